@@ -1,0 +1,480 @@
+#include "gfx/path.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace gfx {
+
+void Path::ensureMove() {
+  if (!needsMove_) return;
+  Point start{};
+  if (lastMoveIndex_ >= 0) start = pts_[lastMoveIndex_];
+  moveTo(start);
+}
+
+Path& Path::moveTo(Point p) {
+  // Consecutive moves collapse into the last one.
+  if (!verbs_.empty() && verbs_.back() == Verb::Move) {
+    pts_.back() = p;
+  } else {
+    verbs_.push_back(Verb::Move);
+    pts_.push_back(p);
+  }
+  lastMoveIndex_ = static_cast<int>(pts_.size()) - 1;
+  needsMove_ = false;
+  return *this;
+}
+
+Path& Path::lineTo(Point p) {
+  ensureMove();
+  verbs_.push_back(Verb::Line);
+  pts_.push_back(p);
+  return *this;
+}
+
+Path& Path::quadTo(Point p1, Point p2) {
+  ensureMove();
+  verbs_.push_back(Verb::Quad);
+  pts_.push_back(p1);
+  pts_.push_back(p2);
+  return *this;
+}
+
+Path& Path::conicTo(Point p1, Point p2, double w) {
+  if (!(w > 0)) return lineTo(p2);  // degenerate or invalid weight draws a line
+  if (w == 1) return quadTo(p1, p2);
+  ensureMove();
+  verbs_.push_back(Verb::Conic);
+  pts_.push_back(p1);
+  pts_.push_back(p2);
+  weights_.push_back(w);
+  return *this;
+}
+
+Path& Path::cubicTo(Point p1, Point p2, Point p3) {
+  ensureMove();
+  verbs_.push_back(Verb::Cubic);
+  pts_.push_back(p1);
+  pts_.push_back(p2);
+  pts_.push_back(p3);
+  return *this;
+}
+
+Path& Path::close() {
+  if (!verbs_.empty() && verbs_.back() != Verb::Close && !needsMove_) {
+    verbs_.push_back(Verb::Close);
+  }
+  needsMove_ = true;
+  return *this;
+}
+
+Path& Path::arcTo(double rx, double ry, double angleDeg, bool largeArc, bool sweep, Point end) {
+  ensureMove();
+  Point start = pts_.back();
+  rx = std::fabs(rx);
+  ry = std::fabs(ry);
+  // Out-of-range parameters per the SVG implementation notes.
+  if (start == end) return *this;
+  if (rx == 0 || ry == 0 || !std::isfinite(rx) || !std::isfinite(ry)) return lineTo(end);
+
+  const double phi = angleDeg * std::numbers::pi / 180.0;
+  const double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
+  const double dx2 = (start.x - end.x) / 2, dy2 = (start.y - end.y) / 2;
+  const double x1p = cosPhi * dx2 + sinPhi * dy2;
+  const double y1p = -sinPhi * dx2 + cosPhi * dy2;
+  double lambda = (x1p * x1p) / (rx * rx) + (y1p * y1p) / (ry * ry);
+  if (lambda > 1) {
+    double s = std::sqrt(lambda);
+    rx *= s;
+    ry *= s;
+  }
+  double num = rx * rx * ry * ry - rx * rx * y1p * y1p - ry * ry * x1p * x1p;
+  double den = rx * rx * y1p * y1p + ry * ry * x1p * x1p;
+  double coef = den > 0 ? std::sqrt(std::max(0.0, num / den)) : 0;
+  if (largeArc == sweep) coef = -coef;
+  const double cxp = coef * rx * y1p / ry;
+  const double cyp = -coef * ry * x1p / rx;
+  const double cx = cosPhi * cxp - sinPhi * cyp + (start.x + end.x) / 2;
+  const double cy = sinPhi * cxp + cosPhi * cyp + (start.y + end.y) / 2;
+
+  auto angle = [](double ux, double uy, double vx, double vy) {
+    return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+  };
+  double theta1 = angle(1, 0, (x1p - cxp) / rx, (y1p - cyp) / ry);
+  double dtheta = angle((x1p - cxp) / rx, (y1p - cyp) / ry, (-x1p - cxp) / rx, (-y1p - cyp) / ry);
+  if (!sweep && dtheta > 0) dtheta -= 2 * std::numbers::pi;
+  if (sweep && dtheta < 0) dtheta += 2 * std::numbers::pi;
+
+  // One cubic per quarter turn at most.
+  int segs = std::max(1, static_cast<int>(std::ceil(std::fabs(dtheta) / (std::numbers::pi / 2) - 1e-9)));
+  double delta = dtheta / segs;
+  double t = 4.0 / 3.0 * std::tan(delta / 4);
+  auto pointAt = [&](double th) {
+    double x = rx * std::cos(th), y = ry * std::sin(th);
+    return Point{cosPhi * x - sinPhi * y + cx, sinPhi * x + cosPhi * y + cy};
+  };
+  auto derivAt = [&](double th) {
+    double x = -rx * std::sin(th), y = ry * std::cos(th);
+    return Point{cosPhi * x - sinPhi * y, sinPhi * x + cosPhi * y};
+  };
+  double th = theta1;
+  for (int i = 0; i < segs; ++i) {
+    double th2 = th + delta;
+    Point p0 = pointAt(th), p3 = (i == segs - 1) ? end : pointAt(th2);
+    Point c1 = p0 + derivAt(th) * t;
+    Point c2 = pointAt(th2) - derivAt(th2) * t;
+    cubicTo(c1, c2, p3);
+    th = th2;
+  }
+  return *this;
+}
+
+Path& Path::addRect(const Rect& r) {
+  moveTo(r.left, r.top);
+  lineTo(r.right, r.top);
+  lineTo(r.right, r.bottom);
+  lineTo(r.left, r.bottom);
+  return close();
+}
+
+Path& Path::addOval(const Rect& r) {
+  const double w = std::numbers::sqrt2 / 2;  // conic weight of a quarter circle
+  Point c = r.center();
+  moveTo(r.right, c.y);
+  conicTo({r.right, r.bottom}, {c.x, r.bottom}, w);
+  conicTo({r.left, r.bottom}, {r.left, c.y}, w);
+  conicTo({r.left, r.top}, {c.x, r.top}, w);
+  conicTo({r.right, r.top}, {r.right, c.y}, w);
+  return close();
+}
+
+Path& Path::addRoundRect(const Rect& r, double rx, double ry) {
+  rx = std::min(std::fabs(rx), r.width() / 2);
+  ry = std::min(std::fabs(ry), r.height() / 2);
+  if (rx <= 0 || ry <= 0) return addRect(r);
+  const double w = std::numbers::sqrt2 / 2;
+  moveTo(r.left + rx, r.top);
+  lineTo(r.right - rx, r.top);
+  conicTo({r.right, r.top}, {r.right, r.top + ry}, w);
+  lineTo(r.right, r.bottom - ry);
+  conicTo({r.right, r.bottom}, {r.right - rx, r.bottom}, w);
+  lineTo(r.left + rx, r.bottom);
+  conicTo({r.left, r.bottom}, {r.left, r.bottom - ry}, w);
+  lineTo(r.left, r.top + ry);
+  conicTo({r.left, r.top}, {r.left + rx, r.top}, w);
+  return close();
+}
+
+Path& Path::addPath(const Path& other, const Matrix& m) {
+  size_t p = 0, w = 0;
+  for (Verb v : other.verbs_) {
+    switch (v) {
+      case Verb::Move: moveTo(m.mapPoint(other.pts_[p])); p += 1; break;
+      case Verb::Line: lineTo(m.mapPoint(other.pts_[p])); p += 1; break;
+      case Verb::Quad: quadTo(m.mapPoint(other.pts_[p]), m.mapPoint(other.pts_[p + 1])); p += 2; break;
+      case Verb::Conic:
+        conicTo(m.mapPoint(other.pts_[p]), m.mapPoint(other.pts_[p + 1]), other.weights_[w++]);
+        p += 2;
+        break;
+      case Verb::Cubic:
+        cubicTo(m.mapPoint(other.pts_[p]), m.mapPoint(other.pts_[p + 1]), m.mapPoint(other.pts_[p + 2]));
+        p += 3;
+        break;
+      case Verb::Close: close(); break;
+    }
+  }
+  return *this;
+}
+
+void Path::reset() {
+  verbs_.clear();
+  pts_.clear();
+  weights_.clear();
+  lastMoveIndex_ = -1;
+  needsMove_ = true;
+}
+
+void Path::toggleInverseFillType() {
+  switch (fill_) {
+    case FillType::Winding: fill_ = FillType::InverseWinding; break;
+    case FillType::EvenOdd: fill_ = FillType::InverseEvenOdd; break;
+    case FillType::InverseWinding: fill_ = FillType::Winding; break;
+    case FillType::InverseEvenOdd: fill_ = FillType::EvenOdd; break;
+  }
+}
+
+bool Path::isFinite() const {
+  for (const Point& p : pts_)
+    if (!p.isFinite()) return false;
+  return true;
+}
+
+bool Path::lastPoint(Point* out) const {
+  if (pts_.empty()) return false;
+  if (out) *out = pts_.back();
+  return true;
+}
+
+Rect Path::bounds() const {
+  if (pts_.empty()) return {};
+  Rect r{pts_[0].x, pts_[0].y, pts_[0].x, pts_[0].y};
+  for (const Point& p : pts_) r.joinPoint(p);
+  return r;
+}
+
+namespace {
+
+// Roots in (0, 1) of the derivative of one coordinate of a quad or cubic.
+int quadExtrema(double a, double b, double c, double out[1]) {
+  double den = a - 2 * b + c;
+  if (den == 0) return 0;
+  double t = (a - b) / den;
+  if (t > 0 && t < 1) { out[0] = t; return 1; }
+  return 0;
+}
+
+int cubicExtrema(double a, double b, double c, double d, double out[2]) {
+  // derivative / 3 = A t^2 + B t + C
+  double A = -a + 3 * b - 3 * c + d;
+  double B = 2 * (a - 2 * b + c);
+  double C = b - a;
+  int n = 0;
+  if (std::fabs(A) < 1e-12 * (std::fabs(B) + std::fabs(C) + 1e-300)) {
+    if (B != 0) {
+      double t = -C / B;
+      if (t > 0 && t < 1) out[n++] = t;
+    }
+    return n;
+  }
+  double disc = B * B - 4 * A * C;
+  if (disc < 0) return 0;
+  double s = std::sqrt(disc);
+  double q = -0.5 * (B + (B < 0 ? -s : s));
+  double roots[2] = {q / A, q != 0 ? C / q : -1};
+  for (double t : roots)
+    if (t > 0 && t < 1) out[n++] = t;
+  return n;
+}
+
+Point evalQuad(const Point p[3], double t) {
+  double mt = 1 - t;
+  return p[0] * (mt * mt) + p[1] * (2 * mt * t) + p[2] * (t * t);
+}
+
+Point evalCubic(const Point p[4], double t) {
+  double mt = 1 - t;
+  return p[0] * (mt * mt * mt) + p[1] * (3 * mt * mt * t) + p[2] * (3 * mt * t * t) + p[3] * (t * t * t);
+}
+
+}  // namespace
+
+Rect Path::tightBounds() const {
+  if (pts_.empty()) return {};
+  Rect r{pts_[0].x, pts_[0].y, pts_[0].x, pts_[0].y};
+  Iter it(*this, true);
+  Verb v;
+  Point p[4];
+  while (it.next(&v, p)) {
+    switch (v) {
+      case Verb::Move: r.joinPoint(p[0]); break;
+      case Verb::Line: r.joinPoint(p[1]); break;
+      case Verb::Quad: {
+        r.joinPoint(p[2]);
+        double t[1];
+        if (quadExtrema(p[0].x, p[1].x, p[2].x, t)) r.joinPoint(evalQuad(p, t[0]));
+        if (quadExtrema(p[0].y, p[1].y, p[2].y, t)) r.joinPoint(evalQuad(p, t[0]));
+        break;
+      }
+      case Verb::Cubic: {
+        r.joinPoint(p[3]);
+        double t[2];
+        int n = cubicExtrema(p[0].x, p[1].x, p[2].x, p[3].x, t);
+        for (int i = 0; i < n; ++i) r.joinPoint(evalCubic(p, t[i]));
+        n = cubicExtrema(p[0].y, p[1].y, p[2].y, p[3].y, t);
+        for (int i = 0; i < n; ++i) r.joinPoint(evalCubic(p, t[i]));
+        break;
+      }
+      default: break;
+    }
+  }
+  return r;
+}
+
+namespace {
+
+// Winding contribution of the edge a->b for a horizontal ray from (x, y) to +infinity.
+int edgeWinding(Point a, Point b, double x, double y) {
+  if (a.y == b.y) return 0;
+  int dir = 1;
+  if (a.y > b.y) { std::swap(a, b); dir = -1; }
+  if (y < a.y || y >= b.y) return 0;
+  double xi = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+  return xi > x ? dir : 0;
+}
+
+}  // namespace
+
+bool Path::contains(double x, double y) const {
+  int winding = 0;
+  auto addEdge = [&](Point a, Point b) { winding += edgeWinding(a, b, x, y); };
+  Iter it(*this, true);
+  Verb v;
+  Point p[4];
+  Point contourStart{}, last{};
+  bool open = false;
+  auto closeContour = [&] {
+    if (open && !(last == contourStart)) addEdge(last, contourStart);
+    open = false;
+  };
+  while (it.next(&v, p)) {
+    switch (v) {
+      case Verb::Move:
+        closeContour();
+        contourStart = last = p[0];
+        open = true;
+        break;
+      case Verb::Line: addEdge(p[0], p[1]); last = p[1]; break;
+      case Verb::Quad: {
+        // Flatten finely enough for hit testing: error shrinks as 1/n^2.
+        double dev = (p[0] - p[1] * 2 + p[2]).length();
+        int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(dev * 4))), 1, 256);
+        Point prev = p[0];
+        for (int i = 1; i <= n; ++i) {
+          Point q = i == n ? p[2] : evalQuad(p, double(i) / n);
+          addEdge(prev, q);
+          prev = q;
+        }
+        last = p[2];
+        break;
+      }
+      case Verb::Cubic: {
+        double dev = std::max((p[0] - p[1] * 2 + p[2]).length(), (p[1] - p[2] * 2 + p[3]).length());
+        int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(dev * 6))), 1, 256);
+        Point prev = p[0];
+        for (int i = 1; i <= n; ++i) {
+          Point q = i == n ? p[3] : evalCubic(p, double(i) / n);
+          addEdge(prev, q);
+          prev = q;
+        }
+        last = p[3];
+        break;
+      }
+      case Verb::Close: closeContour(); break;
+      default: break;
+    }
+  }
+  closeContour();
+  bool inside = isEvenOdd() ? (winding & 1) != 0 : winding != 0;
+  return isInverseFillType() ? !inside : inside;
+}
+
+void Path::transform(const Matrix& m) {
+  if (m.isIdentity()) return;
+  // Conic weights survive affine maps unchanged.
+  for (Point& p : pts_) p = m.mapPoint(p);
+}
+
+Path Path::transformed(const Matrix& m) const {
+  Path out = *this;
+  out.transform(m);
+  return out;
+}
+
+void Path::conicToQuads(Point p0, Point p1, Point p2, double w, double tolerance, std::vector<Point>* out) {
+  // Halve the conic at its parametric midpoint until the quad sharing its control
+  // point is within tolerance (at most 2^5 pieces).
+  struct Conic { Point a, b, c; double w; };
+  auto err2 = [](const Conic& k) {
+    double a = k.w - 1;
+    double kk = a / (4 * (2 + a));
+    Point d = (k.a + k.c) * 0.5 - k.b;
+    return kk * kk * (d.x * d.x + d.y * d.y);
+  };
+  const double tol2 = tolerance * tolerance;
+  std::vector<std::pair<Conic, int>> work{{{p0, p1, p2, w}, 0}};
+  while (!work.empty()) {
+    auto [k, depth] = work.back();
+    work.pop_back();
+    if (depth >= 5 || !std::isfinite(k.w) || err2(k) <= tol2) {
+      out->push_back(k.b);
+      out->push_back(k.c);
+      continue;
+    }
+    const double s = 1 / (1 + k.w);
+    const Point mid = (k.a + k.b * (2 * k.w) + k.c) * (1 / (2 + 2 * k.w));
+    const double nw = std::sqrt((1 + k.w) / 2);
+    Conic l{k.a, (k.a + k.b * k.w) * s, mid, nw};
+    Conic r{mid, (k.b * k.w + k.c) * s, k.c, nw};
+    work.push_back({r, depth + 1});  // left half is taken first
+    work.push_back({l, depth + 1});
+  }
+}
+
+Path::Iter::Iter(const Path& path, bool conicsAsQuads) : path_(path), conicsAsQuads_(conicsAsQuads) {}
+
+bool Path::Iter::next(Verb* verb, Point pts[4], double* conicWeight) {
+  if (pendingAt_ < pendingQuads_.size()) {
+    *verb = Verb::Quad;
+    pts[0] = last_;
+    pts[1] = pendingQuads_[pendingAt_];
+    pts[2] = pendingQuads_[pendingAt_ + 1];
+    pendingAt_ += 2;
+    last_ = pts[2];
+    return true;
+  }
+  if (verb_ >= path_.verbs_.size()) return false;
+  Verb v = path_.verbs_[verb_++];
+  const auto& P = path_.pts_;
+  switch (v) {
+    case Verb::Move:
+      pts[0] = P[pt_++];
+      last_ = moveStart_ = pts[0];
+      break;
+    case Verb::Line:
+      pts[0] = last_;
+      pts[1] = P[pt_++];
+      last_ = pts[1];
+      break;
+    case Verb::Quad:
+      pts[0] = last_;
+      pts[1] = P[pt_];
+      pts[2] = P[pt_ + 1];
+      pt_ += 2;
+      last_ = pts[2];
+      break;
+    case Verb::Conic: {
+      double w = path_.weights_[weight_++];
+      Point p1 = P[pt_], p2 = P[pt_ + 1];
+      pt_ += 2;
+      if (conicsAsQuads_) {
+        pendingQuads_.clear();
+        pendingAt_ = 0;
+        conicToQuads(last_, p1, p2, w, 0.25, &pendingQuads_);
+        return next(verb, pts, conicWeight);
+      }
+      pts[0] = last_;
+      pts[1] = p1;
+      pts[2] = p2;
+      if (conicWeight) *conicWeight = w;
+      last_ = p2;
+      break;
+    }
+    case Verb::Cubic:
+      pts[0] = last_;
+      pts[1] = P[pt_];
+      pts[2] = P[pt_ + 1];
+      pts[3] = P[pt_ + 2];
+      pt_ += 3;
+      last_ = pts[3];
+      break;
+    case Verb::Close:
+      pts[0] = last_;
+      pts[1] = moveStart_;
+      last_ = moveStart_;
+      break;
+  }
+  *verb = v;
+  return true;
+}
+
+}  // namespace gfx

@@ -1,0 +1,131 @@
+// Path: contours of lines and curves with a fill rule, the shape type of the drawing layer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gfx/geometry.h"
+
+namespace gfx {
+
+enum class FillType : uint8_t { Winding, EvenOdd, InverseWinding, InverseEvenOdd };
+
+enum class Verb : uint8_t {
+  Move,   // 1 point
+  Line,   // 1 point
+  Quad,   // 2 points
+  Conic,  // 2 points and a weight
+  Cubic,  // 3 points
+  Close,  // 0 points
+};
+
+// Number of points a verb adds to the point list.
+constexpr int pointsForVerb(Verb v) {
+  switch (v) {
+    case Verb::Move: case Verb::Line: return 1;
+    case Verb::Quad: case Verb::Conic: return 2;
+    case Verb::Cubic: return 3;
+    case Verb::Close: return 0;
+  }
+  return 0;
+}
+
+class Path {
+ public:
+  Path() = default;
+
+  // Building. A drawing verb without a preceding moveTo starts at the last
+  // contour's start point (or 0,0), as SVG path data does.
+  Path& moveTo(Point p);
+  Path& moveTo(double x, double y) { return moveTo({x, y}); }
+  Path& lineTo(Point p);
+  Path& lineTo(double x, double y) { return lineTo({x, y}); }
+  Path& quadTo(Point p1, Point p2);
+  Path& quadTo(double x1, double y1, double x2, double y2) { return quadTo({x1, y1}, {x2, y2}); }
+  Path& conicTo(Point p1, Point p2, double weight);
+  Path& cubicTo(Point p1, Point p2, Point p3);
+  Path& cubicTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+    return cubicTo({x1, y1}, {x2, y2}, {x3, y3});
+  }
+  // SVG elliptical arc from the current point to end (path data's "A" command).
+  Path& arcTo(double rx, double ry, double xAxisRotateDeg, bool largeArc, bool sweep, Point end);
+  Path& close();
+
+  // Closed shapes, each its own contour, clockwise in y-down space.
+  Path& addRect(const Rect& r);
+  Path& addOval(const Rect& r);
+  Path& addCircle(Point c, double radius) { return addOval(Rect::LTRB(c.x - radius, c.y - radius, c.x + radius, c.y + radius)); }
+  // Rectangle with elliptical corners of radii rx, ry (clamped to half the sides).
+  Path& addRoundRect(const Rect& r, double rx, double ry);
+  // Appends the contours of other, mapped by m.
+  Path& addPath(const Path& other, const Matrix& m = Matrix());
+
+  void reset();
+
+  // Fill rule.
+  FillType fillType() const { return fill_; }
+  void setFillType(FillType f) { fill_ = f; }
+  bool isInverseFillType() const { return fill_ == FillType::InverseWinding || fill_ == FillType::InverseEvenOdd; }
+  void toggleInverseFillType();
+  bool isEvenOdd() const { return fill_ == FillType::EvenOdd || fill_ == FillType::InverseEvenOdd; }
+
+  // Queries.
+  bool isEmpty() const { return verbs_.empty(); }
+  bool isFinite() const;
+  int countVerbs() const { return static_cast<int>(verbs_.size()); }
+  int countPoints() const { return static_cast<int>(pts_.size()); }
+  const std::vector<Verb>& verbs() const { return verbs_; }
+  const std::vector<Point>& points() const { return pts_; }
+  const std::vector<double>& conicWeights() const { return weights_; }
+  bool lastPoint(Point* out) const;
+  // Bounds of every point, control points included; empty rect for an empty path.
+  Rect bounds() const;
+  // Bounds of the curves themselves (extrema of each segment).
+  Rect tightBounds() const;
+  // True when (x, y) is inside under the fill rule.
+  bool contains(double x, double y) const;
+
+  // Geometry.
+  void transform(const Matrix& m);
+  Path transformed(const Matrix& m) const;
+  void offset(double dx, double dy) { transform(Matrix::Translate(dx, dy)); }
+
+  bool operator==(const Path& o) const {
+    return fill_ == o.fill_ && verbs_ == o.verbs_ && pts_ == o.pts_ && weights_ == o.weights_;
+  }
+
+  // Walks the path segment by segment. Each segment carries its start point, so
+  // pts[0] is the current point for drawing verbs.
+  class Iter {
+   public:
+    // With conicsAsQuads, each conic is returned as a run of quads close to it.
+    explicit Iter(const Path& path, bool conicsAsQuads = false);
+    // Fills pts (up to 4: start + the verb's points) and returns true with verb set,
+    // or returns false at the end.
+    bool next(Verb* verb, Point pts[4], double* conicWeight = nullptr);
+
+   private:
+    const Path& path_;
+    bool conicsAsQuads_;
+    size_t verb_ = 0, pt_ = 0, weight_ = 0;
+    Point last_{}, moveStart_{};
+    std::vector<Point> pendingQuads_;  // conic split into quads: pairs of (ctrl, end)
+    size_t pendingAt_ = 0;
+  };
+
+  // Splits a conic (p0, p1, p2, w) into quads whose error is below tolerance;
+  // appends (ctrl, end) pairs to out.
+  static void conicToQuads(Point p0, Point p1, Point p2, double w, double tolerance, std::vector<Point>* out);
+
+ private:
+  void ensureMove();
+
+  std::vector<Verb> verbs_;
+  std::vector<Point> pts_;
+  std::vector<double> weights_;
+  FillType fill_ = FillType::Winding;
+  int lastMoveIndex_ = -1;  // point index of the current contour's start; -1 before any moveTo
+  bool needsMove_ = true;   // after close(), the next drawing verb reopens at the contour start
+};
+
+}  // namespace gfx
