@@ -1,22 +1,33 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# vxm_library(NAME [DIR dir] [DEPS targets...] [PKGS pkg-config modules...])
+# vxm_library(NAME [DIR dir] [DEPS targets...] [PKGS modules...] [PUBLIC_PKGS modules...])
 # Builds a static library from every .cpp under DIR (default: NAME), recursively.
-# Headers are included as "NAME/header.h" from the source root.
+# Headers are included as "NAME/header.h" from the source root. PKGS are
+# pkg-config modules used only inside the library; PUBLIC_PKGS appear in its headers.
 function(vxm_library name)
-  cmake_parse_arguments(A "" "DIR" "DEPS;PKGS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR" "DEPS;PKGS;PUBLIC_PKGS" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_SOURCE_DIR}/${name})
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.c)
+  if(NOT srcs)
+    return()
+  endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  foreach(pkg IN LISTS A_PKGS)
-    string(MAKE_C_IDENTIFIER "${pkg}" id)
-    if(NOT TARGET PkgConfig::${id})
-      pkg_check_modules(${id} REQUIRED IMPORTED_TARGET GLOBAL ${pkg})
+  foreach(scope PRIVATE PUBLIC)
+    if(scope STREQUAL PRIVATE)
+      set(pkgs ${A_PKGS})
+    else()
+      set(pkgs ${A_PUBLIC_PKGS})
     endif()
-    target_link_libraries(${name} PRIVATE PkgConfig::${id})
+    foreach(pkg IN LISTS pkgs)
+      string(MAKE_C_IDENTIFIER "${pkg}" id)
+      if(NOT TARGET PkgConfig::${id})
+        pkg_check_modules(${id} REQUIRED IMPORTED_TARGET GLOBAL ${pkg})
+      endif()
+      target_link_libraries(${name} ${scope} PkgConfig::${id})
+    endforeach()
   endforeach()
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
@@ -24,37 +35,56 @@ function(vxm_library name)
 endfunction()
 
 # vxm_test_program(NAME DIR dir LIBS targets...)
-# One GoogleTest program from every .cpp in DIR (recursively); each test case
-# is registered with CTest so the suite runs in parallel.
+# One GoogleTest program from the .cpp files directly in DIR, plus one program
+# NAME_<sub> for each subfolder <sub> of DIR (its files taken recursively), so
+# that work on one area never stops another area's tests from building. Each
+# test case is registered with CTest so the suite runs in parallel.
 function(vxm_test_program name)
   cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  file(GLOB top CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  _vxm_test_exe(${name} "${top}" "${A_LIBS}")
+  file(GLOB subs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${A_DIR}/*)
+  foreach(sub IN LISTS subs)
+    if(IS_DIRECTORY ${sub})
+      get_filename_component(subname ${sub} NAME)
+      file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${sub}/*.cpp)
+      string(REGEX REPLACE "_tests$" "" base ${name})
+      _vxm_test_exe(${base}_${subname}_tests "${srcs}" "${A_LIBS}")
+    endif()
+  endforeach()
+endfunction()
+
+function(_vxm_test_exe name srcs libs)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     VXM_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
     VXM_SHARED_DIR="${VXM_SHARED_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "VXM_FIXTURES_DIR=${CMAKE_SOURCE_DIR}/tests/fixtures")
+    DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# vxm_bench_program(NAME DIR dir LIBS targets...)
-function(vxm_bench_program name)
+# vxm_bench_programs(LAYER DIR dir LIBS targets...)
+# One Google Benchmark program per .cpp in DIR: bench/LAYER/foo.cpp becomes
+# LAYER_foo_bench in the build's bench/ folder.
+function(vxm_bench_programs layer)
   cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
-  if(NOT srcs)
-    return()
-  endif()
-  add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bench)
-  target_compile_definitions(${name} PRIVATE
-    VXM_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
-    VXM_SHARED_DIR="${VXM_SHARED_DIR}")
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  foreach(src IN LISTS srcs)
+    get_filename_component(stem ${src} NAME_WE)
+    string(REGEX REPLACE "_bench$" "" stem ${stem})
+    set(name ${layer}_${stem}_bench)
+    add_executable(${name} ${src})
+    target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bench)
+    target_compile_definitions(${name} PRIVATE
+      VXM_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+      VXM_SHARED_DIR="${VXM_SHARED_DIR}")
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  endforeach()
 endfunction()
