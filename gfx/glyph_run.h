@@ -1,0 +1,30 @@
+// A run of positioned glyphs of one typeface at one size, ready to draw.
+// Shaping belongs to the text engine above gfx; a run only places glyph ids.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gfx/geometry.h"
+#include "gfx/path.h"
+
+namespace gfx {
+
+class Typeface;
+using TypefaceRef = std::shared_ptr<const Typeface>;
+
+struct GlyphRun {
+  TypefaceRef typeface;
+  double size = 12;               // em size in user units
+  std::vector<uint32_t> glyphs;   // glyph ids in the typeface
+  std::vector<Point> positions;   // baseline origin of each glyph, one per glyph
+  double skewX = 0;               // synthetic oblique: x shear applied to outlines
+  double scaleX = 1;              // horizontal scale applied to outlines
+};
+
+// The outlines of every glyph in the run, placed at their positions (y-down),
+// as one path with the winding fill rule. Glyphs without outlines add nothing.
+Path glyphRunPath(const GlyphRun& run);
+
+}  // namespace gfx
