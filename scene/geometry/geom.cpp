@@ -1,0 +1,128 @@
+#include "scene/geometry/geom.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace svgscene {
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+constexpr double kDegToRad = kPi / 180.0;
+}  // namespace
+
+double vec_length(Point p) { return std::sqrt(p.x * p.x + p.y * p.y); }
+
+double distance(Point a, Point b) { return vec_length(a - b); }
+
+Mat3 Mat3::rotate(double degrees) {
+  const double r = degrees * kDegToRad;
+  const double cs = std::cos(r), sn = std::sin(r);
+  return {cs, sn, -sn, cs, 0, 0};
+}
+
+Mat3 Mat3::rotate_about(double degrees, double cx, double cy) {
+  return translate(cx, cy) * rotate(degrees) * translate(-cx, -cy);
+}
+
+Mat3 rotate_about(double degrees, double cx, double cy) { return Mat3::rotate_about(degrees, cx, cy); }
+
+Mat3 Mat3::skew_x(double degrees) { return {1, 0, std::tan(degrees * kDegToRad), 1, 0, 0}; }
+
+Mat3 Mat3::skew_y(double degrees) { return {1, std::tan(degrees * kDegToRad), 0, 1, 0, 0}; }
+
+bool Mat3::invert(Mat3& out) const {
+  const double det = determinant();
+  if (det == 0 || !std::isfinite(det)) return false;
+  const double inv = 1.0 / det;
+  Mat3 r{d * inv, -b * inv, -c * inv, a * inv, 0, 0};
+  r.e = -(r.a * e + r.c * f);
+  r.f = -(r.b * e + r.d * f);
+  if (!std::isfinite(r.a) || !std::isfinite(r.b) || !std::isfinite(r.c) || !std::isfinite(r.d) ||
+      !std::isfinite(r.e) || !std::isfinite(r.f))
+    return false;
+  out = r;
+  return true;
+}
+
+Point cmd_end_point(const PathCmd& cmd) {
+  switch (cmd.op) {
+    case PathOp::M:
+    case PathOp::L:
+    case PathOp::A:
+      return {cmd.x, cmd.y};
+    case PathOp::Q:
+      return {cmd.x2, cmd.y2};
+    case PathOp::C:
+      return {cmd.x3, cmd.y3};
+    case PathOp::Z:
+      break;
+  }
+  return {0, 0};
+}
+
+void arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vector<CubicSeg>& out, double rx,
+                   double ry, double rotation_deg) {
+  if (start.x == end.x && start.y == end.y) return;
+  if (rx == 0 || ry == 0) {
+    const Point d = end - start;
+    out.push_back({start, start + d * (1.0 / 3.0), start + d * (2.0 / 3.0), end});
+    return;
+  }
+  const double phi = std::fmod(rotation_deg, 360.0) * kDegToRad;
+  const double cphi = std::cos(phi), sphi = std::sin(phi);
+  const double hx = (start.x - end.x) / 2, hy = (start.y - end.y) / 2;
+  const double x1 = cphi * hx + sphi * hy;
+  const double y1 = -sphi * hx + cphi * hy;
+  rx = std::fabs(rx);
+  ry = std::fabs(ry);
+  const double lambda = (x1 * x1) / (rx * rx) + (y1 * y1) / (ry * ry);
+  if (lambda > 1) {
+    const double s = std::sqrt(lambda);
+    rx *= s;
+    ry *= s;
+  }
+  const double rx2 = rx * rx, ry2 = ry * ry;
+  const double den = rx2 * y1 * y1 + ry2 * x1 * x1;
+  double k = 0;
+  if (den != 0) k = std::sqrt(std::max((rx2 * ry2 - rx2 * y1 * y1 - ry2 * x1 * x1) / den, 0.0));
+  if (large_arc == sweep) k = -k;
+  const double cxp = k * rx * y1 / ry;
+  const double cyp = -k * ry * x1 / rx;
+  const double cx = cphi * cxp - sphi * cyp + (start.x + end.x) / 2;
+  const double cy = sphi * cxp + cphi * cyp + (start.y + end.y) / 2;
+
+  const double ux = (x1 - cxp) / rx, uy = (y1 - cyp) / ry;
+  const double vx = (-x1 - cxp) / rx, vy = (-y1 - cyp) / ry;
+  auto clamp1 = [](double v) { return std::min(1.0, std::max(-1.0, v)); };
+  const double ulen = std::sqrt(ux * ux + uy * uy);
+  const double vlen = std::sqrt(vx * vx + vy * vy);
+  double theta1 = std::acos(clamp1(ux / ulen));
+  if (uy < 0) theta1 = -theta1;
+  double dtheta = std::acos(clamp1((ux * vx + uy * vy) / (ulen * vlen)));
+  if (ux * vy - uy * vx < 0) dtheta = -dtheta;
+  if (!sweep && dtheta > 0) dtheta -= 2 * kPi;
+  else if (sweep && dtheta < 0) dtheta += 2 * kPi;
+
+  int n = static_cast<int>(std::ceil(std::fabs(dtheta) / (kPi / 2) - 1e-9));
+  if (n < 1) n = 1;
+  const double delta = dtheta / n;
+  const double t = 4.0 / 3.0 * std::tan(delta / 4);
+  auto point_at = [&](double a) {
+    const double ex = rx * std::cos(a), ey = ry * std::sin(a);
+    return Point{cx + cphi * ex - sphi * ey, cy + sphi * ex + cphi * ey};
+  };
+  auto deriv_at = [&](double a) {
+    const double ex = -rx * std::sin(a), ey = ry * std::cos(a);
+    return Point{cphi * ex - sphi * ey, sphi * ex + cphi * ey};
+  };
+  double alpha = theta1;
+  for (int i = 0; i < n; ++i) {
+    const double beta = alpha + delta;
+    const Point p0 = point_at(alpha), p3 = point_at(beta);
+    out.push_back({p0, p0 + deriv_at(alpha) * t, p3 - deriv_at(beta) * t, p3});
+    alpha = beta;
+  }
+  out.back().p3 = end;
+}
+
+}  // namespace svgscene

@@ -1,0 +1,183 @@
+#include "scene/geometry/geom.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace svgscene;
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+}
+
+TEST(GeomRect, EmptyBoxAccumulation) {
+  Rect r;
+  EXPECT_TRUE(r.empty());
+  EXPECT_EQ(r, (Rect{1, 1, 0, 0}));
+  r.add_point(3, 4);
+  EXPECT_EQ(r, (Rect{3, 4, 3, 4}));
+  EXPECT_FALSE(r.empty());
+  r.add(Point{-1, 10});
+  EXPECT_EQ(r, (Rect{-1, 4, 3, 10}));
+  Rect before = r;
+  r.add_rect(Rect{});
+  EXPECT_EQ(r, before);
+  r.add_rect(Rect{0, 0, 20, 5});
+  EXPECT_EQ(r, (Rect{-1, 0, 20, 10}));
+  Rect e;
+  e.add_rect(Rect{2, 3, 4, 5});
+  EXPECT_EQ(e, (Rect{2, 3, 4, 5}));
+}
+
+TEST(GeomPoint, LengthAndDistance) {
+  EXPECT_DOUBLE_EQ(vec_length({3, 4}), 5);
+  EXPECT_DOUBLE_EQ(distance({1, 1}, {4, 5}), 5);
+}
+
+TEST(GeomMat3, ConstructorsAndProduct) {
+  Mat3 r = Mat3::rotate(90);
+  EXPECT_DOUBLE_EQ(r.a, 6.123233995736766e-17);
+  EXPECT_DOUBLE_EQ(r.b, 1);
+  EXPECT_DOUBLE_EQ(r.c, -1);
+  EXPECT_FALSE(r.is_identity());
+  Mat3 ra = Mat3::rotate_about(90, 10, 10);
+  Point p = ra.apply({20, 10});
+  EXPECT_NEAR(p.x, 10, 1e-12);
+  EXPECT_NEAR(p.y, 20, 1e-12);
+  EXPECT_EQ(rotate_about(30, 1, 2), Mat3::rotate_about(30, 1, 2));
+  double cs = std::cos(30 * kPi / 180), sn = std::sin(30 * kPi / 180);
+  EXPECT_NEAR(ra.e, 10 - 0 * 10 + 1 * 10, 1e-12);
+  Mat3 r30 = Mat3::rotate_about(30, 5, 7);
+  EXPECT_NEAR(r30.e, 5 - cs * 5 + sn * 7, 1e-12);
+  EXPECT_NEAR(r30.f, 7 - sn * 5 - cs * 7, 1e-12);
+  EXPECT_NEAR(Mat3::skew_x(45).c, 1, 1e-15);
+  EXPECT_NEAR(Mat3::skew_y(45).b, 1, 1e-15);
+  // translate(10,0) × scale(2) maps (1, 0) to (12, 0).
+  Mat3 m = Mat3::translate(10, 0) * Mat3::scale(2, 2);
+  EXPECT_EQ(m.apply({1, 0}), (Point{12, 0}));
+  EXPECT_TRUE(Mat3{}.is_identity());
+  EXPECT_FALSE((Mat3{1, 0, 0, 1 + 1e-16 * 2, 0, 0}).is_identity());
+  EXPECT_FALSE((Mat3{1, 0, 0, 1, 1e-300, 0}).is_identity());
+}
+
+TEST(GeomMat3, Invert) {
+  Mat3 m = Mat3::translate(5, -3) * Mat3::rotate(30) * Mat3::scale(2, 3);
+  Mat3 inv;
+  ASSERT_TRUE(m.invert(inv));
+  Point p = (m * inv).apply({7, 11});
+  EXPECT_NEAR(p.x, 7, 1e-12);
+  EXPECT_NEAR(p.y, 11, 1e-12);
+  Mat3 untouched{9, 9, 9, 9, 9, 9};
+  EXPECT_FALSE(Mat3::scale(0, 1).invert(untouched));
+  EXPECT_EQ(untouched, (Mat3{9, 9, 9, 9, 9, 9}));
+}
+
+TEST(GeomPathCmd, EndPoint) {
+  PathCmd m{PathOp::M, 1, 2};
+  PathCmd q{PathOp::Q, 1, 2, 3, 4};
+  PathCmd c{PathOp::C, 1, 2, 3, 4, 5, 6};
+  PathCmd a{PathOp::A, 7, 8};
+  a.rx = 3;
+  PathCmd z{PathOp::Z};
+  EXPECT_EQ(cmd_end_point(m), (Point{1, 2}));
+  EXPECT_EQ(cmd_end_point(q), (Point{3, 4}));
+  EXPECT_EQ(cmd_end_point(c), (Point{5, 6}));
+  EXPECT_EQ(cmd_end_point(a), (Point{7, 8}));
+  EXPECT_EQ(cmd_end_point(z), (Point{0, 0}));
+}
+
+namespace {
+// Every cubic's end points lie on the ellipse (centre, radii) and segments join up.
+void expect_on_circle(const std::vector<CubicSeg>& segs, Point c, double r) {
+  for (size_t i = 0; i < segs.size(); ++i) {
+    EXPECT_NEAR(distance(segs[i].p0, c), r, 1e-9) << i;
+    EXPECT_NEAR(distance(segs[i].p3, c), r, 1e-9) << i;
+    if (i > 0) {
+      EXPECT_EQ(segs[i - 1].p3, segs[i].p0);
+    }
+  }
+}
+}  // namespace
+
+TEST(GeomArc, SegmentCounts) {
+  struct Case {
+    const char* name;
+    Point start, end;
+    double r;
+    bool large, sweep;
+    size_t segments;
+  };
+  // Circle of radius 10 about the origin.
+  const Case cases[] = {
+      {"quarter", {10, 0}, {0, 10}, 10, false, true, 1},
+      {"half", {10, 0}, {-10, 0}, 10, false, true, 2},
+      {"three quarters", {10, 0}, {0, -10}, 10, true, true, 3},
+      {"nearly full", {10, 0}, {10 * std::cos(-1e-6), 10 * std::sin(-1e-6)}, 10, true, true, 4},
+  };
+  for (const Case& k : cases) {
+    std::vector<CubicSeg> out;
+    arc_to_cubics(k.start, k.large, k.sweep, k.end, out, k.r, k.r, 0);
+    ASSERT_EQ(out.size(), k.segments) << k.name;
+    EXPECT_NEAR(out.front().p0.x, k.start.x, 1e-9) << k.name;
+    EXPECT_NEAR(out.front().p0.y, k.start.y, 1e-9) << k.name;
+    EXPECT_EQ(out.back().p3, k.end) << k.name;  // exact
+    expect_on_circle(out, {0, 0}, 10);
+  }
+}
+
+TEST(GeomArc, QuarterHandleLengthAndDirection) {
+  std::vector<CubicSeg> out;
+  arc_to_cubics({10, 0}, false, true, {0, 10}, out, 10, 10, 0);
+  ASSERT_EQ(out.size(), 1u);
+  const double k = 4.0 / 3.0 * std::tan(kPi / 8) * 10;
+  EXPECT_NEAR(out[0].p1.x, 10, 1e-12);
+  EXPECT_NEAR(out[0].p1.y, k, 1e-12);
+  EXPECT_NEAR(out[0].p2.x, k, 1e-12);
+  EXPECT_NEAR(out[0].p2.y, 10, 1e-12);
+  // Sweep 0 goes the other way round: through (0, -10)... three quarters.
+  out.clear();
+  arc_to_cubics({10, 0}, true, false, {0, 10}, out, 10, 10, 0);
+  EXPECT_EQ(out.size(), 3u);
+  EXPECT_NEAR(out[0].p3.x, 0, 1e-9);
+  EXPECT_NEAR(out[0].p3.y, -10, 1e-9);
+}
+
+TEST(GeomArc, JustOverQuarterIsOneSegment) {
+  const double ang = kPi / 2 + 5e-10;
+  std::vector<CubicSeg> out;
+  arc_to_cubics({10, 0}, false, true, {10 * std::cos(ang), 10 * std::sin(ang)}, out, 10, 10, 0);
+  EXPECT_EQ(out.size(), 1u);
+}
+
+TEST(GeomArc, SmallRadiiScaledUp) {
+  std::vector<CubicSeg> out;
+  arc_to_cubics({0, 0}, false, true, {20, 0}, out, 1, 1, 0);
+  ASSERT_EQ(out.size(), 2u);  // half circle of radius 10 about (10, 0)
+  expect_on_circle(out, {10, 0}, 10);
+  EXPECT_NEAR(out[0].p3.y, -10, 1e-9);  // sweep 1 goes through y < 0 (clockwise on y-down screens)
+  // Negative radii behave like positive ones.
+  std::vector<CubicSeg> neg;
+  arc_to_cubics({0, 0}, false, true, {20, 0}, neg, -1, -1, 0);
+  EXPECT_EQ(neg, out);
+}
+
+TEST(GeomArc, RotatedEllipse) {
+  // Ellipse rx 20, ry 10 rotated 90 degrees: from (0,-20) to (0,20) about the origin.
+  std::vector<CubicSeg> out;
+  arc_to_cubics({0, -20}, false, true, {0, 20}, out, 20, 10, 450);  // 450 reduces to 90
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_NEAR(out[0].p3.x, 10, 1e-9);  // minor axis along x
+  EXPECT_NEAR(out[0].p3.y, 0, 1e-9);
+}
+
+TEST(GeomArc, DegenerateArcs) {
+  std::vector<CubicSeg> out;
+  arc_to_cubics({5, 5}, false, true, {5, 5}, out, 10, 10, 0);
+  EXPECT_TRUE(out.empty());
+  arc_to_cubics({0, 0}, false, true, {9, 3}, out, 0, 10, 0);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0], (CubicSeg{{0, 0}, {3, 1}, {6, 2}, {9, 3}}));
+  out.clear();
+  arc_to_cubics({0, 0}, {9, 3}, 5, 0, 0, false, true, out);
+  ASSERT_EQ(out.size(), 1u);
+}
