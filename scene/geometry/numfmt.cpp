@@ -1,0 +1,216 @@
+#include "scene/geometry/numfmt.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace svgscene {
+
+namespace {
+
+// Writes v in fixed or general notation with a precision, like printf.
+std::string_view print(char* buf, size_t cap, double v, std::chars_format fmt, int precision) {
+  auto r = std::to_chars(buf, buf + cap, v, fmt, precision);
+  return {buf, static_cast<size_t>(r.ptr - buf)};
+}
+
+bool reads_back(std::string_view s, double v) {
+  double back = 0;
+  const char* first = s.data();
+  const char* last = s.data() + s.size();
+  if (first != last && *first == '+') ++first;
+  auto r = std::from_chars(first, last, back);
+  if (r.ec == std::errc::result_out_of_range) return false;
+  return r.ec == std::errc() && back == v;
+}
+
+double read_back(std::string_view s) {
+  double back = 0;
+  std::from_chars(s.data(), s.data() + s.size(), back);
+  return back;
+}
+
+// Big enough for "%.17f" of any value below 1e21 and for "%.17g".
+constexpr size_t kBuf = 64;
+
+}  // namespace
+
+void append_g6(std::string& out, double v) {
+  if (v == 0) {
+    out += '0';
+    return;
+  }
+  char buf[kBuf];
+  out += print(buf, kBuf, v, std::chars_format::general, 6);
+}
+
+std::string fmt_g6(double v) {
+  std::string s;
+  append_g6(s, v);
+  return s;
+}
+
+void append_num(std::string& out, double v) {
+  if (v == 0 || !std::isfinite(v)) {
+    out += '0';
+    return;
+  }
+  char buf[kBuf];
+  const double mag = std::fabs(v);
+  if (mag >= 0.000001 && mag < 1e16) {
+    for (int p = 0; p <= 17; ++p) {
+      std::string_view s = print(buf, kBuf, v, std::chars_format::fixed, p);
+      if (reads_back(s, v)) {
+        out += s;
+        return;
+      }
+    }
+  }
+  for (int p = 1; p <= 17; ++p) {
+    std::string_view s = print(buf, kBuf, v, std::chars_format::general, p);
+    if (reads_back(s, v)) {
+      out += s;
+      return;
+    }
+  }
+  out += print(buf, kBuf, v, std::chars_format::general, 17);
+}
+
+std::string fmt_num(double v) {
+  std::string s;
+  append_num(s, v);
+  return s;
+}
+
+void append_short(std::string& out, double v) {
+  if (!std::isfinite(v) || v == 0) {
+    out += '0';
+    return;
+  }
+  char buf[kBuf];
+  if (v == std::floor(v) && std::fabs(v) < 1e21) {
+    out += print(buf, kBuf, v, std::chars_format::fixed, 0);
+    return;
+  }
+  for (int p = 1; p <= 17; ++p) {
+    std::string_view s = print(buf, kBuf, v, std::chars_format::general, p);
+    if (reads_back(s, v)) {
+      out += s;
+      return;
+    }
+  }
+  out += print(buf, kBuf, v, std::chars_format::general, 17);
+}
+
+std::string fmt_short(double v) {
+  std::string s;
+  append_short(s, v);
+  return s;
+}
+
+std::string fmt_milli(double v) {
+  if (!std::isfinite(v)) return "0";
+  return fmt_short(std::floor(std::fma(v, 1000.0, 0.5)) / 1000.0);
+}
+
+std::string fmt_short3(double v) {
+  if (!std::isfinite(v)) return "0";
+  char buf[400];  // "%.3f" of values up to DBL_MAX
+  return fmt_short(read_back(print(buf, sizeof buf, v, std::chars_format::fixed, 3)));
+}
+
+std::string fmt_point_short3(Point p) { return fmt_short3(p.x) + "," + fmt_short3(p.y); }
+
+std::string fmt5(double v) {
+  if (!std::isfinite(v)) return "0";
+  char buf[400];
+  return fmt_num(read_back(print(buf, sizeof buf, v, std::chars_format::fixed, 5)));
+}
+
+std::string fmt_point5(double x, double y) { return fmt5(x) + "," + fmt5(y); }
+
+bool scan_number(std::string_view t, size_t& cursor, double& out) {
+  size_t i = cursor;
+  const size_t n = t.size();
+  while (i < n && is_geom_space(t[i])) ++i;
+  if (i < n && t[i] == ',') {
+    ++i;
+    while (i < n && is_geom_space(t[i])) ++i;
+  }
+  cursor = i;
+  const size_t start = i;
+  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+  size_t int_digits = 0, frac_digits = 0;
+  while (i < n && t[i] >= '0' && t[i] <= '9') ++i, ++int_digits;
+  if (i < n && t[i] == '.') {
+    size_t j = i + 1;
+    while (j < n && t[j] >= '0' && t[j] <= '9') ++j, ++frac_digits;
+    if (int_digits > 0 || frac_digits > 0) i = j;
+  }
+  if (int_digits == 0 && frac_digits == 0) return false;
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < n && (t[j] == '+' || t[j] == '-')) ++j;
+    size_t exp_digits = 0;
+    while (j < n && t[j] >= '0' && t[j] <= '9') ++j, ++exp_digits;
+    if (exp_digits > 0) i = j;
+  }
+  const char* first = t.data() + start;
+  if (*first == '+') ++first;
+  double v = 0;
+  auto r = std::from_chars(first, t.data() + i, v);
+  if (r.ec == std::errc::result_out_of_range) {
+    // strtod gives ±HUGE_VAL on overflow and 0 (with the sign) on underflow.
+    const bool neg = *first == '-';
+    size_t k = static_cast<size_t>(first - t.data()) + (neg ? 1 : 0);
+    bool nonzero = false;
+    for (; k < i && t[k] != 'e' && t[k] != 'E'; ++k)
+      if (t[k] >= '1' && t[k] <= '9') nonzero = true;
+    const size_t epos = k;
+    bool big = false;
+    if (nonzero && epos < i) big = t[epos + 1] != '-';
+    v = big ? std::numeric_limits<double>::infinity() : 0.0;
+    if (neg) v = -v;
+  }
+  out = v;
+  cursor = i;
+  return true;
+}
+
+size_t read_c_number(std::string_view t, size_t pos, double& out) {
+  size_t i = pos;
+  const size_t n = t.size();
+  while (i < n && (is_geom_space(t[i]) || t[i] == '\v')) ++i;
+  size_t s = i;
+  bool neg = false;
+  if (i < n && (t[i] == '+' || t[i] == '-')) {
+    neg = t[i] == '-';
+    ++i;
+  }
+  auto lower_is = [&](size_t at, std::string_view word) {
+    if (at + word.size() > n) return false;
+    for (size_t k = 0; k < word.size(); ++k) {
+      char c = t[at + k];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != word[k]) return false;
+    }
+    return true;
+  };
+  if (lower_is(i, "inf")) {
+    out = neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return i + (lower_is(i, "infinity") ? 8 : 3);
+  }
+  if (lower_is(i, "nan")) {
+    out = std::numeric_limits<double>::quiet_NaN();
+    return i + 3;
+  }
+  if (s < n && t[s] == ',') return pos;
+  size_t cur = s;
+  double v = 0;
+  if (!scan_number(t.substr(0, n), cur, v) || cur == s) return pos;
+  // scan_number skipped no separators since s is not a separator.
+  out = v;
+  return cur;
+}
+
+}  // namespace svgscene

@@ -1,0 +1,60 @@
+// Number formats of geometry text and the number scanner shared by the
+// readers of path data, transform lists and point lists.
+//
+// All conversions are independent of the process locale: a host application
+// that switches LC_NUMERIC never changes what is read or written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "scene/geometry/geom.h"
+
+namespace svgscene {
+
+// Six significant digits ("%.6g"), negative zero written as "0".
+std::string fmt_g6(double v);
+void append_g6(std::string& out, double v);
+
+// Shortest exact text of a single attribute value: "0" for zero and non-finite
+// values; the fewest fixed decimals (0..17) that read back exactly when
+// 1e-6 <= |v| < 1e16; else the fewest "%g" digits; else "%.17g".
+std::string fmt_num(double v);
+void append_num(std::string& out, double v);
+
+// Second shortest form: whole numbers below 1e21 written out in full, other
+// values with the fewest "%g" digits that read back exactly.
+std::string fmt_short(double v);
+void append_short(std::string& out, double v);
+
+// Rounded to thousandths, halves away from minus infinity (floor(v·1000 + 0.5)
+// with one rounding), then written with fmt_short.
+std::string fmt_milli(double v);
+
+// "%.3f", read back, then written with fmt_short.
+std::string fmt_short3(double v);
+// fmt_short3(x) "," fmt_short3(y).
+std::string fmt_point_short3(Point p);
+
+// "%.5f", read back, then written with fmt_num; non-finite gives "0".
+std::string fmt5(double v);
+// fmt5(x) "," fmt5(y).
+std::string fmt_point5(double x, double y);
+
+// Skips whitespace, at most one comma and whitespace again, then reads one
+// number ([+-] digits[.digits] | .digits, optional exponent) and advances the
+// cursor past it. On failure returns false with the cursor just after the
+// skipped separators.
+bool scan_number(std::string_view text, size_t& cursor, double& out);
+
+// Whitespace of geometry text: space, tab, line feed, form feed, carriage return.
+constexpr bool is_geom_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// Reads a number the way the C library's strtod does for decimal text
+// (leading whitespace, sign, digits, fraction, exponent, "inf", "infinity",
+// "nan"), starting at pos. Returns the position after the number, or pos when
+// nothing converts.
+size_t read_c_number(std::string_view text, size_t pos, double& out);
+
+}  // namespace svgscene

@@ -1,0 +1,32 @@
+// Path data: the in-memory form of an element's geometry, its reader from SVG
+// "d" text and its writer back to "d" text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scene/geometry/geom.h"
+
+namespace svgscene {
+
+// A normalised path: absolute M, L, Q, C, A and Z commands only.
+struct PathData {
+  std::vector<PathCmd> cmds;
+  bool ok = true;            // false when the reader stopped at an error
+  size_t error_offset = 0;   // byte offset of that error
+
+  bool empty() const { return cmds.empty(); }
+};
+
+// Reads "d" text. Relative commands become absolute, H and V lines, S and T
+// curves with explicit first controls. Never throws; stops at the first error
+// with ok false, keeping the commands read before it.
+PathData parse_path(std::string_view d);
+
+// "d" text of the commands, absolute and upper-case, numbers in fmt_g6 form,
+// each letter and number separated by one blank ("M 0 0 L 10 0 Z").
+std::string path_to_d(const PathData& path);
+
+}  // namespace svgscene

@@ -1,0 +1,195 @@
+#include "scene/geometry/numfmt.h"
+#include "scene/geometry/path_data.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+using namespace svgscene;
+
+namespace {
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+}  // namespace
+
+TEST(NumberFormats, FmtNum) {
+  struct Case {
+    double v;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0, "0"},          {-0.0, "0"},       {kNaN, "0"},      {kInf, "0"},       {-kInf, "0"},
+      {0.1, "0.1"},        {0.3, "0.3"},      {5, "5"},         {-12.25, "-12.25"}, {100480.0, "100480"},
+      {-100000.0, "-100000"}, {1e16, "1e+16"}, {1e-7, "1e-07"}, {1.0 / 3, "0.3333333333333333"},
+      {0.000001, "0.000001"}, {123456789012345.0, "123456789012345"}, {2.5e-6, "0.0000025"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fmt_num(c.v), c.text) << c.v;
+}
+
+TEST(NumberFormats, FmtNumReadsBackExactly) {
+  const double values[] = {0.1 + 0.2, 1e-300, 1.7976931348623157e308, 4.9e-324, 12345.678901234567, -3.14159e-5};
+  for (double v : values) EXPECT_EQ(std::strtod(fmt_num(v).c_str(), nullptr), v) << fmt_num(v);
+}
+
+TEST(NumberFormats, SixDigitsShortAndMilli) {
+  EXPECT_EQ(fmt_g6(1.0 / 3), "0.333333");
+  EXPECT_EQ(fmt_g6(-0.0), "0");
+  EXPECT_EQ(fmt_g6(1234567), "1.23457e+06");
+  EXPECT_EQ(fmt_g6(0.00001), "1e-05");
+  EXPECT_EQ(fmt_g6(10), "10");
+
+  EXPECT_EQ(fmt_short(100), "100");
+  EXPECT_EQ(fmt_short(3), "3");
+  EXPECT_EQ(fmt_short(-3), "-3");
+  EXPECT_EQ(fmt_short(1e20), "100000000000000000000");
+  EXPECT_EQ(fmt_short(1e21), "1e+21");
+  EXPECT_EQ(fmt_short(kNaN), "0");
+  EXPECT_EQ(fmt_short(-0.0), "0");
+  EXPECT_EQ(fmt_short(1.0 / 3), "0.3333333333333333");
+  EXPECT_EQ(fmt_short(1e-7), "1e-07");
+  EXPECT_EQ(fmt_short(2.5), "2.5");
+
+  EXPECT_EQ(fmt_milli(1.23456), "1.235");
+  EXPECT_EQ(fmt_milli(0.0004), "0");
+  EXPECT_EQ(fmt_milli(-0.0004), "0");
+  EXPECT_EQ(fmt_milli(2.0625), "2.063");
+  EXPECT_EQ(fmt_milli(-2.0625), "-2.062");
+  EXPECT_EQ(fmt_milli(kInf), "0");
+
+  EXPECT_EQ(fmt_short3(5.522847498307936), "5.523");
+  EXPECT_EQ(fmt_short3(0.0004), "0");
+  EXPECT_EQ(fmt_short3(-0.0004), "0");
+  EXPECT_EQ(fmt_short3(1.5), "1.5");
+  EXPECT_EQ(fmt_short3(1.23456), "1.235");
+  EXPECT_EQ(fmt_point_short3({1.23456, -2}), "1.235,-2");
+
+  EXPECT_EQ(fmt5(1.234567), "1.23457");
+  EXPECT_EQ(fmt5(3.0), "3");
+  EXPECT_EQ(fmt5(-0.000001), "0");
+  EXPECT_EQ(fmt5(kNaN), "0");
+  EXPECT_EQ(fmt_point5(0.123456, 7), "0.12346,7");
+}
+
+TEST(NumberFormats, IndependentOfProcessLocale) {
+  // A host that switches to a comma-decimal locale must not change geometry text.
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+    GTEST_SKIP() << "no comma-decimal locale installed";
+  EXPECT_EQ(fmt_num(2.5), "2.5");
+  EXPECT_EQ(fmt_g6(2.5), "2.5");
+  PathData p = parse_path("M1.5 2.5");
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  ASSERT_EQ(p.cmds.size(), 1u);
+  EXPECT_EQ(p.cmds[0].x, 1.5);
+}
+
+TEST(NumberScanner, Grammar) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+    size_t end;  // cursor after the call
+  };
+  const Case cases[] = {
+      {"5.", true, 5, 2},        {".5", true, 0.5, 2},      {".", false, 0, 0},       {"-", false, 0, 0},
+      {"+3", true, 3, 2},        {"1e1", true, 10, 3},      {"1e", true, 1, 1},       {"1e+", true, 1, 1},
+      {"2E-1x", true, 0.2, 4},   {"0.5.5", true, 0.5, 3},   {"-1-2", true, -1, 2},    {" , 7", true, 7, 4},
+      {",,7", false, 0, 1},      {"  x", false, 0, 2},      {"1e999", true, kInf, 5}, {"-1e999", true, -kInf, 6},
+      {"1e-999", true, 0, 6},
+  };
+  for (const Case& c : cases) {
+    size_t cursor = 0;
+    double v = -42;
+    EXPECT_EQ(scan_number(c.text, cursor, v), c.ok) << c.text;
+    EXPECT_EQ(cursor, c.end) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+namespace {
+PathCmd M(double x, double y) { return {PathOp::M, x, y}; }
+PathCmd L(double x, double y) { return {PathOp::L, x, y}; }
+PathCmd Q(double x, double y, double x2, double y2) { return {PathOp::Q, x, y, x2, y2}; }
+PathCmd C(double x, double y, double x2, double y2, double x3, double y3) { return {PathOp::C, x, y, x2, y2, x3, y3}; }
+PathCmd Z() { return {PathOp::Z}; }
+PathCmd A(double rx, double ry, double rot, bool large, bool sweep, double x, double y) {
+  PathCmd c{PathOp::A, x, y};
+  c.rx = rx, c.ry = ry, c.rotation = rot, c.large_arc = large, c.sweep = sweep;
+  return c;
+}
+}  // namespace
+
+TEST(PathParse, Normalisation) {
+  struct Case {
+    const char* d;
+    std::vector<PathCmd> cmds;
+  };
+  const Case cases[] = {
+      {"M10 20 30 40", {M(10, 20), L(30, 40)}},
+      {"m10 20 30 40", {M(10, 20), L(40, 60)}},
+      {"M 0 0 z m 5 5", {M(0, 0), Z(), M(5, 5)}},
+      {"M 1 1 L 3 3 z l 1 0", {M(1, 1), L(3, 3), Z(), L(2, 1)}},
+      {"M0 0 C 0 10 10 10 10 0 S 20 -10 20 0", {M(0, 0), C(0, 10, 10, 10, 10, 0), C(10, -10, 20, -10, 20, 0)}},
+      {"M0 0 L 10 0 S 20 -10 20 0", {M(0, 0), L(10, 0), C(10, 0, 20, -10, 20, 0)}},
+      {"M0 0 c 0 10 10 10 10 0 s 10 -10 10 0", {M(0, 0), C(0, 10, 10, 10, 10, 0), C(10, -10, 20, -10, 20, 0)}},
+      {"M0 0 Q 5 10 10 0 T 20 0", {M(0, 0), Q(5, 10, 10, 0), Q(15, -10, 20, 0)}},
+      {"M0 0 Q 5 10 10 0 T 20 0 T 30 0", {M(0, 0), Q(5, 10, 10, 0), Q(15, -10, 20, 0), Q(25, 10, 30, 0)}},
+      {"M0 0 T 10 0", {M(0, 0), Q(0, 0, 10, 0)}},
+      {"M0 0 H 10 V 10 h -10 z", {M(0, 0), L(10, 0), L(10, 10), L(0, 10), Z()}},
+      {"M0 0 a5 5 30 1 0 10 0", {M(0, 0), A(5, 5, 30, true, false, 10, 0)}},
+      {"M5 5 a10 10 0 11 20 20", {M(5, 5), A(10, 10, 0, true, true, 25, 25)}},
+      {"M0,0L1e1,.5", {M(0, 0), L(10, 0.5)}},
+      {"L 5 5", {L(5, 5)}},
+      {"", {}},
+      {" \t\n, ", {}},
+  };
+  for (const Case& c : cases) {
+    PathData p = parse_path(c.d);
+    EXPECT_TRUE(p.ok) << c.d << " stops at " << p.error_offset;
+    EXPECT_EQ(p.cmds, c.cmds) << c.d;
+  }
+}
+
+TEST(PathParse, Errors) {
+  struct Case {
+    const char* d;
+    size_t offset;
+    size_t kept;
+  };
+  const Case cases[] = {
+      {"M0 0 L 1e 2", 8, 1},  // "1e" reads as 1 and the "e" fails as the y
+      {"M-1-2.5.5", 9, 1},    // ".5" repeats as L and lacks its y
+      {"10 10", 0, 0},
+      {"M 0 0 X 1 1", 7, 1},
+      {"M0 0 Z 5 5", 7, 2},
+      {"M1 2e", 4, 1},
+      {"M1,,2", 3, 0},
+      {"M1 2 L", 6, 1},
+      {"M0 0 A 5 5 0 2 0 1 1", 13, 1},
+      {"M0 0 L 1 2,,3 4", 11, 2},
+  };
+  for (const Case& c : cases) {
+    PathData p = parse_path(c.d);
+    EXPECT_FALSE(p.ok) << c.d;
+    EXPECT_EQ(p.error_offset, c.offset) << c.d;
+    EXPECT_EQ(p.cmds.size(), c.kept) << c.d;
+  }
+}
+
+TEST(PathWrite, Text) {
+  EXPECT_EQ(path_to_d(parse_path("M0 0 L10 0 L 10 10z")), "M 0 0 L 10 0 L 10 10 Z");
+  EXPECT_EQ(path_to_d(parse_path("M0 0 A5 5 0 0 1 10 0")), "M 0 0 A 5 5 0 0 1 10 0");
+  EXPECT_EQ(path_to_d(parse_path("M0 0 Q1 2 3 4 C 1 2 3 4 5 6")), "M 0 0 Q 1 2 3 4 C 1 2 3 4 5 6");
+  EXPECT_EQ(path_to_d(parse_path("M-0 0.333333333 L 1234567 0.00001")), "M 0 0.333333 L 1.23457e+06 1e-05");
+  EXPECT_EQ(path_to_d(PathData{}), "");
+  // What the writer produces the reader reads back to the same commands.
+  PathData p = parse_path("M1 2 l3 4 h5 v6 c1 2 3 4 5 6 s1 2 3 4 q1 2 3 4 t5 6 a7 8 9 1 0 10 11 z");
+  PathData back = parse_path(path_to_d(p));
+  ASSERT_TRUE(back.ok);
+  EXPECT_EQ(back.cmds, p.cmds);
+}
