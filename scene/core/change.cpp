@@ -1,0 +1,168 @@
+#include "scene/core/change.h"
+
+#include <algorithm>
+
+#include "scene/core/change_kinds.h"
+#include "scene/core/scene.h"
+
+namespace svgscene {
+
+// ---- ChangeSet -------------------------------------------------------------
+
+void ChangeSet::apply(Scene& scene) {
+  for (auto& c : changes_) c->apply(scene);
+}
+
+void ChangeSet::revert(Scene& scene) {
+  for (size_t i = changes_.size(); i-- > 0;) changes_[i]->revert(scene);
+}
+
+void ChangeSet::collect_touched(std::set<uint64_t>& out) const {
+  for (const auto& c : changes_) c->collect_touched(out);
+}
+
+// ---- History ---------------------------------------------------------------
+
+ChangeSet& History::push(ChangeSet&& cs) {
+  if (cursor_ < entries_.size()) {
+    if (mark_ > int64_t(cursor_)) mark_ = -1;
+    while (entries_.size() > cursor_) entries_.pop_back();
+  }
+  entries_.push_back(std::move(cs));
+  cursor_ = entries_.size();
+  if (max_depth_ != 0 && entries_.size() > max_depth_) drop_oldest(entries_.size() - max_depth_);
+  return entries_.back();
+}
+
+void History::drop_oldest(uint64_t drop) {
+  drop = std::min<uint64_t>(drop, entries_.size());
+  entries_.erase(entries_.begin(), entries_.begin() + ptrdiff_t(drop));
+  cursor_ = cursor_ < drop ? 0 : cursor_ - drop;
+  mark_ = (mark_ < 0 || uint64_t(mark_) < drop) ? -1 : mark_ - int64_t(drop);
+}
+
+void History::set_max_depth(uint64_t depth) {
+  max_depth_ = depth;
+  if (depth != 0 && depth < entries_.size()) drop_oldest(entries_.size() - depth);
+}
+
+std::string History::undo_label() const {
+  return cursor_ == 0 ? std::string() : entries_[cursor_ - 1].label();
+}
+
+std::string History::redo_label() const {
+  return cursor_ >= entries_.size() ? std::string() : entries_[cursor_].label();
+}
+
+void History::clear() {
+  while (!entries_.empty()) entries_.pop_back();
+  cursor_ = 0;
+  mark_ = 0;
+}
+
+void History::retire_all() {
+  while (!retired_.empty()) retired_.pop_back();
+  retired_ = std::move(entries_);
+  entries_.clear();
+  cursor_ = 0;
+  mark_ = 0;
+}
+
+// ---- attribute states ------------------------------------------------------
+
+namespace detail {
+
+void put_attr_state(Node& node, const std::string& key, const std::optional<Attr>& state,
+                    int32_t position) {
+  auto it = std::find_if(node.attrs.begin(), node.attrs.end(),
+                         [&](const Attr& a) { return local_name(a.name) == key; });
+  if (state) {
+    if (it != node.attrs.end()) {
+      *it = *state;
+    } else {
+      size_t at = position < 0 ? node.attrs.size()
+                               : std::min<size_t>(size_t(position), node.attrs.size());
+      node.attrs.insert(node.attrs.begin() + ptrdiff_t(at), *state);
+    }
+  } else if (it != node.attrs.end()) {
+    node.attrs.erase(it);
+  }
+}
+
+bool same_attr_state(const std::optional<Attr>& a, const std::optional<Attr>& b) {
+  if (!a || !b) return !a && !b;
+  return a->hasValue == b->hasValue && a->value == b->value;
+}
+
+}  // namespace detail
+
+// ---- change kinds ----------------------------------------------------------
+
+using detail::TreeOps;
+
+void SetAttrChange::apply(Scene& s) {
+  if (Node* n = TreeOps::find(s, nid)) detail::put_attr_state(*n, key, after, position);
+}
+
+void SetAttrChange::revert(Scene& s) {
+  if (Node* n = TreeOps::find(s, nid)) detail::put_attr_state(*n, key, before, position);
+}
+
+void SetOrderedAttrsChange::apply(Scene& s) {
+  if (Node* n = TreeOps::find(s, nid)) n->attrs = after;
+}
+
+void SetOrderedAttrsChange::revert(Scene& s) {
+  if (Node* n = TreeOps::find(s, nid)) n->attrs = before;
+}
+
+namespace {
+
+void put_back(Scene& s, uint64_t parent_nid, uint64_t index, std::vector<Node>& held) {
+  if (held.empty()) return;
+  Node* p = TreeOps::find(s, parent_nid);
+  if (!p) return;
+  size_t at = std::min<uint64_t>(index, p->children.size());
+  TreeOps::attach(s, *p, at, std::move(held.front()), true);
+  held.clear();
+}
+
+void take_out(Scene& s, uint64_t parent_nid, uint64_t index, std::vector<Node>& held) {
+  Node* p = TreeOps::find(s, parent_nid);
+  if (!p || index >= p->children.size()) return;
+  // A change runs against the state it was recorded on, so held is empty
+  // here; never drop a subtree that is still held.
+  if (!held.empty()) return;
+  held.push_back(TreeOps::detach(s, *p, size_t(index), true));
+}
+
+// Moves the child at `from` to `to`. When the destination is gone (or lies
+// inside the moved subtree) the node goes back where it was: it is never lost.
+void move_node(Scene& s, const NodePosition& from, const NodePosition& to) {
+  Node* fp = TreeOps::find(s, from.parent);
+  if (!fp || from.index >= fp->children.size()) return;
+  Node* tp = TreeOps::find(s, to.parent);
+  if (!tp || TreeOps::within(s, tp, fp->children[size_t(from.index)])) return;
+  Node n = TreeOps::detach(s, *fp, size_t(from.index), false);
+  // Detaching shifted the source's later children; the destination node
+  // itself did not move unless it was one of them, so look it up again.
+  tp = TreeOps::find(s, to.parent);
+  if (!tp) {
+    fp = TreeOps::find(s, from.parent);
+    TreeOps::attach(s, *fp, size_t(from.index), std::move(n), false);
+    return;
+  }
+  size_t at = std::min<uint64_t>(to.index, tp->children.size());
+  TreeOps::attach(s, *tp, at, std::move(n), false);
+}
+
+}  // namespace
+
+void InsertNodeChange::apply(Scene& s) { put_back(s, parent, index, held); }
+void InsertNodeChange::revert(Scene& s) { take_out(s, parent, index, held); }
+void RemoveNodeChange::apply(Scene& s) { take_out(s, parent, index, held); }
+void RemoveNodeChange::revert(Scene& s) { put_back(s, parent, index, held); }
+void ReorderNodeChange::apply(Scene& s) { move_node(s, from, to); }
+void ReorderNodeChange::revert(Scene& s) { move_node(s, to, from); }
+
+}  // namespace svgscene

@@ -1,0 +1,108 @@
+// Reversible edits of a scene, change sets (one undo step each) and the undo
+// history.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace svgscene {
+
+class Scene;
+
+// Kind numbers answered by Change::kind().
+enum ChangeKind : int {
+  kSetAttrChange = 0,
+  kSetOrderedAttrsChange = 1,
+  kInsertNodeChange = 2,
+  kRemoveNodeChange = 3,
+  kReorderNodeChange = 4,
+  kChangeSetKind = 5,
+};
+
+// One reversible edit. Changes find their nodes by nid each time they run.
+class Change {
+ public:
+  virtual ~Change() = default;
+  virtual void apply(Scene& scene) = 0;
+  virtual void revert(Scene& scene) = 0;
+  virtual void collect_touched(std::set<uint64_t>& out) const = 0;
+  virtual int kind() const = 0;
+};
+
+// The changes of one transaction with its undo label and the selections
+// before and after. Moved, never copied.
+class ChangeSet final : public Change {
+ public:
+  ChangeSet() = default;
+  explicit ChangeSet(std::string label) : label_(std::move(label)) {}
+  ChangeSet(ChangeSet&&) noexcept = default;
+  ChangeSet& operator=(ChangeSet&&) noexcept = default;
+  ChangeSet(const ChangeSet&) = delete;
+  ChangeSet& operator=(const ChangeSet&) = delete;
+
+  void apply(Scene& scene) override;   // in recording order
+  void revert(Scene& scene) override;  // newest first
+  void collect_touched(std::set<uint64_t>& out) const override;
+  int kind() const override { return kChangeSetKind; }
+
+  const std::string& label() const { return label_; }
+  void set_label(std::string label) { label_ = std::move(label); }
+  const std::vector<uint64_t>& sel_before() const { return sel_before_; }
+  const std::vector<uint64_t>& sel_after() const { return sel_after_; }
+  void set_sel_before(std::vector<uint64_t> s) { sel_before_ = std::move(s); }
+  void set_sel_after(std::vector<uint64_t> s) { sel_after_ = std::move(s); }
+
+  bool empty() const { return changes_.empty(); }
+  size_t size() const { return changes_.size(); }
+  const Change& at(size_t i) const { return *changes_[i]; }
+  void push(std::unique_ptr<Change> c) { changes_.push_back(std::move(c)); }
+  // The owned changes in recording order (the scene's transactions edit this).
+  std::vector<std::unique_ptr<Change>>& changes() { return changes_; }
+
+ private:
+  std::vector<std::unique_ptr<Change>> changes_;
+  std::string label_;
+  std::vector<uint64_t> sel_before_;
+  std::vector<uint64_t> sel_after_;
+};
+
+// The committed steps of a scene with the undo cursor and the clean mark.
+class History {
+ public:
+  // Moves the change set in, cuts the redo tail, enforces the depth limit;
+  // answers the pushed entry.
+  ChangeSet& push(ChangeSet&& cs);
+  void set_max_depth(uint64_t depth);
+  uint64_t max_depth() const { return max_depth_; }
+
+  std::string undo_label() const;
+  std::string redo_label() const;
+  bool can_undo() const { return cursor_ > 0; }
+  bool can_redo() const { return cursor_ < entries_.size(); }
+  bool is_clean() const { return mark_ >= 0 && uint64_t(mark_) == cursor_; }
+  void mark_clean() { mark_ = int64_t(cursor_); }
+
+  void clear();       // destroys every entry; cursor 0, mark 0
+  void retire_all();  // moves the entries into the retired list; cursor 0, mark 0
+
+  uint64_t cursor() const { return cursor_; }
+  int64_t mark() const { return mark_; }
+  size_t size() const { return entries_.size(); }
+  const std::vector<ChangeSet>& entries() const { return entries_; }
+  const std::vector<ChangeSet>& retired() const { return retired_; }
+
+ private:
+  friend class Scene;
+  void drop_oldest(uint64_t drop);
+
+  std::vector<ChangeSet> entries_;
+  std::vector<ChangeSet> retired_;
+  uint64_t cursor_ = 0;
+  uint64_t max_depth_ = 0;
+  int64_t mark_ = 0;
+};
+
+}  // namespace svgscene

@@ -1,0 +1,125 @@
+// The five change kinds. Internal to the scene unit: outside code sees them
+// only through the Change interface.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scene/core/change.h"
+#include "scene/core/node.h"
+
+namespace svgscene {
+
+namespace detail {
+
+// Access to the scene's lookup and index-keeping structural edits.
+struct TreeOps {
+  static Node* find(Scene& s, uint64_t nid, Node** parent = nullptr);
+  static void attach(Scene& s, Node& parent, size_t index, Node&& node, bool new_to_tree);
+  static Node detach(Scene& s, Node& parent, size_t index, bool leaving_tree);
+  // Whether `candidate` is `node` or lies inside node's subtree.
+  static bool within(Scene& s, const Node* candidate, const Node& node);
+};
+
+// Puts an attribute state (present or absent) on the node by local name.
+void put_attr_state(Node& node, const std::string& key, const std::optional<Attr>& state,
+                    int32_t position);
+bool same_attr_state(const std::optional<Attr>& a, const std::optional<Attr>& b);
+
+}  // namespace detail
+
+class SetAttrChange final : public Change {
+ public:
+  SetAttrChange(uint64_t nid, std::string key, std::optional<Attr> before,
+                std::optional<Attr> after, int32_t position)
+      : nid(nid), key(std::move(key)), before(std::move(before)), after(std::move(after)),
+        position(position) {}
+  void apply(Scene& s) override;
+  void revert(Scene& s) override;
+  void collect_touched(std::set<uint64_t>& out) const override { out.insert(nid); }
+  int kind() const override { return kSetAttrChange; }
+
+  uint64_t nid;
+  std::string key;
+  std::optional<Attr> before;
+  std::optional<Attr> after;
+  int32_t position;
+};
+
+class SetOrderedAttrsChange final : public Change {
+ public:
+  SetOrderedAttrsChange(uint64_t nid, std::vector<Attr> before, std::vector<Attr> after)
+      : nid(nid), before(std::move(before)), after(std::move(after)) {}
+  void apply(Scene& s) override;
+  void revert(Scene& s) override;
+  void collect_touched(std::set<uint64_t>& out) const override { out.insert(nid); }
+  int kind() const override { return kSetOrderedAttrsChange; }
+
+  uint64_t nid;
+  std::vector<Attr> before;
+  std::vector<Attr> after;
+};
+
+class InsertNodeChange final : public Change {
+ public:
+  InsertNodeChange(uint64_t parent, uint64_t index, uint64_t nid, Node node)
+      : parent(parent), index(index), nid(nid) {
+    held.push_back(std::move(node));
+  }
+  void apply(Scene& s) override;
+  void revert(Scene& s) override;
+  void collect_touched(std::set<uint64_t>& out) const override {
+    out.insert(parent);
+    out.insert(nid);
+  }
+  int kind() const override { return kInsertNodeChange; }
+
+  uint64_t parent;
+  uint64_t index;
+  uint64_t nid;
+  std::vector<Node> held;  // the subtree while it is outside the tree
+};
+
+class RemoveNodeChange final : public Change {
+ public:
+  RemoveNodeChange(uint64_t parent, uint64_t index, uint64_t nid)
+      : parent(parent), index(index), nid(nid) {}
+  void apply(Scene& s) override;
+  void revert(Scene& s) override;
+  void collect_touched(std::set<uint64_t>& out) const override {
+    out.insert(parent);
+    out.insert(nid);
+  }
+  int kind() const override { return kRemoveNodeChange; }
+
+  uint64_t parent;
+  uint64_t index;
+  uint64_t nid;
+  std::vector<Node> held;
+};
+
+struct NodePosition {
+  uint64_t parent = 0;
+  uint64_t index = 0;
+};
+
+class ReorderNodeChange final : public Change {
+ public:
+  ReorderNodeChange(uint64_t nid, NodePosition from, NodePosition to)
+      : nid(nid), from(from), to(to) {}
+  void apply(Scene& s) override;
+  void revert(Scene& s) override;
+  void collect_touched(std::set<uint64_t>& out) const override {
+    out.insert(nid);
+    out.insert(from.parent);
+    out.insert(to.parent);
+  }
+  int kind() const override { return kReorderNodeChange; }
+
+  uint64_t nid;
+  NodePosition from;
+  NodePosition to;
+};
+
+}  // namespace svgscene

@@ -1,0 +1,152 @@
+// The lossless node tree of an SVG document.
+//
+// Every construct of the source that is not an element keeps its exact source
+// text in `raw`; elements keep their name, their attributes (each with its own
+// source text), the rest of the start tag in `tail` and their end tag, so that
+// writing an untouched tree gives back the bytes that were read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace svgscene {
+
+enum class NodeKind : int32_t {
+  Document = 0,
+  Element = 1,
+  Text = 2,
+  Comment = 3,
+  CData = 4,
+  ProcessingInstruction = 5,
+  Declaration = 6,
+  StrayEndTag = 7,
+};
+
+// Element ids of the element-name table (see tag_of).
+enum TagId : int32_t {
+  kTagSvg = 0,
+  kTagG = 1,
+  kTagPath = 2,
+  kTagRect = 3,
+  kTagCircle = 4,
+  kTagEllipse = 5,
+  kTagLine = 6,
+  kTagPolyline = 7,
+  kTagPolygon = 8,
+  kTagText = 9,
+  kTagTspan = 10,
+  kTagImage = 11,
+  kTagUse = 12,
+  kTagDefs = 13,
+  kTagLinearGradient = 14,
+  kTagRadialGradient = 15,
+  kTagStop = 16,
+  kTagPattern = 17,
+  kTagClipPath = 18,
+  kTagFilter = 19,
+  kTagMeshGradient = 20,
+  kTagMeshRow = 21,
+  kTagMeshPatch = 22,
+  kTagFilterPrimitive = 23,
+  kTagOther = 24,
+};
+
+// One attribute of an element.
+struct Attr {
+  std::string ws;        // text that preceded the attribute in the source (" " for a new one)
+  std::string name;      // qualified name as written
+  bool hasValue = false; // false for a bare name
+  char quote = '"';      // '"' or '\'', 0 for an unquoted value, '"' for a bare name
+  std::string value;     // decoded value: what consumers read
+  std::string raw;       // complete source text: leading text, name, '=', quotes, undecoded value
+  bool dirty = false;    // set by an edit: written rebuilt from ws/name/quote/value
+};
+
+// One node of the tree. Children are held by value: a reference to a node is
+// valid only until the child list of its parent or of an ancestor changes.
+struct Node {
+  NodeKind kind = NodeKind::Document;
+  std::string raw;       // whole source text of non-element nodes
+  int32_t tag = kTagOther;
+  std::string name;      // qualified element name
+  std::string startTag;  // the whole start tag as read ("<" through ">"); not used by the writer
+  std::string endTag;    // end tag as written; empty when self-closing or closed implicitly
+  bool selfClosing = false;
+  std::vector<Attr> attrs;
+  std::string tail;      // from the end of the last attribute (or the name) through ">"
+  uint64_t nid = 0;      // node id; 0 = none
+  std::vector<Node> children;
+
+  Node() = default;
+  // Copying and destroying work without recursion, so that a tree of any
+  // depth (a file of a million nested tags) can be copied and freed.
+  Node(const Node& other);
+  Node& operator=(const Node& other);
+  Node(Node&&) noexcept = default;
+  Node& operator=(Node&&) noexcept = default;
+  ~Node();
+
+  bool is_element() const { return kind == NodeKind::Element; }
+
+  // First attribute whose local name equals `local` exactly ("href" also
+  // finds "xlink:href"; a prefixed name finds nothing).
+  const Attr* find_attr(std::string_view local) const;
+  Attr* find_attr(std::string_view local);
+  std::optional<std::string> attr_opt(std::string_view local) const;
+  // The attribute's value, or "" when absent.
+  const std::string& attr(std::string_view local) const;
+  bool has_attr(std::string_view local) const { return find_attr(local) != nullptr; }
+  const std::string& href() const { return attr("href"); }
+  // The value read as a number from its start (leading whitespace skipped,
+  // any unit ignored); `def` when absent, empty or not starting with a number.
+  double attr_num(std::string_view local, double def) const;
+
+  // Depth-first, pre-order search of this subtree (this node included).
+  const Node* find(uint64_t id) const;
+  Node* find(uint64_t id);
+};
+
+// What the reader produces: the document node and reading statistics.
+struct Document {
+  Node root;                              // kind Document, tag 24, nid 1
+  int32_t elements = 0;
+  int32_t elementsKnown = 0;              // tag below 24
+  int32_t elementsUnknown = 0;            // tag 24
+  int32_t textNodes = 0;
+  int32_t comments = 0;
+  int32_t cdataSections = 0;
+  int32_t processingInstructions = 0;
+  int32_t declarations = 0;
+  int32_t strayEndTags = 0;
+  int32_t unclosedElements = 0;           // still open at the end of the input
+  std::vector<std::string> unknownNames;  // distinct local names with tag 24, first occurrence order
+  std::vector<uint32_t> unknownNameCounts;
+};
+
+// The part of a qualified name after its last colon.
+std::string_view local_name(std::string_view qname);
+// Element id of a qualified element name by the element-name table.
+int32_t tag_of(std::string_view qname);
+
+// Whitespace in the reader, writer and preparation: space, tab, LF, FF, CR.
+inline bool is_xml_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+}  // namespace svgscene
+
+// Small node helpers shared with the document model.
+
+// Searches the descendants of `root` (root itself never matches) for `nid`;
+// on success stores the parent's nid and the child index and answers true.
+bool vxm_find_parent_and_index(const svgscene::Node& root, uint64_t nid, uint64_t& parent_nid,
+                               size_t& index);
+// Extent of the element's own stroke outside its outline, times `factor`.
+double vxm_scaled_stroke_width(const svgscene::Node& el, double factor);
+// Share of the stroke outside the outline: 0 inside, 1 outside, 0.5 centred.
+double vxm_stroke_align_factor(const svgscene::Node& el);
+double vxm_attr_x(const svgscene::Node& el, double def);
+double vxm_attr_y(const svgscene::Node& el, double def);

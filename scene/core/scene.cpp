@@ -1,0 +1,862 @@
+#include "scene/core/scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_set>
+
+#include "scene/core/change_kinds.h"
+
+namespace svgscene {
+
+// ---- lookup index ----------------------------------------------------------
+//
+// The index maps a nid to the node's address and its parent's nid. Addresses
+// move whenever a child list changes, so every structural edit made through
+// a transaction repoints the entries of the list it changed. Before an entry
+// is used it is checked from the document node down: each node must lie
+// inside its parent's live child list and carry the nid, so an entry that has
+// gone stale is detected, never followed. A stale index is rebuilt once; nids
+// carried by several nodes are resolved by a walk (first in document order).
+
+namespace {
+
+enum class Check { Found, Absent, Walk, Stale };
+
+bool inside(const Node& parent, const Node* child) {
+  auto b = reinterpret_cast<uintptr_t>(parent.children.data());
+  auto x = reinterpret_cast<uintptr_t>(child);
+  auto e = b + parent.children.size() * sizeof(Node);
+  return x >= b && x < e && (x - b) % sizeof(Node) == 0;
+}
+
+}  // namespace
+
+Scene::Scene(Document&& doc) : document_(std::move(doc)) {
+  rebuild_index();
+  next_nid_ = max_nid(document_.root) + 1;
+}
+
+uint64_t Scene::max_nid(const Node& root) {
+  uint64_t m = root.nid;
+  std::vector<const Node*> stack{&root};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    m = std::max(m, n->nid);
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
+  return m;
+}
+
+void Scene::rebuild_index() {
+  index_.clear();
+  index_.reserve(1024);
+  struct Frame {
+    Node* n;
+    size_t i;
+  };
+  std::vector<Frame> stack{{&document_.root, 0}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.i >= f.n->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    Node* p = f.n;
+    Node& c = p->children[f.i++];
+    IndexEntry& e = index_[c.nid];
+    if (++e.count == 1) {
+      e.node = &c;
+      e.parent_is_root = p == &document_.root;
+      e.parent = p->nid;
+    } else {
+      e.node = nullptr;
+    }
+    if (!c.children.empty()) stack.push_back({&c, 0});
+  }
+  index_fresh_ = true;
+}
+
+void Scene::tree_changed() { rebuild_index(); }
+
+void Scene::index_subtree(Node& top, Node* parent) {
+  std::vector<std::pair<Node*, Node*>> stack{{&top, parent}};
+  while (!stack.empty()) {
+    auto [n, p] = stack.back();
+    stack.pop_back();
+    IndexEntry& e = index_[n->nid];
+    if (++e.count == 1) {
+      e.node = n;
+      e.parent_is_root = p == &document_.root;
+      e.parent = p->nid;
+    } else {
+      e.node = nullptr;
+    }
+    for (Node& c : n->children) stack.push_back({&c, n});
+  }
+}
+
+void Scene::unindex_subtree(const Node& top) {
+  std::vector<const Node*> stack{&top};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    auto it = index_.find(n->nid);
+    if (it != index_.end()) {
+      if (--it->second.count == 0)
+        index_.erase(it);
+      else
+        it->second.node = nullptr;
+    }
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
+}
+
+void Scene::repoint_children(Node& parent, size_t from) {
+  bool root = &parent == &document_.root;
+  for (size_t i = from; i < parent.children.size(); ++i) {
+    Node& c = parent.children[i];
+    auto it = index_.find(c.nid);
+    if (it == index_.end() || it->second.count != 1) continue;
+    it->second.node = &c;
+    it->second.parent_is_root = root;
+    it->second.parent = parent.nid;
+  }
+}
+
+void Scene::attach(Node& parent, size_t index, Node&& node, bool new_to_tree) {
+  index = std::min(index, parent.children.size());
+  const Node* before = parent.children.data();
+  parent.children.insert(parent.children.begin() + ptrdiff_t(index), std::move(node));
+  if (new_to_tree) index_subtree(parent.children[index], &parent);
+  repoint_children(parent, parent.children.data() == before ? index : 0);
+  index_fresh_ = false;
+}
+
+Node Scene::detach(Node& parent, size_t index, bool leaving_tree) {
+  Node n = std::move(parent.children[index]);
+  parent.children.erase(parent.children.begin() + ptrdiff_t(index));
+  if (leaving_tree) unindex_subtree(n);
+  repoint_children(parent, index);
+  index_fresh_ = false;
+  return n;
+}
+
+Node* Scene::lookup_by_walk(uint64_t nid, Node** parent_out) {
+  Node& root = document_.root;
+  if (root.nid == nid) {
+    if (parent_out) *parent_out = nullptr;
+    return &root;
+  }
+  struct Frame {
+    Node* n;
+    size_t i;
+  };
+  std::vector<Frame> stack{{&root, 0}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.i >= f.n->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    Node* p = f.n;
+    Node& c = p->children[f.i++];
+    if (c.nid == nid) {
+      if (parent_out) *parent_out = p;
+      // Remember the address of a node that is the only one with its nid.
+      auto it = index_.find(nid);
+      if (it != index_.end() && it->second.count == 1) {
+        it->second.node = &c;
+        it->second.parent_is_root = p == &root;
+        it->second.parent = p->nid;
+      }
+      return &c;
+    }
+    if (!c.children.empty()) stack.push_back({&c, 0});
+  }
+  return nullptr;
+}
+
+Node* Scene::lookup(uint64_t nid, Node** parent_out) {
+  Node& root = document_.root;
+  if (root.nid == nid) {
+    if (parent_out) *parent_out = nullptr;
+    return &root;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    // Gather the chain of entries from the node up to a child of the root.
+    Check result = Check::Found;
+    chain_.clear();
+    uint64_t cur = nid;
+    while (true) {
+      if (cur == root.nid) {
+        result = Check::Walk;  // a parent nid shared with the document node
+        break;
+      }
+      auto it = index_.find(cur);
+      if (it == index_.end()) {
+        result = chain_.empty() ? Check::Absent : Check::Stale;
+        break;
+      }
+      const IndexEntry& e = it->second;
+      if (e.count != 1 || !e.node) {
+        result = Check::Walk;
+        break;
+      }
+      chain_.push_back(&e);
+      if (e.parent_is_root) break;
+      if (chain_.size() > index_.size()) {
+        result = Check::Stale;
+        break;
+      }
+      cur = e.parent;
+    }
+    if (result == Check::Found) {
+      // Verify from the top down; only addresses proven live are read.
+      Node* p = &root;
+      for (size_t i = chain_.size(); i-- > 0;) {
+        const IndexEntry& e = *chain_[i];
+        if (!inside(*p, e.node)) {
+          result = Check::Stale;
+          break;
+        }
+        Node* n = e.node;
+        if (n->nid != (i == 0 ? nid : chain_[i - 1]->parent)) {
+          result = Check::Stale;
+          break;
+        }
+        if (i == 0) {
+          if (parent_out) *parent_out = p;
+          return n;
+        }
+        p = n;
+      }
+    }
+    if (result == Check::Absent) return nullptr;
+    if (result == Check::Walk) return lookup_by_walk(nid, parent_out);
+    // Stale: the tree changed behind the index's back. Rebuild once.
+    if (index_fresh_) return lookup_by_walk(nid, parent_out);
+    rebuild_index();
+  }
+  return lookup_by_walk(nid, parent_out);
+}
+
+Node* Scene::find(uint64_t nid) { return lookup(nid, nullptr); }
+
+const Node* Scene::find(uint64_t nid) const {
+  return const_cast<Scene*>(this)->lookup(nid, nullptr);
+}
+
+bool Scene::find_parent_and_index(uint64_t nid, uint64_t& parent_nid, size_t& index) const {
+  Node* parent = nullptr;
+  Node* n = const_cast<Scene*>(this)->lookup(nid, &parent);
+  if (!n || !parent) return false;
+  parent_nid = parent->nid;
+  index = size_t(n - parent->children.data());
+  return true;
+}
+
+// ---- TreeOps ---------------------------------------------------------------
+
+namespace detail {
+
+Node* TreeOps::find(Scene& s, uint64_t nid, Node** parent) { return s.lookup(nid, parent); }
+
+void TreeOps::attach(Scene& s, Node& parent, size_t index, Node&& node, bool new_to_tree) {
+  s.attach(parent, index, std::move(node), new_to_tree);
+}
+
+Node TreeOps::detach(Scene& s, Node& parent, size_t index, bool leaving_tree) {
+  return s.detach(parent, index, leaving_tree);
+}
+
+bool TreeOps::within(Scene& s, const Node* candidate, const Node& node) {
+  // Walk up from the candidate through its ancestors.
+  const Node* cur = candidate;
+  size_t guard = 0;
+  while (cur) {
+    if (cur == &node) return true;
+    if (cur == &s.document_.root) return false;
+    Node* parent = nullptr;
+    Node* found = s.lookup(cur->nid, &parent);
+    if (found != cur || ++guard > (1u << 24)) break;
+    cur = parent;
+  }
+  // The chain could not be followed (nids shared by several nodes): search
+  // the subtree for the address instead.
+  std::vector<const Node*> stack{&node};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n == candidate) return true;
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
+  return false;
+}
+
+}  // namespace detail
+
+// ---- transactions ----------------------------------------------------------
+
+Transaction::Transaction(Transaction&& o) noexcept
+    : scene_(o.scene_),
+      pending_(std::move(o.pending_)),
+      scratch_(o.scratch_),
+      open_(o.open_),
+      sel_before_(std::move(o.sel_before_)),
+      attr_changes_(std::move(o.attr_changes_)) {
+  o.open_ = false;
+  o.scene_ = nullptr;
+  o.attr_changes_.clear();
+}
+
+Transaction& Transaction::operator=(Transaction&& o) noexcept {
+  if (this != &o) {
+    close_open();
+    scene_ = o.scene_;
+    pending_ = std::move(o.pending_);
+    scratch_ = o.scratch_;
+    open_ = o.open_;
+    sel_before_ = std::move(o.sel_before_);
+    attr_changes_ = std::move(o.attr_changes_);
+    o.open_ = false;
+    o.scene_ = nullptr;
+    o.attr_changes_.clear();
+  }
+  return *this;
+}
+
+Transaction::~Transaction() { close_open(); }
+
+void Transaction::close_open() {
+  // An edit abandoned half-way (an exception in a command, an early return)
+  // must not stay in the tree without an undo step: roll it back.
+  if (open_ && scene_) {
+    try {
+      scene_->rollback(*this);
+    } catch (...) {
+      open_ = false;
+    }
+  }
+}
+
+namespace {
+
+std::string attr_key(uint64_t nid, std::string_view key) {
+  std::string k(reinterpret_cast<const char*>(&nid), sizeof nid);
+  k.append(key.data(), key.size());
+  return k;
+}
+
+}  // namespace
+
+void Transaction::set_attr(uint64_t nid, std::string_view name, std::optional<std::string> value) {
+  if (!open_ || !scene_) return;
+  Scene& s = *scene_;
+  Node* node = s.lookup(nid, nullptr);
+  if (!node) return;
+  std::string key(local_name(name));
+
+  if (value && name.starts_with("se:")) {
+    Node* svg = nullptr;
+    for (Node& c : s.document_.root.children) {
+      if (c.is_element() && c.tag == kTagSvg) {
+        svg = &c;
+        break;
+      }
+    }
+    if (svg) {
+      bool declared = std::any_of(svg->attrs.begin(), svg->attrs.end(),
+                                  [](const Attr& a) { return a.name == "xmlns:se"; });
+      if (!declared) {
+        set_attr(svg->nid, "xmlns:se", std::string(kSeNamespaceUri));
+        node = s.lookup(nid, nullptr);
+        if (!node) return;
+      }
+    }
+  }
+
+  std::optional<Attr> before;
+  int32_t position = int32_t(node->attrs.size());
+  for (size_t i = 0; i < node->attrs.size(); ++i) {
+    if (local_name(node->attrs[i].name) == key) {
+      before = node->attrs[i];
+      position = int32_t(i);
+      break;
+    }
+  }
+
+  std::optional<Attr> after;
+  if (value) {
+    if (before) {
+      after = *before;
+      after->value = std::move(*value);
+      // A bare attribute that receives a value must be written with it.
+      after->hasValue = true;
+      after->dirty = true;
+    } else {
+      Attr a;
+      a.ws = " ";
+      a.name = std::string(name);
+      a.hasValue = true;
+      a.quote = '"';
+      for (const Attr& o : node->attrs) {
+        if (o.quote == '"' || o.quote == '\'') {
+          a.quote = o.quote;
+          break;
+        }
+      }
+      a.value = std::move(*value);
+      a.dirty = true;
+      after = std::move(a);
+    }
+  }
+
+  std::string k = attr_key(nid, key);
+  auto found = attr_changes_.find(k);
+  if (found != attr_changes_.end()) {
+    SetAttrChange* earlier = found->second;
+    if (detail::same_attr_state(earlier->before, after)) {
+      detail::put_attr_state(*node, key, earlier->before, earlier->position);
+      auto& list = pending_.changes();
+      auto it = std::find_if(list.begin(), list.end(),
+                             [&](const std::unique_ptr<Change>& c) { return c.get() == earlier; });
+      attr_changes_.erase(found);
+      if (it != list.end()) list.erase(it);
+    } else {
+      detail::put_attr_state(*node, key, after, earlier->position);
+      earlier->after = std::move(after);
+    }
+    return;
+  }
+  if (detail::same_attr_state(before, after)) return;
+  detail::put_attr_state(*node, key, after, position);
+  auto change = std::make_unique<SetAttrChange>(nid, key, std::move(before), std::move(after),
+                                                position);
+  attr_changes_.emplace(std::move(k), change.get());
+  pending_.push(std::move(change));
+}
+
+void Transaction::set_ordered_attrs(uint64_t nid, std::vector<Attr> attrs) {
+  if (!open_ || !scene_) return;
+  Node* node = scene_->lookup(nid, nullptr);
+  if (!node) return;
+  std::vector<Attr> before = node->attrs;
+  node->attrs = std::move(attrs);
+  pending_.push(std::make_unique<SetOrderedAttrsChange>(nid, std::move(before), node->attrs));
+}
+
+uint64_t Transaction::insert_node(uint64_t parent, size_t index, Node node) {
+  if (!open_ || !scene_) return 0;
+  Scene& s = *scene_;
+  if (!s.lookup(parent, nullptr)) return 0;
+  std::vector<Node*> stack{&node};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (n->nid == 0) n->nid = s.next_nid_++;
+    for (size_t i = n->children.size(); i-- > 0;) stack.push_back(&n->children[i]);
+  }
+  uint64_t id = node.nid;
+  auto change = std::make_unique<InsertNodeChange>(parent, index, id, std::move(node));
+  change->apply(s);
+  pending_.push(std::move(change));
+  return id;
+}
+
+void Transaction::remove_node(uint64_t nid) {
+  if (!open_ || !scene_) return;
+  Scene& s = *scene_;
+  Node* parent = nullptr;
+  Node* n = s.lookup(nid, &parent);
+  if (!n || !parent) return;
+  size_t index = size_t(n - parent->children.data());
+  auto change = std::make_unique<RemoveNodeChange>(parent->nid, index, nid);
+  change->apply(s);
+  pending_.push(std::move(change));
+}
+
+void Transaction::reorder_node(uint64_t nid, uint64_t new_parent, size_t index) {
+  if (!open_ || !scene_) return;
+  Scene& s = *scene_;
+  Node* parent = nullptr;
+  Node* n = s.lookup(nid, &parent);
+  if (!n || !parent) return;
+  size_t from = size_t(n - parent->children.data());
+  // A destination that does not exist, or that lies inside the node itself,
+  // would lose the node: leave it where it is and record nothing.
+  Node* dest = s.lookup(new_parent, nullptr);
+  if (!dest || detail::TreeOps::within(s, dest, *n)) return;
+  size_t limit = dest->children.size() - (dest == parent ? 1 : 0);
+  size_t target = std::min(index, limit);
+  auto change = std::make_unique<ReorderNodeChange>(nid, NodePosition{parent->nid, from},
+                                                    NodePosition{new_parent, target});
+  change->apply(s);
+  pending_.push(std::move(change));
+}
+
+void Transaction::set_selection_after(std::vector<uint64_t> nids) {
+  pending_.set_sel_after(std::move(nids));
+}
+
+Transaction Scene::begin(std::string label, bool preview) {
+  in_transaction_ = true;
+  Transaction t;
+  t.scene_ = this;
+  t.pending_.set_label(std::move(label));
+  t.pending_.set_sel_before(selection_);
+  t.pending_.set_sel_after(selection_);
+  t.scratch_ = preview;
+  t.open_ = true;
+  t.sel_before_ = selection_;
+  return t;
+}
+
+void Scene::commit(Transaction& tx) {
+  if (!tx.open_ || tx.scene_ != this) return;
+  if (!tx.pending_.empty()) run_area_frames(tx);
+  if (!tx.pending_.empty()) run_text_wrap(tx);
+  tx.open_ = false;
+  tx.attr_changes_.clear();
+  in_transaction_ = false;
+  if (tx.pending_.empty()) return;
+  ChangeSet& entry = history_.push(std::move(tx.pending_));
+  tx.pending_ = ChangeSet();
+  selection_ = entry.sel_after();
+  notify_observers(entry, kNoticeCommit);
+}
+
+void Scene::commit_with_label(Transaction& tx, std::string label) {
+  if (!tx.open_ || tx.scene_ != this) return;
+  tx.pending_.set_label(std::move(label));
+  commit(tx);
+}
+
+void Scene::commit_untracked(Transaction& tx) {
+  if (!tx.open_ || tx.scene_ != this) return;
+  tx.open_ = false;
+  tx.attr_changes_.clear();
+  in_transaction_ = false;
+  if (tx.pending_.empty()) return;
+  selection_ = tx.pending_.sel_after();
+  notify_observers(tx.pending_, kNoticeCommit);
+}
+
+ChangeSet Scene::commit_untracked_take(Transaction& tx) {
+  commit_untracked(tx);
+  ChangeSet out = std::move(tx.pending_);
+  tx.pending_ = ChangeSet();
+  return out;
+}
+
+void Scene::rollback(Transaction& tx) {
+  if (!tx.open_ || tx.scene_ != this) return;
+  tx.open_ = false;
+  tx.attr_changes_.clear();
+  in_transaction_ = false;
+  tx.pending_.revert(*this);
+  selection_ = tx.sel_before_;
+  if (!tx.pending_.empty()) notify_observers(tx.pending_, kNoticeUndo);
+}
+
+// ---- history and observers -------------------------------------------------
+
+void Scene::undo() {
+  if (history_.cursor_ == 0) return;
+  --history_.cursor_;
+  ChangeSet& entry = history_.entries_[history_.cursor_];
+  entry.revert(*this);
+  selection_ = entry.sel_before();
+  notify_observers(entry, kNoticeUndo);
+}
+
+void Scene::redo() {
+  if (history_.cursor_ >= history_.entries_.size()) return;
+  ChangeSet& entry = history_.entries_[history_.cursor_];
+  ++history_.cursor_;
+  entry.apply(*this);
+  selection_ = entry.sel_after();
+  notify_observers(entry, kNoticeRedo);
+}
+
+void Scene::clear_history() {
+  history_.clear();
+  selection_.clear();
+}
+
+void Scene::add_observer(UndoObserver* o) {
+  if (o) observers_.push_back(o);
+}
+
+void Scene::remove_observer(UndoObserver* o) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), o), observers_.end());
+}
+
+void Scene::notify_observers(const ChangeSet& cs, int kind) {
+  if (observers_.empty()) return;
+  std::set<uint64_t> touched;
+  cs.collect_touched(touched);
+  // An observer may remove itself while being told.
+  std::vector<UndoObserver*> list = observers_;
+  for (UndoObserver* o : list) {
+    if (std::find(observers_.begin(), observers_.end(), o) != observers_.end())
+      o->on_change(cs, kind, touched);
+  }
+}
+
+// ---- commit-time area frames -----------------------------------------------
+
+namespace {
+
+std::string_view strip_hash(std::string_view s) {
+  if (!s.empty() && s[0] == '#') s.remove_prefix(1);
+  return s;
+}
+
+bool is_area_text(const Node& n) {
+  return n.is_element() && n.tag == kTagText && n.find_attr("data-vxm-area-shape") &&
+         n.find_attr("data-vxm-area");
+}
+
+// Number text of the frame: rounded to hundredths, "%.2f", zeros trimmed.
+std::string frame_num(double v) {
+  double r = std::round(v * 100.0) / 100.0;
+  if (r == 0) r = 0;  // no negative zero
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", r);
+  std::string s(buf);
+  if (s.find('.') != std::string::npos) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";
+  return s;
+}
+
+const Node* first_element_with_id(const Node& root, std::string_view id) {
+  std::vector<const Node*> stack;
+  for (size_t i = root.children.size(); i-- > 0;) stack.push_back(&root.children[i]);
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element()) {
+      const Attr* a = n->find_attr("id");
+      if (a && !a->value.empty() && a->value == id) return n;
+    }
+    for (size_t i = n->children.size(); i-- > 0;) stack.push_back(&n->children[i]);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Scene::run_area_frames(Transaction& tx) {
+  std::set<uint64_t> touched;
+  tx.pending_.collect_touched(touched);
+  if (touched.empty()) return;
+
+  // Only an area text that was touched, or whose frame was touched, can need
+  // an update; the frame shares the text's parent, so a touched frame's
+  // texts are among its siblings.
+  std::unordered_set<const Node*> cand_set;
+  for (uint64_t nid : touched) {
+    Node* parent = nullptr;
+    Node* x = lookup(nid, &parent);
+    if (!x || !x->is_element()) continue;
+    if (is_area_text(*x)) cand_set.insert(x);
+    const std::string& id = x->attr("id");
+    if (id.empty() || !parent) continue;
+    for (const Node& sib : parent->children)
+      if (is_area_text(sib) && strip_hash(sib.attr("data-vxm-area-shape")) == id)
+        cand_set.insert(&sib);
+  }
+  if (cand_set.empty()) return;
+
+  std::vector<const Node*> cands;
+  if (cand_set.size() == 1) {
+    cands.push_back(*cand_set.begin());
+  } else {
+    std::vector<const Node*> stack{&document_.root};
+    while (!stack.empty() && cands.size() < cand_set.size()) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      if (cand_set.count(n)) cands.push_back(n);
+      for (size_t i = n->children.size(); i-- > 0;) stack.push_back(&n->children[i]);
+    }
+  }
+
+  struct Setting {
+    uint64_t nid;
+    const char* name;
+    std::optional<std::string> value;
+  };
+  std::vector<Setting> queue;
+  for (const Node* t : cands) {
+    std::string_view ref = strip_hash(t->attr("data-vxm-area-shape"));
+    if (ref.empty()) continue;
+    const Node* f = first_element_with_id(document_.root, ref);
+    if (!f || f->tag != kTagRect) continue;
+    const std::string& back = f->attr("data-vxm-area-text");
+    if (!back.empty() && strip_hash(back) != t->attr("id")) continue;
+    Node* tp = nullptr;
+    Node* fp = nullptr;
+    if (lookup(t->nid, &tp) != t || lookup(f->nid, &fp) != f || !tp || tp != fp) continue;
+    if (!touched.count(t->nid) && !touched.count(f->nid)) continue;
+
+    const std::string& area = t->attr("data-vxm-area");
+    const char* s = area.c_str();
+    char* end = nullptr;
+    double w = std::strtod(s, &end);
+    if (end == s || *end != ',') continue;
+    const char* hs = end + 1;
+    double h = std::strtod(hs, &end);
+    if (end == hs || !std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0) continue;
+    double x = t->attr_num("x", 0) + 0.5;
+    double y = t->attr_num("y", 0) + 0.5;
+    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+
+    auto want = [&](const char* name, double target) {
+      const Attr* a = f->find_attr(name);
+      if (a) {
+        const char* vs = a->value.c_str();
+        char* ve = nullptr;
+        double cur = std::strtod(vs, &ve);
+        if (ve != vs && std::fabs(cur - target) < 1e-6) return;
+      }
+      queue.push_back({f->nid, name, frame_num(target)});
+    };
+    want("x", x);
+    want("y", y);
+    want("width", std::max(w - 1, 1.0));
+    want("height", std::max(h - 1, 1.0));
+    std::optional<std::string> tt = t->attr_opt("transform");
+    std::optional<std::string> ft = f->attr_opt("transform");
+    if (tt != ft) queue.push_back({f->nid, "transform", tt});
+  }
+  for (Setting& st : queue) tx.set_attr(st.nid, st.name, std::move(st.value));
+}
+
+// ---- commit-time text wrap -------------------------------------------------
+
+namespace {
+
+struct HookStore {
+  std::mutex mu;
+  WrapReflowHook hook;
+};
+
+HookStore& hook_store() {
+  static HookStore store;
+  return store;
+}
+
+WrapReflowHook current_hook() {
+  HookStore& s = hook_store();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.hook;
+}
+
+}  // namespace
+
+void set_wrap_reflow_hook(WrapReflowHook hook) {
+  HookStore& s = hook_store();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.hook = std::move(hook);
+}
+
+bool has_wrap_reflow_hook() {
+  HookStore& s = hook_store();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return bool(s.hook);
+}
+
+void Scene::run_text_wrap(Transaction& tx) {
+  WrapReflowHook hook = current_hook();
+  if (!hook) return;
+
+  std::unordered_map<uint64_t, uint64_t> up;  // element nid -> nearest ancestor element nid
+  std::unordered_map<std::string, uint64_t> ids;
+  struct Container {
+    uint64_t nid;
+    std::vector<std::string> targets;
+  };
+  std::vector<Container> containers;
+  {
+    struct Frame {
+      const Node* n;
+      uint64_t anc;
+    };
+    std::vector<Frame> stack;
+    for (size_t i = document_.root.children.size(); i-- > 0;)
+      stack.push_back({&document_.root.children[i], 0});
+    while (!stack.empty()) {
+      Frame f = stack.back();
+      stack.pop_back();
+      const Node& n = *f.n;
+      uint64_t anc = f.anc;
+      if (n.is_element()) {
+        up[n.nid] = anc;
+        const std::string& id = n.attr("id");
+        if (!id.empty()) ids.emplace(id, n.nid);
+        const std::string& wt = n.attr("data-vxm-wrap-targets");
+        if (n.tag == kTagText && !wt.empty() && n.find_attr("data-vxm-area")) {
+          Container c{n.nid, {}};
+          size_t i = 0;
+          while (i < wt.size()) {
+            size_t j = wt.find_first_of(" ,\t\n", i);
+            if (j == std::string::npos) j = wt.size();
+            std::string_view piece = strip_hash(std::string_view(wt).substr(i, j - i));
+            if (!piece.empty()) c.targets.emplace_back(piece);
+            i = j + 1;
+          }
+          if (!c.targets.empty()) containers.push_back(std::move(c));
+        }
+        anc = n.nid;
+      }
+      for (size_t i = n.children.size(); i-- > 0;) stack.push_back({&n.children[i], anc});
+    }
+  }
+  if (containers.empty()) return;
+
+  std::set<uint64_t> touched;
+  tx.pending_.collect_touched(touched);
+  if (touched.empty()) return;
+  bool all_exist = true;
+  for (uint64_t nid : touched) {
+    if (nid == 0) continue;
+    if (!lookup(nid, nullptr)) {
+      all_exist = false;
+      break;
+    }
+  }
+
+  std::vector<uint64_t> affected;
+  for (const Container& c : containers) {
+    bool hit = false;
+    for (const std::string& t : c.targets) {
+      auto it = ids.find(t);
+      if (it == ids.end()) {
+        if (!all_exist) hit = true;
+      } else {
+        uint64_t cur = it->second;
+        size_t guard = 0;
+        while (cur != 0 && guard++ <= up.size()) {
+          if (touched.count(cur)) {
+            hit = true;
+            break;
+          }
+          auto u = up.find(cur);
+          cur = u == up.end() ? 0 : u->second;
+        }
+      }
+      if (hit) break;
+    }
+    if (hit) affected.push_back(c.nid);
+  }
+  for (uint64_t nid : affected) hook(*this, tx, nid);
+}
+
+}  // namespace svgscene

@@ -1,0 +1,190 @@
+// The editable document: node tree, transactions, undo history, observers.
+//
+// Nothing edits the tree's structure except through a Transaction. Code that
+// nevertheless moves, adds or removes nodes of a scene's tree directly must
+// call Scene::tree_changed() before the next lookup by nid.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "scene/core/change.h"
+#include "scene/core/node.h"
+
+namespace svgscene {
+
+class Scene;
+class SetAttrChange;
+
+// Kinds passed to UndoObserver::on_change.
+enum ChangeNotice : int {
+  kNoticeCommit = 0,  // commit, with or without a history entry
+  kNoticeUndo = 1,    // undo and rollback
+  kNoticeRedo = 2,
+};
+
+// Told after every commit, rollback, undo and redo.
+class UndoObserver {
+ public:
+  virtual ~UndoObserver() = default;
+  virtual void on_change(const ChangeSet& changes, int kind, const std::set<uint64_t>& touched) = 0;
+};
+
+// Namespace URI declared for the "se" prefix.
+inline constexpr std::string_view kSeNamespaceUri = "http://svg-edit.googlecode.com";
+
+// One open edit of a scene. Every recording operation applies its change to
+// the tree at once and keeps it for undo. A transaction that is destroyed (or
+// assigned over) while still open is rolled back.
+class Transaction {
+ public:
+  Transaction() = default;
+  Transaction(Transaction&& other) noexcept;
+  Transaction& operator=(Transaction&& other) noexcept;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+
+  // Sets (value given) or removes (nullopt) the attribute whose local name
+  // equals the local name of `name`.
+  void set_attr(uint64_t nid, std::string_view name, std::optional<std::string> value);
+  // Replaces the node's whole attribute list.
+  void set_ordered_attrs(uint64_t nid, std::vector<Attr> attrs);
+  // Inserts the node (moved in) as a child of `parent` at min(index, count);
+  // nodes of the subtree with nid 0 get fresh nids. Answers the node's nid,
+  // 0 when the parent does not exist.
+  uint64_t insert_node(uint64_t parent, size_t index, Node node);
+  void remove_node(uint64_t nid);
+  // Moves the node under `new_parent` at min(index, limit). A parent that
+  // does not exist leaves the node where it is and records nothing.
+  void reorder_node(uint64_t nid, uint64_t new_parent, size_t index);
+  void set_selection_after(std::vector<uint64_t> nids);
+
+  bool is_open() const { return open_; }
+  bool is_preview() const { return scratch_; }
+  Scene* scene() const { return scene_; }
+  const std::string& label() const { return pending_.label(); }
+  const ChangeSet& changes() const { return pending_; }
+  ChangeSet& changes() { return pending_; }
+
+ private:
+  friend class Scene;
+  void close_open();
+
+  Scene* scene_ = nullptr;
+  ChangeSet pending_;
+  bool scratch_ = false;
+  bool open_ = false;
+  std::vector<uint64_t> sel_before_;
+  // (nid, attribute key) -> this transaction's change of that attribute.
+  std::unordered_map<std::string, SetAttrChange*> attr_changes_;
+};
+
+namespace detail {
+struct TreeOps;
+}
+
+class Scene {
+ public:
+  explicit Scene(Document&& doc);
+  Scene(Scene&&) noexcept = default;
+  Scene& operator=(Scene&&) noexcept = default;
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  Document& document() { return document_; }
+  const Document& document() const { return document_; }
+  Node& root() { return document_.root; }
+  const Node& root() const { return document_.root; }
+
+  // The node with that nid (first in document order), or null.
+  Node* find(uint64_t nid);
+  const Node* find(uint64_t nid) const;
+  // Parent nid and child index of a node below the document node.
+  bool find_parent_and_index(uint64_t nid, uint64_t& parent_nid, size_t& index) const;
+  // Largest nid in the subtree, 0 when none.
+  static uint64_t max_nid(const Node& root);
+  uint64_t next_nid() const { return next_nid_; }
+  // Call after changing the tree's structure outside a transaction.
+  void tree_changed();
+
+  Transaction begin(std::string label, bool preview = false);
+  void commit(Transaction& tx);
+  void commit_with_label(Transaction& tx, std::string label);
+  void commit_untracked(Transaction& tx);
+  // As commit_untracked, handing the change set to the caller.
+  ChangeSet commit_untracked_take(Transaction& tx);
+  void rollback(Transaction& tx);
+
+  void undo();
+  void redo();
+  bool can_undo() const { return history_.can_undo(); }
+  bool can_redo() const { return history_.can_redo(); }
+  std::string undo_label() const { return history_.undo_label(); }
+  std::string redo_label() const { return history_.redo_label(); }
+  bool is_clean() const { return history_.is_clean(); }
+  void mark_clean() { history_.mark_clean(); }
+  History& history() { return history_; }
+  const History& history() const { return history_; }
+  // Destroys every history entry and empties the selection; no notification.
+  void clear_history();
+
+  void add_observer(UndoObserver* o);
+  void remove_observer(UndoObserver* o);
+  const std::vector<UndoObserver*>& observers() const { return observers_; }
+  void notify_observers(const ChangeSet& cs, int kind);
+
+  const std::vector<uint64_t>& selection() const { return selection_; }
+  void set_selection(std::vector<uint64_t> nids) { selection_ = std::move(nids); }
+  bool in_transaction() const { return in_transaction_; }
+
+ private:
+  friend class Transaction;
+  friend struct detail::TreeOps;
+
+  // Lookup index: nid -> node address and parent nid. Entries are checked
+  // against the live tree before use, so a stale entry is never followed.
+  struct IndexEntry {
+    Node* node = nullptr;     // null: resolve by a tree walk
+    uint64_t parent = 0;
+    uint32_t count = 0;       // nodes in the tree carrying this nid
+    bool parent_is_root = false;
+  };
+  Node* lookup(uint64_t nid, Node** parent_out);
+  Node* lookup_by_walk(uint64_t nid, Node** parent_out);
+  void rebuild_index();
+  void index_subtree(Node& n, Node* parent);
+  void unindex_subtree(const Node& n);
+  void repoint_children(Node& parent, size_t from);
+  // Structural edits that keep the index current.
+  void attach(Node& parent, size_t index, Node&& node, bool new_to_tree);
+  Node detach(Node& parent, size_t index, bool leaving_tree);
+
+  void run_area_frames(Transaction& tx);
+  void run_text_wrap(Transaction& tx);
+
+  Document document_;
+  History history_;
+  uint64_t next_nid_ = 1;
+  std::vector<UndoObserver*> observers_;
+  std::vector<uint64_t> selection_;
+  bool in_transaction_ = false;
+
+  std::unordered_map<uint64_t, IndexEntry> index_;
+  bool index_fresh_ = false;  // rebuilt and untouched since: a failed check means a walk
+  std::vector<const IndexEntry*> chain_;  // scratch of lookup()
+};
+
+// The process-wide text-wrap reflow hook run by commit for each affected
+// wrap container; it records its edits into the given transaction.
+using WrapReflowHook = std::function<bool(Scene&, Transaction&, uint64_t)>;
+void set_wrap_reflow_hook(WrapReflowHook hook);
+bool has_wrap_reflow_hook();
+
+}  // namespace svgscene

@@ -1,0 +1,108 @@
+#include "scene/core/writer.h"
+
+#include <cstring>
+#include <vector>
+
+namespace svgscene {
+
+namespace {
+
+void append_escaped(const std::string& v, char delim, std::string& out) {
+  size_t run = 0;  // start of the pending run of bytes copied unchanged
+  auto flush = [&](size_t i) {
+    if (i > run) out.append(v.data() + run, i - run);
+  };
+  for (size_t i = 0; i < v.size(); ++i) {
+    const char* rep = nullptr;
+    switch (v[i]) {
+      case '\t': rep = "&#x9;"; break;
+      case '\n': rep = "&#xA;"; break;
+      case '\r': rep = "&#xD;"; break;
+      case '&': rep = "&amp;"; break;
+      case '<': rep = "&lt;"; break;
+      case '"': if (delim == '"') rep = "&quot;"; break;
+      case '\'': if (delim == '\'') rep = "&apos;"; break;
+      default: break;
+    }
+    if (rep) {
+      flush(i);
+      out.append(rep);
+      run = i + 1;
+    }
+  }
+  flush(v.size());
+}
+
+void write_element_open(const Node& n, std::string& out) {
+  out += '<';
+  out += n.name;
+  for (const Attr& a : n.attrs) append_attr(a, out);
+  out += n.tail;
+}
+
+}  // namespace
+
+void append_attr(const Attr& a, std::string& out) {
+  if (!a.dirty) {
+    out += a.raw;
+    return;
+  }
+  out += a.ws;
+  out += a.name;
+  if (!a.hasValue) return;
+  char delim = a.quote ? a.quote : '"';
+  out += '=';
+  out += delim;
+  append_escaped(a.value, delim, out);
+  out += delim;
+}
+
+std::string write_attr(const Attr& attr) {
+  std::string s;
+  append_attr(attr, s);
+  return s;
+}
+
+void write_node(const Node& node, std::string& out) {
+  // Iterative walk, so that deeply nested input cannot exhaust the stack.
+  struct Frame {
+    const Node* n;
+    size_t i;
+  };
+  std::vector<Frame> stack;
+  auto open = [&](const Node& n) {
+    switch (n.kind) {
+      case NodeKind::Element:
+        write_element_open(n, out);
+        break;
+      case NodeKind::Document:
+        break;
+      default:
+        out += n.raw;
+        return false;
+    }
+    return true;
+  };
+  if (!open(node)) return;
+  stack.push_back({&node, 0});
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.i < f.n->children.size()) {
+      const Node& c = f.n->children[f.i++];
+      if (open(c)) stack.push_back({&c, 0});
+      continue;
+    }
+    if (f.n->kind == NodeKind::Element) out += f.n->endTag;
+    stack.pop_back();
+  }
+}
+
+std::string serialize(const Node& node) {
+  std::string out;
+  write_node(node, out);
+  return out;
+}
+
+std::string serialize_document(const Node& node) { return serialize(node); }
+
+}  // namespace svgscene
