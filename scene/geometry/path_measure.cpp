@@ -1,0 +1,195 @@
+#include "scene/geometry/path_measure.h"
+
+#include <cmath>
+
+namespace svgscene {
+
+namespace {
+
+CubicSeg line_cubic(Point p0, Point p1) {
+  const Point d = p1 - p0;
+  return {p0, p0 + d * (1.0 / 3.0), p0 + d * (2.0 / 3.0), p1};
+}
+
+CubicSeg quad_cubic(Point p0, Point q, Point p1) {
+  return {p0, p0 + (q - p0) * (2.0 / 3.0), p1 + (q - p1) * (2.0 / 3.0), p1};
+}
+
+Point eval_cubic(const CubicSeg& c, double t) {
+  const double mt = 1 - t;
+  const double a = mt * mt * mt, b = 3 * mt * mt * t, cc = 3 * mt * t * t, d = t * t * t;
+  return {a * c.p0.x + b * c.p1.x + cc * c.p2.x + d * c.p3.x, a * c.p0.y + b * c.p1.y + cc * c.p2.y + d * c.p3.y};
+}
+
+// Parameters in (0, 1) where the derivative of one coordinate is zero.
+int derivative_roots(double p0, double p1, double p2, double p3, double roots[2]) {
+  const double A = 3 * (-p0 + 3 * p1 - 3 * p2 + p3);
+  const double B = 6 * (p0 - 2 * p1 + p2);
+  const double C = 3 * (p1 - p0);
+  int n = 0;
+  auto keep = [&](double t) {
+    if (t > 0 && t < 1) roots[n++] = t;
+  };
+  if (std::fabs(A) < 1e-12) {
+    if (std::fabs(B) > 1e-12) keep(-C / B);
+    return n;
+  }
+  const double disc = B * B - 4 * A * C;
+  if (disc < 0) return 0;
+  const double sq = std::sqrt(disc);
+  keep((-B + sq) / (2 * A));
+  keep((-B - sq) / (2 * A));
+  return n;
+}
+
+void flatten_cubic(const CubicSeg& c, double tol, int depth, std::vector<Point>& out) {
+  const Point d = c.p3 - c.p0;
+  const double len2 = d.x * d.x + d.y * d.y;
+  double d1, d2;
+  if (len2 < 1e-18) {
+    d1 = distance(c.p1, c.p0);
+    d2 = distance(c.p2, c.p0);
+  } else {
+    const double len = std::sqrt(len2);
+    d1 = std::fabs((c.p1.x - c.p0.x) * d.y - (c.p1.y - c.p0.y) * d.x) / len;
+    d2 = std::fabs((c.p2.x - c.p0.x) * d.y - (c.p2.y - c.p0.y) * d.x) / len;
+  }
+  if (depth > 23 || (d1 <= tol && d2 <= tol)) {
+    out.push_back(c.p3);
+    return;
+  }
+  const Point p01 = (c.p0 + c.p1) * 0.5, p12 = (c.p1 + c.p2) * 0.5, p23 = (c.p2 + c.p3) * 0.5;
+  const Point p012 = (p01 + p12) * 0.5, p123 = (p12 + p23) * 0.5;
+  const Point mid = (p012 + p123) * 0.5;
+  flatten_cubic({c.p0, p01, p012, mid}, tol, depth + 1, out);
+  flatten_cubic({mid, p123, p23, c.p3}, tol, depth + 1, out);
+}
+
+}  // namespace
+
+std::vector<CubicSeg> path_cubics(const PathData& path) {
+  std::vector<CubicSeg> out;
+  out.reserve(path.cmds.size());
+  Point cur{0, 0}, start{0, 0};
+  for (const PathCmd& c : path.cmds) {
+    switch (c.op) {
+      case PathOp::M:
+        cur = start = {c.x, c.y};
+        break;
+      case PathOp::L:
+        out.push_back(line_cubic(cur, {c.x, c.y}));
+        cur = {c.x, c.y};
+        break;
+      case PathOp::Q:
+        out.push_back(quad_cubic(cur, {c.x, c.y}, {c.x2, c.y2}));
+        cur = {c.x2, c.y2};
+        break;
+      case PathOp::C:
+        out.push_back({cur, {c.x, c.y}, {c.x2, c.y2}, {c.x3, c.y3}});
+        cur = {c.x3, c.y3};
+        break;
+      case PathOp::A:
+        arc_to_cubics(cur, c.large_arc, c.sweep, {c.x, c.y}, out, c.rx, c.ry, c.rotation);
+        cur = {c.x, c.y};
+        break;
+      case PathOp::Z:
+        if (!(cur == start)) out.push_back(line_cubic(cur, start));
+        cur = start;
+        break;
+    }
+  }
+  return out;
+}
+
+Rect path_bounds(const PathData& path) {
+  Rect r;
+  for (const CubicSeg& c : path_cubics(path)) {
+    r.add(c.p0);
+    r.add(c.p3);
+    double roots[2];
+    int n = derivative_roots(c.p0.x, c.p1.x, c.p2.x, c.p3.x, roots);
+    for (int k = 0; k < n; ++k) r.add(eval_cubic(c, roots[k]));
+    n = derivative_roots(c.p0.y, c.p1.y, c.p2.y, c.p3.y, roots);
+    for (int k = 0; k < n; ++k) r.add(eval_cubic(c, roots[k]));
+  }
+  for (const PathCmd& c : path.cmds)
+    if (c.op == PathOp::M) r.add_point(c.x, c.y);
+  return r;
+}
+
+std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol) {
+  if (!(tol > 0)) tol = 0.25;
+  std::vector<std::vector<Point>> out;
+  std::vector<Point> poly;
+  Point cur{0, 0}, start{0, 0};
+  auto emit = [&]() {
+    if (poly.size() >= 2) out.push_back(std::move(poly));
+    poly.clear();
+  };
+  auto ensure_start = [&]() {
+    if (poly.empty()) poly.push_back(cur);  // drawing before any move starts at the current point
+  };
+  for (const PathCmd& c : path.cmds) {
+    switch (c.op) {
+      case PathOp::M:
+        emit();
+        cur = start = {c.x, c.y};
+        poly.push_back(cur);
+        break;
+      case PathOp::L:
+        ensure_start();
+        cur = {c.x, c.y};
+        poly.push_back(cur);
+        break;
+      case PathOp::Q:
+        ensure_start();
+        flatten_cubic(quad_cubic(cur, {c.x, c.y}, {c.x2, c.y2}), tol, 0, poly);
+        cur = {c.x2, c.y2};
+        break;
+      case PathOp::C:
+        ensure_start();
+        flatten_cubic({cur, {c.x, c.y}, {c.x2, c.y2}, {c.x3, c.y3}}, tol, 0, poly);
+        cur = {c.x3, c.y3};
+        break;
+      case PathOp::A: {
+        ensure_start();
+        std::vector<CubicSeg> segs;
+        arc_to_cubics(cur, c.large_arc, c.sweep, {c.x, c.y}, segs, c.rx, c.ry, c.rotation);
+        for (const CubicSeg& s : segs) flatten_cubic(s, tol, 0, poly);
+        cur = {c.x, c.y};
+        break;
+      }
+      case PathOp::Z:
+        ensure_start();
+        if (!(cur == start)) poly.push_back(start);
+        cur = start;
+        break;
+    }
+  }
+  emit();
+  return out;
+}
+
+bool path_contains(const PathData& path, Point p, bool even_odd) {
+  int crossings = 0, winding = 0;
+  for (const std::vector<Point>& poly : flatten_path(path, 0.05)) {
+    const size_t n = poly.size();
+    if (n < 2) continue;
+    const bool closed = poly.front() == poly.back();
+    const size_t edges = closed ? n - 1 : n;
+    for (size_t i = 0; i < edges; ++i) {
+      const Point a = poly[i];
+      const Point b = i + 1 < n ? poly[i + 1] : poly[0];
+      if ((p.y < b.y) != (p.y < a.y)) {
+        const double x = a.x + (p.y - a.y) / (b.y - a.y) * (b.x - a.x);
+        if (p.x < x) {
+          ++crossings;
+          winding += p.y < b.y ? 1 : -1;
+        }
+      }
+    }
+  }
+  return even_odd ? (crossings & 1) != 0 : winding != 0;
+}
+
+}  // namespace svgscene

@@ -1,0 +1,306 @@
+#include "scene/geometry/path_segments.h"
+
+#include "scene/geometry/numfmt.h"
+
+namespace svgscene {
+
+namespace {
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+int seg_arg_count(char c) {
+  switch (upper(c)) {
+    case 'M': case 'L': case 'T': return 2;
+    case 'H': case 'V': return 1;
+    case 'C': return 6;
+    case 'Q': case 'S': return 4;
+    case 'A': return 7;
+    case 'Z': return 0;
+    default: return -1;
+  }
+}
+
+bool is_sep(char c) { return is_geom_space(c) || c == ','; }
+
+size_t skip_seps(std::string_view t, size_t i) {
+  while (i < t.size() && is_sep(t[i])) ++i;
+  return i;
+}
+
+// Reads the numbers of one command at i; false when one is missing.
+bool read_values(std::string_view t, size_t& i, char cmd, std::vector<double>& values) {
+  const int count = seg_arg_count(cmd);
+  values.clear();
+  values.reserve(count);
+  const bool arc = upper(cmd) == 'A';
+  for (int k = 0; k < count; ++k) {
+    i = skip_seps(t, i);
+    if (arc && (k == 3 || k == 4) && i < t.size() && (t[i] == '0' || t[i] == '1')) {
+      values.push_back(t[i] == '1' ? 1 : 0);
+      ++i;
+      continue;
+    }
+    double v = 0;
+    const size_t end = read_c_number(t, i, v);
+    if (end == i) return false;
+    values.push_back(v);
+    i = end;
+  }
+  return true;
+}
+
+void append_point5(std::string& s, double x, double y) { s += fmt_point5(x, y); }
+
+}  // namespace
+
+std::vector<PathSeg> split_d(std::string_view d) {
+  // Text ends at a NUL character.
+  if (size_t nul = d.find('\0'); nul != std::string_view::npos) d = d.substr(0, nul);
+  std::vector<PathSeg> out;
+  char cur = 0;
+  size_t i = 0;
+  const size_t n = d.size();
+  while (true) {
+    i = skip_seps(d, i);
+    if (i >= n) break;
+    const char c = d[i];
+    if (is_letter(c)) {
+      if (seg_arg_count(c) < 0) {
+        ++i;
+        while (i < n && !is_letter(d[i])) ++i;
+        continue;
+      }
+      ++i;
+      cur = c;
+      if (upper(c) == 'Z') {
+        out.push_back({c, {}});
+        cur = 0;
+        continue;
+      }
+    } else if (cur == 0) {
+      ++i;
+      continue;
+    }
+    PathSeg seg{cur, {}};
+    if (!read_values(d, i, cur, seg.values)) break;
+    out.push_back(std::move(seg));
+    if (cur == 'M') cur = 'L';
+    else if (cur == 'm') cur = 'l';
+  }
+  return out;
+}
+
+std::vector<PathSeg> absolute_segments(std::string_view d) {
+  std::vector<PathSeg> segs = split_d(d);
+  std::vector<PathSeg> out;
+  out.reserve(segs.size());
+  double cx = 0, cy = 0, sx = 0, sy = 0;
+  bool seen_m = false;
+  for (const PathSeg& s : segs) {
+    const bool rel = s.cmd >= 'a' && s.cmd <= 'z';
+    const double ox = rel ? cx : 0, oy = rel ? cy : 0;
+    const std::vector<double>& v = s.values;
+    switch (upper(s.cmd)) {
+      case 'M':
+        cx = sx = v[0] + ox;
+        cy = sy = v[1] + oy;
+        seen_m = true;
+        out.push_back({'M', {cx, cy}});
+        break;
+      case 'L':
+      case 'T':
+        cx = v[0] + ox;
+        cy = v[1] + oy;
+        out.push_back({upper(s.cmd), {cx, cy}});
+        break;
+      case 'H':
+        cx = v[0] + ox;
+        out.push_back({'L', {cx, cy}});
+        break;
+      case 'V':
+        cy = v[0] + oy;
+        out.push_back({'L', {cx, cy}});
+        break;
+      case 'C':
+        out.push_back({'C', {v[0] + ox, v[1] + oy, v[2] + ox, v[3] + oy, v[4] + ox, v[5] + oy}});
+        cx = v[4] + ox;
+        cy = v[5] + oy;
+        break;
+      case 'Q':
+      case 'S':
+        out.push_back({upper(s.cmd), {v[0] + ox, v[1] + oy, v[2] + ox, v[3] + oy}});
+        cx = v[2] + ox;
+        cy = v[3] + oy;
+        break;
+      case 'A':
+        out.push_back({'A', {v[0], v[1], v[2], v[3], v[4], v[5] + ox, v[6] + oy}});
+        cx = v[5] + ox;
+        cy = v[6] + oy;
+        break;
+      case 'Z':
+        out.push_back({'Z', {}});
+        if (seen_m) cx = sx, cy = sy;
+        break;
+    }
+  }
+  return out;
+}
+
+std::string write_segments(const std::vector<PathSeg>& segs) {
+  std::string s;
+  s.reserve(segs.size() * 16);
+  for (const PathSeg& g : segs) {
+    const std::vector<double>& v = g.values;
+    const char c = upper(g.cmd);
+    const int need = seg_arg_count(c);
+    if (need < 0 || static_cast<int>(v.size()) < need) continue;  // not a well-formed absolute segment
+    switch (c) {
+      case 'M':
+      case 'L':
+      case 'T':
+        s += c;
+        append_point5(s, v[0], v[1]);
+        break;
+      case 'H':  // not produced by absolute_segments; written as given
+      case 'V':
+        s += c;
+        s += fmt5(v[0]);
+        break;
+      case 'C':
+        s += 'C';
+        append_point5(s, v[0], v[1]);
+        s += ' ';
+        append_point5(s, v[2], v[3]);
+        s += ' ';
+        append_point5(s, v[4], v[5]);
+        break;
+      case 'Q':
+      case 'S':
+        s += c;
+        append_point5(s, v[0], v[1]);
+        s += ' ';
+        append_point5(s, v[2], v[3]);
+        break;
+      case 'A':
+        s += 'A';
+        append_point5(s, v[0], v[1]);
+        s += ' ';
+        s += fmt_num(v[2]);
+        s += v[3] != 0 ? " 1 " : " 0 ";
+        s += v[4] != 0 ? "1 " : "0 ";
+        append_point5(s, v[5], v[6]);
+        break;
+      case 'Z':
+        s += 'z';
+        break;
+    }
+  }
+  return s;
+}
+
+std::string normalize_path_d(std::string_view d) { return write_segments(absolute_segments(d)); }
+
+std::string relative_path_d(std::string_view d) {
+  std::vector<PathSeg> segs = split_d(d);
+  std::string s;
+  s.reserve(segs.size() * 16);
+  double cx = 0, cy = 0, sx = 0, sy = 0;
+  bool seen_m = false;
+  for (const PathSeg& g : segs) {
+    const bool rel = g.cmd >= 'a' && g.cmd <= 'z';
+    const double ox = rel ? 0 : cx, oy = rel ? 0 : cy;  // subtracted from absolute numbers
+    const std::vector<double>& v = g.values;
+    switch (upper(g.cmd)) {
+      case 'M': {
+        const double x = v[0] - ox, y = v[1] - oy;
+        s += 'm';
+        append_point5(s, x, y);
+        cx += x, cy += y;
+        sx = cx, sy = cy;
+        seen_m = true;
+        break;
+      }
+      case 'L':
+      case 'T': {
+        const double x = v[0] - ox, y = v[1] - oy;
+        s += upper(g.cmd) == 'L' ? 'l' : 't';
+        append_point5(s, x, y);
+        cx += x, cy += y;
+        break;
+      }
+      case 'H': {
+        const double x = v[0] - ox;
+        s += 'l';
+        append_point5(s, x, 0);
+        cx += x;
+        break;
+      }
+      case 'V': {
+        const double y = v[0] - oy;
+        s += 'l';
+        append_point5(s, 0, y);
+        cy += y;
+        break;
+      }
+      case 'C':
+        s += 'c';
+        append_point5(s, v[0] - ox, v[1] - oy);
+        s += ' ';
+        append_point5(s, v[2] - ox, v[3] - oy);
+        s += ' ';
+        append_point5(s, v[4] - ox, v[5] - oy);
+        cx += v[4] - ox, cy += v[5] - oy;
+        break;
+      case 'Q':
+      case 'S':
+        s += upper(g.cmd) == 'Q' ? 'q' : 's';
+        append_point5(s, v[0] - ox, v[1] - oy);
+        s += ' ';
+        append_point5(s, v[2] - ox, v[3] - oy);
+        cx += v[2] - ox, cy += v[3] - oy;
+        break;
+      case 'A':
+        s += 'a';
+        append_point5(s, v[0], v[1]);
+        s += ' ';
+        s += fmt_num(v[2]);
+        s += v[3] != 0 ? " 1 " : " 0 ";
+        s += v[4] != 0 ? "1 " : "0 ";
+        append_point5(s, v[5] - ox, v[6] - oy);
+        cx += v[5] - ox, cy += v[6] - oy;
+        break;
+      case 'Z':
+        s += 'z';
+        if (seen_m) cx = sx, cy = sy;
+        break;
+    }
+  }
+  return s;
+}
+
+bool quad_control_at(const std::vector<PathSeg>& segs, long pos, const std::vector<Point>& starts, Point& out) {
+  if (pos < 0 || static_cast<size_t>(pos) >= segs.size()) return false;
+  auto is_q = [&](long k) { return segs[k].cmd == 'Q' && segs[k].values.size() >= 2; };
+  auto is_t = [&](long k) { return segs[k].cmd == 'T'; };
+  if (!is_q(pos) && !is_t(pos)) return false;
+  // Walk back through the run of T commands to the command that anchors it.
+  long j = pos;
+  while (is_t(j) && j > 0 && (is_q(j - 1) || is_t(j - 1))) --j;
+  Point ctrl;
+  if (is_q(j)) {
+    ctrl = {segs[j].values[0], segs[j].values[1]};
+  } else {
+    if (static_cast<size_t>(j) >= starts.size()) return false;
+    ctrl = starts[j];
+  }
+  for (long k = j + 1; k <= pos; ++k) {
+    if (static_cast<size_t>(k) >= starts.size()) return false;
+    ctrl = {2 * starts[k].x - ctrl.x, 2 * starts[k].y - ctrl.y};
+  }
+  out = ctrl;
+  return true;
+}
+
+}  // namespace svgscene

@@ -1,0 +1,22 @@
+// Path data of the basic shapes, from their geometry values.
+#pragma once
+
+#include <vector>
+
+#include "scene/geometry/geom.h"
+#include "scene/geometry/path_data.h"
+
+namespace svgscene {
+
+// Rectangle, clockwise from the top edge, corners as arcs when both radii end
+// up positive. A radius <= 0 counts as absent; one present radius serves both.
+// Empty for a non-positive width or height.
+PathData rect_path(double x, double y, double w, double h, double rx, double ry);
+// Two half arcs from the rightmost point; empty for a non-positive radius.
+PathData ellipse_path(double cx, double cy, double rx, double ry);
+// M and L, whatever the length.
+PathData line_path(double x1, double y1, double x2, double y2);
+// M, L to each further point, Z when closed; empty for no points.
+PathData poly_path(const std::vector<Point>& points, bool closed);
+
+}  // namespace svgscene

@@ -1,0 +1,33 @@
+// Transform lists, point lists and the texts written into transform attributes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scene/geometry/geom.h"
+#include "scene/geometry/path_data.h"
+
+namespace svgscene {
+
+// The one matrix a transform list denotes (items applied right to left);
+// identity for empty text. Malformed text keeps the items read before it.
+Mat3 parse_transform(std::string_view text);
+
+// Pairs of numbers until one fails; a trailing odd number is ignored.
+std::vector<Point> parse_points(std::string_view text);
+
+// Appends one blank when text is not empty, then the piece.
+void append_transform(std::string& text, std::string_view piece);
+
+// "matrix(a,b,c,d,e,f)" with the numbers in fmt_num form.
+std::string matrix_to_attr(const Mat3& m);
+
+// Points as x "," y " " per point (the text ends with a blank), fmt_num numbers.
+std::string points_to_attr(const std::vector<Point>& points);
+
+// Applies m to every point of the path in place. A pure translation keeps
+// arcs; any other matrix turns arcs into cubics. ok and error_offset stay.
+void transform_path(PathData& path, const Mat3& m);
+
+}  // namespace svgscene

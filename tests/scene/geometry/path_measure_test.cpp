@@ -1,0 +1,176 @@
+#include "scene/geometry/path_measure.h"
+#include "scene/geometry/shape_geometry.h"
+#include "scene/geometry/transform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace svgscene;
+
+TEST(PathBounds, Exact) {
+  struct Case {
+    const char* d;
+    Rect box;
+  };
+  const Case cases[] = {
+      {"M0 0 C 0 10 10 10 10 0", {0, 0, 10, 7.5}},
+      {"M5 5", {5, 5, 5, 5}},
+      {"M0 0 L 10 0 M 20 20", {0, 0, 20, 20}},
+      {"M0 0 Q 5 10 10 0", {0, 0, 10, 5}},
+      {"M0 0 A 10 10 0 0 1 20 0", {0, -10, 20, 0}},
+      {"M0 0 L 4 3 Z", {0, 0, 4, 3}},
+      {"L 4 3", {0, 0, 4, 3}},
+  };
+  for (const Case& c : cases) {
+    Rect r = path_bounds(parse_path(c.d));
+    EXPECT_NEAR(r.xmin, c.box.xmin, 1e-12) << c.d;
+    EXPECT_NEAR(r.ymin, c.box.ymin, 1e-12) << c.d;
+    EXPECT_NEAR(r.xmax, c.box.xmax, 1e-12) << c.d;
+    EXPECT_NEAR(r.ymax, c.box.ymax, 1e-12) << c.d;
+  }
+  EXPECT_TRUE(path_bounds(PathData{}).empty());
+}
+
+TEST(PathCubics, Conversions) {
+  std::vector<CubicSeg> c = path_cubics(parse_path("M0 0 L 3 0 Q 6 3 9 0 Z"));
+  ASSERT_EQ(c.size(), 3u);
+  EXPECT_EQ(c[0], (CubicSeg{{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
+  EXPECT_EQ(c[1], (CubicSeg{{3, 0}, {5, 2}, {7, 2}, {9, 0}}));
+  EXPECT_EQ(c[2].p3, (Point{0, 0}));
+  EXPECT_EQ(path_cubics(parse_path("M0 0 L 1 1 L 0 0 Z")).size(), 2u);  // already back at the start
+}
+
+TEST(PathFlatten, Polylines) {
+  auto polys = flatten_path(parse_path("M0 0 L 10 0 L 10 10 Z"), 0.25);
+  ASSERT_EQ(polys.size(), 1u);
+  EXPECT_EQ(polys[0], (std::vector<Point>{{0, 0}, {10, 0}, {10, 10}, {0, 0}}));
+  polys = flatten_path(parse_path("M0 0 M 5 5 L 6 6"), 0.25);
+  ASSERT_EQ(polys.size(), 1u);
+  EXPECT_EQ(polys[0], (std::vector<Point>{{5, 5}, {6, 6}}));
+  // A straight cubic adds only its end point.
+  polys = flatten_path(parse_path("M0 0 C 1 0 2 0 3 0"), 0.25);
+  ASSERT_EQ(polys.size(), 1u);
+  EXPECT_EQ(polys[0].size(), 2u);
+  // Tolerance 0 and -1 behave as 0.25.
+  PathData circle = ellipse_path(0, 0, 100, 100);
+  const size_t n = flatten_path(circle, 0.25)[0].size();
+  EXPECT_EQ(flatten_path(circle, 0)[0].size(), n);
+  EXPECT_EQ(flatten_path(circle, -1)[0].size(), n);
+  EXPECT_GT(flatten_path(circle, 0.01)[0].size(), n);
+  const auto ring = flatten_path(circle, 0.25);
+  for (const Point& p : ring[0]) EXPECT_NEAR(vec_length(p), 100, 0.25);
+  // A closed subpath continued after Z stays in one polyline.
+  polys = flatten_path(parse_path("M0 0 L 1 0 L 1 1 Z L 5 5"), 0.25);
+  ASSERT_EQ(polys.size(), 1u);
+  EXPECT_EQ(polys[0].back(), (Point{5, 5}));
+}
+
+TEST(PathContains, FillRules) {
+  PathData square = parse_path("M0 0 L 10 0 L 10 10 L 0 10 Z");
+  EXPECT_TRUE(path_contains(square, {5, 5}, false));
+  EXPECT_FALSE(path_contains(square, {-1, 5}, false));
+  EXPECT_FALSE(path_contains(square, {11, 5}, true));
+  PathData twice = parse_path("M0 0 L 10 0 L 10 10 L 0 10 L 0 0 L 10 0 L 10 10 L 0 10 Z");
+  EXPECT_TRUE(path_contains(twice, {5, 5}, false));
+  EXPECT_FALSE(path_contains(twice, {5, 5}, true));
+  // A hole drawn in the opposite direction is outside under both rules.
+  PathData ring = parse_path("M0 0 H 10 V 10 H 0 Z M 3 3 V 7 H 7 V 3 Z");
+  EXPECT_FALSE(path_contains(ring, {5, 5}, false));
+  EXPECT_FALSE(path_contains(ring, {5, 5}, true));
+  EXPECT_TRUE(path_contains(ring, {1, 5}, false));
+  EXPECT_TRUE(path_contains(ellipse_path(0, 0, 10, 10), {7, 7}, false));
+  EXPECT_FALSE(path_contains(ellipse_path(0, 0, 10, 10), {7.2, 7.2}, false));
+}
+
+TEST(Transforms, ParseLists) {
+  struct Case {
+    const char* text;
+    Mat3 m;
+  };
+  const double r90 = 6.123233995736766e-17;
+  const Case cases[] = {
+      {"", {}},
+      {"translate(5)", {1, 0, 0, 1, 5, 0}},
+      {"scale(2)", {2, 0, 0, 2, 0, 0}},
+      {"scale(2 3)", {2, 0, 0, 3, 0, 0}},
+      {"matrix(1 0 0 1 5)", {}},
+      {"matrix(1,2,3,4,5,6,7)", {1, 2, 3, 4, 5, 6}},
+      {"foo(1) translate(3,4)", {1, 0, 0, 1, 3, 4}},
+      {"translate (3 4)", {1, 0, 0, 1, 3, 4}},
+      {"translate(3 4", {1, 0, 0, 1, 3, 4}},
+      {"translate(1,2)scale(2)", {2, 0, 0, 2, 1, 2}},
+      {"translate(1,2),scale(2)", {2, 0, 0, 2, 1, 2}},
+      {"rotate(90)", {r90, 1, -1, r90, 0, 0}},
+      {"rotate(90 10)", {r90, 1, -1, r90, 0, 0}},
+      {"Translate(5)", {}},
+      {"translate(1) 7 scale(2)", {1, 0, 0, 1, 1, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_transform(c.text), c.m) << c.text;
+  Point p = parse_transform("rotate(90 10 10)").apply({20, 10});
+  EXPECT_NEAR(p.x, 10, 1e-12);
+  EXPECT_NEAR(p.y, 20, 1e-12);
+  EXPECT_EQ(parse_transform("translate(10,0) scale(2)").apply({1, 0}), (Point{12, 0}));
+  Mat3 sk = parse_transform("skewX(45) skewY(45)");
+  EXPECT_NEAR(sk.c, 1, 1e-15);
+  EXPECT_NEAR(sk.b, 1, 1e-15);
+}
+
+TEST(Transforms, PointsAndTexts) {
+  EXPECT_EQ(parse_points("10,20 30"), (std::vector<Point>{{10, 20}}));
+  EXPECT_EQ(parse_points("10,20 30 x 40,50"), (std::vector<Point>{{10, 20}}));
+  EXPECT_EQ(parse_points(" 1 2,3 4 "), (std::vector<Point>{{1, 2}, {3, 4}}));
+  EXPECT_TRUE(parse_points("").empty());
+  EXPECT_EQ(points_to_attr({{1, 1}, {11, 1.5}}), "1,1 11,1.5 ");
+  EXPECT_EQ(matrix_to_attr(Mat3::translate(10, 0)), "matrix(1,0,0,1,10,0)");
+  std::string t;
+  append_transform(t, "translate(1,2)");
+  EXPECT_EQ(t, "translate(1,2)");
+  append_transform(t, "rotate(30)");
+  EXPECT_EQ(t, "translate(1,2) rotate(30)");
+}
+
+TEST(Transforms, ApplyToPath) {
+  PathData p = parse_path("M0 0 L 10 0 A 5 5 0 0 1 20 0 Q 1 2 3 4 C 1 2 3 4 5 6 Z");
+  PathData moved = p;
+  transform_path(moved, Mat3::translate(1, 2));
+  EXPECT_EQ(path_to_d(moved), "M 1 2 L 11 2 A 5 5 0 0 1 21 2 Q 2 4 4 6 C 2 4 4 6 6 8 Z");
+  PathData scaled = p;
+  transform_path(scaled, Mat3::scale(2, 2));
+  for (const PathCmd& c : scaled.cmds) EXPECT_NE(c.op, PathOp::A);
+  ASSERT_EQ(scaled.cmds.size(), 7u);  // the half circle becomes two cubics
+  EXPECT_EQ(scaled.cmds[3].x3, 40);
+  EXPECT_EQ(scaled.cmds[3].y3, 0);
+  EXPECT_NEAR(path_bounds(scaled).ymin, -10, 1e-9);
+  // An arc whose end equals its start becomes a line to its end.
+  PathData dot = parse_path("M3 3 A 5 5 0 0 1 3 3");
+  transform_path(dot, Mat3::scale(2, 2));
+  ASSERT_EQ(dot.cmds.size(), 2u);
+  EXPECT_EQ(dot.cmds[1].op, PathOp::L);
+  EXPECT_EQ(dot.cmds[1].x, 6);
+  PathData bad = parse_path("M0 0 L 1");
+  transform_path(bad, Mat3::scale(2, 2));
+  EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(bad.error_offset, 8u);
+}
+
+TEST(ShapeGeometry, Paths) {
+  EXPECT_EQ(path_to_d(rect_path(0, 0, 10, 5, -1, -1)), "M 0 0 L 10 0 L 10 5 L 0 5 Z");
+  EXPECT_EQ(path_to_d(rect_path(0, 0, 10, 10, 5, -1)),
+            "M 5 0 L 5 0 A 5 5 0 0 1 10 5 L 10 5 A 5 5 0 0 1 5 10 L 5 10 A 5 5 0 0 1 0 5 L 0 5 A 5 5 0 0 1 5 0 Z");
+  PathData r = rect_path(0, 0, 20, 20, 0, 4);  // rx 0 counts as absent: corners 4 by 4
+  ASSERT_EQ(r.cmds.size(), 10u);
+  EXPECT_EQ(r.cmds[2].rx, 4);
+  EXPECT_EQ(r.cmds[2].ry, 4);
+  r = rect_path(0, 0, 10, 20, 8, -1);  // radius limited to half the width
+  EXPECT_EQ(r.cmds[2].rx, 5);
+  EXPECT_EQ(r.cmds[2].ry, 8);
+  EXPECT_TRUE(rect_path(0, 0, 0, 10, -1, -1).empty());
+  EXPECT_TRUE(rect_path(0, 0, 10, -1, -1, -1).empty());
+  EXPECT_EQ(path_to_d(ellipse_path(5, 5, 3, 2)), "M 8 5 A 3 2 0 0 1 2 5 A 3 2 0 0 1 8 5 Z");
+  EXPECT_TRUE(ellipse_path(0, 0, 0, 5).empty());
+  EXPECT_EQ(path_to_d(line_path(1, 1, 1, 1)), "M 1 1 L 1 1");
+  EXPECT_EQ(path_to_d(poly_path({{1, 2}}, true)), "M 1 2 Z");
+  EXPECT_EQ(path_to_d(poly_path({{1, 2}, {3, 4}}, false)), "M 1 2 L 3 4");
+  EXPECT_TRUE(poly_path({}, true).empty());
+}
