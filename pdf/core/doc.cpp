@@ -1,0 +1,679 @@
+#include "pdf/core/doc.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+#include <stdexcept>
+
+#include "pdf/core/qpdf.h"
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFExc.hh>
+
+namespace pdfm {
+
+namespace {
+
+constexpr size_t kMaxStoredWarnings = 1000;
+
+// Collects decoded bytes into a string, refusing to grow past a limit.
+class BoundedSink : public Pipeline {
+public:
+    BoundedSink(std::string& out, uint64_t limit)
+        : Pipeline("pdfm bounded sink", nullptr), out_(out), limit_(limit)
+    {
+    }
+    void write(unsigned char const* data, size_t len) override
+    {
+        if (out_.size() + len > limit_) {
+            over = true;
+            throw std::length_error("decoded stream data exceeds " + std::to_string(limit_) +
+                                    " bytes");
+        }
+        out_.append(reinterpret_cast<const char*>(data), len);
+    }
+    void finish() override {}
+    bool over = false;
+
+private:
+    std::string& out_;
+    uint64_t limit_;
+};
+
+enum class Decoded { ok, damaged, undecodable, too_large };
+
+// Decodes a stream at a level into `out` (replacing it). On `undecodable`
+// `out` is empty; on `damaged` and `too_large` it holds what decoded.
+Decoded decode_stream(QPDFObjectHandle stream, qpdf_stream_decode_level_e level, uint64_t limit,
+                      std::string& out, std::string* why = nullptr)
+{
+    out.clear();
+    BoundedSink sink(out, limit);
+    bool attempted = false;
+    bool ok = false;
+    try {
+        ok = stream.pipeStreamData(&sink, &attempted, 0, level, false, true);
+    } catch (const std::exception& e) {
+        if (why)
+            *why = e.what();
+        ok = false;
+        attempted = true;
+    }
+    if (sink.over)
+        return Decoded::too_large;
+    if (level != qpdf_dl_none && !attempted) {
+        out.clear();
+        if (why && why->empty())
+            *why = "the stream's filters cannot be decoded";
+        return Decoded::undecodable;
+    }
+    if (!ok) {
+        if (why && why->empty())
+            *why = "the stream data is damaged";
+        return Decoded::damaged;
+    }
+    return Decoded::ok;
+}
+
+// Inheritable page attributes carried down a page tree walk.
+struct Inherited {
+    QPDFObjectHandle media, crop, rotate, resources;
+};
+
+struct FoundPage {
+    QPDFObjectHandle page;
+    Inherited inherited;
+};
+
+struct TreeWalk {
+    std::vector<FoundPage> pages;
+    // The tree has a shape qpdf's own walk cannot take (a cycle, a node
+    // reached twice, excessive depth, an unreadable node).
+    bool damaged = false;
+    std::string why;
+};
+
+// Walks the page tree iteratively (no recursion, so depth cannot exhaust the
+// stack), visiting each intermediate node once.
+TreeWalk walk_page_tree(QPDFObjectHandle root, int32_t max_depth)
+{
+    TreeWalk w;
+    struct Frame {
+        QPDFObjectHandle node;
+        int32_t depth;
+        Inherited inh;
+    };
+    std::vector<Frame> stack;
+    std::set<QPDFObjGen> visited;
+    stack.push_back({root, 0, {}});
+    auto flag = [&](const std::string& why) {
+        if (!w.damaged)
+            w.why = why;
+        w.damaged = true;
+    };
+    while (!stack.empty()) {
+        Frame f = std::move(stack.back());
+        stack.pop_back();
+        try {
+            if (!f.node.isDictionary())
+                continue;
+            QPDFObjectHandle kids = f.node.getKey("/Kids");
+            bool is_node = kids.isArray();
+            if (!is_node) {
+                QPDFObjectHandle type = f.node.getKey("/Type");
+                if (type.isName() && type.getName() == "/Pages")
+                    continue; // an empty intermediate node
+                w.pages.push_back({f.node, f.inh});
+                continue;
+            }
+            if (f.node.isIndirect()) {
+                if (!visited.insert(f.node.getObjGen()).second) {
+                    flag("the page tree reaches a node twice (a cycle or a shared branch)");
+                    continue;
+                }
+            }
+            if (f.depth >= max_depth) {
+                flag("the page tree is nested deeper than " + std::to_string(max_depth) +
+                     " levels");
+                continue;
+            }
+            Inherited inh = f.inh;
+            auto take = [&](const char* key, QPDFObjectHandle& slot) {
+                QPDFObjectHandle v = f.node.getKey(key);
+                if (!v.isNull())
+                    slot = v;
+            };
+            take("/MediaBox", inh.media);
+            take("/CropBox", inh.crop);
+            take("/Rotate", inh.rotate);
+            take("/Resources", inh.resources);
+            int n = kids.getArrayNItems();
+            for (int i = n - 1; i >= 0; --i)
+                stack.push_back({kids.getArrayItem(i), f.depth + 1, inh});
+        } catch (const std::exception& e) {
+            flag(std::string("a page tree node cannot be read: ") + e.what());
+        }
+    }
+    return w;
+}
+
+// Replaces the page tree by one flat node holding the pages found, each
+// page taking the attributes it inherited.
+void flatten_page_tree(QPDF& q, const std::vector<FoundPage>& found)
+{
+    QPDFObjectHandle root = q.getRoot();
+    QPDFObjectHandle pages = root.getKey("/Pages");
+    if (!pages.isDictionary() || !pages.isIndirect()) {
+        pages = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        root.replaceKey("/Pages", pages);
+    }
+    std::vector<QPDFObjectHandle> kids;
+    std::set<QPDFObjGen> seen;
+    for (const FoundPage& f : found) {
+        QPDFObjectHandle page = f.page;
+        if (!page.isIndirect())
+            page = q.makeIndirectObject(page);
+        else if (!seen.insert(page.getObjGen()).second)
+            continue; // a page listed twice keeps its first place
+        auto give = [&](const char* key, QPDFObjectHandle v) {
+            if (!v.isInitialized() || v.isNull())
+                return;
+            if (page.getKey(key).isNull())
+                page.replaceKey(key, v);
+        };
+        give("/MediaBox", f.inherited.media);
+        give("/CropBox", f.inherited.crop);
+        give("/Rotate", f.inherited.rotate);
+        give("/Resources", f.inherited.resources);
+        page.replaceKey("/Parent", pages);
+        kids.push_back(page);
+    }
+    pages.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+    pages.replaceKey("/Kids", QPDFObjectHandle::newArray(kids));
+    pages.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(kids.size())));
+    pages.removeKey("/Parent");
+    q.updateAllPagesCache();
+}
+
+void take_warnings(QPDF& q, Doc& doc, size_t& dropped)
+{
+    for (const QPDFExc& w : q.getWarnings()) {
+        if (doc.open_warnings.size() < kMaxStoredWarnings)
+            doc.open_warnings.push_back(w.what());
+        else
+            ++dropped;
+    }
+}
+
+bool mentions_encryption(const std::string& s)
+{
+    std::string l = s;
+    std::transform(l.begin(), l.end(), l.begin(), [](unsigned char c) { return std::tolower(c); });
+    return l.find("encrypt") != std::string::npos;
+}
+
+} // namespace
+
+Doc::Doc() = default;
+Doc::~Doc() = default;
+
+void Doc::close()
+{
+    // Caches first: they may hold handles into the qpdf document.
+    font_cache.reset();
+    render_cache.reset();
+    ink_cache.reset();
+    resource_lru_.clear();
+    resource_index_.clear();
+    resource_cache_bytes_ = 0;
+    ink_arrays_.clear();
+    ink_arrays_valid_ = false;
+    ink_arrays_object_count_ = 0;
+    history_.reset();
+    outline = pdfo::Outline{};
+    overrides.clear();
+    minted.clear();
+    rows.clear();
+    page_order.clear();
+    redacted = false;
+    encrypted_at_open = false;
+    owner_password_matched = false;
+    repaired = false;
+    damaged_encryption = false;
+    open_warnings.clear();
+    open_notes.clear();
+    authored_security = SecurityState{};
+    highest_source_object = 0;
+    use_clock_ = 0;
+    qpdf.reset();
+    source.clear();
+    source.shrink_to_fit();
+}
+
+QPDF& Doc::scratch()
+{
+    if (!scratch_) {
+        scratch_ = std::make_unique<QPDF>();
+        scratch_->emptyPDF();
+        scratch_->setSuppressWarnings(true);
+    }
+    return *scratch_;
+}
+
+OpenResult Doc::open(Doc& doc, std::string bytes, const std::string& password)
+{
+    doc.close();
+    if (bytes.empty())
+        return {false, "the file is empty"};
+    // qpdf reads the bytes in place: they live in doc.source from here on.
+    doc.source = std::move(bytes);
+    auto q = std::make_unique<QPDF>();
+    q->setSuppressWarnings(true);
+    size_t dropped = 0;
+    auto refuse = [&](std::string message) {
+        q.reset();
+        doc.close();
+        return OpenResult{false, std::move(message)};
+    };
+    try {
+        q->processMemoryFile("document", doc.source.data(), doc.source.size(), password.c_str());
+    } catch (const QPDFExc& e) {
+        if (e.getErrorCode() == qpdf_e_password)
+            return refuse("encrypted-needs-password");
+        return refuse(std::string("the file does not open: ") + e.what());
+    } catch (const std::exception& e) {
+        return refuse(std::string("the file does not open: ") + e.what());
+    }
+
+    try {
+        doc.encrypted_at_open = q->isEncrypted();
+        doc.owner_password_matched = !doc.encrypted_at_open || q->ownerPasswordMatched();
+        take_warnings(*q, doc, dropped);
+
+        // Highest object number of the file as opened.
+        long long hi = 0;
+        for (const auto& entry : q->getXRefTable())
+            hi = std::max<long long>(hi, entry.first.getObj());
+        QPDFObjectHandle size = q->getTrailer().getKey("/Size");
+        if (size.isInteger()) {
+            long long declared = size.getIntValue() - 1;
+            if (declared > hi) {
+                if (declared <= doc.limits.max_declared_size)
+                    hi = declared;
+                else
+                    doc.open_notes.push_back("the trailer declares /Size " +
+                                             std::to_string(declared + 1) +
+                                             ", far beyond the objects the file holds; it was "
+                                             "ignored");
+            }
+        }
+
+        // Pages: walk the tree ourselves first (bounded, cycle-safe); let
+        // qpdf build its page cache only over a tree it can take.
+        QPDFObjectHandle root = q->getRoot();
+        QPDFObjectHandle pages_root = root.getKey("/Pages");
+        TreeWalk walk = walk_page_tree(pages_root, doc.limits.max_page_tree_depth);
+        bool rebuilt = false;
+        std::vector<QPDFObjectHandle> pages;
+        if (!walk.damaged) {
+            try {
+                pages = q->getAllPages();
+            } catch (const std::exception& e) {
+                walk.damaged = true;
+                walk.why = e.what();
+            }
+        }
+        if (walk.damaged) {
+            if (walk.pages.empty())
+                return refuse("the page tree cannot be read: " + walk.why);
+            flatten_page_tree(*q, walk.pages);
+            rebuilt = true;
+            doc.open_notes.push_back("the page tree was damaged (" + walk.why +
+                                     "); it was rebuilt from the " +
+                                     std::to_string(walk.pages.size()) +
+                                     " page(s) that could be reached");
+            try {
+                pages = q->getAllPages();
+            } catch (const std::exception& e) {
+                return refuse(std::string("the page tree cannot be read: ") + e.what());
+            }
+        }
+        if (pages.empty())
+            return refuse("the file has no pages");
+
+        doc.rows.reserve(pages.size());
+        doc.page_order.reserve(pages.size());
+        for (const QPDFObjectHandle& page : pages) {
+            PageRow row;
+            row.page = page;
+            QPDFObjGen og = page.getObjGen();
+            row.obj_num = og.getObj();
+            row.obj_gen = og.getGen();
+            read_page_geometry(row);
+            read_page_names(row);
+            doc.page_order.push_back(static_cast<int32_t>(doc.rows.size()));
+            doc.rows.push_back(std::move(row));
+        }
+
+        // Objects qpdf created while repairing count as the source's.
+        hi = std::max<long long>(hi, static_cast<long long>(q->getObjectCount()));
+        doc.highest_source_object =
+            static_cast<int32_t>(std::min<long long>(hi, std::numeric_limits<int32_t>::max() / 2));
+
+        take_warnings(*q, doc, dropped);
+        if (dropped)
+            doc.open_notes.push_back(std::to_string(dropped) + " more warning(s) were not kept");
+        doc.repaired = rebuilt || !doc.open_warnings.empty();
+        if (doc.encrypted_at_open) {
+            for (const std::string& w : doc.open_warnings)
+                if (mentions_encryption(w))
+                    doc.damaged_encryption = true;
+        }
+    } catch (const std::exception& e) {
+        return refuse(std::string("the file does not open: ") + e.what());
+    }
+    doc.qpdf = std::move(q);
+    return {true, doc.repaired ? "recovered" : ""};
+}
+
+History& Doc::history(Doc& doc)
+{
+    if (!doc.history_)
+        doc.history_ = std::make_unique<History>();
+    return *doc.history_;
+}
+
+bool Doc::is_dirty(const Doc& doc)
+{
+    return doc.history_ && doc.history_->cursor != doc.history_->saved_mark;
+}
+
+bool Doc::at_original_state(const Doc& doc)
+{
+    return !doc.history_ || doc.history_->cursor == 0;
+}
+
+void Doc::mark_saved(Doc& doc)
+{
+    if (doc.history_)
+        doc.history_->saved_mark = doc.history_->cursor;
+}
+
+int32_t Doc::mint_object(Doc& doc, std::string text, std::string bytes, bool is_stream)
+{
+    MintedObject m;
+    int32_t index = static_cast<int32_t>(doc.minted.size());
+    m.number = doc.minted_number(index);
+    m.text = std::move(text);
+    m.bytes = std::move(bytes);
+    m.is_stream = is_stream;
+    m.live = false;
+    doc.minted.push_back(std::move(m));
+    return index;
+}
+
+int32_t Doc::minted_index_of(int32_t number) const
+{
+    long long index = static_cast<long long>(number) - highest_source_object - 1;
+    if (index < 0 || index >= static_cast<long long>(minted.size()))
+        return -1;
+    return minted[static_cast<size_t>(index)].number == number ? static_cast<int32_t>(index) : -1;
+}
+
+int32_t Doc::row_at(int32_t page_index) const
+{
+    if (page_index < 0 || static_cast<size_t>(page_index) >= page_order.size())
+        return -1;
+    int32_t r = page_order[static_cast<size_t>(page_index)];
+    return (r >= 0 && static_cast<size_t>(r) < rows.size()) ? r : -1;
+}
+
+int32_t Doc::live_page_count() const
+{
+    int32_t n = 0;
+    for (int32_t r : page_order)
+        if (r >= 0 && static_cast<size_t>(r) < rows.size() && !rows[static_cast<size_t>(r)].deleted)
+            ++n;
+    return n;
+}
+
+int32_t live_page_count(const Doc& doc) { return doc.live_page_count(); }
+
+TrimStats Doc::trim_parsed_pages(Doc& doc, uint64_t budget, int32_t min_pages)
+{
+    TrimStats st;
+    std::vector<size_t> parsed;
+    for (size_t i = 0; i < doc.rows.size(); ++i)
+        if (doc.rows[i].content)
+            parsed.push_back(i);
+    // Most recently used first.
+    std::sort(parsed.begin(), parsed.end(),
+              [&](size_t a, size_t b) { return doc.rows[a].last_used > doc.rows[b].last_used; });
+    uint64_t held = 0;
+    for (size_t k = 0; k < parsed.size(); ++k) {
+        PageRow& row = doc.rows[parsed[k]];
+        uint64_t size = pdfc::estimate_size(*row.content);
+        bool keep = static_cast<int64_t>(k) < min_pages || row.pinned || row.content_edited ||
+                    row.added_in_session || held + size <= budget;
+        if (keep) {
+            held += size;
+            ++st.pages_kept;
+        } else {
+            row.content.reset();
+            st.bytes_freed += size;
+            ++st.pages_dropped;
+        }
+    }
+    st.bytes_kept = held;
+    return st;
+}
+
+int32_t Doc::parsed_page_count(const Doc& doc)
+{
+    int32_t n = 0;
+    for (const PageRow& r : doc.rows)
+        if (r.content)
+            ++n;
+    return n;
+}
+
+std::shared_ptr<Buffer> Doc::cached_resource(Doc& doc, QPDFObjectHandle stream,
+                                             qpdf_stream_decode_level_e level, bool* hit)
+{
+    if (hit)
+        *hit = false;
+    if (!stream.isStream())
+        throw std::invalid_argument("cached_resource: the object is not a stream");
+    bool cacheable = doc.resource_cache_enabled && stream.isIndirect() && doc.qpdf &&
+                     stream.getOwningQPDF() == doc.qpdf.get();
+    ResourceKey key{stream.getObjectID(), stream.getGeneration(), static_cast<int>(level)};
+    if (cacheable) {
+        auto it = doc.resource_index_.find(key);
+        if (it != doc.resource_index_.end()) {
+            doc.resource_lru_.splice(doc.resource_lru_.begin(), doc.resource_lru_, it->second);
+            if (hit)
+                *hit = true;
+            return it->second->data;
+        }
+    }
+    std::string data;
+    std::string why;
+    Decoded d = decode_stream(stream, level, doc.limits.max_decoded_stream, data, &why);
+    std::string what = "cached_resource: object " + std::to_string(stream.getObjectID()) + " " +
+                       std::to_string(stream.getGeneration());
+    if (d == Decoded::too_large)
+        throw std::length_error(what + ": " + why);
+    if (d != Decoded::ok)
+        throw std::runtime_error(what + " cannot be decoded: " + why);
+    auto buf = std::make_shared<Buffer>(data.size());
+    if (!data.empty())
+        std::copy(data.begin(), data.end(), buf->getBuffer());
+    if (cacheable) {
+        uint64_t size = buf->getSize();
+        doc.resource_lru_.push_front({key, buf});
+        doc.resource_index_[key] = doc.resource_lru_.begin();
+        doc.resource_cache_bytes_ += size;
+        // Evict from the back, but never the entry just added.
+        while (doc.resource_cache_bytes_ > doc.resource_cache_budget &&
+               doc.resource_lru_.size() > 1) {
+            ResourceEntry& last = doc.resource_lru_.back();
+            doc.resource_cache_bytes_ -= last.data->getSize();
+            doc.resource_index_.erase(last.key);
+            doc.resource_lru_.pop_back();
+        }
+    }
+    return buf;
+}
+
+void Doc::clear_resource_cache(Doc& doc)
+{
+    doc.resource_lru_.clear();
+    doc.resource_index_.clear();
+    doc.resource_cache_bytes_ = 0;
+}
+
+const std::vector<QPDFObjectHandle>& Doc::ink_space_arrays(Doc& doc)
+{
+    if (!doc.qpdf) {
+        doc.ink_arrays_.clear();
+        return doc.ink_arrays_;
+    }
+    size_t count = doc.qpdf->getObjectCount();
+    if (doc.ink_arrays_valid_ && count == doc.ink_arrays_object_count_)
+        return doc.ink_arrays_;
+    std::vector<QPDFObjectHandle> found;
+    for (QPDFObjectHandle& o : doc.qpdf->getAllObjects()) {
+        if (!o.isArray() || o.getArrayNItems() < 4)
+            continue;
+        QPDFObjectHandle first = o.getArrayItem(0);
+        if (first.isName() && (first.getName() == "/Separation" || first.getName() == "/DeviceN"))
+            found.push_back(o);
+    }
+    doc.ink_arrays_ = std::move(found);
+    doc.ink_arrays_valid_ = true;
+    doc.ink_arrays_object_count_ = count;
+    return doc.ink_arrays_;
+}
+
+const std::vector<QPDFObjectHandle>& document_colorspace_arrays(Doc& doc)
+{
+    return Doc::ink_space_arrays(doc);
+}
+
+void Doc::reset_document_cache(Doc& doc) { doc.font_cache.reset(); }
+
+QPDFObjectHandle effective_object(const Doc& doc, QPDFObjectHandle object)
+{
+    if (doc.overrides.empty() || !object.isIndirect())
+        return object;
+    auto it = doc.overrides.find(object.getObjGen());
+    if (it != doc.overrides.end()) {
+        QPDFObjectHandle replacement = it->second.object;
+        if (replacement.isInitialized() && !replacement.isNull())
+            return replacement;
+    }
+    return object;
+}
+
+// ---------------------------------------------------------------------------
+// parse_page
+
+bool parse_page(Doc& doc, int32_t row_index, std::string& error)
+{
+    return parse_page(doc, row_index, &error);
+}
+
+bool parse_page(Doc& doc, int32_t row_index, std::string* error)
+{
+    auto fail = [&](std::string message) {
+        if (error)
+            *error = std::move(message);
+        return false;
+    };
+    if (!doc.is_open())
+        return fail("parse_page: document is not open");
+    if (row_index < 0 || static_cast<size_t>(row_index) >= doc.rows.size())
+        return fail("parse_page: no such page");
+    PageRow& row = doc.rows[static_cast<size_t>(row_index)];
+    if (row.content) {
+        row.last_used = doc.next_use_stamp();
+        return true;
+    }
+    try {
+        QPDFObjectHandle contents =
+            row.page.isDictionary() ? row.page.getKey("/Contents") : QPDFObjectHandle::newNull();
+        std::vector<QPDFObjectHandle> streams;
+        if (contents.isStream()) {
+            streams.push_back(contents);
+        } else if (contents.isArray()) {
+            int n = contents.getArrayNItems();
+            for (int i = 0; i < n; ++i) {
+                QPDFObjectHandle s = contents.getArrayItem(i);
+                if (!s.isStream())
+                    return fail("non-stream entry in /Contents array");
+                streams.push_back(s);
+            }
+        } else if (!contents.isNull()) {
+            return fail("/Contents is neither stream nor array");
+        }
+
+        // Streams joined with a newline between them; remember each one's
+        // extent and whether its decoding reported damage.
+        auto buffer = std::make_shared<std::string>();
+        struct Extent {
+            size_t begin, end;
+            bool damaged;
+        };
+        std::vector<Extent> extents;
+        uint64_t budget = doc.limits.max_decoded_stream;
+        for (size_t i = 0; i < streams.size(); ++i) {
+            if (i > 0)
+                buffer->push_back('\n');
+            std::string data;
+            uint64_t left = budget > buffer->size() ? budget - buffer->size() : 0;
+            Decoded d = decode_stream(streams[i], qpdf_dl_generalized, left, data);
+            size_t begin = buffer->size();
+            buffer->append(data);
+            extents.push_back({begin, buffer->size(), d != Decoded::ok});
+        }
+        pdfc::ContentList list = pdfc::parse_bytes(std::shared_ptr<const std::string>(buffer));
+        if (list.error)
+            return fail(list.error_message.empty() ? "parse_page: the content cannot be tokenised"
+                                                   : list.error_message);
+
+        // Damaged ranges: from the first unrecognised operator of a damaged
+        // stream to that stream's last operator.
+        std::vector<pdfc::DamagedRange> damaged;
+        if (!list.ops.empty()) {
+            auto keyword_at = [&](const pdfc::Op& op) {
+                std::string_view span = op.span();
+                size_t k = op.keyword.empty() ? std::string_view::npos : span.rfind(op.keyword);
+                return op.offset + (k == std::string_view::npos ? 0 : k);
+            };
+            size_t k = 0;
+            for (const Extent& e : extents) {
+                while (k < list.ops.size() && keyword_at(list.ops[k]) < e.begin)
+                    ++k;
+                size_t first_bad = SIZE_MAX, last = SIZE_MAX;
+                size_t j = k;
+                for (; j < list.ops.size() && keyword_at(list.ops[j]) < e.end; ++j) {
+                    if (e.damaged && first_bad == SIZE_MAX && list.ops[j].code == pdfc::op::unknown)
+                        first_bad = j;
+                    last = j;
+                }
+                if (first_bad != SIZE_MAX)
+                    damaged.push_back(
+                        {static_cast<int32_t>(first_bad), static_cast<int32_t>(last + 1)});
+                k = j;
+            }
+        }
+        list.damaged = std::move(damaged);
+        row.content = std::make_shared<pdfc::ContentList>(std::move(list));
+        row.last_used = doc.next_use_stamp();
+        return true;
+    } catch (const std::exception& e) {
+        return fail(std::string("parse_page: ") + e.what());
+    }
+}
+
+} // namespace pdfm

@@ -1,0 +1,287 @@
+#pragma once
+// pdfm::Doc: an open PDF document over qpdf, with its page rows, minted
+// objects, session overrides and labelled edit history.
+//
+// Threading: a Doc has no locks of its own. The document model holds its
+// document lock around every call that reads or changes a Doc.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "pdf/core/qpdf.h"
+
+#include "pdf/core/history.h"
+#include "pdf/core/page_row.h"
+#include "pdf/outline/outline.h"
+
+// Caches owned by higher layers; the document only holds their slots.
+namespace pdff {
+class FontCache;
+}
+namespace pdfi::detail {
+class RenderCache;
+}
+
+namespace pdfm {
+
+class InkCache;
+struct SaveOptions;
+struct SaveResult;
+
+// Result of Doc::open.
+struct OpenResult {
+    bool ok = false;
+    // Why opening failed ("encrypted-needs-password" when a password is
+    // needed or the given one is wrong); empty on success.
+    std::string message;
+};
+
+// Result of Doc::trim_parsed_pages.
+struct TrimStats {
+    // Rows whose parsed content was dropped.
+    int32_t pages_dropped = 0;
+    // Estimated bytes released.
+    uint64_t bytes_freed = 0;
+    // Estimated bytes still held by parsed pages.
+    uint64_t bytes_kept = 0;
+    // Rows that still hold parsed content.
+    int32_t pages_kept = 0;
+};
+
+// Bounds that keep pathological files from exhausting the machine.
+struct OpenLimits {
+    // Largest decoded size of one content stream or decoded resource.
+    uint64_t max_decoded_stream = 256ull << 20;
+    // Deepest page tree the page walk follows.
+    int32_t max_page_tree_depth = 256;
+    // Largest trailer /Size taken as a hint of the highest object number;
+    // larger values are ignored (with an open note) so that minted numbers
+    // stay far from the 32-bit limit.
+    int64_t max_declared_size = 8388608;
+};
+
+class Doc {
+public:
+    Doc();
+    ~Doc();
+    Doc(const Doc&) = delete;
+    Doc& operator=(const Doc&) = delete;
+
+    // ---------------------------------------------------------------------
+    // The file
+    // ---------------------------------------------------------------------
+
+    // The qpdf document of the file. Edits build live objects in it; an
+    // indirect object belongs to the document when its owning QPDF is this
+    // one. It is also the document's colour-space resolver. Null until a
+    // successful open. It reads `source` in place: never change `source`
+    // while the document is open.
+    std::unique_ptr<QPDF> qpdf;
+    // The file as opened; its length is the file size reports compare
+    // against. Empty when not open (assembly then refuses).
+    std::string source;
+    // Highest object number of the file as opened: the larger of the
+    // greatest object number of the cross-reference table and trailer
+    // /Size - 1 (and of any object qpdf created while repairing the file at
+    // opening). Minted objects are numbered above it.
+    int32_t highest_source_object = 0;
+
+    // ---------------------------------------------------------------------
+    // Open state
+    // ---------------------------------------------------------------------
+
+    // The file was encrypted when opened.
+    bool encrypted_at_open = false;
+    // The password given at opening matched the owner password (always true
+    // for an unencrypted file).
+    bool owner_password_matched = false;
+    // The file needed repair to open (reported as "recovered").
+    bool repaired = false;
+    // The file's encryption dictionary is damaged: the document is
+    // read-only (any assembly but the verbatim tier refuses).
+    bool damaged_encryption = false;
+    // qpdf's warnings while opening, in order.
+    std::vector<std::string> open_warnings;
+    // The core's own notes about what it repaired or bounded, in order.
+    std::vector<std::string> open_notes;
+    // Security state authored since opening (change kind 10); written by the
+    // full rebuild.
+    SecurityState authored_security;
+
+    // ---------------------------------------------------------------------
+    // Pages
+    // ---------------------------------------------------------------------
+
+    // Page rows; only appended, never removed (a deleted page keeps its row).
+    std::vector<PageRow> rows;
+    // Page rows in display order; a page index is a position here and its
+    // size is the page count. Readers pass over negative or out-of-range
+    // entries.
+    std::vector<int32_t> page_order;
+
+    // ---------------------------------------------------------------------
+    // Session objects
+    // ---------------------------------------------------------------------
+
+    // Objects created by edits since opening, in minting order.
+    std::vector<MintedObject> minted;
+    // Session replacements of stored objects' dictionaries, by (number,
+    // generation). Changed only by change kind 12; saving writes the
+    // replacement dictionary.
+    std::map<QPDFObjGen, Override> overrides;
+    // The bookmark table: unloaded at open; written only by the outline code
+    // and by change kind 8.
+    pdfo::Outline outline;
+    // Set by a successful area redaction; never cleared while open. While
+    // set, saving always rebuilds the whole file.
+    bool redacted = false;
+
+    // ---------------------------------------------------------------------
+    // Cache slots (no locks: callers hold the model's document lock)
+    // ---------------------------------------------------------------------
+
+    // Shared font cache, empty until first use. It is also the document's
+    // shared font-derived cache: open and font resource changes release it,
+    // and the model resets it after every content step.
+    std::shared_ptr<pdff::FontCache> font_cache;
+    // Shared render cache, empty until first use, and its byte budget.
+    std::shared_ptr<pdfi::detail::RenderCache> render_cache;
+    uint64_t render_cache_budget = 0x8000000; // 128 MiB
+    // Shared ink cache, empty until the first ink scan; reset by steps that
+    // change the page list, a ColorSpace resource entry, or a minted
+    // /Separation or /DeviceN array.
+    std::shared_ptr<InkCache> ink_cache;
+    // Decoded-resource cache (see cached_resource): on/off and byte budget.
+    bool resource_cache_enabled = true;
+    uint64_t resource_cache_budget = 64ull << 20;
+    // Bounds used when opening and decoding.
+    OpenLimits limits;
+
+    // ---------------------------------------------------------------------
+    // Operations
+    // ---------------------------------------------------------------------
+
+    // Opens the document from the bytes (kept as `source`). Any byte string
+    // gives a document or a refusal; damaged files are repaired (`repaired`).
+    // A file that needs a password (none given, or a wrong one) fails with
+    // "encrypted-needs-password". Opening an open document first closes it.
+    static OpenResult open(Doc& doc, std::string bytes, const std::string& password);
+    // True between a successful open and close.
+    bool is_open() const { return qpdf != nullptr; }
+    // Forgets the file and everything of the session.
+    void close();
+
+    // The edit history, created empty on first use.
+    static History& history(Doc& doc);
+    bool has_history() const { return history_ != nullptr; }
+    // A history exists and its cursor differs from its saved mark.
+    static bool is_dirty(const Doc& doc);
+    // No history, or its cursor is 0.
+    static bool at_original_state(const Doc& doc);
+    // Saved mark = cursor; nothing without a history.
+    static void mark_saved(Doc& doc);
+
+    // Appends an inactive minted row and answers its index. Its object
+    // number is highest_source_object + (rows before) + 1, generation 0.
+    // Records no history and never fails.
+    static int32_t mint_object(Doc& doc, std::string text, std::string bytes, bool is_stream);
+    // Object number a minted row has / will have.
+    int32_t minted_number(int32_t index) const { return highest_source_object + index + 1; }
+    // Minted row of an object number: number - highest - 1 when that row
+    // exists and carries the number; -1 otherwise.
+    int32_t minted_index_of(int32_t number) const;
+
+    // Drops parsed page content in least-recently-used order once the more
+    // recently used pages exceed the byte budget, keeping the `min_pages`
+    // most recently used ones, pinned rows and rows whose content was edited
+    // (their only copy of the edit).
+    static TrimStats trim_parsed_pages(Doc& doc, uint64_t budget, int32_t min_pages);
+    // Rows that currently hold parsed content.
+    static int32_t parsed_page_count(const Doc& doc);
+
+    // Decoded data of a stream at a decode level. For an indirect stream of
+    // this document, when enabled, the data is kept in a byte-bounded LRU
+    // keyed by (number, generation, level); otherwise it is decoded
+    // directly. `hit` tells whether it came from the cache. Decoding
+    // failures (and data beyond limits.max_decoded_stream) throw.
+    static std::shared_ptr<Buffer> cached_resource(Doc& doc, QPDFObjectHandle stream,
+                                                   qpdf_stream_decode_level_e level,
+                                                   bool* hit = nullptr);
+    // Drops every cached decoded resource.
+    static void clear_resource_cache(Doc& doc);
+    // Bytes currently held by the decoded-resource cache.
+    uint64_t resource_cache_bytes() const { return resource_cache_bytes_; }
+
+    // Every object of the file (qpdf's all-objects order) that is an array of
+    // at least four items whose first is /Separation or /DeviceN. Cached;
+    // rebuilt when qpdf's object count changes. Library exceptions propagate.
+    static const std::vector<QPDFObjectHandle>& ink_space_arrays(Doc& doc);
+
+    // Releases the shared font-derived cache (the font cache slot).
+    static void reset_document_cache(Doc& doc);
+
+    // Next least-recently-used stamp (PageRow::last_used).
+    uint64_t next_use_stamp() { return ++use_clock_; }
+    // A private empty qpdf document used to parse session texts without
+    // creating objects in the file's document.
+    QPDF& scratch();
+
+    // Saving (pdf/save): tiered assembly of the current state.
+    static SaveResult assemble(Doc& doc, int32_t mode, const SaveOptions& options);
+    static SaveResult assemble_default(Doc& doc, int32_t mode);
+
+    // The row of a page index, or -1.
+    int32_t row_at(int32_t page_index) const;
+    // Live pages: entries of page_order naming existing rows not deleted.
+    int32_t live_page_count() const;
+
+private:
+    friend class History;
+    friend void apply_change(Doc&, const Change&);
+    friend void revert_change(Doc&, const Change&);
+
+    std::unique_ptr<History> history_;
+    uint64_t use_clock_ = 0;
+
+    // Decoded-resource LRU: front is most recent.
+    using ResourceKey = std::tuple<int, int, int>;
+    struct ResourceEntry {
+        ResourceKey key;
+        std::shared_ptr<Buffer> data;
+    };
+    std::list<ResourceEntry> resource_lru_;
+    std::map<ResourceKey, std::list<ResourceEntry>::iterator> resource_index_;
+    uint64_t resource_cache_bytes_ = 0;
+    std::unique_ptr<QPDF> scratch_;
+
+    // ink_space_arrays cache and the object count it was built at.
+    std::vector<QPDFObjectHandle> ink_arrays_;
+    bool ink_arrays_valid_ = false;
+    size_t ink_arrays_object_count_ = 0;
+
+};
+
+// Parses page row `row`'s /Contents (a stream, or an array of streams joined
+// with a newline) into the row's content cache, or finds it parsed already.
+// False with the reason: "parse_page: document is not open", "parse_page: no
+// such page", "non-stream entry in /Contents array", "/Contents is neither
+// stream nor array", or the tokeniser's message.
+bool parse_page(Doc& doc, int32_t row, std::string* error = nullptr);
+bool parse_page(Doc& doc, int32_t row, std::string& error);
+
+// Live pages of the document (Doc::live_page_count).
+int32_t live_page_count(const Doc& doc);
+
+// The object as seen in this session: the parsed override of an indirect
+// object when `overrides` holds one that parsed, else the object itself.
+QPDFObjectHandle effective_object(const Doc& doc, QPDFObjectHandle object);
+
+// The document's list of colour-space arrays (Doc::ink_space_arrays).
+const std::vector<QPDFObjectHandle>& document_colorspace_arrays(Doc& doc);
+
+} // namespace pdfm

@@ -1,0 +1,224 @@
+#pragma once
+// Small PDF files built in memory for tests (header only).
+//
+//   pdftest::raw_pdf(objects)      objects 1..n written as given, exact xref
+//   pdftest::stream_obj(dict, data) a stream object body with its /Length
+//   pdftest::make_pdf(options)     N pages with content, resources, boxes,
+//                                  inherited attributes, optional encryption
+//   pdftest::encrypt(pdf, ...)     re-write a file encrypted (R6, R4, R3)
+//   pdftest::break_xref(pdf)       damage the cross-reference offsets
+//   pdftest::cyclic_page_tree()    a page tree whose /Kids loop back
+//   pdftest::deep_page_tree(n)     n nested /Pages nodes above one page
+
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace pdftest {
+
+// A PDF whose objects are numbered 1..n in the given order, with the catalog
+// at object `root` and an exact cross-reference table. `trailer_extra` is
+// added inside the trailer dictionary.
+inline std::string raw_pdf(const std::vector<std::string>& objects, int root = 1,
+                           const std::string& trailer_extra = "")
+{
+    std::string out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root " +
+           std::to_string(root) + " 0 R" + (trailer_extra.empty() ? "" : " " + trailer_extra) +
+           " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// Body of a stream object: the dictionary entries (without << >>) and data.
+inline std::string stream_obj(const std::string& dict_entries, const std::string& data)
+{
+    return "<< " + dict_entries + (dict_entries.empty() ? "" : " ") + "/Length " +
+           std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+struct Encryption {
+    std::string user;
+    std::string owner;
+    // 6: AES-256; 4: AES-128; 3: RC4-128.
+    int revision = 6;
+    bool allow_print = true;
+    bool allow_copy = true;
+};
+
+struct Options {
+    int pages = 1;
+    // Content of page i (0-based): `content` with "%d" replaced by i.
+    std::string content = "q 1 0 0 RG 0 0 m 100 100 l S Q\nBT /F1 12 Tf 72 720 Td (Page %d) Tj ET";
+    double width = 612;
+    double height = 792;
+    // /Rotate written on each page (0: omitted).
+    int rotate = 0;
+    // /CropBox written on each page (empty: none), e.g. "[10 10 600 780]".
+    std::string crop;
+    // Put /MediaBox, /Rotate and /Resources on the /Pages node instead of
+    // on the pages (inherited attributes).
+    bool inherit = false;
+    // Extra resource entries of each page's /Resources (beside /Font /F1).
+    std::string extra_resources;
+    // Encrypt the result (empty owner and user: not encrypted).
+    bool encrypted = false;
+    Encryption encryption;
+};
+
+inline std::string replace_all(std::string s, const std::string& what, const std::string& with)
+{
+    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + with.size()))
+        s.replace(p, what.size(), with);
+    return s;
+}
+
+inline std::string encrypt(const std::string& pdf, const Encryption& e);
+
+inline std::string make_pdf(const Options& o = {})
+{
+    // 1 catalog, 2 pages, 3 font, then per page: page, content.
+    std::vector<std::string> objs(3);
+    objs[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+    objs[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    auto fmt = [](double v) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%g", v);
+        return std::string(b);
+    };
+    std::string media = "[0 0 " + fmt(o.width) + " " + fmt(o.height) + "]";
+    std::string resources = "<< /Font << /F1 3 0 R >>" +
+                            (o.extra_resources.empty() ? "" : " " + o.extra_resources) + " >>";
+    std::string kids;
+    for (int i = 0; i < o.pages; ++i) {
+        int page_num = 4 + 2 * i;
+        kids += std::to_string(page_num) + " 0 R ";
+        std::string page = "<< /Type /Page /Parent 2 0 R /Contents " +
+                           std::to_string(page_num + 1) + " 0 R";
+        if (!o.inherit) {
+            page += " /MediaBox " + media + " /Resources " + resources;
+            if (o.rotate)
+                page += " /Rotate " + std::to_string(o.rotate);
+        }
+        if (!o.crop.empty())
+            page += " /CropBox " + o.crop;
+        page += " >>";
+        objs.push_back(page);
+        objs.push_back(stream_obj("", replace_all(o.content, "%d", std::to_string(i))));
+    }
+    std::string pages = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(o.pages);
+    if (o.inherit) {
+        pages += " /MediaBox " + media + " /Resources " + resources;
+        if (o.rotate)
+            pages += " /Rotate " + std::to_string(o.rotate);
+    }
+    objs[1] = pages + " >>";
+    std::string pdf = raw_pdf(objs);
+    return o.encrypted ? encrypt(pdf, o.encryption) : pdf;
+}
+
+// Re-writes a file through qpdf with encryption.
+inline std::string encrypt(const std::string& pdf, const Encryption& e)
+{
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processMemoryFile("fixture", pdf.data(), pdf.size());
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.setStaticID(true);
+    qpdf_r3_print_e print = e.allow_print ? qpdf_r3p_full : qpdf_r3p_none;
+    switch (e.revision) {
+    case 3:
+        w.setR3EncryptionParametersInsecure(e.user.c_str(), e.owner.c_str(), true, e.allow_copy,
+                                            true, true, true, true, print);
+        break;
+    case 4:
+        w.setR4EncryptionParametersInsecure(e.user.c_str(), e.owner.c_str(), true, e.allow_copy,
+                                            true, true, true, true, print, true, true);
+        break;
+    default:
+        w.setR6EncryptionParameters(e.user.c_str(), e.owner.c_str(), true, e.allow_copy, true,
+                                    true, true, true, print, true);
+        break;
+    }
+    w.write();
+    auto buf = w.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buf->getBuffer()), buf->getSize());
+}
+
+// Damages the cross-reference data: the startxref offset points into the
+// middle of the file and every xref entry offset is shifted, so the reader
+// must reconstruct the table.
+inline std::string break_xref(std::string pdf)
+{
+    size_t sx = pdf.rfind("startxref\n");
+    if (sx != std::string::npos) {
+        size_t num = sx + 10;
+        size_t end = pdf.find('\n', num);
+        pdf.replace(num, end - num, std::to_string(pdf.size() / 3));
+    }
+    size_t x = pdf.rfind("\nxref\n");
+    if (x != std::string::npos) {
+        for (size_t p = pdf.find(" 00000 n ", x); p != std::string::npos;
+             p = pdf.find(" 00000 n ", p + 1))
+            pdf[p - 1] = pdf[p - 1] == '9' ? '0' : static_cast<char>(pdf[p - 1] + 1);
+    }
+    return pdf;
+}
+
+// Three pages whose /Pages tree contains a cycle: node 3's /Kids lists node
+// 2 (the root) again.
+inline std::string cyclic_page_tree()
+{
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 /MediaBox [0 0 300 400] >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 2 0 R 6 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>",
+        "<< /Type /Page /Parent 3 0 R /Contents 7 0 R >>",
+        "<< /Type /Page /Parent 3 0 R /Contents 7 0 R /Rotate 90 >>",
+        stream_obj("", "0 0 m 10 10 l S"),
+    };
+    return raw_pdf(objs);
+}
+
+// One page under `depth` nested /Pages nodes.
+inline std::string deep_page_tree(int depth)
+{
+    // 1 catalog, 2..depth+1 pages nodes, depth+2 page, depth+3 content.
+    std::vector<std::string> objs;
+    objs.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    for (int i = 0; i < depth; ++i) {
+        int self = 2 + i;
+        std::string parent = i == 0 ? "" : " /Parent " + std::to_string(self - 1) + " 0 R";
+        objs.push_back("<< /Type /Pages" + parent + " /Kids [" + std::to_string(self + 1) +
+                       " 0 R] /Count 1 >>");
+    }
+    int page = 2 + depth;
+    objs.push_back("<< /Type /Page /Parent " + std::to_string(page - 1) + " 0 R /Contents " +
+                   std::to_string(page + 1) + " 0 R /MediaBox [0 0 200 200] >>");
+    objs.push_back(stream_obj("", "0 0 m 10 10 l S"));
+    return raw_pdf(objs);
+}
+
+} // namespace pdftest
