@@ -205,11 +205,10 @@ void take_warnings(QPDF& q, Doc& doc, size_t& dropped)
     }
 }
 
+// qpdf names the encryption dictionary as the place of warnings about it.
 bool mentions_encryption(const std::string& s)
 {
-    std::string l = s;
-    std::transform(l.begin(), l.end(), l.begin(), [](unsigned char c) { return std::tolower(c); });
-    return l.find("encrypt") != std::string::npos;
+    return s.find("encryption dictionary") != std::string::npos;
 }
 
 } // namespace

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include "core_test_util.h"
+
+using coretest::open_ok;
+using coretest::pages;
+
+namespace {
+
+bool any_note_contains(const pdfm::Doc& d, const std::string& what)
+{
+    for (const auto& n : d.open_notes)
+        if (n.find(what) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(DocOpen, PlainFile)
+{
+    pdfm::Doc d;
+    std::string bytes = pdftest::make_pdf(pages(3));
+    pdfm::OpenResult r = pdfm::Doc::open(d, bytes, "");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.message, "");
+    EXPECT_TRUE(d.is_open());
+    EXPECT_EQ(d.source, bytes);
+    EXPECT_EQ(d.rows.size(), 3u);
+    EXPECT_EQ(d.page_order, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(d.highest_source_object, 9); // catalog, pages, font, 3 x (page, content)
+    EXPECT_FALSE(d.repaired);
+    EXPECT_FALSE(d.encrypted_at_open);
+    EXPECT_TRUE(d.owner_password_matched);
+    EXPECT_FALSE(d.redacted);
+    EXPECT_FALSE(d.outline.loaded);
+    EXPECT_TRUE(d.open_warnings.empty());
+    EXPECT_EQ(d.live_page_count(), 3);
+    EXPECT_EQ(d.rows[1].obj_num, 6);
+    EXPECT_EQ(d.rows[1].obj_gen, 0);
+    EXPECT_FALSE(d.rows[1].added_in_session);
+    EXPECT_FALSE(d.rows[1].parsed()); // content is parsed on demand only
+    EXPECT_EQ(d.render_cache_budget, 0x8000000u);
+}
+
+TEST(DocOpen, RefusalsCarryTheirMessages)
+{
+    pdfm::Doc d;
+    EXPECT_EQ(pdfm::Doc::open(d, "", "").message, "the file is empty");
+    pdfm::OpenResult r = pdfm::Doc::open(d, "this is not a PDF at all", "");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message.rfind("the file does not open: ", 0), 0u) << r.message;
+    EXPECT_FALSE(d.is_open());
+    EXPECT_TRUE(d.source.empty());
+    EXPECT_TRUE(d.rows.empty());
+
+    // A catalog without pages.
+    std::string no_pages = pdftest::raw_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
+    r = pdfm::Doc::open(d, no_pages, "");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "the file has no pages");
+}
+
+TEST(DocOpen, ReopenForgetsTheSession)
+{
+    pdfm::Doc d;
+    open_ok(d, pdftest::make_pdf(pages(2)));
+    pdfm::Doc::mint_object(d, "<< >>", "", false);
+    pdfm::Doc::history(d);
+    d.redacted = true;
+    open_ok(d, pdftest::make_pdf(pages(1)));
+    EXPECT_EQ(d.rows.size(), 1u);
+    EXPECT_TRUE(d.minted.empty());
+    EXPECT_FALSE(d.has_history());
+    EXPECT_FALSE(d.redacted);
+}
+
+TEST(DocOpen, BrokenXrefIsRecovered)
+{
+    pdfm::Doc d;
+    std::string broken = pdftest::break_xref(pdftest::make_pdf(pages(2)));
+    pdfm::OpenResult r = pdfm::Doc::open(d, broken, "");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.message, "recovered");
+    EXPECT_TRUE(d.repaired);
+    EXPECT_FALSE(d.open_warnings.empty());
+    EXPECT_EQ(d.page_order.size(), 2u);
+    EXPECT_GE(d.highest_source_object, 7);
+    std::string err;
+    EXPECT_TRUE(pdfm::parse_page(d, 1, err)) << err;
+}
+
+struct PasswordCase {
+    int revision;
+    std::string user, owner, given;
+    bool opens;
+    bool owner_matched;
+};
+
+TEST(DocOpen, Passwords)
+{
+    const PasswordCase cases[] = {
+        {6, "u", "o", "", false, false},  {6, "u", "o", "wrong", false, false},
+        {6, "u", "o", "u", true, false},  {6, "u", "o", "o", true, true},
+        {4, "u", "o", "", false, false},  {4, "u", "o", "u", true, false},
+        {4, "u", "o", "o", true, true},   {3, "u", "o", "x", false, false},
+        {3, "u", "o", "u", true, false},  {6, "", "o", "", true, false},
+        {6, "", "o", "o", true, true},
+    };
+    for (const PasswordCase& c : cases) {
+        SCOPED_TRACE("R" + std::to_string(c.revision) + " given '" + c.given + "' user '" +
+                     c.user + "'");
+        pdftest::Options o = pages(2);
+        o.encrypted = true;
+        o.encryption.revision = c.revision;
+        o.encryption.user = c.user;
+        o.encryption.owner = c.owner;
+        pdfm::Doc d;
+        pdfm::OpenResult r = pdfm::Doc::open(d, pdftest::make_pdf(o), c.given);
+        EXPECT_EQ(r.ok, c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(r.message, "encrypted-needs-password");
+            EXPECT_FALSE(d.is_open());
+            continue;
+        }
+        EXPECT_TRUE(d.encrypted_at_open);
+        EXPECT_EQ(d.owner_password_matched, c.owner_matched);
+        EXPECT_FALSE(d.damaged_encryption);
+        EXPECT_EQ(d.rows.size(), 2u);
+        std::string err;
+        ASSERT_TRUE(pdfm::parse_page(d, 0, err)) << err;
+        EXPECT_EQ(pdfc::join_spans(*d.rows[0].content).substr(0, 6), "q 1 0 ");
+    }
+}
+
+TEST(DocOpen, CyclicPageTreeIsRebuilt)
+{
+    pdfm::Doc d;
+    pdfm::OpenResult r = pdfm::Doc::open(d, pdftest::cyclic_page_tree(), "");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.message, "recovered");
+    EXPECT_TRUE(d.repaired);
+    EXPECT_TRUE(any_note_contains(d, "the page tree was damaged")) << d.open_notes.size();
+    // Document order: node 3's kids (5, 6), then page 4.
+    ASSERT_EQ(d.rows.size(), 3u);
+    EXPECT_EQ(d.rows[0].obj_num, 5);
+    EXPECT_EQ(d.rows[1].obj_num, 6);
+    EXPECT_EQ(d.rows[2].obj_num, 4);
+    // The inherited media box survives the rebuild; page 6 keeps /Rotate 90.
+    EXPECT_EQ(d.rows[0].media_box, (pdfm::Box{0, 0, 300, 400}));
+    EXPECT_EQ(d.rows[1].rotation, 90);
+    EXPECT_DOUBLE_EQ(d.rows[1].width, 400);
+    // qpdf's own page list agrees with the rows now.
+    EXPECT_EQ(d.qpdf->getAllPages().size(), 3u);
+}
+
+TEST(DocOpen, DeepPageTreeIsBounded)
+{
+    pdfm::Doc d;
+    open_ok(d, pdftest::deep_page_tree(100));
+    EXPECT_EQ(d.rows.size(), 1u);
+    EXPECT_FALSE(d.repaired);
+
+    // Far deeper than the walk follows: a refusal, never a crash.
+    pdfm::OpenResult r = pdfm::Doc::open(d, pdftest::deep_page_tree(20000), "");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message.rfind("the page tree cannot be read: ", 0), 0u) << r.message;
+}
+
+TEST(DocOpen, HugeDeclaredSizeIsIgnored)
+{
+    std::string bytes = pdftest::make_pdf(pages(1));
+    size_t at = bytes.find("/Size 6 ");
+    ASSERT_NE(at, std::string::npos);
+    std::string plausible = bytes;
+    plausible.replace(at, 8, "/Size 50 ");
+    std::string huge = bytes;
+    huge.replace(at, 8, "/Size 2000000000 ");
+
+    pdfm::Doc d;
+    open_ok(d, plausible);
+    EXPECT_EQ(d.highest_source_object, 49);
+
+    open_ok(d, huge);
+    EXPECT_EQ(d.highest_source_object, 5);
+    EXPECT_TRUE(any_note_contains(d, "/Size 2000000000"));
+    EXPECT_EQ(d.minted_number(pdfm::Doc::mint_object(d, "<< >>", "", false)), 6);
+}
+
+TEST(DocOpen, EndlessStreamAndDeepNestingAreBounded)
+{
+    // A content stream whose /Length runs past the end and has no endstream,
+    // and a resource value nested thousands of arrays deep.
+    std::string nested(5000, '[');
+    nested += std::string(5000, ']');
+    std::string bytes = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+        "/Resources << /Properties << /P1 " + nested + " >> >> >>",
+        "<< /Length 99999999 >>\nstream\n0 0 m 10 10 l S\n",
+    });
+    pdfm::Doc d;
+    pdfm::OpenResult r = pdfm::Doc::open(d, bytes, "");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(d.repaired);
+    std::string err;
+    pdfm::parse_page(d, 0, err); // may fail, must return
+    SUCCEED();
+}
+
+TEST(DocOpen, GarbageNeverCrashes)
+{
+    // Truncations and byte flips of a real file all give a document or a
+    // refusal.
+    std::string good = pdftest::make_pdf(pages(3));
+    for (size_t cut = 0; cut < good.size(); cut += 37) {
+        pdfm::Doc d;
+        pdfm::OpenResult r = pdfm::Doc::open(d, good.substr(0, cut), "");
+        if (r.ok) {
+            EXPECT_FALSE(d.page_order.empty());
+            for (size_t i = 0; i < d.rows.size(); ++i) {
+                std::string err;
+                pdfm::parse_page(d, static_cast<int32_t>(i), err);
+            }
+        } else {
+            EXPECT_FALSE(r.message.empty());
+        }
+    }
+    for (size_t at = 0; at < good.size(); at += 23) {
+        std::string bad = good;
+        bad[at] = static_cast<char>(bad[at] ^ 0x5a);
+        pdfm::Doc d;
+        pdfm::OpenResult r = pdfm::Doc::open(d, bad, "");
+        if (r.ok) {
+            EXPECT_FALSE(d.page_order.empty());
+        }
+    }
+}
+
+TEST(DocOpen, DamagedEncryptionDictionaryMakesTheDocumentReadOnly)
+{
+    pdftest::Options o = pages(1);
+    o.encrypted = true;
+    o.encryption.user = "u";
+    o.encryption.owner = "o";
+    std::string bytes = pdftest::make_pdf(o);
+    size_t at = bytes.find("/Perms <");
+    ASSERT_NE(at, std::string::npos);
+    char& digit = bytes[at + 8];
+    digit = digit == '0' ? '1' : '0';
+    pdfm::Doc d;
+    open_ok(d, bytes, "o");
+    EXPECT_TRUE(d.encrypted_at_open);
+    EXPECT_TRUE(d.damaged_encryption);
+
+    pdfm::Doc clean;
+    open_ok(clean, pdftest::make_pdf(o), "o");
+    EXPECT_FALSE(clean.damaged_encryption);
+}
