@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "gfx/path_ops.h"
+#include "path_test_util.h"
+
+namespace gfx {
+namespace {
+
+using test::area;
+using test::circle;
+using test::countContours;
+using test::rect;
+
+TEST(PathOps, OverlappingSquaresEveryOperation) {
+  const Path a = rect(0, 0, 10, 10), b = rect(5, 5, 15, 15);
+  struct Case {
+    PathOp op;
+    double area;
+    Point in, out;
+  } cases[] = {
+      {PathOp::Union, 175, {14, 14}, {14, 1}},
+      {PathOp::Intersect, 25, {7, 7}, {2, 2}},
+      {PathOp::Difference, 75, {2, 2}, {7, 7}},
+      {PathOp::ReverseDifference, 75, {14, 14}, {2, 2}},
+      {PathOp::XOR, 150, {2, 2}, {7, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    Path r;
+    ASSERT_TRUE(Op(a, b, c.op, &r));
+    EXPECT_NEAR(area(r), c.area, 1e-6);
+    EXPECT_TRUE(r.contains(c.in.x, c.in.y));
+    EXPECT_FALSE(r.contains(c.out.x, c.out.y));
+    EXPECT_FALSE(r.isInverseFillType());
+    // The result's contours do not overlap: both fill rules agree.
+    Path eo = r;
+    eo.setFillType(FillType::EvenOdd);
+    EXPECT_NEAR(area(eo), c.area, 1e-6);
+  }
+}
+
+TEST(PathOps, EachOperandKeepsItsFillRule) {
+  // A frame drawn as two squares winding the same way: a hole only under even-odd.
+  Path frame = rect(0, 0, 10, 10);
+  frame.addRect(Rect::LTRB(2, 2, 8, 8));
+  const Path dot = rect(4, 4, 6, 6);
+  Path r;
+  ASSERT_TRUE(Op(frame, dot, PathOp::Union, &r));
+  EXPECT_NEAR(area(r), 100, 1e-6);
+  frame.setFillType(FillType::EvenOdd);
+  ASSERT_TRUE(Op(frame, dot, PathOp::Union, &r));
+  EXPECT_NEAR(area(r), 64 + 4, 1e-6);
+  EXPECT_FALSE(r.contains(3, 5));
+  EXPECT_TRUE(r.contains(5, 5));
+  ASSERT_TRUE(Op(dot, frame, PathOp::Difference, &r));
+  EXPECT_NEAR(area(r), 4, 1e-6);  // the dot sits in the hole
+}
+
+TEST(PathOps, InverseOperands) {
+  Path a = rect(0, 0, 10, 10);
+  a.setFillType(FillType::InverseWinding);
+  const Path b = rect(5, 5, 15, 15);
+  Path r;
+  // Everything outside a, within b: b minus a.
+  ASSERT_TRUE(Op(a, b, PathOp::Intersect, &r));
+  EXPECT_FALSE(r.isInverseFillType());
+  EXPECT_NEAR(area(r), 75, 1e-6);
+  // Outside a or inside b: everything but a minus b.
+  ASSERT_TRUE(Op(a, b, PathOp::Union, &r));
+  EXPECT_TRUE(r.isInverseFillType());
+  EXPECT_NEAR(area(r), 75, 1e-6);
+  EXPECT_TRUE(r.contains(100, 100));
+  EXPECT_TRUE(r.contains(7, 7));
+  EXPECT_FALSE(r.contains(2, 2));
+  // Outside a minus b: outside both.
+  ASSERT_TRUE(Op(a, b, PathOp::Difference, &r));
+  EXPECT_TRUE(r.isInverseFillType());
+  EXPECT_TRUE(r.contains(100, 100));
+  EXPECT_FALSE(r.contains(12, 12));
+  EXPECT_FALSE(r.contains(2, 2));
+  // Both inverse: the exclusive or is finite again.
+  Path b2 = b;
+  b2.setFillType(FillType::InverseEvenOdd);
+  ASSERT_TRUE(Op(a, b2, PathOp::XOR, &r));
+  EXPECT_FALSE(r.isInverseFillType());
+  EXPECT_NEAR(area(r), 150, 1e-6);
+  // Simplify keeps the inverse.
+  ASSERT_TRUE(Simplify(a, &r));
+  EXPECT_TRUE(r.isInverseFillType());
+  EXPECT_TRUE(r.contains(-5, -5));
+}
+
+TEST(PathOps, CoincidentEdgesAndIdenticalShapes) {
+  Path r;
+  ASSERT_TRUE(Op(rect(0, 0, 10, 10), rect(10, 0, 20, 10), PathOp::Union, &r));
+  EXPECT_NEAR(area(r), 200, 1e-6);
+  EXPECT_EQ(countContours(r), 1);
+  ASSERT_TRUE(Op(rect(0, 0, 10, 10), rect(10, 0, 20, 10), PathOp::Intersect, &r));
+  EXPECT_TRUE(r.isEmpty());
+  ASSERT_TRUE(Op(rect(0, 0, 10, 10), rect(0, 0, 10, 10), PathOp::XOR, &r));
+  EXPECT_NEAR(area(r), 0, 1e-9);
+  ASSERT_TRUE(Op(rect(0, 0, 10, 10), rect(0, 0, 10, 10), PathOp::Intersect, &r));
+  EXPECT_NEAR(area(r), 100, 1e-6);
+  // A square minus one covering it leaves nothing, and that is a result.
+  ASSERT_TRUE(Op(rect(2, 2, 8, 8), rect(0, 0, 10, 10), PathOp::Difference, &r));
+  EXPECT_TRUE(r.isEmpty());
+}
+
+TEST(PathOps, SimplifyResolvesSelfIntersections) {
+  // A bow tie: two triangles of area 25 each, crossing at (5, 5).
+  Path bow;
+  bow.moveTo(0, 0).lineTo(10, 10).lineTo(10, 0).lineTo(0, 10).close();
+  Path r;
+  ASSERT_TRUE(Simplify(bow, &r));
+  EXPECT_NEAR(area(r), 50, 1e-6);
+  EXPECT_EQ(countContours(r), 2);
+  // A pentagram: the centre is covered twice, filled under non-zero only.
+  Path star;
+  for (int i = 0; i < 5; ++i) {
+    double ang = -std::numbers::pi / 2 + i * 4 * std::numbers::pi / 5;
+    Point p{50 + 40 * std::cos(ang), 50 + 40 * std::sin(ang)};
+    if (i == 0) star.moveTo(p);
+    else star.lineTo(p);
+  }
+  star.close();
+  ASSERT_TRUE(Simplify(star, &r));
+  EXPECT_TRUE(r.contains(50, 50));
+  const double nonZero = area(r);
+  star.setFillType(FillType::EvenOdd);
+  ASSERT_TRUE(Simplify(star, &r));
+  EXPECT_FALSE(r.contains(50, 50));
+  EXPECT_LT(area(r), nonZero - 100);
+  // The result itself needs no further simplifying.
+  Path again;
+  ASSERT_TRUE(Simplify(r, &again));
+  EXPECT_NEAR(area(again), area(r), 1e-6);
+}
+
+TEST(PathOps, DegenerateInput) {
+  Path r;
+  // Zero-length segments and repeated points change nothing.
+  Path a;
+  a.moveTo(0, 0).lineTo(0, 0).lineTo(10, 0).lineTo(10, 0).lineTo(10, 10).lineTo(0, 10).close();
+  ASSERT_TRUE(Op(a, rect(5, 0, 15, 10), PathOp::Union, &r));
+  EXPECT_NEAR(area(r), 150, 1e-6);
+  // Shapes without area: a line, a lone move, an empty path.
+  Path lineOnly = test::line({0, 0}, {10, 10});
+  ASSERT_TRUE(Op(lineOnly, Path(), PathOp::Union, &r));
+  EXPECT_TRUE(r.isEmpty());
+  Path move;
+  move.moveTo(3, 3);
+  ASSERT_TRUE(Op(move, rect(0, 0, 1, 1), PathOp::Union, &r));
+  EXPECT_NEAR(area(r), 1, 1e-9);
+  ASSERT_TRUE(Op(Path(), Path(), PathOp::XOR, &r));
+  EXPECT_TRUE(r.isEmpty());
+  // A contour doubling back on itself has no area.
+  Path spike;
+  spike.moveTo(0, 0).lineTo(10, 0).lineTo(0, 0).close();
+  ASSERT_TRUE(Simplify(spike, &r));
+  EXPECT_TRUE(r.isEmpty());
+}
+
+TEST(PathOps, TinyAndHugeCoordinates) {
+  for (double s : {1e-9, 1e-6, 1.0, 1e6, 1e12}) {
+    SCOPED_TRACE(s);
+    Path r;
+    ASSERT_TRUE(Op(rect(0, 0, 10 * s, 10 * s), rect(5 * s, 5 * s, 15 * s, 15 * s), PathOp::Union, &r));
+    EXPECT_NEAR(area(r) / (s * s), 175, 1e-4);
+    ASSERT_TRUE(Op(circle(0, 0, s), circle(s, 0, s), PathOp::Intersect, &r));
+    // Lens of two unit circles a radius apart: 2pi/3 - sqrt(3)/2.
+    EXPECT_NEAR(area(r) / (s * s), 2 * std::numbers::pi / 3 - std::sqrt(3.0) / 2, 2e-4);
+  }
+  // Far from the origin, small shapes still combine exactly.
+  Path r;
+  ASSERT_TRUE(Op(rect(1e9, 1e9, 1e9 + 10, 1e9 + 10), rect(1e9 + 5, 1e9, 1e9 + 15, 1e9 + 10), PathOp::Union, &r));
+  EXPECT_NEAR(area(r), 150, 1e-3);
+}
+
+TEST(PathOps, NonFiniteInputFails) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  Path bad;
+  bad.moveTo(0, 0).lineTo(nan, 5).lineTo(10, 10).close();
+  Path huge;
+  huge.moveTo(0, 0).lineTo(inf, 0).lineTo(0, 10).close();
+  Path r = rect(1, 2, 3, 4);
+  const Path before = r;
+  EXPECT_FALSE(Op(bad, rect(0, 0, 1, 1), PathOp::Union, &r));
+  EXPECT_FALSE(Op(rect(0, 0, 1, 1), huge, PathOp::Intersect, &r));
+  EXPECT_FALSE(Simplify(bad, &r));
+  EXPECT_FALSE(Op(rect(0, 0, 1, 1), rect(0, 0, 1, 1), PathOp::Union, nullptr));
+  EXPECT_EQ(r, before);
+  // Enormous but finite coordinates still give an answer (at their own precision).
+  Path big;
+  ASSERT_TRUE(Op(rect(-1e300, -1e300, 1e300, 1e300), rect(0, 0, 1, 1), PathOp::Union, &big));
+  EXPECT_NEAR(big.bounds().width() / 2e300, 1, 1e-6);
+}
+
+TEST(PathOps, CurvedShapes) {
+  Path r;
+  ASSERT_TRUE(Op(circle(50, 50, 50), rect(50, 0, 100, 100), PathOp::Difference, &r));
+  EXPECT_NEAR(area(r), std::numbers::pi * 2500 / 2, 0.5);
+  EXPECT_TRUE(r.contains(10, 50));
+  EXPECT_FALSE(r.contains(60, 50));
+  // Cubic-edged blob against a circle, and the result stays close to the curves.
+  Path blob;
+  blob.moveTo(0, 0).cubicTo(40, -30, 80, 30, 100, 0).lineTo(100, 100).cubicTo(60, 130, 40, 70, 0, 100).close();
+  Path u, i, d1, d2;
+  ASSERT_TRUE(Op(blob, circle(100, 50, 30), PathOp::Union, &u));
+  ASSERT_TRUE(Op(blob, circle(100, 50, 30), PathOp::Intersect, &i));
+  ASSERT_TRUE(Op(blob, circle(100, 50, 30), PathOp::Difference, &d1));
+  ASSERT_TRUE(Op(blob, circle(100, 50, 30), PathOp::ReverseDifference, &d2));
+  // Inclusion-exclusion ties the four together.
+  EXPECT_NEAR(area(u), area(i) + area(d1) + area(d2), 1e-3);
+  EXPECT_NEAR(area(i), std::numbers::pi * 900 / 2, 1.0);
+}
+
+TEST(PathOps, ResultMayBeAnOperand) {
+  Path a = rect(0, 0, 10, 10);
+  ASSERT_TRUE(Op(a, rect(5, 0, 15, 10), PathOp::Union, &a));
+  EXPECT_NEAR(area(a), 150, 1e-6);
+  ASSERT_TRUE(Simplify(a, &a));
+  EXPECT_NEAR(area(a), 150, 1e-6);
+}
+
+}  // namespace
+}  // namespace gfx

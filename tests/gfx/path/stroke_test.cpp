@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "gfx/path_ops.h"
+#include "gfx/stroke.h"
+#include "path_test_util.h"
+
+namespace gfx {
+namespace {
+
+using test::area;
+using test::countContours;
+
+StrokeStyle style(double width, StrokeCap cap = StrokeCap::Butt, StrokeJoin join = StrokeJoin::Miter,
+                  double miter = 4) {
+  StrokeStyle s;
+  s.width = width;
+  s.cap = cap;
+  s.join = join;
+  s.miterLimit = miter;
+  return s;
+}
+
+constexpr double kPi = std::numbers::pi;
+
+TEST(Stroke, StraightLineAreaByCap) {
+  const Path line = test::line({0, 0}, {100, 0});
+  struct Case {
+    StrokeCap cap;
+    double area, tol;
+    Rect bounds;
+  } cases[] = {
+      {StrokeCap::Butt, 1000, 1e-6, Rect::LTRB(0, -5, 100, 5)},
+      {StrokeCap::Square, 1100, 1e-6, Rect::LTRB(-5, -5, 105, 5)},
+      // Round parts are polygons within a twentieth of a unit of the circle.
+      {StrokeCap::Round, 1000 + kPi * 25, 0.1, Rect::LTRB(-5, -5, 105, 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.cap));
+    Path out;
+    ASSERT_TRUE(strokeToPath(line, style(10, c.cap), &out));
+    EXPECT_EQ(out.fillType(), FillType::Winding);
+    EXPECT_NEAR(area(out), c.area, c.tol);
+    Rect b = out.bounds();
+    EXPECT_NEAR(b.left, c.bounds.left, c.tol);
+    EXPECT_NEAR(b.top, c.bounds.top, c.tol);
+    EXPECT_NEAR(b.right, c.bounds.right, c.tol);
+    EXPECT_NEAR(b.bottom, c.bounds.bottom, c.tol);
+  }
+}
+
+TEST(Stroke, ClosedSquareByJoin) {
+  const Path sq = test::rect(0, 0, 100, 100);
+  const double frame = 110 * 110 - 90 * 90;  // 4000
+  struct Case {
+    StrokeJoin join;
+    double area;
+  } cases[] = {
+      {StrokeJoin::Miter, frame},
+      {StrokeJoin::Bevel, frame - 4 * 12.5},
+      {StrokeJoin::Round, frame - 4 * (25 - kPi * 25 / 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.join));
+    Path out;
+    // Caps do not apply to a closed contour.
+    ASSERT_TRUE(strokeToPath(sq, style(10, StrokeCap::Round, c.join), &out));
+    EXPECT_NEAR(area(out), c.area, 0.2);
+    EXPECT_EQ(countContours(out), 2);  // outer edge and hole
+    EXPECT_FALSE(out.contains(50, 50));
+    EXPECT_TRUE(out.contains(0, 50));
+  }
+}
+
+TEST(Stroke, MiterLimitFallsBackToBevel) {
+  // A corner of about 11 degrees: its miter is ten widths long.
+  Path v;
+  v.moveTo(0, 0).lineTo(100, 10).lineTo(0, 20);
+  Path miter, limited, bevel;
+  ASSERT_TRUE(strokeToPath(v, style(4, StrokeCap::Butt, StrokeJoin::Miter, 20), &miter));
+  ASSERT_TRUE(strokeToPath(v, style(4, StrokeCap::Butt, StrokeJoin::Miter, 4), &limited));
+  ASSERT_TRUE(strokeToPath(v, style(4, StrokeCap::Butt, StrokeJoin::Bevel), &bevel));
+  EXPECT_NEAR(area(limited), area(bevel), 1e-6);
+  EXPECT_GT(area(miter), area(bevel) + 1);
+  EXPECT_GT(miter.bounds().right, 115);
+  EXPECT_LT(limited.bounds().right, 102.1);
+}
+
+TEST(Stroke, ZeroLengthContoursDrawLikeSvg) {
+  Path dot;
+  dot.moveTo(5, 5).lineTo(5, 5);
+  Path closedDot;
+  closedDot.moveTo(5, 5).close();
+  for (const Path* p : {&dot, &closedDot}) {
+    Path out;
+    ASSERT_TRUE(strokeToPath(*p, style(10, StrokeCap::Round), &out));
+    EXPECT_NEAR(area(out), kPi * 25, 0.1);
+    EXPECT_TRUE(out.contains(5, 5));
+    ASSERT_TRUE(strokeToPath(*p, style(10, StrokeCap::Square), &out));
+    EXPECT_NEAR(area(out), 100, 1e-6);
+    ASSERT_TRUE(strokeToPath(*p, style(10, StrokeCap::Butt), &out));
+    EXPECT_TRUE(out.isEmpty());
+  }
+  // A lone move draws nothing, whatever the cap.
+  Path move;
+  move.moveTo(5, 5);
+  Path out;
+  ASSERT_TRUE(strokeToPath(move, style(10, StrokeCap::Round), &out));
+  EXPECT_TRUE(out.isEmpty());
+  // Zero-length segments inside a line change nothing.
+  Path line;
+  line.moveTo(0, 0).lineTo(50, 0).lineTo(50, 0).lineTo(100, 0);
+  ASSERT_TRUE(strokeToPath(line, style(10), &out));
+  EXPECT_NEAR(area(out), 1000, 1e-6);
+}
+
+TEST(Stroke, RefusesWhatCannotBeStroked) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const Path line = test::line({0, 0}, {10, 0});
+  Path out = test::rect(0, 0, 1, 1);
+  EXPECT_FALSE(strokeToPath(line, style(0), &out));  // hairline
+  EXPECT_TRUE(out.isEmpty());
+  EXPECT_FALSE(strokeToPath(line, style(-2), &out));
+  EXPECT_FALSE(strokeToPath(line, style(nan), &out));
+  EXPECT_FALSE(strokeToPath(line, style(inf), &out));
+  EXPECT_FALSE(strokeToPath(line, style(1, StrokeCap::Butt, StrokeJoin::Miter, nan), &out));
+  EXPECT_FALSE(strokeToPath(line, style(1), &out, 0));
+  Path bad;
+  bad.moveTo(0, 0).lineTo(nan, 1);
+  EXPECT_FALSE(strokeToPath(bad, style(1), &out));
+  EXPECT_FALSE(strokeToPath(line, style(1), nullptr));
+  EXPECT_TRUE(strokeToPath(Path(), style(1), &out));
+  EXPECT_TRUE(out.isEmpty());
+}
+
+TEST(Stroke, CircleGivesAnnulus) {
+  Path out;
+  ASSERT_TRUE(strokeToPath(test::circle(0, 0, 50), style(10), &out));
+  EXPECT_NEAR(area(out), kPi * (55 * 55 - 45 * 45), 3);
+  EXPECT_FALSE(out.contains(0, 0));
+  EXPECT_TRUE(out.contains(50, 0));
+  EXPECT_TRUE(out.contains(-54, 0));
+  EXPECT_FALSE(out.contains(-56, 0));
+}
+
+// With round caps and joins the stroke is exactly the set of points within
+// half the width of the path; check that on a grid, for a curvy path stroked
+// wider than its radius of curvature and with a cusp.
+TEST(Stroke, RoundStrokeIsEveryPointWithinHalfWidth) {
+  Path p;
+  p.moveTo(0, 0).cubicTo(100, 100, 0, 100, 100, 0);  // crosses itself
+  p.moveTo(20, 120).cubicTo(80, 60, 20, 60, 80, 120);  // a cusp-like turn
+  p.moveTo(130, 20).quadTo(150, 120, 170, 20).lineTo(130, 20);
+  const double hw = 15;
+  Path out;
+  ASSERT_TRUE(strokeToPath(p, style(2 * hw, StrokeCap::Round, StrokeJoin::Round), &out));
+  // Dense samples of the path itself.
+  std::vector<Point> samples;
+  std::vector<detail::FlatContour> flat;
+  detail::flatten(p, 1e-3, &flat);
+  for (auto& f : flat)
+    for (size_t i = 0; i + 1 < f.pts.size(); ++i)
+      for (int k = 0; k < 20; ++k) samples.push_back(f.pts[i] + (f.pts[i + 1] - f.pts[i]) * (k / 20.0));
+  int checked = 0;
+  for (double y = -20; y <= 140; y += 2.7) {
+    for (double x = -20; x <= 190; x += 2.9) {
+      double d = 1e9;
+      for (const Point& s : samples) d = std::min(d, Point::distance(s, {x, y}));
+      if (std::fabs(d - hw) < 0.2) continue;  // too close to the edge to call
+      EXPECT_EQ(out.contains(x, y), d < hw) << x << "," << y << " d=" << d;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 3000);
+}
+
+TEST(Stroke, HugeAndTinyWidths) {
+  Path out;
+  const Path line = test::line({0, 0}, {10, 0});
+  ASSERT_TRUE(strokeToPath(line, style(1e6), &out));
+  EXPECT_NEAR(area(out) / 1e7, 1, 1e-6);
+  ASSERT_TRUE(strokeToPath(line, style(1e-6), &out));
+  EXPECT_NEAR(area(out) / 1e-5, 1, 1e-4);
+  // A round join much wider than the path still covers the whole disc at the corner.
+  Path corner;
+  corner.moveTo(0, 0).lineTo(1, 0).lineTo(1, 1);
+  ASSERT_TRUE(strokeToPath(corner, style(1000, StrokeCap::Round, StrokeJoin::Round), &out));
+  EXPECT_TRUE(out.contains(1, -499));
+  EXPECT_TRUE(out.contains(-490, 0.5));
+}
+
+TEST(Stroke, OutlineCanBeOffsetThroughOps) {
+  // Growing a 10 by 10 square by 2 with miter joins: union with a stroke of width 4.
+  const Path sq = test::rect(0, 0, 10, 10);
+  Path outline, grown, shrunk;
+  ASSERT_TRUE(strokeToPath(sq, style(4), &outline));
+  ASSERT_TRUE(Op(sq, outline, PathOp::Union, &grown));
+  EXPECT_NEAR(area(grown), 14 * 14, 1e-6);
+  ASSERT_TRUE(Op(sq, outline, PathOp::Difference, &shrunk));
+  EXPECT_NEAR(area(shrunk), 6 * 6, 1e-6);
+  // In place.
+  Path same = sq;
+  ASSERT_TRUE(strokeToPath(same, style(4), &same));
+  EXPECT_NEAR(area(same), 14 * 14 - 6 * 6, 1e-6);
+}
+
+}  // namespace
+}  // namespace gfx
