@@ -36,7 +36,13 @@ void check_position(int32_t pos, size_t size, const char* what)
 bool touches_inks(Doc& doc, const std::string& text)
 {
     try {
-        QPDFObjectHandle o = QPDFObjectHandle::parse(&doc.scratch(), text, "pdfm::ink-check");
+        QPDF& scratch = doc.scratch();
+        scratch.getWarnings(); // start from none
+        QPDFObjectHandle o = QPDFObjectHandle::parse(&scratch, text, "pdfm::ink-check");
+        // qpdf recovers from some syntax errors with a warning: that text
+        // did not parse either.
+        if (scratch.anyWarnings())
+            return true;
         if (!o.isArray() || o.getArrayNItems() < 1)
             return false;
         QPDFObjectHandle first = o.getArrayItem(0);
