@@ -77,7 +77,6 @@ void Scene::rebuild_index() {
     }
     if (!c.children.empty()) stack.push_back({&c, 0});
   }
-  index_fresh_ = true;
 }
 
 void Scene::tree_changed() { rebuild_index(); }
@@ -133,7 +132,6 @@ void Scene::attach(Node& parent, size_t index, Node&& node, bool new_to_tree) {
   parent.children.insert(parent.children.begin() + ptrdiff_t(index), std::move(node));
   if (new_to_tree) index_subtree(parent.children[index], &parent);
   repoint_children(parent, parent.children.data() == before ? index : 0);
-  index_fresh_ = false;
 }
 
 Node Scene::detach(Node& parent, size_t index, bool leaving_tree) {
@@ -141,7 +139,6 @@ Node Scene::detach(Node& parent, size_t index, bool leaving_tree) {
   parent.children.erase(parent.children.begin() + ptrdiff_t(index));
   if (leaving_tree) unindex_subtree(n);
   repoint_children(parent, index);
-  index_fresh_ = false;
   return n;
 }
 
@@ -237,9 +234,9 @@ Node* Scene::lookup(uint64_t nid, Node** parent_out) {
     }
     if (result == Check::Absent) return nullptr;
     if (result == Check::Walk) return lookup_by_walk(nid, parent_out);
-    // Stale: the tree changed behind the index's back. Rebuild once.
-    if (index_fresh_) return lookup_by_walk(nid, parent_out);
-    rebuild_index();
+    // Stale: the tree changed behind the index's back. A freshly built index
+    // is never stale, so one rebuild settles it.
+    if (attempt == 0) rebuild_index();
   }
   return lookup_by_walk(nid, parent_out);
 }

@@ -177,7 +177,6 @@ class Scene {
   bool in_transaction_ = false;
 
   std::unordered_map<uint64_t, IndexEntry> index_;
-  bool index_fresh_ = false;  // rebuilt and untouched since: a failed check means a walk
   std::vector<const IndexEntry*> chain_;  // scratch of lookup()
 };
 

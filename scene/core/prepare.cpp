@@ -1,0 +1,534 @@
+#include "scene/core/prepare.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "scene/core/node.h"
+#include "scene/core/text_scan.h"
+
+namespace svgscene {
+
+namespace {
+
+const std::unordered_set<std::string_view>& supported_properties() {
+  static const std::unordered_set<std::string_view> props = {
+      "fill",           "stroke",         "stroke-width",     "stroke-linecap",
+      "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset",
+      "opacity",        "fill-opacity",   "stroke-opacity",   "fill-rule",
+      "clip-rule",      "font-family",    "font-size",        "font-weight",
+      "font-style",     "letter-spacing", "text-anchor",      "baseline-shift",
+      "font-variation-settings", "font-stretch", "mix-blend-mode", "stop-color",
+      "stop-opacity",   "display",        "visibility"};
+  return props;
+}
+
+std::string_view trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && is_xml_space(s[b])) ++b;
+  while (e > b && is_xml_space(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// ---- step 1: document type declaration and entities ------------------------
+
+void expand_entities(std::string& text, PrepareResult& r) {
+  size_t d = text.find("<!DOCTYPE");
+  if (d == std::string::npos) return;
+  size_t q = d + 9;
+  int depth = 0;
+  bool subset = false;
+  size_t end = std::string::npos;
+  for (; q < text.size(); ++q) {
+    char c = text[q];
+    if (c == '[') {
+      ++depth;
+      subset = true;
+    } else if (c == ']') {
+      if (depth > 0) --depth;
+    } else if (c == '>' && depth == 0) {
+      end = q + 1;
+      break;
+    }
+  }
+  if (!subset) return;
+  if (end == std::string::npos) end = text.size();
+  std::string_view decl(text.data() + d, end - d);
+
+  std::unordered_map<std::string, std::string> table;
+  size_t at = 0;
+  while ((at = decl.find("<!ENTITY", at)) != std::string_view::npos) {
+    size_t p = at + 8;
+    at = p;
+    while (p < decl.size() && is_xml_space(decl[p])) ++p;
+    size_t ns = p;
+    while (p < decl.size() && !is_xml_space(decl[p])) ++p;
+    std::string name(decl.substr(ns, p - ns));
+    while (p < decl.size() && is_xml_space(decl[p])) ++p;
+    if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\'')) continue;
+    char qc = decl[p];
+    size_t vs = p + 1;
+    size_t ve = decl.find(qc, vs);
+    if (ve == std::string_view::npos) ve = decl.size();
+    table[name] = std::string(decl.substr(vs, ve - vs));
+  }
+
+  std::string without = text.substr(0, d) + text.substr(end);
+  if (table.empty()) {
+    text = std::move(without);
+    r.doctypeRemoved = true;
+    r.changed = true;
+    return;
+  }
+
+  // Expansion is a single pass; replacement text is not scanned again. The
+  // output is bounded so that a small file cannot expand without limit.
+  std::string out;
+  out.reserve(without.size());
+  int32_t expanded = 0;
+  const size_t limit = without.size() + kMaxEntityGrowth;
+  size_t i = 0;
+  while (i < without.size()) {
+    size_t amp = without.find('&', i);
+    if (amp == std::string::npos) {
+      out.append(without, i, std::string::npos);
+      break;
+    }
+    out.append(without, i, amp - i);
+    size_t semi = without.find(';', amp + 1);
+    if (semi != std::string::npos && semi - amp <= 40) {
+      auto it = table.find(without.substr(amp + 1, semi - amp - 1));
+      if (it != table.end()) {
+        if (expanded >= kMaxEntityExpansions || out.size() + it->second.size() > limit) {
+          r.entityLimitReached = true;
+          r.warnings.push_back("entity expansion limit reached: entities left unexpanded");
+          return;  // text, declaration included, stays as it was
+        }
+        out += it->second;
+        ++expanded;
+        i = semi + 1;
+        continue;
+      }
+    }
+    out += '&';
+    i = amp + 1;
+  }
+  text = std::move(out);
+  r.entitiesExpanded = expanded;
+  r.doctypeRemoved = true;
+  r.changed = true;
+}
+
+// ---- step 2: element scan --------------------------------------------------
+
+struct ElementRecord {
+  std::string name;
+  size_t lt = 0;
+  size_t after = 0;
+  size_t insert = 0;
+  std::vector<TagAttribute> attrs;
+};
+
+struct StyleBlock {
+  size_t lt = 0;
+  size_t after = 0;
+  std::string sheet;
+};
+
+void scan_elements(const std::string& t, std::vector<ElementRecord>& elements,
+                   std::vector<StyleBlock>& styles) {
+  const size_t n = t.size();
+  size_t p = 0;
+  while (p < n) {
+    if (t[p] != '<') {
+      size_t lt = t.find('<', p);
+      if (lt == std::string::npos) break;
+      p = lt;
+      continue;
+    }
+    auto skip_to = [&](std::string_view marker, size_t from) -> bool {
+      size_t e = t.find(marker, from);
+      if (e == std::string::npos) return false;
+      p = e + marker.size();
+      return true;
+    };
+    if (starts_with_at(t, p, "<!--")) {
+      if (!skip_to("-->", p + 4)) return;
+    } else if (starts_with_at(t, p, "<![CDATA[")) {
+      if (!skip_to("]]>", p + 9)) return;
+    } else if (starts_with_at(t, p, "<?")) {
+      if (!skip_to("?>", p + 2)) return;
+    } else if (starts_with_at(t, p, "<!")) {
+      int depth = 0;
+      size_t q = p + 2;
+      for (; q < n; ++q) {
+        if (t[q] == '[') {
+          ++depth;
+        } else if (t[q] == ']') {
+          if (depth > 0) --depth;
+        } else if (t[q] == '>' && depth == 0) {
+          break;
+        }
+      }
+      if (q >= n) return;
+      p = q + 1;
+    } else if (starts_with_at(t, p, "</")) {
+      if (!skip_to(">", p + 2)) return;
+    } else {
+      size_t q = p + 1;
+      while (q < n && !is_xml_space(t[q]) && t[q] != '/' && t[q] != '>') ++q;
+      if (q >= n) return;
+      size_t name_end = q;
+      char quote = 0;
+      for (; q < n; ++q) {
+        char c = t[q];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      if (q >= n) return;
+      size_t g = q;
+      bool self_closing = g > p + 1 && t[g - 1] == '/';
+      ElementRecord rec;
+      rec.name = t.substr(p + 1, name_end - p - 1);
+      rec.lt = p;
+      rec.after = g + 1;
+      rec.insert = self_closing ? g - 1 : g;
+      if (rec.insert < name_end) rec.insert = name_end;
+      scan_tag_attributes(t, name_end, rec.insert, rec.attrs);
+      p = g + 1;
+      bool is_style = local_name(rec.name) == "style";
+      elements.push_back(std::move(rec));
+      if (is_style && !self_closing) {
+        StyleBlock sb;
+        sb.lt = elements.back().lt;
+        size_t close = t.find("</style", p);
+        if (close == std::string::npos) {
+          sb.after = n;
+        } else {
+          std::string_view sheet(t.data() + p, close - p);
+          size_t cd = sheet.find("<![CDATA[");
+          if (cd != std::string_view::npos) {
+            size_t ce = sheet.find("]]>", cd + 9);
+            sheet = sheet.substr(cd + 9, ce == std::string_view::npos ? std::string_view::npos
+                                                                      : ce - cd - 9);
+          }
+          sb.sheet = std::string(sheet);
+          size_t gt = t.find('>', close + 7);
+          sb.after = gt == std::string::npos ? n : gt + 1;
+        }
+        p = sb.after;
+        styles.push_back(std::move(sb));
+      }
+    }
+  }
+}
+
+// ---- step 3: style sheets --------------------------------------------------
+
+struct Selector {
+  std::string type;
+  std::string id;
+  std::vector<std::string> classes;
+  int specificity = 0;
+};
+
+struct Rule {
+  std::vector<Selector> selectors;
+  std::vector<std::pair<std::string, std::string>> decls;
+  int order = 0;
+};
+
+bool read_selector(std::string_view part, Selector& sel) {
+  std::string s;
+  for (char c : part)
+    if (!is_xml_space(c)) s += c;
+  if (s.find_first_of("(*+:>[]~") != std::string::npos) return false;
+  size_t p = 0;
+  if (!s.empty() && s[0] != '#' && s[0] != '.') {
+    p = s.find_first_of("#.");
+    if (p == std::string::npos) p = s.size();
+    sel.type = std::string(local_name(std::string_view(s).substr(0, p)));
+  }
+  bool has_id = false;
+  while (p < s.size()) {
+    char k = s[p];
+    size_t e = s.find_first_of("#.", p + 1);
+    if (e == std::string::npos) e = s.size();
+    std::string name = s.substr(p + 1, e - p - 1);
+    if (name.empty()) return false;
+    if (k == '#') {
+      if (has_id) return false;
+      has_id = true;
+      sel.id = name;
+    } else {
+      sel.classes.push_back(name);
+    }
+    p = e;
+  }
+  sel.specificity = (has_id ? 10000 : 0) + 100 * int(sel.classes.size()) + (sel.type.empty() ? 0 : 1);
+  return true;
+}
+
+void read_sheet(std::string_view sheet, std::vector<Rule>& rules, int& order, PrepareResult& r) {
+  size_t p = 0;
+  while (p < sheet.size()) {
+    while (p < sheet.size() && is_xml_space(sheet[p])) ++p;
+    if (p >= sheet.size()) break;
+    if (starts_with_at(sheet, p, "/*")) {
+      size_t e = sheet.find("*/", p + 2);
+      p = e == std::string_view::npos ? sheet.size() : e + 2;
+      continue;
+    }
+    size_t brace = sheet.find('{', p);
+    if (brace == std::string_view::npos) break;
+    std::string_view prelude = sheet.substr(p, brace - p);
+    size_t close = sheet.find('}', brace + 1);
+    std::string_view block = sheet.substr(
+        brace + 1, close == std::string_view::npos ? std::string_view::npos : close - brace - 1);
+    p = close == std::string_view::npos ? sheet.size() : close + 1;
+
+    std::string_view tp = trim(prelude);
+    if (!tp.empty() && tp[0] == '@') {
+      ++r.unsupported;
+      r.warnings.push_back("unsupported at-rule skipped: " + std::string(tp.substr(0, 24)));
+      continue;
+    }
+    Rule rule;
+    rule.order = order++;
+    rule.decls = parse_declaration_block(block);
+    bool any_usable = false, any_unusable = false;
+    size_t s = 0;
+    while (s <= prelude.size()) {
+      size_t c = prelude.find(',', s);
+      if (c == std::string_view::npos) c = prelude.size();
+      std::string_view part = prelude.substr(s, c - s);
+      s = c + 1;
+      if (trim(part).empty()) continue;
+      Selector sel;
+      if (read_selector(part, sel)) {
+        any_usable = true;
+        rule.selectors.push_back(std::move(sel));
+      } else {
+        any_unusable = true;
+      }
+    }
+    ++r.rules;
+    if (any_usable) ++r.rulesApplicable;
+    if (any_unusable) {
+      ++r.unsupported;
+      std::string compact;
+      for (char ch : prelude)
+        if (!is_xml_space(ch)) compact += ch;
+      r.warnings.push_back("unsupported selector left unapplied: " + compact.substr(0, 41));
+    }
+    if (!rule.selectors.empty() && !rule.decls.empty()) rules.push_back(std::move(rule));
+  }
+}
+
+std::string escape_value(std::string_view v) {
+  std::string out;
+  out.reserve(v.size());
+  for (char c : v) {
+    switch (c) {
+      case '"': out += "&quot;"; break;
+      case '&': out += "&amp;"; break;
+      case '\'': out += "&apos;"; break;
+      case '<': out += "&lt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// ---- step 4: the cascade ---------------------------------------------------
+
+void cascade(const std::string& text, const std::vector<ElementRecord>& elements,
+             const std::vector<Rule>& rules, std::vector<TextEdit>& edits, PrepareResult& r) {
+  struct Winner {
+    std::string prop;
+    std::string value;
+    int specificity;
+    int order;
+  };
+  for (const ElementRecord& el : elements) {
+    std::string_view ln = local_name(el.name);
+    if (ln == "style") continue;
+    std::unordered_map<std::string_view, const TagAttribute*> last;
+    for (const TagAttribute& a : el.attrs) last[a.name] = &a;
+    auto value_of = [&](std::string_view name) -> std::string_view {
+      auto it = last.find(name);
+      return it == last.end() ? std::string_view() : std::string_view(it->second->value);
+    };
+    std::string_view id = value_of("id");
+    std::vector<std::string_view> classes;
+    {
+      std::string_view cl = value_of("class");
+      size_t i = 0;
+      while (i < cl.size()) {
+        while (i < cl.size() && is_xml_space(cl[i])) ++i;
+        size_t b = i;
+        while (i < cl.size() && !is_xml_space(cl[i])) ++i;
+        if (i > b) classes.push_back(cl.substr(b, i - b));
+      }
+    }
+    std::unordered_set<std::string> inline_props;
+    if (last.count("style"))
+      for (auto& [prop, value] : parse_declaration_block(value_of("style"))) inline_props.insert(prop);
+
+    std::vector<Winner> winners;
+    for (const Rule& rule : rules) {
+      int best = -1;
+      for (const Selector& sel : rule.selectors) {
+        if (!sel.type.empty() && sel.type != ln) continue;
+        if (!sel.id.empty() && sel.id != id) continue;
+        bool all = std::all_of(sel.classes.begin(), sel.classes.end(), [&](const std::string& c) {
+          return std::find(classes.begin(), classes.end(), c) != classes.end();
+        });
+        if (!all) continue;
+        best = std::max(best, sel.specificity);
+      }
+      if (best < 0) continue;
+      for (const auto& [prop, value] : rule.decls) {
+        auto w = std::find_if(winners.begin(), winners.end(),
+                              [&](const Winner& x) { return x.prop == prop; });
+        if (w == winners.end()) {
+          winners.push_back({prop, value, best, rule.order});
+        } else if (!(w->specificity > best || (w->specificity == best && w->order > rule.order))) {
+          w->value = value;
+          w->specificity = best;
+          w->order = rule.order;
+        }
+      }
+    }
+
+    int written = 0;
+    std::string inserted;
+    for (const Winner& w : winners) {
+      std::string esc = w.value.find_first_of("&<\"'") == std::string::npos ? w.value
+                                                                            : escape_value(w.value);
+      if (inline_props.count(w.prop)) continue;
+      auto it = last.find(w.prop);
+      if (it != last.end()) {
+        const TagAttribute& a = *it->second;
+        if (!a.hasValue || a.value == esc) continue;
+        bool quoted = a.valueBegin > 0 && (text[a.valueBegin - 1] == '"' || text[a.valueBegin - 1] == '\'') &&
+                      a.valueBegin > a.begin + a.name.size();
+        std::string rep = esc;
+        // An unquoted value keeps its form unless the new value would end it
+        // early (whitespace or ">"); then it is quoted so that it reads back.
+        if (!quoted && rep.find_first_of(" \t\n\f\r>") != std::string::npos) rep = '"' + rep + '"';
+        edits.push_back({a.valueBegin, a.valueEnd, std::move(rep)});
+      } else {
+        inserted += ' ' + w.prop + "=\"" + esc + '"';
+      }
+      ++written;
+    }
+    if (!inserted.empty()) edits.push_back({el.insert, el.insert, std::move(inserted)});
+    r.attributesWritten += written;
+    if (written > 0) ++r.elementsStyled;
+
+    for (const TagAttribute& a : el.attrs) {
+      if (a.name != "class") continue;
+      size_t b = a.begin;
+      if (b > 0 && is_xml_space(text[b - 1])) --b;
+      edits.push_back({b, a.end, std::string()});
+      ++r.classesRemoved;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> parse_declaration_block(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const auto& props = supported_properties();
+  size_t i = 0;
+  while (i <= text.size()) {
+    size_t semi = text.find(';', i);
+    if (semi == std::string_view::npos) semi = text.size();
+    std::string_view piece = text.substr(i, semi - i);
+    i = semi + 1;
+    size_t colon = piece.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string prop(trim(piece.substr(0, colon)));
+    std::string_view value = trim(piece.substr(colon + 1));
+    for (char& c : prop)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (prop.empty() || value.empty() || !props.count(prop)) continue;
+    out.emplace_back(std::move(prop), std::string(value));
+  }
+  return out;
+}
+
+std::string apply_text_edits(std::string_view text, std::vector<TextEdit> edits) {
+  // Keep the valid edits; then order them by begin offset, largest first
+  // (ties in list order), which is the order they are applied in.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < edits.size(); ++i)
+    if (edits[i].begin <= text.size() && edits[i].end <= text.size() &&
+        edits[i].end >= edits[i].begin)
+      order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return edits[a].begin > edits[b].begin; });
+  // When no edit reaches into the one applied before it, the result is one
+  // copy from the front; otherwise apply them one by one from the end.
+  bool disjoint = true;
+  for (size_t k = 1; k < order.size(); ++k)
+    if (edits[order[k]].end > edits[order[k - 1]].begin) disjoint = false;
+  if (disjoint) {
+    std::string out;
+    size_t grow = 0;
+    for (size_t i : order) grow += edits[i].text.size();
+    out.reserve(text.size() + grow);
+    size_t pos = 0;
+    for (size_t k = order.size(); k-- > 0;) {
+      const TextEdit& e = edits[order[k]];
+      out.append(text.data() + pos, e.begin - pos);
+      out += e.text;
+      pos = e.end;
+    }
+    out.append(text.data() + pos, text.size() - pos);
+    return out;
+  }
+  std::string out(text);
+  for (size_t i : order) {
+    const TextEdit& e = edits[i];
+    if (e.begin > out.size() || e.end > out.size()) continue;
+    out.replace(e.begin, e.end - e.begin, e.text);
+  }
+  return out;
+}
+
+PrepareResult prepare_svg(std::string_view input) {
+  PrepareResult r;
+  std::string text(input);
+  expand_entities(text, r);
+
+  std::vector<ElementRecord> elements;
+  std::vector<StyleBlock> styles;
+  scan_elements(text, elements, styles);
+  if (styles.empty()) {
+    r.text = std::move(text);
+    return r;
+  }
+
+  std::vector<Rule> rules;
+  int order = 0;
+  for (const StyleBlock& sb : styles) read_sheet(sb.sheet, rules, order, r);
+
+  std::vector<TextEdit> edits;
+  cascade(text, elements, rules, edits, r);
+  for (const StyleBlock& sb : styles) edits.push_back({sb.lt, sb.after, std::string()});
+  if (!edits.empty()) r.changed = true;
+  r.text = apply_text_edits(text, std::move(edits));
+  return r;
+}
+
+}  // namespace svgscene

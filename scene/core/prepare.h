@@ -1,0 +1,52 @@
+// Preparation of SVG text from outside: expands the entities of an internal
+// DTD subset and applies style sheets as presentation attributes, so that
+// the reader receives plain markup.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace svgscene {
+
+struct PrepareResult {
+  std::string text;
+  int32_t rules = 0;
+  int32_t rulesApplicable = 0;
+  int32_t unsupported = 0;
+  int32_t elementsStyled = 0;
+  int32_t attributesWritten = 0;
+  int32_t classesRemoved = 0;
+  int32_t entitiesExpanded = 0;
+  bool doctypeRemoved = false;
+  std::vector<std::string> warnings;
+  bool changed = false;
+  // Entity expansion would have passed its bounds: the document type
+  // declaration and every reference were left as they stood.
+  bool entityLimitReached = false;
+};
+
+// Bounds of entity expansion: the expanded text may grow by at most this
+// many bytes over the input, with at most this many references replaced.
+inline constexpr size_t kMaxEntityGrowth = size_t(16) << 20;
+inline constexpr int32_t kMaxEntityExpansions = 1000000;
+
+struct TextEdit {
+  size_t begin = 0;
+  size_t end = 0;
+  std::string text;
+};
+
+PrepareResult prepare_svg(std::string_view text);
+
+// Supported presentation properties found in a declaration block, in order.
+std::vector<std::pair<std::string, std::string>> parse_declaration_block(std::string_view text);
+
+// Applies the edits as if one by one from the largest begin offset down;
+// edits outside the text or with end before begin are skipped.
+std::string apply_text_edits(std::string_view text, std::vector<TextEdit> edits);
+
+}  // namespace svgscene

@@ -1,0 +1,30 @@
+// Small scanners over raw SVG text, shared by the text preparation and export.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace svgscene {
+
+// True when `literal` is empty, or when text[offset..] begins with it.
+bool starts_with_at(std::string_view text, size_t offset, std::string_view literal);
+
+// One attribute of a start tag as written, with its offsets in the text.
+struct TagAttribute {
+  std::string name;
+  std::string value;       // as written, not decoded
+  size_t begin = 0;        // first byte of the name
+  size_t end = 0;          // after the closing quote / unquoted value / bare name
+  size_t valueBegin = 0;   // inside the quotes for a quoted value
+  size_t valueEnd = 0;
+  bool hasValue = false;
+};
+
+// Reads the attributes of one start tag between `begin` and `end`, appending
+// one record per attribute in source order.
+void scan_tag_attributes(std::string_view text, size_t begin, size_t end,
+                         std::vector<TagAttribute>& out);
+
+}  // namespace svgscene

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "scene/core/reader.h"
+#include "scene/core/writer.h"
+
+using namespace svgscene;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string round_trip(std::string_view s) { return serialize(parse_svg(s).root); }
+
+const Node& el(const Document& d, std::initializer_list<size_t> path) {
+  const Node* n = &d.root;
+  for (size_t i : path) n = &n->children.at(i);
+  return *n;
+}
+
+}  // namespace
+
+TEST(RoundTrip, FixturesAreByteIdentical) {
+  fs::path dir = fs::path(VXM_FIXTURES_DIR) / "scene";
+  size_t count = 0;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() != ".svg") continue;
+    std::string in = read_file(e.path());
+    EXPECT_EQ(round_trip(in), in) << e.path();
+    ++count;
+  }
+  EXPECT_GE(count, 10u);
+}
+
+TEST(RoundTrip, SharedCorpusIsByteIdentical) {
+  fs::path dir = fs::path(VXM_SHARED_DIR) / "corpora" / "resvg-tests";
+  if (!fs::exists(dir)) GTEST_SKIP() << "corpus not present";
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file() && e.path().extension() == ".svg") files.push_back(e.path());
+  ASSERT_FALSE(files.empty());
+  std::atomic<size_t> next{0};
+  std::mutex mu;
+  std::vector<std::string> failures;
+  auto work = [&] {
+    for (size_t i; (i = next++) < files.size();) {
+      std::string in = read_file(files[i]);
+      if (round_trip(in) != in) {
+        std::lock_guard<std::mutex> lock(mu);
+        failures.push_back(files[i].string());
+      }
+    }
+  };
+  unsigned n = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < n; ++t) threads.emplace_back(work);
+  for (auto& t : threads) t.join();
+  EXPECT_TRUE(failures.empty()) << failures.size() << " files differ, first: " << failures.front();
+}
+
+// Random byte strings made mostly of markup characters must all survive.
+TEST(RoundTrip, RandomMarkupSoup) {
+  using namespace std::string_literals;
+  const std::string alphabet = "<>/!?-[]=\"' \t\n\r&;#xaAbg:CDT\xc3\xff\x00"s;
+  ASSERT_EQ(alphabet.back(), '\0');
+  std::mt19937 rng(12345);
+  for (int i = 0; i < 20000; ++i) {
+    std::string s(rng() % 40, ' ');
+    for (char& c : s) c = alphabet[rng() % alphabet.size()];
+    ASSERT_EQ(round_trip(s), s) << "input: " << s;
+  }
+}
+
+TEST(Reader, EmptyInput) {
+  Document d = parse_svg("");
+  EXPECT_EQ(d.root.kind, NodeKind::Document);
+  EXPECT_EQ(d.root.nid, 1u);
+  EXPECT_EQ(d.root.tag, kTagOther);
+  EXPECT_TRUE(d.root.children.empty());
+  EXPECT_EQ(d.elements + d.textNodes + d.comments + d.cdataSections + d.processingInstructions +
+                d.declarations + d.strayEndTags + d.unclosedElements,
+            0);
+}
+
+TEST(Reader, NodeKindsAndRawText) {
+  struct Case {
+    const char* input;
+    NodeKind kind;
+    const char* raw;
+  };
+  const Case cases[] = {
+      {"plain text", NodeKind::Text, "plain text"},
+      {"<!-- c -->", NodeKind::Comment, "<!-- c -->"},
+      {"<!-- open", NodeKind::Comment, "<!-- open"},
+      {"<!-->-->", NodeKind::Comment, "<!-->-->"},
+      {"<![CDATA[x<y]]>", NodeKind::CData, "<![CDATA[x<y]]>"},
+      {"<?xml version='1.0'?>", NodeKind::ProcessingInstruction, "<?xml version='1.0'?>"},
+      {"<!DOCTYPE svg [<!ENTITY a \">\">]>", NodeKind::Declaration,
+       "<!DOCTYPE svg [<!ENTITY a \">\">]>"},
+      {"<!DOCTYPE a [ ] ] >", NodeKind::Declaration, "<!DOCTYPE a [ ] ] >"},
+      {"</nothing>", NodeKind::StrayEndTag, "</nothing>"},
+      {"<a b='>' c", NodeKind::Text, "<a b='>' c"},
+      {"<a b=\"x", NodeKind::Text, "<a b=\"x"},
+  };
+  for (const Case& c : cases) {
+    Document d = parse_svg(c.input);
+    ASSERT_FALSE(d.root.children.empty()) << c.input;
+    EXPECT_EQ(d.root.children[0].kind, c.kind) << c.input;
+    EXPECT_EQ(d.root.children[0].raw, c.raw) << c.input;
+    EXPECT_EQ(d.root.children[0].tag, kTagOther) << c.input;
+  }
+}
+
+TEST(Reader, StatisticsCountEveryKind) {
+  Document d = parse_svg(
+      "<?xml?><!DOCTYPE x><svg><!--c--><![CDATA[d]]>t<g/><foo/><bar><foo/></q></svg><open>");
+  EXPECT_EQ(d.processingInstructions, 1);
+  EXPECT_EQ(d.declarations, 1);
+  EXPECT_EQ(d.comments, 1);
+  EXPECT_EQ(d.cdataSections, 1);
+  EXPECT_EQ(d.textNodes, 1);
+  EXPECT_EQ(d.elements, 6);
+  EXPECT_EQ(d.elementsKnown, 2);
+  EXPECT_EQ(d.elementsUnknown, 4);
+  EXPECT_EQ(d.strayEndTags, 1);
+  EXPECT_EQ(d.unclosedElements, 1);
+  ASSERT_EQ(d.unknownNames, (std::vector<std::string>{"foo", "bar", "open"}));
+  EXPECT_EQ(d.unknownNameCounts, (std::vector<uint32_t>{2, 1, 1}));
+}
+
+TEST(Reader, ElementFields) {
+  Document d = parse_svg("<svg:rect  x='1' y=2 hidden\tz = \"3\" />");
+  const Node& r = el(d, {0});
+  EXPECT_EQ(r.kind, NodeKind::Element);
+  EXPECT_EQ(r.name, "svg:rect");
+  EXPECT_EQ(r.tag, kTagRect);
+  EXPECT_TRUE(r.selfClosing);
+  EXPECT_EQ(r.startTag, "<svg:rect  x='1' y=2 hidden\tz = \"3\" />");
+  EXPECT_EQ(r.tail, " />");
+  EXPECT_TRUE(r.endTag.empty());
+  ASSERT_EQ(r.attrs.size(), 4u);
+  EXPECT_EQ(r.attrs[0].ws, "  ");
+  EXPECT_EQ(r.attrs[0].quote, '\'');
+  EXPECT_EQ(r.attrs[0].raw, "  x='1'");
+  EXPECT_EQ(r.attrs[1].quote, 0);
+  EXPECT_EQ(r.attrs[1].value, "2");
+  EXPECT_FALSE(r.attrs[2].hasValue);
+  EXPECT_EQ(r.attrs[2].quote, '"');
+  EXPECT_EQ(r.attrs[2].raw, " hidden");
+  EXPECT_EQ(r.attrs[3].ws, "\t");
+  EXPECT_EQ(r.attrs[3].raw, "\tz = \"3\"");
+  EXPECT_EQ(r.attrs[3].value, "3");
+}
+
+TEST(Reader, QuotedGreaterThanDoesNotEndTag) {
+  Document d = parse_svg("<a t=\"x>y\" u='\"'>z</a>");
+  const Node& a = el(d, {0});
+  EXPECT_EQ(a.attr("t"), "x>y");
+  EXPECT_EQ(a.attr("u"), "\"");
+  ASSERT_EQ(a.children.size(), 1u);
+  EXPECT_EQ(a.children[0].raw, "z");
+  EXPECT_EQ(a.endTag, "</a>");
+}
+
+TEST(Reader, UnterminatedQuoteTakesRestOfSelfClosingTag) {
+  // The tag scan pairs the two double quotes; the attribute reader sees a
+  // value opened after "b=" that never closes before "/>".
+  Document d = parse_svg("<a x\"y b=\"z w/>");
+  const Node& a = el(d, {0});
+  EXPECT_TRUE(a.selfClosing);
+  ASSERT_EQ(a.attrs.size(), 2u);
+  EXPECT_FALSE(a.attrs[0].hasValue);
+  EXPECT_EQ(a.attr("b"), "z w");
+  EXPECT_EQ(a.tail, "/>");
+}
+
+TEST(Reader, ImplicitCloseAndPrefixMatching) {
+  Document d = parse_svg("<a><b><c>t</a><svg:g></g><g></svg:g>");
+  const Node& a = el(d, {0});
+  EXPECT_EQ(a.endTag, "</a>");
+  EXPECT_TRUE(el(d, {0, 0}).endTag.empty());
+  EXPECT_TRUE(el(d, {0, 0, 0}).endTag.empty());
+  EXPECT_EQ(el(d, {0, 0, 0, 0}).raw, "t");
+  EXPECT_EQ(el(d, {1}).endTag, "</g>");
+  EXPECT_EQ(el(d, {2}).endTag, "</svg:g>");
+  EXPECT_EQ(d.unclosedElements, 0);
+}
+
+TEST(Reader, EndTagNameAndWhitespace) {
+  Document d = parse_svg("<g>x</ g  ><g>y</g\n>");
+  EXPECT_EQ(el(d, {0}).endTag, "</ g  >");
+  EXPECT_EQ(el(d, {1}).endTag, "</g\n>");
+}
+
+TEST(Reader, NidsFollowDocumentOrder) {
+  Document d = parse_svg("<svg><!-- c --><g></g></svg></x>t");
+  EXPECT_EQ(el(d, {0}).nid, 2u);
+  EXPECT_EQ(el(d, {0, 0}).nid, 3u);
+  EXPECT_EQ(el(d, {0, 1}).nid, 4u);
+  EXPECT_EQ(el(d, {1}).nid, 5u);
+  EXPECT_EQ(el(d, {2}).nid, 6u);
+}
+
+TEST(Reader, StrayBytesBetweenAttributesAreKept) {
+  const std::string in = "<g = a=\"1\" / b='2' /= c \"d\">";
+  Document d = parse_svg(in);
+  const Node& g = el(d, {0});
+  ASSERT_EQ(g.attrs.size(), 4u);
+  EXPECT_EQ(g.attrs[0].name, "a");
+  EXPECT_EQ(g.attrs[1].name, "b");
+  EXPECT_EQ(g.attrs[2].name, "c");
+  EXPECT_EQ(g.attrs[3].name, "\"d\"");
+  EXPECT_EQ(serialize(d.root), in);
+}
+
+TEST(Decode, References) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"&quot;&apos;&lt;&gt;&amp;", "\"'<>&"},
+      {"&#65;&#x41;&#X41;", "AAA"},
+      {"&#xe9;&#233;", "\xc3\xa9\xc3\xa9"},
+      {"&#x20AC;", "\xe2\x82\xac"},
+      {"&#x1F600;", "\xf0\x9f\x98\x80"},
+      {"&#0;", "&#0;"},
+      {"&#xD800;", "&#xD800;"},
+      {"&#x110000;", "&#x110000;"},
+      {"&#99999999999999999999;", "&#99999999999999999999;"},
+      {"&#;&#x;", "&#;&#x;"},
+      {"&#65", "&#65"},
+      {"&nbsp;&copy;", "&nbsp;&copy;"},
+      {"a & b", "a & b"},
+      {"&&amp;", "&&"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode_entities(c.in), c.out) << c.in;
+}
+
+TEST(Writer, RebuildsDirtyAttributes) {
+  struct Case {
+    std::string source;  // one element with one attribute
+    std::string value;   // new value
+    std::string expect;
+  };
+  const Case cases[] = {
+      {"<a x='v'/>", "it's \"q\"", "<a x='it&apos;s \"q\"'/>"},
+      {"<a x=\"v\"/>", "it's \"q\"", "<a x=\"it's &quot;q&quot;\"/>"},
+      {"<a x=v/>", "new", "<a x=\"new\"/>"},
+      {"<a x=\"v\"/>", "t\tl\nc\r", "<a x=\"t&#x9;l&#xA;c&#xD;\"/>"},
+      {"<a x=\"v\"/>", "<&>", "<a x=\"&lt;&amp;>\"/>"},
+      {"<a  x = \"v\" />", "w", "<a  x=\"w\" />"},
+  };
+  for (const Case& c : cases) {
+    Document d = parse_svg(c.source);
+    Attr& a = d.root.children[0].attrs[0];
+    a.value = c.value;
+    a.dirty = true;
+    EXPECT_EQ(serialize(d.root), c.expect) << c.source;
+    // What was written reads back to the same value.
+    Document back = parse_svg(serialize(d.root));
+    EXPECT_EQ(back.root.children[0].attrs[0].value, c.value);
+  }
+}
+
+TEST(Writer, DirtyBareAttributeIsNameOnly) {
+  Document d = parse_svg("<a\thidden/>");
+  d.root.children[0].attrs[0].dirty = true;
+  EXPECT_EQ(write_attr(d.root.children[0].attrs[0]), "\thidden");
+  EXPECT_EQ(serialize(d.root), "<a\thidden/>");
+}
+
+TEST(Writer, CodeBuiltElements) {
+  Node g;
+  g.kind = NodeKind::Element;
+  g.name = "g";
+  g.tag = tag_of("g");
+  g.tail = ">";
+  g.endTag = "</g>";
+  Attr a;
+  a.ws = " ";
+  a.name = "id";
+  a.hasValue = true;
+  a.value = "x&y";
+  a.dirty = true;
+  g.attrs.push_back(a);
+  Node t;
+  t.kind = NodeKind::Text;
+  t.raw = "a &amp; b";
+  g.children.push_back(t);
+  EXPECT_EQ(serialize(g), "<g id=\"x&amp;y\">a &amp; b</g>");
+  EXPECT_EQ(serialize_document(g), serialize(g));
+}
+
+TEST(Writer, DeepTreesNeitherOverflowNorLoseBytes) {
+  std::string in;
+  for (int i = 0; i < 200000; ++i) in += "<g>";
+  in += "x";
+  Document d = parse_svg(in);
+  EXPECT_EQ(d.unclosedElements, 200000);
+  EXPECT_EQ(serialize(d.root), in);
+  Node copy = d.root;  // copying and destroying stay iterative
+  EXPECT_EQ(serialize(copy), in);
+}
