@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "gfx/data.h"
+
 namespace gfx {
 
 // A read-only view of decoded pixels.
@@ -42,8 +44,15 @@ class Image {
   // A stable id for caches that key on image identity.
   uint64_t uniqueId() const { return id_; }
 
+  // The encoded bytes the image decodes from; null for raster images.
+  virtual DataRef encodedData() const { return nullptr; }
+
   // Wraps premultiplied pixels (row-major, width*height words).
   static ImageRef MakeRaster(int width, int height, std::vector<uint32_t> premultipliedPixels);
+  // An image of encoded bytes (PNG, JPEG, WebP, GIF, BMP) that reads only the
+  // header now and decodes on first peekPixels. Null when no decoder accepts
+  // the header; data that fails later makes peekPixels answer false.
+  static ImageRef MakeFromEncoded(DataRef data);
 
  protected:
   Image(int width, int height);

@@ -1,0 +1,104 @@
+// Image codecs: decoding PNG, JPEG, WebP, GIF and BMP from bytes (header first,
+// pixels on demand) and encoding PNG, JPEG, TIFF and WebP.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gfx/data.h"
+#include "gfx/image.h"
+
+namespace gfx {
+
+enum class EncodedFormat { Unknown, PNG, JPEG, WebP, GIF, BMP };
+
+// Sizes a decoder accepts; anything larger is refused from its header, before
+// any pixel memory is allocated.
+inline constexpr int kMaxCodecDimension = 65535;
+inline constexpr int64_t kMaxCodecPixels = int64_t(1) << 28;  // 1 GiB of ARGB32
+
+enum class DecodeResult {
+  Success,
+  Incomplete,  // the data ended early: what was there is decoded, the rest is transparent
+  Error,       // nothing usable (the destination may hold partial rows)
+};
+
+// One encoded image. Made from its header alone; decode() produces the pixels.
+// A codec is used by one thread at a time.
+class Codec {
+ public:
+  virtual ~Codec() = default;
+
+  // Reads the header. Null when no decoder recognises the bytes, the header is
+  // damaged, or the image is larger than the limits above.
+  static std::unique_ptr<Codec> MakeFromData(DataRef data);
+  static EncodedFormat SniffFormat(const uint8_t* bytes, size_t size);
+
+  EncodedFormat format() const { return format_; }
+  // Size as displayed: JPEG EXIF orientations 5 to 8 swap the encoded sides.
+  int width() const { return orientation_ >= 5 ? encodedHeight_ : encodedWidth_; }
+  int height() const { return orientation_ >= 5 ? encodedWidth_ : encodedHeight_; }
+  // True when the header proves every pixel opaque.
+  bool isOpaque() const { return opaque_; }
+  // EXIF orientation 1 to 8 (1 is upright); decode() applies it.
+  int orientation() const { return orientation_; }
+  // The embedded ICC profile, when the header has one (decode() converts to sRGB).
+  const std::vector<uint8_t>& iccProfile() const { return icc_; }
+  const DataRef& data() const { return data_; }
+
+  // Decodes into premultiplied ARGB32 rows of width() pixels, height() of them.
+  DecodeResult decode(uint32_t* dst, size_t rowBytes);
+
+ protected:
+  Codec(DataRef data, EncodedFormat format) : data_(std::move(data)), format_(format) {}
+  // Decodes in the encoded orientation. dst is cleared to transparent first.
+  virtual DecodeResult onDecode(uint32_t* dst, size_t rowBytes) = 0;
+  bool setSize(int64_t w, int64_t h);  // false when out of limits
+
+  DataRef data_;
+  EncodedFormat format_;
+  int encodedWidth_ = 0;
+  int encodedHeight_ = 0;
+  bool opaque_ = false;
+  int orientation_ = 1;
+  std::vector<uint8_t> icc_;
+};
+
+// How many decode() calls have run in this process (for tests and statistics).
+uint64_t codecDecodeCount();
+
+// ---- Encoding. Sources are premultiplied ARGB32; alpha is unpremultiplied
+// (rounded) on the way out. Each answers false (and leaves out empty) on failure.
+
+struct PngEncodeOptions {
+  int zlibLevel = 6;        // 0..9
+  double pixelsPerInch = 0; // > 0 writes a pHYs chunk
+};
+bool encodePNG(const PixmapView& src, std::vector<uint8_t>* out, const PngEncodeOptions& options = {});
+
+// JPEG has no alpha: the colour is written as it stands premultiplied, that is
+// as if composited over black.
+struct JpegEncodeOptions {
+  int quality = 90;  // 0..100
+  double pixelsPerInch = 0;  // > 0 writes the density into the JFIF header
+};
+bool encodeJPEG(const PixmapView& src, std::vector<uint8_t>* out, const JpegEncodeOptions& options = {});
+
+enum class TiffCompression { None, LZW, Deflate, PackBits };
+struct TiffEncodeOptions {
+  double xResolution = 72;  // pixels per inch
+  double yResolution = 72;
+  TiffCompression compression = TiffCompression::LZW;
+  // RGB without an alpha sample when every pixel is opaque; RGBA (unassociated) otherwise.
+};
+bool encodeTIFF(const PixmapView& src, std::vector<uint8_t>* out, const TiffEncodeOptions& options = {});
+
+struct WebpEncodeOptions {
+  float quality = 80;  // 0..100
+  bool lossless = false;
+};
+bool encodeWebP(const PixmapView& src, std::vector<uint8_t>* out, const WebpEncodeOptions& options = {});
+
+}  // namespace gfx

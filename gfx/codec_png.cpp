@@ -1,0 +1,203 @@
+// PNG through libpng: decoding (all colour types and depths, interlace, tRNS,
+// embedded ICC profiles) and encoding.
+#include <png.h>
+
+#include <cmath>
+#include <csetjmp>
+
+#include "gfx/codec_priv.h"
+
+namespace gfx {
+namespace {
+
+struct Reader {
+  const uint8_t* bytes;
+  size_t size;
+  size_t pos;
+};
+
+void readFn(png_structp png, png_bytep out, size_t n) {
+  Reader* r = static_cast<Reader*>(png_get_io_ptr(png));
+  if (r->pos + n > r->size || r->pos + n < r->pos) png_error(png, "truncated");
+  std::memcpy(out, r->bytes + r->pos, n);
+  r->pos += n;
+}
+
+void errorFn(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void warningFn(png_structp, png_const_charp) {}
+
+// Owns one read struct and its info.
+struct PngRead {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  Reader reader{};
+  explicit PngRead(const Data& d) {
+    reader = {d.bytes(), d.size(), 0};
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, errorFn, warningFn);
+    if (png) info = png_create_info_struct(png);
+    if (png && info) {
+      png_set_read_fn(png, &reader, readFn);
+      png_set_user_limits(png, kMaxCodecDimension, kMaxCodecDimension);
+      // Damaged CRCs in ancillary chunks should not lose the picture.
+      png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    }
+  }
+  ~PngRead() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+  bool ok() const { return png && info; }
+};
+
+class PngCodec final : public Codec {
+ public:
+  explicit PngCodec(DataRef d) : Codec(std::move(d), EncodedFormat::PNG) {}
+
+  bool readHeader() {
+    PngRead r(*data_);
+    if (!r.ok()) return false;
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    png_read_info(r.png, r.info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colorType = 0;
+    png_get_IHDR(r.png, r.info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
+    if (!setSize(w, h)) return false;
+    opaque_ = !(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(r.png, r.info, PNG_INFO_tRNS);
+    if (png_get_valid(r.png, r.info, PNG_INFO_iCCP)) {
+      png_charp name = nullptr;
+      int compression = 0;
+      png_bytep profile = nullptr;
+      png_uint_32 len = 0;
+      if (png_get_iCCP(r.png, r.info, &name, &compression, &profile, &len) && profile && len)
+        icc_.assign(profile, profile + len);
+    }
+    return true;
+  }
+
+ protected:
+  // Decodes through libpng's progressive reader, which hands over every row
+  // the data holds and simply stops where the data ends.
+  DecodeResult onDecode(uint32_t* dst, size_t rowBytes) override {
+    PngRead r(*data_);
+    if (!r.ok()) return DecodeResult::Error;
+    Push push{this, reinterpret_cast<uint8_t*>(dst), rowBytes};
+    Push* const p = &push;  // the struct lives in memory, so a longjmp sees its fields
+    png_set_progressive_read_fn(r.png, p, infoCallback, rowCallback, endCallback);
+    if (!setjmp(png_jmpbuf(r.png))) {
+      png_process_data(r.png, r.info, const_cast<png_bytep>(data_->bytes()), data_->size());
+    }
+    if (p->failed) return DecodeResult::Error;
+    if (p->done) {
+      finish(p->base, rowBytes, encodedHeight_);
+      return DecodeResult::Success;
+    }
+    if (p->rows == 0) return DecodeResult::Error;
+    finish(p->base, rowBytes, p->interlaced ? encodedHeight_ : p->rows);
+    return DecodeResult::Incomplete;
+  }
+
+ private:
+  struct Push {
+    PngCodec* codec;
+    uint8_t* base;
+    size_t rowBytes;
+    int rows = 0;  // rows of the first (or only) pass that arrived
+    bool interlaced = false;
+    bool done = false;
+    bool failed = false;
+  };
+
+  static void infoCallback(png_structp png, png_infop info) {
+    Push* p = static_cast<Push*>(png_get_progressive_ptr(png));
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
+    if (static_cast<int>(w) != p->codec->encodedWidth_ || static_cast<int>(h) != p->codec->encodedHeight_) {
+      p->failed = true;
+      png_error(png, "size changed");
+    }
+    png_set_expand(png);  // palette to RGB, low-bit gray to 8 bits, tRNS to alpha
+    if (depth == 16) png_set_scale_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (!(colorType & PNG_COLOR_MASK_ALPHA)) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    p->interlaced = png_set_interlace_handling(png) > 1;
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) {
+      p->failed = true;
+      png_error(png, "unexpected row size");
+    }
+  }
+
+  static void rowCallback(png_structp png, png_bytep row, png_uint_32 y, int pass) {
+    Push* p = static_cast<Push*>(png_get_progressive_ptr(png));
+    if (!row || static_cast<int>(y) >= p->codec->encodedHeight_) return;
+    uint8_t* out = p->base + p->rowBytes * y;
+    if (p->interlaced) png_progressive_combine_row(png, out, row);
+    else std::memcpy(out, row, static_cast<size_t>(p->codec->encodedWidth_) * 4);
+    if (pass == 0) p->rows = std::max(p->rows, static_cast<int>(y) + 1);
+  }
+
+  static void endCallback(png_structp png, png_infop) {
+    static_cast<Push*>(png_get_progressive_ptr(png))->done = true;
+  }
+
+  void finish(uint8_t* base, size_t rowBytes, int rows) {
+    if (!icc_.empty()) codec_detail::rgbaRowsToSRGB(icc_, base, encodedWidth_, rows, rowBytes);
+    for (int y = 0; y < rows; ++y) codec_detail::rgbaRowToPremul(base + rowBytes * y, encodedWidth_);
+  }
+};
+
+void writeFn(png_structp png, png_bytep bytes, size_t n) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), bytes, bytes + n);
+}
+void flushFn(png_structp) {}
+
+}  // namespace
+
+namespace codec_detail {
+std::unique_ptr<Codec> makePngCodec(DataRef data) {
+  auto c = std::make_unique<PngCodec>(std::move(data));
+  if (!c->readHeader()) return nullptr;
+  return c;
+}
+}  // namespace codec_detail
+
+bool encodePNG(const PixmapView& src, std::vector<uint8_t>* out, const PngEncodeOptions& options) {
+  if (!out) return false;
+  out->clear();
+  if (src.isEmpty() || src.rowBytes < static_cast<size_t>(src.width) * 4) return false;
+  const bool opaque = codec_detail::pixmapIsOpaque(src);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, errorFn, warningFn);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  std::vector<uint8_t> row(static_cast<size_t>(src.width) * 4);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    out->clear();
+    return false;
+  }
+  png_set_write_fn(png, out, writeFn, flushFn);
+  png_set_compression_level(png, options.zlibLevel < 0 ? 0 : options.zlibLevel > 9 ? 9 : options.zlibLevel);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(src.width), static_cast<png_uint_32>(src.height), 8,
+               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (options.pixelsPerInch > 0) {
+    auto ppm = static_cast<png_uint_32>(std::lround(options.pixelsPerInch / 0.0254));
+    png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
+  }
+  png_write_info(png, info);
+  for (int y = 0; y < src.height; ++y) {
+    const uint32_t* s = src.row(y);
+    uint8_t* d = row.data();
+    for (int x = 0; x < src.width; ++x) {
+      uint8_t px[4];
+      codec_detail::unpremulToRGBA(s[x], px);
+      std::memcpy(d, px, opaque ? 3 : 4);
+      d += opaque ? 3 : 4;
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace gfx

@@ -1,0 +1,67 @@
+#include "gfx/data.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace gfx {
+
+Data::~Data() {
+  if (mapping_) munmap(mapping_, mappedSize_);
+}
+
+DataRef Data::MakeWithCopy(const void* bytes, size_t size) {
+  std::vector<uint8_t> v(size);
+  if (size) std::memcpy(v.data(), bytes, size);
+  return MakeFromVector(std::move(v));
+}
+
+DataRef Data::MakeFromVector(std::vector<uint8_t> bytes) {
+  std::shared_ptr<Data> d(new Data());
+  d->owned_ = std::move(bytes);
+  d->bytes_ = d->owned_.data();
+  d->size_ = d->owned_.size();
+  return d;
+}
+
+DataRef Data::MakeEmpty() { return MakeFromVector({}); }
+
+DataRef Data::MakeFromFileName(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  size_t size = static_cast<size_t>(st.st_size);
+  if (size == 0) {
+    ::close(fd);
+    return MakeEmpty();
+  }
+  void* m = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (m != MAP_FAILED) {
+    ::close(fd);
+    std::shared_ptr<Data> d(new Data());
+    d->mapping_ = m;
+    d->mappedSize_ = size;
+    d->bytes_ = static_cast<const uint8_t*>(m);
+    d->size_ = size;
+    return d;
+  }
+  std::vector<uint8_t> v(size);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, v.data() + got, size - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  v.resize(got);
+  return MakeFromVector(std::move(v));
+}
+
+}  // namespace gfx

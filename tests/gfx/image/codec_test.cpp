@@ -1,0 +1,523 @@
+// Decoders against hand-built fixtures, encoders by round trip, damaged input,
+// and lazy decoding of encoded images.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+#include <tiffio.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "gfx/codec.h"
+#include "gfx/data.h"
+#include "gfx/image.h"
+
+using namespace gfx;
+
+namespace {
+
+DataRef fixture(const std::string& name) {
+  DataRef d = Data::MakeFromFileName(std::string(VXM_FIXTURES_DIR) + "/gfx/images/" + name);
+  EXPECT_TRUE(d) << name;
+  return d;
+}
+
+struct Decoded {
+  int width = 0, height = 0;
+  DecodeResult result = DecodeResult::Error;
+  std::vector<uint32_t> px;
+  uint32_t at(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
+};
+
+Decoded decode(DataRef data) {
+  Decoded d;
+  auto codec = Codec::MakeFromData(std::move(data));
+  if (!codec) return d;
+  d.width = codec->width();
+  d.height = codec->height();
+  d.px.assign(static_cast<size_t>(d.width) * d.height, 0xDEADBEEF);
+  d.result = codec->decode(d.px.data(), static_cast<size_t>(d.width) * 4);
+  return d;
+}
+
+PixmapView view(const std::vector<uint32_t>& px, int w, int h) { return {px.data(), w, h, static_cast<size_t>(w) * 4}; }
+
+int channelDiff(uint32_t a, uint32_t b) {
+  int m = 0;
+  for (int s = 0; s < 32; s += 8) m = std::max(m, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
+  return m;
+}
+
+// Premultiplied test pattern: a colour ramp over a range of alphas (and a few fully transparent pixels).
+std::vector<uint32_t> pattern(int w, int h, bool opaque) {
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t a = opaque ? 255 : static_cast<uint32_t>((x * 37 + y * 11) % 256);
+      uint32_t r = (x * 255 / std::max(1, w - 1)) * a / 255, g = (y * 255 / std::max(1, h - 1)) * a / 255,
+               b = ((x + y) * 7 % 256) * a / 255;
+      px[static_cast<size_t>(y) * w + x] = a << 24 | r << 16 | g << 8 | b;
+    }
+  return px;
+}
+
+}  // namespace
+
+TEST(CodecSniff, RecognisesSignaturesOnly) {
+  struct Case {
+    std::string bytes;
+    EncodedFormat format;
+  } cases[] = {
+      {std::string("\x89PNG\r\n\x1a\n", 8), EncodedFormat::PNG},
+      {"\xFF\xD8\xFF\xE0", EncodedFormat::JPEG},
+      {"RIFF\0\0\0\0WEBPVP8 ", EncodedFormat::Unknown},  // embedded NUL cuts the literal: too short
+      {std::string("RIFF\0\0\0\0WEBP", 12), EncodedFormat::WebP},
+      {"GIF89a", EncodedFormat::GIF},
+      {"GIF87a", EncodedFormat::GIF},
+      {"GIF88a", EncodedFormat::Unknown},
+      {"BM", EncodedFormat::BMP},
+      {"\x89PNG", EncodedFormat::Unknown},
+      {"", EncodedFormat::Unknown},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Codec::SniffFormat(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.format)
+        << c.bytes;
+}
+
+TEST(PngDecode, ColourTypesAndDepths) {
+  Decoded rgba = decode(fixture("rgba8.png"));
+  ASSERT_EQ(rgba.result, DecodeResult::Success);
+  ASSERT_EQ(rgba.width, 3);
+  ASSERT_EQ(rgba.height, 2);
+  EXPECT_EQ(rgba.at(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(rgba.at(1, 0), 0x80008000u);  // green at alpha 128, premultiplied
+  EXPECT_EQ(rgba.at(2, 0), 0u);           // colour under alpha 0 is dropped
+  EXPECT_EQ(rgba.at(0, 1), 0xFF0000FFu);
+  EXPECT_EQ(rgba.at(1, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(rgba.at(2, 1), 0x40000000u);
+
+  Decoded g16 = decode(fixture("gray16.png"));
+  ASSERT_EQ(g16.result, DecodeResult::Success);
+  EXPECT_EQ(g16.at(0, 0), 0xFF000000u);
+  EXPECT_EQ(g16.at(1, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(g16.at(0, 1), 0xFF808080u);
+  EXPECT_EQ(g16.at(1, 1), 0xFF121212u);  // 0x1234 scaled to 8 bits
+
+  Decoded g1 = decode(fixture("gray1.png"));
+  ASSERT_EQ(g1.result, DecodeResult::Success);
+  const char* bits = "10110001";
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(g1.at(x, 0), bits[x] == '1' ? 0xFFFFFFFFu : 0xFF000000u) << x;
+
+  Decoded pal = decode(fixture("palette_trns.png"));
+  ASSERT_EQ(pal.result, DecodeResult::Success);
+  EXPECT_EQ(pal.at(0, 0), 0u);
+  EXPECT_EQ(pal.at(1, 0), 0x80008000u);
+  EXPECT_EQ(pal.at(2, 0), 0xFF0000FFu);
+  EXPECT_EQ(pal.at(3, 0), 0xFFFFFF00u);  // past the tRNS entries: opaque
+
+  Decoded il = decode(fixture("interlaced.png"));
+  ASSERT_EQ(il.result, DecodeResult::Success);
+  ASSERT_EQ(il.width, 9);
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 9; ++x) EXPECT_EQ(il.at(x, y), 0xFF000000u | uint32_t(x * 20) << 16 | uint32_t(y * 20) << 8 | 100u);
+}
+
+TEST(PngDecode, HeaderTellsOpacity) {
+  struct Case {
+    const char* name;
+    bool opaque;
+  } cases[] = {{"rgba8.png", false}, {"gray16.png", true}, {"palette_trns.png", false},
+               {"interlaced.png", true}, {"rgb24.bmp", true}, {"rle8.bmp", false},
+               {"frame_transparent.gif", false}};
+  for (const auto& c : cases) {
+    auto codec = Codec::MakeFromData(fixture(c.name));
+    ASSERT_TRUE(codec) << c.name;
+    EXPECT_EQ(codec->isOpaque(), c.opaque) << c.name;
+  }
+}
+
+TEST(GifDecode, FirstFrameOnTransparentCanvas) {
+  Decoded d = decode(fixture("frame_transparent.gif"));
+  ASSERT_EQ(d.result, DecodeResult::Success);
+  ASSERT_EQ(d.width, 4);
+  ASSERT_EQ(d.height, 3);
+  const uint32_t R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF;
+  const uint32_t want[3][4] = {{0, 0, 0, 0}, {0, R, G, 0}, {0, B, 0, R}};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(d.at(x, y), want[y][x]) << x << "," << y;
+}
+
+TEST(GifDecode, Interlaced) {
+  Decoded d = decode(fixture("interlaced.gif"));
+  ASSERT_EQ(d.result, DecodeResult::Success);
+  const uint32_t pal[4] = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  for (int y = 0; y < 9; ++y) {
+    EXPECT_EQ(d.at(0, y), pal[y % 4]) << y;
+    EXPECT_EQ(d.at(1, y), pal[y % 4]) << y;
+  }
+}
+
+TEST(BmpDecode, DepthsAndLayouts) {
+  const uint32_t R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, W = 0xFFFFFFFF, K = 0xFF000000;
+  struct Case {
+    const char* name;
+    int w, h;
+    std::vector<uint32_t> px;
+  } cases[] = {
+      {"rgb24.bmp", 3, 2, {R, G, B, W, K, 0xFF808080}},
+      {"pal8_topdown.bmp", 3, 2, {R, G, B, B, G, R}},
+      {"mono1.bmp", 10, 1, {W, W, K, K, K, K, K, K, K, W}},
+      {"rle4.bmp", 6, 2, {R, G, B, R, G, B, G, G, G, B, B, B}},
+      {"rle8.bmp", 4, 3, {B, B, 0, 0, 0, 0, 0, 0, G, G, G, G}},
+      {"argb32_v5.bmp", 2, 1, {0x80800000, B}},
+      {"rgb565.bmp", 2, 1, {R, G}},
+  };
+  for (const auto& c : cases) {
+    Decoded d = decode(fixture(c.name));
+    ASSERT_EQ(d.result, DecodeResult::Success) << c.name;
+    ASSERT_EQ(d.width, c.w) << c.name;
+    ASSERT_EQ(d.height, c.h) << c.name;
+    EXPECT_EQ(d.px, c.px) << c.name;
+  }
+}
+
+TEST(Codec, RefusesAbsurdDimensionsFromHeader) {
+  // PNG IHDR claiming 100000 x 100000.
+  auto png = fixture("rgba8.png");
+  std::vector<uint8_t> big(png->bytes(), png->bytes() + png->size());
+  const uint8_t dims[8] = {0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0};
+  std::memcpy(big.data() + 16, dims, 8);
+  EXPECT_FALSE(Codec::MakeFromData(Data::MakeFromVector(big)));
+  // BMP claiming 60000 x 60000 (within one side's limit, far past the pixel limit).
+  auto bmp = fixture("rgb24.bmp");
+  std::vector<uint8_t> b(bmp->bytes(), bmp->bytes() + bmp->size());
+  const uint8_t side[4] = {0x60, 0xEA, 0, 0};
+  std::memcpy(b.data() + 18, side, 4);
+  std::memcpy(b.data() + 22, side, 4);
+  EXPECT_FALSE(Codec::MakeFromData(Data::MakeFromVector(b)));
+  // GIF logical screen of 65535 x 65535.
+  auto gif = fixture("interlaced.gif");
+  std::vector<uint8_t> g(gif->bytes(), gif->bytes() + gif->size());
+  g[6] = g[7] = g[8] = g[9] = 0xFF;
+  EXPECT_FALSE(Codec::MakeFromData(Data::MakeFromVector(g)));
+}
+
+TEST(Codec, TruncatedAndGarbageInputNeverCrashes) {
+  std::vector<DataRef> sources;
+  for (const char* n : {"rgba8.png", "interlaced.png", "palette_trns.png", "frame_transparent.gif", "interlaced.gif",
+                        "rgb24.bmp", "rle4.bmp", "rle8.bmp", "argb32_v5.bmp"})
+    sources.push_back(fixture(n));
+  auto px = pattern(24, 17, false);
+  std::vector<uint8_t> enc;
+  ASSERT_TRUE(encodeJPEG(view(px, 24, 17), &enc));
+  sources.push_back(Data::MakeFromVector(enc));
+  ASSERT_TRUE(encodeWebP(view(px, 24, 17), &enc));
+  sources.push_back(Data::MakeFromVector(enc));
+  ASSERT_TRUE(encodeWebP(view(px, 24, 17), &enc, {80, true}));
+  sources.push_back(Data::MakeFromVector(enc));
+  std::mt19937 rng(7);
+  for (const auto& src : sources) {
+    // Every prefix.
+    for (size_t n = 0; n < src->size(); ++n) decode(Data::MakeWithCopy(src->bytes(), n));
+    // Corrupted bytes after the signature.
+    for (int round = 0; round < 40; ++round) {
+      std::vector<uint8_t> bad(src->bytes(), src->bytes() + src->size());
+      for (int k = 0; k < 4; ++k) bad[8 + rng() % (bad.size() - 8)] = static_cast<uint8_t>(rng());
+      decode(Data::MakeFromVector(std::move(bad)));
+    }
+  }
+  // A recognised signature followed by noise.
+  for (const char* sig : {"\x89PNG\r\n\x1a\n", "\xFF\xD8\xFF", "GIF89a", "BM"}) {
+    std::vector<uint8_t> bad(sig, sig + std::strlen(sig));
+    for (int i = 0; i < 200; ++i) bad.push_back(static_cast<uint8_t>(rng()));
+    decode(Data::MakeFromVector(bad));
+  }
+  EXPECT_FALSE(Codec::MakeFromData(Data::MakeEmpty()));
+  EXPECT_FALSE(Codec::MakeFromData(nullptr));
+}
+
+TEST(Codec, TruncatedPngKeepsTheRowsThatArrived) {
+  const int w = 64, h = 64;
+  auto px = pattern(w, h, true);
+  std::vector<uint8_t> enc;
+  ASSERT_TRUE(encodePNG(view(px, w, h), &enc, {0}));  // stored: rows arrive in order
+  Decoded d = decode(Data::MakeWithCopy(enc.data(), enc.size() / 2));
+  ASSERT_EQ(d.result, DecodeResult::Incomplete);
+  EXPECT_EQ(d.at(5, 3), px[3 * w + 5]);
+  EXPECT_EQ(d.at(10, h - 1), 0u);  // missing rows are transparent
+}
+
+TEST(EncodedImage, DecodesLazilyAndOnce) {
+  auto png = fixture("interlaced.png");
+  uint64_t before = codecDecodeCount();
+  ImageRef img = Image::MakeFromEncoded(png);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->width(), 9);
+  EXPECT_EQ(img->height(), 9);
+  EXPECT_TRUE(img->isOpaque());
+  EXPECT_EQ(img->encodedData(), png);
+  EXPECT_EQ(codecDecodeCount(), before);  // the header alone was read
+  PixmapView pm;
+  ASSERT_TRUE(img->peekPixels(&pm));
+  EXPECT_EQ(codecDecodeCount(), before + 1);
+  EXPECT_EQ(pm.row(2)[3], 0xFF000000u | 60u << 16 | 40u << 8 | 100u);
+  ASSERT_TRUE(img->peekPixels(&pm));
+  EXPECT_EQ(codecDecodeCount(), before + 1);
+}
+
+TEST(EncodedImage, UnknownBytesGiveNoImageAndBadPixelsFailOnDraw) {
+  const char junk[] = "not an image at all";
+  EXPECT_FALSE(Image::MakeFromEncoded(Data::MakeWithCopy(junk, sizeof junk)));
+  // A PNG whose header reads (up to the first IDAT chunk's header) but whose image data is gone.
+  auto png = fixture("rgba8.png");
+  ImageRef img = Image::MakeFromEncoded(Data::MakeWithCopy(png->bytes(), 41));
+  ASSERT_TRUE(img);
+  PixmapView pm;
+  EXPECT_FALSE(img->peekPixels(&pm));
+  EXPECT_TRUE(pm.isEmpty());
+}
+
+TEST(Encode, PngRoundTripIsExactForPremultipliedPixels) {
+  for (bool opaque : {false, true}) {
+    const int w = 40, h = 23;
+    auto px = pattern(w, h, opaque);
+    std::vector<uint8_t> enc;
+    ASSERT_TRUE(encodePNG(view(px, w, h), &enc, {6, 300}));
+    Decoded d = decode(Data::MakeFromVector(enc));
+    ASSERT_EQ(d.result, DecodeResult::Success);
+    ASSERT_EQ(d.width, w);
+    EXPECT_EQ(d.px, px);
+    auto codec = Codec::MakeFromData(Data::MakeFromVector(enc));
+    EXPECT_EQ(codec->isOpaque(), opaque);
+  }
+  std::vector<uint8_t> enc;
+  EXPECT_FALSE(encodePNG(PixmapView{}, &enc));
+}
+
+TEST(Encode, JpegRoundTripAndQuality) {
+  const int w = 48, h = 32;
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[y * w + x] = 0xFF000000u | uint32_t(x * 5) << 16 | uint32_t(y * 7) << 8 | 90u;
+  std::vector<uint8_t> hi, lo;
+  ASSERT_TRUE(encodeJPEG(view(px, w, h), &hi, {100}));
+  ASSERT_TRUE(encodeJPEG(view(px, w, h), &lo, {10}));
+  EXPECT_LT(lo.size(), hi.size());
+  Decoded d = decode(Data::MakeFromVector(hi));
+  ASSERT_EQ(d.result, DecodeResult::Success);
+  ASSERT_EQ(d.width, w);
+  int worst = 0;
+  for (size_t i = 0; i < px.size(); ++i) worst = std::max(worst, channelDiff(d.px[i], px[i]));
+  EXPECT_LE(worst, 6);
+}
+
+namespace {
+
+// A 16 x 8 JPEG, written straight through libjpeg: CMYK with the Adobe marker
+// (inverted values) or RGB with an EXIF orientation.
+std::vector<uint8_t> writeJpeg(bool cmyk, int orientation) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buf, &size);
+  c.image_width = 16;
+  c.image_height = 8;
+  c.input_components = cmyk ? 4 : 3;
+  c.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  if (orientation != 1) {
+    // Big-endian TIFF with one IFD0 entry: tag 0x0112, SHORT, count 1.
+    const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                            0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, uint8_t(orientation), 0, 0, 0, 0, 0, 0};
+    jpeg_write_marker(&c, JPEG_APP0 + 1, exif, sizeof exif);
+  }
+  std::vector<uint8_t> row(16 * c.input_components);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      uint8_t* p = &row[x * c.input_components];
+      if (cmyk) {
+        // Ink: left half red (M+Y), right half blue (C+M); stored inverted as Adobe does.
+        const uint8_t ink[4] = {uint8_t(x < 8 ? 0 : 255), 255, uint8_t(x < 8 ? 255 : 0), 0};
+        for (int k = 0; k < 4; ++k) p[k] = 255 - ink[k];
+      } else {
+        p[0] = x < 8 ? 255 : 0;
+        p[1] = 0;
+        p[2] = x < 8 ? 0 : 255;
+      }
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> out(buf, buf + size);
+  jpeg_destroy_compress(&c);
+  free(buf);
+  return out;
+}
+
+}  // namespace
+
+TEST(JpegDecode, AdobeCmykIsInverted) {
+  Decoded d = decode(Data::MakeFromVector(writeJpeg(true, 1)));
+  ASSERT_EQ(d.result, DecodeResult::Success);
+  EXPECT_LE(channelDiff(d.at(2, 4), 0xFFFF0000), 4);
+  EXPECT_LE(channelDiff(d.at(13, 4), 0xFF0000FF), 4);
+}
+
+TEST(JpegDecode, ExifOrientationIsApplied) {
+  // Encoded 16 x 8, red left and blue right.
+  struct Case {
+    int orientation, w, h;
+    int redX, redY, blueX, blueY;  // a point inside each half once oriented
+  } cases[] = {
+      {1, 16, 8, 2, 4, 13, 4},
+      {3, 16, 8, 13, 4, 2, 4},   // rotated 180: red on the right
+      {6, 8, 16, 4, 2, 4, 13},   // rotated 90 clockwise: red on top
+      {8, 8, 16, 4, 13, 4, 2},   // rotated 90 anticlockwise: red at the bottom
+      {2, 16, 8, 13, 4, 2, 4},   // mirrored
+  };
+  for (const auto& c : cases) {
+    auto codec = Codec::MakeFromData(Data::MakeFromVector(writeJpeg(false, c.orientation)));
+    ASSERT_TRUE(codec);
+    EXPECT_EQ(codec->orientation(), c.orientation);
+    Decoded d = decode(Data::MakeFromVector(writeJpeg(false, c.orientation)));
+    ASSERT_EQ(d.width, c.w) << c.orientation;
+    ASSERT_EQ(d.height, c.h) << c.orientation;
+    EXPECT_LE(channelDiff(d.at(c.redX, c.redY), 0xFFFF0000), 6) << c.orientation;
+    EXPECT_LE(channelDiff(d.at(c.blueX, c.blueY), 0xFF0000FF), 6) << c.orientation;
+  }
+}
+
+TEST(Encode, WebpLosslessRoundTripAndLossy) {
+  const int w = 20, h = 9;
+  auto px = pattern(w, h, false);
+  std::vector<uint8_t> enc;
+  ASSERT_TRUE(encodeWebP(view(px, w, h), &enc, {100, true}));
+  Decoded d = decode(Data::MakeFromVector(enc));
+  ASSERT_EQ(d.result, DecodeResult::Success);
+  ASSERT_EQ(d.width, w);
+  for (size_t i = 0; i < px.size(); ++i) EXPECT_LE(channelDiff(d.px[i], px[i]), 1) << i;
+  auto opaque = pattern(w, h, true);
+  ASSERT_TRUE(encodeWebP(view(opaque, w, h), &enc, {90, false}));
+  auto codec = Codec::MakeFromData(Data::MakeFromVector(enc));
+  ASSERT_TRUE(codec);
+  EXPECT_TRUE(codec->isOpaque());
+  EXPECT_EQ(codec->width(), w);
+}
+
+TEST(WebpDecode, AnimationGivesItsFirstFrame) {
+  // One 2 x 2 lossless frame, wrapped as the first frame of a 4 x 4 animation at offset (2, 2).
+  std::vector<uint32_t> frame = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80808080};
+  std::vector<uint8_t> still;
+  ASSERT_TRUE(encodeWebP(view(frame, 2, 2), &still, {100, true}));
+  ASSERT_EQ(std::memcmp(still.data() + 12, "VP8L", 4), 0);
+  std::vector<uint8_t> bitstream(still.begin() + 12, still.end());  // the VP8L chunk with its header
+  auto le = [](std::vector<uint8_t>& v, uint32_t x, int n) {
+    for (int i = 0; i < n; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+  };
+  std::vector<uint8_t> body = {'W', 'E', 'B', 'P'};
+  body.insert(body.end(), {'V', 'P', '8', 'X'});
+  le(body, 10, 4);
+  body.push_back(0x12);  // animation and alpha
+  le(body, 0, 3);
+  le(body, 3, 3);
+  le(body, 3, 3);
+  body.insert(body.end(), {'A', 'N', 'I', 'M'});
+  le(body, 6, 4);
+  le(body, 0, 4);
+  le(body, 0, 2);
+  body.insert(body.end(), {'A', 'N', 'M', 'F'});
+  le(body, static_cast<uint32_t>(16 + bitstream.size()), 4);
+  le(body, 1, 3);  // x / 2
+  le(body, 1, 3);  // y / 2
+  le(body, 1, 3);  // width - 1
+  le(body, 1, 3);  // height - 1
+  le(body, 100, 3);
+  body.push_back(0);
+  body.insert(body.end(), bitstream.begin(), bitstream.end());
+  if (body.size() & 1) body.push_back(0);
+  std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
+  le(file, static_cast<uint32_t>(body.size()), 4);
+  file.insert(file.end(), body.begin(), body.end());
+  Decoded d = decode(Data::MakeFromVector(file));
+  ASSERT_NE(d.result, DecodeResult::Error);
+  ASSERT_EQ(d.width, 4);
+  ASSERT_EQ(d.height, 4);
+  EXPECT_EQ(d.at(0, 0), 0u);
+  EXPECT_EQ(d.at(1, 3), 0u);
+  EXPECT_EQ(d.at(2, 2), 0xFFFF0000u);
+  EXPECT_EQ(d.at(3, 2), 0xFF00FF00u);
+  EXPECT_EQ(d.at(2, 3), 0xFF0000FFu);
+  EXPECT_LE(channelDiff(d.at(3, 3), 0x80808080u), 1);
+}
+
+namespace {
+
+struct TiffMem {
+  const std::vector<uint8_t>* bytes;
+  size_t pos;
+};
+tsize_t tRead(thandle_t h, tdata_t buf, tsize_t n) {
+  auto* m = static_cast<TiffMem*>(h);
+  size_t take = std::min(static_cast<size_t>(n), m->bytes->size() - std::min(m->pos, m->bytes->size()));
+  std::memcpy(buf, m->bytes->data() + m->pos, take);
+  m->pos += take;
+  return static_cast<tsize_t>(take);
+}
+tsize_t tWrite(thandle_t, tdata_t, tsize_t) { return 0; }
+toff_t tSeek(thandle_t h, toff_t off, int whence) {
+  auto* m = static_cast<TiffMem*>(h);
+  m->pos = whence == SEEK_SET ? off : whence == SEEK_CUR ? m->pos + off : m->bytes->size() + off;
+  return m->pos;
+}
+int tClose(thandle_t) { return 0; }
+toff_t tSize(thandle_t h) { return static_cast<TiffMem*>(h)->bytes->size(); }
+int tMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+void tUnmap(thandle_t, tdata_t, toff_t) {}
+
+}  // namespace
+
+TEST(Encode, TiffCarriesResolutionAndPixels) {
+  for (TiffCompression comp : {TiffCompression::None, TiffCompression::LZW, TiffCompression::Deflate}) {
+    for (bool opaque : {true, false}) {
+      const int w = 13, h = 7;
+      auto px = pattern(w, h, opaque);
+      std::vector<uint8_t> enc;
+      ASSERT_TRUE(encodeTIFF(view(px, w, h), &enc, {300, 150, comp}));
+      TiffMem mem{&enc, 0};
+      TIFF* tif = TIFFClientOpen("t", "r", &mem, tRead, tWrite, tSeek, tClose, tSize, tMap, tUnmap);
+      ASSERT_TRUE(tif);
+      float xr = 0, yr = 0;
+      uint16_t unit = 0, spp = 0;
+      uint32_t tw = 0, th = 0;
+      TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xr);
+      TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yr);
+      TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+      TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+      TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &tw);
+      TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &th);
+      EXPECT_FLOAT_EQ(xr, 300);
+      EXPECT_FLOAT_EQ(yr, 150);
+      EXPECT_EQ(unit, RESUNIT_INCH);
+      EXPECT_EQ(spp, opaque ? 3 : 4);
+      EXPECT_EQ(tw, uint32_t(w));
+      EXPECT_EQ(th, uint32_t(h));
+      // libtiff hands back ABGR words with premultiplied (associated) alpha.
+      std::vector<uint32_t> rgba(static_cast<size_t>(w) * h);
+      ASSERT_TRUE(TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0));
+      for (size_t i = 0; i < px.size(); ++i) {
+        uint32_t v = rgba[i];
+        uint32_t argb = (v & 0xFF000000u) | (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
+        EXPECT_LE(channelDiff(argb, px[i]), 1) << i;
+      }
+      TIFFClose(tif);
+    }
+  }
+}
