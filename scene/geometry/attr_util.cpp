@@ -1,0 +1,154 @@
+#include "scene/geometry/attr_util.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "scene/core/scene.h"
+
+namespace svgscene {
+
+Attr make_attr(std::string_view name, std::string_view value) {
+  Attr a;
+  a.ws = " ";
+  a.name = std::string(name);
+  a.hasValue = true;
+  a.quote = '"';
+  a.value = std::string(value);
+  a.dirty = true;
+  return a;
+}
+
+std::string trim_lower(std::string_view v) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  size_t b = 0, e = v.size();
+  while (b < e && blank(v[b])) ++b;
+  while (e > b && blank(v[e - 1])) --e;
+  std::string s(v.substr(b, e - b));
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+void erase_attr(Node& node, std::string_view name) {
+  std::erase_if(node.attrs, [&](const Attr& a) { return a.name == name; });
+}
+
+void put_attr(Node& node, std::string_view name, std::string_view value) {
+  for (Attr& a : node.attrs) {
+    if (a.name == name) {
+      a.value = std::string(value);
+      a.hasValue = true;
+      a.quote = '"';
+      a.raw.clear();
+      a.dirty = true;
+      return;
+    }
+  }
+  node.attrs.push_back(make_attr(name, value));
+}
+
+namespace {
+// Pre-order walk without recursion; fn returns false to stop.
+template <typename N, typename Fn>
+void walk(N& top, Fn&& fn) {
+  std::vector<N*> stack{&top};
+  while (!stack.empty()) {
+    N* n = stack.back();
+    stack.pop_back();
+    if (!fn(*n)) return;
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
+  }
+}
+}  // namespace
+
+void vxm_clear_node_ids(Node& node) {
+  walk(node, [](Node& n) {
+    n.nid = 0;
+    return true;
+  });
+}
+
+const Node* vxm_find_parent(const Node& top, uint64_t nid) {
+  const Node* found = nullptr;
+  walk(top, [&](const Node& n) {
+    for (const Node& c : n.children)
+      if (c.nid == nid) {
+        found = &n;
+        return false;
+      }
+    return true;
+  });
+  return found;
+}
+
+Node* vxm_find_parent(Node& top, uint64_t nid) {
+  return const_cast<Node*>(vxm_find_parent(static_cast<const Node&>(top), nid));
+}
+
+void collect_descendant_nids(const Node& node, std::vector<uint64_t>& out) {
+  walk(node, [&](const Node& n) {
+    if (&n != &node) out.push_back(n.nid);
+    return true;
+  });
+}
+
+std::vector<uint64_t> sort_in_document_order(const Scene& scene, const std::vector<uint64_t>& nids) {
+  std::vector<uint64_t> order;
+  collect_descendant_nids(scene.root(), order);
+  std::unordered_map<uint64_t, size_t> pos;
+  pos.reserve(order.size());
+  for (size_t i = 0; i < order.size(); ++i) pos.emplace(order[i], i);  // first occurrence wins
+  std::vector<std::pair<size_t, uint64_t>> keyed;
+  keyed.reserve(nids.size());
+  for (uint64_t id : nids) {
+    auto it = pos.find(id);
+    keyed.push_back({it == pos.end() ? SIZE_MAX : it->second, id});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<uint64_t> out;
+  out.reserve(keyed.size());
+  for (const auto& k : keyed) out.push_back(k.second);
+  return out;
+}
+
+const Node* find_by_id(const Node& node, std::string_view id) {
+  const Node* found = nullptr;
+  walk(node, [&](const Node& n) {
+    if (n.is_element()) {
+      const Attr* a = n.find_attr("id");
+      if (a && a->value == id) {
+        found = &n;
+        return false;
+      }
+    }
+    return true;
+  });
+  return found;
+}
+
+Node make_path_node(const std::vector<std::pair<std::string, std::string>>& attrs) {
+  Node n;
+  n.kind = NodeKind::Element;
+  n.name = "path";
+  n.tag = tag_of("path");
+  for (const auto& [k, v] : attrs) n.attrs.push_back(make_attr(k, v));
+  n.selfClosing = true;
+  n.tail = "/>";
+  n.nid = 0;
+  return n;
+}
+
+Node make_group_node(const std::vector<std::pair<std::string, std::string>>& attrs) {
+  Node n;
+  n.kind = NodeKind::Element;
+  n.name = "g";
+  n.tag = tag_of("g");
+  for (const auto& [k, v] : attrs) n.attrs.push_back(make_attr(k, v));
+  n.selfClosing = false;
+  n.tail = ">";
+  n.endTag = "</g>";
+  n.nid = 0;
+  return n;
+}
+
+}  // namespace svgscene

@@ -1,0 +1,98 @@
+#include "scene/geometry/element_geometry.h"
+
+#include <atomic>
+
+#include "scene/core/scene.h"
+#include "scene/geometry/shape_geometry.h"
+#include "scene/geometry/transform.h"
+
+namespace svgscene {
+
+PathData node_path(const Node& n) {
+  if (!n.is_element()) return {};
+  switch (n.tag) {
+    case kTagPath:
+      return parse_path(n.attr("d"));
+    case kTagRect:
+      return rect_path(n.attr_num("x", 0), n.attr_num("y", 0), n.attr_num("width", 0), n.attr_num("height", 0),
+                       n.attr_num("rx", -1), n.attr_num("ry", -1));
+    case kTagImage:
+      return rect_path(n.attr_num("x", 0), n.attr_num("y", 0), n.attr_num("width", 0), n.attr_num("height", 0), -1,
+                       -1);
+    case kTagCircle: {
+      const double r = n.attr_num("r", 0);
+      return ellipse_path(n.attr_num("cx", 0), n.attr_num("cy", 0), r, r);
+    }
+    case kTagEllipse:
+      return ellipse_path(n.attr_num("cx", 0), n.attr_num("cy", 0), n.attr_num("rx", 0), n.attr_num("ry", 0));
+    case kTagLine:
+      return line_path(n.attr_num("x1", 0), n.attr_num("y1", 0), n.attr_num("x2", 0), n.attr_num("y2", 0));
+    case kTagPolyline:
+      return poly_path(parse_points(n.attr("points")), false);
+    case kTagPolygon:
+      return poly_path(parse_points(n.attr("points")), true);
+    default:
+      return {};
+  }
+}
+
+Mat3 node_transform(const Node& n) {
+  if (!n.is_element()) return {};
+  const Attr* a = n.find_attr("transform");
+  if (!a || a->value.empty()) return {};
+  return parse_transform(a->value);
+}
+
+bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out) {
+  // Depth-first without recursion; the stack holds the path from root.
+  struct Frame {
+    const Node* node;
+    size_t next;
+  };
+  std::vector<Frame> stack{{&root, 0}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next >= f.node->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Node* child = &f.node->children[f.next++];
+    if (child->nid == nid) {
+      out.clear();
+      for (size_t i = 1; i < stack.size(); ++i) out.push_back(stack[i].node);
+      out.push_back(child);
+      return true;
+    }
+    stack.push_back({child, 0});
+  }
+  return false;
+}
+
+Mat3 world_transform(const Node& root, uint64_t nid) {
+  std::vector<const Node*> chain;
+  if (!node_chain(root, nid, chain)) return {};
+  Mat3 m;
+  for (const Node* n : chain) m = m * node_transform(*n);
+  return m;
+}
+
+Mat3 world_transform(const Scene& scene, uint64_t nid) { return world_transform(scene.root(), nid); }
+
+namespace {
+std::atomic<TextBBoxHook> g_text_bbox_hook{nullptr};
+}
+
+void set_text_bbox_hook(TextBBoxHook hook) { g_text_bbox_hook.store(hook, std::memory_order_release); }
+
+bool text_bbox(const Node& root, const Node& node, Rect& out) {
+  TextBBoxHook hook = g_text_bbox_hook.load(std::memory_order_acquire);
+  if (!hook || !node.is_element() || node.tag != kTagText) return false;
+  Rect box;
+  if (!hook(root, node, box) || box.empty()) return false;
+  out = box;
+  return true;
+}
+
+bool text_bbox(const Scene& scene, const Node& node, Rect& out) { return text_bbox(scene.root(), node, out); }
+
+}  // namespace svgscene

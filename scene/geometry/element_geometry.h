@@ -1,0 +1,43 @@
+// Geometry of scene elements: their shapes as path data, their transforms and
+// world matrices, and the text-measure hook lent by the host.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "scene/core/node.h"
+#include "scene/geometry/geom.h"
+#include "scene/geometry/path_data.h"
+
+namespace svgscene {
+
+class Scene;
+
+// The element's geometry in its own user space (transform not applied):
+// path from "d"; rect, image, circle, ellipse, line, polyline and polygon from
+// their attributes; empty for anything else or unusable geometry.
+PathData node_path(const Node& node);
+
+// The matrix of the node's own "transform"; identity for a non-element or an
+// absent or empty attribute.
+Mat3 node_transform(const Node& node);
+
+// Fills out with the chain of nodes from a child of root down to the node
+// with that nid, both included; false when no node below root has the nid.
+bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out);
+
+// Product of the transforms from the outermost element down to the node with
+// that nid, its own included; identity when no node has the nid.
+Mat3 world_transform(const Node& root, uint64_t nid);
+Mat3 world_transform(const Scene& scene, uint64_t nid);
+
+// The host's measurer of text boxes: (root, text element, out box) -> ok.
+using TextBBoxHook = bool (*)(const Node& root, const Node& text, Rect& out);
+void set_text_bbox_hook(TextBBoxHook hook);
+
+// The local box of a text element from the installed hook; false (box
+// untouched) without a hook, for a non-text node, or an empty answer.
+bool text_bbox(const Node& root, const Node& node, Rect& out);
+bool text_bbox(const Scene& scene, const Node& node, Rect& out);
+
+}  // namespace svgscene

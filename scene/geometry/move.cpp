@@ -1,0 +1,532 @@
+#include "scene/geometry/move.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "scene/core/scene.h"
+#include "scene/geometry/attr_util.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/numfmt.h"
+#include "scene/geometry/path_tokens.h"
+#include "scene/geometry/transform.h"
+
+namespace svgscene {
+
+namespace {
+
+// The scene behind the transaction when it holds this root: its nid index
+// spares a tree walk per lookup.
+const Scene* scene_of(const Node& root, const Transaction& tx) {
+  const Scene* s = tx.scene();
+  return s && &s->root() == &root ? s : nullptr;
+}
+
+const Node* lookup(const Node& root, const Transaction& tx, uint64_t nid) {
+  if (const Scene* s = scene_of(root, tx)) return s->find(nid);
+  return root.find(nid);
+}
+
+// World matrix of the node, its own transform included.
+Mat3 world_of(const Node& root, const Transaction& tx, uint64_t nid) {
+  const Scene* s = scene_of(root, tx);
+  if (!s) return world_transform(root, nid);
+  std::vector<const Node*> chain;
+  uint64_t cur = nid;
+  const Node* n = s->find(cur);
+  if (!n) return {};
+  chain.push_back(n);
+  uint64_t parent = 0;
+  size_t index = 0;
+  while (s->find_parent_and_index(cur, parent, index) && parent != root.nid) {
+    const Node* p = s->find(parent);
+    if (!p) break;
+    chain.push_back(p);
+    cur = parent;
+  }
+  Mat3 m;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) m = m * node_transform(**it);
+  return m;
+}
+
+// The world delta through the inverse of the linear part of w.
+void local_delta(const Mat3& w, double dx, double dy, double& lx, double& ly) {
+  const double det = w.a * w.d - w.c * w.b;
+  if (std::fabs(det) < 1e-12) {
+    lx = dx;
+    ly = dy;
+    return;
+  }
+  lx = (w.d * dx - w.c * dy) / det;
+  ly = (w.a * dy - w.b * dx) / det;
+}
+
+// Reads a whole value as a list of numbers (separators allowed around them).
+bool number_list(std::string_view v, std::vector<double>& out) {
+  out.clear();
+  size_t i = 0;
+  while (true) {
+    size_t j = i;
+    while (j < v.size() && (is_geom_space(v[j]) || v[j] == ',')) ++j;
+    if (j >= v.size()) return !out.empty();
+    double x = 0;
+    if (!scan_number(v, i, x)) return false;
+    out.push_back(x);
+  }
+}
+
+bool single_number(std::string_view v, double& out) {
+  std::vector<double> nums;
+  if (!number_list(v, nums) || nums.size() != 1) return false;
+  out = nums[0];
+  return true;
+}
+
+// True when every named attribute is absent, empty or one plain number, so
+// that rewriting it cannot drop a unit or a percentage.
+bool plain_numbers(const Node& el, std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) {
+    const Attr* a = el.find_attr(name);
+    if (!a || a->value.empty()) continue;
+    double v;
+    if (!single_number(a->value, v)) return false;
+  }
+  return true;
+}
+
+// Same for attributes that may hold lists of numbers (text positions).
+bool plain_number_lists(const Node& el, std::initializer_list<std::string_view> names) {
+  std::vector<double> nums;
+  for (std::string_view name : names) {
+    const Attr* a = el.find_attr(name);
+    if (!a || a->value.empty()) continue;
+    if (!number_list(a->value, nums)) return false;
+  }
+  return true;
+}
+
+void set_num(Transaction& tx, uint64_t nid, std::string_view name, double v) { tx.set_attr(nid, name, fmt_num(v)); }
+
+// Rewrites a present size attribute with its own value.
+void renew_if_present(Transaction& tx, const Node& el, uint64_t nid, std::string_view name) {
+  if (el.has_attr(name)) set_num(tx, nid, name, el.attr_num(name, 0));
+}
+
+bool clip_or_mask_target_exists(const Node& root, std::string_view value) {
+  size_t at = 0;
+  while ((at = value.find("url(", at)) != std::string_view::npos) {
+    size_t i = at + 4;
+    at = i;
+    while (i < value.size() && is_geom_space(value[i])) ++i;
+    if (i < value.size() && (value[i] == '\'' || value[i] == '"')) ++i;
+    if (i >= value.size() || value[i] != '#') continue;
+    ++i;
+    size_t e = i;
+    while (e < value.size() && !is_geom_space(value[e]) && value[e] != '\'' && value[e] != '"' && value[e] != ')') ++e;
+    if (e == i) continue;
+    if (find_by_id(root, value.substr(i, e - i))) return true;
+  }
+  return false;
+}
+
+// Stand-in source of fresh element ids: "svg_" (with the root's nonce) and a
+// running number, skipping ids the document uses.
+class FreshIds {
+ public:
+  explicit FreshIds(const Node& root) {
+    for (const Node& c : root.children)
+      if (c.is_element() && c.tag == kTagSvg) {
+        const std::string& nonce = c.attr("nonce");
+        if (!nonce.empty()) prefix_ += nonce + "_";
+        break;
+      }
+    std::vector<const Node*> stack{&root};
+    while (!stack.empty()) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      if (n->is_element()) {
+        const std::string& id = n->attr("id");
+        if (!id.empty()) used_.insert(id);
+      }
+      for (const Node& c : n->children) stack.push_back(&c);
+    }
+  }
+  std::string next() {
+    while (true) {
+      std::string cand = prefix_ + std::to_string(++counter_);
+      if (used_.insert(cand).second) return cand;
+    }
+  }
+
+ private:
+  std::string prefix_ = "svg_";
+  std::unordered_set<std::string> used_;
+  int64_t counter_ = 0;
+};
+
+void shift_tspans(Transaction& tx, const Node& parent, double lx, double ly) {
+  std::vector<const Node*> stack;
+  for (const Node& c : parent.children) stack.push_back(&c);
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (!n->is_element() || local_name(n->name) != "tspan") continue;
+    double v;
+    if (const Attr* a = n->find_attr("x"); a && single_number(a->value, v)) set_num(tx, n->nid, "x", v + lx);
+    if (const Attr* a = n->find_attr("y"); a && single_number(a->value, v)) set_num(tx, n->nid, "y", v + ly);
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
+}
+
+void append(MoveResult& into, MoveResult&& from) {
+  into.moved.insert(into.moved.end(), from.moved.begin(), from.moved.end());
+  into.fallback.insert(into.fallback.end(), from.fallback.begin(), from.fallback.end());
+}
+
+std::vector<uint64_t> element_children(const Node& n) {
+  std::vector<uint64_t> out;
+  for (const Node& c : n.children)
+    if (c.is_element()) out.push_back(c.nid);
+  return out;
+}
+
+}  // namespace
+
+bool is_transform_only(const Node& root, const Node& el) {
+  if (el.has_attr("data-idml-self") || el.has_attr("data-pdf-oid")) return true;
+  std::vector<const Node*> stack{&el};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element()) {
+      for (std::string_view name : {"clip-path", "mask"}) {
+        const Attr* a = n->find_attr(name);
+        if (a && clip_or_mask_target_exists(root, a->value)) return true;
+      }
+    }
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
+  return false;
+}
+
+bool is_transform_only_nid(const Node& root, uint64_t nid) {
+  const Node* n = root.find(nid);
+  return n && n->is_element() && is_transform_only(root, *n);
+}
+
+void shift_attr(Transaction& tx, const Node& el, uint64_t nid, std::string_view name, double delta) {
+  const Attr* a = el.find_attr(name);
+  if (!a || !a->hasValue) return;
+  std::vector<double> nums;
+  if (number_list(a->value, nums) && nums.size() > 1) {
+    std::string s;
+    for (size_t i = 0; i < nums.size(); ++i) {
+      if (i) s += ' ';
+      append_num(s, nums[i] + delta);
+    }
+    tx.set_attr(nid, name, std::move(s));
+    return;
+  }
+  set_num(tx, nid, name, el.attr_num(name, 0) + delta);
+}
+
+MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
+  MoveResult r;
+  const Node* el = lookup(root, tx, nid);
+  if (!el || !el->is_element() || is_transform_only(root, *el)) {
+    r.fallback.push_back(nid);
+    return r;
+  }
+  if (el->tag == kTagG) {
+    for (uint64_t child : element_children(*el)) append(r, translate_node(root, tx, child, dx, dy));
+    if (r.moved.empty()) r.fallback.push_back(nid);
+    return r;
+  }
+  double lx, ly;
+  local_delta(world_of(root, tx, nid), dx, dy, lx, ly);
+  auto fallback = [&] {
+    r.fallback.push_back(nid);
+    return r;
+  };
+  switch (el->tag) {
+    case kTagPath: {
+      std::string d = translate_d(el->attr("d"), lx, ly);
+      if (d.empty()) return fallback();
+      tx.set_attr(nid, "d", std::move(d));
+      break;
+    }
+    case kTagRect:
+    case kTagImage:
+      if (!plain_numbers(*el, {"x", "y", "width", "height"})) return fallback();
+      set_num(tx, nid, "x", el->attr_num("x", 0) + lx);
+      set_num(tx, nid, "y", el->attr_num("y", 0) + ly);
+      renew_if_present(tx, *el, nid, "width");
+      renew_if_present(tx, *el, nid, "height");
+      break;
+    case kTagCircle:
+    case kTagEllipse:
+      if (!plain_numbers(*el, {"cx", "cy", "r", "rx", "ry"})) return fallback();
+      set_num(tx, nid, "cx", el->attr_num("cx", 0) + lx);
+      set_num(tx, nid, "cy", el->attr_num("cy", 0) + ly);
+      if (el->tag == kTagCircle) {
+        renew_if_present(tx, *el, nid, "r");
+      } else {
+        renew_if_present(tx, *el, nid, "rx");
+        renew_if_present(tx, *el, nid, "ry");
+      }
+      break;
+    case kTagLine:
+      if (!plain_numbers(*el, {"x1", "y1", "x2", "y2"})) return fallback();
+      set_num(tx, nid, "x1", el->attr_num("x1", 0) + lx);
+      set_num(tx, nid, "y1", el->attr_num("y1", 0) + ly);
+      set_num(tx, nid, "x2", el->attr_num("x2", 0) + lx);
+      set_num(tx, nid, "y2", el->attr_num("y2", 0) + ly);
+      break;
+    case kTagPolyline:
+    case kTagPolygon: {
+      std::vector<Point> pts = parse_points(el->attr("points"));
+      if (pts.empty()) return fallback();
+      for (Point& p : pts) p.x += lx, p.y += ly;
+      tx.set_attr(nid, "points", points_to_attr(pts));
+      break;
+    }
+    case kTagText:
+    case kTagTspan:
+    case kTagUse:
+      if (!plain_number_lists(*el, {"x", "y"})) return fallback();
+      shift_attr(tx, *el, nid, "x", lx);
+      shift_attr(tx, *el, nid, "y", ly);
+      if (el->tag == kTagText) shift_tspans(tx, *el, lx, ly);
+      break;
+    default:
+      return fallback();
+  }
+  r.moved.push_back(nid);
+  return r;
+}
+
+void translate_by_transform(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
+  if (dx == 0 && dy == 0) return;
+  const Node* el = lookup(root, tx, nid);
+  if (!el || !el->is_element()) return;
+  Mat3 parent_world;
+  const Node* parent = vxm_find_parent(root, nid);
+  if (parent && parent != &root) parent_world = world_of(root, tx, parent->nid);
+  double lx, ly;
+  local_delta(parent_world, dx, dy, lx, ly);
+  std::string t = "translate(" + fmt_num(lx) + "," + fmt_num(ly) + ")";
+  const std::string& old = el->attr("transform");
+  if (!old.empty()) append_transform(t, old);
+  tx.set_attr(nid, "transform", std::move(t));
+}
+
+std::string url_ref_id(std::string_view v) {
+  if (!v.starts_with("url(")) return {};
+  size_t hash = v.find('#');
+  if (hash == std::string_view::npos) return {};
+  size_t end = v.find(')', hash + 1);
+  std::string_view id = v.substr(hash + 1, end == std::string_view::npos ? std::string_view::npos : end - hash - 1);
+  while (!id.empty() && (id.back() == ' ' || id.back() == '"' || id.back() == '\'')) id.remove_suffix(1);
+  return std::string(id);
+}
+
+void collect_fill_users(const Node& root, std::string_view id, std::vector<uint64_t>& out) {
+  std::vector<const Node*> stack{&root};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element()) {
+      const Attr* f = n->find_attr("fill");
+      if (f && url_ref_id(f->value) == id) out.push_back(n->nid);
+    }
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
+  }
+}
+
+void translate_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& moved, double dx,
+                             double dy) {
+  if (moved.empty() || (dx == 0 && dy == 0)) return;
+  const std::unordered_set<uint64_t> moved_set(moved.begin(), moved.end());
+  struct Server {
+    uint64_t nid;
+    std::string id;
+    bool gradient;
+    std::vector<uint64_t> users;  // moved elements filling with it
+  };
+  std::vector<Server> servers;
+  for (uint64_t nid : moved) {
+    const Node* el = lookup(root, tx, nid);
+    if (!el || !el->is_element()) continue;
+    const std::string id = url_ref_id(el->attr("fill"));
+    if (id.empty()) continue;
+    const Node* target = find_by_id(root, id);
+    if (!target) continue;
+    bool gradient = false;
+    if (target->tag == kTagLinearGradient || target->tag == kTagRadialGradient) {
+      if (target->attr("gradientUnits") != "userSpaceOnUse") continue;
+      gradient = true;
+    } else if (target->tag == kTagPattern) {
+      if (target->attr("patternUnits") != "userSpaceOnUse") continue;
+    } else {
+      continue;
+    }
+    auto it = std::find_if(servers.begin(), servers.end(), [&](const Server& s) { return s.nid == target->nid; });
+    if (it == servers.end()) servers.push_back({target->nid, id, gradient, {nid}});
+    else it->users.push_back(nid);
+  }
+  if (servers.empty()) return;
+  FreshIds ids(root);
+  for (const Server& s : servers) {
+    double lx, ly;
+    local_delta(world_of(root, tx, s.users.front()), dx, dy, lx, ly);
+    if (lx == 0 && ly == 0) continue;
+    const Node* server = lookup(root, tx, s.nid);
+    if (!server) continue;
+    const char* attr = s.gradient ? "gradientTransform" : "patternTransform";
+    const std::string value = matrix_to_attr(Mat3::translate(lx, ly) * parse_transform(server->attr(attr)));
+    std::vector<uint64_t> all_users;
+    collect_fill_users(root, s.id, all_users);
+    const bool all_moved =
+        std::all_of(all_users.begin(), all_users.end(), [&](uint64_t u) { return moved_set.count(u) != 0; });
+    if (all_moved) {
+      tx.set_attr(s.nid, attr, value);
+      continue;
+    }
+    uint64_t parent_nid = 0;
+    size_t index = 0;
+    if (!vxm_find_parent_and_index(root, s.nid, parent_nid, index)) continue;
+    const std::string fresh = ids.next();
+    Node copy = *server;
+    vxm_clear_node_ids(copy);
+    put_attr(copy, "id", fresh);
+    put_attr(copy, attr, value);
+    if (tx.insert_node(parent_nid, index + 1, std::move(copy)) == 0) continue;
+    for (uint64_t u : s.users) tx.set_attr(u, "fill", "url(#" + fresh + ")");
+  }
+}
+
+namespace {
+bool g_scale_strokes = true;
+bool g_transform_pattern_tiles = false;
+}  // namespace
+
+void set_scale_strokes(bool on) { g_scale_strokes = on; }
+bool scale_strokes() { return g_scale_strokes; }
+void set_transform_pattern_tiles(bool on) { g_transform_pattern_tiles = on; }
+bool transform_pattern_tiles() { return g_transform_pattern_tiles; }
+
+MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx, double sy, double px, double py) {
+  MoveResult r;
+  const Node* el = lookup(root, tx, nid);
+  if (!el || !el->is_element() || is_transform_only(root, *el)) {
+    r.fallback.push_back(nid);
+    return r;
+  }
+  if (el->tag == kTagG) {
+    for (uint64_t child : element_children(*el)) append(r, bake_scale(root, tx, child, sx, sy, px, py));
+    if (r.moved.empty()) r.fallback.push_back(nid);
+    return r;
+  }
+  auto fallback = [&] {
+    r.fallback.push_back(nid);
+    return r;
+  };
+  if (el->has_attr("transform") || !world_of(root, tx, nid).is_identity()) return fallback();
+  const Mat3 m = Mat3::translate(px, py) * Mat3::scale(sx, sy) * Mat3::translate(-px, -py);
+  const double ex = m.e, ey = m.f;
+  auto num = [&](std::string_view name) { return el->attr_num(name, 0); };
+  switch (el->tag) {
+    case kTagPath: {
+      std::string d = scale_d(el->attr("d"), m);
+      if (d.empty()) return fallback();
+      tx.set_attr(nid, "d", std::move(d));
+      break;
+    }
+    case kTagRect:
+    case kTagImage: {
+      if (!plain_numbers(*el, {"x", "y", "width", "height"})) return fallback();
+      const double w = num("width"), h = num("height");
+      set_num(tx, nid, "x", sx * num("x") + ex + std::min(sx * w, 0.0));
+      set_num(tx, nid, "y", sy * num("y") + ey + std::min(sy * h, 0.0));
+      if (el->has_attr("width")) set_num(tx, nid, "width", std::fabs(sx * w));
+      if (el->has_attr("height")) set_num(tx, nid, "height", std::fabs(sy * h));
+      break;
+    }
+    case kTagCircle: {
+      if (!plain_numbers(*el, {"cx", "cy", "r"})) return fallback();
+      const double rr = std::fabs(std::min(num("r") * sx, num("r") * sy));
+      set_num(tx, nid, "cx", sx * num("cx") + ex);
+      set_num(tx, nid, "cy", sy * num("cy") + ey);
+      if (rr != 0) set_num(tx, nid, "r", rr);
+      break;
+    }
+    case kTagEllipse:
+      if (!plain_numbers(*el, {"cx", "cy", "rx", "ry"})) return fallback();
+      set_num(tx, nid, "cx", sx * num("cx") + ex);
+      set_num(tx, nid, "cy", sy * num("cy") + ey);
+      if (el->has_attr("rx")) set_num(tx, nid, "rx", std::fabs(sx * num("rx")));
+      if (el->has_attr("ry")) set_num(tx, nid, "ry", std::fabs(sy * num("ry")));
+      break;
+    case kTagLine:
+      if (!plain_numbers(*el, {"x1", "y1", "x2", "y2"})) return fallback();
+      set_num(tx, nid, "x1", sx * num("x1") + ex);
+      set_num(tx, nid, "y1", sy * num("y1") + ey);
+      set_num(tx, nid, "x2", sx * num("x2") + ex);
+      set_num(tx, nid, "y2", sy * num("y2") + ey);
+      break;
+    case kTagPolyline:
+    case kTagPolygon: {
+      std::vector<Point> pts = parse_points(el->attr("points"));
+      if (pts.empty()) return fallback();
+      for (Point& p : pts) p = {sx * p.x + ex, sy * p.y + ey};
+      tx.set_attr(nid, "points", points_to_attr(pts));
+      break;
+    }
+    default:
+      return fallback();
+  }
+  r.moved.push_back(nid);
+  return r;
+}
+
+void scale_stroke_widths(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, double factor) {
+  if (!std::isfinite(factor) || std::fabs(factor - 1) < 1e-6) return;
+  for (uint64_t nid : nids) {
+    const Node* el = lookup(root, tx, nid);
+    if (!el || !el->is_element()) continue;
+    if (el->attr("vector-effect") == "non-scaling-stroke") continue;
+    const std::string& stroke = el->attr("stroke");
+    const bool has_stroke = !stroke.empty() && stroke != "none";
+    if (!has_stroke && !el->has_attr("stroke-width")) continue;
+    const double w = el->attr_num("stroke-width", 1);
+    if (std::isfinite(w)) set_num(tx, nid, "stroke-width", factor * w);
+  }
+}
+
+void transform_fill_patterns(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, const Mat3& m) {
+  if (m.is_identity()) return;
+  for (double v : {m.a, m.b, m.c, m.d, m.e, m.f})
+    if (!std::isfinite(v)) return;
+  std::unordered_set<uint64_t> done;
+  for (uint64_t nid : nids) {
+    const Node* el = lookup(root, tx, nid);
+    if (!el || !el->is_element()) continue;
+    const std::string id = url_ref_id(el->attr("fill"));
+    if (id.empty()) continue;
+    // The first pattern element with that id.
+    const Node* pattern = nullptr;
+    std::vector<const Node*> stack{&root};
+    while (!stack.empty() && !pattern) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      if (n->is_element() && n->tag == kTagPattern && n->attr("id") == id) pattern = n;
+      for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
+    }
+    if (!pattern || pattern->attr("patternUnits") != "userSpaceOnUse") continue;
+    if (!done.insert(pattern->nid).second) continue;
+    tx.set_attr(pattern->nid, "patternTransform",
+                matrix_to_attr(m * parse_transform(pattern->attr("patternTransform"))));
+  }
+}
+
+}  // namespace svgscene

@@ -1,0 +1,73 @@
+// Baking moves and scales into the geometry attributes of elements, and the
+// user-space paint servers that follow them. All writes go through the
+// caller's open transaction, so a whole move is one undo step.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scene/core/node.h"
+#include "scene/geometry/geom.h"
+
+namespace svgscene {
+
+class Transaction;
+
+// Elements whose geometry was rewritten, and those that still need the change
+// (the caller moves or scales them through their transform instead).
+struct MoveResult {
+  std::vector<uint64_t> moved;
+  std::vector<uint64_t> fallback;
+};
+
+// True when the element must be moved through its transform only: frames of
+// placed layouts, objects of projected PDF pages, and elements that are (or
+// contain) clipped or masked by an existing element.
+bool is_transform_only(const Node& root, const Node& el);
+bool is_transform_only_nid(const Node& root, uint64_t nid);
+
+// When the element has the attribute with a value, sets it to its number(s)
+// plus delta. A list of numbers has each of them shifted.
+void shift_attr(Transaction& tx, const Node& el, uint64_t nid, std::string_view name, double delta);
+
+// Moves the element by a world delta, rewriting its geometry attributes; a
+// group moves its element children.
+MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy);
+
+// Puts "translate(lx,ly)" before the element's transform, the world delta
+// mapped into its parent's coordinates. Nothing for a zero delta or a
+// non-element.
+void translate_by_transform(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy);
+
+// The id of a "url(#id)" paint, or "".
+std::string url_ref_id(std::string_view paint);
+
+// Appends, depth-first, every element whose fill refers to the id.
+void collect_fill_users(const Node& root, std::string_view id, std::vector<uint64_t>& out);
+
+// Shifts the user-space gradients and patterns that the moved elements fill
+// with by the same local delta; a server shared with elements that stay is
+// copied first.
+void translate_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& moved, double dx,
+                             double dy);
+
+// Scale about (px, py), baked into elements that live directly in world
+// coordinates.
+MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx, double sy, double px, double py);
+
+// Process-wide options of baked scales.
+void set_scale_strokes(bool on);
+bool scale_strokes();
+void set_transform_pattern_tiles(bool on);
+bool transform_pattern_tiles();
+
+// Multiplies the stroke widths of the elements by the factor.
+void scale_stroke_widths(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, double factor);
+
+// Applies m after the patternTransform of the user-space patterns the
+// elements fill with (each pattern once).
+void transform_fill_patterns(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, const Mat3& m);
+
+}  // namespace svgscene

@@ -1,0 +1,110 @@
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/path_measure.h"
+#include "scene_doc.h"
+
+#include <gtest/gtest.h>
+
+using namespace svgscene;
+
+TEST(ElementGeometry, NodePathByTag) {
+  SceneDoc doc(R"(<svg>
+    <path id="p" d="M0 0 L 10 0"/>
+    <path id="bad" d="M0 0 L 10"/>
+    <rect id="r" x="1" y="2" width="3" height="4"/>
+    <rect id="rr" width="10" height="20" rx="2"/>
+    <rect id="r0" width="0" height="20"/>
+    <image id="i" x="1" y="1" width="2" height="2" rx="1"/>
+    <circle id="c" cx="5" cy="5" r="2"/>
+    <circle id="c0" cx="5" cy="5" r="0"/>
+    <ellipse id="e" rx="3" ry="2"/>
+    <line id="l" x1="1" y1="1" x2="1" y2="1"/>
+    <polyline id="pl" points="0,0 1,1 2,0"/>
+    <polygon id="pg" points="0,0 1,1 2,0"/>
+    <svg:rect xmlns:svg="http://www.w3.org/2000/svg" id="pre" width="1" height="1"/>
+    <g id="g"><rect width="1" height="1"/></g>
+    <text id="t">hi</text>
+  </svg>)");
+  struct Case {
+    const char* id;
+    const char* d;
+  };
+  const Case cases[] = {
+      {"p", "M 0 0 L 10 0"},
+      {"bad", "M 0 0"},
+      {"r", "M 1 2 L 4 2 L 4 6 L 1 6 Z"},
+      {"rr", "M 2 0 L 8 0 A 2 2 0 0 1 10 2 L 10 18 A 2 2 0 0 1 8 20 L 2 20 A 2 2 0 0 1 0 18 L 0 2 A 2 2 0 0 1 2 0 Z"},
+      {"r0", ""},
+      {"i", "M 1 1 L 3 1 L 3 3 L 1 3 Z"},
+      {"c", "M 7 5 A 2 2 0 0 1 3 5 A 2 2 0 0 1 7 5 Z"},
+      {"c0", ""},
+      {"e", "M 3 0 A 3 2 0 0 1 -3 0 A 3 2 0 0 1 3 0 Z"},
+      {"l", "M 1 1 L 1 1"},
+      {"pl", "M 0 0 L 1 1 L 2 0"},
+      {"pg", "M 0 0 L 1 1 L 2 0 Z"},
+      {"pre", "M 0 0 L 1 0 L 1 1 L 0 1 Z"},
+      {"g", ""},
+      {"t", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(path_to_d(node_path(doc.el(c.id))), c.d) << c.id;
+  EXPECT_FALSE(node_path(doc.el("bad")).ok);
+  EXPECT_TRUE(node_path(doc.scene.root()).empty());  // the document node is not an element
+}
+
+TEST(ElementGeometry, WorldTransformAndChain) {
+  SceneDoc doc(R"SVG(<svg><g id="a" transform="translate(10,0)"><g id="b" transform="scale(2)">)SVG"
+               R"SVG(<rect id="r" transform="translate(1,1)" width="1" height="1"/></g></g>)SVG"
+               R"SVG(<rect id="plain" transform=""/></svg>)SVG");
+  Mat3 w = world_transform(doc.scene, doc.nid("r"));
+  EXPECT_EQ(w.apply({0, 0}), (Point{12, 2}));
+  EXPECT_EQ(world_transform(doc.scene.root(), doc.nid("b")), (Mat3{2, 0, 0, 2, 10, 0}));
+  EXPECT_TRUE(world_transform(doc.scene, 999999).is_identity());
+  EXPECT_TRUE(node_transform(doc.el("plain")).is_identity());
+  EXPECT_TRUE(node_transform(doc.scene.root()).is_identity());
+  std::vector<const Node*> chain;
+  ASSERT_TRUE(node_chain(doc.scene.root(), doc.nid("r"), chain));
+  ASSERT_EQ(chain.size(), 4u);  // svg, a, b, r
+  EXPECT_EQ(chain.front()->name, "svg");
+  EXPECT_EQ(chain.back()->nid, doc.nid("r"));
+  EXPECT_FALSE(node_chain(doc.scene.root(), 999999, chain));
+}
+
+TEST(ElementGeometry, DeepNestingNeedsNoRecursion) {
+  std::string svg = "<svg>";
+  for (int i = 0; i < 100000; ++i) svg += "<g transform=\"translate(1,0)\">";
+  svg += "<rect id=\"deep\"/>";
+  SceneDoc doc(svg);
+  EXPECT_EQ(world_transform(doc.scene.root(), doc.nid("deep")).e, 100000);
+}
+
+namespace {
+bool fixed_box(const Node&, const Node& text, Rect& out) {
+  if (text.attr("id") == "empty") return true;  // answers without a box
+  out = {1, 2, 3, 4};
+  return true;
+}
+}  // namespace
+
+TEST(ElementGeometry, TextBoxHook) {
+  SceneDoc doc(R"(<svg><text id="t">a</text><text id="empty">b</text><rect id="r"/></svg>)");
+  Rect box{9, 9, 9, 9};
+  set_text_bbox_hook(nullptr);
+  EXPECT_FALSE(text_bbox(doc.scene, doc.el("t"), box));
+  set_text_bbox_hook(&fixed_box);
+  EXPECT_TRUE(text_bbox(doc.scene, doc.el("t"), box));
+  EXPECT_EQ(box, (Rect{1, 2, 3, 4}));
+  Rect untouched{9, 9, 9, 9};
+  EXPECT_FALSE(text_bbox(doc.scene.root(), doc.el("empty"), untouched));
+  EXPECT_FALSE(text_bbox(doc.scene.root(), doc.el("r"), untouched));
+  EXPECT_EQ(untouched, (Rect{9, 9, 9, 9}));
+  set_text_bbox_hook(nullptr);
+}
+
+TEST(DocumentOrder, SortAndDescendants) {
+  SceneDoc doc(R"(<svg><g id="g"><rect id="a"/><rect id="b"/></g><rect id="c"/></svg>)");
+  const uint64_t a = doc.nid("a"), b = doc.nid("b"), c = doc.nid("c"), g = doc.nid("g");
+  EXPECT_EQ(sort_in_document_order(doc.scene, {c, 777, a, g, b, 555, a}),
+            (std::vector<uint64_t>{g, a, a, b, c, 777, 555}));
+  std::vector<uint64_t> desc;
+  collect_descendant_nids(doc.el("g"), desc);
+  EXPECT_EQ(desc, (std::vector<uint64_t>{a, b}));
+}

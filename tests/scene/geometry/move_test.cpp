@@ -1,0 +1,347 @@
+#include "scene/geometry/move.h"
+#include "scene_doc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace svgscene;
+
+namespace {
+
+// Runs fn inside one transaction and commits it.
+template <typename Fn>
+void edit(SceneDoc& doc, Fn&& fn) {
+  Transaction tx = doc.scene.begin("Move", false);
+  fn(tx);
+  doc.scene.commit(tx);
+}
+
+MoveResult move(SceneDoc& doc, std::string_view id, double dx, double dy) {
+  MoveResult r;
+  edit(doc, [&](Transaction& tx) { r = translate_node(doc.scene.root(), tx, doc.nid(id), dx, dy); });
+  return r;
+}
+
+}  // namespace
+
+TEST(MoveElements, BakesGeometryAttributes) {
+  struct Case {
+    const char* svg;
+    double dx, dy;
+    std::vector<std::pair<const char*, const char*>> attrs;  // expected values on element "e"
+  };
+  const Case cases[] = {
+      {R"SVG(<svg><rect id="e" x='10' y='10' width='5' height='5'/></svg>)SVG", 3, 4,
+       {{"x", "13"}, {"y", "14"}, {"width", "5"}, {"height", "5"}}},
+      {R"SVG(<svg><rect id="e" width="5" height="5.0"/></svg>)SVG", 3, 4,
+       {{"x", "3"}, {"y", "4"}, {"height", "5"}}},
+      {R"SVG(<svg><g transform="scale(2)"><rect id="e" x="0" y="0"/></g></svg>)SVG", 10, 10,
+       {{"x", "5"}, {"y", "5"}}},
+      {R"SVG(<svg><g transform="scale(0)"><rect id="e" x="0" y="0"/></g></svg>)SVG", 10, 10,
+       {{"x", "10"}, {"y", "10"}}},
+      {R"SVG(<svg><rect id="e" transform="matrix(0,1,-1,0,0,0)" x="0" y="0"/></svg>)SVG", 10, 0,
+       {{"x", "0"}, {"y", "-10"}}},
+      {R"SVG(<svg><polygon id="e" points="0,0 10,0 10,10"/></svg>)SVG", 1, 1, {{"points", "1,1 11,1 11,11 "}}},
+      {R"SVG(<svg><circle id="e" cx="1" r="2"/></svg>)SVG", 1, 1, {{"cx", "2"}, {"cy", "1"}, {"r", "2"}}},
+      {R"SVG(<svg><ellipse id="e" cx="1" cy="1" rx="2"/></svg>)SVG", 1, 1, {{"cx", "2"}, {"cy", "2"}, {"rx", "2"}}},
+      {R"SVG(<svg><line id="e" x2="5"/></svg>)SVG", 1, 2, {{"x1", "1"}, {"y1", "2"}, {"x2", "6"}, {"y2", "2"}}},
+      {R"SVG(<svg><path id="e" d="M10 20 l5 5 H40 v-3 Z"/></svg>)SVG", 1, 2, {{"d", "M11,22 l5,5 H41 v-3 z"}}},
+      {R"SVG(<svg><use id="e" href="#x" x="1"/></svg>)SVG", 2, 2, {{"x", "3"}}},
+      {R"SVG(<svg><text id="e" x="1 2 3" y="4">a</text></svg>)SVG", 1, 1, {{"x", "2 3 4"}, {"y", "5"}}},
+      {R"SVG(<svg><rect id="e" clip-path="url(#c)" x="1"/></svg>)SVG", 1, 0, {{"x", "2"}}},
+  };
+  for (const Case& c : cases) {
+    SceneDoc doc(c.svg);
+    MoveResult r = move(doc, "e", c.dx, c.dy);
+    EXPECT_EQ(r.moved, (std::vector<uint64_t>{doc.nid("e")})) << c.svg;
+    EXPECT_TRUE(r.fallback.empty()) << c.svg;
+    for (const auto& [name, value] : c.attrs) EXPECT_EQ(doc.attr("e", name), value) << c.svg << " " << name;
+  }
+  // A use without x keeps it absent and still counts as moved.
+  SceneDoc doc(R"SVG(<svg><use id="e" href="#x"/></svg>)SVG");
+  EXPECT_EQ(move(doc, "e", 1, 1).moved.size(), 1u);
+  EXPECT_FALSE(doc.has("e", "x"));
+}
+
+TEST(MoveElements, TextWithTspans) {
+  SceneDoc doc(R"SVG(<svg><text id="t" x="5" y="9"><tspan id="a" x="5 6 7">a</tspan>)SVG"
+               R"SVG(<tspan id="b" x=" 5 " y="2"><tspan id="c" y="1">c</tspan></tspan></text></svg>)SVG");
+  move(doc, "t", 1, 0);
+  EXPECT_EQ(doc.attr("t", "x"), "6");
+  EXPECT_EQ(doc.attr("t", "y"), "9");
+  EXPECT_EQ(doc.attr("a", "x"), "5 6 7");
+  EXPECT_EQ(doc.attr("b", "x"), "6");
+  EXPECT_EQ(doc.attr("b", "y"), "2");
+  EXPECT_EQ(doc.attr("c", "y"), "1");
+}
+
+TEST(MoveElements, Fallbacks) {
+  struct Case {
+    const char* svg;
+    bool moved;
+  };
+  const Case cases[] = {
+      {R"SVG(<svg><rect id="e" clip-path="url(#c)"/><clipPath id="c"/></svg>)SVG", false},
+      {R"SVG(<svg><g id="e"><rect mask="url( '#m')"/></g><mask id="m"/></svg>)SVG", false},
+      {R"SVG(<svg><rect id="e" data-pdf-oid="7"/></svg>)SVG", false},
+      {R"SVG(<svg><rect id="e" data-idml-self="u1"/></svg>)SVG", false},
+      {R"SVG(<svg><path id="e" d="M0 0 X"/></svg>)SVG", false},
+      {R"SVG(<svg><path id="e"/></svg>)SVG", false},
+      {R"SVG(<svg><polyline id="e" points=""/></svg>)SVG", false},
+      {R"SVG(<svg><defs id="e"/></svg>)SVG", false},
+      {R"SVG(<svg><g id="e"><defs/></g></svg>)SVG", false},
+      // Units and percentages are never dropped: such shapes move through their transform.
+      {R"SVG(<svg><rect id="e" x="10%" y="0"/></svg>)SVG", false},
+      {R"SVG(<svg><circle id="e" cx="1in"/></svg>)SVG", false},
+      {R"SVG(<svg><text id="e" x="1em">a</text></svg>)SVG", false},
+      {R"SVG(<svg><rect id="e" x=" 10 " y=""/></svg>)SVG", true},
+  };
+  for (const Case& c : cases) {
+    SceneDoc doc(c.svg);
+    const std::string before = doc.text();
+    MoveResult r = move(doc, "e", 5, 5);
+    if (c.moved) {
+      EXPECT_EQ(r.moved.size(), 1u) << c.svg;
+      continue;
+    }
+    EXPECT_TRUE(r.moved.empty()) << c.svg;
+    ASSERT_FALSE(r.fallback.empty()) << c.svg;
+    EXPECT_EQ(r.fallback.back(), doc.nid("e")) << c.svg;
+    EXPECT_EQ(doc.text(), before) << c.svg;
+  }
+  SceneDoc doc(R"SVG(<svg><rect id="e"/></svg>)SVG");
+  edit(doc, [&](Transaction& tx) {
+    EXPECT_EQ(translate_node(doc.scene.root(), tx, 424242, 1, 1).fallback, (std::vector<uint64_t>{424242}));
+  });
+}
+
+TEST(MoveElements, GroupCollectsChildren) {
+  SceneDoc doc(R"SVG(<svg><g id="g"><rect id="a"/><defs id="d"/><g id="inner"><circle id="c" r="1"/></g></g></svg>)SVG");
+  MoveResult r = move(doc, "g", 1, 1);
+  EXPECT_EQ(r.moved, (std::vector<uint64_t>{doc.nid("a"), doc.nid("c")}));
+  EXPECT_EQ(r.fallback, (std::vector<uint64_t>{doc.nid("d")}));
+  EXPECT_EQ(doc.attr("c", "cx"), "1");
+}
+
+TEST(MoveElements, UndoRestoresBytesRedoReapplies) {
+  const char* svg =
+      "<svg>\n  <rect id='r' x = '10.0'  y=\"1e1\" width='5'/>\n  <path id='p' d='m0 0 h10'/>\n"
+      "  <polygon id='q' points='0,0 1,1'/>\n</svg>\n";
+  SceneDoc doc(svg);
+  ASSERT_EQ(doc.text(), svg);
+  edit(doc, [&](Transaction& tx) {
+    for (const char* id : {"r", "p", "q"}) translate_node(doc.scene.root(), tx, doc.nid(id), 2, 3);
+  });
+  const std::string moved = doc.text();
+  EXPECT_NE(moved, svg);
+  EXPECT_EQ(doc.attr("p", "d"), "m2,3 h10 ");
+  doc.scene.undo();
+  EXPECT_EQ(doc.text(), svg);
+  doc.scene.redo();
+  EXPECT_EQ(doc.text(), moved);
+}
+
+TEST(MoveElements, TranslateByTransform) {
+  SceneDoc doc(R"SVG(<svg><g transform="translate(5,5) scale(2)"><rect id="r" transform="rotate(30)"/>)SVG"
+               R"SVG(<rect id="plain"/></g><rect id="top" transform=" "/></svg>)SVG");
+  edit(doc, [&](Transaction& tx) {
+    const Node& root = doc.scene.root();
+    translate_by_transform(root, tx, doc.nid("r"), 10, 4);
+    translate_by_transform(root, tx, doc.nid("plain"), 1, 0);
+    translate_by_transform(root, tx, doc.nid("top"), 1, 2);
+    translate_by_transform(root, tx, doc.nid("top"), 0, 0);  // nothing
+    translate_by_transform(root, tx, 999999, 1, 1);          // nothing
+  });
+  EXPECT_EQ(doc.attr("r", "transform"), "translate(5,2) rotate(30)");
+  EXPECT_EQ(doc.attr("plain", "transform"), "translate(0.5,0)");
+  EXPECT_EQ(doc.attr("top", "transform"), "translate(1,2)  ");
+}
+
+TEST(MoveElements, ShiftAttrAndTransformOnly) {
+  SceneDoc doc(R"SVG(<svg><text id="t" x="1.5px" y="2 3" dx="q">a</text><g id="g"><rect clip-path="url(#c)"/></g><clipPath id="c"/></svg>)SVG");
+  edit(doc, [&](Transaction& tx) {
+    const Node& t = doc.el("t");
+    shift_attr(tx, t, t.nid, "x", 1);
+    shift_attr(tx, doc.el("t"), t.nid, "y", 1);
+    shift_attr(tx, doc.el("t"), t.nid, "missing", 1);
+  });
+  EXPECT_EQ(doc.attr("t", "x"), "2.5");
+  EXPECT_EQ(doc.attr("t", "y"), "3 4");
+  EXPECT_FALSE(doc.has("t", "missing"));
+  EXPECT_TRUE(is_transform_only_nid(doc.scene.root(), doc.nid("g")));
+  EXPECT_FALSE(is_transform_only_nid(doc.scene.root(), doc.nid("t")));
+  EXPECT_FALSE(is_transform_only_nid(doc.scene.root(), 999999));
+}
+
+TEST(PaintServers, UrlReferences) {
+  EXPECT_EQ(url_ref_id("url(#g1)"), "g1");
+  EXPECT_EQ(url_ref_id("url('#g1')"), "g1");
+  EXPECT_EQ(url_ref_id("url(\"#g1\")"), "g1");
+  EXPECT_EQ(url_ref_id("url(#g1"), "g1");
+  EXPECT_EQ(url_ref_id(" url(#g1)"), "");
+  EXPECT_EQ(url_ref_id("red"), "");
+  EXPECT_EQ(url_ref_id("url(g1)"), "");
+}
+
+namespace {
+void move_with_servers(SceneDoc& doc, std::vector<std::string> ids, double dx, double dy) {
+  edit(doc, [&](Transaction& tx) {
+    std::vector<uint64_t> moved;
+    for (const std::string& id : ids) {
+      MoveResult r = translate_node(doc.scene.root(), tx, doc.nid(id), dx, dy);
+      moved.insert(moved.end(), r.moved.begin(), r.moved.end());
+    }
+    translate_paint_servers(doc.scene.root(), tx, moved, dx, dy);
+  });
+}
+}  // namespace
+
+TEST(PaintServers, FollowMoves) {
+  SceneDoc doc(R"SVG(<svg><linearGradient id="g" gradientUnits="userSpaceOnUse"/>)SVG"
+               R"SVG(<linearGradient id="h" gradientUnits="userSpaceOnUse" gradientTransform="rotate(90)"/>)SVG"
+               R"SVG(<linearGradient id="bb"/><rect id="a" fill="url(#g)"/><rect id="b" fill="url(#h)"/>)SVG"
+               R"SVG(<rect id="c" fill="url(#bb)"/></svg>)SVG");
+  move_with_servers(doc, {"a", "b", "c"}, 10, 0);
+  EXPECT_EQ(doc.attr("g", "gradientTransform"), "matrix(1,0,0,1,10,0)");
+  EXPECT_EQ(doc.attr("h", "gradientTransform"), "matrix(6.123233995736766e-17,1,-1,6.123233995736766e-17,10,0)");
+  EXPECT_FALSE(doc.has("bb", "gradientTransform"));
+}
+
+TEST(PaintServers, SharedServerIsCopiedForTheMovedElements) {
+  const char* svg =
+      R"SVG(<svg><defs><linearGradient id="g" gradientUnits="userSpaceOnUse"><stop offset="0"/></linearGradient>)SVG"
+      R"SVG(<linearGradient id="svg_1"/></defs><rect id="a" fill="url(#g)"/><rect id="b" fill="url(#g)"/></svg>)SVG";
+  SceneDoc doc(svg);
+  move_with_servers(doc, {"a"}, 10, 0);
+  EXPECT_FALSE(doc.has("g", "gradientTransform"));
+  EXPECT_EQ(doc.attr("a", "fill"), "url(#svg_2)");
+  EXPECT_EQ(doc.attr("b", "fill"), "url(#g)");
+  const Node& copy = doc.el("svg_2");
+  EXPECT_EQ(copy.attr("gradientTransform"), "matrix(1,0,0,1,10,0)");
+  ASSERT_EQ(copy.children.size(), 1u);  // the stops come along
+  // Right after the original in its parent.
+  uint64_t parent = 0;
+  size_t gi = 0, ci = 0;
+  ASSERT_TRUE(doc.scene.find_parent_and_index(doc.nid("g"), parent, gi));
+  ASSERT_TRUE(doc.scene.find_parent_and_index(copy.nid, parent, ci));
+  EXPECT_EQ(ci, gi + 1);
+  doc.scene.undo();
+  EXPECT_EQ(doc.text(), svg);
+
+  SceneDoc both(svg);
+  move_with_servers(both, {"a", "b"}, 10, 0);
+  EXPECT_EQ(both.attr("g", "gradientTransform"), "matrix(1,0,0,1,10,0)");
+  EXPECT_EQ(both.attr("a", "fill"), "url(#g)");
+  EXPECT_THROW(both.el("svg_2"), std::runtime_error);
+}
+
+TEST(PaintServers, PatternInScaledGroup) {
+  SceneDoc doc(R"SVG(<svg><pattern id="p" patternUnits="userSpaceOnUse"/><g transform="scale(2)">)SVG"
+               R"SVG(<rect id="r" fill="url(#p)"/></g></svg>)SVG");
+  move_with_servers(doc, {"r"}, 10, 4);
+  EXPECT_EQ(doc.attr("p", "patternTransform"), "matrix(1,0,0,1,5,2)");
+  EXPECT_EQ(doc.attr("r", "x"), "5");
+}
+
+namespace {
+MoveResult scale(SceneDoc& doc, std::string_view id, double sx, double sy, double px, double py) {
+  MoveResult r;
+  edit(doc, [&](Transaction& tx) { r = bake_scale(doc.scene.root(), tx, doc.nid(id), sx, sy, px, py); });
+  return r;
+}
+}  // namespace
+
+TEST(ScaleBaking, Shapes) {
+  struct Case {
+    const char* svg;
+    double sx, sy, px, py;
+    std::vector<std::pair<const char*, const char*>> attrs;
+  };
+  const Case cases[] = {
+      {R"SVG(<svg><rect id="e" x='10' y='10' width='20' height='10'/></svg>)SVG", 2, 2, 10, 10,
+       {{"x", "10"}, {"y", "10"}, {"width", "40"}, {"height", "20"}}},
+      {R"SVG(<svg><rect id="e" x='10' y='10' width='20' height='10'/></svg>)SVG", -1, 1, 10, 10,
+       {{"x", "-10"}, {"y", "10"}, {"width", "20"}, {"height", "10"}}},
+      {R"SVG(<svg><circle id="e" r='5'/></svg>)SVG", 2, 3, 0, 0, {{"r", "10"}, {"cx", "0"}}},
+      {R"SVG(<svg><circle id="e" r='5'/></svg>)SVG", -1, 1, 0, 0, {{"r", "5"}}},
+      {R"SVG(<svg><circle id="e" r='5'/></svg>)SVG", -3, 2, 0, 0, {{"r", "15"}}},
+      {R"SVG(<svg><ellipse id="e" cx="1" rx="2" ry="3"/></svg>)SVG", -2, 2, 0, 0, {{"cx", "-2"}, {"rx", "4"}, {"ry", "6"}}},
+      {R"SVG(<svg><line id="e" x1="1" y1="1" x2="2" y2="3"/></svg>)SVG", 2, 2, 1, 1, {{"x1", "1"}, {"y2", "5"}, {"x2", "3"}}},
+      {R"SVG(<svg><polyline id="e" points="0,0 1,1"/></svg>)SVG", 2, 3, 0, 0, {{"points", "0,0 2,3 "}}},
+      {R"SVG(<svg><path id="e" d="M0 0 A10 5 0 0 1 20 0"/></svg>)SVG", 2, 3, 0, 0, {{"d", "M0,0 A20,15 0 0 1 40,0 "}}},
+  };
+  for (const Case& c : cases) {
+    SceneDoc doc(c.svg);
+    MoveResult r = scale(doc, "e", c.sx, c.sy, c.px, c.py);
+    EXPECT_EQ(r.moved.size(), 1u) << c.svg;
+    for (const auto& [name, value] : c.attrs) EXPECT_EQ(doc.attr("e", name), value) << c.svg << " " << name;
+  }
+  SceneDoc zero(R"SVG(<svg><circle id="e" cx="1"/></svg>)SVG");
+  scale(zero, "e", 2, 2, 0, 0);
+  EXPECT_FALSE(zero.has("e", "r"));
+}
+
+TEST(ScaleBaking, OnlyElementsInWorldCoordinates) {
+  const char* cases[] = {
+      R"SVG(<svg><g transform="translate(1,0)"><rect id="e" width="1" height="1"/></g></svg>)SVG",
+      R"SVG(<svg><rect id="e" transform="translate(0,0)" width="1" height="1"/></svg>)SVG",
+      R"SVG(<svg><text id="e">a</text></svg>)SVG",
+      R"SVG(<svg><rect id="e" width="50%" height="1"/></svg>)SVG",
+  };
+  for (const char* svg : cases) {
+    SceneDoc doc(svg);
+    const std::string before = doc.text();
+    MoveResult r = scale(doc, "e", 2, 2, 0, 0);
+    EXPECT_TRUE(r.moved.empty()) << svg;
+    EXPECT_EQ(r.fallback, (std::vector<uint64_t>{doc.nid("e")})) << svg;
+    EXPECT_EQ(doc.text(), before) << svg;
+  }
+  SceneDoc group(R"SVG(<svg><g id="g" transform="scale(3)"><rect width="1" height="1"/></g></svg>)SVG");
+  MoveResult r = scale(group, "g", 2, 2, 0, 0);
+  EXPECT_EQ(r.fallback.back(), group.nid("g"));
+}
+
+TEST(ScaleBaking, StrokeWidths) {
+  SceneDoc doc(R"SVG(<svg><rect id="a" stroke="red" stroke-width="2"/><rect id="b" stroke="none"/>)SVG"
+               R"SVG(<rect id="c" stroke="#000"/><rect id="d" stroke="red" vector-effect="non-scaling-stroke"/>)SVG"
+               R"SVG(<rect id="e" stroke-width="0.5"/></svg>)SVG");
+  EXPECT_TRUE(scale_strokes());
+  const double factor = std::sqrt(std::fabs(2.0 * 8.0));
+  edit(doc, [&](Transaction& tx) {
+    scale_stroke_widths(doc.scene.root(), tx, {doc.nid("a"), doc.nid("b"), doc.nid("c"), doc.nid("d"), doc.nid("e")},
+                        factor);
+  });
+  EXPECT_EQ(doc.attr("a", "stroke-width"), "8");
+  EXPECT_FALSE(doc.has("b", "stroke-width"));
+  EXPECT_EQ(doc.attr("c", "stroke-width"), "4");
+  EXPECT_FALSE(doc.has("d", "stroke-width"));
+  EXPECT_EQ(doc.attr("e", "stroke-width"), "2");
+  const std::string before = doc.text();
+  edit(doc, [&](Transaction& tx) {
+    scale_stroke_widths(doc.scene.root(), tx, {doc.nid("a")}, std::sqrt(1.0000001));
+    scale_stroke_widths(doc.scene.root(), tx, {doc.nid("a")}, NAN);
+  });
+  EXPECT_EQ(doc.text(), before);
+  set_scale_strokes(false);
+  EXPECT_FALSE(scale_strokes());
+  set_scale_strokes(true);
+}
+
+TEST(ScaleBaking, FillPatterns) {
+  EXPECT_FALSE(transform_pattern_tiles());
+  SceneDoc doc(R"SVG(<svg><pattern id="p" patternUnits="userSpaceOnUse" patternTransform="translate(1,0)"/>)SVG"
+               R"SVG(<pattern id="q"/><rect id="a" fill="url(#p)"/><rect id="b" fill="url(#p)"/>)SVG"
+               R"SVG(<rect id="c" fill="url(#q)"/></svg>)SVG");
+  edit(doc, [&](Transaction& tx) {
+    transform_fill_patterns(doc.scene.root(), tx, {doc.nid("a"), doc.nid("b"), doc.nid("c")}, Mat3::scale(2, 2));
+  });
+  EXPECT_EQ(doc.attr("p", "patternTransform"), "matrix(2,0,0,2,2,0)");  // changed once, in place
+  EXPECT_FALSE(doc.has("q", "patternTransform"));
+  const std::string before = doc.text();
+  edit(doc, [&](Transaction& tx) {
+    transform_fill_patterns(doc.scene.root(), tx, {doc.nid("a")}, Mat3{});
+    transform_fill_patterns(doc.scene.root(), tx, {doc.nid("a")}, Mat3{INFINITY, 0, 0, 1, 0, 0});
+  });
+  EXPECT_EQ(doc.text(), before);
+}
