@@ -48,25 +48,34 @@ Decoded decode_stream(QPDFObjectHandle stream, qpdf_stream_decode_level_e level,
                       std::string& out, std::string* why = nullptr)
 {
     out.clear();
+    // Ask first whether qpdf can apply the filters at this level: after a
+    // failed decoding it no longer says whether it tried.
+    bool filterable = true;
+    if (level != qpdf_dl_none) {
+        try {
+            bool attempted = false;
+            filterable = stream.pipeStreamData(nullptr, &attempted, 0, level, true, true);
+        } catch (const std::exception&) {
+            filterable = false;
+        }
+    }
+    if (!filterable) {
+        if (why)
+            *why = "the stream's filters cannot be decoded";
+        return Decoded::undecodable;
+    }
     BoundedSink sink(out, limit);
-    bool attempted = false;
     bool ok = false;
     try {
+        bool attempted = false;
         ok = stream.pipeStreamData(&sink, &attempted, 0, level, false, true);
     } catch (const std::exception& e) {
         if (why)
             *why = e.what();
         ok = false;
-        attempted = true;
     }
     if (sink.over)
         return Decoded::too_large;
-    if (level != qpdf_dl_none && !attempted) {
-        out.clear();
-        if (why && why->empty())
-            *why = "the stream's filters cannot be decoded";
-        return Decoded::undecodable;
-    }
     if (!ok) {
         if (why && why->empty())
             *why = "the stream data is damaged";

@@ -1,0 +1,252 @@
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "core_test_util.h"
+
+using coretest::open_ok;
+using pdfm::Doc;
+
+namespace {
+
+std::string hex(const std::string& s)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// Page 3 has /Contents `contents`; objects 4 and 5 are streams and 6 a
+// number, for the /Contents variants.
+std::string contents_pdf(const std::string& contents, const std::string& second_stream_obj)
+{
+    return pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100]" +
+            (contents.empty() ? std::string() : " /Contents " + contents) + " >>",
+        pdftest::stream_obj("", "q 1 0 0 RG 0 0 m Q"),
+        second_stream_obj,
+        "12",
+    });
+}
+
+} // namespace
+
+TEST(ParsePage, ContentsShapesAndRefusals)
+{
+    std::string second = pdftest::stream_obj("", "5 5 m 6 6 l S");
+    struct Case {
+        std::string contents;
+        bool ok;
+        std::string text; // joined content or the error
+    };
+    const Case cases[] = {
+        {"4 0 R", true, "q 1 0 0 RG 0 0 m Q"},
+        {"[4 0 R 5 0 R]", true, "q 1 0 0 RG 0 0 m Q\n5 5 m 6 6 l S"},
+        {"[]", true, ""},
+        {"", true, ""},
+        {"[4 0 R 6 0 R]", false, "non-stream entry in /Contents array"},
+        {"6 0 R", false, "/Contents is neither stream nor array"},
+        {"(text)", false, "/Contents is neither stream nor array"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contents);
+        Doc d;
+        open_ok(d, contents_pdf(c.contents, second));
+        std::string err;
+        EXPECT_EQ(pdfm::parse_page(d, 0, err), c.ok);
+        if (c.ok) {
+            ASSERT_TRUE(d.rows[0].parsed());
+            EXPECT_EQ(pdfc::join_spans(*d.rows[0].content), c.text);
+        } else {
+            EXPECT_EQ(err, c.text);
+            EXPECT_FALSE(d.rows[0].parsed());
+        }
+    }
+
+    Doc closed;
+    std::string err;
+    EXPECT_FALSE(pdfm::parse_page(closed, 0, err));
+    EXPECT_EQ(err, "parse_page: document is not open");
+    Doc d;
+    open_ok(d, contents_pdf("4 0 R", second));
+    EXPECT_FALSE(pdfm::parse_page(d, 1, err));
+    EXPECT_EQ(err, "parse_page: no such page");
+    EXPECT_FALSE(pdfm::parse_page(d, -1, &err));
+    EXPECT_EQ(err, "parse_page: no such page");
+    EXPECT_FALSE(pdfm::parse_page(d, 7)); // no error text wanted
+
+    // Parsed once: the second call finds the cached list.
+    ASSERT_TRUE(pdfm::parse_page(d, 0, err));
+    auto first = d.rows[0].content;
+    ASSERT_TRUE(pdfm::parse_page(d, 0, err));
+    EXPECT_EQ(d.rows[0].content, first);
+}
+
+TEST(ParsePage, DamagedStreamGivesASkipRange)
+{
+    // The second stream's hex data breaks off with a bad character: it
+    // decodes to "0 0 m foo 1 1 l" and reports damage.
+    std::string bad_hex = hex("0 0 m foo 1 1 l\n") + "XX>";
+    Doc d;
+    open_ok(d, contents_pdf("[4 0 R 5 0 R]",
+                            pdftest::stream_obj("/Filter /ASCIIHexDecode", bad_hex)));
+    std::string err;
+    ASSERT_TRUE(pdfm::parse_page(d, 0, err)) << err;
+    const pdfc::ContentList& list = *d.rows[0].content;
+    ASSERT_EQ(list.ops.size(), 7u);
+    EXPECT_EQ(list.ops[5].code, pdfc::op::unknown);
+    ASSERT_EQ(list.damaged.size(), 1u);
+    EXPECT_EQ(list.damaged[0].first, 5);
+    EXPECT_EQ(list.damaged[0].end, 7);
+
+    // The same unknown operator in a clean stream is no damage.
+    Doc clean;
+    open_ok(clean, contents_pdf("[4 0 R 5 0 R]", pdftest::stream_obj("", "0 0 m foo 1 1 l\n")));
+    ASSERT_TRUE(pdfm::parse_page(clean, 0, err)) << err;
+    EXPECT_TRUE(clean.rows[0].content->damaged.empty());
+}
+
+TEST(ParsePage, DecodedSizeIsBounded)
+{
+    std::string big;
+    for (int i = 0; i < 2000; ++i)
+        big += "0 0 m 1 1 l S\n";
+    Doc d;
+    d.limits.max_decoded_stream = 1000;
+    open_ok(d, contents_pdf("4 0 R", pdftest::stream_obj("", "")));
+    // Replace the content with the big stream through qpdf.
+    d.rows[0].page.replaceKey("/Contents", d.qpdf->newStream(big));
+    std::string err;
+    pdfm::parse_page(d, 0, err); // returns, bounded
+    if (d.rows[0].parsed()) {
+        EXPECT_LE(pdfc::join_spans(*d.rows[0].content).size(), 1000u);
+    }
+    QPDFObjectHandle s = d.rows[0].page.getKey("/Contents");
+    EXPECT_THROW(Doc::cached_resource(d, s, qpdf_dl_generalized), std::length_error);
+}
+
+TEST(Memory, TrimParsedPagesDropsLeastRecentlyUsed)
+{
+    Doc d;
+    open_ok(d, pdftest::make_pdf(coretest::pages(6)));
+    std::string err;
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(pdfm::parse_page(d, i, err));
+    EXPECT_EQ(Doc::parsed_page_count(d), 6);
+    uint64_t one = pdfc::estimate_size(*d.rows[0].content);
+    ASSERT_GT(one, 0u);
+    // Touch page 0 again: it becomes the most recent.
+    ASSERT_TRUE(pdfm::parse_page(d, 0, err));
+    d.rows[2].pinned = true;
+
+    // Room for about two pages, at least one kept.
+    pdfm::TrimStats st = Doc::trim_parsed_pages(d, one * 2 + one / 2, 1);
+    // Kept: 0 (most recent), 5 (fits), 2 (pinned). Dropped: 4, 3, 1.
+    EXPECT_TRUE(d.rows[0].parsed());
+    EXPECT_TRUE(d.rows[5].parsed());
+    EXPECT_TRUE(d.rows[2].parsed());
+    EXPECT_FALSE(d.rows[4].parsed());
+    EXPECT_FALSE(d.rows[3].parsed());
+    EXPECT_FALSE(d.rows[1].parsed());
+    EXPECT_EQ(st.pages_dropped, 3);
+    EXPECT_GE(st.bytes_freed, 3 * one - 3 * one / 10);
+    EXPECT_EQ(st.pages_kept, 3);
+    EXPECT_EQ(Doc::parsed_page_count(d), 3);
+
+    // The minimum number of recent pages is kept whatever the budget; an
+    // edited page is never dropped (its parsed content is the only copy).
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(pdfm::parse_page(d, i, err));
+    d.rows[2].pinned = false;
+    d.rows[0].content_edited = true;
+    st = Doc::trim_parsed_pages(d, 0, 2);
+    EXPECT_TRUE(d.rows[5].parsed());
+    EXPECT_TRUE(d.rows[4].parsed());
+    EXPECT_TRUE(d.rows[0].parsed());
+    EXPECT_EQ(Doc::parsed_page_count(d), 3);
+    // Dropped pages parse again on demand.
+    EXPECT_TRUE(pdfm::parse_page(d, 1, err));
+}
+
+TEST(Memory, CachedResourceIsAnLruByObjectAndLevel)
+{
+    Doc d;
+    open_ok(d, pdftest::make_pdf(coretest::pages(3)));
+    QPDFObjectHandle s5 = d.qpdf->getObject(5, 0);
+    QPDFObjectHandle s7 = d.qpdf->getObject(7, 0);
+    bool hit = true;
+    auto a = Doc::cached_resource(d, s5, qpdf_dl_generalized, &hit);
+    EXPECT_FALSE(hit);
+    auto b = Doc::cached_resource(d, s5, qpdf_dl_generalized, &hit);
+    EXPECT_TRUE(hit);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(a->getBuffer()), 6), "q 1 0 ");
+    // Another level is another entry.
+    Doc::cached_resource(d, s5, qpdf_dl_none, &hit);
+    EXPECT_FALSE(hit);
+    EXPECT_EQ(d.resource_cache_bytes(), 2 * a->getSize());
+
+    // A budget of one entry evicts the least recently used.
+    Doc::clear_resource_cache(d);
+    EXPECT_EQ(d.resource_cache_bytes(), 0u);
+    d.resource_cache_budget = a->getSize();
+    Doc::cached_resource(d, s5, qpdf_dl_generalized, &hit);
+    Doc::cached_resource(d, s7, qpdf_dl_generalized, &hit);
+    Doc::cached_resource(d, s5, qpdf_dl_generalized, &hit);
+    EXPECT_FALSE(hit);
+
+    // Disabled: always decoded directly.
+    d.resource_cache_enabled = false;
+    Doc::clear_resource_cache(d);
+    Doc::cached_resource(d, s5, qpdf_dl_generalized, &hit);
+    Doc::cached_resource(d, s5, qpdf_dl_generalized, &hit);
+    EXPECT_FALSE(hit);
+    EXPECT_EQ(d.resource_cache_bytes(), 0u);
+
+    // Streams of another document are decoded but not cached; non-streams
+    // and undecodable streams throw.
+    d.resource_cache_enabled = true;
+    Doc other;
+    open_ok(other, pdftest::make_pdf(coretest::pages(1)));
+    Doc::cached_resource(d, other.qpdf->getObject(5, 0), qpdf_dl_generalized, &hit);
+    Doc::cached_resource(d, other.qpdf->getObject(5, 0), qpdf_dl_generalized, &hit);
+    EXPECT_FALSE(hit);
+    EXPECT_THROW(Doc::cached_resource(d, d.qpdf->getObject(3, 0), qpdf_dl_generalized),
+                 std::invalid_argument);
+    QPDFObjectHandle bad = d.qpdf->newStream(std::string("not flate"));
+    bad.replaceDict(QPDFObjectHandle::parse("<< /Filter /FlateDecode >>"));
+    EXPECT_ANY_THROW(Doc::cached_resource(d, bad, qpdf_dl_generalized));
+}
+
+TEST(Memory, InkSpaceArraysFollowTheObjectCount)
+{
+    Doc d;
+    open_ok(d, pdftest::raw_pdf({
+                   "<< /Type /Catalog /Pages 2 0 R >>",
+                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /Resources << /ColorSpace << /A 4 0 R /B 5 0 R "
+                   "/C [/Separation /Direct /DeviceGray 6 0 R] >> >> >>",
+                   "[/Separation /Gold /DeviceCMYK 6 0 R]",
+                   "[/DeviceN [/A /B] /DeviceCMYK]", // three items: not a colour-space array
+                   "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>",
+                   "[/DeviceN [/Cyan /Spot] /DeviceCMYK 6 0 R]",
+               }));
+    const auto& arrays = Doc::ink_space_arrays(d);
+    ASSERT_EQ(arrays.size(), 2u);
+    EXPECT_EQ(arrays[0].getObjGen(), QPDFObjGen(4, 0));
+    EXPECT_EQ(arrays[1].getObjGen(), QPDFObjGen(7, 0));
+    EXPECT_EQ(&pdfm::document_colorspace_arrays(d), &arrays);
+
+    d.qpdf->makeIndirectObject(
+        QPDFObjectHandle::parse("[/Separation /New /DeviceRGB << /FunctionType 2 >>]"));
+    EXPECT_EQ(Doc::ink_space_arrays(d).size(), 3u);
+
+    Doc closed;
+    EXPECT_TRUE(Doc::ink_space_arrays(closed).empty());
+}
