@@ -6,7 +6,8 @@
 
 namespace pdfm::detail {
 
-SourceFile open_source(const std::string& bytes, const std::string& password) {
+SourceFile open_source(const std::string& bytes, const std::string& password,
+                       bool password_is_hex_key) {
     SourceFile out;
     if (bytes.empty()) {
         out.status = SourceStatus::empty;
@@ -16,6 +17,7 @@ SourceFile open_source(const std::string& bytes, const std::string& password) {
     try {
         q->setSuppressWarnings(true);
         q->setAttemptRecovery(true);
+        q->setPasswordIsHexKey(password_is_hex_key);
         q->processMemoryFile("source", bytes.data(), bytes.size(), password.c_str());
     } catch (const QPDFExc& e) {
         if (e.getErrorCode() == qpdf_e_password) {

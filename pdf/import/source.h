@@ -29,7 +29,9 @@ struct SourceFile {
 };
 
 // Opens `bytes` (which must outlive the result: qpdf reads them in place)
-// with `password` (empty for none). Never throws.
-SourceFile open_source(const std::string& bytes, const std::string& password);
+// with `password` (empty for none); with `password_is_hex_key` the password
+// is the file's encryption key in hex. Never throws.
+SourceFile open_source(const std::string& bytes, const std::string& password,
+                       bool password_is_hex_key = false);
 
 }  // namespace pdfm::detail
