@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "scene/core/id_allocator.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
@@ -128,41 +129,6 @@ bool clip_or_mask_target_exists(const Node& root, std::string_view value) {
   }
   return false;
 }
-
-// Stand-in source of fresh element ids: "svg_" (with the root's nonce) and a
-// running number, skipping ids the document uses.
-class FreshIds {
- public:
-  explicit FreshIds(const Node& root) {
-    for (const Node& c : root.children)
-      if (c.is_element() && c.tag == kTagSvg) {
-        const std::string& nonce = c.attr("nonce");
-        if (!nonce.empty()) prefix_ += nonce + "_";
-        break;
-      }
-    std::vector<const Node*> stack{&root};
-    while (!stack.empty()) {
-      const Node* n = stack.back();
-      stack.pop_back();
-      if (n->is_element()) {
-        const std::string& id = n->attr("id");
-        if (!id.empty()) used_.insert(id);
-      }
-      for (const Node& c : n->children) stack.push_back(&c);
-    }
-  }
-  std::string next() {
-    while (true) {
-      std::string cand = prefix_ + std::to_string(++counter_);
-      if (used_.insert(cand).second) return cand;
-    }
-  }
-
- private:
-  std::string prefix_ = "svg_";
-  std::unordered_set<std::string> used_;
-  int64_t counter_ = 0;
-};
 
 void shift_tspans(Transaction& tx, const Node& parent, double lx, double ly) {
   std::vector<const Node*> stack;
@@ -375,7 +341,7 @@ void translate_paint_servers(const Node& root, Transaction& tx, const std::vecto
     else it->users.push_back(nid);
   }
   if (servers.empty()) return;
-  FreshIds ids(root);
+  IdAllocator ids(root);
   for (const Server& s : servers) {
     double lx, ly;
     local_delta(world_of(root, tx, s.users.front()), dx, dy, lx, ly);
