@@ -1,0 +1,1294 @@
+#include "gfx/cairo_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "gfx/picture.h"
+
+namespace gfx {
+
+namespace {
+
+// Cairo keeps device coordinates in 24.8 fixed point; stay well inside it.
+constexpr double kMaxDeviceCoord = 4194304.0;  // 2^22
+// Largest raster made for one source (pixels).
+constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
+
+cairo_matrix_t toCairo(const Matrix& m) {
+  cairo_matrix_t cm;
+  cairo_matrix_init(&cm, m.a, m.b, m.c, m.d, m.e, m.f);
+  return cm;
+}
+
+bool cairoInvertible(const Matrix& m) {
+  // Cairo refuses a matrix whose determinant is zero or not finite, and then
+  // stops drawing for good; never hand it one.
+  double det = m.a * m.d - m.b * m.c;
+  if (!std::isfinite(det) || det == 0) return false;
+  cairo_matrix_t cm = toCairo(m);
+  return cairo_matrix_invert(&cm) == CAIRO_STATUS_SUCCESS && std::isfinite(cm.xx) && std::isfinite(cm.yy) &&
+         std::isfinite(cm.xy) && std::isfinite(cm.yx) && std::isfinite(cm.x0) && std::isfinite(cm.y0);
+}
+
+cairo_extend_t toExtend(TileMode t) {
+  switch (t) {
+    case TileMode::Clamp: return CAIRO_EXTEND_PAD;
+    case TileMode::Repeat: return CAIRO_EXTEND_REPEAT;
+    case TileMode::Mirror: return CAIRO_EXTEND_REFLECT;
+    case TileMode::Decal: return CAIRO_EXTEND_NONE;
+  }
+  return CAIRO_EXTEND_PAD;
+}
+
+cairo_filter_t toFilter(SamplingOptions s) {
+  if (s.cubic) return CAIRO_FILTER_BEST;
+  if (s.mipmap != MipmapMode::None) return CAIRO_FILTER_GOOD;
+  return s.filter == FilterMode::Nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR;
+}
+
+// Modes whose result depends on the destination outside what the source covers:
+// Cairo applies them to the whole clip, so they need coverage handled here.
+bool needsCoverageLerp(BlendMode m) {
+  return m == BlendMode::SrcIn || m == BlendMode::SrcOut || m == BlendMode::DstIn || m == BlendMode::DstATop ||
+         m == BlendMode::Modulate;
+}
+
+void destroyImageRef(void* p) { delete static_cast<ImageRef*>(p); }
+const cairo_user_data_key_t kImageKey{};
+
+// Applies the tile mode to a coordinate in [0, n): returns -1 for decal outside.
+inline double tileCoord(double v, double n, TileMode t) {
+  switch (t) {
+    case TileMode::Clamp: return std::clamp(v, 0.0, n);
+    case TileMode::Repeat: {
+      double r = std::fmod(v, n);
+      return r < 0 ? r + n : r;
+    }
+    case TileMode::Mirror: {
+      double p = std::fmod(v, 2 * n);
+      if (p < 0) p += 2 * n;
+      return p < n ? p : 2 * n - p;
+    }
+    case TileMode::Decal: return (v >= 0 && v <= n) ? v : -1;
+  }
+  return v;
+}
+
+inline float tileT(float t, TileMode m) {
+  switch (m) {
+    case TileMode::Clamp: return std::clamp(t, 0.f, 1.f);
+    case TileMode::Repeat: return t - std::floor(t);
+    case TileMode::Mirror: {
+      float p = t - 2 * std::floor(t / 2);
+      return p <= 1 ? p : 2 - p;
+    }
+    case TileMode::Decal: return (t >= 0 && t <= 1) ? t : -1.f;
+  }
+  return t;
+}
+
+uint32_t premulF(Color4f c, float alpha) {
+  float a = c.a * alpha;
+  auto q = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+  return (q(a) << 24) | (q(c.r * a) << 16) | (q(c.g * a) << 8) | q(c.b * a);
+}
+
+// Pixel lookup with bilinear or nearest sampling and per-axis tiling.
+struct Sampler {
+  PixmapView pm;
+  TileMode tx, ty;
+  bool linear;
+
+  uint32_t texel(int x, int y) const { return pm.row(y)[x]; }
+  uint32_t at(double u, double v) const {
+    double w = pm.width, h = pm.height;
+    if (!linear) {
+      double x = tileCoord(u, w, tx), y = tileCoord(v, h, ty);
+      if (x < 0 || y < 0) return 0;
+      return texel(std::min(static_cast<int>(x), pm.width - 1), std::min(static_cast<int>(y), pm.height - 1));
+    }
+    double fx = u - 0.5, fy = v - 0.5;
+    double x0 = std::floor(fx), y0 = std::floor(fy);
+    double ax = fx - x0, ay = fy - y0;
+    double acc[4] = {0, 0, 0, 0};
+    for (int j = 0; j < 2; ++j) {
+      for (int i = 0; i < 2; ++i) {
+        double wgt = (i ? ax : 1 - ax) * (j ? ay : 1 - ay);
+        if (wgt <= 0) continue;
+        double sx = x0 + i + 0.5, sy = y0 + j + 0.5;
+        double tx0 = tileCoord(sx, w, tx), ty0 = tileCoord(sy, h, ty);
+        if (tx0 < 0 || ty0 < 0) continue;
+        uint32_t p = texel(std::min(static_cast<int>(tx0), pm.width - 1), std::min(static_cast<int>(ty0), pm.height - 1));
+        for (int c = 0; c < 4; ++c) acc[c] += wgt * ((p >> (c * 8)) & 0xFF);
+      }
+    }
+    uint32_t out = 0;
+    for (int c = 0; c < 4; ++c) out |= static_cast<uint32_t>(std::min(255.0, acc[c] + 0.5)) << (c * 8);
+    return out;
+  }
+};
+
+// Clips a closed polygon to a rectangle (Sutherland-Hodgman).
+std::vector<Point> clipPolygon(const std::vector<Point>& poly, const Rect& r) {
+  std::vector<Point> out = poly, in;
+  for (int edge = 0; edge < 4 && !out.empty(); ++edge) {
+    in.swap(out);
+    out.clear();
+    auto inside = [&](Point p) {
+      switch (edge) {
+        case 0: return p.x >= r.left;
+        case 1: return p.x <= r.right;
+        case 2: return p.y >= r.top;
+        default: return p.y <= r.bottom;
+      }
+    };
+    auto cross = [&](Point a, Point b) {
+      double t;
+      switch (edge) {
+        case 0: t = (r.left - a.x) / (b.x - a.x); break;
+        case 1: t = (r.right - a.x) / (b.x - a.x); break;
+        case 2: t = (r.top - a.y) / (b.y - a.y); break;
+        default: t = (r.bottom - a.y) / (b.y - a.y); break;
+      }
+      Point p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+      if (edge < 2) p.x = edge == 0 ? r.left : r.right;
+      else p.y = edge == 2 ? r.top : r.bottom;
+      return p;
+    };
+    for (size_t i = 0; i < in.size(); ++i) {
+      Point a = in[i], b = in[(i + 1) % in.size()];
+      bool ia = inside(a), ib = inside(b);
+      if (ia) out.push_back(a);
+      if (ia != ib) out.push_back(cross(a, b));
+    }
+  }
+  return out;
+}
+
+// Flattens a path into device-space polygons (one per contour).
+std::vector<std::vector<Point>> flattenDevice(const Path& path, const Matrix& m) {
+  std::vector<std::vector<Point>> polys;
+  Path::Iter it(path, true);
+  Verb v;
+  Point pts[4];
+  auto addCurve = [&](int n, const Point* p) {
+    Point d[4];
+    for (int i = 0; i < n; ++i) d[i] = m.mapPoint(p[i]);
+    double len = 0;
+    for (int i = 1; i < n; ++i) len += Point::distance(d[i - 1], d[i]);
+    int segs = std::clamp(static_cast<int>(std::sqrt(len)), 1, 1000);
+    for (int s = 1; s <= segs; ++s) {
+      double t = static_cast<double>(s) / segs, u = 1 - t;
+      Point q = n == 3 ? d[0] * (u * u) + d[1] * (2 * u * t) + d[2] * (t * t)
+                       : d[0] * (u * u * u) + d[1] * (3 * u * u * t) + d[2] * (3 * u * t * t) + d[3] * (t * t * t);
+      polys.back().push_back(q);
+    }
+  };
+  while (it.next(&v, pts)) {
+    switch (v) {
+      case Verb::Move: polys.push_back({m.mapPoint(pts[0])}); break;
+      case Verb::Line:
+        if (polys.empty()) polys.push_back({m.mapPoint(pts[0])});
+        polys.back().push_back(m.mapPoint(pts[1]));
+        break;
+      case Verb::Quad:
+      case Verb::Conic:
+        if (polys.empty()) polys.push_back({m.mapPoint(pts[0])});
+        addCurve(3, pts);
+        break;
+      case Verb::Cubic:
+        if (polys.empty()) polys.push_back({m.mapPoint(pts[0])});
+        addCurve(4, pts);
+        break;
+      case Verb::Close: break;
+    }
+  }
+  return polys;
+}
+
+// True when the path is one contour whose control polygon is convex: its
+// winding and even-odd interiors are then the same.
+bool isSingleConvexContour(const Path& p) {
+  const auto& verbs = p.verbs();
+  int moves = 0;
+  for (Verb v : verbs)
+    if (v == Verb::Move) ++moves;
+  if (moves != 1) return false;
+  const auto& pts = p.points();
+  std::vector<Point> poly;
+  for (const Point& q : pts)
+    if (poly.empty() || !(poly.back() == q)) poly.push_back(q);
+  while (poly.size() > 1 && poly.front() == poly.back()) poly.pop_back();
+  if (poly.size() < 3) return true;
+  int sign = 0;
+  double turning = 0;
+  size_t n = poly.size();
+  for (size_t i = 0; i < n; ++i) {
+    Point a = poly[i], b = poly[(i + 1) % n], c = poly[(i + 2) % n];
+    double cr = Point::cross(b - a, c - b);
+    if (std::fabs(cr) < 1e-12) continue;
+    int s = cr > 0 ? 1 : -1;
+    if (sign == 0) sign = s;
+    else if (s != sign) return false;
+    turning += std::atan2(cr, Point::dot(b - a, c - b));
+  }
+  return std::fabs(std::fabs(turning) - 2 * M_PI) < 1e-3;
+}
+
+}  // namespace
+
+cairo_operator_t toCairoOperator(BlendMode mode) {
+  switch (mode) {
+    case BlendMode::Clear: return CAIRO_OPERATOR_CLEAR;
+    case BlendMode::Src: return CAIRO_OPERATOR_SOURCE;
+    case BlendMode::Dst: return CAIRO_OPERATOR_DEST;
+    case BlendMode::SrcOver: return CAIRO_OPERATOR_OVER;
+    case BlendMode::DstOver: return CAIRO_OPERATOR_DEST_OVER;
+    case BlendMode::SrcIn: return CAIRO_OPERATOR_IN;
+    case BlendMode::DstIn: return CAIRO_OPERATOR_DEST_IN;
+    case BlendMode::SrcOut: return CAIRO_OPERATOR_OUT;
+    case BlendMode::DstOut: return CAIRO_OPERATOR_DEST_OUT;
+    case BlendMode::SrcATop: return CAIRO_OPERATOR_ATOP;
+    case BlendMode::DstATop: return CAIRO_OPERATOR_DEST_ATOP;
+    case BlendMode::Xor: return CAIRO_OPERATOR_XOR;
+    case BlendMode::Plus: return CAIRO_OPERATOR_ADD;
+    case BlendMode::Modulate: return CAIRO_OPERATOR_MULTIPLY;  // nearest Cairo has; exact path is in software
+    case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::ColorDodge: return CAIRO_OPERATOR_COLOR_DODGE;
+    case BlendMode::ColorBurn: return CAIRO_OPERATOR_COLOR_BURN;
+    case BlendMode::HardLight: return CAIRO_OPERATOR_HARD_LIGHT;
+    case BlendMode::SoftLight: return CAIRO_OPERATOR_SOFT_LIGHT;
+    case BlendMode::Difference: return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::Exclusion: return CAIRO_OPERATOR_EXCLUSION;
+    case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::Hue: return CAIRO_OPERATOR_HSL_HUE;
+    case BlendMode::Saturation: return CAIRO_OPERATOR_HSL_SATURATION;
+    case BlendMode::Color: return CAIRO_OPERATOR_HSL_COLOR;
+    case BlendMode::Luminosity: return CAIRO_OPERATOR_HSL_LUMINOSITY;
+  }
+  return CAIRO_OPERATOR_OVER;
+}
+
+cairo_surface_t* cairoSurfaceForImage(const ImageRef& image) {
+  PixmapView pm;
+  if (!image || !image->peekPixels(&pm) || pm.isEmpty()) return nullptr;
+  if (pm.rowBytes % 4 != 0 || pm.rowBytes < static_cast<size_t>(pm.width) * 4) return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pm.pixels)), CAIRO_FORMAT_ARGB32, pm.width, pm.height,
+      static_cast<int>(pm.rowBytes));
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  cairo_surface_set_user_data(s, &kImageKey, new ImageRef(image), destroyImageRef);
+  // Lets the PDF backend embed each image once however often it is drawn.
+  std::string id = std::to_string(image->uniqueId());
+  auto* idCopy = new std::string(id);
+  cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(idCopy->data()),
+                              idCopy->size(), [](void* p) { delete static_cast<std::string*>(p); }, idCopy);
+  return s;
+}
+
+CairoCanvas::CairoCanvas(cairo_t* cr, const Rect& deviceBounds, bool vectorTarget, double rasterScale)
+    : Canvas(deviceBounds), cr_(cairo_reference(cr)), vector_(vectorTarget),
+      rasterScale_(rasterScale > 0 && std::isfinite(rasterScale) ? rasterScale : 1.0) {
+  levels_.push_back(Level{});
+  cairo_save(cr_);
+}
+
+CairoCanvas::~CairoCanvas() {
+  finish();
+  cairo_restore(cr_);
+  cairo_destroy(cr_);
+}
+
+void CairoCanvas::finish() {
+  restoreToCount(1);
+  popDiffs(levels_.front());
+}
+
+void CairoCanvas::flushPending() {
+  if (getSaveCount() != 1 || levels_.front().diffs.empty()) {
+    cairo_surface_flush(cairo_get_target(cr_));
+    return;
+  }
+  // Composite the held-back drawing, then hold back again for what follows.
+  std::vector<DiffClip> diffs = levels_.front().diffs;
+  popDiffs(levels_.front());
+  for (const DiffClip& d : diffs) {
+    levels_.front().diffs.push_back(d);
+    cairo_push_group(cr_);
+  }
+  cairo_surface_flush(cairo_get_target(cr_));
+}
+
+bool CairoCanvas::setCTM(const Matrix& m) {
+  if (!cairoInvertible(m)) return false;
+  cairo_matrix_t cm = toCairo(m);
+  cairo_set_matrix(cr_, &cm);
+  return true;
+}
+
+void CairoCanvas::onSave() {
+  levels_.push_back(Level{});
+  cairo_save(cr_);
+}
+
+void CairoCanvas::onSaveLayer(const SaveLayerRec& rec) {
+  Level level;
+  level.isLayer = true;
+  if (rec.paint) {
+    level.hasPaint = true;
+    level.paint = *rec.paint;
+  }
+  cairo_save(cr_);
+  if (rec.bounds) {
+    Matrix m = getTotalMatrix();
+    if (setCTM(m)) {
+      cairo_new_path(cr_);
+      if (m.rectStaysRect()) {
+        Rect d = m.mapRect(*rec.bounds).roundOut();
+        cairo_identity_matrix(cr_);
+        cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
+      } else {
+        cairo_rectangle(cr_, rec.bounds->left, rec.bounds->top, rec.bounds->width(), rec.bounds->height());
+      }
+      cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+      cairo_clip(cr_);
+    }
+  }
+  level.extent = getDeviceClipBounds();
+  levels_.push_back(std::move(level));
+  cairo_push_group(cr_);
+}
+
+void CairoCanvas::popDiffs(Level& level) {
+  while (!level.diffs.empty()) {
+    DiffClip d = std::move(level.diffs.back());
+    level.diffs.pop_back();
+    cairo_pattern_t* content = cairo_pop_group(cr_);
+    cairo_matrix_t id;
+    cairo_matrix_init_identity(&id);
+    cairo_pattern_set_matrix(content, &id);
+    // Mask: everything except the path.
+    cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
+    cairo_identity_matrix(cr_);
+    cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr_);
+    if (setCTM(d.matrix)) {
+      cairo_new_path(cr_);
+      emitPath(d.path, d.matrix);
+      cairo_set_fill_rule(cr_, d.path.isEvenOdd() ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      cairo_set_antialias(cr_, d.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+      cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+      cairo_fill(cr_);
+    }
+    cairo_pattern_t* mask = cairo_pop_group(cr_);
+    cairo_pattern_set_matrix(mask, &id);
+    cairo_identity_matrix(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    cairo_set_source(cr_, content);
+    cairo_mask(cr_, mask);
+    cairo_pattern_destroy(mask);
+    cairo_pattern_destroy(content);
+  }
+}
+
+void CairoCanvas::onRestore() {
+  if (levels_.size() <= 1) return;
+  Level level = std::move(levels_.back());
+  levels_.pop_back();
+  popDiffs(level);
+  if (!level.isLayer) {
+    cairo_restore(cr_);
+    return;
+  }
+  cairo_pattern_t* layer = cairo_pop_group(cr_);
+  cairo_matrix_t id;
+  cairo_matrix_init_identity(&id);
+  cairo_pattern_set_matrix(layer, &id);
+  cairo_identity_matrix(cr_);
+  double alpha = level.hasPaint ? level.paint.alphaf() : 1.0;
+  BlendMode mode = level.hasPaint ? level.paint.blendMode() : BlendMode::SrcOver;
+  const ColorFilter* cf = level.hasPaint ? level.paint.colorFilter().get() : nullptr;
+  if (cf && !level.extent.isEmpty()) {
+    cairo_surface_t* s = nullptr;
+    cairo_pattern_get_surface(layer, &s);
+    if (!vector_ && s && cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE &&
+        cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32) {
+      cairo_surface_flush(s);
+      unsigned char* data = cairo_image_surface_get_data(s);
+      int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+      int stride = cairo_image_surface_get_stride(s);
+      for (int y = 0; y < h; ++y) cf->filterPixels(reinterpret_cast<uint32_t*>(data + y * stride), w);
+      cairo_surface_mark_dirty(s);
+    } else {
+      cairo_pattern_t* r = rasterizePattern(layer, Matrix(), level.extent, cf, 1.0);
+      cairo_pattern_destroy(layer);
+      layer = r;
+    }
+  }
+  if (layer && alpha > 0) {
+    if (needsCoverageLerp(mode) && !vector_ && mode == BlendMode::Modulate) {
+      Geometry g;
+      g.kind = Geometry::PaintAll;
+      softwareBlend(layer, Matrix(), alpha, mode, g, level.extent);
+    } else {
+      cairo_set_source(cr_, layer);
+      cairo_set_operator(cr_, toCairoOperator(mode));
+      if (alpha >= 1) cairo_paint(cr_);
+      else cairo_paint_with_alpha(cr_, alpha);
+    }
+  }
+  if (layer) cairo_pattern_destroy(layer);
+  cairo_restore(cr_);
+}
+
+void CairoCanvas::emitPath(const Path& path, const Matrix& m) {
+  Rect db = m.mapRect(path.bounds());
+  bool safe = db.isFinite() && std::fabs(db.left) < kMaxDeviceCoord && std::fabs(db.right) < kMaxDeviceCoord &&
+              std::fabs(db.top) < kMaxDeviceCoord && std::fabs(db.bottom) < kMaxDeviceCoord;
+  if (!safe) {
+    // Huge geometry: flatten in device space, cut to a window well outside the
+    // device, and hand Cairo the pieces mapped back to user space.
+    Matrix inv;
+    if (!m.invert(&inv)) return;
+    Rect window = deviceBounds().outset(4096, 4096);
+    for (auto& poly : flattenDevice(path, m)) {
+      auto clipped = clipPolygon(poly, window);
+      if (clipped.size() < 2) continue;
+      Point p0 = inv.mapPoint(clipped[0]);
+      cairo_move_to(cr_, p0.x, p0.y);
+      for (size_t i = 1; i < clipped.size(); ++i) {
+        Point p = inv.mapPoint(clipped[i]);
+        cairo_line_to(cr_, p.x, p.y);
+      }
+      cairo_close_path(cr_);
+    }
+    return;
+  }
+  const auto& verbs = path.verbs();
+  const auto& pts = path.points();
+  const auto& weights = path.conicWeights();
+  size_t pi = 0, wi = 0;
+  Point last{};
+  std::vector<Point> quads;
+  double tol = 0.1 / std::max(m.maxScale(), 1e-9);
+  for (Verb v : verbs) {
+    switch (v) {
+      case Verb::Move:
+        last = pts[pi++];
+        cairo_move_to(cr_, last.x, last.y);
+        break;
+      case Verb::Line:
+        last = pts[pi++];
+        cairo_line_to(cr_, last.x, last.y);
+        break;
+      case Verb::Quad: {
+        Point c = pts[pi], e = pts[pi + 1];
+        pi += 2;
+        Point c1 = last + (c - last) * (2.0 / 3.0), c2 = e + (c - e) * (2.0 / 3.0);
+        cairo_curve_to(cr_, c1.x, c1.y, c2.x, c2.y, e.x, e.y);
+        last = e;
+        break;
+      }
+      case Verb::Conic: {
+        Point c = pts[pi], e = pts[pi + 1];
+        pi += 2;
+        double w = wi < weights.size() ? weights[wi] : 1.0;
+        ++wi;
+        quads.clear();
+        Path::conicToQuads(last, c, e, w, tol, &quads);
+        Point from = last;
+        for (size_t q = 0; q + 1 < quads.size(); q += 2) {
+          Point qc = quads[q], qe = quads[q + 1];
+          Point c1 = from + (qc - from) * (2.0 / 3.0), c2 = qe + (qc - qe) * (2.0 / 3.0);
+          cairo_curve_to(cr_, c1.x, c1.y, c2.x, c2.y, qe.x, qe.y);
+          from = qe;
+        }
+        last = e;
+        break;
+      }
+      case Verb::Cubic: {
+        Point a = pts[pi], b = pts[pi + 1], e = pts[pi + 2];
+        pi += 3;
+        cairo_curve_to(cr_, a.x, a.y, b.x, b.y, e.x, e.y);
+        last = e;
+        break;
+      }
+      case Verb::Close: cairo_close_path(cr_); break;
+    }
+  }
+}
+
+// Emits the geometry and paints it with the current source and operator.
+// Returns false when nothing could be emitted.
+bool CairoCanvas::emitCoverage(const Geometry& g) {
+  const Matrix& m = getTotalMatrix();
+  if (!setCTM(m)) return false;
+  cairo_new_path(cr_);
+  cairo_set_antialias(cr_, g.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  if (g.kind == Geometry::PaintAll) {
+    cairo_paint(cr_);
+    return true;
+  }
+  bool inverse = g.fill == FillType::InverseWinding || g.fill == FillType::InverseEvenOdd;
+  bool evenOdd = g.fill == FillType::EvenOdd || g.fill == FillType::InverseEvenOdd;
+  if (inverse && g.kind == Geometry::Fill) {
+    // Inverse fill: the device area minus the shape, as one even-odd path.
+    cairo_identity_matrix(cr_);
+    Rect d = deviceBounds().outset(16, 16);
+    cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
+    setCTM(m);
+  }
+  if (g.path) {
+    emitPath(*g.path, m);
+  } else if (g.oval) {
+    Path p;
+    p.addOval(g.rect);
+    emitPath(p, m);
+  } else {
+    Rect db = m.mapRect(g.rect);
+    if (!db.isFinite() || std::fabs(db.left) > kMaxDeviceCoord || std::fabs(db.right) > kMaxDeviceCoord ||
+        std::fabs(db.top) > kMaxDeviceCoord || std::fabs(db.bottom) > kMaxDeviceCoord) {
+      Path p;
+      p.addRect(g.rect);
+      emitPath(p, m);
+    } else {
+      cairo_rectangle(cr_, g.rect.left, g.rect.top, g.rect.width(), g.rect.height());
+    }
+  }
+  if (g.kind == Geometry::Fill) {
+    bool eo = evenOdd || (inverse && isSingleConvexContour(*g.path));
+    if (inverse && !evenOdd && !eo) {
+      // Winding inverse of an arbitrary path: fill the area the shape leaves.
+      cairo_new_path(cr_);
+      cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
+      cairo_identity_matrix(cr_);
+      cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+      cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+      cairo_paint(cr_);
+      setCTM(m);
+      emitPath(*g.path, m);
+      cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+      cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+      cairo_fill(cr_);
+      cairo_pattern_t* mask = cairo_pop_group(cr_);
+      cairo_matrix_t id;
+      cairo_matrix_init_identity(&id);
+      cairo_pattern_set_matrix(mask, &id);
+      cairo_identity_matrix(cr_);
+      cairo_mask(cr_, mask);
+      cairo_pattern_destroy(mask);
+      return true;
+    }
+    cairo_set_fill_rule(cr_, eo ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr_);
+    return true;
+  }
+  // Stroke (and fill).
+  if (g.kind == Geometry::StrokeAndFill) {
+    cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_fill_preserve(cr_);
+  }
+  const StrokeStyle& s = g.stroke;
+  cairo_set_line_cap(cr_, s.cap == StrokeCap::Round    ? CAIRO_LINE_CAP_ROUND
+                          : s.cap == StrokeCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                       : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr_, s.join == StrokeJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                           : s.join == StrokeJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                         : CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cr_, std::isfinite(s.miterLimit) && s.miterLimit >= 1 ? s.miterLimit : 1.0);
+  if (s.isHairline()) {
+    cairo_identity_matrix(cr_);
+    cairo_set_line_width(cr_, 1.0);
+  } else {
+    cairo_set_line_width(cr_, s.width);
+  }
+  cairo_stroke(cr_);
+  return true;
+}
+
+Rect CairoCanvas::drawBounds(const Geometry& g) const {
+  Rect clip = getDeviceClipBounds();
+  if (g.kind == Geometry::PaintAll || g.fill == FillType::InverseWinding || g.fill == FillType::InverseEvenOdd)
+    return clip;
+  const Matrix& m = getTotalMatrix();
+  Rect local = g.path ? g.path->bounds() : g.rect;
+  Rect d = m.mapRect(local);
+  if (g.kind != Geometry::Fill) {
+    double w = g.stroke.isHairline() ? 1.0 : g.stroke.width * m.maxScale();
+    double k = g.stroke.join == StrokeJoin::Miter ? std::max(1.0, g.stroke.miterLimit) : 1.5;
+    if (g.stroke.cap == StrokeCap::Square) k = std::max(k, 1.5);
+    double out = w * k / 2 + 1;
+    if (!std::isfinite(out)) return clip;
+    d = d.outset(out, out);
+  }
+  d = d.outset(1, 1);
+  if (!d.isFinite()) return clip;
+  if (!d.intersect(clip)) return Rect();
+  return d.roundOut();
+}
+
+// Renders a pattern (under ctm) into an image covering deviceRect, optionally
+// colour-filtered, and returns it as a pattern in the same user space.
+cairo_pattern_t* CairoCanvas::rasterizePattern(cairo_pattern_t* p, const Matrix& ctm, const Rect& deviceRect,
+                                               const ColorFilter* cf, double alpha) {
+  if (deviceRect.isEmpty()) return nullptr;
+  double scale = vector_ ? rasterScale_ : 1.0;
+  double area = deviceRect.width() * deviceRect.height() * scale * scale;
+  if (area > kMaxRasterPixels) scale *= std::sqrt(kMaxRasterPixels / area);
+  int w = std::max(1, static_cast<int>(std::ceil(deviceRect.width() * scale)));
+  int h = std::max(1, static_cast<int>(std::ceil(deviceRect.height() * scale)));
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    return nullptr;
+  }
+  Matrix toImage = Matrix::Scale(scale, scale) * Matrix::Translate(-deviceRect.left, -deviceRect.top);
+  cairo_t* t = cairo_create(img);
+  cairo_matrix_t cm = toCairo(toImage * ctm);
+  cairo_set_matrix(t, &cm);
+  cairo_set_source(t, p);
+  if (alpha >= 1) cairo_paint(t);
+  else cairo_paint_with_alpha(t, alpha);
+  cairo_destroy(t);
+  cairo_surface_flush(img);
+  if (cf) {
+    unsigned char* data = cairo_image_surface_get_data(img);
+    int stride = cairo_image_surface_get_stride(img);
+    for (int y = 0; y < h; ++y) cf->filterPixels(reinterpret_cast<uint32_t*>(data + y * stride), w);
+    cairo_surface_mark_dirty(img);
+  }
+  cairo_pattern_t* out = cairo_pattern_create_for_surface(img);
+  cairo_surface_destroy(img);
+  cairo_matrix_t pm = toCairo(toImage * ctm);  // user -> image pixels
+  cairo_pattern_set_matrix(out, &pm);
+  cairo_pattern_set_extend(out, CAIRO_EXTEND_NONE);
+  cairo_pattern_set_filter(out, scale == 1.0 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+  return out;
+}
+
+// Evaluates a shader per pixel over deviceRect (sweep gradients, images whose
+// axes tile differently). Returns a pattern in the current user space.
+cairo_pattern_t* CairoCanvas::rasterizeShader(const Shader& s, float alpha, const Rect& deviceRect) {
+  if (deviceRect.isEmpty()) return nullptr;
+  const Matrix total = getTotalMatrix();
+  Matrix toShader;
+  if (!(total * s.localMatrix()).invert(&toShader)) return nullptr;
+  double scale = vector_ ? rasterScale_ : 1.0;
+  double area = deviceRect.width() * deviceRect.height() * scale * scale;
+  if (area > kMaxRasterPixels) scale *= std::sqrt(kMaxRasterPixels / area);
+  int w = std::max(1, static_cast<int>(std::ceil(deviceRect.width() * scale)));
+  int h = std::max(1, static_cast<int>(std::ceil(deviceRect.height() * scale)));
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    return nullptr;
+  }
+  cairo_surface_flush(img);
+  unsigned char* data = cairo_image_surface_get_data(img);
+  int stride = cairo_image_surface_get_stride(img);
+  Matrix pixelToShader = toShader * Matrix::Translate(deviceRect.left, deviceRect.top) * Matrix::Scale(1 / scale, 1 / scale);
+
+  if (s.kind() == Shader::Kind::Sweep) {
+    constexpr int kLut = 1024;
+    std::vector<uint32_t> lut(kLut);
+    for (int i = 0; i < kLut; ++i) lut[i] = premulF(s.gradientColorAt(static_cast<float>(i) / (kLut - 1)), alpha);
+    double t0 = s.t0(), span = s.t1() - s.t0();
+    Point c = s.p0();
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+      for (int x = 0; x < w; ++x) {
+        Point p = pixelToShader.mapPoint({x + 0.5, y + 0.5}) - c;
+        double ang = std::atan2(p.y, p.x) * (180.0 / M_PI);
+        if (ang < 0) ang += 360;
+        float t = tileT(static_cast<float>((ang - t0) / span), s.tileX());
+        row[x] = t < 0 ? 0 : lut[static_cast<int>(t * (kLut - 1) + 0.5f)];
+      }
+    }
+  } else if (s.kind() == Shader::Kind::Image) {
+    Sampler smp;
+    if (!s.image()->peekPixels(&smp.pm) || smp.pm.isEmpty()) {
+      cairo_surface_destroy(img);
+      return nullptr;
+    }
+    smp.tx = s.tileX();
+    smp.ty = s.tileY();
+    smp.linear = s.sampling().cubic || s.sampling().filter == FilterMode::Linear;
+    uint32_t a8 = static_cast<uint32_t>(std::clamp(alpha, 0.f, 1.f) * 255.f + 0.5f);
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+      for (int x = 0; x < w; ++x) {
+        Point p = pixelToShader.mapPoint({x + 0.5, y + 0.5});
+        uint32_t px = smp.at(p.x, p.y);
+        if (a8 != 255) {
+          uint32_t o = 0;
+          for (int sh = 0; sh < 32; sh += 8) o |= mulDiv255((px >> sh) & 0xFF, a8) << sh;
+          px = o;
+        }
+        row[x] = px;
+      }
+    }
+  } else {
+    cairo_surface_destroy(img);
+    return nullptr;
+  }
+  cairo_surface_mark_dirty(img);
+  cairo_pattern_t* out = cairo_pattern_create_for_surface(img);
+  cairo_surface_destroy(img);
+  Matrix toImage = Matrix::Scale(scale, scale) * Matrix::Translate(-deviceRect.left, -deviceRect.top) * total;
+  cairo_matrix_t pm = toCairo(toImage);
+  cairo_pattern_set_matrix(out, &pm);
+  cairo_pattern_set_extend(out, CAIRO_EXTEND_NONE);
+  cairo_pattern_set_filter(out, scale == 1.0 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+  return out;
+}
+
+// The picture's tile rendered at the resolution it is drawn at, as a pattern in
+// the shader's space (local matrix applied by the caller).
+cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
+  const Rect& tile = s.tile();
+  double scale = (getTotalMatrix() * s.localMatrix()).maxScale() * (vector_ ? rasterScale_ : 1.0);
+  if (!(scale > 0) || !std::isfinite(scale)) return nullptr;
+  double area = tile.width() * tile.height() * scale * scale;
+  if (area > kMaxRasterPixels) scale *= std::sqrt(kMaxRasterPixels / area);
+  int w = std::max(1, static_cast<int>(std::ceil(tile.width() * scale)));
+  int h = std::max(1, static_cast<int>(std::ceil(tile.height() * scale)));
+  double sx = w / tile.width(), sy = h / tile.height();
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    return nullptr;
+  }
+  {
+    cairo_t* t = cairo_create(img);
+    CairoCanvas c(t, Rect::WH(w, h), false);
+    cairo_destroy(t);
+    c.scale(sx, sy);
+    c.translate(-tile.left, -tile.top);
+    s.picture()->playback(&c);
+    c.finish();
+  }
+  cairo_surface_flush(img);
+  cairo_pattern_t* out = cairo_pattern_create_for_surface(img);
+  cairo_surface_destroy(img);
+  cairo_matrix_t pm = toCairo(Matrix::Scale(sx, sy) * Matrix::Translate(-tile.left, -tile.top));
+  cairo_pattern_set_matrix(out, &pm);
+  return out;
+}
+
+CairoCanvas::Source CairoCanvas::makeSource(const Paint& paint, const Rect& deviceRect) {
+  Source src;
+  const Shader* sh = paint.shader().get();
+  const ColorFilter* cf = paint.colorFilter().get();
+  float alpha = paint.alphaf();
+  if (!sh || sh->kind() == Shader::Kind::Color) {
+    Color4f c = sh ? sh->colors()[0] : paint.color4f();
+    if (sh) c.a *= alpha;
+    if (cf) c = cf->filterColor4f(c);
+    src.pattern = cairo_pattern_create_rgba(c.r, c.g, c.b, c.a);
+    return src;
+  }
+  Matrix local = sh->localMatrix();
+  Matrix invLocal;
+  if (!local.invert(&invLocal) || !cairoInvertible(local)) return src;
+  cairo_pattern_t* p = nullptr;
+  switch (sh->kind()) {
+    case Shader::Kind::Linear:
+    case Shader::Kind::Radial:
+    case Shader::Kind::TwoPointConical: {
+      if (sh->kind() == Shader::Kind::Linear)
+        p = cairo_pattern_create_linear(sh->p0().x, sh->p0().y, sh->p1().x, sh->p1().y);
+      else if (sh->kind() == Shader::Kind::Radial)
+        p = cairo_pattern_create_radial(sh->p0().x, sh->p0().y, 0, sh->p0().x, sh->p0().y, sh->r0());
+      else
+        p = cairo_pattern_create_radial(sh->p0().x, sh->p0().y, sh->r0(), sh->p1().x, sh->p1().y, sh->r1());
+      const auto& cols = sh->colors();
+      const auto& pos = sh->positions();
+      for (size_t i = 0; i < cols.size(); ++i)
+        cairo_pattern_add_color_stop_rgba(p, pos[i], cols[i].r, cols[i].g, cols[i].b, cols[i].a * alpha);
+      cairo_pattern_set_extend(p, toExtend(sh->tileX()));
+      break;
+    }
+    case Shader::Kind::Sweep:
+      src.pattern = rasterizeShader(*sh, alpha, deviceRect);
+      if (src.pattern && cf) {
+        cairo_pattern_t* f = rasterizePattern(src.pattern, getTotalMatrix(), deviceRect, cf, 1.0);
+        cairo_pattern_destroy(src.pattern);
+        src.pattern = f;
+      }
+      return src;
+    case Shader::Kind::Image: {
+      if (sh->tileX() != sh->tileY()) {
+        src.pattern = rasterizeShader(*sh, alpha, deviceRect);
+        if (src.pattern && cf) {
+          cairo_pattern_t* f = rasterizePattern(src.pattern, getTotalMatrix(), deviceRect, cf, 1.0);
+          cairo_pattern_destroy(src.pattern);
+          src.pattern = f;
+        }
+        return src;
+      }
+      cairo_surface_t* s = cairoSurfaceForImage(sh->image());
+      if (!s) return src;
+      p = cairo_pattern_create_for_surface(s);
+      cairo_surface_destroy(s);
+      cairo_pattern_set_extend(p, toExtend(sh->tileX()));
+      cairo_pattern_set_filter(p, toFilter(sh->sampling()));
+      src.extraAlpha = alpha;
+      break;
+    }
+    case Shader::Kind::Picture: {
+      p = picturePattern(*sh);
+      if (!p) return src;
+      cairo_matrix_t pm;
+      cairo_pattern_get_matrix(p, &pm);
+      Matrix tileM{pm.xx, pm.yx, pm.xy, pm.yy, pm.x0, pm.y0};
+      cairo_matrix_t full = toCairo(tileM * invLocal);
+      cairo_pattern_set_matrix(p, &full);
+      if (sh->tileX() != sh->tileY()) {
+        // Mixed tiling: approximate with the x mode (rare in practice).
+      }
+      cairo_pattern_set_extend(p, toExtend(sh->tileX()));
+      cairo_pattern_set_filter(p, toFilter(sh->sampling()));
+      src.extraAlpha = alpha;
+      if (cf) {
+        cairo_pattern_t* f = rasterizePattern(p, getTotalMatrix(), deviceRect, cf, src.extraAlpha);
+        cairo_pattern_destroy(p);
+        src.pattern = f;
+        src.extraAlpha = 1;
+        return src;
+      }
+      src.pattern = p;
+      return src;
+    }
+    case Shader::Kind::Mesh: {
+      p = cairo_pattern_create_mesh();
+      for (const CoonsPatch& patch : sh->patches()) {
+        const auto& c = patch.cubics;
+        cairo_mesh_pattern_begin_patch(p);
+        cairo_mesh_pattern_move_to(p, c[0].x, c[0].y);
+        for (int k = 0; k < 4; ++k) {
+          const Point& a = c[1 + 3 * k];
+          const Point& b = c[2 + 3 * k];
+          const Point& e = c[(3 + 3 * k) % 12];
+          cairo_mesh_pattern_curve_to(p, a.x, a.y, b.x, b.y, e.x, e.y);
+        }
+        for (int k = 0; k < 4; ++k) {
+          const Color4f& col = patch.colors[k];
+          cairo_mesh_pattern_set_corner_color_rgba(p, k, col.r, col.g, col.b, col.a * alpha);
+        }
+        cairo_mesh_pattern_end_patch(p);
+      }
+      break;
+    }
+    case Shader::Kind::Color: break;
+  }
+  if (!p) return src;
+  if (sh->kind() != Shader::Kind::Picture) {
+    cairo_matrix_t pm = toCairo(invLocal);
+    cairo_pattern_set_matrix(p, &pm);
+  }
+  if (cairo_pattern_status(p) != CAIRO_STATUS_SUCCESS) {
+    cairo_pattern_destroy(p);
+    return src;
+  }
+  if (cf) {
+    cairo_pattern_t* f = rasterizePattern(p, getTotalMatrix(), deviceRect, cf, src.extraAlpha);
+    cairo_pattern_destroy(p);
+    src.pattern = f;
+    src.extraAlpha = 1;
+    return src;
+  }
+  src.pattern = p;
+  return src;
+}
+
+// Exact compositing on pixels: dst = lerp(dst, blend(src, dst), coverage), for
+// modes Cairo lacks or applies outside the shape. Raster targets only.
+bool CairoCanvas::softwareBlend(cairo_pattern_t* src, const Matrix& srcCTM, double alpha, BlendMode mode,
+                                const Geometry& g, const Rect& deviceRect) {
+  cairo_surface_t* target = cairo_get_group_target(cr_);
+  if (vector_ || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+    return false;
+  double ox = 0, oy = 0;
+  cairo_surface_get_device_offset(target, &ox, &oy);
+  int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+
+  // Coverage of the geometry under the clip.
+  cairo_save(cr_);
+  cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
+  cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+  emitCoverage(g);
+  cairo_pattern_t* maskPat = cairo_pop_group(cr_);
+  cairo_restore(cr_);
+  cairo_surface_t* mask = nullptr;
+  cairo_pattern_get_surface(maskPat, &mask);
+  if (!mask || cairo_surface_get_type(mask) != CAIRO_SURFACE_TYPE_IMAGE) {
+    cairo_pattern_destroy(maskPat);
+    return false;
+  }
+  cairo_surface_flush(mask);
+  double mox = 0, moy = 0;
+  cairo_surface_get_device_offset(mask, &mox, &moy);
+  int mw = cairo_image_surface_get_width(mask), mh = cairo_image_surface_get_height(mask);
+  cairo_format_t mf = cairo_image_surface_get_format(mask);
+
+  Rect region = Rect::LTRB(-mox, -moy, -mox + mw, -moy + mh);
+  Rect tb = Rect::LTRB(-ox, -oy, -ox + tw, -oy + th);
+  Rect dr = deviceRect.roundOut();
+  if (!region.intersect(tb) || !region.intersect(dr)) {
+    cairo_pattern_destroy(maskPat);
+    return true;
+  }
+  int rx = static_cast<int>(region.left), ry = static_cast<int>(region.top);
+  int rw = static_cast<int>(region.width()), rh = static_cast<int>(region.height());
+
+  // Source colours over the region, unclipped.
+  cairo_surface_t* srcImg = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rw, rh);
+  cairo_t* t = cairo_create(srcImg);
+  cairo_matrix_t cm = toCairo(Matrix::Translate(-rx, -ry) * srcCTM);
+  cairo_set_matrix(t, &cm);
+  cairo_set_source(t, src);
+  if (alpha >= 1) cairo_paint(t);
+  else cairo_paint_with_alpha(t, alpha);
+  cairo_destroy(t);
+  cairo_surface_flush(srcImg);
+
+  cairo_surface_flush(target);
+  unsigned char* tdata = cairo_image_surface_get_data(target);
+  int tstride = cairo_image_surface_get_stride(target);
+  unsigned char* sdata = cairo_image_surface_get_data(srcImg);
+  int sstride = cairo_image_surface_get_stride(srcImg);
+  unsigned char* mdata = cairo_image_surface_get_data(mask);
+  int mstride = cairo_image_surface_get_stride(mask);
+  std::vector<uint8_t> cov(rw);
+  for (int y = 0; y < rh; ++y) {
+    int dy = ry + y;
+    const uint8_t* mrow = mdata + (dy + static_cast<int>(moy)) * mstride;
+    for (int x = 0; x < rw; ++x) {
+      int mx = rx + x + static_cast<int>(mox);
+      cov[x] = mf == CAIRO_FORMAT_A8 ? mrow[mx] : static_cast<uint8_t>(reinterpret_cast<const uint32_t*>(mrow)[mx] >> 24);
+    }
+    auto* drow = reinterpret_cast<uint32_t*>(tdata + (dy + static_cast<int>(oy)) * tstride) + (rx + static_cast<int>(ox));
+    blendRow(mode, reinterpret_cast<const uint32_t*>(sdata + y * sstride), cov.data(), drow, rw);
+  }
+  cairo_surface_mark_dirty_rectangle(target, rx + static_cast<int>(ox), ry + static_cast<int>(oy), rw, rh);
+  cairo_surface_destroy(srcImg);
+  cairo_pattern_destroy(maskPat);
+  return true;
+}
+
+void CairoCanvas::draw(const Geometry& g, const Paint& paint, Rect deviceRect, cairo_pattern_t* sourceOverride) {
+  if (paint.nothingToDraw() && !sourceOverride) return;
+  const Matrix& m = getTotalMatrix();
+  if (!cairoInvertible(m)) return;
+  if (g.kind == Geometry::Stroke || g.kind == Geometry::StrokeAndFill) {
+    const StrokeStyle& s = g.stroke;
+    if (!(s.width >= 0) || !std::isfinite(s.width) || s.width * m.maxScale() > kMaxDeviceCoord) return;
+  }
+  if (deviceRect.isEmpty()) return;
+  Source src;
+  if (sourceOverride) {
+    src.pattern = sourceOverride;
+    src.extraAlpha = paint.alphaf();
+    if (const ColorFilter* cf = paint.colorFilter().get()) {
+      src.pattern = rasterizePattern(sourceOverride, m, deviceRect, cf, src.extraAlpha);
+      src.extraAlpha = 1;
+    } else {
+      cairo_pattern_reference(sourceOverride);
+    }
+  } else {
+    src = makeSource(paint, deviceRect);
+  }
+  if (!src.pattern) return;
+  BlendMode mode = paint.blendMode();
+  if (mode == BlendMode::Clear) {
+    // Cairo's CLEAR misbehaves on some stroke paths; destination-out with an
+    // opaque source is the same operation.
+    cairo_pattern_destroy(src.pattern);
+    src.pattern = cairo_pattern_create_rgba(0, 0, 0, 1);
+    src.extraAlpha = 1;
+    mode = BlendMode::DstOut;
+  }
+  cairo_save(cr_);
+  if (needsCoverageLerp(mode) && !vector_ && softwareBlend(src.pattern, m, src.extraAlpha, mode, g, deviceRect)) {
+    // done on pixels
+  } else if (needsCoverageLerp(mode) && g.kind == Geometry::Fill) {
+    // Clip to the shape, then paint: Cairo blends through the clip's coverage.
+    if (setCTM(m)) {
+      cairo_new_path(cr_);
+      cairo_set_antialias(cr_, g.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+      if (g.path) emitPath(*g.path, m);
+      else if (g.oval) { Path p; p.addOval(g.rect); emitPath(p, m); }
+      else cairo_rectangle(cr_, g.rect.left, g.rect.top, g.rect.width(), g.rect.height());
+      cairo_set_fill_rule(cr_, g.fill == FillType::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      cairo_clip(cr_);
+      cairo_set_source(cr_, src.pattern);
+      cairo_set_operator(cr_, toCairoOperator(mode));
+      cairo_paint_with_alpha(cr_, src.extraAlpha);
+    }
+  } else if (g.kind == Geometry::StrokeAndFill || (src.extraAlpha < 1 && g.kind == Geometry::Stroke)) {
+    // Union coverage first, so overlaps of fill and stroke are painted once.
+    cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
+    cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    emitCoverage(g);
+    cairo_pattern_t* mask = cairo_pop_group(cr_);
+    cairo_matrix_t id;
+    cairo_matrix_init_identity(&id);
+    cairo_pattern_set_matrix(mask, &id);
+    if (setCTM(m)) {
+      if (src.extraAlpha < 1) {
+        cairo_push_group(cr_);
+        cairo_set_source(cr_, src.pattern);
+        cairo_identity_matrix(cr_);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+        cairo_mask(cr_, mask);
+        cairo_pop_group_to_source(cr_);
+        cairo_set_operator(cr_, toCairoOperator(mode));
+        cairo_paint_with_alpha(cr_, src.extraAlpha);
+      } else {
+        cairo_set_source(cr_, src.pattern);
+        cairo_identity_matrix(cr_);
+        cairo_set_operator(cr_, toCairoOperator(mode));
+        cairo_mask(cr_, mask);
+      }
+    }
+    cairo_pattern_destroy(mask);
+  } else if (src.extraAlpha < 1) {
+    if (setCTM(m)) {
+      cairo_set_source(cr_, src.pattern);
+      cairo_set_operator(cr_, toCairoOperator(mode));
+      if (g.kind == Geometry::PaintAll) {
+        cairo_paint_with_alpha(cr_, src.extraAlpha);
+      } else {
+        cairo_new_path(cr_);
+        cairo_set_antialias(cr_, g.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        if (g.path) emitPath(*g.path, m);
+        else if (g.oval) { Path p; p.addOval(g.rect); emitPath(p, m); }
+        else cairo_rectangle(cr_, g.rect.left, g.rect.top, g.rect.width(), g.rect.height());
+        cairo_set_fill_rule(cr_, g.fill == FillType::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        if (g.fill == FillType::InverseWinding || g.fill == FillType::InverseEvenOdd) {
+          cairo_new_path(cr_);
+          cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
+          cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+          emitCoverage(g);
+          cairo_pattern_t* mask = cairo_pop_group(cr_);
+          cairo_push_group(cr_);
+          setCTM(m);
+          cairo_set_source(cr_, src.pattern);
+          cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+          cairo_mask(cr_, mask);
+          cairo_pop_group_to_source(cr_);
+          cairo_set_operator(cr_, toCairoOperator(mode));
+          cairo_paint_with_alpha(cr_, src.extraAlpha);
+          cairo_pattern_destroy(mask);
+        } else {
+          cairo_clip(cr_);
+          cairo_paint_with_alpha(cr_, src.extraAlpha);
+        }
+      }
+    }
+  } else {
+    // The common case: one Cairo fill, stroke or paint.
+    if (setCTM(m)) {
+      cairo_set_source(cr_, src.pattern);
+      cairo_set_operator(cr_, toCairoOperator(mode));
+      emitCoverage(g);
+    }
+  }
+  cairo_restore(cr_);
+  cairo_pattern_destroy(src.pattern);
+}
+
+void CairoCanvas::onDrawPaint(const Paint& paint) {
+  Geometry g;
+  g.kind = Geometry::PaintAll;
+  draw(g, paint, getDeviceClipBounds());
+}
+
+namespace {
+
+CairoCanvas::Geometry::Kind kindFor(const Paint& p) {
+  switch (p.style()) {
+    case PaintStyle::Fill: return CairoCanvas::Geometry::Fill;
+    case PaintStyle::Stroke: return CairoCanvas::Geometry::Stroke;
+    case PaintStyle::StrokeAndFill: return CairoCanvas::Geometry::StrokeAndFill;
+  }
+  return CairoCanvas::Geometry::Fill;
+}
+
+}  // namespace
+
+void CairoCanvas::onDrawRect(const Rect& r, const Paint& paint) {
+  Geometry g;
+  g.kind = kindFor(paint);
+  g.rect = r;
+  g.antiAlias = paint.isAntiAlias();
+  g.stroke = paint.strokeStyle();
+  draw(g, paint, drawBounds(g));
+}
+
+void CairoCanvas::onDrawOval(const Rect& r, const Paint& paint) {
+  Geometry g;
+  g.kind = kindFor(paint);
+  g.rect = r;
+  g.oval = true;
+  g.antiAlias = paint.isAntiAlias();
+  g.stroke = paint.strokeStyle();
+  draw(g, paint, drawBounds(g));
+}
+
+void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
+  Geometry g;
+  g.kind = kindFor(paint);
+  g.path = &path;
+  g.fill = path.fillType();
+  if (g.kind != Geometry::Fill) {
+    // Strokes ignore the fill rule's inverse; the filled part of stroke-and-fill keeps it.
+    if (g.fill == FillType::InverseWinding) g.fill = FillType::Winding;
+    if (g.fill == FillType::InverseEvenOdd) g.fill = FillType::EvenOdd;
+  }
+  g.antiAlias = paint.isAntiAlias();
+  g.stroke = paint.strokeStyle();
+  draw(g, paint, drawBounds(g));
+}
+
+void CairoCanvas::onDrawImageRect(const ImageRef& image, const Rect& src, const Rect& dst, SamplingOptions sampling,
+                                  const Paint* paintIn, SrcRectConstraint constraint) {
+  cairo_surface_t* s = cairoSurfaceForImage(image);
+  if (!s) return;
+  cairo_surface_t* sub = nullptr;
+  Rect srcUse = src;
+  if (constraint == SrcRectConstraint::Strict && src != Rect::WH(image->width(), image->height())) {
+    Rect r = src.roundOut();
+    r.intersect(Rect::WH(image->width(), image->height()));
+    sub = cairo_surface_create_for_rectangle(s, r.left, r.top, r.width(), r.height());
+    srcUse = src.offset(-r.left, -r.top);
+  }
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(sub ? sub : s);
+  if (sub) cairo_surface_destroy(sub);
+  cairo_surface_destroy(s);
+  cairo_matrix_t pm = toCairo(Matrix::RectToRect(dst, srcUse));
+  cairo_pattern_set_matrix(p, &pm);
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(p, toFilter(sampling));
+  Paint paint = paintIn ? *paintIn : Paint();
+  paint.setStyle(PaintStyle::Fill);
+  Geometry g;
+  g.kind = Geometry::Fill;
+  g.rect = dst;
+  g.antiAlias = paint.isAntiAlias();
+  draw(g, paint, drawBounds(g), p);
+  cairo_pattern_destroy(p);
+}
+
+void CairoCanvas::onDrawPatch(const Point cubics[12], const Color colors[4], const Paint& paint) {
+  Path boundary;
+  boundary.moveTo(cubics[0]);
+  for (int k = 0; k < 4; ++k) boundary.cubicTo(cubics[1 + 3 * k], cubics[2 + 3 * k], cubics[(3 + 3 * k) % 12]);
+  boundary.close();
+  Geometry g;
+  g.kind = Geometry::Fill;
+  g.path = &boundary;
+  g.antiAlias = paint.isAntiAlias();
+  if (!colors) {
+    draw(g, paint, drawBounds(g));
+    return;
+  }
+  cairo_pattern_t* mesh = cairo_pattern_create_mesh();
+  cairo_mesh_pattern_begin_patch(mesh);
+  cairo_mesh_pattern_move_to(mesh, cubics[0].x, cubics[0].y);
+  for (int k = 0; k < 4; ++k) {
+    const Point& a = cubics[1 + 3 * k];
+    const Point& b = cubics[2 + 3 * k];
+    const Point& e = cubics[(3 + 3 * k) % 12];
+    cairo_mesh_pattern_curve_to(mesh, a.x, a.y, b.x, b.y, e.x, e.y);
+  }
+  for (int k = 0; k < 4; ++k) {
+    Color c = colors[k];
+    cairo_mesh_pattern_set_corner_color_rgba(mesh, k, ColorGetR(c) / 255.0, ColorGetG(c) / 255.0,
+                                             ColorGetB(c) / 255.0, ColorGetA(c) / 255.0);
+  }
+  cairo_mesh_pattern_end_patch(mesh);
+  Paint p = paint;
+  p.setShader(nullptr);
+  draw(g, p, drawBounds(g), mesh);
+  cairo_pattern_destroy(mesh);
+}
+
+void CairoCanvas::clipComplement(const Path* path, const Rect* rect, bool aa) {
+  const Matrix& m = getTotalMatrix();
+  if (!setCTM(m)) return;
+  cairo_new_path(cr_);
+  cairo_identity_matrix(cr_);
+  Rect d = deviceBounds().outset(16, 16);
+  cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
+  setCTM(m);
+  if (rect) cairo_rectangle(cr_, rect->left, rect->top, rect->width(), rect->height());
+  else emitPath(*path, m);
+  cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_set_antialias(cr_, aa ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  cairo_clip(cr_);
+}
+
+void CairoCanvas::onClipRect(const Rect& r, ClipOp op, bool aa) {
+  const Matrix& m = getTotalMatrix();
+  if (r.isEmpty() && op == ClipOp::Intersect) {
+    cairo_new_path(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_rectangle(cr_, 0, 0, 0, 0);
+    cairo_clip(cr_);
+    return;
+  }
+  if (!setCTM(m)) return;
+  if (op == ClipOp::Difference) {
+    clipComplement(nullptr, &r, aa);
+    return;
+  }
+  cairo_new_path(cr_);
+  cairo_set_antialias(cr_, aa ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  cairo_rectangle(cr_, r.left, r.top, r.width(), r.height());
+  cairo_clip(cr_);
+}
+
+void CairoCanvas::onClipPath(const Path& p, ClipOp op, bool aa) {
+  const Matrix& m = getTotalMatrix();
+  if (!setCTM(m)) return;
+  bool inside = (op == ClipOp::Intersect) != p.isInverseFillType();
+  if (inside) {
+    cairo_new_path(cr_);
+    if (p.isEmpty()) {
+      cairo_identity_matrix(cr_);
+      cairo_rectangle(cr_, 0, 0, 0, 0);
+    } else {
+      emitPath(p, m);
+    }
+    cairo_set_fill_rule(cr_, p.isEvenOdd() ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_set_antialias(cr_, aa ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_clip(cr_);
+    return;
+  }
+  if (p.isEmpty()) return;  // removing nothing
+  if (p.isEvenOdd() || isSingleConvexContour(p)) {
+    clipComplement(&p, nullptr, aa);
+    return;
+  }
+  // A winding path's outside cannot be one Cairo clip: draw what follows into a
+  // group and composite it through the path's complement at restore.
+  Path normal = p;
+  normal.setFillType(FillType::Winding);
+  levels_.back().diffs.push_back({std::move(normal), m, aa});
+  cairo_push_group(cr_);
+}
+
+}  // namespace gfx

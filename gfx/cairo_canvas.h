@@ -1,0 +1,98 @@
+// The canvas that draws through Cairo: raster surfaces, PDF pages and picture
+// tiles. Private to gfx; callers see Canvas.
+#pragma once
+
+#include <cairo.h>
+
+#include <vector>
+
+#include "gfx/canvas.h"
+
+namespace gfx {
+
+class CairoCanvas final : public Canvas {
+ public:
+  // Draws into cr (referenced for the canvas's lifetime). vectorTarget is true for
+  // PDF pages: work that needs pixels there is rasterised at rasterScale pixels
+  // per device unit.
+  CairoCanvas(cairo_t* cr, const Rect& deviceBounds, bool vectorTarget, double rasterScale = 1.0);
+  ~CairoCanvas() override;
+
+  cairo_t* cr() const { return cr_; }
+  // Composites work held back for difference clips at the outermost level so the
+  // target's pixels are complete (surfaces call this before handing pixels out).
+  void flushPending();
+  // Closes every open save and layer (for page ends and surface teardown).
+  void finish();
+
+ protected:
+  void onSave() override;
+  void onSaveLayer(const SaveLayerRec& rec) override;
+  void onRestore() override;
+  void onClipRect(const Rect& r, ClipOp op, bool aa) override;
+  void onClipPath(const Path& p, ClipOp op, bool aa) override;
+  void onDrawPaint(const Paint& paint) override;
+  void onDrawRect(const Rect& r, const Paint& paint) override;
+  void onDrawOval(const Rect& r, const Paint& paint) override;
+  void onDrawPath(const Path& path, const Paint& paint) override;
+  void onDrawImageRect(const ImageRef& image, const Rect& src, const Rect& dst, SamplingOptions sampling,
+                       const Paint* paint, SrcRectConstraint constraint) override;
+  void onDrawPatch(const Point cubics[12], const Color colors[4], const Paint& paint) override;
+
+ public:
+  // What a draw covers; emitted by emitCoverage.
+  struct Geometry {
+    enum Kind { PaintAll, Fill, Stroke, StrokeAndFill } kind = Fill;
+    const Path* path = nullptr;  // when null with Fill: rect
+    Rect rect;
+    bool oval = false;
+    FillType fill = FillType::Winding;
+    bool antiAlias = false;
+    StrokeStyle stroke;
+  };
+
+ private:
+  struct DiffClip {
+    Path path;
+    Matrix matrix;
+    bool antiAlias;
+  };
+  struct Level {
+    bool isLayer = false;
+    bool hasPaint = false;
+    Paint paint;
+    Rect extent;  // device extent of the layer
+    std::vector<DiffClip> diffs;
+  };
+  struct Source {
+    cairo_pattern_t* pattern = nullptr;
+    double extraAlpha = 1;  // alpha still to apply (not folded into the pattern)
+  };
+
+  bool setCTM(const Matrix& m);
+  void emitPath(const Path& path, const Matrix& m);
+  bool emitCoverage(const Geometry& g);
+  void draw(const Geometry& g, const Paint& paint, Rect deviceRect, cairo_pattern_t* sourceOverride = nullptr);
+  Source makeSource(const Paint& paint, const Rect& deviceRect);
+  cairo_pattern_t* rasterizeShader(const Shader& s, float alpha, const Rect& deviceRect);
+  cairo_pattern_t* rasterizePattern(cairo_pattern_t* p, const Matrix& ctm, const Rect& deviceRect,
+                                    const ColorFilter* cf, double alpha);
+  cairo_pattern_t* picturePattern(const Shader& s);
+  bool softwareBlend(cairo_pattern_t* src, const Matrix& srcCTM, double alpha, BlendMode mode, const Geometry& g,
+                     const Rect& deviceRect);
+  void clipComplement(const Path* path, const Rect* rect, bool aa);
+  void popDiffs(Level& level);
+  Rect drawBounds(const Geometry& g) const;
+
+  cairo_t* cr_;
+  bool vector_;
+  double rasterScale_;
+  std::vector<Level> levels_;
+};
+
+// Cairo helpers shared by the surfaces.
+cairo_operator_t toCairoOperator(BlendMode mode);
+// Wraps an image's pixels without a copy; the surface keeps the image alive.
+cairo_surface_t* cairoSurfaceForImage(const ImageRef& image);
+
+}  // namespace gfx

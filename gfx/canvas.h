@@ -1,0 +1,137 @@
+// Canvas: the drawing interface. Backends (raster and PDF surfaces, picture
+// recording, n-way forwarding) derive from it and implement the protected hooks;
+// the base keeps the save stack, the total matrix and the device clip bounds, and
+// drops draws whose geometry is not finite.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gfx/geometry.h"
+#include "gfx/glyph_run.h"
+#include "gfx/image.h"
+#include "gfx/paint.h"
+#include "gfx/path.h"
+#include "gfx/shader.h"
+
+namespace gfx {
+
+enum class ClipOp : uint8_t { Difference, Intersect };
+
+// For drawImageRect: Strict never samples outside src; Fast may (cheaper).
+enum class SrcRectConstraint : uint8_t { Strict, Fast };
+
+struct SaveLayerRec {
+  const Rect* bounds = nullptr;  // local-space hint; content outside is dropped
+  const Paint* paint = nullptr;  // alpha, blend mode, colour filter, image filter applied at restore
+  ImageFilterRef backdrop;       // reserved for backdrop filters; not applied yet
+};
+
+class Canvas {
+ public:
+  // deviceBounds: the device area the canvas draws into (the initial clip).
+  explicit Canvas(const Rect& deviceBounds);
+  virtual ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  // Save stack. save()/saveLayer() return the save count before the push,
+  // suitable for restoreToCount. The count starts at 1; restore() at 1 does nothing.
+  int save();
+  int saveLayer(const Rect* bounds, const Paint* paint);
+  int saveLayer(const SaveLayerRec& rec);
+  int saveLayerAlphaf(const Rect* bounds, double alpha);
+  void restore();
+  int getSaveCount() const { return static_cast<int>(stack_.size()); }
+  void restoreToCount(int count);
+
+  // Matrix. Non-finite matrices are ignored.
+  void translate(double dx, double dy);
+  void scale(double sx, double sy);
+  void rotate(double degrees);
+  void rotate(double degrees, double px, double py);
+  void skew(double kx, double ky);
+  void concat(const Matrix& m);
+  void setMatrix(const Matrix& m);
+  void resetMatrix() { setMatrix(Matrix()); }
+  const Matrix& getTotalMatrix() const { return stack_.back().matrix; }
+
+  // Clip. Non-finite geometry clips everything away for Intersect and nothing for Difference.
+  void clipRect(const Rect& r, ClipOp op, bool antiAlias);
+  void clipRect(const Rect& r, bool antiAlias = false) { clipRect(r, ClipOp::Intersect, antiAlias); }
+  void clipPath(const Path& p, ClipOp op, bool antiAlias);
+  void clipPath(const Path& p, bool antiAlias = false) { clipPath(p, ClipOp::Intersect, antiAlias); }
+  // Conservative integer bounds of the clip in device space; empty when nothing can draw.
+  Rect getDeviceClipBounds() const;
+  // The device clip bounds mapped back to local space (empty for a singular matrix).
+  Rect getLocalClipBounds() const;
+  bool isClipEmpty() const { return stack_.back().clipBounds.isEmpty(); }
+  // True when the clip is exactly one device-aligned rectangle (or empty).
+  bool isClipRect() const { return stack_.back().clipIsRect || isClipEmpty(); }
+  // True when a local rectangle certainly lies outside the clip.
+  bool quickReject(const Rect& localRect) const;
+
+  // Drawing.
+  void drawPaint(const Paint& paint);  // fills the whole clip
+  void clear(Color color);             // drawPaint with Src
+  void drawRect(const Rect& r, const Paint& paint);
+  void drawOval(const Rect& r, const Paint& paint);
+  void drawCircle(Point c, double radius, const Paint& paint);
+  void drawRoundRect(const Rect& r, double rx, double ry, const Paint& paint);
+  void drawLine(Point p0, Point p1, const Paint& paint);  // always stroked
+  void drawPath(const Path& path, const Paint& paint);
+  void drawImage(const ImageRef& image, double x, double y, SamplingOptions sampling = {},
+                 const Paint* paint = nullptr);
+  void drawImageRect(const ImageRef& image, const Rect& src, const Rect& dst, SamplingOptions sampling,
+                     const Paint* paint, SrcRectConstraint constraint = SrcRectConstraint::Strict);
+  void drawImageRect(const ImageRef& image, const Rect& dst, SamplingOptions sampling, const Paint* paint = nullptr);
+  // Plays the picture back under matrix; with a paint, through a layer with that paint.
+  void drawPicture(const PictureRef& picture, const Matrix* matrix = nullptr, const Paint* paint = nullptr);
+  void drawGlyphRun(const GlyphRun& run, const Paint& paint);
+  // Coons patch (see CoonsPatch for the point order); colours may be null (then
+  // the paint's colour or shader fills the patch).
+  void drawPatch(const Point cubics[12], const Color colors[4], const Paint& paint);
+  // A named marker for canvases that track them (pictures record them, raster
+  // and PDF canvases ignore them).
+  void drawAnnotation(const Rect& rect, const std::string& key);
+
+ protected:
+  // Hooks. State queries (getTotalMatrix, getDeviceClipBounds) already reflect
+  // the change when on*Clip / did* hooks run; onRestore runs before the pop.
+  virtual void onSave() {}
+  virtual void onSaveLayer(const SaveLayerRec&) {}
+  virtual void onRestore() {}
+  virtual void didConcat(const Matrix&) {}
+  virtual void didSetMatrix(const Matrix&) {}
+  virtual void onClipRect(const Rect&, ClipOp, bool) {}
+  virtual void onClipPath(const Path&, ClipOp, bool) {}
+
+  virtual void onDrawPaint(const Paint& paint) = 0;
+  virtual void onDrawRect(const Rect& r, const Paint& paint);
+  virtual void onDrawOval(const Rect& r, const Paint& paint);
+  virtual void onDrawRoundRect(const Rect& r, double rx, double ry, const Paint& paint);
+  virtual void onDrawPath(const Path& path, const Paint& paint) = 0;
+  virtual void onDrawImageRect(const ImageRef& image, const Rect& src, const Rect& dst, SamplingOptions sampling,
+                               const Paint* paint, SrcRectConstraint constraint) = 0;
+  virtual void onDrawPicture(const PictureRef& picture, const Matrix* matrix, const Paint* paint);
+  virtual void onDrawGlyphRun(const GlyphRun& run, const Paint& paint);
+  virtual void onDrawPatch(const Point cubics[12], const Color colors[4], const Paint& paint) = 0;
+  virtual void onDrawAnnotation(const Rect&, const std::string&) {}
+
+  // The device area given at construction.
+  const Rect& deviceBounds() const { return device_; }
+
+ private:
+  struct State {
+    Matrix matrix;
+    Rect clipBounds;  // device space, conservative
+    bool clipIsRect = true;
+  };
+  void clipDeviceRect(const Rect& deviceRect, bool exactRect);
+  void clipToEmpty();
+
+  Rect device_;
+  std::vector<State> stack_;
+};
+
+}  // namespace gfx

@@ -1,0 +1,143 @@
+#include "gfx/color_filter.h"
+
+#include <cmath>
+#include <vector>
+
+namespace gfx {
+
+namespace {
+
+float srgbToLinear(float v) {
+  return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+float linearToSrgb(float v) {
+  return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.f / 2.4f) - 0.055f;
+}
+
+}  // namespace
+
+std::array<float, 20> ColorFilter::IdentityMatrix() {
+  return {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+}
+
+ColorFilterRef ColorFilter::MakeMatrix(const float m[20]) {
+  if (!m) return nullptr;
+  auto f = std::shared_ptr<ColorFilter>(new ColorFilter(Kind::Matrix));
+  for (int i = 0; i < 20; ++i) f->matrix_[i] = std::isfinite(m[i]) ? m[i] : 0.f;
+  return f;
+}
+
+ColorFilterRef ColorFilter::MakeTableARGB(const uint8_t a[256], const uint8_t r[256], const uint8_t g[256],
+                                          const uint8_t b[256]) {
+  auto f = std::shared_ptr<ColorFilter>(new ColorFilter(Kind::Table));
+  const uint8_t* src[4] = {a, r, g, b};
+  for (int c = 0; c < 4; ++c)
+    for (int i = 0; i < 256; ++i) f->tables_[c][i] = src[c] ? src[c][i] : static_cast<uint8_t>(i);
+  return f;
+}
+
+ColorFilterRef ColorFilter::MakeSRGBToLinearGamma() {
+  return std::shared_ptr<ColorFilter>(new ColorFilter(Kind::SRGBToLinear));
+}
+ColorFilterRef ColorFilter::MakeLinearToSRGBGamma() {
+  return std::shared_ptr<ColorFilter>(new ColorFilter(Kind::LinearToSRGB));
+}
+
+ColorFilterRef ColorFilter::MakeCompose(ColorFilterRef outer, ColorFilterRef inner) {
+  if (!outer) return inner;
+  if (!inner) return outer;
+  auto f = std::shared_ptr<ColorFilter>(new ColorFilter(Kind::Compose));
+  f->outer_ = std::move(outer);
+  f->inner_ = std::move(inner);
+  return f;
+}
+
+ColorFilterRef ColorFilter::MakeBlend(Color color, BlendMode mode) {
+  auto f = std::shared_ptr<ColorFilter>(new ColorFilter(Kind::Blend));
+  f->blendColor_ = color;
+  f->blendMode_ = mode;
+  return f;
+}
+
+Color4f ColorFilter::apply(Color4f c) const {
+  switch (kind_) {
+    case Kind::Matrix: {
+      const auto& m = matrix_;
+      Color4f o{m[0] * c.r + m[1] * c.g + m[2] * c.b + m[3] * c.a + m[4],
+                m[5] * c.r + m[6] * c.g + m[7] * c.b + m[8] * c.a + m[9],
+                m[10] * c.r + m[11] * c.g + m[12] * c.b + m[13] * c.a + m[14],
+                m[15] * c.r + m[16] * c.g + m[17] * c.b + m[18] * c.a + m[19]};
+      return o.pinned();
+    }
+    case Kind::Table: {
+      Color q = c.pinned().toColor();
+      return Color4f::FromColor(ColorSetARGB(tables_[0][ColorGetA(q)], tables_[1][ColorGetR(q)],
+                                             tables_[2][ColorGetG(q)], tables_[3][ColorGetB(q)]));
+    }
+    case Kind::SRGBToLinear: {
+      Color4f p = c.pinned();
+      return {srgbToLinear(p.r), srgbToLinear(p.g), srgbToLinear(p.b), p.a};
+    }
+    case Kind::LinearToSRGB: {
+      Color4f p = c.pinned();
+      return {linearToSrgb(p.r), linearToSrgb(p.g), linearToSrgb(p.b), p.a};
+    }
+    case Kind::Compose: return outer_->apply(inner_->apply(c));
+    case Kind::Blend: {
+      Color4f p = c.pinned();
+      uint32_t dst = premultiply(p.toColor());
+      return Color4f::FromColor(unpremultiply(blendPixel(blendMode_, premultiply(blendColor_), dst)));
+    }
+  }
+  return c;
+}
+
+Color4f ColorFilter::filterColor4f(Color4f c) const { return apply(c); }
+
+bool ColorFilter::keepsTransparent() const {
+  return apply(Color4f{0, 0, 0, 0}).toColor() == 0;
+}
+
+void ColorFilter::filterPixels(uint32_t* px, int count) const {
+  if (kind_ == Kind::Compose) {
+    inner_->filterPixels(px, count);
+    outer_->filterPixels(px, count);
+    return;
+  }
+  // Work through unpremultiplied 8-bit colour; a small cache covers runs of equal pixels.
+  uint32_t lastIn = 0, lastOut = premultiply(apply(Color4f{}).toColor());
+  bool haveLast = true;
+  for (int i = 0; i < count; ++i) {
+    uint32_t p = px[i];
+    if (haveLast && p == lastIn) {
+      px[i] = lastOut;
+      continue;
+    }
+    uint32_t out;
+    if (kind_ == Kind::Table) {
+      Color u = unpremultiply(p);
+      out = premultiply(ColorSetARGB(tables_[0][ColorGetA(u)], tables_[1][ColorGetR(u)], tables_[2][ColorGetG(u)],
+                                     tables_[3][ColorGetB(u)]));
+    } else if (kind_ == Kind::Blend) {
+      out = blendPixel(blendMode_, premultiply(blendColor_), p);
+    } else {
+      // Unpremultiply in float so dark translucent pixels keep their precision.
+      float a = (p >> 24) / 255.f;
+      Color4f c{0, 0, 0, a};
+      if (a > 0) {
+        c.r = ((p >> 16) & 0xFF) / 255.f / a;
+        c.g = ((p >> 8) & 0xFF) / 255.f / a;
+        c.b = (p & 0xFF) / 255.f / a;
+      }
+      Color4f o = apply(c);
+      auto q = [](float v) { return static_cast<uint32_t>(v * 255.f + 0.5f); };
+      uint32_t oa = q(o.a);
+      out = (oa << 24) | (q(o.r * o.a) << 16) | (q(o.g * o.a) << 8) | q(o.b * o.a);
+    }
+    px[i] = out;
+    lastIn = p;
+    lastOut = out;
+  }
+}
+
+}  // namespace gfx

@@ -1,0 +1,114 @@
+// Every blend mode against the reference formulas, as draws and as layers.
+#include <gtest/gtest.h>
+
+#include "gfx/canvas.h"
+#include "gfx/surface.h"
+#include "golden.h"
+
+using namespace gfx;
+
+namespace {
+
+// Destination colours, one per column, and source colours, one per row.
+const Color kDst[] = {0xFF3366CC, 0x80FF8000, 0xFFFFFFFF, 0x00000000, 0xC0204060, 0xFF000000};
+const Color kSrc[] = {0xFFCC3333, 0x8000FF80, 0x40FFFFFF, 0xFF808080, 0x00000000};
+constexpr int kCols = 6, kRows = 5, kCell = 4;
+
+std::unique_ptr<Surface> drawGrid(BlendMode mode, bool viaLayer) {
+  auto s = Surface::MakeRaster(kCols * kCell, kRows * kCell);
+  Canvas* c = s->getCanvas();
+  for (int col = 0; col < kCols; ++col) {
+    Paint d(kDst[col]);
+    d.setBlendMode(BlendMode::Src);
+    c->drawRect(Rect::XYWH(col * kCell, 0, kCell, kRows * kCell), d);
+  }
+  for (int row = 0; row < kRows; ++row) {
+    Paint p(kSrc[row]);
+    Rect r = Rect::XYWH(0, row * kCell, kCols * kCell, kCell);
+    if (viaLayer) {
+      Paint lp;
+      lp.setBlendMode(mode);
+      c->save();
+      c->clipRect(r);
+      c->saveLayer(&r, &lp);
+      p.setBlendMode(BlendMode::Src);
+      c->drawRect(r, p);
+      c->restore();
+      c->restore();
+    } else {
+      p.setBlendMode(mode);
+      c->drawRect(r, p);
+    }
+  }
+  return s;
+}
+
+void expectMatchesReference(BlendMode mode, bool viaLayer, int tolerance) {
+  auto s = drawGrid(mode, viaLayer);
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kCols; ++col) {
+      uint32_t want = blendPixel(mode, premultiply(kSrc[row]), premultiply(kDst[col]));
+      uint32_t got = s->getPixel(col * kCell + 1, row * kCell + 1);
+      EXPECT_LE(gfxtest::channelDiff(got, want), tolerance)
+          << blendModeName(mode) << (viaLayer ? " layer" : " draw") << " src " << std::hex << kSrc[row] << " dst "
+          << kDst[col] << ": got " << got << " want " << want;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(Blend, EveryModeMatchesTheReferenceFormula) {
+  for (int m = 0; m < kBlendModeCount; ++m) {
+    BlendMode mode = static_cast<BlendMode>(m);
+    // Cairo's non-separable and dodge/burn/soft-light arithmetic rounds a little
+    // differently from the float reference.
+    int tol = m >= static_cast<int>(BlendMode::Overlay) ? 4 : 1;
+    expectMatchesReference(mode, false, tol);
+    expectMatchesReference(mode, true, tol);
+  }
+}
+
+TEST(Blend, ModesThatDependOnCoverageLeaveTheDestinationOutsideTheShape) {
+  for (BlendMode mode : {BlendMode::SrcIn, BlendMode::SrcOut, BlendMode::DstIn, BlendMode::DstATop,
+                         BlendMode::Modulate, BlendMode::Clear, BlendMode::Src}) {
+    auto s = Surface::MakeRaster(16, 16);
+    Canvas* c = s->getCanvas();
+    c->clear(0xFF336699);
+    Paint p(0x80FF0000);
+    p.setBlendMode(mode);
+    p.setAntiAlias(true);
+    c->drawOval(Rect::LTRB(4, 4, 12, 12), p);
+    EXPECT_EQ(s->getPixel(1, 1), 0xFF336699u) << blendModeName(mode);
+    EXPECT_EQ(s->getPixel(14, 8), 0xFF336699u) << blendModeName(mode);
+    uint32_t want = blendPixel(mode, premultiply(0x80FF0000), premultiply(0xFF336699));
+    EXPECT_LE(gfxtest::channelDiff(s->getPixel(8, 8), want), 1) << blendModeName(mode);
+    // A stroke keeps the inside of the ring too.
+    c->clear(0xFF336699);
+    p.setStyle(PaintStyle::Stroke);
+    p.setStrokeWidth(2);
+    c->drawRect(Rect::LTRB(3, 3, 13, 13), p);
+    EXPECT_EQ(s->getPixel(8, 8), 0xFF336699u) << blendModeName(mode);
+    EXPECT_LE(gfxtest::channelDiff(s->getPixel(3, 8), want), 1) << blendModeName(mode);
+  }
+}
+
+TEST(Blend, GoldenSheet) {
+  // One 16x16 tile per mode: a translucent oval over two destination shapes.
+  auto s = Surface::MakeRaster(6 * 16, 5 * 16);
+  Canvas* c = s->getCanvas();
+  for (int m = 0; m < kBlendModeCount; ++m) {
+    double x = (m % 6) * 16, y = (m / 6) * 16;
+    c->save();
+    c->clipRect(Rect::XYWH(x, y, 16, 16));
+    c->translate(x, y);
+    c->drawRect(Rect::LTRB(0, 0, 10, 16), Paint(0xFF2060C0));
+    c->drawRect(Rect::LTRB(6, 6, 16, 16), Paint(0xC0F0C020));
+    Paint p(0xB0E02040);
+    p.setAntiAlias(true);
+    p.setBlendMode(static_cast<BlendMode>(m));
+    c->drawOval(Rect::LTRB(2, 2, 14, 14), p);
+    c->restore();
+  }
+  EXPECT_TRUE(gfxtest::matchesGolden(*s, "blend_modes", 3));
+}

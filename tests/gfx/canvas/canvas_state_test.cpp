@@ -1,0 +1,187 @@
+// Save stack, matrix, clip bounds and robustness against bad geometry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "gfx/canvas.h"
+#include "gfx/surface.h"
+
+using namespace gfx;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+Paint fill(Color c) { return Paint(c); }
+
+}  // namespace
+
+TEST(CanvasState, SaveRestoreCountsAndRestoreToCount) {
+  auto s = Surface::MakeRaster(8, 8);
+  Canvas* c = s->getCanvas();
+  EXPECT_EQ(c->getSaveCount(), 1);
+  EXPECT_EQ(c->save(), 1);
+  EXPECT_EQ(c->saveLayerAlphaf(nullptr, 0.5), 2);
+  EXPECT_EQ(c->save(), 3);
+  EXPECT_EQ(c->getSaveCount(), 4);
+  c->restoreToCount(2);
+  EXPECT_EQ(c->getSaveCount(), 2);
+  c->restoreToCount(-5);  // clamps to 1
+  EXPECT_EQ(c->getSaveCount(), 1);
+  c->restore();  // nothing to pop
+  EXPECT_EQ(c->getSaveCount(), 1);
+}
+
+TEST(CanvasState, MatrixIsSavedAndRestored) {
+  auto s = Surface::MakeRaster(8, 8);
+  Canvas* c = s->getCanvas();
+  c->translate(10, 20);
+  int n = c->save();
+  c->scale(2, 3);
+  c->rotate(90);
+  Matrix expect = Matrix::Translate(10, 20) * Matrix::Scale(2, 3) * Matrix::RotateDeg(90);
+  EXPECT_NEAR(c->getTotalMatrix().a, expect.a, 1e-12);
+  EXPECT_NEAR(c->getTotalMatrix().c, expect.c, 1e-12);
+  c->restoreToCount(n);
+  EXPECT_EQ(c->getTotalMatrix(), Matrix::Translate(10, 20));
+  c->concat(Matrix{kNaN, 0, 0, 1, 0, 0});  // ignored
+  EXPECT_EQ(c->getTotalMatrix(), Matrix::Translate(10, 20));
+  c->setMatrix(Matrix::Scale(2, 2));
+  EXPECT_EQ(c->getTotalMatrix(), Matrix::Scale(2, 2));
+}
+
+TEST(CanvasState, DeviceClipBounds) {
+  auto s = Surface::MakeRaster(100, 50);
+  Canvas* c = s->getCanvas();
+  EXPECT_EQ(c->getDeviceClipBounds(), Rect::WH(100, 50));
+  EXPECT_TRUE(c->isClipRect());
+  c->save();
+  c->translate(10, 10);
+  c->clipRect(Rect::LTRB(0, 0, 20.5, 20), ClipOp::Intersect, true);
+  EXPECT_EQ(c->getDeviceClipBounds(), Rect::LTRB(10, 10, 31, 30));
+  EXPECT_FALSE(c->isClipRect());  // anti-aliased fractional edge
+  EXPECT_TRUE(c->quickReject(Rect::LTRB(50, 50, 60, 60)));
+  EXPECT_FALSE(c->quickReject(Rect::LTRB(5, 5, 15, 15)));
+  c->clipRect(Rect::LTRB(100, 100, 200, 200));
+  EXPECT_TRUE(c->isClipEmpty());
+  EXPECT_TRUE(c->getDeviceClipBounds().isEmpty());
+  c->restore();
+  EXPECT_EQ(c->getDeviceClipBounds(), Rect::WH(100, 50));
+  // Difference keeps the bounds (conservative) but is no longer a rectangle.
+  c->clipRect(Rect::LTRB(10, 10, 20, 20), ClipOp::Difference, false);
+  EXPECT_EQ(c->getDeviceClipBounds(), Rect::WH(100, 50));
+  EXPECT_FALSE(c->isClipRect());
+}
+
+TEST(CanvasState, NonFiniteGeometryDrawsNothingAndDoesNotBreakTheCanvas) {
+  auto s = Surface::MakeRaster(16, 16);
+  Canvas* c = s->getCanvas();
+  Paint red = fill(kColorRed);
+  c->drawRect(Rect::LTRB(kNaN, 0, 10, 10), red);
+  c->drawOval(Rect::LTRB(0, 0, kInf, 10), red);
+  Path p;
+  p.moveTo(0, 0).lineTo(kNaN, 5).lineTo(10, 10).close();
+  c->drawPath(p, red);
+  c->drawLine({0, 0}, {kInf, 3}, red);
+  c->drawCircle({5, 5}, kNaN, red);
+  c->drawRoundRect(Rect::WH(10, 10), kNaN, 2, red);
+  Paint stroke = red;
+  stroke.setStyle(PaintStyle::Stroke);
+  stroke.setStrokeWidth(kNaN);
+  c->drawRect(Rect::WH(10, 10), stroke);
+  stroke.setStrokeWidth(-3);
+  c->drawRect(Rect::WH(10, 10), stroke);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) ASSERT_EQ(s->getPixel(x, y), 0u) << x << "," << y;
+  // A singular matrix draws nothing; the canvas keeps working afterwards.
+  c->save();
+  c->scale(0, 1);
+  c->drawRect(Rect::WH(10, 10), red);
+  c->clipRect(Rect::WH(5, 5));
+  c->restore();
+  EXPECT_EQ(s->getPixel(3, 3), 0u);
+  c->drawRect(Rect::WH(4, 4), red);
+  EXPECT_EQ(s->getPixel(3, 3), 0xFFFF0000u);
+}
+
+TEST(CanvasState, HugeCoordinatesStillFillTheVisiblePart) {
+  auto s = Surface::MakeRaster(16, 16);
+  Canvas* c = s->getCanvas();
+  // A triangle whose far corners lie way beyond Cairo's fixed-point range.
+  Path p;
+  p.moveTo(-1e12, -1e12).lineTo(1e12, -1e12).lineTo(0, 1e12).close();
+  c->drawPath(p, fill(kColorBlue));
+  EXPECT_EQ(s->getPixel(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(s->getPixel(15, 15), 0xFF0000FFu);
+  // A huge rectangle half off to the left.
+  c->drawRect(Rect::LTRB(-1e15, 0, 8, 16), fill(kColorRed));
+  EXPECT_EQ(s->getPixel(7, 5), 0xFFFF0000u);
+  EXPECT_EQ(s->getPixel(8, 5), 0xFF0000FFu);
+  // A gigantic scale does not wedge the canvas.
+  c->save();
+  c->scale(1e200, 1e200);
+  c->drawRect(Rect::WH(1, 1), fill(kColorGreen));
+  c->restore();
+  c->drawRect(Rect::LTRB(0, 0, 1, 1), fill(kColorWhite));
+  EXPECT_EQ(s->getPixel(0, 0), 0xFFFFFFFFu);
+}
+
+TEST(CanvasState, ExactPixelsForOpaqueAndTranslucentFills) {
+  auto s = Surface::MakeRaster(8, 8);
+  Canvas* c = s->getCanvas();
+  c->drawRect(Rect::LTRB(2, 2, 6, 6), fill(ColorSetARGB(128, 255, 0, 0)));
+  EXPECT_EQ(s->getPixel(1, 1), 0u);
+  EXPECT_EQ(s->getPixel(2, 2), 0x80800000u);  // premultiplied
+  EXPECT_EQ(s->getPixel(5, 5), 0x80800000u);
+  EXPECT_EQ(s->getPixel(6, 6), 0u);
+  c->clear(kColorWhite);
+  EXPECT_EQ(s->getPixel(0, 0), 0xFFFFFFFFu);
+  // Anti-aliased half-pixel edge.
+  Paint p(kColorBlack);
+  p.setAntiAlias(true);
+  c->drawRect(Rect::LTRB(0, 0, 4.5, 8), p);
+  EXPECT_EQ(s->getPixel(3, 0), 0xFF000000u);
+  uint32_t edge = s->getPixel(4, 0);
+  EXPECT_NEAR(static_cast<int>(edge & 0xFF), 128, 3);
+}
+
+TEST(CanvasState, HairlineIsOnePixelWhateverTheScale) {
+  auto s = Surface::MakeRaster(32, 32);
+  Canvas* c = s->getCanvas();
+  c->scale(10, 10);
+  Paint p(kColorBlack);
+  p.setStyle(PaintStyle::Stroke);
+  p.setStrokeWidth(0);
+  c->drawLine({0, 1.05}, {3.2, 1.05}, p);  // device y = 10.5, one pixel row
+  EXPECT_EQ(s->getPixel(5, 10), 0xFF000000u);
+  EXPECT_EQ(s->getPixel(5, 9), 0u);
+  EXPECT_EQ(s->getPixel(5, 11), 0u);
+}
+
+TEST(CanvasState, ReadPixelsClipsToTheSurface) {
+  auto s = Surface::MakeRaster(4, 4);
+  s->getCanvas()->clear(kColorRed);
+  uint32_t buf[9];
+  std::fill(buf, buf + 9, 7u);
+  ASSERT_TRUE(s->readPixels(buf, 12, 2, 2, 3, 3));
+  EXPECT_EQ(buf[0], 0xFFFF0000u);
+  EXPECT_EQ(buf[4], 0xFFFF0000u);
+  EXPECT_EQ(buf[2], 7u);  // outside the surface: untouched
+  EXPECT_EQ(buf[8], 7u);
+  EXPECT_FALSE(s->readPixels(buf, 12, 10, 10, 3, 3));
+  EXPECT_EQ(Surface::MakeRaster(0, 5), nullptr);
+  EXPECT_EQ(Surface::MakeRasterDirect(4, 4, buf, 8), nullptr);  // row too short
+}
+
+TEST(CanvasState, DirectSurfaceDrawsIntoCallerPixels) {
+  std::vector<uint32_t> px(6 * 4, 0);
+  auto s = Surface::MakeRasterDirect(4, 4, px.data(), 6 * 4);
+  ASSERT_NE(s, nullptr);
+  s->getCanvas()->drawRect(Rect::LTRB(1, 1, 2, 2), Paint(kColorGreen));
+  s->pixels();  // flush
+  EXPECT_EQ(px[6 + 1], 0xFF00FF00u);
+  EXPECT_EQ(px[6 + 2], 0u);
+  EXPECT_EQ(s->pixels(), px.data());
+}
