@@ -1,3 +1,6 @@
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "core_test_util.h"
@@ -258,4 +261,54 @@ TEST(DocOpen, DamagedEncryptionDictionaryMakesTheDocumentReadOnly)
     pdfm::Doc clean;
     open_ok(clean, pdftest::make_pdf(o), "o");
     EXPECT_FALSE(clean.damaged_encryption);
+}
+
+namespace {
+
+std::string fixture(const std::string& name)
+{
+    std::ifstream in(std::string(VXM_FIXTURES_DIR) + "/pdf/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST(DocOpenRealFiles, IncrementalUpdate)
+{
+    pdfm::Doc d;
+    std::string bytes = fixture("opf__032270.pdf");
+    ASSERT_FALSE(bytes.empty());
+    open_ok(d, bytes);
+    EXPECT_EQ(d.rows.size(), 1u);
+    EXPECT_EQ(d.source.size(), bytes.size());
+    EXPECT_GT(d.rows[0].width, 0);
+    std::string err;
+    ASSERT_TRUE(pdfm::parse_page(d, 0, err)) << err;
+    EXPECT_FALSE(d.rows[0].content->ops.empty());
+}
+
+TEST(DocOpenRealFiles, Rc4UserPassword)
+{
+    pdfm::Doc d;
+    std::string bytes = fixture("pdfbox__PasswordSample-40bit.pdf");
+    EXPECT_EQ(pdfm::Doc::open(d, bytes, "").message, "encrypted-needs-password");
+    EXPECT_EQ(pdfm::Doc::open(d, bytes, "wrong").message, "encrypted-needs-password");
+    open_ok(d, bytes, "user");
+    EXPECT_TRUE(d.encrypted_at_open);
+    EXPECT_FALSE(d.owner_password_matched);
+    std::string err;
+    EXPECT_TRUE(pdfm::parse_page(d, 0, err)) << err;
+}
+
+TEST(DocOpenRealFiles, SelfListingPageTreeNode)
+{
+    pdfm::Doc d;
+    pdfm::OpenResult r = pdfm::Doc::open(d, fixture("pyhanko__circular-page-tree.pdf"), "");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.message, "recovered");
+    EXPECT_EQ(d.rows.size(), 1u);
+    EXPECT_EQ(d.rows[0].obj_num, 5);
+    EXPECT_EQ(d.rows[0].media_box, (pdfm::Box{0, 0, 595, 842}));
 }
