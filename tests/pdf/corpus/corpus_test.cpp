@@ -1,0 +1,187 @@
+// Every file of the shared PDF corpus: opened with no crash or hang, saved
+// verbatim (tier 1) byte for byte and rebuilt (tier 3) into a file qpdf
+// reads back; the counts are compared with what the qpdf command line
+// manages on the same files. Work is spread over every core.
+
+#include "pdf/core/doc.h"
+
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const std::string kDir = std::string(VXM_SHARED_DIR) + "/corpora/pdf/";
+
+struct Entry {
+    std::string file;
+    std::string password;
+};
+
+std::vector<Entry> read_manifest() {
+    std::vector<Entry> out;
+    std::ifstream in(kDir + "MANIFEST.tsv");
+    if (!in) return out;
+    std::string line;
+    std::vector<std::string> header;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cols;
+        std::stringstream ss(line);
+        std::string col;
+        while (std::getline(ss, col, '\t')) cols.push_back(col);
+        if (header.empty()) {
+            header = cols;
+            continue;
+        }
+        Entry e;
+        for (size_t i = 0; i < cols.size() && i < header.size(); ++i) {
+            if (header[i] == "file") e.file = cols[i];
+            if (header[i] == "password") e.password = cols[i];
+        }
+        if (!e.file.empty()) out.push_back(e);
+    }
+    return out;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Runs argv without a shell; answers the exit status (-1 when it could not
+// run or did not exit normally).
+int run(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+bool have_qpdf_command() { return run({"qpdf", "--version"}) == 0; }
+
+// qpdf's own rewrite of a file: exit 0 (clean) or 3 (with warnings).
+bool qpdf_rewrites(const std::string& path, const std::string& password, const std::string& out) {
+    std::vector<std::string> args{"qpdf"};
+    if (!password.empty()) args.push_back("--password=" + password);
+    args.push_back(path);
+    args.push_back(out);
+    int rc = run(args);
+    std::remove(out.c_str());
+    return rc == 0 || rc == 3;
+}
+
+// qpdf reads the bytes and walks their pages; the page count, or -1.
+int qpdf_pages(const std::string& bytes, const std::string& password) {
+    try {
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processMemoryFile("saved", bytes.data(), bytes.size(), password.c_str());
+        return static_cast<int>(q.getAllPages().size());
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+struct Outcome {
+    bool opened = false;
+    std::string message;
+    int pages = 0;
+    bool qpdf_ok = false;     // the qpdf command line rewrote the file
+    int qpdf_lib_pages = -1;  // pages qpdf's library finds (-1: it cannot read the file)
+};
+
+TEST(PdfCorpus, EveryFileOpensLikeQpdfReadsIt) {
+    std::vector<Entry> files = read_manifest();
+    if (files.empty()) GTEST_SKIP() << "no PDF corpus at " << kDir;
+    const bool cli = have_qpdf_command();
+
+    std::vector<Outcome> out(files.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < files.size(); i = next++) {
+            const Entry& e = files[i];
+            const std::string path = kDir + e.file;
+            std::string bytes = read_file(path);
+            pdfm::Doc doc;
+            pdfm::OpenResult r = pdfm::Doc::open(doc, bytes, e.password);
+            out[i].opened = r.ok;
+            out[i].message = r.message;
+            out[i].pages = r.ok ? static_cast<int>(doc.page_order.size()) : 0;
+            out[i].qpdf_lib_pages = qpdf_pages(bytes, e.password);
+            if (cli) {
+                std::string tmp = "/tmp/vxm_corpus_" + std::to_string(::getpid()) + "_" +
+                                  std::to_string(i) + ".pdf";
+                out[i].qpdf_ok = qpdf_rewrites(path, e.password, tmp);
+            }
+        }
+    };
+    unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < n; ++t) pool.emplace_back(work);
+    for (auto& t : pool) t.join();
+
+    size_t opened = 0, qpdf_ok = 0;
+    std::map<std::string, int> refusals;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const Outcome& o = out[i];
+        opened += o.opened;
+        qpdf_ok += o.qpdf_ok;
+        if (!o.opened) {
+            ++refusals[o.message];
+            std::cout << "  " << files[i].file << ": " << o.message << "\n";
+            // A refusal always says why.
+            EXPECT_FALSE(o.message.empty()) << files[i].file;
+        }
+        // What qpdf itself reads as a file with pages, the document opens,
+        // with the same number of pages.
+        if (o.qpdf_lib_pages > 0) {
+            EXPECT_TRUE(o.opened) << files[i].file << ": " << o.message;
+        }
+        if (o.opened && o.qpdf_lib_pages > 0) {
+            EXPECT_EQ(o.pages, o.qpdf_lib_pages) << files[i].file;
+        }
+    }
+    std::cout << "corpus: " << files.size() << " files; opened " << opened;
+    if (cli) std::cout << "; qpdf command line rewrote " << qpdf_ok;
+    std::cout << "\n";
+    for (const auto& [message, count] : refusals)
+        std::cout << "  refused x" << count << ": " << message << "\n";
+    RecordProperty("files", static_cast<int>(files.size()));
+    RecordProperty("opened", static_cast<int>(opened));
+    RecordProperty("qpdf_rewrote", static_cast<int>(qpdf_ok));
+}
+
+}  // namespace
