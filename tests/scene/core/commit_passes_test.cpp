@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/core/writer.h"
+
+using namespace svgscene;
+
+namespace {
+
+uint64_t nid_of(Scene& s, const char* id) {
+  std::vector<const Node*> stack{&s.root()};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element() && n->attr("id") == id) return n->nid;
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
+  return 0;
+}
+
+const std::string& attr(Scene& s, const char* id, const char* name) {
+  return s.find(nid_of(s, id))->attr(name);
+}
+
+const char* kArea =
+    "<svg>"
+    "<g id='layer'>"
+    "<text id='t' x='10' y='20' data-vxm-area='200,100' data-vxm-area-shape='#f'>hi</text>"
+    "<rect id='f' x='10.5' y='20.5' width='199' height='99' data-vxm-area-text='t'/>"
+    "<rect id='other'/>"
+    "</g>"
+    "<g id='g2'><rect id='far'/></g>"
+    "</svg>";
+
+void set(Scene& s, const char* id, const char* name, std::optional<std::string> v) {
+  Transaction t = s.begin("edit");
+  t.set_attr(nid_of(s, id), name, std::move(v));
+  s.commit(t);
+}
+
+}  // namespace
+
+TEST(AreaFrames, MovingTextMovesFrameInSameStep) {
+  Scene s(parse_svg(kArea));
+  const std::string before = serialize(s.root());
+  Transaction t = s.begin("Move");
+  t.set_attr(nid_of(s, "t"), "x", "100.004");
+  t.set_attr(nid_of(s, "t"), "y", "-0.5");
+  s.commit(t);
+  EXPECT_EQ(attr(s, "f", "x"), "100.5");
+  EXPECT_EQ(attr(s, "f", "y"), "0");
+  EXPECT_EQ(attr(s, "f", "width"), "199");
+  EXPECT_EQ(s.history().size(), 1u);
+  EXPECT_EQ(s.history().entries()[0].size(), 4u);  // two on the text, two on the frame
+  s.undo();
+  EXPECT_EQ(serialize(s.root()), before);
+}
+
+TEST(AreaFrames, SizesAndTransforms) {
+  struct Case {
+    const char* area;
+    const char* width;
+    const char* height;
+  };
+  const Case cases[] = {{"200,100", "199", "99"}, {"1,1", "1", "1"}, {"50.255,2", "49.26", "1"}};
+  for (const Case& c : cases) {
+    Scene s(parse_svg(kArea));
+    set(s, "t", "data-vxm-area", c.area);
+    EXPECT_EQ(attr(s, "f", "width"), c.width) << c.area;
+    EXPECT_EQ(attr(s, "f", "height"), c.height) << c.area;
+  }
+  Scene s(parse_svg(kArea));
+  set(s, "t", "transform", "rotate(5)");
+  EXPECT_EQ(attr(s, "f", "transform"), "rotate(5)");
+  set(s, "t", "transform", std::nullopt);
+  EXPECT_FALSE(s.find(nid_of(s, "f"))->has_attr("transform"));
+}
+
+TEST(AreaFrames, FrameEditPullsItBack) {
+  Scene s(parse_svg(kArea));
+  set(s, "f", "x", "0");
+  // Touching the frame re-aligns it, which cancels the edit: no undo step.
+  EXPECT_EQ(attr(s, "f", "x"), "10.5");
+  EXPECT_EQ(s.history().size(), 0u);
+  set(s, "f", "fill", "red");
+  EXPECT_EQ(s.history().size(), 1u);
+}
+
+TEST(AreaFrames, SkippedCases) {
+  struct Case {
+    const char* name;
+    std::string doc;
+    const char* touch;  // id of the element whose "data-x" is set
+    const char* frame;  // the rect that must stay as it is
+  };
+  std::string base(kArea);
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string d = base;
+    d.replace(d.find(from), from.size(), to);
+    return d;
+  };
+  const Case cases[] = {
+      {"untouched pair", base, "other", "f"},
+      {"frame not a rect", with("<rect id='f'", "<circle id='f'"), "t", "f"},
+      {"back reference names another text", with("data-vxm-area-text='t'", "data-vxm-area-text='#z'"), "t", "f"},
+      {"bad area", with("'200,100'", "'200 100'"), "t", "f"},
+      {"zero area", with("'200,100'", "'0,100'"), "t", "f"},
+      {"frame under another parent", with("data-vxm-area-shape='#f'", "data-vxm-area-shape='far'"), "t", "far"},
+  };
+  for (const Case& c : cases) {
+    Scene s(parse_svg(c.doc));
+    // Put the frame out of step first, untracked, then touch something.
+    Transaction u = s.begin("skew");
+    uint64_t f = nid_of(s, c.frame);
+    u.set_attr(f, "x", "999");
+    s.commit_untracked(u);
+    set(s, c.touch, "data-x", "1");
+    EXPECT_EQ(s.find(f)->attr("x"), "999") << c.name;
+  }
+}
+
+TEST(TextWrap, HookRunsForAffectedContainers) {
+  std::vector<uint64_t> calls;
+  set_wrap_reflow_hook([&](Scene& s, Transaction& t, uint64_t nid) {
+    calls.push_back(nid);
+    t.set_attr(nid, "data-laid-out", std::to_string(calls.size()));
+    (void)s;
+    return true;
+  });
+  ASSERT_TRUE(has_wrap_reflow_hook());
+  const char* doc =
+      "<svg>"
+      "<text id='w1' data-vxm-area='10,10' data-vxm-wrap-targets='#a, b'>x</text>"
+      "<text id='w2' data-vxm-area='10,10' data-vxm-wrap-targets='ghost'>x</text>"
+      "<text id='w3' data-vxm-wrap-targets='a'>not an area text</text>"
+      "<g id='grp'><rect id='a'/></g><rect id='b'/><rect id='c'/>"
+      "</svg>";
+  struct Case {
+    const char* name;
+    std::function<void(Scene&, Transaction&)> edit;
+    std::vector<const char*> laid_out;
+  };
+  const std::vector<Case> cases = {
+      {"target moved", [](Scene& s, Transaction& t) { t.set_attr(nid_of(s, "b"), "x", "1"); }, {"w1"}},
+      {"ancestor group moved",
+       [](Scene& s, Transaction& t) { t.set_attr(nid_of(s, "grp"), "transform", "scale(2)"); },
+       {"w1"}},
+      {"unrelated edit", [](Scene& s, Transaction& t) { t.set_attr(nid_of(s, "c"), "x", "1"); }, {}},
+      {"deletion relays out containers with missing targets",
+       [](Scene& s, Transaction& t) { t.remove_node(nid_of(s, "c")); },
+       {"w1", "w2"}},  // w1 too: the removal touches the svg element, an ancestor of a
+  };
+  for (const Case& c : cases) {
+    Scene s(parse_svg(doc));
+    std::vector<uint64_t> want;
+    for (const char* id : c.laid_out) want.push_back(nid_of(s, id));
+    calls.clear();
+    const std::string before = serialize(s.root());
+    Transaction t = s.begin(c.name);
+    c.edit(s, t);
+    s.commit(t);
+    EXPECT_EQ(calls, want) << c.name;
+    s.undo();  // the hook's edits undo with the edit that caused them
+    EXPECT_EQ(serialize(s.root()), before) << c.name;
+    s.redo();
+    EXPECT_EQ(calls, want) << c.name << ": redo replays, never re-runs the hook";
+  }
+  set_wrap_reflow_hook(nullptr);
+  EXPECT_FALSE(has_wrap_reflow_hook());
+  Scene s(parse_svg(doc));
+  calls.clear();
+  set(s, "b", "x", "2");
+  EXPECT_TRUE(calls.empty());
+}

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "scene/core/id_allocator.h"
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/core/text_scan.h"
+
+using namespace svgscene;
+
+TEST(Names, LocalName) {
+  EXPECT_EQ(local_name("xlink:href"), "href");
+  EXPECT_EQ(local_name("a:b:c"), "c");
+  EXPECT_EQ(local_name("plain"), "plain");
+  EXPECT_EQ(local_name("ends:"), "");
+  EXPECT_EQ(local_name(""), "");
+}
+
+TEST(Names, TagTable) {
+  struct Case {
+    const char* name;
+    int32_t tag;
+  };
+  const Case cases[] = {
+      {"svg", kTagSvg},           {"g", kTagG},
+      {"path", kTagPath},         {"svg:rect", kTagRect},
+      {"circle", kTagCircle},     {"ellipse", kTagEllipse},
+      {"line", kTagLine},         {"polyline", kTagPolyline},
+      {"polygon", kTagPolygon},   {"text", kTagText},
+      {"tspan", kTagTspan},       {"image", kTagImage},
+      {"use", kTagUse},           {"defs", kTagDefs},
+      {"linearGradient", kTagLinearGradient},
+      {"radialGradient", kTagRadialGradient},
+      {"stop", kTagStop},         {"pattern", kTagPattern},
+      {"clipPath", kTagClipPath}, {"filter", kTagFilter},
+      {"meshgradient", kTagMeshGradient},
+      {"meshrow", kTagMeshRow},   {"meshpatch", kTagMeshPatch},
+      {"feGaussianBlur", kTagFilterPrimitive},
+      {"x:feFlood", kTagFilterPrimitive},
+      {"feB", kTagFilterPrimitive},
+      {"fe", kTagOther},          {"feature", kTagOther},
+      {"FEBlend", kTagOther},     {"Rect", kTagOther},
+      {"clippath", kTagOther},    {"", kTagOther},
+      {"rect:", kTagOther},       {"symbol", kTagOther},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tag_of(c.name), c.tag) << c.name;
+}
+
+TEST(Attributes, LookupByLocalName) {
+  Document d = parse_svg("<use xlink:href='#a' href='#b' x=' 1.5e1px' y='px' w=''/>");
+  const Node& u = d.root.children[0];
+  EXPECT_EQ(u.attr("href"), "#a");
+  EXPECT_EQ(u.href(), "#a");
+  EXPECT_EQ(u.find_attr("xlink:href"), nullptr);
+  EXPECT_FALSE(u.attr_opt("missing").has_value());
+  EXPECT_EQ(u.attr("missing"), "");
+  EXPECT_DOUBLE_EQ(u.attr_num("x", 7), 15.0);
+  EXPECT_DOUBLE_EQ(u.attr_num("y", 7), 7.0);
+  EXPECT_DOUBLE_EQ(u.attr_num("w", 7), 7.0);
+  EXPECT_DOUBLE_EQ(u.attr_num("missing", -1), -1.0);
+  EXPECT_DOUBLE_EQ(vxm_attr_x(u, 0), 15.0);
+  EXPECT_DOUBLE_EQ(vxm_attr_y(u, 3), 3.0);
+}
+
+TEST(Nodes, FindAndParentIndex) {
+  Document d = parse_svg("<a><b/><c><d/></c></a>");
+  const Node& root = d.root;
+  EXPECT_EQ(root.find(1), &root);
+  EXPECT_EQ(root.find(5)->name, "d");
+  EXPECT_EQ(root.find(99), nullptr);
+  uint64_t parent = 0;
+  size_t index = 0;
+  ASSERT_TRUE(vxm_find_parent_and_index(root, 5, parent, index));
+  EXPECT_EQ(parent, 4u);
+  EXPECT_EQ(index, 0u);
+  ASSERT_TRUE(vxm_find_parent_and_index(root, 4, parent, index));
+  EXPECT_EQ(parent, 2u);
+  EXPECT_EQ(index, 1u);
+  parent = 77;
+  EXPECT_FALSE(vxm_find_parent_and_index(root, 1, parent, index));  // the root never matches
+  EXPECT_EQ(parent, 77u);
+}
+
+TEST(Nodes, CopyKeepsNids) {
+  Document d = parse_svg("<a><b/></a>");
+  Node copy = d.root.children[0];
+  EXPECT_EQ(copy.nid, 2u);
+  EXPECT_EQ(copy.children[0].nid, 3u);
+  EXPECT_EQ(copy.children[0].name, "b");
+}
+
+TEST(Stroke, ScaledWidthAndAlignment) {
+  struct Case {
+    const char* el;
+    double factor;
+    double want;
+  };
+  const Case cases[] = {
+      {"<p stroke='red' stroke-width='4'/>", 2, 4},
+      {"<p stroke='red' stroke-width='4' data-vxm-stroke-align=' Outside\n'/>", 1, 4},
+      {"<p stroke='red' stroke-width='4' data-vxm-stroke-align='inside'/>", 1, 0},
+      {"<p stroke='red' stroke-width='4' data-vxm-stroke-align='middle'/>", 1, 2},
+      {"<p stroke='red'/>", 1, 0.5},
+      {"<p stroke='red' stroke-width='wide'/>", 1, 0.5},
+      {"<p stroke='none' stroke-width='4'/>", 1, 0},
+      {"<p stroke='' stroke-width='4'/>", 1, 0},
+      {"<p stroke-width='4' style='stroke:red'/>", 1, 0},
+  };
+  for (const Case& c : cases) {
+    Document d = parse_svg(c.el);
+    EXPECT_DOUBLE_EQ(vxm_scaled_stroke_width(d.root.children[0], c.factor), c.want) << c.el;
+  }
+  Document d = parse_svg("<p data-vxm-stroke-align='OUTSIDE'/>");
+  EXPECT_DOUBLE_EQ(vxm_stroke_align_factor(d.root.children[0]), 1.0);
+}
+
+TEST(IdAllocator, SkipsUsedIdsAndUsesNonce) {
+  Scene plain(parse_svg("<svg><defs><g id='svg_1'/><g id='svg_3'/><g id='svg_01'/></defs></svg>"));
+  IdAllocator a(plain);
+  EXPECT_EQ(a.next(), "svg_2");
+  EXPECT_EQ(a.next(), "svg_4");
+  EXPECT_EQ(a.next(), "svg_5");
+  IdAllocator b(plain);
+  EXPECT_EQ(b.next(), "svg_2");
+
+  Scene nonce(parse_svg("<?xml?><svg nonce='abc'><g id='svg_abc_1'/></svg>"));
+  IdAllocator c(nonce);
+  EXPECT_EQ(c.prefix(), "svg_abc_");
+  EXPECT_EQ(c.next(), "svg_abc_2");
+  EXPECT_EQ(c.next(), "svg_abc_3");
+}
+
+TEST(TextScan, StartsWithAt) {
+  EXPECT_TRUE(starts_with_at("abc", 5, ""));
+  EXPECT_FALSE(starts_with_at("abc", 3, "c"));
+  EXPECT_TRUE(starts_with_at("a<!--", 1, "<!--"));
+  EXPECT_FALSE(starts_with_at("a<!-", 1, "<!--"));
+}
+
+TEST(TextScan, TagAttributes) {
+  std::string t = "<r a='1' b = \"x y\" c=plain d / e= f=\"open>";
+  std::vector<TagAttribute> out;
+  scan_tag_attributes(t, 2, t.size(), out);
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_EQ(out[0].name, "a");
+  EXPECT_EQ(out[0].value, "1");
+  EXPECT_EQ(t.substr(out[0].begin, out[0].end - out[0].begin), "a='1'");
+  EXPECT_EQ(out[1].value, "x y");
+  EXPECT_EQ(t.substr(out[1].valueBegin, out[1].valueEnd - out[1].valueBegin), "x y");
+  EXPECT_EQ(out[2].value, "plain");
+  EXPECT_FALSE(out[3].hasValue);
+  EXPECT_EQ(out[3].end, out[3].begin + 1);
+  EXPECT_EQ(out[4].name, "e");
+  EXPECT_EQ(out[4].value, "f=\"open");  // unquoted: up to whitespace or ">"
+  out.clear();
+  std::string u = "k='never closed";
+  scan_tag_attributes(u, 0, u.size(), out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].value, "never closed");
+  EXPECT_EQ(out[0].end, u.size());
+  out.clear();
+  scan_tag_attributes("z=", 0, 2, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(out[0].hasValue);
+  EXPECT_EQ(out[0].value, "");
+  EXPECT_TRUE(out[4].hasValue);
+}

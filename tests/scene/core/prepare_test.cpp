@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "scene/core/prepare.h"
+
+using namespace svgscene;
+
+TEST(Prepare, TextTransformations) {
+  struct Case {
+    const char* name;
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"nothing to do", "<svg class='a'><rect/></svg>", "<svg class='a'><rect/></svg>"},
+      {"doctype without subset stays",
+       "<!DOCTYPE svg PUBLIC \"x\" \"y\"><svg a=\"&e;\"/>",
+       "<!DOCTYPE svg PUBLIC \"x\" \"y\"><svg a=\"&e;\"/>"},
+      {"subset without entities is removed", "<!DOCTYPE svg [ <!ATTLIST a b CDATA #IMPLIED> ]><svg/>",
+       "<svg/>"},
+      {"entities expand everywhere",
+       "<!DOCTYPE svg [<!ENTITY c \"#f00\"><!ENTITY t 'hi &c;'><!ENTITY c \"blue\">]>"
+       "<svg fill=\"&c;\"><!-- &t; --><text>&t;&amp;&#65;&nope;</text></svg>",
+       "<svg fill=\"blue\"><!-- hi &c; --><text>hi &c;&amp;&#65;&nope;</text></svg>"},
+      {"parameter and external entities are ignored",
+       "<!DOCTYPE svg [<!ENTITY % p \"x\"><!ENTITY s SYSTEM \"f\">]><svg a=\"&s;&p;\"/>",
+       "<svg a=\"&s;&p;\"/>"},
+      {"doctype inside a comment is found first",
+       "<!-- <!DOCTYPE x [ ]> --><svg/>", "<!--  --><svg/>"},
+      {"id beats classes, class beats type",
+       "<svg><style>#a{fill:red} .b.c.d{fill:blue;stroke:green} rect{stroke:black}</style>"
+       "<rect id=\"a\" class=\"b c d\"/></svg>",
+       "<svg><rect id=\"a\" fill=\"red\" stroke=\"green\"/></svg>"},
+      {"later rule wins at equal specificity",
+       "<svg><style>.x{fill:red}</style><style>.x{fill:blue}</style><rect class='x'/></svg>",
+       "<svg><rect fill=\"blue\"/></svg>"},
+      {"inline style keeps precedence, existing value updated in place",
+       "<svg><style>rect{fill:red;stroke:blue;opacity:.5}</style>"
+       "<rect style=\"fill: green\" stroke='x' opacity=\".5\"/></svg>",
+       "<svg><rect style=\"fill: green\" stroke='blue' opacity=\".5\"/></svg>"},
+      {"unquoted value replaced without quotes",
+       "<svg><style>rect{fill:red;stroke:rgb(1, 2, 3)}</style><rect fill=blue stroke=none/></svg>",
+       "<svg><rect fill=red stroke=\"rgb(1, 2, 3)\"/></svg>"},
+      {"values are escaped",
+       "<svg><style>text{font-family:\"A&B\" , 'C'}</style><text/></svg>",
+       "<svg><text font-family=\"&quot;A&amp;B&quot; , &apos;C&apos;\"/></svg>"},
+      {"unsupported properties are dropped",
+       "<svg><style>rect{transform:scale(2);FILL : red}</style><rect/></svg>",
+       "<svg><rect fill=\"red\"/></svg>"},
+      {"at-rule skipped with its nested rules",
+       "<svg><style>circle{fill:blue} @media print { rect{fill:red} }</style><rect/><circle/></svg>",
+       "<svg><rect/><circle fill=\"blue\"/></svg>"},
+      {"unusable selector dropped, others of the rule apply",
+       "<svg><style>rect:hover, g > rect, *, [x], .ok {fill:red}</style>"
+       "<rect class=\"ok\"/><rect/></svg>",
+       "<svg><rect fill=\"red\"/><rect/></svg>"},
+      {"classes removed from unmatched elements too",
+       "<svg><style>.none{fill:red}</style><g\tclass=\"a\"><rect class='b' x='1'/></g></svg>",
+       "<svg><g><rect x='1'/></g></svg>"},
+      {"unterminated style removes the rest", "<svg><rect/><style>rect{fill:red}<g/>", "<svg><rect/>"},
+      {"style with cdata and comments",
+       "<svg><style type=\"text/css\"><![CDATA[/* c */ .a /* x */ {fill:red}]]></style>"
+       "<rect class=\"a\"/></svg>",
+       "<svg><rect/></svg>"},
+      {"prefixed type selector and element",
+       "<svg><style>svg|rect{fill:red} rect{stroke:blue}</style><svg:rect/></svg>",
+       "<svg><svg:rect stroke=\"blue\"/></svg>"},
+  };
+  for (const Case& c : cases) {
+    PrepareResult r = prepare_svg(c.in);
+    EXPECT_EQ(r.text, c.out) << c.name;
+    EXPECT_EQ(r.changed, std::string(c.in) != c.out) << c.name;
+  }
+}
+
+TEST(Prepare, Counters) {
+  PrepareResult r = prepare_svg(
+      "<!DOCTYPE svg [<!ENTITY e \"1\">]><svg><style>@font-face{x:y} a:hover{fill:red} "
+      ".c{fill:red;stroke:blue} rect{}</style><rect class='c' x='&e;'/>"
+      "<rect fill='red' class='c'/><g class='c'/></svg>");
+  EXPECT_TRUE(r.doctypeRemoved);
+  EXPECT_EQ(r.entitiesExpanded, 1);
+  EXPECT_EQ(r.rules, 3);
+  EXPECT_EQ(r.rulesApplicable, 2);
+  EXPECT_EQ(r.unsupported, 2);
+  EXPECT_EQ(r.elementsStyled, 3);
+  EXPECT_EQ(r.attributesWritten, 5);  // 2 + 1 (fill already red) + 2
+  EXPECT_EQ(r.classesRemoved, 3);
+  ASSERT_EQ(r.warnings.size(), 2u);
+  EXPECT_EQ(r.warnings[0], "unsupported at-rule skipped: @font-face");
+  EXPECT_EQ(r.warnings[1], "unsupported selector left unapplied: a:hover");
+}
+
+TEST(Prepare, LongWarningTextsAreCut) {
+  PrepareResult r = prepare_svg(
+      "<svg><style>@media screen and (min-width: 900px) {} "
+      "g > rect.some-long-class-name, g ~ path.another-long-one {fill:red}</style></svg>");
+  ASSERT_EQ(r.warnings.size(), 2u);
+  EXPECT_EQ(r.warnings[0], "unsupported at-rule skipped: @media screen and (min-w");
+  EXPECT_EQ(r.warnings[1],
+            "unsupported selector left unapplied: g>rect.some-long-class-name,g~path.anothe");
+}
+
+TEST(Prepare, EntityExpansionIsBounded) {
+  // A kilobyte entity referenced 20,000 times would grow the text by ~20 MB.
+  std::string big(1024, 'x');
+  std::string in = "<!DOCTYPE svg [<!ENTITY b \"" + big + "\">]><svg>";
+  for (int i = 0; i < 20000; ++i) in += "&b;";
+  in += "</svg>";
+  PrepareResult r = prepare_svg(in);
+  EXPECT_TRUE(r.entityLimitReached);
+  EXPECT_FALSE(r.doctypeRemoved);
+  EXPECT_EQ(r.entitiesExpanded, 0);
+  EXPECT_EQ(r.text, in);
+  ASSERT_EQ(r.warnings.size(), 1u);
+
+  // Many tiny references are bounded by count.
+  std::string many = "<!DOCTYPE svg [<!ENTITY a \"\">]><svg>";
+  for (int i = 0; i < kMaxEntityExpansions + 1; ++i) many += "&a;";
+  PrepareResult m = prepare_svg(many);
+  EXPECT_TRUE(m.entityLimitReached);
+
+  // Within the bounds nothing is reported.
+  PrepareResult ok = prepare_svg("<!DOCTYPE svg [<!ENTITY b \"" + big + "\">]><svg>&b;&b;</svg>");
+  EXPECT_FALSE(ok.entityLimitReached);
+  EXPECT_EQ(ok.entitiesExpanded, 2);
+  EXPECT_EQ(ok.text, "<svg>" + big + big + "</svg>");
+}
+
+TEST(Prepare, DeclarationBlock) {
+  auto d = parse_declaration_block(" FILL : Red ; stroke:; :x; bogus:1; opacity: .5 !important;fill");
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0], (std::pair<std::string, std::string>{"fill", "Red"}));
+  EXPECT_EQ(d[1], (std::pair<std::string, std::string>{"opacity", ".5 !important"}));
+}
+
+TEST(Prepare, TextEditsApplyFromTheEnd) {
+  EXPECT_EQ(apply_text_edits("abcdef", {{1, 2, "X"}, {4, 4, "Y"}, {0, 0, "<"}, {9, 10, "bad"},
+                                        {3, 2, "bad"}}),
+            "<aXcdYef");
+  // Two insertions at one offset: the later one in the list ends up first.
+  EXPECT_EQ(apply_text_edits("ab", {{1, 1, "1"}, {1, 1, "2"}}), "a21b");
+  // Overlapping edits follow the one-by-one rule.
+  EXPECT_EQ(apply_text_edits("abcdef", {{1, 4, "X"}, {2, 3, "Y"}}), "aXef");
+}
