@@ -21,10 +21,17 @@ struct GlyphRun {
   std::vector<Point> positions;   // baseline origin of each glyph, one per glyph
   double skewX = 0;               // synthetic oblique: x shear applied to outlines
   double scaleX = 1;              // horizontal scale applied to outlines
+  bool fakeBold = false;          // synthetic bold: outlines grow with the size
 };
 
 // The outlines of every glyph in the run, placed at their positions (y-down),
-// as one path with the winding fill rule. Glyphs without outlines add nothing.
+// as one path with the winding fill rule. Glyphs without outlines add nothing;
+// glyphs past the end of `positions` are ignored. A glyph's outline point
+// (x, y) at the run's size lands at (scaleX*x + skewX*y, y) + position.
 Path glyphRunPath(const GlyphRun& run);
+
+// How much synthetic bold grows outlines, in ems, at a text size: 1/24 up to
+// size 9, 1/32 from size 36, linear in between.
+double fakeBoldEmbolden(double size);
 
 }  // namespace gfx

@@ -1,0 +1,67 @@
+// Installed fonts through fontconfig: lookup by family and style, by
+// PostScript or full name, and fallback for a character.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "gfx/typeface.h"
+
+namespace gfx {
+
+// One installed face, as the font list describes it.
+struct FontFaceInfo {
+  std::string family;
+  std::string style;
+  std::string postScriptName;
+  std::string fullName;
+  std::string path;
+  int index = 0;
+  FontStyle fontStyle;
+};
+
+// The process-wide font manager. Thread-safe: every fontconfig call runs under
+// its lock, and the same installed face always gives the same typeface.
+class FontManager {
+ public:
+  static FontManager& Default();
+  ~FontManager();
+  FontManager(const FontManager&) = delete;
+  FontManager& operator=(const FontManager&) = delete;
+
+  std::vector<std::string> familyNames() const;
+  // The faces of a family (exact family name, case-insensitive), one per
+  // PostScript name; OpenType and TrueType files are preferred over Type 1 copies.
+  std::vector<FontFaceInfo> familyMembers(const std::string& family) const;
+
+  // The installed face of the family closest to the style. The family may be
+  // an alias the font configuration defines ("sans-serif", "Helvetica" for its
+  // metric twin). Null when neither the family nor an alias of it is installed.
+  TypefaceRef matchFamilyStyle(const std::string& family, const FontStyle& style) const;
+  // Exact PostScript name.
+  TypefaceRef matchPostScriptName(const std::string& name) const;
+  // A face whose PostScript name, full name or family name equals the name.
+  TypefaceRef matchName(const std::string& name) const;
+  // A face that has a glyph for the code point, preferring the family and style.
+  TypefaceRef matchFamilyStyleCharacter(const std::string& family, const FontStyle& style, uint32_t codePoint) const;
+  // matchFamilyStyle with fallback to the default sans-serif face, and then to
+  // any installed face; null only when no font is installed at all.
+  TypefaceRef legacyMakeTypeface(const std::string& family, const FontStyle& style) const;
+
+  TypefaceRef makeFromData(DataRef data, int index = 0) const { return Typeface::MakeFromData(std::move(data), index); }
+  // A typeface from an installed file, shared with every other lookup of it.
+  TypefaceRef makeFromFile(const std::string& path, int index = 0) const;
+
+ private:
+  FontManager();
+  TypefaceRef typefaceFor(const std::string& path, int index) const;  // lock held
+
+  void* config_ = nullptr;  // FcConfig*
+  mutable std::mutex mutex_;
+  mutable std::map<std::pair<std::string, int>, TypefaceRef> cache_;
+};
+
+}  // namespace gfx

@@ -1,0 +1,140 @@
+// Typefaces: font programs (TrueType, OpenType/CFF, Type 1, bare CFF) read
+// through FreeType, with glyph mapping, names, advances, outlines and metrics.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "gfx/data.h"
+#include "gfx/geometry.h"
+#include "gfx/path.h"
+
+namespace gfx {
+
+class Typeface;
+using TypefaceRef = std::shared_ptr<const Typeface>;
+
+struct FontStyle {
+  enum class Slant { Upright, Italic, Oblique };
+  enum Weight { kThin = 100, kExtraLight = 200, kLight = 300, kNormal = 400, kMedium = 500,
+                kSemiBold = 600, kBold = 700, kExtraBold = 800, kBlack = 900 };
+  enum Width { kUltraCondensed = 1, kCondensed = 3, kSemiCondensed = 4, kNormalWidth = 5,
+               kSemiExpanded = 6, kExpanded = 7, kUltraExpanded = 9 };
+
+  int weight = kNormal;      // 1..1000
+  int width = kNormalWidth;  // 1..9
+  Slant slant = Slant::Upright;
+
+  static FontStyle Normal() { return {}; }
+  static FontStyle Bold() { return {kBold, kNormalWidth, Slant::Upright}; }
+  static FontStyle Italic() { return {kNormal, kNormalWidth, Slant::Italic}; }
+  static FontStyle BoldItalic() { return {kBold, kNormalWidth, Slant::Italic}; }
+  bool operator==(const FontStyle&) const = default;
+};
+
+enum class FontFormat { TrueType, CFF, Type1, Other };
+
+// Font-wide metrics at a size, y-down (ascent is negative, descent positive).
+struct FontMetrics {
+  double ascent = 0;
+  double descent = 0;
+  double leading = 0;           // extra line gap
+  double capHeight = 0;         // positive
+  double xHeight = 0;           // positive
+  double underlinePosition = 0; // y-down offset of the underline's top from the baseline
+  double underlineThickness = 0;
+  double avgCharWidth = 0;
+  double maxCharWidth = 0;
+  Rect bounds;                  // union of all glyph boxes, y-down
+};
+
+// One face of a font program. Immutable to callers and safe to share between
+// threads: every FreeType call on the face is made under the typeface's lock.
+class Typeface {
+ public:
+  ~Typeface();
+  Typeface(const Typeface&) = delete;
+  Typeface& operator=(const Typeface&) = delete;
+
+  // A typeface from font-program bytes (face `index` of a collection). Null
+  // when FreeType cannot read the program or it has no scalable outlines.
+  static TypefaceRef MakeFromData(DataRef data, int index = 0);
+  static TypefaceRef MakeFromFile(const std::string& path, int index = 0);
+
+  const std::string& familyName() const { return family_; }
+  const std::string& styleName() const { return style_; }
+  const std::string& postScriptName() const { return postScriptName_; }
+  const std::string& fullName() const { return fullName_; }
+  FontStyle fontStyle() const { return fontStyle_; }
+  bool isBold() const { return fontStyle_.weight >= FontStyle::kSemiBold; }
+  bool isItalic() const { return fontStyle_.slant != FontStyle::Slant::Upright; }
+  bool isFixedPitch() const { return fixedPitch_; }
+  FontFormat format() const { return format_; }
+  int unitsPerEm() const { return unitsPerEm_; }
+  int glyphCount() const { return glyphCount_; }
+  uint32_t uniqueId() const { return uniqueId_; }
+
+  // The font program and its face index (for embedding and identity).
+  const DataRef& data() const { return data_; }
+  int collectionIndex() const { return index_; }
+
+  // Glyph id for a Unicode code point through the font's character map; 0
+  // when the font has none. Fonts with only a symbol map answer U+F000 + code.
+  uint16_t charToGlyph(uint32_t codePoint) const;
+  void charsToGlyphs(const uint32_t* codePoints, int count, uint16_t* glyphs) const;
+  // Glyph names, where the font has them (Type 1, CFF, TrueType with a 'post' table).
+  bool hasGlyphNames() const { return hasGlyphNames_; }
+  std::string glyphName(uint16_t glyph) const;
+  uint16_t glyphForName(const std::string& name) const;  // 0 when unknown
+
+  // Unhinted horizontal advance at `size` (em size in user units); 0 for an unknown glyph.
+  double glyphAdvance(uint16_t glyph, double size) const;
+  void glyphAdvances(const uint16_t* glyphs, int count, double size, double* advances) const;
+  // The outline at `size`, y-down, origin on the baseline. False when the glyph
+  // has no outline (an unknown id, or a bitmap-only glyph); a blank glyph such
+  // as a space answers true with an empty path.
+  bool glyphPath(uint16_t glyph, double size, Path* out) const;
+  // The outline in em units (size 1), shared from the cache; null when there is
+  // none. `emboldenEm` > 0 grows the outline by that many ems in all (half on
+  // each side), as synthetic bold does.
+  std::shared_ptr<const Path> glyphOutline(uint16_t glyph, double emboldenEm = 0) const;
+  // The box of the glyph's outline at `size` (empty for blank or unknown glyphs).
+  Rect glyphBounds(uint16_t glyph, double size) const;
+
+  FontMetrics metrics(double size) const;
+
+  // SFNT tables (none for Type 1 programs). Tags are big-endian four-character codes.
+  std::vector<uint32_t> tableTags() const;
+  std::vector<uint8_t> tableData(uint32_t tag) const;
+
+ private:
+  Typeface() = default;
+  struct Face;
+  std::shared_ptr<const Path> loadOutline(uint16_t glyph, double emboldenEm) const;  // lock held
+
+  DataRef data_;
+  int index_ = 0;
+  std::unique_ptr<Face> face_;
+  mutable std::mutex mutex_;
+  // Em-unit outlines by glyph id and embolden strength; null = no outline.
+  mutable std::unordered_map<uint64_t, std::shared_ptr<const Path>> outlines_;
+  std::string family_, style_, postScriptName_, fullName_;
+  FontStyle fontStyle_;
+  FontFormat format_ = FontFormat::Other;
+  bool fixedPitch_ = false;
+  bool hasGlyphNames_ = false;
+  bool symbolMap_ = false;
+  int unitsPerEm_ = 1000;
+  int glyphCount_ = 0;
+  uint32_t uniqueId_ = 0;
+};
+
+constexpr uint32_t fontTableTag(char a, char b, char c, char d) {
+  return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 | uint8_t(d);
+}
+
+}  // namespace gfx

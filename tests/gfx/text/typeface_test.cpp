@@ -1,0 +1,231 @@
+// Typefaces from installed font files and from bytes (TrueType, OpenType/CFF,
+// Type 1 PFB and PFA, bare CFF), checked against the fonts' published metrics.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "gfx/font_manager.h"
+#include "gfx/glyph_run.h"
+#include "gfx/typeface.h"
+
+using namespace gfx;
+
+namespace {
+
+const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* kNimbusOtf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+const char* kNimbusPfb = "/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb";
+const char* kNimbusPfa = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+
+// The font file's bytes read at test time, or null (and the test skips) when it is not installed.
+DataRef fontBytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  std::vector<uint8_t> v((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return Data::MakeFromVector(std::move(v));
+}
+
+#define LOAD_OR_SKIP(var, path)                                   \
+  DataRef var##Bytes = fontBytes(path);                           \
+  if (!var##Bytes) GTEST_SKIP() << path << " is not installed";   \
+  TypefaceRef var = Typeface::MakeFromData(var##Bytes);           \
+  ASSERT_TRUE(var) << path
+
+}  // namespace
+
+TEST(Typeface, TrueTypeFromBytesHasPublishedMetrics) {
+  LOAD_OR_SKIP(tf, kDejaVu);
+  EXPECT_EQ(tf->familyName(), "DejaVu Sans");
+  EXPECT_EQ(tf->styleName(), "Book");
+  EXPECT_EQ(tf->postScriptName(), "DejaVuSans");
+  EXPECT_EQ(tf->format(), FontFormat::TrueType);
+  EXPECT_EQ(tf->unitsPerEm(), 2048);
+  EXPECT_EQ(tf->fontStyle(), FontStyle::Normal());
+  EXPECT_EQ(tf->data(), tfBytes);
+  // 'A' is 1401 units wide, the space 651; advances scale linearly with the size.
+  uint16_t a = tf->charToGlyph('A');
+  ASSERT_NE(a, 0);
+  EXPECT_DOUBLE_EQ(tf->glyphAdvance(a, 2048), 1401);
+  EXPECT_DOUBLE_EQ(tf->glyphAdvance(tf->charToGlyph(' '), 12), 651 * 12 / 2048.0);
+  EXPECT_EQ(tf->glyphName(a), "A");
+  EXPECT_EQ(tf->glyphForName("A"), a);
+  EXPECT_EQ(tf->charToGlyph(0x10FFFF), 0);
+  FontMetrics m = tf->metrics(2048);
+  EXPECT_DOUBLE_EQ(m.ascent, -1901);
+  EXPECT_DOUBLE_EQ(m.descent, 483);
+  EXPECT_DOUBLE_EQ(m.capHeight, 1493);
+  EXPECT_DOUBLE_EQ(m.xHeight, 1120);
+  EXPECT_DOUBLE_EQ(m.bounds.left, -2090);
+  EXPECT_DOUBLE_EQ(m.bounds.bottom, 948);
+  // 'H' stands on the baseline between its side bearings.
+  Rect h = tf->glyphBounds(tf->charToGlyph('H'), 2048);
+  EXPECT_DOUBLE_EQ(h.left, 201);
+  EXPECT_DOUBLE_EQ(h.top, -1493);
+  EXPECT_DOUBLE_EQ(h.right, 1339);
+  EXPECT_DOUBLE_EQ(h.bottom, 0);
+}
+
+TEST(Typeface, SfntTables) {
+  LOAD_OR_SKIP(tf, kDejaVu);
+  auto tags = tf->tableTags();
+  for (uint32_t want : {fontTableTag('h', 'e', 'a', 'd'), fontTableTag('c', 'm', 'a', 'p'), fontTableTag('g', 'l', 'y', 'f')})
+    EXPECT_NE(std::find(tags.begin(), tags.end(), want), tags.end());
+  auto head = tf->tableData(fontTableTag('h', 'e', 'a', 'd'));
+  ASSERT_EQ(head.size(), 54u);
+  EXPECT_EQ(head[12] << 24 | head[13] << 16 | head[14] << 8 | head[15], 0x5F0F3CF5);  // magic number
+  EXPECT_TRUE(tf->tableData(fontTableTag('z', 'z', 'z', 'z')).empty());
+}
+
+TEST(Typeface, CffType1AndBareCffAgree) {
+  // The URW Helvetica clone in three packagings: the published Helvetica widths
+  // are A 667, space 278, H 722; glyph outlines are the same in each.
+  LOAD_OR_SKIP(otf, kNimbusOtf);
+  EXPECT_EQ(otf->format(), FontFormat::CFF);
+  EXPECT_EQ(otf->postScriptName(), "NimbusSans-Regular");
+  EXPECT_EQ(otf->unitsPerEm(), 1000);
+  auto cff = otf->tableData(fontTableTag('C', 'F', 'F', ' '));
+  ASSERT_FALSE(cff.empty());
+  TypefaceRef bare = Typeface::MakeFromData(Data::MakeFromVector(cff));
+  ASSERT_TRUE(bare) << "bare CFF";
+  EXPECT_EQ(bare->glyphCount(), otf->glyphCount());
+  EXPECT_TRUE(bare->tableTags().empty());
+
+  std::vector<TypefaceRef> faces = {otf, bare};
+  for (const char* path : {kNimbusPfb, kNimbusPfa}) {
+    DataRef b = fontBytes(path);
+    if (!b) continue;
+    TypefaceRef t1 = Typeface::MakeFromData(b);
+    ASSERT_TRUE(t1) << path;
+    EXPECT_EQ(t1->format(), FontFormat::Type1) << path;
+    EXPECT_EQ(t1->postScriptName(), "NimbusSans-Regular");
+    EXPECT_EQ(t1->familyName(), "Nimbus Sans");
+    EXPECT_TRUE(t1->tableTags().empty());
+    faces.push_back(t1);
+  }
+  const Rect hRef = otf->glyphBounds(otf->charToGlyph('H'), 1000);
+  EXPECT_DOUBLE_EQ(hRef.left, 83);
+  EXPECT_DOUBLE_EQ(hRef.top, -729);
+  for (const auto& tf : faces) {
+    SCOPED_TRACE(tf->postScriptName() + " format " + std::to_string(int(tf->format())));
+    ASSERT_TRUE(tf->hasGlyphNames());
+    // Bare CFF has no character map: glyphs are reached by name.
+    uint16_t a = tf == bare ? tf->glyphForName("A") : tf->charToGlyph('A');
+    ASSERT_NE(a, 0);
+    EXPECT_EQ(tf->glyphName(a), "A");
+    EXPECT_DOUBLE_EQ(tf->glyphAdvance(a, 1000), 667);
+    EXPECT_DOUBLE_EQ(tf->glyphAdvance(tf->glyphForName("space"), 1000), 278);
+    uint16_t h = tf->glyphForName("H");
+    EXPECT_DOUBLE_EQ(tf->glyphAdvance(h, 1000), 722);
+    Rect r = tf->glyphBounds(h, 1000);
+    EXPECT_NEAR(r.left, hRef.left, 1e-9);
+    EXPECT_NEAR(r.top, hRef.top, 1e-9);
+    EXPECT_NEAR(r.right, hRef.right, 1e-9);
+    EXPECT_NEAR(r.bottom, hRef.bottom, 1e-9);
+    if (tf != bare) {
+      EXPECT_EQ(tf->charToGlyph(0xC1), tf->glyphForName("Aacute"));
+    }
+  }
+}
+
+TEST(Typeface, Outlines) {
+  LOAD_OR_SKIP(tf, kDejaVu);
+  Path o;
+  ASSERT_TRUE(tf->glyphPath(tf->charToGlyph('o'), 10, &o));
+  int contours = 0;
+  for (Verb v : o.verbs()) contours += v == Verb::Move;
+  EXPECT_EQ(contours, 2);
+  EXPECT_EQ(o.verbs().back(), Verb::Close);
+  // y-down: the bowl sits above the baseline at negative y.
+  Rect b = o.bounds();
+  EXPECT_LT(b.top, -4);
+  EXPECT_GT(b.bottom, -0.5);
+  // Blank and unknown glyphs.
+  Path sp;
+  EXPECT_TRUE(tf->glyphPath(tf->charToGlyph(' '), 10, &sp));
+  EXPECT_TRUE(sp.isEmpty());
+  EXPECT_TRUE(tf->glyphBounds(tf->charToGlyph(' '), 10).isEmpty());
+  Path none;
+  EXPECT_FALSE(tf->glyphPath(65535, 10, &none));
+  EXPECT_DOUBLE_EQ(tf->glyphAdvance(65535, 10), 0);
+  // The em-unit outline is cached and shared.
+  uint16_t g = tf->charToGlyph('g');
+  EXPECT_EQ(tf->glyphOutline(g).get(), tf->glyphOutline(g).get());
+  EXPECT_NE(tf->glyphOutline(g).get(), tf->glyphOutline(g, 1.0 / 24).get());
+}
+
+TEST(Typeface, DamagedProgramsAreRefused) {
+  const char junk[] = "definitely not a font program";
+  EXPECT_FALSE(Typeface::MakeFromData(Data::MakeWithCopy(junk, sizeof junk)));
+  EXPECT_FALSE(Typeface::MakeFromData(Data::MakeEmpty()));
+  EXPECT_FALSE(Typeface::MakeFromData(nullptr));
+  EXPECT_FALSE(Typeface::MakeFromFile("/nonexistent/font.ttf"));
+  DataRef bytes = fontBytes(kDejaVu);
+  if (!bytes) GTEST_SKIP();
+  EXPECT_FALSE(Typeface::MakeFromData(bytes, 5));  // no such face in the file
+  // Cut programs either fail or still answer without crashing.
+  for (size_t n : {12, 200, 5000, 100000}) {
+    TypefaceRef tf = Typeface::MakeFromData(Data::MakeWithCopy(bytes->bytes(), n));
+    if (!tf) continue;
+    Path p;
+    for (uint32_t c : {uint32_t('A'), uint32_t('g'), uint32_t(0x263A)}) tf->glyphPath(tf->charToGlyph(c), 12, &p);
+    tf->metrics(12);
+  }
+}
+
+TEST(Typeface, SharedAcrossThreads) {
+  LOAD_OR_SKIP(tf, kDejaVu);
+  std::vector<std::thread> threads;
+  std::vector<double> widths(4);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      double w = 0;
+      for (uint32_t c = 0x20; c < 0x250; ++c) {
+        uint16_t g = tf->charToGlyph(c);
+        Path p;
+        tf->glyphPath(g, 12, &p);
+        w += tf->glyphAdvance(g, 12) + p.countPoints();
+      }
+      widths[t] = w;
+    });
+  for (auto& th : threads) th.join();
+  for (double w : widths) EXPECT_EQ(w, widths[0]);
+}
+
+TEST(GlyphRun, PathPlacesScalesAndShears) {
+  LOAD_OR_SKIP(tf, kDejaVu);
+  const uint16_t h = tf->charToGlyph('H');
+  const double size = 2048;  // one user unit per font unit: 'H' spans 201..1339 x -1493..0
+  GlyphRun run{tf, size, {h, h}, {{0, 0}, {5000, 100}}};
+  Rect b = glyphRunPath(run).bounds();
+  EXPECT_DOUBLE_EQ(b.left, 201);
+  EXPECT_DOUBLE_EQ(b.top, -1493);
+  EXPECT_DOUBLE_EQ(b.right, 5000 + 1339);
+  EXPECT_DOUBLE_EQ(b.bottom, 100);
+  EXPECT_EQ(glyphRunPath(run).fillType(), FillType::Winding);
+
+  GlyphRun one{tf, size, {h}, {{0, 0}}};
+  one.scaleX = 2;
+  b = glyphRunPath(one).bounds();
+  EXPECT_DOUBLE_EQ(b.left, 402);
+  EXPECT_DOUBLE_EQ(b.right, 2678);
+  one.scaleX = 1;
+  one.skewX = -0.25;  // synthetic oblique: the top leans right
+  b = glyphRunPath(one).bounds();
+  EXPECT_DOUBLE_EQ(b.left, 201);
+  EXPECT_DOUBLE_EQ(b.right, 1339 + 0.25 * 1493);
+  one.skewX = 0;
+  one.fakeBold = true;  // grows by 1/32 em in all at this size: 32 units each side
+  b = glyphRunPath(one).bounds();
+  EXPECT_NEAR(b.left, 201 - 32, 1);
+  EXPECT_NEAR(b.right, 1339 + 32, 1);
+  EXPECT_NEAR(b.top, -1493 - 32, 1);
+
+  // Runs without a typeface, or with fewer positions than glyphs, draw what they can.
+  EXPECT_TRUE(glyphRunPath(GlyphRun{nullptr, 12, {h}, {{0, 0}}}).isEmpty());
+  GlyphRun shortRun{tf, size, {h, h, h}, {{0, 0}}};
+  EXPECT_EQ(glyphRunPath(shortRun).bounds().right, 1339);
+  EXPECT_DOUBLE_EQ(fakeBoldEmbolden(9), 1.0 / 24);
+  EXPECT_DOUBLE_EQ(fakeBoldEmbolden(72), 1.0 / 32);
+}
