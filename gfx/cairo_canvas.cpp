@@ -1257,7 +1257,16 @@ void CairoCanvas::onClipRect(const Rect& r, ClipOp op, bool aa) {
   }
   cairo_new_path(cr_);
   cairo_set_antialias(cr_, aa ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-  cairo_rectangle(cr_, r.left, r.top, r.width(), r.height());
+  if (!aa && m.rectStaysRect()) {
+    // Hard edges round to the nearest pixel boundary (half-way rounds up).
+    Rect d = m.mapRect(r);
+    d = Rect::LTRB(std::floor(d.left + 0.5), std::floor(d.top + 0.5), std::floor(d.right + 0.5),
+                   std::floor(d.bottom + 0.5));
+    cairo_identity_matrix(cr_);
+    cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
+  } else {
+    cairo_rectangle(cr_, r.left, r.top, r.width(), r.height());
+  }
   cairo_clip(cr_);
 }
 

@@ -123,7 +123,7 @@ void Canvas::clipRect(const Rect& rIn, ClipOp op, bool antiAlias) {
     bool pixelAligned = m.rectStaysRect() && (!antiAlias || (d.left == std::floor(d.left) && d.top == std::floor(d.top) &&
                                                               d.right == std::floor(d.right) &&
                                                               d.bottom == std::floor(d.bottom)));
-    clipDeviceRect(antiAlias ? d : Rect{std::round(d.left), std::round(d.top), std::round(d.right), std::round(d.bottom)},
+    clipDeviceRect(antiAlias ? d : Rect{std::floor(d.left + 0.5), std::floor(d.top + 0.5), std::floor(d.right + 0.5), std::floor(d.bottom + 0.5)},
                    pixelAligned);
   } else {
     stack_.back().clipIsRect = false;

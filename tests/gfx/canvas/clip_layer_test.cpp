@@ -1,0 +1,224 @@
+// Clips (intersect, difference, anti-aliased, inverse) and layers (alpha, bounds,
+// blend, colour filters).
+#include <gtest/gtest.h>
+
+#include "gfx/canvas.h"
+#include "gfx/surface.h"
+#include "golden.h"
+
+using namespace gfx;
+
+namespace {
+
+Path star() {  // five-point star: its centre has winding 2, even-odd 0
+  Path p;
+  p.moveTo(16, 2).lineTo(24.2, 27.3).lineTo(2.7, 11.7).lineTo(29.3, 11.7).lineTo(7.8, 27.3).close();
+  return p;
+}
+
+}  // namespace
+
+TEST(Clip, DifferenceRectAndPaths) {
+  auto s = Surface::MakeRaster(32, 32);
+  Canvas* c = s->getCanvas();
+  c->save();
+  c->clipRect(Rect::LTRB(8, 8, 24, 24), ClipOp::Difference, false);
+  c->drawPaint(Paint(kColorRed));
+  c->restore();
+  EXPECT_EQ(s->getPixel(4, 4), 0xFFFF0000u);
+  EXPECT_EQ(s->getPixel(16, 16), 0u);
+  EXPECT_EQ(s->getPixel(23, 23), 0u);
+  EXPECT_EQ(s->getPixel(24, 24), 0xFFFF0000u);
+
+  // Winding star: the whole star (centre included) is excluded.
+  c->clear(0);
+  c->save();
+  c->clipPath(star(), ClipOp::Difference, true);
+  c->drawPaint(Paint(kColorBlue));
+  c->restore();
+  EXPECT_EQ(s->getPixel(16, 16), 0u);
+  EXPECT_EQ(s->getPixel(1, 30), 0xFF0000FFu);
+  EXPECT_TRUE(gfxtest::matchesGolden(*s, "clip_difference_star"));
+
+  // Even-odd star: the centre stays drawable.
+  Path eo = star();
+  eo.setFillType(FillType::EvenOdd);
+  c->clear(0);
+  c->save();
+  c->clipPath(eo, ClipOp::Difference, true);
+  c->drawPaint(Paint(kColorBlue));
+  c->restore();
+  EXPECT_EQ(s->getPixel(16, 16), 0xFF0000FFu);
+  EXPECT_EQ(s->getPixel(16, 5), 0u);
+
+  // Inverse fill intersect equals difference.
+  Path inv = star();
+  inv.setFillType(FillType::InverseWinding);
+  c->clear(0);
+  c->save();
+  c->clipPath(inv, ClipOp::Intersect, true);
+  c->drawPaint(Paint(kColorBlue));
+  c->restore();
+  EXPECT_EQ(s->getPixel(16, 16), 0u);
+  EXPECT_EQ(s->getPixel(1, 30), 0xFF0000FFu);
+}
+
+TEST(Clip, WindingDifferenceAtTheOutermostLevelIsVisibleInPixels) {
+  auto s = Surface::MakeRaster(32, 32);
+  Canvas* c = s->getCanvas();
+  c->clipPath(star(), ClipOp::Difference, false);
+  c->drawPaint(Paint(kColorGreen));
+  EXPECT_EQ(s->getPixel(0, 0), 0xFF00FF00u);
+  EXPECT_EQ(s->getPixel(16, 16), 0u);
+  // Drawing after the read stays clipped.
+  c->drawPaint(Paint(kColorRed));
+  EXPECT_EQ(s->getPixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(s->getPixel(16, 16), 0u);
+}
+
+TEST(Clip, AntiAliasedEdgesAndRestore) {
+  auto s = Surface::MakeRaster(16, 16);
+  Canvas* c = s->getCanvas();
+  c->save();
+  c->clipRect(Rect::LTRB(0, 0, 8.5, 16), ClipOp::Intersect, true);
+  c->drawPaint(Paint(kColorBlack));
+  c->restore();
+  EXPECT_EQ(s->getPixel(7, 0), 0xFF000000u);
+  EXPECT_NEAR(static_cast<int>(s->getPixel(8, 0) >> 24), 128, 3);
+  EXPECT_EQ(s->getPixel(9, 0), 0u);
+  c->clipRect(Rect::LTRB(0, 0, 8.5, 16), ClipOp::Intersect, false);  // snapped
+  c->drawPaint(Paint(kColorWhite));
+  EXPECT_EQ(s->getPixel(8, 0) >> 24, 0xFFu);
+}
+
+TEST(Layer, AlphaCompositesOnce) {
+  auto s = Surface::MakeRaster(16, 16);
+  Canvas* c = s->getCanvas();
+  c->saveLayerAlphaf(nullptr, 0.5);
+  c->drawRect(Rect::LTRB(0, 0, 10, 10), Paint(kColorRed));
+  c->drawRect(Rect::LTRB(5, 5, 15, 15), Paint(kColorRed));
+  c->restore();
+  // The overlap is as translucent as the rest: the layer was blended once.
+  EXPECT_EQ(s->getPixel(2, 2), s->getPixel(7, 7));
+  EXPECT_NEAR(static_cast<int>(s->getPixel(7, 7) >> 24), 128, 1);
+}
+
+TEST(Layer, BoundsLimitTheLayer) {
+  auto s = Surface::MakeRaster(16, 16);
+  Canvas* c = s->getCanvas();
+  Rect b = Rect::LTRB(4, 4, 12, 12);
+  c->saveLayer(&b, nullptr);
+  c->drawPaint(Paint(kColorBlue));
+  c->restore();
+  EXPECT_EQ(s->getPixel(3, 3), 0u);
+  EXPECT_EQ(s->getPixel(4, 4), 0xFF0000FFu);
+  EXPECT_EQ(s->getPixel(12, 12), 0u);
+}
+
+TEST(Layer, KnockoutPassesReplaceEarlierChildren) {
+  // A knockout group: each child first erases (dst-out) then adds (plus).
+  auto s = Surface::MakeRaster(16, 16);
+  Canvas* c = s->getCanvas();
+  c->saveLayer(nullptr, nullptr);
+  auto child = [&](const Rect& r, Color col, double opacity) {
+    Paint erase;
+    erase.setBlendMode(BlendMode::DstOut);
+    c->saveLayer(nullptr, &erase);
+    c->drawRect(r, Paint(col));
+    c->restore();
+    Paint add;
+    add.setBlendMode(BlendMode::Plus);
+    c->saveLayer(nullptr, &add);
+    c->saveLayerAlphaf(nullptr, opacity);
+    c->drawRect(r, Paint(col));
+    c->restore();
+    c->restore();
+  };
+  child(Rect::LTRB(0, 0, 10, 10), kColorRed, 1);
+  child(Rect::LTRB(5, 5, 15, 15), kColorBlue, 0.5);
+  c->restore();
+  EXPECT_EQ(s->getPixel(2, 2), 0xFFFF0000u);
+  uint32_t overlap = s->getPixel(7, 7);  // only the half-transparent blue: no red under it
+  EXPECT_EQ((overlap >> 16) & 0xFF, 0u);
+  EXPECT_NEAR(static_cast<int>(overlap >> 24), 128, 1);
+}
+
+TEST(Layer, ColourFilterLuminanceMask) {
+  // Masking as the renderer does it: content layer, then the mask content in a
+  // dst-in layer whose colour filter turns luminance into alpha.
+  float lumToAlpha[20] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.2126f, 0.7152f, 0.0722f, 0, 0};
+  struct Case {
+    Color mask;
+    int alpha;
+  } cases[] = {{kColorWhite, 255}, {kColorBlack, 0}, {kColorRed, 54}};
+  for (const Case& k : cases) {
+    auto s = Surface::MakeRaster(8, 8);
+    Canvas* c = s->getCanvas();
+    c->saveLayer(nullptr, nullptr);
+    c->drawPaint(Paint(kColorGreen));
+    Paint maskPaint;
+    maskPaint.setBlendMode(BlendMode::DstIn);
+    maskPaint.setColorFilter(ColorFilter::MakeMatrix(lumToAlpha));
+    c->saveLayer(nullptr, &maskPaint);
+    c->drawPaint(Paint(k.mask));
+    c->restore();
+    c->restore();
+    EXPECT_NEAR(static_cast<int>(s->getPixel(3, 3) >> 24), k.alpha, 1) << std::hex << k.mask;
+  }
+}
+
+TEST(Layer, ModulateLayer) {
+  auto s = Surface::MakeRaster(8, 8);
+  Canvas* c = s->getCanvas();
+  c->clear(0xFF808080);
+  Paint lp;
+  lp.setBlendMode(BlendMode::Modulate);
+  c->saveLayer(nullptr, &lp);
+  c->drawRect(Rect::LTRB(0, 0, 4, 8), Paint(0xFFFF8000));
+  c->restore();
+  EXPECT_EQ(s->getPixel(1, 1), blendPixel(BlendMode::Modulate, 0xFFFF8000, 0xFF808080));
+  EXPECT_EQ(s->getPixel(6, 1), 0u);  // modulate with a transparent layer pixel clears
+}
+
+TEST(ColorFilterTest, FiltersOnPaints) {
+  auto s = Surface::MakeRaster(8, 8);
+  Canvas* c = s->getCanvas();
+  // Swap red and blue.
+  float swap[20] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+  Paint p(kColorRed);
+  p.setColorFilter(ColorFilter::MakeMatrix(swap));
+  c->drawRect(Rect::LTRB(0, 0, 4, 4), p);
+  EXPECT_EQ(s->getPixel(1, 1), 0xFF0000FFu);
+  // On a gradient shader the filter applies per pixel.
+  Paint g;
+  g.setShader(Shader::MakeLinearGradient({4, 0}, {8, 0}, {Color4f{1, 0, 0, 1}, Color4f{1, 0, 0, 1}}, {}, TileMode::Clamp));
+  g.setColorFilter(ColorFilter::MakeMatrix(swap));
+  c->drawRect(Rect::LTRB(4, 0, 8, 4), g);
+  EXPECT_EQ(s->getPixel(6, 1), 0xFF0000FFu);
+  // Tables invert green; blend filter recolours keeping alpha (source-in).
+  uint8_t inv[256];
+  for (int i = 0; i < 256; ++i) inv[i] = static_cast<uint8_t>(255 - i);
+  Paint t(0xFF10FF10);
+  t.setColorFilter(ColorFilter::MakeTableARGB(nullptr, nullptr, inv, nullptr));
+  c->drawRect(Rect::LTRB(0, 4, 4, 8), t);
+  EXPECT_EQ(s->getPixel(1, 5), 0xFF100010u);
+  Paint r(0x80FFFFFF);
+  r.setColorFilter(ColorFilter::MakeBlend(0xFF00FF00, BlendMode::SrcIn));
+  c->drawRect(Rect::LTRB(4, 4, 8, 8), r);
+  EXPECT_EQ(s->getPixel(5, 5), 0x80008000u);
+}
+
+TEST(ColorFilterTest, GammaRoundTripAndCompose) {
+  auto toLin = ColorFilter::MakeSRGBToLinearGamma();
+  auto toSrgb = ColorFilter::MakeLinearToSRGBGamma();
+  Color4f mid{0.5f, 0.5f, 0.5f, 1};
+  EXPECT_NEAR(toLin->filterColor4f(mid).r, 0.2140f, 1e-3);
+  EXPECT_NEAR(toSrgb->filterColor4f(Color4f{0.2140f, 0, 1, 1}).r, 0.5f, 1e-3);
+  auto both = ColorFilter::MakeCompose(toSrgb, toLin);
+  for (float v : {0.f, 0.02f, 0.3f, 0.77f, 1.f}) EXPECT_NEAR(both->filterColor4f(Color4f{v, v, v, 1}).g, v, 1e-4);
+  EXPECT_EQ(ColorFilter::MakeCompose(nullptr, toLin), toLin);
+  uint32_t px[2] = {0xFF808080, 0x80404040};
+  both->filterPixels(px, 2);
+  EXPECT_LE(gfxtest::channelDiff(px[0], 0xFF808080), 1);
+  EXPECT_LE(gfxtest::channelDiff(px[1], 0x80404040), 1);
+}
