@@ -645,9 +645,21 @@ bool parse_page(Doc& doc, int32_t row_index, std::string* error)
             extents.push_back({begin, buffer->size(), d != Decoded::ok});
         }
         pdfc::ContentList list = pdfc::parse_bytes(std::shared_ptr<const std::string>(buffer));
-        if (list.error)
-            return fail(list.error_message.empty() ? "parse_page: the content cannot be tokenised"
-                                                   : list.error_message);
+        if (list.error) {
+            // Content that breaks off inside a stream whose decoding reported
+            // damage (a truncated or corrupt stream) still gives the page: the
+            // broken tail stays in the trailing bytes. Anywhere else the
+            // content cannot be tokenised and the page is refused.
+            size_t tail = buffer->size() - std::min(buffer->size(), list.trailing.size());
+            bool in_damage = false;
+            for (const Extent& e : extents)
+                if (e.damaged && tail >= e.begin && tail <= e.end)
+                    in_damage = true;
+            if (!in_damage)
+                return fail(list.error_message.empty()
+                                ? "parse_page: the content cannot be tokenised"
+                                : list.error_message);
+        }
 
         // Damaged ranges: from the first unrecognised operator of a damaged
         // stream to that stream's last operator.

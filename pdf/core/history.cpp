@@ -70,6 +70,9 @@ void remove_first(std::vector<QPDFObjGen>& v, QPDFObjGen x)
 void insert_in_order(Doc& doc, int32_t row, int32_t position, const char* what)
 {
     check_position(position, doc.page_order.size(), what);
+    if (std::find(doc.page_order.begin(), doc.page_order.end(), row) != doc.page_order.end())
+        throw std::out_of_range(std::string("pdfm history: page row ") + std::to_string(row) +
+                                " is already in the page order in " + what);
     doc.page_order.insert(doc.page_order.begin() + position, row);
 }
 

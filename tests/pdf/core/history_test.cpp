@@ -398,6 +398,7 @@ TEST_F(HistoryFixture, BadIndexesThrowOutOfRangeAndChangeNothing)
     const Change cases[] = {
         bad(pdfm::page_insert, [](Change& c) { c.page_row = 99; c.page_position = 0; }),
         bad(pdfm::page_insert, [](Change& c) { c.page_row = 0; c.page_position = 9; }),
+        bad(pdfm::page_insert, [](Change& c) { c.page_row = 1; c.page_position = 0; }), // listed
         bad(pdfm::page_remove, [](Change& c) { c.page_row = -1; }),
         bad(pdfm::page_move, [](Change& c) { c.page_position = 0; c.page_position_to = 3; }),
         bad(pdfm::page_reorder, [](Change& c) { c.order_after = {0, 7}; }),

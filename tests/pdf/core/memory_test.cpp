@@ -105,6 +105,22 @@ TEST(ParsePage, DamagedStreamGivesASkipRange)
     EXPECT_EQ(list.damaged[0].first, 5);
     EXPECT_EQ(list.damaged[0].end, 7);
 
+    // Content that breaks off inside the damaged stream still gives the
+    // page; the same break in a clean stream refuses it.
+    std::string cut_hex = hex("0 0 m foo (never closed") + "XX>";
+    Doc cut;
+    open_ok(cut, contents_pdf("[4 0 R 5 0 R]",
+                              pdftest::stream_obj("/Filter /ASCIIHexDecode", cut_hex)));
+    ASSERT_TRUE(pdfm::parse_page(cut, 0, err)) << err;
+    EXPECT_EQ(cut.rows[0].content->ops.size(), 6u);
+    EXPECT_EQ(cut.rows[0].content->trailing, "(never closed");
+    EXPECT_EQ(pdfc::join_spans(*cut.rows[0].content),
+              "q 1 0 0 RG 0 0 m Q\n0 0 m foo (never closed");
+    Doc unclosed;
+    open_ok(unclosed, contents_pdf("[4 0 R 5 0 R]", pdftest::stream_obj("", "0 0 m (never")));
+    EXPECT_FALSE(pdfm::parse_page(unclosed, 0, err));
+    EXPECT_NE(err.find("unterminated"), std::string::npos) << err;
+
     // The same unknown operator in a clean stream is no damage.
     Doc clean;
     open_ok(clean, contents_pdf("[4 0 R 5 0 R]", pdftest::stream_obj("", "0 0 m foo 1 1 l\n")));
