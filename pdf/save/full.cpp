@@ -1,0 +1,164 @@
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
+
+#include "pdf/core/doc.h"
+#include "pdf/save/tiers.h"
+
+namespace pdfm::detail {
+
+namespace {
+
+// Installs the plan's objects into `w`, each under its own number.
+void install(QPDF& w, const Plan& plan) {
+    // Texts first, so that every planned number exists before streams are
+    // created (a new stream takes the next free number).
+    for (const auto& [num, o] : plan.objects) {
+        if (o.kind == PlannedObject::StoredStream) continue;
+        QPDFObjectHandle h = o.kind == PlannedObject::Text
+                                 ? parse_text(w, o.text, "pdfm::save " + std::to_string(num))
+                                 : QPDFObjectHandle::newNull();
+        if (h.isIndirect()) throw std::runtime_error("object " + std::to_string(num) + " is only a reference");
+        w.replaceObject(o.og, o.kind == PlannedObject::Text ? h : QPDFObjectHandle::newDictionary());
+    }
+    for (const auto& [num, o] : plan.objects) {
+        if (o.kind == PlannedObject::Text) continue;
+        QPDFObjectHandle dict = parse_text(w, o.text, "pdfm::save " + std::to_string(num));
+        if (!dict.isDictionary()) throw std::runtime_error("stream " + std::to_string(num) + " has no dictionary");
+        if (o.kind == PlannedObject::StoredStream) {
+            QPDFObjectHandle s = w.getObject(o.og);
+            if (!s.isStream()) throw std::runtime_error("object " + std::to_string(num) + " is no longer a stream");
+            s.replaceDict(dict);
+            continue;
+        }
+        QPDFObjectHandle s = w.newStream();
+        QPDFObjGen made = s.getObjGen();
+        if (o.encoded)
+            s.replaceStreamData(o.data, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+        else
+            s.replaceStreamData(o.data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        QPDFObjectHandle sd = s.getDict();
+        for (auto& [key, value] : dict.getDictAsMap()) {
+            if (key == "/Length" || key == "/Filter" || key == "/DecodeParms") continue;
+            sd.replaceKey(key, value);
+        }
+        if (made != o.og) {
+            w.swapObjects(made, o.og);
+            w.replaceObject(made, QPDFObjectHandle::newNull());
+        }
+    }
+}
+
+std::vector<QPDFObjGen> page_list(QPDF& w) {
+    std::vector<QPDFObjGen> out;
+    for (QPDFObjectHandle p : w.getAllPages()) out.push_back(p.getObjGen());
+    return out;
+}
+
+}  // namespace
+
+TierOutput write_full(Doc& doc, const SaveOptions& options, SaveReport& report) {
+    TierOutput result;
+    QPDF w;
+    w.setSuppressWarnings(true);
+    std::string password;
+    if (doc.encrypted_at_open) {
+        // The document already holds the file key; reading the file again
+        // with it needs no password.
+        w.setPasswordIsHexKey(true);
+        password = QUtil::hex_encode(doc.qpdf->getEncryptionKey());
+    }
+    w.processMemoryFile("pdfm::save source", doc.source.data(), doc.source.size(), password.c_str());
+
+    // The stored pages as this reading sees them; when they are not the
+    // document's (a tree the document had to rebuild), every page is written
+    // under one flat tree.
+    std::vector<QPDFObjGen> stored;
+    for (const PageRow& row : doc.rows)
+        if (!row.added_in_session && row.obj_num > 0) stored.push_back(row.objgen());
+    bool flatten = false;
+    try {
+        flatten = page_list(w) != stored;
+    } catch (const std::exception&) {
+        flatten = true;
+    }
+    if (!doc.minted.empty() && w.getObjectCount() > static_cast<size_t>(doc.highest_source_object))
+        throw std::runtime_error("the file read again numbers its objects past the document's bound");
+
+    Plan plan = build_plan(doc, flatten);
+    report = plan.report;
+    if (!plan.catalog_override_error.empty())
+        report.notes.push_back("the re-authored catalog was not written: " + plan.catalog_override_error.substr(8));
+
+    install(w, plan);
+    report.objects_appended = 0;
+    if (plan.report.tree_flattened) w.updateAllPagesCache();
+
+    QPDFWriter writer(w);
+    writer.setOutputMemory();
+    switch (options.streams) {
+        case 1:
+            writer.setDecodeLevel(qpdf_dl_generalized);
+            writer.setCompressStreams(true);
+            writer.setRecompressFlate(true);
+            break;
+        case 2:
+            writer.setDecodeLevel(qpdf_dl_generalized);
+            writer.setCompressStreams(false);
+            break;
+        default:
+            writer.setDecodeLevel(qpdf_dl_none);
+            writer.setCompressStreams(true);
+            break;
+    }
+    writer.setObjectStreamMode(options.objectStreams == 1   ? qpdf_o_disable
+                               : options.objectStreams == 2 ? qpdf_o_generate
+                                                            : qpdf_o_preserve);
+    const SecurityState& sec = doc.authored_security;
+    if (sec.present) {
+        if (sec.encrypt) {
+            auto allowed = [&](Permission p) { return sec.permissions[p] != 0; };
+            writer.setR6EncryptionParameters(sec.user_password.c_str(), sec.owner_password.c_str(), true,
+                                             allowed(perm_copy), allowed(perm_assemble), allowed(perm_annotate),
+                                             allowed(perm_forms), allowed(perm_assemble),
+                                             allowed(perm_print) ? qpdf_r3p_full : qpdf_r3p_none, true);
+            report.notes.push_back(std::string("CO-763: AES-256 R6 encryption applied") +
+                                   (sec.user_password.empty() ? " (no open password)" : " (open password set)"));
+        } else {
+            writer.setPreserveEncryption(false);
+            report.notes.push_back("CO-763: encryption removed");
+        }
+    }
+    writer.write();
+    std::shared_ptr<Buffer> buf = writer.getBufferSharedPointer();
+    result.bytes.assign(reinterpret_cast<const char*>(buf->getBuffer()), buf->getSize());
+    result.ok = true;
+    return result;
+}
+
+std::string validate_output(const std::string& bytes, const std::string& password, int32_t expected_pages,
+                            bool strict) {
+    try {
+        QPDF v;
+        v.setSuppressWarnings(true);
+        v.processMemoryFile("assembled output", bytes.data(), bytes.size(), password.c_str());
+        size_t pages = v.getAllPages().size();
+        if (pages != static_cast<size_t>(expected_pages))
+            return "the output holds " + std::to_string(pages) + " page(s) where the document has " +
+                   std::to_string(expected_pages);
+        if (strict) {
+            std::vector<QPDFExc> warnings = v.getWarnings();
+            if (!warnings.empty()) return std::string("qpdf had to repair it: ") + warnings.front().what();
+        }
+        return "";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+}  // namespace pdfm::detail

@@ -1,0 +1,217 @@
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include <zlib.h>
+
+#include <qpdf/Buffer.hh>
+
+#include "pdf/core/doc.h"
+#include "pdf/save/tiers.h"
+
+namespace pdfm::detail {
+
+namespace {
+
+// How far from the end the startxref keyword is looked for.
+constexpr size_t kTailWindow = 4096;
+
+bool is_space(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+// Dictionary text "<< ... >>" with more entries before its closing ">>".
+std::string with_entries(const std::string& dict, const std::string& entries) {
+    size_t close = dict.rfind(">>");
+    if (close == std::string::npos) return "<<" + entries + " >>";
+    return dict.substr(0, close) + entries.substr(1) + " >>";
+}
+
+// Is there "N G obj" at pos (after whitespace)?
+bool object_header_at(const std::string& file, size_t pos) {
+    while (pos < file.size() && is_space(file[pos])) ++pos;
+    int fields = 0;
+    for (; fields < 2; ++fields) {
+        size_t start = pos;
+        while (pos < file.size() && std::isdigit(static_cast<unsigned char>(file[pos]))) ++pos;
+        if (pos == start) return false;
+        size_t sp = pos;
+        while (pos < file.size() && is_space(file[pos])) ++pos;
+        if (pos == sp) return false;
+    }
+    return file.compare(pos, 3, "obj") == 0;
+}
+
+void put_be(std::string& out, unsigned long long v, int width) {
+    for (int k = width - 1; k >= 0; --k) out += static_cast<char>((v >> (8 * k)) & 0xff);
+}
+
+}  // namespace
+
+std::string deflate_bytes(const std::string& data) {
+    uLongf cap = compressBound(static_cast<uLong>(data.size()));
+    std::string out(cap, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &cap, reinterpret_cast<const Bytef*>(data.data()),
+                  static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw std::runtime_error("stream compression failed");
+    out.resize(cap);
+    return out;
+}
+
+long long find_startxref(const std::string& file) {
+    size_t from = file.size() > kTailWindow ? file.size() - kTailWindow : 0;
+    size_t at = file.rfind("startxref");
+    if (at == std::string::npos || at < from) return -1;
+    size_t p = at + 9;
+    while (p < file.size() && is_space(file[p])) ++p;
+    size_t start = p;
+    long long v = 0;
+    while (p < file.size() && std::isdigit(static_cast<unsigned char>(file[p])) && p - start < 18)
+        v = v * 10 + (file[p++] - '0');
+    if (p == start || v <= 0 || static_cast<size_t>(v) >= file.size()) return -1;
+    return v;
+}
+
+TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& report) {
+    TierOutput result;
+    const std::string& src = doc.source;
+    if (doc.repaired) {
+        result.error =
+            "the file needed repair to open; an appended revision would build on its damaged "
+            "cross-reference data";
+        return result;
+    }
+    long long prev = find_startxref(src);
+    if (prev < 0) {
+        result.error = "no parseable startxref in the file tail";
+        return result;
+    }
+    size_t p = static_cast<size_t>(prev);
+    while (p < src.size() && is_space(src[p])) ++p;
+    bool stream_xref;
+    if (src.compare(p, 4, "xref") == 0)
+        stream_xref = false;
+    else if (object_header_at(src, p))
+        stream_xref = true;
+    else {
+        result.error = "the cross-reference section named by startxref cannot be found";
+        return result;
+    }
+    if (!plan.catalog_override_error.empty()) {
+        result.error = plan.catalog_override_error;
+        return result;
+    }
+    report.xref_stream = stream_xref;
+
+    QPDFObjectHandle trailer = doc.qpdf->getTrailer();
+    long long size = 0;
+    if (trailer.getKey("/Size").isInteger()) size = trailer.getKey("/Size").getIntValue();
+
+    std::string& out = result.bytes;
+    size_t body = 0;
+    for (const auto& [num, o] : plan.objects) body += o.text.size() + o.data.size() + 64;
+    out.reserve(src.size() + body + 64 * plan.objects.size() + 256);
+    out = src;
+    if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += '\n';
+
+    std::map<int, std::pair<size_t, int>> offsets;
+    for (const auto& [num, o] : plan.objects) {
+        offsets[num] = {out.size(), o.og.getGen()};
+        out += std::to_string(num) + " " + std::to_string(o.og.getGen()) + " obj\n";
+        switch (o.kind) {
+            case PlannedObject::Text:
+                out += o.text;
+                out += "\nendobj\n";
+                break;
+            case PlannedObject::NewStream:
+            case PlannedObject::StoredStream: {
+                std::string data;
+                std::string dict = o.text;
+                if (o.kind == PlannedObject::StoredStream) {
+                    std::shared_ptr<Buffer> raw = doc.qpdf->getObject(o.og).getRawStreamData();
+                    data.assign(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+                } else if (o.encoded || o.data.empty()) {
+                    data = o.data;
+                } else {
+                    data = deflate_bytes(o.data);
+                    dict = with_entries(dict, " /Filter /FlateDecode");
+                }
+                out += with_entries(dict, " /Length " + std::to_string(data.size()));
+                out += "\nstream\n";
+                out += data;
+                out += "\nendstream\nendobj\n";
+                break;
+            }
+        }
+    }
+    report.objects_appended = static_cast<int32_t>(plan.objects.size());
+
+    int max_num = plan.objects.empty() ? 0 : plan.objects.rbegin()->first;
+    std::string tail_entries = " /Root " + ref_text(doc.qpdf->getRoot().getObjGen());
+    if (QPDFObjectHandle info = trailer.getKey("/Info"); info.isIndirect())
+        tail_entries += " /Info " + ref_text(info.getObjGen());
+    if (QPDFObjectHandle id = trailer.getKey("/ID"); id.isArray())
+        tail_entries += " /ID " + object_text(id, false);
+    tail_entries += " /Prev " + std::to_string(prev);
+
+    if (!stream_xref) {
+        long long new_size = std::max<long long>(size, max_num + 1);
+        size_t xref_at = out.size();
+        out += "xref\n";
+        auto it = offsets.begin();
+        while (it != offsets.end()) {
+            auto run_end = it;
+            int first = it->first, count = 0;
+            while (run_end != offsets.end() && run_end->first == first + count) {
+                ++run_end;
+                ++count;
+            }
+            out += std::to_string(first) + " " + std::to_string(count) + "\n";
+            for (; it != run_end; ++it) {
+                char line[32];
+                std::snprintf(line, sizeof line, "%010llu %05d n\r\n",
+                              static_cast<unsigned long long>(it->second.first), it->second.second);
+                out += line;
+            }
+        }
+        out += "trailer\n<< /Size " + std::to_string(new_size) + tail_entries + " >>\nstartxref\n" +
+               std::to_string(xref_at) + "\n%%EOF\n";
+    } else {
+        int xref_num = static_cast<int>(std::max<long long>(size, max_num + 1));
+        long long new_size = xref_num + 1;
+        size_t xref_at = out.size();
+        offsets[xref_num] = {xref_at, 0};
+        int width = 1;
+        while (width < 8 && (xref_at >> (8 * width)) != 0) ++width;
+        std::string rows, index;
+        auto it = offsets.begin();
+        while (it != offsets.end()) {
+            auto run_end = it;
+            int first = it->first, count = 0;
+            while (run_end != offsets.end() && run_end->first == first + count) {
+                ++run_end;
+                ++count;
+            }
+            index += (index.empty() ? "" : " ") + std::to_string(first) + " " + std::to_string(count);
+            for (; it != run_end; ++it) {
+                rows += '\x01';
+                put_be(rows, it->second.first, width);
+                put_be(rows, static_cast<unsigned>(it->second.second), 2);
+            }
+        }
+        std::string data = deflate_bytes(rows);
+        out += std::to_string(xref_num) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(new_size) +
+               " /W [1 " + std::to_string(width) + " 2] /Index [" + index + "]" + tail_entries +
+               " /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+               "\nendstream\nendobj\nstartxref\n" + std::to_string(xref_at) + "\n%%EOF\n";
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace pdfm::detail

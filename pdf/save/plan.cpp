@@ -1,0 +1,436 @@
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+
+#include "pdf/save/plan.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include <qpdf/QPDFExc.hh>
+
+#include "pdf/content/pdfc.h"
+#include "pdf/core/doc.h"
+
+namespace pdfm::detail {
+
+namespace {
+
+// Inheritable page attributes.
+const char* const kInherited[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
+// Deepest page tree walked when looking for inherited values.
+constexpr int kMaxTreeLevels = 64;
+
+std::string name_text(const std::string& name) { return QPDFObjectHandle::newName(name).unparse(); }
+
+std::string box_text(const Box& b) {
+    return "[" + pdfc::format_number(b.x0) + " " + pdfc::format_number(b.y0) + " " +
+           pdfc::format_number(b.x1) + " " + pdfc::format_number(b.y1) + "]";
+}
+
+// Value of an inheritable key on the page or the nearest ancestor.
+QPDFObjectHandle inherited_value(QPDFObjectHandle page, const std::string& key) {
+    QPDFObjectHandle node = page;
+    std::set<QPDFObjGen> seen;
+    for (int level = 0; level < kMaxTreeLevels && node.isDictionary(); ++level) {
+        if (node.isIndirect() && !seen.insert(node.getObjGen()).second) break;
+        QPDFObjectHandle v = node.getKey(key);
+        if (!v.isNull()) return v;
+        node = node.getKey("/Parent");
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+const char* category_key(int32_t category) {
+    switch (category) {
+        case res_extgstate: return "/ExtGState";
+        case res_font: return "/Font";
+        case res_xobject: return "/XObject";
+        default: return "/ColorSpace";
+    }
+}
+
+// The direct /Resources of a page with session resources: the base's other
+// keys in byte order, then each touched category with its base entries that
+// no session entry replaces, then the session entries.
+std::string session_resources_text(const Doc& doc, QPDFObjectHandle page_dict,
+                                   const SessionResourceList& list) {
+    QPDFObjectHandle base = page_dict.getKey("/Resources");
+    if (!base.isDictionary()) base = inherited_value(page_dict.getKey("/Parent"), "/Resources");
+    std::set<std::string> touched;
+    for (const SessionResource& r : list) touched.insert(category_key(r.category));
+    std::string out = "<<";
+    std::map<std::string, QPDFObjectHandle> base_items;
+    if (base.isDictionary()) base_items = base.getDictAsMap();
+    for (auto& [key, value] : base_items) {
+        if (touched.count(key)) continue;
+        if (!value.isIndirect() && value.isNull()) continue;
+        out += " " + name_text(key) + " " + object_text(value, false);
+    }
+    for (const char* cat : {"/ColorSpace", "/ExtGState", "/Font", "/XObject"}) {
+        if (!touched.count(cat)) continue;
+        out += " " + std::string(cat) + " <<";
+        std::set<std::string> replaced;
+        for (const SessionResource& r : list)
+            if (std::string(category_key(r.category)) == cat) replaced.insert(r.name);
+        auto it = base_items.find(cat);
+        if (it != base_items.end() && it->second.isDictionary()) {
+            for (auto& [name, value] : it->second.getDictAsMap()) {
+                if (replaced.count(name)) continue;
+                if (!value.isIndirect() && value.isNull()) continue;
+                out += " " + name_text(name) + " " + object_text(value, false);
+            }
+        }
+        for (const SessionResource& r : list) {
+            if (std::string(category_key(r.category)) != cat) continue;
+            std::string ref;
+            if (r.minted_row >= 0)
+                ref = std::to_string(doc.minted_number(r.minted_row)) + " 0 R";
+            else
+                ref = ref_text(r.existing);
+            out += " " + name_text(r.name) + " " + ref;
+        }
+        out += " >>";
+    }
+    out += " >>";
+    return out;
+}
+
+bool minted_live(const Doc& doc, int32_t index) {
+    return index >= 0 && static_cast<size_t>(index) < doc.minted.size() && doc.minted[index].live;
+}
+
+}  // namespace
+
+std::string ref_text(QPDFObjGen og) {
+    return std::to_string(og.getObj()) + " " + std::to_string(og.getGen()) + " R";
+}
+
+std::string object_text(QPDFObjectHandle h, bool top) {
+    if (!h.isInitialized()) return "null";
+    if (!top && h.isIndirect()) return ref_text(h.getObjGen());
+    if (h.isStream()) return DictText::from(h.getDict()).str();
+    if (h.isDictionary()) return DictText::from(h).str();
+    if (h.isArray()) {
+        std::string out = "[";
+        bool first = true;
+        for (QPDFObjectHandle item : h.getArrayAsVector()) {
+            if (!first) out += ' ';
+            first = false;
+            out += object_text(item, false);
+        }
+        out += ']';
+        return out;
+    }
+    return h.unparse();
+}
+
+DictText DictText::from(QPDFObjectHandle dict) {
+    DictText d;
+    if (dict.isStream()) dict = dict.getDict();
+    if (!dict.isDictionary()) return d;
+    for (auto& [key, value] : dict.getDictAsMap()) {
+        if (!value.isIndirect() && value.isNull()) continue;
+        d.items_[key] = object_text(value, false);
+    }
+    return d;
+}
+
+bool DictText::has(const std::string& key) const { return items_.count(key) != 0; }
+
+const std::string* DictText::get(const std::string& key) const {
+    auto it = items_.find(key);
+    return it == items_.end() ? nullptr : &it->second;
+}
+
+void DictText::set(const std::string& key, std::string value_text) { items_[key] = std::move(value_text); }
+
+void DictText::erase(const std::string& key) { items_.erase(key); }
+
+std::string DictText::body() const {
+    std::string out;
+    for (const auto& [key, value] : items_) {
+        out += ' ';
+        out += name_text(key);
+        out += ' ';
+        out += value;
+    }
+    return out;
+}
+
+std::string DictText::str() const { return "<<" + body() + " >>"; }
+
+QPDFObjectHandle parse_text(QPDF& scratch, const std::string& text, const std::string& description) {
+    scratch.getWarnings();  // clears earlier ones
+    QPDFObjectHandle h = QPDFObjectHandle::parse(&scratch, text, description);
+    std::vector<QPDFExc> warnings = scratch.getWarnings();
+    if (!warnings.empty()) throw std::runtime_error(warnings.front().what());
+    return h;
+}
+
+Plan build_plan(Doc& doc, bool force_flatten) {
+    Plan plan;
+    plan.force_flatten = force_flatten;
+    QPDF& q = *doc.qpdf;
+    const int32_t highest = doc.highest_source_object;
+
+    // --- pre-write checks ---
+    for (size_t i = 0; i < doc.minted.size(); ++i) {
+        if (doc.minted[i].number != doc.minted_number(static_cast<int32_t>(i)))
+            throw PrewriteError("the minted-object table is inconsistent (row " + std::to_string(i) +
+                                " carries object number " + std::to_string(doc.minted[i].number) + ")");
+    }
+    for (int32_t r : doc.page_order) {
+        if (r < 0 || static_cast<size_t>(r) >= doc.rows.size() || doc.rows[r].deleted) continue;
+        plan.pages.push_back(r);
+    }
+    if (plan.pages.empty()) throw PrewriteError("the document has no pages");
+    for (int32_t r : plan.pages) {
+        for (int32_t idx : doc.rows[r].session_annots)
+            if (idx < 0 || static_cast<size_t>(idx) >= doc.minted.size())
+                throw PrewriteError("a page lists session annotation " + std::to_string(idx) +
+                                    ", which is not a minted object");
+    }
+
+    long long next = static_cast<long long>(highest) + static_cast<long long>(doc.minted.size()) + 1;
+    QPDFObjectHandle size = q.getTrailer().getKey("/Size");
+    if (size.isInteger()) next = std::max(next, size.getIntValue());
+    if (next >= std::numeric_limits<int32_t>::max() - 1000000)
+        throw PrewriteError("object numbers would overflow");
+    plan.next_number = static_cast<int32_t>(next);
+
+    QPDF scratch;
+    scratch.emptyPDF();
+    scratch.setSuppressWarnings(true);
+
+    // --- minted objects ---
+    for (size_t i = 0; i < doc.minted.size(); ++i) {
+        const MintedObject& m = doc.minted[i];
+        if (!m.live) continue;
+        QPDFObjectHandle h;
+        try {
+            h = parse_text(scratch, m.text, "pdfm::minted " + std::to_string(m.number));
+        } catch (const std::exception& e) {
+            throw PrewriteError("minted object " + std::to_string(m.number) + " does not parse: " + e.what());
+        }
+        PlannedObject o;
+        o.og = QPDFObjGen(m.number, 0);
+        if (m.is_stream) {
+            if (!h.isDictionary())
+                throw PrewriteError("minted stream " + std::to_string(m.number) +
+                                    " does not have a dictionary");
+            DictText d = DictText::from(h);
+            d.erase("/Length");
+            o.kind = PlannedObject::NewStream;
+            o.text = d.str();
+            o.data = m.bytes;
+            o.encoded = d.has("/Filter");
+        } else {
+            if (h.isIndirect())
+                throw PrewriteError("minted object " + std::to_string(m.number) + " is only a reference");
+            o.text = object_text(h);
+        }
+        plan.put(std::move(o));
+        ++plan.report.objects_minted;
+    }
+
+    // --- overrides (the catalog's and the pages' are merged below) ---
+    QPDFObjectHandle catalog = q.getRoot();
+    plan.catalog = catalog.getObjGen();
+    std::map<QPDFObjGen, QPDFObjectHandle> parsed_overrides;
+    for (const auto& [og, ov] : doc.overrides) {
+        QPDFObjectHandle h;
+        std::string error;
+        try {
+            h = parse_text(scratch, ov.text, "pdfm::override");
+            if (!h.isDictionary()) error = "not a dictionary";
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (og == plan.catalog) {
+            if (!error.empty()) {
+                plan.catalog_override_error =
+                    error == "not a dictionary"
+                        ? "tier 2: the re-authored catalog is not a dictionary"
+                        : "tier 2: the re-authored catalog does not re-parse: " + error;
+                continue;
+            }
+        } else if (!error.empty()) {
+            plan.report.notes.push_back("the replacement of object " + std::to_string(og.getObj()) +
+                                        " does not parse (" + error + "); the stored object was kept");
+            continue;
+        }
+        parsed_overrides[og] = h;
+        ++plan.report.objects_overridden;
+        if (og == plan.catalog) continue;
+        QPDFObjectHandle stored = q.getObject(og);
+        PlannedObject o;
+        o.og = og;
+        DictText d = DictText::from(h);
+        if (stored.isStream()) {
+            d.erase("/Length");
+            o.kind = PlannedObject::StoredStream;
+        }
+        o.text = d.str();
+        plan.put(std::move(o));
+    }
+    auto effective = [&](QPDFObjectHandle h) {
+        if (h.isIndirect()) {
+            auto it = parsed_overrides.find(h.getObjGen());
+            if (it != parsed_overrides.end()) return it->second;
+        }
+        return h;
+    };
+
+    // --- pages ---
+    QPDFObjectHandle pages_root = catalog.getKey("/Pages");
+    QPDFObjGen root_og = pages_root.isIndirect() ? pages_root.getObjGen() : QPDFObjGen();
+    std::vector<int32_t> stored_order;
+    for (size_t r = 0; r < doc.rows.size(); ++r)
+        if (!doc.rows[r].added_in_session && doc.rows[r].obj_num > 0) stored_order.push_back(static_cast<int32_t>(r));
+    bool tree_changed = plan.pages != stored_order || plan.force_flatten;
+    bool catalog_changed = false;
+    if (tree_changed && root_og.getObj() == 0) {
+        root_og = QPDFObjGen(plan.new_number(), 0);
+        catalog_changed = true;
+    }
+    if (plan.force_flatten) catalog_changed = true;
+
+    // Object numbers of pages added in this session.
+    for (int32_t r : plan.pages) {
+        const PageRow& row = doc.rows[r];
+        if (row.added_in_session || row.obj_num <= 0)
+            plan.page_refs[r] = QPDFObjGen(plan.new_number(), 0);
+        else
+            plan.page_refs[r] = row.objgen();
+    }
+
+    for (int32_t r : plan.pages) {
+        const PageRow& row = doc.rows[r];
+        const bool added = row.added_in_session || row.obj_num <= 0;
+        QPDFObjectHandle base = added ? row.page : effective(row.page);
+        if (!base.isDictionary()) base = QPDFObjectHandle::newDictionary();
+        QPDFObjectHandle parent = base.getKey("/Parent");
+        const bool reparent =
+            tree_changed && (added || plan.force_flatten || !parent.isIndirect() || parent.getObjGen() != root_og);
+        const bool new_content = row.content && (row.content_edited || added);
+        const bool annots = !row.hidden_annots.empty() || !row.session_annots.empty();
+        const bool write = added || reparent || new_content || annots || !row.session_resources.empty() ||
+                           row.box_edits != 0 || row.rotate_edits != 0 ||
+                           parsed_overrides.count(row.objgen());
+        if (!write) continue;
+
+        DictText d = DictText::from(base);
+        d.set("/Type", "/Page");
+        if (reparent) {
+            // Values inherited from the nodes the page leaves behind.
+            if (!added) {
+                for (const char* key : kInherited) {
+                    if (d.has(key)) continue;
+                    QPDFObjectHandle v = inherited_value(parent, key);
+                    if (!v.isNull()) d.set(key, object_text(v, false));
+                }
+                ++plan.report.pages_reparented;
+            }
+            d.set("/Parent", ref_text(root_og));
+        }
+        if (new_content) {
+            PlannedObject c;
+            c.kind = PlannedObject::NewStream;
+            c.og = QPDFObjGen(plan.new_number(), 0);
+            c.text = "<< >>";
+            c.data = pdfc::join_spans(*row.content);
+            d.set("/Contents", ref_text(c.og));
+            plan.put(std::move(c));
+            if (row.content_edited) ++plan.report.pages_content;
+        }
+        if (!row.session_resources.empty()) {
+            d.set("/Resources", session_resources_text(doc, base, row.session_resources));
+            ++plan.report.pages_resources;
+        }
+        if (annots) {
+            std::set<QPDFObjGen> hidden(row.hidden_annots.begin(), row.hidden_annots.end());
+            std::string list = "[";
+            bool any = false;
+            QPDFObjectHandle stored = base.getKey("/Annots");
+            if (stored.isArray()) {
+                for (QPDFObjectHandle a : stored.getArrayAsVector()) {
+                    if (a.isIndirect() && hidden.count(a.getObjGen())) continue;
+                    if (!a.isIndirect() && a.isNull()) continue;
+                    list += (any ? " " : "") + object_text(a, false);
+                    any = true;
+                }
+            }
+            for (int32_t idx : row.session_annots) {
+                if (!minted_live(doc, idx)) continue;
+                list += (any ? " " : "") + std::to_string(doc.minted_number(idx)) + " 0 R";
+                any = true;
+            }
+            list += "]";
+            if (any)
+                d.set("/Annots", list);
+            else
+                d.erase("/Annots");
+            ++plan.report.pages_annots;
+        }
+        if (row.box_edits != 0 || added) {
+            d.set("/MediaBox", box_text(row.media_box));
+            if (row.has_crop && row.crop_in_use)
+                d.set("/CropBox", box_text(row.crop_box));
+            else
+                d.erase("/CropBox");
+            if (row.box_edits != 0) ++plan.report.pages_cropped;
+        }
+        if (row.rotate_edits != 0 || added) {
+            d.set("/Rotate", std::to_string(row.rotation));
+            if (row.rotate_edits != 0) ++plan.report.pages_rotated;
+        }
+        if (added && row.import_ref >= 0) ++plan.report.pages_imported;
+        PlannedObject o;
+        o.og = plan.page_refs[r];
+        o.text = d.str();
+        plan.put(std::move(o));
+    }
+
+    if (tree_changed) {
+        DictText d = DictText::from(pages_root);
+        d.erase("/Parent");
+        d.set("/Type", "/Pages");
+        std::string kids = "[";
+        for (size_t k = 0; k < plan.pages.size(); ++k) {
+            if (k) kids += ' ';
+            kids += ref_text(plan.page_refs[plan.pages[k]]);
+        }
+        kids += "]";
+        d.set("/Kids", kids);
+        d.set("/Count", std::to_string(plan.pages.size()));
+        PlannedObject o;
+        o.og = root_og;
+        o.text = d.str();
+        plan.put(std::move(o));
+        plan.report.tree_flattened = true;
+    }
+
+    // --- outline ---
+    QPDFObjectHandle catalog_base = catalog;
+    if (auto it = parsed_overrides.find(plan.catalog); it != parsed_overrides.end()) catalog_base = it->second;
+    QPDFObjGen outlines = save_outline(doc, plan, catalog_base);
+    QPDFObjectHandle old_outlines = catalog_base.getKey("/Outlines");
+    if (outlines.getObj() != 0 && !(old_outlines.isIndirect() && old_outlines.getObjGen() == outlines))
+        catalog_changed = true;
+
+    // --- catalog ---
+    if (catalog_changed || parsed_overrides.count(plan.catalog)) {
+        DictText d = DictText::from(catalog_base);
+        if (tree_changed) d.set("/Pages", ref_text(root_og));
+        if (outlines.getObj() != 0) d.set("/Outlines", ref_text(outlines));
+        PlannedObject o;
+        o.og = plan.catalog;
+        o.text = d.str();
+        plan.put(std::move(o));
+    }
+    return plan;
+}
+
+}  // namespace pdfm::detail

@@ -1,0 +1,118 @@
+// What the incremental append and the full rebuild write: the objects that
+// differ from the file as opened, computed once from the document's session
+// state (minted objects, overrides, pages, outline, catalog).
+//
+// Everything is kept as PDF text whose references name objects by number, so
+// the same plan can be appended to the original bytes or installed into a
+// fresh reading of them. Building a plan never changes the document.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjGen.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "pdf/save/save.h"
+
+namespace pdfm {
+class Doc;
+}
+
+namespace pdfm::detail {
+
+// A pre-write check failed; what() is the reason (without prefixes).
+struct PrewriteError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct PlannedObject {
+    enum Kind {
+        // `text` is the whole object.
+        Text,
+        // A new stream: `text` is its dictionary (no /Length), `data` its bytes;
+        // `encoded` tells that the data already matches the dictionary's /Filter.
+        NewStream,
+        // A stored stream whose dictionary is replaced by `text` (no /Length);
+        // its data stays as stored.
+        StoredStream,
+    };
+    Kind kind = Text;
+    QPDFObjGen og;
+    std::string text;
+    std::string data;
+    bool encoded = false;
+};
+
+struct Plan {
+    // Objects to write, by object number.
+    std::map<int, PlannedObject> objects;
+    // Next free object number for objects the save itself creates.
+    int32_t next_number = 1;
+    // Live pages the output must hold, in order (page rows).
+    std::vector<int32_t> pages;
+    // Object of each written page row.
+    std::map<int32_t, QPDFObjGen> page_refs;
+    QPDFObjGen catalog;
+    // The catalog has a session replacement whose text does not parse (or is
+    // not a dictionary): the incremental append refuses with this reason.
+    std::string catalog_override_error;
+    // Every page is written as a kid of the root /Pages node, whatever the
+    // page order (used when the file's own tree cannot be relied on).
+    bool force_flatten = false;
+    // Counters and notes for the save report.
+    SaveReport report;
+
+    int32_t new_number() { return next_number++; }
+    void put(PlannedObject o) { objects[o.og.getObj()] = std::move(o); }
+};
+
+// Builds the plan for the document's current state. Throws PrewriteError for
+// a failed pre-write check; other exceptions are qpdf's.
+Plan build_plan(Doc& doc, bool force_flatten = false);
+
+// PDF text of an object. Nested indirect objects are written as references
+// without being resolved (a reference to an object the file lacks stays a
+// reference); a top-level indirect object is written resolved. Null values
+// of dictionaries are left out.
+std::string object_text(QPDFObjectHandle h, bool top = true);
+
+// A dictionary as ordered key -> value text, for rewriting some keys while
+// keeping the others exactly as they were.
+class DictText {
+public:
+    DictText() = default;
+    // From a dictionary (or a stream's dictionary); empty for anything else.
+    static DictText from(QPDFObjectHandle dict);
+    bool has(const std::string& key) const;
+    const std::string* get(const std::string& key) const;
+    void set(const std::string& key, std::string value_text);
+    void erase(const std::string& key);
+    // "<< /Key value ... >>" in key byte order.
+    std::string str() const;
+    // The entries alone: " /Key value" for each, in key byte order.
+    std::string body() const;
+
+private:
+    std::map<std::string, std::string> items_;
+};
+
+// Parses PDF object text in `scratch` (an empty document with warnings
+// suppressed); throws std::runtime_error with the parser's message when the
+// text does not parse cleanly.
+QPDFObjectHandle parse_text(QPDF& scratch, const std::string& text, const std::string& description);
+
+// "N G R".
+std::string ref_text(QPDFObjGen og);
+
+// The outline step of saving: when the document's outline was edited, adds a
+// new /Outlines tree to the plan (items whose links stay the same keep their
+// objects) and answers the outline root's reference for the catalog;
+// answers (0, 0) when the file's /Outlines stays as it is.
+QPDFObjGen save_outline(const Doc& doc, Plan& plan, QPDFObjectHandle catalog);
+
+}  // namespace pdfm::detail

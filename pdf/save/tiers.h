@@ -1,0 +1,45 @@
+// The two writing tiers and the output check (internal to saving).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pdf/save/plan.h"
+#include "pdf/save/save.h"
+
+namespace pdfm {
+class Doc;
+}
+
+namespace pdfm::detail {
+
+struct TierOutput {
+    bool ok = false;
+    // Why the tier could not write (without prefixes).
+    std::string error;
+    std::string bytes;
+};
+
+// Where the file's last cross-reference section starts, from the startxref
+// line of its tail; -1 when there is none that parses.
+long long find_startxref(const std::string& file);
+
+// Tier 2: the source bytes followed by an incremental update holding the
+// planned objects, with a cross-reference section of the same kind as the
+// file's last one. Fills report.objects_appended and report.xref_stream.
+TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& report);
+
+// Tier 3: the plan installed into a fresh reading of the source and written
+// whole by qpdf with the options (and the authored security state).
+TierOutput write_full(Doc& doc, const SaveOptions& options, SaveReport& report);
+
+// Reads the output back; "" when it opens cleanly with the expected page
+// count, else the reason. `strict` also refuses output that qpdf had to
+// repair to read.
+std::string validate_output(const std::string& bytes, const std::string& password, int32_t expected_pages,
+                            bool strict);
+
+// Flate-compresses bytes (zlib format).
+std::string deflate_bytes(const std::string& data);
+
+}  // namespace pdfm::detail

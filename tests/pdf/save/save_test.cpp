@@ -1,0 +1,551 @@
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "pdf/content/pdfc.h"
+#include "pdf/core/doc.h"
+#include "pdf/pages/page_ops.h"
+#include "pdf/pdf_test_util.h"
+#include "pdf/save/save.h"
+#include "pdf/security/security.h"
+
+namespace {
+
+using pdfm::Change;
+using pdfm::Doc;
+using pdfm::SaveOptions;
+using pdfm::SaveResult;
+
+std::unique_ptr<Doc> open_doc(const std::string& bytes, const std::string& password = "") {
+    auto doc = std::make_unique<Doc>();
+    pdfm::OpenResult r = Doc::open(*doc, bytes, password);
+    EXPECT_TRUE(r.ok) << r.message;
+    return doc;
+}
+
+void commit(Doc& doc, std::vector<Change> changes, const std::string& label = "Edit") {
+    pdfm::Step step;
+    step.label = label;
+    step.changes = std::move(changes);
+    Doc::history(doc).commit(doc, std::move(step));
+}
+
+Change show(int32_t minted) {
+    Change c;
+    c.kind = pdfm::show_minted;
+    c.minted_index = minted;
+    return c;
+}
+
+Change attach(int32_t row, int32_t minted) {
+    Change c;
+    c.kind = pdfm::page_annotation;
+    c.annot_page = row;
+    c.annot_minted = minted;
+    return c;
+}
+
+// Mints a square annotation and attaches it to page row `row` in one step.
+int32_t add_square(Doc& doc, int32_t row) {
+    int32_t m = Doc::mint_object(doc, "<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] >>", "", false);
+    commit(doc, {show(m), attach(row, m)}, "Add Square");
+    return m;
+}
+
+struct Reopened {
+    std::unique_ptr<QPDF> q = std::make_unique<QPDF>();
+    std::vector<QPDFObjectHandle> pages;
+};
+
+Reopened reopen(const std::string& bytes, const std::string& password = "") {
+    Reopened r;
+    r.q->setSuppressWarnings(true);
+    r.q->processMemoryFile("saved", bytes.data(), bytes.size(), password.c_str());
+    EXPECT_FALSE(r.q->anyWarnings()) << "the saved file needed repair";
+    r.pages = r.q->getAllPages();
+    return r;
+}
+
+std::string page_content(QPDFObjectHandle page) {
+    QPDFObjectHandle c = page.getKey("/Contents");
+    std::string out;
+    auto add = [&](QPDFObjectHandle s) {
+        std::shared_ptr<Buffer> b = s.getStreamData(qpdf_dl_generalized);
+        out.append(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+    };
+    if (c.isArray()) {
+        for (auto& s : c.getArrayAsVector()) add(s);
+    } else if (c.isStream()) {
+        add(c);
+    }
+    return out;
+}
+
+pdftest::Options pages(int n, bool inherit = false, const std::string& extra_resources = "") {
+    pdftest::Options o;
+    o.pages = n;
+    o.inherit = inherit;
+    o.extra_resources = extra_resources;
+    return o;
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+std::string with_object_streams(const std::string& pdf) {
+    QPDF q;
+    q.processMemoryFile("in", pdf.data(), pdf.size());
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.setObjectStreamMode(qpdf_o_generate);
+    w.write();
+    auto b = w.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+}
+
+TEST(SaveTier1, UntouchedDocumentIsTheFileAsOpened) {
+    std::string src = pdftest::make_pdf(pages(3));
+    auto doc = open_doc(src);
+    for (int mode : {0, 1, 2}) {
+        SaveResult r = Doc::assemble_default(*doc, mode);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.bytes, src);
+        EXPECT_EQ(r.report.tier, 1);
+        EXPECT_EQ(pdfm::format_save_report(r.report),
+                  "tier=1 objects_appended=0 pages_reparented=0 pages_content=0 pages_resources=0 pages_annots=0 "
+                  "pages_cropped=0 pages_rotated=0 pages_imported=0 objects_minted=0 objects_overridden=0");
+    }
+    // Options that ask for a rewrite skip the shortcut in mode 2 only.
+    SaveOptions recompress;
+    recompress.streams = 1;
+    EXPECT_EQ(Doc::assemble(*doc, 1, recompress).report.tier, 1);
+    SaveResult r = Doc::assemble(*doc, 2, recompress);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.report.tier, 3);
+    EXPECT_EQ(reopen(r.bytes).pages.size(), 3u);
+    SaveOptions rewrite;
+    rewrite.rewrite = true;
+    r = Doc::assemble(*doc, 2, rewrite);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.report.notes.size(), 1u);
+    EXPECT_TRUE(starts_with(r.report.notes[0], "CO-1571: rewrite requested on an untouched document"));
+    // Undoing every step returns to the verbatim tier.
+    add_square(*doc, 0);
+    EXPECT_EQ(Doc::assemble_default(*doc, 1).report.tier, 2);
+    Doc::history(*doc).undo(*doc);
+    EXPECT_EQ(Doc::assemble_default(*doc, 1).bytes, src);
+}
+
+TEST(SaveRefusals, ExactTexts) {
+    Doc closed;
+    SaveResult r = Doc::assemble_default(closed, 1);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "pdf save: refused before writing — the document is not open (no decoded bytes)");
+
+    auto doc = open_doc(pdftest::make_pdf(pages(2)));
+    add_square(*doc, 0);
+    doc->damaged_encryption = true;
+    r = Doc::assemble_default(*doc, 1);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message,
+              "pdf save: refused before writing — the file's encryption dictionary is damaged, so its content "
+              "cannot be decrypted reliably; this document is read-only");
+    // The verbatim tier stays available to a read-only document.
+    Doc::history(*doc).undo(*doc);
+    EXPECT_TRUE(Doc::assemble_default(*doc, 1).ok);
+    doc->damaged_encryption = false;
+
+    Doc::history(*doc).redo(*doc);
+    doc->page_order.clear();
+    r = Doc::assemble_default(*doc, 1);
+    EXPECT_EQ(r.message, "pdf save: refused before writing — the document has no pages");
+}
+
+TEST(SaveTier2, AppendsARevisionAfterTheOriginalBytes) {
+    for (bool object_streams : {false, true}) {
+        SCOPED_TRACE(object_streams ? "xref stream" : "xref table");
+        std::string src = pdftest::make_pdf(pages(2));
+        if (object_streams) src = with_object_streams(src);
+        auto doc = open_doc(src);
+        int32_t m = add_square(*doc, 1);
+        SaveResult r = Doc::assemble_default(*doc, 1);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.report.tier, 2);
+        EXPECT_EQ(r.report.xref_stream, object_streams);
+        ASSERT_GT(r.bytes.size(), src.size());
+        EXPECT_EQ(r.bytes.substr(0, src.size()), src);
+        EXPECT_EQ(pdfm::format_save_report(r.report),
+                  std::string("tier=2 ") + (object_streams ? "xref=stream" : "xref=table") +
+                      " objects_appended=2 pages_reparented=0 pages_content=0 pages_resources=0 pages_annots=1 "
+                      "pages_cropped=0 pages_rotated=0 pages_imported=0 objects_minted=1 objects_overridden=0");
+        Reopened out = reopen(r.bytes);
+        ASSERT_EQ(out.pages.size(), 2u);
+        QPDFObjectHandle annots = out.pages[1].getKey("/Annots");
+        ASSERT_TRUE(annots.isArray());
+        ASSERT_EQ(annots.getArrayNItems(), 1);
+        EXPECT_EQ(annots.getArrayItem(0).getObjectID(), doc->minted[m].number);
+        EXPECT_EQ(annots.getArrayItem(0).getKey("/Subtype").getName(), "/Square");
+        EXPECT_FALSE(out.pages[0].hasKey("/Annots"));
+        EXPECT_EQ(page_content(out.pages[0]), page_content(QPDFObjectHandle(doc->rows[0].page)));
+        // A second save of the same state gives the same bytes.
+        EXPECT_EQ(Doc::assemble_default(*doc, 1).bytes, r.bytes);
+    }
+}
+
+TEST(SaveTier2, ContentEditsResourcesAndMintedStreams) {
+    std::string src = pdftest::make_pdf(pages(2, false, "/XObject << /Old 3 0 R >>"));
+    auto doc = open_doc(src);
+    std::string error;
+    ASSERT_TRUE(pdfm::parse_page(*doc, 0, &error)) << error;
+    // A form XObject whose dictionary text carries a wrong /Length.
+    int32_t form = Doc::mint_object(*doc, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 999 >>",
+                                    "0 0 10 10 re f", true);
+    Change res;
+    res.kind = pdfm::page_resource;
+    res.res_page = 0;
+    res.res_category = pdfm::res_xobject;
+    res.res_name = "/Fm0";
+    res.res_minted = form;
+    res.res_ref = QPDFObjGen(doc->minted[form].number, 0);
+    Change edit;
+    edit.kind = pdfm::content_replace;
+    edit.content_page = 0;
+    edit.content_first = 0;
+    edit.content_removed = {doc->rows[0].content->ops[0]};
+    std::string authored = "/Fm0 Do\n";
+    edit.content_added = pdfc::parse_bytes(authored.data(), authored.size()).ops;
+    commit(*doc, {show(form), res, edit}, "Insert");
+    std::string expected_content = pdfc::join_spans(*doc->rows[0].content);
+    ASSERT_TRUE(starts_with(expected_content, "/Fm0 Do\n"));
+
+    SaveResult r = Doc::assemble_default(*doc, 1);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.report.tier, 2);
+    EXPECT_EQ(r.report.pages_content, 1);
+    EXPECT_EQ(r.report.pages_resources, 1);
+    EXPECT_EQ(r.report.objects_minted, 1);
+    Reopened out = reopen(r.bytes);
+    EXPECT_EQ(page_content(out.pages[0]), expected_content);
+    EXPECT_EQ(page_content(out.pages[1]), page_content(QPDFObjectHandle(doc->rows[1].page)));
+    QPDFObjectHandle resources = out.pages[0].getKey("/Resources");
+    // Other categories stay, the touched one keeps its entries and gains the new one.
+    EXPECT_TRUE(resources.getKey("/Font").getKey("/F1").isDictionary());
+    EXPECT_TRUE(resources.getKey("/XObject").getKey("/Old").isDictionary());
+    QPDFObjectHandle fm = resources.getKey("/XObject").getKey("/Fm0");
+    ASSERT_TRUE(fm.isStream());
+    EXPECT_EQ(fm.getObjectID(), doc->minted[form].number);
+    auto data = fm.getStreamData(qpdf_dl_generalized);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), "0 0 10 10 re f");
+    // The other page's (shared) resources are untouched.
+    EXPECT_FALSE(out.pages[1].getKey("/Resources").getKey("/XObject").hasKey("/Fm0"));
+}
+
+TEST(SaveTier2, PageOperationsFlattenTheTree) {
+    // Two pages under an intermediate node that carries their media box and
+    // resources, and a third directly under the root.
+    std::string content = pdftest::stream_obj("", "0 g 0 0 10 10 re f");
+    std::string src = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /MediaBox [0 0 300 400] /Resources << >> >>",
+        "<< /Type /Page /Parent 3 0 R /Contents 7 0 R >>",
+        "<< /Type /Page /Parent 3 0 R /Contents 7 0 R /Rotate 90 >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 7 0 R /MediaBox [0 0 612 792] >>",
+        content,
+    });
+    auto doc = open_doc(src);
+    ASSERT_EQ(doc->page_order.size(), 3u);
+    ASSERT_TRUE(pdfm::page_move_to_gap(*doc, {2}, 0).ok);
+    ASSERT_TRUE(pdfm::page_delete(*doc, {2}).ok);
+    SaveResult r = Doc::assemble_default(*doc, 1);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.report.tier, 2);
+    EXPECT_TRUE(r.report.tree_flattened);
+    EXPECT_EQ(r.report.pages_reparented, 1);
+    EXPECT_NE(pdfm::format_save_report(r.report).find(" tree=flattened"), std::string::npos);
+    Reopened out = reopen(r.bytes);
+    ASSERT_EQ(out.pages.size(), 2u);
+    EXPECT_EQ(out.pages[0].getObjectID(), 6);
+    EXPECT_EQ(out.pages[1].getObjectID(), 4);
+    // The reparented page keeps what it inherited.
+    EXPECT_EQ(out.pages[1].getKey("/MediaBox").unparse(), "[ 0 0 300 400 ]");
+    EXPECT_TRUE(out.pages[1].getKey("/Resources").isDictionary());
+
+    // Added, rotated and cropped pages.
+    ASSERT_TRUE(pdfm::page_add(*doc, 1, 200, 100).ok);
+    ASSERT_TRUE(pdfm::page_rotate(*doc, {0}, 90).ok);
+    ASSERT_TRUE(pdfm::crop_pages(*doc, {1}, 10, 10, 10, 10).ok);
+    r = Doc::assemble_default(*doc, 1);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.report.pages_rotated, 1);
+    EXPECT_EQ(r.report.pages_cropped, 1);
+    out = reopen(r.bytes);
+    ASSERT_EQ(out.pages.size(), 3u);
+    EXPECT_EQ(out.pages[0].getKey("/Rotate").getIntValue(), 90);
+    EXPECT_EQ(out.pages[1].getKey("/CropBox").unparse(), "[ 10 10 290 390 ]");
+    EXPECT_EQ(out.pages[2].getKey("/MediaBox").unparse(), "[ 0 0 200 100 ]");
+}
+
+TEST(SaveTier2, OverridesAndTheCatalogReparseCheck) {
+    std::string src = pdftest::make_pdf(pages(1));
+    auto doc = open_doc(src);
+    QPDFObjGen cat = doc->qpdf->getRoot().getObjGen();
+    Change ov;
+    ov.kind = pdfm::object_override;
+    ov.override_ref = cat;
+    ov.override_new_text = "<< /Type /Catalog /Pages 2 0 R /Lang (en-GB) >>";
+    commit(*doc, {ov});
+    SaveResult r = Doc::assemble_default(*doc, 1);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.report.tier, 2);
+    EXPECT_EQ(r.report.objects_overridden, 1);
+    EXPECT_EQ(reopen(r.bytes).q->getRoot().getKey("/Lang").getUTF8Value(), "en-GB");
+
+    // A replacement that does not parse: the append refuses, the rebuild
+    // keeps the stored catalog.
+    ov.override_had_previous = true;
+    ov.override_prev_text = ov.override_new_text;
+    ov.override_new_text = "<< /Type /Catalog /Pages 2 0 R /Lang (en";
+    commit(*doc, {ov});
+    r = Doc::assemble_default(*doc, 1);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.report.tier, 3);
+    ASSERT_FALSE(r.report.notes.empty());
+    EXPECT_TRUE(starts_with(r.report.notes[0],
+                            "incremental fell back to full: tier 2: the re-authored catalog does not re-parse: "))
+        << r.report.notes[0];
+    EXPECT_FALSE(reopen(r.bytes).q->getRoot().hasKey("/Lang"));
+
+    ov.override_prev_text = ov.override_new_text;
+    ov.override_new_text = "[1 2 3]";
+    commit(*doc, {ov});
+    r = Doc::assemble_default(*doc, 1);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.report.notes[0],
+              "incremental fell back to full: tier 2: the re-authored catalog is not a dictionary");
+}
+
+TEST(SaveTier3, ForcedRebuildsCarryTheirNotes) {
+    // A redaction always rebuilds.
+    {
+        auto doc = open_doc(pdftest::make_pdf(pages(2)));
+        add_square(*doc, 0);
+        doc->redacted = true;
+        SaveResult r = Doc::assemble_default(*doc, 1);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.report.tier, 3);
+        ASSERT_FALSE(r.report.notes.empty());
+        EXPECT_EQ(r.report.notes[0],
+                  "redaction forced the full rewrite: an incremental update would keep the un-redacted content "
+                  "stream in the file");
+        Reopened out = reopen(r.bytes);
+        ASSERT_EQ(out.pages.size(), 2u);
+        EXPECT_EQ(out.pages[0].getKey("/Annots").getArrayNItems(), 1);
+    }
+    // A damaged file (rebuilt cross-reference table) is not appended to.
+    {
+        auto doc = open_doc(pdftest::break_xref(pdftest::make_pdf(pages(2))));
+        ASSERT_TRUE(doc->repaired);
+        add_square(*doc, 1);
+        SaveResult r = Doc::assemble_default(*doc, 1);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.report.tier, 3);
+        EXPECT_TRUE(starts_with(r.report.notes.at(0), "incremental fell back to full: the file needed repair"));
+        EXPECT_EQ(reopen(r.bytes).pages.size(), 2u);
+    }
+    // No startxref in the tail.
+    {
+        std::string src = pdftest::make_pdf(pages(1));
+        src = src.substr(0, src.rfind("startxref"));
+        auto doc = open_doc(src);
+        add_square(*doc, 0);
+        SaveResult r = Doc::assemble_default(*doc, 1);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.report.tier, 3);
+        EXPECT_EQ(r.report.notes.at(0), "incremental refused: no parseable startxref in the file tail");
+    }
+}
+
+TEST(SaveTier3, EncryptionIsKeptOrChanged) {
+    pdftest::Options o;
+    o.pages = 2;
+    o.encrypted = true;
+    o.encryption.user = "user";
+    o.encryption.owner = "owner";
+    std::string src = pdftest::make_pdf(o);
+    {
+        auto doc = open_doc(src, "user");
+        add_square(*doc, 0);
+        SaveResult r = Doc::assemble_default(*doc, 1);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.report.tier, 3);
+        EXPECT_EQ(r.report.notes.at(0),
+                  "incremental refused: encrypted file: incremental append would need the file's encryption keys "
+                  "(P3 uses the full rebuild instead)");
+        Reopened out = reopen(r.bytes, "user");
+        EXPECT_TRUE(out.q->isEncrypted());
+        EXPECT_EQ(page_content(out.pages[1]), page_content(QPDFObjectHandle(doc->rows[1].page)));
+    }
+    {
+        auto doc = open_doc(src, "owner");
+        pdfm::SecurityRequest req;
+        req.encrypt = true;
+        req.ownerPassword = "new-owner";
+        req.allowCopy = false;
+        ASSERT_TRUE(pdfm::set_security(*doc, req).ok);
+        SaveResult r = Doc::assemble_default(*doc, 1);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.report.tier, 3);
+        ASSERT_EQ(r.report.notes.size(), 2u);
+        EXPECT_EQ(r.report.notes[0],
+                  "incremental refused: security change: written by the full rebuild (an encryption change has no "
+                  "incremental expression)");
+        EXPECT_EQ(r.report.notes[1], "CO-763: AES-256 R6 encryption applied (no open password)");
+        Reopened out = reopen(r.bytes);
+        int R = 0, P = 0;
+        ASSERT_TRUE(out.q->isEncrypted(R, P));
+        EXPECT_EQ(R, 6);
+        EXPECT_FALSE(out.q->allowExtractAll());
+        EXPECT_TRUE(out.q->allowPrintHighRes());
+
+        pdfm::SecurityRequest remove;
+        ASSERT_TRUE(pdfm::set_security(*doc, remove).ok);
+        r = Doc::assemble_default(*doc, 2);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.report.notes.back(), "CO-763: encryption removed");
+        EXPECT_FALSE(reopen(r.bytes).q->isEncrypted());
+    }
+}
+
+TEST(SaveTiers, EachTierReopensToTheSamePages) {
+    std::string src = pdftest::make_pdf(pages(4, true));
+    auto doc = open_doc(src);
+    add_square(*doc, 2);
+    SaveOptions generate;
+    generate.objectStreams = 2;
+    generate.streams = 2;
+    for (int mode : {1, 2}) {
+        SaveResult r = Doc::assemble(*doc, mode, generate);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.report.tier, mode == 1 ? 2 : 3);
+        Reopened out = reopen(r.bytes);
+        ASSERT_EQ(out.pages.size(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(page_content(out.pages[i]), page_content(QPDFObjectHandle(doc->rows[i].page))) << i;
+            EXPECT_EQ(QPDFPageObjectHelper(out.pages[i]).getMediaBox(true).unparse(), "[ 0 0 612 792 ]");
+        }
+        EXPECT_EQ(out.pages[2].getKey("/Annots").getArrayItem(0).getKey("/Subtype").getName(), "/Square");
+    }
+    // Saving changes neither the document nor its history.
+    EXPECT_EQ(Doc::history(*doc).cursor, 1);
+    EXPECT_TRUE(Doc::is_dirty(*doc));
+}
+
+TEST(SaveOutline, EditedOutlineIsWrittenAnew) {
+    std::string src = pdftest::make_pdf(pages(2));
+    auto doc = open_doc(src);
+    pdfo::Outline after;
+    after.loaded = true;
+    after.edited = true;
+    pdfo::Item a;
+    a.added = true;
+    a.title = "Intro";
+    a.row = 1;
+    a.has_x = true;
+    a.x = 72;
+    a.has_y = true;
+    a.y = 700.5;
+    pdfo::Item b = a;
+    b.title = "Détails";
+    b.row = -1;
+    b.has_y = false;
+    b.parent = 0;
+    a.kids = {1};
+    a.open = false;
+    after.items = {a, b};
+    after.roots = {0};
+    Change c;
+    c.kind = pdfm::outline_snapshot;
+    c.outline_before = doc->outline;
+    c.outline_after = after;
+    commit(*doc, {c}, "Add Bookmark");
+    SaveResult r = Doc::assemble_default(*doc, 1);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.report.outline_items, 2);
+    EXPECT_EQ(r.report.outline_written, 2);
+    EXPECT_NE(pdfm::format_save_report(r.report).find(" outline_items=2 outline_written=2"), std::string::npos);
+    Reopened out = reopen(r.bytes);
+    QPDFObjectHandle outlines = out.q->getRoot().getKey("/Outlines");
+    ASSERT_TRUE(outlines.isDictionary());
+    EXPECT_EQ(outlines.getKey("/Count").getIntValue(), 1);
+    QPDFObjectHandle first = outlines.getKey("/First");
+    EXPECT_EQ(first.getKey("/Title").getUTF8Value(), "Intro");
+    EXPECT_EQ(first.getKey("/Count").getIntValue(), -1);
+    QPDFObjectHandle dest = first.getKey("/Dest");
+    ASSERT_EQ(dest.getArrayNItems(), 5);
+    EXPECT_EQ(dest.getArrayItem(0).getObjGen(), out.pages[1].getObjGen());
+    EXPECT_EQ(dest.getArrayItem(3).getNumericValue(), 700.5);
+    EXPECT_TRUE(dest.getArrayItem(4).isNull());
+    QPDFObjectHandle kid = first.getKey("/First");
+    EXPECT_EQ(kid.getKey("/Title").getUTF8Value(), "Détails");
+    EXPECT_EQ(kid.getKey("/Parent").getObjGen(), first.getObjGen());
+    EXPECT_TRUE(kid.getKey("/Dest").getArrayItem(0).isNull());
+    EXPECT_FALSE(kid.hasKey("/Count"));
+}
+
+TEST(SaveReportText, FormatsEveryPart) {
+    pdfm::SaveReport r;
+    r.tier = 2;
+    r.xref_stream = true;
+    r.tree_flattened = true;
+    r.objects_appended = 5;
+    r.images_skipped = 2;
+    r.image_bytes_before = 5000000000LL;
+    r.image_bytes_after = 5000000000LL;
+    r.notes = {"first", "second"};
+    EXPECT_EQ(pdfm::format_save_report(r),
+              "tier=2 xref=stream objects_appended=5 pages_reparented=0 pages_content=0 pages_resources=0 "
+              "pages_annots=0 pages_cropped=0 pages_rotated=0 pages_imported=0 objects_minted=0 "
+              "objects_overridden=0 tree=flattened images_seen=0 images_recompressed=0 images_skipped=2 "
+              "image_bytes=5000000000->5000000000; first; second");
+    r.tier = 3;
+    r.images_skipped = 0;
+    r.outline_written = 1;
+    r.notes.clear();
+    r.tree_flattened = false;
+    EXPECT_EQ(pdfm::format_save_report(r),
+              "tier=3 objects_appended=5 pages_reparented=0 pages_content=0 pages_resources=0 pages_annots=0 "
+              "pages_cropped=0 pages_rotated=0 pages_imported=0 objects_minted=0 objects_overridden=0 "
+              "outline_items=0 outline_written=1");
+}
+
+TEST(ExtractPages, WritesTheNamedPagesInOrder) {
+    auto doc = open_doc(pdftest::make_pdf(pages(3)));
+    add_square(*doc, 2);
+    pdfm::ExtractPagesResult r = pdfm::extract_pages(*doc, {2, 0, 2}, false);
+    ASSERT_TRUE(r.ok) << r.message;
+    Reopened out = reopen(r.bytes);
+    ASSERT_EQ(out.pages.size(), 3u);
+    EXPECT_NE(page_content(out.pages[0]).find("(Page 2)"), std::string::npos);
+    EXPECT_NE(page_content(out.pages[1]).find("(Page 0)"), std::string::npos);
+    EXPECT_FALSE(out.pages[0].hasKey("/Annots"));
+    r = pdfm::extract_pages(*doc, {2}, true);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(reopen(r.bytes).pages[0].getKey("/Annots").getArrayNItems(), 1);
+    EXPECT_EQ(pdfm::extract_pages(*doc, {0, 3}, false).message,
+              "extract pages: page 4 does not exist (the document has 3)");
+    EXPECT_EQ(pdfm::extract_pages(*doc, {-1}, false).message,
+              "extract pages: page 0 does not exist (the document has 3)");
+    // The document is not changed.
+    EXPECT_EQ(Doc::history(*doc).step_count(), 1);
+}
+
+}  // namespace
