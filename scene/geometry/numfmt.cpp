@@ -58,6 +58,15 @@ void append_num(std::string& out, double v) {
   char buf[kBuf];
   const double mag = std::fabs(v);
   if (mag >= 0.000001 && mag < 1e16) {
+    // The shortest fixed text that reads back has the fewest decimals that
+    // do, and is the correctly rounded one: what the loop below would find.
+    auto r = std::to_chars(buf, buf + kBuf, v, std::chars_format::fixed);
+    std::string_view shortest(buf, static_cast<size_t>(r.ptr - buf));
+    const size_t dot = shortest.find('.');
+    if (dot == std::string_view::npos || shortest.size() - dot - 1 <= 17) {
+      out += shortest;
+      return;
+    }
     for (int p = 0; p <= 17; ++p) {
       std::string_view s = print(buf, kBuf, v, std::chars_format::fixed, p);
       if (reads_back(s, v)) {
@@ -121,13 +130,32 @@ std::string fmt_short3(double v) {
 
 std::string fmt_point_short3(Point p) { return fmt_short3(p.x) + "," + fmt_short3(p.y); }
 
-std::string fmt5(double v) {
-  if (!std::isfinite(v)) return "0";
+void append_fmt5(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += '0';
+    return;
+  }
   char buf[400];
-  return fmt_num(read_back(print(buf, sizeof buf, v, std::chars_format::fixed, 5)));
+  append_num(out, read_back(print(buf, sizeof buf, v, std::chars_format::fixed, 5)));
 }
 
-std::string fmt_point5(double x, double y) { return fmt5(x) + "," + fmt5(y); }
+std::string fmt5(double v) {
+  std::string s;
+  append_fmt5(s, v);
+  return s;
+}
+
+void append_point5(std::string& out, double x, double y) {
+  append_fmt5(out, x);
+  out += ',';
+  append_fmt5(out, y);
+}
+
+std::string fmt_point5(double x, double y) {
+  std::string s;
+  append_point5(s, x, y);
+  return s;
+}
 
 bool scan_number(std::string_view t, size_t& cursor, double& out) {
   size_t i = cursor;

@@ -45,7 +45,7 @@ int arg_count(char upper) {
 
 PathData parse_path(std::string_view t) {
   PathData out;
-  out.cmds.reserve(t.size() / 8 + 1);
+  out.cmds.reserve(t.size() / 16 + 1);  // typical command texts are 15 to 30 bytes
   Point cur{0, 0}, start{0, 0}, ctrl{0, 0};
   char prev = 0;
   const size_t n = t.size();

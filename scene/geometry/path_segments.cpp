@@ -51,8 +51,6 @@ bool read_values(std::string_view t, size_t& i, char cmd, std::vector<double>& v
   return true;
 }
 
-void append_point5(std::string& s, double x, double y) { s += fmt_point5(x, y); }
-
 }  // namespace
 
 std::vector<PathSeg> split_d(std::string_view d) {
@@ -166,7 +164,7 @@ std::string write_segments(const std::vector<PathSeg>& segs) {
       case 'H':  // not produced by absolute_segments; written as given
       case 'V':
         s += c;
-        s += fmt5(v[0]);
+        append_fmt5(s, v[0]);
         break;
       case 'C':
         s += 'C';
@@ -187,7 +185,7 @@ std::string write_segments(const std::vector<PathSeg>& segs) {
         s += 'A';
         append_point5(s, v[0], v[1]);
         s += ' ';
-        s += fmt_num(v[2]);
+        append_num(s, v[2]);
         s += v[3] != 0 ? " 1 " : " 0 ";
         s += v[4] != 0 ? "1 " : "0 ";
         append_point5(s, v[5], v[6]);
@@ -265,7 +263,7 @@ std::string relative_path_d(std::string_view d) {
         s += 'a';
         append_point5(s, v[0], v[1]);
         s += ' ';
-        s += fmt_num(v[2]);
+        append_num(s, v[2]);
         s += v[3] != 0 ? " 1 " : " 0 ";
         s += v[4] != 0 ? "1 " : "0 ";
         append_point5(s, v[5] - ox, v[6] - oy);

@@ -122,7 +122,9 @@ void transform_path(PathData& path, const Mat3& m) {
     return;
   }
   std::vector<PathCmd> out;
-  out.reserve(path.cmds.size());
+  size_t arcs = 0;
+  for (const PathCmd& c : path.cmds) arcs += c.op == PathOp::A;
+  out.reserve(path.cmds.size() + 3 * arcs);  // an arc becomes at most four cubics
   Point cur{0, 0}, start{0, 0};
   std::vector<CubicSeg> segs;
   for (const PathCmd& c : path.cmds) {

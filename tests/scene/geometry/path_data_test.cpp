@@ -193,3 +193,34 @@ TEST(PathWrite, Text) {
   ASSERT_TRUE(back.ok);
   EXPECT_EQ(back.cmds, p.cmds);
 }
+
+TEST(NumberFormats, FmtNumMatchesTheFixedPrecisionSearch) {
+  // Reference: the smallest "%.*f" precision that reads back, else "%g" digits.
+  auto reference = [](double v) -> std::string {
+    char buf[512];
+    if (v == 0 || !std::isfinite(v)) return "0";
+    if (std::fabs(v) >= 0.000001 && std::fabs(v) < 1e16)
+      for (int p = 0; p <= 17; ++p) {
+        std::snprintf(buf, sizeof buf, "%.*f", p, v);
+        if (std::strtod(buf, nullptr) == v) return buf;
+      }
+    for (int p = 1; p <= 17; ++p) {
+      std::snprintf(buf, sizeof buf, "%.*g", p, v);
+      if (std::strtod(buf, nullptr) == v) return buf;
+    }
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+  };
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&] {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const double mag = std::ldexp(1.0, static_cast<int>(next() % 80) - 30);
+    double v = (static_cast<double>(next() % 1000000007) / 1000000007.0 - 0.5) * mag;
+    if (i % 3 == 0) v = std::round(v * 1000) / 1000;  // values with few decimals
+    if (i % 7 == 0) v = std::round(v * 4) / 4;
+    ASSERT_EQ(fmt_num(v), reference(v)) << std::hexfloat << v;
+  }
+}
