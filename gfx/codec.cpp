@@ -95,8 +95,9 @@ bool Codec::setSize(int64_t w, int64_t h) {
   return true;
 }
 
-DecodeResult Codec::decode(uint32_t* dst, size_t rowBytes) {
+DecodeResult Codec::decode(uint32_t* dst, size_t rowBytes, AlphaType alpha) {
   ++g_decodes;
+  premultiply_ = alpha == AlphaType::Premultiplied;
   if (!dst || rowBytes < static_cast<size_t>(width()) * 4) return DecodeResult::Error;
   if (orientation_ <= 1 || orientation_ > 8) {
     for (int y = 0; y < encodedHeight_; ++y)

@@ -19,6 +19,11 @@ enum class EncodedFormat { Unknown, PNG, JPEG, WebP, GIF, BMP };
 inline constexpr int kMaxCodecDimension = 65535;
 inline constexpr int64_t kMaxCodecPixels = int64_t(1) << 28;  // 1 GiB of ARGB32
 
+enum class AlphaType {
+  Premultiplied,    // the gfx pixel format
+  Unpremultiplied,  // colour as stored, for re-encoding without loss
+};
+
 enum class DecodeResult {
   Success,
   Incomplete,  // the data ended early: what was there is decoded, the rest is transparent
@@ -48,12 +53,14 @@ class Codec {
   const std::vector<uint8_t>& iccProfile() const { return icc_; }
   const DataRef& data() const { return data_; }
 
-  // Decodes into premultiplied ARGB32 rows of width() pixels, height() of them.
-  DecodeResult decode(uint32_t* dst, size_t rowBytes);
+  // Decodes into ARGB32 rows of width() pixels, height() of them (native
+  // 0xAARRGGBB words, premultiplied unless asked otherwise).
+  DecodeResult decode(uint32_t* dst, size_t rowBytes, AlphaType alpha = AlphaType::Premultiplied);
 
  protected:
   Codec(DataRef data, EncodedFormat format) : data_(std::move(data)), format_(format) {}
-  // Decodes in the encoded orientation. dst is cleared to transparent first.
+  // Decodes in the encoded orientation, premultiplied when premultiply_ is
+  // set. dst is cleared to transparent first.
   virtual DecodeResult onDecode(uint32_t* dst, size_t rowBytes) = 0;
   bool setSize(int64_t w, int64_t h);  // false when out of limits
 
@@ -64,10 +71,27 @@ class Codec {
   bool opaque_ = false;
   int orientation_ = 1;
   std::vector<uint8_t> icc_;
+  bool premultiply_ = true;
 };
 
 // How many decode() calls have run in this process (for tests and statistics).
 uint64_t codecDecodeCount();
+
+// The samples of a JPEG as its frame holds them, without colour management:
+// what a PDF DCT filter produces. 1 component is gray, 3 are RGB (converted from
+// YCbCr), 4 are CMYK (converted from YCCK); 8 bits each.
+struct JpegSamples {
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  bool adobe = false;       // an Adobe marker was present: CMYK samples are then stored inverted
+  bool incomplete = false;  // the data ended early; missing rows are as the decoder filled them
+  std::vector<uint8_t> bytes;  // height rows of width*components bytes
+};
+// colorTransform: -1 follows the file (its Adobe marker, else YCbCr for 3
+// components and none for 4), 0 takes the samples as stored, 1 converts
+// YCbCr or YCCK. False when the data is not a decodable 8-bit JPEG within the size limits.
+bool decodeJPEGSamples(const uint8_t* bytes, size_t size, JpegSamples* out, int colorTransform = -1);
 
 // ---- Encoding. Sources are premultiplied ARGB32; alpha is unpremultiplied
 // (rounded) on the way out. Each answers false (and leaves out empty) on failure.

@@ -144,8 +144,9 @@ class BmpCodec final : public Codec {
         uint32_t* row = rowOf(dst, rowBytes, r);
         for (int x = 0; x < w; ++x) {
           uint32_t v = row[x];
-          row[x] = anyAlpha ? codec_detail::premul(v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF)
-                            : v | 0xFF000000u;
+          row[x] = !anyAlpha      ? v | 0xFF000000u
+                   : premultiply_ ? codec_detail::premul(v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF)
+                                  : v;
         }
       }
     }

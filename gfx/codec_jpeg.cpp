@@ -183,6 +183,52 @@ std::unique_ptr<Codec> makeJpegCodec(DataRef data) {
 }
 }  // namespace codec_detail
 
+bool decodeJPEGSamples(const uint8_t* bytes, size_t size, JpegSamples* out, int colorTransform) {
+  if (!out) return false;
+  *out = JpegSamples();
+  if (!bytes || size < 3) return false;
+  JpegRead r;
+  // Fields written after setjmp live behind a pointer, so a longjmp sees them.
+  JpegSamples* const o = out;
+  if (setjmp(r.err.jump)) {
+    if (!o->bytes.empty()) {  // failed after the frame started: keep what arrived
+      o->height = static_cast<int>(o->bytes.size() / (size_t(o->width) * o->components));
+      o->incomplete = true;
+      return true;
+    }
+    *o = JpegSamples();
+    return false;
+  }
+  jpeg_create_decompress(&r.cinfo);
+  jpeg_mem_src(&r.cinfo, bytes, static_cast<unsigned long>(size));
+  if (jpeg_read_header(&r.cinfo, TRUE) != JPEG_HEADER_OK) return false;
+  const int n = r.cinfo.num_components;
+  if (n != 1 && n != 3 && n != 4) return false;
+  if (r.cinfo.image_width == 0 || r.cinfo.image_height == 0 || r.cinfo.image_width > kMaxCodecDimension ||
+      r.cinfo.image_height > kMaxCodecDimension ||
+      int64_t(r.cinfo.image_width) * r.cinfo.image_height > kMaxCodecPixels)
+    return false;
+  if (n == 3 && colorTransform >= 0) r.cinfo.jpeg_color_space = colorTransform ? JCS_YCbCr : JCS_RGB;
+  if (n == 4 && colorTransform >= 0) r.cinfo.jpeg_color_space = colorTransform ? JCS_YCCK : JCS_CMYK;
+  r.cinfo.out_color_space = n == 1 ? JCS_GRAYSCALE : n == 3 ? JCS_RGB : JCS_CMYK;
+  r.cinfo.dct_method = JDCT_ISLOW;
+  jpeg_start_decompress(&r.cinfo);
+  if (r.cinfo.output_components != n) return false;
+  o->adobe = r.cinfo.saw_Adobe_marker;
+  o->components = n;
+  o->width = static_cast<int>(r.cinfo.output_width);
+  const size_t stride = size_t(o->width) * n;
+  o->bytes.assign(stride * r.cinfo.output_height, 0);
+  while (r.cinfo.output_scanline < r.cinfo.output_height) {
+    JSAMPROW row = o->bytes.data() + stride * r.cinfo.output_scanline;
+    if (jpeg_read_scanlines(&r.cinfo, &row, 1) != 1) break;
+  }
+  o->height = static_cast<int>(r.cinfo.output_height);
+  o->incomplete = r.cinfo.err->num_warnings != 0;
+  jpeg_finish_decompress(&r.cinfo);
+  return true;
+}
+
 bool encodeJPEG(const PixmapView& src, std::vector<uint8_t>* out, const JpegEncodeOptions& options) {
   if (!out) return false;
   out->clear();

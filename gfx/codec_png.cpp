@@ -140,7 +140,7 @@ class PngCodec final : public Codec {
 
   void finish(uint8_t* base, size_t rowBytes, int rows) {
     if (!icc_.empty()) codec_detail::rgbaRowsToSRGB(icc_, base, encodedWidth_, rows, rowBytes);
-    for (int y = 0; y < rows; ++y) codec_detail::rgbaRowToPremul(base + rowBytes * y, encodedWidth_);
+    for (int y = 0; y < rows; ++y) codec_detail::rgbaRowToArgb(base + rowBytes * y, encodedWidth_, premultiply_);
   }
 };
 

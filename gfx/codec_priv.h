@@ -25,13 +25,14 @@ inline uint32_t premul(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   return (a << 24) | (mul(r) << 16) | (mul(g) << 8) | mul(b);
 }
 
-// Converts a row of R, G, B, A bytes to premultiplied ARGB words, in place
-// (the row holds width*4 bytes either way).
-inline void rgbaRowToPremul(void* row, int width) {
+// Converts a row of R, G, B, A bytes to ARGB words, premultiplied or not, in
+// place (the row holds width*4 bytes either way).
+inline void rgbaRowToArgb(void* row, int width, bool premultiply) {
   uint8_t* p = static_cast<uint8_t*>(row);
   uint32_t* o = static_cast<uint32_t*>(row);
   for (int x = 0; x < width; ++x, p += 4) {
-    uint32_t v = premul(p[3], p[0], p[1], p[2]);
+    uint32_t v = premultiply ? premul(p[3], p[0], p[1], p[2])
+                             : uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     std::memcpy(&o[x], &v, 4);
   }
 }

@@ -67,7 +67,7 @@ class WebpCodec final : public Codec {
 
  protected:
   DecodeResult onDecode(uint32_t* dst, size_t rowBytes) override {
-    const bool convert = !icc_.empty();
+    const bool convert = !icc_.empty() || !premultiply_;
     DecodeResult r;
     if (!animated_) {
       r = decodeStill(data_->bytes(), data_->size(), encodedWidth_, encodedHeight_, dst, rowBytes, !convert);
@@ -77,11 +77,12 @@ class WebpCodec final : public Codec {
     if (r != DecodeResult::Error && convert) {
       ColorProfileRef p = ColorProfile::MakeFromICC(icc_.data(), icc_.size());
       std::unique_ptr<ColorTransform> t;
-      if (p) t = ColorTransform::Make(*p, PixelLayout::BGRA8, *ColorProfile::SRGB(), PixelLayout::BGRA8);
+      if (p && !icc_.empty()) t = ColorTransform::Make(*p, PixelLayout::BGRA8, *ColorProfile::SRGB(), PixelLayout::BGRA8);
+      if (!t && !premultiply_) return r;
       for (int y = 0; y < encodedHeight_; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + rowBytes * y);
         if (t) t->apply(row, row, static_cast<size_t>(encodedWidth_));
-        for (int x = 0; x < encodedWidth_; ++x) {
+        for (int x = 0; premultiply_ && x < encodedWidth_; ++x) {
           uint32_t v = row[x];
           row[x] = codec_detail::premul(v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
         }

@@ -521,3 +521,49 @@ TEST(Encode, TiffCarriesResolutionAndPixels) {
     }
   }
 }
+
+TEST(Decode, UnpremultipliedKeepsStoredColour) {
+  // rgba8.png: green at alpha 128 and white-free black at alpha 64 come back as stored.
+  auto codec = Codec::MakeFromData(fixture("rgba8.png"));
+  ASSERT_TRUE(codec);
+  std::vector<uint32_t> px(6);
+  ASSERT_EQ(codec->decode(px.data(), 12, AlphaType::Unpremultiplied), DecodeResult::Success);
+  EXPECT_EQ(px[1], 0x8000FF00u);
+  EXPECT_EQ(px[2], 0x000A141Eu);  // colour under alpha 0 is kept too
+  EXPECT_EQ(px[5], 0x40000000u);
+  auto bmp = Codec::MakeFromData(fixture("argb32_v5.bmp"));
+  std::vector<uint32_t> b(2);
+  ASSERT_EQ(bmp->decode(b.data(), 8, AlphaType::Unpremultiplied), DecodeResult::Success);
+  EXPECT_EQ(b[0], 0x80FF0000u);
+  // Lossless WebP of unpremultiplied colour.
+  std::vector<uint32_t> src = {0xFFFF0000, 0x80800000};  // premultiplied: the second is (255, 0, 0) at alpha 128
+  std::vector<uint8_t> enc;
+  ASSERT_TRUE(encodeWebP(view(src, 2, 1), &enc, {100, true}));
+  auto webp = Codec::MakeFromData(Data::MakeFromVector(enc));
+  std::vector<uint32_t> w(2);
+  ASSERT_EQ(webp->decode(w.data(), 8, AlphaType::Unpremultiplied), DecodeResult::Success);
+  EXPECT_EQ(w[1], 0x80FF0000u);
+}
+
+TEST(JpegSamples, ComponentsAsStored) {
+  // CMYK with the Adobe marker: samples stay inverted, as stored.
+  auto cmyk = writeJpeg(true, 1);
+  JpegSamples s;
+  ASSERT_TRUE(decodeJPEGSamples(cmyk.data(), cmyk.size(), &s));
+  EXPECT_EQ(s.components, 4);
+  EXPECT_TRUE(s.adobe);
+  ASSERT_EQ(s.bytes.size(), 16u * 8 * 4);
+  const uint8_t* left = &s.bytes[(4 * 16 + 2) * 4];  // red ink: C 0, M 255, Y 255, K 0, inverted
+  EXPECT_NEAR(left[0], 255, 3);
+  EXPECT_NEAR(left[1], 0, 3);
+  EXPECT_NEAR(left[2], 0, 3);
+  EXPECT_NEAR(left[3], 255, 3);
+  auto rgb = writeJpeg(false, 6);  // orientation is not applied to samples
+  ASSERT_TRUE(decodeJPEGSamples(rgb.data(), rgb.size(), &s));
+  EXPECT_EQ(s.width, 16);
+  EXPECT_EQ(s.height, 8);
+  EXPECT_EQ(s.components, 3);
+  EXPECT_NEAR(s.bytes[(4 * 16 + 2) * 3], 255, 6);
+  EXPECT_FALSE(decodeJPEGSamples(rgb.data(), 10, &s));
+  for (size_t n = 0; n < rgb.size(); n += 7) decodeJPEGSamples(rgb.data(), n, &s);
+}
