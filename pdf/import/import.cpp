@@ -34,7 +34,7 @@ namespace pdfm {
 namespace {
 
 // Deepest chain of indirect references followed from a page.
-constexpr int kMaxDepth = 2000;
+constexpr int kMaxDepth = 1000;
 
 struct Pending {
     int32_t number = 0;

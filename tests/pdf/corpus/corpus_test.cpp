@@ -4,6 +4,7 @@
 // manages on the same files. Work is spread over every core.
 
 #include "pdf/core/doc.h"
+#include "pdf/save/save.h"
 
 #include <gtest/gtest.h>
 
@@ -119,11 +120,15 @@ struct Outcome {
     bool opened = false;
     std::string message;
     int pages = 0;
+    bool tier1_same = false;  // the verbatim save gave the file back byte for byte
+    bool tier3_ok = false;    // the full rebuild was written
+    std::string tier3_message;
+    int tier3_pages = -1;     // pages qpdf reads in the rebuilt file (-1: unreadable)
     bool qpdf_ok = false;     // the qpdf command line rewrote the file
     int qpdf_lib_pages = -1;  // pages qpdf's library finds (-1: it cannot read the file)
 };
 
-TEST(PdfCorpus, EveryFileOpensLikeQpdfReadsIt) {
+TEST(PdfCorpus, EveryFileOpensAndSavesInTiersOneAndThree) {
     std::vector<Entry> files = read_manifest();
     if (files.empty()) GTEST_SKIP() << "no PDF corpus at " << kDir;
     const bool cli = have_qpdf_command();
@@ -140,6 +145,16 @@ TEST(PdfCorpus, EveryFileOpensLikeQpdfReadsIt) {
             out[i].opened = r.ok;
             out[i].message = r.message;
             out[i].pages = r.ok ? static_cast<int>(doc.page_order.size()) : 0;
+            if (r.ok) {
+                pdfm::SaveResult t1 = pdfm::Doc::assemble_default(doc, 0);
+                out[i].tier1_same = t1.ok && t1.report.tier == 1 && t1.bytes == bytes;
+                pdfm::SaveOptions full;
+                full.rewrite = true;
+                pdfm::SaveResult t3 = pdfm::Doc::assemble(doc, 2, full);
+                out[i].tier3_ok = t3.ok && t3.report.tier == 3;
+                out[i].tier3_message = t3.message;
+                if (t3.ok) out[i].tier3_pages = qpdf_pages(t3.bytes, e.password);
+            }
             out[i].qpdf_lib_pages = qpdf_pages(bytes, e.password);
             if (cli) {
                 std::string tmp = "/tmp/vxm_corpus_" + std::to_string(::getpid()) + "_" +
@@ -153,7 +168,7 @@ TEST(PdfCorpus, EveryFileOpensLikeQpdfReadsIt) {
     for (unsigned t = 0; t < n; ++t) pool.emplace_back(work);
     for (auto& t : pool) t.join();
 
-    size_t opened = 0, qpdf_ok = 0;
+    size_t opened = 0, qpdf_ok = 0, tier1 = 0, tier3 = 0, tier3_refused = 0;
     std::map<std::string, int> refusals;
     for (size_t i = 0; i < files.size(); ++i) {
         const Outcome& o = out[i];
@@ -173,14 +188,33 @@ TEST(PdfCorpus, EveryFileOpensLikeQpdfReadsIt) {
         if (o.opened && o.qpdf_lib_pages > 0) {
             EXPECT_EQ(o.pages, o.qpdf_lib_pages) << files[i].file;
         }
+        if (o.opened) {
+            // An untouched document saves as the very bytes it came from.
+            EXPECT_TRUE(o.tier1_same) << files[i].file;
+            tier1 += o.tier1_same;
+            // The full rebuild is written, or refused with a reason; what it
+            // writes qpdf reads back with every page.
+            if (o.tier3_ok) {
+                ++tier3;
+                EXPECT_EQ(o.tier3_pages, o.pages) << files[i].file;
+            } else {
+                ++tier3_refused;
+                EXPECT_FALSE(o.tier3_message.empty()) << files[i].file;
+                std::cout << "  " << files[i].file << ": full rebuild refused: " << o.tier3_message
+                          << "\n";
+            }
+        }
     }
-    std::cout << "corpus: " << files.size() << " files; opened " << opened;
+    std::cout << "corpus: " << files.size() << " files; opened " << opened << "; tier 1 verbatim "
+              << tier1 << "; tier 3 rebuilt " << tier3 << " (refused " << tier3_refused << ")";
     if (cli) std::cout << "; qpdf command line rewrote " << qpdf_ok;
     std::cout << "\n";
     for (const auto& [message, count] : refusals)
         std::cout << "  refused x" << count << ": " << message << "\n";
     RecordProperty("files", static_cast<int>(files.size()));
     RecordProperty("opened", static_cast<int>(opened));
+    RecordProperty("tier1_verbatim", static_cast<int>(tier1));
+    RecordProperty("tier3_rebuilt", static_cast<int>(tier3));
     RecordProperty("qpdf_rewrote", static_cast<int>(qpdf_ok));
 }
 
