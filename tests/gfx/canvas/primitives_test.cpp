@@ -1,0 +1,107 @@
+// Golden images of each drawing primitive.
+#include <gtest/gtest.h>
+
+#include "gfx/canvas.h"
+#include "gfx/surface.h"
+#include "golden.h"
+
+using namespace gfx;
+
+namespace {
+
+Paint aa(Color c) {
+  Paint p(c);
+  p.setAntiAlias(true);
+  return p;
+}
+
+Paint stroke(Color c, double w, StrokeCap cap = StrokeCap::Butt, StrokeJoin join = StrokeJoin::Miter) {
+  Paint p = aa(c);
+  p.setStyle(PaintStyle::Stroke);
+  p.setStrokeWidth(w);
+  p.setStrokeCap(cap);
+  p.setStrokeJoin(join);
+  return p;
+}
+
+}  // namespace
+
+TEST(Primitives, ShapesGolden) {
+  auto s = Surface::MakeRaster(64, 64);
+  Canvas* c = s->getCanvas();
+  c->drawRect(Rect::LTRB(2, 2, 14, 14), Paint(0xFFC03030));
+  c->drawOval(Rect::LTRB(18, 2, 46, 14), aa(0xFF3080C0));
+  c->drawRoundRect(Rect::LTRB(50, 2, 62, 14), 4, 3, aa(0xFF30A040));
+  c->drawCircle({8, 24}, 6, stroke(0xFF202020, 2));
+  Paint sf = aa(0x8000A0FF);
+  sf.setStyle(PaintStyle::StrokeAndFill);
+  sf.setStrokeWidth(3);
+  c->drawRect(Rect::LTRB(20, 19, 30, 29), sf);  // the stroke's inner half is not painted twice
+  c->drawLine({34, 18}, {62, 30}, stroke(0xFFE08000, 1.5, StrokeCap::Round));
+  // Caps and joins.
+  Path zig;
+  zig.moveTo(6, 44).lineTo(14, 36).lineTo(22, 44);
+  c->drawPath(zig, stroke(0xFF6040A0, 4, StrokeCap::Butt, StrokeJoin::Miter));
+  zig.offset(20, 0);
+  c->drawPath(zig, stroke(0xFF6040A0, 4, StrokeCap::Round, StrokeJoin::Round));
+  zig.offset(20, 0);
+  c->drawPath(zig, stroke(0xFF6040A0, 4, StrokeCap::Square, StrokeJoin::Bevel));
+  // Fill rules, quads and conics.
+  Path star;
+  star.moveTo(12, 48).lineTo(18, 62).lineTo(4, 53).lineTo(20, 53).lineTo(6, 62).close();
+  c->drawPath(star, aa(0xFF804020));
+  star.offset(18, 0);
+  star.setFillType(FillType::EvenOdd);
+  c->drawPath(star, aa(0xFF804020));
+  Path curve;
+  curve.moveTo(44, 62).quadTo(50, 46, 56, 62).conicTo({60, 50}, {62, 62}, 0.5).close();
+  c->drawPath(curve, aa(0xFF208080));
+  EXPECT_TRUE(gfxtest::matchesGolden(*s, "primitives"));
+  // Stroke-and-fill with a translucent colour is uniform across fill and stroke.
+  EXPECT_EQ(s->getPixel(25, 24), s->getPixel(20, 24));
+}
+
+TEST(Primitives, ImagesGolden) {
+  std::vector<uint32_t> px(4 * 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) px[y * 4 + x] = ((x + y) % 2) ? 0xFFFFFFFF : premultiply(ColorSetARGB(0xC0, 0x20, 0x40, 0xE0));
+  auto img = Image::MakeRaster(4, 4, px);
+  auto s = Surface::MakeRaster(48, 16);
+  Canvas* c = s->getCanvas();
+  c->drawImage(img, 1, 1);
+  c->drawImageRect(img, Rect::LTRB(6, 0, 22, 16), SamplingOptions());
+  c->drawImageRect(img, Rect::LTRB(24, 0, 40, 16), SamplingOptions(FilterMode::Linear));
+  Paint half;
+  half.setAlphaf(0.5);
+  c->drawImageRect(img, Rect::LTRB(1, 1, 3, 3), Rect::LTRB(40, 8, 48, 16), SamplingOptions(), &half,
+                   SrcRectConstraint::Strict);
+  EXPECT_TRUE(gfxtest::matchesGolden(*s, "images"));
+  EXPECT_EQ(s->getPixel(1, 1), px[0]);
+  EXPECT_EQ(s->getPixel(2, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(s->getPixel(6, 0), px[0]);   // nearest, scaled 4x
+  EXPECT_EQ(s->getPixel(9, 3), px[0]);
+  EXPECT_EQ(s->getPixel(10, 0), 0xFFFFFFFFu);
+  EXPECT_NEAR(static_cast<int>(s->getPixel(41, 9) >> 24), 96, 1);  // subset pixel (1,1): alpha 0xC0 halved
+  EXPECT_EQ(s->getPixel(45, 9) >> 24, 128u);                        // pixel (2,1): white halved
+}
+
+TEST(Primitives, DrawPaintFillsTheClipAndInverseFills) {
+  auto s = Surface::MakeRaster(16, 16);
+  Canvas* c = s->getCanvas();
+  Path hole;
+  hole.addCircle({8, 8}, 4);
+  hole.setFillType(FillType::InverseWinding);
+  c->drawPath(hole, Paint(kColorRed));
+  EXPECT_EQ(s->getPixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(s->getPixel(8, 8), 0u);
+  // Inverse even-odd of two nested squares: outside and the inner square.
+  Path sq;
+  sq.addRect(Rect::LTRB(2, 2, 14, 14));
+  sq.addRect(Rect::LTRB(5, 5, 11, 11));
+  sq.setFillType(FillType::InverseEvenOdd);
+  c->clear(0);
+  c->drawPath(sq, Paint(kColorBlue));
+  EXPECT_EQ(s->getPixel(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(s->getPixel(3, 3), 0u);
+  EXPECT_EQ(s->getPixel(8, 8), 0xFF0000FFu);
+}

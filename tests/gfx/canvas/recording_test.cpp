@@ -1,0 +1,222 @@
+// Pictures, the n-way canvas and PDF documents.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "gfx/canvas.h"
+#include "gfx/nway_canvas.h"
+#include "gfx/pdf_document.h"
+#include "gfx/picture.h"
+#include "gfx/surface.h"
+#include "golden.h"
+
+using namespace gfx;
+
+namespace {
+
+// A scene that touches most of the canvas: matrices, clips, layers, shaders.
+void drawScene(Canvas* c) {
+  c->clear(0xFFF0F0F0);
+  c->save();
+  c->translate(4, 4);
+  c->rotate(10);
+  Paint p(0xFF2050A0);
+  p.setAntiAlias(true);
+  c->drawRoundRect(Rect::LTRB(0, 0, 30, 20), 5, 5, p);
+  c->restore();
+  c->save();
+  Path clip;
+  clip.addCircle({40, 40}, 18);
+  c->clipPath(clip, ClipOp::Intersect, true);
+  Paint g;
+  g.setShader(Shader::MakeLinearGradient({20, 20}, {60, 60}, {Color4f{1, 0, 0, 1}, Color4f{0, 0, 1, 1}}, {},
+                                         TileMode::Clamp));
+  c->drawPaint(g);
+  c->restore();
+  c->saveLayerAlphaf(nullptr, 0.5);
+  c->drawRect(Rect::LTRB(30, 2, 60, 30), Paint(kColorGreen));
+  c->clipRect(Rect::LTRB(34, 6, 50, 20), ClipOp::Difference, false);
+  c->drawRect(Rect::LTRB(30, 2, 60, 30), Paint(kColorBlack));
+  c->restore();
+  Paint s(0xFF000000);
+  s.setStyle(PaintStyle::Stroke);
+  s.setStrokeWidth(2);
+  s.setBlendMode(BlendMode::Multiply);
+  c->drawLine({2, 60}, {62, 44}, s);
+  c->save();  // left unbalanced on purpose
+  c->translate(100, 100);
+}
+
+bool samePixels(Surface& a, Surface& b) {
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.getPixel(x, y) != b.getPixel(x, y)) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(Picture, ReplayEqualsDirectDraw) {
+  auto direct = Surface::MakeRaster(64, 64);
+  drawScene(direct->getCanvas());
+  direct->getCanvas()->restoreToCount(1);
+  EXPECT_TRUE(gfxtest::matchesGolden(*direct, "scene"));
+
+  PictureRecorder rec;
+  drawScene(rec.beginRecording(Rect::WH(64, 64)));
+  PictureRef pic = rec.finishRecordingAsPicture();
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(pic->cullRect(), Rect::WH(64, 64));
+  EXPECT_GT(pic->approximateOpCount(), 10);
+  EXPECT_GT(pic->approximateBytesUsed(), 0u);
+
+  auto replay = Surface::MakeRaster(64, 64);
+  Canvas* c = replay->getCanvas();
+  int before = c->getSaveCount();
+  c->drawPicture(pic);
+  EXPECT_EQ(c->getSaveCount(), before);  // the recording's open save does not leak
+  EXPECT_EQ(c->getTotalMatrix(), Matrix());
+  EXPECT_TRUE(samePixels(*direct, *replay));
+}
+
+TEST(Picture, MatrixPaintAndNesting) {
+  PictureRecorder rec;
+  Canvas* rc = rec.beginRecording(Rect::WH(4, 4));
+  rc->drawRect(Rect::WH(4, 4), Paint(kColorRed));
+  PictureRef inner = rec.finishRecordingAsPicture();
+  rc = rec.beginRecording(Rect::WH(16, 16));
+  Matrix m = Matrix::Translate(8, 8);
+  rc->drawPicture(inner);
+  rc->drawPicture(inner, &m);
+  PictureRef outer = rec.finishRecordingAsPicture();
+  EXPECT_EQ(rec.finishRecordingAsPicture(), nullptr);
+
+  auto s = Surface::MakeRaster(16, 16);
+  Paint half;
+  half.setAlphaf(0.5);
+  Matrix scale = Matrix::Scale(0.5, 0.5);
+  s->getCanvas()->drawPicture(outer, &scale, &half);
+  EXPECT_EQ(s->getPixel(1, 1), 0x80800000u);
+  EXPECT_EQ(s->getPixel(5, 5), 0x80800000u);
+  EXPECT_EQ(s->getPixel(3, 3), 0u);
+  // setMatrix inside a recording is relative to where the picture is drawn.
+  rc = rec.beginRecording(Rect::WH(16, 16));
+  rc->translate(50, 50);
+  rc->setMatrix(Matrix::Translate(1, 1));
+  rc->drawRect(Rect::WH(1, 1), Paint(kColorBlue));
+  PictureRef rel = rec.finishRecordingAsPicture();
+  auto t = Surface::MakeRaster(16, 16);
+  t->getCanvas()->translate(4, 4);
+  t->getCanvas()->drawPicture(rel);
+  EXPECT_EQ(t->getPixel(5, 5), 0xFF0000FFu);
+}
+
+TEST(Picture, EmptyCullDropsEverything) {
+  PictureRecorder rec;
+  Canvas* rc = rec.beginRecording(Rect::LTRB(5, 5, 5, 10));
+  rc->drawRect(Rect::WH(4, 4), Paint(kColorRed));
+  EXPECT_EQ(rec.finishRecordingAsPicture()->approximateOpCount(), 0);
+}
+
+TEST(NWay, ForwardsEveryCallToEachCanvas) {
+  auto a = Surface::MakeRaster(64, 64), b = Surface::MakeRaster(64, 64), direct = Surface::MakeRaster(64, 64);
+  PictureRecorder rec;
+  Canvas* rc = rec.beginRecording(Rect::WH(64, 64));
+  NWayCanvas n(64, 64);
+  n.addCanvas(a->getCanvas());
+  n.addCanvas(b->getCanvas());
+  n.addCanvas(rc);
+  drawScene(&n);
+  EXPECT_EQ(a->getCanvas()->getSaveCount(), n.getSaveCount());
+  EXPECT_EQ(rc->getTotalMatrix(), n.getTotalMatrix());
+  n.restoreToCount(1);
+  drawScene(direct->getCanvas());
+  direct->getCanvas()->restoreToCount(1);
+  EXPECT_TRUE(samePixels(*a, *direct));
+  EXPECT_TRUE(samePixels(*b, *direct));
+  n.removeCanvas(rc);  // the recorder's canvas ends with the recording
+  auto replay = Surface::MakeRaster(64, 64);
+  replay->getCanvas()->drawPicture(rec.finishRecordingAsPicture());
+  EXPECT_TRUE(samePixels(*replay, *direct));
+  n.removeCanvas(b->getCanvas());
+  n.drawPaint(Paint(kColorBlack));
+  EXPECT_EQ(a->getPixel(0, 0), 0xFF000000u);
+  EXPECT_NE(b->getPixel(0, 0), 0xFF000000u);
+}
+
+namespace {
+
+int countPages(const std::string& pdf) {
+  int n = 0;
+  for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+    if (pdf.compare(at, 12, "/Type /Pages") != 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(Pdf, MultiPageDocument) {
+  PdfMetadata meta;
+  meta.title = "Canvas test";
+  meta.author = "gfx";
+  auto doc = PdfDocument::Make(nullptr, meta);
+  for (int i = 0; i < 3; ++i) {
+    Canvas* c = doc->beginPage(200 + i * 10, 300);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->getDeviceClipBounds(), Rect::WH(200 + i * 10, 300));
+    drawScene(c);  // leaves a save open: the page end closes it
+    Paint sweep;
+    sweep.setShader(Shader::MakeSweepGradient({100, 100}, 0, 360, {Color4f{1, 0, 0, 1}, Color4f{0, 0, 1, 1}}, {},
+                                              TileMode::Clamp));
+    c->drawCircle({100, 150}, 40, sweep);
+    doc->endPage();
+  }
+  EXPECT_EQ(doc->beginPage(0, 10), nullptr);
+  EXPECT_TRUE(doc->close());
+  EXPECT_FALSE(doc->close());
+  EXPECT_EQ(doc->beginPage(100, 100), nullptr);
+  std::string bytes(doc->bytes().begin(), doc->bytes().end());
+  ASSERT_GT(bytes.size(), 100u);
+  EXPECT_EQ(bytes.compare(0, 5, "%PDF-"), 0);
+  EXPECT_EQ(countPages(bytes), 3);
+  EXPECT_NE(bytes.find("Canvas test"), std::string::npos);
+  EXPECT_NE(bytes.find("%%EOF"), std::string::npos);
+
+  // qpdf, when installed, must find the file sound.
+  if (std::system("command -v qpdf >/dev/null 2>&1") == 0) {
+    std::string path = ::testing::TempDir() + "gfx_canvas_pdf_test.pdf";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str()), 0);
+    std::remove(path.c_str());
+  }
+}
+
+TEST(Pdf, EmptyDocumentAndWriteFailures) {
+  auto empty = PdfDocument::Make();
+  EXPECT_FALSE(empty->close());
+  EXPECT_TRUE(empty->bytes().empty());
+
+  size_t written = 0;
+  auto failing = PdfDocument::Make([&](const uint8_t*, size_t n) {
+    written += n;
+    return false;
+  });
+  Canvas* c = failing->beginPage(100, 100);
+  ASSERT_NE(c, nullptr);
+  c->drawRect(Rect::WH(10, 10), Paint(kColorRed));
+  EXPECT_FALSE(failing->close());
+
+  std::string streamed;
+  auto ok = PdfDocument::Make([&](const uint8_t* d, size_t n) {
+    streamed.append(reinterpret_cast<const char*>(d), n);
+    return true;
+  });
+  ok->beginPage(50, 50)->drawRect(Rect::WH(10, 10), Paint(kColorRed));
+  ok->beginPage(60, 60);  // ends the first page
+  EXPECT_TRUE(ok->close());
+  EXPECT_EQ(ok->pageCount(), 2);
+  EXPECT_EQ(countPages(streamed), 2);
+}
