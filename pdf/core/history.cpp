@@ -227,7 +227,6 @@ void run(Doc& doc, const Change& c, bool forward)
     }
     case content_replace: {
         PageRow& row = row_of(doc, c.content_page, "content_replace");
-        doc.render_cache.reset();
         if (forward) {
             replace_ops(doc, row, c.content_page, c.content_first, c.content_removed,
                         c.content_added, "content_replace");
@@ -242,14 +241,12 @@ void run(Doc& doc, const Change& c, bool forward)
     case show_minted:
     case hide_minted: {
         MintedObject& m = minted_of(doc, c.minted_index, "show/hide_minted");
-        doc.render_cache.reset();
         if (touches_inks(doc, m.text))
             doc.ink_cache.reset();
         m.live = (c.kind == show_minted) == forward;
         break;
     }
     case page_resource:
-        doc.render_cache.reset();
         if (forward)
             set_resource(doc, c);
         else
@@ -259,7 +256,6 @@ void run(Doc& doc, const Change& c, bool forward)
         PageRow& row = row_of(doc, c.annot_page, "page_annotation");
         if (!c.annot_hidden)
             minted_of(doc, c.annot_minted, "page_annotation");
-        doc.render_cache.reset();
         if (forward) {
             if (c.annot_hidden)
                 row.hidden_annots.push_back(c.annot_ref);
@@ -278,7 +274,6 @@ void run(Doc& doc, const Change& c, bool forward)
         break;
     case page_boxes: {
         PageRow& row = row_of(doc, c.box_page, "page_boxes");
-        doc.render_cache.reset();
         if (forward) {
             set_boxes(row, c.media_after, c.crop_after, c.crop_box_after, c.crop_in_use_after);
             ++row.box_edits;
@@ -298,14 +293,12 @@ void run(Doc& doc, const Change& c, bool forward)
         if (r != 0 && r != 90 && r != 180 && r != 270)
             throw std::out_of_range("pdfm history: rotation " + std::to_string(r) +
                                     " is not 0, 90, 180 or 270");
-        doc.render_cache.reset();
         row.rotation = r;
         update_display_size(row);
         row.rotate_edits += forward ? 1 : -1;
         break;
     }
     case object_override:
-        doc.render_cache.reset();
         if (forward) {
             doc.overrides[c.override_ref] = Override{c.override_new_text, c.override_new_object};
         } else if (c.override_had_previous) {
@@ -317,7 +310,6 @@ void run(Doc& doc, const Change& c, bool forward)
         break;
     case minted_dictionary: {
         MintedObject& m = minted_of(doc, c.dict_index, "minted_dictionary");
-        doc.render_cache.reset();
         if (touches_inks(doc, c.dict_old) || touches_inks(doc, c.dict_new))
             doc.ink_cache.reset();
         m.text = forward ? c.dict_new : c.dict_old;
@@ -326,7 +318,6 @@ void run(Doc& doc, const Change& c, bool forward)
     case remove_page_annotation: {
         PageRow& row = row_of(doc, c.unlist_page, "remove_page_annotation");
         minted_of(doc, c.unlist_minted, "remove_page_annotation");
-        doc.render_cache.reset();
         auto& list = row.session_annots;
         int32_t p = c.unlist_position;
         if (forward) {
@@ -344,7 +335,6 @@ void run(Doc& doc, const Change& c, bool forward)
     }
     case minted_stream: {
         MintedObject& m = minted_of(doc, c.stream_index, "minted_stream");
-        doc.render_cache.reset();
         if (touches_inks(doc, c.stream_old_dict) || touches_inks(doc, c.stream_new_dict))
             doc.ink_cache.reset();
         m.text = forward ? c.stream_new_dict : c.stream_old_dict;

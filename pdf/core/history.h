@@ -224,7 +224,10 @@ struct Step {
 };
 
 // Applies / reverts one change on the document, first dropping the caches
-// the change can make stale. Throws std::out_of_range for an index outside
+// the change can make stale: the ink cache (page list, ColorSpace resource
+// entries, minted /Separation or /DeviceN arrays and unparsable minted
+// texts) and the font cache (Font resource entries). The render cache holds
+// parsed stored streams, which no change alters, and is left alone. Throws std::out_of_range for an index outside
 // its table (nothing is changed then).
 void apply_change(Doc& doc, const Change& c);
 void revert_change(Doc& doc, const Change& c);

@@ -573,3 +573,30 @@ TEST_F(HistoryFixture, InkCacheIsResetBySeparationMintsAndPageListChanges)
     cs.res_name = "/CS9";
     check(cs, true);
 }
+
+TEST_F(HistoryFixture, FontResourceChangesReleaseTheFontCacheOnly)
+{
+    auto dummy = [](auto* tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        return std::shared_ptr<T>(reinterpret_cast<T*>(new int(0)),
+                                  [](T* p) { delete reinterpret_cast<int*>(p); });
+    };
+    d.font_cache = dummy(static_cast<pdff::FontCache*>(nullptr));
+    d.render_cache = dummy(static_cast<pdfi::detail::RenderCache*>(nullptr));
+    Change xobj = make(pdfm::page_resource);
+    xobj.res_page = 0;
+    xobj.res_category = pdfm::res_xobject;
+    xobj.res_name = "/X9";
+    Doc::history(d).commit(d, Step{"X", {xobj}});
+    EXPECT_NE(d.font_cache, nullptr);
+    Change font = xobj;
+    font.res_category = pdfm::res_font;
+    font.res_name = "/F9";
+    Doc::history(d).commit(d, Step{"F", {font}});
+    EXPECT_EQ(d.font_cache, nullptr);
+    d.font_cache = dummy(static_cast<pdff::FontCache*>(nullptr));
+    Doc::history(d).undo(d);
+    EXPECT_EQ(d.font_cache, nullptr);
+    // Stored streams never change, so their parsed forms stay cached.
+    EXPECT_NE(d.render_cache, nullptr);
+}
