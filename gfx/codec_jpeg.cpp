@@ -218,7 +218,11 @@ bool decodeJPEGSamples(const uint8_t* bytes, size_t size, JpegSamples* out, int 
   o->components = n;
   o->width = static_cast<int>(r.cinfo.output_width);
   const size_t stride = size_t(o->width) * n;
-  o->bytes.assign(stride * r.cinfo.output_height, 0);
+  try {
+    o->bytes.assign(stride * r.cinfo.output_height, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   while (r.cinfo.output_scanline < r.cinfo.output_height) {
     JSAMPROW row = o->bytes.data() + stride * r.cinfo.output_scanline;
     if (jpeg_read_scanlines(&r.cinfo, &row, 1) != 1) break;

@@ -117,6 +117,11 @@ class PngCodec final : public Codec {
     if (depth == 16) png_set_scale_16(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     if (!(colorType & PNG_COLOR_MASK_ALPHA)) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    // A gAMA chunk alone (no ICC profile, no sRGB chunk) re-encodes the colour for sRGB.
+    double gamma = 0;
+    if (!png_get_valid(png, info, PNG_INFO_iCCP) && !png_get_valid(png, info, PNG_INFO_sRGB) &&
+        png_get_gAMA(png, info, &gamma) && gamma > 0.01 && gamma < 100 && std::abs(gamma - 0.45455) > 0.01)
+      png_set_gamma(png, PNG_DEFAULT_sRGB, gamma);
     p->interlaced = png_set_interlace_handling(png) > 1;
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) {

@@ -567,3 +567,11 @@ TEST(JpegSamples, ComponentsAsStored) {
   EXPECT_FALSE(decodeJPEGSamples(rgb.data(), 10, &s));
   for (size_t n = 0; n < rgb.size(); n += 7) decodeJPEGSamples(rgb.data(), n, &s);
 }
+
+TEST(PngDecode, GammaChunkIsHonoured) {
+  // Linear mid grey is about 188 in sRGB; white stays white.
+  Decoded d = decode(fixture("gamma_linear.png"));
+  ASSERT_EQ(d.result, DecodeResult::Success);
+  EXPECT_LE(channelDiff(d.at(0, 0), 0xFFBCBCBC), 3);
+  EXPECT_EQ(d.at(1, 0), 0xFFFFFFFFu);
+}
