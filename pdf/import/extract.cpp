@@ -17,6 +17,29 @@ namespace {
 
 std::string hex_key(const std::string& key) { return QUtil::hex_encode(key); }
 
+// The pages of an assembled file. The file is encrypted when the document
+// is: with an authored encryption its owner password opens it, otherwise
+// the key the document was opened with does.
+detail::PagesFromFile pages_of(Doc& doc, const std::string& file,
+                               const std::vector<int32_t>& indexes, bool keep_annots,
+                               int32_t count) {
+    std::vector<std::pair<std::string, bool>> keys{{"", false}};
+    if (doc.authored_security.present && doc.authored_security.encrypt)
+        keys.emplace_back(doc.authored_security.owner_password, false);
+    if (doc.encrypted_at_open && doc.qpdf) {
+        try {
+            keys.emplace_back(hex_key(doc.qpdf->getEncryptionKey()), true);
+        } catch (const std::exception&) {
+        }
+    }
+    detail::PagesFromFile out;
+    for (const auto& [key, is_hex] : keys) {
+        out = detail::pages_from_file(file, indexes, keep_annots, count, key, is_hex);
+        if (!out.needs_password) break;
+    }
+    return out;
+}
+
 }  // namespace
 
 ExtractResult extract(Doc& doc, const std::vector<int32_t>& indexes, bool keep_annots) {
@@ -40,27 +63,23 @@ ExtractResult extract(Doc& doc, const std::vector<int32_t>& indexes, bool keep_a
             return r;
         }
     }
-    SaveResult saved = Doc::assemble_default(doc, 0);
-    if (!saved.ok) {
-        r.error = "extract pages: the document could not be assembled — " + saved.message;
-        return r;
-    }
-    // The assembled file is encrypted when the document is: with an
-    // authored encryption its owner password opens it, otherwise the key
-    // the document was opened with does.
-    std::vector<std::pair<std::string, bool>> keys{{"", false}};
-    if (doc.authored_security.present && doc.authored_security.encrypt)
-        keys.emplace_back(doc.authored_security.owner_password, false);
-    if (doc.encrypted_at_open && doc.qpdf) {
-        try {
-            keys.emplace_back(hex_key(doc.qpdf->getEncryptionKey()), true);
-        } catch (const std::exception&) {
-        }
-    }
+    // The document as it stands (the file itself while it is untouched). A
+    // file whose own page tree qpdf cannot walk (the document repaired it
+    // when opening) is read from the full rebuild instead, which writes the
+    // pages the document holds.
     detail::PagesFromFile out;
-    for (const auto& [key, is_hex] : keys) {
-        out = detail::pages_from_file(saved.bytes, indexes, keep_annots, count, key, is_hex);
-        if (!out.needs_password) break;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SaveOptions rebuild;
+        rebuild.rewrite = true;
+        SaveResult saved = attempt == 0 ? Doc::assemble_default(doc, 0)
+                                        : Doc::assemble(doc, 2, rebuild);
+        if (!saved.ok) {
+            if (attempt == 1) break;
+            r.error = "extract pages: the document could not be assembled — " + saved.message;
+            return r;
+        }
+        out = pages_of(doc, saved.bytes, indexes, keep_annots, count);
+        if (out.ok || out.needs_password || saved.report.tier == 3) break;
     }
     if (out.ok) {
         r.ok = true;

@@ -4,6 +4,8 @@
 // manages on the same files. Work is spread over every core.
 
 #include "pdf/core/doc.h"
+#include "pdf/import/import.h"
+#include "pdf/pdf_test_util.h"
 #include "pdf/save/save.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +118,12 @@ int qpdf_pages(const std::string& bytes, const std::string& password) {
     }
 }
 
+// A one-page document to insert pages into.
+const std::string& small_pdf() {
+    static const std::string file = pdftest::make_pdf();
+    return file;
+}
+
 struct Outcome {
     bool opened = false;
     std::string message;
@@ -216,6 +224,92 @@ TEST(PdfCorpus, EveryFileOpensAndSavesInTiersOneAndThree) {
     RecordProperty("tier1_verbatim", static_cast<int>(tier1));
     RecordProperty("tier3_rebuilt", static_cast<int>(tier3));
     RecordProperty("qpdf_rewrote", static_cast<int>(qpdf_ok));
+}
+
+}  // namespace
+
+namespace {
+
+// Every page of every corpus file inserted into a small document, which then
+// saves (incremental append) into a file holding all the pages; and every
+// opened file's pages extracted into a new file.
+TEST(PdfCorpus, EveryFileImportsAndExtracts) {
+    std::vector<Entry> files = read_manifest();
+    if (files.empty()) GTEST_SKIP() << "no PDF corpus at " << kDir;
+    struct Result {
+        bool imported = false;
+        std::string import_error;
+        int inserted = 0;
+        int saved_pages = -2;  // pages qpdf reads in the saved document
+        std::string save_error;
+        bool extracted = false;
+        int extracted_pages = -2;
+        int doc_pages = 0;
+        std::string extract_error;
+    };
+    std::vector<Result> out(files.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < files.size(); i = next++) {
+            const Entry& e = files[i];
+            std::string bytes = read_file(kDir + e.file);
+            Result& res = out[i];
+            pdfm::Doc doc;
+            if (!pdfm::Doc::open(doc, small_pdf(), "").ok) continue;
+            pdfm::ImportResult r = pdfm::import(doc, bytes, e.password, {}, 1, false);
+            res.imported = r.ok;
+            res.import_error = r.error;
+            res.inserted = r.pages_inserted;
+            if (r.ok) {
+                pdfm::SaveResult s = pdfm::Doc::assemble_default(doc, 0);
+                if (s.ok)
+                    res.saved_pages = qpdf_pages(s.bytes, "");
+                else
+                    res.save_error = s.message;
+            }
+            pdfm::Doc source;
+            if (!pdfm::Doc::open(source, bytes, e.password).ok) continue;
+            res.doc_pages = static_cast<int>(source.page_order.size());
+            std::vector<int32_t> all;
+            for (int32_t p = 0; p < res.doc_pages; ++p) all.push_back(p);
+            pdfm::ExtractResult x = pdfm::extract(source, all, true);
+            res.extracted = x.ok;
+            res.extract_error = x.error;
+            if (x.ok) res.extracted_pages = qpdf_pages(x.bytes, "");
+        }
+    };
+    unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < n; ++t) pool.emplace_back(work);
+    for (auto& t : pool) t.join();
+
+    size_t imported = 0, saved = 0, opened = 0, extracted = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const Result& r = out[i];
+        const std::string& f = files[i].file;
+        if (r.imported) {
+            ++imported;
+            // The import inserts every page the file has, and the saved
+            // document holds them beside its own page.
+            if (r.saved_pages >= 0) ++saved;
+            EXPECT_EQ(r.saved_pages, r.inserted + 1) << f << " " << r.save_error;
+        } else {
+            EXPECT_EQ(r.import_error.rfind("insert pages: ", 0), 0u) << f << ": " << r.import_error;
+            std::cout << "  " << f << ": " << r.import_error << "\n";
+        }
+        if (r.doc_pages > 0) {
+            ++opened;
+            extracted += r.extracted;
+            EXPECT_TRUE(r.extracted) << f << ": " << r.extract_error;
+            if (r.extracted) {
+                EXPECT_EQ(r.extracted_pages, r.doc_pages) << f;
+            }
+        }
+    }
+    std::cout << "corpus: " << files.size() << " files; imported " << imported << " (saved "
+              << saved << "); extracted " << extracted << " of " << opened << " opened\n";
+    RecordProperty("imported", static_cast<int>(imported));
+    RecordProperty("extracted", static_cast<int>(extracted));
 }
 
 }  // namespace
