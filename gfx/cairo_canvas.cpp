@@ -26,10 +26,7 @@ bool cairoInvertible(const Matrix& m) {
   // Cairo refuses a matrix whose determinant is zero or not finite, and then
   // stops drawing for good; never hand it one.
   double det = m.a * m.d - m.b * m.c;
-  if (!std::isfinite(det) || det == 0) return false;
-  cairo_matrix_t cm = toCairo(m);
-  return cairo_matrix_invert(&cm) == CAIRO_STATUS_SUCCESS && std::isfinite(cm.xx) && std::isfinite(cm.yy) &&
-         std::isfinite(cm.xy) && std::isfinite(cm.yx) && std::isfinite(cm.x0) && std::isfinite(cm.y0);
+  return std::isfinite(det) && det != 0 && std::isfinite(1.0 / det) && std::isfinite(m.e) && std::isfinite(m.f);
 }
 
 cairo_extend_t toExtend(TileMode t) {
@@ -327,15 +324,23 @@ void CairoCanvas::flushPending() {
   cairo_surface_flush(cairo_get_target(cr_));
 }
 
+bool CairoCanvas::matrixUsable(const Matrix& m) {
+  if (!(m == checkedMatrix_)) {
+    checkedMatrix_ = m;
+    checkedOk_ = cairoInvertible(m);
+  }
+  return checkedOk_;
+}
+
 bool CairoCanvas::setCTM(const Matrix& m) {
-  if (!cairoInvertible(m)) return false;
+  if (!matrixUsable(m)) return false;
   cairo_matrix_t cm = toCairo(m);
   cairo_set_matrix(cr_, &cm);
   return true;
 }
 
 void CairoCanvas::onSave() {
-  levels_.push_back(Level{});
+  levels_.emplace_back();
   cairo_save(cr_);
 }
 
@@ -343,8 +348,7 @@ void CairoCanvas::onSaveLayer(const SaveLayerRec& rec) {
   Level level;
   level.isLayer = true;
   if (rec.paint) {
-    level.hasPaint = true;
-    level.paint = *rec.paint;
+    level.paint = std::make_unique<Paint>(*rec.paint);
   }
   cairo_save(cr_);
   if (rec.bounds) {
@@ -414,9 +418,9 @@ void CairoCanvas::onRestore() {
   cairo_matrix_init_identity(&id);
   cairo_pattern_set_matrix(layer, &id);
   cairo_identity_matrix(cr_);
-  double alpha = level.hasPaint ? level.paint.alphaf() : 1.0;
-  BlendMode mode = level.hasPaint ? level.paint.blendMode() : BlendMode::SrcOver;
-  const ColorFilter* cf = level.hasPaint ? level.paint.colorFilter().get() : nullptr;
+  double alpha = level.paint ? level.paint->alphaf() : 1.0;
+  BlendMode mode = level.paint ? level.paint->blendMode() : BlendMode::SrcOver;
+  const ColorFilter* cf = level.paint ? level.paint->colorFilter().get() : nullptr;
   if (cf && !level.extent.isEmpty()) {
     cairo_surface_t* s = nullptr;
     cairo_pattern_get_surface(layer, &s);
@@ -479,7 +483,7 @@ void CairoCanvas::emitPath(const Path& path, const Matrix& m) {
   size_t pi = 0, wi = 0;
   Point last{};
   std::vector<Point> quads;
-  double tol = 0.1 / std::max(m.maxScale(), 1e-9);
+  double tol = -1;  // conic flattening tolerance, worked out on the first conic
   for (Verb v : verbs) {
     switch (v) {
       case Verb::Move:
@@ -504,6 +508,7 @@ void CairoCanvas::emitPath(const Path& path, const Matrix& m) {
         double w = wi < weights.size() ? weights[wi] : 1.0;
         ++wi;
         quads.clear();
+        if (tol < 0) tol = 0.1 / std::max(m.maxScale(), 1e-9);
         Path::conicToQuads(last, c, e, w, tol, &quads);
         Point from = last;
         for (size_t q = 0; q + 1 < quads.size(); q += 2) {
@@ -987,14 +992,27 @@ bool CairoCanvas::softwareBlend(cairo_pattern_t* src, const Matrix& srcCTM, doub
   return true;
 }
 
-void CairoCanvas::draw(const Geometry& g, const Paint& paint, Rect deviceRect, cairo_pattern_t* sourceOverride) {
+void CairoCanvas::draw(const Geometry& g, const Paint& paint, cairo_pattern_t* sourceOverride) {
   if (paint.nothingToDraw() && !sourceOverride) return;
   const Matrix& m = getTotalMatrix();
-  if (!cairoInvertible(m)) return;
+  if (!matrixUsable(m)) return;
   if (g.kind == Geometry::Stroke || g.kind == Geometry::StrokeAndFill) {
     const StrokeStyle& s = g.stroke;
     if (!(s.width >= 0) || !std::isfinite(s.width) || s.width * m.maxScale() > kMaxDeviceCoord) return;
   }
+  const Shader* shader = paint.shader().get();
+  BlendMode mode = paint.blendMode();
+  if (!sourceOverride && !paint.colorFilter() && (!shader || shader->kind() == Shader::Kind::Color) &&
+      !needsCoverageLerp(mode) && mode != BlendMode::Clear && g.kind != Geometry::StrokeAndFill) {
+    // The common case: a solid colour filled, stroked or painted in one Cairo call.
+    Color4f c = shader ? shader->colors()[0] : paint.color4f();
+    if (shader) c.a *= paint.alphaf();
+    cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
+    cairo_set_operator(cr_, toCairoOperator(mode));
+    emitCoverage(g);
+    return;
+  }
+  Rect deviceRect = drawBounds(g);
   if (deviceRect.isEmpty()) return;
   Source src;
   if (sourceOverride) {
@@ -1010,7 +1028,6 @@ void CairoCanvas::draw(const Geometry& g, const Paint& paint, Rect deviceRect, c
     src = makeSource(paint, deviceRect);
   }
   if (!src.pattern) return;
-  BlendMode mode = paint.blendMode();
   if (mode == BlendMode::Clear) {
     // Cairo's CLEAR misbehaves on some stroke paths; destination-out with an
     // opaque source is the same operation.
@@ -1113,7 +1130,7 @@ void CairoCanvas::draw(const Geometry& g, const Paint& paint, Rect deviceRect, c
 void CairoCanvas::onDrawPaint(const Paint& paint) {
   Geometry g;
   g.kind = Geometry::PaintAll;
-  draw(g, paint, getDeviceClipBounds());
+  draw(g, paint);
 }
 
 namespace {
@@ -1135,7 +1152,7 @@ void CairoCanvas::onDrawRect(const Rect& r, const Paint& paint) {
   g.rect = r;
   g.antiAlias = paint.isAntiAlias();
   g.stroke = paint.strokeStyle();
-  draw(g, paint, drawBounds(g));
+  draw(g, paint);
 }
 
 void CairoCanvas::onDrawOval(const Rect& r, const Paint& paint) {
@@ -1145,7 +1162,7 @@ void CairoCanvas::onDrawOval(const Rect& r, const Paint& paint) {
   g.oval = true;
   g.antiAlias = paint.isAntiAlias();
   g.stroke = paint.strokeStyle();
-  draw(g, paint, drawBounds(g));
+  draw(g, paint);
 }
 
 void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
@@ -1160,7 +1177,7 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   }
   g.antiAlias = paint.isAntiAlias();
   g.stroke = paint.strokeStyle();
-  draw(g, paint, drawBounds(g));
+  draw(g, paint);
 }
 
 void CairoCanvas::onDrawImageRect(const ImageRef& image, const Rect& src, const Rect& dst, SamplingOptions sampling,
@@ -1188,7 +1205,7 @@ void CairoCanvas::onDrawImageRect(const ImageRef& image, const Rect& src, const 
   g.kind = Geometry::Fill;
   g.rect = dst;
   g.antiAlias = paint.isAntiAlias();
-  draw(g, paint, drawBounds(g), p);
+  draw(g, paint, p);
   cairo_pattern_destroy(p);
 }
 
@@ -1202,7 +1219,7 @@ void CairoCanvas::onDrawPatch(const Point cubics[12], const Color colors[4], con
   g.path = &boundary;
   g.antiAlias = paint.isAntiAlias();
   if (!colors) {
-    draw(g, paint, drawBounds(g));
+    draw(g, paint);
     return;
   }
   cairo_pattern_t* mesh = cairo_pattern_create_mesh();
@@ -1222,7 +1239,7 @@ void CairoCanvas::onDrawPatch(const Point cubics[12], const Color colors[4], con
   cairo_mesh_pattern_end_patch(mesh);
   Paint p = paint;
   p.setShader(nullptr);
-  draw(g, p, drawBounds(g), mesh);
+  draw(g, p, mesh);
   cairo_pattern_destroy(mesh);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <memory>
 #include <vector>
 
 #include "gfx/canvas.h"
@@ -59,8 +60,7 @@ class CairoCanvas final : public Canvas {
   };
   struct Level {
     bool isLayer = false;
-    bool hasPaint = false;
-    Paint paint;
+    std::unique_ptr<Paint> paint;  // layers with a paint
     Rect extent;  // device extent of the layer
     std::vector<DiffClip> diffs;
   };
@@ -69,10 +69,11 @@ class CairoCanvas final : public Canvas {
     double extraAlpha = 1;  // alpha still to apply (not folded into the pattern)
   };
 
+  bool matrixUsable(const Matrix& m);
   bool setCTM(const Matrix& m);
   void emitPath(const Path& path, const Matrix& m);
   bool emitCoverage(const Geometry& g);
-  void draw(const Geometry& g, const Paint& paint, Rect deviceRect, cairo_pattern_t* sourceOverride = nullptr);
+  void draw(const Geometry& g, const Paint& paint, cairo_pattern_t* sourceOverride = nullptr);
   Source makeSource(const Paint& paint, const Rect& deviceRect);
   cairo_pattern_t* rasterizeShader(const Shader& s, float alpha, const Rect& deviceRect);
   cairo_pattern_t* rasterizePattern(cairo_pattern_t* p, const Matrix& ctm, const Rect& deviceRect,
@@ -88,6 +89,8 @@ class CairoCanvas final : public Canvas {
   bool vector_;
   double rasterScale_;
   std::vector<Level> levels_;
+  Matrix checkedMatrix_;
+  bool checkedOk_ = true;
 };
 
 // Cairo helpers shared by the surfaces.
