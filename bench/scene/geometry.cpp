@@ -5,6 +5,9 @@
 #include <random>
 #include <string>
 
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/geometry/move.h"
 #include "scene/geometry/numfmt.h"
 #include "scene/geometry/path_data.h"
 #include "scene/geometry/path_measure.h"
@@ -116,5 +119,36 @@ void BM_FmtNum(benchmark::State& st) {
   st.SetItemsProcessed(int64_t(st.iterations()) * int64_t(v.size()));
 }
 BENCHMARK(BM_FmtNum);
+
+// Nudging every element of a drawing of 20 layers x 1000 shapes (rects,
+// circles, paths, polygons), committed as one step, then undone.
+void BM_MoveAllAndUndo(benchmark::State& st) {
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+  for (int layer = 0; layer < 20; ++layer) {
+    svg += "<g id=\"layer" + std::to_string(layer) + "\" transform=\"translate(5,5)\">";
+    for (int i = 0; i < 1000; ++i) {
+      const std::string a = std::to_string(i % 97), b = std::to_string(i % 89);
+      switch (i % 4) {
+        case 0: svg += "<rect x=\"" + a + "\" y=\"" + b + "\" width=\"10\" height=\"5\"/>"; break;
+        case 1: svg += "<circle cx=\"" + a + "\" cy=\"" + b + "\" r=\"3\"/>"; break;
+        case 2: svg += "<path d=\"M" + a + " " + b + " l10 0 c1 2 3 4 5 6 z\"/>"; break;
+        case 3: svg += "<polygon points=\"" + a + "," + b + " 10,0 10,10\"/>"; break;
+      }
+    }
+    svg += "</g>";
+  }
+  svg += "</svg>";
+  Scene scene(parse_svg(svg));
+  std::vector<uint64_t> layers;
+  for (const Node& l : scene.root().children[0].children) layers.push_back(l.nid);
+  for (auto _ : st) {
+    Transaction tx = scene.begin("Move", false);
+    for (uint64_t nid : layers) benchmark::DoNotOptimize(translate_node(scene.root(), tx, nid, 1.5, -2));
+    scene.commit(tx);
+    scene.undo();
+  }
+  st.counters["elements"] = 20000;
+}
+BENCHMARK(BM_MoveAllAndUndo)->Unit(benchmark::kMillisecond);
 
 }  // namespace

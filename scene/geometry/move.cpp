@@ -28,26 +28,35 @@ const Node* lookup(const Node& root, const Transaction& tx, uint64_t nid) {
   return root.find(nid);
 }
 
-// World matrix of the node, its own transform included.
+// World matrix of the node, its own transform included. Climbs the scene's
+// parent index for nodes near the top (the usual case, and cheap per node);
+// deeper nodes take one walk of the tree instead.
 Mat3 world_of(const Node& root, const Transaction& tx, uint64_t nid) {
   const Scene* s = scene_of(root, tx);
-  if (!s) return world_transform(root, nid);
-  std::vector<const Node*> chain;
-  uint64_t cur = nid;
-  const Node* n = s->find(cur);
-  if (!n) return {};
-  chain.push_back(n);
-  uint64_t parent = 0;
-  size_t index = 0;
-  while (s->find_parent_and_index(cur, parent, index) && parent != root.nid) {
-    const Node* p = s->find(parent);
-    if (!p) break;
-    chain.push_back(p);
-    cur = parent;
+  if (s) {
+    constexpr size_t kMaxClimb = 64;
+    std::vector<const Node*> chain;
+    uint64_t cur = nid;
+    bool reached_top = false;
+    while (chain.size() < kMaxClimb) {
+      const Node* n = s->find(cur);
+      if (!n) return {};
+      chain.push_back(n);
+      uint64_t parent = 0;
+      size_t index = 0;
+      if (!s->find_parent_and_index(cur, parent, index) || parent == root.nid) {
+        reached_top = true;
+        break;
+      }
+      cur = parent;
+    }
+    if (reached_top) {
+      Mat3 m;
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) m = m * node_transform(**it);
+      return m;
+    }
   }
-  Mat3 m;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) m = m * node_transform(**it);
-  return m;
+  return world_transform(root, nid);
 }
 
 // The world delta through the inverse of the linear part of w.
@@ -144,22 +153,63 @@ void shift_tspans(Transaction& tx, const Node& parent, double lx, double ly) {
   }
 }
 
-void append(MoveResult& into, MoveResult&& from) {
-  into.moved.insert(into.moved.end(), from.moved.begin(), from.moved.end());
-  into.fallback.insert(into.fallback.end(), from.fallback.begin(), from.fallback.end());
-}
 
-std::vector<uint64_t> element_children(const Node& n) {
-  std::vector<uint64_t> out;
-  for (const Node& c : n.children)
-    if (c.is_element()) out.push_back(c.nid);
-  return out;
+bool marked_transform_only(const Node& el) { return el.has_attr("data-idml-self") || el.has_attr("data-pdf-oid"); }
+
+// Walks a group's element children (groups through, without recursion) and
+// hands each other element with its world matrix to leaf; collects the moved
+// and fallback nids. A group none of whose descendants moved falls back
+// itself, after them. Leaves only edit attributes, so the walked nodes stay
+// where they are.
+template <typename Leaf>
+MoveResult bake_tree(const Node& root, Transaction& tx, uint64_t top, Leaf&& leaf) {
+  MoveResult r;
+  const Node* el = lookup(root, tx, top);
+  if (!el || !el->is_element() || is_transform_only(root, *el)) {
+    r.fallback.push_back(top);
+    return r;
+  }
+  struct Frame {
+    const Node* node;
+    size_t next;
+    Mat3 world;
+    size_t moved_before;
+  };
+  std::vector<Frame> stack;
+  auto visit = [&](const Node* n, const Mat3& world) {
+    if (n->tag == kTagG) {
+      stack.push_back({n, 0, world, r.moved.size()});
+    } else if (leaf(n, n->nid, world)) {
+      r.moved.push_back(n->nid);
+    } else {
+      r.fallback.push_back(n->nid);
+    }
+  };
+  visit(el, world_of(root, tx, top));
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next >= f.node->children.size()) {
+      if (r.moved.size() == f.moved_before) r.fallback.push_back(f.node->nid);
+      stack.pop_back();
+      continue;
+    }
+    const Node* n = &f.node->children[f.next++];
+    if (!n->is_element()) continue;
+    // Clip and mask references below the top were checked with it.
+    if (marked_transform_only(*n)) {
+      r.fallback.push_back(n->nid);
+      continue;
+    }
+    const Mat3 world = f.world * node_transform(*n);
+    visit(n, world);  // may grow the stack: f is not used after this
+  }
+  return r;
 }
 
 }  // namespace
 
 bool is_transform_only(const Node& root, const Node& el) {
-  if (el.has_attr("data-idml-self") || el.has_attr("data-pdf-oid")) return true;
+  if (marked_transform_only(el)) return true;
   std::vector<const Node*> stack{&el};
   while (!stack.empty()) {
     const Node* n = stack.back();
@@ -196,34 +246,22 @@ void shift_attr(Transaction& tx, const Node& el, uint64_t nid, std::string_view 
   set_num(tx, nid, name, el.attr_num(name, 0) + delta);
 }
 
-MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
-  MoveResult r;
-  const Node* el = lookup(root, tx, nid);
-  if (!el || !el->is_element() || is_transform_only(root, *el)) {
-    r.fallback.push_back(nid);
-    return r;
-  }
-  if (el->tag == kTagG) {
-    for (uint64_t child : element_children(*el)) append(r, translate_node(root, tx, child, dx, dy));
-    if (r.moved.empty()) r.fallback.push_back(nid);
-    return r;
-  }
+namespace {
+
+// Rewrites one non-group element for a move; false when it must fall back.
+bool move_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world, double dx, double dy) {
   double lx, ly;
-  local_delta(world_of(root, tx, nid), dx, dy, lx, ly);
-  auto fallback = [&] {
-    r.fallback.push_back(nid);
-    return r;
-  };
+  local_delta(world, dx, dy, lx, ly);
   switch (el->tag) {
     case kTagPath: {
       std::string d = translate_d(el->attr("d"), lx, ly);
-      if (d.empty()) return fallback();
+      if (d.empty()) return false;
       tx.set_attr(nid, "d", std::move(d));
       break;
     }
     case kTagRect:
     case kTagImage:
-      if (!plain_numbers(*el, {"x", "y", "width", "height"})) return fallback();
+      if (!plain_numbers(*el, {"x", "y", "width", "height"})) return false;
       set_num(tx, nid, "x", el->attr_num("x", 0) + lx);
       set_num(tx, nid, "y", el->attr_num("y", 0) + ly);
       renew_if_present(tx, *el, nid, "width");
@@ -231,7 +269,7 @@ MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, doubl
       break;
     case kTagCircle:
     case kTagEllipse:
-      if (!plain_numbers(*el, {"cx", "cy", "r", "rx", "ry"})) return fallback();
+      if (!plain_numbers(*el, {"cx", "cy", "r", "rx", "ry"})) return false;
       set_num(tx, nid, "cx", el->attr_num("cx", 0) + lx);
       set_num(tx, nid, "cy", el->attr_num("cy", 0) + ly);
       if (el->tag == kTagCircle) {
@@ -242,7 +280,7 @@ MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, doubl
       }
       break;
     case kTagLine:
-      if (!plain_numbers(*el, {"x1", "y1", "x2", "y2"})) return fallback();
+      if (!plain_numbers(*el, {"x1", "y1", "x2", "y2"})) return false;
       set_num(tx, nid, "x1", el->attr_num("x1", 0) + lx);
       set_num(tx, nid, "y1", el->attr_num("y1", 0) + ly);
       set_num(tx, nid, "x2", el->attr_num("x2", 0) + lx);
@@ -251,7 +289,7 @@ MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, doubl
     case kTagPolyline:
     case kTagPolygon: {
       std::vector<Point> pts = parse_points(el->attr("points"));
-      if (pts.empty()) return fallback();
+      if (pts.empty()) return false;
       for (Point& p : pts) p.x += lx, p.y += ly;
       tx.set_attr(nid, "points", points_to_attr(pts));
       break;
@@ -259,16 +297,23 @@ MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, doubl
     case kTagText:
     case kTagTspan:
     case kTagUse:
-      if (!plain_number_lists(*el, {"x", "y"})) return fallback();
+      if (!plain_number_lists(*el, {"x", "y"})) return false;
       shift_attr(tx, *el, nid, "x", lx);
       shift_attr(tx, *el, nid, "y", ly);
       if (el->tag == kTagText) shift_tspans(tx, *el, lx, ly);
       break;
     default:
-      return fallback();
+      return false;
   }
-  r.moved.push_back(nid);
-  return r;
+  return true;
+}
+
+}  // namespace
+
+MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
+  return bake_tree(root, tx, nid, [&](const Node* el, uint64_t id, const Mat3& world) {
+    return move_leaf(tx, el, id, world, dx, dy);
+  });
 }
 
 void translate_by_transform(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
@@ -276,8 +321,16 @@ void translate_by_transform(const Node& root, Transaction& tx, uint64_t nid, dou
   const Node* el = lookup(root, tx, nid);
   if (!el || !el->is_element()) return;
   Mat3 parent_world;
-  const Node* parent = vxm_find_parent(root, nid);
-  if (parent && parent != &root) parent_world = world_of(root, tx, parent->nid);
+  uint64_t parent = 0;
+  size_t index = 0;
+  bool found = false;
+  if (const Scene* s = scene_of(root, tx)) {
+    found = s->find_parent_and_index(nid, parent, index);
+  } else if (const Node* p = vxm_find_parent(root, nid)) {
+    found = true;
+    parent = p->nid;
+  }
+  if (found && parent != root.nid) parent_world = world_of(root, tx, parent);
   double lx, ly;
   local_delta(parent_world, dx, dy, lx, ly);
   std::string t = "translate(" + fmt_num(lx) + "," + fmt_num(ly) + ")";
@@ -381,36 +434,25 @@ bool scale_strokes() { return g_scale_strokes; }
 void set_transform_pattern_tiles(bool on) { g_transform_pattern_tiles = on; }
 bool transform_pattern_tiles() { return g_transform_pattern_tiles; }
 
-MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx, double sy, double px, double py) {
-  MoveResult r;
-  const Node* el = lookup(root, tx, nid);
-  if (!el || !el->is_element() || is_transform_only(root, *el)) {
-    r.fallback.push_back(nid);
-    return r;
-  }
-  if (el->tag == kTagG) {
-    for (uint64_t child : element_children(*el)) append(r, bake_scale(root, tx, child, sx, sy, px, py));
-    if (r.moved.empty()) r.fallback.push_back(nid);
-    return r;
-  }
-  auto fallback = [&] {
-    r.fallback.push_back(nid);
-    return r;
-  };
-  if (el->has_attr("transform") || !world_of(root, tx, nid).is_identity()) return fallback();
+namespace {
+
+// Bakes a scale into one non-group element; false when it must fall back.
+bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world, double sx, double sy, double px,
+                double py) {
+  if (el->has_attr("transform") || !world.is_identity()) return false;
   const Mat3 m = Mat3::translate(px, py) * Mat3::scale(sx, sy) * Mat3::translate(-px, -py);
   const double ex = m.e, ey = m.f;
   auto num = [&](std::string_view name) { return el->attr_num(name, 0); };
   switch (el->tag) {
     case kTagPath: {
       std::string d = scale_d(el->attr("d"), m);
-      if (d.empty()) return fallback();
+      if (d.empty()) return false;
       tx.set_attr(nid, "d", std::move(d));
       break;
     }
     case kTagRect:
     case kTagImage: {
-      if (!plain_numbers(*el, {"x", "y", "width", "height"})) return fallback();
+      if (!plain_numbers(*el, {"x", "y", "width", "height"})) return false;
       const double w = num("width"), h = num("height");
       set_num(tx, nid, "x", sx * num("x") + ex + std::min(sx * w, 0.0));
       set_num(tx, nid, "y", sy * num("y") + ey + std::min(sy * h, 0.0));
@@ -419,7 +461,7 @@ MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx
       break;
     }
     case kTagCircle: {
-      if (!plain_numbers(*el, {"cx", "cy", "r"})) return fallback();
+      if (!plain_numbers(*el, {"cx", "cy", "r"})) return false;
       const double rr = std::fabs(std::min(num("r") * sx, num("r") * sy));
       set_num(tx, nid, "cx", sx * num("cx") + ex);
       set_num(tx, nid, "cy", sy * num("cy") + ey);
@@ -427,14 +469,14 @@ MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx
       break;
     }
     case kTagEllipse:
-      if (!plain_numbers(*el, {"cx", "cy", "rx", "ry"})) return fallback();
+      if (!plain_numbers(*el, {"cx", "cy", "rx", "ry"})) return false;
       set_num(tx, nid, "cx", sx * num("cx") + ex);
       set_num(tx, nid, "cy", sy * num("cy") + ey);
       if (el->has_attr("rx")) set_num(tx, nid, "rx", std::fabs(sx * num("rx")));
       if (el->has_attr("ry")) set_num(tx, nid, "ry", std::fabs(sy * num("ry")));
       break;
     case kTagLine:
-      if (!plain_numbers(*el, {"x1", "y1", "x2", "y2"})) return fallback();
+      if (!plain_numbers(*el, {"x1", "y1", "x2", "y2"})) return false;
       set_num(tx, nid, "x1", sx * num("x1") + ex);
       set_num(tx, nid, "y1", sy * num("y1") + ey);
       set_num(tx, nid, "x2", sx * num("x2") + ex);
@@ -443,16 +485,24 @@ MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx
     case kTagPolyline:
     case kTagPolygon: {
       std::vector<Point> pts = parse_points(el->attr("points"));
-      if (pts.empty()) return fallback();
+      if (pts.empty()) return false;
       for (Point& p : pts) p = {sx * p.x + ex, sy * p.y + ey};
       tx.set_attr(nid, "points", points_to_attr(pts));
       break;
     }
     default:
-      return fallback();
+      return false;
   }
-  r.moved.push_back(nid);
-  return r;
+  return true;
+}
+
+}  // namespace
+
+MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx, double sy, double px, double py) {
+  return bake_tree(root, tx, nid,
+                   [&](const Node* el, uint64_t id, const Mat3& world) {
+                     return scale_leaf(tx, el, id, world, sx, sy, px, py);
+                   });
 }
 
 void scale_stroke_widths(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, double factor) {

@@ -345,3 +345,19 @@ TEST(ScaleBaking, FillPatterns) {
   });
   EXPECT_EQ(doc.text(), before);
 }
+
+TEST(MoveElements, DeeplyNestedGroups) {
+  std::string svg = "<svg><g id=\"top\">";
+  for (int i = 0; i < 50000; ++i) svg += "<g>";
+  svg += "<rect id=\"r\" x=\"1\"/><g/>";
+  SceneDoc doc(svg);
+  MoveResult r = move(doc, "top", 2, 0);
+  EXPECT_EQ(r.moved, (std::vector<uint64_t>{doc.nid("r")}));
+  EXPECT_EQ(doc.attr("r", "x"), "3");
+  ASSERT_EQ(r.fallback.size(), 1u);  // the empty group beside the rect
+  Transaction tx = doc.scene.begin("Scale", false);
+  MoveResult s = bake_scale(doc.scene.root(), tx, doc.nid("top"), 2, 2, 0, 0);
+  doc.scene.commit(tx);
+  EXPECT_EQ(doc.attr("r", "x"), "6");
+  EXPECT_EQ(s.moved.size(), 1u);
+}
