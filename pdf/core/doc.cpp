@@ -238,6 +238,7 @@ void Doc::close()
     ink_arrays_valid_ = false;
     ink_arrays_object_count_ = 0;
     history_.reset();
+    scratch_.reset();
     outline = pdfo::Outline{};
     overrides.clear();
     minted.clear();
