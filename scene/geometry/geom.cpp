@@ -103,6 +103,13 @@ void arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vect
   if (!sweep && dtheta > 0) dtheta -= 2 * kPi;
   else if (sweep && dtheta < 0) dtheta += 2 * kPi;
 
+  if (!std::isfinite(dtheta) || !std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(rx) ||
+      !std::isfinite(ry)) {
+    // Radii or end points beyond the range of doubles: no ellipse to follow.
+    const Point d = end - start;
+    out.push_back({start, start + d * (1.0 / 3.0), start + d * (2.0 / 3.0), end});
+    return;
+  }
   int n = static_cast<int>(std::ceil(std::fabs(dtheta) / (kPi / 2) - 1e-9));
   if (n < 1) n = 1;
   const double delta = dtheta / n;

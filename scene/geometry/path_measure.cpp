@@ -42,7 +42,17 @@ int derivative_roots(double p0, double p1, double p2, double p3, double roots[2]
   return n;
 }
 
-void flatten_cubic(const CubicSeg& c, double tol, int depth, std::vector<Point>& out) {
+// Points one flattening may produce at most. Sane geometry stays far below;
+// absurd coordinates (1e15 units at a quarter-unit tolerance) would otherwise
+// reach the depth bound on every curve and exhaust memory.
+constexpr size_t kFlattenBudget = size_t(1) << 22;
+
+bool finite_cubic(const CubicSeg& c) {
+  return std::isfinite(c.p0.x) && std::isfinite(c.p0.y) && std::isfinite(c.p1.x) && std::isfinite(c.p1.y) &&
+         std::isfinite(c.p2.x) && std::isfinite(c.p2.y) && std::isfinite(c.p3.x) && std::isfinite(c.p3.y);
+}
+
+void flatten_cubic(const CubicSeg& c, double tol, int depth, std::vector<Point>& out, size_t& budget) {
   const Point d = c.p3 - c.p0;
   const double len2 = d.x * d.x + d.y * d.y;
   double d1, d2;
@@ -54,15 +64,16 @@ void flatten_cubic(const CubicSeg& c, double tol, int depth, std::vector<Point>&
     d1 = std::fabs((c.p1.x - c.p0.x) * d.y - (c.p1.y - c.p0.y) * d.x) / len;
     d2 = std::fabs((c.p2.x - c.p0.x) * d.y - (c.p2.y - c.p0.y) * d.x) / len;
   }
-  if (depth > 23 || (d1 <= tol && d2 <= tol)) {
+  if (depth > 23 || (d1 <= tol && d2 <= tol) || budget < 2 || !finite_cubic(c)) {
     out.push_back(c.p3);
+    if (budget > 0) --budget;
     return;
   }
   const Point p01 = (c.p0 + c.p1) * 0.5, p12 = (c.p1 + c.p2) * 0.5, p23 = (c.p2 + c.p3) * 0.5;
   const Point p012 = (p01 + p12) * 0.5, p123 = (p12 + p23) * 0.5;
   const Point mid = (p012 + p123) * 0.5;
-  flatten_cubic({c.p0, p01, p012, mid}, tol, depth + 1, out);
-  flatten_cubic({mid, p123, p23, c.p3}, tol, depth + 1, out);
+  flatten_cubic({c.p0, p01, p012, mid}, tol, depth + 1, out, budget);
+  flatten_cubic({mid, p123, p23, c.p3}, tol, depth + 1, out, budget);
 }
 
 }  // namespace
@@ -121,6 +132,7 @@ std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol) {
   if (!(tol > 0)) tol = 0.25;
   std::vector<std::vector<Point>> out;
   std::vector<Point> poly;
+  size_t budget = kFlattenBudget;
   Point cur{0, 0}, start{0, 0};
   auto emit = [&]() {
     if (poly.size() >= 2) out.push_back(std::move(poly));
@@ -143,19 +155,19 @@ std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol) {
         break;
       case PathOp::Q:
         ensure_start();
-        flatten_cubic(quad_cubic(cur, {c.x, c.y}, {c.x2, c.y2}), tol, 0, poly);
+        flatten_cubic(quad_cubic(cur, {c.x, c.y}, {c.x2, c.y2}), tol, 0, poly, budget);
         cur = {c.x2, c.y2};
         break;
       case PathOp::C:
         ensure_start();
-        flatten_cubic({cur, {c.x, c.y}, {c.x2, c.y2}, {c.x3, c.y3}}, tol, 0, poly);
+        flatten_cubic({cur, {c.x, c.y}, {c.x2, c.y2}, {c.x3, c.y3}}, tol, 0, poly, budget);
         cur = {c.x3, c.y3};
         break;
       case PathOp::A: {
         ensure_start();
         std::vector<CubicSeg> segs;
         arc_to_cubics(cur, c.large_arc, c.sweep, {c.x, c.y}, segs, c.rx, c.ry, c.rotation);
-        for (const CubicSeg& s : segs) flatten_cubic(s, tol, 0, poly);
+        for (const CubicSeg& s : segs) flatten_cubic(s, tol, 0, poly, budget);
         cur = {c.x, c.y};
         break;
       }

@@ -174,3 +174,23 @@ TEST(ShapeGeometry, Paths) {
   EXPECT_EQ(path_to_d(poly_path({{1, 2}, {3, 4}}, false)), "M 1 2 L 3 4");
   EXPECT_TRUE(poly_path({}, true).empty());
 }
+
+TEST(PathFlatten, AbsurdCoordinatesStayBounded) {
+  // Infinite control points end the subdivision at once.
+  auto polys = flatten_path(parse_path("M0 0 C 1e999 0 0 0 1 1"), 0.25);
+  ASSERT_EQ(polys.size(), 1u);
+  EXPECT_EQ(polys[0].size(), 2u);
+  // Huge finite curves share one budget of points instead of 2^24 each.
+  std::string d = "M0 0";
+  for (int i = 0; i < 20; ++i) d += " C 1e15 0 0 1e15 1 1";
+  size_t total = 0;
+  for (const auto& p : flatten_path(parse_path(d), 0.25)) total += p.size();
+  EXPECT_LE(total, (size_t(1) << 22) + 64);
+  EXPECT_GT(total, 1000u);
+  // An arc with an infinite radius is drawn straight.
+  std::vector<CubicSeg> segs;
+  arc_to_cubics({0, 0}, false, true, {10, 0}, segs, 1e308 * 10, 5, 0);
+  ASSERT_EQ(segs.size(), 1u);
+  EXPECT_EQ(segs[0].p3, (Point{10, 0}));
+  EXPECT_TRUE(path_contains(parse_path("M0 0 A 1e999 1e999 0 0 1 10 10 L 0 10 Z"), {2, 8}, false));
+}
