@@ -101,6 +101,18 @@ public:
     // Annotations whose /Rect and /QuadPoints are written through a fit.
     std::map<QPDFObjGen, Fit> annot_fits;
 
+    // Starts a page: its annotations belong to this page alone, so each is
+    // copied anew for it (a page inserted twice gets two sets) and never
+    // shared with an equal object.
+    void begin_page(QPDFObjectHandle annots) {
+        if (!annots.isArray()) return;
+        for (QPDFObjectHandle a : annots.aitems()) {
+            if (!a.isIndirect()) continue;
+            memo_.erase(a.getObjGen());
+            own_.insert(a.getObjGen());
+        }
+    }
+
     // The number an indirect source object gets, or -1 when it is written
     // as null (pages, the page tree, missing objects).
     int32_t ref(QPDFObjectHandle h, int depth) {
@@ -135,6 +147,7 @@ public:
         }
         Memo& m = memo_[og];
         m.done = true;
+        if (m.number < 0 && own_.count(og)) m.number = next_++;
         if (m.number >= 0) {
             remember(Pending{m.number, std::move(text), std::move(bytes), is_stream});
             ++added;
@@ -256,6 +269,7 @@ private:
     std::set<QPDFObjGen> pages_;
     int32_t next_;
     std::map<QPDFObjGen, Memo> memo_;
+    std::set<QPDFObjGen> own_;
     std::unordered_multimap<size_t, Slot> shared_;
 };
 
@@ -403,6 +417,7 @@ ImportResult import(Doc& doc, const std::string& bytes, const std::string& passw
         for (size_t k = 0; k < wanted.size(); ++k) {
             QPDFObjectHandle page = src.pages[wanted[k]];
             QPDFObjectHandle annots = page.getKey("/Annots");
+            copier.begin_page(annots);
             if (annots.isArray())
                 for (QPDFObjectHandle a : annots.aitems())
                     if (a.isDictionary() && a.getKey("/Subtype").isNameAndEquals("/Widget"))

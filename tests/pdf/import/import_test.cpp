@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using pdfm::Doc;
@@ -222,6 +224,62 @@ TEST_F(Import, FitScalesToTheNeighbouringPage) {
     r = pdfm::import(doc, p3test::make_pdf(source(1)), "", {}, 0, true);
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.notes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Import, NumbersFollowObjectsMintedBeforeTheImport) {
+    // Two objects minted by other edits (never switched on) come first.
+    int32_t a = Doc::mint_object(doc, "<< /Kind /Other >>", "", false);
+    Doc::mint_object(doc, "<< /Kind /Other2 >>", "", false);
+    auto r = pdfm::import(doc, p3test::make_pdf(source(1)), "", {}, 0, false);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(doc.minted.size(), 2u + static_cast<size_t>(r.objects_added));
+    EXPECT_FALSE(doc.minted[a].live);
+    for (size_t i = 2; i < doc.minted.size(); ++i) {
+        EXPECT_TRUE(doc.minted[i].live);
+        EXPECT_EQ(doc.minted[i].number, doc.minted_number(static_cast<int32_t>(i)));
+    }
+    EXPECT_EQ(text_of(0), "Imported 1");
+}
+
+TEST_F(Import, RefusesWhenItsObjectNumbersAreTaken) {
+    // Something already sits where the import's objects would go.
+    int32_t taken = doc.minted_number(static_cast<int32_t>(doc.minted.size())) + 2;
+    doc.scratch().replaceObject(QPDFObjGen(taken, 0), QPDFObjectHandle::newInteger(7));
+    State before = state(doc);
+    auto r = pdfm::import(doc, p3test::make_pdf(source(1)), "", {}, 0, false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "insert pages: the object numbering moved under the import — nothing was changed");
+    EXPECT_EQ(state(doc), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Import, EachInsertedPageGetsItsOwnAnnotations) {
+    p3test::PdfSpec s = source(2);
+    s.link_annots = true;
+    std::string src = p3test::make_pdf(s);
+    auto r = pdfm::import(doc, src, "", {1, 1}, 0, false);
+    ASSERT_TRUE(r.ok) << r.error;
+    // Content, font and image once; the link once per inserted page.
+    EXPECT_EQ(r.objects_added, 5);
+    r = pdfm::import(doc, src, "", {1}, 0, false);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.objects_added, 1);
+    EXPECT_EQ(r.objects_shared, 3);
+    std::set<QPDFObjGen> links;
+    for (int i = 0; i < 3; ++i) {
+        QPDFObjectHandle page = doc.rows[doc.page_order[i]].page;
+        QPDFObjectHandle annots = page.getKey("/Annots");
+        ASSERT_EQ(annots.getArrayNItems(), 1);
+        links.insert(annots.getArrayItem(0).getObjGen());
+    }
+    EXPECT_EQ(links.size(), 3u);
 }
 
 }  // namespace
