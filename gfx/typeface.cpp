@@ -159,14 +159,21 @@ TypefaceRef Typeface::MakeFromData(DataRef data, int index) {
     }
   }
   FT_Face f = face->face;
-  if (!FT_IS_SCALABLE(f) || f->num_glyphs <= 0) return nullptr;
+  // Outline fonts, and SFNT fonts whose glyphs are (partly) colour bitmaps:
+  // those still have an em, a character map and advances.
+  int upem = f->units_per_EM;
+  if (upem <= 0 && FT_IS_SFNT(f)) {  // FreeType leaves bitmap-only faces without an em
+    if (auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(f, FT_SFNT_HEAD))) upem = head->Units_Per_EM;
+  }
+  const bool usable = FT_IS_SCALABLE(f) || (FT_IS_SFNT(f) && upem >= 16 && upem <= 16384);
+  if (!usable || f->num_glyphs <= 0) return nullptr;
 
   std::shared_ptr<Typeface> tf(new Typeface());
   tf->data_ = std::move(data);
   tf->index_ = index;
   tf->uniqueId_ = g_nextTypefaceId++;
   tf->glyphCount_ = static_cast<int>(f->num_glyphs);
-  tf->unitsPerEm_ = f->units_per_EM > 0 ? f->units_per_EM : 1000;
+  tf->unitsPerEm_ = upem > 0 ? upem : 1000;
   tf->fixedPitch_ = FT_IS_FIXED_WIDTH(f);
   tf->hasGlyphNames_ = FT_HAS_GLYPH_NAMES(f);
   if (!f->charmap) {
@@ -264,6 +271,12 @@ std::shared_ptr<const Path> Typeface::loadOutline(uint16_t glyph, double embolde
   if (glyph >= glyphCount_) return nullptr;
   if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return nullptr;
   if (f->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return nullptr;
+  if (f->glyph->outline.n_points == 0 && !FT_IS_SCALABLE(f)) {
+    // A bitmap-only face answers an empty outline for every glyph: a glyph
+    // with a bitmap has ink but no outline.
+    if (!bitmapBoundsLocked(glyph, 1).isEmpty()) return nullptr;
+    return std::make_shared<Path>();
+  }
   if (emboldenEm > 0) {
     // FreeType grows the right and top edges; moving back by half keeps the
     // growth even on every side.
@@ -331,9 +344,32 @@ bool Typeface::glyphPath(uint16_t glyph, double size, Path* out) const {
 
 Rect Typeface::glyphBounds(uint16_t glyph, double size) const {
   auto p = glyphOutline(glyph);
-  if (!p || p->isEmpty()) return Rect();
+  if (!p) return bitmapBounds(glyph, size);
+  if (p->isEmpty()) return Rect();
   Rect r = p->tightBounds();
   return Rect::LTRB(r.left * size, r.top * size, r.right * size, r.bottom * size);
+}
+
+Rect Typeface::bitmapBounds(uint16_t glyph, double size) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bitmapBoundsLocked(glyph, size);
+}
+
+Rect Typeface::bitmapBoundsLocked(uint16_t glyph, double size) const {
+  FT_Face f = face_->face;
+  if (glyph >= glyphCount_ || !FT_HAS_FIXED_SIZES(f) || f->num_fixed_sizes <= 0) return Rect();
+  // The largest strike describes the glyph best.
+  int best = 0;
+  for (int i = 1; i < f->num_fixed_sizes; ++i)
+    if (f->available_sizes[i].y_ppem > f->available_sizes[best].y_ppem) best = i;
+  if (FT_Select_Size(f, best) != 0) return Rect();
+  if (FT_Load_Glyph(f, glyph, FT_LOAD_COLOR) != 0 || f->glyph->format != FT_GLYPH_FORMAT_BITMAP) return Rect();
+  const double ppem = f->available_sizes[best].y_ppem / 64.0;
+  const FT_Bitmap& bm = f->glyph->bitmap;
+  if (ppem <= 0 || bm.width == 0 || bm.rows == 0) return Rect();
+  const double s = size / ppem;
+  return Rect::LTRB(f->glyph->bitmap_left * s, -f->glyph->bitmap_top * s, (f->glyph->bitmap_left + double(bm.width)) * s,
+                    (double(bm.rows) - f->glyph->bitmap_top) * s);
 }
 
 FontMetrics Typeface::metrics(double size) const {

@@ -102,7 +102,8 @@ class Typeface {
   // none. `emboldenEm` > 0 grows the outline by that many ems in all (half on
   // each side), as synthetic bold does.
   std::shared_ptr<const Path> glyphOutline(uint16_t glyph, double emboldenEm = 0) const;
-  // The box of the glyph's outline at `size` (empty for blank or unknown glyphs).
+  // The box of the glyph's ink at `size`: its outline, or for a glyph that is
+  // only a (colour) bitmap, the bitmap's box. Empty for blank or unknown glyphs.
   Rect glyphBounds(uint16_t glyph, double size) const;
 
   FontMetrics metrics(double size) const;
@@ -115,6 +116,8 @@ class Typeface {
   Typeface() = default;
   struct Face;
   std::shared_ptr<const Path> loadOutline(uint16_t glyph, double emboldenEm) const;  // lock held
+  Rect bitmapBounds(uint16_t glyph, double size) const;
+  Rect bitmapBoundsLocked(uint16_t glyph, double size) const;
 
   DataRef data_;
   int index_ = 0;

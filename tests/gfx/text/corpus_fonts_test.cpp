@@ -1,0 +1,72 @@
+// Every font of the shared SVG test corpus loads and gives outlines; colour
+// bitmap glyphs have ink bounds without an outline. Skips without the corpus.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <string>
+
+#include "gfx/typeface.h"
+
+using namespace gfx;
+
+namespace {
+const std::string kFonts = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests/fonts/";
+
+std::vector<std::string> fontFiles() {
+  std::vector<std::string> out;
+  if (DIR* d = opendir(kFonts.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 4 && (n.ends_with(".ttf") || n.ends_with(".otf"))) out.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+}  // namespace
+
+TEST(CorpusFonts, EveryFontLoads) {
+  auto files = fontFiles();
+  if (files.empty()) GTEST_SKIP() << "corpus fonts not present";
+  int withLatin = 0;
+  for (const auto& n : files) {
+    TypefaceRef tf = Typeface::MakeFromFile(kFonts + n);
+    ASSERT_TRUE(tf) << n;
+    EXPECT_GT(tf->glyphCount(), 0) << n;
+    EXPECT_FALSE(tf->familyName().empty()) << n;
+    if (uint16_t a = tf->charToGlyph('A')) {
+      ++withLatin;
+      Path p;
+      EXPECT_TRUE(tf->glyphPath(a, 100, &p)) << n;
+      EXPECT_FALSE(p.isEmpty()) << n;
+      EXPECT_GT(tf->glyphAdvance(a, 100), 0) << n;
+      Rect b = tf->glyphBounds(a, 100);
+      EXPECT_LT(b.top, -30) << n;  // capital A stands well above the baseline
+    }
+  }
+  EXPECT_GE(withLatin, 10);
+}
+
+TEST(CorpusFonts, BitmapGlyphsHaveInkButNoOutline) {
+  TypefaceRef cbdt = Typeface::MakeFromFile(kFonts + "NotoColorEmojiCBDT.subset.ttf");
+  if (!cbdt) GTEST_SKIP() << "corpus fonts not present";
+  uint16_t g = cbdt->charToGlyph(0x1F600);
+  ASSERT_NE(g, 0);
+  Path p;
+  EXPECT_FALSE(cbdt->glyphPath(g, 20, &p));
+  Rect b = cbdt->glyphBounds(g, 20);
+  EXPECT_FALSE(b.isEmpty());
+  EXPECT_LT(b.top, 0);
+  // A font with both CFF outlines and sbix bitmaps draws from its outlines.
+  TypefaceRef sbix = Typeface::MakeFromFile(kFonts + "CFF-and-SBIX.otf");
+  ASSERT_TRUE(sbix);
+  EXPECT_EQ(sbix->format(), FontFormat::CFF);
+  bool anyOutline = false;
+  for (uint16_t i = 1; i < sbix->glyphCount(); ++i) {
+    Path q;
+    anyOutline |= sbix->glyphPath(i, 20, &q) && !q.isEmpty();
+  }
+  EXPECT_TRUE(anyOutline);
+}
