@@ -858,7 +858,30 @@ CairoCanvas::Source CairoCanvas::makeSource(const Paint& paint, const Rect& devi
       cairo_matrix_t full = toCairo(tileM * invLocal);
       cairo_pattern_set_matrix(p, &full);
       if (sh->tileX() != sh->tileY()) {
-        // Mixed tiling: approximate with the x mode (rare in practice).
+        // Each axis tiles its own way: sample the rendered tile per pixel.
+        cairo_surface_t* tileSurf = nullptr;
+        cairo_pattern_get_surface(p, &tileSurf);
+        Matrix tileToShader;
+        if (!tileSurf || !tileM.invert(&tileToShader)) {
+          cairo_pattern_destroy(p);
+          return src;
+        }
+        int tw = cairo_image_surface_get_width(tileSurf), th = cairo_image_surface_get_height(tileSurf);
+        int stride = cairo_image_surface_get_stride(tileSurf);
+        const unsigned char* data = cairo_image_surface_get_data(tileSurf);
+        std::vector<uint32_t> px(static_cast<size_t>(tw) * th);
+        for (int y = 0; y < th; ++y) std::memcpy(&px[static_cast<size_t>(y) * tw], data + y * stride, tw * 4u);
+        cairo_pattern_destroy(p);
+        Matrix imageLocal = local * tileToShader;
+        ShaderRef img = Shader::MakeImage(Image::MakeRaster(tw, th, std::move(px)), sh->tileX(), sh->tileY(),
+                                          sh->sampling(), &imageLocal);
+        src.pattern = img ? rasterizeShader(*img, alpha, deviceRect) : nullptr;
+        if (src.pattern && cf) {
+          cairo_pattern_t* f = rasterizePattern(src.pattern, getTotalMatrix(), deviceRect, cf, 1.0);
+          cairo_pattern_destroy(src.pattern);
+          src.pattern = f;
+        }
+        return src;
       }
       cairo_pattern_set_extend(p, toExtend(sh->tileX()));
       cairo_pattern_set_filter(p, toFilter(sh->sampling()));

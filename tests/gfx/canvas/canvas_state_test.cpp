@@ -185,3 +185,48 @@ TEST(CanvasState, DirectSurfaceDrawsIntoCallerPixels) {
   EXPECT_EQ(px[6 + 2], 0u);
   EXPECT_EQ(s->pixels(), px.data());
 }
+
+TEST(CanvasState, OddCallsLeaveTheCanvasWorking) {
+  auto s = Surface::MakeRaster(16, 16);
+  Canvas* c = s->getCanvas();
+  Paint red(kColorRed);
+  Rect far = Rect::LTRB(1000, 1000, 1010, 1010);
+  c->saveLayer(&far, &red);  // a layer outside the surface
+  c->drawPaint(red);
+  c->restore();
+  c->save();
+  c->clipRect(Rect::WH(4, 4));
+  c->clipRect(Rect::LTRB(8, 8, 12, 12));  // empty clip
+  c->saveLayerAlphaf(nullptr, kNaN);
+  c->drawPaint(red);
+  c->restore();
+  c->restore();
+  c->save();
+  c->clipPath(Path(), ClipOp::Difference, true);  // removes nothing
+  c->rotate(kNaN);
+  c->scale(1e-300, 1e-300);  // singular in practice
+  c->drawRect(Rect::WH(10, 10), red);
+  c->restore();
+  Paint weird(kColorRed);
+  weird.setColor4f(Color4f{kNaN, 2, -1, kNaN});
+  weird.setStyle(PaintStyle::Stroke);
+  weird.setStrokeMiter(kNaN);
+  c->drawRect(Rect::WH(3, 3), weird);
+  auto img = Image::MakeRaster(2, 2, {1, 2, 3, 4});
+  c->drawImageRect(img, Rect::LTRB(5, 5, 9, 9), Rect::WH(4, 4), SamplingOptions(), nullptr);  // src outside
+  c->drawImage(Image::MakeRaster(0, 0, {}), 0, 0);
+  c->drawImage(Image::MakeRaster(3, 3, {}), 0, 0);  // no pixels: nothing
+  Paint g;
+  g.setShader(Shader::MakeLinearGradient({0, 0}, {1, 0}, {Color4f{1, 0, 0, 1}, Color4f{0, 1, 0, 1}}, {kNaN, kNaN},
+                                         TileMode::Repeat));
+  c->drawRect(Rect::LTRB(0, 8, 2, 10), g);
+  EXPECT_EQ(c->getSaveCount(), 1);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      if (y < 8 || x > 1 || y > 9) {
+        ASSERT_EQ(s->getPixel(x, y), 0u) << x << "," << y;
+      }
+    }
+  c->drawRect(Rect::LTRB(12, 12, 16, 16), Paint(kColorBlue));
+  EXPECT_EQ(s->getPixel(14, 14), 0xFF0000FFu);
+}

@@ -220,3 +220,105 @@ TEST(Pdf, EmptyDocumentAndWriteFailures) {
   EXPECT_EQ(ok->pageCount(), 2);
   EXPECT_EQ(countPages(streamed), 2);
 }
+
+TEST(Pdf, PagesTakeEveryFeature) {
+  // Features the PDF format cannot express directly are rasterised; the file
+  // must still come out sound.
+  auto doc = PdfDocument::Make();
+  Canvas* c = doc->beginPage(120, 120);
+  ASSERT_NE(c, nullptr);
+  float lumToAlpha[20] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.2126f, 0.7152f, 0.0722f, 0, 0};
+  c->saveLayer(nullptr, nullptr);
+  c->drawRect(Rect::WH(60, 60), Paint(kColorGreen));
+  Paint mask;
+  mask.setBlendMode(BlendMode::DstIn);
+  mask.setColorFilter(ColorFilter::MakeMatrix(lumToAlpha));
+  c->saveLayer(nullptr, &mask);
+  c->drawOval(Rect::WH(60, 60), Paint(kColorWhite));
+  c->restore();
+  c->restore();
+  auto img = Image::MakeRaster(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+  c->drawImageRect(img, Rect::LTRB(60, 0, 120, 60), SamplingOptions());
+  PictureRecorder rec;
+  rec.beginRecording(Rect::WH(10, 10))->drawCircle({5, 5}, 4, Paint(kColorBlue));
+  Paint tiles;
+  tiles.setShader(Shader::MakePicture(rec.finishRecordingAsPicture(), TileMode::Repeat, TileMode::Repeat,
+                                      FilterMode::Linear));
+  c->drawRect(Rect::LTRB(0, 60, 60, 120), tiles);
+  Paint mod;
+  mod.setBlendMode(BlendMode::Modulate);
+  c->saveLayer(nullptr, &mod);
+  c->drawRect(Rect::LTRB(50, 50, 70, 70), Paint(0xFF808080));
+  c->restore();
+  Path star;
+  star.moveTo(90, 62).lineTo(110, 118).lineTo(62, 82).lineTo(118, 82).lineTo(70, 118).close();
+  c->save();
+  c->clipPath(star, ClipOp::Difference, true);
+  c->drawRect(Rect::LTRB(60, 60, 120, 120), Paint(kColorRed));
+  c->restore();
+  Point cubics[12] = {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {30, 10}, {30, 20},
+                      {30, 30}, {20, 30}, {10, 30}, {0, 30}, {0, 20}, {0, 10}};
+  Color colors[4] = {kColorRed, kColorGreen, kColorBlue, kColorWhite};
+  c->drawPatch(cubics, colors, Paint());
+  EXPECT_TRUE(doc->close());
+  std::string bytes(doc->bytes().begin(), doc->bytes().end());
+  EXPECT_EQ(countPages(bytes), 1);
+  if (std::system("command -v qpdf >/dev/null 2>&1") == 0) {
+    std::string path = ::testing::TempDir() + "gfx_canvas_pdf_features.pdf";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str()), 0);
+    std::remove(path.c_str());
+  }
+}
+
+namespace {
+
+// Counts what reaches it: checks that forwarding and playback reach every hook.
+class CountingCanvas : public Canvas {
+ public:
+  CountingCanvas() : Canvas(Rect::WH(100, 100)) {}
+  int draws = 0, annotations = 0, clips = 0, layers = 0;
+  std::string lastKey;
+
+ protected:
+  void onSaveLayer(const SaveLayerRec&) override { ++layers; }
+  void onClipRect(const Rect&, ClipOp, bool) override { ++clips; }
+  void onClipPath(const Path&, ClipOp, bool) override { ++clips; }
+  void onDrawPaint(const Paint&) override { ++draws; }
+  void onDrawPath(const Path&, const Paint&) override { ++draws; }
+  void onDrawImageRect(const ImageRef&, const Rect&, const Rect&, SamplingOptions, const Paint*,
+                       SrcRectConstraint) override {
+    ++draws;
+  }
+  void onDrawPatch(const Point[12], const Color[4], const Paint&) override { ++draws; }
+  void onDrawAnnotation(const Rect&, const std::string& key) override {
+    ++annotations;
+    lastKey = key;
+  }
+};
+
+}  // namespace
+
+TEST(NWay, AnnotationsAndHooksReachEveryTarget) {
+  PictureRecorder rec;
+  Canvas* rc = rec.beginRecording(Rect::WH(100, 100));
+  rc->drawAnnotation(Rect::LTRB(-1e9, -1e9, 1e9, 1e9), "textgpu/slab");
+  rc->saveLayerAlphaf(nullptr, 0.5);
+  rc->clipRect(Rect::WH(50, 50));
+  rc->drawRect(Rect::WH(10, 10), Paint(kColorRed));  // reaches the default rect hook as a path
+  rc->restore();
+  PictureRef pic = rec.finishRecordingAsPicture();
+  CountingCanvas a, b;
+  NWayCanvas n(100, 100);
+  n.addCanvas(&a);
+  n.addCanvas(&b);
+  n.drawPicture(pic);
+  for (CountingCanvas* c : {&a, &b}) {
+    EXPECT_EQ(c->annotations, 1);
+    EXPECT_EQ(c->lastKey, "textgpu/slab");
+    EXPECT_EQ(c->layers, 1);
+    EXPECT_EQ(c->clips, 1);
+    EXPECT_EQ(c->draws, 1);
+    EXPECT_EQ(c->getSaveCount(), 1);
+  }
+}

@@ -178,3 +178,17 @@ TEST(Mesh, PatchCornerColoursAndGolden) {
   EXPECT_LE(gfxtest::channelDiff(m->getPixel(16, 16), s->getPixel(16, 16)), 2);
   EXPECT_EQ(m->getPixel(0, 0), 0u);
 }
+
+TEST(PictureShader, AxesTileIndependently) {
+  PictureRecorder rec;
+  Canvas* rc = rec.beginRecording(Rect::WH(4, 4));
+  rc->drawRect(Rect::WH(2, 2), Paint(kColorRed));
+  auto pic = rec.finishRecordingAsPicture();
+  // Repeat across, decal down: one row of tiles only.
+  auto s = fillWith(Shader::MakePicture(pic, TileMode::Repeat, TileMode::Decal, FilterMode::Nearest), 12, 12);
+  EXPECT_EQ(s->getPixel(1, 1), 0xFFFF0000u);
+  EXPECT_EQ(s->getPixel(9, 1), 0xFFFF0000u);
+  EXPECT_EQ(s->getPixel(9, 3), 0u);
+  EXPECT_EQ(s->getPixel(1, 5), 0u);
+  EXPECT_EQ(s->getPixel(9, 9), 0u);
+}
