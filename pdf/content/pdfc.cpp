@@ -679,29 +679,40 @@ std::string join_spans(const ContentList& list) {
 
 std::string format_number(double value) {
   if (!std::isfinite(value)) return "0";
-  // Below this precision a nonzero value would print as 0 and cannot read back.
+  // No precision below the decimals of the shortest fixed text that reads
+  // back can work, so the search starts there.
   int start = 0;
-  if (value != 0) {
-    double mag = std::fabs(value);
-    if (mag < 1) start = std::max(0, static_cast<int>(std::floor(-std::log10(mag))) - 1);
+  {
+    char tmp[400];
+    auto r = std::to_chars(tmp, tmp + sizeof tmp, value, std::chars_format::fixed);
+    if (r.ec == std::errc()) {
+      std::string_view t(tmp, static_cast<size_t>(r.ptr - tmp));
+      size_t dot = t.find('.');
+      if (dot != std::string_view::npos) start = static_cast<int>(t.size() - dot - 1);
+    } else if (value != 0 && std::fabs(value) < 1) {
+      start = std::max(0, static_cast<int>(std::floor(-std::log10(std::fabs(value)))) - 1);
+    }
   }
-  std::string buf;
-  buf.resize(1500);
+  // Room for the integer digits of the largest double and 1074 decimals.
+  char buf[1600];
   int len = 0;
   int prec = start;
   for (; prec <= 1074; ++prec) {
-    len = std::snprintf(buf.data(), buf.size(), "%.*f", prec, value);
-    if (std::strtod(buf.c_str(), nullptr) == value) break;
+    len = std::snprintf(buf, sizeof buf, "%.*f", prec, value);
+    if (std::strtod(buf, nullptr) == value) break;
   }
-  if (prec > 1074) len = std::snprintf(buf.data(), buf.size(), "%.1074f", value);
-  buf.resize(static_cast<size_t>(len));
-  if (buf.find('.') != std::string::npos) {
-    std::string trimmed = buf;
-    while (!trimmed.empty() && trimmed.back() == '0') trimmed.pop_back();
-    if (!trimmed.empty() && trimmed.back() == '.') trimmed.pop_back();
-    if (std::strtod(trimmed.c_str(), nullptr) == value) return trimmed;
+  if (prec > 1074) len = std::snprintf(buf, sizeof buf, "%.1074f", value);
+  std::string_view text(buf, static_cast<size_t>(std::max(len, 0)));
+  if (text.find('.') != std::string_view::npos) {
+    size_t end = text.size();
+    while (end > 0 && text[end - 1] == '0') --end;
+    if (end > 0 && text[end - 1] == '.') --end;
+    if (end != text.size()) {
+      std::string trimmed(text.substr(0, end));
+      if (std::strtod(trimmed.c_str(), nullptr) == value) return trimmed;
+    }
   }
-  return buf;
+  return std::string(text);
 }
 
 size_t estimate_size(const ContentList& list) {

@@ -99,6 +99,8 @@ TierOutput write_full(Doc& doc, const SaveOptions& options, SaveReport& report) 
     report.objects_appended = 0;
     if (plan.report.tree_flattened) w.updateAllPagesCache();
 
+    if (options.recompressImages) recompress_images(w, options, report);
+
     QPDFWriter writer(w);
     writer.setOutputMemory();
     switch (options.streams) {

@@ -65,8 +65,9 @@ std::string deflate_bytes(const std::string& data) {
 
 long long find_startxref(const std::string& file) {
     size_t from = file.size() > kTailWindow ? file.size() - kTailWindow : 0;
-    size_t at = file.rfind("startxref");
-    if (at == std::string::npos || at < from) return -1;
+    size_t at = std::string::npos;
+    for (size_t p = file.find("startxref", from); p != std::string::npos; p = file.find("startxref", p + 1)) at = p;
+    if (at == std::string::npos) return -1;
     size_t p = at + 9;
     while (p < file.size() && is_space(file[p])) ++p;
     size_t start = p;

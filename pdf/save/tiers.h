@@ -33,6 +33,12 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
 // whole by qpdf with the options (and the authored security state).
 TierOutput write_full(Doc& doc, const SaveOptions& options, SaveReport& report);
 
+// Re-encodes the document's 8-bit gray and RGB images as JPEG at the
+// options' quality, first resampling those with more pixels than a full-page
+// placement needs at the target resolution (when one is set); an image is
+// replaced only when the result is smaller. Counts into the report.
+void recompress_images(QPDF& w, const SaveOptions& options, SaveReport& report);
+
 // Reads the output back; "" when it opens cleanly with the expected page
 // count, else the reason. `strict` also refuses output that qpdf had to
 // repair to read.

@@ -549,3 +549,66 @@ TEST(ExtractPages, WritesTheNamedPagesInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SaveImages, RecompressedAndResampledInTheFullRebuild) {
+    const int w = 1000, h = 500;
+    std::string samples;
+    samples.reserve(w * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            samples += static_cast<char>(x * 255 / w);
+            samples += static_cast<char>(y * 255 / h);
+            samples += static_cast<char>((x + y) & 0xff);
+        }
+    std::string src = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /XObject << /Im0 5 0 R /Im1 6 0 R >> >> >>",
+        pdftest::stream_obj("", "q 500 0 0 250 50 50 cm /Im0 Do Q q 10 0 0 10 0 0 cm /Im1 Do Q"),
+        pdftest::stream_obj("/Type /XObject /Subtype /Image /Width 1000 /Height 500 /ColorSpace /DeviceRGB "
+                            "/BitsPerComponent 8",
+                            samples),
+        pdftest::stream_obj("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1",
+                            std::string(8, '\x55')),
+    });
+    auto doc = open_doc(src);
+    SaveOptions o;
+    o.recompressImages = true;
+    o.imageJPEGQuality = 0.5;
+    o.imageTargetDPI = 36;  // a full 792 pt side needs 396 pixels
+    SaveResult r = Doc::assemble(*doc, 2, o);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.report.tier, 3);
+    EXPECT_EQ(r.report.images_seen, 2);
+    EXPECT_EQ(r.report.images_recompressed, 1);
+    EXPECT_EQ(r.report.images_skipped, 1);
+    EXPECT_EQ(r.report.image_bytes_before, static_cast<int64_t>(samples.size()) + 8);
+    EXPECT_LT(r.report.image_bytes_after, r.report.image_bytes_before / 10);
+    std::string text = pdfm::format_save_report(r.report);
+    EXPECT_NE(text.find(" images_seen=2 images_recompressed=1 images_skipped=1 image_bytes=" +
+                        std::to_string(r.report.image_bytes_before) + "->" +
+                        std::to_string(r.report.image_bytes_after)),
+              std::string::npos)
+        << text;
+    Reopened out = reopen(r.bytes);
+    QPDFObjectHandle im = out.pages[0].getKey("/Resources").getKey("/XObject").getKey("/Im0");
+    EXPECT_EQ(im.getDict().getKey("/Filter").getName(), "/DCTDecode");
+    EXPECT_EQ(im.getDict().getKey("/Width").getIntValue(), 396);
+    EXPECT_EQ(im.getDict().getKey("/Height").getIntValue(), 198);
+    auto decoded = im.getStreamData(qpdf_dl_all);
+    EXPECT_EQ(decoded->getSize(), 396u * 198u * 3u);
+    QPDFObjectHandle mask = out.pages[0].getKey("/Resources").getKey("/XObject").getKey("/Im1");
+    EXPECT_TRUE(mask.getDict().getKey("/ImageMask").getBoolValue());
+    // Without the option images are not touched.
+    SaveOptions plain;
+    plain.streams = 1;
+    r = Doc::assemble(*doc, 2, plain);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.report.images_seen, 0);
+    EXPECT_EQ(pdfm::format_save_report(r.report).find("images_"), std::string::npos);
+}
+
+}  // namespace
