@@ -50,7 +50,7 @@ void put_attr(Node& node, std::string_view name, std::string_view value) {
 namespace {
 // Pre-order walk without recursion; fn returns false to stop.
 template <typename N, typename Fn>
-void walk(N& top, Fn&& fn) {
+void detail_walk(N& top, Fn&& fn) {
   std::vector<N*> stack{&top};
   while (!stack.empty()) {
     N* n = stack.back();
@@ -61,32 +61,8 @@ void walk(N& top, Fn&& fn) {
 }
 }  // namespace
 
-void vxm_clear_node_ids(Node& node) {
-  walk(node, [](Node& n) {
-    n.nid = 0;
-    return true;
-  });
-}
-
-const Node* vxm_find_parent(const Node& top, uint64_t nid) {
-  const Node* found = nullptr;
-  walk(top, [&](const Node& n) {
-    for (const Node& c : n.children)
-      if (c.nid == nid) {
-        found = &n;
-        return false;
-      }
-    return true;
-  });
-  return found;
-}
-
-Node* vxm_find_parent(Node& top, uint64_t nid) {
-  return const_cast<Node*>(vxm_find_parent(static_cast<const Node&>(top), nid));
-}
-
 void collect_descendant_nids(const Node& node, std::vector<uint64_t>& out) {
-  walk(node, [&](const Node& n) {
+  detail_walk(node, [&](const Node& n) {
     if (&n != &node) out.push_back(n.nid);
     return true;
   });
@@ -113,7 +89,7 @@ std::vector<uint64_t> sort_in_document_order(const Scene& scene, const std::vect
 
 const Node* find_by_id(const Node& node, std::string_view id) {
   const Node* found = nullptr;
-  walk(node, [&](const Node& n) {
+  detail_walk(node, [&](const Node& n) {
     if (n.is_element()) {
       const Attr* a = n.find_attr("id");
       if (a && a->value == id) {
@@ -152,3 +128,30 @@ Node make_group_node(const std::vector<std::pair<std::string, std::string>>& att
 }
 
 }  // namespace svgscene
+
+void vxm_clear_node_ids(svgscene::Node& node) {
+  using svgscene::Node;
+  svgscene::detail_walk(node, [](Node& n) {
+    n.nid = 0;
+    return true;
+  });
+}
+
+const svgscene::Node* vxm_find_parent(const svgscene::Node& top, uint64_t nid) {
+  using svgscene::Node;
+  const Node* found = nullptr;
+  svgscene::detail_walk(top, [&](const Node& n) {
+    for (const Node& c : n.children)
+      if (c.nid == nid) {
+        found = &n;
+        return false;
+      }
+    return true;
+  });
+  return found;
+}
+
+svgscene::Node* vxm_find_parent(svgscene::Node& top, uint64_t nid) {
+  using svgscene::Node;
+  return const_cast<Node*>(vxm_find_parent(static_cast<const Node&>(top), nid));
+}

@@ -31,14 +31,6 @@ void erase_attr(Node& node, std::string_view name);
 // new attribute when there is none (for nodes not yet in a scene).
 void put_attr(Node& node, std::string_view name, std::string_view value);
 
-// Sets the nid of the node and of every node below it to 0.
-void vxm_clear_node_ids(Node& node);
-
-// The node of the subtree (the top node included) that has a direct child
-// with that nid, or null.
-const Node* vxm_find_parent(const Node& top, uint64_t nid);
-Node* vxm_find_parent(Node& top, uint64_t nid);
-
 // Appends the nid of every node below the given one, pre-order.
 void collect_descendant_nids(const Node& node, std::vector<uint64_t>& out);
 
@@ -56,3 +48,13 @@ Node make_path_node(const std::vector<std::pair<std::string, std::string>>& attr
 Node make_group_node(const std::vector<std::pair<std::string, std::string>>& attrs);
 
 }  // namespace svgscene
+
+// Node helpers shared with the document model.
+
+// Sets the nid of the node and of every node below it to 0.
+void vxm_clear_node_ids(svgscene::Node& node);
+
+// The node of the subtree (the top node included) that has a direct child
+// with that nid, or null.
+const svgscene::Node* vxm_find_parent(const svgscene::Node& top, uint64_t nid);
+svgscene::Node* vxm_find_parent(svgscene::Node& top, uint64_t nid);
