@@ -379,6 +379,13 @@ FontMetrics Typeface::metrics(double size) const {
     std::lock_guard<std::mutex> lock(mutex_);
     FT_Face f = face_->face;
     double asc = f->ascender, desc = f->descender, height = f->height;
+    if (asc == 0 && desc == 0) {  // bitmap-only faces: FreeType leaves these empty
+      if (auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA))) {
+        asc = hhea->Ascender;
+        desc = hhea->Descender;
+        height = asc - desc + hhea->Line_Gap;
+      }
+    }
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
     if (os2 && os2->version != 0xFFFF && (os2->fsSelection & (1 << 7))) {  // USE_TYPO_METRICS
       asc = os2->sTypoAscender;

@@ -59,6 +59,9 @@ TEST(CorpusFonts, BitmapGlyphsHaveInkButNoOutline) {
   Rect b = cbdt->glyphBounds(g, 20);
   EXPECT_FALSE(b.isEmpty());
   EXPECT_LT(b.top, 0);
+  EXPECT_GT(cbdt->glyphAdvance(g, 20), 0);
+  EXPECT_LT(cbdt->metrics(20).ascent, 0);  // from the font's own header: FreeType gives none
+  EXPECT_GT(cbdt->metrics(20).descent, 0);
   // A font with both CFF outlines and sbix bitmaps draws from its outlines.
   TypefaceRef sbix = Typeface::MakeFromFile(kFonts + "CFF-and-SBIX.otf");
   ASSERT_TRUE(sbix);
