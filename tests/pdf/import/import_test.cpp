@@ -283,3 +283,45 @@ TEST_F(Import, EachInsertedPageGetsItsOwnAnnotations) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged sources (bytes overwritten here and there, or cut short) give an
+// import or a refusal, never a crash, and a refusal leaves the document as
+// it was.
+TEST_F(Import, DamagedSourcesNeverCrash) {
+    p3test::PdfSpec s = source(3);
+    s.link_annots = true;
+    s.widget = true;
+    const std::string good = p3test::make_pdf(s);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int imported = 0, refused = 0;
+    for (int round = 0; round < 150; ++round) {
+        std::string bad = good;
+        if (round % 5 == 4) {
+            bad.resize(next() % bad.size());
+        } else {
+            for (int k = 0; k < 1 + round % 7; ++k)
+                bad[next() % bad.size()] = static_cast<char>("0/<>[]()R \n#x"[next() % 13]);
+        }
+        pdfm::inspect_source(bad, "");
+        State before = state(doc);
+        auto r = pdfm::import(doc, bad, "", {}, 0, false);
+        if (r.ok) {
+            ++imported;
+            EXPECT_GT(r.pages_inserted, 0);
+        } else {
+            ++refused;
+            EXPECT_EQ(r.error.rfind("insert pages: ", 0), 0u) << r.error;
+            EXPECT_EQ(state(doc), before);
+        }
+    }
+    EXPECT_GT(imported, 0);
+    EXPECT_GT(refused, 0);
+}
+
+}  // namespace
