@@ -29,37 +29,33 @@ size_t skip_seps(std::string_view t, size_t i) {
   return i;
 }
 
-// Reads the numbers of one command at i; false when one is missing.
-bool read_values(std::string_view t, size_t& i, char cmd, std::vector<double>& values) {
+// Reads the numbers of one command at i into values; false when one is missing.
+bool read_values(std::string_view t, size_t& i, char cmd, double* values) {
   const int count = seg_arg_count(cmd);
-  values.clear();
-  values.reserve(count);
   const bool arc = upper(cmd) == 'A';
   for (int k = 0; k < count; ++k) {
     i = skip_seps(t, i);
     if (arc && (k == 3 || k == 4) && i < t.size() && (t[i] == '0' || t[i] == '1')) {
-      values.push_back(t[i] == '1' ? 1 : 0);
+      values[k] = t[i] == '1' ? 1 : 0;
       ++i;
       continue;
     }
-    double v = 0;
-    const size_t end = read_c_number(t, i, v);
+    const size_t end = read_c_number(t, i, values[k]);
     if (end == i) return false;
-    values.push_back(v);
     i = end;
   }
   return true;
 }
 
-}  // namespace
-
-std::vector<PathSeg> split_d(std::string_view d) {
+// Calls fn(letter, values, count) for each command as written.
+template <typename Fn>
+void for_each_seg(std::string_view d, Fn&& fn) {
   // Text ends at a NUL character.
   if (size_t nul = d.find('\0'); nul != std::string_view::npos) d = d.substr(0, nul);
-  std::vector<PathSeg> out;
   char cur = 0;
   size_t i = 0;
   const size_t n = d.size();
+  double values[7];
   while (true) {
     i = skip_seps(d, i);
     if (i >= n) break;
@@ -73,7 +69,7 @@ std::vector<PathSeg> split_d(std::string_view d) {
       ++i;
       cur = c;
       if (upper(c) == 'Z') {
-        out.push_back({c, {}});
+        fn(c, values, 0);
         cur = 0;
         continue;
       }
@@ -81,12 +77,18 @@ std::vector<PathSeg> split_d(std::string_view d) {
       ++i;
       continue;
     }
-    PathSeg seg{cur, {}};
-    if (!read_values(d, i, cur, seg.values)) break;
-    out.push_back(std::move(seg));
+    if (!read_values(d, i, cur, values)) break;
+    fn(cur, static_cast<const double*>(values), seg_arg_count(cur));
     if (cur == 'M') cur = 'L';
     else if (cur == 'm') cur = 'l';
   }
+}
+
+}  // namespace
+
+std::vector<PathSeg> split_d(std::string_view d) {
+  std::vector<PathSeg> out;
+  for_each_seg(d, [&](char cmd, const double* v, int count) { out.push_back({cmd, std::vector<double>(v, v + count)}); });
   return out;
 }
 
@@ -201,16 +203,14 @@ std::string write_segments(const std::vector<PathSeg>& segs) {
 std::string normalize_path_d(std::string_view d) { return write_segments(absolute_segments(d)); }
 
 std::string relative_path_d(std::string_view d) {
-  std::vector<PathSeg> segs = split_d(d);
   std::string s;
-  s.reserve(segs.size() * 16);
+  s.reserve(d.size());
   double cx = 0, cy = 0, sx = 0, sy = 0;
   bool seen_m = false;
-  for (const PathSeg& g : segs) {
-    const bool rel = g.cmd >= 'a' && g.cmd <= 'z';
+  for_each_seg(d, [&](char cmd, const double* v, int) {
+    const bool rel = cmd >= 'a' && cmd <= 'z';
     const double ox = rel ? 0 : cx, oy = rel ? 0 : cy;  // subtracted from absolute numbers
-    const std::vector<double>& v = g.values;
-    switch (upper(g.cmd)) {
+    switch (upper(cmd)) {
       case 'M': {
         const double x = v[0] - ox, y = v[1] - oy;
         s += 'm';
@@ -223,7 +223,7 @@ std::string relative_path_d(std::string_view d) {
       case 'L':
       case 'T': {
         const double x = v[0] - ox, y = v[1] - oy;
-        s += upper(g.cmd) == 'L' ? 'l' : 't';
+        s += upper(cmd) == 'L' ? 'l' : 't';
         append_point5(s, x, y);
         cx += x, cy += y;
         break;
@@ -253,7 +253,7 @@ std::string relative_path_d(std::string_view d) {
         break;
       case 'Q':
       case 'S':
-        s += upper(g.cmd) == 'Q' ? 'q' : 's';
+        s += upper(cmd) == 'Q' ? 'q' : 's';
         append_point5(s, v[0] - ox, v[1] - oy);
         s += ' ';
         append_point5(s, v[2] - ox, v[3] - oy);
@@ -274,7 +274,7 @@ std::string relative_path_d(std::string_view d) {
         if (seen_m) cx = sx, cy = sy;
         break;
     }
-  }
+  });
   return s;
 }
 
