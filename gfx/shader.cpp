@@ -62,7 +62,8 @@ ShaderRef Shader::MakeGradient(Kind k, const std::vector<Color4f>& colors, const
 
 namespace {
 
-// What a gradient whose geometry collapses shows: Skia's rule of thumb.
+// What a gradient whose geometry collapses shows: the end colour when clamped,
+// the mean colour when repeated, nothing for decal.
 ShaderRef degenerate(const std::shared_ptr<Shader>& g, TileMode mode) {
   switch (mode) {
     case TileMode::Clamp: return Shader::MakeColor(g->colors().back());

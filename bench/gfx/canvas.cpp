@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gfx/canvas.h"
+#include "gfx/picture.h"
 #include "gfx/surface.h"
 
 using namespace gfx;
@@ -175,3 +176,40 @@ BENCHMARK(BM_StrokePath_Cairo)->Arg(100)->Arg(1000);
 BENCHMARK(BM_SmallPaths_Gfx);
 BENCHMARK(BM_SmallPaths_Cairo);
 BENCHMARK(BM_Gradient)->DenseRange(0, 3);
+
+namespace {
+
+void BM_DrawImageRect(benchmark::State& st) {
+  std::vector<uint32_t> px(256 * 256);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  auto img = Image::MakeRaster(256, 256, std::move(px));
+  auto s = Surface::MakeRaster(kSize, kSize);
+  SamplingOptions sampling = st.range(0) ? SamplingOptions(FilterMode::Linear) : SamplingOptions();
+  for (auto _ : st) s->getCanvas()->drawImageRect(img, Rect::WH(kSize, kSize), sampling);
+  st.SetLabel(st.range(0) ? "linear 2x" : "nearest 2x");
+  st.SetItemsProcessed(st.iterations() * kSize * kSize);
+}
+
+// Replaying a recorded picture against drawing the same calls directly.
+void BM_PictureReplay(benchmark::State& st) {
+  PictureRecorder rec;
+  Canvas* rc = rec.beginRecording(Rect::WH(kSize, kSize));
+  Path tri;
+  tri.moveTo(0, 0).lineTo(6, 1).lineTo(2, 5).close();
+  Paint p = fillPaint();
+  for (int i = 0; i < 1000; ++i) {
+    rc->save();
+    rc->translate((i * 37) % 500, (i * 91) % 500);
+    rc->drawPath(tri, p);
+    rc->restore();
+  }
+  PictureRef pic = rec.finishRecordingAsPicture();
+  auto s = Surface::MakeRaster(kSize, kSize);
+  for (auto _ : st) s->getCanvas()->drawPicture(pic);
+  st.SetItemsProcessed(st.iterations() * 1000);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DrawImageRect)->Arg(0)->Arg(1);
+BENCHMARK(BM_PictureReplay);
