@@ -4,6 +4,7 @@
 #include "pdf/pages/page_ops.h"
 
 #include "pdf/import/make_pdf.h"
+#include "pdf/pdf_test_util.h"
 #include "pdf/save/save.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,40 @@ TEST(PageOpsSaved, BothTiersWriteTheEditedPages) {
         q = p3test::reopen(saved.bytes);
         EXPECT_EQ(p3test::page_texts(*q),
                   (std::vector<std::string>{"Page 1", "Page 2", "Page 3", "Page 4"}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of a page whose resources, media box and rotation come from the
+// page tree carries them itself: it has no page-tree parent to inherit from.
+TEST(PageOpsSaved, DuplicateOfAPageWithInheritedAttributes) {
+    pdftest::Options o;
+    o.pages = 2;
+    o.inherit = true;
+    o.rotate = 90;
+    o.width = 500;
+    o.height = 300;
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, pdftest::make_pdf(o), "").ok);
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 1).ok);
+    QPDFObjectHandle copy = doc.rows[2].page;
+    EXPECT_TRUE(copy.getKey("/Resources").getKey("/Font").isDictionary());
+    EXPECT_EQ(copy.getKey("/Rotate").getIntValue(), 90);
+    pdfm::Box media;
+    ASSERT_TRUE(pdfm::read_box(copy.getKey("/MediaBox"), media));
+    EXPECT_EQ(media, (pdfm::Box{0, 0, 500, 300}));
+    for (int32_t mode : {0, 2}) {
+        pdfm::SaveResult saved = Doc::assemble_default(doc, mode);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        auto q = p3test::reopen(saved.bytes);
+        std::vector<QPDFObjectHandle> pages = q->getAllPages();
+        ASSERT_EQ(pages.size(), 3u);
+        QPDFPageObjectHelper last(pages[2]);
+        EXPECT_EQ(last.getAttribute("/Rotate", false).getIntValue(), 90);
+        EXPECT_TRUE(last.getAttribute("/Resources", false).getKey("/Font").isDictionary());
     }
 }
 
