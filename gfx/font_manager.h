@@ -52,6 +52,9 @@ class FontManager {
   TypefaceRef legacyMakeTypeface(const std::string& family, const FontStyle& style) const;
 
   TypefaceRef makeFromData(DataRef data, int index = 0) const { return Typeface::MakeFromData(std::move(data), index); }
+  TypefaceRef makeFromData(DataRef data, int index, const std::vector<VariationCoordinate>& position) const {
+    return Typeface::MakeFromData(std::move(data), index, position);
+  }
   // A typeface from an installed file, shared with every other lookup of it.
   TypefaceRef makeFromFile(const std::string& path, int index = 0) const;
 

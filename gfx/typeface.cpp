@@ -9,6 +9,7 @@
 #include FT_FONT_FORMATS_H
 #include FT_ADVANCES_H
 #include FT_TRUETYPE_IDS_H
+#include FT_MULTIPLE_MASTERS_H
 
 #include <algorithm>
 #include <atomic>
@@ -146,7 +147,9 @@ TypefaceRef Typeface::MakeFromFile(const std::string& path, int index) {
   return MakeFromData(std::move(d), index);
 }
 
-TypefaceRef Typeface::MakeFromData(DataRef data, int index) {
+TypefaceRef Typeface::MakeFromData(DataRef data, int index) { return MakeFromData(std::move(data), index, {}); }
+
+TypefaceRef Typeface::MakeFromData(DataRef data, int index, const std::vector<VariationCoordinate>& position) {
   if (!data || data->empty() || index < 0 || data->size() > (1u << 30)) return nullptr;
   auto face = std::make_unique<Face>();
   {
@@ -218,8 +221,62 @@ TypefaceRef Typeface::MakeFromData(DataRef data, int index) {
   }
   tf->fontStyle_ = st;
   if (tf->fullName_.empty()) tf->fullName_ = tf->style_.empty() ? tf->family_ : tf->family_ + " " + tf->style_;
+  if (FT_HAS_MULTIPLE_MASTERS(f)) {
+    FT_MM_Var* mm = nullptr;
+    if (FT_Get_MM_Var(f, &mm) == 0 && mm) {
+      std::vector<FT_Fixed> coords(mm->num_axis);
+      for (FT_UInt i = 0; i < mm->num_axis; ++i) {
+        const FT_Var_Axis& ax = mm->axis[i];
+        FT_Fixed v = ax.def;
+        for (const auto& c : position)
+          if (c.tag == ax.tag && std::isfinite(c.value))
+            v = std::clamp(static_cast<FT_Fixed>(std::lround(c.value * 65536.0)), ax.minimum, ax.maximum);
+        coords[i] = v;
+        tf->position_.push_back({static_cast<uint32_t>(ax.tag), v / 65536.0});
+      }
+      if (!coords.empty()) FT_Set_Var_Design_Coordinates(f, mm->num_axis, coords.data());
+      std::lock_guard<std::mutex> lock(libraryMutex());
+      FT_Done_MM_Var(library(), mm);
+    }
+  }
   tf->face_ = std::move(face);
+  tf->self_ = tf;
   return tf;
+}
+
+std::vector<VariationAxis> Typeface::variationAxes() const {
+  std::vector<VariationAxis> out;
+  std::lock_guard<std::mutex> lock(mutex_);
+  FT_Face f = face_->face;
+  if (!FT_HAS_MULTIPLE_MASTERS(f)) return out;
+  FT_MM_Var* mm = nullptr;
+  if (FT_Get_MM_Var(f, &mm) != 0 || !mm) return out;
+  for (FT_UInt i = 0; i < mm->num_axis; ++i) {
+    const FT_Var_Axis& ax = mm->axis[i];
+    FT_UInt flags = 0;
+    FT_Get_Var_Axis_Flags(mm, i, &flags);
+    out.push_back({static_cast<uint32_t>(ax.tag), ax.minimum / 65536.0, ax.def / 65536.0, ax.maximum / 65536.0,
+                   (flags & FT_VAR_AXIS_FLAG_HIDDEN) != 0});
+  }
+  std::lock_guard<std::mutex> libLock(libraryMutex());
+  FT_Done_MM_Var(library(), mm);
+  return out;
+}
+
+TypefaceRef Typeface::makeClone(const std::vector<VariationCoordinate>& position) const {
+  TypefaceRef self = self_.lock();
+  if (position_.empty()) return self;
+  bool changes = false;
+  for (const auto& c : position)
+    for (const auto& p : position_)
+      if (c.tag == p.tag && c.value != p.value) changes = true;
+  if (!changes) return self;
+  std::vector<VariationCoordinate> merged = position_;
+  for (auto& m : merged)
+    for (const auto& c : position)
+      if (c.tag == m.tag) m.value = c.value;
+  TypefaceRef clone = MakeFromData(data_, index_, merged);
+  return clone ? clone : self;
 }
 
 uint16_t Typeface::charToGlyph(uint32_t cp) const {

@@ -38,6 +38,21 @@ struct FontStyle {
 
 enum class FontFormat { TrueType, CFF, Type1, Other };
 
+// One axis of a variable font, in design units.
+struct VariationAxis {
+  uint32_t tag = 0;  // big-endian four-character code, e.g. 'wght'
+  double minimum = 0;
+  double defaultValue = 0;
+  double maximum = 0;
+  bool hidden = false;  // the font asks that the axis not be offered to users
+};
+
+// A position on one axis.
+struct VariationCoordinate {
+  uint32_t tag = 0;
+  double value = 0;
+};
+
 // Font-wide metrics at a size, y-down (ascent is negative, descent positive).
 struct FontMetrics {
   double ascent = 0;
@@ -64,6 +79,17 @@ class Typeface {
   // when FreeType cannot read the program or it has no scalable outlines.
   static TypefaceRef MakeFromData(DataRef data, int index = 0);
   static TypefaceRef MakeFromFile(const std::string& path, int index = 0);
+  // The same, at a position in the font's variation space: coordinates for
+  // axes the font lacks are ignored, values are clamped to each axis's range,
+  // unnamed axes keep their defaults.
+  static TypefaceRef MakeFromData(DataRef data, int index, const std::vector<VariationCoordinate>& position);
+
+  // The variable-font axes, in the font's order; empty for other fonts.
+  std::vector<VariationAxis> variationAxes() const;
+  // The position this typeface was made at, one entry per axis (empty for other fonts).
+  const std::vector<VariationCoordinate>& variationPosition() const { return position_; }
+  // This typeface's program at another position (itself when nothing changes).
+  TypefaceRef makeClone(const std::vector<VariationCoordinate>& position) const;
 
   const std::string& familyName() const { return family_; }
   const std::string& styleName() const { return style_; }
@@ -126,6 +152,8 @@ class Typeface {
   // Em-unit outlines by glyph id and embolden strength; null = no outline.
   mutable std::unordered_map<uint64_t, std::shared_ptr<const Path>> outlines_;
   std::string family_, style_, postScriptName_, fullName_;
+  std::vector<VariationCoordinate> position_;
+  std::weak_ptr<const Typeface> self_;
   FontStyle fontStyle_;
   FontFormat format_ = FontFormat::Other;
   bool fixedPitch_ = false;

@@ -73,3 +73,40 @@ TEST(CorpusFonts, BitmapGlyphsHaveInkButNoOutline) {
   }
   EXPECT_TRUE(anyOutline);
 }
+
+TEST(CorpusFonts, VariableFontAxesAndPositions) {
+  TypefaceRef flex = Typeface::MakeFromFile(kFonts + "RobotoFlex.subset.ttf");
+  if (!flex) GTEST_SKIP() << "corpus fonts not present";
+  auto axes = flex->variationAxes();
+  const uint32_t wght = fontTableTag('w', 'g', 'h', 't');
+  auto it = std::find_if(axes.begin(), axes.end(), [&](const VariationAxis& a) { return a.tag == wght; });
+  ASSERT_NE(it, axes.end());
+  EXPECT_DOUBLE_EQ(it->minimum, 100);
+  EXPECT_DOUBLE_EQ(it->defaultValue, 400);
+  EXPECT_DOUBLE_EQ(it->maximum, 1000);
+  ASSERT_EQ(flex->variationPosition().size(), axes.size());
+
+  // Heavier instances have wider stems: the outline's ink grows.
+  const uint16_t a = flex->charToGlyph('H');
+  auto inkWidth = [&](const TypefaceRef& tf) {
+    Path p;
+    EXPECT_TRUE(tf->glyphPath(a, 1000, &p));
+    return p.bounds().width();
+  };
+  TypefaceRef thin = flex->makeClone({{wght, 100}});
+  TypefaceRef black = flex->makeClone({{wght, 1000}});
+  ASSERT_TRUE(thin && black);
+  EXPECT_NE(thin.get(), flex.get());
+  EXPECT_LT(inkWidth(thin), inkWidth(flex));
+  EXPECT_LT(inkWidth(flex), inkWidth(black));
+  EXPECT_LT(thin->glyphAdvance(a, 1000), black->glyphAdvance(a, 1000));
+  // Out-of-range values clamp; an unchanged position gives the typeface itself.
+  TypefaceRef clamped = flex->makeClone({{wght, 5000}});
+  EXPECT_DOUBLE_EQ(inkWidth(clamped), inkWidth(black));
+  EXPECT_EQ(flex->makeClone({{wght, 400}}).get(), flex.get());
+  // Fonts without axes.
+  TypefaceRef plain = Typeface::MakeFromFile(kFonts + "NotoSans-Regular.ttf");
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->variationAxes().empty());
+  EXPECT_EQ(plain->makeClone({{wght, 700}}).get(), plain.get());
+}
