@@ -319,9 +319,29 @@ void CairoCanvas::flushPending() {
   popDiffs(levels_.front());
   for (const DiffClip& d : diffs) {
     levels_.front().diffs.push_back(d);
-    cairo_push_group(cr_);
+    pushDiffGroup();
   }
   cairo_surface_flush(cairo_get_target(cr_));
+}
+
+// Opens the group that holds drawing under a difference clip. On raster targets
+// it starts as a copy of the destination, so blend modes inside see the real
+// backdrop and the group goes back with the source operator through the mask.
+bool CairoCanvas::pushDiffGroup() {
+  cairo_surface_t* parent = cairo_get_group_target(cr_);
+  bool copy = !vector_ && cairo_surface_get_type(parent) == CAIRO_SURFACE_TYPE_IMAGE;
+  if (copy) cairo_surface_reference(parent);
+  cairo_push_group(cr_);
+  if (copy) {
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_source_surface(cr_, parent, 0, 0);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    cairo_surface_destroy(parent);
+  }
+  return copy;
 }
 
 bool CairoCanvas::matrixUsable(const Matrix& m) {
@@ -396,7 +416,7 @@ void CairoCanvas::popDiffs(Level& level) {
     cairo_pattern_t* mask = cairo_pop_group(cr_);
     cairo_pattern_set_matrix(mask, &id);
     cairo_identity_matrix(cr_);
-    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    cairo_set_operator(cr_, d.copiedDst ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
     cairo_set_source(cr_, content);
     cairo_mask(cr_, mask);
     cairo_pattern_destroy(mask);
@@ -1336,8 +1356,8 @@ void CairoCanvas::onClipPath(const Path& p, ClipOp op, bool aa) {
   // group and composite it through the path's complement at restore.
   Path normal = p;
   normal.setFillType(FillType::Winding);
-  levels_.back().diffs.push_back({std::move(normal), m, aa});
-  cairo_push_group(cr_);
+  levels_.back().diffs.push_back({std::move(normal), m, aa, false});
+  levels_.back().diffs.back().copiedDst = pushDiffGroup();
 }
 
 }  // namespace gfx

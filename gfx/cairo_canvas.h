@@ -57,6 +57,7 @@ class CairoCanvas final : public Canvas {
     Path path;
     Matrix matrix;
     bool antiAlias;
+    bool copiedDst;  // the group began as a copy of the destination
   };
   struct Level {
     bool isLayer = false;
@@ -83,6 +84,7 @@ class CairoCanvas final : public Canvas {
                      const Rect& deviceRect);
   void clipComplement(const Path* path, const Rect* rect, bool aa);
   void popDiffs(Level& level);
+  bool pushDiffGroup();
   Rect drawBounds(const Geometry& g) const;
 
   cairo_t* cr_;

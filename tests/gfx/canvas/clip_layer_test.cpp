@@ -222,3 +222,23 @@ TEST(ColorFilterTest, GammaRoundTripAndCompose) {
   EXPECT_LE(gfxtest::channelDiff(px[0], 0xFF808080), 1);
   EXPECT_LE(gfxtest::channelDiff(px[1], 0x80404040), 1);
 }
+
+TEST(Clip, BlendModesInsideAWindingDifferenceSeeTheBackdrop) {
+  for (BlendMode mode : {BlendMode::Multiply, BlendMode::DstIn, BlendMode::Src, BlendMode::Xor}) {
+    auto s = Surface::MakeRaster(32, 32);
+    Canvas* c = s->getCanvas();
+    c->clear(0xFF40A0E0);
+    c->save();
+    c->translate(1, 1);  // keep the group's origin off the surface's
+    c->clipRect(Rect::LTRB(1, 1, 30, 30));
+    c->clipPath(star(), ClipOp::Difference, true);
+    Paint p(0x80FF8000);
+    p.setBlendMode(mode);
+    c->drawRect(Rect::LTRB(-1, -1, 31, 31), p);
+    c->restore();
+    uint32_t want = blendPixel(mode, premultiply(0x80FF8000), 0xFF40A0E0);
+    EXPECT_LE(gfxtest::channelDiff(s->getPixel(4, 29), want), 4) << blendModeName(mode);
+    EXPECT_EQ(s->getPixel(17, 17), 0xFF40A0E0u) << blendModeName(mode);  // inside the star: untouched
+    EXPECT_EQ(s->getPixel(0, 0), 0xFF40A0E0u) << blendModeName(mode);    // outside the rect clip
+  }
+}
