@@ -133,6 +133,7 @@ std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol) {
   std::vector<std::vector<Point>> out;
   std::vector<Point> poly;
   size_t budget = kFlattenBudget;
+  std::vector<CubicSeg> segs;  // reused by every arc
   Point cur{0, 0}, start{0, 0};
   auto emit = [&]() {
     if (poly.size() >= 2) out.push_back(std::move(poly));
@@ -165,7 +166,7 @@ std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol) {
         break;
       case PathOp::A: {
         ensure_start();
-        std::vector<CubicSeg> segs;
+        segs.clear();
         arc_to_cubics(cur, c.large_arc, c.sweep, {c.x, c.y}, segs, c.rx, c.ry, c.rotation);
         for (const CubicSeg& s : segs) flatten_cubic(s, tol, 0, poly, budget);
         cur = {c.x, c.y};
