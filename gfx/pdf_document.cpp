@@ -76,6 +76,9 @@ Canvas* PdfDocument::beginPage(double width, double height) {
     set(CAIRO_PDF_METADATA_SUBJECT, meta_.subject);
     set(CAIRO_PDF_METADATA_KEYWORDS, meta_.keywords);
     set(CAIRO_PDF_METADATA_CREATOR, meta_.creator);
+    // Cairo stamps the current time unless told otherwise; an empty value omits it.
+    cairo_pdf_surface_set_metadata(impl_->surface, CAIRO_PDF_METADATA_CREATE_DATE, meta_.creationDate.c_str());
+    set(CAIRO_PDF_METADATA_MOD_DATE, meta_.modificationDate);
     impl_->cr = cairo_create(impl_->surface);
   } else {
     cairo_pdf_surface_set_size(impl_->surface, width, height);

@@ -17,6 +17,10 @@ struct PdfMetadata {
   std::string subject;
   std::string keywords;
   std::string creator;
+  // ISO 8601 ("2024-05-01T12:30:00", optionally with a zone); empty: not written,
+  // which keeps the output the same from run to run.
+  std::string creationDate;
+  std::string modificationDate;
 };
 
 class PdfDocument {

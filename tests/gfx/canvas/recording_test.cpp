@@ -184,6 +184,7 @@ TEST(Pdf, MultiPageDocument) {
   EXPECT_EQ(countPages(bytes), 3);
   EXPECT_NE(bytes.find("Canvas test"), std::string::npos);
   EXPECT_NE(bytes.find("%%EOF"), std::string::npos);
+  EXPECT_EQ(bytes.find("/CreationDate"), std::string::npos);  // no date unless given
 
   // qpdf, when installed, must find the file sound.
   if (std::system("command -v qpdf >/dev/null 2>&1") == 0) {
@@ -210,15 +211,21 @@ TEST(Pdf, EmptyDocumentAndWriteFailures) {
   EXPECT_FALSE(failing->close());
 
   std::string streamed;
-  auto ok = PdfDocument::Make([&](const uint8_t* d, size_t n) {
-    streamed.append(reinterpret_cast<const char*>(d), n);
-    return true;
-  });
+  PdfMetadata dated;
+  dated.creationDate = "2024-05-01T12:30:00";
+  auto ok = PdfDocument::Make(
+      [&](const uint8_t* d, size_t n) {
+        streamed.append(reinterpret_cast<const char*>(d), n);
+        return true;
+      },
+      dated);
   ok->beginPage(50, 50)->drawRect(Rect::WH(10, 10), Paint(kColorRed));
   ok->beginPage(60, 60);  // ends the first page
   EXPECT_TRUE(ok->close());
   EXPECT_EQ(ok->pageCount(), 2);
   EXPECT_EQ(countPages(streamed), 2);
+  EXPECT_NE(streamed.find("/CreationDate ("), std::string::npos);
+  EXPECT_NE(streamed.find("20240501123000"), std::string::npos);
 }
 
 TEST(Pdf, PagesTakeEveryFeature) {
