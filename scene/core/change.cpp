@@ -101,18 +101,22 @@ bool same_attr_state(const std::optional<Attr>& a, const std::optional<Attr>& b)
 using detail::TreeOps;
 
 void SetAttrChange::apply(Scene& s) {
+  TreeOps::note_attr_key(s, key);
   if (Node* n = TreeOps::find(s, nid)) detail::put_attr_state(*n, key, after, position);
 }
 
 void SetAttrChange::revert(Scene& s) {
+  TreeOps::note_attr_key(s, key);
   if (Node* n = TreeOps::find(s, nid)) detail::put_attr_state(*n, key, before, position);
 }
 
 void SetOrderedAttrsChange::apply(Scene& s) {
+  TreeOps::note_attr_key(s, "id");
   if (Node* n = TreeOps::find(s, nid)) n->attrs = after;
 }
 
 void SetOrderedAttrsChange::revert(Scene& s) {
+  TreeOps::note_attr_key(s, "id");
   if (Node* n = TreeOps::find(s, nid)) n->attrs = before;
 }
 

@@ -18,6 +18,7 @@ struct TreeOps {
   static Node* find(Scene& s, uint64_t nid, Node** parent = nullptr);
   static void attach(Scene& s, Node& parent, size_t index, Node&& node, bool new_to_tree);
   static Node detach(Scene& s, Node& parent, size_t index, bool leaving_tree);
+  static void note_attr_key(Scene& s, std::string_view key);
   // Whether `candidate` is `node` or lies inside node's subtree.
   static bool within(Scene& s, const Node* candidate, const Node& node);
 };

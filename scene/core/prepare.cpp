@@ -137,8 +137,10 @@ struct StyleBlock {
   std::string sheet;
 };
 
+// With `records` false only the style blocks are gathered (the cheap first
+// look that most documents end with).
 void scan_elements(const std::string& t, std::vector<ElementRecord>& elements,
-                   std::vector<StyleBlock>& styles) {
+                   std::vector<StyleBlock>& styles, bool records) {
   const size_t n = t.size();
   size_t p = 0;
   while (p < n) {
@@ -195,6 +197,11 @@ void scan_elements(const std::string& t, std::vector<ElementRecord>& elements,
       if (q >= n) return;
       size_t g = q;
       bool self_closing = g > p + 1 && t[g - 1] == '/';
+      bool is_style = local_name(std::string_view(t).substr(p + 1, name_end - p - 1)) == "style";
+      if (!records && !is_style) {
+        p = g + 1;
+        continue;
+      }
       ElementRecord rec;
       rec.name = t.substr(p + 1, name_end - p - 1);
       rec.lt = p;
@@ -203,7 +210,6 @@ void scan_elements(const std::string& t, std::vector<ElementRecord>& elements,
       if (rec.insert < name_end) rec.insert = name_end;
       scan_tag_attributes(t, name_end, rec.insert, rec.attrs);
       p = g + 1;
-      bool is_style = local_name(rec.name) == "style";
       elements.push_back(std::move(rec));
       if (is_style && !self_closing) {
         StyleBlock sb;
@@ -513,11 +519,14 @@ PrepareResult prepare_svg(std::string_view input) {
 
   std::vector<ElementRecord> elements;
   std::vector<StyleBlock> styles;
-  scan_elements(text, elements, styles);
+  scan_elements(text, elements, styles, false);
   if (styles.empty()) {
     r.text = std::move(text);
     return r;
   }
+  elements.clear();
+  styles.clear();
+  scan_elements(text, elements, styles, true);
 
   std::vector<Rule> rules;
   int order = 0;

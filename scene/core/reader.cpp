@@ -77,10 +77,31 @@ struct Reader {
   Document doc;
   uint64_t next_nid = 2;
   std::vector<Node*> stack;
+  // Children of the open node at each depth are gathered here and moved into
+  // an exactly sized child list when the node closes: one allocation per
+  // list instead of a growing one. Only the innermost list grows, so the
+  // open nodes (which live in the lists of their parents) stay in place.
+  std::vector<std::vector<Node>> pending;
   std::unordered_map<std::string_view, size_t> unknown_index;
 
+  void open(Node* n) {
+    stack.push_back(n);
+    if (pending.size() < stack.size()) pending.resize(stack.size());
+  }
+
+  void close_to(size_t depth) {
+    while (stack.size() > depth) {
+      std::vector<Node>& kids = pending[stack.size() - 1];
+      Node* n = stack.back();
+      n->children.reserve(kids.size());
+      for (Node& k : kids) n->children.push_back(std::move(k));
+      kids.clear();
+      stack.pop_back();
+    }
+  }
+
   Node& add_child(NodeKind kind) {
-    Node& n = stack.back()->children.emplace_back();
+    Node& n = pending[stack.size() - 1].emplace_back();
     n.kind = kind;
     n.nid = next_nid++;
     return n;
@@ -100,7 +121,7 @@ struct Reader {
     doc.root.kind = NodeKind::Document;
     doc.root.tag = kTagOther;
     doc.root.nid = 1;
-    stack.push_back(&doc.root);
+    open(&doc.root);
     size_t p = 0;
     const size_t n = in.size();
     while (p < n) {
@@ -149,6 +170,7 @@ struct Reader {
       }
     }
     doc.unclosedElements = int32_t(stack.size() - 1);
+    close_to(0);
   }
 
   size_t end_tag(size_t p) {
@@ -179,7 +201,7 @@ struct Reader {
     }
     if (found) {
       stack[found]->endTag.assign(in.data() + p, stop - p);
-      stack.resize(found);
+      close_to(found);
     } else {
       Node& s = add_child(NodeKind::StrayEndTag);
       s.raw.assign(in.data() + p, stop - p);
@@ -196,6 +218,7 @@ struct Reader {
     size_t name_end = q;
     // First '>' outside quotes.
     size_t g = n;
+    size_t equals = 0;  // a close guess of the attribute count
     char quote = 0;
     for (size_t i = name_end; i < n; ++i) {
       char c = in[i];
@@ -203,6 +226,8 @@ struct Reader {
         if (c == quote) quote = 0;
       } else if (c == '"' || c == '\'') {
         quote = c;
+      } else if (c == '=') {
+        ++equals;
       } else if (c == '>') {
         g = i;
         break;
@@ -222,6 +247,7 @@ struct Reader {
     el.tag = tag_of(el.name);
     size_t region_end = el.selfClosing ? g - 1 : g;
     if (region_end < name_end) region_end = name_end;
+    el.attrs.reserve(equals);
     size_t attrs_end = read_attrs(el, name_end, region_end);
     el.tail.assign(in.data() + attrs_end, g + 1 - attrs_end);
 
@@ -240,7 +266,7 @@ struct Reader {
         ++doc.unknownNameCounts[it->second];
       }
     }
-    if (!el.selfClosing) stack.push_back(&el);
+    if (!el.selfClosing) open(&el);
     next = g + 1;
     return true;
   }

@@ -79,7 +79,10 @@ void Scene::rebuild_index() {
   }
 }
 
-void Scene::tree_changed() { rebuild_index(); }
+void Scene::tree_changed() {
+  rebuild_index();
+  wrap_cache_valid_ = false;
+}
 
 void Scene::index_subtree(Node& top, Node* parent) {
   std::vector<std::pair<Node*, Node*>> stack{{&top, parent}};
@@ -130,11 +133,13 @@ void Scene::attach(Node& parent, size_t index, Node&& node, bool new_to_tree) {
   index = std::min(index, parent.children.size());
   const Node* before = parent.children.data();
   parent.children.insert(parent.children.begin() + ptrdiff_t(index), std::move(node));
+  wrap_cache_valid_ = false;
   if (new_to_tree) index_subtree(parent.children[index], &parent);
   repoint_children(parent, parent.children.data() == before ? index : 0);
 }
 
 Node Scene::detach(Node& parent, size_t index, bool leaving_tree) {
+  wrap_cache_valid_ = false;
   Node n = std::move(parent.children[index]);
   parent.children.erase(parent.children.begin() + ptrdiff_t(index));
   if (leaving_tree) unindex_subtree(n);
@@ -270,6 +275,8 @@ Node TreeOps::detach(Scene& s, Node& parent, size_t index, bool leaving_tree) {
   return s.detach(parent, index, leaving_tree);
 }
 
+void TreeOps::note_attr_key(Scene& s, std::string_view key) { s.note_attr_key(key); }
+
 bool TreeOps::within(Scene& s, const Node* candidate, const Node& node) {
   // Walk up from the candidate through its ancestors.
   const Node* cur = candidate;
@@ -356,6 +363,7 @@ void Transaction::set_attr(uint64_t nid, std::string_view name, std::optional<st
   Node* node = s.lookup(nid, nullptr);
   if (!node) return;
   std::string key(local_name(name));
+  s.note_attr_key(key);
 
   if (value && name.starts_with("se:")) {
     Node* svg = nullptr;
@@ -443,6 +451,7 @@ void Transaction::set_ordered_attrs(uint64_t nid, std::vector<Attr> attrs) {
   if (!node) return;
   std::vector<Attr> before = node->attrs;
   node->attrs = std::move(attrs);
+  scene_->wrap_cache_valid_ = false;
   pending_.push(std::make_unique<SetOrderedAttrsChange>(nid, std::move(before), node->attrs));
 }
 
@@ -770,37 +779,31 @@ bool has_wrap_reflow_hook() {
   return bool(s.hook);
 }
 
+void Scene::note_attr_key(std::string_view key) {
+  if (key == "id" || key == "data-vxm-wrap-targets" || key == "data-vxm-area")
+    wrap_cache_valid_ = false;
+}
+
 void Scene::run_text_wrap(Transaction& tx) {
   WrapReflowHook hook = current_hook();
   if (!hook) return;
 
-  std::unordered_map<uint64_t, uint64_t> up;  // element nid -> nearest ancestor element nid
-  std::unordered_map<std::string, uint64_t> ids;
-  struct Container {
-    uint64_t nid;
-    std::vector<std::string> targets;
-  };
-  std::vector<Container> containers;
-  {
-    struct Frame {
-      const Node* n;
-      uint64_t anc;
-    };
-    std::vector<Frame> stack;
+  if (!wrap_cache_valid_) {
+    wrap_containers_.clear();
+    wrap_target_nids_.clear();
+    std::unordered_map<std::string, uint64_t> ids;
+    std::vector<const Node*> stack;
     for (size_t i = document_.root.children.size(); i-- > 0;)
-      stack.push_back({&document_.root.children[i], 0});
+      stack.push_back(&document_.root.children[i]);
     while (!stack.empty()) {
-      Frame f = stack.back();
+      const Node& n = *stack.back();
       stack.pop_back();
-      const Node& n = *f.n;
-      uint64_t anc = f.anc;
       if (n.is_element()) {
-        up[n.nid] = anc;
         const std::string& id = n.attr("id");
         if (!id.empty()) ids.emplace(id, n.nid);
         const std::string& wt = n.attr("data-vxm-wrap-targets");
         if (n.tag == kTagText && !wt.empty() && n.find_attr("data-vxm-area")) {
-          Container c{n.nid, {}};
+          WrapContainer c{n.nid, {}};
           size_t i = 0;
           while (i < wt.size()) {
             size_t j = wt.find_first_of(" ,\t\n", i);
@@ -809,14 +812,19 @@ void Scene::run_text_wrap(Transaction& tx) {
             if (!piece.empty()) c.targets.emplace_back(piece);
             i = j + 1;
           }
-          if (!c.targets.empty()) containers.push_back(std::move(c));
+          if (!c.targets.empty()) wrap_containers_.push_back(std::move(c));
         }
-        anc = n.nid;
       }
-      for (size_t i = n.children.size(); i-- > 0;) stack.push_back({&n.children[i], anc});
+      for (size_t i = n.children.size(); i-- > 0;) stack.push_back(&n.children[i]);
     }
+    for (const WrapContainer& c : wrap_containers_)
+      for (const std::string& t : c.targets) {
+        auto it = ids.find(t);
+        wrap_target_nids_[t] = it == ids.end() ? 0 : it->second;
+      }
+    wrap_cache_valid_ = true;
   }
-  if (containers.empty()) return;
+  if (wrap_containers_.empty()) return;
 
   std::set<uint64_t> touched;
   tx.pending_.collect_touched(touched);
@@ -831,22 +839,24 @@ void Scene::run_text_wrap(Transaction& tx) {
   }
 
   std::vector<uint64_t> affected;
-  for (const Container& c : containers) {
+  for (const WrapContainer& c : wrap_containers_) {
     bool hit = false;
     for (const std::string& t : c.targets) {
-      auto it = ids.find(t);
-      if (it == ids.end()) {
+      uint64_t target = wrap_target_nids_[t];
+      if (target == 0) {
         if (!all_exist) hit = true;
       } else {
-        uint64_t cur = it->second;
-        size_t guard = 0;
-        while (cur != 0 && guard++ <= up.size()) {
-          if (touched.count(cur)) {
+        // The target and its ancestor elements, up to the top.
+        Node* parent = nullptr;
+        Node* cur = lookup(target, &parent);
+        while (cur && cur->is_element()) {
+          if (touched.count(cur->nid)) {
             hit = true;
             break;
           }
-          auto u = up.find(cur);
-          cur = u == up.end() ? 0 : u->second;
+          if (!parent || parent == &document_.root) break;
+          cur = parent;
+          if (lookup(cur->nid, &parent) != cur) break;
         }
       }
       if (hit) break;

@@ -168,6 +168,9 @@ class Scene {
 
   void run_area_frames(Transaction& tx);
   void run_text_wrap(Transaction& tx);
+  // Called for every attribute change made or replayed; edits of the keys
+  // the wrap containers depend on drop the cached container list.
+  void note_attr_key(std::string_view key);
 
   Document document_;
   History history_;
@@ -178,6 +181,17 @@ class Scene {
 
   std::unordered_map<uint64_t, IndexEntry> index_;
   std::vector<const IndexEntry*> chain_;  // scratch of lookup()
+
+  // Wrap containers and the element each target id names, found by one
+  // walk and kept until an edit could change them (structure, "id",
+  // "data-vxm-wrap-targets", "data-vxm-area", whole attribute lists).
+  struct WrapContainer {
+    uint64_t nid = 0;
+    std::vector<std::string> targets;
+  };
+  bool wrap_cache_valid_ = false;
+  std::vector<WrapContainer> wrap_containers_;
+  std::unordered_map<std::string, uint64_t> wrap_target_nids_;
 };
 
 // The process-wide text-wrap reflow hook run by commit for each affected

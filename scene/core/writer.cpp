@@ -33,6 +33,51 @@ void append_escaped(const std::string& v, char delim, std::string& out) {
   flush(v.size());
 }
 
+size_t escaped_size(const std::string& v, char delim) {
+  size_t n = v.size();
+  for (char c : v) {
+    switch (c) {
+      case '\t': case '\n': case '\r': n += 4; break;
+      case '&': n += 4; break;
+      case '<': n += 3; break;
+      case '"': if (delim == '"') n += 5; break;
+      case '\'': if (delim == '\'') n += 5; break;
+      default: break;
+    }
+  }
+  return n;
+}
+
+size_t attr_size(const Attr& a) {
+  if (!a.dirty) return a.raw.size();
+  size_t n = a.ws.size() + a.name.size();
+  if (a.hasValue) n += 3 + escaped_size(a.value, a.quote ? a.quote : '"');
+  return n;
+}
+
+// Exact length of the text of a subtree, so the output is sized once.
+size_t text_size(const Node& root) {
+  size_t total = 0;
+  std::vector<const Node*> stack{&root};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    switch (n->kind) {
+      case NodeKind::Element:
+        total += 1 + n->name.size() + n->tail.size() + n->endTag.size();
+        for (const Attr& a : n->attrs) total += attr_size(a);
+        break;
+      case NodeKind::Document:
+        break;
+      default:
+        total += n->raw.size();
+        continue;
+    }
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
+  return total;
+}
+
 void write_element_open(const Node& n, std::string& out) {
   out += '<';
   out += n.name;
@@ -70,6 +115,7 @@ void write_node(const Node& node, std::string& out) {
     size_t i;
   };
   std::vector<Frame> stack;
+  out.reserve(out.size() + text_size(node));
   auto open = [&](const Node& n) {
     switch (n.kind) {
       case NodeKind::Element:

@@ -166,6 +166,24 @@ TEST(TextWrap, HookRunsForAffectedContainers) {
     s.redo();
     EXPECT_EQ(calls, want) << c.name << ": redo replays, never re-runs the hook";
   }
+  {
+    // The containers' view of the document follows edits of ids and structure.
+    Scene s(parse_svg(doc));
+    uint64_t w1 = nid_of(s, "w1"), w2 = nid_of(s, "w2");
+    calls.clear();
+    set(s, "c", "id", "ghost");  // the missing target of w2 now exists
+    EXPECT_EQ(calls, std::vector<uint64_t>{w2});
+    calls.clear();
+    set(s, "ghost", "x", "5");
+    EXPECT_EQ(calls, std::vector<uint64_t>{w2});
+    calls.clear();
+    Transaction t = s.begin("regroup");
+    t.reorder_node(nid_of(s, "ghost"), nid_of(s, "grp"), 0);
+    s.commit(t);
+    calls.clear();
+    set(s, "grp", "opacity", "0.5");  // now an ancestor of both containers' targets
+    EXPECT_EQ(calls, (std::vector<uint64_t>{w1, w2}));
+  }
   set_wrap_reflow_hook(nullptr);
   EXPECT_FALSE(has_wrap_reflow_hook());
   Scene s(parse_svg(doc));

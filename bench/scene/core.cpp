@@ -1,0 +1,211 @@
+// Reading, writing and editing a large generated drawing.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <random>
+#include <string>
+
+#include "scene/core/prepare.h"
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/core/writer.h"
+
+using namespace svgscene;
+
+namespace {
+
+// About 50 MB: layers of groups holding paths, rects, circles and text, with
+// comments and varied quoting, the way drawings from other editors look.
+const std::string& big_drawing() {
+  static const std::string text = [] {
+    std::mt19937 rng(7);
+    auto num = [&] { return std::to_string(int(rng() % 20000) / 10.0); };
+    std::string s;
+    s.reserve(52u << 20);
+    s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+         "width=\"2000\" height=\"2000\" viewBox=\"0 0 2000 2000\">\n";
+    int id = 0;
+    for (int layer = 0; s.size() < (50u << 20); ++layer) {
+      s += "<g id=\"layer" + std::to_string(layer) + "\" data-label='Layer " +
+           std::to_string(layer) + "'>\n  <!-- layer " + std::to_string(layer) + " -->\n";
+      for (int g = 0; g < 50; ++g) {
+        s += "  <g transform=\"translate(" + num() + "," + num() + ")\">\n";
+        for (int e = 0; e < 10; ++e) {
+          ++id;
+          switch (e % 4) {
+            case 0: {
+              s += "    <path id=\"p" + std::to_string(id) + "\" d=\"M" + num() + " " + num();
+              for (int k = 0; k < 8; ++k)
+                s += " C" + num() + "," + num() + " " + num() + "," + num() + " " + num() + "," + num();
+              s += " Z\" fill=\"#" + std::to_string(100000 + rng() % 800000) +
+                   "\" stroke='#000' stroke-width=\"0.5\"/>\n";
+              break;
+            }
+            case 1:
+              s += "    <rect x=\"" + num() + "\" y=\"" + num() + "\" width=\"" + num() +
+                   "\" height=\"" + num() + "\" rx=2 style=\"fill:#abc;opacity:0.8\"/>\n";
+              break;
+            case 2:
+              s += "    <circle cx='" + num() + "' cy='" + num() + "' r='" + num() +
+                   "' fill=\"url(#grad)\"/>\n";
+              break;
+            default:
+              s += "    <text x=\"" + num() + "\" y=\"" + num() +
+                   "\" font-family=\"Helvetica\">Label &amp; caf\xc3\xa9 " + std::to_string(id) +
+                   "</text>\n";
+          }
+        }
+        s += "  </g>\n";
+      }
+      s += "</g>\n";
+    }
+    s += "</svg>\n";
+    return s;
+  }();
+  return text;
+}
+
+void BM_Parse(benchmark::State& state) {
+  const std::string& text = big_drawing();
+  for (auto _ : state) {
+    Document d = parse_svg(text);
+    benchmark::DoNotOptimize(d.root.children.data());
+    state.PauseTiming();  // freeing the tree is not part of reading it
+    { Document gone = std::move(d); }
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
+void BM_Serialize(benchmark::State& state) {
+  const std::string& text = big_drawing();
+  Document d = parse_svg(text);
+  for (auto _ : state) {
+    std::string out = serialize_document(d.root);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_Serialize)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_PrepareWithoutStyles(benchmark::State& state) {
+  const std::string& text = big_drawing();
+  for (auto _ : state) {
+    PrepareResult r = prepare_svg(text);
+    benchmark::DoNotOptimize(r.text.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_PrepareWithoutStyles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+struct CountingObserver : UndoObserver {
+  size_t touched = 0;
+  void on_change(const ChangeSet&, int, const std::set<uint64_t>& t) override { touched += t.size(); }
+};
+
+// One attribute edit with its commit and its undo, on nodes spread over the
+// whole drawing; an observer listens as the canvas would.
+void BM_SetAttrCommitUndo(benchmark::State& state) {
+  static Scene scene(parse_svg(big_drawing()));
+  CountingObserver obs;
+  scene.add_observer(&obs);
+  std::mt19937_64 rng(3);
+  const uint64_t max = scene.next_nid() - 1;
+  for (auto _ : state) {
+    uint64_t nid = 2 + rng() % (max - 1);
+    Transaction t = scene.begin("Set fill");
+    t.set_attr(nid, "fill", "#123456");
+    scene.commit(t);
+    scene.undo();
+  }
+  scene.remove_observer(&obs);
+  scene.clear_history();
+  benchmark::DoNotOptimize(obs.touched);
+}
+BENCHMARK(BM_SetAttrCommitUndo)->Unit(benchmark::kMicrosecond);
+
+// The same with a text-wrap hook installed, as in the application: the wrap
+// pass must not walk the drawing for an edit that cannot affect it.
+void BM_SetAttrCommitUndoWithWrapHook(benchmark::State& state) {
+  static Scene scene(parse_svg(big_drawing()));
+  set_wrap_reflow_hook([](Scene&, Transaction&, uint64_t) { return false; });
+  std::mt19937_64 rng(3);
+  const uint64_t max = scene.next_nid() - 1;
+  for (auto _ : state) {
+    uint64_t nid = 2 + rng() % (max - 1);
+    Transaction t = scene.begin("Set fill");
+    t.set_attr(nid, "fill", "#654321");
+    scene.commit(t);
+    scene.undo();
+  }
+  set_wrap_reflow_hook(nullptr);
+  scene.clear_history();
+}
+BENCHMARK(BM_SetAttrCommitUndoWithWrapHook)->Unit(benchmark::kMicrosecond);
+
+// Insert, remove and reorder inside a large layer, each committed and undone.
+void BM_StructuralCommitUndo(benchmark::State& state) {
+  static Scene scene(parse_svg(big_drawing()));
+  const Node* svg = nullptr;
+  for (const Node& c : scene.root().children)
+    if (c.is_element() && c.tag == kTagSvg) svg = &c;
+  const uint64_t svg_nid = svg->nid;
+  const uint64_t layer = svg->children[1].nid;
+  const uint64_t first_group = svg->children[1].children[3].nid;
+  Node rect;
+  rect.kind = NodeKind::Element;
+  rect.name = "rect";
+  rect.tag = kTagRect;
+  rect.tail = "/>";
+  int i = 0;
+  for (auto _ : state) {
+    Transaction t = scene.begin("Edit");
+    switch (i++ % 3) {
+      case 0: t.insert_node(layer, 0, rect); break;
+      case 1: t.remove_node(first_group); break;
+      default: t.reorder_node(first_group, svg_nid, 0); break;
+    }
+    scene.commit(t);
+    scene.undo();
+  }
+  scene.clear_history();
+}
+BENCHMARK(BM_StructuralCommitUndo)->Unit(benchmark::kMicrosecond);
+
+void BM_FindByNid(benchmark::State& state) {
+  static Scene scene(parse_svg(big_drawing()));
+  std::mt19937_64 rng(5);
+  const uint64_t max = scene.next_nid() - 1;
+  for (auto _ : state) benchmark::DoNotOptimize(scene.find(1 + rng() % max));
+}
+BENCHMARK(BM_FindByNid);
+
+// The reading and writing figures above include the kernel's cost of
+// mapping fresh pages for every tree and output, since glibc hands large
+// freed blocks back to the system. A long-running editor keeps its heap;
+// these variants measure reading and writing with the heap kept.
+void keep_heap() {
+  static bool done = [] {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    return true;
+  }();
+  (void)done;
+}
+
+void BM_ParseKeptHeap(benchmark::State& state) {
+  keep_heap();
+  BM_Parse(state);
+}
+BENCHMARK(BM_ParseKeptHeap)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
+void BM_SerializeKeptHeap(benchmark::State& state) {
+  keep_heap();
+  BM_Serialize(state);
+}
+BENCHMARK(BM_SerializeKeptHeap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
