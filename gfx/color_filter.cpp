@@ -20,6 +20,18 @@ std::array<float, 20> ColorFilter::IdentityMatrix() {
   return {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
 }
 
+std::array<float, 20> ColorFilter::ScaleMatrix(float r, float g, float b, float a) {
+  return {r, 0, 0, 0, 0, 0, g, 0, 0, 0, 0, 0, b, 0, 0, 0, 0, 0, a, 0};
+}
+
+std::array<float, 20> ColorFilter::SaturationMatrix(float s) {
+  const float R = 0.213f, G = 0.715f, B = 0.072f;
+  return {R + (1 - R) * s, G - G * s, B - B * s, 0, 0,
+          R - R * s, G + (1 - G) * s, B - B * s, 0, 0,
+          R - R * s, G - G * s, B + (1 - B) * s, 0, 0,
+          0, 0, 0, 1, 0};
+}
+
 ColorFilterRef ColorFilter::MakeMatrix(const float m[20]) {
   if (!m) return nullptr;
   auto f = std::shared_ptr<ColorFilter>(new ColorFilter(Kind::Matrix));

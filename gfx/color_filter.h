@@ -31,8 +31,12 @@ class ColorFilter {
   // Blends color (as source) onto each pixel (as destination) with mode.
   static ColorFilterRef MakeBlend(Color color, BlendMode mode);
 
-  // Matrices: the identity, a luminance-to-alpha matrix (alpha = 0.2126R + 0.7152G + 0.0722B, colour 0).
+  // Matrix builders for MakeMatrix.
   static std::array<float, 20> IdentityMatrix();
+  // Scales each channel.
+  static std::array<float, 20> ScaleMatrix(float r, float g, float b, float a);
+  // Saturation as SVG's feColorMatrix "saturate" (0 grey, 1 unchanged).
+  static std::array<float, 20> SaturationMatrix(float s);
 
   Kind kind() const { return kind_; }
   const std::array<float, 20>& matrix() const { return matrix_; }

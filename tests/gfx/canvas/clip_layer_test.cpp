@@ -208,6 +208,21 @@ TEST(ColorFilterTest, FiltersOnPaints) {
   EXPECT_EQ(s->getPixel(5, 5), 0x80008000u);
 }
 
+TEST(ColorFilterTest, MatrixBuilders) {
+  auto grey = ColorFilter::MakeMatrix(ColorFilter::SaturationMatrix(0).data());
+  Color4f g = grey->filterColor4f(Color4f{1, 0, 0, 1});
+  EXPECT_NEAR(g.r, 0.213f, 1e-5);
+  EXPECT_NEAR(g.g, 0.213f, 1e-5);
+  EXPECT_NEAR(g.b, 0.213f, 1e-5);
+  auto same = ColorFilter::MakeMatrix(ColorFilter::SaturationMatrix(1).data());
+  EXPECT_NEAR(same->filterColor4f(Color4f{0.2f, 0.5f, 0.9f, 1}).b, 0.9f, 1e-5);
+  auto alphaOnly = ColorFilter::MakeMatrix(ColorFilter::ScaleMatrix(0, 0, 0, 1).data());
+  EXPECT_EQ(alphaOnly->filterColor4f(Color4f{0.2f, 0.5f, 0.9f, 0.4f}), (Color4f{0, 0, 0, 0.4f}));
+  EXPECT_TRUE(alphaOnly->keepsTransparent());
+  float addAlpha[20] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+  EXPECT_FALSE(ColorFilter::MakeMatrix(addAlpha)->keepsTransparent());
+}
+
 TEST(ColorFilterTest, GammaRoundTripAndCompose) {
   auto toLin = ColorFilter::MakeSRGBToLinearGamma();
   auto toSrgb = ColorFilter::MakeLinearToSRGBGamma();
