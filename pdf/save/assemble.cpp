@@ -47,7 +47,9 @@ std::string validate(const Doc& doc, const std::string& bytes, int32_t pages, bo
         if (n != static_cast<size_t>(pages))
             return "the output holds " + std::to_string(n) + " page(s) where the document has " +
                    std::to_string(pages);
-        if (strict && v.anyWarnings()) return std::string("qpdf had to repair it: ") + v.getWarnings().front().what();
+        if (strict)
+            for (const QPDFExc& warning : v.getWarnings())
+                if (detail::structural(warning)) return std::string("qpdf had to repair it: ") + warning.what();
         return "";
     } catch (const std::exception& e) {
         return e.what();

@@ -14,6 +14,18 @@ namespace pdfm::detail {
 
 namespace {
 
+}  // namespace
+
+// A reader's warning that says the file's structure (not just one object)
+// is broken: the cross-reference data had to be rebuilt.
+bool structural(const QPDFExc& warning) {
+    std::string what = warning.what();
+    return what.find("file is damaged") != std::string::npos ||
+           what.find("reconstruct cross-reference") != std::string::npos;
+}
+
+namespace {
+
 // Installs the plan's objects into `w`, each under its own number.
 void install(QPDF& w, const Plan& plan) {
     // Texts first, so that every planned number exists before streams are
@@ -21,14 +33,14 @@ void install(QPDF& w, const Plan& plan) {
     for (const auto& [num, o] : plan.objects) {
         if (o.kind == PlannedObject::StoredStream) continue;
         QPDFObjectHandle h = o.kind == PlannedObject::Text
-                                 ? parse_text(w, o.text, "pdfm::save " + std::to_string(num))
+                                 ? parse_text(w, o.text, "pdfm::save " + std::to_string(num), false)
                                  : QPDFObjectHandle::newNull();
         if (h.isIndirect()) throw std::runtime_error("object " + std::to_string(num) + " is only a reference");
         w.replaceObject(o.og, o.kind == PlannedObject::Text ? h : QPDFObjectHandle::newDictionary());
     }
     for (const auto& [num, o] : plan.objects) {
         if (o.kind == PlannedObject::Text) continue;
-        QPDFObjectHandle dict = parse_text(w, o.text, "pdfm::save " + std::to_string(num));
+        QPDFObjectHandle dict = parse_text(w, o.text, "pdfm::save " + std::to_string(num), false);
         if (!dict.isDictionary()) throw std::runtime_error("stream " + std::to_string(num) + " has no dictionary");
         if (o.kind == PlannedObject::StoredStream) {
             QPDFObjectHandle s = w.getObject(o.og);
@@ -101,6 +113,11 @@ TierOutput write_full(Doc& doc, const SaveOptions& options, SaveReport& report) 
 
     if (options.recompressImages) recompress_images(w, options, report);
 
+    // The writer fills in /Size only where the trailer already has the key;
+    // a repaired file's trailer may lack it.
+    QPDFObjectHandle trailer = w.getTrailer();
+    if (!trailer.hasKey("/Size")) trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(0));
+
     QPDFWriter writer(w);
     writer.setOutputMemory();
     switch (options.streams) {
@@ -122,6 +139,12 @@ TierOutput write_full(Doc& doc, const SaveOptions& options, SaveReport& report) 
                                : options.objectStreams == 2 ? qpdf_o_generate
                                                             : qpdf_o_preserve);
     const SecurityState& sec = doc.authored_security;
+    if (!sec.present && doc.encrypted_at_open) {
+        // Keep the file's encryption. The reading above only knows the file
+        // key; the document's own reading knows the password the older
+        // handlers derive their keys from.
+        writer.copyEncryptionParameters(*doc.qpdf);
+    }
     if (sec.present) {
         if (sec.encrypt) {
             auto allowed = [&](Permission p) { return sec.permissions[p] != 0; };
@@ -154,8 +177,8 @@ std::string validate_output(const std::string& bytes, const std::string& passwor
             return "the output holds " + std::to_string(pages) + " page(s) where the document has " +
                    std::to_string(expected_pages);
         if (strict) {
-            std::vector<QPDFExc> warnings = v.getWarnings();
-            if (!warnings.empty()) return std::string("qpdf had to repair it: ") + warnings.front().what();
+            for (const QPDFExc& warning : v.getWarnings())
+                if (structural(warning)) return std::string("qpdf had to repair it: ") + warning.what();
         }
         return "";
     } catch (const std::exception& e) {

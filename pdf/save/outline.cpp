@@ -11,7 +11,7 @@
 
 namespace pdfm::detail {
 
-namespace {
+inline namespace outline_helpers {
 
 // /Count is summed at most this many levels deep.
 constexpr int kMaxCountDepth = 65;
@@ -73,9 +73,22 @@ bool same_ref(QPDFObjectHandle dict, const char* key, QPDFObjGen want) {
 
 std::string value_or_null(bool has, double v) { return has ? pdfc::format_number(v) : "null"; }
 
-}  // namespace
+}  // namespace outline_helpers
+}  // namespace pdfm::detail
 
-QPDFObjGen save_outline(const Doc& doc, Plan& plan, QPDFObjectHandle catalog) {
+namespace pdfm {
+
+using detail::DictText;
+using detail::LiveTree;
+using detail::PlannedObject;
+
+QPDFObjGen save_outline(const Doc& doc, detail::Plan& plan, QPDFObjectHandle catalog) {
+    using detail::object_text;
+    using detail::ref_text;
+    using detail::same_ref;
+    using detail::value_or_null;
+    using detail::visible_count;
+    using detail::live_tree;
     const pdfo::Outline& ol = doc.outline;
     if (!ol.edited) return QPDFObjGen();
     LiveTree t = live_tree(ol);
@@ -177,4 +190,4 @@ QPDFObjGen save_outline(const Doc& doc, Plan& plan, QPDFObjectHandle catalog) {
     return root_og;
 }
 
-}  // namespace pdfm::detail
+}  // namespace pdfm

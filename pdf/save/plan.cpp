@@ -161,11 +161,12 @@ std::string DictText::body() const {
 
 std::string DictText::str() const { return "<<" + body() + " >>"; }
 
-QPDFObjectHandle parse_text(QPDF& scratch, const std::string& text, const std::string& description) {
+QPDFObjectHandle parse_text(QPDF& scratch, const std::string& text, const std::string& description,
+                            bool strict) {
     scratch.getWarnings();  // clears earlier ones
     QPDFObjectHandle h = QPDFObjectHandle::parse(&scratch, text, description);
     std::vector<QPDFExc> warnings = scratch.getWarnings();
-    if (!warnings.empty()) throw std::runtime_error(warnings.front().what());
+    if (strict && !warnings.empty()) throw std::runtime_error(warnings.front().what());
     return h;
 }
 
@@ -415,7 +416,7 @@ Plan build_plan(Doc& doc, bool force_flatten) {
     // --- outline ---
     QPDFObjectHandle catalog_base = catalog;
     if (auto it = parsed_overrides.find(plan.catalog); it != parsed_overrides.end()) catalog_base = it->second;
-    QPDFObjGen outlines = save_outline(doc, plan, catalog_base);
+    QPDFObjGen outlines = pdfm::save_outline(doc, plan, catalog_base);
     QPDFObjectHandle old_outlines = catalog_base.getKey("/Outlines");
     if (outlines.getObj() != 0 && !(old_outlines.isIndirect() && old_outlines.getObjGen() == outlines))
         catalog_changed = true;

@@ -101,18 +101,23 @@ private:
     std::map<std::string, std::string> items_;
 };
 
-// Parses PDF object text in `scratch` (an empty document with warnings
+// Parses PDF object text in `scratch` (a document with warnings
 // suppressed); throws std::runtime_error with the parser's message when the
-// text does not parse cleanly.
-QPDFObjectHandle parse_text(QPDF& scratch, const std::string& text, const std::string& description);
+// text does not parse, or (when `strict`) when the parser had to warn.
+QPDFObjectHandle parse_text(QPDF& scratch, const std::string& text, const std::string& description,
+                            bool strict = true);
 
 // "N G R".
 std::string ref_text(QPDFObjGen og);
+
+}  // namespace pdfm::detail
+
+namespace pdfm {
 
 // The outline step of saving: when the document's outline was edited, adds a
 // new /Outlines tree to the plan (items whose links stay the same keep their
 // objects) and answers the outline root's reference for the catalog;
 // answers (0, 0) when the file's /Outlines stays as it is.
-QPDFObjGen save_outline(const Doc& doc, Plan& plan, QPDFObjectHandle catalog);
+QPDFObjGen save_outline(const Doc& doc, detail::Plan& plan, QPDFObjectHandle catalog);
 
-}  // namespace pdfm::detail
+}  // namespace pdfm

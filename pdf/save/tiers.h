@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include <qpdf/QPDFExc.hh>
+
 #include "pdf/save/plan.h"
 #include "pdf/save/save.h"
 
@@ -44,6 +46,9 @@ void recompress_images(QPDF& w, const SaveOptions& options, SaveReport& report);
 // repair to read.
 std::string validate_output(const std::string& bytes, const std::string& password, int32_t expected_pages,
                             bool strict);
+
+// A reader's warning that says the cross-reference data had to be rebuilt.
+bool structural(const QPDFExc& warning);
 
 // Flate-compresses bytes (zlib format).
 std::string deflate_bytes(const std::string& data);

@@ -361,6 +361,18 @@ TEST(SaveTier3, ForcedRebuildsCarryTheirNotes) {
         EXPECT_TRUE(starts_with(r.report.notes.at(0), "incremental fell back to full: the file needed repair"));
         EXPECT_EQ(reopen(r.bytes).pages.size(), 2u);
     }
+    // A trailer without /Size: the rebuild must still write one.
+    {
+        std::string src = pdftest::make_pdf(pages(1));
+        size_t at = src.rfind("/Size");
+        src.replace(at, 5, "/Siqe");
+        auto doc = open_doc(src);
+        add_square(*doc, 0);
+        SaveResult r = Doc::assemble_default(*doc, 1);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.report.tier, 3);
+        EXPECT_TRUE(reopen(r.bytes).q->getTrailer().getKey("/Size").isInteger());
+    }
     // No startxref in the tail.
     {
         std::string src = pdftest::make_pdf(pages(1));
@@ -380,9 +392,10 @@ TEST(SaveTier3, EncryptionIsKeptOrChanged) {
     o.encrypted = true;
     o.encryption.user = "user";
     o.encryption.owner = "owner";
-    std::string src = pdftest::make_pdf(o);
-    {
-        auto doc = open_doc(src, "user");
+    for (int revision : {6, 4, 3}) {
+        SCOPED_TRACE(revision);
+        o.encryption.revision = revision;
+        auto doc = open_doc(pdftest::make_pdf(o), "user");
         add_square(*doc, 0);
         SaveResult r = Doc::assemble_default(*doc, 1);
         ASSERT_TRUE(r.ok) << r.message;
@@ -390,10 +403,14 @@ TEST(SaveTier3, EncryptionIsKeptOrChanged) {
         EXPECT_EQ(r.report.notes.at(0),
                   "incremental refused: encrypted file: incremental append would need the file's encryption keys "
                   "(P3 uses the full rebuild instead)");
+        // The file keeps its encryption and both passwords.
         Reopened out = reopen(r.bytes, "user");
         EXPECT_TRUE(out.q->isEncrypted());
         EXPECT_EQ(page_content(out.pages[1]), page_content(QPDFObjectHandle(doc->rows[1].page)));
+        EXPECT_TRUE(reopen(r.bytes, "owner").q->ownerPasswordMatched());
     }
+    o.encryption.revision = 6;
+    std::string src = pdftest::make_pdf(o);
     {
         auto doc = open_doc(src, "owner");
         pdfm::SecurityRequest req;
