@@ -65,6 +65,16 @@ ImageRef Image::MakeFromEncoded(DataRef data) {
 
 uint64_t codecDecodeCount() { return g_decodes.load(); }
 
+int Codec::TiffPageCount(const DataRef& data) {
+  if (!data || SniffFormat(data->bytes(), data->size()) != EncodedFormat::TIFF) return 0;
+  return codec_detail::tiffPageCount(data);
+}
+
+std::unique_ptr<Codec> Codec::MakeTiffPage(DataRef data, int page) {
+  if (!data || page < 0 || SniffFormat(data->bytes(), data->size()) != EncodedFormat::TIFF) return nullptr;
+  return codec_detail::makeTiffCodec(std::move(data), page);
+}
+
 EncodedFormat Codec::SniffFormat(const uint8_t* b, size_t n) {
   if (!b) return EncodedFormat::Unknown;
   if (n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) return EncodedFormat::PNG;
@@ -72,6 +82,9 @@ EncodedFormat Codec::SniffFormat(const uint8_t* b, size_t n) {
   if (n >= 12 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WEBP", 4) == 0) return EncodedFormat::WebP;
   if (n >= 6 && (std::memcmp(b, "GIF87a", 6) == 0 || std::memcmp(b, "GIF89a", 6) == 0)) return EncodedFormat::GIF;
   if (n >= 2 && b[0] == 'B' && b[1] == 'M') return EncodedFormat::BMP;
+  if (n >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
+                 (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43))))
+    return EncodedFormat::TIFF;
   return EncodedFormat::Unknown;
 }
 
@@ -83,6 +96,7 @@ std::unique_ptr<Codec> Codec::MakeFromData(DataRef data) {
     case EncodedFormat::WebP: return codec_detail::makeWebpCodec(std::move(data));
     case EncodedFormat::GIF: return codec_detail::makeGifCodec(std::move(data));
     case EncodedFormat::BMP: return codec_detail::makeBmpCodec(std::move(data));
+    case EncodedFormat::TIFF: return codec_detail::makeTiffCodec(std::move(data), 0);
     case EncodedFormat::Unknown: break;
   }
   return nullptr;

@@ -1,5 +1,5 @@
-// Image codecs: decoding PNG, JPEG, WebP, GIF and BMP from bytes (header first,
-// pixels on demand) and encoding PNG, JPEG, TIFF and WebP.
+// Image codecs: decoding PNG, JPEG, WebP, GIF, BMP and TIFF from bytes (header
+// first, pixels on demand) and encoding PNG, JPEG, TIFF and WebP.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 
 namespace gfx {
 
-enum class EncodedFormat { Unknown, PNG, JPEG, WebP, GIF, BMP };
+enum class EncodedFormat { Unknown, PNG, JPEG, WebP, GIF, BMP, TIFF };
 
 // Sizes a decoder accepts; anything larger is refused from its header, before
 // any pixel memory is allocated.
@@ -40,6 +40,10 @@ class Codec {
   // damaged, or the image is larger than the limits above.
   static std::unique_ptr<Codec> MakeFromData(DataRef data);
   static EncodedFormat SniffFormat(const uint8_t* bytes, size_t size);
+  // TIFF files hold pages (directories): the count (0 when the bytes are not a
+  // readable TIFF) and a codec for one page. MakeFromData gives page 0.
+  static int TiffPageCount(const DataRef& data);
+  static std::unique_ptr<Codec> MakeTiffPage(DataRef data, int page);
 
   EncodedFormat format() const { return format_; }
   // Size as displayed: JPEG EXIF orientations 5 to 8 swap the encoded sides.
@@ -51,6 +55,9 @@ class Codec {
   int orientation() const { return orientation_; }
   // The embedded ICC profile, when the header has one (decode() converts to sRGB).
   const std::vector<uint8_t>& iccProfile() const { return icc_; }
+  // Resolution stored in the file (PNG pHYs, JPEG JFIF density, BMP, TIFF), 0 when none.
+  double xPixelsPerInch() const { return xPpi_; }
+  double yPixelsPerInch() const { return yPpi_; }
   const DataRef& data() const { return data_; }
 
   // Decodes into ARGB32 rows of width() pixels, height() of them (native
@@ -72,6 +79,7 @@ class Codec {
   int orientation_ = 1;
   std::vector<uint8_t> icc_;
   bool premultiply_ = true;
+  double xPpi_ = 0, yPpi_ = 0;
 };
 
 // How many decode() calls have run in this process (for tests and statistics).

@@ -57,6 +57,11 @@ class BmpCodec final : public Codec {
       bpp_ = le16(b + 28);
       compression_ = le32(b + 30);
       colorsUsed_ = le32(b + 46);
+      const int32_t xppm = static_cast<int32_t>(le32(b + 38)), yppm = static_cast<int32_t>(le32(b + 42));
+      if (xppm > 0 && yppm > 0) {
+        xPpi_ = xppm * 0.0254;
+        yPpi_ = yppm * 0.0254;
+      }
     } else {
       return false;
     }

@@ -92,6 +92,11 @@ class JpegCodec final : public Codec {
     if (jpeg_read_header(&r.cinfo, TRUE) != JPEG_HEADER_OK) return false;
     if (!setSize(r.cinfo.image_width, r.cinfo.image_height)) return false;
     opaque_ = true;
+    if (r.cinfo.saw_JFIF_marker && r.cinfo.X_density && r.cinfo.Y_density && r.cinfo.density_unit) {
+      const double k = r.cinfo.density_unit == 2 ? 2.54 : 1;
+      xPpi_ = r.cinfo.X_density * k;
+      yPpi_ = r.cinfo.Y_density * k;
+    }
     for (jpeg_saved_marker_ptr m = r.cinfo.marker_list; m; m = m->next) {
       if (m->marker == JPEG_APP0 + 1) {
         int o = exifOrientation(m->data, m->data_length);

@@ -60,6 +60,12 @@ class PngCodec final : public Codec {
     png_get_IHDR(r.png, r.info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
     if (!setSize(w, h)) return false;
     opaque_ = !(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(r.png, r.info, PNG_INFO_tRNS);
+    png_uint_32 xppm = 0, yppm = 0;
+    int unit = 0;
+    if (png_get_pHYs(r.png, r.info, &xppm, &yppm, &unit) && unit == PNG_RESOLUTION_METER) {
+      xPpi_ = xppm * 0.0254;
+      yPpi_ = yppm * 0.0254;
+    }
     if (png_get_valid(r.png, r.info, PNG_INFO_iCCP)) {
       png_charp name = nullptr;
       int compression = 0;

@@ -14,6 +14,8 @@ std::unique_ptr<Codec> makeJpegCodec(DataRef data);
 std::unique_ptr<Codec> makeWebpCodec(DataRef data);
 std::unique_ptr<Codec> makeGifCodec(DataRef data);
 std::unique_ptr<Codec> makeBmpCodec(DataRef data);
+std::unique_ptr<Codec> makeTiffCodec(DataRef data, int page);
+int tiffPageCount(const DataRef& data);
 
 inline uint32_t premul(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   if (a == 255) return 0xFF000000u | (r << 16) | (g << 8) | b;

@@ -1,7 +1,10 @@
-// TIFF encoding through libtiff, written to memory (no temporary files).
+// TIFF through libtiff, read from and written to memory (no temporary files):
+// decoding any page libtiff's RGBA reader handles, and encoding.
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "gfx/codec_priv.h"
 
@@ -42,7 +45,136 @@ void unmapProc(thandle_t, tdata_t, toff_t) {}
 
 int quietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// Read-only stream over the encoded bytes.
+struct ReadStream {
+  const uint8_t* bytes;
+  size_t size;
+  size_t pos = 0;
+};
+
+tsize_t rsRead(thandle_t h, tdata_t buf, tsize_t n) {
+  auto* s = static_cast<ReadStream*>(h);
+  if (n <= 0 || s->pos >= s->size) return 0;
+  size_t take = std::min(static_cast<size_t>(n), s->size - s->pos);
+  std::memcpy(buf, s->bytes + s->pos, take);
+  s->pos += take;
+  return static_cast<tsize_t>(take);
+}
+tsize_t rsWrite(thandle_t, tdata_t, tsize_t) { return -1; }
+toff_t rsSeek(thandle_t h, toff_t off, int whence) {
+  auto* s = static_cast<ReadStream*>(h);
+  uint64_t base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->size : 0;
+  uint64_t to = base + off;
+  if (whence != SEEK_SET && static_cast<int64_t>(off) < 0 && uint64_t(-static_cast<int64_t>(off)) > base)
+    return static_cast<toff_t>(-1);
+  s->pos = static_cast<size_t>(std::min<uint64_t>(to, SIZE_MAX));
+  return static_cast<toff_t>(s->pos);
+}
+toff_t rsSize(thandle_t h) { return static_cast<toff_t>(static_cast<ReadStream*>(h)->size); }
+
+// One open TIFF over the bytes, closed with the object.
+struct TiffReader {
+  ReadStream stream;
+  TIFF* tif = nullptr;
+  explicit TiffReader(const Data& d) : stream{d.bytes(), d.size()} {
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, quietHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, quietHandler, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(1) << 30);
+    // "m": never memory-map (the client procs already read from memory).
+    tif = TIFFClientOpenExt("memory", "rm", &stream, rsRead, rsWrite, rsSeek, closeProc, rsSize, mapProc, unmapProc,
+                            opts);
+    TIFFOpenOptionsFree(opts);
+  }
+  ~TiffReader() {
+    if (tif) TIFFClose(tif);
+  }
+};
+
+double toPpi(float v, uint16_t unit) {
+  if (!(v > 0) || !std::isfinite(v)) return 0;
+  return unit == RESUNIT_CENTIMETER ? v * 2.54 : unit == RESUNIT_INCH ? v : 0;
+}
+
+class TiffCodec final : public Codec {
+ public:
+  TiffCodec(DataRef d, int page) : Codec(std::move(d), EncodedFormat::TIFF), page_(page) {}
+
+  bool readHeader() {
+    TiffReader r(*data_);
+    if (!r.tif || !TIFFSetDirectory(r.tif, static_cast<tdir_t>(page_))) return false;
+    uint32_t w = 0, h = 0;
+    if (!TIFFGetField(r.tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(r.tif, TIFFTAG_IMAGELENGTH, &h)) return false;
+    if (!setSize(w, h)) return false;
+    char emsg[1024];
+    if (!TIFFRGBAImageOK(r.tif, emsg)) return false;
+    uint16_t extra = 0;
+    uint16_t* types = nullptr;
+    TIFFGetFieldDefaulted(r.tif, TIFFTAG_EXTRASAMPLES, &extra, &types);
+    opaque_ = extra == 0;
+    float xr = 0, yr = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(r.tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (TIFFGetField(r.tif, TIFFTAG_XRESOLUTION, &xr)) xPpi_ = toPpi(xr, unit);
+    if (TIFFGetField(r.tif, TIFFTAG_YRESOLUTION, &yr)) yPpi_ = toPpi(yr, unit);
+    uint32_t iccLen = 0;
+    void* icc = nullptr;
+    if (TIFFGetField(r.tif, TIFFTAG_ICCPROFILE, &iccLen, &icc) && icc && iccLen)
+      icc_.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + iccLen);
+    return true;
+  }
+
+ protected:
+  DecodeResult onDecode(uint32_t* dst, size_t rowBytes) override {
+    TiffReader r(*data_);
+    if (!r.tif || !TIFFSetDirectory(r.tif, static_cast<tdir_t>(page_))) return DecodeResult::Error;
+    const int w = encodedWidth_, h = encodedHeight_;
+    std::vector<uint32_t> raster;
+    try {
+      raster.assign(static_cast<size_t>(w) * h, 0);
+    } catch (const std::bad_alloc&) {
+      return DecodeResult::Error;
+    }
+    // libtiff answers R, G, B, A bytes (associated alpha), rows from the top.
+    const int ok = TIFFReadRGBAImageOriented(r.tif, static_cast<uint32_t>(w), static_cast<uint32_t>(h), raster.data(),
+                                             ORIENTATION_TOPLEFT, 0);
+    for (int y = 0; y < h; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + rowBytes * y);
+      const uint32_t* s = raster.data() + static_cast<size_t>(y) * w;
+      for (int x = 0; x < w; ++x) {
+        const uint32_t v = s[x];
+        uint32_t a = TIFFGetA(v), rr = TIFFGetR(v), g = TIFFGetG(v), b = TIFFGetB(v);
+        uint32_t px = a << 24 | rr << 16 | g << 8 | b;
+        if (!premultiply_ && a != 255) {
+          uint8_t rgba[4];
+          codec_detail::unpremulToRGBA(px, rgba);
+          px = a << 24 | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2];
+        }
+        row[x] = px;
+      }
+    }
+    return ok ? DecodeResult::Success : DecodeResult::Incomplete;
+  }
+
+ private:
+  int page_;
+};
+
 }  // namespace
+
+namespace codec_detail {
+std::unique_ptr<Codec> makeTiffCodec(DataRef data, int page) {
+  auto c = std::make_unique<TiffCodec>(std::move(data), page);
+  if (!c->readHeader()) return nullptr;
+  return c;
+}
+
+int tiffPageCount(const DataRef& data) {
+  TiffReader r(*data);
+  if (!r.tif) return 0;
+  return static_cast<int>(TIFFNumberOfDirectories(r.tif));
+}
+}  // namespace codec_detail
 
 bool encodeTIFF(const PixmapView& src, std::vector<uint8_t>* out, const TiffEncodeOptions& options) {
   if (!out) return false;

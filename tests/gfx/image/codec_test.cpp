@@ -78,6 +78,9 @@ TEST(CodecSniff, RecognisesSignaturesOnly) {
       {"GIF87a", EncodedFormat::GIF},
       {"GIF88a", EncodedFormat::Unknown},
       {"BM", EncodedFormat::BMP},
+      {std::string("II*\0", 4), EncodedFormat::TIFF},
+      {std::string("MM\0*", 4), EncodedFormat::TIFF},
+      {std::string("II+\0", 4), EncodedFormat::TIFF},
       {"\x89PNG", EncodedFormat::Unknown},
       {"", EncodedFormat::Unknown},
   };
@@ -574,4 +577,111 @@ TEST(PngDecode, GammaChunkIsHonoured) {
   ASSERT_EQ(d.result, DecodeResult::Success);
   EXPECT_LE(channelDiff(d.at(0, 0), 0xFFBCBCBC), 3);
   EXPECT_EQ(d.at(1, 0), 0xFFFFFFFFu);
+}
+
+TEST(Codec, StoredResolution) {
+  const int w = 5, h = 4;
+  auto px = pattern(w, h, true);
+  std::vector<uint8_t> enc;
+  ASSERT_TRUE(encodePNG(view(px, w, h), &enc, {6, 300}));
+  auto png = Codec::MakeFromData(Data::MakeFromVector(enc));
+  EXPECT_NEAR(png->xPixelsPerInch(), 300, 0.01);
+  ASSERT_TRUE(encodeJPEG(view(px, w, h), &enc, {90, 150}));
+  auto jpg = Codec::MakeFromData(Data::MakeFromVector(enc));
+  EXPECT_DOUBLE_EQ(jpg->yPixelsPerInch(), 150);
+  auto bmp = Codec::MakeFromData(fixture("rgb24.bmp"));  // 2835 pixels per metre
+  EXPECT_NEAR(bmp->xPixelsPerInch(), 72, 0.01);
+  auto gif = Codec::MakeFromData(fixture("interlaced.gif"));
+  EXPECT_EQ(gif->xPixelsPerInch(), 0);
+}
+
+TEST(TiffDecode, RoundTripWithResolutionAndOpacity) {
+  for (bool opaque : {true, false}) {
+    const int w = 13, h = 7;
+    auto px = pattern(w, h, opaque);
+    std::vector<uint8_t> enc;
+    ASSERT_TRUE(encodeTIFF(view(px, w, h), &enc, {300, 150, TiffCompression::Deflate}));
+    DataRef data = Data::MakeFromVector(enc);
+    EXPECT_EQ(Codec::TiffPageCount(data), 1);
+    auto codec = Codec::MakeFromData(data);
+    ASSERT_TRUE(codec);
+    EXPECT_EQ(codec->format(), EncodedFormat::TIFF);
+    EXPECT_EQ(codec->isOpaque(), opaque);
+    EXPECT_DOUBLE_EQ(codec->xPixelsPerInch(), 300);
+    EXPECT_DOUBLE_EQ(codec->yPixelsPerInch(), 150);
+    Decoded d = decode(data);
+    ASSERT_EQ(d.result, DecodeResult::Success);
+    for (size_t i = 0; i < px.size(); ++i) EXPECT_LE(channelDiff(d.px[i], px[i]), 1) << i;
+  }
+}
+
+TEST(TiffDecode, PagesAndDamage) {
+  // Two pages written straight through libtiff: 2 x 1 red, then 3 x 2 gray.
+  std::vector<uint8_t> file;
+  {
+    struct Out {
+      std::vector<uint8_t>* v;
+      size_t pos = 0;
+    } out{&file};
+    auto wr = [](thandle_t h, tdata_t b, tsize_t n) -> tsize_t {
+      auto* o = static_cast<Out*>(h);
+      if (o->pos + n > o->v->size()) o->v->resize(o->pos + n);
+      std::memcpy(o->v->data() + o->pos, b, n);
+      o->pos += n;
+      return n;
+    };
+    auto sk = [](thandle_t h, toff_t off, int wh) -> toff_t {
+      auto* o = static_cast<Out*>(h);
+      o->pos = wh == SEEK_SET ? off : wh == SEEK_CUR ? o->pos + off : o->v->size() + off;
+      if (o->pos > o->v->size()) o->v->resize(o->pos);
+      return o->pos;
+    };
+    auto sz = [](thandle_t h) -> toff_t { return static_cast<Out*>(h)->v->size(); };
+    TIFF* t = TIFFClientOpen("w", "w", &out, tRead, wr, sk, tClose, sz, tMap, tUnmap);
+    ASSERT_TRUE(t);
+    const uint8_t red[6] = {255, 0, 0, 255, 0, 0};
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFWriteScanline(t, const_cast<uint8_t*>(red), 0, 0);
+    TIFFWriteDirectory(t);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 3);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    uint8_t gray[3] = {0, 128, 255};
+    TIFFWriteScanline(t, gray, 0, 0);
+    TIFFWriteScanline(t, gray, 1, 0);
+    TIFFWriteDirectory(t);
+    TIFFClose(t);
+  }
+  DataRef data = Data::MakeFromVector(file);
+  ASSERT_EQ(Codec::TiffPageCount(data), 2);
+  auto p0 = Codec::MakeFromData(data);
+  ASSERT_TRUE(p0);
+  EXPECT_EQ(p0->width(), 2);
+  auto p1 = Codec::MakeTiffPage(data, 1);
+  ASSERT_TRUE(p1);
+  ASSERT_EQ(p1->width(), 3);
+  ASSERT_EQ(p1->height(), 2);
+  std::vector<uint32_t> px(6);
+  ASSERT_EQ(p1->decode(px.data(), 12), DecodeResult::Success);
+  EXPECT_EQ(px[0], 0xFF000000u);
+  EXPECT_EQ(px[1], 0xFF808080u);
+  EXPECT_EQ(px[5], 0xFFFFFFFFu);
+  EXPECT_FALSE(Codec::MakeTiffPage(data, 2));
+  EXPECT_FALSE(Codec::MakeTiffPage(Data::MakeWithCopy("PNG!", 4), 0));
+  // Cut and corrupted copies fail or decode without crashing.
+  std::mt19937 rng(3);
+  for (size_t n = 0; n < file.size(); n += 3) decode(Data::MakeWithCopy(file.data(), n));
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint8_t> bad = file;
+    for (int k = 0; k < 3; ++k) bad[4 + rng() % (bad.size() - 4)] = static_cast<uint8_t>(rng());
+    decode(Data::MakeFromVector(bad));
+    Codec::TiffPageCount(Data::MakeFromVector(bad));
+  }
 }
