@@ -49,7 +49,7 @@ class Image {
 
   // Wraps premultiplied pixels (row-major, width*height words).
   static ImageRef MakeRaster(int width, int height, std::vector<uint32_t> premultipliedPixels);
-  // An image of encoded bytes (PNG, JPEG, WebP, GIF, BMP) that reads only the
+  // An image of encoded bytes (PNG, JPEG, WebP, GIF, BMP, TIFF) that reads only the
   // header now and decodes on first peekPixels. Null when no decoder accepts
   // the header; data that fails later makes peekPixels answer false.
   static ImageRef MakeFromEncoded(DataRef data);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "gfx/codec.h"
 #include "gfx/data.h"
@@ -268,6 +269,28 @@ TEST(EncodedImage, DecodesLazilyAndOnce) {
   EXPECT_EQ(pm.row(2)[3], 0xFF000000u | 60u << 16 | 40u << 8 | 100u);
   ASSERT_TRUE(img->peekPixels(&pm));
   EXPECT_EQ(codecDecodeCount(), before + 1);
+}
+
+TEST(EncodedImage, ConcurrentFirstDrawsDecodeOnce) {
+  const int w = 300, h = 200;
+  auto px = pattern(w, h, false);
+  std::vector<uint8_t> enc;
+  ASSERT_TRUE(encodePNG(view(px, w, h), &enc));
+  ImageRef img = Image::MakeFromEncoded(Data::MakeFromVector(enc));
+  ASSERT_TRUE(img);
+  uint64_t before = codecDecodeCount();
+  std::vector<const uint32_t*> seen(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      PixmapView pm;
+      if (img->peekPixels(&pm)) seen[t] = pm.pixels;
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(codecDecodeCount(), before + 1);
+  for (auto* p : seen) EXPECT_EQ(p, seen[0]);
+  ASSERT_TRUE(seen[0]);
+  EXPECT_EQ(seen[0][77], px[77]);
 }
 
 TEST(EncodedImage, UnknownBytesGiveNoImageAndBadPixelsFailOnDraw) {
