@@ -267,6 +267,14 @@ TEST(Pdf, PagesTakeEveryFeature) {
                       {30, 30}, {20, 30}, {10, 30}, {0, 30}, {0, 20}, {0, 10}};
   Color colors[4] = {kColorRed, kColorGreen, kColorBlue, kColorWhite};
   c->drawPatch(cubics, colors, Paint());
+  for (BlendMode mode : {BlendMode::SrcIn, BlendMode::DstATop, BlendMode::Modulate, BlendMode::Clear}) {
+    Paint fillMode(0x80FF00FF);
+    fillMode.setBlendMode(mode);
+    c->drawOval(Rect::LTRB(20, 20, 50, 50), fillMode);
+    fillMode.setStyle(PaintStyle::Stroke);
+    fillMode.setStrokeWidth(3);
+    c->drawOval(Rect::LTRB(70, 20, 100, 50), fillMode);
+  }
   EXPECT_TRUE(doc->close());
   std::string bytes(doc->bytes().begin(), doc->bytes().end());
   EXPECT_EQ(countPages(bytes), 1);
