@@ -105,3 +105,24 @@ TEST(Primitives, DrawPaintFillsTheClipAndInverseFills) {
   EXPECT_EQ(s->getPixel(3, 3), 0u);
   EXPECT_EQ(s->getPixel(8, 8), 0xFF0000FFu);
 }
+
+TEST(Primitives, TranslucentShaderInverseFillUnderAMatrix) {
+  // An image shader with paint alpha takes the layered road; the inverse fill
+  // must keep its hole where the matrix puts it.
+  auto img = Image::MakeRaster(1, 1, {0xFF00FF00});
+  auto s = Surface::MakeRaster(16, 16);
+  Canvas* c = s->getCanvas();
+  c->translate(4, 4);
+  c->scale(2, 2);
+  Path hole;
+  hole.addRect(Rect::LTRB(0, 0, 2, 2));
+  hole.setFillType(FillType::InverseWinding);
+  Paint p;
+  p.setShader(Shader::MakeImage(img, TileMode::Repeat, TileMode::Repeat, SamplingOptions()));
+  p.setAlphaf(0.5);
+  p.setBlendMode(BlendMode::Screen);
+  c->drawPath(hole, p);
+  EXPECT_EQ(s->getPixel(5, 5), 0u);  // inside the hole (device 4..8)
+  EXPECT_EQ(s->getPixel(1, 1), 0x80008000u);
+  EXPECT_EQ(s->getPixel(12, 12), 0x80008000u);
+}
