@@ -6,6 +6,7 @@ namespace gfx::detail {
 
 bool ClipperScale::init(const Rect& b, double resolution) {
   if (!b.isFinite()) return false;
+  swapXY = b.width() > b.height();
   cx = (b.left + b.right) / 2;
   cy = (b.top + b.bottom) / 2;
   const double half = std::max({b.right - cx, cx - b.left, b.bottom - cy, cy - b.top});

@@ -13,121 +13,149 @@ namespace {
 
 using namespace detail;
 
-// The outline is the union of simple pieces (a quadrilateral per segment, a
-// wedge per join, a cap per open end), each wound the same way. Their union
-// is exact whatever the curvature or the width, where offsetting each side
-// separately breaks down once the width exceeds the radius of curvature.
-class PieceBuilder {
+// The outline of a stroke is the union of simple pieces: a quadrilateral per
+// segment, a wedge on the outer side of each join, a cap on each open end.
+// Rather than unite thousands of pieces, each contour is walked once along
+// one side and back along the other, so that its polygon is exactly the sum
+// of those pieces: on the outer side of a turn it follows the join, on the
+// inner side it passes through the vertex itself. Every piece winds the same
+// way, so the polygon's winding number counts the pieces covering a point and
+// a single non-zero union gives the exact outline, whatever the curvature and
+// the width (where offsetting each side separately breaks down once the width
+// exceeds the radius of curvature).
+class Outliner {
  public:
-  PieceBuilder(const ClipperScale& scale, double halfWidth, double roundTolerance)
-      : scale_(scale), hw_(halfWidth) {
+  Outliner(const StrokeStyle& style, double hw, double roundTolerance) : style_(style), hw_(hw) {
     // Angle step of a polygon within roundTolerance of a circle of radius hw.
-    double c = 1 - std::min(roundTolerance / hw_, 1.0);
-    step_ = 2 * std::acos(std::max(-1.0, c));
-    step_ = std::clamp(step_, 2 * std::numbers::pi / 1024, std::numbers::pi / 4);
+    const double c = 1 - std::min(roundTolerance / hw_, 1.0);
+    step_ = std::clamp(2 * std::acos(std::max(-1.0, c)), 2 * std::numbers::pi / 1024, std::numbers::pi / 4);
   }
 
-  ClipperLib::Paths& pieces() { return pieces_; }
-
-  // Radius factor for polygon vertices step radians apart whose fan has the
-  // area of the circular sector.
-  static double areaKeepingFactor(double step) {
-    return step > 1e-9 ? std::sqrt(step / std::sin(step)) : 1.0;
-  }
-
-  void add(std::initializer_list<Point> pts) { add(std::vector<Point>(pts)); }
-  void add(const std::vector<Point>& pts) {
-    ClipperLib::Path poly;
-    poly.reserve(pts.size());
-    for (const Point& p : pts) {
-      ClipperLib::IntPoint ip = scale_.to(p);
-      if (poly.empty() || !(poly.back() == ip)) poly.push_back(ip);
+  // Points of an arc around c from offset a turning by sweep, without its ends.
+  // Inner vertices sit slightly outside the circle so that the polygon keeps
+  // the circle's area.
+  void arc(Point c, Point a, double sweep, std::vector<Point>* out) const {
+    const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / step_)));
+    const double f = areaKeepingFactor(std::fabs(sweep) / n);
+    const double a0 = std::atan2(a.y, a.x);
+    for (int k = 1; k < n; ++k) {
+      const double ang = a0 + sweep * k / n;
+      out->push_back(c + Point{std::cos(ang), std::sin(ang)} * (hw_ * f));
     }
-    while (poly.size() > 1 && poly.back() == poly.front()) poly.pop_back();
-    if (poly.size() < 3) return;
-    double a = ClipperLib::Area(poly);
-    if (a == 0) return;
-    if (a < 0) ClipperLib::ReversePath(poly);
-    pieces_.push_back(std::move(poly));
   }
 
-  // Pie slice at c from direction d0 turning by sweep radians (sign = direction).
-  void pie(Point c, Point d0, double sweep) {
-    std::vector<Point> pts{c};
-    int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / step_)));
-    const double a0 = std::atan2(d0.y, d0.x);
-    // Inner vertices sit slightly outside the circle so that the polygon
-    // keeps the circle's area; the ends meet the straight parts exactly.
-    const double r = hw_ * areaKeepingFactor(std::fabs(sweep) / n);
-    for (int i = 0; i <= n; ++i) {
-      double a = a0 + sweep * i / n;
-      pts.push_back(c + Point{std::cos(a), std::sin(a)} * (i == 0 || i == n ? hw_ : r));
+  void circle(Point c, std::vector<Point>* out) const {
+    const int n = std::max(8, static_cast<int>(std::ceil(2 * std::numbers::pi / step_)));
+    const double f = areaKeepingFactor(2 * std::numbers::pi / n);
+    for (int k = 0; k < n; ++k) {
+      const double ang = 2 * std::numbers::pi * k / n;
+      out->push_back(c + Point{std::cos(ang), std::sin(ang)} * (hw_ * f));
     }
-    add(pts);
   }
 
-  void circle(Point c) {
-    std::vector<Point> pts;
-    int n = std::max(8, static_cast<int>(std::ceil(2 * std::numbers::pi / step_)));
-    const double r = hw_ * areaKeepingFactor(2 * std::numbers::pi / n);
-    for (int i = 0; i < n; ++i) {
-      double a = 2 * std::numbers::pi * i / n;
-      pts.push_back(c + Point{std::cos(a), std::sin(a)} * r);
+  // One side of the join at v, walking in direction in and leaving in
+  // direction out; a and c are the offsets (length hw) of this side before
+  // and after the vertex. firstSide picks the side that draws a reversal.
+  void join(Point v, Point in, Point out, Point a, Point c, bool smooth, bool firstSide,
+            std::vector<Point>* poly) const {
+    const double cr = Point::cross(in, out), dt = Point::dot(in, out);
+    const StrokeJoin kind = smooth ? StrokeJoin::Round : style_.join;
+    if (std::fabs(cr) <= 1e-12 && dt > 0) {  // straight on
+      poly->push_back(v + c);
+      return;
     }
-    add(pts);
+    if (std::fabs(cr) <= 1e-12) {
+      // A full reversal: a round join draws half a disc ahead, on one side only.
+      poly->push_back(v + a);
+      if (kind == StrokeJoin::Round && firstSide) {
+        const double sign = Point::cross(a, in) > 0 ? 1 : -1;
+        arc(v, a, sign * std::numbers::pi, poly);
+      } else {
+        poly->push_back(v);
+      }
+      poly->push_back(v + c);
+      return;
+    }
+    poly->push_back(v + a);
+    if (Point::dot(a, out) >= 0) {
+      poly->push_back(v);  // inner side: through the vertex
+    } else {
+      switch (kind) {
+        case StrokeJoin::Round: arc(v, a, std::atan2(Point::cross(a, c), Point::dot(a, c)), poly); break;
+        case StrokeJoin::Miter: {
+          const double ratio = 1 / std::sqrt(std::max(0.0, (1 + dt) / 2));
+          if (std::isfinite(ratio) && ratio <= style_.miterLimit) {
+            const Point m = a + c;
+            const double ml = m.length();
+            if (ml > 0) poly->push_back(v + m * (hw_ * ratio / ml));
+          }
+          break;  // beyond the limit: bevel
+        }
+        case StrokeJoin::Bevel: break;
+      }
+    }
+    poly->push_back(v + c);
+  }
+
+  // The cap at p facing outward (unit), from the left offset round to the right.
+  void cap(Point p, Point outward, std::vector<Point>* poly) const {
+    const Point f = perp(outward) * hw_;
+    poly->push_back(p + f);
+    switch (style_.cap) {
+      case StrokeCap::Butt: break;
+      case StrokeCap::Square:
+        poly->push_back(p + f + outward * hw_);
+        poly->push_back(p - f + outward * hw_);
+        break;
+      case StrokeCap::Round: arc(p, f, std::atan2(Point::cross(f, outward), Point::dot(f, outward)) * 2, poly); break;
+    }
+    poly->push_back(p - f);
+  }
+
+  static Point perp(Point u) { return {-u.y, u.x}; }
+  static Point unit(Point v) {
+    const double l = v.length();
+    return l > 0 ? v * (1 / l) : Point{1, 0};
   }
 
  private:
-  const ClipperScale& scale_;
+  static double areaKeepingFactor(double step) { return step > 1e-9 ? std::sqrt(step / std::sin(step)) : 1.0; }
+
+  const StrokeStyle& style_;
   double hw_;
   double step_;
-  ClipperLib::Paths pieces_;
 };
 
-Point unit(Point v) {
-  double l = v.length();
-  return l > 0 ? v * (1 / l) : Point{1, 0};
+ClipperLib::Path toClipperPath(const std::vector<Point>& pts, const ClipperScale& scale) {
+  ClipperLib::Path poly;
+  poly.reserve(pts.size());
+  for (const Point& p : pts) {
+    const ClipperLib::IntPoint ip = scale.to(p);
+    if (poly.empty() || !(poly.back() == ip)) poly.push_back(ip);
+  }
+  while (poly.size() > 1 && poly.back() == poly.front()) poly.pop_back();
+  if (poly.size() < 3) poly.clear();
+  return poly;
 }
-Point perp(Point u) { return {-u.y, u.x}; }
 
-void addJoin(PieceBuilder& b, Point v, Point u0, Point u1, StrokeJoin join, double miterLimit, double hw) {
-  const double cr = Point::cross(u0, u1), dt = Point::dot(u0, u1);
-  if (dt > 0 && std::fabs(cr) < 1e-12) return;  // straight on
-  if (std::fabs(cr) < 1e-12) {
-    // A full reversal: only a round join adds anything (half a disc ahead).
-    if (join == StrokeJoin::Round) {
-      Point a = perp(u0);
-      double sign = Point::dot(perp(a), u0) > 0 ? 1 : -1;
-      b.pie(v, a, sign * std::numbers::pi);
-    }
+// Appends the loops (together the sum of one contour's pieces) wound the
+// common way: a sum of pieces that all wind alike has an area of that sign.
+void addLoops(std::initializer_list<const std::vector<Point>*> loops, const ClipperScale& scale,
+              ClipperLib::Paths* out) {
+  const size_t first = out->size();
+  double area = 0;
+  for (const auto* pts : loops) {
+    ClipperLib::Path poly = toClipperPath(*pts, scale);
+    if (poly.empty()) continue;
+    area += ClipperLib::Area(poly);
+    out->push_back(std::move(poly));
+  }
+  if (area == 0) {
+    out->resize(first);
     return;
   }
-  const double s = cr > 0 ? -1 : 1;  // the outer side of the turn
-  const Point a = perp(u0) * (s * hw), c = perp(u1) * (s * hw);
-  switch (join) {
-    case StrokeJoin::Round: b.pie(v, a, std::atan2(Point::cross(a, c), Point::dot(a, c))); break;
-    case StrokeJoin::Miter: {
-      const double ratio = 1 / std::sqrt(std::max(0.0, (1 + dt) / 2));
-      if (std::isfinite(ratio) && ratio <= miterLimit) {
-        Point m = v + unit(a + c) * (hw * ratio);
-        b.add({v, v + a, m, v + c});
-        break;
-      }
-      b.add({v, v + a, v + c});  // beyond the limit: bevel
-      break;
-    }
-    case StrokeJoin::Bevel: b.add({v, v + a, v + c}); break;
-  }
-}
-
-void addCap(PieceBuilder& b, Point p, Point u, StrokeCap cap, double hw) {
-  // u points out of the stroke.
-  const Point n = perp(u) * hw;
-  switch (cap) {
-    case StrokeCap::Butt: break;
-    case StrokeCap::Square: b.add({p + n, p + n + u * hw, p - n + u * hw, p - n}); break;
-    case StrokeCap::Round: b.pie(p, n, std::atan2(Point::cross(n, u), Point::dot(n, u)) * 2); break;
-  }
+  if (area < 0)
+    for (size_t i = first; i < out->size(); ++i) ClipperLib::ReversePath((*out)[i]);
 }
 
 }  // namespace
@@ -149,8 +177,8 @@ bool strokeToPath(const Path& src, const StrokeStyle& style, Path* dst, double r
   }
   // Room for miters and square caps around the path.
   const double reach = hw * std::max({style.miterLimit, std::numbers::sqrt2, 1.0}) + hw;
-  Rect b = src.bounds();
-  Rect grown{b.left - reach, b.top - reach, b.right + reach, b.bottom + reach};
+  const Rect b = src.bounds();
+  const Rect grown{b.left - reach, b.top - reach, b.right + reach, b.bottom + reach};
   ClipperScale scale;
   if (!std::isfinite(reach) || !scale.init(grown, hw * 1e-6)) {
     dst->reset();
@@ -164,50 +192,63 @@ bool strokeToPath(const Path& src, const StrokeStyle& style, Path* dst, double r
 
   std::vector<FlatContour> flat;
   flatten(src, tol, &flat);
-  PieceBuilder pb(scale, hw, roundTol);
+  const Outliner ol(style, hw, roundTol);
+  ClipperLib::Paths polys;
+  std::vector<Point> poly, back, dirs;
   for (const FlatContour& f : flat) {
     const size_t n = f.pts.size();
     if (!f.drawn) continue;
+    poly.clear();
     if (n == 1) {
       // Zero length: a dot or a square, as SVG draws them.
       const Point p = f.pts[0];
-      if (style.cap == StrokeCap::Round) pb.circle(p);
-      if (style.cap == StrokeCap::Square) pb.add({p + Point{-hw, -hw}, p + Point{hw, -hw}, p + Point{hw, hw}, p + Point{-hw, hw}});
+      if (style.cap == StrokeCap::Round) ol.circle(p, &poly);
+      if (style.cap == StrokeCap::Square) poly = {p + Point{-hw, -hw}, p + Point{hw, -hw}, p + Point{hw, hw}, p + Point{-hw, hw}};
+      addLoops({&poly}, scale, &polys);
       continue;
     }
     const size_t segs = f.closed ? n : n - 1;
-    for (size_t i = 0; i < segs; ++i) {
-      const Point a = f.pts[i], c = f.pts[(i + 1) % n];
-      const Point nn = perp(unit(c - a)) * hw;
-      pb.add({a + nn, c + nn, c - nn, a - nn});
-    }
-    for (size_t i = f.closed ? 0 : 1; i < (f.closed ? n : n - 1); ++i) {
-      const Point v = f.pts[i];
-      const Point prev = f.pts[(i + n - 1) % n], next = f.pts[(i + 1) % n];
-      const StrokeJoin join = f.smooth[i] ? StrokeJoin::Round : style.join;
-      addJoin(pb, v, unit(v - prev), unit(next - v), join, style.miterLimit, hw);
-    }
+    dirs.resize(segs);
+    for (size_t i = 0; i < segs; ++i) dirs[i] = Outliner::unit(f.pts[(i + 1) % n] - f.pts[i]);
+    auto offset = [&](size_t seg) { return Outliner::perp(dirs[seg]) * hw; };
     if (!f.closed) {
-      addCap(pb, f.pts[0], unit(f.pts[0] - f.pts[1]), style.cap, hw);
-      addCap(pb, f.pts[n - 1], unit(f.pts[n - 1] - f.pts[n - 2]), style.cap, hw);
+      // Out along the left side, round the end, back along the right side, round the start.
+      poly.push_back(f.pts[0] + offset(0));
+      for (size_t i = 1; i + 1 < n; ++i)
+        ol.join(f.pts[i], dirs[i - 1], dirs[i], offset(i - 1), offset(i), f.smooth[i], true, &poly);
+      ol.cap(f.pts[n - 1], dirs[n - 2], &poly);
+      for (size_t i = n - 2; i >= 1; --i)
+        ol.join(f.pts[i], -dirs[i], -dirs[i - 1], -offset(i), -offset(i - 1), f.smooth[i], false, &poly);
+      ol.cap(f.pts[0], -dirs[0], &poly);
+      addLoops({&poly}, scale, &polys);
+    } else {
+      // Each side of a closed contour is a loop of its own.
+      for (size_t i = 0; i < n; ++i) {
+        const size_t prev = (i + segs - 1) % segs;
+        ol.join(f.pts[i], dirs[prev], dirs[i], offset(prev), offset(i), f.smooth[i], true, &poly);
+      }
+      back.clear();
+      for (size_t k = n; k-- > 0;) {
+        const size_t prev = (k + segs - 1) % segs;
+        ol.join(f.pts[k], -dirs[k], -dirs[prev], -offset(k), -offset(prev), f.smooth[k], false, &back);
+      }
+      addLoops({&poly, &back}, scale, &polys);
     }
   }
-  if (pb.pieces().empty()) {
-    *dst = std::move(out);
-    return true;
-  }
-  try {
-    ClipperLib::Clipper clipper;
-    const bool added = clipper.AddPaths(pb.pieces(), ClipperLib::ptSubject, true);
-    ClipperLib::Paths sol;
-    if (added && !clipper.Execute(ClipperLib::ctUnion, sol, ClipperLib::pftNonZero, ClipperLib::pftNonZero)) {
+  if (!polys.empty()) {
+    try {
+      ClipperLib::Clipper clipper;
+      const bool added = clipper.AddPaths(polys, ClipperLib::ptSubject, true);
+      ClipperLib::Paths sol;
+      if (added && !clipper.Execute(ClipperLib::ctUnion, sol, ClipperLib::pftNonZero, ClipperLib::pftNonZero)) {
+        dst->reset();
+        return false;
+      }
+      fromClipper(sol, scale, &out);
+    } catch (const std::exception&) {
       dst->reset();
       return false;
     }
-    fromClipper(sol, scale, &out);
-  } catch (const std::exception&) {
-    dst->reset();
-    return false;
   }
   *dst = std::move(out);
   return true;
