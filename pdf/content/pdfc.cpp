@@ -55,10 +55,23 @@ bool read_number(const char* p, size_t n, double& out) {
       return false;
   }
   if (digits == 0 || points > 1) return false;
-  // Fast path for plain integers.
-  if (points == 0 && n - i <= 15) {
-    double v = 0;
-    for (size_t k = i; k < n; ++k) v = v * 10 + (p[k] - '0');
+  // Fast path: at most 15 digits make an exact integer, and dividing it by an
+  // exact power of ten is one correctly rounded operation, as strtod gives.
+  if (digits <= 15) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t mantissa = 0;
+    int decimals = -1;
+    for (size_t k = i; k < n; ++k) {
+      if (p[k] == '.') {
+        decimals = 0;
+        continue;
+      }
+      mantissa = mantissa * 10 + static_cast<uint64_t>(p[k] - '0');
+      if (decimals >= 0) ++decimals;
+    }
+    double v = static_cast<double>(mantissa);
+    if (decimals > 0) v /= kPow10[decimals];
     out = neg ? -v : v;
     return true;
   }
