@@ -292,6 +292,45 @@ void Typeface::charsToGlyphs(const uint32_t* cps, int count, uint16_t* glyphs) c
   for (int i = 0; i < count; ++i) glyphs[i] = charToGlyph(cps[i]);
 }
 
+std::vector<uint16_t> Typeface::textToGlyphs(std::string_view s) const {
+  std::vector<uint16_t> out;
+  size_t i = 0;
+  while (i < s.size() && s[i] != '\0') {
+    const uint8_t b = static_cast<uint8_t>(s[i]);
+    uint32_t cp = 0xFFFD;
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 1) {
+      cp = b;
+    } else if (len > 1) {
+      // A broken or cut sequence is one replacement character for its valid start.
+      uint32_t v = b & (0xFF >> (len + 1));
+      int k = 1;
+      for (; k < len && i + k < s.size(); ++k) {
+        const uint8_t c = static_cast<uint8_t>(s[i + k]);
+        if ((c & 0xC0) != 0x80) break;
+        v = v << 6 | (c & 0x3F);
+      }
+      const uint32_t minimum = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+      if (k == len && v >= minimum && v <= 0x10FFFF && !(v >= 0xD800 && v < 0xE000)) cp = v;
+      len = k;
+    } else {
+      len = 1;
+    }
+    out.push_back(charToGlyph(cp));
+    i += static_cast<size_t>(len);
+  }
+  return out;
+}
+
+double Typeface::measureText(std::string_view utf8, double size) const {
+  std::vector<uint16_t> glyphs = textToGlyphs(utf8);
+  std::vector<double> adv(glyphs.size());
+  glyphAdvances(glyphs.data(), static_cast<int>(glyphs.size()), size, adv.data());
+  double sum = 0;
+  for (double a : adv) sum += a;
+  return sum;
+}
+
 std::string Typeface::glyphName(uint16_t glyph) const {
   if (!hasGlyphNames_ || glyph >= glyphCount_) return {};
   std::lock_guard<std::mutex> lock(mutex_);

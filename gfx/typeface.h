@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -112,6 +113,11 @@ class Typeface {
   // when the font has none. Fonts with only a symbol map answer U+F000 + code.
   uint16_t charToGlyph(uint32_t codePoint) const;
   void charsToGlyphs(const uint32_t* codePoints, int count, uint16_t* glyphs) const;
+  // Glyph ids of UTF-8 text, one per code point, without shaping; malformed
+  // bytes count as U+FFFD. Stops at the first NUL.
+  std::vector<uint16_t> textToGlyphs(std::string_view utf8) const;
+  // The sum of the unhinted advances of textToGlyphs(utf8) at `size` (no kerning).
+  double measureText(std::string_view utf8, double size) const;
   // Glyph names, where the font has them (Type 1, CFF, TrueType with a 'post' table).
   bool hasGlyphNames() const { return hasGlyphNames_; }
   std::string glyphName(uint16_t glyph) const;

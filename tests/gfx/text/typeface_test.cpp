@@ -229,3 +229,18 @@ TEST(GlyphRun, PathPlacesScalesAndShears) {
   EXPECT_DOUBLE_EQ(fakeBoldEmbolden(9), 1.0 / 24);
   EXPECT_DOUBLE_EQ(fakeBoldEmbolden(72), 1.0 / 32);
 }
+
+TEST(Typeface, TextToGlyphsAndMeasure) {
+  LOAD_OR_SKIP(tf, kNimbusOtf);
+  // Helvetica widths: H 722, i 222, space 278, A 667; 1000 units per em.
+  EXPECT_DOUBLE_EQ(tf->measureText("Hi A", 10), (722 + 222 + 278 + 667) / 100.0);
+  auto g = tf->textToGlyphs("A\xC3\x81");  // A, A-acute
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_EQ(g[0], tf->charToGlyph('A'));
+  EXPECT_EQ(g[1], tf->charToGlyph(0xC1));
+  // Malformed bytes each count as one unmapped character; text stops at NUL.
+  EXPECT_EQ(tf->textToGlyphs(std::string_view("\xC3(\xFF", 3)).size(), 3u);
+  EXPECT_EQ(tf->textToGlyphs(std::string_view("ab\0cd", 5)).size(), 2u);
+  EXPECT_EQ(tf->textToGlyphs("\xE2\x82").size(), 1u);  // cut sequence
+  EXPECT_EQ(tf->measureText("", 12), 0);
+}
