@@ -16,6 +16,19 @@ const char* blendModeName(BlendMode mode) {
   return i >= 0 && i < kBlendModeCount ? kNames[i] : "unknown";
 }
 
+bool transparentSourceLeavesDst(BlendMode mode) {
+  switch (mode) {
+    case BlendMode::Clear:
+    case BlendMode::Src:
+    case BlendMode::SrcIn:
+    case BlendMode::DstIn:
+    case BlendMode::SrcOut:
+    case BlendMode::DstATop:
+    case BlendMode::Modulate: return false;
+    default: return true;
+  }
+}
+
 namespace {
 
 struct F4 {

@@ -22,6 +22,10 @@ constexpr int kBlendModeCount = static_cast<int>(BlendMode::Luminosity) + 1;
 // A short lower-case name ("src-over", "color-dodge"), for logs and test names.
 const char* blendModeName(BlendMode mode);
 
+// True when a fully transparent source leaves the destination unchanged (so a
+// draw with it can be skipped).
+bool transparentSourceLeavesDst(BlendMode mode);
+
 // Blends one premultiplied source pixel onto one premultiplied destination pixel,
 // both 0xAARRGGBB, with the mode's exact formula. Used where the backend has no
 // operator of its own and as the reference in tests.

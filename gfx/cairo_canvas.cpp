@@ -458,7 +458,7 @@ void CairoCanvas::onRestore() {
       layer = r;
     }
   }
-  if (layer && alpha > 0) {
+  if (layer && (alpha > 0 || !transparentSourceLeavesDst(mode))) {
     if (needsCoverageLerp(mode) && !vector_ && mode == BlendMode::Modulate) {
       Geometry g;
       g.kind = Geometry::PaintAll;

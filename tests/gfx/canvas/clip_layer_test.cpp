@@ -257,3 +257,22 @@ TEST(Clip, BlendModesInsideAWindingDifferenceSeeTheBackdrop) {
     EXPECT_EQ(s->getPixel(0, 0), 0xFF40A0E0u) << blendModeName(mode);    // outside the rect clip
   }
 }
+
+TEST(Layer, TransparentLayerStillAppliesModesThatClear) {
+  auto s = Surface::MakeRaster(8, 8);
+  Canvas* c = s->getCanvas();
+  c->clear(kColorRed);
+  Paint lp;
+  lp.setAlphaf(0);
+  lp.setBlendMode(BlendMode::SrcIn);
+  c->saveLayer(nullptr, &lp);
+  c->drawPaint(Paint(kColorBlue));
+  c->restore();
+  EXPECT_EQ(s->getPixel(3, 3), 0u);
+  c->clear(kColorRed);
+  lp.setBlendMode(BlendMode::SrcOver);
+  c->saveLayer(nullptr, &lp);
+  c->drawPaint(Paint(kColorBlue));
+  c->restore();
+  EXPECT_EQ(s->getPixel(3, 3), 0xFFFF0000u);
+}
