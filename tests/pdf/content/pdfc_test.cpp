@@ -130,6 +130,27 @@ TEST(Tokeniser, OperandValuesAndSources) {
   EXPECT_TRUE(l.trailing.empty());
 }
 
+TEST(Tokeniser, NumbersReadAsStrtodReadsThem) {
+  std::mt19937_64 rng(7);
+  std::string text;
+  std::vector<std::string> words;
+  for (int k = 0; k < 3000; ++k) {
+    std::string digits = std::to_string(rng() % 100000000000000000ull);
+    digits = digits.substr(0, 1 + rng() % digits.size());
+    size_t point = rng() % (digits.size() + 1);
+    std::string w = (rng() % 2 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point);
+    if (w == "." || w == "-.") w = "0";
+    words.push_back(w);
+    text += w + " ";
+  }
+  text += "n";
+  ContentList l = pdfc::parse_bytes(text.data(), text.size());
+  ASSERT_EQ(l.ops.size(), 1u);
+  ASSERT_EQ(l.ops[0].operands.size(), words.size());
+  for (size_t k = 0; k < words.size(); ++k)
+    EXPECT_EQ(l.ops[0].operands[k].number, std::strtod(words[k].c_str(), nullptr)) << words[k];
+}
+
 TEST(Tokeniser, SpansCarryFollowingWhitespaceAndComments) {
   std::string s = "  % lead\n1 w % one\n\n2 w\r\n3 4";
   ContentList l = pdfc::parse_bytes(s.data(), s.size());
