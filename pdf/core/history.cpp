@@ -209,7 +209,7 @@ void run(Doc& doc, const Change& c, bool forward)
         }
         break;
     }
-    case page_move:
+    case page_order_move:
         doc.ink_cache.reset();
         if (forward)
             move_in_order(doc, c.page_position, c.page_position_to, "page_move");

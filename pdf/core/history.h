@@ -77,7 +77,7 @@ enum ChangeKind : int32_t {
     //    `page_position` and clears the flag.
     page_remove = 1,
     // 2: move the entry at position `page_position` to `page_position_to`.
-    page_move = 2,
+    page_order_move = 2,
     // 3: replace page_order with `order_after`; revert restores `order_before`.
     page_reorder = 3,
     // 4: content replacement of page row `content_page`: replace

@@ -200,7 +200,7 @@ PageOpResult page_duplicate_pages(Doc& doc, const std::vector<int32_t>& indexes)
     return commit_step(doc, std::move(step), "page_duplicate");
 }
 
-PageOpResult move_page(Doc& doc, int32_t from, int32_t to) {
+PageOpResult page_move(Doc& doc, int32_t from, int32_t to) {
     if (!doc_open(doc)) return refuse("page_move: the document is not open");
     if (!valid_index(doc, from)) return refuse("page_move: index out of range");
     to = std::clamp(to, 0, page_count(doc) - 1);
@@ -208,7 +208,7 @@ PageOpResult move_page(Doc& doc, int32_t from, int32_t to) {
     Step step;
     step.label = "Move Page";
     Change c;
-    c.kind = ChangeKind::page_move;
+    c.kind = ChangeKind::page_order_move;
     c.page_position = from;
     c.page_position_to = to;
     step.changes.push_back(std::move(c));

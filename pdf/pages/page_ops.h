@@ -36,9 +36,8 @@ PageOpResult page_duplicate(Doc& doc, int32_t index);
 PageOpResult page_duplicate_pages(Doc& doc, const std::vector<int32_t>& indexes);
 
 // Moves one page so that it ends at position `to` (clamped to the pages), as
-// one step "Move Page". (Named move_page because the change kind
-// pdfm::page_move already takes the name page_move in this namespace.)
-PageOpResult move_page(Doc& doc, int32_t from, int32_t to);
+// one step "Move Page".
+PageOpResult page_move(Doc& doc, int32_t from, int32_t to);
 
 // Takes the distinct valid pages out (keeping their order) and puts them back
 // together at `gap` (0 .. page count, counted before the move), as one step

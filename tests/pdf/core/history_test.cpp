@@ -162,7 +162,7 @@ TEST_F(HistoryFixture, PageOrderKinds)
     });
 
     // 2: move.
-    Change mv = make(pdfm::page_move);
+    Change mv = make(pdfm::page_order_move);
     mv.page_position = 0;
     mv.page_position_to = 2;
     round_trip(mv, [&] { EXPECT_EQ(d.page_order, (std::vector<int32_t>{3, 2, 0})); });
@@ -400,7 +400,7 @@ TEST_F(HistoryFixture, BadIndexesThrowOutOfRangeAndChangeNothing)
         bad(pdfm::page_insert, [](Change& c) { c.page_row = 0; c.page_position = 9; }),
         bad(pdfm::page_insert, [](Change& c) { c.page_row = 1; c.page_position = 0; }), // listed
         bad(pdfm::page_remove, [](Change& c) { c.page_row = -1; }),
-        bad(pdfm::page_move, [](Change& c) { c.page_position = 0; c.page_position_to = 3; }),
+        bad(pdfm::page_order_move, [](Change& c) { c.page_position = 0; c.page_position_to = 3; }),
         bad(pdfm::page_reorder, [](Change& c) { c.order_after = {0, 7}; }),
         bad(pdfm::content_replace, [](Change& c) { c.content_page = 5; c.content_first = 0; }),
         bad(pdfm::show_minted, [](Change& c) { c.minted_index = 4; }),
@@ -558,7 +558,7 @@ TEST_F(HistoryFixture, InkCacheIsResetBySeparationMintsAndPageListChanges)
     broken.dict_old = d.minted[3].text;
     broken.dict_new = "<< /Unclosed [";
     check(broken, true);
-    Change mv = make(pdfm::page_move);
+    Change mv = make(pdfm::page_order_move);
     mv.page_position = 0;
     mv.page_position_to = 1;
     check(mv, true);

@@ -53,7 +53,7 @@ TEST_F(Extract, WritesThePagesInTheOrderGivenWithoutChangingTheDocument) {
 
 TEST_F(Extract, TakesUnsavedEdits) {
     ASSERT_TRUE(pdfm::page_rotate(doc, {1}, 90).ok);
-    ASSERT_TRUE(pdfm::move_page(doc, 0, 2).ok);
+    ASSERT_TRUE(pdfm::page_move(doc, 0, 2).ok);
     auto r = pdfm::extract(doc, {0, 2}, false);
     ASSERT_TRUE(r.ok) << r.error;
     auto q = p3test::reopen(r.bytes);

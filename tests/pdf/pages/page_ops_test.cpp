@@ -74,7 +74,7 @@ TEST_F(PageOps, EachOperationIsOneUndoableStep) {
         {"Duplicate Page", [](Doc& d) { return pdfm::page_duplicate(d, 3); }},
         {"Duplicate Pages", [](Doc& d) { return pdfm::page_duplicate_pages(d, {0, 2}); }},
         {"Duplicate Page", [](Doc& d) { return pdfm::page_duplicate_pages(d, {1, -4}); }},
-        {"Move Page", [](Doc& d) { return pdfm::move_page(d, 0, 2); }},
+        {"Move Page", [](Doc& d) { return pdfm::page_move(d, 0, 2); }},
         {"Move Pages", [](Doc& d) { return pdfm::page_move_to_gap(d, {0, 1}, 4); }},
         {"Move Page", [](Doc& d) { return pdfm::page_move_to_gap(d, {3}, 0); }},
         {"Rotate Pages", [](Doc& d) { return pdfm::page_rotate(d, {1, 2}, 90); }},
@@ -142,7 +142,7 @@ TEST_F(PageOps, Refusals) {
     expect_refusal(pdfm::page_duplicate(closed, 0), "pdf: page_duplicate: the document is not open");
     expect_refusal(pdfm::page_duplicate_pages(closed, {0}),
                    "pdf: page_duplicate: the document is not open");
-    expect_refusal(pdfm::move_page(closed, 0, 1), "pdf: page_move: the document is not open");
+    expect_refusal(pdfm::page_move(closed, 0, 1), "pdf: page_move: the document is not open");
     expect_refusal(pdfm::page_move_to_gap(closed, {0}, 1),
                    "pdf: page_move: the document is not open");
     expect_refusal(pdfm::page_rotate(closed, {0}, 90), "pdf: page_rotate: the document is not open");
@@ -162,9 +162,9 @@ TEST_F(PageOps, Refusals) {
     expect_refusal(pdfm::page_duplicate(doc, 4), "pdf: page_duplicate: index out of range");
     expect_refusal(pdfm::page_duplicate(doc, -1), "pdf: page_duplicate: index out of range");
     expect_refusal(pdfm::page_duplicate_pages(doc, {7}), "pdf: page_duplicate: no valid page index given");
-    expect_refusal(pdfm::move_page(doc, 4, 0), "pdf: page_move: index out of range");
-    expect_refusal(pdfm::move_page(doc, 3, 99), "pdf: page_move: the move is a no-op");
-    expect_refusal(pdfm::move_page(doc, 0, -5), "pdf: page_move: the move is a no-op");
+    expect_refusal(pdfm::page_move(doc, 4, 0), "pdf: page_move: index out of range");
+    expect_refusal(pdfm::page_move(doc, 3, 99), "pdf: page_move: the move is a no-op");
+    expect_refusal(pdfm::page_move(doc, 0, -5), "pdf: page_move: the move is a no-op");
     expect_refusal(pdfm::page_move_to_gap(doc, {9}, 0), "pdf: page_move: no valid page index given");
     expect_refusal(pdfm::page_move_to_gap(doc, {1, 2}, 2), "pdf: page_move: the move is a no-op");
     expect_refusal(pdfm::page_move_to_gap(doc, {1, 2}, 1), "pdf: page_move: the move is a no-op");
@@ -242,9 +242,9 @@ TEST_F(PageOps, DuplicateCarriesTheCurrentRotationAndCrop) {
 }
 
 TEST_F(PageOps, MovesClampAndKeepOrder) {
-    ASSERT_TRUE(pdfm::move_page(doc, 0, 99).ok);
+    ASSERT_TRUE(pdfm::page_move(doc, 0, 99).ok);
     EXPECT_EQ(order(), (std::vector<int32_t>{1, 2, 3, 0}));
-    ASSERT_TRUE(pdfm::move_page(doc, 3, -2).ok);
+    ASSERT_TRUE(pdfm::page_move(doc, 3, -2).ok);
     EXPECT_EQ(order(), (std::vector<int32_t>{0, 1, 2, 3}));
 
     struct Case {

@@ -20,7 +20,7 @@ TEST(PageOpsSaved, BothTiersWriteTheEditedPages) {
         ASSERT_TRUE(Doc::open(doc, p3test::make_pdf(p3test::pages(4)), "").ok);
         ASSERT_TRUE(pdfm::page_delete(doc, {1}).ok);                 // 1 3 4
         ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);                // 1 1 3 4
-        ASSERT_TRUE(pdfm::move_page(doc, 3, 0).ok);                  // 4 1 1 3
+        ASSERT_TRUE(pdfm::page_move(doc, 3, 0).ok);                  // 4 1 1 3
         ASSERT_TRUE(pdfm::page_add(doc, 3, 300, 400).ok);            // 4 1 1 3 blank
         ASSERT_TRUE(pdfm::page_rotate(doc, {0}, 270).ok);
         ASSERT_TRUE(pdfm::crop_pages(doc, {1}, 10, 20, 30, 40).ok);
