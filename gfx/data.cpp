@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace gfx {
@@ -29,7 +30,42 @@ DataRef Data::MakeFromVector(std::vector<uint8_t> bytes) {
 
 DataRef Data::MakeEmpty() { return MakeFromVector({}); }
 
+namespace {
+
+DataRef readAll(int fd, size_t size) {
+  std::vector<uint8_t> v;
+  try {
+    v.resize(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, v.data() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  v.resize(got);  // a file that shrank while being read gives what it held
+  return Data::MakeFromVector(std::move(v));
+}
+
+}  // namespace
+
 DataRef Data::MakeFromFileName(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  DataRef d = readAll(fd, static_cast<size_t>(st.st_size));
+  ::close(fd);
+  return d;
+}
+
+DataRef Data::MakeFromFileNameMapped(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
@@ -52,16 +88,9 @@ DataRef Data::MakeFromFileName(const std::string& path) {
     d->size_ = size;
     return d;
   }
-  std::vector<uint8_t> v(size);
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = ::read(fd, v.data() + got, size - got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
+  DataRef d = readAll(fd, size);
   ::close(fd);
-  v.resize(got);
-  return MakeFromVector(std::move(v));
+  return d;
 }
 
 }  // namespace gfx

@@ -26,9 +26,15 @@ class Data {
 
   static DataRef MakeWithCopy(const void* bytes, size_t size);
   static DataRef MakeFromVector(std::vector<uint8_t> bytes);
-  // Maps the file read-only (falls back to reading it whole). Null when the
-  // file cannot be opened or is not a regular file.
+  // The file's bytes, read whole. Null when the file cannot be opened or read
+  // or is not a regular file. Reading (not mapping) keeps the data valid when
+  // another program later rewrites or truncates the file: documents link
+  // images that users edit in place.
   static DataRef MakeFromFileName(const std::string& path);
+  // The file mapped read-only (read whole where mapping fails). Only for files
+  // that are replaced rather than rewritten in place, such as installed fonts:
+  // truncating a mapped file makes later reads fault.
+  static DataRef MakeFromFileNameMapped(const std::string& path);
   static DataRef MakeEmpty();
 
  private:

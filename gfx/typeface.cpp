@@ -142,7 +142,7 @@ struct Typeface::Face {
 Typeface::~Typeface() = default;
 
 TypefaceRef Typeface::MakeFromFile(const std::string& path, int index) {
-  DataRef d = Data::MakeFromFileName(path);
+  DataRef d = Data::MakeFromFileNameMapped(path);
   if (!d) return nullptr;
   return MakeFromData(std::move(d), index);
 }

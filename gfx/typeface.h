@@ -79,6 +79,7 @@ class Typeface {
   // A typeface from font-program bytes (face `index` of a collection). Null
   // when FreeType cannot read the program or it has no scalable outlines.
   static TypefaceRef MakeFromData(DataRef data, int index = 0);
+  // Maps the file: for installed fonts, which are replaced rather than rewritten.
   static TypefaceRef MakeFromFile(const std::string& path, int index = 0);
   // The same, at a position in the font's variation space: coordinates for
   // axes the font lacks are ignored, values are clamped to each axis's range,

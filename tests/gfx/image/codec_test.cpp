@@ -708,3 +708,28 @@ TEST(TiffDecode, PagesAndDamage) {
     Codec::TiffPageCount(Data::MakeFromVector(bad));
   }
 }
+
+TEST(Data, FileReadsSurviveRewrites) {
+  const std::string path = testing::TempDir() + "/gfx_data_test.bin";
+  {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::vector<uint8_t> bytes(100000, 0xAB);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  DataRef read = Data::MakeFromFileName(path);
+  DataRef mapped = Data::MakeFromFileNameMapped(path);
+  ASSERT_TRUE(read && mapped);
+  EXPECT_EQ(read->size(), 100000u);
+  EXPECT_EQ(mapped->size(), 100000u);
+  EXPECT_EQ(mapped->bytes()[99999], 0xAB);
+  // Truncating the file in place leaves the read copy whole.
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  fclose(f);
+  EXPECT_EQ(read->bytes()[99999], 0xAB);
+  std::remove(path.c_str());
+  EXPECT_FALSE(Data::MakeFromFileName(path));
+  EXPECT_FALSE(Data::MakeFromFileName(testing::TempDir()));  // a folder
+}
