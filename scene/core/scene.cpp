@@ -458,7 +458,11 @@ void Transaction::set_ordered_attrs(uint64_t nid, std::vector<Attr> attrs) {
 uint64_t Transaction::insert_node(uint64_t parent, size_t index, Node node) {
   if (!open_ || !scene_) return 0;
   Scene& s = *scene_;
-  if (!s.lookup(parent, nullptr)) return 0;
+  Node* p = s.lookup(parent, nullptr);
+  if (!p) return 0;
+  // Record the place the node really takes: undo takes out the child at the
+  // recorded index, so an index past the end must not be kept as given.
+  index = std::min(index, p->children.size());
   std::vector<Node*> stack{&node};
   while (!stack.empty()) {
     Node* n = stack.back();

@@ -71,7 +71,6 @@ class Transaction {
   Scene* scene() const { return scene_; }
   const std::string& label() const { return pending_.label(); }
   const ChangeSet& changes() const { return pending_; }
-  ChangeSet& changes() { return pending_; }
 
  private:
   friend class Scene;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <stdexcept>
 
 #include "scene/core/reader.h"
@@ -98,6 +99,9 @@ TEST(Edits, UndoRestoresBytesRedoReapplies) {
          t.insert_node(nid_of(s, "layer"), 1, element("ellipse", {{"id", "e"}, {"rx", "2"}}));
        },
        {"layer", "e"}},
+      {"Insert past the end",
+       [](Scene& s, Transaction& t) { t.insert_node(nid_of(s, "layer"), 1000, element("line")); },
+       {"layer"}},
       {"Remove", [](Scene& s, Transaction& t) { t.remove_node(nid_of(s, "c")); }, {"layer"}},
       {"Reorder within parent",
        [](Scene& s, Transaction& t) { t.reorder_node(nid_of(s, "r"), nid_of(s, "layer"), 99); },
@@ -578,4 +582,58 @@ TEST(Lookup, SceneMayBeMoved) {
   b.commit(t);
   b.undo();
   EXPECT_EQ(text_of(b), kDoc);
+}
+
+// Random edit sequences: every undo step gives back the exact earlier bytes,
+// every redo the later ones, and lookups agree with a plain tree walk.
+TEST(Edits, RandomSequencesUndoAndRedoExactly) {
+  for (unsigned seed : {99u, 7u, 2024u}) {
+  SCOPED_TRACE(seed);
+  std::mt19937 rng(seed);
+  Scene s = make();
+  std::vector<std::string> texts{text_of(s)};
+  auto random_nid = [&] { return uint64_t(1 + rng() % (s.next_nid() + 2)); };
+  for (int step = 0; step < 300; ++step) {
+    Transaction t = s.begin("step " + std::to_string(step));
+    int ops = 1 + int(rng() % 4);
+    for (int k = 0; k < ops; ++k) {
+      switch (rng() % 7) {
+        case 0: t.set_attr(random_nid(), "x", std::to_string(rng() % 50)); break;
+        case 1: t.set_attr(random_nid(), rng() % 2 ? "y" : "xlink:y", std::nullopt); break;
+        case 2: t.insert_node(random_nid(), rng() % 4, element(rng() % 2 ? "rect" : "g")); break;
+        case 3: t.remove_node(random_nid()); break;
+        case 4: t.reorder_node(random_nid(), random_nid(), rng() % 5); break;
+        default:  // a copy of a subtree, numbered afresh on insertion
+          if (const Node* n = s.find(random_nid()); n && n != &s.root()) {
+            Node copy = *n;
+            std::vector<Node*> stack{&copy};
+            while (!stack.empty()) {
+              Node* c = stack.back();
+              stack.pop_back();
+              c->nid = 0;
+              for (Node& k : c->children) stack.push_back(&k);
+            }
+            t.insert_node(random_nid(), rng() % 4, std::move(copy));
+          }
+          break;
+      }
+    }
+    s.commit(t);
+    if (s.history().size() + 1 > texts.size()) texts.push_back(text_of(s));
+    ASSERT_EQ(texts.size(), s.history().size() + 1);
+    for (int k = 0; k < 5; ++k) {
+      uint64_t n = random_nid();
+      ASSERT_EQ(s.find(n), s.root().find(n)) << n;
+    }
+  }
+  for (size_t i = texts.size() - 1; i > 0; --i) {
+    s.undo();
+    ASSERT_EQ(text_of(s), texts[i - 1]) << "undo to " << i - 1;
+  }
+  for (size_t i = 1; i < texts.size(); ++i) {
+    s.redo();
+    ASSERT_EQ(text_of(s), texts[i]) << "redo to " << i;
+  }
+  for (uint64_t n = 0; n < s.next_nid() + 2; ++n) ASSERT_EQ(s.find(n), s.root().find(n)) << n;
+  }
 }
