@@ -83,8 +83,8 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
     const std::string& src = doc.source;
     if (doc.repaired) {
         result.error =
-            "the file needed repair to open; an appended revision would build on its damaged "
-            "cross-reference data";
+            "the file needed repair to open; an appended revision would build on the damaged "
+            "original";
         return result;
     }
     long long prev = find_startxref(src);

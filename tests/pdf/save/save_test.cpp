@@ -163,7 +163,18 @@ TEST(SaveRefusals, ExactTexts) {
     EXPECT_TRUE(Doc::assemble_default(*doc, 1).ok);
     doc->damaged_encryption = false;
 
-    Doc::history(*doc).redo(*doc);
+    // A live minted object whose text does not parse is never written.
+    int32_t bad = Doc::mint_object(*doc, "<< /Type /Annot /Rect [1 2", "", false);
+    commit(*doc, {show(bad)});
+    r = Doc::assemble_default(*doc, 1);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(starts_with(r.message, "pdf save: refused before writing — minted object " +
+                                           std::to_string(doc->minted[bad].number) + " does not parse: "))
+        << r.message;
+    Doc::history(*doc).undo(*doc);
+    Doc::history(*doc).drop_redo();
+
+    add_square(*doc, 1);
     doc->page_order.clear();
     r = Doc::assemble_default(*doc, 1);
     EXPECT_EQ(r.message, "pdf save: refused before writing — the document has no pages");
