@@ -3,6 +3,11 @@
 #include <cmath>
 #include <exception>
 
+#include <2geom/bezier-curve.h>
+#include <2geom/intersection-graph.h>
+#include <2geom/path.h>
+#include <2geom/pathvector.h>
+
 #include "gfx/clipper_bridge.h"
 #include "gfx/path_internal.h"
 
@@ -104,12 +109,200 @@ bool clipperOp(const Path& one, const Path& two, PathOp op, Path* result) {
   return true;
 }
 
+// ---- curves kept through the curve engine
+
+bool hasCurves(const Path& p) {
+  for (Verb v : p.verbs())
+    if (v == Verb::Quad || v == Verb::Conic || v == Verb::Cubic) return true;
+  return false;
+}
+
+// Every contour closed (as filling closes it); conics become quads.
+Geom::PathVector toGeom(const Path& p, const Matrix& m, double conicTolerance) {
+  Geom::PathVector pv;
+  std::vector<Contour> contours;
+  extractContours(p, true, &contours);
+  std::vector<Point> quads;
+  for (const Contour& c : contours) {
+    const Point s = m.mapPoint(c.start);
+    Geom::Path gp(Geom::Point(s.x, s.y));
+    Point cur = s;
+    auto line = [&](Point to) {
+      if (to == cur) return;
+      gp.appendNew<Geom::LineSegment>(Geom::Point(to.x, to.y));
+      cur = to;
+    };
+    auto quad = [&](Point c1, Point to) {
+      if (to == cur && c1 == cur) return;
+      gp.appendNew<Geom::QuadraticBezier>(Geom::Point(c1.x, c1.y), Geom::Point(to.x, to.y));
+      cur = to;
+    };
+    for (const Segment& seg : c.segs) {
+      Point q[4];
+      for (int i = 0; i < 4; ++i) q[i] = m.mapPoint(seg.p[i]);
+      switch (seg.verb) {
+        case Verb::Line: line(q[1]); break;
+        case Verb::Quad: quad(q[1], q[2]); break;
+        case Verb::Conic:
+          quads.clear();
+          Path::conicToQuads(q[0], q[1], q[2], seg.weight, conicTolerance, &quads);
+          for (size_t i = 0; i + 1 < quads.size(); i += 2) quad(quads[i], quads[i + 1]);
+          break;
+        case Verb::Cubic:
+          if (q[3] == cur && q[1] == cur && q[2] == cur) break;
+          gp.appendNew<Geom::CubicBezier>(Geom::Point(q[1].x, q[1].y), Geom::Point(q[2].x, q[2].y),
+                                          Geom::Point(q[3].x, q[3].y));
+          cur = q[3];
+          break;
+        default: break;
+      }
+    }
+    if (gp.empty()) continue;
+    gp.close(true);
+    pv.push_back(gp);
+  }
+  return pv;
+}
+
+bool fromGeom(const Geom::PathVector& pv, const Matrix& m, Path* out) {
+  auto pt = [&](const Geom::Point& g) { return m.mapPoint({g[Geom::X], g[Geom::Y]}); };
+  for (const Geom::Path& gp : pv) {
+    if (gp.empty()) continue;
+    out->moveTo(pt(gp.initialPoint()));
+    for (size_t i = 0; i < gp.size_default(); ++i) {
+      const Geom::Curve& c = gp[i];
+      if (auto* l = dynamic_cast<const Geom::LineSegment*>(&c)) {
+        out->lineTo(pt((*l)[1]));
+      } else if (auto* q = dynamic_cast<const Geom::QuadraticBezier*>(&c)) {
+        out->quadTo(pt((*q)[1]), pt((*q)[2]));
+      } else if (auto* cb = dynamic_cast<const Geom::CubicBezier*>(&c)) {
+        out->cubicTo(pt((*cb)[1]), pt((*cb)[2]), pt((*cb)[3]));
+      } else {
+        return false;  // a curve kind we never hand over
+      }
+    }
+    out->close();
+  }
+  return out->isFinite();
+}
+
+// The curve engine's answer for the plan, or false. It reads each operand
+// with the even-odd rule, so the caller checks the answer.
+bool curveOp(const Path& one, const Path& two, const Plan& plan, const Rect& bounds, Path* out) {
+  // Work near unit size around the origin: the engine's tolerances are absolute.
+  const double size = std::max(bounds.width(), bounds.height());
+  if (!(size > 0) || !std::isfinite(size)) return false;
+  int e = 0;
+  std::frexp(1000 / size, &e);
+  const double k = std::ldexp(1.0, e);
+  const Point c = bounds.center();
+  const Matrix toUnit = Matrix::Scale(k, k) * Matrix::Translate(-c.x, -c.y);
+  const Matrix back = Matrix::Translate(c.x, c.y) * Matrix::Scale(1 / k, 1 / k);
+  try {
+    const Path& s = plan.swap ? two : one;
+    const Path& t = plan.swap ? one : two;
+    Geom::PathVector a = toGeom(s, toUnit, 1e-3), b = toGeom(t, toUnit, 1e-3);
+    Geom::PathIntersectionGraph graph(a, b);
+    if (!graph.valid()) return false;
+    Geom::PathVector r;
+    switch (plan.type) {
+      case ClipperLib::ctUnion: r = graph.getUnion(); break;
+      case ClipperLib::ctIntersection: r = graph.getIntersection(); break;
+      case ClipperLib::ctDifference: r = graph.getAminusB(); break;
+      case ClipperLib::ctXor: r = graph.getXOR(); break;
+    }
+    Path p;
+    if (!fromGeom(r, back, &p)) return false;
+    p.setFillType(plan.inverse ? FillType::InverseWinding : FillType::Winding);
+    *out = std::move(p);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Area of the symmetric difference of two paths' own regions (inverse fill
+// ignored), each flattened with tol; a.fillType() applies to a, Winding or
+// EvenOdd as asked to b.
+double mismatch(const Path& a, FillType aFill, const Path& b, const Rect& bounds, double tol, bool* ok) {
+  ClipperScale scale;
+  *ok = false;
+  if (!scale.init(bounds)) return 0;
+  std::vector<FlatContour> flat;
+  ClipperLib::Paths pa, pb, sol;
+  flatten(a, tol, &flat);
+  toClipper(flat, scale, &pa);
+  flatten(b, tol, &flat);
+  toClipper(flat, scale, &pb);
+  try {
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(pa, ClipperLib::ptSubject, true);
+    clipper.AddPaths(pb, ClipperLib::ptClip, true);
+    const auto fa = (aFill == FillType::EvenOdd) ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
+    if (!(pa.empty() && pb.empty()) && !clipper.Execute(ClipperLib::ctXor, sol, fa, ClipperLib::pftNonZero))
+      return 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+  double area = 0;
+  for (const auto& p : sol) area += std::fabs(ClipperLib::Area(p));
+  *ok = true;
+  return area / (scale.scale * scale.scale);
+}
+
+double perimeter(const Path& p, double tol) {
+  std::vector<FlatContour> flat;
+  flatten(p, tol, &flat);
+  double len = 0;
+  for (const FlatContour& f : flat)
+    for (size_t i = 0; i < f.pts.size(); ++i) len += Point::distance(f.pts[i], f.pts[(i + 1) % f.pts.size()]);
+  return len;
+}
+
+// True when the curved answer covers what the polygon answer covers, under
+// both fill rules (so its contours do not overlap either).
+bool agrees(const Path& curved, const Path& polygons, const Rect& bounds, double tol) {
+  const double allowed = 4 * tol * std::max(perimeter(polygons, tol), perimeter(curved, tol)) + 1e-9;
+  for (FillType f : {FillType::Winding, FillType::EvenOdd}) {
+    bool ok = false;
+    const double m = mismatch(curved, f, polygons, bounds, tol, &ok);
+    if (!ok || !(m <= allowed)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Op(const Path& one, const Path& two, PathOp op, Path* result) {
   if (!result) return false;
   if (!one.isFinite() || !two.isFinite()) return false;
-  return clipperOp(one, two, op, result);
+  Path polygons;
+  if (!clipperOp(one, two, op, &polygons)) return false;
+  if (hasCurves(one) || hasCurves(two)) {
+    // Prefer the answer with the operands' own curves when it agrees with the
+    // polygon answer; it does not when an operand overlaps itself under the
+    // non-zero rule, or when the curve engine fails on degenerate geometry.
+    Rect bounds;
+    bool any = false;
+    growBounds(one, &bounds, &any);
+    growBounds(two, &bounds, &any);
+    const Plan plan = planFor(op, one.isInverseFillType(), two.isInverseFillType());
+    Path curved;
+    if (any && curveOp(one, two, plan, bounds, &curved)) {
+      Rect all = bounds;
+      if (curved.countPoints() > 0) {
+        Rect cb = curved.bounds();
+        all.joinPoint({cb.left, cb.top});
+        all.joinPoint({cb.right, cb.bottom});
+      }
+      if (agrees(curved, polygons, all, booleanTolerance(bounds))) {
+        *result = std::move(curved);
+        return true;
+      }
+    }
+  }
+  *result = std::move(polygons);
+  return true;
 }
 
 bool Simplify(const Path& path, Path* result) {

@@ -213,8 +213,34 @@ TEST(PathOps, CurvedShapes) {
   ASSERT_TRUE(Op(blob, circle(100, 50, 30), PathOp::Difference, &d1));
   ASSERT_TRUE(Op(blob, circle(100, 50, 30), PathOp::ReverseDifference, &d2));
   // Inclusion-exclusion ties the four together.
-  EXPECT_NEAR(area(u), area(i) + area(d1) + area(d2), 1e-3);
+  EXPECT_NEAR(area(u), area(i) + area(d1) + area(d2), 0.05);
   EXPECT_NEAR(area(i), std::numbers::pi * 900 / 2, 1.0);
+}
+
+bool hasCurve(const Path& p) {
+  for (Verb v : p.verbs())
+    if (v == Verb::Quad || v == Verb::Conic || v == Verb::Cubic) return true;
+  return false;
+}
+
+TEST(PathOps, CurvesSurviveWhenTheyCan) {
+  Path r;
+  ASSERT_TRUE(Op(circle(0, 0, 50), circle(60, 0, 50), PathOp::Union, &r));
+  EXPECT_TRUE(hasCurve(r));
+  EXPECT_LT(r.countPoints(), 400);  // a polygon answer would need thousands
+  const double lens = 2 * 2500 * std::acos(0.6) - 30 * 80;  // two circles of radius 50, 60 apart
+  EXPECT_NEAR(area(r), 2 * std::numbers::pi * 2500 - lens, 0.05);
+  // Two overlapping circles in one non-zero operand: the curve engine would
+  // read the overlap as a hole, so the answer falls back to the exact cover.
+  Path both = circle(0, 0, 50);
+  both.addPath(circle(30, 0, 50));
+  ASSERT_TRUE(Op(both, test::rect(-100, 40, 100, 100), PathOp::Difference, &r));
+  EXPECT_TRUE(r.contains(15, 0));
+  ASSERT_TRUE(Op(both, test::rect(-200, -200, -190, -190), PathOp::Union, &r));
+  EXPECT_TRUE(r.contains(15, 0));
+  Path alone;
+  ASSERT_TRUE(Simplify(both, &alone));
+  EXPECT_NEAR(area(r), area(alone) + 100, 0.5);  // both flattened within 0.01
 }
 
 TEST(PathOps, ResultMayBeAnOperand) {

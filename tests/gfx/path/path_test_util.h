@@ -1,6 +1,7 @@
 // Small helpers for the path tests.
 #pragma once
 
+#include <algorithm>
 #include <numbers>
 
 #include "gfx/path.h"
@@ -8,7 +9,12 @@
 
 namespace gfx::test {
 
-inline double area(const Path& p) { return detail::pathArea(p, 1e-4); }
+// Area under the fill rule, flattened finely for the path's size.
+inline double area(const Path& p) {
+  const Rect b = p.bounds();
+  const double size = std::max(b.width(), b.height());
+  return detail::pathArea(p, size > 0 ? size * 1e-6 : 1e-6);
+}
 
 inline int countContours(const Path& p) {
   int n = 0;
