@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "gfx/codec_priv.h"
+#include "gfx/color_profile.h"
 
 namespace gfx {
 namespace {
@@ -153,7 +154,33 @@ class TiffCodec final : public Codec {
         row[x] = px;
       }
     }
+    if (!icc_.empty()) convertRows(dst, rowBytes);
     return ok ? DecodeResult::Success : DecodeResult::Incomplete;
+  }
+
+  // Applies an embedded RGB profile: rows go through it unpremultiplied.
+  void convertRows(uint32_t* dst, size_t rowBytes) {
+    ColorProfileRef p = ColorProfile::MakeFromICC(icc_.data(), icc_.size());
+    if (!p || p->model() != ColorModel::RGB) return;
+    auto t = ColorTransform::Make(*p, PixelLayout::RGBA8, *ColorProfile::SRGB(), PixelLayout::RGBA8);
+    if (!t) return;
+    const int w = encodedWidth_;
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * 4);
+    for (int y = 0; y < encodedHeight_; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + rowBytes * y);
+      for (int x = 0; x < w; ++x) {
+        const uint32_t v = row[x];
+        if (premultiply_) {
+          codec_detail::unpremulToRGBA(v, &rgba[x * 4]);
+        } else {
+          rgba[x * 4] = uint8_t(v >> 16), rgba[x * 4 + 1] = uint8_t(v >> 8), rgba[x * 4 + 2] = uint8_t(v);
+          rgba[x * 4 + 3] = uint8_t(v >> 24);
+        }
+      }
+      t->apply(rgba.data(), rgba.data(), static_cast<size_t>(w));
+      codec_detail::rgbaRowToArgb(rgba.data(), w, premultiply_);
+      std::memcpy(row, rgba.data(), static_cast<size_t>(w) * 4);
+    }
   }
 
  private:

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "gfx/codec.h"
+#include "gfx/color_profile.h"
 #include "gfx/data.h"
 #include "gfx/image.h"
 
@@ -732,4 +733,44 @@ TEST(Data, FileReadsSurviveRewrites) {
   std::remove(path.c_str());
   EXPECT_FALSE(Data::MakeFromFileName(path));
   EXPECT_FALSE(Data::MakeFromFileName(testing::TempDir()));  // a folder
+}
+
+TEST(TiffDecode, EmbeddedProfileIsConvertedToSRGB) {
+  // One Display P3 pixel (234, 51, 35), which is sRGB red, written through libtiff with the profile.
+  std::vector<uint8_t> file;
+  struct Out {
+    std::vector<uint8_t>* v;
+    size_t pos = 0;
+  } out{&file};
+  auto wr = [](thandle_t h, tdata_t b, tsize_t n) -> tsize_t {
+    auto* o = static_cast<Out*>(h);
+    if (o->pos + n > o->v->size()) o->v->resize(o->pos + n);
+    std::memcpy(o->v->data() + o->pos, b, n);
+    o->pos += n;
+    return n;
+  };
+  auto sk = [](thandle_t h, toff_t off, int wh) -> toff_t {
+    auto* o = static_cast<Out*>(h);
+    o->pos = wh == SEEK_SET ? off : wh == SEEK_CUR ? o->pos + off : o->v->size() + off;
+    if (o->pos > o->v->size()) o->v->resize(o->pos);
+    return o->pos;
+  };
+  auto sz = [](thandle_t h) -> toff_t { return static_cast<Out*>(h)->v->size(); };
+  TIFF* t = TIFFClientOpen("w", "w", &out, tRead, wr, sk, tClose, sz, tMap, tUnmap);
+  ASSERT_TRUE(t);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  const auto& icc = ColorProfile::DisplayP3()->iccBytes();
+  TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(icc.size()), icc.data());
+  uint8_t px[3] = {234, 51, 35};
+  TIFFWriteScanline(t, px, 0, 0);
+  TIFFWriteDirectory(t);
+  TIFFClose(t);
+  Decoded d = decode(Data::MakeFromVector(file));
+  ASSERT_EQ(d.result, DecodeResult::Success);
+  EXPECT_LE(channelDiff(d.at(0, 0), 0xFFFF0000u), 6);
 }
