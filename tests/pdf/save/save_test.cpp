@@ -640,3 +640,61 @@ TEST(SaveImages, RecompressedAndResampledInTheFullRebuild) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SaveOutline, UnchangedItemsKeepTheirObjects) {
+    std::string content = pdftest::stream_obj("", "0 g");
+    std::string src = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
+        content,
+        "<< /Type /Outlines /First 6 0 R /Last 7 0 R /Count 2 >>",
+        "<< /Title (First) /Parent 5 0 R /Next 7 0 R /Dest [3 0 R /Fit] >>",
+        "<< /Title (Second) /Parent 5 0 R /Prev 6 0 R /Dest [3 0 R /Fit] /C [1 0 0] >>",
+    });
+    auto doc = open_doc(src);
+    pdfo::Outline after;
+    after.loaded = true;
+    after.edited = true;
+    for (int id : {6, 7}) {
+        pdfo::Item it;
+        it.object = QPDFObjGen(id, 0);
+        it.dictionary = doc->qpdf->getObject(id, 0);
+        it.title = id == 6 ? "First" : "Second";
+        after.items.push_back(it);
+    }
+    pdfo::Item added;
+    added.added = true;
+    added.title = "Third";
+    added.row = 0;
+    after.items.push_back(added);
+    after.roots = {0, 1, 2};
+    Change c;
+    c.kind = pdfm::outline_snapshot;
+    c.outline_before = doc->outline;
+    c.outline_after = after;
+    commit(*doc, {c}, "Add Bookmark");
+    SaveResult r = Doc::assemble_default(*doc, 1);
+    ASSERT_TRUE(r.ok) << r.message;
+    ASSERT_EQ(r.report.tier, 2);
+    EXPECT_EQ(r.report.outline_items, 3);
+    EXPECT_EQ(r.report.outline_written, 2);  // Second (new /Next) and Third
+    std::string appended = r.bytes.substr(src.size());
+    EXPECT_EQ(appended.find("\n6 0 obj"), std::string::npos);
+    EXPECT_NE(appended.find("\n7 0 obj"), std::string::npos);
+    Reopened out = reopen(r.bytes);
+    QPDFObjectHandle second = out.q->getObject(7, 0);
+    EXPECT_EQ(second.getKey("/C").unparse(), "[ 1 0 0 ]");  // other keys are kept
+    QPDFObjectHandle third = second.getKey("/Next");
+    EXPECT_EQ(third.getKey("/Title").getUTF8Value(), "Third");
+    EXPECT_EQ(third.getKey("/Prev").getObjGen(), QPDFObjGen(7, 0));
+    EXPECT_EQ(third.getKey("/Dest").unparse(), "[ 3 0 R /XYZ null null null ]");
+    QPDFObjectHandle root = out.q->getRoot().getKey("/Outlines");
+    EXPECT_EQ(root.getObjGen(), QPDFObjGen(5, 0));
+    EXPECT_EQ(root.getKey("/Count").getIntValue(), 3);
+    EXPECT_EQ(root.getKey("/Last").getObjGen(), third.getObjGen());
+}
+
+}  // namespace
