@@ -199,9 +199,31 @@ std::vector<FontFaceInfo> FontManager::familyMembers(const std::string& family) 
   return out;
 }
 
+static std::string styleKey(const char* kind, const std::string& family, const FontStyle& s, uint32_t cp = 0) {
+  std::string key = kind;
+  for (char c : family) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  key += '\x1f' + std::to_string(s.weight) + ',' + std::to_string(s.width) + ',' +
+         std::to_string(static_cast<int>(s.slant)) + ',' + std::to_string(cp);
+  return key;
+}
+
+void FontManager::remember(const std::string& key, const TypefaceRef& tf) const {
+  if (matches_.size() >= 4096) matches_.clear();
+  matches_[key] = tf;
+}
+
 TypefaceRef FontManager::matchFamilyStyle(const std::string& family, const FontStyle& style) const {
   if (family.empty()) return nullptr;
   std::lock_guard<std::mutex> lock(mutex_);
+  const std::string key = styleKey("f", family, style);
+  auto it = matches_.find(key);
+  if (it != matches_.end()) return it->second;
+  TypefaceRef tf = matchFamilyStyleLocked(family, style);
+  remember(key, tf);
+  return tf;
+}
+
+TypefaceRef FontManager::matchFamilyStyleLocked(const std::string& family, const FontStyle& style) const {
   FcConfig* cfg = static_cast<FcConfig*>(config_);
   PatternPtr pat(FcPatternCreate());
   FcPatternAddString(pat.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -265,6 +287,16 @@ TypefaceRef FontManager::matchName(const std::string& name) const {
 TypefaceRef FontManager::matchFamilyStyleCharacter(const std::string& family, const FontStyle& style,
                                                     uint32_t codePoint) const {
   std::lock_guard<std::mutex> lock(mutex_);
+  const std::string key = styleKey("c", family, style, codePoint);
+  auto it = matches_.find(key);
+  if (it != matches_.end()) return it->second;
+  TypefaceRef tf = matchCharacterLocked(family, style, codePoint);
+  remember(key, tf);
+  return tf;
+}
+
+TypefaceRef FontManager::matchCharacterLocked(const std::string& family, const FontStyle& style,
+                                              uint32_t codePoint) const {
   FcConfig* cfg = static_cast<FcConfig*>(config_);
   PatternPtr pat(FcPatternCreate());
   if (!family.empty()) FcPatternAddString(pat.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

@@ -61,10 +61,16 @@ class FontManager {
  private:
   FontManager();
   TypefaceRef typefaceFor(const std::string& path, int index) const;  // lock held
+  TypefaceRef matchFamilyStyleLocked(const std::string& family, const FontStyle& style) const;
+  TypefaceRef matchCharacterLocked(const std::string& family, const FontStyle& style, uint32_t codePoint) const;
+  void remember(const std::string& key, const TypefaceRef& tf) const;  // lock held
 
   void* config_ = nullptr;  // FcConfig*
   mutable std::mutex mutex_;
   mutable std::map<std::pair<std::string, int>, TypefaceRef> cache_;
+  // Answers of matchFamilyStyle and matchFamilyStyleCharacter (null included):
+  // a fontconfig sort costs about half a millisecond. Emptied when full.
+  mutable std::map<std::string, TypefaceRef> matches_;
 };
 
 }  // namespace gfx
