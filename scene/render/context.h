@@ -1,0 +1,134 @@
+// The render context of one draw and the element drawers that receive it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "gfx/blend_mode.h"
+#include "gfx/canvas.h"
+#include "gfx/paint.h"
+#include "gfx/shader.h"
+#include "scene/core/node.h"
+#include "scene/geometry/geom.h"
+#include "scene/geometry/path_data.h"
+#include "scene/render/renderer.h"
+#include "scene/render/style.h"
+
+namespace svgscene {
+
+using IdMap = std::unordered_map<std::string, const Node*>;
+using WorldBoundsCache = std::unordered_map<uint64_t, SubtreeBounds>;
+
+struct Ctx {
+  gfx::Canvas* canvas = nullptr;
+  DrawResult* result = nullptr;
+  const IdMap* ids = nullptr;
+  std::unordered_map<uint64_t, Rect>* drawnBounds = nullptr;
+  PathCache* pathCache = nullptr;
+  ImageCache* imageCache = nullptr;
+  MeshCache* meshCache = nullptr;
+  const std::string* baseDir = nullptr;
+  PlacedGraphicProvider* placedGraphics = nullptr;
+  double viewportWidth = 0, viewportHeight = 0;
+  bool pdfOutput = false, wireframe = false;
+  double wireframeWidth = 1, strokeUnit = 1;
+  double textStrokeScale = 1;
+  bool doubleTextFill = false, gpuMesh = false;
+  int quality = 1;
+  const std::unordered_set<uint64_t>* nodeSet = nullptr;
+  int nodeMode = 0;
+  const PaintIntervals* paintIntervals = nullptr;
+  int32_t paintFrom = 0, paintTo = 0;
+  std::unordered_set<const Node*> activeMasks;
+  const Rect* paintBox = nullptr;
+  const std::unordered_set<uint64_t>* recolorNids = nullptr;
+  const RecolorFn* recolorFn = nullptr;
+  bool recolorActive = false;
+  bool knockoutPass = false;
+  const std::vector<const Node*>* spanSources = nullptr;
+  const Rect* cullRect = nullptr;
+  LocalBoundsCache* localBoundsCache = nullptr;
+  TextCache* textCache = nullptr;
+  WorldBoundsCache* worldBoundsCache = nullptr;
+  bool cullEnabled = true;
+  const Node* root = nullptr;
+
+  // Guards of this implementation against runaway input: the depth of the
+  // element walk, the number of "use" instances drawn in one draw, and the
+  // nesting of marker content.
+  int treeDepth = 0;
+  int64_t useBudget = 0;
+  int markerDepth = 0;
+};
+
+// Deepest element nesting that is drawn; deeper content adds "nesting".
+inline constexpr int kMaxTreeDepth = 256;
+// Most "use" instances drawn in one draw call.
+inline constexpr int64_t kMaxUseInstances = 200000;
+
+// Tree services.
+const Node* findSvgRoot(const Node& node);
+void build_id_map(const Node& node, IdMap& map);
+const Node* lookup_id(const Ctx& ctx, std::string_view id);
+void subtree_shape_bounds(const Node& el, const Mat3& m, Rect& box);
+void apply_recolor(const Ctx& ctx, gfx::Paint& paint);
+void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& parentWorld, int depth);
+
+// Shapes and markers.
+void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world);
+bool is_non_scaling_stroke(const Node& el);
+Rect transform_rect(const Rect& box, const Mat3& m);
+struct MarkerVertex {
+  double x = 0, y = 0;
+  double inAngle = 0, outAngle = 0;
+  bool hasIn = false, hasOut = false;
+};
+std::vector<MarkerVertex> marker_vertices(const PathData& path);
+void draw_markers(Ctx& ctx, const Node& el, const Style& style, const PathData& path);
+
+// Culling.
+bool is_display_none(const Node& el);
+bool is_guides_layer(const Node& el);
+bool has_unbounded_effects(const Node& el);
+double stroke_outset(const Ctx& ctx, const Node& el, const Mat3& world);
+SubtreeBounds world_bounds(Ctx& ctx, const Node& el, const Mat3& world);
+
+// Groups and compositing.
+double element_opacity(const Node& el);
+bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox);
+bool blend_mode_of(const Node& el, gfx::BlendMode& mode);
+void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world, int depth);
+Mat3 viewport_transform(const Node& svg);
+struct AspectRatio {
+  double ax = 0.5, ay = 0.5;
+  bool none = false, slice = false;
+};
+AspectRatio parse_preserve_aspect_ratio(std::string_view value);
+// The viewBox fit of (vx, vy, vw, vh) into w × h.
+Mat3 viewbox_fit(double vx, double vy, double vw, double vh, double w, double h, const AspectRatio& par);
+// Exactly four numbers with positive width and height.
+bool read_viewbox(const Node& el, double v[4]);
+
+// Masks (drawn by a later unit; here they only report themselves).
+// Answers the number of layers pushed, to be popped by end_mask.
+int begin_mask(Ctx& ctx, const Node& el, const Rect& bbox);
+void end_mask(Ctx& ctx, int pushed);
+
+// Use instances, clipping, gradients.
+void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& world, int depth);
+void applyClip(Ctx& ctx, const Node& clipPath, const Rect& bbox);
+// Resolves an element's "clip-path" attribute to a "clipPath" element.
+const Node* clip_path_of(const Ctx& ctx, const Node& el);
+gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& grad, const Rect& bbox, double multiplier);
+std::string gradient_attr(const std::unordered_map<std::string, std::string>& inherited, const std::string& name,
+                          const std::string& def);
+std::vector<double> parse_number_run(std::string_view s);
+std::string stop_property(const StyleDecls& decls, const Node& stop, std::string_view name);
+
+// Hand-over helpers.
+gfx::Color4f color4f_of(uint32_t argb);
+
+}  // namespace svgscene

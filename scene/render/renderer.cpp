@@ -1,0 +1,947 @@
+#include "scene/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <strings.h>
+
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/gfx_bridge.h"
+#include "scene/geometry/path_measure.h"
+#include "scene/render/context.h"
+
+namespace svgscene {
+
+void DrawResult::add_unsupported(const std::string& kind) {
+  ++unsupportedCount;
+  ++unsupported[kind];
+}
+
+gfx::Color4f color4f_of(uint32_t argb) { return gfx::Color4f::FromColor(argb); }
+
+// ---- tree services ----------------------------------------------------------
+
+const Node* findSvgRoot(const Node& node) {
+  // Iterative pre-order walk so that deep trees cannot exhaust the stack.
+  std::vector<std::pair<const Node*, size_t>> stack{{&node, 0}};
+  while (!stack.empty()) {
+    auto& [n, i] = stack.back();
+    if (i >= n->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Node& c = n->children[i++];
+    if (c.is_element() && c.tag == kTagSvg) return &c;
+    if (!c.children.empty()) stack.push_back({&c, 0});
+  }
+  return nullptr;
+}
+
+void build_id_map(const Node& node, IdMap& map) {
+  std::vector<std::pair<const Node*, size_t>> stack{{&node, 0}};
+  while (!stack.empty()) {
+    auto& [n, i] = stack.back();
+    if (i >= n->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Node& c = n->children[i++];
+    if (!c.is_element()) continue;
+    const std::string& id = c.attr("id");
+    if (!id.empty()) map.emplace(id, &c);
+    if (!c.children.empty()) stack.push_back({&c, 0});
+  }
+}
+
+const Node* lookup_id(const Ctx& ctx, std::string_view id) {
+  if (id.empty() || !ctx.ids) return nullptr;
+  auto it = ctx.ids->find(std::string(id));
+  return it == ctx.ids->end() ? nullptr : it->second;
+}
+
+namespace {
+
+void shape_bounds_rec(const Node& el, const Mat3& m, Rect& box, int depth) {
+  if (depth > kMaxTreeDepth) return;
+  if (el.tag >= kTagPath && el.tag <= kTagPolygon) {
+    Rect b = path_bounds(node_path(el));
+    if (!b.empty()) box.add_rect(transform_rect(b, m));
+  }
+  for (const Node& c : el.children)
+    if (c.is_element()) shape_bounds_rec(c, affine_multiply(m, node_transform(c)), box, depth + 1);
+}
+
+bool is_shape_tag(int32_t t) { return t >= kTagPath && t <= kTagPolygon; }
+
+}  // namespace
+
+void subtree_shape_bounds(const Node& el, const Mat3& m, Rect& box) { shape_bounds_rec(el, m, box, 0); }
+
+Rect transform_rect(const Rect& r, const Mat3& m) {
+  if (r.empty()) return Rect{};
+  Rect out;
+  out.add(m.apply(r.xmin, r.ymin));
+  out.add(m.apply(r.xmax, r.ymin));
+  out.add(m.apply(r.xmin, r.ymax));
+  out.add(m.apply(r.xmax, r.ymax));
+  return out;
+}
+
+void apply_recolor(const Ctx& ctx, gfx::Paint& paint) {
+  if (!ctx.recolorActive || !ctx.recolorFn || !*ctx.recolorFn || paint.shader()) return;
+  uint32_t c = (*ctx.recolorFn)(paint.color()) | 0xFF000000u;
+  paint.setColorFilter(gfx::ColorFilter::MakeBlend(c, gfx::BlendMode::SrcIn));
+}
+
+// ---- culling ------------------------------------------------------------------
+
+bool is_display_none(const Node& el) {
+  const std::string& st = el.attr("style");
+  if (!st.empty() && st.find("display") != std::string::npos) {
+    StyleDecls d = parse_style_declarations(st);
+    auto it = d.find("display");
+    if (it != d.end()) return lower_ascii(trim(it->second)) == "none";
+  }
+  const Attr* a = el.find_attr("display");
+  return a && a->hasValue && a->value == "none";
+}
+
+bool is_guides_layer(const Node& el) {
+  return el.attr("id") == "vxm_guides_layer" || el.has_attr("data-vxm-guides-layer");
+}
+
+bool has_unbounded_effects(const Node& el) {
+  for (const char* n : {"filter", "marker", "marker-start", "marker-mid", "marker-end"}) {
+    const Attr* a = el.find_attr(n);
+    if (!a) continue;
+    std::string v = lower_ascii(trim(a->value));
+    if (!v.empty() && v != "none") return true;
+  }
+  const std::string& st = el.attr("style");
+  if (!st.empty()) {
+    std::string l = lower_ascii(st);
+    if (l.find("filter") != std::string::npos || l.find("marker") != std::string::npos) return true;
+  }
+  return false;
+}
+
+double stroke_outset(const Ctx& ctx, const Node& el, const Mat3& m) {
+  std::string s = lower_ascii(trim(el.attr("stroke")));
+  if (s.empty() || s == "none") return 0;
+  double w = el.attr_num("stroke-width", 1);
+  if (!(w > 0)) return 0;
+  double mult = std::max(vxm_stroke_align_factor(el), std::max(el.attr_num("stroke-miterlimit", 4), 1.0) * 0.5);
+  double out = std::sqrt(std::fabs(m.a * m.d - m.c * m.b)) * w * mult;
+  if (lower_ascii(trim(el.attr("vector-effect"))) == "non-scaling-stroke")
+    out = std::max(out, w * mult * std::max(ctx.strokeUnit, 0.0));
+  return out;
+}
+
+namespace {
+
+SubtreeBounds world_bounds_rec(Ctx& ctx, const Node& n, const Mat3& m, int depth) {
+  if (ctx.worldBoundsCache && n.nid != 0) {
+    auto it = ctx.worldBoundsCache->find(n.nid);
+    if (it != ctx.worldBoundsCache->end()) return it->second;
+  }
+  SubtreeBounds r;
+  auto done = [&]() {
+    if (ctx.worldBoundsCache && n.nid != 0) (*ctx.worldBoundsCache)[n.nid] = r;
+    return r;
+  };
+  if (depth > kMaxTreeDepth) {
+    r.valid = false;
+    return done();
+  }
+  if (is_display_none(n) || is_guides_layer(n) || (n.tag >= kTagDefs && n.tag <= kTagFilter) ||
+      n.tag == kTagFilterPrimitive)
+    return done();
+  if (has_unbounded_effects(n) || n.tag == kTagUse || n.tag == kTagSvg) {
+    r.valid = false;
+    return done();
+  }
+  LocalBounds own;
+  bool cached = false;
+  if (ctx.localBoundsCache && n.nid != 0) {
+    auto it = ctx.localBoundsCache->find(n.nid);
+    if (it != ctx.localBoundsCache->end()) {
+      own = it->second;
+      cached = true;
+    }
+  }
+  bool isText = n.tag == kTagText || (n.tag == kTagOther && lower_ascii(local_name(n.name)) == "text");
+  if (!cached) {
+    if (is_shape_tag(n.tag)) {
+      own.box = path_bounds(node_path(n));
+      own.has = !own.box.empty();
+    } else if (isText) {
+      Rect b;
+      if (ctx.root && text_bbox(*ctx.root, n, b) && !b.empty()) {
+        own.box = b;
+        own.has = true;
+      }
+    } else if (n.tag == kTagImage) {
+      double x = n.attr_num("x", 0), y = n.attr_num("y", 0), w = node_width(n, 0), h = node_height(n, 0);
+      if (w > 0 && h > 0) {
+        own.box = Rect{x, y, x + w, y + h};
+        own.has = true;
+      }
+    }
+    if (ctx.localBoundsCache && n.nid != 0) (*ctx.localBoundsCache)[n.nid] = own;
+  }
+  bool needsOwn = is_shape_tag(n.tag) || isText || n.tag == kTagTspan || n.tag == kTagImage || n.tag == kTagOther;
+  if (needsOwn && !own.has) {
+    r.valid = false;
+    return done();
+  }
+  if (own.has && !own.box.empty()) {
+    Rect b = transform_rect(own.box, m);
+    double o = stroke_outset(ctx, n, m);
+    if (o > 0) {
+      b.xmin -= o;
+      b.ymin -= o;
+      b.xmax += o;
+      b.ymax += o;
+    }
+    r.box.add_rect(b);
+  }
+  for (const Node& c : n.children) {
+    if (!c.is_element()) continue;
+    SubtreeBounds cb = world_bounds_rec(ctx, c, affine_multiply(m, node_transform(c)), depth + 1);
+    if (!cb.valid) {
+      r.valid = false;
+      break;
+    }
+    r.box.add_rect(cb.box);
+  }
+  return done();
+}
+
+bool rects_intersect(const Rect& a, const Rect& b) {
+  return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
+}
+
+bool is_leaf_tag(int32_t t) { return (t >= kTagPath && t <= kTagImage && t != kTagTspan) || t == kTagUse; }
+
+bool lname_in(std::string_view lname, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (lname == n) return true;
+  return false;
+}
+
+}  // namespace
+
+SubtreeBounds world_bounds(Ctx& ctx, const Node& el, const Mat3& world) {
+  return world_bounds_rec(ctx, el, world, ctx.treeDepth);
+}
+
+// ---- per-element dispatch ----------------------------------------------------------
+
+void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int depth) {
+  if (!el.is_element()) return;
+  if (ctx.treeDepth >= kMaxTreeDepth) {
+    ctx.result->add_unsupported("nesting");
+    return;
+  }
+  const Mat3 own = node_transform(el);
+  Mat3 W = affine_multiply(P, own);
+  // 1. Culling.
+  if (ctx.cullRect && ctx.cullEnabled) {
+    SubtreeBounds b = world_bounds(ctx, el, W);
+    if (b.valid && (b.box.empty() || ctx.cullRect->empty() || !rects_intersect(b.box, *ctx.cullRect))) {
+      ++ctx.result->culled;
+      return;
+    }
+  }
+  ++ctx.result->elementsVisited;
+  if (is_display_none(el) || is_guides_layer(el)) return;
+  if ((el.tag >= kTagDefs && el.tag <= kTagFilter) || el.tag == kTagFilterPrimitive) return;
+  bool cullTurnedOff = false;
+  if (ctx.cullEnabled && has_unbounded_effects(el)) {
+    ctx.cullEnabled = false;
+    cullTurnedOff = true;
+  }
+  struct Restore {
+    Ctx& c;
+    bool cull;
+    bool recolor = false;
+    ~Restore() {
+      if (cull) c.cullEnabled = true;
+      if (recolor) c.recolorActive = false;
+      --c.treeDepth;
+    }
+  } restore{ctx, cullTurnedOff};
+  ++ctx.treeDepth;
+  if (ctx.paintIntervals) {
+    auto it = ctx.paintIntervals->find(el.nid);
+    if (it != ctx.paintIntervals->end()) {
+      int64_t b = it->second.first, e = it->second.second;
+      if (!(e > ctx.paintFrom && b < ctx.paintTo)) return;
+    }
+  }
+  if (ctx.nodeMode != 0 && ctx.nodeSet) {
+    bool in = ctx.nodeSet->count(el.nid) != 0;
+    if (ctx.nodeMode == 1) {
+      if (in) return;
+    } else if (in) {
+      int saved = ctx.nodeMode;
+      ctx.nodeMode = 0;
+      --ctx.treeDepth;
+      draw_node(ctx, el, parent, P, depth);
+      ++ctx.treeDepth;
+      ctx.nodeMode = saved;
+      return;
+    } else if (is_leaf_tag(el.tag)) {
+      return;
+    }
+  }
+  if (!ctx.recolorActive && el.nid != 0 && ctx.recolorNids && ctx.recolorNids->count(el.nid)) {
+    ctx.recolorActive = true;
+    restore.recolor = true;
+  }
+  gfx::Canvas& cv = *ctx.canvas;
+  int saveCount = cv.save();
+  if (!own.is_identity()) cv.concat(to_skmatrix(own));
+  if (!ctx.wireframe) {
+    gfx::BlendMode mode;
+    if (blend_mode_of(el, mode)) {
+      gfx::Paint p;
+      p.setBlendMode(mode);
+      cv.saveLayer(nullptr, &p);
+    }
+  }
+  switch (el.tag) {
+    case kTagSvg:
+    case kTagG: {
+      Style s = resolve_style(parent, el);
+      if (el.tag == kTagSvg) {
+        double x = vxm_attr_x(el, 0), y = vxm_attr_y(el, 0), w = node_width(el, 0), h = node_height(el, 0);
+        if (w > 0 && h > 0) cv.clipRect(gfx::Rect::LTRB(float(x), float(y), float(x + w), float(y + h)), false);
+        Mat3 vt = viewport_transform(el);
+        if (!vt.is_identity()) {
+          cv.concat(to_skmatrix(vt));
+          W = affine_multiply(W, vt);
+        }
+      }
+      draw_group(ctx, el, s, W, depth);
+      break;
+    }
+    case kTagPath:
+    case kTagRect:
+    case kTagCircle:
+    case kTagEllipse:
+    case kTagLine:
+    case kTagPolyline:
+    case kTagPolygon:
+      draw_shape(ctx, el, resolve_style(parent, el), W);
+      break;
+    case kTagText:
+      ctx.result->add_unsupported("text");
+      break;
+    case kTagImage:
+      ctx.result->add_unsupported("image-unresolved");
+      break;
+    case kTagUse:
+      draw_use(ctx, el, parent, W, depth);
+      break;
+    case kTagOther: {
+      std::string ln = lower_ascii(local_name(el.name));
+      if (ln == "a" || ln == "switch") {
+        draw_group(ctx, el, resolve_style(parent, el), W, depth);
+      } else if (ln == "text") {
+        ctx.result->add_unsupported("text");
+      } else if (ln == "tspan") {
+      } else if (ln == "textpath" || ln == "tref") {
+        ctx.result->add_unsupported("text-advanced");
+      } else if (lname_in(ln, {"symbol", "marker", "mask", "style", "title", "desc", "metadata", "rdf", "namedview",
+                               "script", "font-face", "svgtestcase", "testdescription", "passcriteria",
+                               "operatorscript", "flowroot", "work", "format", "type"})) {
+      } else {
+        draw_group(ctx, el, resolve_style(parent, el), W, depth);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  cv.restoreToCount(saveCount);
+}
+
+// ---- groups and compositing -------------------------------------------------------
+
+double element_opacity(const Node& el) {
+  std::optional<std::string> v;
+  const std::string& st = el.attr("style");
+  if (!st.empty() && st.find("opacity") != std::string::npos) {
+    StyleDecls d = parse_style_declarations(st);
+    auto it = d.find("opacity");
+    if (it != d.end()) v = it->second;
+  }
+  if (!v) {
+    const Attr* a = el.find_attr("opacity");
+    if (!a || !a->hasValue) return 1;
+    v = a->value;
+  }
+  return std::clamp(parse_number_or_percent(*v, 1), 0.0, 1.0);
+}
+
+bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& /*bbox*/) {
+  if (ctx.quality == 0) return false;
+  std::string f = trim(el.attr("filter"));
+  if (f.empty() || lower_ascii(f) == "none") return false;
+  const Node* target = lookup_id(ctx, parse_paint(f).ref);
+  if (!target || target->tag != kTagFilter) {
+    ctx.result->add_unsupported("filter-unresolved");
+    return false;
+  }
+  // Filter effects are built by a later unit: until then the element is
+  // drawn without its filter and the primitive is reported.
+  ctx.result->add_unsupported("filter-primitive");
+  return false;
+}
+
+namespace {
+
+const std::unordered_map<std::string_view, gfx::BlendMode>& porter_duff_table() {
+  static const std::unordered_map<std::string_view, gfx::BlendMode> t = {
+      {"clear", gfx::BlendMode::Clear},     {"src", gfx::BlendMode::Src},         {"dst", gfx::BlendMode::Dst},
+      {"src-over", gfx::BlendMode::SrcOver}, {"dst-over", gfx::BlendMode::DstOver}, {"src-in", gfx::BlendMode::SrcIn},
+      {"dst-in", gfx::BlendMode::DstIn},     {"src-out", gfx::BlendMode::SrcOut},   {"dst-out", gfx::BlendMode::DstOut},
+      {"src-atop", gfx::BlendMode::SrcATop}, {"dst-atop", gfx::BlendMode::DstATop}, {"xor", gfx::BlendMode::Xor},
+      {"plus", gfx::BlendMode::Plus},        {"modulate", gfx::BlendMode::Modulate},
+  };
+  return t;
+}
+
+const std::unordered_map<std::string_view, gfx::BlendMode>& mix_blend_table() {
+  static const std::unordered_map<std::string_view, gfx::BlendMode> t = {
+      {"multiply", gfx::BlendMode::Multiply},      {"screen", gfx::BlendMode::Screen},
+      {"overlay", gfx::BlendMode::Overlay},        {"darken", gfx::BlendMode::Darken},
+      {"lighten", gfx::BlendMode::Lighten},        {"color-dodge", gfx::BlendMode::ColorDodge},
+      {"color-burn", gfx::BlendMode::ColorBurn},   {"hard-light", gfx::BlendMode::HardLight},
+      {"soft-light", gfx::BlendMode::SoftLight},   {"difference", gfx::BlendMode::Difference},
+      {"exclusion", gfx::BlendMode::Exclusion},    {"hue", gfx::BlendMode::Hue},
+      {"saturation", gfx::BlendMode::Saturation},  {"color", gfx::BlendMode::Color},
+      {"luminosity", gfx::BlendMode::Luminosity},
+  };
+  return t;
+}
+
+}  // namespace
+
+bool blend_mode_of(const Node& el, gfx::BlendMode& mode) {
+  if (const Attr* a = el.find_attr("data-vxm-blend")) {
+    std::string v = lower_ascii(trim(a->value));
+    if (!v.empty()) {
+      auto it = porter_duff_table().find(v);
+      if (it != porter_duff_table().end()) {
+        if (it->second == gfx::BlendMode::SrcOver) return false;
+        mode = it->second;
+        return true;
+      }
+    }
+  }
+  std::optional<std::string> v;
+  const std::string& st = el.attr("style");
+  if (!st.empty() && st.find("mix-blend-mode") != std::string::npos) {
+    StyleDecls d = parse_style_declarations(st);
+    auto it = d.find("mix-blend-mode");
+    if (it != d.end()) v = it->second;
+  }
+  if (!v) {
+    const Attr* a = el.find_attr("mix-blend-mode");
+    if (!a || !a->hasValue) return false;
+    v = a->value;
+  }
+  std::string k = lower_ascii(trim(*v));
+  if (k.empty() || k == "normal") return false;
+  auto it = mix_blend_table().find(k);
+  if (it == mix_blend_table().end()) return false;
+  mode = it->second;
+  return true;
+}
+
+const Node* clip_path_of(const Ctx& ctx, const Node& el) {
+  const Attr* a = el.find_attr("clip-path");
+  if (!a) return nullptr;
+  std::string v = lower_ascii(trim(a->value));
+  if (v.empty() || v == "none") return nullptr;
+  const Node* c = lookup_id(ctx, parse_paint(a->value).ref);
+  return c && c->tag == kTagClipPath ? c : nullptr;
+}
+
+namespace {
+bool attr_set_not_none(const Node& el, std::string_view name) {
+  const Attr* a = el.find_attr(name);
+  if (!a) return false;
+  std::string v = lower_ascii(trim(a->value));
+  return !v.empty() && v != "none";
+}
+}  // namespace
+
+void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world, int depth) {
+  gfx::Canvas& cv = *ctx.canvas;
+  bool wantsBox = attr_set_not_none(el, "filter") || attr_set_not_none(el, "clip-path") ||
+                  attr_set_not_none(el, "mask");
+  Rect box;
+  if (wantsBox)
+    for (const Node& c : el.children)
+      if (c.is_element()) subtree_shape_bounds(c, node_transform(c), box);
+  bool filterPushed = false;
+  if (!ctx.wireframe && attr_set_not_none(el, "filter")) filterPushed = push_filter_layer(ctx, el, box);
+  int clipSave = -1;
+  if (const Node* clip = clip_path_of(ctx, el)) {
+    clipSave = cv.save();
+    applyClip(ctx, *clip, box);
+    ++ctx.result->clipsApplied;
+  }
+  double o = ctx.knockoutPass ? 1 : element_opacity(el);
+  bool opacityLayer = false;
+  if (!ctx.wireframe && o < 1) {
+    cv.saveLayerAlphaf(nullptr, std::lround(o * 255) / 255.0);
+    ++ctx.result->layersSaved;
+    opacityLayer = true;
+  }
+  int maskLayers = 0;
+  if (!ctx.wireframe && attr_set_not_none(el, "mask")) maskLayers = begin_mask(ctx, el, box);
+  int elementChildren = 0;
+  for (const Node& c : el.children)
+    if (c.is_element()) ++elementChildren;
+  bool knockout = false;
+  if (elementChildren >= 2 && !ctx.wireframe && !ctx.pdfOutput && !ctx.knockoutPass) {
+    std::string k = lower_ascii(trim(el.attr("data-vxm-knockout")));
+    if (k.empty()) k = lower_ascii(trim(el.attr("data-knockout")));
+    if (k == "1" || k == "on" || k == "true") {
+      knockout = true;
+      cv.saveLayer(nullptr, nullptr);
+      ++ctx.result->layersSaved;
+    }
+  }
+  for (const Node& c : el.children) {
+    if (!c.is_element()) continue;
+    if (!knockout) {
+      draw_node(ctx, c, style, world, depth);
+      continue;
+    }
+    gfx::Paint erase;
+    erase.setBlendMode(gfx::BlendMode::DstOut);
+    cv.saveLayer(nullptr, &erase);
+    ctx.knockoutPass = true;
+    draw_node(ctx, c, style, world, depth);
+    ctx.knockoutPass = false;
+    cv.restore();
+    gfx::Paint add;
+    add.setBlendMode(gfx::BlendMode::Plus);
+    cv.saveLayer(nullptr, &add);
+    draw_node(ctx, c, style, world, depth);
+    cv.restore();
+    ctx.result->layersSaved += 2;
+  }
+  if (knockout) cv.restore();
+  end_mask(ctx, maskLayers);
+  if (opacityLayer) cv.restore();
+  if (clipSave >= 0) cv.restoreToCount(clipSave);
+  if (filterPushed) cv.restore();
+  ++ctx.result->groupsDrawn;
+}
+
+AspectRatio parse_preserve_aspect_ratio(std::string_view value) {
+  AspectRatio r;
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < value.size()) {
+    while (i < value.size() && is_xml_space(value[i])) ++i;
+    size_t b = i;
+    while (i < value.size() && !is_xml_space(value[i])) ++i;
+    if (i > b) words.emplace_back(value.substr(b, i - b));
+  }
+  size_t w = 0;
+  if (w < words.size() && lower_ascii(words[w]) == "defer") ++w;
+  if (w < words.size()) {
+    const std::string& word = words[w];
+    if (lower_ascii(word) == "none") {
+      r.none = true;
+    } else {
+      size_t y = word.find('Y');
+      if (y != std::string::npos && word.size() > 3) {
+        auto frac = [](std::string_view t) { return t == "Min" ? 0.0 : t == "Max" ? 1.0 : 0.5; };
+        r.ax = frac(std::string_view(word).substr(1, y >= 1 ? y - 1 : 0));
+        r.ay = frac(std::string_view(word).substr(y + 1));
+      }
+    }
+    ++w;
+  }
+  if (w < words.size() && lower_ascii(words[w]) == "slice") r.slice = true;
+  return r;
+}
+
+Mat3 viewbox_fit(double vx, double vy, double vw, double vh, double W, double H, const AspectRatio& par) {
+  double sx = W / vw, sy = H / vh;
+  if (!par.none) {
+    double s = par.slice ? std::max(sx, sy) : std::min(sx, sy);
+    sx = sy = s;
+  }
+  double tx = (W - vw * sx) * par.ax - sx * vx;
+  double ty = (H - vh * sy) * par.ay - sy * vy;
+  return Mat3{sx, 0, 0, sy, tx, ty};
+}
+
+bool read_viewbox(const Node& el, double v[4]) {
+  const Attr* a = el.find_attr("viewBox");
+  if (!a) return false;
+  std::vector<double> n = parse_number_list(a->value);
+  if (n.size() != 4 || !(n[2] > 0) || !(n[3] > 0)) return false;
+  for (int i = 0; i < 4; ++i) v[i] = n[i];
+  return true;
+}
+
+Mat3 viewport_transform(const Node& svg) {
+  double x = svg.attr_num("x", 0), y = svg.attr_num("y", 0), w = svg.attr_num("width", 0),
+         h = svg.attr_num("height", 0);
+  Mat3 m = Mat3::translate(x, y);
+  double vb[4];
+  if (w > 0 && h > 0 && read_viewbox(svg, vb))
+    m = affine_multiply(m, viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
+                                       parse_preserve_aspect_ratio(svg.attr("preserveAspectRatio"))));
+  return m;
+}
+
+int begin_mask(Ctx& ctx, const Node& el, const Rect& /*bbox*/) {
+  const Node* m = lookup_id(ctx, parse_paint(el.attr("mask")).ref);
+  if (!m || lower_ascii(local_name(m->name)) != "mask") {
+    ctx.result->add_unsupported("mask-unresolved");
+    return 0;
+  }
+  // Masks are drawn by a later unit: the element is drawn unmasked.
+  ctx.result->add_unsupported("mask");
+  return 0;
+}
+
+void end_mask(Ctx& ctx, int pushed) {
+  for (int i = 0; i < pushed; ++i) ctx.canvas->restore();
+}
+
+// ---- use and symbol instances ---------------------------------------------------------
+
+void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int depth) {
+  if (depth > 31) return;
+  if (ctx.useBudget <= 0) {
+    ctx.result->add_unsupported("use-limit");
+    return;
+  }
+  --ctx.useBudget;
+  struct SavedSel {
+    Ctx& c;
+    const std::unordered_set<uint64_t>* set;
+    int mode;
+    const PaintIntervals* iv;
+    ~SavedSel() {
+      c.nodeSet = set;
+      c.nodeMode = mode;
+      c.paintIntervals = iv;
+    }
+  } saved{ctx, ctx.nodeSet, ctx.nodeMode, ctx.paintIntervals};
+  ctx.nodeSet = nullptr;
+  ctx.nodeMode = 0;
+  ctx.paintIntervals = nullptr;
+  std::string_view href = use.href();
+  if (!href.empty() && href[0] == '#') href.remove_prefix(1);
+  const Node* ref = lookup_id(ctx, href);
+  if (!ref) {
+    ctx.result->add_unsupported("use-unresolved");
+    return;
+  }
+  Style us = resolve_style(parent, use);
+  double x = use.attr_num("x", 0), y = use.attr_num("y", 0);
+  Mat3 M1 = affine_multiply(M, Mat3::translate(x, y));
+  gfx::Canvas& cv = *ctx.canvas;
+  int sc = cv.save();
+  cv.translate(x, y);
+  bool cull = ctx.cullEnabled;
+  if (ref->tag == kTagSvg || lower_ascii(local_name(ref->name)) == "symbol") {
+    double uw = use.attr_num("width", 0), uh = use.attr_num("height", 0);
+    double w = uw > 0 ? uw : ref->attr_num("width", 0);
+    double h = uh > 0 ? uh : ref->attr_num("height", 0);
+    std::string ov = lower_ascii(trim(ref->attr("overflow")));
+    if (w > 0 && h > 0 && ov != "auto" && ov != "visible") cv.clipRect(gfx::Rect::LTRB(0, 0, w, h), false);
+    Mat3 M2 = M1;
+    double vb[4];
+    if (w > 0 && h > 0 && read_viewbox(*ref, vb)) {
+      Mat3 fit = viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
+                             parse_preserve_aspect_ratio(ref->attr("preserveAspectRatio")));
+      cv.concat(to_skmatrix(fit));
+      M2 = affine_multiply(M1, fit);
+    }
+    Style rs = resolve_style(us, *ref);
+    double o = ctx.knockoutPass ? 1 : element_opacity(*ref);
+    if (o < 1) {
+      cv.saveLayerAlphaf(nullptr, std::lround(o * 255) / 255.0);
+      ++ctx.result->layersSaved;
+    }
+    ctx.cullEnabled = false;
+    for (const Node& c : ref->children)
+      if (c.is_element()) draw_node(ctx, c, rs, M2, depth + 1);
+    ctx.cullEnabled = cull;
+  } else {
+    bool filterPushed = false;
+    if (attr_set_not_none(use, "filter")) {
+      Rect box;
+      subtree_shape_bounds(*ref, node_transform(*ref), box);
+      filterPushed = push_filter_layer(ctx, use, box);
+    }
+    ctx.cullEnabled = false;
+    draw_node(ctx, *ref, us, M1, depth + 1);
+    ctx.cullEnabled = cull;
+    (void)filterPushed;
+  }
+  cv.restoreToCount(sc);
+  ++ctx.result->usesDrawn;
+}
+
+// ---- the renderer ----------------------------------------------------------------------
+
+SceneRenderer::SceneRenderer(Scene* s)
+    : scene(s),
+      pathCache(std::make_unique<PathCache>()),
+      imageCache(std::make_unique<ImageCache>()),
+      meshCache(std::make_unique<MeshCache>()),
+      localBoundsCache(std::make_unique<LocalBoundsCache>()),
+      textCache(std::make_unique<TextCache>()) {}
+
+SceneRenderer::~SceneRenderer() = default;
+
+DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const std::unordered_set<uint64_t>* nodeSet, int nodeMode,
+                               const Rect& world, const PaintIntervals* paintIntervals, int32_t paintFrom,
+                               int32_t paintTo) {
+  return draw(canvas, world, nodeSet, nodeMode, paintIntervals, paintFrom, paintTo);
+}
+
+DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std::unordered_set<uint64_t>* nodeSet,
+                               int nodeMode, const PaintIntervals* paintIntervals, int32_t paintFrom,
+                               int32_t paintTo) {
+  DrawResult result;
+  if (!canvas || !scene) return result;
+  const Node* root = findSvgRoot(scene->root());
+  if (!root) return result;
+  IdMap ids;
+  build_id_map(scene->root(), ids);
+  bool full = nodeMode == 0 && !paintIntervals;
+  Ctx ctx;
+  ctx.canvas = canvas;
+  ctx.result = &result;
+  ctx.ids = &ids;
+  if (full) {
+    drawnBounds.clear();
+    ctx.drawnBounds = &drawnBounds;
+  }
+  ctx.pathCache = pathCache.get();
+  ctx.imageCache = imageCache.get();
+  ctx.meshCache = meshCache.get();
+  ctx.localBoundsCache = localBoundsCache.get();
+  ctx.textCache = textCache.get();
+  ctx.baseDir = &baseDir;
+  ctx.placedGraphics = placedGraphics;
+  ctx.pdfOutput = pdfOutput;
+  ctx.wireframe = wireframe;
+  ctx.wireframeWidth = wireframeWidth;
+  ctx.strokeUnit = strokeUnit;
+  ctx.doubleTextFill = doubleTextFill;
+  ctx.gpuMesh = gpuMesh;
+  ctx.quality = quality;
+  ctx.nodeSet = nodeSet;
+  ctx.nodeMode = nodeMode;
+  ctx.paintIntervals = paintIntervals;
+  ctx.paintFrom = paintFrom;
+  ctx.paintTo = paintTo;
+  ctx.root = &scene->root();
+  ctx.useBudget = kMaxUseInstances;
+  if (!recolorNids.empty() && recolorFn) {
+    ctx.recolorNids = &recolorNids;
+    ctx.recolorFn = &recolorFn;
+  }
+  double vb[4];
+  std::vector<double> vbn = parse_number_list(root->attr("viewBox"));
+  if (vbn.size() == 4) {
+    ctx.viewportWidth = vbn[2];
+    ctx.viewportHeight = vbn[3];
+  } else {
+    ctx.viewportWidth = node_width(*root, 0);
+    ctx.viewportHeight = node_height(*root, 0);
+  }
+  (void)vb;
+  int sc = canvas->save();
+  WorldBoundsCache worldCache;
+  if (!world.empty()) {
+    canvas->clipRect(gfx::Rect::LTRB(float(world.xmin), float(world.ymin), float(world.xmax), float(world.ymax)),
+                     false);
+    if (culling) {
+      ctx.cullRect = &world;
+      ctx.worldBoundsCache = &worldCache;
+    }
+  }
+  Mat3 rt = node_transform(*root);
+  if (!rt.is_identity()) canvas->concat(to_skmatrix(rt));
+  Style rs = resolve_style(Style{}, *root);
+  for (const Node& c : root->children)
+    if (c.is_element()) draw_node(ctx, c, rs, rt, 0);
+  canvas->restoreToCount(sc);
+  return result;
+}
+
+void SceneRenderer::on_change(const ChangeSet&, int, const std::set<uint64_t>& touched) {
+  if (meshCache && !touched.empty()) meshCache->clear();
+  for (uint64_t nid : touched) {
+    if (pathCache) pathCache->erase(nid);
+    if (localBoundsCache) localBoundsCache->erase(nid);
+    if (textCache) textCache->clear();
+    bool hadOld = false;
+    auto it = drawnBounds.find(nid);
+    if (it != drawnBounds.end()) {
+      dirtyRect.add_rect(it->second);
+      hadOld = true;
+    }
+    Rect now = subtree_world_bbox(nid);
+    if (now.empty()) {
+      if (!hadOld) dirtyUnknown = true;
+    } else {
+      dirtyRect.add_rect(now);
+    }
+  }
+}
+
+void SceneRenderer::invalidate(uint64_t nid) {
+  if (pathCache) pathCache->erase(nid);
+  if (imageCache) imageCache->erase(nid);
+  if (localBoundsCache) localBoundsCache->erase(nid);
+  if (textCache) textCache->clear();
+  if (meshCache) meshCache->clear();
+}
+
+Rect SceneRenderer::take_dirty() {
+  Rect r = dirtyRect;
+  dirtyRect = Rect{};
+  dirtyUnknown = false;
+  return r;
+}
+
+void SceneRenderer::set_recolor_preview(std::unordered_set<uint64_t> nids, RecolorFn fn) {
+  if (nids.empty() || !fn) {
+    recolorNids.clear();
+    recolorFn = nullptr;
+    return;
+  }
+  recolorNids = std::move(nids);
+  recolorFn = std::move(fn);
+}
+
+namespace {
+
+bool paint_order_descends(const Node& el) {
+  if (el.tag == kTagSvg || el.tag == kTagG) return true;
+  if (el.tag != kTagOther) return false;
+  std::string ln = lower_ascii(local_name(el.name));
+  return !lname_in(ln, {"rdf", "text", "tref", "mask", "desc", "tspan", "style", "title", "symbol", "marker",
+                        "script", "textpath", "metadata", "namedview", "font-face", "svgtestcase",
+                        "testdescription", "passcriteria", "operatorscript", "flowroot", "work", "format", "type"});
+}
+
+void paint_order_visit(const Node& el, uint32_t& counter, PaintIntervals& out, int depth) {
+  uint32_t index = counter++;
+  if (depth < kMaxTreeDepth && paint_order_descends(el))
+    for (const Node& c : el.children)
+      if (c.is_element()) paint_order_visit(c, counter, out, depth + 1);
+  if (el.nid != 0) out[el.nid] = {index, counter};
+}
+
+}  // namespace
+
+PaintIntervals SceneRenderer::paint_order() const {
+  PaintIntervals out;
+  out.max_load_factor(1.0f);
+  if (!scene) return out;
+  const Node* root = findSvgRoot(scene->root());
+  if (!root) return out;
+  uint32_t counter = 0;
+  for (const Node& c : root->children)
+    if (c.is_element()) paint_order_visit(c, counter, out, 0);
+  return out;
+}
+
+Rect SceneRenderer::subtree_world_bbox(uint64_t nid) const {
+  Rect box;
+  if (!scene) return box;
+  const Node* n = scene->find(nid);
+  if (!n) return box;
+  subtree_shape_bounds(*n, world_transform(*scene, nid), box);
+  return box;
+}
+
+void SceneRenderer::prime_image_textures(void*) {}
+
+void SceneRenderer::adopt_caches(const SceneRenderer* prev, const std::unordered_map<std::string, uint64_t>& keyMap,
+                                 const char* keyAttr) {
+  if (!prev || prev == this || !keyAttr || keyMap.empty() || !scene) return;
+  std::unordered_map<std::string, uint64_t> keys(keyMap.begin(), keyMap.end());
+  std::vector<const Node*> stack{&scene->root()};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
+    if (!n->is_element()) continue;
+    const std::string& key = n->attr(keyAttr);
+    if (key.empty()) continue;
+    auto k = keys.find(key);
+    if (k == keys.end()) continue;
+    uint64_t o = k->second, nn = n->nid;
+    if (prev->pathCache && pathCache) {
+      auto p = prev->pathCache->find(o);
+      if (p != prev->pathCache->end()) (*pathCache)[nn] = p->second;
+    }
+    if (prev->localBoundsCache && localBoundsCache) {
+      auto p = prev->localBoundsCache->find(o);
+      if (p != prev->localBoundsCache->end()) (*localBoundsCache)[nn] = p->second;
+    }
+    if (prev->textCache && textCache) {
+      auto p = prev->textCache->find(o);
+      if (p != prev->textCache->end()) (*textCache)[nn] = p->second;
+    }
+    if (prev->imageCache && imageCache) {
+      auto p = prev->imageCache->find(o);
+      if (p != prev->imageCache->end()) (*imageCache)[nn] = p->second;
+    }
+  }
+}
+
+int SceneRenderer::drop_linked_images() {
+  if (!imageCache) return 0;
+  int removed = 0;
+  for (auto it = imageCache->begin(); it != imageCache->end();) {
+    const std::string& k = it->second.key;
+    if (k.size() >= 5 && strncasecmp(k.c_str(), "data:", 5) == 0) {
+      ++it;
+    } else {
+      it = imageCache->erase(it);
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+int SceneRenderer::drop_texture_images() { return 0; }
+
+std::string SceneRenderer::image_cache_report() const {
+  if (!imageCache) return {};
+  int count = 0, lastW = 0, lastH = 0;
+  double mb = 0;
+  for (const auto& [nid, e] : *imageCache) {
+    if (!e.image) continue;
+    ++count;
+    lastW = e.image->width();
+    lastH = e.image->height();
+    mb += double(lastW) * lastH * 4 / 1048576.0;
+  }
+  if (count == 0) return {};
+  return "images=" + std::to_string(count) + " textured=0 ~" + std::to_string(std::lround(mb)) +
+         "MB last=" + std::to_string(lastW) + "x" + std::to_string(lastH);
+}
+
+}  // namespace svgscene

@@ -1,0 +1,141 @@
+// The scene renderer: draws a scene's tree on a gfx canvas, keeps per-element
+// caches between draws and follows the scene's edits to drop them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "gfx/canvas.h"
+#include "gfx/image.h"
+#include "gfx/path.h"
+#include "scene/core/scene.h"
+#include "scene/geometry/geom.h"
+
+namespace svgscene {
+
+// Supplies pictures of placed graphics (such as PDF pages) by key and scale.
+class PlacedGraphicProvider {
+ public:
+  virtual ~PlacedGraphicProvider() = default;
+  virtual gfx::ImageRef provide(const std::string& key, double scale) = 0;
+};
+
+// Counters of one draw and the tally of constructs drawn less than asked.
+struct DrawResult {
+  int32_t elementsVisited = 0;
+  int32_t culled = 0;
+  int32_t shapesDrawn = 0;
+  int32_t imagesDrawn = 0;
+  int32_t textsDrawn = 0;
+  int32_t groupsDrawn = 0;
+  int32_t usesDrawn = 0;
+  int32_t clipsApplied = 0;
+  int32_t gradientPaints = 0;
+  int32_t patternPaints = 0;
+  int32_t meshPaints = 0;
+  int32_t markersDrawn = 0;
+  int32_t filtersApplied = 0;
+  int32_t masksApplied = 0;
+  int32_t alignedStrokes = 0;
+  int32_t nonScalingStrokes = 0;
+  int32_t placedGraphicsMissing = 0;
+  int32_t placedGraphicsDrawn = 0;
+  int32_t layersSaved = 0;
+  int32_t unsupportedCount = 0;
+  std::map<std::string, int32_t> unsupported;
+
+  void add_unsupported(const std::string& kind);
+};
+
+// Culling box of a subtree; valid false: cannot be bounded, never culled.
+struct SubtreeBounds {
+  Rect box;
+  bool valid = true;
+};
+// An element's own box in its user space; has false when it has none.
+struct LocalBounds {
+  Rect box;
+  bool has = false;
+};
+struct CachedImage {
+  std::string key;
+  gfx::ImageRef image;
+};
+struct CachedMesh {
+  Rect box;
+  gfx::ImageRef image;
+  int width = 0, height = 0;
+};
+// Laid-out text of one element (filled by the text drawer).
+struct CachedTextRuns {
+  std::vector<gfx::Path> outlines;
+};
+
+using PathCache = std::unordered_map<uint64_t, gfx::Path>;
+using ImageCache = std::unordered_map<uint64_t, CachedImage>;
+using MeshCache = std::unordered_map<uint64_t, CachedMesh>;
+using LocalBoundsCache = std::unordered_map<uint64_t, LocalBounds>;
+using TextCache = std::unordered_map<uint64_t, CachedTextRuns>;
+using PaintIntervals = std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>>;
+using RecolorFn = std::function<uint32_t(uint32_t)>;
+
+class SceneRenderer : public UndoObserver {
+ public:
+  explicit SceneRenderer(Scene* scene);
+  ~SceneRenderer() override;
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Draws the scene. An empty world rectangle (1, 1, 0, 0) draws everything
+  // with no clip and no culling. nodeMode: 0 all, 1 all but nodeSet, 2 only nodeSet.
+  DrawResult draw(gfx::Canvas* canvas, const Rect& world, const std::unordered_set<uint64_t>* nodeSet = nullptr,
+                  int nodeMode = 0, const PaintIntervals* paintIntervals = nullptr, int32_t paintFrom = 0,
+                  int32_t paintTo = 0);
+  DrawResult draw(gfx::Canvas* canvas, const std::unordered_set<uint64_t>* nodeSet, int nodeMode, const Rect& world,
+                  const PaintIntervals* paintIntervals = nullptr, int32_t paintFrom = 0, int32_t paintTo = 0);
+
+  void on_change(const ChangeSet& changes, int kind, const std::set<uint64_t>& touched) override;
+  void invalidate(uint64_t nid);
+  Rect take_dirty();
+  void set_recolor_preview(std::unordered_set<uint64_t> nids, RecolorFn fn);
+  PaintIntervals paint_order() const;
+  Rect subtree_world_bbox(uint64_t nid) const;
+  // No GPU here: no image is ever texture-backed, so priming does nothing.
+  void prime_image_textures(void* gpuContext);
+  void adopt_caches(const SceneRenderer* previous, const std::unordered_map<std::string, uint64_t>& keyMap,
+                    const char* keyAttr);
+  int drop_linked_images();
+  int drop_texture_images();
+  std::string image_cache_report() const;
+
+  Scene* scene = nullptr;
+  std::unordered_map<uint64_t, Rect> drawnBounds;
+  Rect dirtyRect;
+  bool dirtyUnknown = false;
+  std::unique_ptr<PathCache> pathCache;
+  std::unique_ptr<ImageCache> imageCache;
+  std::unique_ptr<MeshCache> meshCache;
+  std::unique_ptr<LocalBoundsCache> localBoundsCache;
+  std::unique_ptr<TextCache> textCache;
+  bool culling = true;
+  std::string baseDir;
+  PlacedGraphicProvider* placedGraphics = nullptr;
+  bool pdfOutput = false;
+  bool wireframe = false;
+  double wireframeWidth = 1;
+  bool gpuMesh = false;
+  double strokeUnit = 1;
+  int quality = 1;
+  bool doubleTextFill = false;
+  std::unordered_set<uint64_t> recolorNids;
+  RecolorFn recolorFn;
+};
+
+}  // namespace svgscene

@@ -1,0 +1,632 @@
+// Shapes, their markers, clip paths and gradient paints.
+#include <algorithm>
+#include <cmath>
+
+#include "gfx/path_effects.h"
+#include "gfx/surface.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/gfx_bridge.h"
+#include "scene/geometry/path_measure.h"
+#include "scene/geometry/transform.h"
+#include "scene/render/context.h"
+
+namespace svgscene {
+
+namespace {
+
+uint32_t with_alpha(uint32_t argb, double factor) {
+  double a = std::clamp(factor, 0.0, 1.0) * double(argb >> 24);
+  return (argb & 0x00FFFFFFu) | (static_cast<uint32_t>(std::lround(a)) << 24);
+}
+
+bool is_gradient(const Node* n) { return n && (n->tag == kTagLinearGradient || n->tag == kTagRadialGradient); }
+
+// Sets up paint from a paint-server reference or a colour; answers false when
+// nothing should be painted (a mesh paint, drawn or not, or a failure).
+bool select_paint(Ctx& ctx, gfx::Paint& paint, const std::string& ref, uint32_t color, double opacity, double v,
+                  const Rect& bbox, bool isFill) {
+  if (ref.empty()) {
+    paint.setColor(with_alpha(color, opacity));
+    apply_recolor(ctx, paint);
+    return true;
+  }
+  const Node* target = lookup_id(ctx, ref);
+  auto fallback = [&]() {
+    paint.setColor(with_alpha(color, v * opacity));
+    return true;
+  };
+  if (!target) {
+    if (isFill) ctx.result->add_unsupported("paint-unresolved");
+    return fallback();
+  }
+  if (target->tag == kTagMeshGradient) {
+    ctx.result->add_unsupported("mesh");
+    return false;
+  }
+  if (is_gradient(target)) {
+    gfx::ShaderRef sh = make_gradient_shader(ctx, *target, bbox, v);
+    if (!sh) return fallback();
+    ++ctx.result->gradientPaints;
+    paint.setColor(0xFF000000u);
+    paint.setShader(std::move(sh));
+    paint.setAlphaf(opacity);
+    return true;
+  }
+  if (target->tag == kTagPattern) {
+    // Pattern shaders come with the pattern unit; until then the fallback colour.
+    ctx.result->add_unsupported("pattern");
+    return fallback();
+  }
+  if (isFill) ctx.result->add_unsupported("paint-unresolved");
+  return fallback();
+}
+
+}  // namespace
+
+bool is_non_scaling_stroke(const Node& el) {
+  const std::string& st = el.attr("style");
+  if (st.find("vector-effect") != std::string::npos) {
+    StyleDecls d = parse_style_declarations(st);
+    auto it = d.find("vector-effect");
+    if (it != d.end()) return lower_ascii(trim(it->second)).find("non-scaling-stroke") != std::string::npos;
+  }
+  return lower_ascii(el.attr("vector-effect")).find("non-scaling-stroke") != std::string::npos;
+}
+
+void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world) {
+  PathData geom = node_path(el);
+  if (geom.empty()) return;
+  Rect bbox = path_bounds(geom);
+  std::string align = lower_ascii(trim(el.attr("data-vxm-stroke-align")));
+  int alignment = align == "inside" ? 1 : align == "outside" ? 2 : 0;
+  double boundsFactor = alignment == 2 ? 1.0 : 0.5;
+  double det = std::sqrt(std::max(std::fabs(world.a * world.d - world.c * world.b), 1e-12));
+  bool nonScaling = is_non_scaling_stroke(el);
+  double k = 1;
+  if (nonScaling) {
+    k = ctx.strokeUnit / det;
+    if (!(k > 0) || !std::isfinite(k)) k = 1;
+  }
+  if (ctx.drawnBounds && el.nid != 0) {
+    Rect wb = transform_rect(bbox, world);
+    if (!style.strokeNone && !wb.empty()) {
+      double g = boundsFactor * k * style.strokeWidth * det;
+      wb.xmin -= g;
+      wb.ymin -= g;
+      wb.xmax += g;
+      wb.ymax += g;
+    }
+    (*ctx.drawnBounds)[el.nid] = wb;
+  }
+  if (!style.visible) return;
+  gfx::Path path;
+  if (ctx.pathCache && el.nid != 0) {
+    auto it = ctx.pathCache->find(el.nid);
+    if (it == ctx.pathCache->end()) it = ctx.pathCache->emplace(el.nid, to_skpath(geom, gfx::FillType::Winding)).first;
+    path = it->second;
+  } else {
+    path = to_skpath(geom, gfx::FillType::Winding);
+  }
+  path.setFillType(style.fillRule ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
+  gfx::Canvas& cv = *ctx.canvas;
+  int clipSave = -1;
+  {
+    const Attr* a = el.find_attr("clip-path");
+    if (a && !a->value.empty()) {
+      std::string l = lower_ascii(trim(a->value));
+      if (l != "none") {
+        const Node* clip = lookup_id(ctx, parse_paint(a->value).ref);
+        if (clip && clip->tag == kTagClipPath) {
+          clipSave = cv.save();
+          applyClip(ctx, *clip, bbox);
+          ++ctx.result->clipsApplied;
+        }
+      }
+    }
+  }
+  double o = ctx.knockoutPass ? 1 : element_opacity(el);
+  bool strokePainted = !style.strokeNone && style.strokeWidth > 0;
+  bool fold = false;
+  if (ctx.pdfOutput && o < 1) {
+    if (!style.fillNone && is_gradient(lookup_id(ctx, style.fillRef)) && !strokePainted) fold = true;
+    if (style.fillNone && strokePainted && is_gradient(lookup_id(ctx, style.strokeRef))) fold = true;
+  }
+  double v = fold ? o : 1;
+  bool opacityLayer = false;
+  if (!fold && !ctx.wireframe && o < 1) {
+    cv.saveLayerAlphaf(nullptr, std::lround(o * 255) / 255.0);
+    ++ctx.result->layersSaved;
+    opacityLayer = true;
+  }
+  if (ctx.wireframe) {
+    gfx::Paint p(gfx::Color(0xFF000000u));
+    p.setAntiAlias(true);
+    p.setStroke(true);
+    p.setStrokeWidth(ctx.wireframeWidth);
+    cv.drawPath(path, p);
+    if (opacityLayer) cv.restore();
+    if (clipSave >= 0) cv.restoreToCount(clipSave);
+    ++ctx.result->shapesDrawn;
+    return;
+  }
+  bool filterPushed = push_filter_layer(ctx, el, bbox);
+  int maskLayers = 0;
+  {
+    const Attr* m = el.find_attr("mask");
+    if (m) {
+      std::string l = lower_ascii(trim(m->value));
+      if (!l.empty() && l != "none") maskLayers = begin_mask(ctx, el, bbox);
+    }
+  }
+  bool aa = ctx.quality != 0;
+  if (!style.fillNone) {
+    gfx::Paint p;
+    p.setAntiAlias(aa);
+    if (select_paint(ctx, p, style.fillRef, style.fillColor, style.fillOpacity, v, bbox, true)) {
+      cv.drawPath(path, p);
+      if (style.fillRef.empty() && ctx.doubleTextFill && el.attr("data-pdf-kind") == "Text") cv.drawPath(path, p);
+    }
+  }
+  if (strokePainted) {
+    int alignSave = -1;
+    if (alignment != 0) {
+      alignSave = cv.save();
+      cv.clipPath(path, alignment == 1 ? gfx::ClipOp::Intersect : gfx::ClipOp::Difference, aa);
+      ++ctx.result->alignedStrokes;
+    }
+    gfx::Paint p;
+    p.setAntiAlias(aa);
+    p.setStroke(true);
+    p.setStrokeWidth(k * style.strokeWidth * (alignment == 0 ? 1 : 2));
+    p.setStrokeCap(style.lineCap == 1 ? gfx::StrokeCap::Round : style.lineCap == 2 ? gfx::StrokeCap::Square
+                                                                                     : gfx::StrokeCap::Butt);
+    p.setStrokeJoin(style.lineJoin == 1 ? gfx::StrokeJoin::Round : style.lineJoin == 2 ? gfx::StrokeJoin::Bevel
+                                                                                        : gfx::StrokeJoin::Miter);
+    p.setStrokeMiter(style.miterLimit);
+    const gfx::Path* strokePath = &path;
+    gfx::Path dashed;
+    if (!style.dashArray.empty()) {
+      std::vector<double> iv(style.dashArray.begin(), style.dashArray.end());
+      if (k != 1)
+        for (double& d : iv) d *= k;
+      if (auto eff = gfx::makeDashPathEffect(iv, k * style.dashOffset)) {
+        gfx::StrokeRec rec = gfx::StrokeRec::Stroke(p.strokeStyle());
+        if (eff->filterPath(path, &dashed, &rec)) strokePath = &dashed;
+      }
+    }
+    if (nonScaling) ++ctx.result->nonScalingStrokes;
+    if (select_paint(ctx, p, style.strokeRef, style.strokeColor, style.strokeOpacity, v, bbox, false))
+      cv.drawPath(*strokePath, p);
+    if (alignSave >= 0) cv.restoreToCount(alignSave);
+  }
+  if ((el.tag == kTagPath || el.tag == kTagLine || el.tag == kTagPolyline || el.tag == kTagPolygon) &&
+      (!style.markerStart.empty() || !style.markerMid.empty() || !style.markerEnd.empty()))
+    draw_markers(ctx, el, style, geom);
+  end_mask(ctx, maskLayers);
+  if (filterPushed) cv.restore();
+  if (opacityLayer) cv.restore();
+  if (clipSave >= 0) cv.restoreToCount(clipSave);
+  ++ctx.result->shapesDrawn;
+}
+
+// ---- markers ------------------------------------------------------------------------
+
+namespace {
+bool usable(Point d) { return d.x * d.x + d.y * d.y > 1e-18; }
+double angle_of(Point d) { return std::atan2(d.y, d.x); }
+}  // namespace
+
+std::vector<MarkerVertex> marker_vertices(const PathData& path) {
+  std::vector<MarkerVertex> v;
+  Point c, s;
+  auto setPrevOut = [&](double a) {
+    if (!v.empty() && !v.back().hasOut) {
+      v.back().outAngle = a;
+      v.back().hasOut = true;
+    }
+  };
+  auto append = [&](Point p, double in) {
+    MarkerVertex m;
+    m.x = p.x;
+    m.y = p.y;
+    m.inAngle = in;
+    m.hasIn = true;
+    v.push_back(m);
+  };
+  std::vector<CubicSeg> segs;
+  for (const PathCmd& cmd : path.cmds) {
+    switch (cmd.op) {
+      case PathOp::M: {
+        MarkerVertex m;
+        m.x = cmd.x;
+        m.y = cmd.y;
+        v.push_back(m);
+        c = s = {cmd.x, cmd.y};
+        break;
+      }
+      case PathOp::L: {
+        Point p{cmd.x, cmd.y};
+        Point d = p - c;
+        double a = (d.x == 0 && d.y == 0) ? 0 : angle_of(d);
+        setPrevOut(a);
+        append(p, a);
+        c = p;
+        break;
+      }
+      case PathOp::Q: {
+        Point q{cmd.x, cmd.y}, p{cmd.x2, cmd.y2};
+        Point sd = usable(q - c) ? q - c : usable(p - c) ? p - c : Point{1, 0};
+        Point ed = usable(p - q) ? p - q : usable(p - c) ? p - c : Point{1, 0};
+        setPrevOut(angle_of(sd));
+        append(p, angle_of(ed));
+        c = p;
+        break;
+      }
+      case PathOp::C: {
+        Point q1{cmd.x, cmd.y}, q2{cmd.x2, cmd.y2}, p{cmd.x3, cmd.y3};
+        Point sd = usable(q1 - c) ? q1 - c : usable(q2 - c) ? q2 - c : p - c;
+        Point ed = usable(p - q2) ? p - q2 : usable(p - q1) ? p - q1 : p - c;
+        setPrevOut(angle_of(sd));
+        append(p, angle_of(ed));
+        c = p;
+        break;
+      }
+      case PathOp::A: {
+        Point p{cmd.x, cmd.y};
+        segs.clear();
+        arc_to_cubics(c, p, cmd.rx, cmd.ry, cmd.rotation, cmd.large_arc, cmd.sweep, segs);
+        if (segs.empty()) {
+          Point d = usable(p - c) ? p - c : Point{1, 0};
+          setPrevOut(angle_of(d));
+          append(p, angle_of(d));
+        } else {
+          std::vector<Point> P;
+          P.push_back(segs.front().p0);
+          for (const auto& sg : segs) {
+            P.push_back(sg.p1);
+            P.push_back(sg.p2);
+            P.push_back(sg.p3);
+          }
+          size_t n = P.size() - 1;
+          Point sd = usable(P[1] - P[0]) ? P[1] - P[0] : usable(P[2] - P[0]) ? P[2] - P[0] : P[3] - P[0];
+          Point ed = usable(P[n] - P[n - 1]) ? P[n] - P[n - 1] : usable(P[n] - P[n - 2]) ? P[n] - P[n - 2]
+                                                                                          : P[n] - P[n - 3];
+          setPrevOut(angle_of(sd));
+          append(p, angle_of(ed));
+        }
+        c = p;
+        break;
+      }
+      case PathOp::Z: {
+        if (usable(s - c)) {
+          double a = angle_of(s - c);
+          setPrevOut(a);
+          append(s, a);
+        }
+        c = s;
+        break;
+      }
+    }
+  }
+  return v;
+}
+
+void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathData& path) {
+  if (ctx.markerDepth >= 4) {
+    ctx.result->add_unsupported("marker-recursive");
+    return;
+  }
+  std::vector<MarkerVertex> verts = marker_vertices(path);
+  size_t n = verts.size();
+  gfx::Canvas& cv = *ctx.canvas;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& id = i == 0 ? style.markerStart : (i == n - 1 ? style.markerEnd : style.markerMid);
+    if (id.empty()) continue;
+    const Node* mk = lookup_id(ctx, id);
+    if (!mk || lower_ascii(local_name(mk->name)) != "marker") continue;
+    const MarkerVertex& vx = verts[i];
+    double autoAngle = 0;
+    if (vx.hasIn && vx.hasOut) {
+      double sx = std::cos(vx.inAngle) + std::cos(vx.outAngle), sy = std::sin(vx.inAngle) + std::sin(vx.outAngle);
+      autoAngle = sx * sx + sy * sy < 1e-18 ? vx.inAngle : std::atan2(sy, sx);
+    } else if (vx.hasIn) {
+      autoAngle = vx.inAngle;
+    } else if (vx.hasOut) {
+      autoAngle = vx.outAngle;
+    }
+    std::string orient = lower_ascii(trim(mk->attr("orient")));
+    double theta;
+    if (orient == "auto") theta = autoAngle;
+    else if (orient == "auto-start-reverse") theta = i == 0 ? autoAngle + M_PI : autoAngle;
+    else theta = parse_number_or(orient, 0) * M_PI / 180;
+    ++ctx.result->markersDrawn;
+    double mw = parse_number_or(mk->attr("markerWidth"), 3), mh = parse_number_or(mk->attr("markerHeight"), 3);
+    if (!(mw > 0) || !(mh > 0)) continue;
+    bool userSpace = lower_ascii(trim(mk->attr("markerUnits"))) == "userspaceonuse";
+    double refX = parse_number_or(mk->attr("refX"), 0), refY = parse_number_or(mk->attr("refY"), 0);
+    double vb[4];
+    bool hasVb = read_viewbox(*mk, vb);
+    double sx = 1, sy = 1, tx = 0, ty = 0, vx0 = 0, vy0 = 0, rx = refX, ry = refY;
+    if (hasVb) {
+      AspectRatio par = parse_preserve_aspect_ratio(mk->attr("preserveAspectRatio"));
+      sx = mw / vb[2];
+      sy = mh / vb[3];
+      if (!par.none) sx = sy = par.slice ? std::max(sx, sy) : std::min(sx, sy);
+      tx = (mw - vb[2] * sx) * par.ax;
+      ty = (mh - vb[3] * sy) * par.ay;
+      vx0 = vb[0];
+      vy0 = vb[1];
+      rx = sx * (refX - vx0) + tx;
+      ry = sy * (refY - vy0) + ty;
+    }
+    std::string overflow;
+    {
+      const std::string& st = mk->attr("style");
+      if (st.find("overflow") != std::string::npos) {
+        StyleDecls d = parse_style_declarations(st);
+        auto it = d.find("overflow");
+        if (it != d.end()) overflow = it->second;
+        else overflow = mk->attr("overflow");
+      } else {
+        overflow = mk->attr("overflow");
+      }
+      overflow = lower_ascii(trim(overflow));
+    }
+    bool clips = overflow != "auto" && overflow != "visible";
+    int sc = cv.save();
+    cv.translate(vx.x, vx.y);
+    cv.rotate(theta * 180 / M_PI);
+    if (!userSpace) cv.scale(style.strokeWidth, style.strokeWidth);
+    cv.translate(-rx, -ry);
+    if (clips) cv.clipRect(gfx::Rect::LTRB(0, 0, mw, mh), false);
+    if (hasVb) {
+      cv.translate(tx, ty);
+      cv.scale(sx, sy);
+      cv.translate(-vx0, -vy0);
+    }
+    Ctx sub = ctx;
+    sub.drawnBounds = nullptr;
+    sub.nodeSet = nullptr;
+    sub.nodeMode = 0;
+    sub.paintIntervals = nullptr;
+    sub.cullEnabled = false;
+    sub.markerDepth = ctx.markerDepth + 1;
+    Style base;
+    for (const Node& c : mk->children)
+      if (c.is_element()) draw_node(sub, c, base, Mat3{}, 0);
+    ctx.useBudget = sub.useBudget;
+    cv.restoreToCount(sc);
+  }
+}
+
+// ---- clip paths -----------------------------------------------------------------------
+
+namespace {
+
+constexpr int kMaxClipDepth = 64;
+
+bool is_shape(const Node& n) { return n.tag >= kTagPath && n.tag <= kTagPolygon; }
+
+void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, gfx::Path& out, bool& evenOdd, int depth);
+
+void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, gfx::Path& out, bool& evenOdd, int depth) {
+  if (!c.is_element()) return;
+  if (c.tag == kTagUse) {
+    std::string_view h = c.href();
+    if (!h.empty() && h[0] == '#') h.remove_prefix(1);
+    const Node* ref = lookup_id(ctx, h);
+    if (!ref) return;
+    Mat3 mm = affine_multiply(affine_multiply(m, node_transform(c)),
+                              Mat3::translate(c.attr_num("x", 0), c.attr_num("y", 0)));
+    collect_clip(ctx, *ref, mm, out, evenOdd, depth + 1);
+    return;
+  }
+  collect_clip(ctx, c, affine_multiply(m, node_transform(c)), out, evenOdd, depth + 1);
+}
+
+void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, gfx::Path& out, bool& evenOdd, int depth) {
+  if (depth > kMaxClipDepth) return;
+  if (is_shape(n)) {
+    std::optional<std::string> rule;
+    const std::string& st = n.attr("style");
+    if (st.find("clip-rule") != std::string::npos) {
+      StyleDecls d = parse_style_declarations(st);
+      auto it = d.find("clip-rule");
+      if (it != d.end()) rule = it->second;
+    }
+    if (!rule) {
+      if (const Attr* a = n.find_attr("clip-rule")) rule = a->value;
+    }
+    if (rule && lower_ascii(trim(*rule)) == "evenodd") evenOdd = true;
+    PathData pd = node_path(n);
+    if (!pd.empty()) out.addPath(to_skpath(pd), to_skmatrix(m));
+  }
+  for (const Node& c : n.children) collect_clip_child(ctx, c, m, out, evenOdd, depth);
+}
+
+}  // namespace
+
+void applyClip(Ctx& ctx, const Node& clipPath, const Rect& bbox) {
+  Mat3 base;
+  if (lower_ascii(trim(clipPath.attr("clipPathUnits"))) == "objectboundingbox") {
+    double w = bbox.empty() ? 0 : bbox.width(), h = bbox.empty() ? 0 : bbox.height();
+    double x = bbox.empty() ? 0 : bbox.xmin, y = bbox.empty() ? 0 : bbox.ymin;
+    base = affine_multiply(Mat3::translate(x, y), Mat3::scale(w > 0 ? w : 1, h > 0 ? h : 1));
+  }
+  gfx::Path out;
+  bool evenOdd = false;
+  for (const Node& c : clipPath.children) collect_clip_child(ctx, c, base, out, evenOdd, 0);
+  if (out.isEmpty()) return;
+  out.setFillType(evenOdd ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
+  ctx.canvas->clipPath(out, gfx::ClipOp::Intersect, true);
+}
+
+// ---- gradients --------------------------------------------------------------------------
+
+std::string gradient_attr(const std::unordered_map<std::string, std::string>& inherited, const std::string& name,
+                          const std::string& def) {
+  auto it = inherited.find(name);
+  return it == inherited.end() ? def : it->second;
+}
+
+std::vector<double> parse_number_run(std::string_view s) {
+  std::vector<double> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (is_xml_space(c) || c == '\v' || c == ',') {
+      ++i;
+      continue;
+    }
+    char buf[64];
+    size_t n = std::min(s.size() - i, sizeof(buf) - 1);
+    std::copy(s.begin() + i, s.begin() + i + n, buf);
+    buf[n] = 0;
+    char* end = nullptr;
+    double v = std::strtod(buf, &end);
+    if (end == buf) break;
+    out.push_back(v);
+    i += static_cast<size_t>(end - buf);
+  }
+  return out;
+}
+
+std::string stop_property(const StyleDecls& decls, const Node& stop, std::string_view name) {
+  auto it = decls.find(std::string(name));
+  if (it != decls.end()) return it->second;
+  return stop.attr(name);
+}
+
+gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbox, double multiplier) {
+  std::unordered_map<std::string, std::string> inh;
+  inh.max_load_factor(1.0f);
+  std::vector<std::pair<double, uint32_t>> stops;
+  const Node* cur = &first;
+  for (int visited = 1;; ++visited) {
+    for (const Attr& a : cur->attrs) {
+      std::string ln(local_name(a.name));
+      if (ln == "href") continue;
+      inh.emplace(ln, a.value);
+    }
+    if (stops.empty()) {
+      for (const Node& s : cur->children) {
+        if (!s.is_element() || s.tag != kTagStop) continue;
+        StyleDecls d = parse_style_declarations(s.attr("style"));
+        double off = parse_number_or_percent(stop_property(d, s, "offset"), 0);
+        uint32_t col = 0xFF000000u;
+        std::string sc = stop_property(d, s, "stop-color");
+        if (!sc.empty() && lower_ascii(trim(sc)) != "currentcolor") parse_color(sc, col);
+        double op = std::clamp(parse_number_or_percent(stop_property(d, s, "stop-opacity"), 1), 0.0, 1.0);
+        col = (col & 0x00FFFFFFu) | (static_cast<uint32_t>(std::lround(op * double(col >> 24))) << 24);
+        stops.push_back({std::clamp(off, 0.0, 1.0), col});
+      }
+    }
+    std::string_view h = cur->href();
+    if (h.empty()) break;
+    if (h[0] == '#') h.remove_prefix(1);
+    const Node* next = lookup_id(ctx, h);
+    if (!next || visited >= 16) break;
+    cur = next;
+  }
+  if (stops.empty()) return nullptr;
+  double m = std::max(multiplier, 0.0);
+  std::vector<gfx::Color4f> colors;
+  std::vector<float> pos;
+  double maxOff = 0;
+  for (auto& [off, col] : stops) {
+    uint32_t c = col;
+    if (multiplier < 1)
+      c = (c & 0x00FFFFFFu) | (static_cast<uint32_t>(std::lround(m * double(c >> 24))) << 24);
+    maxOff = std::max(maxOff, off);
+    colors.push_back(color4f_of(c));
+    pos.push_back(static_cast<float>(maxOff));
+  }
+  if (colors.size() == 1) {
+    colors.push_back(colors[0]);
+    pos.push_back(1.f);
+  }
+  bool userSpace = lower_ascii(trim(gradient_attr(inh, "gradientUnits", "objectBoundingBox"))) == "userspaceonuse";
+  std::string spread = lower_ascii(trim(gradient_attr(inh, "spreadMethod", "pad")));
+  gfx::TileMode tile = spread == "repeat" ? gfx::TileMode::Repeat
+                       : spread == "reflect" ? gfx::TileMode::Mirror
+                                             : gfx::TileMode::Clamp;
+  Mat3 gt = parse_transform(gradient_attr(inh, "gradientTransform", ""));
+  double w = bbox.empty() ? 0 : bbox.width(), h = bbox.empty() ? 0 : bbox.height();
+  Mat3 local = gt;
+  if (!userSpace) {
+    Mat3 boxm = affine_multiply(Mat3::translate(bbox.empty() ? 0 : bbox.xmin, bbox.empty() ? 0 : bbox.ymin),
+                                Mat3::scale(w > 0 ? w : 1, h > 0 ? h : 1));
+    local = affine_multiply(boxm, gt);
+  }
+  gfx::Matrix lm = to_skmatrix(local);
+  auto num = [&](const char* name, const char* def) { return parse_number_or_percent(gradient_attr(inh, name, def), 0); };
+  std::string kind = lower_ascii(trim(gradient_attr(inh, "data-vxm-gradient-type", "")));
+  gfx::ShaderRef sh;
+  bool sweep = false;
+  if (kind == "conical") {
+    std::vector<double> v = parse_number_run(gradient_attr(inh, "data-vxm-conical", ""));
+    const double defs[6] = {0.5, 0.5, 0, 0.5, 0.5, 0.5};
+    double c[6];
+    for (int i = 0; i < 6; ++i) c[i] = i < int(v.size()) ? v[i] : defs[i];
+    c[2] = std::max(c[2], 0.0);
+    c[5] = std::max(c[5], 0.0);
+    if (c[2] == 0 && c[5] == 0) return nullptr;
+    sh = gfx::Shader::MakeTwoPointConical({c[0], c[1]}, c[2], {c[3], c[4]}, c[5], colors, pos, tile, &lm);
+  } else if (kind == "sweep") {
+    std::vector<double> v = parse_number_run(gradient_attr(inh, "data-vxm-sweep", ""));
+    double cx = v.size() > 0 ? v[0] : 0.5, cy = v.size() > 1 ? v[1] : 0.5, start = v.size() > 2 ? v[2] : 0;
+    double end = v.size() > 3 ? v[3] : start + 360;
+    if (!(end > start)) end = start + 360;
+    sh = gfx::Shader::MakeSweepGradient({cx, cy}, start, end, colors, pos, tile, &lm);
+    sweep = true;
+  } else if (first.tag == kTagRadialGradient) {
+    double cx = num("cx", "0.5"), cy = num("cy", "0.5"), r = num("r", "0.5");
+    if (!(r > 0)) return nullptr;
+    double fx = cx, fy = cy;
+    if (auto it = inh.find("fx"); it != inh.end() && !it->second.empty()) fx = parse_number_or_percent(it->second, cx);
+    if (auto it = inh.find("fy"); it != inh.end() && !it->second.empty()) fy = parse_number_or_percent(it->second, cy);
+    if (std::fabs(fx - cx) < 1e-9 && std::fabs(fy - cy) < 1e-9)
+      sh = gfx::Shader::MakeRadialGradient({cx, cy}, r, colors, pos, tile, &lm);
+    else
+      sh = gfx::Shader::MakeTwoPointConical({fx, fy}, 0, {cx, cy}, r, colors, pos, tile, &lm);
+  } else {
+    sh = gfx::Shader::MakeLinearGradient({num("x1", "0"), num("y1", "0")}, {num("x2", "1"), num("y2", "0")}, colors,
+                                         pos, tile, &lm);
+  }
+  if (sh && ctx.pdfOutput && (tile != gfx::TileMode::Clamp || sweep)) {
+    double margin = std::max(w, h) * 0.15 + 8;
+    double W = w + 2 * margin, H = h + 2 * margin;
+    if (W > 0 && H > 0) {
+      double pw = std::ceil(2 * W), ph = std::ceil(2 * H);
+      double scx = 2, scy = 2;
+      if (pw > 4096) {
+        pw = 4096;
+        scx = 4096 / W;
+      }
+      if (ph > 4096) {
+        ph = 4096;
+        scy = 4096 / H;
+      }
+      pw = std::max(pw, 1.0);
+      ph = std::max(ph, 1.0);
+      double x0 = (bbox.empty() ? 0 : bbox.xmin) - margin, y0 = (bbox.empty() ? 0 : bbox.ymin) - margin;
+      if (auto surf = gfx::Surface::MakeRaster(int(pw), int(ph))) {
+        gfx::Canvas* c = surf->getCanvas();
+        c->clear(0);
+        c->scale(scx, scy);
+        c->translate(-x0, -y0);
+        gfx::Paint p;
+        p.setShader(sh);
+        c->drawPaint(p);
+        if (gfx::ImageRef img = surf->makeImageSnapshot()) {
+          gfx::Matrix im = gfx::Matrix::Translate(x0, y0) * gfx::Matrix::Scale(1 / scx, 1 / scy);
+          sh = gfx::Shader::MakeImage(img, gfx::TileMode::Clamp, gfx::TileMode::Clamp,
+                                      gfx::SamplingOptions(gfx::FilterMode::Linear), &im);
+        }
+      }
+    }
+  }
+  return sh;
+}
+
+}  // namespace svgscene

@@ -1,0 +1,662 @@
+#include "scene/render/style.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace svgscene {
+
+namespace {
+
+bool is_space6(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// strtod on a bounded view: copies into a small buffer first.
+bool read_double(std::string_view s, double& out, size_t* used = nullptr) {
+  char buf[128];
+  size_t n = std::min(s.size(), sizeof(buf) - 1);
+  std::memcpy(buf, s.data(), n);
+  buf[n] = 0;
+  char* end = nullptr;
+  double v = std::strtod(buf, &end);
+  if (end == buf) return false;
+  out = v;
+  if (used) *used = static_cast<size_t>(end - buf);
+  return true;
+}
+
+long round_half_away(double v) { return std::lround(v); }
+
+const std::unordered_map<std::string_view, uint32_t>& color_names() {
+  static const std::unordered_map<std::string_view, uint32_t> table = [] {
+    static const std::pair<const char*, uint32_t> kNames[] = {
+        {"aliceblue", 0xf0f8ff}, {"antiquewhite", 0xfaebd7}, {"aqua", 0x00ffff}, {"aquamarine", 0x7fffd4},
+        {"azure", 0xf0ffff}, {"beige", 0xf5f5dc}, {"bisque", 0xffe4c4}, {"black", 0x000000},
+        {"blanchedalmond", 0xffebcd}, {"blue", 0x0000ff}, {"blueviolet", 0x8a2be2}, {"brown", 0xa52a2a},
+        {"burlywood", 0xdeb887}, {"cadetblue", 0x5f9ea0}, {"chartreuse", 0x7fff00}, {"chocolate", 0xd2691e},
+        {"coral", 0xff7f50}, {"cornflowerblue", 0x6495ed}, {"cornsilk", 0xfff8dc}, {"crimson", 0xdc143c},
+        {"cyan", 0x00ffff}, {"darkblue", 0x00008b}, {"darkcyan", 0x008b8b}, {"darkgoldenrod", 0xb8860b},
+        {"darkgray", 0xa9a9a9}, {"darkgreen", 0x006400}, {"darkgrey", 0xa9a9a9}, {"darkkhaki", 0xbdb76b},
+        {"darkmagenta", 0x8b008b}, {"darkolivegreen", 0x556b2f}, {"darkorange", 0xff8c00},
+        {"darkorchid", 0x9932cc}, {"darkred", 0x8b0000}, {"darksalmon", 0xe9967a}, {"darkseagreen", 0x8fbc8f},
+        {"darkslateblue", 0x483d8b}, {"darkslategray", 0x2f4f4f}, {"darkslategrey", 0x2f4f4f},
+        {"darkturquoise", 0x00ced1}, {"darkviolet", 0x9400d3}, {"deeppink", 0xff1493},
+        {"deepskyblue", 0x00bfff}, {"dimgray", 0x696969}, {"dimgrey", 0x696969}, {"dodgerblue", 0x1e90ff},
+        {"firebrick", 0xb22222}, {"floralwhite", 0xfffaf0}, {"forestgreen", 0x228b22}, {"fuchsia", 0xff00ff},
+        {"gainsboro", 0xdcdcdc}, {"ghostwhite", 0xf8f8ff}, {"gold", 0xffd700}, {"goldenrod", 0xdaa520},
+        {"gray", 0x808080}, {"grey", 0x808080}, {"green", 0x008000}, {"greenyellow", 0xadff2f},
+        {"honeydew", 0xf0fff0}, {"hotpink", 0xff69b4}, {"indianred", 0xcd5c5c}, {"indigo", 0x4b0082},
+        {"ivory", 0xfffff0}, {"khaki", 0xf0e68c}, {"lavender", 0xe6e6fa}, {"lavenderblush", 0xfff0f5},
+        {"lawngreen", 0x7cfc00}, {"lemonchiffon", 0xfffacd}, {"lightblue", 0xadd8e6}, {"lightcoral", 0xf08080},
+        {"lightcyan", 0xe0ffff}, {"lightgoldenrodyellow", 0xfafad2}, {"lightgray", 0xd3d3d3},
+        {"lightgreen", 0x90ee90}, {"lightgrey", 0xd3d3d3}, {"lightpink", 0xffb6c1}, {"lightsalmon", 0xffa07a},
+        {"lightseagreen", 0x20b2aa}, {"lightskyblue", 0x87cefa}, {"lightslategray", 0x778899},
+        {"lightslategrey", 0x778899}, {"lightsteelblue", 0xb0c4de}, {"lightyellow", 0xffffe0},
+        {"lime", 0x00ff00}, {"limegreen", 0x32cd32}, {"linen", 0xfaf0e6}, {"magenta", 0xff00ff},
+        {"maroon", 0x800000}, {"mediumaquamarine", 0x66cdaa}, {"mediumblue", 0x0000cd},
+        {"mediumorchid", 0xba55d3}, {"mediumpurple", 0x9370db}, {"mediumseagreen", 0x3cb371},
+        {"mediumslateblue", 0x7b68ee}, {"mediumspringgreen", 0x00fa9a}, {"mediumturquoise", 0x48d1cc},
+        {"mediumvioletred", 0xc71585}, {"midnightblue", 0x191970}, {"mintcream", 0xf5fffa},
+        {"mistyrose", 0xffe4e1}, {"moccasin", 0xffe4b5}, {"navajowhite", 0xffdead}, {"navy", 0x000080},
+        {"oldlace", 0xfdf5e6}, {"olive", 0x808000}, {"olivedrab", 0x6b8e23}, {"orange", 0xffa500},
+        {"orangered", 0xff4500}, {"orchid", 0xda70d6}, {"palegoldenrod", 0xeee8aa}, {"palegreen", 0x98fb98},
+        {"paleturquoise", 0xafeeee}, {"palevioletred", 0xdb7093}, {"papayawhip", 0xffefd5},
+        {"peachpuff", 0xffdab9}, {"peru", 0xcd853f}, {"pink", 0xffc0cb}, {"plum", 0xdda0dd},
+        {"powderblue", 0xb0e0e6}, {"purple", 0x800080}, {"red", 0xff0000}, {"rosybrown", 0xbc8f8f},
+        {"royalblue", 0x4169e1}, {"saddlebrown", 0x8b4513}, {"salmon", 0xfa8072}, {"sandybrown", 0xf4a460},
+        {"seagreen", 0x2e8b57}, {"seashell", 0xfff5ee}, {"sienna", 0xa0522d}, {"silver", 0xc0c0c0},
+        {"skyblue", 0x87ceeb}, {"slateblue", 0x6a5acd}, {"slategray", 0x708090}, {"slategrey", 0x708090},
+        {"snow", 0xfffafa}, {"springgreen", 0x00ff7f}, {"steelblue", 0x4682b4}, {"tan", 0xd2b48c},
+        {"teal", 0x008080}, {"thistle", 0xd8bfd8}, {"tomato", 0xff6347}, {"turquoise", 0x40e0d0},
+        {"violet", 0xee82ee}, {"wheat", 0xf5deb3}, {"white", 0xffffff}, {"whitesmoke", 0xf5f5f5},
+        {"yellow", 0xffff00}, {"yellowgreen", 0x9acd32},
+    };
+    std::unordered_map<std::string_view, uint32_t> m;
+    m.reserve(sizeof(kNames) / sizeof(kNames[0]));
+    for (const auto& [n, v] : kNames) m.emplace(n, v);
+    return m;
+  }();
+  return table;
+}
+
+std::string strip_lower(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (!std::isspace(static_cast<unsigned char>(c))) out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return out;
+}
+
+struct StretchRow {
+  const char* name;
+  int cls;
+  double pct;
+};
+constexpr StretchRow kStretch[] = {
+    {"ultra-condensed", 1, 50},   {"extra-condensed", 2, 62.5}, {"condensed", 3, 75},
+    {"semi-condensed", 4, 87.5},  {"normal", 5, 100},           {"semi-expanded", 6, 112.5},
+    {"expanded", 7, 125},         {"extra-expanded", 8, 150},   {"ultra-expanded", 9, 200},
+};
+
+void append_utf8(std::string& out, uint32_t v) {
+  if (v < 0x80) {
+    out.push_back(static_cast<char>(v));
+  } else if (v < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (v >> 6)));
+    out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+  } else if (v <= 0xFFFF) {
+    out.push_back(static_cast<char>(0xE0 | (v >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | ((v >> 18) & 0x07)));
+    out.push_back(static_cast<char>(0x80 | ((v >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+  }
+}
+
+void apply_paint(const PaintSpec& p, const Style& s, bool& none, std::string& ref, uint32_t& color) {
+  none = p.none;
+  ref.clear();
+  if (p.none) return;
+  if (!p.ref.empty()) {
+    ref = p.ref;
+    if (p.hasColor) color = p.color;
+  } else if (p.currentColor) {
+    color = s.color;
+  } else if (p.hasColor) {
+    color = p.color;
+  }
+}
+
+std::string marker_ref(std::string_view v) {
+  PaintSpec p = parse_paint(v);
+  if (p.none) return {};
+  return p.ref;
+}
+
+}  // namespace
+
+std::string trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && is_space6(s[b])) ++b;
+  while (e > b && is_space6(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+double parse_number_or(std::string_view s, double def) {
+  double v;
+  return read_double(s, v) ? v : def;
+}
+
+double parse_number_or_percent(std::string_view s, double def) {
+  std::string t = trim(s);
+  if (t.empty()) return def;
+  double v = parse_number_or(t, def);
+  if (ends_with(t, "%")) v /= 100;
+  return v;
+}
+
+double parse_length(std::string_view s, double fontSize) {
+  std::string t = strip_lower(s);
+  if (t.empty() || ends_with(t, "%")) return 0;
+  double v = parse_number_or(t, 0);
+  if (ends_with(t, "px")) return v;
+  if (ends_with(t, "pt")) return v * 96 / 72;
+  if (ends_with(t, "pc")) return v * 16;
+  if (ends_with(t, "in")) return v * 96;
+  if (ends_with(t, "cm")) return v * 96 / 2.54;
+  if (ends_with(t, "mm")) return v * 96 / 25.4;
+  if (ends_with(t, "em")) return v * fontSize;
+  if (ends_with(t, "ex")) return v * fontSize * 0.5;
+  return v;
+}
+
+std::vector<double> parse_number_list(std::string_view s) {
+  std::vector<double> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (is_space6(c) || c == ',') {
+      ++i;
+      continue;
+    }
+    double v;
+    size_t used = 0;
+    if (read_double(s.substr(i), v, &used) && used > 0) {
+      out.push_back(v);
+      i += used;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+StyleDecls parse_style_declarations(std::string_view text) {
+  StyleDecls out;
+  out.max_load_factor(1.0f);
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t semi = text.find(';', pos);
+    std::string_view piece = text.substr(pos, semi == std::string_view::npos ? std::string_view::npos : semi - pos);
+    size_t colon = piece.find(':');
+    if (colon != std::string_view::npos) {
+      std::string name = lower_ascii(trim(piece.substr(0, colon)));
+      if (!name.empty()) out[name] = trim(piece.substr(colon + 1));
+    }
+    if (semi == std::string_view::npos) break;
+    pos = semi + 1;
+  }
+  return out;
+}
+
+std::optional<std::string> style_property(const StyleDecls& decls, const Node& el, std::string_view name) {
+  if (!decls.empty()) {
+    auto it = decls.find(std::string(name));
+    if (it != decls.end()) return it->second;
+  }
+  const Attr* a = el.find_attr(name);
+  if (a && a->hasValue) return a->value;
+  return std::nullopt;
+}
+
+bool parse_color(std::string_view value, uint32_t& out) {
+  std::string t = trim(value);
+  if (t.empty()) return false;
+  std::string l = lower_ascii(t);
+  if (l == "transparent") {
+    out = 0;
+    return true;
+  }
+  if (t[0] == '#') {
+    std::string_view h = std::string_view(t).substr(1);
+    for (char c : h)
+      if (hex_digit_value(c) < 0) return false;
+    auto d = [&](size_t i) { return static_cast<uint32_t>(hex_digit_value(h[i])); };
+    switch (h.size()) {
+      case 3: out = 0xFF000000u | (d(0) * 17) << 16 | (d(1) * 17) << 8 | d(2) * 17; return true;
+      case 4: out = (d(3) * 17) << 24 | (d(0) * 17) << 16 | (d(1) * 17) << 8 | d(2) * 17; return true;
+      case 6: out = 0xFF000000u | (d(0) * 16 + d(1)) << 16 | (d(2) * 16 + d(3)) << 8 | (d(4) * 16 + d(5)); return true;
+      case 8:
+        out = (d(6) * 16 + d(7)) << 24 | (d(0) * 16 + d(1)) << 16 | (d(2) * 16 + d(3)) << 8 | (d(4) * 16 + d(5));
+        return true;
+      default: return false;
+    }
+  }
+  if (l.rfind("rgb", 0) != 0) {
+    const auto& names = color_names();
+    auto it = names.find(l);
+    if (it == names.end()) return false;
+    out = 0xFF000000u | it->second;
+    return true;
+  }
+  size_t open = l.find('('), close = l.find(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return false;
+  std::string_view inner = std::string_view(l).substr(open + 1, close - open - 1);
+  std::vector<std::string> comps;
+  size_t p = 0;
+  while (true) {
+    size_t c = inner.find(',', p);
+    comps.push_back(trim(inner.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p)));
+    if (c == std::string_view::npos) break;
+    p = c + 1;
+  }
+  if (comps.size() < 3) return false;
+  uint32_t ch[3];
+  for (int i = 0; i < 3; ++i) {
+    double v = parse_number_or(comps[i], 0);
+    if (ends_with(comps[i], "%")) v = v / 100 * 255;
+    v = std::clamp(v, 0.0, 255.0);
+    ch[i] = static_cast<uint32_t>(round_half_away(v));
+  }
+  uint32_t a = 255;
+  if (comps.size() >= 4) {
+    double v = parse_number_or(comps[3], 0);
+    if (ends_with(comps[3], "%")) v /= 100;
+    v = std::clamp(v, 0.0, 1.0);
+    a = static_cast<uint32_t>(round_half_away(v * 255));
+  }
+  out = a << 24 | ch[0] << 16 | ch[1] << 8 | ch[2];
+  return true;
+}
+
+PaintSpec parse_paint(std::string_view value) {
+  PaintSpec p;
+  std::string t = trim(value);
+  if (t.empty()) return p;
+  std::string l = lower_ascii(t);
+  if (l == "none") {
+    p.none = true;
+    return p;
+  }
+  if (l == "currentcolor") {
+    p.currentColor = true;
+    return p;
+  }
+  if (l.rfind("url(", 0) != 0) {
+    uint32_t c;
+    if (parse_color(t, c)) {
+      p.hasColor = true;
+      p.color = c;
+    }
+    return p;
+  }
+  size_t close = t.find(')', 4);
+  std::string ref = trim(std::string_view(t).substr(4, close == std::string::npos ? std::string::npos : close - 4));
+  if (ref.size() >= 2 && (ref[0] == '"' || ref[0] == '\'')) ref = ref.substr(1, ref.size() - 2);
+  if (!ref.empty() && ref[0] == '#') ref.erase(0, 1);
+  p.ref = ref;
+  if (close != std::string::npos) {
+    std::string rest = trim(std::string_view(t).substr(close + 1));
+    if (lower_ascii(rest) == "none") {
+      p.none = true;
+    } else if (!rest.empty()) {
+      uint32_t c;
+      if (parse_color(rest, c)) {
+        p.hasColor = true;
+        p.color = c;
+      }
+    }
+  }
+  return p;
+}
+
+Style resolve_style(const Style& parent, const Node& el) {
+  Style s = parent;
+  s.baselineShiftKind = 0;
+  s.baselineShift = 0;
+  const Attr* styleAttr = el.find_attr("style");
+  StyleDecls decls;
+  if (styleAttr && !styleAttr->value.empty()) decls = parse_style_declarations(styleAttr->value);
+  auto prop = [&](std::string_view name) { return style_property(decls, el, name); };
+  auto kw = [](const std::string& v) { return lower_ascii(trim(v)); };
+
+  if (auto v = prop("color")) {
+    uint32_t c;
+    if (parse_color(*v, c)) s.color = c;
+  }
+  if (auto v = prop("fill")) apply_paint(parse_paint(*v), s, s.fillNone, s.fillRef, s.fillColor);
+  if (auto v = prop("fill-opacity")) s.fillOpacity = std::clamp(parse_number_or_percent(*v, s.fillOpacity), 0.0, 1.0);
+  if (auto v = prop("fill-rule")) s.fillRule = kw(*v) == "evenodd";
+  if (auto v = prop("stroke")) apply_paint(parse_paint(*v), s, s.strokeNone, s.strokeRef, s.strokeColor);
+  if (auto v = prop("stroke-opacity"))
+    s.strokeOpacity = std::clamp(parse_number_or_percent(*v, s.strokeOpacity), 0.0, 1.0);
+  if (auto v = prop("stroke-width")) s.strokeWidth = parse_number_or(*v, s.strokeWidth);
+  if (auto v = prop("stroke-linecap")) {
+    std::string k = kw(*v);
+    s.lineCap = k == "round" ? 1 : k == "square" ? 2 : 0;
+  }
+  if (auto v = prop("stroke-linejoin")) {
+    std::string k = kw(*v);
+    s.lineJoin = k == "round" ? 1 : k == "bevel" ? 2 : 0;
+  }
+  if (auto v = prop("stroke-miterlimit")) s.miterLimit = parse_number_or(*v, s.miterLimit);
+  if (auto v = prop("stroke-dashoffset")) s.dashOffset = parse_number_or(*v, s.dashOffset);
+  if (auto v = prop("stroke-dasharray")) {
+    std::string k = kw(*v);
+    s.dashArray.clear();
+    if (k != "none" && !k.empty()) {
+      bool positive = false;
+      for (double d : parse_number_list(*v)) {
+        if (d < 0) {
+          s.dashArray.clear();
+          positive = false;
+          break;
+        }
+        if (d > 0) positive = true;
+        s.dashArray.push_back(static_cast<float>(d));
+      }
+      if (!positive) s.dashArray.clear();
+      if (s.dashArray.size() % 2 == 1) {
+        size_t n = s.dashArray.size();
+        for (size_t i = 0; i < n; ++i) s.dashArray.push_back(s.dashArray[i]);
+      }
+    }
+  }
+  if (auto v = prop("visibility")) {
+    std::string k = kw(*v);
+    if (k == "hidden" || k == "collapse") s.visible = false;
+    else if (k == "visible") s.visible = true;
+  }
+  if (auto v = prop("marker")) s.markerStart = s.markerMid = s.markerEnd = marker_ref(*v);
+  if (auto v = prop("marker-start")) s.markerStart = marker_ref(*v);
+  if (auto v = prop("marker-mid")) s.markerMid = marker_ref(*v);
+  if (auto v = prop("marker-end")) s.markerEnd = marker_ref(*v);
+  if (auto v = prop("font-family")) {
+    std::string t = trim(*v);
+    if (!t.empty()) s.fontFamily = t;
+  }
+  if (auto v = prop("font-size")) s.fontSize = parse_number_or(*v, s.fontSize);
+  if (auto v = prop("font-weight")) {
+    std::string k = kw(*v);
+    if (k == "normal") s.fontWeight = 400;
+    else if (k == "bold") s.fontWeight = 700;
+    else if (k == "bolder") s.fontWeight = s.fontWeight < 600 ? s.fontWeight + 300 : 900;
+    else if (k == "lighter") s.fontWeight = s.fontWeight <= 400 ? 100 : s.fontWeight - 300;
+    else if (!k.empty()) {
+      double n = parse_number_or(k, s.fontWeight);
+      long r = round_half_away(n);
+      if (r >= 1) s.fontWeight = static_cast<int>(std::clamp<long>(r, 1, 1000));
+    }
+  }
+  if (auto v = prop("font-style")) {
+    std::string k = kw(*v);
+    s.fontStyle = k == "italic" ? 1 : k == "oblique" ? 2 : 0;
+  }
+  if (auto v = prop("font-stretch")) parse_font_stretch(*v, s.fontStretch, s.fontStretchPercent);
+  if (auto v = prop("font-variation-settings")) s.fontVariations = parse_font_variation_settings(*v);
+  if (auto v = prop("text-anchor")) {
+    std::string k = kw(*v);
+    s.textAnchor = k == "middle" ? 1 : k == "end" ? 2 : 0;
+  }
+  if (const Attr* a = el.find_attr("space"); a && a->hasValue) s.preserveSpace = kw(a->value) == "preserve";
+  if (auto v = prop("text-decoration")) {
+    std::string k = lower_ascii(*v);
+    if (k.find("none") != std::string::npos) s.textDecoration = 0;
+    else
+      s.textDecoration = (k.find("underline") != std::string::npos ? 1 : 0) |
+                         (k.find("overline") != std::string::npos ? 2 : 0) |
+                         (k.find("line-through") != std::string::npos ? 4 : 0);
+  }
+  if (auto v = prop("text-transform")) {
+    std::string k = kw(*v);
+    s.textTransform = k == "uppercase" ? 1 : k == "lowercase" ? 2 : 0;
+  }
+  if (auto v = prop("font-variant")) s.smallCaps = kw(*v).find("small-caps") != std::string::npos;
+  if (auto v = prop("letter-spacing")) {
+    std::string k = kw(*v);
+    s.letterSpacing = (k == "normal" || k.empty()) ? 0 : parse_length(k, s.fontSize);
+  }
+  if (auto v = prop("word-spacing")) {
+    std::string k = kw(*v);
+    s.wordSpacing = (k == "normal" || k.empty()) ? 0 : parse_length(k, s.fontSize);
+  }
+  if (auto v = prop("font-kerning")) {
+    std::string k = kw(*v);
+    if (k == "none") s.kerning = false;
+    else if (k == "normal" || k == "auto") s.kerning = true;
+  }
+  if (auto v = prop("data-vxm-kerning")) {
+    std::string k = kw(*v);
+    if (k == "off" || k == "none" || k == "0") s.kerning = false;
+    else if (k == "auto" || k == "normal") s.kerning = true;
+  }
+  auto scale = [&](std::string_view name, double& field) {
+    if (auto v = prop(name)) {
+      double n = parse_number_or(trim(*v), field * 100);
+      if (n > 0 && std::isfinite(n)) field = n / 100;
+    }
+  };
+  scale("data-vxm-hscale", s.hScale);
+  scale("data-vxm-vscale", s.vScale);
+  if (auto v = prop("baseline-shift")) {
+    std::string k = kw(*v);
+    if (k == "super") s.baselineShiftKind = 1;
+    else if (k == "sub") s.baselineShiftKind = 2;
+    else if (k.empty() || k == "baseline" || k == "0" || k == "0px" || k == "initial") {
+    } else if (ends_with(k, "%")) {
+      double p = parse_number_or(k, 0);
+      if (p != 0) {
+        s.baselineShiftKind = 3;
+        s.baselineShift = p / 100 * s.fontSize;
+      }
+    } else {
+      double sh = parse_length(k, s.fontSize);
+      if (sh != 0) {
+        s.baselineShiftKind = 3;
+        s.baselineShift = sh;
+      }
+    }
+  }
+  return s;
+}
+
+bool parse_font_stretch(std::string_view value, int& widthClass, double& percent) {
+  std::string probe = strip_lower(value);
+  if (probe.empty()) return false;
+  for (const auto& r : kStretch)
+    if (probe == r.name) {
+      widthClass = r.cls;
+      percent = r.pct;
+      return true;
+    }
+  if (!ends_with(probe, "%")) return false;
+  double v;
+  if (!read_double(probe, v) || !(v > 0)) return false;
+  int best = 0;
+  for (int i = 1; i < 9; ++i)
+    if (std::fabs(kStretch[i].pct - v) < std::fabs(kStretch[best].pct - v)) best = i;
+  widthClass = kStretch[best].cls;
+  percent = v;
+  return true;
+}
+
+uint32_t font_tag_from_string(std::string_view s) {
+  if (s.size() != 4) return 0;
+  uint32_t t = 0;
+  for (char c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || u > 126) return 0;
+    t = t << 8 | u;
+  }
+  return t;
+}
+
+std::string font_tag_to_string(uint32_t tag) {
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    char c = static_cast<char>((tag >> shift) & 0xFF);
+    if (c == 0) break;
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::vector<FontVarAxis> parse_font_variation_settings(std::string_view value) {
+  std::vector<FontVarAxis> out;
+  std::string probe = strip_lower(value);
+  if (probe.empty() || probe == "normal" || probe == "initial" || probe == "inherit" || probe == "unset" ||
+      probe == "revert" || probe == "none")
+    return out;
+  auto sp = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  size_t i = 0, n = value.size();
+  while (true) {
+    while (i < n && sp(value[i])) ++i;
+    if (i >= n) break;
+    std::string tag;
+    bool hasValue = true;
+    if (value[i] == '"' || value[i] == '\'') {
+      char q = value[i];
+      size_t close = value.find(q, i + 1);
+      if (close == std::string_view::npos) {
+        tag = std::string(value.substr(i + 1));
+        i = n;
+        hasValue = false;
+      } else {
+        tag = std::string(value.substr(i + 1, close - i - 1));
+        i = close + 1;
+      }
+    } else {
+      size_t b = i;
+      while (i < n && !sp(value[i]) && value[i] != ',') ++i;
+      tag = std::string(value.substr(b, i - b));
+    }
+    while (i < n && sp(value[i])) ++i;
+    size_t vb = i;
+    while (i < n && value[i] != ',' && !sp(value[i])) ++i;
+    std::string vtext(value.substr(vb, i - vb));
+    while (i < n && sp(value[i])) ++i;
+    if (i < n && value[i] == ',') ++i;
+    uint32_t t = font_tag_from_string(tag);
+    double v;
+    if (hasValue && t != 0 && !vtext.empty() && read_double(vtext, v)) {
+      bool replaced = false;
+      for (auto& a : out)
+        if (a.tag == t) {
+          a.value = static_cast<float>(v);
+          replaced = true;
+        }
+      if (!replaced) out.push_back({t, static_cast<float>(v)});
+    }
+    if (vb == i && tag.empty()) ++i;  // never stall
+  }
+  return out;
+}
+
+std::string decode_xml_entities(std::string_view text) {
+  if (text.find('&') == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c != '&') {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    size_t p = text.find(';', i + 1);
+    if (p == std::string_view::npos || p - i >= 13) {
+      out.push_back('&');
+      ++i;
+      continue;
+    }
+    std::string_view name = text.substr(i + 1, p - i - 1);
+    const char* lit = nullptr;
+    if (name == "lt") lit = "<";
+    else if (name == "gt") lit = ">";
+    else if (name == "amp") lit = "&";
+    else if (name == "quot") lit = "\"";
+    else if (name == "apos") lit = "'";
+    if (lit) {
+      out += lit;
+      i = p + 1;
+      continue;
+    }
+    bool valid = false;
+    uint32_t v = 0;
+    if (name.size() >= 2 && name[0] == '#') {
+      if (name[1] == 'x' || name[1] == 'X') {
+        std::string_view d = name.substr(2);
+        valid = !d.empty();
+        for (char h : d) {
+          int x = hex_digit_value(h);
+          if (x < 0) {
+            valid = false;
+            break;
+          }
+          v = v * 16 + static_cast<uint32_t>(x);
+        }
+      } else {
+        std::string_view d = name.substr(1);
+        valid = !d.empty();
+        for (char h : d) {
+          if (h < '0' || h > '9') {
+            valid = false;
+            break;
+          }
+          v = v * 10 + static_cast<uint32_t>(h - '0');
+        }
+      }
+    }
+    if (valid && v != 0) {
+      append_utf8(out, v);
+      i = p + 1;
+    } else {
+      out.push_back('&');
+      ++i;
+    }
+  }
+  return out;
+}
+
+double node_width(const Node& el, double def) { return el.attr_num("width", def); }
+double node_height(const Node& el, double def) { return el.attr_num("height", def); }
+
+Mat3 affine_multiply(const Mat3& A, const Mat3& B) {
+  return {A.a * B.a + A.c * B.b, A.b * B.a + A.d * B.b, A.a * B.c + A.c * B.d,
+          A.b * B.c + A.d * B.d, A.a * B.e + A.c * B.f + A.e, A.b * B.e + A.d * B.f + A.f};
+}
+
+}  // namespace svgscene

@@ -1,0 +1,109 @@
+// Resolved styles of drawn elements and the small value parsers the element
+// drawers share: colours, paints, numbers, lengths, declaration lists, and
+// the font-property readers of the text services.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "scene/core/node.h"
+#include "scene/geometry/geom.h"
+
+namespace svgscene {
+
+// One font variation axis: a four-character tag (first character in the high
+// byte) and its value.
+struct FontVarAxis {
+  uint32_t tag = 0;
+  float value = 0;
+  bool operator==(const FontVarAxis&) const = default;
+};
+
+// The resolved style of one element; every field is inherited except the
+// baseline shift.
+struct Style {
+  bool fillNone = false;
+  uint32_t fillColor = 0xFF000000u;
+  std::string fillRef;
+  double fillOpacity = 1;
+  bool fillRule = false;  // true: evenodd
+  bool strokeNone = true;
+  uint32_t strokeColor = 0xFF000000u;
+  std::string strokeRef;
+  double strokeOpacity = 1;
+  double strokeWidth = 1;
+  int lineCap = 0;   // 0 butt, 1 round, 2 square
+  int lineJoin = 0;  // 0 miter, 1 round, 2 bevel
+  double miterLimit = 4;
+  std::vector<float> dashArray;
+  double dashOffset = 0;
+  std::string markerStart, markerMid, markerEnd;
+  std::string fontFamily = "Sans";
+  double fontSize = 24;
+  int fontWeight = 400;
+  int fontStyle = 0;
+  int fontStretch = 5;
+  double fontStretchPercent = 100;
+  std::vector<FontVarAxis> fontVariations;
+  int textAnchor = 0;
+  bool preserveSpace = false;
+  int textDecoration = 0;
+  int textTransform = 0;
+  bool smallCaps = false;
+  int baselineShiftKind = 0;
+  double baselineShift = 0;
+  double letterSpacing = 0;
+  double wordSpacing = 0;
+  bool kerning = true;
+  double hScale = 1;
+  double vScale = 1;
+  uint32_t color = 0xFF000000u;
+  bool visible = true;
+};
+
+// A parsed paint value.
+struct PaintSpec {
+  bool none = false;
+  bool currentColor = false;
+  std::string ref;
+  bool hasColor = false;
+  uint32_t color = 0xFF000000u;
+};
+
+using StyleDecls = std::unordered_map<std::string, std::string>;
+
+Style resolve_style(const Style& parent, const Node& el);
+StyleDecls parse_style_declarations(std::string_view text);
+std::optional<std::string> style_property(const StyleDecls& decls, const Node& el, std::string_view name);
+PaintSpec parse_paint(std::string_view value);
+bool parse_color(std::string_view value, uint32_t& out);
+std::string trim(std::string_view s);
+std::string lower_ascii(std::string_view s);
+double parse_number_or(std::string_view s, double def);
+double parse_number_or_percent(std::string_view s, double def);
+double parse_length(std::string_view s, double fontSize);
+std::vector<double> parse_number_list(std::string_view s);
+bool ends_with(std::string_view s, std::string_view suffix);
+int hex_digit_value(char c);
+
+// Font property readers.
+bool parse_font_stretch(std::string_view value, int& widthClass, double& percent);
+std::vector<FontVarAxis> parse_font_variation_settings(std::string_view value);
+uint32_t font_tag_from_string(std::string_view s);
+std::string font_tag_to_string(uint32_t tag);
+std::string decode_xml_entities(std::string_view text);
+
+// "width" / "height" of an element read as a leading number, def when absent
+// or unreadable.
+double node_width(const Node& el, double def);
+double node_height(const Node& el, double def);
+
+// current × own: applies b first, then a.
+Mat3 affine_multiply(const Mat3& a, const Mat3& b);
+
+}  // namespace svgscene

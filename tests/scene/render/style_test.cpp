@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "scene/core/reader.h"
+#include "scene/render/style.h"
+
+using namespace svgscene;
+
+namespace {
+
+const Node& first_element(const Document& doc) {
+  for (const Node& c : doc.root.children)
+    if (c.is_element()) return c;
+  return doc.root;
+}
+
+Style style_of(const std::string& el, const Style& parent = Style{}) {
+  Document d = parse_svg(el);
+  return resolve_style(parent, first_element(d));
+}
+
+}  // namespace
+
+TEST(StyleResolution, DeclarationsBeatAttributesAndLastWins) {
+  Style s = style_of(R"(<rect fill="red" style="fill: blue; fill:#00ff00"/>)");
+  EXPECT_EQ(s.fillColor, 0xFF00FF00u);
+  EXPECT_EQ(style_of(R"(<rect svg:fill="red"/>)").fillColor, 0xFFFF0000u);
+  // currentColor takes the element's own colour even when written first.
+  EXPECT_EQ(style_of(R"(<rect style="fill:currentColor;color:green"/>)").fillColor, 0xFF008000u);
+}
+
+TEST(StyleResolution, Colours) {
+  struct Case {
+    const char* text;
+    bool ok;
+    uint32_t color;
+  } cases[] = {
+      {"#abc", true, 0xFFAABBCCu},           {"#abcd", true, 0xDDAABBCCu},
+      {"#abcde", false, 0},                  {"RGB(100%, 0%, 0%)", true, 0xFFFF0000u},
+      {"rgba(0,0,255,0.5)", true, 0x800000FFu}, {"rgb(300,-5,0)", true, 0xFFFF0000u},
+      {"Transparent", true, 0},              {" red ", true, 0xFFFF0000u},
+      {"rebeccapurple", false, 0},           {"rgb(1 2 3)", false, 0},
+      {"hsl(0, 100%, 50%)", false, 0},       {"", false, 0},
+      {"#11223344", true, 0x44112233u},      {"grey", true, 0xFF808080u},
+  };
+  for (const auto& c : cases) {
+    uint32_t out = 0x12345678u;
+    EXPECT_EQ(parse_color(c.text, out), c.ok) << c.text;
+    EXPECT_EQ(out, c.ok ? c.color : 0x12345678u) << c.text;
+  }
+}
+
+TEST(StyleResolution, PaintReferences) {
+  EXPECT_EQ(parse_paint(R"(url("#grad"))").ref, "grad");
+  EXPECT_EQ(parse_paint("url(#grad)").ref, "grad");
+  PaintSpec p = parse_paint("url(#g) red");
+  EXPECT_EQ(p.ref, "g");
+  EXPECT_TRUE(p.hasColor);
+  EXPECT_EQ(p.color, 0xFFFF0000u);
+  Style s = style_of(R"(<rect fill="url(#g) none"/>)");
+  EXPECT_TRUE(s.fillNone);
+  EXPECT_TRUE(s.fillRef.empty());
+  // An unreadable paint clears none and the reference but keeps the colour.
+  Style parent;
+  parent.fillNone = true;
+  parent.fillColor = 0xFF0000FFu;
+  Style t = style_of(R"(<rect fill="inherit"/>)", parent);
+  EXPECT_FALSE(t.fillNone);
+  EXPECT_EQ(t.fillColor, 0xFF0000FFu);
+}
+
+TEST(StyleResolution, DashArrays) {
+  EXPECT_TRUE(style_of(R"(<path stroke-dasharray="5, -1, 3"/>)").dashArray.empty());
+  EXPECT_TRUE(style_of(R"(<path stroke-dasharray="0 0"/>)").dashArray.empty());
+  EXPECT_EQ(style_of(R"(<path stroke-dasharray="4"/>)").dashArray, (std::vector<float>{4, 4}));
+  EXPECT_EQ(style_of(R"(<path stroke-dasharray="5px, 3px,2"/>)").dashArray,
+            (std::vector<float>{5, 3, 2, 5, 3, 2}));
+}
+
+TEST(StyleResolution, FontWeightsSpacingAndShift) {
+  Style p;
+  p.fontWeight = 700;
+  EXPECT_EQ(style_of(R"(<text font-weight="bolder"/>)", p).fontWeight, 900);
+  p.fontWeight = 500;
+  EXPECT_EQ(style_of(R"(<text font-weight="lighter"/>)", p).fontWeight, 200);
+  EXPECT_EQ(style_of(R"(<text font-weight="0"/>)", p).fontWeight, 500);
+  EXPECT_EQ(style_of(R"(<text font-weight="1500"/>)", p).fontWeight, 1000);
+  EXPECT_DOUBLE_EQ(style_of(R"(<text font-size="20" letter-spacing="0.1em"/>)").letterSpacing, 2);
+  EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="1 0 px"/>)").letterSpacing, 10);
+  EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="5%"/>)").letterSpacing, 0);
+  Style b = style_of(R"(<text baseline-shift="50%"/>)");
+  EXPECT_EQ(b.baselineShiftKind, 3);
+  EXPECT_DOUBLE_EQ(b.baselineShift, 12);
+  EXPECT_EQ(style_of(R"(<tspan/>)", b).baselineShiftKind, 0);
+}
+
+TEST(StyleResolution, OpacitiesScalesAndText) {
+  EXPECT_DOUBLE_EQ(style_of(R"(<rect fill-opacity="50%"/>)").fillOpacity, 0.5);
+  EXPECT_DOUBLE_EQ(style_of(R"(<rect fill-opacity="x%"/>)").fillOpacity, 0.01);
+  EXPECT_DOUBLE_EQ(style_of(R"(<text data-vxm-hscale="0"/>)").hScale, 1);
+  EXPECT_DOUBLE_EQ(style_of(R"(<text data-vxm-hscale="-20"/>)").hScale, 1);
+  EXPECT_DOUBLE_EQ(style_of(R"(<text data-vxm-hscale="150"/>)").hScale, 1.5);
+  EXPECT_TRUE(style_of(R"(<text font-variant="all-small-caps"/>)").smallCaps);
+  EXPECT_EQ(style_of(R"(<text text-decoration="underline overline"/>)").textDecoration, 3);
+  EXPECT_EQ(style_of(R"(<text text-decoration="underline none"/>)").textDecoration, 0);
+  EXPECT_FALSE(style_of(R"(<rect visibility=" Hidden "/>)").visible);
+  EXPECT_EQ(style_of(R"x(<path marker="url(#m)"/>)x").markerMid, "m");
+  EXPECT_DOUBLE_EQ(style_of(R"(<rect stroke-width="50%"/>)").strokeWidth, 50);
+}
+
+TEST(StyleParsers, LengthsListsAndDeclarations) {
+  EXPECT_DOUBLE_EQ(parse_length("1in", 10), 96);
+  EXPECT_DOUBLE_EQ(parse_length("2em", 10), 20);
+  EXPECT_DOUBLE_EQ(parse_length("3ex", 10), 15);
+  EXPECT_NEAR(parse_length("25.4mm", 10), 96, 1e-9);
+  EXPECT_EQ(parse_number_list("a 1 b 2"), (std::vector<double>{1, 2}));
+  StyleDecls d = parse_style_declarations(" FILL : red ; :x; novalue; stroke:a;b");
+  EXPECT_EQ(d.size(), 2u);
+  EXPECT_EQ(d["fill"], "red");
+  EXPECT_EQ(d["stroke"], "a");
+  EXPECT_DOUBLE_EQ(parse_number_or_percent("  ", 7), 7);
+}
+
+TEST(FontProperties, StretchVariationsAndEntities) {
+  int cls = 0;
+  double pct = 0;
+  EXPECT_TRUE(parse_font_stretch(" Semi-Expanded ", cls, pct));
+  EXPECT_EQ(cls, 6);
+  EXPECT_DOUBLE_EQ(pct, 112.5);
+  EXPECT_TRUE(parse_font_stretch("70%", cls, pct));
+  EXPECT_EQ(cls, 3);
+  EXPECT_FALSE(parse_font_stretch("0%", cls, pct));
+  EXPECT_FALSE(parse_font_stretch("wide", cls, pct));
+  auto v = parse_font_variation_settings(R"("wght" 700, 'wdth' 80, "wght" 300, "XHGT" 1, "toolong" 1)");
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(font_tag_to_string(v[0].tag), "wght");
+  EXPECT_FLOAT_EQ(v[0].value, 300);
+  EXPECT_EQ(font_tag_to_string(v[2].tag), "XHGT");
+  EXPECT_TRUE(parse_font_variation_settings("normal").empty());
+  EXPECT_EQ(decode_xml_entities("a&lt;b&#x41;&#66;&amp;lt;&bogus;&#0;"), "a<bAB&lt;&bogus;&#0;");
+  EXPECT_EQ(decode_xml_entities("&#x20AC;"), "\xE2\x82\xAC");
+}
