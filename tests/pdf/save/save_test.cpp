@@ -233,7 +233,20 @@ TEST(SaveTier2, ContentEditsResourcesAndMintedStreams) {
     edit.content_removed = {doc->rows[0].content->ops[0]};
     std::string authored = "/Fm0 Do\n";
     edit.content_added = pdfc::parse_bytes(authored.data(), authored.size()).ops;
-    commit(*doc, {show(form), res, edit}, "Insert");
+    // A second name for an existing object, and a new object under a name
+    // the base dictionary already has.
+    Change font;
+    font.kind = pdfm::page_resource;
+    font.res_page = 0;
+    font.res_category = pdfm::res_font;
+    font.res_name = "/F 9";
+    font.res_ref = QPDFObjGen(3, 0);
+    int32_t replacement = Doc::mint_object(*doc, "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] >>", "", true);
+    Change old_name = res;
+    old_name.res_name = "/Old";
+    old_name.res_minted = replacement;
+    old_name.res_ref = QPDFObjGen(doc->minted[replacement].number, 0);
+    commit(*doc, {show(form), show(replacement), res, font, old_name, edit}, "Insert");
     std::string expected_content = pdfc::join_spans(*doc->rows[0].content);
     ASSERT_TRUE(starts_with(expected_content, "/Fm0 Do\n"));
 
@@ -242,14 +255,16 @@ TEST(SaveTier2, ContentEditsResourcesAndMintedStreams) {
     EXPECT_EQ(r.report.tier, 2);
     EXPECT_EQ(r.report.pages_content, 1);
     EXPECT_EQ(r.report.pages_resources, 1);
-    EXPECT_EQ(r.report.objects_minted, 1);
+    EXPECT_EQ(r.report.objects_minted, 2);
     Reopened out = reopen(r.bytes);
     EXPECT_EQ(page_content(out.pages[0]), expected_content);
     EXPECT_EQ(page_content(out.pages[1]), page_content(QPDFObjectHandle(doc->rows[1].page)));
     QPDFObjectHandle resources = out.pages[0].getKey("/Resources");
     // Other categories stay, the touched one keeps its entries and gains the new one.
     EXPECT_TRUE(resources.getKey("/Font").getKey("/F1").isDictionary());
-    EXPECT_TRUE(resources.getKey("/XObject").getKey("/Old").isDictionary());
+    EXPECT_EQ(resources.getKey("/XObject").getKey("/Old").getObjectID(), doc->minted[replacement].number);
+    EXPECT_EQ(resources.getKey("/Font").getKey("/F 9").getObjGen(), QPDFObjGen(3, 0));
+    EXPECT_EQ(resources.getKey("/Font").getKey("/F1").getObjGen(), QPDFObjGen(3, 0));
     QPDFObjectHandle fm = resources.getKey("/XObject").getKey("/Fm0");
     ASSERT_TRUE(fm.isStream());
     EXPECT_EQ(fm.getObjectID(), doc->minted[form].number);
@@ -257,6 +272,16 @@ TEST(SaveTier2, ContentEditsResourcesAndMintedStreams) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), "0 0 10 10 re f");
     // The other page's (shared) resources are untouched.
     EXPECT_FALSE(out.pages[1].getKey("/Resources").getKey("/XObject").hasKey("/Fm0"));
+    EXPECT_TRUE(out.pages[1].getKey("/Resources").getKey("/XObject").getKey("/Old").isDictionary());
+    // The direct dictionary is written in the documented order.
+    std::string appended = r.bytes.substr(src.size());
+    size_t at = appended.find("/Resources << /ColorSpace");
+    EXPECT_EQ(at, std::string::npos);
+    // Base entries first, then the session's in the order they were added.
+    at = appended.find("/Resources << /Font << /F1 3 0 R /F#209 3 0 R >> /XObject << /Fm0 " +
+                       std::to_string(doc->minted[form].number) + " 0 R /Old " +
+                       std::to_string(doc->minted[replacement].number) + " 0 R >> >>");
+    EXPECT_NE(at, std::string::npos) << appended;
 }
 
 TEST(SaveTier2, PageOperationsFlattenTheTree) {
