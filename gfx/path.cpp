@@ -1,5 +1,8 @@
 #include "gfx/path.h"
 
+#include "gfx/path_internal.h"
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -76,6 +79,7 @@ Path& Path::arcTo(double rx, double ry, double angleDeg, bool largeArc, bool swe
   // Out-of-range parameters per the SVG implementation notes.
   if (start == end) return *this;
   if (rx == 0 || ry == 0 || !std::isfinite(rx) || !std::isfinite(ry)) return lineTo(end);
+  if (!std::isfinite(angleDeg)) angleDeg = 0;
 
   const double phi = angleDeg * std::numbers::pi / 180.0;
   const double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
@@ -166,6 +170,10 @@ Path& Path::addRoundRect(const Rect& r, double rx, double ry) {
 }
 
 Path& Path::addPath(const Path& other, const Matrix& m) {
+  if (&other == this) {
+    const Path copy = other;  // appending to the vectors being read
+    return addPath(copy, m);
+  }
   size_t p = 0, w = 0;
   for (Verb v : other.verbs_) {
     switch (v) {
@@ -266,15 +274,43 @@ Point evalCubic(const Point p[4], double t) {
   return p[0] * (mt * mt * mt) + p[1] * (3 * mt * mt * t) + p[2] * (3 * mt * t * t) + p[3] * (t * t * t);
 }
 
+// Roots in (0, 1) of the derivative of one coordinate of a conic (a, b, c; w).
+int conicExtrema(double a, double b, double c, double w, double out[2]) {
+  const double p20 = c - a, p10 = b - a, wp10 = w * p10;
+  const double A = w * p20 - p20, B = p20 - 2 * wp10, C = wp10;
+  int n = 0;
+  if (std::fabs(A) < 1e-12 * (std::fabs(B) + std::fabs(C) + 1e-300)) {
+    if (B != 0) {
+      double t = -C / B;
+      if (t > 0 && t < 1) out[n++] = t;
+    }
+    return n;
+  }
+  double disc = B * B - 4 * A * C;
+  if (disc < 0) return 0;
+  double sq = std::sqrt(disc);
+  double q = -0.5 * (B + (B < 0 ? -sq : sq));
+  double roots[2] = {q / A, q != 0 ? C / q : -1};
+  for (double t : roots)
+    if (t > 0 && t < 1) out[n++] = t;
+  return n;
+}
+
+Point evalConic(const Point p[3], double w, double t) {
+  const double mt = 1 - t, a = mt * mt, b = 2 * w * mt * t, c = t * t;
+  return (p[0] * a + p[1] * b + p[2] * c) * (1 / (a + b + c));
+}
+
 }  // namespace
 
 Rect Path::tightBounds() const {
   if (pts_.empty()) return {};
   Rect r{pts_[0].x, pts_[0].y, pts_[0].x, pts_[0].y};
-  Iter it(*this, true);
+  Iter it(*this, false);
   Verb v;
   Point p[4];
-  while (it.next(&v, p)) {
+  double w = 1;
+  while (it.next(&v, p, &w)) {
     switch (v) {
       case Verb::Move: r.joinPoint(p[0]); break;
       case Verb::Line: r.joinPoint(p[1]); break;
@@ -283,6 +319,15 @@ Rect Path::tightBounds() const {
         double t[1];
         if (quadExtrema(p[0].x, p[1].x, p[2].x, t)) r.joinPoint(evalQuad(p, t[0]));
         if (quadExtrema(p[0].y, p[1].y, p[2].y, t)) r.joinPoint(evalQuad(p, t[0]));
+        break;
+      }
+      case Verb::Conic: {
+        r.joinPoint(p[2]);
+        double t[2];
+        int n = conicExtrema(p[0].x, p[1].x, p[2].x, w, t);
+        for (int i = 0; i < n; ++i) r.joinPoint(evalConic(p, w, t[i]));
+        n = conicExtrema(p[0].y, p[1].y, p[2].y, w, t);
+        for (int i = 0; i < n; ++i) r.joinPoint(evalConic(p, w, t[i]));
         break;
       }
       case Verb::Cubic: {
@@ -315,56 +360,21 @@ int edgeWinding(Point a, Point b, double x, double y) {
 }  // namespace
 
 bool Path::contains(double x, double y) const {
-  int winding = 0;
-  auto addEdge = [&](Point a, Point b) { winding += edgeWinding(a, b, x, y); };
-  Iter it(*this, true);
-  Verb v;
-  Point p[4];
-  Point contourStart{}, last{};
-  bool open = false;
-  auto closeContour = [&] {
-    if (open && !(last == contourStart)) addEdge(last, contourStart);
-    open = false;
-  };
-  while (it.next(&v, p)) {
-    switch (v) {
-      case Verb::Move:
-        closeContour();
-        contourStart = last = p[0];
-        open = true;
-        break;
-      case Verb::Line: addEdge(p[0], p[1]); last = p[1]; break;
-      case Verb::Quad: {
-        // Flatten finely enough for hit testing: error shrinks as 1/n^2.
-        double dev = (p[0] - p[1] * 2 + p[2]).length();
-        int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(dev * 4))), 1, 256);
-        Point prev = p[0];
-        for (int i = 1; i <= n; ++i) {
-          Point q = i == n ? p[2] : evalQuad(p, double(i) / n);
-          addEdge(prev, q);
-          prev = q;
-        }
-        last = p[2];
-        break;
-      }
-      case Verb::Cubic: {
-        double dev = std::max((p[0] - p[1] * 2 + p[2]).length(), (p[1] - p[2] * 2 + p[3]).length());
-        int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(dev * 6))), 1, 256);
-        Point prev = p[0];
-        for (int i = 1; i <= n; ++i) {
-          Point q = i == n ? p[3] : evalCubic(p, double(i) / n);
-          addEdge(prev, q);
-          prev = q;
-        }
-        last = p[3];
-        break;
-      }
-      case Verb::Close: closeContour(); break;
-      default: break;
+  bool inside = false;
+  const Rect b = bounds();
+  if (b.left <= x && x <= b.right && b.top <= y && y <= b.bottom) {
+    // Curves flattened within a millionth of the path's size: hit testing must
+    // hold at any zoom.
+    const double size = std::max(b.width(), b.height());
+    std::vector<detail::FlatContour> flat;
+    detail::flatten(*this, size > 0 ? size * 1e-6 : 1e-6, &flat);
+    int winding = 0;
+    for (const detail::FlatContour& f : flat) {
+      const size_t n = f.pts.size();
+      for (size_t i = 0; i < n && n > 1; ++i) winding += edgeWinding(f.pts[i], f.pts[(i + 1) % n], x, y);
     }
+    inside = isEvenOdd() ? (winding & 1) != 0 : winding != 0;
   }
-  closeContour();
-  bool inside = isEvenOdd() ? (winding & 1) != 0 : winding != 0;
   return isInverseFillType() ? !inside : inside;
 }
 
@@ -382,7 +392,7 @@ Path Path::transformed(const Matrix& m) const {
 
 void Path::conicToQuads(Point p0, Point p1, Point p2, double w, double tolerance, std::vector<Point>* out) {
   // Halve the conic at its parametric midpoint until the quad sharing its control
-  // point is within tolerance (at most 2^5 pieces).
+  // point is within tolerance (at most 2^10 pieces).
   struct Conic { Point a, b, c; double w; };
   auto err2 = [](const Conic& k) {
     double a = k.w - 1;
@@ -395,7 +405,7 @@ void Path::conicToQuads(Point p0, Point p1, Point p2, double w, double tolerance
   while (!work.empty()) {
     auto [k, depth] = work.back();
     work.pop_back();
-    if (depth >= 5 || !std::isfinite(k.w) || err2(k) <= tol2) {
+    if (depth >= 10 || !std::isfinite(k.w) || !(err2(k) > tol2)) {
       out->push_back(k.b);
       out->push_back(k.c);
       continue;
@@ -410,7 +420,8 @@ void Path::conicToQuads(Point p0, Point p1, Point p2, double w, double tolerance
   }
 }
 
-Path::Iter::Iter(const Path& path, bool conicsAsQuads) : path_(path), conicsAsQuads_(conicsAsQuads) {}
+Path::Iter::Iter(const Path& path, bool conicsAsQuads, double conicTolerance)
+    : path_(path), conicsAsQuads_(conicsAsQuads), conicTolerance_(conicTolerance) {}
 
 bool Path::Iter::next(Verb* verb, Point pts[4], double* conicWeight) {
   if (pendingAt_ < pendingQuads_.size()) {
@@ -449,7 +460,7 @@ bool Path::Iter::next(Verb* verb, Point pts[4], double* conicWeight) {
       if (conicsAsQuads_) {
         pendingQuads_.clear();
         pendingAt_ = 0;
-        conicToQuads(last_, p1, p2, w, 0.25, &pendingQuads_);
+        conicToQuads(last_, p1, p2, w, conicTolerance_, &pendingQuads_);
         return next(verb, pts, conicWeight);
       }
       pts[0] = last_;

@@ -98,8 +98,10 @@ class Path {
   // pts[0] is the current point for drawing verbs.
   class Iter {
    public:
-    // With conicsAsQuads, each conic is returned as a run of quads close to it.
-    explicit Iter(const Path& path, bool conicsAsQuads = false);
+    // With conicsAsQuads, each conic is returned as a run of quads within
+    // conicTolerance of it (in the path's units: pass 0.25 / scale for a path
+    // drawn enlarged by scale).
+    explicit Iter(const Path& path, bool conicsAsQuads = false, double conicTolerance = 0.25);
     // Fills pts (up to 4: start + the verb's points) and returns true with verb set,
     // or returns false at the end.
     bool next(Verb* verb, Point pts[4], double* conicWeight = nullptr);
@@ -107,14 +109,15 @@ class Path {
    private:
     const Path& path_;
     bool conicsAsQuads_;
+    double conicTolerance_;
     size_t verb_ = 0, pt_ = 0, weight_ = 0;
     Point last_{}, moveStart_{};
     std::vector<Point> pendingQuads_;  // conic split into quads: pairs of (ctrl, end)
     size_t pendingAt_ = 0;
   };
 
-  // Splits a conic (p0, p1, p2, w) into quads whose error is below tolerance;
-  // appends (ctrl, end) pairs to out.
+  // Splits a conic (p0, p1, p2, w) into quads whose error is below tolerance
+  // (at most 1024 of them); appends (ctrl, end) pairs to out.
   static void conicToQuads(Point p0, Point p1, Point p2, double w, double tolerance, std::vector<Point>* out);
 
  private:

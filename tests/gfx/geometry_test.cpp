@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "gfx/geometry.h"
 #include "gfx/path.h"
 
@@ -94,6 +97,86 @@ TEST(Path, IterConvertsConicsToQuads) {
     }
   }
   EXPECT_GT(quads, 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Path, TightBoundsOfConicsAreExact) {
+  gfx::Path c;
+  c.addCircle({0.5, 0.5}, 0.25);
+  gfx::Rect t = c.tightBounds();
+  EXPECT_NEAR(t.left, 0.25, 1e-12);
+  EXPECT_NEAR(t.right, 0.75, 1e-12);
+  EXPECT_NEAR(t.top, 0.25, 1e-12);
+  EXPECT_NEAR(t.bottom, 0.75, 1e-12);
+  // A rotated ellipse: compare with dense sampling of the real curve.
+  gfx::Path e;
+  e.addOval(gfx::Rect::LTRB(-40, -10, 40, 10));
+  e.transform(gfx::Matrix::RotateDeg(30));
+  gfx::Rect te = e.tightBounds();
+  double maxX = -1e9;
+  for (int i = 0; i < 100000; ++i) {
+    double a = 2 * std::numbers::pi * i / 100000;
+    gfx::Point p = gfx::Matrix::RotateDeg(30).mapPoint({40 * std::cos(a), 10 * std::sin(a)});
+    maxX = std::max(maxX, p.x);
+  }
+  EXPECT_NEAR(te.right, maxX, 1e-6);
+}
+
+TEST(Path, ContainsHoldsForSmallCurves) {
+  // A circle of radius 1: the hit test must not be coarser than the shape.
+  gfx::Path c;
+  c.addCircle({0, 0}, 1);
+  EXPECT_TRUE(c.contains(0.999, 0));
+  EXPECT_TRUE(c.contains(0.7066, 0.7066));
+  EXPECT_FALSE(c.contains(0.7076, 0.7076));
+  EXPECT_FALSE(c.contains(1.001, 0));
+  // Open contours are closed for filling.
+  gfx::Path open;
+  open.moveTo(0, 0).lineTo(10, 0).lineTo(10, 10);
+  EXPECT_TRUE(open.contains(8, 2));
+  EXPECT_FALSE(open.contains(2, 8));
+}
+
+TEST(Path, AddPathToItself) {
+  gfx::Path p;
+  p.addRect(gfx::Rect::LTRB(0, 0, 1, 1));
+  p.addPath(p, gfx::Matrix::Translate(5, 0));
+  EXPECT_EQ(p.countVerbs(), 10);
+  EXPECT_EQ(p.bounds(), gfx::Rect::LTRB(0, 0, 6, 1));
+}
+
+TEST(Path, IterConicToleranceIsTheCallers) {
+  gfx::Path p;
+  p.addCircle({0, 0}, 1000);
+  auto countQuads = [&](double tol) {
+    gfx::Path::Iter it(p, true, tol);
+    gfx::Verb v;
+    gfx::Point pts[4];
+    int n = 0;
+    double worst = 0;
+    while (it.next(&v, pts)) {
+      if (v != gfx::Verb::Quad) continue;
+      ++n;
+      // Midpoint of the quad against the circle.
+      gfx::Point mid = pts[0] * 0.25 + pts[1] * 0.5 + pts[2] * 0.25;
+      worst = std::max(worst, std::fabs(mid.length() - 1000));
+    }
+    EXPECT_LE(worst, tol) << tol;
+    return n;
+  };
+  EXPECT_LT(countQuads(1.0), countQuads(0.001));
+}
+
+TEST(Path, ArcWithNonFiniteRotationStillArrives) {
+  gfx::Path p;
+  p.moveTo(0, 0).arcTo(10, 10, NAN, false, true, {20, 0});
+  EXPECT_TRUE(p.isFinite());
+  gfx::Point last;
+  ASSERT_TRUE(p.lastPoint(&last));
+  EXPECT_EQ(last, (gfx::Point{20, 0}));
 }
 
 }  // namespace
