@@ -39,6 +39,63 @@ Scene::Scene(Document&& doc) : document_(std::move(doc)) {
   next_nid_ = max_nid(document_.root) + 1;
 }
 
+Scene::Scene(Scene&& o) noexcept
+    : document_(std::move(o.document_)),
+      history_(std::move(o.history_)),
+      next_nid_(o.next_nid_),
+      observers_(std::move(o.observers_)),
+      selection_(std::move(o.selection_)),
+      in_transaction_(o.in_transaction_),
+      index_(std::move(o.index_)),
+      wrap_cache_valid_(o.wrap_cache_valid_),
+      wrap_containers_(std::move(o.wrap_containers_)),
+      wrap_target_nids_(std::move(o.wrap_target_nids_)),
+      open_txs_(std::move(o.open_txs_)) {
+  o.open_txs_.clear();
+  o.index_.clear();
+  for (Transaction* t : open_txs_) t->scene_ = this;
+}
+
+Scene& Scene::operator=(Scene&& o) noexcept {
+  if (this != &o) {
+    detach_open_transactions();
+    document_ = std::move(o.document_);
+    history_ = std::move(o.history_);
+    next_nid_ = o.next_nid_;
+    observers_ = std::move(o.observers_);
+    selection_ = std::move(o.selection_);
+    in_transaction_ = o.in_transaction_;
+    index_ = std::move(o.index_);
+    wrap_cache_valid_ = o.wrap_cache_valid_;
+    wrap_containers_ = std::move(o.wrap_containers_);
+    wrap_target_nids_ = std::move(o.wrap_target_nids_);
+    open_txs_ = std::move(o.open_txs_);
+    o.open_txs_.clear();
+    o.index_.clear();
+    for (Transaction* t : open_txs_) t->scene_ = this;
+  }
+  return *this;
+}
+
+Scene::~Scene() { detach_open_transactions(); }
+
+void Scene::detach_open_transactions() {
+  for (Transaction* t : open_txs_) {
+    t->open_ = false;
+    t->scene_ = nullptr;
+    t->attr_changes_.clear();
+  }
+  open_txs_.clear();
+}
+
+void Scene::unregister_open(Transaction* t) {
+  open_txs_.erase(std::remove(open_txs_.begin(), open_txs_.end(), t), open_txs_.end());
+}
+
+void Scene::replace_open(Transaction* from, Transaction* to) {
+  std::replace(open_txs_.begin(), open_txs_.end(), from, to);
+}
+
 uint64_t Scene::max_nid(const Node& root) {
   uint64_t m = root.nid;
   std::vector<const Node*> stack{&root};
@@ -248,6 +305,14 @@ Node* Scene::lookup(uint64_t nid, Node** parent_out) {
 
 Node* Scene::find(uint64_t nid) { return lookup(nid, nullptr); }
 
+Node* Scene::svg_root() {
+  for (Node& c : document_.root.children)
+    if (c.is_element() && c.tag == kTagSvg) return &c;
+  return nullptr;
+}
+
+const Node* Scene::svg_root() const { return const_cast<Scene*>(this)->svg_root(); }
+
 const Node* Scene::find(uint64_t nid) const {
   return const_cast<Scene*>(this)->lookup(nid, nullptr);
 }
@@ -312,6 +377,7 @@ Transaction::Transaction(Transaction&& o) noexcept
       open_(o.open_),
       sel_before_(std::move(o.sel_before_)),
       attr_changes_(std::move(o.attr_changes_)) {
+  if (open_ && scene_) scene_->replace_open(&o, this);
   o.open_ = false;
   o.scene_ = nullptr;
   o.attr_changes_.clear();
@@ -326,6 +392,7 @@ Transaction& Transaction::operator=(Transaction&& o) noexcept {
     open_ = o.open_;
     sel_before_ = std::move(o.sel_before_);
     attr_changes_ = std::move(o.attr_changes_);
+    if (open_ && scene_) scene_->replace_open(&o, this);
     o.open_ = false;
     o.scene_ = nullptr;
     o.attr_changes_.clear();
@@ -343,6 +410,7 @@ void Transaction::close_open() {
       scene_->rollback(*this);
     } catch (...) {
       open_ = false;
+      if (scene_) scene_->unregister_open(this);
     }
   }
 }
@@ -366,14 +434,7 @@ void Transaction::set_attr(uint64_t nid, std::string_view name, std::optional<st
   s.note_attr_key(key);
 
   if (value && name.starts_with("se:")) {
-    Node* svg = nullptr;
-    for (Node& c : s.document_.root.children) {
-      if (c.is_element() && c.tag == kTagSvg) {
-        svg = &c;
-        break;
-      }
-    }
-    if (svg) {
+    if (Node* svg = s.svg_root()) {
       bool declared = std::any_of(svg->attrs.begin(), svg->attrs.end(),
                                   [](const Attr& a) { return a.name == "xmlns:se"; });
       if (!declared) {
@@ -522,6 +583,7 @@ Transaction Scene::begin(std::string label, bool preview) {
   t.scratch_ = preview;
   t.open_ = true;
   t.sel_before_ = selection_;
+  register_open(&t);
   return t;
 }
 
@@ -530,6 +592,7 @@ void Scene::commit(Transaction& tx) {
   if (!tx.pending_.empty()) run_area_frames(tx);
   if (!tx.pending_.empty()) run_text_wrap(tx);
   tx.open_ = false;
+  unregister_open(&tx);
   tx.attr_changes_.clear();
   in_transaction_ = false;
   if (tx.pending_.empty()) return;
@@ -548,6 +611,7 @@ void Scene::commit_with_label(Transaction& tx, std::string label) {
 void Scene::commit_untracked(Transaction& tx) {
   if (!tx.open_ || tx.scene_ != this) return;
   tx.open_ = false;
+  unregister_open(&tx);
   tx.attr_changes_.clear();
   in_transaction_ = false;
   if (tx.pending_.empty()) return;
@@ -565,6 +629,7 @@ ChangeSet Scene::commit_untracked_take(Transaction& tx) {
 void Scene::rollback(Transaction& tx) {
   if (!tx.open_ || tx.scene_ != this) return;
   tx.open_ = false;
+  unregister_open(&tx);
   tx.attr_changes_.clear();
   in_transaction_ = false;
   tx.pending_.revert(*this);

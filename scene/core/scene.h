@@ -92,8 +92,11 @@ struct TreeOps;
 class Scene {
  public:
   explicit Scene(Document&& doc);
-  Scene(Scene&&) noexcept = default;
-  Scene& operator=(Scene&&) noexcept = default;
+  // Open transactions follow a moved scene; a scene destroyed (or assigned
+  // over) while one is open leaves that transaction closed and detached.
+  Scene(Scene&& other) noexcept;
+  Scene& operator=(Scene&& other) noexcept;
+  ~Scene();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
@@ -101,6 +104,10 @@ class Scene {
   const Document& document() const { return document_; }
   Node& root() { return document_.root; }
   const Node& root() const { return document_.root; }
+
+  // The first element child of the document node whose tag is svg, or null.
+  Node* svg_root();
+  const Node* svg_root() const;
 
   // The node with that nid (first in document order), or null.
   Node* find(uint64_t nid);
@@ -147,6 +154,11 @@ class Scene {
   friend class Transaction;
   friend struct detail::TreeOps;
 
+  void register_open(Transaction* t) { open_txs_.push_back(t); }
+  void unregister_open(Transaction* t);
+  void replace_open(Transaction* from, Transaction* to);
+  void detach_open_transactions();
+
   // Lookup index: nid -> node address and parent nid. Entries are checked
   // against the live tree before use, so a stale entry is never followed.
   struct IndexEntry {
@@ -191,6 +203,8 @@ class Scene {
   bool wrap_cache_valid_ = false;
   std::vector<WrapContainer> wrap_containers_;
   std::unordered_map<std::string, uint64_t> wrap_target_nids_;
+
+  std::vector<Transaction*> open_txs_;  // transactions begun and not yet ended
 };
 
 // The process-wide text-wrap reflow hook run by commit for each affected

@@ -151,4 +151,6 @@ std::string serialize(const Node& node) {
 
 std::string serialize_document(const Node& node) { return serialize(node); }
 
+std::string serialize_document(const Document& doc) { return serialize(doc.root); }
+
 }  // namespace svgscene

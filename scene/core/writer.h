@@ -10,6 +10,7 @@ namespace svgscene {
 
 std::string serialize(const Node& node);
 std::string serialize_document(const Node& node);
+std::string serialize_document(const Document& doc);
 // Appends the node's text (and its subtree's) to `out`.
 void write_node(const Node& node, std::string& out);
 std::string write_attr(const Attr& attr);

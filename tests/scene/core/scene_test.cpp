@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -237,7 +238,8 @@ TEST(Edits, SePrefixDeclaresNamespaceOnce) {
   t.set_attr(r, "se:other", "2");
   EXPECT_EQ(t.changes().size(), 3u);
   s.commit(t);
-  EXPECT_EQ(s.root().children[2].attr("se"), std::string(kSeNamespaceUri));
+  ASSERT_EQ(s.svg_root(), &s.root().children[2]);
+  EXPECT_EQ(s.svg_root()->attr("se"), std::string(kSeNamespaceUri));
   s.undo();
   EXPECT_EQ(text_of(s), kDoc);
 }
@@ -387,6 +389,27 @@ TEST(Transactions, AbandonedTransactionRollsBack) {
   b = s.begin("b");
   EXPECT_EQ(text_of(s), kDoc);
   s.commit(b);
+}
+
+TEST(Transactions, OpenTransactionFollowsOrOutlivesItsScene) {
+  // Moved with the scene: the transaction keeps working on the new owner.
+  auto holder = std::make_unique<Scene>(make());
+  Transaction t = holder->begin("edit");
+  uint64_t r = nid_of(*holder, "r");
+  t.set_attr(r, "x", "42");
+  Scene moved = std::move(*holder);
+  holder.reset();
+  EXPECT_EQ(t.scene(), &moved);
+  moved.commit(t);
+  EXPECT_EQ(moved.undo_label(), "edit");
+  // Destroyed first: the open transaction is left closed, and destroying it
+  // later touches nothing.
+  auto gone = std::make_unique<Scene>(make());
+  Transaction u = gone->begin("late");
+  u.set_attr(nid_of(*gone, "r"), "x", "1");
+  gone.reset();
+  EXPECT_FALSE(u.is_open());
+  EXPECT_EQ(u.scene(), nullptr);
 }
 
 TEST(Transactions, UntrackedCommitNotifiesWithoutHistory) {
