@@ -425,8 +425,9 @@ std::string attr_key(uint64_t nid, std::string_view key) {
 
 }  // namespace
 
-void Transaction::set_attr(uint64_t nid, std::string_view name, std::optional<std::string> value) {
+void Transaction::set_attr(uint64_t nid, std::string_view name_in, std::optional<std::string> value) {
   if (!open_ || !scene_) return;
+  const std::string name(name_in);  // the caller's text may live in the attribute list we edit
   Scene& s = *scene_;
   Node* node = s.lookup(nid, nullptr);
   if (!node) return;
@@ -466,7 +467,7 @@ void Transaction::set_attr(uint64_t nid, std::string_view name, std::optional<st
     } else {
       Attr a;
       a.ws = " ";
-      a.name = std::string(name);
+      a.name = name;
       a.hasValue = true;
       a.quote = '"';
       for (const Attr& o : node->attrs) {
