@@ -1,0 +1,181 @@
+// Rendering SVG test files the way the application shows a drawing (text
+// prepared and read into a scene, the root's viewBox fitted to the target
+// size, drawn on a raster surface), and comparing the result with a reference
+// image up to anti-aliasing. Shared by the corpus tool and the corpus test.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gfx/codec.h"
+#include "gfx/data.h"
+#include "gfx/surface.h"
+#include "scene/core/prepare.h"
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/geometry/gfx_bridge.h"
+#include "scene/render/context.h"
+#include "scene/render/renderer.h"
+
+namespace corpus {
+
+inline bool read_file(const std::string& path, std::string& out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+// Width and height from a PNG header.
+inline bool png_size(const std::string& path, int& w, int& h) {
+  std::ifstream f(path, std::ios::binary);
+  unsigned char b[24];
+  if (!f.read(reinterpret_cast<char*>(b), 24)) return false;
+  w = (b[16] << 24) | (b[17] << 16) | (b[18] << 8) | b[19];
+  h = (b[20] << 24) | (b[21] << 16) | (b[22] << 8) | b[23];
+  return w > 0 && h > 0 && w < 10000 && h < 10000;
+}
+
+struct Rendered {
+  std::unique_ptr<gfx::Surface> surface;
+  svgscene::DrawResult result;
+};
+
+// The camera the application sets for a drawing shown at w × h pixels: the
+// root's viewBox (or its width and height) fitted with its preserveAspectRatio.
+inline svgscene::Mat3 fit_camera(const svgscene::Node& root, int w, int h) {
+  double vb[4];
+  if (!svgscene::read_viewbox(root, vb)) {
+    double rw = root.attr_num("width", 0), rh = root.attr_num("height", 0);
+    std::string ws = root.attr("width"), hs = root.attr("height");
+    if (!(rw > 0) || ws.find('%') != std::string::npos) rw = 100;
+    if (!(rh > 0) || hs.find('%') != std::string::npos) rh = 100;
+    vb[0] = vb[1] = 0;
+    vb[2] = rw;
+    vb[3] = rh;
+  }
+  return svgscene::viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
+                               svgscene::parse_preserve_aspect_ratio(root.attr("preserveAspectRatio")));
+}
+
+inline Rendered render_svg_text(const std::string& text, int w, int h) {
+  Rendered out;
+  out.surface = gfx::Surface::MakeRaster(w, h);
+  if (!out.surface) return out;
+  gfx::Canvas* canvas = out.surface->getCanvas();
+  canvas->clear(0);
+  svgscene::PrepareResult prepared = svgscene::prepare_svg(text);
+  svgscene::Scene scene(svgscene::parse_svg(prepared.text));
+  const svgscene::Node* root = svgscene::findSvgRoot(scene.root());
+  if (!root) return out;
+  svgscene::Mat3 cam = fit_camera(*root, w, h);
+  svgscene::Mat3 inv;
+  svgscene::Rect world;
+  if (cam.invert(inv)) world = svgscene::transform_rect(svgscene::Rect{0, 0, double(w), double(h)}, inv);
+  canvas->save();
+  canvas->concat(svgscene::to_skmatrix(cam));
+  svgscene::SceneRenderer renderer(&scene);
+  renderer.strokeUnit = std::abs(cam.determinant()) > 0 ? 1 / std::sqrt(std::abs(cam.determinant())) : 1;
+  out.result = renderer.draw(canvas, world);
+  canvas->restore();
+  return out;
+}
+
+inline Rendered render_svg_file(const std::string& path, int w, int h) {
+  std::string text;
+  if (!read_file(path, text)) return {};
+  return render_svg_text(text, w, h);
+}
+
+// Decodes a PNG into premultiplied ARGB words; false when it cannot be read.
+inline bool decode_png(const std::string& path, std::vector<uint32_t>& px, int& w, int& h) {
+  auto codec = gfx::Codec::MakeFromData(gfx::Data::MakeFromFileName(path));
+  if (!codec) return false;
+  w = codec->width();
+  h = codec->height();
+  px.assign(size_t(w) * h, 0);
+  return codec->decode(px.data(), size_t(w) * 4) != gfx::DecodeResult::Error;
+}
+
+// "The same picture up to anti-aliasing": both images over white and over
+// black (six channels), a pixel unexplained when a channel lies more than the
+// tolerance outside the 3×3 neighbourhood range of the other image, checked
+// both ways; passes with at most 0.03% unexplained at 32 and 1% at 16.
+inline bool same_picture(const uint32_t* a, const uint32_t* b, int w, int h) {
+  auto planes = [&](const uint32_t* p) {
+    std::vector<int16_t> out(size_t(w) * h * 6);
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+      uint32_t c = p[i];
+      int al = c >> 24, r = (c >> 16) & 255, g = (c >> 8) & 255, bl = c & 255;
+      int16_t* o = &out[i * 6];
+      o[0] = int16_t(r);
+      o[1] = int16_t(g);
+      o[2] = int16_t(bl);
+      o[3] = int16_t(std::min(255, r + 255 - al));
+      o[4] = int16_t(std::min(255, g + 255 - al));
+      o[5] = int16_t(std::min(255, bl + 255 - al));
+    }
+    return out;
+  };
+  std::vector<int16_t> pa = planes(a), pb = planes(b);
+  auto ranges = [&](const std::vector<int16_t>& p, std::vector<int16_t>& lo, std::vector<int16_t>& hi) {
+    lo.assign(p.size(), 0);
+    hi.assign(p.size(), 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 6; ++c) {
+          int16_t mn = 32767, mx = -32768;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+              int xx = std::clamp(x + dx, 0, w - 1), yy = std::clamp(y + dy, 0, h - 1);
+              int16_t v = p[(size_t(yy) * w + xx) * 6 + c];
+              mn = std::min(mn, v);
+              mx = std::max(mx, v);
+            }
+          lo[(size_t(y) * w + x) * 6 + c] = mn;
+          hi[(size_t(y) * w + x) * 6 + c] = mx;
+        }
+  };
+  std::vector<int16_t> loA, hiA, loB, hiB;
+  ranges(pa, loA, hiA);
+  ranges(pb, loB, hiB);
+  auto count = [&](int tol) {
+    int64_t n = 0;
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+      bool bad = false;
+      for (int c = 0; c < 6 && !bad; ++c) {
+        size_t k = i * 6 + c;
+        if (pa[k] < loB[k] - tol || pa[k] > hiB[k] + tol || pb[k] < loA[k] - tol || pb[k] > hiA[k] + tol) bad = true;
+      }
+      n += bad;
+    }
+    return n;
+  };
+  double total = double(w) * h;
+  return count(32) <= 0.0003 * total && count(16) <= 0.01 * total;
+}
+
+// Runs fn(i) for i in [0, n) on every core.
+inline void parallel_for(size_t n, const std::function<void(size_t)>& fn) {
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t)
+    pool.emplace_back([&] {
+      for (size_t i; (i = next.fetch_add(1)) < n;) fn(i);
+    });
+  for (auto& t : pool) t.join();
+}
+
+}  // namespace corpus

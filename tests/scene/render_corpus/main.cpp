@@ -1,0 +1,61 @@
+// Renders SVG test files to PNG files in one process on all cores, for
+// scoring against their reference images.
+//
+//   scene_render_corpus_tests CORPUS OUTDIR [ID...]
+//
+// Each ID is a test path relative to CORPUS without ".svg"
+// ("tests/shapes/rect/simple-case"); with none, ids are read from standard
+// input, one per line. Each PNG is written to OUTDIR/ID.png at the size of the
+// reference CORPUS/ID.png. Prints the rendered count and the drawing time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "scene/render_corpus/corpus_render.h"
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]).rfind("--gtest", 0) == 0) {
+      testing::InitGoogleTest(&argc, argv);
+      return RUN_ALL_TESTS();
+    }
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s CORPUS OUTDIR [ID...]\n", argv[0]);
+    return 2;
+  }
+  std::string corpusDir = argv[1], outDir = argv[2];
+  std::vector<std::string> ids;
+  for (int i = 3; i < argc; ++i) ids.push_back(argv[i]);
+  if (ids.empty())
+    for (std::string line; std::getline(std::cin, line);)
+      if (!line.empty()) ids.push_back(line);
+  std::atomic<int> ok{0};
+  std::atomic<int64_t> drawNs{0};
+  auto t0 = std::chrono::steady_clock::now();
+  corpus::parallel_for(ids.size(), [&](size_t i) {
+    const std::string& id = ids[i];
+    int w = 0, h = 0;
+    if (!corpus::png_size(corpusDir + "/" + id + ".png", w, h)) return;
+    auto s0 = std::chrono::steady_clock::now();
+    corpus::Rendered r = corpus::render_svg_file(corpusDir + "/" + id + ".svg", w, h);
+    drawNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - s0).count();
+    if (!r.surface) return;
+    std::vector<uint8_t> png;
+    if (!gfx::encodePNG(r.surface->peekPixels(), &png)) return;
+    std::filesystem::path out = std::filesystem::path(outDir) / (id + ".png");
+    std::error_code ec;
+    std::filesystem::create_directories(out.parent_path(), ec);
+    if (FILE* f = std::fopen(out.c_str(), "wb")) {
+      std::fwrite(png.data(), 1, png.size(), f);
+      std::fclose(f);
+      ++ok;
+    }
+  });
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("rendered %d of %zu files in %.2f s; reading and drawing %.2f ms a file\n", ok.load(), ids.size(), wall,
+              ids.empty() ? 0.0 : drawNs.load() / 1e6 / double(ids.size()));
+  return 0;
+}
