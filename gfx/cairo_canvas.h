@@ -2,7 +2,7 @@
 // tiles. Private to gfx; callers see Canvas.
 #pragma once
 
-#include <cairo.h>
+#include <cairo/cairo.h>
 
 #include <memory>
 #include <vector>

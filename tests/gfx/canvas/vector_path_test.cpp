@@ -1,0 +1,62 @@
+// The rasterising fallbacks that vector targets (PDF pages) use, run over a
+// pixel surface so their placement can be checked against direct drawing.
+#include <gtest/gtest.h>
+
+#include "gfx/cairo_canvas.h"
+#include "gfx/picture.h"
+#include "gfx/surface.h"
+#include "golden.h"
+
+using namespace gfx;
+
+namespace {
+
+void scene(Canvas* c) {
+  c->translate(3, 2);
+  c->scale(1.5, 1.25);
+  Paint sweep;
+  sweep.setShader(Shader::MakeSweepGradient({12, 12}, 0, 360, {Color4f{1, 0, 0, 1}, Color4f{0, 0, 1, 1}, Color4f{1, 0, 0, 1}},
+                                            {}, TileMode::Clamp));
+  c->drawCircle({12, 12}, 10, sweep);
+  float swap[20] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+  Paint layer;
+  layer.setColorFilter(ColorFilter::MakeMatrix(swap));
+  c->saveLayer(nullptr, &layer);
+  c->drawRect(Rect::LTRB(26, 2, 40, 16), Paint(0xFFFF8000));
+  c->restore();
+  PictureRecorder rec;
+  rec.beginRecording(Rect::WH(6, 6))->drawRect(Rect::WH(3, 3), Paint(kColorGreen));
+  Paint tiles;
+  tiles.setShader(Shader::MakePicture(rec.finishRecordingAsPicture(), TileMode::Repeat, TileMode::Decal,
+                                      FilterMode::Nearest));
+  c->drawRect(Rect::LTRB(2, 26, 40, 40), tiles);
+}
+
+}  // namespace
+
+TEST(VectorFallbacks, RasterisedPartsLandWhereDirectDrawingPutsThem) {
+  auto direct = Surface::MakeRaster(64, 64);
+  scene(direct->getCanvas());
+
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
+  cairo_t* cr = cairo_create(img);
+  {
+    CairoCanvas vc(cr, Rect::WH(64, 64), /*vectorTarget=*/true, /*rasterScale=*/2.0);
+    scene(&vc);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(img);
+  const unsigned char* data = cairo_image_surface_get_data(img);
+  int stride = cairo_image_surface_get_stride(img);
+  int bad = 0;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      uint32_t v = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+      // Resampling at twice the resolution softens edges a little.
+      if (gfxtest::channelDiff(v, direct->getPixel(x, y)) > 48) ++bad;
+    }
+  }
+  cairo_surface_destroy(img);
+  EXPECT_LE(bad, 20) << bad;
+  EXPECT_EQ(direct->getPixel(50, 10), 0xFF0080FFu);  // the layer's colours swapped
+}
