@@ -94,3 +94,17 @@ ExtractResult extract(Doc& doc, const std::vector<int32_t>& indexes, bool keep_a
 }
 
 }  // namespace pdfm
+
+namespace pdfm {
+
+// The print-ready copy and the page-extraction command write the same file.
+ExtractPagesResult extract_pages(Doc& doc, const std::vector<int32_t>& indexes, bool keep_annots) {
+    ExtractResult r = extract(doc, indexes, keep_annots);
+    ExtractPagesResult out;
+    out.ok = r.ok;
+    out.message = std::move(r.error);
+    out.bytes = std::move(r.bytes);
+    return out;
+}
+
+}  // namespace pdfm
