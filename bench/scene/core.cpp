@@ -101,6 +101,23 @@ void BM_PrepareWithoutStyles(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareWithoutStyles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Making a scene from a read document: finding the largest nid and building
+// the nid lookup index, once per document.
+void BM_SceneFromDocument(benchmark::State& state) {
+  const std::string& text = big_drawing();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Document d = parse_svg(text);
+    state.ResumeTiming();
+    Scene s(std::move(d));
+    benchmark::DoNotOptimize(s.next_nid());
+    state.PauseTiming();
+    { Scene gone = std::move(s); }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SceneFromDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 struct CountingObserver : UndoObserver {
   size_t touched = 0;
   void on_change(const ChangeSet&, int, const std::set<uint64_t>& t) override { touched += t.size(); }

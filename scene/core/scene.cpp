@@ -109,8 +109,19 @@ uint64_t Scene::max_nid(const Node& root) {
 }
 
 void Scene::rebuild_index() {
+  size_t count = 0;
+  {
+    std::vector<const Node*> stack{&document_.root};
+    while (!stack.empty()) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      count += n->children.size();
+      for (const Node& c : n->children)
+        if (!c.children.empty()) stack.push_back(&c);
+    }
+  }
   index_.clear();
-  index_.reserve(1024);
+  index_.reserve(count);
   struct Frame {
     Node* n;
     size_t i;
