@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gfx/picture.h"
+#include "gfx/stroke.h"
 
 namespace gfx {
 
@@ -1035,7 +1036,26 @@ bool CairoCanvas::softwareBlend(cairo_pattern_t* src, const Matrix& srcCTM, doub
   return true;
 }
 
-void CairoCanvas::draw(const Geometry& g, const Paint& paint, cairo_pattern_t* sourceOverride) {
+void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t* sourceOverride) {
+  const Geometry* gp = &gIn;
+  Geometry outlined;
+  Path outline;
+  if (vector_ && gIn.kind == Geometry::Stroke && !gIn.stroke.isHairline() && needsCoverageLerp(paint.blendMode())) {
+    // No pixels to blend on here: turn the stroke into its outline so the
+    // shape can clip and the mode is applied through the clip's coverage.
+    Path src;
+    if (gIn.path) src = *gIn.path;
+    else if (gIn.oval) src.addOval(gIn.rect);
+    else src.addRect(gIn.rect);
+    if (strokeToPath(src, gIn.stroke, &outline, std::max(getTotalMatrix().maxScale(), 1e-6))) {
+      outlined = gIn;
+      outlined.kind = Geometry::Fill;
+      outlined.path = &outline;
+      outlined.fill = FillType::Winding;
+      gp = &outlined;
+    }
+  }
+  const Geometry& g = *gp;
   if (paint.nothingToDraw() && !sourceOverride) return;
   const Matrix& m = getTotalMatrix();
   if (!matrixUsable(m)) return;

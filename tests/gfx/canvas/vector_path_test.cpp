@@ -60,3 +60,40 @@ TEST(VectorFallbacks, RasterisedPartsLandWhereDirectDrawingPutsThem) {
   EXPECT_LE(bad, 20) << bad;
   EXPECT_EQ(direct->getPixel(50, 10), 0xFF0080FFu);  // the layer's colours swapped
 }
+
+TEST(VectorFallbacks, CoverageDependentModesOnStrokesAndFills) {
+  auto draw = [](Canvas* c) {
+    c->clear(0xFF336699);
+    for (BlendMode mode : {BlendMode::SrcIn, BlendMode::DstATop}) {
+      Paint p(0xC0FF8000);
+      p.setAntiAlias(true);
+      p.setBlendMode(mode);
+      p.setStyle(PaintStyle::Stroke);
+      p.setStrokeWidth(4);
+      c->drawOval(Rect::LTRB(4, 4, 28, 28), p);
+      p.setStyle(PaintStyle::Fill);
+      c->drawRect(Rect::LTRB(36, 4, 60, 28), p);
+      c->translate(0, 32);
+    }
+  };
+  auto direct = Surface::MakeRaster(64, 64);
+  draw(direct->getCanvas());
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
+  cairo_t* cr = cairo_create(img);
+  {
+    CairoCanvas vc(cr, Rect::WH(64, 64), true, 2.0);
+    draw(&vc);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(img);
+  const unsigned char* data = cairo_image_surface_get_data(img);
+  int stride = cairo_image_surface_get_stride(img);
+  int bad = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      if (gfxtest::channelDiff(reinterpret_cast<const uint32_t*>(data + y * stride)[x], direct->getPixel(x, y)) > 24)
+        ++bad;
+  cairo_surface_destroy(img);
+  EXPECT_LE(bad, 8) << bad;
+  EXPECT_EQ(direct->getPixel(16, 16), 0xFF336699u);  // inside the ring: untouched
+}
