@@ -1,10 +1,6 @@
 // Saving a large file after a one-object change: the incremental append
 // (tier 2) and the full rebuild (tier 3), against the qpdf command line
 // rewriting the same file.
-#ifndef POINTERHOLDER_TRANSITION
-#define POINTERHOLDER_TRANSITION 4
-#endif
-
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>

@@ -1,11 +1,6 @@
 #pragma once
-// The qpdf headers the PDF engine uses, with qpdf's legacy PointerHolder
-// compatibility switched off (it is unused here, and leaving the switch
-// undefined makes every file that includes qpdf warn).
-
-#ifndef POINTERHOLDER_TRANSITION
-#define POINTERHOLDER_TRANSITION 4
-#endif
+// The qpdf headers the PDF engine uses. The build switches qpdf's legacy
+// PointerHolder compatibility off for everything that links the engine.
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/Constants.h>

@@ -10,10 +10,6 @@
 //   pdftest::cyclic_page_tree()    a page tree whose /Kids loop back
 //   pdftest::deep_page_tree(n)     n nested /Pages nodes above one page
 
-#ifndef POINTERHOLDER_TRANSITION
-#define POINTERHOLDER_TRANSITION 4
-#endif
-
 #include <cstdio>
 #include <memory>
 #include <string>
