@@ -272,7 +272,7 @@ cairo_operator_t toCairoOperator(BlendMode mode) {
   return CAIRO_OPERATOR_OVER;
 }
 
-cairo_surface_t* cairoSurfaceForImage(const ImageRef& image) {
+cairo_surface_t* cairoSurfaceForImage(const ImageRef& image, bool shareInPdf) {
   PixmapView pm;
   if (!image || !image->peekPixels(&pm) || pm.isEmpty()) return nullptr;
   if (pm.rowBytes % 4 != 0 || pm.rowBytes < static_cast<size_t>(pm.width) * 4) return nullptr;
@@ -284,6 +284,7 @@ cairo_surface_t* cairoSurfaceForImage(const ImageRef& image) {
     return nullptr;
   }
   cairo_surface_set_user_data(s, &kImageKey, new ImageRef(image), destroyImageRef);
+  if (!shareInPdf) return s;
   // Lets the PDF backend embed each image once however often it is drawn.
   std::string id = std::to_string(image->uniqueId());
   auto* idCopy = new std::string(id);
@@ -1251,11 +1252,13 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
 
 void CairoCanvas::onDrawImageRect(const ImageRef& image, const Rect& src, const Rect& dst, SamplingOptions sampling,
                                   const Paint* paintIn, SrcRectConstraint constraint) {
-  cairo_surface_t* s = cairoSurfaceForImage(image);
+  bool subset = constraint == SrcRectConstraint::Strict && src != Rect::WH(image->width(), image->height());
+  // A subset is its own picture: it must not be shared in a PDF with the whole image.
+  cairo_surface_t* s = cairoSurfaceForImage(image, !subset);
   if (!s) return;
   cairo_surface_t* sub = nullptr;
   Rect srcUse = src;
-  if (constraint == SrcRectConstraint::Strict && src != Rect::WH(image->width(), image->height())) {
+  if (subset) {
     Rect r = src.roundOut();
     r.intersect(Rect::WH(image->width(), image->height()));
     sub = cairo_surface_create_for_rectangle(s, r.left, r.top, r.width(), r.height());
@@ -1266,7 +1269,9 @@ void CairoCanvas::onDrawImageRect(const ImageRef& image, const Rect& src, const 
   cairo_surface_destroy(s);
   cairo_matrix_t pm = toCairo(Matrix::RectToRect(dst, srcUse));
   cairo_pattern_set_matrix(p, &pm);
-  cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+  // Edge pixels extend outwards when sampling blends past the border. PDF
+  // viewers do that themselves, and a padded copy would defeat image sharing.
+  cairo_pattern_set_extend(p, vector_ ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(p, toFilter(sampling));
   Paint paint = paintIn ? *paintIn : Paint();
   paint.setStyle(PaintStyle::Fill);

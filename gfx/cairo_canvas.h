@@ -98,6 +98,7 @@ class CairoCanvas final : public Canvas {
 // Cairo helpers shared by the surfaces.
 cairo_operator_t toCairoOperator(BlendMode mode);
 // Wraps an image's pixels without a copy; the surface keeps the image alive.
-cairo_surface_t* cairoSurfaceForImage(const ImageRef& image);
+// With shareInPdf, PDF output embeds the image once however often it is drawn.
+cairo_surface_t* cairoSurfaceForImage(const ImageRef& image, bool shareInPdf = true);
 
 }  // namespace gfx

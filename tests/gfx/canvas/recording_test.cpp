@@ -337,3 +337,19 @@ TEST(NWay, AnnotationsAndHooksReachEveryTarget) {
     EXPECT_EQ(c->getSaveCount(), 1);
   }
 }
+
+TEST(Pdf, ImageSubsetsAndWholeImagesAreEmbeddedApart) {
+  auto img = Image::MakeRaster(2, 1, {0xFFFF0000, 0xFF0000FF});
+  auto doc = PdfDocument::Make();
+  Canvas* c = doc->beginPage(40, 20);
+  c->drawImageRect(img, Rect::LTRB(0, 0, 20, 20), SamplingOptions());
+  c->drawImageRect(img, Rect::LTRB(0, 0, 20, 20), SamplingOptions());  // same image again: shared
+  c->drawImageRect(img, Rect::LTRB(1, 0, 2, 1), Rect::LTRB(20, 0, 40, 20), SamplingOptions(), nullptr,
+                   SrcRectConstraint::Strict);
+  ASSERT_TRUE(doc->close());
+  std::string bytes(doc->bytes().begin(), doc->bytes().end());
+  int images = 0;
+  for (size_t at = bytes.find("/Subtype /Image"); at != std::string::npos; at = bytes.find("/Subtype /Image", at + 1))
+    ++images;
+  EXPECT_EQ(images, 2);
+}
