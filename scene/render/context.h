@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "gfx/blend_mode.h"
 #include "gfx/canvas.h"
@@ -62,6 +63,7 @@ struct Ctx {
   int treeDepth = 0;
   int64_t useBudget = 0;
   int markerDepth = 0;
+  std::vector<const Node*> activeMarkers;  // markers whose content is being drawn
 };
 
 // Deepest element nesting that is drawn; deeper content adds "nesting".
@@ -127,6 +129,9 @@ std::string gradient_attr(const std::unordered_map<std::string, std::string>& in
                           const std::string& def);
 std::vector<double> parse_number_run(std::string_view s);
 std::string stop_property(const StyleDecls& decls, const Node& stop, std::string_view name);
+
+// The element's reference: a plain "href" attribute wins over "xlink:href".
+std::string_view href_of(const Node& el);
 
 // Hand-over helpers.
 gfx::Color4f color4f_of(uint32_t argb);

@@ -16,6 +16,12 @@ void DrawResult::add_unsupported(const std::string& kind) {
   ++unsupported[kind];
 }
 
+std::string_view href_of(const Node& el) {
+  for (const Attr& a : el.attrs)
+    if (a.name == "href") return a.value;
+  return el.href();
+}
+
 gfx::Color4f color4f_of(uint32_t argb) { return gfx::Color4f::FromColor(argb); }
 
 // ---- tree services ----------------------------------------------------------
@@ -643,7 +649,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   ctx.nodeSet = nullptr;
   ctx.nodeMode = 0;
   ctx.paintIntervals = nullptr;
-  std::string_view href = use.href();
+  std::string_view href = href_of(use);
   if (!href.empty() && href[0] == '#') href.remove_prefix(1);
   const Node* ref = lookup_id(ctx, href);
   if (!ref) {

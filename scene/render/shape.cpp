@@ -312,10 +312,7 @@ std::vector<MarkerVertex> marker_vertices(const PathData& path) {
 }
 
 void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathData& path) {
-  if (ctx.markerDepth >= 4) {
-    ctx.result->add_unsupported("marker-recursive");
-    return;
-  }
+  if (ctx.markerDepth >= 8) return;
   std::vector<MarkerVertex> verts = marker_vertices(path);
   size_t n = verts.size();
   gfx::Canvas& cv = *ctx.canvas;
@@ -324,6 +321,8 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     if (id.empty()) continue;
     const Node* mk = lookup_id(ctx, id);
     if (!mk || lower_ascii(local_name(mk->name)) != "marker") continue;
+    // A marker drawn inside its own content would never end: skip it there.
+    if (std::find(ctx.activeMarkers.begin(), ctx.activeMarkers.end(), mk) != ctx.activeMarkers.end()) continue;
     const MarkerVertex& vx = verts[i];
     double autoAngle = 0;
     if (vx.hasIn && vx.hasOut) {
@@ -391,6 +390,7 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     sub.paintIntervals = nullptr;
     sub.cullEnabled = false;
     sub.markerDepth = ctx.markerDepth + 1;
+    sub.activeMarkers.push_back(mk);
     Style base;
     for (const Node& c : mk->children)
       if (c.is_element()) draw_node(sub, c, base, Mat3{}, 0);
@@ -412,7 +412,7 @@ void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, gfx::Path& out, 
 void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, gfx::Path& out, bool& evenOdd, int depth) {
   if (!c.is_element()) return;
   if (c.tag == kTagUse) {
-    std::string_view h = c.href();
+    std::string_view h = href_of(c);
     if (!h.empty() && h[0] == '#') h.remove_prefix(1);
     const Node* ref = lookup_id(ctx, h);
     if (!ref) return;
@@ -521,7 +521,7 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
         stops.push_back({std::clamp(off, 0.0, 1.0), col});
       }
     }
-    std::string_view h = cur->href();
+    std::string_view h = href_of(*cur);
     if (h.empty()) break;
     if (h[0] == '#') h.remove_prefix(1);
     const Node* next = lookup_id(ctx, h);

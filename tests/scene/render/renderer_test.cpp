@@ -1,0 +1,298 @@
+// Renderer entry, dispatch, caches and dirty region; groups, compositing,
+// knockout, viewports and "use" instances.
+#include <gtest/gtest.h>
+
+#include "scene/render/context.h"
+#include "scene/geometry/attr_util.h"
+#include "scene/render/test_util.h"
+
+using namespace svgscene;
+using rtest::render;
+using rtest::render_svg;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF008000u, kBlue = 0xFF0000FFu, kClear = 0;
+
+uint64_t nid_of(Scene& s, const char* id) {
+  const Node* n = find_by_id(s.root(), id);
+  return n ? n->nid : 0;
+}
+
+}  // namespace
+
+TEST(RendererEntry, EmptyWorldDrawsAllAndVisibleRectCulls) {
+  const char* svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg">
+    <rect id="a" x="0" y="0" width="10" height="10" fill="red"/>
+    <rect id="b" x="100" y="100" width="10" height="10"/>
+    <rect id="c" x="20" y="0" width="10" height="10"/></svg>)svg";
+  auto scene = rtest::make_scene(svg);
+  SceneRenderer r(scene.get());
+  auto all = render(r, 40, 40);
+  EXPECT_EQ(all.result.shapesDrawn, 3);
+  EXPECT_EQ(all.result.culled, 0);
+  EXPECT_EQ(all.at(5, 5), kRed);
+  // "c" only touches the visible rectangle's right edge: still drawn.
+  auto part = render(r, 40, 40, Rect{0, 0, 20, 20});
+  EXPECT_EQ(part.result.shapesDrawn, 2);
+  EXPECT_EQ(part.result.culled, 1);
+}
+
+TEST(RendererEntry, FindsRootAfterPrologAndNestedInForeignElement) {
+  auto a = render_svg(R"svg(<!-- c --><!DOCTYPE svg><svg><rect width="4" height="4" fill="red"/></svg>)svg", 8, 8);
+  EXPECT_EQ(a.at(1, 1), kRed);
+  auto b = render_svg(R"svg(<wrap><other/><svg><rect width="4" height="4" fill="blue"/></svg></wrap>)svg", 8, 8);
+  EXPECT_EQ(b.at(1, 1), kBlue);
+  auto none = render_svg(R"svg(<html><rect width="4" height="4"/></html>)svg", 8, 8);
+  EXPECT_EQ(none.result.elementsVisited, 0);
+}
+
+TEST(RendererEntry, NodeSelectionModes) {
+  const char* svg = R"svg(<svg>
+    <g id="g1"><rect id="r1" width="2" height="2"/><rect id="r2" x="2" width="2" height="2"/></g>
+    <g id="g2"><rect id="r3" y="4" width="2" height="2"/><rect id="r4" x="2" y="4" width="2" height="2"/></g>
+    <use id="u1" href="#r1" y="8"/></svg>)svg";
+  auto scene = rtest::make_scene(svg);
+  SceneRenderer r(scene.get());
+  auto full = render(r, 10, 10);
+  ASSERT_EQ(full.result.shapesDrawn, 5);
+  size_t boundsAfterFull = r.drawnBounds.size();
+  auto surface = gfx::Surface::MakeRaster(10, 10);
+  std::unordered_set<uint64_t> sel{nid_of(*scene, "g1"), nid_of(*scene, "r4")};
+  DrawResult excl = r.draw(surface->getCanvas(), Rect{}, &sel, 1);
+  EXPECT_EQ(excl.shapesDrawn, 2);  // r3 and the use of r1
+  DrawResult only = r.draw(surface->getCanvas(), &sel, 2, Rect{});
+  EXPECT_EQ(only.shapesDrawn, 3);  // g1 whole, r4; the unselected use is skipped
+  EXPECT_EQ(only.usesDrawn, 0);
+  EXPECT_EQ(r.drawnBounds.size(), boundsAfterFull);  // partial draws leave the bounds alone
+}
+
+TEST(RendererEntry, UnknownElementNamesAndDuplicateIds) {
+  auto res = render_svg(R"svg(<svg>
+    <rect id="dup" width="1" height="1" fill="blue"/><rect id="dup" width="1" height="1" fill="red"/>
+    <Circle><rect x="2" width="2" height="2" fill="red"/></Circle>
+    <TITLE><rect x="4" width="2" height="2" fill="red"/></TITLE>
+    <textPath/>
+    <use href="#dup" y="6"/></svg>)svg",
+                        8, 8);
+  EXPECT_EQ(res.at(3, 1), kRed);
+  EXPECT_EQ(res.at(5, 1), kClear);
+  EXPECT_EQ(res.at(0, 6), kBlue);  // the first "dup" in document order
+  EXPECT_EQ(res.result.unsupported.at("text-advanced"), 1);
+}
+
+TEST(RendererEntry, DirtyRegionFollowsEdits) {
+  auto scene = rtest::make_scene(R"svg(<svg><rect id="a" x="0" y="0" width="10" height="10"/><g id="g"/></svg>)svg");
+  SceneRenderer r(scene.get());
+  scene->add_observer(&r);
+  render(r, 100, 100);
+  uint64_t a = nid_of(*scene, "a");
+  ASSERT_TRUE(r.pathCache->count(a));
+  {
+    Transaction tx = scene->begin("Move");
+    tx.set_attr(a, "x", "50");
+    scene->commit(tx);
+  }
+  EXPECT_FALSE(r.pathCache->count(a));
+  EXPECT_FALSE(r.dirtyUnknown);
+  EXPECT_EQ(r.take_dirty(), (Rect{0, 0, 60, 10}));
+  EXPECT_TRUE(r.take_dirty().empty());
+  {
+    Node g;
+    g.kind = NodeKind::Element;
+    g.name = "g";
+    g.tag = kTagG;
+    Transaction tx = scene->begin("Insert");
+    tx.insert_node(nid_of(*scene, "g"), 0, std::move(g));
+    scene->commit(tx);
+  }
+  EXPECT_TRUE(r.dirtyUnknown);
+  scene->remove_observer(&r);
+}
+
+TEST(RendererEntry, PaintOrderIntervals) {
+  auto scene = rtest::make_scene(R"svg(<svg><rect id="before"/><g id="g"><rect id="a"/><rect id="b"/><rect id="c"/></g>
+    <text id="t"><tspan id="ts">x</tspan></text></svg>)svg");
+  SceneRenderer r(scene.get());
+  PaintIntervals iv = r.paint_order();
+  using P = std::pair<uint32_t, uint32_t>;
+  EXPECT_EQ(iv.at(nid_of(*scene, "g")), (P{1, 5}));
+  EXPECT_EQ(iv.at(nid_of(*scene, "a")), (P{2, 3}));
+  EXPECT_EQ(iv.at(nid_of(*scene, "c")), (P{4, 5}));
+  EXPECT_EQ(iv.at(nid_of(*scene, "t")), (P{5, 6}));
+  EXPECT_FALSE(iv.count(nid_of(*scene, "ts")));
+  // Drawing the window [2, 3) paints only "a".
+  auto surface = gfx::Surface::MakeRaster(4, 4);
+  DrawResult d = r.draw(surface->getCanvas(), Rect{}, nullptr, 0, &iv, 2, 3);
+  EXPECT_EQ(d.shapesDrawn, 0);  // the rects have no size: nothing drawn, but only "a" reached
+  EXPECT_EQ(d.groupsDrawn, 1);
+}
+
+TEST(RendererEntry, LinkedImageDropAndCacheReport) {
+  auto scene = rtest::make_scene("<svg/>");
+  SceneRenderer r(scene.get());
+  EXPECT_EQ(r.image_cache_report(), "");
+  (*r.imageCache)[1] = {"DATA:image/png;base64,xx", gfx::Image::MakeRaster(2, 3, std::vector<uint32_t>(6))};
+  (*r.imageCache)[2] = {"dat", nullptr};
+  (*r.imageCache)[3] = {"/tmp/a.png", nullptr};
+  EXPECT_EQ(r.image_cache_report(), "images=1 textured=0 ~0MB last=2x3");
+  EXPECT_EQ(r.drop_linked_images(), 2);
+  EXPECT_EQ(r.imageCache->size(), 1u);
+  EXPECT_EQ(r.drop_texture_images(), 0);
+}
+
+TEST(RendererEntry, RecolourPreviewKeepsAlphaAndSparesShaders) {
+  auto scene = rtest::make_scene(R"svg(<svg><g id="g"><rect width="4" height="4" fill="red" fill-opacity="0.5"/></g>
+    <rect x="4" width="4" height="4" fill="red"/></svg>)svg");
+  SceneRenderer r(scene.get());
+  r.set_recolor_preview({nid_of(*scene, "g")}, [](uint32_t) { return 0x000000FFu; });
+  auto res = render(r, 8, 4);
+  EXPECT_EQ(res.at(1, 1), 0x80000080u);  // premultiplied half blue
+  EXPECT_EQ(res.at(5, 1), kRed);
+  r.set_recolor_preview({}, nullptr);
+  EXPECT_TRUE(r.recolorNids.empty());
+}
+
+TEST(Compositing, BlendModesAndOpacity) {
+  struct Case {
+    const char* el;
+    bool has;
+    gfx::BlendMode mode;
+  } cases[] = {
+      {R"svg(<g data-vxm-blend=" SRC-OVER " mix-blend-mode="multiply"/>)svg", false, {}},
+      {R"svg(<g data-vxm-blend="multiply" mix-blend-mode="screen"/>)svg", true, gfx::BlendMode::Screen},
+      {R"svg(<g data-vxm-blend="xor"/>)svg", true, gfx::BlendMode::Xor},
+      {R"svg(<g mix-blend-mode=" Normal "/>)svg", false, {}},
+      {R"svg(<g style="mix-blend-mode:darken" mix-blend-mode="lighten"/>)svg", true, gfx::BlendMode::Darken},
+      {R"svg(<g mix-blend-mode="plus-lighter"/>)svg", false, {}},
+  };
+  for (const auto& c : cases) {
+    Document d = parse_svg(c.el);
+    gfx::BlendMode m = gfx::BlendMode::SrcOver;
+    EXPECT_EQ(blend_mode_of(d.root.children[0], m), c.has) << c.el;
+    if (c.has) {
+      EXPECT_EQ(m, c.mode) << c.el;
+    }
+  }
+  struct O {
+    const char* el;
+    double v;
+  } ops[] = {{R"svg(<g opacity="50%"/>)svg", 0.5}, {R"svg(<g opacity="1.5"/>)svg", 1}, {R"svg(<g opacity/>)svg", 1},
+             {R"svg(<g opacity="0.2" style="opacity:0.7"/>)svg", 0.7}, {R"svg(<g/>)svg", 1}};
+  for (const auto& o : ops) EXPECT_DOUBLE_EQ(element_opacity(parse_svg(o.el).root.children[0]), o.v) << o.el;
+}
+
+TEST(Compositing, GroupOpacityIsOneLayer) {
+  auto res = render_svg(R"svg(<svg><g opacity="0.5"><rect width="4" height="4" fill="blue"/>
+    <rect width="4" height="4" fill="blue"/></g></svg>)svg",
+                        4, 4);
+  EXPECT_EQ(res.result.layersSaved, 1);
+  EXPECT_EQ(res.at(1, 1), 0x80000080u);  // not darker where the two overlap
+}
+
+TEST(Compositing, KnockoutGroups) {
+  // The later square replaces the earlier one in the overlap, even half transparent.
+  auto res = render_svg(R"svg(<svg><g data-vxm-knockout="on">
+    <rect width="6" height="4" fill="red"/><rect x="2" width="6" height="4" fill="blue" opacity="0.5"/></g></svg>)svg",
+                        8, 4);
+  EXPECT_EQ(res.at(1, 1), kRed);
+  EXPECT_EQ(res.at(3, 1), 0x80000080u);
+  EXPECT_EQ(res.result.layersSaved, 1 + 2 * 2 + 1);  // group, two per child, the opacity outside the erasing pass
+  auto one = render_svg(R"svg(<svg><g data-knockout="true"><rect width="2" height="2"/></g></svg>)svg", 4, 4);
+  EXPECT_EQ(one.result.layersSaved, 0);
+  auto off = render_svg(R"svg(<svg><g data-vxm-knockout="0" data-knockout="true"><rect width="2" height="2"/>
+    <rect width="2" height="2"/></g></svg>)svg",
+                        4, 4);
+  EXPECT_EQ(off.result.layersSaved, 0);
+}
+
+TEST(Compositing, FiltersAndMasksDegradeAndReport) {
+  auto scene = rtest::make_scene(R"svg(<svg><filter id="f"><feGaussianBlur/></filter>
+    <rect width="4" height="4" filter="url(#f)"/><rect width="4" height="4" filter="url(#nope)"/></svg>)svg");
+  SceneRenderer r(scene.get());
+  auto res = render(r, 4, 4);
+  EXPECT_EQ(res.result.shapesDrawn, 2);
+  EXPECT_EQ(res.result.unsupported.at("filter-unresolved"), 1);
+  r.quality = 0;
+  auto q0 = render(r, 4, 4);
+  EXPECT_EQ(q0.result.unsupported.count("filter-primitive"), 0u);
+}
+
+TEST(Viewports, PreserveAspectRatioAndViewportTransform) {
+  AspectRatio a = parse_preserve_aspect_ratio("xMaxYMin slice");
+  EXPECT_EQ(a.ax, 1);
+  EXPECT_EQ(a.ay, 0);
+  EXPECT_TRUE(a.slice);
+  AspectRatio caps = parse_preserve_aspect_ratio("XMAXYMIN");
+  EXPECT_EQ(caps.ax, 0.5);
+  EXPECT_EQ(caps.ay, 0.5);
+  EXPECT_TRUE(parse_preserve_aspect_ratio("defer none").none);
+  Document d = parse_svg(R"svg(<svg viewBox="0 0 100 50" width="200" height="200"/>)svg");
+  EXPECT_EQ(viewport_transform(d.root.children[0]), (Mat3{2, 0, 0, 2, 0, 50}));
+  // A nested svg clips to its viewport.
+  auto res = render_svg(R"svg(<svg><svg x="2" y="2" width="4" height="4" viewBox="0 0 2 2">
+    <rect x="-5" y="-5" width="20" height="20" fill="red"/></svg></svg>)svg",
+                        8, 8);
+  EXPECT_EQ(res.at(1, 1), kClear);
+  EXPECT_EQ(res.at(3, 3), kRed);
+  EXPECT_EQ(res.at(6, 6), kClear);
+}
+
+TEST(UseInstances, OffsetTransformsSymbolsAndFailures) {
+  auto res = render_svg(R"svg(<svg><defs><rect id="r" width="2" height="2" fill="red" transform="translate(0 1)"/>
+    <symbol id="s" viewBox="0 0 10 10"><rect width="10" height="10" fill="blue"/></symbol>
+    <symbol id="v" viewBox="0 0 10 10" overflow="visible"><rect x="-5" width="20" height="10" fill="green"/></symbol>
+    </defs>
+    <use href="#r" x="10"/>
+    <use href="#s" y="10" width="100" height="50"/>
+    <use href="#v" y="60" width="100" height="50"/>
+    <use href="#missing"/></svg>)svg",
+                        110, 120);
+  EXPECT_EQ(res.at(11, 2), kRed);
+  EXPECT_EQ(res.at(11, 0), kClear);
+  EXPECT_EQ(res.at(24, 30), kClear);  // centred: the 50 × 50 square starts at x 25
+  EXPECT_EQ(res.at(26, 30), kBlue);
+  EXPECT_EQ(res.at(74, 30), kBlue);
+  EXPECT_EQ(res.at(76, 30), kClear);
+  EXPECT_EQ(res.at(5, 80), kGreen);  // overflow visible: not clipped
+  EXPECT_EQ(res.result.unsupported.at("use-unresolved"), 1);
+  EXPECT_EQ(res.result.usesDrawn, 3);
+}
+
+TEST(UseInstances, OpacityOfUseIgnoredOfSymbolApplied) {
+  auto res = render_svg(R"svg(<svg><defs><rect id="r" width="2" height="2" fill="blue"/>
+    <symbol id="s" opacity="0.5"><rect width="2" height="2" fill="blue"/></symbol></defs>
+    <use href="#r" opacity="0.5"/><use href="#s" x="4"/></svg>)svg",
+                        8, 4);
+  EXPECT_EQ(res.at(1, 1), kBlue);
+  EXPECT_EQ(res.at(5, 1), 0x80000080u);
+}
+
+TEST(UseInstances, CyclesEnd) {
+  // A use of its own parent: 32 nested copies, then nothing.
+  auto self = render_svg(R"svg(<svg><g id="g"><rect width="1" height="1"/><use href="#g" x="1"/></g></svg>)svg", 40, 4);
+  EXPECT_EQ(self.result.usesDrawn, 32);
+  EXPECT_EQ(self.result.shapesDrawn, 33);
+  // Two uses per level would make 2^32 instances: the per-draw budget stops them.
+  auto wide = render_svg(R"svg(<svg><g id="g"><rect width="1" height="1"/><use href="#g" x="1"/><use href="#g" y="1"/>
+    </g></svg>)svg",
+                         8, 8);
+  EXPECT_GT(wide.result.unsupported.at("use-limit"), 0);
+  EXPECT_LE(wide.result.usesDrawn, int32_t(kMaxUseInstances));
+}
+
+TEST(Robustness, DeepNestingDrawsLessWithoutCrashing) {
+  std::string svg = "<svg>";
+  for (int i = 0; i < 20000; ++i) svg += "<g>";
+  svg += R"svg(<rect width="2" height="2"/>)svg";
+  for (int i = 0; i < 20000; ++i) svg += "</g>";
+  svg += R"svg(<rect x="2" width="2" height="2" fill="red"/></svg>)svg";
+  auto scene = rtest::make_scene(svg);
+  SceneRenderer r(scene.get());
+  auto res = render(r, 4, 4, Rect{0, 0, 4, 4});
+  EXPECT_EQ(res.at(3, 1), kRed);
+  EXPECT_EQ(res.result.unsupported.at("nesting"), 1);
+  EXPECT_FALSE(r.subtree_world_bbox(nid_of(*scene, "none")).xmin < 0);
+  PaintIntervals iv = r.paint_order();
+  EXPECT_GT(iv.size(), 0u);
+}
