@@ -213,3 +213,33 @@ void BM_PictureReplay(benchmark::State& st) {
 
 BENCHMARK(BM_DrawImageRect)->Arg(0)->Arg(1);
 BENCHMARK(BM_PictureReplay);
+
+namespace {
+
+// The bookkeeping alone: save, translate, restore.
+void BM_SaveTranslateRestore_Gfx(benchmark::State& st) {
+  auto s = Surface::MakeRaster(64, 64);
+  Canvas* c = s->getCanvas();
+  for (auto _ : st) {
+    c->save();
+    c->translate(3, 4);
+    c->restore();
+  }
+}
+
+void BM_SaveTranslateRestore_Cairo(benchmark::State& st) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
+  cairo_t* cr = cairo_create(s);
+  for (auto _ : st) {
+    cairo_save(cr);
+    cairo_translate(cr, 3, 4);
+    cairo_restore(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
+}  // namespace
+
+BENCHMARK(BM_SaveTranslateRestore_Gfx);
+BENCHMARK(BM_SaveTranslateRestore_Cairo);
