@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "scene/core/prepare.h"
+#include "scene/core/reader.h"
+#include "scene/core/writer.h"
 
 using namespace svgscene;
 
@@ -141,4 +145,22 @@ TEST(Prepare, TextEditsApplyFromTheEnd) {
   EXPECT_EQ(apply_text_edits("ab", {{1, 1, "1"}, {1, 1, "2"}}), "a21b");
   // Overlapping edits follow the one-by-one rule.
   EXPECT_EQ(apply_text_edits("abcdef", {{1, 4, "X"}, {2, 3, "Y"}}), "aXef");
+}
+
+// Whatever the input, preparation finishes, reports a change exactly when the
+// text changed, and leaves text the reader takes back byte for byte.
+TEST(Prepare, RandomTokenSoup) {
+  const std::vector<std::string> tokens = {
+      "<!DOCTYPE svg [", "<!ENTITY e 'v'>", "<!ENTITY f \"&e;&e;\">", "]>", "&e;", "&f;",
+      "<style>", "</style>", "<![CDATA[", "]]>", "<!--", "-->", "rect{fill:red}", ".c{stroke:b}",
+      "@media x{", "}", "{", "<rect", " class='c'", " fill=x", " style='fill:y'", "/>", ">",
+      "<g>", "</g>", "\"", "'", " ", "<?pi?>", "#i{opacity:.5}", " id=i", ",", ":hover"};
+  std::mt19937 rng(4242);
+  for (int i = 0; i < 5000; ++i) {
+    std::string s;
+    for (int k = int(rng() % 20); k > 0; --k) s += tokens[rng() % tokens.size()];
+    PrepareResult r = prepare_svg(s);
+    ASSERT_EQ(r.changed, r.text != s) << s;
+    ASSERT_EQ(serialize(parse_svg(r.text).root), r.text) << s;
+  }
 }

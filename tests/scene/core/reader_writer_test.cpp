@@ -84,6 +84,20 @@ TEST(RoundTrip, RandomMarkupSoup) {
   }
 }
 
+// Soups of markup tokens reach the constructs single characters rarely form.
+TEST(RoundTrip, RandomTokenSoup) {
+  const std::vector<std::string> tokens = {
+      "<!--", "-->", "<![CDATA[", "]]>", "<?", "?>", "<!DOCTYPE x", "[", "]", "</", "/>", "<",
+      ">",    "=",   "\"",        "'",   " ",  "\t", "a",           "svg:", "g", "&amp;",
+      "&#x41;", "&#0;", "\xff\xfe", "<g", "</g>", "<svg", "x=1", "y='2'", "z=\"3\""};
+  std::mt19937 rng(777);
+  for (int i = 0; i < 20000; ++i) {
+    std::string s;
+    for (int k = int(rng() % 24); k > 0; --k) s += tokens[rng() % tokens.size()];
+    ASSERT_EQ(round_trip(s), s) << "input: " << s;
+  }
+}
+
 TEST(Reader, EmptyInput) {
   Document d = parse_svg("");
   EXPECT_EQ(d.root.kind, NodeKind::Document);
