@@ -39,6 +39,10 @@ void toClipper(const std::vector<FlatContour>& flat, const ClipperScale& s, Clip
       ClipperLib::IntPoint ip = s.to(p);
       if (poly.empty() || !(poly.back() == ip)) poly.push_back(ip);
     }
+    // Collinear runs and spikes (a curve folding back along itself) add
+    // nothing to the area but make Clipper join coincident edges, which costs
+    // time in proportion to the polygon's size for each one.
+    ClipperLib::CleanPolygon(poly, 1.415);
     if (poly.size() >= 3) out->push_back(std::move(poly));
   }
 }

@@ -360,21 +360,66 @@ int edgeWinding(Point a, Point b, double x, double y) {
 }  // namespace
 
 bool Path::contains(double x, double y) const {
-  bool inside = false;
-  const Rect b = bounds();
-  if (b.left <= x && x <= b.right && b.top <= y && y <= b.bottom) {
-    // Curves flattened within a millionth of the path's size: hit testing must
-    // hold at any zoom.
-    const double size = std::max(b.width(), b.height());
-    std::vector<detail::FlatContour> flat;
-    detail::flatten(*this, size > 0 ? size * 1e-6 : 1e-6, &flat);
-    int winding = 0;
-    for (const detail::FlatContour& f : flat) {
-      const size_t n = f.pts.size();
-      for (size_t i = 0; i < n && n > 1; ++i) winding += edgeWinding(f.pts[i], f.pts[(i + 1) % n], x, y);
+  // Only curves whose control points surround the point need flattening:
+  // elsewhere a curve crosses the ray as often as its chord does.
+  int winding = 0;
+  auto addSegment = [&](const detail::Segment& s) {
+    {
+      const int np = s.verb == Verb::Cubic ? 4 : s.verb == Verb::Line ? 2 : 3;
+      double lo = s.p[0].y, hi = lo, left = s.p[0].x, right = left;
+      for (int i = 1; i < np; ++i) {
+        lo = std::min(lo, s.p[i].y);
+        hi = std::max(hi, s.p[i].y);
+        left = std::min(left, s.p[i].x);
+        right = std::max(right, s.p[i].x);
+      }
+      if (y < lo || y > hi || x > right) return;  // no crossing to the right of x
+      if (s.verb == Verb::Line || x < left) {
+        winding += edgeWinding(s.p[0], s.end(), x, y);
+        return;
+      }
+      // Within a millionth of the curve's size: hit testing holds at any zoom.
+      const double size = std::max(hi - lo, right - left);
+      const double dev = std::max((s.p[0] - s.p[1] * 2 + s.p[2]).length(),
+                                  np == 4 ? (s.p[1] - s.p[2] * 2 + s.p[3]).length() : 0.0) *
+                         (s.verb == Verb::Conic ? std::max(1.0, s.weight) : 1.0);
+      const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(dev / (size * 1e-6 + 1e-300)))), 1, 4096);
+      Point prev = s.p[0];
+      for (int i = 1; i <= n; ++i) {
+        const Point q = i == n ? s.end() : s.position(double(i) / n);
+        winding += edgeWinding(prev, q, x, y);
+        prev = q;
+      }
     }
-    inside = isEvenOdd() ? (winding & 1) != 0 : winding != 0;
+  };
+  // Every contour is closed for filling.
+  Iter it(*this, false);
+  Verb v;
+  detail::Segment seg;
+  Point start{}, last{};
+  bool open = false;
+  auto closeContour = [&] {
+    if (open && !(last == start)) winding += edgeWinding(last, start, x, y);
+    open = false;
+  };
+  while (it.next(&v, seg.p, &seg.weight)) {
+    switch (v) {
+      case Verb::Move:
+        closeContour();
+        start = last = seg.p[0];
+        open = true;
+        break;
+      case Verb::Close: closeContour(); break;
+      default:
+        seg.verb = v;
+        if (v != Verb::Conic) seg.weight = 1;
+        addSegment(seg);
+        last = seg.end();
+        break;
+    }
   }
+  closeContour();
+  const bool inside = isEvenOdd() ? (winding & 1) != 0 : winding != 0;
   return isInverseFillType() ? !inside : inside;
 }
 

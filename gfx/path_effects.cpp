@@ -46,6 +46,7 @@ class DashEffect final : public PathEffect {
 
   bool filterPath(const Path& src, Path* dst, StrokeRec*) const override {
     dst->reset();
+    if (!src.isFinite()) return false;
     // Give up rather than build millions of dashes.
     constexpr double kMaxDashCount = 1000000;
     double dashCount = 0;
@@ -94,6 +95,7 @@ class TrimEffect final : public PathEffect {
 
   bool filterPath(const Path& src, Path* dst, StrokeRec*) const override {
     dst->reset();
+    if (!src.isFinite()) return false;
     if (mode_ == TrimMode::Normal && start_ >= stop_) return true;
     std::vector<std::shared_ptr<ContourMeasure>> measures;
     double len = 0;
@@ -157,6 +159,7 @@ class CornerEffect final : public PathEffect {
 
   bool filterPath(const Path& src, Path* dst, StrokeRec*) const override {
     dst->reset();
+    if (!src.isFinite()) return false;
     std::vector<Contour> contours;
     detail::extractContours(src, false, &contours);
     for (const Contour& c : contours) {
@@ -249,6 +252,7 @@ class DiscreteEffect final : public PathEffect {
 
   bool filterPath(const Path& src, Path* dst, StrokeRec* rec) const override {
     dst->reset();
+    if (!src.isFinite()) return false;
     const bool doFill = rec ? rec->fill : true;
     ContourMeasureIter iter(src, doFill);
     auto m = iter.next();
@@ -318,6 +322,7 @@ class Path1DEffect final : public PathEffect {
 
   bool filterPath(const Path& src, Path* dst, StrokeRec* rec) const override {
     dst->reset();
+    if (!src.isFinite()) return false;
     if (rec) rec->fill = true;
     ContourMeasureIter iter(src, false);
     while (auto m = iter.next()) {
@@ -521,6 +526,7 @@ class SumEffect final : public PathEffect {
   SumEffect(PathEffectRef first, PathEffectRef second) : first_(std::move(first)), second_(std::move(second)) {}
   bool filterPath(const Path& src, Path* dst, StrokeRec* rec) const override {
     dst->reset();
+    if (!src.isFinite()) return false;
     Path a, b;
     const bool okA = first_->filterPath(src, &a, rec);
     const bool okB = second_->filterPath(src, &b, rec);

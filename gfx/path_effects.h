@@ -25,7 +25,7 @@ class PathEffect {
   virtual ~PathEffect() = default;
   // Writes the rewritten src to dst (which is reset first) and returns true,
   // or returns false when the effect does not apply (dst is then empty and the
-  // caller draws src as it is). rec, when given, says how the result will be
+  // caller draws src as it is; a path with non-finite points is refused). rec, when given, says how the result will be
   // drawn and may be updated. src and dst must be different paths.
   virtual bool filterPath(const Path& src, Path* dst, StrokeRec* rec = nullptr) const = 0;
 };

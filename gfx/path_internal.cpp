@@ -220,8 +220,9 @@ void flatten(const Path& path, double tolerance, std::vector<FlatContour>* out) 
 double booleanTolerance(const Rect& bounds) {
   double size = std::max(bounds.width(), bounds.height());
   if (!(size > 0) || !std::isfinite(size)) return 1e-3;
-  // One part in 20,000 of the shape, and never coarser than a hundredth of a unit.
-  return std::min(size * 5e-5, 0.01);
+  // One part in 20,000 of the shape, and no coarser than a hundredth of a
+  // unit unless that is below a part in 500,000 (huge coordinates).
+  return std::min(size * 5e-5, std::max(0.01, size * 2e-6));
 }
 
 double polygonArea(const std::vector<Point>& pts) {

@@ -262,7 +262,9 @@ double perimeter(const Path& p, double tol) {
 // True when the curved answer covers what the polygon answer covers, under
 // both fill rules (so its contours do not overlap either).
 bool agrees(const Path& curved, const Path& polygons, const Rect& bounds, double tol) {
-  const double allowed = 4 * tol * std::max(perimeter(polygons, tol), perimeter(curved, tol)) + 1e-9;
+  // Slivers along the boundary from flattening, and nothing else.
+  const double size = std::max(bounds.width(), bounds.height());
+  const double allowed = 4 * tol * std::max(perimeter(polygons, tol), perimeter(curved, tol)) + 1e-12 * size * size;
   for (FillType f : {FillType::Winding, FillType::EvenOdd}) {
     bool ok = false;
     const double m = mismatch(curved, f, polygons, bounds, tol, &ok);
