@@ -1,0 +1,379 @@
+// Shape drawing, markers, culling bounds, clip paths and gradient shaders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "scene/geometry/attr_util.h"
+#include "scene/geometry/path_data.h"
+#include "scene/render/context.h"
+#include "scene/render/test_util.h"
+
+using namespace svgscene;
+using rtest::render;
+using rtest::render_svg;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kBlack = 0xFF000000u, kClear = 0;
+
+uint64_t nid_of(Scene& s, const char* id) {
+  const Node* n = find_by_id(s.root(), id);
+  return n ? n->nid : 0;
+}
+
+// A draw context over a scene's id map, for calling drawers directly.
+struct Fixture {
+  std::unique_ptr<Scene> scene;
+  IdMap ids;
+  DrawResult result;
+  std::unique_ptr<gfx::Surface> surface = gfx::Surface::MakeRaster(4, 4);
+  Ctx ctx;
+  explicit Fixture(const std::string& svg) : scene(rtest::make_scene(svg)) {
+    build_id_map(scene->root(), ids);
+    ctx.ids = &ids;
+    ctx.result = &result;
+    ctx.canvas = surface->getCanvas();
+  }
+  const Node& el(const char* id) { return *find_by_id(scene->root(), id); }
+};
+
+double deg(double rad) { return rad * 180 / M_PI; }
+
+}  // namespace
+
+TEST(ShapeDrawing, GeometryBoundsAndVisibility) {
+  auto scene = rtest::make_scene(R"svg(<svg>
+    <path id="empty" d=""/><path id="bad" d="Q"/>
+    <rect id="hidden" x="1" y="1" width="2" height="2" visibility="hidden" fill="red"/>
+    <rect id="out" x="10" y="10" width="10" height="10" stroke="red" stroke-width="4" data-vxm-stroke-align=" OUTSIDE "/>
+    <rect id="in" x="10" y="10" width="10" height="10" stroke="red" stroke-width="4" data-vxm-stroke-align="inside"/>
+    <rect id="zero" x="30" width="4" height="4" stroke="red" stroke-width="0" data-vxm-stroke-align="inside"/>
+    </svg>)svg");
+  SceneRenderer r(scene.get());
+  auto res = render(r, 40, 40);
+  EXPECT_FALSE(r.drawnBounds.count(nid_of(*scene, "empty")));
+  EXPECT_FALSE(r.drawnBounds.count(nid_of(*scene, "bad")));
+  EXPECT_EQ(r.drawnBounds.at(nid_of(*scene, "hidden")), (Rect{1, 1, 3, 3}));
+  EXPECT_EQ(res.at(2, 2), kClear);
+  EXPECT_EQ(r.drawnBounds.at(nid_of(*scene, "out")), (Rect{6, 6, 24, 24}));
+  EXPECT_EQ(r.drawnBounds.at(nid_of(*scene, "in")), (Rect{8, 8, 22, 22}));
+  EXPECT_EQ(res.result.alignedStrokes, 2);
+}
+
+TEST(ShapeDrawing, AlignedStrokesStayInsideOrOutside) {
+  auto in = render_svg(R"svg(<svg><rect x="4" y="4" width="12" height="12" fill="none" stroke="blue"
+    stroke-width="2" data-vxm-stroke-align="inside"/></svg>)svg",
+                       20, 20);
+  EXPECT_EQ(in.at(3, 10), kClear);
+  EXPECT_EQ(in.at(5, 10), kBlue);
+  EXPECT_EQ(in.at(7, 10), kClear);  // twice the width, half of it clipped: 2 wide inside
+  auto out = render_svg(R"svg(<svg><rect x="4" y="4" width="12" height="12" fill="none" stroke="blue"
+    stroke-width="2" data-vxm-stroke-align="outside"/></svg>)svg",
+                        20, 20);
+  EXPECT_EQ(out.at(2, 10), kBlue);
+  EXPECT_EQ(out.at(5, 10), kClear);
+}
+
+TEST(ShapeDrawing, NonScalingStrokeKeepsDeviceWidth) {
+  // Scaled by 4, a non-scaling stroke of width 2 stays 2 pixels wide.
+  auto res = render_svg(R"svg(<svg><g transform="scale(4)"><line x1="0" y1="5" x2="10" y2="5" stroke="blue"
+    stroke-width="2" vector-effect="non-scaling-stroke"/></g></svg>)svg",
+                        40, 40);
+  EXPECT_EQ(res.at(10, 19), kBlue);
+  EXPECT_EQ(res.at(10, 20), kBlue);
+  EXPECT_EQ(res.at(10, 17), kClear);
+  EXPECT_EQ(res.result.nonScalingStrokes, 1);
+  Document d = parse_svg(R"svg(<path vector-effect="none" style="vector-effect: NON-SCALING-STROKE"/>)svg");
+  EXPECT_TRUE(is_non_scaling_stroke(d.root.children[0]));
+  Document e = parse_svg(R"svg(<path vector-effect=" Non-Scaling-Stroke"/>)svg");
+  EXPECT_TRUE(is_non_scaling_stroke(e.root.children[0]));
+}
+
+TEST(ShapeDrawing, PaintFallbacksAndTally) {
+  auto res = render_svg(R"svg(<svg><g id="notpaint"/>
+    <rect width="2" height="2" fill="url(#nope) blue"/>
+    <rect x="2" width="2" height="2" fill="url(#notpaint)"/>
+    <rect x="4" width="2" height="2" fill="none" stroke="url(#nope)" stroke-width="1"/></svg>)svg",
+                        8, 4);
+  EXPECT_EQ(res.at(1, 1), kBlue);
+  EXPECT_EQ(res.at(3, 1), kBlack);
+  EXPECT_EQ(res.result.unsupported.at("paint-unresolved"), 2);  // the stroke adds nothing
+  EXPECT_EQ(res.result.shapesDrawn, 3);
+}
+
+TEST(ShapeDrawing, OpacityFoldsIntoGradientsForPdfOnly) {
+  const char* svg = R"svg(<svg><linearGradient id="g"><stop stop-color="blue"/></linearGradient>
+    <rect width="4" height="4" fill="url(#g)" opacity="0.5"/></svg>)svg";
+  auto scene = rtest::make_scene(svg);
+  SceneRenderer r(scene.get());
+  auto screen = render(r, 4, 4);
+  EXPECT_EQ(screen.result.layersSaved, 1);
+  EXPECT_EQ(screen.result.gradientPaints, 1);
+  r.pdfOutput = true;
+  auto pdf = render(r, 4, 4);
+  EXPECT_EQ(pdf.result.layersSaved, 0);
+  EXPECT_EQ(pdf.at(1, 1), 0x80000080u);
+}
+
+TEST(ShapeDrawing, WireframeAndDoubleTextFill) {
+  const char* svg = R"svg(<svg><clipPath id="c"><rect width="10" height="10"/></clipPath>
+    <rect x="2.5" y="2.5" width="20" height="20" fill="red" stroke="blue" stroke-width="3" clip-path="url(#c)"/></svg>)svg";
+  auto scene = rtest::make_scene(svg);
+  SceneRenderer r(scene.get());
+  r.wireframe = true;
+  auto res = render(r, 30, 30);
+  EXPECT_EQ(res.at(5, 5), kClear);
+  EXPECT_EQ(res.at(2, 5) >> 24, 0xFFu);
+  EXPECT_EQ(res.at(2, 5) & 0xFFFFFF, 0u);
+  EXPECT_EQ(res.at(22, 5), kClear);  // outlines stay inside the clip
+  EXPECT_EQ(res.result.clipsApplied, 1);
+  const char* text = R"svg(<svg><rect width="2" height="2" fill="blue" fill-opacity="0.5" data-pdf-kind="Text"/>
+    <rect x="2" width="2" height="2" fill="blue" fill-opacity="0.5" data-pdf-kind="text"/></svg>)svg";
+  auto ts = rtest::make_scene(text);
+  SceneRenderer tr(ts.get());
+  tr.doubleTextFill = true;
+  auto twice = render(tr, 4, 2);
+  EXPECT_NEAR(double(twice.at(1, 1) >> 24), 191.75, 1);
+  EXPECT_EQ(twice.at(3, 1) >> 24, 0x80u);
+}
+
+TEST(ShapeDrawing, DashesAndCaps) {
+  auto res = render_svg(R"svg(<svg><line x1="0" y1="2" x2="20" y2="2" stroke="blue" stroke-width="2"
+    stroke-dasharray="4 2"/></svg>)svg",
+                        20, 4);
+  EXPECT_EQ(res.at(1, 2), kBlue);
+  EXPECT_EQ(res.at(5, 2), kClear);
+  EXPECT_EQ(res.at(7, 2), kBlue);
+}
+
+TEST(Markers, VertexWalk) {
+  auto v = marker_vertices(parse_path("M0 0 L10 0 L10 10"));
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_FALSE(v[0].hasIn);
+  EXPECT_NEAR(deg(v[0].outAngle), 0, 1e-9);
+  EXPECT_NEAR(deg(v[1].inAngle), 0, 1e-9);
+  EXPECT_NEAR(deg(v[1].outAngle), 90, 1e-9);
+  EXPECT_FALSE(v[2].hasOut);
+  auto sq = marker_vertices(parse_path("M0 0 H10 V10 H0 Z"));
+  ASSERT_EQ(sq.size(), 5u);
+  EXPECT_EQ(sq[4].x, 0);
+  EXPECT_NEAR(deg(sq[4].inAngle), -90, 1e-9);
+  EXPECT_EQ(marker_vertices(parse_path("M5 5")).size(), 1u);
+  EXPECT_EQ(marker_vertices(parse_path("M0 0 L5 0 Z")).size(), 3u);
+  EXPECT_EQ(marker_vertices(parse_path("M0 0 L0 0 Z")).size(), 2u);  // a zero-length close appends nothing
+  auto arc = marker_vertices(parse_path("M0 0 A5 5 0 0 1 10 0"));
+  ASSERT_EQ(arc.size(), 2u);
+  EXPECT_NEAR(deg(arc[0].outAngle), -90, 1e-6);
+  EXPECT_NEAR(deg(arc[1].inAngle), 90, 1e-6);
+}
+
+TEST(Markers, PlacementOrientUnitsAndCounts) {
+  const char* svg = R"svg(<svg>
+    <marker id="m" orient="auto" markerWidth="4" markerHeight="4" refX="0" refY="1" overflow="visible">
+      <rect width="2" height="2" fill="blue"/></marker>
+    <marker id="zero" markerWidth="0"><rect width="2" height="2" fill="red"/></marker>
+    <marker id="deg" orient="1rad"><rect width="1" height="1"/></marker>
+    <polyline points="10 10 30 10 30 30" fill="none" marker-start="url(#m)" marker-mid="url(#m)"
+      marker-end="url(#zero)" stroke-width="2"/>
+    <rect width="5" height="5" fill="none" marker-start="url(#m)"/>
+    <path d="M40 40 L 50 40" marker-start="url(#deg)"/>
+    </svg>)svg";
+  auto res = render_svg(svg, 60, 60);
+  EXPECT_EQ(res.result.markersDrawn, 4);  // start, mid, the zero-sized end, the "deg" one; none on rect
+  // Start marker at (10, 10), angle 0, scaled by the stroke width 2: 4 × 4 from (10, 8).
+  EXPECT_EQ(res.at(11, 9), kBlue);
+  EXPECT_EQ(res.at(13, 11), kBlue);
+  EXPECT_EQ(res.at(15, 11), kClear);
+  // Mid marker at (30, 10), bisector 45 degrees.
+  EXPECT_EQ(res.at(31, 12), kBlue);
+  EXPECT_EQ(res.at(2, 2), kClear);
+}
+
+TEST(Markers, SelfReferencingMarkerContentEnds) {
+  auto res = render_svg(R"svg(<svg><marker id="m" markerWidth="4" markerHeight="4">
+    <path d="M0 0 L2 0 L2 2" stroke="blue" marker-start="url(#m)" marker-mid="url(#m)"/></marker>
+    <marker id="a" overflow="visible"><path d="M0 0 L1 1" stroke="blue" marker-start="url(#b)"/></marker>
+    <marker id="b" overflow="visible"><path d="M0 0 L1 1" stroke="blue" marker-start="url(#a)"/></marker>
+    <path d="M2 2 L10 2" stroke="red" marker-start="url(#m)" marker-end="url(#a)"/></svg>)svg",
+                        12, 12);
+  EXPECT_EQ(res.result.markersDrawn, 3);  // m once (not inside itself); a, then b inside a, not a again
+}
+
+TEST(Culling, SubtreeBoundsAndTests) {
+  Fixture f(R"svg(<svg>
+    <g id="far"><rect width="2" height="2"/><rect x="5" width="2" height="2"/></g>
+    <g id="withuse"><rect width="2" height="2"/><use href="#x"/></g>
+    <rect id="stroked" x="10" y="10" width="10" height="10" stroke="red" stroke-width="2"/>
+    <rect id="outside1" x="10" y="10" width="10" height="10" stroke="red" stroke-width="2"
+      stroke-miterlimit="1" data-vxm-stroke-align="outside"/>
+    <rect id="styled" x="10" y="10" width="10" height="10" style="stroke:red;stroke-width:9"/>
+    <g id="dn" display="none"><rect width="9" height="9"/></g>
+    <g id="dn2" style="display: NONE"><rect width="9" height="9"/></g>
+    <g id="dncap" display="None"><rect width="9" height="9"/></g>
+    <rect id="mk" width="1" height="1" style="fill:url(#marker-fill)"/>
+    <g id="vxm_guides_layer"><rect width="9" height="9"/></g>
+    </svg>)svg");
+  SubtreeBounds far = world_bounds(f.ctx, f.el("far"), Mat3::translate(100, 0));
+  EXPECT_TRUE(far.valid);
+  EXPECT_EQ(far.box, (Rect{100, 0, 107, 2}));
+  EXPECT_FALSE(world_bounds(f.ctx, f.el("withuse"), Mat3{}).valid);
+  EXPECT_EQ(world_bounds(f.ctx, f.el("stroked"), Mat3{}).box, (Rect{6, 6, 24, 24}));
+  EXPECT_EQ(world_bounds(f.ctx, f.el("outside1"), Mat3{}).box, (Rect{8, 8, 22, 22}));
+  EXPECT_EQ(world_bounds(f.ctx, f.el("styled"), Mat3{}).box, (Rect{10, 10, 20, 20}));
+  SubtreeBounds dn = world_bounds(f.ctx, f.el("dn"), Mat3{});
+  EXPECT_TRUE(dn.valid && dn.box.empty());
+  EXPECT_TRUE(is_display_none(f.el("dn2")));
+  EXPECT_FALSE(is_display_none(f.el("dncap")));
+  EXPECT_TRUE(has_unbounded_effects(f.el("mk")));
+  EXPECT_TRUE(is_guides_layer(f.el("vxm_guides_layer")));
+  SubtreeBounds guides = world_bounds(f.ctx, f.el("vxm_guides_layer"), Mat3{});
+  EXPECT_TRUE(guides.valid && guides.box.empty());
+}
+
+TEST(Culling, MarkersFarAwayAreDrawnAndGuidesNever) {
+  auto scene = rtest::make_scene(R"svg(<svg>
+    <marker id="m" overflow="visible" markerUnits="userSpaceOnUse"><rect x="1000" y="1000" width="5" height="5" fill="blue"/></marker>
+    <path d="M0 0 L1 0" marker-start="url(#m)"/>
+    <g data-vxm-guides-layer="1"><rect x="1000" y="1000" width="5" height="5" fill="red"/></g></svg>)svg");
+  SceneRenderer r(scene.get());
+  auto surface = gfx::Surface::MakeRaster(10, 10);
+  surface->getCanvas()->clear(0);
+  surface->getCanvas()->translate(-1000, -1000);
+  DrawResult d = r.draw(surface->getCanvas(), Rect{1000, 1000, 1010, 1010});
+  EXPECT_EQ(surface->getPixel(2, 2), kBlue);
+  EXPECT_EQ(d.markersDrawn, 1);
+}
+
+TEST(ClipPaths, UnitsRulesUsesAndTransforms) {
+  auto res = render_svg(R"svg(<svg>
+    <clipPath id="half" clipPathUnits="objectBoundingBox"><rect width="0.5" height="1"/></clipPath>
+    <rect x="10" y="10" width="100" height="50" fill="blue" clip-path="url(#half)"/>
+    <clipPath id="eo"><rect x="0" y="70" width="20" height="20"/>
+      <rect x="5" y="75" width="10" height="10" clip-rule="evenodd"/></clipPath>
+    <rect x="0" y="70" width="30" height="30" fill="blue" clip-path="url(#eo)"/>
+    <defs><rect id="sq" width="5" height="5"/></defs>
+    <clipPath id="uses" transform="translate(50 0)"><g><use href="#sq" x="40" y="70"/></g>
+      <use href="#sq" x="60" y="70"/><text>ab</text><use href="#nope"/></clipPath>
+    <rect x="40" y="70" width="30" height="10" fill="blue" clip-path="url(#uses)"/>
+    <clipPath id="textonly"><text>x</text></clipPath>
+    <rect x="80" y="70" width="10" height="10" fill="blue" clip-path="url(#textonly)"/>
+    </svg>)svg",
+                        120, 100);
+  EXPECT_EQ(res.at(20, 30), kBlue);
+  EXPECT_EQ(res.at(80, 30), kClear);
+  EXPECT_EQ(res.at(2, 72), kBlue);
+  EXPECT_EQ(res.at(10, 80), kClear);  // the even-odd hole
+  EXPECT_EQ(res.at(25, 80), kClear);
+  EXPECT_EQ(res.at(42, 72), kBlue);
+  EXPECT_EQ(res.at(62, 72), kBlue);
+  EXPECT_EQ(res.at(52, 72), kClear);
+  EXPECT_EQ(res.at(85, 75), kBlue);  // a clip path of text alone clips nothing
+}
+
+TEST(ClipPaths, ZeroHeightBoxAndCycles) {
+  Fixture f(R"svg(<svg><clipPath id="c" clipPathUnits="objectBoundingBox"><rect width="0.5" height="3"/></clipPath>
+    <clipPath id="loop"><g id="lg"><use href="#lg"/><rect width="2" height="2"/></g></clipPath></svg>)svg");
+  f.ctx.canvas->clear(0);
+  f.ctx.canvas->save();
+  applyClip(f.ctx, f.el("c"), Rect{0, 1, 4, 1});
+  f.ctx.canvas->drawPaint(gfx::Paint(gfx::Color(kRed)));
+  f.ctx.canvas->restore();
+  EXPECT_EQ(f.surface->getPixel(1, 3), kRed);  // height factor 1: rows 1 to 4
+  EXPECT_EQ(f.surface->getPixel(1, 0), kClear);
+  EXPECT_EQ(f.surface->getPixel(3, 3), kClear);
+  f.ctx.canvas->save();
+  applyClip(f.ctx, f.el("loop"), Rect{});  // ends
+  f.ctx.canvas->restore();
+}
+
+TEST(Gradients, StopsPositionsAndChains) {
+  Fixture f(R"svg(<svg>
+    <linearGradient id="none"/>
+    <linearGradient id="one"><stop offset="0.3" stop-color="red"/></linearGradient>
+    <linearGradient id="dec"><stop offset="0.8"/><stop offset="0.2" stop-color="currentColor" stop-opacity="0.5"/>
+      <stop offset="170%"/></linearGradient>
+    <linearGradient id="base" x1="0.1" x2="0.9"><stop offset="50%" stop-color="blue"/><stop offset="1"/></linearGradient>
+    <linearGradient id="near" x1="0.3" href="#base"/>
+    <linearGradient id="loop1" href="#loop2"/><linearGradient id="loop2" href="#loop1"/>
+    </svg>)svg");
+  Rect box{0, 0, 10, 10};
+  EXPECT_EQ(make_gradient_shader(f.ctx, f.el("none"), box, 1), nullptr);
+  auto one = make_gradient_shader(f.ctx, f.el("one"), box, 1);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->positions().back(), 1.f);
+  EXPECT_EQ(one->gradientColorAt(0.1f).toColor(), kRed);
+  EXPECT_EQ(one->gradientColorAt(0.9f).toColor(), kRed);
+  auto dec = make_gradient_shader(f.ctx, f.el("dec"), box, 1);
+  ASSERT_TRUE(dec);
+  // Positions never decrease: the second stop moves up to 0.8, a hard step there.
+  EXPECT_EQ(dec->gradientColorAt(0.5f).toColor(), kBlack);
+  EXPECT_NEAR(double(dec->gradientColorAt(0.801f).toColor() >> 24), 128, 3);
+  auto near = make_gradient_shader(f.ctx, f.el("near"), box, 1);
+  ASSERT_TRUE(near);
+  EXPECT_NEAR(near->p0().x, 0.3, 1e-12);
+  EXPECT_NEAR(near->p1().x, 0.9, 1e-12);
+  EXPECT_EQ(near->gradientColorAt(0.4f).toColor(), kBlue);  // stops from the first element that has any
+  EXPECT_EQ(make_gradient_shader(f.ctx, f.el("loop1"), box, 1), nullptr);
+  auto half = make_gradient_shader(f.ctx, f.el("one"), box, 0.5);
+  EXPECT_EQ(half->colors()[0].toColor(), 0x80FF0000u);
+}
+
+TEST(Gradients, KindsUnitsAndMatrices) {
+  Fixture f(R"svg(<svg>
+    <linearGradient id="lin"><stop/></linearGradient>
+    <linearGradient id="user" gradientUnits=" userSpaceOnUse " x2="100%" spreadMethod="reflect"><stop/></linearGradient>
+    <radialGradient id="focal6" fy="0.51"><stop/></radialGradient>
+    <radialGradient id="focal10" fy="0.5000000000001"><stop/></radialGradient>
+    <radialGradient id="zero" r="0"><stop/></radialGradient>
+    <linearGradient id="sweep" data-vxm-gradient-type="sweep" data-vxm-sweep="0.5 0.5 90 45"><stop/></linearGradient>
+    <linearGradient id="con" data-vxm-gradient-type="Conical" data-vxm-conical="0.2 0.2"><stop/></linearGradient>
+    <linearGradient id="con0" data-vxm-gradient-type="conical" data-vxm-conical="0 0 -1 1 1 -1"><stop/></linearGradient>
+    </svg>)svg");
+  Rect box{10, 20, 110, 70};
+  auto lin = make_gradient_shader(f.ctx, f.el("lin"), box, 1);
+  EXPECT_EQ(lin->kind(), gfx::Shader::Kind::Linear);
+  EXPECT_EQ(lin->p1().x, 1);
+  EXPECT_EQ(lin->localMatrix(), (gfx::Matrix{100, 0, 0, 50, 10, 20}));
+  auto user = make_gradient_shader(f.ctx, f.el("user"), box, 1);
+  EXPECT_EQ(user->p1().x, 1);
+  EXPECT_EQ(user->tileX(), gfx::TileMode::Mirror);
+  EXPECT_EQ(user->localMatrix(), gfx::Matrix{});
+  EXPECT_EQ(make_gradient_shader(f.ctx, f.el("focal6"), box, 1)->kind(), gfx::Shader::Kind::TwoPointConical);
+  EXPECT_EQ(make_gradient_shader(f.ctx, f.el("focal10"), box, 1)->kind(), gfx::Shader::Kind::Radial);
+  EXPECT_EQ(make_gradient_shader(f.ctx, f.el("zero"), box, 1), nullptr);
+  auto sw = make_gradient_shader(f.ctx, f.el("sweep"), box, 1);
+  EXPECT_EQ(sw->kind(), gfx::Shader::Kind::Sweep);
+  EXPECT_EQ(sw->t0(), 90);
+  EXPECT_EQ(sw->t1(), 450);
+  auto con = make_gradient_shader(f.ctx, f.el("con"), box, 1);
+  EXPECT_EQ(con->kind(), gfx::Shader::Kind::TwoPointConical);
+  EXPECT_EQ(con->p0().x, 0.2);
+  EXPECT_EQ(con->r1(), 0.5);
+  EXPECT_EQ(make_gradient_shader(f.ctx, f.el("con0"), box, 1), nullptr);
+  // A box of zero width keeps x in user units.
+  auto flat = make_gradient_shader(f.ctx, f.el("lin"), Rect{5, 0, 5, 10}, 1);
+  EXPECT_EQ(flat->localMatrix(), (gfx::Matrix{1, 0, 0, 10, 5, 0}));
+}
+
+TEST(Gradients, PdfOutputRastersRepeatingGradients) {
+  Fixture f(R"svg(<svg><linearGradient id="pad"><stop/></linearGradient>
+    <linearGradient id="rep" spreadMethod="repeat"><stop/></linearGradient></svg>)svg");
+  f.ctx.pdfOutput = true;
+  Rect box{0, 0, 100, 50};
+  EXPECT_EQ(make_gradient_shader(f.ctx, f.el("pad"), box, 1)->kind(), gfx::Shader::Kind::Linear);
+  auto rep = make_gradient_shader(f.ctx, f.el("rep"), box, 1);
+  ASSERT_EQ(rep->kind(), gfx::Shader::Kind::Image);
+  EXPECT_EQ(rep->image()->width(), 2 * (100 + 46));
+  EXPECT_EQ(rep->image()->height(), 2 * (50 + 46));
+}
+
+TEST(Gradients, LinearGradientPaintsLeftToRight) {
+  auto res = render_svg(R"svg(<svg><linearGradient id="g"><stop stop-color="red"/><stop offset="1" stop-color="blue"/>
+    </linearGradient><rect width="100" height="10" fill="url(#g)"/></svg>)svg",
+                        100, 10);
+  uint32_t left = res.at(2, 5), right = res.at(97, 5);
+  EXPECT_GT((left >> 16) & 255, 240u);
+  EXPECT_LT(left & 255, 15u);
+  EXPECT_GT(right & 255, 240u);
+  EXPECT_EQ(res.result.gradientPaints, 1);
+}
