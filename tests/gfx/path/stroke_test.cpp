@@ -201,6 +201,20 @@ TEST(Stroke, OutlineCanBeOffsetThroughOps) {
   EXPECT_NEAR(area(grown), 14 * 14, 1e-6);
   ASSERT_TRUE(Op(sq, outline, PathOp::Difference, &shrunk));
   EXPECT_NEAR(area(shrunk), 6 * 6, 1e-6);
+  // Shrinking by more than half the side leaves nothing.
+  ASSERT_TRUE(strokeToPath(sq, style(12), &outline));
+  ASSERT_TRUE(Op(sq, outline, PathOp::Difference, &shrunk));
+  EXPECT_TRUE(shrunk.isEmpty());
+  // Round joins grow the corners as quarter circles.
+  ASSERT_TRUE(strokeToPath(sq, style(4, StrokeCap::Butt, StrokeJoin::Round), &outline));
+  ASSERT_TRUE(Op(sq, outline, PathOp::Union, &grown));
+  EXPECT_NEAR(area(grown), 14 * 14 - 4 * (4 - std::numbers::pi), 0.05);
+  // An open segment grows into a band with flat ends, whichever the sign.
+  Path band;
+  ASSERT_TRUE(strokeToPath(test::line({0, 0}, {10, 0}), style(4), &outline));
+  ASSERT_TRUE(Simplify(outline, &band));
+  EXPECT_NEAR(area(band), 40, 1e-9);
+  EXPECT_EQ(band.bounds(), Rect::LTRB(0, -2, 10, 2));
   // In place.
   Path same = sq;
   ASSERT_TRUE(strokeToPath(same, style(4), &same));
