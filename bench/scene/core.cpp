@@ -118,6 +118,28 @@ void BM_SceneFromDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneFromDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// A drawing exported with a style sheet: 400 class rules, every shape styled
+// by class (about 20 MB).
+void BM_PrepareWithStyles(benchmark::State& state) {
+  static const std::string text = [] {
+    std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\"><style>";
+    for (int i = 0; i < 400; ++i)
+      s += ".st" + std::to_string(i) + "{fill:#" + std::to_string(100000 + i) + ";stroke:none}\n";
+    s += "</style>\n";
+    for (int i = 0; s.size() < (20u << 20); ++i)
+      s += "<path class=\"st" + std::to_string(i % 400) + "\" d=\"M" + std::to_string(i % 997) +
+           " 0 L 10 10 L 20 5 Z\"/>\n";
+    s += "</svg>\n";
+    return s;
+  }();
+  for (auto _ : state) {
+    PrepareResult r = prepare_svg(text);
+    benchmark::DoNotOptimize(r.text.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_PrepareWithStyles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 struct CountingObserver : UndoObserver {
   size_t touched = 0;
   void on_change(const ChangeSet&, int, const std::set<uint64_t>& t) override { touched += t.size(); }

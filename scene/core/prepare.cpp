@@ -363,14 +363,41 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
     int specificity;
     int order;
   };
+  // Every usable selector needs its id, its first class or its type to
+  // match, so rules are filed under those keys and an element only looks at
+  // the rules filed under its own id, classes and type.
+  std::unordered_map<std::string_view, std::vector<size_t>> by_id, by_class, by_type;
+  std::vector<size_t> always;
+  for (size_t i = 0; i < rules.size(); ++i) {
+    for (const Selector& sel : rules[i].selectors) {
+      if (!sel.id.empty())
+        by_id[sel.id].push_back(i);
+      else if (!sel.classes.empty())
+        by_class[sel.classes.front()].push_back(i);
+      else if (!sel.type.empty())
+        by_type[sel.type].push_back(i);
+      else
+        always.push_back(i);
+    }
+  }
+  std::vector<size_t> candidates;
+  auto add = [&](const auto& map, std::string_view key) {
+    auto it = map.find(key);
+    if (it != map.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+  };
+
   for (const ElementRecord& el : elements) {
     std::string_view ln = local_name(el.name);
     if (ln == "style") continue;
-    std::unordered_map<std::string_view, const TagAttribute*> last;
-    for (const TagAttribute& a : el.attrs) last[a.name] = &a;
+    // The last attribute of a name counts.
+    auto find_last = [&](std::string_view name) -> const TagAttribute* {
+      for (size_t i = el.attrs.size(); i-- > 0;)
+        if (el.attrs[i].name == name) return &el.attrs[i];
+      return nullptr;
+    };
     auto value_of = [&](std::string_view name) -> std::string_view {
-      auto it = last.find(name);
-      return it == last.end() ? std::string_view() : std::string_view(it->second->value);
+      const TagAttribute* a = find_last(name);
+      return a ? std::string_view(a->value) : std::string_view();
     };
     std::string_view id = value_of("id");
     std::vector<std::string_view> classes;
@@ -384,12 +411,21 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
         if (i > b) classes.push_back(cl.substr(b, i - b));
       }
     }
-    std::unordered_set<std::string> inline_props;
-    if (last.count("style"))
-      for (auto& [prop, value] : parse_declaration_block(value_of("style"))) inline_props.insert(prop);
+    std::vector<std::string> inline_props;
+    if (find_last("style"))
+      for (auto& [prop, value] : parse_declaration_block(value_of("style")))
+        inline_props.push_back(prop);
+
+    candidates.assign(always.begin(), always.end());
+    if (!id.empty()) add(by_id, id);
+    for (std::string_view c : classes) add(by_class, c);
+    add(by_type, ln);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 
     std::vector<Winner> winners;
-    for (const Rule& rule : rules) {
+    for (size_t ri : candidates) {
+      const Rule& rule = rules[ri];
       int best = -1;
       for (const Selector& sel : rule.selectors) {
         if (!sel.type.empty() && sel.type != ln) continue;
@@ -419,10 +455,9 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
     for (const Winner& w : winners) {
       std::string esc = w.value.find_first_of("&<\"'") == std::string::npos ? w.value
                                                                             : escape_value(w.value);
-      if (inline_props.count(w.prop)) continue;
-      auto it = last.find(w.prop);
-      if (it != last.end()) {
-        const TagAttribute& a = *it->second;
+      if (std::find(inline_props.begin(), inline_props.end(), w.prop) != inline_props.end()) continue;
+      if (const TagAttribute* found = find_last(w.prop)) {
+        const TagAttribute& a = *found;
         if (!a.hasValue || a.value == esc) continue;
         bool quoted = a.valueBegin > 0 && (text[a.valueBegin - 1] == '"' || text[a.valueBegin - 1] == '\'') &&
                       a.valueBegin > a.begin + a.name.size();
@@ -533,6 +568,7 @@ PrepareResult prepare_svg(std::string_view input) {
   for (const StyleBlock& sb : styles) read_sheet(sb.sheet, rules, order, r);
 
   std::vector<TextEdit> edits;
+  edits.reserve(2 * elements.size() + styles.size());
   cascade(text, elements, rules, edits, r);
   for (const StyleBlock& sb : styles) edits.push_back({sb.lt, sb.after, std::string()});
   if (!edits.empty()) r.changed = true;

@@ -65,6 +65,10 @@ TEST(Prepare, TextTransformations) {
        "<svg><style type=\"text/css\"><![CDATA[/* c */ .a /* x */ {fill:red}]]></style>"
        "<rect class=\"a\"/></svg>",
        "<svg><rect/></svg>"},
+      {"compound selectors",
+       "<svg><style>rect.a{fill:red} g.a{fill:blue} #z.a{stroke:red} #z.b{opacity:0}</style>"
+       "<rect class=\"a\"/><g class=\"a\" id=\"z\"/><rect id=\"z\"/></svg>",
+       "<svg><rect fill=\"red\"/><g id=\"z\" fill=\"blue\" stroke=\"red\"/><rect id=\"z\"/></svg>"},
       {"prefixed type selector and element",
        "<svg><style>svg|rect{fill:red} rect{stroke:blue}</style><svg:rect/></svg>",
        "<svg><svg:rect stroke=\"blue\"/></svg>"},
