@@ -103,6 +103,10 @@ bool ContourMeasure::getSegment(double startD, double stopD, Path* dst, bool sta
     if (dst->lastPoint(&last)) dst->lineTo(last);
     return true;
   }
+  if (s0 < s1 && t0 >= 1) {  // starting exactly at a joint: begin with the next segment
+    ++s0;
+    t0 = 0;
+  }
   if (s0 == s1) {
     segs_[s0].appendRange(t0, t1, dst);
     return true;

@@ -129,6 +129,14 @@ TEST(ContourMeasure, SegmentExtraction) {
   EXPECT_FALSE(line->getSegment(60, 40, &z, true));
   EXPECT_FALSE(line->getSegment(std::numeric_limits<double>::quiet_NaN(), 40, &z, true));
 
+  // A piece starting and ending on corners holds just the sides between them.
+  auto square = measureAll(test::rect(0, 0, 10, 10))[0];
+  Path side;
+  ASSERT_TRUE(square->getSegment(10, 30, &side, true));
+  EXPECT_EQ(side.countVerbs(), 3);  // move, two lines
+  EXPECT_EQ(side.points()[0], (Point{10, 0}));
+  EXPECT_EQ(side.points()[2], (Point{0, 10}));
+
   // Half a circle comes back as curves on the circle, half as long.
   auto circ = measureAll(test::circle(0, 0, 50))[0];
   Path half;
