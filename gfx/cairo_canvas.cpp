@@ -782,6 +782,37 @@ cairo_pattern_t* CairoCanvas::rasterizeShader(const Shader& s, float alpha, cons
 // the shader's space (local matrix applied by the caller).
 cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
   const Rect& tile = s.tile();
+  if (vector_ && s.tileX() == s.tileY() && (s.tileX() == TileMode::Repeat || s.tileX() == TileMode::Decal)) {
+    // Keep the tile as vector content (a PDF tiling pattern). The recording
+    // gets whole-unit extents, so the tile is scaled to a whole size in it and
+    // the pattern matrix undoes that scale exactly.
+    // One recording unit per device unit keeps any replay to pixels (and the
+    // rasterising fallbacks inside the tile) at the drawn resolution.
+    double k = (getTotalMatrix() * s.localMatrix()).maxScale();
+    if (!(k >= 1) || !std::isfinite(k)) k = 1;
+    k = std::min(k, 1e6 / std::max(tile.width(), tile.height()));
+    double W = std::max(1.0, std::ceil(tile.width() * k)), H = std::max(1.0, std::ceil(tile.height() * k));
+    double sx = W / tile.width(), sy = H / tile.height();
+    cairo_rectangle_t ext{0, 0, W, H};
+    cairo_surface_t* rec = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &ext);
+    if (cairo_surface_status(rec) == CAIRO_STATUS_SUCCESS && std::isfinite(sx) && std::isfinite(sy)) {
+      {
+        cairo_t* t = cairo_create(rec);
+        CairoCanvas c(t, Rect::WH(W, H), true, rasterScale_);
+        cairo_destroy(t);
+        c.scale(sx, sy);
+        c.translate(-tile.left, -tile.top);
+        s.picture()->playback(&c);
+        c.finish();
+      }
+      cairo_pattern_t* out = cairo_pattern_create_for_surface(rec);
+      cairo_surface_destroy(rec);
+      cairo_matrix_t pm = toCairo(Matrix::Scale(sx, sy) * Matrix::Translate(-tile.left, -tile.top));
+      cairo_pattern_set_matrix(out, &pm);
+      return out;
+    }
+    cairo_surface_destroy(rec);
+  }
   double scale = (getTotalMatrix() * s.localMatrix()).maxScale() * (vector_ ? rasterScale_ : 1.0);
   if (!(scale > 0) || !std::isfinite(scale)) return nullptr;
   double area = tile.width() * tile.height() * scale * scale;
@@ -906,7 +937,12 @@ CairoCanvas::Source CairoCanvas::makeSource(const Paint& paint, const Rect& devi
         return src;
       }
       cairo_pattern_set_extend(p, toExtend(sh->tileX()));
-      cairo_pattern_set_filter(p, toFilter(sh->sampling()));
+      cairo_surface_t* tileSurface = nullptr;
+      cairo_pattern_get_surface(p, &tileSurface);
+      bool vectorTile = tileSurface && cairo_surface_get_type(tileSurface) == CAIRO_SURFACE_TYPE_RECORDING;
+      // A vector tile is replayed at its recording's (large) size where pixels
+      // are needed; filter it down properly then.
+      cairo_pattern_set_filter(p, vectorTile ? CAIRO_FILTER_GOOD : toFilter(sh->sampling()));
       src.extraAlpha = alpha;
       if (cf) {
         cairo_pattern_t* f = rasterizePattern(p, getTotalMatrix(), deviceRect, cf, src.extraAlpha);

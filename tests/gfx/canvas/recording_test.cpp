@@ -353,3 +353,17 @@ TEST(Pdf, ImageSubsetsAndWholeImagesAreEmbeddedApart) {
     ++images;
   EXPECT_EQ(images, 2);
 }
+
+TEST(Pdf, PictureShadersStayVector) {
+  PictureRecorder rec;
+  rec.beginRecording(Rect::LTRB(0, 0, 7.5, 7.5))->drawCircle({3.75, 3.75}, 3, Paint(kColorBlue));
+  Paint tiles;
+  tiles.setShader(Shader::MakePicture(rec.finishRecordingAsPicture(), TileMode::Repeat, TileMode::Repeat,
+                                      FilterMode::Linear));
+  auto doc = PdfDocument::Make();
+  doc->beginPage(100, 100)->drawRect(Rect::WH(100, 100), tiles);
+  ASSERT_TRUE(doc->close());
+  std::string bytes(doc->bytes().begin(), doc->bytes().end());
+  EXPECT_NE(bytes.find("/PatternType 1"), std::string::npos);  // a tiling pattern
+  EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos);  // not a raster
+}

@@ -27,9 +27,17 @@ void scene(Canvas* c) {
   PictureRecorder rec;
   rec.beginRecording(Rect::WH(6, 6))->drawRect(Rect::WH(3, 3), Paint(kColorGreen));
   Paint tiles;
+  Matrix row = Matrix::Translate(0, 28);  // the one row of tiles that decal leaves
   tiles.setShader(Shader::MakePicture(rec.finishRecordingAsPicture(), TileMode::Repeat, TileMode::Decal,
-                                      FilterMode::Nearest));
+                                      FilterMode::Nearest, &row));
   c->drawRect(Rect::LTRB(2, 26, 40, 40), tiles);
+  PictureRecorder rec2;
+  Canvas* rc = rec2.beginRecording(Rect::LTRB(0.5, 0, 5.5, 5));
+  rc->drawCircle({3, 2.5}, 2, Paint(kColorBlue));
+  Paint dots;
+  dots.setShader(Shader::MakePicture(rec2.finishRecordingAsPicture(), TileMode::Repeat, TileMode::Repeat,
+                                     FilterMode::Linear));
+  c->drawRect(Rect::LTRB(26, 18, 40, 26), dots);
 }
 
 }  // namespace
@@ -52,12 +60,18 @@ TEST(VectorFallbacks, RasterisedPartsLandWhereDirectDrawingPutsThem) {
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 64; ++x) {
       uint32_t v = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
-      // Resampling at twice the resolution softens edges a little.
-      if (gfxtest::channelDiff(v, direct->getPixel(x, y)) > 48) ++bad;
+      // Resampling softens edges by up to about half a step; anything
+      // misplaced by a pixel or more differs by far more.
+      if (gfxtest::channelDiff(v, direct->getPixel(x, y)) > 150) ++bad;
     }
   }
+  auto at = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + y * stride)[x]; };
+  // Inside each feature the two agree closely.
+  for (auto [x, y] : {std::pair{10, 16}, {30, 16}, {50, 10}, {8, 37}, {17, 37}, {44, 29}, {38, 44}}) {
+    EXPECT_LE(gfxtest::channelDiff(at(x, y), direct->getPixel(x, y)), 24) << x << "," << y;
+  }
   cairo_surface_destroy(img);
-  EXPECT_LE(bad, 20) << bad;
+  EXPECT_LE(bad, 12) << bad;
   EXPECT_EQ(direct->getPixel(50, 10), 0xFF0080FFu);  // the layer's colours swapped
 }
 
