@@ -311,8 +311,34 @@ bool Simplify(const Path& path, Path* result) {
   if (!result) return false;
   if (!path.isFinite()) return false;
   // The union with nothing resolves the path under its own fill rule.
-  Path none;
-  return clipperOp(path, none, PathOp::Union, result);
+  Path none, polygons;
+  if (!clipperOp(path, none, PathOp::Union, &polygons)) return false;
+  if (hasCurves(path)) {
+    // A path that is already clean keeps its curves: its contours, closed and
+    // without those that enclose nothing, when they cover what the polygons do.
+    Path curved;
+    std::vector<Contour> contours;
+    extractContours(path, true, &contours);
+    const Rect bounds = path.bounds();
+    const double tol = booleanTolerance(bounds);
+    std::vector<FlatContour> flat;
+    for (const Contour& c : contours) {
+      Path one;
+      one.moveTo(c.start);
+      for (const Segment& s : c.segs) s.appendRange(0, 1, &one);
+      flatten(one, tol, &flat);
+      if (flat.empty() || polygonArea(flat[0].pts) == 0) continue;
+      one.close();
+      curved.addPath(one);
+    }
+    curved.setFillType(path.isInverseFillType() ? FillType::InverseWinding : FillType::Winding);
+    if (agrees(curved, polygons, bounds, tol)) {
+      *result = std::move(curved);
+      return true;
+    }
+  }
+  *result = std::move(polygons);
+  return true;
 }
 
 }  // namespace gfx

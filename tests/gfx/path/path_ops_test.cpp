@@ -240,6 +240,16 @@ TEST(PathOps, CurvesSurviveWhenTheyCan) {
   EXPECT_TRUE(r.contains(15, 0));
   Path alone;
   ASSERT_TRUE(Simplify(both, &alone));
+  EXPECT_FALSE(hasCurve(alone));  // the overlap had to be resolved
+  // A clean curved shape comes back as it is, closed and wound for non-zero.
+  Path ring = circle(0, 0, 50);
+  Path hole = circle(0, 0, 20);
+  ring.addPath(hole.transformed(Matrix::Scale(1, -1)));  // wound the other way
+  Path clean;
+  ASSERT_TRUE(Simplify(ring, &clean));
+  EXPECT_TRUE(hasCurve(clean));
+  EXPECT_FALSE(clean.contains(0, 0));
+  EXPECT_NEAR(area(clean), std::numbers::pi * (2500 - 400), 0.02);
   EXPECT_NEAR(area(r), area(alone) + 100, 0.5);  // both flattened within 0.01
 }
 
