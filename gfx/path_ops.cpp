@@ -186,6 +186,77 @@ bool fromGeom(const Geom::PathVector& pv, const Matrix& m, Path* out) {
   return out->isFinite();
 }
 
+// Appends the contour to out, walked backwards.
+void appendReversed(const Contour& c, Path* out) {
+  if (c.segs.empty()) return;
+  out->moveTo(c.segs.back().end());
+  for (size_t i = c.segs.size(); i-- > 0;) {
+    const Segment& s = c.segs[i];
+    switch (s.verb) {
+      case Verb::Line: out->lineTo(s.p[0]); break;
+      case Verb::Quad: out->quadTo(s.p[1], s.p[0]); break;
+      case Verb::Conic: out->conicTo(s.p[1], s.p[0], s.weight); break;
+      case Verb::Cubic: out->cubicTo(s.p[2], s.p[1], s.p[0]); break;
+      default: break;
+    }
+  }
+  out->close();
+}
+
+// Winds each contour by its nesting depth (outermost positive, holes
+// negative, islands in holes positive again), so that the non-zero rule
+// reads the contours as the even-odd rule does. Contours must not cross.
+bool orientByNesting(const Path& in, double tol, Path* out) {
+  std::vector<Contour> contours;
+  extractContours(in, true, &contours);
+  if (contours.size() > 500) return false;  // quadratic below; leave it to the polygons
+  std::vector<std::vector<Point>> polys;
+  std::vector<FlatContour> flat;
+  for (const Contour& c : contours) {
+    Path one;
+    one.moveTo(c.start);
+    for (const Segment& s : c.segs) s.appendRange(0, 1, &one);
+    flatten(one, tol, &flat);
+    polys.push_back(flat.empty() ? std::vector<Point>{} : flat[0].pts);
+  }
+  auto inside = [](const std::vector<Point>& poly, Point p) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+      const Point a = poly[i], b = poly[j];
+      if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+    }
+    return in;
+  };
+  Path result;
+  for (size_t i = 0; i < contours.size(); ++i) {
+    const double area = polygonArea(polys[i]);
+    if (area == 0 || polys[i].size() < 3) continue;
+    // A point just inside the contour, near its first edge: vertices may be
+    // shared with the contour around it.
+    const Point a = polys[i][0], b = polys[i][1];
+    const Point mid = (a + b) * 0.5;
+    Point normal{-(b - a).y, (b - a).x};
+    normal = normal * ((area > 0 ? 1 : -1) * tol * 1e-3 / std::max(normal.length(), 1e-300));
+    const Point probe = mid + normal;
+    int depth = 0;
+    for (size_t j = 0; j < contours.size(); ++j)
+      if (j != i && polys[j].size() >= 3 && inside(polys[j], probe)) ++depth;
+    const bool wantPositive = depth % 2 == 0;
+    if ((area > 0) == wantPositive) {
+      Path one;
+      one.moveTo(contours[i].start);
+      for (const Segment& s : contours[i].segs) s.appendRange(0, 1, &one);
+      one.close();
+      result.addPath(one);
+    } else {
+      appendReversed(contours[i], &result);
+    }
+  }
+  result.setFillType(in.fillType());
+  *out = std::move(result);
+  return true;
+}
+
 // The curve engine's answer for the plan, or false. It reads each operand
 // with the even-odd rule, so the caller checks the answer.
 bool curveOp(const Path& one, const Path& two, const Plan& plan, const Rect& bounds, Path* out) {
@@ -213,6 +284,7 @@ bool curveOp(const Path& one, const Path& two, const Plan& plan, const Rect& bou
     }
     Path p;
     if (!fromGeom(r, back, &p)) return false;
+    if (!orientByNesting(p, booleanTolerance(bounds), &p)) return false;
     p.setFillType(plan.inverse ? FillType::InverseWinding : FillType::Winding);
     *out = std::move(p);
     return true;
@@ -278,6 +350,19 @@ bool agrees(const Path& curved, const Path& polygons, const Rect& bounds, double
 bool Op(const Path& one, const Path& two, PathOp op, Path* result) {
   if (!result) return false;
   if (!one.isFinite() || !two.isFinite()) return false;
+  if (one == two) {
+    // Common when a shape meets its own copy, and slow for the curve engine.
+    switch (op) {
+      case PathOp::Union:
+      case PathOp::Intersect: return Simplify(one, result);
+      default: {
+        Path empty;
+        empty.setFillType(FillType::Winding);
+        *result = std::move(empty);
+        return true;
+      }
+    }
+  }
   Path polygons;
   if (!clipperOp(one, two, op, &polygons)) return false;
   if (hasCurves(one) || hasCurves(two)) {

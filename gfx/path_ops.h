@@ -28,7 +28,8 @@ bool Op(const Path& one, const Path& two, PathOp op, Path* result);
 
 // Resolves self-intersections and overlapping contours of path under its fill
 // rule into non-overlapping contours with the same coverage (fill type Winding,
-// or InverseWinding for an inverse path). Returns false as Op does.
+// or InverseWinding for an inverse path). A curved path that is already clean
+// keeps its curves. Returns false as Op does.
 bool Simplify(const Path& path, Path* result);
 
 }  // namespace gfx

@@ -230,6 +230,20 @@ TEST(PathOps, CurvesSurviveWhenTheyCan) {
   EXPECT_LT(r.countPoints(), 400);  // a polygon answer would need thousands
   const double lens = 2 * 2500 * std::acos(0.6) - 30 * 80;  // two circles of radius 50, 60 apart
   EXPECT_NEAR(area(r), 2 * std::numbers::pi * 2500 - lens, 0.05);
+  // Cutting a hole keeps the curves, the hole wound against the outside.
+  for (PathOp op : {PathOp::Difference, PathOp::XOR}) {
+    ASSERT_TRUE(Op(circle(0, 0, 50), circle(0, 0, 20), op, &r));
+    EXPECT_TRUE(hasCurve(r));
+    EXPECT_FALSE(r.contains(0, 0));
+    EXPECT_TRUE(r.contains(30, 0));
+    EXPECT_NEAR(area(r), std::numbers::pi * 2100, 0.05);
+  }
+  // A shape against itself.
+  const Path blob = circle(3, 4, 5);
+  ASSERT_TRUE(Op(blob, blob, PathOp::Union, &r));
+  EXPECT_NEAR(area(r), std::numbers::pi * 25, 0.01);
+  ASSERT_TRUE(Op(blob, blob, PathOp::Difference, &r));
+  EXPECT_TRUE(r.isEmpty());
   // Two overlapping circles in one non-zero operand: the curve engine would
   // read the overlap as a hole, so the answer falls back to the exact cover.
   Path both = circle(0, 0, 50);
