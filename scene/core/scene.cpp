@@ -428,6 +428,10 @@ void Transaction::close_open() {
 
 namespace {
 
+bool holds_children(const Node& n) {
+  return n.kind == NodeKind::Element || n.kind == NodeKind::Document;
+}
+
 std::string attr_key(uint64_t nid, std::string_view key) {
   std::string k(reinterpret_cast<const char*>(&nid), sizeof nid);
   k.append(key.data(), key.size());
@@ -532,7 +536,9 @@ uint64_t Transaction::insert_node(uint64_t parent, size_t index, Node node) {
   if (!open_ || !scene_) return 0;
   Scene& s = *scene_;
   Node* p = s.lookup(parent, nullptr);
-  if (!p) return 0;
+  // Only elements and the document hold children that are written out; a
+  // node put under text or a comment would silently vanish from the file.
+  if (!p || !holds_children(*p)) return 0;
   // Record the place the node really takes: undo takes out the child at the
   // recorded index, so an index past the end must not be kept as given.
   index = std::min(index, p->children.size());
@@ -572,7 +578,7 @@ void Transaction::reorder_node(uint64_t nid, uint64_t new_parent, size_t index) 
   // A destination that does not exist, or that lies inside the node itself,
   // would lose the node: leave it where it is and record nothing.
   Node* dest = s.lookup(new_parent, nullptr);
-  if (!dest || detail::TreeOps::within(s, dest, *n)) return;
+  if (!dest || !holds_children(*dest) || detail::TreeOps::within(s, dest, *n)) return;
   size_t limit = dest->children.size() - (dest == parent ? 1 : 0);
   size_t target = std::min(index, limit);
   auto change = std::make_unique<ReorderNodeChange>(nid, NodePosition{parent->nid, from},

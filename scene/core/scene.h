@@ -58,11 +58,13 @@ class Transaction {
   void set_ordered_attrs(uint64_t nid, std::vector<Attr> attrs);
   // Inserts the node (moved in) as a child of `parent` at min(index, count);
   // nodes of the subtree with nid 0 get fresh nids. Answers the node's nid,
-  // 0 when the parent does not exist.
+  // 0 when the parent does not exist or is neither an element nor the
+  // document node.
   uint64_t insert_node(uint64_t parent, size_t index, Node node);
   void remove_node(uint64_t nid);
   // Moves the node under `new_parent` at min(index, limit). A parent that
-  // does not exist leaves the node where it is and records nothing.
+  // does not exist, is not an element or the document node, or lies inside
+  // the node itself leaves the node where it is and records nothing.
   void reorder_node(uint64_t nid, uint64_t new_parent, size_t index);
   void set_selection_after(std::vector<uint64_t> nids);
 

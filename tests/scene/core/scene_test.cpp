@@ -292,6 +292,21 @@ TEST(Edits, ReorderNeverLosesTheNode) {
   EXPECT_EQ(text_of(s), before);
 }
 
+TEST(Edits, ChildrenGoOnlyUnderElements) {
+  Scene s = make("<g>text<!--c--><a/></g>");
+  const std::string before = text_of(s);
+  const Node& g = s.root().children[0];
+  uint64_t text = g.children[0].nid, comment = g.children[1].nid, a = g.children[2].nid;
+  Transaction t = s.begin("bad parents");
+  EXPECT_EQ(t.insert_node(text, 0, element("rect")), 0u);
+  EXPECT_EQ(t.insert_node(comment, 0, element("rect")), 0u);
+  t.reorder_node(a, text, 0);
+  EXPECT_TRUE(t.changes().empty());
+  EXPECT_NE(t.insert_node(1, 9, element("rect")), 0u);  // the document node holds children
+  s.rollback(t);
+  EXPECT_EQ(text_of(s), before);
+}
+
 TEST(Edits, ReplayAgainstVanishedParentKeepsNode) {
   // A reorder recorded into a parent that a later untracked edit removed:
   // redo cannot reach the destination and must leave the node in place.
