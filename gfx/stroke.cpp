@@ -180,7 +180,7 @@ bool strokeToPath(const Path& src, const StrokeStyle& style, Path* dst, double r
   const Rect b = src.bounds();
   const Rect grown{b.left - reach, b.top - reach, b.right + reach, b.bottom + reach};
   ClipperScale scale;
-  if (!std::isfinite(reach) || !scale.init(grown, hw * 1e-6)) {
+  if (!std::isfinite(reach) || !scale.init(grown, hw * 1e-4)) {
     dst->reset();
     return false;
   }

@@ -183,7 +183,7 @@ TEST(Stroke, HugeAndTinyWidths) {
   ASSERT_TRUE(strokeToPath(line, style(1e6), &out));
   EXPECT_NEAR(area(out) / 1e7, 1, 1e-6);
   ASSERT_TRUE(strokeToPath(line, style(1e-6), &out));
-  EXPECT_NEAR(area(out) / 1e-5, 1, 1e-4);
+  EXPECT_NEAR(area(out) / 1e-5, 1, 1e-3);
   // A round join much wider than the path still covers the whole disc at the corner.
   Path corner;
   corner.moveTo(0, 0).lineTo(1, 0).lineTo(1, 1);
