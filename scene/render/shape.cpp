@@ -416,8 +416,11 @@ void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, gfx::Path&
     if (!h.empty() && h[0] == '#') h.remove_prefix(1);
     const Node* ref = lookup_id(ctx, h);
     if (!ref) return;
-    Mat3 mm = affine_multiply(affine_multiply(m, node_transform(c)),
-                              Mat3::translate(c.attr_num("x", 0), c.attr_num("y", 0)));
+    // The referenced element keeps its own transform, as it does when the
+    // "use" is drawn.
+    Mat3 mm = affine_multiply(affine_multiply(affine_multiply(m, node_transform(c)),
+                                              Mat3::translate(c.attr_num("x", 0), c.attr_num("y", 0))),
+                              node_transform(*ref));
     collect_clip(ctx, *ref, mm, out, evenOdd, depth + 1);
     return;
   }

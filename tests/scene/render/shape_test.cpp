@@ -377,3 +377,13 @@ TEST(Gradients, LinearGradientPaintsLeftToRight) {
   EXPECT_GT(right & 255, 240u);
   EXPECT_EQ(res.result.gradientPaints, 1);
 }
+
+TEST(ClipPaths, UsedShapeKeepsItsOwnTransform) {
+  auto res = render_svg(R"svg(<svg><defs><rect id="sq" width="4" height="4" transform="translate(10 0)"/></defs>
+    <clipPath id="c"><use href="#sq" y="2"/></clipPath>
+    <rect width="20" height="10" fill="blue" clip-path="url(#c)"/></svg>)svg",
+                        20, 10);
+  EXPECT_EQ(res.at(1, 3), kClear);
+  EXPECT_EQ(res.at(11, 3), kBlue);
+  EXPECT_EQ(res.at(11, 1), kClear);
+}
