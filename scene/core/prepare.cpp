@@ -1,7 +1,6 @@
 #include "scene/core/prepare.h"
 
 #include <algorithm>
-#include <numeric>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
