@@ -296,3 +296,27 @@ TEST(Robustness, DeepNestingDrawsLessWithoutCrashing) {
   PaintIntervals iv = r.paint_order();
   EXPECT_GT(iv.size(), 0u);
 }
+
+TEST(RendererEntry, InvalidateAdoptAndSubtreeBoxes) {
+  const char* svg = R"svg(<svg><g id="g" transform="translate(10 0)"><rect id="a" data-vxm-nid="k1" width="4" height="4"
+    stroke="red" stroke-width="8"/><text id="t">x</text></g></svg>)svg";
+  auto scene = rtest::make_scene(svg);
+  SceneRenderer r(scene.get());
+  render(r, 20, 20, Rect{0, 0, 20, 20});
+  uint64_t a = nid_of(*scene, "a");
+  EXPECT_EQ(r.subtree_world_bbox(nid_of(*scene, "g")), (Rect{10, 0, 14, 4}));  // strokes and text not included
+  EXPECT_TRUE(r.subtree_world_bbox(nid_of(*scene, "t")).empty());
+  EXPECT_TRUE(r.subtree_world_bbox(999999).empty());
+  ASSERT_TRUE(r.pathCache->count(a));
+  ASSERT_TRUE(r.localBoundsCache->count(a));
+  // A second scene of the same document adopts the caches by key.
+  auto next = rtest::make_scene(svg);
+  SceneRenderer r2(next.get());
+  r2.adopt_caches(&r, {{"k1", a}}, "data-vxm-nid");
+  EXPECT_TRUE(r2.pathCache->count(nid_of(*next, "a")));
+  EXPECT_TRUE(r2.drawnBounds.empty());
+  r2.adopt_caches(&r2, {{"k1", a}}, "data-vxm-nid");  // itself: nothing
+  r.invalidate(a);
+  EXPECT_FALSE(r.pathCache->count(a));
+  EXPECT_FALSE(r.localBoundsCache->count(a));
+}
