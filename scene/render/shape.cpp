@@ -74,9 +74,32 @@ bool is_non_scaling_stroke(const Node& el) {
 }
 
 void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world) {
-  PathData geom = node_path(el);
-  if (geom.empty()) return;
-  Rect bbox = path_bounds(geom);
+  // The geometry is read from the attributes only when no cache holds what is
+  // needed: its box (the same own box the culling keeps) and its drawn path.
+  PathData geom;
+  bool haveGeom = false;
+  Rect bbox;
+  const gfx::Path* cachedPath = nullptr;
+  if (ctx.pathCache && el.nid != 0) {
+    auto it = ctx.pathCache->find(el.nid);
+    if (it != ctx.pathCache->end()) cachedPath = &it->second;
+  }
+  bool boxKnown = false;
+  if (cachedPath && ctx.localBoundsCache) {
+    auto lb = ctx.localBoundsCache->find(el.nid);
+    if (lb != ctx.localBoundsCache->end()) {
+      if (!lb->second.has) return;  // no commands
+      bbox = lb->second.box;
+      boxKnown = true;
+    }
+  }
+  if (!boxKnown) {
+    geom = node_path(el);
+    haveGeom = true;
+    if (geom.empty()) return;
+    bbox = path_bounds(geom);
+    if (ctx.localBoundsCache && el.nid != 0) (*ctx.localBoundsCache)[el.nid] = LocalBounds{bbox, !bbox.empty()};
+  }
   std::string align = lower_ascii(trim(el.attr("data-vxm-stroke-align")));
   int alignment = align == "inside" ? 1 : align == "outside" ? 2 : 0;
   double boundsFactor = alignment == 2 ? 1.0 : 0.5;
@@ -99,15 +122,16 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
     (*ctx.drawnBounds)[el.nid] = wb;
   }
   if (!style.visible) return;
-  gfx::Path path;
-  if (ctx.pathCache && el.nid != 0) {
-    auto it = ctx.pathCache->find(el.nid);
-    if (it == ctx.pathCache->end()) it = ctx.pathCache->emplace(el.nid, to_skpath(geom, gfx::FillType::Winding)).first;
-    path = it->second;
-  } else {
-    path = to_skpath(geom, gfx::FillType::Winding);
+  // The cached path keeps the winding rule; a copy takes the even-odd one.
+  gfx::Path owned;
+  if (!cachedPath) {
+    owned = to_skpath(geom, gfx::FillType::Winding);
+    if (ctx.pathCache && el.nid != 0) cachedPath = &ctx.pathCache->emplace(el.nid, owned).first->second;
+  } else if (style.fillRule) {
+    owned = *cachedPath;
   }
-  path.setFillType(style.fillRule ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
+  if (style.fillRule) owned.setFillType(gfx::FillType::EvenOdd);
+  const gfx::Path& path = (cachedPath && !style.fillRule) ? *cachedPath : owned;
   gfx::Canvas& cv = *ctx.canvas;
   int clipSave = -1;
   {
@@ -201,7 +225,10 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
   }
   if ((el.tag == kTagPath || el.tag == kTagLine || el.tag == kTagPolyline || el.tag == kTagPolygon) &&
       (!style.markerStart.empty() || !style.markerMid.empty() || !style.markerEnd.empty()))
+  {
+    if (!haveGeom) geom = node_path(el);
     draw_markers(ctx, el, style, geom);
+  }
   end_mask(ctx, maskLayers);
   if (filterPushed) cv.restore();
   if (opacityLayer) cv.restore();
