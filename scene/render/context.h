@@ -62,14 +62,18 @@ struct Ctx {
   // nesting of marker content.
   int treeDepth = 0;
   int64_t useBudget = 0;
+  int64_t cyclicUseBudget = 0;
+  std::vector<const Node*> useChain;  // elements being instanced by enclosing "use" elements
   int markerDepth = 0;
   std::vector<const Node*> activeMarkers;  // markers whose content is being drawn
 };
 
 // Deepest element nesting that is drawn; deeper content adds "nesting".
 inline constexpr int kMaxTreeDepth = 256;
-// Most "use" instances drawn in one draw call.
-inline constexpr int64_t kMaxUseInstances = 200000;
+// Most "use" instances drawn in one draw call, and most instances of an
+// element inside an instance of itself (reference cycles).
+inline constexpr int64_t kMaxUseInstances = 100000;
+inline constexpr int64_t kMaxCyclicUseInstances = 1000;
 
 // Tree services.
 const Node* findSvgRoot(const Node& node);

@@ -630,11 +630,6 @@ void end_mask(Ctx& ctx, int pushed) {
 
 void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int depth) {
   if (depth > 31) return;
-  if (ctx.useBudget <= 0) {
-    ctx.result->add_unsupported("use-limit");
-    return;
-  }
-  --ctx.useBudget;
   struct SavedSel {
     Ctx& c;
     const std::unordered_set<uint64_t>* set;
@@ -656,6 +651,20 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     ctx.result->add_unsupported("use-unresolved");
     return;
   }
+  // Instances multiply (several uses of an ancestor, or chains of uses of
+  // uses): bound their number per draw, and much tighter inside cycles.
+  bool cyclic = std::find(ctx.useChain.begin(), ctx.useChain.end(), ref) != ctx.useChain.end();
+  if (ctx.useBudget <= 0 || (cyclic && ctx.cyclicUseBudget <= 0)) {
+    ctx.result->add_unsupported("use-limit");
+    return;
+  }
+  --ctx.useBudget;
+  if (cyclic) --ctx.cyclicUseBudget;
+  ctx.useChain.push_back(ref);
+  struct PopChain {
+    std::vector<const Node*>& chain;
+    ~PopChain() { chain.pop_back(); }
+  } popChain{ctx.useChain};
   Style us = resolve_style(parent, use);
   double x = use.attr_num("x", 0), y = use.attr_num("y", 0);
   Mat3 M1 = affine_multiply(M, Mat3::translate(x, y));
@@ -760,6 +769,7 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   ctx.paintTo = paintTo;
   ctx.root = &scene->root();
   ctx.useBudget = kMaxUseInstances;
+  ctx.cyclicUseBudget = kMaxCyclicUseInstances;
   if (!recolorNids.empty() && recolorFn) {
     ctx.recolorNids = &recolorNids;
     ctx.recolorFn = &recolorFn;

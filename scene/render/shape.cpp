@@ -422,6 +422,7 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     for (const Node& c : mk->children)
       if (c.is_element()) draw_node(sub, c, base, Mat3{}, 0);
     ctx.useBudget = sub.useBudget;
+    ctx.cyclicUseBudget = sub.cyclicUseBudget;
     cv.restoreToCount(sc);
   }
 }

@@ -278,7 +278,16 @@ TEST(UseInstances, CyclesEnd) {
     </g></svg>)svg",
                          8, 8);
   EXPECT_GT(wide.result.unsupported.at("use-limit"), 0);
-  EXPECT_LE(wide.result.usesDrawn, int32_t(kMaxUseInstances));
+  EXPECT_LE(wide.result.usesDrawn, int32_t(kMaxCyclicUseInstances) + 2);  // + the two outer uses
+  // Chains of uses of uses without a cycle multiply too; the total is bounded.
+  std::string chain = R"svg(<svg><defs><rect id="l0" width="1" height="1"/>)svg";
+  for (int i = 1; i <= 30; ++i)
+    chain += "<g id=\"l" + std::to_string(i) + "\"><use href=\"#l" + std::to_string(i - 1) + "\"/><use href=\"#l" +
+             std::to_string(i - 1) + "\"/></g>";
+  chain += R"svg(</defs><use href="#l30"/></svg>)svg";
+  auto laughs = render_svg(chain, 4, 4);
+  EXPECT_EQ(laughs.result.usesDrawn, int32_t(kMaxUseInstances));
+  EXPECT_GT(laughs.result.unsupported.at("use-limit"), 0);
 }
 
 TEST(Robustness, DeepNestingDrawsLessWithoutCrashing) {

@@ -169,6 +169,7 @@ inline bool same_picture(const uint32_t* a, const uint32_t* b, int w, int h) {
 // Runs fn(i) for i in [0, n) on every core.
 inline void parallel_for(size_t n, const std::function<void(size_t)>& fn) {
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  if (const char* env = std::getenv("VXM_CORPUS_THREADS")) threads = std::max(1, std::atoi(env));
   std::atomic<size_t> next{0};
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t)

@@ -6,10 +6,13 @@
 // Each ID is a test path relative to CORPUS without ".svg"
 // ("tests/shapes/rect/simple-case"); with none, ids are read from standard
 // input, one per line. Each PNG is written to OUTDIR/ID.png at the size of the
-// reference CORPUS/ID.png. Prints the rendered count and the drawing time.
+// reference CORPUS/ID.png. Prints the rendered count and the time spent
+// reading and drawing (without PNG encoding). VXM_CORPUS_THREADS sets the
+// number of threads (all cores by default).
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -41,7 +44,9 @@ int main(int argc, char** argv) {
     if (!corpus::png_size(corpusDir + "/" + id + ".png", w, h)) return;
     auto s0 = std::chrono::steady_clock::now();
     corpus::Rendered r = corpus::render_svg_file(corpusDir + "/" + id + ".svg", w, h);
-    drawNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - s0).count();
+    int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - s0).count();
+    drawNs += ns;
+    if (std::getenv("VXM_CORPUS_TIMES")) std::printf("%8.2f ms %s\n", ns / 1e6, id.c_str());
     if (!r.surface) return;
     std::vector<uint8_t> png;
     if (!gfx::encodePNG(r.surface->peekPixels(), &png)) return;
