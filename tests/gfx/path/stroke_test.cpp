@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -154,27 +155,40 @@ TEST(Stroke, RoundStrokeIsEveryPointWithinHalfWidth) {
   p.moveTo(0, 0).cubicTo(100, 100, 0, 100, 100, 0);  // crosses itself
   p.moveTo(20, 120).cubicTo(80, 60, 20, 60, 80, 120);  // a cusp-like turn
   p.moveTo(130, 20).quadTo(150, 120, 170, 20).lineTo(130, 20);
-  const double hw = 15;
-  Path out;
-  ASSERT_TRUE(strokeToPath(p, style(2 * hw, StrokeCap::Round, StrokeJoin::Round), &out));
-  // Dense samples of the path itself.
-  std::vector<Point> samples;
-  std::vector<detail::FlatContour> flat;
-  detail::flatten(p, 1e-3, &flat);
-  for (auto& f : flat)
-    for (size_t i = 0; i + 1 < f.pts.size(); ++i)
-      for (int k = 0; k < 20; ++k) samples.push_back(f.pts[i] + (f.pts[i + 1] - f.pts[i]) * (k / 20.0));
-  int checked = 0;
-  for (double y = -20; y <= 140; y += 2.7) {
-    for (double x = -20; x <= 190; x += 2.9) {
-      double d = 1e9;
-      for (const Point& s : samples) d = std::min(d, Point::distance(s, {x, y}));
-      if (std::fabs(d - hw) < 0.2) continue;  // too close to the edge to call
-      EXPECT_EQ(out.contains(x, y), d < hw) << x << "," << y << " d=" << d;
-      ++checked;
+  p.moveTo(100, 100).lineTo(160, 100).lineTo(130, 130).close();  // and a closed one
+  for (double hw : {15.0, 2.0}) {
+    SCOPED_TRACE(hw);
+    Path out;
+    ASSERT_TRUE(strokeToPath(p, style(2 * hw, StrokeCap::Round, StrokeJoin::Round), &out));
+    // The path itself, finely flattened.
+    std::vector<std::pair<Point, Point>> segs;
+    std::vector<detail::FlatContour> flat;
+    detail::flatten(p, 1e-4, &flat);
+    for (auto& f : flat) {
+      const size_t n = f.pts.size();
+      for (size_t i = 0; i < (f.closed ? n : n - 1); ++i) segs.push_back({f.pts[i], f.pts[(i + 1) % n]});
     }
+    auto distance = [&](Point q) {
+      double d = 1e9;
+      for (auto& [a, b] : segs) {
+        const Point ab = b - a;
+        const double len2 = Point::dot(ab, ab);
+        const double t = len2 > 0 ? std::clamp(Point::dot(q - a, ab) / len2, 0.0, 1.0) : 0;
+        d = std::min(d, Point::distance(a + ab * t, q));
+      }
+      return d;
+    };
+    int checked = 0;
+    for (double y = -20; y <= 140; y += 2.7) {
+      for (double x = -20; x <= 190; x += 2.9) {
+        const double d = distance({x, y});
+        if (std::fabs(d - hw) < 0.05) continue;  // too close to the edge to call
+        EXPECT_EQ(out.contains(x, y), d < hw) << x << "," << y << " d=" << d;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 3000);
   }
-  EXPECT_GT(checked, 3000);
 }
 
 TEST(Stroke, HugeAndTinyWidths) {
