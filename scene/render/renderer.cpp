@@ -803,8 +803,42 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   return result;
 }
 
+namespace {
+
+// The current world box of every touched element, found in one walk of the
+// tree (a large edit touches thousands of elements; looking each one up on
+// its own would walk the tree once per element).
+std::unordered_map<uint64_t, Rect> touched_world_boxes(const Node& root, const std::set<uint64_t>& touched) {
+  std::unordered_map<uint64_t, Rect> out;
+  out.reserve(touched.size());
+  struct Item {
+    const Node* node;
+    Mat3 parent;
+  };
+  std::vector<Item> stack;
+  for (auto it = root.children.rbegin(); it != root.children.rend(); ++it) stack.push_back({&*it, Mat3{}});
+  while (!stack.empty() && out.size() < touched.size()) {
+    Item item = stack.back();
+    stack.pop_back();
+    const Node& n = *item.node;
+    Mat3 world = n.is_element() ? affine_multiply(item.parent, node_transform(n)) : item.parent;
+    if (n.nid != 0 && touched.count(n.nid) && !out.count(n.nid)) {
+      Rect box;
+      subtree_shape_bounds(n, world, box);
+      out.emplace(n.nid, box);
+    }
+    for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) stack.push_back({&*it, world});
+  }
+  return out;
+}
+
+}  // namespace
+
 void SceneRenderer::on_change(const ChangeSet&, int, const std::set<uint64_t>& touched) {
   if (meshCache && !touched.empty()) meshCache->clear();
+  std::unordered_map<uint64_t, Rect> boxes;
+  bool batch = touched.size() > 8 && scene;
+  if (batch) boxes = touched_world_boxes(scene->root(), touched);
   for (uint64_t nid : touched) {
     if (pathCache) pathCache->erase(nid);
     if (localBoundsCache) localBoundsCache->erase(nid);
@@ -815,7 +849,13 @@ void SceneRenderer::on_change(const ChangeSet&, int, const std::set<uint64_t>& t
       dirtyRect.add_rect(it->second);
       hadOld = true;
     }
-    Rect now = subtree_world_bbox(nid);
+    Rect now;
+    if (batch) {
+      auto b = boxes.find(nid);
+      if (b != boxes.end()) now = b->second;
+    } else {
+      now = subtree_world_bbox(nid);
+    }
     if (now.empty()) {
       if (!hadOld) dirtyUnknown = true;
     } else {

@@ -329,3 +329,23 @@ TEST(RendererEntry, InvalidateAdoptAndSubtreeBoxes) {
   EXPECT_FALSE(r.pathCache->count(a));
   EXPECT_FALSE(r.localBoundsCache->count(a));
 }
+
+TEST(RendererEntry, LargeEditsFindTheirBoxesInOneWalk) {
+  std::string svg = "<svg>";
+  for (int i = 0; i < 40; ++i)
+    svg += "<g transform=\"translate(" + std::to_string(i * 10) + " 0)\"><rect id=\"r" + std::to_string(i) +
+           "\" width=\"5\" height=\"5\"/></g>";
+  svg += "</svg>";
+  auto scene = rtest::make_scene(svg);
+  SceneRenderer r(scene.get());
+  scene->add_observer(&r);
+  render(r, 400, 10);
+  {
+    Transaction tx = scene->begin("Move all");
+    for (int i = 0; i < 40; ++i) tx.set_attr(nid_of(*scene, ("r" + std::to_string(i)).c_str()), "y", "20");
+    scene->commit(tx);
+  }
+  EXPECT_FALSE(r.dirtyUnknown);
+  EXPECT_EQ(r.take_dirty(), (Rect{0, 0, 395, 25}));
+  scene->remove_observer(&r);
+}
