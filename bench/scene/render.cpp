@@ -127,3 +127,23 @@ void BM_IncrementalRedrawAfterEdit(benchmark::State& state) {
 BENCHMARK(BM_IncrementalRedrawAfterEdit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// A zoomed-in view showing a sixteenth of the drawing: culling skips the rest.
+void BM_ZoomedViewDraw(benchmark::State& state) {
+  Drawing d;
+  d.renderer.draw(d.surface->getCanvas(), Rect{0, 0, kSize, kSize});
+  for (auto _ : state) {
+    gfx::Canvas* c = d.surface->getCanvas();
+    c->clear(0xFFFFFFFFu);
+    c->save();
+    c->scale(4, 4);
+    DrawResult r = d.renderer.draw(c, Rect{0, 0, kSize / 4.0, kSize / 4.0});
+    c->restore();
+    benchmark::DoNotOptimize(r.culled);
+  }
+}
+BENCHMARK(BM_ZoomedViewDraw)->Unit(benchmark::kMillisecond);
+
+}  // namespace
