@@ -349,3 +349,17 @@ TEST(RendererEntry, LargeEditsFindTheirBoxesInOneWalk) {
   EXPECT_EQ(r.take_dirty(), (Rect{0, 0, 395, 25}));
   scene->remove_observer(&r);
 }
+
+TEST(UseInstances, SymbolWithoutSizeIsNeitherClippedNorFitted) {
+  auto res = render_svg(R"svg(<svg><symbol id="s" viewBox="0 0 1 1"><rect x="-2" width="8" height="2" fill="blue"/>
+    </symbol><use href="#s" x="4"/><g id="empty"/></svg>)svg",
+                        12, 4);
+  EXPECT_EQ(res.at(2, 1), kBlue);  // left of the use's origin: not clipped
+  EXPECT_EQ(res.at(9, 1), kBlue);  // 8 wide: the viewBox was not applied
+  EXPECT_EQ(res.at(9, 3), kClear);
+  auto scene = rtest::make_scene(R"svg(<svg><g id="empty"/><rect width="2" height="2"/></svg>)svg");
+  SceneRenderer r(scene.get());
+  auto culled = render(r, 4, 4, Rect{0, 0, 4, 4});
+  EXPECT_EQ(culled.result.culled, 1);  // a valid empty box is always culled
+  EXPECT_EQ(culled.result.shapesDrawn, 1);
+}
