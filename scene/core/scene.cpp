@@ -528,6 +528,7 @@ void Transaction::set_ordered_attrs(uint64_t nid, std::vector<Attr> attrs) {
   if (!node) return;
   std::vector<Attr> before = node->attrs;
   node->attrs = std::move(attrs);
+  forget_attr_merges();
   scene_->wrap_cache_valid_ = false;
   pending_.push(std::make_unique<SetOrderedAttrsChange>(nid, std::move(before), node->attrs));
 }
@@ -550,6 +551,7 @@ uint64_t Transaction::insert_node(uint64_t parent, size_t index, Node node) {
     for (size_t i = n->children.size(); i-- > 0;) stack.push_back(&n->children[i]);
   }
   uint64_t id = node.nid;
+  forget_attr_merges();
   auto change = std::make_unique<InsertNodeChange>(parent, index, id, std::move(node));
   change->apply(s);
   pending_.push(std::move(change));
@@ -563,6 +565,7 @@ void Transaction::remove_node(uint64_t nid) {
   Node* n = s.lookup(nid, &parent);
   if (!n || !parent) return;
   size_t index = size_t(n - parent->children.data());
+  forget_attr_merges();
   auto change = std::make_unique<RemoveNodeChange>(parent->nid, index, nid);
   change->apply(s);
   pending_.push(std::move(change));
@@ -585,6 +588,15 @@ void Transaction::reorder_node(uint64_t nid, uint64_t new_parent, size_t index) 
                                                     NodePosition{new_parent, target});
   change->apply(s);
   pending_.push(std::move(change));
+}
+
+void Transaction::forget_attr_merges() {
+  // An attribute change recorded before an edit that replaces the node's
+  // attribute list or moves nodes in or out of the tree can no longer be
+  // cancelled or extended in place: putting its old state back would be
+  // undone by the later edit's own undo. Later edits record changes of
+  // their own instead.
+  attr_changes_.clear();
 }
 
 void Transaction::set_selection_after(std::vector<uint64_t> nids) {
@@ -612,7 +624,7 @@ void Scene::commit(Transaction& tx) {
   tx.open_ = false;
   unregister_open(&tx);
   tx.attr_changes_.clear();
-  in_transaction_ = false;
+  in_transaction_ = !open_txs_.empty();
   if (tx.pending_.empty()) return;
   ChangeSet& entry = history_.push(std::move(tx.pending_));
   tx.pending_ = ChangeSet();
@@ -631,7 +643,7 @@ void Scene::commit_untracked(Transaction& tx) {
   tx.open_ = false;
   unregister_open(&tx);
   tx.attr_changes_.clear();
-  in_transaction_ = false;
+  in_transaction_ = !open_txs_.empty();
   if (tx.pending_.empty()) return;
   selection_ = tx.pending_.sel_after();
   notify_observers(tx.pending_, kNoticeCommit);
@@ -649,7 +661,7 @@ void Scene::rollback(Transaction& tx) {
   tx.open_ = false;
   unregister_open(&tx);
   tx.attr_changes_.clear();
-  in_transaction_ = false;
+  in_transaction_ = !open_txs_.empty();
   tx.pending_.revert(*this);
   selection_ = tx.sel_before_;
   if (!tx.pending_.empty()) notify_observers(tx.pending_, kNoticeUndo);

@@ -77,6 +77,7 @@ class Transaction {
  private:
   friend class Scene;
   void close_open();
+  void forget_attr_merges();
 
   Scene* scene_ = nullptr;
   ChangeSet pending_;
@@ -150,6 +151,7 @@ class Scene {
 
   const std::vector<uint64_t>& selection() const { return selection_; }
   void set_selection(std::vector<uint64_t> nids) { selection_ = std::move(nids); }
+  // True while any transaction begun on this scene is still open.
   bool in_transaction() const { return in_transaction_; }
 
  private:

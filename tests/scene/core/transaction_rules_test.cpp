@@ -1,0 +1,277 @@
+// Transaction and history rules that the edit tests do not reach: exact
+// touched sets per change kind, merged attribute edits next to other edits of
+// the same node, preview and overlapping transactions, depth limits with the
+// cursor and the clean mark away from the end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/core/writer.h"
+
+using namespace svgscene;
+
+namespace {
+
+const char* kDoc =
+    "<svg>"
+    "<g id=\"a\"><rect id=\"r\" x=\"1\" y=\"2\"/><circle id=\"c\" r=\"3\"/></g>"
+    "<g id=\"b\"/>"
+    "</svg>";
+
+uint64_t nid_of(const Scene& s, const char* id) {
+  std::vector<const Node*> stack{&s.root()};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element() && n->attr("id") == id) return n->nid;
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
+  return 0;
+}
+
+struct Recorder : UndoObserver {
+  std::vector<std::pair<int, std::set<uint64_t>>> calls;
+  void on_change(const ChangeSet&, int kind, const std::set<uint64_t>& touched) override {
+    calls.push_back({kind, touched});
+  }
+};
+
+Node bare_rect() {
+  Node n;
+  n.kind = NodeKind::Element;
+  n.name = "rect";
+  n.tag = tag_of("rect");
+  n.tail = "/>";
+  return n;
+}
+
+}  // namespace
+
+// The touched set names exactly the nodes of each change kind (nids of nodes
+// that are gone included), and undo, redo and rollback report the same set.
+TEST(TouchedNids, ExactSetPerChangeKind) {
+  struct Case {
+    const char* label;
+    // Makes the edit; answers the expected touched set.
+    std::function<std::set<uint64_t>(Scene&, Transaction&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"attribute",
+       [](Scene& s, Transaction& t) {
+         t.set_attr(nid_of(s, "r"), "x", "9");
+         return std::set<uint64_t>{nid_of(s, "r")};
+       }},
+      {"attribute list",
+       [](Scene& s, Transaction& t) {
+         uint64_t c = nid_of(s, "c");
+         t.set_ordered_attrs(c, {});
+         return std::set<uint64_t>{c};
+       }},
+      {"insert",
+       [](Scene& s, Transaction& t) {
+         uint64_t n = t.insert_node(nid_of(s, "b"), 0, bare_rect());
+         return std::set<uint64_t>{nid_of(s, "b"), n};
+       }},
+      {"remove",
+       [](Scene& s, Transaction& t) {
+         uint64_t c = nid_of(s, "c");
+         t.remove_node(c);
+         return std::set<uint64_t>{nid_of(s, "a"), c};
+       }},
+      {"reorder",
+       [](Scene& s, Transaction& t) {
+         uint64_t r = nid_of(s, "r");
+         t.reorder_node(r, nid_of(s, "b"), 0);
+         return std::set<uint64_t>{r, nid_of(s, "a"), nid_of(s, "b")};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (bool roll : {false, true}) {
+      Scene s(parse_svg(kDoc));
+      Recorder rec;
+      s.add_observer(&rec);
+      Transaction t = s.begin(c.label);
+      std::set<uint64_t> want = c.edit(s, t);
+      if (roll) {
+        s.rollback(t);
+        ASSERT_EQ(rec.calls.size(), 1u);
+        EXPECT_EQ(rec.calls[0].first, kNoticeUndo);
+        EXPECT_EQ(rec.calls[0].second, want);
+        EXPECT_EQ(serialize(s.root()), kDoc);
+        continue;
+      }
+      s.commit(t);
+      s.undo();
+      s.redo();
+      ASSERT_EQ(rec.calls.size(), 3u);
+      const int kinds[] = {kNoticeCommit, kNoticeUndo, kNoticeRedo};
+      for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(rec.calls[i].first, kinds[i]);
+        EXPECT_EQ(rec.calls[i].second, want);
+      }
+    }
+  }
+}
+
+// Setting an attribute back to its value before the transaction cancels the
+// earlier change only when nothing else in between replaced the node's
+// attributes or took the node out: otherwise undo would bring back the
+// intermediate value.
+TEST(MergedAttributeEdits, UndoGivesOriginalBytesAfterOtherEditsOfTheNode) {
+  struct Case {
+    const char* label;
+    std::function<void(Scene&, Transaction&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"set, set back",
+       [](Scene& s, Transaction& t) {
+         uint64_t r = nid_of(s, "r");
+         t.set_attr(r, "x", "5");
+         t.set_attr(r, "x", "1");
+         t.set_attr(r, "y", "7");
+       }},
+      {"set, whole list, set back",
+       [](Scene& s, Transaction& t) {
+         uint64_t r = nid_of(s, "r");
+         t.set_attr(r, "x", "5");
+         std::vector<Attr> attrs = s.find(r)->attrs;
+         std::reverse(attrs.begin(), attrs.end());
+         t.set_ordered_attrs(r, attrs);
+         t.set_attr(r, "x", "1");
+       }},
+      {"set, remove, insert copy, set back",
+       [](Scene& s, Transaction& t) {
+         uint64_t r = nid_of(s, "r");
+         t.set_attr(r, "x", "5");
+         Node copy = *s.find(r);  // keeps its nid
+         t.remove_node(r);
+         t.insert_node(nid_of(s, "b"), 0, std::move(copy));
+         t.set_attr(r, "x", "1");
+       }},
+      {"set, whole list, set again",
+       [](Scene& s, Transaction& t) {
+         uint64_t r = nid_of(s, "r");
+         t.set_attr(r, "y", "6");
+         t.set_ordered_attrs(r, s.find(r)->attrs);
+         t.set_attr(r, "y", "8");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Scene s(parse_svg(kDoc));
+    Transaction t = s.begin(c.label);
+    c.edit(s, t);
+    const std::string edited = serialize(s.root());
+    s.commit(t);
+    s.undo();
+    EXPECT_EQ(serialize(s.root()), kDoc);
+    s.redo();
+    EXPECT_EQ(serialize(s.root()), edited);
+
+    Scene s2(parse_svg(kDoc));
+    Transaction t2 = s2.begin(c.label);
+    c.edit(s2, t2);
+    s2.rollback(t2);
+    EXPECT_EQ(serialize(s2.root()), kDoc);
+  }
+}
+
+TEST(Transactions, PreviewFlagIsCarriedButNotRead) {
+  Scene s(parse_svg(kDoc));
+  Transaction p = s.begin("Move", true);
+  EXPECT_TRUE(p.is_preview());
+  EXPECT_EQ(p.label(), "Move");
+  p.set_attr(nid_of(s, "r"), "x", "3");
+  s.commit(p);  // a preview that is committed is an ordinary step
+  EXPECT_EQ(s.undo_label(), "Move");
+  Transaction q = s.begin("Edit");
+  EXPECT_FALSE(q.is_preview());
+  s.rollback(q);
+}
+
+// Two transactions open at once (a live preview while a command runs): each
+// ends on its own, the scene stays in a transaction while one is open, and
+// rolling one back leaves the other's edits alone.
+TEST(Transactions, OverlappingTransactionsEndIndependently) {
+  Scene s(parse_svg(kDoc));
+  uint64_t r = nid_of(s, "r"), c = nid_of(s, "c");
+  Transaction preview = s.begin("Preview", true);
+  preview.set_attr(r, "x", "50");
+  Transaction cmd = s.begin("Command");
+  cmd.set_attr(c, "r", "9");
+  s.commit(cmd);
+  EXPECT_TRUE(s.in_transaction());
+  EXPECT_TRUE(preview.is_open());
+  EXPECT_FALSE(cmd.is_open());
+  s.rollback(preview);
+  EXPECT_FALSE(s.in_transaction());
+  EXPECT_EQ(s.find(r)->attr("x"), "1");
+  EXPECT_EQ(s.find(c)->attr("r"), "9");
+  EXPECT_EQ(s.history().size(), 1u);
+  // Ending a transaction twice, or on another scene, does nothing.
+  Scene other(parse_svg(kDoc));
+  Transaction u = s.begin("Twice");
+  u.set_attr(r, "y", "0");
+  other.commit(u);
+  EXPECT_TRUE(u.is_open());
+  s.commit(u);
+  s.commit(u);
+  s.rollback(u);
+  EXPECT_EQ(s.history().size(), 2u);
+  EXPECT_EQ(s.find(r)->attr("y"), "0");
+}
+
+// Depth limits and clean marks with the cursor away from the end.
+TEST(History, DepthLimitKeepsCursorAndMarkInStep) {
+  struct Case {
+    int mark_at;  // mark clean after this many commits (0: the start)
+    int undos;    // then undo this many steps
+    uint64_t depth;
+    uint64_t size, cursor;
+    int64_t mark;
+    const char* undo_label;
+  };
+  const Case cases[] = {
+      {5, 0, 3, 3, 3, 3, "5"},   // the mark moves down with the entries
+      {5, 4, 3, 3, 0, 3, ""},    // cursor 1 below the drop of 2 becomes 0
+      {5, 1, 2, 2, 1, 2, "4"},   // cursor 4 - 3, mark 5 - 3
+      {1, 0, 3, 3, 3, -1, "5"},  // a mark among the dropped entries is unreachable
+      {2, 0, 3, 3, 3, 0, "5"},   // a mark at the drop count becomes 0
+      {0, 0, 0, 5, 5, 0, "5"},   // depth 0 is unlimited
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mark_at << "/" << c.undos << "/" << c.depth);
+    Scene s(parse_svg(kDoc));
+    uint64_t r = nid_of(s, "r");
+    for (int i = 1; i <= 5; ++i) {
+      Transaction t = s.begin(std::to_string(i));
+      t.set_attr(r, "x", std::to_string(10 + i));
+      s.commit(t);
+      if (i == c.mark_at) s.mark_clean();
+    }
+    for (int i = 0; i < c.undos; ++i) s.undo();
+    s.history().set_max_depth(c.depth);
+    EXPECT_EQ(s.history().size(), c.size);
+    EXPECT_EQ(s.history().cursor(), c.cursor);
+    EXPECT_EQ(s.history().mark(), c.mark);
+    EXPECT_EQ(s.undo_label(), c.undo_label);
+    EXPECT_EQ(s.is_clean(), c.mark >= 0 && uint64_t(c.mark) == c.cursor);
+  }
+  // retire_all keeps only the entries of its last call.
+  Scene s(parse_svg(kDoc));
+  for (int round = 1; round <= 2; ++round) {
+    for (int i = 0; i < round; ++i) {
+      Transaction t = s.begin("x");
+      t.set_attr(nid_of(s, "r"), "x", std::to_string(round * 10 + i));
+      s.commit(t);
+    }
+    s.history().retire_all();
+    EXPECT_EQ(s.history().retired().size(), size_t(round));
+    EXPECT_FALSE(s.can_undo());
+    EXPECT_TRUE(s.is_clean());
+  }
+}
