@@ -1,6 +1,11 @@
 #include "scene/core/node.h"
 
+#include <clocale>
 #include <cstdlib>
+#include <locale.h>
+#if defined(__APPLE__)
+#include <xlocale.h>
+#endif
 
 namespace svgscene {
 
@@ -122,6 +127,12 @@ Node::~Node() {
   }
 }
 
+double c_strtod(const char* text, char** end) {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  if (c_locale) return strtod_l(text, end, c_locale);
+  return std::strtod(text, end);
+}
+
 const Attr* Node::find_attr(std::string_view local) const {
   for (const Attr& a : attrs)
     if (local_name(a.name) == local) return &a;
@@ -150,7 +161,7 @@ double Node::attr_num(std::string_view local, double def) const {
   if (!a || a->value.empty()) return def;
   const char* s = a->value.c_str();
   char* end = nullptr;
-  double v = std::strtod(s, &end);
+  double v = c_strtod(s, &end);
   if (end == s) return def;
   return v;
 }

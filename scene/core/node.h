@@ -131,6 +131,10 @@ std::string_view local_name(std::string_view qname);
 // Element id of a qualified element name by the element-name table.
 int32_t tag_of(std::string_view qname);
 
+// strtod in the "C" locale: a host that switches the process to a locale
+// with a decimal comma must not change how attribute numbers read.
+double c_strtod(const char* text, char** end);
+
 // Whitespace in the reader, writer and preparation: space, tab, LF, FF, CR.
 inline bool is_xml_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';

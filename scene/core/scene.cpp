@@ -1,6 +1,7 @@
 #include "scene/core/scene.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -730,9 +731,9 @@ bool is_area_text(const Node& n) {
 std::string frame_num(double v) {
   double r = std::round(v * 100.0) / 100.0;
   if (r == 0) r = 0;  // no negative zero
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", r);
-  std::string s(buf);
+  char buf[400];  // "%.2f" of any double, written without the process locale
+  auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 2);
+  std::string s(buf, size_t(res.ptr - buf));
   if (s.find('.') != std::string::npos) {
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
@@ -814,10 +815,10 @@ void Scene::run_area_frames(Transaction& tx) {
     const std::string& area = t->attr("data-vxm-area");
     const char* s = area.c_str();
     char* end = nullptr;
-    double w = std::strtod(s, &end);
+    double w = c_strtod(s, &end);
     if (end == s || *end != ',') continue;
     const char* hs = end + 1;
-    double h = std::strtod(hs, &end);
+    double h = c_strtod(hs, &end);
     if (end == hs || !std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0) continue;
     double x = t->attr_num("x", 0) + 0.5;
     double y = t->attr_num("y", 0) + 0.5;
@@ -828,7 +829,7 @@ void Scene::run_area_frames(Transaction& tx) {
       if (a) {
         const char* vs = a->value.c_str();
         char* ve = nullptr;
-        double cur = std::strtod(vs, &ve);
+        double cur = c_strtod(vs, &ve);
         if (ve != vs && std::fabs(cur - target) < 1e-6) return;
       }
       queue.push_back({f->nid, name, frame_num(target)});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
 #include "scene/core/writer.h"
@@ -190,4 +192,23 @@ TEST(TextWrap, HookRunsForAffectedContainers) {
   calls.clear();
   set(s, "b", "x", "2");
   EXPECT_TRUE(calls.empty());
+}
+
+// A host may switch the process to a locale with a decimal comma; numbers
+// read from attributes and frame numbers written back must not follow it.
+TEST(AreaFrames, NumbersIgnoreTheProcessLocale) {
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+    GTEST_SKIP() << "no comma-decimal locale installed";
+  Scene s(parse_svg(kArea));
+  EXPECT_EQ(s.find(nid_of(s, "f"))->attr_num("x", 0), 10.5);
+  Transaction t = s.begin("Move");
+  t.set_attr(nid_of(s, "t"), "x", "100.25");
+  s.commit(t);
+  std::string x = attr(s, "f", "x");
+  std::string w = attr(s, "f", "width");
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(x, "100.75");
+  EXPECT_EQ(w, "199");
 }
