@@ -458,13 +458,19 @@ TrimStats Doc::trim_parsed_pages(Doc& doc, uint64_t budget, int32_t min_pages)
     // Most recently used first.
     std::sort(parsed.begin(), parsed.end(),
               [&](size_t a, size_t b) { return doc.rows[a].last_used > doc.rows[b].last_used; });
+    // Walking from the most recent page, the first page that no longer fits
+    // ends the kept run: it and every older page are dropped (least recently
+    // used first), whatever their sizes, unless they must stay.
     uint64_t held = 0;
+    bool over = false;
     for (size_t k = 0; k < parsed.size(); ++k) {
         PageRow& row = doc.rows[parsed[k]];
         uint64_t size = pdfc::estimate_size(*row.content);
-        bool keep = static_cast<int64_t>(k) < min_pages || row.pinned || row.content_edited ||
-                    row.added_in_session || held + size <= budget;
-        if (keep) {
+        bool must_stay = static_cast<int64_t>(k) < min_pages || row.pinned ||
+                         row.content_edited || row.added_in_session;
+        if (!must_stay && !over && held + size > budget)
+            over = true;
+        if (must_stay || !over) {
             held += size;
             ++st.pages_kept;
         } else {
@@ -639,8 +645,14 @@ bool parse_page(Doc& doc, int32_t row_index, std::string* error)
             if (i > 0)
                 buffer->push_back('\n');
             std::string data;
+            std::string why;
             uint64_t left = budget > buffer->size() ? budget - buffer->size() : 0;
-            Decoded d = decode_stream(streams[i], qpdf_dl_generalized, left, data);
+            Decoded d = decode_stream(streams[i], qpdf_dl_generalized, left, data, &why);
+            if (d == Decoded::too_large)
+                return fail("parse_page: the page content decodes to more than " +
+                            std::to_string(budget) + " bytes");
+            if (d == Decoded::undecodable)
+                return fail("parse_page: a content stream cannot be decoded: " + why);
             size_t begin = buffer->size();
             buffer->append(data);
             extents.push_back({begin, buffer->size(), d != Decoded::ok});

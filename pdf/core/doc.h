@@ -198,8 +198,8 @@ public:
 
     // Drops parsed page content in least-recently-used order once the more
     // recently used pages exceed the byte budget, keeping the `min_pages`
-    // most recently used ones, pinned rows and rows whose content was edited
-    // (their only copy of the edit).
+    // most recently used ones, pinned rows, and rows whose content was edited
+    // or that were added this session (their parsed content is the only copy).
     static TrimStats trim_parsed_pages(Doc& doc, uint64_t budget, int32_t min_pages);
     // Rows that currently hold parsed content.
     static int32_t parsed_page_count(const Doc& doc);
@@ -270,7 +270,10 @@ private:
 // with a newline) into the row's content cache, or finds it parsed already.
 // False with the reason: "parse_page: document is not open", "parse_page: no
 // such page", "non-stream entry in /Contents array", "/Contents is neither
-// stream nor array", or the tokeniser's message.
+// stream nor array", a content stream that decodes past
+// limits.max_decoded_stream or whose filters cannot be applied at all (a
+// partial page would be written back over the real content by a later
+// edit), or the tokeniser's message.
 bool parse_page(Doc& doc, int32_t row, std::string* error = nullptr);
 bool parse_page(Doc& doc, int32_t row, std::string& error);
 

@@ -156,9 +156,9 @@ struct Change {
     bool res_direct = false;
     int32_t res_minted = -1;
     bool res_prev_present = false;
-    NameEntry res_prev_entry;
+    NameEntry res_prev_entry{QPDFObjGen(-1, -1), QPDFObjectHandle(), false};
     bool res_prev_list_present = false;
-    SessionResource res_prev_list_entry;
+    SessionResource res_prev_list_entry{res_colorspace, std::string(), -1, QPDFObjGen(-1, -1)};
 
     // kind 7: page annotation listed / stored annotation hidden
     int32_t annot_page = -1;

@@ -328,15 +328,20 @@ Margins crop_margins(const Doc& doc, int32_t row) {
     return crop_margins_of(r, r.crop_box);
 }
 
-void cropped_size(const Doc& doc, int32_t row, const Margins& m, double& width, double& height) {
-    if (row < 0 || row >= static_cast<int32_t>(doc.rows.size())) {
-        width = 0;
-        height = 0;
-        return;
+std::pair<double, double> cropped_size(const Doc& doc, int32_t row, const Margins& m, double* width,
+                                       double* height) {
+    std::pair<double, double> size{0, 0};
+    if (row >= 0 && row < static_cast<int32_t>(doc.rows.size())) {
+        const PageRow& r = doc.rows[row];
+        size = {r.width - m.left - m.right, r.height - m.top - m.bottom};
     }
-    const PageRow& r = doc.rows[row];
-    width = r.width - m.left - m.right;
-    height = r.height - m.top - m.bottom;
+    if (width) *width = size.first;
+    if (height) *height = size.second;
+    return size;
+}
+
+void cropped_size(const Doc& doc, int32_t row, const Margins& m, double& width, double& height) {
+    cropped_size(doc, row, m, &width, &height);
 }
 
 std::vector<int32_t> pages_in_range(const Doc& doc, int32_t from, int32_t to, int32_t parity) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/core/doc.h"
@@ -60,6 +61,9 @@ Margins crop_margins(const Doc& doc, int32_t row);
 
 // The displayed size a page row would have with these margins:
 // width - left - right, height - top - bottom; 0 and 0 for an invalid row.
+// Answers the pair and writes each output that is given.
+std::pair<double, double> cropped_size(const Doc& doc, int32_t row, const Margins& margins,
+                                       double* width = nullptr, double* height = nullptr);
 void cropped_size(const Doc& doc, int32_t row, const Margins& margins, double& width,
                   double& height);
 

@@ -58,9 +58,11 @@ SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
         return refuse("refused before writing — the document is not open (no decoded bytes)");
     if (mode < 0 || mode > 2) return refuse("refused before writing — unknown save mode " + std::to_string(mode));
 
-    // (2) The file as opened.
+    // (2) The file as opened. A document that was redacted is never kept as
+    // it was opened: the file still holds the un-redacted content.
     const bool untouched = Doc::at_original_state(doc);
-    if (untouched && (mode != 2 || plain_options(options))) {
+    const bool verbatim = untouched && (mode != 2 || plain_options(options));
+    if (verbatim && !doc.redacted) {
         SaveResult r;
         r.ok = true;
         r.bytes = doc.source;
@@ -84,16 +86,18 @@ SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
     // (4)-(6) Choose the tier.
     std::vector<std::string> notes;
     SaveOptions full_options;  // defaults unless mode 2
+    const char* redaction_note =
+        "redaction forced the full rewrite: an incremental update would keep the un-redacted content stream in "
+        "the file";
     if (mode == 2) {
         full_options = options;
         if (untouched && options.rewrite)
             notes.push_back(
                 "CO-1571: rewrite requested on an untouched document — the tier-1 verbatim shortcut was skipped "
                 "and the output is a re-serialization of the model");
+        if (verbatim) notes.push_back(redaction_note);
     } else if (doc.redacted) {
-        notes.push_back(
-            "redaction forced the full rewrite: an incremental update would keep the un-redacted content stream "
-            "in the file");
+        notes.push_back(redaction_note);
     } else {
         std::string reason;
         if (doc.authored_security.present)

@@ -48,8 +48,9 @@ const char* category_key(int32_t category) {
 }
 
 // The direct /Resources of a page with session resources: the base's other
-// keys in byte order, then each touched category with its base entries that
-// no session entry replaces, then the session entries.
+// keys in byte order (values as qpdf writes them), then each touched category
+// in the order /ColorSpace, /ExtGState, /Font, /XObject with its base entries
+// that no session entry replaces, then the session entries.
 std::string session_resources_text(const Doc& doc, QPDFObjectHandle page_dict,
                                    const SessionResourceList& list) {
     QPDFObjectHandle base = page_dict.getKey("/Resources");
@@ -62,7 +63,7 @@ std::string session_resources_text(const Doc& doc, QPDFObjectHandle page_dict,
     for (auto& [key, value] : base_items) {
         if (touched.count(key)) continue;
         if (!value.isIndirect() && value.isNull()) continue;
-        out += " " + name_text(key) + " " + object_text(value, false);
+        out += " " + name_text(key) + " " + value.unparse();
     }
     for (const char* cat : {"/ColorSpace", "/ExtGState", "/Font", "/XObject"}) {
         if (!touched.count(cat)) continue;
@@ -75,7 +76,7 @@ std::string session_resources_text(const Doc& doc, QPDFObjectHandle page_dict,
             for (auto& [name, value] : it->second.getDictAsMap()) {
                 if (replaced.count(name)) continue;
                 if (!value.isIndirect() && value.isNull()) continue;
-                out += " " + name_text(name) + " " + object_text(value, false);
+                out += " " + name_text(name) + " " + value.unparse();
             }
         }
         for (const SessionResource& r : list) {

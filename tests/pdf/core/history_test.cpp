@@ -121,15 +121,51 @@ TEST_F(HistoryFixture, DefaultChangeIsNeutral)
 {
     Change c;
     EXPECT_EQ(c.kind, -1);
-    EXPECT_EQ(c.page_row, -1);
-    EXPECT_EQ(c.minted_index, -1);
-    EXPECT_EQ(c.annot_page, -1);
-    EXPECT_EQ(c.res_minted, -1);
-    EXPECT_EQ(c.override_ref.getObj(), -1);
-    EXPECT_FALSE(c.annot_hidden);
-    EXPECT_TRUE(c.dict_old.empty());
+    // Every index field and object number starts at -1.
+    const std::pair<const char*, int32_t> indexes[] = {
+        {"page_row", c.page_row},
+        {"page_position", c.page_position},
+        {"page_position_to", c.page_position_to},
+        {"content_page", c.content_page},
+        {"content_first", c.content_first},
+        {"minted_index", c.minted_index},
+        {"res_page", c.res_page},
+        {"res_category", c.res_category},
+        {"res_ref", c.res_ref.getObj()},
+        {"res_minted", c.res_minted},
+        {"res_prev_entry.ref", c.res_prev_entry.ref.getObj()},
+        {"res_prev_list_entry.minted_row", c.res_prev_list_entry.minted_row},
+        {"res_prev_list_entry.existing", c.res_prev_list_entry.existing.getObj()},
+        {"annot_page", c.annot_page},
+        {"annot_minted", c.annot_minted},
+        {"annot_ref", c.annot_ref.getObj()},
+        {"box_page", c.box_page},
+        {"rotate_page", c.rotate_page},
+        {"rotate_before", c.rotate_before},
+        {"rotate_after", c.rotate_after},
+        {"override_ref", c.override_ref.getObj()},
+        {"dict_index", c.dict_index},
+        {"unlist_page", c.unlist_page},
+        {"unlist_minted", c.unlist_minted},
+        {"unlist_position", c.unlist_position},
+        {"stream_index", c.stream_index},
+    };
+    for (auto [name, value] : indexes)
+        EXPECT_EQ(value, -1) << name;
+    // Flags false, strings and lists empty.
+    EXPECT_FALSE(c.annot_hidden || c.res_direct || c.res_prev_present || c.res_prev_list_present ||
+                 c.content_edited_before || c.crop_before || c.crop_after ||
+                 c.override_had_previous || c.security_before.present ||
+                 c.security_after.present);
+    EXPECT_TRUE(c.order_before.empty() && c.order_after.empty() && c.content_removed.empty() &&
+                c.content_added.empty() && c.res_name.empty() && c.dict_old.empty() &&
+                c.dict_new.empty() && c.override_new_text.empty() &&
+                c.stream_new_bytes.empty() && c.outline_after.items.empty());
+    // The permission bytes of the security kind start at 1 (allowed).
     EXPECT_EQ(c.security_before.permissions, (std::array<uint8_t, 5>{1, 1, 1, 1, 1}));
     EXPECT_EQ(c.security_after.permissions, (std::array<uint8_t, 5>{1, 1, 1, 1, 1}));
+    // A default change is no change: applying it is refused.
+    EXPECT_THROW(pdfm::apply_change(d, c), std::out_of_range);
 }
 
 TEST_F(HistoryFixture, PageOrderKinds)

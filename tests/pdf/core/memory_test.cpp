@@ -1,3 +1,4 @@
+#include <memory>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -138,13 +139,25 @@ TEST(ParsePage, DecodedSizeIsBounded)
     open_ok(d, contents_pdf("4 0 R", pdftest::stream_obj("", "")));
     // Replace the content with the big stream through qpdf.
     d.rows[0].page.replaceKey("/Contents", d.qpdf->newStream(big));
+    // A page cut short at the bound would be written back over the real
+    // content by the next edit: it is refused instead.
     std::string err;
-    pdfm::parse_page(d, 0, err); // returns, bounded
-    if (d.rows[0].parsed()) {
-        EXPECT_LE(pdfc::join_spans(*d.rows[0].content).size(), 1000u);
-    }
+    EXPECT_FALSE(pdfm::parse_page(d, 0, err));
+    EXPECT_EQ(err, "parse_page: the page content decodes to more than 1000 bytes");
+    EXPECT_FALSE(d.rows[0].parsed());
     QPDFObjectHandle s = d.rows[0].page.getKey("/Contents");
     EXPECT_THROW(Doc::cached_resource(d, s, qpdf_dl_generalized), std::length_error);
+    // Within the bound the same page parses whole.
+    d.limits.max_decoded_stream = big.size();
+    ASSERT_TRUE(pdfm::parse_page(d, 0, err)) << err;
+    EXPECT_EQ(pdfc::join_spans(*d.rows[0].content), big);
+
+    // A content stream whose filter cannot be applied gives no page either.
+    Doc odd;
+    open_ok(odd, contents_pdf("[4 0 R 5 0 R]", pdftest::stream_obj("/Filter /NoSuchFilter", "0 0 m")));
+    EXPECT_FALSE(pdfm::parse_page(odd, 0, err));
+    EXPECT_EQ(err.rfind("parse_page: a content stream cannot be decoded: ", 0), 0u) << err;
+    EXPECT_FALSE(odd.rows[0].parsed());
 }
 
 TEST(Memory, TrimParsedPagesDropsLeastRecentlyUsed)
@@ -188,6 +201,38 @@ TEST(Memory, TrimParsedPagesDropsLeastRecentlyUsed)
     EXPECT_EQ(Doc::parsed_page_count(d), 3);
     // Dropped pages parse again on demand.
     EXPECT_TRUE(pdfm::parse_page(d, 1, err));
+}
+
+TEST(Memory, TrimStopsAtTheFirstPageOverTheBudget)
+{
+    // Pages of unequal sizes: once a more recently used page no longer fits,
+    // every older page goes too, even one small enough to fit on its own.
+    Doc d;
+    open_ok(d, pdftest::make_pdf(coretest::pages(4)));
+    auto content = [](size_t ops) {
+        std::string text;
+        for (size_t i = 0; i < ops; ++i)
+            text += "0 0 m\n";
+        return std::make_shared<pdfc::ContentList>(pdfc::parse_bytes(text.data(), text.size()));
+    };
+    const size_t sizes[] = {10, 400, 10, 10}; // rows in use order, most recent last
+    for (int r : {3, 2, 1, 0}) {
+        d.rows[r].content = content(sizes[r]);
+        d.rows[r].last_used = d.next_use_stamp();
+    }
+    // Most recent first: 0 (small), 1 (large), 2 (small), 3 (small).
+    uint64_t small = pdfc::estimate_size(*d.rows[0].content);
+    uint64_t large = pdfc::estimate_size(*d.rows[1].content);
+    ASSERT_GT(large, 3 * small);
+    pdfm::TrimStats st = Doc::trim_parsed_pages(d, 3 * small, 0);
+    EXPECT_TRUE(d.rows[0].parsed());
+    EXPECT_FALSE(d.rows[1].parsed());
+    EXPECT_FALSE(d.rows[2].parsed());
+    EXPECT_FALSE(d.rows[3].parsed());
+    EXPECT_EQ(st.pages_dropped, 3);
+    EXPECT_EQ(st.pages_kept, 1);
+    EXPECT_EQ(st.bytes_kept, small);
+    EXPECT_EQ(st.bytes_freed, large + 2 * small);
 }
 
 TEST(Memory, CachedResourceIsAnLruByObjectAndLevel)

@@ -71,6 +71,18 @@ TEST(InspectSource, RefusesAFileWithoutPages) {
 }
 
 TEST(InspectSource, RefusesAnUnreadablePageTree) {
+    // A page tree node that lists itself among its kids.
+    std::string loop =
+        "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+        "2 0 obj << /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >> endobj\n"
+        "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >> endobj\n"
+        "trailer << /Root 1 0 R /Size 4 >>\n%%EOF\n";
+    auto cyclic = pdfm::inspect_source(loop, "");
+    EXPECT_FALSE(cyclic.ok);
+    EXPECT_EQ(cyclic.page_count, 0);
+    EXPECT_EQ(cyclic.error.rfind("pdf: the page tree cannot be read: ", 0), 0u) << cyclic.error;
+    EXPECT_GT(cyclic.error.size(), std::string("pdf: the page tree cannot be read: ").size());
+
     // A catalog whose /Pages is not a dictionary.
     std::string pdf =
         "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"

@@ -323,10 +323,18 @@ TEST_F(PageOps, CropMarginsAreMeasuredOnTheDisplayedPage) {
         pdfm::Margins z = pdfm::crop_margins(doc, i);
         EXPECT_EQ(z.top + z.left + z.bottom + z.right, 0);
     }
+    // The pair form answers the same size and writes only the outputs given.
+    std::pair<double, double> size = pdfm::cropped_size(doc, 1, m);
+    EXPECT_DOUBLE_EQ(size.first, 792 - 60);
+    EXPECT_DOUBLE_EQ(size.second, 612 - 40);
+    double only_h = -1;
+    size = pdfm::cropped_size(doc, 1, m, nullptr, &only_h);
+    EXPECT_DOUBLE_EQ(only_h, 612 - 40);
     // Invalid rows answer zeros.
     pdfm::cropped_size(doc, 99, m, w, h);
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 0);
+    EXPECT_EQ(pdfm::cropped_size(doc, -1, m), (std::pair<double, double>{0, 0}));
     pdfm::Margins none = pdfm::crop_margins(doc, -1);
     EXPECT_EQ(none.top, 0);
 }
@@ -358,6 +366,7 @@ TEST_F(PageOps, PagesInRange) {
              {-5, 3, 0, {0, 1, 2}},
              {2, 99, 1, {2, 4, 6}},
              {1, 99, 2, {1, 3, 5}},
+             {0, 100, 3, {0, 1, 2, 3, 4, 5, 6}},
              {3, 3, 0, {2}},
              {3, 3, 2, {}},
              {5, 4, 0, {}},

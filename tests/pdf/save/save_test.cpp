@@ -208,7 +208,7 @@ TEST(SaveTier2, AppendsARevisionAfterTheOriginalBytes) {
 }
 
 TEST(SaveTier2, ContentEditsResourcesAndMintedStreams) {
-    std::string src = pdftest::make_pdf(pages(2, false, "/XObject << /Old 3 0 R >>"));
+    std::string src = pdftest::make_pdf(pages(2, false, "/XObject << /Old 3 0 R >> /ProcSet [/PDF /Text]"));
     auto doc = open_doc(src);
     std::string error;
     ASSERT_TRUE(pdfm::parse_page(*doc, 0, &error)) << error;
@@ -273,8 +273,10 @@ TEST(SaveTier2, ContentEditsResourcesAndMintedStreams) {
     std::string appended = r.bytes.substr(src.size());
     size_t at = appended.find("/Resources << /ColorSpace");
     EXPECT_EQ(at, std::string::npos);
-    // Base entries first, then the session's in the order they were added.
-    at = appended.find("/Resources << /Font << /F1 3 0 R /F#209 3 0 R >> /XObject << /Fm0 " +
+    // The base's untouched keys first (as qpdf writes their values), then the
+    // touched categories: base entries first, then the session's in the
+    // order they were added.
+    at = appended.find("/Resources << /ProcSet [ /PDF /Text ] /Font << /F1 3 0 R /F#209 3 0 R >> /XObject << /Fm0 " +
                        std::to_string(doc->minted[form].number) + " 0 R /Old " +
                        std::to_string(doc->minted[replacement].number) + " 0 R >> >>");
     EXPECT_NE(at, std::string::npos) << appended;
@@ -381,6 +383,28 @@ TEST(SaveTier3, ForcedRebuildsCarryTheirNotes) {
         Reopened out = reopen(r.bytes);
         ASSERT_EQ(out.pages.size(), 2u);
         EXPECT_EQ(out.pages[0].getKey("/Annots").getArrayNItems(), 1);
+    }
+    // The flag outlives the undo of the redaction: even the file as opened
+    // is rebuilt (it still holds what was redacted), in every mode.
+    {
+        std::string src = pdftest::make_pdf(pages(2));
+        auto doc = open_doc(src);
+        add_square(*doc, 0);
+        doc->redacted = true;
+        Doc::history(*doc).undo(*doc);
+        ASSERT_TRUE(Doc::at_original_state(*doc));
+        for (int mode : {0, 1, 2}) {
+            SCOPED_TRACE(mode);
+            SaveResult r = Doc::assemble_default(*doc, mode);
+            ASSERT_TRUE(r.ok) << r.message;
+            EXPECT_EQ(r.report.tier, 3);
+            EXPECT_NE(r.bytes, src);
+            ASSERT_EQ(r.report.notes.size(), 1u);
+            EXPECT_TRUE(starts_with(r.report.notes[0], "redaction forced the full rewrite: "));
+            Reopened out = reopen(r.bytes);
+            ASSERT_EQ(out.pages.size(), 2u);
+            EXPECT_FALSE(out.pages[0].hasKey("/Annots"));
+        }
     }
     // A damaged file (rebuilt cross-reference table) is not appended to.
     {
