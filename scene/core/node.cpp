@@ -166,6 +166,30 @@ double Node::attr_num(std::string_view local, double def) const {
   return v;
 }
 
+void Node::erase_attr(std::string_view qname) {
+  std::erase_if(attrs, [&](const Attr& a) { return a.name == qname; });
+}
+
+void Node::put_attr(std::string_view qname, std::string_view value) {
+  Attr* target = nullptr;
+  for (Attr& a : attrs) {
+    if (a.name == qname) {
+      target = &a;
+      break;
+    }
+  }
+  if (!target) {
+    target = &attrs.emplace_back();
+    target->ws.assign(1, ' ');
+    target->name.assign(qname.data(), qname.size());
+  }
+  target->value.assign(value.data(), value.size());
+  target->hasValue = true;
+  target->quote = '"';
+  target->raw.clear();
+  target->dirty = true;
+}
+
 const Node* Node::find(uint64_t id) const {
   if (nid == id) return this;
   // Iterative pre-order walk: deep trees must not exhaust the stack.

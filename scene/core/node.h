@@ -104,6 +104,14 @@ struct Node {
   // any unit ignored); `def` when absent, empty or not starting with a number.
   double attr_num(std::string_view local, double def) const;
 
+  // Edits of a detached node (nodes in a scene change through a Transaction).
+  // Removes every attribute whose qualified name is exactly `qname`.
+  void erase_attr(std::string_view qname);
+  // The first attribute named exactly `qname` takes the value, double quotes
+  // and no source text, so it is rebuilt in its place; otherwise a new
+  // attribute (one blank before it, double quotes) is appended.
+  void put_attr(std::string_view qname, std::string_view value);
+
   // Depth-first, pre-order search of this subtree (this node included).
   const Node* find(uint64_t id) const;
   Node* find(uint64_t id);

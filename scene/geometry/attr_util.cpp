@@ -29,23 +29,9 @@ std::string trim_lower(std::string_view v) {
   return s;
 }
 
-void erase_attr(Node& node, std::string_view name) {
-  std::erase_if(node.attrs, [&](const Attr& a) { return a.name == name; });
-}
+void erase_attr(Node& node, std::string_view name) { node.erase_attr(name); }
 
-void put_attr(Node& node, std::string_view name, std::string_view value) {
-  for (Attr& a : node.attrs) {
-    if (a.name == name) {
-      a.value = std::string(value);
-      a.hasValue = true;
-      a.quote = '"';
-      a.raw.clear();
-      a.dirty = true;
-      return;
-    }
-  }
-  node.attrs.push_back(make_attr(name, value));
-}
+void put_attr(Node& node, std::string_view name, std::string_view value) { node.put_attr(name, value); }
 
 namespace {
 // Pre-order walk without recursion; fn returns false to stop.

@@ -301,4 +301,33 @@ bool quad_control_at(const std::vector<PathSeg>& segs, long pos, const std::vect
   return true;
 }
 
+bool quad_control_point(const std::vector<PathSeg>& segs, long index, const std::vector<double>& cur_x,
+                        const std::vector<double>& cur_y, Point& out) {
+  if (index < 0 || static_cast<size_t>(index) >= segs.size()) return false;
+  auto start_of = [&](long k, Point& p) {
+    if (static_cast<size_t>(k) >= cur_x.size() || static_cast<size_t>(k) >= cur_y.size()) return false;
+    p = {cur_x[k], cur_y[k]};
+    return true;
+  };
+  // Back through the run of T segments to the one that anchors it.
+  long j = index;
+  while (segs[j].cmd == 'T' && j > 0 && (segs[j - 1].cmd == 'T' || segs[j - 1].cmd == 'Q')) --j;
+  Point ctrl;
+  if (segs[j].cmd == 'Q') {
+    if (segs[j].values.size() < 2) return false;
+    ctrl = {segs[j].values[0], segs[j].values[1]};
+  } else if (segs[j].cmd == 'T') {
+    if (!start_of(j, ctrl)) return false;
+  } else {
+    return false;
+  }
+  for (long k = j + 1; k <= index; ++k) {
+    Point cur;
+    if (!start_of(k, cur)) return false;
+    ctrl = {2 * cur.x - ctrl.x, 2 * cur.y - ctrl.y};
+  }
+  out = ctrl;
+  return true;
+}
+
 }  // namespace svgscene

@@ -43,4 +43,14 @@ std::string relative_path_d(std::string_view d);
 // names neither a Q nor a T.
 bool quad_control_at(const std::vector<PathSeg>& segs, long pos, const std::vector<Point>& starts, Point& out);
 
+// The same question in the path-data reader's terms: the segments with
+// upper-case letters and, per segment, the x and y of the current point where
+// it starts. A Q answers its first two numbers; a T after a Q or T answers
+// the reflection of that one's control point (resolved back through the run)
+// about its own start, and none when that control point cannot be resolved;
+// any other T answers its own start. False for other letters, for an index
+// out of range and for a point list too short to answer.
+bool quad_control_point(const std::vector<PathSeg>& segs, long index, const std::vector<double>& cur_x,
+                        const std::vector<double>& cur_y, Point& out);
+
 }  // namespace svgscene

@@ -172,3 +172,12 @@ TEST(DetachedNodes, AttributeEditsAndNewElements) {
   EXPECT_EQ(trim_lower(" \t Red\v\f\r\n"), "red");
   EXPECT_EQ(trim_lower(" \t "), "");
 }
+
+TEST(DetachedNodes, MemberForms) {
+  SceneDoc doc(R"SVG(<svg><rect id="a" x="1" svg:x='2' x="3"/></svg>)SVG");
+  Node n = doc.el("a");
+  n.put_attr("svg:x", "5");  // exact qualified name: rebuilt in place with double quotes
+  n.erase_attr("x");         // every attribute named exactly "x"; "svg:x" stays
+  n.put_attr("x", "7");      // none left: appended
+  EXPECT_EQ(serialize(n), R"SVG(<rect id="a" svg:x="5" x="7"/>)SVG");
+}

@@ -121,3 +121,36 @@ TEST(PathTokens, TokenizeForms) {
   EXPECT_FALSE(tokenize_d(" , ", toks));
   EXPECT_FALSE(tokenize_d("M1 2e", toks));  // "e" is not a command letter
 }
+
+TEST(PathSegments, QuadControlPointFromCurrentPointLists) {
+  const std::vector<PathSeg> segs = {{'M', {0, 0}}, {'Q', {1, 1, 2, 2}}, {'T', {4, 4}},
+                                     {'L', {7, 7}}, {'T', {9, 9}},       {'Q', {}},
+                                     {'T', {1, 1}}, {'q', {1, 1, 2, 2}}};
+  const std::vector<double> xs = {0, 0, 2, 4, 7, 9, 9, 1};
+  const std::vector<double> ys = {0, 0, 2, 4, 7, 9, 9, 1};
+  struct Case {
+    long index;
+    bool found;
+    Point p;
+  };
+  const Case cases[] = {
+      {1, true, {1, 1}},   // a Q: its first two numbers
+      {2, true, {3, 3}},   // T after Q(1,1) starting at (2,2)
+      {4, true, {7, 7}},   // T after an L: its own current point
+      {6, false, {}},      // T after a Q whose control cannot be read
+      {5, false, {}},      // that Q itself
+      {0, false, {}},      // an M
+      {7, false, {}},      // lower-case letters are not recognised
+      {-1, false, {}},     {8, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    Point p{-1, -1};
+    EXPECT_EQ(quad_control_point(segs, c.index, xs, ys, p), c.found);
+    if (c.found) {
+      EXPECT_EQ(p, c.p);
+    }
+  }
+  Point p;
+  EXPECT_FALSE(quad_control_point(segs, 2, {0, 0}, {0, 0}, p));  // no current point for index 2
+}
