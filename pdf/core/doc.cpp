@@ -364,7 +364,8 @@ OpenResult Doc::open(Doc& doc, std::string bytes, const std::string& password)
             doc.rows.push_back(std::move(row));
         }
 
-        // Objects qpdf created while repairing count as the source's.
+        // Objects qpdf created while repairing, and numbers the file refers to
+        // without holding them, count as the source's.
         hi = std::max<long long>(hi, static_cast<long long>(q->getObjectCount()));
         doc.highest_source_object =
             static_cast<int32_t>(std::min<long long>(hi, std::numeric_limits<int32_t>::max() / 2));

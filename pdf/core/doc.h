@@ -87,8 +87,10 @@ public:
     std::string source;
     // Highest object number of the file as opened: the larger of the
     // greatest object number of the cross-reference table and trailer
-    // /Size - 1 (and of any object qpdf created while repairing the file at
-    // opening). Minted objects are numbered above it.
+    // /Size - 1, and of every object number qpdf knows once the file is open
+    // (objects it created while repairing, and references to objects the
+    // file lacks: a minted object must never take a number that the file
+    // already refers to). Minted objects are numbered above it.
     int32_t highest_source_object = 0;
 
     // ---------------------------------------------------------------------

@@ -70,7 +70,7 @@ std::vector<QPDFObjGen> page_list(QPDF& w) {
 
 }  // namespace
 
-TierOutput write_full(Doc& doc, const SaveOptions& options, SaveReport& report) {
+TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& report) {
     TierOutput result;
     QPDF w;
     w.setSuppressWarnings(true);

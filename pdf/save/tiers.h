@@ -33,7 +33,7 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
 
 // Tier 3: the plan installed into a fresh reading of the source and written
 // whole by qpdf with the options (and the authored security state).
-TierOutput write_full(Doc& doc, const SaveOptions& options, SaveReport& report);
+TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& report);
 
 // Re-encodes the document's 8-bit gray and RGB images as JPEG at the
 // options' quality, first resampling those with more pixels than a full-page

@@ -191,6 +191,20 @@ TEST(DocOpen, HugeDeclaredSizeIsIgnored)
     EXPECT_EQ(d.minted_number(pdfm::Doc::mint_object(d, "<< >>", "", false)), 6);
 }
 
+TEST(DocOpen, MintedNumbersStayClearOfDanglingReferences)
+{
+    // The file refers to object 40, which it does not hold: a minted object
+    // under that number would silently take the reference's place.
+    pdfm::Doc d;
+    open_ok(d, pdftest::raw_pdf({
+                   "<< /Type /Catalog /Pages 2 0 R /Extra 40 0 R >>",
+                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+               }));
+    EXPECT_EQ(d.highest_source_object, 40);
+    EXPECT_EQ(d.minted_number(pdfm::Doc::mint_object(d, "<< >>", "", false)), 41);
+}
+
 TEST(DocOpen, EndlessStreamAndDeepNestingAreBounded)
 {
     // A content stream whose /Length runs past the end and has no endstream,
