@@ -130,14 +130,13 @@ std::string fmt_short3(double v) {
 
 std::string fmt_point_short3(Point p) { return fmt_short3(p.x) + "," + fmt_short3(p.y); }
 
-void append_fmt5(std::string& out, double v) {
-  if (!std::isfinite(v)) {
-    out += '0';
-    return;
-  }
+double round_fmt5(double v) {
+  if (!std::isfinite(v)) return 0;
   char buf[400];
-  append_num(out, read_back(print(buf, sizeof buf, v, std::chars_format::fixed, 5)));
+  return read_back(print(buf, sizeof buf, v, std::chars_format::fixed, 5));
 }
+
+void append_fmt5(std::string& out, double v) { append_num(out, round_fmt5(v)); }
 
 std::string fmt5(double v) {
   std::string s;

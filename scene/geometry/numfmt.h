@@ -40,6 +40,8 @@ std::string fmt_point_short3(Point p);
 // "%.5f", read back, then written with fmt_num; non-finite gives "0".
 std::string fmt5(double v);
 void append_fmt5(std::string& out, double v);
+// The value that fmt5(v) reads back as.
+double round_fmt5(double v);
 // fmt5(x) "," fmt5(y).
 std::string fmt_point5(double x, double y);
 void append_point5(std::string& out, double x, double y);

@@ -205,59 +205,64 @@ std::string normalize_path_d(std::string_view d) { return write_segments(absolut
 std::string relative_path_d(std::string_view d) {
   std::string s;
   s.reserve(d.size());
+  // The current point is followed as a reader of the text will see it (the
+  // sum of the rounded relative numbers), so rounding never accumulates
+  // along a long path of absolute commands.
   double cx = 0, cy = 0, sx = 0, sy = 0;
   bool seen_m = false;
+  // Writes one relative point rounded to five decimals; answers it as written.
+  auto point = [&](double x, double y, double& wx, double& wy) {
+    const double rx = round_fmt5(x), ry = round_fmt5(y);
+    append_num(s, rx);
+    s += ',';
+    append_num(s, ry);
+    wx = rx;
+    wy = ry;
+  };
   for_each_seg(d, [&](char cmd, const double* v, int) {
     const bool rel = cmd >= 'a' && cmd <= 'z';
     const double ox = rel ? 0 : cx, oy = rel ? 0 : cy;  // subtracted from absolute numbers
+    double x = 0, y = 0, cx1 = 0, cy1 = 0;
     switch (upper(cmd)) {
-      case 'M': {
-        const double x = v[0] - ox, y = v[1] - oy;
+      case 'M':
         s += 'm';
-        append_point5(s, x, y);
+        point(v[0] - ox, v[1] - oy, x, y);
         cx += x, cy += y;
         sx = cx, sy = cy;
         seen_m = true;
         break;
-      }
       case 'L':
-      case 'T': {
-        const double x = v[0] - ox, y = v[1] - oy;
+      case 'T':
         s += upper(cmd) == 'L' ? 'l' : 't';
-        append_point5(s, x, y);
+        point(v[0] - ox, v[1] - oy, x, y);
         cx += x, cy += y;
         break;
-      }
-      case 'H': {
-        const double x = v[0] - ox;
+      case 'H':
         s += 'l';
-        append_point5(s, x, 0);
+        point(v[0] - ox, 0, x, y);
         cx += x;
         break;
-      }
-      case 'V': {
-        const double y = v[0] - oy;
+      case 'V':
         s += 'l';
-        append_point5(s, 0, y);
+        point(0, v[0] - oy, x, y);
         cy += y;
         break;
-      }
       case 'C':
         s += 'c';
-        append_point5(s, v[0] - ox, v[1] - oy);
+        point(v[0] - ox, v[1] - oy, cx1, cy1);
         s += ' ';
-        append_point5(s, v[2] - ox, v[3] - oy);
+        point(v[2] - ox, v[3] - oy, cx1, cy1);
         s += ' ';
-        append_point5(s, v[4] - ox, v[5] - oy);
-        cx += v[4] - ox, cy += v[5] - oy;
+        point(v[4] - ox, v[5] - oy, x, y);
+        cx += x, cy += y;
         break;
       case 'Q':
       case 'S':
         s += upper(cmd) == 'Q' ? 'q' : 's';
-        append_point5(s, v[0] - ox, v[1] - oy);
+        point(v[0] - ox, v[1] - oy, cx1, cy1);
         s += ' ';
-        append_point5(s, v[2] - ox, v[3] - oy);
-        cx += v[2] - ox, cy += v[3] - oy;
+        point(v[2] - ox, v[3] - oy, x, y);
+        cx += x, cy += y;
         break;
       case 'A':
         s += 'a';
@@ -266,8 +271,8 @@ std::string relative_path_d(std::string_view d) {
         append_num(s, v[2]);
         s += v[3] != 0 ? " 1 " : " 0 ";
         s += v[4] != 0 ? "1 " : "0 ";
-        append_point5(s, v[5] - ox, v[6] - oy);
-        cx += v[5] - ox, cy += v[6] - oy;
+        point(v[5] - ox, v[6] - oy, x, y);
+        cx += x, cy += y;
         break;
       case 'Z':
         s += 'z';

@@ -1,6 +1,8 @@
 // Segment form and letter-preserving rewriting of "d" text.
 #include "scene/geometry/path_segments.h"
 #include "scene/geometry/path_tokens.h"
+#include "scene/geometry/numfmt.h"
+#include "scene/geometry/path_data.h"
 
 #include <gtest/gtest.h>
 
@@ -153,4 +155,23 @@ TEST(PathSegments, QuadControlPointFromCurrentPointLists) {
   }
   Point p;
   EXPECT_FALSE(quad_control_point(segs, 2, {0, 0}, {0, 0}, p));  // no current point for index 2
+}
+
+// Saved paths are written relative with five decimals: a long run of
+// absolute commands must come back where it was, not drift by the rounding
+// of every step.
+TEST(PathSegments, RelativeTextDoesNotDriftAlongLongPaths) {
+  std::string d = "M0 0";
+  const int n = 20000;
+  for (int i = 1; i <= n; ++i) d += " L" + fmt_num(i / 3.0) + " " + fmt_num(-i / 7.0);
+  d += " C 1 2 3 4 " + fmt_num(n / 3.0 + 0.1) + " 0.1234567 Z l 0.3333333 0";
+  const PathData back = parse_path(relative_path_d(d));
+  const PathData want = parse_path(d);
+  ASSERT_TRUE(back.ok);
+  ASSERT_EQ(back.cmds.size(), want.cmds.size());
+  for (size_t i = 0; i < want.cmds.size(); ++i) {
+    const Point a = cmd_end_point(back.cmds[i]), b = cmd_end_point(want.cmds[i]);
+    ASSERT_NEAR(a.x, b.x, 1e-5) << i;
+    ASSERT_NEAR(a.y, b.y, 1e-5) << i;
+  }
 }
