@@ -1,6 +1,7 @@
 #include "scene/core/prepare.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -96,8 +97,12 @@ void expand_entities(std::string& text, PrepareResult& r) {
       break;
     }
     out.append(without, i, amp - i);
-    size_t semi = without.find(';', amp + 1);
-    if (semi != std::string::npos && semi - amp <= 40) {
+    // The name has at most 39 bytes: look no further for its ';', so text
+    // full of '&' without ';' costs one pass, not one pass per '&'.
+    const size_t window = std::min(without.size(), amp + 41);
+    const void* sc = std::memchr(without.data() + amp + 1, ';', window - amp - 1);
+    const size_t semi = sc ? size_t(static_cast<const char*>(sc) - without.data()) : std::string::npos;
+    if (semi != std::string::npos) {
       auto it = table.find(without.substr(amp + 1, semi - amp - 1));
       if (it != table.end()) {
         if (expanded >= kMaxEntityExpansions || out.size() + it->second.size() > limit) {

@@ -168,3 +168,17 @@ TEST(Prepare, RandomTokenSoup) {
     ASSERT_EQ(serialize(parse_svg(r.text).root), r.text) << s;
   }
 }
+
+// A reference name is looked for within 40 bytes of its '&' only: text made
+// of '&' without ';' is copied in one pass, and a ';' 41 bytes on is too far.
+TEST(Prepare, AmpersandsWithoutSemicolons) {
+  const std::string head = "<!DOCTYPE svg [<!ENTITY e \"E\">]>";
+  const std::string amps(1 << 20, '&');
+  PrepareResult r = prepare_svg(head + amps + "&e;");
+  EXPECT_EQ(r.text, amps + "E");
+  EXPECT_EQ(r.entitiesExpanded, 1);
+  const std::string far = "&" + std::string(39, 'x') + ";&" + std::string(40, 'x') + ";";
+  r = prepare_svg("<!DOCTYPE svg [<!ENTITY " + std::string(39, 'x') + " \"N\">"
+                  "<!ENTITY " + std::string(40, 'x') + " \"M\">]>" + far);
+  EXPECT_EQ(r.text, "N&" + std::string(40, 'x') + ";");
+}
