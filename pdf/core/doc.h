@@ -221,7 +221,9 @@ public:
 
     // Every object of the file (qpdf's all-objects order) that is an array of
     // at least four items whose first is /Separation or /DeviceN. Cached;
-    // rebuilt when qpdf's object count changes. Library exceptions propagate.
+    // rebuilt when the highest object number changes (qpdf gives every
+    // object it creates the next number above the highest, so new objects
+    // always change it). Library exceptions propagate.
     static const std::vector<QPDFObjectHandle>& ink_space_arrays(Doc& doc);
 
     // Releases the shared font-derived cache (the font cache slot).
