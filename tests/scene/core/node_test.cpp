@@ -164,3 +164,23 @@ TEST(TextScan, TagAttributes) {
   EXPECT_EQ(out[0].value, "");
   EXPECT_TRUE(out[4].hasValue);
 }
+
+TEST(IdAllocator, NonceOnlyFromTheRootSvgAndIdsOnlyFromElements) {
+  struct Case {
+    const char* doc;
+    const char* first;
+  };
+  const Case cases[] = {
+      {"<svg:svg nonce='n'/>", "svg_n_1"},                             // prefixed root counts
+      {"<svg nonce=''><g id='svg_1'/></svg>", "svg_2"},                // empty nonce: plain prefix
+      {"<g/><svg nonce='a'/><svg nonce='b'/>", "svg_a_1"},             // first svg child only
+      {"<svg><svg nonce='inner'/></svg>", "svg_1"},                    // nested svg: no nonce
+      {"<svg><!-- <g id='svg_1'/> --><g id=''/><text>svg_1</text></svg>", "svg_1"},
+      {"<svg><defs><symbol id='svg_1'><stop id='svg_2'/></symbol></defs></svg>", "svg_3"},
+  };
+  for (const Case& c : cases) {
+    Scene s(parse_svg(c.doc));
+    IdAllocator a(s);
+    EXPECT_EQ(a.next(), c.first) << c.doc;
+  }
+}
