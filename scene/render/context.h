@@ -66,6 +66,7 @@ struct Ctx {
   std::vector<const Node*> useChain;  // elements being instanced by enclosing "use" elements
   int markerDepth = 0;
   std::vector<const Node*> activeMarkers;  // markers whose content is being drawn
+  std::vector<const Node*> activeClips;    // clip paths being applied (a clip path's own clip-path)
 };
 
 // Deepest element nesting that is drawn; deeper content adds "nesting".

@@ -797,8 +797,18 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   Mat3 rt = node_transform(*root);
   if (!rt.is_identity()) canvas->concat(to_skmatrix(rt));
   Style rs = resolve_style(Style{}, *root);
-  for (const Node& c : root->children)
-    if (c.is_element()) draw_node(ctx, c, rs, rt, 0);
+  // The root's own "display" and "clip-path" hold for the whole drawing.
+  if (!is_display_none(*root)) {
+    if (const Node* clip = clip_path_of(ctx, *root)) {
+      Rect box;
+      for (const Node& c : root->children)
+        if (c.is_element()) subtree_shape_bounds(c, node_transform(c), box);
+      applyClip(ctx, *clip, box);
+      ++result.clipsApplied;
+    }
+    for (const Node& c : root->children)
+      if (c.is_element()) draw_node(ctx, c, rs, rt, 0);
+  }
   canvas->restoreToCount(sc);
   return result;
 }

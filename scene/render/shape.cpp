@@ -23,15 +23,18 @@ bool is_gradient(const Node* n) { return n && (n->tag == kTagLinearGradient || n
 
 // Sets up paint from a paint-server reference or a colour; answers false when
 // nothing should be painted (a mesh paint, drawn or not, or a failure).
-bool select_paint(Ctx& ctx, gfx::Paint& paint, const std::string& ref, uint32_t color, double opacity, double v,
-                  const Rect& bbox, bool isFill) {
+bool select_paint(Ctx& ctx, gfx::Paint& paint, const std::string& ref, uint32_t color, bool hasFallback,
+                  double opacity, double v, const Rect& bbox, bool isFill) {
   if (ref.empty()) {
     paint.setColor(with_alpha(color, opacity));
     apply_recolor(ctx, paint);
     return true;
   }
   const Node* target = lookup_id(ctx, ref);
+  // A reference that cannot paint falls back to the colour written after it,
+  // and paints nothing when none was written.
   auto fallback = [&]() {
+    if (!hasFallback) return false;
     paint.setColor(with_alpha(color, v * opacity));
     return true;
   };
@@ -186,7 +189,7 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
   if (!style.fillNone) {
     gfx::Paint p;
     p.setAntiAlias(aa);
-    if (select_paint(ctx, p, style.fillRef, style.fillColor, style.fillOpacity, v, bbox, true)) {
+    if (select_paint(ctx, p, style.fillRef, style.fillColor, style.fillFallback, style.fillOpacity, v, bbox, true)) {
       cv.drawPath(path, p);
       if (style.fillRef.empty() && ctx.doubleTextFill && el.attr("data-pdf-kind") == "Text") cv.drawPath(path, p);
     }
@@ -219,7 +222,7 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
       }
     }
     if (nonScaling) ++ctx.result->nonScalingStrokes;
-    if (select_paint(ctx, p, style.strokeRef, style.strokeColor, style.strokeOpacity, v, bbox, false))
+    if (select_paint(ctx, p, style.strokeRef, style.strokeColor, style.strokeFallback, style.strokeOpacity, v, bbox, false))
       cv.drawPath(*strokePath, p);
     if (alignSave >= 0) cv.restoreToCount(alignSave);
   }
@@ -435,9 +438,17 @@ constexpr int kMaxClipDepth = 64;
 
 bool is_shape(const Node& n) { return n.tag >= kTagPath && n.tag <= kTagPolygon; }
 
-void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, gfx::Path& out, bool& evenOdd, int depth);
+// What a clip path's subtree gave: its outline, its fill rule, and whether it
+// held text, whose glyph outlines are not collected here.
+struct ClipOutline {
+  gfx::Path path;
+  bool evenOdd = false;
+  bool sawText = false;
+};
 
-void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, gfx::Path& out, bool& evenOdd, int depth) {
+void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, ClipOutline& out, int depth);
+
+void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, ClipOutline& out, int depth) {
   if (!c.is_element()) return;
   if (c.tag == kTagUse) {
     std::string_view h = href_of(c);
@@ -449,14 +460,15 @@ void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, gfx::Path&
     Mat3 mm = affine_multiply(affine_multiply(affine_multiply(m, node_transform(c)),
                                               Mat3::translate(c.attr_num("x", 0), c.attr_num("y", 0))),
                               node_transform(*ref));
-    collect_clip(ctx, *ref, mm, out, evenOdd, depth + 1);
+    collect_clip(ctx, *ref, mm, out, depth + 1);
     return;
   }
-  collect_clip(ctx, c, affine_multiply(m, node_transform(c)), out, evenOdd, depth + 1);
+  collect_clip(ctx, c, affine_multiply(m, node_transform(c)), out, depth + 1);
 }
 
-void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, gfx::Path& out, bool& evenOdd, int depth) {
+void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, ClipOutline& out, int depth) {
   if (depth > kMaxClipDepth) return;
+  if (n.tag == kTagText || lower_ascii(local_name(n.name)) == "text") out.sawText = true;
   if (is_shape(n)) {
     std::optional<std::string> rule;
     const std::string& st = n.attr("style");
@@ -468,28 +480,43 @@ void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, gfx::Path& out, 
     if (!rule) {
       if (const Attr* a = n.find_attr("clip-rule")) rule = a->value;
     }
-    if (rule && lower_ascii(trim(*rule)) == "evenodd") evenOdd = true;
+    if (rule && lower_ascii(trim(*rule)) == "evenodd") out.evenOdd = true;
     PathData pd = node_path(n);
-    if (!pd.empty()) out.addPath(to_skpath(pd), to_skmatrix(m));
+    if (!pd.empty()) out.path.addPath(to_skpath(pd), to_skmatrix(m));
   }
-  for (const Node& c : n.children) collect_clip_child(ctx, c, m, out, evenOdd, depth);
+  for (const Node& c : n.children) collect_clip_child(ctx, c, m, out, depth);
 }
 
 }  // namespace
 
 void applyClip(Ctx& ctx, const Node& clipPath, const Rect& bbox) {
-  Mat3 base;
+  // The clip path's own transform maps its coordinate system (after the
+  // bounding-box units) into the user space of the clipped element.
+  Mat3 base = node_transform(clipPath);
   if (lower_ascii(trim(clipPath.attr("clipPathUnits"))) == "objectboundingbox") {
     double w = bbox.empty() ? 0 : bbox.width(), h = bbox.empty() ? 0 : bbox.height();
     double x = bbox.empty() ? 0 : bbox.xmin, y = bbox.empty() ? 0 : bbox.ymin;
-    base = affine_multiply(Mat3::translate(x, y), Mat3::scale(w > 0 ? w : 1, h > 0 ? h : 1));
+    base = affine_multiply(base, affine_multiply(Mat3::translate(x, y), Mat3::scale(w > 0 ? w : 1, h > 0 ? h : 1)));
   }
-  gfx::Path out;
-  bool evenOdd = false;
-  for (const Node& c : clipPath.children) collect_clip_child(ctx, c, base, out, evenOdd, 0);
-  if (out.isEmpty()) return;
-  out.setFillType(evenOdd ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
-  ctx.canvas->clipPath(out, gfx::ClipOp::Intersect, true);
+  ClipOutline out;
+  for (const Node& c : clipPath.children) collect_clip_child(ctx, c, base, out, 0);
+  if (!out.path.isEmpty()) {
+    out.path.setFillType(out.evenOdd ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
+    ctx.canvas->clipPath(out.path, gfx::ClipOp::Intersect, true);
+  } else if (!out.sawText) {
+    // Nothing contributes an outline (no children, empty geometry, only
+    // elements that cannot clip): the clip region is empty, nothing shows.
+    ctx.canvas->clipRect(gfx::Rect::LTRB(0, 0, 0, 0), false);
+    return;
+  }
+  // A clip path may itself be clipped; a reference back into the chain of
+  // clip paths being applied is ignored.
+  if (ctx.activeClips.size() >= 16) return;
+  ctx.activeClips.push_back(&clipPath);
+  if (const Node* outer = clip_path_of(ctx, clipPath);
+      outer && std::find(ctx.activeClips.begin(), ctx.activeClips.end(), outer) == ctx.activeClips.end())
+    applyClip(ctx, *outer, bbox);
+  ctx.activeClips.pop_back();
 }
 
 // ---- gradients --------------------------------------------------------------------------
@@ -612,7 +639,8 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
     sweep = true;
   } else if (first.tag == kTagRadialGradient) {
     double cx = num("cx", "0.5"), cy = num("cy", "0.5"), r = num("r", "0.5");
-    if (!(r > 0)) return nullptr;
+    // A circle of no size paints the colour of the last stop everywhere.
+    if (!(r > 0)) return gfx::Shader::MakeColor(colors.back());
     double fx = cx, fy = cy;
     if (auto it = inh.find("fx"); it != inh.end() && !it->second.empty()) fx = parse_number_or_percent(it->second, cx);
     if (auto it = inh.find("fy"); it != inh.end() && !it->second.empty()) fy = parse_number_or_percent(it->second, cy);

@@ -117,13 +117,16 @@ void append_utf8(std::string& out, uint32_t v) {
   }
 }
 
-void apply_paint(const PaintSpec& p, const Style& s, bool& none, std::string& ref, uint32_t& color) {
+void apply_paint(const PaintSpec& p, const Style& s, bool& none, std::string& ref, uint32_t& color, bool& fallback) {
   none = p.none;
   ref.clear();
+  fallback = false;
   if (p.none) return;
   if (!p.ref.empty()) {
     ref = p.ref;
     if (p.hasColor) color = p.color;
+    else if (p.currentColor) color = s.color;
+    fallback = p.hasColor || p.currentColor;
   } else if (p.currentColor) {
     color = s.color;
   } else if (p.hasColor) {
@@ -331,6 +334,8 @@ PaintSpec parse_paint(std::string_view value) {
     std::string rest = trim(std::string_view(t).substr(close + 1));
     if (lower_ascii(rest) == "none") {
       p.none = true;
+    } else if (lower_ascii(rest) == "currentcolor") {
+      p.currentColor = true;
     } else if (!rest.empty()) {
       uint32_t c;
       if (parse_color(rest, c)) {
@@ -356,10 +361,10 @@ Style resolve_style(const Style& parent, const Node& el) {
     uint32_t c;
     if (parse_color(*v, c)) s.color = c;
   }
-  if (auto v = prop("fill")) apply_paint(parse_paint(*v), s, s.fillNone, s.fillRef, s.fillColor);
+  if (auto v = prop("fill")) apply_paint(parse_paint(*v), s, s.fillNone, s.fillRef, s.fillColor, s.fillFallback);
   if (auto v = prop("fill-opacity")) s.fillOpacity = std::clamp(parse_number_or_percent(*v, s.fillOpacity), 0.0, 1.0);
   if (auto v = prop("fill-rule")) s.fillRule = kw(*v) == "evenodd";
-  if (auto v = prop("stroke")) apply_paint(parse_paint(*v), s, s.strokeNone, s.strokeRef, s.strokeColor);
+  if (auto v = prop("stroke")) apply_paint(parse_paint(*v), s, s.strokeNone, s.strokeRef, s.strokeColor, s.strokeFallback);
   if (auto v = prop("stroke-opacity"))
     s.strokeOpacity = std::clamp(parse_number_or_percent(*v, s.strokeOpacity), 0.0, 1.0);
   if (auto v = prop("stroke-width")) s.strokeWidth = parse_number_or(*v, s.strokeWidth);

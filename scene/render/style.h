@@ -64,6 +64,10 @@ struct Style {
   double vScale = 1;
   uint32_t color = 0xFF000000u;
   bool visible = true;
+  // The fill or stroke named a paint server with a fallback colour after it
+  // ("url(#g) red"); without one, a server that cannot paint paints nothing.
+  bool fillFallback = false;
+  bool strokeFallback = false;
 };
 
 // A parsed paint value.

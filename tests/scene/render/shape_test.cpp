@@ -96,9 +96,39 @@ TEST(ShapeDrawing, PaintFallbacksAndTally) {
     <rect x="4" width="2" height="2" fill="none" stroke="url(#nope)" stroke-width="1"/></svg>)svg",
                         8, 4);
   EXPECT_EQ(res.at(1, 1), kBlue);
-  EXPECT_EQ(res.at(3, 1), kBlack);
+  EXPECT_EQ(res.at(3, 1), kClear);  // no fallback colour written: nothing painted
   EXPECT_EQ(res.result.unsupported.at("paint-unresolved"), 2);  // the stroke adds nothing
   EXPECT_EQ(res.result.shapesDrawn, 3);
+}
+
+TEST(ShapeDrawing, PaintServersThatCannotPaint) {
+  // A reference that does not resolve, names no paint server or names a
+  // gradient without stops paints its fallback colour when one is written
+  // (currentColor included) and nothing otherwise; the fallback is not
+  // inherited apart from the reference.
+  struct Case {
+    const char* paint;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"url(#nope)", kClear},          {"url(#nope) blue", kBlue},        {"url(#empty)", kClear},
+      {"url(#empty) red", kRed},       {"url(#empty) currentColor", kBlue}, {"url(#g)", kClear},
+      {"url(#g) currentcolor", kBlue}, {"url(#one)", kRed},
+  };
+  for (const Case& c : cases) {
+    auto res = render_svg(std::string(R"svg(<svg color="blue"><linearGradient id="empty"/><g id="g"/>
+      <linearGradient id="one"><stop stop-color="red"/></linearGradient>
+      <g fill="red"><rect width="4" height="4" fill=")svg") +
+                              c.paint + R"svg("/></g></svg>)svg",
+                          4, 4);
+    EXPECT_EQ(res.at(2, 2), c.expected) << c.paint;
+  }
+  auto stroke = render_svg(R"svg(<svg><linearGradient id="empty"/>
+    <rect x="2" y="2" width="4" height="4" fill="none" stroke="url(#empty)" stroke-width="2"/>
+    <rect x="10" y="2" width="4" height="4" fill="none" stroke="url(#empty) blue" stroke-width="2"/></svg>)svg",
+                           16, 8);
+  EXPECT_EQ(stroke.at(2, 2), kClear);
+  EXPECT_EQ(stroke.at(10, 2), kBlue);
 }
 
 TEST(ShapeDrawing, OpacityFoldsIntoGradientsForPdfOnly) {
@@ -252,7 +282,7 @@ TEST(ClipPaths, UnitsRulesUsesAndTransforms) {
       <rect x="5" y="75" width="10" height="10" clip-rule="evenodd"/></clipPath>
     <rect x="0" y="70" width="30" height="30" fill="blue" clip-path="url(#eo)"/>
     <defs><rect id="sq" width="5" height="5"/></defs>
-    <clipPath id="uses" transform="translate(50 0)"><g><use href="#sq" x="40" y="70"/></g>
+    <clipPath id="uses"><g><use href="#sq" x="40" y="70"/></g>
       <use href="#sq" x="60" y="70"/><text>ab</text><use href="#nope"/></clipPath>
     <rect x="40" y="70" width="30" height="10" fill="blue" clip-path="url(#uses)"/>
     <clipPath id="textonly"><text>x</text></clipPath>
@@ -268,6 +298,55 @@ TEST(ClipPaths, UnitsRulesUsesAndTransforms) {
   EXPECT_EQ(res.at(62, 72), kBlue);
   EXPECT_EQ(res.at(52, 72), kClear);
   EXPECT_EQ(res.at(85, 75), kBlue);  // a clip path of text alone clips nothing
+}
+
+TEST(ClipPaths, EmptyTransformedAndClippedClipPaths) {
+  // Each case draws a blue 20 x 20 square at the origin through the clip
+  // path "c" and probes two points.
+  struct Case {
+    const char* defs;
+    uint32_t at5, at15;
+  };
+  const Case cases[] = {
+      // No outline at all clips everything away.
+      {R"x(<clipPath id="c"/>)x", kClear, kClear},
+      {R"x(<clipPath id="c"><path d=""/></clipPath>)x", kClear, kClear},
+      {R"x(<clipPath id="c"><use href="#nope"/></clipPath>)x", kClear, kClear},
+      // The clip path's own transform moves its outline, also after the
+      // bounding-box units; a singular one leaves nothing.
+      {R"x(<clipPath id="c" transform="translate(10 0)"><rect width="10" height="20"/></clipPath>)x", kClear, kBlue},
+      {R"x(<clipPath id="c" clipPathUnits="objectBoundingBox" transform="translate(10 0)">
+           <rect width="0.5" height="1"/></clipPath>)x", kClear, kBlue},
+      {R"x(<clipPath id="c" transform="matrix(0 0 0 0 0 0)"><rect width="20" height="20"/></clipPath>)x", kClear,
+       kClear},
+      // A clip path clipped by another: the intersection; by an empty one,
+      // nothing; a reference back into the chain is ignored.
+      {R"x(<clipPath id="c" clip-path="url(#d)"><rect width="20" height="20"/></clipPath>
+          <clipPath id="d"><rect width="10" height="20"/></clipPath>)x", kBlue, kClear},
+      {R"x(<clipPath id="c" clip-path="url(#d)"><rect width="20" height="20"/></clipPath>
+          <clipPath id="d"/>)x", kClear, kClear},
+      {R"x(<clipPath id="c" clip-path="url(#d)"><rect width="20" height="20"/></clipPath>
+          <clipPath id="d" clip-path="url(#c)"><rect x="10" width="10" height="20"/></clipPath>)x", kClear, kBlue},
+  };
+  for (const Case& c : cases) {
+    auto res = render_svg(std::string("<svg>") + c.defs +
+                              R"x(<rect width="20" height="20" fill="blue" clip-path="url(#c)"/></svg>)x",
+                          20, 20);
+    EXPECT_EQ(res.at(5, 10), c.at5) << c.defs;
+    EXPECT_EQ(res.at(15, 10), c.at15) << c.defs;
+  }
+}
+
+TEST(RootElement, DisplayNoneAndClipPathHoldForTheDrawing) {
+  auto hidden = render_svg(R"x(<svg display="none"><rect width="4" height="4" fill="blue"/></svg>)x", 4, 4);
+  EXPECT_EQ(hidden.at(2, 2), kClear);
+  EXPECT_EQ(hidden.result.shapesDrawn, 0);
+  auto clipped = render_svg(R"x(<svg clip-path="url(#c)"><clipPath id="c"><rect width="2" height="4"/></clipPath>
+    <rect width="4" height="4" fill="blue"/></svg>)x",
+                            4, 4);
+  EXPECT_EQ(clipped.at(1, 2), kBlue);
+  EXPECT_EQ(clipped.at(3, 2), kClear);
+  EXPECT_EQ(clipped.result.clipsApplied, 1);
 }
 
 TEST(ClipPaths, ZeroHeightBoxAndCycles) {
@@ -324,7 +403,8 @@ TEST(Gradients, KindsUnitsAndMatrices) {
     <linearGradient id="user" gradientUnits=" userSpaceOnUse " x2="100%" spreadMethod="reflect"><stop/></linearGradient>
     <radialGradient id="focal6" fy="0.51"><stop/></radialGradient>
     <radialGradient id="focal10" fy="0.5000000000001"><stop/></radialGradient>
-    <radialGradient id="zero" r="0"><stop/></radialGradient>
+    <radialGradient id="zero" r="0"><stop stop-color="blue"/><stop offset="1" stop-color="red"/></radialGradient>
+    <radialGradient id="neg" r="-1"><stop stop-color="blue"/></radialGradient>
     <linearGradient id="sweep" data-vxm-gradient-type="sweep" data-vxm-sweep="0.5 0.5 90 45"><stop/></linearGradient>
     <linearGradient id="con" data-vxm-gradient-type="Conical" data-vxm-conical="0.2 0.2"><stop/></linearGradient>
     <linearGradient id="con0" data-vxm-gradient-type="conical" data-vxm-conical="0 0 -1 1 1 -1"><stop/></linearGradient>
@@ -340,7 +420,12 @@ TEST(Gradients, KindsUnitsAndMatrices) {
   EXPECT_EQ(user->localMatrix(), gfx::Matrix{});
   EXPECT_EQ(make_gradient_shader(f.ctx, f.el("focal6"), box, 1)->kind(), gfx::Shader::Kind::TwoPointConical);
   EXPECT_EQ(make_gradient_shader(f.ctx, f.el("focal10"), box, 1)->kind(), gfx::Shader::Kind::Radial);
-  EXPECT_EQ(make_gradient_shader(f.ctx, f.el("zero"), box, 1), nullptr);
+  // A circle of no size paints the last stop's colour.
+  for (const char* id : {"zero", "neg"}) {
+    auto solid = make_gradient_shader(f.ctx, f.el(id), box, 1);
+    ASSERT_TRUE(solid) << id;
+    EXPECT_EQ(solid->kind(), gfx::Shader::Kind::Color) << id;
+  }
   auto sw = make_gradient_shader(f.ctx, f.el("sweep"), box, 1);
   EXPECT_EQ(sw->kind(), gfx::Shader::Kind::Sweep);
   EXPECT_EQ(sw->t0(), 90);

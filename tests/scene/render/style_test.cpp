@@ -59,6 +59,13 @@ TEST(StyleResolution, PaintReferences) {
   Style s = style_of(R"(<rect fill="url(#g) none"/>)");
   EXPECT_TRUE(s.fillNone);
   EXPECT_TRUE(s.fillRef.empty());
+  // A fallback is recorded only where one is written; currentColor is one.
+  Style cc = style_of(R"x(<rect color="lime" stroke="url(#g) currentColor" fill="url(#g)"/>)x");
+  EXPECT_EQ(cc.strokeRef, "g");
+  EXPECT_EQ(cc.strokeColor, 0xFF00FF00u);
+  EXPECT_TRUE(cc.strokeFallback);
+  EXPECT_FALSE(cc.fillFallback);
+  EXPECT_FALSE(style_of(R"(<rect fill="red"/>)", cc).fillFallback);
   // An unreadable paint clears none and the reference but keeps the colour.
   Style parent;
   parent.fillNone = true;
