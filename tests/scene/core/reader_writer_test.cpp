@@ -330,3 +330,46 @@ TEST(Writer, DeepTreesNeitherOverflowNorLoseBytes) {
   Node copy = d.root;  // copying and destroying stay iterative
   EXPECT_EQ(serialize(copy), in);
 }
+
+// Odd start and end tags: what each piece becomes, and the bytes come back.
+TEST(Reader, OddTagsTable) {
+  struct Case {
+    const char* in;
+    NodeKind kind;       // of the first node
+    const char* name;    // element name, or raw text of another kind
+    size_t attrs;        // attribute count of an element
+    const char* tail;    // element tail
+  };
+  const Case cases[] = {
+      {"<a b=>", NodeKind::Element, "a", 1, ">"},             // '=' at the region end: empty value
+      {"<a b= />", NodeKind::Element, "a", 1, "/>"},
+      {"<a\vb='1'>", NodeKind::Element, "a\vb='1'", 0, ">"},  // vertical tab is no whitespace
+      {"<>", NodeKind::Element, "", 0, ">"},                  // empty name
+      {"<", NodeKind::Text, "<", 0, ""},
+      {"</", NodeKind::StrayEndTag, "</", 0, ""},
+      {"</a", NodeKind::StrayEndTag, "</a", 0, ""},
+      {"<a/ >", NodeKind::Element, "a", 0, "/ >"},            // not self-closing: byte before '>' is a blank
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    Document d = parse_svg(c.in);
+    ASSERT_FALSE(d.root.children.empty());
+    const Node& n = d.root.children[0];
+    EXPECT_EQ(n.kind, c.kind);
+    if (n.kind == NodeKind::Element) {
+      EXPECT_EQ(n.name, c.name);
+      EXPECT_EQ(n.attrs.size(), c.attrs);
+      EXPECT_EQ(n.tail, c.tail);
+    } else {
+      EXPECT_EQ(n.raw, c.name);
+    }
+    EXPECT_EQ(serialize(d.root), c.in);
+  }
+  Document d = parse_svg("<a b= />");
+  const Attr& b = d.root.children[0].attrs[0];
+  EXPECT_TRUE(b.hasValue);
+  EXPECT_EQ(b.quote, 0);
+  EXPECT_EQ(b.value, "");
+  EXPECT_TRUE(d.root.children[0].selfClosing);
+  EXPECT_FALSE(parse_svg("<a/ >").root.children[0].selfClosing);
+}
