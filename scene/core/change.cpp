@@ -131,42 +131,57 @@ void put_back(Scene& s, uint64_t parent_nid, uint64_t index, std::vector<Node>& 
   held.clear();
 }
 
-void take_out(Scene& s, uint64_t parent_nid, uint64_t index, std::vector<Node>& held) {
+// Where the node with `nid` stands among the parent's children: the recorded
+// index when the child there carries the nid (always so when the history is
+// replayed in order), else the first child that carries it. An edit that
+// changed the child list outside the history (an untracked commit) must not
+// make undo take out a different node. Answers the child count when none.
+size_t child_position(const Node& p, uint64_t index, uint64_t nid) {
+  if (index < p.children.size() && p.children[size_t(index)].nid == nid) return size_t(index);
+  for (size_t i = 0; i < p.children.size(); ++i)
+    if (p.children[i].nid == nid) return i;
+  return p.children.size();
+}
+
+void take_out(Scene& s, uint64_t parent_nid, uint64_t index, uint64_t nid, std::vector<Node>& held) {
   Node* p = TreeOps::find(s, parent_nid);
-  if (!p || index >= p->children.size()) return;
+  if (!p) return;
   // A change runs against the state it was recorded on, so held is empty
   // here; never drop a subtree that is still held.
   if (!held.empty()) return;
-  held.push_back(TreeOps::detach(s, *p, size_t(index), true));
+  const size_t at = child_position(*p, index, nid);
+  if (at >= p->children.size()) return;
+  held.push_back(TreeOps::detach(s, *p, at, true));
 }
 
-// Moves the child at `from` to `to`. When the destination is gone (or lies
+// Moves the node from `from` to `to` (found as child_position() says). When the destination is gone (or lies
 // inside the moved subtree) the node goes back where it was: it is never lost.
-void move_node(Scene& s, const NodePosition& from, const NodePosition& to) {
+void move_node(Scene& s, uint64_t nid, const NodePosition& from, const NodePosition& to) {
   Node* fp = TreeOps::find(s, from.parent);
-  if (!fp || from.index >= fp->children.size()) return;
+  if (!fp) return;
+  const size_t at = child_position(*fp, from.index, nid);
+  if (at >= fp->children.size()) return;
   Node* tp = TreeOps::find(s, to.parent);
-  if (!tp || TreeOps::within(s, tp, fp->children[size_t(from.index)])) return;
-  Node n = TreeOps::detach(s, *fp, size_t(from.index), false);
+  if (!tp || TreeOps::within(s, tp, fp->children[at])) return;
+  Node n = TreeOps::detach(s, *fp, at, false);
   // Detaching shifted the source's later children; the destination node
   // itself did not move unless it was one of them, so look it up again.
   tp = TreeOps::find(s, to.parent);
   if (!tp) {
     fp = TreeOps::find(s, from.parent);
-    TreeOps::attach(s, *fp, size_t(from.index), std::move(n), false);
+    TreeOps::attach(s, *fp, at, std::move(n), false);
     return;
   }
-  size_t at = std::min<uint64_t>(to.index, tp->children.size());
-  TreeOps::attach(s, *tp, at, std::move(n), false);
+  TreeOps::attach(s, *tp, std::min<uint64_t>(to.index, tp->children.size()), std::move(n), false);
 }
 
 }  // namespace
 
 void InsertNodeChange::apply(Scene& s) { put_back(s, parent, index, held); }
-void InsertNodeChange::revert(Scene& s) { take_out(s, parent, index, held); }
-void RemoveNodeChange::apply(Scene& s) { take_out(s, parent, index, held); }
+void InsertNodeChange::revert(Scene& s) { take_out(s, parent, index, nid, held); }
+void RemoveNodeChange::apply(Scene& s) { take_out(s, parent, index, nid, held); }
 void RemoveNodeChange::revert(Scene& s) { put_back(s, parent, index, held); }
-void ReorderNodeChange::apply(Scene& s) { move_node(s, from, to); }
-void ReorderNodeChange::revert(Scene& s) { move_node(s, to, from); }
+void ReorderNodeChange::apply(Scene& s) { move_node(s, nid, from, to); }
+void ReorderNodeChange::revert(Scene& s) { move_node(s, nid, to, from); }
 
 }  // namespace svgscene

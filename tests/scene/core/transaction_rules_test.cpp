@@ -275,3 +275,54 @@ TEST(History, DepthLimitKeepsCursorAndMarkInStep) {
     EXPECT_TRUE(s.is_clean());
   }
 }
+
+// An untracked commit (a projection or library update) may change a child
+// list between history steps. Undo and redo still act on the nodes their
+// changes recorded, never on whatever child now stands at the old index; the
+// recorded indexes still say where a node goes.
+TEST(History, StructuralStepsFindTheirNodeAfterUntrackedEdits) {
+  struct Case {
+    const char* label;
+    std::function<void(Scene&, Transaction&)> edit;
+    const char* after_undo;
+    const char* after_redo;
+  };
+  const std::vector<Case> cases = {
+      {"insert",
+       [](Scene& s, Transaction& t) {
+         Node n = bare_rect();
+         n.attrs.push_back(Attr{" ", "id", true, '"', "n", " id=\"n\"", false});
+         t.insert_node(nid_of(s, "a"), 1, std::move(n));
+       },
+       "<u/><rect id=\"r\" x=\"1\" y=\"2\"/><circle id=\"c\" r=\"3\"/>",
+       "<u/><rect id=\"n\"/><rect id=\"r\" x=\"1\" y=\"2\"/><circle id=\"c\" r=\"3\"/>"},
+      {"remove", [](Scene& s, Transaction& t) { t.remove_node(nid_of(s, "r")); },
+       "<rect id=\"r\" x=\"1\" y=\"2\"/><u/><circle id=\"c\" r=\"3\"/>", "<u/><circle id=\"c\" r=\"3\"/>"},
+      {"reorder", [](Scene& s, Transaction& t) { t.reorder_node(nid_of(s, "r"), nid_of(s, "a"), 1); },
+       "<rect id=\"r\" x=\"1\" y=\"2\"/><u/><circle id=\"c\" r=\"3\"/>",
+       "<u/><rect id=\"r\" x=\"1\" y=\"2\"/><circle id=\"c\" r=\"3\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Scene s(parse_svg(kDoc));
+    Transaction t = s.begin(c.label);
+    c.edit(s, t);
+    s.commit(t);
+    Transaction u = s.begin("untracked");
+    Node extra;
+    extra.kind = NodeKind::Element;
+    extra.name = "u";
+    extra.tail = "/>";
+    u.insert_node(nid_of(s, "a"), 0, std::move(extra));
+    s.commit_untracked(u);
+    auto group = [&] {
+      std::string text = serialize(s.root());
+      size_t b = text.find("<g id=\"a\">") + 10;
+      return text.substr(b, text.find("</g>", b) - b);
+    };
+    s.undo();
+    EXPECT_EQ(group(), c.after_undo);
+    s.redo();
+    EXPECT_EQ(group(), c.after_redo);
+  }
+}
