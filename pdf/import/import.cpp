@@ -469,25 +469,31 @@ ImportResult import(Doc& doc, const std::string& bytes, const std::string& passw
         if (objects[i].number != first_number + static_cast<int32_t>(i)) return refuse(kMoved);
 
     // Create the objects in the scratch qpdf object under their minted
-    // numbers: qpdf gives a new object the number after its highest one, so
-    // nothing may already sit at or above the first number.
+    // numbers. Nothing but a null may sit there yet: session texts parsed in
+    // the scratch leave nulls behind for the numbers they refer to, and those
+    // names are meant for the objects minted under them.
     QPDF& q = doc.scratch();
     std::vector<int32_t> minted_rows;
     std::vector<QPDFObjectHandle> made;
     try {
-        if (!objects.empty()) {
-            const int64_t highest = static_cast<int64_t>(q.getObjectCount());
-            if (highest > first_number - 1) return refuse(kMoved);
-            if (highest < first_number - 1)
-                q.replaceObject(QPDFObjGen(first_number - 1, 0), QPDFObjectHandle::newNull());
-            if (static_cast<int64_t>(q.getObjectCount()) != first_number - 1) return refuse(kMoved);
-        }
+        for (const Pending& p : objects)
+            if (!q.getObject(p.number, 0).isNull()) return refuse(kMoved);
+        for (const Pending& p : objects)
+            q.replaceObject(QPDFObjGen(p.number, 0), QPDFObjectHandle::newNull());
         for (const Pending& p : objects) {
-            QPDFObjectHandle h = p.is_stream ? q.newStream()
-                                             : q.makeIndirectObject(QPDFObjectHandle::newNull());
+            const QPDFObjGen want(p.number, 0);
+            if (p.is_stream) {
+                // A new stream takes the next free number: move it into place.
+                QPDFObjGen fresh = q.newStream().getObjGen();
+                if (fresh != want) {
+                    q.swapObjects(fresh, want);
+                    q.replaceObject(fresh, QPDFObjectHandle::newNull());
+                }
+            }
+            QPDFObjectHandle h = q.getObject(want);
+            if (p.is_stream != h.isStream()) return refuse(kMoved);
             int32_t row = Doc::mint_object(doc, p.text, p.bytes, p.is_stream);
-            if (h.getObjectID() != p.number || doc.minted[row].number != p.number)
-                return refuse(kMoved);
+            if (doc.minted[row].number != p.number) return refuse(kMoved);
             minted_rows.push_back(row);
             made.push_back(h);
         }

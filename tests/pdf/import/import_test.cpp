@@ -245,6 +245,26 @@ TEST_F(Import, NumbersFollowObjectsMintedBeforeTheImport) {
     EXPECT_EQ(text_of(0), "Imported 1");
 }
 
+TEST_F(Import, SessionReferencesToUnmintedNumbersDoNotBlockImports) {
+    // A live minted text that refers to a number no object holds yet (here a
+    // popup that was never minted) must not stop later imports.
+    int32_t m = Doc::mint_object(doc, "<< /Type /Annot /Subtype /Text /Popup 99999 0 R >>", "", false);
+    pdfm::Change show;
+    show.kind = pdfm::show_minted;
+    show.minted_index = m;
+    Doc::history(doc).commit(doc, pdfm::Step{"Add Note", {show}});
+    auto r = pdfm::import(doc, p3test::make_pdf(source(2)), "", {}, 1, false);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.pages_inserted, 2);
+    EXPECT_EQ(text_of(1), "Imported 1");
+    EXPECT_EQ(text_of(2), "Imported 2");
+    // Every imported object sits under its own minted number.
+    for (size_t i = 1; i < doc.minted.size(); ++i) {
+        const pdfm::MintedObject& o = doc.minted[i];
+        EXPECT_EQ(doc.scratch().getObject(o.number, 0).isStream(), o.is_stream) << o.number;
+    }
+}
+
 TEST_F(Import, RefusesWhenItsObjectNumbersAreTaken) {
     // Something already sits where the import's objects would go.
     int32_t taken = doc.minted_number(static_cast<int32_t>(doc.minted.size())) + 2;
