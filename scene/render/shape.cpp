@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gfx/path_effects.h"
+#include "gfx/path_ops.h"
 #include "gfx/surface.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/gfx_bridge.h"
@@ -444,9 +445,26 @@ struct ClipOutline {
   gfx::Path path;
   bool evenOdd = false;
   bool sawText = false;
+  std::vector<const Node*>* chain = nullptr;  // clip paths being collected or applied
 };
 
 void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, ClipOutline& out, int depth);
+void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, ClipOutline& out, int depth);
+
+// Collects the outline of a clip path for an element whose user space maps
+// to the outline's space by m and whose object bounding box is bbox.
+void clip_outline(const Ctx& ctx, const Node& clipPath, const Mat3& m, const Rect& bbox, ClipOutline& out,
+                  int depth) {
+  // The clip path's own transform maps its coordinate system (after the
+  // bounding-box units) into the user space of the clipped element.
+  Mat3 base = affine_multiply(m, node_transform(clipPath));
+  if (lower_ascii(trim(clipPath.attr("clipPathUnits"))) == "objectboundingbox") {
+    double w = bbox.empty() ? 0 : bbox.width(), h = bbox.empty() ? 0 : bbox.height();
+    double x = bbox.empty() ? 0 : bbox.xmin, y = bbox.empty() ? 0 : bbox.ymin;
+    base = affine_multiply(base, affine_multiply(Mat3::translate(x, y), Mat3::scale(w > 0 ? w : 1, h > 0 ? h : 1)));
+  }
+  for (const Node& c : clipPath.children) collect_clip_child(ctx, c, base, out, depth);
+}
 
 void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, ClipOutline& out, int depth) {
   if (!c.is_element()) return;
@@ -480,9 +498,33 @@ void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, ClipOutline& out
     if (!rule) {
       if (const Attr* a = n.find_attr("clip-rule")) rule = a->value;
     }
-    if (rule && lower_ascii(trim(*rule)) == "evenodd") out.evenOdd = true;
+    bool evenOdd = rule && lower_ascii(trim(*rule)) == "evenodd";
+    if (evenOdd) out.evenOdd = true;
     PathData pd = node_path(n);
-    if (!pd.empty()) out.path.addPath(to_skpath(pd), to_skmatrix(m));
+    if (!pd.empty()) {
+      gfx::Path own = to_skpath(pd);
+      own.transform(to_skmatrix(m));
+      // A shape that is itself clipped contributes only its clipped part;
+      // a reference back into the chain of clip paths is ignored.
+      const Node* cp = clip_path_of(ctx, n);
+      if (cp && out.chain && std::find(out.chain->begin(), out.chain->end(), cp) == out.chain->end() &&
+          out.chain->size() < 16) {
+        ClipOutline inner;
+        inner.chain = out.chain;
+        out.chain->push_back(cp);
+        clip_outline(ctx, *cp, m, path_bounds(pd), inner, depth + 1);
+        out.chain->pop_back();
+        if (!inner.path.isEmpty()) {
+          own.setFillType(evenOdd ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
+          inner.path.setFillType(inner.evenOdd ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
+          gfx::Path clipped;
+          if (gfx::Op(own, inner.path, gfx::PathOp::Intersect, &clipped)) own = std::move(clipped);
+        } else if (!inner.sawText) {
+          own = gfx::Path();
+        }
+      }
+      out.path.addPath(own);
+    }
   }
   for (const Node& c : n.children) collect_clip_child(ctx, c, m, out, depth);
 }
@@ -490,16 +532,11 @@ void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, ClipOutline& out
 }  // namespace
 
 void applyClip(Ctx& ctx, const Node& clipPath, const Rect& bbox) {
-  // The clip path's own transform maps its coordinate system (after the
-  // bounding-box units) into the user space of the clipped element.
-  Mat3 base = node_transform(clipPath);
-  if (lower_ascii(trim(clipPath.attr("clipPathUnits"))) == "objectboundingbox") {
-    double w = bbox.empty() ? 0 : bbox.width(), h = bbox.empty() ? 0 : bbox.height();
-    double x = bbox.empty() ? 0 : bbox.xmin, y = bbox.empty() ? 0 : bbox.ymin;
-    base = affine_multiply(base, affine_multiply(Mat3::translate(x, y), Mat3::scale(w > 0 ? w : 1, h > 0 ? h : 1)));
-  }
   ClipOutline out;
-  for (const Node& c : clipPath.children) collect_clip_child(ctx, c, base, out, 0);
+  out.chain = &ctx.activeClips;
+  ctx.activeClips.push_back(&clipPath);
+  clip_outline(ctx, clipPath, Mat3{}, bbox, out, 0);
+  ctx.activeClips.pop_back();
   if (!out.path.isEmpty()) {
     out.path.setFillType(out.evenOdd ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
     ctx.canvas->clipPath(out.path, gfx::ClipOp::Intersect, true);

@@ -367,7 +367,20 @@ Style resolve_style(const Style& parent, const Node& el) {
   if (auto v = prop("stroke")) apply_paint(parse_paint(*v), s, s.strokeNone, s.strokeRef, s.strokeColor, s.strokeFallback);
   if (auto v = prop("stroke-opacity"))
     s.strokeOpacity = std::clamp(parse_number_or_percent(*v, s.strokeOpacity), 0.0, 1.0);
-  if (auto v = prop("stroke-width")) s.strokeWidth = parse_number_or(*v, s.strokeWidth);
+  // Stroke lengths written with an absolute or font-relative unit are
+  // converted (2mm is not 2); plain numbers and other text read as numbers.
+  auto strokeLength = [&](const std::string& v, double current) {
+    std::string l = lower_ascii(trim(v));
+    static constexpr std::string_view kUnits[] = {"px", "pt", "pc", "in", "cm", "mm", "em", "ex"};
+    bool unit = false;
+    for (std::string_view u : kUnits) unit = unit || ends_with(l, u);
+    double n;
+    if (!unit || !read_double(l, n)) return parse_number_or(v, current);
+    double em = s.fontSize;
+    if (auto fs = prop("font-size")) em = parse_number_or(*fs, em);
+    return parse_length(l, em);
+  };
+  if (auto v = prop("stroke-width")) s.strokeWidth = strokeLength(*v, s.strokeWidth);
   if (auto v = prop("stroke-linecap")) {
     std::string k = kw(*v);
     s.lineCap = k == "round" ? 1 : k == "square" ? 2 : 0;
@@ -377,7 +390,7 @@ Style resolve_style(const Style& parent, const Node& el) {
     s.lineJoin = k == "round" ? 1 : k == "bevel" ? 2 : 0;
   }
   if (auto v = prop("stroke-miterlimit")) s.miterLimit = parse_number_or(*v, s.miterLimit);
-  if (auto v = prop("stroke-dashoffset")) s.dashOffset = parse_number_or(*v, s.dashOffset);
+  if (auto v = prop("stroke-dashoffset")) s.dashOffset = strokeLength(*v, s.dashOffset);
   if (auto v = prop("stroke-dasharray")) {
     std::string k = kw(*v);
     s.dashArray.clear();

@@ -327,6 +327,14 @@ TEST(ClipPaths, EmptyTransformedAndClippedClipPaths) {
           <clipPath id="d"/>)x", kClear, kClear},
       {R"x(<clipPath id="c" clip-path="url(#d)"><rect width="20" height="20"/></clipPath>
           <clipPath id="d" clip-path="url(#c)"><rect x="10" width="10" height="20"/></clipPath>)x", kClear, kBlue},
+      // A clipped child contributes only its clipped part; an empty clip
+      // leaves nothing of it; a reference to the clip path being collected
+      // is ignored.
+      {R"x(<clipPath id="c"><rect width="20" height="20" clip-path="url(#d)"/></clipPath>
+          <clipPath id="d"><rect x="10" width="10" height="20"/></clipPath>)x", kClear, kBlue},
+      {R"x(<clipPath id="c"><rect width="20" height="20" clip-path="url(#d)"/></clipPath>
+          <clipPath id="d"/>)x", kClear, kClear},
+      {R"x(<clipPath id="c"><rect width="10" height="20" clip-path="url(#c)"/></clipPath>)x", kBlue, kClear},
   };
   for (const Case& c : cases) {
     auto res = render_svg(std::string("<svg>") + c.defs +

@@ -114,6 +114,29 @@ TEST(StyleResolution, OpacitiesScalesAndText) {
   EXPECT_DOUBLE_EQ(style_of(R"(<rect stroke-width="50%"/>)").strokeWidth, 50);
 }
 
+TEST(StyleResolution, StrokeLengthsWithUnits) {
+  // Stroke width and dash offset convert units, em from the element's own
+  // font size; unreadable text keeps the inherited value.
+  struct Case {
+    const char* attrs;
+    double width, offset;
+  };
+  const Case cases[] = {
+      {R"(stroke-width="2" stroke-dashoffset="3")", 2, 3},
+      {R"(stroke-width=" 2PX " stroke-dashoffset="1in")", 2, 96},
+      {R"(stroke-width="25.4mm" stroke-dashoffset="0.5em" font-size="20")", 96, 10},
+      {R"(style="font-size:10" stroke-width="2ex" stroke-dashoffset="-1em")", 10, -10},
+      {R"(stroke-width="3pt" stroke-dashoffset="1pc")", 4, 16},
+      {R"(stroke-width="mm" stroke-dashoffset="x")", 1, 0},
+      {R"(stroke-width="4q")", 4, 0},
+  };
+  for (const Case& c : cases) {
+    Style st = style_of(std::string("<rect ") + c.attrs + "/>");
+    EXPECT_NEAR(st.strokeWidth, c.width, 1e-9) << c.attrs;
+    EXPECT_NEAR(st.dashOffset, c.offset, 1e-9) << c.attrs;
+  }
+}
+
 TEST(StyleParsers, LengthsListsAndDeclarations) {
   EXPECT_DOUBLE_EQ(parse_length("1in", 10), 96);
   EXPECT_DOUBLE_EQ(parse_length("2em", 10), 20);
