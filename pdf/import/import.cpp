@@ -475,6 +475,21 @@ ImportResult import(Doc& doc, const std::string& bytes, const std::string& passw
     QPDF& q = doc.scratch();
     std::vector<int32_t> minted_rows;
     std::vector<QPDFObjectHandle> made;
+    // A failure from here on takes back the rows this call appended (nothing
+    // else has seen them yet), so that a refusal leaves the document as it was.
+    const size_t minted_before = doc.minted.size();
+    const size_t rows_before = doc.rows.size();
+    auto abandon = [&](std::string reason) {
+        for (size_t i = minted_before; i < doc.minted.size(); ++i) {
+            try {
+                q.replaceObject(QPDFObjGen(doc.minted[i].number, 0), QPDFObjectHandle::newNull());
+            } catch (const std::exception&) {
+            }
+        }
+        doc.minted.erase(doc.minted.begin() + static_cast<std::ptrdiff_t>(minted_before), doc.minted.end());
+        doc.rows.erase(doc.rows.begin() + static_cast<std::ptrdiff_t>(rows_before), doc.rows.end());
+        return refuse(std::move(reason));
+    };
     try {
         for (const Pending& p : objects)
             if (!q.getObject(p.number, 0).isNull()) return refuse(kMoved);
@@ -491,9 +506,9 @@ ImportResult import(Doc& doc, const std::string& bytes, const std::string& passw
                 }
             }
             QPDFObjectHandle h = q.getObject(want);
-            if (p.is_stream != h.isStream()) return refuse(kMoved);
+            if (p.is_stream != h.isStream()) return abandon(kMoved);
             int32_t row = Doc::mint_object(doc, p.text, p.bytes, p.is_stream);
-            if (doc.minted[row].number != p.number) return refuse(kMoved);
+            if (doc.minted[row].number != p.number) return abandon(kMoved);
             minted_rows.push_back(row);
             made.push_back(h);
         }
@@ -511,7 +526,7 @@ ImportResult import(Doc& doc, const std::string& bytes, const std::string& passw
             }
         }
     } catch (const std::exception& e) {
-        return refuse(std::string("the pages could not be copied: ") + e.what());
+        return abandon(std::string("the pages could not be copied: ") + e.what());
     }
 
     // The new page rows, deleted until the step puts them in the page order.
@@ -530,7 +545,7 @@ ImportResult import(Doc& doc, const std::string& bytes, const std::string& passw
             new_rows.push_back(std::move(row));
         }
     } catch (const std::exception& e) {
-        return refuse(std::string("the pages could not be copied: ") + e.what());
+        return abandon(std::string("the pages could not be copied: ") + e.what());
     }
 
     Step step;
@@ -552,7 +567,7 @@ ImportResult import(Doc& doc, const std::string& bytes, const std::string& passw
     try {
         Doc::history(doc).commit(doc, std::move(step));
     } catch (const std::exception& e) {
-        return refuse(std::string("the pages could not be inserted: ") + e.what());
+        return abandon(std::string("the pages could not be inserted: ") + e.what());
     }
 
     result.ok = true;
