@@ -256,9 +256,11 @@ struct Rule {
 };
 
 bool read_selector(std::string_view part, Selector& sel) {
-  std::string s;
-  for (char c : part)
-    if (!is_xml_space(c)) s += c;
+  // Whitespace inside a selector is a descendant combinator, which is not
+  // supported: read as one compound selector ("g .a" as "g.a") it would
+  // style the ancestor instead of its descendants.
+  std::string s(trim(part));
+  if (s.find_first_of(" \t\n\f\r") != std::string::npos) return false;
   if (s.find_first_of("(*+:>[]~") != std::string::npos) return false;
   size_t p = 0;
   if (!s.empty() && s[0] != '#' && s[0] != '.') {

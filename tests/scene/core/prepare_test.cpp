@@ -69,6 +69,10 @@ TEST(Prepare, TextTransformations) {
        "<svg><style>rect.a{fill:red} g.a{fill:blue} #z.a{stroke:red} #z.b{opacity:0}</style>"
        "<rect class=\"a\"/><g class=\"a\" id=\"z\"/><rect id=\"z\"/></svg>",
        "<svg><rect fill=\"red\"/><g id=\"z\" fill=\"blue\" stroke=\"red\"/><rect id=\"z\"/></svg>"},
+      {"descendant selectors are not applied to the ancestor",
+       "<svg><style>g .a, .b .c{fill:red} .d{stroke:blue}</style>"
+       "<g class=\"a\"/><rect class=\"b c\"/><g class='b'><rect class='c d'/></g></svg>",
+       "<svg><g/><rect/><g><rect stroke=\"blue\"/></g></svg>"},
       {"prefixed type selector and element",
        "<svg><style>svg|rect{fill:red} rect{stroke:blue}</style><svg:rect/></svg>",
        "<svg><svg:rect stroke=\"blue\"/></svg>"},
@@ -181,4 +185,14 @@ TEST(Prepare, AmpersandsWithoutSemicolons) {
   r = prepare_svg("<!DOCTYPE svg [<!ENTITY " + std::string(39, 'x') + " \"N\">"
                   "<!ENTITY " + std::string(40, 'x') + " \"M\">]>" + far);
   EXPECT_EQ(r.text, "N&" + std::string(40, 'x') + ";");
+}
+
+TEST(Prepare, DescendantSelectorIsReported) {
+  PrepareResult r = prepare_svg("<svg><style>g  .a, .b {fill:red}</style><g class='b'/></svg>");
+  EXPECT_EQ(r.rules, 1);
+  EXPECT_EQ(r.rulesApplicable, 1);
+  EXPECT_EQ(r.unsupported, 1);
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_EQ(r.warnings[0], "unsupported selector left unapplied: g.a,.b");
+  EXPECT_EQ(r.text, "<svg><g fill=\"red\"/></svg>");
 }
