@@ -1,5 +1,6 @@
 #include "gfx/stroke.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <numbers>
@@ -158,6 +159,38 @@ void addLoops(std::initializer_list<const std::vector<Point>*> loops, const Clip
     for (size_t i = first; i < out->size(); ++i) ClipperLib::ReversePath((*out)[i]);
 }
 
+// Removes points inside curves (smooth) that lie within tolerance of the
+// chord from the last point kept to the point after them. Corners and the
+// ends of the contour always stay.
+void thinSmoothPoints(FlatContour* f, double tolerance) {
+  std::vector<Point>& pts = f->pts;
+  const size_t n = pts.size();
+  if (n < 3) return;
+  constexpr size_t kMaxRun = 64;  // bounds the work of one chord test
+  const double tol2 = tolerance * tolerance;
+  auto within = [&](Point p, Point a, Point b) {
+    const Point ab = b - a, ap = p - a;
+    const double len2 = Point::dot(ab, ab);
+    double t = len2 > 0 ? Point::dot(ap, ab) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const Point d = ap - ab * t;
+    return Point::dot(d, d) <= tol2;
+  };
+  std::vector<Point> out{pts[0]};
+  std::vector<uint8_t> smooth{f->smooth[0]};
+  size_t anchor = 0;  // the last point kept
+  for (size_t i = 1; i < n; ++i) {
+    bool drop = f->smooth[i] && i + 1 < n && i - anchor < kMaxRun;
+    for (size_t j = anchor + 1; drop && j <= i; ++j) drop = within(pts[j], pts[anchor], pts[i + 1]);
+    if (drop) continue;
+    out.push_back(pts[i]);
+    smooth.push_back(f->smooth[i]);
+    anchor = i;
+  }
+  pts = std::move(out);
+  f->smooth = std::move(smooth);
+}
+
 }  // namespace
 
 bool strokeToPath(const Path& src, const StrokeStyle& style, Path* dst, double resScale) {
@@ -190,8 +223,17 @@ bool strokeToPath(const Path& src, const StrokeStyle& style, Path* dst, double r
   const double tol = std::max(std::min(devTol, booleanTolerance(b)), 1 / scale.scale);
   const double roundTol = std::max(std::min(devTol, hw * 0.01), 1 / scale.scale);
 
+  // Uniform subdivision oversamples a curve wherever it runs slowly (near a
+  // cusp, at the tip of a heavy conic) or straight. Each point inside a
+  // curve adds a spike of half the width on the inner side of the outline,
+  // and where the curve turns tighter than the half width these spikes all
+  // cross one another, so the union's cost grows with the square of their
+  // count. Flatten at half the tolerance, then drop the points inside a curve
+  // that lie within the other half of the chord that skips them: the outline
+  // still moves by less than the tolerance.
   std::vector<FlatContour> flat;
-  flatten(src, tol, &flat);
+  flatten(src, tol * 0.5, &flat);
+  for (FlatContour& f : flat) thinSmoothPoints(&f, tol * 0.5);
   const Outliner ol(style, hw, roundTol);
   ClipperLib::Paths polys;
   std::vector<Point> poly, back, dirs;

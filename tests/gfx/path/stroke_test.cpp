@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "gfx/contour_measure.h"
 #include "gfx/path_ops.h"
 #include "gfx/stroke.h"
 #include "path_test_util.h"
@@ -233,6 +234,50 @@ TEST(Stroke, OutlineCanBeOffsetThroughOps) {
   Path same = sq;
   ASSERT_TRUE(strokeToPath(same, style(4), &same));
   EXPECT_NEAR(area(same), 14 * 14 - 6 * 6, 1e-6);
+}
+
+// Uniform subdivision piles hundreds of points into the tip of a heavy conic
+// or the turn of a cusp; each used to add a spike to the outline that crossed
+// all the others, and the union took seconds (minutes at the heaviest).
+TEST(Stroke, SharpCurvesStayCheapAndExact) {
+  const StrokeStyle round = style(9.5, StrokeCap::Butt, StrokeJoin::Round);
+  // A conic this heavy is the corner of its control polygon.
+  Path corner;
+  corner.moveTo(87.5, 75).lineTo(25, 37.5).lineTo(25, 50);
+  Path cornerOutline;
+  ASSERT_TRUE(strokeToPath(corner, round, &cornerOutline));
+  for (double w : {1e3, 1e6, 2e15}) {
+    Path conic;
+    conic.moveTo(87.5, 75).conicTo({25, 37.5}, {25, 50}, w);
+    Path out;
+    ASSERT_TRUE(strokeToPath(conic, round, &out)) << w;
+    EXPECT_LT(out.countVerbs(), 1000) << w;
+    // The turn of the lightest one is rounder than the corner; the heavier
+    // ones match it.
+    if (w >= 1e6) {
+      EXPECT_NEAR(area(out), area(cornerOutline), 0.5) << w;
+    }
+    Path diff;
+    ASSERT_TRUE(Op(out, cornerOutline, PathOp::Difference, &diff));
+    EXPECT_LT(area(diff), 0.5) << w;  // never outside the corner's stroke
+  }
+  // A cubic with a cusp, stroked wider than its turn.
+  Path cusp;
+  cusp.moveTo(0, 0).cubicTo(100, 100, 0, 100, 100, 0);
+  Path out;
+  ASSERT_TRUE(strokeToPath(cusp, style(40, StrokeCap::Round, StrokeJoin::Round), &out));
+  EXPECT_LT(out.countVerbs(), 3000);
+  ContourMeasureIter it(cusp);
+  auto m = it.next();
+  ASSERT_TRUE(m);
+  for (double f = 0; f <= 1; f += 0.05) {
+    Point pos, tan;
+    ASSERT_TRUE(m->getPosTan(m->length() * f, &pos, &tan));
+    // The centre line and the points half a width away across it are painted.
+    EXPECT_TRUE(out.contains(pos.x, pos.y)) << f;
+    for (double side : {-19.9, 19.9})
+      EXPECT_TRUE(out.contains(pos.x - tan.y * side, pos.y + tan.x * side)) << f << " " << side;
+  }
 }
 
 }  // namespace
