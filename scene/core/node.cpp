@@ -160,6 +160,11 @@ double Node::attr_num(std::string_view local, double def) const {
   const Attr* a = find_attr(local);
   if (!a || a->value.empty()) return def;
   const char* s = a->value.c_str();
+  // A value that begins with a letter ("inf", "nan", "none") is no number.
+  const char* q = s;
+  while (*q == ' ' || (*q >= '\t' && *q <= '\r')) ++q;
+  if (*q == '+' || *q == '-') ++q;
+  if (!(*q >= '0' && *q <= '9') && *q != '.') return def;
   char* end = nullptr;
   double v = c_strtod(s, &end);
   if (end == s) return def;

@@ -61,6 +61,24 @@ TEST(Attributes, LookupByLocalName) {
   EXPECT_DOUBLE_EQ(vxm_attr_y(u, 3), 3.0);
 }
 
+TEST(Attributes, NumbersTable) {
+  struct Case {
+    const char* value;
+    double want;  // with default 7
+  };
+  const Case cases[] = {
+      {" \t\n-2.5e1mm", -25}, {"+.5", 0.5},  {"3,4", 3},    {"inf", 7},   {"-Infinity", 7},
+      {"nan", 7},              {"none", 7},   {"px", 7},     {"", 7},      {"-", 7},
+      {".", 7},                {"1e", 1},     {"0x10", 16},  {"  ", 7},
+  };
+  for (const Case& c : cases) {
+    Node n;
+    n.kind = NodeKind::Element;
+    n.put_attr("v", c.value);
+    EXPECT_EQ(n.attr_num("v", 7), c.want) << c.value;
+  }
+}
+
 TEST(Nodes, FindAndParentIndex) {
   Document d = parse_svg("<a><b/><c><d/></c></a>");
   const Node& root = d.root;
