@@ -468,6 +468,37 @@ void Path::conicToQuads(Point p0, Point p1, Point p2, double w, double tolerance
 Path::Iter::Iter(const Path& path, bool conicsAsQuads, double conicTolerance)
     : path_(path), conicsAsQuads_(conicsAsQuads), conicTolerance_(conicTolerance) {}
 
+Path::Iter::Iter(const Path& path, bool conicsAsQuads, double conicTolerance, bool closingLines)
+    : path_(path), conicsAsQuads_(conicsAsQuads), conicTolerance_(conicTolerance), closingLines_(closingLines) {}
+
+int Path::conicToQuadsPow2(Point p0, Point p1, Point p2, double w, int pow2, std::vector<Point>* out) {
+  pow2 = std::clamp(pow2, 0, 10);
+  if (!std::isfinite(w)) {
+    // The limit of ever heavier conics: the control polygon, as two straight quads.
+    out->insert(out->end(), {(p0 + p1) * 0.5, p1, (p1 + p2) * 0.5, p2});
+    return 2;
+  }
+  struct Conic { Point a, b, c; double w; };
+  std::vector<std::pair<Conic, int>> work{{{p0, p1, p2, w}, 0}};
+  int count = 0;
+  while (!work.empty()) {
+    auto [k, depth] = work.back();
+    work.pop_back();
+    if (depth >= pow2) {
+      out->push_back(k.b);
+      out->push_back(k.c);
+      ++count;
+      continue;
+    }
+    const double s = 1 / (1 + k.w);
+    const Point mid = (k.a + k.b * (2 * k.w) + k.c) * (1 / (2 + 2 * k.w));
+    const double nw = std::sqrt((1 + k.w) / 2);
+    work.push_back({{mid, (k.b * k.w + k.c) * s, k.c, nw}, depth + 1});  // left half is taken first
+    work.push_back({{k.a, (k.a + k.b * k.w) * s, mid, nw}, depth + 1});
+  }
+  return count;
+}
+
 bool Path::Iter::next(Verb* verb, Point pts[4], double* conicWeight) {
   if (pendingAt_ < pendingQuads_.size()) {
     *verb = Verb::Quad;
@@ -526,6 +557,15 @@ bool Path::Iter::next(Verb* verb, Point pts[4], double* conicWeight) {
     case Verb::Close:
       pts[0] = last_;
       pts[1] = moveStart_;
+      if (closingLines_ && !closeLineSent_ && !(last_ == moveStart_)) {
+        // Report the closing edge first and come back to this Close.
+        closeLineSent_ = true;
+        --verb_;
+        last_ = moveStart_;
+        *verb = Verb::Line;
+        return true;
+      }
+      closeLineSent_ = false;
       last_ = moveStart_;
       break;
   }

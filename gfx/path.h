@@ -102,6 +102,10 @@ class Path {
     // conicTolerance of it (in the path's units: pass 0.25 / scale for a path
     // drawn enlarged by scale).
     explicit Iter(const Path& path, bool conicsAsQuads = false, double conicTolerance = 0.25);
+    // With closingLines, a close whose contour ends away from its start is
+    // reported as a Line to the start first, then the Close (the closing
+    // edge then comes back as its own segment when a path is rebuilt verb by verb).
+    Iter(const Path& path, bool conicsAsQuads, double conicTolerance, bool closingLines);
     // Fills pts (up to 4: start + the verb's points) and returns true with verb set,
     // or returns false at the end.
     bool next(Verb* verb, Point pts[4], double* conicWeight = nullptr);
@@ -114,11 +118,18 @@ class Path {
     Point last_{}, moveStart_{};
     std::vector<Point> pendingQuads_;  // conic split into quads: pairs of (ctrl, end)
     size_t pendingAt_ = 0;
+    bool closingLines_ = false;
+    bool closeLineSent_ = false;  // the closing line went out; the Close comes next
   };
 
   // Splits a conic (p0, p1, p2, w) into quads whose error is below tolerance
   // (at most 1024 of them); appends (ctrl, end) pairs to out.
   static void conicToQuads(Point p0, Point p1, Point p2, double w, double tolerance, std::vector<Point>* out);
+  // Splits a conic into exactly 2^pow2 quads (pow2 clamped to [0, 10]) by
+  // halving at parametric midpoints; appends (ctrl, end) pairs to out and
+  // returns the number of quads (an infinite weight gives its control
+  // polygon as two straight quads).
+  static int conicToQuadsPow2(Point p0, Point p1, Point p2, double w, int pow2, std::vector<Point>* out);
 
  private:
   void ensureMove();

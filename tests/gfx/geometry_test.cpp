@@ -99,6 +99,62 @@ TEST(Path, IterConvertsConicsToQuads) {
   EXPECT_GT(quads, 4);
 }
 
+// Rebuilding a path verb by verb needs the closing edge of a contour that
+// ends away from its start as a segment of its own.
+TEST(Path, IterReportsClosingLinesWhenAsked) {
+  gfx::Path p;
+  p.moveTo(0, 0).lineTo(10, 0).lineTo(10, 10).close();  // ends away from its start
+  p.moveTo(20, 0).lineTo(30, 0).lineTo(20, 0).close();  // ends on it
+  auto walk = [&](bool closingLines) {
+    std::vector<std::pair<gfx::Verb, gfx::Point>> out;
+    gfx::Path::Iter it(p, false, 0.25, closingLines);
+    gfx::Verb v;
+    gfx::Point pts[4];
+    while (it.next(&v, pts)) out.push_back({v, v == gfx::Verb::Move ? pts[0] : pts[1]});
+    return out;
+  };
+  using gfx::Verb;
+  const auto plain = walk(false), lines = walk(true);
+  ASSERT_EQ(plain.size(), 8u);
+  EXPECT_EQ(plain[3].first, Verb::Close);
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[3].first, Verb::Line);
+  EXPECT_EQ(lines[3].second, (gfx::Point{0, 0}));
+  EXPECT_EQ(lines[4].first, Verb::Close);
+  EXPECT_EQ(lines[4].second, (gfx::Point{0, 0}));
+  EXPECT_EQ(lines[8].first, Verb::Close);  // no zero-length closing line
+  EXPECT_EQ(lines[7].first, Verb::Line);
+  EXPECT_EQ(lines[7].second, (gfx::Point{20, 0}));
+}
+
+TEST(Path, ConicToQuadsByPowerOfTwo) {
+  // A quarter circle as a conic of weight sqrt(1/2).
+  const gfx::Point p0{100, 0}, p1{100, 100}, p2{0, 100};
+  const double w = std::sqrt(0.5);
+  for (int pow2 : {0, 1, 3}) {
+    std::vector<gfx::Point> q;
+    ASSERT_EQ(gfx::Path::conicToQuadsPow2(p0, p1, p2, w, pow2, &q), 1 << pow2);
+    ASSERT_EQ(q.size(), 2u << pow2);
+    EXPECT_EQ(q.back(), p2);
+    gfx::Point start = p0;
+    double worst = 0;
+    for (size_t i = 0; i < q.size(); i += 2) {
+      EXPECT_NEAR(gfx::Point::distance(q[i + 1], {0, 0}), 100, 1e-9);  // ends on the circle
+      const gfx::Point mid = start * 0.25 + q[i] * 0.5 + q[i + 1] * 0.25;
+      worst = std::max(worst, std::fabs(gfx::Point::distance(mid, {0, 0}) - 100));
+      start = q[i + 1];
+    }
+    // Eight quads follow a radius-100 quarter circle within two thousandths.
+    if (pow2 == 3) {
+      EXPECT_LT(worst, 2e-3);
+    }
+  }
+  std::vector<gfx::Point> q;
+  EXPECT_EQ(gfx::Path::conicToQuadsPow2(p0, p1, p2, INFINITY, 3, &q), 2);
+  EXPECT_EQ(q[1], p1);
+  EXPECT_EQ(q[3], p2);
+}
+
 }  // namespace
 
 namespace {
