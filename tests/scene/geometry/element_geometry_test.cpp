@@ -1,5 +1,6 @@
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/path_measure.h"
+#include "scene/geometry/shape_geometry.h"
 #include "scene_doc.h"
 
 #include <gtest/gtest.h>
@@ -107,4 +108,31 @@ TEST(DocumentOrder, SortAndDescendants) {
   std::vector<uint64_t> desc;
   collect_descendant_nids(doc.el("g"), desc);
   EXPECT_EQ(desc, (std::vector<uint64_t>{a, b}));
+}
+
+TEST(ElementGeometry, RectCornerRadii) {
+  struct Case {
+    double w, h, rx, ry;  // -1: attribute absent
+    double erx, ery;      // effective radii, 0 for a sharp rectangle
+  };
+  const Case cases[] = {
+      {20, 20, 5, -1, 5, 5},  {20, 20, -1, 5, 5, 5},  {20, 20, 0, 4, 4, 4},  {10, 20, 8, -1, 5, 8},
+      {20, 10, 3, 30, 3, 5},  {20, 20, -1, -1, 0, 0}, {20, 20, -2, 0, 0, 0}, {20, 20, 2, 3, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.rx << "," << c.ry);
+    const PathData p = rect_path(0, 0, c.w, c.h, c.rx, c.ry);
+    if (c.erx == 0) {
+      ASSERT_EQ(p.cmds.size(), 5u);
+      continue;
+    }
+    ASSERT_EQ(p.cmds.size(), 10u);
+    EXPECT_EQ(p.cmds[2].op, PathOp::A);
+    EXPECT_EQ(p.cmds[2].rx, c.erx);
+    EXPECT_EQ(p.cmds[2].ry, c.ery);
+    EXPECT_EQ(p.cmds[0].x, c.erx);  // the top edge starts after the corner
+  }
+  EXPECT_TRUE(rect_path(0, 0, 10, -1, 0, 0).empty());
+  EXPECT_TRUE(ellipse_path(0, 0, 5, 0).empty());
+  EXPECT_EQ(poly_path({{1, 2}}, true).cmds.size(), 2u);  // M Z
 }
