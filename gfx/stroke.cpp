@@ -219,7 +219,10 @@ bool strokeToPath(const Path& src, const StrokeStyle& style, Path* dst, double r
   }
   // Curves flatten within a tenth of a device pixel; round parts likewise, and
   // never coarser than a small fraction of the width.
-  const double devTol = 0.1 / resScale;
+  // A ten-thousandth of the half width is the finest that matters: beyond
+  // zooms of a few hundred, finer outlines only cost time (and the outline's
+  // size grows with the square root of the ratio).
+  const double devTol = std::max(0.1 / resScale, hw * 1e-4);
   const double tol = std::max(std::min(devTol, booleanTolerance(b)), 1 / scale.scale);
   const double roundTol = std::max(std::min(devTol, hw * 0.01), 1 / scale.scale);
 

@@ -280,5 +280,19 @@ TEST(Stroke, SharpCurvesStayCheapAndExact) {
   }
 }
 
+// The device scale sets the flattening, but never finer than a ten-thousandth
+// of the half width: at absurd zooms the outline used to grow to hundreds of
+// thousands of points and take seconds.
+TEST(Stroke, HugeResolutionScalesStayBounded) {
+  const Path circle = test::circle(0, 0, 50);
+  const double exact = kPi * (55 * 55 - 45 * 45);
+  for (double res : {1.0, 100.0, 1e9, 1e300}) {
+    Path out;
+    ASSERT_TRUE(strokeToPath(circle, style(10), &out, res)) << res;
+    EXPECT_LT(out.countVerbs(), 8000) << res;
+    EXPECT_NEAR(area(out), exact, exact * 1e-3) << res;
+  }
+}
+
 }  // namespace
 }  // namespace gfx
