@@ -670,9 +670,40 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   Mat3 M1 = affine_multiply(M, Mat3::translate(x, y));
   gfx::Canvas& cv = *ctx.canvas;
   int sc = cv.save();
+  // The instance composites like a group: the use element's own clip path,
+  // opacity and mask hold for everything it draws.
+  const Node* clip = clip_path_of(ctx, use);
+  bool wantsMask = !ctx.wireframe && attr_set_not_none(use, "mask");
+  Rect box;
+  bool viewport = ref->tag == kTagSvg || lower_ascii(local_name(ref->name)) == "symbol";
+  if ((clip || wantsMask) && viewport) {
+    // The box of the symbol's content as the instance places it.
+    double uw = use.attr_num("width", 0), uh = use.attr_num("height", 0);
+    double w = uw > 0 ? uw : ref->attr_num("width", 0), h = uh > 0 ? uh : ref->attr_num("height", 0);
+    Mat3 m = Mat3::translate(x, y);
+    double vb[4];
+    if (w > 0 && h > 0 && read_viewbox(*ref, vb))
+      m = affine_multiply(m, viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
+                                         parse_preserve_aspect_ratio(ref->attr("preserveAspectRatio"))));
+    for (const Node& c : ref->children)
+      if (c.is_element()) subtree_shape_bounds(c, affine_multiply(m, node_transform(c)), box);
+  } else if (clip || wantsMask) {
+    subtree_shape_bounds(*ref, affine_multiply(Mat3::translate(x, y), node_transform(*ref)), box);
+  }
+  if (clip) {
+    applyClip(ctx, *clip, box);
+    ++ctx.result->clipsApplied;
+  }
+  double uo = ctx.knockoutPass ? 1 : element_opacity(use);
+  if (!ctx.wireframe && uo < 1) {
+    cv.saveLayerAlphaf(nullptr, std::lround(uo * 255) / 255.0);
+    ++ctx.result->layersSaved;
+  }
+  int maskLayers = wantsMask ? begin_mask(ctx, use, box) : 0;
+  int inner = cv.save();
   cv.translate(x, y);
   bool cull = ctx.cullEnabled;
-  if (ref->tag == kTagSvg || lower_ascii(local_name(ref->name)) == "symbol") {
+  if (viewport) {
     double uw = use.attr_num("width", 0), uh = use.attr_num("height", 0);
     double w = uw > 0 ? uw : ref->attr_num("width", 0);
     double h = uh > 0 ? uh : ref->attr_num("height", 0);
@@ -706,8 +737,10 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     ctx.cullEnabled = false;
     draw_node(ctx, *ref, us, M1, depth + 1);
     ctx.cullEnabled = cull;
-    (void)filterPushed;
+    if (filterPushed) cv.restore();
   }
+  cv.restoreToCount(inner);
+  end_mask(ctx, maskLayers);
   cv.restoreToCount(sc);
   ++ctx.result->usesDrawn;
 }

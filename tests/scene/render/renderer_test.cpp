@@ -259,13 +259,22 @@ TEST(UseInstances, OffsetTransformsSymbolsAndFailures) {
   EXPECT_EQ(res.result.usesDrawn, 3);
 }
 
-TEST(UseInstances, OpacityOfUseIgnoredOfSymbolApplied) {
+TEST(UseInstances, OpacityAndClipOfUseAndSymbolApply) {
+  // The use element composites like a group around what it draws: its
+  // opacity and clip path hold (in its own user space, before x and y), and
+  // a symbol's opacity multiplies in.
   auto res = render_svg(R"svg(<svg><defs><rect id="r" width="2" height="2" fill="blue"/>
-    <symbol id="s" opacity="0.5"><rect width="2" height="2" fill="blue"/></symbol></defs>
-    <use href="#r" opacity="0.5"/><use href="#s" x="4"/></svg>)svg",
-                        8, 4);
-  EXPECT_EQ(res.at(1, 1), kBlue);
+    <symbol id="s" opacity="0.5"><rect width="2" height="2" fill="blue"/></symbol>
+    <clipPath id="left"><rect x="8" width="1" height="4"/></clipPath></defs>
+    <use href="#r" opacity="0.5"/><use href="#s" x="4"/><use href="#r" x="8" clip-path="url(#left)"/>
+    <use href="#s" x="12" opacity="0.5"/></svg>)svg",
+                        16, 4);
+  EXPECT_EQ(res.at(1, 1), 0x80000080u);
   EXPECT_EQ(res.at(5, 1), 0x80000080u);
+  EXPECT_EQ(res.at(8, 1), kBlue);
+  EXPECT_EQ(res.at(9, 1), 0u);
+  EXPECT_EQ(res.at(13, 1), 0x40000040u);
+  EXPECT_EQ(res.result.clipsApplied, 1);
 }
 
 TEST(UseInstances, CyclesEnd) {
