@@ -8,9 +8,18 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include <clocale>
+#include <locale.h>
+
 namespace pdfc {
 
 namespace {
+
+// strtod in the C locale, whatever locale the host application set.
+double strtod_c(const char* text) {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return strtod_l(text, nullptr, c_locale);
+}
 
 constexpr const char* kNames[kOperatorCodeCount] = {
     "m",  "l",  "c",   "v",   "y",  "re",  "h",  "S",  "s",   "f",  "F",  "f*", "B",  "B*", "b",
@@ -80,7 +89,7 @@ bool read_number(const char* p, size_t n, double& out) {
   if (r.ec == std::errc::result_out_of_range) {
     // Too large or too small for a double: read it the C way (inf or 0).
     std::string tmp(p + i, n - i);
-    v = std::strtod(tmp.c_str(), nullptr);
+    v = strtod_c(tmp.c_str());
   } else if (r.ec != std::errc() || r.ptr != p + n) {
     return false;
   }
@@ -710,11 +719,18 @@ std::string format_number(double value) {
   char buf[1600];
   int len = 0;
   int prec = start;
+  // Written and read in the C locale whatever the process's locale is: a
+  // decimal comma must never reach content or dictionaries.
+  auto write = [&](int p) {
+    auto r = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::fixed, p);
+    *r.ptr = 0;
+    return static_cast<int>(r.ptr - buf);
+  };
   for (; prec <= 1074; ++prec) {
-    len = std::snprintf(buf, sizeof buf, "%.*f", prec, value);
-    if (std::strtod(buf, nullptr) == value) break;
+    len = write(prec);
+    if (strtod_c(buf) == value) break;
   }
-  if (prec > 1074) len = std::snprintf(buf, sizeof buf, "%.1074f", value);
+  if (prec > 1074) len = write(1074);
   std::string_view text(buf, static_cast<size_t>(std::max(len, 0)));
   if (text.find('.') != std::string_view::npos) {
     size_t end = text.size();
@@ -722,7 +738,7 @@ std::string format_number(double value) {
     if (end > 0 && text[end - 1] == '.') --end;
     if (end != text.size()) {
       std::string trimmed(text.substr(0, end));
-      if (std::strtod(trimmed.c_str(), nullptr) == value) return trimmed;
+      if (strtod_c(trimmed.c_str()) == value) return trimmed;
     }
   }
   return std::string(text);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -270,6 +271,23 @@ TEST(FormatNumber, ReadsBackExactlyWithoutExponent) {
       EXPECT_NE(t.back(), '.') << t;
     }
   }
+}
+
+// The host application may switch the process to a decimal-comma locale;
+// content and dictionaries must still read and write a decimal point.
+TEST(FormatNumber, IndependentOfProcessLocale) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.utf8"))
+    GTEST_SKIP() << "no decimal-comma locale installed";
+  const std::string one_half = pdfc::format_number(1.5);
+  const std::string third = pdfc::format_number(1.0 / 3);
+  ContentList l = pdfc::parse_bytes("0.25 w 12.5 -3.75 m", 19);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(one_half, "1.5");
+  EXPECT_EQ(third, "0.3333333333333333");
+  ASSERT_EQ(l.ops.size(), 2u);
+  EXPECT_EQ(l.ops[0].operands[0].number, 0.25);
+  EXPECT_EQ(l.ops[1].operands[1].number, -3.75);
 }
 
 TEST(EstimateSize, CountsSharedBuffersOnce) {
