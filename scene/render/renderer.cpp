@@ -321,7 +321,16 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
       Style s = resolve_style(parent, el);
       if (el.tag == kTagSvg) {
         double x = vxm_attr_x(el, 0), y = vxm_attr_y(el, 0), w = node_width(el, 0), h = node_height(el, 0);
-        if (w > 0 && h > 0) cv.clipRect(gfx::Rect::LTRB(float(x), float(y), float(x + w), float(y + h)), false);
+        // As for symbols and markers, "overflow" visible or auto shows what
+        // lies outside the viewport.
+        std::string ov = el.attr("overflow");
+        if (const std::string& st = el.attr("style"); st.find("overflow") != std::string::npos) {
+          StyleDecls d = parse_style_declarations(st);
+          if (auto it = d.find("overflow"); it != d.end()) ov = it->second;
+        }
+        ov = lower_ascii(trim(ov));
+        if (w > 0 && h > 0 && ov != "visible" && ov != "auto")
+          cv.clipRect(gfx::Rect::LTRB(float(x), float(y), float(x + w), float(y + h)), false);
         Mat3 vt = viewport_transform(el);
         if (!vt.is_identity()) {
           cv.concat(to_skmatrix(vt));

@@ -13,7 +13,7 @@ namespace {
 
 // Passes reached over the 422 in-scope shared tests; raise it when the
 // renderer improves.
-constexpr int kMinimumPasses = 325;
+constexpr int kMinimumPasses = 326;
 
 }  // namespace
 

@@ -236,6 +236,17 @@ TEST(Viewports, PreserveAspectRatioAndViewportTransform) {
   EXPECT_EQ(res.at(1, 1), kClear);
   EXPECT_EQ(res.at(3, 3), kRed);
   EXPECT_EQ(res.at(6, 6), kClear);
+  // "overflow" visible or auto (attribute or declaration) does not clip;
+  // other values do.
+  for (const char* ov : {R"(overflow=" Visible ")", R"(overflow="auto")", R"(style="overflow: visible")",
+                         R"(overflow="hidden")", R"(overflow="visible" style="overflow:scroll")"}) {
+    bool clips = std::string(ov).find("hidden") != std::string::npos || std::string(ov).find("scroll") != std::string::npos;
+    auto o = render_svg(std::string(R"svg(<svg><svg x="2" y="2" width="4" height="4" )svg") + ov +
+                            R"svg(><rect x="-5" y="-5" width="20" height="20" fill="red"/></svg></svg>)svg",
+                        8, 8);
+    EXPECT_EQ(o.at(1, 1), clips ? kClear : kRed) << ov;
+    EXPECT_EQ(o.at(3, 3), kRed) << ov;
+  }
 }
 
 TEST(UseInstances, OffsetTransformsSymbolsAndFailures) {
