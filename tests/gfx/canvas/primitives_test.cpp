@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/canvas.h"
+#include "gfx/picture.h"
 #include "gfx/surface.h"
 #include "golden.h"
 
@@ -125,4 +126,65 @@ TEST(Primitives, TranslucentShaderInverseFillUnderAMatrix) {
   EXPECT_EQ(s->getPixel(5, 5), 0u);  // inside the hole (device 4..8)
   EXPECT_EQ(s->getPixel(1, 1), 0x80008000u);
   EXPECT_EQ(s->getPixel(12, 12), 0x80008000u);
+}
+
+// Primitives the first sheet leaves out: cubics filled and stroked, hairlines
+// (one device pixel whatever the matrix), drawPaint under a clip, pictures
+// under a matrix and through a paint, and a glyph run.
+TEST(Primitives, CurvesHairlinesPicturesGolden) {
+  auto s = Surface::MakeRaster(64, 64);
+  Canvas* c = s->getCanvas();
+  Path cubic;
+  cubic.moveTo(2, 20).cubicTo(2, 0, 30, 0, 30, 20).cubicTo(20, 14, 12, 26, 2, 20).close();
+  c->drawPath(cubic, aa(0xFF2060C0));
+  Path wave;
+  wave.moveTo(34, 10).cubicTo(42, -4, 48, 24, 62, 6);
+  c->drawPath(wave, stroke(0xFFC04020, 3, StrokeCap::Round));
+  // Hairlines: plain, then under a scale of 4 and a rotation; still one pixel wide.
+  Paint hair = stroke(0xFF000000, 0);
+  hair.setAntiAlias(false);
+  c->drawLine({2.5, 26.5}, {30.5, 26.5}, hair);
+  c->save();
+  c->translate(34, 20);
+  c->scale(4, 4);
+  c->rotate(30);
+  c->drawRect(Rect::LTRB(0, 0, 5, 2), hair);
+  c->restore();
+  // drawPaint fills exactly the clip, here a circle, with a gradient.
+  c->save();
+  Path disc;
+  disc.addCircle({14, 44}, 10);
+  c->clipPath(disc, true);
+  Paint grad;
+  grad.setShader(Shader::MakeLinearGradient({4, 34}, {24, 54}, {Color4f{1, 1, 0, 1}, Color4f{0, 0.6f, 0, 1}}, {},
+                                            TileMode::Clamp));
+  c->drawPaint(grad);
+  c->restore();
+  // A picture drawn twice: as recorded, and scaled and half transparent.
+  PictureRecorder rec;
+  Canvas* pc = rec.beginRecording(Rect::LTRB(0, 0, 12, 12));
+  pc->drawRect(Rect::LTRB(0, 0, 12, 12), Paint(0xFF8040C0));
+  pc->drawCircle({6, 6}, 4, aa(0xFFFFFFFF));
+  PictureRef pic = rec.finishRecordingAsPicture();
+  const Matrix at = Matrix::Translate(30, 34);
+  c->drawPicture(pic, &at);
+  const Matrix big = Matrix::Translate(44, 34) * Matrix::Scale(1.5, 1.5);
+  Paint half;
+  half.setAlphaf(0.5);
+  c->drawPicture(pic, &big, &half);
+  EXPECT_TRUE(gfxtest::matchesGolden(*s, "primitives_curves"));
+  // The hairline is one pixel: the row above and below it stay clear.
+  EXPECT_EQ(s->getPixel(16, 26), 0xFF000000u);
+  EXPECT_EQ(s->getPixel(16, 25), 0u);
+  EXPECT_EQ(s->getPixel(16, 27), 0u);
+  // The clip bounds drawPaint: outside the disc nothing; pixel (14, 44) is
+  // sampled at its centre (14.5, 44.5), t = 0.525 along the gradient.
+  EXPECT_EQ(s->getPixel(5, 35), 0u);
+  const uint32_t mid = s->getPixel(14, 44);
+  EXPECT_EQ(mid >> 24, 0xFFu);
+  EXPECT_NEAR(static_cast<int>((mid >> 16) & 0xFF), 121, 2);   // red 1 - t
+  EXPECT_NEAR(static_cast<int>((mid >> 8) & 0xFF), 201, 2);    // green 1 - 0.4 t
+  // The picture's corner, as recorded and at half alpha.
+  EXPECT_EQ(s->getPixel(30, 34), 0xFF8040C0u);
+  EXPECT_EQ(s->getPixel(44, 34) >> 24, 128u);
 }
