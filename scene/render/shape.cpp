@@ -446,7 +446,12 @@ struct ClipOutline {
   bool evenOdd = false;
   bool sawText = false;
   std::vector<const Node*>* chain = nullptr;  // clip paths being collected or applied
+  int64_t* budget = nullptr;                  // elements that may still be visited
 };
+
+// Most elements visited while collecting one clip path: "use" elements and
+// clipped children can make the walk grow exponentially with the nesting.
+constexpr int64_t kClipVisitBudget = 20000;
 
 void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, ClipOutline& out, int depth);
 void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, ClipOutline& out, int depth);
@@ -486,6 +491,7 @@ void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, ClipOutlin
 
 void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, ClipOutline& out, int depth) {
   if (depth > kMaxClipDepth) return;
+  if (out.budget && --*out.budget < 0) return;
   if (n.tag == kTagText || lower_ascii(local_name(n.name)) == "text") out.sawText = true;
   if (is_shape(n)) {
     std::optional<std::string> rule;
@@ -511,6 +517,7 @@ void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, ClipOutline& out
           out.chain->size() < 16) {
         ClipOutline inner;
         inner.chain = out.chain;
+        inner.budget = out.budget;
         out.chain->push_back(cp);
         clip_outline(ctx, *cp, m, path_bounds(pd), inner, depth + 1);
         out.chain->pop_back();
@@ -533,7 +540,9 @@ void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, ClipOutline& out
 
 void applyClip(Ctx& ctx, const Node& clipPath, const Rect& bbox) {
   ClipOutline out;
+  int64_t budget = kClipVisitBudget;
   out.chain = &ctx.activeClips;
+  out.budget = &budget;
   ctx.activeClips.push_back(&clipPath);
   clip_outline(ctx, clipPath, Mat3{}, bbox, out, 0);
   ctx.activeClips.pop_back();

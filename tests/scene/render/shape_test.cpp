@@ -373,6 +373,27 @@ TEST(ClipPaths, ZeroHeightBoxAndCycles) {
   f.ctx.canvas->restore();
 }
 
+TEST(ClipPaths, FanOutThroughUsesAndClippedChildrenEnds) {
+  // Each level doubles (uses) or multiplies by ten (clipped children) the
+  // elements to visit; the collection stops within its budget.
+  std::string svg = R"svg(<svg><clipPath id="u"><use href="#g0"/></clipPath><defs>)svg";
+  for (int i = 0; i < 40; ++i)
+    svg += "<g id=\"g" + std::to_string(i) + "\"><use href=\"#g" + std::to_string(i + 1) + "\"/><use href=\"#g" +
+           std::to_string(i + 1) + "\"/></g>";
+  svg += R"svg(<rect id="g40" width="4" height="4"/></defs>)svg";
+  for (int i = 0; i < 15; ++i) {
+    svg += "<clipPath id=\"k" + std::to_string(i) + "\">";
+    for (int j = 0; j < 10; ++j) svg += "<rect width=\"4\" height=\"4\" clip-path=\"url(#k" + std::to_string(i + 1) + ")\"/>";
+    svg += "</clipPath>";
+  }
+  svg += R"svg(<clipPath id="k15"><rect width="2" height="4"/></clipPath>
+    <rect width="4" height="4" fill="blue" clip-path="url(#u)"/>
+    <rect y="4" width="4" height="4" fill="blue" clip-path="url(#k0)"/></svg>)svg";
+  auto res = render_svg(svg, 4, 8);
+  EXPECT_EQ(res.result.shapesDrawn, 2);
+  EXPECT_EQ(res.result.clipsApplied, 2);
+}
+
 TEST(Gradients, StopsPositionsAndChains) {
   Fixture f(R"svg(<svg>
     <linearGradient id="none"/>
