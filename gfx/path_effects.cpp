@@ -324,19 +324,19 @@ class Path1DEffect final : public PathEffect {
     dst->reset();
     if (!src.isFinite()) return false;
     if (rec) rec->fill = true;
+    // Count the stamps first: a contour that would take more than the limit
+    // is refused before any is placed (placing them all first cost seconds).
+    constexpr double kMaxStampsPerContour = 100000;
+    std::vector<std::shared_ptr<ContourMeasure>> measures;
     ContourMeasureIter iter(src, false);
     while (auto m = iter.next()) {
-      int governor = 100000;
+      const double stamps = std::ceil((m->length() - initialOffset_) / advance_);
+      if (!(stamps <= kMaxStampsPerContour)) return false;
+      measures.push_back(std::move(m));
+    }
+    for (const auto& m : measures) {
       const double length = m->length();
-      double distance = initialOffset_;
-      while (distance < length && --governor >= 0) {
-        place(*m, distance, dst);
-        distance += advance_;
-      }
-      if (governor < 0) {
-        dst->reset();
-        return false;
-      }
+      for (double distance = initialOffset_; distance < length; distance += advance_) place(*m, distance, dst);
     }
     return true;
   }

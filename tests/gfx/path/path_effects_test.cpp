@@ -179,6 +179,13 @@ TEST(Path1DEffect, StampsAlongContours) {
   EXPECT_FALSE(makePath1DPathEffect(stamp, 0, 0, Path1DStyle::Translate));
   EXPECT_FALSE(makePath1DPathEffect(Path(), 10, 0, Path1DStyle::Translate));
   EXPECT_FALSE(makePath1DPathEffect(stamp, 10, NAN, Path1DStyle::Translate));
+  // At most 100,000 stamps on a contour; more is refused before any is placed.
+  auto dense = makePath1DPathEffect(stamp, 1, 0, Path1DStyle::Translate);
+  Path out;
+  ASSERT_TRUE(dense->filterPath(test::line({0, 0}, {100000, 0}), &out));
+  EXPECT_EQ(countContours(out), 100000);
+  EXPECT_FALSE(dense->filterPath(test::line({0, 0}, {100001, 0}), &out));
+  EXPECT_TRUE(out.isEmpty());
 }
 
 TEST(Line2DEffect, HatchesTheInterior) {
