@@ -227,16 +227,15 @@ bool strokeToPath(const Path& src, const StrokeStyle& style, Path* dst, double r
   const double roundTol = std::max(std::min(devTol, hw * 0.01), 1 / scale.scale);
 
   // Uniform subdivision oversamples a curve wherever it runs slowly (near a
-  // cusp, at the tip of a heavy conic) or straight. Each point inside a
-  // curve adds a spike of half the width on the inner side of the outline,
-  // and where the curve turns tighter than the half width these spikes all
-  // cross one another, so the union's cost grows with the square of their
-  // count. Flatten at half the tolerance, then drop the points inside a curve
-  // that lie within the other half of the chord that skips them: the outline
-  // still moves by less than the tolerance.
+  // cusp, at the tip of a heavy conic). Each point inside a curve adds a
+  // spike of half the width on the inner side of the outline, and where the
+  // curve turns tighter than the half width these spikes all cross one
+  // another, so the union's cost grows with the square of their count. Points
+  // inside a curve that lie within a quarter of the tolerance of the chord
+  // skipping them are dropped (the outline moves by at most that much).
   std::vector<FlatContour> flat;
-  flatten(src, tol * 0.5, &flat);
-  for (FlatContour& f : flat) thinSmoothPoints(&f, tol * 0.5);
+  flatten(src, tol, &flat);
+  for (FlatContour& f : flat) thinSmoothPoints(&f, tol * 0.25);
   const Outliner ol(style, hw, roundTol);
   ClipperLib::Paths polys;
   std::vector<Point> poly, back, dirs;
