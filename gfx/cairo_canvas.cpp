@@ -1077,20 +1077,36 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
   const Geometry* gp = &gIn;
   Geometry outlined;
   Path outline;
-  if (vector_ && gIn.kind == Geometry::Stroke && !gIn.stroke.isHairline() && needsCoverageLerp(paint.blendMode())) {
+  if (vector_ && gIn.kind == Geometry::Stroke && needsCoverageLerp(paint.blendMode())) {
     // No pixels to blend on here: turn the stroke into its outline so the
     // shape can clip and the mode is applied through the clip's coverage.
     Path src;
     if (gIn.path) src = *gIn.path;
     else if (gIn.oval) src.addOval(gIn.rect);
     else src.addRect(gIn.rect);
-    if (strokeToPath(src, gIn.stroke, &outline, std::max(getTotalMatrix().maxScale(), 1e-6))) {
+    bool outlinedOk = false;
+    if (gIn.stroke.isHairline()) {
+      // One device unit wide: outline in device space and map back.
+      const Matrix& tm = getTotalMatrix();
+      Matrix inv;
+      StrokeStyle dev = gIn.stroke;
+      dev.width = 1;
+      if (tm.invert(&inv) && strokeToPath(src.transformed(tm), dev, &outline, 1.0)) {
+        outline.transform(inv);
+        outlinedOk = outline.isFinite();
+      }
+    } else {
+      outlinedOk = strokeToPath(src, gIn.stroke, &outline, std::max(getTotalMatrix().maxScale(), 1e-6));
+    }
+    if (outlinedOk) {
       outlined = gIn;
       outlined.kind = Geometry::Fill;
       outlined.path = &outline;
       outlined.fill = FillType::Winding;
       gp = &outlined;
     }
+    // Without an outline Cairo would apply the mode to the whole clip.
+    if (!outlinedOk) return;
   }
   const Geometry& g = *gp;
   if (paint.nothingToDraw() && !sourceOverride) return;

@@ -111,3 +111,40 @@ TEST(VectorFallbacks, CoverageDependentModesOnStrokesAndFills) {
   EXPECT_LE(bad, 8) << bad;
   EXPECT_EQ(direct->getPixel(16, 16), 0xFF336699u);  // inside the ring: untouched
 }
+
+// A hairline has no outline to clip with; in vector mode it is outlined one
+// device unit wide, so a mode that depends on coverage still leaves the rest
+// of the page alone.
+TEST(VectorFallbacks, CoverageDependentModesOnHairlines) {
+  auto draw = [](Canvas* c) {
+    c->clear(0xFF336699);
+    Paint p(0xFFFF8000);
+    p.setStyle(PaintStyle::Stroke);
+    p.setStrokeWidth(0);
+    p.setBlendMode(BlendMode::SrcIn);
+    c->scale(4, 4);  // hairlines stay one device pixel
+    c->drawLine({1, 2.125}, {15, 2.125}, p);
+    c->drawRect(Rect::LTRB(2.125, 4.125, 14.125, 14.125), p);
+  };
+  auto direct = Surface::MakeRaster(64, 64);
+  draw(direct->getCanvas());
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
+  cairo_t* cr = cairo_create(img);
+  {
+    CairoCanvas vc(cr, Rect::WH(64, 64), true, 2.0);
+    draw(&vc);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(img);
+  const unsigned char* data = cairo_image_surface_get_data(img);
+  const int stride = cairo_image_surface_get_stride(img);
+  auto vectorPixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + y * stride)[x]; };
+  // Away from the lines both keep the background; on them both paint.
+  for (auto [x, y] : {std::pair{30, 30}, std::pair{2, 40}, std::pair{30, 2}, std::pair{60, 60}}) {
+    EXPECT_EQ(direct->getPixel(x, y), 0xFF336699u) << x << "," << y;
+    EXPECT_EQ(vectorPixel(x, y), 0xFF336699u) << x << "," << y;
+  }
+  EXPECT_EQ(direct->getPixel(30, 8), 0xFFFF8000u);
+  EXPECT_EQ(gfxtest::channelDiff(vectorPixel(30, 8), 0xFFFF8000u) <= 24, true) << std::hex << vectorPixel(30, 8);
+  cairo_surface_destroy(img);
+}
