@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "gfx/path_ops.h"
 #include "gfx/picture.h"
 #include "gfx/stroke.h"
 
@@ -1077,7 +1078,8 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
   const Geometry* gp = &gIn;
   Geometry outlined;
   Path outline;
-  if (vector_ && gIn.kind == Geometry::Stroke && needsCoverageLerp(paint.blendMode())) {
+  if (vector_ && (gIn.kind == Geometry::Stroke || gIn.kind == Geometry::StrokeAndFill) &&
+      needsCoverageLerp(paint.blendMode())) {
     // No pixels to blend on here: turn the stroke into its outline so the
     // shape can clip and the mode is applied through the clip's coverage.
     Path src;
@@ -1098,11 +1100,16 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
     } else {
       outlinedOk = strokeToPath(src, gIn.stroke, &outline, std::max(getTotalMatrix().maxScale(), 1e-6));
     }
+    if (outlinedOk && gIn.kind == Geometry::StrokeAndFill) {
+      // The fill and the stroke as one shape.
+      src.setFillType(gIn.fill);
+      outlinedOk = Op(src, outline, PathOp::Union, &outline);
+    }
     if (outlinedOk) {
       outlined = gIn;
       outlined.kind = Geometry::Fill;
       outlined.path = &outline;
-      outlined.fill = FillType::Winding;
+      outlined.fill = outline.fillType();
       gp = &outlined;
     }
     // Without an outline Cairo would apply the mode to the whole clip.

@@ -2,6 +2,8 @@
 // pixel surface so their placement can be checked against direct drawing.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "gfx/cairo_canvas.h"
 #include "gfx/picture.h"
 #include "gfx/surface.h"
@@ -147,4 +149,48 @@ TEST(VectorFallbacks, CoverageDependentModesOnHairlines) {
   EXPECT_EQ(direct->getPixel(30, 8), 0xFFFF8000u);
   EXPECT_EQ(gfxtest::channelDiff(vectorPixel(30, 8), 0xFFFF8000u) <= 24, true) << std::hex << vectorPixel(30, 8);
   cairo_surface_destroy(img);
+}
+
+// Every kind of draw with a coverage-dependent mode leaves the page outside
+// the shape alone in vector mode too.
+TEST(VectorFallbacks, CoverageDependentModesOutsideTheShape) {
+  auto img = Image::MakeRaster(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+  const std::function<void(Canvas*, const Paint&)> draws[] = {
+      [](Canvas* c, const Paint& p) {
+        Paint q = p;
+        q.setStyle(PaintStyle::StrokeAndFill);
+        q.setStrokeWidth(2);
+        c->drawRect(Rect::LTRB(20, 20, 40, 40), q);
+      },
+      [&](Canvas* c, const Paint& p) { c->drawImageRect(img, Rect::LTRB(20, 20, 40, 40), SamplingOptions(), &p); },
+      [](Canvas* c, const Paint& p) {
+        Paint q = p;
+        q.setAlphaf(0.5);
+        q.setStyle(PaintStyle::Stroke);
+        q.setStrokeWidth(3);
+        c->drawCircle({30, 30}, 8, q);
+      },
+  };
+  int i = 0;
+  for (const auto& draw : draws) {
+    for (BlendMode mode : {BlendMode::SrcIn, BlendMode::DstIn, BlendMode::SrcOut, BlendMode::DstATop}) {
+      cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
+      cairo_t* cr = cairo_create(target);
+      {
+        CairoCanvas vc(cr, Rect::WH(64, 64), true, 2.0);
+        vc.clear(0xFF336699);
+        Paint p(0xFFFF8000);
+        p.setBlendMode(mode);
+        draw(&vc, p);
+      }
+      cairo_destroy(cr);
+      cairo_surface_flush(target);
+      const uint32_t* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(target));
+      const int stride = cairo_image_surface_get_stride(target) / 4;
+      EXPECT_EQ(px[2 * stride + 2], 0xFF336699u) << "draw " << i << " " << blendModeName(mode);
+      EXPECT_EQ(px[60 * stride + 50], 0xFF336699u) << "draw " << i << " " << blendModeName(mode);
+      cairo_surface_destroy(target);
+    }
+    ++i;
+  }
 }
