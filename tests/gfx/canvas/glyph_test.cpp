@@ -5,6 +5,7 @@
 #include "gfx/font_manager.h"
 #include "gfx/surface.h"
 #include "gfx/typeface.h"
+#include "golden.h"
 
 using namespace gfx;
 
@@ -64,4 +65,35 @@ TEST(GlyphRunDrawing, FillStrokeAndClip) {
   EXPECT_EQ(inkedPixels(*clipped), fillInk);
   EXPECT_EQ(clipped->getPixel(solidX, 16), 0xFFFF0000u);
   EXPECT_EQ(clipped->getPixel(1, 1), 0u);
+}
+
+// Glyph runs filled, stroked, as hairlines, under a rotation and with a
+// gradient, against a golden image.
+TEST(GlyphRunDrawing, Golden) {
+  TypefaceRef tf = Typeface::MakeFromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (!tf) GTEST_SKIP() << "no DejaVu Sans";
+  auto s = Surface::MakeRaster(96, 64);
+  Canvas* c = s->getCanvas();
+  Paint p(0xFF202060);
+  p.setAntiAlias(true);
+  c->drawGlyphRun(runOf(tf, "Ag", 22, {2, 22}), p);
+  Paint stroke = p;
+  stroke.setStyle(PaintStyle::Stroke);
+  stroke.setStrokeWidth(1.5);
+  stroke.setColor(0xFFC03020);
+  c->drawGlyphRun(runOf(tf, "Ag", 22, {34, 22}), stroke);
+  Paint hair = stroke;
+  hair.setStrokeWidth(0);
+  hair.setColor(0xFF008040);
+  c->drawGlyphRun(runOf(tf, "Ag", 22, {64, 22}), hair);
+  Paint grad = p;
+  grad.setShader(Shader::MakeLinearGradient({0, 34}, {0, 60}, {Color4f{1, 0.5f, 0, 1}, Color4f{0.2f, 0, 0.8f, 1}}, {},
+                                            TileMode::Clamp));
+  c->drawGlyphRun(runOf(tf, "Wy", 26, {4, 56}), grad);
+  c->save();
+  c->rotate(-20, 60, 50);
+  c->drawGlyphRun(runOf(tf, "R", 24, {56, 58}), p);
+  c->restore();
+  EXPECT_TRUE(gfxtest::matchesGolden(*s, "glyph_runs"));
+  EXPECT_GT(inkedPixels(*s), 600);
 }
