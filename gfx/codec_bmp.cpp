@@ -21,7 +21,7 @@ struct Field {
     max = m >> shift;
     // Masks with holes are read as their contiguous low run.
     uint32_t run = 0;
-    while ((max >> run) & 1) ++run;
+    while (run < 32 && ((max >> run) & 1)) ++run;  // a shift by 32 is undefined (and looped for ever)
     max = run >= 32 ? 0xFFFFFFFFu : (1u << run) - 1;
   }
   uint32_t get(uint32_t px) const {

@@ -188,6 +188,35 @@ TEST(BmpDecode, DepthsAndLayouts) {
   }
 }
 
+// A bit-field mask of all 32 bits used to shift by 32 while measuring it.
+TEST(BmpDecode, FullWidthBitFieldMask) {
+  std::vector<uint8_t> b(14 + 40 + 12 + 8, 0);
+  auto put16 = [&](size_t at, uint16_t v) { b[at] = v & 0xFF; b[at + 1] = v >> 8; };
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<uint32_t>(b.size()));
+  put32(10, 14 + 40 + 12);  // pixels after the three masks
+  put32(14, 40);
+  put32(18, 2);   // width
+  put32(22, 1);   // height
+  put16(26, 1);   // planes
+  put16(28, 32);  // bits per pixel
+  put32(30, 3);   // bit fields
+  put32(54, 0xFFFFFFFFu);  // red: every bit
+  put32(58, 0x0000FF00u);  // green
+  put32(62, 0);            // blue: none
+  put32(66, 0xFFFFFFFFu);  // pixel 0: full red, full green
+  put32(70, 0x80000000u);  // pixel 1: half red, no green
+  Decoded d = decode(Data::MakeFromVector(b));
+  ASSERT_EQ(d.result, DecodeResult::Success);
+  ASSERT_EQ(d.px.size(), 2u);
+  EXPECT_EQ(d.px[0], 0xFFFFFF00u);
+  EXPECT_EQ(d.px[1], 0xFF800000u);
+}
+
 TEST(Codec, RefusesAbsurdDimensionsFromHeader) {
   // PNG IHDR claiming 100000 x 100000.
   auto png = fixture("rgba8.png");
