@@ -76,14 +76,15 @@ PixmapView Surface::peekPixels() { return PixmapView{pixels(), width_, height_, 
 
 bool Surface::readPixels(uint32_t* dst, size_t dstRowBytes, int x, int y, int w, int h) {
   if (!dst || w <= 0 || h <= 0 || dstRowBytes < static_cast<size_t>(w) * 4) return false;
-  int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
+  // In 64 bits: x + w and the offsets into dst can pass the int range.
+  const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t(x) + w, width_), y1 = std::min<int64_t>(int64_t(y) + h, height_);
   if (x0 >= x1 || y0 >= y1) return false;
   const uint8_t* src = reinterpret_cast<const uint8_t*>(pixels());
   size_t stride = rowBytes();
-  for (int row = y0; row < y1; ++row) {
-    std::memcpy(reinterpret_cast<uint8_t*>(dst) + (row - y) * dstRowBytes + (x0 - x) * 4,
-                src + row * stride + x0 * 4, static_cast<size_t>(x1 - x0) * 4);
+  for (int64_t row = y0; row < y1; ++row) {
+    std::memcpy(reinterpret_cast<uint8_t*>(dst) + size_t(row - y) * dstRowBytes + size_t(x0 - x) * 4,
+                src + size_t(row) * stride + size_t(x0) * 4, size_t(x1 - x0) * 4);
   }
   return true;
 }

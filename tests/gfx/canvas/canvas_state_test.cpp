@@ -1,6 +1,8 @@
 // Save stack, matrix, clip bounds and robustness against bad geometry.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 #include <limits>
 
@@ -171,6 +173,10 @@ TEST(CanvasState, ReadPixelsClipsToTheSurface) {
   EXPECT_EQ(buf[2], 7u);  // outside the surface: untouched
   EXPECT_EQ(buf[8], 7u);
   EXPECT_FALSE(s->readPixels(buf, 12, 10, 10, 3, 3));
+  // Far-off rectangles whose ends pass the int range read nothing.
+  EXPECT_FALSE(s->readPixels(buf, 12, INT_MAX - 1, 0, 3, 3));
+  EXPECT_FALSE(s->readPixels(buf, 12, 0, INT_MAX - 1, 3, 3));
+  EXPECT_EQ(s->getPixel(INT_MAX, INT_MIN), 0u);
   EXPECT_EQ(Surface::MakeRaster(0, 5), nullptr);
   EXPECT_EQ(Surface::MakeRasterDirect(4, 4, buf, 8), nullptr);  // row too short
 }
