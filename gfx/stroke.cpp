@@ -213,7 +213,10 @@ bool strokeToPath(const Path& src, const StrokeStyle& style, Path* dst, double r
   const Rect b = src.bounds();
   const Rect grown{b.left - reach, b.top - reach, b.right + reach, b.bottom + reach};
   ClipperScale scale;
-  if (!std::isfinite(reach) || !scale.init(grown, hw * 1e-4)) {
+  // The integer grid must resolve the width; otherwise (a path spanning 1e300
+  // stroked 1 unit wide) every piece would collapse and the outline come out
+  // empty, which is no answer either.
+  if (!std::isfinite(reach) || !scale.init(grown, hw * 1e-4) || 1 / scale.scale > hw / 8) {
     dst->reset();
     return false;
   }

@@ -14,7 +14,9 @@ namespace gfx {
 //
 // Returns false, leaving dst empty, when no outline can be made: a hairline
 // (width 0), a negative or non-finite width or miter limit, a non-finite point
-// in src, or a non-positive or non-finite resScale. An empty src gives true
+// in src, a non-positive or non-finite resScale, or coordinates spread so far
+// apart that the width cannot be resolved (a point at 1e300 on a path stroked
+// one unit wide). An empty src gives true
 // with an empty dst. A zero-length contour draws a dot with round caps and a
 // square with square caps (as SVG does) and nothing with butt caps.
 // src and dst may be the same path.

@@ -294,5 +294,21 @@ TEST(Stroke, HugeResolutionScalesStayBounded) {
   }
 }
 
+// A path spanning a vast range is stroked while its width can still be
+// resolved, and refused (never answered with an empty outline) beyond that.
+TEST(Stroke, VastCoordinateRangesAreRefusedNotEmptied) {
+  Path wide;
+  wide.moveTo(0, 0).lineTo(100, 0).lineTo(1e12, 0);
+  Path out;
+  ASSERT_TRUE(strokeToPath(wide, style(2), &out));
+  EXPECT_NEAR(out.bounds().height(), 2, 1e-3);
+  EXPECT_TRUE(out.contains(50, 0.5));
+  Path vast;
+  vast.moveTo(0, 0).lineTo(100, 0).lineTo(1e300, 0);
+  out = test::rect(0, 0, 1, 1);
+  EXPECT_FALSE(strokeToPath(vast, style(2), &out));
+  EXPECT_TRUE(out.isEmpty());
+}
+
 }  // namespace
 }  // namespace gfx
