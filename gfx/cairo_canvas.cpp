@@ -31,6 +31,16 @@ bool cairoInvertible(const Matrix& m) {
   return std::isfinite(det) && det != 0 && std::isfinite(1.0 / det) && std::isfinite(m.e) && std::isfinite(m.f);
 }
 
+// Cairo composes a pattern's matrix with the canvas matrix and inverts the
+// results in ways of its own, and asserts (aborting the process) when one of
+// them comes out singular or infinite. Matrices whose determinant lies far
+// outside anything a drawing uses (1e-100 or 1e100) are refused up front.
+bool patternMatrixSafe(const Matrix& m) {
+  const double det = m.a * m.d - m.b * m.c;
+  const double mag = std::fabs(det);
+  return cairoInvertible(m) && mag > 1e-100 && mag < 1e100 && std::fabs(m.e) < 1e100 && std::fabs(m.f) < 1e100;
+}
+
 cairo_extend_t toExtend(TileMode t) {
   switch (t) {
     case TileMode::Clamp: return CAIRO_EXTEND_PAD;
@@ -857,7 +867,11 @@ CairoCanvas::Source CairoCanvas::makeSource(const Paint& paint, const Rect& devi
   }
   Matrix local = sh->localMatrix();
   Matrix invLocal;
-  if (!local.invert(&invLocal) || !cairoInvertible(local)) return src;
+  // The pattern's own matrix and its product with the canvas matrix must both
+  // stay invertible: Cairo (the PDF backend above all) aborts on one that is not.
+  if (!local.invert(&invLocal) || !patternMatrixSafe(local) || !patternMatrixSafe(getTotalMatrix()) ||
+      !patternMatrixSafe(getTotalMatrix() * local))
+    return src;
   cairo_pattern_t* p = nullptr;
   switch (sh->kind()) {
     case Shader::Kind::Linear:
@@ -1311,6 +1325,12 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
 
 void CairoCanvas::onDrawImageRect(const ImageRef& image, const Rect& src, const Rect& dst, SamplingOptions sampling,
                                   const Paint* paintIn, SrcRectConstraint constraint) {
+  // Cairo asserts (and aborts) on a pattern matrix it cannot invert: a
+  // destination so vast, or a source so small, that the scale underflows.
+  const Matrix imageToDst = Matrix::RectToRect(src, dst);
+  if (!patternMatrixSafe(imageToDst) || !patternMatrixSafe(getTotalMatrix()) ||
+      !patternMatrixSafe(getTotalMatrix() * imageToDst))
+    return;
   bool subset = constraint == SrcRectConstraint::Strict && src != Rect::WH(image->width(), image->height());
   // A subset is its own picture: it must not be shared in a PDF with the whole image.
   cairo_surface_t* s = cairoSurfaceForImage(image, !subset);

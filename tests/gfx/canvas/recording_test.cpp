@@ -367,3 +367,43 @@ TEST(Pdf, PictureShadersStayVector) {
   EXPECT_NE(bytes.find("/PatternType 1"), std::string::npos);  // a tiling pattern
   EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos);  // not a raster
 }
+
+// Matrices Cairo cannot invert once combined (an image drawn into a
+// degenerate rectangle under a vast matrix, an image shader under an extreme
+// canvas matrix) used to abort the process inside Cairo; such draws are now
+// dropped and the page completes.
+TEST(Pdf, ExtremePatternMatricesDrawNothingInsteadOfAborting) {
+  auto img = Image::MakeRaster(2, 2, {0xFFFF0000, 0, 0x80008000, 0xFFFFFFFF});
+  float half[20] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0.5f, 0};
+  {
+    auto doc = PdfDocument::Make();
+    Canvas* c = doc->beginPage(64, 64);
+    ASSERT_TRUE(c);
+    c->save();
+    c->concat(Matrix{-16.290759199845667, 1e15, 58.549658123350511, 0, 2e15, 1e-9});
+    Paint p(0xA2FF0000);
+    p.setBlendMode(BlendMode::Src);
+    p.setColorFilter(ColorFilter::MakeMatrix(half));
+    c->drawImageRect(img, Rect::LTRB(-10.585637339239025, 4.9406564584124654e-324, 2e15, 0), SamplingOptions(), &p);
+    c->restore();
+    c->drawRect(Rect::LTRB(8, 8, 16, 16), Paint(kColorBlue));
+    doc->endPage();
+    ASSERT_TRUE(doc->close());
+  }
+  {
+    auto doc = PdfDocument::Make();
+    Canvas* c = doc->beginPage(64, 64);
+    ASSERT_TRUE(c);
+    c->concat(Matrix{1e15, -1e-300, -8.1585758896754701, 0, 60.24122205062703, 3e-9});
+    const Matrix local{-17.399901130728182, -2.0369088952463699, 4.9406564584124654e-324, 3e-9,
+                       68.008939254410819, 2e-9};
+    Paint p;
+    p.setAlphaf(0.9);
+    p.setShader(Shader::MakeImage(img, TileMode::Decal, TileMode::Decal, SamplingOptions(FilterMode::Linear), &local));
+    c->drawPaint(p);
+    c->resetMatrix();
+    c->drawRect(Rect::LTRB(8, 8, 16, 16), Paint(kColorBlue));
+    doc->endPage();
+    ASSERT_TRUE(doc->close());
+  }
+}
