@@ -36,9 +36,13 @@ bool cairoInvertible(const Matrix& m) {
 // them comes out singular or infinite. Matrices whose determinant lies far
 // outside anything a drawing uses (1e-100 or 1e100) are refused up front.
 bool patternMatrixSafe(const Matrix& m) {
-  const double det = m.a * m.d - m.b * m.c;
-  const double mag = std::fabs(det);
-  return cairoInvertible(m) && mag > 1e-100 && mag < 1e100 && std::fabs(m.e) < 1e100 && std::fabs(m.f) < 1e100;
+  const double mag = std::fabs(m.a * m.d - m.b * m.c);
+  Matrix inv;
+  if (!cairoInvertible(m) || !(mag > 1e-100 && mag < 1e100) || !m.invert(&inv)) return false;
+  for (const Matrix* x : {&m, static_cast<const Matrix*>(&inv)})
+    for (double v : {x->a, x->b, x->c, x->d, x->e, x->f})
+      if (!(std::fabs(v) < 1e100)) return false;
+  return true;
 }
 
 cairo_extend_t toExtend(TileMode t) {

@@ -406,4 +406,18 @@ TEST(Pdf, ExtremePatternMatricesDrawNothingInsteadOfAborting) {
     doc->endPage();
     ASSERT_TRUE(doc->close());
   }
+  {
+    // A gradient under a matrix whose inverse overflows.
+    auto doc = PdfDocument::Make();
+    Canvas* c = doc->beginPage(64, 64);
+    ASSERT_TRUE(c);
+    c->concat(Matrix{4.9406564584124654e-324, 1e300, 4.9406564584124654e-324, 0, 0, 4.9406564584124654e-324});
+    Paint p;
+    p.setAlphaf(0.5);
+    p.setShader(Shader::MakeLinearGradient({0, 0}, {10, 10}, {Color4f{1, 0, 0, 1}, Color4f{0, 0, 1, 0.5f}}, {},
+                                           TileMode::Clamp));
+    c->drawPaint(p);
+    doc->endPage();
+    ASSERT_TRUE(doc->close());
+  }
 }
