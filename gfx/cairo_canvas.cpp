@@ -1291,6 +1291,77 @@ CairoCanvas::Geometry::Kind kindFor(const Paint& p) {
   return CairoCanvas::Geometry::Fill;
 }
 
+// Cairo draws no square cap on a contour too short for its fixed-point grid
+// (1/256 device pixel), while a zero-length subpath or a zero-length dash
+// stroked with square caps must show a square. Such contours are stretched to
+// a length the grid resolves, along their own direction, or along the x axis
+// of user space when they have none. Returns null when nothing needs it.
+const Path* withResolvableSquareCaps(const Path& path, const Matrix& m, Path* storage) {
+  constexpr double kMinDeviceLength = 1.0 / 32;
+  const double scale = m.maxScale();
+  if (!(scale > 0) || !std::isfinite(scale)) return nullptr;
+  const auto& verbs = path.verbs();
+  const auto& pts = path.points();
+  const auto& weights = path.conicWeights();
+  // Contour boundaries: [verb, point) index of each Move.
+  struct Span { size_t v0, v1, p0, p1, w0, w1; };
+  std::vector<Span> spans;
+  size_t p = 0, w = 0;
+  for (size_t v = 0; v < verbs.size(); ++v) {
+    if (verbs[v] == Verb::Move) {
+      if (!spans.empty()) { spans.back().v1 = v; spans.back().p1 = p; spans.back().w1 = w; }
+      spans.push_back({v, verbs.size(), p, pts.size(), w, weights.size()});
+    }
+    p += pointsForVerb(verbs[v]);
+    if (verbs[v] == Verb::Conic) ++w;
+  }
+  bool any = false;
+  std::vector<bool> shortOnes(spans.size(), false);
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const Span& c = spans[i];
+    if (c.v1 - c.v0 < 2) continue;  // a lone move draws nothing
+    double far = 0;
+    for (size_t k = c.p0 + 1; k < c.p1; ++k)
+      far = std::max(far, m.mapVector(pts[k] - pts[c.p0]).length());
+    if (far < kMinDeviceLength) shortOnes[i] = any = true;
+  }
+  if (!any) return nullptr;
+  storage->reset();
+  storage->setFillType(path.fillType());
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const Span& c = spans[i];
+    if (!shortOnes[i]) {
+      // Copy the contour verb by verb.
+      size_t q = c.p0, cw = c.w0;
+      for (size_t v = c.v0; v < c.v1; ++v) {
+        switch (verbs[v]) {
+          case Verb::Move: storage->moveTo(pts[q]); break;
+          case Verb::Line: storage->lineTo(pts[q]); break;
+          case Verb::Quad: storage->quadTo(pts[q], pts[q + 1]); break;
+          case Verb::Conic: storage->conicTo(pts[q], pts[q + 1], weights[cw++]); break;
+          case Verb::Cubic: storage->cubicTo(pts[q], pts[q + 1], pts[q + 2]); break;
+          case Verb::Close: storage->close(); break;
+        }
+        q += pointsForVerb(verbs[v]);
+      }
+      continue;
+    }
+    Point start = pts[c.p0], dir{1, 0};
+    double best = 0;
+    for (size_t k = c.p0 + 1; k < c.p1; ++k) {
+      double d = (pts[k] - start).length();
+      if (d > best) { best = d; dir = (pts[k] - start) * (1 / d); }
+    }
+    Point center = best > 0 ? start + dir * (best / 2) : start;
+    double devPerUnit = m.mapVector(dir).length();
+    if (!(devPerUnit > 0)) continue;
+    Point half = dir * (kMinDeviceLength / devPerUnit / 2);
+    storage->moveTo(center - half);
+    storage->lineTo(center + half);
+  }
+  return storage;
+}
+
 }  // namespace
 
 void CairoCanvas::onDrawRect(const Rect& r, const Paint& paint) {
@@ -1324,6 +1395,10 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   }
   g.antiAlias = paint.isAntiAlias();
   g.stroke = paint.strokeStyle();
+  Path stretched;
+  if (g.kind != Geometry::Fill && g.stroke.cap == StrokeCap::Square && !g.stroke.isHairline()) {
+    if (const Path* p = withResolvableSquareCaps(path, getTotalMatrix(), &stretched)) g.path = p;
+  }
   draw(g, paint);
 }
 

@@ -188,3 +188,42 @@ TEST(Primitives, CurvesHairlinesPicturesGolden) {
   EXPECT_EQ(s->getPixel(30, 34), 0xFF8040C0u);
   EXPECT_EQ(s->getPixel(44, 34) >> 24, 128u);
 }
+
+// A stroke with square caps on a contour of zero (or near zero) length shows a
+// square of the stroke width: along the x axis of user space when the contour
+// has no direction, along the contour when it has one. Round caps show a dot,
+// butt caps nothing.
+TEST(Primitives, ZeroLengthContoursWithCaps) {
+  struct Case {
+    const char* what;
+    StrokeCap cap;
+    Matrix m;
+    bool closed;
+    Point to;           // end point of the contour, from (0, 0)
+    Point inside, outside;  // device pixels
+  };
+  const Matrix at = Matrix::Translate(20, 20);
+  const Case cases[] = {
+      {"square, open", StrokeCap::Square, at, false, {0, 0}, {24, 24}, {27, 20}},
+      {"square, closed", StrokeCap::Square, at, true, {0, 0}, {16, 16}, {20, 27}},
+      // Rotated by 45 degrees the square becomes a diamond: its corner lies on the diagonal axis.
+      {"square, rotated", StrokeCap::Square, at * Matrix::RotateDeg(45), false, {0, 0}, {25, 20}, {24, 24}},
+      // A tiny but directed contour (as a zero-length dash leaves) keeps its own direction.
+      {"square, directed", StrokeCap::Square, at, false, {1e-9, 1e-9}, {25, 20}, {24, 24}},
+      {"round", StrokeCap::Round, at, false, {0, 0}, {22, 22}, {24, 24}},
+      {"butt", StrokeCap::Butt, at, false, {0, 0}, {100, 100}, {20, 20}},
+  };
+  for (const Case& k : cases) {
+    auto s = Surface::MakeRaster(40, 40);
+    Canvas* c = s->getCanvas();
+    c->concat(k.m);
+    Path p;
+    p.moveTo(0, 0).lineTo(k.to);
+    if (k.closed) p.close();
+    c->drawPath(p, stroke(0xFF000000, 10, k.cap));
+    if (k.inside.x < 40) {
+      EXPECT_EQ(s->getPixel(int(k.inside.x), int(k.inside.y)), 0xFF000000u) << k.what;
+    }
+    EXPECT_EQ(s->getPixel(int(k.outside.x), int(k.outside.y)), 0u) << k.what;
+  }
+}

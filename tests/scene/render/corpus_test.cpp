@@ -13,7 +13,7 @@ namespace {
 
 // Passes reached over the 422 in-scope shared tests; raise it when the
 // renderer improves.
-constexpr int kMinimumPasses = 326;
+constexpr int kMinimumPasses = 328;
 
 }  // namespace
 
