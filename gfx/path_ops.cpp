@@ -1,6 +1,7 @@
 #include "gfx/path_ops.h"
 
 #include <cmath>
+#include <limits>
 #include <exception>
 
 #include <2geom/bezier-curve.h>
@@ -67,6 +68,23 @@ Plan planFor(PathOp op, bool inv1, bool inv2) {
   }
 }
 
+// Grid units the smallest contour must span for its shape to survive.
+constexpr double kMinGridFeature = 256;
+
+// The smaller side of the bounds of the smallest contour that has area; infinity
+// when no contour has any.
+double smallestFeature(const std::vector<FlatContour>& flat) {
+  double best = std::numeric_limits<double>::infinity();
+  for (const FlatContour& f : flat) {
+    if (f.pts.size() < 3) continue;
+    Rect b{f.pts[0].x, f.pts[0].y, f.pts[0].x, f.pts[0].y};
+    for (const Point& p : f.pts) b.joinPoint(p);
+    double side = std::min(b.width(), b.height());
+    if (side > 0) best = std::min(best, side);
+  }
+  return best;
+}
+
 bool clipperOp(const Path& one, const Path& two, PathOp op, Path* result) {
   Rect bounds;
   bool any = false;
@@ -79,17 +97,26 @@ bool clipperOp(const Path& one, const Path& two, PathOp op, Path* result) {
     *result = std::move(out);
     return true;
   }
-  ClipperScale scale;
-  if (!scale.init(bounds)) return false;
   const double tol = booleanTolerance(bounds);
-  std::vector<FlatContour> flat;
-  ClipperLib::Paths subj, clip;
+  std::vector<FlatContour> flatS, flatC;
   const Path& s = plan.swap ? two : one;
   const Path& c = plan.swap ? one : two;
-  flatten(s, tol, &flat);
-  toClipper(flat, scale, &subj);
-  flatten(c, tol, &flat);
-  toClipper(flat, scale, &clip);
+  flatten(s, tol, &flatS);
+  flatten(c, tol, &flatC);
+  ClipperScale scale;
+  if (!scale.init(bounds)) return false;
+  // The integer grid spans the combined bounds. When a contour with area is
+  // small beside the other operand's extent, use Clipper's wide range so its
+  // shape survives (a span of up to about 1e15 to 1, near the limit of double
+  // precision itself).
+  const double feature = std::min(smallestFeature(flatS), smallestFeature(flatC));
+  if (feature < std::numeric_limits<double>::infinity() && feature * scale.scale < kMinGridFeature) {
+    ClipperScale fine;
+    if (fine.init(bounds, feature / kMinGridFeature)) scale = fine;
+  }
+  ClipperLib::Paths subj, clip;
+  toClipper(flatS, scale, &subj);
+  toClipper(flatC, scale, &clip);
   if (subj.empty() && clip.empty()) {
     *result = std::move(out);
     return true;

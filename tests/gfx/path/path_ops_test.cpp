@@ -275,5 +275,21 @@ TEST(PathOps, ResultMayBeAnOperand) {
   EXPECT_NEAR(area(a), 150, 1e-6);
 }
 
+// A small shape beside one that reaches far away keeps its own shape: the
+// integer grid widens to resolve it.
+TEST(PathOps, SmallShapeBesideAFarReachingOne) {
+  const Path small = rect(0, 0, 10, 10);
+  for (double far : {1e9, 1e12, 1e14}) {
+    Path wide = rect(1000, 0, far, 10);
+    Path r;
+    ASSERT_TRUE(Op(small, wide, PathOp::Union, &r)) << far;
+    EXPECT_TRUE(r.contains(5, 5)) << far;
+    EXPECT_FALSE(r.contains(500, 5)) << far;
+    ASSERT_TRUE(Op(small, wide, PathOp::Difference, &r)) << far;
+    EXPECT_NEAR(r.bounds().width(), 10, 1e-6) << far;
+    EXPECT_TRUE(r.contains(5, 5)) << far;
+  }
+}
+
 }  // namespace
 }  // namespace gfx
