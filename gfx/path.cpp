@@ -232,7 +232,7 @@ Rect Path::bounds() const {
 
 namespace {
 
-// Roots in (0, 1) of the derivative of one coordinate of a quad or cubic.
+// Root in (0, 1) of the derivative of one coordinate of a quad.
 int quadExtrema(double a, double b, double c, double out[1]) {
   double den = a - 2 * b + c;
   if (den == 0) return 0;
@@ -241,43 +241,9 @@ int quadExtrema(double a, double b, double c, double out[1]) {
   return 0;
 }
 
-int cubicExtrema(double a, double b, double c, double d, double out[2]) {
-  // derivative / 3 = A t^2 + B t + C
-  double A = -a + 3 * b - 3 * c + d;
-  double B = 2 * (a - 2 * b + c);
-  double C = b - a;
-  int n = 0;
-  if (std::fabs(A) < 1e-12 * (std::fabs(B) + std::fabs(C) + 1e-300)) {
-    if (B != 0) {
-      double t = -C / B;
-      if (t > 0 && t < 1) out[n++] = t;
-    }
-    return n;
-  }
-  double disc = B * B - 4 * A * C;
-  if (disc < 0) return 0;
-  double s = std::sqrt(disc);
-  double q = -0.5 * (B + (B < 0 ? -s : s));
-  double roots[2] = {q / A, q != 0 ? C / q : -1};
-  for (double t : roots)
-    if (t > 0 && t < 1) out[n++] = t;
-  return n;
-}
-
-Point evalQuad(const Point p[3], double t) {
-  double mt = 1 - t;
-  return p[0] * (mt * mt) + p[1] * (2 * mt * t) + p[2] * (t * t);
-}
-
-Point evalCubic(const Point p[4], double t) {
-  double mt = 1 - t;
-  return p[0] * (mt * mt * mt) + p[1] * (3 * mt * mt * t) + p[2] * (3 * mt * t * t) + p[3] * (t * t * t);
-}
-
-// Roots in (0, 1) of the derivative of one coordinate of a conic (a, b, c; w).
-int conicExtrema(double a, double b, double c, double w, double out[2]) {
-  const double p20 = c - a, p10 = b - a, wp10 = w * p10;
-  const double A = w * p20 - p20, B = p20 - 2 * wp10, C = wp10;
+// Roots in (0, 1) of A t^2 + B t + C, degrading to the linear case when A is
+// negligible beside the other terms.
+int unitQuadraticRoots(double A, double B, double C, double out[2]) {
   int n = 0;
   if (std::fabs(A) < 1e-12 * (std::fabs(B) + std::fabs(C) + 1e-300)) {
     if (B != 0) {
@@ -294,6 +260,27 @@ int conicExtrema(double a, double b, double c, double w, double out[2]) {
   for (double t : roots)
     if (t > 0 && t < 1) out[n++] = t;
   return n;
+}
+
+int cubicExtrema(double a, double b, double c, double d, double out[2]) {
+  // derivative / 3 = A t^2 + B t + C
+  return unitQuadraticRoots(-a + 3 * b - 3 * c + d, 2 * (a - 2 * b + c), b - a, out);
+}
+
+Point evalQuad(const Point p[3], double t) {
+  double mt = 1 - t;
+  return p[0] * (mt * mt) + p[1] * (2 * mt * t) + p[2] * (t * t);
+}
+
+Point evalCubic(const Point p[4], double t) {
+  double mt = 1 - t;
+  return p[0] * (mt * mt * mt) + p[1] * (3 * mt * mt * t) + p[2] * (3 * mt * t * t) + p[3] * (t * t * t);
+}
+
+// Roots in (0, 1) of the derivative of one coordinate of a conic (a, b, c; w).
+int conicExtrema(double a, double b, double c, double w, double out[2]) {
+  const double p20 = c - a, p10 = b - a, wp10 = w * p10;
+  return unitQuadraticRoots(w * p20 - p20, p20 - 2 * wp10, wp10, out);
 }
 
 Point evalConic(const Point p[3], double w, double t) {
