@@ -33,6 +33,18 @@ double read_back(std::string_view s) {
 // Big enough for "%.17f" of any value below 1e21 and for "%.17g".
 constexpr size_t kBuf = 64;
 
+// Appends the "%.*g" text with the fewest digits that reads back to v.
+void append_shortest_general(std::string& out, char* buf, double v) {
+  for (int p = 1; p <= 17; ++p) {
+    std::string_view s = print(buf, kBuf, v, std::chars_format::general, p);
+    if (reads_back(s, v)) {
+      out += s;
+      return;
+    }
+  }
+  out += print(buf, kBuf, v, std::chars_format::general, 17);
+}
+
 }  // namespace
 
 void append_g6(std::string& out, double v) {
@@ -75,14 +87,7 @@ void append_num(std::string& out, double v) {
       }
     }
   }
-  for (int p = 1; p <= 17; ++p) {
-    std::string_view s = print(buf, kBuf, v, std::chars_format::general, p);
-    if (reads_back(s, v)) {
-      out += s;
-      return;
-    }
-  }
-  out += print(buf, kBuf, v, std::chars_format::general, 17);
+  append_shortest_general(out, buf, v);
 }
 
 std::string fmt_num(double v) {
@@ -101,14 +106,7 @@ void append_short(std::string& out, double v) {
     out += print(buf, kBuf, v, std::chars_format::fixed, 0);
     return;
   }
-  for (int p = 1; p <= 17; ++p) {
-    std::string_view s = print(buf, kBuf, v, std::chars_format::general, p);
-    if (reads_back(s, v)) {
-      out += s;
-      return;
-    }
-  }
-  out += print(buf, kBuf, v, std::chars_format::general, 17);
+  append_shortest_general(out, buf, v);
 }
 
 std::string fmt_short(double v) {
