@@ -11,24 +11,10 @@
 
 #include "pdf/core/doc.h"
 #include "pdf/import/import.h"
+#include "bench/pdf/page_files.h"
 #include "tests/pdf/pdf_test_util.h"
 
 namespace {
-
-const std::string& source_file(int pages) {
-    static std::map<int, std::string> files;
-    auto it = files.find(pages);
-    if (it == files.end()) {
-        pdftest::Options o;
-        o.pages = pages;
-        std::string content;
-        for (int i = 0; i < 40; ++i)
-            content += "q 1 0 0 1 " + std::to_string(i) + " 0 cm 0 0 m 100 100 l 50 20 l h S Q\n";
-        o.content = content + "BT /F1 12 Tf 72 720 Td (Page %d) Tj ET";
-        it = files.emplace(pages, pdftest::make_pdf(o)).first;
-    }
-    return it->second;
-}
 
 const std::string& target_file() {
     static const std::string file = [] {
@@ -40,7 +26,7 @@ const std::string& target_file() {
 }
 
 void BM_DocImportAllPages(benchmark::State& state) {
-    const std::string& src = source_file(static_cast<int>(state.range(0)));
+    const std::string& src = benchpdf::vector_pages_file(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         pdfm::Doc d;
@@ -55,7 +41,7 @@ void BM_DocImportAllPages(benchmark::State& state) {
 }
 
 void BM_DocImportAllPagesFitted(benchmark::State& state) {
-    const std::string& src = source_file(static_cast<int>(state.range(0)));
+    const std::string& src = benchpdf::vector_pages_file(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         pdfm::Doc d;
@@ -68,7 +54,7 @@ void BM_DocImportAllPagesFitted(benchmark::State& state) {
 }
 
 void BM_QpdfCopyAllPages(benchmark::State& state) {
-    const std::string& src = source_file(static_cast<int>(state.range(0)));
+    const std::string& src = benchpdf::vector_pages_file(static_cast<int>(state.range(0)));
     const std::string& dst_file = target_file();
     for (auto _ : state) {
         QPDF in;

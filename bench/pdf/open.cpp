@@ -10,29 +10,14 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "pdf/core/doc.h"
+#include "bench/pdf/page_files.h"
 #include "tests/pdf/pdf_test_util.h"
 
 namespace {
 
-const std::string& large_file(int pages)
-{
-    static std::map<int, std::string> files;
-    auto it = files.find(pages);
-    if (it == files.end()) {
-        pdftest::Options o;
-        o.pages = pages;
-        std::string content;
-        for (int i = 0; i < 40; ++i)
-            content += "q 1 0 0 1 " + std::to_string(i) + " 0 cm 0 0 m 100 100 l 50 20 l h S Q\n";
-        o.content = content + "BT /F1 12 Tf 72 720 Td (Page %d) Tj ET";
-        it = files.emplace(pages, pdftest::make_pdf(o)).first;
-    }
-    return it->second;
-}
-
 void BM_DocOpenAndParseOnePage(benchmark::State& state)
 {
-    const std::string& file = large_file(static_cast<int>(state.range(0)));
+    const std::string& file = benchpdf::vector_pages_file(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         pdfm::Doc d;
         pdfm::OpenResult r = pdfm::Doc::open(d, file, "");
@@ -48,7 +33,7 @@ void BM_DocOpenAndParseOnePage(benchmark::State& state)
 
 void BM_DocParseOnePage(benchmark::State& state)
 {
-    const std::string& file = large_file(static_cast<int>(state.range(0)));
+    const std::string& file = benchpdf::vector_pages_file(static_cast<int>(state.range(0)));
     pdfm::Doc d;
     pdfm::Doc::open(d, file, "");
     int32_t row = 0;
@@ -63,7 +48,7 @@ void BM_DocParseOnePage(benchmark::State& state)
 
 void BM_QpdfOpenAllPages(benchmark::State& state)
 {
-    const std::string& file = large_file(static_cast<int>(state.range(0)));
+    const std::string& file = benchpdf::vector_pages_file(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         QPDF q;
         q.setSuppressWarnings(true);
@@ -74,7 +59,7 @@ void BM_QpdfOpenAllPages(benchmark::State& state)
 
 void BM_QpdfRewrite(benchmark::State& state)
 {
-    const std::string& file = large_file(static_cast<int>(state.range(0)));
+    const std::string& file = benchpdf::vector_pages_file(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         QPDF q;
         q.setSuppressWarnings(true);
