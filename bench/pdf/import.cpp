@@ -5,7 +5,6 @@
 
 #include "pdf/core/qpdf.h"
 
-#include <map>
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
