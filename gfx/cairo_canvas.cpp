@@ -18,6 +18,22 @@ constexpr double kMaxDeviceCoord = 4194304.0;  // 2^22
 // Largest raster made for one source (pixels).
 constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
 
+// An ARGB32 image for a width x height area at *scale pixels a unit, the
+// scale lowered so the image stays within kMaxRasterPixels. Writes the pixel
+// size; null when Cairo cannot make the image.
+cairo_surface_t* makeRasterSurface(double width, double height, double* scale, int* w, int* h) {
+  double area = width * height * *scale * *scale;
+  if (area > kMaxRasterPixels) *scale *= std::sqrt(kMaxRasterPixels / area);
+  *w = std::max(1, static_cast<int>(std::ceil(width * *scale)));
+  *h = std::max(1, static_cast<int>(std::ceil(height * *scale)));
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, *w, *h);
+  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    return nullptr;
+  }
+  return img;
+}
+
 cairo_matrix_t toCairo(const Matrix& m) {
   cairo_matrix_t cm;
   cairo_matrix_init(&cm, m.a, m.b, m.c, m.d, m.e, m.f);
@@ -684,15 +700,9 @@ cairo_pattern_t* CairoCanvas::rasterizePattern(cairo_pattern_t* p, const Matrix&
                                                const ColorFilter* cf, double alpha) {
   if (deviceRect.isEmpty()) return nullptr;
   double scale = vector_ ? rasterScale_ : 1.0;
-  double area = deviceRect.width() * deviceRect.height() * scale * scale;
-  if (area > kMaxRasterPixels) scale *= std::sqrt(kMaxRasterPixels / area);
-  int w = std::max(1, static_cast<int>(std::ceil(deviceRect.width() * scale)));
-  int h = std::max(1, static_cast<int>(std::ceil(deviceRect.height() * scale)));
-  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(img);
-    return nullptr;
-  }
+  int w = 0, h = 0;
+  cairo_surface_t* img = makeRasterSurface(deviceRect.width(), deviceRect.height(), &scale, &w, &h);
+  if (!img) return nullptr;
   Matrix toImage = Matrix::Scale(scale, scale) * Matrix::Translate(-deviceRect.left, -deviceRect.top);
   cairo_t* t = cairo_create(img);
   cairo_matrix_t cm = toCairo(toImage * ctm);
@@ -725,15 +735,9 @@ cairo_pattern_t* CairoCanvas::rasterizeShader(const Shader& s, float alpha, cons
   Matrix toShader;
   if (!(total * s.localMatrix()).invert(&toShader)) return nullptr;
   double scale = vector_ ? rasterScale_ : 1.0;
-  double area = deviceRect.width() * deviceRect.height() * scale * scale;
-  if (area > kMaxRasterPixels) scale *= std::sqrt(kMaxRasterPixels / area);
-  int w = std::max(1, static_cast<int>(std::ceil(deviceRect.width() * scale)));
-  int h = std::max(1, static_cast<int>(std::ceil(deviceRect.height() * scale)));
-  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(img);
-    return nullptr;
-  }
+  int w = 0, h = 0;
+  cairo_surface_t* img = makeRasterSurface(deviceRect.width(), deviceRect.height(), &scale, &w, &h);
+  if (!img) return nullptr;
   cairo_surface_flush(img);
   unsigned char* data = cairo_image_surface_get_data(img);
   int stride = cairo_image_surface_get_stride(img);
@@ -830,16 +834,10 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
   }
   double scale = (getTotalMatrix() * s.localMatrix()).maxScale() * (vector_ ? rasterScale_ : 1.0);
   if (!(scale > 0) || !std::isfinite(scale)) return nullptr;
-  double area = tile.width() * tile.height() * scale * scale;
-  if (area > kMaxRasterPixels) scale *= std::sqrt(kMaxRasterPixels / area);
-  int w = std::max(1, static_cast<int>(std::ceil(tile.width() * scale)));
-  int h = std::max(1, static_cast<int>(std::ceil(tile.height() * scale)));
+  int w = 0, h = 0;
+  cairo_surface_t* img = makeRasterSurface(tile.width(), tile.height(), &scale, &w, &h);
+  if (!img) return nullptr;
   double sx = w / tile.width(), sy = h / tile.height();
-  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(img);
-    return nullptr;
-  }
   {
     cairo_t* t = cairo_create(img);
     CairoCanvas c(t, Rect::WH(w, h), false);
