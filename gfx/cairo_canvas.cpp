@@ -1301,6 +1301,27 @@ const Path* withResolvableSquareCaps(const Path& path, const Matrix& m, Path* st
   const auto& verbs = path.verbs();
   const auto& pts = path.points();
   const auto& weights = path.conicWeights();
+  // The usual case, every contour long enough, costs one pass and no allocation.
+  {
+    bool anyShort = false, drawing = false;
+    size_t start = 0, p = 0;
+    double far = 0;
+    auto contourEnds = [&] { anyShort = anyShort || (drawing && far < kMinDeviceLength); };
+    for (Verb v : verbs) {
+      if (v == Verb::Move) {
+        contourEnds();
+        start = p;
+        far = 0;
+        drawing = false;
+      } else {
+        drawing = true;
+      }
+      for (int k = 0; k < pointsForVerb(v); ++k, ++p)
+        if (p != start) far = std::max(far, m.mapVector(pts[p] - pts[start]).length());
+    }
+    contourEnds();
+    if (!anyShort) return nullptr;
+  }
   // Contour boundaries: [verb, point) index of each Move.
   struct Span { size_t v0, v1, p0, p1, w0, w1; };
   std::vector<Span> spans;
