@@ -107,6 +107,7 @@ bool is_display_none(const Node& el) {
     auto it = d.find("display");
     if (it != d.end()) return lower_ascii(trim(it->second)) == "none";
   }
+  // The attribute is compared exactly, unlike the style declaration.
   const Attr* a = el.find_attr("display");
   return a && a->hasValue && a->value == "none";
 }
@@ -323,12 +324,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
         double x = vxm_attr_x(el, 0), y = vxm_attr_y(el, 0), w = node_width(el, 0), h = node_height(el, 0);
         // As for symbols and markers, "overflow" visible or auto shows what
         // lies outside the viewport.
-        std::string ov = el.attr("overflow");
-        if (const std::string& st = el.attr("style"); st.find("overflow") != std::string::npos) {
-          StyleDecls d = parse_style_declarations(st);
-          if (auto it = d.find("overflow"); it != d.end()) ov = it->second;
-        }
-        ov = lower_ascii(trim(ov));
+        std::string ov = lower_ascii(trim(style_property(el, "overflow").value_or("")));
         if (w > 0 && h > 0 && ov != "visible" && ov != "auto")
           cv.clipRect(gfx::Rect::LTRB(float(x), float(y), float(x + w), float(y + h)), false);
         Mat3 vt = viewport_transform(el);
@@ -384,18 +380,8 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
 // ---- groups and compositing -------------------------------------------------------
 
 double element_opacity(const Node& el) {
-  std::optional<std::string> v;
-  const std::string& st = el.attr("style");
-  if (!st.empty() && st.find("opacity") != std::string::npos) {
-    StyleDecls d = parse_style_declarations(st);
-    auto it = d.find("opacity");
-    if (it != d.end()) v = it->second;
-  }
-  if (!v) {
-    const Attr* a = el.find_attr("opacity");
-    if (!a || !a->hasValue) return 1;
-    v = a->value;
-  }
+  std::optional<std::string> v = style_property(el, "opacity");
+  if (!v) return 1;
   return std::clamp(parse_number_or_percent(*v, 1), 0.0, 1.0);
 }
 
@@ -455,18 +441,8 @@ bool blend_mode_of(const Node& el, gfx::BlendMode& mode) {
       }
     }
   }
-  std::optional<std::string> v;
-  const std::string& st = el.attr("style");
-  if (!st.empty() && st.find("mix-blend-mode") != std::string::npos) {
-    StyleDecls d = parse_style_declarations(st);
-    auto it = d.find("mix-blend-mode");
-    if (it != d.end()) v = it->second;
-  }
-  if (!v) {
-    const Attr* a = el.find_attr("mix-blend-mode");
-    if (!a || !a->hasValue) return false;
-    v = a->value;
-  }
+  std::optional<std::string> v = style_property(el, "mix-blend-mode");
+  if (!v) return false;
   std::string k = lower_ascii(trim(*v));
   if (k.empty() || k == "normal") return false;
   auto it = mix_blend_table().find(k);

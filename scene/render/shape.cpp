@@ -68,13 +68,8 @@ bool select_paint(Ctx& ctx, gfx::Paint& paint, const std::string& ref, uint32_t 
 }  // namespace
 
 bool is_non_scaling_stroke(const Node& el) {
-  const std::string& st = el.attr("style");
-  if (st.find("vector-effect") != std::string::npos) {
-    StyleDecls d = parse_style_declarations(st);
-    auto it = d.find("vector-effect");
-    if (it != d.end()) return lower_ascii(trim(it->second)).find("non-scaling-stroke") != std::string::npos;
-  }
-  return lower_ascii(el.attr("vector-effect")).find("non-scaling-stroke") != std::string::npos;
+  return lower_ascii(style_property(el, "vector-effect").value_or("")).find("non-scaling-stroke") !=
+         std::string::npos;
 }
 
 void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world) {
@@ -389,19 +384,7 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
       rx = sx * (refX - vx0) + tx;
       ry = sy * (refY - vy0) + ty;
     }
-    std::string overflow;
-    {
-      const std::string& st = mk->attr("style");
-      if (st.find("overflow") != std::string::npos) {
-        StyleDecls d = parse_style_declarations(st);
-        auto it = d.find("overflow");
-        if (it != d.end()) overflow = it->second;
-        else overflow = mk->attr("overflow");
-      } else {
-        overflow = mk->attr("overflow");
-      }
-      overflow = lower_ascii(trim(overflow));
-    }
+    const std::string overflow = lower_ascii(trim(style_property(*mk, "overflow").value_or("")));
     bool clips = overflow != "auto" && overflow != "visible";
     int sc = cv.save();
     cv.translate(vx.x, vx.y);
@@ -494,16 +477,7 @@ void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, ClipOutline& out
   if (out.budget && --*out.budget < 0) return;
   if (n.tag == kTagText || lower_ascii(local_name(n.name)) == "text") out.sawText = true;
   if (is_shape(n)) {
-    std::optional<std::string> rule;
-    const std::string& st = n.attr("style");
-    if (st.find("clip-rule") != std::string::npos) {
-      StyleDecls d = parse_style_declarations(st);
-      auto it = d.find("clip-rule");
-      if (it != d.end()) rule = it->second;
-    }
-    if (!rule) {
-      if (const Attr* a = n.find_attr("clip-rule")) rule = a->value;
-    }
+    std::optional<std::string> rule = style_property(n, "clip-rule");
     bool evenOdd = rule && lower_ascii(trim(*rule)) == "evenodd";
     if (evenOdd) out.evenOdd = true;
     PathData pd = node_path(n);

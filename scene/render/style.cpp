@@ -244,6 +244,12 @@ std::optional<std::string> style_property(const StyleDecls& decls, const Node& e
   return std::nullopt;
 }
 
+std::optional<std::string> style_property(const Node& el, std::string_view name) {
+  const std::string& st = el.attr("style");
+  if (!st.empty() && st.find(name) != std::string::npos) return style_property(parse_style_declarations(st), el, name);
+  return style_property(StyleDecls(), el, name);
+}
+
 bool parse_color(std::string_view value, uint32_t& out) {
   std::string t = trim(value);
   if (t.empty()) return false;

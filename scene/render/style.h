@@ -84,6 +84,9 @@ using StyleDecls = std::unordered_map<std::string, std::string>;
 Style resolve_style(const Style& parent, const Node& el);
 StyleDecls parse_style_declarations(std::string_view text);
 std::optional<std::string> style_property(const StyleDecls& decls, const Node& el, std::string_view name);
+// The same for one property: the element's style attribute is parsed only when
+// it mentions the name.
+std::optional<std::string> style_property(const Node& el, std::string_view name);
 PaintSpec parse_paint(std::string_view value);
 bool parse_color(std::string_view value, uint32_t& out);
 std::string trim(std::string_view s);
