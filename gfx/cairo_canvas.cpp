@@ -874,6 +874,17 @@ CairoCanvas::Source CairoCanvas::makeSource(const Paint& paint, const Rect& devi
   if (!local.invert(&invLocal) || !patternMatrixSafe(local) || !patternMatrixSafe(getTotalMatrix()) ||
       !patternMatrixSafe(getTotalMatrix() * local))
     return src;
+  // A colour filter is applied to the finished pattern's pixels.
+  auto withColorFilter = [&](cairo_pattern_t* pattern) {
+    if (cf) {
+      src.pattern = rasterizePattern(pattern, getTotalMatrix(), deviceRect, cf, src.extraAlpha);
+      cairo_pattern_destroy(pattern);
+      src.extraAlpha = 1;
+    } else {
+      src.pattern = pattern;
+    }
+    return src;
+  };
   cairo_pattern_t* p = nullptr;
   switch (sh->kind()) {
     case Shader::Kind::Linear:
@@ -961,15 +972,7 @@ CairoCanvas::Source CairoCanvas::makeSource(const Paint& paint, const Rect& devi
       // are needed; filter it down properly then.
       cairo_pattern_set_filter(p, vectorTile ? CAIRO_FILTER_GOOD : toFilter(sh->sampling()));
       src.extraAlpha = alpha;
-      if (cf) {
-        cairo_pattern_t* f = rasterizePattern(p, getTotalMatrix(), deviceRect, cf, src.extraAlpha);
-        cairo_pattern_destroy(p);
-        src.pattern = f;
-        src.extraAlpha = 1;
-        return src;
-      }
-      src.pattern = p;
-      return src;
+      return withColorFilter(p);
     }
     case Shader::Kind::Mesh: {
       p = cairo_pattern_create_mesh();
@@ -1002,15 +1005,7 @@ CairoCanvas::Source CairoCanvas::makeSource(const Paint& paint, const Rect& devi
     cairo_pattern_destroy(p);
     return src;
   }
-  if (cf) {
-    cairo_pattern_t* f = rasterizePattern(p, getTotalMatrix(), deviceRect, cf, src.extraAlpha);
-    cairo_pattern_destroy(p);
-    src.pattern = f;
-    src.extraAlpha = 1;
-    return src;
-  }
-  src.pattern = p;
-  return src;
+  return withColorFilter(p);
 }
 
 // Exact compositing on pixels: dst = lerp(dst, blend(src, dst), coverage), for
