@@ -47,6 +47,26 @@ void put_be(std::string& out, unsigned long long v, int width) {
     for (int k = width - 1; k >= 0; --k) out += static_cast<char>((v >> (8 * k)) & 0xff);
 }
 
+// Object number -> (byte offset, generation) of each object the update writes.
+using Offsets = std::map<int, std::pair<size_t, int>>;
+
+// Calls fn(first, count, iterator at first) for each run of consecutive object
+// numbers, as a cross-reference section lists them.
+template <typename Fn>
+void for_each_run(const Offsets& offsets, Fn fn) {
+    auto it = offsets.begin();
+    while (it != offsets.end()) {
+        auto run_end = it;
+        int first = it->first, count = 0;
+        while (run_end != offsets.end() && run_end->first == first + count) {
+            ++run_end;
+            ++count;
+        }
+        fn(first, count, it);
+        it = run_end;
+    }
+}
+
 }  // namespace
 
 std::string deflate_bytes(const std::string& data) {
@@ -116,7 +136,7 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
     out = src;
     if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += '\n';
 
-    std::map<int, std::pair<size_t, int>> offsets;
+    Offsets offsets;
     for (const auto& [num, o] : plan.objects) {
         offsets[num] = {out.size(), o.og.getGen()};
         out += std::to_string(num) + " " + std::to_string(o.og.getGen()) + " obj\n";
@@ -160,22 +180,15 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
         long long new_size = std::max<long long>(size, max_num + 1);
         size_t xref_at = out.size();
         out += "xref\n";
-        auto it = offsets.begin();
-        while (it != offsets.end()) {
-            auto run_end = it;
-            int first = it->first, count = 0;
-            while (run_end != offsets.end() && run_end->first == first + count) {
-                ++run_end;
-                ++count;
-            }
+        for_each_run(offsets, [&](int first, int count, Offsets::const_iterator it) {
             out += std::to_string(first) + " " + std::to_string(count) + "\n";
-            for (; it != run_end; ++it) {
+            for (int k = 0; k < count; ++k, ++it) {
                 char line[32];
                 std::snprintf(line, sizeof line, "%010llu %05d n\r\n",
                               static_cast<unsigned long long>(it->second.first), it->second.second);
                 out += line;
             }
-        }
+        });
         out += "trailer\n<< /Size " + std::to_string(new_size) + tail_entries + " >>\nstartxref\n" +
                std::to_string(xref_at) + "\n%%EOF\n";
     } else {
@@ -186,21 +199,14 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
         int width = 1;
         while (width < 8 && (xref_at >> (8 * width)) != 0) ++width;
         std::string rows, index;
-        auto it = offsets.begin();
-        while (it != offsets.end()) {
-            auto run_end = it;
-            int first = it->first, count = 0;
-            while (run_end != offsets.end() && run_end->first == first + count) {
-                ++run_end;
-                ++count;
-            }
+        for_each_run(offsets, [&](int first, int count, Offsets::const_iterator it) {
             index += (index.empty() ? "" : " ") + std::to_string(first) + " " + std::to_string(count);
-            for (; it != run_end; ++it) {
+            for (int k = 0; k < count; ++k, ++it) {
                 rows += '\x01';
                 put_be(rows, it->second.first, width);
                 put_be(rows, static_cast<unsigned>(it->second.second), 2);
             }
-        }
+        });
         std::string data = deflate_bytes(rows);
         out += std::to_string(xref_num) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(new_size) +
                " /W [1 " + std::to_string(width) + " 2] /Index [" + index + "]" + tail_entries +
