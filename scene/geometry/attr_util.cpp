@@ -88,29 +88,34 @@ const Node* find_by_id(const Node& node, std::string_view id) {
   return found;
 }
 
-Node make_path_node(const std::vector<std::pair<std::string, std::string>>& attrs) {
+Node make_element(std::string_view name, const std::vector<std::pair<std::string, std::string>>& attrs) {
   Node n;
   n.kind = NodeKind::Element;
-  n.name = "path";
-  n.tag = tag_of("path");
+  n.name = std::string(name);
+  n.tag = tag_of(name);
+  n.attrs.reserve(attrs.size());
   for (const auto& [k, v] : attrs) n.attrs.push_back(make_attr(k, v));
-  n.selfClosing = true;
-  n.tail = "/>";
+  n.selfClosing = false;
+  n.tail = ">";
+  n.endTag = "</" + std::string(name) + ">";
   n.nid = 0;
   return n;
 }
 
-Node make_group_node(const std::vector<std::pair<std::string, std::string>>& attrs) {
-  Node n;
-  n.kind = NodeKind::Element;
-  n.name = "g";
-  n.tag = tag_of("g");
-  for (const auto& [k, v] : attrs) n.attrs.push_back(make_attr(k, v));
-  n.selfClosing = false;
-  n.tail = ">";
-  n.endTag = "</g>";
-  n.nid = 0;
+Node make_empty_element(std::string_view name, const std::vector<std::pair<std::string, std::string>>& attrs) {
+  Node n = make_element(name, attrs);
+  n.selfClosing = true;
+  n.tail = "/>";
+  n.endTag.clear();
   return n;
+}
+
+Node make_path_node(const std::vector<std::pair<std::string, std::string>>& attrs) {
+  return make_empty_element("path", attrs);
+}
+
+Node make_group_node(const std::vector<std::pair<std::string, std::string>>& attrs) {
+  return make_element("g", attrs);
 }
 
 }  // namespace svgscene

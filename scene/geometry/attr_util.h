@@ -42,6 +42,12 @@ std::vector<uint64_t> sort_in_document_order(const Scene& scene, const std::vect
 // id exactly; null when none.
 const Node* find_by_id(const Node& node, std::string_view id);
 
+// A new detached element (nid 0, no children) with one new attribute per pair,
+// in order: written as an open tag and its end tag, never self-closed.
+Node make_element(std::string_view name, const std::vector<std::pair<std::string, std::string>>& attrs);
+// The same element, self-closing ("/>", no end tag).
+Node make_empty_element(std::string_view name, const std::vector<std::pair<std::string, std::string>>& attrs);
+
 // A new self-closing "path" element with the given attributes, nid 0.
 Node make_path_node(const std::vector<std::pair<std::string, std::string>>& attrs);
 // A new "g" element with the given attributes and no children, nid 0.

@@ -166,6 +166,12 @@ TEST(DetachedNodes, AttributeEditsAndNewElements) {
   Node g = make_group_node({{"id", "grp"}});
   g.children.push_back(make_path_node({}));
   EXPECT_EQ(serialize(g), R"SVG(<g id="grp"><path/></g>)SVG");
+  Node e = make_element("svg:title", {});
+  EXPECT_EQ(e.tag, kTagOther);
+  EXPECT_EQ(serialize(e), "<svg:title></svg:title>");
+  Node c = make_empty_element("circle", {{"r", "2"}, {"cx", "1"}});
+  EXPECT_EQ(c.tag, kTagCircle);
+  EXPECT_EQ(serialize(c), R"SVG(<circle r="2" cx="1"/>)SVG");
   Attr a = make_attr("k", "v");
   EXPECT_TRUE(a.dirty);
   EXPECT_EQ(a.ws, " ");
