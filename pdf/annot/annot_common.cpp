@@ -475,7 +475,7 @@ std::string annotation_text(Doc& doc, QPDFObjGen ref)
     try {
         QPDFObjectHandle o = doc.qpdf->getObject(ref);
         if (o.isDictionary())
-            return o.unparse();
+            return o.unparseResolved();
     } catch (const std::exception&) {
     }
     return {};
