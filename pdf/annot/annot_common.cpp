@@ -11,7 +11,7 @@
 
 #include "pdf/annot/body.h"
 #include "pdf/annot/detail.h"
-#include "pdf/content/pdfc.h"
+#include "pdf/annot/writers.h"
 #include "pdf/save/plan.h"
 
 namespace pdfm {
@@ -203,6 +203,24 @@ const char* current_text(Doc& doc, int page, bool minted, int32_t obj_num, QPDFO
     return text.empty() ? texts.unreadable : nullptr;
 }
 
+QPDFObjectHandle current_dict(Doc& doc, bool minted, QPDFObjGen ref, const std::string& text,
+                              const char* description)
+{
+    if (!minted) {
+        auto it = doc.overrides.find(ref);
+        if (it != doc.overrides.end() && !it->second.text.empty()) {
+            QPDFObjectHandle o = it->second.object;
+            return o.isInitialized() ? o : QPDFObjectHandle::newNull();
+        }
+        try {
+            return doc.qpdf->getObject(ref);
+        } catch (const std::exception&) {
+            return QPDFObjectHandle::newNull();
+        }
+    }
+    return parse_session(doc, text, description);
+}
+
 QPDFObjectHandle parse_session(Doc& doc, const std::string& text, const char* description)
 {
     try {
@@ -258,14 +276,14 @@ bool rect_has_area(const AnnotRect& r)
 
 std::string rect_numbers(const AnnotRect& r)
 {
-    return pdfc::format_number(r[0]) + " " + pdfc::format_number(r[1]) + " " +
-           pdfc::format_number(r[2]) + " " + pdfc::format_number(r[3]);
+    return number_text(r[0]) + " " + number_text(r[1]) + " " +
+           number_text(r[2]) + " " + number_text(r[3]);
 }
 
 std::string rgb_numbers(const Rgb& c)
 {
-    return pdfc::format_number(c[0]) + " " + pdfc::format_number(c[1]) + " " +
-           pdfc::format_number(c[2]);
+    return number_text(c[0]) + " " + number_text(c[1]) + " " +
+           number_text(c[2]);
 }
 
 Change show_change(int32_t index)

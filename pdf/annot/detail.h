@@ -80,6 +80,13 @@ struct LookupTexts {
 const char* current_text(Doc& doc, int page, bool minted, int32_t obj_num, QPDFObjGen ref,
                          const LookupTexts& texts, std::string& text, int32_t& minted_index);
 
+// The dictionary whose text current_text found: a session text parsed
+// (under `description`), or for a stored annotation its override's parsed
+// object, else the stored object itself (what its text parses to, without
+// parsing it again). A null handle when the text does not parse.
+QPDFObjectHandle current_dict(Doc& doc, bool minted, QPDFObjGen ref, const std::string& text,
+                              const char* description);
+
 // A session text parsed in the document's scratch (strictly: a text qpdf
 // had to repair counts as not parsing); a null handle when it does not
 // parse.

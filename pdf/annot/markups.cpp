@@ -7,7 +7,6 @@
 #include "pdf/annot/body.h"
 #include "pdf/annot/detail.h"
 #include "pdf/annot/writers.h"
-#include "pdf/content/pdfc.h"
 
 namespace pdfm {
 
@@ -185,9 +184,9 @@ bool check_markup_page(Doc& doc, int page, std::string* refusal)
 
 std::string square_path(const AnnotRect& r, double w)
 {
-    return pdfc::format_number(r[0] + w / 2) + " " + pdfc::format_number(r[1] + w / 2) + " " +
-           pdfc::format_number(std::max(r[2] - r[0] - w, 0.0)) + " " +
-           pdfc::format_number(std::max(r[3] - r[1] - w, 0.0)) + " re\n";
+    return number_text(r[0] + w / 2) + " " + number_text(r[1] + w / 2) + " " +
+           number_text(std::max(r[2] - r[0] - w, 0.0)) + " " +
+           number_text(std::max(r[3] - r[1] - w, 0.0)) + " re\n";
 }
 
 std::string circle_path(const AnnotRect& r, double w)
@@ -207,8 +206,8 @@ std::string circle_path(const AnnotRect& r, double w)
 
 std::string line_path(double x1, double y1, double x2, double y2)
 {
-    return pdfc::format_number(x1) + " " + pdfc::format_number(y1) + " m\n" +
-           pdfc::format_number(x2) + " " + pdfc::format_number(y2) + " l\n";
+    return number_text(x1) + " " + number_text(y1) + " m\n" +
+           number_text(x2) + " " + number_text(y2) + " l\n";
 }
 
 std::string ink_path(const std::vector<std::vector<double>>& strokes)
@@ -218,7 +217,7 @@ std::string ink_path(const std::vector<std::vector<double>>& strokes)
         if (s.size() < 2)
             continue;
         for (size_t i = 0; i + 1 < s.size(); i += 2)
-            out += pdfc::format_number(s[i]) + " " + pdfc::format_number(s[i + 1]) +
+            out += number_text(s[i]) + " " + number_text(s[i + 1]) +
                    (i == 0 ? " m\n" : " l\n");
     }
     return out;
@@ -231,11 +230,11 @@ std::string markup_appearance(const std::string& path, bool filled, const Rgb& i
     if (filled)
         out += rgb_numbers(interior) + " rg\n";
     out += rgb_numbers(colour) + " RG\n";
-    out += pdfc::format_number(std::max(width, 0.0)) + " w\n";
+    out += number_text(std::max(width, 0.0)) + " w\n";
     if (!dash.empty()) {
         out += "[ ";
         for (double d : dash)
-            out += pdfc::format_number(d) + " ";
+            out += number_text(d) + " ";
         out += "] 0 d\n";
     }
     out += "1 J\n1 j\n";
@@ -249,7 +248,7 @@ std::string number_array_text(const std::vector<double>& numbers)
 {
     std::string out = "[ ";
     for (double v : numbers)
-        out += pdfc::format_number(v) + " ";
+        out += number_text(v) + " ";
     out += "]";
     return out;
 }
@@ -262,7 +261,7 @@ void markup_dictionaries(int32_t appearance_num, const std::string& subtype, con
                  " ] /Resources << /ProcSet [ /PDF ] >> /Length " + std::to_string(stream_length) +
                  " >>";
     annotation = "<< /Type /Annot /Subtype " + subtype + " /F 4 /Rect [ " + rect_numbers(r) +
-                 " ] /C [ " + rgb_numbers(colour) + " ] /BS << /W " + pdfc::format_number(width) +
+                 " ] /C [ " + rgb_numbers(colour) + " ] /BS << /W " + number_text(width) +
                  " >>";
     if (!extra.empty())
         annotation += " " + extra;
@@ -373,7 +372,7 @@ bool restyle_markup(Doc& doc, int page, const MarkupRow& row, const MarkupStyle&
                 current_text(doc, page, row.minted, row.obj_num, row.annot_ref, kLookup, text, annot_index))
             return no(why);
 
-        QPDFObjectHandle d = parse_session(doc, text, "pdfm::markup");
+        QPDFObjectHandle d = current_dict(doc, row.minted, row.annot_ref, text, "pdfm::markup");
         if (!d.isDictionary())
             return no("pdf: the markup body could not be read");
         if (!is_drawing_markup(d))
@@ -448,7 +447,7 @@ bool restyle_markup(Doc& doc, int page, const MarkupRow& row, const MarkupStyle&
         // The dictionary, key by key.
         const char* body_fail = "pdf: the session markup body could not be re-authored";
         std::string out = text, next;
-        std::string bs = "<< /W " + pdfc::format_number(w);
+        std::string bs = "<< /W " + number_text(w);
         if (!dash.empty())
             bs += " /D " + number_array_text(dash);
         bs += " >>";

@@ -6,7 +6,6 @@
 #include "pdf/annot/body.h"
 #include "pdf/annot/detail.h"
 #include "pdf/annot/writers.h"
-#include "pdf/content/pdfc.h"
 
 namespace pdfm {
 
@@ -70,7 +69,7 @@ std::string note_icon_content(double w, double h, const Rgb& c)
     std::string out = "q\n";
     out += rgb_numbers(c) + " rg\n";
     out += "0.25 0.2 0.05 RG\n";
-    out += pdfc::format_number(lw) + " w\n1 j\n1 J\n";
+    out += number_text(lw) + " w\n1 j\n1 J\n";
     out += point_text(u, u) + "m\n";
     out += point_text(u, h - u) + "l\n";
     out += point_text(w - u - f, h - u) + "l\n";
@@ -81,7 +80,7 @@ std::string note_icon_content(double w, double h, const Rgb& c)
     out += point_text(w - u - f, h - u - f) + "l\n";
     out += point_text(w - u, h - u - f) + "l\n";
     out += "S\n";
-    out += pdfc::format_number(lw2) + " w\n";
+    out += number_text(lw2) + " w\n";
     for (int i = 0; i < 3; ++i) {
         const double y = std::fma(h - 2 * u, 0.32 + 0.2 * i, u);
         const double x_end = i == 2 ? std::min(xe, w - u - f) : xe;
@@ -113,14 +112,14 @@ void note_texts(int32_t popup_num, int32_t appearance_num, const AnnotRect& r,
 
     if (appearance) {
         *appearance = "<< /Type /XObject /Subtype /Form /FormType 1 /BBox [ 0 0 " +
-                      pdfc::format_number(r[2] - r[0]) + " " + pdfc::format_number(r[3] - r[1]) +
+                      number_text(r[2] - r[0]) + " " + number_text(r[3] - r[1]) +
                       " ] /Resources << /ProcSet [ /PDF ] >> /Length " +
                       std::to_string(content_length) + " >>";
     }
 
-    popup = "<< /Type /Annot /Subtype /Popup /Rect [ " + pdfc::format_number(r[0]) + " " +
-            pdfc::format_number(r[1] - kPopupHeight) + " " + pdfc::format_number(r[0] + kPopupWidth) +
-            " " + pdfc::format_number(r[1]) + " ]";
+    popup = "<< /Type /Annot /Subtype /Popup /Rect [ " + number_text(r[0]) + " " +
+            number_text(r[1] - kPopupHeight) + " " + number_text(r[0] + kPopupWidth) +
+            " " + number_text(r[1]) + " ]";
     popup += std::string(" /Open ") + open_text + " >>";
 }
 

@@ -4,7 +4,6 @@
 
 #include "pdf/annot/detail.h"
 #include "pdf/annot/writers.h"
-#include "pdf/content/pdfc.h"
 
 namespace pdfm {
 
@@ -43,7 +42,7 @@ void sound_texts(int32_t sound_num, const AnnotRect& r, const std::string& autho
                  const std::string& date, uint64_t sample_bytes, const SoundFormat& format,
                  std::string& annotation, std::string& sound)
 {
-    sound = "<< /Type /Sound /R " + pdfc::format_number(format.rate) + " /C " +
+    sound = "<< /Type /Sound /R " + number_text(format.rate) + " /C " +
             std::to_string(format.channels) + " /B " + std::to_string(format.bits) + " /E " +
             (format.encoding.empty() ? std::string("/Signed") : format.encoding) + " /Length " +
             std::to_string(sample_bytes) + " >>";

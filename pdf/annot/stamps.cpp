@@ -4,7 +4,6 @@
 
 #include "pdf/annot/detail.h"
 #include "pdf/annot/writers.h"
-#include "pdf/content/pdfc.h"
 
 namespace pdfm {
 
@@ -101,7 +100,7 @@ std::string stamp_content(const std::string& label, double W, double H, const Rg
     std::string out = "q\n";
     out += C + "RG\n";
     out += C + "rg\n";
-    out += pdfc::format_number(lw) + " w\n";
+    out += number_text(lw) + " w\n";
     rounded_rect_path(out, m, m, W - m, H - m, r);
     out += "S\n";
     if (m + g < W - m - g && m + g < H - m - g) {
@@ -109,9 +108,9 @@ std::string stamp_content(const std::string& label, double W, double H, const Rg
         out += "S\n";
     }
     out += "BT\n";
-    out += "/F1 " + pdfc::format_number(s) + " Tf\n";
-    out += pdfc::format_number((W - E * s) * 0.5) + " " +
-           pdfc::format_number((H - kCapHeight * s) * 0.5) + " Td\n";
+    out += "/F1 " + number_text(s) + " Tf\n";
+    out += number_text((W - E * s) * 0.5) + " " +
+           number_text((H - kCapHeight * s) * 0.5) + " Td\n";
     out += literal_string(caps) + " Tj\n";
     out += "ET\nQ\n";
     return out;
@@ -122,7 +121,7 @@ void stamp_texts(int32_t appearance_num, const AnnotRect& r, const std::string& 
                  uint64_t stream_length, std::string& annotation, std::string& appearance)
 {
     appearance = "<< /Type /XObject /Subtype /Form /FormType 1 /BBox [ 0 0 " +
-                 pdfc::format_number(r[2] - r[0]) + " " + pdfc::format_number(r[3] - r[1]) +
+                 number_text(r[2] - r[0]) + " " + number_text(r[3] - r[1]) +
                  " ] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont "
                  "/Helvetica-Bold >> >> >> /Length " +
                  std::to_string(stream_length) + " >>";

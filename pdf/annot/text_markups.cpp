@@ -7,7 +7,6 @@
 #include "pdf/annot/body.h"
 #include "pdf/annot/detail.h"
 #include "pdf/annot/writers.h"
-#include "pdf/content/pdfc.h"
 
 namespace pdfm {
 
@@ -155,9 +154,9 @@ std::string text_markup_appearance(TextMarkupKind kind, const std::vector<double
         out += "/GS0 gs\n" + C + "rg\n";
         for (size_t i = 0; i + 8 <= quads.size(); i += 8) {
             const QuadBounds b = quad_bounds(&quads[i]);
-            out += pdfc::format_number(b.min_x) + " " + pdfc::format_number(b.min_y) + " " +
-                   pdfc::format_number(b.max_x - b.min_x) + " " +
-                   pdfc::format_number(b.max_y - b.min_y) + " re\n";
+            out += number_text(b.min_x) + " " + number_text(b.min_y) + " " +
+                   number_text(b.max_x - b.min_x) + " " +
+                   number_text(b.max_y - b.min_y) + " re\n";
         }
         out += "f\n";
     } else {
@@ -167,9 +166,9 @@ std::string text_markup_appearance(TextMarkupKind kind, const std::vector<double
             const QuadBounds b = quad_bounds(&quads[i]);
             const double h = b.max_y - b.min_y;
             const double y = b.min_y + at * h;
-            out += pdfc::format_number(std::max(0.055 * h, 0.6)) + " w\n";
-            out += pdfc::format_number(b.min_x) + " " + pdfc::format_number(y) + " m\n";
-            out += pdfc::format_number(b.max_x) + " " + pdfc::format_number(y) + " l\nS\n";
+            out += number_text(std::max(0.055 * h, 0.6)) + " w\n";
+            out += number_text(b.min_x) + " " + number_text(y) + " m\n";
+            out += number_text(b.max_x) + " " + number_text(y) + " l\nS\n";
         }
     }
     out += "Q\n";
@@ -188,7 +187,7 @@ void text_markup_dictionaries(int32_t appearance_num, TextMarkupKind kind, const
     appearance += " /Length " + std::to_string(stream_length) + " >>";
     std::string quad_text = "[ ";
     for (double v : quads)
-        quad_text += pdfc::format_number(v) + " ";
+        quad_text += number_text(v) + " ";
     quad_text += "]";
     annotation = std::string("<< /Type /Annot /Subtype ") + subtype_of(kind) + " /F 4 /Rect [ " +
                  rect_numbers(r) + " ] /C [ " + rgb_numbers(colour) + " ] /QuadPoints " +
@@ -258,7 +257,7 @@ bool recolour_text_markup(Doc& doc, int page, const TextMarkupRow& row, const Rg
         if (const char* why = current_text(doc, page, row.minted, row.obj_num, row.annot_ref,
                                            kLookup, text, annot_index))
             return no(why);
-        QPDFObjectHandle d = parse_session(doc, text, "pdfm::textmarkup");
+        QPDFObjectHandle d = current_dict(doc, row.minted, row.annot_ref, text, "pdfm::textmarkup");
         if (!d.isDictionary())
             return no("pdf: the text markup body could not be read");
         if (!is_text_markup(d))

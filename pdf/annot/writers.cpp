@@ -29,7 +29,19 @@ void put_code_point(std::string& out, uint32_t cp)
     put_unit(out, 0xDC00 + (cp & 0x3FF));
 }
 
+// Whole numbers at or beyond 2^63 do not fit a PDF integer.
+constexpr double kIntegerLimit = 9223372036854775808.0;
+
+std::string keep_real(std::string text, double value)
+{
+    if (std::fabs(value) >= kIntegerLimit && text.find('.') == std::string::npos)
+        text += ".0";
+    return text;
+}
+
 } // namespace
+
+std::string number_text(double value) { return keep_real(pdfc::format_number(value), value); }
 
 std::string hex_text_string(std::string_view s)
 {
@@ -98,7 +110,7 @@ std::string literal_string(std::string_view s)
 
 std::string point_text(double x, double y)
 {
-    return pdfc::format_number(x) + " " + pdfc::format_number(y) + " ";
+    return number_text(x) + " " + number_text(y) + " ";
 }
 
 void rounded_rect_path(std::string& out, double x0, double y0, double x1, double y1, double r)
@@ -156,7 +168,7 @@ std::string six_decimals(double value)
     }
     if (s == "-0")
         s = "0";
-    return s;
+    return keep_real(std::move(s), value);
 }
 
 } // namespace pdfm

@@ -2,10 +2,10 @@
 // coordinate pair and rounded-rectangle path writers, and the reader of a
 // numeric array.
 //
-// Every real number goes through pdfc::format_number (shortest fixed form,
-// never an exponent, "0" for a value that is not finite), except where a
-// function says it writes six decimals. None of these functions throws or
-// keeps state.
+// Every real number is written by number_text (pdfc::format_number's
+// shortest fixed form, never an exponent, "0" for a value that is not
+// finite), except where a function says it writes six decimals. None of
+// these functions throws or keeps state.
 #pragma once
 
 #include <string>
@@ -15,6 +15,12 @@
 #include "pdf/core/qpdf.h"
 
 namespace pdfm {
+
+// pdfc::format_number(value), except that a whole number beyond the range of
+// a 64-bit integer gets ".0": PDF readers (qpdf among them) take a
+// decimal token without a point as an integer, and such a token would not
+// parse.
+std::string number_text(double value);
 
 // A PDF text string in hexadecimal UTF-16BE form with its byte order mark:
 // "<FEFF" ... ">", upper-case digits, no spaces. Invalid UTF-8 becomes
@@ -43,7 +49,8 @@ bool read_number_array(QPDFObjectHandle array, std::vector<double>& out);
 
 // A real with at most six decimals in fixed notation, trailing zeros and a
 // bare point removed ("1", "0.5", "0.333333"); negative zero and values that
-// round to it are "0", and a value that is not finite is "0".
+// round to it are "0", a value that is not finite is "0", and a whole
+// number beyond the 64-bit integer range keeps ".0" (see number_text).
 std::string six_decimals(double value);
 
 } // namespace pdfm
