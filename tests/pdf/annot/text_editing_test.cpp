@@ -58,6 +58,13 @@ TEST(AnnotWriters, PointTextAndNumbers)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(pdfm::six_decimals(c.v), c.text);
     }
+    // Whole numbers past the 64-bit integer range stay reals, so that the
+    // texts they are written into parse.
+    EXPECT_EQ(pdfm::number_text(1e18), "1000000000000000000");
+    const std::string huge = pdfm::number_text(-1e19);
+    EXPECT_EQ(huge, "-10000000000000000000.0");
+    EXPECT_EQ(pdfm::six_decimals(-1e19), huge);
+    EXPECT_EQ(pdfm::number_text(2.5), "2.5");
 }
 
 TEST(AnnotWriters, RoundedRectPathWritesTenLines)
