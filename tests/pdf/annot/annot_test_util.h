@@ -3,9 +3,6 @@
 // with stored annotations of several classes, running the peer tools, and
 // reading their PPM pictures.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,9 +17,8 @@
 
 #include "pdf/annot/annot.h"
 #include "pdf/core/doc.h"
+#include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
-
-extern char** environ;
 
 namespace annottest {
 
@@ -116,29 +112,8 @@ private:
     std::string path_;
 };
 
-// Runs a program without a shell; its exit status, or -1 when it could not
-// run. Standard output goes to `out_path` when given, else nowhere.
-inline int run(const std::vector<std::string>& args, const std::string& out_path = "")
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out_path.empty() ? "/dev/null" : out_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
+using pdftest::read_file;
+using pdftest::run;
 
 // The program can be started (whatever it answers to no arguments).
 inline bool have_tool(const std::string& name) { return run({name}) >= 0; }
@@ -148,14 +123,6 @@ inline int qpdf_check(const std::string& bytes)
 {
     TempFile f(bytes);
     return run({"qpdf", "--check", f.path()});
-}
-
-inline std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // An RGB picture read from a binary PPM (P6, maxval 255).
