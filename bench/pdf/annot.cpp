@@ -139,39 +139,40 @@ std::unique_ptr<pdfm::Doc> open(const std::string& bytes)
     return doc;
 }
 
-// The inventory of every page. Argument: 1 with the decoded-resource cache,
-// 0 without it (every text box appearance decoded again, as the qpdf walk
-// does).
-void BM_InventoryEveryPage(benchmark::State& state)
+// The inventory of every page against the qpdf walk of the same pages,
+// alternating, best of each. Argument: 1 with the decoded-resource cache, 0
+// without it (every text box appearance decoded again, as the walk does).
+void BM_InventoryEveryPageVsQpdfWalk(benchmark::State& state)
 {
     auto doc = open(annotated_file());
     doc->resource_cache_enabled = state.range(0) != 0;
-    size_t rows = 0;
-    for (auto _ : state) {
-        rows = 0;
-        for (int i = 0; i < static_cast<int>(doc->page_order.size()); ++i)
-            rows += pdfm::page_annotations(*doc, doc->row_at(i)).size();
-        benchmark::DoNotOptimize(rows);
-    }
-    state.counters["rows"] = static_cast<double>(rows);
-}
-BENCHMARK(BM_InventoryEveryPage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-
-void BM_QpdfWalkEveryPage(benchmark::State& state)
-{
     QPDF q;
     q.setSuppressWarnings(true);
     const std::string& file = annotated_file();
     q.processMemoryFile("walk", file.data(), file.size());
     std::vector<QPDFObjectHandle> pages = q.getAllPages();
+    double best_inventory = 1e300, best_walk = 1e300;
+    size_t rows = 0;
     for (auto _ : state) {
+        auto start = Clock::now();
+        rows = 0;
+        for (int i = 0; i < static_cast<int>(doc->page_order.size()); ++i)
+            rows += pdfm::page_annotations(*doc, doc->row_at(i)).size();
+        best_inventory = std::min(best_inventory, ms_since(start));
+        start = Clock::now();
         size_t sum = 0;
         for (QPDFObjectHandle& p : pages)
             sum += qpdf_walk(p);
         benchmark::DoNotOptimize(sum);
+        best_walk = std::min(best_walk, ms_since(start));
     }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["inventory_ms"] = best_inventory;
+    state.counters["qpdf_walk_ms"] = best_walk;
+    state.counters["inventory_over_walk"] = best_inventory / best_walk;
+    state.counters["per_page_us"] = best_inventory * 1000 / static_cast<double>(pages.size());
 }
-BENCHMARK(BM_QpdfWalkEveryPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InventoryEveryPageVsQpdfWalk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The inventory of one page of a document just opened (the open itself not
 // timed), beside the per-page cost of listing every page.

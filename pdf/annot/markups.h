@@ -130,8 +130,26 @@ struct MarkupStyle {
 // Redraws one drawing markup with its current style overlaid by the
 // request, as one step "Restyle Markup": a session markup's texts are
 // rewritten in place; a stored markup gets a new appearance stream and an
-// override naming it. The refusal texts are listed in markups.cpp beside
-// their checks; all begin "pdf: " and leave the document unchanged.
+// override naming it. A line's or ink stroke's /Rect follows the new width.
+// Refusals (the document unchanged), in the order checked: "pdf: markup
+// restyled on a page that does not exist", "pdf: markup restyled on a
+// deleted page", "pdf: markup stroke colour is not three numbers in 0..1",
+// "pdf: markup interior colour is not three numbers in 0..1", "pdf: markup
+// border width is negative or not a number", "pdf: markup opacity is
+// outside 0..1", "pdf: markup dash pattern has a negative or non-numeric
+// entry", "pdf: markup dash pattern is all zeros", "pdf: the session markup
+// was not found on this page", "pdf: the markup was not found on this
+// page", "pdf: the markup was deleted from this page", "pdf: the markup body
+// could not be read", "pdf: the markup has no identity in the file", "pdf:
+// this annotation is not a drawing markup (/Square /Circle /Line /Ink)",
+// "pdf: the session markup does not name its appearance, so it cannot be
+// restyled", "pdf: the session markup's appearance stream is missing",
+// "pdf: an interior colour only has a meaning on a square or a circle
+// markup", "pdf: the markup's /Rect is missing or malformed", "pdf: the line
+// markup's /L is missing or malformed", "pdf: the ink markup's /InkList is
+// missing or malformed", "pdf: the session markup body could not be
+// re-authored", "pdf: the session markup's appearance dict could not be
+// re-authored", "pdf: the markup body could not be re-authored".
 bool restyle_markup(Doc& doc, int page, const MarkupRow& row, const MarkupStyle& style,
                     std::string* refusal = nullptr);
 
