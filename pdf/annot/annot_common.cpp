@@ -119,6 +119,15 @@ void walk_page(Doc& doc, int page, unsigned mask, const char* description,
     }
 }
 
+QPDFObjGen appearance_ref(QPDFObjectHandle dict)
+{
+    QPDFObjectHandle ap = dict.getKey("/AP");
+    if (!ap.isDictionary())
+        return {};
+    QPDFObjectHandle n = ap.getKey("/N");
+    return n.isIndirect() ? n.getObjGen() : QPDFObjGen();
+}
+
 std::string text_of(QPDFObjectHandle value)
 {
     if (!value.isString())

@@ -9,6 +9,7 @@
 #include "pdf/annot/annot.h"
 
 namespace pdfm {
+struct NoteRow;
 struct TextBoxRow;
 }
 
@@ -47,6 +48,21 @@ struct Found {
 void walk_page(Doc& doc, int page, unsigned mask, const char* description,
                const std::function<void(const Found&)>& visit);
 
+// Copies what walk_page knows of an annotation's identity into a class's
+// row.
+template <class Row>
+void set_identity(Row& row, const Found& f)
+{
+    row.minted = f.minted;
+    row.obj_num = f.obj_num;
+    row.annot_ref = f.ref;
+}
+// The reference of a dictionary's /AP /N when that is an indirect object;
+// (0, 0) otherwise.
+QPDFObjGen appearance_ref(QPDFObjectHandle dict);
+
+// The row of a note met by walk_page, a stored note's popup included.
+NoteRow read_note(const Found& f);
 // The row of a text box met by walk_page, its appearance included.
 TextBoxRow read_text_box(Doc& doc, const Found& f);
 

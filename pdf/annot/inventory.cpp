@@ -48,18 +48,14 @@ std::vector<AnnotRow> page_annotations(Doc& doc, int page)
         a.minted_index = f.minted ? doc.minted_index_of(f.obj_num) : -1;
         switch (f.cls) {
         case AnnotClass::note: {
-            NoteRow n = note_row(f.body);
+            NoteRow n = read_note(f);
             a.subtype = "/Text";
             a.author = std::move(n.author);
             a.contents = std::move(n.contents);
             a.date = std::move(n.date);
             a.rect = n.rect;
-            a.minted_index = f.minted_index;
-            if (!f.minted) {
-                QPDFObjectHandle popup = f.body.getKey("/Popup");
-                if (popup.isIndirect())
-                    a.popup_ref = popup.getObjGen();
-            }
+            a.minted_index = n.minted_index;
+            a.popup_ref = n.popup_ref;
             break;
         }
         case AnnotClass::sound: {

@@ -153,17 +153,9 @@ std::vector<MarkupRow> read_markups(Doc& doc, int page)
     std::vector<MarkupRow> rows;
     walk_page(doc, page, bit(AnnotClass::markup), "pdfm::markup", [&](const Found& f) {
         MarkupRow m = read_markup_row(f.body);
-        m.minted = f.minted;
-        m.obj_num = f.obj_num;
-        m.annot_ref = f.ref;
-        if (!f.minted) {
-            QPDFObjectHandle ap = f.body.getKey("/AP");
-            if (ap.isDictionary()) {
-                QPDFObjectHandle n = ap.getKey("/N");
-                if (n.isIndirect())
-                    m.ap_ref = n.getObjGen();
-            }
-        }
+        set_identity(m, f);
+        if (!f.minted)
+            m.ap_ref = appearance_ref(f.body);
         rows.push_back(std::move(m));
     });
     return rows;

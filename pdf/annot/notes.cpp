@@ -38,22 +38,24 @@ NoteRow note_row(QPDFObjectHandle dict)
     return n;
 }
 
+NoteRow annot_detail::read_note(const Found& f)
+{
+    NoteRow n = note_row(f.body);
+    set_identity(n, f);
+    n.minted_index = f.minted_index;
+    if (!f.minted) {
+        QPDFObjectHandle popup = f.body.getKey("/Popup");
+        if (popup.isIndirect())
+            n.popup_ref = popup.getObjGen();
+    }
+    return n;
+}
+
 std::vector<NoteRow> read_notes(Doc& doc, int page)
 {
     std::vector<NoteRow> rows;
-    walk_page(doc, page, bit(AnnotClass::note), "pdfm::note", [&](const Found& f) {
-        NoteRow n = note_row(f.body);
-        n.minted = f.minted;
-        n.obj_num = f.obj_num;
-        n.minted_index = f.minted_index;
-        n.annot_ref = f.ref;
-        if (!f.minted) {
-            QPDFObjectHandle popup = f.body.getKey("/Popup");
-            if (popup.isIndirect())
-                n.popup_ref = popup.getObjGen();
-        }
-        rows.push_back(std::move(n));
-    });
+    walk_page(doc, page, bit(AnnotClass::note), "pdfm::note",
+              [&](const Found& f) { rows.push_back(read_note(f)); });
     return rows;
 }
 

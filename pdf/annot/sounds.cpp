@@ -30,9 +30,7 @@ std::vector<SoundRow> read_sounds(Doc& doc, int page)
     std::vector<SoundRow> rows;
     walk_page(doc, page, bit(AnnotClass::sound), "pdfm::sound", [&](const Found& f) {
         SoundRow s = sound_row(f.body);
-        s.minted = f.minted;
-        s.obj_num = f.obj_num;
-        s.annot_ref = f.ref;
+        set_identity(s, f);
         rows.push_back(std::move(s));
     });
     return rows;

@@ -60,17 +60,9 @@ std::vector<StampRow> read_stamps(Doc& doc, int page)
     std::vector<StampRow> rows;
     walk_page(doc, page, bit(AnnotClass::stamp), "pdfm::stamp", [&](const Found& f) {
         StampRow s = stamp_row(f.body);
-        s.minted = f.minted;
-        s.obj_num = f.obj_num;
-        s.annot_ref = f.ref;
-        if (!f.minted) {
-            QPDFObjectHandle ap = f.body.getKey("/AP");
-            if (ap.isDictionary()) {
-                QPDFObjectHandle n = ap.getKey("/N");
-                if (n.isIndirect())
-                    s.ap_ref = n.getObjGen();
-            }
-        }
+        set_identity(s, f);
+        if (!f.minted)
+            s.ap_ref = appearance_ref(f.body);
         rows.push_back(std::move(s));
     });
     return rows;

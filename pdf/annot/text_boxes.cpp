@@ -140,9 +140,7 @@ void text_outline_colour(std::string_view content, bool& stroke_set, Rgb& colour
 TextBoxRow annot_detail::read_text_box(Doc& doc, const Found& f)
 {
     TextBoxRow t = text_box_row(f.body);
-    t.minted = f.minted;
-    t.obj_num = f.obj_num;
-    t.annot_ref = f.ref;
+    set_identity(t, f);
     QPDFObjectHandle ap = f.body.getKey("/AP");
     QPDFObjectHandle n = ap.isDictionary() ? ap.getKey("/N") : QPDFObjectHandle::newNull();
     // A reference is looked up where its object lives: a minted number

@@ -73,17 +73,9 @@ std::vector<TextMarkupRow> read_text_markups(Doc& doc, int page)
     std::vector<TextMarkupRow> rows;
     walk_page(doc, page, bit(AnnotClass::text_markup), "pdfm::textmarkup", [&](const Found& f) {
         TextMarkupRow t = read_text_markup_row(f.body);
-        t.minted = f.minted;
-        t.obj_num = f.obj_num;
-        t.annot_ref = f.ref;
-        if (!f.minted) {
-            QPDFObjectHandle ap = f.body.getKey("/AP");
-            if (ap.isDictionary()) {
-                QPDFObjectHandle n = ap.getKey("/N");
-                if (n.isIndirect())
-                    t.ap_ref = n.getObjGen();
-            }
-        }
+        set_identity(t, f);
+        if (!f.minted)
+            t.ap_ref = appearance_ref(f.body);
         rows.push_back(std::move(t));
     });
     return rows;
