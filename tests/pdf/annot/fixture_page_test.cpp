@@ -18,6 +18,7 @@
 #include "pdf/annot/sounds.h"
 #include "pdf/annot/stamps.h"
 #include "pdf/annot/text_markups.h"
+#include "pdf/annot/writers.h"
 #include "pdf/content/pdfc.h"
 #include "pdf/save/save.h"
 
@@ -213,6 +214,59 @@ TEST(AnnotFixturePage, UndoneAfterASaveTheFileIsTheOriginal)
     while (Doc::history(*e.doc).redo(*e.doc)) {
     }
     EXPECT_EQ(pdfm::page_annotations(*e.doc, 0).size(), 14u);
+}
+
+// Every appearance this code generated on the fixture page (before the
+// resize, which keeps the old box on purpose) tokenises cleanly, names in
+// its /Resources the fonts and graphics states it uses, and has a /BBox of
+// the size of its annotation's /Rect.
+TEST(AnnotFixturePage, GeneratedAppearancesAreWellFormed)
+{
+    Edited e = edited_fixture();
+    ASSERT_TRUE(Doc::history(*e.doc).undo(*e.doc)); // the delete
+    ASSERT_TRUE(Doc::history(*e.doc).undo(*e.doc)); // the resize
+    Doc& doc = *e.doc;
+    QPDF& scratch = doc.scratch();
+    int checked = 0;
+    std::vector<QPDFObjectHandle> annotations;
+    for (const pdfm::MintedObject& m : doc.minted)
+        if (m.live && !m.is_stream)
+            annotations.push_back(QPDFObjectHandle::parse(&scratch, m.text, "test"));
+    for (auto& [ref, override] : doc.overrides)
+        annotations.push_back(override.object);
+    for (QPDFObjectHandle a : annotations) {
+        QPDFObjectHandle ap = a.getKey("/AP");
+        if (!ap.isDictionary() || !ap.getKey("/N").isIndirect())
+            continue;
+        const int32_t row = doc.minted_index_of(ap.getKey("/N").getObjectID());
+        if (row < 0)
+            continue; // a stored appearance
+        const pdfm::MintedObject& stream = doc.minted[static_cast<size_t>(row)];
+        SCOPED_TRACE(a.getKey("/Subtype").getName());
+        ASSERT_TRUE(stream.is_stream);
+        QPDFObjectHandle dict = QPDFObjectHandle::parse(&scratch, stream.text, "test");
+        pdfc::ContentList ops = pdfc::parse_bytes(stream.bytes.data(), stream.bytes.size());
+        EXPECT_FALSE(ops.error);
+        EXPECT_EQ(ops.bad_tokens, 0);
+        EXPECT_TRUE(ops.trailing.find_first_not_of(" \n") == std::string::npos);
+        for (const pdfc::Op& op : ops.ops) {
+            if (op.code == pdfc::op::Tf) {
+                EXPECT_TRUE(dict.getKey("/Resources").getKey("/Font").hasKey(op.operands.at(0).text));
+            }
+            if (op.code == pdfc::op::gs) {
+                EXPECT_TRUE(dict.getKey("/Resources").getKey("/ExtGState").hasKey(op.operands.at(0).text));
+            }
+        }
+        std::vector<double> box, rect;
+        ASSERT_TRUE(pdfm::read_number_array(dict.getKey("/BBox"), box));
+        ASSERT_TRUE(pdfm::read_number_array(a.getKey("/Rect"), rect));
+        EXPECT_DOUBLE_EQ(box[2] - box[0], rect[2] - rect[0]);
+        EXPECT_DOUBLE_EQ(box[3] - box[1], rect[3] - rect[1]);
+        ++checked;
+    }
+    // Note, two stamps, square, circle, line, ink, three text markups, the
+    // restyled square and the recoloured highlight.
+    EXPECT_EQ(checked, 12);
 }
 
 // Probes of one rendering at 144 dpi of the 612 x 792 page.
