@@ -5,6 +5,7 @@
 
 #include "pdf/core/doc.h"
 #include "pdf/import/import.h"
+#include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/save/save.h"
 
@@ -35,63 +36,12 @@ extern char** environ;
 
 namespace {
 
-const std::string kDir = std::string(VXM_SHARED_DIR) + "/corpora/pdf/";
+const std::string kDir = pdftest::corpus_dir();
+using Entry = pdftest::CorpusEntry;
+using pdftest::read_file;
+using pdftest::run;
 
-struct Entry {
-    std::string file;
-    std::string password;
-};
-
-std::vector<Entry> read_manifest() {
-    std::vector<Entry> out;
-    std::ifstream in(kDir + "MANIFEST.tsv");
-    if (!in) return out;
-    std::string line;
-    std::vector<std::string> header;
-    while (std::getline(in, line)) {
-        std::vector<std::string> cols;
-        std::stringstream ss(line);
-        std::string col;
-        while (std::getline(ss, col, '\t')) cols.push_back(col);
-        if (header.empty()) {
-            header = cols;
-            continue;
-        }
-        Entry e;
-        for (size_t i = 0; i < cols.size() && i < header.size(); ++i) {
-            if (header[i] == "file") e.file = cols[i];
-            if (header[i] == "password") e.password = cols[i];
-        }
-        if (!e.file.empty()) out.push_back(e);
-    }
-    return out;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Runs argv without a shell; answers the exit status (-1 when it could not
-// run or did not exit normally).
-int run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
+std::vector<Entry> read_manifest() { return pdftest::read_corpus_manifest(); }
 
 bool have_qpdf_command() { return run({"qpdf", "--version"}) == 0; }
 

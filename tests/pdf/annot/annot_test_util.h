@@ -1,0 +1,168 @@
+#pragma once
+// Shared helpers of the annotation tests: opening documents, a fixture page
+// with stored annotations of several classes, running the peer tools, and
+// reading their PPM pictures.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pdf/annot/annot.h"
+#include "pdf/core/doc.h"
+#include "pdf/pdf_test_tools.h"
+#include "pdf/pdf_test_util.h"
+
+namespace annottest {
+
+inline std::unique_ptr<pdfm::Doc> open_doc(const std::string& bytes, const std::string& password = "")
+{
+    auto doc = std::make_unique<pdfm::Doc>();
+    pdfm::OpenResult r = pdfm::Doc::open(*doc, bytes, password);
+    EXPECT_TRUE(r.ok) << r.message;
+    return doc;
+}
+
+// A one-page file (612 x 792) with a blue band and a line of text, and the
+// given /Annots entries as objects 6, 7, ... (`annots` are their bodies).
+// `extra` objects follow them; entries refer to objects by number.
+inline std::string page_with_annots(const std::vector<std::string>& annots,
+                                    const std::vector<std::string>& extra = {},
+                                    const std::string& annots_value = "")
+{
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "",
+        pdftest::stream_obj("", "0.2 0.3 0.8 rg 0 0 612 40 re f BT /F1 18 Tf 72 740 Td (Annotations) Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    std::string list = "[";
+    for (size_t i = 0; i < annots.size(); ++i) {
+        list += " " + std::to_string(6 + i) + " 0 R";
+        objs.push_back(annots[i]);
+    }
+    list += " ]";
+    for (const std::string& e : extra)
+        objs.push_back(e);
+    objs[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
+              "/Font << /F1 5 0 R >> >> /Annots " +
+              (annots_value.empty() ? list : annots_value) + " >>";
+    return pdftest::raw_pdf(objs);
+}
+
+// The fixture page: a stored note (object 6, red, with its popup 7), a
+// stored square (8, blue, width 2), a stored free text (9) and a stored
+// highlight (10, yellow), each with an appearance (objects 11 to 14).
+inline std::string fixture_pdf()
+{
+    return page_with_annots(
+        {
+            "<< /Type /Annot /Subtype /Text /F 4 /Rect [100 600 124 624] /C [1 0 0] /T (Reviewer) "
+            "/Contents (Stored note) /M (D:20240101120000Z) /Popup 7 0 R /AP << /N 11 0 R >> >>",
+            "<< /Type /Annot /Subtype /Popup /Parent 6 0 R /Rect [100 480 300 600] /Open false >>",
+            "<< /Type /Annot /Subtype /Square /F 4 /Rect [300 500 400 560] /C [0 0 1] /BS << /W 2 >> "
+            "/AP << /N 12 0 R >> >>",
+            "<< /Type /Annot /Subtype /FreeText /F 4 /Rect [72 300 272 340] /Contents (Stored text box) "
+            "/DA (0 0 0 rg /Helv 12 Tf) /AP << /N 13 0 R >> >>",
+            "<< /Type /Annot /Subtype /Highlight /F 4 /Rect [71 199 251 221] /C [1 1 0] "
+            "/QuadPoints [72 220 250 220 72 200 250 200] /AP << /N 14 0 R >> >>",
+        },
+        {
+            pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 24 24]", "1 0 0 rg 0 0 24 24 re f"),
+            pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [300 500 400 560]",
+                                "0 0 1 RG 2 w 301 501 98 58 re S"),
+            pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 200 40] /Resources << /Font << "
+                                "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+                                "BT /F1 12 Tf 4 14 Td (Stored text box) Tj ET"),
+            pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [71 199 251 221] /Resources << "
+                                "/ExtGState << /G << /BM /Multiply >> >> >>",
+                                "/G gs 1 1 0 rg 72 200 178 20 re f"),
+        });
+}
+
+// A temporary file holding `bytes`, removed when it goes out of scope.
+class TempFile {
+public:
+    explicit TempFile(const std::string& bytes, const std::string& suffix = ".pdf")
+    {
+        char name[] = "/tmp/vxm_annot_XXXXXX";
+        int fd = mkstemp(name);
+        base_ = name;
+        if (fd >= 0)
+            close(fd);
+        path_ = base_ + suffix;
+        std::rename(base_.c_str(), path_.c_str());
+        std::ofstream(path_, std::ios::binary) << bytes;
+    }
+    ~TempFile() { std::remove(path_.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string base_;
+    std::string path_;
+};
+
+using pdftest::read_file;
+using pdftest::run;
+
+// The program can be started (whatever it answers to no arguments).
+inline bool have_tool(const std::string& name) { return run({name}) >= 0; }
+
+// `qpdf --check` of the bytes: 0 when the file is clean.
+inline int qpdf_check(const std::string& bytes)
+{
+    TempFile f(bytes);
+    return run({"qpdf", "--check", f.path()});
+}
+
+// An RGB picture read from a binary PPM (P6, maxval 255).
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    bool ok() const { return width > 0 && height > 0; }
+    const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+inline Picture read_ppm(const std::string& bytes)
+{
+    Picture p;
+    std::istringstream in(bytes);
+    std::string magic;
+    int maxval = 0;
+    in >> magic;
+    // Skip comments between the header fields.
+    auto field = [&](int& v) {
+        in >> std::ws;
+        while (in.peek() == '#') {
+            std::string line;
+            std::getline(in, line);
+            in >> std::ws;
+        }
+        in >> v;
+    };
+    field(p.width);
+    field(p.height);
+    field(maxval);
+    in.get();
+    if (magic != "P6" || maxval != 255 || p.width <= 0 || p.height <= 0)
+        return {};
+    p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
+    in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
+    if (in.gcount() != static_cast<std::streamsize>(p.rgb.size()))
+        return {};
+    return p;
+}
+
+} // namespace annottest
