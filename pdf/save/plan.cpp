@@ -98,6 +98,23 @@ bool minted_live(const Doc& doc, int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < doc.minted.size() && doc.minted[index].live;
 }
 
+// A session annotation names the page that lists it: its planned /P, when
+// it has one, becomes that page's reference (a copied annotation still
+// names the page it was copied from until the save numbers the copy's page).
+void name_listing_page(Plan& plan, QPDF& scratch, int32_t number, QPDFObjGen page) {
+    auto it = plan.objects.find(number);
+    if (it == plan.objects.end() || it->second.kind != PlannedObject::Text) return;
+    QPDFObjectHandle h = parse_text(scratch, it->second.text, "pdfm::annotation", false);
+    if (!h.isDictionary()) return;
+    // (A reference is only looked at, never resolved: the scratch document
+    // does not hold the objects it names.)
+    QPDFObjectHandle p = h.getKey("/P");
+    if (!p.isIndirect() || p.getObjGen() == page) return;
+    DictText d = DictText::from(h);
+    d.set("/P", ref_text(page));
+    it->second.text = d.str();
+}
+
 }  // namespace
 
 std::string ref_text(QPDFObjGen og) {
@@ -364,6 +381,7 @@ Plan build_plan(Doc& doc, bool force_flatten) {
                 if (!minted_live(doc, idx)) continue;
                 list += (any ? " " : "") + std::to_string(doc.minted_number(idx)) + " 0 R";
                 any = true;
+                name_listing_page(plan, scratch, doc.minted_number(idx), plan.page_refs[r]);
             }
             list += "]";
             if (any)

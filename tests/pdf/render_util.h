@@ -1,0 +1,170 @@
+#pragma once
+// Pages drawn by the peer renderers, for comparing what saved files show
+// (header only).
+//
+//   pdftest::run(args)                 a program run without a shell
+//   pdftest::have(renderer)            the renderer is installed
+//   pdftest::draw(renderer, pdf, page, dpi)  one page as RGB pixels
+//   pdftest::turned(raster)            the raster turned 90 degrees clockwise
+//   pdftest::differing_pixels(a, b)    how many pixels differ
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace pdftest {
+
+// Runs argv without a shell, its output and errors discarded; answers the
+// exit status (-1 when it could not run or did not exit normally).
+inline int run(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+enum class Renderer { mutool, pdftoppm };
+
+inline const char* name_of(Renderer r) { return r == Renderer::mutool ? "mutool" : "pdftoppm"; }
+
+inline bool have(Renderer r)
+{
+    return r == Renderer::mutool ? run({"mutool", "-v"}) == 0 : run({"pdftoppm", "-v"}) == 0;
+}
+
+// RGB pixels, three bytes each, rows top to bottom.
+struct Raster {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
+// A binary PPM (P6, 8 bits); empty when the text is not one.
+inline Raster parse_ppm(const std::string& data)
+{
+    Raster r;
+    std::istringstream in(data);
+    std::string magic;
+    int fields[3] = {0, 0, 0};
+    in >> magic;
+    if (magic != "P6")
+        return r;
+    for (int& f : fields) {
+        in >> std::ws;
+        while (in.peek() == '#') {
+            std::string comment;
+            std::getline(in, comment);
+            in >> std::ws;
+        }
+        if (!(in >> f))
+            return r;
+    }
+    in.get();
+    if (fields[2] != 255 || fields[0] <= 0 || fields[1] <= 0)
+        return r;
+    const size_t size = static_cast<size_t>(fields[0]) * static_cast<size_t>(fields[1]) * 3;
+    const size_t at = static_cast<size_t>(in.tellg());
+    if (data.size() < at + size)
+        return r;
+    r.width = fields[0];
+    r.height = fields[1];
+    r.rgb = data.substr(at, size);
+    return r;
+}
+
+// Page `page` (1-based) of the file drawn at `dpi`; empty when the
+// renderer fails.
+inline Raster draw(Renderer renderer, const std::string& pdf, int page, int dpi,
+                   const std::string& password = "")
+{
+    char in_name[] = "/tmp/vxm_draw_XXXXXX";
+    int fd = mkstemp(in_name);
+    if (fd < 0)
+        return {};
+    close(fd);
+    {
+        std::ofstream f(in_name, std::ios::binary);
+        f << pdf;
+    }
+    const std::string base = std::string(in_name) + "_out";
+    const std::string out = base + (renderer == Renderer::mutool ? ".pnm" : ".ppm");
+    std::vector<std::string> args;
+    if (renderer == Renderer::mutool) {
+        args = {"mutool", "draw", "-q", "-c", "rgb", "-r", std::to_string(dpi), "-F", "pnm", "-o", out};
+        if (!password.empty())
+            args.insert(args.end(), {"-p", password});
+        args.insert(args.end(), {in_name, std::to_string(page)});
+    } else {
+        args = {"pdftoppm", "-r", std::to_string(dpi), "-f", std::to_string(page), "-l",
+                std::to_string(page), "-singlefile"};
+        if (!password.empty())
+            args.insert(args.end(), {"-upw", password});
+        args.insert(args.end(), {in_name, base});
+    }
+    Raster r;
+    if (run(args) == 0) {
+        std::ifstream f(out, std::ios::binary);
+        std::ostringstream ss;
+        ss << f.rdbuf();
+        r = parse_ppm(ss.str());
+    }
+    std::remove(in_name);
+    std::remove(out.c_str());
+    return r;
+}
+
+// The raster turned 90 degrees clockwise (as a page with /Rotate 90 shows).
+inline Raster turned(const Raster& a)
+{
+    Raster r;
+    r.width = a.height;
+    r.height = a.width;
+    r.rgb.resize(a.rgb.size());
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const size_t from = (static_cast<size_t>(y) * a.width + x) * 3;
+            const size_t to = (static_cast<size_t>(x) * r.width + (a.height - 1 - y)) * 3;
+            r.rgb.replace(to, 3, a.rgb, from, 3);
+        }
+    return r;
+}
+
+// Pixels whose colour differs; every pixel when the sizes differ.
+inline size_t differing_pixels(const Raster& a, const Raster& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return static_cast<size_t>(std::max(a.width * a.height, b.width * b.height));
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+        n += a.rgb.compare(i, 3, b.rgb, i, 3) != 0;
+    return n;
+}
+
+} // namespace pdftest
