@@ -18,8 +18,6 @@ const char* const kInherited[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotat
 // Deepest page tree walked when looking for inherited values.
 constexpr int kMaxTreeLevels = 64;
 
-std::string name_text(const std::string& name) { return QPDFObjectHandle::newName(name).unparse(); }
-
 std::string box_text(const Box& b) {
     return "[" + pdfc::format_number(b.x0) + " " + pdfc::format_number(b.y0) + " " +
            pdfc::format_number(b.x1) + " " + pdfc::format_number(b.y1) + "]";
@@ -63,7 +61,7 @@ std::string session_resources_text(const Doc& doc, QPDFObjectHandle page_dict,
     for (auto& [key, value] : base_items) {
         if (touched.count(key)) continue;
         if (!value.isIndirect() && value.isNull()) continue;
-        out += " " + name_text(key) + " " + value.unparse();
+        out += " " + pdfc::format_name(key) + " " + value.unparse();
     }
     for (const char* cat : {"/ColorSpace", "/ExtGState", "/Font", "/XObject"}) {
         if (!touched.count(cat)) continue;
@@ -76,7 +74,7 @@ std::string session_resources_text(const Doc& doc, QPDFObjectHandle page_dict,
             for (auto& [name, value] : it->second.getDictAsMap()) {
                 if (replaced.count(name)) continue;
                 if (!value.isIndirect() && value.isNull()) continue;
-                out += " " + name_text(name) + " " + value.unparse();
+                out += " " + pdfc::format_name(name) + " " + value.unparse();
             }
         }
         for (const SessionResource& r : list) {
@@ -86,7 +84,7 @@ std::string session_resources_text(const Doc& doc, QPDFObjectHandle page_dict,
                 ref = std::to_string(doc.minted_number(r.minted_row)) + " 0 R";
             else
                 ref = ref_text(r.existing);
-            out += " " + name_text(r.name) + " " + ref;
+            out += " " + pdfc::format_name(r.name) + " " + ref;
         }
         out += " >>";
     }
@@ -137,6 +135,7 @@ std::string object_text(QPDFObjectHandle h, bool top) {
         out += ']';
         return out;
     }
+    if (h.isName()) return pdfc::format_name(h.getName());
     return h.unparse();
 }
 
@@ -166,7 +165,7 @@ std::string DictText::body() const {
     std::string out;
     for (const auto& [key, value] : items_) {
         out += ' ';
-        out += name_text(key);
+        out += pdfc::format_name(key);
         out += ' ';
         out += value;
     }

@@ -5,16 +5,15 @@
 
 #include "pdf/core/doc.h"
 #include "pdf/import/import.h"
+#include "pdf/pages/page_ops.h"
 #include "pdf/pdf_test_util.h"
+#include "pdf/render_util.h"
 #include "pdf/save/save.h"
 
 #include <gtest/gtest.h>
 
 #include <qpdf/QPDF.hh>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,8 +29,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -74,26 +71,7 @@ std::string read_file(const std::string& path) {
     return ss.str();
 }
 
-// Runs argv without a shell; answers the exit status (-1 when it could not
-// run or did not exit normally).
-int run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-bool have_qpdf_command() { return run({"qpdf", "--version"}) == 0; }
+bool have_qpdf_command() { return pdftest::run({"qpdf", "--version"}) == 0; }
 
 // qpdf's own rewrite of a file: exit 0 (clean) or 3 (with warnings).
 bool qpdf_rewrites(const std::string& path, const std::string& password, const std::string& out) {
@@ -101,7 +79,7 @@ bool qpdf_rewrites(const std::string& path, const std::string& password, const s
     if (!password.empty()) args.push_back("--password=" + password);
     args.push_back(path);
     args.push_back(out);
-    int rc = run(args);
+    int rc = pdftest::run(args);
     std::remove(out.c_str());
     return rc == 0 || rc == 3;
 }
@@ -310,6 +288,88 @@ TEST(PdfCorpus, EveryFileImportsAndExtracts) {
               << saved << "); extracted " << extracted << " of " << opened << " opened\n";
     RecordProperty("imported", static_cast<int>(imported));
     RecordProperty("extracted", static_cast<int>(extracted));
+}
+
+}  // namespace
+
+namespace {
+
+// Resolution of the picture check: fine enough to show a highlight or a
+// check box, coarse enough to draw the corpus in a few seconds.
+constexpr int kPictureDpi = 36;
+
+// Saved files drawn by mutool beside the original: the full rebuild (page
+// 1), page 1 turned by 90 degrees and saved (compared with the original's
+// picture turned), and a duplicate of page 1 (drawn as page 2). The same
+// original drawn twice is identical, so the pictures must be identical too.
+TEST(PdfCorpus, SavedPagesDrawLikeTheOriginal) {
+    std::vector<Entry> files = read_manifest();
+    if (files.empty()) GTEST_SKIP() << "no PDF corpus at " << kDir;
+    if (!pdftest::have(pdftest::Renderer::mutool)) GTEST_SKIP() << "mutool is not installed";
+    const auto mutool = pdftest::Renderer::mutool;
+    struct Result {
+        bool drawn = false;
+        std::string skipped;
+        std::vector<std::string> faults;
+    };
+    std::vector<Result> out(files.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < files.size(); i = next++) {
+            const Entry& e = files[i];
+            Result& res = out[i];
+            const std::string bytes = read_file(kDir + e.file);
+            pdfm::Doc doc;
+            pdfm::OpenResult opened = pdfm::Doc::open(doc, bytes, e.password);
+            if (!opened.ok) {
+                res.skipped = "the document does not open: " + opened.message;
+                continue;
+            }
+            const pdftest::Raster original = pdftest::draw(mutool, bytes, 1, kPictureDpi, e.password);
+            if (original.empty()) {
+                res.skipped = "mutool cannot draw its first page";
+                continue;
+            }
+            res.drawn = true;
+            if (pdftest::differing_pixels(original, pdftest::draw(mutool, bytes, 1, kPictureDpi, e.password)) != 0)
+                res.faults.push_back("mutool draws the original differently twice");
+            auto check = [&](const char* what, const pdfm::SaveResult& saved, int page, const pdftest::Raster& want) {
+                if (!saved.ok) {
+                    res.faults.push_back(std::string(what) + ": " + saved.message);
+                    return;
+                }
+                const pdftest::Raster got = pdftest::draw(mutool, saved.bytes, page, kPictureDpi, e.password);
+                const size_t differ = pdftest::differing_pixels(want, got);
+                if (got.empty() || differ != 0)
+                    res.faults.push_back(std::string(what) + ": " + std::to_string(differ) + " pixel(s) differ" +
+                                         (got.empty() ? " (not drawn)" : ""));
+            };
+            pdfm::SaveOptions full;
+            full.rewrite = true;
+            check("full rebuild", pdfm::Doc::assemble(doc, 2, full), 1, original);
+            if (pdfm::page_rotate(doc, {0}, 90).ok)
+                check("page 1 turned", pdfm::Doc::assemble_default(doc, 0), 1, pdftest::turned(original));
+            pdfm::Doc::history(doc).undo(doc);
+            if (pdfm::page_duplicate(doc, 0).ok)
+                check("page 1 duplicated", pdfm::Doc::assemble_default(doc, 0), 2, original);
+            else
+                res.faults.push_back("page 1 could not be duplicated");
+        }
+    };
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < n; ++t) pool.emplace_back(work);
+    for (auto& t : pool) t.join();
+
+    size_t drawn = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const Result& r = out[i];
+        drawn += r.drawn;
+        if (!r.skipped.empty()) std::cout << "  skipped " << files[i].file << ": " << r.skipped << "\n";
+        for (const std::string& fault : r.faults) ADD_FAILURE() << files[i].file << ": " << fault;
+    }
+    std::cout << "corpus pictures: " << drawn << " of " << files.size() << " files drawn and compared\n";
+    RecordProperty("pictures_compared", static_cast<int>(drawn));
 }
 
 }  // namespace

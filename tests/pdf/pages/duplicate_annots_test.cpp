@@ -49,8 +49,8 @@ std::string annotated_page(bool with_annots = true) {
         "<< /Type /Annot /Subtype /Highlight /Rect [20 240 120 260] /QuadPoints [20 260 120 260 20 240 120 240] "
         "/C [1 1 0] /P 3 0 R /AP << /N 20 0 R >> /Popup 7 0 R /StructParent 4 >>",
         "<< /Type /Annot /Subtype /Popup /Rect [150 200 280 260] /Parent 6 0 R /Open false /P 3 0 R >>",
-        // 8 stamp, 9 note
-        "<< /Type /Annot /Subtype /Stamp /Rect [20 180 120 220] /Name /Approved /P 3 0 R /AP << /N 21 0 R >> >>",
+        // 8 stamp (its icon name holds a "#"), 9 note
+        "<< /Type /Annot /Subtype /Stamp /Rect [20 180 120 220] /Name /#23rbAeZ /P 3 0 R /AP << /N 21 0 R >> >>",
         "<< /Type /Annot /Subtype /Text /Rect [130 180 150 200] /Contents (note) /P 3 0 R /AP << /N 22 0 R >> >>",
         // 10 text field that is its own widget
         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /Rect [20 100 160 120] /P 3 0 R "
@@ -169,6 +169,12 @@ TEST(DuplicateAnnotations, TheCopyListsItsOwnAnnotationsInBothTiers) {
         EXPECT_TRUE(copy["/Highlight"].getKey("/Popup").isSameObjectAs(copy["/Popup"]));
         EXPECT_TRUE(copy["/Popup"].getKey("/Parent").isSameObjectAs(copy["/Highlight"]));
         EXPECT_TRUE(copy["/Text-reply"].getKey("/IRT").isSameObjectAs(copy["/Text"]));
+        // A name holding a "#" reads back as the same name from the
+        // appended revision (qpdf's own writer, which the full rebuild
+        // uses, writes such a name's "#" bare).
+        if (mode == 0) {
+            EXPECT_EQ(copy["/Stamp"].getKey("/Name").getName(), "/#rbAeZ");
+        }
         // A link keeps where it leads.
         EXPECT_TRUE(copy["/Link"].getKey("/Dest").getArrayItem(0).isSameObjectAs(out.pages[0]));
         // The original keeps its popup and note.
