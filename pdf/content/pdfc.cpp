@@ -704,7 +704,11 @@ std::string format_name(std::string_view name) {
   std::string out = "/";
   for (size_t i = name.empty() || name[0] != '/' ? 0 : 1; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < 33 || c > 126 || std::strchr("#()<>[]{}/%", c)) {
+    if (c == 0) {
+      // qpdf's stand-in for a stray "#" of a damaged name (a name cannot
+      // hold a null byte): written back as the file had it.
+      out += '#';
+    } else if (c < 33 || c > 126 || std::strchr("#()<>[]{}/%", c)) {
       out += '#';
       out += hex[c >> 4];
       out += hex[c & 15];

@@ -5,7 +5,6 @@
 //   pdftest::run(args)                 a program run without a shell
 //   pdftest::have(renderer)            the renderer is installed
 //   pdftest::draw(renderer, pdf, page, dpi)  one page as RGB pixels
-//   pdftest::turned(raster)            the raster turned 90 degrees clockwise
 //   pdftest::differing_pixels(a, b)    how many pixels differ
 
 #include <fcntl.h>
@@ -99,10 +98,11 @@ inline Raster parse_ppm(const std::string& data)
     return r;
 }
 
-// Page `page` (1-based) of the file drawn at `dpi`; empty when the
+// Page `page` (1-based) of the file drawn at `dpi`, turned clockwise by
+// `turn` degrees more than the page asks (mutool only); empty when the
 // renderer fails.
 inline Raster draw(Renderer renderer, const std::string& pdf, int page, int dpi,
-                   const std::string& password = "")
+                   const std::string& password = "", int turn = 0)
 {
     char in_name[] = "/tmp/vxm_draw_XXXXXX";
     int fd = mkstemp(in_name);
@@ -120,6 +120,8 @@ inline Raster draw(Renderer renderer, const std::string& pdf, int page, int dpi,
         args = {"mutool", "draw", "-q", "-c", "rgb", "-r", std::to_string(dpi), "-F", "pnm", "-o", out};
         if (!password.empty())
             args.insert(args.end(), {"-p", password});
+        if (turn != 0)
+            args.insert(args.end(), {"-R", std::to_string(turn)});
         args.insert(args.end(), {in_name, std::to_string(page)});
     } else {
         args = {"pdftoppm", "-r", std::to_string(dpi), "-f", std::to_string(page), "-l",
@@ -137,22 +139,6 @@ inline Raster draw(Renderer renderer, const std::string& pdf, int page, int dpi,
     }
     std::remove(in_name);
     std::remove(out.c_str());
-    return r;
-}
-
-// The raster turned 90 degrees clockwise (as a page with /Rotate 90 shows).
-inline Raster turned(const Raster& a)
-{
-    Raster r;
-    r.width = a.height;
-    r.height = a.width;
-    r.rgb.resize(a.rgb.size());
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const size_t from = (static_cast<size_t>(y) * a.width + x) * 3;
-            const size_t to = (static_cast<size_t>(x) * r.width + (a.height - 1 - y)) * 3;
-            r.rgb.replace(to, 3, a.rgb, from, 3);
-        }
     return r;
 }
 

@@ -300,15 +300,20 @@ TEST(FormatName, ReadsBackAsTheSameName) {
       {"/A B", "/A#20B"},
       {"/a(b)/c", "/a#28b#29#2Fc"},
       {std::string("/\xe9t\x01", 4), "/#E9t#01"},
+      // A damaged name's stray "#" (read as "/Im#1") stays as it was.
+      {std::string("/Im\0" "1", 5), "/Im#1"},
   };
   QPDF q;
   q.emptyPDF();
+  q.setSuppressWarnings(true);
   for (const auto& [name, want] : cases) {
     SCOPED_TRACE(want);
     EXPECT_EQ(pdfc::format_name(name), want);
+    q.getWarnings();
     QPDFObjectHandle back = QPDFObjectHandle::parse(&q, pdfc::format_name(name));
-    EXPECT_FALSE(q.anyWarnings());
     EXPECT_EQ(back.getName(), name[0] == '/' ? name : "/" + name);
+    // Only the damaged name reads with a warning.
+    EXPECT_EQ(q.getWarnings().empty(), name.find('\0') == std::string::npos);
   }
 }
 
