@@ -299,7 +299,8 @@ namespace {
 // copy of some files' encryption cannot be read); empty when qpdf cannot
 // do it.
 std::string qpdf_turned(const std::string& path, const std::string& password, size_t slot) {
-    const std::string out = "/tmp/vxm_corpus_turned_" + std::to_string(::getpid()) + "_" + std::to_string(slot) + ".pdf";
+    const std::string out =
+        "/tmp/vxm_corpus_turned_" + std::to_string(::getpid()) + "_" + std::to_string(slot) + ".pdf";
     std::vector<std::string> args{"qpdf"};
     if (!password.empty()) args.push_back("--password=" + password);
     args.insert(args.end(), {"--decrypt", "--rotate=+90:1", path, out});

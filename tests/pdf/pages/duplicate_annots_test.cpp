@@ -5,6 +5,7 @@
 
 #include "pdf/pages/page_ops.h"
 
+#include "pdf/import/import.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/render_util.h"
 #include "pdf/save/save.h"
@@ -248,8 +249,9 @@ TEST(DuplicateAnnotations, UndoTakesTheCopiesAwayAndRedoBringsThemBack) {
         ASSERT_TRUE(h.redo(doc));
         r = Doc::assemble_default(doc, 0);
         ASSERT_TRUE(r.ok) << r.message;
-        EXPECT_EQ(widget_pages(*reopen(r.bytes).q), (std::map<std::string, std::multiset<int>>{
-                                                         {"name", {1, 2}}, {"agree", {1, 2}}, {"choice", {1, 1, 2, 2}}}));
+        EXPECT_EQ(widget_pages(*reopen(r.bytes).q),
+                  (std::map<std::string, std::multiset<int>>{
+                      {"name", {1, 2}}, {"agree", {1, 2}}, {"choice", {1, 1, 2, 2}}}));
     }
 }
 
@@ -270,6 +272,61 @@ TEST(DuplicateAnnotations, CopiesOfCopiesJoinTheSameFields) {
                   (std::map<std::string, std::multiset<int>>{{"name", {1, 2, 3, 4}},
                                                               {"agree", {1, 2, 3, 4}},
                                                               {"choice", {1, 1, 2, 2, 3, 3, 4, 4}}}));
+    }
+}
+
+TEST(DuplicateAnnotations, InsertedPagesAndAnnotationsAddedInTheSessionAreCopied) {
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, pdftest::make_pdf(), "").ok);
+    // A square added to page 1 in this session (it names the page's stored
+    // object, 4 0 R).
+    int32_t square = Doc::mint_object(
+        doc, "<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /C [1 0 0] /P 4 0 R >>", "", false);
+    pdfm::Change show, attach;
+    show.kind = pdfm::show_minted;
+    show.minted_index = square;
+    attach.kind = pdfm::page_annotation;
+    attach.annot_page = 0;
+    attach.annot_minted = square;
+    Doc::history(doc).commit(doc, pdfm::Step{"Add Square", {show, attach}});
+    // The annotated page inserted from another file: its annotations and
+    // fields are the session's own objects.
+    ASSERT_TRUE(pdfm::import(doc, annotated_page(), "", {}, 1, false).ok);
+    ASSERT_TRUE(pdfm::page_duplicate_pages(doc, {0, 1}).ok);
+
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        pdfm::SaveResult r = Doc::assemble_default(doc, mode);
+        ASSERT_TRUE(r.ok) << r.message;
+        Saved out = reopen(r.bytes);
+        ASSERT_EQ(out.pages.size(), 4u);
+        const std::vector<size_t> counts = {annots_of(out.pages[0]).size(), annots_of(out.pages[1]).size(),
+                                            annots_of(out.pages[2]).size(), annots_of(out.pages[3]).size()};
+        EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 11, 11}));
+        QPDFObjectHandle copied_square = annots_of(out.pages[1]).at(0);
+        EXPECT_EQ(subtype(copied_square), "/Square");
+        EXPECT_TRUE(copied_square.getKey("/P").isSameObjectAs(out.pages[1]));
+        // The inserted fields each hold the widgets of both pages.
+        std::map<std::string, std::set<QPDFObjGen>> kids;
+        for (int page : {2, 3})
+            for (QPDFObjectHandle a : annots_of(out.pages[page]))
+                if (subtype(a) == "/Widget") {
+                    QPDFObjectHandle field = a.getKey("/Parent");
+                    kids[field.getKey("/T").getUTF8Value()].insert(field.getObjGen());
+                    const int widgets = field.getKey("/T").getUTF8Value() == "choice" ? 4 : 2;
+                    EXPECT_EQ(field.getKey("/Kids").getArrayNItems(), widgets);
+                }
+        // One field object per name, shared by the two pages.
+        EXPECT_EQ(kids.size(), 3u);
+        for (const auto& [name, fields] : kids) EXPECT_EQ(fields.size(), 1u) << name;
+        if (pdftest::have(pdftest::Renderer::mutool)) {
+            EXPECT_EQ(pdftest::differing_pixels(pdftest::draw(pdftest::Renderer::mutool, r.bytes, 3, 72),
+                                                pdftest::draw(pdftest::Renderer::mutool, r.bytes, 4, 72)),
+                      0u);
+            EXPECT_EQ(pdftest::differing_pixels(pdftest::draw(pdftest::Renderer::mutool, r.bytes, 1, 72),
+                                                pdftest::draw(pdftest::Renderer::mutool, r.bytes, 2, 72)),
+                      0u);
+        }
     }
 }
 
