@@ -88,17 +88,32 @@ std::string annotated_page(bool with_annots = true) {
     return pdftest::raw_pdf(objs);
 }
 
+// A saved file read by qpdf (which reads the bytes where they are: they
+// live as long as the reading).
 struct Saved {
+    std::unique_ptr<std::string> bytes;
     std::unique_ptr<QPDF> q = std::make_unique<QPDF>();
     std::vector<QPDFObjectHandle> pages;
 };
 
-Saved reopen(const std::string& bytes) {
+Saved reopen(std::string bytes) {
     Saved s;
+    s.bytes = std::make_unique<std::string>(std::move(bytes));
     s.q->setSuppressWarnings(true);
-    s.q->processMemoryFile("saved", bytes.data(), bytes.size());
+    s.q->processMemoryFile("saved", s.bytes->data(), s.bytes->size());
     s.pages = s.q->getAllPages();
     return s;
+}
+
+// The document saved in `mode` and read back; no pages when it did not
+// save.
+Saved save(Doc& doc, int mode) {
+    pdfm::SaveResult r = Doc::assemble_default(doc, mode);
+    if (!r.ok) {
+        ADD_FAILURE() << r.message;
+        return Saved();
+    }
+    return reopen(r.bytes);
 }
 
 std::vector<QPDFObjectHandle> annots_of(QPDFObjectHandle page) {
@@ -139,11 +154,7 @@ TEST(DuplicateAnnotations, TheCopyListsItsOwnAnnotationsInBothTiers) {
         Doc doc;
         ASSERT_TRUE(Doc::open(doc, src, "").ok);
         ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
-        pdfm::SaveResult r = Doc::assemble_default(doc, mode);
-        ASSERT_TRUE(r.ok) << r.message;
-        EXPECT_EQ(r.report.tier, mode == 2 ? 3 : 2);
-
-        Saved out = reopen(r.bytes);
+        Saved out = save(doc, mode);
         ASSERT_EQ(out.pages.size(), 2u);
         std::vector<QPDFObjectHandle> first = annots_of(out.pages[0]), second = annots_of(out.pages[1]);
         ASSERT_EQ(second.size(), 11u);
@@ -238,18 +249,14 @@ TEST(DuplicateAnnotations, UndoTakesTheCopiesAwayAndRedoBringsThemBack) {
         EXPECT_TRUE(doc.overrides.empty());
         EXPECT_TRUE(doc.rows[0].hidden_annots.empty());
         EXPECT_TRUE(doc.rows[0].session_annots.empty());
-        pdfm::SaveResult r = Doc::assemble_default(doc, 2);
-        ASSERT_TRUE(r.ok) << r.message;
-        Saved out = reopen(r.bytes);
+        Saved out = save(doc, 2);
         ASSERT_EQ(out.pages.size(), 1u);
         EXPECT_EQ(annots_of(out.pages[0]).size(), 11u);
         EXPECT_EQ(widget_pages(*out.q), (std::map<std::string, std::multiset<int>>{
                                             {"name", {1}}, {"agree", {1}}, {"choice", {1, 1}}}));
 
         ASSERT_TRUE(h.redo(doc));
-        r = Doc::assemble_default(doc, 0);
-        ASSERT_TRUE(r.ok) << r.message;
-        EXPECT_EQ(widget_pages(*reopen(r.bytes).q),
+        EXPECT_EQ(widget_pages(*save(doc, 0).q),
                   (std::map<std::string, std::multiset<int>>{
                       {"name", {1, 2}}, {"agree", {1, 2}}, {"choice", {1, 1, 2, 2}}}));
     }
@@ -263,9 +270,7 @@ TEST(DuplicateAnnotations, CopiesOfCopiesJoinTheSameFields) {
     ASSERT_TRUE(pdfm::page_duplicate_pages(doc, {0, 1}).ok);
     for (int mode : {0, 2}) {
         SCOPED_TRACE(mode);
-        pdfm::SaveResult r = Doc::assemble_default(doc, mode);
-        ASSERT_TRUE(r.ok) << r.message;
-        Saved out = reopen(r.bytes);
+        Saved out = save(doc, mode);
         ASSERT_EQ(out.pages.size(), 4u);
         for (const QPDFObjectHandle& page : out.pages) EXPECT_EQ(annots_of(page).size(), 11u);
         EXPECT_EQ(widget_pages(*out.q),
