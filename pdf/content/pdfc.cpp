@@ -699,6 +699,26 @@ std::string join_spans(const ContentList& list) {
   return out;
 }
 
+std::string format_name(std::string_view name) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out = "/";
+  for (size_t i = name.empty() || name[0] != '/' ? 0 : 1; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c == 0) {
+      // qpdf's stand-in for a stray "#" of a damaged name (a name cannot
+      // hold a null byte): written back as the file had it.
+      out += '#';
+    } else if (c < 33 || c > 126 || std::strchr("#()<>[]{}/%", c)) {
+      out += '#';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string format_number(double value) {
   if (!std::isfinite(value)) return "0";
   // No precision below the decimals of the shortest fixed text that reads

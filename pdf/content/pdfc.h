@@ -149,6 +149,12 @@ void append_spans(const std::vector<Op>& ops, size_t first, size_t end, std::str
 // a value that is not finite.
 std::string format_number(double value);
 
+// A name (with or without its leading "/") as PDF text that reads back as
+// the same name: every byte outside the printable range, every delimiter
+// and "#" itself written as #xx. A null byte, which is how qpdf holds the
+// stray "#" of a damaged name, is written as that bare "#" again.
+std::string format_name(std::string_view name);
+
 // Estimated bytes held by a list: its vectors and text, plus each distinct
 // shared source buffer once.
 size_t estimate_size(const ContentList& list);

@@ -58,25 +58,6 @@ std::string buffer_string(const std::shared_ptr<Buffer>& b) {
     return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
 }
 
-// A name as PDF text: every byte outside the printable range, every
-// delimiter and "#" itself written as #xx, so that any name reads back the
-// same (qpdf keeps a stray "#" of a damaged name as it is).
-std::string name_text(const std::string& name) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out = "/";
-    for (size_t i = name.empty() || name[0] != '/' ? 0 : 1; i < name.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 33 || c > 126 || std::strchr("#()<>[]{}/%", c)) {
-            out += '#';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 size_t object_hash(bool is_stream, std::string_view text, std::string_view bytes) {
     size_t h = std::hash<std::string_view>()(text);
     h ^= std::hash<std::string_view>()(bytes) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
@@ -208,7 +189,7 @@ public:
             // A stream can only be referenced.
             out += "null";
         } else if (h.isName()) {
-            out += name_text(h.getName());
+            out += pdfc::format_name(h.getName());
         } else {
             out += top && h.isIndirect() ? h.unparseResolved() : h.unparse();
         }
@@ -223,7 +204,7 @@ public:
             if (key == "/StructParent" || key == "/StructParents") continue;
             if (is_stream_dict && key == "/Length") continue;
             out += " ";
-            out += name_text(key);
+            out += pdfc::format_name(key);
             out += " ";
             if (fit && (key == "/Rect" || key == "/QuadPoints") && value.isArray()) {
                 write_fitted_points(value, out, *fit);
@@ -305,7 +286,7 @@ std::string write_page(Copier& c, QPDFObjectHandle page, const Fit* fit, const B
     for (auto& [key, value] : page.ditems()) {
         if (key == "/Parent" || key == "/B" || key == "/StructParents") continue;
         if (key == "/Type") has_type = true;
-        out += " " + name_text(key) + " ";
+        out += " " + pdfc::format_name(key) + " ";
         if (key == "/Type") {
             out += "/Page";
             continue;

@@ -1,6 +1,7 @@
 #include "pdf/pages/page_ops.h"
 
 #include "pdf/content/pdfc.h"
+#include "pdf/pages/annot_copy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,6 +130,31 @@ Change insert_change(int32_t row, int32_t position) {
 
 bool finite(double v) { return std::isfinite(v); }
 
+// Inserts a copy of each page (valid indexes, ascending) directly after it,
+// with copies of the annotations it shows, as one step.
+PageOpResult duplicate(Doc& doc, const std::vector<int32_t>& indexes, std::string label) {
+    Step step;
+    step.label = std::move(label);
+    detail::AnnotationCopier annots(doc);
+    try {
+        int32_t shift = 0;
+        for (int32_t index : indexes) {
+            const int32_t source = doc.page_order[index];
+            const int32_t id = append_row(doc, duplicate_row(doc, source));
+            annots.copy(source, id, step);
+            step.changes.push_back(insert_change(id, index + shift + 1));
+            ++shift;
+        }
+        annots.finish(step);
+    } catch (const std::exception& e) {
+        annots.abandon();
+        return refuse(std::string("page_duplicate: the page's annotations cannot be copied: ") + e.what());
+    }
+    PageOpResult r = commit_step(doc, std::move(step), "page_duplicate");
+    if (!r.ok) annots.abandon();
+    return r;
+}
+
 }  // namespace
 
 PageOpResult page_add(Doc& doc, int32_t index, double width, double height) {
@@ -178,26 +204,14 @@ PageOpResult page_delete(Doc& doc, const std::vector<int32_t>& indexes) {
 PageOpResult page_duplicate(Doc& doc, int32_t index) {
     if (!doc_open(doc)) return refuse("page_duplicate: the document is not open");
     if (!valid_index(doc, index)) return refuse("page_duplicate: index out of range");
-    int32_t id = append_row(doc, duplicate_row(doc, doc.page_order[index]));
-    Step step;
-    step.label = "Duplicate Page";
-    step.changes.push_back(insert_change(id, index + 1));
-    return commit_step(doc, std::move(step), "page_duplicate");
+    return duplicate(doc, {index}, "Duplicate Page");
 }
 
 PageOpResult page_duplicate_pages(Doc& doc, const std::vector<int32_t>& indexes) {
     if (!doc_open(doc)) return refuse("page_duplicate: the document is not open");
     std::vector<int32_t> valid = valid_indexes(doc, indexes);
     if (valid.empty()) return refuse("page_duplicate: no valid page index given");
-    Step step;
-    step.label = plural("Duplicate", valid.size());
-    int32_t shift = 0;
-    for (int32_t index : valid) {
-        int32_t id = append_row(doc, duplicate_row(doc, doc.page_order[index]));
-        step.changes.push_back(insert_change(id, index + shift + 1));
-        ++shift;
-    }
-    return commit_step(doc, std::move(step), "page_duplicate");
+    return duplicate(doc, valid, plural("Duplicate", valid.size()));
 }
 
 PageOpResult page_move(Doc& doc, int32_t from, int32_t to) {

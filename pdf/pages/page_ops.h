@@ -30,10 +30,16 @@ PageOpResult page_add(Doc& doc, int32_t index, double width, double height);
 PageOpResult page_delete(Doc& doc, const std::vector<int32_t>& indexes);
 
 // Inserts a copy of the page directly after it as one step "Duplicate Page".
+// The copy shows what the page shows: each of its annotations is copied as
+// a new object listed on the copy (a popup and its parent, and a reply and
+// the annotation it answers, name each other's copies), and a form field's
+// widget is copied as one more widget of the same field. Undo takes the
+// copies away with the page.
 PageOpResult page_duplicate(Doc& doc, int32_t index);
 
 // For each distinct valid index, ascending, inserts a copy directly after that
-// page, as one step "Duplicate Page" / "Duplicate Pages".
+// page (as page_duplicate does), as one step "Duplicate Page" / "Duplicate
+// Pages".
 PageOpResult page_duplicate_pages(Doc& doc, const std::vector<int32_t>& indexes);
 
 // Moves one page so that it ends at position `to` (clamped to the pages), as

@@ -20,36 +20,21 @@ bool plain_options(const SaveOptions& o) {
     return o.streams == 0 && o.objectStreams == 0 && !o.recompressImages && !o.rewrite;
 }
 
-// The password that reads the output of a full rebuild (and whether it is
-// the file key in hex rather than a password).
-std::pair<std::string, bool> output_password(const Doc& doc) {
+// How the output of a full rebuild is read back: with the password that
+// opens it (or the file key itself, in hex, when the file's own
+// encryption was kept).
+detail::ReadBack full_read_back(const Doc& doc, const SaveOptions& options) {
+    detail::ReadBack how;
     const SecurityState& sec = doc.authored_security;
-    if (sec.present) return {sec.encrypt ? sec.owner_password : std::string(), false};
-    if (doc.encrypted_at_open) return {QUtil::hex_encode(doc.qpdf->getEncryptionKey()), true};
-    return {std::string(), false};
-}
-
-std::string validate(const Doc& doc, const std::string& bytes, int32_t pages, bool strict, bool full) {
-    if (!full) return detail::validate_output(bytes, "", pages, strict);
-    auto [password, hex] = output_password(doc);
-    if (!hex) return detail::validate_output(bytes, password, pages, strict);
-    // Read with the file key itself.
-    try {
-        QPDF v;
-        v.setSuppressWarnings(true);
-        v.setPasswordIsHexKey(true);
-        v.processMemoryFile("assembled output", bytes.data(), bytes.size(), password.c_str());
-        size_t n = v.getAllPages().size();
-        if (n != static_cast<size_t>(pages))
-            return "the output holds " + std::to_string(n) + " page(s) where the document has " +
-                   std::to_string(pages);
-        if (strict)
-            for (const QPDFExc& warning : v.getWarnings())
-                if (detail::structural(warning)) return std::string("qpdf had to repair it: ") + warning.what();
-        return "";
-    } catch (const std::exception& e) {
-        return e.what();
+    if (sec.present) {
+        if (sec.encrypt) how.password = sec.owner_password;
+    } else if (doc.encrypted_at_open) {
+        how.password = QUtil::hex_encode(doc.qpdf->getEncryptionKey());
+        how.hex_key = true;
     }
+    how.strict = true;
+    how.images_recompressed = options.recompressImages;
+    return how;
 }
 
 SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
@@ -81,7 +66,6 @@ SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
     } catch (const detail::PrewriteError& e) {
         return refuse(std::string("refused before writing — ") + e.what());
     }
-    const int32_t pages = static_cast<int32_t>(plan.pages.size());
 
     // (4)-(6) Choose the tier.
     std::vector<std::string> notes;
@@ -122,7 +106,9 @@ SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
                 failure = e.what();
             }
             if (failure.empty()) {
-                std::string v = validate(doc, out.bytes, pages, doc.open_warnings.empty(), false);
+                detail::ReadBack how;
+                how.strict = doc.open_warnings.empty();
+                std::string v = detail::validate_output(doc, plan.pages, out.bytes, how);
                 if (!v.empty()) failure = "the appended revision did not validate: " + v;
             }
             if (failure.empty()) {
@@ -143,7 +129,7 @@ SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
     notes.insert(notes.end(), report.notes.begin(), report.notes.end());
     report.notes = std::move(notes);
     // (7) The output must read back.
-    std::string v = validate(doc, out.bytes, pages, true, true);
+    std::string v = detail::validate_output(doc, plan.pages, out.bytes, full_read_back(doc, full_options));
     if (!v.empty()) return refuse("refused after assembly — the output did not validate: " + v);
     SaveResult r;
     r.ok = true;

@@ -10,17 +10,57 @@ namespace pdfm::detail {
 
 namespace {
 
-}  // namespace
-
-// A reader's warning that says the file's structure (not just one object)
-// is broken: the cross-reference data had to be rebuilt.
-bool structural(const QPDFExc& warning) {
-    std::string what = warning.what();
-    return what.find("file is damaged") != std::string::npos ||
-           what.find("reconstruct cross-reference") != std::string::npos;
+// The key length, in bits, that encryption parameters copied from the file
+// must state for the method the writer encrypts with. The writer derives
+// its key from the stated /Length, while readers derive theirs from the
+// method: AES-128 for version 4 (the writer always uses AESV2 there),
+// AES-256 for version 5; RC4 keeps the file's length when it is a valid
+// one (40 to 128, a multiple of 8), else 40 bits, as readers assume.
+int copied_key_bits(QPDFObjectHandle encrypt) {
+    QPDFObjectHandle v = encrypt.getKey("/V");
+    const long long V = v.isInteger() ? v.getIntValue() : 0;
+    if (V >= 5) return 256;
+    if (V == 4) return 128;
+    QPDFObjectHandle length = encrypt.getKey("/Length");
+    if (V >= 2 && length.isInteger()) {
+        long long bits = length.getIntValue();
+        if (bits >= 40 && bits <= 128 && bits % 8 == 0) return static_cast<int>(bits);
+    }
+    return 40;
 }
 
-namespace {
+// Makes the document's encryption dictionary state the key length the
+// writer needs while its parameters are copied, and puts the file's own
+// value back afterwards (the document's reading keeps its key: it was
+// derived when the file was opened).
+class KeyLengthForCopy {
+public:
+    explicit KeyLengthForCopy(QPDF& q) : encrypt_(q.getTrailer().getKey("/Encrypt")) {
+        if (!encrypt_.isDictionary()) return;
+        const int bits = copied_key_bits(encrypt_);
+        QPDFObjectHandle length = encrypt_.getKey("/Length");
+        if (length.isInteger() && length.getIntValue() == bits) return;
+        had_ = encrypt_.hasKey("/Length");
+        if (had_) old_ = length.shallowCopy();
+        encrypt_.replaceKey("/Length", QPDFObjectHandle::newInteger(bits));
+        changed_ = true;
+    }
+    ~KeyLengthForCopy() {
+        if (!changed_) return;
+        if (had_)
+            encrypt_.replaceKey("/Length", old_);
+        else
+            encrypt_.removeKey("/Length");
+    }
+    KeyLengthForCopy(const KeyLengthForCopy&) = delete;
+    KeyLengthForCopy& operator=(const KeyLengthForCopy&) = delete;
+
+private:
+    QPDFObjectHandle encrypt_;
+    QPDFObjectHandle old_;
+    bool had_ = false;
+    bool changed_ = false;
+};
 
 // Installs the plan's objects into `w`, each under its own number.
 void install(QPDF& w, const Plan& plan) {
@@ -139,6 +179,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
         // Keep the file's encryption. The reading above only knows the file
         // key; the document's own reading knows the password the older
         // handlers derive their keys from.
+        KeyLengthForCopy length(*doc.qpdf);
         writer.copyEncryptionParameters(*doc.qpdf);
     }
     if (sec.present) {
@@ -160,26 +201,6 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     result.bytes.assign(reinterpret_cast<const char*>(buf->getBuffer()), buf->getSize());
     result.ok = true;
     return result;
-}
-
-std::string validate_output(const std::string& bytes, const std::string& password, int32_t expected_pages,
-                            bool strict) {
-    try {
-        QPDF v;
-        v.setSuppressWarnings(true);
-        v.processMemoryFile("assembled output", bytes.data(), bytes.size(), password.c_str());
-        size_t pages = v.getAllPages().size();
-        if (pages != static_cast<size_t>(expected_pages))
-            return "the output holds " + std::to_string(pages) + " page(s) where the document has " +
-                   std::to_string(expected_pages);
-        if (strict) {
-            for (const QPDFExc& warning : v.getWarnings())
-                if (structural(warning)) return std::string("qpdf had to repair it: ") + warning.what();
-        }
-        return "";
-    } catch (const std::exception& e) {
-        return e.what();
-    }
 }
 
 }  // namespace pdfm::detail

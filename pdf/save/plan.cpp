@@ -18,8 +18,6 @@ const char* const kInherited[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotat
 // Deepest page tree walked when looking for inherited values.
 constexpr int kMaxTreeLevels = 64;
 
-std::string name_text(const std::string& name) { return QPDFObjectHandle::newName(name).unparse(); }
-
 std::string box_text(const Box& b) {
     return "[" + pdfc::format_number(b.x0) + " " + pdfc::format_number(b.y0) + " " +
            pdfc::format_number(b.x1) + " " + pdfc::format_number(b.y1) + "]";
@@ -63,7 +61,7 @@ std::string session_resources_text(const Doc& doc, QPDFObjectHandle page_dict,
     for (auto& [key, value] : base_items) {
         if (touched.count(key)) continue;
         if (!value.isIndirect() && value.isNull()) continue;
-        out += " " + name_text(key) + " " + value.unparse();
+        out += " " + pdfc::format_name(key) + " " + value.unparse();
     }
     for (const char* cat : {"/ColorSpace", "/ExtGState", "/Font", "/XObject"}) {
         if (!touched.count(cat)) continue;
@@ -76,7 +74,7 @@ std::string session_resources_text(const Doc& doc, QPDFObjectHandle page_dict,
             for (auto& [name, value] : it->second.getDictAsMap()) {
                 if (replaced.count(name)) continue;
                 if (!value.isIndirect() && value.isNull()) continue;
-                out += " " + name_text(name) + " " + value.unparse();
+                out += " " + pdfc::format_name(name) + " " + value.unparse();
             }
         }
         for (const SessionResource& r : list) {
@@ -86,7 +84,7 @@ std::string session_resources_text(const Doc& doc, QPDFObjectHandle page_dict,
                 ref = std::to_string(doc.minted_number(r.minted_row)) + " 0 R";
             else
                 ref = ref_text(r.existing);
-            out += " " + name_text(r.name) + " " + ref;
+            out += " " + pdfc::format_name(r.name) + " " + ref;
         }
         out += " >>";
     }
@@ -96,6 +94,23 @@ std::string session_resources_text(const Doc& doc, QPDFObjectHandle page_dict,
 
 bool minted_live(const Doc& doc, int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < doc.minted.size() && doc.minted[index].live;
+}
+
+// A session annotation names the page that lists it: its planned /P, when
+// it has one, becomes that page's reference (a copied annotation still
+// names the page it was copied from until the save numbers the copy's page).
+void name_listing_page(Plan& plan, QPDF& scratch, int32_t number, QPDFObjGen page) {
+    auto it = plan.objects.find(number);
+    if (it == plan.objects.end() || it->second.kind != PlannedObject::Text) return;
+    QPDFObjectHandle h = parse_text(scratch, it->second.text, "pdfm::annotation", false);
+    if (!h.isDictionary()) return;
+    // (A reference is only looked at, never resolved: the scratch document
+    // does not hold the objects it names.)
+    QPDFObjectHandle p = h.getKey("/P");
+    if (!p.isIndirect() || p.getObjGen() == page) return;
+    DictText d = DictText::from(h);
+    d.set("/P", ref_text(page));
+    it->second.text = d.str();
 }
 
 }  // namespace
@@ -120,6 +135,7 @@ std::string object_text(QPDFObjectHandle h, bool top) {
         out += ']';
         return out;
     }
+    if (h.isName()) return pdfc::format_name(h.getName());
     return h.unparse();
 }
 
@@ -149,7 +165,7 @@ std::string DictText::body() const {
     std::string out;
     for (const auto& [key, value] : items_) {
         out += ' ';
-        out += name_text(key);
+        out += pdfc::format_name(key);
         out += ' ';
         out += value;
     }
@@ -364,6 +380,7 @@ Plan build_plan(Doc& doc, bool force_flatten) {
                 if (!minted_live(doc, idx)) continue;
                 list += (any ? " " : "") + std::to_string(doc.minted_number(idx)) + " 0 R";
                 any = true;
+                name_listing_page(plan, scratch, doc.minted_number(idx), plan.page_refs[r]);
             }
             list += "]";
             if (any)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <qpdf/QPDFExc.hh>
 
@@ -41,11 +42,29 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
 // replaced only when the result is smaller. Counts into the report.
 void recompress_images(QPDF& w, const SaveOptions& options, SaveReport& report);
 
-// Reads the output back; "" when it opens cleanly with the expected page
-// count, else the reason. `strict` also refuses output that qpdf had to
-// repair to read.
-std::string validate_output(const std::string& bytes, const std::string& password, int32_t expected_pages,
-                            bool strict);
+// How an assembled output is read back.
+struct ReadBack {
+    // The password that opens the output (with `hex_key`: the file key in
+    // hex).
+    std::string password;
+    bool hex_key = false;
+    // Also refuse output that qpdf had to repair to read.
+    bool strict = false;
+    // Image XObjects were re-encoded on purpose: they are checked for
+    // presence only.
+    bool images_recompressed = false;
+};
+
+// Reads the output back and checks that it shows the document's pages:
+// "" when it opens (cleanly, when strict) with one page per live page row
+// in `pages` (in order), each page's content streams decode to the bytes
+// the document holds for that page, and every resource name the page's
+// tables hold is there, its stream data (XObjects, patterns, shadings)
+// reading back the same; else the reason. Streams whose raw bytes and
+// filters match are not decoded; decoded bytes are compared by digest.
+// Never changes the document.
+std::string validate_output(Doc& doc, const std::vector<int32_t>& pages, const std::string& bytes,
+                            const ReadBack& how);
 
 // A reader's warning that says the cross-reference data had to be rebuilt.
 bool structural(const QPDFExc& warning);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pdf/content/pdfc.h"
+#include "pdf/core/qpdf.h"
 
 namespace {
 
@@ -288,6 +289,32 @@ TEST(FormatNumber, IndependentOfProcessLocale) {
   ASSERT_EQ(l.ops.size(), 2u);
   EXPECT_EQ(l.ops[0].operands[0].number, 0.25);
   EXPECT_EQ(l.ops[1].operands[1].number, -3.75);
+}
+
+TEST(FormatName, ReadsBackAsTheSameName) {
+  // Names as qpdf holds them (a damaged name keeps its stray "#").
+  const std::pair<std::string, std::string> cases[] = {
+      {"/Helv", "/Helv"},
+      {"Helv", "/Helv"},
+      {"/#rbAeZ", "/#23rbAeZ"},
+      {"/A B", "/A#20B"},
+      {"/a(b)/c", "/a#28b#29#2Fc"},
+      {std::string("/\xe9t\x01", 4), "/#E9t#01"},
+      // A damaged name's stray "#" (read as "/Im#1") stays as it was.
+      {std::string("/Im\0" "1", 5), "/Im#1"},
+  };
+  QPDF q;
+  q.emptyPDF();
+  q.setSuppressWarnings(true);
+  for (const auto& [name, want] : cases) {
+    SCOPED_TRACE(want);
+    EXPECT_EQ(pdfc::format_name(name), want);
+    q.getWarnings();
+    QPDFObjectHandle back = QPDFObjectHandle::parse(&q, pdfc::format_name(name));
+    EXPECT_EQ(back.getName(), name[0] == '/' ? name : "/" + name);
+    // Only the damaged name reads with a warning.
+    EXPECT_EQ(q.getWarnings().empty(), name.find('\0') == std::string::npos);
+  }
 }
 
 TEST(EstimateSize, CountsSharedBuffersOnce) {

@@ -5,17 +5,16 @@
 
 #include "pdf/core/doc.h"
 #include "pdf/import/import.h"
+#include "pdf/pages/page_ops.h"
 #include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
+#include "pdf/render_util.h"
 #include "pdf/save/save.h"
 
 #include <gtest/gtest.h>
 
 #include <qpdf/QPDF.hh>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +30,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -51,7 +48,7 @@ bool qpdf_rewrites(const std::string& path, const std::string& password, const s
     if (!password.empty()) args.push_back("--password=" + password);
     args.push_back(path);
     args.push_back(out);
-    int rc = run(args);
+    int rc = pdftest::run(args);
     std::remove(out.c_str());
     return rc == 0 || rc == 3;
 }
@@ -260,6 +257,132 @@ TEST(PdfCorpus, EveryFileImportsAndExtracts) {
               << saved << "); extracted " << extracted << " of " << opened << " opened\n";
     RecordProperty("imported", static_cast<int>(imported));
     RecordProperty("extracted", static_cast<int>(extracted));
+}
+
+}  // namespace
+
+namespace {
+
+// The file with page 1 turned by 90 degrees by the qpdf command line
+// (exit 0, or 3 for warnings), written without encryption (qpdf's own
+// copy of some files' encryption cannot be read); empty when qpdf cannot
+// do it.
+std::string qpdf_turned(const std::string& path, const std::string& password, size_t slot) {
+    const std::string out =
+        "/tmp/vxm_corpus_turned_" + std::to_string(::getpid()) + "_" + std::to_string(slot) + ".pdf";
+    std::vector<std::string> args{"qpdf"};
+    if (!password.empty()) args.push_back("--password=" + password);
+    args.insert(args.end(), {"--decrypt", "--rotate=+90:1", path, out});
+    const int rc = pdftest::run(args);
+    std::string bytes = rc == 0 || rc == 3 ? read_file(out) : std::string();
+    std::remove(out.c_str());
+    return bytes;
+}
+
+// Resolution of the picture check: fine enough to show a highlight or a
+// check box, coarse enough to draw the corpus in a few seconds.
+constexpr int kPictureDpi = 36;
+
+// Saved files drawn by mutool beside the original: the full rebuild (its
+// first and last pages), page 1 turned by 90 degrees and saved (compared
+// with the original turned by qpdf), and a duplicate of page 1 (drawn as
+// page 2). The same original drawn twice is identical, so the pictures
+// must be identical too.
+TEST(PdfCorpus, SavedPagesDrawLikeTheOriginal) {
+    std::vector<Entry> files = read_manifest();
+    if (files.empty()) GTEST_SKIP() << "no PDF corpus at " << kDir;
+    if (!pdftest::have(pdftest::Renderer::mutool)) GTEST_SKIP() << "mutool is not installed";
+    const auto mutool = pdftest::Renderer::mutool;
+    struct Result {
+        bool drawn = false;
+        // No reference for the turned page: qpdf cannot turn the file.
+        bool unturned = false;
+        std::string skipped;
+        // Checks left out, and why.
+        std::vector<std::string> notes;
+        std::vector<std::string> faults;
+    };
+    std::vector<Result> out(files.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < files.size(); i = next++) {
+            const Entry& e = files[i];
+            Result& res = out[i];
+            const std::string bytes = read_file(kDir + e.file);
+            pdfm::Doc doc;
+            pdfm::OpenResult opened = pdfm::Doc::open(doc, bytes, e.password);
+            if (!opened.ok) {
+                res.skipped = "the document does not open: " + opened.message;
+                continue;
+            }
+            const pdftest::Raster original = pdftest::draw(mutool, bytes, 1, kPictureDpi, e.password);
+            if (original.empty()) {
+                res.skipped = "mutool cannot draw its first page";
+                continue;
+            }
+            res.drawn = true;
+            if (pdftest::differing_pixels(original, pdftest::draw(mutool, bytes, 1, kPictureDpi, e.password)) != 0)
+                res.faults.push_back("mutool draws the original differently twice");
+            auto check = [&](const char* what, const pdfm::SaveResult& saved, int page, const pdftest::Raster& want) {
+                if (!saved.ok) {
+                    res.faults.push_back(std::string(what) + ": " + saved.message);
+                    return;
+                }
+                const pdftest::Raster got = pdftest::draw(mutool, saved.bytes, page, kPictureDpi, e.password);
+                const size_t differ = pdftest::differing_pixels(want, got);
+                if (got.empty() || differ != 0)
+                    res.faults.push_back(std::string(what) + ": " + std::to_string(differ) + " pixel(s) differ" +
+                                         (got.empty() ? " (not drawn)" : ""));
+            };
+            pdfm::SaveOptions full;
+            full.rewrite = true;
+            const pdfm::SaveResult rebuilt = pdfm::Doc::assemble(doc, 2, full);
+            check("full rebuild", rebuilt, 1, original);
+            const int last = static_cast<int>(doc.page_order.size());
+            if (last > 1) {
+                const pdftest::Raster want = pdftest::draw(mutool, bytes, last, kPictureDpi, e.password);
+                if (want.empty())
+                    res.notes.push_back("mutool cannot draw its last page");
+                else
+                    check("full rebuild, last page", rebuilt, last, want);
+            }
+            // The original with page 1 turned by qpdf is what the turned
+            // page must look like (mutool's own turning of a drawing lands
+            // a fraction of a pixel away from its drawing of a turned page).
+            const std::string turned = qpdf_turned(kDir + e.file, e.password, i);
+            if (turned.empty()) {
+                res.unturned = true;
+            } else if (pdfm::page_rotate(doc, {0}, 90).ok) {
+                check("page 1 turned", pdfm::Doc::assemble_default(doc, 0), 1,
+                      pdftest::draw(mutool, turned, 1, kPictureDpi, e.password));
+                pdfm::Doc::history(doc).undo(doc);
+            }
+            if (pdfm::page_duplicate(doc, 0).ok)
+                check("page 1 duplicated", pdfm::Doc::assemble_default(doc, 0), 2, original);
+            else
+                res.faults.push_back("page 1 could not be duplicated");
+        }
+    };
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < n; ++t) pool.emplace_back(work);
+    for (auto& t : pool) t.join();
+
+    size_t drawn = 0, turned = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const Result& r = out[i];
+        drawn += r.drawn;
+        turned += r.drawn && !r.unturned;
+        if (!r.skipped.empty()) std::cout << "  skipped " << files[i].file << ": " << r.skipped << "\n";
+        if (r.drawn && r.unturned)
+            std::cout << "  not turned " << files[i].file << ": qpdf cannot turn its page 1\n";
+        for (const std::string& note : r.notes) std::cout << "  " << files[i].file << ": " << note << "\n";
+        for (const std::string& fault : r.faults) ADD_FAILURE() << files[i].file << ": " << fault;
+    }
+    std::cout << "corpus pictures: " << drawn << " of " << files.size() << " files drawn and compared ("
+              << turned << " turned too)\n";
+    RecordProperty("pictures_compared", static_cast<int>(drawn));
+    RecordProperty("pictures_turned", static_cast<int>(turned));
 }
 
 }  // namespace

@@ -1,0 +1,328 @@
+#include "pdf/pages/annot_copy.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+#include "pdf/save/plan.h"
+
+namespace pdfm::detail {
+
+namespace {
+
+// Keys of a merged field and widget that belong to the widget annotation;
+// the others stay with the field.
+const char* const kWidgetKeys[] = {"/Type", "/Subtype", "/Rect", "/Contents", "/P",  "/NM", "/M",  "/F",
+                                   "/AP",   "/AS",      "/Border", "/C",      "/StructParent", "/OC",
+                                   "/AF",   "/ca",      "/CA",   "/BM",       "/Lang", "/H",  "/MK", "/A",
+                                   "/BS",   "/Popup"};
+// Keys of a merged field and widget that both keep: how the widget's
+// appearance is built (readers look for them on the widget as well).
+const char* const kSharedKeys[] = {"/DA", "/DR", "/Q", "/DS"};
+// Additional-action triggers of an annotation; a field's own (/K /F /V /C)
+// stay with the field.
+const char* const kAnnotTriggers[] = {"/E", "/X", "/D", "/U", "/Fo", "/Bl", "/PO", "/PC", "/PV", "/PI"};
+
+QPDFObjGen objgen_of(int32_t number) { return QPDFObjGen(number, 0); }
+
+// The dictionary has the key. Parsed texts' references are never resolved
+// (the scratch document does not hold what they name), so a reference
+// counts as present.
+bool has(QPDFObjectHandle dict, const char* key) {
+    QPDFObjectHandle v = dict.getKey(key);
+    return v.isIndirect() || !v.isNull();
+}
+
+// Moves `keys` present in `from` into `to`.
+template <size_t N>
+void move_keys(DictText& from, DictText& to, const char* const (&keys)[N]) {
+    for (const char* key : keys) {
+        if (const std::string* v = from.get(key)) {
+            to.set(key, *v);
+            from.erase(key);
+        }
+    }
+}
+
+// One annotation of the page being copied.
+struct Source {
+    // Its object; (0, 0) for an annotation written directly in /Annots.
+    QPDFObjGen og;
+    // The dictionary, parsed in the copier's scratch document: only its
+    // direct values and the numbers of its references are read.
+    QPDFObjectHandle dict;
+    // Listed in /Annots (a popup reached only through /Popup is not).
+    bool listed = true;
+    // Listed among the row's session annotations rather than its stored
+    // /Annots.
+    bool session = false;
+    // The copy's minted row.
+    int32_t copy_row = -1;
+};
+
+}  // namespace
+
+struct AnnotationCopier::Scratch {
+    QPDF q;
+    Scratch() {
+        q.emptyPDF();
+        q.setSuppressWarnings(true);
+    }
+    // The parsed text; null when it does not parse.
+    QPDFObjectHandle parse(const std::string& text) {
+        try {
+            return parse_text(q, text, "pdfm::annotation copy", false);
+        } catch (const std::exception&) {
+            return QPDFObjectHandle::newNull();
+        }
+    }
+};
+
+AnnotationCopier::AnnotationCopier(Doc& doc)
+    : doc_(doc), scratch_(std::make_unique<Scratch>()), minted_before_(doc.minted.size()) {}
+
+AnnotationCopier::~AnnotationCopier() = default;
+
+std::string AnnotationCopier::text_of(QPDFObjGen og) {
+    if (auto it = rewritten_.find(og); it != rewritten_.end()) return it->second;
+    if (og.getGen() == 0) {
+        int32_t row = doc_.minted_index_of(og.getObj());
+        if (row >= 0) {
+            if (auto it = new_texts_.find(row); it != new_texts_.end()) return it->second;
+            return doc_.minted[static_cast<size_t>(row)].text;
+        }
+    }
+    if (auto it = doc_.overrides.find(og); it != doc_.overrides.end()) return it->second.text;
+    return object_text(doc_.qpdf->getObject(og));
+}
+
+int32_t AnnotationCopier::mint() {
+    int32_t row = Doc::mint_object(doc_, "", "", false);
+    new_texts_[row];
+    return row;
+}
+
+void AnnotationCopier::set_text(QPDFObjGen og, std::string text) {
+    int32_t row = og.getGen() == 0 ? doc_.minted_index_of(og.getObj()) : -1;
+    if (row >= 0 && static_cast<size_t>(row) >= minted_before_)
+        new_texts_[row] = std::move(text);
+    else
+        rewritten_[og] = std::move(text);
+}
+
+void AnnotationCopier::join_field(QPDFObjGen field, int32_t kid_number) {
+    QPDFObjectHandle f = scratch_->parse(text_of(field));
+    if (!f.isDictionary()) return;
+    QPDFObjectHandle kids = f.getKey("/Kids");
+    if (kids.isIndirect()) kids = scratch_->parse(text_of(kids.getObjGen()));
+    std::string list = "[";
+    if (kids.isArray())
+        for (QPDFObjectHandle kid : kids.aitems()) list += object_text(kid, false) + " ";
+    list += ref_text(objgen_of(kid_number)) + "]";
+    DictText d = DictText::from(f);
+    d.set("/Kids", list);
+    set_text(field, d.str());
+}
+
+int32_t AnnotationCopier::split_field(QPDFObjGen field_og, QPDFObjectHandle dict, int32_t copy_row,
+                                      DictText& widget) {
+    DictText field = DictText::from(dict);
+    DictText kid;
+    move_keys(field, kid, kWidgetKeys);
+    for (const char* key : kSharedKeys)
+        if (const std::string* v = field.get(key)) kid.set(key, *v);
+    QPDFObjectHandle aa = dict.getKey("/AA");
+    QPDFObjectHandle actions = aa.isIndirect() ? scratch_->parse(text_of(aa.getObjGen())) : aa;
+    if (actions.isDictionary()) {
+        DictText field_aa = DictText::from(actions), kid_aa;
+        move_keys(field_aa, kid_aa, kAnnotTriggers);
+        if (field_aa.body().empty())
+            field.erase("/AA");
+        else
+            field.set("/AA", field_aa.str());
+        if (!kid_aa.body().empty()) kid.set("/AA", kid_aa.str());
+    }
+    kid.set("/Parent", ref_text(field_og));
+    const int32_t in_place = mint();
+    field.set("/Kids", "[" + ref_text(objgen_of(doc_.minted_number(in_place))) + " " +
+                           ref_text(objgen_of(doc_.minted_number(copy_row))) + "]");
+    set_text(field_og, field.str());
+    new_texts_[in_place] = kid.str();
+    widget = kid;
+    return in_place;
+}
+
+void AnnotationCopier::list(Step& step, int32_t row, int32_t minted_row) {
+    Change c;
+    c.kind = page_annotation;
+    c.annot_page = row;
+    c.annot_minted = minted_row;
+    step.changes.push_back(std::move(c));
+}
+
+void AnnotationCopier::replace_in_list(int32_t row_index, const std::map<QPDFObjGen, int32_t>& with) {
+    const QPDFObjGen page = doc_.rows.at(static_cast<size_t>(row_index)).objgen();
+    QPDFObjectHandle dict = scratch_->parse(text_of(page));
+    if (!dict.isDictionary()) throw std::runtime_error("the page dictionary does not read");
+    QPDFObjectHandle annots = dict.getKey("/Annots");
+    if (annots.isIndirect()) annots = scratch_->parse(text_of(annots.getObjGen()));
+    std::string items;
+    if (annots.isArray()) {
+        for (QPDFObjectHandle a : annots.aitems()) {
+            auto it = a.isIndirect() ? with.find(a.getObjGen()) : with.end();
+            items += (items.empty() ? "" : " ") +
+                     (it != with.end() ? ref_text(objgen_of(it->second)) : object_text(a, false));
+        }
+    }
+    DictText d = DictText::from(dict);
+    d.set("/Annots", "[" + items + "]");
+    set_text(page, d.str());
+}
+
+void AnnotationCopier::copy(int32_t source, int32_t copy, Step& step) {
+    const PageRow& row = doc_.rows.at(static_cast<size_t>(source));
+    const bool added = row.added_in_session || row.obj_num <= 0;
+    QPDFObjectHandle base = added ? QPDFObjectHandle(row.page) : effective_object(doc_, row.page);
+
+    // The annotations the page shows, in order.
+    std::vector<Source> sources;
+    std::set<QPDFObjGen> seen(row.hidden_annots.begin(), row.hidden_annots.end());
+    auto add = [&](QPDFObjGen og, bool session) {
+        if (!seen.insert(og).second) return;
+        QPDFObjectHandle dict = scratch_->parse(text_of(og));
+        if (dict.isDictionary()) sources.push_back(Source{og, dict, true, session});
+    };
+    QPDFObjectHandle annots = base.isDictionary() ? base.getKey("/Annots") : QPDFObjectHandle::newNull();
+    if (annots.isIndirect()) annots = scratch_->parse(text_of(annots.getObjGen()));
+    if (annots.isArray()) {
+        for (QPDFObjectHandle a : annots.aitems()) {
+            if (a.isIndirect()) {
+                add(a.getObjGen(), false);
+            } else if (a.isDictionary()) {
+                QPDFObjectHandle dict = scratch_->parse(object_text(a));
+                if (dict.isDictionary()) sources.push_back(Source{QPDFObjGen(), dict, true, false});
+            }
+        }
+    }
+    for (int32_t m : row.session_annots)
+        if (m >= 0 && static_cast<size_t>(m) < doc_.minted.size() && doc_.minted[static_cast<size_t>(m)].live)
+            add(objgen_of(doc_.minted_number(m)), true);
+    // Popups reached from an annotation but not listed themselves.
+    for (size_t i = 0; i < sources.size(); ++i) {
+        QPDFObjectHandle popup = sources[i].dict.getKey("/Popup");
+        if (!popup.isIndirect() || !seen.insert(popup.getObjGen()).second) continue;
+        QPDFObjectHandle dict = scratch_->parse(text_of(popup.getObjGen()));
+        if (dict.isDictionary()) sources.push_back(Source{popup.getObjGen(), dict, false, false});
+    }
+
+    // Every copy's number first, so that copies can name each other.
+    std::map<QPDFObjGen, int32_t> number_of;
+    for (Source& s : sources) {
+        s.copy_row = mint();
+        if (s.og.getObj() != 0) number_of[s.og] = doc_.minted_number(s.copy_row);
+    }
+    auto relink = [&](DictText& d, QPDFObjectHandle dict, const char* key) {
+        QPDFObjectHandle v = dict.getKey(key);
+        if (!v.isIndirect()) return;
+        auto it = number_of.find(v.getObjGen());
+        if (it != number_of.end()) d.set(key, ref_text(objgen_of(it->second)));
+    };
+
+    // The source row's session list as the step changes it, for the
+    // positions that undo restores.
+    std::vector<int32_t> session_list = row.session_annots;
+    for (const Source& s : sources) {
+        QPDFObjectHandle dict = s.dict;
+        DictText d = DictText::from(dict);
+        const bool widget = dict.getKey("/Subtype").isNameAndEquals("/Widget");
+        QPDFObjectHandle parent = dict.getKey("/Parent");
+        if (widget && s.og.getObj() != 0 && !has(dict, "/Kids")) {
+            if (parent.isIndirect() && !has(dict, "/T")) {
+                // A widget of a field: one more kid of the same field.
+                join_field(parent.getObjGen(), doc_.minted_number(s.copy_row));
+            } else {
+                // A field that is its own widget: the field keeps its
+                // field keys and gets two widget kids, one in its place on
+                // this page and the copy.
+                const int32_t in_place = split_field(s.og, dict, s.copy_row, d);
+                if (s.session) {
+                    const int32_t m = doc_.minted_index_of(s.og.getObj());
+                    auto at = std::find(session_list.begin(), session_list.end(), m);
+                    Change out;
+                    out.kind = remove_page_annotation;
+                    out.unlist_page = source;
+                    out.unlist_minted = m;
+                    out.unlist_position = static_cast<int32_t>(at - session_list.begin());
+                    if (at != session_list.end()) session_list.erase(at);
+                    step.changes.push_back(std::move(out));
+                    list(step, source, in_place);
+                    session_list.push_back(in_place);
+                } else if (!added) {
+                    // The stored page lists the widget in the field's place.
+                    in_place_[source][s.og] = doc_.minted_number(in_place);
+                } else {
+                    Change out;
+                    out.kind = page_annotation;
+                    out.annot_page = source;
+                    out.annot_hidden = true;
+                    out.annot_ref = s.og;
+                    step.changes.push_back(std::move(out));
+                    list(step, source, in_place);
+                    session_list.push_back(in_place);
+                }
+            }
+        }
+        relink(d, dict, "/Popup");
+        relink(d, dict, "/IRT");
+        if (dict.getKey("/Subtype").isNameAndEquals("/Popup")) relink(d, dict, "/Parent");
+        // The copy belongs to no structure element.
+        d.erase("/StructParent");
+        new_texts_[s.copy_row] = d.str();
+        if (s.listed) list(step, copy, s.copy_row);
+    }
+}
+
+void AnnotationCopier::finish(Step& step) {
+    for (const auto& [row, with] : in_place_) replace_in_list(row, with);
+    for (auto& [row, text] : new_texts_) {
+        doc_.minted[static_cast<size_t>(row)].text = text;
+        Change c;
+        c.kind = show_minted;
+        c.minted_index = row;
+        step.changes.push_back(std::move(c));
+    }
+    for (auto& [og, text] : rewritten_) {
+        Change c;
+        int32_t row = og.getGen() == 0 ? doc_.minted_index_of(og.getObj()) : -1;
+        if (row >= 0) {
+            c.kind = minted_dictionary;
+            c.dict_index = row;
+            c.dict_old = doc_.minted[static_cast<size_t>(row)].text;
+            c.dict_new = text;
+        } else {
+            c.kind = object_override;
+            c.override_ref = og;
+            auto prev = doc_.overrides.find(og);
+            c.override_had_previous = prev != doc_.overrides.end();
+            if (c.override_had_previous) {
+                c.override_prev_text = prev->second.text;
+                c.override_prev_object = prev->second.object;
+            }
+            c.override_new_text = text;
+            // Parsed in the document's own reading, so that its references
+            // to stored objects resolve there.
+            c.override_new_object = QPDFObjectHandle::parse(doc_.qpdf.get(), text, "pdfm::field");
+        }
+        step.changes.push_back(std::move(c));
+    }
+}
+
+void AnnotationCopier::abandon() {
+    if (doc_.minted.size() > minted_before_)
+        doc_.minted.erase(doc_.minted.begin() + static_cast<std::ptrdiff_t>(minted_before_), doc_.minted.end());
+    new_texts_.clear();
+    rewritten_.clear();
+    in_place_.clear();
+}
+
+}  // namespace pdfm::detail

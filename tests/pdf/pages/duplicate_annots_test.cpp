@@ -1,0 +1,338 @@
+// A duplicated page shows what its original shows: its annotations are
+// copied onto it, popups and replies point within the copy, and its form
+// widgets join their fields, in both tiers, with undo taking the copies
+// away.
+
+#include "pdf/pages/page_ops.h"
+
+#include "pdf/import/import.h"
+#include "pdf/pdf_test_util.h"
+#include "pdf/render_util.h"
+#include "pdf/save/save.h"
+
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pdfm::Doc;
+
+// One page with an annotation of each kind, each drawn from its own
+// appearance: a highlight with its popup, a stamp, a note and a reply to
+// it, free text, a link, a text field and a check box that are their own
+// widgets, and a radio group whose two buttons are kids of the field.
+std::string annotated_page(bool with_annots = true) {
+    auto form = [](const std::string& bbox, const std::string& body, const std::string& extra = "") {
+        return pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox " + bbox + extra, body);
+    };
+    const std::string font = " /Resources << /Font << /Helv 4 0 R >> >>";
+    std::vector<std::string> objs = {
+        // 1 catalog, 2 pages, 3 page, 4 font, 5 content
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 12 0 R 13 0 R] /DA (/Helv 10 Tf 0 g) "
+        "/DR << /Font << /Helv 4 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R /Resources << /Font << /Helv 4 0 R "
+        ">> >>" +
+            std::string(with_annots ? " /Annots [6 0 R 7 0 R 8 0 R 9 0 R 17 0 R 11 0 R 16 0 R 10 0 R 12 0 R 14 0 R "
+                                      "15 0 R]"
+                                    : "") +
+            " >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        pdftest::stream_obj("", "BT /Helv 12 Tf 20 275 Td (Annotations) Tj ET"),
+        // 6 highlight and 7 its popup
+        "<< /Type /Annot /Subtype /Highlight /Rect [20 240 120 260] /QuadPoints [20 260 120 260 20 240 120 240] "
+        "/C [1 1 0] /P 3 0 R /AP << /N 20 0 R >> /Popup 7 0 R /StructParent 4 >>",
+        "<< /Type /Annot /Subtype /Popup /Rect [150 200 280 260] /Parent 6 0 R /Open false /P 3 0 R >>",
+        // 8 stamp (its icon name holds a "#"), 9 note
+        "<< /Type /Annot /Subtype /Stamp /Rect [20 180 120 220] /Name /#23rbAeZ /P 3 0 R /AP << /N 21 0 R >> >>",
+        "<< /Type /Annot /Subtype /Text /Rect [130 180 150 200] /Contents (note) /P 3 0 R /AP << /N 22 0 R >> >>",
+        // 10 text field that is its own widget
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /Rect [20 100 160 120] /P 3 0 R "
+        "/DA (/Helv 10 Tf 0 g) /AP << /N 23 0 R >> /F 4 /AA << /K 18 0 R /E 18 0 R >> >>",
+        // 11 free text
+        "<< /Type /Annot /Subtype /FreeText /Rect [20 140 160 170] /Contents (free text) "
+        "/DA (/Helv 10 Tf 1 0 0 rg) /P 3 0 R /AP << /N 24 0 R >> >>",
+        // 12 check box that is its own widget
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Yes /AS /Yes /Rect [170 100 185 115] /P 3 0 R "
+        "/AP << /N << /Yes 25 0 R /Off 26 0 R >> >> /MK << /CA (4) >> /F 4 >>",
+        // 13 radio group with 14 and 15 as its widgets
+        "<< /FT /Btn /Ff 49152 /T (choice) /V /B /Kids [14 0 R 15 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 13 0 R /Rect [20 60 35 75] /AS /Off /P 3 0 R /F 4 "
+        "/AP << /N << /A 25 0 R /Off 26 0 R >> >> >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 13 0 R /Rect [50 60 65 75] /AS /B /P 3 0 R /F 4 "
+        "/AP << /N << /B 25 0 R /Off 26 0 R >> >> >>",
+        // 16 link, 17 reply to the note
+        "<< /Type /Annot /Subtype /Link /Rect [200 20 280 40] /Border [0 0 1] /C [0 0 1] /Dest [3 0 R /Fit] "
+        "/P 3 0 R >>",
+        "<< /Type /Annot /Subtype /Text /Rect [155 180 175 200] /IRT 9 0 R /Contents (reply) /P 3 0 R "
+        "/AP << /N 22 0 R >> >>",
+        // 18 an action, 19 unused
+        "<< /S /JavaScript /JS (1;) >>",
+        "null",
+        // 20.. appearances
+        form("[20 240 120 260]", "1 1 0 rg 20 240 100 20 re f"),
+        form("[0 0 100 40]", "1 0 0 RG 3 w 2 2 96 36 re S"),
+        form("[0 0 20 20]", "1 0.8 0 rg 0 0 20 20 re f"),
+        form("[0 0 140 20]", "/Tx BMC BT /Helv 10 Tf 0 g 2 6 Td (Ada) Tj ET EMC", font),
+        form("[0 0 140 30]", "BT /Helv 10 Tf 1 0 0 rg 2 10 Td (free text) Tj ET", font),
+        form("[0 0 15 15]", "0 0 1 rg 3 3 9 9 re f"),
+        form("[0 0 15 15]", "0 g 0.5 0.5 14 14 re S"),
+    };
+    return pdftest::raw_pdf(objs);
+}
+
+// A saved file read by qpdf (which reads the bytes where they are: they
+// live as long as the reading).
+struct Saved {
+    std::unique_ptr<std::string> bytes;
+    std::unique_ptr<QPDF> q = std::make_unique<QPDF>();
+    std::vector<QPDFObjectHandle> pages;
+};
+
+Saved reopen(std::string bytes) {
+    Saved s;
+    s.bytes = std::make_unique<std::string>(std::move(bytes));
+    s.q->setSuppressWarnings(true);
+    s.q->processMemoryFile("saved", s.bytes->data(), s.bytes->size());
+    s.pages = s.q->getAllPages();
+    return s;
+}
+
+// The document saved in `mode` and read back; no pages when it did not
+// save.
+Saved save(Doc& doc, int mode) {
+    pdfm::SaveResult r = Doc::assemble_default(doc, mode);
+    if (!r.ok) {
+        ADD_FAILURE() << r.message;
+        return Saved();
+    }
+    return reopen(r.bytes);
+}
+
+std::vector<QPDFObjectHandle> annots_of(QPDFObjectHandle page) {
+    std::vector<QPDFObjectHandle> out;
+    QPDFObjectHandle a = page.getKey("/Annots");
+    if (a.isArray())
+        for (QPDFObjectHandle item : a.aitems()) out.push_back(item);
+    return out;
+}
+
+// Field name -> pages (1-based) of its widgets, from qpdf's reading of the
+// field tree.
+std::map<std::string, std::multiset<int>> widget_pages(QPDF& q) {
+    std::map<QPDFObjGen, int> page_number;
+    int n = 0;
+    for (QPDFObjectHandle page : q.getAllPages()) {
+        ++n;
+        for (QPDFObjectHandle a : annots_of(page)) page_number[a.getObjGen()] = n;
+    }
+    std::map<std::string, std::multiset<int>> out;
+    QPDFAcroFormDocumentHelper form(q);
+    for (QPDFFormFieldObjectHelper field : form.getFormFields()) {
+        auto& pages = out[field.getFullyQualifiedName()];
+        for (QPDFAnnotationObjectHelper w : form.getAnnotationsForField(field))
+            pages.insert(page_number.count(w.getObjectHandle().getObjGen())
+                             ? page_number[w.getObjectHandle().getObjGen()]
+                             : 0);
+    }
+    return out;
+}
+
+std::string subtype(QPDFObjectHandle a) { return a.getKey("/Subtype").getName(); }
+
+TEST(DuplicateAnnotations, TheCopyListsItsOwnAnnotationsInBothTiers) {
+    const std::string src = annotated_page();
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        Doc doc;
+        ASSERT_TRUE(Doc::open(doc, src, "").ok);
+        ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+        Saved out = save(doc, mode);
+        ASSERT_EQ(out.pages.size(), 2u);
+        std::vector<QPDFObjectHandle> first = annots_of(out.pages[0]), second = annots_of(out.pages[1]);
+        ASSERT_EQ(second.size(), 11u);
+        ASSERT_EQ(first.size(), 11u);
+        std::set<QPDFObjGen> on_first;
+        for (QPDFObjectHandle a : first) on_first.insert(a.getObjGen());
+        std::map<std::string, QPDFObjectHandle> copy;
+        for (size_t i = 0; i < second.size(); ++i) {
+            QPDFObjectHandle a = second[i];
+            SCOPED_TRACE(subtype(a));
+            // Each copy is a new object, in its original's place in the
+            // list, naming the page it is on and no structure element.
+            EXPECT_FALSE(on_first.count(a.getObjGen()));
+            EXPECT_EQ(subtype(a), subtype(first[i]));
+            EXPECT_TRUE(a.getKey("/P").isSameObjectAs(out.pages[1]));
+            EXPECT_FALSE(a.hasKey("/StructParent"));
+            if (subtype(a) == "/Widget")
+                copy[a.getKey("/Parent").getKey("/T").getUTF8Value()] = a;
+            else
+                copy[subtype(a) + (a.hasKey("/IRT") ? "-reply" : "")] = a;
+        }
+        // The popup and its highlight, and the reply and its note, name
+        // each other's copies.
+        EXPECT_TRUE(copy["/Highlight"].getKey("/Popup").isSameObjectAs(copy["/Popup"]));
+        EXPECT_TRUE(copy["/Popup"].getKey("/Parent").isSameObjectAs(copy["/Highlight"]));
+        EXPECT_TRUE(copy["/Text-reply"].getKey("/IRT").isSameObjectAs(copy["/Text"]));
+        // A name holding a "#" reads back as the same name from the
+        // appended revision (qpdf's own writer, which the full rebuild
+        // uses, writes such a name's "#" bare).
+        if (mode == 0) {
+            EXPECT_EQ(copy["/Stamp"].getKey("/Name").getName(), "/#rbAeZ");
+        }
+        // A link keeps where it leads.
+        EXPECT_TRUE(copy["/Link"].getKey("/Dest").getArrayItem(0).isSameObjectAs(out.pages[0]));
+        // The original keeps its popup and note.
+        EXPECT_TRUE(first[1].getKey("/Parent").isSameObjectAs(first[0]));
+        EXPECT_EQ(first[0].getKey("/StructParent").getIntValue(), 4);
+
+        // Each field is still one field, now with a widget on both pages,
+        // and keeps its value.
+        EXPECT_EQ(widget_pages(*out.q), (std::map<std::string, std::multiset<int>>{
+                                            {"name", {1, 2}}, {"agree", {1, 2}}, {"choice", {1, 1, 2, 2}}}));
+        QPDFAcroFormDocumentHelper form(*out.q);
+        std::map<std::string, std::string> values;
+        for (QPDFFormFieldObjectHelper field : form.getFormFields())
+            values[field.getFullyQualifiedName()] = field.getValue().unparse();
+        EXPECT_EQ(values, (std::map<std::string, std::string>{{"name", "(Ada)"}, {"agree", "/Yes"}, {"choice", "/B"}}));
+        // The text field's keystroke action stays with the field, its
+        // mouse-enter action goes with its widgets.
+        QPDFObjectHandle name_field = copy["name"].getKey("/Parent");
+        EXPECT_TRUE(name_field.getKey("/AA").hasKey("/K"));
+        EXPECT_FALSE(name_field.getKey("/AA").hasKey("/E"));
+        EXPECT_TRUE(copy["name"].getKey("/AA").hasKey("/E"));
+    }
+}
+
+TEST(DuplicateAnnotations, TheCopyDrawsLikeItsOriginal) {
+    const std::string src = annotated_page();
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, src, "").ok);
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    pdfm::SaveResult r = Doc::assemble_default(doc, 0);
+    ASSERT_TRUE(r.ok) << r.message;
+    int drawn = 0;
+    for (pdftest::Renderer renderer : {pdftest::Renderer::mutool, pdftest::Renderer::pdftoppm}) {
+        if (!pdftest::have(renderer)) continue;
+        SCOPED_TRACE(pdftest::name_of(renderer));
+        ++drawn;
+        pdftest::Raster original = pdftest::draw(renderer, src, 1, 72);
+        pdftest::Raster page1 = pdftest::draw(renderer, r.bytes, 1, 72);
+        pdftest::Raster page2 = pdftest::draw(renderer, r.bytes, 2, 72);
+        ASSERT_FALSE(original.empty());
+        // The page without its annotations draws differently: the
+        // comparison sees them.
+        ASSERT_GT(pdftest::differing_pixels(original, pdftest::draw(renderer, annotated_page(false), 1, 72)), 500u);
+        EXPECT_EQ(pdftest::differing_pixels(original, page2), 0u);
+        EXPECT_EQ(pdftest::differing_pixels(original, page1), 0u);
+    }
+    if (drawn == 0) GTEST_SKIP() << "neither mutool nor pdftoppm is installed";
+}
+
+TEST(DuplicateAnnotations, UndoTakesTheCopiesAwayAndRedoBringsThemBack) {
+    const std::string src = annotated_page();
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, src, "").ok);
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    pdfm::History& h = Doc::history(doc);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(h.undo(doc));
+        for (const pdfm::MintedObject& m : doc.minted) EXPECT_FALSE(m.live);
+        EXPECT_TRUE(doc.overrides.empty());
+        EXPECT_TRUE(doc.rows[0].hidden_annots.empty());
+        EXPECT_TRUE(doc.rows[0].session_annots.empty());
+        Saved out = save(doc, 2);
+        ASSERT_EQ(out.pages.size(), 1u);
+        EXPECT_EQ(annots_of(out.pages[0]).size(), 11u);
+        EXPECT_EQ(widget_pages(*out.q), (std::map<std::string, std::multiset<int>>{
+                                            {"name", {1}}, {"agree", {1}}, {"choice", {1, 1}}}));
+
+        ASSERT_TRUE(h.redo(doc));
+        EXPECT_EQ(widget_pages(*save(doc, 0).q),
+                  (std::map<std::string, std::multiset<int>>{
+                      {"name", {1, 2}}, {"agree", {1, 2}}, {"choice", {1, 1, 2, 2}}}));
+    }
+}
+
+TEST(DuplicateAnnotations, CopiesOfCopiesJoinTheSameFields) {
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, annotated_page(), "").ok);
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    // The original and its copy duplicated together: four pages.
+    ASSERT_TRUE(pdfm::page_duplicate_pages(doc, {0, 1}).ok);
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        Saved out = save(doc, mode);
+        ASSERT_EQ(out.pages.size(), 4u);
+        for (const QPDFObjectHandle& page : out.pages) EXPECT_EQ(annots_of(page).size(), 11u);
+        EXPECT_EQ(widget_pages(*out.q),
+                  (std::map<std::string, std::multiset<int>>{{"name", {1, 2, 3, 4}},
+                                                              {"agree", {1, 2, 3, 4}},
+                                                              {"choice", {1, 1, 2, 2, 3, 3, 4, 4}}}));
+    }
+}
+
+TEST(DuplicateAnnotations, InsertedPagesAndAnnotationsAddedInTheSessionAreCopied) {
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, pdftest::make_pdf(), "").ok);
+    // A square added to page 1 in this session (it names the page's stored
+    // object, 4 0 R).
+    int32_t square = Doc::mint_object(
+        doc, "<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /C [1 0 0] /P 4 0 R >>", "", false);
+    pdfm::Change show, attach;
+    show.kind = pdfm::show_minted;
+    show.minted_index = square;
+    attach.kind = pdfm::page_annotation;
+    attach.annot_page = 0;
+    attach.annot_minted = square;
+    Doc::history(doc).commit(doc, pdfm::Step{"Add Square", {show, attach}});
+    // The annotated page inserted from another file: its annotations and
+    // fields are the session's own objects.
+    ASSERT_TRUE(pdfm::import(doc, annotated_page(), "", {}, 1, false).ok);
+    ASSERT_TRUE(pdfm::page_duplicate_pages(doc, {0, 1}).ok);
+
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        pdfm::SaveResult r = Doc::assemble_default(doc, mode);
+        ASSERT_TRUE(r.ok) << r.message;
+        Saved out = reopen(r.bytes);
+        ASSERT_EQ(out.pages.size(), 4u);
+        const std::vector<size_t> counts = {annots_of(out.pages[0]).size(), annots_of(out.pages[1]).size(),
+                                            annots_of(out.pages[2]).size(), annots_of(out.pages[3]).size()};
+        EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 11, 11}));
+        QPDFObjectHandle copied_square = annots_of(out.pages[1]).at(0);
+        EXPECT_EQ(subtype(copied_square), "/Square");
+        EXPECT_TRUE(copied_square.getKey("/P").isSameObjectAs(out.pages[1]));
+        // The inserted fields each hold the widgets of both pages.
+        std::map<std::string, std::set<QPDFObjGen>> kids;
+        for (int page : {2, 3})
+            for (QPDFObjectHandle a : annots_of(out.pages[page]))
+                if (subtype(a) == "/Widget") {
+                    QPDFObjectHandle field = a.getKey("/Parent");
+                    kids[field.getKey("/T").getUTF8Value()].insert(field.getObjGen());
+                    const int widgets = field.getKey("/T").getUTF8Value() == "choice" ? 4 : 2;
+                    EXPECT_EQ(field.getKey("/Kids").getArrayNItems(), widgets);
+                }
+        // One field object per name, shared by the two pages.
+        EXPECT_EQ(kids.size(), 3u);
+        for (const auto& [name, fields] : kids) EXPECT_EQ(fields.size(), 1u) << name;
+        if (pdftest::have(pdftest::Renderer::mutool)) {
+            EXPECT_EQ(pdftest::differing_pixels(pdftest::draw(pdftest::Renderer::mutool, r.bytes, 3, 72),
+                                                pdftest::draw(pdftest::Renderer::mutool, r.bytes, 4, 72)),
+                      0u);
+            EXPECT_EQ(pdftest::differing_pixels(pdftest::draw(pdftest::Renderer::mutool, r.bytes, 1, 72),
+                                                pdftest::draw(pdftest::Renderer::mutool, r.bytes, 2, 72)),
+                      0u);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// The read-back of saved output: encrypted rebuilds state key lengths other
+// readers accept, and an output whose pages read back differently from the
+// document is refused, never reported as saved.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
+
+#include "pdf/core/doc.h"
+#include "pdf/pdf_test_util.h"
+#include "pdf/save/save.h"
+#include "pdf/save/tiers.h"
+
+namespace {
+
+using pdfm::Doc;
+
+std::string written(QPDFWriter& w) {
+    w.write();
+    auto b = w.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+}
+
+// The file rewritten by qpdf with its streams Flate-compressed.
+std::string compressed(const std::string& pdf) {
+    QPDF q;
+    q.processMemoryFile("in", pdf.data(), pdf.size());
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.setCompressStreams(true);
+    return written(w);
+}
+
+// The file with " /Length <bits>" taken out of its encryption dictionary
+// (blanked, so that every offset stays right).
+std::string without_key_length(std::string pdf, int bits) {
+    const std::string key = " /Length " + std::to_string(bits) + " ";
+    size_t dict = pdf.find("/Filter /Standard");
+    size_t at = pdf.find(key, dict);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) pdf.replace(at, key.size() - 1, std::string(key.size() - 1, ' '));
+    return pdf;
+}
+
+struct Read {
+    std::unique_ptr<QPDF> q = std::make_unique<QPDF>();
+    std::vector<QPDFObjectHandle> pages;
+};
+
+Read read(const std::string& bytes, const std::string& password) {
+    Read r;
+    r.q->setSuppressWarnings(true);
+    r.q->processMemoryFile("saved", bytes.data(), bytes.size(), password.c_str());
+    r.pages = r.q->getAllPages();
+    return r;
+}
+
+std::string decoded_content(QPDFObjectHandle page) {
+    std::shared_ptr<Buffer> b = page.getKey("/Contents").getStreamData(qpdf_dl_generalized);
+    return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+}
+
+pdftest::Options encrypted_pages(int revision) {
+    pdftest::Options o;
+    o.pages = 2;
+    o.encrypted = true;
+    o.encryption.revision = revision;
+    o.encryption.owner = "owner";
+    return o;
+}
+
+TEST(SaveReadBack, EncryptedRebuildStatesTheKeyLengthOfItsMethod) {
+    struct Case {
+        const char* name;
+        int revision;
+        // The file's own /Length (bits), blanked when `strip`.
+        int file_bits;
+        bool strip;
+        long long saved_bits;
+    };
+    const Case cases[] = {
+        {"AESV2 without /Length", 4, 128, true, 128},
+        {"AESV2 with /Length", 4, 128, false, 128},
+        {"AESV3 without /Length", 6, 256, true, 256},
+        {"RC4-128 keeps its length", 3, 128, false, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string src = pdftest::make_pdf(encrypted_pages(c.revision));
+        if (c.strip) src = without_key_length(src, c.file_bits);
+        Doc doc;
+        ASSERT_TRUE(Doc::open(doc, src, "").ok);
+        pdfm::SaveOptions full;
+        full.rewrite = true;
+        pdfm::SaveResult r = Doc::assemble(doc, 2, full);
+        ASSERT_TRUE(r.ok) << r.message;
+        ASSERT_EQ(r.report.tier, 3);
+
+        Read out = read(r.bytes, "");
+        QPDFObjectHandle length = out.q->getTrailer().getKey("/Encrypt").getKey("/Length");
+        ASSERT_TRUE(length.isInteger());
+        EXPECT_EQ(length.getIntValue(), c.saved_bits);
+        ASSERT_EQ(out.pages.size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(decoded_content(out.pages[i]), decoded_content(QPDFObjectHandle(doc.rows[i].page))) << i;
+        // The document's own reading still states the file's value.
+        EXPECT_EQ(doc.qpdf->getTrailer().getKey("/Encrypt").hasKey("/Length"), !c.strip);
+    }
+}
+
+TEST(SaveReadBack, RefusesOutputWhoseContentNoLongerDecrypts) {
+    // What the rebuild wrote before the key length was stated: the
+    // parameters copied as the file has them, so the writer derives a key
+    // of no length while readers derive a 128-bit one.
+    const std::string src = without_key_length(pdftest::make_pdf(encrypted_pages(4)), 128);
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, src, "").ok);
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processMemoryFile("src", src.data(), src.size());
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.copyEncryptionParameters(q);
+    const std::string broken = written(w);
+    // It still opens and counts its pages: a page count alone misses it.
+    EXPECT_EQ(read(broken, "").pages.size(), 2u);
+
+    pdfm::detail::ReadBack how;
+    how.password = QUtil::hex_encode(doc.qpdf->getEncryptionKey());
+    how.hex_key = true;
+    EXPECT_EQ(pdfm::detail::validate_output(doc, doc.page_order, broken, how), "page 1's content does not decode");
+}
+
+TEST(SaveReadBack, NamesThePageThatReadsBackDifferently) {
+    // Page 2 shows an image; the outputs below are the file with one thing
+    // changed.
+    const std::string image = "/XObject << /Im0 4 0 R >>";
+    auto file = [&](const std::string& content2, const std::string& pixels, const std::string& resources) {
+        std::vector<std::string> objs = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 /MediaBox [0 0 200 200] >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            pdftest::stream_obj("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 8",
+                                pixels),
+            "<< /Type /Page /Parent 2 0 R /Contents 7 0 R /Resources << /Font << /F1 3 0 R >> >> >>",
+            "<< /Type /Page /Parent 2 0 R /Contents 8 0 R /Resources << " + resources + " >> >>",
+            pdftest::stream_obj("", "BT /F1 12 Tf 10 10 Td (one) Tj ET"),
+            pdftest::stream_obj("", content2),
+        };
+        return pdftest::raw_pdf(objs);
+    };
+    const std::string content = "q 100 0 0 100 0 0 cm /Im0 Do Q";
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, file(content, "AB", image), "").ok);
+    pdfm::detail::ReadBack how;
+    ASSERT_EQ(pdfm::detail::validate_output(doc, doc.page_order, file(content, "AB", image), how), "");
+    // The same pages, streams compressed: decoded and found the same.
+    ASSERT_EQ(pdfm::detail::validate_output(doc, doc.page_order, compressed(file(content, "AB", image)), how), "");
+
+    struct Case {
+        const char* name;
+        std::string output;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"content", file("q 100 0 0 100 0 0 cm /Im0 Do Q ", "AB", image), "page 2's content reads back differently"},
+        {"image data", compressed(file(content, "AC", image)),
+         "page 2's resource /XObject /Im0 reads back differently"},
+        {"resource name", file(content, "AB", "/XObject << /Im1 4 0 R >>"),
+         "page 2's resource /XObject /Im0 is missing"},
+        {"page count", pdftest::make_pdf(), "the output holds 1 page(s) where the document has 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pdfm::detail::validate_output(doc, doc.page_order, c.output, how), c.why);
+    }
+    // Images re-encoded on purpose are checked for presence only.
+    how.images_recompressed = true;
+    EXPECT_EQ(pdfm::detail::validate_output(doc, doc.page_order, compressed(file(content, "AC", image)), how), "");
+}
+
+TEST(SaveReadBack, RecompressedAndUncompressedStreamsReadBackTheSame) {
+    pdftest::Options o;
+    o.pages = 3;
+    const std::string src = compressed(pdftest::make_pdf(o));
+    for (int streams : {0, 1, 2}) {
+        SCOPED_TRACE(streams);
+        Doc doc;
+        ASSERT_TRUE(Doc::open(doc, src, "").ok);
+        pdfm::SaveOptions options;
+        options.streams = streams;
+        options.rewrite = true;
+        pdfm::SaveResult r = Doc::assemble(doc, 2, options);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.report.tier, 3);
+    }
+}
+
+}  // namespace
