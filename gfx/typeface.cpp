@@ -491,8 +491,17 @@ FontMetrics Typeface::metrics(double size) const {
     m.ascent = -asc * s;
     m.descent = -desc * s;
     m.leading = std::max(0.0, height - (asc - desc)) * s;
-    m.underlineThickness = f->underline_thickness * s;
-    m.underlinePosition = -f->underline_position * s;
+    // FreeType gives the underline's centre; the top lies half a thickness above.
+    if (f->underline_thickness > 0) {
+      m.underlineThickness = f->underline_thickness * s;
+      m.underlinePosition = -(f->underline_position + f->underline_thickness / 2.0) * s;
+      m.underlineDeclared = true;
+    }
+    if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+      m.strikeoutThickness = os2->yStrikeoutSize * s;
+      m.strikeoutPosition = -os2->yStrikeoutPosition * s;
+      m.strikeoutDeclared = true;
+    }
     m.maxCharWidth = f->max_advance_width * s;
     m.bounds = Rect::LTRB(f->bbox.xMin * s, -f->bbox.yMax * s, f->bbox.xMax * s, -f->bbox.yMin * s);
     if (os2 && os2->version != 0xFFFF) {

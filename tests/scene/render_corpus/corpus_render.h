@@ -47,6 +47,14 @@ inline bool png_size(const std::string& path, int& w, int& h) {
   return w > 0 && h > 0 && w < 10000 && h < 10000;
 }
 
+// Points fontconfig at the corpus fonts (as the scoring tool configures them)
+// unless FONTCONFIG_FILE is already set. Call before the first font lookup.
+inline void use_corpus_fonts() {
+#ifdef VXM_CORPUS_FONTCONFIG
+  setenv("FONTCONFIG_FILE", VXM_CORPUS_FONTCONFIG, 0);
+#endif
+}
+
 struct Rendered {
   std::unique_ptr<gfx::Surface> surface;
   svgscene::DrawResult result;

@@ -1,0 +1,43 @@
+// The layout of one styled run on a straight line, shared by straight
+// chunks and text on a path: white space, case transform, small capitals,
+// shaping, letter and word spacing and baseline shift.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gfx/canvas.h"
+
+#include "scene/text/run_handlers.h"
+#include "scene/text/text_chunk.h"
+
+namespace svgscene {
+
+struct LaidGlyph {
+  uint16_t glyph = 0;
+  double x = 0;      // shaped x plus the extra spacing before it
+  double y = 0;      // shaped y (y-down)
+  uint32_t run = 0;  // index into LaidRun::collected
+};
+
+struct LaidRun {
+  bool visible = false;  // text is left after white-space handling
+  gfx::Font font;        // the run's font at full size
+  std::vector<CollectedRun> collected;
+  std::vector<LaidGlyph> glyphs;
+  double start = 0, end = 0;  // the run's span on the line
+  double shift = 0;           // baseline shift, positive up
+};
+
+// Lays the run out from pen position `pen`, carrying the previous-space flag
+// of white-space handling from run to run.
+LaidRun layout_run(TextEngine& engine, const TextRun& run, double pen, bool& prevSpace);
+
+// The chunk's horizontal and vertical scale: its first run's font hScale and
+// vScale where positive and finite, else 1.
+void chunk_scales(const TextChunk& chunk, double& h, double& v);
+
+// Strokes a text outline with the run's stroke paint and dash pattern.
+void stroke_text_path(gfx::Canvas& canvas, const gfx::Path& path, const gfx::Paint& stroke, const TextRun& run);
+
+}  // namespace svgscene
