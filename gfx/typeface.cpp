@@ -225,9 +225,14 @@ TypefaceRef Typeface::MakeFromData(DataRef data, int index, const std::vector<Va
     FT_MM_Var* mm = nullptr;
     if (FT_Get_MM_Var(f, &mm) == 0 && mm) {
       std::vector<FT_Fixed> coords(mm->num_axis);
+      // A named instance (face index above 0xFFFF) starts at its own
+      // coordinates, any other face at the axes' defaults.
+      std::vector<FT_Fixed> start(mm->num_axis);
+      if ((index >> 16) == 0 || FT_Get_Var_Design_Coordinates(f, mm->num_axis, start.data()) != 0)
+        for (FT_UInt i = 0; i < mm->num_axis; ++i) start[i] = mm->axis[i].def;
       for (FT_UInt i = 0; i < mm->num_axis; ++i) {
         const FT_Var_Axis& ax = mm->axis[i];
-        FT_Fixed v = ax.def;
+        FT_Fixed v = start[i];
         for (const auto& c : position)
           if (c.tag == ax.tag && std::isfinite(c.value))
             v = std::clamp(static_cast<FT_Fixed>(std::lround(c.value * 65536.0)), ax.minimum, ax.maximum);

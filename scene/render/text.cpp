@@ -39,9 +39,10 @@ Rect lines_box(TextEngine& engine, const std::vector<TextChunk>& chunks) {
   Rect box;
   for (const TextChunk& chunk : chunks) {
     double pen = 0, top = 0, bottom = 0;
-    bool prevSpace = true, any = false;
-    for (const TextRun& run : chunk.runs) {
-      LaidRun laid = layout_run(engine, run, pen, prevSpace);
+    bool any = false;
+    const std::vector<std::string> texts = chunk_texts(chunk);
+    for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
+      LaidRun laid = layout_run(engine, chunk.runs[ri], texts[ri], pen);
       if (!laid.visible) continue;
       pen = laid.end;
       const gfx::FontMetrics m = laid.font.metrics();
@@ -115,6 +116,7 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
     int index = -1;
     double x = 0, y = 0;
     collect_text_chunks(ctx, c, tps, chunks, index, x, y);
+    trim_text_end(chunks);
     ctx.paintBox = restore.box;
     TextChunk all;
     all.anchor = tps.textAnchor;
@@ -140,6 +142,7 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
     int index = -1;
     double x = x0, y = y0;
     collect_text_chunks(ctx, el, s, probe, index, x, y);
+    trim_text_end(probe);
     ctx.result = real;
     box = lines_box(*engine, probe);
     if (!box.empty()) ctx.paintBox = &box;
@@ -157,6 +160,7 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
     int index = -1;
     double x = x0, y = y0;
     collect_text_chunks(ctx, el, s, *laid, index, x, y);
+    trim_text_end(*laid);
     ctx.paintBox = restore.box;
     chunks = std::move(laid);
     if (cacheable) (*ctx.textCache)[el.nid].chunks = chunks;

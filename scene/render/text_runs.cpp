@@ -133,6 +133,7 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
     if (child.is_element()) {
       const std::string ln = lower_ascii(local_name(child.name));
       if (is_tspan(child, ln)) {
+        if (is_display_none(child)) continue;  // not rendered, and takes no room
         if (ctx.treeDepth + depth + 1 >= kMaxTreeDepth) {
           ctx.result->add_unsupported("nesting");
           continue;
@@ -145,6 +146,18 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
       if (index < 0) open_chunk();
       chunks[static_cast<size_t>(index)].runs.push_back(make_run(ctx, S, decode_xml_entities(child.raw)));
       if (ctx.spanSources) ctx.spanSources->push_back(&child);
+    }
+  }
+}
+
+void trim_text_end(std::vector<TextChunk>& chunks) {
+  for (size_t c = chunks.size(); c-- > 0;) {
+    std::vector<TextRun>& runs = chunks[c].runs;
+    for (size_t r = runs.size(); r-- > 0;) {
+      if (runs[r].preserveSpace) return;
+      std::string& t = runs[r].text;
+      while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n')) t.pop_back();
+      if (!t.empty()) return;
     }
   }
 }
@@ -229,6 +242,7 @@ std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& 
     int index = -1;
     double x = 0, y = 0;
     collect_text_chunks(ctx, c, tps, chunks, index, x, y);
+    trim_text_end(chunks);
     TextChunk all;
     all.anchor = tps.textAnchor;
     for (TextChunk& ch : chunks)
@@ -247,6 +261,7 @@ std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& 
   int index = -1;
   double x = vxm_attr_x(T, 0), y = vxm_attr_y(T, 0);
   collect_text_chunks(ctx, T, st, chunks, index, x, y);
+  trim_text_end(chunks);
   std::vector<size_t> firstSpan(chunks.size(), 0);
   for (size_t c = 1; c < chunks.size(); ++c) firstSpan[c] = firstSpan[c - 1] + chunks[c - 1].runs.size();
   for (TextOutlinePiece& p : engine->outline_chunks(chunks)) {

@@ -34,6 +34,11 @@ struct OutlinePiece {
 // tspans nested deeper than the renderer's tree depth add "nesting".
 void collect_text_chunks(Ctx& ctx, const Node& el, const Style& style, std::vector<TextChunk>& chunks, int& index,
                          double& x, double& y, int depth = 0);
+// Drops the white space that ends a text element's content (spaces, tabs
+// and line feeds at the end of its last runs, up to a run that preserves
+// its spaces), which SVG gives no room: anchored text whose source ends in a
+// line break and indentation would otherwise sit off by a space.
+void trim_text_end(std::vector<TextChunk>& chunks);
 // The gradient shader of a paint server for the text's paint box; none
 // (silently) without a box, none with "text-gradient" for anything but a
 // linear or radial gradient.

@@ -29,9 +29,12 @@ struct LaidRun {
   double shift = 0;           // baseline shift, positive up
 };
 
-// Lays the run out from pen position `pen`, carrying the previous-space flag
-// of white-space handling from run to run.
-LaidRun layout_run(TextEngine& engine, const TextRun& run, double pen, bool& prevSpace);
+// The runs' texts after SVG white-space handling (normalize_white_space,
+// the flag set at the start of the chunk and carried from run to run).
+std::vector<std::string> chunk_texts(const TextChunk& chunk);
+
+// Lays a run out from pen position `pen`; text is the run's text from chunk_texts.
+LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& text, double pen);
 
 // The chunk's horizontal and vertical scale: its first run's font hScale and
 // vScale where positive and finite, else 1.

@@ -74,7 +74,9 @@ class HbFontCache {
     if (data && data->size() > 0 && data->size() <= 0x7FFFFFFFu)
       blob = hb_blob_create(reinterpret_cast<const char*>(data->bytes()), static_cast<unsigned>(data->size()),
                             HB_MEMORY_MODE_READONLY, new gfx::DataRef(data), release_data);
-    hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(std::max(tf.collectionIndex(), 0)));
+    // The high half of a face index names a variable font's instance, which
+    // the typeface's variation position already holds.
+    hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(std::max(tf.collectionIndex(), 0)) & 0xFFFFu);
     hb_blob_destroy(blob);
     hb_font_t* font = hb_font_create(face);
     const int upem = static_cast<int>(hb_face_get_upem(face));

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "scene/text/run_handlers.h"
+#include "scene/text/run_layout.h"
 #include "scene/text/text_chunk.h"
 #include "scene/text/text_engine.h"
 
@@ -197,9 +198,10 @@ std::vector<double> TextEngine::glyph_positions(const TextChunk& chunk) {
   std::vector<double> out;
   if (!usable()) return out;
   float penX = 0, penY = 0;
-  bool prevSpace = true;
-  for (const TextRun& run : chunk.runs) {
-    std::string text = normalize_white_space(run.text, run.preserveSpace, prevSpace);
+  const std::vector<std::string> texts = chunk_texts(chunk);
+  for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
+    const TextRun& run = chunk.runs[ri];
+    const std::string& text = texts[ri];
     if (text.empty()) continue;
     const gfx::Font font = make_font(run.font);
     MeasuringRunHandler h(penX, penY);

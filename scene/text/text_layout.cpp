@@ -148,11 +148,19 @@ void chunk_scales(const TextChunk& chunk, double& h, double& v) {
   if (f.vScale > 0 && std::isfinite(f.vScale)) v = f.vScale;
 }
 
-LaidRun layout_run(TextEngine& engine, const TextRun& run, double pen, bool& prevSpace) {
+std::vector<std::string> chunk_texts(const TextChunk& chunk) {
+  std::vector<std::string> texts;
+  texts.reserve(chunk.runs.size());
+  bool prevSpace = true;
+  for (const TextRun& r : chunk.runs) texts.push_back(normalize_white_space(r.text, r.preserveSpace, prevSpace));
+  return texts;
+}
+
+LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& normalized, double pen) {
   LaidRun out;
   out.start = out.end = pen;
-  std::string text = normalize_white_space(run.text, run.preserveSpace, prevSpace);
-  if (text.empty()) return out;
+  if (normalized.empty()) return out;
+  std::string text = normalized;
   out.visible = true;
   apply_text_transform(text, run.textTransform);
   out.font = engine.make_font(run.font);
@@ -283,11 +291,12 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
     };
     std::vector<RunDraw> draws;
     double total = 0;
-    bool prevSpace = true;
+    const std::vector<std::string> texts = chunk_texts(chunk);
     if (simple) {
       gfx::Point pen;
-      for (const TextRun& r : chunk.runs) {
-        std::string text = normalize_white_space(r.text, r.preserveSpace, prevSpace);
+      for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
+        const TextRun& r = chunk.runs[ri];
+        const std::string& text = texts[ri];
         if (text.empty()) continue;
         const gfx::Font font = make_font(r.font);
         RunDraw d{&r, {}, {}};
@@ -314,8 +323,9 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
       total = pen.x;
     } else {
       double pen = 0;
-      for (const TextRun& r : chunk.runs) {
-        LaidRun laid = layout_run(*this, r, pen, prevSpace);
+      for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
+        const TextRun& r = chunk.runs[ri];
+        LaidRun laid = layout_run(*this, r, texts[ri], pen);
         if (!laid.visible) continue;
         RunDraw d{&r, {}, decoration_rects(r, laid)};
         for (size_t c = 0; c < laid.collected.size(); ++c) {
@@ -344,10 +354,8 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
         if (r.hasStroke) draw_blob(*canvas, d.blob, r.stroke, origin, false, r);
       }
       if (!d.decorations.empty()) {
-        // Decorations take the text's fill (its gradient too), else its
-        // stroke's paint, else black.
-        gfx::Paint p = r.hasFill ? r.fill : r.hasStroke ? r.stroke : gfx::Paint(gfx::Color(0xFF000000u));
-        p.setStyle(gfx::PaintStyle::Fill);
+        // Decorations take the colour of the fill, else of the stroke, else black.
+        gfx::Paint p(r.hasFill ? r.fill.color4f() : r.hasStroke ? r.stroke.color4f() : gfx::Color4f{0, 0, 0, 1});
         p.setAntiAlias(true);
         for (const gfx::Rect& rect : d.decorations) canvas->drawRect(rect.offset(origin.x, origin.y), p);
       }
@@ -373,11 +381,11 @@ std::vector<TextOutlinePiece> TextEngine::outline_chunks(const std::vector<TextC
       std::vector<gfx::Rect> decorations;
     };
     std::vector<RunOutlines> runs;
-    bool prevSpace = true;
+    const std::vector<std::string> texts = chunk_texts(chunk);
     double pen = 0;
     for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
       const TextRun& r = chunk.runs[ri];
-      LaidRun laid = layout_run(*this, r, pen, prevSpace);
+      LaidRun laid = layout_run(*this, r, texts[ri], pen);
       if (!laid.visible) continue;
       pen = laid.end;
       RunOutlines ro{static_cast<int32_t>(ri), {}, decoration_rects(r, laid)};

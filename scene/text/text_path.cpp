@@ -207,9 +207,10 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
   };
   std::vector<Record> records;
   double pen = 0, E = 0;
-  bool prevSpace = true, haveE = false;
+  bool haveE = false;
+  const std::vector<std::string> texts = chunk_texts(chunk);
   for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
-    LaidRun laid = layout_run(*this, chunk.runs[ri], pen, prevSpace);
+    LaidRun laid = layout_run(*this, chunk.runs[ri], texts[ri], pen);
     if (!laid.visible) continue;
     if (!haveE) {
       const gfx::FontMetrics m = laid.font.metrics();
