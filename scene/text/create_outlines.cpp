@@ -69,7 +69,6 @@ void collect_text_elements(const Node& node, std::vector<uint64_t>& out) {
   while (!stack.empty()) {
     const Node* n = stack.back();
     stack.pop_back();
-    if (!n->is_element()) continue;
     if (is_text_element(*n)) {
       out.push_back(n->nid);
       continue;
