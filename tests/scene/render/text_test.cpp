@@ -253,3 +253,52 @@ TEST(TextCorpus, SharedTextTestsKeepPassing) {
   std::printf("text corpus: %d of %zu pass\n", count, ids.size());
   EXPECT_GE(count, kMinimumPasses);
 }
+
+// Under the corpus configuration the engine sees only the corpus fonts:
+// installed families resolve to the default family, generic keywords to
+// the families the configuration maps them to.
+TEST(TextFontsThroughFontconfig, OnlyTheConfiguredFonts) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  TextEngine engine;
+  auto family = [&](const char* list) {
+    TextFont f;
+    f.familyList = list;
+    gfx::TypefaceRef tf = engine.resolve_typeface(f);
+    return tf ? tf->familyName() : std::string();
+  };
+  EXPECT_EQ(family("DejaVu Sans"), "Noto Serif");  // installed, but not configured
+  EXPECT_EQ(family(""), "Noto Serif");
+  EXPECT_EQ(family("cursive"), "Yellowtail");
+  EXPECT_EQ(family("'No Such', MONOSPACE"), "Noto Mono");
+  EXPECT_EQ(family("sans-serif"), "Noto Sans");
+}
+
+TEST(TextFontsThroughFontconfig, StretchAndAxesOfVariableFonts) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  TextEngine engine;
+  const uint32_t wdth = font_tag_from_string("wdth");
+  auto width_axis = [&](const TextFont& f) {
+    gfx::TypefaceRef tf = engine.resolve_typeface(f);
+    for (const auto& c : tf->variationPosition())
+      if (c.tag == wdth) return c.value;
+    return -1.0;
+  };
+  TextFont flex;
+  flex.familyList = "Roboto Flex";
+  EXPECT_DOUBLE_EQ(width_axis(flex), 100);
+  flex.stretchPct = 75;
+  EXPECT_DOUBLE_EQ(width_axis(flex), 75);
+  flex.axes = {{wdth, 80}};  // an explicit axis wins over the stretch
+  EXPECT_DOUBLE_EQ(width_axis(flex), 80);
+  TextFont sans;
+  sans.familyList = "Noto Sans";
+  sans.stretchPct = 75;  // no width axis: the font as it is
+  EXPECT_EQ(engine.resolve_typeface(sans)->variationPosition().size(), 0u);
+  std::vector<FontAxisInfo> axes = engine.variation_axes("Roboto Flex", 400, 0);
+  ASSERT_FALSE(axes.empty());
+  EXPECT_TRUE(std::any_of(axes.begin(), axes.end(), [&](const FontAxisInfo& a) {
+    return a.tag == static_cast<int32_t>(wdth) && a.min == 25 && a.max == 151;
+  }));
+  EXPECT_TRUE(engine.variation_axes("Noto Sans", 400, 0).empty());
+  EXPECT_TRUE(engine.variation_axes("", 400, 0).empty());
+}

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "gfx/data.h"
 #include "scene/text/font_mgr.h"
 #include "scene/text/shaper.h"
 #include "scene/text/text_chunk.h"
@@ -368,4 +369,41 @@ TEST(TextEngineWithoutFonts, IsNotUsable) {
         std::exit(!e.usable() && !e.fontMgr && e.measure("x", TextFont{}).advance == 0 ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// Font programs can come from PDF files: a program HarfBuzz cannot read
+// shapes to nothing, and programs cut short never take the engine down.
+TEST_F(TextEngineTest, HostileFontPrograms) {
+  gfx::TypefaceRef otf = gfx::FontManager::Default().matchPostScriptName("NimbusSans-Regular");
+  gfx::TypefaceRef ttf = gfx::FontManager::Default().matchPostScriptName("DejaVuSans");
+  if (!otf || otf->format() != gfx::FontFormat::CFF) GTEST_SKIP() << "no OpenType CFF font";
+  // A bare CFF program: FreeType reads it, HarfBuzz does not.
+  gfx::TypefaceRef bare = gfx::Typeface::MakeFromData(gfx::Data::MakeFromVector(otf->tableData(
+      gfx::fontTableTag('C', 'F', 'F', ' '))));
+  ASSERT_TRUE(bare);
+  EXPECT_FALSE(Shaper::readable(*bare));
+  TextEngine::register_typeface("hostile:bare", bare);
+  TextMeasure m = engine.measure("Hello", font("hostile:bare", 12));
+  EXPECT_EQ(m.advance, 0);
+  EXPECT_EQ(m.clusters.size(), 5u);
+  TextChunk chunk;
+  chunk.runs.resize(1);
+  chunk.runs[0].text = "Hello";
+  chunk.runs[0].font = font("hostile:bare", 12);
+  chunk.runs[0].hasFill = true;
+  ttest::RecordingCanvas canvas;
+  EXPECT_EQ(engine.draw_chunks(&canvas, {chunk}, false), 0);
+  EXPECT_TRUE(engine.outline_chunks({chunk}).empty());
+  // Programs cut short at every 997th byte.
+  const gfx::DataRef& whole = ttf->data();
+  for (size_t n = 12; n < whole->size(); n += 997) {
+    gfx::TypefaceRef cut = gfx::Typeface::MakeFromData(gfx::Data::MakeWithCopy(whole->bytes(), n));
+    if (!cut) continue;
+    TextEngine::register_typeface("hostile:cut", cut);
+    chunk.runs[0].font = font("hostile:cut", 12);
+    EXPECT_EQ(engine.measure("Hello \xD8\xB3", font("hostile:cut", 12)).clusters.size(), 7u);
+    EXPECT_LE(engine.outline_chunks({chunk}).size(), 5u);
+    EXPECT_LE(engine.draw_chunks(&canvas, {chunk}, false), 1);
+  }
+  TextEngine::unregister_typefaces("hostile:");
 }
