@@ -162,6 +162,26 @@ void trim_text_end(std::vector<TextChunk>& chunks) {
   }
 }
 
+bool element_path_to(const Node& ancestor, const Node& descendant, std::vector<const Node*>& chain) {
+  chain.clear();
+  std::vector<std::pair<const Node*, size_t>> stack{{&ancestor, 0}};
+  while (!stack.empty()) {
+    auto& [n, i] = stack.back();
+    if (i >= n->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Node& c = n->children[i++];
+    if (&c == &descendant) {
+      for (size_t k = 1; k < stack.size(); ++k)
+        if (stack[k].first->is_element()) chain.push_back(stack[k].first);
+      return true;
+    }
+    if (!c.children.empty()) stack.push_back({&c, 0});
+  }
+  return false;
+}
+
 TextEngine& shared_text_engine() {
   static TextEngine* engine = new TextEngine();  // lives for the process
   return *engine;
@@ -179,28 +199,6 @@ TextEngine* outline_engine() {
   return engine->usable() ? engine.get() : nullptr;
 }
 
-// The elements strictly between the root and the target, outermost first;
-// false when the target is not below the root.
-bool chain_to(const Node& root, const Node& target, std::vector<const Node*>& chain) {
-  std::vector<std::pair<const Node*, size_t>> stack{{&root, 0}};
-  while (!stack.empty()) {
-    auto& [n, i] = stack.back();
-    if (i >= n->children.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const Node& c = n->children[i++];
-    if (!c.is_element()) continue;
-    if (&c == &target) {
-      chain.clear();
-      for (size_t k = 1; k < stack.size(); ++k) chain.push_back(stack[k].first);
-      return true;
-    }
-    stack.push_back({&c, 0});
-  }
-  return false;
-}
-
 }  // namespace
 
 std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& T) {
@@ -210,7 +208,7 @@ std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& 
   const Node* root = findSvgRoot(document);
   if (!root) return out;
   std::vector<const Node*> chain;
-  if (&T != root && !chain_to(*root, T, chain)) return out;
+  if (&T != root && !element_path_to(*root, T, chain)) return out;
   DrawResult scratch;
   IdMap ids;
   build_id_map(document, ids);

@@ -46,6 +46,10 @@ gfx::ShaderRef text_gradient_shader(Ctx& ctx, std::string_view id);
 // The attribute holds more than one number.
 bool has_number_list(const Node& el, std::string_view name);
 
+// Fills chain with the elements strictly between ancestor and descendant,
+// outermost first; false when the descendant is not below the ancestor.
+bool element_path_to(const Node& ancestor, const Node& descendant, std::vector<const Node*>& chain);
+
 // The renderer's process-wide engine, made on first use; the second form
 // answers it only when it is usable.
 TextEngine& shared_text_engine();

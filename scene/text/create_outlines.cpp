@@ -77,26 +77,6 @@ void collect_text_elements(const Node& node, std::vector<uint64_t>& out) {
   }
 }
 
-bool element_path_to(const Node& ancestor, const Node& descendant, std::vector<const Node*>& chain) {
-  chain.clear();
-  std::vector<std::pair<const Node*, size_t>> stack{{&ancestor, 0}};
-  while (!stack.empty()) {
-    auto& [n, i] = stack.back();
-    if (i >= n->children.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const Node& c = n->children[i++];
-    if (&c == &descendant) {
-      for (size_t k = 1; k < stack.size(); ++k)
-        if (stack[k].first->is_element()) chain.push_back(stack[k].first);
-      return true;
-    }
-    if (!c.children.empty()) stack.push_back({&c, 0});
-  }
-  return false;
-}
-
 CreateOutlinesResult create_outlines(Scene& scene, const std::vector<uint64_t>& nids,
                                      const std::function<std::string()>& nextId) {
   CreateOutlinesResult res;

@@ -30,8 +30,8 @@ CreateOutlinesResult create_outlines(Scene& scene, const std::vector<uint64_t>& 
 // without looking inside text elements (the node itself when it is one).
 void collect_text_elements(const Node& node, std::vector<uint64_t>& out);
 
-// Fills chain with the elements strictly between ancestor and descendant,
-// outermost first; false when the descendant is not below the ancestor.
-bool element_path_to(const Node& ancestor, const Node& descendant, std::vector<const Node*>& chain);
+// element_path_to, which finds the elements between a text and the
+// characters of an outline, lives with the outline pieces in
+// scene/render/text_runs.h.
 
 }  // namespace svgscene

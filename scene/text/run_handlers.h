@@ -46,20 +46,25 @@ struct CollectedRun {
   std::vector<CollectedGlyph> glyphs;
 };
 
+// A handler that takes each run into scratch arrays (glyphs, positions and
+// clusters) before keeping what it needs of them.
+class ScratchRunHandler : public RunHandler {
+ protected:
+  RunBuffer scratch(const ShapedRunInfo& info, gfx::Point origin);
+  std::vector<uint16_t> glyphs_;
+  std::vector<gfx::Point> positions_;
+  std::vector<uint32_t> clusters_;
+};
+
 // Collects runs with their clusters, for drawing and outlining; the caller
 // sets pen.x to where the run starts.
-class CollectRunHandler : public RunHandler {
+class CollectRunHandler : public ScratchRunHandler {
  public:
   std::vector<CollectedRun> runs;
   gfx::Point pen;
 
-  RunBuffer runBuffer(const ShapedRunInfo& info) override;
+  RunBuffer runBuffer(const ShapedRunInfo& info) override { return scratch(info, pen); }
   void commitRunBuffer(const ShapedRunInfo& info) override;
-
- private:
-  std::vector<uint16_t> glyphs_;
-  std::vector<gfx::Point> positions_;
-  std::vector<uint32_t> clusters_;
 };
 
 struct GlyphSpan {
@@ -69,7 +74,7 @@ struct GlyphSpan {
 };
 
 // Records the x, advance and cluster of every glyph, for measuring.
-class MeasuringRunHandler : public RunHandler {
+class MeasuringRunHandler : public ScratchRunHandler {
  public:
   MeasuringRunHandler(float x, float y) : penX(x), penY(y) {}
   std::vector<GlyphSpan> spans;
@@ -77,13 +82,8 @@ class MeasuringRunHandler : public RunHandler {
   gfx::Font lastRunFont;
   bool hasRun = false;
 
-  RunBuffer runBuffer(const ShapedRunInfo& info) override;
+  RunBuffer runBuffer(const ShapedRunInfo& info) override { return scratch(info, {penX, penY}); }
   void commitRunBuffer(const ShapedRunInfo& info) override;
-
- private:
-  std::vector<uint16_t> glyphs_;
-  std::vector<gfx::Point> positions_;
-  std::vector<uint32_t> clusters_;
 };
 
 }  // namespace svgscene

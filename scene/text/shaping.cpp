@@ -37,11 +37,11 @@ void BaselineRunHandler::commitRunBuffer(const ShapedRunInfo& info) {
   pen += info.advance;
 }
 
-RunBuffer CollectRunHandler::runBuffer(const ShapedRunInfo& info) {
+RunBuffer ScratchRunHandler::scratch(const ShapedRunInfo& info, gfx::Point origin) {
   glyphs_.assign(info.glyphCount, 0);
   positions_.assign(info.glyphCount, {});
   clusters_.assign(info.glyphCount, 0);
-  return {glyphs_.data(), positions_.data(), nullptr, clusters_.data(), pen};
+  return {glyphs_.data(), positions_.data(), nullptr, clusters_.data(), origin};
 }
 
 void CollectRunHandler::commitRunBuffer(const ShapedRunInfo& info) {
@@ -50,13 +50,6 @@ void CollectRunHandler::commitRunBuffer(const ShapedRunInfo& info) {
   r.glyphs.resize(glyphs_.size());
   for (size_t i = 0; i < glyphs_.size(); ++i) r.glyphs[i] = {glyphs_[i], positions_[i], clusters_[i]};
   pen += info.advance;
-}
-
-RunBuffer MeasuringRunHandler::runBuffer(const ShapedRunInfo& info) {
-  glyphs_.assign(info.glyphCount, 0);
-  positions_.assign(info.glyphCount, {});
-  clusters_.assign(info.glyphCount, 0);
-  return {glyphs_.data(), positions_.data(), nullptr, clusters_.data(), {penX, penY}};
 }
 
 void MeasuringRunHandler::commitRunBuffer(const ShapedRunInfo& info) {

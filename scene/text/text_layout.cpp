@@ -213,57 +213,35 @@ gfx::Matrix chunk_scale_matrix(const TextChunk& chunk, double h, double v) {
 
 PathData path_data_from_skpath(const gfx::Path& path) {
   PathData out;
+  // A command of op through the given points: (x, y), (x2, y2), (x3, y3).
+  auto command = [&](PathOp op, const gfx::Point* p, int count) {
+    PathCmd c;
+    c.op = op;
+    double* fields[3][2] = {{&c.x, &c.y}, {&c.x2, &c.y2}, {&c.x3, &c.y3}};
+    for (int k = 0; k < count; ++k) {
+      *fields[k][0] = p[k].x;
+      *fields[k][1] = p[k].y;
+    }
+    out.cmds.push_back(c);
+  };
   gfx::Path::Iter it(path);
   gfx::Verb verb;
   gfx::Point pts[4];
   double w = 1;
   std::vector<gfx::Point> quads;
   while (it.next(&verb, pts, &w)) {
-    PathCmd c;
     switch (verb) {
-      case gfx::Verb::Move:
-        c.op = PathOp::M;
-        c.x = pts[0].x;
-        c.y = pts[0].y;
-        break;
-      case gfx::Verb::Line:
-        c.op = PathOp::L;
-        c.x = pts[1].x;
-        c.y = pts[1].y;
-        break;
-      case gfx::Verb::Quad:
-        c.op = PathOp::Q;
-        c.x = pts[1].x;
-        c.y = pts[1].y;
-        c.x2 = pts[2].x;
-        c.y2 = pts[2].y;
-        break;
-      case gfx::Verb::Cubic:
-        c.op = PathOp::C;
-        c.x = pts[1].x;
-        c.y = pts[1].y;
-        c.x2 = pts[2].x;
-        c.y2 = pts[2].y;
-        c.x3 = pts[3].x;
-        c.y3 = pts[3].y;
-        break;
-      case gfx::Verb::Conic: {
+      case gfx::Verb::Move: command(PathOp::M, pts, 1); break;
+      case gfx::Verb::Line: command(PathOp::L, pts + 1, 1); break;
+      case gfx::Verb::Quad: command(PathOp::Q, pts + 1, 2); break;
+      case gfx::Verb::Cubic: command(PathOp::C, pts + 1, 3); break;
+      case gfx::Verb::Conic:
         quads.clear();
         gfx::Path::conicToQuadsPow2(pts[0], pts[1], pts[2], w, 3, &quads);
-        for (size_t q = 0; q + 1 < quads.size(); q += 2) {
-          PathCmd qc;
-          qc.op = PathOp::Q;
-          qc.x = quads[q].x;
-          qc.y = quads[q].y;
-          qc.x2 = quads[q + 1].x;
-          qc.y2 = quads[q + 1].y;
-          out.cmds.push_back(qc);
-        }
-        continue;
-      }
-      case gfx::Verb::Close: c.op = PathOp::Z; break;
+        for (size_t q = 0; q + 1 < quads.size(); q += 2) command(PathOp::Q, &quads[q], 2);
+        break;
+      case gfx::Verb::Close: command(PathOp::Z, pts, 0); break;
     }
-    out.cmds.push_back(c);
   }
   return out;
 }

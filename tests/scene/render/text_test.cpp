@@ -13,6 +13,7 @@
 #include "scene/render/test_util.h"
 #include "scene/render/text_runs.h"
 #include "scene/text/text_engine.h"
+#include "scene/text/text_test_util.h"
 
 using namespace svgscene;
 using rtest::render;
@@ -203,9 +204,7 @@ TEST(TextElementsWithoutFonts, DrawNothingAndReportText) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(
       {
-        const std::string conf = testing::TempDir() + "render-no-fonts.conf";
-        std::ofstream(conf) << "<?xml version=\"1.0\"?><fontconfig></fontconfig>\n";
-        setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        ttest::use_no_fonts();
         auto out = render_svg(R"svg(<svg><text x="2" y="10" font-size="10">Hello</text></svg>)svg", 20, 20);
         bool blank = true;
         for (int y = 0; y < 20; ++y)

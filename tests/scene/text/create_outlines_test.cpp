@@ -5,6 +5,8 @@
 #include "scene/core/id_allocator.h"
 #include "scene/core/reader.h"
 #include "scene/core/writer.h"
+#include "scene/geometry/attr_util.h"
+#include "scene/render/text_runs.h"
 #include "scene/text/create_outlines.h"
 #include "text_test_util.h"
 
@@ -22,14 +24,8 @@ class CreateOutlinesTest : public testing::Test {
         "<svg xmlns=\"http://www.w3.org/2000/svg\" font-family=\"DejaVu Sans\" font-size=\"20\">" + body + "</svg>"));
   }
   uint64_t nid_of(const std::string& id) {
-    std::vector<const Node*> stack{&scene->root()};
-    while (!stack.empty()) {
-      const Node* n = stack.back();
-      stack.pop_back();
-      if (n->is_element() && n->attr("id") == id) return n->nid;
-      for (const Node& c : n->children) stack.push_back(&c);
-    }
-    return 0;
+    const Node* n = find_by_id(scene->root(), id);
+    return n ? n->nid : 0;
   }
   CreateOutlinesResult run(const std::vector<std::string>& ids) {
     std::vector<uint64_t> nids;

@@ -362,9 +362,7 @@ TEST(TextEngineWithoutFonts, IsNotUsable) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(
       {
-        const std::string conf = testing::TempDir() + "no-fonts.conf";
-        std::ofstream(conf) << "<?xml version=\"1.0\"?><fontconfig></fontconfig>\n";
-        setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        ttest::use_no_fonts();
         TextEngine e;
         std::exit(!e.usable() && !e.fontMgr && e.measure("x", TextFont{}).advance == 0 ? 0 : 1);
       },

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,14 @@ namespace ttest {
 inline bool have_system_fonts() {
   auto& fm = gfx::FontManager::Default();
   return fm.matchPostScriptName("DejaVuSans") && fm.matchPostScriptName("LiberationSerif");
+}
+
+// Points fontconfig at a configuration without fonts. For a child process
+// only (death-test style): fontconfig reads its configuration once.
+inline void use_no_fonts() {
+  const std::string conf = testing::TempDir() + "vxm-no-fonts.conf";
+  std::ofstream(conf) << "<?xml version=\"1.0\"?><fontconfig></fontconfig>\n";
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
 }
 
 inline std::string corpus_font(const std::string& file) {
