@@ -262,8 +262,11 @@ std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& 
   trim_text_end(chunks);
   std::vector<size_t> firstSpan(chunks.size(), 0);
   for (size_t c = 1; c < chunks.size(); ++c) firstSpan[c] = firstSpan[c - 1] + chunks[c - 1].runs.size();
-  for (TextOutlinePiece& p : engine->outline_chunks(chunks)) {
+  std::vector<TextOutlinePiece> laid = engine->outline_chunks(chunks);
+  out.reserve(laid.size());
+  for (TextOutlinePiece& p : laid) {
     std::string d = path_to_d(p.outline);
+    std::vector<PathCmd>().swap(p.outline.cmds);  // its memory serves the next pieces' text
     if (d.empty()) continue;
     const Node* source = nullptr;
     if (p.chunk >= 0 && static_cast<size_t>(p.chunk) < chunks.size() && p.run >= 0 &&

@@ -211,16 +211,20 @@ gfx::Matrix chunk_scale_matrix(const TextChunk& chunk, double h, double v) {
          gfx::Matrix::Translate(-chunk.x, -chunk.y);
 }
 
-PathData path_data_from_skpath(const gfx::Path& path) {
+PathData path_data_from_skpath(const gfx::Path& path) { return path_data_from_skpath(path, gfx::Matrix()); }
+
+PathData path_data_from_skpath(const gfx::Path& path, const gfx::Matrix& m) {
   PathData out;
-  // A command of op through the given points: (x, y), (x2, y2), (x3, y3).
+  out.cmds.reserve(static_cast<size_t>(path.countVerbs()));
+  // A command of op through the given points, mapped: (x, y), (x2, y2), (x3, y3).
   auto command = [&](PathOp op, const gfx::Point* p, int count) {
     PathCmd c;
     c.op = op;
     double* fields[3][2] = {{&c.x, &c.y}, {&c.x2, &c.y2}, {&c.x3, &c.y3}};
     for (int k = 0; k < count; ++k) {
-      *fields[k][0] = p[k].x;
-      *fields[k][1] = p[k].y;
+      const gfx::Point q = m.mapPoint(p[k]);
+      *fields[k][0] = q.x;
+      *fields[k][1] = q.y;
     }
     out.cmds.push_back(c);
   };
@@ -236,6 +240,7 @@ PathData path_data_from_skpath(const gfx::Path& path) {
       case gfx::Verb::Quad: command(PathOp::Q, pts + 1, 2); break;
       case gfx::Verb::Cubic: command(PathOp::C, pts + 1, 3); break;
       case gfx::Verb::Conic:
+        // An affine map keeps a conic a conic of the same weight.
         quads.clear();
         gfx::Path::conicToQuadsPow2(pts[0], pts[1], pts[2], w, 3, &quads);
         for (size_t q = 0; q + 1 < quads.size(); q += 2) command(PathOp::Q, &quads[q], 2);
@@ -349,8 +354,11 @@ std::vector<TextOutlinePiece> TextEngine::outline_chunks(const std::vector<TextC
   if (!usable()) return out;
   for (size_t ci = 0; ci < chunks.size(); ++ci) {
     const TextChunk& chunk = chunks[ci];
+    // Glyphs are kept as em outlines with their place; each becomes path data
+    // once the chunk's start is known, in one pass through its final matrix.
     struct Outline {
-      gfx::Path path;
+      std::shared_ptr<const gfx::Path> em;
+      double size, x, y;
       std::string fill, opacity;
     };
     struct RunOutlines {
@@ -367,21 +375,21 @@ std::vector<TextOutlinePiece> TextEngine::outline_chunks(const std::vector<TextC
       if (!laid.visible) continue;
       pen = laid.end;
       RunOutlines ro{static_cast<int32_t>(ri), {}, decoration_rects(r, laid)};
+      ro.glyphs.reserve(laid.glyphs.size());
       for (const LaidGlyph& lg : laid.glyphs) {
         const gfx::Font& font = laid.collected[lg.run].font;
+        if (!font.typeface) continue;
         const double gx = lg.x, gy = lg.y - laid.shift;
-        gfx::Path path;
-        if (font.glyphPath(lg.glyph, &path) && !path.isEmpty()) {
-          path.offset(gx, gy);
-          ro.glyphs.push_back({std::move(path), {}, {}});
+        auto em = font.typeface->glyphOutline(lg.glyph);
+        if (em && !em->isEmpty()) {
+          ro.glyphs.push_back({std::move(em), font.size, gx, gy, {}, {}});
           continue;
         }
         auto tables = color_tables(font.typeface.get());
         for (const ColorLayer& layer : color_layers(*tables, lg.glyph)) {
-          gfx::Path lp;
-          if (!font.glyphPath(layer.glyph, &lp) || lp.isEmpty()) continue;
-          lp.offset(gx, gy);
-          ro.glyphs.push_back({std::move(lp), layer_fill(layer), layer_opacity(layer)});
+          auto layerEm = font.typeface->glyphOutline(layer.glyph);
+          if (layerEm && !layerEm->isEmpty())
+            ro.glyphs.push_back({std::move(layerEm), font.size, gx, gy, layer_fill(layer), layer_opacity(layer)});
         }
       }
       if (!ro.glyphs.empty() || r.decoration) runs.push_back(std::move(ro));
@@ -390,16 +398,21 @@ std::vector<TextOutlinePiece> TextEngine::outline_chunks(const std::vector<TextC
     chunk_scales(chunk, h, v);
     gfx::Matrix m = gfx::Matrix::Translate(anchor_start(chunk, pen), chunk.y);
     if (h != 1 || v != 1) m = chunk_scale_matrix(chunk, h, v) * m;
-    for (const RunOutlines& ro : runs) {
-      auto emit = [&](const gfx::Path& p, const std::string& fill, const std::string& opacity) {
-        PathData d = path_data_from_skpath(p.transformed(m));
-        if (!d.cmds.empty()) out.push_back({static_cast<int32_t>(ci), ro.index, std::move(d), fill, opacity});
+    size_t count = out.size();
+    for (const RunOutlines& ro : runs) count += ro.glyphs.size() + ro.decorations.size();
+    out.reserve(count);
+    for (RunOutlines& ro : runs) {
+      auto emit = [&](const gfx::Path& p, const gfx::Matrix& at, std::string fill, std::string opacity) {
+        PathData d = path_data_from_skpath(p, at);
+        if (!d.cmds.empty())
+          out.push_back({static_cast<int32_t>(ci), ro.index, std::move(d), std::move(fill), std::move(opacity)});
       };
-      for (const Outline& o : ro.glyphs) emit(o.path, o.fill, o.opacity);
+      for (Outline& o : ro.glyphs)
+        emit(*o.em, m * gfx::Matrix{o.size, 0, 0, o.size, o.x, o.y}, std::move(o.fill), std::move(o.opacity));
       for (const gfx::Rect& rect : ro.decorations) {
         gfx::Path p;
         p.addRect(rect);
-        emit(p, {}, {});
+        emit(p, m, {}, {});
       }
     }
   }

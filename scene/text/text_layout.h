@@ -27,5 +27,7 @@ gfx::Matrix chunk_scale_matrix(const TextChunk& chunk, double h, double v);
 // Path data of a drawing-layer path: moves, lines, quadratic and cubic
 // curves and closes; each conic becomes eight quadratic curves.
 PathData path_data_from_skpath(const gfx::Path& path);
+// The same for the path mapped by a matrix (no mapped copy of the path is made).
+PathData path_data_from_skpath(const gfx::Path& path, const gfx::Matrix& matrix);
 
 }  // namespace svgscene

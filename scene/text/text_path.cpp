@@ -202,8 +202,8 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
   struct Record {
     int32_t run;
     double x;
-    gfx::Path outline;
-    bool hasOutline;
+    std::shared_ptr<const gfx::Path> em;  // the glyph's outline in em units, null without one
+    double size, shift;
   };
   std::vector<Record> records;
   double pen = 0, E = 0;
@@ -218,11 +218,10 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
       haveE = true;
     }
     for (const LaidGlyph& g : laid.glyphs) {
-      Record rec{static_cast<int32_t>(ri), g.x, {}, false};
-      if (laid.collected[g.run].font.glyphPath(g.glyph, &rec.outline) && !rec.outline.isEmpty()) {
-        rec.outline.offset(g.x, -laid.shift);
-        rec.hasOutline = true;
-      }
+      const gfx::Font& font = laid.collected[g.run].font;
+      Record rec{static_cast<int32_t>(ri), g.x, nullptr, font.size, laid.shift};
+      if (font.typeface) rec.em = font.typeface->glyphOutline(g.glyph);
+      if (rec.em && rec.em->isEmpty()) rec.em = nullptr;
       records.push_back(std::move(rec));
     }
     pen = laid.end;
@@ -250,11 +249,13 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
       rec.x = px;
       rec.y = py;
       rec.angle = angle;
-      if (m.hasOutline && (canvas || outlinesOut)) {
+      if (m.em && (canvas || outlinesOut)) {
+        // The glyph at its line position (x, −shift), its middle moved onto
+        // the path point and turned to the tangent.
         const gfx::Matrix mat = gfx::Matrix::Translate(px, py) * gfx::Matrix::RotateDeg(angle * 180 / M_PI) *
-                                gfx::Matrix::Translate(-u, E);
-        const gfx::Path placed = m.outline.transformed(mat);
+                                gfx::Matrix::Translate(-u, E) * gfx::Matrix{m.size, 0, 0, m.size, m.x, -m.shift};
         if (canvas) {
+          const gfx::Path placed = m.em->transformed(mat);
           const size_t idx = static_cast<size_t>(m.run) < chunk.runs.size() ? static_cast<size_t>(m.run) : 0;
           const TextRun& run = chunk.runs[idx];
           bool any = false;
@@ -274,7 +275,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
           }
         }
         if (outlinesOut) {
-          PathData d = path_data_from_skpath(placed);
+          PathData d = path_data_from_skpath(*m.em, mat);
           if (!d.cmds.empty()) outlinesOut->push_back({0, m.run, std::move(d), {}, {}});
         }
       }
