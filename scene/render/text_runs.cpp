@@ -262,12 +262,13 @@ std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& 
   trim_text_end(chunks);
   std::vector<size_t> firstSpan(chunks.size(), 0);
   for (size_t c = 1; c < chunks.size(); ++c) firstSpan[c] = firstSpan[c - 1] + chunks[c - 1].runs.size();
-  std::vector<TextOutlinePiece> laid = engine->outline_chunks(chunks);
-  out.reserve(laid.size());
-  for (TextOutlinePiece& p : laid) {
+  size_t bytes = 0;  // about one outline a character
+  for (const TextChunk& c : chunks)
+    for (const TextRun& r : c.runs) bytes += r.text.size();
+  out.reserve(bytes);
+  for_each_outline_piece(*engine, chunks, [&](TextOutlinePiece&& p) {
     std::string d = path_to_d(p.outline);
-    std::vector<PathCmd>().swap(p.outline.cmds);  // its memory serves the next pieces' text
-    if (d.empty()) continue;
+    if (d.empty()) return;
     const Node* source = nullptr;
     if (p.chunk >= 0 && static_cast<size_t>(p.chunk) < chunks.size() && p.run >= 0 &&
         static_cast<size_t>(p.run) < chunks[p.chunk].runs.size()) {
@@ -275,7 +276,7 @@ std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& 
       if (span < sources.size()) source = sources[span];
     }
     out.push_back({source, std::move(d), std::move(p.fill), std::move(p.opacity)});
-  }
+  });
   return out;
 }
 

@@ -351,7 +351,13 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
 
 std::vector<TextOutlinePiece> TextEngine::outline_chunks(const std::vector<TextChunk>& chunks) {
   std::vector<TextOutlinePiece> out;
-  if (!usable()) return out;
+  for_each_outline_piece(*this, chunks, [&](TextOutlinePiece&& piece) { out.push_back(std::move(piece)); });
+  return out;
+}
+
+void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& chunks,
+                            const std::function<void(TextOutlinePiece&&)>& sink) {
+  if (!engine.usable()) return;
   for (size_t ci = 0; ci < chunks.size(); ++ci) {
     const TextChunk& chunk = chunks[ci];
     // Glyphs are kept as em outlines with their place; each becomes path data
@@ -371,7 +377,7 @@ std::vector<TextOutlinePiece> TextEngine::outline_chunks(const std::vector<TextC
     double pen = 0;
     for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
       const TextRun& r = chunk.runs[ri];
-      LaidRun laid = layout_run(*this, r, texts[ri], pen);
+      LaidRun laid = layout_run(engine, r, texts[ri], pen);
       if (!laid.visible) continue;
       pen = laid.end;
       RunOutlines ro{static_cast<int32_t>(ri), {}, decoration_rects(r, laid)};
@@ -398,14 +404,11 @@ std::vector<TextOutlinePiece> TextEngine::outline_chunks(const std::vector<TextC
     chunk_scales(chunk, h, v);
     gfx::Matrix m = gfx::Matrix::Translate(anchor_start(chunk, pen), chunk.y);
     if (h != 1 || v != 1) m = chunk_scale_matrix(chunk, h, v) * m;
-    size_t count = out.size();
-    for (const RunOutlines& ro : runs) count += ro.glyphs.size() + ro.decorations.size();
-    out.reserve(count);
     for (RunOutlines& ro : runs) {
       auto emit = [&](const gfx::Path& p, const gfx::Matrix& at, std::string fill, std::string opacity) {
         PathData d = path_data_from_skpath(p, at);
         if (!d.cmds.empty())
-          out.push_back({static_cast<int32_t>(ci), ro.index, std::move(d), std::move(fill), std::move(opacity)});
+          sink({static_cast<int32_t>(ci), ro.index, std::move(d), std::move(fill), std::move(opacity)});
       };
       for (Outline& o : ro.glyphs)
         emit(*o.em, m * gfx::Matrix{o.size, 0, 0, o.size, o.x, o.y}, std::move(o.fill), std::move(o.opacity));
@@ -416,7 +419,6 @@ std::vector<TextOutlinePiece> TextEngine::outline_chunks(const std::vector<TextC
       }
     }
   }
-  return out;
 }
 
 }  // namespace svgscene

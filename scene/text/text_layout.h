@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct TextOutlinePiece {
   std::string fill;     // a colour-font palette colour ("#rrggbb"), empty for the text's own paint
   std::string opacity;  // the palette colour's alpha ("%.3g"), empty when opaque or own paint
 };
+
+// The pieces outline_chunks answers, handed to sink one by one as they are
+// made (so that a caller converting them keeps only one at a time).
+void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& chunks,
+                            const std::function<void(TextOutlinePiece&&)>& sink);
 
 // translate(x, y) · scale(h, v) · translate(−x, −y) of the chunk's anchor.
 gfx::Matrix chunk_scale_matrix(const TextChunk& chunk, double h, double v);
