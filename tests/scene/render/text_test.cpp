@@ -117,6 +117,28 @@ TEST(TextCollection, SpanStylesAndPaints) {
   EXPECT_FALSE(wire.chunks[0].runs[0].hasStroke);
 }
 
+// The white space that ends a text element takes no room, up to a run
+// that preserves its spaces.
+TEST(TextCollection, TrailingWhiteSpaceIsDropped) {
+  struct Case {
+    const char* svg;
+    const char* runs;
+  } cases[] = {
+      {R"svg(<svg><text id="t">A <tspan>B</tspan>
+          </text></svg>)svg", "A |B||"},
+      {R"svg(<svg><text id="t">A<tspan> B 
+	</tspan></text></svg>)svg", "A| B|"},
+      {R"svg(<svg><text id="t">A<tspan xml:space="preserve">B  </tspan>  </text></svg>)svg", "A|B  ||"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.svg);
+    std::vector<TextChunk> chunks = collect(c.svg).chunks;
+    trim_text_end(chunks);
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(texts(chunks[0]), c.runs);
+  }
+}
+
 TEST(TextCollection, DeepNestingIsBounded) {
   std::string svg = R"svg(<svg><text id="t">)svg";
   for (int i = 0; i < 3000; ++i) svg += "<tspan>a";

@@ -106,6 +106,9 @@ TEST_F(TextLayoutTest, SmallCapitals) {
   ASSERT_EQ(b.size(), 2u);
   EXPECT_NEAR(b[0].height(), full[0].height(), 1e-6);
   EXPECT_NEAR(b[1].height(), 0.7 * full[1].height(), 1e-6);
+  TextRun spaced = caps;  // a new piece starts a new cluster: the spacing still counts
+  spaced.letterSpacing = 2;
+  EXPECT_NEAR(boxes(chunk({spaced}))[1].xmin, b[1].xmin + 2, 1e-6);
   caps.textTransform = 2;  // lower case first: both letters become small capitals
   const std::vector<Rect> both = boxes(chunk({caps}));
   EXPECT_NEAR(both[0].height(), 0.7 * full[0].height(), 1e-6);
