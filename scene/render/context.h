@@ -49,7 +49,7 @@ struct Ctx {
   const RecolorFn* recolorFn = nullptr;
   bool recolorActive = false;
   bool knockoutPass = false;
-  const std::vector<const Node*>* spanSources = nullptr;
+  std::vector<const Node*>* spanSources = nullptr;
   const Rect* cullRect = nullptr;
   LocalBoundsCache* localBoundsCache = nullptr;
   TextCache* textCache = nullptr;

@@ -8,6 +8,7 @@
 #include "scene/geometry/gfx_bridge.h"
 #include "scene/geometry/path_measure.h"
 #include "scene/render/context.h"
+#include "scene/render/text_runs.h"
 
 namespace svgscene {
 
@@ -346,7 +347,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
       draw_shape(ctx, el, resolve_style(parent, el), W);
       break;
     case kTagText:
-      ctx.result->add_unsupported("text");
+      draw_text(ctx, el, parent, W);
       break;
     case kTagImage:
       ctx.result->add_unsupported("image-unresolved");
@@ -359,7 +360,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
       if (ln == "a" || ln == "switch") {
         draw_group(ctx, el, resolve_style(parent, el), W, depth);
       } else if (ln == "text") {
-        ctx.result->add_unsupported("text");
+        draw_text(ctx, el, parent, W);
       } else if (ln == "tspan") {
       } else if (ln == "textpath" || ln == "tref") {
         ctx.result->add_unsupported("text-advanced");

@@ -651,6 +651,10 @@ std::string decode_xml_entities(std::string_view text) {
             break;
           }
           v = v * 16 + static_cast<uint32_t>(x);
+          if (v > 0x10FFFF) {  // no character; stop before the value wraps
+            valid = false;
+            break;
+          }
         }
       } else {
         std::string_view d = name.substr(1);
@@ -661,10 +665,16 @@ std::string decode_xml_entities(std::string_view text) {
             break;
           }
           v = v * 10 + static_cast<uint32_t>(h - '0');
+          if (v > 0x10FFFF) {
+            valid = false;
+            break;
+          }
         }
       }
     }
-    if (valid && v != 0) {
+    // Values beyond Unicode and surrogates are no characters: such
+    // references stay as written rather than become invalid UTF-8.
+    if (valid && v != 0 && !(v >= 0xD800 && v <= 0xDFFF)) {
       append_utf8(out, v);
       i = p + 1;
     } else {

@@ -20,22 +20,10 @@ constexpr int kMinimumPasses = 328;
 TEST(RenderCorpus, InScopeSharedTestsKeepPassing) {
   std::string corpusDir = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests";
   if (!std::filesystem::exists(corpusDir + "/tests")) GTEST_SKIP() << "corpus not present";
-  std::ifstream list(std::string(VXM_FIXTURES_DIR) + "/scene_render/corpus_in_scope_shared.txt");
-  std::vector<std::string> ids;
-  for (std::string line; std::getline(list, line);)
-    if (!line.empty()) ids.push_back(line);
+  std::vector<std::string> ids =
+      corpus::read_id_list(std::string(VXM_FIXTURES_DIR) + "/scene_render/corpus_in_scope_shared.txt");
   ASSERT_GT(ids.size(), 400u);
-  std::vector<char> passed(ids.size(), 0);
-  corpus::parallel_for(ids.size(), [&](size_t i) {
-    std::vector<uint32_t> ref;
-    int w = 0, h = 0;
-    if (!corpus::decode_png(corpusDir + "/" + ids[i] + ".png", ref, w, h)) return;
-    corpus::Rendered r = corpus::render_svg_file(corpusDir + "/" + ids[i] + ".svg", w, h);
-    if (!r.surface) return;
-    std::vector<uint32_t> out(size_t(w) * h);
-    r.surface->readPixels(out.data(), size_t(w) * 4, 0, 0, w, h);
-    passed[i] = corpus::same_picture(ref.data(), out.data(), w, h);
-  });
+  std::vector<char> passed = corpus::passes(corpusDir, ids);
   int count = 0;
   for (char p : passed) count += p;
   if (std::getenv("VXM_CORPUS_LIST_FAILURES"))
