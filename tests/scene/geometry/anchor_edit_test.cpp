@@ -1,10 +1,13 @@
 // Anchor editing on "d" text: exact texts for each operation's main paths,
 // its refusals, and the commands before an S or T keeping their shape.
 #include "scene/geometry/anchor_edit.h"
+#include "scene/geometry/path_data.h"
+#include "scene/geometry/path_segments.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -302,4 +305,74 @@ TEST(AnchorSmooth, SmoothPathCarriesSubpathsWithoutLength) {
   EXPECT_EQ(smooth_path(""), "");
   EXPECT_EQ(smooth_path("M0 0 L1e999 0"), "");
   EXPECT_EQ(smooth_path("L5 5"), "");
+}
+
+TEST(AnchorEditRobustness, SeededRandomPathsGiveReadableAnswers) {
+  // Paths mixing every command, relative and absolute, with zero-length
+  // segments, coincident anchors, zero-radius arcs and huge coordinates.
+  std::mt19937 rng(2024);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto num = [&] {
+    static const char* special[] = {"0", "0", "1e9", "-1e9", "1e-9", "5", "5"};
+    if (pick(4) == 0) return std::string(special[pick(7)]);
+    return std::to_string(pick(41) - 20);
+  };
+  const char* letters = "MLHVCSQTAZmlhvcsqtaz";
+  for (int round = 0; round < 400; ++round) {
+    std::string d = "M" + num() + " " + num();
+    const int commands = 1 + pick(14);
+    for (int k = 0; k < commands; ++k) {
+      const char c = letters[pick(20)];
+      d += ' ';
+      d += c;
+      const int args = std::string("MLTmlt").find(c) != std::string::npos ? 2
+                       : std::string("HVhv").find(c) != std::string::npos ? 1
+                       : std::string("Cc").find(c) != std::string::npos   ? 6
+                       : std::string("SQsq").find(c) != std::string::npos ? 4
+                       : std::string("Aa").find(c) != std::string::npos   ? 7
+                                                                          : 0;
+      for (int a = 0; a < args; ++a) d += " " + ((c == 'A' || c == 'a') && (a == 3 || a == 4) ? std::to_string(pick(2)) : num());
+    }
+    const int n = static_cast<int>(absolute_segments(d).size());
+    std::vector<std::string> answers;
+    bool flag = false;
+    int pos = 0;
+    std::vector<int> sel;
+    for (int i = -1; i <= n; ++i) {
+      answers.push_back(add_midpoint_anchors(d, {i, pick(n + 1)}));
+      answers.push_back(set_segment_kind(d, {i, pick(n + 1)}, pick(2) * 6));
+      answers.push_back(make_corner(d, i));
+      answers.push_back(set_anchor_handles(d, i, pick(5) - 2, 1e9));
+      answers.push_back(retract_handle(d, i, 1 + pick(2), &flag));
+      answers.push_back(delete_anchors(d, {i, pick(n + 1)}, &flag, pick(2) == 0));
+      answers.push_back(toggle_subpath_closed(d, i, &pos));
+      answers.push_back(reorient_subpath(d, i, &pos));
+      answers.push_back(join_endpoints(d, i, pick(n + 1)));
+      answers.push_back(fillet_anchors(d, {i, pick(n + 1)}, &sel, 1 + pick(3)));
+      answers.push_back(smooth_anchors(d, {i, pick(n + 1)}, &sel));
+    }
+    answers.push_back(round_polygon_corners(d, 2));
+    answers.push_back(smooth_path(d));
+    for (const std::string& a : answers) {
+      if (a.empty()) continue;
+      EXPECT_TRUE(parse_path(a).ok) << d << " -> " << a;
+      EXPECT_EQ(a.find_first_of("ni"), std::string::npos) << d << " -> " << a;  // no nan or inf written
+    }
+  }
+}
+
+TEST(AnchorEditRobustness, NonFiniteNumbersChangeNothing) {
+  for (const char* d : {"M0 0 L1e999 0 L5 5", "M0 0 L nan 0 L5 5", "M0 0 C1 1 2 2 inf 3 L5 5 Z"}) {
+    bool gone = true;
+    int select = 0;
+    std::vector<int> sel{1};
+    EXPECT_EQ(add_midpoint_anchors(d, {1, 2}), "") << d;
+    EXPECT_EQ(set_anchor_handles(d, 1, 1, 1), "") << d;
+    EXPECT_EQ(delete_anchors(d, {1}, &gone, true), "") << d;
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(toggle_subpath_closed(d, 1, &select), "") << d;
+    EXPECT_EQ(fillet_anchors(d, {1}, &sel, 2), "") << d;
+    EXPECT_EQ(smooth_anchors(d, {1}, &sel), "") << d;
+    EXPECT_EQ(round_polygon_corners(d, 2), "") << d;
+  }
 }
