@@ -162,7 +162,14 @@ Node copy_without_ids(const Node& node) {
           n->attrs.erase(it);
           break;
         }
-      for (Attr& a : n->attrs) a.dirty = true;
+      // Rebuilt from name and value: the source texts are never written.
+      for (Attr& a : n->attrs) {
+        a.dirty = true;
+        a.raw.clear();
+        a.raw.shrink_to_fit();
+      }
+      n->startTag.clear();
+      n->startTag.shrink_to_fit();
       n->tail = n->selfClosing ? "/>" : ">";
     }
     for (Node& c : n->children) stack.push_back(&c);
@@ -222,7 +229,7 @@ BrushGroupResult build_brush_group(const ArcSampler& spine, const ArtBox& box, c
         }
     }
   }
-  const std::vector<BrushStamp> stamps = layout_brush_stamps(spine, box, used, profile);
+  std::vector<BrushStamp> stamps = layout_brush_stamps(spine, box, used, profile);
   if (stamps.empty()) return r;
   // Every stamp copies its art: bound the whole group before building it.
   std::vector<size_t> list_nodes;
@@ -246,16 +253,24 @@ BrushGroupResult build_brush_group(const ArcSampler& spine, const ArtBox& box, c
     if (!ref->brush_id.empty()) group.attrs.push_back(make_attr("data-vxm-brush-id", ref->brush_id));
     if (!ref->def.empty()) group.attrs.push_back(make_attr("data-vxm-brush-def", ref->def));
   }
-  group.children.reserve(stamps.size());
-  for (const BrushStamp& st : stamps) {
-    Node g = make_element("g", {{"transform", st.transform}});
+  group.children.resize(stamps.size());
+  const Node stamp_template = make_element("g", {});
+  size_t all_elements = 0;
+  for (const auto& list : lists) all_elements += list.size();
+  for (size_t i = 0; i < stamps.size(); ++i) {
+    BrushStamp& st = stamps[i];
+    Node& g = group.children[i];
+    g = stamp_template;
+    g.attrs.reserve(st.opacity < 1 ? 2 : 1);
+    g.attrs.push_back(make_attr("transform", {}));
+    g.attrs.back().value = std::move(st.transform);
     if (st.opacity < 1) g.attrs.push_back(make_attr("opacity", fmt_milli(st.opacity)));
     const bool one = st.index >= 0 && static_cast<size_t>(st.index) < lists.size();
+    g.children.reserve(one ? lists[st.index].size() : all_elements);
     for (size_t k = 0; k < lists.size(); ++k) {
       if (one && k != static_cast<size_t>(st.index)) continue;
       for (const Node& el : lists[k]) g.children.push_back(el);
     }
-    group.children.push_back(std::move(g));
   }
   r.ok = true;
   r.group = std::move(group);

@@ -176,21 +176,34 @@ std::vector<BrushStamp> layout_brush_stamps(const ArcSampler& spine, const ArtBo
       p.y += std::cos(rad) * j;
     }
     BrushStamp st;
-    st.transform.reserve(96);
-    st.transform = "translate(" + fmt_milli(p.x) + "," + fmt_milli(p.y) + ")";
+    std::string& t = st.transform;
+    t.reserve(64 + closing.size());
+    t += "translate(";
+    t += fmt_milli(p.x);
+    t += ',';
+    t += fmt_milli(p.y);
+    t += ')';
     double r = def.follow ? (have_theta ? theta : direction(d)) : 0;
     if (def.rot_style == BrushRotation::Rotate) r += def.rot_step * static_cast<double>(i);
     else if (def.rot_style == BrushRotation::Vibra) r += rng.signed_next() * def.rot_jitter;
-    if (r != 0) st.transform += " rotate(" + fmt_milli(r) + ")";
+    if (r != 0) {
+      t += " rotate(";
+      t += fmt_milli(r);
+      t += ')';
+    }
     double f = 1;
     if (faded) f = std::clamp(def.fade_start + (def.fade_end - def.fade_start) * std::clamp(d / L, 0.0, 1.0), 0.0, 1.0);
     double z = G * factor[i];
     if (f != 1) z = std::max(f, 0.05) * z;
     if (def.scale_jitter != 0) z *= 1 + rng.signed_next() * def.scale_jitter / 100;
     if (for_size) z *= std::max(1 - def.size_velocity / 100 * vel, 0.05);
-    if (z != 1) st.transform += " scale(" + fmt_milli(z) + ")";
+    if (z != 1) {
+      t += " scale(";
+      t += fmt_milli(z);
+      t += ')';
+    }
     const double oj = def.opacity_jitter != 0 ? rng.signed_next() * def.opacity_jitter / 100 : 0;
-    st.transform += closing;
+    t += closing;
     if (def.fade_start != 1 || def.fade_end != 1 || oj != 0 || for_opacity) {
       double o = f;
       if (oj != 0) o = std::clamp(o * (1 + oj), 0.0, 1.0);

@@ -13,18 +13,57 @@ namespace svgscene {
 namespace {
 constexpr double kPi = 3.141592653589793;
 double round_milli(double v) { return std::floor(std::fma(v, 1000.0, 0.5)) / 1000.0; }
+
+uint64_t mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
+}
+
 }  // namespace
 
-size_t SprayKeys::Hash::operator()(const std::pair<double, double>& k) const {
-  const size_t a = std::hash<double>()(k.first), b = std::hash<double>()(k.second);
-  return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+void SprayKeys::grow() {
+  std::vector<uint64_t> old = std::move(slots_);
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+  const size_t mask = slots_.size() - 1;
+  for (uint64_t stored : old) {
+    if (stored == 0) continue;
+    size_t i = static_cast<size_t>(mix(stored - 1)) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = stored;
+  }
+}
+
+bool SprayKeys::insert_packed(uint64_t key) {
+  if (key == ~uint64_t(0)) {
+    if (has_last_key_) return false;
+    return has_last_key_ = true;
+  }
+  if (2 * (count_ + 1) > slots_.size()) grow();
+  const size_t mask = slots_.size() - 1;
+  size_t i = static_cast<size_t>(mix(key)) & mask;
+  while (slots_[i] != 0) {
+    if (slots_[i] == key + 1) return false;
+    i = (i + 1) & mask;
+  }
+  slots_[i] = key + 1;
+  ++count_;
+  return true;
 }
 
 bool SprayKeys::insert(double x, double y) {
   // Positions are compared as the text "x|y" would be: -0 and 0 are one.
   if (x == 0) x = 0;
   if (y == 0) y = 0;
-  return used_.insert({x, y}).second;
+  constexpr double kLimit = 2147483647.0;
+  if (x == std::floor(x) && y == std::floor(y) && std::fabs(x) <= kLimit && std::fabs(y) <= kLimit) {
+    const uint64_t hi = static_cast<uint32_t>(static_cast<int32_t>(x));
+    const uint64_t lo = static_cast<uint32_t>(static_cast<int32_t>(y));
+    return insert_packed(hi << 32 | lo);
+  }
+  return far_.insert({x, y}).second;
 }
 
 double spray_width(const SprayParams& params, double scale) {

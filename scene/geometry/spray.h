@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "scene/geometry/convert_to_path.h"
@@ -48,18 +48,22 @@ struct SprayResult {
   std::string label;
 };
 
-// The whole-unit positions that already hold a dot of one stroke.
+// The whole-unit positions that already hold a dot of one stroke, in an
+// open-addressing table of packed positions: the test per dot is one hashed
+// probe. Positions beyond 32-bit integers go to a second table.
 class SprayKeys {
  public:
   // False when the position was taken; otherwise takes it.
   bool insert(double x, double y);
-  size_t size() const { return used_.size(); }
+  size_t size() const { return count_ + far_.size(); }
 
  private:
-  struct Hash {
-    size_t operator()(const std::pair<double, double>& k) const;
-  };
-  std::unordered_set<std::pair<double, double>, Hash> used_;
+  bool insert_packed(uint64_t key);
+  void grow();
+  std::vector<uint64_t> slots_;  // key + 1, 0 for an empty slot
+  size_t count_ = 0;
+  bool has_last_key_ = false;    // the one key whose stored form would be 0
+  std::set<std::pair<double, double>> far_;
 };
 
 // A uniform double in [0, 1).
