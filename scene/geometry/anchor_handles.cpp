@@ -116,13 +116,19 @@ long outgoing_of(const std::vector<PathSeg>& segs, long i) {
   return j;
 }
 
+// Reads the text for an edit at an anchor; false when the anchor is out of
+// range or names a Z.
+bool read_at_anchor(std::string_view d, int anchor, std::vector<PathSeg>& segs) {
+  return read_segments(d, segs) && anchor >= 0 && static_cast<size_t>(anchor) < segs.size() &&
+         segs[anchor].cmd != 'Z';
+}
+
 }  // namespace
 
 std::string make_corner(std::string_view d, int anchor) {
   std::vector<PathSeg> segs;
-  if (!read_segments(d, segs)) return {};
+  if (!read_at_anchor(d, anchor, segs)) return {};
   const long i = anchor;
-  if (i < 0 || i >= static_cast<long>(segs.size()) || segs[i].cmd == 'Z') return {};
   const std::vector<PathSeg> original = segs;
   const Point a = end_of(segs[i]);
   bool moved = false;
@@ -141,9 +147,8 @@ std::string make_corner(std::string_view d, int anchor) {
 std::string set_anchor_handles(std::string_view d, int anchor, double vx, double vy) {
   if (vx == 0 && vy == 0) return {};
   std::vector<PathSeg> segs;
-  if (!read_segments(d, segs)) return {};
+  if (!read_at_anchor(d, anchor, segs)) return {};
   const long i = anchor;
-  if (i < 0 || i >= static_cast<long>(segs.size()) || segs[i].cmd == 'Z') return {};
   const std::vector<PathSeg> original = segs;
   const Point a = end_of(segs[i]);
   bool set = false;

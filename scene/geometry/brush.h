@@ -125,8 +125,10 @@ void collect_paints(const Node& node, std::set<std::string>& out);
 void recolor_paints(Node& node, std::string_view fill, std::string_view stroke);
 // The first plain fill and stroke of the subtree, breadth first.
 PaintPair first_paints(const Node& node);
-// A deep copy for reuse as art: nids 0, "id" attributes gone, every other
-// attribute rebuilt from its value.
+// A deep copy with nids 0, the first attribute of every element whose local
+// name is drop removed, and every other attribute rebuilt from its value.
+Node copy_rebuilt(const Node& node, std::string_view drop);
+// copy_rebuilt without "id": a copy for reuse as art.
 Node copy_without_ids(const Node& node);
 
 // ---- brush-stroke groups ---------------------------------------------------------

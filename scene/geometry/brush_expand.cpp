@@ -101,7 +101,7 @@ bool expand_one(const Node& use, ExpandContext& ctx, int32_t depth, Node& out, i
     double w = use.attr_num("width", 0), h = use.attr_num("height", 0);
     if (!(w > 0)) w = target->attr_num("width", 0);
     if (!(h > 0)) h = target->attr_num("height", 0);
-    const std::vector<double> vb = parse_number_list(target->attr("viewBox"));
+    const std::vector<double> vb = leading_number_list(target->attr("viewBox"));
     if (w > 0 && h > 0 && vb.size() == 4 && vb[2] > 0 && vb[3] > 0) {
       const AspectRatio ar = parse_aspect_ratio(target->attr("preserveAspectRatio"));
       double sx = w / vb[2], sy = h / vb[3];
@@ -201,7 +201,7 @@ std::string trim_blanks(std::string_view text) {
   return std::string(text.substr(b, e - b));
 }
 
-std::vector<double> parse_number_list(std::string_view text) {
+std::vector<double> leading_number_list(std::string_view text) {
   std::vector<double> out;
   size_t i = 0;
   while (true) {
@@ -337,26 +337,7 @@ ExpandBrushResult expand_brush_strokes(Scene& scene, const std::vector<uint64_t>
 
 // ---- definitions referenced by markup ---------------------------------------------
 
-Node copy_for_defs(const Node& node) {
-  Node copy = node;
-  std::vector<Node*> stack{&copy};
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    n->nid = 0;
-    if (n->is_element()) {
-      for (auto it = n->attrs.begin(); it != n->attrs.end(); ++it)
-        if (local_name(it->name) == "data-vxm-nid") {
-          n->attrs.erase(it);
-          break;
-        }
-      for (Attr& a : n->attrs) a.dirty = true;
-      n->tail = n->selfClosing ? "/>" : ">";
-    }
-    for (Node& c : n->children) stack.push_back(&c);
-  }
-  return copy;
-}
+Node copy_for_defs(const Node& node) { return copy_rebuilt(node, "data-vxm-nid"); }
 
 namespace {
 

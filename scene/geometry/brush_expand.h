@@ -47,8 +47,10 @@ void collect_brush_groups(const Node& node, std::vector<uint64_t>& out);
 void collect_use_nids(const Node& node, std::vector<uint64_t>& out);
 // Without leading and trailing " \t\n\r\f\v".
 std::string trim_blanks(std::string_view text);
-// The numbers the text starts with, separated by blanks and commas.
-std::vector<double> parse_number_list(std::string_view text);
+// The numbers the text starts with, separated by blanks and commas, up to the
+// first place where none can be read (the renderer's parse_number_list skips
+// such places instead).
+std::vector<double> leading_number_list(std::string_view text);
 AspectRatio parse_aspect_ratio(std::string_view text);
 
 // Builds in out the group that replaces a "use": the use's attributes but its

@@ -8,6 +8,7 @@
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/brush.h"
 #include "scene/geometry/copy_budget.h"
+#include "scene/geometry/insert_step.h"
 #include "scene/geometry/numfmt.h"
 
 namespace svgscene {
@@ -149,7 +150,7 @@ PaintPair first_paints(const Node& node) {
   return p;
 }
 
-Node copy_without_ids(const Node& node) {
+Node copy_rebuilt(const Node& node, std::string_view drop) {
   Node copy = node;
   std::vector<Node*> stack{&copy};
   while (!stack.empty()) {
@@ -158,7 +159,7 @@ Node copy_without_ids(const Node& node) {
     n->nid = 0;
     if (n->is_element()) {
       for (auto it = n->attrs.begin(); it != n->attrs.end(); ++it)
-        if (local_name(it->name) == "id") {
+        if (local_name(it->name) == drop) {
           n->attrs.erase(it);
           break;
         }
@@ -176,6 +177,8 @@ Node copy_without_ids(const Node& node) {
   }
   return copy;
 }
+
+Node copy_without_ids(const Node& node) { return copy_rebuilt(node, "id"); }
 
 bool read_brush_ref(const Node& node, BrushRef& ref) {
   if (!node.is_element()) return false;
@@ -287,15 +290,8 @@ BrushStrokeResult brush_stroke(Scene& scene, uint64_t parent, size_t index, cons
   BrushGroupResult built = build_brush_group(spine, box, def, make_id, ref, profile, paint);
   if (!built.ok) return r;
   const std::string used_label = label.empty() ? std::string("Brush Stroke") : std::string(label);
-  Transaction tx = scene.begin(used_label, false);
-  const uint64_t nid = tx.insert_node(parent, index, std::move(built.group));
-  if (nid == 0) {
-    scene.rollback(tx);
-    return r;
-  }
-  if (replace_nid != 0) tx.remove_node(replace_nid);
-  if (select) tx.set_selection_after({nid});
-  scene.commit(tx);
+  const uint64_t nid = insert_as_one_step(scene, used_label, parent, index, std::move(built.group), replace_nid, select);
+  if (nid == 0) return r;
   r.ok = true;
   r.nid = nid;
   r.stamps = built.stamps;
@@ -313,15 +309,8 @@ StrokeInsertResult remove_brush(Scene& scene, uint64_t parent, size_t index, uin
   Node path = make_pencil_path(id, ref.spine, stroke_paint_of(style));
   merge_attrs(path, extra);
   const std::string used_label = label.empty() ? std::string("Remove Brush") : std::string(label);
-  Transaction tx = scene.begin(used_label, false);
-  const uint64_t nid = tx.insert_node(parent, index, std::move(path));
-  if (nid == 0) {
-    scene.rollback(tx);
-    return r;
-  }
-  tx.remove_node(group_nid);
-  if (select) tx.set_selection_after({nid});
-  scene.commit(tx);
+  const uint64_t nid = insert_as_one_step(scene, used_label, parent, index, std::move(path), group_nid, select);
+  if (nid == 0) return r;
   r.ok = true;
   r.nid = nid;
   r.d = ref.spine;

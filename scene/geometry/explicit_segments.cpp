@@ -101,14 +101,7 @@ ArcCenter arc_center(const ExplicitSeg& seg, double sx, double sy) {
   const double hx = (sx - seg.x) / 2, hy = (sy - seg.y) / 2;
   const double x1 = cp * hx + sp * hy;
   const double y1 = -sp * hx + cp * hy;
-  rx = std::fabs(rx);
-  ry = std::fabs(ry);
-  const double lambda = x1 * x1 / (rx * rx) + y1 * y1 / (ry * ry);
-  if (lambda > 1) {
-    const double s = std::sqrt(lambda);
-    rx *= s;
-    ry *= s;
-  }
+  correct_arc_radii(x1, y1, rx, ry);
   const double rx2 = rx * rx, ry2 = ry * ry;
   const double den = rx2 * y1 * y1 + ry2 * x1 * x1;
   if (den == 0) return a;

@@ -5,6 +5,7 @@
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/curve_fit.h"
+#include "scene/geometry/insert_step.h"
 #include "scene/geometry/numfmt.h"
 
 namespace svgscene {
@@ -65,15 +66,9 @@ StrokeInsertResult pencil_stroke(Scene& scene, uint64_t parent, size_t index, co
   Node el = make_pencil_path(make_id(), d, paint);
   if (options) merge_attrs(el, options->attrs);
   const std::string label = options && !options->label.empty() ? options->label : "Pencil Stroke";
-  Transaction tx = scene.begin(label, false);
-  const uint64_t nid = tx.insert_node(parent, index, std::move(el));
-  if (nid == 0) {
-    scene.rollback(tx);
-    return r;
-  }
-  if (options && options->replace_nid != 0) tx.remove_node(options->replace_nid);
-  if (select) tx.set_selection_after({nid});
-  scene.commit(tx);
+  const uint64_t nid =
+      insert_as_one_step(scene, label, parent, index, std::move(el), options ? options->replace_nid : 0, select);
+  if (nid == 0) return r;
   r.ok = true;
   r.nid = nid;
   r.d = std::move(d);

@@ -54,30 +54,25 @@ void append_pt(std::string& s, double x, double y, bool grid, double zoom) {
 
 std::string segment_to_text(const ExplicitSeg& e, double zoom, unsigned grid) {
   std::string s;
+  struct Pair {
+    double x, y;
+    bool on_grid;
+  };
+  auto write = [&](char letter, std::initializer_list<Pair> pairs) {
+    s += letter;
+    for (const Pair& p : pairs) {
+      if (&p != pairs.begin()) s += ' ';
+      append_pt(s, p.x, p.y, p.on_grid, zoom);
+    }
+  };
   const bool g1 = grid & kGridC1, g2 = grid & kGridC2, ge = grid & kGridEnd;
   switch (e.letter) {
     case 'M':
-    case 'L':
-      s += e.letter;
-      append_pt(s, e.x, e.y, ge, zoom);
-      break;
-    case 'C':
-      s += 'C';
-      append_pt(s, e.c1x, e.c1y, g1, zoom);
-      s += ' ';
-      append_pt(s, e.c2x, e.c2y, g2, zoom);
-      s += ' ';
-      append_pt(s, e.x, e.y, ge, zoom);
-      break;
-    case 'Q':
-      s += 'Q';
-      append_pt(s, e.c1x, e.c1y, g1, zoom);
-      s += ' ';
-      append_pt(s, e.x, e.y, ge, zoom);
-      break;
+    case 'L': write(e.letter, {{e.x, e.y, ge}}); break;
+    case 'C': write('C', {{e.c1x, e.c1y, g1}, {e.c2x, e.c2y, g2}, {e.x, e.y, ge}}); break;
+    case 'Q': write('Q', {{e.c1x, e.c1y, g1}, {e.x, e.y, ge}}); break;
     case 'A':
-      s += 'A';
-      append_pt(s, e.rx, e.ry, false, zoom);
+      write('A', {{e.rx, e.ry, false}});
       s += ' ';
       append_num(s, e.rotation);
       s += e.large_arc ? " 1," : " 0,";

@@ -6,6 +6,7 @@
 
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
+#include "scene/geometry/insert_step.h"
 #include "scene/geometry/numfmt.h"
 
 namespace svgscene {
@@ -168,13 +169,8 @@ SprayResult spray_stroke(Scene& scene, uint64_t parent, size_t index, const std:
     if (dot.opacity < 1) el.attrs.push_back(make_attr("fill-opacity", fmt_short(dot.opacity)));
     group.children.push_back(std::move(el));
   }
-  Transaction tx = scene.begin("Spray", false);
-  const uint64_t nid = tx.insert_node(parent, index, std::move(group));
-  if (nid == 0) {
-    scene.rollback(tx);
-    return r;
-  }
-  scene.commit(tx);
+  const uint64_t nid = insert_as_one_step(scene, "Spray", parent, index, std::move(group), 0, false);
+  if (nid == 0) return r;
   r.ok = true;
   r.nid = nid;
   r.label = "Spray";

@@ -26,12 +26,6 @@ std::vector<std::string> transforms(const std::vector<BrushStamp>& stamps) {
   return out;
 }
 
-size_t count_of(const std::string& text, const std::string& piece) {
-  size_t n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
-
 }  // namespace
 
 TEST(BrushLayout, Distributions) {

@@ -21,12 +21,6 @@ struct Script {
   double operator()() { return draws < values.size() ? values[draws++] : (++draws, 0.5); }
 };
 
-size_t count_of(const std::string& text, const std::string& piece) {
-  size_t n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
-
 }  // namespace
 
 TEST(ExpandBrush, StripsTheBrushAndResolvesUses) {
@@ -110,8 +104,8 @@ TEST(ExpandBrush, NamesAndNumbers) {
     Node el = make_element("g", {{"class", w.cls}});
     EXPECT_EQ(has_class_word(el, "vxm-brush-stroke"), w.has) << w.cls;
   }
-  EXPECT_EQ(parse_number_list("0 0,10 , 20"), (std::vector<double>{0, 0, 10, 20}));
-  EXPECT_EQ(parse_number_list("1 2 x 3"), (std::vector<double>{1, 2}));
+  EXPECT_EQ(leading_number_list("0 0,10 , 20"), (std::vector<double>{0, 0, 10, 20}));
+  EXPECT_EQ(leading_number_list("1 2 x 3"), (std::vector<double>{1, 2}));
   struct Aspect {
     const char* text;
     bool none, slice;

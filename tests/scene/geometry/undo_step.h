@@ -20,6 +20,13 @@ inline void expect_one_undo_step(SceneDoc& doc, const std::string& before, const
   EXPECT_EQ(doc.text(), after);
 }
 
+// How often piece occurs in text.
+inline size_t count_of(const std::string& text, const std::string& piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
 // A source of fresh ids "n1", "n2", … that counts its calls.
 struct CountingIds {
   int calls = 0;
