@@ -10,6 +10,7 @@
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/brush.h"
 #include "scene/geometry/copy_budget.h"
+#include "scene/geometry/node_walk.h"
 #include "scene/geometry/numfmt.h"
 
 namespace svgscene {
@@ -31,14 +32,11 @@ class IdIndex {
  private:
   void build() {
     built_ = true;
-    std::vector<const Node*> stack{&root_};
-    while (!stack.empty()) {
-      const Node* n = stack.back();
-      stack.pop_back();
-      if (n->is_element())
-        if (const Attr* a = n->find_attr("id")) map_.emplace(a->value, n);
-      for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
-    }
+    walk_preorder(root_, [&](const Node& n) {
+      if (n.is_element())
+        if (const Attr* a = n.find_attr("id")) map_.emplace(a->value, &n);
+      return Walk::Continue;
+    });
   }
   const Node& root_;
   bool built_ = false;
@@ -172,16 +170,11 @@ namespace {
 // inside a match.
 template <typename Pred>
 void collect_outermost(const Node& node, std::vector<uint64_t>& out, Pred&& match) {
-  std::vector<const Node*> stack{&node};
-  while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
-    if (match(*n)) {
-      out.push_back(n->nid);
-      continue;
-    }
-    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
-  }
+  walk_preorder(node, [&](const Node& n) {
+    if (!match(n)) return Walk::Continue;
+    out.push_back(n.nid);
+    return Walk::SkipChildren;
+  });
 }
 
 }  // namespace

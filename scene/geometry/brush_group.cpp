@@ -7,33 +7,23 @@
 #include "scene/geometry/arc_sampler.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/brush.h"
+#include "scene/geometry/brush_expand.h"
 #include "scene/geometry/copy_budget.h"
 #include "scene/geometry/insert_step.h"
+#include "scene/geometry/node_walk.h"
 #include "scene/geometry/numfmt.h"
 
 namespace svgscene {
 
 namespace {
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim_view(std::string_view v) {
-  size_t b = 0, e = v.size();
-  while (b < e && blank(v[b])) ++b;
-  while (e > b && blank(v[e - 1])) --e;
-  return v.substr(b, e - b);
-}
-
-// Pre-order walk without recursion over the elements of a subtree.
+// Visits the elements of a subtree in document order.
 template <typename N, typename Fn>
 void for_each_element(N& top, Fn&& fn) {
-  std::vector<N*> stack{&top};
-  while (!stack.empty()) {
-    N* n = stack.back();
-    stack.pop_back();
-    if (n->is_element()) fn(*n);
-    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
-  }
+  walk_preorder(top, [&](N& n) {
+    if (n.is_element()) fn(n);
+    return Walk::Continue;
+  });
 }
 
 }  // namespace
@@ -60,10 +50,10 @@ std::string style_or_attr(const Node& el, std::string_view prop, bool* in_style)
     const size_t colon = decl.find(':');
     if (colon == std::string_view::npos) continue;
     if (trim_lower(decl.substr(0, colon)) != prop) continue;
-    const std::string_view value = trim_view(decl.substr(colon + 1));
+    std::string value = trim_blanks(decl.substr(colon + 1));
     if (!value.empty()) {
       if (in_style) *in_style = true;
-      return std::string(value);
+      return value;
     }
     break;
   }
@@ -152,29 +142,25 @@ PaintPair first_paints(const Node& node) {
 
 Node copy_rebuilt(const Node& node, std::string_view drop) {
   Node copy = node;
-  std::vector<Node*> stack{&copy};
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    n->nid = 0;
-    if (n->is_element()) {
-      for (auto it = n->attrs.begin(); it != n->attrs.end(); ++it)
-        if (local_name(it->name) == drop) {
-          n->attrs.erase(it);
-          break;
-        }
-      // Rebuilt from name and value: the source texts are never written.
-      for (Attr& a : n->attrs) {
-        a.dirty = true;
-        a.raw.clear();
-        a.raw.shrink_to_fit();
+  walk_preorder(copy, [&](Node& n) {
+    n.nid = 0;
+    if (!n.is_element()) return Walk::Continue;
+    for (auto it = n.attrs.begin(); it != n.attrs.end(); ++it)
+      if (local_name(it->name) == drop) {
+        n.attrs.erase(it);
+        break;
       }
-      n->startTag.clear();
-      n->startTag.shrink_to_fit();
-      n->tail = n->selfClosing ? "/>" : ">";
+    // Rebuilt from name and value: the source texts are never written.
+    for (Attr& a : n.attrs) {
+      a.dirty = true;
+      a.raw.clear();
+      a.raw.shrink_to_fit();
     }
-    for (Node& c : n->children) stack.push_back(&c);
-  }
+    n.startTag.clear();
+    n.startTag.shrink_to_fit();
+    n.tail = n.selfClosing ? "/>" : ">";
+    return Walk::Continue;
+  });
   return copy;
 }
 

@@ -1,18 +1,15 @@
 #include "scene/geometry/copy_budget.h"
 
-#include <vector>
+#include "scene/geometry/node_walk.h"
 
 namespace svgscene {
 
 size_t count_nodes(const Node& node) {
   size_t count = 0;
-  std::vector<const Node*> stack{&node};
-  while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
+  walk_preorder(node, [&](const Node&) {
     ++count;
-    for (const Node& c : n->children) stack.push_back(&c);
-  }
+    return Walk::Continue;
+  });
   return count;
 }
 
