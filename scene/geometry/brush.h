@@ -96,7 +96,8 @@ std::vector<std::string> brush_markups(const BrushDef& def);
 double velocity_at(const VelocityProfile& profile, double t);
 
 // The stamps along the spine, in order; none for a spine without a positive
-// finite length or an art box of zero width and height.
+// finite length, an art box of zero width and height, or a stamp whose
+// numbers would not be finite.
 std::vector<BrushStamp> layout_brush_stamps(const ArcSampler& spine, const ArtBox& box, const BrushDef& def,
                                             const VelocityProfile* profile = nullptr);
 

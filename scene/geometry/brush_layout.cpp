@@ -218,6 +218,10 @@ std::vector<BrushStamp> layout_brush_stamps(const ArcSampler& spine, const ArtBo
       }
     }
     if (++c >= m) c = 0;
+    // A number that is not finite (from the definition or the profile) makes
+    // no stamps at all rather than one written as 0.
+    for (double v : {p.x, p.y, r, z, st.opacity})
+      if (!std::isfinite(v)) return {};
     out.push_back(std::move(st));
   }
   return out;

@@ -279,7 +279,7 @@ std::string fitted_path_d(const std::vector<Point>& points, double error) {
 
 std::vector<Point> resample_polyline(const std::vector<Point>& points, double spacing, double smallest) {
   std::vector<Point> out;
-  if (points.empty()) return out;
+  if (points.empty() || !all_finite(points)) return out;
   out.reserve(points.size());
   out.push_back(points.front());
   const double m = std::max(std::max(smallest, 0.0), 1e-9);

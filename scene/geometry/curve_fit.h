@@ -73,7 +73,8 @@ std::string fitted_path_d(const std::vector<Point>& points, double error);
 
 // Points thinned (closer than smallest to the last kept one are skipped, the
 // final point always kept) and gaps longer than spacing filled with evenly
-// spaced points, at most 4096 per gap. spacing <= 0 fills nothing.
+// spaced points, at most 4096 per gap. spacing <= 0 fills nothing. Empty for
+// points that are not finite.
 std::vector<Point> resample_polyline(const std::vector<Point>& points, double spacing, double smallest);
 
 // Indices of the points where the direction of travel, measured over about

@@ -81,7 +81,8 @@ std::string spray_colour(std::string_view fill, std::string_view stroke) {
 
 void spray_dots(const SprayParams& p, const SprayRandom& random, SprayKeys& used, std::vector<SprayDot>& dots,
                 double cx, double cy, double width) {
-  if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(width)) return;
+  for (double v : {cx, cy, width, p.dot_width, p.dot_variance, p.direction, p.spread, p.edge_fade, p.opacity_var})
+    if (!std::isfinite(v)) return;
   const double R = width / 2;
   const double spread = std::clamp(p.spread, 1.0, 360.0) * kPi / 180;
   const double direction = p.direction * kPi / 180;

@@ -78,7 +78,7 @@ std::string spray_colour(std::string_view fill, std::string_view stroke);
 
 // Appends the dots of one emission point at (cx, cy), drawing from random in
 // a fixed order; a dot landing on a position already in used is dropped. A
-// centre or width that is not finite gives no dots.
+// centre, width or setting that is not finite gives no dots.
 void spray_dots(const SprayParams& params, const SprayRandom& random, SprayKeys& used, std::vector<SprayDot>& dots,
                 double cx, double cy, double width);
 

@@ -59,6 +59,14 @@ TEST(BrushLayout, Distributions) {
   EXPECT_TRUE(layout_brush_stamps(PolylineSampler({{0, 0}}), kBox, BrushDef{}).empty());
   EXPECT_TRUE(layout_brush_stamps(kLine, ArtBox{0, 0, 0, 0}, BrushDef{}).empty());
   EXPECT_TRUE(layout_brush_stamps(PolylineSampler({{0, 0}, {std::nan(""), 0}}), kBox, BrushDef{}).empty());
+  def = BrushDef{};
+  def.rot_style = BrushRotation::Rotate;
+  def.rot_step = HUGE_VAL;  // stamps are refused, not written with rotate(0)
+  EXPECT_TRUE(layout_brush_stamps(kLine, kBox, def).empty());
+  const VelocityProfile nan_speed{{0, 1}, {std::nan(""), 1}};
+  def = BrushDef{};
+  def.size_velocity = 50;
+  EXPECT_TRUE(layout_brush_stamps(kLine, kBox, def, &nan_speed).empty());
 }
 
 TEST(BrushLayout, FadeCycleAndSeeds) {

@@ -148,6 +148,7 @@ TEST(CurveFit, Resample) {
     }
   }
   EXPECT_EQ(resample_polyline({{0, 0}, {1e6, 0}}, 1, 0).size(), 4098u);  // 4096 inserted at most
+  EXPECT_TRUE(resample_polyline({{0, 0}, {HUGE_VAL, 0}}, 1, 0).empty());
 }
 
 TEST(CurveFit, Corners) {

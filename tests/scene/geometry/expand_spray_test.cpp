@@ -199,6 +199,8 @@ TEST(Spray, DotsDrawInTheirOrder) {
   EXPECT_EQ(dots[0].x, 5);
   Script none;
   spray_dots(p, [&] { return none(); }, used, dots, std::nan(""), 0, 10);
+  p.dot_width = HUGE_VAL;
+  spray_dots(p, [&] { return none(); }, used, dots, 50, 50, 10);
   EXPECT_EQ(none.draws, 0u);
   EXPECT_EQ(dots.size(), 1u);
 }
