@@ -171,9 +171,13 @@ void pin_marked(std::vector<PathSeg>& segs, const std::vector<Point>& starts, co
 
 std::string finish(const std::vector<PathSeg>& edited, const std::vector<PathSeg>& original) {
   if (edited.empty() || !all_finite(edited)) return {};
-  std::string out = write_segments(edited);
-  if (out == write_segments(original)) return {};
-  return out;
+  // Lists of different lengths never write the same text; otherwise only
+  // the commands whose numbers differ need writing to compare.
+  bool changed = edited.size() != original.size();
+  for (size_t i = 0; !changed && i < edited.size(); ++i)
+    if (!(edited[i] == original[i]))
+      changed = write_segments({edited[i]}) != write_segments({original[i]});
+  return changed ? write_segments(edited) : std::string();
 }
 
 }  // namespace svgscene::segedit
