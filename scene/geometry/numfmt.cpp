@@ -36,6 +36,21 @@ constexpr size_t kBuf = 64;
 
 // Appends the "%.*g" text with the fewest digits that reads back to v.
 void append_shortest_general(std::string& out, char* buf, double v) {
+  // The shortest round-trip digits tell the fewest that can read back, and
+  // the correctly rounded text with that many does. The search below is the
+  // rule this shortcut follows.
+  {
+    auto sci = std::to_chars(buf, buf + kBuf, v, std::chars_format::scientific);
+    int digits = 0;
+    for (const char* c = buf; c < sci.ptr && *c != 'e'; ++c) digits += *c >= '0' && *c <= '9';
+    if (digits >= 1 && digits <= 17) {
+      std::string_view s = print(buf, kBuf, v, std::chars_format::general, digits);
+      if (reads_back(s, v)) {
+        out += s;
+        return;
+      }
+    }
+  }
   for (int p = 1; p <= 17; ++p) {
     std::string_view s = print(buf, kBuf, v, std::chars_format::general, p);
     if (reads_back(s, v)) {
