@@ -149,6 +149,28 @@ void BM_FitWithCorners(benchmark::State& st) {
 }
 BENCHMARK(BM_FitWithCorners)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// Corner detection on a closed wobbly ring of n points a unit apart, with a
+// short window and with one a quarter of the ring long: both stay linear.
+void BM_DetectCorners(benchmark::State& st) {
+  const int n = static_cast<int>(st.range(0));
+  const double r = n / (2 * kPi);
+  std::vector<Point> ring;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * kPi * i / n, rr = r + 3 * std::sin(i * 0.05) + (i % 97 == 0 ? 8 : 0);
+    ring.push_back({rr * std::cos(a), rr * std::sin(a)});
+  }
+  const double window = st.range(1) ? n / 4.0 : 4.0;
+  size_t corners = 0;
+  for (auto _ : st) {
+    std::vector<int32_t> c = detect_corners(ring, true, window, 30);
+    corners = c.size();
+    benchmark::DoNotOptimize(c);
+  }
+  st.counters["corners"] = static_cast<double>(corners);
+}
+BENCHMARK(BM_DetectCorners)->Args({10000, 0})->Args({40000, 0})->Args({10000, 1})->Args({40000, 1})
+    ->Unit(benchmark::kMillisecond);
+
 // The Smooth command on a path of n lines.
 void BM_SmoothPath(benchmark::State& st) {
   const std::vector<Point> pts = freehand(static_cast<size_t>(st.range(0)));
