@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using namespace svgscene;
 
@@ -203,6 +204,26 @@ TEST(Spray, DotsDrawInTheirOrder) {
   spray_dots(p, [&] { return none(); }, used, dots, 50, 50, 10);
   EXPECT_EQ(none.draws, 0u);
   EXPECT_EQ(dots.size(), 1u);
+}
+
+TEST(Spray, TheSameSequenceGivesTheSameSpray) {
+  auto spray = [](uint64_t seed) {
+    SprayParams p;
+    p.shape = SprayShape::Star;
+    p.rotate = 1;
+    p.edge_fade = 0.5;
+    p.opacity_var = 0.3;
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    SprayKeys used;
+    std::vector<SprayDot> dots;
+    for (int i = 0; i < 50; ++i) spray_dots(p, [&] { return u(rng); }, used, dots, 2.0 * i, 0, 12);
+    std::string text;
+    for (const SprayDot& d : dots) text += spray_dot_path(d, p.shape) + "/" + std::to_string(d.opacity) + " ";
+    return text;
+  };
+  EXPECT_EQ(spray(7), spray(7));
+  EXPECT_NE(spray(7), spray(8));
 }
 
 TEST(Spray, StrokeIsOneStep) {
