@@ -211,6 +211,16 @@ void BM_BrushGroup(benchmark::State& st) {
 }
 BENCHMARK(BM_BrushGroup)->Unit(benchmark::kMillisecond);
 
+// The layout alone: the stamps' transforms, before any node is built.
+void BM_BrushLayout(benchmark::State& st) {
+  const std::unique_ptr<ArcSampler> spine = make_spine_sampler(spine_d(1000));
+  BrushDef def;
+  def.markup = "<rect/>";
+  def.spacing = spine->length() / 9999;
+  for (auto _ : st) benchmark::DoNotOptimize(layout_brush_stamps(*spine, {0, 0, 10, 10}, def));
+}
+BENCHMARK(BM_BrushLayout)->Unit(benchmark::kMillisecond);
+
 // The yardstick: gfx's 1D path effect stamping a square at the same spacing
 // along the same spine.
 void BM_PathEffectStamps(benchmark::State& st) {
