@@ -311,19 +311,27 @@ struct CornerScan {
   const std::vector<Point>& P;
   bool closed;
   int n;
-  std::vector<double> cum;                            // arc length at extended index k
-  std::vector<double> sx, sy, sxx, sxy, syy;          // prefix sums relative to P[0]
-  int offset;                                         // extended index of point 0
+  int offset;               // extended index of point 0
+  std::vector<double> cum;  // arc length at extended index k
+  // Prefix sums of the coordinates relative to P[0], made on first need.
+  std::vector<double> sx, sy, sxx, sxy, syy;
 
-  CornerScan(const std::vector<Point>& pts, bool is_closed) : P(pts), closed(is_closed), n(static_cast<int>(pts.size())) {
-    offset = closed ? n : 0;
+  CornerScan(const std::vector<Point>& pts, bool is_closed)
+      : P(pts), closed(is_closed), n(static_cast<int>(pts.size())), offset(is_closed ? n : 0) {
     const int total = closed ? 3 * n : n;
     cum.assign(static_cast<size_t>(total), 0.0);
-    sx.assign(static_cast<size_t>(total) + 1, 0.0);
+    for (int k = 1; k < total; ++k) cum[k] = cum[k - 1] + distance(at(k), at(k - 1));
+  }
+
+  // The point at an extended index (0 <= k < 3n for a closed list).
+  const Point& at(int k) const { return P[closed ? k % n : k]; }
+
+  void make_sums() {
+    const size_t total = cum.size();
+    sx.assign(total + 1, 0.0);
     sy = sxx = sxy = syy = sx;
-    for (int k = 0; k < total; ++k) {
-      const Point p = at(k) - P[0];
-      if (k > 0) cum[k] = cum[k - 1] + distance(at(k), at(k - 1));
+    for (size_t k = 0; k < total; ++k) {
+      const Point p = at(static_cast<int>(k)) - P[0];
       sx[k + 1] = sx[k] + p.x;
       sy[k + 1] = sy[k] + p.y;
       sxx[k + 1] = sxx[k] + p.x * p.x;
@@ -332,18 +340,15 @@ struct CornerScan {
     }
   }
 
-  // The point at an extended index.
-  Point at(int k) const { return P[((k - offset) % n + n) % n]; }
-
   // Principal direction of points lo..hi (extended), oriented along
   // at(hi) - at(lo); false when it has none.
-  bool direction(int lo, int hi, Point& out) const {
+  bool direction(int lo, int hi, Point& out) {
     const Point along = at(hi) - at(lo);
     if (lo == hi || len(along) <= 1e-9) return false;
     const int count = hi - lo + 1;
-    double mx, my, Sxx, Sxy, Syy;
+    double Sxx, Sxy, Syy;
     if (count <= kDirectWindow) {
-      mx = my = 0;
+      double mx = 0, my = 0;
       for (int k = lo; k <= hi; ++k) mx += at(k).x, my += at(k).y;
       mx /= count;
       my /= count;
@@ -355,6 +360,7 @@ struct CornerScan {
         Syy += dy * dy;
       }
     } else {
+      if (sx.empty()) make_sums();
       const double ax = sx[hi + 1] - sx[lo], ay = sy[hi + 1] - sy[lo];
       Sxx = sxx[hi + 1] - sxx[lo] - ax * ax / count;
       Sxy = sxy[hi + 1] - sxy[lo] - ax * ay / count;
@@ -386,25 +392,21 @@ std::vector<int32_t> detect_corners(const std::vector<Point>& points, bool close
   };
   std::vector<Candidate> cands;
   const int first = closed ? 0 : 1, last = closed ? n - 1 : n - 2;
+  // The reaches only move forward as i does: two pointers walk the list once.
+  int b = closed ? scan.offset + first - (n - 2) : 0, f = first + scan.offset;
   for (int i = first; i <= last; ++i) {
     const int e = i + scan.offset;
-    // Backward: the fewest steps whose chords reach w.
+    // Backward: the fewest steps whose chords reach w (the nearest b with
+    // cum[b] <= cum[e] - w), at most n - 2 steps around a closed list.
     const int lo_bound = closed ? e - (n - 2) : 0;
-    int b;
-    {
-      const double target = cum[e] - w;
-      auto it = std::upper_bound(cum.begin() + lo_bound, cum.begin() + e + 1, target);
-      b = static_cast<int>(it - cum.begin()) - 1;
-      if (b < lo_bound) b = lo_bound;
-    }
+    const double back_target = cum[e] - w;
+    b = std::max(b, lo_bound);
+    while (b < e && cum[b + 1] <= back_target) ++b;
+    // Forward: the nearest f with cum[f] >= cum[e] + w.
     const int hi_bound = closed ? e + (n - 2) : n - 1;
-    int f;
-    {
-      const double target = cum[e] + w;
-      auto it = std::lower_bound(cum.begin() + e, cum.begin() + hi_bound + 1, target);
-      f = static_cast<int>(it - cum.begin());
-      if (f > hi_bound) f = hi_bound;
-    }
+    const double ahead_target = cum[e] + w;
+    f = std::max(f, e);
+    while (f < hi_bound && cum[f] < ahead_target) ++f;
     if (cum[e] - cum[b] < w / 2 || cum[f] - cum[e] < w / 2) continue;
     Point din, dout;
     if (!scan.direction(b, e, din) || !scan.direction(e, f, dout)) continue;
