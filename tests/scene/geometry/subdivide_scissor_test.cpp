@@ -185,6 +185,16 @@ TEST(Scissor, Split) {
   }
 }
 
+TEST(NumberFormats, Thousandths) {
+  EXPECT_EQ(fmt_num3(1.23456), "1.235");
+  EXPECT_EQ(fmt_num3(-0.0004), "0");
+  EXPECT_EQ(fmt_num3(2.0), "2");
+  EXPECT_EQ(fmt_num3(1e16), "1e+16");  // where it parts from fmt_short3
+  EXPECT_EQ(fmt_short3(1e16), "10000000000000000");
+  EXPECT_EQ(fmt_pair3(0.0004, -2.5), "0,-2.5");
+  EXPECT_EQ(fmt_num3(std::nan("")), "0");
+}
+
 TEST(Scissor, ZoomGrid) {
   struct Case {
     double v, zoom;
