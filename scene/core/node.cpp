@@ -77,6 +77,10 @@ void copy_fields(Node& d, const Node& s) {
 }
 
 void copy_children(Node& dst, const Node& src) {
+  if (src.children.empty()) {
+    dst.children.clear();
+    return;
+  }
   std::vector<std::pair<Node*, const Node*>> work;
   work.emplace_back(&dst, &src);
   while (!work.empty()) {

@@ -29,6 +29,15 @@ std::string trim_lower(std::string_view v) {
   return s;
 }
 
+bool is_geometry_attr(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"x",  "y",  "width", "height", "rx", "ry", "cx",     "cy",
+                                                "r",  "x1", "y1",    "x2",     "y2", "d",  "points", "data-vxm-nid"};
+  const std::string_view local = local_name(name);
+  for (std::string_view n : kNames)
+    if (n == local) return true;
+  return false;
+}
+
 void erase_attr(Node& node, std::string_view name) { node.erase_attr(name); }
 
 void put_attr(Node& node, std::string_view name, std::string_view value) { node.put_attr(name, value); }

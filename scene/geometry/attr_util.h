@@ -22,6 +22,13 @@ Attr make_attr(std::string_view name, std::string_view value);
 // lower-cased.
 std::string trim_lower(std::string_view value);
 
+// True for the attributes that carry a shape's geometry: "x", "y", "width",
+// "height", "rx", "ry", "cx", "cy", "r", "x1", "y1", "x2", "y2", "points", "d"
+// and "data-vxm-nid", compared case-sensitively with the local name of the
+// qualified name given. Every other attribute survives a shape's conversion
+// into a path.
+bool is_geometry_attr(std::string_view name);
+
 // Removes every attribute whose qualified name equals name exactly, keeping
 // the order of the others (for nodes not yet in a scene).
 void erase_attr(Node& node, std::string_view name);

@@ -37,6 +37,22 @@ std::string fmt_short3(double v);
 // fmt_short3(x) "," fmt_short3(y).
 std::string fmt_point_short3(Point p);
 
+// "%.3f", read back, then written with fmt_num (unlike fmt_short3, whole
+// numbers from 1e16 come out in the shortest "%g" form); non-finite gives "0".
+std::string fmt_num3(double v);
+// fmt_num3(x) "," fmt_num3(y).
+std::string fmt_pair3(double x, double y);
+void append_pair3(std::string& out, double x, double y);
+
+// v on the grid of a zoom: v·zoom truncated toward zero to a whole number,
+// divided by zoom, written with fmt_num (at zoom 1 whole numbers, at zoom 4
+// multiples of 0.25); a product within 1e-9 (relative) of a whole number is
+// taken as that number, so rounding noise never costs a whole step. A zoom
+// that is not a positive finite number counts as 1; a value whose product
+// with the zoom is not finite is written exactly.
+std::string fmt_zoom_grid(double v, double zoom);
+void append_zoom_grid(std::string& out, double v, double zoom);
+
 // "%.5f", read back, then written with fmt_num; non-finite gives "0".
 std::string fmt5(double v);
 void append_fmt5(std::string& out, double v);
