@@ -120,7 +120,7 @@ class SecretServiceStore final : public KeyStore {
       r.secret.assign(bytes, length);
       secret_value_unref(value);
     } else {
-      r.error = "The keyring did not hand out the key.";
+      r.error = "The keyring did not hand out the key; it may be locked.";
     }
     free_items(items);
     return r;

@@ -61,6 +61,7 @@ struct UserDefaults::Impl {
     const std::filesystem::path file(path);
     create_folders(file.parent_path());
     settings = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
+    settings->allKeys();  // QSettings reads the file lazily; its status says nothing before
     const QSettings::Status status = settings->status();
     if (status == QSettings::NoError) return;
 
@@ -135,8 +136,16 @@ std::optional<double> UserDefaults::real(std::string_view key) const {
 
 std::optional<std::string> UserDefaults::string(std::string_view key) const {
   const QVariant v = impl_->get(key);
-  if (v.typeId() != QMetaType::QString) return std::nullopt;
-  return v.toString().toStdString();
+  switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+      return v.toString().toStdString();
+    default:
+      return std::nullopt;
+  }
 }
 
 std::optional<std::string> UserDefaults::data(std::string_view key) const {

@@ -45,7 +45,7 @@ class UserDefaults {
   std::optional<bool> boolean(std::string_view key) const;    // true/false
   std::optional<std::int64_t> integer(std::string_view key) const;
   std::optional<double> real(std::string_view key) const;
-  std::optional<std::string> string(std::string_view key) const;
+  std::optional<std::string> string(std::string_view key) const;  // text, or a number's or Boolean's text form
   std::optional<std::string> data(std::string_view key) const;  // bytes (text reads as its UTF-8)
   std::optional<TimePoint> date(std::string_view key) const;    // millisecond precision
 

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+
 #include "platform/core/files.h"
 
 namespace tolvendi {
@@ -27,11 +29,30 @@ std::string escape_slashes(std::string text) {
   return out;
 }
 
+// JSON has no NaN or infinity; the encoder would write null and lose the
+// value, so such a number fails the encoding instead.
+void check_finite(const nlohmann::ordered_json& j, const std::string& where) {
+  if (j.is_number_float() && !std::isfinite(j.get<double>()))
+    throw TLGenericError::errorWithMessage("the value at \"" + where + "\" is not a finite number");
+  if (j.is_object()) {
+    for (const auto& [key, value] : j.items()) check_finite(value, where + "/" + key);
+  } else if (j.is_array()) {
+    std::size_t i = 0;
+    for (const auto& value : j) check_finite(value, where + "/" + std::to_string(i++));
+  }
+}
+
 }  // namespace
 
-std::string encode_compact(const nlohmann::ordered_json& j) { return escape_slashes(j.dump()); }
+std::string encode_compact(const nlohmann::ordered_json& j) {
+  check_finite(j, "");
+  return escape_slashes(j.dump());
+}
 
-std::string encode_pretty(const nlohmann::ordered_json& j) { return escape_slashes(j.dump(2)); }
+std::string encode_pretty(const nlohmann::ordered_json& j) {
+  check_finite(j, "");
+  return escape_slashes(j.dump(2));
+}
 
 TLJsonDictionary dictionary_of(std::string_view bytes) {
   const nlohmann::json j = nlohmann::json::parse(bytes);

@@ -9,7 +9,9 @@
 //
 // Errors: tjsonable_error for the package's own failures; nlohmann's
 // exceptions (invalid UTF-8 while encoding, parse and type errors while
-// decoding) and std::system_error for file failures pass through unchanged.
+// decoding) and std::system_error for file failures pass through unchanged. A
+// number that is not finite fails the encoding with a TLGenericError (JSON
+// cannot hold it).
 // Only the files included by users of these operations pay for nlohmann.
 #pragma once
 
@@ -46,7 +48,8 @@ class tjsonable_error final : public TLError {
 using TLJsonDictionary = std::map<std::string, nlohmann::json>;
 
 namespace json_detail {
-// Compact text with "/" escaped as "\/"; throws on invalid UTF-8.
+// Compact text with "/" escaped as "\/". Throws nlohmann's type error on
+// invalid UTF-8 and TLGenericError on a number that is not finite.
 std::string encode_compact(const nlohmann::ordered_json& j);
 // Indented by two blanks, one member per line, "/" escaped likewise.
 std::string encode_pretty(const nlohmann::ordered_json& j);
@@ -78,6 +81,9 @@ class TLJsonable {
     if (!url) throw tjsonable_error(tjsonable_error::url_missing);
     json_detail::write_file(url, to_json_pretty());
   }
+  // Holds nothing: lets adopting types default their own comparison.
+  bool operator==(const TLJsonable&) const = default;
+
   // The compact JSON, or the empty text when the value cannot be encoded.
   std::string description() const {
     try {
