@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "platform/core/files.h"
@@ -19,26 +17,6 @@ std::size_t entries_in(const std::filesystem::path& folder) {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
   return n;
 }
-
-// Files may grow to limit bytes in this scope; a longer write fails with EFBIG.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit lim = old_;
-    lim.rlim_cur = limit;
-    ::setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_;
-};
 
 TEST(Files, AtomicWriteReplacesWholeAndKeepsPermissions) {
   TempFolder tmp;
@@ -60,7 +38,7 @@ TEST(Files, InterruptedAtomicWriteKeepsTheOldFile) {
   spit(file, "old content");
   std::error_code ec;
   {
-    FileSizeLimit limit(1024);
+    test::FileSizeLimit limit(1024);
     ec = write_file_atomic(file, std::string(4096, 'x'));
   }
   EXPECT_EQ(ec, std::errc::file_too_large);

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <cmath>
 
 #include "platform/platform_test_util.h"
@@ -120,16 +117,11 @@ TEST(Jsonable, InterruptedWriteKeepsTheOldFile) {
   const std::string before = test::slurp(file);
   Shape big;
   big.name.assign(8192, 'x');
-  rlimit old{};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  const auto handler = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit lim = old;
-  lim.rlim_cur = 4096;
-  ::setrlimit(RLIMIT_FSIZE, &lim);
-  EXPECT_THROW(big.to_json_url(file), std::filesystem::filesystem_error);
-  EXPECT_THROW(big.to_json_url_pretty(file), std::filesystem::filesystem_error);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, handler);
+  {
+    test::FileSizeLimit limit(4096);
+    EXPECT_THROW(big.to_json_url(file), std::filesystem::filesystem_error);
+    EXPECT_THROW(big.to_json_url_pretty(file), std::filesystem::filesystem_error);
+  }
   EXPECT_EQ(test::slurp(file), before);
   EXPECT_EQ(TLJsonableUtility::from_json_url<Shape>(file), small);
 }
