@@ -1,7 +1,5 @@
 #include "app/settings/kd_settings.h"
 
-#include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/tolvendi/error.h"
@@ -47,12 +45,6 @@ void read(const ordered_json& j, const char* key, std::vector<std::string>& out)
   }
 }
 
-void write(ordered_json& j, const char* key, double v) {
-  if (!std::isfinite(v))
-    throw TLGenericError::errorWithMessage(std::string("the settings cannot be stored: \"") + key +
-                                           "\" is not a finite number");
-  j[key] = v;
-}
 template <class T>
 void write(ordered_json& j, const char* key, const T& v) {
   j[key] = v;

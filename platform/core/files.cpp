@@ -48,6 +48,19 @@ std::error_code write_all(int fd, std::string_view bytes) {
   return {};
 }
 
+std::error_code read_all(int fd, const std::function<std::error_code(std::string_view)>& sink) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) return {};
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (std::error_code ec = sink(std::string_view(buf, static_cast<std::size_t>(n)))) return ec;
+  }
+}
+
 std::optional<std::string> read_file(const std::filesystem::path& path, std::error_code& ec) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -55,20 +68,12 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::err
     return std::nullopt;
   }
   std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ec = last_error();
-      ::close(fd);
-      return std::nullopt;
-    }
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
+  ec = read_all(fd, [&](std::string_view chunk) {
+    bytes.append(chunk);
+    return std::error_code{};
+  });
   ::close(fd);
-  ec.clear();
+  if (ec) return std::nullopt;
   return bytes;
 }
 

@@ -52,6 +52,10 @@ std::optional<std::filesystem::path> write_fresh_file(const std::filesystem::pat
 // be opened or read (a folder gives EISDIR).
 std::optional<std::string> read_file(const std::filesystem::path& path, std::error_code& ec);
 
+// Reads fd to its end, handing each chunk to sink; stops at the first error
+// of the read or of sink.
+std::error_code read_all(int fd, const std::function<std::error_code(std::string_view)>& sink);
+
 // Writes all of bytes to fd, retrying after interruptions and short writes.
 std::error_code write_all(int fd, std::string_view bytes);
 

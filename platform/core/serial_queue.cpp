@@ -74,19 +74,23 @@ void SerialQueue::run(const std::shared_ptr<State>& s) {
       s->sleeping = false;
       continue;
     }
-    Task task = std::move(s->tasks.front());
-    s->tasks.pop_front();
+    // Take every waiting task at once, so that posters rarely meet the worker
+    // on the lock.
+    std::deque<Task> batch;
+    batch.swap(s->tasks);
     lock.unlock();
-    try {
-      task();
-    } catch (const std::exception& e) {
-      UnifiedLog::shared().write(LogType::error, "queue " + s->label + ": a task threw: " + e.what());
-    } catch (...) {
-      UnifiedLog::shared().write(LogType::error, "queue " + s->label + ": a task threw");
+    for (Task& task : batch) {
+      try {
+        task();
+      } catch (const std::exception& e) {
+        UnifiedLog::shared().write(LogType::error, "queue " + s->label + ": a task threw: " + e.what());
+      } catch (...) {
+        UnifiedLog::shared().write(LogType::error, "queue " + s->label + ": a task threw");
+      }
+      task = nullptr;
     }
-    task = nullptr;
     lock.lock();
-    ++s->done;
+    s->done += batch.size();
     s->idle.notify_all();
   }
 }

@@ -1,6 +1,11 @@
-// The process log: every line goes to stderr and into a bounded in-process
-// store of (time, type, message) that support exports read back. The store
+// The process log: every line goes into a bounded in-process store of (time,
+// type, message) that support exports read back, and to stderr. The store
 // lives as long as the process; nothing of it is kept after quitting.
+//
+// Writing to stderr costs a system call, more than the whole line may cost,
+// so lines reach stderr in batches from a thread of the log's own, a few
+// milliseconds late; fault lines go out at once, after everything before
+// them, and whatever is waiting is written when the process exits normally.
 #pragma once
 
 #include <array>
@@ -33,6 +38,9 @@ class UnifiedLog {
   static constexpr std::size_t kMaxBytes = 16u << 20;
   // A longer message is kept cut at this many bytes (stderr gets it whole).
   static constexpr std::size_t kMaxStoredMessage = 64u << 10;
+  // Text waiting for stderr beyond this is dropped (and counted) until the
+  // stream takes it again.
+  static constexpr std::size_t kMaxPendingBytes = 1u << 20;
 
   // The one log of the process, created on first use and never destroyed.
   static UnifiedLog& shared();
@@ -43,9 +51,12 @@ class UnifiedLog {
   }
   void set_enabled(LogType type, bool on) noexcept;
 
-  // Writes message as one line to stderr and stores it with the current time.
-  // Safe from any thread; never fails towards the caller.
+  // Stores message with the current time and queues it as one line for
+  // stderr. Safe from any thread; never fails towards the caller.
   void write(LogType type, std::string_view message) noexcept;
+
+  // Writes every line waiting for stderr now (crash handlers call it).
+  void flush() noexcept;
 
   // The stored entries, oldest first, from since on (all without it), that
   // keep passes (all without it).

@@ -106,10 +106,8 @@ class SecretServiceStore final : public KeyStore {
 
   KeyStoreResult get(std::string_view service, std::string_view account) override {
     KeyStoreResult r;
-    if (!check(service, account, "", r)) return r;
     GList* items = nullptr;
-    if (!search(service, account, SECRET_SEARCH_LOAD_SECRETS, "reading the key", &items, r)) return r;
-    if (!items) return {KeyStoreStatus::not_found, {}, {}};
+    if (!find(service, account, SECRET_SEARCH_LOAD_SECRETS, "reading the key", &items, r)) return r;
     auto* item = static_cast<SecretItem*>(items->data);
     if (secret_item_get_locked(item)) {
       r.error = "The keyring that holds this key is locked.";
@@ -152,10 +150,8 @@ class SecretServiceStore final : public KeyStore {
 
   KeyStoreResult remove(std::string_view service, std::string_view account) override {
     KeyStoreResult r;
-    if (!check(service, account, "", r)) return r;
     GList* items = nullptr;
-    if (!search(service, account, SECRET_SEARCH_NONE, "removing the key", &items, r)) return r;
-    if (!items) return {KeyStoreStatus::not_found, {}, {}};
+    if (!find(service, account, SECRET_SEARCH_NONE, "removing the key", &items, r)) return r;
     r.status = KeyStoreStatus::ok;
     for (GList* l = items; l; l = l->next) {
       auto* item = static_cast<SecretItem*>(l->data);
@@ -189,6 +185,16 @@ class SecretServiceStore final : public KeyStore {
     service_ = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), &err);
     if (service_) return true;
     r.error = failure(err, deadline, bound_, "the connection");
+    return false;
+  }
+
+  // The items of service and account (at least one). False with r set to the
+  // answer when there are none or the names or the search fail.
+  bool find(std::string_view service, std::string_view account, SecretSearchFlags load, std::string_view what,
+            GList** items, KeyStoreResult& r) {
+    if (!check(service, account, "", r) || !search(service, account, load, what, items, r)) return false;
+    if (*items) return true;
+    r = {KeyStoreStatus::not_found, {}, {}};
     return false;
   }
 

@@ -39,21 +39,7 @@ void copy_file_exclusive(const fs::path& from, const fs::path& to, mode_t mode) 
     ::close(in);
     fail("tl_duplicate", to, err);
   }
-  int err = 0;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(in, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    if (auto ec = platform::write_all(out, std::string_view(buf, static_cast<std::size_t>(n)))) {
-      err = ec.value();
-      break;
-    }
-  }
+  int err = platform::read_all(in, [&](std::string_view chunk) { return platform::write_all(out, chunk); }).value();
   if (::close(out) != 0 && err == 0) err = errno;
   ::close(in);
   if (err != 0) {
