@@ -3,7 +3,8 @@
 //
 // open_key_store() picks the backend once:
 //   - the desktop's Secret Service (through libsecret) when the session bus
-//     named by DBUS_SESSION_BUS_ADDRESS has one; no bus is ever started;
+//     named by DBUS_SESSION_BUS_ADDRESS has one, or does not answer in time
+//     (the store's calls then report it); no bus is ever started;
 //   - otherwise an in-memory store, which keeps nothing after quitting and
 //     says so (persistent() false, notice()).
 // An error from a present Secret Service is answered as an error, never

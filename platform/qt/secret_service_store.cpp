@@ -1,9 +1,12 @@
 #include "platform/qt/secret_service_store.h"
 
 #include <libsecret/secret.h>
+#include <string.h>
 
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -21,55 +24,49 @@ const SecretSchema kSchema = {
     {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
     0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
-// A cancellable that fires once bound has passed, unless the call it guards
-// ended first.
-class Deadline {
- public:
-  explicit Deadline(std::chrono::milliseconds bound) : cancel_(g_cancellable_new()) {
-    watch_ = std::thread([this, bound] {
-      std::unique_lock lock(mu_);
-      if (!cv_.wait_for(lock, bound, [&] { return done_; })) {
-        fired_ = true;
-        g_cancellable_cancel(cancel_);
-      }
-    });
+// Runs work on a thread of its own and waits for it at most bound. libsecret
+// honours cancellation at most steps but not at all of them (a prompt or a
+// service that stops answering can hold a call), so the caller never waits on
+// the call itself: past the bound it cancels the call, answers the timeout
+// error and leaves the thread to end on its own. work must own everything it
+// touches (the store may be gone by the time it ends).
+KeyStoreResult run_bounded(std::chrono::milliseconds bound, std::string_view what,
+                           std::function<KeyStoreResult(GCancellable*)> work, bool* timed_out = nullptr) {
+  struct Shared {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;
+    KeyStoreResult result;
+    GCancellable* cancel = g_cancellable_new();
+    ~Shared() { g_object_unref(cancel); }
+  };
+  auto shared = std::make_shared<Shared>();
+  try {
+    std::thread([shared, work = std::move(work)] {
+      KeyStoreResult r = work(shared->cancel);
+      std::lock_guard lock(shared->mu);
+      shared->result = std::move(r);
+      shared->done = true;
+      shared->cv.notify_one();
+    }).detach();
+  } catch (const std::system_error& e) {
+    return {KeyStoreStatus::error, {}, std::string("The keyring could not be asked: ") + e.what()};
   }
-  ~Deadline() {
-    {
-      std::lock_guard lock(mu_);
-      done_ = true;
-    }
-    cv_.notify_one();
-    watch_.join();
-    g_object_unref(cancel_);
-  }
-  GCancellable* cancellable() const { return cancel_; }
-  bool fired() {
-    std::lock_guard lock(mu_);
-    return fired_;
-  }
-
- private:
-  GCancellable* cancel_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool done_ = false, fired_ = false;
-  std::thread watch_;
-};
-
-std::string bound_text(std::chrono::milliseconds bound) {
+  std::unique_lock lock(shared->mu);
+  if (shared->cv.wait_for(lock, bound, [&] { return shared->done; })) return std::move(shared->result);
+  g_cancellable_cancel(shared->cancel);
+  if (timed_out) *timed_out = true;
   const auto ms = bound.count();
-  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+  const std::string limit = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+  return {KeyStoreStatus::error, {},
+          "The keyring did not answer within " + limit + " while " + std::string(what) +
+              "; it may be locked or waiting for its password."};
 }
 
-// The text of a failed call; takes err.
-std::string failure(GError*& err, Deadline& deadline, std::chrono::milliseconds bound, std::string_view what) {
-  std::string text;
-  if (deadline.fired())
-    text = "The keyring did not answer within " + bound_text(bound) + " while " + std::string(what) +
-           "; it may be locked or waiting for its password.";
-  else
-    text = "The keyring refused " + std::string(what) + ": " + (err && err->message ? err->message : "unknown error");
+// The text of a failed libsecret call; takes err.
+std::string refusal(GError*& err, std::string_view what) {
+  std::string text = "The keyring refused " + std::string(what) + ": " +
+                     (err && err->message ? err->message : "unknown error");
   g_clear_error(&err);
   return text;
 }
@@ -87,7 +84,56 @@ class Attributes {
   GHashTable* table_;
 };
 
-void free_items(GList* items) { g_list_free_full(items, g_object_unref); }
+// The calls below run on the bounded thread; each connects (libsecret keeps
+// one connection per process, so that is quick after the first time), does
+// its work and releases what it took.
+class Session {
+ public:
+  Session(GCancellable* cancel, std::string_view what) : cancel_(cancel), what_(what) {}
+  ~Session() {
+    if (service_) g_object_unref(service_);
+    if (items_) g_list_free_full(items_, g_object_unref);
+  }
+
+  bool connect(KeyStoreResult& r) {
+    GError* err = nullptr;
+    service_ = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel_, &err);
+    if (!service_) r.error = refusal(err, "the connection");
+    return service_ != nullptr;
+  }
+
+  // The items of service and account, unlocking (by prompt) those that are
+  // locked; false with r set to the answer when there are none or on failure.
+  bool find(const std::string& service, const std::string& account, SecretSearchFlags load, KeyStoreResult& r) {
+    if (!connect(r)) return false;
+    const Attributes attrs(service, account);
+    GError* err = nullptr;
+    const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | load);
+    items_ = secret_service_search_sync(service_, &kSchema, attrs.get(), flags, cancel_, &err);
+    if (err) {
+      r.error = refusal(err, what_);
+      return false;
+    }
+    if (!items_) {
+      r = {KeyStoreStatus::not_found, {}, {}};
+      return false;
+    }
+    return true;
+  }
+
+  SecretService* service() const { return service_; }
+  GList* items() const { return items_; }
+  GCancellable* cancellable() const { return cancel_; }
+  std::string_view what() const { return what_; }
+
+ private:
+  GCancellable* cancel_;
+  std::string_view what_;
+  SecretService* service_ = nullptr;
+  GList* items_ = nullptr;
+};
+
+constexpr const char* kLocked = "The keyring that holds this key is locked.";
 
 bool valid_name(std::string_view s) {
   return s.find('\0') == std::string_view::npos && g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr);
@@ -96,129 +142,90 @@ bool valid_name(std::string_view s) {
 class SecretServiceStore final : public KeyStore {
  public:
   explicit SecretServiceStore(std::chrono::milliseconds bound) : bound_(bound) {}
-  ~SecretServiceStore() override {
-    if (service_) g_object_unref(service_);
-  }
 
   std::string_view backend() const override { return "Secret Service"; }
   bool persistent() const override { return true; }
   std::string notice() const override { return "Keys are kept in the desktop keyring."; }
 
   KeyStoreResult get(std::string_view service, std::string_view account) override {
-    KeyStoreResult r;
-    GList* items = nullptr;
-    if (!find(service, account, SECRET_SEARCH_LOAD_SECRETS, "reading the key", &items, r)) return r;
-    auto* item = static_cast<SecretItem*>(items->data);
-    if (secret_item_get_locked(item)) {
-      r.error = "The keyring that holds this key is locked.";
-    } else if (SecretValue* value = secret_item_get_secret(item)) {
-      gsize length = 0;
-      const gchar* bytes = secret_value_get(value, &length);
-      r.status = KeyStoreStatus::ok;
-      r.secret.assign(bytes, length);
-      secret_value_unref(value);
-    } else {
-      r.error = "The keyring did not hand out the key; it may be locked.";
-    }
-    free_items(items);
-    return r;
+    if (!valid(service, account, "")) return invalid();
+    return run_bounded(bound_, "reading the key",
+                       [service = std::string(service), account = std::string(account)](GCancellable* cancel) {
+                         KeyStoreResult r;
+                         Session s(cancel, "reading the key");
+                         if (!s.find(service, account, SECRET_SEARCH_LOAD_SECRETS, r)) return r;
+                         auto* item = static_cast<SecretItem*>(s.items()->data);
+                         SecretValue* value = secret_item_get_locked(item) ? nullptr : secret_item_get_secret(item);
+                         if (!value) {
+                           r.error = secret_item_get_locked(item) ? kLocked
+                                                                  : "The keyring did not hand out the key; it may be locked.";
+                           return r;
+                         }
+                         gsize length = 0;
+                         const gchar* bytes = secret_value_get(value, &length);
+                         r.status = KeyStoreStatus::ok;
+                         r.secret.assign(bytes, length);
+                         secret_value_unref(value);
+                         return r;
+                       });
   }
 
   KeyStoreResult set(std::string_view service, std::string_view account, std::string_view label,
                      std::string_view secret) override {
-    KeyStoreResult r;
-    if (!check(service, account, label, r) || !connect(r)) return r;
-    // Text secrets are marked as text so that other keyring tools show them.
-    const bool text = g_utf8_validate(secret.data(), static_cast<gssize>(secret.size()), nullptr) &&
-                      secret.find('\0') == std::string_view::npos;
-    SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()),
-                                          text ? "text/plain" : "application/octet-stream");
-    const Attributes attrs{std::string(service), std::string(account)};
-    Deadline deadline(bound_);
-    GError* err = nullptr;
-    const std::string label_text(label);
-    const gboolean stored = secret_service_store_sync(service_, &kSchema, attrs.get(), SECRET_COLLECTION_DEFAULT,
-                                                      label_text.c_str(), value, deadline.cancellable(), &err);
-    secret_value_unref(value);
-    if (!stored) {
-      r.error = failure(err, deadline, bound_, "storing the key");
-      return r;
-    }
-    r.status = KeyStoreStatus::ok;
-    return r;
+    if (!valid(service, account, label)) return invalid();
+    return run_bounded(bound_, "storing the key",
+                       [service = std::string(service), account = std::string(account), label = std::string(label),
+                        secret = std::string(secret)](GCancellable* cancel) mutable {
+                         KeyStoreResult r;
+                         Session s(cancel, "storing the key");
+                         if (s.connect(r)) {
+                           // Text secrets are marked as text so that other keyring tools show them.
+                           const bool text = valid_name(secret);
+                           SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()),
+                                                                 text ? "text/plain" : "application/octet-stream");
+                           const Attributes attrs(service, account);
+                           GError* err = nullptr;
+                           if (secret_service_store_sync(s.service(), &kSchema, attrs.get(), SECRET_COLLECTION_DEFAULT,
+                                                         label.c_str(), value, cancel, &err))
+                             r.status = KeyStoreStatus::ok;
+                           else
+                             r.error = refusal(err, s.what());
+                           secret_value_unref(value);
+                         }
+                         ::explicit_bzero(secret.data(), secret.size());
+                         return r;
+                       });
   }
 
   KeyStoreResult remove(std::string_view service, std::string_view account) override {
-    KeyStoreResult r;
-    GList* items = nullptr;
-    if (!find(service, account, SECRET_SEARCH_NONE, "removing the key", &items, r)) return r;
-    r.status = KeyStoreStatus::ok;
-    for (GList* l = items; l; l = l->next) {
-      auto* item = static_cast<SecretItem*>(l->data);
-      // A locked item cannot be deleted, and the service would say nothing.
-      if (secret_item_get_locked(item)) {
-        r = {KeyStoreStatus::error, {}, "The keyring that holds this key is locked."};
-        break;
-      }
-      Deadline deadline(bound_);
-      GError* err = nullptr;
-      if (!secret_item_delete_sync(item, deadline.cancellable(), &err)) {
-        r = {KeyStoreStatus::error, {}, failure(err, deadline, bound_, "removing the key")};
-        break;
-      }
-    }
-    free_items(items);
-    return r;
+    if (!valid(service, account, "")) return invalid();
+    return run_bounded(bound_, "removing the key",
+                       [service = std::string(service), account = std::string(account)](GCancellable* cancel) {
+                         KeyStoreResult r;
+                         Session s(cancel, "removing the key");
+                         if (!s.find(service, account, SECRET_SEARCH_NONE, r)) return r;
+                         for (GList* l = s.items(); l; l = l->next) {
+                           auto* item = static_cast<SecretItem*>(l->data);
+                           // A locked item cannot be deleted, and the service would not say so.
+                           if (secret_item_get_locked(item)) return KeyStoreResult{KeyStoreStatus::error, {}, kLocked};
+                           GError* err = nullptr;
+                           if (!secret_item_delete_sync(item, cancel, &err))
+                             return KeyStoreResult{KeyStoreStatus::error, {}, refusal(err, s.what())};
+                         }
+                         r.status = KeyStoreStatus::ok;
+                         return r;
+                       });
   }
 
  private:
-  bool check(std::string_view service, std::string_view account, std::string_view label, KeyStoreResult& r) {
-    if (valid_name(service) && valid_name(account) && valid_name(label)) return true;
-    r.error = "Key names and labels must be UTF-8 text without NUL characters.";
-    return false;
+  static bool valid(std::string_view service, std::string_view account, std::string_view label) {
+    return valid_name(service) && valid_name(account) && valid_name(label);
   }
-
-  bool connect(KeyStoreResult& r) {
-    if (service_) return true;
-    Deadline deadline(bound_);
-    GError* err = nullptr;
-    service_ = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), &err);
-    if (service_) return true;
-    r.error = failure(err, deadline, bound_, "the connection");
-    return false;
-  }
-
-  // The items of service and account (at least one). False with r set to the
-  // answer when there are none or the names or the search fail.
-  bool find(std::string_view service, std::string_view account, SecretSearchFlags load, std::string_view what,
-            GList** items, KeyStoreResult& r) {
-    if (!check(service, account, "", r) || !search(service, account, load, what, items, r)) return false;
-    if (*items) return true;
-    r = {KeyStoreStatus::not_found, {}, {}};
-    return false;
-  }
-
-  // Every item of service and account, unlocking (within the bound) those
-  // that are locked. False, with r's error set, on failure.
-  bool search(std::string_view service, std::string_view account, SecretSearchFlags load, std::string_view what,
-              GList** out, KeyStoreResult& r) {
-    if (!connect(r)) return false;
-    const Attributes attrs{std::string(service), std::string(account)};
-    Deadline deadline(bound_);
-    GError* err = nullptr;
-    const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | load);
-    GList* items = secret_service_search_sync(service_, &kSchema, attrs.get(), flags, deadline.cancellable(), &err);
-    if (err) {
-      free_items(items);
-      r.error = failure(err, deadline, bound_, what);
-      return false;
-    }
-    *out = items;
-    return true;
+  static KeyStoreResult invalid() {
+    return {KeyStoreStatus::error, {}, "Key names and labels must be UTF-8 text without NUL characters."};
   }
 
   std::chrono::milliseconds bound_;
-  SecretService* service_ = nullptr;
 };
 
 bool call_bool(GDBusConnection* bus, const char* method, GVariant* args, const char* type, int timeout_ms,
@@ -243,34 +250,56 @@ bool secret_service_available(std::chrono::milliseconds bound, std::string& reas
     reason = "the session bus address asks for a bus to be started";
     return false;
   }
-  Deadline deadline(bound);
-  GError* err = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, deadline.cancellable(), &err);
-  if (!bus) {
-    reason = std::string("the session bus cannot be reached: ") + (err ? err->message : "unknown error");
-    g_clear_error(&err);
-    return false;
-  }
   const int timeout_ms = static_cast<int>(bound.count());
-  bool found = false;
-  GVariant* reply = nullptr;
-  if (call_bool(bus, "NameHasOwner", g_variant_new("(s)", kSecretsName), "(b)", timeout_ms, &reply)) {
-    gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    found = owned;
-    g_variant_unref(reply);
+  // ok: the service runs or can be started; not_found: it cannot.
+  bool timed_out = false;
+  const KeyStoreResult found = run_bounded(bound, "looking for the Secret Service", [timeout_ms](GCancellable* cancel) {
+    KeyStoreResult r;
+    GError* err = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancel, &err);
+    if (!bus) {
+      r.error = std::string("the session bus cannot be reached: ") + (err ? err->message : "unknown error");
+      g_clear_error(&err);
+      return r;
+    }
+    bool present = false;
+    GVariant* reply = nullptr;
+    if (call_bool(bus, "NameHasOwner", g_variant_new("(s)", kSecretsName), "(b)", timeout_ms, &reply)) {
+      gboolean owned = FALSE;
+      g_variant_get(reply, "(b)", &owned);
+      present = owned;
+      g_variant_unref(reply);
+    }
+    if (!present && call_bool(bus, "ListActivatableNames", nullptr, "(as)", timeout_ms, &reply)) {
+      GVariantIter* names = nullptr;
+      g_variant_get(reply, "(as)", &names);
+      const gchar* name = nullptr;
+      while (!present && g_variant_iter_loop(names, "&s", &name)) present = std::string_view(name) == kSecretsName;
+      g_variant_iter_free(names);
+      g_variant_unref(reply);
+    }
+    g_object_unref(bus);
+    r.status = present ? KeyStoreStatus::ok : KeyStoreStatus::not_found;
+    return r;
+  }, &timed_out);
+  if (timed_out) {
+    // Something is there but slow: its calls will say so, rather than keys
+    // going to memory unnoticed.
+    reason = "the session bus did not answer in time; the Secret Service is assumed";
+    return true;
   }
-  if (!found && call_bool(bus, "ListActivatableNames", nullptr, "(as)", timeout_ms, &reply)) {
-    GVariantIter* names = nullptr;
-    g_variant_get(reply, "(as)", &names);
-    const gchar* name = nullptr;
-    while (!found && g_variant_iter_loop(names, "&s", &name)) found = std::string_view(name) == kSecretsName;
-    g_variant_iter_free(names);
-    g_variant_unref(reply);
+  switch (found.status) {
+    case KeyStoreStatus::ok:
+      reason = "the session bus has a Secret Service";
+      return true;
+    case KeyStoreStatus::not_found:
+      reason = "the session bus has no Secret Service";
+      return false;
+    case KeyStoreStatus::error:
+      reason = found.error;
+      return false;
   }
-  g_object_unref(bus);
-  reason = found ? "the session bus has a Secret Service" : "the session bus has no Secret Service";
-  return found;
+  return false;
 }
 
 std::unique_ptr<KeyStore> make_secret_service_store(std::chrono::milliseconds bound) {

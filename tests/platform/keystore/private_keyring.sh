@@ -5,7 +5,7 @@
 # unlocks a login keyring there, and nothing touches the user's own keyring.
 # Exits 77 (skipped) when the bus or the keyring daemon is not installed.
 set -eu
-for tool in dbus-run-session gnome-keyring-daemon; do
+for tool in dbus-run-session dbus-send gnome-keyring-daemon; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed (./dev setup installs it)"
     exit 77
@@ -18,6 +18,18 @@ chmod 700 "$root/run"
 export HOME="$root" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" XDG_RUNTIME_DIR="$root/run"
 export VXM_TEST_PRIVATE_KEYRING=1
 unset DBUS_SESSION_BUS_ADDRESS
+# The daemon stays in the foreground of the session, so it is there for the
+# whole test; the test starts once it owns the Secret Service name.
 exec dbus-run-session -- sh -c '
-  printf "throw-away" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  printf "throw-away" | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+  tries=0
+  until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+          org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"; do
+    tries=$((tries + 1))
+    if [ "$tries" -ge 200 ]; then
+      echo "the keyring daemon did not start" >&2
+      exit 1
+    fi
+    sleep 0.05
+  done
   exec "$@"' sh "$@"

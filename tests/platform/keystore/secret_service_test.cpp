@@ -69,7 +69,9 @@ TEST_F(SecretServiceTest, ALockedCollectionGivesAnErrorWithinTheBound) {
   // Short bounds: an unlock prompt that hangs is cut off, one that fails fast
   // gives its own error. Either way each call ends with an error, in time.
   for (const auto bound : {std::chrono::milliseconds(300), std::chrono::milliseconds(1)}) {
-    auto store = open_key_store(bound);
+    std::string why;
+    auto store = open_key_store(bound, &why);
+    ASSERT_EQ(store->backend(), "Secret Service") << why;
     for (int op = 0; op < 3; ++op) {
       SCOPED_TRACE(std::to_string(bound.count()) + " ms, operation " + std::to_string(op));
       const auto start = std::chrono::steady_clock::now();
