@@ -202,6 +202,44 @@ TEST_F(LogFileTest, ConcurrentWritersLoseNoLineAndQueuedLinesAreWrittenAtTheEnd)
   }
 }
 
+TEST_F(LogFileTest, AFullDiskCostsLinesNotTheProcessAndLoggingResumes) {
+  VXMLogFile log(options());
+  log.flush();
+  {
+    test::FileSizeLimit full(200);
+    for (int i = 0; i < 20; ++i) log.write("INFO", std::string(50, 'a' + i % 26));
+    log.flush();
+  }
+  log.write("INFO", "after the disk has room again");
+  log.flush();
+  for (const std::string& file : {log.latest_path(), log.launch_path()}) {
+    const std::string text = test::slurp(file);
+    EXPECT_TRUE(text.ends_with("[INFO] after the disk has room again\n")) << file;
+    EXPECT_LT(text.size(), 300u) << "the lines that did not fit are lost, nothing else";
+  }
+}
+
+TEST_F(LogFileTest, ANormalExitWritesEveryQueuedLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child process runs this test again from the start: it finds the
+  // parent's home through the environment.
+  std::optional<test::TempFolder> own;
+  const char* inherited = std::getenv("VXM_TEST_EXIT_HOME");
+  const fs::path home_path = inherited ? fs::path(inherited) : own.emplace().path();
+  test::ScopedEnv home("HOME", home_path.string()), state("XDG_STATE_HOME", std::nullopt),
+      mark("VXM_TEST_EXIT_HOME", home_path.string());
+  EXPECT_EXIT(
+      {
+        for (int i = 0; i < 300; ++i) VXMLogFile::shared().write("EXIT", std::to_string(i));
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
+  const fs::path latest = home_path / ".local/state/vxm/logs/latest.log";
+  const auto lines = test::lines_of(test::slurp(latest));
+  ASSERT_EQ(lines.size(), 301u);
+  EXPECT_EQ(lines.back().substr(13), "[EXIT] 299");
+}
+
 TEST_F(LogFileTest, LoggerLinesNeverReachTheLogFile) {
   VXMLogFile log(options());
   tolvendi::ALog.log_info("logger line for the process log");
