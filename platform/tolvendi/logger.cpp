@@ -4,6 +4,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/folders.h"
+#include "platform/tolvendi/utf8.h"
 
 namespace tolvendi {
 
@@ -85,7 +86,7 @@ std::optional<std::string> TLogger::return_log_entries_fileUrl(platform::TimePoi
     generic_log("Error! " + ec.message() + " (" + file.string() + ")", tlog_level::error);
     return std::nullopt;
   }
-  generic_log("Log created at: file://" + file.string(), tlog_level::info);
+  generic_log("Log created at: file://" + utf8::percent_encoded(file.string(), "/"), tlog_level::info);
   return file.string();
 }
 
