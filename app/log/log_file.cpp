@@ -152,9 +152,8 @@ VXMLogFile::VXMLogFile(VXMLogFileOptions options) : state_(std::make_unique<Stat
 
   const fs::path folder = resolve_folder(options);
   const std::string stamp = platform::format_local_time(s.clock(), "%Y%m%d-%H%M%S");
-  s.latest_path = (folder / "latest.log").string();
-
   if (!folder.empty()) {
+    s.latest_path = (folder / "latest.log").string();
     // A launch in the same second as an earlier one takes the next free name
     // instead of emptying that launch's file.
     std::error_code ec;

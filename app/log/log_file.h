@@ -47,7 +47,7 @@ class VXMLogFile {
   // the caller.
   void write(std::string_view tag, std::string_view message) noexcept;
 
-  // The path of "latest.log" (fixed at creation).
+  // The path of "latest.log" (fixed at creation; "" when there is no folder for it).
   const std::string& latest_path() const;
   // The path of this launch's file ("" when it could not be created).
   const std::string& launch_path() const;
