@@ -45,6 +45,15 @@ class tjsonable_error final : public TLError {
   Case case_;
 };
 
+}  // namespace tolvendi
+
+template <>
+struct std::hash<tolvendi::tjsonable_error> {
+  std::size_t operator()(const tolvendi::tjsonable_error& e) const noexcept { return std::hash<int>{}(e.value()); }
+};
+
+namespace tolvendi {
+
 using TLJsonDictionary = std::map<std::string, nlohmann::json>;
 
 namespace json_detail {

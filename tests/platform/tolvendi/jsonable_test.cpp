@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unordered_set>
 
 #include "platform/platform_test_util.h"
 #include "platform/tolvendi/jsonable.h"
@@ -66,6 +67,13 @@ TEST(Jsonable, EncodingsKeepTheTypesKeyOrderAndEscapeSlashes) {
   const TLJsonDictionary d = s.to_json_dict();
   EXPECT_EQ(d.at("name"), "a/b");
   EXPECT_EQ(d.at("size"), 2.5);
+}
+
+TEST(Jsonable, ErrorCasesCompareAndHash) {
+  const tjsonable_error a(tjsonable_error::url_missing), b(tjsonable_error::json_serialize);
+  EXPECT_EQ(a, tjsonable_error(tjsonable_error::url_missing));
+  EXPECT_FALSE(a == b);
+  EXPECT_EQ(std::unordered_set<tjsonable_error>({a, b, a}).size(), 2u);
 }
 
 TEST(Jsonable, DictionaryOfANonObjectFailsWithJsonSerialize) {
