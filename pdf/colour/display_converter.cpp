@@ -638,15 +638,24 @@ void DisplayConverter::convert_cmyk_pixels(const uint8_t* src, size_t count, uin
         if (!table)
             stats_.fallbacks += count;
     }
-    // Per channel and byte: the component value, then its grid cell and fraction.
+    // Per channel and byte: the component value, then its offset into the
+    // table (cell x stride) and fraction along that axis.
     double value[4][256];
-    int cell[4][256];
-    double frac[4][256];
+    uint32_t offset[4][256];
+    float frac[4][256];
+    static const uint32_t stride[4] = {kGrid * kGrid * kGrid * 3, kGrid * kGrid * 3, kGrid * 3, 3};
     for (int c = 0; c < 4; ++c)
         for (int b = 0; b < 256; ++b) {
             value[c][b] = decode ? decode[c * 256 + b] : b / 255.0;
-            grid_position(value[c][b], cell[c][b], frac[c][b]);
+            int cell;
+            double f;
+            grid_position(value[c][b], cell, f);
+            offset[c][b] = static_cast<uint32_t>(cell) * stride[c];
+            frac[c][b] = static_cast<float>(f);
         }
+    auto byte_of = [](float v) {
+        return static_cast<uint8_t>(v > 0 ? (v < 1 ? static_cast<int>(v * 255 + 0.5f) : 255) : 0);
+    };
     uint32_t last_in = 0;
     uint8_t last_out[4] = {0, 0, 0, 255};
     bool have_last = false;
@@ -654,16 +663,44 @@ void DisplayConverter::convert_cmyk_pixels(const uint8_t* src, size_t count, uin
         uint32_t in;
         std::memcpy(&in, src, 4);
         if (!have_last || in != last_in) {
-            double rgb[3];
             if (table) {
-                const int pc[4] = {cell[0][src[0]], cell[1][src[1]], cell[2][src[2]], cell[3][src[3]]};
-                const double pf[4] = {frac[0][src[0]], frac[1][src[1]], frac[2][src[2]], frac[3][src[3]]};
-                interpolate<4>(table, 3, pc, pf, rgb);
+                // Walk the simplex of the cell: the axes in falling order of
+                // their fractions (a sorting network of five exchanges).
+                struct Axis {
+                    float f;
+                    uint32_t step;
+                } a[4] = {{frac[0][src[0]], stride[0]},
+                          {frac[1][src[1]], stride[1]},
+                          {frac[2][src[2]], stride[2]},
+                          {frac[3][src[3]], stride[3]}};
+                auto order = [](Axis& x, Axis& y) {
+                    if (y.f > x.f)
+                        std::swap(x, y);
+                };
+                order(a[0], a[1]);
+                order(a[2], a[3]);
+                order(a[0], a[2]);
+                order(a[1], a[3]);
+                order(a[1], a[2]);
+                const float* t = table + offset[0][src[0]] + offset[1][src[1]] + offset[2][src[2]] + offset[3][src[3]];
+                float w = 1 - a[0].f;
+                float r = w * t[0], g = w * t[1], b = w * t[2];
+                for (int k = 0; k < 4; ++k) {
+                    t += a[k].step;
+                    w = a[k].f - (k < 3 ? a[k + 1].f : 0.f);
+                    r += w * t[0];
+                    g += w * t[1];
+                    b += w * t[2];
+                }
+                last_out[0] = byte_of(r);
+                last_out[1] = byte_of(g);
+                last_out[2] = byte_of(b);
             } else {
+                double rgb[3];
                 naive_cmyk(value[0][src[0]], value[1][src[1]], value[2][src[2]], value[3][src[3]], rgb);
+                for (int k = 0; k < 3; ++k)
+                    last_out[k] = to_byte(rgb[k]);
             }
-            for (int k = 0; k < 3; ++k)
-                last_out[k] = to_byte(rgb[k]);
             last_in = in;
             have_last = true;
         }

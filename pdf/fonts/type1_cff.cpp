@@ -166,6 +166,19 @@ const char* standard_name(double code)
 
 }  // namespace
 
+namespace {
+
+// A glyph's charstring: its width as the first operand of its first
+// operation, the operations, then endchar.
+void encode_glyph(const std::vector<CsOp>& ops, double width, Bytes& out)
+{
+    charstring_number(out, width);
+    encode_charstring(ops, out);
+    out.push_back(t2::endchar);
+}
+
+}  // namespace
+
 void encode_charstring(const std::vector<CsOp>& ops, Bytes& out)
 {
     for (const CsOp& o : ops) {
@@ -352,10 +365,7 @@ Type1Font parse_type1_font(const uint8_t* data, size_t size)
             sid_of_gid[gid] = 391 + static_cast<uint32_t>(gid - 1);
             strings.emplace_back(g.name.begin(), g.name.end());
         }
-        std::vector<CsOp> ops = g.ops;
-        ops.push_back(CsOp{t2::endchar, 0, {}});
-        ops[0].args.insert(ops[0].args.begin(), g.width);
-        encode_charstring(ops, charstrings[gid]);
+        encode_glyph(g.ops, g.width, charstrings[gid]);
     }
 
     // Encoding (own encodings only), format 0 with supplements.

@@ -6,7 +6,7 @@ namespace pdft1 {
 
 bool emit_op(CharstringState& s, size_t n, uint8_t op, uint8_t esc, bool keep_rest)
 {
-    if (s.stack.size() < n)
+    if (s.stack.size() < n || n > CsArgs::kCapacity)
         return false;
     CsOp o;
     o.op = op;

@@ -3,7 +3,9 @@
 // width and an initial move, seac recorded for the caller to compose.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,37 @@ inline constexpr int kMaxSubrDepth = 10;
 // bound for programs whose subroutines call each other many times over.
 inline constexpr uint32_t kMaxCharstringSteps = 100000;
 
+// Operands of one operation, held inline (flex takes the most, 13): a
+// program has tens of thousands of operations, and a heap block each would
+// dominate the conversion.
+class CsArgs {
+public:
+    static constexpr size_t kCapacity = 13;
+    CsArgs() = default;
+    CsArgs(std::initializer_list<double> values) { assign(values.begin(), values.end()); }
+    template <class It>
+    void assign(It first, It last)
+    {
+        size_ = 0;
+        for (; first != last && size_ < kCapacity; ++first)
+            values_[size_++] = *first;
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    double operator[](size_t i) const { return values_[i]; }
+    const double* begin() const { return values_; }
+    const double* end() const { return values_ + size_; }
+
+private:
+    double values_[kCapacity] = {};
+    size_t size_ = 0;
+};
+
 // One Type 2 operation: op 0 is an escaped operator (only 35, flex).
 struct CsOp {
     uint8_t op = 0;
     uint8_t esc = 0;
-    std::vector<double> args;
+    CsArgs args;
 };
 
 namespace t2 {
@@ -48,7 +76,7 @@ struct CharstringState {
 bool interpret_charstring(CharstringState& state, const std::string& bytes, const std::vector<std::string>& subrs,
                           int depth);
 
-// Appends an operation taking the top n stack values in stack order, then
+// Appends an operation taking the top n (at most 13) stack values in stack order, then
 // clears the stack (or, with keep_rest, removes only those n). False, and
 // nothing appended, when fewer than n values are on the stack.
 bool emit_op(CharstringState& state, size_t n, uint8_t op, uint8_t esc, bool keep_rest);

@@ -41,8 +41,8 @@ std::string decrypt_entry(const std::string& raw, int32_t len_iv)
         return raw;
     if (raw.size() <= static_cast<size_t>(len_iv))
         return {};
-    return decrypt(reinterpret_cast<const uint8_t*>(raw.data()), raw.size(), kCharstringKey).substr(
-        static_cast<size_t>(len_iv));
+    return decrypt(reinterpret_cast<const uint8_t*>(raw.data()), raw.size(), kCharstringKey,
+                   static_cast<size_t>(len_iv));
 }
 
 }  // namespace
@@ -139,13 +139,14 @@ std::string Tokenizer::read_binary(int64_t n)
     return out;
 }
 
-std::string decrypt(const uint8_t* data, size_t size, uint16_t key)
+std::string decrypt(const uint8_t* data, size_t size, uint16_t key, size_t skip)
 {
-    std::string out(size, '\0');
+    std::string out(size > skip ? size - skip : 0, '\0');
     uint16_t r = key;
     for (size_t i = 0; i < size; ++i) {
         const uint8_t c = data[i];
-        out[i] = static_cast<char>(c ^ (r >> 8));
+        if (i >= skip)
+            out[i - skip] = static_cast<char>(c ^ (r >> 8));
         r = static_cast<uint16_t>((c + r) * 52845u + 22719u);
     }
     return out;
@@ -167,8 +168,7 @@ std::string decrypt_hex_eexec(const char* text, size_t length, uint16_t key, siz
             high = -1;
         }
     }
-    std::string plain = decrypt(reinterpret_cast<const uint8_t*>(cipher.data()), cipher.size(), key);
-    return plain.size() > skip ? plain.substr(skip) : std::string();
+    return decrypt(reinterpret_cast<const uint8_t*>(cipher.data()), cipher.size(), key, skip);
 }
 
 void read_cleartext(Tokenizer& t, Type1Dict& dict)
@@ -362,7 +362,7 @@ std::string read_type1_dict(const uint8_t* data, size_t size, Type1Dict& dict)
                 break;
             if (length - s <= 4)
                 continue;
-            std::string attempt = decrypt(program + s, length - s, kEexecKey).substr(4);
+            std::string attempt = decrypt(program + s, length - s, kEexecKey, 4);
             bool ok = attempt.size() >= 17;
             for (size_t k = 0; ok && k < 16; ++k)
                 ok = static_cast<unsigned char>(attempt[k]) >= 9 && static_cast<unsigned char>(attempt[k]) <= 126;

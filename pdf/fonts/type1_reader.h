@@ -72,8 +72,8 @@ void read_cleartext(Tokenizer& t, Type1Dict& dict);
 // Hexadecimal eexec text decoded (non-hex bytes ignored, a lone last digit
 // dropped) and decrypted with `key`, the first `skip` plain bytes dropped.
 std::string decrypt_hex_eexec(const char* text, size_t length, uint16_t key, size_t skip);
-// Decrypts bytes with the Type 1 cipher.
-std::string decrypt(const uint8_t* data, size_t size, uint16_t key);
+// Decrypts bytes with the Type 1 cipher, dropping the first `skip` plain bytes.
+std::string decrypt(const uint8_t* data, size_t size, uint16_t key, size_t skip = 0);
 // Reads the private dictionary, Subrs and CharStrings from the decrypted
 // part; true when a CharStrings dictionary was met. Copies the tokenizer's
 // truncated flag into dict.truncated.

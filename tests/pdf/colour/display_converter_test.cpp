@@ -243,6 +243,28 @@ TEST(DisplayConverter, PixelRuns)
     EXPECT_EQ(untouched[0], 7);
 }
 
+TEST(DisplayConverter, PixelRunsMatchSingleColours)
+{
+    if (!colr::cmyk_profile_error().empty())
+        GTEST_SKIP() << colr::cmyk_profile_error();
+    DisplayConverter c;
+    std::vector<uint8_t> src;
+    for (int i = 0; i < 200; ++i)
+        for (int k = 0; k < 4; ++k)
+            src.push_back(static_cast<uint8_t>((i * (37 + 61 * k) + 11 * k) % 256));
+    std::vector<uint8_t> dst(src.size());
+    c.convert_cmyk_pixels(src.data(), 200, dst.data(), nullptr, 0);
+    for (size_t i = 0; i < 200; ++i) {
+        const uint32_t one = c.to_display_rgb(
+            spec(ColorKind::DeviceCMYK, {src[4 * i] / 255.0, src[4 * i + 1] / 255.0, src[4 * i + 2] / 255.0,
+                                         src[4 * i + 3] / 255.0}),
+            0);
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(dst[4 * i + static_cast<size_t>(ch)], (one >> (8 * ch)) & 255, 1) << i;
+        EXPECT_EQ(dst[4 * i + 3], 255);
+    }
+}
+
 TEST(InkAmounts, PlatesOfEveryKind)
 {
     DisplayConverter c(colr::CmykSource::Formula);
