@@ -84,11 +84,21 @@ bool is_form(QPDFObjectHandle o)
     return subtype.isName() && subtype.getName() == "/Form";
 }
 
-void tally_form_content(QPDFObjectHandle form, ColorModeReport& report)
+// A form XObject not seen before in this detection: its content's colour
+// operators (a decoding failure becomes `note` and the exception's text),
+// then its resources one level deeper.
+void scan_form(QPDF& qpdf, QPDFObjectHandle form, const std::string& note, ColorModeReport& report, int depth,
+               std::set<QPDFObjGen>& visited)
 {
-    const std::string data =
-        decode_stream_bounded(form, qpdf_dl_generalized, OpenLimits().max_decoded_stream);
-    tally_operators(pdfc::parse_bytes(data.data(), data.size()), report);
+    if (!is_form(form) || !visited.insert(form.getObjGen()).second)
+        return;
+    try {
+        const std::string data = decode_stream_bounded(form, qpdf_dl_generalized, OpenLimits().max_decoded_stream);
+        tally_operators(pdfc::parse_bytes(data.data(), data.size()), report);
+    } catch (const std::exception& e) {
+        report.notes.push_back(note + e.what());
+    }
+    scan_form_resources(qpdf, form.getDict().getKey("/Resources"), report, depth, visited);
 }
 
 }  // namespace
@@ -119,17 +129,8 @@ void scan_form_resources(QPDF& qpdf, QPDFObjectHandle resources, ColorModeReport
     QPDFObjectHandle xobjects = resources.getKey("/XObject");
     if (!xobjects.isDictionary())
         return;
-    for (const std::string& key : xobjects.getKeys()) {
-        QPDFObjectHandle form = xobjects.getKey(key);
-        if (!is_form(form) || !visited.insert(form.getObjGen()).second)
-            continue;
-        try {
-            tally_form_content(form, report);
-        } catch (const std::exception& e) {
-            report.notes.push_back("form xobject " + key + " undecodable: " + e.what());
-        }
-        scan_form_resources(qpdf, form.getDict().getKey("/Resources"), report, depth + 1, visited);
-    }
+    for (const std::string& key : xobjects.getKeys())
+        scan_form(qpdf, xobjects.getKey(key), "form xobject " + key + " undecodable: ", report, depth + 1, visited);
 }
 
 ColorMode detect_color_mode(Doc& doc, ColorModeReport* out)
@@ -186,15 +187,8 @@ ColorMode detect_color_mode(Doc& doc, ColorModeReport* out)
             }
             for (const auto& [name, entry] : row.names.xobject) {
                 try {
-                    QPDFObjectHandle form = entry.object;
-                    if (!is_form(form) || !visited.insert(form.getObjGen()).second)
-                        continue;
-                    try {
-                        tally_form_content(form, report);
-                    } catch (const std::exception& e) {
-                        report.notes.push_back("page form xobject " + name + " undecodable: " + e.what());
-                    }
-                    scan_form_resources(qpdf, form.getDict().getKey("/Resources"), report, 1, visited);
+                    scan_form(qpdf, entry.object, "page form xobject " + name + " undecodable: ", report, 1,
+                              visited);
                 } catch (const std::exception& e) {
                     report.notes.push_back("page form xobject " + name + " undecodable: " + e.what());
                 }

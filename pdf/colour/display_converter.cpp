@@ -218,68 +218,78 @@ DisplayConverter::DisplayConverter(CmykSource cmyk) : tables_(std::make_unique<T
 }
 DisplayConverter::~DisplayConverter() = default;
 
+namespace {
+
+// A table built once on first use (double-checked under the build lock); a
+// build that fails is not tried again.
+template <class Build>
+const float* lazy_table(std::mutex& build_lock, std::atomic<const float*>& ready, bool& failed, Build build)
+{
+    if (const float* t = ready.load(std::memory_order_acquire))
+        return t;
+    std::lock_guard<std::mutex> lock(build_lock);
+    if (const float* t = ready.load(std::memory_order_relaxed))
+        return t;
+    if (failed)
+        return nullptr;
+    const float* t = build();
+    if (!t)
+        failed = true;
+    else
+        ready.store(t, std::memory_order_release);
+    return t;
+}
+
+}  // namespace
+
 const float* DisplayConverter::cmyk_table()
 {
-    if (const float* t = tables_->cmyk_ready.load(std::memory_order_acquire))
-        return t;
-    std::lock_guard<std::mutex> lock(tables_->build);
-    if (const float* t = tables_->cmyk_ready.load(std::memory_order_relaxed))
-        return t;
-    if (tables_->cmyk_failed)
-        return nullptr;
-    const gfx::ColorProfileRef& cmyk = cmyk_profile_state().profile;
-    auto transform = cmyk ? gfx::ColorTransform::Make(*cmyk, gfx::PixelLayout::CMYK16, *gfx::ColorProfile::SRGB(),
-                                                      gfx::PixelLayout::RGBF32, kIntent)
-                          : nullptr;
-    if (!transform) {
-        tables_->cmyk_failed = true;
-        return nullptr;
-    }
-    std::vector<uint16_t> samples(static_cast<size_t>(kGrid4) * 4);
-    for (int i = 0; i < kGrid4; ++i) {
-        int v = i;
-        for (int axis = 3; axis >= 0; --axis) {
-            samples[static_cast<size_t>(i) * 4 + static_cast<size_t>(axis)] =
-                static_cast<uint16_t>((v % kGrid) * 65535 / (kGrid - 1));
-            v /= kGrid;
+    Tables& tb = *tables_;
+    return lazy_table(tb.build, tb.cmyk_ready, tb.cmyk_failed, [&tb]() -> const float* {
+        const gfx::ColorProfileRef& cmyk = cmyk_profile_state().profile;
+        auto transform = cmyk ? gfx::ColorTransform::Make(*cmyk, gfx::PixelLayout::CMYK16,
+                                                          *gfx::ColorProfile::SRGB(), gfx::PixelLayout::RGBF32, kIntent)
+                              : nullptr;
+        if (!transform)
+            return nullptr;
+        std::vector<uint16_t> samples(static_cast<size_t>(kGrid4) * 4);
+        for (int i = 0; i < kGrid4; ++i) {
+            int v = i;
+            for (int axis = 3; axis >= 0; --axis) {
+                samples[static_cast<size_t>(i) * 4 + static_cast<size_t>(axis)] =
+                    static_cast<uint16_t>((v % kGrid) * 65535 / (kGrid - 1));
+                v /= kGrid;
+            }
         }
-    }
-    tables_->cmyk.assign(static_cast<size_t>(kGrid4) * 3, 0.f);
-    transform->apply(samples.data(), tables_->cmyk.data(), static_cast<size_t>(kGrid4));
-    tables_->cmyk_ready.store(tables_->cmyk.data(), std::memory_order_release);
-    return tables_->cmyk.data();
+        tb.cmyk.assign(static_cast<size_t>(kGrid4) * 3, 0.f);
+        transform->apply(samples.data(), tb.cmyk.data(), static_cast<size_t>(kGrid4));
+        return tb.cmyk.data();
+    });
 }
 
 const float* DisplayConverter::rgb_cmyk_table()
 {
-    if (const float* t = tables_->rgb_cmyk_ready.load(std::memory_order_acquire))
-        return t;
-    std::lock_guard<std::mutex> lock(tables_->build);
-    if (const float* t = tables_->rgb_cmyk_ready.load(std::memory_order_relaxed))
-        return t;
-    if (tables_->rgb_cmyk_failed)
-        return nullptr;
-    const gfx::ColorProfileRef& cmyk = cmyk_profile_state().profile;
-    auto transform = cmyk ? gfx::ColorTransform::Make(*gfx::ColorProfile::SRGB(), gfx::PixelLayout::RGBF32, *cmyk,
-                                                      gfx::PixelLayout::CMYK16, kIntent)
-                          : nullptr;
-    if (!transform) {
-        tables_->rgb_cmyk_failed = true;
-        return nullptr;
-    }
-    std::vector<float> samples(static_cast<size_t>(kGrid3) * 3);
-    for (int i = 0; i < kGrid3; ++i) {
-        samples[static_cast<size_t>(i) * 3] = static_cast<float>(i / (kGrid * kGrid)) / (kGrid - 1);
-        samples[static_cast<size_t>(i) * 3 + 1] = static_cast<float>(i / kGrid % kGrid) / (kGrid - 1);
-        samples[static_cast<size_t>(i) * 3 + 2] = static_cast<float>(i % kGrid) / (kGrid - 1);
-    }
-    std::vector<uint16_t> out(static_cast<size_t>(kGrid3) * 4);
-    transform->apply(samples.data(), out.data(), static_cast<size_t>(kGrid3));
-    tables_->rgb_cmyk.resize(out.size());
-    for (size_t i = 0; i < out.size(); ++i)
-        tables_->rgb_cmyk[i] = static_cast<float>(out[i] / 65535.0);
-    tables_->rgb_cmyk_ready.store(tables_->rgb_cmyk.data(), std::memory_order_release);
-    return tables_->rgb_cmyk.data();
+    Tables& tb = *tables_;
+    return lazy_table(tb.build, tb.rgb_cmyk_ready, tb.rgb_cmyk_failed, [&tb]() -> const float* {
+        const gfx::ColorProfileRef& cmyk = cmyk_profile_state().profile;
+        auto transform = cmyk ? gfx::ColorTransform::Make(*gfx::ColorProfile::SRGB(), gfx::PixelLayout::RGBF32,
+                                                          *cmyk, gfx::PixelLayout::CMYK16, kIntent)
+                              : nullptr;
+        if (!transform)
+            return nullptr;
+        std::vector<float> samples(static_cast<size_t>(kGrid3) * 3);
+        for (int i = 0; i < kGrid3; ++i) {
+            samples[static_cast<size_t>(i) * 3] = static_cast<float>(i / (kGrid * kGrid)) / (kGrid - 1);
+            samples[static_cast<size_t>(i) * 3 + 1] = static_cast<float>(i / kGrid % kGrid) / (kGrid - 1);
+            samples[static_cast<size_t>(i) * 3 + 2] = static_cast<float>(i % kGrid) / (kGrid - 1);
+        }
+        std::vector<uint16_t> out(static_cast<size_t>(kGrid3) * 4);
+        transform->apply(samples.data(), out.data(), static_cast<size_t>(kGrid3));
+        tb.rgb_cmyk.resize(out.size());
+        for (size_t i = 0; i < out.size(); ++i)
+            tb.rgb_cmyk[i] = static_cast<float>(out[i] / 65535.0);
+        return tb.rgb_cmyk.data();
+    });
 }
 
 void DisplayConverter::cmyk_to_rgb(double c, double m, double y, double k, int, double rgb[3])

@@ -27,26 +27,26 @@ gfx::TypefaceRef typeface_from(const gfx::FontManager* manager, const uint8_t* b
     return manager->makeFromData(size ? gfx::Data::MakeWithCopy(bytes, size) : gfx::Data::MakeEmpty(), 0);
 }
 
-// Entries of the caller's map that fit the glyph count, then nothing more.
-void add_caller_map(CodeMap& out, const CodeMap* map, uint32_t glyph_count)
+// The charset and encoding of CFF data and the code point map its typeface
+// gets: glyph names that stand for code points (name-keyed fonts), then the
+// caller's entries that fit the glyph count; the first entry of a code
+// point stays. False when the data cannot be read or has no glyphs.
+bool cff_code_map(const std::vector<uint8_t>& cff, const CodeMap* map, pdft::CffEncoding& enc, CodeMap& codes)
 {
-    if (!map)
-        return;
-    for (const auto& [code, gid] : *map)
-        if (gid != 0 && gid < glyph_count && code <= 0xFFFF)
-            out.emplace(code, gid);
-}
-
-// Glyph names of a name-keyed charset that stand for code points.
-void add_charset_names(CodeMap& out, const pdft::CffEncoding& enc)
-{
-    if (enc.cid_keyed)
-        return;
-    for (const auto& [name, gid] : enc.gid_by_name) {
-        const uint32_t cp = pdft::unicode_for_glyph_name(name);
-        if (cp >= 1 && cp <= 0xFFFF)
-            out.emplace(cp, gid);
-    }
+    enc = pdft::read_cff_encoding(cff.data(), cff.size());
+    if (!enc.ok || enc.glyph_count == 0)
+        return false;
+    if (!enc.cid_keyed)
+        for (const auto& [name, gid] : enc.gid_by_name) {
+            const uint32_t cp = pdft::unicode_for_glyph_name(name);
+            if (cp >= 1 && cp <= 0xFFFF)
+                codes.emplace(cp, gid);
+        }
+    if (map)
+        for (const auto& [code, gid] : *map)
+            if (gid != 0 && gid < enc.glyph_count && code <= 0xFFFF)
+                codes.emplace(code, gid);
+    return true;
 }
 
 struct Type1Cache {
@@ -215,12 +215,10 @@ gfx::TypefaceRef make_type1_typeface(const std::vector<uint8_t>& bytes, const gf
     std::shared_ptr<const pdft1::Type1Font> program = load_type1_program(bytes);
     if (!program->ok || program->cff.empty())
         return nullptr;
-    const pdft::CffEncoding enc = pdft::read_cff_encoding(program->cff.data(), program->cff.size());
-    if (!enc.ok || enc.glyph_count == 0)
-        return nullptr;
+    pdft::CffEncoding enc;
     CodeMap codes;
-    add_charset_names(codes, enc);
-    add_caller_map(codes, map, enc.glyph_count);
+    if (!cff_code_map(program->cff, map, enc, codes))
+        return nullptr;
     if (codes.empty())
         for (const auto& [code, gid] : enc.gid_by_code)
             if (gid != 0)
@@ -244,13 +242,9 @@ gfx::TypefaceRef make_cff_typeface(const std::vector<uint8_t>& bytes, const gfx:
 {
     if (!manager || bytes.size() <= 4 || bytes[0] != 0x01)
         return nullptr;
-    const pdft::CffEncoding enc = pdft::read_cff_encoding(bytes.data(), bytes.size());
-    if (!enc.ok || enc.glyph_count == 0)
-        return nullptr;
+    pdft::CffEncoding enc;
     CodeMap codes;
-    add_charset_names(codes, enc);
-    add_caller_map(codes, map, enc.glyph_count);
-    if (codes.empty())
+    if (!cff_code_map(bytes, map, enc, codes) || codes.empty())
         return nullptr;
     gfx::TypefaceRef metrics = ready ? *ready : typeface_from(manager, bytes.data(), bytes.size());
     uint32_t upem = 1000;

@@ -12,28 +12,22 @@ bool is_delim(int c) { return c == '(' || c == ')' || c == '/' || c == '[' || c 
 bool is_hex(int c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 int hex_value(int c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
-// The numeric prefix of a token, read without the locale (as strtod would).
-double to_real(const std::string& s)
+// The numeric prefix of a token, read without the locale (as strtod and
+// strtol would); 0 when there is none.
+template <class T>
+T numeric_prefix(const std::string& s)
 {
     const char* first = s.data();
     const char* last = s.data() + s.size();
     if (first != last && *first == '+')
         ++first;
-    double v = 0;
+    T v = 0;
     auto r = std::from_chars(first, last, v);
-    return r.ec == std::errc() ? v : 0.0;
+    return r.ec == std::errc() ? v : T(0);
 }
 
-int64_t to_integer(const std::string& s)
-{
-    const char* first = s.data();
-    const char* last = s.data() + s.size();
-    if (first != last && *first == '+')
-        ++first;
-    int64_t v = 0;
-    auto r = std::from_chars(first, last, v);
-    return r.ec == std::errc() ? v : 0;
-}
+double to_real(const std::string& s) { return numeric_prefix<double>(s); }
+int64_t to_integer(const std::string& s) { return numeric_prefix<int64_t>(s); }
 
 std::string decrypt_entry(const std::string& raw, int32_t len_iv)
 {
