@@ -1,6 +1,7 @@
 #include "pdf/colour/function.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 
@@ -286,22 +287,38 @@ PreparedFn& PreparedFn::operator=(PreparedFn&&) noexcept = default;
 int PreparedFn::inputs() const { return state_ ? state_->n_in : 0; }
 int PreparedFn::outputs() const { return state_ ? state_->n_out : 0; }
 
+namespace {
+
+std::atomic<uint64_t> g_failed_evaluations{0};
+
+}  // namespace
+
+uint64_t failed_function_evaluations() { return g_failed_evaluations.load(std::memory_order_relaxed); }
+
 bool PreparedFn::eval(const double* in, double* out) const
 {
     if (!state_ || !in || !out)
         return false;
+    bool ok = false;
     switch (state_->spec.type) {
     case 0:
-        return state_->eval0(in, out);
+        ok = state_->eval0(in, out);
+        break;
     case 2:
-        return state_->eval2(in, out);
+        ok = state_->eval2(in, out);
+        break;
     case 3:
+        // A failing subfunction counted itself.
         return state_->eval3(in, out);
     case 4:
-        return state_->eval4(in, out);
+        ok = state_->eval4(in, out);
+        break;
     default:
-        return false;
+        break;
     }
+    if (!ok)
+        g_failed_evaluations.fetch_add(1, std::memory_order_relaxed);
+    return ok;
 }
 
 double PreparedFn::State::sample(uint64_t offset, int j) const

@@ -3,6 +3,7 @@
 // validated once into an evaluator, evaluated from any thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,11 @@ public:
 private:
     std::unique_ptr<State> state_;
 };
+
+// Evaluations that failed (a calculator program that failed or ran into a
+// limit, a type 0 or type 4 function given too many inputs) since the
+// process began. Thread-safe.
+uint64_t failed_function_evaluations();
 
 // Prepares and evaluates once; a refusal propagates as FnParseError.
 bool eval_function(const FnSpec& spec, const double* in, double* out);

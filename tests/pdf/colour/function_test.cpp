@@ -358,7 +358,9 @@ TEST(Functions, Type4FailureGivesRangeClampedZeros)
 
     f.program = "{ 0 div }";
     PreparedFn bad(f);
+    const uint64_t failures = colr::failed_function_evaluations();
     EXPECT_FALSE(bad.eval(&x, out));
+    EXPECT_EQ(colr::failed_function_evaluations(), failures + 1);
     EXPECT_DOUBLE_EQ(out[0], 0.2);
     EXPECT_DOUBLE_EQ(out[1], 0);
 
