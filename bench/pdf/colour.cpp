@@ -75,9 +75,12 @@ void BM_MutoolDrawCmykImagePage(benchmark::State& state)
 {
     const bool with = state.range(0) != 0;
     const std::string path = benchpeer::temp_file(with ? "cmyk-image.pdf" : "cmyk-empty.pdf", image_page(with));
+    const double cpu = benchpeer::children_cpu_seconds();
     for (auto _ : state)
         if (!benchpeer::run({"mutool", "draw", "-q", "-r", "72", "-c", "rgb", "-o", "/dev/null", "-F", "pnm", path}))
             state.SkipWithError("mutool did not run");
+    state.counters["mutool_cpu_ms"] = benchmark::Counter(
+        (benchpeer::children_cpu_seconds() - cpu) * 1000 / static_cast<double>(state.iterations()));
 }
 
 void BM_Type4Function1M(benchmark::State& state)

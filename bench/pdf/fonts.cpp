@@ -135,9 +135,12 @@ void BM_MutoolDrawHundredFonts(benchmark::State& state)
 {
     const std::string path = benchpeer::temp_file(state.range(0) ? "fonts100.pdf" : "fonts1.pdf",
                                                    hundred_fonts(state.range(0) != 0));
+    const double cpu = benchpeer::children_cpu_seconds();
     for (auto _ : state)
         if (!benchpeer::run({"mutool", "draw", "-q", "-r", "72", "-o", "/dev/null", "-F", "pnm", path}))
             state.SkipWithError("mutool did not run");
+    state.counters["mutool_cpu_ms"] = benchmark::Counter(
+        (benchpeer::children_cpu_seconds() - cpu) * 1000 / static_cast<double>(state.iterations()));
 }
 
 void BM_Type1ToCff(benchmark::State& state)
