@@ -136,8 +136,11 @@ TEST(FontCorpus, EveryFileLoadsItsFonts)
     std::printf("font corpus: %d files, %d fonts: %d loaded (%d Type 1 converted), %d refused, %d substituted, "
                 "%d without substitute, %d Type 3\n",
                 c.files, c.fonts, c.loaded, c.converted, c.refused, c.substituted, c.unmatched, c.type3);
-    EXPECT_GT(c.files, 150);
-    EXPECT_GT(c.loaded, 0);
+    // Floors from the corpus as it is: the refusals are programs whose streams
+    // do not decode or whose data is damaged (other readers fail on them too).
+    EXPECT_GE(c.files, 170);
+    EXPECT_GE(c.loaded, 290);
+    EXPECT_LE(c.refused, 31);
     EXPECT_EQ(c.unmatched, 0);
 }
 
