@@ -23,6 +23,13 @@ namespace svgscene {
 using IdMap = std::unordered_map<std::string, const Node*>;
 using WorldBoundsCache = std::unordered_map<uint64_t, SubtreeBounds>;
 
+// A mask being applied: opened by begin_mask, drawn and closed by end_mask.
+struct MaskScope {
+  const Node* mask = nullptr;
+  gfx::Rect region;  // in the masked element's user space, 32-bit float values
+  Rect box;          // the masked element's object bounding box
+};
+
 struct Ctx {
   gfx::Canvas* canvas = nullptr;
   DrawResult* result = nullptr;
@@ -44,6 +51,7 @@ struct Ctx {
   const PaintIntervals* paintIntervals = nullptr;
   int32_t paintFrom = 0, paintTo = 0;
   std::unordered_set<const Node*> activeMasks;
+  std::vector<MaskScope> maskScopes;  // masks begun and not yet ended, innermost last
   const Rect* paintBox = nullptr;
   const std::unordered_set<uint64_t>* recolorNids = nullptr;
   const RecolorFn* recolorFn = nullptr;
@@ -119,8 +127,8 @@ Mat3 viewbox_fit(double vx, double vy, double vw, double vh, double w, double h,
 // Exactly four numbers with positive width and height.
 bool read_viewbox(const Node& el, double v[4]);
 
-// Masks (drawn by a later unit; here they only report themselves).
-// Answers the number of layers pushed, to be popped by end_mask.
+// Masks. begin_mask answers the number of masks it began (0 or 1), which
+// the drawer hands to end_mask after drawing the element's content.
 int begin_mask(Ctx& ctx, const Node& el, const Rect& bbox);
 void end_mask(Ctx& ctx, int pushed);
 

@@ -385,21 +385,6 @@ double element_opacity(const Node& el) {
   return std::clamp(parse_number_or_percent(*v, 1), 0.0, 1.0);
 }
 
-bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& /*bbox*/) {
-  if (ctx.quality == 0) return false;
-  std::string f = trim(el.attr("filter"));
-  if (f.empty() || lower_ascii(f) == "none") return false;
-  const Node* target = lookup_id(ctx, parse_paint(f).ref);
-  if (!target || target->tag != kTagFilter) {
-    ctx.result->add_unsupported("filter-unresolved");
-    return false;
-  }
-  // Filter effects are built by a later unit: until then the element is
-  // drawn without its filter and the primitive is reported.
-  ctx.result->add_unsupported("filter-primitive");
-  return false;
-}
-
 namespace {
 
 const std::unordered_map<std::string_view, gfx::BlendMode>& porter_duff_table() {
@@ -594,21 +579,6 @@ Mat3 viewport_transform(const Node& svg) {
     m = affine_multiply(m, viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
                                        parse_preserve_aspect_ratio(svg.attr("preserveAspectRatio"))));
   return m;
-}
-
-int begin_mask(Ctx& ctx, const Node& el, const Rect& /*bbox*/) {
-  const Node* m = lookup_id(ctx, parse_paint(el.attr("mask")).ref);
-  if (!m || lower_ascii(local_name(m->name)) != "mask") {
-    ctx.result->add_unsupported("mask-unresolved");
-    return 0;
-  }
-  // Masks are drawn by a later unit: the element is drawn unmasked.
-  ctx.result->add_unsupported("mask");
-  return 0;
-}
-
-void end_mask(Ctx& ctx, int pushed) {
-  for (int i = 0; i < pushed; ++i) ctx.canvas->restore();
 }
 
 // ---- use and symbol instances ---------------------------------------------------------
