@@ -14,6 +14,7 @@
 #include "gfx/shader.h"
 #include "scene/core/node.h"
 #include "scene/geometry/geom.h"
+#include "scene/geometry/lengths.h"
 #include "scene/geometry/path_data.h"
 #include "scene/render/renderer.h"
 #include "scene/render/style.h"
@@ -75,6 +76,8 @@ struct Ctx {
   int markerDepth = 0;
   std::vector<const Node*> activeMarkers;  // markers whose content is being drawn
   std::vector<const Node*> activeClips;    // clip paths being applied (a clip path's own clip-path)
+  std::vector<const Node*> activePatterns;  // patterns whose content is being recorded
+  int64_t maskBudget = 0;                   // masks that may still be applied in this draw
 };
 
 // Deepest element nesting that is drawn; deeper content adds "nesting".
@@ -83,12 +86,18 @@ inline constexpr int kMaxTreeDepth = 256;
 // element inside an instance of itself (reference cycles).
 inline constexpr int64_t kMaxUseInstances = 100000;
 inline constexpr int64_t kMaxCyclicUseInstances = 1000;
+// Most masks applied in one draw (masks whose content is masked again
+// multiply the work); later masked elements are drawn unmasked.
+inline constexpr int64_t kMaxMaskApplications = 10000;
 
 // Tree services.
 const Node* findSvgRoot(const Node& node);
 void build_id_map(const Node& node, IdMap& map);
 const Node* lookup_id(const Ctx& ctx, std::string_view id);
-void subtree_shape_bounds(const Node& el, const Mat3& m, Rect& box);
+void subtree_shape_bounds(const Node& el, const Mat3& m, Rect& box, const LengthBasis& basis = LengthBasis{});
+// What lengths in the drawing's geometry are relative to: the root viewport
+// and a font size.
+LengthBasis length_basis(const Ctx& ctx, double fontSize = Style{}.fontSize);
 void apply_recolor(const Ctx& ctx, gfx::Paint& paint);
 void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& parentWorld, int depth);
 
@@ -138,6 +147,17 @@ void applyClip(Ctx& ctx, const Node& clipPath, const Rect& bbox);
 // Resolves an element's "clip-path" attribute to a "clipPath" element.
 const Node* clip_path_of(const Ctx& ctx, const Node& el);
 gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& grad, const Rect& bbox, double multiplier);
+// Images and placed graphics.
+void draw_image(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world);
+// floor(log2(1 / strokeUnit)) limited to -16..16: placed graphics are asked
+// for anew at every doubling or halving of the zoom.
+int zoom_level(double strokeUnit);
+// The key a placed graphic is asked for and cached by: its link, "#page=" and
+// the page when one is named, a unit separator and the zoom level.
+std::string placed_graphic_key(const Node& el, double strokeUnit);
+// Patterns and mesh paints.
+gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bbox);
+bool draw_mesh_paint(Ctx& ctx, const Node& mesh, const Rect& bbox, const gfx::Path& path, double opacity);
 std::string gradient_attr(const std::unordered_map<std::string, std::string>& inherited, const std::string& name,
                           const std::string& def);
 std::vector<double> parse_number_run(std::string_view s);

@@ -73,21 +73,23 @@ std::pair<double, double> primitive_unit_scale(const FilterBuild& b) {
 }
 
 std::pair<gfx::ImageFilterRef, FilterColorSpace> resolve_filter_input(const FilterInput& in, const FilterBuild& b) {
+  // A result that is none stands for the source graphic.
+  auto orSource = [&](const gfx::ImageFilterRef& f) { return f ? f : b.source; };
   switch (in.kind) {
     case FilterInput::Previous:
-      if (b.havePrevious) return {b.previous.filter, b.previous.colorSpace};
-      return {nullptr, FilterColorSpace::SRGB};
+      if (b.havePrevious) return {orSource(b.previous.filter), b.previous.colorSpace};
+      return {b.source, FilterColorSpace::SRGB};
     case FilterInput::SourceAlpha: {
       auto m = gfx::ColorFilter::ScaleMatrix(0, 0, 0, 1);
-      return {gfx::ImageFilter::MakeColorFilter(gfx::ColorFilter::MakeMatrix(m.data()), nullptr),
+      return {gfx::ImageFilter::MakeColorFilter(gfx::ColorFilter::MakeMatrix(m.data()), b.source),
               FilterColorSpace::SRGB};
     }
     case FilterInput::Named: {
       auto it = b.results.find(in.name);
-      if (it != b.results.end()) return {it->second.filter, it->second.colorSpace};
-      return {nullptr, FilterColorSpace::SRGB};
+      if (it != b.results.end()) return {orSource(it->second.filter), it->second.colorSpace};
+      return {b.source, FilterColorSpace::SRGB};
     }
-    default: return {nullptr, FilterColorSpace::SRGB};
+    default: return {b.source, FilterColorSpace::SRGB};
   }
 }
 
@@ -268,6 +270,9 @@ gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double vw
   b.region = units_rect(x.value, x.percent, y.value, y.percent, w.value, w.percent, h.value, h.percent, vw, vh,
                         bboxUnits, bbox);
   CustomEffect effect = read_custom_effect(filter, unsupported);
+  // The filter region clips what the primitives read of the element and
+  // what the filter draws.
+  b.source = gfx::ImageFilter::MakeOffset(0, 0, nullptr, &b.region);
 
   for (const Node& c : filter.children) {
     if (!c.is_element()) continue;
@@ -299,10 +304,11 @@ gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double vw
   if (b.havePrevious) {
     out = b.previous.filter;
     if (b.previous.colorSpace == FilterColorSpace::LinearRGB)
-      out = gfx::ImageFilter::MakeColorFilter(gfx::ColorFilter::MakeLinearToSRGBGamma(), out);
+      out = gfx::ImageFilter::MakeColorFilter(gfx::ColorFilter::MakeLinearToSRGBGamma(), out ? out : b.source);
   }
-  if (effect != CustomEffect::None) return apply_custom_effect(effect, filter, out);
-  return out;
+  if (effect != CustomEffect::None) out = apply_custom_effect(effect, filter, out ? out : b.source);
+  if (!out) return nullptr;
+  return gfx::ImageFilter::MakeOffset(0, 0, std::move(out), &b.region);
 }
 
 bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {

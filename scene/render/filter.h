@@ -51,6 +51,8 @@ struct FilterBuild {
   std::unordered_map<std::string, FilterResult> results;
   FilterResult previous;
   bool havePrevious = false;
+  // The source graphic as the primitives see it: clipped to the region.
+  gfx::ImageFilterRef source;
   int primitives = 0;  // primitives built so far
 };
 

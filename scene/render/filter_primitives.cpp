@@ -21,16 +21,18 @@ std::pair<double, double> pair_attr(const Node& el, std::string_view name, doubl
 }
 
 // Flood colour and opacity (also of drop shadows): the colour's own alpha
-// is replaced by the opacity.
-uint32_t flood_color(const Node& el) {
+// is replaced by the opacity. Colours are written in sRGB; a primitive that
+// works in linearRGB gets the colour converted, so that it comes out as
+// written.
+uint32_t flood_color(const Node& el, FilterColorSpace cs) {
   uint32_t c = 0xFF000000u;
-  std::string t = trim(el.attr("flood-color"));
-  if (auto v = style_property(el, "flood-color")) t = trim(*v);
+  std::string t = trim(style_property(el, "flood-color").value_or(""));
   if (!t.empty() && lower_ascii(t) != "currentcolor") parse_color(t, c);
-  std::string op = el.attr("flood-opacity");
-  if (auto v = style_property(el, "flood-opacity")) op = *v;
-  double o = std::clamp(parse_number_or_percent(op, 1), 0.0, 1.0);
-  return (c & 0x00FFFFFFu) | static_cast<uint32_t>(std::lround(o * 255)) << 24;
+  double o = std::clamp(parse_number_or_percent(style_property(el, "flood-opacity").value_or(""), 1), 0.0, 1.0);
+  c = (c & 0x00FFFFFFu) | static_cast<uint32_t>(std::lround(o * 255)) << 24;
+  if (cs == FilterColorSpace::LinearRGB)
+    c = gfx::ColorFilter::MakeSRGBToLinearGamma()->filterColor4f(gfx::Color4f::FromColor(c)).toColor();
+  return c;
 }
 
 gfx::ImageFilterRef build_convolution(const Node& el, gfx::ImageFilterRef in, const gfx::Rect* crop) {
@@ -170,7 +172,7 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
   if (name == "feoffset")
     return gfx::ImageFilter::MakeOffset(sw * num_attr(el, "dx", 0), sh * num_attr(el, "dy", 0), in("in"), crop);
   if (name == "feflood") {
-    uint32_t c = flood_color(el);
+    uint32_t c = flood_color(el, cs);
     return gfx::ImageFilter::MakeShader(gfx::Shader::MakeColor(gfx::Color4f::FromColor(c)), false, crop);
   }
   if (name == "fecolormatrix") {
@@ -226,7 +228,7 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
   if (name == "fedropshadow") {
     auto [sx, sy] = pair_attr(el, "stdDeviation", 2);
     return gfx::ImageFilter::MakeDropShadow(sw * num_attr(el, "dx", 2), sh * num_attr(el, "dy", 2), sw * sx,
-                                            sh * sy, flood_color(el), in("in"), crop);
+                                            sh * sy, flood_color(el, cs), in("in"), crop);
   }
   if (name == "femorphology") {
     auto [rx, ry] = pair_attr(el, "radius", 0);

@@ -20,6 +20,11 @@ int begin_mask(Ctx& ctx, const Node& el, const Rect& bbox) {
     ctx.result->add_unsupported("mask-recursive");
     return 0;
   }
+  if (ctx.maskBudget <= 0) {
+    ctx.result->add_unsupported("mask-limit");
+    return 0;
+  }
+  --ctx.maskBudget;
   bool userSpace = lower_ascii(trim(m->attr("maskUnits"))) == "userspaceonuse";
   LengthAttr x = length_attr(*m, "x"), y = length_attr(*m, "y"), w = length_attr(*m, "width"),
              h = length_attr(*m, "height");

@@ -66,21 +66,27 @@ const Node* lookup_id(const Ctx& ctx, std::string_view id) {
 
 namespace {
 
-void shape_bounds_rec(const Node& el, const Mat3& m, Rect& box, int depth) {
+void shape_bounds_rec(const Node& el, const Mat3& m, Rect& box, int depth, const LengthBasis& basis) {
   if (depth > kMaxTreeDepth) return;
   if (el.tag >= kTagPath && el.tag <= kTagPolygon) {
-    Rect b = path_bounds(node_path(el));
+    Rect b = path_bounds(node_path(el, basis));
     if (!b.empty()) box.add_rect(transform_rect(b, m));
   }
   for (const Node& c : el.children)
-    if (c.is_element()) shape_bounds_rec(c, affine_multiply(m, node_transform(c)), box, depth + 1);
+    if (c.is_element()) shape_bounds_rec(c, affine_multiply(m, node_transform(c)), box, depth + 1, basis);
 }
 
 bool is_shape_tag(int32_t t) { return t >= kTagPath && t <= kTagPolygon; }
 
 }  // namespace
 
-void subtree_shape_bounds(const Node& el, const Mat3& m, Rect& box) { shape_bounds_rec(el, m, box, 0); }
+void subtree_shape_bounds(const Node& el, const Mat3& m, Rect& box, const LengthBasis& basis) {
+  shape_bounds_rec(el, m, box, 0, basis);
+}
+
+LengthBasis length_basis(const Ctx& ctx, double fontSize) {
+  return LengthBasis{ctx.viewportWidth, ctx.viewportHeight, fontSize};
+}
 
 Rect transform_rect(const Rect& r, const Mat3& m) {
   if (r.empty()) return Rect{};
@@ -178,7 +184,7 @@ SubtreeBounds world_bounds_rec(Ctx& ctx, const Node& n, const Mat3& m, int depth
   bool isText = n.tag == kTagText || (n.tag == kTagOther && lower_ascii(local_name(n.name)) == "text");
   if (!cached) {
     if (is_shape_tag(n.tag)) {
-      own.box = path_bounds(node_path(n));
+      own.box = path_bounds(node_path(n, length_basis(ctx)));
       own.has = !own.box.empty();
     } else if (isText) {
       Rect b;
@@ -349,7 +355,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
       ctx.result->add_unsupported("text");
       break;
     case kTagImage:
-      ctx.result->add_unsupported("image-unresolved");
+      draw_image(ctx, el, parent, W);
       break;
     case kTagUse:
       draw_use(ctx, el, parent, W, depth);
@@ -461,7 +467,7 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
   Rect box;
   if (wantsBox)
     for (const Node& c : el.children)
-      if (c.is_element()) subtree_shape_bounds(c, node_transform(c), box);
+      if (c.is_element()) subtree_shape_bounds(c, node_transform(c), box, length_basis(ctx));
   bool filterPushed = false;
   if (!ctx.wireframe && attr_set_not_none(el, "filter")) filterPushed = push_filter_layer(ctx, el, box);
   int clipSave = -1;
@@ -641,9 +647,9 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
       m = affine_multiply(m, viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
                                          parse_preserve_aspect_ratio(ref->attr("preserveAspectRatio"))));
     for (const Node& c : ref->children)
-      if (c.is_element()) subtree_shape_bounds(c, affine_multiply(m, node_transform(c)), box);
+      if (c.is_element()) subtree_shape_bounds(c, affine_multiply(m, node_transform(c)), box, length_basis(ctx));
   } else if (clip || wantsMask) {
-    subtree_shape_bounds(*ref, affine_multiply(Mat3::translate(x, y), node_transform(*ref)), box);
+    subtree_shape_bounds(*ref, affine_multiply(Mat3::translate(x, y), node_transform(*ref)), box, length_basis(ctx));
   }
   if (clip) {
     applyClip(ctx, *clip, box);
@@ -686,7 +692,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     bool filterPushed = false;
     if (attr_set_not_none(use, "filter")) {
       Rect box;
-      subtree_shape_bounds(*ref, node_transform(*ref), box);
+      subtree_shape_bounds(*ref, node_transform(*ref), box, length_basis(ctx));
       filterPushed = push_filter_layer(ctx, use, box);
     }
     ctx.cullEnabled = false;
@@ -758,6 +764,7 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   ctx.root = &scene->root();
   ctx.useBudget = kMaxUseInstances;
   ctx.cyclicUseBudget = kMaxCyclicUseInstances;
+  ctx.maskBudget = kMaxMaskApplications;
   if (!recolorNids.empty() && recolorFn) {
     ctx.recolorNids = &recolorNids;
     ctx.recolorFn = &recolorFn;
@@ -790,7 +797,7 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
     if (const Node* clip = clip_path_of(ctx, *root)) {
       Rect box;
       for (const Node& c : root->children)
-        if (c.is_element()) subtree_shape_bounds(c, node_transform(c), box);
+        if (c.is_element()) subtree_shape_bounds(c, node_transform(c), box, length_basis(ctx));
       applyClip(ctx, *clip, box);
       ++result.clipsApplied;
     }

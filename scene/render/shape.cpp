@@ -4,6 +4,7 @@
 
 #include "gfx/path_effects.h"
 #include "gfx/path_ops.h"
+#include "gfx/stroke.h"
 #include "gfx/surface.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/gfx_bridge.h"
@@ -22,10 +23,15 @@ uint32_t with_alpha(uint32_t argb, double factor) {
 
 bool is_gradient(const Node* n) { return n && (n->tag == kTagLinearGradient || n->tag == kTagRadialGradient); }
 
+bool is_mesh_ref(const Ctx& ctx, const std::string& ref) {
+  const Node* n = ref.empty() ? nullptr : lookup_id(ctx, ref);
+  return n && n->tag == kTagMeshGradient;
+}
+
 // Sets up paint from a paint-server reference or a colour; answers false when
 // nothing should be painted (a mesh paint, drawn or not, or a failure).
 bool select_paint(Ctx& ctx, gfx::Paint& paint, const std::string& ref, uint32_t color, bool hasFallback,
-                  double opacity, double v, const Rect& bbox, bool isFill) {
+                  double opacity, double v, const Rect& bbox, bool isFill, const gfx::Path& area) {
   if (ref.empty()) {
     paint.setColor(with_alpha(color, opacity));
     apply_recolor(ctx, paint);
@@ -44,7 +50,8 @@ bool select_paint(Ctx& ctx, gfx::Paint& paint, const std::string& ref, uint32_t 
     return fallback();
   }
   if (target->tag == kTagMeshGradient) {
-    ctx.result->add_unsupported("mesh");
+    if (draw_mesh_paint(ctx, *target, bbox, area, opacity)) ++ctx.result->meshPaints;
+    else ctx.result->add_unsupported("mesh");
     return false;
   }
   if (is_gradient(target)) {
@@ -57,9 +64,13 @@ bool select_paint(Ctx& ctx, gfx::Paint& paint, const std::string& ref, uint32_t 
     return true;
   }
   if (target->tag == kTagPattern) {
-    // Pattern shaders come with the pattern unit; until then the fallback colour.
-    ctx.result->add_unsupported("pattern");
-    return fallback();
+    gfx::ShaderRef sh = make_pattern_shader(ctx, *target, bbox);
+    if (!sh) return fallback();
+    ++ctx.result->patternPaints;
+    paint.setColor(0xFF000000u);
+    paint.setShader(std::move(sh));
+    paint.setAlphaf(opacity);
+    return true;
   }
   if (isFill) ctx.result->add_unsupported("paint-unresolved");
   return fallback();
@@ -93,7 +104,7 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
     }
   }
   if (!boxKnown) {
-    geom = node_path(el);
+    geom = node_path(el, length_basis(ctx, style.fontSize));
     haveGeom = true;
     if (geom.empty()) return;
     bbox = path_bounds(geom);
@@ -185,7 +196,8 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
   if (!style.fillNone) {
     gfx::Paint p;
     p.setAntiAlias(aa);
-    if (select_paint(ctx, p, style.fillRef, style.fillColor, style.fillFallback, style.fillOpacity, v, bbox, true)) {
+    if (select_paint(ctx, p, style.fillRef, style.fillColor, style.fillFallback, style.fillOpacity, v, bbox, true,
+                     path)) {
       cv.drawPath(path, p);
       if (style.fillRef.empty() && ctx.doubleTextFill && el.attr("data-pdf-kind") == "Text") cv.drawPath(path, p);
     }
@@ -218,14 +230,17 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
       }
     }
     if (nonScaling) ++ctx.result->nonScalingStrokes;
-    if (select_paint(ctx, p, style.strokeRef, style.strokeColor, style.strokeFallback, style.strokeOpacity, v, bbox, false))
+    gfx::Path strokeArea;
+    if (is_mesh_ref(ctx, style.strokeRef)) gfx::strokeToPath(*strokePath, p.strokeStyle(), &strokeArea);
+    if (select_paint(ctx, p, style.strokeRef, style.strokeColor, style.strokeFallback, style.strokeOpacity, v, bbox,
+                     false, strokeArea))
       cv.drawPath(*strokePath, p);
     if (alignSave >= 0) cv.restoreToCount(alignSave);
   }
   if ((el.tag == kTagPath || el.tag == kTagLine || el.tag == kTagPolyline || el.tag == kTagPolygon) &&
       (!style.markerStart.empty() || !style.markerMid.empty() || !style.markerEnd.empty()))
   {
-    if (!haveGeom) geom = node_path(el);
+    if (!haveGeom) geom = node_path(el, length_basis(ctx, style.fontSize));
     draw_markers(ctx, el, style, geom);
   }
   end_mask(ctx, maskLayers);
@@ -480,7 +495,7 @@ void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, ClipOutline& out
     std::optional<std::string> rule = style_property(n, "clip-rule");
     bool evenOdd = rule && lower_ascii(trim(*rule)) == "evenodd";
     if (evenOdd) out.evenOdd = true;
-    PathData pd = node_path(n);
+    PathData pd = node_path(n, length_basis(ctx));
     if (!pd.empty()) {
       gfx::Path own = to_skpath(pd);
       own.transform(to_skmatrix(m));
