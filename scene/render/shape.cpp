@@ -1,6 +1,7 @@
 // Shapes, their markers, clip paths and gradient paints.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "gfx/path_effects.h"
 #include "gfx/path_ops.h"
@@ -22,6 +23,18 @@ uint32_t with_alpha(uint32_t argb, double factor) {
 }
 
 bool is_gradient(const Node* n) { return n && (n->tag == kTagLinearGradient || n->tag == kTagRadialGradient); }
+
+// A stop's offset: a number or a percentage, nothing else ("5mm" is 0).
+double stop_offset(const std::string& text) {
+  std::string t = trim(text);
+  if (t.empty()) return 0;
+  bool percent = t.back() == '%';
+  if (percent) t.pop_back();
+  char* end = nullptr;
+  double v = std::strtod(t.c_str(), &end);
+  if (end == t.c_str() || *end != 0 || !std::isfinite(v)) return 0;
+  return percent ? v / 100 : v;
+}
 
 bool is_mesh_ref(const Ctx& ctx, const std::string& ref) {
   const Node* n = ref.empty() ? nullptr : lookup_id(ctx, ref);
@@ -595,21 +608,34 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
   inh.max_load_factor(1.0f);
   std::vector<std::pair<double, uint32_t>> stops;
   const Node* cur = &first;
+  // Attributes come only from gradients along the href chain, and the
+  // geometry of one kind of gradient (x1, cx, ...) only from that kind.
+  auto geometryOfOtherKind = [&](std::string_view ln) {
+    static constexpr std::string_view kLinear[] = {"x1", "y1", "x2", "y2"};
+    static constexpr std::string_view kRadial[] = {"cx", "cy", "r", "fx", "fy", "fr"};
+    if (cur->tag == first.tag) return false;
+    if (first.tag == kTagLinearGradient) return std::find(std::begin(kLinear), std::end(kLinear), ln) != std::end(kLinear);
+    return std::find(std::begin(kRadial), std::end(kRadial), ln) != std::end(kRadial);
+  };
   for (int visited = 1;; ++visited) {
     for (const Attr& a : cur->attrs) {
       std::string ln(local_name(a.name));
-      if (ln == "href") continue;
+      if (ln == "href" || geometryOfOtherKind(ln)) continue;
       inh.emplace(ln, a.value);
     }
     if (stops.empty()) {
       for (const Node& s : cur->children) {
         if (!s.is_element() || s.tag != kTagStop) continue;
         StyleDecls d = parse_style_declarations(s.attr("style"));
-        double off = parse_number_or_percent(stop_property(d, s, "offset"), 0);
+        double off = stop_offset(stop_property(d, s, "offset"));
         uint32_t col = 0xFF000000u;
         std::string sc = stop_property(d, s, "stop-color");
+        // "inherit" takes the value of the gradient the stop belongs to.
+        if (lower_ascii(trim(sc)) == "inherit") sc = style_property(*cur, "stop-color").value_or("");
         if (!sc.empty() && lower_ascii(trim(sc)) != "currentcolor") parse_color(sc, col);
-        double op = std::clamp(parse_number_or_percent(stop_property(d, s, "stop-opacity"), 1), 0.0, 1.0);
+        std::string so = stop_property(d, s, "stop-opacity");
+        if (lower_ascii(trim(so)) == "inherit") so = style_property(*cur, "stop-opacity").value_or("");
+        double op = std::clamp(parse_number_or_percent(so, 1), 0.0, 1.0);
         col = (col & 0x00FFFFFFu) | (static_cast<uint32_t>(std::lround(op * double(col >> 24))) << 24);
         stops.push_back({std::clamp(off, 0.0, 1.0), col});
       }
@@ -618,7 +644,7 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
     if (h.empty()) break;
     if (h[0] == '#') h.remove_prefix(1);
     const Node* next = lookup_id(ctx, h);
-    if (!next || visited >= 16) break;
+    if (!next || !is_gradient(next) || visited >= 16) break;
     cur = next;
   }
   if (stops.empty()) return nullptr;
@@ -652,7 +678,20 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
     local = affine_multiply(boxm, gt);
   }
   gfx::Matrix lm = to_skmatrix(local);
-  auto num = [&](const char* name, const char* def) { return parse_number_or_percent(gradient_attr(inh, name, def), 0); };
+  // Coordinates: in user space a length (with its unit; a percentage of the
+  // viewport), in bounding-box units a fraction (a percentage divided by 100).
+  const LengthBasis basis = length_basis(ctx);
+  auto coord = [&](const std::string& text, LengthAxis axis, double def) {
+    if (!userSpace) return parse_number_or_percent(text, def);
+    double v;
+    return read_length(text, axis, basis, v) ? v : def;
+  };
+  auto num = [&](const char* name, const char* def) {
+    LengthAxis axis = name[0] == 'x' || name[1] == 'x' ? LengthAxis::X
+                      : name[0] == 'y' || name[1] == 'y' ? LengthAxis::Y
+                                                         : LengthAxis::Diagonal;
+    return coord(gradient_attr(inh, name, def), axis, coord(def, axis, 0));
+  };
   std::string kind = lower_ascii(trim(gradient_attr(inh, "data-vxm-gradient-type", "")));
   gfx::ShaderRef sh;
   bool sweep = false;
@@ -673,19 +712,23 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
     sh = gfx::Shader::MakeSweepGradient({cx, cy}, start, end, colors, pos, tile, &lm);
     sweep = true;
   } else if (first.tag == kTagRadialGradient) {
-    double cx = num("cx", "0.5"), cy = num("cy", "0.5"), r = num("r", "0.5");
+    double cx = num("cx", "50%"), cy = num("cy", "50%"), r = num("r", "50%");
     // A circle of no size paints the colour of the last stop everywhere.
     if (!(r > 0)) return gfx::Shader::MakeColor(colors.back());
     double fx = cx, fy = cy;
-    if (auto it = inh.find("fx"); it != inh.end() && !it->second.empty()) fx = parse_number_or_percent(it->second, cx);
-    if (auto it = inh.find("fy"); it != inh.end() && !it->second.empty()) fy = parse_number_or_percent(it->second, cy);
-    if (std::fabs(fx - cx) < 1e-9 && std::fabs(fy - cy) < 1e-9)
+    if (auto it = inh.find("fx"); it != inh.end() && !it->second.empty()) fx = coord(it->second, LengthAxis::X, cx);
+    if (auto it = inh.find("fy"); it != inh.end() && !it->second.empty()) fy = coord(it->second, LengthAxis::Y, cy);
+    // The focal circle's radius; a negative one is none.
+    // (a focal circle as large as the circle leaves an edge between the
+    // first and the last stop).
+    double fr = std::clamp(num("fr", "0%"), 0.0, r * (1 - 1e-6));
+    if (std::fabs(fx - cx) < 1e-9 && std::fabs(fy - cy) < 1e-9 && fr == 0)
       sh = gfx::Shader::MakeRadialGradient({cx, cy}, r, colors, pos, tile, &lm);
     else
-      sh = gfx::Shader::MakeTwoPointConical({fx, fy}, 0, {cx, cy}, r, colors, pos, tile, &lm);
+      sh = gfx::Shader::MakeTwoPointConical({fx, fy}, fr, {cx, cy}, r, colors, pos, tile, &lm);
   } else {
-    sh = gfx::Shader::MakeLinearGradient({num("x1", "0"), num("y1", "0")}, {num("x2", "1"), num("y2", "0")}, colors,
-                                         pos, tile, &lm);
+    sh = gfx::Shader::MakeLinearGradient({num("x1", "0%"), num("y1", "0%")}, {num("x2", "100%"), num("y2", "0%")},
+                                         colors, pos, tile, &lm);
   }
   if (sh && ctx.pdfOutput && (tile != gfx::TileMode::Clamp || sweep)) {
     double margin = std::max(w, h) * 0.15 + 8;
