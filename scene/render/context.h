@@ -123,6 +123,11 @@ SubtreeBounds world_bounds(Ctx& ctx, const Node& el, const Mat3& world);
 // Groups and compositing.
 double element_opacity(const Node& el);
 bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox);
+// A "filter" value that lists filter functions (blur(), drop-shadow(),
+// grayscale(), ... and url() references) as one image filter; valid false
+// when the list cannot be read.
+gfx::ImageFilterRef build_filter_functions(Ctx& ctx, const Node& el, std::string_view value, const Rect& bbox,
+                                           bool& unsupported, bool& valid);
 bool blend_mode_of(const Node& el, gfx::BlendMode& mode);
 void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world, int depth);
 Mat3 viewport_transform(const Node& svg);

@@ -255,6 +255,11 @@ gfx::ImageFilterRef apply_custom_effect(CustomEffect kind, const Node& filter, g
 }  // namespace
 
 gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported) {
+  return build_filter_over(filter, bbox, vw, vh, unsupported, nullptr);
+}
+
+gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported,
+                                      gfx::ImageFilterRef input) {
   FilterBuild b;
   b.primitiveBox = lower_ascii(trim(filter.attr("primitiveUnits"))) == "objectboundingbox";
   bool bboxUnits = lower_ascii(trim(filter.attr("filterUnits"))) != "userspaceonuse";
@@ -272,7 +277,7 @@ gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double vw
   CustomEffect effect = read_custom_effect(filter, unsupported);
   // The filter region clips what the primitives read of the element and
   // what the filter draws.
-  b.source = gfx::ImageFilter::MakeOffset(0, 0, nullptr, &b.region);
+  b.source = gfx::ImageFilter::MakeOffset(0, 0, std::move(input), &b.region);
 
   for (const Node& c : filter.children) {
     if (!c.is_element()) continue;
@@ -315,13 +320,25 @@ bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {
   if (ctx.quality == 0) return false;
   std::string f = trim(el.attr("filter"));
   if (f.empty() || lower_ascii(f) == "none") return false;
-  const Node* target = lookup_id(ctx, parse_paint(f).ref);
-  if (!target || target->tag != kTagFilter) {
-    ctx.result->add_unsupported("filter-unresolved");
-    return false;
-  }
+  gfx::ImageFilterRef filter;
   bool unsupported = false;
-  gfx::ImageFilterRef filter = build_filter(*target, bbox, ctx.viewportWidth, ctx.viewportHeight, unsupported);
+  if (is_single_reference(f)) {
+    const Node* target = lookup_id(ctx, parse_paint(f).ref);
+    if (!target || target->tag != kTagFilter) {
+      ctx.result->add_unsupported("filter-unresolved");
+      return false;
+    }
+    filter = build_filter(*target, bbox, ctx.viewportWidth, ctx.viewportHeight, unsupported);
+  } else {
+    // A list of filter functions (and references), each working on what
+    // the one before made.
+    bool valid = true;
+    filter = build_filter_functions(ctx, el, f, bbox, unsupported, valid);
+    if (!valid) {
+      ctx.result->add_unsupported("filter-unresolved");
+      return false;
+    }
+  }
   if (unsupported) ctx.result->add_unsupported("filter-primitive");
   if (!filter) return false;
   gfx::Paint p;

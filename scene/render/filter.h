@@ -97,6 +97,14 @@ std::vector<uint8_t> transfer_table(const Node& func);
 gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double viewportWidth, double viewportHeight,
                                  bool& unsupported);
 
+// The same over a given input in place of the filtered element (for filter
+// references inside a list of filter functions).
+gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double viewportWidth,
+                                      double viewportHeight, bool& unsupported, gfx::ImageFilterRef input);
+
+// True when the value of "filter" is one url() reference and nothing else.
+bool is_single_reference(std::string_view value);
+
 // The compiled custom effect of a kind (1 to 3), made once per process.
 gfx::RuntimeEffectRef custom_effect(CustomEffect kind);
 
