@@ -120,6 +120,11 @@ bool has_unbounded_effects(const Node& el);
 double stroke_outset(const Ctx& ctx, const Node& el, const Mat3& world);
 SubtreeBounds world_bounds(Ctx& ctx, const Node& el, const Mat3& world);
 
+// Conditional processing: false when the element's "systemLanguage" or
+// "requiredExtensions" keeps it from being drawn; the child a "switch" draws.
+bool passes_conditions(const Node& el);
+const Node* switch_choice(const Node& sw);
+
 // Groups and compositing.
 double element_opacity(const Node& el);
 bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox);

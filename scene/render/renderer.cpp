@@ -266,7 +266,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
     }
   }
   ++ctx.result->elementsVisited;
-  if (is_display_none(el) || is_guides_layer(el)) return;
+  if (is_display_none(el) || is_guides_layer(el) || !passes_conditions(el)) return;
   if ((el.tag >= kTagDefs && el.tag <= kTagFilter) || el.tag == kTagFilterPrimitive) return;
   bool cullTurnedOff = false;
   if (ctx.cullEnabled && has_unbounded_effects(el)) {
@@ -498,8 +498,11 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
       ++ctx.result->layersSaved;
     }
   }
+  // A switch draws only its first child whose conditions hold.
+  const Node* only = el.tag == kTagOther && lower_ascii(local_name(el.name)) == "switch" ? switch_choice(el) : nullptr;
+  if (!only && el.tag == kTagOther && lower_ascii(local_name(el.name)) == "switch") elementChildren = 0;
   for (const Node& c : el.children) {
-    if (!c.is_element()) continue;
+    if (!c.is_element() || elementChildren == 0 || (only && &c != only)) continue;
     if (!knockout) {
       draw_node(ctx, c, style, world, depth);
       continue;
