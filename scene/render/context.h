@@ -151,6 +151,28 @@ bool read_viewbox(const Node& el, double v[4]);
 int begin_mask(Ctx& ctx, const Node& el, const Rect& bbox);
 void end_mask(Ctx& ctx, int pushed);
 
+// The viewport of one nested viewport (a nested "svg", an instanced symbol):
+// percentages and viewport units inside it refer to it. Restores the
+// enclosing one when it goes out of scope.
+struct ViewportScope {
+  Ctx& ctx;
+  double width = ctx.viewportWidth, height = ctx.viewportHeight;
+  void enter(double w, double h) {
+    if (w > 0 && h > 0) {
+      ctx.viewportWidth = w;
+      ctx.viewportHeight = h;
+    }
+  }
+  ~ViewportScope() {
+    ctx.viewportWidth = width;
+    ctx.viewportHeight = height;
+  }
+};
+// The viewport a "use" gives the symbol or "svg" it instances: the use's
+// width and height when positive, else the referenced element's, else the
+// whole viewport around it.
+void instance_size(const Ctx& ctx, const Node& use, const Node& ref, double& w, double& h);
+
 // Use instances, clipping, gradients.
 void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& world, int depth);
 void applyClip(Ctx& ctx, const Node& clipPath, const Rect& bbox);

@@ -326,18 +326,30 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
     case kTagSvg:
     case kTagG: {
       Style s = resolve_style(parent, el);
+      ViewportScope vs{ctx};
       if (el.tag == kTagSvg) {
-        double x = vxm_attr_x(el, 0), y = vxm_attr_y(el, 0), w = node_width(el, 0), h = node_height(el, 0);
+        // A nested viewport: its size defaults to the whole viewport around it,
+        // and percentages inside it refer to it.
+        LengthBasis b = length_basis(ctx, s.fontSize);
+        double x = attr_length(el, "x", LengthAxis::X, b, 0), y = attr_length(el, "y", LengthAxis::Y, b, 0);
+        double w = attr_length(el, "width", LengthAxis::X, b, el.has_attr("width") ? 0 : ctx.viewportWidth);
+        double h = attr_length(el, "height", LengthAxis::Y, b, el.has_attr("height") ? 0 : ctx.viewportHeight);
         // As for symbols and markers, "overflow" visible or auto shows what
         // lies outside the viewport.
         std::string ov = lower_ascii(trim(style_property(el, "overflow").value_or("")));
         if (w > 0 && h > 0 && ov != "visible" && ov != "auto")
           cv.clipRect(gfx::Rect::LTRB(float(x), float(y), float(x + w), float(y + h)), false);
-        Mat3 vt = viewport_transform(el);
+        Mat3 vt = Mat3::translate(x, y);
+        double vb[4];
+        bool hasVb = w > 0 && h > 0 && read_viewbox(el, vb);
+        if (hasVb)
+          vt = affine_multiply(vt, viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
+                                               parse_preserve_aspect_ratio(el.attr("preserveAspectRatio"))));
         if (!vt.is_identity()) {
           cv.concat(to_skmatrix(vt));
           W = affine_multiply(W, vt);
         }
+        vs.enter(hasVb ? vb[2] : w, hasVb ? vb[3] : h);
       }
       draw_group(ctx, el, s, W, depth);
       break;
@@ -592,6 +604,18 @@ Mat3 viewport_transform(const Node& svg) {
 
 // ---- use and symbol instances ---------------------------------------------------------
 
+void instance_size(const Ctx& ctx, const Node& use, const Node& ref, double& w, double& h) {
+  LengthBasis b = length_basis(ctx);
+  auto pick = [&](const char* name, LengthAxis axis, double whole) {
+    double v = attr_length(use, name, axis, b, 0);
+    if (v > 0) return v;
+    if (ref.has_attr(name)) return attr_length(ref, name, axis, b, 0);
+    return whole;  // 100% of the viewport around the instance
+  };
+  w = pick("width", LengthAxis::X, ctx.viewportWidth);
+  h = pick("height", LengthAxis::Y, ctx.viewportHeight);
+}
+
 void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int depth) {
   if (depth > 31) return;
   struct SavedSel {
@@ -630,7 +654,8 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     ~PopChain() { chain.pop_back(); }
   } popChain{ctx.useChain};
   Style us = resolve_style(parent, use);
-  double x = use.attr_num("x", 0), y = use.attr_num("y", 0);
+  LengthBasis ub = length_basis(ctx, us.fontSize);
+  double x = attr_length(use, "x", LengthAxis::X, ub, 0), y = attr_length(use, "y", LengthAxis::Y, ub, 0);
   Mat3 M1 = affine_multiply(M, Mat3::translate(x, y));
   gfx::Canvas& cv = *ctx.canvas;
   int sc = cv.save();
@@ -642,9 +667,10 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   bool viewport = ref->tag == kTagSvg || lower_ascii(local_name(ref->name)) == "symbol";
   if ((clip || wantsMask) && viewport) {
     // The box of the symbol's content as the instance places it.
-    double uw = use.attr_num("width", 0), uh = use.attr_num("height", 0);
-    double w = uw > 0 ? uw : ref->attr_num("width", 0), h = uh > 0 ? uh : ref->attr_num("height", 0);
-    Mat3 m = Mat3::translate(x, y);
+    double w, h;
+    instance_size(ctx, use, *ref, w, h);
+    LengthBasis rb = length_basis(ctx);
+    Mat3 m = Mat3::translate(x + attr_length(*ref, "x", LengthAxis::X, rb, 0), y + attr_length(*ref, "y", LengthAxis::Y, rb, 0));
     double vb[4];
     if (w > 0 && h > 0 && read_viewbox(*ref, vb))
       m = affine_multiply(m, viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
@@ -667,20 +693,29 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   int inner = cv.save();
   cv.translate(x, y);
   bool cull = ctx.cullEnabled;
+  ViewportScope vs{ctx};
   if (viewport) {
-    double uw = use.attr_num("width", 0), uh = use.attr_num("height", 0);
-    double w = uw > 0 ? uw : ref->attr_num("width", 0);
-    double h = uh > 0 ? uh : ref->attr_num("height", 0);
+    double w, h;
+    instance_size(ctx, use, *ref, w, h);
+    // The instanced viewport keeps its own position inside the instance.
+    LengthBasis rb = length_basis(ctx);
+    double rx = attr_length(*ref, "x", LengthAxis::X, rb, 0), ry = attr_length(*ref, "y", LengthAxis::Y, rb, 0);
+    if (rx != 0 || ry != 0) {
+      cv.translate(rx, ry);
+      M1 = affine_multiply(M1, Mat3::translate(rx, ry));
+    }
     std::string ov = lower_ascii(trim(ref->attr("overflow")));
     if (w > 0 && h > 0 && ov != "auto" && ov != "visible") cv.clipRect(gfx::Rect::LTRB(0, 0, w, h), false);
     Mat3 M2 = M1;
     double vb[4];
-    if (w > 0 && h > 0 && read_viewbox(*ref, vb)) {
+    bool hasVb = w > 0 && h > 0 && read_viewbox(*ref, vb);
+    if (hasVb) {
       Mat3 fit = viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
                              parse_preserve_aspect_ratio(ref->attr("preserveAspectRatio")));
       cv.concat(to_skmatrix(fit));
       M2 = affine_multiply(M1, fit);
     }
+    vs.enter(hasVb ? vb[2] : w, hasVb ? vb[3] : h);
     Style rs = resolve_style(us, *ref);
     double o = ctx.knockoutPass ? 1 : element_opacity(*ref);
     if (o < 1) {

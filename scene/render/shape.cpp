@@ -267,6 +267,18 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
 
 namespace {
 bool usable(Point d) { return d.x * d.x + d.y * d.y > 1e-18; }
+
+// An "orient" angle in degrees: a number, or one with deg, rad, grad or turn.
+double marker_angle(const std::string& text) {
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || !std::isfinite(v)) return 0;
+  std::string unit = trim(std::string_view(end));
+  if (unit == "rad") return v * 180 / M_PI;
+  if (unit == "grad") return v * 0.9;
+  if (unit == "turn") return v * 360;
+  return v;
+}
 double angle_of(Point d) { return std::atan2(d.y, d.x); }
 }  // namespace
 
@@ -391,12 +403,15 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     double theta;
     if (orient == "auto") theta = autoAngle;
     else if (orient == "auto-start-reverse") theta = i == 0 ? autoAngle + M_PI : autoAngle;
-    else theta = parse_number_or(orient, 0) * M_PI / 180;
+    else theta = marker_angle(orient) * M_PI / 180;
     ++ctx.result->markersDrawn;
-    double mw = parse_number_or(mk->attr("markerWidth"), 3), mh = parse_number_or(mk->attr("markerHeight"), 3);
+    // Lengths with their units; percentages of the viewport.
+    const LengthBasis basis = length_basis(ctx, style.fontSize);
+    double mw = attr_length(*mk, "markerWidth", LengthAxis::X, basis, 3);
+    double mh = attr_length(*mk, "markerHeight", LengthAxis::Y, basis, 3);
     if (!(mw > 0) || !(mh > 0)) continue;
     bool userSpace = lower_ascii(trim(mk->attr("markerUnits"))) == "userspaceonuse";
-    double refX = parse_number_or(mk->attr("refX"), 0), refY = parse_number_or(mk->attr("refY"), 0);
+    double refX = attr_length(*mk, "refX", LengthAxis::X, basis, 0), refY = attr_length(*mk, "refY", LengthAxis::Y, basis, 0);
     double vb[4];
     bool hasVb = read_viewbox(*mk, vb);
     double sx = 1, sy = 1, tx = 0, ty = 0, vx0 = 0, vy0 = 0, rx = refX, ry = refY;
