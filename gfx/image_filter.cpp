@@ -245,10 +245,26 @@ FilterPixels ImageFilter::apply(const PixmapView& source, int ox, int oy, const 
         std::memcpy(&n.pixels.pixels[size_t(y - n.request.top) * n.request.width() + (o.left - n.request.left)],
                     source.row(y - oy) + (o.left - ox), size_t(o.width()) * 4);
     } else {
-      in.clear();
-      for (int k : n.inputs) in.push_back(&nodes[size_t(k)].pixels);
-      n.pixels = n.filter->onFilter(m, n.request, in);
-      if (!(n.pixels.bounds == n.request)) n.pixels = copyRegion(n.pixels, n.request);
+      bool done = false;
+      if (n.inputs.size() == 1) {
+        // An input read by this filter alone can be worked on where it is.
+        GraphNode& src = nodes[size_t(n.inputs[0])];
+        if (src.uses == 1 && src.pixels.bounds == n.request) {
+          FilterPixels px = std::move(src.pixels);
+          if (n.filter->onFilterInPlace(m, n.request, px)) {
+            n.pixels = std::move(px);
+            done = true;
+          } else {
+            src.pixels = std::move(px);
+          }
+        }
+      }
+      if (!done) {
+        in.clear();
+        for (int k : n.inputs) in.push_back(&nodes[size_t(k)].pixels);
+        n.pixels = n.filter->onFilter(m, n.request, in);
+        if (!(n.pixels.bounds == n.request)) n.pixels = copyRegion(n.pixels, n.request);
+      }
     }
     // Intermediates are released as soon as their last reader has run.
     for (int k : n.inputs)
@@ -280,6 +296,11 @@ class OffsetFilter final : public ImageFilter {
     shift(m, ix, iy);
     return out.offset(-ix, -iy);
   }
+  bool onFilterInPlace(const Mapping& m, const IRect&, FilterPixels&) const override {
+    int ix, iy;
+    shift(m, ix, iy);
+    return ix == 0 && iy == 0;  // a crop alone: the pixels already are the result
+  }
   FilterPixels onFilter(const Mapping& m, const IRect& out, const std::vector<const FilterPixels*>& in) const override {
     int ix, iy;
     shift(m, ix, iy);
@@ -304,10 +325,14 @@ class ColorFilterFilter final : public ImageFilter {
   IRect onOutputBounds(const Mapping&, const std::vector<IRect>& in) const override {
     return cf_->keepsTransparent() ? in[0] : unboundedRect();
   }
-  FilterPixels onFilter(const Mapping&, const IRect& out, const std::vector<const FilterPixels*>& in) const override {
+  FilterPixels onFilter(const Mapping& m, const IRect& out, const std::vector<const FilterPixels*>& in) const override {
     FilterPixels p = copyRegion(*in[0], out);
-    if (!p.pixels.empty()) cf_->filterPixels(p.pixels.data(), static_cast<int>(p.pixels.size()));
+    onFilterInPlace(m, out, p);
     return p;
+  }
+  bool onFilterInPlace(const Mapping&, const IRect&, FilterPixels& p) const override {
+    if (!p.pixels.empty()) cf_->filterPixels(p.pixels.data(), static_cast<int>(p.pixels.size()));
+    return true;
   }
 
  private:

@@ -199,6 +199,10 @@ class ImageFilter {
   // Produces the pixels of out from the inputs (each covering what onInputRect asked).
   virtual FilterPixels onFilter(const Mapping& m, const IRect& out,
                                 const std::vector<const FilterPixels*>& inputs) const = 0;
+  // For filters of one input: turns that input's pixels (covering exactly
+  // out, and read by nothing else) into the result in place; false when the
+  // filter cannot, and onFilter is used.
+  virtual bool onFilterInPlace(const Mapping&, const IRect&, FilterPixels&) const { return false; }
 
  protected:
   ImageFilter(std::vector<ImageFilterRef> inputs, const Rect* crop);

@@ -107,8 +107,9 @@ void gauss_row(const uint32_t* in, uint32_t* out, int n, const std::vector<uint3
   }
 }
 
-// Vertical box pass over whole rows: column sums slide down the image.
-void box_columns(const uint32_t* in, uint32_t* out, int w, int h, BoxPass b) {
+// Vertical box pass: column sums slide down the image; rows y0..y1 of the
+// result are written to out (row y0 first).
+void box_columns(const uint32_t* in, uint32_t* out, int w, int h, BoxPass b, int y0, int y1) {
   const uint32_t d = uint32_t(b.before + b.after + 1), half = d / 2;
   Divider div(d);
   std::vector<uint32_t> s(size_t(w) * 4, 0);
@@ -129,9 +130,9 @@ void box_columns(const uint32_t* in, uint32_t* out, int w, int h, BoxPass b) {
       }
     }
   };
-  for (int k = 0; k <= std::min(b.after, h - 1); ++k) addRow(in + size_t(k) * w, true);
-  for (int y = 0; y < h; ++y) {
-    uint32_t* o = out + size_t(y) * w;
+  for (int k = std::max(0, y0 - b.before); k <= std::min(y0 + b.after, h - 1); ++k) addRow(in + size_t(k) * w, true);
+  for (int y = y0; y < y1; ++y) {
+    uint32_t* o = out + size_t(y - y0) * w;
     for (int x = 0; x < w; ++x) {
       const uint32_t* c = &s[size_t(x) * 4];
       o[x] = div(c[0], half) | div(c[1], half) << 8 | div(c[2], half) << 16 | div(c[3], half) << 24;
@@ -142,9 +143,10 @@ void box_columns(const uint32_t* in, uint32_t* out, int w, int h, BoxPass b) {
   }
 }
 
-void gauss_columns(const uint32_t* in, uint32_t* out, int w, int h, const std::vector<uint32_t>& wt, int r) {
+void gauss_columns(const uint32_t* in, uint32_t* out, int w, int h, const std::vector<uint32_t>& wt, int r, int y0,
+                   int y1) {
   std::vector<uint32_t> s(size_t(w) * 4);
-  for (int y = 0; y < h; ++y) {
+  for (int y = y0; y < y1; ++y) {
     std::fill(s.begin(), s.end(), 32768u);
     int k0 = std::max(-r, -y), k1 = std::min(r, h - 1 - y);
     for (int k = k0; k <= k1; ++k) {
@@ -159,40 +161,12 @@ void gauss_columns(const uint32_t* in, uint32_t* out, int w, int h, const std::v
         c[3] += (p >> 24) * wk;
       }
     }
-    uint32_t* o = out + size_t(y) * w;
+    uint32_t* o = out + size_t(y - y0) * w;
     for (int x = 0; x < w; ++x) {
       const uint32_t* c = &s[size_t(x) * 4];
       o[x] = (c[0] >> 16) | (c[1] >> 16) << 8 | (c[2] >> 16) << 16 | (c[3] >> 16) << 24;
     }
   }
-}
-
-void blur_rows(std::vector<uint32_t>& px, int w, int h, const BlurPlan& p) {
-  std::vector<uint32_t> a(static_cast<size_t>(w)), b(static_cast<size_t>(w));
-  for (int y = 0; y < h; ++y) {
-    uint32_t* row = &px[size_t(y) * w];
-    if (p.gaussian) {
-      gauss_row(row, a.data(), w, p.weights, p.reach);
-      std::memcpy(row, a.data(), size_t(w) * 4);
-    } else {
-      box_row(row, a.data(), w, p.boxes[0]);
-      box_row(a.data(), b.data(), w, p.boxes[1]);
-      box_row(b.data(), row, w, p.boxes[2]);
-    }
-  }
-}
-
-void blur_columns(std::vector<uint32_t>& px, int w, int h, const BlurPlan& p) {
-  std::vector<uint32_t> t(px.size());
-  if (p.gaussian) {
-    gauss_columns(px.data(), t.data(), w, h, p.weights, p.reach);
-    px.swap(t);
-    return;
-  }
-  box_columns(px.data(), t.data(), w, h, p.boxes[0]);
-  box_columns(t.data(), px.data(), w, h, p.boxes[1]);
-  box_columns(px.data(), t.data(), w, h, p.boxes[2]);
-  px.swap(t);
 }
 
 // Blocked transpose of a w x h image into an h x w one.
@@ -246,15 +220,47 @@ int blurReach(double sigma) { return plan_blur(sigma).reach; }
 
 FilterPixels blurPixels(const FilterPixels& src, const IRect& out, double sigmaX, double sigmaY) {
   BlurPlan px = plan_blur(sigmaX), py = plan_blur(sigmaY);
-  IRect work = out.outset(px.reach, py.reach);
-  FilterPixels buf = copyRegion(src, work);
-  int w = work.width(), h = work.height();
-  if (!px.none) blur_rows(buf.pixels, w, h, px);
-  // Only the wanted columns go on to the vertical pass.
-  FilterPixels cols = copyRegion(buf, IRect{out.left, work.top, out.right, work.bottom});
-  buf = FilterPixels();
-  if (!py.none) blur_columns(cols.pixels, out.width(), h, py);
-  return copyRegion(cols, out);
+  const IRect work = out.outset(px.reach, py.reach);
+  const int W = work.width(), H = work.height(), OW = out.width();
+  // Horizontal passes over each row of the work area (transparent outside
+  // the source); only the wanted columns go on.
+  std::vector<uint32_t> mid(size_t(OW) * size_t(H));
+  std::vector<uint32_t> row(static_cast<size_t>(W)), a(static_cast<size_t>(W)), b(static_cast<size_t>(W));
+  const IRect sb = src.bounds;
+  for (int y = work.top; y < work.bottom; ++y) {
+    uint32_t* dst = &mid[size_t(y - work.top) * OW];
+    if (y < sb.top || y >= sb.bottom || sb.right <= work.left || sb.left >= work.right) continue;  // stays transparent
+    int x0 = std::max(sb.left, work.left), x1 = std::min(sb.right, work.right);
+    std::fill(row.begin(), row.end(), 0u);
+    std::memcpy(&row[size_t(x0 - work.left)], &src.pixels[size_t(y - sb.top) * sb.width() + (x0 - sb.left)],
+                size_t(x1 - x0) * 4);
+    const uint32_t* res = row.data();
+    if (px.gaussian) {
+      gauss_row(row.data(), a.data(), W, px.weights, px.reach);
+      res = a.data();
+    } else if (!px.none) {
+      box_row(row.data(), a.data(), W, px.boxes[0]);
+      box_row(a.data(), b.data(), W, px.boxes[1]);
+      box_row(b.data(), row.data(), W, px.boxes[2]);
+    }
+    std::memcpy(dst, res + (out.left - work.left), size_t(OW) * 4);
+  }
+  // Vertical passes; the last one writes the wanted rows only.
+  FilterPixels result;
+  result.bounds = out;
+  result.pixels.resize(size_t(OW) * size_t(out.height()));
+  const int y0 = out.top - work.top, y1 = y0 + out.height();
+  if (py.none) {
+    std::memcpy(result.pixels.data(), &mid[size_t(y0) * OW], result.pixels.size() * 4);
+  } else if (py.gaussian) {
+    gauss_columns(mid.data(), result.pixels.data(), OW, H, py.weights, py.reach, y0, y1);
+  } else {
+    std::vector<uint32_t> t(mid.size());
+    box_columns(mid.data(), t.data(), OW, H, py.boxes[0], 0, H);
+    box_columns(t.data(), mid.data(), OW, H, py.boxes[1], 0, H);
+    box_columns(mid.data(), result.pixels.data(), OW, H, py.boxes[2], y0, y1);
+  }
+  return result;
 }
 
 namespace {
