@@ -277,6 +277,52 @@ FilterPixels ImageFilter::apply(const PixmapView& source, int ox, int oy, const 
 
 namespace {
 
+// All four channels of a premultiplied pixel times a / 255, rounded.
+inline uint32_t scale_pixel(uint32_t p, uint32_t a) {
+  uint32_t rb = (p & 0x00FF00FFu) * a + 0x00800080u;
+  uint32_t ag = ((p >> 8) & 0x00FF00FFu) * a + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// Saturating per-channel sum of two premultiplied pixels.
+inline uint32_t add_pixels(uint32_t a, uint32_t b) {
+  uint32_t out = 0;
+  for (int s = 0; s < 32; s += 8) out |= std::min(255u, channel(a, s) + channel(b, s)) << s;
+  return out;
+}
+
+// dst = src composited onto dst with mode; the Porter-Duff modes filters use
+// most are done here in integers, the rest through the blend table.
+void composite_row(BlendMode mode, const uint32_t* src, uint32_t* dst, int n) {
+  switch (mode) {
+    case BlendMode::SrcOver:
+      for (int i = 0; i < n; ++i) {
+        uint32_t s = src[i], sa = s >> 24;
+        if (sa == 255) dst[i] = s;
+        else if (s) dst[i] = add_pixels(s, scale_pixel(dst[i], 255 - sa));
+      }
+      return;
+    case BlendMode::SrcIn:
+      for (int i = 0; i < n; ++i) dst[i] = scale_pixel(src[i], dst[i] >> 24);
+      return;
+    case BlendMode::SrcOut:
+      for (int i = 0; i < n; ++i) dst[i] = scale_pixel(src[i], 255 - (dst[i] >> 24));
+      return;
+    case BlendMode::SrcATop:
+      for (int i = 0; i < n; ++i)
+        dst[i] = add_pixels(scale_pixel(src[i], dst[i] >> 24), scale_pixel(dst[i], 255 - (src[i] >> 24)));
+      return;
+    case BlendMode::Xor:
+      for (int i = 0; i < n; ++i)
+        dst[i] = add_pixels(scale_pixel(src[i], 255 - (dst[i] >> 24)), scale_pixel(dst[i], 255 - (src[i] >> 24)));
+      return;
+    default:
+      blendRow(mode, src, nullptr, dst, n);
+  }
+}
+
 class OffsetFilter final : public ImageFilter {
  public:
   OffsetFilter(double dx, double dy, ImageFilterRef in, const Rect* crop)
@@ -388,7 +434,7 @@ class BlendFilter final : public ImageFilter {
     FilterPixels p = copyRegion(*in[0], out);
     FilterPixels fg = copyRegion(*in[1], out);
     for (int y = 0; y < out.height(); ++y)
-      blendRow(mode_, &fg.pixels[size_t(y) * out.width()], nullptr, &p.pixels[size_t(y) * out.width()], out.width());
+      composite_row(mode_, &fg.pixels[size_t(y) * out.width()], &p.pixels[size_t(y) * out.width()], out.width());
     return p;
   }
 
@@ -404,8 +450,9 @@ class MergeFilter final : public ImageFilter {
     for (const FilterPixels* src : in) {
       IRect o = src->bounds.intersected(out);
       for (int y = o.top; y < o.bottom; ++y)
-        blendRow(BlendMode::SrcOver, &src->pixels[size_t(y - src->bounds.top) * src->bounds.width() + (o.left - src->bounds.left)],
-                 nullptr, &p.pixels[size_t(y - out.top) * out.width() + (o.left - out.left)], o.width());
+        composite_row(BlendMode::SrcOver,
+                      &src->pixels[size_t(y - src->bounds.top) * src->bounds.width() + (o.left - src->bounds.left)],
+                      &p.pixels[size_t(y - out.top) * out.width() + (o.left - out.left)], o.width());
     }
     return p;
   }
@@ -547,8 +594,8 @@ class DropShadowFilter final : public ImageFilter {
     shadow.bounds = out;
     FilterPixels top = copyRegion(*in[0], out);
     for (int y = 0; y < out.height(); ++y)
-      blendRow(BlendMode::SrcOver, &top.pixels[size_t(y) * out.width()], nullptr,
-               &shadow.pixels[size_t(y) * out.width()], out.width());
+      composite_row(BlendMode::SrcOver, &top.pixels[size_t(y) * out.width()], &shadow.pixels[size_t(y) * out.width()],
+                    out.width());
     return shadow;
   }
 

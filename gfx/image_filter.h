@@ -27,6 +27,7 @@
 #include "gfx/geometry.h"
 #include "gfx/image.h"
 #include "gfx/paint.h"
+#include "gfx/pixel_pool.h"
 #include "gfx/shader.h"
 
 namespace gfx {
@@ -104,8 +105,10 @@ class RuntimeShaderBuilder {
 
 // Pixels produced by a filter: premultiplied ARGB32, tightly packed rows,
 // covering bounds in device pixels.
+using PixelVector = std::vector<uint32_t, PixelAllocator<uint32_t>>;
+
 struct FilterPixels {
-  std::vector<uint32_t> pixels;
+  PixelVector pixels;
   IRect bounds;
   uint32_t at(int x, int y) const {
     if (x < bounds.left || y < bounds.top || x >= bounds.right || y >= bounds.bottom) return 0;

@@ -60,130 +60,127 @@ BlurPlan plan_blur(double sigma) {
   return p;
 }
 
-// Rounded s / d for s <= 255 * d through a fixed-point reciprocal.
-struct Divider {
-  uint64_t mul;
-  explicit Divider(uint32_t d) : mul((uint64_t(1) << 32) / d + 1) {}
-  uint32_t operator()(uint32_t s, uint32_t half) const { return static_cast<uint32_t>(((s + half) * mul) >> 32); }
-};
+// The passes work down columns on every byte of a row at once (each
+// channel of each pixel is its own lane), which the compiler turns into
+// vector code; horizontal passes run on the transposed image.
 
-void box_row(const uint32_t* in, uint32_t* out, int n, BoxPass b) {
-  const uint32_t d = uint32_t(b.before + b.after + 1), half = d / 2;
-  Divider div(d);
-  uint32_t s[4] = {0, 0, 0, 0};
-  auto add = [&](uint32_t p) {
-    s[0] += p & 0xFF;
-    s[1] += (p >> 8) & 0xFF;
-    s[2] += (p >> 16) & 0xFF;
-    s[3] += p >> 24;
+// The same with 16-bit sums, for boxes up to 256 wide (255 x 256 plus the
+// rounding fits): twice the lanes a vector, and the division a multiply-high.
+void box_columns16(const uint32_t* in, uint32_t* out, int w, int h, BoxPass b, int y0, int y1) {
+  const size_t n = size_t(w) * 4;
+  const uint32_t d = uint32_t(b.before + b.after + 1);
+  const uint16_t half = static_cast<uint16_t>(d / 2);
+  const uint16_t m = static_cast<uint16_t>((65536 + d / 2) / d);
+  std::vector<uint16_t> s(n, half);
+  const uint8_t* in8 = reinterpret_cast<const uint8_t*>(in);
+  auto add = [&](int row) {
+    const uint8_t* r = in8 + size_t(row) * n;
+    uint16_t* sp = s.data();
+    for (size_t i = 0; i < n; ++i) sp[i] = static_cast<uint16_t>(sp[i] + r[i]);
   };
-  auto sub = [&](uint32_t p) {
-    s[0] -= p & 0xFF;
-    s[1] -= (p >> 8) & 0xFF;
-    s[2] -= (p >> 16) & 0xFF;
-    s[3] -= p >> 24;
+  auto sub = [&](int row) {
+    const uint8_t* r = in8 + size_t(row) * n;
+    uint16_t* sp = s.data();
+    for (size_t i = 0; i < n; ++i) sp[i] = static_cast<uint16_t>(sp[i] - r[i]);
   };
-  for (int k = 0; k <= std::min(b.after, n - 1); ++k) add(in[k]);
-  for (int i = 0; i < n; ++i) {
-    out[i] = div(s[0], half) | div(s[1], half) << 8 | div(s[2], half) << 16 | div(s[3], half) << 24;
-    int enter = i + 1 + b.after, leave = i - b.before;
-    if (enter < n) add(in[enter]);
-    if (leave >= 0) sub(in[leave]);
-  }
-}
-
-void gauss_row(const uint32_t* in, uint32_t* out, int n, const std::vector<uint32_t>& w, int r) {
-  for (int i = 0; i < n; ++i) {
-    uint32_t s[4] = {32768, 32768, 32768, 32768};
-    int k0 = std::max(-r, -i), k1 = std::min(r, n - 1 - i);
-    for (int k = k0; k <= k1; ++k) {
-      uint32_t p = in[i + k], wk = w[size_t(k + r)];
-      s[0] += (p & 0xFF) * wk;
-      s[1] += ((p >> 8) & 0xFF) * wk;
-      s[2] += ((p >> 16) & 0xFF) * wk;
-      s[3] += (p >> 24) * wk;
-    }
-    out[i] = (s[0] >> 16) | (s[1] >> 16) << 8 | (s[2] >> 16) << 16 | (s[3] >> 16) << 24;
-  }
-}
-
-// Vertical box pass: column sums slide down the image; rows y0..y1 of the
-// result are written to out (row y0 first).
-void box_columns(const uint32_t* in, uint32_t* out, int w, int h, BoxPass b, int y0, int y1) {
-  const uint32_t d = uint32_t(b.before + b.after + 1), half = d / 2;
-  Divider div(d);
-  std::vector<uint32_t> s(size_t(w) * 4, 0);
-  auto addRow = [&](const uint32_t* row, bool plus) {
-    for (int x = 0; x < w; ++x) {
-      uint32_t p = row[x];
-      uint32_t* c = &s[size_t(x) * 4];
-      if (plus) {
-        c[0] += p & 0xFF;
-        c[1] += (p >> 8) & 0xFF;
-        c[2] += (p >> 16) & 0xFF;
-        c[3] += p >> 24;
-      } else {
-        c[0] -= p & 0xFF;
-        c[1] -= (p >> 8) & 0xFF;
-        c[2] -= (p >> 16) & 0xFF;
-        c[3] -= p >> 24;
-      }
-    }
-  };
-  for (int k = std::max(0, y0 - b.before); k <= std::min(y0 + b.after, h - 1); ++k) addRow(in + size_t(k) * w, true);
+  for (int k = std::max(0, y0 - b.before); k <= std::min(y0 + b.after, h - 1); ++k) add(k);
   for (int y = y0; y < y1; ++y) {
-    uint32_t* o = out + size_t(y - y0) * w;
-    for (int x = 0; x < w; ++x) {
-      const uint32_t* c = &s[size_t(x) * 4];
-      o[x] = div(c[0], half) | div(c[1], half) << 8 | div(c[2], half) << 16 | div(c[3], half) << 24;
-    }
+    uint8_t* o = reinterpret_cast<uint8_t*>(out + size_t(y - y0) * w);
+    const uint16_t* sp = s.data();
+    for (size_t i = 0; i < n; ++i) o[i] = static_cast<uint8_t>((uint32_t(sp[i]) * m) >> 16);
     int enter = y + 1 + b.after, leave = y - b.before;
-    if (enter < h) addRow(in + size_t(enter) * w, true);
-    if (leave >= 0) addRow(in + size_t(leave) * w, false);
+    if (enter < h) add(enter);
+    if (leave >= 0) sub(leave);
   }
 }
 
+// One box pass down the columns of a w x h image: rows y0..y1 of the result
+// go to out, row y0 first.
+void box_columns(const uint32_t* in, uint32_t* out, int w, int h, BoxPass b, int y0, int y1) {
+  if (b.before + b.after + 1 <= 256 && b.before + b.after > 0) {
+    box_columns16(in, out, w, h, b, y0, y1);
+    return;
+  }
+  const size_t n = size_t(w) * 4;
+  std::vector<uint32_t> s(n, 0);
+  const uint8_t* in8 = reinterpret_cast<const uint8_t*>(in);
+  const float inv = 1.f / float(b.before + b.after + 1);
+  auto add = [&](int row) {
+    const uint8_t* r = in8 + size_t(row) * n;
+    uint32_t* sp = s.data();
+    for (size_t i = 0; i < n; ++i) sp[i] += r[i];
+  };
+  auto sub = [&](int row) {
+    const uint8_t* r = in8 + size_t(row) * n;
+    uint32_t* sp = s.data();
+    for (size_t i = 0; i < n; ++i) sp[i] -= r[i];
+  };
+  for (int k = std::max(0, y0 - b.before); k <= std::min(y0 + b.after, h - 1); ++k) add(k);
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* o = reinterpret_cast<uint8_t*>(out + size_t(y - y0) * w);
+    const uint32_t* sp = s.data();
+    for (size_t i = 0; i < n; ++i) o[i] = static_cast<uint8_t>(static_cast<float>(sp[i]) * inv + 0.5f);
+    int enter = y + 1 + b.after, leave = y - b.before;
+    if (enter < h) add(enter);
+    if (leave >= 0) sub(leave);
+  }
+}
+
+// The exact Gaussian down the columns, weights in 16-bit fixed point.
 void gauss_columns(const uint32_t* in, uint32_t* out, int w, int h, const std::vector<uint32_t>& wt, int r, int y0,
                    int y1) {
-  std::vector<uint32_t> s(size_t(w) * 4);
+  const size_t n = size_t(w) * 4;
+  std::vector<uint32_t> s(n);
+  const uint8_t* in8 = reinterpret_cast<const uint8_t*>(in);
   for (int y = y0; y < y1; ++y) {
     std::fill(s.begin(), s.end(), 32768u);
     int k0 = std::max(-r, -y), k1 = std::min(r, h - 1 - y);
     for (int k = k0; k <= k1; ++k) {
-      const uint32_t* row = in + size_t(y + k) * w;
-      uint32_t wk = wt[size_t(k + r)];
-      for (int x = 0; x < w; ++x) {
-        uint32_t p = row[x];
-        uint32_t* c = &s[size_t(x) * 4];
-        c[0] += (p & 0xFF) * wk;
-        c[1] += ((p >> 8) & 0xFF) * wk;
-        c[2] += ((p >> 16) & 0xFF) * wk;
-        c[3] += (p >> 24) * wk;
-      }
+      const uint8_t* row = in8 + size_t(y + k) * n;
+      const uint32_t wk = wt[size_t(k + r)];
+      uint32_t* sp = s.data();
+      for (size_t i = 0; i < n; ++i) sp[i] += row[i] * wk;
     }
-    uint32_t* o = out + size_t(y - y0) * w;
-    for (int x = 0; x < w; ++x) {
-      const uint32_t* c = &s[size_t(x) * 4];
-      o[x] = (c[0] >> 16) | (c[1] >> 16) << 8 | (c[2] >> 16) << 16 | (c[3] >> 16) << 24;
-    }
+    uint8_t* o = reinterpret_cast<uint8_t*>(out + size_t(y - y0) * w);
+    for (size_t i = 0; i < n; ++i) o[i] = static_cast<uint8_t>(s[i] >> 16);
   }
 }
 
-// Blocked transpose of a w x h image into an h x w one.
-std::vector<uint32_t> transpose(const std::vector<uint32_t>& in, int w, int h) {
-  std::vector<uint32_t> out(in.size());
-  constexpr int B = 32;
-  for (int y0 = 0; y0 < h; y0 += B)
-    for (int x0 = 0; x0 < w; x0 += B)
-      for (int y = y0; y < std::min(y0 + B, h); ++y)
-        for (int x = x0; x < std::min(x0 + B, w); ++x) out[size_t(x) * h + y] = in[size_t(y) * w + x];
+// The passes of one plan down the columns of px (w x h); rows y0..y1 of the
+// result are kept.
+PixelVector blur_columns(PixelVector px, int w, int h, const BlurPlan& p, int y0, int y1) {
+  PixelVector out(size_t(w) * size_t(y1 - y0));
+  if (p.none) {
+    std::memcpy(out.data(), px.data() + size_t(y0) * w, out.size() * 4);
+  } else if (p.gaussian) {
+    gauss_columns(px.data(), out.data(), w, h, p.weights, p.reach, y0, y1);
+  } else {
+    PixelVector t(px.size());
+    box_columns(px.data(), t.data(), w, h, p.boxes[0], 0, h);
+    box_columns(t.data(), px.data(), w, h, p.boxes[1], 0, h);
+    box_columns(px.data(), out.data(), w, h, p.boxes[2], y0, y1);
+  }
   return out;
 }
+
+// Blocked transpose of the columns x0..x1 of a w x h image into an
+// (x1 - x0) x h one.
+PixelVector transpose(const uint32_t* in, int w, int h, int x0, int x1) {
+  PixelVector out(size_t(x1 - x0) * size_t(h));
+  constexpr int B = 32;
+  for (int y0 = 0; y0 < h; y0 += B)
+    for (int xb = x0; xb < x1; xb += B)
+      for (int y = y0; y < std::min(y0 + B, h); ++y)
+        for (int x = xb; x < std::min(xb + B, x1); ++x) out[size_t(x - x0) * h + y] = in[size_t(y) * w + x];
+  return out;
+}
+
+PixelVector transpose(const PixelVector& in, int w, int h) { return transpose(in.data(), w, h, 0, w); }
 
 // Per-channel maximum (dilate) or minimum (erode) over [i - r, i + r] of each
 // row, pixels outside the row counting as transparent: block prefix and
 // suffix extremes, three comparisons a pixel whatever the radius.
-void morph_rows(std::vector<uint32_t>& px, int w, int h, int r, bool dilate) {
+void morph_rows(PixelVector& px, int w, int h, int r, bool dilate) {
   if (r <= 0) return;
   const int win = 2 * r + 1;
   const int n = w + 2 * r;
@@ -222,44 +219,22 @@ FilterPixels blurPixels(const FilterPixels& src, const IRect& out, double sigmaX
   BlurPlan px = plan_blur(sigmaX), py = plan_blur(sigmaY);
   const IRect work = out.outset(px.reach, py.reach);
   const int W = work.width(), H = work.height(), OW = out.width();
-  // Horizontal passes over each row of the work area (transparent outside
-  // the source); only the wanted columns go on.
-  std::vector<uint32_t> mid(size_t(OW) * size_t(H));
-  std::vector<uint32_t> row(static_cast<size_t>(W)), a(static_cast<size_t>(W)), b(static_cast<size_t>(W));
-  const IRect sb = src.bounds;
-  for (int y = work.top; y < work.bottom; ++y) {
-    uint32_t* dst = &mid[size_t(y - work.top) * OW];
-    if (y < sb.top || y >= sb.bottom || sb.right <= work.left || sb.left >= work.right) continue;  // stays transparent
-    int x0 = std::max(sb.left, work.left), x1 = std::min(sb.right, work.right);
-    std::fill(row.begin(), row.end(), 0u);
-    std::memcpy(&row[size_t(x0 - work.left)], &src.pixels[size_t(y - sb.top) * sb.width() + (x0 - sb.left)],
-                size_t(x1 - x0) * 4);
-    const uint32_t* res = row.data();
-    if (px.gaussian) {
-      gauss_row(row.data(), a.data(), W, px.weights, px.reach);
-      res = a.data();
-    } else if (!px.none) {
-      box_row(row.data(), a.data(), W, px.boxes[0]);
-      box_row(a.data(), b.data(), W, px.boxes[1]);
-      box_row(b.data(), row.data(), W, px.boxes[2]);
-    }
-    std::memcpy(dst, res + (out.left - work.left), size_t(OW) * 4);
+  FilterPixels buf = copyRegion(src, work);
+  // Horizontal passes on the transposed image; only the wanted columns come back.
+  PixelVector mid;
+  if (px.none) {
+    mid = transpose(transpose(buf.pixels.data(), W, H, out.left - work.left, out.right - work.left), H, OW);
+  } else {
+    PixelVector t = transpose(buf.pixels.data(), W, H, 0, W);
+    buf = FilterPixels();
+    t = blur_columns(std::move(t), H, W, px, out.left - work.left, out.right - work.left);
+    mid = transpose(t, H, OW);
   }
+  buf = FilterPixels();
   // Vertical passes; the last one writes the wanted rows only.
   FilterPixels result;
   result.bounds = out;
-  result.pixels.resize(size_t(OW) * size_t(out.height()));
-  const int y0 = out.top - work.top, y1 = y0 + out.height();
-  if (py.none) {
-    std::memcpy(result.pixels.data(), &mid[size_t(y0) * OW], result.pixels.size() * 4);
-  } else if (py.gaussian) {
-    gauss_columns(mid.data(), result.pixels.data(), OW, H, py.weights, py.reach, y0, y1);
-  } else {
-    std::vector<uint32_t> t(mid.size());
-    box_columns(mid.data(), t.data(), OW, H, py.boxes[0], 0, H);
-    box_columns(t.data(), mid.data(), OW, H, py.boxes[1], 0, H);
-    box_columns(mid.data(), result.pixels.data(), OW, H, py.boxes[2], y0, y1);
-  }
+  result.pixels = blur_columns(std::move(mid), OW, H, py, out.top - work.top, out.top - work.top + out.height());
   return result;
 }
 
@@ -348,7 +323,7 @@ class MorphologyFilter final : public ImageFilter {
     int w = work.width(), h = work.height();
     morph_rows(buf.pixels, w, h, rx, dilate_);
     if (ry > 0) {
-      std::vector<uint32_t> t = transpose(buf.pixels, w, h);
+      PixelVector t = transpose(buf.pixels, w, h);
       morph_rows(t, h, w, ry, dilate_);
       buf.pixels = transpose(t, h, w);
     }
