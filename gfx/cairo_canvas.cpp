@@ -21,7 +21,8 @@ constexpr double kMaxDeviceCoord = 4194304.0;  // 2^22
 constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
 // Largest raster a filtered layer draws into; larger layers are drawn at a
 // lower resolution (the filter's intermediates are of the same size).
-constexpr double kMaxFilterLayerPixels = 4096.0 * 4096.0;
+constexpr double kMaxFilterLayerPixels = 3000.0 * 3000.0;  // more than a 4K screen
+constexpr double kMaxLayerSide = 32000;                     // Cairo's image surfaces stop at 32767
 
 // An ARGB32 image for a width x height area at *scale pixels a unit, the
 // scale lowered so the image stays within kMaxRasterPixels. Writes the pixel
@@ -535,6 +536,8 @@ void CairoCanvas::beginFilterLayer(Level& level) {
   double scale = rasterScale_;
   double px = area.width() * area.height() * scale * scale;
   if (px > kMaxFilterLayerPixels) scale *= std::sqrt(kMaxFilterLayerPixels / px);
+  const double side = std::max(area.width(), area.height()) * scale;
+  if (side > kMaxLayerSide) scale *= kMaxLayerSide / side;
   int w = std::max(1, static_cast<int>(std::ceil(area.width() * scale)));
   int h = std::max(1, static_cast<int>(std::ceil(area.height() * scale)));
   fl->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);

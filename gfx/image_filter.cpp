@@ -200,6 +200,9 @@ void backward_requests(std::vector<GraphNode>& nodes, const ImageFilter::Mapping
       GraphNode& in = nodes[size_t(n.inputs[j])];
       IRect r = n.filter->onInputRect(m, n.request, j).intersected(in.bounds).intersected(limit);
       in.request = in.request.joined(r);
+      // (The source is as large as the pixels it was given, whatever is asked.)
+      if (in.filter && in.request.area() > kMaxFilterNodePixels)
+        in.request = in.request.intersected(wanted.outset(2048, 2048));
     }
   }
 }

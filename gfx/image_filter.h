@@ -32,6 +32,10 @@
 
 namespace gfx {
 
+// Most cells a convolution kernel may have: every output pixel costs one
+// multiply-add per cell and channel.
+inline constexpr int kMaxConvolutionCells = 1024;
+
 struct Point3 {
   double x = 0, y = 0, z = 0;
 };
@@ -139,8 +143,9 @@ class ImageFilter {
   static ImageFilterRef MakeMerge(std::vector<ImageFilterRef> inputs, const Rect* crop = nullptr);
   // The part of the input inside src repeated to fill dst.
   static ImageFilterRef MakeTile(const Rect& src, const Rect& dst, ImageFilterRef input);
-  // kernel holds width·height weights, row by row; target is the kernel cell
-  // over the output pixel; bias is in 0..255 units of the result.
+  // kernel holds width·height weights, row by row (at most
+  // kMaxConvolutionCells); target is the kernel cell over the output pixel;
+  // bias is in 0..255 units of the result.
   static ImageFilterRef MakeMatrixConvolution(int kernelWidth, int kernelHeight, std::vector<float> kernel, float gain,
                                               float bias, int targetX, int targetY, TileMode tile, bool convolveAlpha,
                                               ImageFilterRef input, const Rect* crop = nullptr);

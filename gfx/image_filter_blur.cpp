@@ -219,18 +219,21 @@ FilterPixels blurPixels(const FilterPixels& src, const IRect& out, double sigmaX
   BlurPlan px = plan_blur(sigmaX), py = plan_blur(sigmaY);
   const IRect work = out.outset(px.reach, py.reach);
   const int W = work.width(), H = work.height(), OW = out.width();
-  FilterPixels buf = copyRegion(src, work);
-  // Horizontal passes on the transposed image; only the wanted columns come back.
+  // Only rows where the source has pixels need the horizontal passes: the
+  // others stay transparent.
+  const int ys0 = std::max(work.top, src.bounds.top), ys1 = std::min(work.bottom, src.bounds.bottom);
   PixelVector mid;
-  if (px.none) {
-    mid = transpose(transpose(buf.pixels.data(), W, H, out.left - work.left, out.right - work.left), H, OW);
-  } else {
-    PixelVector t = transpose(buf.pixels.data(), W, H, 0, W);
-    buf = FilterPixels();
-    t = blur_columns(std::move(t), H, W, px, out.left - work.left, out.right - work.left);
-    mid = transpose(t, H, OW);
+  mid.assign(size_t(OW) * size_t(H), 0u);
+  if (ys0 < ys1) {
+    const int hs = ys1 - ys0;
+    FilterPixels rows = copyRegion(src, IRect{work.left, ys0, work.right, ys1});
+    // Horizontal passes on the transposed rows; only the wanted columns come back.
+    PixelVector t = transpose(rows.pixels.data(), W, hs, 0, W);
+    rows = FilterPixels();
+    t = blur_columns(std::move(t), hs, W, px, out.left - work.left, out.right - work.left);
+    PixelVector back = transpose(t, hs, OW);
+    std::memcpy(&mid[size_t(ys0 - work.top) * OW], back.data(), back.size() * 4);
   }
-  buf = FilterPixels();
   // Vertical passes; the last one writes the wanted rows only.
   FilterPixels result;
   result.bounds = out;

@@ -10,10 +10,6 @@ namespace gfx {
 
 namespace {
 
-// Most kernel cells a convolution may have (32 x 32): the cost is one
-// multiply-add per cell and channel for every output pixel.
-constexpr int kMaxKernelCells = 1024;
-
 int wrap_coord(int v, int lo, int hi, TileMode t) {
   int n = hi - lo;
   switch (t) {
@@ -293,7 +289,7 @@ ImageFilterRef make_lighting(const Light& l, bool specular, double ss, double k,
 ImageFilterRef ImageFilter::MakeMatrixConvolution(int kw, int kh, std::vector<float> kernel, float gain, float bias,
                                                   int tx, int ty, TileMode tile, bool convolveAlpha,
                                                   ImageFilterRef input, const Rect* crop) {
-  if (kw < 1 || kh < 1 || int64_t(kw) * kh > kMaxKernelCells || kernel.size() != size_t(kw) * size_t(kh)) return nullptr;
+  if (kw < 1 || kh < 1 || int64_t(kw) * kh > kMaxConvolutionCells || kernel.size() != size_t(kw) * size_t(kh)) return nullptr;
   if (tx < 0 || tx >= kw || ty < 0 || ty >= kh || !std::isfinite(gain) || !std::isfinite(bias)) return nullptr;
   for (float k : kernel)
     if (!std::isfinite(k)) return nullptr;

@@ -13,9 +13,12 @@ namespace gfx {
 // the same picture to within a pixel value on any layer the canvas makes.
 inline constexpr double kMaxFilterSigma = 1024;
 inline constexpr double kMaxFilterRadius = 2048;
-// Farthest a filter reaches beyond what it was asked for, in pixels (a bound
-// on every intermediate even for inputs without limits).
-inline constexpr int kMaxFilterReach = 8192;
+// Farthest a filter reaches beyond what it was asked for, in pixels, and the
+// most pixels one intermediate may cover: inputs without limits of their own
+// (a flood without a crop) would otherwise be made as large as any request.
+// An intermediate over the budget is worked out only near what was asked for.
+inline constexpr int kMaxFilterReach = 1 << 16;
+inline constexpr int64_t kMaxFilterNodePixels = int64_t(1) << 26;
 // Coordinates stay well inside int arithmetic and Cairo's fixed point.
 inline constexpr int kFilterCoordLimit = 1 << 22;
 

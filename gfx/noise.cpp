@@ -86,8 +86,9 @@ double noise2(const Lattice& l, int ch, double vx, double vy, const Stitch* st) 
   double rx0, ry0;
   split(vx + kPerlinN, ix, rx0);
   split(vy + kPerlinN, iy, ry0);
-  int bx0 = ix & kBM, bx1 = (bx0 + 1) & kBM;
-  int by0 = iy & kBM, by1 = (by0 + 1) & kBM;
+  // Stitching wraps the lattice before it is taken modulo its size.
+  int bx0 = ix, bx1 = ix + 1;
+  int by0 = iy, by1 = iy + 1;
   double rx1 = rx0 - 1.0, ry1 = ry0 - 1.0;
   if (st) {
     if (bx0 >= st->wrapX) bx0 -= st->width;

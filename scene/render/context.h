@@ -78,6 +78,7 @@ struct Ctx {
   std::vector<const Node*> activeClips;    // clip paths being applied (a clip path's own clip-path)
   std::vector<const Node*> activePatterns;  // patterns whose content is being recorded
   int64_t maskBudget = 0;                   // masks that may still be applied in this draw
+  int64_t patternBudget = 0;                // pattern tiles that may still be recorded in this draw
 };
 
 // Deepest element nesting that is drawn; deeper content adds "nesting".
@@ -89,6 +90,9 @@ inline constexpr int64_t kMaxCyclicUseInstances = 1000;
 // Most masks applied in one draw (masks whose content is masked again
 // multiply the work); later masked elements are drawn unmasked.
 inline constexpr int64_t kMaxMaskApplications = 10000;
+// Most pattern tiles recorded in one draw (patterns whose content is painted
+// with other patterns multiply the work).
+inline constexpr int64_t kMaxPatternTiles = 10000;
 
 // Tree services.
 const Node* findSvgRoot(const Node& node);

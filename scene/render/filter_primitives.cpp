@@ -35,7 +35,8 @@ uint32_t flood_color(const Node& el, FilterColorSpace cs) {
   return c;
 }
 
-gfx::ImageFilterRef build_convolution(const Node& el, gfx::ImageFilterRef in, const gfx::Rect* crop) {
+gfx::ImageFilterRef build_convolution(const Node& el, gfx::ImageFilterRef in, const gfx::Rect* crop,
+                                      bool& unsupported) {
   std::vector<double> order = parse_number_list(el.attr("order"));
   int ox = 3, oy = 3;
   if (order.size() == 1) ox = oy = static_cast<int>(std::lround(order[0]));
@@ -43,7 +44,12 @@ gfx::ImageFilterRef build_convolution(const Node& el, gfx::ImageFilterRef in, co
     ox = static_cast<int>(std::lround(std::clamp(order[0], -1e6, 1e6)));
     oy = static_cast<int>(std::lround(std::clamp(order[1], -1e6, 1e6)));
   }
-  if (ox < 1 || oy < 1 || ox > 1000 || oy > 1000) return nullptr;
+  if (ox < 1 || oy < 1) return nullptr;
+  // A kernel larger than the renderer convolves with is left out and reported.
+  if (int64_t(ox) * oy > gfx::kMaxConvolutionCells) {
+    unsupported = true;
+    return nullptr;
+  }
   std::vector<double> km = parse_number_list(el.attr("kernelMatrix"));
   if (km.size() != size_t(ox) * size_t(oy)) return nullptr;
   std::vector<float> kernel(km.rbegin(), km.rend());
@@ -224,7 +230,7 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
     }
     return gfx::ImageFilter::MakeTile(src, subregion, in("in"));
   }
-  if (name == "feconvolvematrix") return build_convolution(el, in("in"), crop);
+  if (name == "feconvolvematrix") return build_convolution(el, in("in"), crop, unsupported);
   if (name == "fedropshadow") {
     auto [sx, sy] = pair_attr(el, "stdDeviation", 2);
     return gfx::ImageFilter::MakeDropShadow(sw * num_attr(el, "dx", 2), sh * num_attr(el, "dy", 2), sw * sx,

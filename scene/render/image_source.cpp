@@ -131,10 +131,16 @@ bool looks_like_svg(const uint8_t* b, size_t n) {
 }
 
 thread_local int g_documentDepth = 0;
+// Documents still to be read as images under the outermost one: documents
+// that each use many others multiply without it.
+thread_local int g_documentBudget = 0;
 
 // An SVG document's drawing at its own size, recorded.
 gfx::ImageRef svg_document_image(std::string_view text, const std::string& baseDir) {
   if (g_documentDepth >= kMaxImageDocumentDepth) return nullptr;
+  if (g_documentDepth == 0) g_documentBudget = kMaxImageDocuments;
+  if (g_documentBudget <= 0) return nullptr;
+  --g_documentBudget;
   ++g_documentDepth;
   struct Leave {
     ~Leave() { --g_documentDepth; }
@@ -221,6 +227,8 @@ gfx::ImageRef decode_image_source(std::string_view hrefIn, const std::string& ba
     if (comma == std::string::npos) return nullptr;
     std::string media = lower_ascii(std::string_view(href).substr(5, comma - 5));
     if (media.find("base64") == std::string::npos) return nullptr;
+    // A payload larger than any image read is not decoded at all.
+    if (href.size() - comma > kMaxImageSourceBytes / 3 * 4 + 65536) return nullptr;
     std::vector<uint8_t> bytes = decode_base64(std::string_view(href).substr(comma + 1));
     if (bytes.empty()) return nullptr;
     return image_from_bytes(gfx::Data::MakeFromVector(std::move(bytes)), baseDir);

@@ -14,8 +14,10 @@ namespace svgscene {
 
 // Largest file read, or data URI payload decoded, for one image.
 inline constexpr size_t kMaxImageSourceBytes = size_t(256) << 20;
-// Deepest nesting of SVG documents used as images of each other.
+// Deepest nesting of SVG documents used as images of each other, and most
+// documents read for one outermost one.
 inline constexpr int kMaxImageDocumentDepth = 3;
+inline constexpr int kMaxImageDocuments = 64;
 
 // The image the href names, decoded lazily; null when the href is empty or
 // not readable, or its bytes are no image. A relative path resolves against

@@ -53,6 +53,11 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
     cur = lookup_id(ctx, h);
   }
   if (!holder) return nullptr;
+  if (ctx.patternBudget <= 0) {
+    ctx.result->add_unsupported("pattern-limit");
+    return nullptr;
+  }
+  --ctx.patternBudget;
   // 3. Units.
   bool userUnits = lower_ascii(trim(chain_attr(attrs, "patternUnits"))) == "userspaceonuse";
   bool contentBox = lower_ascii(trim(chain_attr(attrs, "patternContentUnits"))) == "objectboundingbox";
@@ -108,6 +113,8 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
     if (c.is_element()) draw_node(sub, c, base, Mat3{}, 0);
   ctx.useBudget = sub.useBudget;
   ctx.cyclicUseBudget = sub.cyclicUseBudget;
+  ctx.maskBudget = sub.maskBudget;
+  ctx.patternBudget = sub.patternBudget;
   gfx::PictureRef pic = rec.finishRecordingAsPicture();
   if (!pic) return nullptr;
   // 9. The shader.

@@ -803,6 +803,7 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   ctx.useBudget = kMaxUseInstances;
   ctx.cyclicUseBudget = kMaxCyclicUseInstances;
   ctx.maskBudget = kMaxMaskApplications;
+  ctx.patternBudget = kMaxPatternTiles;
   if (!recolorNids.empty() && recolorFn) {
     ctx.recolorNids = &recolorNids;
     ctx.recolorFn = &recolorFn;

@@ -453,6 +453,8 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
       if (c.is_element()) draw_node(sub, c, base, Mat3{}, 0);
     ctx.useBudget = sub.useBudget;
     ctx.cyclicUseBudget = sub.cyclicUseBudget;
+    ctx.maskBudget = sub.maskBudget;
+    ctx.patternBudget = sub.patternBudget;
     cv.restoreToCount(sc);
   }
 }

@@ -27,6 +27,7 @@ inline gfx::FilterPixels run(const gfx::ImageFilter& f, const Img& src, const gf
   return f.apply(src.view(), 0, 0, ctm, gfx::IRect{0, 0, src.w, src.h});
 }
 
+inline uint32_t packARGB(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
 inline int alpha(uint32_t p) { return int(p >> 24); }
 inline int red(uint32_t p) { return int((p >> 16) & 0xFF); }
 inline int green(uint32_t p) { return int((p >> 8) & 0xFF); }
