@@ -15,7 +15,7 @@ TEST_P(Golden, MatchesImage) {
   std::string base = std::string(VXM_FIXTURES_DIR) + "/scene_render/golden/" + GetParam();
   std::string text;
   ASSERT_TRUE(corpus::read_file(base + ".svg", text));
-  corpus::Rendered r = corpus::render_svg_text(text, 128, 128);
+  corpus::Rendered r = corpus::render_svg_text(text, 128, 128, std::string(VXM_FIXTURES_DIR) + "/scene_render/golden");
   ASSERT_TRUE(r.surface);
   EXPECT_EQ(r.result.unsupportedCount, 0);
   if (std::getenv("VXM_UPDATE_GOLDENS")) {
@@ -39,5 +39,14 @@ TEST_P(Golden, MatchesImage) {
 
 INSTANTIATE_TEST_SUITE_P(SceneRender, Golden,
                          testing::Values("shapes_strokes", "gradients", "compositing", "markers", "use_clip"));
+
+// One drawing for each filter primitive and for the other effects.
+INSTANTIATE_TEST_SUITE_P(Effects, Golden,
+                         testing::Values("filter_blur", "filter_offset_flood_merge", "filter_color_matrix",
+                                         "filter_component_transfer", "filter_composite_arithmetic", "filter_convolve",
+                                         "filter_morphology", "filter_displacement", "filter_tile",
+                                         "filter_turbulence", "filter_diffuse_lighting", "filter_specular_lighting",
+                                         "filter_drop_shadow", "custom_effects", "mask_luminance",
+                                         "pattern_transform_viewbox", "mesh_gradient", "images"));
 
 }  // namespace
