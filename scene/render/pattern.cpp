@@ -130,9 +130,10 @@ bool draw_mesh_paint(Ctx& ctx, const Node& mesh, const Rect& bbox, const gfx::Pa
     if (mesh_coons_patches(mesh, bbox, patches)) {
       int sc = cv.save();
       cv.clipPath(path, gfx::ClipOp::Intersect, true);
+      // The corner colours alone paint the patches (gfx's patch drawing has
+      // no texture to mix them with).
       gfx::Paint p;
       p.setAntiAlias(false);
-      p.setBlendMode(gfx::BlendMode::Dst);
       for (const CoonsPatch& patch : patches) {
         gfx::Point cubics[12];
         for (int i = 0; i < 12; ++i)

@@ -738,7 +738,7 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
     // The focal circle's radius; a negative one is none.
     // (a focal circle as large as the circle leaves an edge between the
     // first and the last stop).
-    double fr = std::clamp(num("fr", "0%"), 0.0, r * (1 - 1e-6));
+    double fr = std::clamp(num("fr", "0%"), 0.0, r * 0.999);
     if (std::fabs(fx - cx) < 1e-9 && std::fabs(fy - cy) < 1e-9 && fr == 0)
       sh = gfx::Shader::MakeRadialGradient({cx, cy}, r, colors, pos, tile, &lm);
     else
