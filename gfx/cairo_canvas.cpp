@@ -947,17 +947,51 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
   }
   double scale = (getTotalMatrix() * s.localMatrix()).maxScale() * rasterScale_;
   if (!(scale > 0) || !std::isfinite(scale)) return nullptr;
+  // A repeating tile whose period is not a whole number of pixels is drawn
+  // as a block of several tiles whose size nearly is (37.5 pixels: two
+  // tiles in 75), so that the repetition does not stretch the tiles.
+  auto tilesFor = [&](double period) {
+    int best = 1;
+    double err = std::fabs(period - std::round(period));
+    if (s.tileX() != TileMode::Repeat || s.tileY() != TileMode::Repeat || period > 256) return best;
+    for (int k = 2; k <= 16 && err > 0.02; ++k) {
+      double e = std::fabs(k * period - std::round(k * period));
+      if (e + 0.02 < err) {
+        err = e;
+        best = k;
+      }
+    }
+    return best;
+  };
+  const int kx = tilesFor(tile.width() * scale), ky = tilesFor(tile.height() * scale);
   int w = 0, h = 0;
-  cairo_surface_t* img = makeRasterSurface(tile.width(), tile.height(), &scale, &w, &h);
+  cairo_surface_t* img = makeRasterSurface(tile.width() * kx, tile.height() * ky, &scale, &w, &h);
   if (!img) return nullptr;
-  double sx = w / tile.width(), sy = h / tile.height();
+  if (kx > 1 || ky > 1) {
+    // The block's pixel size rounded, not rounded up.
+    w = std::max(1, static_cast<int>(std::round(tile.width() * kx * scale)));
+    h = std::max(1, static_cast<int>(std::round(tile.height() * ky * scale)));
+    cairo_surface_destroy(img);
+    img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(img);
+      return nullptr;
+    }
+  }
+  double sx = w / (tile.width() * kx), sy = h / (tile.height() * ky);
   {
     cairo_t* t = cairo_create(img);
     CairoCanvas c(t, Rect::WH(w, h), false);
     cairo_destroy(t);
     c.scale(sx, sy);
-    c.translate(-tile.left, -tile.top);
-    s.picture()->playback(&c);
+    for (int j = 0; j < ky; ++j)
+      for (int i = 0; i < kx; ++i) {
+        int n = c.save();
+        c.translate(-tile.left + i * tile.width(), -tile.top + j * tile.height());
+        c.clipRect(Rect::LTRB(tile.left, tile.top, tile.right, tile.bottom));
+        s.picture()->playback(&c);
+        c.restoreToCount(n);
+      }
     c.finish();
   }
   cairo_surface_flush(img);
