@@ -273,25 +273,10 @@ class BlurFilter final : public ImageFilter {
     FilterPixels ext = makePixels(work);
     const FilterPixels& src = *in[0];
     if (c.isEmpty()) return makePixels(out);
-    auto wrap = [this](int v, int lo, int hi) {
-      int n = hi - lo;
-      switch (tile_) {
-        case TileMode::Repeat: {
-          int r = (v - lo) % n;
-          return lo + (r < 0 ? r + n : r);
-        }
-        case TileMode::Mirror: {
-          int r = (v - lo) % (2 * n);
-          if (r < 0) r += 2 * n;
-          return lo + (r < n ? r : 2 * n - 1 - r);
-        }
-        default: return std::clamp(v, lo, hi - 1);
-      }
-    };
     for (int y = work.top; y < work.bottom; ++y)
       for (int x = work.left; x < work.right; ++x)
         ext.pixels[size_t(y - work.top) * work.width() + (x - work.left)] =
-            src.at(wrap(x, c.left, c.right), wrap(y, c.top, c.bottom));
+            src.at(wrapCoord(x, c.left, c.right, tile_), wrapCoord(y, c.top, c.bottom, tile_));
     return blurPixels(ext, out, sx, sy);
   }
 

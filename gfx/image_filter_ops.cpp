@@ -10,24 +10,6 @@ namespace gfx {
 
 namespace {
 
-int wrap_coord(int v, int lo, int hi, TileMode t) {
-  int n = hi - lo;
-  switch (t) {
-    case TileMode::Repeat: {
-      int r = (v - lo) % n;
-      return lo + (r < 0 ? r + n : r);
-    }
-    case TileMode::Mirror: {
-      int r = (v - lo) % (2 * n);
-      if (r < 0) r += 2 * n;
-      return lo + (r < n ? r : 2 * n - 1 - r);
-    }
-    case TileMode::Clamp: return std::clamp(v, lo, hi - 1);
-    case TileMode::Decal: return v;
-  }
-  return v;
-}
-
 class ConvolutionFilter final : public ImageFilter {
  public:
   ConvolutionFilter(int kw, int kh, std::vector<float> kernel, float gain, float bias, int tx, int ty, TileMode tile,
@@ -66,8 +48,8 @@ class ConvolutionFilter final : public ImageFilter {
       if (tile_ == TileMode::Decal) {
         if (x < bounds.left || y < bounds.top || x >= bounds.right || y >= bounds.bottom) return 0;
       } else {
-        x = wrap_coord(x, bounds.left, bounds.right, tile_);
-        y = wrap_coord(y, bounds.top, bounds.bottom, tile_);
+        x = wrapCoord(x, bounds.left, bounds.right, tile_);
+        y = wrapCoord(y, bounds.top, bounds.bottom, tile_);
       }
       return src.at(x, y);
     };

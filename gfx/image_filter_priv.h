@@ -48,6 +48,25 @@ FilterPixels blurPixels(const FilterPixels& src, const IRect& out, double sigmaX
 // How far a blur of these sigmas reaches, in pixels, per axis.
 int blurReach(double sigma);
 
+// v brought into [lo, hi) by the tile mode (decal leaves it as it is).
+inline int wrapCoord(int v, int lo, int hi, TileMode t) {
+  int n = hi - lo;
+  switch (t) {
+    case TileMode::Repeat: {
+      int r = (v - lo) % n;
+      return lo + (r < 0 ? r + n : r);
+    }
+    case TileMode::Mirror: {
+      int r = (v - lo) % (2 * n);
+      if (r < 0) r += 2 * n;
+      return lo + (r < n ? r : 2 * n - 1 - r);
+    }
+    case TileMode::Clamp: return v < lo ? lo : v >= hi ? hi - 1 : v;
+    case TileMode::Decal: return v;
+  }
+  return v;
+}
+
 // Premultiplied channel helpers.
 inline uint32_t packARGB(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
 inline uint32_t channel(uint32_t p, int shift) { return (p >> shift) & 0xFF; }

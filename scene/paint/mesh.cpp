@@ -7,6 +7,7 @@
 
 #include "gfx/color.h"
 #include "scene/geometry/transform.h"
+#include "scene/render/style.h"
 
 namespace svgscene {
 
@@ -18,7 +19,6 @@ constexpr double kShort = 2;  // a piece whose measure is at most this is drawn 
 constexpr int64_t kMaxMeshPieces = int64_t(1) << 26;
 constexpr int kMaxSplitDepth = 48;
 
-bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 std::vector<const Node*> element_children(const Node& n, std::string_view local) {
   std::vector<const Node*> out;
@@ -27,39 +27,19 @@ std::vector<const Node*> element_children(const Node& n, std::string_view local)
   return out;
 }
 
-std::string trimmed(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && is_ws(s[b])) ++b;
-  while (e > b && is_ws(s[e - 1])) --e;
-  return std::string(s.substr(b, e - b));
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-int hexval(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A stop's colour as the mesh reader takes it; false: no colour.
 bool stop_rgb(const Node& stop, double rgb[3]) {
   const Attr* a = stop.find_attr("stop-color");
-  std::string t = trimmed(a ? std::string_view(a->value) : std::string_view());
-  std::string l = lower(t);
+  std::string t = trim(a ? std::string_view(a->value) : std::string_view());
+  std::string l = lower_ascii(t);
   if (l == "inherit" || t.empty()) return false;
   if (t[0] == '#') {
     if (t.size() == 4 || t.size() == 7) {
       for (size_t i = 1; i < t.size(); ++i)
-        if (hexval(t[i]) < 0) return false;
+        if (hex_digit_value(t[i]) < 0) return false;
       for (int c = 0; c < 3; ++c)
-        rgb[c] = t.size() == 4 ? hexval(t[size_t(1 + c)]) * 17
-                               : hexval(t[size_t(1 + 2 * c)]) * 16 + hexval(t[size_t(2 + 2 * c)]);
+        rgb[c] = t.size() == 4 ? hex_digit_value(t[size_t(1 + c)]) * 17
+                               : hex_digit_value(t[size_t(1 + 2 * c)]) * 16 + hex_digit_value(t[size_t(2 + 2 * c)]);
       return true;
     }
     return false;
@@ -87,8 +67,8 @@ bool stop_rgb(const Node& stop, double rgb[3]) {
 double stop_alpha(const Node& stop) {
   const Attr* a = stop.find_attr("stop-opacity");
   if (!a) return 255;
-  std::string t = trimmed(a->value);
-  if (t.empty() || lower(t) == "inherit") return 255;
+  std::string t = trim(a->value);
+  if (t.empty() || lower_ascii(t) == "inherit") return 255;
   char* end = nullptr;
   double o = std::strtod(t.c_str(), &end);
   if (end == t.c_str() || std::isnan(o)) o = 1;
@@ -229,11 +209,11 @@ bool read_mesh_geometry(const Node& mesh, const Rect& box, MeshGeometry& g) {
         const Attr* pa = stop.find_attr("path");
         std::string_view text = pa ? std::string_view(pa->value) : std::string_view();
         size_t at = 0;
-        while (at < text.size() && is_ws(text[at])) ++at;
+        while (at < text.size() && is_xml_space(text[at])) ++at;
         char cmd = 'l';
         if (at < text.size() && (text[at] == 'l' || text[at] == 'L' || text[at] == 'c' || text[at] == 'C')) {
           cmd = text[at++];
-          while (at < text.size() && is_ws(text[at])) ++at;
+          while (at < text.size() && is_xml_space(text[at])) ++at;
         }
         std::vector<Point> pts = parse_point_list(text.substr(at));
         bool firstPatch = j == 0;
@@ -304,7 +284,7 @@ bool read_mesh_geometry(const Node& mesh, const Rect& box, MeshGeometry& g) {
     }
   }
   const double bw = box.xmax - box.xmin, bh = box.ymax - box.ymin;
-  bool bboxUnits = trimmed(mesh.attr("gradientUnits")) == "objectBoundingBox";
+  bool bboxUnits = trim(mesh.attr("gradientUnits")) == "objectBoundingBox";
   if (bboxUnits) {
     scale_points(g, bw, bh);
   } else {

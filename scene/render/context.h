@@ -94,6 +94,12 @@ inline constexpr int64_t kMaxMaskApplications = 10000;
 // with other patterns multiply the work).
 inline constexpr int64_t kMaxPatternTiles = 10000;
 
+// A copy of the context for drawing referenced content (marker and pattern
+// content): no bounds recorded, no node selection, no culling. The budgets
+// it spends go back to the original with return_budgets.
+Ctx content_context(const Ctx& ctx);
+void return_budgets(Ctx& ctx, const Ctx& sub);
+
 // Tree services.
 const Node* findSvgRoot(const Node& node);
 void build_id_map(const Node& node, IdMap& map);

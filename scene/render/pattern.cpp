@@ -98,23 +98,15 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
   gfx::PictureRecorder rec;
   gfx::Canvas* canvas = rec.beginRecording(tile);
   if (!content.is_identity()) canvas->concat(to_skmatrix(content));
-  Ctx sub = ctx;
+  Ctx sub = content_context(ctx);
   sub.canvas = canvas;
-  sub.drawnBounds = nullptr;
-  sub.nodeSet = nullptr;
-  sub.nodeMode = 0;
-  sub.paintIntervals = nullptr;
   sub.cullRect = nullptr;
-  sub.cullEnabled = false;
   sub.maskScopes.clear();
   sub.activePatterns.push_back(&pattern);
   Style base;
   for (const Node& c : holder->children)
     if (c.is_element()) draw_node(sub, c, base, Mat3{}, 0);
-  ctx.useBudget = sub.useBudget;
-  ctx.cyclicUseBudget = sub.cyclicUseBudget;
-  ctx.maskBudget = sub.maskBudget;
-  ctx.patternBudget = sub.patternBudget;
+  return_budgets(ctx, sub);
   gfx::PictureRef pic = rec.finishRecordingAsPicture();
   if (!pic) return nullptr;
   // 9. The shader.

@@ -98,6 +98,23 @@ Rect transform_rect(const Rect& r, const Mat3& m) {
   return out;
 }
 
+Ctx content_context(const Ctx& ctx) {
+  Ctx sub = ctx;
+  sub.drawnBounds = nullptr;
+  sub.nodeSet = nullptr;
+  sub.nodeMode = 0;
+  sub.paintIntervals = nullptr;
+  sub.cullEnabled = false;
+  return sub;
+}
+
+void return_budgets(Ctx& ctx, const Ctx& sub) {
+  ctx.useBudget = sub.useBudget;
+  ctx.cyclicUseBudget = sub.cyclicUseBudget;
+  ctx.maskBudget = sub.maskBudget;
+  ctx.patternBudget = sub.patternBudget;
+}
+
 void apply_recolor(const Ctx& ctx, gfx::Paint& paint) {
   if (!ctx.recolorActive || !ctx.recolorFn || !*ctx.recolorFn || paint.shader()) return;
   uint32_t c = (*ctx.recolorFn)(paint.color()) | 0xFF000000u;

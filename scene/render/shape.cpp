@@ -440,21 +440,13 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
       cv.scale(sx, sy);
       cv.translate(-vx0, -vy0);
     }
-    Ctx sub = ctx;
-    sub.drawnBounds = nullptr;
-    sub.nodeSet = nullptr;
-    sub.nodeMode = 0;
-    sub.paintIntervals = nullptr;
-    sub.cullEnabled = false;
+    Ctx sub = content_context(ctx);
     sub.markerDepth = ctx.markerDepth + 1;
     sub.activeMarkers.push_back(mk);
     Style base;
     for (const Node& c : mk->children)
       if (c.is_element()) draw_node(sub, c, base, Mat3{}, 0);
-    ctx.useBudget = sub.useBudget;
-    ctx.cyclicUseBudget = sub.cyclicUseBudget;
-    ctx.maskBudget = sub.maskBudget;
-    ctx.patternBudget = sub.patternBudget;
+    return_budgets(ctx, sub);
     cv.restoreToCount(sc);
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "scene/geometry/attr_util.h"
 #include "scene/render/context.h"
 #include "scene/render/filter.h"
 #include "scene/render/test_util.h"
@@ -12,13 +13,6 @@
 using namespace svgscene;
 
 namespace {
-
-const Node* find_by_id(const Node& n, std::string_view id) {
-  if (n.is_element() && n.attr("id") == id) return &n;
-  for (const Node& c : n.children)
-    if (const Node* f = find_by_id(c, id)) return f;
-  return nullptr;
-}
 
 uint32_t pixel(const std::string& svg, int x, int y, int w = 100, int h = 100) {
   return rtest::render_svg(svg, w, h).at(x, y);

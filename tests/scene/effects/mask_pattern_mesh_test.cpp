@@ -5,19 +5,13 @@
 #include <cmath>
 
 #include "scene/paint/mesh.h"
+#include "scene/geometry/attr_util.h"
 #include "scene/render/context.h"
 #include "scene/render/test_util.h"
 
 using namespace svgscene;
 
 namespace {
-
-const Node* find_by_id(const Node& n, std::string_view id) {
-  if (n.is_element() && n.attr("id") == id) return &n;
-  for (const Node& c : n.children)
-    if (const Node* f = find_by_id(c, id)) return f;
-  return nullptr;
-}
 
 std::string doc(const std::string& body, int w = 100, int h = 100) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
