@@ -7,6 +7,7 @@
 
 #include "scene/core/node.h"
 #include "scene/geometry/geom.h"
+#include "scene/geometry/lengths.h"
 #include "scene/geometry/path_data.h"
 
 namespace svgscene {
@@ -15,8 +16,11 @@ class Scene;
 
 // The element's geometry in its own user space (transform not applied):
 // path from "d"; rect, image, circle, ellipse, line, polyline and polygon from
-// their attributes; empty for anything else or unusable geometry.
+// their attributes, lengths read with their units; empty for anything else
+// or unusable geometry. Percentages are taken of the basis's viewport (without
+// one they read as bare numbers).
 PathData node_path(const Node& node);
+PathData node_path(const Node& node, const LengthBasis& basis);
 
 // The matrix of the node's own "transform"; identity for a non-element or an
 // absent or empty attribute.

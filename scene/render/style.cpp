@@ -62,7 +62,7 @@ const std::unordered_map<std::string_view, uint32_t>& color_names() {
         {"oldlace", 0xfdf5e6}, {"olive", 0x808000}, {"olivedrab", 0x6b8e23}, {"orange", 0xffa500},
         {"orangered", 0xff4500}, {"orchid", 0xda70d6}, {"palegoldenrod", 0xeee8aa}, {"palegreen", 0x98fb98},
         {"paleturquoise", 0xafeeee}, {"palevioletred", 0xdb7093}, {"papayawhip", 0xffefd5},
-        {"peachpuff", 0xffdab9}, {"peru", 0xcd853f}, {"pink", 0xffc0cb}, {"plum", 0xdda0dd},
+        {"peachpuff", 0xffdab9}, {"peru", 0xcd853f}, {"pink", 0xffc0cb}, {"plum", 0xdda0dd}, {"rebeccapurple", 0x663399},
         {"powderblue", 0xb0e0e6}, {"purple", 0x800080}, {"red", 0xff0000}, {"rosybrown", 0xbc8f8f},
         {"royalblue", 0x4169e1}, {"saddlebrown", 0x8b4513}, {"salmon", 0xfa8072}, {"sandybrown", 0xf4a460},
         {"seagreen", 0x2e8b57}, {"seashell", 0xfff5ee}, {"sienna", 0xa0522d}, {"silver", 0xc0c0c0},
@@ -250,6 +250,114 @@ std::optional<std::string> style_property(const Node& el, std::string_view name)
   return style_property(StyleDecls(), el, name);
 }
 
+namespace {
+
+// One argument of a CSS colour function: a number, a percentage or an angle.
+struct ColorArg {
+  double value = 0;
+  bool percent = false;
+  std::string unit;  // lower-cased unit after the number ("deg", "turn", ...)
+};
+
+bool read_color_arg(std::string_view text, ColorArg& arg) {
+  std::string t = lower_ascii(trim(text));
+  if (t.empty()) return false;
+  double v;
+  size_t used = 0;
+  if (!read_double(t, v, &used) || used == 0 || !std::isfinite(v)) return false;
+  arg.value = v;
+  std::string rest = t.substr(used);
+  if (rest == "%") arg.percent = true;
+  else if (!rest.empty()) arg.unit = rest;
+  return true;
+}
+
+uint32_t channel_byte(double v) { return static_cast<uint32_t>(round_half_away(std::clamp(v, 0.0, 255.0))); }
+
+// rgb(), rgba(), hsl() and hsla() in the comma and the space forms of CSS
+// colours (the comma form wants its three channels all numbers or all
+// percentages); false for anything else.
+bool parse_color_function(const std::string& l, uint32_t& out) {
+  size_t open = l.find('(');
+  if (open == std::string::npos || l.back() != ')') return false;
+  std::string name = trim(std::string_view(l).substr(0, open));
+  bool hsl = name == "hsl" || name == "hsla";
+  if (!hsl && name != "rgb" && name != "rgba") return false;
+  std::string_view inner = std::string_view(l).substr(open + 1, l.size() - open - 2);
+  std::vector<std::string> parts;
+  bool commas = inner.find(',') != std::string_view::npos;
+  std::string_view alphaText;
+  if (commas) {
+    size_t p = 0;
+    while (true) {
+      size_t c = inner.find(',', p);
+      parts.push_back(std::string(inner.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p)));
+      if (c == std::string_view::npos) break;
+      p = c + 1;
+    }
+    if (parts.size() == 4) alphaText = parts[3];
+    else if (parts.size() != 3) return false;
+  } else {
+    size_t slash = inner.find('/');
+    std::string_view main = inner.substr(0, slash);
+    if (slash != std::string_view::npos) {
+      alphaText = inner.substr(slash + 1);
+      if (trim(alphaText).empty()) return false;
+    }
+    size_t i = 0;
+    while (i < main.size()) {
+      while (i < main.size() && is_space6(main[i])) ++i;
+      size_t b = i;
+      while (i < main.size() && !is_space6(main[i])) ++i;
+      if (i > b) parts.emplace_back(main.substr(b, i - b));
+    }
+    if (parts.size() != 3) return false;
+  }
+  ColorArg a[3];
+  for (int k = 0; k < 3; ++k)
+    if (!read_color_arg(parts[size_t(k)], a[k])) return false;
+  double alpha = 1;
+  if (!alphaText.empty()) {
+    ColorArg al;
+    if (!read_color_arg(alphaText, al) || !al.unit.empty()) return false;
+    alpha = std::clamp(al.percent ? al.value / 100 : al.value, 0.0, 1.0);
+  }
+  double rgb[3];
+  if (!hsl) {
+    for (int k = 0; k < 3; ++k) {
+      if (!a[k].unit.empty()) return false;
+      if (commas && a[k].percent != a[0].percent) return false;
+      rgb[k] = a[k].percent ? a[k].value * 2.55 : a[k].value;
+    }
+  } else {
+    double h = a[0].value;
+    const std::string& u = a[0].unit;
+    if (a[0].percent) return false;
+    if (u == "rad") h = h * 180 / M_PI;
+    else if (u == "grad") h = h * 0.9;
+    else if (u == "turn") h = h * 360;
+    else if (!u.empty() && u != "deg") return false;
+    for (int k = 1; k < 3; ++k)
+      if (!a[k].unit.empty() || (commas && !a[k].percent)) return false;
+    h = std::fmod(h, 360);
+    if (h < 0) h += 360;
+    double sat = std::clamp(a[1].value / 100, 0.0, 1.0), light = std::clamp(a[2].value / 100, 0.0, 1.0);
+    auto f = [&](double n) {
+      double k = std::fmod(n + h / 30, 12);
+      double amp = sat * std::min(light, 1 - light);
+      return light - amp * std::max(-1.0, std::min({k - 3, 9 - k, 1.0}));
+    };
+    rgb[0] = f(0) * 255;
+    rgb[1] = f(8) * 255;
+    rgb[2] = f(4) * 255;
+  }
+  out = static_cast<uint32_t>(round_half_away(alpha * 255)) << 24 | channel_byte(rgb[0]) << 16 |
+        channel_byte(rgb[1]) << 8 | channel_byte(rgb[2]);
+  return true;
+}
+
+}  // namespace
+
 bool parse_color(std::string_view value, uint32_t& out) {
   std::string t = trim(value);
   if (t.empty()) return false;
@@ -273,40 +381,11 @@ bool parse_color(std::string_view value, uint32_t& out) {
       default: return false;
     }
   }
-  if (l.rfind("rgb", 0) != 0) {
-    const auto& names = color_names();
-    auto it = names.find(l);
-    if (it == names.end()) return false;
-    out = 0xFF000000u | it->second;
-    return true;
-  }
-  size_t open = l.find('('), close = l.find(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return false;
-  std::string_view inner = std::string_view(l).substr(open + 1, close - open - 1);
-  std::vector<std::string> comps;
-  size_t p = 0;
-  while (true) {
-    size_t c = inner.find(',', p);
-    comps.push_back(trim(inner.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p)));
-    if (c == std::string_view::npos) break;
-    p = c + 1;
-  }
-  if (comps.size() < 3) return false;
-  uint32_t ch[3];
-  for (int i = 0; i < 3; ++i) {
-    double v = parse_number_or(comps[i], 0);
-    if (ends_with(comps[i], "%")) v = v / 100 * 255;
-    v = std::clamp(v, 0.0, 255.0);
-    ch[i] = static_cast<uint32_t>(round_half_away(v));
-  }
-  uint32_t a = 255;
-  if (comps.size() >= 4) {
-    double v = parse_number_or(comps[3], 0);
-    if (ends_with(comps[3], "%")) v /= 100;
-    v = std::clamp(v, 0.0, 1.0);
-    a = static_cast<uint32_t>(round_half_away(v * 255));
-  }
-  out = a << 24 | ch[0] << 16 | ch[1] << 8 | ch[2];
+  if (l.find('(') != std::string::npos) return parse_color_function(l, out);
+  const auto& names = color_names();
+  auto it = names.find(l);
+  if (it == names.end()) return false;
+  out = 0xFF000000u | it->second;
   return true;
 }
 

@@ -17,7 +17,7 @@ inline void expect_golden(const std::string& name) {
   std::string base = std::string(VXM_FIXTURES_DIR) + "/scene_render/golden/" + name;
   std::string text;
   ASSERT_TRUE(corpus::read_file(base + ".svg", text));
-  corpus::Rendered r = corpus::render_svg_text(text, 128, 128);
+  corpus::Rendered r = corpus::render_svg_text(text, 128, 128, std::string(VXM_FIXTURES_DIR) + "/scene_render/golden");
   ASSERT_TRUE(r.surface);
   EXPECT_EQ(r.result.unsupportedCount, 0);
   if (std::getenv("VXM_UPDATE_GOLDENS")) {

@@ -13,4 +13,13 @@ TEST_P(Golden, MatchesImage) { rtest::expect_golden(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(SceneRender, Golden,
                          testing::Values("shapes_strokes", "gradients", "compositing", "markers", "use_clip"));
 
+// One drawing for each filter primitive and for the other effects.
+INSTANTIATE_TEST_SUITE_P(Effects, Golden,
+                         testing::Values("filter_blur", "filter_offset_flood_merge", "filter_color_matrix",
+                                         "filter_component_transfer", "filter_composite_arithmetic", "filter_convolve",
+                                         "filter_morphology", "filter_displacement", "filter_tile",
+                                         "filter_turbulence", "filter_diffuse_lighting", "filter_specular_lighting",
+                                         "filter_drop_shadow", "custom_effects", "mask_luminance",
+                                         "pattern_transform_viewbox", "mesh_gradient", "images"));
+
 }  // namespace

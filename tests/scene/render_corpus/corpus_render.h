@@ -77,7 +77,9 @@ inline svgscene::Mat3 fit_camera(const svgscene::Node& root, int w, int h) {
                                svgscene::parse_preserve_aspect_ratio(root.attr("preserveAspectRatio")));
 }
 
-inline Rendered render_svg_text(const std::string& text, int w, int h) {
+// baseDir: the folder relative image references resolve against (the
+// document's folder, as the application sets it).
+inline Rendered render_svg_text(const std::string& text, int w, int h, const std::string& baseDir = {}) {
   Rendered out;
   out.surface = gfx::Surface::MakeRaster(w, h);
   if (!out.surface) return out;
@@ -94,6 +96,7 @@ inline Rendered render_svg_text(const std::string& text, int w, int h) {
   canvas->save();
   canvas->concat(svgscene::to_skmatrix(cam));
   svgscene::SceneRenderer renderer(&scene);
+  renderer.baseDir = baseDir;
   renderer.strokeUnit = std::abs(cam.determinant()) > 0 ? 1 / std::sqrt(std::abs(cam.determinant())) : 1;
   out.result = renderer.draw(canvas, world);
   canvas->restore();
@@ -103,7 +106,8 @@ inline Rendered render_svg_text(const std::string& text, int w, int h) {
 inline Rendered render_svg_file(const std::string& path, int w, int h) {
   std::string text;
   if (!read_file(path, text)) return {};
-  return render_svg_text(text, w, h);
+  size_t slash = path.rfind('/');
+  return render_svg_text(text, w, h, slash == std::string::npos ? std::string(".") : path.substr(0, slash));
 }
 
 // Decodes a PNG into premultiplied ARGB words; false when it cannot be read.
