@@ -76,7 +76,17 @@ Mat3 world_transform(const Node& root, uint64_t nid) {
   return m;
 }
 
-Mat3 world_transform(const Scene& scene, uint64_t nid) { return world_transform(scene.root(), nid); }
+bool node_chain(const Scene& scene, uint64_t nid, std::vector<const Node*>& out) {
+  return scene.node_chain(nid, out);
+}
+
+Mat3 world_transform(const Scene& scene, uint64_t nid) {
+  std::vector<const Node*> chain;
+  if (!scene.node_chain(nid, chain)) return {};
+  Mat3 m;
+  for (const Node* n : chain) m = m * node_transform(*n);
+  return m;
+}
 
 namespace {
 std::atomic<TextBBoxHook> g_text_bbox_hook{nullptr};
