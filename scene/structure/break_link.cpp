@@ -4,20 +4,14 @@
 
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
-#include "scene/geometry/numfmt.h"
 #include "scene/geometry/transform.h"
+#include "scene/render/context.h"
 #include "scene/structure/structure_util.h"
 #include "scene/structure/symbols.h"
 
 namespace svgscene {
 
 namespace {
-
-double align_part(std::string_view part) {
-  if (part == "Min") return 0;
-  if (part == "Max") return 1;
-  return 0.5;
-}
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -54,16 +48,11 @@ bool replacement(const Scene& scene, const Node& use, Node& wrapper) {
     const double uw = use.attr_num("width", 0), uh = use.attr_num("height", 0);
     const double w = uw > 0 ? uw : ref->attr_num("width", 0);
     const double h = uh > 0 ? uh : ref->attr_num("height", 0);
-    std::vector<double> vb;
-    const std::string& text = ref->attr("viewBox");
-    size_t cursor = 0;
-    for (double v; scan_number(text, cursor, v);) vb.push_back(v);
-    if (w > 0 && h > 0 && vb.size() == 4 && vb[2] > 0 && vb[3] > 0) {
-      const AspectRatio ar = parse_preserve_aspect_ratio(ref->attr("preserveAspectRatio"));
-      double sx = w / vb[2], sy = h / vb[3];
-      if (!ar.none) sx = sy = ar.slice ? std::max(sx, sy) : std::min(sx, sy);
-      const double tx = (w - vb[2] * sx) * ar.align_x - sx * vb[0];
-      const double ty = (h - vb[3] * sy) * ar.align_y - sy * vb[1];
+    double vb[4];
+    if (w > 0 && h > 0 && read_viewbox(*ref, vb)) {
+      const Mat3 fit = viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
+                                   parse_preserve_aspect_ratio(ref->attr("preserveAspectRatio")));
+      const double sx = fit.a, sy = fit.d, tx = fit.e, ty = fit.f;
       if (tx != 0 || ty != 0) append_transform(t, "translate(" + fmt_fixed3(tx) + "," + fmt_fixed3(ty) + ")");
       if (sx != 1 || sy != 1)
         append_transform(t, sx == sy ? "scale(" + fmt_fixed3(sx) + ")"
@@ -89,32 +78,6 @@ bool replacement(const Scene& scene, const Node& use, Node& wrapper) {
 }
 
 }  // namespace
-
-AspectRatio parse_preserve_aspect_ratio(std::string_view text) {
-  AspectRatio a;
-  std::vector<std::string_view> words;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && blank(text[i])) ++i;
-    size_t e = i;
-    while (e < text.size() && !blank(text[e])) ++e;
-    if (e > i) words.push_back(text.substr(i, e - i));
-    i = e;
-  }
-  size_t w = 0;
-  if (w < words.size() && words[w] == "defer") ++w;
-  if (w < words.size()) {
-    const std::string_view align = words[w++];
-    if (align == "none") {
-      a.none = true;
-    } else if (const size_t y = align.find('Y'); align.size() > 3 && y != std::string_view::npos && y >= 1) {
-      a.align_x = align_part(align.substr(1, y - 1));
-      a.align_y = align_part(align.substr(y + 1));
-    }
-  }
-  if (w < words.size() && words[w] == "slice") a.slice = true;
-  return a;
-}
 
 BreakLinkResult break_link_to_symbol(Scene& scene, const std::vector<uint64_t>& nids) {
   BreakLinkResult r;

@@ -1,24 +1,16 @@
 // Break Link to Symbol: an instance replaced by editable copies of what it
 // shows, placed by a transform, so that the drawing looks the same but no
-// longer depends on the definition.
+// longer depends on the definition. Its viewBox mapping is read as the
+// renderer reads it (parse_preserve_aspect_ratio, viewbox_fit).
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace svgscene {
 
 class Scene;
-
-struct AspectRatio {
-  bool none = false;
-  bool slice = false;
-  double align_x = 0.5;
-  double align_y = 0.5;
-};
-AspectRatio parse_preserve_aspect_ratio(std::string_view text);
 
 struct BreakLinkResult {
   bool ok = false;

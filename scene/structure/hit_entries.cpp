@@ -8,6 +8,7 @@
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/numfmt.h"
 #include "scene/geometry/path_measure.h"
+#include "scene/render/context.h"
 #include "scene/render/style.h"
 
 namespace svgscene {
@@ -80,50 +81,15 @@ Rect image_box(const Node& el) {
   return r;
 }
 
-// The viewport matrix of a use of an svg or symbol with a viewBox.
+// The viewport matrix of a use of an svg or symbol with a viewBox, read as
+// the renderer reads it.
 Mat3 viewport(const Node& use, const Node& ref) {
   const double uw = node_width(use, 0), uh = node_height(use, 0);
   const double w = uw > 0 ? uw : node_width(ref, 0);
   const double h = uh > 0 ? uh : node_height(ref, 0);
-  if (!(w > 0 && h > 0)) return {};
-  std::vector<double> vb;
-  const std::string& text = ref.attr("viewBox");
-  size_t i = 0;
-  while (i < text.size() && vb.size() < 5) {
-    while (i < text.size() && (blank(text[i]) || text[i] == ',')) ++i;
-    if (i >= text.size()) break;
-    double v = 0;
-    const size_t next = read_c_number(text, i, v);
-    if (next == i) return {};
-    vb.push_back(v);
-    i = next;
-  }
-  if (vb.size() != 4 || !(vb[2] > 0) || !(vb[3] > 0)) return {};
-  std::vector<std::string_view> words;
-  const std::string& par = ref.attr("preserveAspectRatio");
-  for (size_t a = 0; a < par.size();) {
-    while (a < par.size() && blank(par[a])) ++a;
-    size_t b = a;
-    while (b < par.size() && !blank(par[b])) ++b;
-    if (b > a) words.emplace_back(par.data() + a, b - a);
-    a = b;
-  }
-  size_t k = 0;
-  if (k < words.size() && words[k] == "defer") ++k;
-  std::string_view align = k < words.size() ? words[k++] : std::string_view();
-  const bool none = lower_ascii(align) == "none";
-  double xp = 0.5, yp = 0.5;
-  if (!none && align.size() > 3) {
-    if (const size_t y = align.find('Y'); y != std::string_view::npos && y >= 1) {
-      auto part = [](std::string_view p) { return p == "Min" ? 0.0 : p == "Max" ? 1.0 : 0.5; };
-      xp = part(align.substr(1, y - 1));
-      yp = part(align.substr(y + 1));
-    }
-  }
-  const bool slice = k < words.size() && lower_ascii(words[k]) == "slice";
-  double sx = w / vb[2], sy = h / vb[3];
-  if (!none) sx = sy = slice ? std::max(sx, sy) : std::min(sx, sy);
-  return Mat3::translate((w - vb[2] * sx) * xp - sx * vb[0], (h - vb[3] * sy) * yp - sy * vb[1]) * Mat3::scale(sx, sy);
+  double vb[4];
+  if (!(w > 0 && h > 0) || !read_viewbox(ref, vb)) return {};
+  return viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h, parse_preserve_aspect_ratio(ref.attr("preserveAspectRatio")));
 }
 
 void content_bounds(const Node& el, const Mat3& m, UseContext& ctx, int depth, Rect& box) {

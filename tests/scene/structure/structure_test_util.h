@@ -48,9 +48,10 @@ struct Doc {
 template <typename Fn>
 std::string expect_step(svgscene::Scene& s, const std::string& label, Fn&& fn) {
   const std::string before = svgscene::serialize(s.root());
-  const size_t steps = s.history().size();
+  const uint64_t steps = s.history().cursor();
   fn();
   const std::string after = svgscene::serialize(s.root());
+  EXPECT_EQ(s.history().cursor(), steps + 1) << label;
   EXPECT_EQ(s.history().size(), steps + 1) << label;
   EXPECT_EQ(s.undo_label(), label);
   const std::vector<uint64_t> selection = s.selection();
@@ -66,9 +67,11 @@ std::string expect_step(svgscene::Scene& s, const std::string& label, Fn&& fn) {
 template <typename Fn>
 void expect_no_step(svgscene::Scene& s, Fn&& fn) {
   const std::string before = svgscene::serialize(s.root());
-  const size_t steps = s.history().size();
+  const uint64_t steps = s.history().cursor();
+  const size_t entries = s.history().size();
   fn();
-  EXPECT_EQ(s.history().size(), steps);
+  EXPECT_EQ(s.history().cursor(), steps);
+  EXPECT_EQ(s.history().size(), entries);
   EXPECT_EQ(svgscene::serialize(s.root()), before);
 }
 
