@@ -129,6 +129,7 @@ int32_t StructBatch::seq_for(uint64_t parent) {
   seqs_.push_back(Seq{parent, p, {}, 0});
   seq_of_.emplace(parent, id);
   handles_.reserve(handles_.size() + p->children.size());
+  const size_t first_handle = handles_.size();
   Block* b = nullptr;
   for (Node& c : p->children) {
     if (!b || b->items.size() >= kBlock) {
@@ -141,6 +142,7 @@ int32_t StructBatch::seq_for(uint64_t parent) {
     hd.node = &c;
     hd.seq = id;
     hd.block = b;
+    hd.origin = handles_.size() - first_handle;
     handles_.push_back(hd);
     handle_of_.emplace(c.nid, hid);
     b->items.push_back(hid);
@@ -200,6 +202,7 @@ void StructBatch::erase(int32_t seq, size_t index) {
     Handle& hd = handles_[b->items[index]];
     hd.seq = -1;
     hd.block = nullptr;
+    hd.touched = true;
     b->items.erase(b->items.begin() + ptrdiff_t(index));
     if (b->items.empty()) sq.blocks.erase(sq.blocks.begin() + ptrdiff_t(bi));
     --sq.size;
@@ -220,6 +223,7 @@ void StructBatch::insert(int32_t seq, size_t index, uint32_t handle) {
   b->items.insert(b->items.begin() + ptrdiff_t(index), handle);
   handles_[handle].seq = seq;
   handles_[handle].block = b;
+  handles_[handle].touched = true;
   ++sq.size;
   if (b->items.size() >= 2 * kBlock) {
     Block* nb = new_block(seq);
@@ -412,56 +416,83 @@ void StructBatch::flush() {
     return;
   }
   flushing_ = true;
-  // Everything that allocates comes before the first node moves.
+
+  // Everything that allocates comes before the first node moves. Nodes the
+  // run never touched keep their relative order, so each list is rebuilt in
+  // its own buffer: only the touched nodes pass through a staging list. A
+  // fresh buffer per list would cost a copy of it, and fresh pages.
   const size_t n_seqs = seqs_.size();
   std::vector<std::vector<uint32_t>> order(n_seqs);
-  std::vector<std::vector<Node>> fresh(n_seqs);
   std::vector<char> in_tree(n_seqs);
   for (size_t i = 0; i < n_seqs; ++i) {
     order[i].reserve(seqs_[i].size);
     for (const Block* b : seqs_[i].blocks) order[i].insert(order[i].end(), b->items.begin(), b->items.end());
-    fresh[i].reserve(seqs_[i].size);
     in_tree[i] = resolve(seqs_[i].parent, nullptr, 0, nullptr) == Where::Found;
   }
   // Nodes that were not in the tree when the run began (put back, or found
   // inside a subtree put back) and end in it have subtrees to enter.
-  std::vector<uint32_t> taken_out, new_in_tree;
+  std::vector<uint32_t> taken_out, new_in_tree, staged_at(handles_.size(), UINT32_MAX);
+  size_t staged = 0;
   for (uint32_t h = 0; h < handles_.size(); ++h) {
     const Handle& hd = handles_[h];
     if (hd.seq < 0) {
       taken_out.push_back(h);
       if (hd.to_held) hd.to_held->reserve(1);
-    } else if (in_tree[size_t(hd.seq)] && put_back_nids_.count(hd.nid)) {
-      new_in_tree.push_back(h);
+    } else {
+      if (hd.touched) staged_at[h] = uint32_t(staged++);
+      if (in_tree[size_t(hd.seq)] && put_back_nids_.count(hd.nid)) new_in_tree.push_back(h);
     }
   }
+  std::vector<Node> staging;
+  staging.reserve(staged);
   s.index_.reserve(s.index_.size() + put_back_nids_.size());
   if (sink_) sink_->changes().reserve(sink_->size() + recorded_.size());
 
-  // Take the touched child lists out (their buffers, so no node moves), then
-  // build each list anew in its final order.
-  std::vector<std::vector<Node>> old(n_seqs);
-  for (size_t i = 0; i < n_seqs; ++i) old[i] = std::move(seqs_[i].node->children);
-  for (size_t i = 0; i < n_seqs; ++i)
-    for (uint32_t h : order[i]) {
-      fresh[i].push_back(std::move(*handles_[h].node));
-      handles_[h].final = &fresh[i].back();
-    }
-  for (uint32_t h : taken_out) {
+  // Take the touched child lists out (their buffers: no node moves), then
+  // move the touched nodes out of them.
+  std::vector<std::vector<Node>> lists(n_seqs);
+  for (size_t i = 0; i < n_seqs; ++i) lists[i] = std::move(seqs_[i].node->children);
+  for (uint32_t h = 0; h < handles_.size(); ++h) {
     Handle& hd = handles_[h];
-    if (!hd.to_held) continue;  // cannot happen: every taken-out node has a list to go to
-    hd.to_held->push_back(std::move(*hd.node));
-    hd.final = &hd.to_held->back();
+    if (hd.seq < 0) {
+      if (!hd.to_held) continue;  // cannot happen: every taken-out node has a list to go to
+      hd.to_held->push_back(std::move(*hd.node));
+      hd.final = &hd.to_held->back();
+    } else if (hd.touched) {
+      staging.push_back(std::move(*hd.node));
+    }
+  }
+  // Each list in place: untouched nodes slide left in increasing order and
+  // right in decreasing order (their order is kept, so no slot is
+  // overwritten before it is read), then the touched ones come in.
+  for (size_t i = 0; i < n_seqs; ++i) {
+    std::vector<Node>& list = lists[i];
+    const std::vector<uint32_t>& final = order[i];
+    if (final.size() > list.size()) list.resize(final.size());
+    for (size_t d = 0; d < final.size(); ++d) {
+      const Handle& hd = handles_[final[d]];
+      if (!hd.touched && hd.origin < d) continue;
+      if (!hd.touched && hd.origin > d) list[d] = std::move(list[hd.origin]);
+    }
+    for (size_t d = final.size(); d-- > 0;) {
+      const Handle& hd = handles_[final[d]];
+      if (!hd.touched && hd.origin < d) list[d] = std::move(list[hd.origin]);
+    }
+    for (size_t d = 0; d < final.size(); ++d)
+      if (handles_[final[d]].touched) list[d] = std::move(staging[staged_at[final[d]]]);
+    list.resize(final.size());
+    for (size_t d = 0; d < final.size(); ++d) handles_[final[d]].final = &list[d];
   }
   std::vector<Node*> parents(n_seqs);
   for (size_t i = 0; i < n_seqs; ++i) {
     auto h = handle_of_.find(seqs_[i].parent);
     parents[i] = h != handle_of_.end() ? handles_[h->second].final : seqs_[i].node;
   }
-  for (size_t i = 0; i < n_seqs; ++i) parents[i]->children = std::move(fresh[i]);
+  for (size_t i = 0; i < n_seqs; ++i) parents[i]->children = std::move(lists[i]);
 
   // The index: subtrees that left the tree go, subtrees that came into it
-  // are entered, and every child of a touched list in the tree is repointed.
+  // are entered, and every child of a touched list in the tree whose place
+  // changed is repointed.
   auto set_entry = [&](Node& child, const Node& parent) {
     Scene::IndexEntry& e = s.index_[child.nid];
     e.node = &child;
@@ -482,9 +513,13 @@ void StructBatch::flush() {
       }
     }
   }
-  for (size_t i = 0; i < n_seqs; ++i)
-    if (in_tree[i])
-      for (Node& c : parents[i]->children) set_entry(c, *parents[i]);
+  for (size_t i = 0; i < n_seqs; ++i) {
+    if (!in_tree[i]) continue;
+    for (uint32_t h : order[i]) {
+      const Handle& hd = handles_[h];
+      if (hd.touched || hd.final != hd.node) set_entry(*hd.final, *parents[i]);
+    }
+  }
   s.wrap_cache_valid_ = false;
 
   for (const Handle& hd : handles_)

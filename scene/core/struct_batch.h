@@ -93,6 +93,8 @@ class StructBatch {
     std::vector<Node>* from_held = nullptr;  // put back from this list
     std::vector<Node>* to_held = nullptr;    // taken out into this list
     Node* final = nullptr;               // where the flush put it
+    size_t origin = 0;                   // index in its list when the run began
+    bool touched = false;                // taken out or put in by the run
   };
 
   Where resolve(uint64_t nid, uint64_t* parent, uint64_t avoid, bool* passes_avoid);

@@ -224,9 +224,11 @@ bool parse_color(std::string_view value, uint32_t& out) {
     }
   }
   if (l.rfind("rgb", 0) != 0) {
+    // The renderer knows the CSS Level 3 keywords: the shared table without
+    // the one name Level 4 added.
     const auto& names = named_colors();
     auto it = names.find(l);
-    if (it == names.end()) return false;
+    if (it == names.end() || l == "rebeccapurple") return false;
     const RGB& c = it->second;
     out = 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
     return true;

@@ -120,8 +120,20 @@ struct Walk {
 
 }  // namespace
 
-UseContext::UseContext(const Node& document) {
-  std::vector<const Node*> stack{&document};
+UseContext::UseContext(const Node& document) : document_(&document) {}
+
+const Node* UseContext::by_id(const std::string& id) {
+  if (!ids_built_) {
+    ids_built_ = true;
+    collect_ids();
+  }
+  auto it = ids.find(id);
+  return it == ids.end() ? nullptr : it->second;
+}
+
+void UseContext::collect_ids() {
+  if (!document_) return;
+  std::vector<const Node*> stack{document_};
   while (!stack.empty()) {
     const Node* n = stack.back();
     stack.pop_back();
@@ -188,11 +200,11 @@ Rect use_bounds(const Node& use, UseContext& ctx, int depth) {
   std::string_view ref_id = use.href();
   if (!ref_id.empty() && ref_id[0] == '#') ref_id.remove_prefix(1);
   const std::string id(ref_id);
-  auto it = ctx.ids.find(id);
-  ctx.resolved.emplace(id, it == ctx.ids.end() ? 0 : it->second->nid);
+  const Node* found = ctx.by_id(id);
+  ctx.resolved.emplace(id, found ? found->nid : 0);
   Rect box;
-  if (it != ctx.ids.end()) {
-    const Node& ref = *it->second;
+  if (found) {
+    const Node& ref = *found;
     const Mat3 t = Mat3::translate(vxm_attr_x(use, 0), vxm_attr_y(use, 0));
     const std::string lower = lower_ascii(local_name(ref.name));
     if (ref.tag == kTagSvg || lower == "symbol") {
@@ -216,6 +228,7 @@ bool fill_entry(HitEntry& e, const Node& el, const Mat3& world, const Paint& pai
   e.scale = std::sqrt(std::max(det, 1e-12));
   e.geometry = {};
   e.polylines.clear();
+  e.local_box = Rect();
   e.fill = e.closed = e.even_odd = e.stroke = false;
   e.half_width = 0;
   if (el.tag == kTagImage || el.tag == kTagUse) {
@@ -228,6 +241,9 @@ bool fill_entry(HitEntry& e, const Node& el, const Mat3& world, const Paint& pai
   const Rect local = path_bounds(e.geometry);
   if (e.geometry.empty() || local.empty()) return false;
   e.polylines = flatten_path(e.geometry, 0.1);
+  e.local_box = Rect();
+  for (const std::vector<Point>& poly : e.polylines)
+    for (const Point& p : poly) e.local_box.add(p);
   e.fill = !paint.fill_none;
   e.closed = std::any_of(e.geometry.cmds.begin(), e.geometry.cmds.end(), [](const PathCmd& c) { return c.op == PathOp::Z; });
   e.even_odd = paint.even_odd;
@@ -265,20 +281,39 @@ void collect_entries(const Scene& scene, std::vector<HitEntry>& out, UseContext*
   UseContext& ctx = uses ? *uses : *own;
   uint32_t counter = 0;
 
-  // Each stacked item is an element with its parent's state, applied when
-  // it is taken; children are stacked in reverse, so the walk is pre-order,
-  // which is painting order.
-  std::vector<Walk> stack;
-  const Walk top{root, world_transform(scene, root->nid), is_hidden(*root), false, resolve_paint(Paint(), *root), 0, true};
-  for (size_t i = root->children.size(); i-- > 0;) {
-    Walk c = top;
-    c.node = &root->children[i];
-    stack.push_back(c);
+  // Room for every drawable element, counted by a walk that reads no
+  // attributes: entries are large and are not moved again.
+  {
+    size_t drawable = 0;
+    std::vector<const Node*> count{root};
+    while (!count.empty()) {
+      const Node* n = count.back();
+      count.pop_back();
+      for (const Node& c : n->children) {
+        if (!c.is_element()) continue;
+        if (is_shape_tag(c.tag) || c.tag == kTagImage || c.tag == kTagUse) ++drawable;
+        if (!c.children.empty()) count.push_back(&c);
+      }
+    }
+    out.reserve(out.size() + drawable);
   }
+  // Depth first, children in order (painting order), one frame per open
+  // element holding the state its children inherit.
+  struct Frame {
+    Walk state;  // of the element whose children are walked
+    size_t next = 0;
+  };
+  std::vector<Frame> stack;
+  stack.reserve(64);
+  stack.push_back({{root, world_transform(scene, root->nid), is_hidden(*root), false, resolve_paint(Paint(), *root), 0, true}, 0});
   while (!stack.empty()) {
-    const Walk parent = stack.back();
-    stack.pop_back();
-    const Node& el = *parent.node;
+    Frame& f = stack.back();
+    if (f.next >= f.state.node->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Walk& parent = f.state;
+    const Node& el = parent.node->children[f.next++];
     if (!el.is_element() || skipped(el)) continue;
     const std::string_view local = local_name(el.name);
     Walk w;
@@ -299,19 +334,15 @@ void collect_entries(const Scene& scene, std::vector<HitEntry>& out, UseContext*
     if (is_shape_tag(el.tag) || el.tag == kTagImage || el.tag == kTagUse) {
       if (w.hidden || w.locked) continue;
       if (el.tag == kTagUse && use_bounds(el, ctx, 0).empty()) continue;
-      HitEntry e;
+      HitEntry& e = out.emplace_back();
       e.nid = el.nid;
       e.target = w.target != 0 ? w.target : el.nid;
       e.draw_order = counter++;
       e.tag = uint32_t(el.tag);
-      if (fill_entry(e, el, w.world, w.paint, ctx)) out.push_back(std::move(e));
+      if (!fill_entry(e, el, w.world, w.paint, ctx)) out.pop_back();
       continue;
     }
-    for (size_t i = el.children.size(); i-- > 0;) {
-      Walk c = w;
-      c.node = &el.children[i];
-      stack.push_back(c);
-    }
+    if (!el.children.empty()) stack.push_back({w, 0});  // f is not used after this
   }
 }
 

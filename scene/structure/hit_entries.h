@@ -46,18 +46,27 @@ struct HitEntry {
   Rect box;                 // world box for culling and rectangle queries
   PathData geometry;
   std::vector<std::vector<Point>> polylines;
+  Rect local_box;           // of the polylines: a quick rejection before the point tests
 };
 
 // Ids of the document (the first element in pre-order keeps an id), the
 // bounds of use elements computed so far, and what those bounds read, so
 // that an edit of a referenced element or of a referenced id is noticed.
 struct UseContext {
-  std::unordered_map<std::string, const Node*> ids;
   std::map<std::pair<const Node*, int>, Rect> bounds;  // by use element and depth
   std::unordered_set<uint64_t> read;                    // nids that use bounds depend on
   std::unordered_map<std::string, uint64_t> resolved;   // referenced id -> element nid (0 none)
 
+  // The id table is collected on the first lookup: a drawing without uses
+  // never pays for it.
   explicit UseContext(const Node& document);
+  const Node* by_id(const std::string& id);
+
+ private:
+  void collect_ids();
+  const Node* document_ = nullptr;
+  bool ids_built_ = false;
+  std::unordered_map<std::string, const Node*> ids;
 };
 
 // Appends the entries of the scene's first svg element in draw order;

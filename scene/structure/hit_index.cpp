@@ -26,8 +26,8 @@ bool inside(const std::vector<std::vector<Point>>& polys, Point p, bool even_odd
   for (const std::vector<Point>& poly : polys) {
     const size_t n = poly.size();
     if (n < 2) continue;
-    for (size_t i = 0; i < n; ++i) {
-      const Point a = poly[i], b = poly[(i + 1) % n];
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+      const Point a = poly[j], b = poly[i];
       if ((a.y > p.y) == (b.y > p.y)) continue;
       const double x = a.x + (p.y - a.y) / (b.y - a.y) * (b.x - a.x);
       if (p.x < x) {
@@ -39,12 +39,13 @@ bool inside(const std::vector<std::vector<Point>>& polys, Point p, bool even_odd
   return even_odd ? (crossings & 1) != 0 : winding != 0;
 }
 
-double segment_distance(Point p, Point a, Point b) {
+double segment_distance2(Point p, Point a, Point b) {
   const double dx = b.x - a.x, dy = b.y - a.y;
   const double len2 = dx * dx + dy * dy;
   double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
   t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+  const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
+  return ex * ex + ey * ey;
 }
 
 }  // namespace
@@ -64,6 +65,9 @@ HitIndex::HitIndex(Scene* scene) : scene_(scene) {}
 
 void HitIndex::build() const {
   entries_.clear();
+  boxes_.clear();
+  parent_.clear();
+  leaf_of_.clear();
   nodes_.clear();
   order_.clear();
   nid_map_.clear();
@@ -83,11 +87,17 @@ void HitIndex::build() const {
   for (const auto& [id, owner] : use_refs_)
     if (owner) use_ref_owners_[owner] = id;
   nid_map_.reserve(entries_.size());
-  for (uint32_t i = 0; i < entries_.size(); ++i) nid_map_[entries_[i].nid] = i;
+  boxes_.reserve(entries_.size());
+  for (uint32_t i = 0; i < entries_.size(); ++i) {
+    nid_map_[entries_[i].nid] = i;
+    boxes_.push_back(entries_[i].box);
+  }
   order_.resize(entries_.size());
   std::iota(order_.begin(), order_.end(), 0u);
+  leaf_of_.assign(entries_.size(), -1);
   if (!entries_.empty()) {
-    nodes_.reserve(2 * entries_.size() / kLeafSize + 2);
+    nodes_.reserve(entries_.size());
+    parent_.reserve(entries_.size());
     root_ = build_node(0, uint32_t(entries_.size()), 0);
   }
 }
@@ -95,20 +105,22 @@ void HitIndex::build() const {
 int32_t HitIndex::build_node(uint32_t first, uint32_t count, int depth) const {
   const int32_t index = int32_t(nodes_.size());
   nodes_.emplace_back();
+  parent_.push_back(-1);
   Rect box, centres;
   for (uint32_t i = first; i < first + count; ++i) {
-    const Rect& b = entries_[order_[i]].box;
+    const Rect& b = boxes_[order_[i]];
     box.add_rect(b);
     if (!b.empty()) centres.add_point((b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2);
   }
   if (count < kLeafSize || depth > kMaxDepth) {
     nodes_[size_t(index)] = {box, -1, -1, first, count};
+    for (uint32_t i = first; i < first + count; ++i) leaf_of_[order_[i]] = index;
     return index;
   }
   // Split at the median centre along the wider side of the centres' box.
   const bool along_y = !centres.empty() && centres.height() > centres.width();
   auto centre = [&](uint32_t e) {
-    const Rect& b = entries_[e].box;
+    const Rect& b = boxes_[e];
     return along_y ? b.ymin + b.ymax : b.xmin + b.xmax;
   };
   const uint32_t half = count / 2;
@@ -116,19 +128,22 @@ int32_t HitIndex::build_node(uint32_t first, uint32_t count, int depth) const {
                    [&](uint32_t a, uint32_t b) { return centre(a) < centre(b); });
   const int32_t left = build_node(first, half, depth + 1);
   const int32_t right = build_node(first + half, count - half, depth + 1);
+  parent_[size_t(left)] = parent_[size_t(right)] = index;
   Rect both = nodes_[size_t(left)].box;
   both.add_rect(nodes_[size_t(right)].box);
   nodes_[size_t(index)] = {both, left, right, 0, 0};
   return index;
 }
 
-void HitIndex::refit() const {
-  // Children are made after their parent: refit from the last node up.
-  for (size_t i = nodes_.size(); i-- > 0;) {
-    HitNode& n = nodes_[i];
+void HitIndex::refit(uint32_t entry) const {
+  // Only the boxes on the way from the entry's leaf to the root can change:
+  // the same boxes as refitting every node bottom-up.
+  boxes_[entry] = entries_[entry].box;
+  for (int32_t i = leaf_of_[entry]; i >= 0; i = parent_[size_t(i)]) {
+    HitNode& n = nodes_[size_t(i)];
     Rect box;
     if (n.left < 0) {
-      for (uint32_t k = n.first; k < n.first + n.count; ++k) box.add_rect(entries_[order_[k]].box);
+      for (uint32_t k = n.first; k < n.first + n.count; ++k) box.add_rect(boxes_[order_[k]]);
     } else {
       box = nodes_[size_t(n.left)].box;
       box.add_rect(nodes_[size_t(n.right)].box);
@@ -159,7 +174,8 @@ void HitIndex::refresh() const {
     return;
   }
   if (dirty_.empty()) return;
-  bool rebuild = false, changed = false;
+  bool rebuild = false;
+  std::vector<uint32_t> changed;
   std::vector<const Node*> chain;
   for (uint64_t nid : dirty_) {
     auto it = nid_map_.find(nid);
@@ -190,40 +206,40 @@ void HitIndex::refresh() const {
       break;
     }
     HitEntry& e = entries_[it->second];
-    std::optional<UseContext> uses;
-    if (el.tag == kTagUse) uses.emplace(scene_->root());
-    UseContext empty_ctx{Node()};
+    UseContext uses(scene_->root());
     // An element that no longer qualifies leaves the index: a fresh build
     // tells what takes its place.
-    if (!fill_entry(e, el, world, paint, uses ? *uses : empty_ctx)) {
+    if (!fill_entry(e, el, world, paint, uses)) {
       rebuild = true;
       break;
     }
-    changed = true;
+    changed.push_back(it->second);
   }
   dirty_.clear();
-  if (rebuild)
+  if (rebuild) {
     build();
-  else if (changed)
-    refit();
+    return;
+  }
+  for (uint32_t e : changed) refit(e);
 }
 
-template <typename Fn>
-void HitIndex::candidates_at(Point p, Fn&& fn) const {
+void HitIndex::candidates_at(Point p, std::vector<uint32_t>& out) const {
+  out.clear();
   if (root_ < 0) return;
-  std::vector<int32_t> stack{root_};
-  while (!stack.empty()) {
-    const HitNode& n = nodes_[size_t(stack.back())];
-    stack.pop_back();
+  int32_t stack[2 * kMaxDepth + 8];
+  size_t top = 0;
+  stack[top++] = root_;
+  while (top > 0) {
+    const HitNode& n = nodes_[size_t(stack[--top])];
     if (n.box.empty() || !contains(n.box, p)) continue;
     if (n.left >= 0) {
-      stack.push_back(n.right);  // the left child is visited first
-      stack.push_back(n.left);
+      stack[top++] = n.right;  // the left child is visited first
+      stack[top++] = n.left;
       continue;
     }
     for (uint32_t k = n.first; k < n.first + n.count; ++k) {
-      const HitEntry& e = entries_[order_[k]];
-      if (!e.box.empty() && contains(e.box, p)) fn(e);
+      const uint32_t e = order_[k];
+      if (!boxes_[e].empty() && contains(boxes_[e], p)) out.push_back(e);
     }
   }
 }
@@ -231,18 +247,24 @@ void HitIndex::candidates_at(Point p, Fn&& fn) const {
 int32_t HitIndex::test_entry(const HitEntry& e, Point p, const HitQuery& q) const {
   if (e.box_kind) return kHitBBox;
   const Point local = e.inverse.apply(p);
-  if (e.fill && inside(e.polylines, local, e.even_odd)) return kHitFill;
+  if (e.fill && contains(e.local_box, local) && inside(e.polylines, local, e.even_odd)) return kHitFill;
   if (q.strokes && e.stroke) {
     const double radius = std::max(e.half_width, q.tolerance / std::max(q.zoom * e.scale, 1e-9));
+    const Rect& b = e.local_box;
+    if (local.x < b.xmin - radius || local.x > b.xmax + radius || local.y < b.ymin - radius || local.y > b.ymax + radius)
+      return kHitNone;
+    const double r2 = radius * radius;
     for (const std::vector<Point>& poly : e.polylines)
       for (size_t i = 1; i < poly.size(); ++i)
-        if (segment_distance(local, poly[i - 1], poly[i]) <= radius) return kHitStroke;
+        if (segment_distance2(local, poly[i - 1], poly[i]) <= r2) return kHitStroke;
   }
   return kHitNone;
 }
 
 bool HitIndex::test_area(const HitEntry& e, Point p) const {
-  return !e.box_kind && !e.fill && e.closed && e.stroke && inside(e.polylines, e.inverse.apply(p), e.even_odd);
+  if (e.box_kind || e.fill || !e.closed || !e.stroke) return false;
+  const Point local = e.inverse.apply(p);
+  return contains(e.local_box, local) && inside(e.polylines, local, e.even_odd);
 }
 
 HitResult HitIndex::result_of(const HitEntry& e, int32_t kind, const HitQuery& q) const {
@@ -251,36 +273,32 @@ HitResult HitIndex::result_of(const HitEntry& e, int32_t kind, const HitQuery& q
 
 HitResult HitIndex::hit_test(Point p, const HitQuery& q) const {
   refresh();
-  const HitEntry* best = nullptr;
-  int32_t kind = kHitNone;
-  candidates_at(p, [&](const HitEntry& e) {
-    if (best && e.draw_order < best->draw_order) return;
-    if (const int32_t k = test_entry(e, p, q); k != kHitNone) {
-      best = &e;
-      kind = k;
-    }
-  });
-  if (!best && q.area)
-    candidates_at(p, [&](const HitEntry& e) {
-      if ((!best || e.draw_order > best->draw_order) && test_area(e, p)) {
-        best = &e;
-        kind = kHitArea;
-      }
-    });
-  return best ? result_of(*best, kind, q) : HitResult{};
+  // Topmost first: the first hit is the one with the greatest draw order.
+  candidates_at(p, scratch_);
+  std::sort(scratch_.begin(), scratch_.end(),
+            [&](uint32_t a, uint32_t b) { return entries_[a].draw_order > entries_[b].draw_order; });
+  for (uint32_t i : scratch_)
+    if (const int32_t k = test_entry(entries_[i], p, q); k != kHitNone) return result_of(entries_[i], k, q);
+  if (q.area)
+    for (uint32_t i : scratch_)
+      if (test_area(entries_[i], p)) return result_of(entries_[i], kHitArea, q);
+  return {};
 }
 
 std::vector<HitResult> HitIndex::hit_test_all(Point p, const HitQuery& q) const {
   refresh();
-  std::vector<std::pair<uint32_t, HitResult>> hits;
-  candidates_at(p, [&](const HitEntry& e) {
-    if (const int32_t k = test_entry(e, p, q); k != kHitNone) hits.push_back({e.draw_order, result_of(e, k, q)});
-  });
-  std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  candidates_at(p, scratch_);
+  std::sort(scratch_.begin(), scratch_.end(),
+            [&](uint32_t a, uint32_t b) { return entries_[a].draw_order > entries_[b].draw_order; });
   std::vector<HitResult> out;
-  std::unordered_set<uint64_t> seen;
-  for (const auto& h : hits)
-    if (seen.insert(h.second.key).second) out.push_back(h.second);
+  out.reserve(scratch_.size());
+  for (uint32_t i : scratch_) {
+    const int32_t k = test_entry(entries_[i], p, q);
+    if (k == kHitNone) continue;
+    const HitResult r = result_of(entries_[i], k, q);
+    // Each key once, at its topmost hit (few hits per point: a scan is cheaper than a set).
+    if (std::none_of(out.begin(), out.end(), [&](const HitResult& x) { return x.key == r.key; })) out.push_back(r);
+  }
   return out;
 }
 
@@ -288,19 +306,20 @@ std::vector<uint64_t> HitIndex::hit_test_rect(const Rect& r, const HitQuery& q) 
   refresh();
   std::vector<const HitEntry*> found;
   if (root_ >= 0) {
-    std::vector<int32_t> stack{root_};
-    while (!stack.empty()) {
-      const HitNode& n = nodes_[size_t(stack.back())];
-      stack.pop_back();
+    int32_t stack[2 * kMaxDepth + 8];
+    size_t top = 0;
+    stack[top++] = root_;
+    while (top > 0) {
+      const HitNode& n = nodes_[size_t(stack[--top])];
       if (n.box.empty() || !touches(n.box, r)) continue;
       if (n.left >= 0) {
-        stack.push_back(n.right);
-        stack.push_back(n.left);
+        stack[top++] = n.right;
+        stack[top++] = n.left;
         continue;
       }
       for (uint32_t k = n.first; k < n.first + n.count; ++k) {
-        const HitEntry& e = entries_[order_[k]];
-        if (!e.box.empty() && touches(e.box, r)) found.push_back(&e);
+        const uint32_t e = order_[k];
+        if (!boxes_[e].empty() && touches(boxes_[e], r)) found.push_back(&entries_[e]);
       }
     }
   }

@@ -82,9 +82,10 @@ class HitIndex : public UndoObserver {
  private:
   void refresh() const;
   int32_t build_node(uint32_t first, uint32_t count, int depth) const;
-  void refit() const;
-  template <typename Fn>
-  void candidates_at(Point p, Fn&& fn) const;
+  // Recomputes the boxes above the entry's leaf.
+  void refit(uint32_t entry) const;
+  // The entries whose box holds the point, in no particular order.
+  void candidates_at(Point p, std::vector<uint32_t>& out) const;
   int32_t test_entry(const HitEntry& e, Point p, const HitQuery& q) const;
   bool test_area(const HitEntry& e, Point p) const;
   HitResult result_of(const HitEntry& e, int32_t kind, const HitQuery& q) const;
@@ -92,7 +93,11 @@ class HitIndex : public UndoObserver {
   Scene* scene_;
   mutable std::unordered_map<uint64_t, uint32_t> nid_map_;
   mutable std::vector<HitEntry> entries_;
+  mutable std::vector<Rect> boxes_;  // entries_[i].box, packed for the tree walks
   mutable std::vector<HitNode> nodes_;
+  mutable std::vector<int32_t> parent_;   // of each node; -1 for the root
+  mutable std::vector<int32_t> leaf_of_;  // the leaf holding each entry
+  mutable std::vector<uint32_t> scratch_;
   mutable std::vector<uint32_t> order_;
   mutable int32_t root_ = -1;
   mutable bool built_ = false;

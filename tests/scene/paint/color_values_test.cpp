@@ -68,10 +68,12 @@ TEST(ColorValues, NamedTable) {
     for (char c : name) EXPECT_FALSE(c >= 'A' && c <= 'Z');
     for (double v : {rgb.r, rgb.g, rgb.b}) EXPECT_TRUE(v >= 0 && v <= 255 && v == std::floor(v));
   }
-  // The renderer reads its names from the same table.
+  // The renderer reads its names from the same table, without the Level 4
+  // name.
   uint32_t argb = 0;
-  ASSERT_TRUE(parse_color(std::string_view("rebeccapurple"), argb));
-  EXPECT_EQ(argb, 0xFF663399u);
+  ASSERT_TRUE(parse_color(std::string_view("DarkSlateGrey"), argb));
+  EXPECT_EQ(argb, 0xFF2F4F4Fu);
+  EXPECT_FALSE(parse_color(std::string_view("rebeccapurple"), argb));
 }
 
 TEST(ColorValues, HexFormat) {
