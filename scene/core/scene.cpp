@@ -377,26 +377,7 @@ bool Scene::node_chain(uint64_t nid, std::vector<const Node*>& out) const {
     return true;
   }
   // Shared nids: the first node in document order, found by a walk.
-  struct Frame {
-    const Node* node;
-    size_t next;
-  };
-  std::vector<Frame> stack{{&document_.root, 0}};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.next >= f.node->children.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const Node* child = &f.node->children[f.next++];
-    if (child->nid == nid) {
-      for (size_t i = 1; i < stack.size(); ++i) out.push_back(stack[i].node);
-      out.push_back(child);
-      return true;
-    }
-    stack.push_back({child, 0});
-  }
-  return false;
+  return chain_to(document_.root, nid, out);
 }
 
 // ---- TreeOps ---------------------------------------------------------------

@@ -43,30 +43,7 @@ Mat3 node_transform(const Node& n) {
   return parse_transform(a->value);
 }
 
-bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out) {
-  // Depth-first without recursion; the stack holds the path from root.
-  struct Frame {
-    const Node* node;
-    size_t next;
-  };
-  std::vector<Frame> stack{{&root, 0}};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.next >= f.node->children.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const Node* child = &f.node->children[f.next++];
-    if (child->nid == nid) {
-      out.clear();
-      for (size_t i = 1; i < stack.size(); ++i) out.push_back(stack[i].node);
-      out.push_back(child);
-      return true;
-    }
-    stack.push_back({child, 0});
-  }
-  return false;
-}
+bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out) { return chain_to(root, nid, out); }
 
 Mat3 world_transform(const Node& root, uint64_t nid) {
   std::vector<const Node*> chain;

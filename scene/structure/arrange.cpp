@@ -12,6 +12,7 @@
 #include "scene/geometry/move.h"
 #include "scene/geometry/path_measure.h"
 #include "scene/geometry/transform.h"
+#include "scene/render/context.h"
 #include "scene/structure/structure_util.h"
 
 namespace svgscene {
@@ -26,30 +27,7 @@ bool skippable(const Node& n) {
 }
 
 // Paint servers, definitions and filters have no place on the page.
-bool without_box(const Node& n) {
-  switch (n.tag) {
-    case kTagDefs:
-    case kTagLinearGradient:
-    case kTagRadialGradient:
-    case kTagStop:
-    case kTagPattern:
-    case kTagClipPath:
-    case kTagFilter:
-    case kTagFilterPrimitive:
-      return true;
-    default:
-      return false;
-  }
-}
-
-Rect map_box(const Rect& r, const Mat3& m) {
-  Rect out;
-  out.add(m.apply(r.xmin, r.ymin));
-  out.add(m.apply(r.xmax, r.ymin));
-  out.add(m.apply(r.xmin, r.ymax));
-  out.add(m.apply(r.xmax, r.ymax));
-  return out;
-}
+bool without_box(const Node& n) { return structure::is_definition_tag(n.tag) || n.tag == kTagFilterPrimitive; }
 
 Rect world_geometry_box(const Node& n, const Mat3& world) {
   PathData p = structure::shape_path(n);
@@ -82,11 +60,6 @@ double extent(const Rect& r, bool horizontal) {
   return horizontal ? r.width() : r.height();
 }
 
-bool commit_recorded(Scene& scene, Transaction& tx) {
-  const bool recorded = !tx.changes().empty();
-  scene.commit(tx);
-  return recorded;
-}
 
 }  // namespace
 
@@ -102,7 +75,7 @@ Rect visual_bounds(const Scene& scene, uint64_t nid) {
     Rect own = world_geometry_box(*n, world);
     if (own.empty()) {
       Rect text;
-      if (text_bbox(scene, *n, text)) own = map_box(text, world);
+      if (text_bbox(scene, *n, text)) own = transform_rect(text, world);
     }
     if (!own.empty()) {
       const double det = std::fabs(world.determinant());
@@ -135,7 +108,7 @@ bool move_to_top(Scene& scene, const std::vector<uint64_t>& nids) {
       if (batch.parent_and_index(nids[i], parent, index)) batch.reorder_node(nids[i], parent, SIZE_MAX);
     }
   }
-  return commit_recorded(scene, tx);
+  return structure::commit_recorded(scene, tx);
 }
 
 bool send_to_back(Scene& scene, const std::vector<uint64_t>& nids) {
@@ -152,7 +125,7 @@ bool send_to_back(Scene& scene, const std::vector<uint64_t>& nids) {
       batch.reorder_node(nids[i], parent, first);
     }
   }
-  return commit_recorded(scene, tx);
+  return structure::commit_recorded(scene, tx);
 }
 
 bool reorder_pass(Scene& scene, Transaction& tx, const std::vector<uint64_t>& nids, bool up) {
@@ -206,14 +179,14 @@ bool move_up(Scene& scene, const std::vector<uint64_t>& nids) {
   if (nids.empty()) return false;
   Transaction tx = scene.begin("Move Up");
   reorder_pass(scene, tx, nids, true);
-  return commit_recorded(scene, tx);
+  return structure::commit_recorded(scene, tx);
 }
 
 bool move_down(Scene& scene, const std::vector<uint64_t>& nids) {
   if (nids.empty()) return false;
   Transaction tx = scene.begin("Move Down");
   reorder_pass(scene, tx, nids, false);
-  return commit_recorded(scene, tx);
+  return structure::commit_recorded(scene, tx);
 }
 
 bool reorder(Scene& scene, const std::vector<uint64_t>& nids, bool up, int steps) {
@@ -221,7 +194,7 @@ bool reorder(Scene& scene, const std::vector<uint64_t>& nids, bool up, int steps
   Transaction tx = scene.begin("Reorder");
   for (int k = 0; k < steps; ++k)
     if (!reorder_pass(scene, tx, nids, up)) break;
-  return commit_recorded(scene, tx);
+  return structure::commit_recorded(scene, tx);
 }
 
 bool align_units(Scene& scene, const std::vector<std::vector<uint64_t>>& units, int type, int reference,
@@ -262,7 +235,7 @@ bool align_units(Scene& scene, const std::vector<std::vector<uint64_t>>& units, 
     if (dx == 0 && dy == 0) continue;
     for (uint64_t n : *e.nids) translate_by(scene, tx, n, dx, dy);
   }
-  return commit_recorded(scene, tx);
+  return structure::commit_recorded(scene, tx);
 }
 
 bool align_units(Scene& scene, const std::vector<uint64_t>& nids, int type, int reference, const Rect& page) {
@@ -316,7 +289,7 @@ bool distribute(Scene& scene, const std::vector<std::vector<uint64_t>>& units, i
     if (dx == 0 && dy == 0) continue;
     for (uint64_t nid : *entries[i].nids) translate_by(scene, tx, nid, dx, dy);
   }
-  return commit_recorded(scene, tx);
+  return structure::commit_recorded(scene, tx);
 }
 
 }  // namespace svgscene

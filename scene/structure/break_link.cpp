@@ -107,16 +107,8 @@ BreakLinkResult break_link_to_symbol(Scene& scene, const std::vector<uint64_t>& 
     r.nids.push_back(tx.insert_node(parent, index, std::move(wrapper)));
     ++r.replaced;
   }
-  if (r.replaced == 0) {
-    scene.rollback(tx);
-    r.nids.clear();
-    r.reason = "nothing replaced";
-    return r;
-  }
-  tx.set_selection_after(r.nids);
-  scene.commit(tx);
-  r.ok = true;
-  return r;
+  const bool replaced = r.replaced > 0;
+  return structure::finish_list(scene, tx, std::move(r), replaced, "nothing replaced");
 }
 
 }  // namespace svgscene

@@ -33,12 +33,11 @@ uint64_t ensure_defs(Scene& scene, Transaction& tx) {
 NodePairResult make_clip_mask(Scene& scene, const std::vector<uint64_t>& nids, const std::string& group_id,
                               const std::string& clip_id) {
   NodePairResult r;
-  std::vector<uint64_t> kept = structure::existing_elements(scene, nids);
+  std::vector<uint64_t> kept = structure::elements_in_order(scene, nids);
   if (kept.size() < 2) {
     r.reason = "need >=2 selected elements";
     return r;
   }
-  kept = sort_document_order(scene, kept);
   const uint64_t clipper = kept.back();
   kept.pop_back();
   uint64_t parent = 0;

@@ -48,12 +48,11 @@ std::vector<std::string> split_subpaths(std::string_view d) {
 
 NodeResult make_compound_path(Scene& scene, const std::vector<uint64_t>& nids, const std::string& id) {
   NodeResult r;
-  std::vector<uint64_t> kept = structure::existing_elements(scene, nids);
+  const std::vector<uint64_t> kept = structure::elements_in_order(scene, nids);
   if (kept.size() < 2) {
     r.reason = "need >=2 selected elements";
     return r;
   }
-  kept = sort_document_order(scene, kept);
   const Node* bottom = scene.find(kept.front());
   if (!bottom) {
     r.reason = "bottom gone";

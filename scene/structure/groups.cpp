@@ -65,12 +65,11 @@ NodeResult group_elements(Scene& scene, const std::vector<uint64_t>& nids, uint6
 
 NodeListResult ungroup_elements(Scene& scene, const std::vector<uint64_t>& nids) {
   NodeListResult r;
-  std::vector<uint64_t> kept = structure::existing_elements(scene, nids);
+  const std::vector<uint64_t> kept = structure::elements_in_order(scene, nids);
   if (kept.empty()) {
     r.reason = "empty selection";
     return r;
   }
-  kept = sort_document_order(scene, kept);
 
   Transaction tx = scene.begin("Ungroup Elements");
   bool ungrouped = false;
@@ -116,16 +115,7 @@ NodeListResult ungroup_elements(Scene& scene, const std::vector<uint64_t>& nids)
     batch.remove_node(h);
     ungrouped = true;
   }
-  if (!ungrouped) {
-    scene.rollback(tx);
-    r.nids.clear();
-    r.reason = "no group in selection";
-    return r;
-  }
-  tx.set_selection_after(r.nids);
-  scene.commit(tx);
-  r.ok = true;
-  return r;
+  return structure::finish_list(scene, tx, std::move(r), ungrouped, "no group in selection");
 }
 
 }  // namespace svgscene

@@ -9,6 +9,7 @@
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/numfmt.h"
 #include "scene/geometry/path_measure.h"
+#include "scene/render/context.h"
 #include "scene/structure/structure_util.h"
 
 namespace svgscene {
@@ -46,11 +47,7 @@ std::vector<Guide> guides_of(const Scene& scene, const Node& el) {
   const Rect local = path_bounds(structure::shape_path(el));
   if (local.empty()) return out;
   const Mat3 m = world_transform(scene, el.nid);
-  Rect box;
-  box.add(m.apply(local.xmin, local.ymin));
-  box.add(m.apply(local.xmax, local.ymin));
-  box.add(m.apply(local.xmin, local.ymax));
-  box.add(m.apply(local.xmax, local.ymax));
+  const Rect box = transform_rect(local, m);
   const double det = m.a * m.d - m.b * m.c;
   const double r = vxm_scaled_stroke_width(el, det == 0 ? 1 : std::sqrt(std::fabs(det)));
   return {{"v", box.xmin - r}, {"v", box.xmax + r}, {"h", box.ymin - r}, {"h", box.ymax + r}};

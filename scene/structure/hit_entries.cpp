@@ -10,6 +10,7 @@
 #include "scene/geometry/path_measure.h"
 #include "scene/render/context.h"
 #include "scene/render/style.h"
+#include "scene/structure/structure_util.h"
 
 namespace svgscene {
 
@@ -29,18 +30,7 @@ std::string_view trim_blanks(std::string_view s) {
 
 // Elements the walk and the content bounds pass over with their subtrees.
 bool skipped(const Node& el) {
-  switch (el.tag) {
-    case kTagDefs:
-    case kTagLinearGradient:
-    case kTagRadialGradient:
-    case kTagStop:
-    case kTagPattern:
-    case kTagClipPath:
-    case kTagFilter:
-      return true;
-    default:
-      break;
-  }
+  if (structure::is_definition_tag(el.tag)) return true;
   const std::string_view local = local_name(el.name);
   if (local.size() > 2 && local[0] == 'f' && local[1] == 'e' && local[2] >= 'A' && local[2] <= 'Z') return true;
   if (el.tag != kTagOther) return false;
@@ -58,16 +48,6 @@ bool skipped(const Node& el) {
 bool is_shape_tag(int32_t tag) {
   return tag == kTagPath || tag == kTagRect || tag == kTagCircle || tag == kTagEllipse || tag == kTagLine ||
          tag == kTagPolyline || tag == kTagPolygon;
-}
-
-Rect map_box(const Rect& r, const Mat3& m) {
-  if (r.empty()) return r;
-  Rect out;
-  out.add(m.apply(r.xmin, r.ymin));
-  out.add(m.apply(r.xmax, r.ymin));
-  out.add(m.apply(r.xmin, r.ymax));
-  out.add(m.apply(r.xmax, r.ymax));
-  return out;
 }
 
 Rect image_box(const Node& el) {
@@ -96,14 +76,14 @@ void content_bounds(const Node& el, const Mat3& m, UseContext& ctx, int depth, R
   if (depth > kMaxContentDepth || !el.is_element() || skipped(el)) return;
   ctx.read.insert(el.nid);
   if (el.tag == kTagImage) {
-    box.add_rect(map_box(image_box(el), m));
+    box.add_rect(transform_rect(image_box(el), m));
     return;
   }
   if (el.tag == kTagUse) {
-    box.add_rect(map_box(use_bounds(el, ctx, depth + 1), m));
+    box.add_rect(transform_rect(use_bounds(el, ctx, depth + 1), m));
     return;
   }
-  box.add_rect(map_box(path_bounds(node_path(el)), m));
+  box.add_rect(transform_rect(path_bounds(node_path(el)), m));
   for (const Node& c : el.children)
     if (c.is_element()) content_bounds(c, m * node_transform(c), ctx, depth + 1, box);
 }
@@ -233,7 +213,7 @@ bool fill_entry(HitEntry& e, const Node& el, const Mat3& world, const Paint& pai
   e.half_width = 0;
   if (el.tag == kTagImage || el.tag == kTagUse) {
     e.box_kind = true;
-    e.box = map_box(el.tag == kTagImage ? image_box(el) : use_bounds(el, ctx, 0), world);
+    e.box = transform_rect(el.tag == kTagImage ? image_box(el) : use_bounds(el, ctx, 0), world);
     return !e.box.empty();
   }
   e.box_kind = false;
@@ -250,7 +230,7 @@ bool fill_entry(HitEntry& e, const Node& el, const Mat3& world, const Paint& pai
   e.stroke = paint.stroke && paint.stroke_width > 0;
   e.half_width = paint.stroke_width * 0.5;
   if (paint.non_scaling) e.half_width /= std::max(e.scale, 1e-9);
-  e.box = map_box(local, world);
+  e.box = transform_rect(local, world);
   const double margin = e.half_width * e.scale + 4;  // also when nothing is stroked
   e.box.xmin -= margin;
   e.box.ymin -= margin;

@@ -6,6 +6,7 @@
 #include "scene/core/node_batch.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
+#include "scene/structure/structure_util.h"
 
 namespace svgscene {
 
@@ -31,11 +32,6 @@ const LayerInfo* listed(const std::vector<LayerInfo>& layers, uint64_t nid) {
   return nullptr;
 }
 
-bool commit_recorded(Scene& scene, Transaction& tx) {
-  const bool recorded = !tx.changes().empty();
-  scene.commit(tx);
-  return recorded;
-}
 
 // Replaces the title's text with the escaped name.
 void retitle(Scene& scene, Transaction& tx, uint64_t layer, const std::string& name) {
@@ -323,7 +319,7 @@ bool layer_delete(Scene& scene, uint64_t layer) {
   Transaction tx = scene.begin("Delete Layer");
   tx.remove_node(layer);
   tx.set_selection_after({});
-  return commit_recorded(scene, tx);
+  return structure::commit_recorded(scene, tx);
 }
 
 bool layer_rename(Scene& scene, uint64_t layer, const std::string& name) {
@@ -378,7 +374,7 @@ bool layer_move(Scene& scene, uint64_t layer, size_t target) {
   const uint64_t root_nid = root->nid;
   Transaction tx = scene.begin("Move Layer");
   tx.reorder_node(layer, root_nid, child_index[self] < d ? d - 1 : d);
-  return commit_recorded(scene, tx);
+  return structure::commit_recorded(scene, tx);
 }
 
 bool layer_move_elements(Scene& scene, const std::vector<uint64_t>& nids, uint64_t layer) {
@@ -393,14 +389,14 @@ bool layer_move_elements(Scene& scene, const std::vector<uint64_t>& nids, uint64
     for (uint64_t n : nids)
       if (!above.count(n)) batch.reorder_node(n, layer, batch.child_count(layer));
   }
-  return commit_recorded(scene, tx);
+  return structure::commit_recorded(scene, tx);
 }
 
 bool layer_set_color(Scene& scene, uint64_t layer, const std::string& hex) {
   if (!layer_node(scene, layer)) return false;
   Transaction tx = scene.begin("Layer Color");
   tx.set_attr(layer, "data-vxm-color", hex);
-  return commit_recorded(scene, tx);
+  return structure::commit_recorded(scene, tx);
 }
 
 bool layer_set_options(Scene& scene, uint64_t layer, const std::string& name, const std::string& hex, bool visible,
@@ -418,7 +414,7 @@ bool layer_set_options(Scene& scene, uint64_t layer, const std::string& name, co
   tx.set_attr(layer, "display", std::string(visible ? "inline" : "none"));
   if (locked) set_lock(tx, layer, *locked);
   if (rename) retitle(scene, tx, layer, name);
-  return commit_recorded(scene, tx);
+  return structure::commit_recorded(scene, tx);
 }
 
 size_t layer_element_count(const Scene& scene, uint64_t layer) {
@@ -467,7 +463,7 @@ bool layer_merge_down(Scene& scene, uint64_t layer) {
     append_content(scene, batch, layer, target);
     batch.remove_node(layer);
   }
-  return commit_recorded(scene, tx);
+  return structure::commit_recorded(scene, tx);
 }
 
 bool layer_merge_all(Scene& scene) {
@@ -482,7 +478,7 @@ bool layer_merge_all(Scene& scene) {
       batch.remove_node(layers[i].nid);
     }
   }
-  return commit_recorded(scene, tx);
+  return structure::commit_recorded(scene, tx);
 }
 
 bool layers_reverse(Scene& scene) {
@@ -498,7 +494,7 @@ bool layers_reverse(Scene& scene) {
     NodeBatch batch(tx);
     for (size_t i = groups.size(); i-- > 0;) batch.reorder_node(groups[i], root_nid, batch.child_count(root_nid));
   }
-  return commit_recorded(scene, tx);
+  return structure::commit_recorded(scene, tx);
 }
 
 }  // namespace svgscene

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "scene/core/scene.h"
+#include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
 
 namespace svgscene::structure {
@@ -17,9 +18,34 @@ std::vector<uint64_t> existing_elements(const Scene& scene, const std::vector<ui
   return out;
 }
 
+std::vector<uint64_t> elements_in_order(const Scene& scene, const std::vector<uint64_t>& nids) {
+  return sort_in_document_order(scene, existing_elements(scene, nids));
+}
+
+bool commit_recorded(Scene& scene, Transaction& tx) {
+  const bool recorded = !tx.changes().empty();
+  scene.commit(tx);
+  return recorded;
+}
+
 PathData shape_path(const Node& node) {
   if (!node.is_element() || node.tag == kTagImage) return {};
   return node_path(node);
+}
+
+bool is_definition_tag(int32_t tag) {
+  switch (tag) {
+    case kTagDefs:
+    case kTagLinearGradient:
+    case kTagRadialGradient:
+    case kTagStop:
+    case kTagPattern:
+    case kTagClipPath:
+    case kTagFilter:
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::optional<double> leading_number(std::string_view text) {

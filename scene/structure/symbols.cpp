@@ -63,12 +63,11 @@ const Node* find_element_by_id(const Scene& scene, std::string_view id) { return
 NodePairResult create_symbol(Scene& scene, const std::vector<uint64_t>& nids, const std::string& symbol_id,
                              const std::string& instance_id, const std::string& title) {
   NodePairResult r;
-  std::vector<uint64_t> kept = structure::existing_elements(scene, nids);
+  const std::vector<uint64_t> kept = structure::elements_in_order(scene, nids);
   if (kept.empty()) {
     r.reason = "empty selection";
     return r;
   }
-  kept = sort_document_order(scene, kept);
   Rect box;
   for (uint64_t n : kept) {
     const Node& el = *scene.find(n);

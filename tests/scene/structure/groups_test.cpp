@@ -112,13 +112,10 @@ TEST(Ungroup, ExponentFormReadsBackAndDrawsLikePlainNumbers) {
       "<svg width='60' height='60'><rect x='2e+00' y='2' width='1e+01' height='8' fill='blue' opacity='5e-01' "
       "stroke='black' stroke-width='2e+00' transform='matrix(2,0,0,2,1e+01,2e+01)'/></svg>";
   rtest::Raster a = rtest::render_svg(plain, 60, 60), b = rtest::render_svg(exponent, 60, 60);
-  int differing = 0, drawn = 0;
+  int drawn = 0;
   for (int y = 0; y < 60; ++y)
-    for (int x = 0; x < 60; ++x) {
-      differing += a.at(x, y) != b.at(x, y);
-      drawn += a.at(x, y) != 0;
-    }
-  EXPECT_EQ(differing, 0);
+    for (int x = 0; x < 60; ++x) drawn += a.at(x, y) != 0;
+  EXPECT_EQ(stest::differing(a, b, 60, 60, 0), 0);
   EXPECT_GT(drawn, 300);
 }
 
@@ -151,17 +148,5 @@ TEST(Ungroup, SamePictureAfterwards) {
       "<svg width='80' height='80'><g id='h' transform='rotate(20 40 40) translate(3,4)'>"
       "<rect x='10' y='10' width='30' height='20' fill='red'/>"
       "<circle cx='50' cy='50' r='12' fill='green' stroke='navy' stroke-width='3' transform='scale(0.9)'/></g></svg>");
-  SceneRenderer renderer(&d.scene);
-  d.scene.add_observer(&renderer);
-  rtest::Raster before = rtest::render(renderer, 80, 80);
-  ASSERT_TRUE(ungroup_elements(d.scene, {d.nid("h")}).ok);
-  rtest::Raster after = rtest::render(renderer, 80, 80);
-  int off = 0;
-  for (int y = 0; y < 80; ++y)
-    for (int x = 0; x < 80; ++x) {
-      const uint32_t p = before.at(x, y), q = after.at(x, y);
-      for (int s = 0; s < 32; s += 8) off += std::abs(int((p >> s) & 0xFF) - int((q >> s) & 0xFF)) > 2;
-    }
-  EXPECT_EQ(off, 0);
-  d.scene.remove_observer(&renderer);
+  EXPECT_EQ(stest::picture_change(d.scene, 80, 80, 2, [&] { ASSERT_TRUE(ungroup_elements(d.scene, {d.nid("h")}).ok); }), 0);
 }

@@ -96,17 +96,8 @@ TEST(IdentifyLayers, SamePicture) {
       "<g><title>Top</title><rect x='60' y='0' width='30' height='30' fill='cyan'/></g>"
       "<ellipse cx='75' cy='45' rx='15' ry='10' fill='yellow'/></svg>";
   Doc d(doc);
-  SceneRenderer renderer(&d.scene);
-  d.scene.add_observer(&renderer);
-  rtest::Raster before = rtest::render(renderer, 90, 60);
-  ASSERT_TRUE(identify_layers(d.scene, nullptr));
+  EXPECT_EQ(stest::picture_change(d.scene, 90, 60, 0, [&] { ASSERT_TRUE(identify_layers(d.scene, nullptr)); }), 0);
   EXPECT_EQ(names_of(d.scene), "Layer 1|Middle|Layer 2|Layer 3|Top|Layer 4");
-  rtest::Raster after = rtest::render(renderer, 90, 60);
-  int differing = 0;
-  for (int y = 0; y < 60; ++y)
-    for (int x = 0; x < 90; ++x) differing += before.at(x, y) != after.at(x, y);
-  EXPECT_EQ(differing, 0);
-  d.scene.remove_observer(&renderer);
 }
 
 TEST(Layers, ListAndCreate) {

@@ -15,6 +15,7 @@
 #include "scene/core/scene.h"
 #include "scene/core/writer.h"
 #include "scene/geometry/attr_util.h"
+#include "scene/render/test_util.h"
 
 namespace stest {
 
@@ -73,6 +74,30 @@ void expect_no_step(svgscene::Scene& s, Fn&& fn) {
   EXPECT_EQ(s.history().cursor(), steps);
   EXPECT_EQ(s.history().size(), entries);
   EXPECT_EQ(svgscene::serialize(s.root()), before);
+}
+
+// Channels (of all pixels of two w × h rasters) that differ by more than
+// the tolerance.
+inline int differing(rtest::Raster& a, rtest::Raster& b, int w, int h, int tolerance) {
+  int n = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int s = 0; s < 32; s += 8)
+        n += std::abs(int((a.at(x, y) >> s) & 0xFF) - int((b.at(x, y) >> s) & 0xFF)) > tolerance;
+  return n;
+}
+
+// Runs the command between two draws of the scene (w × h, one unit a
+// pixel); answers the channels that changed by more than the tolerance.
+template <typename Fn>
+int picture_change(svgscene::Scene& s, int w, int h, int tolerance, Fn&& command) {
+  svgscene::SceneRenderer renderer(&s);
+  s.add_observer(&renderer);
+  rtest::Raster before = rtest::render(renderer, w, h);
+  command();
+  rtest::Raster after = rtest::render(renderer, w, h);
+  s.remove_observer(&renderer);
+  return differing(before, after, w, h, tolerance);
 }
 
 }  // namespace stest

@@ -12,19 +12,6 @@
 using namespace svgscene;
 using stest::Doc;
 
-namespace {
-
-// Pixels whose channels differ by more than the tolerance.
-int differing(rtest::Raster& a, rtest::Raster& b, int w, int h, int tolerance) {
-  int n = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int s = 0; s < 32; s += 8)
-        n += std::abs(int((a.at(x, y) >> s) & 0xFF) - int((b.at(x, y) >> s) & 0xFF)) > tolerance;
-  return n;
-}
-
-}  // namespace
 
 TEST(Symbols, NumberFormat) {
   struct Row {
@@ -75,14 +62,10 @@ TEST(Symbols, CreateKeepsThePicture) {
   Doc d("<svg width='70' height='50'><defs/><rect x='0' y='0' width='70' height='50' fill='white'/>"
         "<g id='g' transform='translate(4,3)'><rect id='a' x='5' y='5' width='20' height='15' fill='red'/>"
         "<circle id='c' cx='40' cy='25' r='10' fill='blue' transform='rotate(10)'/></g></svg>");
-  SceneRenderer renderer(&d.scene);
-  d.scene.add_observer(&renderer);
-  rtest::Raster before = rtest::render(renderer, 70, 50);
-  ASSERT_TRUE(create_symbol(d.scene, {d.nid("a"), d.nid("c")}, "sym", "u", "").ok);
-  rtest::Raster after = rtest::render(renderer, 70, 50);
-  EXPECT_LE(differing(before, after, 70, 50, 8), 10);
+  EXPECT_LE(stest::picture_change(d.scene, 70, 50, 8, [&] {
+    ASSERT_TRUE(create_symbol(d.scene, {d.nid("a"), d.nid("c")}, "sym", "u", "").ok);
+  }), 10);
   EXPECT_NE(d.text().find("<title>sym</title>"), std::string::npos);
-  d.scene.remove_observer(&renderer);
 }
 
 TEST(Symbols, DeleteDuplicateRetitle) {
@@ -189,15 +172,10 @@ TEST(BreakLink, KeepsThePicture) {
   Doc d("<svg width='80' height='60'><defs><symbol id='s' viewBox='0 0 20 10' preserveAspectRatio='xMaxYMin meet' "
         "fill='green'><rect x='1' y='1' width='8' height='8'/><circle cx='15' cy='5' r='4' fill='navy'/></symbol></defs>"
         "<use id='u' href='#s' x='5' y='7' width='60' height='40' transform='rotate(5)'/></svg>");
-  SceneRenderer renderer(&d.scene);
-  d.scene.add_observer(&renderer);
-  rtest::Raster before = rtest::render(renderer, 80, 60);
-  ASSERT_TRUE(break_link_to_symbol(d.scene, {d.nid("u")}).ok);
-  rtest::Raster after = rtest::render(renderer, 80, 60);
-  EXPECT_LE(differing(before, after, 80, 60, 8), 10);
+  EXPECT_LE(stest::picture_change(d.scene, 80, 60, 8, [&] { ASSERT_TRUE(break_link_to_symbol(d.scene, {d.nid("u")}).ok); }), 10);
+  rtest::Raster after = rtest::render_svg(d.text(), 80, 60);
   int drawn = 0;
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 80; ++x) drawn += after.at(x, y) != 0;
   EXPECT_GT(drawn, 400);
-  d.scene.remove_observer(&renderer);
 }
