@@ -80,8 +80,12 @@ Fixture& fixture(int total, size_t selected) {
 }
 
 // Times the command with its undo and redo; restores the drawing untimed.
+// A first untimed round lets the big child list grow its buffer once (a
+// list read from a file has no spare room: the first insertion copies it).
 template <typename Command>
 void timed_step(benchmark::State& state, Scene& scene, Command&& command) {
+  command();
+  scene.undo();
   for (auto _ : state) {
     command();
     scene.undo();

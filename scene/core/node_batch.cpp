@@ -12,7 +12,10 @@ NodeBatch::NodeBatch(Transaction& tx) : tx_(tx) {}
 NodeBatch::~NodeBatch() = default;
 
 detail::StructBatch* NodeBatch::batch() {
-  if (!tx_.open_ || !tx_.scene_ || edits_ <= detail::g_batch_min_edits) return nullptr;
+  // Even one edit costs a pass over its lists either way (a plain move
+  // shifts the list and repoints the later siblings), so every edit of a
+  // run is batched.
+  if (!tx_.open_ || !tx_.scene_) return nullptr;
   if (batch_ && !batch_->attached()) return nullptr;
   if (!batch_) batch_ = std::make_unique<StructBatch>(*tx_.scene_, &tx_.pending_);
   return batch_.get();
@@ -25,7 +28,6 @@ void NodeBatch::flush() {
 void NodeBatch::finish() { flush(); }
 
 void NodeBatch::reorder_node(uint64_t nid, uint64_t new_parent, size_t index) {
-  ++edits_;
   if (StructBatch* b = batch()) {
     if (b->record_move(nid, new_parent, index) != StructBatch::Step::Unsupported) return;
     b->flush();
@@ -34,7 +36,6 @@ void NodeBatch::reorder_node(uint64_t nid, uint64_t new_parent, size_t index) {
 }
 
 void NodeBatch::remove_node(uint64_t nid) {
-  ++edits_;
   if (StructBatch* b = batch()) {
     const StructBatch::Step step = b->record_remove(nid);
     if (step == StructBatch::Step::Done) tx_.forget_attr_merges();

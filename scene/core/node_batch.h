@@ -58,7 +58,6 @@ class NodeBatch {
 
   Transaction& tx_;
   std::unique_ptr<detail::StructBatch> batch_;
-  size_t edits_ = 0;
 };
 
 }  // namespace svgscene

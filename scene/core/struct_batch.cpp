@@ -129,6 +129,7 @@ int32_t StructBatch::seq_for(uint64_t parent) {
   seqs_.push_back(Seq{parent, p, {}, 0});
   seq_of_.emplace(parent, id);
   handles_.reserve(handles_.size() + p->children.size());
+  handle_of_.reserve(handle_of_.size() + p->children.size());
   const size_t first_handle = handles_.size();
   Block* b = nullptr;
   for (Node& c : p->children) {

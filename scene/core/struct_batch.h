@@ -31,8 +31,8 @@ class Scene;
 
 namespace detail {
 
-// Runs shorter than this take the ordinary road (a process-wide setting so
-// that tests can send every run through the batch).
+// Replays of change sets with fewer structural changes than this take the
+// ordinary road (a process-wide setting so that tests can choose the road).
 extern size_t g_batch_min_edits;
 
 class StructBatch {

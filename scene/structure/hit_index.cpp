@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "scene/geometry/element_geometry.h"
+#include "scene/render/context.h"
 
 namespace svgscene {
 
@@ -26,14 +27,21 @@ bool inside(const std::vector<std::vector<Point>>& polys, Point p, bool even_odd
   for (const std::vector<Point>& poly : polys) {
     const size_t n = poly.size();
     if (n < 2) continue;
-    for (size_t i = 0, j = n - 1; i < n; j = i++) {
-      const Point a = poly[j], b = poly[i];
-      if ((a.y > p.y) == (b.y > p.y)) continue;
-      const double x = a.x + (p.y - a.y) / (b.y - a.y) * (b.x - a.x);
-      if (p.x < x) {
-        ++crossings;
-        winding += b.y > a.y ? 1 : -1;
+    const Point* pt = poly.data();
+    Point a = pt[n - 1];
+    bool a_above = a.y > p.y;
+    for (size_t i = 0; i < n; ++i) {
+      const Point b = pt[i];
+      const bool b_above = b.y > p.y;
+      if (a_above != b_above) {
+        const double x = a.x + (p.y - a.y) / (b.y - a.y) * (b.x - a.x);
+        if (p.x < x) {
+          ++crossings;
+          winding += b_above ? 1 : -1;
+        }
       }
+      a = b;
+      a_above = b_above;
     }
   }
   return even_odd ? (crossings & 1) != 0 : winding != 0;
@@ -66,6 +74,7 @@ HitIndex::HitIndex(Scene* scene) : scene_(scene) {}
 void HitIndex::build() const {
   entries_.clear();
   boxes_.clear();
+  probes_.clear();
   parent_.clear();
   leaf_of_.clear();
   nodes_.clear();
@@ -88,9 +97,11 @@ void HitIndex::build() const {
     if (owner) use_ref_owners_[owner] = id;
   nid_map_.reserve(entries_.size());
   boxes_.reserve(entries_.size());
+  probes_.reserve(entries_.size());
   for (uint32_t i = 0; i < entries_.size(); ++i) {
     nid_map_[entries_[i].nid] = i;
     boxes_.push_back(entries_[i].box);
+    probes_.push_back(probe_of(entries_[i]));
   }
   order_.resize(entries_.size());
   std::iota(order_.begin(), order_.end(), 0u);
@@ -135,10 +146,26 @@ int32_t HitIndex::build_node(uint32_t first, uint32_t count, int depth) const {
   return index;
 }
 
+HitIndex::Probe HitIndex::probe_of(const HitEntry& e) {
+  Probe p;
+  if (e.box_kind) {
+    p.tight = e.box;
+    p.half_width = -1;
+    return p;
+  }
+  p.tight = transform_rect(e.local_box, e.world);
+  p.half_width = e.stroke ? e.half_width : -1;
+  p.scale = e.scale;
+  const Mat3& m = e.world;
+  p.stretch = std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d);  // at least the largest stretch
+  return p;
+}
+
 void HitIndex::refit(uint32_t entry) const {
   // Only the boxes on the way from the entry's leaf to the root can change:
   // the same boxes as refitting every node bottom-up.
   boxes_[entry] = entries_[entry].box;
+  probes_[entry] = probe_of(entries_[entry]);
   for (int32_t i = leaf_of_[entry]; i >= 0; i = parent_[size_t(i)]) {
     HitNode& n = nodes_[size_t(i)];
     Rect box;
@@ -223,7 +250,7 @@ void HitIndex::refresh() const {
   for (uint32_t e : changed) refit(e);
 }
 
-void HitIndex::candidates_at(Point p, std::vector<uint32_t>& out) const {
+void HitIndex::candidates_at(Point p, const HitQuery& q, std::vector<uint32_t>& out) const {
   out.clear();
   if (root_ < 0) return;
   int32_t stack[2 * kMaxDepth + 8];
@@ -239,7 +266,16 @@ void HitIndex::candidates_at(Point p, std::vector<uint32_t>& out) const {
     }
     for (uint32_t k = n.first; k < n.first + n.count; ++k) {
       const uint32_t e = order_[k];
-      if (!boxes_[e].empty() && contains(boxes_[e], p)) out.push_back(e);
+      if (boxes_[e].empty() || !contains(boxes_[e], p)) continue;
+      // A point outside the geometry's box and beyond any stroke's reach is
+      // hit neither by the fill nor by the stroke, nor inside as an area.
+      const Probe& pr = probes_[e];
+      double reach = 0;
+      if (pr.half_width >= 0 && q.strokes)
+        reach = std::max(pr.half_width, q.tolerance / std::max(q.zoom * pr.scale, 1e-9)) * pr.stretch * 1.0001;
+      const Rect& t = pr.tight;
+      if (p.x < t.xmin - reach || p.x > t.xmax + reach || p.y < t.ymin - reach || p.y > t.ymax + reach) continue;
+      out.push_back(e);
     }
   }
 }
@@ -274,7 +310,7 @@ HitResult HitIndex::result_of(const HitEntry& e, int32_t kind, const HitQuery& q
 HitResult HitIndex::hit_test(Point p, const HitQuery& q) const {
   refresh();
   // Topmost first: the first hit is the one with the greatest draw order.
-  candidates_at(p, scratch_);
+  candidates_at(p, q, scratch_);
   std::sort(scratch_.begin(), scratch_.end(),
             [&](uint32_t a, uint32_t b) { return entries_[a].draw_order > entries_[b].draw_order; });
   for (uint32_t i : scratch_)
@@ -287,15 +323,18 @@ HitResult HitIndex::hit_test(Point p, const HitQuery& q) const {
 
 std::vector<HitResult> HitIndex::hit_test_all(Point p, const HitQuery& q) const {
   refresh();
-  candidates_at(p, scratch_);
-  std::sort(scratch_.begin(), scratch_.end(),
-            [&](uint32_t a, uint32_t b) { return entries_[a].draw_order > entries_[b].draw_order; });
+  candidates_at(p, q, scratch_);
+  // Test first, then order the hits (fewer than the candidates) topmost first.
+  std::vector<std::pair<uint32_t, int32_t>> hits;
+  hits.reserve(scratch_.size());
+  for (uint32_t i : scratch_)
+    if (const int32_t k = test_entry(entries_[i], p, q); k != kHitNone) hits.push_back({i, k});
+  std::sort(hits.begin(), hits.end(),
+            [&](const auto& a, const auto& b) { return entries_[a.first].draw_order > entries_[b.first].draw_order; });
   std::vector<HitResult> out;
-  out.reserve(scratch_.size());
-  for (uint32_t i : scratch_) {
-    const int32_t k = test_entry(entries_[i], p, q);
-    if (k == kHitNone) continue;
-    const HitResult r = result_of(entries_[i], k, q);
+  out.reserve(hits.size());
+  for (const auto& [i, kind] : hits) {
+    const HitResult r = result_of(entries_[i], kind, q);
     // Each key once, at its topmost hit (few hits per point: a scan is cheaper than a set).
     if (std::none_of(out.begin(), out.end(), [&](const HitResult& x) { return x.key == r.key; })) out.push_back(r);
   }

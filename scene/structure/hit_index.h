@@ -80,12 +80,23 @@ class HitIndex : public UndoObserver {
   size_t build_count() const { return builds_; }
 
  private:
+  // What point queries read before touching an entry: the world box of its
+  // geometry (no margin) and how far a stroke test may reach beyond it.
+  struct Probe {
+    Rect tight;
+    double half_width = 0;  // local units; negative: not stroked
+    double scale = 1;
+    double stretch = 1;     // bound of the world length of a local unit
+  };
+
   void refresh() const;
   int32_t build_node(uint32_t first, uint32_t count, int depth) const;
+  static Probe probe_of(const HitEntry& e);
   // Recomputes the boxes above the entry's leaf.
   void refit(uint32_t entry) const;
-  // The entries whose box holds the point, in no particular order.
-  void candidates_at(Point p, std::vector<uint32_t>& out) const;
+  // The entries whose box holds the point and that the query can hit there,
+  // in no particular order.
+  void candidates_at(Point p, const HitQuery& q, std::vector<uint32_t>& out) const;
   int32_t test_entry(const HitEntry& e, Point p, const HitQuery& q) const;
   bool test_area(const HitEntry& e, Point p) const;
   HitResult result_of(const HitEntry& e, int32_t kind, const HitQuery& q) const;
@@ -94,6 +105,7 @@ class HitIndex : public UndoObserver {
   mutable std::unordered_map<uint64_t, uint32_t> nid_map_;
   mutable std::vector<HitEntry> entries_;
   mutable std::vector<Rect> boxes_;  // entries_[i].box, packed for the tree walks
+  mutable std::vector<Probe> probes_;
   mutable std::vector<HitNode> nodes_;
   mutable std::vector<int32_t> parent_;   // of each node; -1 for the root
   mutable std::vector<int32_t> leaf_of_;  // the leaf holding each entry
