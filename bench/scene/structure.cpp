@@ -30,12 +30,15 @@ std::string drawing(int total) {
   const int big = total * 7 / 10;
   s += "<g id=\"L0\"><title>Big</title>\n";
   for (int i = 0; i < big; ++i) {
+    // Every element has an id, as after loading (ids are seeded then).
     const std::string x = num(), y = num();
+    s += i % 2 ? "<rect id=\"r" : "<path id=\"p";
+    s += std::to_string(i) + "\"";
     if (i % 2)
-      s += "<rect x=\"" + x + "\" y=\"" + y + "\" width=\"" + small() + "\" height=\"" + small() +
+      s += " x=\"" + x + "\" y=\"" + y + "\" width=\"" + small() + "\" height=\"" + small() +
            "\" fill=\"#3a7\" stroke=\"#000\" stroke-width=\"0.5\"/>\n";
     else
-      s += "<path d=\"M" + x + " " + y + " L" + near(x) + " " + near(y) + " C" + near(x) + " " + near(y) + " " +
+      s += " d=\"M" + x + " " + y + " L" + near(x) + " " + near(y) + " C" + near(x) + " " + near(y) + " " +
            near(x) + " " + near(y) + " " + near(x) + " " + near(y) + " Z\" fill=\"#a37\"/>\n";
   }
   s += "</g>\n";
@@ -43,9 +46,9 @@ std::string drawing(int total) {
   for (int l = 1; l <= 3; ++l) {
     s += "<g id=\"L" + std::to_string(l) + "\"><title>Layer " + std::to_string(l) + "</title>\n";
     for (int g = 0; g < per_layer / 11; ++g) {
-      s += "<g transform=\"translate(" + num() + "," + num() + ")\">";
+      s += "<g id=\"g" + std::to_string(l) + "_" + std::to_string(g) + "\" transform=\"translate(" + num() + "," + num() + ")\">";
       for (int e = 0; e < 10; ++e)
-        s += "<circle cx=\"" + std::to_string(rng() % 200) + "\" cy=\"" + std::to_string(rng() % 200) + "\" r=\"" +
+        s += "<circle id=\"c" + std::to_string(l) + "_" + std::to_string(g) + "_" + std::to_string(e) + "\" cx=\"" + std::to_string(rng() % 200) + "\" cy=\"" + std::to_string(rng() % 200) + "\" r=\"" +
              std::to_string(1 + rng() % 20) + "\"/>";
       s += "</g>\n";
     }
@@ -64,7 +67,7 @@ struct Fixture {
       if (c.is_element() && c.attr("id") == "L0") big = c.nid;
     const Node& layer = *scene.find(big);
     for (size_t i = 0; i < layer.children.size() && spread.size() < selected; ++i)
-      if (layer.children[i].is_element() && layer.children[i].attr("id").empty() && i % 7 == 1)
+      if (layer.children[i].is_element() && i % 7 == 1)
         spread.push_back(layer.children[i].nid);
   }
 };

@@ -814,7 +814,10 @@ void Scene::run_area_frames(Transaction& tx) {
   // Only an area text that was touched, or whose frame was touched, can need
   // an update; the frame shares the text's parent, so a touched frame's
   // texts are among its siblings.
+  // Each parent's children are scanned once, however many of them were
+  // touched: moving thousands of siblings must not cost thousands of scans.
   std::unordered_set<const Node*> cand_set;
+  std::unordered_map<const Node*, std::unordered_set<std::string_view>> ids_by_parent;
   for (uint64_t nid : touched) {
     Node* parent = nullptr;
     Node* x = lookup(nid, &parent);
@@ -822,10 +825,11 @@ void Scene::run_area_frames(Transaction& tx) {
     if (is_area_text(*x)) cand_set.insert(x);
     const std::string& id = x->attr("id");
     if (id.empty() || !parent) continue;
-    for (const Node& sib : parent->children)
-      if (is_area_text(sib) && strip_hash(sib.attr("data-vxm-area-shape")) == id)
-        cand_set.insert(&sib);
+    ids_by_parent[parent].insert(id);
   }
+  for (const auto& [parent, ids] : ids_by_parent)
+    for (const Node& sib : parent->children)
+      if (is_area_text(sib) && ids.count(strip_hash(sib.attr("data-vxm-area-shape")))) cand_set.insert(&sib);
   if (cand_set.empty()) return;
 
   std::vector<const Node*> cands;
