@@ -4,18 +4,15 @@
 
 #include "scene/core/change_kinds.h"
 #include "scene/core/scene.h"
+#include "scene/core/struct_batch.h"
 
 namespace svgscene {
 
 // ---- ChangeSet -------------------------------------------------------------
 
-void ChangeSet::apply(Scene& scene) {
-  for (auto& c : changes_) c->apply(scene);
-}
+void ChangeSet::apply(Scene& scene) { detail::replay(scene, changes_, true); }
 
-void ChangeSet::revert(Scene& scene) {
-  for (size_t i = changes_.size(); i-- > 0;) changes_[i]->revert(scene);
-}
+void ChangeSet::revert(Scene& scene) { detail::replay(scene, changes_, false); }
 
 void ChangeSet::collect_touched(std::set<uint64_t>& out) const {
   for (const auto& c : changes_) c->collect_touched(out);

@@ -221,6 +221,31 @@ const Node* Node::find(uint64_t id) const {
   return nullptr;
 }
 
+bool chain_to(const Node& top, uint64_t nid, std::vector<const Node*>& out) {
+  out.clear();
+  // Depth-first without recursion; the stack holds the path from top.
+  struct Frame {
+    const Node* node;
+    size_t next;
+  };
+  std::vector<Frame> stack{{&top, 0}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next >= f.node->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Node* child = &f.node->children[f.next++];
+    if (child->nid == nid) {
+      for (size_t i = 1; i < stack.size(); ++i) out.push_back(stack[i].node);
+      out.push_back(child);
+      return true;
+    }
+    stack.push_back({child, 0});
+  }
+  return false;
+}
+
 Node* Node::find(uint64_t id) {
   return const_cast<Node*>(static_cast<const Node*>(this)->find(id));
 }

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "scene/core/change_kinds.h"
+#include "scene/core/struct_batch.h"
 
 namespace svgscene {
 
@@ -41,7 +42,7 @@ Scene::Scene(Document&& doc) : document_(std::move(doc)) {
 }
 
 Scene::Scene(Scene&& o) noexcept
-    : document_(std::move(o.document_)),
+    : document_((o.settle(), std::move(o.document_))),
       history_(std::move(o.history_)),
       next_nid_(o.next_nid_),
       observers_(std::move(o.observers_)),
@@ -54,11 +55,14 @@ Scene::Scene(Scene&& o) noexcept
       open_txs_(std::move(o.open_txs_)) {
   o.open_txs_.clear();
   o.index_.clear();
+  if (o.batch_) o.batch_->abandon();
   for (Transaction* t : open_txs_) t->scene_ = this;
 }
 
 Scene& Scene::operator=(Scene&& o) noexcept {
   if (this != &o) {
+    settle();
+    o.settle();
     detach_open_transactions();
     document_ = std::move(o.document_);
     history_ = std::move(o.history_);
@@ -78,7 +82,14 @@ Scene& Scene::operator=(Scene&& o) noexcept {
   return *this;
 }
 
-Scene::~Scene() { detach_open_transactions(); }
+Scene::~Scene() {
+  if (batch_) batch_->abandon();
+  detach_open_transactions();
+}
+
+void Scene::flush_batch() {
+  if (batch_) batch_->flush();
+}
 
 void Scene::detach_open_transactions() {
   for (Transaction* t : open_txs_) {
@@ -251,7 +262,7 @@ Node* Scene::lookup_by_walk(uint64_t nid, Node** parent_out) {
   return nullptr;
 }
 
-Node* Scene::lookup(uint64_t nid, Node** parent_out) {
+Node* Scene::lookup_index(uint64_t nid, Node** parent_out) {
   Node& root = document_.root;
   if (root.nid == nid) {
     if (parent_out) *parent_out = nullptr;
@@ -315,9 +326,26 @@ Node* Scene::lookup(uint64_t nid, Node** parent_out) {
   return lookup_by_walk(nid, parent_out);
 }
 
+bool Scene::chain_up(uint64_t nid, std::vector<uint64_t>& out) {
+  out.clear();
+  // A lookup proves the chain of index entries against the tree (and
+  // rebuilds a stale index), unless a shared nid sent it to a walk.
+  if (!lookup_index(nid, nullptr) || nid == document_.root.nid) return false;
+  uint64_t cur = nid;
+  while (true) {
+    auto it = index_.find(cur);
+    if (it == index_.end() || it->second.count != 1 || !it->second.node) return false;
+    out.push_back(cur);
+    if (it->second.parent_is_root) return true;
+    if (out.size() > index_.size()) return false;
+    cur = it->second.parent;
+  }
+}
+
 Node* Scene::find(uint64_t nid) { return lookup(nid, nullptr); }
 
 Node* Scene::svg_root() {
+  settle();
   for (Node& c : document_.root.children)
     if (c.is_element() && c.tag == kTagSvg) return &c;
   return nullptr;
@@ -336,6 +364,20 @@ bool Scene::find_parent_and_index(uint64_t nid, uint64_t& parent_nid, size_t& in
   parent_nid = parent->nid;
   index = size_t(n - parent->children.data());
   return true;
+}
+
+bool Scene::node_chain(uint64_t nid, std::vector<const Node*>& out) const {
+  Scene& self = *const_cast<Scene*>(this);
+  self.settle();
+  out.clear();
+  std::vector<uint64_t> up;
+  if (self.chain_up(nid, up)) {
+    // chain_up proved every entry on the way against the tree.
+    for (size_t i = up.size(); i-- > 0;) out.push_back(self.index_.at(up[i]).node);
+    return true;
+  }
+  // Shared nids: the first node in document order, found by a walk.
+  return chain_to(document_.root, nid, out);
 }
 
 // ---- TreeOps ---------------------------------------------------------------
@@ -620,6 +662,7 @@ Transaction Scene::begin(std::string label, bool preview) {
 
 void Scene::commit(Transaction& tx) {
   if (!tx.open_ || tx.scene_ != this) return;
+  settle();
   if (!tx.pending_.empty()) run_area_frames(tx);
   if (!tx.pending_.empty()) run_text_wrap(tx);
   tx.open_ = false;
@@ -641,6 +684,7 @@ void Scene::commit_with_label(Transaction& tx, std::string label) {
 
 void Scene::commit_untracked(Transaction& tx) {
   if (!tx.open_ || tx.scene_ != this) return;
+  settle();
   tx.open_ = false;
   unregister_open(&tx);
   tx.attr_changes_.clear();
@@ -659,6 +703,7 @@ ChangeSet Scene::commit_untracked_take(Transaction& tx) {
 
 void Scene::rollback(Transaction& tx) {
   if (!tx.open_ || tx.scene_ != this) return;
+  settle();
   tx.open_ = false;
   unregister_open(&tx);
   tx.attr_changes_.clear();
@@ -671,6 +716,7 @@ void Scene::rollback(Transaction& tx) {
 // ---- history and observers -------------------------------------------------
 
 void Scene::undo() {
+  settle();
   if (history_.cursor_ == 0) return;
   --history_.cursor_;
   ChangeSet& entry = history_.entries_[history_.cursor_];
@@ -680,6 +726,7 @@ void Scene::undo() {
 }
 
 void Scene::redo() {
+  settle();
   if (history_.cursor_ >= history_.entries_.size()) return;
   ChangeSet& entry = history_.entries_[history_.cursor_];
   ++history_.cursor_;
@@ -767,7 +814,10 @@ void Scene::run_area_frames(Transaction& tx) {
   // Only an area text that was touched, or whose frame was touched, can need
   // an update; the frame shares the text's parent, so a touched frame's
   // texts are among its siblings.
+  // Each parent's children are scanned once, however many of them were
+  // touched: moving thousands of siblings must not cost thousands of scans.
   std::unordered_set<const Node*> cand_set;
+  std::unordered_map<const Node*, std::unordered_set<std::string_view>> ids_by_parent;
   for (uint64_t nid : touched) {
     Node* parent = nullptr;
     Node* x = lookup(nid, &parent);
@@ -775,10 +825,11 @@ void Scene::run_area_frames(Transaction& tx) {
     if (is_area_text(*x)) cand_set.insert(x);
     const std::string& id = x->attr("id");
     if (id.empty() || !parent) continue;
-    for (const Node& sib : parent->children)
-      if (is_area_text(sib) && strip_hash(sib.attr("data-vxm-area-shape")) == id)
-        cand_set.insert(&sib);
+    ids_by_parent[parent].insert(id);
   }
+  for (const auto& [parent, ids] : ids_by_parent)
+    for (const Node& sib : parent->children)
+      if (is_area_text(sib) && ids.count(strip_hash(sib.attr("data-vxm-area-shape")))) cand_set.insert(&sib);
   if (cand_set.empty()) return;
 
   std::vector<const Node*> cands;
@@ -967,3 +1018,4 @@ void Scene::run_text_wrap(Transaction& tx) {
 }
 
 }  // namespace svgscene
+

@@ -21,6 +21,7 @@ namespace svgscene {
 
 class Scene;
 class SetAttrChange;
+class NodeBatch;
 
 // Kinds passed to UndoObserver::on_change.
 enum ChangeNotice : int {
@@ -76,6 +77,7 @@ class Transaction {
 
  private:
   friend class Scene;
+  friend class NodeBatch;
   void close_open();
   void forget_attr_merges();
 
@@ -90,7 +92,8 @@ class Transaction {
 
 namespace detail {
 struct TreeOps;
-}
+class StructBatch;
+}  // namespace detail
 
 class Scene {
  public:
@@ -103,10 +106,12 @@ class Scene {
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
-  Document& document() { return document_; }
-  const Document& document() const { return document_; }
-  Node& root() { return document_.root; }
-  const Node& root() const { return document_.root; }
+  // Every way into the tree first applies an open run of batched moves
+  // (NodeBatch), so that no reader sees the tree half way through one.
+  Document& document() { settle(); return document_; }
+  const Document& document() const { settle(); return document_; }
+  Node& root() { settle(); return document_.root; }
+  const Node& root() const { settle(); return document_.root; }
 
   // The first element child of the document node whose tag is svg, or null.
   Node* svg_root();
@@ -117,6 +122,9 @@ class Scene {
   const Node* find(uint64_t nid) const;
   // Parent nid and child index of a node below the document node.
   bool find_parent_and_index(uint64_t nid, uint64_t& parent_nid, size_t& index) const;
+  // The nodes from a child of the document node down to the node with that
+  // nid, both included (at the cost of the depth); false when none has it.
+  bool node_chain(uint64_t nid, std::vector<const Node*>& out) const;
   // Largest nid in the subtree, 0 when none.
   static uint64_t max_nid(const Node& root);
   uint64_t next_nid() const { return next_nid_; }
@@ -157,6 +165,13 @@ class Scene {
  private:
   friend class Transaction;
   friend struct detail::TreeOps;
+  friend class detail::StructBatch;
+
+  // Applies the open batch of structural edits, if any.
+  void settle() const {
+    if (batch_) const_cast<Scene*>(this)->flush_batch();
+  }
+  void flush_batch();
 
   void register_open(Transaction* t) { open_txs_.push_back(t); }
   void unregister_open(Transaction* t);
@@ -171,8 +186,16 @@ class Scene {
     uint32_t count = 0;       // nodes in the tree carrying this nid
     bool parent_is_root = false;
   };
-  Node* lookup(uint64_t nid, Node** parent_out);
+  Node* lookup(uint64_t nid, Node** parent_out) {
+    settle();
+    return lookup_index(nid, parent_out);
+  }
+  Node* lookup_index(uint64_t nid, Node** parent_out);
   Node* lookup_by_walk(uint64_t nid, Node** parent_out);
+  // The nids from the node up to a child of the document node, each proven
+  // against the live tree; false when the node is absent or a nid on the way
+  // is carried by several nodes.
+  bool chain_up(uint64_t nid, std::vector<uint64_t>& out);
   void rebuild_index();
   void index_subtree(Node& n, Node* parent);
   void unindex_subtree(const Node& n);
@@ -209,6 +232,7 @@ class Scene {
   std::unordered_map<std::string, uint64_t> wrap_target_nids_;
 
   std::vector<Transaction*> open_txs_;  // transactions begun and not yet ended
+  detail::StructBatch* batch_ = nullptr;  // the open run of batched structural edits
 };
 
 // The process-wide text-wrap reflow hook run by commit for each affected

@@ -50,30 +50,7 @@ Mat3 node_transform(const Node& n) {
   return parse_transform(a->value);
 }
 
-bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out) {
-  // Depth-first without recursion; the stack holds the path from root.
-  struct Frame {
-    const Node* node;
-    size_t next;
-  };
-  std::vector<Frame> stack{{&root, 0}};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.next >= f.node->children.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const Node* child = &f.node->children[f.next++];
-    if (child->nid == nid) {
-      out.clear();
-      for (size_t i = 1; i < stack.size(); ++i) out.push_back(stack[i].node);
-      out.push_back(child);
-      return true;
-    }
-    stack.push_back({child, 0});
-  }
-  return false;
-}
+bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out) { return chain_to(root, nid, out); }
 
 Mat3 world_transform(const Node& root, uint64_t nid) {
   std::vector<const Node*> chain;
@@ -83,7 +60,17 @@ Mat3 world_transform(const Node& root, uint64_t nid) {
   return m;
 }
 
-Mat3 world_transform(const Scene& scene, uint64_t nid) { return world_transform(scene.root(), nid); }
+bool node_chain(const Scene& scene, uint64_t nid, std::vector<const Node*>& out) {
+  return scene.node_chain(nid, out);
+}
+
+Mat3 world_transform(const Scene& scene, uint64_t nid) {
+  std::vector<const Node*> chain;
+  if (!scene.node_chain(nid, chain)) return {};
+  Mat3 m;
+  for (const Node* n : chain) m = m * node_transform(*n);
+  return m;
+}
 
 namespace {
 std::atomic<TextBBoxHook> g_text_bbox_hook{nullptr};

@@ -29,6 +29,8 @@ Mat3 node_transform(const Node& node);
 // Fills out with the chain of nodes from a child of root down to the node
 // with that nid, both included; false when no node below root has the nid.
 bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out);
+// The same below the scene's document node, through its nid index.
+bool node_chain(const Scene& scene, uint64_t nid, std::vector<const Node*>& out);
 
 // Product of the transforms from the outermost element down to the node with
 // that nid, its own included; identity when no node has the nid.

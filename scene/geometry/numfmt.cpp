@@ -131,6 +131,14 @@ std::string fmt_short(double v) {
   return s;
 }
 
+std::string fmt_g(double v) {
+  if (v == 0) return "0";
+  std::string s;
+  char buf[kBuf];
+  append_shortest_general(s, buf, v);
+  return s;
+}
+
 std::string fmt_milli(double v) {
   if (!std::isfinite(v)) return "0";
   return fmt_short(std::floor(std::fma(v, 1000.0, 0.5)) / 1000.0);

@@ -28,6 +28,11 @@ void append_num(std::string& out, double v);
 std::string fmt_short(double v);
 void append_short(std::string& out, double v);
 
+// Shortest "%.*g" text (1 to 17 significant digits) that reads back to the
+// same double, exponent form included (100 gives "1e+02"); "0" for either
+// zero; the 17-digit text when none reads back ("inf", "nan").
+std::string fmt_g(double v);
+
 // Rounded to thousandths, halves away from minus infinity (floor(v·1000 + 0.5)
 // with one rounding), then written with fmt_short.
 std::string fmt_milli(double v);

@@ -28,5 +28,8 @@ PathData parse_path(std::string_view d);
 // "d" text of the commands, absolute and upper-case, numbers in fmt_g6 form,
 // each letter and number separated by one blank ("M 0 0 L 10 0 Z").
 std::string path_to_d(const PathData& path);
+// The same layout with each number in fmt_num form, the shortest text that
+// reads back exactly.
+std::string path_to_d_exact(const PathData& path);
 
 }  // namespace svgscene

@@ -41,8 +41,7 @@ std::vector<char> render_and_compare(const std::vector<std::string>& ids) {
   std::vector<char> passed = corpus::passes(corpus_dir(), ids);
   if (std::getenv("VXM_CORPUS_LIST_FAILURES"))
     for (size_t i = 0; i < ids.size(); ++i)
-      if (!passed[i]) std::printf("fail %s
-", ids[i].c_str());
+      if (!passed[i]) std::printf("fail %s\n", ids[i].c_str());
   return passed;
 }
 
