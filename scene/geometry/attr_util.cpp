@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "scene/core/scene.h"
+#include "scene/geometry/node_walk.h"
 
 namespace svgscene {
 
@@ -126,6 +127,32 @@ Node make_path_node(const std::vector<std::pair<std::string, std::string>>& attr
 Node make_group_node(const std::vector<std::pair<std::string, std::string>>& attrs) {
   return make_element("g", attrs);
 }
+
+Node copy_rebuilt(const Node& node, std::string_view drop) {
+  Node copy = node;
+  walk_preorder(copy, [&](Node& n) {
+    n.nid = 0;
+    if (!n.is_element()) return Walk::Continue;
+    for (auto it = n.attrs.begin(); it != n.attrs.end(); ++it)
+      if (local_name(it->name) == drop) {
+        n.attrs.erase(it);
+        break;
+      }
+    // Rebuilt from name and value: the source texts are never written.
+    for (Attr& a : n.attrs) {
+      a.dirty = true;
+      a.raw.clear();
+      a.raw.shrink_to_fit();
+    }
+    n.startTag.clear();
+    n.startTag.shrink_to_fit();
+    n.tail = n.selfClosing ? "/>" : ">";
+    return Walk::Continue;
+  });
+  return copy;
+}
+
+Node copy_without_ids(const Node& node) { return copy_rebuilt(node, "id"); }
 
 }  // namespace svgscene
 

@@ -55,6 +55,13 @@ Node make_element(std::string_view name, const std::vector<std::pair<std::string
 // The same element, self-closing ("/>", no end tag).
 Node make_empty_element(std::string_view name, const std::vector<std::pair<std::string, std::string>>& attrs);
 
+// A deep copy with nids 0, the first attribute of every element whose local
+// name is drop removed, and every other attribute rebuilt from its value (the
+// source texts are never written).
+Node copy_rebuilt(const Node& node, std::string_view drop);
+// copy_rebuilt without "id": a copy for reuse as art or in a symbol.
+Node copy_without_ids(const Node& node);
+
 // A new self-closing "path" element with the given attributes, nid 0.
 Node make_path_node(const std::vector<std::pair<std::string, std::string>>& attrs);
 // A new "g" element with the given attributes and no children, nid 0.

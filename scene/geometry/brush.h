@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "scene/core/node.h"
+#include "scene/geometry/attr_util.h"
 #include "scene/geometry/convert_to_path.h"
 #include "scene/geometry/geom.h"
 #include "scene/geometry/pencil.h"
@@ -126,11 +127,6 @@ void collect_paints(const Node& node, std::set<std::string>& out);
 void recolor_paints(Node& node, std::string_view fill, std::string_view stroke);
 // The first plain fill and stroke of the subtree, breadth first.
 PaintPair first_paints(const Node& node);
-// A deep copy with nids 0, the first attribute of every element whose local
-// name is drop removed, and every other attribute rebuilt from its value.
-Node copy_rebuilt(const Node& node, std::string_view drop);
-// copy_rebuilt without "id": a copy for reuse as art.
-Node copy_without_ids(const Node& node);
 
 // ---- brush-stroke groups ---------------------------------------------------------
 

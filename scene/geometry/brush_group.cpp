@@ -140,31 +140,6 @@ PaintPair first_paints(const Node& node) {
   return p;
 }
 
-Node copy_rebuilt(const Node& node, std::string_view drop) {
-  Node copy = node;
-  walk_preorder(copy, [&](Node& n) {
-    n.nid = 0;
-    if (!n.is_element()) return Walk::Continue;
-    for (auto it = n.attrs.begin(); it != n.attrs.end(); ++it)
-      if (local_name(it->name) == drop) {
-        n.attrs.erase(it);
-        break;
-      }
-    // Rebuilt from name and value: the source texts are never written.
-    for (Attr& a : n.attrs) {
-      a.dirty = true;
-      a.raw.clear();
-      a.raw.shrink_to_fit();
-    }
-    n.startTag.clear();
-    n.startTag.shrink_to_fit();
-    n.tail = n.selfClosing ? "/>" : ">";
-    return Walk::Continue;
-  });
-  return copy;
-}
-
-Node copy_without_ids(const Node& node) { return copy_rebuilt(node, "id"); }
 
 bool read_brush_ref(const Node& node, BrushRef& ref) {
   if (!node.is_element()) return false;

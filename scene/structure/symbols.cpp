@@ -35,27 +35,6 @@ Node make_title(std::string_view text) {
   return t;
 }
 
-Node copy_without_ids(const Node& node) {
-  Node copy = node;
-  std::vector<Node*> stack{&copy};
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    n->nid = 0;
-    if (n->is_element()) {
-      for (auto it = n->attrs.begin(); it != n->attrs.end(); ++it)
-        if (local_name(it->name) == "id") {
-          n->attrs.erase(it);
-          break;
-        }
-      for (Attr& a : n->attrs) a.dirty = true;
-      n->tail = n->selfClosing ? "/>" : ">";
-    }
-    for (Node& c : n->children) stack.push_back(&c);
-  }
-  return copy;
-}
-
 const Node* find_element_by_id(const Node& root, std::string_view id) { return find_by_id(root, id); }
 
 const Node* find_element_by_id(const Scene& scene, std::string_view id) { return find_by_id(scene.root(), id); }

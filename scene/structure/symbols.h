@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scene/core/node.h"
+#include "scene/geometry/attr_util.h"
 #include "scene/structure/groups.h"
 
 namespace svgscene {
@@ -20,9 +21,6 @@ class Scene;
 std::string fmt_fixed3(double v);
 // A title element holding the escaped text.
 Node make_title(std::string_view text);
-// A deep copy with every nid 0, every element's first "id" dropped, every
-// other attribute written afresh from its value.
-Node copy_without_ids(const Node& node);
 // The first element in pre-order whose "id" equals the text exactly.
 const Node* find_element_by_id(const Scene& scene, std::string_view id);
 const Node* find_element_by_id(const Node& root, std::string_view id);
