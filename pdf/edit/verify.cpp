@@ -321,9 +321,10 @@ WbResult verify_and_commit(pdfm::Doc& doc, int32_t row, const Prepared& page, in
         if (i != allowed && drift(i, i))
             return refusal(WbKind::gstate_mismatch,
                            "state drift at untouched '" + olds[static_cast<size_t>(i)].key + "'");
-    for (int32_t k = 0; k < S; ++k) {
-        const int32_t i = oc - 1 - k;
-        if (i != allowed && drift(i, nc - 1 - k))
+    // The trailing objects in content order, so the first later object that
+    // drifts is the one named.
+    for (int32_t i = oc - S; i < oc; ++i) {
+        if (i != allowed && drift(i, i - oc + nc))
             return refusal(WbKind::gstate_mismatch,
                            "state drift at untouched '" + olds[static_cast<size_t>(i)].key + "'");
     }
