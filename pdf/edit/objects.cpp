@@ -120,13 +120,6 @@ const pdfc::CObj* object_at_op(const pdfc::Segmentation& s, int32_t first, uint3
     return nullptr;
 }
 
-bool same_trimmed(const std::vector<pdfc::Op>& a, const pdfc::CObj& oa, const std::vector<pdfc::Op>& b,
-                  const pdfc::CObj& ob)
-{
-    const std::string x = op_range_bytes(a, oa.first, oa.end);
-    const std::string y = op_range_bytes(b, ob.first, ob.end);
-    return trim_blanks(x) == trim_blanks(y);
-}
 
 }  // namespace
 
@@ -274,7 +267,7 @@ WbResult reorder_object(pdfm::Doc& doc, int32_t row, const std::string& key,
     const int32_t moved = p.found;
     Verifier check = [&](const pdfc::ContentList& cand, const pdfc::Segmentation& s, WbResult* out) {
         const pdfc::CObj* at = object_at_op(s, new_first, o.kind);
-        if (!at || !same_trimmed(ops, o, cand.ops, *at)) {
+        if (!at || !same_range_bytes(ops, o.first, o.end, cand.ops, at->first, at->end)) {
             *out = refusal(WbKind::verify_failed, "moved object did not re-segment at its destination");
             return false;
         }
@@ -288,7 +281,7 @@ WbResult reorder_object(pdfm::Doc& doc, int32_t row, const std::string& key,
                 sib.end > wend)
                 continue;
             const pdfc::CObj* now = object_at_op(s, forward ? sib.first - n : sib.first + n, sib.kind);
-            if (!now || !same_trimmed(ops, sib, cand.ops, *now)) {
+            if (!now || !same_range_bytes(ops, sib.first, sib.end, cand.ops, now->first, now->end)) {
                 *out = refusal(WbKind::verify_failed, "sibling '" + sib.key + "' lost its bytes in the move");
                 return false;
             }

@@ -29,25 +29,6 @@ bool is_mc(int32_t code)
            code == pdfc::op::BDC || code == pdfc::op::EMC;
 }
 
-// Walks the bytes of ops [first, end) span by span.
-struct SpanCursor {
-    const std::vector<pdfc::Op>& ops;
-    int32_t i;
-    int32_t end;
-    std::string_view cur;
-
-    SpanCursor(const std::vector<pdfc::Op>& o, int32_t first, int32_t e) : ops(o), i(first), end(e)
-    {
-        next();
-    }
-    void next()
-    {
-        while (cur.empty() && i < end)
-            cur = ops[static_cast<size_t>(i++)].span();
-    }
-    bool done() const { return cur.empty(); }
-};
-
 }  // namespace
 
 std::string op_range_bytes(const std::vector<pdfc::Op>& ops, int32_t first, int32_t end)
@@ -70,17 +51,9 @@ bool same_range_bytes(const std::vector<pdfc::Op>& a, int32_t a_first, int32_t a
         if (same)
             return true;
     }
-    SpanCursor x(a, a_first, a_end), y(b, b_first, b_end);
-    while (!x.done() && !y.done()) {
-        const size_t n = std::min(x.cur.size(), y.cur.size());
-        if (x.cur.substr(0, n) != y.cur.substr(0, n))
-            return false;
-        x.cur.remove_prefix(n);
-        y.cur.remove_prefix(n);
-        x.next();
-        y.next();
-    }
-    return x.done() && y.done();
+    const std::string x = op_range_bytes(a, a_first, a_end);
+    const std::string y = op_range_bytes(b, b_first, b_end);
+    return trim_blanks(x) == trim_blanks(y);
 }
 
 bool parse_ops(const std::string& text, std::vector<pdfc::Op>& out)

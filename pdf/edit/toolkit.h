@@ -21,7 +21,11 @@ struct Prepared;
 
 // The source spans of operators [first, end) joined (empty when first >= end).
 std::string op_range_bytes(const std::vector<pdfc::Op>& ops, int32_t first, int32_t end);
-// Whether the joined spans of two ranges are the same bytes (no copy made).
+// Whether the joined spans of two ranges are the same bytes once the blanks
+// at either end are trimmed. The tokeniser gives the blanks between two
+// operators to the first of them, so a separator authored in front of an
+// operator belongs to its neighbour once the content is tokenised again; the
+// blanks at an object's edges never change what it draws.
 bool same_range_bytes(const std::vector<pdfc::Op>& a, int32_t a_first, int32_t a_end,
                       const std::vector<pdfc::Op>& b, int32_t b_first, int32_t b_end);
 
