@@ -181,9 +181,8 @@ bool same_clip_chain(const std::vector<pdfc::Op>& old_ops, const pdfc::Segmentat
             return false;
         const pdfc::CObj& oa = old_seg.objects[static_cast<size_t>(ea.object)];
         const pdfc::CObj& ob = new_seg.objects[static_cast<size_t>(eb.object)];
-        const std::string ba = op_range_bytes(old_ops, oa.first, oa.end);
-        const std::string bb = op_range_bytes(new_ops, ob.first, ob.end);
-        if (trim_blanks(ba) != trim_blanks(bb) || !same_matrix(oa.state.ctm, ob.state.ctm))
+        if (!same_range_bytes(old_ops, oa.first, oa.end, new_ops, ob.first, ob.end) ||
+            !same_matrix(oa.state.ctm, ob.state.ctm))
             return false;
         a = ea.parent;
         b = eb.parent;
