@@ -104,8 +104,7 @@ int32_t to_int(double v)
     return static_cast<int32_t>(v);
 }
 
-// Most components a callback may report for one colour.
-constexpr int kMaxComponents = 64;
+bool tracked_name(const Operand* v) { return v && v->is_name() && v->text.size() <= kMaxNameBytes; }
 
 void set_device(ColorState& c, CsSpace space, std::initializer_list<double> comps)
 {
@@ -137,12 +136,20 @@ void set_space(ColorState& c, const std::string& name, const SegmentContext& ctx
             const int32_t v = static_cast<int32_t>(k);
             c.space = v >= 0 && v <= 11 ? k : CsSpace::Unresolved;
         }
-        c.components.assign(static_cast<size_t>(std::clamp(n, 0, kMaxComponents)), 0.0);
+        c.components.assign(static_cast<size_t>(std::clamp(n, 0, static_cast<int>(kMaxColorComponents))), 0.0);
     }
 }
 
 void set_components(ColorState& c, const Op& op)
 {
+    size_t numbers = 0;
+    for (const Operand& v : op.operands) {
+        numbers += v.is_number();
+        if (v.is_name() && !tracked_name(&v))
+            return;
+    }
+    if (numbers > kMaxColorComponents)
+        return;
     c.components.clear();
     c.pattern_name.clear();
     for (const Operand& v : op.operands) {
@@ -191,8 +198,13 @@ void apply_state(GStateSnapshot& st, std::vector<GStateSnapshot>& stack, const O
     case op::d: {
         const auto& v = op.operands;
         if (v.size() >= 2 && v[v.size() - 2].is_array() && v.back().is_number()) {
+            const auto& items = v[v.size() - 2].elements;
+            if (static_cast<size_t>(std::count_if(items.begin(), items.end(), [](const Operand& e) {
+                    return e.is_number();
+                })) > kMaxDashEntries)
+                break;
             st.dash.clear();
-            for (const Operand& e : v[v.size() - 2].elements)
+            for (const Operand& e : items)
                 if (e.is_number())
                     st.dash.push_back(e.number);
             st.dash_phase = v.back().number;
@@ -201,7 +213,7 @@ void apply_state(GStateSnapshot& st, std::vector<GStateSnapshot>& stack, const O
     }
     case op::gs: {
         const Operand* name = last_operand(op);
-        if (name && name->is_name()) {
+        if (tracked_name(name)) {
             st.ext_gstate = name->text;
             if (ctx.extgstate)
                 ctx.extgstate(name->text, &st.fill_alpha, &st.stroke_alpha, &st.blend_mode);
@@ -213,7 +225,7 @@ void apply_state(GStateSnapshot& st, std::vector<GStateSnapshot>& stack, const O
     case op::CS:
     case op::cs: {
         const Operand* name = last_operand(op);
-        if (name && name->is_name())
+        if (tracked_name(name))
             set_space(op.code == op::CS ? st.stroke : st.fill, name->text, ctx);
         break;
     }
@@ -244,7 +256,7 @@ void apply_state(GStateSnapshot& st, std::vector<GStateSnapshot>& stack, const O
         break;
     case op::Tf: {
         const auto& v = op.operands;
-        if (v.size() >= 2 && v[v.size() - 2].is_name() && v.back().is_number()) {
+        if (v.size() >= 2 && tracked_name(&v[v.size() - 2]) && v.back().is_number()) {
             st.font_name = v[v.size() - 2].text;
             st.font_size = v.back().number;
         }

@@ -32,6 +32,14 @@ void map_point(const Matrix& m, double x, double y, double& ox, double& oy);
 // Largest singular value of the matrix's linear part (how far it stretches).
 double max_stretch(const Matrix& m);
 
+// Bounds of what one operator may put into the tracked state. Every object
+// keeps a copy of the state, so an operator beyond them changes nothing (as
+// one with operands of the wrong type does): hostile content cannot make each
+// copy huge.
+inline constexpr size_t kMaxNameBytes = 127;       // the longest name PDF allows
+inline constexpr size_t kMaxColorComponents = 64;  // numbers of one colour
+inline constexpr size_t kMaxDashEntries = 64;      // numbers of a dash array
+
 // Bounds x0, y0, x1, y1.
 using Bounds = std::array<double, 4>;
 

@@ -3,6 +3,7 @@
 // the page's bytes, and a snapshot of everything a refused edit must leave
 // as it was.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/core/doc.h"
+#include "pdf/edit/result.h"
 #include "pdf/edit/segment.h"
 #include "pdf/pdf_test_util.h"
 
@@ -104,6 +106,36 @@ struct Snapshot {
 
     bool operator==(const Snapshot&) const = default;
 };
+
+// Runs one edit and checks what every edit promises: a refusal names its
+// kind and leaves the document as it was; an acceptance is one step whose
+// undo gives the page's bytes back and whose redo gives the edited bytes.
+// The accepted step is undone again (and dropped) unless `keep`.
+inline pdfw::WbResult check_edit(pdfm::Doc& doc, int32_t row, const std::function<pdfw::WbResult()>& edit,
+                                 bool keep = false)
+{
+    const Snapshot before = Snapshot::of(doc);
+    pdfw::WbResult r = edit();
+    if (!r.ok) {
+        EXPECT_EQ(r.message.rfind(pdfw::wb_kind_name(r.kind), 0), 0u) << r.message;
+        EXPECT_NE(r.kind, pdfw::WbKind::none);
+        EXPECT_TRUE(Snapshot::of(doc) == before) << r.message;
+        return r;
+    }
+    pdfm::History& h = pdfm::Doc::history(doc);
+    EXPECT_EQ(h.cursor, before.cursor + 1);
+    const std::string edited = page_bytes(doc, row);
+    EXPECT_TRUE(h.undo(doc));
+    EXPECT_EQ(page_bytes(doc, row), before.pages[static_cast<size_t>(row)]);
+    EXPECT_EQ(doc.rows[static_cast<size_t>(row)].content_edited, before.edited[static_cast<size_t>(row)]);
+    EXPECT_TRUE(h.redo(doc));
+    EXPECT_EQ(page_bytes(doc, row), edited);
+    if (!keep) {
+        h.undo(doc);
+        h.drop_redo();
+    }
+    return r;
+}
 
 // A content object's key and kind name, "p0/3 Path".
 inline std::vector<std::string> keys_and_kinds(const pdfc::Segmentation& s)

@@ -273,6 +273,30 @@ TEST(Segment, StateRuleTracksColoursAlphasAndLineState)
     EXPECT_EQ(s.objects.back().state.ctm, (pdfc::Matrix{2, 0, 0, 2, 10, 0}));
 }
 
+TEST(Segment, OversizedOperandsLeaveTheStateAlone)
+{
+    auto numbers = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += "1 ";
+        return s;
+    };
+    const std::string long_name = "/" + std::string(128, 'N');
+    Segmentation s = seg("[" + numbers(64) + "] 0 d " + numbers(64) + "sc 0 0 m S [" + numbers(65) + "] 7 d " +
+                         numbers(65) + "sc " + long_name + " gs " + long_name + " 12 Tf " + long_name +
+                         " cs 1 0 m S");
+    const pdfc::GStateSnapshot& first = s.objects[1].state;
+    EXPECT_EQ(first.dash.size(), 64u);
+    EXPECT_EQ(first.fill.components.size(), 64u);
+    const pdfc::GStateSnapshot& last = s.objects.back().state;
+    EXPECT_EQ(last.dash.size(), 64u);
+    EXPECT_EQ(last.dash_phase, 0);
+    EXPECT_EQ(last.fill.components.size(), 64u);
+    EXPECT_TRUE(last.ext_gstate.empty());
+    EXPECT_TRUE(last.font_name.empty());
+    EXPECT_EQ(last.fill.space, pdfc::CsSpace::DeviceGray);
+}
+
 TEST(Segment, KindNamesAndHistogram)
 {
     EXPECT_STREQ(pdfc::cobj_kind_name(8), "MarkedContentBoundary");
