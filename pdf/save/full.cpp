@@ -62,6 +62,28 @@ void install(QPDF& w, const Plan& plan) {
     }
 }
 
+// Keeps the file's encryption for the writer. qpdf reads a version-4
+// encryption dictionary without /Length as a key of 0 bits, and streams the
+// writer compresses anew then cannot be decrypted; such a file's key length
+// is its stream crypt filter's (AESV2: 128 bits). The dictionary gets the
+// length only while the parameters are copied.
+void copy_encryption(QPDFWriter& writer, QPDF& source) {
+    QPDFObjectHandle enc = source.getTrailer().getKey("/Encrypt");
+    const bool patch = enc.isDictionary() && enc.getKey("/V").isInteger() && enc.getKey("/V").getIntValue() == 4 &&
+                       !enc.getKey("/Length").isInteger();
+    if (patch) {
+        long long bits = 128;
+        QPDFObjectHandle cf = enc.getKey("/CF");
+        QPDFObjectHandle stmf = enc.getKey("/StmF");
+        QPDFObjectHandle filter = cf.isDictionary() && stmf.isName() ? cf.getKey(stmf.getName()) : cf;
+        QPDFObjectHandle len = filter.isDictionary() ? filter.getKey("/Length") : QPDFObjectHandle::newNull();
+        if (len.isInteger() && len.getIntValue() >= 5 && len.getIntValue() <= 16) bits = len.getIntValue() * 8;
+        enc.replaceKey("/Length", QPDFObjectHandle::newInteger(bits));
+    }
+    writer.copyEncryptionParameters(source);
+    if (patch) enc.removeKey("/Length");
+}
+
 std::vector<QPDFObjGen> page_list(QPDF& w) {
     std::vector<QPDFObjGen> out;
     for (QPDFObjectHandle p : w.getAllPages()) out.push_back(p.getObjGen());
@@ -139,7 +161,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
         // Keep the file's encryption. The reading above only knows the file
         // key; the document's own reading knows the password the older
         // handlers derive their keys from.
-        writer.copyEncryptionParameters(*doc.qpdf);
+        copy_encryption(writer, *doc.qpdf);
     }
     if (sec.present) {
         if (sec.encrypt) {

@@ -80,10 +80,14 @@ private:
 inline bool have_tool(const std::string& name) { return run({name}) >= 0; }
 
 // `qpdf --check` of the bytes: 0 when the file is clean.
-inline int qpdf_check(const std::string& bytes)
+inline int qpdf_check(const std::string& bytes, const std::string& password = "")
 {
     TempFile f(bytes);
-    return run({"qpdf", "--check", f.path()});
+    std::vector<std::string> args{"qpdf", "--check"};
+    if (!password.empty())
+        args.push_back("--password=" + password);
+    args.push_back(f.path());
+    return run(args);
 }
 
 // An RGB picture read from a binary PPM (P6, maxval 255).

@@ -180,3 +180,32 @@ TEST(EditBadInput, KeysAndPagesThatNameNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditBadInput, EncryptedFileWithoutKeyLengthKeepsEditedContentReadable)
+{
+    pdftest::Encryption e;
+    e.revision = 4;  // AES-128
+    e.owner = "owner";
+    std::string pdf = pdftest::encrypt(edittest::one_page("0 0 m 5 5 l S 1 1 m 9 9 l S"), e);
+    // Take /Length out of the encryption dictionary, keeping every offset.
+    const size_t standard = pdf.find("/Standard");
+    ASSERT_NE(standard, std::string::npos);
+    const size_t begin = pdf.rfind(" obj", standard), end = pdf.find("endobj", standard);
+    const size_t length = pdf.find("/Length 128", begin);
+    ASSERT_TRUE(length != std::string::npos && length < end);
+    pdf.replace(length, 7, "/Lxxxxx");
+
+    auto doc = open(pdf);
+    ASSERT_TRUE(check_edit(*doc, 0, [&] { return pdfw::set_stroke_width(*doc, 0, "p0/1", 3); }, true).ok);
+    const std::string edited = edittest::page_bytes(*doc, 0);
+    pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(saved.report.tier, 3);
+    EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+    auto back = open(saved.bytes);
+    EXPECT_EQ(edittest::page_bytes(*back, 0), edited);
+}
+
+}  // namespace

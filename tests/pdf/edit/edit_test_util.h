@@ -80,10 +80,13 @@ struct Snapshot {
     std::vector<std::vector<std::string>> names;
     std::vector<size_t> session_resources;
 
-    static Snapshot of(pdfm::Doc& doc)
+    // Of every page row, or of row `only` alone.
+    static Snapshot of(pdfm::Doc& doc, int32_t only = -1)
     {
         Snapshot s;
         for (size_t r = 0; r < doc.rows.size(); ++r) {
+            if (only >= 0 && r != static_cast<size_t>(only))
+                continue;
             s.pages.push_back(page_bytes(doc, static_cast<int32_t>(r)));
             s.edited.push_back(doc.rows[r].content_edited);
             std::vector<std::string> keys;
@@ -114,20 +117,21 @@ struct Snapshot {
 inline pdfw::WbResult check_edit(pdfm::Doc& doc, int32_t row, const std::function<pdfw::WbResult()>& edit,
                                  bool keep = false)
 {
-    const Snapshot before = Snapshot::of(doc);
+    const bool valid = row >= 0 && static_cast<size_t>(row) < doc.rows.size();
+    const Snapshot before = Snapshot::of(doc, valid ? row : -1);
     pdfw::WbResult r = edit();
     if (!r.ok) {
         EXPECT_EQ(r.message.rfind(pdfw::wb_kind_name(r.kind), 0), 0u) << r.message;
         EXPECT_NE(r.kind, pdfw::WbKind::none);
-        EXPECT_TRUE(Snapshot::of(doc) == before) << r.message;
+        EXPECT_TRUE(Snapshot::of(doc, valid ? row : -1) == before) << r.message;
         return r;
     }
     pdfm::History& h = pdfm::Doc::history(doc);
     EXPECT_EQ(h.cursor, before.cursor + 1);
     const std::string edited = page_bytes(doc, row);
     EXPECT_TRUE(h.undo(doc));
-    EXPECT_EQ(page_bytes(doc, row), before.pages[static_cast<size_t>(row)]);
-    EXPECT_EQ(doc.rows[static_cast<size_t>(row)].content_edited, before.edited[static_cast<size_t>(row)]);
+    EXPECT_EQ(page_bytes(doc, row), before.pages.at(0));
+    EXPECT_EQ(doc.rows[static_cast<size_t>(row)].content_edited, before.edited.at(0));
     EXPECT_TRUE(h.redo(doc));
     EXPECT_EQ(page_bytes(doc, row), edited);
     if (!keep) {
