@@ -287,10 +287,7 @@ ObjectToolResult tool_reorder_object(pdfm::Doc& doc, int32_t row, const std::str
         }
     }
     const pdfc::Segmentation seg = segment_page(doc, row);
-    int32_t index = -1;
-    for (size_t i = 0; i < seg.objects.size() && index < 0; ++i)
-        if (seg.objects[i].key == key)
-            index = static_cast<int32_t>(i);
+    const int32_t index = index_of_key(seg, key);
     if (index < 0)
         return refused("oid-not-found");
 

@@ -216,12 +216,12 @@ WbResult reorder_object(pdfm::Doc& doc, int32_t row, const std::string& key,
     WbResult r;
     if (!find_object(doc, row, key, p, r))
         return r;
-    const auto& objects = p.segmentation.objects;
-    auto t = std::find_if(objects.begin(), objects.end(), [&](const pdfc::CObj& o) { return o.key == target; });
-    if (t == objects.end())
+    const int32_t ti = index_of_key(p.segmentation, target);
+    if (ti < 0)
         return refusal(WbKind::target_invalid, "no CObj '" + target + "'");
-    if (t - objects.begin() == p.found)
+    if (ti == p.found)
         return refusal(WbKind::target_invalid, "target is the object itself");
+    const pdfc::CObj* t = &p.segmentation.objects[static_cast<size_t>(ti)];
     if (!pdfc::is_selectable(t->kind))
         return refusal(WbKind::target_invalid, "target is a filler CObj");
     if (!guard_range(p, kArmsClip, false, r))

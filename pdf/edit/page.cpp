@@ -156,21 +156,27 @@ bool find_object(pdfm::Doc& doc, int32_t row, const std::string& key, Prepared& 
 {
     if (!prepare_page(doc, row, out, result))
         return false;
-    const auto& objects = out.segmentation.objects;
-    auto it = std::find_if(objects.begin(), objects.end(),
-                           [&](const pdfc::CObj& o) { return o.key == key; });
-    if (it == objects.end()) {
+    const int32_t i = index_of_key(out.segmentation, key);
+    if (i < 0) {
         result = refusal(WbKind::oid_not_found, "no CObj '" + key + "' on this page");
         return false;
     }
-    if (!pdfc::is_selectable(it->kind)) {
-        result = refusal(WbKind::not_selectable, std::string("filler CObj (") +
-                                                     pdfc::cobj_kind_name(it->kind) +
-                                                     ") is not a selectable object");
+    const uint32_t k = out.segmentation.objects[static_cast<size_t>(i)].kind;
+    if (!pdfc::is_selectable(k)) {
+        result = refusal(WbKind::not_selectable,
+                         std::string("filler CObj (") + pdfc::cobj_kind_name(k) + ") is not a selectable object");
         return false;
     }
-    out.found = static_cast<int32_t>(it - objects.begin());
+    out.found = i;
     return true;
+}
+
+int32_t index_of_key(const pdfc::Segmentation& s, const std::string& key)
+{
+    for (size_t i = 0; i < s.objects.size(); ++i)
+        if (s.objects[i].key == key)
+            return static_cast<int32_t>(i);
+    return -1;
 }
 
 int32_t selectable_before(const pdfc::Segmentation& s, int32_t index)

@@ -64,6 +64,9 @@ bool prepare_page(pdfm::Doc& doc, int32_t row, Prepared& out, WbResult& result);
 bool find_object(pdfm::Doc& doc, int32_t row, const std::string& key, Prepared& out,
                  WbResult& result);
 
+// Index of the first object with that key, or -1.
+int32_t index_of_key(const pdfc::Segmentation& s, const std::string& key);
+
 // Number of selectable objects before object `index`.
 int32_t selectable_before(const pdfc::Segmentation& s, int32_t index);
 // Index of the selectable object number n (counted from 0), or -1.

@@ -67,21 +67,14 @@ std::string count_mismatch(size_t given, size_t expected)
            std::to_string(expected) + " expected)";
 }
 
-// Components a kind needs (0: checked elsewhere).
-size_t needed_components(ColorKind k)
+// Components a colour of its kind needs (0: checked elsewhere).
+size_t needed_components(const colr::ColorSpec& c)
 {
-    switch (k) {
-    case ColorKind::DeviceGray:
-    case ColorKind::Separation:
+    if (c.kind == ColorKind::Separation)
         return 1;
-    case ColorKind::DeviceRGB:
-    case ColorKind::Lab:
-        return 3;
-    case ColorKind::DeviceCMYK:
-        return 4;
-    default:
-        return 0;
-    }
+    const bool fixed = c.kind == ColorKind::DeviceGray || c.kind == ColorKind::DeviceRGB ||
+                       c.kind == ColorKind::DeviceCMYK || c.kind == ColorKind::Lab;
+    return fixed ? static_cast<size_t>(colr::component_count(c)) : 0;
 }
 
 bool is_device(ColorKind k)
@@ -169,16 +162,12 @@ WbResult set_paint_impl(pdfm::Doc& doc, int32_t row, const std::string& key, con
 {
     Prepared p;
     WbResult r;
-    if (!find_object(doc, row, key, p, r))
+    if (!find_painted_path(doc, row, key, fill,
+                           "text paint edit is deferred to P7 (colour ops interleave with the text program inside "
+                           "BT..ET)",
+                           " has no paint ops to edit", p, r))
         return r;
     const pdfc::CObj& o = p.object();
-    if (o.kind == pdfc::kind::Text)
-        return refusal(WbKind::unsupported_paint,
-                       "text paint edit is deferred to P7 (colour ops interleave with the text program inside BT..ET)");
-    if (o.kind != pdfc::kind::Path)
-        return refusal(WbKind::unsupported_paint, std::string(pdfc::cobj_kind_name(o.kind)) + " has no paint ops to edit");
-    if (fill ? !pdfc::paint_fills(o.paint_op) : !pdfc::paint_strokes(o.paint_op))
-        return refusal(WbKind::unsupported_paint, fill ? "object does not fill" : "object does not stroke");
     if ((fill ? o.state.fill : o.state.stroke).space == pdfc::CsSpace::Pattern)
         return refusal(WbKind::unsupported_paint, "pattern paint has no family-3 edit (rifiutato v1 per nome)");
     const auto& comps = color.components;
@@ -189,7 +178,7 @@ WbResult set_paint_impl(pdfm::Doc& doc, int32_t row, const std::string& key, con
         return refusal(WbKind::unsupported_paint, "colour components are empty or non-finite");
 
     const ColorKind k = color.kind;
-    if (size_t need = needed_components(k); need != 0 && comps.size() != need)
+    if (size_t need = needed_components(color); need != 0 && comps.size() != need)
         return refusal(WbKind::unsupported_paint, count_mismatch(comps.size(), need));
     if (k == ColorKind::ICCBased && comps.size() != 1 && comps.size() != 3 && comps.size() != 4)
         return refusal(WbKind::unsupported_paint, "ICCBased component count must be 1, 3 or 4");
@@ -223,12 +212,10 @@ WbResult set_paint_impl(pdfm::Doc& doc, int32_t row, const std::string& key, con
     const pdfc::CsSpace mapped = colr::cs_space_of(k);
     const int32_t n = selectable_before(p.segmentation, p.found);
     Verifier check = [&](const pdfc::ContentList&, const pdfc::Segmentation& s, WbResult* out) {
-        const int32_t t = nth_selectable(s, n);
-        if (t < 0 || s.objects[static_cast<size_t>(t)].kind != pdfc::kind::Path) {
-            *out = refusal(WbKind::verify_failed, "target did not re-segment as the same Path");
+        const pdfc::CObj* t = target_path(s, n, out);
+        if (!t)
             return false;
-        }
-        const pdfc::GStateSnapshot& st = s.objects[static_cast<size_t>(t)].state;
+        const pdfc::GStateSnapshot& st = t->state;
         const pdfc::ColorState& c = fill ? st.fill : st.stroke;
         if (c.space != mapped || c.space_name != name || !same_numbers(c.components, comps)) {
             *out = refusal(WbKind::verify_failed, "target's resolved colour is not the requested one");
@@ -244,17 +231,12 @@ WbResult set_alpha_impl(pdfm::Doc& doc, int32_t row, const std::string& key, dou
 {
     Prepared p;
     WbResult r;
-    if (!find_object(doc, row, key, p, r))
+    if (!find_painted_path(doc, row, key, fill,
+                           "text opacity is deferred to P7 (the gs would interleave with the text program inside "
+                           "BT..ET)",
+                           " has no family-3 opacity edit in v1", p, r))
         return r;
     const pdfc::CObj& o = p.object();
-    if (o.kind == pdfc::kind::Text)
-        return refusal(WbKind::unsupported_paint,
-                       "text opacity is deferred to P7 (the gs would interleave with the text program inside BT..ET)");
-    if (o.kind != pdfc::kind::Path)
-        return refusal(WbKind::unsupported_paint,
-                       std::string(pdfc::cobj_kind_name(o.kind)) + " has no family-3 opacity edit in v1");
-    if (fill ? !pdfc::paint_fills(o.paint_op) : !pdfc::paint_strokes(o.paint_op))
-        return refusal(WbKind::unsupported_paint, fill ? "object does not fill" : "object does not stroke");
     if (!std::isfinite(alpha) || alpha < 0 || alpha > 1)
         return refusal(WbKind::unsupported_paint, "alpha must be a finite value in [0, 1]");
 
@@ -299,12 +281,10 @@ WbResult set_alpha_impl(pdfm::Doc& doc, int32_t row, const std::string& key, dou
     const double other = fill ? o.state.stroke_alpha : o.state.fill_alpha;
     const std::string blend = o.state.blend_mode;
     Verifier check = [&](const pdfc::ContentList&, const pdfc::Segmentation& s, WbResult* out) {
-        const int32_t t = nth_selectable(s, n);
-        if (t < 0 || s.objects[static_cast<size_t>(t)].kind != pdfc::kind::Path) {
-            *out = refusal(WbKind::verify_failed, "target did not re-segment as the same Path");
+        const pdfc::CObj* t = target_path(s, n, out);
+        if (!t)
             return false;
-        }
-        const pdfc::GStateSnapshot& st = s.objects[static_cast<size_t>(t)].state;
+        const pdfc::GStateSnapshot& st = t->state;
         if (!near(fill ? st.fill_alpha : st.stroke_alpha, alpha)) {
             *out = refusal(WbKind::verify_failed, "target's resolved alpha is not the requested one");
             return false;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pdf/edit/page.h"
+#include "pdf/edit/state_ops.h"
 #include "pdf/edit/toolkit.h"
 #include "pdf/edit/verify.h"
 
@@ -101,13 +102,14 @@ WbResult set_path_geometry(pdfm::Doc& doc, int32_t row, const std::string& key, 
     const pdfc::GStateSnapshot state = o.state;
     const pdfc::Segmentation& old_seg = p.segmentation;
     Verifier check = [&](const pdfc::ContentList& cand, const pdfc::Segmentation& s, WbResult* out) {
-        const int32_t idx = nth_selectable(s, n);
-        if (idx < 0 || s.objects[static_cast<size_t>(idx)].kind != pdfc::kind::Path ||
-            s.objects[static_cast<size_t>(idx)].paint_op != paint_op) {
+        const pdfc::CObj* found = target_path(s, n, out);
+        if (!found)
+            return false;
+        if (found->paint_op != paint_op) {
             *out = refusal(WbKind::verify_failed, "target did not re-segment as the same Path");
             return false;
         }
-        const pdfc::CObj& now = s.objects[static_cast<size_t>(idx)];
+        const pdfc::CObj& now = *found;
         const int32_t k = construction_end(cand.ops, now.first, now.end);
         if (op_range_bytes(cand.ops, k, now.end) != tail) {
             *out = refusal(WbKind::verify_failed, "painting ops did not stay byte-identical");

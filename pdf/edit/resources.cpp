@@ -31,20 +31,20 @@ bool insertion_point(const Prepared& page, const std::string& after_oid, bool at
         }
         at = 0;
     } else if (!after_oid.empty()) {
-        auto it = std::find_if(objects.begin(), objects.end(),
-                               [&](const pdfc::CObj& o) { return o.key == after_oid; });
-        if (it == objects.end()) {
+        const int32_t i = index_of_key(page.segmentation, after_oid);
+        if (i < 0) {
             result = refusal(WbKind::oid_not_found, "no CObj '" + after_oid + "' on this page");
             return false;
         }
-        if (!pdfc::is_selectable(it->kind)) {
+        const pdfc::CObj& anchor = objects[static_cast<size_t>(i)];
+        if (!pdfc::is_selectable(anchor.kind)) {
             result = refusal(WbKind::not_selectable, std::string("filler CObj (") +
-                                                         pdfc::cobj_kind_name(it->kind) +
+                                                         pdfc::cobj_kind_name(anchor.kind) +
                                                          ") is not an insertion anchor");
             return false;
         }
-        at = it->end;
-        ambient = it->state.ctm;
+        at = anchor.end;
+        ambient = anchor.state.ctm;
     } else if (!objects.empty()) {
         ambient = objects.back().state.ctm;
     }

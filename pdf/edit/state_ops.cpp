@@ -117,30 +117,48 @@ WbResult place_state_ops(pdfm::Doc& doc, int32_t row, const Prepared& page, cons
     return r;
 }
 
+bool find_painted_path(pdfm::Doc& doc, int32_t row, const std::string& key, bool fill, const char* text_detail,
+                       const char* other_detail, Prepared& out, WbResult& result)
+{
+    if (!find_object(doc, row, key, out, result))
+        return false;
+    const pdfc::CObj& o = out.object();
+    if (o.kind == pdfc::kind::Text)
+        result = refusal(WbKind::unsupported_paint, text_detail);
+    else if (o.kind != pdfc::kind::Path)
+        result = refusal(WbKind::unsupported_paint, std::string(pdfc::cobj_kind_name(o.kind)) + other_detail);
+    else if (fill ? !pdfc::paint_fills(o.paint_op) : !pdfc::paint_strokes(o.paint_op))
+        result = refusal(WbKind::unsupported_paint, fill ? "object does not fill" : "object does not stroke");
+    else
+        return true;
+    return false;
+}
+
+const pdfc::CObj* target_path(const pdfc::Segmentation& candidate, int32_t n, WbResult* out)
+{
+    const int32_t t = nth_selectable(candidate, n);
+    if (t >= 0 && candidate.objects[static_cast<size_t>(t)].kind == pdfc::kind::Path)
+        return &candidate.objects[static_cast<size_t>(t)];
+    *out = refusal(WbKind::verify_failed, "target did not re-segment as the same Path");
+    return nullptr;
+}
+
 WbResult set_stroke_width(pdfm::Doc& doc, int32_t row, const std::string& key, double width)
 {
     Prepared p;
     WbResult r;
-    if (!find_object(doc, row, key, p, r))
+    if (!find_painted_path(doc, row, key, false, "text stroke width is deferred to P7", " has no stroke to edit", p,
+                           r))
         return r;
-    const pdfc::CObj& o = p.object();
-    if (o.kind == pdfc::kind::Text)
-        return refusal(WbKind::unsupported_paint, "text stroke width is deferred to P7");
-    if (o.kind != pdfc::kind::Path)
-        return refusal(WbKind::unsupported_paint, std::string(pdfc::cobj_kind_name(o.kind)) + " has no stroke to edit");
-    if (!pdfc::paint_strokes(o.paint_op))
-        return refusal(WbKind::unsupported_paint, "object does not stroke");
     if (!std::isfinite(width) || width < 0)
         return refusal(WbKind::unsupported_paint, "stroke width must be finite and non-negative");
     width += 0.0;  // -0 is written as 0
     const int32_t n = selectable_before(p.segmentation, p.found);
     Verifier check = [&](const pdfc::ContentList&, const pdfc::Segmentation& s, WbResult* out) {
-        const int32_t t = nth_selectable(s, n);
-        if (t < 0 || s.objects[static_cast<size_t>(t)].kind != pdfc::kind::Path) {
-            *out = refusal(WbKind::verify_failed, "target did not re-segment as the same Path");
+        const pdfc::CObj* t = target_path(s, n, out);
+        if (!t)
             return false;
-        }
-        if (!near(s.objects[static_cast<size_t>(t)].state.line_width, width)) {
+        if (!near(t->state.line_width, width)) {
             *out = refusal(WbKind::verify_failed, "target's resolved line width is not the requested one");
             return false;
         }

@@ -43,6 +43,18 @@ WbResult place_state_ops(pdfm::Doc& doc, int32_t row, const Prepared& page, cons
 bool parse_after(const std::string& text, const std::vector<pdfc::Op>& ops, int32_t i,
                  std::vector<pdfc::Op>& out);
 
+// The lookup and checks the paint-state edits share: find_object, then the
+// object must be a path that paints the side (fill or stroke). Refusals
+// (unsupported-paint): `text_detail` for text, the kind name followed by
+// `other_detail` for any other kind, "object does not fill" / "object does
+// not stroke".
+bool find_painted_path(pdfm::Doc& doc, int32_t row, const std::string& key, bool fill, const char* text_detail,
+                       const char* other_detail, Prepared& out, WbResult& result);
+
+// In a candidate, the selectable object number n when it is a path; null with
+// verify-failed "target did not re-segment as the same Path" otherwise.
+const pdfc::CObj* target_path(const pdfc::Segmentation& candidate, int32_t n, WbResult* out);
+
 // Sets a stroked path's line width. Refusals: unsupported-paint "text stroke
 // width is deferred to P7", "<kind> has no stroke to edit", "object does not
 // stroke", "stroke width must be finite and non-negative"; verify-failed

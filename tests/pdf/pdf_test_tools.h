@@ -8,11 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -157,6 +161,23 @@ inline Picture render_page(const std::string& tool, const std::string& bytes, in
         return pic;
     }
     return {};
+}
+
+// Runs work(i) for i in [0, count) on up to three threads (the budget of a
+// test run); each index once.
+inline void parallel_for(size_t count, const std::function<void(size_t)>& work)
+{
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    const unsigned threads = std::max(1u, std::min(3u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+    for (std::thread& t : pool)
+        t.join();
 }
 
 // The shared PDF corpus beside the clone (MANIFEST.tsv and the files).

@@ -5,12 +5,9 @@
 // accepted edit per file is saved and checked by qpdf.
 
 #include <algorithm>
-#include <atomic>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -128,17 +125,7 @@ TEST(EditCorpus, SegmentListEditAndSaveEveryFile)
     if (files.empty())
         GTEST_SKIP() << "no PDF corpus at " << pdftest::corpus_dir();
     std::vector<Outcome> out(files.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < files.size(); i = next++)
-            run_file(files[i], out[i]);
-    };
-    const unsigned threads = std::max(1u, std::min(3u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back(work);
-    for (std::thread& t : pool)
-        t.join();
+    pdftest::parallel_for(files.size(), [&](size_t i) { run_file(files[i], out[i]); });
 
     int opened = 0, pages = 0, objects = 0, listed = 0, saved = 0, clean = 0, no_worse = 0;
     std::map<std::string, int> results;

@@ -16,7 +16,7 @@ namespace {
 
 using edittest::open;
 using edittest::page_bytes;
-using edittest::Snapshot;
+using edittest::check_edit;
 
 const std::vector<std::string> kImage = {pdftest::stream_obj(
     "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
@@ -98,11 +98,8 @@ TEST(Transform, Refusals)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         auto doc = open(edittest::one_page(c.content));
-        const Snapshot before = Snapshot::of(*doc);
-        pdfw::WbResult r = pdfw::transform_object(*doc, 0, c.key, c.m);
-        EXPECT_FALSE(r.ok);
+        const pdfw::WbResult r = check_edit(*doc, 0, [&] { return pdfw::transform_object(*doc, 0, c.key, c.m); });
         EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(Snapshot::of(*doc), before);
     }
 }
 
@@ -199,11 +196,9 @@ TEST(Reorder, Refusals)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         auto doc = open(edittest::one_page(c.content));
-        const Snapshot before = Snapshot::of(*doc);
-        pdfw::WbResult r = pdfw::reorder_object(*doc, 0, c.key, c.target, c.place);
-        EXPECT_FALSE(r.ok);
+        const pdfw::WbResult r =
+            check_edit(*doc, 0, [&] { return pdfw::reorder_object(*doc, 0, c.key, c.target, c.place); });
         EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(Snapshot::of(*doc), before);
     }
     // Inside one span objects move freely.
     auto doc = open(edittest::one_page("/A BMC 0 0 5 5 re f 9 9 5 5 re f EMC"));

@@ -22,7 +22,7 @@ namespace {
 using colr::ColorKind;
 using edittest::open;
 using edittest::page_bytes;
-using edittest::Snapshot;
+using edittest::check_edit;
 
 colr::ColorSpec spec(ColorKind kind, std::vector<double> comps, std::vector<std::string> names = {})
 {
@@ -123,10 +123,8 @@ TEST(StrokeWidth, Refusals)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         auto doc = open(edittest::one_page(content));
-        const Snapshot before = Snapshot::of(*doc);
-        pdfw::WbResult r = pdfw::set_stroke_width(*doc, 0, c.key, c.width);
+        const pdfw::WbResult r = check_edit(*doc, 0, [&] { return pdfw::set_stroke_width(*doc, 0, c.key, c.width); });
         EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(Snapshot::of(*doc), before);
     }
 }
 
@@ -299,10 +297,9 @@ TEST(Paint, Refusals)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         auto doc = open(edittest::one_page(content, resources, pattern));
-        const Snapshot before = Snapshot::of(*doc);
-        pdfw::WbResult r = pdfw::set_fill_paint(*doc, 0, c.key, c.colour, c.hint);
+        const pdfw::WbResult r =
+            check_edit(*doc, 0, [&] { return pdfw::set_fill_paint(*doc, 0, c.key, c.colour, c.hint); });
         EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(Snapshot::of(*doc), before);
     }
 
     // The document's /Separation for the colorant does not carry the request.
@@ -409,11 +406,11 @@ TEST(Opacity, Refusals)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         auto doc = open(edittest::one_page("BT ET /Sh sh 0 0 m 5 5 l S 0 0 10 10 re f"));
-        const Snapshot before = Snapshot::of(*doc);
-        pdfw::WbResult r = c.fill ? pdfw::set_fill_alpha(*doc, 0, c.key, c.alpha)
-                                  : pdfw::set_stroke_alpha(*doc, 0, c.key, c.alpha);
+        const pdfw::WbResult r = check_edit(*doc, 0, [&] {
+            return c.fill ? pdfw::set_fill_alpha(*doc, 0, c.key, c.alpha)
+                          : pdfw::set_stroke_alpha(*doc, 0, c.key, c.alpha);
+        });
         EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(Snapshot::of(*doc), before);
     }
 }
 
@@ -486,10 +483,8 @@ TEST(PathGeometry, Refusals)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         auto doc = open(edittest::one_page(c.content));
-        const Snapshot before = Snapshot::of(*doc);
-        pdfw::WbResult r = pdfw::set_path_geometry(*doc, 0, c.key, c.g);
+        const pdfw::WbResult r = check_edit(*doc, 0, [&] { return pdfw::set_path_geometry(*doc, 0, c.key, c.g); });
         EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(Snapshot::of(*doc), before);
     }
 }
 
