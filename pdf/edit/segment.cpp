@@ -416,6 +416,9 @@ public:
     {
         const int32_t count = static_cast<int32_t>(ops_.size());
         out_.op_count = count;
+        // Content rarely has more than one object for every two operators;
+        // growing past that is the exception.
+        out_.objects.reserve(ops_.size() / 2 + 8);
         for (int32_t i = 0; i < count; ++i) {
             const Op& op = ops_[static_cast<size_t>(i)];
             if (op.code == op::unknown)
@@ -487,16 +490,11 @@ public:
 private:
     CObj& emit(uint32_t k, int32_t first, int32_t end)
     {
-        CObj o;
-        o.kind = k;
-        o.first = first;
-        o.end = end;
-        o.state = st_;
-        o.key.reserve(ctx_.prefix.size() + 8);
-        o.key = ctx_.prefix;
-        o.key += '/';
-        o.key += std::to_string(out_.objects.size());
-        out_.objects.push_back(std::move(o));
+        std::string key = ctx_.prefix;
+        key += '/';
+        key += std::to_string(out_.objects.size());
+        // The state is copied straight in (no default state built first).
+        out_.objects.emplace_back(k, first, end, st_, std::move(key));
         return out_.objects.back();
     }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/colour/color_spec.h"
@@ -106,6 +107,12 @@ bool paint_fills(int32_t code);
 bool paint_strokes(int32_t code);
 
 struct CObj {
+    CObj() = default;
+    CObj(uint32_t k, int32_t f, int32_t e, const GStateSnapshot& st, std::string name_key)
+        : kind(k), first(f), end(e), state(st), key(std::move(name_key))
+    {
+    }
+
     uint32_t kind = kind::GStateRun;
     // Operator range [first, end).
     int32_t first = 0;
