@@ -25,7 +25,8 @@ const std::vector<std::string> kImage = {pdftest::stream_obj(
 TEST(Transform, FirstWrapsThenRewritesTheWrapper)
 {
     auto doc = open(edittest::one_page("0 0 m 10 10 l S"));
-    pdfw::WbResult r = pdfw::transform_object(*doc, 0, "p0/0", {1, 0, 0, 1, 10, 5});
+    pdfw::WbResult r =
+        check_edit(*doc, 0, [&] { return pdfw::transform_object(*doc, 0, "p0/0", {1, 0, 0, 1, 10, 5}); }, true);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.label, "Transform Object");
     EXPECT_FALSE(r.rewrapped);
@@ -66,7 +67,7 @@ TEST(Transform, MatricesAreGivenInPageSpace)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
         auto doc = open(edittest::one_page(c.content));
-        pdfw::WbResult r = pdfw::transform_object(*doc, 0, c.key, c.m);
+        pdfw::WbResult r = check_edit(*doc, 0, [&] { return pdfw::transform_object(*doc, 0, c.key, c.m); }, true);
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_EQ(page_bytes(*doc, 0), c.bytes);
     }
@@ -106,7 +107,7 @@ TEST(Transform, Refusals)
 TEST(Delete, RemovesTheRangeAndKeepsNeighboursApart)
 {
     auto doc = open(edittest::one_page("q 2 0 0 2 0 0 cm/Im0 Do Q 0 0 m S", "/XObject << /Im0 4 0 R >>", kImage));
-    pdfw::WbResult r = pdfw::delete_object(*doc, 0, "p0/1");
+    pdfw::WbResult r = check_edit(*doc, 0, [&] { return pdfw::delete_object(*doc, 0, "p0/1"); }, true);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.label, "Delete Object");
     EXPECT_EQ(page_bytes(*doc, 0), "q 2 0 0 2 0 0 cm\nQ 0 0 m S");
@@ -119,7 +120,7 @@ TEST(Delete, RemovesTheRangeAndKeepsNeighboursApart)
 TEST(Duplicate, CopyIsPaintedRightAfterTheSource)
 {
     auto doc = open(edittest::one_page("BT /F1 12 Tf 72 700 Td (Hi) Tj ET"));
-    pdfw::WbResult r = pdfw::duplicate_object(*doc, 0, "p0/0");
+    pdfw::WbResult r = check_edit(*doc, 0, [&] { return pdfw::duplicate_object(*doc, 0, "p0/0"); }, true);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.label, "Duplicate Object");
     EXPECT_EQ(r.new_key, "p0/1");
@@ -155,7 +156,8 @@ TEST(Reorder, MovesBetweenNeighboursKeepingEveryOperatorsBytes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         auto doc = open(edittest::one_page(kThree));
-        pdfw::WbResult r = pdfw::reorder_object(*doc, 0, c.key, c.target, c.place);
+        pdfw::WbResult r =
+            check_edit(*doc, 0, [&] { return pdfw::reorder_object(*doc, 0, c.key, c.target, c.place); }, true);
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_EQ(r.label, "Reorder Object");
         EXPECT_EQ(page_bytes(*doc, 0), c.bytes);

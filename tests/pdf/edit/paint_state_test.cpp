@@ -73,7 +73,7 @@ TEST(StrokeWidth, ThreePlacementsFromLeastToMostInvasive)
         SCOPED_TRACE(c.content);
         auto doc = open(edittest::one_page(c.content));
         const int32_t ops = pdfw::segment_page(*doc, 0).op_count;
-        pdfw::WbResult r = pdfw::set_stroke_width(*doc, 0, c.key, 5);
+        pdfw::WbResult r = check_edit(*doc, 0, [&] { return pdfw::set_stroke_width(*doc, 0, c.key, 5); }, true);
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_EQ(r.label, "Set Stroke Width");
         EXPECT_EQ(r.method, c.method);
@@ -132,7 +132,8 @@ TEST(Paint, DeviceColoursReplaceTheGoverningOperator)
 {
     // The later path sets its own fill, so the blue governs only the first.
     auto doc = open(edittest::one_page("0 0 1 rg 0 0 10 10 re f 0 g 1 0 0 RG 0 0 m 5 5 l S"));
-    pdfw::WbResult r = pdfw::set_fill_paint(*doc, 0, "p0/1", spec(ColorKind::DeviceRGB, {1, 0, 0}), "/Ignored");
+    const colr::ColorSpec red = spec(ColorKind::DeviceRGB, {1, 0, 0});
+    pdfw::WbResult r = check_edit(*doc, 0, [&] { return pdfw::set_fill_paint(*doc, 0, "p0/1", red, "/Ignored"); }, true);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.label, "Set Fill Color");
     EXPECT_EQ(r.method, 1);
@@ -152,7 +153,7 @@ TEST(Paint, DeviceColoursReplaceTheGoverningOperator)
 TEST(Paint, SeparationIsMintedOnceAndItsNameFreedByUndo)
 {
     auto doc = open(edittest::one_page("0 0 1 rg 0 0 10 10 re f"));
-    pdfw::WbResult r = pdfw::set_fill_paint(*doc, 0, "p0/1", spot(), "");
+    pdfw::WbResult r = check_edit(*doc, 0, [&] { return pdfw::set_fill_paint(*doc, 0, "p0/1", spot(), ""); }, true);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_TRUE(r.minted);
     EXPECT_EQ(page_bytes(*doc, 0), "/VX_CS0 cs 1 scn\n0 0 10 10 re f");
@@ -200,7 +201,7 @@ TEST(Paint, AnotherPagesSeparationIsReused)
         {"[/Separation /Spot#201 /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [1 0 0] /N 1 >>]"}));
     // Page 1 has no colour space of its own.
     doc->rows[0].names.colorspace.clear();
-    pdfw::WbResult r = pdfw::set_fill_paint(*doc, 0, "p0/1", spot(), "");
+    pdfw::WbResult r = check_edit(*doc, 0, [&] { return pdfw::set_fill_paint(*doc, 0, "p0/1", spot(), ""); }, true);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_TRUE(doc->minted.empty());
     ASSERT_EQ(doc->rows[0].session_resources.size(), 1u);
@@ -229,7 +230,8 @@ TEST(Paint, NamedSpacesThroughHintsAndPageResources)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         auto doc = open(edittest::one_page("0 0 1 rg 0 0 10 10 re f", resources, fn));
-        pdfw::WbResult r = pdfw::set_fill_paint(*doc, 0, "p0/1", c.colour, c.hint);
+        pdfw::WbResult r =
+            check_edit(*doc, 0, [&] { return pdfw::set_fill_paint(*doc, 0, "p0/1", c.colour, c.hint); }, true);
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_EQ(page_bytes(*doc, 0), c.bytes);
         EXPECT_TRUE(doc->minted.empty());
@@ -367,8 +369,13 @@ TEST(Opacity, ReusedOrMintedGraphicsStates)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         auto doc = open(edittest::one_page(c.content, c.resources));
-        pdfw::WbResult r = c.fill ? pdfw::set_fill_alpha(*doc, 0, "p0/0", c.alpha)
-                                  : pdfw::set_stroke_alpha(*doc, 0, "p0/0", c.alpha);
+        pdfw::WbResult r = check_edit(
+            *doc, 0,
+            [&] {
+                return c.fill ? pdfw::set_fill_alpha(*doc, 0, "p0/0", c.alpha)
+                              : pdfw::set_stroke_alpha(*doc, 0, "p0/0", c.alpha);
+            },
+            true);
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_EQ(r.label, c.fill ? "Set Fill Opacity" : "Set Stroke Opacity");
         EXPECT_EQ(r.method, c.method);
@@ -452,7 +459,7 @@ TEST(PathGeometry, ConstructionIsRewrittenAndPaintingKept)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         auto doc = open(edittest::one_page(c.content));
-        pdfw::WbResult r = pdfw::set_path_geometry(*doc, 0, c.key, c.g);
+        pdfw::WbResult r = check_edit(*doc, 0, [&] { return pdfw::set_path_geometry(*doc, 0, c.key, c.g); }, true);
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_EQ(r.label, "Edit Path");
         EXPECT_EQ(page_bytes(*doc, 0), c.bytes);
