@@ -8,7 +8,8 @@
 namespace gfx {
 
 // Writes the fill outline of src stroked with style into dst (fill type
-// Winding) and returns true. resScale is the device scale the outline will be
+// Winding; its contours never overlap, holes wind against their outer
+// contour, so the even-odd rule reads it alike) and returns true. resScale is the device scale the outline will be
 // drawn at (curves are flattened finely enough for it): 1 for user units
 // drawn unscaled, the matrix's maxScale() when drawn through a matrix.
 //

@@ -172,12 +172,15 @@ PathData parse_path(std::string_view t) {
   return out;
 }
 
-std::string path_to_d(const PathData& path) {
+namespace {
+
+// The commands in path_to_d's layout, each number written by append.
+std::string write_path_d(const PathData& path, void (*append)(std::string&, double)) {
   std::string s;
   s.reserve(path.cmds.size() * 24);
   auto num = [&](double v) {
     s += ' ';
-    append_g6(s, v);
+    append(s, v);
   };
   for (const PathCmd& c : path.cmds) {
     if (!s.empty()) s += ' ';
@@ -207,5 +210,11 @@ std::string path_to_d(const PathData& path) {
   }
   return s;
 }
+
+}  // namespace
+
+std::string path_to_d(const PathData& path) { return write_path_d(path, append_g6); }
+
+std::string path_to_exact_d(const PathData& path) { return write_path_d(path, append_num); }
 
 }  // namespace svgscene

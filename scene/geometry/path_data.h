@@ -28,5 +28,7 @@ PathData parse_path(std::string_view d);
 // "d" text of the commands, absolute and upper-case, numbers in fmt_g6 form,
 // each letter and number separated by one blank ("M 0 0 L 10 0 Z").
 std::string path_to_d(const PathData& path);
+// The same layout with every number in its shortest exact form (fmt_num).
+std::string path_to_exact_d(const PathData& path);
 
 }  // namespace svgscene
