@@ -80,13 +80,15 @@ Geom::PathVector ring_geom(const std::vector<Cubic>& ring) {
   return Geom::PathVector(gp);
 }
 
-// A closed polygon of n vertices around (cx, cy) with a ragged radius.
+// A closed polygon of n vertices around (cx, cy): a radius waving thirteen
+// times around, each vertex off by up to a twentieth of a unit (a traced or
+// flattened outline).
 std::vector<Point> ragged_polygon(int n, double cx, double cy, double r, unsigned seed) {
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> jitter(-0.04, 0.04);
+  std::uniform_real_distribution<double> jitter(-0.05, 0.05);
   std::vector<Point> pts;
   for (int i = 0; i < n; ++i) {
-    const double a = 2 * kPi * i / n, rr = r * (1 + 0.1 * std::sin(a * 13) + jitter(rng));
+    const double a = 2 * kPi * i / n, rr = r * (1 + 0.1 * std::sin(a * 13)) + jitter(rng);
     pts.push_back({cx + rr * std::cos(a), cy + rr * std::sin(a)});
   }
   return pts;
@@ -179,31 +181,44 @@ void BM_OffsetOutline_ClipperOffset(benchmark::State& state) {
 BENCHMARK(BM_OffsetOutline_ClipperOffset)->Args({2000, 0})->Args({2000, 1})->Args({16000, 0})->Args({16000, 1})
     ->Unit(benchmark::kMillisecond);
 
-// ---- the open stroke band of a long hand-drawn line
+// ---- the open stroke band of a long line: a plotted signal, and a
+// scribble that crosses itself (its band overlaps, so the outline is the
+// stroke's union)
 
-std::vector<Point> wandering_line(size_t n) {
+std::vector<Point> signal_line(size_t n) {
   std::mt19937 rng(9);
-  std::normal_distribution<double> turn(0, 0.05);
+  std::normal_distribution<double> step(0, 0.3);
   std::vector<Point> pts;
-  double heading = 0, x = 0, y = 0;
+  double y = 0, v = 0;
   for (size_t i = 0; i < n; ++i) {
-    heading += turn(rng) - 0.002 * std::sin(heading);
-    x += 2 * std::cos(heading);
-    y += 2 * std::sin(heading) + 0.5;
-    pts.push_back({x, y});
+    v = 0.9 * v + step(rng);
+    y = 0.995 * y + v;
+    pts.push_back({i * 2.0, y});
   }
   return pts;
 }
 
-void BM_StrokeOutlineD(benchmark::State& state) {
-  const Polyline line{wandering_line(static_cast<size_t>(state.range(0))), false};
-  for (auto _ : state) benchmark::DoNotOptimize(stroke_outline_d(line, "butt", 1.5));
-  state.SetComplexityN(state.range(0));
+std::vector<Point> scribble(size_t n) {
+  std::vector<Point> pts;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = i * 0.01;
+    pts.push_back({400 * std::sin(t * 1.3) + t * 2, 300 * std::cos(t * 0.7)});
+  }
+  return pts;
 }
-BENCHMARK(BM_StrokeOutlineD)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+std::vector<Point> line_of(int64_t kind, size_t n) { return kind == 0 ? signal_line(n) : scribble(n); }
+
+// Args: the points, and the line (0 the signal, 1 the scribble).
+void BM_StrokeOutlineD(benchmark::State& state) {
+  const Polyline line{line_of(state.range(1), static_cast<size_t>(state.range(0))), false};
+  for (auto _ : state) benchmark::DoNotOptimize(stroke_outline_d(line, "butt", 1.5));
+}
+BENCHMARK(BM_StrokeOutlineD)->Args({25000, 0})->Args({100000, 0})->Args({25000, 1})->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_StrokeOutlineD_ClipperOffset(benchmark::State& state) {
-  const ClipperLib::Path line = clipper_path(wandering_line(static_cast<size_t>(state.range(0))));
+  const ClipperLib::Path line = clipper_path(line_of(state.range(1), static_cast<size_t>(state.range(0))));
   for (auto _ : state) {
     ClipperLib::ClipperOffset co(kBandMiterLimit, 0.25 * kGrid);
     co.AddPath(line, ClipperLib::jtMiter, ClipperLib::etOpenButt);
@@ -212,7 +227,8 @@ void BM_StrokeOutlineD_ClipperOffset(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
   }
 }
-BENCHMARK(BM_StrokeOutlineD_ClipperOffset)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeOutlineD_ClipperOffset)->Args({25000, 0})->Args({100000, 0})->Args({25000, 1})->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // ---- the eraser: one 200-point stroke across fifty curved shapes
 

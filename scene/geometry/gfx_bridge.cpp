@@ -34,7 +34,10 @@ gfx::Matrix to_skmatrix(const Mat3& m) { return gfx::Matrix{m.a, m.b, m.c, m.d, 
 
 PathData from_skpath(const gfx::Path& path, const gfx::Matrix& m, bool closing_lines) {
   PathData out;
-  out.cmds.reserve(static_cast<size_t>(path.countVerbs()));
+  size_t closes = 0;
+  if (closing_lines)
+    for (gfx::Verb v : path.verbs()) closes += v == gfx::Verb::Close;
+  out.cmds.reserve(static_cast<size_t>(path.countVerbs()) + closes);
   // A command of op through the given points, mapped: (x, y), (x2, y2), (x3, y3).
   auto command = [&](PathOp op, const gfx::Point* p, int count) {
     PathCmd c;

@@ -65,18 +65,14 @@ PathData offset_outline(const PathData& path, std::string_view join, bool even_o
   if (!std::isfinite(distance) || distance == 0 || path.empty()) return {};
   const gfx::Path source = to_skpath(path, fill_of(even_odd));
   if (source.isEmpty()) return {};
-  gfx::Path band;
-  if (!gfx::strokeToPath(source, stroke_style(2 * std::fabs(distance), gfx::StrokeCap::Butt, join, miter_limit),
-                         &band))
-    return {};
-  // The stroker's outline has no overlaps: it is already what a clean-up
-  // would make of it.
-  if (!has_close(path)) return from_skpath(band);
+  const gfx::StrokeStyle style = stroke_style(2 * std::fabs(distance), gfx::StrokeCap::Butt, join, miter_limit);
   gfx::Path result;
-  if (!gfx::Op(source, band, distance > 0 ? gfx::PathOp::Union : gfx::PathOp::Difference, &result)) {
-    return {};
-  }
-  return from_skpath(result);
+  // Open subpaths only: the band of their stroke (non-overlapping as the
+  // stroker makes it), whatever the sign.
+  if (!has_close(path)) return gfx::strokeToPath(source, style, &result) ? from_skpath(result) : PathData();
+  // A shape: its region united with, or less, that stroke, offset from its
+  // outline on one side.
+  return gfx::offsetPath(source, distance, style, &result) ? from_skpath(result) : PathData();
 }
 
 PathData stroke_outline(const PathData& path, std::string_view cap, std::string_view join, double width,
