@@ -277,8 +277,10 @@ void run_command(benchmark::State& state, const Run& run) {
   for (auto _ : state) {
     state.PauseTiming();
     Scene scene(parse_svg(svg));
-    const Node* layer = scene.svg_root() ? &scene.svg_root()->children[0] : nullptr;
-    const std::vector<uint64_t> sel{layer->nid};
+    // Every shape selected (the commands that do not descend into groups
+    // need them one by one).
+    std::vector<uint64_t> sel;
+    for (const Node& shape : scene.svg_root()->children[0].children) sel.push_back(shape.nid);
     state.ResumeTiming();
     run(scene, sel, ids);
     state.PauseTiming();

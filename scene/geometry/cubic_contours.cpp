@@ -25,12 +25,16 @@ void split(const CubicSegment& s, double t, CubicSegment& first, CubicSegment& r
 std::vector<CubicContour> to_cubic_contours(const PathData& path) {
   std::vector<CubicContour> out;
   CubicContour cur;
+  cur.segments.reserve(path.cmds.size());
   Point at{}, start{};
   bool begun = false;
   std::vector<CubicSeg> arcs;
   auto store = [&] {
-    if (begun && !cur.segments.empty()) out.push_back(std::move(cur));
-    cur = {};
+    if (begun && !cur.segments.empty()) {
+      cur.segments.shrink_to_fit();
+      out.push_back(std::move(cur));
+      cur = {};
+    }
   };
   auto begin = [&] {
     if (begun) return;
@@ -115,6 +119,9 @@ PathCmd cmd_at(PathOp op, Point p) {
 
 PathData from_cubic_contours(const std::vector<CubicContour>& contours) {
   PathData out;
+  size_t commands = 0;
+  for (const CubicContour& k : contours) commands += k.segments.size() + 2;
+  out.cmds.reserve(commands);
   for (const CubicContour& k : contours) {
     if (k.segments.empty()) continue;
     const Point first = k.segments.front().p0;
@@ -145,17 +152,27 @@ std::vector<CubicContour> warp_cubic_contours(const std::vector<CubicContour>& c
   std::vector<CubicContour> out;
   out.reserve(contours.size());
   auto mapped = [&](const CubicSegment& s) -> CubicSegment { return {map(s.p0), map(s.c1), map(s.c2), map(s.p3)}; };
+  std::vector<int> pieces;
   for (const CubicContour& k : contours) {
     CubicContour w;
     w.closed = k.closed;
+    // Pieces per segment first, so that the contour is allocated once.
+    pieces.clear();
+    size_t total = 0;
     for (const CubicSegment& s : k.segments) {
       int n = 1;
       if (step > 1e-9) {
         const double reach = distance(s.p0, s.p3) + distance(s.p0, s.c1) + distance(s.c1, s.c2) + distance(s.c2, s.p3);
-        const double pieces = std::ceil(reach / step);
-        n = pieces >= 2 ? static_cast<int>(std::min(pieces, double(kMaxWarpPieces))) : 1;
+        const double count = std::ceil(reach / step);
+        n = count >= 2 ? static_cast<int>(std::min(count, double(kMaxWarpPieces))) : 1;
       }
-      CubicSegment rest = s, piece;
+      pieces.push_back(n);
+      total += static_cast<size_t>(n);
+    }
+    w.segments.reserve(total);
+    for (size_t i = 0; i < k.segments.size(); ++i) {
+      const int n = pieces[i];
+      CubicSegment rest = k.segments[i], piece;
       for (int left = n; left >= 2; --left) {
         split(rest, 1.0 / left, piece, rest);
         w.segments.push_back(mapped(piece));

@@ -1,6 +1,7 @@
 #include "scene/geometry/hatch_tiles.h"
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "scene/geometry/brush_expand.h"
 #include "scene/geometry/copy_budget.h"
 #include "scene/geometry/numfmt.h"
+#include "scene/geometry/selection_effects.h"
 
 namespace svgscene {
 
@@ -146,6 +148,10 @@ HatchApplyResult apply_hatch(Scene& scene, const std::vector<HatchItem>& items, 
   if (items.empty() || !make_id) return r;
   Transaction tx = scene.begin(r.label, false);
   CopyBudget budget;
+  // Groups above their shapes go in together at the end; replaced groups
+  // take their element's place at once. slots keeps the items' order.
+  AboveInserts above;
+  std::vector<std::pair<size_t, uint64_t>> slots;  // (index among the inserts, or the nid of a replacement)
   for (const HatchItem& item : items) {
     uint64_t parent = 0;
     size_t index = 0;
@@ -158,14 +164,25 @@ HatchApplyResult apply_hatch(Scene& scene, const std::vector<HatchItem>& items, 
       ++r.failed;
       continue;
     }
-    const uint64_t fresh = tx.insert_node(parent, item.replace ? index : index + 1, std::move(g.group));
-    if (fresh == 0) {
-      ++r.failed;
-      continue;
+    if (item.replace) {
+      const uint64_t fresh = tx.replace_node(item.nid, std::move(g.group));
+      if (fresh == 0) {
+        ++r.failed;
+        continue;
+      }
+      slots.push_back({SIZE_MAX, fresh});
+    } else {
+      slots.push_back({slots.size(), 0});
+      above.add(parent, index, std::move(g.group));
     }
-    if (item.replace) tx.remove_node(item.nid);
-    r.nids.push_back(fresh);
     r.placements += g.placements;
+  }
+  const std::vector<uint64_t> inserted = above.flush(tx);
+  size_t next = 0;
+  for (const auto& [slot, nid] : slots) {
+    const uint64_t fresh = slot == SIZE_MAX ? nid : inserted[next++];
+    if (fresh != 0) r.nids.push_back(fresh);
+    else ++r.failed;
   }
   if (r.nids.empty()) {
     scene.rollback(tx);

@@ -24,6 +24,7 @@ OffsetPathResult offset_selection(Scene& scene, const std::vector<uint64_t>& nid
                                            "stroke-width",   "stroke-opacity",   "stroke-dasharray",
                                            "stroke-linecap", "stroke-linejoin", "opacity"};
   Transaction tx = scene.begin("Offset Path", false);
+  AboveInserts inserts;
   for (uint64_t nid : leaves) {
     const Node* node = scene.find(nid);
     if (!node || !node->is_element()) continue;
@@ -57,9 +58,10 @@ OffsetPathResult offset_selection(Scene& scene, const std::vector<uint64_t>& nid
     uint64_t parent = 0;
     size_t index = 0;
     if (!scene.find_parent_and_index(nid, parent, index)) continue;
-    const uint64_t fresh = tx.insert_node(parent, index + 1, make_path_node(attrs));
-    if (fresh != 0) r.nids.push_back(fresh);
+    inserts.add(parent, index, make_path_node(attrs));
   }
+  for (uint64_t fresh : inserts.flush(tx))
+    if (fresh != 0) r.nids.push_back(fresh);
   if (r.nids.empty()) {
     scene.commit(tx);  // holds no change: no history entry
     return r;

@@ -91,7 +91,7 @@ SelectionEffectResult round_corners_selection(Scene& scene, const std::vector<ui
         keep(nid);
         continue;
       }
-      const uint64_t fresh = replace_with_path(scene, tx, *node, d);
+      const uint64_t fresh = replace_with_path(tx, *node, d);
       out.push_back(fresh != 0 ? fresh : nid);
       if (fresh != 0) ++r.changed;
     }

@@ -95,12 +95,11 @@ PathCommandResult reset_bbox_selection(Scene& scene, const std::vector<uint64_t>
     copy.put_attr("d", d);
     if (!width.empty()) copy.put_attr("stroke-width", width);
     if (!node->find_attr("id")) copy.put_attr("id", make_id());
-    const uint64_t fresh = tx.insert_node(parent, index, std::move(copy));
+    const uint64_t fresh = tx.replace_node(nid, std::move(copy));
     if (fresh == 0) {
       skip(nid);
       continue;
     }
-    tx.remove_node(nid);
     out.push_back(fresh);
     ++r.changed;
   }

@@ -1,5 +1,6 @@
 #include "scene/geometry/selection_effects.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "scene/core/scene.h"
@@ -56,11 +57,7 @@ std::vector<uint64_t> unique_effect_targets(const Scene& scene, const std::vecto
   return out;
 }
 
-uint64_t replace_with_path(Scene& scene, Transaction& tx, const Node& shape, std::string_view d) {
-  uint64_t parent = 0;
-  size_t index = 0;
-  const uint64_t old = shape.nid;
-  if (!scene.find_parent_and_index(old, parent, index)) return 0;
+uint64_t replace_with_path(Transaction& tx, const Node& shape, std::string_view d) {
   Node path;
   path.kind = NodeKind::Element;
   path.name = "path";
@@ -71,9 +68,38 @@ uint64_t replace_with_path(Scene& scene, Transaction& tx, const Node& shape, std
   for (const Attr& a : shape.attrs)
     if (!is_geometry_attr(a.name)) path.attrs.push_back(a);
   path.attrs.push_back(make_attr("d", d));
-  const uint64_t fresh = tx.insert_node(parent, index, std::move(path));
-  if (fresh != 0) tx.remove_node(old);
-  return fresh;
+  return tx.replace_node(shape.nid, std::move(path));
+}
+
+void AboveInserts::add(uint64_t parent, size_t source_index, Node node) {
+  items_.push_back({parent, source_index, items_.size(), std::move(node)});
+}
+
+std::vector<uint64_t> AboveInserts::flush(Transaction& tx) {
+  std::vector<uint64_t> nids(items_.size(), 0);
+  // By parent, then source; above one source the latest added comes first.
+  std::vector<size_t> order(items_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const Item &p = items_[a], &q = items_[b];
+    if (p.parent != q.parent) return p.parent < q.parent;
+    if (p.source_index != q.source_index) return p.source_index < q.source_index;
+    return p.order > q.order;
+  });
+  for (size_t from = 0; from < order.size();) {
+    const uint64_t parent = items_[order[from]].parent;
+    size_t to = from;
+    std::vector<std::pair<size_t, Node>> batch;
+    for (; to < order.size() && items_[order[to]].parent == parent; ++to) {
+      Item& it = items_[order[to]];
+      batch.emplace_back(it.source_index + 1 + (to - from), std::move(it.node));
+    }
+    const std::vector<uint64_t> made = tx.insert_nodes(parent, std::move(batch));
+    for (size_t k = 0; k < made.size(); ++k) nids[items_[order[from + k]].order] = made[k];
+    from = to;
+  }
+  items_.clear();
+  return nids;
 }
 
 void finish_effect(Scene& scene, Transaction& tx, std::vector<uint64_t>& out, SelectionEffectResult& r) {
@@ -114,7 +140,7 @@ SelectionEffectResult rewrite_selection_paths(Scene& scene, const std::vector<ui
       ++r.changed;
       continue;
     }
-    const uint64_t fresh = replace_with_path(scene, tx, *node, d);
+    const uint64_t fresh = replace_with_path(tx, *node, d);
     if (fresh == 0) {
       out.push_back(nid);
       continue;
@@ -138,7 +164,7 @@ SelectionEffectResult derive_selection_paths(Scene& scene, const std::vector<uin
   const std::vector<uint64_t> targets = unique_effect_targets(scene, nids);
   if (targets.empty()) return r;
   Transaction tx = scene.begin(std::string(label), false);
-  std::vector<uint64_t> out;
+  AboveInserts inserts;
   for (uint64_t nid : targets) {
     const Node* node = scene.find(nid);
     if (!node || !node->is_element()) continue;
@@ -161,11 +187,12 @@ SelectionEffectResult derive_selection_paths(Scene& scene, const std::vector<uin
     AttrPairs attrs{{"d", std::move(d)}, {"id", make_id()}};
     for (auto& pair : paint(*node)) attrs.push_back(std::move(pair));
     attrs.emplace_back("style", "pointer-events:inherit");
-    const uint64_t fresh = tx.insert_node(parent, index + 1, make_path_node(attrs));
-    if (fresh == 0) continue;
-    out.push_back(fresh);
-    ++r.changed;
+    inserts.add(parent, index, make_path_node(attrs));
   }
+  std::vector<uint64_t> out;
+  for (uint64_t fresh : inserts.flush(tx))
+    if (fresh != 0) out.push_back(fresh);
+  r.changed = static_cast<int32_t>(out.size());
   finish_effect(scene, tx, out, r);
   return r;
 }

@@ -65,11 +65,34 @@ SelectionEffectResult derive_selection_paths(Scene& scene, const std::vector<uin
                                              std::string_view label, const RewritePathOp& geometry,
                                              const PaintPairsOp& paint, const IdSource& make_id);
 
-// In the open transaction: replaces the shape by a self-closing path element
-// with its attributes in order, less the geometry attributes, and a new "d",
-// at the shape's index. Answers the new nid, or 0 (nothing done) when the
-// shape has no parent.
-uint64_t replace_with_path(Scene& scene, Transaction& tx, const Node& shape, std::string_view d);
+// In the open transaction: replaces the shape, in its place, by a
+// self-closing path element with its attributes in order, less the geometry
+// attributes, and a new "d". Answers the new nid, or 0 (nothing done) when
+// the shape has no parent.
+uint64_t replace_with_path(Transaction& tx, const Node& shape, std::string_view d);
+
+// New nodes that go directly above their sources, gathered during a command
+// and inserted in one pass per parent (so a command over thousands of
+// siblings stays linear). The result is what inserting each at its source's
+// index plus one, in the order added, would give: of two added above one
+// source, the later lies nearer to it.
+class AboveInserts {
+ public:
+  void add(uint64_t parent, size_t source_index, Node node);
+  bool empty() const { return items_.empty(); }
+  // Inserts everything through the transaction; answers the nids in the
+  // order added (0 where the parent was gone).
+  std::vector<uint64_t> flush(Transaction& tx);
+
+ private:
+  struct Item {
+    uint64_t parent;
+    size_t source_index;
+    size_t order;
+    Node node;
+  };
+  std::vector<Item> items_;
+};
 
 // The targets once each, in order.
 std::vector<uint64_t> unique_effect_targets(const Scene& scene, const std::vector<uint64_t>& nids);

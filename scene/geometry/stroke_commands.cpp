@@ -166,12 +166,11 @@ PathCommandResult outline_stroke_selection(Scene& scene, const std::vector<uint6
       made.children.push_back(std::move(*fill_part));
       made.children.push_back(std::move(stroke_part));
     }
-    const uint64_t fresh = tx.insert_node(parent, index, std::move(made));
+    const uint64_t fresh = tx.replace_node(nid, std::move(made));
     if (fresh == 0) {
       ++r.skipped;
       continue;
     }
-    tx.remove_node(nid);
     out.push_back(fresh);
     ++r.changed;
   }
@@ -252,9 +251,8 @@ PathCommandResult expand_selection(Scene& scene, const std::vector<uint64_t>& ni
       made.children.push_back(std::move(*fill_part));
       made.children.push_back(std::move(*stroke_part));
     }
-    const uint64_t fresh = tx.insert_node(parent, index, std::move(made));
+    const uint64_t fresh = tx.replace_node(nid, std::move(made));
     if (fresh == 0) continue;
-    tx.remove_node(nid);
     out.push_back(fresh);
   }
   r.changed = static_cast<int32_t>(out.size());
