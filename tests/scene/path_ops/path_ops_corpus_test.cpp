@@ -205,6 +205,26 @@ void sweep_file(const std::string& text, Tally& t, std::vector<std::string>& bad
 
 }  // namespace
 
+// Shapes that are empty, degenerate, self-crossing, huge or beyond what gfx
+// computes with: every command answers soundly or leaves them alone.
+TEST(PathOpsCorpus, HostileShapes) {
+  const std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><g>)"
+      R"(<path d=""/><path d="M0 0"/><path d="M0 0 L0 0 Z"/><path d="M5 5 L5 5 L5 5"/><rect width="0" height="5"/>)"
+      R"(<path d="M0 0 L10 10 L10 0 L0 10 Z" fill="red" stroke="blue"/>)"
+      R"(<path d="M1e9 1e9 L1000000010 1e9 L1000000010 1000000010 L1e9 1000000010 Z" stroke="#000"/>)"
+      R"(<polygon points="0,0 1e308,0 0,1e308" stroke="#000"/><circle r="1e300" stroke="#000"/>)"
+      R"~(<path d="M0 0 L1e-300 0 L1e-300 1e-300 Z"/><rect width="4" height="4" transform="rotate(45) scale(1e308)"/>)~"
+      R"(<path d="M0 0 C 1e9 -1e9 -1e9 1e9 10 10 Z" stroke="#000" stroke-width="1e9"/>)"
+      R"(<line x2="1e-12" stroke="#000" stroke-width="3"/><polyline points="0,0 10,0 0,0 10,0" stroke="#000"/>)"
+      R"(</g></svg>)";
+  Tally tally;
+  std::vector<std::string> bad;
+  sweep_file(svg, tally, bad, "hostile");
+  for (const std::string& b : bad) ADD_FAILURE() << b;
+  EXPECT_GT(tally.runs.load(), 10);
+}
+
 TEST(PathOpsCorpus, EveryCommandOnEveryDrawingUndoes) {
   const std::filesystem::path dir = std::filesystem::path(VXM_SHARED_DIR) / "corpora" / "resvg-tests";
   if (!std::filesystem::exists(dir)) GTEST_SKIP() << "corpus not present";
