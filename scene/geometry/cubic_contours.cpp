@@ -107,14 +107,6 @@ bool is_straight(const CubicSegment& s) {
   return true;
 }
 
-PathCmd cmd_at(PathOp op, Point p) {
-  PathCmd c;
-  c.op = op;
-  c.x = p.x;
-  c.y = p.y;
-  return c;
-}
-
 }  // namespace
 
 PathData from_cubic_contours(const std::vector<CubicContour>& contours) {
@@ -125,19 +117,19 @@ PathData from_cubic_contours(const std::vector<CubicContour>& contours) {
   for (const CubicContour& k : contours) {
     if (k.segments.empty()) continue;
     const Point first = k.segments.front().p0;
-    out.cmds.push_back(cmd_at(PathOp::M, first));
+    out.cmds.push_back(point_command(PathOp::M, first));
     for (size_t i = 0; i < k.segments.size(); ++i) {
       const CubicSegment& s = k.segments[i];
       if (is_straight(s)) {
         const bool last = i + 1 == k.segments.size();
-        if (!(k.closed && last && distance(s.p3, first) <= 1e-9)) out.cmds.push_back(cmd_at(PathOp::L, s.p3));
+        if (!(k.closed && last && distance(s.p3, first) <= 1e-9)) out.cmds.push_back(point_command(PathOp::L, s.p3));
         continue;
       }
-      PathCmd c = cmd_at(PathOp::C, s.c1);
+      PathCmd c = point_command(PathOp::C, s.c1);
       c.x2 = s.c2.x, c.y2 = s.c2.y, c.x3 = s.p3.x, c.y3 = s.p3.y;
       out.cmds.push_back(c);
     }
-    if (k.closed) out.cmds.push_back(cmd_at(PathOp::Z, {}));
+    if (k.closed) out.cmds.push_back(point_command(PathOp::Z, {}));
   }
   return out;
 }

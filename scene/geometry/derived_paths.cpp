@@ -15,13 +15,7 @@ namespace {
 
 gfx::FillType fill_of(bool even_odd) { return even_odd ? gfx::FillType::EvenOdd : gfx::FillType::Winding; }
 
-PathCmd point_cmd(PathOp op, double x, double y) {
-  PathCmd c;
-  c.op = op;
-  c.x = x;
-  c.y = y;
-  return c;
-}
+PathCmd point_cmd(PathOp op, double x, double y) { return point_command(op, {x, y}); }
 
 PathCmd arc_cmd(double r, double x, double y) {
   PathCmd c = point_cmd(PathOp::A, x, y);

@@ -13,13 +13,7 @@ namespace svgscene {
 
 namespace {
 
-PathCmd point_cmd(PathOp op, double x, double y) {
-  PathCmd c;
-  c.op = op;
-  c.x = x;
-  c.y = y;
-  return c;
-}
+PathCmd point_cmd(PathOp op, double x, double y) { return point_command(op, {x, y}); }
 
 PathCmd cubic_cmd(Point c1, Point c2, Point end) {
   PathCmd c = point_cmd(PathOp::C, c1.x, c1.y);

@@ -96,7 +96,7 @@ SelectionEffectResult round_corners_selection(Scene& scene, const std::vector<ui
       if (fresh != 0) ++r.changed;
     }
   }
-  finish_effect(scene, tx, out, r);
+  r.applied = end_command(scene, tx, out, r.changed > 0, r.nids);
   return r;
 }
 

@@ -215,6 +215,14 @@ std::string write_path_d(const PathData& path, void (*append)(std::string&, doub
 
 std::string path_to_d(const PathData& path) { return write_path_d(path, append_g6); }
 
+PathCmd point_command(PathOp op, Point p) {
+  PathCmd c;
+  c.op = op;
+  c.x = p.x;
+  c.y = p.y;
+  return c;
+}
+
 std::string path_to_exact_d(const PathData& path) { return write_path_d(path, append_num); }
 
 }  // namespace svgscene

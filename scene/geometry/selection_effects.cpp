@@ -58,12 +58,7 @@ std::vector<uint64_t> unique_effect_targets(const Scene& scene, const std::vecto
 }
 
 uint64_t replace_with_path(Transaction& tx, const Node& shape, std::string_view d) {
-  Node path;
-  path.kind = NodeKind::Element;
-  path.name = "path";
-  path.tag = tag_of("path");
-  path.selfClosing = true;
-  path.tail = "/>";
+  Node path = make_path_node({});
   path.attrs.reserve(shape.attrs.size() + 1);
   for (const Attr& a : shape.attrs)
     if (!is_geometry_attr(a.name)) path.attrs.push_back(a);
@@ -102,17 +97,6 @@ std::vector<uint64_t> AboveInserts::flush(Transaction& tx) {
   return nids;
 }
 
-void finish_effect(Scene& scene, Transaction& tx, std::vector<uint64_t>& out, SelectionEffectResult& r) {
-  if (r.changed == 0) {
-    scene.rollback(tx);
-    return;
-  }
-  tx.set_selection_after(out);
-  scene.commit(tx);
-  r.nids = std::move(out);
-  r.applied = true;
-}
-
 SelectionEffectResult rewrite_selection_paths(Scene& scene, const std::vector<uint64_t>& nids, std::string_view label,
                                               const RewritePathOp& op) {
   SelectionEffectResult r;
@@ -148,7 +132,7 @@ SelectionEffectResult rewrite_selection_paths(Scene& scene, const std::vector<ui
     out.push_back(fresh);
     ++r.changed;
   }
-  finish_effect(scene, tx, out, r);
+  r.applied = end_command(scene, tx, out, r.changed > 0, r.nids);
   return r;
 }
 
@@ -193,7 +177,7 @@ SelectionEffectResult derive_selection_paths(Scene& scene, const std::vector<uin
   for (uint64_t fresh : inserts.flush(tx))
     if (fresh != 0) out.push_back(fresh);
   r.changed = static_cast<int32_t>(out.size());
-  finish_effect(scene, tx, out, r);
+  r.applied = end_command(scene, tx, out, r.changed > 0, r.nids);
   return r;
 }
 

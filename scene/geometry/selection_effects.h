@@ -97,8 +97,4 @@ class AboveInserts {
 // The targets once each, in order.
 std::vector<uint64_t> unique_effect_targets(const Scene& scene, const std::vector<uint64_t>& nids);
 
-// Ends an effect's transaction: with changes, the output becomes the
-// selection after commit and the result's nids; otherwise rolled back.
-void finish_effect(Scene& scene, Transaction& tx, std::vector<uint64_t>& out, SelectionEffectResult& r);
-
 }  // namespace svgscene

@@ -103,17 +103,6 @@ std::string style_without_stroke(std::string_view style) {
   return out;
 }
 
-void finish(Scene& scene, Transaction& tx, std::vector<uint64_t>& out, PathCommandResult& r) {
-  if (out.empty()) {
-    scene.commit(tx);  // holds no change: no history entry
-    return;
-  }
-  tx.set_selection_after(out);
-  scene.commit(tx);
-  r.nids = std::move(out);
-  r.applied = true;
-}
-
 }  // namespace
 
 PathCommandResult outline_stroke_selection(Scene& scene, const std::vector<uint64_t>& nids, const IdSource& make_id) {
@@ -174,7 +163,7 @@ PathCommandResult outline_stroke_selection(Scene& scene, const std::vector<uint6
     out.push_back(fresh);
     ++r.changed;
   }
-  finish(scene, tx, out, r);
+  r.applied = end_command(scene, tx, out, !out.empty(), r.nids);
   return r;
 }
 
@@ -256,7 +245,7 @@ PathCommandResult expand_selection(Scene& scene, const std::vector<uint64_t>& ni
     out.push_back(fresh);
   }
   r.changed = static_cast<int32_t>(out.size());
-  finish(scene, tx, out, r);
+  r.applied = end_command(scene, tx, out, !out.empty(), r.nids);
   return r;
 }
 

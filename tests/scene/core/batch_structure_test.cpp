@@ -9,6 +9,7 @@
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
 #include "scene/core/writer.h"
+#include "scene/geometry/attr_util.h"
 
 using namespace svgscene;
 
@@ -17,14 +18,8 @@ namespace {
 const char* kDoc = "<svg><g id=\"g\"><rect id=\"a\"/><rect id=\"b\"/><rect id=\"c\"/></g></svg>";
 
 uint64_t nid_of(const Scene& s, const std::string& id) {
-  std::vector<const Node*> stack{&s.root()};
-  while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
-    if (n->is_element() && n->attr("id") == id) return n->nid;
-    for (const Node& c : n->children) stack.push_back(&c);
-  }
-  return 0;
+  const Node* n = find_by_id(s.root(), id);
+  return n ? n->nid : 0;
 }
 
 Node element(const std::string& name, const std::string& id, std::vector<Node> children = {}) {

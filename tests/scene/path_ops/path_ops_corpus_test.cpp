@@ -8,12 +8,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
-#include <thread>
 
+#include "../geometry/corpus_sweep.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
 #include "scene/core/writer.h"
@@ -226,28 +223,15 @@ TEST(PathOpsCorpus, HostileShapes) {
 }
 
 TEST(PathOpsCorpus, EveryCommandOnEveryDrawingUndoes) {
-  const std::filesystem::path dir = std::filesystem::path(VXM_SHARED_DIR) / "corpora" / "resvg-tests";
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "corpus not present";
-  std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-    if (e.is_regular_file() && e.path().extension() == ".svg") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
+  const std::vector<std::filesystem::path> files = resvg_corpus_files();
+  if (files.empty()) GTEST_SKIP() << "corpus not present";
   ASSERT_GT(files.size(), 500u);
   Tally tally;
-  std::atomic<size_t> next{0};
-  std::vector<std::vector<std::string>> bad(std::max(1u, std::min(2u, std::thread::hardware_concurrency())));
-  std::vector<std::thread> workers;
-  for (size_t w = 0; w < bad.size(); ++w)
-    workers.emplace_back([&, w] {
-      for (size_t i = next++; i < files.size(); i = next++) {
-        std::ifstream in(files[i], std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        ++tally.files;
-        sweep_file(text.str(), tally, bad[w], files[i].filename().string());
-      }
-    });
-  for (std::thread& t : workers) t.join();
+  std::vector<std::vector<std::string>> bad(2);
+  sweep_corpus(files, [&](size_t w, const std::string& text, const std::filesystem::path& file) {
+    ++tally.files;
+    sweep_file(text, tally, bad[w], file.filename().string());
+  });
   std::printf("path ops corpus: %ld files, %ld shapes, %ld command runs, %ld applied; eraser: %ld cut, %ld gone, "
               "%ld untouched\n",
               tally.files.load(), tally.shapes.load(), tally.runs.load(), tally.applied.load(), tally.erased_cut.load(),
