@@ -885,6 +885,9 @@ void Scene::run_area_frames(Transaction& tx) {
   // an update; the frame shares the text's parent, so a touched frame's
   // texts are among its siblings.
   std::unordered_set<const Node*> cand_set;
+  // The touched ids by parent, so that each parent's children are looked at
+  // once however many of them were touched.
+  std::unordered_map<const Node*, std::unordered_set<std::string_view>> ids_by_parent;
   for (uint64_t nid : touched) {
     Node* parent = nullptr;
     Node* x = lookup(nid, &parent);
@@ -892,10 +895,11 @@ void Scene::run_area_frames(Transaction& tx) {
     if (is_area_text(*x)) cand_set.insert(x);
     const std::string& id = x->attr("id");
     if (id.empty() || !parent) continue;
-    for (const Node& sib : parent->children)
-      if (is_area_text(sib) && strip_hash(sib.attr("data-vxm-area-shape")) == id)
-        cand_set.insert(&sib);
+    ids_by_parent[parent].insert(id);
   }
+  for (const auto& [parent, ids] : ids_by_parent)
+    for (const Node& sib : parent->children)
+      if (is_area_text(sib) && ids.count(strip_hash(sib.attr("data-vxm-area-shape")))) cand_set.insert(&sib);
   if (cand_set.empty()) return;
 
   std::vector<const Node*> cands;

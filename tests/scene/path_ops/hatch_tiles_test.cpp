@@ -140,6 +140,11 @@ TEST(HatchGroups, FailuresAndBounds) {
   EXPECT_FALSE(build_hatch_group("M0 0 L1 1", box(0, 0, 1, 1), box(0, 0, 1, 1), nothing, std::ref(ids), {}).built);
   EXPECT_FALSE(build_hatch_group("M0 0 L1 1", box(0, 0, 1, 1), box(0, 0, 1, 1), square_tile(), IdSource(), {}).built);
 
+  // White space between a shape and its group does not hide the shape.
+  SceneDoc spaced("<svg><rect id=\"s\" width=\"2\" height=\"2\"/>\n  <!-- hatch -->\n  "
+                  "<g id=\"h\" class=\"vxm-hatch-fill\"/></svg>");
+  EXPECT_EQ(remove_hatch(spaced.scene, {spaced.nid("h")}).nids, (std::vector<uint64_t>{spaced.nid("s")}));
+
   // A group first in its parent is removed and nothing takes its place in the selection.
   const HatchRemoveResult rm = remove_hatch(doc.scene, {doc.nid("first")});
   EXPECT_TRUE(rm.removed);

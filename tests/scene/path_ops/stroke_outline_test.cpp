@@ -74,6 +74,8 @@ TEST(Presentation, StraightGeometry) {
   } cases[] = {
       {R"(<path d="M0 0 L10 0 L10 10 Z M20 20"/>)", "0,0 10,0 10,10|z"},
       {R"(<path d="M0 0 L10 0 Q 5 5 0 10"/>)", "-"},
+      // A line after a close starts a new contour at the subpath's start.
+      {R"(<path d="M0 0 L10 0 L10 10 Z L0 10"/>)", "0,0 10,0 10,10|z;0,0 0,10"},
       {R"(<path d="L10 0"/>)", "-"},
       {R"(<polygon points="0,0 10,0 10,10 0,0"/>)", "0,0 10,0 10,10|z"},
       {R"(<polyline points="0,0 10,0 10,10"/>)", "0,0 10,0 10,10"},
