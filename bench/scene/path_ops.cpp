@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -274,20 +275,19 @@ void run_command(benchmark::State& state, const Run& run) {
   const std::string svg = drawing(static_cast<int>(state.range(0)));
   int counter = 0;
   IdSource ids = [&counter] { return "b" + std::to_string(++counter); };
+  std::optional<Scene> scene;
   for (auto _ : state) {
+    // Reading the drawing and freeing the last one are not timed.
     state.PauseTiming();
-    Scene scene(parse_svg(svg));
+    scene.reset();
+    scene.emplace(parse_svg(svg));
     // Every shape selected (the commands that do not descend into groups
     // need them one by one).
     std::vector<uint64_t> sel;
-    for (const Node& shape : scene.svg_root()->children[0].children) sel.push_back(shape.nid);
+    for (const Node& shape : scene->svg_root()->children[0].children) sel.push_back(shape.nid);
     state.ResumeTiming();
-    run(scene, sel, ids);
-    state.PauseTiming();
-    scene.clear_history();
-    state.ResumeTiming();
+    run(*scene, sel, ids);
   }
-  state.SetComplexityN(state.range(0));
 }
 
 #define SELECTION_BENCH(name, body)                                                               \
