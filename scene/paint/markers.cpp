@@ -26,6 +26,22 @@ bool is_eligible(const Node& n) {
          (n.tag == kTagPath || n.tag == kTagLine || n.tag == kTagPolyline || n.tag == kTagPolygon);
 }
 
+bool is_marker(const Node& n) { return n.is_element() && local_name(n.name) == "marker"; }
+
+// The first marker element with that id. Only a marker is ever replaced: an
+// element of the drawing that happens to carry the id stays.
+const Node* first_marker(const Node& root, std::string_view id) {
+  const Node* found = nullptr;
+  walk_preorder(root, [&](const Node& n) {
+    if (is_marker(n) && n.attr("id") == id) {
+      found = &n;
+      return Walk::Stop;
+    }
+    return Walk::Continue;
+  });
+  return found;
+}
+
 MarkerPosition normal_position(MarkerPosition p) {
   return p == MarkerPosition::Start || p == MarkerPosition::Mid ? p : MarkerPosition::End;
 }
@@ -155,10 +171,10 @@ MarkerResult set_marker(Scene& scene, const std::vector<uint64_t>& nids, MarkerP
   plan.reserve(elements.size());
   for (uint64_t n : elements) plan.push_back(plan_for(n));
 
-  // The first element of each definition id in the document, found in one walk.
+  // The first marker definition of each id in the document, found in one walk.
   std::unordered_map<std::string, uint64_t> first_with_id;
   walk_preorder(scene.root(), [&](const Node& n) {
-    if (n.is_element())
+    if (is_marker(n))
       if (const Attr* a = n.find_attr("id"); a && a->value.starts_with(kIdPrefix)) first_with_id.emplace(a->value, n.nid);
     return Walk::Continue;
   });
@@ -202,7 +218,7 @@ MarkerResult set_marker(Scene& scene, const std::vector<uint64_t>& nids, MarkerP
       if (!scene.find(n)) continue;
       const Planned p = plan_for(n);
       store_scale(p);
-      if (const Node* old = find_by_id(scene.root(), p.id)) tx.remove_node(old->nid);
+      if (const Node* old = first_marker(scene.root(), p.id)) tx.remove_node(old->nid);
       place(p, defs);
     }
   }
