@@ -191,12 +191,16 @@ MarkerResult set_marker(Scene& scene, const std::vector<uint64_t>& nids, MarkerP
   };
   // Inserts the definition at the end of defs and points the element at it
   // (an element removed in the meantime takes no attribute).
-  auto place = [&](const Planned& p, uint64_t& defs) {
+  auto insert_definition = [&](const Planned& p, uint64_t& defs) {
+    if (!scene.find(p.nid)) return false;
     if (!defs || !scene.find(defs)) defs = ensure_defs(scene, tx);
     const Node* d = scene.find(defs);
     const uint64_t m = tx.insert_node(defs, d ? d->children.size() : 0,
                                       marker_definition(kind, position, p.id, p.scale / 100, p.fill));
     if (m) r.markers.push_back(m);
+    return true;
+  };
+  auto point_at = [&](const Planned& p) {
     tx.set_attr(p.nid, attr, "url(#" + p.id + ")");
     ++r.applied;
   };
@@ -207,9 +211,15 @@ MarkerResult set_marker(Scene& scene, const std::vector<uint64_t>& nids, MarkerP
       NodeBatch batch(tx);
       for (uint64_t n : replaced) batch.remove_node(n);
     }
-    for (const Planned& p : plan) {
-      store_scale(p);
-      place(p, defs);
+    // Every definition first, then every attribute: the structural changes
+    // form one stretch, which undo and redo replay as one batch.
+    std::vector<const Planned*> placed;
+    placed.reserve(plan.size());
+    for (const Planned& p : plan)
+      if (insert_definition(p, defs)) placed.push_back(&p);
+    for (const Planned* p : placed) {
+      store_scale(*p);
+      point_at(*p);
     }
   } else {
     // Definitions replace one another or enclose what is being marked: one
@@ -219,7 +229,7 @@ MarkerResult set_marker(Scene& scene, const std::vector<uint64_t>& nids, MarkerP
       const Planned p = plan_for(n);
       store_scale(p);
       if (const Node* old = first_marker(scene.root(), p.id)) tx.remove_node(old->nid);
-      place(p, defs);
+      if (insert_definition(p, defs)) point_at(p);
     }
   }
   tx.set_selection_after(elements);

@@ -33,9 +33,20 @@ bool name_is(std::string_view name, std::string_view lower) {
 
 bool is_group(const Node& n) { return name_is(local_name(n.name), "g"); }
 
+// The guides layer (its first id attribute says so) or an element marked as
+// a guide or non-printing; one pass over the attributes.
 bool is_nonprinting_root(const Node& n) {
-  return n.attr("id") == "vxm_guides_layer" || n.find_attr("data-vxm-guides-layer") ||
-         n.find_attr("data-vxm-guide") || n.find_attr("data-vxm-nonprint");
+  bool id_seen = false;
+  for (const Attr& a : n.attrs) {
+    const std::string_view local = local_name(a.name);
+    if (local == "id") {
+      if (!id_seen && a.value == "vxm_guides_layer") return true;
+      id_seen = true;
+    } else if (local == "data-vxm-guides-layer" || local == "data-vxm-guide" || local == "data-vxm-nonprint") {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The element descendants of the root element in document order, each with
@@ -218,10 +229,11 @@ void link_swatches(Transaction& tx, SwatchContext& context, int32_t& created, in
       const Node& el = *item.node;
       const std::string_view local = local_name(el.name);
       if (skipped_by_relink(local)) continue;
-      const std::string key = normalize_hex_color(el.attr(prop));
-      if (key.empty()) continue;
+      // A link to a swatch of the library stays, whatever the paint.
       const std::string& current = el.attr(local_link);
       if (!current.empty() && ids.count(current)) continue;
+      const std::string key = normalize_hex_color(el.attr(prop));
+      if (key.empty()) continue;
       std::string id;
       if (auto it = by_color.find(key); it != by_color.end()) {
         id = entries[it->second].id;
