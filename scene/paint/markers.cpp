@@ -28,20 +28,6 @@ bool is_eligible(const Node& n) {
 
 bool is_marker(const Node& n) { return n.is_element() && local_name(n.name) == "marker"; }
 
-// The first marker element with that id. Only a marker is ever replaced: an
-// element of the drawing that happens to carry the id stays.
-const Node* first_marker(const Node& root, std::string_view id) {
-  const Node* found = nullptr;
-  walk_preorder(root, [&](const Node& n) {
-    if (is_marker(n) && n.attr("id") == id) {
-      found = &n;
-      return Walk::Stop;
-    }
-    return Walk::Continue;
-  });
-  return found;
-}
-
 MarkerPosition normal_position(MarkerPosition p) {
   return p == MarkerPosition::Start || p == MarkerPosition::Mid ? p : MarkerPosition::End;
 }
@@ -173,11 +159,16 @@ MarkerResult set_marker(Scene& scene, const std::vector<uint64_t>& nids, MarkerP
 
   // The first marker definition of each id in the document, found in one walk.
   std::unordered_map<std::string, uint64_t> first_with_id;
-  walk_preorder(scene.root(), [&](const Node& n) {
-    if (is_marker(n))
-      if (const Attr* a = n.find_attr("id"); a && a->value.starts_with(kIdPrefix)) first_with_id.emplace(a->value, n.nid);
-    return Walk::Continue;
-  });
+  auto find_first_markers = [&] {
+    first_with_id.clear();
+    walk_preorder(scene.root(), [&](const Node& n) {
+      if (is_marker(n))
+        if (const Attr* a = n.find_attr("id"); a && a->value.starts_with(kIdPrefix))
+          first_with_id.emplace(a->value, n.nid);
+      return Walk::Continue;
+    });
+  };
+  find_first_markers();
   std::unordered_set<std::string> ids;
   std::vector<uint64_t> replaced;
   bool distinct = true;
@@ -223,12 +214,22 @@ MarkerResult set_marker(Scene& scene, const std::vector<uint64_t>& nids, MarkerP
     }
   } else {
     // Definitions replace one another or enclose what is being marked: one
-    // element at a time, each finding its definition anew.
+    // element at a time, each finding its definition anew. The table of
+    // first markers is walked again only when an id it answers has been
+    // replaced in this call, or its marker was removed with an enclosing one.
+    std::unordered_set<std::string> replaced_ids;
     for (uint64_t n : elements) {
       if (!scene.find(n)) continue;
       const Planned p = plan_for(n);
       store_scale(p);
-      if (const Node* old = first_marker(scene.root(), p.id)) tx.remove_node(old->nid);
+      auto it = first_with_id.find(p.id);
+      if (replaced_ids.count(p.id) || (it != first_with_id.end() && !scene.find(it->second))) {
+        find_first_markers();
+        replaced_ids.clear();
+        it = first_with_id.find(p.id);
+      }
+      if (it != first_with_id.end()) tx.remove_node(it->second);
+      replaced_ids.insert(p.id);
       if (insert_definition(p, defs)) point_at(p);
     }
   }

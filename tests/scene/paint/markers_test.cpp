@@ -166,24 +166,45 @@ TEST(Markers, OnlyMarkerDefinitionsAreReplaced) {
   EXPECT_EQ(markers(d), std::vector<std::string>{"vxm_marker_arrow_end_p1"});
 }
 
+// One call on many elements gives the text that one call per element gives,
+// whether the definitions are replaced in one batch or one at a time
+// (repeated ids, a definition enclosing an element being marked).
 TEST(Markers, ManyElementsAtOnce) {
-  // The batched path and the one-at-a-time path give the same text.
-  std::string body = "<defs><marker id='vxm_marker_arrow_end_a'/></defs>";
-  for (char c : std::string("abcdef")) body += std::string("<path id='") + c + "' d='M0 0 L1 1'/>";
-  stest::Doc batched(svg(body));
-  std::vector<uint64_t> all;
-  for (char c : std::string("abcdef")) all.push_back(batched.nid(std::string(1, c)));
-  stest::expect_step(batched.scene, "End Marker",
-                     [&] { set_marker(batched.scene, all, MarkerPosition::End, spec(MarkerKind::Arrow)); });
-  stest::Doc single(svg(body));
-  for (char c : std::string("abcdef"))
-    set_marker(single.scene, {single.nid(std::string(1, c))}, MarkerPosition::End, spec(MarkerKind::Arrow));
-  EXPECT_EQ(batched.text(), single.text());
-  EXPECT_EQ(markers(batched).size(), 6u);
-  // The same element twice in one call ends with one definition.
-  stest::Doc twice(svg(body));
-  set_marker(twice.scene, {twice.nid("a"), twice.nid("a")}, MarkerPosition::End, spec(MarkerKind::Arrow));
-  EXPECT_EQ(markers(twice), std::vector<std::string>{"vxm_marker_arrow_end_a"});
+  struct Row {
+    std::string body;
+    std::vector<std::string> ids;
+    size_t markers;
+  };
+  std::string six = "<defs><marker id='vxm_marker_arrow_end_a'/></defs>";
+  for (char c : std::string("abcdef")) six += std::string("<path id='") + c + "' d='M0 0 L1 1'/>";
+  const Row rows[] = {
+      {six, {"a", "b", "c", "d", "e", "f"}, 6},
+      {six, {"a", "b", "a", "a"}, 2},
+      {"<path id='x' d='M0 0'/><g><path id='x' d='M1 1'/></g><path id='y' d='M2 2'/>", {"x", "y"}, 2},
+      {"<defs><marker id='vxm_marker_arrow_end_a'><path id='b' d='M0 0 L1 1'/></marker>"
+       "<marker id='vxm_marker_arrow_end_c'/></defs><path id='a' d='M0 0 L1 1'/><path id='c' d='M0 0'/>",
+       {"a", "b", "c"}, 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.body);
+    stest::Doc batched(svg(r.body));
+    std::vector<uint64_t> nids;
+    for (const std::string& id : r.ids) nids.push_back(batched.nid(id));
+    // Duplicate element ids: mark every element carrying one.
+    if (r.ids.front() == "x") {
+      nids.clear();
+      walk_preorder(batched.scene.root(), [&](const Node& n) {
+        if (n.is_element() && local_name(n.name) == "path") nids.push_back(n.nid);
+        return Walk::Continue;
+      });
+    }
+    stest::expect_step(batched.scene, "End Marker",
+                       [&] { set_marker(batched.scene, nids, MarkerPosition::End, spec(MarkerKind::Arrow)); });
+    stest::Doc single(svg(r.body));
+    for (uint64_t n : nids) set_marker(single.scene, {n}, MarkerPosition::End, spec(MarkerKind::Arrow));
+    EXPECT_EQ(batched.text(), single.text());
+    EXPECT_EQ(markers(batched).size(), r.markers);
+  }
 }
 
 TEST(Markers, Rescaling) {
