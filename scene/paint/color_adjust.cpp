@@ -21,6 +21,13 @@ const char* link_of(const char* attr) {
   return std::string_view(attr) == "fill" ? "se:fill-swatch" : "se:stroke-swatch";
 }
 
+// Writes the new paint and drops the paint's swatch link, if it has one.
+void repaint(Transaction& tx, uint64_t nid, const char* attr, const std::string& hex) {
+  tx.set_attr(nid, attr, hex);
+  const char* link = link_of(attr);
+  if (const Node* el = tx.scene()->find(nid); el && el->has_attr(local_name(link))) tx.set_attr(nid, link, std::nullopt);
+}
+
 const char* blend_label(BlendAxis axis) {
   switch (axis) {
     case BlendAxis::Horizontal: return "Blend Horizontally";
@@ -151,8 +158,7 @@ RecolorResult recolor_nodes(Scene& scene, const std::vector<uint64_t>& nids, con
       if (!color) continue;
       const std::string after = color_to_hex(f(*color));
       if (after == color_to_hex(*color)) continue;
-      tx.set_attr(t, attr, after);
-      tx.set_attr(t, link_of(attr), std::nullopt);
+      repaint(tx, t, attr, after);
       ++r.attributes;
       changed = true;
     }
@@ -206,8 +212,7 @@ RecolorResult blend_colors(Scene& scene, const std::vector<uint64_t>& nids, Blen
                       first.b + (last.b - first.b) * t};
       const std::string hex = color_to_hex(mixed);
       if (hex == color_to_hex((*list)[i].color)) continue;
-      tx.set_attr((*list)[i].nid, attr, hex);
-      tx.set_attr((*list)[i].nid, link_of(attr), std::nullopt);
+      repaint(tx, (*list)[i].nid, attr, hex);
       ++r.attributes;
       changed.insert((*list)[i].nid);
     }
