@@ -114,6 +114,8 @@ AttrEditResult set_text_attr(Scene& scene, const std::vector<uint64_t>& ids, std
 }
 
 AttrEditResult set_opacity(Scene& scene, const std::vector<uint64_t>& ids, double percent) {
+  // "nan" or "inf" is no opacity any reader accepts: refused like an empty list.
+  if (!std::isfinite(percent)) return {};
   const std::string text = fmt_g(percent * 0.01);
   const std::vector<uint64_t> kept = resolving(scene, ids);
   if (kept.empty()) return {};

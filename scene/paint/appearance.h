@@ -52,7 +52,8 @@ AttrEditResult change_attribute(Scene& scene, const std::vector<uint64_t>& ids, 
 // set_attr_strip_style on every id, labelled by the attribute.
 AttrEditResult set_text_attr(Scene& scene, const std::vector<uint64_t>& ids, std::string_view name,
                              const std::optional<std::string>& value);
-// "Opacity": writes fmt_g(percent × 0.01), neither clamped nor rounded.
+// "Opacity": writes fmt_g(percent × 0.01), neither clamped nor rounded. A
+// percent that is not finite is refused (not ok, no transaction).
 AttrEditResult set_opacity(Scene& scene, const std::vector<uint64_t>& ids, double percent);
 // The attribute on each element, or on every non-group element below a
 // selected group; labelled by the attribute.

@@ -73,7 +73,10 @@ int utf8_sequence(std::string_view s, size_t i) {
 
 std::string fmt_paint_num(double v) {
   if (!std::isfinite(v)) return "0";
-  const double r = std::round(v * 10000) / 10000;
+  // Beyond about 1e304 the scaled value overflows; such numbers have no
+  // decimals to round anyway.
+  const double scaled = v * 10000;
+  const double r = std::isfinite(scaled) ? std::round(scaled) / 10000 : v;
   if (r == 0) return "0";
   if (r == std::floor(r) && std::fabs(r) < 1e15) return fixed_trimmed(r, 0);
   return fixed_trimmed(r, 4);

@@ -55,6 +55,10 @@ TEST(PaintText, NumberFormats) {
   }
   // Whole numbers from 1e15 on take the decimal branch and still lose the point.
   EXPECT_EQ(fmt_paint_num(1e15), "1000000000000000");
+  // Too large to scale by 10^4 without overflowing: written as it is.
+  const std::string huge = fmt_paint_num(-1e306);
+  EXPECT_EQ(huge.size(), 308u);
+  EXPECT_TRUE(huge.starts_with("-1000")) << huge;
   // Values beyond the 64-bit range saturate instead of overflowing.
   EXPECT_EQ(fmt_fixed5(1e300), "92000000000000");
   EXPECT_EQ(fmt_fixed5(-1e300), "-92000000000000");
