@@ -1,7 +1,7 @@
-// Numbers that are not finite, or far out of range, reaching the commands
-// that write numbers: the written text never holds "nan" or "inf" (an
-// opacity that is not finite is refused), and every command still undoes to
-// the original bytes.
+// Hostile input through the paint commands. Numbers that are not finite, or
+// far out of range: the written text never holds "nan" or "inf" (an opacity
+// that is not finite is refused), and every command still undoes to the
+// original bytes. Groups nested far deeper than recursion allows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "scene/paint/gradient_tool.h"
 #include "scene/paint/gradients.h"
 #include "scene/paint/markers.h"
+#include "scene/paint/panel_json.h"
 #include "scene/paint/patterns.h"
 #include "scene/structure/structure_test_util.h"
 
@@ -31,7 +32,7 @@ bool writes_no_odd_number(const std::string& text) {
 
 }  // namespace
 
-TEST(HostileNumbers, CommandsWriteOnlyPlainNumbers) {
+TEST(HostileInput, CommandsWriteOnlyPlainNumbers) {
   const double values[] = {kNan, kInf, -kInf, 1e308, -1e308, 1e-320};
   for (double v : values) {
     SCOPED_TRACE(v);
@@ -81,5 +82,35 @@ TEST(HostileNumbers, CommandsWriteOnlyPlainNumbers) {
       EXPECT_EQ(d.text(), before);
       d.scene.redo();
     }
+  }
+}
+
+// A drawing nested far deeper than any call stack allows recursion for:
+// the description and the commands that walk groups reach the shape at the
+// bottom without recursing, and undo gives the original bytes.
+TEST(HostileInput, DeeplyNestedGroups) {
+  constexpr int kDepth = 200000;
+  std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+  for (int i = 0; i < kDepth; ++i) text += i == 0 ? "<g id='top'>" : "<g>";
+  text += "<rect id='deep' width='4' height='4' fill='#102030' stroke='#000000'/>";
+  for (int i = 0; i < kDepth; ++i) text += "</g>";
+  text += "</svg>";
+  stest::Doc d(text);
+  const uint64_t top = d.nid("top");
+  EXPECT_NE(selected_panel_json(d.scene, {top, d.nid("deep")}, false).find("\"multiselected\""), std::string::npos);
+  const std::string before = d.text();
+  GradientSpec g;
+  g.stops = {{0, "red", 1}, {1, "blue", 1}};
+  const std::pair<const char*, std::function<void()>> commands[] = {
+      {"invert", [&] { EXPECT_TRUE(filter_colors(d.scene, {top}, ColorFilter::Invert).changed); }},
+      {"stroke width", [&] { EXPECT_TRUE(set_stroke_attr(d.scene, {top}, "stroke-width", "3").changed); }},
+      {"gradient", [&] { EXPECT_TRUE(set_gradient(d.scene, {top}, PaintTarget::Fill, g, "dg").ok); }},
+  };
+  for (const auto& [what, command] : commands) {
+    SCOPED_TRACE(what);
+    command();
+    EXPECT_NE(d.text(), before);
+    d.scene.undo();
+    EXPECT_EQ(d.text(), before);
   }
 }
