@@ -1,0 +1,282 @@
+#include "scene/paint/gradients.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "scene/core/scene.h"
+#include "scene/geometry/attr_util.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/node_walk.h"
+#include "scene/paint/paint_text.h"
+#include "scene/render/context.h"
+#include "scene/render/style.h"
+
+namespace svgscene {
+
+namespace {
+
+constexpr double kDegree = std::numbers::pi / 180;
+
+double round4(double v) { return std::round(v * 10000) / 10000; }
+
+bool is_linear_kind(int32_t kind) { return kind != int32_t(GradientKind::Radial) && kind != int32_t(GradientKind::Conical); }
+
+void add(Node& n, std::string_view name, std::string_view value) { n.attrs.push_back(make_attr(name, value)); }
+void add_num(Node& n, std::string_view name, double v) { add(n, name, fmt_paint_num(v)); }
+
+std::string join_nums(std::initializer_list<double> values) {
+  std::string out;
+  for (double v : values) {
+    if (!out.empty()) out += ',';
+    out += fmt_paint_num(v);
+  }
+  return out;
+}
+
+std::vector<GradientStop> written_stops(const std::vector<GradientStop>& given) {
+  std::vector<GradientStop> stops = given;
+  if (stops.empty()) return {{0, "#000000", 1}, {1, "#000000", 1}};
+  for (GradientStop& s : stops) s.offset = std::isnan(s.offset) ? 1 : std::clamp(s.offset, 0.0, 1.0);
+  if (stops.size() == 1) {
+    GradientStop end = stops[0];
+    end.offset = 1;
+    stops.push_back(end);
+  }
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](const GradientStop& a, const GradientStop& b) { return a.offset < b.offset; });
+  return stops;
+}
+
+}  // namespace
+
+Node build_gradient_element(const GradientSpec& s) {
+  const int32_t kind = s.kind;
+  const bool linear = is_linear_kind(kind);
+  Node g = make_element(linear ? "linearGradient" : "radialGradient", {});
+  add(g, "gradientUnits", s.user_space ? "userSpaceOnUse" : "objectBoundingBox");
+  if (!s.spread.empty()) add(g, "spreadMethod", s.spread);
+  if (!s.transform.empty()) add(g, "gradientTransform", s.transform);
+  const double a = s.angle * kDegree;
+  if (linear) {
+    if (s.x1 && s.y1 && s.x2 && s.y2) {
+      add_num(g, "x1", *s.x1);
+      add_num(g, "y1", *s.y1);
+      add_num(g, "x2", *s.x2);
+      add_num(g, "y2", *s.y2);
+    } else {
+      add_num(g, "x1", 0.5 - 0.5 * std::cos(a));
+      add_num(g, "y1", 0.5 + 0.5 * std::sin(a));
+      add_num(g, "x2", 0.5 + 0.5 * std::cos(a));
+      add_num(g, "y2", 0.5 - 0.5 * std::sin(a));
+    }
+    if (kind == int32_t(GradientKind::Sweep)) {
+      const double span = s.sweep_span && *s.sweep_span > 0 ? *s.sweep_span : 360;
+      add(g, "data-vxm-gradient-type", "sweep");
+      add(g, "data-vxm-sweep", join_nums({s.cx.value_or(0.5), s.cy.value_or(0.5), -s.angle, span - s.angle}));
+    }
+  } else {
+    const double cx = s.cx.value_or(0.5), cy = s.cy.value_or(0.5);
+    double r, fx, fy, r0 = 0;
+    if (kind == int32_t(GradientKind::Conical)) {
+      r = std::max(s.end_radius.value_or(0.5), 0.0);
+      r0 = std::max(s.start_radius.value_or(0), 0.0);
+      const double d = s.focus_offset.value_or(0);
+      fx = cx + d * std::cos(a);
+      fy = cy - d * std::sin(a);
+    } else {
+      r = s.r.value_or(0.5);
+      fx = s.fx.value_or(cx);
+      fy = s.fy.value_or(cy);
+    }
+    add_num(g, "cx", cx);
+    add_num(g, "cy", cy);
+    add_num(g, "r", r);
+    if (fmt_paint_num(fx) != fmt_paint_num(cx) || fmt_paint_num(fy) != fmt_paint_num(cy)) {
+      add_num(g, "fx", fx);
+      add_num(g, "fy", fy);
+    }
+    if (kind == int32_t(GradientKind::Conical)) {
+      add(g, "data-vxm-gradient-type", "conical");
+      add(g, "data-vxm-conical", join_nums({fx, fy, r0, cx, cy, r}));
+    }
+  }
+  for (const GradientStop& st : written_stops(s.stops)) {
+    std::vector<std::pair<std::string, std::string>> attrs{{"offset", fmt_paint_num(st.offset)},
+                                                           {"stop-color", st.color}};
+    if (st.opacity != 1) attrs.emplace_back("stop-opacity", fmt_paint_num(st.opacity));
+    g.children.push_back(make_empty_element("stop", attrs));
+  }
+  return g;
+}
+
+const Node* find_equivalent_gradient(const Scene& scene, const Node& gradient) {
+  std::vector<const Node*> candidates;
+  collect_elements_by_tag(scene.root(), gradient.tag, candidates);
+  const auto attrs = attr_signature(gradient);
+  const auto stops = gradient_stop_signature(gradient);
+  for (const Node* c : candidates)
+    if (attr_signature(*c) == attrs && gradient_stop_signature(*c) == stops) return c;
+  return nullptr;
+}
+
+GradientInfo get_gradient(const Scene& scene, uint64_t nid, PaintTarget target) {
+  GradientInfo info;
+  const Node* el = scene.find(nid);
+  if (!el || !el->is_element()) return info;
+  const std::string id = url_reference_id(el->attr(paint_target_name(target)), false);
+  if (id.empty()) return info;
+  const Node* linear = nullptr;
+  const Node* radial = nullptr;
+  walk_preorder(scene.root(), [&](const Node& n) {
+    if (n.is_element() && (n.tag == kTagLinearGradient || n.tag == kTagRadialGradient) && n.attr("id") == id) {
+      if (n.tag == kTagLinearGradient) {
+        linear = &n;
+        return Walk::Stop;
+      }
+      if (!radial) radial = &n;
+    }
+    return Walk::Continue;
+  });
+  const Node* g = linear ? linear : radial;
+  if (!g) return info;
+
+  info.found = true;
+  info.kind = g->tag == kTagRadialGradient ? int32_t(GradientKind::Radial) : int32_t(GradientKind::Linear);
+  const std::string& spread = g->attr("spreadMethod");
+  if (!spread.empty()) info.spread = spread;
+  for (const Node& c : g->children) {
+    if (!c.is_element() || local_name(c.name) != "stop") continue;
+    const std::string& color = c.attr("stop-color");
+    info.stops.push_back({parse_number_or(c.attr("offset"), 0), color.empty() ? "#000000" : color,
+                          parse_number_or(c.attr("stop-opacity"), 1)});
+  }
+  auto num = [&](const char* name, double def) { return parse_number_or(g->attr(name), def); };
+  if (g->tag == kTagRadialGradient) {
+    info.cx = num("cx", 0.5);
+    info.cy = num("cy", 0.5);
+    info.r = num("r", 0.5);
+    info.fx = num("fx", info.cx);
+    info.fy = num("fy", info.cy);
+    if (g->attr("data-vxm-gradient-type") == "conical") {
+      info.kind = int32_t(GradientKind::Conical);
+      const std::vector<double> l = parse_number_run(g->attr("data-vxm-conical"));
+      double r0 = 0;
+      if (l.size() > 0) info.fx = l[0];
+      if (l.size() > 1) info.fy = l[1];
+      if (l.size() > 2) r0 = l[2];
+      if (l.size() > 3) info.cx = l[3];
+      if (l.size() > 4) info.cy = l[4];
+      if (l.size() > 5) info.r = l[5];
+      info.start_radius = round4(std::max(r0, 0.0));
+      info.end_radius = round4(std::max(info.r, 0.0));
+      info.focus_offset = round4(std::hypot(info.fx - info.cx, info.fy - info.cy));
+      info.angle = info.focus_offset > 0
+                       ? round4(std::atan2(-(info.fy - info.cy), info.fx - info.cx) / kDegree)
+                       : 0;
+    }
+  } else {
+    const double x1 = num("x1", 0), y1 = num("y1", 0), x2 = num("x2", 1), y2 = num("y2", 0);
+    info.angle = round4(std::atan2(-(y2 - y1), x2 - x1) / kDegree);
+    if (g->attr("data-vxm-gradient-type") == "sweep") {
+      info.kind = int32_t(GradientKind::Sweep);
+      const std::vector<double> l = parse_number_run(g->attr("data-vxm-sweep"));
+      double start = 0, end = 360;
+      if (l.size() == 3) {
+        start = l[2];
+        end = start + 360;
+      } else if (l.size() >= 4) {
+        start = l[2];
+        end = l[3];
+      }
+      info.cx = l.size() > 0 ? l[0] : 0.5;
+      info.cy = l.size() > 1 ? l[1] : 0.5;
+      info.angle = round4(-start);
+      info.sweep_span = end - start > 0 ? round4(end - start) : 360;
+    }
+  }
+  return info;
+}
+
+PaintServerResult apply_gradient(Scene& scene, Transaction& tx, const std::vector<uint64_t>& nids,
+                                 PaintTarget target, const GradientSpec& spec, const std::string& id) {
+  PaintServerResult r;
+  const std::vector<uint64_t> targets = existing_elements(scene, nids);
+  if (targets.empty()) {
+    r.error = "empty selection";
+    return r;
+  }
+  GradientSpec s = spec;
+  Rect box;
+  int count = 0;
+  if (targets.size() == 1) {
+    accumulate_world_bounds(*scene.find(targets[0]), Mat3::identity(), box, count);
+  } else {
+    for (uint64_t t : targets) accumulate_world_bounds(*scene.find(t), world_transform(scene, t), box, count);
+  }
+  if (count >= 2 && !box.empty()) {
+    const double w = box.width() > 0 ? box.width() : 1;
+    const double h = box.height() > 0 ? box.height() : 1;
+    s.user_space = true;
+    s.transform = "matrix(" + fmt_paint_num(w) + " 0 0 " + fmt_paint_num(h) + " " + fmt_paint_num(box.xmin) + " " +
+                  fmt_paint_num(box.ymin) + ")";
+  }
+  Node element = build_gradient_element(s);
+  const Node* same = find_equivalent_gradient(scene, element);
+  if (same && !same->attr("id").empty()) {
+    r.nid = same->nid;
+    r.id = same->attr("id");
+    r.reused = true;
+  } else {
+    r.nid = insert_def(scene, tx, std::move(element), id);
+    r.id = id;
+  }
+  const std::string paint = "url(#" + r.id + ")";
+  const char* prop = paint_target_name(target);
+  for (uint64_t t : targets) set_paint_attr(tx, scene, t, prop, paint);
+  r.ok = true;
+  return r;
+}
+
+PaintServerResult set_gradient(Scene& scene, const std::vector<uint64_t>& nids, PaintTarget target,
+                               const GradientSpec& spec, const std::string& id) {
+  const std::vector<uint64_t> targets = existing_elements(scene, nids);
+  if (targets.empty()) {
+    PaintServerResult r;
+    r.error = "empty selection";
+    return r;
+  }
+  Transaction tx = scene.begin(vxm_attr_undo_label(paint_target_name(target)));
+  PaintServerResult r = apply_gradient(scene, tx, targets, target, spec, id);
+  if (r.ok) {
+    tx.set_selection_after(targets);
+    scene.commit(tx);
+  } else {
+    scene.rollback(tx);
+  }
+  return r;
+}
+
+PaintServerResult insert_gradient_def(Scene& scene, Transaction& tx, const GradientSpec& spec,
+                                      const std::string& id) {
+  PaintServerResult r;
+  Node element = build_gradient_element(spec);
+  const Node* same = find_equivalent_gradient(scene, element);
+  if (same && !same->attr("id").empty()) {
+    r.ok = true;
+    r.reused = true;
+    r.nid = same->nid;
+    r.id = same->attr("id");
+    return r;
+  }
+  r.nid = insert_def(scene, tx, std::move(element), id);
+  if (!r.nid) {
+    r.error = "insertDef failed";
+    return r;
+  }
+  r.ok = true;
+  r.id = id;
+  return r;
+}
+
+}  // namespace svgscene

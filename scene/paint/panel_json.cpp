@@ -1,0 +1,574 @@
+#include "scene/paint/panel_json.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "scene/core/scene.h"
+#include "scene/geometry/attr_util.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/node_walk.h"
+#include "scene/geometry/path_measure.h"
+#include "scene/geometry/transform.h"
+#include "scene/paint/paint_server.h"
+#include "scene/paint/paint_text.h"
+#include "scene/render/context.h"
+#include "scene/render/style.h"
+
+namespace svgscene {
+
+namespace {
+
+constexpr double kDegree = std::numbers::pi / 180;
+
+// Members of one JSON object, written in order with the separators.
+class JsonObject {
+ public:
+  explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
+  void close() { out_ += '}'; }
+  std::string& key(std::string_view k) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    json_quote(out_, k);
+    out_ += ':';
+    return out_;
+  }
+  void num(std::string_view k, double v) { key(k) += fmt_panel_num(v); }
+  void str(std::string_view k, std::string_view v) { json_quote(key(k), v); }
+  void flag(std::string_view k, bool v) { key(k) += v ? "true" : "false"; }
+  void frame(std::string_view k, const Rect& r) { write_frame(key(k), r); }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+// A leading number (blanks after it skipped, a "%" then dividing by 100), or
+// def when the text holds none.
+double paint_number(const std::string& text, double def) {
+  const char* s = text.c_str();
+  char* end = nullptr;
+  double v = c_strtod(s, &end);
+  if (end == s) return def;
+  while (*end == ' ') ++end;
+  if (*end == '%') v /= 100;
+  return v;
+}
+
+double leading_or(const std::string& text, double def) {
+  const char* s = text.c_str();
+  char* end = nullptr;
+  const double v = c_strtod(s, &end);
+  return end == s ? def : v;
+}
+
+double round_angle(double degrees) { return std::round(degrees * 10000) / 10000; }
+
+Rect own_box(const Node& el) { return path_bounds(node_path(el)); }
+
+// The values of one element that the panels show.
+struct Values {
+  const Node* el = nullptr;
+  double opacity = 100;
+  std::string blend;
+  bool knockout = false;
+  std::string dash, cap, join;
+  double miter = 4;
+  double width = 0;
+  std::string align;
+  bool closed = false;
+  std::string vector_effect;
+  bool mixed_fill = false;
+};
+
+double opacity_percent(const Node& el) {
+  const std::string style = panel_style_property(el, "opacity");
+  if (!style.empty()) {
+    const char* s = style.c_str();
+    char* end = nullptr;
+    const double v = c_strtod(s, &end);
+    if (end != s) return v * 100;
+  }
+  return (el.find_attr("opacity") ? el.attr_num("opacity", 1) : 1) * 100;
+}
+
+std::string blend_of(const Node& el) {
+  std::string v = trim_lower(el.attr("data-vxm-blend"));
+  if (v.empty()) v = panel_style_property(el, "mix-blend-mode");
+  if (v.empty()) v = trim_lower(el.attr("mix-blend-mode"));
+  return v.empty() ? "normal" : v;
+}
+
+bool knockout_of(const Node& el) {
+  std::string v = trim_lower(el.attr("data-vxm-knockout"));
+  if (v.empty()) v = trim_lower(el.attr("data-knockout"));
+  return v == "1" || v == "true" || v == "on";
+}
+
+bool geometry_closed(const Node& el) {
+  const PathData path = node_path(el);
+  int subpaths = 0;
+  bool all = true, open = false, closed = false;
+  for (const PathCmd& c : path.cmds) {
+    if (c.op == PathOp::M) {
+      if (open) all = all && closed;
+      open = true;
+      closed = false;
+      ++subpaths;
+    } else if (c.op == PathOp::Z && open) {
+      closed = true;
+    }
+  }
+  if (open) all = all && closed;
+  return subpaths > 0 && all;
+}
+
+bool text_fill_mixed(const Node& el) {
+  if (local_name(el.name) != "text") return false;
+  const auto summary = text_attr_summary(el);
+  auto it = summary.find("fill");
+  return it != summary.end() && it->second == " mixed";
+}
+
+Values read_values(const Node& el) {
+  Values v;
+  v.el = &el;
+  v.opacity = opacity_percent(el);
+  v.blend = blend_of(el);
+  v.knockout = knockout_of(el);
+  v.dash = el.attr("stroke-dasharray");
+  if (v.dash.empty()) v.dash = "none";
+  v.cap = el.attr("stroke-linecap");
+  if (v.cap.empty()) v.cap = "butt";
+  v.join = el.attr("stroke-linejoin");
+  if (v.join.empty()) v.join = "miter";
+  v.miter = el.attr_num("stroke-miterlimit", 4);
+  v.width = el.attr_num("stroke-width", 0);
+  const std::string align = trim_lower(el.attr("data-vxm-stroke-align"));
+  v.align = align == "inside" || align == "outside" ? align : "center";
+  v.closed = geometry_closed(el);
+  v.vector_effect = el.attr("vector-effect");
+  v.mixed_fill = text_fill_mixed(el);
+  return v;
+}
+
+double angle_of(const Node& el) {
+  const Mat3 m = node_transform(el);
+  const double a = std::atan2(m.b, m.a) / kDegree;
+  return std::fabs(a) < 1e-9 ? 0 : a;
+}
+
+double blur_of(const Node& el, IdLookup& ids) {
+  const std::string& filter = el.attr("filter");
+  const size_t hash = filter.find('#');
+  if (hash == std::string::npos) return 0;
+  const size_t close = filter.find(')', hash);
+  if (close == std::string::npos) return 0;
+  std::string_view id = std::string_view(filter).substr(hash + 1, close - hash - 1);
+  auto junk = [](char c) { return c == ' ' || c == '"' || c == '\''; };
+  while (!id.empty() && junk(id.back())) id.remove_suffix(1);
+  while (!id.empty() && junk(id.front())) id.remove_prefix(1);
+  const Node* f = ids.find(id);
+  if (!f) return 0;
+  double radius = 0;
+  walk_preorder(*f, [&](const Node& n) {
+    if (n.is_element() && local_name(n.name) == "feGaussianBlur") {
+      const double v = leading_or(n.attr("stdDeviation"), 0);
+      if (v >= 0) {
+        radius = v;
+        return Walk::Stop;
+      }
+    }
+    return Walk::Continue;
+  });
+  return radius;
+}
+
+std::string text_content(const Node& el) {
+  std::string out;
+  walk_preorder(el, [&](const Node& n) {
+    if (n.kind == NodeKind::Text) out += n.raw;
+    return n.is_element() ? Walk::Continue : Walk::SkipChildren;
+  });
+  return out;
+}
+
+// Stops of the gradient, or of the first gradient with stops that its
+// references reach (at most four references away).
+const Node* stop_holder(const Node& gradient, IdLookup& ids) {
+  const Node* g = &gradient;
+  for (int hops = 0;; ++hops) {
+    for (const Node& c : g->children)
+      if (c.is_element() && local_name(c.name) == "stop") return g;
+    if (hops == 4) return nullptr;
+    const Attr* href = g->find_attr("href");
+    if (!href || href->value.size() < 2 || href->value[0] != '#') return nullptr;
+    g = ids.find(std::string_view(href->value).substr(1));
+    if (!g) return nullptr;
+  }
+}
+
+void describe_gradient(std::string& out, const Node& g, const Node& el, const std::string& id, IdLookup& ids) {
+  const bool radial = local_name(g.name) == "radialGradient";
+  const std::string& type_attr = g.attr("data-vxm-gradient-type");
+  const char* type = radial ? (type_attr == "conical" ? "conical" : "radial")
+                            : (type_attr == "sweep" ? "sweep" : "linear");
+  std::string units = g.attr("gradientUnits");
+  if (units.empty()) units = "objectBoundingBox";
+  const Rect box = own_box(el);
+  const bool normalise = units == "userSpaceOnUse" && box.xmin < box.xmax && box.ymin < box.ymax;
+  const Mat3 m = parse_transform(g.attr("gradientTransform"));
+  auto map = [&](double x, double y) {
+    Point p = m.apply(x, y);
+    if (normalise) p = {(p.x - box.xmin) / box.width(), (p.y - box.ymin) / box.height()};
+    return p;
+  };
+  auto num = [&](const char* name, double def) { return paint_number(g.attr(name), def); };
+
+  JsonObject o(out);
+  o.str("type", type);
+  o.str("id", id);
+  o.str("units", units);
+  JsonObject coords(o.key("coords"));
+  std::optional<double> angle;
+  if (!radial) {
+    const Point p1 = map(num("x1", 0), num("y1", 0));
+    const Point p2 = map(num("x2", 1), num("y2", 0));
+    coords.num("x1", p1.x);
+    coords.num("y1", p1.y);
+    coords.num("x2", p2.x);
+    coords.num("y2", p2.y);
+    if (type_attr == "sweep") {
+      const std::vector<double> l = parse_number_run(g.attr("data-vxm-sweep"));
+      const Point c = map(l.size() > 0 ? l[0] : 0.5, l.size() > 1 ? l[1] : 0.5);
+      coords.num("cx", c.x);
+      coords.num("cy", c.y);
+      angle = l.size() > 2 ? -l[2] : -0.0;
+    } else {
+      angle = std::atan2(-(p2.y - p1.y), p2.x - p1.x) / kDegree;
+    }
+  } else {
+    double cx = num("cx", 0.5), cy = num("cy", 0.5), r = num("r", 0.5);
+    double fx = cx, fy = cy, r0 = 0;
+    const bool conical = type_attr == "conical";
+    if (conical) {
+      const std::vector<double> l = parse_number_run(g.attr("data-vxm-conical"));
+      double* slots[6] = {&fx, &fy, &r0, &cx, &cy, &r};
+      for (size_t i = 0; i < l.size() && i < 6; ++i) *slots[i] = l[i];
+    }
+    const Point c = map(cx, cy), f = map(fx, fy);
+    if (normalise) {
+      const double mean = (box.width() + box.height()) / 2;
+      r /= mean;
+      r0 /= mean;
+    }
+    coords.num("cx", c.x);
+    coords.num("cy", c.y);
+    coords.num("r", r);
+    if (conical) {
+      coords.num("r0", r0);
+      coords.num("fx", f.x);
+      coords.num("fy", f.y);
+      angle = std::fabs(f.x - c.x) > 1e-12 || std::fabs(f.y - c.y) > 1e-12
+                  ? std::atan2(-(f.y - c.y), f.x - c.x) / kDegree
+                  : 0.0;
+    }
+  }
+  coords.close();
+  if (angle) o.num("angle", round_angle(*angle));
+  std::string& stops = o.key("stops");
+  stops += '[';
+  if (const Node* holder = stop_holder(g, ids)) {
+    bool first = true;
+    for (const Node& s : holder->children) {
+      if (!s.is_element() || local_name(s.name) != "stop") continue;
+      if (!first) stops += ',';
+      first = false;
+      std::string color = style_or_attr(s, "stop-color");
+      if (color.empty()) color = "#000000";
+      JsonObject stop(stops);
+      stop.num("offset", std::clamp(paint_number(style_or_attr(s, "offset"), 0), 0.0, 1.0));
+      stop.str("color", color);
+      stop.num("opacity", paint_number(style_or_attr(s, "stop-opacity"), 1));
+      stop.close();
+    }
+  }
+  stops += ']';
+  o.close();
+}
+
+void describe_pattern(std::string& out, const Node& p, const std::string& id) {
+  double w = paint_number(p.attr("width"), 12), h = paint_number(p.attr("height"), 12);
+  if (!(w > 0)) w = 12;
+  if (!(h > 0)) h = 12;
+  std::vector<const Node*> kids;
+  for (const Node& c : p.children)
+    if (c.is_element()) kids.push_back(&c);
+  std::string background = "none", tile = "unknown", color;
+  if (kids.size() >= 2 && local_name(kids[0]->name) == "rect") {
+    const Node& r = *kids[0];
+    const std::string fill = style_or_attr(r, "fill");
+    if (std::fabs(paint_number(r.attr("width"), 0) - w) <= 0.01 &&
+        std::fabs(paint_number(r.attr("height"), 0) - h) <= 0.01 && !fill.empty() && fill != "none") {
+      background = fill;
+      kids.erase(kids.begin());
+    }
+  }
+  if (kids.size() == 2 && local_name(kids[0]->name) == "rect" && local_name(kids[1]->name) == "rect") {
+    tile = "checker";
+    color = style_or_attr(*kids[0], "fill");
+  } else if (kids.size() == 1) {
+    const Node& k = *kids[0];
+    const std::string_view local = local_name(k.name);
+    if (local == "rect") {
+      if (paint_number(k.attr("width"), 0) < 0.9 * w) tile = "stripes-v";
+      else if (paint_number(k.attr("height"), 0) < 0.9 * h) tile = "stripes-h";
+      color = style_or_attr(k, "fill");
+    } else if (local == "path") {
+      const std::string& d = k.attr("d");
+      const size_t moves = size_t(std::count(d.begin(), d.end(), 'M'));
+      if (d.find('H') != std::string::npos && d.find('V') != std::string::npos) tile = "grid";
+      else if (moves >= 6) tile = "crosshatch";
+      else if (moves >= 1) tile = "stripes-d";
+      color = style_or_attr(k, "stroke");
+    } else if (local == "image") {
+      tile = "image";
+    } else if (local == "circle") {
+      tile = "dots";
+      color = style_or_attr(k, "fill");
+    }
+  }
+  if (color.empty() || color == "none") color = "#808080";
+  JsonObject o(out);
+  o.str("type", "pattern");
+  o.str("id", id);
+  o.str("tile", tile);
+  o.num("tileSize", w);
+  o.str("color", color);
+  o.str("background", background);
+  o.close();
+}
+
+bool describe_paint_with(std::string& out, const Node& element, std::string_view name, IdLookup& ids) {
+  const std::string id = url_reference_id(style_or_attr(element, name), true);
+  if (id.empty()) return false;
+  const Node* target = ids.find(id);
+  if (!target) return false;
+  const std::string_view local = local_name(target->name);
+  if (local == "linearGradient" || local == "radialGradient") describe_gradient(out, *target, element, id, ids);
+  else if (local == "pattern") describe_pattern(out, *target, id);
+  else return false;
+  return true;
+}
+
+void paint_member(JsonObject& o, const char* key, const Node& el, const char* name, IdLookup& ids) {
+  std::string text;
+  if (describe_paint_with(text, el, name, ids)) o.key(key) += text;
+}
+
+void write_single(std::string& out, const Scene& scene, const Node& el, bool path_edit, IdLookup& ids) {
+  const Values v = read_values(el);
+  const std::string_view local = local_name(el.name);
+  JsonObject o(out);
+  o.flag("has_selection", true);
+  o.key("multiselected") += "0";
+  o.str("tagName", path_edit ? std::string_view("edit_path") : local);
+  o.num("opacity", v.opacity);
+  o.flag("opacity_mixed", false);
+  o.num("angle", angle_of(el));
+  o.num("blur", blur_of(el, ids));
+  o.str("blend", v.blend);
+  o.flag("knockout", v.knockout);
+  o.flag("knockoutGroup", local == "g");
+  o.str("strokeStyle", v.dash);
+  o.str("strokeLinecap", v.cap);
+  o.str("strokeLinejoin", v.join);
+  o.num("strokeMiterlimit", v.miter);
+  o.flag("strokeMiterlimit_mixed", false);
+  o.str("strokeAlign", v.align);
+  o.flag("strokeAlignClosed", v.closed);
+  o.flag("nonScalingStroke", v.vector_effect == "non-scaling-stroke");
+  o.flag("pathEdit", path_edit);
+  o.flag("fill_mixed", v.mixed_fill);
+  o.flag("stroke_mixed", false);
+  if (!v.mixed_fill) paint_member(o, "fill_paint", el, "fill", ids);
+  paint_member(o, "stroke_paint", el, "stroke", ids);
+  describe_element(o.key("svg_element"), el);
+  const Rect frame = element_world_frame(scene, el);
+  if (!frame.empty()) {
+    o.frame("svgElementFrame", frame);
+    o.num("path_x", std::round(frame.xmin));
+    o.num("path_y", std::round(frame.ymin));
+  }
+  if (local == "text") {
+    const std::string text = text_content(el);
+    if (!text.empty()) o.str("textContent", text);
+  }
+  o.close();
+}
+
+// Whether every element gives the same value as the first.
+template <typename Get>
+bool all_same(const std::vector<Values>& vals, Get get) {
+  for (const Values& v : vals)
+    if (!(get(v) == get(vals.front()))) return false;
+  return true;
+}
+
+void write_several(std::string& out, const Scene& scene, const std::vector<const Node*>& els, IdLookup& ids) {
+  std::vector<Values> vals;
+  vals.reserve(els.size());
+  for (const Node* el : els) vals.push_back(read_values(*el));
+  const Node& first = *els.front();
+  const std::string_view first_local = local_name(first.name);
+
+  JsonObject o(out);
+  o.flag("has_selection", true);
+  o.key("multiselected") += std::to_string(els.size());
+  const bool same_kind = all_same(vals, [](const Values& v) { return local_name(v.el->name); });
+  o.num("blur", same_kind ? blur_of(first, ids) : 0);
+  std::string& list = o.key("svgMultiElements");
+  list += '[';
+  Rect frame;
+  for (size_t i = 0; i < els.size(); ++i) {
+    if (i) list += ',';
+    describe_element(list, *els[i]);
+    frame.add_rect(element_world_frame(scene, *els[i]));
+  }
+  list += ']';
+  if (!frame.empty()) o.frame("svgMultiElementsFrame", frame);
+  bool fill_mixed = !all_same(vals, [](const Values& v) { return v.el->attr("fill"); });
+  for (const Values& v : vals) fill_mixed = fill_mixed || v.mixed_fill;
+  const bool stroke_mixed = !all_same(vals, [](const Values& v) { return v.el->attr("stroke"); });
+  o.flag("fill_mixed", fill_mixed);
+  o.flag("stroke_mixed", stroke_mixed);
+  if (!fill_mixed) paint_member(o, "fill_paint", first, "fill", ids);
+  if (!stroke_mixed) paint_member(o, "stroke_paint", first, "stroke", ids);
+  const bool same_opacity = all_same(vals, [](const Values& v) { return v.opacity; });
+  if (same_opacity) o.num("opacity", vals[0].opacity);
+  o.flag("opacity_mixed", !same_opacity);
+  o.str("blend", all_same(vals, [](const Values& v) { return v.blend; }) ? vals[0].blend : "mixed");
+  o.flag("knockoutGroup", all_same(vals, [](const Values& v) { return local_name(v.el->name) == "g"; }) &&
+                              first_local == "g");
+  if (all_same(vals, [](const Values& v) { return v.knockout; })) o.flag("knockout", vals[0].knockout);
+  const bool same_width = all_same(vals, [](const Values& v) { return v.width; });
+  if (same_width) o.num("strokeWidth", vals[0].width);
+  o.flag("strokeWidth_mixed", !same_width);
+  if (all_same(vals, [](const Values& v) { return v.dash; })) o.str("strokeStyle", vals[0].dash);
+  o.str("strokeLinecap", all_same(vals, [](const Values& v) { return v.cap; }) ? vals[0].cap : "mixed");
+  o.str("strokeLinejoin", all_same(vals, [](const Values& v) { return v.join; }) ? vals[0].join : "mixed");
+  const bool same_miter = all_same(vals, [](const Values& v) { return v.miter; });
+  if (same_miter) o.num("strokeMiterlimit", vals[0].miter);
+  o.flag("strokeMiterlimit_mixed", !same_miter);
+  o.str("strokeAlign", all_same(vals, [](const Values& v) { return v.align; }) ? vals[0].align : "mixed");
+  bool all_closed = true;
+  for (const Values& v : vals) all_closed = all_closed && v.closed;
+  o.flag("strokeAlignClosed", all_closed);
+  if (all_same(vals, [](const Values& v) { return v.vector_effect; }))
+    o.flag("nonScalingStroke", vals[0].vector_effect == "non-scaling-stroke");
+  o.close();
+}
+
+}  // namespace
+
+std::map<std::string, std::string> text_attr_summary(const Node&) { return {}; }
+
+void write_frame(std::string& out, const Rect& box) {
+  JsonObject o(out);
+  o.num("x", box.xmin);
+  o.num("y", box.ymin);
+  o.num("width", box.empty() ? 0 : box.width());
+  o.num("height", box.empty() ? 0 : box.height());
+  o.close();
+}
+
+void describe_element(std::string& out, const Node& el) {
+  static constexpr std::pair<std::string_view, std::string_view> kAttrs[] = {
+      {"id", "id"},
+      {"fill", "fill"},
+      {"stroke", "stroke"},
+      {"transform", "transform"},
+      {"style", "style"},
+      {"text-anchor", "text_anchor"},
+      {"font-family", "font-family"},
+      {"font-weight", "font-weight"},
+      {"font-size", "font-size"},
+      {"stroke-width", "stroke-width"},
+      {"rx", "rx"},
+      {"ry", "ry"},
+      {"cx", "cx"},
+      {"cy", "cy"},
+      {"x1", "x1"},
+      {"y1", "y1"},
+      {"x2", "x2"},
+      {"y2", "y2"},
+  };
+  JsonObject o(out);
+  o.str("tag", local_name(el.name));
+  JsonObject attrs(o.key("attributes"));
+  for (const auto& [name, key] : kAttrs)
+    if (const Attr* a = el.find_attr(name)) attrs.str(key, a->value);
+  const Rect box = own_box(el);
+  if (!box.empty()) attrs.frame("boundingBox", box);
+  attrs.close();
+  o.close();
+}
+
+Rect element_world_frame(const Scene& scene, const Node& el) {
+  Rect box;
+  if (text_bbox(scene, el, box)) {
+    const Rect r = map_box(box, world_transform(scene, el.nid));
+    if (!r.empty()) return r;
+  }
+  const std::string& area = el.attr("data-vxm-area");
+  if (local_name(el.name) == "text" && !area.empty()) {
+    const char* s = area.c_str();
+    char* end = nullptr;
+    double w = c_strtod(s, &end);
+    if (end == s) w = 0;
+    double h = 0;
+    if (end != s && *end == ',') {
+      const char* hs = end + 1;
+      h = c_strtod(hs, &end);
+      if (end == hs) h = 0;
+    }
+    const double x = el.attr_num("x", 0), y = el.attr_num("y", 0);
+    Rect local;
+    local.add_point(x, y);
+    local.add_point(x + std::max(w, 1.0), y + std::max(h, 1.0));
+    const Rect r = map_box(local, world_transform(scene, el.nid));
+    if (!r.empty()) return r;
+  }
+  const Rect own = own_box(el);
+  if (own.empty()) return Rect{};
+  const Mat3 m = world_transform(scene, el.nid);
+  Rect r = map_box(own, m);
+  const double det = m.determinant();
+  const double grow = vxm_scaled_stroke_width(el, det == 0 ? 1 : std::sqrt(std::fabs(det)));
+  r.xmin -= grow;
+  r.ymin -= grow;
+  r.xmax += grow;
+  r.ymax += grow;
+  return r;
+}
+
+bool describe_paint(std::string& out, const Node& root, const Node& element, std::string_view name) {
+  IdLookup ids(root);
+  return describe_paint_with(out, element, name, ids);
+}
+
+std::string selected_panel_json(const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit) {
+  std::vector<const Node*> els;
+  els.reserve(nids.size());
+  for (uint64_t n : nids)
+    if (const Node* el = scene.find(n); el && el->is_element()) els.push_back(el);
+  if (els.empty()) return R"({"has_selection":false,"multiselected":0})";
+  IdLookup ids(scene.root());
+  std::string out;
+  if (els.size() == 1) write_single(out, scene, *els[0], path_edit, ids);
+  else write_several(out, scene, els, ids);
+  return out;
+}
+
+}  // namespace svgscene

@@ -1,0 +1,54 @@
+// The one description of the selection from which every panel redraws: a
+// JSON object on one line, without white space, whose members the panels
+// look up by name.
+//
+// Shapes: {"has_selection":false,"multiselected":0} when no id names an
+// element; the single-element object (tagName, opacity, angle, blur, blend,
+// knockout, stroke settings, paints, the element's description and world
+// frame, its text); or the several-element object, in which a member holding
+// a common value is left out (or reads "mixed") where the elements differ.
+// Values are read from each element's own attributes and style only; nothing
+// is inherited. Numbers are written with fmt_panel_num, strings with
+// json_quote, so the text always parses as JSON.
+//
+// Reads only: no transaction, no change. Lookups of referenced ids, frames
+// and world transforms go through the scene's index and one id table per
+// call, so the cost follows the selection, not the document.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scene/core/node.h"
+#include "scene/geometry/geom.h"
+
+namespace svgscene {
+
+class Scene;
+
+// The description of the elements that the nids name (other nids are
+// dropped; a nid given twice describes its element twice).
+std::string selected_panel_json(const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit);
+
+// Appends the description of the gradient or pattern that the element's fill
+// or stroke ("fill" / "stroke", style first) references below root; false,
+// with nothing written, when the paint is no such reference.
+bool describe_paint(std::string& out, const Node& root, const Node& element, std::string_view name);
+// Appends {"tag":..,"attributes":{..}} with the element's listed attributes
+// and the box of its own geometry.
+void describe_element(std::string& out, const Node& element);
+// The element's box in root coordinates: the measured text box, an area
+// text's frame, or its geometry grown by its stroke; empty when it has none.
+Rect element_world_frame(const Scene& scene, const Node& element);
+// Appends {"x":..,"y":..,"width":..,"height":..} (0 × 0 for an empty box).
+void write_frame(std::string& out, const Rect& box);
+
+// The attribute values that a text element's runs carry, " mixed" where they
+// differ. The text editor answers this; until it does, the map is empty and
+// no text counts as mixed.
+std::map<std::string, std::string> text_attr_summary(const Node& text);
+
+}  // namespace svgscene

@@ -1,0 +1,140 @@
+// The texts the paint commands write: number formats, JSON strings, style
+// declarations and undo labels.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "scene/paint/paint_text.h"
+
+using namespace svgscene;
+
+namespace {
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+}  // namespace
+
+TEST(PaintText, NumberFormats) {
+  struct Row {
+    double v;
+    const char* paint;  // fmt_paint_num
+    const char* panel;  // fmt_panel_num
+    const char* fixed5;
+    const char* marker;
+  };
+  const Row rows[] = {
+      {0.5, "0.5", "0.5", "0.5", "0.5"},
+      {1.0 / 3, "0.3333", "0.333333", "0.33333", "0.333"},
+      {12.3456789, "12.3457", "12.345679", "12.34568", "12.346"},
+      {2.00004, "2", "2.00004", "2.00004", "2"},
+      {-0.25, "-0.25", "-0.25", "-0.25", "-0.25"},
+      {100, "100", "100", "100", "100"},
+      {2.8, "2.8", "2.8", "2.8", "2.8"},
+      {1.000004, "1", "1.000004", "1", "1"},
+      {-0.000006, "0", "-0.000006", "-0.00001", "0"},
+      {-0.000004, "0", "-0.000004", "0", "0"},
+      {0.123456, "0.1235", "0.123456", "0.12346", "0.123"},
+      {1e-7, "0", "0", "0", "0"},
+      {-1e-7, "0", "-0", "0", "0"},
+      {-0.0, "0", "-0", "0", "0"},
+      {0.03125, "0.0313", "0.03125", "0.03125", "0.031"},
+      {-0.03125, "-0.0313", "-0.03125", "-0.03125", "-0.031"},
+      {kInf, "0", "0", "0", "0"},
+      {kNaN, "0", "0", "0", "0"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.v);
+    EXPECT_EQ(fmt_paint_num(r.v), r.paint);
+    EXPECT_EQ(fmt_panel_num(r.v), r.panel);
+    EXPECT_EQ(fmt_fixed5(r.v), r.fixed5);
+    if (std::isfinite(r.v)) {
+      EXPECT_EQ(fmt_marker_num(r.v), r.marker);
+    }
+  }
+  // Whole numbers from 1e15 on take the decimal branch and still lose the point.
+  EXPECT_EQ(fmt_paint_num(1e15), "1000000000000000");
+  // Too large to scale by 10^4 without overflowing: written as it is.
+  const std::string huge = fmt_paint_num(-1e306);
+  EXPECT_EQ(huge.size(), 308u);
+  EXPECT_TRUE(huge.starts_with("-1000")) << huge;
+  // Values beyond the 64-bit range saturate instead of overflowing.
+  EXPECT_EQ(fmt_fixed5(1e300), "92000000000000");
+  EXPECT_EQ(fmt_fixed5(-1e300), "-92000000000000");
+}
+
+TEST(PaintText, NumbersIgnoreTheHostLocale) {
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE locale";
+  EXPECT_EQ(fmt_paint_num(0.25), "0.25");
+  EXPECT_EQ(fmt_panel_num(1.5), "1.5");
+  EXPECT_EQ(fmt_marker_num(2.8), "2.8");
+  EXPECT_EQ(fmt_fixed5(0.5), "0.5");
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(PaintText, JsonStrings) {
+  std::string out;
+  json_quote(out, "a\tb\"c\\d\x01/e\x7F\xC3\xA9\n\r");
+  EXPECT_EQ(out, "\"a\\tb\\\"c\\\\d\\u0001/e\x7F\xC3\xA9\\n\\r\"");
+
+  // Bytes that are not UTF-8 (Latin-1 here, a cut sequence, a surrogate, an
+  // overlong form) become U+FFFD, so a decoder accepts the whole text.
+  struct Row {
+    std::string in;
+    std::string want;
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  const Row rows[] = {
+      {"caf\xE9", "caf" + r},
+      {"\xE2\x82", r},
+      {"\xE2\x82x", r + "x"},
+      {"\xED\xA0\x80", r + r + r},
+      {"\xC0\xAF", r + r},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"\xF4\x90\x80\x80", r + r + r + r},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.in);
+    EXPECT_EQ(json_escape(row.in), row.want);
+    std::string q;
+    json_quote(q, row.in);
+    EXPECT_TRUE(nlohmann::json::accept(q)) << q;
+  }
+}
+
+TEST(PaintText, StyleDeclarations) {
+  const StyleDeclList d = parse_style_decls("Fill:red;;opacity : .5;novalue; :x;stroke:");
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(d[0], (std::pair<std::string, std::string>{"fill", "red"}));
+  EXPECT_EQ(d[1], (std::pair<std::string, std::string>{"opacity", ".5"}));
+  EXPECT_EQ(d[2], (std::pair<std::string, std::string>{"stroke", ""}));
+  EXPECT_EQ(style_decls_text(parse_style_decls("Fill:red;;opacity : .5")), "fill: red; opacity: .5;");
+  EXPECT_EQ(style_decls_text({}), "");
+}
+
+TEST(PaintText, UndoLabels) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"fill", "Fill Color"},
+      {"  FILL \t", "Fill Color"},
+      {"stroke-linecap", "Line Cap"},
+      {"data-vxm-stroke-align", "Align Stroke"},
+      {"xlink:href", "Link"},
+      {"marker-end", "End Marker"},
+      {"data-vxm-foo_bar.baz", "Foo Bar Baz"},
+      {"data-vxm-tp-effect", "Tp Effect"},
+      {"se:locked", "Locked"},
+      {"data-vxm-", "Data Vxm"},
+      {"a:", "A:"},
+      {"x-", "X"},
+      {"", "Change"},
+      {"   ", "Change"},
+      {"---", "Change"},
+  };
+  for (const auto& [name, label] : rows) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(vxm_attr_undo_label(name), label);
+  }
+}
