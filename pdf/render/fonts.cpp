@@ -566,7 +566,11 @@ void build_composite(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderSt
         pdff::release_program_bytes(*entry);
     } else {
         f.substitute = substitute_for(base_font_of(font), key(desc, "/FontDescriptor"), &f.substitute_bold);
-        read_to_unicode(key(font, "/ToUnicode"), f.to_unicode);
+        QPDFObjectHandle tu = key(font, "/ToUnicode");
+        if (tu.isName() && (tu.getName() == "/Identity-H" || tu.getName() == "/Identity-V"))
+            f.unicode_identity = true;  // codes are code points
+        else
+            read_to_unicode(tu, f.to_unicode);
     }
 }
 

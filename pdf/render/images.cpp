@@ -385,7 +385,6 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
                     key_out[static_cast<size_t>(y) * w + x] = 1;
             }
         }
-        in.convert_samples(*cs, bytes.data(), count, px.data());
         // Opacity: a soft mask, an explicit mask, the codec's own, a colour key.
         std::vector<uint8_t> alpha;
         if (!s.alpha.empty())
@@ -394,6 +393,24 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
             mask_coverage(in, desc.smask, false, w, h, alpha);
         else if (desc.mask.isStream())
             mask_coverage(in, desc.mask, true, w, h, alpha);
+        // A soft mask with /Matte: the colours were premultiplied against
+        // that colour; take it out again.
+        if (desc.smask.isStream() && alpha.size() == count && !indexed && cs->family != pdfc::CsSpace::Lab) {
+            std::vector<double> matte = array_numbers(desc.smask.getDict().getKey("/Matte"));
+            if (matte.size() == static_cast<size_t>(n))
+                for (size_t i = 0; i < count; ++i) {
+                    const double a = alpha[i] / 255.0;
+                    if (!(a > 0))
+                        continue;
+                    for (int k = 0; k < n; ++k) {
+                        uint8_t& b = bytes[i * static_cast<size_t>(n) + static_cast<size_t>(k)];
+                        const double m = matte[static_cast<size_t>(k)];
+                        const double v = m + (b / 255.0 - m) / a;
+                        b = static_cast<uint8_t>(std::lround(clamp_unit(v) * 255));
+                    }
+                }
+        }
+        in.convert_samples(*cs, bytes.data(), count, px.data());
         if (keyed) {
             if (alpha.empty())
                 alpha.assign(count, 255);

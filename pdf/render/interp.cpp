@@ -63,6 +63,20 @@ const char* res_key(Res category)
 
 QPDFObjectHandle ResScope::lookup(Res category, const std::string& name) const
 {
+    QPDFObjectHandle found = lookup_exact(category, name);
+    if (found.isNull() && name.find_first_of(std::string("#\0", 2)) != std::string::npos) {
+        // A stray "#" in a damaged name: the content and the resource
+        // dictionary may spell it differently (a null byte for qpdf).
+        std::string other = name;
+        for (char& ch : other)
+            ch = ch == '#' ? '\0' : ch == '\0' ? '#' : ch;
+        found = lookup_exact(category, other);
+    }
+    return found;
+}
+
+QPDFObjectHandle ResScope::lookup_exact(Res category, const std::string& name) const
+{
     for (const ResScope* s = this; s; s = s->parent) {
         if (s->page) {
             const pdfm::NameTable* table = nullptr;
@@ -179,14 +193,48 @@ Interp::Interp(pdfm::Doc& d, gfx::Canvas* c, const RenderOptions& o) : doc(d), c
 
 Interp::~Interp() = default;
 
+namespace {
+
+std::shared_ptr<pdfc::ContentList> lenient_page_content(const pdfm::PageRow& row)
+{
+    std::string joined;
+    try {
+        QPDFObjectHandle page = row.page;
+        QPDFObjectHandle contents = page.isDictionary() ? page.getKey("/Contents") : QPDFObjectHandle::newNull();
+        std::vector<QPDFObjectHandle> streams;
+        if (contents.isStream())
+            streams.push_back(contents);
+        else if (contents.isArray())
+            for (int i = 0, n = contents.getArrayNItems(); i < n && i < 10000; ++i)
+                streams.push_back(contents.getArrayItem(i));
+        for (QPDFObjectHandle& s : streams) {
+            if (!s.isStream())
+                continue;
+            try {
+                DecodedStream d = decode_stream_data(s, uint64_t(256) << 20);
+                if (!d.unsupported)
+                    joined += d.data;
+            } catch (const std::exception&) {
+            }
+            joined += '\n';
+        }
+    } catch (const std::exception&) {
+    }
+    auto buffer = std::make_shared<const std::string>(std::move(joined));
+    return std::make_shared<pdfc::ContentList>(pdfc::parse_bytes(buffer));
+}
+
+}  // namespace
+
 bool Interp::prepare_page(int r)
 {
     if (!doc.is_open() || r < 0 || static_cast<size_t>(r) >= doc.rows.size())
         return false;
     std::string error;
     if (!pdfm::parse_page(doc, r, error)) {
-        // A page whose content cannot be read still shows its annotations.
-        page_content = std::make_shared<pdfc::ContentList>();
+        // Content the document core refuses to edit (it does not tokenise to
+        // its end, or a stream is damaged) still draws as far as it reads.
+        page_content = lenient_page_content(doc.rows[static_cast<size_t>(r)]);
         stats.malformed_ops++;
     } else {
         page_content = doc.rows[static_cast<size_t>(r)].content;
@@ -221,6 +269,34 @@ void Interp::reset_state()
     text_clip_pending = false;
 }
 
+namespace {
+
+// The page blends with what is beneath it: a transparency group, or a
+// graphics state of its resources with a blend mode other than normal.
+bool page_blends(const pdfm::PageRow& row)
+{
+    try {
+        QPDFObjectHandle page = row.page;
+        QPDFObjectHandle group = page.isDictionary() ? page.getKey("/Group") : QPDFObjectHandle::newNull();
+        if (group.isDictionary() && group.getKey("/S").isName() && group.getKey("/S").getName() == "/Transparency")
+            return true;
+        for (const auto& [name, entry] : row.names.extgstate) {
+            QPDFObjectHandle gs = entry.object;
+            if (!gs.isDictionary())
+                continue;
+            QPDFObjectHandle bm = gs.getKey("/BM");
+            if (bm.isArray() && bm.getArrayNItems() > 0)
+                bm = bm.getArrayItem(0);
+            if (bm.isName() && bm.getName() != "/Normal" && bm.getName() != "/Compatible")
+                return true;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+}  // namespace
+
 void Interp::run_page()
 {
     if (!canvas || row < 0)
@@ -228,6 +304,11 @@ void Interp::run_page()
     page_save_count = canvas->save();
     canvas->setMatrix(base);
     canvas->clipRect(page_box, true);
+    // A page that blends is drawn as a group of its own, composited over
+    // what the canvas holds (the paper), as readers show it: blend modes
+    // then act on the page's own content, not on the paper.
+    if (!no_draw && page_blends(doc.rows[static_cast<size_t>(row)]))
+        canvas->saveLayer(&page_box, nullptr);
     run_content(*page_content, scope_of_page, 0);
     pop_soft_masks(0);
     canvas->restoreToCount(page_save_count);
@@ -277,6 +358,7 @@ void Interp::run_content(const pdfc::ContentList& list, const ResScope& scope, i
 {
     const int n = static_cast<int>(list.ops.size());
     size_t damaged = 0;
+    int malformed = 0;
     for (int i = 0; i < n; ++i) {
         while (damaged < list.damaged.size() && list.damaged[damaged].end <= i)
             ++damaged;
@@ -293,6 +375,11 @@ void Interp::run_content(const pdfc::ContentList& list, const ResScope& scope, i
             execute(list.ops[static_cast<size_t>(i)], scope, depth);
         } catch (const std::exception&) {
             stats.malformed_ops++;
+            // A stream this broken is read as noise from here on: stop it.
+            if (++malformed > kMaxMalformedPerStream) {
+                stats.ops_skipped_damaged += static_cast<uint64_t>(n - i - 1);
+                return;
+            }
         }
     }
 }
@@ -980,6 +1067,19 @@ void Interp::execute(const pdfc::Op& o, const ResScope& scope, int depth)
                 --oc_hidden;
             marked_content.pop_back();
         }
+        break;
+
+    // ---- compatibility sections ----
+    case op::BX:
+        ++compat_depth;
+        break;
+    case op::EX:
+        if (compat_depth > 0)
+            --compat_depth;
+        break;
+    case op::unknown:
+        if (compat_depth == 0)
+            throw std::runtime_error("unknown operator");
         break;
 
     // ---- Type 3 glyph metrics ----

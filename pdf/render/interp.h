@@ -37,6 +37,9 @@ inline constexpr int kMaxSoftMaskDepth = 4;       // recordings above this depth
 inline constexpr int kMaxPatternDepth = 4;        // pattern cells recorded inside pattern cells
 inline constexpr int kMaxStateDepth = 1024;       // q without Q
 inline constexpr int kMaxColorComponents = 32;
+// Malformed operators after which the rest of one content stream is taken
+// for noise and skipped (counted in ops_skipped_damaged).
+inline constexpr int kMaxMalformedPerStream = 100;
 // Operators one render executes, forms, glyph procedures and cells included.
 inline constexpr uint64_t kMaxOpsPerRender = 30'000'000;
 // Pixels of one image, and decoded image bytes one render may hold.
@@ -71,6 +74,9 @@ struct ResScope {
     // The named resource (name with its slash), searched outward; null when
     // no scope has it.
     QPDFObjectHandle lookup(Res category, const std::string& name) const;
+
+private:
+    QPDFObjectHandle lookup_exact(Res category, const std::string& name) const;
 };
 
 // Fills the scope's maps from a /Resources dictionary (left empty otherwise).
@@ -151,6 +157,7 @@ struct FontRef {
     bool cid_to_gid_identity = true;
     std::unordered_map<uint32_t, uint16_t> cff_cid_gid;  // CID-keyed CFF charset
     std::unordered_map<uint32_t, uint32_t> to_unicode;   // code -> code point (substitutes)
+    bool unicode_identity = false;                       // codes are code points
     // Vertical metrics (composite fonts written top to bottom).
     double dw2_y = 880, dw2_w = -1000;
     // Type 3.
@@ -369,6 +376,7 @@ public:
     int smask_depth = 0;
     int pattern_depth = 0;
     int glyph_proc_depth = 0;
+    int compat_depth = 0;  // open BX sections
     bool type3_uncolored = false;  // d1 seen in the glyph being drawn
     uint64_t image_bytes = 0;
 

@@ -204,6 +204,8 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
                 have = 1;
                 continue;
             }
+            if (flag > 2)
+                break;  // not a vertex flag: the data is damaged
             if (flag == 1) {
                 va = vb;
                 vb = vc;
@@ -240,6 +242,8 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
         bool have_prev = false;
         while (r.has(flag_bits) && patches.size() < kMaxMeshPatches) {
             const uint32_t flag = r.read(flag_bits);
+            if (flag > 3)
+                break;  // not a patch flag: the data is damaged
             gfx::Point pts[12];
             float cols[4][kMaxColorComponents] = {};
             int first = 0, first_col = 0;

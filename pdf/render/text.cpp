@@ -89,6 +89,8 @@ void map_glyph_codes(Interp& in, GlyphRunBuilder& b, const std::string& bytes, d
             auto u = f.to_unicode.find(code);
             if (u != f.to_unicode.end())
                 g = f.substitute->charToGlyph(u->second);
+            else if (f.unicode_identity)
+                g = f.substitute->charToGlyph(code);
             if (memo.size() < 65536)
                 memo.emplace(code, g);
             return g;
@@ -331,7 +333,8 @@ void show_string(Interp& in, const std::string& bytes, const ResScope& scope, in
     GlyphRunBuilder b;
     b.font = font.get();
     const int mode = gs.render_mode;
-    b.invisible = mode == 3 || mode == 7 || (in.no_draw && !in.outline);
+    // Mode 7 draws nothing but its glyphs still clip.
+    b.invisible = mode == 3 || (in.no_draw && !in.outline);
     map_glyph_codes(in, b, bytes, 0, 0);
     RunContext ctx;
     ctx.mode = mode % 4;
