@@ -135,7 +135,8 @@ bool flate(const std::string& in, std::string& out, Limit& lim)
     int rc = run(15);
     if (rc == Z_DATA_ERROR && out.empty())
         rc = run(-15);  // raw deflate without the zlib header
-    return rc == Z_STREAM_END || (rc == Z_BUF_ERROR && !out.empty()) || rc == Z_OK;
+    // Data that ends early or breaks off keeps what inflated, but is damaged.
+    return rc == Z_STREAM_END;
 }
 
 bool lzw(const std::string& in, std::string& out, Limit& lim, int early_change)

@@ -247,7 +247,23 @@ inline uint32_t sample_at(const uint8_t* row, size_t row_bytes, int bpc, size_t 
 
 // Gray coverage (0..255) of a mask image (soft mask or explicit mask)
 // brought to w x h.
-bool mask_coverage(Interp& in, QPDFObjectHandle mask, bool stencil, int w, int h, std::vector<uint8_t>& out);
+// Brought to at least w x h: a finer mask keeps its resolution, and *fw, *fh
+// say the size it was given.
+bool mask_coverage(Interp& in, QPDFObjectHandle mask, bool stencil, int w, int h, std::vector<uint8_t>& out,
+                   int* fw, int* fh);
+
+// Nearest-neighbour enlargement of w x h values to fw x fh.
+template <class T>
+std::vector<T> enlarge(const std::vector<T>& v, int w, int h, int fw, int fh)
+{
+    std::vector<T> out(static_cast<size_t>(fw) * static_cast<size_t>(fh));
+    for (int y = 0; y < fh; ++y) {
+        const size_t sy = static_cast<size_t>(static_cast<int64_t>(y) * h / fh);
+        for (int x = 0; x < fw; ++x)
+            out[static_cast<size_t>(y) * fw + x] = v[sy * static_cast<size_t>(w) + static_cast<size_t>(x) * w / fw];
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -285,8 +301,8 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
     if (s.width < 1 || s.height < 1 || spx > kMaxImagePixels)
         return nullptr;
     in.stats.image_bytes_decoded += s.data.size();
-    const int w = s.width, h = s.height;
-    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    int w = s.width, h = s.height;
+    size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     const size_t row_bytes = (static_cast<size_t>(w) * s.comps * s.bpc + 7) / 8;
     const auto* data = reinterpret_cast<const uint8_t*>(s.data.data());
     auto row_ptr = [&](int y, size_t* avail) -> const uint8_t* {
@@ -387,15 +403,17 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
         }
         // Opacity: a soft mask, an explicit mask, the codec's own, a colour key.
         std::vector<uint8_t> alpha;
+        int fw = w, fh = h;
         if (!s.alpha.empty())
             alpha = std::move(s.alpha);
         else if (desc.smask.isStream())
-            mask_coverage(in, desc.smask, false, w, h, alpha);
+            mask_coverage(in, desc.smask, false, w, h, alpha, &fw, &fh);
         else if (desc.mask.isStream())
-            mask_coverage(in, desc.mask, true, w, h, alpha);
+            mask_coverage(in, desc.mask, true, w, h, alpha, &fw, &fh);
         // A soft mask with /Matte: the colours were premultiplied against
         // that colour; take it out again.
-        if (desc.smask.isStream() && alpha.size() == count && !indexed && cs->family != pdfc::CsSpace::Lab) {
+        if (desc.smask.isStream() && fw == w && fh == h && alpha.size() == count && !indexed &&
+            cs->family != pdfc::CsSpace::Lab) {
             std::vector<double> matte = array_numbers(desc.smask.getDict().getKey("/Matte"));
             if (matte.size() == static_cast<size_t>(n))
                 for (size_t i = 0; i < count; ++i) {
@@ -411,6 +429,18 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
                 }
         }
         in.convert_samples(*cs, bytes.data(), count, px.data());
+        if (fw != w || fh != h) {
+            // A mask finer than the image: the image is shown at the mask's size.
+            if (static_cast<uint64_t>(fw) * static_cast<uint64_t>(fh) > kMaxImagePixels ||
+                !in.take_image_bytes(static_cast<uint64_t>(fw) * static_cast<uint64_t>(fh) * 4))
+                return nullptr;
+            px = enlarge(px, w, h, fw, fh);
+            if (keyed)
+                key_out = enlarge(key_out, w, h, fw, fh);
+            w = fw;
+            h = fh;
+            count = static_cast<size_t>(w) * static_cast<size_t>(h);
+        }
         if (keyed) {
             if (alpha.empty())
                 alpha.assign(count, 255);
@@ -445,7 +475,8 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
 
 namespace {
 
-bool mask_coverage(Interp& in, QPDFObjectHandle mask, bool stencil, int w, int h, std::vector<uint8_t>& out)
+bool mask_coverage(Interp& in, QPDFObjectHandle mask, bool stencil, int w, int h, std::vector<uint8_t>& out,
+                   int* fw, int* fh)
 {
     try {
         ImageDesc md;
@@ -470,6 +501,10 @@ bool mask_coverage(Interp& in, QPDFObjectHandle mask, bool stencil, int w, int h
         gfx::PixmapView pm;
         if (!img->image->peekPixels(&pm))
             return false;
+        w = std::max(w, pm.width);
+        h = std::max(h, pm.height);
+        *fw = w;
+        *fh = h;
         out.assign(static_cast<size_t>(w) * h, 255);
         for (int y = 0; y < h; ++y) {
             const int sy = std::min(pm.height - 1, static_cast<int>(static_cast<int64_t>(y) * pm.height / h));

@@ -183,7 +183,10 @@ namespace {
 
 TEST(RenderInterp, BlendModesCompositeImagesOntoThePage)
 {
-    // A gray image at 70 % over a white page and over a black stripe.
+    // A gray image at 70 % over a white page and over a black stripe. A page
+    // that blends is a group of its own: where the page itself is empty the
+    // image shows over the paper whatever the mode; over the stripe the
+    // mode's formula applies.
     const std::string image = pdftest::stream_obj(
         "/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray",
         std::string(4, '\x80'));
@@ -193,12 +196,10 @@ TEST(RenderInterp, BlendModesCompositeImagesOntoThePage)
         gfx::Color on_black;
     };
     const std::vector<Case> cases = {
-        {"/Normal", 0xFFA6A6A6, 0xFF5A5A5A},
-        {"/Multiply", 0xFFA6A6A6, 0xFF000000},
-        {"/Screen", 0xFFFFFFFF, 0xFF5A5A5A},
-        {"/Difference", 0xFFA5A5A5, 0xFF5A5A5A},
-        {"/Darken", 0xFFA6A6A6, 0xFF000000},
-        {"/Lighten", 0xFFFFFFFF, 0xFF5A5A5A},
+        {"/Normal", 0xFFA6A6A6, 0xFF5A5A5A},     {"/Multiply", 0xFFA6A6A6, 0xFF000000},
+        {"/Screen", 0xFFA6A6A6, 0xFF5A5A5A},     {"/Difference", 0xFFA6A6A6, 0xFF5A5A5A},
+        {"/Darken", 0xFFA6A6A6, 0xFF000000},     {"/Lighten", 0xFFA6A6A6, 0xFF5A5A5A},
+        {"/Hue", 0xFFA6A6A6, 0xFF000000},        {"/Luminosity", 0xFFA6A6A6, 0xFF5A5A5A},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
