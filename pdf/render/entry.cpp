@@ -75,11 +75,7 @@ bool row_valid(const pdfm::Doc& doc, int row)
 
 void render_row(pdfm::Doc& doc, int row, gfx::Canvas* canvas, const RenderOptions& options, RenderStats* stats)
 {
-    detail::Interp in(doc, canvas, options);
-    if (in.prepare_page(row))
-        in.run_page();
-    if (stats)
-        *stats = in.stats;
+    detail::render_page_row(doc, row, canvas, options, stats);
 }
 
 void render_row_ops(pdfm::Doc& doc, int row, int first, int end, gfx::Canvas* canvas, const RenderOptions& options,
@@ -165,6 +161,21 @@ void draw_page_ops(pdfm::Doc& doc, int row, int first, int end, gfx::Canvas* can
         return;
     render_row_ops(doc, row, first, end, canvas, options, stats);
 }
+
+namespace detail {
+
+void render_page_row(pdfm::Doc& doc, int row, gfx::Canvas* canvas, const RenderOptions& options, RenderStats* stats)
+{
+    if (!row_valid(doc, row) || !canvas)
+        return;
+    Interp in(doc, canvas, options);
+    if (in.prepare_page(row))
+        in.run_page();
+    if (stats)
+        *stats = in.stats;
+}
+
+}  // namespace detail
 
 // ---------------------------------------------------------------------------
 // The replayer

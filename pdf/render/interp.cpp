@@ -700,11 +700,7 @@ void Interp::do_xobject(const std::string& name, const ResScope& scope, int dept
         throw std::runtime_error("XObject without /Subtype");
     const std::string& s = sub.getName();
     if (s == "/Form") {
-        if (depth + 1 > kMaxFormDepth) {
-            stats.nesting_limited++;
-            return;
-        }
-        draw_form(x, scope, depth + 1);
+        draw_form(x, scope, depth);
     } else if (s == "/Image") {
         if (oc_hidden > 0)
             return;

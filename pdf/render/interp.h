@@ -401,6 +401,10 @@ private:
 // The interpreter's cache (the document's, or its own in separation mode).
 RenderCache& render_cache(Interp& interp);
 
+// render_page for a page row (nothing for an invalid row or canvas).
+void render_page_row(pdfm::Doc& doc, int row, gfx::Canvas* canvas, const RenderOptions& options,
+                     RenderStats* stats);
+
 // Matrix helpers.
 gfx::Matrix pdf_matrix(double a, double b, double c, double d, double e, double f);
 bool read_matrix(QPDFObjectHandle array, gfx::Matrix& out);
