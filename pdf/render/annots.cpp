@@ -149,7 +149,7 @@ bool prepare_annotation(QPDFObjectHandle annot, AnnotInfo& info, QPDFObjectHandl
     }
     QPDFObjectHandle ap = annot.getKey("/AP");
     QPDFObjectHandle n = ap.isDictionary() ? ap.getKey("/N") : QPDFObjectHandle::newNull();
-    QPDFObjectHandle stream;
+    QPDFObjectHandle stream = QPDFObjectHandle::newNull();
     if (n.isStream()) {
         stream = n;
     } else if (n.isDictionary()) {
@@ -277,7 +277,7 @@ QPDFObjectHandle resolve_minted_ref(pdfm::Doc& doc, int number, QPDF& scratch,
         }
     if (!m)
         return QPDFObjectHandle::newNull();
-    QPDFObjectHandle result;
+    QPDFObjectHandle result = QPDFObjectHandle::newNull();
     try {
         QPDFObjectHandle parsed = QPDFObjectHandle::parse(&scratch, m->text, "pdfi::mintedref");
         if (m->is_stream) {
@@ -300,7 +300,7 @@ QPDFObjectHandle resolve_minted_ref(pdfm::Doc& doc, int number, QPDF& scratch,
 QPDFObjectHandle load_session_annotation(pdfm::Doc& doc, const pdfm::MintedObject& minted, QPDF& scratch)
 {
     reserve_minted_numbers(doc, scratch);
-    QPDFObjectHandle annot;
+    QPDFObjectHandle annot = QPDFObjectHandle::newNull();
     try {
         annot = QPDFObjectHandle::parse(&scratch, minted.text, "pdfi::sessionannot");
     } catch (const std::exception&) {
@@ -411,12 +411,12 @@ void Interp::draw_annotations()
     QPDFObjectHandle annots = page_annots(pr);
     if (annots.isArray()) {
         for (int i = 0, n = annots.getArrayNItems(); i < n; ++i) {
-            QPDFObjectHandle entry;
+            QPDFObjectHandle entry = QPDFObjectHandle::newNull();
             try {
                 entry = annots.getArrayItem(i);
                 if (stored_hidden(pr, entry))
                     continue;
-                QPDFObjectHandle popup_parent;
+                QPDFObjectHandle popup_parent = QPDFObjectHandle::newNull();
                 if (annotation_subtype(entry) == "/Popup")
                     popup_parent = stored_popup_parent(entry, annots);
                 draw_annotation(pdfm::effective_object(doc, entry), parent, popup_parent);
@@ -432,7 +432,7 @@ void Interp::draw_annotations()
             QPDFObjectHandle a = load_session_annotation(doc, m, *scratch);
             if (a.isNull())
                 continue;
-            QPDFObjectHandle popup_parent;
+            QPDFObjectHandle popup_parent = QPDFObjectHandle::newNull();
             if (annotation_subtype(a) == "/Popup")
                 popup_parent = session_popup_parent(doc, row, m, *scratch);
             draw_annotation(a, parent, popup_parent);
@@ -448,7 +448,7 @@ void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scop
         return;
     int status = 4;
     AnnotInfo info;
-    QPDFObjectHandle appearance;
+    QPDFObjectHandle appearance = QPDFObjectHandle::newNull();
     gfx::Matrix placement;
     const bool ready = prepare_annotation(annot, info, appearance, placement, status, popup_parent);
     if (ready) {
@@ -811,11 +811,11 @@ AnnotInfo annotation_info(pdfm::Doc& doc, int row, int index)
     AnnotInfo info;
     if (index >= annotation_count(doc, row))
         return info;
-    QPDFObjectHandle annot, parent;
+    QPDFObjectHandle annot = QPDFObjectHandle::newNull(), parent = QPDFObjectHandle::newNull();
     std::unique_ptr<QPDF> scratch;
     if (!fetch_annotation(doc, row, index, annot, parent, scratch))
         return info;
-    QPDFObjectHandle ap;
+    QPDFObjectHandle ap = QPDFObjectHandle::newNull();
     gfx::Matrix m;
     int status = 4;
     try {
@@ -834,7 +834,7 @@ void draw_annotation_at(pdfm::Doc& doc, int row, int index, gfx::Canvas* canvas,
     detail::Interp in(doc, canvas, options);
     if (!in.prepare_page(row))
         return;
-    QPDFObjectHandle annot, parent;
+    QPDFObjectHandle annot = QPDFObjectHandle::newNull(), parent = QPDFObjectHandle::newNull();
     std::unique_ptr<QPDF> scratch;
     if (fetch_annotation(doc, row, index, annot, parent, scratch)) {
         detail::ResScope scope = detail::page_scope(doc.rows[static_cast<size_t>(row)]);

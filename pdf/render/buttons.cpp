@@ -162,7 +162,7 @@ std::string stateless_toggle_appearance(pdfm::Doc& doc, QPDFObjectHandle widget,
         if (!ap.isDictionary() || !ap.getKey("/N").isStream())
             return {};
         // Inherited field values, the session's version of each parent.
-        QPDFObjectHandle ft, ff, v, da;
+        QPDFObjectHandle ft = QPDFObjectHandle::newNull(), ff = ft, v = ft, da = ft;
         QPDFObjectHandle node = widget;
         for (int i = 0; i < 32 && node.isDictionary(); ++i) {
             if (ft.isNull() && node.hasKey("/FT"))

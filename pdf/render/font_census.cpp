@@ -155,7 +155,7 @@ std::vector<SubstitutedFont> substituted_fonts(Doc& doc)
         return {};
     struct Entry {
         SubstitutedFont font;
-        QPDFObjectHandle descriptor;
+        QPDFObjectHandle descriptor = QPDFObjectHandle::newNull();
     };
     std::map<std::string, Entry> entries;
     for (const CensusPage& page : census.pages) {

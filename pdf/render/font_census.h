@@ -25,7 +25,7 @@ struct PageFontRecord {
     bool type3 = false;
     bool unreadable = false;          // the resource is not a dictionary
     bool program_unreadable = false;  // a /FontFile that did not read
-    QPDFObjectHandle font;
+    QPDFObjectHandle font = QPDFObjectHandle::newNull();
 };
 
 // The font records of page index `page_index` (its forms scanned once each,

@@ -24,10 +24,10 @@ struct ImageDesc {
     ColorSpaceRef space;
     std::vector<double> decode;
     bool interpolate = false;
-    mutable QPDFObjectHandle smask;
-    mutable QPDFObjectHandle mask;
-    mutable QPDFObjectHandle filters;
-    mutable QPDFObjectHandle parms;
+    mutable QPDFObjectHandle smask = QPDFObjectHandle::newNull();
+    mutable QPDFObjectHandle mask = QPDFObjectHandle::newNull();
+    mutable QPDFObjectHandle filters = QPDFObjectHandle::newNull();
+    mutable QPDFObjectHandle parms = QPDFObjectHandle::newNull();
     int smask_in_data = 0;
 };
 

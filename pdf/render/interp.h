@@ -161,10 +161,10 @@ struct FontRef {
     // Vertical metrics (composite fonts written top to bottom).
     double dw2_y = 880, dw2_w = -1000;
     // Type 3.
-    mutable QPDFObjectHandle char_procs;
+    mutable QPDFObjectHandle char_procs = QPDFObjectHandle::newNull();
     std::array<std::string, 256> glyph_name;
     double font_matrix[6] = {0.001, 0, 0, 0.001, 0, 0};
-    mutable QPDFObjectHandle resources;
+    mutable QPDFObjectHandle resources = QPDFObjectHandle::newNull();
 
     // Glyph id for a composite code in the drawing typeface (0 none).
     uint16_t composite_glyph(uint32_t cid) const;
@@ -202,7 +202,7 @@ struct GraphicsState {
     double leading = 0;
     double rise = 0;
     int render_mode = 0;
-    QPDFObjectHandle font_dict;
+    QPDFObjectHandle font_dict = QPDFObjectHandle::newNull();
     FontRefPtr font;
     double font_size = 0;
 };
@@ -425,7 +425,7 @@ struct DecodedStream {
     bool damaged = false;      // some filter failed part-way
     bool unsupported = false;  // an unknown filter, or a codec not last
     std::string codec;         // "/DCTDecode", ... when one remains
-    mutable QPDFObjectHandle codec_parms;
+    mutable QPDFObjectHandle codec_parms = QPDFObjectHandle::newNull();
 };
 DecodedStream decode_filters(std::string raw, QPDFObjectHandle filters, QPDFObjectHandle parms, uint64_t limit);
 DecodedStream decode_stream_data(QPDFObjectHandle stream, uint64_t limit);

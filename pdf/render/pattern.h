@@ -17,7 +17,7 @@ struct GraphicsState;
 
 struct PatternInfo {
     int type = 0;  // 1 tiling, 2 shading
-    mutable QPDFObjectHandle object;
+    mutable QPDFObjectHandle object = QPDFObjectHandle::newNull();
     gfx::Matrix matrix;  // pattern space -> the default space of its context
     // Tiling.
     int paint_type = 1;  // 1 coloured, 2 uncoloured
@@ -25,7 +25,7 @@ struct PatternInfo {
     double xstep = 0;
     double ystep = 0;
     // Shading.
-    mutable QPDFObjectHandle shading;
+    mutable QPDFObjectHandle shading = QPDFObjectHandle::newNull();
 };
 
 // Reads a pattern object; null when it is neither a usable tiling nor a

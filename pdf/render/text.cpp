@@ -297,7 +297,7 @@ void show_type3_text(Interp& in, const std::string& bytes, const ResScope& scope
     const bool draw = gs.render_mode != 3 && gs.render_mode != 7 && !in.no_draw && !in.outline && in.oc_hidden == 0;
     for (unsigned char c : bytes) {
         if (draw) {
-            QPDFObjectHandle proc;
+            QPDFObjectHandle proc = QPDFObjectHandle::newNull();
             if (f.char_procs.isDictionary() && !f.glyph_name[c].empty())
                 proc = f.char_procs.getKey("/" + f.glyph_name[c]);
             if (proc.isStream()) {
