@@ -398,7 +398,7 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
             return hit->picture;
         }
     }
-    if (recorded_bytes > kMaxRecordedBytes) {
+    if (recorded_bytes > budgets.recorded_bytes) {
         stats.recordings_over_budget++;
         return nullptr;
     }
@@ -437,7 +437,7 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
     }
     const uint64_t area = static_cast<uint64_t>(std::max(0.0, b.width())) *
                           static_cast<uint64_t>(std::max(0.0, b.height()));
-    if (smask_area + area > kMaxSoftMaskArea) {
+    if (smask_area + area > budgets.smask_area) {
         stats.recordings_over_budget++;
         return nullptr;
     }

@@ -386,7 +386,7 @@ void Interp::run_content(const pdfc::ContentList& list, const ResScope& scope, i
 
 bool Interp::take_ops(uint64_t n)
 {
-    if (stats.ops_executed + n > kMaxOpsPerRender) {
+    if (stats.ops_executed + n > budgets.ops) {
         stats.ops_over_budget++;
         return false;
     }
@@ -395,7 +395,7 @@ bool Interp::take_ops(uint64_t n)
 
 bool Interp::take_image_bytes(uint64_t n)
 {
-    if (image_bytes + n > kMaxImageBytesPerRender) {
+    if (image_bytes + n > budgets.image_bytes) {
         stats.images_over_budget++;
         return false;
     }

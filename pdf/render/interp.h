@@ -54,6 +54,14 @@ inline constexpr uint64_t kMaxShadingPixels = uint64_t(1) << 26;
 // Patches or triangles of one mesh shading.
 inline constexpr size_t kMaxMeshPatches = 200000;
 
+// The budgets of one render (the limits above; tests lower them).
+struct RenderBudgets {
+    uint64_t ops = kMaxOpsPerRender;
+    uint64_t image_bytes = kMaxImageBytesPerRender;
+    uint64_t recorded_bytes = kMaxRecordedBytes;
+    uint64_t smask_area = kMaxSoftMaskArea;
+};
+
 // ---------------------------------------------------------------------------
 // Resources
 // ---------------------------------------------------------------------------
@@ -331,6 +339,7 @@ public:
 
     // ---- state (fields the render files share) ----
     RenderStats stats;
+    RenderBudgets budgets;
     pdfm::Doc& doc;
     QPDF* qpdf = nullptr;
     gfx::Canvas* canvas = nullptr;

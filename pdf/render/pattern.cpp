@@ -75,7 +75,7 @@ gfx::PictureRef record_cell(Interp& in, const PatternInfo& pat, const PaintState
         in.stats.nesting_limited++;
         return nullptr;
     }
-    if (in.recorded_bytes > kMaxRecordedBytes) {
+    if (in.recorded_bytes > in.budgets.recorded_bytes) {
         in.stats.recordings_over_budget++;
         return nullptr;
     }
@@ -83,6 +83,8 @@ gfx::PictureRef record_cell(Interp& in, const PatternInfo& pat, const PaintState
     std::shared_ptr<const pdfc::ContentList> content = in.stream_content(pat.object, &failed);
     if (!content)
         return nullptr;
+    // `paint` may be the interpreter's own state, which is reset below.
+    const gfx::Color4f colour = paint.rgb;
     gfx::PictureRecorder recorder;
     gfx::Canvas* rc = recorder.beginRecording(tile);
 
@@ -117,8 +119,8 @@ gfx::PictureRef record_cell(Interp& in, const PatternInfo& pat, const PaintState
     in.oc_hidden = 0;
     if (pat.paint_type == 2) {
         // Uncoloured: the cell paints in the colour given with the pattern.
-        in.gs.fill.rgb = paint.rgb;
-        in.gs.stroke.rgb = paint.rgb;
+        in.gs.fill.rgb = colour;
+        in.gs.stroke.rgb = colour;
         in.color_locked = true;
     } else {
         in.color_locked = false;
