@@ -249,6 +249,22 @@ uint32_t unicode_of(const SimpleEncoding& e, int c, BaseEncoding fallback)
     return base_unicode(e.base != BaseEncoding::None ? e.base : fallback, c);
 }
 
+// Glyph names some producers write for glyphs without a name of their own:
+// "g" or "gid" and the glyph id in decimal ("g5167", "gid42"); 0 otherwise.
+uint16_t glyph_id_from_name(const std::string& n, int glyph_count)
+{
+    const size_t start = n.rfind("gid", 0) == 0 ? 3 : (n.rfind('g', 0) == 0 ? 1 : 0);
+    if (start == 0 || n.size() == start || n.size() > start + 5)
+        return 0;
+    int id = 0;
+    for (size_t i = start; i < n.size(); ++i) {
+        if (n[i] < '0' || n[i] > '9')
+            return 0;
+        id = id * 10 + (n[i] - '0');
+    }
+    return id > 0 && id < glyph_count ? static_cast<uint16_t>(id) : 0;
+}
+
 bool is_symbolic(QPDFObjectHandle descriptor)
 {
     double flags = 0;
@@ -401,6 +417,8 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
                 }
                 if (!g && !n.empty() && tf.hasGlyphNames())
                     g = tf.glyphForName(n);
+                if (!g && !n.empty() && !unicode_of(enc, c, BaseEncoding::Standard))
+                    g = glyph_id_from_name(n, tf.glyphCount());
                 if (!g && (by_symbol || !named)) {
                     if (cm.has_ms_symbol) {
                         for (uint32_t prefix : {0xF000u, 0xF100u, 0xF200u, 0u}) {

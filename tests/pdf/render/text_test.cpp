@@ -2,6 +2,10 @@
 // and outlines.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "gfx/typeface.h"
 #include "pdf/render/render_test_util.h"
 
 namespace {
@@ -159,6 +163,49 @@ TEST(RenderText, Type3TextAnswersAnIncompleteOutline)
                                        0, 4, &reason);
     EXPECT_TRUE(b.isEmpty());
     EXPECT_EQ(reason, "text-type3");
+}
+
+TEST(RenderText, TrueTypeNamesOfGlyphIdsReachTheirGlyphs)
+{
+    // Producers name unnamed glyphs "g" or "gid" and the glyph id; a font
+    // whose own names do not hold them still draws those glyphs.
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(path);
+    ASSERT_TRUE(tf);
+    const std::string gid_m = std::to_string(tf->charToGlyph('M'));
+    auto page = [&](const std::string& differences) {
+        return rtest::page_pdf(
+            "0 g BT /F 60 Tf 10 30 Td (A) Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {"<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 65 /LastChar 65 /Widths [800] "
+             "/FontDescriptor 6 0 R /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 " +
+                 differences + "] >> >>",
+             "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+             "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+             pdftest::stream_obj("", program)});
+    };
+    auto want = rtest::draw_pdf(page("/M"));
+    for (const std::string& name : {"/g" + gid_m, "/gid" + gid_m}) {
+        SCOPED_TRACE(name);
+        auto got = rtest::draw_pdf(page(name));
+        int inked = 0, differ = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                inked += at(*want, x, y) != 0xFFFFFFFFu;
+                differ += at(*got, x, y) != at(*want, x, y);
+            }
+        EXPECT_GT(inked, 100);
+        EXPECT_EQ(differ, 0);
+    }
+    // Not a glyph id: too long, or beyond the font.
+    for (const char* name : {"/g12345678", "/g99999", "/gx12"}) {
+        SCOPED_TRACE(name);
+        auto got = rtest::draw_pdf(page(name));
+        EXPECT_NE(at(*got, 30, 55), at(*want, 30, 55));
+    }
 }
 
 }  // namespace
