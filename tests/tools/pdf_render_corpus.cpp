@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -73,6 +74,8 @@ int main(int argc, char** argv)
     }
     if (file.empty() || outdir.empty() || !(dpi > 0) || dpi > 10000)
         return usage(argv[0]);
+    std::error_code made;
+    std::filesystem::create_directories(outdir, made);
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "%s: cannot read %s\n", argv[0], file.c_str());
