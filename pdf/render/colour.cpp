@@ -507,6 +507,8 @@ void Interp::set_color(PaintState& p, const std::vector<pdfc::Operand>& operands
 
 bool Interp::paint_draws_nothing(const PaintState& p, double alpha) const
 {
+    // Also in knockout groups: the best readers leave what earlier objects
+    // drew under an object that has no opacity.
     if (!(alpha > 0) && gfx::transparentSourceLeavesDst(gs.blend))
         return true;
     if (p.space && p.space->none && options.plate < 0)

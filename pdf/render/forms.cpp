@@ -144,17 +144,30 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
     QPDFObjectHandle group = dict.getKey("/Group");
     const bool is_group = group.isDictionary() && group.getKey("/S").isName() &&
                           group.getKey("/S").getName() == "/Transparency";
+    // Knockout in isolated groups only: a non-isolated group's objects blend
+    // with the page below, so they are drawn as in any group.
+    auto flag = [&](const char* k) { return group.getKey(k).isBool() && group.getKey(k).getBoolValue(); };
+    const bool knockout = is_group && flag("/K") && flag("/I");
+    gfx::Canvas* const saved_knockout_canvas = knockout_canvas;
+    const int saved_knockout_count = knockout_count;
     if (is_group && !no_draw && options.plate < 0 && canvas &&
-        (gs.fill_alpha < 0.999 || gs.blend != gfx::BlendMode::SrcOver)) {
+        (gs.fill_alpha < 0.999 || gs.blend != gfx::BlendMode::SrcOver || knockout)) {
         gfx::Paint lp;
         lp.setAlphaf(gs.fill_alpha);
-        lp.setBlendMode(gs.blend);
+        // A group inside a knockout group is one of its objects; it is
+        // composited over the earlier ones (its alpha standing for its shape).
+        lp.setBlendMode(knockout_now() ? gfx::BlendMode::SrcOver : gs.blend);
         canvas->saveLayer(nullptr, &lp);
         layers.push_back(canvas->getSaveCount());
         layer = true;
         stats.group_alpha_composites++;
         gs.fill_alpha = gs.stroke_alpha = 1;
         gs.blend = gfx::BlendMode::SrcOver;
+        if (knockout) {
+            knockout_canvas = canvas;
+            knockout_count = canvas->getSaveCount();
+            stats.knockout_groups++;
+        }
     }
     // Matrix and clip box.
     gfx::Matrix m;
@@ -191,6 +204,8 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
         layers.pop_back();
         canvas->restoreToCount(at);
     }
+    knockout_canvas = saved_knockout_canvas;
+    knockout_count = saved_knockout_count;
     pop_state();
 }
 

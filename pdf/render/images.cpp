@@ -593,7 +593,7 @@ void draw_decoded(Interp& in, const CachedImage& img, const ImageDesc& desc)
         sampling = gfx::SamplingOptions(gfx::FilterMode::Linear);
     gfx::Paint paint;
     paint.setAlphaf(in.gs.fill_alpha);
-    paint.setBlendMode(in.gs.blend);
+    paint.setBlendMode(in.paint_blend());
     paint.setAntiAlias(true);
     in.canvas->drawImageRect(image, gfx::Rect::WH(w, h), sampling, &paint);
     in.stats.images_drawn++;

@@ -454,7 +454,7 @@ gfx::Paint Interp::fill_paint(const PaintState& paint, double alpha)
     c.a = static_cast<float>(clamp_unit(alpha));
     p.setColor4f(c);
     p.setAntiAlias(true);
-    p.setBlendMode(gs.blend);
+    p.setBlendMode(paint_blend());
     return p;
 }
 

@@ -376,6 +376,17 @@ public:
     bool text_clip_pending = false;
     gfx::Matrix pattern_base;
     std::vector<int> layers;
+    // The open knockout group: its canvas and the save count of its layer.
+    // Objects painted straight onto that layer replace what earlier objects
+    // of the group left under their shape (isolated knockout).
+    gfx::Canvas* knockout_canvas = nullptr;
+    int knockout_count = -1;
+    bool knockout_now() const
+    {
+        return knockout_canvas && canvas == knockout_canvas && !layers.empty() && layers.back() == knockout_count;
+    }
+    // The blend mode shapes, glyphs, images and pattern fills are painted in.
+    gfx::BlendMode paint_blend() const { return knockout_now() ? gfx::BlendMode::Src : gs.blend; }
     std::vector<bool> marked_content;  // per open section: hidden by optional content
     int oc_hidden = 0;
     std::vector<PendingSoftMask> pending_masks;

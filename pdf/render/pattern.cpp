@@ -204,7 +204,7 @@ void paint_with_pattern(Interp& in, const gfx::Path& region, const PaintState& p
     p.setShader(gfx::Shader::MakePicture(cell, gfx::TileMode::Repeat, gfx::TileMode::Repeat, gfx::FilterMode::Linear,
                                          &local, &tile));
     p.setAlphaf(alpha);
-    p.setBlendMode(in.gs.blend);
+    p.setBlendMode(in.paint_blend());
     p.setAntiAlias(true);
     if (stroke_gs)
         in.stroke_style(p, ctm);

@@ -58,7 +58,7 @@ class Interp;
     X(smask_groups_recorded) X(smask_recording_area) X(smask_gs_tr_ignored) X(images_drawn)       \
     X(images_failed) X(images_reduced) X(image_bytes_decoded) X(shadings_drawn) X(shadings_failed) \
     X(patterns_drawn) X(nesting_limited) X(ops_skipped_damaged) X(ops_over_budget) X(images_over_budget)                 \
-    X(recordings_over_budget)
+    X(recordings_over_budget) X(knockout_groups)
 
 struct RenderStats {
 #define VXM_PDF_STAT_FIELD(name) uint64_t name = 0;

@@ -175,7 +175,7 @@ void draw_glyph_run(Interp& in, const RunContext& ctx, const gfx::TypefaceRef& t
             } else if (gs.fill.pattern) {
                 in.stats.fast_refused_pattern++;
                 refused = "pattern";
-            } else if (gs.blend != gfx::BlendMode::SrcOver) {
+            } else if (in.paint_blend() != gfx::BlendMode::SrcOver) {
                 in.stats.fast_refused_blend++;
                 refused = "blend";
             } else if (gs.clipped) {

@@ -93,6 +93,43 @@ std::unique_ptr<gfx::Surface> masked(const std::string& smask, const std::string
         1, st);
 }
 
+TEST(RenderForms, KnockoutGroupsLetEachObjectReplaceTheOnesBelow)
+{
+    // Red on the left, then blue at 50 % on the right, then a black strip at
+    // the top with no opacity, which changes nothing. Probes: the overlap and
+    // the top strip.
+    const std::string content = "1 0 0 rg 0 0 60 100 re f /H gs 0 0 1 rg 40 0 60 100 re f /Z gs 0 g 0 80 100 20 re f";
+    struct Case {
+        const char* name;
+        std::string group;
+        gfx::Color overlap, top;
+        uint64_t knockouts;
+    };
+    const std::vector<Case> cases = {
+        // Knockout: the blue object alone over the page where it lies.
+        {"knockout", "/Group << /S /Transparency /I true /K true >>", 0xFF7F7FFF, 0xFF7F7FFF, 1},
+        // A non-isolated knockout group is drawn as a plain one.
+        {"not isolated", "/Group << /S /Transparency /K true >>", 0xFF7F007F, 0xFF7F007F, 0},
+        // Otherwise blue mixes with the red below.
+        {"plain group", "/Group << /S /Transparency >>", 0xFF7F007F, 0xFF7F007F, 0},
+        {"no group", "", 0xFF7F007F, 0xFF7F007F, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdfi::RenderStats st;
+        auto s = rtest::draw_pdf(
+            rtest::page_pdf("/X Do", "<< /XObject << /X 5 0 R >> >>",
+                            {form("/BBox [0 0 100 100] " + c.group +
+                                      " /Resources << /ExtGState << /H << /ca 0.5 >> /Z << /ca 0 >> >> >>",
+                                  content)}),
+            1, &st);
+        EXPECT_TRUE(near(at(*s, 50, 50), c.overlap, 2)) << rtest::hex_color(at(*s, 50, 50));
+        EXPECT_TRUE(near(at(*s, 50, 10), c.top, 2)) << rtest::hex_color(at(*s, 50, 10));
+        EXPECT_TRUE(near(at(*s, 10, 50), 0xFFFF0000, 2)) << rtest::hex_color(at(*s, 10, 50));
+        EXPECT_EQ(st.knockout_groups, c.knockouts);
+    }
+}
+
 TEST(RenderSoftMasks, LuminosityAlphaBackdropAndNone)
 {
     const std::string g = "/Group << /S /Transparency /CS /DeviceGray >>";
