@@ -1,6 +1,7 @@
 // Shadings: function-based, axial and radial ones rasterised per device pixel
 // within the clip; free-form, lattice, Coons and tensor meshes as patch
 // meshes.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -414,9 +415,22 @@ bool Interp::draw_shading(QPDFObjectHandle shading, const gfx::Matrix& ctm, doub
             if (ext.isArray() && ext.getArrayNItems() == 2)
                 for (int i = 0; i < 2; ++i)
                     extend[i] = ext.getArrayItem(i).isBool() && ext.getArrayItem(i).getBoolValue();
-            // Colour table over the domain.
-            constexpr int kLut = 1024;
-            std::vector<uint32_t> lut(kLut + 1);
+            // Colour table over the domain, one entry per device pixel along
+            // the shading's length (at most 1024): small shadings evaluate
+            // their functions a few times only.
+            const auto device_length = [&](double x0, double y0, double x1, double y1) {
+                const gfx::Point v = device.mapVector({x1 - x0, y1 - y0});
+                return std::hypot(v.x, v.y);
+            };
+            double extent = device_length(coords[0], coords[1], coords[2], coords[3]);
+            if (type == 3) {
+                const double rmax = std::max(std::fabs(coords[2]), std::fabs(coords[5]));
+                extent = device_length(coords[0], coords[1], coords[3], coords[4]) +
+                         std::max(device_length(0, 0, rmax, 0), device_length(0, 0, 0, rmax));
+            }
+            const int kLut = std::isfinite(extent) ? static_cast<int>(std::clamp(std::ceil(extent) + 1, 16.0, 1024.0))
+                                                   : 1024;
+            std::vector<uint32_t> lut(static_cast<size_t>(kLut) + 1);
             for (int i = 0; i <= kLut; ++i) {
                 const double t = domain[0] + (domain[1] - domain[0]) * i / kLut;
                 float c[kMaxColorComponents] = {};
