@@ -451,14 +451,20 @@ void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scop
     QPDFObjectHandle appearance = QPDFObjectHandle::newNull();
     gfx::Matrix placement;
     const bool ready = prepare_annotation(annot, info, appearance, placement, status, popup_parent);
-    if (ready) {
+    // Hidden by optional content (counted); else the flags this pass ignores are counted.
+    auto hidden = [&] {
         QPDFObjectHandle oc = annot.getKey("/OC");
         if (oc.isDictionary() && oc_hidden_by(oc)) {
             stats.oc_annots_hidden++;
-            return;
+            return true;
         }
         if (info.no_zoom || info.no_rotate)
             stats.annots_flags_ignored++;
+        return false;
+    };
+    if (ready) {
+        if (hidden())
+            return;
         std::unique_ptr<QPDF> scratch;
         if (info.subtype == "/Widget") {
             std::string content = stateless_toggle_appearance(doc, annot, info.rect);
@@ -504,13 +510,8 @@ void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scop
     case 2: stats.annots_popup_closed++; break;
     case 3: stats.annots_popup_open++; break;
     case 5: {
-        QPDFObjectHandle oc = annot.getKey("/OC");
-        if (oc.isDictionary() && oc_hidden_by(oc)) {
-            stats.oc_annots_hidden++;
+        if (hidden())
             return;
-        }
-        if (info.no_zoom || info.no_rotate)
-            stats.annots_flags_ignored++;
         draw_synthesised_appearance(annot, info, popup_parent);
         stats.annots_synth_ap++;
         break;

@@ -55,7 +55,7 @@ public:
             t.kind = Token::Hex;
             int half = -1;
             while (pos_ < s_.size() && s_[pos_] != '>') {
-                const int v = hex(s_[pos_++]);
+                const int v = hex_digit(static_cast<unsigned char>(s_[pos_++]));
                 if (v < 0)
                     continue;
                 if (half < 0) {
@@ -112,16 +112,6 @@ public:
     }
 
 private:
-    static int hex(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
     const std::string& s_;
     size_t pos_ = 0;
 };

@@ -28,16 +28,6 @@ struct Limit {
 
 bool is_space(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0; }
 
-int hexval(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool ascii_hex(const std::string& in, std::string& out, Limit& lim)
 {
@@ -47,7 +37,7 @@ bool ascii_hex(const std::string& in, std::string& out, Limit& lim)
             break;
         if (is_space(c))
             continue;
-        const int v = hexval(c);
+        const int v = hex_digit(c);
         if (v < 0)
             return false;
         if (half < 0) {

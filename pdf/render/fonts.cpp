@@ -327,15 +327,10 @@ void map_substitute(FontRef& f, const SimpleEncoding& enc, const std::string& ba
     }
 }
 
-void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats* stats)
+// The font's embedded program from the document's font cache, ready to draw
+// (into `f` when it loads); null when it cannot be read.
+std::shared_ptr<pdff::CachedFontProgram> load_program(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f)
 {
-    const std::string base_font = base_font_of(font);
-    QPDFObjectHandle descriptor = key(font, "/FontDescriptor");
-    const std::string subtype = name_of(key(font, "/Subtype"));
-    SimpleEncoding enc = read_encoding(font);
-    bool have_width[256];
-    read_widths(font, f, have_width);
-
     std::shared_ptr<pdff::CachedFontProgram> entry;
     try {
         entry = pdff::font_entry_for(doc, font);
@@ -347,6 +342,19 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
         f.typeface = entry->typeface;
         f.has_program = true;
     }
+    return entry;
+}
+
+void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats* stats)
+{
+    const std::string base_font = base_font_of(font);
+    QPDFObjectHandle descriptor = key(font, "/FontDescriptor");
+    const std::string subtype = name_of(key(font, "/Subtype"));
+    SimpleEncoding enc = read_encoding(font);
+    bool have_width[256];
+    read_widths(font, f, have_width);
+
+    std::shared_ptr<pdff::CachedFontProgram> entry = load_program(doc, font, f);
     const bool symbolic = is_symbolic(descriptor);
 
     if (f.has_program) {
@@ -552,16 +560,8 @@ void build_composite(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderSt
         }
     }
     // The program.
-    std::shared_ptr<pdff::CachedFontProgram> entry;
-    try {
-        entry = pdff::font_entry_for(doc, font);
-        pdff::prepare_draw_typeface(*entry, font, &gfx::FontManager::Default());
-    } catch (const std::exception&) {
-        entry.reset();
-    }
+    std::shared_ptr<pdff::CachedFontProgram> entry = load_program(doc, font, f);
     if (entry && entry->typeface) {
-        f.typeface = entry->typeface;
-        f.has_program = true;
         const pdff::CachedFontData& data = *entry->data;
         QPDFObjectHandle map = desc.getKey("/CIDToGIDMap");
         if (map.isStream()) {

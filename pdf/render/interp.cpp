@@ -770,44 +770,25 @@ void Interp::execute(const pdfc::Op& o, const ResScope& scope, int depth)
 
     // ---- path painting ----
     case op::S:
-        paint_path(path, false, false, true);
-        end_path();
-        break;
     case op::s:
-        if (path_open)
-            path.close();
-        paint_path(path, false, false, true);
-        end_path();
-        break;
     case op::f:
     case op::F:
-        paint_path(path, true, false, false);
-        end_path();
-        break;
     case op::f_star:
-        paint_path(path, true, true, false);
-        end_path();
-        break;
     case op::B:
-        paint_path(path, true, false, true);
-        end_path();
-        break;
     case op::B_star:
-        paint_path(path, true, true, true);
-        end_path();
-        break;
     case op::b:
-        if (path_open)
+    case op::b_star: {
+        // close first, fill, even-odd, stroke
+        const bool close = o.code == op::s || o.code == op::b || o.code == op::b_star;
+        const bool fill = o.code != op::S && o.code != op::s;
+        const bool even_odd = o.code == op::f_star || o.code == op::B_star || o.code == op::b_star;
+        const bool stroke = o.code != op::f && o.code != op::F && o.code != op::f_star;
+        if (close && path_open)
             path.close();
-        paint_path(path, true, false, true);
+        paint_path(path, fill, even_odd, stroke);
         end_path();
         break;
-    case op::b_star:
-        if (path_open)
-            path.close();
-        paint_path(path, true, true, true);
-        end_path();
-        break;
+    }
     case op::n:
         end_path();
         break;

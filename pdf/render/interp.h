@@ -428,7 +428,7 @@ void render_page_row(pdfm::Doc& doc, int row, gfx::Canvas* canvas, const RenderO
 // Matrix helpers.
 gfx::Matrix pdf_matrix(double a, double b, double c, double d, double e, double f);
 bool read_matrix(QPDFObjectHandle array, gfx::Matrix& out);
-// A × B as Part of the text code names it.
+// A × B, in the order the text code writes its products.
 gfx::Matrix concat_matrices(const gfx::Matrix& a, const gfx::Matrix& b);
 
 // Numbers of an array (non-numbers skipped); clamp to [0, 1].
@@ -436,6 +436,17 @@ std::vector<double> array_numbers(QPDFObjectHandle array);
 double clamp_unit(double v);
 // A number object's value (integer or real); false otherwise.
 bool number_of(QPDFObjectHandle o, double& out);
+// The value of a hexadecimal digit, or -1.
+inline int hex_digit(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 // Stream data decoded through its filters (pdf/render/filters.cpp), partial
 // data kept when the data is damaged. Stops before an image codec filter
