@@ -328,12 +328,22 @@ void Interp::run_page()
 
 void Interp::run_ops(const pdfc::ContentList& list, const ResScope& scope, int first, int end)
 {
+    run_op_range(list, scope, 0, first, end, false);
+}
+
+void Interp::run_content(const pdfc::ContentList& list, const ResScope& scope, int depth)
+{
+    run_op_range(list, scope, depth, 0, static_cast<int>(list.ops.size()), true);
+}
+
+void Interp::run_op_range(const pdfc::ContentList& list, const ResScope& scope, int depth, int first, int end,
+                          bool stop_when_broken)
+{
     const int n = static_cast<int>(list.ops.size());
-    if (first < 0)
-        first = 0;
-    if (end > n)
-        end = n;
+    first = std::max(first, 0);
+    end = std::min(end, n);
     size_t damaged = 0;
+    int malformed = 0;
     for (int i = first; i < end; ++i) {
         while (damaged < list.damaged.size() && list.damaged[damaged].end <= i)
             ++damaged;
@@ -347,37 +357,12 @@ void Interp::run_ops(const pdfc::ContentList& list, const ResScope& scope, int f
         }
         stats.ops_executed++;
         try {
-            execute(list.ops[static_cast<size_t>(i)], scope, 0);
-        } catch (const std::exception&) {
-            stats.malformed_ops++;
-        }
-    }
-}
-
-void Interp::run_content(const pdfc::ContentList& list, const ResScope& scope, int depth)
-{
-    const int n = static_cast<int>(list.ops.size());
-    size_t damaged = 0;
-    int malformed = 0;
-    for (int i = 0; i < n; ++i) {
-        while (damaged < list.damaged.size() && list.damaged[damaged].end <= i)
-            ++damaged;
-        if (damaged < list.damaged.size() && list.damaged[damaged].first <= i) {
-            i = list.damaged[damaged].end - 1;
-            continue;
-        }
-        if (!take_ops()) {
-            stats.ops_over_budget += static_cast<uint64_t>(n - i - 1);
-            return;
-        }
-        stats.ops_executed++;
-        try {
             execute(list.ops[static_cast<size_t>(i)], scope, depth);
         } catch (const std::exception&) {
             stats.malformed_ops++;
             // A stream this broken is read as noise from here on: stop it.
-            if (++malformed > kMaxMalformedPerStream) {
-                stats.ops_skipped_damaged += static_cast<uint64_t>(n - i - 1);
+            if (stop_when_broken && ++malformed > kMaxMalformedPerStream) {
+                stats.ops_skipped_damaged += static_cast<uint64_t>(end - i - 1);
                 return;
             }
         }

@@ -280,6 +280,10 @@ public:
     void run_ops(const pdfc::ContentList& list, const ResScope& scope, int first, int end);
     // Runs a whole list at a nesting depth, passing over damaged ranges.
     void run_content(const pdfc::ContentList& list, const ResScope& scope, int depth);
+    // Operators [first, end) of a list with the skip-and-count rule; a
+    // stream stops after too many malformed operators when asked.
+    void run_op_range(const pdfc::ContentList& list, const ResScope& scope, int depth, int first, int end,
+                      bool stop_when_broken);
 
     // Graphics state.
     void push_state();
