@@ -30,6 +30,10 @@ namespace {
 
 // Pages larger than this many pixels are drawn at a lower resolution.
 constexpr double kMaxPagePixels = 200e6;
+// Parsed page content kept between pages, as the document model keeps it.
+constexpr uint64_t kParsedPagesBudget = uint64_t(96) << 20;
+constexpr int32_t kParsedPagesKept = 6;
+constexpr int kTrimEvery = 16;
 
 int usage(const char* self)
 {
@@ -115,6 +119,7 @@ int main(int argc, char** argv)
                 return;
             doc = own.get();
         }
+        int rendered = 0;
         for (int page = next++; page <= last; page = next++) {
             const int index = page - 1;
             const int row = doc->page_order[static_cast<size_t>(index)];
@@ -136,6 +141,10 @@ int main(int argc, char** argv)
             options.draw_annotations = true;
             pdfi::RenderStats stats;
             pdfi::render_page(*doc, index, surface->getCanvas(), options, &stats);
+            // As the document model does: parsed pages beyond the budget go
+            // (checked every few pages; the check sizes every parsed page).
+            if (++rendered % kTrimEvery == 0)
+                pdfm::Doc::trim_parsed_pages(*doc, kParsedPagesBudget, kParsedPagesKept);
             std::vector<uint8_t> png;
             gfx::PngEncodeOptions enc;
             enc.zlibLevel = 1;
