@@ -90,6 +90,13 @@ bool needsCoverageLerp(BlendMode m) {
          m == BlendMode::Modulate;
 }
 
+// Pixman's hue, saturation, colour and luminosity operators go wrong where the
+// destination is not opaque (a transparent backdrop yields neither the source
+// nor the blend); raster targets blend these modes with the exact formula.
+bool nonSeparable(BlendMode m) {
+  return m == BlendMode::Hue || m == BlendMode::Saturation || m == BlendMode::Color || m == BlendMode::Luminosity;
+}
+
 void destroyImageRef(void* p) { delete static_cast<ImageRef*>(p); }
 const cairo_user_data_key_t kImageKey{};
 
@@ -509,7 +516,7 @@ void CairoCanvas::onRestore() {
     }
   }
   if (layer && (alpha > 0 || !transparentSourceLeavesDst(mode))) {
-    if (needsCoverageLerp(mode) && !vector_ && mode == BlendMode::Modulate) {
+    if (!vector_ && (mode == BlendMode::Modulate || nonSeparable(mode))) {
       Geometry g;
       g.kind = Geometry::PaintAll;
       softwareBlend(layer, Matrix(), alpha, mode, g, level.extent);
@@ -1287,7 +1294,8 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
   const Shader* shader = paint.shader().get();
   BlendMode mode = paint.blendMode();
   if (!sourceOverride && !paint.colorFilter() && (!shader || shader->kind() == Shader::Kind::Color) &&
-      !needsCoverageLerp(mode) && mode != BlendMode::Clear && g.kind != Geometry::StrokeAndFill) {
+      !needsCoverageLerp(mode) && !(nonSeparable(mode) && !vector_) && mode != BlendMode::Clear &&
+      g.kind != Geometry::StrokeAndFill) {
     // The common case: a solid colour filled, stroked or painted in one Cairo call.
     Color4f c = shader ? shader->colors()[0] : paint.color4f();
     if (shader) c.a *= paint.alphaf();
@@ -1321,7 +1329,8 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
     mode = BlendMode::DstOut;
   }
   cairo_save(cr_);
-  if (needsCoverageLerp(mode) && !vector_ && softwareBlend(src.pattern, m, src.extraAlpha, mode, g, deviceRect)) {
+  if ((needsCoverageLerp(mode) || nonSeparable(mode)) && !vector_ &&
+      softwareBlend(src.pattern, m, src.extraAlpha, mode, g, deviceRect)) {
     // done on pixels
   } else if (needsCoverageLerp(mode) && g.kind == Geometry::Fill) {
     // Clip to the shape, then paint: Cairo blends through the clip's coverage.

@@ -1,10 +1,12 @@
 #include "pdf/content/pdfc.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -127,7 +129,9 @@ class Parser {
           if (!stack.empty()) ++out_.bad_tokens;  // operands before BI mean nothing
           if (!inline_image(op)) break;           // error: the rest stays trailing
         } else {
-          op.operands = std::move(stack);
+          // One allocation of the exact size; the stack keeps its capacity.
+          op.operands.reserve(stack.size());
+          std::move(stack.begin(), stack.end(), std::back_inserter(op.operands));
         }
         stack.clear();
         skip_white();

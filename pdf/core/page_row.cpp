@@ -115,6 +115,34 @@ int32_t normalise_rotation(const QPDFObjectHandle& rotate_in)
     }
 }
 
+Box display_box(const PageRow& row)
+{
+    return row.crop_in_use && row.has_crop ? row.crop_box : row.media_box;
+}
+
+std::array<double, 6> display_matrix(const PageRow& row)
+{
+    const Box b = display_box(row);
+    switch (row.rotation) {
+    case 90:
+        return {0, 1, 1, 0, -b.y0, -b.x0};
+    case 180:
+        return {-1, 0, 0, 1, b.x1, -b.y0};
+    case 270:
+        return {0, -1, -1, 0, b.y1, b.x1};
+    default:
+        return {1, 0, 0, -1, -b.x0, b.y1};
+    }
+}
+
+void display_size(const PageRow& row, double* width, double* height)
+{
+    const Box b = display_box(row);
+    const bool turned = row.rotation == 90 || row.rotation == 270;
+    *width = turned ? b.height() : b.width();
+    *height = turned ? b.width() : b.height();
+}
+
 void update_display_size(PageRow& row)
 {
     double w = row.media_box.width();

@@ -5,6 +5,7 @@
 // appended; a deleted page keeps its row, marked deleted); a *page index* is a
 // position in Doc::page_order.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -179,6 +180,16 @@ struct PageRow {
     bool parsed() const { return content != nullptr; }
     QPDFObjGen objgen() const { return QPDFObjGen(obj_num, obj_gen); }
 };
+
+// The box a row displays: its crop box when one is in use, else its media box.
+Box display_box(const PageRow& row);
+// The matrix [a b c d e f] (x' = a x + c y + e, y' = b x + d y + f) that maps
+// the row's user space to its upright display space: origin at the top left
+// of the display box, y down, /Rotate applied (rotation 0 gives
+// [1 0 0 -1 -x0 y1]). The display width is the box's width, its height the
+// box's height, exchanged for 90 and 270.
+std::array<double, 6> display_matrix(const PageRow& row);
+void display_size(const PageRow& row, double* width, double* height);
 
 // Reads a page's geometry (media box, crop box, rotation, display size) from
 // its dictionary and ancestors into the row. Never throws.

@@ -1,0 +1,854 @@
+// The annotation pass: stored annotations in /Annots order, then the page's
+// session annotations (materialised from minted objects into a private
+// scratch document); appearance streams placed on their rectangles, stateless
+// toggles redrawn, and generated appearances for annotations without one.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+#include "gfx/glyph_run.h"
+#include "gfx/typeface.h"
+#include "pdf/core/qpdf.h"
+#include "pdf/fonts/font_names.h"
+#include "pdf/render/annots.h"
+#include "pdf/render/buttons.h"
+#include "pdf/render/interp.h"
+
+namespace pdfi::detail {
+
+// ---------------------------------------------------------------------------
+// Readers
+// ---------------------------------------------------------------------------
+
+QPDFObjectHandle page_annots(const pdfm::PageRow& row)
+{
+    try {
+        QPDFObjectHandle page = row.page;
+        return page.isDictionary() ? page.getKey("/Annots") : QPDFObjectHandle::newNull();
+    } catch (const std::exception&) {
+        return QPDFObjectHandle::newNull();
+    }
+}
+
+std::string annotation_subtype(QPDFObjectHandle annot)
+{
+    if (!annot.isDictionary())
+        return {};
+    QPDFObjectHandle s = annot.getKey("/Subtype");
+    return s.isName() ? s.getName() : std::string();
+}
+
+bool annot_rect(QPDFObjectHandle annot, double* rect)
+{
+    QPDFObjectHandle r = annot.isDictionary() ? annot.getKey("/Rect") : QPDFObjectHandle::newNull();
+    if (!r.isArray() || r.getArrayNItems() != 4)
+        return false;
+    double v[4];
+    for (int i = 0; i < 4; ++i)
+        if (!number_of(r.getArrayItem(i), v[i]))
+            return false;
+    rect[0] = std::min(v[0], v[2]);
+    rect[1] = std::min(v[1], v[3]);
+    rect[2] = std::max(v[0], v[2]);
+    rect[3] = std::max(v[1], v[3]);
+    return true;
+}
+
+bool annot_colour(QPDFObjectHandle annot, const char* key, gfx::Color4f& out)
+{
+    if (!annot.isDictionary())
+        return false;
+    QPDFObjectHandle a = annot.getKey(key);
+    if (!a.isArray())
+        return false;
+    const int n = a.getArrayNItems();
+    if (n != 1 && n != 3 && n != 4)
+        return false;
+    double v[4];
+    for (int i = 0; i < n; ++i)
+        if (!number_of(a.getArrayItem(i), v[i]))
+            return false;
+    for (int i = 0; i < n; ++i)
+        v[i] = clamp_unit(v[i]);
+    if (n == 1)
+        out = {static_cast<float>(v[0]), static_cast<float>(v[0]), static_cast<float>(v[0]), 1};
+    else if (n == 3)
+        out = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]), 1};
+    else
+        out = {static_cast<float>((1 - v[0]) * (1 - v[3])), static_cast<float>((1 - v[1]) * (1 - v[3])),
+               static_cast<float>((1 - v[2]) * (1 - v[3])), 1};
+    return true;
+}
+
+double annot_border_width(QPDFObjectHandle annot)
+{
+    try {
+        double w;
+        QPDFObjectHandle bs = annot.getKey("/BS");
+        if (bs.isDictionary() && number_of(bs.getKey("/W"), w))
+            return std::max(0.0, w);
+        QPDFObjectHandle border = annot.getKey("/Border");
+        if (border.isArray() && border.getArrayNItems() >= 3 && number_of(border.getArrayItem(2), w))
+            return std::max(0.0, w);
+        return 1;
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
+bool appearance_matrix(const double* box, const gfx::Matrix& matrix, const double* rect, gfx::Matrix& out)
+{
+    const double rw = rect[2] - rect[0], rh = rect[3] - rect[1];
+    if (!(rw > 0) || !(rh > 0))
+        return false;
+    gfx::Rect b;
+    bool first = true;
+    for (int i = 0; i < 4; ++i) {
+        const gfx::Point p = matrix.mapPoint({box[(i & 1) ? 2 : 0], box[(i & 2) ? 3 : 1]});
+        if (!p.isFinite())
+            return false;
+        if (first) {
+            b = gfx::Rect::LTRB(p.x, p.y, p.x, p.y);
+            first = false;
+        } else {
+            b.joinPoint(p);
+        }
+    }
+    const double sx = b.width() != 0 ? rw / b.width() : 1, sy = b.height() != 0 ? rh / b.height() : 1;
+    out = gfx::Matrix{sx, 0, 0, sy, rect[0] - b.left * sx, rect[1] - b.top * sy};
+    return true;
+}
+
+bool prepare_annotation(QPDFObjectHandle annot, AnnotInfo& info, QPDFObjectHandle& appearance,
+                        gfx::Matrix& placement, int& status, QPDFObjectHandle popup_parent)
+{
+    if (!annot.isDictionary())
+        return false;
+    info.subtype = annotation_subtype(annot);
+    info.highlight = info.subtype == "/Highlight";
+    QPDFObjectHandle f = annot.getKey("/F");
+    const long long flags = f.isInteger() ? f.getIntValue() : 0;
+    info.no_zoom = (flags & 8) != 0;
+    info.no_rotate = (flags & 16) != 0;
+    if (flags & (2 | 32)) {
+        status = 1;
+        return false;
+    }
+    if (info.subtype == "/Popup") {
+        bool open = false;
+        QPDFObjectHandle po = popup_parent.isDictionary() ? popup_parent.getKey("/Open") : QPDFObjectHandle::newNull();
+        if (po.isBool())
+            open = po.getBoolValue();
+        else if (annot.getKey("/Open").isBool())
+            open = annot.getKey("/Open").getBoolValue();
+        if (!open) {
+            status = 2;
+            return false;
+        }
+    }
+    QPDFObjectHandle ap = annot.getKey("/AP");
+    QPDFObjectHandle n = ap.isDictionary() ? ap.getKey("/N") : QPDFObjectHandle::newNull();
+    QPDFObjectHandle stream = QPDFObjectHandle::newNull();
+    if (n.isStream()) {
+        stream = n;
+    } else if (n.isDictionary()) {
+        QPDFObjectHandle as = annot.getKey("/AS");
+        if (as.isName()) {
+            stream = n.getKey(as.getName());
+        } else {
+            std::set<std::string> keys = n.getKeys();
+            if (keys.size() == 1)
+                stream = n.getKey(*keys.begin());
+        }
+    }
+    if (stream.isStream()) {
+        double rect[4];
+        if (!annot_rect(annot, rect))
+            return false;
+        std::copy(rect, rect + 4, info.rect);
+        QPDFObjectHandle sd = stream.getDict();
+        std::vector<double> box = array_numbers(sd.getKey("/BBox"));
+        if (box.size() != 4 || sd.getKey("/BBox").getArrayNItems() != 4)
+            return false;
+        gfx::Matrix m;
+        QPDFObjectHandle mo = sd.getKey("/Matrix");
+        if (!mo.isNull() && !read_matrix(mo, m))
+            return false;
+        if (!appearance_matrix(box.data(), m, rect, placement))
+            return false;
+        appearance = stream;
+        status = 0;
+        info.prepared = true;
+        return true;
+    }
+    const std::string& s = info.subtype;
+    const bool synthesisable = s == "/Text" || s == "/Square" || s == "/Circle" || s == "/Line" ||
+                               s == "/Highlight" || (s == "/Popup" && popup_parent.isDictionary());
+    double rect[4];
+    if (synthesisable && annot_rect(annot, rect)) {
+        std::copy(rect, rect + 4, info.rect);
+        status = 5;
+        info.prepared = true;
+    } else if (s == "/Popup") {
+        status = 3;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Session annotations
+// ---------------------------------------------------------------------------
+
+std::vector<int32_t> session_annotation_rows(const pdfm::Doc& doc, int row)
+{
+    std::vector<int32_t> out;
+    if (row < 0 || static_cast<size_t>(row) >= doc.rows.size())
+        return out;
+    for (int32_t i : doc.rows[static_cast<size_t>(row)].session_annots)
+        if (i >= 0 && static_cast<size_t>(i) < doc.minted.size() && doc.minted[static_cast<size_t>(i)].live)
+            out.push_back(i);
+    return out;
+}
+
+int32_t stored_annotation_count(const pdfm::Doc& doc, int row)
+{
+    if (row < 0 || static_cast<size_t>(row) >= doc.rows.size())
+        return 0;
+    QPDFObjectHandle a = page_annots(doc.rows[static_cast<size_t>(row)]);
+    return a.isArray() ? a.getArrayNItems() : 0;
+}
+
+void reserve_minted_numbers(const pdfm::Doc& doc, QPDF& scratch)
+{
+    for (const pdfm::MintedObject& m : doc.minted) {
+        if (!m.live || m.number <= doc.highest_source_object)
+            continue;
+        try {
+            if (scratch.getObject(m.number, 0).isNull())
+                scratch.replaceObject(QPDFObjGen(m.number, 0), QPDFObjectHandle::newDictionary());
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+QPDFObjectHandle resolve_minted_ref(pdfm::Doc& doc, int number, QPDF& scratch,
+                                    std::map<int, QPDFObjectHandle>& cache, int depth);
+
+void resolve_minted_refs(pdfm::Doc& doc, QPDFObjectHandle object, QPDF& scratch,
+                         std::map<int, QPDFObjectHandle>& cache, int depth)
+{
+    if (depth > 8)
+        return;
+    try {
+        auto replace = [&](QPDFObjectHandle v, auto&& set) {
+            if (v.isIndirect()) {
+                QPDFObjectHandle r = resolve_minted_ref(doc, v.getObjectID(), scratch, cache, depth);
+                if (!r.isNull())
+                    set(r);
+            } else if (v.isDictionary() || v.isArray()) {
+                resolve_minted_refs(doc, v, scratch, cache, depth + 1);
+            }
+        };
+        if (object.isDictionary()) {
+            for (const std::string& k : object.getKeys())
+                replace(object.getKey(k), [&](QPDFObjectHandle r) { object.replaceKey(k, r); });
+        } else if (object.isArray()) {
+            for (int i = 0, n = object.getArrayNItems(); i < n; ++i)
+                replace(object.getArrayItem(i), [&](QPDFObjectHandle r) { object.setArrayItem(i, r); });
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+QPDFObjectHandle resolve_minted_ref(pdfm::Doc& doc, int number, QPDF& scratch,
+                                    std::map<int, QPDFObjectHandle>& cache, int depth)
+{
+    if (depth > 8 || number <= doc.highest_source_object)
+        return QPDFObjectHandle::newNull();
+    auto it = cache.find(number);
+    if (it != cache.end())
+        return it->second;
+    const pdfm::MintedObject* m = nullptr;
+    for (const pdfm::MintedObject& o : doc.minted)
+        if (o.number == number && o.live) {
+            m = &o;
+            break;
+        }
+    if (!m)
+        return QPDFObjectHandle::newNull();
+    QPDFObjectHandle result = QPDFObjectHandle::newNull();
+    try {
+        QPDFObjectHandle parsed = QPDFObjectHandle::parse(&scratch, m->text, "pdfi::mintedref");
+        if (m->is_stream) {
+            result = QPDFObjectHandle::newStream(&scratch, m->bytes);
+            if (parsed.isDictionary())
+                for (const std::string& k : parsed.getKeys())
+                    if (k != "/Length")
+                        result.getDict().replaceKey(k, parsed.getKey(k));
+        } else {
+            result = parsed;
+        }
+    } catch (const std::exception&) {
+        return QPDFObjectHandle::newNull();
+    }
+    cache[number] = result;
+    resolve_minted_refs(doc, m->is_stream ? result.getDict() : result, scratch, cache, depth + 1);
+    return result;
+}
+
+QPDFObjectHandle load_session_annotation(pdfm::Doc& doc, const pdfm::MintedObject& minted, QPDF& scratch)
+{
+    reserve_minted_numbers(doc, scratch);
+    QPDFObjectHandle annot = QPDFObjectHandle::newNull();
+    try {
+        annot = QPDFObjectHandle::parse(&scratch, minted.text, "pdfi::sessionannot");
+    } catch (const std::exception&) {
+        return QPDFObjectHandle::newNull();
+    }
+    try {
+        QPDFObjectHandle ap = annot.isDictionary() ? annot.getKey("/AP") : QPDFObjectHandle::newNull();
+        QPDFObjectHandle n = ap.isDictionary() ? ap.getKey("/N") : QPDFObjectHandle::newNull();
+        if (n.isIndirect()) {
+            const int num = n.getObjectID();
+            for (const pdfm::MintedObject& o : doc.minted) {
+                if (o.number != num || !o.live || !o.is_stream)
+                    continue;
+                QPDFObjectHandle s = QPDFObjectHandle::newStream(&scratch, o.bytes);
+                QPDFObjectHandle d = QPDFObjectHandle::parse(&scratch, o.text, "pdfi::sessionannotAP");
+                if (d.isDictionary()) {
+                    s.replaceDict(d);
+                    s.getDict().removeKey("/Length");
+                }
+                std::map<int, QPDFObjectHandle> cache;
+                resolve_minted_refs(doc, s.getDict(), scratch, cache, 0);
+                ap.replaceKey("/N", s);
+                break;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return annot;
+}
+
+QPDFObjectHandle stored_popup_parent(QPDFObjectHandle popup, QPDFObjectHandle annots)
+{
+    try {
+        if (!popup.isDictionary())
+            return QPDFObjectHandle::newNull();
+        QPDFObjectHandle parent = popup.getKey("/Parent");
+        if (parent.isDictionary())
+            return parent;
+        if (popup.isIndirect() && annots.isArray()) {
+            const QPDFObjGen og = popup.getObjGen();
+            for (int i = 0, n = annots.getArrayNItems(); i < n; ++i) {
+                QPDFObjectHandle a = annots.getArrayItem(i);
+                if (!a.isDictionary())
+                    continue;
+                QPDFObjectHandle p = a.getKey("/Popup");
+                if (p.isIndirect() && p.getObjGen() == og)
+                    return a;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+QPDFObjectHandle session_popup_parent(pdfm::Doc& doc, int row, const pdfm::MintedObject& popup, QPDF& scratch)
+{
+    if (popup.number < 1)
+        return QPDFObjectHandle::newNull();
+    try {
+        for (int32_t i : session_annotation_rows(doc, row)) {
+            const pdfm::MintedObject& m = doc.minted[static_cast<size_t>(i)];
+            if (&m == &popup)
+                continue;
+            QPDFObjectHandle a = QPDFObjectHandle::parse(&scratch, m.text, "pdfi::sessionpopupparent");
+            if (!a.isDictionary())
+                continue;
+            QPDFObjectHandle p = a.getKey("/Popup");
+            if (p.isIndirect() && p.getObjectID() == popup.number)
+                return a;
+        }
+    } catch (const std::exception&) {
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+namespace {
+
+std::unique_ptr<QPDF> new_scratch()
+{
+    auto q = std::make_unique<QPDF>();
+    q->setSuppressWarnings(true);
+    q->emptyPDF();
+    return q;
+}
+
+bool stored_hidden(const pdfm::PageRow& row, QPDFObjectHandle entry)
+{
+    if (!entry.isIndirect())
+        return false;
+    return std::find(row.hidden_annots.begin(), row.hidden_annots.end(), entry.getObjGen()) !=
+           row.hidden_annots.end();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The pass
+// ---------------------------------------------------------------------------
+
+ResScope annotation_parent_scope(const pdfm::PageRow& row) { return page_scope(row); }
+
+void Interp::draw_annotations()
+{
+    if (row < 0 || static_cast<size_t>(row) >= doc.rows.size())
+        throw std::out_of_range("draw_annotations: no such page");
+    const pdfm::PageRow& pr = doc.rows[static_cast<size_t>(row)];
+    ResScope parent = annotation_parent_scope(pr);
+    QPDFObjectHandle annots = page_annots(pr);
+    if (annots.isArray()) {
+        for (int i = 0, n = annots.getArrayNItems(); i < n; ++i) {
+            QPDFObjectHandle entry = QPDFObjectHandle::newNull();
+            try {
+                entry = annots.getArrayItem(i);
+                if (stored_hidden(pr, entry))
+                    continue;
+                QPDFObjectHandle popup_parent = QPDFObjectHandle::newNull();
+                if (annotation_subtype(entry) == "/Popup")
+                    popup_parent = stored_popup_parent(entry, annots);
+                draw_annotation(pdfm::effective_object(doc, entry), parent, popup_parent);
+            } catch (const std::exception&) {
+                stats.malformed_ops++;
+            }
+        }
+    }
+    for (int32_t i : session_annotation_rows(doc, row)) {
+        try {
+            const pdfm::MintedObject& m = doc.minted[static_cast<size_t>(i)];
+            std::unique_ptr<QPDF> scratch = new_scratch();
+            QPDFObjectHandle a = load_session_annotation(doc, m, *scratch);
+            if (a.isNull())
+                continue;
+            QPDFObjectHandle popup_parent = QPDFObjectHandle::newNull();
+            if (annotation_subtype(a) == "/Popup")
+                popup_parent = session_popup_parent(doc, row, m, *scratch);
+            draw_annotation(a, parent, popup_parent);
+        } catch (const std::exception&) {
+            stats.malformed_ops++;
+        }
+    }
+}
+
+void Interp::draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scope, QPDFObjectHandle popup_parent)
+{
+    if (!canvas)
+        return;
+    int status = 4;
+    AnnotInfo info;
+    QPDFObjectHandle appearance = QPDFObjectHandle::newNull();
+    gfx::Matrix placement;
+    const bool ready = prepare_annotation(annot, info, appearance, placement, status, popup_parent);
+    // Hidden by optional content (counted); else the flags this pass ignores are counted.
+    auto hidden = [&] {
+        QPDFObjectHandle oc = annot.getKey("/OC");
+        if (oc.isDictionary() && oc_hidden_by(oc)) {
+            stats.oc_annots_hidden++;
+            return true;
+        }
+        if (info.no_zoom || info.no_rotate)
+            stats.annots_flags_ignored++;
+        return false;
+    };
+    if (ready) {
+        if (hidden())
+            return;
+        std::unique_ptr<QPDF> scratch;
+        if (info.subtype == "/Widget") {
+            std::string content = stateless_toggle_appearance(doc, annot, info.rect);
+            if (!content.empty()) {
+                scratch = new_scratch();
+                QPDFObjectHandle s = QPDFObjectHandle::newStream(scratch.get(), content);
+                const double w = info.rect[2] - info.rect[0], h = info.rect[3] - info.rect[1];
+                auto real = [](double v) {
+                    std::string t = pdfc::format_number(std::round(v * 1000) / 1000);
+                    return QPDFObjectHandle::parse(t);
+                };
+                QPDFObjectHandle d = s.getDict();
+                d.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+                d.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+                QPDFObjectHandle bbox = QPDFObjectHandle::newArray();
+                bbox.appendItem(real(0));
+                bbox.appendItem(real(0));
+                bbox.appendItem(real(w));
+                bbox.appendItem(real(h));
+                d.replaceKey("/BBox", bbox);
+                const double box[4] = {0, 0, w, h};
+                gfx::Matrix m;
+                if (appearance_matrix(box, gfx::Matrix(), info.rect, m)) {
+                    appearance = s;
+                    placement = m;
+                    stats.annots_synth_ap++;
+                }
+            }
+        }
+        const int saved = canvas->save();
+        canvas->setMatrix(base);
+        reset_state();
+        gs.ctm = initial_ctm * placement;
+        pattern_base = gs.ctm;
+        draw_form(appearance, parent_scope, 0);
+        canvas->restoreToCount(saved);
+        canvas->setMatrix(base);
+        stats.annots_drawn++;
+        return;
+    }
+    switch (status) {
+    case 1: stats.annots_hidden++; break;
+    case 2: stats.annots_popup_closed++; break;
+    case 3: stats.annots_popup_open++; break;
+    case 5: {
+        if (hidden())
+            return;
+        draw_synthesised_appearance(annot, info, popup_parent);
+        stats.annots_synth_ap++;
+        break;
+    }
+    default: stats.annots_no_ap++; break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Generated appearances
+// ---------------------------------------------------------------------------
+
+namespace {
+
+gfx::Color4f hex(uint32_t rgb)
+{
+    return gfx::Color4f::FromColor(0xFF000000u | rgb);
+}
+
+gfx::Paint solid(const gfx::Color4f& c, bool stroke, double width = 1)
+{
+    gfx::Paint p;
+    p.setColor4f(c);
+    p.setAntiAlias(true);
+    if (stroke) {
+        p.setStyle(gfx::PaintStyle::Stroke);
+        p.setStrokeWidth(width);
+    }
+    return p;
+}
+
+}  // namespace
+
+void draw_popup_line(gfx::Canvas* canvas, const gfx::TypefaceRef& tf, const std::string& text, double x, double y,
+                     double size)
+{
+    if (text.empty() || !(size > 0) || !tf || !canvas)
+        return;
+    const std::string line = text.substr(0, text.find('\0'));
+    gfx::GlyphRun run;
+    run.typeface = tf;
+    run.size = size;
+    std::vector<uint16_t> glyphs = tf->textToGlyphs(line);
+    double pen = 0;
+    for (uint16_t g : glyphs) {
+        run.glyphs.push_back(g);
+        run.positions.push_back({pen, 0});
+        pen += tf->glyphAdvance(g, size);
+    }
+    canvas->save();
+    canvas->translate(x, y);
+    canvas->scale(1, -1);
+    canvas->drawGlyphRun(run, solid(hex(0x000000), false));
+    canvas->restore();
+}
+
+void wrap_popup_paragraph(gfx::Canvas* canvas, const gfx::TypefaceRef& tf, const std::string& paragraph,
+                          double x, double& y, double bottom, double width)
+{
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : paragraph) {
+        if (c == ' ' || c == '\t') {
+            if (!w.empty())
+                words.push_back(std::move(w));
+            w.clear();
+        } else {
+            w += c;
+        }
+    }
+    if (!w.empty())
+        words.push_back(std::move(w));
+    auto emit = [&](const std::string& line) {
+        if (y >= bottom + 3 - 9) {
+            draw_popup_line(canvas, tf, line, x, y, 9);
+            y -= 11.25;
+        }
+    };
+    std::string line;
+    for (const std::string& word : words) {
+        std::string candidate = line.empty() ? word : line + " " + word;
+        if (width > 0 && tf && !line.empty() && tf->measureText(candidate, 9) > width) {
+            emit(line);
+            line = word;
+        } else {
+            line = std::move(candidate);
+        }
+    }
+    emit(line);
+}
+
+void Interp::draw_synthesised_appearance(QPDFObjectHandle annot, const AnnotInfo& info,
+                                         QPDFObjectHandle popup_parent)
+{
+    if (!canvas)
+        return;
+    const int saved = canvas->save();
+    canvas->setMatrix(base * initial_ctm);
+    const double x0 = info.rect[0], y0 = info.rect[1], x1 = info.rect[2], y1 = info.rect[3];
+    const std::string& s = info.subtype;
+    gfx::TypefaceRef helvetica = match_system_typeface("Helvetica", QPDFObjectHandle::newNull());
+    if (s == "/Square" || s == "/Circle") {
+        const double w = annot_border_width(annot);
+        const gfx::Rect r = gfx::Rect::LTRB(x0 + w / 2, y0 + w / 2, x1 - w / 2, y1 - w / 2);
+        gfx::Color4f interior;
+        if (annot_colour(annot, "/IC", interior)) {
+            if (s == "/Circle")
+                canvas->drawOval(r, solid(interior, false));
+            else
+                canvas->drawRect(r, solid(interior, false));
+        }
+        if (w > 0) {
+            gfx::Color4f c = hex(0x000000);
+            annot_colour(annot, "/C", c);
+            if (s == "/Circle")
+                canvas->drawOval(r, solid(c, true, w));
+            else
+                canvas->drawRect(r, solid(c, true, w));
+        }
+    } else if (s == "/Line") {
+        std::vector<double> l;
+        try {
+            l = array_numbers(annot.getKey("/L"));
+        } catch (const std::exception&) {
+        }
+        if (l.size() == 4 && annot.getKey("/L").getArrayNItems() == 4) {
+            gfx::Color4f c = hex(0x000000);
+            annot_colour(annot, "/C", c);
+            gfx::Paint p = solid(c, true, std::max(annot_border_width(annot), 0.4));
+            p.setStrokeCap(gfx::StrokeCap::Round);
+            gfx::Path path;
+            path.moveTo(l[0], l[1]);
+            path.lineTo(l[2], l[3]);
+            canvas->drawPath(path, p);
+        }
+    } else if (s == "/Highlight") {
+        gfx::Color4f c = hex(0xFFFF00);
+        annot_colour(annot, "/C", c);
+        gfx::Paint p = solid(c, false);
+        p.setBlendMode(gfx::BlendMode::Multiply);
+        std::vector<double> q;
+        try {
+            q = array_numbers(annot.getKey("/QuadPoints"));
+        } catch (const std::exception&) {
+        }
+        for (size_t i = 0; i + 8 <= q.size(); i += 8) {
+            gfx::Path path;
+            path.moveTo(q[i], q[i + 1]);
+            path.lineTo(q[i + 2], q[i + 3]);
+            path.lineTo(q[i + 6], q[i + 7]);
+            path.lineTo(q[i + 4], q[i + 5]);
+            path.close();
+            canvas->drawPath(path, p);
+        }
+    } else if (s == "/Text") {
+        const double sz = std::min(x1 - x0, y1 - y0);
+        const double m = 0.12 * sz;
+        const double L = x0 + m, R = x1 - m, B = y0 + m, T = y1 - m, W = R - L, H = T - B;
+        if (W > 0 && H > 0) {
+            const double fold = 0.34 * std::min(W, H);
+            gfx::Path sheet;
+            sheet.moveTo(L, B);
+            sheet.lineTo(L, T);
+            sheet.lineTo(R - fold, T);
+            sheet.lineTo(R, T - fold);
+            sheet.lineTo(R, B);
+            sheet.close();
+            gfx::Color4f c = hex(0xFFFF00);
+            annot_colour(annot, "/C", c);
+            canvas->drawPath(sheet, solid(c, false));
+            const double sw = std::max(0.045 * sz, 0.4);
+            gfx::Paint outline = solid(hex(0x40330D), true, sw);
+            outline.setStrokeJoin(gfx::StrokeJoin::Round);
+            outline.setStrokeCap(gfx::StrokeCap::Round);
+            canvas->drawPath(sheet, outline);
+            gfx::Path f;
+            f.moveTo(R - fold, T);
+            f.lineTo(R - fold, T - fold);
+            f.lineTo(R, T - fold);
+            canvas->drawPath(f, outline);
+            gfx::Paint lines = outline;
+            lines.setStrokeWidth(std::max(0.8 * sw, 0.4));
+            for (int i = 0; i < 3; ++i) {
+                const double y = B + H * (0.32 + 0.2 * i);
+                const double end = i == 2 ? std::min(R - fold, R - 0.18 * W) : R - 0.18 * W;
+                canvas->drawLine({L + 0.18 * W, y}, {end, y}, lines);
+            }
+        }
+    } else if (s == "/Popup") {
+        std::string title, contents;
+        double pr[4];
+        bool have_parent_rect = false;
+        if (popup_parent.isDictionary()) {
+            try {
+                if (popup_parent.getKey("/T").isString())
+                    title = popup_parent.getKey("/T").getUTF8Value();
+                if (popup_parent.getKey("/Contents").isString())
+                    contents = popup_parent.getKey("/Contents").getUTF8Value();
+            } catch (const std::exception&) {
+            }
+            have_parent_rect = annot_rect(popup_parent, pr);
+        }
+        if (have_parent_rect) {
+            gfx::Paint p = solid(hex(0x8C783C), true, 0.75);
+            canvas->drawLine({(pr[0] + pr[2]) / 2, (pr[1] + pr[3]) / 2}, {x0, y1}, p);
+        }
+        const gfx::Rect body = gfx::Rect::LTRB(x0, y0, x1, y1);
+        canvas->drawRect(body, solid(hex(0xFFFCD6), false));
+        const double t = std::min(0.28 * (y1 - y0), 16.0);
+        canvas->drawRect(gfx::Rect::LTRB(x0, y1 - t, x1, y1), solid(hex(0xFFE47A), false));
+        canvas->drawRect(body, solid(hex(0x8C783C), true, 0.75));
+        canvas->save();
+        canvas->clipRect(body, false);
+        if (!title.empty()) {
+            const double ts = std::min(std::max(0.62 * t, 6.0), 10.0);
+            draw_popup_line(canvas, helvetica, title, x0 + 3, (y1 - t) + (t - ts) / 2 + 0.18 * ts, ts);
+        }
+        double y = y1 - t - 3 - 9;
+        const double width = (x1 - x0) - 6;
+        size_t start = 0;
+        for (size_t i = 0; i <= contents.size(); ++i) {
+            const bool end = i == contents.size();
+            if (!end && contents[i] != '\r' && contents[i] != '\n')
+                continue;
+            const std::string para = contents.substr(start, i - start);
+            if (para.empty() && !end)
+                y -= 11.25;
+            else if (!para.empty())
+                wrap_popup_paragraph(canvas, helvetica, para, x0 + 3, y, y0, width);
+            if (!end && contents[i] == '\r' && i + 1 < contents.size() && contents[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+        canvas->restore();
+    }
+    canvas->restoreToCount(saved);
+    canvas->setMatrix(base);
+}
+
+}  // namespace pdfi::detail
+
+// ---------------------------------------------------------------------------
+// Queries by index
+// ---------------------------------------------------------------------------
+
+namespace pdfi {
+
+namespace {
+
+// Fetches annotation `index` of a row; the scratch keeps session objects alive.
+bool fetch_annotation(pdfm::Doc& doc, int row, int index, QPDFObjectHandle& annot, QPDFObjectHandle& popup_parent,
+                      std::unique_ptr<QPDF>& scratch)
+{
+    if (!doc.is_open() || row < 0 || static_cast<size_t>(row) >= doc.rows.size() || index < 0)
+        return false;
+    const pdfm::PageRow& pr = doc.rows[static_cast<size_t>(row)];
+    const int stored = detail::stored_annotation_count(doc, row);
+    try {
+        if (index < stored) {
+            QPDFObjectHandle annots = detail::page_annots(pr);
+            QPDFObjectHandle entry = annots.getArrayItem(index);
+            if (detail::annotation_subtype(entry) == "/Popup")
+                popup_parent = detail::stored_popup_parent(entry, annots);
+            annot = pdfm::effective_object(doc, entry);
+            return true;
+        }
+        std::vector<int32_t> rows = detail::session_annotation_rows(doc, row);
+        const size_t k = static_cast<size_t>(index - stored);
+        if (k >= rows.size())
+            return false;
+        const pdfm::MintedObject& m = doc.minted[static_cast<size_t>(rows[k])];
+        scratch = std::make_unique<QPDF>();
+        scratch->setSuppressWarnings(true);
+        scratch->emptyPDF();
+        annot = detail::load_session_annotation(doc, m, *scratch);
+        if (annot.isNull())
+            return false;
+        if (detail::annotation_subtype(annot) == "/Popup")
+            popup_parent = detail::session_popup_parent(doc, row, m, *scratch);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+int32_t annotation_count(pdfm::Doc& doc, int row)
+{
+    if (!doc.is_open() || row < 0 || static_cast<size_t>(row) >= doc.rows.size())
+        return 0;
+    return detail::stored_annotation_count(doc, row) +
+           static_cast<int32_t>(detail::session_annotation_rows(doc, row).size());
+}
+
+AnnotInfo annotation_info(pdfm::Doc& doc, int row, int index)
+{
+    AnnotInfo info;
+    if (index >= annotation_count(doc, row))
+        return info;
+    QPDFObjectHandle annot = QPDFObjectHandle::newNull(), parent = QPDFObjectHandle::newNull();
+    std::unique_ptr<QPDF> scratch;
+    if (!fetch_annotation(doc, row, index, annot, parent, scratch))
+        return info;
+    QPDFObjectHandle ap = QPDFObjectHandle::newNull();
+    gfx::Matrix m;
+    int status = 4;
+    try {
+        detail::prepare_annotation(annot, info, ap, m, status, parent);
+    } catch (const std::exception&) {
+        return AnnotInfo();
+    }
+    return info;
+}
+
+void draw_annotation_at(pdfm::Doc& doc, int row, int index, gfx::Canvas* canvas, const RenderOptions& options,
+                        RenderStats* stats)
+{
+    if (index < 0 || !canvas || index >= annotation_count(doc, row))
+        return;
+    detail::Interp in(doc, canvas, options);
+    if (!in.prepare_page(row))
+        return;
+    QPDFObjectHandle annot = QPDFObjectHandle::newNull(), parent = QPDFObjectHandle::newNull();
+    std::unique_ptr<QPDF> scratch;
+    if (fetch_annotation(doc, row, index, annot, parent, scratch)) {
+        detail::ResScope scope = detail::page_scope(doc.rows[static_cast<size_t>(row)]);
+        const int saved = canvas->save();
+        try {
+            in.draw_annotation(annot, scope, parent);
+        } catch (const std::exception&) {
+            in.stats.malformed_ops++;
+        }
+        canvas->restoreToCount(saved);
+    }
+    if (stats)
+        *stats = in.stats;
+}
+
+}  // namespace pdfi

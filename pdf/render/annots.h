@@ -1,0 +1,54 @@
+// The annotation pass's readers and session-annotation helpers. Private to
+// pdf/render (and its tests).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx/canvas.h"
+#include "pdf/core/doc.h"
+#include "pdf/render/render.h"
+
+namespace pdfi::detail {
+
+// The page's /Annots object (null when absent).
+QPDFObjectHandle page_annots(const pdfm::PageRow& row);
+// The /Subtype name with its slash, or "".
+std::string annotation_subtype(QPDFObjectHandle annot);
+// /Rect as exactly four numbers, normalised into rect[4]; false otherwise.
+bool annot_rect(QPDFObjectHandle annot, double* rect);
+// /C or /IC: 1 number gray, 3 RGB, 4 CMYK (r = (1 - c)(1 - k) ...), clamped,
+// alpha 1. False (colour unchanged) for anything else.
+bool annot_colour(QPDFObjectHandle annot, const char* key, gfx::Color4f& out);
+// /BS /W, else /Border element 2, clamped below at 0; else 1.
+double annot_border_width(QPDFObjectHandle annot);
+// The scale and translation mapping the box's corners (through `matrix`)
+// onto the rect; false for a rect without area or non-finite corners.
+bool appearance_matrix(const double* box, const gfx::Matrix& matrix, const double* rect, gfx::Matrix& out);
+// Chooses an annotation's appearance and placement; status values 0..5 as
+// the pass counts them (0 placed, 1 hidden, 2 closed popup, 3 open popup
+// without appearance, 4 no usable appearance, 5 appearance to generate).
+bool prepare_annotation(QPDFObjectHandle annot, AnnotInfo& info, QPDFObjectHandle& appearance,
+                        gfx::Matrix& placement, int& status, QPDFObjectHandle popup_parent);
+
+// Minted rows of the page's live session annotations, in list order.
+std::vector<int32_t> session_annotation_rows(const pdfm::Doc& doc, int row);
+int32_t stored_annotation_count(const pdfm::Doc& doc, int row);
+void reserve_minted_numbers(const pdfm::Doc& doc, QPDF& scratch);
+QPDFObjectHandle resolve_minted_ref(pdfm::Doc& doc, int number, QPDF& scratch,
+                                    std::map<int, QPDFObjectHandle>& cache, int depth);
+void resolve_minted_refs(pdfm::Doc& doc, QPDFObjectHandle object, QPDF& scratch,
+                         std::map<int, QPDFObjectHandle>& cache, int depth);
+QPDFObjectHandle load_session_annotation(pdfm::Doc& doc, const pdfm::MintedObject& minted, QPDF& scratch);
+QPDFObjectHandle stored_popup_parent(QPDFObjectHandle popup, QPDFObjectHandle annots);
+QPDFObjectHandle session_popup_parent(pdfm::Doc& doc, int row, const pdfm::MintedObject& popup, QPDF& scratch);
+
+// Popup text drawing (generated appearances).
+void draw_popup_line(gfx::Canvas* canvas, const gfx::TypefaceRef& tf, const std::string& text, double x, double y,
+                     double size);
+void wrap_popup_paragraph(gfx::Canvas* canvas, const gfx::TypefaceRef& tf, const std::string& paragraph, double x,
+                          double& y, double bottom, double width);
+
+}  // namespace pdfi::detail

@@ -1,0 +1,664 @@
+// Font records: which glyph of which typeface each code of a font draws,
+// with its width. Built once per font object (kept in the document's font
+// cache) from the font's encoding, character maps and program.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+#include "gfx/data.h"
+#include "gfx/font_manager.h"
+#include "gfx/typeface.h"
+#include "pdf/core/qpdf.h"
+#include "pdf/fonts/embed_font.h"
+#include "pdf/fonts/font_cache.h"
+#include "pdf/fonts/font_names.h"
+#include "pdf/render/fonts.h"
+#include "pdf/render/interp.h"
+#include "pdf/text/cff_encoding.h"
+#include "pdf/text/glyph_names.h"
+
+namespace pdfi::detail {
+
+namespace {
+
+const uint16_t kMacRomanHigh[128] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
+    0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
+    0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6,
+    0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265,
+    0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF,
+    0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5,
+    0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044,
+    0x00A4, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
+    0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
+
+enum class BaseEncoding { None, Standard, WinAnsi, MacRoman, Builtin };
+
+BaseEncoding encoding_by_name(const std::string& n)
+{
+    if (n == "/WinAnsiEncoding")
+        return BaseEncoding::WinAnsi;
+    if (n == "/MacRomanEncoding")
+        return BaseEncoding::MacRoman;
+    if (n == "/StandardEncoding" || n == "/MacExpertEncoding" || n == "/PDFDocEncoding")
+        return BaseEncoding::Standard;
+    return BaseEncoding::None;
+}
+
+uint32_t base_unicode(BaseEncoding e, int code)
+{
+    switch (e) {
+    case BaseEncoding::WinAnsi: {
+        uint32_t u = pdfm::winansi_to_unicode(code);
+        // Codes WinAnsi leaves undefined still show their ASCII and bullet readings.
+        if (u == 0 && code >= 32 && code < 127)
+            u = static_cast<uint32_t>(code);
+        return u;
+    }
+    case BaseEncoding::MacRoman:
+        return code < 128 ? (code >= 32 ? static_cast<uint32_t>(code) : 0) : kMacRomanHigh[code - 128];
+    case BaseEncoding::Standard: {
+        const char* name = pdft::standard_encoding_name(code);
+        return name && *name ? pdft::unicode_for_glyph_name(name) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+std::string base_name(BaseEncoding e, int code)
+{
+    if (e == BaseEncoding::Standard) {
+        const char* name = pdft::standard_encoding_name(code);
+        return name ? name : "";
+    }
+    return {};
+}
+
+// The MacRoman code of a code point (TrueType (1,0) lookups), or -1.
+int mac_code_of(uint32_t u)
+{
+    if (u >= 32 && u < 127)
+        return static_cast<int>(u);
+    for (int i = 0; i < 128; ++i)
+        if (kMacRomanHigh[i] == u)
+            return 128 + i;
+    return -1;
+}
+
+QPDFObjectHandle key(QPDFObjectHandle d, const char* k)
+{
+    return d.isDictionary() ? d.getKey(k) : QPDFObjectHandle::newNull();
+}
+
+std::string name_of(QPDFObjectHandle o) { return o.isName() ? o.getName() : std::string(); }
+
+// TrueType character maps of a typeface, by (platform, encoding).
+struct TrueTypeCmaps {
+    std::map<uint32_t, uint16_t> ms_unicode, ms_symbol, mac_roman;
+    bool has_ms_unicode = false, has_ms_symbol = false, has_mac = false;
+};
+
+TrueTypeCmaps read_cmaps(const gfx::Typeface& tf)
+{
+    TrueTypeCmaps out;
+    std::vector<uint8_t> table = tf.tableData(gfx::fontTableTag('c', 'm', 'a', 'p'));
+    if (table.size() < 4)
+        return out;
+    const std::string bytes(table.begin(), table.end());
+    auto u16 = [&](size_t at) -> int {
+        return at + 2 <= bytes.size() ? (static_cast<uint8_t>(bytes[at]) << 8 | static_cast<uint8_t>(bytes[at + 1])) : -1;
+    };
+    auto u32 = [&](size_t at) -> int64_t {
+        return at + 4 <= bytes.size() ? (int64_t(u16(at)) << 16 | u16(at + 2)) : -1;
+    };
+    const int count = u16(2);
+    for (int i = 0; i < count && i < 64; ++i) {
+        const size_t rec = 4 + static_cast<size_t>(i) * 8;
+        const int platform = u16(rec), encoding = u16(rec + 2);
+        const int64_t offset = u32(rec + 4);
+        if (platform < 0 || offset < 0 || static_cast<size_t>(offset) >= bytes.size())
+            continue;
+        std::map<uint32_t, uint16_t>* into = nullptr;
+        if (platform == 3 && (encoding == 1 || encoding == 10) && !out.has_ms_unicode) {
+            into = &out.ms_unicode;
+            out.has_ms_unicode = true;
+        } else if (platform == 3 && encoding == 0 && !out.has_ms_symbol) {
+            into = &out.ms_symbol;
+            out.has_ms_symbol = true;
+        } else if (platform == 1 && encoding == 0 && !out.has_mac) {
+            into = &out.mac_roman;
+            out.has_mac = true;
+        } else if (platform == 0 && !out.has_ms_unicode) {
+            into = &out.ms_unicode;
+            out.has_ms_unicode = true;
+        }
+        if (into)
+            pdfm::read_cmap_subtable(bytes, static_cast<size_t>(offset), *into);
+    }
+    return out;
+}
+
+uint16_t find(const std::map<uint32_t, uint16_t>& m, uint32_t code)
+{
+    auto it = m.find(code);
+    return it == m.end() ? 0 : it->second;
+}
+
+// The installed face standing in for a font.
+gfx::TypefaceRef substitute_for(const std::string& base_font, QPDFObjectHandle descriptor, bool* synth_bold)
+{
+    QPDFObjectHandle d = descriptor.isDictionary() ? descriptor : QPDFObjectHandle::newDictionary();
+    gfx::TypefaceRef tf = match_system_typeface(base_font, d);
+    if (!tf)
+        tf = gfx::FontManager::Default().legacyMakeTypeface("Helvetica", gfx::FontStyle());
+    if (synth_bold && tf) {
+        const pdff::FaceClass face = pdff::classify_font_face(normalize_font_name(base_font), d);
+        *synth_bold = face.weight >= 600 && !tf->isBold();
+    }
+    return tf;
+}
+
+// CFF data of a typeface's 'CFF ' table (installed OpenType substitutes).
+pdft::CffEncoding cff_of_typeface(const gfx::Typeface& tf)
+{
+    std::vector<uint8_t> t = tf.tableData(gfx::fontTableTag('C', 'F', 'F', ' '));
+    if (t.empty())
+        return {};
+    return pdft::read_cff_encoding(t.data(), t.size());
+}
+
+void read_widths(QPDFObjectHandle font, FontRef& f, bool* have)
+{
+    QPDFObjectHandle widths = key(font, "/Widths");
+    double first = 0;
+    number_of(key(font, "/FirstChar"), first);
+    double missing = 0;
+    number_of(key(key(font, "/FontDescriptor"), "/MissingWidth"), missing);
+    for (int c = 0; c < 256; ++c) {
+        f.width[static_cast<size_t>(c)] = static_cast<float>(missing);
+        have[c] = false;
+    }
+    if (!widths.isArray())
+        return;
+    const int n = widths.getArrayNItems();
+    for (int i = 0; i < n && i < 256; ++i) {
+        const long code = static_cast<long>(first) + i;
+        if (code < 0 || code > 255)
+            continue;
+        double w;
+        if (number_of(widths.getArrayItem(i), w)) {
+            f.width[static_cast<size_t>(code)] = static_cast<float>(w);
+            have[code] = true;
+        }
+    }
+}
+
+// The encoding entries of a simple font: per code a glyph name (from
+// /Differences or a named table) and a code point.
+struct SimpleEncoding {
+    BaseEncoding base = BaseEncoding::None;
+    bool has_encoding = false;
+    std::array<std::string, 256> names;
+    std::array<bool, 256> differences{};
+};
+
+SimpleEncoding read_encoding(QPDFObjectHandle font)
+{
+    SimpleEncoding e;
+    QPDFObjectHandle enc = key(font, "/Encoding");
+    if (enc.isName()) {
+        e.base = encoding_by_name(enc.getName());
+        e.has_encoding = e.base != BaseEncoding::None;
+    } else if (enc.isDictionary()) {
+        e.has_encoding = true;
+        e.base = encoding_by_name(name_of(enc.getKey("/BaseEncoding")));
+        QPDFObjectHandle diffs = enc.getKey("/Differences");
+        if (diffs.isArray()) {
+            int code = 0;
+            const int n = diffs.getArrayNItems();
+            for (int i = 0; i < n && i < 4096; ++i) {
+                QPDFObjectHandle item = diffs.getArrayItem(i);
+                double v;
+                if (number_of(item, v)) {
+                    code = static_cast<int>(v);
+                } else if (item.isName()) {
+                    if (code >= 0 && code < 256) {
+                        e.names[static_cast<size_t>(code)] = item.getName().substr(1);
+                        e.differences[static_cast<size_t>(code)] = true;
+                    }
+                    ++code;
+                }
+            }
+        }
+    }
+    for (int c = 0; c < 256; ++c)
+        if (!e.differences[static_cast<size_t>(c)] && e.base == BaseEncoding::Standard)
+            e.names[static_cast<size_t>(c)] = base_name(BaseEncoding::Standard, c);
+    return e;
+}
+
+uint32_t unicode_of(const SimpleEncoding& e, int c, BaseEncoding fallback)
+{
+    const std::string& n = e.names[static_cast<size_t>(c)];
+    if (!n.empty())
+        return pdft::unicode_for_glyph_name(n);
+    return base_unicode(e.base != BaseEncoding::None ? e.base : fallback, c);
+}
+
+// Glyph names some producers write for glyphs without a name of their own:
+// "g" or "gid" and the glyph id in decimal ("g5167", "gid42"); 0 otherwise.
+uint16_t glyph_id_from_name(const std::string& n, int glyph_count)
+{
+    const size_t start = n.rfind("gid", 0) == 0 ? 3 : (n.rfind('g', 0) == 0 ? 1 : 0);
+    if (start == 0 || n.size() == start || n.size() > start + 5)
+        return 0;
+    int id = 0;
+    for (size_t i = start; i < n.size(); ++i) {
+        if (n[i] < '0' || n[i] > '9')
+            return 0;
+        id = id * 10 + (n[i] - '0');
+    }
+    return id > 0 && id < glyph_count ? static_cast<uint16_t>(id) : 0;
+}
+
+bool is_symbolic(QPDFObjectHandle descriptor)
+{
+    double flags = 0;
+    if (!number_of(key(descriptor, "/Flags"), flags))
+        return false;
+    const auto f = static_cast<long long>(flags);
+    return (f & 4) != 0 && (f & 32) == 0;
+}
+
+std::string base_font_of(QPDFObjectHandle font)
+{
+    std::string n = name_of(key(font, "/BaseFont"));
+    if (!n.empty() && n[0] == '/')
+        n.erase(0, 1);
+    return n;
+}
+
+// Fills substitute glyphs of a simple font from its encoding.
+void map_substitute(FontRef& f, const SimpleEncoding& enc, const std::string& base_font, RenderStats* stats)
+{
+    if (!f.substitute)
+        return;
+    const gfx::Typeface& tf = *f.substitute;
+    std::string lower = normalize_font_name(base_font);
+    for (char& ch : lower)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const bool symbol_font = lower.find("symbol") != std::string::npos || lower.find("dingbat") != std::string::npos;
+    pdft::CffEncoding builtin;
+    bool builtin_read = false;
+    for (int c = 0; c < 256; ++c) {
+        const std::string& n = enc.names[static_cast<size_t>(c)];
+        uint16_t g = 0;
+        if (symbol_font && !enc.differences[static_cast<size_t>(c)] &&
+            (enc.base == BaseEncoding::None || enc.base == BaseEncoding::Standard)) {
+            // Symbol and Dingbats without their own names: the installed
+            // face's built-in encoding.
+            if (!builtin_read) {
+                builtin = cff_of_typeface(tf);
+                builtin_read = true;
+            }
+            auto it = builtin.gid_by_code.find(static_cast<uint16_t>(c));
+            if (it != builtin.gid_by_code.end())
+                g = it->second;
+        }
+        if (!g && !n.empty() && tf.hasGlyphNames()) {
+            g = tf.glyphForName(n);
+            if (g && stats)
+                stats->glyphs_named_ctfont++;
+        }
+        if (!g) {
+            const uint32_t u = unicode_of(enc, c, BaseEncoding::Standard);
+            if (u)
+                g = tf.charToGlyph(u);
+        }
+        if (!g && symbol_font)
+            g = tf.charToGlyph(0xF000u + static_cast<uint32_t>(c));
+        f.substitute_glyph[static_cast<size_t>(c)] = g;
+        if (!g && n.empty() && !unicode_of(enc, c, BaseEncoding::Standard))
+            f.no_count[static_cast<size_t>(c)] = true;
+    }
+}
+
+// The font's embedded program from the document's font cache, ready to draw
+// (into `f` when it loads); null when it cannot be read.
+std::shared_ptr<pdff::CachedFontProgram> load_program(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f)
+{
+    std::shared_ptr<pdff::CachedFontProgram> entry;
+    try {
+        entry = pdff::font_entry_for(doc, font);
+        pdff::prepare_draw_typeface(*entry, font, &gfx::FontManager::Default());
+    } catch (const std::exception&) {
+        entry.reset();
+    }
+    if (entry && entry->typeface) {
+        f.typeface = entry->typeface;
+        f.has_program = true;
+    }
+    return entry;
+}
+
+void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats* stats)
+{
+    const std::string base_font = base_font_of(font);
+    QPDFObjectHandle descriptor = key(font, "/FontDescriptor");
+    const std::string subtype = name_of(key(font, "/Subtype"));
+    SimpleEncoding enc = read_encoding(font);
+    bool have_width[256];
+    read_widths(font, f, have_width);
+
+    std::shared_ptr<pdff::CachedFontProgram> entry = load_program(doc, font, f);
+    const bool symbolic = is_symbolic(descriptor);
+
+    if (f.has_program) {
+        const pdff::CachedFontData& data = *entry->data;
+        const gfx::Typeface& tf = *f.typeface;
+        if (data.type1 || data.bare_cff) {
+            const std::vector<uint8_t>& cff = data.type1 ? entry->type1_cff : data.bytes;
+            pdft::CffEncoding cenc = pdft::read_cff_encoding(cff.data(), cff.size());
+            // Code points of the program's glyph names, for named encodings.
+            std::unordered_map<uint32_t, uint16_t> by_unicode;
+            for (const auto& [n, g] : cenc.gid_by_name)
+                if (uint32_t u = pdft::unicode_for_glyph_name(n))
+                    by_unicode.emplace(u, g);
+            const bool use_builtin = !enc.has_encoding || (symbolic && enc.base == BaseEncoding::None);
+            for (int c = 0; c < 256; ++c) {
+                uint16_t g = 0;
+                const std::string& n = enc.names[static_cast<size_t>(c)];
+                if (!n.empty()) {
+                    auto it = cenc.gid_by_name.find(n);
+                    if (it != cenc.gid_by_name.end())
+                        g = it->second;
+                }
+                if (!g && (use_builtin || n.empty() || !enc.differences[static_cast<size_t>(c)])) {
+                    if (use_builtin || enc.base == BaseEncoding::None) {
+                        auto it = cenc.gid_by_code.find(static_cast<uint16_t>(c));
+                        if (it != cenc.gid_by_code.end() && it->second) {
+                            g = it->second;
+                            f.cff_encoded[static_cast<size_t>(c)] = true;
+                        }
+                    }
+                }
+                if (!g) {
+                    const uint32_t u = unicode_of(enc, c, BaseEncoding::Standard);
+                    if (u) {
+                        auto it = by_unicode.find(u);
+                        if (it != by_unicode.end())
+                            g = it->second;
+                    }
+                }
+                if (!g && !cenc.ok) {
+                    // The CFF charset could not be read: the wrapped face's own map.
+                    const uint32_t u = unicode_of(enc, c, BaseEncoding::Standard);
+                    if (u)
+                        g = tf.charToGlyph(u);
+                }
+                f.glyph[static_cast<size_t>(c)] = g;
+                if (!g && n.empty() && !cenc.gid_by_code.count(static_cast<uint16_t>(c)) &&
+                    !unicode_of(enc, c, BaseEncoding::None))
+                    f.no_count[static_cast<size_t>(c)] = true;
+            }
+        } else if (tf.format() == gfx::FontFormat::TrueType || subtype == "/TrueType") {
+            TrueTypeCmaps cm = read_cmaps(tf);
+            const bool by_symbol = symbolic || !cm.has_ms_unicode;
+            for (int c = 0; c < 256; ++c) {
+                uint16_t g = 0;
+                const std::string& n = enc.names[static_cast<size_t>(c)];
+                const bool named = enc.differences[static_cast<size_t>(c)] || enc.base != BaseEncoding::None;
+                if (named && cm.has_ms_unicode) {
+                    const uint32_t u = unicode_of(enc, c, BaseEncoding::Standard);
+                    if (u)
+                        g = find(cm.ms_unicode, u);
+                }
+                if (!g && named && cm.has_mac) {
+                    const uint32_t u = unicode_of(enc, c, BaseEncoding::Standard);
+                    const int mc = u ? mac_code_of(u) : -1;
+                    if (mc >= 0)
+                        g = find(cm.mac_roman, static_cast<uint32_t>(mc));
+                }
+                if (!g && !n.empty() && tf.hasGlyphNames())
+                    g = tf.glyphForName(n);
+                if (!g && !n.empty() && !unicode_of(enc, c, BaseEncoding::Standard))
+                    g = glyph_id_from_name(n, tf.glyphCount());
+                if (!g && (by_symbol || !named)) {
+                    if (cm.has_ms_symbol) {
+                        for (uint32_t prefix : {0xF000u, 0xF100u, 0xF200u, 0u}) {
+                            g = find(cm.ms_symbol, prefix + static_cast<uint32_t>(c));
+                            if (g) {
+                                if (stats && prefix)
+                                    stats->glyphs_symbolic_recoded++;
+                                break;
+                            }
+                        }
+                    }
+                    if (!g && cm.has_mac)
+                        g = find(cm.mac_roman, static_cast<uint32_t>(c));
+                    if (!g && cm.has_ms_unicode && !named)
+                        g = find(cm.ms_unicode, base_unicode(BaseEncoding::Standard, c));
+                }
+                if (!g && !cm.has_ms_unicode && !cm.has_ms_symbol && !cm.has_mac) {
+                    // No character map at all: codes are glyph ids.
+                    if (c < tf.glyphCount()) {
+                        g = static_cast<uint16_t>(c);
+                        if (stats)
+                            stats->glyphs_tt_bycode++;
+                    }
+                }
+                f.glyph[static_cast<size_t>(c)] = g;
+            }
+        } else {
+            // OpenType with its own character map.
+            for (int c = 0; c < 256; ++c) {
+                uint16_t g = 0;
+                const std::string& n = enc.names[static_cast<size_t>(c)];
+                if (!n.empty() && tf.hasGlyphNames())
+                    g = tf.glyphForName(n);
+                if (!g) {
+                    const uint32_t u = unicode_of(enc, c, symbolic ? BaseEncoding::None : BaseEncoding::Standard);
+                    if (u)
+                        g = tf.charToGlyph(u);
+                }
+                if (!g)
+                    g = tf.charToGlyph(0xF000u + static_cast<uint32_t>(c));
+                f.glyph[static_cast<size_t>(c)] = g;
+            }
+        }
+        entry->renderer_done = true;
+        pdff::release_program_bytes(*entry);
+    } else {
+        f.substitute = substitute_for(base_font, descriptor, &f.substitute_bold);
+        map_substitute(f, enc, base_font, stats);
+    }
+
+    // Codes without a width: the drawing face's own advance.
+    const gfx::TypefaceRef& metrics = f.has_program ? f.typeface : f.substitute;
+    if (metrics) {
+        const bool any_width = std::any_of(have_width, have_width + 256, [](bool b) { return b; });
+        for (int c = 0; c < 256; ++c) {
+            if (have_width[c] || (any_width && f.has_program))
+                continue;
+            const uint16_t g = f.has_program ? f.glyph[static_cast<size_t>(c)] : f.substitute_glyph[static_cast<size_t>(c)];
+            if (g)
+                f.width[static_cast<size_t>(c)] = static_cast<float>(metrics->glyphAdvance(g, 1000));
+        }
+    }
+}
+
+void build_type3(QPDFObjectHandle font, FontRef& f)
+{
+    f.is_type3 = true;
+    f.char_procs = key(font, "/CharProcs");
+    f.resources = key(font, "/Resources");
+    std::vector<double> m = array_numbers(key(font, "/FontMatrix"));
+    if (m.size() == 6)
+        for (int i = 0; i < 6; ++i)
+            f.font_matrix[i] = m[static_cast<size_t>(i)];
+    SimpleEncoding enc = read_encoding(font);
+    for (int c = 0; c < 256; ++c)
+        f.glyph_name[static_cast<size_t>(c)] = enc.names[static_cast<size_t>(c)];
+    bool have[256];
+    read_widths(font, f, have);
+}
+
+}  // namespace
+
+uint16_t FontRef::composite_glyph(uint32_t cid) const
+{
+    if (!cid_to_gid.empty())
+        return cid < cid_to_gid.size() ? cid_to_gid[cid] : 0;
+    if (!cff_cid_gid.empty()) {
+        auto it = cff_cid_gid.find(cid);
+        return it == cff_cid_gid.end() ? 0 : it->second;
+    }
+    if (typeface && static_cast<int>(cid) >= typeface->glyphCount())
+        return 0;
+    return static_cast<uint16_t>(cid);
+}
+
+double FontRef::composite_width(uint32_t cid) const
+{
+    auto it = widths.find(cid);
+    return it == widths.end() ? default_width : it->second;
+}
+
+namespace {
+
+void build_composite(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats* stats)
+{
+    (void)stats;
+    f.composite = true;
+    QPDFObjectHandle desc = pdff::descendant_font(font);
+    if (!desc.isDictionary())
+        desc = QPDFObjectHandle::newDictionary();
+    // The code map.
+    QPDFObjectHandle enc = key(font, "/Encoding");
+    if (enc.isName()) {
+        const std::string n = enc.getName();
+        f.vertical = n.size() > 2 && n.compare(n.size() - 2, 2, "-V") == 0;
+    } else if (enc.isStream()) {
+        f.cmap = parse_cmap_stream(enc, 0);
+        if (f.cmap)
+            f.vertical = f.cmap->vertical;
+    }
+    // Widths.
+    double dw = 1000;
+    if (number_of(desc.getKey("/DW"), dw))
+        f.default_width = dw;
+    read_cid_widths(desc.getKey("/W"), f.widths);
+    if (f.vertical) {
+        std::vector<double> dw2 = array_numbers(desc.getKey("/DW2"));
+        if (dw2.size() == 2) {
+            f.dw2_y = dw2[0];
+            f.dw2_w = dw2[1];
+        }
+    }
+    // The program.
+    std::shared_ptr<pdff::CachedFontProgram> entry = load_program(doc, font, f);
+    if (entry && entry->typeface) {
+        const pdff::CachedFontData& data = *entry->data;
+        QPDFObjectHandle map = desc.getKey("/CIDToGIDMap");
+        if (map.isStream()) {
+            DecodedStream d = decode_stream_data(map, 1 << 20);
+            f.cid_to_gid.resize(d.data.size() / 2);
+            for (size_t i = 0; i < f.cid_to_gid.size(); ++i)
+                f.cid_to_gid[i] = static_cast<uint16_t>(static_cast<uint8_t>(d.data[2 * i]) << 8 |
+                                                        static_cast<uint8_t>(d.data[2 * i + 1]));
+            if (f.cid_to_gid.empty())
+                f.cid_to_gid.push_back(0);
+        } else if (data.bare_cff && entry->typeface != entry->direct_typeface) {
+            // A CID-keyed program wrapped with its own glyph order: CIDs
+            // through its charset.
+            pdft::CffEncoding cenc = pdft::read_cff_encoding(data.bytes.data(), data.bytes.size());
+            if (cenc.cid_keyed)
+                for (const auto& [cid, g] : cenc.gid_by_cid)
+                    f.cff_cid_gid.emplace(cid, g.gid);
+        }
+        entry->renderer_done = true;
+        pdff::release_program_bytes(*entry);
+    } else {
+        f.substitute = substitute_for(base_font_of(font), key(desc, "/FontDescriptor"), &f.substitute_bold);
+        QPDFObjectHandle tu = key(font, "/ToUnicode");
+        if (tu.isName() && (tu.getName() == "/Identity-H" || tu.getName() == "/Identity-V"))
+            f.unicode_identity = true;  // codes are code points
+        else
+            read_to_unicode(tu, f.to_unicode);
+    }
+}
+
+}  // namespace
+
+FontRefPtr build_font_ref(pdfm::Doc& doc, QPDFObjectHandle font, RenderStats* stats)
+{
+    auto f = std::make_shared<FontRef>();
+    try {
+        if (!font.isDictionary()) {
+            f->substitute = substitute_for("Helvetica", QPDFObjectHandle::newNull(), nullptr);
+            SimpleEncoding enc;
+            enc.base = BaseEncoding::Standard;
+            for (int c = 0; c < 256; ++c)
+                enc.names[static_cast<size_t>(c)] = base_name(BaseEncoding::Standard, c);
+            map_substitute(*f, enc, "Helvetica", stats);
+            if (f->substitute)
+                for (int c = 0; c < 256; ++c)
+                    if (uint16_t g = f->substitute_glyph[static_cast<size_t>(c)])
+                        f->width[static_cast<size_t>(c)] = static_cast<float>(f->substitute->glyphAdvance(g, 1000));
+            return f;
+        }
+        const std::string subtype = name_of(font.getKey("/Subtype"));
+        if (subtype == "/Type3")
+            build_type3(font, *f);
+        else if (subtype == "/Type0")
+            build_composite(doc, font, *f, stats);
+        else
+            build_simple(doc, font, *f, stats);
+    } catch (const std::exception&) {
+        if (stats)
+            stats->malformed_ops++;
+    }
+    return f;
+}
+
+FontRefPtr Interp::font_for(QPDFObjectHandle font_dict)
+{
+    if (font_dict.isDictionary() && font_dict.isIndirect() && font_dict.getOwningQPDF() == qpdf) {
+        if (!doc.font_cache)
+            doc.font_cache = std::make_shared<pdff::FontCache>();
+        auto& records = doc.font_cache->records;
+        auto it = records.find(font_dict.getObjGen());
+        if (it != records.end() && it->second)
+            return it->second;
+        FontRefPtr f = build_font_ref(doc, font_dict, &stats);
+        records[font_dict.getObjGen()] = f;
+        return f;
+    }
+    // Direct (or foreign) dictionaries: kept for this render only.
+    const QPDFObjGen key = font_dict.isDictionary() && font_dict.isIndirect()
+                               ? font_dict.getObjGen()
+                               : QPDFObjGen(0, static_cast<int>(direct_fonts.size()));
+    if (font_dict.isDictionary() && font_dict.isIndirect()) {
+        auto it = direct_fonts.find(key);
+        if (it != direct_fonts.end())
+            return it->second;
+    }
+    if (!font_dict.isDictionary()) {
+        auto it = direct_fonts.find(QPDFObjGen(-1, 0));
+        if (it != direct_fonts.end())
+            return it->second;
+        FontRefPtr f = build_font_ref(doc, font_dict, &stats);
+        direct_fonts[QPDFObjGen(-1, 0)] = f;
+        return f;
+    }
+    FontRefPtr f = build_font_ref(doc, font_dict, &stats);
+    if (direct_fonts.size() < 4096)
+        direct_fonts[key] = f;
+    return f;
+}
+
+}  // namespace pdfi::detail

@@ -1,0 +1,552 @@
+// Form XObjects, transparency groups, graphics-state dictionaries and soft
+// masks.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "gfx/color_filter.h"
+#include "gfx/picture.h"
+#include "gfx/shader.h"
+#include "pdf/core/qpdf.h"
+#include "pdf/render/interp.h"
+
+namespace pdfi::detail {
+
+namespace {
+
+gfx::BlendMode blend_by_name(const std::string& n, bool* recognised)
+{
+    struct Entry {
+        const char* name;
+        gfx::BlendMode mode;
+    };
+    static const Entry table[] = {
+        {"/Normal", gfx::BlendMode::SrcOver},         {"/Compatible", gfx::BlendMode::SrcOver},
+        {"/Multiply", gfx::BlendMode::Multiply},      {"/Screen", gfx::BlendMode::Screen},
+        {"/Overlay", gfx::BlendMode::Overlay},        {"/Darken", gfx::BlendMode::Darken},
+        {"/Lighten", gfx::BlendMode::Lighten},        {"/ColorDodge", gfx::BlendMode::ColorDodge},
+        {"/ColorBurn", gfx::BlendMode::ColorBurn},    {"/HardLight", gfx::BlendMode::HardLight},
+        {"/SoftLight", gfx::BlendMode::SoftLight},    {"/Difference", gfx::BlendMode::Difference},
+        {"/Exclusion", gfx::BlendMode::Exclusion},    {"/Hue", gfx::BlendMode::Hue},
+        {"/Saturation", gfx::BlendMode::Saturation},  {"/Color", gfx::BlendMode::Color},
+        {"/Luminosity", gfx::BlendMode::Luminosity},
+    };
+    for (const Entry& e : table)
+        if (n == e.name) {
+            *recognised = true;
+            return e.mode;
+        }
+    *recognised = false;
+    return gfx::BlendMode::SrcOver;
+}
+
+bool owned_by(QPDFObjectHandle o, QPDF* q) { return o.isIndirect() && o.getOwningQPDF() == q; }
+
+// Every indirect reference met walking the object's direct parts is owned by
+// the document.
+bool belongs(QPDFObjectHandle o, QPDF* q, int depth)
+{
+    if (depth > 32)
+        return false;
+    if (o.isIndirect())
+        return o.getOwningQPDF() == q;
+    if (o.isArray()) {
+        for (int i = 0, n = o.getArrayNItems(); i < n; ++i)
+            if (!belongs(o.getArrayItem(i), q, depth + 1))
+                return false;
+        return true;
+    }
+    if (o.isDictionary()) {
+        for (const std::string& k : o.getKeys())
+            if (!belongs(o.getKey(k), q, depth + 1))
+                return false;
+        return true;
+    }
+    return true;
+}
+
+template <class T>
+void append_raw(std::string& key, const T& v)
+{
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+void append_matrix(std::string& key, const gfx::Matrix& m)
+{
+    const float v[9] = {static_cast<float>(m.a), static_cast<float>(m.c), static_cast<float>(m.e),
+                        static_cast<float>(m.b), static_cast<float>(m.d), static_cast<float>(m.f),
+                        0.f, 0.f, 1.f};
+    key.append(reinterpret_cast<const char*>(v), sizeof v);
+}
+
+}  // namespace
+
+std::shared_ptr<const pdfc::ContentList> Interp::stream_content(QPDFObjectHandle stream, bool* failed)
+{
+    *failed = false;
+    const bool cacheable = owned_by(stream, qpdf);
+    CacheKey key{kCacheContent, 0, 0, {}};
+    if (cacheable) {
+        key.num = stream.getObjectID();
+        key.gen = stream.getGeneration();
+        std::shared_ptr<const pdfc::ContentList> hit;
+        if (cache->find_content(key, hit)) {
+            *failed = !hit;
+            return hit;
+        }
+    }
+    stats.forms_parsed++;
+    std::shared_ptr<const pdfc::ContentList> content;
+    try {
+        DecodedStream d = decode_stream_data(stream, doc.limits.max_decoded_stream);
+        if (d.unsupported || (d.damaged && d.data.empty()))
+            throw std::runtime_error("content stream cannot be decoded");
+        if (d.damaged)
+            stats.malformed_ops++;
+        auto buffer = std::make_shared<const std::string>(std::move(d.data));
+        auto list = std::make_shared<pdfc::ContentList>(pdfc::parse_bytes(buffer));
+        content = list;
+    } catch (const std::exception&) {
+        stats.malformed_ops++;
+        *failed = true;
+    }
+    if (cacheable) {
+        try {
+            cache->put_content(key, content, content ? pdfc::estimate_size(*content) : 0);
+        } catch (const std::exception&) {
+        }
+    }
+    return content;
+}
+
+void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
+{
+    if (depth > kMaxFormDepth) {
+        stats.nesting_limited++;
+        return;
+    }
+    if (!form.isStream())
+        return;
+    QPDFObjectHandle dict = form.getDict();
+    push_state();
+    gfx::Path saved_path = std::move(path);
+    const int saved_clip = pending_clip;
+    const bool saved_open = path_open;
+    const gfx::Matrix saved_pattern = pattern_base;
+    path.reset();
+    path_open = false;
+    pending_clip = 0;
+    const size_t mc_before = marked_content.size();
+
+    // Transparency group.
+    bool layer = false;
+    QPDFObjectHandle group = dict.getKey("/Group");
+    const bool is_group = group.isDictionary() && group.getKey("/S").isName() &&
+                          group.getKey("/S").getName() == "/Transparency";
+    // Knockout in isolated groups only: a non-isolated group's objects blend
+    // with the page below, so they are drawn as in any group.
+    auto flag = [&](const char* k) { return group.getKey(k).isBool() && group.getKey(k).getBoolValue(); };
+    const bool knockout = is_group && flag("/K") && flag("/I");
+    gfx::Canvas* const saved_knockout_canvas = knockout_canvas;
+    const int saved_knockout_count = knockout_count;
+    if (is_group && !no_draw && options.plate < 0 && canvas &&
+        (gs.fill_alpha < 0.999 || gs.blend != gfx::BlendMode::SrcOver || knockout)) {
+        gfx::Paint lp;
+        lp.setAlphaf(gs.fill_alpha);
+        // A group inside a knockout group is one of its objects; it is
+        // composited over the earlier ones (its alpha standing for its shape).
+        lp.setBlendMode(knockout_now() ? gfx::BlendMode::SrcOver : gs.blend);
+        canvas->saveLayer(nullptr, &lp);
+        layers.push_back(canvas->getSaveCount());
+        layer = true;
+        stats.group_alpha_composites++;
+        gs.fill_alpha = gs.stroke_alpha = 1;
+        gs.blend = gfx::BlendMode::SrcOver;
+        if (knockout) {
+            knockout_canvas = canvas;
+            knockout_count = canvas->getSaveCount();
+            stats.knockout_groups++;
+        }
+    }
+    // Matrix and clip box.
+    gfx::Matrix m;
+    if (read_matrix(dict.getKey("/Matrix"), m))
+        gs.ctm = gs.ctm * m;
+    pattern_base = gs.ctm;
+    std::vector<double> bbox = array_numbers(dict.getKey("/BBox"));
+    if (bbox.size() == 4 && dict.getKey("/BBox").getArrayNItems() == 4 && canvas) {
+        apply_matrix(gs.ctm);
+        canvas->clipRect(gfx::Rect::LTRB(bbox[0], bbox[1], bbox[2], bbox[3]).sorted(), true);
+        gs.clipped = true;
+    }
+    // Content.
+    bool failed = false;
+    std::shared_ptr<const pdfc::ContentList> content = stream_content(form, &failed);
+    if (content) {
+        ResScope s;
+        make_res_scope(dict.getKey("/Resources"), s);
+        s.parent = &scope;
+        run_content(*content, s, depth + 1);
+        while (marked_content.size() > mc_before) {
+            if (marked_content.back())
+                --oc_hidden;
+            marked_content.pop_back();
+        }
+    }
+    pop_soft_masks(static_cast<int>(gs_stack.size()));
+    path = std::move(saved_path);
+    pending_clip = saved_clip;
+    path_open = saved_open;
+    pattern_base = saved_pattern;
+    if (layer && canvas) {
+        const int at = layers.back();
+        layers.pop_back();
+        canvas->restoreToCount(at);
+    }
+    knockout_canvas = saved_knockout_canvas;
+    knockout_count = saved_knockout_count;
+    pop_state();
+}
+
+void Interp::apply_ext_gstate(const std::string& name, const ResScope& scope)
+{
+    QPDFObjectHandle d = scope.lookup(Res::ExtGState, name);
+    if (!d.isDictionary())
+        throw std::runtime_error("gs: no such graphics state");
+    double v;
+    if (number_of(d.getKey("/LW"), v))
+        gs.line_width = std::fabs(v);
+    if (d.getKey("/LC").isInteger())
+        gs.line_cap = static_cast<int>(d.getKey("/LC").getIntValue());
+    if (d.getKey("/LJ").isInteger())
+        gs.line_join = static_cast<int>(d.getKey("/LJ").getIntValue());
+    if (number_of(d.getKey("/ML"), v))
+        gs.miter_limit = v;
+    QPDFObjectHandle dash = d.getKey("/D");
+    if (dash.isArray() && dash.getArrayNItems() == 2) {
+        gs.dash = array_numbers(dash.getArrayItem(0));
+        double phase;
+        if (number_of(dash.getArrayItem(1), phase))
+            gs.dash_phase = phase;
+    }
+    if (number_of(d.getKey("/CA"), v))
+        gs.stroke_alpha = clamp_unit(v);
+    if (number_of(d.getKey("/ca"), v))
+        gs.fill_alpha = clamp_unit(v);
+    QPDFObjectHandle op_upper = d.getKey("/OP"), op_lower = d.getKey("/op");
+    if (op_upper.isBool()) {
+        gs.stroke_overprint = op_upper.getBoolValue();
+        if (!op_lower.isBool())
+            gs.fill_overprint = gs.stroke_overprint;
+    }
+    if (op_lower.isBool())
+        gs.fill_overprint = op_lower.getBoolValue();
+    if (d.getKey("/OPM").isInteger())
+        gs.overprint_mode = static_cast<int>(d.getKey("/OPM").getIntValue());
+    QPDFObjectHandle bm = d.getKey("/BM");
+    if (bm.isArray() && bm.getArrayNItems() > 0)
+        bm = bm.getArrayItem(0);
+    if (bm.isName()) {
+        bool recognised = false;
+        gs.blend = blend_by_name(bm.getName(), &recognised);
+        if (recognised && gs.blend != gfx::BlendMode::SrcOver)
+            stats.blend_modes_used++;
+    }
+    QPDFObjectHandle font = d.getKey("/Font");
+    if (font.isArray() && font.getArrayNItems() == 2) {
+        gs.font_dict = font.getArrayItem(0);
+        gs.font = font_for(gs.font_dict);
+        if (number_of(font.getArrayItem(1), v))
+            gs.font_size = v;
+    }
+    QPDFObjectHandle smask = d.getKey("/SMask");
+    if (smask.isName() && smask.getName() == "/None") {
+        pop_soft_masks(static_cast<int>(gs_stack.size()));
+    } else if (smask.isDictionary() && !no_draw && canvas) {
+        pop_soft_masks(static_cast<int>(gs_stack.size()));
+        gfx::Rect bounds;
+        gfx::PictureRef mask = render_soft_mask(smask, scope, &bounds, d);
+        if (mask) {
+            const gfx::Matrix total = canvas->getTotalMatrix();
+            PendingSoftMask p;
+            p.restore_count = canvas->save();
+            canvas->resetMatrix();
+            canvas->clipRect(bounds, false);
+            canvas->saveLayer(&bounds, nullptr);
+            layers.push_back(canvas->getSaveCount());
+            canvas->setMatrix(total);
+            p.level = static_cast<int>(gs_stack.size());
+            p.mask = mask;
+            pending_masks.push_back(std::move(p));
+            stats.smask_gs_applied++;
+        } else {
+            stats.smask_gs_skipped++;
+        }
+    }
+}
+
+void Interp::pop_soft_masks(int level)
+{
+    while (!pending_masks.empty() && pending_masks.back().level >= level) {
+        PendingSoftMask p = std::move(pending_masks.back());
+        pending_masks.pop_back();
+        if (!canvas)
+            continue;
+        if (p.mask) {
+            canvas->save();
+            canvas->resetMatrix();
+            const gfx::Rect cull = p.mask->cullRect();
+            const gfx::Matrix local = gfx::Matrix::Translate(cull.left, cull.top) *
+                                      gfx::Matrix::Translate(-cull.left, -cull.top);
+            gfx::Paint paint;
+            paint.setBlendMode(gfx::BlendMode::DstIn);
+            paint.setShader(gfx::Shader::MakePicture(p.mask, gfx::TileMode::Decal, gfx::TileMode::Decal,
+                                                     gfx::FilterMode::Linear, &local, &cull));
+            canvas->drawPaint(paint);
+            canvas->restore();
+        }
+        while (!layers.empty() && layers.back() > p.restore_count)
+            layers.pop_back();
+        canvas->restoreToCount(p.restore_count);
+    }
+}
+
+bool Interp::soft_mask_cache_key(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope,
+                                 CacheKey& key)
+{
+    if (options.glyph_run_sink || in_glyph_proc)
+        return false;
+    if (!belongs(smask, qpdf, 0))
+        return false;
+    key = CacheKey{kCacheSoftMask, 0, 0, {}};
+    if (owned_by(smask, qpdf)) {
+        key.num = smask.getObjectID();
+        key.gen = smask.getGeneration();
+    } else if (owned_by(gs_dict, qpdf)) {
+        key.num = gs_dict.getObjectID();
+        key.gen = gs_dict.getGeneration();
+        key.text = "/SMask";
+    } else {
+        return false;
+    }
+    append_matrix(key.text, base);
+    append_matrix(key.text, gs.ctm);
+    const gfx::Rect clip = canvas->getDeviceClipBounds();
+    append_raw(key.text, clip.left);
+    append_raw(key.text, clip.top);
+    append_raw(key.text, clip.right);
+    append_raw(key.text, clip.bottom);
+    append_raw(key.text, smask_depth);
+    append_raw(key.text, pattern_depth);
+    append_raw(key.text, oc_hidden);
+    append_raw(key.text, in_glyph_proc);
+    append_raw(key.text, type3_uncolored);
+    append_raw(key.text, options.image_level_scale);
+    // Every resource in scope, inner names hiding outer ones.
+    static const Res order[kResCategories] = {Res::Font,       Res::XObject, Res::ExtGState, Res::ColorSpace,
+                                              Res::Shading,    Res::Pattern, Res::Properties};
+    for (Res category : order) {
+        std::map<std::string, QPDFObjectHandle> visible;
+        for (const ResScope* s = &scope; s; s = s->parent) {
+            if (s->page) {
+                const pdfm::NameTable* t = nullptr;
+                switch (category) {
+                case Res::XObject: t = &s->page->xobject; break;
+                case Res::Font: t = &s->page->font; break;
+                case Res::ExtGState: t = &s->page->extgstate; break;
+                case Res::ColorSpace: t = &s->page->colorspace; break;
+                case Res::Shading: t = &s->page->shading; break;
+                case Res::Pattern: t = &s->page->pattern; break;
+                case Res::Properties: t = &s->page->properties; break;
+                }
+                for (const auto& [n, e] : *t)
+                    visible.emplace(n, e.object);
+            } else {
+                QPDFObjectHandle m = s->maps[static_cast<int>(category)];
+                if (m.isDictionary())
+                    for (const std::string& n : m.getKeys())
+                        visible.emplace(n, m.getKey(n));
+            }
+        }
+        key.text += std::to_string(visible.size()) + ":";
+        for (auto& [n, o] : visible) {
+            if (!belongs(o, qpdf, 0))
+                return false;
+            const std::string written = o.isIndirect() ? o.unparse() : o.unparseResolved();
+            key.text += std::to_string(n.size()) + ":" + n + std::to_string(written.size()) + ":" + written;
+            if (key.text.size() > (1u << 20))
+                return false;
+        }
+    }
+    return true;
+}
+
+gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope& scope, gfx::Rect* bounds,
+                                         QPDFObjectHandle gs_dict)
+{
+    if (smask_depth > kMaxSoftMaskDepth) {
+        stats.nesting_limited++;
+        return nullptr;
+    }
+    QPDFObjectHandle g = smask.getKey("/G");
+    if (!g.isStream())
+        return nullptr;
+    const bool alpha = smask.getKey("/S").isName() && smask.getKey("/S").getName() == "/Alpha";
+    QPDFObjectHandle tr = smask.getKey("/TR");
+    if (!tr.isNull() && !(tr.isName() && tr.getName() == "/Identity"))
+        stats.smask_gs_tr_ignored++;
+
+    CacheKey key;
+    const bool keyed = soft_mask_cache_key(smask, gs_dict, scope, key);
+    if (keyed) {
+        std::shared_ptr<const CachedSoftMask> hit;
+        if (cache->find(key, hit) && hit) {
+            *bounds = hit->bounds;
+            stats_add(stats, hit->stats);
+            if (scale_range) {
+                scale_range[0] = std::max(scale_range[0], hit->scale_low);
+                scale_range[1] = std::min(scale_range[1], hit->scale_high);
+            }
+            if (smask_depth > 0 || pattern_depth > 0)
+                recorded_bytes += hit->cost;
+            return hit->picture;
+        }
+    }
+    if (recorded_bytes > budgets.recorded_bytes) {
+        stats.recordings_over_budget++;
+        return nullptr;
+    }
+
+    const RenderStats before = stats;
+    const uint64_t recorded_before = recorded_bytes;
+    double range[2] = {0, std::numeric_limits<double>::infinity()};
+
+    // Backdrop: /BC in the group's colour space (zeros when absent: black
+    // for gray and RGB groups, no ink for CMYK ones), as luminosity.
+    int grey = 0;
+    if (!alpha) {
+        QPDFObjectHandle group = g.getDict().getKey("/Group");
+        ColorSpaceRef gcs = group.isDictionary() ? color_space(group.getKey("/CS"), &scope) : nullptr;
+        if (!gcs || gcs->family == pdfc::CsSpace::Pattern)
+            gcs = device_space(pdfc::CsSpace::DeviceGray);
+        std::vector<double> bc = array_numbers(smask.getKey("/BC"));
+        float comps[kMaxColorComponents] = {};
+        if (bc.size() == static_cast<size_t>(gcs->ncomps))
+            for (size_t i = 0; i < bc.size() && i < static_cast<size_t>(kMaxColorComponents); ++i)
+                comps[i] = static_cast<float>(bc[i]);
+        const gfx::Color4f rgb = to_rgb(gcs.get(), comps);
+        grey = static_cast<int>(clamp_unit(0.30078125 * rgb.r + 0.5859375 * rgb.g + 0.11328125 * rgb.b) * 255);
+    }
+    gfx::Rect b = canvas->getDeviceClipBounds();
+    if (alpha || grey == 0) {
+        std::vector<double> box = array_numbers(g.getDict().getKey("/BBox"));
+        if (box.size() == 4) {
+            gfx::Matrix gm;
+            read_matrix(g.getDict().getKey("/Matrix"), gm);
+            gfx::Rect r = (base * gs.ctm * gm).mapRect(gfx::Rect::LTRB(box[0], box[1], box[2], box[3]).sorted());
+            r = r.roundOut();
+            if (!b.intersect(r))
+                b = gfx::Rect();
+        }
+    }
+    const uint64_t area = static_cast<uint64_t>(std::max(0.0, b.width())) *
+                          static_cast<uint64_t>(std::max(0.0, b.height()));
+    if (smask_area + area > budgets.smask_area) {
+        stats.recordings_over_budget++;
+        return nullptr;
+    }
+    smask_area += area;
+
+    gfx::PictureRecorder recorder;
+    gfx::Canvas* rc = recorder.beginRecording(b);
+    rc->clipRect(b, false);
+    if (!alpha) {
+        float m[20] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.30078125f, 0.5859375f, 0.11328125f, 0, 0};
+        gfx::Paint lp;
+        lp.setColorFilter(gfx::ColorFilter::MakeMatrix(m));
+        rc->saveLayer(&b, &lp);
+    }
+    {
+        gfx::Paint bg;
+        bg.setBlendMode(gfx::BlendMode::Src);
+        bg.setColor(alpha ? gfx::kColorTransparent : gfx::ColorSetRGB(grey, grey, grey));
+        rc->drawPaint(bg);
+    }
+
+    // Switch the interpreter onto the recording.
+    gfx::Canvas* saved_canvas = canvas;
+    double* saved_range = scale_range;
+    std::vector<SavedState> saved_stack = std::move(gs_stack);
+    const int saved_skipped = skipped_q;
+    std::vector<PendingSoftMask> saved_masks = std::move(pending_masks);
+    std::vector<int> saved_layers = std::move(layers);
+    gfx::Path saved_path = std::move(path);
+    const int saved_clip = pending_clip;
+    const bool saved_open = path_open;
+    const gfx::Matrix saved_pattern = pattern_base;
+    const GraphicsState saved_gs = gs;
+    canvas = rc;
+    scale_range = range;
+    gs_stack.clear();
+    skipped_q = 0;
+    pending_masks.clear();
+    layers.clear();
+    layers.push_back(rc->getSaveCount());
+    path.reset();
+    path_open = false;
+    pending_clip = 0;
+    ++smask_depth;
+    const gfx::Matrix ctm = gs.ctm;
+    gs = GraphicsState();
+    gs.ctm = ctm;
+    try {
+        draw_form(g, scope, 1);
+    } catch (const std::exception&) {
+    }
+    --smask_depth;
+    canvas = saved_canvas;
+    scale_range = saved_range;
+    gs_stack = std::move(saved_stack);
+    skipped_q = saved_skipped;
+    pending_masks = std::move(saved_masks);
+    layers = std::move(saved_layers);
+    path = std::move(saved_path);
+    pending_clip = saved_clip;
+    path_open = saved_open;
+    pattern_base = saved_pattern;
+    gs = saved_gs;
+    if (scale_range) {
+        scale_range[0] = std::max(scale_range[0], range[0]);
+        scale_range[1] = std::min(scale_range[1], range[1]);
+    }
+    if (!alpha)
+        rc->restore();
+    gfx::PictureRef picture = recorder.finishRecordingAsPicture();
+    stats.smask_groups_recorded++;
+    stats.smask_recording_area += static_cast<uint64_t>(b.width() > 0 ? b.width() : 0) *
+                                  static_cast<uint64_t>(b.height() > 0 ? b.height() : 0);
+    const uint64_t cost = (picture ? picture->approximateBytesUsed() : 0) + 512;
+    if (smask_depth > 0 || pattern_depth > 0)
+        recorded_bytes += cost;
+    if (keyed && picture) {
+        auto entry = std::make_shared<CachedSoftMask>();
+        entry->picture = picture;
+        entry->bounds = b;
+        entry->stats = stats_difference(stats, before);
+        entry->stats.glyphs_symbolic_recoded = 0;
+        entry->stats.glyphs_named_ctfont = 0;
+        entry->stats.glyphs_tt_bycode = 0;
+        entry->scale_low = range[0];
+        entry->scale_high = range[1];
+        entry->cost = cost + (recorded_bytes - recorded_before);
+        try {
+            cache->put(key, std::shared_ptr<const CachedSoftMask>(entry), entry->cost + 896);
+        } catch (const std::exception&) {
+        }
+    }
+    *bounds = b;
+    return picture;
+}
+
+}  // namespace pdfi::detail

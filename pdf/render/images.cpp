@@ -1,0 +1,732 @@
+// Image XObjects and inline images: samples through their filters and
+// codecs, decode arrays, colour conversion, stencil, colour-key, explicit and
+// soft masks, reduced levels for large images.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "gfx/codec.h"
+#include "gfx/document_codecs.h"
+#include "gfx/image.h"
+#include "pdf/core/qpdf.h"
+#include "pdf/render/interp.h"
+
+namespace pdfi::detail {
+
+namespace {
+
+struct ImageDesc {
+    int width = 0;
+    int height = 0;
+    int bpc = 8;
+    bool image_mask = false;
+    ColorSpaceRef space;
+    std::vector<double> decode;
+    bool interpolate = false;
+    mutable QPDFObjectHandle smask = QPDFObjectHandle::newNull();
+    mutable QPDFObjectHandle mask = QPDFObjectHandle::newNull();
+    mutable QPDFObjectHandle filters = QPDFObjectHandle::newNull();
+    mutable QPDFObjectHandle parms = QPDFObjectHandle::newNull();
+    int smask_in_data = 0;
+};
+
+// Samples of an image as its data holds them after decoding.
+struct Samples {
+    int width = 0;
+    int height = 0;
+    int bpc = 8;
+    int comps = 1;
+    std::string data;          // rows of packed samples
+    std::vector<uint8_t> alpha;  // JPEG 2000 opacity, width*height, or empty
+    gfx::JpxColorSpace jpx_space = gfx::JpxColorSpace::Unknown;
+};
+
+QPDFObjectHandle key2(QPDFObjectHandle d, const char* a, const char* b)
+{
+    QPDFObjectHandle v = d.getKey(a);
+    if (v.isNull() && b)
+        v = d.getKey(b);
+    return v;
+}
+
+// Reads the dictionary of an image (XObject or inline, abbreviations included).
+bool read_desc(Interp& in, QPDFObjectHandle d, const ResScope* scope, ImageDesc& desc)
+{
+    double v;
+    if (!number_of(key2(d, "/Width", "/W"), v) || v < 1)
+        return false;
+    desc.width = static_cast<int>(v);
+    if (!number_of(key2(d, "/Height", "/H"), v) || v < 1)
+        return false;
+    desc.height = static_cast<int>(v);
+    QPDFObjectHandle im = key2(d, "/ImageMask", "/IM");
+    desc.image_mask = im.isBool() && im.getBoolValue();
+    if (number_of(key2(d, "/BitsPerComponent", "/BPC"), v))
+        desc.bpc = static_cast<int>(v);
+    else
+        desc.bpc = desc.image_mask ? 1 : 8;
+    if (desc.image_mask)
+        desc.bpc = 1;
+    QPDFObjectHandle cs = key2(d, "/ColorSpace", "/CS");
+    if (!desc.image_mask && !cs.isNull()) {
+        if (cs.isName() && cs.getName() == "/I")
+            cs = QPDFObjectHandle::newName("/Indexed");
+        desc.space = in.color_space(cs, scope);
+    }
+    desc.decode = array_numbers(key2(d, "/Decode", "/D"));
+    QPDFObjectHandle interp = key2(d, "/Interpolate", "/I");
+    desc.interpolate = interp.isBool() && interp.getBoolValue();
+    desc.smask = d.getKey("/SMask");
+    desc.mask = d.getKey("/Mask");
+    desc.filters = key2(d, "/Filter", "/F");
+    desc.parms = key2(d, "/DecodeParms", "/DP");
+    if (number_of(d.getKey("/SMaskInData"), v))
+        desc.smask_in_data = static_cast<int>(v);
+    return true;
+}
+
+bool codec_samples(Interp& in, const ImageDesc& desc, const DecodedStream& d, Samples& s)
+{
+    if (d.codec == "/DCTDecode") {
+        gfx::JpegSamples j;
+        double transform = -1;
+        if (d.codec_parms.isDictionary())
+            number_of(d.codec_parms.getKey("/ColorTransform"), transform);
+        if (!gfx::decodeJPEGSamples(reinterpret_cast<const uint8_t*>(d.data.data()), d.data.size(), &j,
+                                    static_cast<int>(transform)))
+            return false;
+        s.width = j.width;
+        s.height = j.height;
+        s.comps = j.components;
+        s.bpc = 8;
+        if (j.adobe && j.components == 4)
+            for (auto& b : j.bytes)
+                b = static_cast<uint8_t>(255 - b);
+        s.data.assign(j.bytes.begin(), j.bytes.end());
+        return true;
+    }
+    if (d.codec == "/JPXDecode") {
+        gfx::JpxSamples j;
+        if (!gfx::decodeJPX(reinterpret_cast<const uint8_t*>(d.data.data()), d.data.size(), &j,
+                            static_cast<int64_t>(kMaxImagePixels)))
+            return false;
+        s.width = j.width;
+        s.height = j.height;
+        s.bpc = 8;
+        s.comps = j.components;
+        s.jpx_space = j.space;
+        const int stride = j.components + (j.hasAlpha ? 1 : 0);
+        const size_t count = static_cast<size_t>(j.width) * j.height;
+        if (j.hasAlpha) {
+            s.data.resize(count * static_cast<size_t>(j.components));
+            s.alpha.resize(count);
+            for (size_t i = 0; i < count; ++i) {
+                std::memcpy(&s.data[i * static_cast<size_t>(j.components)], &j.bytes[i * static_cast<size_t>(stride)],
+                            static_cast<size_t>(j.components));
+                s.alpha[i] = j.bytes[i * static_cast<size_t>(stride) + static_cast<size_t>(j.components)];
+            }
+            if (!desc.smask_in_data && desc.smask.isStream())
+                s.alpha.clear();
+        } else {
+            s.data.assign(j.bytes.begin(), j.bytes.end());
+        }
+        return true;
+    }
+    if (d.codec == "/JBIG2Decode") {
+        std::string globals;
+        if (d.codec_parms.isDictionary()) {
+            QPDFObjectHandle g = d.codec_parms.getKey("/JBIG2Globals");
+            if (g.isStream())
+                globals = decode_stream_data(g, 64 << 20).data;
+        }
+        gfx::Jbig2Bitmap b;
+        if (!gfx::decodeJBIG2(reinterpret_cast<const uint8_t*>(d.data.data()), d.data.size(),
+                              reinterpret_cast<const uint8_t*>(globals.data()), globals.size(), &b,
+                              static_cast<size_t>(kMaxImagePixels) / 2))
+            return false;
+        s.width = b.width;
+        s.height = b.height;
+        s.bpc = 1;
+        s.comps = 1;
+        const size_t row = (static_cast<size_t>(b.width) + 7) / 8;
+        s.data.resize(row * static_cast<size_t>(b.height));
+        for (int y = 0; y < b.height; ++y)
+            for (size_t x = 0; x < row; ++x)
+                s.data[static_cast<size_t>(y) * row + x] =
+                    static_cast<char>(~b.bits[static_cast<size_t>(y) * b.stride + x]);
+        return true;
+    }
+    if (d.codec == "/CCITTFaxDecode") {
+        CcittParams p;
+        p.columns = 1728;
+        p.rows = desc.height;
+        QPDFObjectHandle pd = d.codec_parms;
+        double v;
+        if (pd.isDictionary()) {
+            if (number_of(pd.getKey("/K"), v))
+                p.k = static_cast<int>(v);
+            if (number_of(pd.getKey("/Columns"), v))
+                p.columns = static_cast<int>(v);
+            if (number_of(pd.getKey("/Rows"), v))
+                p.rows = static_cast<int>(v);
+            auto flag = [&](const char* k, bool def) {
+                QPDFObjectHandle o = pd.getKey(k);
+                return o.isBool() ? o.getBoolValue() : def;
+            };
+            p.end_of_line = flag("/EndOfLine", false);
+            p.byte_align = flag("/EncodedByteAlign", false);
+            p.end_of_block = flag("/EndOfBlock", true);
+            p.black_is_1 = flag("/BlackIs1", false);
+        }
+        if (p.columns < 1 || p.columns > 1 << 20)
+            return false;
+        if (p.rows <= 0)
+            p.rows = desc.height;
+        std::string out;
+        int rows = 0;
+        if (!decode_ccitt(d.data, p, out, &rows))
+            return false;
+        s.width = p.columns;
+        s.height = rows;
+        s.bpc = 1;
+        s.comps = 1;
+        s.data = std::move(out);
+        (void)in;
+        return true;
+    }
+    return false;
+}
+
+// Box-filters ARGB pixels down by 2^level.
+std::vector<uint32_t> reduce(const std::vector<uint32_t>& px, int w, int h, int level, int* ow, int* oh)
+{
+    const int f = 1 << level;
+    const int rw = std::max(1, w / f), rh = std::max(1, h / f);
+    std::vector<uint32_t> out(static_cast<size_t>(rw) * rh);
+    for (int y = 0; y < rh; ++y)
+        for (int x = 0; x < rw; ++x) {
+            uint32_t sum[4] = {0, 0, 0, 0};
+            int n = 0;
+            for (int dy = 0; dy < f && y * f + dy < h; ++dy)
+                for (int dx = 0; dx < f && x * f + dx < w; ++dx) {
+                    const uint32_t p = px[static_cast<size_t>(y * f + dy) * w + x * f + dx];
+                    sum[0] += p >> 24;
+                    sum[1] += (p >> 16) & 0xFF;
+                    sum[2] += (p >> 8) & 0xFF;
+                    sum[3] += p & 0xFF;
+                    ++n;
+                }
+            n = std::max(n, 1);
+            out[static_cast<size_t>(y) * rw + x] = (sum[0] / n) << 24 | (sum[1] / n) << 16 | (sum[2] / n) << 8 |
+                                                  (sum[3] / n);
+        }
+    *ow = rw;
+    *oh = rh;
+    return out;
+}
+
+// One sample of component c of pixel x in a row of packed samples.
+inline uint32_t sample_at(const uint8_t* row, size_t row_bytes, int bpc, size_t index)
+{
+    switch (bpc) {
+    case 8:
+        return index < row_bytes ? row[index] : 0;
+    case 16:
+        return 2 * index + 1 < row_bytes ? (uint32_t(row[2 * index]) << 8 | row[2 * index + 1]) : 0;
+    case 1:
+        return index / 8 < row_bytes ? (row[index / 8] >> (7 - index % 8)) & 1 : 0;
+    case 2:
+        return index / 4 < row_bytes ? (row[index / 4] >> (6 - 2 * (index % 4))) & 3 : 0;
+    case 4:
+        return index / 2 < row_bytes ? (row[index / 2] >> (4 - 4 * (index % 2))) & 15 : 0;
+    default:
+        return 0;
+    }
+}
+
+// Gray coverage (0..255) of a mask image (soft mask or explicit mask)
+// brought to w x h.
+// Brought to at least w x h: a finer mask keeps its resolution, and *fw, *fh
+// say the size it was given.
+bool mask_coverage(Interp& in, QPDFObjectHandle mask, bool stencil, int w, int h, std::vector<uint8_t>& out,
+                   int* fw, int* fh);
+
+// Nearest-neighbour enlargement of w x h values to fw x fh.
+template <class T>
+std::vector<T> enlarge(const std::vector<T>& v, int w, int h, int fw, int fh)
+{
+    std::vector<T> out(static_cast<size_t>(fw) * static_cast<size_t>(fh));
+    for (int y = 0; y < fh; ++y) {
+        const size_t sy = static_cast<size_t>(static_cast<int64_t>(y) * h / fh);
+        for (int x = 0; x < fw; ++x)
+            out[static_cast<size_t>(y) * fw + x] = v[sy * static_cast<size_t>(w) + static_cast<size_t>(x) * w / fw];
+    }
+    return out;
+}
+
+}  // namespace
+
+// Decodes an image to premultiplied pixels (stencil masks: white with the
+// coverage as alpha). Null when nothing could be decoded.
+static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& desc, std::string raw, int level,
+                                                 const ResScope* scope)
+{
+    (void)scope;
+    const uint64_t pixels = static_cast<uint64_t>(desc.width) * static_cast<uint64_t>(desc.height);
+    if (pixels > kMaxImagePixels || !in.take_image_bytes(pixels * 4)) {
+        if (pixels > kMaxImagePixels)
+            in.stats.images_over_budget++;
+        return nullptr;
+    }
+    DecodedStream d = decode_filters(std::move(raw), desc.filters, desc.parms, in.doc.limits.max_decoded_stream);
+    if (d.unsupported)
+        return nullptr;
+    Samples s;
+    if (!d.codec.empty()) {
+        if (!codec_samples(in, desc, d, s))
+            return nullptr;
+    } else {
+        s.width = desc.width;
+        s.height = desc.height;
+        s.bpc = desc.bpc;
+        s.comps = desc.image_mask ? 1 : (desc.space ? std::max(1, desc.space->ncomps) : 1);
+        if (desc.space && desc.space->family == pdfc::CsSpace::Indexed)
+            s.comps = 1;
+        s.data = std::move(d.data);
+    }
+    if (s.bpc != 1 && s.bpc != 2 && s.bpc != 4 && s.bpc != 8 && s.bpc != 16)
+        return nullptr;
+    const uint64_t spx = static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height);
+    if (s.width < 1 || s.height < 1 || spx > kMaxImagePixels)
+        return nullptr;
+    in.stats.image_bytes_decoded += s.data.size();
+    int w = s.width, h = s.height;
+    size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    const size_t row_bytes = (static_cast<size_t>(w) * s.comps * s.bpc + 7) / 8;
+    const auto* data = reinterpret_cast<const uint8_t*>(s.data.data());
+    auto row_ptr = [&](int y, size_t* avail) -> const uint8_t* {
+        const size_t at = static_cast<size_t>(y) * row_bytes;
+        if (at >= s.data.size()) {
+            *avail = 0;
+            return data;
+        }
+        *avail = std::min(row_bytes, s.data.size() - at);
+        return data + at;
+    };
+    std::vector<uint32_t> px(count);
+    auto result = std::make_shared<CachedImage>();
+    result->level = 0;
+
+    if (desc.image_mask) {
+        const bool invert = desc.decode.size() >= 2 && desc.decode[0] > desc.decode[1];
+        for (int y = 0; y < h; ++y) {
+            size_t avail;
+            const uint8_t* row = row_ptr(y, &avail);
+            for (int x = 0; x < w; ++x) {
+                uint32_t v = sample_at(row, avail, s.bpc, static_cast<size_t>(x));
+                if (s.bpc != 1)
+                    v = v != 0;
+                const bool paint = invert ? v == 1 : v == 0;
+                px[static_cast<size_t>(y) * w + x] = paint && avail ? 0xFFFFFFFFu : 0;
+            }
+        }
+        result->stencil = true;
+    } else {
+        // The colour space: declared, else what the codec says.
+        ColorSpaceRef cs = desc.space;
+        if (!cs || (cs->family != pdfc::CsSpace::Indexed && cs->ncomps != s.comps)) {
+            if (s.comps == 1)
+                cs = in.device_space(pdfc::CsSpace::DeviceGray);
+            else if (s.comps == 3)
+                cs = in.device_space(pdfc::CsSpace::DeviceRGB);
+            else if (s.comps == 4)
+                cs = in.device_space(pdfc::CsSpace::DeviceCMYK);
+            else if (!cs)
+                return nullptr;
+        }
+        const int n = cs->family == pdfc::CsSpace::Indexed ? 1 : cs->ncomps;
+        if (n != s.comps)
+            return nullptr;
+        // Sample value -> 8-bit component value, per component.
+        std::vector<double> def;
+        cs->default_decode(s.bpc, def);
+        std::vector<double> dec = desc.decode.size() >= static_cast<size_t>(2 * n) ? desc.decode : def;
+        std::vector<double> range;
+        cs->default_decode(8, range);
+        const double maxv = static_cast<double>((1u << s.bpc) - 1);
+        const bool indexed = cs->family == pdfc::CsSpace::Indexed;
+        std::vector<std::array<uint8_t, 256>> lut(static_cast<size_t>(n));
+        const int lut_bits = std::min(s.bpc, 8);
+        for (int c = 0; c < n; ++c) {
+            const double lo = dec[static_cast<size_t>(2 * c)], hi = dec[static_cast<size_t>(2 * c + 1)];
+            const double rlo = indexed ? 0 : range[static_cast<size_t>(2 * c)];
+            const double rhi = indexed ? 255 : range[static_cast<size_t>(2 * c + 1)];
+            for (uint32_t v = 0; v < (1u << lut_bits); ++v) {
+                const double sv = s.bpc == 16 ? (v * 257.0) : v;
+                double mapped = lo + sv * (hi - lo) / maxv;
+                double b = indexed ? mapped : (mapped - rlo) / (rhi - rlo) * 255.0;
+                if (!std::isfinite(b))
+                    b = 0;
+                lut[static_cast<size_t>(c)][v] = static_cast<uint8_t>(b < 0 ? 0 : b > 255 ? 255 : std::lround(b));
+            }
+        }
+        // Colour-key masking on the raw sample values.
+        std::vector<double> key;
+        if (desc.mask.isArray())
+            key = array_numbers(desc.mask);
+        const bool keyed = key.size() >= static_cast<size_t>(2 * n);
+        std::vector<uint8_t> bytes(count * static_cast<size_t>(n));
+        std::vector<uint8_t> key_out;
+        if (keyed)
+            key_out.assign(count, 0);
+        for (int y = 0; y < h; ++y) {
+            size_t avail;
+            const uint8_t* row = row_ptr(y, &avail);
+            uint8_t* o = &bytes[static_cast<size_t>(y) * w * n];
+            if (s.bpc == 8 && !keyed && avail == row_bytes) {
+                for (size_t i = 0; i < static_cast<size_t>(w) * n; ++i)
+                    o[i] = lut[i % static_cast<size_t>(n)][row[i]];
+                continue;
+            }
+            for (int x = 0; x < w; ++x) {
+                bool in_key = keyed;
+                for (int c = 0; c < n; ++c) {
+                    const uint32_t v = sample_at(row, avail, s.bpc, static_cast<size_t>(x) * n + c);
+                    if (in_key && !(v >= key[static_cast<size_t>(2 * c)] && v <= key[static_cast<size_t>(2 * c + 1)]))
+                        in_key = false;
+                    o[static_cast<size_t>(x) * n + c] = lut[static_cast<size_t>(c)][s.bpc == 16 ? v >> 8 : v];
+                }
+                if (in_key)
+                    key_out[static_cast<size_t>(y) * w + x] = 1;
+            }
+        }
+        // Opacity: a soft mask, an explicit mask, the codec's own, a colour key.
+        std::vector<uint8_t> alpha;
+        int fw = w, fh = h;
+        if (!s.alpha.empty())
+            alpha = std::move(s.alpha);
+        else if (desc.smask.isStream())
+            mask_coverage(in, desc.smask, false, w, h, alpha, &fw, &fh);
+        else if (desc.mask.isStream())
+            mask_coverage(in, desc.mask, true, w, h, alpha, &fw, &fh);
+        // A soft mask with /Matte: the colours were premultiplied against
+        // that colour; take it out again.
+        if (desc.smask.isStream() && fw == w && fh == h && alpha.size() == count && !indexed &&
+            cs->family != pdfc::CsSpace::Lab) {
+            std::vector<double> matte = array_numbers(desc.smask.getDict().getKey("/Matte"));
+            if (matte.size() == static_cast<size_t>(n))
+                for (size_t i = 0; i < count; ++i) {
+                    const double a = alpha[i] / 255.0;
+                    if (!(a > 0))
+                        continue;
+                    for (int k = 0; k < n; ++k) {
+                        uint8_t& b = bytes[i * static_cast<size_t>(n) + static_cast<size_t>(k)];
+                        const double m = matte[static_cast<size_t>(k)];
+                        const double v = m + (b / 255.0 - m) / a;
+                        b = static_cast<uint8_t>(std::lround(clamp_unit(v) * 255));
+                    }
+                }
+        }
+        in.convert_samples(*cs, bytes.data(), count, px.data());
+        if (fw != w || fh != h) {
+            // A mask finer than the image: the image is shown at the mask's size.
+            if (static_cast<uint64_t>(fw) * static_cast<uint64_t>(fh) > kMaxImagePixels ||
+                !in.take_image_bytes(static_cast<uint64_t>(fw) * static_cast<uint64_t>(fh) * 4))
+                return nullptr;
+            px = enlarge(px, w, h, fw, fh);
+            if (keyed)
+                key_out = enlarge(key_out, w, h, fw, fh);
+            w = fw;
+            h = fh;
+            count = static_cast<size_t>(w) * static_cast<size_t>(h);
+        }
+        if (keyed) {
+            if (alpha.empty())
+                alpha.assign(count, 255);
+            for (size_t i = 0; i < count; ++i)
+                if (key_out[i])
+                    alpha[i] = 0;
+        }
+        if (alpha.size() == count) {
+            for (size_t i = 0; i < count; ++i) {
+                const uint32_t a = alpha[i];
+                if (a == 255)
+                    continue;
+                const uint32_t p = px[i];
+                auto mul = [a](uint32_t c) {
+                    uint32_t t = c * a + 128;
+                    return (t + (t >> 8)) >> 8;
+                };
+                px[i] = a << 24 | mul((p >> 16) & 0xFF) << 16 | mul((p >> 8) & 0xFF) << 8 | mul(p & 0xFF);
+            }
+        }
+    }
+    int ow = w, oh = h;
+    if (level > 0) {
+        px = reduce(px, w, h, level, &ow, &oh);
+        result->level = level;
+        in.stats.images_reduced++;
+    }
+    result->image = gfx::Image::MakeRaster(ow, oh, std::move(px));
+    result->cost = static_cast<uint64_t>(ow) * oh * 4 + 256;
+    return result;
+}
+
+namespace {
+
+bool mask_coverage(Interp& in, QPDFObjectHandle mask, bool stencil, int w, int h, std::vector<uint8_t>& out,
+                   int* fw, int* fh)
+{
+    try {
+        ImageDesc md;
+        if (!read_desc(in, mask.getDict(), nullptr, md))
+            return false;
+        if (stencil) {
+            md.image_mask = true;
+            md.bpc = 1;
+        } else {
+            md.space = in.device_space(pdfc::CsSpace::DeviceGray);
+            md.image_mask = false;
+            md.smask = QPDFObjectHandle::newNull();
+            md.mask = QPDFObjectHandle::newNull();
+        }
+        std::shared_ptr<Buffer> raw = mask.getRawStreamData();
+        // Masks are decoded in plain colour (never through a plate).
+        std::shared_ptr<CachedImage> img =
+            decode_image(in, md, std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()), 0,
+                         nullptr);
+        if (!img || !img->image)
+            return false;
+        gfx::PixmapView pm;
+        if (!img->image->peekPixels(&pm))
+            return false;
+        w = std::max(w, pm.width);
+        h = std::max(h, pm.height);
+        *fw = w;
+        *fh = h;
+        out.assign(static_cast<size_t>(w) * h, 255);
+        for (int y = 0; y < h; ++y) {
+            const int sy = std::min(pm.height - 1, static_cast<int>(static_cast<int64_t>(y) * pm.height / h));
+            const uint32_t* row = pm.row(sy);
+            for (int x = 0; x < w; ++x) {
+                const int sx = std::min(pm.width - 1, static_cast<int>(static_cast<int64_t>(x) * pm.width / w));
+                const uint32_t p = row[sx];
+                // Stencil: painted (alpha 255) where the mask lets the image through.
+                out[static_cast<size_t>(y) * w + x] = stencil ? static_cast<uint8_t>(p >> 24)
+                                                              : static_cast<uint8_t>((p >> 16) & 0xFF);
+            }
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The halvings an image of w x h may take and still cover its footprint at
+// the options' image scale (0 when nothing is reduced).
+int level_for(Interp& in, int w, int h)
+{
+    const double L = in.options.image_level_scale;
+    if (!(L > 0))
+        return 0;
+    const gfx::Point vx = in.gs.ctm.mapVector({1, 0}), vy = in.gs.ctm.mapVector({0, 1});
+    const double fw = vx.length() * L, fh = vy.length() * L;
+    if (!(fw > 0) || !(fh > 0) || !std::isfinite(fw) || !std::isfinite(fh))
+        return 0;
+    int level = 0;
+    while (level < 16 && (w >> (level + 1)) >= fw && (h >> (level + 1)) >= fh && (w >> (level + 1)) >= 1 &&
+           (h >> (level + 1)) >= 1)
+        ++level;
+    if (level > 0) {
+        const double low = L * std::max((w >> (level + 1)) / fw, (h >> (level + 1)) / fh);
+        const double high = L * std::min((w >> level) / fw, (h >> level) / fh);
+        in.note_image_level(low, high);
+    }
+    return level;
+}
+
+gfx::ImageRef colourize(const gfx::ImageRef& stencil, const gfx::Color4f& c)
+{
+    gfx::PixmapView pm;
+    if (!stencil || !stencil->peekPixels(&pm))
+        return nullptr;
+    std::vector<uint32_t> px(static_cast<size_t>(pm.width) * pm.height);
+    const uint32_t r = static_cast<uint32_t>(std::lround(gfx::Color4f(c).pinned().r * 255));
+    const uint32_t g = static_cast<uint32_t>(std::lround(gfx::Color4f(c).pinned().g * 255));
+    const uint32_t b = static_cast<uint32_t>(std::lround(gfx::Color4f(c).pinned().b * 255));
+    for (int y = 0; y < pm.height; ++y) {
+        const uint32_t* row = pm.row(y);
+        for (int x = 0; x < pm.width; ++x) {
+            const uint32_t a = row[x] >> 24;
+            auto mul = [a](uint32_t v) {
+                uint32_t t = v * a + 128;
+                return (t + (t >> 8)) >> 8;
+            };
+            px[static_cast<size_t>(y) * pm.width + x] = a << 24 | mul(r) << 16 | mul(g) << 8 | mul(b);
+        }
+    }
+    return gfx::Image::MakeRaster(pm.width, pm.height, std::move(px));
+}
+
+void draw_decoded(Interp& in, const CachedImage& img, const ImageDesc& desc)
+{
+    if (!img.image)
+        return;
+    gfx::ImageRef image = img.image;
+    if (img.stencil) {
+        if (in.paint_draws_nothing(in.gs.fill, in.gs.fill_alpha))
+            return;
+        image = colourize(image, in.gs.fill.rgb);
+        if (!image)
+            return;
+    }
+    const int w = image->width(), h = image->height();
+    const gfx::Matrix m = in.gs.ctm * gfx::Matrix{1.0 / w, 0, 0, -1.0 / h, 0, 1};
+    in.apply_matrix(m);
+    const gfx::Matrix device = in.base * m;
+    const double px_size = std::min(device.mapVector({1, 0}).length(), device.mapVector({0, 1}).length());
+    gfx::SamplingOptions sampling(gfx::FilterMode::Linear, gfx::MipmapMode::Linear);
+    if (px_size >= 1 && !desc.interpolate)
+        sampling = gfx::SamplingOptions(gfx::FilterMode::Nearest);
+    else if (px_size >= 1)
+        sampling = gfx::SamplingOptions(gfx::FilterMode::Linear);
+    gfx::Paint paint;
+    paint.setAlphaf(in.gs.fill_alpha);
+    paint.setBlendMode(in.paint_blend());
+    paint.setAntiAlias(true);
+    in.canvas->drawImageRect(image, gfx::Rect::WH(w, h), sampling, &paint);
+    in.stats.images_drawn++;
+}
+
+}  // namespace
+
+void Interp::note_image_level(double low, double high)
+{
+    if (!scale_range)
+        return;
+    scale_range[0] = std::max(scale_range[0], low);
+    scale_range[1] = std::min(scale_range[1], high);
+}
+
+void Interp::draw_image_xobject(QPDFObjectHandle image, const ResScope& scope)
+{
+    if (outline) {
+        gfx::Path p;
+        p.addRect(gfx::Rect::WH(1, 1));
+        outline->path.addPath(p, gs.ctm);
+        return;
+    }
+    if (no_draw || !canvas || oc_hidden > 0)
+        return;
+    ImageDesc desc;
+    QPDFObjectHandle dict = image.getDict();
+    if (!read_desc(*this, dict, &scope, desc)) {
+        stats.images_failed++;
+        return;
+    }
+    const int level = level_for(*this, desc.width, desc.height);
+    const bool cacheable = image.isIndirect() && image.getOwningQPDF() == qpdf;
+    CacheKey key{kCacheImage, 0, 0, {}};
+    std::shared_ptr<const CachedImage> decoded;
+    if (cacheable) {
+        key.num = image.getObjectID();
+        key.gen = image.getGeneration();
+        key.text = std::to_string(level);
+        cache->find(key, decoded);
+    }
+    if (!decoded) {
+        std::shared_ptr<CachedImage> fresh;
+        try {
+            std::shared_ptr<Buffer> raw = image.getRawStreamData();
+            fresh = decode_image(*this, desc,
+                                 std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()), level,
+                                 &scope);
+        } catch (const std::exception&) {
+            fresh.reset();
+        }
+        if (!fresh) {
+            stats.images_failed++;
+            return;
+        }
+        decoded = fresh;
+        if (cacheable && fresh->cost < cache->budget() / 4)
+            cache->put(key, decoded, fresh->cost);
+    }
+    draw_decoded(*this, *decoded, desc);
+}
+
+namespace {
+
+QPDFObjectHandle to_object(const pdfc::Operand& o, int depth)
+{
+    if (depth > 16)
+        return QPDFObjectHandle::newNull();
+    switch (o.kind) {
+    case pdfc::Operand::Number:
+        if (std::floor(o.number) == o.number && std::fabs(o.number) < 1e15)
+            return QPDFObjectHandle::newInteger(static_cast<long long>(o.number));
+        return QPDFObjectHandle::newReal(o.number, 6);
+    case pdfc::Operand::String:
+        return QPDFObjectHandle::newString(o.text);
+    case pdfc::Operand::Name:
+        return QPDFObjectHandle::newName(o.text);
+    case pdfc::Operand::Boolean:
+        return QPDFObjectHandle::newBool(o.number != 0);
+    case pdfc::Operand::Array: {
+        QPDFObjectHandle a = QPDFObjectHandle::newArray();
+        for (const auto& e : o.elements)
+            a.appendItem(to_object(e, depth + 1));
+        return a;
+    }
+    case pdfc::Operand::Dictionary: {
+        QPDFObjectHandle d = QPDFObjectHandle::newDictionary();
+        for (size_t i = 0; i + 1 < o.elements.size(); i += 2)
+            if (o.elements[i].kind == pdfc::Operand::Name)
+                d.replaceKey(o.elements[i].text, to_object(o.elements[i + 1], depth + 1));
+        return d;
+    }
+    default:
+        return QPDFObjectHandle::newNull();
+    }
+}
+
+}  // namespace
+
+void Interp::draw_inline_image(const pdfc::Op& op, const ResScope& scope)
+{
+    if (outline) {
+        gfx::Path p;
+        p.addRect(gfx::Rect::WH(1, 1));
+        outline->path.addPath(p, gs.ctm);
+        return;
+    }
+    if (no_draw || !canvas)
+        return;
+    const pdfc::Operand* dict_op = nullptr;
+    const pdfc::Operand* data_op = nullptr;
+    for (const auto& o : op.operands) {
+        if (o.kind == pdfc::Operand::Dictionary)
+            dict_op = &o;
+        else if (o.kind == pdfc::Operand::String)
+            data_op = &o;
+    }
+    if (!dict_op || !data_op)
+        throw std::runtime_error("inline image without its dictionary or data");
+    QPDFObjectHandle d = to_object(*dict_op, 0);
+    // Inline filter names may be abbreviated; colour space names may be resources.
+    ImageDesc desc;
+    if (!read_desc(*this, d, &scope, desc)) {
+        stats.images_failed++;
+        return;
+    }
+    const int level = level_for(*this, desc.width, desc.height);
+    std::shared_ptr<CachedImage> img = decode_image(*this, desc, data_op->text, level, &scope);
+    if (!img) {
+        stats.images_failed++;
+        return;
+    }
+    draw_decoded(*this, *img, desc);
+}
+
+}  // namespace pdfi::detail

@@ -1,0 +1,483 @@
+// The content interpreter: one render call's state and the operations the
+// render files share. Private to pdf/render (and its tests).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "gfx/blend_mode.h"
+#include "gfx/canvas.h"
+#include "gfx/path.h"
+#include "pdf/colour/color_spec.h"
+#include "pdf/content/pdfc.h"
+#include "pdf/core/doc.h"
+#include "pdf/render/render.h"
+#include "pdf/render/render_cache.h"
+
+namespace colr {
+class PreparedFn;
+}
+
+namespace pdfi::detail {
+
+// ---------------------------------------------------------------------------
+// Limits for hostile input. Nesting past a depth is skipped and counted in
+// nesting_limited; work past a budget is skipped and counted in the
+// *_over_budget counters.
+// ---------------------------------------------------------------------------
+
+inline constexpr int kMaxFormDepth = 12;          // forms inside forms
+inline constexpr int kMaxGlyphProcDepth = 8;      // Type 3 procedures inside procedures
+inline constexpr int kMaxSoftMaskDepth = 4;       // recordings above this depth are refused (five nest)
+inline constexpr int kMaxPatternDepth = 4;        // pattern cells recorded inside pattern cells
+inline constexpr int kMaxStateDepth = 1024;       // q without Q
+inline constexpr int kMaxColorComponents = 32;
+// Malformed operators after which the rest of one content stream is taken
+// for noise and skipped (counted in ops_skipped_damaged).
+inline constexpr int kMaxMalformedPerStream = 100;
+// Operators one render executes, forms, glyph procedures and cells included.
+inline constexpr uint64_t kMaxOpsPerRender = 30'000'000;
+// Pixels of one image, and decoded image bytes one render may hold.
+inline constexpr uint64_t kMaxImagePixels = uint64_t(1) << 26;
+inline constexpr uint64_t kMaxImageBytesPerRender = uint64_t(1) << 30;
+// Bytes of recorded pictures (soft masks, pattern cells) one render may make,
+// and device pixels soft-mask recordings may cover in all.
+inline constexpr uint64_t kMaxRecordedBytes = uint64_t(256) << 20;
+inline constexpr uint64_t kMaxSoftMaskArea = uint64_t(1) << 31;
+// Raster work of one shading or function-based image (device pixels).
+inline constexpr uint64_t kMaxShadingPixels = uint64_t(1) << 26;
+// Patches or triangles of one mesh shading.
+inline constexpr size_t kMaxMeshPatches = 200000;
+
+// The budgets of one render (the limits above; tests lower them).
+struct RenderBudgets {
+    uint64_t ops = kMaxOpsPerRender;
+    uint64_t image_bytes = kMaxImageBytesPerRender;
+    uint64_t recorded_bytes = kMaxRecordedBytes;
+    uint64_t smask_area = kMaxSoftMaskArea;
+};
+
+// ---------------------------------------------------------------------------
+// Resources
+// ---------------------------------------------------------------------------
+
+enum class Res : int { XObject = 0, Font, ExtGState, ColorSpace, Shading, Pattern, Properties };
+inline constexpr int kResCategories = 7;
+// "/XObject", "/Font", ... in the order of Res.
+const char* res_key(Res category);
+
+// The seven resource maps of one content stream, and the scope consulted
+// when a name is not found here. The page's scope reads the page row's name
+// tables (inherited resources included); others read a /Resources dictionary.
+struct ResScope {
+    QPDFObjectHandle maps[kResCategories];
+    const pdfm::PageNameTables* page = nullptr;
+    const ResScope* parent = nullptr;
+
+    // The named resource (name with its slash), searched outward; null when
+    // no scope has it.
+    QPDFObjectHandle lookup(Res category, const std::string& name) const;
+
+private:
+    QPDFObjectHandle lookup_exact(Res category, const std::string& name) const;
+};
+
+// Fills the scope's maps from a /Resources dictionary (left empty otherwise).
+void make_res_scope(QPDFObjectHandle resources, ResScope& scope);
+// The page row's scope (its name tables; no parent).
+ResScope page_scope(const pdfm::PageRow& row);
+
+// ---------------------------------------------------------------------------
+// Colour
+// ---------------------------------------------------------------------------
+
+// A colour space resolved once: everything a conversion needs.
+struct ColorSpace {
+    pdfc::CsSpace family = pdfc::CsSpace::DeviceGray;
+    int ncomps = 1;
+    // ICCBased: the renderer converter's profile id (0: use the alternate).
+    uint32_t profile = 0;
+    // Indexed base, ICCBased alternate, Separation/DeviceN alternate, the
+    // underlying space of an uncoloured pattern.
+    std::shared_ptr<const ColorSpace> base;
+    // Indexed: hival and the palette (base components, 8 bits each).
+    int hival = 0;
+    std::vector<uint8_t> palette;
+    // Separation, DeviceN: colourant names and the tint transform.
+    std::vector<std::string> names;
+    std::shared_ptr<const colr::PreparedFn> tint;
+    bool none = false;  // Separation /None: paints nothing
+    // Lab: the /Range of a* and b*.
+    double lab_range[4] = {-100, 100, -100, 100};
+    // The object it was resolved from (for cache identity).
+    QPDFObjGen id;
+
+    // Default decode ranges of an image sample of `bits` per component.
+    void default_decode(int bits, std::vector<double>& decode) const;
+    // The initial colour of the space (black for device spaces, tint 1 ...).
+    void initial_color(float* comps) const;
+};
+using ColorSpaceRef = std::shared_ptr<const ColorSpace>;
+
+struct PatternInfo;
+
+// The colour part of the graphics state for fills or strokes.
+struct PaintState {
+    ColorSpaceRef space;  // null: DeviceGray
+    std::array<float, kMaxColorComponents> comps{};
+    int ncomps = 1;
+    gfx::Color4f rgb{0, 0, 0, 1};  // display colour, alpha 1
+    std::shared_ptr<const PatternInfo> pattern;  // with a Pattern space
+};
+
+// ---------------------------------------------------------------------------
+// Fonts
+// ---------------------------------------------------------------------------
+
+struct CMapData;
+
+// The renderer's font record, built once per font dictionary.
+struct FontRef {
+    bool is_type3 = false;
+    bool composite = false;
+    bool has_program = false;
+    bool vertical = false;
+    gfx::TypefaceRef typeface;
+    gfx::TypefaceRef substitute;
+    bool synthetic_bold = false;
+    bool substitute_bold = false;
+    // One-byte codes.
+    std::array<uint16_t, 256> glyph{};
+    std::array<uint16_t, 256> substitute_glyph{};
+    std::array<bool, 256> no_count{};
+    std::array<bool, 256> cff_encoded{};
+    std::array<float, 256> width{};
+    // Composite fonts: widths per CID, the code map, CID to glyph id.
+    double default_width = 1000;
+    std::unordered_map<uint32_t, float> widths;
+    std::shared_ptr<const CMapData> cmap;  // null: two-byte identity
+    std::vector<uint16_t> cid_to_gid;     // empty: identity
+    bool cid_to_gid_identity = true;
+    std::unordered_map<uint32_t, uint16_t> cff_cid_gid;  // CID-keyed CFF charset
+    std::unordered_map<uint32_t, uint32_t> to_unicode;   // code -> code point (substitutes)
+    bool unicode_identity = false;                       // codes are code points
+    // Vertical metrics (composite fonts written top to bottom).
+    double dw2_y = 880, dw2_w = -1000;
+    // Type 3.
+    mutable QPDFObjectHandle char_procs = QPDFObjectHandle::newNull();
+    std::array<std::string, 256> glyph_name;
+    double font_matrix[6] = {0.001, 0, 0, 0.001, 0, 0};
+    mutable QPDFObjectHandle resources = QPDFObjectHandle::newNull();
+
+    // Glyph id for a composite code in the drawing typeface (0 none).
+    uint16_t composite_glyph(uint32_t cid) const;
+    // Width of a CID in thousandths.
+    double composite_width(uint32_t cid) const;
+};
+using FontRefPtr = std::shared_ptr<FontRef>;
+
+// ---------------------------------------------------------------------------
+// Graphics state
+// ---------------------------------------------------------------------------
+
+struct GraphicsState {
+    gfx::Matrix ctm;
+    PaintState fill;
+    PaintState stroke;
+    double line_width = 1.0;
+    int line_cap = 0;
+    int line_join = 0;
+    double miter_limit = 10.0;
+    std::vector<double> dash;
+    double dash_phase = 0;
+    double fill_alpha = 1.0;
+    double stroke_alpha = 1.0;
+    gfx::BlendMode blend = gfx::BlendMode::SrcOver;
+    bool fill_overprint = false;
+    bool stroke_overprint = false;
+    int overprint_mode = 0;
+    // A clip was set since the state was pushed.
+    bool clipped = false;
+    // Text state.
+    double char_spacing = 0;
+    double word_spacing = 0;
+    double hscale = 100;
+    double leading = 0;
+    double rise = 0;
+    int render_mode = 0;
+    QPDFObjectHandle font_dict = QPDFObjectHandle::newNull();
+    FontRefPtr font;
+    double font_size = 0;
+};
+
+// A soft mask waiting to be applied when its graphics-state level ends.
+struct PendingSoftMask {
+    int level = 0;
+    gfx::PictureRef mask;
+    int restore_count = 0;
+};
+
+// Collects what operators draw as outlines instead of drawing them.
+struct OutlineCollector {
+    gfx::Path path;
+    bool incomplete = false;
+    std::string reason;
+    bool have_paint = false;
+    gfx::Color4f color;
+    bool pattern = false;
+    double alpha = 1;
+    gfx::BlendMode blend = gfx::BlendMode::SrcOver;
+    size_t soft_masks = 0;
+
+    void fail(const char* why)
+    {
+        if (!incomplete) {
+            incomplete = true;
+            reason = why;
+        }
+    }
+};
+
+// The working state of one text string (one Tj, or one string of a TJ).
+struct GlyphRunBuilder {
+    double advance = 0;
+    const FontRef* font = nullptr;
+    bool invisible = false;
+    std::vector<uint16_t> glyphs, sub_glyphs;
+    std::vector<GlyphPos> positions, sub_positions;
+};
+
+// What a glyph run is drawn with.
+struct RunContext {
+    int mode = 0;                 // render mode modulo 4
+    gfx::Matrix blob_matrix;      // CTM x Tm x [Th 0 0 -1 0 rise]
+    gfx::Matrix outline_matrix;   // Tm x [Th 0 0 -1 0 rise]
+};
+
+// ---------------------------------------------------------------------------
+// The interpreter
+// ---------------------------------------------------------------------------
+
+class Interp {
+public:
+    Interp(pdfm::Doc& doc, gfx::Canvas* canvas, const RenderOptions& options);
+    ~Interp();
+    Interp(const Interp&) = delete;
+    Interp& operator=(const Interp&) = delete;
+
+    // Page set-up for a page row: parses its content, sets the base matrix,
+    // the initial user matrix and the page scope. False when it cannot run.
+    bool prepare_page(int row);
+    // Runs the prepared page: content at depth 0, pending soft masks, then
+    // the annotation pass when the options ask for it.
+    void run_page();
+    // Runs operators [first, end) of a content list at depth 0.
+    void run_ops(const pdfc::ContentList& list, const ResScope& scope, int first, int end);
+    // Runs a whole list at a nesting depth, passing over damaged ranges.
+    void run_content(const pdfc::ContentList& list, const ResScope& scope, int depth);
+    // Operators [first, end) of a list with the skip-and-count rule; a
+    // stream stops after too many malformed operators when asked.
+    void run_op_range(const pdfc::ContentList& list, const ResScope& scope, int depth, int first, int end,
+                      bool stop_when_broken);
+
+    // Graphics state.
+    void push_state();
+    void pop_state();
+    void reset_state();  // the defaults, CTM = initial user matrix
+
+    // Forms, gs dictionaries, soft masks (forms.cpp).
+    void draw_form(QPDFObjectHandle form, const ResScope& scope, int depth);
+    void apply_ext_gstate(const std::string& name, const ResScope& scope);
+    void pop_soft_masks(int level);
+    gfx::PictureRef render_soft_mask(QPDFObjectHandle smask, const ResScope& scope, gfx::Rect* bounds,
+                                     QPDFObjectHandle gs_dict);
+    bool soft_mask_cache_key(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope,
+                             CacheKey& key);
+    // Parsed content of a form or glyph procedure (cached for document objects).
+    std::shared_ptr<const pdfc::ContentList> stream_content(QPDFObjectHandle stream, bool* failed);
+
+    // Annotations (annots.cpp).
+    void draw_annotations();
+    void draw_annotation(QPDFObjectHandle annot, const ResScope& parent_scope, QPDFObjectHandle popup_parent);
+    void draw_synthesised_appearance(QPDFObjectHandle annot, const AnnotInfo& info, QPDFObjectHandle popup_parent);
+
+    // Text (text.cpp).
+    void show_text(const pdfc::Operand& what, const ResScope& scope, int depth);
+    FontRefPtr font_for(QPDFObjectHandle font_dict);
+
+    // Colour (colour.cpp).
+    ColorSpaceRef color_space(QPDFObjectHandle object, const ResScope* scope, int depth = 0);
+    ColorSpaceRef device_space(pdfc::CsSpace family);
+    gfx::Color4f to_rgb(const ColorSpace* space, const float* comps);
+    void set_color_space(PaintState& paint, ColorSpaceRef space);
+    void set_color(PaintState& paint, const std::vector<pdfc::Operand>& operands, const ResScope& scope);
+    // Converts 8-bit samples (one byte per component, already decoded to
+    // 0..255 of the component range) of a space to opaque ARGB words.
+    void convert_samples(const ColorSpace& space, const uint8_t* samples, size_t count, uint32_t* out);
+    bool paint_draws_nothing(const PaintState& paint, double alpha) const;
+
+    // Drawing (interp.cpp).
+    void apply_matrix(const gfx::Matrix& m);  // canvas matrix = base x m
+    gfx::Paint fill_paint(const PaintState& paint, double alpha);
+    void paint_path(const gfx::Path& path, bool fill, bool evenodd, bool stroke);
+    void fill_region(const gfx::Path& path, const PaintState& paint, double alpha, const gfx::Matrix& ctm);
+    void stroke_style(gfx::Paint& paint, const gfx::Matrix& ctm) const;
+    gfx::Path dashed(const gfx::Path& path) const;
+
+    // Images, shadings, patterns (images.cpp, shading.cpp, pattern.cpp).
+    void draw_image_xobject(QPDFObjectHandle image, const ResScope& scope);
+    void draw_inline_image(const pdfc::Op& op, const ResScope& scope);
+    void shade(const std::string& name, const ResScope& scope);
+    bool draw_shading(QPDFObjectHandle shading, const gfx::Matrix& ctm, double alpha, bool use_background);
+    std::shared_ptr<const PatternInfo> pattern_for(const std::string& name, const ResScope& scope);
+    void note_image_level(double low, double high);
+
+    // Budgets: true when the work may go on (else counted).
+    bool take_ops(uint64_t n = 1);
+    bool take_image_bytes(uint64_t n);
+
+    // ---- state (fields the render files share) ----
+    RenderStats stats;
+    RenderBudgets budgets;
+    pdfm::Doc& doc;
+    QPDF* qpdf = nullptr;
+    gfx::Canvas* canvas = nullptr;
+    const RenderOptions& options;
+    bool no_draw = false;
+    OutlineCollector* outline = nullptr;
+    RenderCache* cache = nullptr;
+    std::unique_ptr<RenderCache> own_cache;  // separation renders
+
+    int row = -1;
+    std::shared_ptr<pdfc::ContentList> page_content;
+    ResScope scope_of_page;
+    gfx::Matrix base;          // canvas matrix of the page's device placement (scale included)
+    gfx::Matrix initial_ctm;   // page user space -> display space
+    gfx::Rect page_box;        // display space
+    int page_save_count = 1;
+
+    GraphicsState gs;
+    struct SavedState {
+        GraphicsState gs;
+        int save_count = 0;
+    };
+    std::vector<SavedState> gs_stack;
+    int skipped_q = 0;  // q refused at kMaxStateDepth, each eaten by a later Q
+
+    gfx::Path path;
+    bool path_open = false;
+    int pending_clip = 0;  // 0 none, 1 non-zero, 2 even-odd
+    gfx::Matrix tm, tlm;
+    bool in_text = false;
+    bool in_glyph_proc = false;
+    bool color_locked = false;
+    gfx::Path text_clip;
+    bool text_clip_pending = false;
+    gfx::Matrix pattern_base;
+    std::vector<int> layers;
+    // The open knockout group: its canvas and the save count of its layer.
+    // Objects painted straight onto that layer replace what earlier objects
+    // of the group left under their shape (isolated knockout).
+    gfx::Canvas* knockout_canvas = nullptr;
+    int knockout_count = -1;
+    bool knockout_now() const
+    {
+        return knockout_canvas && canvas == knockout_canvas && !layers.empty() && layers.back() == knockout_count;
+    }
+    // The blend mode shapes, glyphs, images and pattern fills are painted in.
+    gfx::BlendMode paint_blend() const { return knockout_now() ? gfx::BlendMode::Src : gs.blend; }
+    std::vector<bool> marked_content;  // per open section: hidden by optional content
+    int oc_hidden = 0;
+    std::vector<PendingSoftMask> pending_masks;
+    double* scale_range = nullptr;
+    uint64_t recorded_bytes = 0;
+    uint64_t smask_area = 0;
+    int smask_depth = 0;
+    int pattern_depth = 0;
+    int glyph_proc_depth = 0;
+    int compat_depth = 0;  // open BX sections
+    bool type3_uncolored = false;  // d1 seen in the glyph being drawn
+    uint64_t image_bytes = 0;
+
+    // Memos of this render.
+    std::map<QPDFObjGen, ColorSpaceRef> space_memo;
+    std::map<QPDFObjGen, FontRefPtr> direct_fonts;
+    std::map<QPDFObjGen, std::shared_ptr<const PatternInfo>> pattern_memo;
+    std::map<const FontRef*, std::unordered_map<uint32_t, uint16_t>> substitute_memo;
+    std::vector<QPDFObjGen> hidden_ocgs;
+    bool ocgs_read = false;
+
+    // Optional content: the group or membership dictionary is hidden.
+    bool oc_hidden_by(QPDFObjectHandle oc, int depth = 0);
+
+private:
+    void execute(const pdfc::Op& op, const ResScope& scope, int depth);
+    void do_xobject(const std::string& name, const ResScope& scope, int depth);
+    void end_path();
+    void read_ocgs();
+};
+
+// The interpreter's cache (the document's, or its own in separation mode).
+RenderCache& render_cache(Interp& interp);
+
+// render_page for a page row (nothing for an invalid row or canvas).
+void render_page_row(pdfm::Doc& doc, int row, gfx::Canvas* canvas, const RenderOptions& options,
+                     RenderStats* stats);
+
+// Matrix helpers.
+gfx::Matrix pdf_matrix(double a, double b, double c, double d, double e, double f);
+bool read_matrix(QPDFObjectHandle array, gfx::Matrix& out);
+// A × B, in the order the text code writes its products.
+gfx::Matrix concat_matrices(const gfx::Matrix& a, const gfx::Matrix& b);
+
+// Numbers of an array (non-numbers skipped); clamp to [0, 1].
+std::vector<double> array_numbers(QPDFObjectHandle array);
+double clamp_unit(double v);
+// A number object's value (integer or real); false otherwise.
+bool number_of(QPDFObjectHandle o, double& out);
+// The value of a hexadecimal digit, or -1.
+inline int hex_digit(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Stream data decoded through its filters (pdf/render/filters.cpp), partial
+// data kept when the data is damaged. Stops before an image codec filter
+// (DCT, JPX, JBIG2, CCITT) and names it.
+struct DecodedStream {
+    std::string data;
+    bool damaged = false;      // some filter failed part-way
+    bool unsupported = false;  // an unknown filter, or a codec not last
+    std::string codec;         // "/DCTDecode", ... when one remains
+    mutable QPDFObjectHandle codec_parms = QPDFObjectHandle::newNull();
+};
+DecodedStream decode_filters(std::string raw, QPDFObjectHandle filters, QPDFObjectHandle parms, uint64_t limit);
+DecodedStream decode_stream_data(QPDFObjectHandle stream, uint64_t limit);
+
+// The CCITT fax decoder: 1 bit per pixel rows (0 black unless BlackIs1 is
+// false in the usual sense: the output follows the PDF convention that 0 is
+// black after BlackIs1 is applied). False when nothing decoded.
+struct CcittParams {
+    int k = 0;
+    bool end_of_line = false;
+    bool byte_align = false;
+    int columns = 1728;
+    int rows = 0;
+    bool end_of_block = true;
+    bool black_is_1 = false;
+    int damaged_rows_before_error = 0;
+};
+bool decode_ccitt(const std::string& data, const CcittParams& params, std::string& out, int* rows_out);
+
+}  // namespace pdfi::detail

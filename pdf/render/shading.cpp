@@ -1,0 +1,516 @@
+// Shadings: function-based, axial and radial ones rasterised per device pixel
+// within the clip; free-form, lattice, Coons and tensor meshes as patch
+// meshes.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "gfx/image.h"
+#include "gfx/shader.h"
+#include "pdf/colour/function.h"
+#include "pdf/core/qpdf.h"
+#include "pdf/render/interp.h"
+
+namespace pdfi::detail {
+
+namespace {
+
+// One function with n outputs, or n one-output functions.
+class ShadingFunction {
+public:
+    bool read(QPDFObjectHandle f, int outputs)
+    {
+        outputs_ = outputs;
+        if (f.isArray()) {
+            const int n = f.getArrayNItems();
+            if (n < 1 || n > kMaxColorComponents)
+                return false;
+            for (int i = 0; i < n; ++i)
+                if (!add(f.getArrayItem(i)))
+                    return false;
+            return true;
+        }
+        return add(f);
+    }
+    bool empty() const { return fns_.empty(); }
+    int inputs() const { return fns_.empty() ? 0 : fns_[0]->inputs(); }
+    void eval(const double* in, float* out) const
+    {
+        double tmp[kMaxColorComponents] = {};
+        if (fns_.size() == 1) {
+            fns_[0]->eval(in, tmp);
+            for (int i = 0; i < outputs_ && i < kMaxColorComponents; ++i)
+                out[i] = static_cast<float>(tmp[i]);
+            return;
+        }
+        for (size_t i = 0; i < fns_.size() && i < static_cast<size_t>(kMaxColorComponents); ++i) {
+            double o[kMaxColorComponents] = {};
+            fns_[i]->eval(in, o);
+            out[i] = static_cast<float>(o[0]);
+        }
+    }
+
+private:
+    bool add(QPDFObjectHandle f)
+    {
+        colr::FnSpec spec;
+        if (!colr::read_function_spec(f, spec))
+            return false;
+        try {
+            auto p = std::make_unique<colr::PreparedFn>(spec);
+            if (p->inputs() > 2 || p->outputs() > kMaxColorComponents)
+                return false;
+            fns_.push_back(std::move(p));
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    }
+    std::vector<std::unique_ptr<colr::PreparedFn>> fns_;
+    int outputs_ = 0;
+};
+
+uint32_t pack(const gfx::Color4f& c, double alpha)
+{
+    auto q = [](double v) { return static_cast<uint32_t>(v > 0 ? (v < 1 ? std::lround(v * 255) : 255) : 0); };
+    const uint32_t a = q(alpha);
+    auto pm = [a](uint32_t v) {
+        uint32_t t = v * a + 128;
+        return (t + (t >> 8)) >> 8;
+    };
+    return a << 24 | pm(q(c.r)) << 16 | pm(q(c.g)) << 8 | pm(q(c.b));
+}
+
+// Bits of packed mesh data, read most significant first.
+class BitReader {
+public:
+    explicit BitReader(const std::string& d) : d_(reinterpret_cast<const uint8_t*>(d.data())), n_(d.size()) {}
+    bool has(int bits) const { return pos_ + static_cast<size_t>(bits) <= n_ * 8; }
+    uint32_t read(int bits)
+    {
+        uint64_t v = 0;
+        for (int i = 0; i < bits; ++i) {
+            const size_t p = pos_++;
+            v = v << 1 | (p < n_ * 8 ? (d_[p / 8] >> (7 - p % 8)) & 1 : 0);
+        }
+        return static_cast<uint32_t>(v);
+    }
+    void align() { pos_ = (pos_ + 7) / 8 * 8; }
+
+private:
+    const uint8_t* d_;
+    size_t n_;
+    size_t pos_ = 0;
+};
+
+struct Vertex {
+    gfx::Point p;
+    float c[kMaxColorComponents] = {};
+};
+
+
+// Reads the packed vertices and patches of a mesh shading (types 4 to 7) and
+// paints them as Coons patches (triangles as patches with one edge collapsed).
+bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d, int type, const ColorSpaceRef& cs,
+                       const ShadingFunction* fn, const gfx::Matrix& ctm, double alpha)
+{
+    if (!shading.isStream())
+        return false;
+    double bc = 0, bcomp = 0, bf = 0, per_row = 0;
+    number_of(d.getKey("/BitsPerCoordinate"), bc);
+    number_of(d.getKey("/BitsPerComponent"), bcomp);
+    number_of(d.getKey("/BitsPerFlag"), bf);
+    number_of(d.getKey("/VerticesPerRow"), per_row);
+    if (bc < 1 || bc > 32 || bcomp < 1 || bcomp > 16 || (type != 5 && (bf < 1 || bf > 8)))
+        return false;
+    if (type == 5 && per_row < 2)
+        return false;
+    const int ncomps = cs->family == pdfc::CsSpace::Indexed ? 1 : cs->ncomps;
+    const int nvalues = fn ? 1 : ncomps;
+    std::vector<double> dec = array_numbers(d.getKey("/Decode"));
+    if (dec.size() < static_cast<size_t>(4 + 2 * nvalues))
+        return false;
+    DecodedStream data = decode_stream_data(shading, in.doc.limits.max_decoded_stream);
+    if (data.unsupported)
+        return false;
+    const int coord_bits = static_cast<int>(bc), comp_bits = static_cast<int>(bcomp), flag_bits = static_cast<int>(bf);
+    const double cmax = std::ldexp(1.0, coord_bits) - 1, vmax = std::ldexp(1.0, comp_bits) - 1;
+    // Vertices or patches may each start on a byte boundary: when the data
+    // length fits that layout exactly, read it so.
+    const int vertex_bits = 2 * coord_bits + nvalues * comp_bits + (type == 4 ? flag_bits : 0);
+    bool align_vertices = false;
+    if (type == 4 && vertex_bits % 8 != 0) {
+        const size_t per = static_cast<size_t>((vertex_bits + 7) / 8);
+        align_vertices = data.data.size() % per == 0 &&
+                         (data.data.size() * 8) % static_cast<size_t>(vertex_bits) != 0;
+    }
+    BitReader r(data.data);
+    auto read_point = [&]() {
+        gfx::Point p;
+        p.x = dec[0] + r.read(coord_bits) * (dec[1] - dec[0]) / cmax;
+        p.y = dec[2] + r.read(coord_bits) * (dec[3] - dec[2]) / cmax;
+        return p;
+    };
+    auto read_colour = [&](float* c) {
+        for (int i = 0; i < nvalues; ++i)
+            c[i] = static_cast<float>(dec[static_cast<size_t>(4 + 2 * i)] +
+                                      r.read(comp_bits) *
+                                          (dec[static_cast<size_t>(5 + 2 * i)] - dec[static_cast<size_t>(4 + 2 * i)]) /
+                                          vmax);
+    };
+    auto to_colour = [&](const float* v) -> gfx::Color4f {
+        float comps[kMaxColorComponents] = {};
+        if (fn) {
+            const double t = v[0];
+            fn->eval(&t, comps);
+        } else {
+            for (int i = 0; i < ncomps; ++i)
+                comps[i] = v[i];
+        }
+        gfx::Color4f c = in.to_rgb(cs.get(), comps);
+        return c;
+    };
+    std::vector<gfx::CoonsPatch> patches;
+    auto triangle = [&](const Vertex& a, const Vertex& b, const Vertex& c) {
+        if (patches.size() >= kMaxMeshPatches)
+            return;
+        gfx::CoonsPatch p;
+        auto lerp = [](gfx::Point u, gfx::Point v, double t) { return u + (v - u) * t; };
+        p.cubics = {a.p, lerp(a.p, b.p, 1.0 / 3), lerp(a.p, b.p, 2.0 / 3), b.p,
+                    lerp(b.p, c.p, 1.0 / 3), lerp(b.p, c.p, 2.0 / 3), c.p, c.p, c.p, c.p,
+                    lerp(c.p, a.p, 1.0 / 3), lerp(c.p, a.p, 2.0 / 3)};
+        p.colors = {to_colour(a.c), to_colour(b.c), to_colour(c.c), to_colour(c.c)};
+        patches.push_back(p);
+    };
+    if (type == 4) {
+        Vertex va, vb, vc;
+        int have = 0;
+        while (r.has(vertex_bits) && patches.size() < kMaxMeshPatches) {
+            const uint32_t flag = r.read(flag_bits);
+            Vertex v;
+            v.p = read_point();
+            read_colour(v.c);
+            if (align_vertices)
+                r.align();
+            if (have < 3) {
+                (have == 0 ? va : have == 1 ? vb : vc) = v;
+                if (++have == 3)
+                    triangle(va, vb, vc);
+                continue;
+            }
+            if (flag == 0) {
+                va = v;
+                have = 1;
+                continue;
+            }
+            if (flag > 2)
+                break;  // not a vertex flag: the data is damaged
+            if (flag == 1) {
+                va = vb;
+                vb = vc;
+            } else {
+                vb = vc;
+            }
+            vc = v;
+            triangle(va, vb, vc);
+        }
+    } else if (type == 5) {
+        const int n = static_cast<int>(per_row);
+        std::vector<Vertex> prev, cur;
+        while (r.has(2 * coord_bits + nvalues * comp_bits) && patches.size() < kMaxMeshPatches) {
+            Vertex v;
+            v.p = read_point();
+            read_colour(v.c);
+            cur.push_back(v);
+            if (static_cast<int>(cur.size()) == n) {
+                if (!prev.empty())
+                    for (int i = 0; i + 1 < n; ++i) {
+                        triangle(prev[static_cast<size_t>(i)], prev[static_cast<size_t>(i + 1)],
+                                 cur[static_cast<size_t>(i + 1)]);
+                        triangle(prev[static_cast<size_t>(i)], cur[static_cast<size_t>(i + 1)],
+                                 cur[static_cast<size_t>(i)]);
+                    }
+                prev = std::move(cur);
+                cur.clear();
+            }
+        }
+    } else {
+        const int interior = type == 7 ? 4 : 0;
+        gfx::Point prev_pts[12];
+        float prev_cols[4][kMaxColorComponents] = {};
+        bool have_prev = false;
+        while (r.has(flag_bits) && patches.size() < kMaxMeshPatches) {
+            const uint32_t flag = r.read(flag_bits);
+            if (flag > 3)
+                break;  // not a patch flag: the data is damaged
+            gfx::Point pts[12];
+            float cols[4][kMaxColorComponents] = {};
+            int first = 0, first_col = 0;
+            if (flag != 0 && have_prev) {
+                const int edge = static_cast<int>(flag) * 3;  // 3, 6 or 9
+                for (int i = 0; i < 4; ++i)
+                    pts[i] = prev_pts[(edge + i) % 12];
+                const int c0 = static_cast<int>(flag), c1 = (static_cast<int>(flag) + 1) % 4;
+                std::memcpy(cols[0], prev_cols[c0], sizeof cols[0]);
+                std::memcpy(cols[1], prev_cols[c1], sizeof cols[1]);
+                first = 4;
+                first_col = 2;
+            }
+            const int need = (12 - first + interior) * 2 * coord_bits + (4 - first_col) * nvalues * comp_bits;
+            if (!r.has(need))
+                break;
+            for (int i = first; i < 12; ++i)
+                pts[i] = read_point();
+            for (int i = 0; i < interior; ++i)
+                read_point();  // tensor interior points: drawn as a Coons patch
+            for (int i = first_col; i < 4; ++i)
+                read_colour(cols[i]);
+            gfx::CoonsPatch p;
+            for (int i = 0; i < 12; ++i)
+                p.cubics[static_cast<size_t>(i)] = pts[i];
+            for (int i = 0; i < 4; ++i)
+                p.colors[static_cast<size_t>(i)] = to_colour(cols[i]);
+            patches.push_back(p);
+            std::memcpy(prev_pts, pts, sizeof pts);
+            std::memcpy(prev_cols, cols, sizeof cols);
+            have_prev = true;
+        }
+    }
+    if (patches.size() >= kMaxMeshPatches)
+        in.stats.images_over_budget++;
+    if (patches.empty())
+        return true;
+    in.apply_matrix(ctm);
+    gfx::Paint p;
+    p.setShader(gfx::Shader::MakeCoonsMesh(std::move(patches)));
+    p.setAlphaf(alpha);
+    p.setBlendMode(in.gs.blend);
+    p.setAntiAlias(true);
+    in.canvas->drawPaint(p);
+    return true;
+}
+
+}  // namespace
+
+void Interp::shade(const std::string& name, const ResScope& scope)
+{
+    QPDFObjectHandle sh = scope.lookup(Res::Shading, name);
+    if (!sh.isDictionary() && !sh.isStream())
+        throw std::runtime_error("sh: no such shading");
+    if (outline) {
+        outline->fail("shading");
+        return;
+    }
+    if (!draw_shading(sh, gs.ctm, gs.fill_alpha, false))
+        stats.shadings_failed++;
+}
+
+bool Interp::draw_shading(QPDFObjectHandle shading, const gfx::Matrix& ctm, double alpha, bool use_background)
+{
+    if (!canvas || no_draw)
+        return true;
+    QPDFObjectHandle d = shading.isStream() ? shading.getDict() : shading;
+    if (!d.isDictionary())
+        return false;
+    double type_v = 0;
+    if (!number_of(d.getKey("/ShadingType"), type_v))
+        return false;
+    const int type = static_cast<int>(type_v);
+    ColorSpaceRef cs = color_space(d.getKey("/ColorSpace"), nullptr);
+    if (!cs || cs->family == pdfc::CsSpace::Pattern)
+        return false;
+    const int ncomps = cs->family == pdfc::CsSpace::Indexed ? 1 : cs->ncomps;
+    ShadingFunction fn;
+    const bool has_fn = !d.getKey("/Function").isNull();
+    if (has_fn && !fn.read(d.getKey("/Function"), ncomps))
+        return false;
+    if (type >= 1 && type <= 3 && fn.empty())
+        return false;
+
+    const gfx::Matrix device = base * ctm;
+    gfx::Matrix inv;
+    if (!device.invert(&inv))
+        return false;
+
+    const int saved = canvas->save();
+    // /BBox clips in shading space.
+    std::vector<double> bbox = array_numbers(d.getKey("/BBox"));
+    if (bbox.size() == 4) {
+        apply_matrix(ctm);
+        canvas->clipRect(gfx::Rect::LTRB(bbox[0], bbox[1], bbox[2], bbox[3]).sorted(), true);
+    }
+    if (use_background) {
+        std::vector<double> bg = array_numbers(d.getKey("/Background"));
+        if (bg.size() == static_cast<size_t>(ncomps)) {
+            float c[kMaxColorComponents] = {};
+            for (int i = 0; i < ncomps; ++i)
+                c[i] = static_cast<float>(bg[static_cast<size_t>(i)]);
+            gfx::Paint p;
+            gfx::Color4f rgb = to_rgb(cs.get(), c);
+            rgb.a = static_cast<float>(clamp_unit(alpha));
+            p.setColor4f(rgb);
+            p.setBlendMode(gs.blend);
+            canvas->drawPaint(p);
+        }
+    }
+    auto colour_of = [&](const float* comps) { return to_rgb(cs.get(), comps); };
+    bool ok = true;
+    if (type >= 1 && type <= 3) {
+        gfx::Rect area = canvas->getDeviceClipBounds();
+        area.intersect(gfx::Rect(canvas->getDeviceClipBounds()));
+        area = area.roundOut();
+        const uint64_t pixels = static_cast<uint64_t>(std::max(0.0, area.width())) *
+                                static_cast<uint64_t>(std::max(0.0, area.height()));
+        if (area.isEmpty()) {
+            canvas->restoreToCount(saved);
+            return true;
+        }
+        if (pixels > kMaxShadingPixels || !take_image_bytes(pixels * 4)) {
+            stats.images_over_budget++;
+            canvas->restoreToCount(saved);
+            return false;
+        }
+        const int W = static_cast<int>(area.width()), H = static_cast<int>(area.height());
+        std::vector<uint32_t> px(static_cast<size_t>(W) * H, 0);
+        if (type == 1) {
+            std::vector<double> domain = array_numbers(d.getKey("/Domain"));
+            if (domain.size() != 4)
+                domain = {0, 1, 0, 1};
+            gfx::Matrix m;
+            read_matrix(d.getKey("/Matrix"), m);
+            gfx::Matrix to_domain;
+            if (!(device * m).invert(&to_domain)) {
+                canvas->restoreToCount(saved);
+                return false;
+            }
+            // Evaluate on a grid of 2-pixel cells (functions are smooth in
+            // practice) and fill each cell.
+            const int step = 2;
+            for (int y = 0; y < H; y += step)
+                for (int x = 0; x < W; x += step) {
+                    const gfx::Point p = to_domain.mapPoint({area.left + x + step * 0.5, area.top + y + step * 0.5});
+                    if (p.x < domain[0] || p.x > domain[1] || p.y < domain[2] || p.y > domain[3])
+                        continue;
+                    const double in[2] = {p.x, p.y};
+                    float c[kMaxColorComponents] = {};
+                    fn.eval(in, c);
+                    const uint32_t v = pack(colour_of(c), 1);
+                    for (int dy = 0; dy < step && y + dy < H; ++dy)
+                        for (int dx = 0; dx < step && x + dx < W; ++dx)
+                            px[static_cast<size_t>(y + dy) * W + x + dx] = v;
+                }
+        } else {
+            std::vector<double> coords = array_numbers(d.getKey("/Coords"));
+            if (coords.size() != (type == 2 ? 4u : 6u)) {
+                canvas->restoreToCount(saved);
+                return false;
+            }
+            std::vector<double> domain = array_numbers(d.getKey("/Domain"));
+            if (domain.size() != 2)
+                domain = {0, 1};
+            bool extend[2] = {false, false};
+            QPDFObjectHandle ext = d.getKey("/Extend");
+            if (ext.isArray() && ext.getArrayNItems() == 2)
+                for (int i = 0; i < 2; ++i)
+                    extend[i] = ext.getArrayItem(i).isBool() && ext.getArrayItem(i).getBoolValue();
+            // Colour table over the domain, one entry per device pixel along
+            // the shading's length (at most 1024): small shadings evaluate
+            // their functions a few times only.
+            const auto device_length = [&](double x0, double y0, double x1, double y1) {
+                const gfx::Point v = device.mapVector({x1 - x0, y1 - y0});
+                return std::hypot(v.x, v.y);
+            };
+            double extent = device_length(coords[0], coords[1], coords[2], coords[3]);
+            if (type == 3) {
+                const double rmax = std::max(std::fabs(coords[2]), std::fabs(coords[5]));
+                extent = device_length(coords[0], coords[1], coords[3], coords[4]) +
+                         std::max(device_length(0, 0, rmax, 0), device_length(0, 0, 0, rmax));
+            }
+            const int kLut = std::isfinite(extent) ? static_cast<int>(std::clamp(std::ceil(extent) + 1, 16.0, 1024.0))
+                                                   : 1024;
+            std::vector<uint32_t> lut(static_cast<size_t>(kLut) + 1);
+            for (int i = 0; i <= kLut; ++i) {
+                const double t = domain[0] + (domain[1] - domain[0]) * i / kLut;
+                float c[kMaxColorComponents] = {};
+                fn.eval(&t, c);
+                lut[static_cast<size_t>(i)] = pack(colour_of(c), 1);
+            }
+            auto colour_at = [&](double s) -> uint32_t {
+                // s is the parameter in [0, 1] (already extended or rejected).
+                const int i = static_cast<int>(std::lround(std::clamp(s, 0.0, 1.0) * kLut));
+                return lut[static_cast<size_t>(i)];
+            };
+            for (int y = 0; y < H; ++y) {
+                uint32_t* row = &px[static_cast<size_t>(y) * W];
+                for (int x = 0; x < W; ++x) {
+                    const gfx::Point p = inv.mapPoint({area.left + x + 0.5, area.top + y + 0.5});
+                    double s;
+                    if (type == 2) {
+                        const double dx = coords[2] - coords[0], dy = coords[3] - coords[1];
+                        const double den = dx * dx + dy * dy;
+                        s = den > 0 ? ((p.x - coords[0]) * dx + (p.y - coords[1]) * dy) / den : 0;
+                        if (s < 0 && !extend[0])
+                            continue;
+                        if (s > 1 && !extend[1])
+                            continue;
+                    } else {
+                        // The largest s with the point on circle(s) and radius >= 0.
+                        const double x0 = coords[0], y0 = coords[1], r0 = coords[2];
+                        const double x1 = coords[3], y1 = coords[4], r1 = coords[5];
+                        const double cdx = x1 - x0, cdy = y1 - y0, dr = r1 - r0;
+                        const double pdx = p.x - x0, pdy = p.y - y0;
+                        const double a = cdx * cdx + cdy * cdy - dr * dr;
+                        const double b = pdx * cdx + pdy * cdy + r0 * dr;
+                        const double c = pdx * pdx + pdy * pdy - r0 * r0;
+                        bool found = false;
+                        s = 0;
+                        auto accept = [&](double t) {
+                            if (r0 + t * dr < 0)
+                                return false;
+                            if (t < 0 && !extend[0])
+                                return false;
+                            if (t > 1 && !extend[1])
+                                return false;
+                            s = t;
+                            return true;
+                        };
+                        if (std::fabs(a) < 1e-12) {
+                            if (std::fabs(b) > 1e-12)
+                                found = accept(c / (2 * b));
+                        } else {
+                            const double disc = b * b - a * c;
+                            if (disc >= 0) {
+                                const double sq = std::sqrt(disc);
+                                const double t1 = (b + sq) / a, t2 = (b - sq) / a;
+                                const double hi = std::max(t1, t2), lo = std::min(t1, t2);
+                                found = accept(hi) || accept(lo);
+                            }
+                        }
+                        if (!found)
+                            continue;
+                    }
+                    row[x] = colour_at(s);
+                }
+            }
+        }
+        const gfx::Matrix saved_matrix = canvas->getTotalMatrix();
+        canvas->resetMatrix();
+        gfx::Paint p;
+        p.setAlphaf(alpha);
+        p.setBlendMode(gs.blend);
+        canvas->drawImage(gfx::Image::MakeRaster(W, H, std::move(px)), area.left, area.top, {}, &p);
+        canvas->setMatrix(saved_matrix);
+    } else if (type >= 4 && type <= 7) {
+        ok = draw_mesh_shading(*this, shading, d, type, cs, fn.empty() ? nullptr : &fn, ctm, alpha);
+    } else {
+        ok = false;
+    }
+    canvas->restoreToCount(saved);
+    if (ok)
+        stats.shadings_drawn++;
+    return ok;
+}
+
+}  // namespace pdfi::detail

@@ -1,0 +1,340 @@
+// The annotation pass: stored and session annotations, appearance choice and
+// placement, generated appearances, stateless toggles and queries by index.
+#include <gtest/gtest.h>
+
+#include "pdf/core/qpdf.h"
+#include "pdf/render/annots.h"
+#include "pdf/render/buttons.h"
+#include "pdf/render/render_test_util.h"
+
+namespace {
+
+using rtest::at;
+using rtest::near;
+
+// A blank page whose /Annots holds objects 5, 6 ... as given.
+std::string annotated(const std::vector<std::string>& annots, const std::vector<std::string>& more = {},
+                      const std::string& catalog_extra = "")
+{
+    std::string refs;
+    for (size_t i = 0; i < annots.size(); ++i)
+        refs += std::to_string(5 + i) + " 0 R ";
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R " + catalog_extra + " >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Annots [" + refs + "] >>",
+        pdftest::stream_obj("", ""),
+    };
+    objs.insert(objs.end(), annots.begin(), annots.end());
+    objs.insert(objs.end(), more.begin(), more.end());
+    return pdftest::raw_pdf(objs);
+}
+
+pdfi::RenderOptions with_annots()
+{
+    pdfi::RenderOptions o;
+    o.draw_annotations = true;
+    return o;
+}
+
+std::string ap(const std::string& bbox, const std::string& content, const std::string& extra = "")
+{
+    return pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox " + bbox + " " + extra, content);
+}
+
+TEST(RenderAnnots, AppearancesArePlacedOnTheirRectangles)
+{
+    // A 10 x 10 box shown on a 20 x 20 rectangle at (10, 10).
+    auto doc = rtest::open(annotated({"<< /Type /Annot /Subtype /Square /Rect [30 30 10 10] /AP << /N 6 0 R >> >>",
+                                      ap("[0 0 10 10]", "0 g 0 0 10 10 re f")}));
+    pdfi::RenderStats st;
+    auto s = rtest::draw(*doc, 1, with_annots(), &st);
+    EXPECT_EQ(at(*s, 12, 88), 0xFF000000u);
+    EXPECT_EQ(at(*s, 28, 72), 0xFF000000u);
+    EXPECT_EQ(at(*s, 35, 65), 0xFFFFFFFFu);
+    EXPECT_EQ(st.annots_drawn, 1u);
+    // Without the option nothing of the annotation shows.
+    auto plain = rtest::draw(*doc, 1, {});
+    EXPECT_EQ(at(*plain, 12, 88), 0xFFFFFFFFu);
+}
+
+TEST(RenderAnnots, OutcomesAreCounted)
+{
+    struct Case {
+        const char* name;
+        std::string annot;
+        uint64_t pdfi::RenderStats::*counter;
+    };
+    const std::string box = " /AP << /N 9 0 R >>";
+    const std::vector<Case> cases = {
+        {"hidden", "<< /Subtype /Square /Rect [0 0 10 10] /F 2" + box + " >>", &pdfi::RenderStats::annots_hidden},
+        {"no view", "<< /Subtype /Square /Rect [0 0 10 10] /F 32" + box + " >>", &pdfi::RenderStats::annots_hidden},
+        {"closed popup", "<< /Subtype /Popup /Rect [0 0 10 10] >>", &pdfi::RenderStats::annots_popup_closed},
+        {"open popup without parent", "<< /Subtype /Popup /Rect [0 0 10 10] /Open true >>",
+         &pdfi::RenderStats::annots_popup_open},
+        {"link without appearance", "<< /Subtype /Link /Rect [0 0 10 10] >>", &pdfi::RenderStats::annots_no_ap},
+        {"bad box", "<< /Subtype /Square /Rect [0 0 10 10] /AP << /N 10 0 R >> >>", &pdfi::RenderStats::annots_no_ap},
+        {"generated square", "<< /Subtype /Square /Rect [0 0 10 10] >>", &pdfi::RenderStats::annots_synth_ap},
+        {"state by /AS", "<< /Subtype /Widget /Rect [0 0 10 10] /AS /On /AP << /N << /On 9 0 R /Off 10 0 R >> >> >>",
+         &pdfi::RenderStats::annots_drawn},
+        {"the only state without /AS", "<< /Subtype /Stamp /Rect [0 0 10 10] /AP << /N << /Only 9 0 R >> >> >>",
+         &pdfi::RenderStats::annots_drawn},
+        {"hidden by optional content", "<< /Subtype /Square /Rect [0 0 10 10] /OC 11 0 R" + box + " >>",
+         &pdfi::RenderStats::oc_annots_hidden},
+        {"no-zoom drawn as placed", "<< /Subtype /Square /Rect [0 0 10 10] /F 8" + box + " >>",
+         &pdfi::RenderStats::annots_flags_ignored},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = rtest::open(annotated({c.annot}, {"null", "null", "null", ap("[0 0 10 10]", "0 g 0 0 10 10 re f"),
+                                                     ap("[0 0 10]", "0 g 0 0 10 10 re f"),
+                                                     "<< /Type /OCG /Name (off) >>"},
+                                         "/OCProperties << /OCGs [11 0 R] /D << /OFF [11 0 R] >> >>"));
+        pdfi::RenderStats st;
+        rtest::draw(*doc, 1, with_annots(), &st);
+        EXPECT_EQ(st.*c.counter, 1u);
+    }
+}
+
+TEST(RenderAnnots, GeneratedAppearances)
+{
+    struct Case {
+        const char* name;
+        std::string annot;
+        int x, y;
+        gfx::Color expect;
+    };
+    const std::vector<Case> cases = {
+        {"square interior only with width 0", "<< /Subtype /Square /Rect [10 10 90 90] /IC [0 0 1] /Border [0 0 0] >>",
+         50, 50, 0xFF0000FF},
+        {"square border takes /C", "<< /Subtype /Square /Rect [10 10 90 90] /C [1 0 0] /BS << /W 6 >> >>", 12, 50,
+         0xFFFF0000},
+        {"square without /IC is empty inside", "<< /Subtype /Square /Rect [10 10 90 90] >>", 50, 50, 0xFFFFFFFF},
+        {"circle", "<< /Subtype /Circle /Rect [10 10 90 90] /IC [0 1 0] >>", 50, 50, 0xFF00FF00},
+        {"circle leaves its corners", "<< /Subtype /Circle /Rect [10 10 90 90] /IC [0 1 0] >>", 15, 15, 0xFFFFFFFF},
+        {"line", "<< /Subtype /Line /Rect [0 0 100 100] /L [0 50 100 50] /BS << /W 6 >> /C [0 0 0 1] >>", 50, 50,
+         0xFF000000},
+        {"line needs four numbers", "<< /Subtype /Line /Rect [0 0 100 100] /L [0 50 100] /BS << /W 6 >> >>", 50, 50,
+         0xFFFFFFFF},
+        // Twelve numbers: one quadrilateral (the rest is ignored).
+        {"highlight", "<< /Subtype /Highlight /Rect [0 0 100 100] /QuadPoints [10 90 90 90 10 60 90 60 0 0 1 1] >>",
+         50, 25, 0xFFFFFF00},
+        {"highlight outside its quad", "<< /Subtype /Highlight /Rect [0 0 100 100] /QuadPoints [10 90 90 90 10 60 90 "
+                                       "60 0 0 1 1] >>",
+         50, 75, 0xFFFFFFFF},
+        {"note sheet", "<< /Subtype /Text /Rect [0 0 100 100] >>", 30, 60, 0xFFFFFF00},
+        {"note colour", "<< /Subtype /Text /Rect [0 0 100 100] /C [0 0 1] >>", 30, 60, 0xFF0000FF},
+        {"two-number colour keeps the default", "<< /Subtype /Text /Rect [0 0 100 100] /C [0 1] >>", 30, 60,
+         0xFFFFFF00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = rtest::open(annotated({c.annot}));
+        auto s = rtest::draw(*doc, 1, with_annots());
+        EXPECT_TRUE(near(at(*s, c.x, c.y), c.expect, 2)) << rtest::hex_color(at(*s, c.x, c.y));
+    }
+}
+
+TEST(RenderAnnots, OpenPopupsShowTheirParentsText)
+{
+    // The parent (object 5) is open; its popup (object 6) finds it through
+    // /Popup. The body is pale yellow, the title bar darker, the text black.
+    auto doc = rtest::open(annotated({"<< /Subtype /Text /Rect [0 0 10 10] /Open true /Popup 6 0 R /T (Ann) "
+                                      "/Contents (word\\r\\nsecond) >>",
+                                      "<< /Subtype /Popup /Rect [20 20 100 100] >>"}));
+    pdfi::RenderStats st;
+    auto s = rtest::draw(*doc, 2, with_annots(), &st);
+    EXPECT_EQ(st.annots_synth_ap, 2u);
+    EXPECT_TRUE(near(at(*s, 190, 150), 0xFFFFFCD6, 2)) << rtest::hex_color(at(*s, 190, 150));
+    EXPECT_TRUE(near(at(*s, 190, 4), 0xFFFFE47A, 2)) << rtest::hex_color(at(*s, 190, 4));
+    int dark = 0;
+    for (int y = 30; y < 80; ++y)
+        for (int x = 44; x < 120; ++x)
+            dark += gfx::ColorGetR(at(*s, x, y)) < 100;
+    EXPECT_GT(dark, 20);  // the two lines of text
+    auto info = pdfi::annotation_info(*doc, doc->page_order[0], 1);
+    EXPECT_TRUE(info.prepared);
+    EXPECT_EQ(info.subtype, "/Popup");
+}
+
+// Mints an annotation (and its appearance) for page row 0 of `doc`.
+int32_t mint_session_annotation(pdfm::Doc& doc, const std::string& annot_text, const std::string& ap_text,
+                                const std::string& ap_bytes, bool live = true)
+{
+    const int32_t stream = pdfm::Doc::mint_object(doc, ap_text, ap_bytes, true);
+    doc.minted[static_cast<size_t>(stream)].live = live;
+    std::string text = annot_text;
+    const std::string number = std::to_string(doc.minted_number(stream));
+    for (size_t at = text.find("AP#"); at != std::string::npos; at = text.find("AP#"))
+        text.replace(at, 3, number);
+    const int32_t annot = pdfm::Doc::mint_object(doc, text, "", false);
+    doc.minted[static_cast<size_t>(annot)].live = live;
+    doc.rows[0].session_annots.push_back(annot);
+    return annot;
+}
+
+TEST(RenderAnnots, SessionAnnotationsDrawFromMintedObjects)
+{
+    auto doc = rtest::open(annotated({}));
+    mint_session_annotation(*doc, "<< /Type /Annot /Subtype /Square /Rect [0 0 50 50] /AP << /N AP# 0 R >> >>",
+                            "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 999 >>",
+                            "0 0 1 rg 0 0 10 10 re f");
+    // Not live: neither drawn nor counted, and later indices shift down.
+    mint_session_annotation(*doc, "<< /Type /Annot /Subtype /Square /Rect [50 50 100 100] /AP << /N AP# 0 R >> >>",
+                            "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "1 0 0 rg 0 0 10 10 re f",
+                            false);
+    // Its appearance names an object of the source file: generated instead.
+    mint_session_annotation(*doc, "<< /Type /Annot /Subtype /Square /Rect [50 0 100 50] /IC [0 1 0] /AP << /N 4 0 R "
+                                  ">> >>",
+                            "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "");
+    pdfi::RenderStats st;
+    auto s = rtest::draw(*doc, 1, with_annots(), &st);
+    EXPECT_EQ(at(*s, 25, 75), 0xFF0000FFu);   // minted stream, its /Length ignored
+    EXPECT_EQ(at(*s, 75, 25), 0xFFFFFFFFu);   // not live
+    EXPECT_TRUE(near(at(*s, 75, 75), 0xFF00FF00, 1));
+    EXPECT_EQ(st.annots_drawn, 1u);
+    EXPECT_EQ(st.annots_synth_ap, 1u);
+    const int row = doc->page_order[0];
+    EXPECT_EQ(pdfi::annotation_count(*doc, row), 2);
+    EXPECT_EQ(pdfi::annotation_info(*doc, row, 1).subtype, "/Square");
+    EXPECT_FALSE(pdfi::annotation_info(*doc, row, 2).prepared);
+}
+
+TEST(RenderAnnots, MintedReferencesResolveOnceEvenInCycles)
+{
+    auto doc = rtest::open(annotated({}));
+    // A minted dictionary that names itself.
+    const int32_t self = pdfm::Doc::mint_object(*doc, "", "", false);
+    const std::string n = std::to_string(doc->minted_number(self));
+    doc->minted[static_cast<size_t>(self)].text = "<< /Me " + n + " 0 R /V 1 >>";
+    doc->minted[static_cast<size_t>(self)].live = true;
+    auto scratch = std::make_unique<QPDF>();
+    scratch->emptyPDF();
+    std::map<int, QPDFObjectHandle> cache;
+    QPDFObjectHandle r = pdfi::detail::resolve_minted_ref(*doc, doc->minted_number(self), *scratch, cache, 0);
+    ASSERT_TRUE(r.isDictionary());
+    EXPECT_EQ(cache.size(), 1u);
+    // A number of the source file is not minted.
+    EXPECT_TRUE(pdfi::detail::resolve_minted_ref(*doc, 3, *scratch, cache, 0).isNull());
+}
+
+TEST(RenderAnnots, SessionRemovalsAndOverridesOfStoredAnnotations)
+{
+    auto doc = rtest::open(annotated({"<< /Subtype /Square /Rect [0 0 50 50] /IC [0 0 1] >>",
+                                      "<< /Subtype /Square /Rect [50 50 100 100] /IC [0 0 1] >>"}));
+    // The first is removed in the session; the second recoloured.
+    doc->rows[0].hidden_annots.push_back(QPDFObjGen(5, 0));
+    pdfm::Override o;
+    o.text = "<< /Subtype /Square /Rect [50 50 100 100] /IC [1 0 0] >>";
+    o.object = QPDFObjectHandle::parse(o.text);
+    doc->overrides[QPDFObjGen(6, 0)] = o;
+    auto s = rtest::draw(*doc, 1, with_annots());
+    EXPECT_EQ(at(*s, 25, 75), 0xFFFFFFFFu);
+    EXPECT_TRUE(near(at(*s, 75, 25), 0xFFFF0000, 1));
+}
+
+TEST(RenderAnnots, QueriesByIndex)
+{
+    auto doc = rtest::open(annotated({"<< /Subtype /Square /Rect [10 10 20 20] /F 2 /IC [0 0 1] >>",
+                                      "<< /Subtype /Square /Rect [20 20 40 40] /IC [0 0 1] /OC 7 0 R >>"},
+                                     {"<< /Type /OCG /Name (off) >>"},
+                                     "/OCProperties << /OCGs [7 0 R] /D << /OFF [7 0 R] >> >>"));
+    const int row = doc->page_order[0];
+    EXPECT_EQ(pdfi::annotation_count(*doc, row), 2);
+    EXPECT_EQ(pdfi::annotation_count(*doc, 5), 0);
+    // Hidden: not prepared, but the subtype is known and the rect stays zero.
+    pdfi::AnnotInfo hidden = pdfi::annotation_info(*doc, row, 0);
+    EXPECT_FALSE(hidden.prepared);
+    EXPECT_EQ(hidden.subtype, "/Square");
+    EXPECT_EQ(hidden.rect[2], 0);
+    pdfi::AnnotInfo shown = pdfi::annotation_info(*doc, row, 1);
+    EXPECT_TRUE(shown.prepared);
+    EXPECT_EQ(shown.rect[2], 40);
+    EXPECT_FALSE(pdfi::annotation_info(*doc, row, 2).prepared);
+    auto s = gfx::Surface::MakeRaster(100, 100);
+    s->getCanvas()->clear(gfx::kColorWhite);
+    pdfi::RenderStats st;
+    pdfi::draw_annotation_at(*doc, row, 1, s->getCanvas(), {}, &st);
+    EXPECT_EQ(st.oc_annots_hidden, 1u);
+    EXPECT_EQ(at(*s, 30, 70), 0xFFFFFFFFu);
+}
+
+TEST(RenderButtons, StyleOperatorsAndContent)
+{
+    using namespace pdfi::detail;
+    auto obj = [](const char* t) { return QPDFObjectHandle::parse(t); };
+    EXPECT_EQ(color_operator(obj("[0.5]"), false), "0.5 g");
+    EXPECT_EQ(color_operator(obj("[1 0 0]"), true), "1 0 0 RG");
+    EXPECT_EQ(color_operator(obj("[0 0 0 1]"), false), "0 0 0 1 k");
+    EXPECT_EQ(color_operator(obj("[0 1]"), false), "");
+    EXPECT_EQ(color_operator(obj("[0 /x 1]"), false), "");
+    EXPECT_EQ(da_color("/Helv 0 Tf 0.5 g 0 0 1 rg 1 G", false), "0 0 1 rg");
+    EXPECT_EQ(da_color("/Helv 0 Tf 0.5 g 0 0 1 rg", true), "0 0 1 RG");
+    EXPECT_EQ(da_color("/Helv 12 Tf", false), "0 g");
+    // /MK /BC of two numbers is passed over for /C; a width above 20 is ignored.
+    ButtonStyle s = button_style(obj("<< /MK << /BC [1 0] /BG [0.9] >> /C [0 1 0] /BS << /W 25 >> >>"), "");
+    EXPECT_EQ(s.background, "0.9 g");
+    EXPECT_EQ(s.border, "0 1 0 RG");
+    EXPECT_EQ(s.border_width, 1);
+    EXPECT_EQ(button_style(obj("<< /BS << /W 0 >> >>"), "").border_width, 0);
+    // A width of 0 draws with 1.
+    const std::string zero = button_content(false, false, button_style(obj("<< /BS << /W 0 >> >>"), ""), 10, 10);
+    EXPECT_NE(zero.find("1 w 0.35 0.38 0.44 RG"), std::string::npos);
+    EXPECT_EQ(circle_path(10, 10, 5),
+              "15 10 m\n15 12.761423749155 12.761423749155 15 10 15 c\n"
+              "7.238576250845 15 5 12.761423749155 5 10 c\n"
+              "5 7.238576250845 7.238576250845 5 10 5 c\n"
+              "12.761423749155 5 15 7.238576250845 15 10 c\nh\n");
+}
+
+TEST(RenderButtons, StatelessToggles)
+{
+    auto doc = rtest::open(annotated({}));
+    const double rect[4] = {0, 0, 20, 20};
+    auto toggle = [&](const std::string& widget) {
+        return pdfi::detail::stateless_toggle_appearance(*doc, QPDFObjectHandle::parse(doc->qpdf.get(), widget), rect);
+    };
+    const std::string single = "/AP << /N 4 0 R >>";
+    // The checkbox of the worked example, exactly.
+    EXPECT_EQ(toggle("<< /FT /Btn /V /Yes /DA (/ZaDb 0 Tf 0 0 1 rg) " + single + " >>"),
+              "q\n1 g\n0 0 20 20 re f\n1 w 0.35 0.38 0.44 RG\n0.5 0.5 19 19 re S\n2.5 w 0 0 1 RG 1 J 1 j\n"
+              "3 9 m 7 5 l 17 15 l S\nQ\n");
+    struct Case {
+        const char* name;
+        std::string widget;
+        bool empty;
+        bool mark;
+    };
+    const std::vector<Case> cases = {
+        {"states under /N", "<< /FT /Btn /V /Yes /AP << /N << /Yes 4 0 R >> >> >>", true, false},
+        {"/AS /Off wins over /V", "<< /FT /Btn /V /Yes /AS /Off " + single + " >>", false, false},
+        {"/V /Off", "<< /FT /Btn /V /Off " + single + " >>", false, false},
+        {"/V (Off)", "<< /FT /Btn /V (Off) " + single + " >>", false, false},
+        {"no /V", "<< /FT /Btn " + single + " >>", false, false},
+        {"any other name is on", "<< /FT /Btn /V /Choice1 " + single + " >>", false, true},
+        {"radio on by its value keeps its appearance", "<< /FT /Btn /Ff 32768 /V /A " + single + " >>", true, false},
+        {"radio off by its value", "<< /FT /Btn /Ff 32768 /V /Off " + single + " >>", false, false},
+        {"push button", "<< /FT /Btn /Ff 65536 /V /Yes " + single + " >>", true, false},
+        {"not a button", "<< /FT /Tx /V /Yes " + single + " >>", true, false},
+        {"inherited field type", "<< /Parent << /FT /Btn /V /Yes >> " + single + " >>", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = toggle(c.widget);
+        EXPECT_EQ(content.empty(), c.empty);
+        if (!c.empty) {
+            EXPECT_EQ(content.find(" l S\n") != std::string::npos || content.find("c\nh\nf\nQ") != std::string::npos,
+                      c.mark);
+        }
+    }
+    // Drawn instead of the stored single appearance (which paints red).
+    auto d2 = rtest::open(annotated({"<< /Subtype /Widget /FT /Btn /V /Off /Rect [0 0 100 100] /AP << /N 6 0 R >> >>",
+                                     ap("[0 0 100 100]", "1 0 0 rg 0 0 100 100 re f")}));
+    pdfi::RenderStats st;
+    auto s = rtest::draw(*d2, 1, with_annots(), &st);
+    EXPECT_EQ(at(*s, 50, 50), 0xFFFFFFFFu);
+    EXPECT_EQ(st.annots_synth_ap, 1u);
+    EXPECT_EQ(st.annots_drawn, 1u);
+}
+
+}  // namespace

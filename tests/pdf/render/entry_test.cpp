@@ -1,0 +1,165 @@
+// The render entry points, the operator replayer and the render cache.
+#include <gtest/gtest.h>
+
+#include "gfx/picture.h"
+#include "pdf/content/pdfc.h"
+#include "pdf/render/render_cache.h"
+#include "pdf/render/render_test_util.h"
+
+namespace {
+
+using rtest::at;
+
+TEST(RenderEntry, InvalidPagesDrawNothingAndLeaveStatisticsAlone)
+{
+    auto doc = rtest::open(rtest::page_pdf("0 g 0 0 100 100 re f"));
+    auto s = gfx::Surface::MakeRaster(10, 10);
+    s->getCanvas()->clear(gfx::kColorWhite);
+    pdfi::RenderStats st;
+    st.ops_executed = 12345;
+    for (int index : {-1, 1, 7}) {
+        pdfi::render_page(*doc, index, s->getCanvas(), {}, &st);
+        EXPECT_EQ(st.ops_executed, 12345u);
+    }
+    pdfi::render_page(*doc, 0, nullptr, {}, &st);
+    EXPECT_EQ(st.ops_executed, 12345u);
+    EXPECT_EQ(at(*s, 5, 5), 0xFFFFFFFFu);
+    EXPECT_FALSE(pdfi::render_page_image(*doc, 1, {}));
+}
+
+TEST(RenderEntry, PageImageBoundsFollowTheScaleAndRotation)
+{
+    rtest::PageSpec p;
+    p.content = "0 g 0 0 10 10 re f";
+    p.width = 612;
+    p.height = 792;
+    auto doc = rtest::open(rtest::page_pdf(p));
+    pdfi::RenderOptions o;
+    o.scale = 2;
+    gfx::PictureRef pic = pdfi::render_page_image(*doc, 0, o);
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->cullRect(), gfx::Rect::WH(1224, 1584));
+    p.page_extra = "/Rotate 90";
+    auto turned = rtest::open(rtest::page_pdf(p));
+    EXPECT_EQ(pdfi::render_page_image(*turned, 0, o)->cullRect(), gfx::Rect::WH(1584, 1224));
+    // The crop box is what shows.
+    p.page_extra = "/CropBox [100 100 400 500]";
+    auto cropped = rtest::open(rtest::page_pdf(p));
+    EXPECT_EQ(pdfi::render_page_image(*cropped, 0, o)->cullRect(), gfx::Rect::WH(600, 800));
+}
+
+TEST(RenderEntry, RotatedPagesShowTurnedClockwise)
+{
+    // A mark in the lower-left corner of an upright page shows in the top
+    // left after a quarter turn.
+    rtest::PageSpec p;
+    p.content = "0 g 0 0 10 10 re f";
+    p.width = 100;
+    p.height = 50;
+    p.page_extra = "/Rotate 90";
+    auto s = rtest::draw_pdf(rtest::page_pdf(p));
+    ASSERT_EQ(s->width(), 50);
+    EXPECT_EQ(at(*s, 5, 5), 0xFF000000u);
+    EXPECT_EQ(at(*s, 45, 95), 0xFFFFFFFFu);
+}
+
+TEST(RenderEntry, OperatorRangesDrawUnderTheStateBeforeThem)
+{
+    // ops: 0 re 1 W 2 n 3 rg 4 cm | 5 re 6 f | 7 g 8 re 9 f
+    auto doc = rtest::open(rtest::page_pdf("0 0 50 100 re W n 0 0 1 rg 1 0 0 1 10 0 cm "
+                                           "0 0 100 100 re f 0 g 0 0 100 100 re f"));
+    auto s = gfx::Surface::MakeRaster(100, 100);
+    s->getCanvas()->clear(gfx::kColorWhite);
+    pdfi::RenderStats st;
+    pdfi::render_page_ops(*doc, 0, 5, 7, s->getCanvas(), {}, &st);
+    EXPECT_EQ(at(*s, 5, 50), 0xFFFFFFFFu);   // left of the moved rectangle
+    EXPECT_EQ(at(*s, 30, 50), 0xFF0000FFu);  // blue, inside the clip
+    EXPECT_EQ(at(*s, 70, 50), 0xFFFFFFFFu);  // outside the clip, nothing black
+    EXPECT_EQ(st.ops_executed, 7u);
+    // The row form draws the same.
+    auto t = gfx::Surface::MakeRaster(100, 100);
+    t->getCanvas()->clear(gfx::kColorWhite);
+    pdfi::draw_page_ops(*doc, doc->page_order[0], 5, 7, t->getCanvas(), {});
+    EXPECT_EQ(at(*t, 30, 50), 0xFF0000FFu);
+}
+
+TEST(RenderEntry, ReplayerMovesForwardAndAnswersInDisplaySpace)
+{
+    auto doc = rtest::open(rtest::page_pdf("0 g 10 10 20 20 re f 1 0 0 1 50 0 cm 0 0 10 10 re f q Q q Q"));
+    std::unique_ptr<pdfi::OpReplayer> r = pdfi::open_replayer(*doc, doc->page_order[0]);
+    ASSERT_TRUE(r->usable());
+    pdfi::ReplayResult a = pdfi::replay_range(*r, 1, 3);
+    ASSERT_TRUE(a.usable);
+    EXPECT_EQ(a.outline.bounds(), gfx::Rect::LTRB(10, 70, 30, 90));
+    // The second rectangle is drawn after the cm.
+    pdfi::ReplayResult b = pdfi::replay_range(*r, 4, 6);
+    ASSERT_TRUE(b.usable);
+    EXPECT_EQ(b.outline.bounds(), gfx::Rect::LTRB(50, 90, 60, 100));
+    // Backwards, or an inverted range: nothing, and no reason.
+    for (auto [first, end] : {std::pair{3, 6}, std::pair{8, 7}}) {
+        pdfi::ReplayResult c = pdfi::replay_range(*r, first, end);
+        EXPECT_FALSE(c.usable);
+        EXPECT_TRUE(c.error.empty());
+        EXPECT_TRUE(c.outline.isEmpty());
+    }
+    // An invalid row gives a replayer that is not usable.
+    EXPECT_FALSE(pdfi::open_replayer(*doc, 9)->usable());
+    pdfi::OpReplayer* none = pdfi::make_op_replayer(*doc, 3);
+    EXPECT_FALSE(pdfi::op_replayer_ready(none));
+    EXPECT_FALSE(pdfi::op_replayer_ready(nullptr));
+    pdfi::destroy_op_replayer(none);
+}
+
+std::shared_ptr<const pdfc::ContentList> content_of(const std::string& text)
+{
+    return std::make_shared<const pdfc::ContentList>(pdfc::parse_bytes(text.data(), text.size()));
+}
+
+TEST(RenderCache, BudgetReplacementAndLeastRecentlyUsedEviction)
+{
+    using pdfi::detail::CacheKey;
+    using pdfi::detail::RenderCache;
+    RenderCache cache(10000);
+    auto c = content_of("0 0 m 1 1 l S");
+    const CacheKey a{2, 1, 0, {}}, b{2, 2, 0, {}}, d{2, 3, 0, {}};
+    // Larger than the whole budget: never stored.
+    cache.put_content(a, c, 20000);
+    EXPECT_EQ(cache.size(), 0u);
+    // The same key twice: one entry, the second cost.
+    cache.put_content(a, c, 1000);
+    cache.put_content(a, c, 3000);
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(cache.bytes_in_use(), 3000u + RenderCache::key_overhead(""));
+    cache.put_content(b, c, 3000);
+    // Touch a, so b is the least recently used when d needs room.
+    std::shared_ptr<const pdfc::ContentList> out;
+    EXPECT_TRUE(cache.find_content(a, out));
+    EXPECT_EQ(out, c);
+    cache.put_content(d, c, 4000);
+    EXPECT_TRUE(cache.find_content(a, out));
+    EXPECT_FALSE(cache.find_content(b, out));
+    EXPECT_TRUE(cache.find_content(d, out));
+    EXPECT_LE(cache.bytes_in_use(), cache.budget());
+    // Key costs: inline up to 22 characters, else twice the capacity.
+    EXPECT_EQ(RenderCache::key_overhead("short"), 228u);
+    const std::string longer(40, 'x');
+    EXPECT_EQ(RenderCache::key_overhead(longer), 182u + 2 * longer.capacity());
+    // A content key holding another kind is a programming error.
+    auto mask = std::make_shared<const pdfi::detail::CachedSoftMask>();
+    cache.put(CacheKey{2, 9, 0, {}}, mask, 10);
+    EXPECT_THROW(cache.find_content(CacheKey{2, 9, 0, {}}, out), std::logic_error);
+}
+
+TEST(RenderCache, FormsAreParsedOncePerDocument)
+{
+    const std::string form = pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 g 0 0 10 10 re f");
+    auto doc = rtest::open(
+        rtest::page_pdf("/X Do /X Do 1 0 0 1 20 0 cm /X Do", "<< /XObject << /X 5 0 R >> >>", {form}));
+    pdfi::RenderStats first, second;
+    rtest::draw(*doc, 1, {}, &first);
+    rtest::draw(*doc, 1, {}, &second);
+    EXPECT_EQ(first.forms_parsed, 1u);
+    EXPECT_EQ(second.forms_parsed, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// Form XObjects, transparency groups, graphics-state dictionaries and soft
+// masks.
+#include <gtest/gtest.h>
+
+#include "pdf/render/render_test_util.h"
+
+namespace {
+
+using rtest::at;
+using rtest::near;
+
+std::string form(const std::string& dict, const std::string& content)
+{
+    return pdftest::stream_obj("/Type /XObject /Subtype /Form " + dict, content);
+}
+
+TEST(RenderForms, SelfInvokingFormStopsAfterThirteenLevels)
+{
+    // Each level draws a one-unit bar and moves one unit right.
+    pdfi::RenderStats st;
+    auto s = rtest::draw_pdf(
+        rtest::page_pdf("0 g /X Do", "<< /XObject << /X 5 0 R >> >>",
+                        {form("/BBox [0 0 100 100] /Resources << /XObject << /X 5 0 R >> >>",
+                              "0 0 1 100 re f 1 0 0 1 1 0 cm /X Do")}),
+        1, &st);
+    EXPECT_EQ(at(*s, 12, 50), 0xFF000000u);
+    EXPECT_EQ(at(*s, 13, 50), 0xFFFFFFFFu);
+    EXPECT_EQ(st.nesting_limited, 1u);
+    EXPECT_EQ(st.forms_parsed, 1u);
+}
+
+TEST(RenderForms, ClipBoxMatrixAndGroups)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string form_dict;
+        std::string form_content;
+        int x, y;
+        gfx::Color expect;
+    };
+    const std::string two = "0 0 1 rg 0 0 60 60 re f 40 40 60 60 re f";
+    const std::vector<Case> cases = {
+        {"a reversed box clips like the sorted one", "/X Do", "/BBox [10 10 0 0]", "0 g 0 0 100 100 re f", 5, 95,
+         0xFF000000},
+        {"outside the box nothing", "/X Do", "/BBox [10 10 0 0]", "0 g 0 0 100 100 re f", 15, 95, 0xFFFFFFFF},
+        {"the matrix moves the form", "/X Do", "/BBox [0 0 10 10] /Matrix [1 0 0 1 50 0]",
+         "0 g 0 0 10 10 re f", 55, 95, 0xFF000000},
+        {"a bad matrix is ignored", "/X Do", "/BBox [0 0 10 10] /Matrix [1 0 0]", "0 g 0 0 10 10 re f", 5, 95,
+         0xFF000000},
+        // At 50 % a group composites once: the overlap looks like the rest ...
+        {"group overlap", "/H gs /X Do", "/BBox [0 0 100 100] /Group << /S /Transparency >>", two, 50, 50,
+         0xFF7F7FFF},
+        {"group single", "/H gs /X Do", "/BBox [0 0 100 100] /Group << /S /Transparency >>", two, 20, 80,
+         0xFF7F7FFF},
+        // ... while without a group each object is drawn at 50 %.
+        {"no group overlap", "/H gs /X Do", "/BBox [0 0 100 100]", two, 50, 50, 0xFF3F3FFF},
+        // Optional content opened and left open inside a form ends with it.
+        {"hidden section ends with the form", "/X Do 0 g 0 0 100 100 re f",
+         "/BBox [0 0 100 100] /Resources << /Properties << /Off 6 0 R >> >>", "/OC /Off BDC", 50, 50,
+         0xFF000000},
+        // A soft mask set inside a form stops at its end.
+        {"mask ends with the form", "/X Do 0 g 0 0 100 100 re f",
+         "/BBox [0 0 100 100] /Resources << /ExtGState << /M << /SMask << /S /Alpha /G 7 0 R >> >> >> >>", "/M gs",
+         50, 50, 0xFF000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> objects = {form(c.form_dict, c.form_content), "<< /Type /OCG /Name (off) >>",
+                                            form("/BBox [0 0 1 1] /Group << /S /Transparency >>", "")};
+        std::vector<std::string> all = {"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [6 0 R] /D << /OFF "
+                                        "[6 0 R] >> >> >>",
+                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+                                        "/Resources << /XObject << /X 5 0 R >> /ExtGState << /H << /ca 0.5 >> >> >> >>",
+                                        pdftest::stream_obj("", c.content)};
+        all.insert(all.end(), objects.begin(), objects.end());
+        auto s = rtest::draw_pdf(pdftest::raw_pdf(all));
+        EXPECT_TRUE(near(at(*s, c.x, c.y), c.expect, 2)) << rtest::hex_color(at(*s, c.x, c.y));
+    }
+}
+
+// A page filling everything red under graphics state /M, with mask group
+// object 5 (content `group`).
+std::unique_ptr<gfx::Surface> masked(const std::string& smask, const std::string& group_dict,
+                                     const std::string& group, const std::string& after = "",
+                                     pdfi::RenderStats* st = nullptr)
+{
+    return rtest::draw_pdf(
+        rtest::page_pdf("/M gs 1 0 0 rg 0 0 100 100 re f" + after,
+                        "<< /ExtGState << /M << /SMask " + smask + " >> /N << /SMask /None >> >> >>",
+                        {form(group_dict, group)}),
+        1, st);
+}
+
+TEST(RenderForms, KnockoutGroupsLetEachObjectReplaceTheOnesBelow)
+{
+    // Red on the left, then blue at 50 % on the right, then a black strip at
+    // the top with no opacity, which changes nothing. Probes: the overlap and
+    // the top strip.
+    const std::string content = "1 0 0 rg 0 0 60 100 re f /H gs 0 0 1 rg 40 0 60 100 re f /Z gs 0 g 0 80 100 20 re f";
+    struct Case {
+        const char* name;
+        std::string group;
+        gfx::Color overlap, top;
+        uint64_t knockouts;
+    };
+    const std::vector<Case> cases = {
+        // Knockout: the blue object alone over the page where it lies.
+        {"knockout", "/Group << /S /Transparency /I true /K true >>", 0xFF7F7FFF, 0xFF7F7FFF, 1},
+        // A non-isolated knockout group is drawn as a plain one.
+        {"not isolated", "/Group << /S /Transparency /K true >>", 0xFF7F007F, 0xFF7F007F, 0},
+        // Otherwise blue mixes with the red below.
+        {"plain group", "/Group << /S /Transparency >>", 0xFF7F007F, 0xFF7F007F, 0},
+        {"no group", "", 0xFF7F007F, 0xFF7F007F, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdfi::RenderStats st;
+        auto s = rtest::draw_pdf(
+            rtest::page_pdf("/X Do", "<< /XObject << /X 5 0 R >> >>",
+                            {form("/BBox [0 0 100 100] " + c.group +
+                                      " /Resources << /ExtGState << /H << /ca 0.5 >> /Z << /ca 0 >> >> >>",
+                                  content)}),
+            1, &st);
+        EXPECT_TRUE(near(at(*s, 50, 50), c.overlap, 2)) << rtest::hex_color(at(*s, 50, 50));
+        EXPECT_TRUE(near(at(*s, 50, 10), c.top, 2)) << rtest::hex_color(at(*s, 50, 10));
+        EXPECT_TRUE(near(at(*s, 10, 50), 0xFFFF0000, 2)) << rtest::hex_color(at(*s, 10, 50));
+        EXPECT_EQ(st.knockout_groups, c.knockouts);
+    }
+}
+
+TEST(RenderSoftMasks, LuminosityAlphaBackdropAndNone)
+{
+    const std::string g = "/Group << /S /Transparency /CS /DeviceGray >>";
+    // Luminosity: white box on the default black backdrop shows the fill
+    // inside the box only.
+    auto lum = masked("<< /S /Luminosity /G 5 0 R >>", "/BBox [0 0 50 100] " + g, "1 g 0 0 50 100 re f");
+    EXPECT_EQ(at(*lum, 25, 50), 0xFFFF0000u);
+    EXPECT_EQ(at(*lum, 75, 50), 0xFFFFFFFFu);
+    // A white backdrop and an empty group: visible everywhere.
+    auto white = masked("<< /S /Luminosity /G 5 0 R /BC [1] >>", "/BBox [0 0 50 100] " + g, "");
+    EXPECT_EQ(at(*white, 75, 50), 0xFFFF0000u);
+    // Half grey: half visible.
+    auto half = masked("<< /S /Luminosity /G 5 0 R >>", "/BBox [0 0 100 100] " + g, "0.5 g 0 0 100 100 re f");
+    EXPECT_TRUE(near(at(*half, 50, 50), 0xFFFF7F7F, 3)) << rtest::hex_color(at(*half, 50, 50));
+    // Alpha of a fully transparent group hides everything.
+    auto alpha = masked("<< /S /Alpha /G 5 0 R >>", "/BBox [0 0 100 100] " + g, "");
+    EXPECT_EQ(at(*alpha, 50, 50), 0xFFFFFFFFu);
+    // Alpha follows the group's shapes.
+    auto shape = masked("<< /S /Alpha /G 5 0 R >>", "/BBox [0 0 100 100] " + g, "0 g 0 0 50 100 re f");
+    EXPECT_TRUE(near(at(*shape, 25, 50), 0xFFFF0000, 2));
+    EXPECT_EQ(at(*shape, 75, 50), 0xFFFFFFFFu);
+    // In a CMYK group the default backdrop has no ink: white, so visible.
+    auto cmyk = masked("<< /S /Luminosity /G 5 0 R >>",
+                       "/BBox [0 0 50 100] /Group << /S /Transparency /CS /DeviceCMYK >>", "");
+    EXPECT_TRUE(near(at(*cmyk, 75, 50), 0xFFFF0000, 2));
+    // /SMask /None at the same level ends the mask for what follows.
+    auto none = masked("<< /S /Alpha /G 5 0 R >>", "/BBox [0 0 100 100] " + g, "",
+                       " /N gs 0 0 1 rg 0 0 100 50 re f");
+    EXPECT_EQ(at(*none, 50, 75), 0xFF0000FFu);
+    EXPECT_EQ(at(*none, 50, 25), 0xFFFFFFFFu);
+}
+
+TEST(RenderSoftMasks, NestedMasksStopAtTheirDepth)
+{
+    // The mask group itself sets the same mask: recordings nest five deep,
+    // the sixth is refused, and the page still draws.
+    pdfi::RenderStats st;
+    auto s = rtest::draw_pdf(
+        rtest::page_pdf("/M gs 1 0 0 rg 0 0 100 100 re f",
+                        "<< /ExtGState << /M 6 0 R >> >>",
+                        {form("/BBox [0 0 100 100] /Group << /S /Transparency >> /Resources << /ExtGState << /M 6 0 R "
+                              ">> >>",
+                              "/M gs 1 g 0 0 100 100 re f"),
+                         "<< /SMask << /S /Luminosity /G 5 0 R >> >>"}),
+        1, &st);
+    EXPECT_EQ(st.smask_groups_recorded, 5u);
+    EXPECT_GE(st.smask_gs_skipped, 1u);
+    EXPECT_EQ(at(*s, 50, 50), 0xFFFF0000u);
+}
+
+TEST(RenderGraphicsState, DictionaryValues)
+{
+    struct Case {
+        const char* name;
+        std::string gs;
+        std::string content;
+        int x, y;
+        gfx::Color expect;
+    };
+    const std::vector<Case> cases = {
+        {"stroke alpha clamps to 1", "<< /CA 1.5 >>", "0 G 20 w 0 50 m 100 50 l S", 50, 50, 0xFF000000},
+        {"fill alpha clamps to 0", "<< /ca -1 >>", "0 g 0 0 100 100 re f", 50, 50, 0xFFFFFFFF},
+        {"dash from /D", "<< /D [[10 10] 0] >>", "0 G 20 w 0 50 m 100 50 l S", 15, 50, 0xFFFFFFFF},
+        {"a /D of three items is ignored", "<< /D [[10 10] 0 1] >>", "0 G 20 w 0 50 m 100 50 l S", 15, 50,
+         0xFF000000},
+        {"line width", "<< /LW 40 >>", "0 G 0 50 m 100 50 l S", 50, 35, 0xFF000000},
+        {"blend mode from an array", "<< /BM [/Multiply /Screen] >>",
+         "1 0 0 rg 0 0 100 100 re f 0 0 1 rg 0 0 100 100 re f", 50, 50, 0xFF000000},
+        {"unknown blend mode is normal", "<< /BM /Fancy >>",
+         "1 0 0 rg 0 0 100 100 re f 0 0 1 rg 0 0 100 100 re f", 50, 50, 0xFF0000FF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = rtest::draw_pdf(rtest::page_pdf("/G gs " + c.content, "<< /ExtGState << /G " + c.gs + " >> >>"));
+        EXPECT_TRUE(near(at(*s, c.x, c.y), c.expect, 2)) << rtest::hex_color(at(*s, c.x, c.y));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// Hostile input: nesting and breadth blow-ups, oversized images, cycles and
+// seeded mutations of a rich page all finish, within bounds, without a crash.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "pdf/render/interp.h"
+#include "pdf/render/render_test_util.h"
+
+namespace {
+
+std::string form(const std::string& dict, const std::string& content)
+{
+    return pdftest::stream_obj("/Type /XObject /Subtype /Form " + dict, content);
+}
+
+// Runs page 0 with lowered budgets.
+pdfi::RenderStats run_with(pdfm::Doc& doc, const pdfi::detail::RenderBudgets& budgets)
+{
+    auto s = gfx::Surface::MakeRaster(50, 50);
+    pdfi::RenderOptions o;
+    o.scale = 0.5f;
+    pdfi::detail::Interp in(doc, s->getCanvas(), o);
+    in.budgets = budgets;
+    EXPECT_TRUE(in.prepare_page(doc.page_order[0]));
+    in.run_page();
+    return in.stats;
+}
+
+TEST(RenderHostile, FormFanOutStopsAtTheOperatorBudget)
+{
+    // Each level invokes the next ten times: 10^12 invocations unbounded.
+    auto doc = rtest::open(rtest::page_pdf(
+        "/X Do", "<< /XObject << /X 5 0 R >> >>",
+        {form("/BBox [0 0 100 100] /Resources << /XObject << /X 5 0 R >> >>",
+              "/X Do /X Do /X Do /X Do /X Do /X Do /X Do /X Do /X Do /X Do 0 g 0 0 1 1 re f")}));
+    pdfi::detail::RenderBudgets b;
+    b.ops = 20000;
+    pdfi::RenderStats st = run_with(*doc, b);
+    EXPECT_LE(st.ops_executed, 20000u);
+    EXPECT_GT(st.ops_over_budget, 0u);
+}
+
+TEST(RenderHostile, ImagesBeyondTheLimitsAreNotDecoded)
+{
+    // A claimed 100000 x 100000 image: refused from its dictionary.
+    pdfi::RenderStats st;
+    rtest::draw_pdf(rtest::page_pdf("q 100 0 0 100 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+                                    {pdftest::stream_obj("/Type /XObject /Subtype /Image /Width 100000 /Height 100000 "
+                                                         "/BitsPerComponent 8 /ColorSpace /DeviceGray",
+                                                         "x")}),
+                    1, &st);
+    EXPECT_EQ(st.images_over_budget, 1u);
+    EXPECT_EQ(st.images_drawn, 0u);
+    // Within the pixel limit, but beyond the decoded bytes one render may
+    // hold: the first images draw, the rest are counted.
+    std::string content;
+    for (int i = 0; i < 6; ++i)
+        content += "q 10 0 0 10 " + std::to_string(i * 10) + " 0 cm /Im" + std::to_string(i) + " Do Q ";
+    std::string res = "<< /XObject << ";
+    std::vector<std::string> objs;
+    for (int i = 0; i < 6; ++i) {
+        res += "/Im" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
+        objs.push_back(pdftest::stream_obj("/Type /XObject /Subtype /Image /Width 100 /Height 100 "
+                                           "/BitsPerComponent 8 /ColorSpace /DeviceGray",
+                                           std::string(10000, '\x20')));
+    }
+    res += ">> >>";
+    auto doc = rtest::open(rtest::page_pdf(content, res, objs));
+    pdfi::detail::RenderBudgets b;
+    b.image_bytes = 100 * 100 * 4 * 4;  // four images
+    pdfi::RenderStats capped = run_with(*doc, b);
+    EXPECT_EQ(capped.images_drawn, 4u);
+    EXPECT_EQ(capped.images_over_budget, 2u);
+}
+
+TEST(RenderHostile, CyclesAndSelfReferencesEnd)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string resources;
+        std::vector<std::string> objects;
+    };
+    const std::vector<Case> cases = {
+        {"indexed space whose base is itself", "/C cs 0 sc 0 0 10 10 re f", "<< /ColorSpace << /C 5 0 R >> >>",
+         {"[/Indexed 5 0 R 1 <000000FFFFFF>]"}},
+        {"separation alternate cycle", "/C cs 1 sc 0 0 10 10 re f", "<< /ColorSpace << /C 5 0 R >> >>",
+         {"[/Separation /X 5 0 R << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>]"}},
+        {"soft mask group painting its own mask", "/M gs 0 g 0 0 10 10 re f", "<< /ExtGState << /M 6 0 R >> >>",
+         {form("/BBox [0 0 10 10] /Group << /S /Transparency >> /Resources << /ExtGState << /M 6 0 R >> >>",
+               "/M gs 1 g 0 0 10 10 re f"),
+          "<< /SMask << /S /Alpha /G 5 0 R >> >>"}},
+        {"pattern cell filling with itself", "/Pattern cs /P scn 0 0 10 10 re f", "<< /Pattern << /P 5 0 R >> >>",
+         {pdftest::stream_obj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 5 5] /XStep 5 /YStep 5 "
+                              "/Resources << /Pattern << /P 5 0 R >> >>",
+                              "/Pattern cs /P scn 0 0 5 5 re f")}},
+        {"a q without end", std::string(5000, 'q') + " 0 g 0 0 10 10 re f", "<< >>", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdfi::RenderStats st;
+        auto s = rtest::draw_pdf(rtest::page_pdf(c.content, c.resources, c.objects), 1, &st);
+        ASSERT_TRUE(s);
+        EXPECT_GT(st.ops_executed, 0u);
+    }
+}
+
+TEST(RenderHostile, SeededMutationsOfARichPageFinish)
+{
+    // A page with text, an image, a shading, a pattern, a form with a group,
+    // a soft mask and an annotation; bytes of its objects changed at random.
+    const std::string image = pdftest::stream_obj(
+        "/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+        "/Filter /ASCIIHexDecode",
+        "FF000000FF000000FFFFFFFF0000000FF00F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F>");
+    rtest::PageSpec p;
+    p.content = "q 1 0 0 rg BT /F 12 Tf 10 80 Td (Hello) Tj ET Q q 20 0 0 20 10 10 cm /Im Do Q /S sh "
+                "/Pattern cs /P scn 40 40 20 20 re f /G gs /X Do";
+    p.resources = "<< /Font << /F 5 0 R >> /XObject << /Im 6 0 R /X 7 0 R >> /Shading << /S 8 0 R >> /Pattern "
+                  "<< /P 9 0 R >> /ExtGState << /G 10 0 R >> >>";
+    p.objects = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                 image,
+                 form("/BBox [0 0 100 100] /Group << /S /Transparency >>", "0 0 1 rg 60 60 30 30 re f"),
+                 "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 "
+                 "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /BBox [0 0 30 30] >>",
+                 pdftest::stream_obj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 "
+                                     "/Resources << >>",
+                                     "0 1 0 rg 0 0 2 2 re f"),
+                 "<< /SMask << /S /Luminosity /G 11 0 R >> /ca 0.8 >>",
+                 form("/BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>", "0.7 g 0 0 100 100 re f")};
+    p.page_extra = "/Annots [12 0 R]";
+    p.objects.push_back("<< /Type /Annot /Subtype /Square /Rect [5 5 95 95] /C [1 0 1] /IC [0 1 1] >>");
+    const std::string base = rtest::page_pdf(p);
+    // Mutate only the objects' bodies (after the header), keeping the file openable mostly.
+    const size_t body_start = base.find("1 0 obj");
+    const size_t body_end = base.rfind("xref");
+    std::mt19937 rng(20240517);
+    int drawn = 0;
+    for (int round = 0; round < 120; ++round) {
+        std::string m = base;
+        const int changes = 1 + static_cast<int>(rng() % 6);
+        for (int k = 0; k < changes; ++k) {
+            const size_t at = body_start + rng() % (body_end - body_start);
+            static const char pool[] = "0123456789-.[]<>()/ \nqQfSBTJjEmlcv%*";
+            m[at] = (rng() % 4 == 0) ? static_cast<char>(rng() % 256) : pool[rng() % (sizeof pool - 1)];
+        }
+        auto doc = std::make_unique<pdfm::Doc>();
+        if (!pdfm::Doc::open(*doc, m, "").ok || doc->page_order.empty())
+            continue;
+        pdfi::RenderOptions o;
+        o.draw_annotations = true;
+        pdfi::RenderStats st;
+        auto s = rtest::draw(*doc, 0.5, o, &st);
+        if (s)
+            ++drawn;
+    }
+    EXPECT_GT(drawn, 60);
+}
+
+}  // namespace

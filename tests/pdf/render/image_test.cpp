@@ -1,0 +1,304 @@
+// Images: sample depths, decode arrays, masks, the codecs (DCT, CCITT, JBIG2,
+// JPEG 2000), filter chains and reduced levels.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "gfx/codec.h"
+#include "pdf/core/qpdf.h"
+#include "pdf/render/interp.h"
+#include "pdf/render/render_test_util.h"
+
+namespace {
+
+using rtest::at;
+using rtest::near;
+
+std::string fixture(const std::string& name)
+{
+    std::ifstream in(std::string(VXM_FIXTURES_DIR) + "/pdf/codecs/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string image_obj(const std::string& dict, const std::string& data)
+{
+    return pdftest::stream_obj("/Type /XObject /Subtype /Image " + dict, data);
+}
+
+// A page of w x h points showing image object 5 over the whole page.
+std::unique_ptr<gfx::Surface> draw_image(const std::string& image, double w = 100, double h = 100,
+                                         pdfi::RenderStats* stats = nullptr, const std::string& pre = "",
+                                         std::vector<std::string> more = {})
+{
+    rtest::PageSpec p;
+    char cm[64];
+    std::snprintf(cm, sizeof cm, "%g 0 0 %g 0 0 cm", w, h);
+    p.content = pre + "q " + cm + " /Im Do Q";
+    p.resources = "<< /XObject << /Im 5 0 R >> >>";
+    p.objects = {image};
+    p.objects.insert(p.objects.end(), more.begin(), more.end());
+    p.width = w;
+    p.height = h;
+    return rtest::draw_pdf(rtest::page_pdf(p), 1, stats);
+}
+
+TEST(RenderImages, SampleDepthsAndDecodeArrays)
+{
+    struct Case {
+        const char* name;
+        std::string dict;
+        std::string data;  // 2 x 1 pixels: left, right
+        gfx::Color left, right;
+    };
+    const std::vector<Case> cases = {
+        {"1 bit", "/Width 2 /Height 1 /BitsPerComponent 1 /ColorSpace /DeviceGray", "\x40", 0xFF000000, 0xFFFFFFFF},
+        {"2 bits", "/Width 2 /Height 1 /BitsPerComponent 2 /ColorSpace /DeviceGray", "\xD0", 0xFFFFFFFF, 0xFF555555},
+        {"4 bits", "/Width 2 /Height 1 /BitsPerComponent 4 /ColorSpace /DeviceGray", "\xF0", 0xFFFFFFFF, 0xFF000000},
+        {"8 bits", "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray", std::string("\x80\x00", 2),
+         0xFF808080, 0xFF000000},
+        {"16 bits", "/Width 2 /Height 1 /BitsPerComponent 16 /ColorSpace /DeviceGray",
+         std::string("\xFF\xFF\x00\x00", 4), 0xFFFFFFFF, 0xFF000000},
+        {"decode inverts", "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Decode [1 0]",
+         std::string("\xFF\x00", 2), 0xFF000000, 0xFFFFFFFF},
+        {"rgb", "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB", std::string("\xFF\0\0\0\0\xFF", 6),
+         0xFFFF0000, 0xFF0000FF},
+        {"indexed 4 bits", "/Width 2 /Height 1 /BitsPerComponent 4 /ColorSpace [/Indexed /DeviceRGB 1 <00FF00FF00FF>]",
+         "\x01", 0xFF00FF00, 0xFFFF00FF},
+        {"stencil mask paints 0 in the fill colour",
+         "/Width 2 /Height 1 /ImageMask true", "\x40", 0xFF0000FF, 0xFFFFFFFF},
+        {"stencil mask inverted", "/Width 2 /Height 1 /ImageMask true /Decode [1 0]", "\x40", 0xFFFFFFFF,
+         0xFF0000FF},
+        {"colour key", "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Mask [0 10]",
+         std::string("\x05\x80", 2), 0xFFFFFFFF, 0xFF808080},
+        {"short data is black, not garbage", "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+         "\xFF", 0xFFFFFFFF, 0xFF000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = draw_image(image_obj(c.dict, c.data), 100, 100, nullptr, "0 0 1 rg ");
+        EXPECT_TRUE(near(at(*s, 25, 50), c.left, 2)) << rtest::hex_color(at(*s, 25, 50));
+        EXPECT_TRUE(near(at(*s, 75, 50), c.right, 2)) << rtest::hex_color(at(*s, 75, 50));
+    }
+}
+
+TEST(RenderImages, SoftAndExplicitMasks)
+{
+    // Red, masked by a soft mask opaque on the left and clear on the right.
+    auto soft = draw_image(image_obj("/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /SMask 6 0 R",
+                                     std::string("\xFF\0\0\xFF\0\0", 6)),
+                           100, 100, nullptr, "", {image_obj("/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace "
+                                                             "/DeviceGray", std::string("\xFF\x00", 2))});
+    EXPECT_EQ(at(*soft, 25, 50), 0xFFFF0000u);
+    EXPECT_EQ(at(*soft, 75, 50), 0xFFFFFFFFu);
+    // An explicit mask hides where its samples are 1, at its own resolution
+    // when that is finer than the image's.
+    auto hard = draw_image(image_obj("/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Mask 6 0 R",
+                                     std::string("\xFF\0\0", 3)),
+                           100, 100, nullptr, "", {image_obj("/Width 4 /Height 1 /ImageMask true", "\x20")});
+    EXPECT_EQ(at(*hard, 20, 50), 0xFFFF0000u);
+    EXPECT_EQ(at(*hard, 60, 50), 0xFFFFFFFFu);
+    EXPECT_EQ(at(*hard, 90, 50), 0xFFFF0000u);
+    // A /Matte soft mask: colours premultiplied against white come back.
+    auto matte = draw_image(image_obj("/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /SMask 6 0 R",
+                                      std::string("\xFF\x80\x80", 3)),
+                            100, 100, nullptr, "0 g 0 0 100 100 re f ",
+                            {image_obj("/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Matte [1 1 1]",
+                                       "\x80")});
+    // Un-matted: red at half opacity over black.
+    EXPECT_TRUE(near(at(*matte, 50, 50), 0xFF800000, 3)) << rtest::hex_color(at(*matte, 50, 50));
+}
+
+TEST(RenderImages, DctSamplesWithTheirColourSpace)
+{
+    std::vector<uint32_t> green(16 * 16, 0xFF00C000u);
+    gfx::PixmapView pm{green.data(), 16, 16, 16 * 4};
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(gfx::encodeJPEG(pm, &jpeg, {95}));
+    auto s = draw_image(image_obj("/Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode",
+                                  std::string(jpeg.begin(), jpeg.end())));
+    EXPECT_TRUE(near(at(*s, 50, 50), 0xFF00C000, 6)) << rtest::hex_color(at(*s, 50, 50));
+    // The same data behind an ASCII hex filter.
+    std::string hex;
+    for (uint8_t b : jpeg) {
+        char t[3];
+        std::snprintf(t, sizeof t, "%02X", b);
+        hex += t;
+    }
+    auto h = draw_image(image_obj("/Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+                                  "/Filter [/ASCIIHexDecode /DCTDecode]",
+                                  hex + ">"));
+    EXPECT_TRUE(near(at(*h, 50, 50), 0xFF00C000, 6));
+}
+
+// The checker picture (see tests/fixtures/pdf/codecs) compared pixel by pixel.
+void expect_checker(gfx::Surface& s)
+{
+    const std::string bits = fixture("checker.bits");
+    ASSERT_EQ(bits.size(), 128u);
+    int wrong = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool white = (static_cast<uint8_t>(bits[static_cast<size_t>(y * 8 + x / 8)]) >> (7 - x % 8)) & 1;
+            wrong += at(s, x, y) != (white ? 0xFFFFFFFFu : 0xFF000000u);
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(RenderImages, CcittGroup3AndGroup4)
+{
+    for (const char* name : {"checker.g4", "checker.g3"}) {
+        SCOPED_TRACE(name);
+        const std::string k = std::string(name) == "checker.g4" ? "-1" : "0";
+        auto s = draw_image(image_obj("/Width 64 /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+                                      "/Filter /CCITTFaxDecode /DecodeParms << /K " +
+                                          k + " /Columns 64 /Rows 16 >>",
+                                      fixture(name)),
+                            64, 16);
+        expect_checker(*s);
+    }
+    // BlackIs1 turns the meaning of the bits round.
+    pdfi::detail::CcittParams p;
+    p.k = -1;
+    p.columns = 64;
+    p.rows = 16;
+    p.black_is_1 = true;
+    std::string out;
+    int rows = 0;
+    ASSERT_TRUE(pdfi::detail::decode_ccitt(fixture("checker.g4"), p, out, &rows));
+    EXPECT_EQ(rows, 16);
+    const std::string bits = fixture("checker.bits");
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_EQ(static_cast<uint8_t>(out[i]), static_cast<uint8_t>(~bits[i])) << i;
+    // Damaged data decodes what it can; missing rows are white.
+    std::string cut = fixture("checker.g4").substr(0, 6);
+    p.black_is_1 = false;
+    ASSERT_TRUE(pdfi::detail::decode_ccitt(cut, p, out, &rows));
+    EXPECT_EQ(out.size(), 128u);
+    EXPECT_EQ(static_cast<uint8_t>(out[127]), 0xFF);
+}
+
+// A JBIG2 embedded stream holding one generic region coded with MMR (the
+// Group 4 data of the checker picture).
+std::string jbig2_mmr(const std::string& g4)
+{
+    auto u32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string page = u32(64) + u32(16) + u32(0) + u32(0) + std::string(1, '\0') + std::string(2, '\0');
+    std::string region = u32(64) + u32(16) + u32(0) + u32(0) + std::string(1, '\0') + std::string(1, '\x01') + g4;
+    std::string out;
+    // segment 0: page information (type 48)
+    out += u32(0) + std::string(1, '\x30') + std::string(1, '\0') + std::string(1, '\x01') + u32(page.size()) + page;
+    // segment 1: immediate lossless generic region (type 39)
+    out += u32(1) + std::string(1, '\x27') + std::string(1, '\0') + std::string(1, '\x01') + u32(region.size()) +
+           region;
+    // segment 2: end of page (type 49)
+    out += u32(2) + std::string(1, '\x31') + std::string(1, '\0') + std::string(1, '\x01') + u32(0);
+    return out;
+}
+
+TEST(RenderImages, Jbig2GenericRegion)
+{
+    auto s = draw_image(image_obj("/Width 64 /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+                                  "/Filter /JBIG2Decode",
+                                  jbig2_mmr(fixture("checker.g4"))),
+                        64, 16);
+    expect_checker(*s);
+}
+
+TEST(RenderImages, Jpeg2000Quadrants)
+{
+    // Without /ColorSpace the codestream's own space is used.
+    auto s = draw_image(image_obj("/Width 8 /Height 8 /Filter /JPXDecode", fixture("quad.jp2")), 80, 80);
+    EXPECT_TRUE(near(at(*s, 20, 20), 0xFFFF0000, 4));
+    EXPECT_TRUE(near(at(*s, 60, 20), 0xFF00FF00, 4));
+    EXPECT_TRUE(near(at(*s, 20, 60), 0xFF0000FF, 4));
+    EXPECT_TRUE(near(at(*s, 60, 60), 0xFFFFFFFF, 4));
+}
+
+TEST(RenderImages, FilterChains)
+{
+    using pdfi::detail::decode_filters;
+    auto name = [](const char* n) { return QPDFObjectHandle::newName(n); };
+    const auto none = QPDFObjectHandle::newNull();
+    EXPECT_EQ(decode_filters("48656C6C6F>", name("/ASCIIHexDecode"), none, 1000).data, "Hello");
+    EXPECT_EQ(decode_filters("87cURD_*#-6q/;>ASu$iEb087~>", name("/ASCII85Decode"), none, 1000).data,
+              "Hello, PDF renderer!");
+    // Run length: 2 literal bytes, then 'z' three times, then end.
+    EXPECT_EQ(decode_filters(std::string("\x01" "ab" "\xFE" "z" "\x80", 6), name("/RunLengthDecode"), none, 1000).data,
+              "abzzz");
+    // LZW, the classic example (early change on).
+    EXPECT_EQ(decode_filters(std::string("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9), name("/LZWDecode"), none, 1000)
+                  .data,
+              "-----A---B");
+    // Flate under ASCII hex, with PNG "up" prediction of 3-byte rows.
+    const unsigned char rows[] = {2, 1, 2, 3, 2, 1, 1, 1};
+    uLongf len = 64;
+    unsigned char z[64];
+    ASSERT_EQ(compress(z, &len, rows, sizeof rows), Z_OK);
+    std::string hex;
+    for (uLongf i = 0; i < len; ++i) {
+        char t[3];
+        std::snprintf(t, sizeof t, "%02x", z[i]);
+        hex += t;
+    }
+    QPDFObjectHandle chain = QPDFObjectHandle::parse("[/AHx /Fl]");
+    QPDFObjectHandle parms = QPDFObjectHandle::parse("[null << /Predictor 12 /Columns 3 >>]");
+    pdfi::detail::DecodedStream d = decode_filters(hex, chain, parms, 1000);
+    EXPECT_FALSE(d.damaged);
+    EXPECT_EQ(d.data, std::string("\x01\x02\x03\x02\x03\x04", 6));
+    // The limit holds against a bomb; a codec left for the image code.
+    EXPECT_THROW(decode_filters(std::string(5000, '0'), name("/AHx"), none, 100), std::length_error);
+    d = decode_filters("abc", QPDFObjectHandle::parse("[/AHx /DCTDecode]"), none, 100);
+    EXPECT_EQ(d.codec, "/DCTDecode");
+    d = decode_filters("abc", QPDFObjectHandle::parse("[/DCTDecode /AHx]"), none, 100);
+    EXPECT_TRUE(d.unsupported);
+    // Deflate data cut short keeps what inflated and says it is damaged.
+    std::vector<unsigned char> big(4000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<unsigned char>(i * 7 % 251);
+    uLongf blen = 8000;
+    std::vector<unsigned char> zb(blen);
+    ASSERT_EQ(compress(zb.data(), &blen, big.data(), big.size()), Z_OK);
+    d = decode_filters(std::string(reinterpret_cast<const char*>(zb.data()), blen / 2), name("/FlateDecode"), none,
+                       100000);
+    EXPECT_TRUE(d.damaged);
+    ASSERT_GT(d.data.size(), 0u);
+    EXPECT_LT(d.data.size(), big.size());
+    EXPECT_EQ(0, std::memcmp(d.data.data(), big.data(), d.data.size()));
+}
+
+TEST(RenderImages, LargeImagesDrawAtTheLevelTheOptionsAsk)
+{
+    // 256 x 256 samples shown in 16 x 16 points at an image scale of 1:
+    // four halvings still cover the footprint.
+    std::string data(256 * 256, '\x40');
+    rtest::PageSpec p;
+    p.content = "q 16 0 0 16 0 0 cm /Im Do Q";
+    p.resources = "<< /XObject << /Im 5 0 R >> >>";
+    p.objects = {image_obj("/Width 256 /Height 256 /BitsPerComponent 8 /ColorSpace /DeviceGray", data)};
+    auto doc = rtest::open(rtest::page_pdf(p));
+    double range[2] = {0, std::numeric_limits<double>::infinity()};
+    pdfi::RenderOptions o;
+    o.image_level_scale = 1;
+    o.scale_range = range;
+    pdfi::RenderStats st;
+    auto s = rtest::draw(*doc, 1, o, &st);
+    EXPECT_EQ(st.images_reduced, 1u);
+    EXPECT_TRUE(near(at(*s, 8, 92), 0xFF404040, 2));
+    // Halving once more is possible below scale 0.5; the level is too coarse above 1.
+    EXPECT_DOUBLE_EQ(range[0], 0.5);
+    EXPECT_DOUBLE_EQ(range[1], 1.0);
+    // Without an image scale nothing is reduced.
+    pdfi::RenderStats full;
+    rtest::draw(*doc, 1, {}, &full);
+    EXPECT_EQ(full.images_reduced, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#pragma once
+// One-page documents built in code and drawn by the page renderer, with pixel
+// probes (header only).
+//
+//   rtest::page_pdf(content, resources, objects)  a page of 100 x 100 points:
+//       objects 1 catalog, 2 pages, 3 page, 4 content, then `objects` as 5, 6 ...
+//   rtest::open(pdf)                               an open document
+//   rtest::draw(doc, scale, options)               the page on white, scale px/pt
+//   rtest::at(surface, x, y)                       unpremultiplied 0xAARRGGBB
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx/color.h"
+#include "gfx/surface.h"
+#include "pdf/core/doc.h"
+#include "pdf/pdf_test_util.h"
+#include "pdf/render/render.h"
+
+namespace rtest {
+
+struct PageSpec {
+    std::string content;
+    std::string resources = "<< >>";
+    std::vector<std::string> objects;  // numbered from 5
+    double width = 100;
+    double height = 100;
+    std::string page_extra;            // more entries of the page dictionary
+};
+
+inline std::string page_pdf(const PageSpec& p)
+{
+    char media[96];
+    std::snprintf(media, sizeof media, "[0 0 %g %g]", p.width, p.height);
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox " + std::string(media) + " /Contents 4 0 R /Resources " +
+            p.resources + (p.page_extra.empty() ? "" : " " + p.page_extra) + " >>",
+        pdftest::stream_obj("", p.content),
+    };
+    objs.insert(objs.end(), p.objects.begin(), p.objects.end());
+    return pdftest::raw_pdf(objs);
+}
+
+inline std::string page_pdf(const std::string& content, const std::string& resources = "<< >>",
+                            const std::vector<std::string>& objects = {})
+{
+    PageSpec p;
+    p.content = content;
+    p.resources = resources;
+    p.objects = objects;
+    return page_pdf(p);
+}
+
+inline std::unique_ptr<pdfm::Doc> open(const std::string& pdf, const std::string& password = "")
+{
+    auto doc = std::make_unique<pdfm::Doc>();
+    pdfm::OpenResult r = pdfm::Doc::open(*doc, pdf, password);
+    EXPECT_TRUE(r.ok) << r.message;
+    return doc;
+}
+
+inline std::unique_ptr<gfx::Surface> draw(pdfm::Doc& doc, double scale = 1, pdfi::RenderOptions options = {},
+                                          pdfi::RenderStats* stats = nullptr, int page_index = 0)
+{
+    double w = 0, h = 0;
+    const int row = doc.page_order.empty() ? -1 : doc.page_order[static_cast<size_t>(page_index)];
+    if (!pdfi::page_display_size(doc, row, &w, &h))
+        return nullptr;
+    auto s = gfx::Surface::MakeRaster(static_cast<int>(std::ceil(w * scale - 0.01)),
+                                      static_cast<int>(std::ceil(h * scale - 0.01)));
+    s->getCanvas()->clear(gfx::kColorWhite);
+    options.scale = static_cast<float>(scale);
+    pdfi::render_page(doc, page_index, s->getCanvas(), options, stats);
+    return s;
+}
+
+inline std::unique_ptr<gfx::Surface> draw_pdf(const std::string& pdf, double scale = 1,
+                                              pdfi::RenderStats* stats = nullptr, pdfi::RenderOptions options = {})
+{
+    auto doc = open(pdf);
+    return draw(*doc, scale, std::move(options), stats);
+}
+
+// The pixel at (x, y) of the surface, unpremultiplied.
+inline gfx::Color at(gfx::Surface& s, int x, int y) { return gfx::unpremultiply(s.getPixel(x, y)); }
+
+// Channels within a tolerance.
+inline bool near(gfx::Color a, gfx::Color b, int tol = 8)
+{
+    auto d = [](unsigned x, unsigned y) { return x > y ? x - y : y - x; };
+    return d(gfx::ColorGetA(a), gfx::ColorGetA(b)) <= static_cast<unsigned>(tol) &&
+           d(gfx::ColorGetR(a), gfx::ColorGetR(b)) <= static_cast<unsigned>(tol) &&
+           d(gfx::ColorGetG(a), gfx::ColorGetG(b)) <= static_cast<unsigned>(tol) &&
+           d(gfx::ColorGetB(a), gfx::ColorGetB(b)) <= static_cast<unsigned>(tol);
+}
+
+inline std::string hex_color(gfx::Color c)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "#%08X", c);
+    return b;
+}
+
+}  // namespace rtest

@@ -1,0 +1,202 @@
+// Shadings of every type, shading patterns and tiling patterns.
+#include <gtest/gtest.h>
+
+#include "pdf/render/render_test_util.h"
+
+namespace {
+
+using rtest::at;
+using rtest::near;
+
+const std::string kBlackToWhite = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
+
+std::unique_ptr<gfx::Surface> shade(const std::string& shading, const std::string& content = "/S sh",
+                                    pdfi::RenderStats* st = nullptr, std::vector<std::string> objects = {})
+{
+    return rtest::draw_pdf(rtest::page_pdf(content, "<< /Shading << /S 5 0 R >> /Pattern << /P 6 0 R >> >>",
+                                           [&] {
+                                               std::vector<std::string> o = {shading};
+                                               o.insert(o.end(), objects.begin(), objects.end());
+                                               return o;
+                                           }()),
+                           1, st);
+}
+
+int gray(gfx::Surface& s, int x, int y) { return static_cast<int>(gfx::ColorGetR(at(s, x, y))); }
+
+TEST(RenderShadings, AxialWithAndWithoutExtend)
+{
+    // Black at x 25 to white at x 75.
+    const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [25 0 75 0] /Function " +
+                              kBlackToWhite;
+    auto plain = shade(axial + " >>");
+    EXPECT_NEAR(gray(*plain, 50, 50), 128, 4);
+    EXPECT_LT(gray(*plain, 30, 50), gray(*plain, 70, 50));
+    EXPECT_EQ(at(*plain, 10, 50), 0xFFFFFFFFu);  // not extended: the page shows
+    auto extended = shade(axial + " /Extend [true false] >>");
+    EXPECT_EQ(gray(*extended, 10, 50), 0);
+    EXPECT_EQ(at(*extended, 90, 50), 0xFFFFFFFFu);
+    // /BBox limits what sh paints.
+    auto boxed = shade(axial + " /Extend [true true] /BBox [0 0 50 100] >>");
+    EXPECT_EQ(gray(*boxed, 10, 50), 0);
+    EXPECT_EQ(at(*boxed, 90, 50), 0xFFFFFFFFu);
+}
+
+TEST(RenderShadings, RadialAndFunctionBased)
+{
+    // Concentric: black at the centre, white at radius 40.
+    auto radial = shade("<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [50 50 0 50 50 40] /Function " +
+                        kBlackToWhite + " >>");
+    EXPECT_LT(gray(*radial, 50, 50), 10);
+    EXPECT_NEAR(gray(*radial, 70, 50), 128, 8);
+    EXPECT_EQ(at(*radial, 97, 97), 0xFFFFFFFFu);  // outside the last circle
+    // A type 4 function of x and y: red grows with x.
+    const std::string fn = pdftest::stream_obj("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]",
+                                               "{ pop 0 0 }");
+    auto fb = shade("<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [100 0 0 100 0 0] "
+                    "/Function 6 0 R >>",
+                    "/S sh", nullptr, {fn});
+    EXPECT_LT(gfx::ColorGetR(at(*fb, 10, 50)), 40u);
+    EXPECT_GT(gfx::ColorGetR(at(*fb, 90, 50)), 215u);
+    EXPECT_EQ(gfx::ColorGetG(at(*fb, 90, 50)), 0u);
+}
+
+// Packs values into big-endian fields of `bits` each.
+class Packer {
+public:
+    void put(uint32_t v, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i) {
+            acc_ = acc_ << 1 | ((v >> i) & 1);
+            if (++n_ == 8) {
+                out_ += static_cast<char>(acc_);
+                acc_ = 0;
+                n_ = 0;
+            }
+        }
+    }
+    std::string done()
+    {
+        while (n_)
+            put(0, 1);
+        return out_;
+    }
+
+private:
+    std::string out_;
+    uint32_t acc_ = 0;
+    int n_ = 0;
+};
+
+TEST(RenderShadings, MeshesOfEveryType)
+{
+    // Type 4: two triangles covering the page, red corners at the left,
+    // blue at the right (8-bit coordinates over 0..100, RGB colours).
+    Packer t4;
+    auto vertex = [&](Packer& p, int flag, int x, int y, bool red) {
+        if (flag >= 0)
+            p.put(static_cast<uint32_t>(flag), 8);
+        p.put(static_cast<uint32_t>(x * 255 / 100), 8);
+        p.put(static_cast<uint32_t>(y * 255 / 100), 8);
+        p.put(red ? 255 : 0, 8);
+        p.put(0, 8);
+        p.put(red ? 0 : 255, 8);
+    };
+    vertex(t4, 0, 0, 0, true);
+    vertex(t4, 0, 100, 0, false);
+    vertex(t4, 0, 0, 100, true);
+    vertex(t4, 1, 100, 100, false);
+    const std::string mesh_dict = "/ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                                  "/Decode [0 100 0 100 0 1 0 1 0 1]";
+    pdfi::RenderStats st;
+    auto s4 = shade(pdftest::stream_obj("/ShadingType 4 /BitsPerFlag 8 " + mesh_dict, t4.done()), "/S sh", &st);
+    EXPECT_GT(gfx::ColorGetR(at(*s4, 5, 50)), 200u);
+    EXPECT_GT(gfx::ColorGetB(at(*s4, 95, 50)), 200u);
+    EXPECT_EQ(st.shadings_drawn, 1u);
+
+    // Type 5: the same square as a lattice of 2 x 2 vertices.
+    Packer t5;
+    vertex(t5, -1, 0, 0, true);
+    vertex(t5, -1, 100, 0, false);
+    vertex(t5, -1, 0, 100, true);
+    vertex(t5, -1, 100, 100, false);
+    auto s5 = shade(pdftest::stream_obj("/ShadingType 5 /VerticesPerRow 2 " + mesh_dict, t5.done()));
+    EXPECT_GT(gfx::ColorGetR(at(*s5, 5, 50)), 200u);
+    EXPECT_GT(gfx::ColorGetB(at(*s5, 95, 50)), 200u);
+
+    // Type 6 and 7: one patch with straight edges (the tensor's interior
+    // points follow), corners red, blue, blue, red.
+    for (int type : {6, 7}) {
+        SCOPED_TRACE(type);
+        Packer p;
+        p.put(0, 8);
+        const int pts[12][2] = {{0, 0},     {0, 33},   {0, 67},   {0, 100}, {33, 100}, {67, 100},
+                                {100, 100}, {100, 67}, {100, 33}, {100, 0}, {67, 0},   {33, 0}};
+        for (const auto& pt : pts) {
+            p.put(static_cast<uint32_t>(pt[0] * 255 / 100), 8);
+            p.put(static_cast<uint32_t>(pt[1] * 255 / 100), 8);
+        }
+        if (type == 7)
+            for (int i = 0; i < 4; ++i) {
+                p.put(85, 8);
+                p.put(85, 8);
+            }
+        for (bool red : {true, true, false, false}) {
+            p.put(red ? 255 : 0, 8);
+            p.put(0, 8);
+            p.put(red ? 0 : 255, 8);
+        }
+        auto s = shade(pdftest::stream_obj("/ShadingType " + std::to_string(type) + " /BitsPerFlag 8 " + mesh_dict,
+                                           p.done()));
+        EXPECT_GT(gfx::ColorGetR(at(*s, 5, 50)), 200u);
+        EXPECT_GT(gfx::ColorGetB(at(*s, 95, 50)), 200u);
+    }
+    // A flag that no patch has ends the data: what came before still draws.
+    Packer bad;
+    vertex(bad, 0, 0, 0, true);
+    vertex(bad, 0, 100, 0, true);
+    vertex(bad, 0, 0, 100, true);
+    vertex(bad, 9, 100, 100, false);
+    auto b = shade(pdftest::stream_obj("/ShadingType 4 /BitsPerFlag 8 " + mesh_dict, bad.done()));
+    EXPECT_GT(gfx::ColorGetR(at(*b, 10, 80)), 200u);
+}
+
+TEST(RenderPatterns, ShadingAndTilingPatterns)
+{
+    const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 100 0] /Function " +
+                              kBlackToWhite + " >>";
+    // A shading pattern fills only the path.
+    auto sp = shade(axial, "/Pattern cs /P scn 0 0 50 100 re f", nullptr,
+                    {"<< /PatternType 2 /Shading 5 0 R >>"});
+    EXPECT_LT(gray(*sp, 10, 50), 40);
+    EXPECT_EQ(at(*sp, 75, 50), 0xFFFFFFFFu);
+    // A coloured tiling pattern: a 10 x 10 cell with a red 5 x 5 square.
+    const std::string cell = pdftest::stream_obj(
+        "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >>",
+        "1 0 0 rg 0 0 5 5 re f");
+    auto tp = shade(axial, "/Pattern cs /P scn 0 0 100 100 re f", nullptr, {cell});
+    EXPECT_TRUE(near(at(*tp, 2, 97), 0xFFFF0000, 2));
+    EXPECT_TRUE(near(at(*tp, 12, 87), 0xFFFF0000, 2));
+    EXPECT_EQ(at(*tp, 7, 92), 0xFFFFFFFFu);
+    // An uncoloured pattern paints in the colour given with it, whatever the
+    // cell sets.
+    const std::string uncoloured = pdftest::stream_obj(
+        "/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >>",
+        "1 0 0 rg 0 0 5 5 re f");
+    auto up = rtest::draw_pdf(rtest::page_pdf("/C cs 0 0 1 /P scn 0 0 100 100 re f",
+                                              "<< /ColorSpace << /C [/Pattern /DeviceRGB] >> /Pattern << /P 5 0 R >> >>",
+                                              {uncoloured}));
+    EXPECT_TRUE(near(at(*up, 2, 97), 0xFF0000FF, 2)) << rtest::hex_color(at(*up, 2, 97));
+    // A pattern whose cell paints with itself stops at the nesting bound.
+    const std::string recursive = pdftest::stream_obj(
+        "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << /Pattern << "
+        "/P 5 0 R >> >>",
+        "/Pattern cs /P scn 0 0 10 10 re f");
+    pdfi::RenderStats st;
+    rtest::draw_pdf(rtest::page_pdf("/Pattern cs /P scn 0 0 100 100 re f", "<< /Pattern << /P 5 0 R >> >>",
+                                    {recursive}),
+                    1, &st);
+    EXPECT_GE(st.nesting_limited, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// Text drawing: Type 3 procedures, glyph mapping counters, spacing, clips
+// and outlines.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "gfx/typeface.h"
+#include "pdf/render/render_test_util.h"
+
+namespace {
+
+using rtest::at;
+
+// A Type 3 font (object 5) whose glyph /box fills its 1000 x 1000 cell,
+// /rec shows the same font again (recursion) and /d1box sets a colour after
+// d1. Codes: a -> box, r -> rec, d -> d1box, m -> a name without procedure.
+std::vector<std::string> type3_objects()
+{
+    return {
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /box 6 0 R /rec 7 0 R /d1box 8 0 R >> /Encoding << /Differences [97 /box 100 /d1box "
+        "109 /missing 114 /rec] >> /FirstChar 97 /LastChar 114 "
+        "/Widths [1000 0 0 1000 0 0 0 0 0 0 0 0 1000 0 0 0 0 1000] /Resources << /Font << /T3 5 0 R >> >> >>",
+        pdftest::stream_obj("", "1000 0 d0 0 0 1000 1000 re f"),
+        pdftest::stream_obj("", "1000 0 d0 BT /T3 1 Tf (r) Tj ET"),
+        pdftest::stream_obj("", "1000 0 0 0 1000 1000 d1 0 1 0 rg 0 0 1000 1000 re f"),
+    };
+}
+
+const std::string kType3Resources = "<< /Font << /T3 5 0 R >> >>";
+
+TEST(RenderText, Type3InvisibleTextStillAdvances)
+{
+    // The first glyph is shown in mode 3: nothing drawn, but the second glyph
+    // lands one width (10 units) further on.
+    auto s = rtest::draw_pdf(
+        rtest::page_pdf("0 g BT /T3 10 Tf 10 10 Td 3 Tr (a) Tj 0 Tr (a) Tj ET", kType3Resources, type3_objects()));
+    EXPECT_EQ(at(*s, 15, 85), 0xFFFFFFFFu);
+    EXPECT_EQ(at(*s, 25, 85), 0xFF000000u);
+}
+
+TEST(RenderText, Type3CountsAndBounds)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        uint64_t drawn, missing, limited;
+    };
+    const std::vector<Case> cases = {
+        {"a glyph", "BT /T3 10 Tf (a) Tj ET", 1, 0, 0},
+        {"a name without procedure advances", "BT /T3 10 Tf (ma) Tj ET", 1, 1, 0},
+        // Each level runs the same glyph again: levels 0 to 8 draw, the call
+        // for level 9 is refused.
+        {"recursion stops", "BT /T3 10 Tf (r) Tj ET", 10, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdfi::RenderStats st;
+        rtest::draw_pdf(rtest::page_pdf(c.content, kType3Resources, type3_objects()), 1, &st);
+        EXPECT_EQ(st.type3_glyphs_drawn, c.drawn);
+        EXPECT_EQ(st.type3_glyphs_missing, c.missing);
+        EXPECT_EQ(st.nesting_limited, c.limited);
+    }
+    // The missing glyph still advanced: the box is at x 10..20, not 0..10.
+    auto s = rtest::draw_pdf(rtest::page_pdf("0 g BT /T3 10 Tf (ma) Tj ET", kType3Resources, type3_objects()));
+    EXPECT_EQ(at(*s, 5, 95), 0xFFFFFFFFu);
+    EXPECT_EQ(at(*s, 15, 95), 0xFF000000u);
+}
+
+TEST(RenderText, Type3GlyphAfterD1TakesTheTextColour)
+{
+    auto s = rtest::draw_pdf(rtest::page_pdf("1 0 0 rg BT /T3 10 Tf 10 10 Td (d) Tj ET", kType3Resources,
+                                             type3_objects()));
+    EXPECT_EQ(at(*s, 15, 85), 0xFFFF0000u);
+}
+
+// The horizontal extent of what operators [first, end) of a page draw.
+gfx::Rect outline_bounds(const std::string& pdf, int first, int end, std::string* reason = nullptr)
+{
+    auto doc = rtest::open(pdf);
+    pdfi::OpReplayer* r = pdfi::make_op_replayer(*doc, 0);
+    pdfi::OpRangeOutline o = pdfi::op_range_outline(r, first, end);
+    pdfi::destroy_op_replayer(r);
+    if (reason)
+        *reason = o.reason;
+    return o.complete ? o.path.bounds() : gfx::Rect();
+}
+
+TEST(RenderText, WordSpacingOnlyForOneByteSpaces)
+{
+    // Helvetica (an installed stand-in): code 32 then "A". With 50 units of
+    // word spacing the A moves right by 50 in a simple font ...
+    const std::string simple = "<< /Font << /F 5 0 R >> >>";
+    std::string widths;
+    for (int c = 33; c < 65; ++c)
+        widths += "0 ";
+    widths += "667";
+    std::vector<std::string> font = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 65 "
+                                     "/Widths [278 " +
+                                     widths + "] /Encoding /WinAnsiEncoding >>"};
+    const gfx::Rect plain = outline_bounds(rtest::page_pdf("BT /F 10 Tf 0 50 Td ( A) Tj ET", simple, font), 0, 4);
+    const gfx::Rect spaced =
+        outline_bounds(rtest::page_pdf("BT /F 10 Tf 50 Tw 0 50 Td ( A) Tj ET", simple, font), 0, 5);
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_NEAR(spaced.left - plain.left, 50, 0.01);
+
+    // ... and not at all for the two-byte code 0x0020 of a composite font.
+    const std::string comp = "<< /Font << /F 5 0 R >> >>";
+    const std::vector<std::string> composite = {
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding /Identity-H /DescendantFonts [6 0 R] "
+        "/ToUnicode /Identity-H >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica /CIDSystemInfo << /Registry (Adobe) /Ordering "
+        "(Identity) /Supplement 0 >> /W [32 [278] 65 [667]] /FontDescriptor 7 0 R >>",
+        "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+        "/Ascent 700 /Descent -200 /CapHeight 700 /StemV 80 >>"};
+    const gfx::Rect c_plain =
+        outline_bounds(rtest::page_pdf("BT /F 10 Tf 0 50 Td <00200041> Tj ET", comp, composite), 0, 4);
+    const gfx::Rect c_spaced =
+        outline_bounds(rtest::page_pdf("BT /F 10 Tf 50 Tw 0 50 Td <00200041> Tj ET", comp, composite), 0, 5);
+    ASSERT_FALSE(c_plain.isEmpty());
+    EXPECT_NEAR(c_spaced.left, c_plain.left, 0.01);
+}
+
+TEST(RenderText, UnmappedCodesAreCountedUnlessTheEncodingNamesNone)
+{
+    // Code 65 names a glyph no font has; code 1 has no name at all.
+    const std::vector<std::string> font = {
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding /StandardEncoding "
+        "/Differences [65 /no.such.glyph] >> >>"};
+    pdfi::RenderStats st;
+    rtest::draw_pdf(rtest::page_pdf("BT /F 10 Tf (A\001B) Tj ET", "<< /Font << /F 5 0 R >> >>", font), 1, &st);
+    EXPECT_EQ(st.glyphs_unmapped, 1u);
+    EXPECT_EQ(st.glyphs_substituted, 1u);  // B
+}
+
+TEST(RenderText, RenderModesFillStrokeAndClip)
+{
+    const std::string res = "<< /Font << /F 5 0 R >> >>";
+    const std::vector<std::string> font = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    // Mode 7 draws nothing itself, but clips what follows to the glyphs: a
+    // full-page fill afterwards shows only inside the letter.
+    auto clip = rtest::draw_pdf(
+        rtest::page_pdf("BT /F 80 Tf 7 Tr 10 20 Td (I) Tj ET 1 0 0 rg 0 0 100 100 re f", res, font));
+    int red = 0, white = 0;
+    for (int x = 0; x < 100; ++x) {
+        const gfx::Color c = at(*clip, x, 50);
+        red += c == 0xFFFF0000u;
+        white += c == 0xFFFFFFFFu;
+    }
+    EXPECT_GT(red, 3);
+    EXPECT_GT(white, 80);
+    // Mode 3 draws nothing and does not clip.
+    auto invisible = rtest::draw_pdf(
+        rtest::page_pdf("BT /F 80 Tf 3 Tr 10 20 Td (I) Tj ET 1 0 0 rg 0 0 100 100 re f", res, font));
+    EXPECT_EQ(at(*invisible, 90, 50), 0xFFFF0000u);
+}
+
+TEST(RenderText, Type3TextAnswersAnIncompleteOutline)
+{
+    std::string reason;
+    const gfx::Rect b = outline_bounds(rtest::page_pdf("BT /T3 10 Tf (a) Tj ET", kType3Resources, type3_objects()),
+                                       0, 4, &reason);
+    EXPECT_TRUE(b.isEmpty());
+    EXPECT_EQ(reason, "text-type3");
+}
+
+TEST(RenderText, TrueTypeNamesOfGlyphIdsReachTheirGlyphs)
+{
+    // Producers name unnamed glyphs "g" or "gid" and the glyph id; a font
+    // whose own names do not hold them still draws those glyphs.
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(path);
+    ASSERT_TRUE(tf);
+    const std::string gid_m = std::to_string(tf->charToGlyph('M'));
+    auto page = [&](const std::string& differences) {
+        return rtest::page_pdf(
+            "0 g BT /F 60 Tf 10 30 Td (A) Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {"<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 65 /LastChar 65 /Widths [800] "
+             "/FontDescriptor 6 0 R /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 " +
+                 differences + "] >> >>",
+             "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+             "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+             pdftest::stream_obj("", program)});
+    };
+    auto want = rtest::draw_pdf(page("/M"));
+    for (const std::string& name : {"/g" + gid_m, "/gid" + gid_m}) {
+        SCOPED_TRACE(name);
+        auto got = rtest::draw_pdf(page(name));
+        int inked = 0, differ = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                inked += at(*want, x, y) != 0xFFFFFFFFu;
+                differ += at(*got, x, y) != at(*want, x, y);
+            }
+        EXPECT_GT(inked, 100);
+        EXPECT_EQ(differ, 0);
+    }
+    // Not a glyph id: too long, or beyond the font.
+    for (const char* name : {"/g12345678", "/g99999", "/gx12"}) {
+        SCOPED_TRACE(name);
+        auto got = rtest::draw_pdf(page(name));
+        EXPECT_NE(at(*got, 30, 55), at(*want, 30, 55));
+    }
+}
+
+}  // namespace

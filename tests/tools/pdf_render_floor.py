@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""The PDF renderer's corpus floor: scores pdf_render_corpus against mutool and
+pdftoppm on the shared part of the PDF corpus with ../shared/tools/pdfscore.py
+and fails when the files or pages that match either reader fall below the
+floors, or when any file crashes or times out.
+
+  pdf_render_floor.py --program BUILD/tests/pdf_render_corpus --shared SHARED_DIR
+                      [--dpi 72] [--max-pages 4] [--jobs 2] [--keep OUT]
+
+Exit 77 (a skip for CTest) when the corpus, the scoring tool, its Python
+modules or the peer readers are missing.
+"""
+import argparse
+import csv
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# Shares of the scored files and pages that must match either reader; raise
+# them when the renderer improves.
+MIN_FILES_EITHER = 0.85
+MIN_PAGES_EITHER = 0.90
+SKIP = 77
+
+
+def page_passes(row, key, thr):
+    s, c = row.get(key + '_structure'), row.get(key + '_colour')
+    if not s or not c:
+        return False
+    return float(s) >= thr[0] and float(c) >= thr[1]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--program', required=True)
+    ap.add_argument('--shared', required=True)
+    ap.add_argument('--dpi', type=int, default=72)
+    ap.add_argument('--max-pages', type=int, default=4)
+    ap.add_argument('--jobs', type=int, default=2)
+    ap.add_argument('--keep', help='keep the scoring output in this folder')
+    a = ap.parse_args()
+
+    tool = os.path.join(a.shared, 'tools', 'pdfscore.py')
+    corpus = os.path.join(a.shared, 'corpora', 'pdf')
+    if not os.path.isfile(tool) or not os.path.isfile(os.path.join(corpus, 'MANIFEST.tsv')):
+        print('corpus or scoring tool not present')
+        return SKIP
+    for peer in ('mutool', 'pdftoppm'):
+        if not shutil.which(peer):
+            print(peer + ' not installed')
+            return SKIP
+    # The scoring tool needs numpy and Pillow: Debian's python has them.
+    python = next((p for p in ('/usr/bin/python3', sys.executable)
+                   if p and subprocess.run([p, '-c', 'import numpy, PIL'], capture_output=True).returncode == 0),
+                  None)
+    if not python:
+        print('no python3 with numpy and Pillow')
+        return SKIP
+
+    out = a.keep or tempfile.mkdtemp(prefix='pdf-render-floor-')
+    try:
+        template = (a.program + ' --dpi {dpi} --pages {first}-{last} ?--password ?{password} {pdf} {outdir}')
+        cmd = [python, tool, '--corpus', corpus, '--out', out, '--part', 'shared', '--dpi', str(a.dpi),
+               '--max-pages', str(a.max_pages), '--jobs', str(a.jobs), '--renderer', 'ours=' + template]
+        env = dict(os.environ, VXM_RENDER_THREADS=os.environ.get('VXM_RENDER_THREADS', '1'))
+        r = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        print(r.stdout[-4000:])
+        if r.returncode != 0:
+            print('pdfscore failed with', r.returncode)
+            return 1
+        with open(os.path.join(out, 'summary.json')) as f:
+            summ = json.load(f)
+        thr = summ['threshold']
+        ours = summ['renderers']['ours']
+        pages = total = 0
+        with open(os.path.join(out, 'pages.tsv')) as f:
+            for row in csv.DictReader(f, delimiter='\t'):
+                if row['renderer'] != 'ours' or not row.get('ref_structure'):
+                    continue
+                total += 1
+                pages += page_passes(row, 'ref', thr) or page_passes(row, 'second', thr)
+        files, scored = ours['either_pass'], ours['scored_files']
+        print(f'ours: files {files}/{scored} match either reader, pages {pages}/{total}; '
+              f'crashes {ours["crashes"]}, timeouts {ours["timeouts"]}')
+        ok = True
+        if ours['crashes'] or ours['timeouts']:
+            print('FAIL: crashes or timeouts')
+            ok = False
+        if scored == 0 or files < MIN_FILES_EITHER * scored:
+            print(f'FAIL: files below {MIN_FILES_EITHER:.0%}')
+            ok = False
+        if total == 0 or pages < MIN_PAGES_EITHER * total:
+            print(f'FAIL: pages below {MIN_PAGES_EITHER:.0%}')
+            ok = False
+        return 0 if ok else 1
+    finally:
+        if not a.keep:
+            shutil.rmtree(out, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    sys.exit(main())
