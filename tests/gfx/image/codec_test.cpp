@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <random>
@@ -281,6 +282,72 @@ TEST(Codec, TruncatedPngKeepsTheRowsThatArrived) {
   ASSERT_EQ(d.result, DecodeResult::Incomplete);
   EXPECT_EQ(d.at(5, 3), px[3 * w + 5]);
   EXPECT_EQ(d.at(10, h - 1), 0u);  // missing rows are transparent
+}
+
+namespace {
+
+void putChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
+  const uint32_t n = static_cast<uint32_t>(body.size());
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(n >> s));
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), body.begin(), body.end());
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start)));
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(crc >> s));
+}
+
+// An 8-bit RGB PNG of w x h, pixel (x, y) = (x, y, 7), non-interlaced or in
+// the seven passes of Adam7, whose image data holds only the first `keep` of
+// its scanline bytes (a complete zlib stream that stops short).
+std::vector<uint8_t> rgbPng(int w, int h, bool interlaced, double keep = 1) {
+  static constexpr int kStart[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+  static constexpr int kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+  std::vector<uint8_t> raw;
+  for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+    const int x0 = interlaced ? kStart[pass][0] : 0, y0 = interlaced ? kStart[pass][1] : 0;
+    const int dx = interlaced ? kStep[pass][0] : 1, dy = interlaced ? kStep[pass][1] : 1;
+    if (x0 >= w || y0 >= h) continue;
+    for (int y = y0; y < h; y += dy) {
+      raw.push_back(0);  // no filter
+      for (int x = x0; x < w; x += dx) raw.insert(raw.end(), {uint8_t(x), uint8_t(y), 7});
+    }
+  }
+  raw.resize(static_cast<size_t>(raw.size() * keep));
+  std::vector<uint8_t> z(compressBound(static_cast<uLong>(raw.size())));
+  uLongf zlen = static_cast<uLongf>(z.size());
+  EXPECT_EQ(compress(z.data(), &zlen, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
+  z.resize(zlen);
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> ihdr;
+  for (int v : {w, h})
+    for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<uint8_t>(v >> s));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, uint8_t(interlaced ? 1 : 0)});
+  putChunk(out, "IHDR", ihdr);
+  putChunk(out, "IDAT", z);
+  putChunk(out, "IEND", {});
+  return out;
+}
+
+}  // namespace
+
+// A PNG whose image data ends before its last row, though the file goes on to
+// its end, decodes as incomplete: never as a whole opaque image with holes.
+TEST(PngDecode, ImageDataThatStopsShortIsIncomplete) {
+  const struct {
+    int w, h;
+    bool interlaced;
+  } cases[] = {{4, 4, false}, {1, 1, true}, {3, 1, true}, {2, 3, true}, {1, 8, true},
+               {9, 9, true},  {17, 5, true}, {8, 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << (c.interlaced ? " interlaced" : ""));
+    std::vector<uint8_t> whole = rgbPng(c.w, c.h, c.interlaced);
+    Decoded d = decode(Data::MakeWithCopy(whole.data(), whole.size()));
+    ASSERT_EQ(d.result, DecodeResult::Success);
+    EXPECT_EQ(d.at(c.w - 1, c.h - 1), 0xFF000007u | uint32_t(c.w - 1) << 16 | uint32_t(c.h - 1) << 8);
+    std::vector<uint8_t> part = rgbPng(c.w, c.h, c.interlaced, 0.75);
+    // Incomplete, or nothing usable when not one row arrived.
+    EXPECT_NE(decode(Data::MakeWithCopy(part.data(), part.size())).result, DecodeResult::Success);
+  }
 }
 
 TEST(EncodedImage, DecodesLazilyAndOnce) {
