@@ -137,6 +137,8 @@ class TiffCodec final : public Codec {
       return DecodeResult::Error;
     }
     // libtiff answers R, G, B, A bytes (associated alpha), rows from the top.
+    // Associated alpha stored in the file comes as it is: a colour above its
+    // alpha is not valid premultiplied colour and is held to the alpha.
     const int ok = TIFFReadRGBAImageOriented(r.tif, static_cast<uint32_t>(w), static_cast<uint32_t>(h), raster.data(),
                                              ORIENTATION_TOPLEFT, 0);
     for (int y = 0; y < h; ++y) {
@@ -144,7 +146,9 @@ class TiffCodec final : public Codec {
       const uint32_t* s = raster.data() + static_cast<size_t>(y) * w;
       for (int x = 0; x < w; ++x) {
         const uint32_t v = s[x];
-        uint32_t a = TIFFGetA(v), rr = TIFFGetR(v), g = TIFFGetG(v), b = TIFFGetB(v);
+        const uint32_t a = TIFFGetA(v);
+        const uint32_t rr = std::min<uint32_t>(TIFFGetR(v), a), g = std::min<uint32_t>(TIFFGetG(v), a),
+                       b = std::min<uint32_t>(TIFFGetB(v), a);
         uint32_t px = a << 24 | rr << 16 | g << 8 | b;
         if (!premultiply_ && a != 255) {
           uint8_t rgba[4];
@@ -199,7 +203,9 @@ std::unique_ptr<Codec> makeTiffCodec(DataRef data, int page) {
 int tiffPageCount(const DataRef& data) {
   TiffReader r(*data);
   if (!r.tif) return 0;
-  return static_cast<int>(TIFFNumberOfDirectories(r.tif));
+  // Opening read the first directory, so there is at least that page, even
+  // where the chain of directories cannot be followed for a count.
+  return std::max(1, static_cast<int>(TIFFNumberOfDirectories(r.tif)));
 }
 }  // namespace codec_detail
 

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -605,6 +606,35 @@ toff_t tSize(thandle_t h) { return static_cast<TiffMem*>(h)->bytes->size(); }
 int tMap(thandle_t, tdata_t*, toff_t*) { return 0; }
 void tUnmap(thandle_t, tdata_t, toff_t) {}
 
+// A TIFF file written through libtiff in memory: `write` sets the fields and
+// writes the directories. Empty when libtiff cannot start a file.
+std::vector<uint8_t> writeTiff(const std::function<void(TIFF*)>& write) {
+  std::vector<uint8_t> file;
+  struct Out {
+    std::vector<uint8_t>* v;
+    size_t pos = 0;
+  } out{&file};
+  auto wr = [](thandle_t h, tdata_t b, tsize_t n) -> tsize_t {
+    auto* o = static_cast<Out*>(h);
+    if (o->pos + n > o->v->size()) o->v->resize(o->pos + n);
+    std::memcpy(o->v->data() + o->pos, b, n);
+    o->pos += n;
+    return n;
+  };
+  auto sk = [](thandle_t h, toff_t off, int wh) -> toff_t {
+    auto* o = static_cast<Out*>(h);
+    o->pos = wh == SEEK_SET ? off : wh == SEEK_CUR ? o->pos + off : o->v->size() + off;
+    if (o->pos > o->v->size()) o->v->resize(o->pos);
+    return o->pos;
+  };
+  auto sz = [](thandle_t h) -> toff_t { return static_cast<Out*>(h)->v->size(); };
+  TIFF* t = TIFFClientOpen("w", "w", &out, tRead, wr, sk, tClose, sz, tMap, tUnmap);
+  if (!t) return {};
+  write(t);
+  TIFFClose(t);
+  return file;
+}
+
 }  // namespace
 
 TEST(Encode, TiffCarriesResolutionAndPixels) {
@@ -737,28 +767,7 @@ TEST(TiffDecode, RoundTripWithResolutionAndOpacity) {
 
 TEST(TiffDecode, PagesAndDamage) {
   // Two pages written straight through libtiff: 2 x 1 red, then 3 x 2 gray.
-  std::vector<uint8_t> file;
-  {
-    struct Out {
-      std::vector<uint8_t>* v;
-      size_t pos = 0;
-    } out{&file};
-    auto wr = [](thandle_t h, tdata_t b, tsize_t n) -> tsize_t {
-      auto* o = static_cast<Out*>(h);
-      if (o->pos + n > o->v->size()) o->v->resize(o->pos + n);
-      std::memcpy(o->v->data() + o->pos, b, n);
-      o->pos += n;
-      return n;
-    };
-    auto sk = [](thandle_t h, toff_t off, int wh) -> toff_t {
-      auto* o = static_cast<Out*>(h);
-      o->pos = wh == SEEK_SET ? off : wh == SEEK_CUR ? o->pos + off : o->v->size() + off;
-      if (o->pos > o->v->size()) o->v->resize(o->pos);
-      return o->pos;
-    };
-    auto sz = [](thandle_t h) -> toff_t { return static_cast<Out*>(h)->v->size(); };
-    TIFF* t = TIFFClientOpen("w", "w", &out, tRead, wr, sk, tClose, sz, tMap, tUnmap);
-    ASSERT_TRUE(t);
+  std::vector<uint8_t> file = writeTiff([](TIFF* t) {
     const uint8_t red[6] = {255, 0, 0, 255, 0, 0};
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
@@ -777,8 +786,7 @@ TEST(TiffDecode, PagesAndDamage) {
     TIFFWriteScanline(t, gray, 0, 0);
     TIFFWriteScanline(t, gray, 1, 0);
     TIFFWriteDirectory(t);
-    TIFFClose(t);
-  }
+  });
   DataRef data = Data::MakeFromVector(file);
   ASSERT_EQ(Codec::TiffPageCount(data), 2);
   auto p0 = Codec::MakeFromData(data);
@@ -833,40 +841,68 @@ TEST(Data, FileReadsSurviveRewrites) {
 
 TEST(TiffDecode, EmbeddedProfileIsConvertedToSRGB) {
   // One Display P3 pixel (234, 51, 35), which is sRGB red, written through libtiff with the profile.
-  std::vector<uint8_t> file;
-  struct Out {
-    std::vector<uint8_t>* v;
-    size_t pos = 0;
-  } out{&file};
-  auto wr = [](thandle_t h, tdata_t b, tsize_t n) -> tsize_t {
-    auto* o = static_cast<Out*>(h);
-    if (o->pos + n > o->v->size()) o->v->resize(o->pos + n);
-    std::memcpy(o->v->data() + o->pos, b, n);
-    o->pos += n;
-    return n;
-  };
-  auto sk = [](thandle_t h, toff_t off, int wh) -> toff_t {
-    auto* o = static_cast<Out*>(h);
-    o->pos = wh == SEEK_SET ? off : wh == SEEK_CUR ? o->pos + off : o->v->size() + off;
-    if (o->pos > o->v->size()) o->v->resize(o->pos);
-    return o->pos;
-  };
-  auto sz = [](thandle_t h) -> toff_t { return static_cast<Out*>(h)->v->size(); };
-  TIFF* t = TIFFClientOpen("w", "w", &out, tRead, wr, sk, tClose, sz, tMap, tUnmap);
-  ASSERT_TRUE(t);
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  const auto& icc = ColorProfile::DisplayP3()->iccBytes();
-  TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(icc.size()), icc.data());
-  uint8_t px[3] = {234, 51, 35};
-  TIFFWriteScanline(t, px, 0, 0);
-  TIFFWriteDirectory(t);
-  TIFFClose(t);
+  std::vector<uint8_t> file = writeTiff([](TIFF* t) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const auto& icc = ColorProfile::DisplayP3()->iccBytes();
+    TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(icc.size()), icc.data());
+    uint8_t px[3] = {234, 51, 35};
+    TIFFWriteScanline(t, px, 0, 0);
+    TIFFWriteDirectory(t);
+  });
   Decoded d = decode(Data::MakeFromVector(file));
   ASSERT_EQ(d.result, DecodeResult::Success);
   EXPECT_LE(channelDiff(d.at(0, 0), 0xFFFF0000u), 6);
+}
+
+// Associated alpha as the file stores it can be invalid premultiplied colour:
+// a colour above its alpha is held to the alpha.
+TEST(TiffDecode, AssociatedColourAboveItsAlphaIsHeldToIt) {
+  std::vector<uint8_t> file = writeTiff([](TIFF* t) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    uint8_t px[8] = {200, 100, 50, 128, 10, 20, 30, 40};
+    TIFFWriteScanline(t, px, 0, 0);
+    TIFFWriteDirectory(t);
+  });
+  Decoded d = decode(Data::MakeFromVector(file));
+  ASSERT_EQ(d.result, DecodeResult::Success);
+  EXPECT_EQ(d.at(0, 0), 0x80806432u);
+  EXPECT_EQ(d.at(1, 0), 0x280A141Eu);
+}
+
+// A file whose only directory lacks the offset of the next one (the file ends
+// right after its entries) still has that page to count.
+TEST(TiffDecode, PageWithoutNextDirectoryOffsetIsCounted) {
+  std::vector<uint8_t> file = writeTiff([](TIFF* t) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    uint8_t px[1] = {128};
+    TIFFWriteScanline(t, px, 0, 0);
+    TIFFWriteDirectory(t);
+  });
+  ASSERT_GT(file.size(), 8u);
+  // The directory is written last: cut its next-directory offset off.
+  uint32_t dir = 0;
+  std::memcpy(&dir, file.data() + 4, 4);
+  uint16_t entries = 0;
+  std::memcpy(&entries, file.data() + dir, 2);
+  ASSERT_EQ(file.size(), dir + 2 + 12u * entries + 4);
+  file.resize(file.size() - 4);
+  DataRef data = Data::MakeFromVector(file);
+  ASSERT_TRUE(Codec::MakeFromData(data));
+  EXPECT_EQ(Codec::TiffPageCount(data), 1);
 }
