@@ -203,9 +203,12 @@ std::unique_ptr<Codec> makeTiffCodec(DataRef data, int page) {
 int tiffPageCount(const DataRef& data) {
   TiffReader r(*data);
   if (!r.tif) return 0;
-  // Opening read the first directory, so there is at least that page, even
-  // where the chain of directories cannot be followed for a count.
-  return std::max(1, static_cast<int>(TIFFNumberOfDirectories(r.tif)));
+  // libtiff counts a directory only when the offset of the next one can be
+  // read; the last directory of a cut file can lack it and still be whole.
+  // Such a page is counted when it opens.
+  const tdir_t counted = TIFFNumberOfDirectories(r.tif);
+  const bool oneMore = counted < tdir_t(INT32_MAX) && TIFFSetDirectory(r.tif, counted);
+  return static_cast<int>(counted) + (oneMore ? 1 : 0);
 }
 }  // namespace codec_detail
 

@@ -881,8 +881,8 @@ TEST(TiffDecode, AssociatedColourAboveItsAlphaIsHeldToIt) {
   EXPECT_EQ(d.at(1, 0), 0x280A141Eu);
 }
 
-// A file whose only directory lacks the offset of the next one (the file ends
-// right after its entries) still has that page to count.
+// A file whose last directory lacks the offset of the next one (the file
+// ends right after its entries) still has that page to count.
 TEST(TiffDecode, PageWithoutNextDirectoryOffsetIsCounted) {
   std::vector<uint8_t> file = writeTiff([](TIFF* t) {
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1);
@@ -895,7 +895,8 @@ TEST(TiffDecode, PageWithoutNextDirectoryOffsetIsCounted) {
     TIFFWriteDirectory(t);
   });
   ASSERT_GT(file.size(), 8u);
-  // The directory is written last: cut its next-directory offset off.
+  // The directory is written last: cut its next-directory offset off, alone
+  // and after a whole first page.
   uint32_t dir = 0;
   std::memcpy(&dir, file.data() + 4, 4);
   uint16_t entries = 0;
@@ -905,4 +906,17 @@ TEST(TiffDecode, PageWithoutNextDirectoryOffsetIsCounted) {
   DataRef data = Data::MakeFromVector(file);
   ASSERT_TRUE(Codec::MakeFromData(data));
   EXPECT_EQ(Codec::TiffPageCount(data), 1);
+
+  // The same directory as the second page: the first page's next offset
+  // points at it (the copy keeps its out-of-line values where they were).
+  std::vector<uint8_t> two(file.begin(), file.begin() + dir);
+  const uint32_t second = static_cast<uint32_t>(file.size() + 4);
+  std::vector<uint8_t> first(file.begin() + dir, file.end());
+  two.insert(two.end(), first.begin(), first.end());
+  two.insert(two.end(), {uint8_t(second), uint8_t(second >> 8), uint8_t(second >> 16), uint8_t(second >> 24)});
+  two.insert(two.end(), first.begin(), first.end());
+  DataRef pair = Data::MakeFromVector(two);
+  EXPECT_EQ(Codec::TiffPageCount(pair), 2);
+  EXPECT_TRUE(Codec::MakeTiffPage(pair, 1));
+  EXPECT_FALSE(Codec::MakeTiffPage(pair, 2));
 }
