@@ -67,8 +67,10 @@ keep_finding() {
   local kind min sum
   kind=$(basename "$artifact" | cut -d- -f1)
   min=$build_dir/fuzz-findings/$name/minimised
+  # Minimising goes on while it makes progress: five minutes at the most,
+  # keeping the smallest input found by then.
   if [ "$kind" = crash ] || [ "$kind" = leak ]; then
-    "$exe" -minimize_crash=1 -max_total_time=120 -exact_artifact_path="$min" "$artifact" \
+    timeout 300 "$exe" -minimize_crash=1 -max_total_time=60 -exact_artifact_path="$min" "$artifact" \
       >"$build_dir/fuzz-logs/$name.minimise.log" 2>&1 || true
   fi
   [ -s "$min" ] || cp "$artifact" "$min"

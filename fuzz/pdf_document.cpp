@@ -22,7 +22,9 @@ constexpr uint64_t kMaxDecodedStream = 8u << 20;
 constexpr size_t kMaxPages = 64;
 
 // What a page must show after a save: its rotation and its parsed content
-// (null when it did not parse).
+// (null when it did not parse, or parsed only because its content breaks off
+// inside a stream that decodes with damage: written into a new stream, as a
+// copied page's is, that content is refused when read again, by design).
 struct PageState {
   int32_t rotation = 0;
   std::shared_ptr<pdfc::ContentList> content;
@@ -82,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool parsed = pdfm::parse_page(doc, r, &error);
     FUZZ_CHECK_MSG(parsed == row.parsed(), error);
     FUZZ_CHECK(parsed || !error.empty());
-    opened_pages.push_back({row.rotation, row.content});
+    opened_pages.push_back({row.rotation, parsed && !row.content->error ? row.content : nullptr});
   }
 
   std::vector<int32_t> all;

@@ -74,10 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const VariationAxis& a : axes) far.push_back({a.tag, a.maximum + 1000});
   TypefaceRef clone = face->makeClone(far);
   FUZZ_CHECK(clone != nullptr);
-  for (const VariationCoordinate& c : clone->variationPosition()) {
-    auto axis = std::find_if(axes.begin(), axes.end(), [&](const VariationAxis& a) { return a.tag == c.tag; });
-    FUZZ_CHECK(axis != axes.end());
-    if (axis->minimum <= axis->maximum) FUZZ_CHECK(c.value >= axis->minimum && c.value <= axis->maximum);
+  // One position per axis, in the axes' order (tags can repeat).
+  const std::vector<VariationCoordinate>& position = clone->variationPosition();
+  FUZZ_CHECK(position.size() == axes.size());
+  for (size_t i = 0; i < axes.size(); ++i) {
+    FUZZ_CHECK(position[i].tag == axes[i].tag);
+    if (axes[i].minimum <= axes[i].maximum)
+      FUZZ_CHECK(position[i].value >= axes[i].minimum && position[i].value <= axes[i].maximum);
   }
   check_face(*clone, size);
   return 0;
