@@ -88,3 +88,32 @@ function(vxm_bench_programs layer)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   endforeach()
 endfunction()
+
+# vxm_corpus_fontconfig(TARGET...)
+# A fontconfig file (written at configure time) that holds only the fonts of
+# the shared SVG test corpus, with the generic families mapped as the scoring
+# tool (../shared/tools/svgscore.py) maps them; each target gets its path as
+# VXM_CORPUS_FONTCONFIG, to set FONTCONFIG_FILE from when it is unset.
+function(vxm_corpus_fontconfig)
+  set(conf "${CMAKE_BINARY_DIR}/corpus-fonts.conf")
+  set(fonts "${VXM_SHARED_DIR}/corpora/resvg-tests/fonts")
+  file(WRITE "${conf}" "<?xml version=\"1.0\"?>
+<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">
+<fontconfig>
+  <dir>${fonts}</dir>
+  <cachedir>${CMAKE_BINARY_DIR}/corpus-fc-cache</cachedir>
+  <alias binding=\"same\"><family>serif</family><prefer><family>Noto Serif</family></prefer></alias>
+  <alias binding=\"same\"><family>sans-serif</family><prefer><family>Noto Sans</family></prefer></alias>
+  <alias binding=\"same\"><family>sans</family><prefer><family>Noto Sans</family></prefer></alias>
+  <alias binding=\"same\"><family>cursive</family><prefer><family>Yellowtail</family></prefer></alias>
+  <alias binding=\"same\"><family>fantasy</family><prefer><family>Sedgwick Ave Display</family></prefer></alias>
+  <alias binding=\"same\"><family>monospace</family><prefer><family>Noto Mono</family></prefer></alias>
+  <match target=\"pattern\"><edit name=\"family\" mode=\"append_last\"><string>Noto Serif</string></edit></match>
+</fontconfig>
+")
+  foreach(t IN LISTS ARGN)
+    if(TARGET ${t})
+      target_compile_definitions(${t} PRIVATE VXM_CORPUS_FONTCONFIG="${conf}")
+    endif()
+  endforeach()
+endfunction()

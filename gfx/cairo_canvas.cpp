@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "gfx/image_filter.h"
+#include "gfx/noise.h"
 #include "gfx/path_ops.h"
 #include "gfx/picture.h"
 #include "gfx/stroke.h"
@@ -17,6 +19,10 @@ namespace {
 constexpr double kMaxDeviceCoord = 4194304.0;  // 2^22
 // Largest raster made for one source (pixels).
 constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
+// Largest raster a filtered layer draws into; larger layers are drawn at a
+// lower resolution (the filter's intermediates are of the same size).
+constexpr double kMaxFilterLayerPixels = 3000.0 * 3000.0;  // more than a 4K screen
+constexpr double kMaxLayerSide = 32000;                     // Cairo's image surfaces stop at 32767
 
 // An ARGB32 image for a width x height area at *scale pixels a unit, the
 // scale lowered so the image stays within kMaxRasterPixels. Writes the pixel
@@ -343,7 +349,7 @@ cairo_surface_t* cairoSurfaceForImage(const ImageRef& image, bool shareInPdf) {
 
 CairoCanvas::CairoCanvas(cairo_t* cr, const Rect& deviceBounds, bool vectorTarget, double rasterScale)
     : Canvas(deviceBounds), cr_(cairo_reference(cr)), vector_(vectorTarget),
-      rasterScale_(rasterScale > 0 && std::isfinite(rasterScale) ? rasterScale : 1.0) {
+      rasterScale_(vectorTarget && rasterScale > 0 && std::isfinite(rasterScale) ? rasterScale : 1.0) {
   levels_.push_back(Level{});
   cairo_save(cr_);
 }
@@ -421,6 +427,11 @@ void CairoCanvas::onSaveLayer(const SaveLayerRec& rec) {
     level.paint = std::make_unique<Paint>(*rec.paint);
   }
   cairo_save(cr_);
+  if (rec.paint && rec.paint->imageFilter()) {
+    beginFilterLayer(level);
+    levels_.push_back(std::move(level));
+    return;
+  }
   if (rec.bounds) {
     Matrix m = getTotalMatrix();
     if (setCTM(m)) {
@@ -483,14 +494,20 @@ void CairoCanvas::onRestore() {
     cairo_restore(cr_);
     return;
   }
-  cairo_pattern_t* layer = cairo_pop_group(cr_);
-  cairo_matrix_t id;
-  cairo_matrix_init_identity(&id);
-  cairo_pattern_set_matrix(layer, &id);
+  cairo_pattern_t* layer = nullptr;
+  const ColorFilter* cf = level.paint ? level.paint->colorFilter().get() : nullptr;
+  if (level.filter) {
+    layer = endFilterLayer(level);  // the colour filter is applied there
+    cf = nullptr;
+  } else {
+    layer = cairo_pop_group(cr_);
+    cairo_matrix_t id;
+    cairo_matrix_init_identity(&id);
+    cairo_pattern_set_matrix(layer, &id);
+  }
   cairo_identity_matrix(cr_);
   double alpha = level.paint ? level.paint->alphaf() : 1.0;
   BlendMode mode = level.paint ? level.paint->blendMode() : BlendMode::SrcOver;
-  const ColorFilter* cf = level.paint ? level.paint->colorFilter().get() : nullptr;
   if (cf && !level.extent.isEmpty()) {
     cairo_surface_t* s = nullptr;
     cairo_pattern_get_surface(layer, &s);
@@ -522,6 +539,86 @@ void CairoCanvas::onRestore() {
   }
   if (layer) cairo_pattern_destroy(layer);
   cairo_restore(cr_);
+}
+
+void CairoCanvas::beginFilterLayer(Level& level) {
+  auto fl = std::make_unique<FilterLayer>();
+  fl->ctm = getTotalMatrix();
+  fl->visible = parentDeviceClipBounds();
+  // What the filter needs (the base canvas widened the clip to it), kept
+  // inside the range Cairo can address.
+  Rect area = getDeviceClipBounds();
+  Rect window = deviceBounds().outset(kMaxDeviceCoord / 2, kMaxDeviceCoord / 2);
+  if (!area.intersect(window)) area = Rect::WH(1, 1);
+  double scale = rasterScale_;
+  double px = area.width() * area.height() * scale * scale;
+  if (px > kMaxFilterLayerPixels) scale *= std::sqrt(kMaxFilterLayerPixels / px);
+  const double side = std::max(area.width(), area.height()) * scale;
+  if (side > kMaxLayerSide) scale *= kMaxLayerSide / side;
+  int w = std::max(1, static_cast<int>(std::ceil(area.width() * scale)));
+  int h = std::max(1, static_cast<int>(std::ceil(area.height() * scale)));
+  fl->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(fl->surface) != CAIRO_STATUS_SUCCESS) {
+    // No memory for the layer: draw into a pixel that is thrown away.
+    cairo_surface_destroy(fl->surface);
+    fl->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    fl->visible = Rect();
+    scale = 1;
+  }
+  cairo_surface_set_device_scale(fl->surface, scale, scale);
+  cairo_surface_set_device_offset(fl->surface, -area.left * scale, -area.top * scale);
+  fl->area = area;
+  fl->scale = scale;
+  fl->parentCr = cr_;
+  fl->parentVector = vector_;
+  fl->parentScale = rasterScale_;
+  cr_ = cairo_create(fl->surface);
+  vector_ = false;
+  rasterScale_ = scale;
+  level.extent = area;
+  level.filter = std::move(fl);
+}
+
+cairo_pattern_t* CairoCanvas::endFilterLayer(Level& level) {
+  FilterLayer& fl = *level.filter;
+  cairo_destroy(cr_);
+  cr_ = fl.parentCr;
+  vector_ = fl.parentVector;
+  rasterScale_ = fl.parentScale;
+  cairo_surface_flush(fl.surface);
+  PixmapView src;
+  src.pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(fl.surface));
+  src.width = cairo_image_surface_get_width(fl.surface);
+  src.height = cairo_image_surface_get_height(fl.surface);
+  src.rowBytes = static_cast<size_t>(cairo_image_surface_get_stride(fl.surface));
+  // Raster pixels of the layer, from device space.
+  const Matrix toPixels = Matrix::Scale(fl.scale, fl.scale) * Matrix::Translate(-fl.area.left, -fl.area.top);
+  FilterPixels out;
+  if (!fl.visible.isEmpty() && src.pixels)
+    out = level.paint->imageFilter()->apply(src, 0, 0, toPixels * fl.ctm, IRect::RoundOut(toPixels.mapRect(fl.visible)));
+  cairo_surface_destroy(fl.surface);
+  if (out.bounds.isEmpty()) return nullptr;
+  if (const ColorFilter* cf = level.paint->colorFilter().get())
+    cf->filterPixels(out.pixels.data(), static_cast<int>(out.pixels.size()));
+  int w = out.bounds.width(), h = out.bounds.height();
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    return nullptr;
+  }
+  cairo_surface_flush(img);
+  unsigned char* data = cairo_image_surface_get_data(img);
+  int stride = cairo_image_surface_get_stride(img);
+  for (int y = 0; y < h; ++y) std::memcpy(data + y * stride, &out.pixels[static_cast<size_t>(y) * w], size_t(w) * 4);
+  cairo_surface_mark_dirty(img);
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(img);
+  cairo_surface_destroy(img);
+  cairo_matrix_t pm = toCairo(Matrix::Translate(-out.bounds.left, -out.bounds.top) * toPixels);
+  cairo_pattern_set_matrix(p, &pm);
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
+  bool exact = fl.scale == 1 && fl.area.left == std::floor(fl.area.left) && fl.area.top == std::floor(fl.area.top);
+  cairo_pattern_set_filter(p, exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+  return p;
 }
 
 void CairoCanvas::emitPath(const Path& path, const Matrix& m) {
@@ -716,7 +813,7 @@ Rect CairoCanvas::drawBounds(const Geometry& g) const {
 cairo_pattern_t* CairoCanvas::rasterizePattern(cairo_pattern_t* p, const Matrix& ctm, const Rect& deviceRect,
                                                const ColorFilter* cf, double alpha) {
   if (deviceRect.isEmpty()) return nullptr;
-  double scale = vector_ ? rasterScale_ : 1.0;
+  double scale = rasterScale_;
   int w = 0, h = 0;
   cairo_surface_t* img = makeRasterSurface(deviceRect.width(), deviceRect.height(), &scale, &w, &h);
   if (!img) return nullptr;
@@ -751,7 +848,7 @@ cairo_pattern_t* CairoCanvas::rasterizeShader(const Shader& s, float alpha, cons
   const Matrix total = getTotalMatrix();
   Matrix toShader;
   if (!(total * s.localMatrix()).invert(&toShader)) return nullptr;
-  double scale = vector_ ? rasterScale_ : 1.0;
+  double scale = rasterScale_;
   int w = 0, h = 0;
   cairo_surface_t* img = makeRasterSurface(deviceRect.width(), deviceRect.height(), &scale, &w, &h);
   if (!img) return nullptr;
@@ -799,6 +896,22 @@ cairo_pattern_t* CairoCanvas::rasterizeShader(const Shader& s, float alpha, cons
           px = o;
         }
         row[x] = px;
+      }
+    }
+  } else if (s.kind() == Shader::Kind::Noise) {
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    shadeNoise(s, pixelToShader, IRect{0, 0, w, h}, px.data());
+    uint32_t a8 = static_cast<uint32_t>(std::clamp(alpha, 0.f, 1.f) * 255.f + 0.5f);
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+      for (int x = 0; x < w; ++x) {
+        uint32_t p = px[static_cast<size_t>(y) * w + x];
+        if (a8 != 255) {
+          uint32_t o = 0;
+          for (int sh = 0; sh < 32; sh += 8) o |= mulDiv255((p >> sh) & 0xFF, a8) << sh;
+          p = o;
+        }
+        row[x] = p;
       }
     }
   } else {
@@ -851,19 +964,53 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
     }
     cairo_surface_destroy(rec);
   }
-  double scale = (getTotalMatrix() * s.localMatrix()).maxScale() * (vector_ ? rasterScale_ : 1.0);
+  double scale = (getTotalMatrix() * s.localMatrix()).maxScale() * rasterScale_;
   if (!(scale > 0) || !std::isfinite(scale)) return nullptr;
+  // A repeating tile whose period is not a whole number of pixels is drawn
+  // as a block of several tiles whose size nearly is (37.5 pixels: two
+  // tiles in 75), so that the repetition does not stretch the tiles.
+  auto tilesFor = [&](double period) {
+    int best = 1;
+    double err = std::fabs(period - std::round(period));
+    if (s.tileX() != TileMode::Repeat || s.tileY() != TileMode::Repeat || period > 256) return best;
+    for (int k = 2; k <= 16 && err > 0.02; ++k) {
+      double e = std::fabs(k * period - std::round(k * period));
+      if (e + 0.02 < err) {
+        err = e;
+        best = k;
+      }
+    }
+    return best;
+  };
+  const int kx = tilesFor(tile.width() * scale), ky = tilesFor(tile.height() * scale);
   int w = 0, h = 0;
-  cairo_surface_t* img = makeRasterSurface(tile.width(), tile.height(), &scale, &w, &h);
+  cairo_surface_t* img = makeRasterSurface(tile.width() * kx, tile.height() * ky, &scale, &w, &h);
   if (!img) return nullptr;
-  double sx = w / tile.width(), sy = h / tile.height();
+  if (kx > 1 || ky > 1) {
+    // The block's pixel size rounded, not rounded up.
+    w = std::max(1, static_cast<int>(std::round(tile.width() * kx * scale)));
+    h = std::max(1, static_cast<int>(std::round(tile.height() * ky * scale)));
+    cairo_surface_destroy(img);
+    img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(img);
+      return nullptr;
+    }
+  }
+  double sx = w / (tile.width() * kx), sy = h / (tile.height() * ky);
   {
     cairo_t* t = cairo_create(img);
     CairoCanvas c(t, Rect::WH(w, h), false);
     cairo_destroy(t);
     c.scale(sx, sy);
-    c.translate(-tile.left, -tile.top);
-    s.picture()->playback(&c);
+    for (int j = 0; j < ky; ++j)
+      for (int i = 0; i < kx; ++i) {
+        int n = c.save();
+        c.translate(-tile.left + i * tile.width(), -tile.top + j * tile.height());
+        c.clipRect(Rect::LTRB(tile.left, tile.top, tile.right, tile.bottom));
+        s.picture()->playback(&c);
+        c.restoreToCount(n);
+      }
     c.finish();
   }
   cairo_surface_flush(img);
@@ -923,6 +1070,7 @@ CairoCanvas::Source CairoCanvas::makeSource(const Paint& paint, const Rect& devi
       break;
     }
     case Shader::Kind::Sweep:
+    case Shader::Kind::Noise:
       src.pattern = rasterizeShader(*sh, alpha, deviceRect);
       if (src.pattern && cf) {
         cairo_pattern_t* f = rasterizePattern(src.pattern, getTotalMatrix(), deviceRect, cf, 1.0);
@@ -1035,7 +1183,9 @@ bool CairoCanvas::softwareBlend(cairo_pattern_t* src, const Matrix& srcCTM, doub
   if (vector_ || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
       cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
     return false;
-  double ox = 0, oy = 0;
+  double ox = 0, oy = 0, dsx = 1, dsy = 1;
+  cairo_surface_get_device_scale(target, &dsx, &dsy);
+  if (dsx != 1 || dsy != 1) return false;  // a filtered layer drawn at another resolution
   cairo_surface_get_device_offset(target, &ox, &oy);
   int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
 

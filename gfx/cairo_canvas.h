@@ -59,11 +59,25 @@ class CairoCanvas final : public Canvas {
     bool antiAlias;
     bool copiedDst;  // the group began as a copy of the destination
   };
+  // A layer whose paint has an image filter draws into a raster of its own
+  // (at the target's resolution, lowered to stay within a pixel budget) and
+  // is filtered at restore.
+  struct FilterLayer {
+    cairo_t* parentCr = nullptr;
+    bool parentVector = false;
+    double parentScale = 1;
+    cairo_surface_t* surface = nullptr;
+    Rect area;      // device area the raster covers
+    double scale = 1;  // raster pixels per device unit
+    Matrix ctm;     // local space of the layer -> device
+    Rect visible;   // device area the result may draw on
+  };
   struct Level {
     bool isLayer = false;
     std::unique_ptr<Paint> paint;  // layers with a paint
     Rect extent;  // device extent of the layer
     std::vector<DiffClip> diffs;
+    std::unique_ptr<FilterLayer> filter;
   };
   struct Source {
     cairo_pattern_t* pattern = nullptr;
@@ -85,6 +99,8 @@ class CairoCanvas final : public Canvas {
   void clipComplement(const Path* path, const Rect* rect, bool aa);
   void popDiffs(Level& level);
   bool pushDiffGroup();
+  void beginFilterLayer(Level& level);
+  cairo_pattern_t* endFilterLayer(Level& level);
   Rect drawBounds(const Geometry& g) const;
 
   cairo_t* cr_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gfx/image_filter.h"
 #include "gfx/picture.h"
 
 namespace gfx {
@@ -45,6 +46,19 @@ int Canvas::saveLayer(const SaveLayerRec& recIn) {
     }
   }
   stack_.push_back(stack_.back());
+  if (rec.paint && rec.paint->imageFilter() && !isClipEmpty()) {
+    // A filter reads beyond what it draws (blurs, offsets, tiles): the layer
+    // receives everything the filter needs to draw the visible area, and its
+    // content is not limited by the clip outside it.
+    const ImageFilter& f = *rec.paint->imageFilter();
+    const Matrix& m = stack_.back().matrix;
+    Rect visible = stack_.back().clipBounds;
+    Rect out = f.filterBounds(device_.outset(kFilterSourceMargin, kFilterSourceMargin), m);
+    Rect need;
+    if (out.intersect(visible)) need = f.inputBoundsFor(out.roundOut(), m);
+    stack_.back().clipBounds = need.isEmpty() ? Rect() : need;
+    stack_.back().clipIsRect = true;
+  }
   if (rec.bounds) {
     // The layer's bounds limit what it can receive.
     const Matrix& m = stack_.back().matrix;
@@ -153,6 +167,12 @@ void Canvas::clipPath(const Path& p, ClipOp op, bool antiAlias) {
     stack_.back().clipIsRect = false;
   }
   onClipPath(p, op, antiAlias);
+}
+
+Rect Canvas::parentDeviceClipBounds() const {
+  if (stack_.size() < 2) return getDeviceClipBounds();
+  const Rect& b = stack_[stack_.size() - 2].clipBounds;
+  return b.isEmpty() ? Rect() : b.roundOut();
 }
 
 Rect Canvas::getDeviceClipBounds() const {

@@ -120,6 +120,12 @@ class Canvas {
 
   // The device area given at construction.
   const Rect& deviceBounds() const { return device_; }
+  // The device clip bounds of the level below the top one (for a layer: what
+  // its result may draw on).
+  Rect parentDeviceClipBounds() const;
+  // How far beyond the device the content of a filtered layer is assumed to
+  // reach when working out what the filter can draw.
+  static constexpr double kFilterSourceMargin = 1 << 20;
 
  private:
   struct State {

@@ -1,5 +1,6 @@
 #include "gfx/color_filter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -110,10 +111,59 @@ bool ColorFilter::keepsTransparent() const {
   return apply(Color4f{0, 0, 0, 0}).toColor() == 0;
 }
 
+namespace {
+
+// The sRGB transfer curves as tables: 256 entries for opaque pixels (exact
+// 8-bit in, 8-bit out), 4096 for unpremultiplied fractions of translucent ones.
+struct TransferTables {
+  uint8_t opaque[256];
+  float fine[4096];
+};
+
+const TransferTables& transfer_tables(bool toLinear) {
+  static const TransferTables* tables = [] {
+    auto* t = new TransferTables[2];
+    for (int k = 0; k < 2; ++k) {
+      auto f = [k](float v) { return k == 1 ? srgbToLinear(v) : linearToSrgb(v); };
+      for (int i = 0; i < 256; ++i)
+        t[k].opaque[i] = static_cast<uint8_t>(std::clamp(f(i / 255.f), 0.f, 1.f) * 255.f + 0.5f);
+      for (int i = 0; i < 4096; ++i) t[k].fine[i] = std::clamp(f(i / 4095.f), 0.f, 1.f);
+    }
+    return t;
+  }();
+  return tables[toLinear ? 1 : 0];
+}
+
+void transfer_pixels(uint32_t* px, int count, bool toLinear) {
+  const TransferTables& t = transfer_tables(toLinear);
+  for (int i = 0; i < count; ++i) {
+    uint32_t p = px[i];
+    uint32_t a = p >> 24;
+    if (a == 0) continue;
+    if (a == 255) {
+      px[i] = 0xFF000000u | uint32_t(t.opaque[(p >> 16) & 0xFF]) << 16 | uint32_t(t.opaque[(p >> 8) & 0xFF]) << 8 |
+              t.opaque[p & 0xFF];
+      continue;
+    }
+    const float scale = 4095.f / a, back = static_cast<float>(a);
+    auto ch = [&](uint32_t v) {
+      int idx = std::min(4095, static_cast<int>(v * scale + 0.5f));
+      return static_cast<uint32_t>(t.fine[idx] * back + 0.5f);
+    };
+    px[i] = a << 24 | ch((p >> 16) & 0xFF) << 16 | ch((p >> 8) & 0xFF) << 8 | ch(p & 0xFF);
+  }
+}
+
+}  // namespace
+
 void ColorFilter::filterPixels(uint32_t* px, int count) const {
   if (kind_ == Kind::Compose) {
     inner_->filterPixels(px, count);
     outer_->filterPixels(px, count);
+    return;
+  }
+  if (kind_ == Kind::SRGBToLinear || kind_ == Kind::LinearToSRGB) {
+    transfer_pixels(px, count, kind_ == Kind::SRGBToLinear);
     return;
   }
   // Work through unpremultiplied 8-bit colour; a small cache covers runs of equal pixels.

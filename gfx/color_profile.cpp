@@ -63,6 +63,7 @@ LayoutInfo layoutInfo(PixelLayout l) {
     case PixelLayout::BGRA8: return {TYPE_BGRA_8, ColorModel::RGB, true, false, 4};
     case PixelLayout::CMYK8: return {TYPE_CMYK_8, ColorModel::CMYK, false, false, 4};
     case PixelLayout::CMYK8Inverted: return {TYPE_CMYK_8_REV, ColorModel::CMYK, false, false, 4};
+    case PixelLayout::CMYK16: return {TYPE_CMYK_16, ColorModel::CMYK, false, false, 8};
     case PixelLayout::RGBF32: return {TYPE_RGB_FLT, ColorModel::RGB, false, true, 12};
     case PixelLayout::RGBAF32: return {TYPE_RGBA_FLT, ColorModel::RGB, true, true, 16};
   }

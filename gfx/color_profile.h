@@ -25,6 +25,7 @@ enum class PixelLayout {
   BGRA8,          // 4 bytes B, G, R, A (a native 0xAARRGGBB word on little-endian machines)
   CMYK8,          // 4 bytes C, M, Y, K
   CMYK8Inverted,  // 4 bytes, 255 - ink
+  CMYK16,         // 4 native uint16 C, M, Y, K, 0..65535 (0 is no ink)
   RGBF32,         // 3 floats 0..1
   RGBAF32,        // 4 floats 0..1
 };

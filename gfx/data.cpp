@@ -52,11 +52,13 @@ DataRef readAll(int fd, size_t size) {
 
 }  // namespace
 
-DataRef Data::MakeFromFileName(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+DataRef Data::MakeFromFileName(const std::string& path, size_t maxBytes) {
+  // Non-blocking, so that opening a FIFO without a writer does not wait;
+  // only regular files are read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) {
     ::close(fd);
     return nullptr;
   }
@@ -66,7 +68,7 @@ DataRef Data::MakeFromFileName(const std::string& path) {
 }
 
 DataRef Data::MakeFromFileNameMapped(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -26,11 +26,12 @@ class Data {
 
   static DataRef MakeWithCopy(const void* bytes, size_t size);
   static DataRef MakeFromVector(std::vector<uint8_t> bytes);
-  // The file's bytes, read whole. Null when the file cannot be opened or read
-  // or is not a regular file. Reading (not mapping) keeps the data valid when
-  // another program later rewrites or truncates the file: documents link
-  // images that users edit in place.
-  static DataRef MakeFromFileName(const std::string& path);
+  // The file's bytes, read whole. Null when the file cannot be opened or read,
+  // is not a regular file (devices, FIFOs and folders are never opened for
+  // reading) or holds more than maxBytes. Reading (not mapping) keeps the
+  // data valid when another program later rewrites or truncates the file:
+  // documents link images that users edit in place.
+  static DataRef MakeFromFileName(const std::string& path, size_t maxBytes = SIZE_MAX);
   // The file mapped read-only (read whole where mapping fails). Only for files
   // that are replaced rather than rewritten in place, such as installed fonts:
   // truncating a mapped file makes later reads fault.

@@ -1,5 +1,6 @@
 #include "gfx/shader.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gfx/picture.h"
@@ -179,6 +180,31 @@ ShaderRef Shader::makeWithLocalMatrix(const Matrix& m) const {
   auto s = std::make_shared<Shader>(*this);
   if (m.isFinite()) s->local_ = s->local_ * m;
   return s;
+}
+
+ShaderRef Shader::MakeNoise(bool fractal, double fx, double fy, int octaves, double seed, const int* tile) {
+  if (!std::isfinite(fx) || !std::isfinite(fy) || fx < 0 || fy < 0 || !std::isfinite(seed)) return nullptr;
+  auto s = std::shared_ptr<Shader>(new Shader(Kind::Noise));
+  NoiseInfo& n = s->noise_;
+  n.fractal = fractal;
+  n.frequencyX = fx;
+  n.frequencyY = fy;
+  n.octaves = std::max(octaves, 0);
+  // The seed is truncated, as the reference algorithm does.
+  n.seed = static_cast<int>(std::clamp(std::trunc(seed), -2147483647.0, 2147483647.0));
+  if (tile && tile[0] > 0 && tile[1] > 0) {
+    n.tileWidth = tile[0];
+    n.tileHeight = tile[1];
+  }
+  return s;
+}
+
+ShaderRef Shader::MakeFractalNoise(double fx, double fy, int octaves, double seed, const int* tile) {
+  return MakeNoise(true, fx, fy, octaves, seed, tile);
+}
+
+ShaderRef Shader::MakeTurbulence(double fx, double fy, int octaves, double seed, const int* tile) {
+  return MakeNoise(false, fx, fy, octaves, seed, tile);
 }
 
 bool Shader::isOpaque() const {

@@ -43,7 +43,7 @@ struct CoonsPatch {
 
 class Shader {
  public:
-  enum class Kind { Color, Linear, Radial, TwoPointConical, Sweep, Image, Picture, Mesh };
+  enum class Kind { Color, Linear, Radial, TwoPointConical, Sweep, Image, Picture, Mesh, Noise };
 
   // Gradient stops: colours with positions in [0, 1]. positions may be empty
   // (evenly spaced). Returns null for no colours; one colour gives a solid shader.
@@ -71,6 +71,14 @@ class Shader {
                                const Matrix* localMatrix = nullptr, const Rect* tile = nullptr);
   // Coons patch meshes; colours interpolate across each patch, nothing outside them.
   static ShaderRef MakeCoonsMesh(std::vector<CoonsPatch> patches, const Matrix* localMatrix = nullptr);
+  // Perlin noise as SVG's feTurbulence computes it, four independent channels
+  // (unpremultiplied RGBA). With a tile size the noise repeats seamlessly
+  // every tile from the origin. Null for negative or non-finite frequencies;
+  // octaves below 0 count as 0 and the seed is truncated.
+  static ShaderRef MakeFractalNoise(double baseFrequencyX, double baseFrequencyY, int numOctaves, double seed,
+                                    const int* tileWidthHeight = nullptr);
+  static ShaderRef MakeTurbulence(double baseFrequencyX, double baseFrequencyY, int numOctaves, double seed,
+                                  const int* tileWidthHeight = nullptr);
 
   // The same shader with localMatrix applied before (inside) its own.
   ShaderRef makeWithLocalMatrix(const Matrix& m) const;
@@ -97,6 +105,15 @@ class Shader {
   const PictureRef& picture() const { return picture_; }
   const Rect& tile() const { return tile_; }
   const std::vector<CoonsPatch>& patches() const { return patches_; }
+  // Noise shaders.
+  struct NoiseInfo {
+    bool fractal = false;
+    double frequencyX = 0, frequencyY = 0;
+    int octaves = 1;
+    int seed = 0;
+    int tileWidth = 0, tileHeight = 0;  // 0: no stitching
+  };
+  const NoiseInfo& noise() const { return noise_; }
 
   // Colour of a gradient at t (already tiled into [0, 1]), unpremultiplied,
   // interpolated between stops in unpremultiplied space.
@@ -106,6 +123,7 @@ class Shader {
 
  private:
   explicit Shader(Kind k) : kind_(k) {}
+  static ShaderRef MakeNoise(bool fractal, double fx, double fy, int octaves, double seed, const int* tile);
   static ShaderRef MakeGradient(Kind k, const std::vector<Color4f>& colors, const std::vector<float>& positions,
                                 TileMode mode, const Matrix* localMatrix, std::shared_ptr<Shader>* out);
 
@@ -121,6 +139,7 @@ class Shader {
   PictureRef picture_;
   Rect tile_;
   std::vector<CoonsPatch> patches_;
+  NoiseInfo noise_;
 };
 
 }  // namespace gfx

@@ -225,9 +225,14 @@ TypefaceRef Typeface::MakeFromData(DataRef data, int index, const std::vector<Va
     FT_MM_Var* mm = nullptr;
     if (FT_Get_MM_Var(f, &mm) == 0 && mm) {
       std::vector<FT_Fixed> coords(mm->num_axis);
+      // A named instance (face index above 0xFFFF) starts at its own
+      // coordinates, any other face at the axes' defaults.
+      std::vector<FT_Fixed> start(mm->num_axis);
+      if ((index >> 16) == 0 || FT_Get_Var_Design_Coordinates(f, mm->num_axis, start.data()) != 0)
+        for (FT_UInt i = 0; i < mm->num_axis; ++i) start[i] = mm->axis[i].def;
       for (FT_UInt i = 0; i < mm->num_axis; ++i) {
         const FT_Var_Axis& ax = mm->axis[i];
-        FT_Fixed v = ax.def;
+        FT_Fixed v = start[i];
         for (const auto& c : position)
           if (c.tag == ax.tag && std::isfinite(c.value))
             // Clamped in floating point: a huge value rounds to no integer.
@@ -493,8 +498,17 @@ FontMetrics Typeface::metrics(double size) const {
     m.ascent = -asc * s;
     m.descent = -desc * s;
     m.leading = std::max(0.0, height - (asc - desc)) * s;
-    m.underlineThickness = f->underline_thickness * s;
-    m.underlinePosition = -f->underline_position * s;
+    // FreeType gives the underline's centre; the top lies half a thickness above.
+    if (f->underline_thickness > 0) {
+      m.underlineThickness = f->underline_thickness * s;
+      m.underlinePosition = -(f->underline_position + f->underline_thickness / 2.0) * s;
+      m.underlineDeclared = true;
+    }
+    if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+      m.strikeoutThickness = os2->yStrikeoutSize * s;
+      m.strikeoutPosition = -os2->yStrikeoutPosition * s;
+      m.strikeoutDeclared = true;
+    }
     m.maxCharWidth = f->max_advance_width * s;
     m.bounds = Rect::LTRB(f->bbox.xMin * s, -f->bbox.yMax * s, f->bbox.xMax * s, -f->bbox.yMin * s);
     if (os2 && os2->version != 0xFFFF) {

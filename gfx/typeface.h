@@ -61,8 +61,15 @@ struct FontMetrics {
   double leading = 0;           // extra line gap
   double capHeight = 0;         // positive
   double xHeight = 0;           // positive
-  double underlinePosition = 0; // y-down offset of the underline's top from the baseline
+  // Decoration lines: y-down offsets of each line's top from the baseline and
+  // their thicknesses, with whether the font declares them ('post' for the
+  // underline, 'OS/2' for the strike-out); undeclared values are 0.
+  double underlinePosition = 0;
   double underlineThickness = 0;
+  double strikeoutPosition = 0;
+  double strikeoutThickness = 0;
+  bool underlineDeclared = false;
+  bool strikeoutDeclared = false;
   double avgCharWidth = 0;
   double maxCharWidth = 0;
   Rect bounds;                  // union of all glyph boxes, y-down

@@ -4,18 +4,12 @@
 
 #include <string>
 
+#include "bench/pdf/page_files.h"
 #include "pdf/content/pdfc.h"
 
 namespace {
 
-std::string vector_page(int paths) {
-    std::string s;
-    for (int i = 0; i < paths; ++i) {
-        s += "q 0.5 0.25 0.125 rg 1 0 0 1 " + std::to_string(i % 500) + " " + std::to_string(i / 500) + " cm\n";
-        s += "10.5 20.25 m 30 40 50.125 60 70 80 c 90 100 l h f Q\n";
-    }
-    return s;
-}
+using benchpdf::vector_page;
 
 std::string text_page(int lines) {
     std::string s = "BT /F1 11 Tf 72 720 Td 13.2 TL\n";

@@ -13,6 +13,17 @@
 
 namespace benchpdf {
 
+// Content of a heavy vector page: `paths` filled paths, each in its own
+// q ... Q with a colour and a translation (nine operators a path).
+inline std::string vector_page(int paths) {
+    std::string s;
+    for (int i = 0; i < paths; ++i) {
+        s += "q 0.5 0.25 0.125 rg 1 0 0 1 " + std::to_string(i % 500) + " " + std::to_string(i / 500) + " cm\n";
+        s += "10.5 20.25 m 30 40 50.125 60 70 80 c 90 100 l h f Q\n";
+    }
+    return s;
+}
+
 // A file of `pages` pages, each with 40 small vector paths and a line of text.
 inline const std::string& vector_pages_file(int pages) {
     static std::map<int, std::string> files;

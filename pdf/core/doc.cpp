@@ -493,6 +493,21 @@ int32_t Doc::parsed_page_count(const Doc& doc)
     return n;
 }
 
+std::string decode_stream_bounded(QPDFObjectHandle stream, qpdf_stream_decode_level_e level,
+                                  uint64_t limit)
+{
+    if (!stream.isStream())
+        throw std::invalid_argument("the object is not a stream");
+    std::string data;
+    std::string why;
+    Decoded d = decode_stream(stream, level, limit, data, &why);
+    if (d == Decoded::too_large)
+        throw std::length_error(why);
+    if (d != Decoded::ok)
+        throw std::runtime_error("the stream cannot be decoded: " + why);
+    return data;
+}
+
 std::shared_ptr<Buffer> Doc::cached_resource(Doc& doc, QPDFObjectHandle stream,
                                              qpdf_stream_decode_level_e level, bool* hit)
 {

@@ -281,6 +281,12 @@ private:
 bool parse_page(Doc& doc, int32_t row, std::string* error = nullptr);
 bool parse_page(Doc& doc, int32_t row, std::string& error);
 
+// The data of a stream decoded at a level, refusing more than `limit`
+// decoded bytes: std::length_error past the limit, std::runtime_error when
+// the filters cannot be applied or the data is damaged.
+std::string decode_stream_bounded(QPDFObjectHandle stream, qpdf_stream_decode_level_e level,
+                                  uint64_t limit);
+
 // Live pages of the document (Doc::live_page_count).
 int32_t live_page_count(const Doc& doc);
 

@@ -77,6 +77,10 @@ void copy_fields(Node& d, const Node& s) {
 }
 
 void copy_children(Node& dst, const Node& src) {
+  if (src.children.empty()) {
+    dst.children.clear();
+    return;
+  }
   std::vector<std::pair<Node*, const Node*>> work;
   work.emplace_back(&dst, &src);
   while (!work.empty()) {
@@ -215,6 +219,31 @@ const Node* Node::find(uint64_t id) const {
     if (!c->children.empty()) stack.push_back({c, 0});
   }
   return nullptr;
+}
+
+bool chain_to(const Node& top, uint64_t nid, std::vector<const Node*>& out) {
+  out.clear();
+  // Depth-first without recursion; the stack holds the path from top.
+  struct Frame {
+    const Node* node;
+    size_t next;
+  };
+  std::vector<Frame> stack{{&top, 0}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next >= f.node->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Node* child = &f.node->children[f.next++];
+    if (child->nid == nid) {
+      for (size_t i = 1; i < stack.size(); ++i) out.push_back(stack[i].node);
+      out.push_back(child);
+      return true;
+    }
+    stack.push_back({child, 0});
+  }
+  return false;
 }
 
 Node* Node::find(uint64_t id) {

@@ -143,6 +143,10 @@ int32_t tag_of(std::string_view qname);
 // with a decimal comma must not change how attribute numbers read.
 double c_strtod(const char* text, char** end);
 
+// The nodes from a child of top down to the first node in pre-order that
+// carries the nid, both included; false (out empty) when none does.
+bool chain_to(const Node& top, uint64_t nid, std::vector<const Node*>& out);
+
 // Whitespace in the reader, writer and preparation: space, tab, LF, FF, CR.
 inline bool is_xml_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';

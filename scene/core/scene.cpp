@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "scene/core/change_kinds.h"
+#include "scene/core/struct_batch.h"
 
 namespace svgscene {
 
@@ -41,7 +42,7 @@ Scene::Scene(Document&& doc) : document_(std::move(doc)) {
 }
 
 Scene::Scene(Scene&& o) noexcept
-    : document_(std::move(o.document_)),
+    : document_((o.settle(), std::move(o.document_))),
       history_(std::move(o.history_)),
       next_nid_(o.next_nid_),
       observers_(std::move(o.observers_)),
@@ -54,11 +55,14 @@ Scene::Scene(Scene&& o) noexcept
       open_txs_(std::move(o.open_txs_)) {
   o.open_txs_.clear();
   o.index_.clear();
+  if (o.batch_) o.batch_->abandon();
   for (Transaction* t : open_txs_) t->scene_ = this;
 }
 
 Scene& Scene::operator=(Scene&& o) noexcept {
   if (this != &o) {
+    settle();
+    o.settle();
     detach_open_transactions();
     document_ = std::move(o.document_);
     history_ = std::move(o.history_);
@@ -78,7 +82,14 @@ Scene& Scene::operator=(Scene&& o) noexcept {
   return *this;
 }
 
-Scene::~Scene() { detach_open_transactions(); }
+Scene::~Scene() {
+  if (batch_) batch_->abandon();
+  detach_open_transactions();
+}
+
+void Scene::flush_batch() {
+  if (batch_) batch_->flush();
+}
 
 void Scene::detach_open_transactions() {
   for (Transaction* t : open_txs_) {
@@ -216,6 +227,52 @@ Node Scene::detach(Node& parent, size_t index, bool leaving_tree) {
   return n;
 }
 
+Node Scene::swap_child(Node& parent, size_t index, Node&& node) {
+  wrap_cache_valid_ = false;
+  Node old = std::move(parent.children[index]);
+  unindex_subtree(old);
+  parent.children[index] = std::move(node);
+  index_subtree(parent.children[index], &parent);
+  return old;
+}
+
+void Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes) {
+  wrap_cache_valid_ = false;
+  std::vector<Node> merged;
+  merged.reserve(parent.children.size() + nodes.size());
+  size_t from = 0;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    while (merged.size() < positions[i] && from < parent.children.size())
+      merged.push_back(std::move(parent.children[from++]));
+    positions[i] = merged.size();
+    merged.push_back(std::move(nodes[i]));
+  }
+  while (from < parent.children.size()) merged.push_back(std::move(parent.children[from++]));
+  parent.children = std::move(merged);
+  for (size_t at : positions) index_subtree(parent.children[at], &parent);
+  repoint_children(parent, 0);
+}
+
+std::vector<Node> Scene::detach_many(Node& parent, const std::vector<size_t>& positions) {
+  wrap_cache_valid_ = false;
+  std::vector<Node> out, kept;
+  out.reserve(positions.size());
+  kept.reserve(parent.children.size());
+  size_t next = 0;
+  for (size_t i = 0; i < parent.children.size(); ++i) {
+    if (next < positions.size() && positions[next] == i) {
+      ++next;
+      out.push_back(std::move(parent.children[i]));
+      unindex_subtree(out.back());
+    } else {
+      kept.push_back(std::move(parent.children[i]));
+    }
+  }
+  parent.children = std::move(kept);
+  repoint_children(parent, 0);
+  return out;
+}
+
 Node* Scene::lookup_by_walk(uint64_t nid, Node** parent_out) {
   Node& root = document_.root;
   if (root.nid == nid) {
@@ -251,7 +308,7 @@ Node* Scene::lookup_by_walk(uint64_t nid, Node** parent_out) {
   return nullptr;
 }
 
-Node* Scene::lookup(uint64_t nid, Node** parent_out) {
+Node* Scene::lookup_index(uint64_t nid, Node** parent_out) {
   Node& root = document_.root;
   if (root.nid == nid) {
     if (parent_out) *parent_out = nullptr;
@@ -315,9 +372,26 @@ Node* Scene::lookup(uint64_t nid, Node** parent_out) {
   return lookup_by_walk(nid, parent_out);
 }
 
+bool Scene::chain_up(uint64_t nid, std::vector<uint64_t>& out) {
+  out.clear();
+  // A lookup proves the chain of index entries against the tree (and
+  // rebuilds a stale index), unless a shared nid sent it to a walk.
+  if (!lookup_index(nid, nullptr) || nid == document_.root.nid) return false;
+  uint64_t cur = nid;
+  while (true) {
+    auto it = index_.find(cur);
+    if (it == index_.end() || it->second.count != 1 || !it->second.node) return false;
+    out.push_back(cur);
+    if (it->second.parent_is_root) return true;
+    if (out.size() > index_.size()) return false;
+    cur = it->second.parent;
+  }
+}
+
 Node* Scene::find(uint64_t nid) { return lookup(nid, nullptr); }
 
 Node* Scene::svg_root() {
+  settle();
   for (Node& c : document_.root.children)
     if (c.is_element() && c.tag == kTagSvg) return &c;
   return nullptr;
@@ -338,6 +412,20 @@ bool Scene::find_parent_and_index(uint64_t nid, uint64_t& parent_nid, size_t& in
   return true;
 }
 
+bool Scene::node_chain(uint64_t nid, std::vector<const Node*>& out) const {
+  Scene& self = *const_cast<Scene*>(this);
+  self.settle();
+  out.clear();
+  std::vector<uint64_t> up;
+  if (self.chain_up(nid, up)) {
+    // chain_up proved every entry on the way against the tree.
+    for (size_t i = up.size(); i-- > 0;) out.push_back(self.index_.at(up[i]).node);
+    return true;
+  }
+  // Shared nids: the first node in document order, found by a walk.
+  return chain_to(document_.root, nid, out);
+}
+
 // ---- TreeOps ---------------------------------------------------------------
 
 namespace detail {
@@ -350,6 +438,18 @@ void TreeOps::attach(Scene& s, Node& parent, size_t index, Node&& node, bool new
 
 Node TreeOps::detach(Scene& s, Node& parent, size_t index, bool leaving_tree) {
   return s.detach(parent, index, leaving_tree);
+}
+
+Node TreeOps::swap_child(Scene& s, Node& parent, size_t index, Node&& node) {
+  return s.swap_child(parent, index, std::move(node));
+}
+
+void TreeOps::attach_many(Scene& s, Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes) {
+  s.attach_many(parent, std::move(positions), std::move(nodes));
+}
+
+std::vector<Node> TreeOps::detach_many(Scene& s, Node& parent, const std::vector<size_t>& positions) {
+  return s.detach_many(parent, positions);
 }
 
 void TreeOps::note_attr_key(Scene& s, std::string_view key) { s.note_attr_key(key); }
@@ -572,6 +672,65 @@ void Transaction::remove_node(uint64_t nid) {
   pending_.push(std::move(change));
 }
 
+namespace {
+
+// Gives every node of the subtree without a nid a fresh one.
+void number_new_nodes(Node& top, uint64_t& next) {
+  std::vector<Node*> stack{&top};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (n->nid == 0) n->nid = next++;
+    for (size_t i = n->children.size(); i-- > 0;) stack.push_back(&n->children[i]);
+  }
+}
+
+}  // namespace
+
+uint64_t Transaction::replace_node(uint64_t nid, Node node) {
+  if (!open_ || !scene_) return 0;
+  Scene& s = *scene_;
+  Node* parent = nullptr;
+  Node* n = s.lookup(nid, &parent);
+  if (!n || !parent) return 0;
+  const size_t index = size_t(n - parent->children.data());
+  number_new_nodes(node, s.next_nid_);
+  const uint64_t id = node.nid;
+  forget_attr_merges();
+  auto change = std::make_unique<ReplaceNodeChange>(parent->nid, index, nid, id, std::move(node));
+  change->apply(s);
+  pending_.push(std::move(change));
+  return id;
+}
+
+std::vector<uint64_t> Transaction::insert_nodes(uint64_t parent, std::vector<std::pair<size_t, Node>> nodes) {
+  std::vector<uint64_t> ids;
+  if (!open_ || !scene_ || nodes.empty()) return ids;
+  Scene& s = *scene_;
+  Node* p = s.lookup(parent, nullptr);
+  if (!p || !holds_children(*p)) return ids;
+  std::vector<size_t> positions;
+  std::vector<Node> held;
+  positions.reserve(nodes.size());
+  held.reserve(nodes.size());
+  size_t count = p->children.size();
+  for (auto& [index, node] : nodes) {
+    // Ascending, and never past the end of the list as it grows.
+    size_t at = std::min(index, count);
+    if (!positions.empty()) at = std::max(at, positions.back() + 1);
+    positions.push_back(at);
+    ++count;
+    number_new_nodes(node, s.next_nid_);
+    ids.push_back(node.nid);
+    held.push_back(std::move(node));
+  }
+  forget_attr_merges();
+  auto change = std::make_unique<InsertNodesChange>(parent, std::move(positions), ids, std::move(held));
+  change->apply(s);
+  pending_.push(std::move(change));
+  return ids;
+}
+
 void Transaction::reorder_node(uint64_t nid, uint64_t new_parent, size_t index) {
   if (!open_ || !scene_) return;
   Scene& s = *scene_;
@@ -620,6 +779,7 @@ Transaction Scene::begin(std::string label, bool preview) {
 
 void Scene::commit(Transaction& tx) {
   if (!tx.open_ || tx.scene_ != this) return;
+  settle();
   if (!tx.pending_.empty()) run_area_frames(tx);
   if (!tx.pending_.empty()) run_text_wrap(tx);
   tx.open_ = false;
@@ -641,6 +801,7 @@ void Scene::commit_with_label(Transaction& tx, std::string label) {
 
 void Scene::commit_untracked(Transaction& tx) {
   if (!tx.open_ || tx.scene_ != this) return;
+  settle();
   tx.open_ = false;
   unregister_open(&tx);
   tx.attr_changes_.clear();
@@ -659,6 +820,7 @@ ChangeSet Scene::commit_untracked_take(Transaction& tx) {
 
 void Scene::rollback(Transaction& tx) {
   if (!tx.open_ || tx.scene_ != this) return;
+  settle();
   tx.open_ = false;
   unregister_open(&tx);
   tx.attr_changes_.clear();
@@ -671,6 +833,7 @@ void Scene::rollback(Transaction& tx) {
 // ---- history and observers -------------------------------------------------
 
 void Scene::undo() {
+  settle();
   if (history_.cursor_ == 0) return;
   --history_.cursor_;
   ChangeSet& entry = history_.entries_[history_.cursor_];
@@ -680,6 +843,7 @@ void Scene::undo() {
 }
 
 void Scene::redo() {
+  settle();
   if (history_.cursor_ >= history_.entries_.size()) return;
   ChangeSet& entry = history_.entries_[history_.cursor_];
   ++history_.cursor_;
@@ -767,7 +931,10 @@ void Scene::run_area_frames(Transaction& tx) {
   // Only an area text that was touched, or whose frame was touched, can need
   // an update; the frame shares the text's parent, so a touched frame's
   // texts are among its siblings.
+  // Each parent's children are scanned once, however many of them were
+  // touched: moving thousands of siblings must not cost thousands of scans.
   std::unordered_set<const Node*> cand_set;
+  std::unordered_map<const Node*, std::unordered_set<std::string_view>> ids_by_parent;
   for (uint64_t nid : touched) {
     Node* parent = nullptr;
     Node* x = lookup(nid, &parent);
@@ -775,10 +942,11 @@ void Scene::run_area_frames(Transaction& tx) {
     if (is_area_text(*x)) cand_set.insert(x);
     const std::string& id = x->attr("id");
     if (id.empty() || !parent) continue;
-    for (const Node& sib : parent->children)
-      if (is_area_text(sib) && strip_hash(sib.attr("data-vxm-area-shape")) == id)
-        cand_set.insert(&sib);
+    ids_by_parent[parent].insert(id);
   }
+  for (const auto& [parent, ids] : ids_by_parent)
+    for (const Node& sib : parent->children)
+      if (is_area_text(sib) && ids.count(strip_hash(sib.attr("data-vxm-area-shape")))) cand_set.insert(&sib);
   if (cand_set.empty()) return;
 
   std::vector<const Node*> cands;
@@ -967,3 +1135,4 @@ void Scene::run_text_wrap(Transaction& tx) {
 }
 
 }  // namespace svgscene
+

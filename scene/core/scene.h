@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "scene/core/change.h"
@@ -21,6 +22,7 @@ namespace svgscene {
 
 class Scene;
 class SetAttrChange;
+class NodeBatch;
 
 // Kinds passed to UndoObserver::on_change.
 enum ChangeNotice : int {
@@ -62,6 +64,18 @@ class Transaction {
   // document node.
   uint64_t insert_node(uint64_t parent, size_t index, Node node);
   void remove_node(uint64_t nid);
+  // Puts the node (moved in) in the place of the node with that nid, no
+  // sibling moving, so a command that replaces many children of one parent
+  // stays linear; nodes of the subtree with nid 0 get fresh nids. Answers the
+  // new node's nid, 0 (nothing recorded) when the nid is not found or has no
+  // parent.
+  uint64_t replace_node(uint64_t nid, Node node);
+  // Inserts the nodes (moved in) under `parent` as insert_node would one
+  // after another, each at its index in the final child list (ascending;
+  // clamped to the list), in one pass over the children. Answers their nids
+  // in order; empty, nothing recorded, when the parent is missing or holds
+  // no children.
+  std::vector<uint64_t> insert_nodes(uint64_t parent, std::vector<std::pair<size_t, Node>> nodes);
   // Moves the node under `new_parent` at min(index, limit). A parent that
   // does not exist, is not an element or the document node, or lies inside
   // the node itself leaves the node where it is and records nothing.
@@ -76,6 +90,7 @@ class Transaction {
 
  private:
   friend class Scene;
+  friend class NodeBatch;
   void close_open();
   void forget_attr_merges();
 
@@ -90,7 +105,8 @@ class Transaction {
 
 namespace detail {
 struct TreeOps;
-}
+class StructBatch;
+}  // namespace detail
 
 class Scene {
  public:
@@ -103,10 +119,12 @@ class Scene {
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
-  Document& document() { return document_; }
-  const Document& document() const { return document_; }
-  Node& root() { return document_.root; }
-  const Node& root() const { return document_.root; }
+  // Every way into the tree first applies an open run of batched moves
+  // (NodeBatch), so that no reader sees the tree half way through one.
+  Document& document() { settle(); return document_; }
+  const Document& document() const { settle(); return document_; }
+  Node& root() { settle(); return document_.root; }
+  const Node& root() const { settle(); return document_.root; }
 
   // The first element child of the document node whose tag is svg, or null.
   Node* svg_root();
@@ -117,6 +135,9 @@ class Scene {
   const Node* find(uint64_t nid) const;
   // Parent nid and child index of a node below the document node.
   bool find_parent_and_index(uint64_t nid, uint64_t& parent_nid, size_t& index) const;
+  // The nodes from a child of the document node down to the node with that
+  // nid, both included (at the cost of the depth); false when none has it.
+  bool node_chain(uint64_t nid, std::vector<const Node*>& out) const;
   // Largest nid in the subtree, 0 when none.
   static uint64_t max_nid(const Node& root);
   uint64_t next_nid() const { return next_nid_; }
@@ -157,6 +178,13 @@ class Scene {
  private:
   friend class Transaction;
   friend struct detail::TreeOps;
+  friend class detail::StructBatch;
+
+  // Applies the open batch of structural edits, if any.
+  void settle() const {
+    if (batch_) const_cast<Scene*>(this)->flush_batch();
+  }
+  void flush_batch();
 
   void register_open(Transaction* t) { open_txs_.push_back(t); }
   void unregister_open(Transaction* t);
@@ -171,8 +199,16 @@ class Scene {
     uint32_t count = 0;       // nodes in the tree carrying this nid
     bool parent_is_root = false;
   };
-  Node* lookup(uint64_t nid, Node** parent_out);
+  Node* lookup(uint64_t nid, Node** parent_out) {
+    settle();
+    return lookup_index(nid, parent_out);
+  }
+  Node* lookup_index(uint64_t nid, Node** parent_out);
   Node* lookup_by_walk(uint64_t nid, Node** parent_out);
+  // The nids from the node up to a child of the document node, each proven
+  // against the live tree; false when the node is absent or a nid on the way
+  // is carried by several nodes.
+  bool chain_up(uint64_t nid, std::vector<uint64_t>& out);
   void rebuild_index();
   void index_subtree(Node& n, Node* parent);
   void unindex_subtree(const Node& n);
@@ -180,6 +216,12 @@ class Scene {
   // Structural edits that keep the index current.
   void attach(Node& parent, size_t index, Node&& node, bool new_to_tree);
   Node detach(Node& parent, size_t index, bool leaving_tree);
+  // The child at index swapped for node (nothing shifts); answers the old child.
+  Node swap_child(Node& parent, size_t index, Node&& node);
+  // Inserts the nodes at their final positions (ascending) in one pass.
+  void attach_many(Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes);
+  // Takes out the children at the positions (ascending) in one pass.
+  std::vector<Node> detach_many(Node& parent, const std::vector<size_t>& positions);
 
   void run_area_frames(Transaction& tx);
   void run_text_wrap(Transaction& tx);
@@ -209,6 +251,7 @@ class Scene {
   std::unordered_map<std::string, uint64_t> wrap_target_nids_;
 
   std::vector<Transaction*> open_txs_;  // transactions begun and not yet ended
+  detail::StructBatch* batch_ = nullptr;  // the open run of batched structural edits
 };
 
 // The process-wide text-wrap reflow hook run by commit for each affected

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "scene/core/scene.h"
+#include "scene/geometry/node_walk.h"
 
 namespace svgscene {
 
@@ -27,6 +28,15 @@ std::string trim_lower(std::string_view v) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
+}
+
+bool is_geometry_attr(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"x",  "y",  "width", "height", "rx", "ry", "cx",     "cy",
+                                                "r",  "x1", "y1",    "x2",     "y2", "d",  "points", "data-vxm-nid"};
+  const std::string_view local = local_name(name);
+  for (std::string_view n : kNames)
+    if (n == local) return true;
+  return false;
 }
 
 void erase_attr(Node& node, std::string_view name) { node.erase_attr(name); }
@@ -117,6 +127,32 @@ Node make_path_node(const std::vector<std::pair<std::string, std::string>>& attr
 Node make_group_node(const std::vector<std::pair<std::string, std::string>>& attrs) {
   return make_element("g", attrs);
 }
+
+Node copy_rebuilt(const Node& node, std::string_view drop) {
+  Node copy = node;
+  walk_preorder(copy, [&](Node& n) {
+    n.nid = 0;
+    if (!n.is_element()) return Walk::Continue;
+    for (auto it = n.attrs.begin(); it != n.attrs.end(); ++it)
+      if (local_name(it->name) == drop) {
+        n.attrs.erase(it);
+        break;
+      }
+    // Rebuilt from name and value: the source texts are never written.
+    for (Attr& a : n.attrs) {
+      a.dirty = true;
+      a.raw.clear();
+      a.raw.shrink_to_fit();
+    }
+    n.startTag.clear();
+    n.startTag.shrink_to_fit();
+    n.tail = n.selfClosing ? "/>" : ">";
+    return Walk::Continue;
+  });
+  return copy;
+}
+
+Node copy_without_ids(const Node& node) { return copy_rebuilt(node, "id"); }
 
 }  // namespace svgscene
 

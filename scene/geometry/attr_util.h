@@ -22,6 +22,13 @@ Attr make_attr(std::string_view name, std::string_view value);
 // lower-cased.
 std::string trim_lower(std::string_view value);
 
+// True for the attributes that carry a shape's geometry: "x", "y", "width",
+// "height", "rx", "ry", "cx", "cy", "r", "x1", "y1", "x2", "y2", "points", "d"
+// and "data-vxm-nid", compared case-sensitively with the local name of the
+// qualified name given. Every other attribute survives a shape's conversion
+// into a path.
+bool is_geometry_attr(std::string_view name);
+
 // Removes every attribute whose qualified name equals name exactly, keeping
 // the order of the others (for nodes not yet in a scene).
 void erase_attr(Node& node, std::string_view name);
@@ -47,6 +54,13 @@ const Node* find_by_id(const Node& node, std::string_view id);
 Node make_element(std::string_view name, const std::vector<std::pair<std::string, std::string>>& attrs);
 // The same element, self-closing ("/>", no end tag).
 Node make_empty_element(std::string_view name, const std::vector<std::pair<std::string, std::string>>& attrs);
+
+// A deep copy with nids 0, the first attribute of every element whose local
+// name is drop removed, and every other attribute rebuilt from its value (the
+// source texts are never written).
+Node copy_rebuilt(const Node& node, std::string_view drop);
+// copy_rebuilt without "id": a copy for reuse as art or in a symbol.
+Node copy_without_ids(const Node& node);
 
 // A new self-closing "path" element with the given attributes, nid 0.
 Node make_path_node(const std::vector<std::pair<std::string, std::string>>& attrs);

@@ -8,25 +8,32 @@
 
 namespace svgscene {
 
-PathData node_path(const Node& n) {
+PathData node_path(const Node& n) { return node_path(n, LengthBasis{}); }
+
+PathData node_path(const Node& n, const LengthBasis& b) {
   if (!n.is_element()) return {};
+  auto X = [&](const char* name, double def) { return attr_length(n, name, LengthAxis::X, b, def); };
+  auto Y = [&](const char* name, double def) { return attr_length(n, name, LengthAxis::Y, b, def); };
   switch (n.tag) {
     case kTagPath:
       return parse_path(n.attr("d"));
     case kTagRect:
-      return rect_path(n.attr_num("x", 0), n.attr_num("y", 0), n.attr_num("width", 0), n.attr_num("height", 0),
-                       n.attr_num("rx", -1), n.attr_num("ry", -1));
+      return rect_path(X("x", 0), Y("y", 0), X("width", 0), Y("height", 0), X("rx", -1), Y("ry", -1));
     case kTagImage:
-      return rect_path(n.attr_num("x", 0), n.attr_num("y", 0), n.attr_num("width", 0), n.attr_num("height", 0), -1,
-                       -1);
+      return rect_path(X("x", 0), Y("y", 0), X("width", 0), Y("height", 0), -1, -1);
     case kTagCircle: {
-      const double r = n.attr_num("r", 0);
-      return ellipse_path(n.attr_num("cx", 0), n.attr_num("cy", 0), r, r);
+      const double r = attr_length(n, "r", LengthAxis::Diagonal, b, 0);
+      return ellipse_path(X("cx", 0), Y("cy", 0), r, r);
     }
-    case kTagEllipse:
-      return ellipse_path(n.attr_num("cx", 0), n.attr_num("cy", 0), n.attr_num("rx", 0), n.attr_num("ry", 0));
+    case kTagEllipse: {
+      // An absent or unreadable radius takes the other one's value.
+      double rx = X("rx", -1), ry = Y("ry", -1);
+      if (rx < 0 && ry >= 0 && !n.has_attr("rx")) rx = ry;
+      if (ry < 0 && rx >= 0 && !n.has_attr("ry")) ry = rx;
+      return ellipse_path(X("cx", 0), Y("cy", 0), rx, ry);
+    }
     case kTagLine:
-      return line_path(n.attr_num("x1", 0), n.attr_num("y1", 0), n.attr_num("x2", 0), n.attr_num("y2", 0));
+      return line_path(X("x1", 0), Y("y1", 0), X("x2", 0), Y("y2", 0));
     case kTagPolyline:
       return poly_path(parse_points(n.attr("points")), false);
     case kTagPolygon:
@@ -43,30 +50,7 @@ Mat3 node_transform(const Node& n) {
   return parse_transform(a->value);
 }
 
-bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out) {
-  // Depth-first without recursion; the stack holds the path from root.
-  struct Frame {
-    const Node* node;
-    size_t next;
-  };
-  std::vector<Frame> stack{{&root, 0}};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.next >= f.node->children.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const Node* child = &f.node->children[f.next++];
-    if (child->nid == nid) {
-      out.clear();
-      for (size_t i = 1; i < stack.size(); ++i) out.push_back(stack[i].node);
-      out.push_back(child);
-      return true;
-    }
-    stack.push_back({child, 0});
-  }
-  return false;
-}
+bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out) { return chain_to(root, nid, out); }
 
 Mat3 world_transform(const Node& root, uint64_t nid) {
   std::vector<const Node*> chain;
@@ -76,7 +60,17 @@ Mat3 world_transform(const Node& root, uint64_t nid) {
   return m;
 }
 
-Mat3 world_transform(const Scene& scene, uint64_t nid) { return world_transform(scene.root(), nid); }
+bool node_chain(const Scene& scene, uint64_t nid, std::vector<const Node*>& out) {
+  return scene.node_chain(nid, out);
+}
+
+Mat3 world_transform(const Scene& scene, uint64_t nid) {
+  std::vector<const Node*> chain;
+  if (!scene.node_chain(nid, chain)) return {};
+  Mat3 m;
+  for (const Node* n : chain) m = m * node_transform(*n);
+  return m;
+}
 
 namespace {
 std::atomic<TextBBoxHook> g_text_bbox_hook{nullptr};

@@ -7,6 +7,7 @@
 
 #include "scene/core/node.h"
 #include "scene/geometry/geom.h"
+#include "scene/geometry/lengths.h"
 #include "scene/geometry/path_data.h"
 
 namespace svgscene {
@@ -15,8 +16,11 @@ class Scene;
 
 // The element's geometry in its own user space (transform not applied):
 // path from "d"; rect, image, circle, ellipse, line, polyline and polygon from
-// their attributes; empty for anything else or unusable geometry.
+// their attributes, lengths read with their units; empty for anything else
+// or unusable geometry. Percentages are taken of the basis's viewport (without
+// one they read as bare numbers).
 PathData node_path(const Node& node);
+PathData node_path(const Node& node, const LengthBasis& basis);
 
 // The matrix of the node's own "transform"; identity for a non-element or an
 // absent or empty attribute.
@@ -25,6 +29,8 @@ Mat3 node_transform(const Node& node);
 // Fills out with the chain of nodes from a child of root down to the node
 // with that nid, both included; false when no node below root has the nid.
 bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out);
+// The same below the scene's document node, through its nid index.
+bool node_chain(const Scene& scene, uint64_t nid, std::vector<const Node*>& out);
 
 // Product of the transforms from the outermost element down to the node with
 // that nid, its own included; identity when no node has the nid.

@@ -60,6 +60,17 @@ Point cmd_end_point(const PathCmd& cmd) {
   return {0, 0};
 }
 
+void correct_arc_radii(double x1p, double y1p, double& rx, double& ry) {
+  rx = std::fabs(rx);
+  ry = std::fabs(ry);
+  const double lambda = (x1p * x1p) / (rx * rx) + (y1p * y1p) / (ry * ry);
+  if (lambda > 1) {
+    const double s = std::sqrt(lambda);
+    rx *= s;
+    ry *= s;
+  }
+}
+
 void arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vector<CubicSeg>& out, double rx,
                    double ry, double rotation_deg) {
   if (start.x == end.x && start.y == end.y) return;
@@ -73,14 +84,7 @@ void arc_to_cubics(Point start, bool large_arc, bool sweep, Point end, std::vect
   const double hx = (start.x - end.x) / 2, hy = (start.y - end.y) / 2;
   const double x1 = cphi * hx + sphi * hy;
   const double y1 = -sphi * hx + cphi * hy;
-  rx = std::fabs(rx);
-  ry = std::fabs(ry);
-  const double lambda = (x1 * x1) / (rx * rx) + (y1 * y1) / (ry * ry);
-  if (lambda > 1) {
-    const double s = std::sqrt(lambda);
-    rx *= s;
-    ry *= s;
-  }
+  correct_arc_radii(x1, y1, rx, ry);
   const double rx2 = rx * rx, ry2 = ry * ry;
   const double den = rx2 * y1 * y1 + ry2 * x1 * x1;
   double k = 0;

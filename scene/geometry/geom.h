@@ -122,6 +122,11 @@ struct PathCmd {
 // third for C, and (0, 0) for Z.
 Point cmd_end_point(const PathCmd& cmd);
 
+// The SVG correction of out-of-range arc radii: both made absolute, and
+// scaled up by √Λ when the half chord (x1p, y1p) in the arc's rotated frame
+// does not fit (Λ = x1p²/rx² + y1p²/ry² > 1).
+void correct_arc_radii(double x1p, double y1p, double& rx, double& ry);
+
 // Appends the SVG endpoint arc from start to end as cubic segments. Nothing
 // for coincident end points; one straight cubic when a radius is 0; otherwise
 // radii made absolute and scaled up when too small, at most a quarter turn per

@@ -1,5 +1,6 @@
 #include "scene/geometry/numfmt.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -35,6 +36,21 @@ constexpr size_t kBuf = 64;
 
 // Appends the "%.*g" text with the fewest digits that reads back to v.
 void append_shortest_general(std::string& out, char* buf, double v) {
+  // The shortest round-trip digits tell the fewest that can read back, and
+  // the correctly rounded text with that many does. The search below is the
+  // rule this shortcut follows.
+  {
+    auto sci = std::to_chars(buf, buf + kBuf, v, std::chars_format::scientific);
+    int digits = 0;
+    for (const char* c = buf; c < sci.ptr && *c != 'e'; ++c) digits += *c >= '0' && *c <= '9';
+    if (digits >= 1 && digits <= 17) {
+      std::string_view s = print(buf, kBuf, v, std::chars_format::general, digits);
+      if (reads_back(s, v)) {
+        out += s;
+        return;
+      }
+    }
+  }
   for (int p = 1; p <= 17; ++p) {
     std::string_view s = print(buf, kBuf, v, std::chars_format::general, p);
     if (reads_back(s, v)) {
@@ -115,6 +131,14 @@ std::string fmt_short(double v) {
   return s;
 }
 
+std::string fmt_g(double v) {
+  if (v == 0) return "0";
+  std::string s;
+  char buf[kBuf];
+  append_shortest_general(s, buf, v);
+  return s;
+}
+
 std::string fmt_milli(double v) {
   if (!std::isfinite(v)) return "0";
   return fmt_short(std::floor(std::fma(v, 1000.0, 0.5)) / 1000.0);
@@ -127,6 +151,44 @@ std::string fmt_short3(double v) {
 }
 
 std::string fmt_point_short3(Point p) { return fmt_short3(p.x) + "," + fmt_short3(p.y); }
+
+std::string fmt_num3(double v) {
+  if (!std::isfinite(v)) return "0";
+  char buf[400];  // "%.3f" of values up to DBL_MAX
+  return fmt_num(read_back(print(buf, sizeof buf, v, std::chars_format::fixed, 3)));
+}
+
+void append_pair3(std::string& out, double x, double y) {
+  out += fmt_num3(x);
+  out += ',';
+  out += fmt_num3(y);
+}
+
+std::string fmt_pair3(double x, double y) {
+  std::string s;
+  append_pair3(s, x, y);
+  return s;
+}
+
+void append_zoom_grid(std::string& out, double v, double zoom) {
+  if (!(zoom > 0) || !std::isfinite(zoom)) zoom = 1;
+  const double scaled = v * zoom;
+  if (!std::isfinite(scaled)) {
+    append_num(out, v);
+    return;
+  }
+  // Rounding noise just below a grid line (4.999999999999999 for a point
+  // computed at 5) stays on that line instead of dropping a whole step.
+  const double nearest = std::round(scaled);
+  const double cell = std::fabs(scaled - nearest) <= 1e-9 * std::max(1.0, std::fabs(scaled)) ? nearest : std::trunc(scaled);
+  append_num(out, cell / zoom);
+}
+
+std::string fmt_zoom_grid(double v, double zoom) {
+  std::string s;
+  append_zoom_grid(s, v, zoom);
+  return s;
+}
 
 double round_fmt5(double v) {
   if (!std::isfinite(v)) return 0;

@@ -28,6 +28,11 @@ void append_num(std::string& out, double v);
 std::string fmt_short(double v);
 void append_short(std::string& out, double v);
 
+// Shortest "%.*g" text (1 to 17 significant digits) that reads back to the
+// same double, exponent form included (100 gives "1e+02"); "0" for either
+// zero; the 17-digit text when none reads back ("inf", "nan").
+std::string fmt_g(double v);
+
 // Rounded to thousandths, halves away from minus infinity (floor(v·1000 + 0.5)
 // with one rounding), then written with fmt_short.
 std::string fmt_milli(double v);
@@ -36,6 +41,22 @@ std::string fmt_milli(double v);
 std::string fmt_short3(double v);
 // fmt_short3(x) "," fmt_short3(y).
 std::string fmt_point_short3(Point p);
+
+// "%.3f", read back, then written with fmt_num (unlike fmt_short3, whole
+// numbers from 1e16 come out in the shortest "%g" form); non-finite gives "0".
+std::string fmt_num3(double v);
+// fmt_num3(x) "," fmt_num3(y).
+std::string fmt_pair3(double x, double y);
+void append_pair3(std::string& out, double x, double y);
+
+// v on the grid of a zoom: v·zoom truncated toward zero to a whole number,
+// divided by zoom, written with fmt_num (at zoom 1 whole numbers, at zoom 4
+// multiples of 0.25); a product within 1e-9 (relative) of a whole number is
+// taken as that number, so rounding noise never costs a whole step. A zoom
+// that is not a positive finite number counts as 1; a value whose product
+// with the zoom is not finite is written exactly.
+std::string fmt_zoom_grid(double v, double zoom);
+void append_zoom_grid(std::string& out, double v, double zoom);
 
 // "%.5f", read back, then written with fmt_num; non-finite gives "0".
 std::string fmt5(double v);

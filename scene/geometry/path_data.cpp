@@ -172,12 +172,15 @@ PathData parse_path(std::string_view t) {
   return out;
 }
 
-std::string path_to_d(const PathData& path) {
+namespace {
+
+template <void (*Append)(std::string&, double)>
+std::string write_d(const PathData& path) {
   std::string s;
   s.reserve(path.cmds.size() * 24);
   auto num = [&](double v) {
     s += ' ';
-    append_g6(s, v);
+    Append(s, v);
   };
   for (const PathCmd& c : path.cmds) {
     if (!s.empty()) s += ' ';
@@ -206,6 +209,20 @@ std::string path_to_d(const PathData& path) {
     }
   }
   return s;
+}
+
+}  // namespace
+
+std::string path_to_d(const PathData& path) { return write_d<append_g6>(path); }
+
+std::string path_to_d_exact(const PathData& path) { return write_d<append_num>(path); }
+
+PathCmd point_command(PathOp op, Point p) {
+  PathCmd c;
+  c.op = op;
+  c.x = p.x;
+  c.y = p.y;
+  return c;
 }
 
 }  // namespace svgscene

@@ -20,6 +20,10 @@ struct PathData {
   bool empty() const { return cmds.empty(); }
 };
 
+// A command of the kind ending at p (M, L, A) or starting with p as its first
+// point (Q, C); other fields 0.
+PathCmd point_command(PathOp op, Point p);
+
 // Reads "d" text. Relative commands become absolute, H and V lines, S and T
 // curves with explicit first controls. Never throws; stops at the first error
 // with ok false, keeping the commands read before it.
@@ -28,5 +32,8 @@ PathData parse_path(std::string_view d);
 // "d" text of the commands, absolute and upper-case, numbers in fmt_g6 form,
 // each letter and number separated by one blank ("M 0 0 L 10 0 Z").
 std::string path_to_d(const PathData& path);
+// The same layout with each number in fmt_num form, the shortest text that
+// reads back exactly.
+std::string path_to_d_exact(const PathData& path);
 
 }  // namespace svgscene

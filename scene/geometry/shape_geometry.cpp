@@ -24,7 +24,9 @@ PathCmd arc(double rx, double ry, double x, double y) {
 PathData rect_path(double x, double y, double w, double h, double rx, double ry) {
   PathData p;
   if (!(w > 0) || !(h > 0)) return p;
-  const bool has_rx = rx > 0, has_ry = ry > 0;
+  // A radius given as 0 is given (square corners); only a missing (negative)
+  // one takes the other's value.
+  const bool has_rx = rx >= 0, has_ry = ry >= 0;
   if (!has_rx && !has_ry) rx = ry = 0;
   else if (!has_ry) ry = rx;
   else if (!has_rx) rx = ry;

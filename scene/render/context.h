@@ -14,6 +14,7 @@
 #include "gfx/shader.h"
 #include "scene/core/node.h"
 #include "scene/geometry/geom.h"
+#include "scene/geometry/lengths.h"
 #include "scene/geometry/path_data.h"
 #include "scene/render/renderer.h"
 #include "scene/render/style.h"
@@ -22,6 +23,13 @@ namespace svgscene {
 
 using IdMap = std::unordered_map<std::string, const Node*>;
 using WorldBoundsCache = std::unordered_map<uint64_t, SubtreeBounds>;
+
+// A mask being applied: opened by begin_mask, drawn and closed by end_mask.
+struct MaskScope {
+  const Node* mask = nullptr;
+  gfx::Rect region;  // in the masked element's user space, 32-bit float values
+  Rect box;          // the masked element's object bounding box
+};
 
 struct Ctx {
   gfx::Canvas* canvas = nullptr;
@@ -44,12 +52,13 @@ struct Ctx {
   const PaintIntervals* paintIntervals = nullptr;
   int32_t paintFrom = 0, paintTo = 0;
   std::unordered_set<const Node*> activeMasks;
+  std::vector<MaskScope> maskScopes;  // masks begun and not yet ended, innermost last
   const Rect* paintBox = nullptr;
   const std::unordered_set<uint64_t>* recolorNids = nullptr;
   const RecolorFn* recolorFn = nullptr;
   bool recolorActive = false;
   bool knockoutPass = false;
-  const std::vector<const Node*>* spanSources = nullptr;
+  std::vector<const Node*>* spanSources = nullptr;
   const Rect* cullRect = nullptr;
   LocalBoundsCache* localBoundsCache = nullptr;
   TextCache* textCache = nullptr;
@@ -67,6 +76,9 @@ struct Ctx {
   int markerDepth = 0;
   std::vector<const Node*> activeMarkers;  // markers whose content is being drawn
   std::vector<const Node*> activeClips;    // clip paths being applied (a clip path's own clip-path)
+  std::vector<const Node*> activePatterns;  // patterns whose content is being recorded
+  int64_t maskBudget = 0;                   // masks that may still be applied in this draw
+  int64_t patternBudget = 0;                // pattern tiles that may still be recorded in this draw
 };
 
 // Deepest element nesting that is drawn; deeper content adds "nesting".
@@ -75,12 +87,27 @@ inline constexpr int kMaxTreeDepth = 256;
 // element inside an instance of itself (reference cycles).
 inline constexpr int64_t kMaxUseInstances = 100000;
 inline constexpr int64_t kMaxCyclicUseInstances = 1000;
+// Most masks applied in one draw (masks whose content is masked again
+// multiply the work); later masked elements are drawn unmasked.
+inline constexpr int64_t kMaxMaskApplications = 10000;
+// Most pattern tiles recorded in one draw (patterns whose content is painted
+// with other patterns multiply the work).
+inline constexpr int64_t kMaxPatternTiles = 10000;
+
+// A copy of the context for drawing referenced content (marker and pattern
+// content): no bounds recorded, no node selection, no culling. The budgets
+// it spends go back to the original with return_budgets.
+Ctx content_context(const Ctx& ctx);
+void return_budgets(Ctx& ctx, const Ctx& sub);
 
 // Tree services.
 const Node* findSvgRoot(const Node& node);
 void build_id_map(const Node& node, IdMap& map);
 const Node* lookup_id(const Ctx& ctx, std::string_view id);
-void subtree_shape_bounds(const Node& el, const Mat3& m, Rect& box);
+void subtree_shape_bounds(const Node& el, const Mat3& m, Rect& box, const LengthBasis& basis = LengthBasis{});
+// What lengths in the drawing's geometry are relative to: the root viewport
+// and a font size.
+LengthBasis length_basis(const Ctx& ctx, double fontSize = Style{}.fontSize);
 void apply_recolor(const Ctx& ctx, gfx::Paint& paint);
 void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& parentWorld, int depth);
 
@@ -103,9 +130,19 @@ bool has_unbounded_effects(const Node& el);
 double stroke_outset(const Ctx& ctx, const Node& el, const Mat3& world);
 SubtreeBounds world_bounds(Ctx& ctx, const Node& el, const Mat3& world);
 
+// Conditional processing: false when the element's "systemLanguage" or
+// "requiredExtensions" keeps it from being drawn; the child a "switch" draws.
+bool passes_conditions(const Node& el);
+const Node* switch_choice(const Node& sw);
+
 // Groups and compositing.
 double element_opacity(const Node& el);
 bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox);
+// A "filter" value that lists filter functions (blur(), drop-shadow(),
+// grayscale(), ... and url() references) as one image filter; valid false
+// when the list cannot be read.
+gfx::ImageFilterRef build_filter_functions(Ctx& ctx, const Node& el, std::string_view value, const Rect& bbox,
+                                           bool& unsupported, bool& valid);
 bool blend_mode_of(const Node& el, gfx::BlendMode& mode);
 void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world, int depth);
 Mat3 viewport_transform(const Node& svg);
@@ -119,10 +156,32 @@ Mat3 viewbox_fit(double vx, double vy, double vw, double vh, double w, double h,
 // Exactly four numbers with positive width and height.
 bool read_viewbox(const Node& el, double v[4]);
 
-// Masks (drawn by a later unit; here they only report themselves).
-// Answers the number of layers pushed, to be popped by end_mask.
+// Masks. begin_mask answers the number of masks it began (0 or 1), which
+// the drawer hands to end_mask after drawing the element's content.
 int begin_mask(Ctx& ctx, const Node& el, const Rect& bbox);
 void end_mask(Ctx& ctx, int pushed);
+
+// The viewport of one nested viewport (a nested "svg", an instanced symbol):
+// percentages and viewport units inside it refer to it. Restores the
+// enclosing one when it goes out of scope.
+struct ViewportScope {
+  Ctx& ctx;
+  double width = ctx.viewportWidth, height = ctx.viewportHeight;
+  void enter(double w, double h) {
+    if (w > 0 && h > 0) {
+      ctx.viewportWidth = w;
+      ctx.viewportHeight = h;
+    }
+  }
+  ~ViewportScope() {
+    ctx.viewportWidth = width;
+    ctx.viewportHeight = height;
+  }
+};
+// The viewport a "use" gives the symbol or "svg" it instances: the use's
+// width and height when positive, else the referenced element's, else the
+// whole viewport around it.
+void instance_size(const Ctx& ctx, const Node& use, const Node& ref, double& w, double& h);
 
 // Use instances, clipping, gradients.
 void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& world, int depth);
@@ -130,6 +189,17 @@ void applyClip(Ctx& ctx, const Node& clipPath, const Rect& bbox);
 // Resolves an element's "clip-path" attribute to a "clipPath" element.
 const Node* clip_path_of(const Ctx& ctx, const Node& el);
 gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& grad, const Rect& bbox, double multiplier);
+// Images and placed graphics.
+void draw_image(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world);
+// floor(log2(1 / strokeUnit)) limited to -16..16: placed graphics are asked
+// for anew at every doubling or halving of the zoom.
+int zoom_level(double strokeUnit);
+// The key a placed graphic is asked for and cached by: its link, "#page=" and
+// the page when one is named, a unit separator and the zoom level.
+std::string placed_graphic_key(const Node& el, double strokeUnit);
+// Patterns and mesh paints.
+gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bbox);
+bool draw_mesh_paint(Ctx& ctx, const Node& mesh, const Rect& bbox, const gfx::Path& path, double opacity);
 std::string gradient_attr(const std::unordered_map<std::string, std::string>& inherited, const std::string& name,
                           const std::string& def);
 std::vector<double> parse_number_run(std::string_view s);

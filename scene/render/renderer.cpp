@@ -8,6 +8,7 @@
 #include "scene/geometry/gfx_bridge.h"
 #include "scene/geometry/path_measure.h"
 #include "scene/render/context.h"
+#include "scene/render/text_runs.h"
 
 namespace svgscene {
 
@@ -66,21 +67,27 @@ const Node* lookup_id(const Ctx& ctx, std::string_view id) {
 
 namespace {
 
-void shape_bounds_rec(const Node& el, const Mat3& m, Rect& box, int depth) {
+void shape_bounds_rec(const Node& el, const Mat3& m, Rect& box, int depth, const LengthBasis& basis) {
   if (depth > kMaxTreeDepth) return;
   if (el.tag >= kTagPath && el.tag <= kTagPolygon) {
-    Rect b = path_bounds(node_path(el));
+    Rect b = path_bounds(node_path(el, basis));
     if (!b.empty()) box.add_rect(transform_rect(b, m));
   }
   for (const Node& c : el.children)
-    if (c.is_element()) shape_bounds_rec(c, affine_multiply(m, node_transform(c)), box, depth + 1);
+    if (c.is_element()) shape_bounds_rec(c, affine_multiply(m, node_transform(c)), box, depth + 1, basis);
 }
 
 bool is_shape_tag(int32_t t) { return t >= kTagPath && t <= kTagPolygon; }
 
 }  // namespace
 
-void subtree_shape_bounds(const Node& el, const Mat3& m, Rect& box) { shape_bounds_rec(el, m, box, 0); }
+void subtree_shape_bounds(const Node& el, const Mat3& m, Rect& box, const LengthBasis& basis) {
+  shape_bounds_rec(el, m, box, 0, basis);
+}
+
+LengthBasis length_basis(const Ctx& ctx, double fontSize) {
+  return LengthBasis{ctx.viewportWidth, ctx.viewportHeight, fontSize};
+}
 
 Rect transform_rect(const Rect& r, const Mat3& m) {
   if (r.empty()) return Rect{};
@@ -90,6 +97,23 @@ Rect transform_rect(const Rect& r, const Mat3& m) {
   out.add(m.apply(r.xmin, r.ymax));
   out.add(m.apply(r.xmax, r.ymax));
   return out;
+}
+
+Ctx content_context(const Ctx& ctx) {
+  Ctx sub = ctx;
+  sub.drawnBounds = nullptr;
+  sub.nodeSet = nullptr;
+  sub.nodeMode = 0;
+  sub.paintIntervals = nullptr;
+  sub.cullEnabled = false;
+  return sub;
+}
+
+void return_budgets(Ctx& ctx, const Ctx& sub) {
+  ctx.useBudget = sub.useBudget;
+  ctx.cyclicUseBudget = sub.cyclicUseBudget;
+  ctx.maskBudget = sub.maskBudget;
+  ctx.patternBudget = sub.patternBudget;
 }
 
 void apply_recolor(const Ctx& ctx, gfx::Paint& paint) {
@@ -178,7 +202,7 @@ SubtreeBounds world_bounds_rec(Ctx& ctx, const Node& n, const Mat3& m, int depth
   bool isText = n.tag == kTagText || (n.tag == kTagOther && lower_ascii(local_name(n.name)) == "text");
   if (!cached) {
     if (is_shape_tag(n.tag)) {
-      own.box = path_bounds(node_path(n));
+      own.box = path_bounds(node_path(n, length_basis(ctx)));
       own.has = !own.box.empty();
     } else if (isText) {
       Rect b;
@@ -260,7 +284,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
     }
   }
   ++ctx.result->elementsVisited;
-  if (is_display_none(el) || is_guides_layer(el)) return;
+  if (is_display_none(el) || is_guides_layer(el) || !passes_conditions(el)) return;
   if ((el.tag >= kTagDefs && el.tag <= kTagFilter) || el.tag == kTagFilterPrimitive) return;
   bool cullTurnedOff = false;
   if (ctx.cullEnabled && has_unbounded_effects(el)) {
@@ -320,18 +344,30 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
     case kTagSvg:
     case kTagG: {
       Style s = resolve_style(parent, el);
+      ViewportScope vs{ctx};
       if (el.tag == kTagSvg) {
-        double x = vxm_attr_x(el, 0), y = vxm_attr_y(el, 0), w = node_width(el, 0), h = node_height(el, 0);
+        // A nested viewport: its size defaults to the whole viewport around it,
+        // and percentages inside it refer to it.
+        LengthBasis b = length_basis(ctx, s.fontSize);
+        double x = attr_length(el, "x", LengthAxis::X, b, 0), y = attr_length(el, "y", LengthAxis::Y, b, 0);
+        double w = attr_length(el, "width", LengthAxis::X, b, el.has_attr("width") ? 0 : ctx.viewportWidth);
+        double h = attr_length(el, "height", LengthAxis::Y, b, el.has_attr("height") ? 0 : ctx.viewportHeight);
         // As for symbols and markers, "overflow" visible or auto shows what
         // lies outside the viewport.
         std::string ov = lower_ascii(trim(style_property(el, "overflow").value_or("")));
         if (w > 0 && h > 0 && ov != "visible" && ov != "auto")
           cv.clipRect(gfx::Rect::LTRB(float(x), float(y), float(x + w), float(y + h)), false);
-        Mat3 vt = viewport_transform(el);
+        Mat3 vt = Mat3::translate(x, y);
+        double vb[4];
+        bool hasVb = w > 0 && h > 0 && read_viewbox(el, vb);
+        if (hasVb)
+          vt = affine_multiply(vt, viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
+                                               parse_preserve_aspect_ratio(el.attr("preserveAspectRatio"))));
         if (!vt.is_identity()) {
           cv.concat(to_skmatrix(vt));
           W = affine_multiply(W, vt);
         }
+        vs.enter(hasVb ? vb[2] : w, hasVb ? vb[3] : h);
       }
       draw_group(ctx, el, s, W, depth);
       break;
@@ -346,10 +382,10 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
       draw_shape(ctx, el, resolve_style(parent, el), W);
       break;
     case kTagText:
-      ctx.result->add_unsupported("text");
+      draw_text(ctx, el, parent, W);
       break;
     case kTagImage:
-      ctx.result->add_unsupported("image-unresolved");
+      draw_image(ctx, el, parent, W);
       break;
     case kTagUse:
       draw_use(ctx, el, parent, W, depth);
@@ -359,7 +395,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
       if (ln == "a" || ln == "switch") {
         draw_group(ctx, el, resolve_style(parent, el), W, depth);
       } else if (ln == "text") {
-        ctx.result->add_unsupported("text");
+        draw_text(ctx, el, parent, W);
       } else if (ln == "tspan") {
       } else if (ln == "textpath" || ln == "tref") {
         ctx.result->add_unsupported("text-advanced");
@@ -383,21 +419,6 @@ double element_opacity(const Node& el) {
   std::optional<std::string> v = style_property(el, "opacity");
   if (!v) return 1;
   return std::clamp(parse_number_or_percent(*v, 1), 0.0, 1.0);
-}
-
-bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& /*bbox*/) {
-  if (ctx.quality == 0) return false;
-  std::string f = trim(el.attr("filter"));
-  if (f.empty() || lower_ascii(f) == "none") return false;
-  const Node* target = lookup_id(ctx, parse_paint(f).ref);
-  if (!target || target->tag != kTagFilter) {
-    ctx.result->add_unsupported("filter-unresolved");
-    return false;
-  }
-  // Filter effects are built by a later unit: until then the element is
-  // drawn without its filter and the primitive is reported.
-  ctx.result->add_unsupported("filter-primitive");
-  return false;
 }
 
 namespace {
@@ -476,7 +497,7 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
   Rect box;
   if (wantsBox)
     for (const Node& c : el.children)
-      if (c.is_element()) subtree_shape_bounds(c, node_transform(c), box);
+      if (c.is_element()) subtree_shape_bounds(c, node_transform(c), box, length_basis(ctx));
   bool filterPushed = false;
   if (!ctx.wireframe && attr_set_not_none(el, "filter")) filterPushed = push_filter_layer(ctx, el, box);
   int clipSave = -1;
@@ -507,8 +528,11 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
       ++ctx.result->layersSaved;
     }
   }
+  // A switch draws only its first child whose conditions hold.
+  const Node* only = el.tag == kTagOther && lower_ascii(local_name(el.name)) == "switch" ? switch_choice(el) : nullptr;
+  if (!only && el.tag == kTagOther && lower_ascii(local_name(el.name)) == "switch") elementChildren = 0;
   for (const Node& c : el.children) {
-    if (!c.is_element()) continue;
+    if (!c.is_element() || elementChildren == 0 || (only && &c != only)) continue;
     if (!knockout) {
       draw_node(ctx, c, style, world, depth);
       continue;
@@ -596,22 +620,19 @@ Mat3 viewport_transform(const Node& svg) {
   return m;
 }
 
-int begin_mask(Ctx& ctx, const Node& el, const Rect& /*bbox*/) {
-  const Node* m = lookup_id(ctx, parse_paint(el.attr("mask")).ref);
-  if (!m || lower_ascii(local_name(m->name)) != "mask") {
-    ctx.result->add_unsupported("mask-unresolved");
-    return 0;
-  }
-  // Masks are drawn by a later unit: the element is drawn unmasked.
-  ctx.result->add_unsupported("mask");
-  return 0;
-}
-
-void end_mask(Ctx& ctx, int pushed) {
-  for (int i = 0; i < pushed; ++i) ctx.canvas->restore();
-}
-
 // ---- use and symbol instances ---------------------------------------------------------
+
+void instance_size(const Ctx& ctx, const Node& use, const Node& ref, double& w, double& h) {
+  LengthBasis b = length_basis(ctx);
+  auto pick = [&](const char* name, LengthAxis axis, double whole) {
+    double v = attr_length(use, name, axis, b, 0);
+    if (v > 0) return v;
+    if (ref.has_attr(name)) return attr_length(ref, name, axis, b, 0);
+    return whole;  // 100% of the viewport around the instance
+  };
+  w = pick("width", LengthAxis::X, ctx.viewportWidth);
+  h = pick("height", LengthAxis::Y, ctx.viewportHeight);
+}
 
 void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int depth) {
   if (depth > 31) return;
@@ -651,7 +672,8 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     ~PopChain() { chain.pop_back(); }
   } popChain{ctx.useChain};
   Style us = resolve_style(parent, use);
-  double x = use.attr_num("x", 0), y = use.attr_num("y", 0);
+  LengthBasis ub = length_basis(ctx, us.fontSize);
+  double x = attr_length(use, "x", LengthAxis::X, ub, 0), y = attr_length(use, "y", LengthAxis::Y, ub, 0);
   Mat3 M1 = affine_multiply(M, Mat3::translate(x, y));
   gfx::Canvas& cv = *ctx.canvas;
   int sc = cv.save();
@@ -663,17 +685,18 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   bool viewport = ref->tag == kTagSvg || lower_ascii(local_name(ref->name)) == "symbol";
   if ((clip || wantsMask) && viewport) {
     // The box of the symbol's content as the instance places it.
-    double uw = use.attr_num("width", 0), uh = use.attr_num("height", 0);
-    double w = uw > 0 ? uw : ref->attr_num("width", 0), h = uh > 0 ? uh : ref->attr_num("height", 0);
-    Mat3 m = Mat3::translate(x, y);
+    double w, h;
+    instance_size(ctx, use, *ref, w, h);
+    LengthBasis rb = length_basis(ctx);
+    Mat3 m = Mat3::translate(x + attr_length(*ref, "x", LengthAxis::X, rb, 0), y + attr_length(*ref, "y", LengthAxis::Y, rb, 0));
     double vb[4];
     if (w > 0 && h > 0 && read_viewbox(*ref, vb))
       m = affine_multiply(m, viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
                                          parse_preserve_aspect_ratio(ref->attr("preserveAspectRatio"))));
     for (const Node& c : ref->children)
-      if (c.is_element()) subtree_shape_bounds(c, affine_multiply(m, node_transform(c)), box);
+      if (c.is_element()) subtree_shape_bounds(c, affine_multiply(m, node_transform(c)), box, length_basis(ctx));
   } else if (clip || wantsMask) {
-    subtree_shape_bounds(*ref, affine_multiply(Mat3::translate(x, y), node_transform(*ref)), box);
+    subtree_shape_bounds(*ref, affine_multiply(Mat3::translate(x, y), node_transform(*ref)), box, length_basis(ctx));
   }
   if (clip) {
     applyClip(ctx, *clip, box);
@@ -688,20 +711,29 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   int inner = cv.save();
   cv.translate(x, y);
   bool cull = ctx.cullEnabled;
+  ViewportScope vs{ctx};
   if (viewport) {
-    double uw = use.attr_num("width", 0), uh = use.attr_num("height", 0);
-    double w = uw > 0 ? uw : ref->attr_num("width", 0);
-    double h = uh > 0 ? uh : ref->attr_num("height", 0);
+    double w, h;
+    instance_size(ctx, use, *ref, w, h);
+    // The instanced viewport keeps its own position inside the instance.
+    LengthBasis rb = length_basis(ctx);
+    double rx = attr_length(*ref, "x", LengthAxis::X, rb, 0), ry = attr_length(*ref, "y", LengthAxis::Y, rb, 0);
+    if (rx != 0 || ry != 0) {
+      cv.translate(rx, ry);
+      M1 = affine_multiply(M1, Mat3::translate(rx, ry));
+    }
     std::string ov = lower_ascii(trim(ref->attr("overflow")));
     if (w > 0 && h > 0 && ov != "auto" && ov != "visible") cv.clipRect(gfx::Rect::LTRB(0, 0, w, h), false);
     Mat3 M2 = M1;
     double vb[4];
-    if (w > 0 && h > 0 && read_viewbox(*ref, vb)) {
+    bool hasVb = w > 0 && h > 0 && read_viewbox(*ref, vb);
+    if (hasVb) {
       Mat3 fit = viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
                              parse_preserve_aspect_ratio(ref->attr("preserveAspectRatio")));
       cv.concat(to_skmatrix(fit));
       M2 = affine_multiply(M1, fit);
     }
+    vs.enter(hasVb ? vb[2] : w, hasVb ? vb[3] : h);
     Style rs = resolve_style(us, *ref);
     double o = ctx.knockoutPass ? 1 : element_opacity(*ref);
     if (o < 1) {
@@ -716,7 +748,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     bool filterPushed = false;
     if (attr_set_not_none(use, "filter")) {
       Rect box;
-      subtree_shape_bounds(*ref, node_transform(*ref), box);
+      subtree_shape_bounds(*ref, node_transform(*ref), box, length_basis(ctx));
       filterPushed = push_filter_layer(ctx, use, box);
     }
     ctx.cullEnabled = false;
@@ -788,6 +820,8 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   ctx.root = &scene->root();
   ctx.useBudget = kMaxUseInstances;
   ctx.cyclicUseBudget = kMaxCyclicUseInstances;
+  ctx.maskBudget = kMaxMaskApplications;
+  ctx.patternBudget = kMaxPatternTiles;
   if (!recolorNids.empty() && recolorFn) {
     ctx.recolorNids = &recolorNids;
     ctx.recolorFn = &recolorFn;
@@ -820,7 +854,7 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
     if (const Node* clip = clip_path_of(ctx, *root)) {
       Rect box;
       for (const Node& c : root->children)
-        if (c.is_element()) subtree_shape_bounds(c, node_transform(c), box);
+        if (c.is_element()) subtree_shape_bounds(c, node_transform(c), box, length_basis(ctx));
       applyClip(ctx, *clip, box);
       ++result.clipsApplied;
     }

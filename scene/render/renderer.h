@@ -73,9 +73,10 @@ struct CachedMesh {
   gfx::ImageRef image;
   int width = 0, height = 0;
 };
-// Laid-out text of one element (filled by the text drawer).
+// Laid-out text of one element (filled by the text drawer): its chunks.
+struct TextChunk;
 struct CachedTextRuns {
-  std::vector<gfx::Path> outlines;
+  std::shared_ptr<const std::vector<TextChunk>> chunks;
 };
 
 using PathCache = std::unordered_map<uint64_t, gfx::Path>;

@@ -1,9 +1,11 @@
 // Shapes, their markers, clip paths and gradient paints.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "gfx/path_effects.h"
 #include "gfx/path_ops.h"
+#include "gfx/stroke.h"
 #include "gfx/surface.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/gfx_bridge.h"
@@ -22,10 +24,27 @@ uint32_t with_alpha(uint32_t argb, double factor) {
 
 bool is_gradient(const Node* n) { return n && (n->tag == kTagLinearGradient || n->tag == kTagRadialGradient); }
 
+// A stop's offset: a number or a percentage, nothing else ("5mm" is 0).
+double stop_offset(const std::string& text) {
+  std::string t = trim(text);
+  if (t.empty()) return 0;
+  bool percent = t.back() == '%';
+  if (percent) t.pop_back();
+  char* end = nullptr;
+  double v = std::strtod(t.c_str(), &end);
+  if (end == t.c_str() || *end != 0 || !std::isfinite(v)) return 0;
+  return percent ? v / 100 : v;
+}
+
+bool is_mesh_ref(const Ctx& ctx, const std::string& ref) {
+  const Node* n = ref.empty() ? nullptr : lookup_id(ctx, ref);
+  return n && n->tag == kTagMeshGradient;
+}
+
 // Sets up paint from a paint-server reference or a colour; answers false when
 // nothing should be painted (a mesh paint, drawn or not, or a failure).
 bool select_paint(Ctx& ctx, gfx::Paint& paint, const std::string& ref, uint32_t color, bool hasFallback,
-                  double opacity, double v, const Rect& bbox, bool isFill) {
+                  double opacity, double v, const Rect& bbox, bool isFill, const gfx::Path& area) {
   if (ref.empty()) {
     paint.setColor(with_alpha(color, opacity));
     apply_recolor(ctx, paint);
@@ -44,7 +63,8 @@ bool select_paint(Ctx& ctx, gfx::Paint& paint, const std::string& ref, uint32_t 
     return fallback();
   }
   if (target->tag == kTagMeshGradient) {
-    ctx.result->add_unsupported("mesh");
+    if (draw_mesh_paint(ctx, *target, bbox, area, opacity)) ++ctx.result->meshPaints;
+    else ctx.result->add_unsupported("mesh");
     return false;
   }
   if (is_gradient(target)) {
@@ -57,9 +77,13 @@ bool select_paint(Ctx& ctx, gfx::Paint& paint, const std::string& ref, uint32_t 
     return true;
   }
   if (target->tag == kTagPattern) {
-    // Pattern shaders come with the pattern unit; until then the fallback colour.
-    ctx.result->add_unsupported("pattern");
-    return fallback();
+    gfx::ShaderRef sh = make_pattern_shader(ctx, *target, bbox);
+    if (!sh) return fallback();
+    ++ctx.result->patternPaints;
+    paint.setColor(0xFF000000u);
+    paint.setShader(std::move(sh));
+    paint.setAlphaf(opacity);
+    return true;
   }
   if (isFill) ctx.result->add_unsupported("paint-unresolved");
   return fallback();
@@ -93,7 +117,7 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
     }
   }
   if (!boxKnown) {
-    geom = node_path(el);
+    geom = node_path(el, length_basis(ctx, style.fontSize));
     haveGeom = true;
     if (geom.empty()) return;
     bbox = path_bounds(geom);
@@ -185,7 +209,8 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
   if (!style.fillNone) {
     gfx::Paint p;
     p.setAntiAlias(aa);
-    if (select_paint(ctx, p, style.fillRef, style.fillColor, style.fillFallback, style.fillOpacity, v, bbox, true)) {
+    if (select_paint(ctx, p, style.fillRef, style.fillColor, style.fillFallback, style.fillOpacity, v, bbox, true,
+                     path)) {
       cv.drawPath(path, p);
       if (style.fillRef.empty() && ctx.doubleTextFill && el.attr("data-pdf-kind") == "Text") cv.drawPath(path, p);
     }
@@ -218,14 +243,17 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
       }
     }
     if (nonScaling) ++ctx.result->nonScalingStrokes;
-    if (select_paint(ctx, p, style.strokeRef, style.strokeColor, style.strokeFallback, style.strokeOpacity, v, bbox, false))
+    gfx::Path strokeArea;
+    if (is_mesh_ref(ctx, style.strokeRef)) gfx::strokeToPath(*strokePath, p.strokeStyle(), &strokeArea);
+    if (select_paint(ctx, p, style.strokeRef, style.strokeColor, style.strokeFallback, style.strokeOpacity, v, bbox,
+                     false, strokeArea))
       cv.drawPath(*strokePath, p);
     if (alignSave >= 0) cv.restoreToCount(alignSave);
   }
   if ((el.tag == kTagPath || el.tag == kTagLine || el.tag == kTagPolyline || el.tag == kTagPolygon) &&
       (!style.markerStart.empty() || !style.markerMid.empty() || !style.markerEnd.empty()))
   {
-    if (!haveGeom) geom = node_path(el);
+    if (!haveGeom) geom = node_path(el, length_basis(ctx, style.fontSize));
     draw_markers(ctx, el, style, geom);
   }
   end_mask(ctx, maskLayers);
@@ -239,6 +267,18 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
 
 namespace {
 bool usable(Point d) { return d.x * d.x + d.y * d.y > 1e-18; }
+
+// An "orient" angle in degrees: a number, or one with deg, rad, grad or turn.
+double marker_angle(const std::string& text) {
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || !std::isfinite(v)) return 0;
+  std::string unit = trim(std::string_view(end));
+  if (unit == "rad") return v * 180 / M_PI;
+  if (unit == "grad") return v * 0.9;
+  if (unit == "turn") return v * 360;
+  return v;
+}
 double angle_of(Point d) { return std::atan2(d.y, d.x); }
 }  // namespace
 
@@ -363,12 +403,15 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     double theta;
     if (orient == "auto") theta = autoAngle;
     else if (orient == "auto-start-reverse") theta = i == 0 ? autoAngle + M_PI : autoAngle;
-    else theta = parse_number_or(orient, 0) * M_PI / 180;
+    else theta = marker_angle(orient) * M_PI / 180;
     ++ctx.result->markersDrawn;
-    double mw = parse_number_or(mk->attr("markerWidth"), 3), mh = parse_number_or(mk->attr("markerHeight"), 3);
+    // Lengths with their units; percentages of the viewport.
+    const LengthBasis basis = length_basis(ctx, style.fontSize);
+    double mw = attr_length(*mk, "markerWidth", LengthAxis::X, basis, 3);
+    double mh = attr_length(*mk, "markerHeight", LengthAxis::Y, basis, 3);
     if (!(mw > 0) || !(mh > 0)) continue;
     bool userSpace = lower_ascii(trim(mk->attr("markerUnits"))) == "userspaceonuse";
-    double refX = parse_number_or(mk->attr("refX"), 0), refY = parse_number_or(mk->attr("refY"), 0);
+    double refX = attr_length(*mk, "refX", LengthAxis::X, basis, 0), refY = attr_length(*mk, "refY", LengthAxis::Y, basis, 0);
     double vb[4];
     bool hasVb = read_viewbox(*mk, vb);
     double sx = 1, sy = 1, tx = 0, ty = 0, vx0 = 0, vy0 = 0, rx = refX, ry = refY;
@@ -397,19 +440,13 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
       cv.scale(sx, sy);
       cv.translate(-vx0, -vy0);
     }
-    Ctx sub = ctx;
-    sub.drawnBounds = nullptr;
-    sub.nodeSet = nullptr;
-    sub.nodeMode = 0;
-    sub.paintIntervals = nullptr;
-    sub.cullEnabled = false;
+    Ctx sub = content_context(ctx);
     sub.markerDepth = ctx.markerDepth + 1;
     sub.activeMarkers.push_back(mk);
     Style base;
     for (const Node& c : mk->children)
       if (c.is_element()) draw_node(sub, c, base, Mat3{}, 0);
-    ctx.useBudget = sub.useBudget;
-    ctx.cyclicUseBudget = sub.cyclicUseBudget;
+    return_budgets(ctx, sub);
     cv.restoreToCount(sc);
   }
 }
@@ -480,7 +517,7 @@ void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, ClipOutline& out
     std::optional<std::string> rule = style_property(n, "clip-rule");
     bool evenOdd = rule && lower_ascii(trim(*rule)) == "evenodd";
     if (evenOdd) out.evenOdd = true;
-    PathData pd = node_path(n);
+    PathData pd = node_path(n, length_basis(ctx));
     if (!pd.empty()) {
       gfx::Path own = to_skpath(pd);
       own.transform(to_skmatrix(m));
@@ -580,21 +617,34 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
   inh.max_load_factor(1.0f);
   std::vector<std::pair<double, uint32_t>> stops;
   const Node* cur = &first;
+  // Attributes come only from gradients along the href chain, and the
+  // geometry of one kind of gradient (x1, cx, ...) only from that kind.
+  auto geometryOfOtherKind = [&](std::string_view ln) {
+    static constexpr std::string_view kLinear[] = {"x1", "y1", "x2", "y2"};
+    static constexpr std::string_view kRadial[] = {"cx", "cy", "r", "fx", "fy", "fr"};
+    if (cur->tag == first.tag) return false;
+    if (first.tag == kTagLinearGradient) return std::find(std::begin(kLinear), std::end(kLinear), ln) != std::end(kLinear);
+    return std::find(std::begin(kRadial), std::end(kRadial), ln) != std::end(kRadial);
+  };
   for (int visited = 1;; ++visited) {
     for (const Attr& a : cur->attrs) {
       std::string ln(local_name(a.name));
-      if (ln == "href") continue;
+      if (ln == "href" || geometryOfOtherKind(ln)) continue;
       inh.emplace(ln, a.value);
     }
     if (stops.empty()) {
       for (const Node& s : cur->children) {
         if (!s.is_element() || s.tag != kTagStop) continue;
         StyleDecls d = parse_style_declarations(s.attr("style"));
-        double off = parse_number_or_percent(stop_property(d, s, "offset"), 0);
+        double off = stop_offset(stop_property(d, s, "offset"));
         uint32_t col = 0xFF000000u;
         std::string sc = stop_property(d, s, "stop-color");
+        // "inherit" takes the value of the gradient the stop belongs to.
+        if (lower_ascii(trim(sc)) == "inherit") sc = style_property(*cur, "stop-color").value_or("");
         if (!sc.empty() && lower_ascii(trim(sc)) != "currentcolor") parse_color(sc, col);
-        double op = std::clamp(parse_number_or_percent(stop_property(d, s, "stop-opacity"), 1), 0.0, 1.0);
+        std::string so = stop_property(d, s, "stop-opacity");
+        if (lower_ascii(trim(so)) == "inherit") so = style_property(*cur, "stop-opacity").value_or("");
+        double op = std::clamp(parse_number_or_percent(so, 1), 0.0, 1.0);
         col = (col & 0x00FFFFFFu) | (static_cast<uint32_t>(std::lround(op * double(col >> 24))) << 24);
         stops.push_back({std::clamp(off, 0.0, 1.0), col});
       }
@@ -603,7 +653,7 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
     if (h.empty()) break;
     if (h[0] == '#') h.remove_prefix(1);
     const Node* next = lookup_id(ctx, h);
-    if (!next || visited >= 16) break;
+    if (!next || !is_gradient(next) || visited >= 16) break;
     cur = next;
   }
   if (stops.empty()) return nullptr;
@@ -637,7 +687,20 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
     local = affine_multiply(boxm, gt);
   }
   gfx::Matrix lm = to_skmatrix(local);
-  auto num = [&](const char* name, const char* def) { return parse_number_or_percent(gradient_attr(inh, name, def), 0); };
+  // Coordinates: in user space a length (with its unit; a percentage of the
+  // viewport), in bounding-box units a fraction (a percentage divided by 100).
+  const LengthBasis basis = length_basis(ctx);
+  auto coord = [&](const std::string& text, LengthAxis axis, double def) {
+    if (!userSpace) return parse_number_or_percent(text, def);
+    double v;
+    return read_length(text, axis, basis, v) ? v : def;
+  };
+  auto num = [&](const char* name, const char* def) {
+    LengthAxis axis = name[0] == 'x' || name[1] == 'x' ? LengthAxis::X
+                      : name[0] == 'y' || name[1] == 'y' ? LengthAxis::Y
+                                                         : LengthAxis::Diagonal;
+    return coord(gradient_attr(inh, name, def), axis, coord(def, axis, 0));
+  };
   std::string kind = lower_ascii(trim(gradient_attr(inh, "data-vxm-gradient-type", "")));
   gfx::ShaderRef sh;
   bool sweep = false;
@@ -658,19 +721,23 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
     sh = gfx::Shader::MakeSweepGradient({cx, cy}, start, end, colors, pos, tile, &lm);
     sweep = true;
   } else if (first.tag == kTagRadialGradient) {
-    double cx = num("cx", "0.5"), cy = num("cy", "0.5"), r = num("r", "0.5");
+    double cx = num("cx", "50%"), cy = num("cy", "50%"), r = num("r", "50%");
     // A circle of no size paints the colour of the last stop everywhere.
     if (!(r > 0)) return gfx::Shader::MakeColor(colors.back());
     double fx = cx, fy = cy;
-    if (auto it = inh.find("fx"); it != inh.end() && !it->second.empty()) fx = parse_number_or_percent(it->second, cx);
-    if (auto it = inh.find("fy"); it != inh.end() && !it->second.empty()) fy = parse_number_or_percent(it->second, cy);
-    if (std::fabs(fx - cx) < 1e-9 && std::fabs(fy - cy) < 1e-9)
+    if (auto it = inh.find("fx"); it != inh.end() && !it->second.empty()) fx = coord(it->second, LengthAxis::X, cx);
+    if (auto it = inh.find("fy"); it != inh.end() && !it->second.empty()) fy = coord(it->second, LengthAxis::Y, cy);
+    // The focal circle's radius; a negative one is none.
+    // (a focal circle as large as the circle leaves an edge between the
+    // first and the last stop).
+    double fr = std::clamp(num("fr", "0%"), 0.0, r * 0.999);
+    if (std::fabs(fx - cx) < 1e-9 && std::fabs(fy - cy) < 1e-9 && fr == 0)
       sh = gfx::Shader::MakeRadialGradient({cx, cy}, r, colors, pos, tile, &lm);
     else
-      sh = gfx::Shader::MakeTwoPointConical({fx, fy}, 0, {cx, cy}, r, colors, pos, tile, &lm);
+      sh = gfx::Shader::MakeTwoPointConical({fx, fy}, fr, {cx, cy}, r, colors, pos, tile, &lm);
   } else {
-    sh = gfx::Shader::MakeLinearGradient({num("x1", "0"), num("y1", "0")}, {num("x2", "1"), num("y2", "0")}, colors,
-                                         pos, tile, &lm);
+    sh = gfx::Shader::MakeLinearGradient({num("x1", "0%"), num("y1", "0%")}, {num("x2", "100%"), num("y2", "0%")},
+                                         colors, pos, tile, &lm);
   }
   if (sh && ctx.pdfOutput && (tile != gfx::TileMode::Clamp || sweep)) {
     double margin = std::max(w, h) * 0.15 + 8;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "scene/paint/color_values.h"
+
 namespace svgscene {
 
 namespace {
@@ -27,58 +29,6 @@ bool read_double(std::string_view s, double& out, size_t* used = nullptr) {
 }
 
 long round_half_away(double v) { return std::lround(v); }
-
-const std::unordered_map<std::string_view, uint32_t>& color_names() {
-  static const std::unordered_map<std::string_view, uint32_t> table = [] {
-    static const std::pair<const char*, uint32_t> kNames[] = {
-        {"aliceblue", 0xf0f8ff}, {"antiquewhite", 0xfaebd7}, {"aqua", 0x00ffff}, {"aquamarine", 0x7fffd4},
-        {"azure", 0xf0ffff}, {"beige", 0xf5f5dc}, {"bisque", 0xffe4c4}, {"black", 0x000000},
-        {"blanchedalmond", 0xffebcd}, {"blue", 0x0000ff}, {"blueviolet", 0x8a2be2}, {"brown", 0xa52a2a},
-        {"burlywood", 0xdeb887}, {"cadetblue", 0x5f9ea0}, {"chartreuse", 0x7fff00}, {"chocolate", 0xd2691e},
-        {"coral", 0xff7f50}, {"cornflowerblue", 0x6495ed}, {"cornsilk", 0xfff8dc}, {"crimson", 0xdc143c},
-        {"cyan", 0x00ffff}, {"darkblue", 0x00008b}, {"darkcyan", 0x008b8b}, {"darkgoldenrod", 0xb8860b},
-        {"darkgray", 0xa9a9a9}, {"darkgreen", 0x006400}, {"darkgrey", 0xa9a9a9}, {"darkkhaki", 0xbdb76b},
-        {"darkmagenta", 0x8b008b}, {"darkolivegreen", 0x556b2f}, {"darkorange", 0xff8c00},
-        {"darkorchid", 0x9932cc}, {"darkred", 0x8b0000}, {"darksalmon", 0xe9967a}, {"darkseagreen", 0x8fbc8f},
-        {"darkslateblue", 0x483d8b}, {"darkslategray", 0x2f4f4f}, {"darkslategrey", 0x2f4f4f},
-        {"darkturquoise", 0x00ced1}, {"darkviolet", 0x9400d3}, {"deeppink", 0xff1493},
-        {"deepskyblue", 0x00bfff}, {"dimgray", 0x696969}, {"dimgrey", 0x696969}, {"dodgerblue", 0x1e90ff},
-        {"firebrick", 0xb22222}, {"floralwhite", 0xfffaf0}, {"forestgreen", 0x228b22}, {"fuchsia", 0xff00ff},
-        {"gainsboro", 0xdcdcdc}, {"ghostwhite", 0xf8f8ff}, {"gold", 0xffd700}, {"goldenrod", 0xdaa520},
-        {"gray", 0x808080}, {"grey", 0x808080}, {"green", 0x008000}, {"greenyellow", 0xadff2f},
-        {"honeydew", 0xf0fff0}, {"hotpink", 0xff69b4}, {"indianred", 0xcd5c5c}, {"indigo", 0x4b0082},
-        {"ivory", 0xfffff0}, {"khaki", 0xf0e68c}, {"lavender", 0xe6e6fa}, {"lavenderblush", 0xfff0f5},
-        {"lawngreen", 0x7cfc00}, {"lemonchiffon", 0xfffacd}, {"lightblue", 0xadd8e6}, {"lightcoral", 0xf08080},
-        {"lightcyan", 0xe0ffff}, {"lightgoldenrodyellow", 0xfafad2}, {"lightgray", 0xd3d3d3},
-        {"lightgreen", 0x90ee90}, {"lightgrey", 0xd3d3d3}, {"lightpink", 0xffb6c1}, {"lightsalmon", 0xffa07a},
-        {"lightseagreen", 0x20b2aa}, {"lightskyblue", 0x87cefa}, {"lightslategray", 0x778899},
-        {"lightslategrey", 0x778899}, {"lightsteelblue", 0xb0c4de}, {"lightyellow", 0xffffe0},
-        {"lime", 0x00ff00}, {"limegreen", 0x32cd32}, {"linen", 0xfaf0e6}, {"magenta", 0xff00ff},
-        {"maroon", 0x800000}, {"mediumaquamarine", 0x66cdaa}, {"mediumblue", 0x0000cd},
-        {"mediumorchid", 0xba55d3}, {"mediumpurple", 0x9370db}, {"mediumseagreen", 0x3cb371},
-        {"mediumslateblue", 0x7b68ee}, {"mediumspringgreen", 0x00fa9a}, {"mediumturquoise", 0x48d1cc},
-        {"mediumvioletred", 0xc71585}, {"midnightblue", 0x191970}, {"mintcream", 0xf5fffa},
-        {"mistyrose", 0xffe4e1}, {"moccasin", 0xffe4b5}, {"navajowhite", 0xffdead}, {"navy", 0x000080},
-        {"oldlace", 0xfdf5e6}, {"olive", 0x808000}, {"olivedrab", 0x6b8e23}, {"orange", 0xffa500},
-        {"orangered", 0xff4500}, {"orchid", 0xda70d6}, {"palegoldenrod", 0xeee8aa}, {"palegreen", 0x98fb98},
-        {"paleturquoise", 0xafeeee}, {"palevioletred", 0xdb7093}, {"papayawhip", 0xffefd5},
-        {"peachpuff", 0xffdab9}, {"peru", 0xcd853f}, {"pink", 0xffc0cb}, {"plum", 0xdda0dd},
-        {"powderblue", 0xb0e0e6}, {"purple", 0x800080}, {"red", 0xff0000}, {"rosybrown", 0xbc8f8f},
-        {"royalblue", 0x4169e1}, {"saddlebrown", 0x8b4513}, {"salmon", 0xfa8072}, {"sandybrown", 0xf4a460},
-        {"seagreen", 0x2e8b57}, {"seashell", 0xfff5ee}, {"sienna", 0xa0522d}, {"silver", 0xc0c0c0},
-        {"skyblue", 0x87ceeb}, {"slateblue", 0x6a5acd}, {"slategray", 0x708090}, {"slategrey", 0x708090},
-        {"snow", 0xfffafa}, {"springgreen", 0x00ff7f}, {"steelblue", 0x4682b4}, {"tan", 0xd2b48c},
-        {"teal", 0x008080}, {"thistle", 0xd8bfd8}, {"tomato", 0xff6347}, {"turquoise", 0x40e0d0},
-        {"violet", 0xee82ee}, {"wheat", 0xf5deb3}, {"white", 0xffffff}, {"whitesmoke", 0xf5f5f5},
-        {"yellow", 0xffff00}, {"yellowgreen", 0x9acd32},
-    };
-    std::unordered_map<std::string_view, uint32_t> m;
-    m.reserve(sizeof(kNames) / sizeof(kNames[0]));
-    for (const auto& [n, v] : kNames) m.emplace(n, v);
-    return m;
-  }();
-  return table;
-}
 
 std::string strip_lower(std::string_view s) {
   std::string out;
@@ -250,6 +200,114 @@ std::optional<std::string> style_property(const Node& el, std::string_view name)
   return style_property(StyleDecls(), el, name);
 }
 
+namespace {
+
+// One argument of a CSS colour function: a number, a percentage or an angle.
+struct ColorArg {
+  double value = 0;
+  bool percent = false;
+  std::string unit;  // lower-cased unit after the number ("deg", "turn", ...)
+};
+
+bool read_color_arg(std::string_view text, ColorArg& arg) {
+  std::string t = lower_ascii(trim(text));
+  if (t.empty()) return false;
+  double v;
+  size_t used = 0;
+  if (!read_double(t, v, &used) || used == 0 || !std::isfinite(v)) return false;
+  arg.value = v;
+  std::string rest = t.substr(used);
+  if (rest == "%") arg.percent = true;
+  else if (!rest.empty()) arg.unit = rest;
+  return true;
+}
+
+uint32_t channel_byte(double v) { return static_cast<uint32_t>(round_half_away(std::clamp(v, 0.0, 255.0))); }
+
+// rgb(), rgba(), hsl() and hsla() in the comma and the space forms of CSS
+// colours (the comma form wants its three channels all numbers or all
+// percentages); false for anything else.
+bool parse_color_function(const std::string& l, uint32_t& out) {
+  size_t open = l.find('(');
+  if (open == std::string::npos || l.back() != ')') return false;
+  std::string name = trim(std::string_view(l).substr(0, open));
+  bool hsl = name == "hsl" || name == "hsla";
+  if (!hsl && name != "rgb" && name != "rgba") return false;
+  std::string_view inner = std::string_view(l).substr(open + 1, l.size() - open - 2);
+  std::vector<std::string> parts;
+  bool commas = inner.find(',') != std::string_view::npos;
+  std::string_view alphaText;
+  if (commas) {
+    size_t p = 0;
+    while (true) {
+      size_t c = inner.find(',', p);
+      parts.push_back(std::string(inner.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p)));
+      if (c == std::string_view::npos) break;
+      p = c + 1;
+    }
+    if (parts.size() == 4) alphaText = parts[3];
+    else if (parts.size() != 3) return false;
+  } else {
+    size_t slash = inner.find('/');
+    std::string_view main = inner.substr(0, slash);
+    if (slash != std::string_view::npos) {
+      alphaText = inner.substr(slash + 1);
+      if (trim(alphaText).empty()) return false;
+    }
+    size_t i = 0;
+    while (i < main.size()) {
+      while (i < main.size() && is_space6(main[i])) ++i;
+      size_t b = i;
+      while (i < main.size() && !is_space6(main[i])) ++i;
+      if (i > b) parts.emplace_back(main.substr(b, i - b));
+    }
+    if (parts.size() != 3) return false;
+  }
+  ColorArg a[3];
+  for (int k = 0; k < 3; ++k)
+    if (!read_color_arg(parts[size_t(k)], a[k])) return false;
+  double alpha = 1;
+  if (!alphaText.empty()) {
+    ColorArg al;
+    if (!read_color_arg(alphaText, al) || !al.unit.empty()) return false;
+    alpha = std::clamp(al.percent ? al.value / 100 : al.value, 0.0, 1.0);
+  }
+  double rgb[3];
+  if (!hsl) {
+    for (int k = 0; k < 3; ++k) {
+      if (!a[k].unit.empty()) return false;
+      if (commas && a[k].percent != a[0].percent) return false;
+      rgb[k] = a[k].percent ? a[k].value * 2.55 : a[k].value;
+    }
+  } else {
+    double h = a[0].value;
+    const std::string& u = a[0].unit;
+    if (a[0].percent) return false;
+    if (u == "rad") h = h * 180 / M_PI;
+    else if (u == "grad") h = h * 0.9;
+    else if (u == "turn") h = h * 360;
+    else if (!u.empty() && u != "deg") return false;
+    for (int k = 1; k < 3; ++k)
+      if (!a[k].unit.empty() || (commas && !a[k].percent)) return false;
+    h = std::fmod(h, 360);
+    if (h < 0) h += 360;
+    double sat = std::clamp(a[1].value / 100, 0.0, 1.0), light = std::clamp(a[2].value / 100, 0.0, 1.0);
+    auto f = [&](double n) {
+      double k = std::fmod(n + h / 30, 12);
+      double amp = sat * std::min(light, 1 - light);
+      return light - amp * std::max(-1.0, std::min({k - 3, 9 - k, 1.0}));
+    };
+    rgb[0] = f(0) * 255;
+    rgb[1] = f(8) * 255;
+    rgb[2] = f(4) * 255;
+  }
+  out = static_cast<uint32_t>(round_half_away(alpha * 255)) << 24 | channel_byte(rgb[0]) << 16 |
+        channel_byte(rgb[1]) << 8 | channel_byte(rgb[2]);
+  return true;
+}
+
+}  // namespace
+
 bool parse_color(std::string_view value, uint32_t& out) {
   std::string t = trim(value);
   if (t.empty()) return false;
@@ -273,40 +331,13 @@ bool parse_color(std::string_view value, uint32_t& out) {
       default: return false;
     }
   }
-  if (l.rfind("rgb", 0) != 0) {
-    const auto& names = color_names();
-    auto it = names.find(l);
-    if (it == names.end()) return false;
-    out = 0xFF000000u | it->second;
-    return true;
-  }
-  size_t open = l.find('('), close = l.find(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return false;
-  std::string_view inner = std::string_view(l).substr(open + 1, close - open - 1);
-  std::vector<std::string> comps;
-  size_t p = 0;
-  while (true) {
-    size_t c = inner.find(',', p);
-    comps.push_back(trim(inner.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p)));
-    if (c == std::string_view::npos) break;
-    p = c + 1;
-  }
-  if (comps.size() < 3) return false;
-  uint32_t ch[3];
-  for (int i = 0; i < 3; ++i) {
-    double v = parse_number_or(comps[i], 0);
-    if (ends_with(comps[i], "%")) v = v / 100 * 255;
-    v = std::clamp(v, 0.0, 255.0);
-    ch[i] = static_cast<uint32_t>(round_half_away(v));
-  }
-  uint32_t a = 255;
-  if (comps.size() >= 4) {
-    double v = parse_number_or(comps[3], 0);
-    if (ends_with(comps[3], "%")) v /= 100;
-    v = std::clamp(v, 0.0, 1.0);
-    a = static_cast<uint32_t>(round_half_away(v * 255));
-  }
-  out = a << 24 | ch[0] << 16 | ch[1] << 8 | ch[2];
+  if (l.find('(') != std::string::npos) return parse_color_function(l, out);
+  // The CSS colour keywords, from the one shared table.
+  const auto& names = named_colors();
+  auto it = names.find(l);
+  if (it == names.end()) return false;
+  const RGB& c = it->second;
+  out = 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
   return true;
 }
 
@@ -651,6 +682,10 @@ std::string decode_xml_entities(std::string_view text) {
             break;
           }
           v = v * 16 + static_cast<uint32_t>(x);
+          if (v > 0x10FFFF) {  // no character; stop before the value wraps
+            valid = false;
+            break;
+          }
         }
       } else {
         std::string_view d = name.substr(1);
@@ -661,10 +696,16 @@ std::string decode_xml_entities(std::string_view text) {
             break;
           }
           v = v * 10 + static_cast<uint32_t>(h - '0');
+          if (v > 0x10FFFF) {
+            valid = false;
+            break;
+          }
         }
       }
     }
-    if (valid && v != 0) {
+    // Values beyond Unicode and surrogates are no characters: such
+    // references stay as written rather than become invalid UTF-8.
+    if (valid && v != 0 && !(v >= 0xD800 && v <= 0xDFFF)) {
       append_utf8(out, v);
       i = p + 1;
     } else {

@@ -1,15 +1,22 @@
 #pragma once
 // Test support shared by the PDF test programs: reading files, running the
-// peer command-line tools without a shell, and the shared corpus manifest.
+// peer command-line tools without a shell (qpdf's check, pictures drawn by
+// mutool and pdftoppm), and the shared corpus manifest.
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -47,6 +54,130 @@ inline int run(const std::vector<std::string>& args, const std::string& out_path
     if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+// A temporary file holding `bytes`, removed when it goes out of scope.
+class TempFile {
+public:
+    explicit TempFile(const std::string& bytes, const std::string& suffix = ".pdf")
+    {
+        char name[] = "/tmp/vxm_pdf_XXXXXX";
+        int fd = mkstemp(name);
+        base_ = name;
+        if (fd >= 0)
+            close(fd);
+        path_ = base_ + suffix;
+        std::rename(base_.c_str(), path_.c_str());
+        std::ofstream(path_, std::ios::binary) << bytes;
+    }
+    ~TempFile() { std::remove(path_.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string base_;
+    std::string path_;
+};
+
+// The program can be started (whatever it answers to no arguments).
+inline bool have_tool(const std::string& name) { return run({name}) >= 0; }
+
+// `qpdf --check` of the bytes: 0 when the file is clean.
+inline int qpdf_check(const std::string& bytes, const std::string& password = "")
+{
+    TempFile f(bytes);
+    std::vector<std::string> args{"qpdf", "--check"};
+    if (!password.empty())
+        args.push_back("--password=" + password);
+    args.push_back(f.path());
+    return run(args);
+}
+
+// An RGB picture read from a binary PPM (P6, maxval 255).
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    bool ok() const { return width > 0 && height > 0; }
+    const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+inline Picture read_ppm(const std::string& bytes)
+{
+    Picture p;
+    std::istringstream in(bytes);
+    std::string magic;
+    int maxval = 0;
+    in >> magic;
+    // Skip comments between the header fields.
+    auto field = [&](int& v) {
+        in >> std::ws;
+        while (in.peek() == '#') {
+            std::string line;
+            std::getline(in, line);
+            in >> std::ws;
+        }
+        in >> v;
+    };
+    field(p.width);
+    field(p.height);
+    field(maxval);
+    in.get();
+    if (magic != "P6" || maxval != 255 || p.width <= 0 || p.height <= 0)
+        return {};
+    p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
+    in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
+    if (in.gcount() != static_cast<std::streamsize>(p.rgb.size()))
+        return {};
+    return p;
+}
+
+
+// Draws page `page` (from 1) of the file with "mutool" or "pdftoppm" at
+// `dpi`; an empty picture when the tool fails.
+inline Picture render_page(const std::string& tool, const std::string& bytes, int dpi = 144, int page = 1)
+{
+    TempFile in(bytes);
+    TempFile out("", ".ppm");
+    const std::string res = std::to_string(dpi), number = std::to_string(page);
+    if (tool == "mutool") {
+        if (run({"mutool", "draw", "-q", "-r", res, "-o", out.path(), in.path(), number}) != 0)
+            return {};
+        return read_ppm(read_file(out.path()));
+    }
+    const std::string prefix = out.path() + "-page";
+    if (run({"pdftoppm", "-r", res, "-f", number, "-l", number, in.path(), prefix}) != 0)
+        return {};
+    // pdftoppm pads the page number to the width of the page count.
+    for (const std::string& suffix : {"-" + number, "-0" + number, "-00" + number}) {
+        const std::string file = prefix + suffix + ".ppm";
+        std::ifstream probe(file);
+        if (!probe)
+            continue;
+        Picture pic = read_ppm(read_file(file));
+        std::remove(file.c_str());
+        return pic;
+    }
+    return {};
+}
+
+// Runs work(i) for i in [0, count) on up to three threads (the budget of a
+// test run); each index once.
+inline void parallel_for(size_t count, const std::function<void(size_t)>& work)
+{
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    const unsigned threads = std::max(1u, std::min(3u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+    for (std::thread& t : pool)
+        t.join();
 }
 
 // The shared PDF corpus beside the clone (MANIFEST.tsv and the files).

@@ -117,3 +117,45 @@ TEST(CorpusFonts, VariableFontAxesAndPositions) {
   EXPECT_TRUE(plain->variationAxes().empty());
   EXPECT_EQ(plain->makeClone({{wght, 700}}).get(), plain.get());
 }
+
+// A face index above 0xFFFF names an instance of a variable font (as
+// fontconfig answers for a weight): the typeface is made at its coordinates.
+TEST(CorpusFonts, NamedInstancesKeepTheirCoordinates) {
+  const std::string path = kFonts + "RobotoFlex.subset.ttf";
+  TypefaceRef regular = Typeface::MakeFromFile(path, 0);
+  TypefaceRef bold = Typeface::MakeFromFile(path, 7 << 16);  // the seventh instance, Bold
+  if (!regular || !bold) GTEST_SKIP() << "corpus fonts not present";
+  const uint32_t wght = fontTableTag('w', 'g', 'h', 't');
+  auto weight = [&](const TypefaceRef& tf) {
+    for (const auto& c : tf->variationPosition())
+      if (c.tag == wght) return c.value;
+    return 0.0;
+  };
+  EXPECT_DOUBLE_EQ(weight(regular), 400);
+  EXPECT_DOUBLE_EQ(weight(bold), 700);
+  const uint16_t h = regular->charToGlyph('H');
+  EXPECT_GT(bold->glyphAdvance(h, 100), regular->glyphAdvance(h, 100));
+  EXPECT_DOUBLE_EQ(weight(bold->makeClone({{wght, 300}})), 300);  // explicit coordinates still win
+}
+
+// Decoration lines as the fonts declare them: the underline's top from
+// 'post', the strike-out's from 'OS/2', both y-down from the baseline.
+TEST(CorpusFonts, DecorationMetrics) {
+  TypefaceRef sans = Typeface::MakeFromFile(kFonts + "NotoSans-Regular.ttf");
+  if (!sans) GTEST_SKIP() << "corpus fonts not present";
+  auto s16 = [](const std::vector<uint8_t>& t, size_t at) { return int16_t(t[at] << 8 | t[at + 1]); };
+  const std::vector<uint8_t> post = sans->tableData(fontTableTag('p', 'o', 's', 't'));
+  const std::vector<uint8_t> os2 = sans->tableData(fontTableTag('O', 'S', '/', '2'));
+  ASSERT_GE(post.size(), 12u);
+  ASSERT_GE(os2.size(), 30u);
+  const double k = 48.0 / sans->unitsPerEm();
+  FontMetrics m = sans->metrics(48);
+  EXPECT_TRUE(m.underlineDeclared);
+  EXPECT_NEAR(m.underlinePosition, -s16(post, 8) * k, k);
+  EXPECT_NEAR(m.underlineThickness, s16(post, 10) * k, 1e-9);
+  EXPECT_TRUE(m.strikeoutDeclared);
+  EXPECT_NEAR(m.strikeoutPosition, -s16(os2, 28) * k, 1e-9);
+  EXPECT_NEAR(m.strikeoutThickness, s16(os2, 26) * k, 1e-9);
+  EXPECT_GT(m.underlinePosition, 0);
+  EXPECT_LT(m.strikeoutPosition, 0);
+}

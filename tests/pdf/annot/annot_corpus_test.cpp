@@ -5,13 +5,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -214,44 +212,35 @@ TEST(AnnotCorpus, InventoriesMatchQpdfAndEditedFilesSaveCleanly)
     const bool qpdf_cli = annottest::have_tool("qpdf");
 
     std::vector<Outcome> out(files.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < files.size(); i = next++) {
-            const pdftest::CorpusEntry& e = files[i];
-            const std::string path = pdftest::corpus_dir() + e.file;
-            const std::string bytes = pdftest::read_file(path);
-            Outcome& o = out[i];
-            Doc doc;
-            if (!Doc::open(doc, bytes, e.password).ok)
-                continue;
-            o.opened = true;
-            o.pages = static_cast<int>(doc.page_order.size());
-            const std::vector<Counts> expected = qpdf_counts(bytes, e.password);
-            o.counts_compared = expected.size() == doc.page_order.size();
-            for (int p = 0; p < o.pages; ++p) {
-                Counts c = counts_of(pdfm::page_annotations(doc, doc.row_at(p)));
-                for (size_t k = 0; k < c.size(); ++k)
-                    o.listed[k] += c[k];
-                if (o.counts_compared && c != expected[static_cast<size_t>(p)])
-                    o.mismatches.push_back("page " + std::to_string(p + 1));
-            }
-            if (qpdf_cli)
-                edit_and_save(doc, e.password, o);
-            if (o.candidate && o.restyled && o.check_rc != 0 && o.check_rc != -2) {
-                // A file qpdf already warns about may keep its warnings in
-                // an appended revision; errors are never acceptable.
-                const int before = original_check(path, e.password);
-                if (o.check_rc == 3 && before != 0)
-                    o.check_rc = 0;
-            }
+    pdftest::parallel_for(files.size(), [&](size_t i) {
+        const pdftest::CorpusEntry& e = files[i];
+        const std::string path = pdftest::corpus_dir() + e.file;
+        const std::string bytes = pdftest::read_file(path);
+        Outcome& o = out[i];
+        Doc doc;
+        if (!Doc::open(doc, bytes, e.password).ok)
+            return;
+        o.opened = true;
+        o.pages = static_cast<int>(doc.page_order.size());
+        const std::vector<Counts> expected = qpdf_counts(bytes, e.password);
+        o.counts_compared = expected.size() == doc.page_order.size();
+        for (int p = 0; p < o.pages; ++p) {
+            Counts c = counts_of(pdfm::page_annotations(doc, doc.row_at(p)));
+            for (size_t k = 0; k < c.size(); ++k)
+                o.listed[k] += c[k];
+            if (o.counts_compared && c != expected[static_cast<size_t>(p)])
+                o.mismatches.push_back("page " + std::to_string(p + 1));
         }
-    };
-    const unsigned threads = std::max(1u, std::min(3u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back(work);
-    for (std::thread& t : pool)
-        t.join();
+        if (qpdf_cli)
+            edit_and_save(doc, e.password, o);
+        if (o.candidate && o.restyled && o.check_rc != 0 && o.check_rc != -2) {
+            // A file qpdf already warns about may keep its warnings in
+            // an appended revision; errors are never acceptable.
+            const int before = original_check(path, e.password);
+            if (o.check_rc == 3 && before != 0)
+                o.check_rc = 0;
+        }
+    });
 
     size_t opened = 0, compared = 0, candidates = 0, edited = 0, deleted = 0, saved_clean = 0, shown = 0;
     Counts listed{};

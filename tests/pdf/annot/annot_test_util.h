@@ -88,81 +88,12 @@ inline std::string fixture_pdf()
         });
 }
 
-// A temporary file holding `bytes`, removed when it goes out of scope.
-class TempFile {
-public:
-    explicit TempFile(const std::string& bytes, const std::string& suffix = ".pdf")
-    {
-        char name[] = "/tmp/vxm_annot_XXXXXX";
-        int fd = mkstemp(name);
-        base_ = name;
-        if (fd >= 0)
-            close(fd);
-        path_ = base_ + suffix;
-        std::rename(base_.c_str(), path_.c_str());
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
-    ~TempFile() { std::remove(path_.c_str()); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string base_;
-    std::string path_;
-};
-
+using pdftest::have_tool;
+using pdftest::Picture;
+using pdftest::qpdf_check;
 using pdftest::read_file;
+using pdftest::read_ppm;
 using pdftest::run;
-
-// The program can be started (whatever it answers to no arguments).
-inline bool have_tool(const std::string& name) { return run({name}) >= 0; }
-
-// `qpdf --check` of the bytes: 0 when the file is clean.
-inline int qpdf_check(const std::string& bytes)
-{
-    TempFile f(bytes);
-    return run({"qpdf", "--check", f.path()});
-}
-
-// An RGB picture read from a binary PPM (P6, maxval 255).
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-
-    bool ok() const { return width > 0 && height > 0; }
-    const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
-
-inline Picture read_ppm(const std::string& bytes)
-{
-    Picture p;
-    std::istringstream in(bytes);
-    std::string magic;
-    int maxval = 0;
-    in >> magic;
-    // Skip comments between the header fields.
-    auto field = [&](int& v) {
-        in >> std::ws;
-        while (in.peek() == '#') {
-            std::string line;
-            std::getline(in, line);
-            in >> std::ws;
-        }
-        in >> v;
-    };
-    field(p.width);
-    field(p.height);
-    field(maxval);
-    in.get();
-    if (magic != "P6" || maxval != 255 || p.width <= 0 || p.height <= 0)
-        return {};
-    p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
-    in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
-    if (in.gcount() != static_cast<std::streamsize>(p.rgb.size()))
-        return {};
-    return p;
-}
+using pdftest::TempFile;
 
 } // namespace annottest

@@ -323,20 +323,7 @@ std::vector<AnnotRect> all_rects(const std::string& bytes)
 // Renders page 1 with a peer tool into a PPM picture.
 annottest::Picture render(const std::string& tool, const std::string& bytes)
 {
-    annottest::TempFile in(bytes);
-    annottest::TempFile out("", ".ppm");
-    if (tool == "mutool") {
-        if (annottest::run({"mutool", "draw", "-q", "-r", "144", "-o", out.path(), in.path(), "1"}) != 0)
-            return {};
-        return annottest::read_ppm(annottest::read_file(out.path()));
-    }
-    const std::string prefix = out.path() + "-page";
-    if (annottest::run({"pdftoppm", "-r", "144", "-f", "1", "-l", "1", in.path(), prefix}) != 0)
-        return {};
-    const std::string file = prefix + "-1.ppm";
-    annottest::Picture pic = annottest::read_ppm(annottest::read_file(file));
-    std::remove(file.c_str());
-    return pic;
+    return pdftest::render_page(tool, bytes, 144, 1);
 }
 
 TEST(AnnotFixturePage, OtherRenderersDrawEveryAnnotationInPlace)

@@ -43,6 +43,21 @@ void set(Scene& s, const char* id, const char* name, std::optional<std::string> 
 
 }  // namespace
 
+// Many touched siblings with ids in one step: each parent is scanned once,
+// and a touched frame among them still finds its text.
+TEST(AreaFrames, TouchedFrameAmongManySiblings) {
+  std::string doc = "<svg><g id='layer'>";
+  for (int i = 0; i < 500; ++i) doc += "<rect id='s" + std::to_string(i) + "'/>";
+  doc += "<text id='t' x='10' y='20' data-vxm-area='200,100' data-vxm-area-shape='#f'>hi</text>"
+         "<rect id='f' x='10.5' y='20.5' width='199' height='99' data-vxm-area-text='t'/></g></svg>";
+  Scene s(parse_svg(doc));
+  Transaction t = s.begin("Many");
+  for (int i = 0; i < 500; ++i) t.set_attr(nid_of(s, ("s" + std::to_string(i)).c_str()), "x", "1");
+  t.set_attr(nid_of(s, "f"), "width", "5");
+  s.commit(t);
+  EXPECT_EQ(attr(s, "f", "width"), "199");  // the frame follows its text again
+}
+
 TEST(AreaFrames, MovingTextMovesFrameInSameStep) {
   Scene s(parse_svg(kArea));
   const std::string before = serialize(s.root());

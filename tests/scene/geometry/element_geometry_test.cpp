@@ -116,7 +116,7 @@ TEST(ElementGeometry, RectCornerRadii) {
     double erx, ery;      // effective radii, 0 for a sharp rectangle
   };
   const Case cases[] = {
-      {20, 20, 5, -1, 5, 5},  {20, 20, -1, 5, 5, 5},  {20, 20, 0, 4, 4, 4},  {10, 20, 8, -1, 5, 8},
+      {20, 20, 5, -1, 5, 5},  {20, 20, -1, 5, 5, 5},  {20, 20, 0, 4, 0, 0},  {10, 20, 8, -1, 5, 8},
       {20, 10, 3, 30, 3, 5},  {20, 20, -1, -1, 0, 0}, {20, 20, -2, 0, 0, 0}, {20, 20, 2, 3, 2, 3},
   };
   for (const Case& c : cases) {

@@ -158,11 +158,9 @@ TEST(ShapeGeometry, Paths) {
   EXPECT_EQ(path_to_d(rect_path(0, 0, 10, 5, -1, -1)), "M 0 0 L 10 0 L 10 5 L 0 5 Z");
   EXPECT_EQ(path_to_d(rect_path(0, 0, 10, 10, 5, -1)),
             "M 5 0 L 5 0 A 5 5 0 0 1 10 5 L 10 5 A 5 5 0 0 1 5 10 L 5 10 A 5 5 0 0 1 0 5 L 0 5 A 5 5 0 0 1 5 0 Z");
-  PathData r = rect_path(0, 0, 20, 20, 0, 4);  // rx 0 counts as absent: corners 4 by 4
-  ASSERT_EQ(r.cmds.size(), 10u);
-  EXPECT_EQ(r.cmds[2].rx, 4);
-  EXPECT_EQ(r.cmds[2].ry, 4);
-  r = rect_path(0, 0, 10, 20, 8, -1);  // radius limited to half the width
+  // A radius written as 0 is given: no rounding, whatever the other says.
+  EXPECT_EQ(rect_path(0, 0, 20, 20, 0, 4).cmds.size(), 5u);
+  PathData r = rect_path(0, 0, 10, 20, 8, -1);  // radius limited to half the width
   EXPECT_EQ(r.cmds[2].rx, 5);
   EXPECT_EQ(r.cmds[2].ry, 8);
   EXPECT_TRUE(rect_path(0, 0, 0, 10, -1, -1).empty());

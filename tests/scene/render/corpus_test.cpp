@@ -1,11 +1,13 @@
-// The in-scope shared part of the SVG test corpus, rendered in one process on
-// all cores and compared with the reference images up to anti-aliasing: the
-// pass count must not drop below what the renderer reached.
+// The SVG test corpus rendered in one process on all cores and compared with
+// the reference images up to anti-aliasing: the pass counts must not drop
+// below what the renderer reached, for the in-scope shared tests and for the
+// whole suite by category.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "scene/render_corpus/corpus_render.h"
 
@@ -13,34 +15,69 @@ namespace {
 
 // Passes reached over the 422 in-scope shared tests; raise it when the
 // renderer improves.
-constexpr int kMinimumPasses = 328;
+constexpr int kMinimumPasses = 365;
+
+// Passes reached over the whole suite and per category (text is drawn by
+// the text engine and counted only in the whole).
+struct Floor {
+  const char* prefix;
+  int passes;
+};
+constexpr Floor kSuiteFloors[] = {
+    {"", 628},
+    {"tests/filters/", 169},
+    {"tests/masking/", 45},
+    {"tests/paint-servers/", 84},
+    {"tests/painting/", 131},
+    {"tests/shapes/", 70},
+    {"tests/structure/", 112},
+    {"tests/structure/image/", 24},
+};
+
+std::string corpus_dir() { return std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests"; }
+
+// Renders every id and answers which pass.
+std::vector<char> render_and_compare(const std::vector<std::string>& ids) {
+  std::vector<char> passed = corpus::passes(corpus_dir(), ids);
+  if (std::getenv("VXM_CORPUS_LIST_FAILURES"))
+    for (size_t i = 0; i < ids.size(); ++i)
+      if (!passed[i]) std::printf("fail %s\n", ids[i].c_str());
+  return passed;
+}
 
 }  // namespace
 
 TEST(RenderCorpus, InScopeSharedTestsKeepPassing) {
-  std::string corpusDir = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests";
-  if (!std::filesystem::exists(corpusDir + "/tests")) GTEST_SKIP() << "corpus not present";
-  std::ifstream list(std::string(VXM_FIXTURES_DIR) + "/scene_render/corpus_in_scope_shared.txt");
-  std::vector<std::string> ids;
-  for (std::string line; std::getline(list, line);)
-    if (!line.empty()) ids.push_back(line);
+  if (!std::filesystem::exists(corpus_dir() + "/tests")) GTEST_SKIP() << "corpus not present";
+  std::vector<std::string> ids =
+      corpus::read_id_list(std::string(VXM_FIXTURES_DIR) + "/scene_render/corpus_in_scope_shared.txt");
   ASSERT_GT(ids.size(), 400u);
-  std::vector<char> passed(ids.size(), 0);
-  corpus::parallel_for(ids.size(), [&](size_t i) {
-    std::vector<uint32_t> ref;
-    int w = 0, h = 0;
-    if (!corpus::decode_png(corpusDir + "/" + ids[i] + ".png", ref, w, h)) return;
-    corpus::Rendered r = corpus::render_svg_file(corpusDir + "/" + ids[i] + ".svg", w, h);
-    if (!r.surface) return;
-    std::vector<uint32_t> out(size_t(w) * h);
-    r.surface->readPixels(out.data(), size_t(w) * 4, 0, 0, w, h);
-    passed[i] = corpus::same_picture(ref.data(), out.data(), w, h);
-  });
+  std::vector<char> passed = render_and_compare(ids);
   int count = 0;
   for (char p : passed) count += p;
-  if (std::getenv("VXM_CORPUS_LIST_FAILURES"))
-    for (size_t i = 0; i < ids.size(); ++i)
-      if (!passed[i]) std::printf("fail %s\n", ids[i].c_str());
   std::printf("corpus: %d of %zu pass\n", count, ids.size());
   EXPECT_GE(count, kMinimumPasses);
+}
+
+TEST(RenderCorpus, WholeSuiteKeepsPassing) {
+  if (!std::filesystem::exists(corpus_dir() + "/tests")) GTEST_SKIP() << "corpus not present";
+  std::vector<std::string> ids;
+  for (const char* top : {"tests", "extra"})
+    for (const auto& e : std::filesystem::recursive_directory_iterator(corpus_dir() + "/" + top))
+      if (e.path().extension() == ".svg") {
+        std::string rel = std::filesystem::relative(e.path(), corpus_dir()).replace_extension().string();
+        if (std::filesystem::exists(corpus_dir() + "/" + rel + ".png")) ids.push_back(rel);
+      }
+  ASSERT_GT(ids.size(), 1000u);
+  std::vector<char> passed = render_and_compare(ids);
+  for (const Floor& f : kSuiteFloors) {
+    int count = 0, total = 0;
+    for (size_t i = 0; i < ids.size(); ++i)
+      if (ids[i].rfind(f.prefix, 0) == 0) {
+        ++total;
+        count += passed[i];
+      }
+    std::printf("corpus %s: %d of %d pass\n", *f.prefix ? f.prefix : "(all)", count, total);
+    EXPECT_GE(count, f.passes) << f.prefix;
+  }
 }

@@ -443,8 +443,11 @@ TEST(Gradients, KindsUnitsAndMatrices) {
   EXPECT_EQ(lin->kind(), gfx::Shader::Kind::Linear);
   EXPECT_EQ(lin->p1().x, 1);
   EXPECT_EQ(lin->localMatrix(), (gfx::Matrix{100, 0, 0, 50, 10, 20}));
+  // A percentage in user space is one of the viewport.
+  f.ctx.viewportWidth = 200;
+  f.ctx.viewportHeight = 100;
   auto user = make_gradient_shader(f.ctx, f.el("user"), box, 1);
-  EXPECT_EQ(user->p1().x, 1);
+  EXPECT_EQ(user->p1().x, 200);
   EXPECT_EQ(user->tileX(), gfx::TileMode::Mirror);
   EXPECT_EQ(user->localMatrix(), gfx::Matrix{});
   EXPECT_EQ(make_gradient_shader(f.ctx, f.el("focal6"), box, 1)->kind(), gfx::Shader::Kind::TwoPointConical);

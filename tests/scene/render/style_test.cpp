@@ -38,9 +38,19 @@ TEST(StyleResolution, Colours) {
       {"#abcde", false, 0},                  {"RGB(100%, 0%, 0%)", true, 0xFFFF0000u},
       {"rgba(0,0,255,0.5)", true, 0x800000FFu}, {"rgb(300,-5,0)", true, 0xFFFF0000u},
       {"Transparent", true, 0},              {" red ", true, 0xFFFF0000u},
-      {"rebeccapurple", false, 0},           {"rgb(1 2 3)", false, 0},
-      {"hsl(0, 100%, 50%)", false, 0},       {"", false, 0},
+      {"rebeccapurple", true, 0xFF663399u},  {"rgb(1 2 3)", true, 0xFF010203u},
+      {"hsl(0, 100%, 50%)", true, 0xFFFF0000u}, {"", false, 0},
       {"#11223344", true, 0x44112233u},      {"grey", true, 0xFF808080u},
+      // The other forms browsers accept: space-separated channels with a
+      // slash before alpha, percentages for alpha, hues with units.
+      {"rgb(0 128 0 / 50%)", true, 0x80008000u}, {"rgba(0, 127, 0, 50%)", true, 0x80007F00u},
+      {"hsla(120, 100%, 25%, 0.5)", true, 0x80008000u}, {"HSL(240deg 100% 50%)", true, 0xFF0000FFu},
+      {"hsl(0.5turn, 100%, 50%)", true, 0xFF00FFFFu}, {"hsl(999, 100%, 25%)", true, 0xFF530080u},
+      {"hsl(-120, 100%, 50%)", true, 0xFF0000FFu},
+      // Not colours: mixed numbers and percentages in the comma form, a
+      // hue given as a percentage, a missing channel.
+      {"rgba(0, 50%, 0, 0.5)", false, 0},    {"hsl(10%, 100%, 50%)", false, 0},
+      {"rgb(1, 2)", false, 0},               {"rgb(1 2 3 4)", false, 0},
   };
   for (const auto& c : cases) {
     uint32_t out = 0x12345678u;

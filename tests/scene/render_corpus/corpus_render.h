@@ -47,6 +47,14 @@ inline bool png_size(const std::string& path, int& w, int& h) {
   return w > 0 && h > 0 && w < 10000 && h < 10000;
 }
 
+// Points fontconfig at the corpus fonts (as the scoring tool configures them)
+// unless FONTCONFIG_FILE is already set. Call before the first font lookup.
+inline void use_corpus_fonts() {
+#ifdef VXM_CORPUS_FONTCONFIG
+  setenv("FONTCONFIG_FILE", VXM_CORPUS_FONTCONFIG, 0);
+#endif
+}
+
 struct Rendered {
   std::unique_ptr<gfx::Surface> surface;
   svgscene::DrawResult result;
@@ -85,7 +93,9 @@ inline svgscene::DrawResult draw_fitted(svgscene::SceneRenderer& renderer, const
   return result;
 }
 
-inline Rendered render_svg_text(const std::string& text, int w, int h) {
+// baseDir: the folder relative image references resolve against (the
+// document's folder, as the application sets it).
+inline Rendered render_svg_text(const std::string& text, int w, int h, const std::string& baseDir = {}) {
   Rendered out;
   out.surface = gfx::Surface::MakeRaster(w, h);
   if (!out.surface) return out;
@@ -96,6 +106,7 @@ inline Rendered render_svg_text(const std::string& text, int w, int h) {
   const svgscene::Node* root = svgscene::findSvgRoot(scene.root());
   if (!root) return out;
   svgscene::SceneRenderer renderer(&scene);
+  renderer.baseDir = baseDir;
   out.result = draw_fitted(renderer, *root, canvas, w, h);
   return out;
 }
@@ -103,7 +114,8 @@ inline Rendered render_svg_text(const std::string& text, int w, int h) {
 inline Rendered render_svg_file(const std::string& path, int w, int h) {
   std::string text;
   if (!read_file(path, text)) return {};
-  return render_svg_text(text, w, h);
+  size_t slash = path.rfind('/');
+  return render_svg_text(text, w, h, slash == std::string::npos ? std::string(".") : path.substr(0, slash));
 }
 
 // Decodes a PNG into premultiplied ARGB words; false when it cannot be read.
@@ -172,6 +184,34 @@ inline bool same_picture(const uint32_t* a, const uint32_t* b, int w, int h) {
   };
   double total = double(w) * h;
   return count(32) <= 0.0003 * total && count(16) <= 0.01 * total;
+}
+
+// The test ids of a list file, one a line.
+inline std::vector<std::string> read_id_list(const std::string& path) {
+  std::ifstream list(path);
+  std::vector<std::string> ids;
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty()) ids.push_back(line);
+  return ids;
+}
+
+inline void parallel_for(size_t n, const std::function<void(size_t)>& fn);
+
+// Renders every test and compares it with its reference image, on every
+// core; answers which passed, one flag per id.
+inline std::vector<char> passes(const std::string& corpusDir, const std::vector<std::string>& ids) {
+  std::vector<char> passed(ids.size(), 0);
+  parallel_for(ids.size(), [&](size_t i) {
+    std::vector<uint32_t> ref;
+    int w = 0, h = 0;
+    if (!decode_png(corpusDir + "/" + ids[i] + ".png", ref, w, h)) return;
+    Rendered r = render_svg_file(corpusDir + "/" + ids[i] + ".svg", w, h);
+    if (!r.surface) return;
+    std::vector<uint32_t> out(size_t(w) * h);
+    r.surface->readPixels(out.data(), size_t(w) * 4, 0, 0, w, h);
+    passed[i] = same_picture(ref.data(), out.data(), w, h);
+  });
+  return passed;
 }
 
 // Runs fn(i) for i in [0, n) on every core.

@@ -8,7 +8,8 @@
 // input, one per line. Each PNG is written to OUTDIR/ID.png at the size of the
 // reference CORPUS/ID.png. Prints the rendered count and the time spent
 // reading and drawing (without PNG encoding). VXM_CORPUS_THREADS sets the
-// number of threads (all cores by default).
+// number of threads (all cores by default). Text is drawn with the corpus
+// fonts unless FONTCONFIG_FILE names another configuration.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "scene/render_corpus/corpus_render.h"
 
 int main(int argc, char** argv) {
+  corpus::use_corpus_fonts();
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]).rfind("--gtest", 0) == 0) {
       testing::InitGoogleTest(&argc, argv);

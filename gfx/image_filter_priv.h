@@ -1,0 +1,84 @@
+// Private to the image-filter files: the local-to-device mapping, pixel
+// buffer helpers and the pixel operations several filters share.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "gfx/image_filter.h"
+
+namespace gfx {
+
+// Largest device sigma and radius a filter works with; larger values give
+// the same picture to within a pixel value on any layer the canvas makes.
+inline constexpr double kMaxFilterSigma = 1024;
+inline constexpr double kMaxFilterRadius = 2048;
+// Farthest a filter reaches beyond what it was asked for, in pixels, and the
+// most pixels one intermediate may cover: inputs without limits of their own
+// (a flood without a crop) would otherwise be made as large as any request.
+// An intermediate over the budget is worked out only near what was asked for.
+inline constexpr int kMaxFilterReach = 1 << 16;
+inline constexpr int64_t kMaxFilterNodePixels = int64_t(1) << 26;
+// Coordinates stay well inside int arithmetic and Cairo's fixed point.
+inline constexpr int kFilterCoordLimit = 1 << 22;
+
+struct ImageFilter::Mapping {
+  Matrix ctm;  // local -> device pixels
+  Matrix inverse;
+  bool invertible = false;
+
+  explicit Mapping(const Matrix& m) : ctm(m) { invertible = m.invert(&inverse); }
+  // How far one local unit along x (y) reaches in device pixels.
+  double scaleX() const { return std::hypot(ctm.a, ctm.b); }
+  double scaleY() const { return std::hypot(ctm.c, ctm.d); }
+  Point vector(double dx, double dy) const { return ctm.mapVector({dx, dy}); }
+  IRect rect(const Rect& local) const { return IRect::RoundOut(ctm.mapRect(local)); }
+  Point toLocal(Point device) const { return inverse.mapPoint(device); }
+};
+
+// A transparent buffer covering r.
+FilterPixels makePixels(const IRect& r);
+// The pixels of src inside r (transparent where src has none).
+FilterPixels copyRegion(const FilterPixels& src, const IRect& r);
+// The largest rectangle any filter needs to think about.
+IRect unboundedRect();
+
+// Gaussian blur of src (transparent outside it) over out, device sigmas.
+FilterPixels blurPixels(const FilterPixels& src, const IRect& out, double sigmaX, double sigmaY);
+// How far a blur of these sigmas reaches, in pixels, per axis.
+int blurReach(double sigma);
+
+// v brought into [lo, hi) by the tile mode (decal leaves it as it is).
+inline int wrapCoord(int v, int lo, int hi, TileMode t) {
+  int n = hi - lo;
+  switch (t) {
+    case TileMode::Repeat: {
+      int r = (v - lo) % n;
+      return lo + (r < 0 ? r + n : r);
+    }
+    case TileMode::Mirror: {
+      int r = (v - lo) % (2 * n);
+      if (r < 0) r += 2 * n;
+      return lo + (r < n ? r : 2 * n - 1 - r);
+    }
+    case TileMode::Clamp: return v < lo ? lo : v >= hi ? hi - 1 : v;
+    case TileMode::Decal: return v;
+  }
+  return v;
+}
+
+// Premultiplied channel helpers.
+inline uint32_t packARGB(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+inline uint32_t channel(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
+inline uint32_t clamp255(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  return static_cast<uint32_t>(v);
+}
+inline uint32_t round255(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  return static_cast<uint32_t>(v + 0.5);
+}
+
+}  // namespace gfx

@@ -1,0 +1,167 @@
+#include "platform/core/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// A name for a temporary file nobody else is likely to pick; O_EXCL settles
+// the rare clash.
+std::string temp_suffix() {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  char buf[48];
+  std::snprintf(buf, sizeof buf, ".tmp-%d-%u-%08llx", static_cast<int>(::getpid()), counter.fetch_add(1),
+                static_cast<unsigned long long>(rng() & 0xffffffffULL));
+  return buf;
+}
+
+void sync_folder(const std::filesystem::path& folder) {
+  const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  ::fsync(dfd);
+  ::close(dfd);
+}
+
+}  // namespace
+
+std::error_code write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::error_code read_all(int fd, const std::function<std::error_code(std::string_view)>& sink) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) return {};
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (std::error_code ec = sink(std::string_view(buf, static_cast<std::size_t>(n)))) return ec;
+  }
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path, std::error_code& ec) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    ec = last_error();
+    return std::nullopt;
+  }
+  std::string bytes;
+  ec = read_all(fd, [&](std::string_view chunk) {
+    bytes.append(chunk);
+    return std::error_code{};
+  });
+  ::close(fd);
+  if (ec) return std::nullopt;
+  return bytes;
+}
+
+std::error_code write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+  if (path.empty() || !path.has_filename()) return std::make_error_code(std::errc::invalid_argument);
+  const std::filesystem::path folder = path.parent_path();
+  struct stat old {};
+  const bool had_old = ::stat(path.c_str(), &old) == 0;
+
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 16; ++tries) {
+    temp = path;
+    temp.replace_filename("." + path.filename().string() + temp_suffix());
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return last_error();
+  }
+  if (fd < 0) return std::make_error_code(std::errc::file_exists);
+
+  std::error_code ec;
+  if (had_old && ::fchmod(fd, old.st_mode & 07777) != 0) ec = last_error();
+  if (!ec) ec = write_all(fd, bytes);
+  if (!ec && ::fdatasync(fd) != 0) ec = last_error();
+  if (::close(fd) != 0 && !ec) ec = last_error();
+  if (!ec && ::rename(temp.c_str(), path.c_str()) != 0) ec = last_error();
+  if (ec) {
+    ::unlink(temp.c_str());
+    return ec;
+  }
+  sync_folder(folder);
+  return {};
+}
+
+std::error_code rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return last_error();
+  // A file system without the flag: a hard link never replaces either (this
+  // road cannot move folders).
+  if (::link(from.c_str(), to.c_str()) != 0) return last_error();
+  if (::unlink(from.c_str()) != 0) {
+    const std::error_code ec = last_error();
+    ::unlink(to.c_str());
+    return ec;
+  }
+  return {};
+}
+
+std::optional<std::filesystem::path> claim_fresh_name(
+    const std::filesystem::path& folder, std::string_view stem, std::string_view ext,
+    const std::function<std::error_code(const std::filesystem::path&)>& attempt, std::error_code& ec) {
+  for (int n = 1; n <= kMaxFreshNameTries; ++n) {
+    std::string name(stem);
+    if (n > 1) name += "-" + std::to_string(n);
+    name += ext;
+    const std::filesystem::path candidate = folder / name;
+    ec = attempt(candidate);
+    if (!ec) return candidate;
+    if (ec != std::errc::file_exists) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> move_aside(const std::filesystem::path& path, std::string_view stamp,
+                                                std::error_code& ec) {
+  const std::string stem = path.filename().string() + ".unreadable-" + std::string(stamp);
+  return claim_fresh_name(
+      path.parent_path(), stem, "", [&](const std::filesystem::path& to) { return rename_noreplace(path, to); }, ec);
+}
+
+std::optional<std::filesystem::path> write_fresh_file(const std::filesystem::path& folder, std::string_view stem,
+                                                      std::string_view ext, std::string_view bytes,
+                                                      std::error_code& ec) {
+  return claim_fresh_name(
+      folder, stem, ext,
+      [&](const std::filesystem::path& candidate) -> std::error_code {
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return last_error();
+        std::error_code wec = write_all(fd, bytes);
+        if (!wec && ::fdatasync(fd) != 0) wec = last_error();
+        if (::close(fd) != 0 && !wec) wec = last_error();
+        if (wec) {
+          ::unlink(candidate.c_str());
+          // Never let a failed write look like a taken name.
+          if (wec == std::errc::file_exists) wec = std::make_error_code(std::errc::io_error);
+        }
+        return wec;
+      },
+      ec);
+}
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+// File operations that never lose what is already on disk: writes that
+// replace a file only once the new bytes are safely stored, renames that
+// never replace, and names that are always fresh.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace platform {
+
+// How many numbered names claim_fresh_name tries before giving up.
+inline constexpr int kMaxFreshNameTries = 1000;
+
+// Writes bytes to a new temporary file in path's folder, synchronises it to
+// storage and renames it over path, so that a reader sees either the old file
+// whole or the new one whole. The file keeps the old file's permission bits;
+// a new file gets 0666 less the umask. On failure path is untouched, the
+// temporary file is removed and the error answered.
+std::error_code write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// Renames from to to unless something exists at to (EEXIST then); never
+// replaces. Symbolic links are renamed, not followed.
+std::error_code rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Tries folder/(stem + ext), then folder/(stem + "-2" + ext), "-3", ...
+// calling attempt with each candidate until it answers anything but EEXIST.
+// attempt must create exclusively (O_EXCL, rename_noreplace, ...) so that a
+// name is never taken twice. Answers the name attempt succeeded with, or
+// nothing with ec set (its error, or EEXIST after kMaxFreshNameTries names).
+std::optional<std::filesystem::path> claim_fresh_name(
+    const std::filesystem::path& folder, std::string_view stem, std::string_view ext,
+    const std::function<std::error_code(const std::filesystem::path&)>& attempt, std::error_code& ec);
+
+// Moves path aside to "<name>.unreadable-<stamp>" in its folder (with "-2",
+// "-3", ... when taken), never replacing anything. Answers the new path, or
+// nothing with ec set.
+std::optional<std::filesystem::path> move_aside(const std::filesystem::path& path, std::string_view stamp,
+                                                std::error_code& ec);
+
+// Creates folder/(stem + ext) (or a numbered fresh name, as claim_fresh_name)
+// exclusively with mode 0600 and writes bytes into it, synchronised. A partial
+// file is removed on failure. Answers the file's path, or nothing with ec set.
+std::optional<std::filesystem::path> write_fresh_file(const std::filesystem::path& folder, std::string_view stem,
+                                                      std::string_view ext, std::string_view bytes,
+                                                      std::error_code& ec);
+
+// The whole content of the file at path; nothing with ec set when it cannot
+// be opened or read (a folder gives EISDIR).
+std::optional<std::string> read_file(const std::filesystem::path& path, std::error_code& ec);
+
+// Reads fd to its end, handing each chunk to sink; stops at the first error
+// of the read or of sink.
+std::error_code read_all(int fd, const std::function<std::error_code(std::string_view)>& sink);
+
+// Writes all of bytes to fd, retrying after interruptions and short writes.
+std::error_code write_all(int fd, std::string_view bytes);
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+// Where the application keeps its files, under the XDG base folders, each in
+// its own "vxm" folder:
+//   settings       $XDG_CONFIG_HOME/vxm            (default ~/.config/vxm)
+//   logs           $XDG_STATE_HOME/vxm/logs        (default ~/.local/state/vxm/logs)
+//   support_logs   $XDG_STATE_HOME/vxm/supportLogs
+//   app_support    $XDG_DATA_HOME/vxm              (default ~/.local/share/vxm)
+// A base variable that is unset, empty or relative falls back to its default
+// under $HOME; when HOME is unset, empty or relative too, that folder is absent.
+// Nothing here reads settings or touches the disk except where a call says so.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+namespace platform {
+
+inline constexpr std::string_view kAppFolderName = "vxm";
+
+struct AppFolders {
+  std::optional<std::filesystem::path> settings;
+  std::optional<std::filesystem::path> logs;
+  std::optional<std::filesystem::path> support_logs;
+  std::optional<std::filesystem::path> app_support;
+};
+
+// Computed from the environment at each call (tests move HOME and the XDG
+// variables); creates nothing.
+AppFolders app_folders();
+
+// Creates folder and its missing parents; folders it creates get mode 0700.
+// An existing folder is left as it is. Fails when a component is not a
+// folder or cannot be created.
+std::error_code create_folders(const std::filesystem::path& folder);
+
+// A new private folder (mode 0700, owned by this user, fresh name) under
+// $TMPDIR when that is an absolute path, else /tmp: the stand-in for a
+// folder that cannot be had when there is no home. Answers nothing on failure.
+std::optional<std::filesystem::path> make_private_temp_folder(std::string_view prefix, std::error_code& ec);
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+#include "platform/core/main_queue.h"
+
+#include <unistd.h>
+
+#include <exception>
+#include <string>
+
+#include "platform/core/unified_log.h"
+
+namespace platform {
+
+MainQueue& MainQueue::shared() {
+  static MainQueue* queue = new MainQueue;  // never destroyed: posts may come while the process ends
+  return *queue;
+}
+
+bool MainQueue::is_main_thread() { return ::gettid() == ::getpid(); }
+
+void MainQueue::post(Task task) {
+  std::lock_guard lock(mu_);
+  tasks_.push_back(std::move(task));
+  if (!wake_pending_ && wake_) {
+    wake_pending_ = true;
+    wake_();
+  }
+}
+
+std::size_t MainQueue::drain() {
+  std::deque<Task> turn;
+  {
+    std::lock_guard lock(mu_);
+    turn.swap(tasks_);
+    wake_pending_ = false;
+  }
+  for (Task& task : turn) {
+    try {
+      task();
+    } catch (const std::exception& e) {
+      UnifiedLog::shared().write(LogType::error, std::string("main queue: a task threw: ") + e.what());
+    } catch (...) {
+      UnifiedLog::shared().write(LogType::error, "main queue: a task threw");
+    }
+  }
+  return turn.size();
+}
+
+std::size_t MainQueue::pending() const {
+  std::lock_guard lock(mu_);
+  return tasks_.size();
+}
+
+void MainQueue::set_wakeup(std::function<void()> wake) {
+  std::lock_guard lock(mu_);
+  wake_ = std::move(wake);
+  wake_pending_ = false;
+  if (wake_ && !tasks_.empty()) {
+    wake_pending_ = true;
+    wake_();
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,196 @@
+#include "platform/qt/user_defaults.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <filesystem>
+
+#include "platform/core/files.h"
+#include "platform/core/folders.h"
+#include "platform/tolvendi/logger.h"
+
+namespace platform {
+
+using tolvendi::ALog;
+
+namespace {
+
+QString key_of(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
+
+const char* status_text(QSettings::Status s) {
+  return s == QSettings::AccessError ? "it cannot be accessed" : "it is not a readable settings file";
+}
+
+}  // namespace
+
+struct UserDefaults::Impl {
+  std::string path;
+  std::unique_ptr<QSettings> settings;  // null: memory only
+  QVariantMap memory;
+
+  QVariant get(std::string_view key) const {
+    if (settings) return settings->value(key_of(key));
+    return memory.value(key_of(key));
+  }
+
+  bool put(std::string_view key, const QVariant& value) {
+    if (!settings) {
+      memory.insert(key_of(key), value);
+      return true;
+    }
+    settings->setValue(key_of(key), value);
+    return store();
+  }
+
+  bool store() {
+    settings->sync();
+    if (settings->status() == QSettings::NoError) return true;
+    ALog.log_error("user defaults: " + path + " could not be written; the change is kept for this run only");
+    return false;
+  }
+
+  void open() {
+    if (path.empty()) {
+      ALog.log_error("user defaults: there is no settings folder; settings are kept for this run only");
+      return;
+    }
+    const std::filesystem::path file(path);
+    create_folders(file.parent_path());
+    settings = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
+    settings->allKeys();  // QSettings reads the file lazily; its status says nothing before
+    const QSettings::Status status = settings->status();
+    if (status == QSettings::NoError) return;
+
+    // Keep the unreadable store for a person to look at and start empty.
+    settings.reset();
+    std::error_code ec;
+    const auto aside = move_aside(file, format_local_time(Clock::now(), "%Y%m%d-%H%M%S"), ec);
+    if (!aside) {
+      ALog.log_error("user defaults: " + path + " is unreadable (" + status_text(status) +
+                     ") and could not be moved aside (" + ec.message() +
+                     "); settings are kept for this run only and the file is left as it is");
+      return;
+    }
+    ALog.log_error("user defaults: " + path + " was unreadable (" + status_text(status) + "); it was moved to " +
+                   aside->string() + " and settings start empty");
+    settings = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
+  }
+};
+
+UserDefaults::UserDefaults(const std::string& ini_path) : impl_(std::make_unique<Impl>()) {
+  impl_->path = ini_path;
+  impl_->open();
+}
+
+UserDefaults::~UserDefaults() = default;
+
+UserDefaults& UserDefaults::standard() {
+  static UserDefaults defaults([] {
+    const auto folder = app_folders().settings;
+    return folder ? (*folder / "defaults.ini").string() : std::string();
+  }());
+  return defaults;
+}
+
+const std::string& UserDefaults::path() const { return impl_->path; }
+
+bool UserDefaults::persistent() const { return impl_->settings != nullptr; }
+
+bool UserDefaults::contains(std::string_view key) const {
+  if (impl_->settings) return impl_->settings->contains(key_of(key));
+  return impl_->memory.contains(key_of(key));
+}
+
+// The INI file gives plain values back as text, so each typed read also
+// accepts the text form of its type.
+std::optional<bool> UserDefaults::boolean(std::string_view key) const {
+  const QVariant v = impl_->get(key);
+  if (v.typeId() == QMetaType::Bool) return v.toBool();
+  if (v.typeId() == QMetaType::QString) {
+    const QString s = v.toString();
+    if (s == QLatin1String("true")) return true;
+    if (s == QLatin1String("false")) return false;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> UserDefaults::integer(std::string_view key) const {
+  const QVariant v = impl_->get(key);
+  if (!v.isValid() || v.typeId() == QMetaType::Bool || v.typeId() == QMetaType::QByteArray) return std::nullopt;
+  bool ok = false;
+  const qlonglong n = v.toString().toLongLong(&ok);
+  return ok ? std::optional<std::int64_t>(n) : std::nullopt;
+}
+
+std::optional<double> UserDefaults::real(std::string_view key) const {
+  const QVariant v = impl_->get(key);
+  if (!v.isValid() || v.typeId() == QMetaType::Bool || v.typeId() == QMetaType::QByteArray) return std::nullopt;
+  bool ok = false;
+  const double d = v.toString().toDouble(&ok);
+  return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+std::optional<std::string> UserDefaults::string(std::string_view key) const {
+  const QVariant v = impl_->get(key);
+  switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+      return v.toString().toStdString();
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> UserDefaults::data(std::string_view key) const {
+  const QVariant v = impl_->get(key);
+  if (v.typeId() == QMetaType::QByteArray) return v.toByteArray().toStdString();
+  if (v.typeId() == QMetaType::QString) return v.toString().toStdString();
+  return std::nullopt;
+}
+
+std::optional<TimePoint> UserDefaults::date(std::string_view key) const {
+  const QVariant v = impl_->get(key);
+  if (v.typeId() != QMetaType::QDateTime) return std::nullopt;
+  const QDateTime d = v.toDateTime();
+  if (!d.isValid()) return std::nullopt;
+  return TimePoint(std::chrono::milliseconds(d.toMSecsSinceEpoch()));
+}
+
+bool UserDefaults::set_boolean(std::string_view key, bool value) { return impl_->put(key, value); }
+
+bool UserDefaults::set_integer(std::string_view key, std::int64_t value) {
+  return impl_->put(key, QVariant::fromValue<qlonglong>(value));
+}
+
+bool UserDefaults::set_real(std::string_view key, double value) { return impl_->put(key, value); }
+
+bool UserDefaults::set_string(std::string_view key, std::string_view value) {
+  return impl_->put(key, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+}
+
+bool UserDefaults::set_data(std::string_view key, std::string_view bytes) {
+  return impl_->put(key, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+bool UserDefaults::set_date(std::string_view key, TimePoint value) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(value.time_since_epoch()).count();
+  return impl_->put(key, QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
+}
+
+bool UserDefaults::remove(std::string_view key) {
+  if (!impl_->settings) {
+    impl_->memory.remove(key_of(key));
+    return true;
+  }
+  impl_->settings->remove(key_of(key));
+  return impl_->store();
+}
+
+}  // namespace platform

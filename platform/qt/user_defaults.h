@@ -1,0 +1,67 @@
+// User defaults: the application's individual preference keys, stored in an
+// INI file through QSettings under the key names the rest of the system uses.
+// Engines never read settings; the application layers do, through this class,
+// on the main thread.
+//
+// Every write is stored at once. A store file QSettings cannot read (access or
+// format error) is renamed aside to "<name>.unreadable-<stamp>" and the store
+// starts empty; when even that rename fails, the store keeps values in memory
+// only for this run (one error line says so) and the file is left alone. The
+// same memory-only mode serves when there is no settings folder at all.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/local_time.h"
+
+namespace platform {
+
+class UserDefaults {
+ public:
+  // The store at ini_path (created at the first write). An empty path keeps
+  // values in memory only.
+  explicit UserDefaults(const std::string& ini_path);
+  ~UserDefaults();
+  UserDefaults(const UserDefaults&) = delete;
+  UserDefaults& operator=(const UserDefaults&) = delete;
+
+  // The application's store, "defaults.ini" in the settings folder, opened on
+  // first use.
+  static UserDefaults& standard();
+
+  // The store file ("" when none).
+  const std::string& path() const;
+  // False when values are kept in memory only.
+  bool persistent() const;
+
+  bool contains(std::string_view key) const;
+
+  // Typed reads answer nothing for an absent key and for a value that does
+  // not read as the type (contains() tells the two apart).
+  std::optional<bool> boolean(std::string_view key) const;    // true/false
+  std::optional<std::int64_t> integer(std::string_view key) const;
+  std::optional<double> real(std::string_view key) const;
+  std::optional<std::string> string(std::string_view key) const;  // text, or a number's or Boolean's text form
+  std::optional<std::string> data(std::string_view key) const;  // bytes (text reads as its UTF-8)
+  std::optional<TimePoint> date(std::string_view key) const;    // millisecond precision
+
+  // Writes answer false, with one error line, when the store file cannot be
+  // written; the value then stays in memory for this run.
+  bool set_boolean(std::string_view key, bool value);
+  bool set_integer(std::string_view key, std::int64_t value);
+  bool set_real(std::string_view key, double value);
+  bool set_string(std::string_view key, std::string_view value);
+  bool set_data(std::string_view key, std::string_view bytes);
+  bool set_date(std::string_view key, TimePoint value);
+  bool remove(std::string_view key);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+#include "scene/geometry/lengths.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace svgscene {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool unit_is(std::string_view u, const char* name) {
+  size_t n = std::strlen(name);
+  if (u.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = u[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != name[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool read_length(std::string_view text, LengthAxis axis, const LengthBasis& b, double& out) {
+  size_t i = 0, e = text.size();
+  while (i < e && is_blank(text[i])) ++i;
+  while (e > i && is_blank(text[e - 1])) --e;
+  if (i == e) return false;
+  char buf[64];
+  size_t n = std::min(e - i, sizeof buf - 1);
+  std::memcpy(buf, text.data() + i, n);
+  buf[n] = 0;
+  // A number starts with a sign, a digit or a point ("inf" and "nan" are none).
+  const char* q = buf;
+  if (*q == '+' || *q == '-') ++q;
+  if (!((*q >= '0' && *q <= '9') || *q == '.')) return false;
+  char* end = nullptr;
+  double v = std::strtod(buf, &end);
+  if (end == buf || !std::isfinite(v)) return false;
+  std::string_view unit(end, static_cast<size_t>(buf + n - end));
+  if (n < e - i) return false;  // longer than any length
+  const double vw = b.viewportWidth, vh = b.viewportHeight, em = b.fontSize;
+  const bool viewport = vw > 0 && vh > 0;
+  auto percentOf = [&](double p) {
+    if (!viewport) return p;  // nothing to take it of: the bare number
+    double base = axis == LengthAxis::X ? vw : axis == LengthAxis::Y ? vh : std::sqrt((vw * vw + vh * vh) / 2);
+    return p / 100 * base;
+  };
+  double r;
+  if (unit.empty() || unit_is(unit, "px")) r = v;
+  else if (unit == "%") r = percentOf(v);
+  else if (unit_is(unit, "pt")) r = v * 96 / 72;
+  else if (unit_is(unit, "pc")) r = v * 16;
+  else if (unit_is(unit, "mm")) r = v * 96 / 25.4;
+  else if (unit_is(unit, "cm")) r = v * 96 / 2.54;
+  else if (unit_is(unit, "in")) r = v * 96;
+  else if (unit_is(unit, "q")) r = v * 96 / 25.4 / 4;
+  else if (unit_is(unit, "em") || unit_is(unit, "ic") || unit_is(unit, "lh")) r = v * em;
+  else if (unit_is(unit, "ex") || unit_is(unit, "ch")) r = v * em / 2;
+  else if (unit_is(unit, "rem") || unit_is(unit, "rlh")) r = v * 16;
+  else if (unit_is(unit, "vw") || unit_is(unit, "vi")) r = viewport ? v / 100 * vw : v;
+  else if (unit_is(unit, "vh") || unit_is(unit, "vb")) r = viewport ? v / 100 * vh : v;
+  else if (unit_is(unit, "vmin")) r = viewport ? v / 100 * std::min(vw, vh) : v;
+  else if (unit_is(unit, "vmax")) r = viewport ? v / 100 * std::max(vw, vh) : v;
+  else return false;
+  out = r;
+  return true;
+}
+
+double attr_length(const Node& el, std::string_view name, LengthAxis axis, const LengthBasis& basis, double def) {
+  const Attr* a = el.find_attr(name);
+  if (!a) return def;
+  double v;
+  return read_length(a->value, axis, basis, v) ? v : def;
+}
+
+}  // namespace svgscene

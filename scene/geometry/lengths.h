@@ -1,0 +1,32 @@
+// SVG and CSS lengths in geometry attributes: numbers with an absolute or
+// font-relative unit, viewport units and percentages, in user units.
+#pragma once
+
+#include <string_view>
+
+#include "scene/core/node.h"
+
+namespace svgscene {
+
+// What relative lengths refer to: the viewport (for percentages and viewport
+// units; unknown when its size is not positive, and then a percentage reads
+// as its bare number) and the element's font size.
+struct LengthBasis {
+  double viewportWidth = 0, viewportHeight = 0;
+  double fontSize = 16;
+};
+
+// The axis a percentage is taken of: width, height, or the normalised
+// diagonal sqrt((w² + h²) / 2) for lengths such as a circle's radius.
+enum class LengthAxis { X, Y, Diagonal };
+
+// Reads a number with an optional unit (px, pt, pc, mm, cm, in, q, em, ex,
+// rem, ch, ic, lh, rlh, vw, vh, vi, vb, vmin, vmax, %), case-insensitive,
+// blanks around it allowed. False (out untouched) when the text holds no
+// number or ends in anything else.
+bool read_length(std::string_view text, LengthAxis axis, const LengthBasis& basis, double& out);
+
+// The attribute read with read_length; def when absent or unreadable.
+double attr_length(const Node& el, std::string_view name, LengthAxis axis, const LengthBasis& basis, double def);
+
+}  // namespace svgscene

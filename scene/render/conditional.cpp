@@ -1,0 +1,56 @@
+// Conditional processing: "systemLanguage" and "requiredExtensions" on
+// drawn elements, and the "switch" element, which draws its first child
+// whose conditions hold.
+#include <string>
+
+#include "scene/render/context.h"
+
+namespace svgscene {
+
+namespace {
+
+// The languages the drawing is shown for.
+constexpr std::string_view kUserLanguages[] = {"en"};
+
+bool language_matches(std::string_view tag) {
+  std::string t = lower_ascii(trim(tag));
+  for (std::string_view user : kUserLanguages)
+    if (t == user || (t.size() > user.size() && t.compare(0, user.size(), user) == 0 && t[user.size()] == '-'))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+bool passes_conditions(const Node& el) {
+  if (const Attr* a = el.find_attr("systemLanguage")) {
+    bool any = false;
+    std::string_view v = a->value;
+    size_t p = 0;
+    while (p <= v.size() && !any) {
+      size_t c = v.find(',', p);
+      any = language_matches(v.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p));
+      if (c == std::string_view::npos) break;
+      p = c + 1;
+    }
+    if (!any) return false;
+  }
+  // No extensions are supported: naming any fails.
+  if (const Attr* a = el.find_attr("requiredExtensions"); a && !trim(a->value).empty()) return false;
+  return true;
+}
+
+const Node* switch_choice(const Node& sw) {
+  for (const Node& c : sw.children) {
+    if (!c.is_element()) continue;
+    bool known = c.tag != kTagOther;
+    if (!known) {
+      std::string ln = lower_ascii(local_name(c.name));
+      known = ln == "a" || ln == "switch" || ln == "foreignobject" || ln == "text";
+    }
+    if (known && passes_conditions(c)) return &c;
+  }
+  return nullptr;
+}
+
+}  // namespace svgscene

@@ -1,0 +1,351 @@
+// Filter effects: regions, inputs, colour spaces and the build of a whole
+// "filter" element. The primitives themselves are in filter_primitives.cpp.
+#include "scene/render/filter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "scene/render/context.h"
+#include "scene/render/style.h"
+
+namespace svgscene {
+
+FilterInput parse_filter_input(std::string_view text) {
+  FilterInput in;
+  std::string t = trim(text);
+  if (t.empty()) in.kind = FilterInput::Previous;
+  else if (t == "SourceGraphic") in.kind = FilterInput::SourceGraphic;
+  else if (t == "SourceAlpha") in.kind = FilterInput::SourceAlpha;
+  else if (t == "BackgroundImage") in.kind = FilterInput::BackgroundImage;
+  else if (t == "BackgroundAlpha") in.kind = FilterInput::BackgroundAlpha;
+  else if (t == "FillPaint") in.kind = FilterInput::FillPaint;
+  else if (t == "StrokePaint") in.kind = FilterInput::StrokePaint;
+  else {
+    in.kind = FilterInput::Named;
+    in.name = t;
+  }
+  return in;
+}
+
+LengthAttr length_attr(const Node& el, std::string_view name) {
+  LengthAttr r;
+  const Attr* a = el.find_attr(name);
+  if (!a || !a->hasValue) return r;
+  r.given = true;
+  std::string t = trim(a->value);
+  r.value = parse_number_or(t, 0);
+  r.percent = !t.empty() && t.back() == '%';
+  return r;
+}
+
+gfx::Rect units_rect(double x, bool xp, double y, bool yp, double w, bool wp, double h, bool hp, double vw, double vh,
+                     bool bboxUnits, const Rect& bbox) {
+  auto rel = [&](double v, bool percent, double extent) {
+    if (!percent) return v;
+    v /= 100;
+    return bboxUnits ? v : v * extent;
+  };
+  x = rel(x, xp, vw);
+  w = rel(w, wp, vw);
+  y = rel(y, yp, vh);
+  h = rel(h, hp, vh);
+  double l, t, r, b;
+  if (!bboxUnits) {
+    l = x;
+    t = y;
+    r = x + w;
+    b = y + h;
+  } else {
+    bool empty = bbox.xmin > bbox.xmax || bbox.ymin > bbox.ymax;
+    double bw = empty ? 0 : bbox.xmax - bbox.xmin, bh = empty ? 0 : bbox.ymax - bbox.ymin;
+    l = bbox.xmin + x * bw;
+    t = bbox.ymin + y * bh;
+    r = l + w * bw;
+    b = t + h * bh;
+  }
+  return gfx::Rect::LTRB(float(l), float(t), float(r), float(b));
+}
+
+std::pair<double, double> primitive_unit_scale(const FilterBuild& b) {
+  if (!b.primitiveBox) return {1, 1};
+  if (b.bbox.xmin > b.bbox.xmax || b.bbox.ymin > b.bbox.ymax) return {0, 0};
+  return {b.bbox.xmax - b.bbox.xmin, b.bbox.ymax - b.bbox.ymin};
+}
+
+std::pair<gfx::ImageFilterRef, FilterColorSpace> resolve_filter_input(const FilterInput& in, const FilterBuild& b) {
+  // A result that is none stands for the source graphic.
+  auto orSource = [&](const gfx::ImageFilterRef& f) { return f ? f : b.source; };
+  switch (in.kind) {
+    case FilterInput::Previous:
+      if (b.havePrevious) return {orSource(b.previous.filter), b.previous.colorSpace};
+      return {b.source, FilterColorSpace::SRGB};
+    case FilterInput::SourceAlpha: {
+      auto m = gfx::ColorFilter::ScaleMatrix(0, 0, 0, 1);
+      return {gfx::ImageFilter::MakeColorFilter(gfx::ColorFilter::MakeMatrix(m.data()), b.source),
+              FilterColorSpace::SRGB};
+    }
+    case FilterInput::Named: {
+      auto it = b.results.find(in.name);
+      if (it != b.results.end()) return {orSource(it->second.filter), it->second.colorSpace};
+      return {b.source, FilterColorSpace::SRGB};
+    }
+    default: return {b.source, FilterColorSpace::SRGB};
+  }
+}
+
+namespace {
+
+gfx::ImageFilterRef to_color_space(gfx::ImageFilterRef f, FilterColorSpace have, FilterColorSpace wanted) {
+  if (have == wanted) return f;
+  gfx::ColorFilterRef cf = wanted == FilterColorSpace::LinearRGB ? gfx::ColorFilter::MakeSRGBToLinearGamma()
+                                                                 : gfx::ColorFilter::MakeLinearToSRGBGamma();
+  return gfx::ImageFilter::MakeColorFilter(std::move(cf), std::move(f));
+}
+
+}  // namespace
+
+gfx::ImageFilterRef convert_filter_input(const FilterInput& in, FilterColorSpace wanted, const FilterBuild& b) {
+  auto [f, cs] = resolve_filter_input(in, b);
+  return to_color_space(std::move(f), cs, wanted);
+}
+
+std::array<float, 20> color_matrix(std::string_view typeText, const std::vector<double>& v) {
+  std::string type = trim(typeText);
+  if (type.empty()) type = "matrix";
+  std::array<float, 20> m = gfx::ColorFilter::IdentityMatrix();
+  if (v.empty() && type != "luminanceToAlpha") return m;
+  if (type == "matrix") {
+    if (v.size() >= 20)
+      for (int i = 0; i < 20; ++i) m[size_t(i)] = static_cast<float>(v[size_t(i)]);
+    return m;
+  }
+  if (type == "saturate") return gfx::ColorFilter::SaturationMatrix(static_cast<float>(v[0]));
+  if (type == "hueRotate") {
+    double a = v[0] * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    const double k[9] = {0.213 + c * 0.787 - s * 0.213, 0.715 - c * 0.715 - s * 0.715, 0.072 - c * 0.072 + s * 0.928,
+                         0.213 - c * 0.213 + s * 0.143, 0.715 + c * 0.285 + s * 0.140, 0.072 - c * 0.072 - s * 0.283,
+                         0.213 - c * 0.213 - s * 0.787, 0.715 - c * 0.715 + s * 0.715, 0.072 + c * 0.928 + s * 0.072};
+    m.fill(0);
+    for (int r = 0; r < 3; ++r)
+      for (int col = 0; col < 3; ++col) m[size_t(r * 5 + col)] = static_cast<float>(k[r * 3 + col]);
+    m[18] = 1;
+    return m;
+  }
+  // luminanceToAlpha and every other type.
+  m.fill(0);
+  m[15] = 0.2126f;
+  m[16] = 0.7152f;
+  m[17] = 0.0722f;
+  return m;
+}
+
+namespace {
+
+// "color-interpolation-filters" of the primitive, else of the filter; each
+// place looks at its style declaration first. Undecided: linearRGB.
+FilterColorSpace primitive_color_space(const Node& prim, const Node& filter) {
+  for (const Node* n : {&prim, &filter}) {
+    for (int pass = 0; pass < 2; ++pass) {
+      std::string v;
+      if (pass == 0) {
+        const std::string& st = n->attr("style");
+        if (st.empty()) continue;
+        StyleDecls d = parse_style_declarations(st);
+        auto it = d.find("color-interpolation-filters");
+        if (it == d.end()) continue;
+        v = it->second;
+      } else {
+        const Attr* a = n->find_attr("color-interpolation-filters");
+        if (!a) continue;
+        v = a->value;
+      }
+      std::string k = lower_ascii(trim(v));
+      if (k == "srgb" || k == "auto") return FilterColorSpace::SRGB;
+      if (k == "linearrgb") return FilterColorSpace::LinearRGB;
+    }
+  }
+  return FilterColorSpace::LinearRGB;
+}
+
+std::vector<FilterInput> primitive_inputs(const Node& prim, const std::string& name) {
+  std::vector<FilterInput> refs;
+  if (name == "fetile" || name == "feflood" || name == "feimage" || name == "feturbulence") return refs;
+  if (name == "femerge") {
+    for (const Node& c : prim.children)
+      if (c.is_element() && lower_ascii(local_name(c.name)) == "femergenode") refs.push_back(parse_filter_input(c.attr("in")));
+    return refs;
+  }
+  refs.push_back(parse_filter_input(prim.attr("in")));
+  if (name == "feblend" || name == "fecomposite" || name == "fedisplacementmap")
+    refs.push_back(parse_filter_input(prim.attr("in2")));
+  return refs;
+}
+
+gfx::Rect default_subregion(const std::vector<FilterInput>& refs, const FilterBuild& b) {
+  if (refs.empty()) return b.region;
+  for (const FilterInput& r : refs) {
+    bool usable = r.kind == FilterInput::Named ||
+                  (r.kind == FilterInput::Previous && b.havePrevious && b.previous.filter != nullptr);
+    if (!usable) return b.region;
+  }
+  gfx::Rect u;
+  bool first = true;
+  for (const FilterInput& r : refs) {
+    gfx::Rect s = b.region;
+    if (r.kind == FilterInput::Previous) {
+      s = b.previous.subregion;
+    } else {
+      auto it = b.results.find(r.name);
+      if (it != b.results.end()) s = it->second.subregion;
+    }
+    if (first) {
+      u = s;
+      first = false;
+    } else {
+      u = gfx::Rect::LTRB(std::min(u.left, s.left), std::min(u.top, s.top), std::max(u.right, s.right),
+                          std::max(u.bottom, s.bottom));
+    }
+  }
+  return u;
+}
+
+CustomEffect read_custom_effect(const Node& filter, bool& unsupported) {
+  const Attr* a = filter.find_attr("data-vxm-sksl");
+  if (!a) return CustomEffect::None;
+  std::string v = lower_ascii(trim(a->value));
+  if (v.empty()) return CustomEffect::None;
+  if (v == "duotone") return CustomEffect::Duotone;
+  if (v == "grain") return CustomEffect::Grain;
+  if (v == "halftone") return CustomEffect::Halftone;
+  unsupported = true;
+  return CustomEffect::None;
+}
+
+void color_uniform(gfx::RuntimeShaderBuilder& b, const char* name, const Node& filter, const char* attr,
+                   uint32_t def) {
+  uint32_t c = def;
+  std::string t = trim(filter.attr(attr));
+  if (!t.empty()) parse_color(t, c);
+  const float v[4] = {((c >> 16) & 0xFF) / 255.f, ((c >> 8) & 0xFF) / 255.f, (c & 0xFF) / 255.f, (c >> 24) / 255.f};
+  b.setUniform(name, v, 4);
+}
+
+gfx::ImageFilterRef apply_custom_effect(CustomEffect kind, const Node& filter, gfx::ImageFilterRef input) {
+  gfx::RuntimeEffectRef effect = custom_effect(kind);
+  if (!effect) return input;
+  gfx::RuntimeShaderBuilder b(effect);
+  auto num = [&](const char* attr, double def) { return parse_number_or(filter.attr(attr), def); };
+  // Every parameter is read whichever effect is selected; each effect takes
+  // the uniforms it declares.
+  color_uniform(b, "shadowColor", filter, "data-vxm-sksl-shadow", 0xFF000000u);
+  color_uniform(b, "highlightColor", filter, "data-vxm-sksl-highlight", 0xFFFFFFFFu);
+  float amount = static_cast<float>(std::max(std::min(num("data-vxm-sksl-amount", 0.35), 1.0), 0.0));
+  float seed = static_cast<float>(num("data-vxm-sksl-seed", 0));
+  float cell = static_cast<float>(std::max(num("data-vxm-sksl-cell", 6), 1.0));
+  double angle = num("data-vxm-sksl-angle", 45) * M_PI / 180;
+  const float dir[2] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+  b.setUniform("amount", &amount, 1);
+  b.setUniform("seed", &seed, 1);
+  b.setUniform("cell", &cell, 1);
+  b.setUniform("dir", dir, 2);
+  color_uniform(b, "inkColor", filter, "data-vxm-sksl-ink", 0xFF000000u);
+  return gfx::ImageFilter::MakeRuntimeShader(b, std::move(input));
+}
+
+}  // namespace
+
+gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported) {
+  return build_filter_over(filter, bbox, vw, vh, unsupported, nullptr);
+}
+
+gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported,
+                                      gfx::ImageFilterRef input) {
+  FilterBuild b;
+  b.primitiveBox = lower_ascii(trim(filter.attr("primitiveUnits"))) == "objectboundingbox";
+  bool bboxUnits = lower_ascii(trim(filter.attr("filterUnits"))) != "userspaceonuse";
+  b.bbox = bbox;
+  b.viewportWidth = vw;
+  b.viewportHeight = vh;
+  LengthAttr x = length_attr(filter, "x"), y = length_attr(filter, "y"), w = length_attr(filter, "width"),
+             h = length_attr(filter, "height");
+  if (!x.given) x = {true, -10, true};
+  if (!y.given) y = {true, -10, true};
+  if (!w.given) w = {true, 120, true};
+  if (!h.given) h = {true, 120, true};
+  b.region = units_rect(x.value, x.percent, y.value, y.percent, w.value, w.percent, h.value, h.percent, vw, vh,
+                        bboxUnits, bbox);
+  CustomEffect effect = read_custom_effect(filter, unsupported);
+  // The filter region clips what the primitives read of the element and
+  // what the filter draws.
+  b.source = gfx::ImageFilter::MakeOffset(0, 0, std::move(input), &b.region);
+
+  for (const Node& c : filter.children) {
+    if (!c.is_element()) continue;
+    std::string name = lower_ascii(local_name(c.name));
+    if (name.rfind("fe", 0) != 0) continue;
+    if (b.primitives >= kMaxFilterPrimitives) {
+      unsupported = true;
+      break;
+    }
+    ++b.primitives;
+    gfx::Rect def = default_subregion(primitive_inputs(c, name), b);
+    LengthAttr px = length_attr(c, "x"), py = length_attr(c, "y"), pw = length_attr(c, "width"),
+               ph = length_attr(c, "height");
+    gfx::Rect comp = units_rect(px.given ? px.value : 0, px.percent, py.given ? py.value : 0, py.percent,
+                                pw.given ? pw.value : 100, pw.given ? pw.percent : true, ph.given ? ph.value : 100,
+                                ph.given ? ph.percent : true, vw, vh, b.primitiveBox, bbox);
+    double left = px.given ? comp.left : def.left, top = py.given ? comp.top : def.top;
+    double width = pw.given ? comp.width() : def.width(), height = ph.given ? comp.height() : def.height();
+    gfx::Rect sub = gfx::Rect::LTRB(float(left), float(top), float(left + width), float(top + height));
+    FilterColorSpace cs = primitive_color_space(c, filter);
+    gfx::ImageFilterRef f = build_filter_primitive(c, cs, sub, b, unsupported);
+    FilterResult r{f, sub, cs};
+    const std::string& resultName = c.attr("result");
+    if (!resultName.empty()) b.results[resultName] = r;
+    b.previous = std::move(r);
+    b.havePrevious = true;
+  }
+  gfx::ImageFilterRef out;
+  if (b.havePrevious) {
+    out = b.previous.filter;
+    if (b.previous.colorSpace == FilterColorSpace::LinearRGB)
+      out = gfx::ImageFilter::MakeColorFilter(gfx::ColorFilter::MakeLinearToSRGBGamma(), out ? out : b.source);
+  }
+  if (effect != CustomEffect::None) out = apply_custom_effect(effect, filter, out ? out : b.source);
+  if (!out) return nullptr;
+  return gfx::ImageFilter::MakeOffset(0, 0, std::move(out), &b.region);
+}
+
+bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {
+  if (ctx.quality == 0) return false;
+  std::string f = trim(el.attr("filter"));
+  if (f.empty() || lower_ascii(f) == "none") return false;
+  gfx::ImageFilterRef filter;
+  bool unsupported = false;
+  if (is_single_reference(f)) {
+    const Node* target = lookup_id(ctx, parse_paint(f).ref);
+    if (!target || target->tag != kTagFilter) {
+      ctx.result->add_unsupported("filter-unresolved");
+      return false;
+    }
+    filter = build_filter(*target, bbox, ctx.viewportWidth, ctx.viewportHeight, unsupported);
+  } else {
+    // A list of filter functions (and references), each working on what
+    // the one before made.
+    bool valid = true;
+    filter = build_filter_functions(ctx, el, f, bbox, unsupported, valid);
+    if (!valid) {
+      ctx.result->add_unsupported("filter-unresolved");
+      return false;
+    }
+  }
+  if (unsupported) ctx.result->add_unsupported("filter-primitive");
+  if (!filter) return false;
+  gfx::Paint p;
+  p.setImageFilter(std::move(filter));
+  ctx.canvas->saveLayer(nullptr, &p);
+  ++ctx.result->filtersApplied;
+  return true;
+}
+
+}  // namespace svgscene

@@ -1,0 +1,111 @@
+// Filter effects: a "filter" element turned into a gfx image filter (its
+// region, its primitives in document order wired through "in", "in2" and
+// "result", the colour-space conversions "color-interpolation-filters" asks
+// for, and the built-in custom effects of "data-vxm-sksl").
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "gfx/image_filter.h"
+#include "scene/core/node.h"
+#include "scene/geometry/geom.h"
+
+namespace svgscene {
+
+enum class FilterColorSpace : int32_t { SRGB = 0, LinearRGB = 1 };
+
+// An "in" or "in2" reference.
+struct FilterInput {
+  enum Kind : int32_t {
+    Previous = 0,
+    SourceGraphic = 1,
+    SourceAlpha = 2,
+    BackgroundImage = 3,
+    BackgroundAlpha = 4,
+    FillPaint = 5,
+    StrokePaint = 6,
+    Named = 7,
+  };
+  int32_t kind = Previous;
+  std::string name;  // Named only
+};
+FilterInput parse_filter_input(std::string_view text);
+
+struct FilterResult {
+  gfx::ImageFilterRef filter;  // null: the source graphic
+  gfx::Rect subregion;         // 32-bit float values
+  FilterColorSpace colorSpace = FilterColorSpace::SRGB;
+};
+
+// The state of one filter build.
+struct FilterBuild {
+  gfx::Rect region;  // the filter region in the filtered element's user space
+  bool primitiveBox = false;
+  Rect bbox;  // object bounding box of the filtered element; empty when xmin > xmax
+  double viewportWidth = 0, viewportHeight = 0;
+  std::unordered_map<std::string, FilterResult> results;
+  FilterResult previous;
+  bool havePrevious = false;
+  // The source graphic as the primitives see it: clipped to the region.
+  gfx::ImageFilterRef source;
+  int primitives = 0;  // primitives built so far
+};
+
+// Most primitives built for one filter; later ones are left out and the
+// filter reports itself as not fully handled.
+inline constexpr int kMaxFilterPrimitives = 256;
+
+enum class CustomEffect : int32_t { None = 0, Duotone = 1, Grain = 2, Halftone = 3 };
+
+struct LengthAttr {
+  bool given = false;
+  double value = 0;
+  bool percent = false;
+};
+LengthAttr length_attr(const Node& el, std::string_view name);
+
+// The region rule shared with masks: percentages of the viewport (user
+// space) or fractions of the box (bounding-box units). Result in 32-bit floats.
+gfx::Rect units_rect(double x, bool xPercent, double y, bool yPercent, double w, bool wPercent, double h,
+                     bool hPercent, double viewportWidth, double viewportHeight, bool bboxUnits, const Rect& bbox);
+
+// The primitive unit scale (sw, sh): the box size with objectBoundingBox
+// primitive units, else (1, 1).
+std::pair<double, double> primitive_unit_scale(const FilterBuild& b);
+
+std::pair<gfx::ImageFilterRef, FilterColorSpace> resolve_filter_input(const FilterInput& in, const FilterBuild& b);
+gfx::ImageFilterRef convert_filter_input(const FilterInput& in, FilterColorSpace wanted, const FilterBuild& b);
+// Row-major 4 x 5 colour matrix of feColorMatrix's "type" and "values".
+std::array<float, 20> color_matrix(std::string_view type, const std::vector<double>& values);
+
+// One primitive element as an image filter (null when it cannot be built,
+// or, with unsupported raised, its converted input for primitives this
+// renderer does not draw).
+gfx::ImageFilterRef build_filter_primitive(const Node& primitive, FilterColorSpace& colorSpace,
+                                           const gfx::Rect& subregion, const FilterBuild& build, bool& unsupported);
+// The 256-entry table of a transfer function child, or empty for identity.
+std::vector<uint8_t> transfer_table(const Node& func);
+
+// The "filter" element as an image filter for an element whose object
+// bounding box is bbox; null when it has no primitives and no custom effect.
+// unsupported is set (never cleared) when something could not be handled.
+gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double viewportWidth, double viewportHeight,
+                                 bool& unsupported);
+
+// The same over a given input in place of the filtered element (for filter
+// references inside a list of filter functions).
+gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double viewportWidth,
+                                      double viewportHeight, bool& unsupported, gfx::ImageFilterRef input);
+
+// True when the value of "filter" is one url() reference and nothing else.
+bool is_single_reference(std::string_view value);
+
+// The compiled custom effect of a kind (1 to 3), made once per process.
+gfx::RuntimeEffectRef custom_effect(CustomEffect kind);
+
+}  // namespace svgscene

@@ -1,0 +1,278 @@
+// Filter primitives: each "fe..." element as one gfx image filter, with its
+// attributes, defaults and the primitive subregion as crop.
+#include <algorithm>
+#include <cmath>
+
+#include "scene/render/filter.h"
+#include "scene/render/style.h"
+
+namespace svgscene {
+
+namespace {
+
+double num_attr(const Node& el, std::string_view name, double def) { return parse_number_or(el.attr(name), def); }
+
+// Both numbers of a list attribute: none gives (d, d), one gives it twice.
+std::pair<double, double> pair_attr(const Node& el, std::string_view name, double def) {
+  std::vector<double> v = parse_number_list(el.attr(name));
+  if (v.empty()) return {def, def};
+  if (v.size() == 1) return {v[0], v[0]};
+  return {v[0], v[1]};
+}
+
+// Flood colour and opacity (also of drop shadows): the colour's own alpha
+// is replaced by the opacity. Colours are written in sRGB; a primitive that
+// works in linearRGB gets the colour converted, so that it comes out as
+// written.
+uint32_t flood_color(const Node& el, FilterColorSpace cs) {
+  uint32_t c = 0xFF000000u;
+  std::string t = trim(style_property(el, "flood-color").value_or(""));
+  if (!t.empty() && lower_ascii(t) != "currentcolor") parse_color(t, c);
+  double o = std::clamp(parse_number_or_percent(style_property(el, "flood-opacity").value_or(""), 1), 0.0, 1.0);
+  c = (c & 0x00FFFFFFu) | static_cast<uint32_t>(std::lround(o * 255)) << 24;
+  if (cs == FilterColorSpace::LinearRGB)
+    c = gfx::ColorFilter::MakeSRGBToLinearGamma()->filterColor4f(gfx::Color4f::FromColor(c)).toColor();
+  return c;
+}
+
+gfx::ImageFilterRef build_convolution(const Node& el, gfx::ImageFilterRef in, const gfx::Rect* crop,
+                                      bool& unsupported) {
+  std::vector<double> order = parse_number_list(el.attr("order"));
+  int ox = 3, oy = 3;
+  if (order.size() == 1) ox = oy = static_cast<int>(std::lround(order[0]));
+  else if (order.size() >= 2) {
+    ox = static_cast<int>(std::lround(std::clamp(order[0], -1e6, 1e6)));
+    oy = static_cast<int>(std::lround(std::clamp(order[1], -1e6, 1e6)));
+  }
+  if (ox < 1 || oy < 1) return nullptr;
+  // A kernel larger than the renderer convolves with is left out and reported.
+  if (int64_t(ox) * oy > gfx::kMaxConvolutionCells) {
+    unsupported = true;
+    return nullptr;
+  }
+  std::vector<double> km = parse_number_list(el.attr("kernelMatrix"));
+  if (km.size() != size_t(ox) * size_t(oy)) return nullptr;
+  std::vector<float> kernel(km.rbegin(), km.rend());
+  double sum = 0;
+  for (double k : km) sum += k;
+  double divisor = sum == 0 ? 1 : sum;
+  if (const Attr* d = el.find_attr("divisor"); d && d->hasValue) divisor = parse_number_or(d->value, 0);
+  float gain = divisor == 0 ? 1.f : static_cast<float>(1 / divisor);
+  int tx = ox / 2, ty = oy / 2;
+  if (const Attr* a = el.find_attr("targetX"); a && a->hasValue)
+    tx = static_cast<int>(std::lround(std::clamp(parse_number_or(a->value, 0), -1e6, 1e6)));
+  if (const Attr* a = el.find_attr("targetY"); a && a->hasValue)
+    ty = static_cast<int>(std::lround(std::clamp(parse_number_or(a->value, 0), -1e6, 1e6)));
+  if (tx < 0 || tx >= ox || ty < 0 || ty >= oy) return nullptr;
+  std::string edge = lower_ascii(trim(el.attr("edgeMode")));
+  if (edge.empty()) edge = "duplicate";
+  gfx::TileMode tile = edge == "wrap" ? gfx::TileMode::Repeat : edge == "none" ? gfx::TileMode::Decal
+                                                                                : gfx::TileMode::Clamp;
+  bool convolveAlpha = lower_ascii(trim(el.attr("preserveAlpha"))) != "true";
+  float bias = static_cast<float>(num_attr(el, "bias", 0) * 255);
+  return gfx::ImageFilter::MakeMatrixConvolution(ox, oy, std::move(kernel), gain, bias, tx, ty, tile, convolveAlpha,
+                                                 std::move(in), crop);
+}
+
+gfx::ColorChannel channel_selector(const Node& el, std::string_view name) {
+  std::string s = trim(el.attr(name));
+  if (s == "R") return gfx::ColorChannel::R;
+  if (s == "G") return gfx::ColorChannel::G;
+  if (s == "B") return gfx::ColorChannel::B;
+  return gfx::ColorChannel::A;
+}
+
+gfx::ImageFilterRef build_lighting(const Node& el, bool specular, FilterColorSpace cs, const gfx::Rect* crop,
+                                   const FilterBuild& b) {
+  const Node* light = nullptr;
+  for (const Node& c : el.children) {
+    if (!c.is_element()) continue;
+    std::string n = lower_ascii(local_name(c.name));
+    if (n == "fedistantlight" || n == "fepointlight" || n == "fespotlight") {
+      light = &c;
+      break;
+    }
+  }
+  if (!light) return nullptr;
+  gfx::ImageFilterRef in = convert_filter_input(parse_filter_input(el.attr("in")), cs, b);
+  uint32_t color = 0xFFFFFFFFu;
+  std::string t = trim(style_property(el, "lighting-color").value_or(""));
+  if (!t.empty() && lower_ascii(t) != "currentcolor") parse_color(t, color);
+  double ss = num_attr(el, "surfaceScale", 1), kd = num_attr(el, "diffuseConstant", 1),
+         ks = num_attr(el, "specularConstant", 1), se = num_attr(el, "specularExponent", 1);
+  auto [sw, sh] = primitive_unit_scale(b);
+  auto place = [&](double x, double y, double z) {
+    if (!b.primitiveBox) return gfx::Point3{x, y, z};
+    return gfx::Point3{b.bbox.xmin + x * sw, b.bbox.ymin + y * sh, z * std::sqrt(sw * sw + sh * sh) / std::sqrt(2.0)};
+  };
+  std::string kind = lower_ascii(local_name(light->name));
+  if (kind == "fedistantlight") {
+    double az = num_attr(*light, "azimuth", 0) * M_PI / 180, el_ = num_attr(*light, "elevation", 0) * M_PI / 180;
+    gfx::Point3 dir{std::cos(az) * std::cos(el_), std::sin(az) * std::cos(el_), std::sin(el_)};
+    return specular ? gfx::ImageFilter::MakeDistantLitSpecular(dir, color, ss, ks, se, std::move(in), crop)
+                    : gfx::ImageFilter::MakeDistantLitDiffuse(dir, color, ss, kd, std::move(in), crop);
+  }
+  gfx::Point3 loc = place(num_attr(*light, "x", 0), num_attr(*light, "y", 0), num_attr(*light, "z", 0));
+  if (kind == "fepointlight")
+    return specular ? gfx::ImageFilter::MakePointLitSpecular(loc, color, ss, ks, se, std::move(in), crop)
+                    : gfx::ImageFilter::MakePointLitDiffuse(loc, color, ss, kd, std::move(in), crop);
+  gfx::Point3 target =
+      place(num_attr(*light, "pointsAtX", 0), num_attr(*light, "pointsAtY", 0), num_attr(*light, "pointsAtZ", 0));
+  double falloff = num_attr(*light, "specularExponent", 1);
+  double cutoff = 180;
+  if (const Attr* a = light->find_attr("limitingConeAngle"); a && a->hasValue) cutoff = parse_number_or(a->value, 180);
+  return specular ? gfx::ImageFilter::MakeSpotLitSpecular(loc, target, falloff, cutoff, color, ss, ks, se,
+                                                          std::move(in), crop)
+                  : gfx::ImageFilter::MakeSpotLitDiffuse(loc, target, falloff, cutoff, color, ss, kd, std::move(in),
+                                                         crop);
+}
+
+}  // namespace
+
+std::vector<uint8_t> transfer_table(const Node& func) {
+  std::string type = lower_ascii(trim(func.attr("type")));
+  if (type.empty() || type == "identity") return {};
+  std::vector<double> t = parse_number_list(func.attr("tableValues"));
+  if ((type == "table" || type == "discrete") && t.empty()) return {};
+  double slope = num_attr(func, "slope", 1), intercept = num_attr(func, "intercept", 0),
+         amplitude = num_attr(func, "amplitude", 1), exponent = num_attr(func, "exponent", 1),
+         offset = num_attr(func, "offset", 0);
+  std::vector<uint8_t> out(256);
+  const size_t n = t.size();
+  for (int i = 0; i < 256; ++i) {
+    double c = i / 255.0, v;
+    if (type == "table") {
+      if (n == 1) {
+        v = t[0];
+      } else {
+        size_t k = std::min(static_cast<size_t>(std::floor(c * double(n - 1))), n - 2);
+        v = t[k] + (c * double(n - 1) - double(k)) * (t[k + 1] - t[k]);
+      }
+    } else if (type == "discrete") {
+      size_t k = std::min(static_cast<size_t>(std::floor(c * double(n))), n - 1);
+      v = t[k];
+    } else if (type == "linear") {
+      v = slope * c + intercept;
+    } else if (type == "gamma") {
+      v = amplitude * std::pow(c, exponent) + offset;
+    } else {
+      v = c;
+    }
+    if (!std::isfinite(v)) v = v > 0 ? 1 : 0;
+    out[size_t(i)] = static_cast<uint8_t>(std::floor(std::clamp(v, 0.0, 1.0) * 255 + 0.5));
+  }
+  return out;
+}
+
+gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs, const gfx::Rect& subregion,
+                                           const FilterBuild& b, bool& unsupported) {
+  const std::string name = lower_ascii(local_name(el.name));
+  const gfx::Rect* crop = &subregion;
+  auto [sw, sh] = primitive_unit_scale(b);
+  auto in = [&](std::string_view attr) { return convert_filter_input(parse_filter_input(el.attr(attr)), cs, b); };
+
+  if (name == "fegaussianblur") {
+    auto [sx, sy] = pair_attr(el, "stdDeviation", 0);
+    return gfx::ImageFilter::MakeBlur(sw * sx, sh * sy, gfx::TileMode::Decal, in("in"), crop);
+  }
+  if (name == "feoffset")
+    return gfx::ImageFilter::MakeOffset(sw * num_attr(el, "dx", 0), sh * num_attr(el, "dy", 0), in("in"), crop);
+  if (name == "feflood") {
+    uint32_t c = flood_color(el, cs);
+    return gfx::ImageFilter::MakeShader(gfx::Shader::MakeColor(gfx::Color4f::FromColor(c)), false, crop);
+  }
+  if (name == "fecolormatrix") {
+    auto m = color_matrix(el.attr("type"), parse_number_list(el.attr("values")));
+    return gfx::ImageFilter::MakeColorFilter(gfx::ColorFilter::MakeMatrix(m.data()), in("in"), crop);
+  }
+  if (name == "fecomposite") {
+    std::string op = lower_ascii(trim(el.attr("operator")));
+    if (op == "arithmetic")
+      return gfx::ImageFilter::MakeArithmetic(
+          static_cast<float>(num_attr(el, "k1", 0)), static_cast<float>(num_attr(el, "k2", 0)),
+          static_cast<float>(num_attr(el, "k3", 0)), static_cast<float>(num_attr(el, "k4", 0)), true, in("in2"),
+          in("in"), crop);
+    gfx::BlendMode mode = op == "in"     ? gfx::BlendMode::SrcIn
+                          : op == "out"  ? gfx::BlendMode::SrcOut
+                          : op == "atop" ? gfx::BlendMode::SrcATop
+                          : op == "xor"  ? gfx::BlendMode::Xor
+                                         : gfx::BlendMode::SrcOver;
+    return gfx::ImageFilter::MakeBlend(mode, in("in2"), in("in"), crop);
+  }
+  if (name == "femerge") {
+    std::vector<gfx::ImageFilterRef> inputs;
+    for (const Node& c : el.children)
+      if (c.is_element() && lower_ascii(local_name(c.name)) == "femergenode")
+        inputs.push_back(convert_filter_input(parse_filter_input(c.attr("in")), cs, b));
+    return gfx::ImageFilter::MakeMerge(std::move(inputs), crop);
+  }
+  if (name == "fecomponenttransfer") {
+    std::vector<uint8_t> t[4];  // a, r, g, b
+    for (const Node& c : el.children) {
+      if (!c.is_element()) continue;
+      std::string n = lower_ascii(local_name(c.name));
+      int k = n == "fefunca" ? 0 : n == "fefuncr" ? 1 : n == "fefuncg" ? 2 : n == "fefuncb" ? 3 : -1;
+      if (k >= 0) t[k] = transfer_table(c);
+    }
+    auto p = [](const std::vector<uint8_t>& v) { return v.empty() ? nullptr : v.data(); };
+    if (!p(t[0]) && !p(t[1]) && !p(t[2]) && !p(t[3])) return gfx::ImageFilter::MakeOffset(0, 0, in("in"), crop);
+    return gfx::ImageFilter::MakeColorFilter(gfx::ColorFilter::MakeTableARGB(p(t[0]), p(t[1]), p(t[2]), p(t[3])),
+                                             in("in"), crop);
+  }
+  if (name == "fetile") {
+    FilterInput ref = parse_filter_input(el.attr("in"));
+    gfx::Rect src = b.region;
+    if (ref.kind == FilterInput::Previous && b.havePrevious) {
+      src = b.previous.subregion;
+    } else if (ref.kind == FilterInput::Named) {
+      auto it = b.results.find(ref.name);
+      if (it != b.results.end()) src = it->second.subregion;
+    }
+    return gfx::ImageFilter::MakeTile(src, subregion, in("in"));
+  }
+  if (name == "feconvolvematrix") return build_convolution(el, in("in"), crop, unsupported);
+  if (name == "fedropshadow") {
+    auto [sx, sy] = pair_attr(el, "stdDeviation", 2);
+    return gfx::ImageFilter::MakeDropShadow(sw * num_attr(el, "dx", 2), sh * num_attr(el, "dy", 2), sw * sx,
+                                            sh * sy, flood_color(el, cs), in("in"), crop);
+  }
+  if (name == "femorphology") {
+    auto [rx, ry] = pair_attr(el, "radius", 0);
+    if (rx < 0 || ry < 0) return nullptr;
+    if (lower_ascii(trim(el.attr("operator"))) == "dilate")
+      return gfx::ImageFilter::MakeDilate(sw * rx, sh * ry, in("in"), crop);
+    return gfx::ImageFilter::MakeErode(sw * rx, sh * ry, in("in"), crop);
+  }
+  if (name == "fedisplacementmap") {
+    auto [color, colorSpace] = resolve_filter_input(parse_filter_input(el.attr("in")), b);
+    cs = colorSpace;
+    gfx::ImageFilterRef displacement = in("in2");
+    double scale = num_attr(el, "scale", 0);
+    if (b.primitiveBox) scale *= std::sqrt(sw * sw + sh * sh) / std::sqrt(2.0);
+    return gfx::ImageFilter::MakeDisplacementMap(channel_selector(el, "xChannelSelector"),
+                                                 channel_selector(el, "yChannelSelector"), scale,
+                                                 std::move(displacement), std::move(color), crop);
+  }
+  if (name == "feturbulence") {
+    auto [fx, fy] = pair_attr(el, "baseFrequency", 0);
+    if (fx < 0 || fy < 0) return nullptr;
+    double oct = num_attr(el, "numOctaves", 1);
+    int octaves = oct < 0 ? 0 : static_cast<int>(std::lround(std::min(oct, 1e6)));
+    double seed = num_attr(el, "seed", 0);
+    int tile[2] = {static_cast<int>(std::lround(std::clamp(double(subregion.width()), -1e9, 1e9))),
+                   static_cast<int>(std::lround(std::clamp(double(subregion.height()), -1e9, 1e9)))};
+    bool stitch = lower_ascii(trim(el.attr("stitchTiles"))) == "stitch" && tile[0] > 0 && tile[1] > 0;
+    bool fractal = lower_ascii(trim(el.attr("type"))) == "fractalnoise";
+    gfx::ShaderRef s = fractal ? gfx::Shader::MakeFractalNoise(fx, fy, octaves, seed, stitch ? tile : nullptr)
+                               : gfx::Shader::MakeTurbulence(fx, fy, octaves, seed, stitch ? tile : nullptr);
+    if (!s) return nullptr;
+    return gfx::ImageFilter::MakeShader(std::move(s), false, crop);
+  }
+  if (name == "fediffuselighting") return build_lighting(el, false, cs, crop, b);
+  if (name == "fespecularlighting") return build_lighting(el, true, cs, crop, b);
+  // Not drawn here (among them feBlend and feImage): the input passes through.
+  unsupported = true;
+  return in("in");
+}
+
+}  // namespace svgscene

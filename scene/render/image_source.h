@@ -1,0 +1,46 @@
+// Image sources: the picture that an "image" element's href names, from a
+// base64 "data:" URI or from a file (an absolute path, a "file://" URL or a
+// path relative to the document's folder).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "gfx/image.h"
+#include "gfx/picture.h"
+
+namespace svgscene {
+
+// Largest file read, or data URI payload decoded, for one image.
+inline constexpr size_t kMaxImageSourceBytes = size_t(256) << 20;
+// Deepest nesting of SVG documents used as images of each other, and most
+// documents read for one outermost one.
+inline constexpr int kMaxImageDocumentDepth = 3;
+inline constexpr int kMaxImageDocuments = 64;
+
+// The image the href names, decoded lazily; null when the href is empty or
+// not readable, or its bytes are no image. A relative path resolves against
+// baseDir only (never the working directory; without a baseDir it does not
+// resolve); "file://" URLs are percent-decoded; other URL schemes are not
+// fetched; only regular files are read, up to kMaxImageSourceBytes.
+// PNG, JPEG, WebP, GIF and BMP pictures decode to pixels; an SVG document
+// (also gzip-compressed) becomes an SvgImage.
+gfx::ImageRef decode_image_source(std::string_view href, const std::string& baseDir);
+
+// An SVG document used as an image: its drawing recorded at its own size
+// (width × height), drawn as vectors by the image drawer and rasterised at
+// that size only where pixels are asked for.
+class SvgImage final : public gfx::Image {
+ public:
+  static gfx::ImageRef Make(gfx::PictureRef picture, int width, int height);
+  const gfx::PictureRef& picture() const { return picture_; }
+  bool peekPixels(gfx::PixmapView* out) const override;
+
+ private:
+  SvgImage(gfx::PictureRef picture, int width, int height);
+  gfx::PictureRef picture_;
+  mutable gfx::ImageRef raster_;
+};
+
+}  // namespace svgscene

@@ -1,0 +1,89 @@
+// Masks: the masked element is drawn into a layer limited to the mask region;
+// the mask's content, drawn into a second layer, keeps it by its luminance.
+#include <algorithm>
+
+#include "scene/geometry/gfx_bridge.h"
+#include "scene/render/context.h"
+#include "scene/render/filter.h"
+
+namespace svgscene {
+
+int begin_mask(Ctx& ctx, const Node& el, const Rect& bbox) {
+  std::string v = trim(el.attr("mask"));
+  if (v.empty() || lower_ascii(v) == "none") return 0;
+  const Node* m = lookup_id(ctx, parse_paint(v).ref);
+  if (!m || lower_ascii(local_name(m->name)) != "mask") {
+    ctx.result->add_unsupported("mask-unresolved");
+    return 0;
+  }
+  if (ctx.activeMasks.count(m)) {
+    ctx.result->add_unsupported("mask-recursive");
+    return 0;
+  }
+  if (ctx.maskBudget <= 0) {
+    ctx.result->add_unsupported("mask-limit");
+    return 0;
+  }
+  --ctx.maskBudget;
+  bool userSpace = lower_ascii(trim(m->attr("maskUnits"))) == "userspaceonuse";
+  LengthAttr x = length_attr(*m, "x"), y = length_attr(*m, "y"), w = length_attr(*m, "width"),
+             h = length_attr(*m, "height");
+  if (!x.given) x = {true, -10, true};
+  if (!y.given) y = {true, -10, true};
+  if (!w.given) w = {true, 120, true};
+  if (!h.given) h = {true, 120, true};
+  gfx::Rect region = units_rect(x.value, x.percent, y.value, y.percent, w.value, w.percent, h.value, h.percent,
+                                ctx.viewportWidth, ctx.viewportHeight, !userSpace, bbox);
+  if (!(region.left < region.right && region.top < region.bottom)) return 0;
+  ctx.maskScopes.push_back(MaskScope{m, region, bbox});
+  ctx.activeMasks.insert(m);
+  ctx.canvas->saveLayer(&region, nullptr);
+  ctx.canvas->clipRect(region, gfx::ClipOp::Intersect, true);
+  return 1;
+}
+
+void end_mask(Ctx& ctx, int pushed) {
+  if (pushed <= 0 || ctx.maskScopes.empty()) return;
+  MaskScope scope = ctx.maskScopes.back();
+  ctx.maskScopes.pop_back();
+  gfx::Canvas& cv = *ctx.canvas;
+  std::array<float, 20> lum = color_matrix("luminanceToAlpha", {});
+  gfx::Paint p;
+  p.setBlendMode(gfx::BlendMode::DstIn);
+  p.setColorFilter(gfx::ColorFilter::MakeMatrix(lum.data()));
+  int sc = cv.saveLayer(&scope.region, &p);
+  // The content is seen over opaque black, so that its luminance is weighted
+  // by its coverage: half-transparent white keeps half, as white at half
+  // luminance does.
+  cv.drawPaint(gfx::Paint(gfx::kColorBlack));
+  Mat3 content;
+  if (lower_ascii(trim(scope.mask->attr("maskContentUnits"))) == "objectboundingbox") {
+    const Rect& b = scope.box;
+    bool empty = b.xmin > b.xmax || b.ymin > b.ymax;
+    double bw = empty ? 0 : b.xmax - b.xmin, bh = empty ? 0 : b.ymax - b.ymin;
+    content = affine_multiply(Mat3::translate(empty ? 0 : b.xmin, empty ? 0 : b.ymin),
+                              Mat3::scale(bw > 0 ? bw : 1, bh > 0 ? bh : 1));
+    cv.concat(to_skmatrix(content));
+  }
+  Style style = resolve_style(Style{}, *scope.mask);
+  auto* set = ctx.nodeSet;
+  int mode = ctx.nodeMode;
+  auto* iv = ctx.paintIntervals;
+  bool cull = ctx.cullEnabled;
+  ctx.nodeSet = nullptr;
+  ctx.nodeMode = 0;
+  ctx.paintIntervals = nullptr;
+  ctx.cullEnabled = false;
+  for (const Node& c : scope.mask->children)
+    if (c.is_element()) draw_node(ctx, c, style, content, 0);
+  ctx.nodeSet = set;
+  ctx.nodeMode = mode;
+  ctx.paintIntervals = iv;
+  ctx.cullEnabled = cull;
+  cv.restoreToCount(sc);  // the content through its luminance, onto the element
+  cv.restore();           // the element onto what lies below
+  ctx.activeMasks.erase(scope.mask);
+  ++ctx.result->masksApplied;
+}
+
+}  // namespace svgscene

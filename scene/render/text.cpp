@@ -1,0 +1,172 @@
+// Text elements: which road a text takes (on a path or straight), the box
+// its paint servers use, the cache of laid-out runs, and what is reported.
+#include <cmath>
+#include <memory>
+
+#include "gfx/canvas.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/gfx_bridge.h"
+#include "scene/geometry/path_measure.h"
+#include "scene/render/context.h"
+#include "scene/render/text_runs.h"
+#include "scene/text/run_layout.h"
+#include "scene/text/text_path.h"
+
+namespace svgscene {
+
+namespace {
+
+bool wants_paint_box(const Node& el, const Style& s) {
+  if (!s.fillRef.empty() || !s.strokeRef.empty()) return true;
+  std::vector<const Node*> stack{&el};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    for (const Node& c : n->children) {
+      if (!c.is_element()) continue;
+      for (const char* name : {"fill", "stroke", "style"}) {
+        const Attr* a = c.find_attr(name);
+        if (a && a->value.find("url(") != std::string::npos) return true;
+      }
+      stack.push_back(&c);
+    }
+  }
+  return false;
+}
+
+// The box of the laid-out lines: advances across, ascent to descent down.
+Rect lines_box(TextEngine& engine, const std::vector<TextChunk>& chunks) {
+  Rect box;
+  for (const TextChunk& chunk : chunks) {
+    double pen = 0, top = 0, bottom = 0;
+    bool any = false;
+    const std::vector<std::string> texts = chunk_texts(chunk);
+    for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
+      LaidRun laid = layout_run(engine, chunk.runs[ri], texts[ri], pen);
+      if (!laid.visible) continue;
+      pen = laid.end;
+      const gfx::FontMetrics m = laid.font.metrics();
+      const double t = m.ascent - laid.shift, b = m.descent - laid.shift;
+      top = any ? std::min(top, t) : t;
+      bottom = any ? std::max(bottom, b) : b;
+      any = true;
+    }
+    if (!any) continue;
+    const double left = chunk.anchor == 1 ? chunk.x - pen / 2 : chunk.anchor == 2 ? chunk.x - pen : chunk.x;
+    box.add_rect(Rect{left, chunk.y + top, left + pen, chunk.y + bottom});
+  }
+  return box;
+}
+
+}  // namespace
+
+void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world) {
+  const Style s = resolve_style(parent, el);
+  if (!s.visible) return;
+  struct RestoreScale {
+    Ctx& c;
+    double saved;
+    const Rect* box;
+    ~RestoreScale() {
+      c.textStrokeScale = saved;
+      c.paintBox = box;
+    }
+  } restore{ctx, ctx.textStrokeScale, ctx.paintBox};
+  const bool nonScaling = is_non_scaling_stroke(el);
+  ctx.textStrokeScale = 1;
+  if (nonScaling) {
+    double k = ctx.strokeUnit / std::sqrt(std::max(std::fabs(world.a * world.d - world.c * world.b), 1e-12));
+    ctx.textStrokeScale = (k > 0 && std::isfinite(k)) ? k : 1;
+    if (!s.strokeNone && s.strokeWidth > 0) ++ctx.result->nonScalingStrokes;
+  }
+  TextEngine* engine = shared_usable_text_engine();
+  if (!engine) {
+    ctx.result->add_unsupported("text");
+    return;
+  }
+  gfx::Canvas& cv = *ctx.canvas;
+  auto draw_with_opacity = [&](auto&& draw) {
+    const double o = ctx.knockoutPass ? 1 : element_opacity(el);
+    int save = -1;
+    if (!ctx.wireframe && o < 1) {
+      save = cv.saveLayerAlphaf(nullptr, std::lround(o * 255) / 255.0);
+      ++ctx.result->layersSaved;
+    }
+    const int drawn = draw();
+    if (save >= 0) cv.restoreToCount(save);
+    if (drawn > 0) ++ctx.result->textsDrawn;
+  };
+
+  // Text on a path.
+  for (const Node& c : el.children) {
+    if (!c.is_element() || lower_ascii(local_name(c.name)) != "textpath") continue;
+    std::string_view href = href_of(c);
+    if (!href.empty() && href[0] == '#') href.remove_prefix(1);
+    const Node* ref = lookup_id(ctx, href);
+    if (!ref) break;
+    const TextPathGeom geom = text_path_geom(*ref);
+    if (!(geom.length > 0)) break;
+    const Style tps = resolve_style(s, c);
+    Rect pathBox;
+    if (!ctx.wireframe) {
+      pathBox = path_bounds(node_path(*ref));
+      if (!pathBox.empty()) ctx.paintBox = &pathBox;
+    }
+    std::vector<TextChunk> chunks;
+    int index = -1;
+    double x = 0, y = 0;
+    collect_text_chunks(ctx, c, tps, chunks, index, x, y);
+    trim_text_end(chunks);
+    ctx.paintBox = restore.box;
+    TextChunk all;
+    all.anchor = tps.textAnchor;
+    for (TextChunk& ch : chunks)
+      for (TextRun& r : ch.runs) all.runs.push_back(std::move(r));
+    if (!all.runs.empty()) {
+      const TextPathOpts opts = text_path_opts(c, all.anchor, geom.length);
+      draw_with_opacity([&] { return engine->layout_on_path(&cv, all, geom, opts, nullptr, nullptr, ctx.doubleTextFill); });
+    }
+    return;
+  }
+
+  const std::string wm = lower_ascii(trim(el.attr("writing-mode")));
+  if (!wm.empty() && wm != "lr" && wm != "lr-tb" && wm != "horizontal-tb") ctx.result->add_unsupported("text-advanced");
+
+  const double x0 = vxm_attr_x(el, 0), y0 = vxm_attr_y(el, 0);
+  Rect box;
+  if (!ctx.wireframe && wants_paint_box(el, s)) {
+    DrawResult scratch;
+    DrawResult* real = ctx.result;
+    ctx.result = &scratch;
+    std::vector<TextChunk> probe;
+    int index = -1;
+    double x = x0, y = y0;
+    collect_text_chunks(ctx, el, s, probe, index, x, y);
+    trim_text_end(probe);
+    ctx.result = real;
+    box = lines_box(*engine, probe);
+    if (!box.empty()) ctx.paintBox = &box;
+  }
+
+  std::shared_ptr<const std::vector<TextChunk>> chunks;
+  const bool cacheable = ctx.textCache && el.nid != 0 && !ctx.wireframe && !ctx.recolorActive && !ctx.paintBox &&
+                         !nonScaling;
+  if (cacheable) {
+    auto it = ctx.textCache->find(el.nid);
+    if (it != ctx.textCache->end()) chunks = it->second.chunks;
+  }
+  if (!chunks) {
+    auto laid = std::make_shared<std::vector<TextChunk>>();
+    int index = -1;
+    double x = x0, y = y0;
+    collect_text_chunks(ctx, el, s, *laid, index, x, y);
+    trim_text_end(*laid);
+    ctx.paintBox = restore.box;
+    chunks = std::move(laid);
+    if (cacheable) (*ctx.textCache)[el.nid].chunks = chunks;
+  }
+  if (chunks->empty()) return;
+  draw_with_opacity([&] { return engine->draw_chunks(&cv, *chunks, ctx.doubleTextFill); });
+}
+
+}  // namespace svgscene

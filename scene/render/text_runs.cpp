@@ -1,0 +1,283 @@
+// The text runs of the renderer: chunk collection, span paints, the shared
+// engines and the outline pieces of a text element.
+#include "scene/render/text_runs.h"
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "gfx/path_effects.h"
+#include "scene/geometry/path_data.h"
+#include "scene/render/context.h"
+#include "scene/text/text_layout.h"
+#include "scene/text/text_path.h"
+
+namespace svgscene {
+
+namespace {
+
+uint32_t with_opacity(uint32_t argb, double opacity) {
+  const double a = std::clamp(opacity, 0.0, 1.0) * double(argb >> 24);
+  return (argb & 0x00FFFFFFu) | (static_cast<uint32_t>(std::lround(a)) << 24);
+}
+
+// The fill or stroke paint of a span; false when it paints nothing.
+bool span_paint(Ctx& ctx, gfx::Paint& p, const std::string& ref, uint32_t color, double opacity) {
+  p.setAntiAlias(ctx.quality != 0);
+  if (!ref.empty()) {
+    if (gfx::ShaderRef sh = text_gradient_shader(ctx, ref)) {
+      p.setColor(0xFF000000u);
+      p.setShader(std::move(sh));
+      p.setAlphaf(opacity);
+      ++ctx.result->gradientPaints;
+      return true;
+    }
+  }
+  p.setColor(with_opacity(color, opacity));
+  apply_recolor(ctx, p);
+  return true;
+}
+
+TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
+  TextRun r;
+  r.text = std::move(text);
+  r.font.familyList = s.fontFamily;
+  r.font.size = s.fontSize;
+  r.font.cssWeight = s.fontWeight;
+  r.font.slant = s.fontStyle;
+  r.font.width = s.fontStretch;
+  r.font.stretchPct = s.fontStretchPercent;
+  r.font.axes = s.fontVariations;
+  r.font.kern = s.kerning;
+  r.font.hScale = s.hScale;
+  r.font.vScale = s.vScale;
+  r.preserveSpace = s.preserveSpace;
+  r.decoration = s.textDecoration;
+  r.textTransform = s.textTransform;
+  r.smallCaps = s.smallCaps;
+  r.baselineShiftKind = s.baselineShiftKind;
+  r.baselineShift = s.baselineShift;
+  r.letterSpacing = s.letterSpacing;
+  r.wordSpacing = s.wordSpacing;
+  if (ctx.wireframe) {
+    r.hasFill = true;
+    r.fill.setColor(0xFF000000u);
+    r.fill.setAntiAlias(true);
+    return r;
+  }
+  // Hidden spans keep their place in the line but paint nothing.
+  if (!s.visible) return r;
+  if (!s.fillNone) r.hasFill = span_paint(ctx, r.fill, s.fillRef, s.fillColor, s.fillOpacity);
+  if (!s.strokeNone && s.strokeWidth > 0) {
+    const double k = ctx.textStrokeScale;
+    gfx::Paint& p = r.stroke;
+    p.setStroke(true);
+    p.setStrokeWidth(s.strokeWidth * k);
+    p.setStrokeCap(s.lineCap == 1 ? gfx::StrokeCap::Round : s.lineCap == 2 ? gfx::StrokeCap::Square
+                                                                             : gfx::StrokeCap::Butt);
+    p.setStrokeJoin(s.lineJoin == 1 ? gfx::StrokeJoin::Round : s.lineJoin == 2 ? gfx::StrokeJoin::Bevel
+                                                                                : gfx::StrokeJoin::Miter);
+    p.setStrokeMiter(s.miterLimit);
+    r.hasStroke = span_paint(ctx, p, s.strokeRef, s.strokeColor, s.strokeOpacity);
+    for (float d : s.dashArray) r.dashIntervals.push_back(d * k);
+    r.dashPhase = s.dashOffset * k;
+  }
+  return r;
+}
+
+// Visible "tspan" content of a text node (comments, CDATA and processing
+// instructions are not).
+bool is_tspan(const Node& el, const std::string& lname) { return el.tag == kTagTspan || lname == "tspan"; }
+
+}  // namespace
+
+bool has_number_list(const Node& el, std::string_view name) {
+  const Attr* a = el.find_attr(name);
+  return a && a->hasValue && parse_number_list(a->value).size() > 1;
+}
+
+gfx::ShaderRef text_gradient_shader(Ctx& ctx, std::string_view id) {
+  const Node* target = lookup_id(ctx, id);
+  if (target && (target->tag == kTagLinearGradient || target->tag == kTagRadialGradient)) {
+    if (ctx.paintBox && !ctx.paintBox->empty()) return make_gradient_shader(ctx, *target, *ctx.paintBox, 1);
+    return nullptr;
+  }
+  ctx.result->add_unsupported("text-gradient");
+  return nullptr;
+}
+
+void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<TextChunk>& chunks, int& index,
+                         double& x, double& y, int depth) {
+  if (has_number_list(el, "x") || has_number_list(el, "y") || el.has_attr("dx") || el.has_attr("dy") ||
+      el.has_attr("rotate") || el.has_attr("textLength"))
+    ctx.result->add_unsupported("text-advanced");
+  bool due = index < 0;
+  if (const Attr* a = el.find_attr("x"); a && a->hasValue) {
+    x = vxm_attr_x(el, x);
+    due = true;
+  }
+  if (const Attr* a = el.find_attr("y"); a && a->hasValue) {
+    y = vxm_attr_y(el, y);
+    due = true;
+  }
+  auto open_chunk = [&]() {
+    TextChunk c;
+    c.x = x;
+    c.y = y;
+    c.anchor = S.textAnchor;
+    chunks.push_back(std::move(c));
+    index = static_cast<int>(chunks.size()) - 1;
+  };
+  if (due) open_chunk();
+  for (const Node& child : el.children) {
+    if (child.is_element()) {
+      const std::string ln = lower_ascii(local_name(child.name));
+      if (is_tspan(child, ln)) {
+        if (is_display_none(child)) continue;  // not rendered, and takes no room
+        if (ctx.treeDepth + depth + 1 >= kMaxTreeDepth) {
+          ctx.result->add_unsupported("nesting");
+          continue;
+        }
+        collect_text_chunks(ctx, child, resolve_style(S, child), chunks, index, x, y, depth + 1);
+      } else if (ln == "textpath" || ln == "tref" || ln == "altglyph") {
+        ctx.result->add_unsupported("text-advanced");
+      }
+    } else if (child.kind == NodeKind::Text) {
+      if (index < 0) open_chunk();
+      chunks[static_cast<size_t>(index)].runs.push_back(make_run(ctx, S, decode_xml_entities(child.raw)));
+      if (ctx.spanSources) ctx.spanSources->push_back(&child);
+    }
+  }
+}
+
+void trim_text_end(std::vector<TextChunk>& chunks) {
+  for (size_t c = chunks.size(); c-- > 0;) {
+    std::vector<TextRun>& runs = chunks[c].runs;
+    for (size_t r = runs.size(); r-- > 0;) {
+      if (runs[r].preserveSpace) return;
+      std::string& t = runs[r].text;
+      while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n')) t.pop_back();
+      if (!t.empty()) return;
+    }
+  }
+}
+
+bool element_path_to(const Node& ancestor, const Node& descendant, std::vector<const Node*>& chain) {
+  chain.clear();
+  std::vector<std::pair<const Node*, size_t>> stack{{&ancestor, 0}};
+  while (!stack.empty()) {
+    auto& [n, i] = stack.back();
+    if (i >= n->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Node& c = n->children[i++];
+    if (&c == &descendant) {
+      for (size_t k = 1; k < stack.size(); ++k)
+        if (stack[k].first->is_element()) chain.push_back(stack[k].first);
+      return true;
+    }
+    if (!c.children.empty()) stack.push_back({&c, 0});
+  }
+  return false;
+}
+
+TextEngine& shared_text_engine() {
+  static TextEngine* engine = new TextEngine();  // lives for the process
+  return *engine;
+}
+
+TextEngine* shared_usable_text_engine() {
+  TextEngine& e = shared_text_engine();
+  return e.usable() ? &e : nullptr;
+}
+
+namespace {
+
+TextEngine* outline_engine() {
+  static std::unique_ptr<TextEngine> engine = std::make_unique<TextEngine>();
+  return engine->usable() ? engine.get() : nullptr;
+}
+
+}  // namespace
+
+std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& T) {
+  std::vector<OutlinePiece> out;
+  TextEngine* engine = outline_engine();
+  if (!T.is_element() || !engine) return out;
+  const Node* root = findSvgRoot(document);
+  if (!root) return out;
+  std::vector<const Node*> chain;
+  if (&T != root && !element_path_to(*root, T, chain)) return out;
+  DrawResult scratch;
+  IdMap ids;
+  build_id_map(document, ids);
+  Ctx ctx;
+  ctx.result = &scratch;
+  ctx.ids = &ids;
+  ctx.quality = 1;
+  ctx.wireframeWidth = ctx.strokeUnit = ctx.textStrokeScale = 1;
+  ctx.root = &document;
+  Style st = resolve_style(Style{}, *root);
+  if (&T != root) {
+    for (const Node* n : chain) st = resolve_style(st, *n);
+    st = resolve_style(st, T);
+  }
+  if (!st.visible) return out;
+  std::vector<const Node*> sources;
+  ctx.spanSources = &sources;
+  for (const Node& c : T.children) {
+    if (!c.is_element() || lower_ascii(local_name(c.name)) != "textpath") continue;
+    std::string_view href = href_of(c);
+    if (!href.empty() && href[0] == '#') href.remove_prefix(1);
+    if (href.empty()) return out;
+    const Node* ref = lookup_id(ctx, href);
+    if (!ref) return out;
+    const TextPathGeom geom = text_path_geom(*ref);
+    if (!(geom.length > 0)) return out;
+    const Style tps = resolve_style(st, c);
+    std::vector<TextChunk> chunks;
+    int index = -1;
+    double x = 0, y = 0;
+    collect_text_chunks(ctx, c, tps, chunks, index, x, y);
+    trim_text_end(chunks);
+    TextChunk all;
+    all.anchor = tps.textAnchor;
+    for (TextChunk& ch : chunks)
+      for (TextRun& r : ch.runs) all.runs.push_back(std::move(r));
+    if (all.runs.empty()) return out;
+    const TextPathOpts opts = text_path_opts(c, all.anchor, geom.length);
+    for (TextPathOutline& o : text_path_outlines(*engine, all, geom, opts)) {
+      std::string d = path_to_d(o.outline);
+      if (d.empty()) continue;
+      const size_t run = static_cast<size_t>(o.run);
+      out.push_back({run < sources.size() ? sources[run] : nullptr, std::move(d), {}, {}});
+    }
+    return out;
+  }
+  std::vector<TextChunk> chunks;
+  int index = -1;
+  double x = vxm_attr_x(T, 0), y = vxm_attr_y(T, 0);
+  collect_text_chunks(ctx, T, st, chunks, index, x, y);
+  trim_text_end(chunks);
+  std::vector<size_t> firstSpan(chunks.size(), 0);
+  for (size_t c = 1; c < chunks.size(); ++c) firstSpan[c] = firstSpan[c - 1] + chunks[c - 1].runs.size();
+  size_t bytes = 0;  // about one outline a character
+  for (const TextChunk& c : chunks)
+    for (const TextRun& r : c.runs) bytes += r.text.size();
+  out.reserve(bytes);
+  for_each_outline_piece(*engine, chunks, [&](TextOutlinePiece&& p) {
+    std::string d = path_to_d(p.outline);
+    if (d.empty()) return;
+    const Node* source = nullptr;
+    if (p.chunk >= 0 && static_cast<size_t>(p.chunk) < chunks.size() && p.run >= 0 &&
+        static_cast<size_t>(p.run) < chunks[p.chunk].runs.size()) {
+      const size_t span = firstSpan[p.chunk] + static_cast<size_t>(p.run);
+      if (span < sources.size()) source = sources[span];
+    }
+    out.push_back({source, std::move(d), std::move(p.fill), std::move(p.opacity)});
+  });
+  return out;
+}
+
+}  // namespace svgscene

@@ -1,0 +1,66 @@
+// Text elements in the renderer: the collection of a text element's content
+// into anchored chunks of styled runs, the drawing of text elements, and
+// the outline pieces that Create Outlines turns into paths.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gfx/shader.h"
+#include "scene/core/node.h"
+#include "scene/render/style.h"
+#include "scene/text/text_chunk.h"
+
+namespace svgscene {
+
+struct Ctx;
+class TextEngine;
+
+// One outline of a text element: the text node whose characters made it (or
+// none), its path data, and the palette fill and opacity of colour-font
+// layers (empty for the text's own paint).
+struct OutlinePiece {
+  const Node* source = nullptr;
+  std::string d;
+  std::string fill;
+  std::string fillOpacity;
+};
+
+// Appends the element's content to the chunks. Start with index −1 and the
+// x and y at which the text begins; a new chunk starts where an element
+// sets "x" or "y". Extra positions, dx, dy, rotate, textLength, textPath
+// inside the text, tref and altGlyph add "text-advanced" and are ignored;
+// tspans nested deeper than the renderer's tree depth add "nesting".
+void collect_text_chunks(Ctx& ctx, const Node& el, const Style& style, std::vector<TextChunk>& chunks, int& index,
+                         double& x, double& y, int depth = 0);
+// Drops the white space that ends a text element's content (spaces, tabs
+// and line feeds at the end of its last runs, up to a run that preserves
+// its spaces), which SVG gives no room: anchored text whose source ends in a
+// line break and indentation would otherwise sit off by a space.
+void trim_text_end(std::vector<TextChunk>& chunks);
+// The gradient shader of a paint server for the text's paint box; none
+// (silently) without a box, none with "text-gradient" for anything but a
+// linear or radial gradient.
+gfx::ShaderRef text_gradient_shader(Ctx& ctx, std::string_view id);
+// The attribute holds more than one number.
+bool has_number_list(const Node& el, std::string_view name);
+
+// Fills chain with the elements strictly between ancestor and descendant,
+// outermost first; false when the descendant is not below the ancestor.
+bool element_path_to(const Node& ancestor, const Node& descendant, std::vector<const Node*>& chain);
+
+// The renderer's process-wide engine, made on first use; the second form
+// answers it only when it is usable.
+TextEngine& shared_text_engine();
+TextEngine* shared_usable_text_engine();
+
+// Draws a text element (parent style, world matrix including its own transform).
+void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world);
+
+// The outlines of a text element as the renderer lays it out, for Create
+// Outlines; empty when the node is not a text element, is hidden, or no
+// engine is usable.
+std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& text);
+
+}  // namespace svgscene

@@ -1,0 +1,42 @@
+// Colour-font layers: OpenType COLR version 0 with CPAL palette 0. The
+// tables come from font programs that may be hostile (fonts embedded in PDF
+// pages reach the engine), so every read is bounds-checked against the
+// copied table and a check that fails gives fewer layers, never a read
+// outside it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx/typeface.h"
+
+namespace svgscene {
+
+struct ColorLayer {
+  uint16_t glyph = 0;
+  bool ownColor = true;  // true: painted with the text's own paint
+  uint8_t red = 0, green = 0, blue = 0, alpha = 255;
+};
+
+// Copies of a typeface's COLR and CPAL tables (CPAL only with a COLR).
+struct ColorGlyphTables {
+  std::vector<uint8_t> colr, cpal;
+  bool hasColr = false;  // a non-empty COLR table
+};
+
+// The layers of a glyph, bottom first; empty when the tables give none.
+std::vector<ColorLayer> color_layers(const ColorGlyphTables& tables, uint16_t glyph);
+
+// The tables of a typeface, read on its first use and kept for the process;
+// an empty record for a null typeface.
+std::shared_ptr<const ColorGlyphTables> color_tables(const gfx::Typeface* typeface);
+
+// A layer's palette colour as a "fill" value ("#rrggbb", lower case) and its
+// alpha as a "fill-opacity" value ("%.3g", empty when opaque); both empty
+// for a layer in the text's own colour.
+std::string layer_fill(const ColorLayer& layer);
+std::string layer_opacity(const ColorLayer& layer);
+
+}  // namespace svgscene

@@ -1,0 +1,76 @@
+#include "scene/text/font_mgr.h"
+
+#include "gfx/font_manager.h"
+
+namespace vxmfont {
+
+namespace {
+
+bool is_css_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The code point the default family is probed with: any text face has it.
+constexpr uint32_t kDefaultProbe = 'a';
+
+}  // namespace
+
+WebKitCompatFontMgr::WebKitCompatFontMgr(const gfx::FontManager& system) : system_(system) {}
+
+std::shared_ptr<WebKitCompatFontMgr> WebKitCompatFontMgr::MakeDefault() {
+  auto mgr = std::make_shared<WebKitCompatFontMgr>(gfx::FontManager::Default());
+  if (!mgr->defaultTypeface(gfx::FontStyle::Normal())) return nullptr;
+  return mgr;
+}
+
+std::vector<std::string> WebKitCompatFontMgr::splitFamilyList(std::string_view list) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos <= list.size()) {
+    size_t comma = list.find(',', pos);
+    std::string_view name = list.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
+    while (!name.empty() && is_css_space(name.front())) name.remove_prefix(1);
+    while (!name.empty() && is_css_space(name.back())) name.remove_suffix(1);
+    if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+      name = name.substr(1, name.size() - 2);
+    if (!name.empty()) out.emplace_back(name);
+    if (comma == std::string_view::npos) break;
+    pos = comma + 1;
+  }
+  return out;
+}
+
+std::string WebKitCompatFontMgr::genericFamily(std::string_view name) {
+  std::string l(name);
+  for (char& c : l)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  static constexpr std::pair<std::string_view, std::string_view> kGeneric[] = {
+      {"serif", "serif"},           {"sans-serif", "sans-serif"},  {"monospace", "monospace"},
+      {"cursive", "cursive"},       {"fantasy", "fantasy"},        {"system-ui", "sans-serif"},
+      {"ui-sans-serif", "sans-serif"}, {"ui-serif", "serif"},      {"ui-monospace", "monospace"},
+      {"ui-rounded", "sans-serif"}, {"emoji", "emoji"},            {"math", "math"},
+      {"fangsong", "serif"},
+  };
+  for (const auto& [keyword, family] : kGeneric)
+    if (l == keyword) return std::string(family);
+  return {};
+}
+
+gfx::TypefaceRef WebKitCompatFontMgr::legacyMakeTypeface(std::string_view familyList,
+                                                         const gfx::FontStyle& style) const {
+  for (const std::string& name : splitFamilyList(familyList)) {
+    std::string generic = genericFamily(name);
+    if (gfx::TypefaceRef tf = system_.matchFamilyStyle(generic.empty() ? name : generic, style)) return tf;
+  }
+  return defaultTypeface(style);
+}
+
+gfx::TypefaceRef WebKitCompatFontMgr::defaultTypeface(const gfx::FontStyle& style) const {
+  return system_.matchFamilyStyleCharacter(std::string(), style, kDefaultProbe);
+}
+
+gfx::TypefaceRef WebKitCompatFontMgr::matchFamilyStyleCharacter(const std::string& family,
+                                                                const gfx::FontStyle& style,
+                                                                uint32_t codePoint) const {
+  return system_.matchFamilyStyleCharacter(family, style, codePoint);
+}
+
+}  // namespace vxmfont

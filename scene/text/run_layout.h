@@ -1,0 +1,46 @@
+// The layout of one styled run on a straight line, shared by straight
+// chunks and text on a path: white space, case transform, small capitals,
+// shaping, letter and word spacing and baseline shift.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gfx/canvas.h"
+
+#include "scene/text/run_handlers.h"
+#include "scene/text/text_chunk.h"
+
+namespace svgscene {
+
+struct LaidGlyph {
+  uint16_t glyph = 0;
+  double x = 0;      // shaped x plus the extra spacing before it
+  double y = 0;      // shaped y (y-down)
+  uint32_t run = 0;  // index into LaidRun::collected
+};
+
+struct LaidRun {
+  bool visible = false;  // text is left after white-space handling
+  gfx::Font font;        // the run's font at full size
+  std::vector<CollectedRun> collected;
+  std::vector<LaidGlyph> glyphs;
+  double start = 0, end = 0;  // the run's span on the line
+  double shift = 0;           // baseline shift, positive up
+};
+
+// The runs' texts after SVG white-space handling (normalize_white_space,
+// the flag set at the start of the chunk and carried from run to run).
+std::vector<std::string> chunk_texts(const TextChunk& chunk);
+
+// Lays a run out from pen position `pen`; text is the run's text from chunk_texts.
+LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& text, double pen);
+
+// The chunk's horizontal and vertical scale: its first run's font hScale and
+// vScale where positive and finite, else 1.
+void chunk_scales(const TextChunk& chunk, double& h, double& v);
+
+// Strokes a text outline with the run's stroke paint and dash pattern.
+void stroke_text_path(gfx::Canvas& canvas, const gfx::Path& path, const gfx::Paint& stroke, const TextRun& run);
+
+}  // namespace svgscene

@@ -1,0 +1,86 @@
+// Shaping of UTF-8 text on one line of unbounded width: the text is split by
+// bidi level (ICU, base level left to right), by script and by font coverage
+// (characters the font lacks take fallback faces from the font manager), each
+// piece is shaped with HarfBuzz, and the runs reach a run handler in visual
+// order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gfx/font.h"
+#include "gfx/geometry.h"
+
+namespace vxmfont {
+class WebKitCompatFontMgr;
+}
+
+namespace svgscene {
+
+// One shaped run as the handler is told of it.
+struct ShapedRunInfo {
+  const gfx::Font& font;  // the requested font, or it with a fallback typeface
+  uint8_t bidiLevel = 0;  // odd: right to left
+  gfx::Point advance;     // total advance of the run, y-down
+  size_t glyphCount = 0;
+  size_t utf8Begin = 0, utf8End = 0;  // the bytes of the text the run covers
+};
+
+// Where the shaper writes one run: glyphCount entries in each array given
+// (offsets and clusters may be null). Positions are relative to `point`.
+struct RunBuffer {
+  uint16_t* glyphs = nullptr;
+  gfx::Point* positions = nullptr;
+  gfx::Point* offsets = nullptr;
+  uint32_t* clusters = nullptr;  // byte offsets into the text shaped
+  gfx::Point point;
+};
+
+// Receives the runs of one shaping call, in this order: beginLine, runInfo
+// for every run, commitRunInfo, then runBuffer and commitRunBuffer for every
+// run, commitLine.
+class RunHandler {
+ public:
+  virtual ~RunHandler() = default;
+  virtual void beginLine() {}
+  virtual void runInfo(const ShapedRunInfo&) {}
+  virtual void commitRunInfo() {}
+  virtual RunBuffer runBuffer(const ShapedRunInfo& info) = 0;
+  virtual void commitRunBuffer(const ShapedRunInfo& info) = 0;
+  virtual void commitLine() {}
+};
+
+// Most bytes of text one call shapes; longer text is shaped up to the last
+// whole character before the limit.
+inline constexpr size_t kMaxShapedBytes = size_t(1) << 24;
+
+class Shaper {
+ public:
+  explicit Shaper(std::shared_ptr<const vxmfont::WebKitCompatFontMgr> fontMgr);
+  ~Shaper();
+  Shaper(const Shaper&) = delete;
+  Shaper& operator=(const Shaper&) = delete;
+
+  // Shapes the text with the font into the handler; with kern false the
+  // OpenType kerning feature is off. Safe to call from several threads at
+  // once. Nothing reaches the handler when the font has no typeface, the
+  // text is empty, or HarfBuzz cannot read the font's program. Invalid UTF-8
+  // shapes as U+FFFD.
+  void shape(const char* utf8, size_t bytes, const gfx::Font& font, bool kern, RunHandler& handler) const;
+
+  // Whether HarfBuzz reads the typeface's program (it has glyphs).
+  static bool readable(const gfx::Typeface& typeface);
+  // The typeface's glyph for a code point through HarfBuzz's character map; 0 when none.
+  static uint16_t nominalGlyph(const gfx::Typeface& typeface, uint32_t codePoint);
+
+ private:
+  std::shared_ptr<const vxmfont::WebKitCompatFontMgr> fontMgr_;
+};
+
+// Byte offsets of the grapheme cluster boundaries of UTF-8 text (ICU): 0,
+// every boundary inside the text, then its length. For empty text, {0}.
+std::vector<size_t> grapheme_boundaries(const char* utf8, size_t bytes);
+
+}  // namespace svgscene

@@ -1,0 +1,45 @@
+// Anchored stretches of styled text, as the renderer's text collection and
+// canvas text editing build them for the text engine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gfx/paint.h"
+#include "scene/text/text_engine.h"
+
+namespace svgscene {
+
+// Bits of TextRun::decoration.
+enum TextDecorationBits : int32_t { kUnderline = 1, kOverline = 2, kLineThrough = 4 };
+
+// One styled span of a chunk.
+struct TextRun {
+  std::string text;  // the span's characters, UTF-8, entities already decoded
+  TextFont font;
+  bool hasFill = false;
+  gfx::Paint fill;
+  bool hasStroke = false;
+  gfx::Paint stroke;
+  bool preserveSpace = false;    // xml:space="preserve" in force
+  int32_t decoration = 0;        // TextDecorationBits
+  int32_t textTransform = 0;     // 0 none, 1 uppercase, 2 lowercase
+  bool smallCaps = false;
+  int32_t baselineShiftKind = 0;  // 0 none, 1 super, 2 sub, 3 baselineShift
+  double baselineShift = 0;      // user units, positive moves up
+  double letterSpacing = 0;      // user units
+  double wordSpacing = 0;        // user units
+  // The stroke's dash pattern in user units (empty: solid) and its phase.
+  std::vector<double> dashIntervals;
+  double dashPhase = 0;
+};
+
+// Text laid out from one anchor point on the baseline.
+struct TextChunk {
+  double x = 0, y = 0;
+  int32_t anchor = 0;  // 0 start, 1 middle, 2 end
+  std::vector<TextRun> runs;
+};
+
+}  // namespace svgscene

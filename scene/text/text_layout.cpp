@@ -1,0 +1,391 @@
+// Layout of styled runs on a straight line, and the drawing and outlining of
+// straight chunks.
+#include "scene/text/text_layout.h"
+
+#include <cmath>
+
+#include "gfx/canvas.h"
+#include "gfx/path_effects.h"
+#include "scene/geometry/gfx_bridge.h"
+#include "scene/text/color_glyphs.h"
+#include "scene/text/run_layout.h"
+
+namespace svgscene {
+
+namespace {
+
+// Small capitals are set at this share of the font size.
+constexpr double kSmallCapsScale = 0.7;
+
+void apply_text_transform(std::string& text, int32_t transform) {
+  if (transform == 1) {
+    for (char& c : text)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  } else if (transform == 2) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+struct Piece {
+  std::string text;
+  bool small = false;
+};
+
+// Without small capitals, one piece; with them, pieces alternate between
+// former small letters (now capitals, set small) and everything else.
+std::vector<Piece> cut_pieces(const std::string& text, bool smallCaps) {
+  if (!smallCaps) return {{text, false}};
+  std::vector<Piece> out;
+  for (char c : text) {
+    const bool lower = c >= 'a' && c <= 'z';
+    if (out.empty() || out.back().small != lower) out.push_back({std::string(), lower});
+    out.back().text.push_back(lower ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+  return out;
+}
+
+double baseline_shift(const TextRun& run, const gfx::FontMetrics& m) {
+  switch (run.baselineShiftKind) {
+    case 1: return (m.descent - m.ascent) / 2;
+    case 2: return -(m.descent - m.ascent) / 2;
+    case 3: return run.baselineShift;
+    default: return 0;
+  }
+}
+
+// The decoration rectangles of a laid-out run, relative to the chunk start
+// on the baseline, in the order underline, line-through, overline.
+std::vector<gfx::Rect> decoration_rects(const TextRun& run, const LaidRun& laid) {
+  std::vector<gfx::Rect> out;
+  if (run.decoration == 0) return out;
+  const gfx::FontMetrics m = laid.font.metrics();
+  const double size = run.font.size;
+  const double ulPos = m.underlineDeclared ? m.underlinePosition : 0.1 * size;
+  const double ulThick = m.underlineDeclared ? m.underlineThickness : 0.0625 * size;
+  const double soPos = m.strikeoutDeclared ? m.strikeoutPosition : 0.35 * m.ascent;
+  const double soThick = m.strikeoutDeclared ? m.strikeoutThickness : 0.0625 * size;
+  const double y = -laid.shift;
+  auto rect = [&](double top, double thickness) {
+    out.push_back(gfx::Rect::LTRB(laid.start, top, laid.end, top + (thickness > 0 ? thickness : 1)));
+  };
+  if (run.decoration & kUnderline) rect(y + ulPos, ulThick);
+  if (run.decoration & kLineThrough) rect(y + soPos - soThick, soThick);
+  if (run.decoration & kOverline) rect(y + m.ascent, ulThick);
+  return out;
+}
+
+double anchor_start(const TextChunk& chunk, double total) {
+  return chunk.anchor == 1 ? chunk.x - total / 2 : chunk.anchor == 2 ? chunk.x - total : chunk.x;
+}
+
+// Draws glyph runs offset by origin. Glyphs with colour layers show their
+// layers in palette colours when filling; everything else draws as outlines.
+// A dashed stroke strokes the dashes of the outlines.
+void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, const gfx::Paint& paint,
+               gfx::Point origin, bool filling, const TextRun& textRun) {
+  for (const gfx::GlyphRun& src : blob) {
+    gfx::GlyphRun run = src;
+    for (gfx::Point& p : run.positions) p += origin;
+    if (!filling && !textRun.dashIntervals.empty()) {
+      stroke_text_path(canvas, gfx::glyphRunPath(run), paint, textRun);
+      continue;
+    }
+    auto tables = filling ? color_tables(run.typeface.get()) : nullptr;
+    if (!tables || !tables->hasColr) {
+      canvas.drawGlyphRun(run, paint);
+      continue;
+    }
+    gfx::GlyphRun plain = run;
+    plain.glyphs.clear();
+    plain.positions.clear();
+    for (size_t i = 0; i < run.glyphs.size() && i < run.positions.size(); ++i) {
+      std::vector<ColorLayer> layers = run.glyphs[i] <= 0xFFFF
+                                           ? color_layers(*tables, static_cast<uint16_t>(run.glyphs[i]))
+                                           : std::vector<ColorLayer>();
+      if (layers.empty()) {
+        plain.glyphs.push_back(run.glyphs[i]);
+        plain.positions.push_back(run.positions[i]);
+        continue;
+      }
+      for (const ColorLayer& layer : layers) {
+        gfx::Path path;
+        if (!run.typeface->glyphPath(layer.glyph, run.size, &path) || path.isEmpty()) continue;
+        path.offset(run.positions[i].x, run.positions[i].y);
+        gfx::Paint p = paint;
+        if (!layer.ownColor) {
+          p.setShader(nullptr);
+          p.setColor4f({layer.red / 255.f, layer.green / 255.f, layer.blue / 255.f,
+                        layer.alpha / 255.f * paint.alphaf()});
+        }
+        canvas.drawPath(path, p);
+      }
+    }
+    if (!plain.glyphs.empty()) canvas.drawGlyphRun(plain, paint);
+  }
+}
+
+}  // namespace
+
+void stroke_text_path(gfx::Canvas& canvas, const gfx::Path& path, const gfx::Paint& stroke, const TextRun& run) {
+  if (!run.dashIntervals.empty()) {
+    if (auto dash = gfx::makeDashPathEffect(run.dashIntervals, run.dashPhase)) {
+      gfx::Path dashed;
+      gfx::StrokeRec rec = gfx::StrokeRec::Stroke(stroke.strokeStyle());
+      if (dash->filterPath(path, &dashed, &rec)) {
+        canvas.drawPath(dashed, stroke);
+        return;
+      }
+    }
+  }
+  canvas.drawPath(path, stroke);
+}
+
+void chunk_scales(const TextChunk& chunk, double& h, double& v) {
+  h = v = 1;
+  if (chunk.runs.empty()) return;
+  const TextFont& f = chunk.runs.front().font;
+  if (f.hScale > 0 && std::isfinite(f.hScale)) h = f.hScale;
+  if (f.vScale > 0 && std::isfinite(f.vScale)) v = f.vScale;
+}
+
+std::vector<std::string> chunk_texts(const TextChunk& chunk) {
+  std::vector<std::string> texts;
+  texts.reserve(chunk.runs.size());
+  bool prevSpace = true;
+  for (const TextRun& r : chunk.runs) texts.push_back(normalize_white_space(r.text, r.preserveSpace, prevSpace));
+  return texts;
+}
+
+LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& normalized, double pen) {
+  LaidRun out;
+  out.start = out.end = pen;
+  if (normalized.empty()) return out;
+  std::string text = normalized;
+  out.visible = true;
+  apply_text_transform(text, run.textTransform);
+  out.font = engine.make_font(run.font);
+  gfx::Font smallFont;
+  if (run.smallCaps) {
+    TextFont sf = run.font;
+    sf.size *= kSmallCapsScale;
+    smallFont = engine.make_font(sf);
+  }
+  const std::vector<Piece> pieces = cut_pieces(text, run.smallCaps);
+  CollectRunHandler handler;
+  handler.pen = {pen, 0};
+  std::vector<size_t> pieceOf;  // piece index of every collected run
+  for (size_t p = 0; p < pieces.size(); ++p) {
+    const Piece& piece = pieces[p];
+    engine.shape(piece.text.data(), piece.text.size(), piece.small ? smallFont : out.font, handler, run.font.kern);
+    pieceOf.resize(handler.runs.size(), p);
+  }
+  out.shift = baseline_shift(run, out.font.metrics());
+  double extra = 0;
+  bool prevClusterSpace = false;
+  bool first = true;
+  size_t lastPiece = 0;
+  uint32_t lastCluster = 0;
+  for (size_t r = 0; r < handler.runs.size(); ++r) {
+    const std::string& pieceText = pieces[pieceOf[r]].text;
+    for (const CollectedGlyph& g : handler.runs[r].glyphs) {
+      // Glyphs of one character (ligature parts, marks) share a cluster; a
+      // cluster never spans two pieces.
+      const bool continues = !first && pieceOf[r] == lastPiece && g.cluster == lastCluster;
+      if (!first && !continues) extra += run.letterSpacing + (prevClusterSpace ? run.wordSpacing : 0);
+      out.glyphs.push_back({g.glyph, g.position.x + extra, g.position.y, static_cast<uint32_t>(r)});
+      if (!continues) {
+        prevClusterSpace = run.wordSpacing != 0 && g.cluster < pieceText.size() && pieceText[g.cluster] == ' ';
+      }
+      first = false;
+      lastPiece = pieceOf[r];
+      lastCluster = g.cluster;
+    }
+  }
+  out.end = handler.pen.x + extra + run.letterSpacing + (prevClusterSpace ? run.wordSpacing : 0);
+  out.collected = std::move(handler.runs);
+  return out;
+}
+
+gfx::Matrix chunk_scale_matrix(const TextChunk& chunk, double h, double v) {
+  return gfx::Matrix::Translate(chunk.x, chunk.y) * gfx::Matrix::Scale(h, v) *
+         gfx::Matrix::Translate(-chunk.x, -chunk.y);
+}
+
+PathData path_data_from_skpath(const gfx::Path& path) { return path_data_from_skpath(path, gfx::Matrix()); }
+
+PathData path_data_from_skpath(const gfx::Path& path, const gfx::Matrix& m) {
+  return from_skpath(path, m, false);
+}
+
+int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& chunks, bool paintTwice) {
+  if (!usable() || !canvas || chunks.empty()) return 0;
+  int drawn = 0;
+  for (const TextChunk& chunk : chunks) {
+    const int saveCount = canvas->getSaveCount();
+    double h, v;
+    chunk_scales(chunk, h, v);
+    if (h != 1 || v != 1) {
+      canvas->save();
+      canvas->concat(chunk_scale_matrix(chunk, h, v));
+    }
+    bool simple = true;
+    for (const TextRun& r : chunk.runs)
+      if (r.decoration || r.textTransform || r.smallCaps || r.baselineShiftKind || r.letterSpacing != 0 ||
+          r.wordSpacing != 0)
+        simple = false;
+    struct RunDraw {
+      const TextRun* run;
+      std::vector<gfx::GlyphRun> blob;
+      std::vector<gfx::Rect> decorations;
+    };
+    std::vector<RunDraw> draws;
+    double total = 0;
+    const std::vector<std::string> texts = chunk_texts(chunk);
+    if (simple) {
+      gfx::Point pen;
+      for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
+        const TextRun& r = chunk.runs[ri];
+        const std::string& text = texts[ri];
+        if (text.empty()) continue;
+        const gfx::Font font = make_font(r.font);
+        RunDraw d{&r, {}, {}};
+        if (auto cached = shape_cached(font, text, r.font.kern)) {
+          for (const CapturedRun& cr : cached->runs) {
+            gfx::GlyphRun g;
+            g.typeface = cr.font.typeface;
+            g.size = cr.font.size;
+            g.glyphs.assign(cr.glyphs.begin(), cr.glyphs.end());
+            g.positions.reserve(cr.positions.size());
+            for (const gfx::Point& p : cr.positions) g.positions.push_back(p + pen);
+            d.blob.push_back(std::move(g));
+          }
+          pen += cached->advance;
+        } else {
+          BaselineRunHandler bh;
+          bh.pen = pen;
+          shape(text.data(), text.size(), font, bh, r.font.kern);
+          d.blob = std::move(bh.blob);
+          pen = bh.pen;
+        }
+        draws.push_back(std::move(d));
+      }
+      total = pen.x;
+    } else {
+      double pen = 0;
+      for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
+        const TextRun& r = chunk.runs[ri];
+        LaidRun laid = layout_run(*this, r, texts[ri], pen);
+        if (!laid.visible) continue;
+        RunDraw d{&r, {}, decoration_rects(r, laid)};
+        for (size_t c = 0; c < laid.collected.size(); ++c) {
+          gfx::GlyphRun g;
+          g.typeface = laid.collected[c].font.typeface;
+          g.size = laid.collected[c].font.size;
+          d.blob.push_back(std::move(g));
+        }
+        for (const LaidGlyph& lg : laid.glyphs) {
+          d.blob[lg.run].glyphs.push_back(lg.glyph);
+          d.blob[lg.run].positions.push_back({lg.x, lg.y - laid.shift});
+        }
+        pen = laid.end;
+        draws.push_back(std::move(d));
+      }
+      total = pen;
+    }
+    const gfx::Point origin{anchor_start(chunk, total), chunk.y};
+    for (const RunDraw& d : draws) {
+      bool any = false;
+      for (const gfx::GlyphRun& g : d.blob) any = any || !g.glyphs.empty();
+      if (!any) continue;
+      const TextRun& r = *d.run;
+      for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
+        if (r.hasFill) draw_blob(*canvas, d.blob, r.fill, origin, true, r);
+        if (r.hasStroke) draw_blob(*canvas, d.blob, r.stroke, origin, false, r);
+      }
+      if (!d.decorations.empty()) {
+        // Decorations take the colour of the fill, else of the stroke, else black.
+        gfx::Paint p(r.hasFill ? r.fill.color4f() : r.hasStroke ? r.stroke.color4f() : gfx::Color4f{0, 0, 0, 1});
+        p.setAntiAlias(true);
+        for (const gfx::Rect& rect : d.decorations) canvas->drawRect(rect.offset(origin.x, origin.y), p);
+      }
+      ++drawn;
+    }
+    canvas->restoreToCount(saveCount);
+  }
+  return drawn;
+}
+
+std::vector<TextOutlinePiece> TextEngine::outline_chunks(const std::vector<TextChunk>& chunks) {
+  std::vector<TextOutlinePiece> out;
+  for_each_outline_piece(*this, chunks, [&](TextOutlinePiece&& piece) { out.push_back(std::move(piece)); });
+  return out;
+}
+
+void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& chunks,
+                            const std::function<void(TextOutlinePiece&&)>& sink) {
+  if (!engine.usable()) return;
+  for (size_t ci = 0; ci < chunks.size(); ++ci) {
+    const TextChunk& chunk = chunks[ci];
+    // Glyphs are kept as em outlines with their place; each becomes path data
+    // once the chunk's start is known, in one pass through its final matrix.
+    struct Outline {
+      std::shared_ptr<const gfx::Path> em;
+      double size, x, y;
+      std::string fill, opacity;
+    };
+    struct RunOutlines {
+      int32_t index;
+      std::vector<Outline> glyphs;
+      std::vector<gfx::Rect> decorations;
+    };
+    std::vector<RunOutlines> runs;
+    const std::vector<std::string> texts = chunk_texts(chunk);
+    double pen = 0;
+    for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
+      const TextRun& r = chunk.runs[ri];
+      LaidRun laid = layout_run(engine, r, texts[ri], pen);
+      if (!laid.visible) continue;
+      pen = laid.end;
+      RunOutlines ro{static_cast<int32_t>(ri), {}, decoration_rects(r, laid)};
+      ro.glyphs.reserve(laid.glyphs.size());
+      for (const LaidGlyph& lg : laid.glyphs) {
+        const gfx::Font& font = laid.collected[lg.run].font;
+        if (!font.typeface) continue;
+        const double gx = lg.x, gy = lg.y - laid.shift;
+        auto em = font.typeface->glyphOutline(lg.glyph);
+        if (em && !em->isEmpty()) {
+          ro.glyphs.push_back({std::move(em), font.size, gx, gy, {}, {}});
+          continue;
+        }
+        auto tables = color_tables(font.typeface.get());
+        for (const ColorLayer& layer : color_layers(*tables, lg.glyph)) {
+          auto layerEm = font.typeface->glyphOutline(layer.glyph);
+          if (layerEm && !layerEm->isEmpty())
+            ro.glyphs.push_back({std::move(layerEm), font.size, gx, gy, layer_fill(layer), layer_opacity(layer)});
+        }
+      }
+      if (!ro.glyphs.empty() || r.decoration) runs.push_back(std::move(ro));
+    }
+    double h, v;
+    chunk_scales(chunk, h, v);
+    gfx::Matrix m = gfx::Matrix::Translate(anchor_start(chunk, pen), chunk.y);
+    if (h != 1 || v != 1) m = chunk_scale_matrix(chunk, h, v) * m;
+    for (RunOutlines& ro : runs) {
+      auto emit = [&](const gfx::Path& p, const gfx::Matrix& at, std::string fill, std::string opacity) {
+        PathData d = path_data_from_skpath(p, at);
+        if (!d.cmds.empty())
+          sink({static_cast<int32_t>(ci), ro.index, std::move(d), std::move(fill), std::move(opacity)});
+      };
+      for (Outline& o : ro.glyphs)
+        emit(*o.em, m * gfx::Matrix{o.size, 0, 0, o.size, o.x, o.y}, std::move(o.fill), std::move(o.opacity));
+      for (const gfx::Rect& rect : ro.decorations) {
+        gfx::Path p;
+        p.addRect(rect);
+        emit(p, m, {}, {});
+      }
+    }
+  }
+}
+
+}  // namespace svgscene

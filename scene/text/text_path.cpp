@@ -1,0 +1,330 @@
+#include "scene/text/text_path.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gfx/canvas.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/gfx_bridge.h"
+#include "scene/geometry/numfmt.h"
+#include "scene/geometry/path_measure.h"
+#include "scene/geometry/transform.h"
+#include "scene/text/run_layout.h"
+#include "scene/text/text_layout.h"
+
+namespace svgscene {
+
+namespace {
+
+constexpr double kDefaultTolerance = 0.05;
+constexpr double kMeasureResScale = 64;
+// The nearest-point search samples at most this many steps along the path.
+constexpr double kMaxNearestSamples = 4000;
+constexpr int kMaxNearestIterations = 60;
+
+struct ContourPick {
+  const gfx::ContourMeasure* contour;
+  double local;
+};
+
+bool is_trim(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && is_trim(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_trim(s.back())) s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string lowered(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace
+
+TextPathGeom TextPathGeom::from_path_data(const PathData& path, double tolerance) {
+  TextPathGeom g;
+  if (!(tolerance > 0)) tolerance = kDefaultTolerance;
+  auto measures = std::make_shared<TextPathMeasures>();
+  double sum = 0;
+  gfx::ContourMeasureIter iter(to_skpath(path, gfx::FillType::Winding), false, kMeasureResScale);
+  while (auto cm = iter.next()) {
+    const double len = cm->length();
+    if (!(len > 0) || !std::isfinite(len)) continue;
+    measures->contours.push_back({cm, sum});
+    sum += len;
+  }
+  if (!measures->contours.empty() && sum > 0 && std::isfinite(sum)) {
+    g.length = sum;
+    g.measures = std::move(measures);
+    return g;
+  }
+  double running = 0;
+  for (const auto& line : flatten_path(path, tolerance)) {
+    if (line.size() < 2) continue;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+      const double dx = line[i + 1].x - line[i].x, dy = line[i + 1].y - line[i].y;
+      const double len = std::hypot(dx, dy);
+      if (!(len > 0) || !std::isfinite(len)) continue;
+      g.segments.push_back({line[i].x, line[i].y, dx, dy, len, running});
+      running += len;
+    }
+  }
+  g.length = running;
+  if (!std::isfinite(running)) {
+    g.segments.clear();
+    g.length = 0;
+  }
+  return g;
+}
+
+bool TextPathGeom::point_at(double distance, double& x, double& y, double& angle) const {
+  if (!(length > 0) || !std::isfinite(distance) || distance < 0 || distance > length) return false;
+  if (measures) {
+    const auto& list = measures->contours;
+    if (list.empty()) return false;
+    size_t k = list.size();
+    while (k > 0 && list[k - 1].second > distance) --k;
+    const ContourPick pick = k == 0 ? ContourPick{list.front().first.get(), 0.0}
+                                    : ContourPick{list[k - 1].first.get(),
+                                                  std::min(distance - list[k - 1].second, list[k - 1].first->length())};
+    gfx::Point pos, tan;
+    if (!pick.contour->getPosTan(pick.local, &pos, &tan)) return false;
+    x = pos.x;
+    y = pos.y;
+    angle = std::atan2(static_cast<float>(tan.y), static_cast<float>(tan.x));
+    return true;
+  }
+  if (segments.empty()) return false;
+  auto it = std::upper_bound(segments.begin(), segments.end(), distance,
+                             [](double d, const Segment& s) { return d < s.start; });
+  const Segment& s = it == segments.begin() ? segments.front() : *std::prev(it);
+  const double t = std::clamp((distance - s.start) / s.length, 0.0, 1.0);
+  x = s.x0 + t * s.dx;
+  y = s.y0 + t * s.dy;
+  angle = std::atan2(s.dy, s.dx);
+  return true;
+}
+
+bool TextPathGeom::nearest_distance(double px, double py, double& distance, double& x, double& y,
+                                    double& angle) const {
+  if (!std::isfinite(px) || !std::isfinite(py) || !(length > 0)) return false;
+  const double n = std::min(std::max(std::ceil(length), 64.0), kMaxNearestSamples);
+  const double step = length / n;
+  auto dist_at = [&](double u) {
+    double qx, qy, qa;
+    u = std::clamp(u, 0.0, length);
+    if (!point_at(u, qx, qy, qa)) return HUGE_VAL;
+    return std::hypot(qx - px, qy - py);
+  };
+  double best = 0, bestDist = HUGE_VAL;
+  for (int k = 0; k <= static_cast<int>(n); ++k) {
+    const double u = std::clamp(k * step, 0.0, length);
+    const double d = dist_at(u);
+    if (d < bestDist) {
+      bestDist = d;
+      best = u;
+    }
+  }
+  if (!std::isfinite(bestDist)) return false;
+  double lo = std::max(best - step, 0.0), hi = std::min(best + step, length);
+  for (int i = 0; i < kMaxNearestIterations && hi - lo > 0.0001; ++i) {
+    const double u1 = std::clamp(lo + (hi - lo) / 3, 0.0, length), u2 = std::clamp(hi - (hi - lo) / 3, 0.0, length);
+    if (dist_at(u1) <= dist_at(u2)) hi = u2;
+    else lo = u1;
+  }
+  distance = (lo + hi) / 2;
+  return point_at(distance, x, y, angle);
+}
+
+TextPathGeom text_path_geom(const Node& pathElement) {
+  PathData d = node_path(pathElement);
+  if (d.cmds.empty()) return {};
+  const Mat3 m = node_transform(pathElement);
+  if (!m.is_identity()) transform_path(d, m);
+  return TextPathGeom::from_path_data(d, kDefaultTolerance);
+}
+
+double parse_text_path_length(std::string_view value, double reference, bool& found) {
+  found = false;
+  const std::string t = trimmed(value);
+  if (t.empty()) return 0;
+  double v = 0;
+  const size_t end = read_c_number(t, 0, v);
+  if (end == 0 || !std::isfinite(v)) return 0;
+  found = true;
+  std::string unit;
+  for (size_t i = end; i < t.size(); ++i)
+    if (!is_geom_space(t[i]) && t[i] != '\v') unit.push_back(t[i]);
+  unit = lowered(unit);
+  if (unit == "%") return v * reference * 0.01;
+  if (unit == "pt") return v * 96 / 72;
+  if (unit == "pc") return v * 16;
+  if (unit == "mm") return v * 96 / 25.4;
+  if (unit == "cm") return v * 96 / 2.54;
+  if (unit == "in") return v * 96;
+  return v;
+}
+
+TextPathOpts text_path_opts(const Node& tp, int32_t anchor, double pathLength) {
+  TextPathOpts o;
+  o.anchor = anchor;
+  bool found = false;
+  double v = parse_text_path_length(tp.attr("startOffset"), pathLength, found);
+  if (found) o.startOffset = v;
+  v = parse_text_path_length(tp.attr("data-vxm-tp-end"), pathLength, found);
+  if (found && v >= 0) o.endOffset = v;
+  const std::string a = lowered(trimmed(tp.attr("data-vxm-tp-align")));
+  const std::string d = lowered(trimmed(tp.attr("dominant-baseline")));
+  if (a == "ascender" || d == "text-before-edge" || d == "hanging") o.baseline = 1;
+  else if (a == "descender" || d == "text-after-edge" || d == "ideographic") o.baseline = 2;
+  else if (a == "center" || d == "central" || d == "middle") o.baseline = 3;
+  if (lowered(trimmed(tp.attr("side"))) == "right") o.flip = true;
+  else o.flip = trimmed(tp.attr("data-vxm-tp-flip")) == "1";
+  return o;
+}
+
+std::pair<double, double> text_path_baseline_offset(int32_t baseline, double ascent, double descent) {
+  double off = 0;
+  if (baseline == 3) off = -(ascent + descent) / 2;
+  else if (baseline == 2) off = -descent;
+  else if (baseline == 1) off = -ascent;
+  return {off, -descent};
+}
+
+int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, const TextPathGeom& geom,
+                               const TextPathOpts& opts, std::vector<TextPathGlyph>* glyphsOut,
+                               std::vector<TextPathOutline>* outlinesOut, bool paintTwice) {
+  if (glyphsOut) glyphsOut->clear();
+  if (outlinesOut) outlinesOut->clear();
+  if (!usable() || !(geom.length > 0)) return 0;
+  struct Record {
+    int32_t run;
+    double x;
+    std::shared_ptr<const gfx::Path> em;  // the glyph's outline in em units, null without one
+    double size, shift;
+  };
+  std::vector<Record> records;
+  double pen = 0, E = 0;
+  bool haveE = false;
+  const std::vector<std::string> texts = chunk_texts(chunk);
+  for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
+    LaidRun laid = layout_run(*this, chunk.runs[ri], texts[ri], pen);
+    if (!laid.visible) continue;
+    if (!haveE) {
+      const gfx::FontMetrics m = laid.font.metrics();
+      E = text_path_baseline_offset(opts.baseline, m.ascent, m.descent).first;
+      haveE = true;
+    }
+    for (const LaidGlyph& g : laid.glyphs) {
+      const gfx::Font& font = laid.collected[g.run].font;
+      Record rec{static_cast<int32_t>(ri), g.x, nullptr, font.size, laid.shift};
+      if (font.typeface) rec.em = font.typeface->glyphOutline(g.glyph);
+      if (rec.em && rec.em->isEmpty()) rec.em = nullptr;
+      records.push_back(std::move(rec));
+    }
+    pen = laid.end;
+  }
+  if (records.empty()) return 0;
+  const double T = pen;
+  const double shift = chunk.anchor == 1 ? T / 2 : chunk.anchor == 2 ? T : 0;
+  int painted = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    Record& m = records[i];
+    const double x1 = i + 1 < records.size() ? records[i + 1].x : T;
+    const double u = m.x + (x1 - m.x) / 2;
+    const double A = opts.startOffset - shift + u;
+    const double B = opts.flip ? geom.length - A : A;
+    TextPathGlyph rec;
+    rec.run = m.run;
+    rec.x0 = m.x;
+    rec.x1 = x1;
+    rec.distance = B;
+    double px = 0, py = 0, angle = 0;
+    const bool pastEnd = opts.endOffset >= 0 && A > opts.endOffset + 1e-9;
+    if (!pastEnd && geom.point_at(B, px, py, angle)) {
+      if (opts.flip) angle += M_PI;
+      rec.placed = true;
+      rec.x = px;
+      rec.y = py;
+      rec.angle = angle;
+      if (m.em && (canvas || outlinesOut)) {
+        // The glyph at its line position (x, −shift), its middle moved onto
+        // the path point and turned to the tangent.
+        const gfx::Matrix mat = gfx::Matrix::Translate(px, py) * gfx::Matrix::RotateDeg(angle * 180 / M_PI) *
+                                gfx::Matrix::Translate(-u, E) * gfx::Matrix{m.size, 0, 0, m.size, m.x, -m.shift};
+        if (canvas) {
+          const gfx::Path placed = m.em->transformed(mat);
+          const size_t idx = static_cast<size_t>(m.run) < chunk.runs.size() ? static_cast<size_t>(m.run) : 0;
+          const TextRun& run = chunk.runs[idx];
+          bool any = false;
+          for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
+            if (run.hasFill) {
+              canvas->drawPath(placed, run.fill);
+              any = true;
+            }
+            if (run.hasStroke) {
+              stroke_text_path(*canvas, placed, run.stroke, run);
+              any = true;
+            }
+          }
+          if (any) {
+            ++painted;
+            rec.painted = true;
+          }
+        }
+        if (outlinesOut) {
+          PathData d = path_data_from_skpath(*m.em, mat);
+          if (!d.cmds.empty()) outlinesOut->push_back({0, m.run, std::move(d), {}, {}});
+        }
+      }
+    }
+    if (glyphsOut) glyphsOut->push_back(rec);
+  }
+  return painted;
+}
+
+TextPathBrackets text_path_brackets(TextEngine& engine, const TextChunk& chunk, const TextPathGeom& geom,
+                                    const TextPathOpts& opts) {
+  TextPathBrackets b;
+  if (!engine.usable() || !(geom.length > 0)) return b;
+  std::vector<TextPathGlyph> glyphs;
+  engine.layout_on_path(nullptr, chunk, geom, opts, &glyphs, nullptr, false);
+  if (glyphs.empty()) return b;
+  const double L = geom.length, C = glyphs.back().x1;
+  const TextPathGlyph& F = glyphs.front();
+  b.ok = true;
+  b.length = L;
+  b.contentLength = C;
+  b.startOffset = opts.startOffset;
+  b.flip = opts.flip;
+  b.endOffset = opts.endOffset;
+  const double S = (opts.flip ? L - F.distance : F.distance) - (F.x0 + (F.x1 - F.x0) / 2);
+  b.anchorShift = S - opts.startOffset;
+  const double H = (opts.endOffset >= 0 && opts.endOffset < C + S) ? opts.endOffset : C + S;
+  b.halfVisible = (H - S) / 2;
+  auto point = [&](double d, double& dist, double& x, double& y, double& a) {
+    dist = std::clamp(opts.flip ? L - d : d, 0.0, L);
+    double px, py, pa;
+    if (geom.point_at(dist, px, py, pa)) {
+      x = px;
+      y = py;
+      a = opts.flip ? pa + M_PI : pa;
+    }
+  };
+  point(S, b.startDistance, b.startX, b.startY, b.startAngle);
+  point(S + (H - S) / 2, b.midDistance, b.midX, b.midY, b.midAngle);
+  point(H, b.endDistance, b.endX, b.endY, b.endAngle);
+  return b;
+}
+
+std::vector<TextPathOutline> text_path_outlines(TextEngine& engine, const TextChunk& chunk, const TextPathGeom& geom,
+                                                const TextPathOpts& opts) {
+  std::vector<TextPathOutline> out;
+  if (!engine.usable() || !(geom.length > 0)) return out;
+  engine.layout_on_path(nullptr, chunk, geom, opts, nullptr, &out, false);
+  return out;
+}
+
+}  // namespace svgscene

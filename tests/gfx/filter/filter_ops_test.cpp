@@ -1,0 +1,366 @@
+// Image filters evaluated directly over small images: exact pixel values,
+// comparison with brute-force references, bounds in both directions, and
+// arguments that cannot make a filter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "gfx/color_filter.h"
+#include "gfx/image_filter.h"
+#include "gfx/shader.h"
+#include "gfx/filter/filter_test_util.h"
+
+using namespace gfx;
+using namespace ftest;
+
+namespace {
+
+constexpr uint32_t kOpaqueBlue = 0xFF0000FFu;
+
+// A Gaussian applied in double precision: the reference a blur is held to.
+std::vector<double> reference_blur_alpha(const Img& src, double sigma) {
+  int r = int(std::ceil(4 * sigma));
+  std::vector<double> k(size_t(2 * r + 1));
+  double sum = 0;
+  for (int i = -r; i <= r; ++i) sum += k[size_t(i + r)] = std::exp(-i * i / (2 * sigma * sigma));
+  for (double& v : k) v /= sum;
+  std::vector<double> a(size_t(src.w) * src.h), t(a.size(), 0), out(a.size(), 0);
+  for (int y = 0; y < src.h; ++y)
+    for (int x = 0; x < src.w; ++x) a[size_t(y) * src.w + x] = alpha(src.px[size_t(y) * src.w + x]);
+  for (int y = 0; y < src.h; ++y)
+    for (int x = 0; x < src.w; ++x)
+      for (int i = -r; i <= r; ++i)
+        if (x + i >= 0 && x + i < src.w) t[size_t(y) * src.w + x] += k[size_t(i + r)] * a[size_t(y) * src.w + x + i];
+  for (int y = 0; y < src.h; ++y)
+    for (int x = 0; x < src.w; ++x)
+      for (int i = -r; i <= r; ++i)
+        if (y + i >= 0 && y + i < src.h) out[size_t(y) * src.w + x] += k[size_t(i + r)] * t[size_t(y + i) * src.w + x];
+  return out;
+}
+
+}  // namespace
+
+TEST(Blur, FollowsTheGaussianAcrossSigmas) {
+  // Exact kernel below sigma 2, three boxes from there on: both stay within
+  // a few levels of the true Gaussian, and the area is kept.
+  const double sigmas[] = {0.5, 1.5, 2, 4, 9.5, 20};
+  for (double sigma : sigmas) {
+    SCOPED_TRACE(sigma);
+    Img src(160, 160);
+    src.fillRect(60, 70, 100, 90, kOpaqueBlue);
+    auto f = ImageFilter::MakeBlur(sigma, sigma, TileMode::Decal, nullptr);
+    FilterPixels out = run(*f, src);
+    std::vector<double> ref = reference_blur_alpha(src, sigma);
+    double worst = 0, sumOut = 0, sumRef = 0;
+    for (int y = 0; y < src.h; ++y)
+      for (int x = 0; x < src.w; ++x) {
+        double got = alpha(out.at(x, y)), want = ref[size_t(y) * src.w + x];
+        worst = std::max(worst, std::fabs(got - want));
+        sumOut += got;
+        sumRef += want;
+      }
+    // The three boxes stay within 5% of full scale of the true kernel.
+    EXPECT_LE(worst, sigma < 2 ? 2 : 13);
+    EXPECT_NEAR(sumOut / sumRef, 1, 0.01);
+  }
+}
+
+TEST(Blur, OneAxisEdgesAndCrop) {
+  Img src(40, 40);
+  src.fillRect(0, 5, 40, 35, kOpaqueBlue);  // a band touching the left and right edges
+  // Sigma 0 across: the band's edges along x stay sharp, those along y soften.
+  FilterPixels v = run(*ImageFilter::MakeBlur(0, 3, TileMode::Decal, nullptr), src);
+  EXPECT_EQ(v.at(20, 20), kOpaqueBlue);
+  EXPECT_GT(alpha(v.at(20, 3)), 0);
+  EXPECT_LT(alpha(v.at(20, 5)), 255);
+  // Decal: beyond the image is transparent, so the band's ends fade.
+  FilterPixels h = run(*ImageFilter::MakeBlur(3, 0, TileMode::Decal, nullptr), src);
+  EXPECT_LT(alpha(h.at(0, 20)), 200);
+  EXPECT_EQ(alpha(h.at(20, 20)), 255);
+  EXPECT_EQ(h.at(20, 2), 0u);
+  // Clamp with a crop extends the band past the crop: its ends stay opaque.
+  Rect crop = Rect::LTRB(0, 0, 40, 40);
+  FilterPixels c = run(*ImageFilter::MakeBlur(3, 0, TileMode::Clamp, nullptr, &crop), src);
+  EXPECT_EQ(alpha(c.at(0, 20)), 255);
+  // A crop leaves nothing outside it.
+  Rect small = Rect::LTRB(10, 10, 20, 20);
+  FilterPixels cropped = run(*ImageFilter::MakeBlur(2, 2, TileMode::Decal, nullptr, &small), src);
+  EXPECT_EQ(cropped.at(25, 20), 0u);
+  EXPECT_GT(alpha(cropped.at(15, 18)), 0);
+}
+
+TEST(Blur, ScalesWithTheMatrix) {
+  // Sigma 2 under a scale of 3 is sigma 6 in device pixels.
+  Img src(120, 120);
+  src.fillRect(40, 40, 80, 80, kOpaqueBlue);
+  FilterPixels scaled = run(*ImageFilter::MakeBlur(2, 2, TileMode::Decal, nullptr), src, Matrix::Scale(3, 3));
+  FilterPixels direct = run(*ImageFilter::MakeBlur(6, 6, TileMode::Decal, nullptr), src);
+  EXPECT_EQ(scaled.pixels, direct.pixels);
+}
+
+TEST(Offset, MovesByRoundedDevicePixels) {
+  Img src(10, 10);
+  src.at(2, 3) = kOpaqueBlue;
+  FilterPixels o = run(*ImageFilter::MakeOffset(3, -1, nullptr), src);
+  EXPECT_EQ(o.at(5, 2), kOpaqueBlue);
+  EXPECT_EQ(o.at(2, 3), 0u);
+  // 1.4 under a scale of 2 is 2.8 device pixels: 3.
+  FilterPixels s = run(*ImageFilter::MakeOffset(1.4, 0, nullptr), src, Matrix::Scale(2, 2));
+  EXPECT_EQ(s.at(5, 3), kOpaqueBlue);
+}
+
+TEST(PointFilters, ArithmeticTable) {
+  // fg opaque red at half coverage, bg opaque blue.
+  const uint32_t fg = 0x80800000u, bg = kOpaqueBlue;
+  struct Case {
+    float k1, k2, k3, k4;
+    bool pm;
+    uint32_t want;
+  } cases[] = {
+      {0, 1, 0, 0, true, fg},                // foreground alone
+      {0, 0, 1, 0, true, bg},                // background alone
+      {1, 0, 0, 0, true, 0x80000000u},       // product: only alpha and red x blue = 0
+      {0, 1, 1, 0, true, 0xFF8000FFu},       // sum, alpha clamped
+      {0, 0, 0, 0.5, true, 0x80808080u},     // a constant grey
+      {0, 0, 0, 0.5, false, 0x80808080u},
+      {0, 2, 0, 0, true, 0xFFFF0000u},       // doubled: clamped at 1
+      {0, -1, 0, 0, true, 0u},               // negative: clamped at 0
+      {0, 0, 1, -0.5, true, 0x7F00007Fu},    // colour kept within alpha
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.k1 << " " << c.k2 << " " << c.k3 << " " << c.k4);
+    Img fgImg(1, 1, fg), bgImg(1, 1, bg);
+    // Two inputs from one source: the background is the source moved, the
+    // foreground is built with a colour filter that yields fg from bg.
+    Img both(2, 1);
+    both.at(0, 0) = bg;
+    both.at(1, 0) = fg;
+    auto bgF = ImageFilter::MakeOffset(0, 0, nullptr);
+    auto fgF = ImageFilter::MakeOffset(-1, 0, nullptr);
+    auto f = ImageFilter::MakeArithmetic(c.k1, c.k2, c.k3, c.k4, c.pm, bgF, fgF);
+    FilterPixels out = f->apply(both.view(), 0, 0, Matrix(), IRect{0, 0, 1, 1});
+    int d = 0;
+    for (int s = 0; s < 32; s += 8) d = std::max(d, std::abs(int((out.at(0, 0) >> s) & 0xFF) - int((c.want >> s) & 0xFF)));
+    EXPECT_LE(d, 1) << std::hex << out.at(0, 0);
+  }
+}
+
+TEST(PointFilters, CompositeModesMergeAndColourFilter) {
+  Img src(2, 1);
+  src.at(0, 0) = kOpaqueBlue;   // background
+  src.at(1, 0) = 0x80800000u;   // foreground: half red
+  auto bg = ImageFilter::MakeOffset(0, 0, nullptr);
+  auto fg = ImageFilter::MakeOffset(-1, 0, nullptr);
+  struct Case {
+    BlendMode mode;
+    uint32_t want;
+  } cases[] = {
+      {BlendMode::SrcOver, 0xFF80007Fu}, {BlendMode::SrcIn, 0x80800000u}, {BlendMode::SrcOut, 0u},
+      {BlendMode::SrcATop, 0xFF80007Fu}, {BlendMode::Xor, 0x7F00007Fu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(blendModeName(c.mode));
+    FilterPixels out = ImageFilter::MakeBlend(c.mode, bg, fg)->apply(src.view(), 0, 0, Matrix(), IRect{0, 0, 1, 1});
+    EXPECT_EQ(out.at(0, 0), c.want);
+  }
+  // Merge composites in order: the later input on top.
+  FilterPixels merged = ImageFilter::MakeMerge({fg, bg})->apply(src.view(), 0, 0, Matrix(), IRect{0, 0, 1, 1});
+  EXPECT_EQ(merged.at(0, 0), kOpaqueBlue);
+  // A colour filter that changes transparent pixels fills its whole crop.
+  float m[20] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  Rect crop = Rect::LTRB(0, 0, 4, 1);
+  Img empty(4, 1);
+  FilterPixels red = run(*ImageFilter::MakeColorFilter(ColorFilter::MakeMatrix(m), nullptr, &crop), empty);
+  EXPECT_EQ(red.at(3, 0), 0xFFFF0000u);
+}
+
+TEST(PointFilters, TileRepeatsTheSourceRectangle) {
+  Img src(12, 12);
+  src.at(2, 2) = kOpaqueBlue;  // the source tile is (2, 2)-(5, 5)
+  FilterPixels t = run(*ImageFilter::MakeTile(Rect::LTRB(2, 2, 5, 5), Rect::LTRB(0, 0, 12, 12), nullptr), src);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) {
+      bool dot = (x - 2 + 30) % 3 == 0 && (y - 2 + 30) % 3 == 0;
+      EXPECT_EQ(t.at(x, y), dot ? kOpaqueBlue : 0u) << x << "," << y;
+    }
+}
+
+TEST(Convolution, KernelTargetBiasEdgesAndAlpha) {
+  Img src(5, 1);
+  for (int x = 0; x < 5; ++x) src.at(x, 0) = packARGB(255, uint32_t(x * 50), 0, 0);
+  auto conv = [&](std::vector<float> k, int tx, TileMode tile, bool alpha, float bias = 0) {
+    Rect crop = Rect::LTRB(0, 0, 5, 1);
+    auto f = ImageFilter::MakeMatrixConvolution(int(k.size()), 1, k, 1, bias, tx, 0, tile, alpha, nullptr, &crop);
+    return run(*f, src);
+  };
+  // The kernel [1 0 0] with target 1 reads the pixel to the left.
+  FilterPixels left = conv({1, 0, 0}, 1, TileMode::Clamp, true);
+  EXPECT_EQ(red(left.at(3, 0)), 100);
+  EXPECT_EQ(red(left.at(0, 0)), 0);  // clamped at the edge
+  // Decal edges read transparent beyond the crop; repeat wraps around.
+  EXPECT_EQ(conv({1, 0, 0}, 1, TileMode::Decal, true).at(0, 0), 0u);
+  EXPECT_EQ(red(conv({1, 0, 0}, 1, TileMode::Repeat, true).at(0, 0)), 200);
+  // Bias adds to every channel, alpha included.
+  EXPECT_EQ(alpha(conv({0, 1, 0}, 1, TileMode::Clamp, true, 10).at(2, 0)), 255);
+  EXPECT_EQ(red(conv({0.5f, 0, 0}, 1, TileMode::Clamp, true, 10).at(3, 0)), 60);
+  // Kept alpha: the colour is convolved alone and the pixel's alpha kept.
+  FilterPixels kept = conv({0, 0.5f, 0}, 1, TileMode::Clamp, false);
+  EXPECT_EQ(alpha(kept.at(2, 0)), 255);
+  EXPECT_EQ(red(kept.at(2, 0)), 50);
+  // Refused: wrong kernel length, target outside, too many cells.
+  EXPECT_EQ(ImageFilter::MakeMatrixConvolution(3, 3, std::vector<float>(8, 1), 1, 0, 1, 1, TileMode::Clamp, true,
+                                               nullptr),
+            nullptr);
+  EXPECT_EQ(ImageFilter::MakeMatrixConvolution(3, 1, {1, 1, 1}, 1, 0, 3, 0, TileMode::Clamp, true, nullptr), nullptr);
+  EXPECT_EQ(ImageFilter::MakeMatrixConvolution(64, 64, std::vector<float>(4096, 1), 1, 0, 0, 0, TileMode::Clamp, true,
+                                               nullptr),
+            nullptr);
+}
+
+TEST(Morphology, MatchesBruteForceExtremes) {
+  std::mt19937 rng(3);
+  Img src(23, 17);
+  for (uint32_t& p : src.px) {
+    uint32_t a = rng() % 256;
+    p = rng() % 3 == 0 ? 0 : packARGB(a, rng() % (a + 1), rng() % (a + 1), rng() % (a + 1));
+  }
+  const int radii[][2] = {{0, 0}, {1, 0}, {0, 2}, {2, 3}, {5, 1}, {30, 30}};
+  for (auto& r : radii) {
+    for (bool dilate : {true, false}) {
+      SCOPED_TRACE(testing::Message() << r[0] << "," << r[1] << (dilate ? " dilate" : " erode"));
+      auto f = dilate ? ImageFilter::MakeDilate(r[0], r[1], nullptr) : ImageFilter::MakeErode(r[0], r[1], nullptr);
+      FilterPixels out = run(*f, src);
+      for (int y = 0; y < src.h; ++y)
+        for (int x = 0; x < src.w; ++x) {
+          uint32_t want = 0;
+          for (int c = 0; c < 32; c += 8) {
+            int e = dilate ? 0 : 255;
+            for (int dy = -r[1]; dy <= r[1]; ++dy)
+              for (int dx = -r[0]; dx <= r[0]; ++dx) {
+                int xx = x + dx, yy = y + dy;
+                int v = (xx < 0 || yy < 0 || xx >= src.w || yy >= src.h) ? 0 : int((src.at(xx, yy) >> c) & 0xFF);
+                e = dilate ? std::max(e, v) : std::min(e, v);
+              }
+            want |= uint32_t(e) << c;
+          }
+          ASSERT_EQ(out.at(x, y), want) << x << "," << y;
+        }
+    }
+  }
+  EXPECT_EQ(ImageFilter::MakeDilate(-1, 0, nullptr), nullptr);
+}
+
+TEST(Displacement, ShiftsByTheMapChannels) {
+  // Map pixels: red 255 moves by +scale/2 in x, 128 (about the middle) not
+  // at all; green 128 keeps y.
+  Img src(8, 2);
+  for (int x = 0; x < 8; ++x) src.at(x, 1) = packARGB(255, uint32_t(x * 30), 0, 0);  // colour row
+  src.at(2, 0) = 0xFFFF8000u;  // map: full red
+  src.at(3, 0) = 0xFF808000u;  // map: middle red
+  auto colour = ImageFilter::MakeOffset(0, -1, nullptr);  // the colour row moved onto row 0
+  auto map = ImageFilter::MakeOffset(0, 0, nullptr);
+  auto f = ImageFilter::MakeDisplacementMap(ColorChannel::R, ColorChannel::G, 4, map, colour);
+  FilterPixels out = f->apply(src.view(), 0, 0, Matrix(), IRect{0, 0, 8, 1});
+  EXPECT_EQ(red(out.at(2, 0)), 4 * 30);  // from x + 2
+  EXPECT_EQ(red(out.at(3, 0)), 3 * 30);  // stays
+}
+
+TEST(Lighting, FlatSurfaceAndLightKinds) {
+  Img flat(20, 20, 0xFF000000u);  // opaque: a flat surface at height surfaceScale
+  const Color white = kColorWhite;
+  // Light straight above a flat surface: N.L = 1, full kd.
+  auto top = ImageFilter::MakeDistantLitDiffuse({0, 0, 1}, white, 1, 0.5, nullptr);
+  EXPECT_EQ(run(*top, flat).at(10, 10), 0xFF808080u);
+  // At 60 degrees elevation: kd sin(60).
+  auto slant = ImageFilter::MakeDistantLitDiffuse({std::cos(M_PI / 3), 0, std::sin(M_PI / 3)}, 0xFFFF0000u, 1, 1,
+                                                  nullptr);
+  EXPECT_EQ(run(*slant, flat).at(10, 10), 0xFFDD0000u);
+  // A point light above (10, 10) at height 10 over a surface at height 0
+  // (transparent): the pixel below is fully lit, one further away less.
+  Img empty(20, 20);
+  FilterPixels point = run(*ImageFilter::MakePointLitDiffuse({10, 10, 10}, white, 1, 1, nullptr), empty);
+  EXPECT_EQ(point.at(10, 10), 0xFFFFFFFFu);
+  EXPECT_LT(red(point.at(0, 10)), 255 * 0.8);
+  // Specular: alpha is the largest channel.
+  FilterPixels spec = run(*ImageFilter::MakeDistantLitSpecular({0, 0, 1}, 0xFF00FF00u, 1, 1, 1, nullptr), flat);
+  EXPECT_EQ(spec.at(10, 10), 0xFF00FF00u);
+  // A spot light pointing away from the surface lights nothing; pointing at
+  // it within the cone, lights the pixel below.
+  FilterPixels away = run(*ImageFilter::MakeSpotLitDiffuse({10, 10, 10}, {10, 10, 20}, 1, 30, white, 1, 1, nullptr),
+                          empty);
+  EXPECT_EQ(away.at(10, 10), 0xFF000000u);
+  FilterPixels at = run(*ImageFilter::MakeSpotLitDiffuse({10, 10, 10}, {10, 10, 0}, 1, 30, white, 1, 1, nullptr), empty);
+  EXPECT_EQ(at.at(10, 10), 0xFFFFFFFFu);
+  EXPECT_EQ(at.at(0, 10), 0xFF000000u);  // 45 degrees off: outside the 30 degree cone
+}
+
+TEST(Noise, DeterministicSeededAndStitched) {
+  auto shade = [](const ShaderRef& s, int w, int h) {
+    Img empty(w, h);
+    Rect crop = Rect::LTRB(0, 0, w, h);
+    return run(*ImageFilter::MakeShader(s, false, &crop), empty);
+  };
+  auto a = shade(Shader::MakeTurbulence(0.05, 0.05, 2, 7), 32, 32);
+  EXPECT_EQ(shade(Shader::MakeTurbulence(0.05, 0.05, 2, 7), 32, 32).pixels, a.pixels);
+  EXPECT_NE(shade(Shader::MakeTurbulence(0.05, 0.05, 2, 8), 32, 32).pixels, a.pixels);
+  // No octaves: turbulence is transparent, fractal noise mid grey at half alpha.
+  EXPECT_EQ(shade(Shader::MakeTurbulence(0.05, 0.05, 0, 0), 4, 4).at(1, 1), 0u);
+  EXPECT_EQ(shade(Shader::MakeFractalNoise(0.05, 0.05, 0, 0), 4, 4).at(1, 1), 0x80404040u);
+  // Stitched: the frequency is adjusted to a whole number of lattice cells a
+  // tile (0.1 becomes 2 cells of 8 pixels in 16), and the next tile starts
+  // on the first tile's lattice, so the seam is continuous.
+  int tile[2] = {16, 16};
+  auto st = shade(Shader::MakeFractalNoise(0.1, 0.1, 1, 1, tile), 48, 48);
+  auto unstitched = shade(Shader::MakeFractalNoise(0.1, 0.1, 1, 1), 48, 48);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(st.at(x, y), st.at(x + 16, y + 16)) << x << "," << y;
+  EXPECT_NE(st.pixels, unstitched.pixels);
+  EXPECT_EQ(Shader::MakeTurbulence(-0.1, 0, 1, 0), nullptr);
+  // Far octaves and frequencies stay finite and bounded.
+  auto far = shade(Shader::MakeFractalNoise(1e9, 1e9, 1000000, 5), 8, 8);
+  EXPECT_EQ(far.pixels.size(), 64u);
+}
+
+TEST(Bounds, ForwardAndBackward) {
+  Matrix id;
+  // A blur reaches about three sigmas; an offset moves the bounds.
+  auto blur = ImageFilter::MakeBlur(4, 4, TileMode::Decal, nullptr);
+  Rect out = blur->filterBounds(Rect::LTRB(0, 0, 10, 10), id);
+  EXPECT_LE(out.left, -10);
+  EXPECT_GE(out.left, -16);
+  Rect need = blur->inputBoundsFor(Rect::LTRB(0, 0, 10, 10), id);
+  EXPECT_EQ(need, out);
+  auto off = ImageFilter::MakeOffset(5, 0, nullptr);
+  EXPECT_EQ(off->filterBounds(Rect::LTRB(0, 0, 10, 10), id), Rect::LTRB(5, 0, 15, 10));
+  EXPECT_EQ(off->inputBoundsFor(Rect::LTRB(0, 0, 10, 10), id), Rect::LTRB(-5, 0, 5, 10));
+  // A crop bounds even a flood, which has no input.
+  Rect crop = Rect::LTRB(2, 2, 4, 4);
+  auto flood = ImageFilter::MakeShader(Shader::MakeColor({1, 0, 0, 1}), false, &crop);
+  EXPECT_EQ(flood->filterBounds(Rect(), id), crop);
+  EXPECT_TRUE(flood->inputBoundsFor(Rect::LTRB(0, 0, 10, 10), id).isEmpty());
+  // Shared inputs are evaluated once and read by both consumers.
+  auto shared = ImageFilter::MakeOffset(1, 0, nullptr);
+  Img src(4, 1);
+  src.at(0, 0) = kOpaqueBlue;
+  FilterPixels m = run(*ImageFilter::MakeMerge({shared, ImageFilter::MakeOffset(1, 0, shared)}), src);
+  EXPECT_EQ(m.at(1, 0), kOpaqueBlue);
+  EXPECT_EQ(m.at(2, 0), kOpaqueBlue);
+}
+
+TEST(Factories, RefuseWhatCannotBeFiltered) {
+  const double nan = std::nan("");
+  EXPECT_EQ(ImageFilter::MakeBlur(-1, 1, TileMode::Decal, nullptr), nullptr);
+  EXPECT_EQ(ImageFilter::MakeBlur(nan, 1, TileMode::Decal, nullptr), nullptr);
+  EXPECT_EQ(ImageFilter::MakeOffset(INFINITY, 0, nullptr), nullptr);
+  EXPECT_EQ(ImageFilter::MakeDropShadow(1, 1, -2, 2, kColorBlack, nullptr), nullptr);
+  EXPECT_EQ(ImageFilter::MakeColorFilter(nullptr, nullptr), nullptr);
+  EXPECT_EQ(ImageFilter::MakeShader(nullptr, false), nullptr);
+  EXPECT_EQ(ImageFilter::MakeDistantLitDiffuse({nan, 0, 1}, kColorWhite, 1, 1, nullptr), nullptr);
+  // Enormous sigmas are bounded: the result is finite, faint and complete.
+  Img src(64, 64);
+  src.fillRect(0, 0, 64, 64, kOpaqueBlue);
+  FilterPixels huge = run(*ImageFilter::MakeBlur(1e9, 1e9, TileMode::Decal, nullptr), src);
+  EXPECT_EQ(huge.bounds, (IRect{0, 0, 64, 64}));
+  EXPECT_LT(alpha(huge.at(32, 32)), 8);
+}

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/core/files.h"
+#include "platform/platform_test_util.h"
+
+namespace platform {
+namespace {
+
+using test::slurp;
+using test::spit;
+using test::TempFolder;
+
+std::size_t entries_in(const std::filesystem::path& folder) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+  return n;
+}
+
+TEST(Files, AtomicWriteReplacesWholeAndKeepsPermissions) {
+  TempFolder tmp;
+  const auto file = tmp.path() / "doc.json";
+  ASSERT_FALSE(write_file_atomic(file, "first"));
+  EXPECT_EQ(slurp(file), "first");
+  ::chmod(file.c_str(), 0640);
+  ASSERT_FALSE(write_file_atomic(file, "second, longer"));
+  EXPECT_EQ(slurp(file), "second, longer");
+  struct stat st {};
+  ::stat(file.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(entries_in(tmp.path()), 1u) << "no temporary file is left";
+}
+
+TEST(Files, InterruptedAtomicWriteKeepsTheOldFile) {
+  TempFolder tmp;
+  const auto file = tmp.path() / "doc.json";
+  spit(file, "old content");
+  std::error_code ec;
+  {
+    test::FileSizeLimit limit(1024);
+    ec = write_file_atomic(file, std::string(4096, 'x'));
+  }
+  EXPECT_EQ(ec, std::errc::file_too_large);
+  EXPECT_EQ(slurp(file), "old content");
+  EXPECT_EQ(entries_in(tmp.path()), 1u);
+}
+
+TEST(Files, RenameNeverReplaces) {
+  TempFolder tmp;
+  spit(tmp.path() / "a", "A");
+  spit(tmp.path() / "b", "B");
+  EXPECT_EQ(rename_noreplace(tmp.path() / "a", tmp.path() / "b"), std::errc::file_exists);
+  EXPECT_EQ(slurp(tmp.path() / "b"), "B");
+  EXPECT_FALSE(rename_noreplace(tmp.path() / "a", tmp.path() / "c"));
+  EXPECT_EQ(slurp(tmp.path() / "c"), "A");
+}
+
+TEST(Files, FreshNamesAreNumberedAndNeverReused) {
+  TempFolder tmp;
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (int i = 0; i < 3; ++i) {
+    auto p = write_fresh_file(tmp.path(), "settings.unreadable-20240102-030405", ".json", "v" + std::to_string(i), ec);
+    ASSERT_TRUE(p) << ec.message();
+    names.push_back(p->filename().string());
+    EXPECT_EQ(slurp(*p), "v" + std::to_string(i));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"settings.unreadable-20240102-030405.json",
+                                             "settings.unreadable-20240102-030405-2.json",
+                                             "settings.unreadable-20240102-030405-3.json"}));
+}
+
+TEST(Files, MoveAsideKeepsEveryEarlierCopy) {
+  TempFolder tmp;
+  const auto store = tmp.path() / "defaults.ini";
+  std::error_code ec;
+  for (const char* content : {"one", "two"}) {
+    spit(store, content);
+    ASSERT_TRUE(move_aside(store, "20240102-030405", ec)) << ec.message();
+  }
+  EXPECT_EQ(slurp(tmp.path() / "defaults.ini.unreadable-20240102-030405"), "one");
+  EXPECT_EQ(slurp(tmp.path() / "defaults.ini.unreadable-20240102-030405-2"), "two");
+  EXPECT_FALSE(std::filesystem::exists(store));
+  EXPECT_FALSE(move_aside(store, "20240102-030405", ec)) << "nothing to move";
+  EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+}
+
+TEST(Files, ReadFileReportsFolders) {
+  TempFolder tmp;
+  std::error_code ec;
+  EXPECT_FALSE(read_file(tmp.path(), ec));
+  EXPECT_EQ(ec, std::errc::is_a_directory);
+  spit(tmp.path() / "f", std::string("a\0b", 3));
+  EXPECT_EQ(read_file(tmp.path() / "f", ec), std::string("a\0b", 3));
+}
+
+}  // namespace
+}  // namespace platform

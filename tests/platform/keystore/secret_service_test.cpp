@@ -1,0 +1,91 @@
+// The Secret Service backend against a real keyring daemon. These tests run
+// only on the private session bus with a throw-away keyring that
+// private_keyring.sh sets up (VXM_TEST_PRIVATE_KEYRING=1); anywhere else they
+// skip, so they can never touch a user's keyring.
+#include <gtest/gtest.h>
+
+#include <libsecret/secret.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "key_store_cases.h"
+#include "platform/platform_test_util.h"
+#include "platform/qt/key_store.h"
+
+namespace platform {
+namespace {
+
+class SecretServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* flag = std::getenv("VXM_TEST_PRIVATE_KEYRING");
+    if (!flag || std::string(flag) != "1")
+      GTEST_SKIP() << "needs the private keyring bus (run through tests/platform/keystore/private_keyring.sh)";
+    std::string why;
+    store_ = open_key_store(kKeyStoreCallBound, &why);
+    ASSERT_EQ(store_->backend(), "Secret Service") << why;
+  }
+
+  // Locks every collection of the keyring, as a desktop does after a while.
+  static void lock_all() {
+    GError* err = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &err);
+    ASSERT_TRUE(service) << (err ? err->message : "");
+    GList* collections = secret_service_get_collections(service);
+    secret_service_lock_sync(service, collections, nullptr, nullptr, &err);
+    ASSERT_EQ(err, nullptr) << err->message;
+    g_list_free_full(collections, g_object_unref);
+    g_object_unref(service);
+  }
+
+  std::unique_ptr<KeyStore> store_;
+};
+
+TEST_F(SecretServiceTest, RoundTripsAndMissingItems) {
+  EXPECT_TRUE(store_->persistent());
+  test::expect_round_trips(*store_);
+  test::expect_items_are_told_apart(*store_);
+}
+
+TEST_F(SecretServiceTest, NoFileUnderHomeHoldsTheSecret) {
+  const std::string secret = "plain-text-would-be-found-7f3a9c";
+  ASSERT_TRUE(store_->set("com.vexmira.vxm", "VXMAIKeyGemini", "vxm key", secret).ok());
+  const char* home = std::getenv("HOME");
+  ASSERT_TRUE(home);
+  int files = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(home)) {
+    if (!e.is_regular_file()) continue;
+    ++files;
+    EXPECT_EQ(::test::slurp(e.path()).find(secret), std::string::npos) << e.path();
+  }
+  EXPECT_GT(files, 0) << "the keyring keeps its file under HOME";
+}
+
+TEST_F(SecretServiceTest, ALockedCollectionGivesAnErrorWithinTheBound) {
+  ASSERT_TRUE(store_->set("com.vexmira.vxm", "locked", "vxm key", "s3cret-locked").ok());
+  lock_all();
+  // Short bounds: an unlock prompt that hangs is cut off, one that fails fast
+  // gives its own error. Either way each call ends with an error, in time.
+  for (const auto bound : {std::chrono::milliseconds(300), std::chrono::milliseconds(1)}) {
+    std::string why;
+    auto store = open_key_store(bound, &why);
+    ASSERT_EQ(store->backend(), "Secret Service") << why;
+    for (int op = 0; op < 3; ++op) {
+      SCOPED_TRACE(std::to_string(bound.count()) + " ms, operation " + std::to_string(op));
+      const auto start = std::chrono::steady_clock::now();
+      const KeyStoreResult r = op == 0   ? store->get("com.vexmira.vxm", "locked")
+                               : op == 1 ? store->set("com.vexmira.vxm", "other", "vxm key", "s3cret-new")
+                                         : store->remove("com.vexmira.vxm", "locked");
+      const auto took = std::chrono::steady_clock::now() - start;
+      EXPECT_EQ(r.status, KeyStoreStatus::error);
+      EXPECT_FALSE(r.error.empty());
+      EXPECT_EQ(r.error.find("s3cret"), std::string::npos) << "no secret in an error text";
+      EXPECT_LT(took, bound + std::chrono::seconds(2));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,289 @@
+// Filter effects: regions, subregions, inputs and results, colour spaces,
+// primitives' readings, filter functions and the custom effects, through
+// the builder's own services and through drawn pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "scene/geometry/attr_util.h"
+#include "scene/render/context.h"
+#include "scene/render/filter.h"
+#include "scene/render/test_util.h"
+
+using namespace svgscene;
+
+namespace {
+
+uint32_t pixel(const std::string& svg, int x, int y, int w = 100, int h = 100) {
+  return rtest::render_svg(svg, w, h).at(x, y);
+}
+
+int alpha(uint32_t p) { return int(p >> 24); }
+
+std::string doc(const std::string& body) {
+  return R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">)svg" + body +
+         "</svg>";
+}
+
+}  // namespace
+
+TEST(FilterRegion, UnitsPercentagesAndEmptyBoxes) {
+  struct Case {
+    const char* attrs;
+    Rect bbox;
+    gfx::Rect want;
+  } cases[] = {
+      // Defaults: -10% and 120% of the box.
+      {"", Rect{0, 0, 100, 50}, gfx::Rect::LTRB(-10, -5, 110, 55)},
+      // User space: a percentage of the viewport (200 x 100).
+      {R"svg(filterUnits="userSpaceOnUse" x="0" y="0" width="50%" height="10")svg", Rect{0, 0, 100, 50},
+       gfx::Rect::LTRB(0, 0, 100, 10)},
+      // Bounding-box units on an empty box: the region collapses to a point.
+      {"", Rect{}, gfx::Rect::LTRB(1, 1, 1, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    auto scene = rtest::make_scene(std::string("<svg><filter id='f' ") + c.attrs + "/></svg>");
+    const Node& f = *find_by_id(scene->root(), "f");
+    LengthAttr x = length_attr(f, "x"), y = length_attr(f, "y"), w = length_attr(f, "width"),
+               h = length_attr(f, "height");
+    if (!x.given) x = {true, -10, true};
+    if (!y.given) y = {true, -10, true};
+    if (!w.given) w = {true, 120, true};
+    if (!h.given) h = {true, 120, true};
+    bool bboxUnits = trim(f.attr("filterUnits")) != "userSpaceOnUse";
+    gfx::Rect r = units_rect(x.value, x.percent, y.value, y.percent, w.value, w.percent, h.value, h.percent, 200, 100,
+                             bboxUnits, c.bbox);
+    EXPECT_EQ(r, c.want);
+  }
+}
+
+TEST(FilterRegion, ClipsWhatTheFilterReadsAndDraws) {
+  // The source is cut at the region before it is blurred: the region's
+  // edge softens inside it, and nothing is drawn outside it.
+  std::string svg = doc(R"svg(<filter id="f" x="0.25" y="0" width="0.5" height="1">
+      <feGaussianBlur stdDeviation="3"/></filter>
+      <rect x="20" y="20" width="60" height="60" fill="blue" filter="url(#f)"/>)svg");
+  auto r = rtest::render_svg(svg, 100, 100);
+  EXPECT_EQ(alpha(r.at(30, 50)), 0);          // left of the region
+  EXPECT_LT(alpha(r.at(36, 50)), 200);        // the cut edge, blurred
+  EXPECT_EQ(alpha(r.at(50, 50)), 255);
+  EXPECT_EQ(r.result.filtersApplied, 1);
+}
+
+TEST(FilterPrimitives, SubregionsInputsAndResults) {
+  // A primitive given "x" alone keeps the default width, moved to that x.
+  uint32_t p = pixel(doc(R"svg(<filter id="f" filterUnits="userSpaceOnUse" x="0" y="0" width="100" height="100">
+      <feFlood flood-color="lime" x="60"/></filter>
+      <rect x="0" y="0" width="10" height="10" filter="url(#f)"/>)svg"),
+                     70, 50);
+  EXPECT_EQ(p, 0xFF00FF00u);
+  // Two results of one name: a later reference reads the second.
+  std::string two = doc(R"svg(<filter id="f" color-interpolation-filters="sRGB">
+      <feFlood flood-color="red" result="a"/><feFlood flood-color="blue" result="a"/>
+      <feFlood flood-color="lime"/><feMerge><feMergeNode in="a"/></feMerge></filter>
+      <rect x="20" y="20" width="60" height="60" filter="url(#f)"/>)svg");
+  EXPECT_EQ(pixel(two, 50, 50), 0xFF0000FFu);
+  // A result no primitive recorded reads the source graphic.
+  std::string unknown = doc(R"svg(<filter id="f" color-interpolation-filters="sRGB">
+      <feFlood flood-color="red"/><feOffset in="nothing" dx="10"/></filter>
+      <rect x="20" y="20" width="60" height="60" fill="blue" filter="url(#f)"/>)svg");
+  EXPECT_EQ(pixel(unknown, 85, 50), 0xFF0000FFu);
+  EXPECT_EQ(pixel(unknown, 25, 50), 0u);
+  // SourceAlpha keeps the shape, black.
+  EXPECT_EQ(pixel(doc(R"svg(<filter id="f"><feOffset in="SourceAlpha"/></filter>
+      <rect x="20" y="20" width="60" height="60" fill="blue" filter="url(#f)"/>)svg"),
+                  50, 50),
+            0xFF000000u);
+}
+
+TEST(FilterPrimitives, ColourSpaces) {
+  // Flood colours are written in sRGB: they come out as written whichever
+  // space the primitive works in.
+  for (const char* cs : {"", R"svg(color-interpolation-filters="sRGB")svg", R"svg(color-interpolation-filters="linearRGB")svg"}) {
+    SCOPED_TRACE(cs);
+    std::string svg = doc(std::string("<filter id='f' ") + cs +
+                          "><feFlood flood-color='rgb(200,100,50)'/></filter>"
+                          "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/>");
+    uint32_t px = pixel(svg, 50, 50);
+    EXPECT_NEAR(int((px >> 16) & 0xFF), 200, 1);
+    EXPECT_NEAR(int((px >> 8) & 0xFF), 100, 1);
+    EXPECT_NEAR(int(px & 0xFF), 50, 1);
+  }
+  // Blurring in linearRGB brightens the mid-tones of a black-white edge
+  // compared with sRGB.
+  auto edge = [](const char* cs) {
+    return doc(std::string("<filter id='f' x='0' y='0' width='1' height='1' color-interpolation-filters='") + cs +
+               "'><feGaussianBlur stdDeviation='6'/></filter><g filter='url(#f)'>"
+               "<rect width='50' height='100' fill='black'/><rect x='50' width='50' height='100' fill='white'/></g>");
+  };
+  int lin = int(pixel(edge("linearRGB"), 50, 50) & 0xFF), srgb = int(pixel(edge("sRGB"), 50, 50) & 0xFF);
+  EXPECT_GT(lin, srgb + 30);
+}
+
+TEST(FilterPrimitives, ColourMatrixAndTransferReadings) {
+  const auto id = gfx::ColorFilter::IdentityMatrix();
+  EXPECT_EQ(color_matrix("saturate", {}), id);
+  EXPECT_EQ(color_matrix("matrix", std::vector<double>(19, 0.5)), id);
+  auto l = color_matrix("HueRotate", {90});  // not a type: luminance to alpha
+  EXPECT_FLOAT_EQ(l[15], 0.2126f);
+  EXPECT_FLOAT_EQ(l[0], 0);
+  auto hr = color_matrix("hueRotate", {0});
+  for (int i = 0; i < 20; ++i) EXPECT_NEAR(hr[size_t(i)], id[size_t(i)], 1e-6) << i;
+
+  auto table = [](const char* attrs) {
+    auto scene = rtest::make_scene(std::string("<svg><feFuncR id='f' ") + attrs + "/></svg>");
+    return transfer_table(*find_by_id(scene->root(), "f"));
+  };
+  auto t = table(R"svg(type="table" tableValues="0 1")svg");
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(t[size_t(i)], i);
+  t = table(R"svg(type="table" tableValues="1")svg");
+  EXPECT_EQ(t[0], 255);
+  t = table(R"svg(type="discrete" tableValues="0 1")svg");
+  EXPECT_EQ(t[127], 0);
+  EXPECT_EQ(t[128], 255);
+  EXPECT_TRUE(table(R"svg(type="identity")svg").empty());
+  EXPECT_TRUE(table(R"svg(type="table")svg").empty());
+  t = table(R"svg(type="gamma" amplitude="2" exponent="1" offset="-0.5")svg");
+  EXPECT_EQ(t[0], 0);
+  EXPECT_EQ(t[255], 255);
+  EXPECT_EQ(t[128], 129);  // 2 x 128/255 - 0.5 = 0.504
+}
+
+TEST(FilterPrimitives, DefaultsAndPrimitiveUnits) {
+  // A drop shadow without attributes: (2, 2) away, sigma 2, opaque black.
+  std::string svg = doc(R"svg(<filter id="f" x="-1" y="-1" width="3" height="3"><feDropShadow/></filter>
+      <rect x="20" y="20" width="40" height="40" fill="white" filter="url(#f)"/>)svg");
+  auto r = rtest::render_svg(svg, 100, 100);
+  EXPECT_EQ(r.at(40, 40), 0xFFFFFFFFu);
+  EXPECT_GT(alpha(r.at(61, 40)), 60);
+  EXPECT_EQ(r.at(61, 40) & 0xFFFFFFu, 0u);  // black
+  // Object-bounding-box primitive units scale lengths by the box.
+  std::string box = doc(R"svg(<filter id="f" primitiveUnits="objectBoundingBox" x="0" y="0" width="2" height="1">
+      <feOffset dx="0.5"/></filter>
+      <rect x="10" y="10" width="40" height="40" fill="blue" filter="url(#f)"/>)svg");
+  EXPECT_EQ(pixel(box, 45, 30), 0xFF0000FFu);
+  EXPECT_EQ(pixel(box, 20, 30), 0u);
+  // A feComposite "lighter" composites source-over.
+  std::string lighter = doc(R"svg(<filter id="f" color-interpolation-filters="sRGB">
+      <feFlood flood-color="red" result="r"/>
+      <feComposite in="SourceGraphic" in2="r" operator="lighter"/></filter>
+      <rect x="20" y="20" width="30" height="30" fill="blue" filter="url(#f)"/>)svg");
+  EXPECT_EQ(pixel(lighter, 30, 30), 0xFF0000FFu);
+  EXPECT_EQ(pixel(lighter, 51, 30), 0xFFFF0000u);
+}
+
+TEST(FilterPrimitives, WhatCannotBeBuiltOrIsNotDrawn) {
+  struct Case {
+    const char* primitive;
+    bool tallied;  // "filter-primitive" reported; either way the element shows unfiltered
+  } cases[] = {
+      {R"svg(<feBlend in2="SourceGraphic" mode="multiply"/>)svg", true},
+      {R"svg(<feImage href="#r"/>)svg", true},
+      {R"svg(<feMorphology radius="-1"/>)svg", false},
+      {R"svg(<feConvolveMatrix order="3" kernelMatrix="1 1 1 1 1 1 1 1 1" targetX="3"/>)svg", false},
+      {R"svg(<feDiffuseLighting/>)svg", false},
+      {R"svg(<feTurbulence baseFrequency="-0.1"/>)svg", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.primitive);
+    std::string svg = doc(std::string("<filter id='f' color-interpolation-filters='sRGB'>") + c.primitive +
+                          "</filter><rect id='r' x='20' y='20' width='60' height='60' fill='blue' filter='url(#f)'/>");
+    auto r = rtest::render_svg(svg, 100, 100);
+    EXPECT_EQ(r.result.unsupported.count("filter-primitive") != 0, c.tallied);
+    EXPECT_EQ(r.at(50, 50), 0xFF0000FFu);
+  }
+  // A kernel larger than the renderer convolves with is reported.
+  std::string kernel = "1";
+  for (int i = 1; i < 1600; ++i) kernel += " 1";
+  std::string huge = doc(R"svg(<filter id="f"><feConvolveMatrix order="40" kernelMatrix=")svg" + kernel +
+                         R"svg("/></filter><rect x="20" y="20" width="60" height="60" filter="url(#f)"/>)svg");
+  EXPECT_EQ(rtest::render_svg(huge, 100, 100).result.unsupported.count("filter-primitive"), 1u);
+}
+
+TEST(FilterEffects, ReferencesQualityAndCustomEffectSelection) {
+  // An unresolved reference: reported, drawn unfiltered.
+  auto unresolved = rtest::render_svg(doc(R"svg(<rect width="10" height="10" filter="url(#nope)"/>)svg"), 100, 100);
+  EXPECT_EQ(unresolved.result.unsupported.at("filter-unresolved"), 1);
+  EXPECT_EQ(unresolved.at(5, 5), 0xFF000000u);
+  // At display quality 0 filters are off, silently.
+  auto scene = rtest::make_scene(doc(R"svg(<filter id="f"><feFlood flood-color="red"/></filter>
+      <rect x="20" y="20" width="60" height="60" filter="url(#f)"/>)svg"));
+  SceneRenderer renderer(scene.get());
+  renderer.quality = 0;
+  auto r0 = rtest::render(renderer, 100, 100);
+  EXPECT_EQ(r0.at(50, 50), 0xFF000000u);
+  EXPECT_EQ(r0.result.unsupportedCount, 0);
+  // Custom effect names: mixed case with blanks selects; unknown is reported.
+  auto custom = [](const char* value) {
+    return rtest::render_svg(doc(std::string("<filter id='f' data-vxm-sksl='") + value +
+                                 "'/><rect x='20' y='20' width='60' height='60' fill='white' filter='url(#f)'/>"),
+                             100, 100);
+  };
+  auto halftone = custom(" HalfTone ");
+  EXPECT_EQ(halftone.result.filtersApplied, 1);
+  EXPECT_EQ(halftone.result.unsupportedCount, 0);
+  auto unknown = custom("sepia");
+  EXPECT_EQ(unknown.result.unsupported.at("filter-primitive"), 1);
+  EXPECT_EQ(unknown.at(50, 50), 0xFFFFFFFFu);
+}
+
+TEST(FilterFunctions, ChainsAndInvalidLists) {
+  // opacity() and grayscale() one after the other.
+  uint32_t p = pixel(doc(R"svg(<rect x="20" y="20" width="60" height="60" fill="red" filter="grayscale(1) opacity(0.5)"/>)svg"),
+                     50, 50);
+  EXPECT_EQ(alpha(p), 128);
+  EXPECT_EQ((p >> 16) & 0xFF, (p >> 8) & 0xFF);  // grey
+  // drop-shadow(): the colour may come first or last; blur() spreads.
+  auto shadow = rtest::render_svg(
+      doc(R"svg(<rect x="20" y="20" width="40" height="40" fill="white" filter="drop-shadow(10px 10px 0 blue)"/>)svg"), 100,
+      100);
+  EXPECT_EQ(shadow.at(65, 65), 0xFF0000FFu);
+  EXPECT_EQ(shadow.at(30, 30), 0xFFFFFFFFu);
+  // A reference inside the list works on what the functions before made; a
+  // missing one is left out and reported.
+  auto list = rtest::render_svg(doc(R"svg(<filter id="o" x="0" width="3"><feOffset dx="20"/></filter>
+      <rect x="10" y="10" width="20" height="20" fill="red" filter="invert(1) url(#o) url(#missing)"/>)svg"),
+                                100, 100);
+  EXPECT_EQ(list.at(40, 20) & 0xFFFFFFu, 0x00FFFFu);
+  EXPECT_EQ(list.result.unsupported.at("filter-unresolved"), 1);
+  // An unreadable list draws the element unfiltered and is reported.
+  auto bad = rtest::render_svg(doc(R"svg(<rect x="20" y="20" width="60" height="60" filter="blur(-2)"/>)svg"), 100, 100);
+  EXPECT_EQ(bad.at(50, 50), 0xFF000000u);
+  EXPECT_EQ(bad.result.unsupported.at("filter-unresolved"), 1);
+}
+
+TEST(CustomEffects, FollowTheirFormulas) {
+  // Each effect against its formula at chosen pixels of a flat grey.
+  auto render = [](const std::string& attrs) {
+    return rtest::render_svg(doc("<filter id='f' " + attrs +
+                                 "/><rect x='0' y='0' width='100' height='100' fill='rgb(128,128,128)' "
+                                 "filter='url(#f)'/>"),
+                             100, 100);
+  };
+  const double l = 128 / 255.0;  // luminance of the grey
+  // Duotone: shadow + (highlight - shadow) * l.
+  auto duo = render(R"svg(data-vxm-sksl="duotone" data-vxm-sksl-shadow="#000080" data-vxm-sksl-highlight="#ff8000")svg");
+  uint32_t d = duo.at(50, 50);
+  EXPECT_NEAR(int((d >> 16) & 0xFF), std::lround(255 * l), 1);
+  EXPECT_NEAR(int((d >> 8) & 0xFF), std::lround(128 * l), 1);
+  EXPECT_NEAR(int(d & 0xFF), std::lround(128 + (0 - 128) * l), 1);
+  // Grain: u + (n - 0.5) * amount with n from the pixel position; amount 2 is 1.
+  auto grain = render(R"svg(data-vxm-sksl="grain" data-vxm-sksl-amount="2" data-vxm-sksl-seed="3")svg");
+  for (int x : {10, 37, 80}) {
+    float px = x + 0.5f, py = 20.5f, seed = 3;
+    float v = std::sin((px + seed) * 12.9898f + (py + 1.7f * seed) * 78.233f) * 43758.5453f;
+    float n = v - std::floor(v);
+    double want = std::clamp(l + (n - 0.5), 0.0, 1.0) * 255;
+    EXPECT_NEAR(int(grain.at(x, 20) & 0xFF), want, 1.5) << x;
+  }
+  // Halftone: full ink at a cell's centre for this grey, none at its corner;
+  // a cell of 0.25 is 1.
+  auto half = render(R"svg(data-vxm-sksl="halftone" data-vxm-sksl-cell="20" data-vxm-sksl-angle="0" data-vxm-sksl-ink="red")svg");
+  EXPECT_EQ(half.at(50, 50), 0xFFFF0000u);  // the local point (50.5, 50.5) is near a cell centre (50, 50)
+  EXPECT_EQ(half.at(40, 40), 0u);           // a cell corner
+  auto tiny = render(R"svg(data-vxm-sksl="halftone" data-vxm-sksl-cell="0.25")svg");
+  EXPECT_EQ(tiny.result.filtersApplied, 1);
+  // With no primitives the effect works on the element itself.
+  EXPECT_EQ(duo.result.filtersApplied, 1);
+}

@@ -1,0 +1,156 @@
+// Values read as SVG and CSS define them: lengths with units and
+// percentages in geometry, gradients and markers; gradients' focal radius and
+// href chains; instanced and nested viewports; conditional processing.
+#include <gtest/gtest.h>
+
+#include "scene/geometry/lengths.h"
+#include "scene/render/context.h"
+#include "scene/render/test_util.h"
+
+using namespace svgscene;
+
+namespace {
+
+std::string doc(const std::string& body, int w = 200, int h = 100) {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
+         std::to_string(h) + "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) + "\">" + body +
+         "</svg>";
+}
+
+}  // namespace
+
+TEST(Lengths, UnitsAndPercentages) {
+  LengthBasis b{200, 100, 10};
+  struct Case {
+    const char* text;
+    LengthAxis axis;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"12", LengthAxis::X, true, 12},         {" 12px ", LengthAxis::X, true, 12},
+      {"1in", LengthAxis::X, true, 96},        {"25.4MM", LengthAxis::X, true, 96},
+      {"2.54cm", LengthAxis::Y, true, 96},     {"72pt", LengthAxis::X, true, 96},
+      {"1pc", LengthAxis::X, true, 16},        {"4q", LengthAxis::X, true, 96 / 25.4},
+      {"2em", LengthAxis::X, true, 20},        {"2ex", LengthAxis::X, true, 10},
+      {"50%", LengthAxis::X, true, 100},       {"50%", LengthAxis::Y, true, 50},
+      {"10vw", LengthAxis::Y, true, 20},       {"10vmin", LengthAxis::X, true, 10},
+      {"50%", LengthAxis::Diagonal, true, 0.5 * std::sqrt((200.0 * 200 + 100 * 100) / 2)},
+      {"10furlongs", LengthAxis::X, false, 0}, {"inf", LengthAxis::X, false, 0},
+      {"", LengthAxis::X, false, 0},           {"px", LengthAxis::X, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    double v = -1;
+    EXPECT_EQ(read_length(c.text, c.axis, b, v), c.ok);
+    if (c.ok) {
+      EXPECT_NEAR(v, c.value, 1e-9);
+    }
+  }
+  // Without a viewport a percentage reads as its number.
+  double v = 0;
+  ASSERT_TRUE(read_length("30%", LengthAxis::X, LengthBasis{}, v));
+  EXPECT_EQ(v, 30);
+}
+
+TEST(Lengths, InShapesImagesAndGradients) {
+  // A rectangle in millimetres and percentages of the 200 x 100 viewport.
+  auto rect = rtest::render_svg(doc(R"svg(<rect x="25%" y="10mm" width="10%" height="20%" fill="blue"/>)svg"), 200, 100);
+  EXPECT_EQ(rect.at(55, 40), 0xFF0000FFu);   // x 50..70, y 37.8..57.8
+  EXPECT_EQ(rect.at(45, 40), 0u);
+  EXPECT_EQ(rect.at(55, 60), 0u);
+  // An ellipse without ry takes rx.
+  auto ellipse = rtest::render_svg(doc(R"svg(<ellipse cx="50" cy="50" rx="20" fill="blue"/>)svg"), 200, 100);
+  EXPECT_EQ(ellipse.at(50, 65), 0xFF0000FFu);
+  // User-space gradient coordinates in percentages of the viewport.
+  auto grad = rtest::render_svg(doc(R"svg(<linearGradient id="g" gradientUnits="userSpaceOnUse" x1="0" x2="50%">
+      <stop offset="0" stop-color="black"/><stop offset="1" stop-color="white"/></linearGradient>
+      <rect width="200" height="100" fill="url(#g)"/>)svg"),
+                                200, 100);
+  EXPECT_NEAR(int(grad.at(50, 50) & 0xFF), 128, 3);  // half way to x2 = 100
+  EXPECT_EQ(grad.at(150, 50), 0xFFFFFFFFu);
+}
+
+TEST(Gradients, FocalRadiusChainsAndStops) {
+  auto pixel = [](const std::string& body, int x, int y) { return rtest::render_svg(doc(body), 200, 100).at(x, y); };
+  // fr as large as r: the first stop inside the circle, the last outside.
+  std::string fr = R"svg(<radialGradient id="g" fr="0.5"><stop offset="0" stop-color="black"/><stop offset="1" stop-color="white"/>
+      </radialGradient><rect width="100" height="100" fill="url(#g)"/>)svg";
+  EXPECT_EQ(pixel(fr, 50, 50), 0xFF000000u);
+  EXPECT_EQ(pixel(fr, 70, 50), 0xFF000000u);
+  EXPECT_EQ(pixel(fr, 2, 2), 0xFFFFFFFFu);
+  // Attributes come from gradients of the chain only, and a radial
+  // gradient's geometry never reaches a linear one.
+  std::string chain = R"svg(<radialGradient id="r" y2="1" spreadMethod="reflect"/>
+      <linearGradient id="g" href="#r" x2="0.5"><stop offset="0" stop-color="black"/><stop offset="1" stop-color="white"/></linearGradient>
+      <rect width="100" height="100" fill="url(#g)"/>)svg";
+  EXPECT_GT(int(pixel(chain, 50, 10) & 0xFF), 245);  // horizontal, reflected at x2
+  EXPECT_GT(int(pixel(chain, 50, 90) & 0xFF), 245);
+  EXPECT_LT(int(pixel(chain, 75, 50) & 0xFF), 140);
+  std::string fromRect = R"svg(<rect id="x" spreadMethod="reflect"><stop offset="0" stop-color="red"/></rect>
+      <linearGradient id="g" href="#x"/><rect width="100" height="100" fill="url(#g)"/>)svg";
+  EXPECT_EQ(pixel(fromRect, 50, 50), 0u);  // no stops from a rect: nothing painted
+  // Offsets are numbers or percentages: "5mm" is 0. "inherit" takes the gradient's stop colour.
+  std::string stops = R"svg(<linearGradient id="g" stop-color="lime"><stop offset="5mm" stop-color="red"/>
+      <stop offset="1" stop-color="inherit"/></linearGradient><rect width="100" height="100" fill="url(#g)"/>)svg";
+  uint32_t left = pixel(stops, 1, 50), right = pixel(stops, 99, 50);
+  EXPECT_GT(int((left >> 16) & 0xFF), 240);
+  EXPECT_GT(int((right >> 8) & 0xFF), 240);
+}
+
+TEST(Viewports, InstancedSymbolsAndNestedSvgs) {
+  // A symbol without a size fills the viewport around the use; percentages
+  // inside it refer to its own viewport.
+  auto sym = rtest::render_svg(doc(R"svg(<symbol id="s" viewBox="0 0 10 10"><rect width="10" height="10" fill="blue"/></symbol>
+      <use href="#s"/>)svg", 100, 100),
+                               100, 100);
+  EXPECT_EQ(sym.at(90, 90), 0xFF0000FFu);
+  auto pct = rtest::render_svg(doc(R"svg(<symbol id="s"><rect width="50%" height="100%" fill="blue"/></symbol>
+      <use href="#s" x="10" width="40" height="20"/>)svg", 100, 100),
+                               100, 100);
+  EXPECT_EQ(pct.at(25, 10), 0xFF0000FFu);
+  EXPECT_EQ(pct.at(35, 10), 0u);  // 50% of the symbol's 40
+  // A referenced svg keeps its x and y inside the use; a size on the use wins.
+  auto svg = rtest::render_svg(doc(R"svg(<defs><svg id="v" x="20" y="20" width="10" height="10"><rect width="100" height="100" fill="blue"/></svg></defs>
+      <use href="#v" width="30"/>)svg", 100, 100),
+                               100, 100);
+  EXPECT_EQ(svg.at(45, 25), 0xFF0000FFu);
+  EXPECT_EQ(svg.at(55, 25), 0u);
+  EXPECT_EQ(svg.at(25, 35), 0u);
+  // A nested svg without a size is as large as its viewport.
+  auto nested = rtest::render_svg(doc(R"svg(<svg viewBox="0 0 1 1" preserveAspectRatio="none"><rect width="1" height="1" fill="blue"/></svg>)svg", 100, 100),
+                                  100, 100);
+  EXPECT_EQ(nested.at(95, 95), 0xFF0000FFu);
+}
+
+TEST(Markers, LengthsAndAnglesWithUnits) {
+  // A marker 10 units wide written as 5% of the 200 wide viewport, turned a
+  // quarter (0.25turn): its content, a bar along x, stands upright.
+  auto r = rtest::render_svg(doc(R"svg(<marker id="m" markerWidth="5%" markerHeight="10" refX="0" refY="5" orient="0.25turn"
+      markerUnits="userSpaceOnUse" overflow="visible"><rect y="4" width="10" height="2" fill="red"/></marker>
+      <path d="M50 50 L150 50" stroke="black" marker-start="url(#m)"/>)svg"),
+                             200, 100);
+  EXPECT_EQ(r.at(50, 57), 0xFFFF0000u);
+  EXPECT_EQ(r.at(57, 49), 0x80000000u);  // the line (half a pixel of it), not the marker
+}
+
+TEST(Conditions, SwitchAndSystemLanguage) {
+  auto sw = rtest::render_svg(doc(R"svg(<switch>
+      <!-- comments are skipped -->
+      <unknown/>
+      <rect width="10" height="10" fill="red" requiredExtensions="http://example.org/x"/>
+      <rect width="10" height="10" fill="red" systemLanguage="ru"/>
+      <rect width="10" height="10" fill="lime" systemLanguage="de, en-GB"/>
+      <rect width="10" height="10" fill="red"/></switch>)svg"),
+                              20, 20);
+  EXPECT_EQ(sw.at(5, 5), 0xFF00FF00u);
+  // The chosen child may draw nothing; the others still are not drawn.
+  auto none = rtest::render_svg(doc(R"svg(<switch><rect width="10" height="10" display="none"/>
+      <rect width="10" height="10" fill="red"/></switch>)svg"),
+                                20, 20);
+  EXPECT_EQ(none.at(5, 5), 0u);
+  auto lang = rtest::render_svg(doc(R"svg(<rect width="10" height="10" fill="red" systemLanguage="fr"/>
+      <rect x="10" width="10" height="10" fill="lime" systemLanguage="EN"/>)svg"),
+                                20, 20);
+  EXPECT_EQ(lang.at(5, 5), 0u);
+  EXPECT_EQ(lang.at(15, 5), 0xFF00FF00u);
+}

@@ -1,0 +1,325 @@
+// Text elements in the renderer: collection into chunks, span paints, the
+// roads a text takes, the cache of laid-out runs, what is reported, and the
+// outline pieces of Create Outlines. Drawn with the corpus fonts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "scene/geometry/attr_util.h"
+#include "scene/render/golden_check.h"
+#include "scene/render/context.h"
+#include "scene/render/test_util.h"
+#include "scene/render/text_runs.h"
+#include "scene/text/text_engine.h"
+#include "scene/text/text_test_util.h"
+
+using namespace svgscene;
+using rtest::render;
+using rtest::render_svg;
+
+namespace {
+
+bool have_fonts() { return shared_usable_text_engine() != nullptr; }
+
+struct Collected {
+  std::vector<TextChunk> chunks;
+  DrawResult result;
+};
+
+Collected collect(const std::string& svg, bool wireframe = false) {
+  Collected out;
+  auto scene = rtest::make_scene(svg);
+  const Node* text = find_by_id(scene->root(), "t");
+  IdMap ids;
+  build_id_map(scene->root(), ids);
+  Ctx ctx;
+  ctx.result = &out.result;
+  ctx.ids = &ids;
+  ctx.wireframe = wireframe;
+  const Style s = resolve_style(Style{}, *text);
+  int index = -1;
+  double x = vxm_attr_x(*text, 0), y = vxm_attr_y(*text, 0);
+  collect_text_chunks(ctx, *text, s, out.chunks, index, x, y);
+  return out;
+}
+
+std::string texts(const TextChunk& c) {
+  std::string out;
+  for (const TextRun& r : c.runs) out += r.text + "|";
+  return out;
+}
+
+}  // namespace
+
+TEST(TextCollection, ChunksStartWhereAnElementSetsXOrY) {
+  Collected one = collect(R"svg(<svg><text id="t" x="10" y="20">A<tspan>B</tspan>C</text></svg>)svg");
+  ASSERT_EQ(one.chunks.size(), 1u);
+  EXPECT_EQ(texts(one.chunks[0]), "A|B|C|");
+  EXPECT_EQ(one.chunks[0].x, 10);
+  EXPECT_EQ(one.chunks[0].y, 20);
+  Collected two = collect(R"svg(<svg><text id="t" x="10" y="20">A<tspan x="50">B</tspan>C</text></svg>)svg");
+  ASSERT_EQ(two.chunks.size(), 2u);
+  EXPECT_EQ(texts(two.chunks[1]), "B|C|");
+  EXPECT_EQ(two.chunks[1].x, 50);
+  EXPECT_EQ(two.chunks[1].y, 20);
+  EXPECT_EQ(two.result.unsupportedCount, 0);
+}
+
+TEST(TextCollection, UnsupportedPositioningIsTalliedAndIgnored) {
+  struct Case {
+    const char* svg;
+    size_t chunks;
+    double x;
+    int advanced;
+  } cases[] = {
+      {R"svg(<svg><text id="t" x="10" y="20">A<tspan dy="5">B</tspan></text></svg>)svg", 1, 10, 1},
+      {R"svg(<svg><text id="t" x="10 20 30" y="20">ABC</text></svg>)svg", 1, 10, 1},
+      {R"svg(<svg><text id="t" x="1" dx="1" dy="1" rotate="3">A</text></svg>)svg", 1, 1, 1},
+      {R"svg(<svg><text id="t" x="1">A<TSPAN textLength="9">B</TSPAN><tref/><altGlyph/></text></svg>)svg", 1, 1, 3},
+      {R"svg(<svg><text id="t" x="1"><![CDATA[hidden]]>A<!-- c --></text></svg>)svg", 1, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.svg);
+    Collected got = collect(c.svg);
+    ASSERT_EQ(got.chunks.size(), c.chunks);
+    EXPECT_EQ(got.chunks[0].x, c.x);
+    EXPECT_EQ(got.result.unsupported["text-advanced"], c.advanced);
+    for (const TextRun& r : got.chunks[0].runs) EXPECT_EQ(r.text.find("hidden"), std::string::npos);
+  }
+}
+
+TEST(TextCollection, SpanStylesAndPaints) {
+  Collected got = collect(R"svg(<svg><pattern id="p"/><text id="t" fill="url(#p) green" stroke="blue" stroke-width="2" )svg"
+                          R"svg(font-family="Noto Sans" font-size="30" font-weight="bold" letter-spacing="3" )svg"
+                          R"svg(text-decoration="underline" style="font-kerning:none">A&amp;<tspan display="none">x</tspan>)svg"
+                          R"svg(<tspan visibility="hidden">h</tspan></text></svg>)svg");
+  ASSERT_EQ(got.chunks.size(), 1u);
+  ASSERT_EQ(got.chunks[0].runs.size(), 2u);  // the undisplayed tspan takes no part
+  const TextRun& r = got.chunks[0].runs[0];
+  EXPECT_EQ(r.text, "A&");
+  EXPECT_EQ(r.font.familyList, "Noto Sans");
+  EXPECT_EQ(r.font.size, 30);
+  EXPECT_EQ(r.font.cssWeight, 700);
+  EXPECT_FALSE(r.font.kern);
+  EXPECT_EQ(r.letterSpacing, 3);
+  EXPECT_EQ(r.decoration, kUnderline);
+  EXPECT_EQ(got.result.unsupported["text-gradient"], 1);  // a pattern falls back to the colour
+  ASSERT_TRUE(r.hasFill);
+  EXPECT_EQ(r.fill.color(), 0xFF008000u);
+  ASSERT_TRUE(r.hasStroke);
+  EXPECT_EQ(r.stroke.strokeWidth(), 2);
+  const TextRun& hidden = got.chunks[0].runs[1];
+  EXPECT_FALSE(hidden.hasFill || hidden.hasStroke);  // keeps its place, paints nothing
+  Collected wire = collect(R"svg(<svg><text id="t" fill="red" stroke="blue">A</text></svg>)svg", true);
+  EXPECT_EQ(wire.chunks[0].runs[0].fill.color(), 0xFF000000u);
+  EXPECT_FALSE(wire.chunks[0].runs[0].hasStroke);
+}
+
+// The white space that ends a text element takes no room, up to a run
+// that preserves its spaces.
+TEST(TextCollection, TrailingWhiteSpaceIsDropped) {
+  struct Case {
+    const char* svg;
+    const char* runs;
+  } cases[] = {
+      {R"svg(<svg><text id="t">A <tspan>B</tspan>
+          </text></svg>)svg", "A |B||"},
+      {R"svg(<svg><text id="t">A<tspan> B 
+	</tspan></text></svg>)svg", "A| B|"},
+      {R"svg(<svg><text id="t">A<tspan xml:space="preserve">B  </tspan>  </text></svg>)svg", "A|B  ||"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.svg);
+    std::vector<TextChunk> chunks = collect(c.svg).chunks;
+    trim_text_end(chunks);
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(texts(chunks[0]), c.runs);
+  }
+}
+
+TEST(TextCollection, DeepNestingIsBounded) {
+  std::string svg = R"svg(<svg><text id="t">)svg";
+  for (int i = 0; i < 3000; ++i) svg += "<tspan>a";
+  for (int i = 0; i < 3000; ++i) svg += "</tspan>";
+  svg += "</text></svg>";
+  Collected got = collect(svg);
+  ASSERT_EQ(got.chunks.size(), 1u);
+  EXPECT_EQ(got.chunks[0].runs.size(), static_cast<size_t>(kMaxTreeDepth - 1));
+  EXPECT_EQ(got.result.unsupported["nesting"], 1);
+}
+
+TEST(TextElements, RoadsTalliesAndLayers) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto vertical = render_svg(R"svg(<svg font-family="Noto Sans"><text x="5" y="30" writing-mode="tb-rl">T</text></svg>)svg",
+                             50, 50);
+  EXPECT_EQ(vertical.result.unsupported["text-advanced"], 1);
+  EXPECT_EQ(vertical.result.textsDrawn, 1);
+  // A textPath to a missing path: drawn as ordinary text.
+  auto missing = render_svg(
+      R"svg(<svg font-family="Noto Sans"><text x="5" y="30">A<textPath href="#nope">T</textPath></text></svg>)svg", 50, 50);
+  EXPECT_EQ(missing.result.textsDrawn, 1);
+  EXPECT_EQ(missing.result.unsupported["text-advanced"], 1);
+  const char* onPath = R"svg(<svg font-family="Noto Sans"><path id="p" d="M 0 30 L 50 30"/>)svg"
+                       R"svg(<text opacity="0.5"><textPath href="#p">Tt</textPath></text></svg>)svg";
+  auto half = render_svg(onPath, 50, 50);
+  EXPECT_EQ(half.result.textsDrawn, 1);
+  EXPECT_EQ(half.result.layersSaved, 1);
+  auto scene = rtest::make_scene(onPath);
+  SceneRenderer r(scene.get());
+  r.wireframe = true;
+  EXPECT_EQ(render(r, 50, 50).result.layersSaved, 0);
+}
+
+TEST(TextElements, PlainTextIsCachedGradientTextIsNot) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto scene = rtest::make_scene(R"svg(<svg font-family="Noto Sans" font-size="20">
+      <linearGradient id="g"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/></linearGradient>
+      <text id="plain" x="0" y="20">Plain</text><text id="grad" x="0" y="50" fill="url(#g)">Fill</text></svg>)svg");
+  SceneRenderer r(scene.get());
+  auto first = render(r, 100, 60);
+  EXPECT_EQ(first.result.textsDrawn, 2);
+  EXPECT_EQ(first.result.gradientPaints, 1);
+  ASSERT_EQ(r.textCache->size(), 1u);
+  EXPECT_EQ(r.textCache->begin()->first, find_by_id(scene->root(), "plain")->nid);
+  auto cached = r.textCache->begin()->second.chunks;
+  auto second = render(r, 100, 60);
+  EXPECT_EQ(r.textCache->begin()->second.chunks.get(), cached.get());
+  // The gradient spans the text's own box: red on the left, blue on the right.
+  std::vector<uint32_t> opaque;
+  for (int x = 0; x < 100; ++x)
+    for (int y = 30; y < 55; ++y)
+      if ((second.at(x, y) >> 24) >= 200) {
+        opaque.push_back(second.at(x, y));
+        break;
+      }
+  ASSERT_GT(opaque.size(), 5u);
+  EXPECT_GT((opaque.front() >> 16) & 255, opaque.front() & 255);
+  EXPECT_GT(opaque.back() & 255, (opaque.back() >> 16) & 255);
+}
+
+TEST(TextElements, OutlinePieces) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto scene = rtest::make_scene(R"svg(<svg font-family="Noto Sans" font-size="20">
+      <path id="flat" d="M 5 5"/><path id="line" d="M 0 30 L 90 30"/>
+      <text id="t" x="0" y="20">A<tspan>B</tspan></text>
+      <text id="hidden" visibility="hidden">A</text>
+      <text id="zero"><textPath href="#flat">A</textPath></text>
+      <text id="onpath"><textPath href="#line">AB</textPath></text></svg>)svg");
+  const Node& doc = scene->root();
+  std::vector<OutlinePiece> pieces = text_outline_pieces(doc, *find_by_id(doc, "t"));
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0].source, &find_by_id(doc, "t")->children[0]);
+  EXPECT_EQ(pieces[1].source, &find_by_id(doc, "t")->children[1].children[0]);
+  EXPECT_EQ(pieces[0].d.substr(0, 2), "M ");
+  EXPECT_TRUE(pieces[0].fill.empty());
+  EXPECT_TRUE(text_outline_pieces(doc, *find_by_id(doc, "hidden")).empty());
+  EXPECT_TRUE(text_outline_pieces(doc, *find_by_id(doc, "zero")).empty());
+  EXPECT_EQ(text_outline_pieces(doc, *find_by_id(doc, "onpath")).size(), 2u);
+  EXPECT_TRUE(text_outline_pieces(doc, *find_by_id(doc, "line")).empty());
+}
+
+// With no font installed, text draws nothing and is reported. Run in a
+// child process: fontconfig reads its configuration once per process.
+TEST(TextElementsWithoutFonts, DrawNothingAndReportText) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        ttest::use_no_fonts();
+        auto out = render_svg(R"svg(<svg><text x="2" y="10" font-size="10">Hello</text></svg>)svg", 20, 20);
+        bool blank = true;
+        for (int y = 0; y < 20; ++y)
+          for (int x = 0; x < 20; ++x) blank = blank && out.at(x, y) == 0;
+        std::exit(blank && out.result.unsupported["text"] == 1 && out.result.textsDrawn == 0 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+class TextGolden : public testing::TestWithParam<const char*> {};
+
+}  // namespace
+
+// Anchors and tspans with their own fill; decorations, spacing, small
+// capitals, baseline shift and strokes; text on paths (start offset, flip,
+// end offset, hanging baseline); a gradient over the text's own box and
+// group opacity.
+TEST_P(TextGolden, MatchesImage) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  rtest::expect_golden(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(SceneRender, TextGolden,
+                         testing::Values("text_anchors", "text_styles", "text_path", "text_paint"));
+
+// The shared text tests of the SVG corpus: the pass count must not drop
+// below what the text engine reached. Tests that use constructs the renderer
+// leaves out (position lists, dx, dy, rotate, textLength, tref, vertical
+// writing, baseline alignment of straight text) stay failing by design.
+TEST(TextCorpus, SharedTextTestsKeepPassing) {
+  constexpr int kMinimumPasses = 103;
+  const std::string corpusDir = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests";
+  if (!std::filesystem::exists(corpusDir + "/tests/text") || !have_fonts()) GTEST_SKIP() << "corpus not present";
+  std::vector<std::string> ids =
+      corpus::read_id_list(std::string(VXM_FIXTURES_DIR) + "/scene_render/corpus_text_shared.txt");
+  ASSERT_EQ(ids.size(), 235u);
+  std::vector<char> passed = corpus::passes(corpusDir, ids);
+  int count = 0;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    count += passed[i];
+    if (!passed[i] && std::getenv("VXM_CORPUS_LIST_FAILURES")) std::printf("fail %s\n", ids[i].c_str());
+  }
+  std::printf("text corpus: %d of %zu pass\n", count, ids.size());
+  EXPECT_GE(count, kMinimumPasses);
+}
+
+// Under the corpus configuration the engine sees only the corpus fonts:
+// installed families resolve to the default family, generic keywords to
+// the families the configuration maps them to.
+TEST(TextFontsThroughFontconfig, OnlyTheConfiguredFonts) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  TextEngine engine;
+  auto family = [&](const char* list) {
+    TextFont f;
+    f.familyList = list;
+    gfx::TypefaceRef tf = engine.resolve_typeface(f);
+    return tf ? tf->familyName() : std::string();
+  };
+  EXPECT_EQ(family("DejaVu Sans"), "Noto Serif");  // installed, but not configured
+  EXPECT_EQ(family(""), "Noto Serif");
+  EXPECT_EQ(family("cursive"), "Yellowtail");
+  EXPECT_EQ(family("'No Such', MONOSPACE"), "Noto Mono");
+  EXPECT_EQ(family("sans-serif"), "Noto Sans");
+}
+
+TEST(TextFontsThroughFontconfig, StretchAndAxesOfVariableFonts) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  TextEngine engine;
+  const uint32_t wdth = font_tag_from_string("wdth");
+  auto width_axis = [&](const TextFont& f) {
+    gfx::TypefaceRef tf = engine.resolve_typeface(f);
+    for (const auto& c : tf->variationPosition())
+      if (c.tag == wdth) return c.value;
+    return -1.0;
+  };
+  TextFont flex;
+  flex.familyList = "Roboto Flex";
+  EXPECT_DOUBLE_EQ(width_axis(flex), 100);
+  flex.stretchPct = 75;
+  EXPECT_DOUBLE_EQ(width_axis(flex), 75);
+  flex.axes = {{wdth, 80}};  // an explicit axis wins over the stretch
+  EXPECT_DOUBLE_EQ(width_axis(flex), 80);
+  TextFont sans;
+  sans.familyList = "Noto Sans";
+  sans.stretchPct = 75;  // no width axis: the font as it is
+  EXPECT_EQ(engine.resolve_typeface(sans)->variationPosition().size(), 0u);
+  std::vector<FontAxisInfo> axes = engine.variation_axes("Roboto Flex", 400, 0);
+  ASSERT_FALSE(axes.empty());
+  EXPECT_TRUE(std::any_of(axes.begin(), axes.end(), [&](const FontAxisInfo& a) {
+    return a.tag == static_cast<int32_t>(wdth) && a.min == 25 && a.max == 151;
+  }));
+  EXPECT_TRUE(engine.variation_axes("Noto Sans", 400, 0).empty());
+  EXPECT_TRUE(engine.variation_axes("", 400, 0).empty());
+}

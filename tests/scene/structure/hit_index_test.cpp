@@ -1,0 +1,258 @@
+// The hit index: which elements it picks, how, and that it follows edits.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "scene/structure/hit_index.h"
+#include "structure_test_util.h"
+
+using namespace svgscene;
+using stest::Doc;
+
+namespace {
+
+HitQuery query(bool use_target = false, double zoom = 1, bool strokes = true, bool area = false) {
+  HitQuery q;
+  q.use_target = use_target;
+  q.zoom = zoom;
+  q.tolerance = 3;
+  q.strokes = strokes;
+  q.area = area;
+  return q;
+}
+
+// The ids of the elements a rectangle query answers.
+std::string rect_ids(const Doc& d, const HitIndex& index, Rect r) {
+  std::string out;
+  for (uint64_t k : index.hit_test_rect(r, query())) out += (out.empty() ? "" : " ") + d.scene.find(k)->attr("id");
+  return out;
+}
+
+}  // namespace
+
+TEST(HitIndex, EntriesOfTheFixture) {
+  Doc d(stest::fixture("picking.svg"));
+  HitIndex index(&d.scene);
+  std::string ids;
+  for (const HitEntry& e : index.entries()) ids += (ids.empty() ? "" : " ") + d.scene.find(e.nid)->attr("id");
+  // No text, no zero-size image, nothing from defs or symbol, nothing
+  // hidden or locked, no self-referencing use; "locked" on a layer is no lock.
+  EXPECT_EQ(ids, "invisible lower upper open thick frame inside-frame vee deep styled pic inst nss in-l3");
+  auto entry = [&](const char* id) -> const HitEntry& {
+    for (const HitEntry& e : index.entries())
+      if (e.nid == d.nid(id)) return e;
+    throw std::runtime_error(id);
+  };
+  const HitEntry& invisible = entry("invisible");
+  EXPECT_FALSE(invisible.fill);
+  EXPECT_FALSE(invisible.stroke);
+  EXPECT_EQ(invisible.box, (Rect{5.5, 5.5, 34.5, 34.5}));  // grown by half of 1 plus 4
+  const HitEntry& nss = entry("nss");
+  EXPECT_EQ(nss.half_width, 1);  // 4 / 2 in local units scaled by 2
+  EXPECT_EQ(nss.scale, 2);
+  const HitEntry& inst = entry("inst");
+  EXPECT_TRUE(inst.box_kind);
+  EXPECT_EQ(inst.box, (Rect{300, 100, 340, 120}));  // the symbol's content through its viewport
+  EXPECT_EQ(hit_kind_name(kHitArea), std::string("area"));
+  EXPECT_EQ(hit_kind_name(9), std::string("?"));
+}
+
+TEST(HitIndex, PointQueries) {
+  Doc d(stest::fixture("picking.svg"));
+  HitIndex index(&d.scene);
+  struct Row {
+    const char* name;
+    Point p;
+    HitQuery q;
+    const char* id;  // nullptr: a miss
+    int32_t kind;
+  };
+  const Row rows[] = {
+      {"fill and stroke none is never hit", {20, 20}, query(), nullptr, kHitNone},
+      {"the later of two overlapping shapes", {80, 40}, query(), "upper", kHitFill},
+      {"stroke of an open path at 3 units", {170, 13}, query(), "open", kHitStroke},
+      {"but not at 3.5", {170, 13.5}, query(), nullptr, kHitNone},
+      {"at zoom 4 up to 0.75", {170, 10.75}, query(false, 4), "open", kHitStroke},
+      {"at zoom 4 not at 1", {170, 11}, query(false, 4), nullptr, kHitNone},
+      {"no closing segment is stroked", {170, 30}, query(), nullptr, kHitNone},
+      {"a thick stroke at 5", {170, 85}, query(false, 8), "thick", kHitStroke},
+      {"a thick stroke not at 5.5", {170, 85.5}, query(false, 8), nullptr, kHitNone},
+      {"strokes off", {170, 13}, query(false, 1, false), nullptr, kHitNone},
+      {"unfilled frame without area", {230, 30}, query(false, 1, true, false), nullptr, kHitNone},
+      {"unfilled frame with area", {230, 30}, query(false, 1, true, true), "frame", kHitArea},
+      {"something hit beats the area", {260, 60}, query(false, 1, true, true), "inside-frame", kHitFill},
+      {"an open path fills as if closed", {340, 20}, query(), "vee", kHitFill},
+      {"without target the shape", {20, 110}, query(false), "deep", kHitFill},
+      {"images by their box", {240, 110}, query(), "pic", kHitBBox},
+      {"uses by their box", {330, 115}, query(), "inst", kHitBBox},
+      {"non-scaling stroke 2 world units", {50, 162}, query(), "nss", kHitStroke},
+      {"locked shapes and layers", {60, 110}, query(), nullptr, kHitNone},
+      {"hidden subtrees", {100, 110}, query(), nullptr, kHitNone},
+      {"a style display is no hiding here", {140, 110}, query(), "styled", kHitFill},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const HitResult r = index.hit_test(row.p, row.q);
+    EXPECT_EQ(r.kind, row.kind);
+    if (row.id) {
+      EXPECT_EQ(r.nid, d.nid(row.id));
+      EXPECT_EQ(r.key, r.nid);
+    } else {
+      EXPECT_EQ(r, HitResult{});
+    }
+  }
+  // With use target: a shape inside a group inside a layer selects the
+  // outermost group; a shape directly inside a layer selects itself.
+  EXPECT_EQ(index.hit_test({20, 110}, query(true)).key, d.nid("group"));
+  EXPECT_EQ(index.hit_test({80, 40}, query(true)).key, d.nid("upper"));
+  // Everything under a point, topmost first.
+  const std::vector<HitResult> all = index.hit_test_all({80, 40}, query());
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].nid, d.nid("upper"));
+  EXPECT_EQ(all[1].nid, d.nid("lower"));
+  EXPECT_TRUE(index.hit_test_all({20, 20}, query()).empty());
+}
+
+TEST(HitIndex, RectangleQueries) {
+  Doc d(stest::fixture("picking.svg"));
+  HitIndex index(&d.scene);
+  // Boxes only: the invisible rect counts; margins of 4.5 around [10,30].
+  EXPECT_EQ(rect_ids(d, index, Rect{0, 0, 6, 6}), "invisible");
+  EXPECT_EQ(rect_ids(d, index, Rect{0, 0, 5.5, 5.5}), "invisible");  // touching at a corner
+  EXPECT_EQ(rect_ids(d, index, Rect{0, 0, 5, 5}), "");
+  EXPECT_EQ(rect_ids(d, index, Rect{60, 35, 75, 45}), "lower upper");
+  std::vector<uint64_t> keys = index.hit_test_rect(Rect{0, 95, 40, 130}, query(true));
+  EXPECT_EQ(keys, std::vector<uint64_t>{d.nid("group")});
+}
+
+TEST(HitIndex, FollowsEditsInPlaceOrByRebuilding) {
+  Doc d(stest::fixture("picking.svg"));
+  HitIndex index(&d.scene);
+  d.scene.add_observer(&index);
+  ASSERT_EQ(index.hit_test({55, 15}, query()).nid, d.nid("lower"));
+  const size_t builds = index.build_count();
+  auto edit = [&](uint64_t nid, const char* name, const char* value) {
+    Transaction tx = d.scene.begin("edit");
+    tx.set_attr(nid, name, value ? std::optional<std::string>(value) : std::nullopt);
+    d.scene.commit(tx);
+  };
+  // Moving an indexed shape: refreshed in place.
+  edit(d.nid("lower"), "x", "150");
+  EXPECT_EQ(index.hit_test({55, 15}, query()), HitResult{});
+  EXPECT_EQ(index.hit_test({155, 45}, query()).nid, d.nid("lower"));
+  EXPECT_EQ(index.build_count(), builds);
+  d.scene.undo();
+  EXPECT_EQ(index.hit_test({55, 15}, query()).nid, d.nid("lower"));
+  EXPECT_EQ(index.build_count(), builds);
+  // A group moved, a layer unlocked: rebuilt.
+  edit(d.nid("group"), "transform", "translate(100,0)");
+  EXPECT_EQ(index.hit_test({115, 110}, query()).nid, d.nid("deep"));
+  EXPECT_EQ(index.build_count(), builds + 1);
+  edit(d.nid("L2"), "data-vxm-locked", nullptr);
+  EXPECT_EQ(index.hit_test({15, 205}, query()).nid, d.nid("in-locked"));
+  EXPECT_EQ(index.build_count(), builds + 2);
+  // A shape that loses its geometry leaves the index.
+  edit(d.nid("upper"), "width", "0");
+  EXPECT_EQ(index.hit_test({100, 60}, query()), HitResult{});
+  // A shape that a use shows: the use follows.
+  edit(d.nid("insym"), "height", "10");
+  EXPECT_EQ(index.hit_test({330, 135}, query()).nid, d.nid("inst"));
+  d.scene.remove_observer(&index);
+}
+
+// Uses of groups that hold several uses of the next group: the bounds of
+// each use are computed once per depth, not once per path (10^20 paths here).
+TEST(HitIndex, NestedUsesBuildQuickly) {
+  auto nested = [](int levels) {
+    std::string s = "<svg><defs><rect id='g0' width='1' height='1'/>";
+    for (int level = 1; level <= levels; ++level) {
+      s += "<g id='g" + std::to_string(level) + "'>";
+      for (int k = 0; k < 10; ++k) s += "<use href='#g" + std::to_string(level - 1) + "' x='" + std::to_string(k) + "'/>";
+      s += "</g>";
+    }
+    return s + "</defs><use id='top' href='#g" + std::to_string(levels) + "'/></svg>";
+  };
+  // Each level takes three steps of depth (group, use, reference): ten
+  // levels stay within the limit of reference chains.
+  Doc d(nested(10));
+  HitIndex index(&d.scene);
+  ASSERT_EQ(index.entries().size(), 1u);
+  EXPECT_EQ(index.entries()[0].box, (Rect{0, 0, 91, 1}));
+  // Twenty go beyond it: the use shows nothing and gets no entry.
+  Doc deep(nested(20));
+  HitIndex deep_index(&deep.scene);
+  EXPECT_TRUE(deep_index.entries().empty());
+}
+
+// After every step of a random edit script (and its undo), each query
+// answers what a freshly built index answers.
+TEST(HitIndex, AnswersAsAFreshBuild) {
+  std::string s =
+      "<svg><defs><g id='shape'><rect width='8' height='6'/></g></defs><g id='L'><title>L</title>";
+  for (int i = 0; i < 40; ++i) {
+    const std::string x = std::to_string((i * 37) % 190), y = std::to_string((i * 53) % 140);
+    if (i % 5 == 0)
+      s += "<g id='e" + std::to_string(i) + "' transform='translate(" + x + "," + y + ")'><circle r='6' fill='red'/></g>";
+    else if (i % 7 == 0)
+      s += "<use id='e" + std::to_string(i) + "' href='#shape' x='" + x + "' y='" + y + "'/>";
+    else
+      s += "<rect id='e" + std::to_string(i) + "' x='" + x + "' y='" + y + "' width='15' height='10' fill='blue' "
+           "stroke='black' stroke-width='2'/>";
+  }
+  s += "</g><g id='M'><title>M</title></g></svg>";
+  Doc d(s);
+  HitIndex index(&d.scene);
+  d.scene.add_observer(&index);
+  std::mt19937 rng(5);
+  const char* attrs[] = {"x", "y", "width", "transform", "fill", "display", "data-vxm-locked", "id", "stroke-width"};
+  auto compare = [&] {
+    HitIndex fresh(&d.scene);
+    for (int k = 0; k < 40; ++k) {
+      const Point p{double(rng() % 220), double(rng() % 160)};
+      const HitQuery q = query(rng() % 2, 1 + rng() % 3, rng() % 2, rng() % 2);
+      ASSERT_EQ(index.hit_test(p, q), fresh.hit_test(p, q));
+      ASSERT_EQ(index.hit_test_all(p, q), fresh.hit_test_all(p, q));
+      const Rect r{p.x, p.y, p.x + double(rng() % 30), p.y + double(rng() % 30)};
+      ASSERT_EQ(index.hit_test_rect(r, q), fresh.hit_test_rect(r, q));
+    }
+  };
+  const uint64_t layer = d.nid("L"), shape = d.nid("shape");  // ids change below
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    std::vector<uint64_t> nids;
+    for (const Node& c : d.scene.find(layer)->children)
+      if (c.is_element()) nids.push_back(c.nid);
+    nids.push_back(layer);
+    nids.push_back(shape);
+    Transaction tx = d.scene.begin("edit");
+    const uint64_t target = nids[rng() % nids.size()];
+    switch (rng() % 4) {
+      case 0:
+      case 1: {
+        const char* a = attrs[rng() % std::size(attrs)];
+        std::string v = std::to_string(rng() % 200);
+        if (std::string(a) == "transform") v = "translate(" + v + ",3) rotate(" + std::to_string(rng() % 90) + ")";
+        if (std::string(a) == "display") v = rng() % 2 ? "none" : "inline";
+        if (std::string(a) == "data-vxm-locked") v = "true";
+        if (std::string(a) == "id") v = rng() % 2 ? "shape" : "other";
+        tx.set_attr(target, a, rng() % 5 ? std::optional<std::string>(v) : std::nullopt);
+        break;
+      }
+      case 2:
+        tx.reorder_node(target, layer, rng() % 50);
+        break;
+      default:
+        tx.set_attr(nids[rng() % nids.size()], "x", std::to_string(rng() % 100));
+        tx.set_attr(nids[rng() % nids.size()], "y", std::to_string(rng() % 100));
+        break;
+    }
+    d.scene.commit(tx);
+    compare();
+    if (rng() % 4 == 0) {
+      d.scene.undo();
+      compare();
+    }
+  }
+  EXPECT_GT(index.build_count(), 1u);
+  d.scene.remove_observer(&index);
+}

@@ -1,0 +1,142 @@
+// Colour-font layers read from COLR and CPAL tables built here, whole and
+// cut short, and from a colour font of the corpus.
+#include <gtest/gtest.h>
+
+#include "scene/text/color_glyphs.h"
+#include "scene/text/text_layout.h"
+#include "text_test_util.h"
+
+using namespace svgscene;
+
+namespace {
+
+void put16(std::vector<uint8_t>& t, uint32_t v) {
+  t.push_back(static_cast<uint8_t>(v >> 8));
+  t.push_back(static_cast<uint8_t>(v));
+}
+void put32(std::vector<uint8_t>& t, uint32_t v) {
+  put16(t, v >> 16);
+  put16(t, v & 0xFFFF);
+}
+
+// Glyph 5 has layers 20 (palette entry 0) and 21 (the text's colour);
+// glyph 9 has layer 22 (palette entry 1, half transparent).
+std::vector<uint8_t> colr() {
+  std::vector<uint8_t> t;
+  put16(t, 0);   // version
+  put16(t, 2);   // base glyph records
+  put32(t, 14);  // their offset
+  put32(t, 26);  // layer records' offset
+  put16(t, 3);   // layer records
+  for (uint32_t v : {5u, 0u, 2u, 9u, 2u, 1u}) put16(t, v);
+  for (uint32_t v : {20u, 0u, 21u, 0xFFFFu, 22u, 1u}) put16(t, v);
+  return t;
+}
+
+std::vector<uint8_t> cpal() {
+  std::vector<uint8_t> t;
+  put16(t, 0);   // version
+  put16(t, 2);   // entries per palette
+  put16(t, 1);   // palettes
+  put16(t, 2);   // colour records
+  put32(t, 14);  // their offset
+  put16(t, 0);   // palette 0 starts at record 0
+  for (uint8_t b : {0x30, 0x20, 0x10, 0xFF, 0x00, 0x00, 0xFF, 0x80}) t.push_back(b);  // BGRA
+  return t;
+}
+
+ColorGlyphTables tables(std::vector<uint8_t> c, std::vector<uint8_t> p) {
+  ColorGlyphTables t;
+  t.hasColr = !c.empty();
+  t.colr = std::move(c);
+  t.cpal = std::move(p);
+  return t;
+}
+
+std::string describe(const std::vector<ColorLayer>& layers) {
+  std::string out;
+  for (const ColorLayer& l : layers)
+    out += std::to_string(l.glyph) + ":" + (l.ownColor ? "own" : layer_fill(l) + "/" + layer_opacity(l)) + " ";
+  return out;
+}
+
+}  // namespace
+
+TEST(ColorGlyphs, LayersAndPaletteColours) {
+  const ColorGlyphTables t = tables(colr(), cpal());
+  EXPECT_EQ(describe(color_layers(t, 5)), "20:#102030/ 21:own ");
+  EXPECT_EQ(describe(color_layers(t, 9)), "22:#ff0000/0.502 ");
+  EXPECT_EQ(describe(color_layers(t, 7)), "");
+  EXPECT_EQ(describe(color_layers(t, 0)), "");
+  EXPECT_EQ(describe(color_layers(tables({}, cpal()), 5)), "");
+}
+
+TEST(ColorGlyphs, CutTablesGiveFewerLayersNeverStrayReads) {
+  const std::vector<uint8_t> c = colr(), p = cpal();
+  for (size_t n = 0; n < c.size(); ++n) {
+    SCOPED_TRACE(n);
+    std::vector<uint8_t> cut(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_EQ(describe(color_layers(tables(cut, p), 5)), "");
+  }
+  // A palette cut short leaves the layers in the text's own colour.
+  for (size_t n = 0; n < p.size(); ++n) {
+    SCOPED_TRACE(n);
+    std::vector<uint8_t> cut(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_EQ(describe(color_layers(tables(c, cut), 9)), "22:own ");
+  }
+  EXPECT_EQ(describe(color_layers(tables(c, std::vector<uint8_t>(p.begin(), p.end() - 4)), 5)), "20:#102030/ 21:own ");
+}
+
+TEST(ColorGlyphs, InconsistentCountsAndIndices) {
+  struct Case {
+    const char* what;
+    size_t at;     // byte to overwrite (16-bit, big-endian)
+    uint32_t value;
+    bool inColr;
+    uint16_t glyph;
+    const char* want;
+  } cases[] = {
+      {"base records past the end", 2, 900, true, 5, ""},
+      {"layer records past the end", 12, 900, true, 5, ""},
+      {"a glyph's layers past the records", 22, 3, true, 9, ""},
+      {"no layers", 24, 0, true, 9, ""},
+      {"no palettes", 4, 0, false, 9, "22:own "},
+      {"entry index beyond the entries", 2, 1, false, 9, "22:own "},
+      {"first colour beyond the records", 12, 1, false, 9, "22:own "},
+      {"records offset past the end", 10, 0xFFFF, false, 9, "22:own "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> cl = colr(), cp = cpal();
+    std::vector<uint8_t>& t = c.inColr ? cl : cp;
+    t[c.at] = static_cast<uint8_t>(c.value >> 8);
+    t[c.at + 1] = static_cast<uint8_t>(c.value);
+    EXPECT_EQ(describe(color_layers(tables(cl, cp), c.glyph)), c.want);
+  }
+}
+
+// A glyph with an outline of its own outlines as that; drawn, it shows its
+// layers in their palette colours.
+TEST(ColorGlyphs, ColourFontGlyphsDrawInLayers) {
+  gfx::TypefaceRef tf = ttest::register_corpus_font("test:colr", "NotoZnamennyMusicalNotation-Regular.ttf");
+  if (!tf) GTEST_SKIP() << "corpus fonts not present";
+  ASSERT_TRUE(color_tables(tf.get())->hasColr);
+  EXPECT_FALSE(color_tables(nullptr)->hasColr);
+  TextEngine engine;
+  TextChunk chunk;
+  chunk.runs.resize(1);
+  chunk.runs[0].text = "\xF0\x9C\xBD\xB2\xF0\x9C\xBC\x86";  // U+1CF72 and its mark U+1CF06, red
+  chunk.runs[0].font = ttest::font("test:colr", 32);
+  chunk.runs[0].hasFill = true;
+  chunk.runs[0].fill.setColor(0xFF000000u);
+  std::vector<TextOutlinePiece> pieces = engine.outline_chunks({chunk});
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_TRUE(pieces[0].fill.empty());
+  EXPECT_TRUE(pieces[1].fill.empty());
+  ttest::RecordingCanvas canvas;
+  EXPECT_EQ(engine.draw_chunks(&canvas, {chunk}, false), 1);
+  TextEngine::unregister_typefaces("test:colr");
+  int coloured = 0;
+  for (const auto& c : canvas.calls) coloured += c.kind == 'p' && c.color == 0xFFFF0000u;
+  EXPECT_EQ(coloured, 1);
+}

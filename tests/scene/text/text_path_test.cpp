@@ -1,0 +1,204 @@
+// Text on a path: measured geometry, the options of textPath elements,
+// lengths, placement along the path, flipping, the end offset and brackets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "scene/core/reader.h"
+#include "scene/geometry/path_measure.h"
+#include "scene/text/text_path.h"
+#include "text_test_util.h"
+
+using namespace svgscene;
+
+namespace {
+
+Node element(const std::string& svg) {
+  Document doc = parse_svg(svg);
+  for (const Node& n : doc.root.children)
+    if (n.is_element()) return n;
+  return {};
+}
+
+TextChunk chunk(const std::string& text, int anchor = 0, double size = 20) {
+  TextChunk c;
+  c.anchor = anchor;
+  c.runs.resize(1);
+  c.runs[0].text = text;
+  c.runs[0].font = ttest::font("DejaVu Sans", size);
+  c.runs[0].hasFill = true;
+  return c;
+}
+
+}  // namespace
+
+TEST(TextPathGeometry, MeasuresPathsUnderTheirOwnTransform) {
+  TextPathGeom g = text_path_geom(element(R"x(<path d="M 0 0 L 100 0 M 0 10 L 0 40" transform="translate(10 0)"/>)x"));
+  EXPECT_NEAR(g.length, 130, 1e-9);
+  double x, y, a;
+  ASSERT_TRUE(g.point_at(50, x, y, a));
+  EXPECT_NEAR(x, 60, 1e-9);
+  EXPECT_NEAR(y, 0, 1e-9);
+  EXPECT_NEAR(a, 0, 1e-6);
+  ASSERT_TRUE(g.point_at(110, x, y, a));  // 10 into the second contour
+  EXPECT_NEAR(x, 10, 1e-9);
+  EXPECT_NEAR(y, 20, 1e-9);
+  EXPECT_NEAR(a, M_PI / 2, 1e-6);
+  EXPECT_TRUE(g.point_at(-0.0, x, y, a));
+  EXPECT_FALSE(g.point_at(-1, x, y, a));
+  EXPECT_FALSE(g.point_at(130.5, x, y, a));
+  EXPECT_FALSE(g.point_at(NAN, x, y, a));
+  double d;
+  ASSERT_TRUE(g.nearest_distance(45, 7, d, x, y, a));
+  EXPECT_NEAR(d, 35, 1e-3);
+  EXPECT_FALSE(g.nearest_distance(NAN, 0, d, x, y, a));
+  EXPECT_EQ(text_path_geom(element(R"(<path d="M 5 5"/>)")).length, 0);
+  EXPECT_EQ(text_path_geom(element(R"(<g/>)")).length, 0);
+}
+
+TEST(TextPathGeometry, MeasuresAcrossZeroLengthSegments) {
+  PathData d;
+  d.cmds = {{PathOp::M, 0, 0}, {PathOp::L, 3, 4}, {PathOp::L, 3, 4}, {PathOp::L, 3, 10}};
+  TextPathGeom g = TextPathGeom::from_path_data(d, 0);
+  EXPECT_NEAR(g.length, 11, 1e-9);
+  double x, y, a;
+  ASSERT_TRUE(g.point_at(8, x, y, a));
+  EXPECT_NEAR(y, 7, 1e-9);
+}
+
+TEST(TextPathOptions, AttributesAndLengths) {
+  struct Case {
+    const char* attrs;
+    double start, end;
+    int baseline;
+    bool flip;
+  } cases[] = {
+      {R"(startOffset="50%")", 200, -1, 0, false},
+      {R"(startOffset="1in")", 96, -1, 0, false},
+      {R"(startOffset="12 mm")", 12 * 96 / 25.4, -1, 0, false},
+      {R"(startOffset=" -5 " data-vxm-tp-end="30pt")", -5, 40, 0, false},
+      {R"(startOffset="abc" data-vxm-tp-end="-5")", 0, -1, 0, false},
+      {R"(data-vxm-tp-end="0")", 0, 0, 0, false},
+      {R"(data-vxm-tp-align="ascender" dominant-baseline="central")", 0, -1, 1, false},
+      {R"(dominant-baseline="MIDDLE")", 0, -1, 3, false},
+      {R"(dominant-baseline="ideographic")", 0, -1, 2, false},
+      {R"(side="right" data-vxm-tp-flip="0")", 0, -1, 0, true},
+      {R"(data-vxm-tp-flip="true")", 0, -1, 0, false},
+      {R"(data-vxm-tp-flip="1")", 0, -1, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    TextPathOpts o = text_path_opts(element(std::string("<textPath ") + c.attrs + "/>"), 2, 400);
+    EXPECT_NEAR(o.startOffset, c.start, 1e-9);
+    EXPECT_NEAR(o.endOffset, c.end, 1e-9);
+    EXPECT_EQ(o.baseline, c.baseline);
+    EXPECT_EQ(o.flip, c.flip);
+    EXPECT_EQ(o.anchor, 2);
+  }
+  bool found = true;
+  EXPECT_EQ(parse_text_path_length("  ", 10, found), 0);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(parse_text_path_length("2pc", 10, found), 32);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(text_path_baseline_offset(3, -10, 4), std::make_pair(3.0, -4.0));
+  EXPECT_EQ(text_path_baseline_offset(1, -10, 4).first, 10);
+  EXPECT_EQ(text_path_baseline_offset(2, -10, 4).first, -4);
+}
+
+class TextOnPathTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ttest::have_system_fonts()) GTEST_SKIP() << "DejaVu or Liberation fonts missing";
+  }
+  std::vector<TextPathGlyph> lay(const TextChunk& c, const TextPathGeom& g, const TextPathOpts& o) {
+    std::vector<TextPathGlyph> glyphs;
+    engine.layout_on_path(nullptr, c, g, o, &glyphs, nullptr, false);
+    return glyphs;
+  }
+  TextEngine engine;
+  TextPathGeom line = text_path_geom(element(R"(<path d="M 0 0 L 100 0"/>)"));
+};
+
+TEST_F(TextOnPathTest, TheEndOffsetDropsGlyphsPastIt) {
+  TextPathOpts o;
+  o.endOffset = 50;
+  std::vector<TextPathGlyph> glyphs = lay(chunk("iiiiiiiiiiiiiiiiiiii"), line, o);
+  ASSERT_EQ(glyphs.size(), 20u);
+  int placed = 0;
+  for (const auto& g : glyphs) {
+    const double middle = (g.x0 + g.x1) / 2;
+    EXPECT_EQ(g.placed, middle <= 50) << middle;
+    placed += g.placed;
+  }
+  EXPECT_GT(placed, 0);
+  EXPECT_LT(placed, 20);
+  std::vector<TextPathOutline> outlines;
+  engine.layout_on_path(nullptr, chunk("iiiiiiiiiiiiiiiiiiii"), line, o, nullptr, &outlines, false);
+  EXPECT_EQ(static_cast<int>(outlines.size()), placed);
+  for (const auto& out : outlines) EXPECT_LE(path_bounds(out.outline).xmax, 51);
+}
+
+TEST_F(TextOnPathTest, PlacesGlyphMiddlesAlongThePath) {
+  TextPathOpts o;
+  o.startOffset = 10;
+  std::vector<TextPathGlyph> g = lay(chunk("ab"), line, o);
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_NEAR(g[0].distance, 10 + g[0].x1 / 2, 1e-9);
+  EXPECT_NEAR(g[0].x, g[0].distance, 1e-6);
+  TextChunk spaced = chunk("ab");
+  spaced.runs[0].letterSpacing = 2;
+  std::vector<TextPathGlyph> s = lay(spaced, line, o);
+  EXPECT_NEAR(s[1].x0, g[1].x0 + 2, 1e-9);
+  EXPECT_NEAR(s[1].x1, g[1].x1 + 4, 1e-9);  // the trailing spacing counts in the total
+  // Middle anchor at the path start: the first half falls before it.
+  std::vector<TextPathGlyph> m = lay(chunk("abcd", 1), line, TextPathOpts{});
+  EXPECT_FALSE(m[0].placed);
+  EXPECT_TRUE(m[3].placed);
+}
+
+TEST_F(TextOnPathTest, FlippedTextRunsBackwardsTurnedHalfway) {
+  TextPathOpts o;
+  std::vector<TextPathGlyph> plain = lay(chunk("ab"), line, o);
+  o.flip = true;
+  std::vector<TextPathGlyph> flipped = lay(chunk("ab"), line, o);
+  EXPECT_NEAR(flipped[0].distance, 100 - plain[0].distance, 1e-9);
+  EXPECT_NEAR(flipped[0].angle, M_PI, 1e-6);
+  EXPECT_NEAR(flipped[0].x, 100 - plain[0].x, 1e-6);
+}
+
+TEST_F(TextOnPathTest, SmallCapitalsAndBaselines) {
+  TextChunk c = chunk("Ab");
+  c.runs[0].smallCaps = true;
+  std::vector<TextPathOutline> outs = text_path_outlines(engine, c, line, TextPathOpts{});
+  ASSERT_EQ(outs.size(), 2u);
+  const Rect a = path_bounds(outs[0].outline), b = path_bounds(outs[1].outline);
+  EXPECT_NEAR(b.height(), 0.7 * a.height(), 0.05);
+  TextPathOpts hang;
+  hang.baseline = 1;  // the top edge on the path: the text hangs below it
+  EXPECT_GT(path_bounds(text_path_outlines(engine, c, line, hang)[0].outline).ymin, 0);
+  EXPECT_LT(a.ymax, 1e-6);
+}
+
+TEST_F(TextOnPathTest, BracketsAndEmptyAnswers) {
+  TextPathOpts o;
+  o.startOffset = 20;
+  o.endOffset = 60;
+  TextPathBrackets b = text_path_brackets(engine, chunk("abc"), line, o);
+  ASSERT_TRUE(b.ok);
+  EXPECT_NEAR(b.anchorShift, 0, 1e-9);
+  EXPECT_NEAR(b.startDistance, 20, 1e-9);
+  EXPECT_NEAR(b.endDistance, std::min(60.0, 20 + b.contentLength), 1e-9);
+  EXPECT_NEAR(b.startX, 20, 1e-6);
+  TextPathGeom none;
+  EXPECT_FALSE(text_path_brackets(engine, chunk("abc"), none, o).ok);
+  EXPECT_TRUE(text_path_outlines(engine, chunk("abc"), none, o).empty());
+  EXPECT_EQ(engine.layout_on_path(nullptr, chunk("   "), line, o, nullptr, nullptr, false), 0);
+}
+
+TEST_F(TextOnPathTest, PaintsPlacedGlyphs) {
+  ttest::RecordingCanvas canvas;
+  TextChunk c = chunk("abc");
+  c.runs[0].hasStroke = true;
+  EXPECT_EQ(engine.layout_on_path(&canvas, c, line, TextPathOpts{}, nullptr, nullptr, true), 3);
+  EXPECT_EQ(canvas.calls.size(), 12u);  // fill and stroke, twice, per glyph
+}
