@@ -121,7 +121,13 @@ merge_seeds() {
   find "$work" -maxdepth 1 -type f -size -"$((${FUZZ_SEED_MAX:-8192} + 1))"c -exec cp -t "$pool" {} +
   local before after
   before=$(find "$seeds" -type f | wc -l)
-  "$exe" -merge=1 -timeout="${FUZZ_TIMEOUT:-25}" "$seeds" "$pool" >"$build_dir/fuzz-logs/$name.merge.log" 2>&1
+  # New edges only (-use_counters=0): inputs that merely run known code more
+  # often stay out, so the sets stay small.
+  "$exe" -merge=1 -use_counters=0 -timeout="${FUZZ_TIMEOUT:-25}" "$seeds" "$pool" \
+    >"$build_dir/fuzz-logs/$name.merge.log" 2>&1
+  # Then a greedy cover of the edges drops the campaign seeds that others make
+  # redundant (named seeds and findings always stay).
+  python3 "$root/fuzz/seed_cover.py" "$exe" "$seeds" "$build_dir/fuzz-merge/tmp"
   after=$(find "$seeds" -type f | wc -l)
   echo "fuzz-seeds: $name: $before -> $after seeds ($(du -sh "$seeds" | cut -f1))"
 }
