@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 
 #include "gfx/codec_priv.h"
 
@@ -23,6 +24,19 @@ void readFn(png_structp png, png_bytep out, size_t n) {
   r->pos += n;
 }
 
+// Largest block libpng may allocate. Its own allocations for a valid file stay
+// far below: chunk buffers and inflated text or profiles are held to its 8 MB
+// chunk limit, rows of the widest image take half a megabyte. Yet libpng
+// 1.6.39 still gives an ancillary chunk over that limit a buffer of its
+// declared size and clears it: a 300-byte file asked for 1.6 GB. Refused, the
+// chunk is skipped with a warning.
+constexpr png_alloc_size_t kMaxPngAllocation = png_alloc_size_t(16) << 20;
+
+png_voidp mallocFn(png_structp, png_alloc_size_t n) {
+  return n <= kMaxPngAllocation ? std::malloc(n) : nullptr;
+}
+void freeFn(png_structp, png_voidp p) { std::free(p); }
+
 void errorFn(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void warningFn(png_structp, png_const_charp) {}
 
@@ -33,7 +47,8 @@ struct PngRead {
   Reader reader{};
   explicit PngRead(const Data& d) {
     reader = {d.bytes(), d.size(), 0};
-    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, errorFn, warningFn);
+    png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, errorFn, warningFn, nullptr, mallocFn,
+                                   freeFn);
     if (png) info = png_create_info_struct(png);
     if (png && info) {
       png_set_read_fn(png, &reader, readFn);
