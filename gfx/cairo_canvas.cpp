@@ -131,10 +131,16 @@ inline float tileT(float t, TileMode m) {
   return t;
 }
 
+// A unit value as 8 bits, clamped, NaN as 0.
+uint32_t unitToByte(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 1) return 255;
+  return static_cast<uint32_t>(v * 255.f + 0.5f);
+}
+
 uint32_t premulF(Color4f c, float alpha) {
   float a = c.a * alpha;
-  auto q = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
-  return (q(a) << 24) | (q(c.r * a) << 16) | (q(c.g * a) << 8) | q(c.b * a);
+  return (unitToByte(a) << 24) | (unitToByte(c.r * a) << 16) | (unitToByte(c.g * a) << 8) | unitToByte(c.b * a);
 }
 
 // Pixel lookup with bilinear or nearest sampling and per-axis tiling.
@@ -144,7 +150,9 @@ struct Sampler {
   bool linear;
 
   uint32_t texel(int x, int y) const { return pm.row(y)[x]; }
+  // Transparent at a position that is not finite (a degenerate mapping).
   uint32_t at(double u, double v) const {
+    if (!std::isfinite(u) || !std::isfinite(v)) return 0;
     double w = pm.width, h = pm.height;
     if (!linear) {
       double x = tileCoord(u, w, tx), y = tileCoord(v, h, ty);
@@ -209,6 +217,15 @@ std::vector<Point> clipPolygon(const std::vector<Point>& poly, const Rect& r) {
   return out;
 }
 
+// Line segments for a curve whose control polygon is `len` device pixels
+// long: the square root of the length, 1 to 1000, worked out in floating
+// point so that huge lengths never overflow an int; a length that is not a
+// number (a curve through a non-finite point) gets one segment.
+int flatteningSegments(double len) {
+  if (!(len >= 0)) return 1;
+  return static_cast<int>(std::clamp(std::sqrt(len), 1.0, 1000.0));
+}
+
 // Flattens a path into device-space polygons (one per contour).
 std::vector<std::vector<Point>> flattenDevice(const Path& path, const Matrix& m) {
   std::vector<std::vector<Point>> polys;
@@ -220,7 +237,7 @@ std::vector<std::vector<Point>> flattenDevice(const Path& path, const Matrix& m)
     for (int i = 0; i < n; ++i) d[i] = m.mapPoint(p[i]);
     double len = 0;
     for (int i = 1; i < n; ++i) len += Point::distance(d[i - 1], d[i]);
-    int segs = std::clamp(static_cast<int>(std::sqrt(len)), 1, 1000);
+    const int segs = flatteningSegments(len);
     for (int s = 1; s <= segs; ++s) {
       double t = static_cast<double>(s) / segs, u = 1 - t;
       Point q = n == 3 ? d[0] * (u * u) + d[1] * (2 * u * t) + d[2] * (t * t)
@@ -859,8 +876,10 @@ cairo_pattern_t* CairoCanvas::rasterizeShader(const Shader& s, float alpha, cons
         Point p = pixelToShader.mapPoint({x + 0.5, y + 0.5}) - c;
         double ang = std::atan2(p.y, p.x) * (180.0 / M_PI);
         if (ang < 0) ang += 360;
+        // No position along the sweep (a zero span, or a repeated infinite
+        // one): nothing is drawn there.
         float t = tileT(static_cast<float>((ang - t0) / span), s.tileX());
-        row[x] = t < 0 ? 0 : lut[static_cast<int>(t * (kLut - 1) + 0.5f)];
+        row[x] = t >= 0 && t <= 1 ? lut[static_cast<int>(t * (kLut - 1) + 0.5f)] : 0;
       }
     }
   } else if (s.kind() == Shader::Kind::Image) {
@@ -872,7 +891,7 @@ cairo_pattern_t* CairoCanvas::rasterizeShader(const Shader& s, float alpha, cons
     smp.tx = s.tileX();
     smp.ty = s.tileY();
     smp.linear = s.sampling().cubic || s.sampling().filter == FilterMode::Linear;
-    uint32_t a8 = static_cast<uint32_t>(std::clamp(alpha, 0.f, 1.f) * 255.f + 0.5f);
+    uint32_t a8 = unitToByte(alpha);
     for (int y = 0; y < h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
       for (int x = 0; x < w; ++x) {

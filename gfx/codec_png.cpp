@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 
 #include "gfx/codec_priv.h"
 
@@ -23,6 +24,19 @@ void readFn(png_structp png, png_bytep out, size_t n) {
   r->pos += n;
 }
 
+// Largest block libpng may allocate. Its own allocations for a valid file stay
+// far below: chunk buffers and inflated text or profiles are held to its 8 MB
+// chunk limit, rows of the widest image take half a megabyte. Yet libpng
+// 1.6.39 still gives an ancillary chunk over that limit a buffer of its
+// declared size and clears it: a 300-byte file asked for 1.6 GB. Refused, the
+// chunk is skipped with a warning.
+constexpr png_alloc_size_t kMaxPngAllocation = png_alloc_size_t(16) << 20;
+
+png_voidp mallocFn(png_structp, png_alloc_size_t n) {
+  return n <= kMaxPngAllocation ? std::malloc(n) : nullptr;
+}
+void freeFn(png_structp, png_voidp p) { std::free(p); }
+
 void errorFn(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void warningFn(png_structp, png_const_charp) {}
 
@@ -33,7 +47,8 @@ struct PngRead {
   Reader reader{};
   explicit PngRead(const Data& d) {
     reader = {d.bytes(), d.size(), 0};
-    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, errorFn, warningFn);
+    png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, errorFn, warningFn, nullptr, mallocFn,
+                                   freeFn);
     if (png) info = png_create_info_struct(png);
     if (png && info) {
       png_set_read_fn(png, &reader, readFn);
@@ -90,7 +105,9 @@ class PngCodec final : public Codec {
       png_process_data(r.png, r.info, const_cast<png_bytep>(data_->bytes()), data_->size());
     }
     if (p->failed) return DecodeResult::Error;
-    if (p->done) {
+    // The end of the file can come after image data that stopped short
+    // (libpng only warns): complete means the image's last row arrived.
+    if (p->done && isLastRow(p->interlaced, p->lastPass, p->lastY)) {
       finish(p->base, rowBytes, encodedHeight_);
       return DecodeResult::Success;
     }
@@ -105,6 +122,7 @@ class PngCodec final : public Codec {
     uint8_t* base;
     size_t rowBytes;
     int rows = 0;  // rows of the first (or only) pass that arrived
+    int lastPass = -1, lastY = -1;  // the row that arrived last
     bool interlaced = false;
     bool done = false;
     bool failed = false;
@@ -143,6 +161,18 @@ class PngCodec final : public Codec {
     if (p->interlaced) png_progressive_combine_row(png, out, row);
     else std::memcpy(out, row, static_cast<size_t>(p->codec->encodedWidth_) * 4);
     if (pass == 0) p->rows = std::max(p->rows, static_cast<int>(y) + 1);
+    p->lastPass = pass;
+    p->lastY = static_cast<int>(y);
+  }
+
+  // The last row libpng hands over: of the only pass, or of the last of
+  // Adam7's passes that has pixels: pass 6 (the odd rows) for images two or
+  // more rows high, else pass 5 (the odd columns), else pass 0.
+  bool isLastRow(bool interlaced, int pass, int y) const {
+    const int h = encodedHeight_;
+    if (!interlaced) return pass == 0 && y == h - 1;
+    if (h >= 2) return pass == 6 && y == ((h - 1) % 2 == 1 ? h - 1 : h - 2);
+    return pass == (encodedWidth_ >= 2 ? 5 : 0) && y == 0;
   }
 
   static void endCallback(png_structp png, png_infop) {

@@ -137,6 +137,8 @@ class TiffCodec final : public Codec {
       return DecodeResult::Error;
     }
     // libtiff answers R, G, B, A bytes (associated alpha), rows from the top.
+    // Associated alpha stored in the file comes as it is: a colour above its
+    // alpha is not valid premultiplied colour and is held to the alpha.
     const int ok = TIFFReadRGBAImageOriented(r.tif, static_cast<uint32_t>(w), static_cast<uint32_t>(h), raster.data(),
                                              ORIENTATION_TOPLEFT, 0);
     for (int y = 0; y < h; ++y) {
@@ -144,7 +146,9 @@ class TiffCodec final : public Codec {
       const uint32_t* s = raster.data() + static_cast<size_t>(y) * w;
       for (int x = 0; x < w; ++x) {
         const uint32_t v = s[x];
-        uint32_t a = TIFFGetA(v), rr = TIFFGetR(v), g = TIFFGetG(v), b = TIFFGetB(v);
+        const uint32_t a = TIFFGetA(v);
+        const uint32_t rr = std::min<uint32_t>(TIFFGetR(v), a), g = std::min<uint32_t>(TIFFGetG(v), a),
+                       b = std::min<uint32_t>(TIFFGetB(v), a);
         uint32_t px = a << 24 | rr << 16 | g << 8 | b;
         if (!premultiply_ && a != 255) {
           uint8_t rgba[4];
@@ -199,7 +203,12 @@ std::unique_ptr<Codec> makeTiffCodec(DataRef data, int page) {
 int tiffPageCount(const DataRef& data) {
   TiffReader r(*data);
   if (!r.tif) return 0;
-  return static_cast<int>(TIFFNumberOfDirectories(r.tif));
+  // libtiff counts a directory only when the offset of the next one can be
+  // read; the last directory of a cut file can lack it and still be whole.
+  // Such a page is counted when it opens.
+  const tdir_t counted = TIFFNumberOfDirectories(r.tif);
+  const bool oneMore = counted < tdir_t(INT32_MAX) && TIFFSetDirectory(r.tif, counted);
+  return static_cast<int>(counted) + (oneMore ? 1 : 0);
 }
 }  // namespace codec_detail
 

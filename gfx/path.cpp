@@ -109,6 +109,8 @@ Path& Path::arcTo(double rx, double ry, double angleDeg, bool largeArc, bool swe
   if (!sweep && dtheta > 0) dtheta -= 2 * std::numbers::pi;
   if (sweep && dtheta < 0) dtheta += 2 * std::numbers::pi;
 
+  // End points or radii too large for the centre to be found: a line.
+  if (!std::isfinite(dtheta) || !std::isfinite(cx) || !std::isfinite(cy)) return lineTo(end);
   // One cubic per quarter turn at most.
   int segs = std::max(1, static_cast<int>(std::ceil(std::fabs(dtheta) / (std::numbers::pi / 2) - 1e-9)));
   double delta = dtheta / segs;
@@ -370,7 +372,7 @@ bool Path::contains(double x, double y) const {
       const double dev = std::max((s.p[0] - s.p[1] * 2 + s.p[2]).length(),
                                   np == 4 ? (s.p[1] - s.p[2] * 2 + s.p[3]).length() : 0.0) *
                          (s.verb == Verb::Conic ? std::max(1.0, s.weight) : 1.0);
-      const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(dev / (size * 1e-6 + 1e-300)))), 1, 4096);
+      const int n = detail::piecesFor(dev, size * 1e-6 + 1e-300);
       Point prev = s.p[0];
       for (int i = 1; i <= n; ++i) {
         const Point q = i == n ? s.end() : s.position(double(i) / n);

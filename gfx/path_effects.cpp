@@ -257,7 +257,11 @@ class DiscreteEffect final : public PathEffect {
     ContourMeasureIter iter(src, doFill);
     auto m = iter.next();
     if (!m) return true;
-    const uint32_t seed = seed_ ^ static_cast<uint32_t>(static_cast<int64_t>(std::floor(m->length() + 0.5)));
+    // The rounded length joins the seed; a length past the 64-bit range
+    // (an infinite sum of huge segments) joins as 0.
+    const double rounded = std::floor(m->length() + 0.5);
+    const int64_t lengthBits = std::fabs(rounded) < 9e18 ? static_cast<int64_t>(rounded) : 0;
+    const uint32_t seed = seed_ ^ static_cast<uint32_t>(lengthBits);
     LcgRandom rand(seed ^ ((seed << 16) | (seed >> 16)));
     Point p, v;
     auto perturb = [&](Point* pt, Point tangent, double amount) {

@@ -174,6 +174,8 @@ void pushPoint(FlatContour* c, Point p, bool smooth) {
   c->smooth.push_back(smooth ? 1 : 0);
 }
 
+}  // namespace
+
 int piecesFor(double deviation, double tolerance) {
   // Uniform subdivision of a curve whose second difference has this size.
   if (!(deviation > 0)) return 1;
@@ -181,8 +183,6 @@ int piecesFor(double deviation, double tolerance) {
   if (!(n >= 1)) return 1;
   return static_cast<int>(std::min(n, 4096.0));
 }
-
-}  // namespace
 
 void flatten(const Path& path, double tolerance, std::vector<FlatContour>* out) {
   out->clear();

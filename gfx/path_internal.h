@@ -54,6 +54,11 @@ void flatten(const Path& path, double tolerance, std::vector<FlatContour>* out);
 // bounds: fine enough to be invisible at any sensible zoom.
 double booleanTolerance(const Rect& bounds);
 
+// Pieces that keep a uniformly subdivided curve, whose second difference has
+// the size `deviation`, within `tolerance` of it: 1 to 4096, and 1 when the
+// ratio is not a number.
+int piecesFor(double deviation, double tolerance);
+
 // Signed area (positive when clockwise in y-down space) of a closed polyline.
 double polygonArea(const std::vector<Point>& pts);
 

@@ -235,7 +235,9 @@ TypefaceRef Typeface::MakeFromData(DataRef data, int index, const std::vector<Va
         FT_Fixed v = start[i];
         for (const auto& c : position)
           if (c.tag == ax.tag && std::isfinite(c.value))
-            v = std::clamp(static_cast<FT_Fixed>(std::lround(c.value * 65536.0)), ax.minimum, ax.maximum);
+            // Clamped in floating point: a huge value rounds to no integer.
+            v = static_cast<FT_Fixed>(std::lround(
+                std::max<double>(ax.minimum, std::min<double>(ax.maximum, c.value * 65536.0))));
         coords[i] = v;
         tf->position_.push_back({static_cast<uint32_t>(ax.tag), v / 65536.0});
       }

@@ -47,7 +47,9 @@ bool fail(std::string* reason, std::string text)
     return false;
 }
 
-double clampd(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// NaN lies in no interval and takes the low end, so that what comes out of a
+// clamp is always inside it.
+double clampd(double v, double lo, double hi) { return !(v >= lo) ? lo : (v > hi ? hi : v); }
 
 void check_range(const std::vector<double>& range, const char* label)
 {

@@ -1,5 +1,6 @@
 #include "pdf/fonts/type1_cff.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -414,10 +415,18 @@ Type1Font parse_type1_font(const uint8_t* data, size_t size)
 
     // Private DICT.
     Bytes priv;
-    static const std::pair<const char*, int> kArrays[] = {
-        {"BlueValues", 6}, {"OtherBlues", 7}, {"FamilyBlues", 8}, {"FamilyOtherBlues", 9},
-        {"StdHW", 10},     {"StdVW", 11},     {"StemSnapH", 1212}, {"StemSnapV", 1213}};
-    for (const auto& [key, op] : kArrays) {
+    // Hint arrays keep at most as many entries as a Type 1 font may give them:
+    // a longer one would overflow the DICT operand stack of CFF readers, which
+    // then refuse the whole program.
+    struct HintArray {
+        const char* key;
+        int op;
+        size_t max_entries;
+    };
+    static const HintArray kArrays[] = {
+        {"BlueValues", 6, 14}, {"OtherBlues", 7, 10}, {"FamilyBlues", 8, 14}, {"FamilyOtherBlues", 9, 10},
+        {"StdHW", 10, 1},      {"StdVW", 11, 1},      {"StemSnapH", 1212, 12}, {"StemSnapV", 1213, 12}};
+    for (const auto& [key, op, max_entries] : kArrays) {
         auto it = dict.private_arrays.find(key);
         if (it == dict.private_arrays.end())
             continue;
@@ -426,7 +435,7 @@ Type1Font parse_type1_font(const uint8_t* data, size_t size)
         if (blue && v.size() % 2)
             continue;
         const bool delta = op != 10 && op != 11;
-        for (size_t i = 0; i < v.size(); ++i)
+        for (size_t i = 0; i < std::min(v.size(), max_entries); ++i)
             dict_number(priv, delta && i > 0 ? v[i] - v[i - 1] : v[i]);
         dict_op(priv, op);
     }

@@ -445,7 +445,7 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
       if (best < 0) continue;
       for (const auto& [prop, value] : rule.decls) {
         auto w = std::find_if(winners.begin(), winners.end(),
-                              [&](const Winner& x) { return x.prop == prop; });
+                              [&name = prop](const Winner& x) { return x.prop == name; });
         if (w == winners.end()) {
           winners.push_back({prop, value, best, rule.order});
         } else if (!(w->specificity > best || (w->specificity == best && w->order > rule.order))) {

@@ -1,6 +1,7 @@
 #include "scene/core/writer.h"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace svgscene {
@@ -48,6 +49,17 @@ size_t escaped_size(const std::string& v, char delim) {
   return n;
 }
 
+// An attribute read as a name, "=" and nothing more (`<rect fill=/>`) takes
+// the next text of the tag as its value when read again, unless that text
+// begins with a stray ">" (which ended the value when it was read). An
+// attribute written after it by an edit would be swallowed, so the empty
+// value first gets its quotes; untouched input always reads back as it was.
+std::string_view open_value_closer(const Attr& a, const Attr& next) {
+  if (a.dirty || !a.hasValue || a.quote != 0 || !a.value.empty()) return {};
+  const std::string& lead = !next.dirty ? next.raw : !next.ws.empty() ? next.ws : next.name;
+  return !lead.empty() && lead[0] == '>' ? std::string_view() : std::string_view("\"\"");
+}
+
 size_t attr_size(const Attr& a) {
   if (!a.dirty) return a.raw.size();
   size_t n = a.ws.size() + a.name.size();
@@ -65,7 +77,10 @@ size_t text_size(const Node& root) {
     switch (n->kind) {
       case NodeKind::Element:
         total += 1 + n->name.size() + n->tail.size() + n->endTag.size();
-        for (const Attr& a : n->attrs) total += attr_size(a);
+        for (size_t i = 0; i < n->attrs.size(); ++i) {
+          if (i > 0) total += open_value_closer(n->attrs[i - 1], n->attrs[i]).size();
+          total += attr_size(n->attrs[i]);
+        }
         break;
       case NodeKind::Document:
         break;
@@ -81,8 +96,13 @@ size_t text_size(const Node& root) {
 void write_element_open(const Node& n, std::string& out, std::string_view omit) {
   out += '<';
   out += n.name;
-  for (const Attr& a : n.attrs)
-    if (omit.empty() || a.name != omit) append_attr(a, out);
+  const Attr* previous = nullptr;
+  for (const Attr& a : n.attrs) {
+    if (!omit.empty() && a.name == omit) continue;
+    if (previous) out += open_value_closer(*previous, a);
+    append_attr(a, out);
+    previous = &a;
+  }
   out += n.tail;
 }
 

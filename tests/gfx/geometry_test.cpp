@@ -226,6 +226,20 @@ TEST(Path, IterConicToleranceIsTheCallers) {
   EXPECT_LT(countQuads(1.0), countQuads(0.001));
 }
 
+// End points so far apart that the ellipse's centre overflows: a line to the end.
+TEST(Path, ArcBeyondTheRangeOfDoublesIsALine) {
+  for (double far : {1e200, 1e308}) {
+    SCOPED_TRACE(far);
+    gfx::Path p;
+    p.moveTo(0, 0).arcTo(1, 1, 0, false, true, {far, far});
+    EXPECT_TRUE(p.isFinite());
+    EXPECT_EQ(p.verbs().back(), gfx::Verb::Line);
+    gfx::Point last;
+    ASSERT_TRUE(p.lastPoint(&last));
+    EXPECT_EQ(last, (gfx::Point{far, far}));
+  }
+}
+
 TEST(Path, ArcWithNonFiniteRotationStillArrives) {
   gfx::Path p;
   p.moveTo(0, 0).arcTo(10, 10, NAN, false, true, {20, 0});

@@ -130,6 +130,26 @@ TEST(CanvasState, HugeCoordinatesStillFillTheVisiblePart) {
   EXPECT_EQ(s->getPixel(0, 0), 0xFFFFFFFFu);
 }
 
+// A curve far too long for the device is flattened in device space into at
+// most 1000 pieces; a control polygon whose length's square root passes the
+// int range (or whose length is infinite) still bends.
+TEST(CanvasState, HugeCurvesAreFlattenedIntoCurves) {
+  for (double reach : {1e9, 1e19, 1e300}) {
+    SCOPED_TRACE(reach);
+    auto s = Surface::MakeRaster(16, 16);
+    // From far left to far right along y = 12, bulging up to y = 2 above the
+    // surface's middle; the chord alone would fill nothing.
+    const double lift = 10 / 0.75;
+    Path p;
+    p.moveTo(-reach, 12).cubicTo(-reach / 3, 12 - lift, reach / 3, 12 - lift, reach, 12).close();
+    s->getCanvas()->drawPath(p, fill(kColorBlue));
+    EXPECT_EQ(s->getPixel(8, 4), 0xFF0000FFu);
+    EXPECT_EQ(s->getPixel(8, 11), 0xFF0000FFu);
+    EXPECT_EQ(s->getPixel(8, 0), 0u);
+    EXPECT_EQ(s->getPixel(8, 14), 0u);
+  }
+}
+
 TEST(CanvasState, ExactPixelsForOpaqueAndTranslucentFills) {
   auto s = Surface::MakeRaster(8, 8);
   Canvas* c = s->getCanvas();

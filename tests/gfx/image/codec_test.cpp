@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <jpeglib.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -283,6 +285,72 @@ TEST(Codec, TruncatedPngKeepsTheRowsThatArrived) {
   EXPECT_EQ(d.at(10, h - 1), 0u);  // missing rows are transparent
 }
 
+namespace {
+
+void putChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
+  const uint32_t n = static_cast<uint32_t>(body.size());
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(n >> s));
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), body.begin(), body.end());
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start)));
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(crc >> s));
+}
+
+// An 8-bit RGB PNG of w x h, pixel (x, y) = (x, y, 7), non-interlaced or in
+// the seven passes of Adam7, whose image data holds only the first `keep` of
+// its scanline bytes (a complete zlib stream that stops short).
+std::vector<uint8_t> rgbPng(int w, int h, bool interlaced, double keep = 1) {
+  static constexpr int kStart[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+  static constexpr int kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+  std::vector<uint8_t> raw;
+  for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+    const int x0 = interlaced ? kStart[pass][0] : 0, y0 = interlaced ? kStart[pass][1] : 0;
+    const int dx = interlaced ? kStep[pass][0] : 1, dy = interlaced ? kStep[pass][1] : 1;
+    if (x0 >= w || y0 >= h) continue;
+    for (int y = y0; y < h; y += dy) {
+      raw.push_back(0);  // no filter
+      for (int x = x0; x < w; x += dx) raw.insert(raw.end(), {uint8_t(x), uint8_t(y), 7});
+    }
+  }
+  raw.resize(static_cast<size_t>(raw.size() * keep));
+  std::vector<uint8_t> z(compressBound(static_cast<uLong>(raw.size())));
+  uLongf zlen = static_cast<uLongf>(z.size());
+  EXPECT_EQ(compress(z.data(), &zlen, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
+  z.resize(zlen);
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> ihdr;
+  for (int v : {w, h})
+    for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<uint8_t>(v >> s));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, uint8_t(interlaced ? 1 : 0)});
+  putChunk(out, "IHDR", ihdr);
+  putChunk(out, "IDAT", z);
+  putChunk(out, "IEND", {});
+  return out;
+}
+
+}  // namespace
+
+// A PNG whose image data ends before its last row, though the file goes on to
+// its end, decodes as incomplete: never as a whole opaque image with holes.
+TEST(PngDecode, ImageDataThatStopsShortIsIncomplete) {
+  const struct {
+    int w, h;
+    bool interlaced;
+  } cases[] = {{4, 4, false}, {1, 1, true}, {3, 1, true}, {2, 3, true}, {1, 8, true},
+               {9, 9, true},  {17, 5, true}, {8, 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << (c.interlaced ? " interlaced" : ""));
+    std::vector<uint8_t> whole = rgbPng(c.w, c.h, c.interlaced);
+    Decoded d = decode(Data::MakeWithCopy(whole.data(), whole.size()));
+    ASSERT_EQ(d.result, DecodeResult::Success);
+    EXPECT_EQ(d.at(c.w - 1, c.h - 1), 0xFF000007u | uint32_t(c.w - 1) << 16 | uint32_t(c.h - 1) << 8);
+    std::vector<uint8_t> part = rgbPng(c.w, c.h, c.interlaced, 0.75);
+    // Incomplete, or nothing usable when not one row arrived.
+    EXPECT_NE(decode(Data::MakeWithCopy(part.data(), part.size())).result, DecodeResult::Success);
+  }
+}
+
 TEST(EncodedImage, DecodesLazilyAndOnce) {
   auto png = fixture("interlaced.png");
   uint64_t before = codecDecodeCount();
@@ -538,6 +606,35 @@ toff_t tSize(thandle_t h) { return static_cast<TiffMem*>(h)->bytes->size(); }
 int tMap(thandle_t, tdata_t*, toff_t*) { return 0; }
 void tUnmap(thandle_t, tdata_t, toff_t) {}
 
+// A TIFF file written through libtiff in memory: `write` sets the fields and
+// writes the directories. Empty when libtiff cannot start a file.
+std::vector<uint8_t> writeTiff(const std::function<void(TIFF*)>& write) {
+  std::vector<uint8_t> file;
+  struct Out {
+    std::vector<uint8_t>* v;
+    size_t pos = 0;
+  } out{&file};
+  auto wr = [](thandle_t h, tdata_t b, tsize_t n) -> tsize_t {
+    auto* o = static_cast<Out*>(h);
+    if (o->pos + n > o->v->size()) o->v->resize(o->pos + n);
+    std::memcpy(o->v->data() + o->pos, b, n);
+    o->pos += n;
+    return n;
+  };
+  auto sk = [](thandle_t h, toff_t off, int wh) -> toff_t {
+    auto* o = static_cast<Out*>(h);
+    o->pos = wh == SEEK_SET ? off : wh == SEEK_CUR ? o->pos + off : o->v->size() + off;
+    if (o->pos > o->v->size()) o->v->resize(o->pos);
+    return o->pos;
+  };
+  auto sz = [](thandle_t h) -> toff_t { return static_cast<Out*>(h)->v->size(); };
+  TIFF* t = TIFFClientOpen("w", "w", &out, tRead, wr, sk, tClose, sz, tMap, tUnmap);
+  if (!t) return {};
+  write(t);
+  TIFFClose(t);
+  return file;
+}
+
 }  // namespace
 
 TEST(Encode, TiffCarriesResolutionAndPixels) {
@@ -670,28 +767,7 @@ TEST(TiffDecode, RoundTripWithResolutionAndOpacity) {
 
 TEST(TiffDecode, PagesAndDamage) {
   // Two pages written straight through libtiff: 2 x 1 red, then 3 x 2 gray.
-  std::vector<uint8_t> file;
-  {
-    struct Out {
-      std::vector<uint8_t>* v;
-      size_t pos = 0;
-    } out{&file};
-    auto wr = [](thandle_t h, tdata_t b, tsize_t n) -> tsize_t {
-      auto* o = static_cast<Out*>(h);
-      if (o->pos + n > o->v->size()) o->v->resize(o->pos + n);
-      std::memcpy(o->v->data() + o->pos, b, n);
-      o->pos += n;
-      return n;
-    };
-    auto sk = [](thandle_t h, toff_t off, int wh) -> toff_t {
-      auto* o = static_cast<Out*>(h);
-      o->pos = wh == SEEK_SET ? off : wh == SEEK_CUR ? o->pos + off : o->v->size() + off;
-      if (o->pos > o->v->size()) o->v->resize(o->pos);
-      return o->pos;
-    };
-    auto sz = [](thandle_t h) -> toff_t { return static_cast<Out*>(h)->v->size(); };
-    TIFF* t = TIFFClientOpen("w", "w", &out, tRead, wr, sk, tClose, sz, tMap, tUnmap);
-    ASSERT_TRUE(t);
+  std::vector<uint8_t> file = writeTiff([](TIFF* t) {
     const uint8_t red[6] = {255, 0, 0, 255, 0, 0};
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
@@ -710,8 +786,7 @@ TEST(TiffDecode, PagesAndDamage) {
     TIFFWriteScanline(t, gray, 0, 0);
     TIFFWriteScanline(t, gray, 1, 0);
     TIFFWriteDirectory(t);
-    TIFFClose(t);
-  }
+  });
   DataRef data = Data::MakeFromVector(file);
   ASSERT_EQ(Codec::TiffPageCount(data), 2);
   auto p0 = Codec::MakeFromData(data);
@@ -766,40 +841,82 @@ TEST(Data, FileReadsSurviveRewrites) {
 
 TEST(TiffDecode, EmbeddedProfileIsConvertedToSRGB) {
   // One Display P3 pixel (234, 51, 35), which is sRGB red, written through libtiff with the profile.
-  std::vector<uint8_t> file;
-  struct Out {
-    std::vector<uint8_t>* v;
-    size_t pos = 0;
-  } out{&file};
-  auto wr = [](thandle_t h, tdata_t b, tsize_t n) -> tsize_t {
-    auto* o = static_cast<Out*>(h);
-    if (o->pos + n > o->v->size()) o->v->resize(o->pos + n);
-    std::memcpy(o->v->data() + o->pos, b, n);
-    o->pos += n;
-    return n;
-  };
-  auto sk = [](thandle_t h, toff_t off, int wh) -> toff_t {
-    auto* o = static_cast<Out*>(h);
-    o->pos = wh == SEEK_SET ? off : wh == SEEK_CUR ? o->pos + off : o->v->size() + off;
-    if (o->pos > o->v->size()) o->v->resize(o->pos);
-    return o->pos;
-  };
-  auto sz = [](thandle_t h) -> toff_t { return static_cast<Out*>(h)->v->size(); };
-  TIFF* t = TIFFClientOpen("w", "w", &out, tRead, wr, sk, tClose, sz, tMap, tUnmap);
-  ASSERT_TRUE(t);
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  const auto& icc = ColorProfile::DisplayP3()->iccBytes();
-  TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(icc.size()), icc.data());
-  uint8_t px[3] = {234, 51, 35};
-  TIFFWriteScanline(t, px, 0, 0);
-  TIFFWriteDirectory(t);
-  TIFFClose(t);
+  std::vector<uint8_t> file = writeTiff([](TIFF* t) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const auto& icc = ColorProfile::DisplayP3()->iccBytes();
+    TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(icc.size()), icc.data());
+    uint8_t px[3] = {234, 51, 35};
+    TIFFWriteScanline(t, px, 0, 0);
+    TIFFWriteDirectory(t);
+  });
   Decoded d = decode(Data::MakeFromVector(file));
   ASSERT_EQ(d.result, DecodeResult::Success);
   EXPECT_LE(channelDiff(d.at(0, 0), 0xFFFF0000u), 6);
+}
+
+// Associated alpha as the file stores it can be invalid premultiplied colour:
+// a colour above its alpha is held to the alpha.
+TEST(TiffDecode, AssociatedColourAboveItsAlphaIsHeldToIt) {
+  std::vector<uint8_t> file = writeTiff([](TIFF* t) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    uint8_t px[8] = {200, 100, 50, 128, 10, 20, 30, 40};
+    TIFFWriteScanline(t, px, 0, 0);
+    TIFFWriteDirectory(t);
+  });
+  Decoded d = decode(Data::MakeFromVector(file));
+  ASSERT_EQ(d.result, DecodeResult::Success);
+  EXPECT_EQ(d.at(0, 0), 0x80806432u);
+  EXPECT_EQ(d.at(1, 0), 0x280A141Eu);
+}
+
+// A file whose last directory lacks the offset of the next one (the file
+// ends right after its entries) still has that page to count.
+TEST(TiffDecode, PageWithoutNextDirectoryOffsetIsCounted) {
+  std::vector<uint8_t> file = writeTiff([](TIFF* t) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    uint8_t px[1] = {128};
+    TIFFWriteScanline(t, px, 0, 0);
+    TIFFWriteDirectory(t);
+  });
+  ASSERT_GT(file.size(), 8u);
+  // The directory is written last: cut its next-directory offset off, alone
+  // and after a whole first page.
+  uint32_t dir = 0;
+  std::memcpy(&dir, file.data() + 4, 4);
+  uint16_t entries = 0;
+  std::memcpy(&entries, file.data() + dir, 2);
+  ASSERT_EQ(file.size(), dir + 2 + 12u * entries + 4);
+  file.resize(file.size() - 4);
+  DataRef data = Data::MakeFromVector(file);
+  ASSERT_TRUE(Codec::MakeFromData(data));
+  EXPECT_EQ(Codec::TiffPageCount(data), 1);
+
+  // The same directory as the second page: the first page's next offset
+  // points at it (the copy keeps its out-of-line values where they were).
+  std::vector<uint8_t> two(file.begin(), file.begin() + dir);
+  const uint32_t second = static_cast<uint32_t>(file.size() + 4);
+  std::vector<uint8_t> first(file.begin() + dir, file.end());
+  two.insert(two.end(), first.begin(), first.end());
+  two.insert(two.end(), {uint8_t(second), uint8_t(second >> 8), uint8_t(second >> 16), uint8_t(second >> 24)});
+  two.insert(two.end(), first.begin(), first.end());
+  DataRef pair = Data::MakeFromVector(two);
+  EXPECT_EQ(Codec::TiffPageCount(pair), 2);
+  EXPECT_TRUE(Codec::MakeTiffPage(pair, 1));
+  EXPECT_FALSE(Codec::MakeTiffPage(pair, 2));
 }

@@ -104,6 +104,13 @@ TEST(CorpusFonts, VariableFontAxesAndPositions) {
   TypefaceRef clamped = flex->makeClone({{wght, 5000}});
   EXPECT_DOUBLE_EQ(inkWidth(clamped), inkWidth(black));
   EXPECT_EQ(flex->makeClone({{wght, 400}}).get(), flex.get());
+  // So do values past the range of the font's fixed-point numbers.
+  const size_t wghtIndex = static_cast<size_t>(it - axes.begin());
+  for (double far : {1e12, 1e300}) {
+    SCOPED_TRACE(far);
+    EXPECT_DOUBLE_EQ(flex->makeClone({{wght, far}})->variationPosition()[wghtIndex].value, 1000);
+    EXPECT_DOUBLE_EQ(flex->makeClone({{wght, -far}})->variationPosition()[wghtIndex].value, 100);
+  }
   // Fonts without axes.
   TypefaceRef plain = Typeface::MakeFromFile(kFonts + "NotoSans-Regular.ttf");
   ASSERT_TRUE(plain);

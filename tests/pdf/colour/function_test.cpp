@@ -370,6 +370,38 @@ TEST(Functions, Type4FailureGivesRangeClampedZeros)
     EXPECT_DOUBLE_EQ(out[0], 0.2);
 }
 
+// NaN is inside no interval: an input that is not a number takes the
+// Domain's low end, an output the Range's, whatever made it.
+TEST(Functions, NotANumberTakesTheLowEndOfDomainAndRange)
+{
+    const double inf = INFINITY;
+    FnSpec overflow;
+    overflow.type = 4;
+    overflow.domain = {0, 1};
+    overflow.range = {0.2, 1};
+    overflow.program = "{ pop 1e300 dup mul dup sub }";  // inf - inf
+    FnSpec identity = overflow;
+    identity.domain = {0.25, 1};
+    identity.range = {0, 1};
+    identity.program = "{ }";
+    FnSpec infinite_ends = type2({0, 1}, 1, {inf}, {inf});  // inf + 0 * (inf - inf)
+    infinite_ends.range = {0.5, 1};
+    const struct {
+        const char* name;
+        FnSpec spec;
+        double in, out;
+    } cases[] = {
+        {"calculator result", overflow, 0.5, 0.2},
+        {"input", identity, NAN, 0.25},
+        {"exponential with infinite ends", infinite_ends, 0.5, 0.5},
+    };
+    for (const auto& c : cases) {
+        double out = -1;
+        PreparedFn(c.spec).eval(&c.in, &out);
+        EXPECT_EQ(out, c.out) << c.name;
+    }
+}
+
 TEST(Functions, PreparationRefusals)
 {
     struct Case {

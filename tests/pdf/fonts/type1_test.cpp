@@ -358,6 +358,28 @@ TEST(Type1ToCff, MatrixNumbersAndPrivateDict)
     EXPECT_EQ(u.font_name, "Type1Font");
 }
 
+// Hint arrays past their Type 1 sizes are cut to them: written whole, 200
+// BlueValues overflow the DICT operand stack and FreeType refuses the font.
+TEST(Type1ToCff, OverlongHintArraysAreCut)
+{
+    Program p = basic();
+    std::string blues;
+    for (int i = 0; i < 200; ++i)
+        blues += std::to_string(i * 2) + " ";
+    p.private_extra = "/BlueValues [" + blues + "] def /StemSnapV [" + blues + "] def";
+    Type1Font f = convert(pfa(p));
+    ASSERT_TRUE(f.ok) << f.error;
+    pdff::Bytes wrapped = pdff::wrap_cff_as_opentype(f.cff.data(), f.cff.size(), static_cast<uint32_t>(f.glyph_count),
+                                                     f.advance_widths, {{'A', 1}}, f.units_per_em, "Hinted");
+    gfx::TypefaceRef face = fonttest::typeface(wrapped);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->glyphCount(), f.glyph_count);
+    // 14 blues (delta 2 after the first) and 12 stem snaps: 26 operands.
+    std::vector<uint8_t> deltas(13, 2 + 139);
+    deltas.push_back(6);
+    EXPECT_NE(std::search(f.cff.begin(), f.cff.end(), deltas.begin(), deltas.end()), f.cff.end());
+}
+
 TEST(Type1ToCff, GlyphCountLimit)
 {
     Program p = basic();

@@ -229,6 +229,38 @@ TEST(Edits, ValueOnBareAttributeIsWritten) {
   EXPECT_EQ(text_of(s), "<svg hidden/>");
 }
 
+// An attribute read as a name and "=" alone would take an attribute written
+// after it as its value: its empty value gets its quotes first, unless what
+// follows starts with the stray ">" that ended the value when it was read.
+TEST(Edits, NewAttributeAfterAnEmptyUnquotedValueReadsBack) {
+  const struct {
+    const char* in;
+    const char* out;
+    size_t attrs;
+  } cases[] = {
+      {"<svg><rect fill=/></svg>", "<svg><rect fill=\"\" x=\"5\"/></svg>", 2},
+      {"<svg><rect fill=></rect></svg>", "<svg><rect fill=\"\" x=\"5\"></rect></svg>", 2},
+      {"<svg><rect fill= /></svg>", "<svg><rect fill= \"\" x=\"5\"/></svg>", 2},
+      {"<svg><rect fill=a/></svg>", "<svg><rect fill=a x=\"5\"/></svg>", 2},
+      {"<svg><rect q' fill=>x=1 q'/></svg>", "<svg><rect q' fill=>x=\"5\" q'/></svg>", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    Scene s = make(c.in);
+    EXPECT_EQ(text_of(s), c.in);
+    Transaction t = s.begin("set");
+    t.set_attr(s.root().children[0].children[0].nid, "x", "5");
+    s.commit(t);
+    EXPECT_EQ(text_of(s), c.out);
+    const Document back = parse_svg(text_of(s));
+    const Node& rect = back.root.children[0].children[0];
+    EXPECT_EQ(rect.attr("x"), "5");
+    EXPECT_EQ(rect.attrs.size(), c.attrs);
+    s.undo();
+    EXPECT_EQ(text_of(s), c.in);
+  }
+}
+
 TEST(Edits, SePrefixDeclaresNamespaceOnce) {
   Scene s = make();
   uint64_t r = nid_of(s, "r");

@@ -77,6 +77,22 @@ inline svgscene::Mat3 fit_camera(const svgscene::Node& root, int w, int h) {
                                svgscene::parse_preserve_aspect_ratio(root.attr("preserveAspectRatio")));
 }
 
+// Draws the renderer's scene, whose svg element is `root`, fitted to a
+// w × h canvas.
+inline svgscene::DrawResult draw_fitted(svgscene::SceneRenderer& renderer, const svgscene::Node& root,
+                                        gfx::Canvas* canvas, int w, int h) {
+  svgscene::Mat3 cam = fit_camera(root, w, h);
+  svgscene::Mat3 inv;
+  svgscene::Rect world;
+  if (cam.invert(inv)) world = svgscene::transform_rect(svgscene::Rect{0, 0, double(w), double(h)}, inv);
+  canvas->save();
+  canvas->concat(svgscene::to_skmatrix(cam));
+  renderer.strokeUnit = std::abs(cam.determinant()) > 0 ? 1 / std::sqrt(std::abs(cam.determinant())) : 1;
+  svgscene::DrawResult result = renderer.draw(canvas, world);
+  canvas->restore();
+  return result;
+}
+
 // baseDir: the folder relative image references resolve against (the
 // document's folder, as the application sets it).
 inline Rendered render_svg_text(const std::string& text, int w, int h, const std::string& baseDir = {}) {
@@ -89,17 +105,9 @@ inline Rendered render_svg_text(const std::string& text, int w, int h, const std
   svgscene::Scene scene(svgscene::parse_svg(prepared.text));
   const svgscene::Node* root = svgscene::findSvgRoot(scene.root());
   if (!root) return out;
-  svgscene::Mat3 cam = fit_camera(*root, w, h);
-  svgscene::Mat3 inv;
-  svgscene::Rect world;
-  if (cam.invert(inv)) world = svgscene::transform_rect(svgscene::Rect{0, 0, double(w), double(h)}, inv);
-  canvas->save();
-  canvas->concat(svgscene::to_skmatrix(cam));
   svgscene::SceneRenderer renderer(&scene);
   renderer.baseDir = baseDir;
-  renderer.strokeUnit = std::abs(cam.determinant()) > 0 ? 1 / std::sqrt(std::abs(cam.determinant())) : 1;
-  out.result = renderer.draw(canvas, world);
-  canvas->restore();
+  out.result = draw_fitted(renderer, *root, canvas, w, h);
   return out;
 }
 

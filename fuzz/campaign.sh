@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Fuzz campaigns, run through ./dev:
+#   ./dev fuzz [TARGET] [SECONDS]   build the libFuzzer programs and fuzz TARGET
+#                                   (every target, one after another, when
+#                                   none is named) for SECONDS each (default 60)
+#   ./dev fuzz-seeds [TARGET]       add the campaign inputs that reach new code
+#                                   to the checked-in seed sets
+# Environment: FUZZ_BUILD_DIR (default build-fuzz), FUZZ_CC / FUZZ_CXX
+# (default clang-16), FUZZ_FORK (worker processes, default 1; keep it at 2 or
+# fewer on a shared machine), FUZZ_TIMEOUT (seconds per input, default 25),
+# FUZZ_RSS_MB (default 3072), FUZZ_SEED_MAX (largest seed kept, bytes,
+# default 8192), JOBS (build jobs).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+jobs=${JOBS:-3}
+list=$build_dir/fuzz/fuzz-targets.tsv
+
+configure() {
+  local san="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+  local flags="$san -fsanitize=fuzzer-no-link -fno-omit-frame-pointer"
+  if [ ! -f "$build_dir/build.ninja" ]; then
+    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER="${FUZZ_CC:-clang-16}" -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++-16}" \
+      -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$san" \
+      -DVXM_FUZZ=ON >/dev/null
+  else
+    cmake "$build_dir" >/dev/null
+  fi
+}
+
+# Lines of the target list: name, program, seed set, max_len, dictionary (or
+# -), extra corpus folders.
+targets() {
+  local want=${1:-}
+  local found=0
+  while IFS=$'\t' read -r name exe seeds max_len dict corpus; do
+    if [ -z "$want" ] || [ "$want" = "$name" ]; then
+      printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$exe" "$seeds" "$max_len" "$dict" "$corpus"
+      found=1
+    fi
+  done <"$list"
+  if [ $found = 0 ]; then
+    echo "fuzz: no target named '$want'; targets: $(cut -f1 "$list" | tr '\n' ' ')" >&2
+    return 1
+  fi
+}
+
+build_targets() {
+  local names
+  names=$(targets "${1:-}" | cut -f1 | sed 's/^/fuzz_/')
+  [ -n "$names" ] || exit 1
+  # shellcheck disable=SC2086
+  cmake --build "$build_dir" -j "$jobs" --target $names
+}
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
+# Stack traces name functions when a symbolizer is installed.
+symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)
+[ -n "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$symbolizer}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+# Saves the minimised input of a finding into the target's seed set.
+keep_finding() {
+  local name=$1 exe=$2 seeds=$3 artifact=$4
+  local kind min sum
+  kind=$(basename "$artifact" | cut -d- -f1)
+  min=$build_dir/fuzz-findings/$name/minimised
+  # Minimising goes on while it makes progress: five minutes at the most,
+  # keeping the smallest input found by then.
+  if [ "$kind" = crash ] || [ "$kind" = leak ]; then
+    timeout 300 "$exe" -minimize_crash=1 -max_total_time=60 -exact_artifact_path="$min" "$artifact" \
+      >"$build_dir/fuzz-logs/$name.minimise.log" 2>&1 || true
+  fi
+  [ -s "$min" ] || cp "$artifact" "$min"
+  sum=$(sha1sum "$min" | cut -c1-12)
+  cp "$min" "$seeds/$kind-$sum"
+  rm -f "$min"
+  echo "fuzz: $name found a fault; its input is saved as ${seeds#"$root"/}/$kind-$sum"
+  echo "fuzz: fix it, then check with: $(basename "$exe")_seeds $seeds (built by ./dev build)"
+}
+
+run_campaign() {
+  local name=$1 exe=$2 seeds=$3 max_len=$4 dict=$5 corpus=$6 seconds=$7
+  local work=$build_dir/fuzz-corpus/$name findings=$build_dir/fuzz-findings/$name
+  local log=$build_dir/fuzz-logs/$name.log
+  mkdir -p "$work" "$findings" "$build_dir/fuzz-logs"
+  local dirs=()
+  for d in $corpus; do [ -d "$d" ] && dirs+=("$d"); done
+  local dict_arg=()
+  [ "$dict" != - ] && dict_arg=(-dict="$dict")
+  local fork=()
+  [ "${FUZZ_FORK:-1}" -gt 1 ] && fork=(-fork="$FUZZ_FORK" -ignore_crashes=0)
+  echo "== fuzz $name for ${seconds}s (log: ${log#"$root"/})"
+  local status=0
+  "$exe" -max_total_time="$seconds" -max_len="$max_len" -timeout="${FUZZ_TIMEOUT:-25}" \
+    -rss_limit_mb="${FUZZ_RSS_MB:-3072}" -print_final_stats=1 -artifact_prefix="$findings/" \
+    "${dict_arg[@]}" "${fork[@]}" "$work" "$seeds" "${dirs[@]}" >"$log" 2>&1 || status=$?
+  grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$log" | tail -1 || true
+  grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" || true
+  if [ $status != 0 ]; then
+    local artifact
+    artifact=$(find "$findings" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+      -o -name 'oom-*' \) -printf '%T@ %p\n' | sort -n | tail -1 | cut -d' ' -f2-)
+    if [ -n "$artifact" ]; then
+      keep_finding "$name" "$exe" "$seeds" "$artifact"
+    else
+      echo "fuzz: $name stopped with status $status; see ${log#"$root"/}"
+    fi
+    return 1
+  fi
+}
+
+merge_seeds() {
+  local name=$1 exe=$2 seeds=$3
+  local work=$build_dir/fuzz-corpus/$name pool=$build_dir/fuzz-merge/$name
+  [ -d "$work" ] || { echo "fuzz-seeds: no campaign corpus for $name yet"; return 0; }
+  rm -rf "$pool"
+  mkdir -p "$pool"
+  find "$work" -maxdepth 1 -type f -size -"$((${FUZZ_SEED_MAX:-8192} + 1))"c -exec cp -t "$pool" {} +
+  local before after
+  before=$(find "$seeds" -type f | wc -l)
+  # New edges only (-use_counters=0): inputs that merely run known code more
+  # often stay out, so the sets stay small.
+  "$exe" -merge=1 -use_counters=0 -timeout="${FUZZ_TIMEOUT:-25}" "$seeds" "$pool" \
+    >"$build_dir/fuzz-logs/$name.merge.log" 2>&1
+  # Then a greedy cover of the edges drops the campaign seeds that others make
+  # redundant (named seeds and findings always stay).
+  python3 "$root/fuzz/seed_cover.py" "$exe" "$seeds" "$build_dir/fuzz-merge/tmp"
+  after=$(find "$seeds" -type f | wc -l)
+  echo "fuzz-seeds: $name: $before -> $after seeds ($(du -sh "$seeds" | cut -f1))"
+}
+
+mode=$1
+shift
+case "$mode" in
+  run)
+    target=${1:-}
+    seconds=${2:-60}
+    if [[ "$target" =~ ^[0-9]+$ ]] && [ -z "${2:-}" ]; then seconds=$target; target=; fi
+    configure
+    build_targets "$target"
+    failed=0
+    while IFS=$'\t' read -r name exe seeds max_len dict corpus; do
+      run_campaign "$name" "$exe" "$seeds" "$max_len" "$dict" "$corpus" "$seconds" </dev/null || failed=1
+    done < <(targets "$target")
+    exit $failed
+    ;;
+  seeds)
+    configure
+    build_targets "${1:-}"
+    mkdir -p "$build_dir/fuzz-logs"
+    while IFS=$'\t' read -r name exe seeds _; do
+      merge_seeds "$name" "$exe" "$seeds" </dev/null
+    done < <(targets "${1:-}")
+    ;;
+  *)
+    echo "usage: campaign.sh run [TARGET] [SECONDS] | seeds [TARGET]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,46 @@
+// Checks made by the fuzz targets. A failed check prints what did not hold
+// (and, in the seed runner, which input it was) and aborts, so that libFuzzer
+// keeps the input as a finding and the seed runner's test fails.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vxmfuzz {
+
+// Prints the failure and aborts.
+[[noreturn]] void fail(const char* file, int line, const char* what, std::string_view detail);
+
+// Name of the input being run (set by the seed runner; empty under libFuzzer,
+// which reports its own).
+void set_input_name(std::string name);
+
+// The fuzz input as a string.
+inline std::string bytes(const uint8_t* data, size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// A short printable description of where two texts first differ.
+std::string first_difference(std::string_view expected, std::string_view actual);
+
+}  // namespace vxmfuzz
+
+#define FUZZ_CHECK(cond)                                                  \
+  do {                                                                    \
+    if (!(cond)) ::vxmfuzz::fail(__FILE__, __LINE__, #cond, {});          \
+  } while (0)
+
+#define FUZZ_CHECK_MSG(cond, detail)                                      \
+  do {                                                                    \
+    if (!(cond)) ::vxmfuzz::fail(__FILE__, __LINE__, #cond, (detail));    \
+  } while (0)
+
+// Both texts equal, else the first difference is printed.
+#define FUZZ_CHECK_SAME(expected, actual)                                                          \
+  do {                                                                                             \
+    if ((expected) != (actual))                                                                    \
+      ::vxmfuzz::fail(__FILE__, __LINE__, #expected " == " #actual,                                \
+                      ::vxmfuzz::first_difference((expected), (actual)));                          \
+  } while (0)
