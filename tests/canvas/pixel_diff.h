@@ -1,7 +1,9 @@
-// Comparing two frames of the canvas. Cairo may rasterise an anti-aliased
-// edge pixel a few levels differently in targets of other sizes (a tile, a
-// whole frame), so equal frames are allowed a handful of such edge pixels and
-// nothing else: a missing or misplaced shape changes many pixels by much more.
+// Comparing two frames of the canvas. Drawn in a tile instead of the whole
+// frame, Cairo may rasterise an anti-aliased edge a few levels differently and
+// evaluate a gradient a level or two off (its fixed-point matrices see another
+// translation). Equal frames are allowed that noise: differences of at most 8
+// levels anywhere, or a handful of edge pixels up to 48. A missing, stale or
+// misplaced shape changes pixels by much more.
 #pragma once
 
 #include <algorithm>
@@ -20,7 +22,7 @@ struct VXMPixelDiff {
 
   bool exact() const { return !sizeMismatch && worst == 0; }
   bool acceptable() const {
-    return !sizeMismatch && worst <= 48 && over2 <= std::max(8L, long(width) * height / 2000);
+    return !sizeMismatch && (worst <= 8 || (worst <= 48 && over2 <= std::max(8L, long(width) * height / 2000)));
   }
   std::string describe() const {
     return sizeMismatch ? "size mismatch"
