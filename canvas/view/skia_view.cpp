@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "canvas/core/page_rect.h"
+#include "canvas/core/placed_graphics.h"
 #include "canvas/view/repaint_observer.h"
 #include "gfx/picture.h"
 #include "gfx/surface.h"
@@ -528,6 +529,9 @@ void VXMSkiaView::setDisplayQuality(int64_t q) {
 
 void VXMSkiaView::applyDisplayQualityToRenderer() {
   if (!renderer_) return;
+  HostPlacedGraphics& placed = HostPlacedGraphics::shared();
+  placed.scaleFactor = backingScale();
+  renderer_->placedGraphics = &placed;
   renderer_->quality = displayQuality_ == 0 ? 0 : displayQuality_ == 2 ? 2 : 1;
 }
 
