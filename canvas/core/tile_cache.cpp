@@ -57,14 +57,19 @@ bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx
       // Old grid g = old.scale * w + old.phase; new device = m.a * w + m.e.
       const double k = m.a / key_.scale;
       const gfx::Matrix oldToDevice{k, 0, 0, k, m.e - k * key_.phaseX, m.f - k * key_.phaseY};
-      // Only when the old tiles cover the whole drawable: no hole shows.
+      // The holes are filled at the old scale too, unless that would take far
+      // more tiles than a frame at the new scale (a long zoom out).
       gfx::Matrix inv;
       bool covered = oldToDevice.invert(&inv);
       if (covered) {
         const gfx::Rect need = inv.mapRect(gfx::Rect::WH(width, height));
-        for (int64_t ty = int64_t(std::floor(need.top / T)); covered && ty * T < need.bottom; ++ty)
-          for (int64_t tx = int64_t(std::floor(need.left / T)); covered && tx * T < need.right; ++tx)
-            covered = tiles_.count({tx, ty}) > 0;
+        const int64_t gx0 = int64_t(std::floor(need.left / T)), gy0 = int64_t(std::floor(need.top / T));
+        const int64_t gx1 = int64_t(std::ceil(need.right / T)), gy1 = int64_t(std::ceil(need.bottom / T));
+        const int64_t wanted = (gx1 - gx0) * (gy1 - gy0), budget = 2 * (x1 - x0) * (y1 - y0);
+        covered = wanted <= budget;
+        for (int64_t ty = gy0; covered && ty < gy1; ++ty)
+          for (int64_t tx = gx0; covered && tx < gx1; ++tx)
+            if (!tiles_.count({tx, ty})) covered = rasterise(tx, ty, drawBase);
       }
       if (covered) {
         device->save();
@@ -89,30 +94,14 @@ bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx
   key_ = key;
   haveKey_ = true;
 
-  const gfx::Matrix worldToGrid{m.a, 0, 0, m.a, key.phaseX, key.phaseY};
-  gfx::Matrix gridToWorld;
-  worldToGrid.invert(&gridToWorld);
   gfx::Paint copy;
   copy.setBlendMode(gfx::BlendMode::Src);
   device->save();
   device->resetMatrix();
   for (int64_t ty = y0; ty < y1; ++ty) {
     for (int64_t tx = x0; tx < x1; ++tx) {
+      if (!tiles_.count({tx, ty}) && !rasterise(tx, ty, drawBase)) continue;
       Tile& tile = tiles_[{tx, ty}];
-      if (!tile.image) {
-        auto surface = gfx::Surface::MakeRaster(kTileSize, kTileSize);
-        if (!surface) {
-          tiles_.erase({tx, ty});
-          continue;
-        }
-        gfx::Canvas* c = surface->getCanvas();
-        c->setMatrix(gfx::Matrix::Translate(-double(tx * T), -double(ty * T)) * worldToGrid);
-        const gfx::Rect area =
-            gridToWorld.mapRect(gfx::Rect::XYWH(double(tx * T), double(ty * T), double(T), double(T)));
-        drawBase(c, area);
-        tile.image = surface->makeImageSnapshot();
-        ++stats_.rasterised;
-      }
       tile.used = frame_;
       device->drawImage(tile.image, double(tx * T) + ix, double(ty * T) + iy, {}, &copy);
       ++stats_.drawn;
@@ -120,6 +109,21 @@ bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx
   }
   device->restore();
   evict(std::max<std::size_t>(std::size_t(stats_.drawn) * 3, 64));
+  return true;
+}
+
+bool VXMTileCache::rasterise(int64_t tx, int64_t ty, const DrawBase& drawBase) {
+  const int64_t T = kTileSize;
+  auto surface = gfx::Surface::MakeRaster(kTileSize, kTileSize);
+  if (!surface) return false;
+  const gfx::Matrix worldToGrid{key_.scale, 0, 0, key_.scale, key_.phaseX, key_.phaseY};
+  gfx::Matrix gridToWorld;
+  if (!worldToGrid.invert(&gridToWorld)) return false;
+  gfx::Canvas* c = surface->getCanvas();
+  c->setMatrix(gfx::Matrix::Translate(-double(tx * T), -double(ty * T)) * worldToGrid);
+  drawBase(c, gridToWorld.mapRect(gfx::Rect::XYWH(double(tx * T), double(ty * T), double(T), double(T))));
+  tiles_[{tx, ty}] = {surface->makeImageSnapshot(), frame_};
+  ++stats_.rasterised;
   return true;
 }
 

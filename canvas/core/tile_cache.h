@@ -8,7 +8,8 @@
 // document (dropAll) or, after an edit with a known dirty rectangle, only
 // where the edit landed (dropWorldRect). During a zoom gesture tiles of the
 // previous key may be drawn scaled when they cover the whole drawable; the
-// settle pass draws them again at the new key.
+// settle pass draws them again at the new key. Holes the old tiles leave
+// (zooming out) are filled with tiles of the old key while that stays cheap.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,8 @@ class VXMTileCache {
     uint64_t used = 0;
   };
   void evict(std::size_t keep);
+  // Draws tile (tx, ty) of the current key; false when no surface could be made.
+  bool rasterise(int64_t tx, int64_t ty, const DrawBase& drawBase);
 
   Key key_;
   bool haveKey_ = false;

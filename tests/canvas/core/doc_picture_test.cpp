@@ -109,6 +109,14 @@ TEST(TileCache, ComposesLikeADirectReplayAndReusesTilesOnWholePixelPans) {
   EXPECT_EQ(tiles.lastStats().rasterised, 0);
   compare({1.8, 0, 0, 1.8, -3180, -3280});
   EXPECT_FALSE(tiles.needsSettle());
+  // Zooming out in a gesture leaves holes: they are filled with tiles of the old scale.
+  ASSERT_TRUE(tiles.compose(s->getCanvas(), W, H, {1.5, 0, 0, 1.5, -2600, -2700}, true, base));
+  EXPECT_TRUE(tiles.needsSettle());
+  EXPECT_GT(tiles.lastStats().rasterised, 0);
+  // Far out, that would take too many old tiles: the frame is drawn at the new scale.
+  ASSERT_TRUE(tiles.compose(s->getCanvas(), W, H, {0.2, 0, 0, 0.2, -100, -100}, true, base));
+  EXPECT_FALSE(tiles.needsSettle());
+  compare({0.2, 0, 0, 0.2, -100, -100});
 }
 
 TEST(TileCache, DroppingAWorldRectKeepsTheOtherTiles) {
