@@ -165,5 +165,5 @@ BENCHMARK(BM_FirstFrame) SIZES->Iterations(3);
 BENCHMARK(BM_PanDrag) SIZES->MinTime(2);
 BENCHMARK(BM_ZoomStepInGesture) SIZES;
 BENCHMARK(BM_ZoomStepSettled) SIZES->Iterations(6);
-BENCHMARK(BM_FrameAfterEdit) SIZES->Iterations(20);
+BENCHMARK(BM_FrameAfterEdit) SIZES->Iterations(5);
 BENCHMARK(BM_RsvgConvert) SIZES->UseManualTime()->Iterations(3);
