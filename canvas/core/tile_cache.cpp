@@ -138,25 +138,6 @@ void VXMTileCache::evict(std::size_t keep) {
     it = it->second.used < cutoff ? tiles_.erase(it) : std::next(it);
 }
 
-int VXMTileCache::tilesToRasterise(int width, int height, const gfx::Matrix& m) const {
-  if (!usable(m) || width < 1 || height < 1) return 0;
-  const double ix = std::floor(m.e), iy = std::floor(m.f);
-  const auto [x0, x1] = tileRange(width, ix);
-  const auto [y0, y1] = tileRange(height, iy);
-  const int all = int((x1 - x0) * (y1 - y0));
-  // The same quantised phase as compose.
-  auto phase = [](double v) {
-    const double q = std::round((v - std::floor(v)) * 1048576.0) / 1048576.0;
-    return q >= 1 ? q - 1 : q;
-  };
-  if (!haveKey_ || !(Key{m.a, phase(m.e), phase(m.f)} == key_)) return all;
-  // A phase that rounds up moves the whole part by one: count conservatively.
-  int missing = 0;
-  for (int64_t ty = y0; ty < y1; ++ty)
-    for (int64_t tx = x0; tx < x1; ++tx) missing += !tiles_.count({tx, ty});
-  return missing;
-}
-
 void VXMTileCache::dropAll() {
   tiles_.clear();
   haveKey_ = false;

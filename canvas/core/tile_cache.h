@@ -45,10 +45,6 @@ class VXMTileCache {
   // mapped back to world units: what the document picture must cover.
   static gfx::Rect tiledWorldRect(int width, int height, const gfx::Matrix& camera);
 
-  // How many tiles a frame for this camera would rasterise without zoom-gesture
-  // scaling (every tile when the key changes).
-  int tilesToRasterise(int width, int height, const gfx::Matrix& camera) const;
-
   void dropAll();
   // Drops the tiles of the current key that touch a world rectangle.
   void dropWorldRect(const gfx::Rect& world);

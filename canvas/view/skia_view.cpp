@@ -34,8 +34,6 @@
 namespace {
 
 constexpr double kZoomSettleSeconds = 0.28;
-// Up to this many missing tiles are drawn live rather than from a new recording.
-constexpr int kLiveTileLimit = 6;
 
 void log(const std::string& line) { tolvendi::ALog.log_info(line); }
 
@@ -651,10 +649,7 @@ void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePres
     VXMPerfScope scope("replay doc picture");
     pic->playback(c, area);
   } else if (renderer_) {
-    // The renderer clips to its cull rectangle in single precision: two device
-    // pixels of slack keep that edge outside the tile.
-    const double a = c->getTotalMatrix().a, o = a > 0 ? 2 / a : 0;
-    renderer_->draw(c, svgscene::Rect{area.left - o, area.top - o, area.right + o, area.bottom + o});
+    renderer_->draw(c, svgscene::Rect{area.left, area.top, area.right, area.bottom});
   }
   c->restore();
 }
@@ -681,14 +676,7 @@ void VXMSkiaView::renderSceneIncremental() {
     const gfx::Rect tiled = VXMTileCache::tiledWorldRect(w, h, M);
     const svgscene::Rect need = tiled.isEmpty() ? visibleWorldRect()
                                                 : svgscene::Rect{tiled.left, tiled.top, tiled.right, tiled.bottom};
-    // After an edit only the tiles under it are missing: those few are drawn
-    // live, culled to each tile, instead of recording the whole view again.
-    const bool fewMissing = !docPic_.picture && !wireframe_ && !camera_.inZoomGesture(t) &&
-                            tiles_.tilesToRasterise(w, h, M) <= kLiveTileLimit;
-    if (!fewMissing)
-      docPic_.ensureCovering(renderer_.get(), need, nonScalingStrokeUnit(), t, camera_.zoomGestureUntil);
-    else
-      renderer_->strokeUnit = nonScalingStrokeUnit();
+    docPic_.ensureCovering(renderer_.get(), need, nonScalingStrokeUnit(), t, camera_.zoomGestureUntil);
     if (wireframe_) {
       const double ow = backingScale() / (M.a == 0 ? 1 : M.a);
       if (!outlinePic_ || outlinePicEpoch_ != docPic_.epoch || outlinePicOW_ != ow) {

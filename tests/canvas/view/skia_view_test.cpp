@@ -125,7 +125,6 @@ TEST_F(SkiaViewTest, ShowsWhatTheRendererDraws) {
   ASSERT_TRUE(model->masterCreateShape(std::string("ellipse"), std::nullopt, 60, 160, 90, 50).has_value());
   drain();
   expectShowsRenderer("edit");
-  EXPECT_FALSE(view->docPicture().picture);  // the few tiles under the edit were drawn live
   ASSERT_TRUE(model->undo());
   drain();
   expectShowsRenderer("undo");
