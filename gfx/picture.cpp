@@ -1,5 +1,7 @@
 #include "gfx/picture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <variant>
 
 namespace gfx {
@@ -44,6 +46,11 @@ struct Picture::Op {
                OpDrawOval, OpDrawRoundRect, OpDrawPath, OpDrawImageRect, OpDrawPicture, OpDrawGlyphRun, OpDrawPatch,
                OpDrawAnnotation>
       v;
+  // Picture-space area a draw call may touch; kEverywhere for state calls and
+  // for draws whose reach cannot be bounded.
+  Rect bounds = kEverywhere;
+  static constexpr Rect kEverywhere{-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  static constexpr Rect kNowhere{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
 };
 
 Picture::Picture(Rect cull, std::vector<Op> ops) : cull_(cull), ops_(std::move(ops)) {}
@@ -61,11 +68,18 @@ size_t Picture::approximateBytesUsed() const {
   return n;
 }
 
-void Picture::playback(Canvas* c) const {
+void Picture::playback(Canvas* c) const { play(c, nullptr); }
+
+void Picture::playback(Canvas* c, const Rect& area) const { play(c, &area); }
+
+void Picture::play(Canvas* c, const Rect* area) const {
   if (!c) return;
   int base = c->save();
   const Matrix initial = c->getTotalMatrix();
   for (const Op& op : ops_) {
+    if (area && !(op.bounds.left <= area->right && area->left <= op.bounds.right && op.bounds.top <= area->bottom &&
+                  area->top <= op.bounds.bottom))
+      continue;
     std::visit(
         [&](const auto& o) {
           using T = std::decay_t<decltype(o)>;
@@ -121,40 +135,105 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
   Rect cull_;
   std::vector<Picture::Op> ops;
 
+ private:
+  // One entry per open save level: whether it is a layer whose filter moves
+  // pixels, so that what is drawn inside may land anywhere.
+  std::vector<bool> filtered_;
+  int filterDepth_ = 0;
+
+  // The picture-space bounds of a draw of the local rectangle with paint
+  // (null paint: the rectangle as it is).
+  Rect reach(const Rect& local, const Paint* paint) const {
+    const Rect clip = getDeviceClipBounds();
+    if (filterDepth_ > 0) return Picture::Op::kEverywhere;
+    if (paint && (paint->imageFilter() || paint->blendMode() != BlendMode::SrcOver)) return clip;
+    Rect r = local.sorted();
+    double hairline = 0;
+    if (paint && paint->style() != PaintStyle::Fill) {
+      const double w = paint->strokeWidth();
+      if (w <= 0) {
+        hairline = 1;
+      } else {
+        const double k = paint->strokeJoin() == StrokeJoin::Miter ? std::max(paint->strokeMiter(), 1.5) : 1.5;
+        r = r.outset(w / 2 * k, w / 2 * k);
+      }
+    }
+    Rect dev = getTotalMatrix().mapRect(r).outset(1 + hairline, 1 + hairline);
+    if (!dev.isFinite()) return clip;
+    if (!dev.intersect(clip)) return Picture::Op::kNowhere;
+    return dev;
+  }
+  void push(Picture::Op op, Rect bounds) {
+    op.bounds = bounds;
+    ops.push_back(std::move(op));
+  }
+
  protected:
-  void onSave() override { ops.push_back({OpSave{}}); }
+  void onSave() override {
+    filtered_.push_back(false);
+    ops.push_back({OpSave{}});
+  }
   void onSaveLayer(const SaveLayerRec& rec) override {
+    const bool moves = (rec.paint && rec.paint->imageFilter()) || rec.backdrop;
+    filtered_.push_back(moves);
+    filterDepth_ += moves;
     OpSaveLayer o{rec.bounds != nullptr, rec.bounds ? *rec.bounds : Rect(), rec.paint != nullptr,
                   rec.paint ? *rec.paint : Paint(), rec.backdrop};
     ops.push_back({std::move(o)});
   }
-  void onRestore() override { ops.push_back({OpRestore{}}); }
+  void onRestore() override {
+    if (!filtered_.empty()) {
+      filterDepth_ -= filtered_.back();
+      filtered_.pop_back();
+    }
+    ops.push_back({OpRestore{}});
+  }
   void didConcat(const Matrix& m) override { ops.push_back({OpConcat{m}}); }
   void didSetMatrix(const Matrix& m) override { ops.push_back({OpSetMatrix{m}}); }
   void onClipRect(const Rect& r, ClipOp op, bool aa) override { ops.push_back({OpClipRect{r, op, aa}}); }
   void onClipPath(const Path& p, ClipOp op, bool aa) override { ops.push_back({OpClipPath{p, op, aa}}); }
-  void onDrawPaint(const Paint& p) override { ops.push_back({OpDrawPaint{p}}); }
-  void onDrawRect(const Rect& r, const Paint& p) override { ops.push_back({OpDrawRect{r, p}}); }
-  void onDrawOval(const Rect& r, const Paint& p) override { ops.push_back({OpDrawOval{r, p}}); }
-  void onDrawRoundRect(const Rect& r, double rx, double ry, const Paint& p) override {
-    ops.push_back({OpDrawRoundRect{r, rx, ry, p}});
+  void onDrawPaint(const Paint& p) override {
+    push({OpDrawPaint{p}}, filterDepth_ > 0 ? Picture::Op::kEverywhere : getDeviceClipBounds());
   }
-  void onDrawPath(const Path& path, const Paint& p) override { ops.push_back({OpDrawPath{path, p}}); }
+  void onDrawRect(const Rect& r, const Paint& p) override { push({OpDrawRect{r, p}}, reach(r, &p)); }
+  void onDrawOval(const Rect& r, const Paint& p) override { push({OpDrawOval{r, p}}, reach(r, &p)); }
+  void onDrawRoundRect(const Rect& r, double rx, double ry, const Paint& p) override {
+    push({OpDrawRoundRect{r, rx, ry, p}}, reach(r, &p));
+  }
+  void onDrawPath(const Path& path, const Paint& p) override {
+    // An inverse fill covers everything outside the outline.
+    push({OpDrawPath{path, p}}, path.isInverseFillType() ? reach(getLocalClipBounds(), nullptr)
+                                                         : reach(path.bounds(), &p));
+  }
   void onDrawImageRect(const ImageRef& image, const Rect& src, const Rect& dst, SamplingOptions s, const Paint* p,
                        SrcRectConstraint c) override {
-    ops.push_back({OpDrawImageRect{image, src, dst, s, p != nullptr, p ? *p : Paint(), c}});
+    push({OpDrawImageRect{image, src, dst, s, p != nullptr, p ? *p : Paint(), c}}, reach(dst, p ? p : nullptr));
   }
   void onDrawPicture(const PictureRef& pic, const Matrix* m, const Paint* p) override {
-    ops.push_back({OpDrawPicture{pic, m != nullptr, m ? *m : Matrix(), p != nullptr, p ? *p : Paint()}});
+    Rect local = pic ? pic->cullRect() : Rect();
+    if (m) local = m->mapRect(local);
+    push({OpDrawPicture{pic, m != nullptr, m ? *m : Matrix(), p != nullptr, p ? *p : Paint()}},
+         p && p->imageFilter() ? reach(getLocalClipBounds(), nullptr) : reach(local, p));
   }
-  void onDrawGlyphRun(const GlyphRun& run, const Paint& p) override { ops.push_back({OpDrawGlyphRun{run, p}}); }
+  void onDrawGlyphRun(const GlyphRun& run, const Paint& p) override {
+    // Glyph outlines stay within a few ems of their origins.
+    Rect box;
+    bool any = false;
+    for (const Point& q : run.positions) {
+      if (any) box.joinPoint(q); else box = Rect::LTRB(q.x, q.y, q.x, q.y), any = true;
+    }
+    const double em = std::fabs(run.size) * 4 * std::max(1.0, std::fabs(run.scaleX) + std::fabs(run.skewX));
+    push({OpDrawGlyphRun{run, p}}, any ? reach(box.outset(em, em), &p) : Picture::Op::kNowhere);
+  }
   void onDrawPatch(const Point cubics[12], const Color colors[4], const Paint& p) override {
     OpDrawPatch o{};
     std::copy(cubics, cubics + 12, o.cubics.begin());
     o.hasColors = colors != nullptr;
     if (colors) std::copy(colors, colors + 4, o.colors.begin());
     o.paint = p;
-    ops.push_back({std::move(o)});
+    Rect box = Rect::LTRB(cubics[0].x, cubics[0].y, cubics[0].x, cubics[0].y);
+    for (int i = 1; i < 12; ++i) box.joinPoint(cubics[i]);
+    push({std::move(o)}, reach(box, &p));
   }
   void onDrawAnnotation(const Rect& r, const std::string& key) override { ops.push_back({OpDrawAnnotation{r, key}}); }
 };

@@ -18,12 +18,17 @@ class Picture {
   // Replays every call onto canvas, under the canvas's current matrix and clip.
   // The canvas's save count is the same afterwards.
   void playback(Canvas* canvas) const;
+  // Replays only the draw calls that may touch area (in picture space), with
+  // every save, matrix and clip call: what lands inside area is the same as a
+  // full playback, what lands outside may be missing.
+  void playback(Canvas* canvas, const Rect& area) const;
   int approximateOpCount() const;
   size_t approximateBytesUsed() const;
 
  private:
   friend class PictureRecorder;
   Picture(Rect cull, std::vector<Op> ops);
+  void play(Canvas* canvas, const Rect* area) const;
   Rect cull_;
   std::vector<Op> ops_;
 };

@@ -1,0 +1,169 @@
+// Frames of the canvas widget (offscreen) on the 10,000-shape drawing, at
+// 1920 x 1080 and 3840 x 2160 device pixels: a pan drag, zoom steps inside a
+// gesture and settled, the first frame, and the frame after a one-attribute
+// edit. BM_RsvgConvert draws the same file with rsvg-convert at the same size
+// for scale (its start-up measured on a tiny file and taken off).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "bench/scene/big_drawing.h"
+#include "canvas/view/skia_view.h"
+#include "models/vector/skia_model.h"
+#include "platform/core/main_queue.h"
+#include "scene/core/scene.h"
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "canvas_frames_bench";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> a = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return std::make_unique<QApplication>(argc, argv);
+  }();
+  return *a;
+}
+
+const std::string& drawing() {
+  static const std::string text = big_drawing();
+  return text;
+}
+
+struct Canvas {
+  std::shared_ptr<VXMSkiaModel> model = std::make_shared<VXMSkiaModel>();
+  std::unique_ptr<VXMSkiaView> view;
+  explicit Canvas(int w, int h) {
+    app();
+    model->loadMasterSVG(drawing());
+    view = std::make_unique<VXMSkiaView>();
+    view->resize(w, h);  // device pixels at ratio 1
+    view->setSceneMode(true);
+    view->setMasterModel(model);
+    view->show();
+    view->bindMasterScene();
+    platform::MainQueue::shared().drain();
+  }
+  void settle() {
+    auto now = [] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    while (view->camera().inZoomGesture(now())) {
+    }
+  }
+};
+
+void BM_FirstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Canvas c(int(state.range(0)), int(state.range(1)));
+    c.view->bindMasterScene();  // drops every cache
+    c.settle();
+    state.ResumeTiming();
+    c.view->renderNow();
+  }
+}
+
+void BM_PanDrag(benchmark::State& state) {
+  Canvas c(int(state.range(0)), int(state.range(1)));
+  c.view->zoomInStep();
+  c.view->zoomInStep();
+  c.settle();
+  c.view->renderNow();
+  int i = 0;
+  for (auto _ : state) {
+    const double d = (i++ / 40) % 2 ? 6 : -6;  // back and forth across the drawing
+    c.view->panByViewDelta({d, d / 2});
+    c.view->renderNow();
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ZoomStepInGesture(benchmark::State& state) {
+  Canvas c(int(state.range(0)), int(state.range(1)));
+  c.view->zoomInStep();
+  c.settle();
+  c.view->renderNow();
+  int i = 0;
+  for (auto _ : state) {
+    c.view->zoomAroundView(c.view->camera().viewCentrePoint(), i++ % 2 ? 1 / 1.02 : 1.02);
+    c.view->renderNow();
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ZoomStepSettled(benchmark::State& state) {
+  Canvas c(int(state.range(0)), int(state.range(1)));
+  int i = 0;
+  for (auto _ : state) {
+    c.view->zoomAroundView(c.view->camera().viewCentrePoint(), i++ % 2 ? 0.8 : 1.25);
+    state.PauseTiming();
+    c.settle();
+    state.ResumeTiming();
+    c.view->renderNow();
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_FrameAfterEdit(benchmark::State& state) {
+  Canvas c(int(state.range(0)), int(state.range(1)));
+  c.view->renderNow();
+  svgscene::Scene* scene = c.view->scene();
+  const svgscene::Node* shape = nullptr;
+  for (const auto& n : scene->svg_root()->children)
+    if (n.is_element() && n.name == "g" && n.children.size() > 50) {
+      shape = &n.children[42];
+      break;
+    }
+  const uint64_t nid = shape ? shape->nid : 0;
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto tx = scene->begin("Fill");
+    tx.set_attr(nid, "fill", std::string(i++ % 2 ? "#ff0000" : "#00ff00"));
+    scene->commit(tx);
+    platform::MainQueue::shared().drain();  // masterSceneMutated queues the render
+    state.ResumeTiming();
+    platform::MainQueue::shared().drain();  // the render
+  }
+}
+
+void BM_RsvgConvert(benchmark::State& state) {
+  const std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+  const std::string big = dir + "/vxm_canvas_bench_big.svg", tiny = dir + "/vxm_canvas_bench_tiny.svg";
+  std::ofstream(big) << drawing();
+  std::ofstream(tiny) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>)";
+  auto run = [&](const std::string& file, int w, int h) {
+    const std::string cmd = "rsvg-convert -w " + std::to_string(w) + " -h " + std::to_string(h) + " " + file +
+                            " -o " + dir + "/vxm_canvas_bench_out.png";
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::system(cmd.c_str()) != 0) return -1.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  const int w = int(state.range(0)), h = int(state.range(1)), side = std::min(w, h);
+  for (auto _ : state) {
+    const double startup = run(tiny, 1, 1), full = run(big, side, side);
+    if (startup < 0 || full < 0) {
+      state.SkipWithError("rsvg-convert is missing");
+      break;
+    }
+    state.SetIterationTime(std::max(full - startup, 1e-6));
+  }
+}
+
+}  // namespace
+
+#define SIZES ->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_FirstFrame) SIZES->Iterations(3);
+BENCHMARK(BM_PanDrag) SIZES->MinTime(2);
+BENCHMARK(BM_ZoomStepInGesture) SIZES;
+BENCHMARK(BM_ZoomStepSettled) SIZES->Iterations(6);
+BENCHMARK(BM_FrameAfterEdit) SIZES->Iterations(5);
+BENCHMARK(BM_RsvgConvert) SIZES->UseManualTime()->Iterations(3);

@@ -1,0 +1,57 @@
+// The large generated drawing of the rendering benchmarks: 10,000 shapes in
+// 100 groups over a 1000 x 1000 page, with gradient fills, clip paths, group
+// opacity and strokes. Also drawn by the canvas tests and benchmarks.
+#pragma once
+
+#include <random>
+#include <string>
+
+inline std::string big_drawing() {
+  std::mt19937 rng(11);
+  auto n = [&](int range) { return std::to_string(int(rng() % (range * 10)) / 10.0); };
+  std::string s = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 1000" width="1000" height="1000"><defs>)";
+  for (int g = 0; g < 20; ++g)
+    s += "<linearGradient id=\"lg" + std::to_string(g) + "\" gradientTransform=\"rotate(" + n(90) +
+         ")\"><stop offset=\"0\" stop-color=\"#" + std::to_string(100000 + g * 37) +
+         "\"/><stop offset=\"1\" stop-color=\"navy\" stop-opacity=\"0.6\"/></linearGradient>"
+         "<radialGradient id=\"rg" + std::to_string(g) + "\" fx=\"0.3\"><stop offset=\"0\" stop-color=\"gold\"/>"
+         "<stop offset=\"1\" stop-color=\"#" + std::to_string(200000 + g * 41) + "\"/></radialGradient>";
+  for (int c = 0; c < 10; ++c)
+    s += "<clipPath id=\"c" + std::to_string(c) + "\"><circle cx=\"" + n(1000) + "\" cy=\"" + n(1000) +
+         "\" r=\"" + std::to_string(60 + c * 10) + "\"/></clipPath>";
+  s += "</defs>";
+  int id = 0;
+  for (int g = 0; g < 100; ++g) {
+    std::string attrs = " transform=\"translate(" + n(20) + " " + n(20) + ")\"";
+    if (g % 7 == 0) attrs += " opacity=\"0.8\"";
+    if (g % 5 == 0) attrs += " clip-path=\"url(#c" + std::to_string(g % 10) + ")\"";
+    s += "<g id=\"g" + std::to_string(g) + "\"" + attrs + ">";
+    for (int i = 0; i < 100; ++i, ++id) {
+      std::string fill = i % 3 == 0   ? "url(#lg" + std::to_string(i % 20) + ")"
+                         : i % 3 == 1 ? "url(#rg" + std::to_string(i % 20) + ")"
+                                      : "#" + std::to_string(300000 + i * 7);
+      std::string common = " id=\"s" + std::to_string(id) + "\" fill=\"" + fill + "\"" +
+                           (i % 4 == 0 ? " stroke=\"black\" stroke-width=\"1.5\"" : "");
+      switch (i % 4) {
+        case 0:
+          s += "<rect" + common + " x=\"" + n(960) + "\" y=\"" + n(960) + "\" width=\"" + n(40) + "\" height=\"" +
+               n(40) + "\" rx=\"3\"/>";
+          break;
+        case 1:
+          s += "<circle" + common + " cx=\"" + n(1000) + "\" cy=\"" + n(1000) + "\" r=\"" + n(20) + "\"/>";
+          break;
+        case 2: {
+          std::string x = n(960), y = n(960);
+          s += "<path" + common + " d=\"M" + x + " " + y + " c 10 -20 30 -20 40 0 s 10 30 -20 30 z\"/>";
+          break;
+        }
+        default:
+          s += "<polygon" + common + " points=\"" + n(1000) + "," + n(1000) + " " + n(1000) + "," + n(1000) + " " +
+               n(1000) + "," + n(1000) + "\" fill-rule=\"evenodd\"/>";
+      }
+    }
+    s += "</g>";
+  }
+  s += "</svg>";
+  return s;
+}

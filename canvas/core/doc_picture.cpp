@@ -1,0 +1,75 @@
+#include "canvas/core/doc_picture.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "gfx/picture.h"
+#include "platform/core/perf_trace.h"
+#include "scene/render/renderer.h"
+
+int32_t vxmZoomBucket(double z) {
+  if (!(z > 0) || !std::isfinite(z)) return 0;
+  int32_t n = 0;
+  while (z >= 2 && n < 16) z /= 2, ++n;
+  while (z < 1 && n > -15) z *= 2, --n;
+  return n;
+}
+
+bool VXMDocPicture::ensureCovering(svgscene::SceneRenderer* renderer, const svgscene::Rect& r, double unit,
+                                   double now, double gestureUntil) {
+  if (!renderer || !renderer->scene) return false;
+  const double u = unit > 0 && std::isfinite(unit) ? unit : 1;
+  const bool inGesture = now < gestureUntil;
+  const int32_t bucket = vxmZoomBucket(1 / u);
+  if (picture && hasNS && nsUnit != u) picture.reset();
+  if (picture && hasPlaced && bucket != placedBucket) {
+    if (inGesture)
+      placedStale = true;
+    else
+      picture.reset();
+  }
+  if (picture && placedStale && !inGesture) picture.reset();
+  if (picture && !rect.empty()) {
+    const bool inside = !r.empty() && r.xmin >= rect.xmin && r.ymin >= rect.ymin && r.xmax <= rect.xmax &&
+                        r.ymax <= rect.ymax;
+    if (!inside) picture.reset();
+  }
+  if (picture) return false;
+
+  svgscene::Rect rec;
+  if (recordTight && !r.empty()) {
+    rec = r;
+  } else if (!r.empty()) {
+    const double w = r.width(), h = r.height();
+    const double g = !rect.empty() && w > 1.05 * recordedNeedW ? 1.0 : 0.5;
+    rec = {r.xmin - g * w, r.ymin - g * h, r.xmax + g * w, r.ymax + g * h};
+    recordedNeedW = w;
+  }
+  rect = rec;
+  placedStale = false;
+
+  const uint64_t start = vxm_perf_now();
+  renderer->prime_image_textures(nullptr);
+  gfx::PictureRecorder recorder;
+  gfx::Canvas* c = recorder.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7));
+  renderer->strokeUnit = u;
+  const svgscene::DrawResult res = renderer->draw(c, rec);
+  picture = recorder.finishRecordingAsPicture();
+
+  char detail[160];
+  std::snprintf(detail, sizeof detail, "%d shapes %d texts %d placed | rec %.0fx%.0f%s culled %ld", res.shapesDrawn,
+                res.textsDrawn, res.placedGraphicsDrawn, rec.empty() ? 0.0 : rec.width(),
+                rec.empty() ? 0.0 : rec.height(), recordTight && !r.empty() ? " TIGHT" : "", long(res.culled));
+  lastDetail.assign(detail, std::min<size_t>(127, std::strlen(detail)));
+  vxm_perf_end(start, "RECORD doc picture", lastDetail.c_str());
+
+  nsUnit = u;
+  hasNS = res.nonScalingStrokes > 0;
+  hasPlaced = res.placedGraphicsDrawn > 0;
+  placedBucket = bucket;
+  ++epoch;
+  unsupportedCount = res.unsupportedCount;
+  return true;
+}

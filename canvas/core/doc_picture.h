@@ -1,0 +1,41 @@
+// The document picture: the bound scene recorded once over the visible area
+// plus a margin, replayed every frame until an edit, a request outside its
+// rectangle or a change of the zoom-dependent parts makes it wrong.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gfx/shader.h"
+#include "scene/geometry/geom.h"
+
+namespace svgscene {
+class SceneRenderer;
+}
+
+// Zoom bucket of z: the exponent of the power of two at or below z, within -15 … 16.
+int32_t vxmZoomBucket(double z);
+
+class VXMDocPicture {
+ public:
+  gfx::PictureRef picture;
+  uint64_t epoch = 0;            // raised at every recording
+  svgscene::Rect rect;           // recorded world rect; empty: the whole document
+  double recordedNeedW = 0;
+  bool recordTight = false;      // record exactly the next request, without a margin
+  double nsUnit = 1;
+  bool hasNS = false;
+  bool hasPlaced = false;
+  int32_t placedBucket = 0;
+  bool placedStale = false;
+  int64_t unsupportedCount = 0;
+  std::string lastDetail;        // detail of the last "RECORD doc picture" event
+
+  void drop() { picture.reset(); }
+
+  // Makes sure the picture exists and covers request (empty: the whole
+  // document). unit is the non-scaling stroke unit; now and gestureUntil tell
+  // whether a zoom gesture is running. Answers whether it recorded.
+  bool ensureCovering(svgscene::SceneRenderer* renderer, const svgscene::Rect& request, double unit, double now,
+                      double gestureUntil);
+};

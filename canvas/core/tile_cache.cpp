@@ -1,0 +1,156 @@
+#include "canvas/core/tile_cache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "gfx/surface.h"
+
+namespace {
+
+bool usable(const gfx::Matrix& m) {
+  return m.isScaleTranslate() && m.a > 0 && m.a == m.d && std::isfinite(m.a) && std::isfinite(m.e) &&
+         std::isfinite(m.f);
+}
+
+// Whole-tile range [lo, hi) covering device pixels [0, extent) for integer offset off.
+std::pair<int64_t, int64_t> tileRange(int extent, double off) {
+  const int64_t T = VXMTileCache::kTileSize;
+  const int64_t lo = int64_t(std::floor((0 - off) / double(T)));
+  const int64_t hi = int64_t(std::floor((extent - 1 - off) / double(T))) + 1;
+  return {lo, hi};
+}
+
+}  // namespace
+
+gfx::Rect VXMTileCache::tiledWorldRect(int width, int height, const gfx::Matrix& m) {
+  if (!usable(m) || width < 1 || height < 1) return {};
+  const double ix = std::floor(m.e), iy = std::floor(m.f), fx = m.e - ix, fy = m.f - iy;
+  const auto [x0, x1] = tileRange(width, ix);
+  const auto [y0, y1] = tileRange(height, iy);
+  const double T = kTileSize;
+  return gfx::Rect::LTRB((x0 * T - fx) / m.a, (y0 * T - fy) / m.a, (x1 * T - fx) / m.a, (y1 * T - fy) / m.a);
+}
+
+bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx::Matrix& m, bool allowScaled,
+                           const DrawBase& drawBase) {
+  stats_ = {};
+  if (!device || !usable(m) || width < 1 || height < 1) return false;
+  ++frame_;
+  // The phase is kept to 2^-20 pixel, so that float noise in a pan by whole
+  // pixels does not count as a new phase.
+  auto phase = [](double v, double* whole) {
+    double q = std::round((v - std::floor(v)) * 1048576.0) / 1048576.0;
+    *whole = std::floor(v);
+    if (q >= 1) q -= 1, *whole += 1;
+    return q;
+  };
+  double ix = 0, iy = 0;
+  const double px = phase(m.e, &ix), py = phase(m.f, &iy);
+  const Key key{m.a, px, py};
+  const auto [x0, x1] = tileRange(width, ix);
+  const auto [y0, y1] = tileRange(height, iy);
+  const int64_t T = kTileSize;
+
+  if (haveKey_ && !(key == key_)) {
+    if (allowScaled) {
+      // Old grid g = old.scale * w + old.phase; new device = m.a * w + m.e.
+      const double k = m.a / key_.scale;
+      const gfx::Matrix oldToDevice{k, 0, 0, k, m.e - k * key_.phaseX, m.f - k * key_.phaseY};
+      // The holes are filled at the old scale too, unless that would take far
+      // more tiles than a frame at the new scale (a long zoom out).
+      gfx::Matrix inv;
+      bool covered = oldToDevice.invert(&inv);
+      if (covered) {
+        const gfx::Rect need = inv.mapRect(gfx::Rect::WH(width, height));
+        const int64_t gx0 = int64_t(std::floor(need.left / T)), gy0 = int64_t(std::floor(need.top / T));
+        const int64_t gx1 = int64_t(std::ceil(need.right / T)), gy1 = int64_t(std::ceil(need.bottom / T));
+        const int64_t wanted = (gx1 - gx0) * (gy1 - gy0), budget = 2 * (x1 - x0) * (y1 - y0);
+        covered = wanted <= budget;
+        for (int64_t ty = gy0; covered && ty < gy1; ++ty)
+          for (int64_t tx = gx0; covered && tx < gx1; ++tx)
+            if (!tiles_.count({tx, ty})) covered = rasterise(tx, ty, drawBase);
+      }
+      if (covered) {
+        device->save();
+        device->concat(oldToDevice);
+        gfx::SamplingOptions linear;
+        linear.filter = gfx::FilterMode::Linear;
+        for (auto& [pos, tile] : tiles_) {
+          const gfx::Rect dst = gfx::Rect::XYWH(double(pos.first * T), double(pos.second * T), double(T), double(T));
+          if (!device->quickReject(dst)) {
+            device->drawImageRect(tile.image, dst, linear);
+            tile.used = frame_;
+            ++stats_.drawn;
+          }
+        }
+        device->restore();
+        stats_.scaled = true;
+        return true;
+      }
+    }
+    tiles_.clear();
+  }
+  key_ = key;
+  haveKey_ = true;
+
+  gfx::Paint copy;
+  copy.setBlendMode(gfx::BlendMode::Src);
+  device->save();
+  device->resetMatrix();
+  for (int64_t ty = y0; ty < y1; ++ty) {
+    for (int64_t tx = x0; tx < x1; ++tx) {
+      if (!tiles_.count({tx, ty}) && !rasterise(tx, ty, drawBase)) continue;
+      Tile& tile = tiles_[{tx, ty}];
+      tile.used = frame_;
+      device->drawImage(tile.image, double(tx * T) + ix, double(ty * T) + iy, {}, &copy);
+      ++stats_.drawn;
+    }
+  }
+  device->restore();
+  evict(std::max<std::size_t>(std::size_t(stats_.drawn) * 3, 64));
+  return true;
+}
+
+bool VXMTileCache::rasterise(int64_t tx, int64_t ty, const DrawBase& drawBase) {
+  const int64_t T = kTileSize;
+  auto surface = gfx::Surface::MakeRaster(kTileSize, kTileSize);
+  if (!surface) return false;
+  const gfx::Matrix worldToGrid{key_.scale, 0, 0, key_.scale, key_.phaseX, key_.phaseY};
+  gfx::Matrix gridToWorld;
+  if (!worldToGrid.invert(&gridToWorld)) return false;
+  gfx::Canvas* c = surface->getCanvas();
+  c->setMatrix(gfx::Matrix::Translate(-double(tx * T), -double(ty * T)) * worldToGrid);
+  drawBase(c, gridToWorld.mapRect(gfx::Rect::XYWH(double(tx * T), double(ty * T), double(T), double(T))));
+  tiles_[{tx, ty}] = {surface->makeImageSnapshot(), frame_};
+  ++stats_.rasterised;
+  return true;
+}
+
+void VXMTileCache::evict(std::size_t keep) {
+  if (tiles_.size() <= keep) return;
+  std::vector<uint64_t> ages;
+  ages.reserve(tiles_.size());
+  for (auto& [pos, tile] : tiles_) ages.push_back(tile.used);
+  std::nth_element(ages.begin(), ages.end() - long(keep), ages.end());
+  const uint64_t cutoff = *(ages.end() - long(keep));
+  for (auto it = tiles_.begin(); it != tiles_.end() && tiles_.size() > keep;)
+    it = it->second.used < cutoff ? tiles_.erase(it) : std::next(it);
+}
+
+void VXMTileCache::dropAll() {
+  tiles_.clear();
+  haveKey_ = false;
+}
+
+void VXMTileCache::dropWorldRect(const gfx::Rect& world) {
+  if (!haveKey_ || world.isEmpty()) return;
+  if (!world.isFinite()) return dropAll();
+  const double T = kTileSize;
+  // Two device pixels of slack for anti-aliasing and rounding.
+  const gfx::Rect g = gfx::Matrix{key_.scale, 0, 0, key_.scale, key_.phaseX, key_.phaseY}.mapRect(world).outset(2, 2);
+  for (auto it = tiles_.begin(); it != tiles_.end();) {
+    const gfx::Rect t = gfx::Rect::XYWH(it->first.first * T, it->first.second * T, T, T);
+    it = t.intersects(g) ? tiles_.erase(it) : std::next(it);
+  }
+}

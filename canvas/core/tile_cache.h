@@ -1,0 +1,73 @@
+// Device-pixel tiles of the frame's base layer (background, page paper and the
+// replayed document picture), so that the CPU road rasterises each pixel once
+// per camera scale and sub-pixel phase: a pan by whole device pixels composes
+// cached tiles and rasterises only the newly exposed ones.
+//
+// Tiles are keyed by the camera scale and the fractional part of its
+// translation; the integer part only moves them. They are dropped with the
+// document (dropAll) or, after an edit with a known dirty rectangle, only
+// where the edit landed (dropWorldRect). During a zoom gesture tiles of the
+// previous key may be drawn scaled when they cover the whole drawable; the
+// settle pass draws them again at the new key. Holes the old tiles leave
+// (zooming out) are filled with tiles of the old key while that stays cheap.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
+
+#include "gfx/canvas.h"
+#include "gfx/image.h"
+
+class VXMTileCache {
+ public:
+  static constexpr int kTileSize = 256;
+
+  // Draws the base layer of the world into a tile canvas already set up with
+  // the world-to-tile matrix; area is the tile's world rectangle.
+  using DrawBase = std::function<void(gfx::Canvas*, const gfx::Rect& area)>;
+
+  struct Stats {
+    int drawn = 0;        // tiles composed into the last frame
+    int rasterised = 0;   // of which were rasterised in the last frame
+    bool scaled = false;  // the last frame drew tiles of another scale
+  };
+
+  // Composes the base layer for camera (a scale-and-translate matrix) into the
+  // device canvas of width x height. allowScaled: a zoom gesture is running.
+  // Answers false (drawing nothing) when the camera is not a finite positive
+  // scale-and-translate.
+  bool compose(gfx::Canvas* device, int width, int height, const gfx::Matrix& camera, bool allowScaled,
+               const DrawBase& drawBase);
+
+  // The device rectangle (whole tiles) compose will cover for this camera,
+  // mapped back to world units: what the document picture must cover.
+  static gfx::Rect tiledWorldRect(int width, int height, const gfx::Matrix& camera);
+
+  void dropAll();
+  // Drops the tiles of the current key that touch a world rectangle.
+  void dropWorldRect(const gfx::Rect& world);
+  bool needsSettle() const { return stats_.scaled; }
+  const Stats& lastStats() const { return stats_; }
+  std::size_t tileCount() const { return tiles_.size(); }
+
+ private:
+  struct Key {
+    double scale = 0, phaseX = 0, phaseY = 0;
+    bool operator==(const Key&) const = default;
+  };
+  struct Tile {
+    gfx::ImageRef image;
+    uint64_t used = 0;
+  };
+  void evict(std::size_t keep);
+  // Draws tile (tx, ty) of the current key; false when no surface could be made.
+  bool rasterise(int64_t tx, int64_t ty, const DrawBase& drawBase);
+
+  Key key_;
+  bool haveKey_ = false;
+  std::map<std::pair<int64_t, int64_t>, Tile> tiles_;
+  uint64_t frame_ = 0;
+  Stats stats_;
+};

@@ -1,0 +1,821 @@
+#include "canvas/view/skia_view.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "canvas/core/page_rect.h"
+#include "canvas/core/placed_graphics.h"
+#include "canvas/view/repaint_observer.h"
+#include "gfx/picture.h"
+#include "gfx/surface.h"
+#include "models/pdf/pdf_canvas_calls.h"
+#include "models/vector/master_providing.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/perf_trace.h"
+#include "platform/qt/user_defaults.h"
+#include "platform/tolvendi/logger.h"
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/render/renderer.h"
+#include "scene/structure/hit_index.h"
+
+namespace {
+
+constexpr double kZoomSettleSeconds = 0.28;
+
+void log(const std::string& line) { tolvendi::ALog.log_info(line); }
+
+// Settings read once per process.
+bool gpuMeshSetting() {
+  static const bool on = platform::UserDefaults::standard().boolean("VXMGPUMeshRendering").value_or(false);
+  return on;
+}
+
+}  // namespace
+
+VXMSkiaView::VXMSkiaView(QWidget* parent) : QWidget(parent), life_(std::make_shared<VXMViewLife>()) {
+  life_->view = this;
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_AcceptTouchEvents, false);
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  VXMFrameLoop::Hooks hooks;
+  hooks.post = [](VXMFrameLoop::Task t) { platform::MainQueue::shared().post(std::move(t)); };
+  hooks.postAfter = [this](double seconds, VXMFrameLoop::Task t) {
+    QTimer::singleShot(int(std::lround(seconds * 1000)), this, [t = std::move(t)] { t(); });
+  };
+  hooks.visible = [this] { return isVisible() && window() && !window()->isMinimized(); };
+  hooks.render = [this] { renderNow(); };
+  frameLoop_ = std::make_unique<VXMFrameLoop>(std::move(hooks));
+  setupRenderBackend();
+}
+
+VXMSkiaView::~VXMSkiaView() {
+  life_->view = nullptr;
+  unbind();
+}
+
+// ---- Render backend ---------------------------------------------------------
+
+bool VXMSkiaView::setupMetal() {
+  log("[VXMSkiaView] Metal context unavailable");
+  return false;
+}
+
+void VXMSkiaView::setupRenderBackend() {
+  if (!setupMetal()) log("[VXM-1310] GPU backend unavailable — falling back to the CPU raster canvas");
+  updateDrawableSize();
+  log("[VXM-1310] Skia raster backend now: " + renderBackendName());
+  log("[ZiveDudid] Skia raster backend now: " + renderBackendName());
+}
+
+void VXMSkiaView::teardownRenderBackend() {
+  docPic_.drop();
+  outlinePic_.reset();
+  outlinePicOW_ = 0;
+  outlinePicEpoch_ = 0;
+  tiles_.dropAll();
+  cpuSurface_.reset();
+  cpuW_ = cpuH_ = 0;
+}
+
+void VXMSkiaView::rasterBackendDidChange() {
+  log("[VXM-1310] switching Skia raster backend: " + renderBackendName() + " → GPU (Metal) (rebuilding the canvas)");
+  teardownRenderBackend();
+  setupRenderBackend();
+  setNeedsRender();
+}
+
+double VXMSkiaView::backingScale() const {
+  if (!window() || !window()->windowHandle()) return 2;
+  const double s = devicePixelRatioF();
+  return s > 0 ? s : 1;
+}
+
+void VXMSkiaView::updateDrawableSize() {
+  const double s = backingScale();
+  camera_.backingScale = s;
+  camera_.boundsW = width();
+  camera_.boundsH = height();
+  camera_.drawableW = std::max(s * width(), 1.0);
+  camera_.drawableH = std::max(s * height(), 1.0);
+  if (cpuW_ != int(camera_.drawableW) || cpuH_ != int(camera_.drawableH)) {
+    cpuSurface_.reset();
+    cpuW_ = cpuH_ = 0;
+  }
+}
+
+bool VXMSkiaView::hasDocument() const { return scene_ != nullptr; }
+
+// ---- Scene modes --------------------------------------------------------------
+
+void VXMSkiaView::setSceneMode(bool on) {
+  if (on == sceneMode_) return;
+  sceneMode_ = on;
+  if (!masterModel_ && !proxyMasterModel_) loadSVGString(lastText_);
+}
+
+bool VXMSkiaView::loadSVGString(const std::string& text) {
+  if (masterModel_ || proxyMasterModel_) return false;
+  lastText_ = text;
+  unbind();
+  localScene_.reset();
+  if (text.empty()) {
+    dropDocument();
+    setNeedsRender();
+    return true;
+  }
+  localScene_ = std::make_unique<svgscene::Scene>(svgscene::parse_svg(text));
+  bindScene(localScene_.get());
+  // Only scene mode can be edited: DOM mode shows the drawing without picking.
+  if (!sceneMode_) hit_.reset();
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "[ZiveDudid] scene loaded: page rect [%.1f %.1f %.1fx%.1f] bytes=%zu", camera_.wx,
+                camera_.wy, camera_.ww, camera_.wh, text.size());
+  log(buf);
+  fitPage();
+  setNeedsRender();
+  return true;
+}
+
+// ---- Binding ------------------------------------------------------------------
+
+VXMSkiaMasterProviding* VXMSkiaView::activeModel() const {
+  return proxyMasterModel_ ? proxyMasterModel_.get() : masterModel_.get();
+}
+
+VXMPdfCanvasCalls* VXMSkiaView::pdfModel() const { return dynamic_cast<VXMPdfCanvasCalls*>(proxyMasterModel_.get()); }
+
+void VXMSkiaView::setMasterModel(std::shared_ptr<VXMSkiaMasterProviding> model) {
+  masterModel_ = std::move(model);
+  localScene_.reset();
+}
+
+void VXMSkiaView::setProxyMasterModel(std::shared_ptr<VXMSkiaMasterProviding> model) {
+  proxyMasterModel_ = std::move(model);
+  localScene_.reset();
+}
+
+void VXMSkiaView::unbind() {
+  // The held scene is alive (boundScene_ or localScene_ keeps it), so its
+  // observer list can be edited safely.
+  if (scene_) {
+    if (renderer_) scene_->remove_observer(renderer_.get());
+    if (hit_) scene_->remove_observer(hit_.get());
+    if (masterRepaint_) scene_->remove_observer(masterRepaint_.get());
+  }
+  renderer_.reset();
+  hit_.reset();
+  masterRepaint_.reset();
+  scene_ = nullptr;
+  boundScene_.reset();
+}
+
+void VXMSkiaView::bindScene(svgscene::Scene* scene) {
+  scene_ = scene;
+  renderer_ = std::make_unique<svgscene::SceneRenderer>(scene);
+  renderer_->gpuMesh = gpuMeshSetting();
+  applyDisplayQualityToRenderer();
+  hit_ = std::make_unique<svgscene::HitIndex>(scene);
+  scene->add_observer(renderer_.get());
+  scene->add_observer(hit_.get());
+  selection_ = scene->selection();
+  dropDocument();
+  computePageRect();
+}
+
+void VXMSkiaView::computePageRect() {
+  if (!scene_) return;
+  const gfx::Rect r = vxmPageRectFromRoot(scene_->root());
+  camera_.wx = r.left, camera_.wy = r.top, camera_.ww = r.width(), camera_.wh = r.height();
+  pageModel_.applyCurrentSpreadPageRect(camera_);
+}
+
+void VXMSkiaView::bindMasterScenePreservingCamera(bool keep) {
+  VXMSkiaMasterProviding* model = activeModel();
+  if (!model) return;
+  std::shared_ptr<svgscene::Scene> next = model->masterScene();
+  if (!next) return;
+  VXMPerfScope scope("rebind scene (renderer+hit index)");
+  std::unique_ptr<svgscene::SceneRenderer> old;
+  if (scene_) {
+    scene_->remove_observer(renderer_.get());
+    scene_->remove_observer(hit_.get());
+    if (masterRepaint_) scene_->remove_observer(masterRepaint_.get());
+  }
+  old = std::move(renderer_);
+  hit_.reset();
+  masterRepaint_.reset();
+  localScene_.reset();
+  boundScene_ = next;  // the previous scene is released only now, after its observers left
+  scene_ = next.get();
+  renderer_ = std::make_unique<svgscene::SceneRenderer>(scene_);
+  const void* keys = model->masterPreviousSceneKeysOpaquePtr();
+  if (keys && old) {
+    VXMPerfScope adopt("rebind: adopt renderer caches");
+    renderer_->adopt_caches(old.get(), *static_cast<const std::unordered_map<std::string, uint64_t>*>(keys),
+                            "data-vxm-nid");
+  }
+  old.reset();
+  renderer_->gpuMesh = gpuMeshSetting();
+  applyDisplayQualityToRenderer();
+  hit_ = std::make_unique<svgscene::HitIndex>(scene_);
+  masterRepaint_ = std::make_unique<ViewRepaintObserver>(life_);
+  scene_->add_observer(renderer_.get());
+  scene_->add_observer(hit_.get());
+  scene_->add_observer(masterRepaint_.get());
+  selection_ = scene_->selection();
+  dropDocument();
+  computePageRect();
+  notifyCameraChanged();
+  if (!keep) fitPage();
+  setNeedsRender();
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "[ZiveDudid][F4.5] bound to MASTER scene: page [%.1f %.1f %.1fx%.1f], %zu selected",
+                camera_.wx, camera_.wy, camera_.ww, camera_.wh, selection_.size());
+  log(buf);
+}
+
+bool VXMSkiaView::ensureBoundToActiveScenePreservingCamera(bool keep) {
+  VXMSkiaMasterProviding* model = activeModel();
+  if (!model) return scene_ != nullptr;
+  std::shared_ptr<svgscene::Scene> next = model->masterScene();
+  if (next) {
+    // Identity: the held scene cannot have been freed, so equal pointers are the same scene.
+    if (boundScene_ && next == boundScene_) return true;
+    bindMasterScenePreservingCamera(boundScene_ != nullptr && keep);
+    return scene_ != nullptr;
+  }
+  unbind();
+  return false;
+}
+
+void VXMSkiaView::masterSceneMutated() {
+  VXMSkiaMasterProviding* model = activeModel();
+  if (!model || !scene_) return;
+  if (model->masterScene() != boundScene_) {
+    ensureBoundToActiveScene();
+    return;
+  }
+  selection_ = scene_->selection();
+  lastEmittedSelNids_.clear();
+  lastEmitDroppedNid_ = false;
+  for (uint64_t nid : selection_) {
+    const svgscene::Node* n = scene_->root().find(nid);
+    const svgscene::Attr* a = n ? n->find_attr("data-vxm-nid") : nullptr;
+    if (a && !a->value.empty())
+      lastEmittedSelNids_.push_back(a->value);
+    else
+      lastEmitDroppedNid_ = true;
+  }
+  forceNextSelEmit_ = true;
+  const double ox = camera_.wx, oy = camera_.wy, ow = camera_.ww, oh = camera_.wh;
+  computePageRect();
+  const bool pageChanged = ox != camera_.wx || oy != camera_.wy || ow != camera_.ww || oh != camera_.wh;
+  if (pageChanged && (camera_.pan.x != 0 || camera_.pan.y != 0)) {
+    camera_.pan = {0, 0};
+    notifyCameraChanged();
+  }
+  // The edit's dirty rectangle says which tiles stay; an unknown one drops all.
+  docPic_.drop();
+  outlinePic_.reset();
+  if (renderer_) {
+    const bool unknown = renderer_->dirtyUnknown;
+    const svgscene::Rect dirty = renderer_->take_dirty();
+    if (unknown || pageChanged)
+      tiles_.dropAll();
+    else if (!dirty.empty())
+      tiles_.dropWorldRect(gfx::Rect::LTRB(dirty.xmin, dirty.ymin, dirty.xmax, dirty.ymax));
+  }
+  setNeedsRender();
+}
+
+void VXMSkiaView::fireMasterCommit() {
+  if (onMasterCommit) onMasterCommit();
+}
+
+void VXMSkiaView::refreshAfterExternalPreviewPresentNow(bool presentNow) {
+  if (!masterModel_ || !scene_) return;
+  if (masterModel_->masterScene() != boundScene_) {
+    ensureBoundToActiveScene();
+    return;
+  }
+  dropDocument();
+  if (presentNow)
+    renderNow();
+  else
+    setNeedsRender();
+}
+
+void VXMSkiaView::refreshPlacedGraphics() {
+  if (renderer_) renderer_->drop_linked_images();
+  dropDocument();
+  setNeedsRender();
+}
+
+void VXMSkiaView::dropDocument() {
+  docPic_.drop();
+  outlinePic_.reset();
+  tiles_.dropAll();
+  if (renderer_) renderer_->take_dirty();
+}
+
+// ---- Camera -------------------------------------------------------------------
+
+double VXMSkiaView::now() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+gfx::Matrix VXMSkiaView::cameraMatrix() const { return camera_.cameraMatrix(); }
+
+svgscene::Rect VXMSkiaView::visibleWorldRect() const {
+  const gfx::Rect r = camera_.visibleWorldRect();
+  if (r.isEmpty() || !r.isFinite()) return {};
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+double VXMSkiaView::nonScalingStrokeUnit() const {
+  const double a = cameraMatrix().a;
+  const double u = backingScale() / (a == 0 ? 1 : a);
+  return u > 0 && std::isfinite(u) ? u : 1;
+}
+
+void VXMSkiaView::notifyCameraChanged() {
+  if (!pageModel_.spreadRects.empty() && pageModel_.updateTargetSpreadForCamera(camera_)) {
+    setNeedsRender();
+    if (onTargetSpreadChanged) onTargetSpreadChanged(pageModel_.curSpread);
+  }
+  if (onCameraChanged) onCameraChanged();
+}
+
+void VXMSkiaView::setZoom(double zoom, VXMViewPoint pan) {
+  if (!camera_.setZoom(zoom, pan, now())) return;
+  scheduleZoomSettle();
+  notifyCameraChanged();
+  setNeedsRender();
+}
+
+void VXMSkiaView::zoomAroundView(VXMViewPoint view, double factor) {
+  VXMCamera probe = camera_;
+  if (!probe.zoomAroundView(view, factor, now())) return;
+  setZoom(probe.zoom, probe.pan);
+}
+
+void VXMSkiaView::setZoomAnchored(double zoom, gfx::Point world, VXMViewPoint view) {
+  VXMCamera probe = camera_;
+  if (probe.setZoomAnchored(zoom, world, view, now())) setZoom(probe.zoom, probe.pan);
+}
+
+void VXMSkiaView::fitPage() { setZoom(0.9, {0, 0}); }
+
+void VXMSkiaView::zoomActualSize() {
+  const double fp = camera_.fitPointsPerUnit();
+  setZoom(fp > 0 ? 1 / fp : 1, {0, 0});
+}
+
+void VXMSkiaView::zoomInStep() { zoomAroundView(camera_.viewCentrePoint(), 1.25); }
+void VXMSkiaView::zoomOutStep() { zoomAroundView(camera_.viewCentrePoint(), 0.75); }
+void VXMSkiaView::zoomToolClickOut(bool out, VXMViewPoint at) { zoomAroundView(at, out ? 0.5 : 2); }
+
+void VXMSkiaView::setZoomPercent(double percent) {
+  VXMCamera probe = camera_;
+  if (probe.setZoomPercent(percent, now())) setZoom(probe.zoom, probe.pan);
+}
+
+bool VXMSkiaView::rulerZoom(double* zoom, double* originX, double* originY) const {
+  if (!sceneMode_ || !scene_) return false;
+  return camera_.rulerZoom(zoom, originX, originY);
+}
+
+void VXMSkiaView::zoomToWorldRect(const svgscene::Rect& w) {
+  if (w.empty()) return;
+  VXMCamera probe = camera_;
+  if (probe.zoomToWorldRect(gfx::Rect::LTRB(w.xmin, w.ymin, w.xmax, w.ymax), now())) setZoom(probe.zoom, probe.pan);
+}
+
+svgscene::Rect VXMSkiaView::selectionWorldBBox() const {
+  svgscene::Rect box;
+  if (!renderer_) return box;
+  for (uint64_t nid : selection_) {
+    const svgscene::Rect b = renderer_->subtree_world_bbox(nid);
+    if (!b.empty()) box.add_rect(b);
+  }
+  return box;
+}
+
+void VXMSkiaView::fitSelection() {
+  if (!sceneMode_ || !scene_ || selection_.empty()) return;
+  const svgscene::Rect b = selectionWorldBBox();
+  if (b.empty()) return;
+  VXMCamera probe = camera_;
+  if (probe.fitBox(gfx::Rect::LTRB(b.xmin, b.ymin, b.xmax, b.ymax), 0.9, true, now())) setZoom(probe.zoom, probe.pan);
+}
+
+gfx::Rect VXMSkiaView::scrollBounds() const { return pageModel_.contentBounds(camera_); }
+
+void VXMSkiaView::panByViewDelta(VXMViewPoint delta) {
+  if (!camera_.panByViewDelta(delta, scrollBounds())) return;
+  notifyCameraChanged();
+  setNeedsRender();
+}
+
+void VXMSkiaView::scheduleZoomSettle() {
+  // Every schedule replaces the pending one: the settle runs once the zoom is still.
+  QTimer* timer = findChild<QTimer*>("vxmZoomSettle", Qt::FindDirectChildrenOnly);
+  if (!timer) {
+    timer = new QTimer(this);
+    timer->setObjectName("vxmZoomSettle");
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this] {
+      if (tiles_.needsSettle() || docPic_.placedStale) setNeedsRender();
+    });
+  }
+  timer->start(int(kZoomSettleSeconds * 1000));
+}
+
+// ---- Page chrome --------------------------------------------------------------
+
+void VXMSkiaView::setPageChrome(const std::vector<VXMPageChromeInput>& pages) {
+  gfx::Rect fromScene;
+  if (scene_) fromScene = vxmPageRectFromRoot(scene_->root());
+  const auto result = pageModel_.setPageChrome(pages, scene_ != nullptr, fromScene, camera_);
+  if (result.geometryChanged) tiles_.dropAll();
+  if (result.camera == VXMPageModel::CameraAction::KeepCamera) {
+    notifyCameraChanged();
+  } else if (result.camera == VXMPageModel::CameraAction::FitPage) {
+    notifyCameraChanged();
+    fitPage();
+  }
+  setNeedsRender();
+}
+
+std::vector<VXMSpreadRun> VXMSkiaView::rulerSpreadRuns() const {
+  return pageModel_.rulerSpreadRuns(camera_.visibleWorldRect());
+}
+
+bool VXMSkiaView::contentBoundsDoc(svgscene::Rect* out) const {
+  const gfx::Rect r = pageModel_.contentBounds(camera_);
+  if (r.isEmpty()) return false;
+  if (out) *out = {r.left, r.top, r.right, r.bottom};
+  return true;
+}
+
+// ---- Display options ----------------------------------------------------------
+
+void VXMSkiaView::setSwitch(bool& field, bool value) {
+  if (field == value) return;
+  field = value;
+  setNeedsRender();
+}
+
+void VXMSkiaView::setTransparencyVisible(bool v) {
+  if (v == showTransparency_) return;
+  tiles_.dropAll();  // the paper is part of the tiles
+  setSwitch(showTransparency_, v);
+}
+
+void VXMSkiaView::setPageMargin(double margin) {
+  const double m = margin > 0 ? margin : 0;
+  if (!std::isfinite(m) || m == pageMargin_) return;
+  pageMargin_ = m;
+  setNeedsRender();
+}
+
+void VXMSkiaView::setGridConfig(double step, int subdivX, int subdivY, bool originMargin, double margin) {
+  if (!(step > 0) || !std::isfinite(step)) step = 10;
+  auto sub = [](int v) { return v < 2 ? 1 : std::min(v, 100); };
+  subdivX = sub(subdivX), subdivY = sub(subdivY);
+  if (!(margin > 0) || !std::isfinite(margin)) margin = 0;
+  if (step == gridStep_ && subdivX == gridSubdivX_ && subdivY == gridSubdivY_ && originMargin == gridOriginMargin_ &&
+      margin == gridMargin_)
+    return;
+  gridStep_ = step, gridSubdivX_ = subdivX, gridSubdivY_ = subdivY, gridOriginMargin_ = originMargin;
+  gridMargin_ = margin;
+  if (showGrid_) setNeedsRender();
+}
+
+void VXMSkiaView::setWireframe(bool on) {
+  if (on == wireframe_) return;
+  wireframe_ = on;
+  if (!on) outlinePic_.reset();
+  tiles_.dropAll();
+  setNeedsRender();
+}
+
+void VXMSkiaView::setDisplayQuality(int64_t q) {
+  if (q != 0 && q != 1 && q != 2) q = 1;
+  if (!renderer_) {
+    displayQuality_ = q;
+    return;
+  }
+  if (q == displayQuality_ && renderer_->quality == int(q)) return;
+  displayQuality_ = q;
+  applyDisplayQualityToRenderer();
+  dropDocument();
+  setNeedsRender();
+}
+
+void VXMSkiaView::applyDisplayQualityToRenderer() {
+  if (!renderer_) return;
+  HostPlacedGraphics& placed = HostPlacedGraphics::shared();
+  placed.scaleFactor = backingScale();
+  renderer_->placedGraphics = &placed;
+  renderer_->quality = displayQuality_ == 0 ? 0 : displayQuality_ == 2 ? 2 : 1;
+}
+
+bool VXMSkiaView::setRecolorPreview(double hue, double saturation, double brightness) {
+  if (!renderer_) return false;
+  if (selection_.empty()) {
+    clearRecolorPreview();
+    return false;
+  }
+  renderer_->set_recolor_preview(std::unordered_set<uint64_t>(selection_.begin(), selection_.end()),
+                                 [hue, saturation, brightness](uint32_t c) {
+                                   return vxmRecolorHSL(c, hue, saturation, brightness);
+                                 });
+  dropDocument();
+  setNeedsRender();
+  return true;
+}
+
+void VXMSkiaView::clearRecolorPreview() {
+  if (!renderer_ || (renderer_->recolorNids.empty() && !renderer_->recolorFn)) return;
+  renderer_->set_recolor_preview({}, nullptr);
+  dropDocument();
+  setNeedsRender();
+}
+
+void VXMSkiaView::setSinglePageMode(bool on) {
+  if (on == singlePage_) return;
+  singlePage_ = on;
+  tiles_.dropAll();
+  setNeedsRender();
+}
+
+void VXMSkiaView::setOrganizeMode(bool on) {
+  if (on == organizeMode_) return;
+  organizeMode_ = on;
+  if (!on) {
+    organizeSel_.clear();
+    organizeFocus_ = organizeDropGap_ = -1;
+  }
+  tiles_.dropAll();
+  setNeedsRender();
+}
+
+void VXMSkiaView::setOrganizeSelection(std::vector<int> pages, int focus, int dropGap) {
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  if (pages == organizeSel_ && focus == organizeFocus_ && dropGap == organizeDropGap_) return;
+  organizeSel_ = std::move(pages);
+  organizeFocus_ = focus;
+  organizeDropGap_ = dropGap;
+  setNeedsRender();
+}
+
+uint32_t VXMSkiaView::organizeAccent() const {
+  const QColor c = palette().color(QPalette::Highlight).toRgb();
+  if (!c.isValid()) return 0xFF007AFF;
+  return 0xFF000000u | uint32_t(c.red()) << 16 | uint32_t(c.green()) << 8 | uint32_t(c.blue());
+}
+
+// ---- Frames -------------------------------------------------------------------
+
+void VXMSkiaView::setNeedsRender() { frameLoop_->setNeedsRender(); }
+
+void VXMSkiaView::renderNow() {
+  ++renderCount_;
+  if (VXMPdfCanvasCalls* pdf = pdfModel()) {
+    pdf->applyPendingPageProjection();
+    const int64_t epoch = pdf->materializeEpoch();
+    if (epoch != pdfMaterializeEpochSeen_) {
+      pdfMaterializeEpochSeen_ = epoch;
+      ensureBoundToActiveScenePreservingCamera(true);
+      dropDocument();
+    }
+  }
+  if ((masterModel_ || proxyMasterModel_) && !ensureBoundToActiveScene()) return;
+  renderSceneIncremental();
+}
+
+gfx::Surface* VXMSkiaView::acquireFrameSurface(int w, int h) {
+  if (cpuSurface_ && cpuW_ == w && cpuH_ == h) return cpuSurface_.get();
+  cpuSurface_.reset();
+  if (!(failSurfaceAllocation && failSurfaceAllocation())) cpuSurface_ = gfx::Surface::MakeRaster(w, h);
+  cpuW_ = cpuSurface_ ? w : 0;
+  cpuH_ = cpuSurface_ ? h : 0;
+  return cpuSurface_.get();
+}
+
+void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePresent) {
+  c->save();
+  c->resetMatrix();
+  c->clear(pdfModel() ? 0xFFF0F0F0 : 0xFFFFFFFF);
+  c->restore();
+  if (!scenePresent) return;
+  gfx::Paint paper(0xFFFFFFFF);
+  if (!showTransparency_) {
+    if (pageModel_.pages.empty()) {
+      c->drawRect(gfx::Rect::XYWH(camera_.wx, camera_.wy, camera_.ww, camera_.wh), paper);
+    } else {
+      for (size_t i : pageModel_.pageBandIndex.query(area.top, area.bottom)) {
+        const VXMPageChrome& p = pageModel_.pages[i];
+        if (singlePageActive() && p.spreadIndex != pageModel_.curSpread) continue;
+        c->drawRect(gfx::Rect::XYWH(p.x, p.y, p.w, p.h), paper);
+      }
+    }
+  }
+  c->save();
+  const int32_t cs = pageModel_.curSpread;
+  if (singlePageActive() && cs >= 0 && size_t(cs) < pageModel_.spreadFirstPages.size() &&
+      pageModel_.spreadFirstPages[size_t(cs)] < pageModel_.pages.size()) {
+    const VXMPageChrome& p = pageModel_.pages[pageModel_.spreadFirstPages[size_t(cs)]];
+    c->clipRect(gfx::Rect::XYWH(p.x, p.y, p.w, p.h), false);
+  }
+  const gfx::PictureRef& pic = wireframe_ ? outlinePic_ : docPic_.picture;
+  if (pic) {
+    VXMPerfScope scope("replay doc picture");
+    pic->playback(c, area);
+  } else if (renderer_) {
+    renderer_->draw(c, svgscene::Rect{area.left, area.top, area.right, area.bottom});
+  }
+  c->restore();
+}
+
+void VXMSkiaView::renderSceneIncremental() {
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  if (w < 1 || h < 1) return;
+  const bool scenePresent = scene_ && renderer_;
+  const gfx::Matrix M = scenePresent ? cameraMatrix() : gfx::Matrix();
+  const uint64_t start = vxm_perf_now();
+  gfx::Surface* surface = acquireFrameSurface(w, h);
+  const double waited = double(vxm_perf_now() - start) / 1e6;
+  if (waited > 2) vxm_perf_record("wait drawable", nullptr, waited);
+  if (!surface) {
+    frameLoop_->renderFrameDropped();
+    return;
+  }
+  gfx::Canvas* canvas = surface->getCanvas();
+  const int base = canvas->save();
+  canvas->resetMatrix();
+  const double t = now();
+  if (scenePresent) {
+    // The document picture covers every tile the frame uses.
+    const gfx::Rect tiled = VXMTileCache::tiledWorldRect(w, h, M);
+    const svgscene::Rect need = tiled.isEmpty() ? visibleWorldRect()
+                                                : svgscene::Rect{tiled.left, tiled.top, tiled.right, tiled.bottom};
+    docPic_.ensureCovering(renderer_.get(), need, nonScalingStrokeUnit(), t, camera_.zoomGestureUntil);
+    if (wireframe_) {
+      const double ow = backingScale() / (M.a == 0 ? 1 : M.a);
+      if (!outlinePic_ || outlinePicEpoch_ != docPic_.epoch || outlinePicOW_ != ow) {
+        gfx::PictureRecorder rec;
+        renderer_->wireframe = true;
+        renderer_->wireframeWidth = ow;
+        renderer_->draw(rec.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7)), svgscene::Rect{});
+        renderer_->wireframe = false;
+        renderer_->wireframeWidth = 1;
+        outlinePic_ = rec.finishRecordingAsPicture();
+        outlinePicEpoch_ = docPic_.epoch;
+        outlinePicOW_ = ow;
+        tiles_.dropAll();
+      }
+    }
+  }
+  const bool composed = tiles_.compose(canvas, w, h, M, camera_.inZoomGesture(t),
+                                       [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent); });
+  if (!composed) {
+    canvas->concat(M);
+    gfx::Matrix inv;
+    drawBase(canvas, M.invert(&inv) ? inv.mapRect(gfx::Rect::WH(w, h)) : gfx::Rect(), scenePresent);
+  }
+  canvas->restoreToCount(base);
+  {
+    VXMPerfScope scope("present (flush+commit)");
+    repaint();
+  }
+  frameLoop_->renderFramePresented();
+  vxm_perf_end(start, "FRAME", nullptr);
+}
+
+// ---- Qt events ----------------------------------------------------------------
+
+void VXMSkiaView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (!cpuSurface_) {
+    p.fillRect(rect(), Qt::white);
+    return;
+  }
+  QImage img(reinterpret_cast<const uchar*>(cpuSurface_->pixels()), cpuW_, cpuH_, qsizetype(cpuSurface_->rowBytes()),
+             QImage::Format_ARGB32_Premultiplied);
+  img.setDevicePixelRatio(camera_.backingScale);
+  p.drawImage(QPointF(0, 0), img);
+}
+
+void VXMSkiaView::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  const double oldFit = camera_.fitPointsPerUnit();
+  const double oldW = camera_.drawableW, oldH = camera_.drawableH;
+  updateDrawableSize();
+  const double newFit = camera_.fitPointsPerUnit();
+  // Keep the absolute scale across the resize.
+  if (camera_.ww > 0 && camera_.wh > 0 && camera_.zoom > 0 && oldW >= 8 && oldH >= 8 && camera_.drawableW >= 8 &&
+      camera_.drawableH >= 8 && oldFit > 0 && newFit > 0 && std::fabs(oldFit - newFit) > 1e-12) {
+    const double z = camera_.zoom * oldFit / newFit;
+    if (z > 0 && std::isfinite(z)) camera_.zoom = z;
+  }
+  notifyCameraChanged();
+  renderNow();
+}
+
+void VXMSkiaView::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  updateDrawableSize();
+  setNeedsRender();
+}
+
+void VXMSkiaView::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  switch (e->type()) {
+    case QEvent::ActivationChange:
+      if (isActiveWindow()) {
+        frameLoop_->resetRetries();
+        if (renderer_) renderer_->drop_linked_images();
+        dropDocument();
+        setNeedsRender();
+      }
+      break;
+    case QEvent::ScreenChangeInternal:
+      updateDrawableSize();
+      applyDisplayQualityToRenderer();
+      notifyCameraChanged();
+      setNeedsRender();
+      break;
+    default:
+      break;
+  }
+}
+
+void VXMSkiaView::wheelEvent(QWheelEvent* e) {
+  const bool precise = !e->pixelDelta().isNull();
+  const double dx = precise ? e->pixelDelta().x() : e->angleDelta().x() / 120.0;
+  const double dy = precise ? e->pixelDelta().y() : e->angleDelta().y() / 120.0;
+  const VXMViewPoint at{e->position().x(), e->position().y()};
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    zoomAroundView(at, std::exp(0.005 * dy));
+  } else {
+    panByViewDelta(precise ? VXMViewPoint{dx, dy} : VXMViewPoint{dx * 10, dy * 10});
+  }
+  e->accept();
+}
+
+void VXMSkiaView::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::MiddleButton && !(e->buttons() & Qt::LeftButton)) {
+    middlePanning = true;
+    middlePanLast_ = {e->position().x(), e->position().y()};
+    setCursor(Qt::ClosedHandCursor);
+    return;
+  }
+  QWidget::mousePressEvent(e);
+}
+
+void VXMSkiaView::mouseMoveEvent(QMouseEvent* e) {
+  if (middlePanning) {
+    const VXMViewPoint p{e->position().x(), e->position().y()};
+    panByViewDelta({p.x - middlePanLast_.x, p.y - middlePanLast_.y});
+    middlePanLast_ = p;
+    return;
+  }
+  QWidget::mouseMoveEvent(e);
+}
+
+void VXMSkiaView::mouseReleaseEvent(QMouseEvent* e) {
+  if (middlePanning && e->button() == Qt::MiddleButton) {
+    middlePanning = false;
+    unsetCursor();
+    return;
+  }
+  QWidget::mouseReleaseEvent(e);
+}
+
+bool VXMSkiaView::event(QEvent* e) {
+  if (e->type() == QEvent::NativeGesture) {
+    auto* g = static_cast<QNativeGestureEvent*>(e);
+    if (g->gestureType() == Qt::ZoomNativeGesture) {
+      zoomAroundView({g->position().x(), g->position().y()}, std::max(1 + g->value(), 0.05));
+      return true;
+    }
+  }
+  return QWidget::event(e);
+}

@@ -1,0 +1,238 @@
+// VXMSkiaView: the document canvas widget. It shows the scene of the model it
+// is bound to (or a scene loaded from SVG text) through the scene renderer,
+// owns the camera, the page model, the display options and the frame loop, and
+// reports to the document controller through its callback properties.
+//
+// There is no GPU: frames are drawn on the CPU into a gfx raster surface of the
+// drawable size (view size x device pixel ratio) and shown by paintEvent. The
+// base layer (background, paper, document) is kept in device-pixel tiles.
+// Everything runs on the main thread; scene commits from other threads reach
+// the view through the main queue.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canvas/core/camera.h"
+#include "canvas/core/doc_picture.h"
+#include "canvas/core/frame_loop.h"
+#include "canvas/core/page_chrome.h"
+#include "canvas/core/tile_cache.h"
+#include "scene/geometry/geom.h"
+
+class VXMSkiaMasterProviding;
+class VXMPdfCanvasCalls;
+class ViewRepaintObserver;
+struct VXMViewLife;
+namespace gfx {
+class Surface;
+}
+namespace svgscene {
+class Scene;
+class SceneRenderer;
+class HitIndex;
+}  // namespace svgscene
+
+class VXMSkiaView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit VXMSkiaView(QWidget* parent = nullptr);
+  ~VXMSkiaView() override;
+
+  // Render backend. There is no GPU backend: setupMetal logs and answers false.
+  bool setupMetal();
+  void setupRenderBackend();
+  void teardownRenderBackend();
+  void rasterBackendDidChange();
+  bool gpuPresent() const { return false; }
+  std::string renderBackendName() const { return "CPU (raster)"; }
+  // The device pixel ratio of the view's window; 2 without a window.
+  double backingScale() const;
+  void updateDrawableSize();
+  bool hasDocument() const;
+
+  // Scene modes and SVG text (shown without a model). In DOM mode the text is
+  // shown display-only (no hit index, no tools).
+  void setSceneMode(bool sceneMode);
+  bool sceneMode() const { return sceneMode_; }
+  // Refused (false) once a model is attached; "" unloads.
+  bool loadSVGString(const std::string& text);
+
+  // Binding to a model's scene.
+  void setMasterModel(std::shared_ptr<VXMSkiaMasterProviding> model);
+  void setProxyMasterModel(std::shared_ptr<VXMSkiaMasterProviding> model);
+  bool isSkiaMaster() const { return masterModel_ != nullptr; }
+  void bindMasterScene() { bindMasterScenePreservingCamera(false); }
+  void bindMasterScenePreservingCamera(bool keepCamera);
+  bool ensureBoundToActiveScene() { return ensureBoundToActiveScenePreservingCamera(false); }
+  bool ensureBoundToActiveScenePreservingCamera(bool keepCamera);
+  void masterSceneMutated();
+  void fireMasterCommit();
+  void refreshAfterExternalPreview() { refreshAfterExternalPreviewPresentNow(false); }
+  void refreshAfterExternalPreviewNow() { refreshAfterExternalPreviewPresentNow(true); }
+  void refreshAfterExternalPreviewPresentNow(bool presentNow);
+  void refreshPlacedGraphics();
+  svgscene::Scene* scene() const { return scene_; }
+  svgscene::SceneRenderer* renderer() const { return renderer_.get(); }
+  const std::vector<uint64_t>& selection() const { return selection_; }
+  const std::vector<std::string>& lastEmittedSelNids() const { return lastEmittedSelNids_; }
+  bool lastEmitDroppedNid() const { return lastEmitDroppedNid_; }
+
+  // Camera.
+  const VXMCamera& camera() const { return camera_; }
+  gfx::Matrix cameraMatrix() const;
+  gfx::Point worldFromView(VXMViewPoint p) const { return camera_.worldFromView(p); }
+  svgscene::Rect visibleWorldRect() const;
+  double nonScalingStrokeUnit() const;
+  void setZoom(double zoom, VXMViewPoint pan);
+  void zoomAroundView(VXMViewPoint view, double factor);
+  void setZoomAnchored(double zoom, gfx::Point world, VXMViewPoint view);
+  void fitPage();
+  void resetView() { fitPage(); }
+  void zoomActualSize();
+  void zoomInStep();
+  void zoomOutStep();
+  void zoomToolClickOut(bool out) { zoomToolClickOut(out, camera_.viewCentrePoint()); }
+  void zoomToolClickOut(bool out, VXMViewPoint at);
+  void setZoomPercent(double percent);
+  double zoomPercent() const { return camera_.zoomPercent(); }
+  bool rulerZoom(double* zoom, double* originX, double* originY) const;
+  void zoomToWorldRect(const svgscene::Rect& world);
+  void fitSelection();
+  void panByViewDelta(VXMViewPoint delta);
+  void notifyCameraChanged();
+
+  // Page chrome.
+  void setPageChrome(const std::vector<VXMPageChromeInput>& pages);
+  int targetSpreadIndex() const { return pageModel_.curSpread; }
+  bool lastPageChromeChangedGeometry() const { return pageModel_.lastChromeGeomChanged; }
+  const VXMPageModel& pageModel() const { return pageModel_; }
+  std::vector<VXMSpreadRun> rulerSpreadRuns() const;
+  bool contentBoundsDoc(svgscene::Rect* out) const;
+
+  // Display options.
+  void setArtboardHidden(bool v) { setSwitch(artboardHidden_, v); }
+  void setGridVisible(bool v) { setSwitch(showGrid_, v); }
+  void setPageTilingHidden(bool v) { setSwitch(tilingHidden_, v); }
+  void setTransparencyVisible(bool v);
+  void setBoundingBoxHidden(bool v) { setSwitch(bboxHidden_, v); }
+  void setGuidesHidden(bool v) { setSwitch(guidesHidden_, v); }
+  void setSelectionEdgesHidden(bool v) { setSwitch(edgesHidden_, v); }
+  void setPageMargin(double margin);
+  void setGridConfig(double step, int subdivX, int subdivY, bool originMargin, double margin);
+  void setWireframe(bool on);
+  bool wireframe() const { return wireframe_; }
+  void setDisplayQuality(int64_t quality);
+  int64_t displayQuality() const { return displayQuality_; }
+  void applyDisplayQualityToRenderer();
+  bool setRecolorPreview(double hue, double saturation, double brightness);
+  void clearRecolorPreview();
+  void setSinglePageMode(bool on);
+  bool singlePageActive() const { return singlePage_ && !organizeMode_; }
+  void setOrganizeMode(bool on);
+  bool organizeMode() const { return organizeMode_; }
+  void setOrganizeSelection(std::vector<int> pages, int focus, int dropGap);
+  const std::vector<int>& organizeSelection() const { return organizeSel_; }
+  int organizeFocus() const { return organizeFocus_; }
+  int organizeDropGap() const { return organizeDropGap_; }
+  uint32_t organizeAccent() const;
+
+  // Frames.
+  void setNeedsRender();
+  void renderNow();
+  VXMFrameLoop& frameLoop() { return *frameLoop_; }
+  int renderCount() const { return renderCount_; }
+  const VXMTileCache& tiles() const { return tiles_; }
+  const VXMDocPicture& docPicture() const { return docPic_; }
+  // The last presented frame's pixels (premultiplied ARGB32), null before one.
+  gfx::Surface* frameSurface() const { return cpuSurface_.get(); }
+  // Tests: when set and answering true, the next surface allocation fails.
+  std::function<bool()> failSurfaceAllocation;
+
+  // Callbacks to the document controller, each skipped when unset.
+  std::function<void()> onMasterCommit;
+  std::function<void()> onCameraChanged;
+  std::function<void(int)> onTargetSpreadChanged;
+  std::function<void(bool hasSelection, uint64_t length, uint64_t start, uint64_t end)> onNativeTextEditSelChanged;
+  std::function<void(int pageIndex, uint64_t modifierFlags, int clickCount)> onOrganizeClick;
+  std::function<void(int gap)> onOrganizeDragGap;
+  std::function<void(int pageIndex, int gap)> onOrganizeDrop;
+  // Installed by the application: sends a menu action ("x_prev_page") up the chain.
+  std::function<void(const std::string& action)> sendAction;
+
+  // Tool state the frame composition reads; the tools fill these in.
+  std::string activeTool = "select";
+  bool dragMoved = false, gestureGhost = false, pathEdit = false, pencilActive = false, textToolArmed = false;
+  bool penActive = false, measureActive = false, measureHasLine = false, middlePanning = false;
+  svgscene::Rect selectionWorldBBox() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void setSwitch(bool& field, bool value);
+  void unbind();
+  void bindScene(svgscene::Scene* scene);
+  void computePageRect();
+  void dropDocument();  // the document changed in an unknown way: picture and tiles
+  void renderSceneIncremental();
+  gfx::Surface* acquireFrameSurface(int width, int height);
+  void drawBase(gfx::Canvas* canvas, const gfx::Rect& worldArea, bool scenePresent);
+  void scheduleZoomSettle();
+  VXMPdfCanvasCalls* pdfModel() const;
+  VXMSkiaMasterProviding* activeModel() const;
+  gfx::Rect scrollBounds() const;
+  double now() const;
+
+  std::shared_ptr<VXMViewLife> life_;
+  std::unique_ptr<VXMFrameLoop> frameLoop_;
+  VXMCamera camera_;
+  VXMPageModel pageModel_;
+  VXMDocPicture docPic_;
+  VXMTileCache tiles_;
+  gfx::PictureRef outlinePic_;
+  uint64_t outlinePicEpoch_ = 0;
+  double outlinePicOW_ = 0;
+
+  bool sceneMode_ = false;
+  std::string lastText_;
+  std::shared_ptr<VXMSkiaMasterProviding> masterModel_, proxyMasterModel_;
+  std::shared_ptr<svgscene::Scene> boundScene_;   // the model's scene, kept alive while bound
+  std::unique_ptr<svgscene::Scene> localScene_;   // a scene loaded from text
+  svgscene::Scene* scene_ = nullptr;
+  std::unique_ptr<svgscene::SceneRenderer> renderer_;
+  std::unique_ptr<svgscene::HitIndex> hit_;
+  std::unique_ptr<ViewRepaintObserver> masterRepaint_;
+  std::vector<uint64_t> selection_;
+  std::vector<std::string> lastEmittedSelNids_;
+  bool lastEmitDroppedNid_ = false, forceNextSelEmit_ = false;
+  int64_t pdfMaterializeEpochSeen_ = 0;
+
+  std::unique_ptr<gfx::Surface> cpuSurface_;
+  int cpuW_ = 0, cpuH_ = 0;
+  int renderCount_ = 0;
+  bool settleArmed_ = false;
+
+  bool artboardHidden_ = false, showGrid_ = false, tilingHidden_ = false, showTransparency_ = false;
+  bool bboxHidden_ = false, guidesHidden_ = false, edgesHidden_ = false, wireframe_ = false;
+  bool singlePage_ = false, organizeMode_ = false;
+  std::vector<int> organizeSel_;
+  int organizeFocus_ = -1, organizeDropGap_ = -1;
+  int64_t displayQuality_ = 1;
+  double pageMargin_ = 36, gridStep_ = 10, gridMargin_ = 36;
+  int gridSubdivX_ = 1, gridSubdivY_ = 1;
+  bool gridOriginMargin_ = false;
+  VXMViewPoint middlePanLast_;
+};

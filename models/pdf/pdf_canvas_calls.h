@@ -1,0 +1,42 @@
+// What the canvas asks of a PDF document model it shows: the projected scene,
+// projection requests, page lookups, the document lock and revisions. The PDF
+// model implements it; the canvas holds it beside VXMSkiaMasterProviding and
+// treats a shown model that answers this interface as a PDF document.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gfx/image.h"
+#include "models/vector/master_providing.h"
+
+class VXMPdfCanvasCalls : public VXMSkiaMasterProviding {
+ public:
+  virtual bool hasTextSelection() const = 0;
+  virtual int textCaretIndex() const = 0;  // negative: no caret
+
+  virtual bool separationPreviewActive() const = 0;
+  virtual gfx::ImageRef separationPreviewImageForPageIndex(int pageIndex, double scale) = 0;
+
+  virtual int pageIndexAtWorldX(double x, double y) const = 0;    // -1: none
+  virtual int organizeGapAtWorldX(double x, double y) const = 0;  // -1: none
+
+  // Changes with every content change.
+  virtual int64_t contentRevision() const = 0;
+  // The document's current PDF bytes; empty with error set on failure.
+  virtual std::string assembleDataWithError(std::string* error) = 0;
+
+  // Installs pages projected in the background; true when something was installed.
+  virtual bool applyPendingPageProjection() = 0;
+  virtual int64_t materializeEpoch() const = 0;
+  virtual void requestPagesProjectedInWorldX(double x, double y, double w, double h, bool includeNeighbors) = 0;
+  virtual bool ensurePagesProjectedInWorldX(double x, double y, double w, double h, bool includeNeighbors) = 0;
+  virtual int64_t contentRevisionForPageId(int pageId) const = 0;
+  virtual bool thumbnailHoldingDocLock() const = 0;
+  virtual bool pageProjected(int pageId) const = 0;
+  virtual int vxm_pageIdForPageIndex(int index) const = 0;  // negative: none
+  virtual void vxm_withDocLocked(const std::function<void()>& block) = 0;
+  virtual bool vxm_tryCopyPageIdsInto(std::vector<int32_t>* ids) = 0;
+};

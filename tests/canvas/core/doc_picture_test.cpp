@@ -1,0 +1,138 @@
+#include "canvas/core/doc_picture.h"
+
+#include <gtest/gtest.h>
+
+#include "canvas/core/tile_cache.h"
+#include "canvas/pixel_diff.h"
+#include "gfx/picture.h"
+#include "gfx/surface.h"
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/render/renderer.h"
+
+namespace {
+
+struct Fixture {
+  svgscene::Scene scene{svgscene::parse_svg(
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4000 4000">)"
+      R"(<rect x="10" y="10" width="500" height="300" fill="#3060c0"/>)"
+      R"(<circle cx="2000" cy="2000" r="300" fill="orange" stroke="black" stroke-width="12"/></svg>)")};
+  svgscene::SceneRenderer renderer{&scene};
+};
+
+svgscene::Rect xywh(double x, double y, double w, double h) { return {x, y, x + w, y + h}; }
+
+TEST(DocPicture, MarginRules) {
+  Fixture f;
+  VXMDocPicture d;
+  ASSERT_TRUE(d.ensureCovering(&f.renderer, xywh(0, 0, 1000, 500), 1, 0, 0));
+  EXPECT_EQ(d.rect, xywh(-500, -250, 2000, 1000));
+  EXPECT_EQ(d.epoch, 1u);
+  EXPECT_FALSE(d.ensureCovering(&f.renderer, xywh(400, 0, 1000, 500), 1, 0, 0));
+  EXPECT_FALSE(d.ensureCovering(&f.renderer, xywh(-400, 200, 1000, 500), 1, 0, 0));
+  ASSERT_TRUE(d.ensureCovering(&f.renderer, xywh(600, 0, 1000, 500), 1, 0, 0));
+  EXPECT_EQ(d.rect, xywh(100, -250, 2000, 1000));
+  // Zooming out past the recorded rect: a full view of margin.
+  ASSERT_TRUE(d.ensureCovering(&f.renderer, xywh(0, 0, 2100, 1050), 1, 0, 0));
+  EXPECT_EQ(d.rect, xywh(-2100, -1050, 6300, 3150));
+  // A later pan at that zoom: half a view again.
+  ASSERT_TRUE(d.ensureCovering(&f.renderer, xywh(5000, 0, 2100, 1050), 1, 0, 0));
+  EXPECT_EQ(d.rect, xywh(3950, -525, 4200, 2100));
+  // The whole document replaces a partial picture; it then covers every request.
+  ASSERT_TRUE(d.ensureCovering(&f.renderer, svgscene::Rect{}, 1, 0, 0));
+  EXPECT_TRUE(d.rect.empty());
+  EXPECT_FALSE(d.ensureCovering(&f.renderer, xywh(-9000, 0, 10, 10), 1, 0, 0));
+  EXPECT_EQ(d.epoch, 5u);
+}
+
+TEST(DocPicture, TightRequestsAndTheTraceDetail) {
+  Fixture f;
+  VXMDocPicture d;
+  d.recordTight = true;
+  ASSERT_TRUE(d.ensureCovering(&f.renderer, xywh(0, 0, 600, 400), 1, 0, 0));
+  EXPECT_EQ(d.rect, xywh(0, 0, 600, 400));
+  EXPECT_EQ(d.lastDetail, "1 shapes 0 texts 0 placed | rec 600x400 TIGHT culled 1");
+  EXPECT_FALSE(d.hasNS);
+  EXPECT_FALSE(d.ensureCovering(&f.renderer, xywh(0, 0, 600, 400), 2, 0, 0));  // no non-scaling strokes: kept
+  EXPECT_FALSE(d.ensureCovering(nullptr, xywh(0, 0, 1, 1), 1, 0, 0));
+}
+
+TEST(DocPicture, ZoomBuckets) {
+  const std::pair<double, int> cases[] = {{1, 0},   {1.99, 0},  {2, 1},      {3.9, 1},     {4, 2},
+                                          {0.5, -1}, {0.49, -2}, {1e9, 16},  {1e-9, -15}, {0, 0}};
+  for (auto [z, n] : cases) EXPECT_EQ(vxmZoomBucket(z), n) << z;
+}
+
+// Tiles: a frame composed from tiles matches a direct replay; whole-pixel pans
+// rasterise only the newly exposed tiles.
+TEST(TileCache, ComposesLikeADirectReplayAndReusesTilesOnWholePixelPans) {
+  Fixture f;
+  VXMDocPicture d;
+  ASSERT_TRUE(d.ensureCovering(&f.renderer, svgscene::Rect{}, 1, 0, 0));
+  const int W = 700, H = 500;
+  auto base = [&](gfx::Canvas* c, const gfx::Rect& area) {
+    c->save();
+    c->resetMatrix();
+    c->clear(0xFFFFFFFF);
+    c->restore();
+    d.picture->playback(c, area);
+  };
+  auto direct = [&](const gfx::Matrix& m) {
+    auto s = gfx::Surface::MakeRaster(W, H);
+    s->getCanvas()->clear(0xFFFFFFFF);
+    s->getCanvas()->concat(m);
+    d.picture->playback(s->getCanvas());
+    return s;
+  };
+  VXMTileCache tiles;
+  auto s = gfx::Surface::MakeRaster(W, H);
+  auto compare = [&](const gfx::Matrix& m) {
+    ASSERT_TRUE(tiles.compose(s->getCanvas(), W, H, m, false, base));
+    auto ref = direct(m);
+    const VXMPixelDiff diff = vxmComparePixels(s.get(), ref.get());
+    EXPECT_TRUE(diff.exact()) << "e=" << m.e << ": " << diff.describe();
+  };
+  compare({0.4, 0, 0, 0.4, -300.3, -250.7});
+  EXPECT_EQ(tiles.lastStats().rasterised, tiles.lastStats().drawn);
+  const int first = tiles.lastStats().rasterised;
+  compare({0.4, 0, 0, 0.4, -300.3 - 256 * 2, -250.7});  // two tiles' width to the left, whole pixels
+  EXPECT_GT(tiles.lastStats().rasterised, 0);
+  EXPECT_LT(tiles.lastStats().rasterised, first);
+  compare({0.4, 0, 0, 0.4, -300.3 - 3, -250.7 + 1});  // back by whole pixels: all cached
+  EXPECT_LE(tiles.lastStats().rasterised, 3);
+  compare({0.4, 0, 0, 0.4, -300.55, -250.7});  // another phase: all new
+  EXPECT_EQ(tiles.lastStats().rasterised, tiles.lastStats().drawn);
+  compare({1.7, 0, 0, 1.7, -3000, -3100});
+  // A zoom gesture may draw the old tiles scaled when they cover the view; the settle redraws them.
+  ASSERT_TRUE(tiles.compose(s->getCanvas(), W, H, {1.8, 0, 0, 1.8, -3180, -3280}, true, base));
+  EXPECT_TRUE(tiles.needsSettle());
+  EXPECT_EQ(tiles.lastStats().rasterised, 0);
+  compare({1.8, 0, 0, 1.8, -3180, -3280});
+  EXPECT_FALSE(tiles.needsSettle());
+  // Zooming out in a gesture leaves holes: they are filled with tiles of the old scale.
+  ASSERT_TRUE(tiles.compose(s->getCanvas(), W, H, {1.5, 0, 0, 1.5, -2600, -2700}, true, base));
+  EXPECT_TRUE(tiles.needsSettle());
+  EXPECT_GT(tiles.lastStats().rasterised, 0);
+  // Far out, that would take too many old tiles: the frame is drawn at the new scale.
+  ASSERT_TRUE(tiles.compose(s->getCanvas(), W, H, {0.2, 0, 0, 0.2, -100, -100}, true, base));
+  EXPECT_FALSE(tiles.needsSettle());
+  compare({0.2, 0, 0, 0.2, -100, -100});
+}
+
+TEST(TileCache, DroppingAWorldRectKeepsTheOtherTiles) {
+  VXMTileCache tiles;
+  auto s = gfx::Surface::MakeRaster(1024, 512);
+  auto base = [](gfx::Canvas* c, const gfx::Rect&) { c->drawPaint(gfx::Paint(0xFFFFFFFF)); };
+  const gfx::Matrix m{1, 0, 0, 1, 0, 0};
+  tiles.compose(s->getCanvas(), 1024, 512, m, false, base);
+  EXPECT_EQ(tiles.tileCount(), 8u);
+  tiles.dropWorldRect(gfx::Rect::LTRB(300, 10, 310, 20));  // inside tile (1, 0)
+  EXPECT_EQ(tiles.tileCount(), 7u);
+  tiles.compose(s->getCanvas(), 1024, 512, m, false, base);
+  EXPECT_EQ(tiles.lastStats().rasterised, 1);
+  tiles.dropWorldRect(gfx::Rect::LTRB(0, 0, INFINITY, 1));
+  EXPECT_EQ(tiles.tileCount(), 0u);
+  EXPECT_FALSE(tiles.compose(s->getCanvas(), 1024, 512, gfx::Matrix::RotateDeg(10), false, base));
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "canvas/core/frame_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+namespace {
+
+struct FakeMain {
+  std::deque<VXMFrameLoop::Task> now;
+  std::vector<std::pair<double, VXMFrameLoop::Task>> later;
+  bool visible = true;
+  int renders = 0;
+  std::function<void()> onRender;
+
+  VXMFrameLoop::Hooks hooks() {
+    return {[this](VXMFrameLoop::Task t) { now.push_back(std::move(t)); },
+            [this](double s, VXMFrameLoop::Task t) { later.emplace_back(s, std::move(t)); },
+            [this] { return visible; },
+            [this] {
+              ++renders;
+              if (onRender) onRender();
+            }};
+  }
+  // One turn of the main queue: tasks posted during it wait for the next.
+  void turn() {
+    auto batch = std::move(now);
+    now.clear();
+    for (auto& t : batch) t();
+  }
+};
+
+TEST(FrameLoop, RequestsCoalesceIntoOneRenderPerTurn) {
+  FakeMain main;
+  VXMFrameLoop loop(main.hooks());
+  for (int i = 0; i < 10; ++i) loop.setNeedsRender();
+  EXPECT_EQ(main.now.size(), 1u);
+  main.turn();
+  EXPECT_EQ(main.renders, 1);
+  // A request made while rendering queues exactly one more.
+  main.onRender = [&] {
+    main.onRender = nullptr;
+    loop.setNeedsRender();
+    loop.setNeedsRender();
+  };
+  loop.setNeedsRender();
+  main.turn();
+  main.turn();
+  main.turn();
+  EXPECT_EQ(main.renders, 3);
+}
+
+TEST(FrameLoop, DroppedFramesBackOffThenStop) {
+  FakeMain main;
+  VXMFrameLoop loop(main.hooks());
+  std::vector<double> delays;
+  for (int i = 0; i < 60; ++i) {
+    loop.renderFrameDropped();
+    loop.renderFrameDropped();  // a second drop while armed arms nothing
+    if (main.later.empty()) break;
+    ASSERT_EQ(main.later.size(), 1u);
+    delays.push_back(main.later.back().first);
+    auto task = std::move(main.later.back().second);
+    main.later.clear();
+    task();
+    EXPECT_FALSE(loop.retryArmed());
+    main.turn();
+  }
+  ASSERT_EQ(delays.size(), 40u);
+  const std::vector<double> head{0.033, 0.066, 0.132, 0.264, 0.5, 0.5};
+  for (size_t i = 0; i < head.size(); ++i) EXPECT_NEAR(delays[i], head[i], 1e-12) << i;
+  EXPECT_EQ(delays.back(), 0.5);
+  EXPECT_EQ(main.renders, 40);
+  // A presented frame starts over.
+  loop.renderFramePresented();
+  loop.renderFrameDropped();
+  ASSERT_EQ(main.later.size(), 1u);
+  EXPECT_NEAR(main.later.back().first, 0.033, 1e-12);
+  EXPECT_EQ(loop.retryCount(), 1);
+}
+
+TEST(FrameLoop, HiddenWindowArmsNothing) {
+  FakeMain main;
+  main.visible = false;
+  VXMFrameLoop loop(main.hooks());
+  loop.renderFrameDropped();
+  EXPECT_TRUE(main.later.empty());
+  EXPECT_EQ(loop.retryCount(), 0);
+}
+
+TEST(FrameLoop, QueuedWorkDoesNothingOnceTheLoopIsGone) {
+  FakeMain main;
+  {
+    VXMFrameLoop loop(main.hooks());
+    loop.setNeedsRender();
+    loop.renderFrameDropped();
+  }
+  main.turn();
+  for (auto& [delay, task] : main.later) task();
+  EXPECT_EQ(main.renders, 0);
+}
+
+}  // namespace
