@@ -61,7 +61,7 @@ Rect lines_box(TextEngine& engine, const std::vector<TextChunk>& chunks) {
 }  // namespace
 
 void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world) {
-  const Style s = resolve_style(parent, el);
+  const Style s = resolve_style(parent, el, length_basis(ctx));
   if (!s.visible) return;
   struct RestoreScale {
     Ctx& c;
@@ -106,7 +106,7 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
     if (!ref) break;
     const TextPathGeom geom = text_path_geom(*ref);
     if (!(geom.length > 0)) break;
-    const Style tps = resolve_style(s, c);
+    const Style tps = resolve_style(s, c, length_basis(ctx));
     Rect pathBox;
     if (!ctx.wireframe) {
       pathBox = path_bounds(node_path(*ref));
@@ -132,7 +132,8 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
   const std::string wm = lower_ascii(trim(el.attr("writing-mode")));
   if (!wm.empty() && wm != "lr" && wm != "lr-tb" && wm != "horizontal-tb") ctx.result->add_unsupported("text-advanced");
 
-  const double x0 = vxm_attr_x(el, 0), y0 = vxm_attr_y(el, 0);
+  const LengthBasis basis = length_basis(ctx, s.fontSize);
+  const double x0 = text_position(el, "x", LengthAxis::X, basis, 0), y0 = text_position(el, "y", LengthAxis::Y, basis, 0);
   Rect box;
   if (!ctx.wireframe && wants_paint_box(el, s)) {
     DrawResult scratch;

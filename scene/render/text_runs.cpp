@@ -91,6 +91,20 @@ bool is_tspan(const Node& el, const std::string& lname) { return el.tag == kTagT
 
 }  // namespace
 
+double text_position(const Node& el, std::string_view name, LengthAxis axis, const LengthBasis& basis, double def) {
+  const Attr* a = el.find_attr(name);
+  if (!a || !a->hasValue) return def;
+  std::string_view v = a->value;
+  auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ','; };
+  size_t b = 0;
+  while (b < v.size() && separator(v[b])) ++b;
+  size_t e = b;
+  while (e < v.size() && !separator(v[e])) ++e;
+  double out;
+  if (read_length(v.substr(b, e - b), axis, basis, out)) return out;
+  return el.attr_num(name, def);
+}
+
 bool has_number_list(const Node& el, std::string_view name) {
   const Attr* a = el.find_attr(name);
   return a && a->hasValue && parse_number_list(a->value).size() > 1;
@@ -112,12 +126,13 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
       el.has_attr("rotate") || el.has_attr("textLength"))
     ctx.result->add_unsupported("text-advanced");
   bool due = index < 0;
+  const LengthBasis basis = length_basis(ctx, S.fontSize);
   if (const Attr* a = el.find_attr("x"); a && a->hasValue) {
-    x = vxm_attr_x(el, x);
+    x = text_position(el, "x", LengthAxis::X, basis, x);
     due = true;
   }
   if (const Attr* a = el.find_attr("y"); a && a->hasValue) {
-    y = vxm_attr_y(el, y);
+    y = text_position(el, "y", LengthAxis::Y, basis, y);
     due = true;
   }
   auto open_chunk = [&]() {
@@ -138,7 +153,7 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
           ctx.result->add_unsupported("nesting");
           continue;
         }
-        collect_text_chunks(ctx, child, resolve_style(S, child), chunks, index, x, y, depth + 1);
+        collect_text_chunks(ctx, child, resolve_style(S, child, length_basis(ctx)), chunks, index, x, y, depth + 1);
       } else if (ln == "textpath" || ln == "tref" || ln == "altglyph") {
         ctx.result->add_unsupported("text-advanced");
       }
@@ -257,7 +272,8 @@ std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& 
   }
   std::vector<TextChunk> chunks;
   int index = -1;
-  double x = vxm_attr_x(T, 0), y = vxm_attr_y(T, 0);
+  const LengthBasis basis = length_basis(ctx, st.fontSize);
+  double x = text_position(T, "x", LengthAxis::X, basis, 0), y = text_position(T, "y", LengthAxis::Y, basis, 0);
   collect_text_chunks(ctx, T, st, chunks, index, x, y);
   trim_text_end(chunks);
   std::vector<size_t> firstSpan(chunks.size(), 0);

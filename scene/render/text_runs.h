@@ -43,6 +43,10 @@ void trim_text_end(std::vector<TextChunk>& chunks);
 // (silently) without a box, none with "text-gradient" for anything but a
 // linear or radial gradient.
 gfx::ShaderRef text_gradient_shader(Ctx& ctx, std::string_view id);
+// The first position of an "x" or "y" list, with units and percentages of
+// the basis; def when the attribute is absent, its leading number when the
+// first item is no length.
+double text_position(const Node& el, std::string_view name, LengthAxis axis, const LengthBasis& basis, double def);
 // The attribute holds more than one number.
 bool has_number_list(const Node& el, std::string_view name);
 

@@ -6,6 +6,7 @@
 #include "gfx/canvas.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/gfx_bridge.h"
+#include "scene/geometry/lengths.h"
 #include "scene/geometry/numfmt.h"
 #include "scene/geometry/path_measure.h"
 #include "scene/geometry/transform.h"
@@ -157,14 +158,9 @@ double parse_text_path_length(std::string_view value, double reference, bool& fo
   std::string unit;
   for (size_t i = end; i < t.size(); ++i)
     if (!is_geom_space(t[i]) && t[i] != '\v') unit.push_back(t[i]);
-  unit = lowered(unit);
   if (unit == "%") return v * reference * 0.01;
-  if (unit == "pt") return v * 96 / 72;
-  if (unit == "pc") return v * 16;
-  if (unit == "mm") return v * 96 / 25.4;
-  if (unit == "cm") return v * 96 / 2.54;
-  if (unit == "in") return v * 96;
-  return v;
+  double len;  // the units of every other length; an unknown one reads as the number
+  return read_length(t.substr(0, end) + unit, LengthAxis::X, LengthBasis{}, len) ? len : v;
 }
 
 TextPathOpts text_path_opts(const Node& tp, int32_t anchor, double pathLength) {

@@ -38,6 +38,8 @@ Collected collect(const std::string& svg, bool wireframe = false) {
   ctx.result = &out.result;
   ctx.ids = &ids;
   ctx.wireframe = wireframe;
+  ctx.viewportWidth = 200;
+  ctx.viewportHeight = 100;
   const Style s = resolve_style(Style{}, *text);
   int index = -1;
   double x = vxm_attr_x(*text, 0), y = vxm_attr_y(*text, 0);
@@ -65,6 +67,27 @@ TEST(TextCollection, ChunksStartWhereAnElementSetsXOrY) {
   EXPECT_EQ(two.chunks[1].x, 50);
   EXPECT_EQ(two.chunks[1].y, 20);
   EXPECT_EQ(two.result.unsupportedCount, 0);
+}
+
+// Positions with units, font-relative units and percentages of the 200 × 100
+// viewport; of a list only the first item.
+TEST(TextCollection, PositionsWithUnits) {
+  struct Case {
+    const char* attrs;
+    double x, y;
+  } cases[] = {
+      {R"(x="9mm" y="2.65cm")", 9 * 96 / 25.4, 2.65 * 96 / 2.54},
+      {R"(font-size="64" x="0.5em" y="3ex")", 32, 96},
+      {R"(x="10%, 20" y="50% 7")", 20, 50},
+      {R"(x="12abc" y="")", 12, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    Collected got = collect(std::string(R"(<svg><text id="t" )") + c.attrs + ">A</text></svg>");
+    ASSERT_EQ(got.chunks.size(), 1u);
+    EXPECT_NEAR(got.chunks[0].x, c.x, 1e-9);
+    EXPECT_NEAR(got.chunks[0].y, c.y, 1e-9);
+  }
 }
 
 TEST(TextCollection, UnsupportedPositioningIsTalliedAndIgnored) {
