@@ -606,13 +606,30 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     s.textAnchor = k == "middle" ? 1 : k == "end" ? 2 : 0;
   }
   if (const Attr* a = el.find_attr("space"); a && a->hasValue) s.preserveSpace = kw(a->value) == "preserve";
+  // Decoration lines: a list of underline, overline, line-through and blink
+  // (with line styles and a colour, not drawn differently), or none. They add
+  // to the ancestors' lines; anything else is not read.
+  int ownDecorations = 0;
   if (auto v = prop("text-decoration")) {
-    std::string k = lower_ascii(*v);
-    if (k.find("none") != std::string::npos) s.textDecoration = 0;
-    else
-      s.textDecoration = (k.find("underline") != std::string::npos ? 1 : 0) |
-                         (k.find("overline") != std::string::npos ? 2 : 0) |
-                         (k.find("line-through") != std::string::npos ? 4 : 0);
+    int bits = 0;
+    bool none = false, valid = true;
+    const std::string k = lower_ascii(*v);
+    for (size_t i = 0; i < k.size() && valid;) {
+      while (i < k.size() && is_space6(k[i])) ++i;
+      size_t b = i;
+      while (i < k.size() && !is_space6(k[i])) ++i;
+      const std::string word = k.substr(b, i - b);
+      uint32_t c;
+      if (word.empty()) break;
+      if (word == "underline") bits |= 1;
+      else if (word == "overline") bits |= 2;
+      else if (word == "line-through") bits |= 4;
+      else if (word == "none") none = true;
+      else if (word != "blink" && word != "solid" && word != "double" && word != "dotted" && word != "dashed" &&
+               word != "wavy" && !parse_color(word, c))
+        valid = false;
+    }
+    if (valid && !(none && bits)) ownDecorations = bits;
   }
   if (auto v = prop("text-transform")) {
     std::string k = kw(*v);
@@ -673,6 +690,13 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
         s.baselineShift = sh;
       }
     }
+  }
+  if (ownDecorations) {
+    // The element paints the lines it declares (with its final paints).
+    s.textDecoration |= ownDecorations;
+    auto self = std::make_shared<const Style>(s);
+    for (int i = 0; i < 3; ++i)
+      if (ownDecorations & (1 << i)) s.decorationStyles[i] = self;
   }
   return s;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,9 @@ struct Style {
   std::vector<FontVarAxis> fontVariations;
   int textAnchor = 0;
   bool preserveSpace = false;
+  // Decorations in force (1 underline, 2 overline, 4 line-through): the
+  // element's own and those of its ancestors, which a descendant cannot
+  // take away.
   int textDecoration = 0;
   int textTransform = 0;
   bool smallCaps = false;
@@ -69,6 +73,10 @@ struct Style {
   // ("url(#g) red"); without one, a server that cannot paint paints nothing.
   bool fillFallback = false;
   bool strokeFallback = false;
+  // For each decoration in force (underline, overline, line-through), the
+  // style of the nearest element that declared it: its fill and stroke
+  // paint the line.
+  std::shared_ptr<const Style> decorationStyles[3];
 };
 
 // A parsed paint value.

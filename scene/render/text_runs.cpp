@@ -2,6 +2,7 @@
 // engines and the outline pieces of a text element.
 #include "scene/render/text_runs.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,36 @@ bool span_paint(Ctx& ctx, gfx::Paint& p, const std::string& ref, uint32_t color,
   return true;
 }
 
+// The two styles paint alike.
+bool same_paints(const Style& a, const Style& b) {
+  return a.fillNone == b.fillNone && a.fillColor == b.fillColor && a.fillRef == b.fillRef &&
+         a.fillOpacity == b.fillOpacity && a.strokeNone == b.strokeNone && a.strokeColor == b.strokeColor &&
+         a.strokeRef == b.strokeRef && a.strokeOpacity == b.strokeOpacity && a.strokeWidth == b.strokeWidth &&
+         a.lineCap == b.lineCap && a.lineJoin == b.lineJoin && a.miterLimit == b.miterLimit &&
+         a.dashArray == b.dashArray && a.dashOffset == b.dashOffset;
+}
+
+// The fill and the stroke a style paints text (and its decorations) with.
+DecorationPaint span_paints(Ctx& ctx, const Style& s) {
+  DecorationPaint out;
+  if (!s.fillNone) out.hasFill = span_paint(ctx, out.fill, s.fillRef, s.fillColor, s.fillOpacity);
+  if (!s.strokeNone && s.strokeWidth > 0) {
+    const double k = ctx.textStrokeScale;
+    gfx::Paint& p = out.stroke;
+    p.setStroke(true);
+    p.setStrokeWidth(s.strokeWidth * k);
+    p.setStrokeCap(s.lineCap == 1 ? gfx::StrokeCap::Round : s.lineCap == 2 ? gfx::StrokeCap::Square
+                                                                             : gfx::StrokeCap::Butt);
+    p.setStrokeJoin(s.lineJoin == 1 ? gfx::StrokeJoin::Round : s.lineJoin == 2 ? gfx::StrokeJoin::Bevel
+                                                                                : gfx::StrokeJoin::Miter);
+    p.setStrokeMiter(s.miterLimit);
+    out.hasStroke = span_paint(ctx, p, s.strokeRef, s.strokeColor, s.strokeOpacity);
+    for (float d : s.dashArray) out.dashIntervals.push_back(d * k);
+    out.dashPhase = s.dashOffset * k;
+  }
+  return out;
+}
+
 TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   TextRun r;
   r.text = std::move(text);
@@ -67,21 +98,22 @@ TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   }
   // Hidden spans keep their place in the line but paint nothing.
   if (!s.visible) return r;
-  if (!s.fillNone) r.hasFill = span_paint(ctx, r.fill, s.fillRef, s.fillColor, s.fillOpacity);
-  if (!s.strokeNone && s.strokeWidth > 0) {
-    const double k = ctx.textStrokeScale;
-    gfx::Paint& p = r.stroke;
-    p.setStroke(true);
-    p.setStrokeWidth(s.strokeWidth * k);
-    p.setStrokeCap(s.lineCap == 1 ? gfx::StrokeCap::Round : s.lineCap == 2 ? gfx::StrokeCap::Square
-                                                                             : gfx::StrokeCap::Butt);
-    p.setStrokeJoin(s.lineJoin == 1 ? gfx::StrokeJoin::Round : s.lineJoin == 2 ? gfx::StrokeJoin::Bevel
-                                                                                : gfx::StrokeJoin::Miter);
-    p.setStrokeMiter(s.miterLimit);
-    r.hasStroke = span_paint(ctx, p, s.strokeRef, s.strokeColor, s.strokeOpacity);
-    for (float d : s.dashArray) r.dashIntervals.push_back(d * k);
-    r.dashPhase = s.dashOffset * k;
+  DecorationPaint own = span_paints(ctx, s);
+  if (s.textDecoration) {
+    auto paints = std::make_shared<std::array<DecorationPaint, 3>>();
+    for (size_t i = 0; i < 3; ++i) {
+      const Style* from = s.decorationStyles[i].get();
+      if (!(s.textDecoration & (1 << i))) continue;
+      (*paints)[i] = !from || same_paints(*from, s) ? own : span_paints(ctx, *from);
+    }
+    r.decorationPaints = std::move(paints);
   }
+  r.hasFill = own.hasFill;
+  r.fill = std::move(own.fill);
+  r.hasStroke = own.hasStroke;
+  r.stroke = std::move(own.stroke);
+  r.dashIntervals = std::move(own.dashIntervals);
+  r.dashPhase = own.dashPhase;
   return r;
 }
 

@@ -40,7 +40,8 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& te
 // vScale where positive and finite, else 1.
 void chunk_scales(const TextChunk& chunk, double& h, double& v);
 
-// Strokes a text outline with the run's stroke paint and dash pattern.
-void stroke_text_path(gfx::Canvas& canvas, const gfx::Path& path, const gfx::Paint& stroke, const TextRun& run);
+// Strokes a text outline with a stroke paint and a dash pattern (empty: solid).
+void stroke_text_path(gfx::Canvas& canvas, const gfx::Path& path, const gfx::Paint& stroke,
+                      const std::vector<double>& dashIntervals, double dashPhase);
 
 }  // namespace svgscene

@@ -261,7 +261,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
               any = true;
             }
             if (run.hasStroke) {
-              stroke_text_path(*canvas, placed, run.stroke, run);
+              stroke_text_path(*canvas, placed, run.stroke, run.dashIntervals, run.dashPhase);
               any = true;
             }
           }

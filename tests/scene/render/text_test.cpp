@@ -140,6 +140,31 @@ TEST(TextCollection, SpanStylesAndPaints) {
   EXPECT_FALSE(wire.chunks[0].runs[0].hasStroke);
 }
 
+// Decorations add up down the tree, and each line is painted as the element
+// that declared it paints, whatever paints the glyphs above it.
+TEST(TextCollection, DecorationsKeepTheirDeclaringElementsPaints) {
+  Collected got = collect(R"svg(<svg><text id="t" fill="red" text-decoration="underline">a)svg"
+                          R"svg(<tspan fill="blue" stroke="green" text-decoration="line-through">b</tspan>)svg"
+                          R"svg(<tspan fill="blue" text-decoration="bogus">c</tspan></text></svg>)svg");
+  ASSERT_EQ(got.chunks.size(), 1u);
+  ASSERT_EQ(got.chunks[0].runs.size(), 3u);
+  const TextRun& a = got.chunks[0].runs[0];
+  const TextRun& b = got.chunks[0].runs[1];
+  const TextRun& c = got.chunks[0].runs[2];
+  EXPECT_EQ(a.decoration, kUnderline);
+  EXPECT_EQ(b.decoration, kUnderline | kLineThrough);
+  EXPECT_EQ(c.decoration, kUnderline);  // an unreadable value adds nothing and takes nothing away
+  ASSERT_TRUE(b.decorationPaints && c.decorationPaints);
+  const DecorationPaint& under = (*b.decorationPaints)[0];
+  const DecorationPaint& through = (*b.decorationPaints)[2];
+  ASSERT_TRUE(under.hasFill && through.hasFill);
+  EXPECT_EQ(under.fill.color(), 0xFFFF0000u);  // the text's fill
+  EXPECT_FALSE(under.hasStroke);
+  EXPECT_EQ(through.fill.color(), 0xFF0000FFu);  // the tspan's own paints
+  EXPECT_TRUE(through.hasStroke);
+  EXPECT_EQ((*c.decorationPaints)[0].fill.color(), 0xFFFF0000u);
+}
+
 // The white space that ends a text element takes no room, up to a run
 // that preserves its spaces.
 TEST(TextCollection, TrailingWhiteSpaceIsDropped) {
