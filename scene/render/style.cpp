@@ -691,8 +691,10 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       }
     }
   }
+  // A text element paints the lines it declares and those it takes from
+  // the elements around it; a span inside it, the lines it declares.
+  if (s.textDecoration && lower_ascii(local_name(el.name)) == "text") ownDecorations |= s.textDecoration;
   if (ownDecorations) {
-    // The element paints the lines it declares (with its final paints).
     s.textDecoration |= ownDecorations;
     auto self = std::make_shared<const Style>(s);
     for (int i = 0; i < 3; ++i)

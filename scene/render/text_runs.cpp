@@ -2,6 +2,7 @@
 // engines and the outline pieces of a text element.
 #include "scene/render/text_runs.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -67,6 +68,13 @@ DecorationPaint span_paints(Ctx& ctx, const Style& s) {
     out.dashPhase = s.dashOffset * k;
   }
   return out;
+}
+
+// The run holds a character that white-space handling keeps at the start
+// of a chunk.
+bool shows_characters(const TextRun& r) {
+  if (r.preserveSpace) return !r.text.empty();
+  return r.text.find_first_not_of(" \t\n\r") != std::string::npos;
 }
 
 TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
@@ -191,7 +199,13 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
       }
     } else if (child.kind == NodeKind::Text) {
       if (index < 0) open_chunk();
-      chunks[static_cast<size_t>(index)].runs.push_back(make_run(ctx, S, decode_xml_entities(child.raw)));
+      TextChunk& chunk = chunks[static_cast<size_t>(index)];
+      TextRun run = make_run(ctx, S, decode_xml_entities(child.raw));
+      // A chunk is anchored as the element holding its first character is
+      // (white space that collapses away does not count).
+      if (shows_characters(run) && std::none_of(chunk.runs.begin(), chunk.runs.end(), shows_characters))
+        chunk.anchor = S.textAnchor;
+      chunk.runs.push_back(std::move(run));
       if (ctx.spanSources) ctx.spanSources->push_back(&child);
     }
   }

@@ -212,6 +212,22 @@ TEST(StyleResolution, OpacitiesScalesAndText) {
   EXPECT_DOUBLE_EQ(style_of(R"(<rect stroke-width="50%"/>)").strokeWidth, 50);
 }
 
+// Lines declared around a text element are painted with the text's own
+// paints; a span inside keeps the painter of the lines it inherits.
+TEST(StyleResolution, DecorationPainters) {
+  const Style g = style_of(R"(<g fill="green" text-decoration="underline"/>)");
+  ASSERT_TRUE(g.decorationStyles[0]);
+  EXPECT_EQ(g.decorationStyles[0]->fillColor, 0xFF008000u);
+  const Style text = style_of(R"(<text fill="black" text-decoration="overline"/>)", g);
+  EXPECT_EQ(text.textDecoration, 3);
+  ASSERT_TRUE(text.decorationStyles[0] && text.decorationStyles[1]);
+  EXPECT_EQ(text.decorationStyles[0]->fillColor, 0xFF000000u);
+  EXPECT_EQ(text.decorationStyles[1]->fillColor, 0xFF000000u);
+  const Style span = style_of(R"(<tspan fill="blue"/>)", text);
+  EXPECT_EQ(span.decorationStyles[0]->fillColor, 0xFF000000u);
+  EXPECT_EQ(span.fillColor, 0xFF0000FFu);
+}
+
 TEST(StyleResolution, StrokeLengthsWithUnits) {
   // Stroke width and dash offset convert units, em from the element's own
   // font size; unreadable text keeps the inherited value.

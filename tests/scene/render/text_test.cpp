@@ -69,6 +69,18 @@ TEST(TextCollection, ChunksStartWhereAnElementSetsXOrY) {
   EXPECT_EQ(two.result.unsupportedCount, 0);
 }
 
+// A chunk takes the anchor of the element that holds its first character,
+// not of the white space that collapses before it.
+TEST(TextCollection, ChunksAnchorAsTheirFirstCharacter) {
+  Collected got = collect(R"svg(<svg><text id="t" x="10" y="20">
+      <tspan text-anchor="end">A</tspan> <tspan text-anchor="middle">B</tspan></text></svg>)svg");
+  ASSERT_EQ(got.chunks.size(), 1u);
+  EXPECT_EQ(got.chunks[0].anchor, 2);
+  Collected kept = collect(R"svg(<svg><text id="t" x="10" y="20" text-anchor="middle">A)svg"
+                           R"svg(<tspan text-anchor="end">B</tspan></text></svg>)svg");
+  EXPECT_EQ(kept.chunks[0].anchor, 1);
+}
+
 // Positions with units, font-relative units and percentages of the 200 × 100
 // viewport; of a list only the first item.
 TEST(TextCollection, PositionsWithUnits) {
