@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "gfx/path_effects.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/path_measure.h"
 #include "scene/geometry/path_data.h"
 #include "scene/render/context.h"
 #include "scene/text/text_layout.h"
@@ -68,6 +70,16 @@ DecorationPaint span_paints(Ctx& ctx, const Style& s) {
     out.dashPhase = s.dashOffset * k;
   }
   return out;
+}
+
+// Starts a chunk at x, y and makes it the current one.
+void open_chunk(std::vector<TextChunk>& chunks, int& index, double x, double y, int anchor) {
+  TextChunk c;
+  c.x = x;
+  c.y = y;
+  c.anchor = anchor;
+  chunks.push_back(std::move(c));
+  index = static_cast<int>(chunks.size()) - 1;
 }
 
 // The run holds a character that white-space handling keeps at the start
@@ -175,16 +187,15 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
     y = text_position(el, "y", LengthAxis::Y, basis, y);
     due = true;
   }
-  auto open_chunk = [&]() {
-    TextChunk c;
-    c.x = x;
-    c.y = y;
-    c.anchor = S.textAnchor;
-    chunks.push_back(std::move(c));
-    index = static_cast<int>(chunks.size()) - 1;
-  };
-  if (due) open_chunk();
-  for (const Node& child : el.children) {
+  if (due) open_chunk(chunks, index, x, y, S.textAnchor);
+  collect_text_children(ctx, el, S, chunks, index, x, y, depth, 0, el.children.size());
+}
+
+void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector<TextChunk>& chunks, int& index,
+                           double& x, double& y, int depth, size_t begin, size_t end) {
+  end = std::min(end, el.children.size());
+  for (size_t ci = begin; ci < end; ++ci) {
+    const Node& child = el.children[ci];
     if (child.is_element()) {
       const std::string ln = lower_ascii(local_name(child.name));
       if (is_tspan(child, ln)) {
@@ -198,7 +209,7 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
         ctx.result->add_unsupported("text-advanced");
       }
     } else if (child.kind == NodeKind::Text) {
-      if (index < 0) open_chunk();
+      if (index < 0) open_chunk(chunks, index, x, y, S.textAnchor);
       TextChunk& chunk = chunks[static_cast<size_t>(index)];
       TextRun run = make_run(ctx, S, decode_xml_entities(child.raw));
       // A chunk is anchored as the element holding its first character is
@@ -221,6 +232,77 @@ void trim_text_end(std::vector<TextChunk>& chunks) {
       if (!t.empty()) return;
     }
   }
+}
+
+bool has_text_path(const Node& el) {
+  for (const Node& c : el.children)
+    if (c.is_element() && lower_ascii(local_name(c.name)) == "textpath") return true;
+  return false;
+}
+
+void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, double y, const StraightText& straight,
+                          const TextOnPath& onPath) {
+  std::vector<TextChunk> chunks;
+  int index = -1;
+  size_t base = 0;  // the span source of the first straight run
+  auto first_source = [&] { return ctx.spanSources ? ctx.spanSources->size() : 0; };
+  auto flush = [&] {
+    trim_text_end(chunks);
+    if (!chunks.empty()) straight(chunks, base);
+    chunks.clear();
+    index = -1;
+    base = first_source();
+  };
+  base = first_source();
+  const size_t n = el.children.size();
+  size_t from = 0;
+  for (size_t i = 0; i <= n; ++i) {
+    if (i < n && !(el.children[i].is_element() && lower_ascii(local_name(el.children[i].name)) == "textpath"))
+      continue;
+    collect_text_children(ctx, el, s, chunks, index, x, y, 0, from, i);
+    from = i + 1;
+    if (i == n) break;
+    // A textPath whose path is missing or unusable shows nothing.
+    const Node& tp = el.children[i];
+    std::string_view href = href_of(tp);
+    if (!href.empty() && href[0] == '#') href.remove_prefix(1);
+    const Node* ref = href.empty() ? nullptr : lookup_id(ctx, href);
+    if (!ref) continue;
+    const TextPathGeom geom = text_path_geom(*ref);
+    if (!(geom.length > 0)) continue;
+    flush();
+    const Style tps = resolve_style(s, tp, length_basis(ctx));
+    const Rect* saved = ctx.paintBox;
+    Rect pathBox;
+    if (!ctx.wireframe) {
+      pathBox = path_bounds(node_path(*ref));
+      if (!pathBox.empty()) ctx.paintBox = &pathBox;
+    }
+    std::vector<TextChunk> pieces;
+    int pathIndex = -1;
+    double px = 0, py = 0;
+    collect_text_chunks(ctx, tp, tps, pieces, pathIndex, px, py);
+    trim_text_end(pieces);
+    ctx.paintBox = saved;
+    TextChunk all;
+    all.anchor = tps.textAnchor;
+    for (TextChunk& ch : pieces)
+      for (TextRun& r : ch.runs) all.runs.push_back(std::move(r));
+    if (!all.runs.empty()) {
+      std::vector<TextPathGlyph> glyphs;
+      onPath(all, geom, text_path_opts(tp, all.anchor, geom.length), glyphs, base);
+      // The text goes on from the end of the last glyph on the path.
+      for (auto g = glyphs.rbegin(); g != glyphs.rend(); ++g)
+        if (g->placed) {
+          const double half = (g->x1 - g->x0) / 2;
+          x = g->x + half * std::cos(g->angle);
+          y = g->y + half * std::sin(g->angle);
+          break;
+        }
+    }
+    base = first_source();
+  }
+  flush();
 }
 
 bool element_path_to(const Node& ancestor, const Node& descendant, std::vector<const Node*>& chain) {
@@ -287,58 +369,48 @@ std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& 
   if (!st.visible) return out;
   std::vector<const Node*> sources;
   ctx.spanSources = &sources;
-  for (const Node& c : T.children) {
-    if (!c.is_element() || lower_ascii(local_name(c.name)) != "textpath") continue;
-    std::string_view href = href_of(c);
-    if (!href.empty() && href[0] == '#') href.remove_prefix(1);
-    if (href.empty()) return out;
-    const Node* ref = lookup_id(ctx, href);
-    if (!ref) return out;
-    const TextPathGeom geom = text_path_geom(*ref);
-    if (!(geom.length > 0)) return out;
-    const Style tps = resolve_style(st, c);
-    std::vector<TextChunk> chunks;
-    int index = -1;
-    double x = 0, y = 0;
-    collect_text_chunks(ctx, c, tps, chunks, index, x, y);
-    trim_text_end(chunks);
-    TextChunk all;
-    all.anchor = tps.textAnchor;
-    for (TextChunk& ch : chunks)
-      for (TextRun& r : ch.runs) all.runs.push_back(std::move(r));
-    if (all.runs.empty()) return out;
-    const TextPathOpts opts = text_path_opts(c, all.anchor, geom.length);
-    for (TextPathOutline& o : text_path_outlines(*engine, all, geom, opts)) {
-      std::string d = path_to_d(o.outline);
-      if (d.empty()) continue;
-      const size_t run = static_cast<size_t>(o.run);
-      out.push_back({run < sources.size() ? sources[run] : nullptr, std::move(d), {}, {}});
-    }
+  // The outlines of straight chunks whose first run came from sources[base].
+  auto emit_straight = [&](std::vector<TextChunk>& chunks, size_t base) {
+    std::vector<size_t> firstSpan(chunks.size(), base);
+    for (size_t c = 1; c < chunks.size(); ++c) firstSpan[c] = firstSpan[c - 1] + chunks[c - 1].runs.size();
+    size_t bytes = 0;  // about one outline a character
+    for (const TextChunk& c : chunks)
+      for (const TextRun& r : c.runs) bytes += r.text.size();
+    out.reserve(out.size() + bytes);
+    for_each_outline_piece(*engine, chunks, [&](TextOutlinePiece&& p) {
+      std::string d = path_to_d(p.outline);
+      if (d.empty()) return;
+      const Node* source = nullptr;
+      if (p.chunk >= 0 && static_cast<size_t>(p.chunk) < chunks.size() && p.run >= 0 &&
+          static_cast<size_t>(p.run) < chunks[p.chunk].runs.size()) {
+        const size_t span = firstSpan[p.chunk] + static_cast<size_t>(p.run);
+        if (span < sources.size()) source = sources[span];
+      }
+      out.push_back({source, std::move(d), std::move(p.fill), std::move(p.opacity)});
+    });
+  };
+  const LengthBasis basis = length_basis(ctx, st.fontSize);
+  double x = text_position(T, "x", LengthAxis::X, basis, 0), y = text_position(T, "y", LengthAxis::Y, basis, 0);
+  if (has_text_path(T)) {
+    walk_text_with_paths(ctx, T, st, x, y, emit_straight,
+                         [&](const TextChunk& chunk, const TextPathGeom& geom, const TextPathOpts& opts,
+                             std::vector<TextPathGlyph>& glyphs, size_t base) {
+                           std::vector<TextPathOutline> pieces;
+                           engine->layout_on_path(nullptr, chunk, geom, opts, &glyphs, &pieces, false);
+                           for (TextPathOutline& o : pieces) {
+                             std::string d = path_to_d(o.outline);
+                             if (d.empty()) continue;
+                             const size_t run = base + static_cast<size_t>(o.run);
+                             out.push_back({run < sources.size() ? sources[run] : nullptr, std::move(d), {}, {}});
+                           }
+                         });
     return out;
   }
   std::vector<TextChunk> chunks;
   int index = -1;
-  const LengthBasis basis = length_basis(ctx, st.fontSize);
-  double x = text_position(T, "x", LengthAxis::X, basis, 0), y = text_position(T, "y", LengthAxis::Y, basis, 0);
   collect_text_chunks(ctx, T, st, chunks, index, x, y);
   trim_text_end(chunks);
-  std::vector<size_t> firstSpan(chunks.size(), 0);
-  for (size_t c = 1; c < chunks.size(); ++c) firstSpan[c] = firstSpan[c - 1] + chunks[c - 1].runs.size();
-  size_t bytes = 0;  // about one outline a character
-  for (const TextChunk& c : chunks)
-    for (const TextRun& r : c.runs) bytes += r.text.size();
-  out.reserve(bytes);
-  for_each_outline_piece(*engine, chunks, [&](TextOutlinePiece&& p) {
-    std::string d = path_to_d(p.outline);
-    if (d.empty()) return;
-    const Node* source = nullptr;
-    if (p.chunk >= 0 && static_cast<size_t>(p.chunk) < chunks.size() && p.run >= 0 &&
-        static_cast<size_t>(p.run) < chunks[p.chunk].runs.size()) {
-      const size_t span = firstSpan[p.chunk] + static_cast<size_t>(p.run);
-      if (span < sources.size()) source = sources[span];
-    }
-    out.push_back({source, std::move(d), std::move(p.fill), std::move(p.opacity)});
-  });
+  emit_straight(chunks, 0);
   return out;
 }
 

@@ -216,11 +216,11 @@ TEST(TextElements, RoadsTalliesAndLayers) {
                              50, 50);
   EXPECT_EQ(vertical.result.unsupported["text-advanced"], 1);
   EXPECT_EQ(vertical.result.textsDrawn, 1);
-  // A textPath to a missing path: drawn as ordinary text.
+  // A textPath to a missing path shows nothing; the text around it is drawn.
   auto missing = render_svg(
       R"svg(<svg font-family="Noto Sans"><text x="5" y="30">A<textPath href="#nope">T</textPath></text></svg>)svg", 50, 50);
   EXPECT_EQ(missing.result.textsDrawn, 1);
-  EXPECT_EQ(missing.result.unsupported["text-advanced"], 1);
+  EXPECT_EQ(missing.result.unsupportedCount, 0);
   const char* onPath = R"svg(<svg font-family="Noto Sans"><path id="p" d="M 0 30 L 50 30"/>)svg"
                        R"svg(<text opacity="0.5"><textPath href="#p">Tt</textPath></text></svg>)svg";
   auto half = render_svg(onPath, 50, 50);
@@ -230,6 +230,28 @@ TEST(TextElements, RoadsTalliesAndLayers) {
   SceneRenderer r(scene.get());
   r.wireframe = true;
   EXPECT_EQ(render(r, 50, 50).result.layersSaved, 0);
+}
+
+// Every textPath of a text is laid on its own path, and the text after one
+// goes on from where its last glyph ends.
+TEST(TextElements, EveryTextPathAndTheTextAroundThemAreDrawn) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto ink = [](rtest::Raster& r, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += (r.at(x, y) >> 24) > 128;
+    return n;
+  };
+  auto r = render_svg(R"svg(<svg font-family="Noto Sans" font-size="20">
+      <path id="a" d="M 10 30 L 90 30"/><path id="b" d="M 10 80 L 60 80"/>
+      <text x="150" y="130">S<textPath href="#a">MM</textPath><textPath href="#b">MM</textPath>WW</text></svg>)svg",
+                      200, 150);
+  EXPECT_EQ(r.result.textsDrawn, 4);
+  EXPECT_GT(ink(r, 150, 110, 170, 132), 20);  // before the paths, at the text's position
+  EXPECT_GT(ink(r, 10, 12, 45, 32), 40);      // on the first path
+  EXPECT_GT(ink(r, 10, 62, 45, 82), 40);      // on the second
+  EXPECT_GT(ink(r, 45, 62, 90, 82), 40);      // after it, on the same line
+  EXPECT_EQ(ink(r, 45, 12, 200, 32), 0);
 }
 
 TEST(TextElements, PlainTextIsCachedGradientTextIsNot) {
@@ -266,7 +288,9 @@ TEST(TextElements, OutlinePieces) {
       <text id="t" x="0" y="20">A<tspan>B</tspan></text>
       <text id="hidden" visibility="hidden">A</text>
       <text id="zero"><textPath href="#flat">A</textPath></text>
-      <text id="onpath"><textPath href="#line">AB</textPath></text></svg>)svg");
+      <text id="onpath"><textPath href="#line">AB</textPath></text>
+      <text id="mixed">C<textPath href="#line">A</textPath><textPath href="#none">X</textPath>)svg"
+                                 R"svg(<tspan>D</tspan><textPath href="#line">B</textPath></text></svg>)svg");
   const Node& doc = scene->root();
   std::vector<OutlinePiece> pieces = text_outline_pieces(doc, *find_by_id(doc, "t"));
   ASSERT_EQ(pieces.size(), 2u);
@@ -278,6 +302,15 @@ TEST(TextElements, OutlinePieces) {
   EXPECT_TRUE(text_outline_pieces(doc, *find_by_id(doc, "zero")).empty());
   EXPECT_EQ(text_outline_pieces(doc, *find_by_id(doc, "onpath")).size(), 2u);
   EXPECT_TRUE(text_outline_pieces(doc, *find_by_id(doc, "line")).empty());
+  // Around and between paths, each piece keeps its source; a textPath to no
+  // path gives none.
+  const Node& mixed = *find_by_id(doc, "mixed");
+  std::vector<OutlinePiece> all = text_outline_pieces(doc, mixed);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0].source, &mixed.children[0]);
+  EXPECT_EQ(all[1].source, &mixed.children[1].children[0]);
+  EXPECT_EQ(all[2].source, &mixed.children[3].children[0]);
+  EXPECT_EQ(all[3].source, &mixed.children[4].children[0]);
 }
 
 // With no font installed, text draws nothing and is reported. Run in a
