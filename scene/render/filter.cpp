@@ -111,11 +111,13 @@ gfx::ImageFilterRef convert_filter_input(const FilterInput& in, FilterColorSpace
 
 std::array<float, 20> color_matrix(std::string_view typeText, const std::vector<double>& v) {
   std::string type = trim(typeText);
-  if (type.empty()) type = "matrix";
+  // Any other type is not read, leaving the initial one, matrix.
+  if (type != "saturate" && type != "hueRotate" && type != "luminanceToAlpha") type = "matrix";
   std::array<float, 20> m = gfx::ColorFilter::IdentityMatrix();
   if (v.empty() && type != "luminanceToAlpha") return m;
   if (type == "matrix") {
-    if (v.size() >= 20)
+    // A matrix is twenty numbers; any other count is not one (identity).
+    if (v.size() == 20)
       for (int i = 0; i < 20; ++i) m[size_t(i)] = static_cast<float>(v[size_t(i)]);
     return m;
   }
@@ -131,7 +133,7 @@ std::array<float, 20> color_matrix(std::string_view typeText, const std::vector<
     m[18] = 1;
     return m;
   }
-  // luminanceToAlpha and every other type.
+  // luminanceToAlpha.
   m.fill(0);
   m[15] = 0.2126f;
   m[16] = 0.7152f;
@@ -261,6 +263,7 @@ gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double vw
 gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported,
                                       gfx::ImageFilterRef input) {
   FilterBuild b;
+  b.filter = &filter;
   b.primitiveBox = lower_ascii(trim(filter.attr("primitiveUnits"))) == "objectboundingbox";
   bool bboxUnits = lower_ascii(trim(filter.attr("filterUnits"))) != "userspaceonuse";
   b.bbox = bbox;

@@ -138,8 +138,12 @@ double parse_length(std::string_view s, double fontSize) {
   return parse_number_or(t, 0);
 }
 
-std::vector<double> parse_number_list(std::string_view s) {
-  std::vector<double> out;
+namespace {
+
+// Reads the numbers of a list; strict stops at the first thing that is not
+// one (answering false), otherwise it is skipped.
+bool scan_number_list(std::string_view s, std::vector<double>& out, bool strict) {
+  out.clear();
   size_t i = 0;
   while (i < s.size()) {
     char c = s[i];
@@ -152,12 +156,28 @@ std::vector<double> parse_number_list(std::string_view s) {
     if (read_double(s.substr(i), v, &used) && used > 0) {
       out.push_back(v);
       i += used;
+      // A number must end at a separator (or where the next sign starts one).
+      if (strict && i < s.size() && !is_space6(s[i]) && s[i] != ',' && s[i] != '-' && s[i] != '+' &&
+          s[i] != '.')
+        return false;
+    } else if (strict) {
+      return false;
     } else {
       ++i;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+std::vector<double> parse_number_list(std::string_view s) {
+  std::vector<double> out;
+  scan_number_list(s, out, false);
   return out;
 }
+
+bool read_number_list(std::string_view s, std::vector<double>& out) { return scan_number_list(s, out, true); }
 
 StyleDecls parse_style_declarations(std::string_view text) {
   StyleDecls out;

@@ -111,7 +111,11 @@ double parse_number_or_percent(std::string_view s, double def);
 // fontSize); blanks anywhere are ignored, a percentage or empty text is 0,
 // and a number with an unknown unit reads as the number.
 double parse_length(std::string_view s, double fontSize);
+// Numbers separated by blanks and commas; what cannot be read is skipped.
 std::vector<double> parse_number_list(std::string_view s);
+// The same list read strictly: false when anything else than numbers and
+// separators is in it (out then holds what was read up to there).
+bool read_number_list(std::string_view s, std::vector<double>& out);
 bool ends_with(std::string_view s, std::string_view suffix);
 int hex_digit_value(char c);
 

@@ -119,13 +119,40 @@ TEST(FilterPrimitives, ColourSpaces) {
   };
   int lin = int(pixel(edge("linearRGB"), 50, 50) & 0xFF), srgb = int(pixel(edge("sRGB"), 50, 50) & 0xFF);
   EXPECT_GT(lin, srgb + 30);
+  // The flood opacity scales the colour's own alpha; inherit takes the
+  // filter element's value.
+  struct Case {
+    const char* filterAttrs;
+    const char* flood;
+    int alpha;
+  } floods[] = {
+      {"", R"svg(flood-color="hsla(120, 100%, 25%, 0.5)")svg", 128},
+      {"", R"svg(flood-color="rgba(0,128,0,0.5)" flood-opacity="0.5")svg", 64},
+      {R"svg(flood-color="lime" flood-opacity="0.25")svg", R"svg(flood-color="inherit" flood-opacity="inherit")svg", 64},
+  };
+  for (const Case& c : floods) {
+    SCOPED_TRACE(c.flood);
+    uint32_t px = pixel(doc(std::string("<filter id='f' color-interpolation-filters='sRGB' ") + c.filterAttrs +
+                            "><feFlood " + c.flood + "/></filter>"
+                            "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/>"),
+                        50, 50);
+    EXPECT_NEAR(alpha(px), c.alpha, 1);
+    EXPECT_GT(int((px >> 8) & 0xFF), int((px >> 16) & 0xFF));  // green, not black
+  }
 }
 
 TEST(FilterPrimitives, ColourMatrixAndTransferReadings) {
   const auto id = gfx::ColorFilter::IdentityMatrix();
   EXPECT_EQ(color_matrix("saturate", {}), id);
+  // A matrix is twenty numbers, no fewer and no more.
   EXPECT_EQ(color_matrix("matrix", std::vector<double>(19, 0.5)), id);
-  auto l = color_matrix("HueRotate", {90});  // not a type: luminance to alpha
+  EXPECT_EQ(color_matrix("matrix", std::vector<double>(25, 0.5)), id);
+  const std::vector<double> twenty(20, 0.25);
+  EXPECT_FLOAT_EQ(color_matrix("", twenty)[0], 0.25f);
+  // Not a type: the initial one, matrix.
+  EXPECT_FLOAT_EQ(color_matrix("HueRotate", twenty)[0], 0.25f);
+  EXPECT_EQ(color_matrix("qwe", {90}), id);
+  auto l = color_matrix("luminanceToAlpha", {});
   EXPECT_FLOAT_EQ(l[15], 0.2126f);
   EXPECT_FLOAT_EQ(l[0], 0);
   auto hr = color_matrix("hueRotate", {0});
@@ -144,6 +171,8 @@ TEST(FilterPrimitives, ColourMatrixAndTransferReadings) {
   EXPECT_EQ(t[128], 255);
   EXPECT_TRUE(table(R"svg(type="identity")svg").empty());
   EXPECT_TRUE(table(R"svg(type="table")svg").empty());
+  EXPECT_TRUE(table(R"svg(type="table" tableValues="1px")svg").empty());  // unreadable: identity
+  EXPECT_EQ(table(R"svg(type="table" tableValues="1,0")svg")[0], 255);
   t = table(R"svg(type="gamma" amplitude="2" exponent="1" offset="-0.5")svg");
   EXPECT_EQ(t[0], 0);
   EXPECT_EQ(t[255], 255);

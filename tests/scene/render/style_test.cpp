@@ -257,6 +257,21 @@ TEST(StyleParsers, LengthsListsAndDeclarations) {
   EXPECT_DOUBLE_EQ(parse_length("3ex", 10), 15);
   EXPECT_NEAR(parse_length("25.4mm", 10), 96, 1e-9);
   EXPECT_EQ(parse_number_list("a 1 b 2"), (std::vector<double>{1, 2}));
+  struct Case {
+    const char* text;
+    bool ok;
+    std::vector<double> numbers;
+  } lists[] = {
+      {" 1, 2 -3.5e1,.5.5 ", true, {1, 2, -35, 0.5, 0.5}},
+      {"", true, {}},
+      {"1px", false, {1}},
+      {"1 x 2", false, {1}},
+  };
+  for (const Case& c : lists) {
+    std::vector<double> got;
+    EXPECT_EQ(read_number_list(c.text, got), c.ok) << c.text;
+    EXPECT_EQ(got, c.numbers) << c.text;
+  }
   StyleDecls d = parse_style_declarations(" FILL : red ; :x; novalue; stroke:a;b");
   EXPECT_EQ(d.size(), 2u);
   EXPECT_EQ(d["fill"], "red");
