@@ -87,6 +87,8 @@ std::pair<gfx::ImageFilterRef, FilterColorSpace> resolve_filter_input(const Filt
     case FilterInput::Named: {
       auto it = b.results.find(in.name);
       if (it != b.results.end()) return {orSource(it->second.filter), it->second.colorSpace};
+      // A result no primitive before recorded is as if no input were named.
+      if (b.havePrevious) return {orSource(b.previous.filter), b.previous.colorSpace};
       return {b.source, FilterColorSpace::SRGB};
     }
     default: return {b.source, FilterColorSpace::SRGB};

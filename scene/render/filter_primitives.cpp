@@ -10,7 +10,12 @@ namespace svgscene {
 
 namespace {
 
-double num_attr(const Node& el, std::string_view name, double def) { return parse_number_or(el.attr(name), def); }
+// A number attribute; one that is not a single number (a unit or a
+// percentage after it, say) is as if not given.
+double num_attr(const Node& el, std::string_view name, double def) {
+  std::vector<double> v;
+  return read_number_list(el.attr(name), v) && v.size() == 1 && std::isfinite(v[0]) ? v[0] : def;
+}
 
 // Both numbers of a list attribute: none gives (d, d), one gives it twice.
 std::pair<double, double> pair_attr(const Node& el, std::string_view name, double def) {

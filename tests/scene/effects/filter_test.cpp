@@ -84,12 +84,18 @@ TEST(FilterPrimitives, SubregionsInputsAndResults) {
       <feFlood flood-color="lime"/><feMerge><feMergeNode in="a"/></feMerge></filter>
       <rect x="20" y="20" width="60" height="60" filter="url(#f)"/>)svg");
   EXPECT_EQ(pixel(two, 50, 50), 0xFF0000FFu);
-  // A result no primitive recorded reads the source graphic.
-  std::string unknown = doc(R"svg(<filter id="f" color-interpolation-filters="sRGB">
+  // A result no primitive recorded is as if no input were named: the result
+  // before, or the source graphic for the first primitive.
+  std::string unknown = doc(R"svg(<filter id="f" color-interpolation-filters="sRGB" x="0" y="0" width="1" height="1">
       <feFlood flood-color="red"/><feOffset in="nothing" dx="10"/></filter>
       <rect x="20" y="20" width="60" height="60" fill="blue" filter="url(#f)"/>)svg");
-  EXPECT_EQ(pixel(unknown, 85, 50), 0xFF0000FFu);
+  EXPECT_EQ(pixel(unknown, 50, 50), 0xFFFF0000u);
   EXPECT_EQ(pixel(unknown, 25, 50), 0u);
+  std::string first = doc(R"svg(<filter id="f" color-interpolation-filters="sRGB">
+      <feOffset in="nothing" dx="10"/></filter>
+      <rect x="20" y="20" width="60" height="60" fill="blue" filter="url(#f)"/>)svg");
+  EXPECT_EQ(pixel(first, 85, 50), 0xFF0000FFu);
+  EXPECT_EQ(pixel(first, 25, 50), 0u);
   // SourceAlpha keeps the shape, black.
   EXPECT_EQ(pixel(doc(R"svg(<filter id="f"><feOffset in="SourceAlpha"/></filter>
       <rect x="20" y="20" width="60" height="60" fill="blue" filter="url(#f)"/>)svg"),
@@ -200,6 +206,14 @@ TEST(FilterPrimitives, DefaultsAndPrimitiveUnits) {
       <rect x="20" y="20" width="30" height="30" fill="blue" filter="url(#f)"/>)svg");
   EXPECT_EQ(pixel(lighter, 30, 30), 0xFF0000FFu);
   EXPECT_EQ(pixel(lighter, 51, 30), 0xFFFF0000u);
+  // A number attribute with a unit or a percentage is as if not given.
+  for (const char* dx : {"20%", "20px", "2 0"}) {
+    SCOPED_TRACE(dx);
+    std::string shifted = doc(std::string(R"svg(<filter id="f"><feOffset dx=")svg") + dx +
+                              R"svg("/></filter><rect x="20" y="20" width="30" height="30" fill="blue" filter="url(#f)"/>)svg");
+    EXPECT_EQ(pixel(shifted, 22, 30), 0xFF0000FFu);
+    EXPECT_EQ(pixel(shifted, 60, 30), 0u);
+  }
 }
 
 TEST(FilterPrimitives, WhatCannotBeBuiltOrIsNotDrawn) {
