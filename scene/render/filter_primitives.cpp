@@ -38,7 +38,7 @@ uint32_t flood_color(const Node& el, FilterColorSpace cs, const Node* filter) {
   uint32_t c = 0xFF000000u;
   const std::string t = value("flood-color");
   if (!t.empty() && lower_ascii(t) != "currentcolor") parse_color(t, c);
-  const double o = std::clamp(parse_number_or_percent(value("flood-opacity"), 1), 0.0, 1.0);
+  const double o = parse_opacity(value("flood-opacity"), 1);
   c = (c & 0x00FFFFFFu) | static_cast<uint32_t>(std::lround(o * double(c >> 24))) << 24;
   if (cs == FilterColorSpace::LinearRGB)
     c = gfx::ColorFilter::MakeSRGBToLinearGamma()->filterColor4f(gfx::Color4f::FromColor(c)).toColor();

@@ -418,7 +418,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
 double element_opacity(const Node& el) {
   std::optional<std::string> v = style_property(el, "opacity");
   if (!v) return 1;
-  return std::clamp(parse_number_or_percent(*v, 1), 0.0, 1.0);
+  return parse_opacity(*v, 1);
 }
 
 namespace {

@@ -122,6 +122,16 @@ double parse_number_or(std::string_view s, double def) {
   return read_double(s, v) ? v : def;
 }
 
+double parse_opacity(std::string_view s, double def) {
+  std::string t = trim(s);
+  const bool percent = ends_with(t, "%");
+  if (percent) t.pop_back();
+  double v;
+  size_t used = 0;
+  if (t.empty() || !read_double(t, v, &used) || used != t.size() || !std::isfinite(v)) return def;
+  return std::clamp(percent ? v / 100 : v, 0.0, 1.0);
+}
+
 double parse_number_or_percent(std::string_view s, double def) {
   std::string t = trim(s);
   if (t.empty()) return def;
@@ -552,11 +562,11 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     if (parse_color(*v, c)) s.color = c;
   }
   if (auto v = prop("fill")) apply_paint(parse_paint(*v), s, s.fillNone, s.fillRef, s.fillColor, s.fillFallback);
-  if (auto v = prop("fill-opacity")) s.fillOpacity = std::clamp(parse_number_or_percent(*v, s.fillOpacity), 0.0, 1.0);
+  if (auto v = prop("fill-opacity")) s.fillOpacity = parse_opacity(*v, s.fillOpacity);
   if (auto v = prop("fill-rule")) s.fillRule = kw(*v) == "evenodd";
   if (auto v = prop("stroke")) apply_paint(parse_paint(*v), s, s.strokeNone, s.strokeRef, s.strokeColor, s.strokeFallback);
   if (auto v = prop("stroke-opacity"))
-    s.strokeOpacity = std::clamp(parse_number_or_percent(*v, s.strokeOpacity), 0.0, 1.0);
+    s.strokeOpacity = parse_opacity(*v, s.strokeOpacity);
   // Stroke lengths: units converted (em of the element's own font size),
   // percentages of the viewport's normalised diagonal; other text reads as
   // its leading number.

@@ -107,6 +107,9 @@ std::string trim(std::string_view s);
 std::string lower_ascii(std::string_view s);
 double parse_number_or(std::string_view s, double def);
 double parse_number_or_percent(std::string_view s, double def);
+// An opacity: a number or a percentage, clamped to [0, 1]; def for anything
+// else (a unit after the number, say).
+double parse_opacity(std::string_view s, double def);
 // A length in user units with the units of read_length (em and ex of
 // fontSize); blanks anywhere are ignored, a percentage or empty text is 0,
 // and a number with an unknown unit reads as the number.

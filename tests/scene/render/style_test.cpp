@@ -200,7 +200,11 @@ TEST(StyleResolution, SpacingAndShift) {
 
 TEST(StyleResolution, OpacitiesScalesAndText) {
   EXPECT_DOUBLE_EQ(style_of(R"(<rect fill-opacity="50%"/>)").fillOpacity, 0.5);
-  EXPECT_DOUBLE_EQ(style_of(R"(<rect fill-opacity="x%"/>)").fillOpacity, 0.01);
+  // Anything but a number or a percentage is not read.
+  EXPECT_DOUBLE_EQ(style_of(R"(<rect fill-opacity="x%"/>)").fillOpacity, 1);
+  EXPECT_DOUBLE_EQ(style_of(R"(<rect fill-opacity="0.1mm"/>)").fillOpacity, 1);
+  EXPECT_DOUBLE_EQ(style_of(R"(<rect stroke-opacity=" 1e-1 "/>)").strokeOpacity, 0.1);
+  EXPECT_DOUBLE_EQ(style_of(R"(<rect stroke-opacity="250%"/>)").strokeOpacity, 1);
   EXPECT_DOUBLE_EQ(style_of(R"(<text data-vxm-hscale="0"/>)").hScale, 1);
   EXPECT_DOUBLE_EQ(style_of(R"(<text data-vxm-hscale="-20"/>)").hScale, 1);
   EXPECT_DOUBLE_EQ(style_of(R"(<text data-vxm-hscale="150"/>)").hScale, 1.5);
