@@ -61,8 +61,11 @@ Rect lines_box(TextEngine& engine, const std::vector<TextChunk>& chunks) {
 }  // namespace
 
 void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world) {
-  const Style s = resolve_style(parent, el, length_basis(ctx));
+  Style s = resolve_style(parent, el, length_basis(ctx));
   if (!s.visible) return;
+  // Baseline shifts move spans against the text's baseline; the text
+  // element's own moves nothing.
+  s.baselineShiftKind = 0;
   struct RestoreScale {
     Ctx& c;
     double saved;

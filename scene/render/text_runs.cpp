@@ -13,6 +13,7 @@
 #include "scene/geometry/path_measure.h"
 #include "scene/geometry/path_data.h"
 #include "scene/render/context.h"
+#include "scene/text/run_layout.h"
 #include "scene/text/text_layout.h"
 #include "scene/text/text_path.h"
 
@@ -89,25 +90,45 @@ bool shows_characters(const TextRun& r) {
   return r.text.find_first_not_of(" \t\n\r") != std::string::npos;
 }
 
+TextFont text_font(const Style& s) {
+  TextFont f;
+  f.familyList = s.fontFamily;
+  f.size = s.fontSize;
+  f.cssWeight = s.fontWeight;
+  f.slant = s.fontStyle;
+  f.width = s.fontStretch;
+  f.stretchPct = s.fontStretchPercent;
+  f.axes = s.fontVariations;
+  f.kern = s.kerning;
+  f.hScale = s.hScale;
+  f.vScale = s.vScale;
+  return f;
+}
+
+// The baseline shift a span's own style asks for, positive up.
+double own_baseline_shift(const Style& s) {
+  if (s.baselineShiftKind == 0 || s.baselineShiftKind == 3) return s.baselineShift;
+  TextRun probe;
+  probe.baselineShiftKind = s.baselineShiftKind;
+  TextEngine* engine = shared_usable_text_engine();
+  return engine ? baseline_shift(probe, engine->make_font(text_font(s)).metrics()) : 0;
+}
+
 TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   TextRun r;
   r.text = std::move(text);
-  r.font.familyList = s.fontFamily;
-  r.font.size = s.fontSize;
-  r.font.cssWeight = s.fontWeight;
-  r.font.slant = s.fontStyle;
-  r.font.width = s.fontStretch;
-  r.font.stretchPct = s.fontStretchPercent;
-  r.font.axes = s.fontVariations;
-  r.font.kern = s.kerning;
-  r.font.hScale = s.hScale;
-  r.font.vScale = s.vScale;
+  r.font = text_font(s);
   r.preserveSpace = s.preserveSpace;
   r.decoration = s.textDecoration;
   r.textTransform = s.textTransform;
   r.smallCaps = s.smallCaps;
   r.baselineShiftKind = s.baselineShiftKind;
   r.baselineShift = s.baselineShift;
+  if (ctx.textShiftAbove != 0) {
+    // Shifted from the shifted baseline of the spans around it.
+    r.baselineShift = ctx.textShiftAbove + own_baseline_shift(s);
+    r.baselineShiftKind = 3;
+  }
   r.letterSpacing = s.letterSpacing;
   r.wordSpacing = s.wordSpacing;
   if (ctx.wireframe) {
@@ -204,7 +225,11 @@ void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector
           ctx.result->add_unsupported("nesting");
           continue;
         }
+        // The span's content sits on this element's shifted baseline.
+        const double above = ctx.textShiftAbove;
+        ctx.textShiftAbove += own_baseline_shift(S);
         collect_text_chunks(ctx, child, resolve_style(S, child, length_basis(ctx)), chunks, index, x, y, depth + 1);
+        ctx.textShiftAbove = above;
       } else if (ln == "textpath" || ln == "tref" || ln == "altglyph") {
         ctx.result->add_unsupported("text-advanced");
       }
@@ -367,6 +392,7 @@ std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& 
     st = resolve_style(st, T);
   }
   if (!st.visible) return out;
+  st.baselineShiftKind = 0;  // a text element's own shift moves nothing
   std::vector<const Node*> sources;
   ctx.spanSources = &sources;
   // The outlines of straight chunks whose first run came from sources[base].

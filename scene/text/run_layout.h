@@ -40,6 +40,10 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& te
 // vScale where positive and finite, else 1.
 void chunk_scales(const TextChunk& chunk, double& h, double& v);
 
+// A run's baseline shift, positive up, with its font's metrics: super and
+// sub by half the font's height, a length as given.
+double baseline_shift(const TextRun& run, const gfx::FontMetrics& metrics);
+
 // Strokes a text outline with a stroke paint and a dash pattern (empty: solid).
 void stroke_text_path(gfx::Canvas& canvas, const gfx::Path& path, const gfx::Paint& stroke,
                       const std::vector<double>& dashIntervals, double dashPhase);

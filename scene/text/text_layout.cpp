@@ -44,15 +44,6 @@ std::vector<Piece> cut_pieces(const std::string& text, bool smallCaps) {
   return out;
 }
 
-double baseline_shift(const TextRun& run, const gfx::FontMetrics& m) {
-  switch (run.baselineShiftKind) {
-    case 1: return (m.descent - m.ascent) / 2;
-    case 2: return -(m.descent - m.ascent) / 2;
-    case 3: return run.baselineShift;
-    default: return 0;
-  }
-}
-
 // A decoration line of a laid-out run, relative to the chunk start on the
 // baseline, and its decoration bit.
 struct DecorationRect {
@@ -156,6 +147,15 @@ void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRe
 }
 
 }  // namespace
+
+double baseline_shift(const TextRun& run, const gfx::FontMetrics& m) {
+  switch (run.baselineShiftKind) {
+    case 1: return (m.descent - m.ascent) / 2;
+    case 2: return -(m.descent - m.ascent) / 2;
+    case 3: return run.baselineShift;
+    default: return 0;
+  }
+}
 
 void stroke_text_path(gfx::Canvas& canvas, const gfx::Path& path, const gfx::Paint& stroke,
                       const std::vector<double>& dashIntervals, double dashPhase) {

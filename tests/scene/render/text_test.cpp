@@ -177,6 +177,21 @@ TEST(TextCollection, DecorationsKeepTheirDeclaringElementsPaints) {
   EXPECT_EQ((*c.decorationPaints)[0].fill.color(), 0xFFFF0000u);
 }
 
+// A span's baseline shift is taken from its parent's shifted baseline.
+TEST(TextCollection, BaselineShiftsAddUpDownTheSpans) {
+  Collected got = collect(R"svg(<svg><text id="t">a<tspan baseline-shift="10">b<tspan baseline-shift="-4">c)svg"
+                          R"svg(<tspan>d</tspan></tspan>e</tspan>f</text></svg>)svg");
+  ASSERT_EQ(got.chunks.size(), 1u);
+  const std::vector<TextRun>& runs = got.chunks[0].runs;
+  ASSERT_EQ(runs.size(), 6u);
+  const double want[] = {0, 10, 6, 6, 10, 0};
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(runs[i].text);
+    EXPECT_EQ(runs[i].baselineShiftKind, want[i] == 0 ? 0 : 3);
+    EXPECT_DOUBLE_EQ(runs[i].baselineShift, want[i]);
+  }
+}
+
 // The white space that ends a text element takes no room, up to a run
 // that preserves its spaces.
 TEST(TextCollection, TrailingWhiteSpaceIsDropped) {
@@ -287,6 +302,7 @@ TEST(TextElements, OutlinePieces) {
       <path id="flat" d="M 5 5"/><path id="line" d="M 0 30 L 90 30"/>
       <text id="t" x="0" y="20">A<tspan>B</tspan></text>
       <text id="hidden" visibility="hidden">A</text>
+      <text id="shifted" x="0" y="20" baseline-shift="super">A</text>
       <text id="zero"><textPath href="#flat">A</textPath></text>
       <text id="onpath"><textPath href="#line">AB</textPath></text>
       <text id="mixed">C<textPath href="#line">A</textPath><textPath href="#none">X</textPath>)svg"
@@ -302,6 +318,8 @@ TEST(TextElements, OutlinePieces) {
   EXPECT_TRUE(text_outline_pieces(doc, *find_by_id(doc, "zero")).empty());
   EXPECT_EQ(text_outline_pieces(doc, *find_by_id(doc, "onpath")).size(), 2u);
   EXPECT_TRUE(text_outline_pieces(doc, *find_by_id(doc, "line")).empty());
+  // A baseline shift on the text element itself moves nothing.
+  EXPECT_EQ(text_outline_pieces(doc, *find_by_id(doc, "shifted"))[0].d, pieces[0].d);
   // Around and between paths, each piece keeps its source; a textPath to no
   // path gives none.
   const Node& mixed = *find_by_id(doc, "mixed");
