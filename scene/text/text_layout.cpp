@@ -44,16 +44,8 @@ std::vector<Piece> cut_pieces(const std::string& text, bool smallCaps) {
   return out;
 }
 
-// A decoration line of a laid-out run, relative to the chunk start on the
-// baseline, and its decoration bit.
-struct DecorationRect {
-  gfx::Rect rect;
-  int32_t bit;
-};
+}  // namespace
 
-// The decoration lines of a laid-out run in the order underline,
-// line-through, overline. Each is centred on the position the font gives
-// for it (the overline on the ascent).
 std::vector<DecorationRect> decoration_rects(const TextRun& run, const LaidRun& laid) {
   std::vector<DecorationRect> out;
   if (run.decoration == 0) return out;
@@ -73,6 +65,8 @@ std::vector<DecorationRect> decoration_rects(const TextRun& run, const LaidRun& 
   if (run.decoration & kOverline) line(kOverline, y + m.ascent, ulThick);
   return out;
 }
+
+namespace {
 
 double anchor_start(const TextChunk& chunk, double total) {
   return chunk.anchor == 1 ? chunk.x - total / 2 : chunk.anchor == 2 ? chunk.x - total : chunk.x;
@@ -124,8 +118,8 @@ void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, cons
   }
 }
 
-// Paints a decoration line with the paints of the element that declared it,
-// or in the colour of the run's fill, else of its stroke, else black.
+}  // namespace
+
 void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRect& line, gfx::Point origin) {
   const gfx::Rect rect = line.rect.offset(origin.x, origin.y);
   if (!run.decorationPaints) {
@@ -146,7 +140,6 @@ void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRe
   }
 }
 
-}  // namespace
 
 double baseline_shift(const TextRun& run, const gfx::FontMetrics& m) {
   switch (run.baselineShiftKind) {

@@ -202,6 +202,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     double size, shift;
   };
   std::vector<Record> records;
+  std::vector<std::vector<DecorationRect>> decorations(chunk.runs.size());
   double pen = 0, E = 0;
   bool haveE = false;
   const std::vector<std::string> texts = chunk_texts(chunk);
@@ -213,6 +214,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
       E = text_path_baseline_offset(opts.baseline, m.ascent, m.descent).first;
       haveE = true;
     }
+    if (canvas || outlinesOut) decorations[ri] = decoration_rects(chunk.runs[ri], laid);
     for (const LaidGlyph& g : laid.glyphs) {
       const gfx::Font& font = laid.collected[g.run].font;
       Record rec{static_cast<int32_t>(ri), g.x, nullptr, font.size, laid.shift};
@@ -273,6 +275,29 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
         if (outlinesOut) {
           PathData d = path_data_from_skpath(*m.em, mat);
           if (!d.cmds.empty()) outlinesOut->push_back({0, m.run, std::move(d), {}, {}});
+        }
+      }
+      const std::vector<DecorationRect>& lines = decorations[static_cast<size_t>(m.run)];
+      if (!lines.empty()) {
+        // The glyph's piece of each decoration line, bent with the glyph.
+        const gfx::Matrix along = gfx::Matrix::Translate(px, py) * gfx::Matrix::RotateDeg(angle * 180 / M_PI) *
+                                  gfx::Matrix::Translate(-u, E);
+        for (DecorationRect piece : lines) {
+          piece.rect = gfx::Rect::LTRB(std::max(piece.rect.left, m.x), piece.rect.top, std::min(piece.rect.right, x1),
+                                       piece.rect.bottom);
+          if (!(piece.rect.right > piece.rect.left)) continue;
+          if (canvas) {
+            canvas->save();
+            canvas->concat(along);
+            draw_decoration(*canvas, chunk.runs[static_cast<size_t>(m.run)], piece, {0, 0});
+            canvas->restore();
+          }
+          if (outlinesOut) {
+            gfx::Path p;
+            p.addRect(piece.rect);
+            PathData d = path_data_from_skpath(p, along);
+            if (!d.cmds.empty()) outlinesOut->push_back({0, m.run, std::move(d), {}, {}});
+          }
         }
       }
     }

@@ -269,6 +269,33 @@ TEST(TextElements, EveryTextPathAndTheTextAroundThemAreDrawn) {
   EXPECT_EQ(ink(r, 45, 12, 200, 32), 0);
 }
 
+// Decoration lines follow the path, piece by piece under each glyph, and
+// come out among the outlines.
+TEST(TextElements, DecorationsOnAPath) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto svg = [](const char* decoration) {
+    return std::string(R"svg(<svg font-family="Noto Sans" font-size="20"><path id="p" d="M 10 60 L 60 10"/>)svg"
+                       R"svg(<text id="t" text-decoration=")svg") +
+           decoration + R"svg("><textPath href="#p">__ __</textPath></text></svg>)svg";
+  };
+  auto plain = render_svg(svg("none"), 80, 80), under = render_svg(svg("line-through"), 80, 80);
+  // A line runs along the diagonal, above the underscores and across the
+  // gap between them.
+  int plainInk = 0, ink = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 80; ++x) {
+      plainInk += int(plain.at(x, y) >> 24);
+      ink += int(under.at(x, y) >> 24);
+    }
+  EXPECT_GT(ink, plainInk + 255 * 30);
+  EXPECT_EQ(plain.at(25, 35) >> 24, 0u);
+  EXPECT_GT(under.at(25, 35) >> 24, 0u);
+  auto scene = rtest::make_scene(svg("underline"));
+  auto plainScene = rtest::make_scene(svg("none"));
+  EXPECT_GT(text_outline_pieces(scene->root(), *find_by_id(scene->root(), "t")).size(),
+            text_outline_pieces(plainScene->root(), *find_by_id(plainScene->root(), "t")).size());
+}
+
 TEST(TextElements, PlainTextIsCachedGradientTextIsNot) {
   if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
   auto scene = rtest::make_scene(R"svg(<svg font-family="Noto Sans" font-size="20">
