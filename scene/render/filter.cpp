@@ -301,7 +301,12 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
                                 ph.given ? ph.percent : true, vw, vh, b.primitiveBox, bbox);
     double left = px.given ? comp.left : def.left, top = py.given ? comp.top : def.top;
     double width = pw.given ? comp.width() : def.width(), height = ph.given ? comp.height() : def.height();
-    gfx::Rect sub = gfx::Rect::LTRB(float(left), float(top), float(left + width), float(top + height));
+    // No result reaches outside the filter region: the subregion is cut to it.
+    gfx::Rect sub = gfx::Rect::LTRB(float(std::max(left, double(b.region.left))), float(std::max(top, double(b.region.top))),
+                                    float(std::min(left + width, double(b.region.right))),
+                                    float(std::min(top + height, double(b.region.bottom))));
+    if (sub.right < sub.left) sub.right = sub.left;
+    if (sub.bottom < sub.top) sub.bottom = sub.top;
     FilterColorSpace cs = primitive_color_space(c, filter);
     gfx::ImageFilterRef f = build_filter_primitive(c, cs, sub, b, unsupported);
     FilterResult r{f, sub, cs};

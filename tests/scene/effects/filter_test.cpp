@@ -103,6 +103,18 @@ TEST(FilterPrimitives, SubregionsInputsAndResults) {
             0xFF000000u);
 }
 
+// A primitive's result never reaches outside the filter region, even where
+// its subregion does: what a later primitive moves in from there is empty.
+TEST(FilterRegion, SubregionsAreCutToTheRegion) {
+  std::string svg = doc(R"svg(<filter id="f" color-interpolation-filters="sRGB">
+      <feFlood flood-color="lime" x="-50" width="100"/><feOffset dx="30"/></filter>
+      <rect x="20" y="20" width="60" height="60" filter="url(#f)"/>)svg");
+  auto r = rtest::render_svg(svg, 100, 100);
+  EXPECT_EQ(r.at(47, 50), 0xFF00FF00u);
+  EXPECT_EQ(r.at(30, 50), 0u);
+  EXPECT_EQ(r.at(60, 50), 0u);
+}
+
 TEST(FilterPrimitives, ColourSpaces) {
   // Flood colours are written in sRGB: they come out as written whichever
   // space the primitive works in.
