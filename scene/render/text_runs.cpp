@@ -239,8 +239,10 @@ void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector
       TextRun run = make_run(ctx, S, decode_xml_entities(child.raw));
       // A chunk is anchored as the element holding its first character is
       // (white space that collapses away does not count).
-      if (shows_characters(run) && std::none_of(chunk.runs.begin(), chunk.runs.end(), shows_characters))
+      if (!chunk.anchorTaken && shows_characters(run)) {
         chunk.anchor = S.textAnchor;
+        chunk.anchorTaken = true;
+      }
       chunk.runs.push_back(std::move(run));
       if (ctx.spanSources) ctx.spanSources->push_back(&child);
     }

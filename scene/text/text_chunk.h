@@ -57,6 +57,8 @@ struct TextChunk {
   double x = 0, y = 0;
   int32_t anchor = 0;  // 0 start, 1 middle, 2 end
   std::vector<TextRun> runs;
+  // While collecting: a run with characters has set the anchor.
+  bool anchorTaken = false;
 };
 
 }  // namespace svgscene
