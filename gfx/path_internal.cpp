@@ -104,6 +104,15 @@ void Segment::appendRange(double t0, double t1, Path* dst) const {
 
 void extractContours(const Path& path, bool forceClosed, std::vector<Contour>* out) {
   out->clear();
+  // Each contour's segments (and a closing line) counted first, so that its
+  // list is allocated once.
+  std::vector<size_t> sizes;
+  for (Verb v : path.verbs()) {
+    if (v == Verb::Move || sizes.empty()) sizes.push_back(1);
+    if (v != Verb::Move) ++sizes.back();
+  }
+  out->reserve(sizes.size());
+  size_t contour = 0;
   Path::Iter it(path, false);
   Verb v;
   Point pts[4];
@@ -128,6 +137,7 @@ void extractContours(const Path& path, bool forceClosed, std::vector<Contour>* o
         finish(false);
         out->push_back({});
         cur = &out->back();
+        if (contour < sizes.size()) cur->segs.reserve(sizes[contour++]);
         cur->start = last = pts[0];
         break;
       case Verb::Line:
@@ -177,44 +187,70 @@ int piecesFor(double deviation, double tolerance) {
 void flatten(const Path& path, double tolerance, std::vector<FlatContour>* out) {
   out->clear();
   if (!(tolerance > 0) || !std::isfinite(tolerance)) tolerance = 0.25;
-  std::vector<Contour> contours;
-  extractContours(path, false, &contours);
-  out->reserve(contours.size());
-  for (const Contour& c : contours) {
-    FlatContour f;
-    f.closed = c.closed;
-    f.drawn = !c.segs.empty() || c.closed;  // "M x y Z" is a zero-length contour
-    pushPoint(&f, c.start, false);
-    for (const Segment& s : c.segs) {
-      int n = 1;
-      switch (s.verb) {
-        case Verb::Quad:
-          // Error of n uniform chords: |p0 - 2p1 + p2| / (4 n^2).
-          n = piecesFor((s.p[0] - s.p[1] * 2 + s.p[2]).length() / 4, tolerance);
-          break;
-        case Verb::Conic: {
-          // Bounded by the quad with the same control polygon, grown with the weight.
-          double dev = (s.p[0] - s.p[1] * 2 + s.p[2]).length() / 4 * std::max(1.0, s.weight);
-          n = piecesFor(dev * 2, tolerance);
-          break;
-        }
-        case Verb::Cubic: {
-          double dd = std::max((s.p[0] - s.p[1] * 2 + s.p[2]).length(), (s.p[1] - s.p[2] * 2 + s.p[3]).length());
-          n = piecesFor(dd * 0.75, tolerance);
-          break;
-        }
-        default: break;
-      }
-      for (int i = 1; i < n; ++i) pushPoint(&f, s.position(double(i) / n), true);
-      pushPoint(&f, s.end(), false);
-    }
+  // Walks the verbs once, as extractContours would split them, without
+  // building the segment lists.
+  size_t moves = 0;
+  for (Verb v : path.verbs()) moves += v == Verb::Move;
+  out->reserve(moves);
+  FlatContour* f = nullptr;
+  auto finish = [&](bool closed) {
+    if (!f) return;
+    f->closed = closed;
+    f->drawn = f->drawn || closed;  // "M x y Z" is a zero-length contour
     // A closed contour ends on its start point: keep it once.
-    if (f.closed && f.pts.size() > 1 && f.pts.back() == f.pts.front()) {
-      f.pts.pop_back();
-      f.smooth.pop_back();
+    if (closed && f->pts.size() > 1 && f->pts.back() == f->pts.front()) {
+      f->pts.pop_back();
+      f->smooth.pop_back();
     }
-    out->push_back(std::move(f));
+    f = nullptr;
+  };
+  auto begin = [&](Point start) {
+    out->emplace_back();
+    f = &out->back();
+    pushPoint(f, start, false);
+  };
+  Path::Iter it(path, false);
+  Verb v;
+  Segment s;
+  double w = 1;
+  while (it.next(&v, s.p, &w)) {
+    if (v == Verb::Move) {
+      finish(false);
+      begin(s.p[0]);
+      continue;
+    }
+    if (v == Verb::Close) {
+      if (f && !(f->pts.back() == s.p[1])) pushPoint(f, s.p[1], false);  // the closing line
+      finish(true);
+      continue;
+    }
+    if (!f) begin(s.p[0]);  // cannot happen with Path's own building, but be safe
+    s.verb = v;
+    s.weight = v == Verb::Conic ? w : 1;
+    f->drawn = true;
+    int n = 1;
+    switch (v) {
+      case Verb::Quad:
+        // Error of n uniform chords: |p0 - 2p1 + p2| / (4 n^2).
+        n = piecesFor((s.p[0] - s.p[1] * 2 + s.p[2]).length() / 4, tolerance);
+        break;
+      case Verb::Conic: {
+        // Bounded by the quad with the same control polygon, grown with the weight.
+        double dev = (s.p[0] - s.p[1] * 2 + s.p[2]).length() / 4 * std::max(1.0, s.weight);
+        n = piecesFor(dev * 2, tolerance);
+        break;
+      }
+      case Verb::Cubic: {
+        double dd = std::max((s.p[0] - s.p[1] * 2 + s.p[2]).length(), (s.p[1] - s.p[2] * 2 + s.p[3]).length());
+        n = piecesFor(dd * 0.75, tolerance);
+        break;
+      }
+      default: break;
+    }
+    for (int i = 1; i < n; ++i) pushPoint(f, s.position(double(i) / n), true);
+    pushPoint(f, s.end(), false);
   }
+  finish(false);
 }
 
 double booleanTolerance(const Rect& bounds) {

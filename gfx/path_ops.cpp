@@ -1,8 +1,10 @@
 #include "gfx/path_ops.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 #include <exception>
+#include <limits>
 
 #include <2geom/bezier-curve.h>
 #include <2geom/intersection-graph.h>
@@ -85,7 +87,13 @@ double smallestFeature(const std::vector<FlatContour>& flat) {
   return best;
 }
 
-bool clipperOp(const Path& one, const Path& two, PathOp op, Path* result) {
+// How much coarser than an answer's flattening the polygon pass may be when
+// it only checks a curved answer: the check compares areas within a budget
+// that grows with the same factor.
+constexpr double kCheckCoarseness = 4;
+
+// The polygon answer, the operands flattened at booleanTolerance times coarseness.
+bool clipperOp(const Path& one, const Path& two, PathOp op, Path* result, double coarseness = 1) {
   Rect bounds;
   bool any = false;
   growBounds(one, &bounds, &any);
@@ -97,7 +105,7 @@ bool clipperOp(const Path& one, const Path& two, PathOp op, Path* result) {
     *result = std::move(out);
     return true;
   }
-  const double tol = booleanTolerance(bounds);
+  const double tol = booleanTolerance(bounds) * coarseness;
   std::vector<FlatContour> flatS, flatC;
   const Path& s = plan.swap ? two : one;
   const Path& c = plan.swap ? one : two;
@@ -237,15 +245,14 @@ bool orientByNesting(const Path& in, double tol, Path* out) {
   std::vector<Contour> contours;
   extractContours(in, true, &contours);
   if (contours.size() > 500) return false;  // quadratic below; leave it to the polygons
-  std::vector<std::vector<Point>> polys;
+  // One polygon per contour, in the same order (flattening walks the
+  // contours as extraction does).
   std::vector<FlatContour> flat;
-  for (const Contour& c : contours) {
-    Path one;
-    one.moveTo(c.start);
-    for (const Segment& s : c.segs) s.appendRange(0, 1, &one);
-    flatten(one, tol, &flat);
-    polys.push_back(flat.empty() ? std::vector<Point>{} : flat[0].pts);
-  }
+  flatten(in, tol, &flat);
+  if (flat.size() != contours.size()) return false;
+  std::vector<std::vector<Point>> polys;
+  polys.reserve(flat.size());
+  for (FlatContour& f : flat) polys.push_back(std::move(f.pts));
   auto inside = [](const std::vector<Point>& poly, Point p) {
     bool in = false;
     for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
@@ -270,11 +277,9 @@ bool orientByNesting(const Path& in, double tol, Path* out) {
       if (j != i && polys[j].size() >= 3 && inside(polys[j], probe)) ++depth;
     const bool wantPositive = depth % 2 == 0;
     if ((area > 0) == wantPositive) {
-      Path one;
-      one.moveTo(contours[i].start);
-      for (const Segment& s : contours[i].segs) s.appendRange(0, 1, &one);
-      one.close();
-      result.addPath(one);
+      result.moveTo(contours[i].start);
+      for (const Segment& s : contours[i].segs) s.appendRange(0, 1, &result);
+      result.close();
     } else {
       appendReversed(contours[i], &result);
     }
@@ -320,56 +325,88 @@ bool curveOp(const Path& one, const Path& two, const Plan& plan, const Rect& bou
   }
 }
 
-// Area of the symmetric difference of two paths' own regions (inverse fill
-// ignored), each flattened with tol; a.fillType() applies to a, Winding or
-// EvenOdd as asked to b.
-double mismatch(const Path& a, FillType aFill, const Path& b, const Rect& bounds, double tol, bool* ok) {
-  ClipperScale scale;
-  *ok = false;
-  if (!scale.init(bounds)) return 0;
-  std::vector<FlatContour> flat;
-  ClipperLib::Paths pa, pb, sol;
-  flatten(a, tol, &flat);
-  toClipper(flat, scale, &pa);
-  flatten(b, tol, &flat);
-  toClipper(flat, scale, &pb);
-  try {
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(pa, ClipperLib::ptSubject, true);
-    clipper.AddPaths(pb, ClipperLib::ptClip, true);
-    const auto fa = (aFill == FillType::EvenOdd) ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
-    if (!(pa.empty() && pb.empty()) && !clipper.Execute(ClipperLib::ctXor, sol, fa, ClipperLib::pftNonZero))
-      return 0;
-  } catch (const std::exception&) {
-    return 0;
+// Edges of the contours, in order, each with its contour.
+struct FlatEdge {
+  Point a, b;
+  double lo, hi;  // extent along x
+  uint32_t contour, index, count;
+};
+
+// True when no two edges cross at a point inside both (edges may touch at
+// their ends, as the pieces of a result do where the operands cross) and no
+// edge runs along another. Work beyond a budget linear in the edges answers
+// false, which sends the caller to the polygon answer.
+bool noCrossings(const std::vector<FlatContour>& flat) {
+  std::vector<FlatEdge> edges;
+  size_t total = 0;
+  for (const FlatContour& f : flat) total += f.pts.size();
+  edges.reserve(total);
+  for (uint32_t c = 0; c < flat.size(); ++c) {
+    const auto& pts = flat[c].pts;
+    const uint32_t n = static_cast<uint32_t>(pts.size());
+    if (n < 2) continue;
+    for (uint32_t i = 0; i < n; ++i) {
+      const Point a = pts[i], b = pts[(i + 1) % n];
+      if (a == b) continue;
+      edges.push_back({a, b, std::min(a.x, b.x), std::max(a.x, b.x), c, i, n});
+    }
   }
-  double area = 0;
-  for (const auto& p : sol) area += std::fabs(ClipperLib::Area(p));
-  *ok = true;
-  return area / (scale.scale * scale.scale);
-}
-
-double perimeter(const Path& p, double tol) {
-  std::vector<FlatContour> flat;
-  flatten(p, tol, &flat);
-  double len = 0;
-  for (const FlatContour& f : flat)
-    for (size_t i = 0; i < f.pts.size(); ++i) len += Point::distance(f.pts[i], f.pts[(i + 1) % f.pts.size()]);
-  return len;
-}
-
-// True when the curved answer covers what the polygon answer covers, under
-// both fill rules (so its contours do not overlap either).
-bool agrees(const Path& curved, const Path& polygons, const Rect& bounds, double tol) {
-  // Slivers along the boundary from flattening, and nothing else.
-  const double size = std::max(bounds.width(), bounds.height());
-  const double allowed = 4 * tol * std::max(perimeter(polygons, tol), perimeter(curved, tol)) + 1e-12 * size * size;
-  for (FillType f : {FillType::Winding, FillType::EvenOdd}) {
-    bool ok = false;
-    const double m = mismatch(curved, f, polygons, bounds, tol, &ok);
-    if (!ok || !(m <= allowed)) return false;
+  std::sort(edges.begin(), edges.end(), [](const FlatEdge& p, const FlatEdge& q) { return p.lo < q.lo; });
+  size_t budget = 64 * edges.size() + 4096;
+  for (size_t i = 0; i < edges.size(); ++i) {
+    const FlatEdge& p = edges[i];
+    const double plo = std::min(p.a.y, p.b.y), phi = std::max(p.a.y, p.b.y);
+    const Point pd = p.b - p.a;
+    for (size_t j = i + 1; j < edges.size() && edges[j].lo <= p.hi; ++j) {
+      if (budget-- == 0) return false;
+      const FlatEdge& q = edges[j];
+      if (std::max(q.a.y, q.b.y) < plo || std::min(q.a.y, q.b.y) > phi) continue;
+      const bool adjacent = p.contour == q.contour && ((p.index + 1) % p.count == q.index || (q.index + 1) % q.count == p.index);
+      const Point qd = q.b - q.a;
+      const double d1 = Point::cross(pd, q.a - p.a), d2 = Point::cross(pd, q.b - p.a);
+      const double d3 = Point::cross(qd, p.a - q.a), d4 = Point::cross(qd, p.b - q.a);
+      if (d1 == 0 && d2 == 0) {
+        // On one line: running along each other is an overlap, meeting at an end is not.
+        const double t0 = Point::dot(q.a - p.a, pd), t1 = Point::dot(q.b - p.a, pd), len = Point::dot(pd, pd);
+        if (std::max(t0, t1) > 0 && std::min(t0, t1) < len && !adjacent) return false;
+        if (adjacent && Point::dot(pd, qd) < 0) return false;  // folding back onto itself
+        continue;
+      }
+      if (adjacent) continue;
+      if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return false;
+    }
   }
   return true;
+}
+
+// |signed area| and length of the contours.
+void measure(const std::vector<FlatContour>& flat, double* area, double* length) {
+  double a = 0, len = 0;
+  for (const FlatContour& f : flat) {
+    a += polygonArea(f.pts);
+    for (size_t i = 0; i < f.pts.size(); ++i) len += Point::distance(f.pts[i], f.pts[(i + 1) % f.pts.size()]);
+  }
+  *area = std::fabs(a);
+  *length = len;
+}
+
+// True when the curved answer covers what the polygon answer covers: its
+// contours, flattened within tol, do not cross one another (so, wound by
+// nesting, both fill rules read it alike) and it encloses the polygon
+// answer's area, up to the slivers that flattening within checkTol leaves
+// along the outline. The polygon answer's contours do not overlap, so its
+// signed area is its area.
+bool agrees(const Path& curved, const Path& polygons, const Rect& bounds, double tol, double checkTol) {
+  std::vector<FlatContour> flatC, flatP;
+  flatten(curved, tol, &flatC);
+  if (!noCrossings(flatC)) return false;
+  flatten(polygons, checkTol, &flatP);
+  double areaC = 0, lenC = 0, areaP = 0, lenP = 0;
+  measure(flatC, &areaC, &lenC);
+  measure(flatP, &areaP, &lenP);
+  const double size = std::max(bounds.width(), bounds.height());
+  const double allowed = 4 * checkTol * std::max(lenC, lenP) + 1e-12 * size * size;
+  return std::fabs(areaC - areaP) <= allowed;
 }
 
 }  // namespace
@@ -390,12 +427,11 @@ bool Op(const Path& one, const Path& two, PathOp op, Path* result) {
       }
     }
   }
-  Path polygons;
-  if (!clipperOp(one, two, op, &polygons)) return false;
   if (hasCurves(one) || hasCurves(two)) {
-    // Prefer the answer with the operands' own curves when it agrees with the
-    // polygon answer; it does not when an operand overlaps itself under the
-    // non-zero rule, or when the curve engine fails on degenerate geometry.
+    // Prefer the answer with the operands' own curves when it agrees with a
+    // coarse polygon answer; it does not when an operand overlaps itself
+    // under the non-zero rule, or when the curve engine fails on degenerate
+    // geometry. Then the polygon answer is made at full resolution.
     Rect bounds;
     bool any = false;
     growBounds(one, &bounds, &any);
@@ -403,18 +439,23 @@ bool Op(const Path& one, const Path& two, PathOp op, Path* result) {
     const Plan plan = planFor(op, one.isInverseFillType(), two.isInverseFillType());
     Path curved;
     if (any && curveOp(one, two, plan, bounds, &curved)) {
+      Path check;
+      if (!clipperOp(one, two, op, &check, kCheckCoarseness)) return false;
       Rect all = bounds;
       if (curved.countPoints() > 0) {
         Rect cb = curved.bounds();
         all.joinPoint({cb.left, cb.top});
         all.joinPoint({cb.right, cb.bottom});
       }
-      if (agrees(curved, polygons, all, booleanTolerance(bounds))) {
+      const double tol = booleanTolerance(bounds);
+      if (agrees(curved, check, all, tol, tol * kCheckCoarseness)) {
         *result = std::move(curved);
         return true;
       }
     }
   }
+  Path polygons;
+  if (!clipperOp(one, two, op, &polygons)) return false;
   *result = std::move(polygons);
   return true;
 }
@@ -423,32 +464,34 @@ bool Simplify(const Path& path, Path* result) {
   if (!result) return false;
   if (!path.isFinite()) return false;
   // The union with nothing resolves the path under its own fill rule.
-  Path none, polygons;
-  if (!clipperOp(path, none, PathOp::Union, &polygons)) return false;
+  Path none;
   if (hasCurves(path)) {
     // A path that is already clean keeps its curves: its contours, closed and
-    // without those that enclose nothing, when they cover what the polygons do.
-    Path curved;
+    // without those that enclose nothing, when they cover what a coarse
+    // polygon answer covers.
+    Path check;
+    if (!clipperOp(path, none, PathOp::Union, &check, kCheckCoarseness)) return false;
     std::vector<Contour> contours;
     extractContours(path, true, &contours);
     const Rect bounds = path.bounds();
     const double tol = booleanTolerance(bounds);
     std::vector<FlatContour> flat;
-    for (const Contour& c : contours) {
-      Path one;
-      one.moveTo(c.start);
-      for (const Segment& s : c.segs) s.appendRange(0, 1, &one);
-      flatten(one, tol, &flat);
-      if (flat.empty() || polygonArea(flat[0].pts) == 0) continue;
-      one.close();
-      curved.addPath(one);
+    flatten(path, tol, &flat);
+    Path curved;
+    for (size_t i = 0; i < contours.size() && flat.size() == contours.size(); ++i) {
+      if (polygonArea(flat[i].pts) == 0) continue;
+      curved.moveTo(contours[i].start);
+      for (const Segment& s : contours[i].segs) s.appendRange(0, 1, &curved);
+      curved.close();
     }
     curved.setFillType(path.isInverseFillType() ? FillType::InverseWinding : FillType::Winding);
-    if (agrees(curved, polygons, bounds, tol)) {
+    if (agrees(curved, check, bounds, tol, tol * kCheckCoarseness)) {
       *result = std::move(curved);
       return true;
     }
   }
+  Path polygons;
+  if (!clipperOp(path, none, PathOp::Union, &polygons)) return false;
   *result = std::move(polygons);
   return true;
 }

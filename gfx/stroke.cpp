@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "gfx/clipper_bridge.h"
+#include "gfx/path_ops.h"
 #include "gfx/path_internal.h"
 
 namespace gfx {
@@ -77,23 +78,22 @@ class Outliner {
       poly->push_back(v + c);
       return;
     }
+    if (Point::dot(a, out) < 0 && kind == StrokeJoin::Miter) {
+      const double ratio = 1 / std::sqrt(std::max(0.0, (1 + dt) / 2));
+      const Point m = a + c;
+      const double ml = m.length();
+      if (std::isfinite(ratio) && ratio <= style_.miterLimit && ml > 0) {
+        // The miter point alone: v + a and v + c lie on the edges to it.
+        poly->push_back(v + m * (hw_ * ratio / ml));
+        return;
+      }
+      // Beyond the limit: bevel.
+    }
     poly->push_back(v + a);
     if (Point::dot(a, out) >= 0) {
       poly->push_back(v);  // inner side: through the vertex
-    } else {
-      switch (kind) {
-        case StrokeJoin::Round: arc(v, a, std::atan2(Point::cross(a, c), Point::dot(a, c)), poly); break;
-        case StrokeJoin::Miter: {
-          const double ratio = 1 / std::sqrt(std::max(0.0, (1 + dt) / 2));
-          if (std::isfinite(ratio) && ratio <= style_.miterLimit) {
-            const Point m = a + c;
-            const double ml = m.length();
-            if (ml > 0) poly->push_back(v + m * (hw_ * ratio / ml));
-          }
-          break;  // beyond the limit: bevel
-        }
-        case StrokeJoin::Bevel: break;
-      }
+    } else if (kind == StrokeJoin::Round) {
+      arc(v, a, std::atan2(Point::cross(a, c), Point::dot(a, c)), poly);
     }
     poly->push_back(v + c);
   }
@@ -191,6 +191,50 @@ void thinSmoothPoints(FlatContour* f, double tolerance) {
   f->smooth = std::move(smooth);
 }
 
+// The integer grid and the flattening tolerances of an outline of half
+// width hw around src.
+struct OutlineGrid {
+  ClipperScale scale;
+  double tol = 0;       // curves
+  double roundTol = 0;  // round joins and caps
+};
+
+bool setupGrid(const Path& src, const StrokeStyle& style, double hw, double resScale, OutlineGrid* g) {
+  // Room for miters and square caps around the path.
+  const double reach = hw * std::max({style.miterLimit, std::numbers::sqrt2, 1.0}) + hw;
+  const Rect b = src.bounds();
+  const Rect grown{b.left - reach, b.top - reach, b.right + reach, b.bottom + reach};
+  // The integer grid must resolve the width; otherwise (a path spanning 1e300
+  // stroked 1 unit wide) every piece would collapse and the outline come out
+  // empty, which is no answer either.
+  if (!std::isfinite(reach) || !g->scale.init(grown, hw * 1e-4) || 1 / g->scale.scale > hw / 8) return false;
+  // Curves flatten within a tenth of a device pixel; round parts likewise, and
+  // never coarser than a small fraction of the width.
+  // A ten-thousandth of the half width is the finest that matters: beyond
+  // zooms of a few hundred, finer outlines only cost time (and the outline's
+  // size grows with the square root of the ratio).
+  const double devTol = std::max(0.1 / resScale, hw * 1e-4);
+  g->tol = std::max(std::min(devTol, booleanTolerance(b)), 1 / g->scale.scale);
+  g->roundTol = std::max(std::min(devTol, hw * 0.01), 1 / g->scale.scale);
+  return true;
+}
+
+// The union of the polygons under the rule, appended to out; false when
+// Clipper gives up.
+bool unite(const ClipperLib::Paths& polys, ClipperLib::PolyFillType rule, const ClipperScale& scale, Path* out) {
+  if (polys.empty()) return true;
+  try {
+    ClipperLib::Clipper clipper;
+    const bool added = clipper.AddPaths(polys, ClipperLib::ptSubject, true);
+    ClipperLib::Paths sol;
+    if (added && !clipper.Execute(ClipperLib::ctUnion, sol, rule, rule)) return false;
+    fromClipper(sol, scale, out);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool strokeToPath(const Path& src, const StrokeStyle& style, Path* dst, double resScale) {
@@ -208,26 +252,13 @@ bool strokeToPath(const Path& src, const StrokeStyle& style, Path* dst, double r
     *dst = std::move(out);
     return true;
   }
-  // Room for miters and square caps around the path.
-  const double reach = hw * std::max({style.miterLimit, std::numbers::sqrt2, 1.0}) + hw;
-  const Rect b = src.bounds();
-  const Rect grown{b.left - reach, b.top - reach, b.right + reach, b.bottom + reach};
-  ClipperScale scale;
-  // The integer grid must resolve the width; otherwise (a path spanning 1e300
-  // stroked 1 unit wide) every piece would collapse and the outline come out
-  // empty, which is no answer either.
-  if (!std::isfinite(reach) || !scale.init(grown, hw * 1e-4) || 1 / scale.scale > hw / 8) {
+  OutlineGrid grid;
+  if (!setupGrid(src, style, hw, resScale, &grid)) {
     dst->reset();
     return false;
   }
-  // Curves flatten within a tenth of a device pixel; round parts likewise, and
-  // never coarser than a small fraction of the width.
-  // A ten-thousandth of the half width is the finest that matters: beyond
-  // zooms of a few hundred, finer outlines only cost time (and the outline's
-  // size grows with the square root of the ratio).
-  const double devTol = std::max(0.1 / resScale, hw * 1e-4);
-  const double tol = std::max(std::min(devTol, booleanTolerance(b)), 1 / scale.scale);
-  const double roundTol = std::max(std::min(devTol, hw * 0.01), 1 / scale.scale);
+  const ClipperScale& scale = grid.scale;
+  const double tol = grid.tol, roundTol = grid.roundTol;
 
   // Uniform subdivision oversamples a curve wherever it runs slowly (near a
   // cusp, at the tip of a heavy conic). Each point inside a curve adds a
@@ -282,20 +313,108 @@ bool strokeToPath(const Path& src, const StrokeStyle& style, Path* dst, double r
       addLoops({&poly, &back}, scale, &polys);
     }
   }
-  if (!polys.empty()) {
-    try {
-      ClipperLib::Clipper clipper;
-      const bool added = clipper.AddPaths(polys, ClipperLib::ptSubject, true);
-      ClipperLib::Paths sol;
-      if (added && !clipper.Execute(ClipperLib::ctUnion, sol, ClipperLib::pftNonZero, ClipperLib::pftNonZero)) {
-        dst->reset();
-        return false;
-      }
-      fromClipper(sol, scale, &out);
-    } catch (const std::exception&) {
+  if (!unite(polys, ClipperLib::pftNonZero, scale, &out)) {
+    dst->reset();
+    return false;
+  }
+  *dst = std::move(out);
+  return true;
+}
+
+bool offsetPath(const Path& src, double distance, const StrokeStyle& style, Path* dst, double resScale) {
+  if (!dst) return false;
+  if (!std::isfinite(distance) || !std::isfinite(style.miterLimit) || style.miterLimit < 0 || !(resScale > 0) ||
+      !std::isfinite(resScale) || !src.isFinite() || src.isInverseFillType()) {
+    dst->reset();
+    return false;
+  }
+  const double hw = std::fabs(distance);
+  Path out;
+  out.setFillType(FillType::Winding);
+  if (src.countPoints() == 0) {
+    *dst = std::move(out);
+    return true;
+  }
+  if (hw == 0) return Simplify(src, dst);
+  OutlineGrid grid;
+  if (!setupGrid(src, style, hw, resScale, &grid)) {
+    dst->reset();
+    return false;
+  }
+  const ClipperScale& scale = grid.scale;
+  // The region as the fill rule draws it: non-overlapping rings.
+  std::vector<FlatContour> flat;
+  flatten(src, grid.tol, &flat);
+  for (FlatContour& f : flat) thinSmoothPoints(&f, grid.tol * 0.25);
+  ClipperLib::Paths source, region;
+  toClipper(flat, scale, &source);
+  try {
+    ClipperLib::Clipper clipper;
+    if (clipper.AddPaths(source, ClipperLib::ptSubject, true) &&
+        !clipper.Execute(ClipperLib::ctUnion, region, clipperFill(src), clipperFill(src))) {
       dst->reset();
       return false;
     }
+  } catch (const std::exception&) {
+    dst->reset();
+    return false;
+  }
+  if (region.empty()) {
+    if (distance < 0) {
+      *dst = std::move(out);
+      return true;
+    }
+    StrokeStyle band = style;
+    band.width = 2 * hw;
+    band.cap = StrokeCap::Butt;
+    return strokeToPath(src, band, dst, resScale);
+  }
+  // Rings wound so that the region lies on the left of travel (perp() points
+  // into it): outer rings with positive area, holes negative. The ring of
+  // largest area is an outer one.
+  std::vector<std::vector<Point>> rings(region.size());
+  double largestArea = 0;
+  for (size_t r = 0; r < region.size(); ++r) {
+    rings[r].reserve(region[r].size());
+    for (const ClipperLib::IntPoint& ip : region[r]) rings[r].push_back(scale.from(ip));
+    const double a = polygonArea(rings[r]);
+    if (std::fabs(a) > std::fabs(largestArea)) largestArea = a;
+  }
+  if (largestArea < 0)
+    for (auto& ring : rings) std::reverse(ring.begin(), ring.end());
+  // Each ring offset on one side only: out of the region to grow it, into it
+  // to shrink it. Every loop winds as its ring does, so a point's winding
+  // counts the pieces of the result that cover it (corners that turn away
+  // add pieces wound against it), and the positive union is the answer.
+  const Outliner ol(style, hw, grid.roundTol);
+  ClipperLib::Paths loops;
+  std::vector<Point> loop, dirs;
+  for (const std::vector<Point>& ring : rings) {
+    const size_t n = ring.size();
+    if (n < 3) continue;
+    dirs.resize(n);
+    for (size_t i = 0; i < n; ++i) dirs[i] = Outliner::unit(ring[(i + 1) % n] - ring[i]);
+    auto offset = [&](size_t seg) { return Outliner::perp(dirs[seg]) * hw; };
+    loop.clear();
+    if (distance < 0) {
+      for (size_t i = 0; i < n; ++i) {
+        const size_t prev = (i + n - 1) % n;
+        ol.join(ring[i], dirs[prev], dirs[i], offset(prev), offset(i), false, true, &loop);
+      }
+    } else {
+      for (size_t k = n; k-- > 0;) {
+        const size_t prev = (k + n - 1) % n;
+        ol.join(ring[k], -dirs[k], -dirs[prev], -offset(k), -offset(prev), false, false, &loop);
+      }
+      std::reverse(loop.begin(), loop.end());
+    }
+    ClipperLib::Path poly = toClipperPath(loop, scale);
+    if (!poly.empty()) loops.push_back(std::move(poly));
+  }
+  // The grid mirrors shapes wider than tall, which turns every winding over.
+  if (!unite(loops, scale.swapXY ? ClipperLib::pftNegative : ClipperLib::pftPositive, scale, &out)) {
+    dst->reset();
+    return false;
   }
   *dst = std::move(out);
   return true;

@@ -8,7 +8,8 @@
 namespace gfx {
 
 // Writes the fill outline of src stroked with style into dst (fill type
-// Winding) and returns true. resScale is the device scale the outline will be
+// Winding; its contours never overlap, holes wind against their outer
+// contour, so the even-odd rule reads it alike) and returns true. resScale is the device scale the outline will be
 // drawn at (curves are flattened finely enough for it): 1 for user units
 // drawn unscaled, the matrix's maxScale() when drawn through a matrix.
 //
@@ -21,5 +22,18 @@ namespace gfx {
 // square with square caps (as SVG does) and nothing with butt caps.
 // src and dst may be the same path.
 bool strokeToPath(const Path& src, const StrokeStyle& style, Path* dst, double resScale = 1.0);
+
+// Writes into dst the fill region of src grown by distance (> 0: the region
+// united with the stroke of its outline, width 2·distance) or shrunk by
+// -distance (< 0: the region less that stroke), with the joins of style
+// (join and miter limit; width and cap are not used), and returns true.
+// Distances are measured from the outline the fill rule draws, so edges
+// hidden inside the region (overlapping contours under the non-zero rule)
+// neither grow nor cut it. Only that outline is offset, on one side, so this
+// costs about half of stroking and combining. A region without area (a
+// closed line) grows into the band around its contours. Contours of dst do
+// not overlap (fill type Winding). distance 0 gives the region itself.
+// Returns false, dst empty, as strokeToPath does, and for an inverse fill.
+bool offsetPath(const Path& src, double distance, const StrokeStyle& style, Path* dst, double resScale = 1.0);
 
 }  // namespace gfx

@@ -179,6 +179,53 @@ void InsertNodeChange::revert(Scene& s) { take_out(s, parent, index, nid, held);
 void RemoveNodeChange::apply(Scene& s) { take_out(s, parent, index, nid, held); }
 void RemoveNodeChange::revert(Scene& s) { put_back(s, parent, index, held); }
 void ReorderNodeChange::apply(Scene& s) { move_node(s, nid, from, to); }
+
+namespace {
+
+// Swaps the child carrying `out_nid` for the held node.
+void swap_held(Scene& s, uint64_t parent_nid, uint64_t index, uint64_t out_nid, std::vector<Node>& held) {
+  if (held.empty()) return;
+  Node* p = TreeOps::find(s, parent_nid);
+  if (!p) return;
+  const size_t at = child_position(*p, index, out_nid);
+  if (at >= p->children.size()) return;
+  Node old = TreeOps::swap_child(s, *p, at, std::move(held.front()));
+  held.front() = std::move(old);
+}
+
+}  // namespace
+
+void ReplaceNodeChange::apply(Scene& s) { swap_held(s, parent, index, before, held); }
+void ReplaceNodeChange::revert(Scene& s) { swap_held(s, parent, index, after, held); }
+
+void InsertNodesChange::apply(Scene& s) {
+  if (held.size() != nids.size()) return;  // already in the tree
+  Node* p = TreeOps::find(s, parent);
+  if (!p) return;
+  TreeOps::attach_many(s, *p, positions, std::move(held));
+  held.clear();
+}
+
+void InsertNodesChange::revert(Scene& s) {
+  if (!held.empty()) return;  // never drop subtrees that are still held
+  Node* p = TreeOps::find(s, parent);
+  if (!p) return;
+  std::vector<size_t> at;
+  at.reserve(nids.size());
+  for (size_t i = 0; i < nids.size(); ++i) {
+    const size_t pos = child_position(*p, positions[i], nids[i]);
+    if (pos >= p->children.size()) return;
+    at.push_back(pos);
+  }
+  std::vector<size_t> order(at.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return at[a] < at[b]; });
+  std::vector<size_t> sorted;
+  for (size_t i : order) sorted.push_back(at[i]);
+  std::vector<Node> out = TreeOps::detach_many(s, *p, sorted);
+  held.resize(out.size());
+  for (size_t k = 0; k < order.size(); ++k) held[order[k]] = std::move(out[k]);
+}
 void ReorderNodeChange::revert(Scene& s) { move_node(s, nid, to, from); }
 
 }  // namespace svgscene

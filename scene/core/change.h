@@ -20,6 +20,8 @@ enum ChangeKind : int {
   kRemoveNodeChange = 3,
   kReorderNodeChange = 4,
   kChangeSetKind = 5,
+  kReplaceNodeChange = 6,
+  kInsertNodesChange = 7,
 };
 
 // One reversible edit. Changes find their nodes by nid each time they run.

@@ -1,4 +1,4 @@
-// The five change kinds. Internal to the scene unit: outside code sees them
+// The change kinds. Internal to the scene unit: outside code sees them
 // only through the Change interface.
 #pragma once
 
@@ -18,6 +18,9 @@ struct TreeOps {
   static Node* find(Scene& s, uint64_t nid, Node** parent = nullptr);
   static void attach(Scene& s, Node& parent, size_t index, Node&& node, bool new_to_tree);
   static Node detach(Scene& s, Node& parent, size_t index, bool leaving_tree);
+  static Node swap_child(Scene& s, Node& parent, size_t index, Node&& node);
+  static void attach_many(Scene& s, Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes);
+  static std::vector<Node> detach_many(Scene& s, Node& parent, const std::vector<size_t>& positions);
   static void note_attr_key(Scene& s, std::string_view key);
   // Whether `candidate` is `node` or lies inside node's subtree.
   static bool within(Scene& s, const Node* candidate, const Node& node);
@@ -121,6 +124,48 @@ class ReorderNodeChange final : public Change {
   uint64_t nid;
   NodePosition from;
   NodePosition to;
+};
+
+// One child swapped for another in place (Transaction::replace_node).
+class ReplaceNodeChange final : public Change {
+ public:
+  ReplaceNodeChange(uint64_t parent, uint64_t index, uint64_t before, uint64_t after, Node node)
+      : parent(parent), index(index), before(before), after(after) {
+    held.push_back(std::move(node));
+  }
+  void apply(Scene& s) override;
+  void revert(Scene& s) override;
+  void collect_touched(std::set<uint64_t>& out) const override {
+    out.insert(parent);
+    out.insert(before);
+    out.insert(after);
+  }
+  int kind() const override { return kReplaceNodeChange; }
+
+  uint64_t parent;
+  uint64_t index;
+  uint64_t before;  // the nid in the tree before the change
+  uint64_t after;   // the nid in the tree after it
+  std::vector<Node> held;  // the node outside the tree
+};
+
+// Several children inserted under one parent in one pass (Transaction::insert_nodes).
+class InsertNodesChange final : public Change {
+ public:
+  InsertNodesChange(uint64_t parent, std::vector<size_t> positions, std::vector<uint64_t> nids, std::vector<Node> nodes)
+      : parent(parent), positions(std::move(positions)), nids(std::move(nids)), held(std::move(nodes)) {}
+  void apply(Scene& s) override;
+  void revert(Scene& s) override;
+  void collect_touched(std::set<uint64_t>& out) const override {
+    out.insert(parent);
+    out.insert(nids.begin(), nids.end());
+  }
+  int kind() const override { return kInsertNodesChange; }
+
+  uint64_t parent;
+  std::vector<size_t> positions;  // in the final child list, ascending
+  std::vector<uint64_t> nids;
+  std::vector<Node> held;  // the subtrees while they are outside the tree
 };
 
 }  // namespace svgscene

@@ -227,6 +227,52 @@ Node Scene::detach(Node& parent, size_t index, bool leaving_tree) {
   return n;
 }
 
+Node Scene::swap_child(Node& parent, size_t index, Node&& node) {
+  wrap_cache_valid_ = false;
+  Node old = std::move(parent.children[index]);
+  unindex_subtree(old);
+  parent.children[index] = std::move(node);
+  index_subtree(parent.children[index], &parent);
+  return old;
+}
+
+void Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes) {
+  wrap_cache_valid_ = false;
+  std::vector<Node> merged;
+  merged.reserve(parent.children.size() + nodes.size());
+  size_t from = 0;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    while (merged.size() < positions[i] && from < parent.children.size())
+      merged.push_back(std::move(parent.children[from++]));
+    positions[i] = merged.size();
+    merged.push_back(std::move(nodes[i]));
+  }
+  while (from < parent.children.size()) merged.push_back(std::move(parent.children[from++]));
+  parent.children = std::move(merged);
+  for (size_t at : positions) index_subtree(parent.children[at], &parent);
+  repoint_children(parent, 0);
+}
+
+std::vector<Node> Scene::detach_many(Node& parent, const std::vector<size_t>& positions) {
+  wrap_cache_valid_ = false;
+  std::vector<Node> out, kept;
+  out.reserve(positions.size());
+  kept.reserve(parent.children.size());
+  size_t next = 0;
+  for (size_t i = 0; i < parent.children.size(); ++i) {
+    if (next < positions.size() && positions[next] == i) {
+      ++next;
+      out.push_back(std::move(parent.children[i]));
+      unindex_subtree(out.back());
+    } else {
+      kept.push_back(std::move(parent.children[i]));
+    }
+  }
+  parent.children = std::move(kept);
+  repoint_children(parent, 0);
+  return out;
+}
+
 Node* Scene::lookup_by_walk(uint64_t nid, Node** parent_out) {
   Node& root = document_.root;
   if (root.nid == nid) {
@@ -392,6 +438,18 @@ void TreeOps::attach(Scene& s, Node& parent, size_t index, Node&& node, bool new
 
 Node TreeOps::detach(Scene& s, Node& parent, size_t index, bool leaving_tree) {
   return s.detach(parent, index, leaving_tree);
+}
+
+Node TreeOps::swap_child(Scene& s, Node& parent, size_t index, Node&& node) {
+  return s.swap_child(parent, index, std::move(node));
+}
+
+void TreeOps::attach_many(Scene& s, Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes) {
+  s.attach_many(parent, std::move(positions), std::move(nodes));
+}
+
+std::vector<Node> TreeOps::detach_many(Scene& s, Node& parent, const std::vector<size_t>& positions) {
+  return s.detach_many(parent, positions);
 }
 
 void TreeOps::note_attr_key(Scene& s, std::string_view key) { s.note_attr_key(key); }
@@ -612,6 +670,65 @@ void Transaction::remove_node(uint64_t nid) {
   auto change = std::make_unique<RemoveNodeChange>(parent->nid, index, nid);
   change->apply(s);
   pending_.push(std::move(change));
+}
+
+namespace {
+
+// Gives every node of the subtree without a nid a fresh one.
+void number_new_nodes(Node& top, uint64_t& next) {
+  std::vector<Node*> stack{&top};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (n->nid == 0) n->nid = next++;
+    for (size_t i = n->children.size(); i-- > 0;) stack.push_back(&n->children[i]);
+  }
+}
+
+}  // namespace
+
+uint64_t Transaction::replace_node(uint64_t nid, Node node) {
+  if (!open_ || !scene_) return 0;
+  Scene& s = *scene_;
+  Node* parent = nullptr;
+  Node* n = s.lookup(nid, &parent);
+  if (!n || !parent) return 0;
+  const size_t index = size_t(n - parent->children.data());
+  number_new_nodes(node, s.next_nid_);
+  const uint64_t id = node.nid;
+  forget_attr_merges();
+  auto change = std::make_unique<ReplaceNodeChange>(parent->nid, index, nid, id, std::move(node));
+  change->apply(s);
+  pending_.push(std::move(change));
+  return id;
+}
+
+std::vector<uint64_t> Transaction::insert_nodes(uint64_t parent, std::vector<std::pair<size_t, Node>> nodes) {
+  std::vector<uint64_t> ids;
+  if (!open_ || !scene_ || nodes.empty()) return ids;
+  Scene& s = *scene_;
+  Node* p = s.lookup(parent, nullptr);
+  if (!p || !holds_children(*p)) return ids;
+  std::vector<size_t> positions;
+  std::vector<Node> held;
+  positions.reserve(nodes.size());
+  held.reserve(nodes.size());
+  size_t count = p->children.size();
+  for (auto& [index, node] : nodes) {
+    // Ascending, and never past the end of the list as it grows.
+    size_t at = std::min(index, count);
+    if (!positions.empty()) at = std::max(at, positions.back() + 1);
+    positions.push_back(at);
+    ++count;
+    number_new_nodes(node, s.next_nid_);
+    ids.push_back(node.nid);
+    held.push_back(std::move(node));
+  }
+  forget_attr_merges();
+  auto change = std::make_unique<InsertNodesChange>(parent, std::move(positions), ids, std::move(held));
+  change->apply(s);
+  pending_.push(std::move(change));
+  return ids;
 }
 
 void Transaction::reorder_node(uint64_t nid, uint64_t new_parent, size_t index) {

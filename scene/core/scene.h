@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "scene/core/change.h"
@@ -63,6 +64,18 @@ class Transaction {
   // document node.
   uint64_t insert_node(uint64_t parent, size_t index, Node node);
   void remove_node(uint64_t nid);
+  // Puts the node (moved in) in the place of the node with that nid, no
+  // sibling moving, so a command that replaces many children of one parent
+  // stays linear; nodes of the subtree with nid 0 get fresh nids. Answers the
+  // new node's nid, 0 (nothing recorded) when the nid is not found or has no
+  // parent.
+  uint64_t replace_node(uint64_t nid, Node node);
+  // Inserts the nodes (moved in) under `parent` as insert_node would one
+  // after another, each at its index in the final child list (ascending;
+  // clamped to the list), in one pass over the children. Answers their nids
+  // in order; empty, nothing recorded, when the parent is missing or holds
+  // no children.
+  std::vector<uint64_t> insert_nodes(uint64_t parent, std::vector<std::pair<size_t, Node>> nodes);
   // Moves the node under `new_parent` at min(index, limit). A parent that
   // does not exist, is not an element or the document node, or lies inside
   // the node itself leaves the node where it is and records nothing.
@@ -203,6 +216,12 @@ class Scene {
   // Structural edits that keep the index current.
   void attach(Node& parent, size_t index, Node&& node, bool new_to_tree);
   Node detach(Node& parent, size_t index, bool leaving_tree);
+  // The child at index swapped for node (nothing shifts); answers the old child.
+  Node swap_child(Node& parent, size_t index, Node&& node);
+  // Inserts the nodes at their final positions (ascending) in one pass.
+  void attach_many(Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes);
+  // Takes out the children at the positions (ascending) in one pass.
+  std::vector<Node> detach_many(Node& parent, const std::vector<size_t>& positions);
 
   void run_area_frames(Transaction& tx);
   void run_text_wrap(Transaction& tx);

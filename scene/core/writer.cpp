@@ -78,10 +78,11 @@ size_t text_size(const Node& root) {
   return total;
 }
 
-void write_element_open(const Node& n, std::string& out) {
+void write_element_open(const Node& n, std::string& out, std::string_view omit) {
   out += '<';
   out += n.name;
-  for (const Attr& a : n.attrs) append_attr(a, out);
+  for (const Attr& a : n.attrs)
+    if (omit.empty() || a.name != omit) append_attr(a, out);
   out += n.tail;
 }
 
@@ -108,7 +109,9 @@ std::string write_attr(const Attr& attr) {
   return s;
 }
 
-void write_node(const Node& node, std::string& out) {
+void write_node(const Node& node, std::string& out) { write_node(node, out, {}); }
+
+void write_node(const Node& node, std::string& out, std::string_view omit) {
   // Iterative walk, so that deeply nested input cannot exhaust the stack.
   struct Frame {
     const Node* n;
@@ -119,7 +122,7 @@ void write_node(const Node& node, std::string& out) {
   auto open = [&](const Node& n) {
     switch (n.kind) {
       case NodeKind::Element:
-        write_element_open(n, out);
+        write_element_open(n, out, omit);
         break;
       case NodeKind::Document:
         break;

@@ -19,6 +19,17 @@ void make_path_element(Node& node) {
   node.endTag.clear();
 }
 
+bool end_command(Scene& scene, Transaction& tx, std::vector<uint64_t>& out, bool changed, std::vector<uint64_t>& nids) {
+  if (!changed) {
+    scene.rollback(tx);
+    return false;
+  }
+  tx.set_selection_after(out);
+  scene.commit(tx);
+  nids = std::move(out);
+  return true;
+}
+
 PathCommandResult convert_to_path_selection(Scene& scene, const std::vector<uint64_t>& nids,
                                             const IdSource& make_id) {
   PathCommandResult r;

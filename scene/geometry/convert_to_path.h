@@ -12,6 +12,7 @@
 namespace svgscene {
 
 class Scene;
+class Transaction;
 
 // Answer of the path commands to the document model.
 struct PathCommandResult {
@@ -20,6 +21,11 @@ struct PathCommandResult {
   int32_t skipped = 0;
   std::vector<uint64_t> nids;  // selection afterwards (only when applied)
 };
+
+// Ends a command's transaction: when changed, out becomes the selection after
+// commit and moves into nids; otherwise the transaction is rolled back and
+// leaves no history entry. Answers whether it committed.
+bool end_command(Scene& scene, Transaction& tx, std::vector<uint64_t>& out, bool changed, std::vector<uint64_t>& nids);
 
 // Source of fresh element ids for one command.
 using IdSource = std::function<std::string()>;

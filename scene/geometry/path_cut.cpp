@@ -79,14 +79,7 @@ PathCommandResult subdivide_selection(Scene& scene, const std::vector<uint64_t>&
     out.push_back(fresh);
     ++r.changed;
   }
-  if (r.changed == 0) {
-    scene.rollback(tx);
-    return r;
-  }
-  tx.set_selection_after(out);
-  scene.commit(tx);
-  r.nids = std::move(out);
-  r.applied = true;
+  r.applied = end_command(scene, tx, out, r.changed > 0, r.nids);
   return r;
 }
 

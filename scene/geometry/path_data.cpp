@@ -217,4 +217,12 @@ std::string path_to_d(const PathData& path) { return write_d<append_g6>(path); }
 
 std::string path_to_d_exact(const PathData& path) { return write_d<append_num>(path); }
 
+PathCmd point_command(PathOp op, Point p) {
+  PathCmd c;
+  c.op = op;
+  c.x = p.x;
+  c.y = p.y;
+  return c;
+}
+
 }  // namespace svgscene

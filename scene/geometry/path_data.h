@@ -20,6 +20,10 @@ struct PathData {
   bool empty() const { return cmds.empty(); }
 };
 
+// A command of the kind ending at p (M, L, A) or starting with p as its first
+// point (Q, C); other fields 0.
+PathCmd point_command(PathOp op, Point p);
+
 // Reads "d" text. Relative commands become absolute, H and V lines, S and T
 // curves with explicit first controls. Never throws; stops at the first error
 // with ok false, keeping the commands read before it.

@@ -6,6 +6,7 @@
 
 #include "gfx/canvas.h"
 #include "gfx/path_effects.h"
+#include "scene/geometry/gfx_bridge.h"
 #include "scene/text/color_glyphs.h"
 #include "scene/text/run_layout.h"
 
@@ -239,41 +240,7 @@ gfx::Matrix chunk_scale_matrix(const TextChunk& chunk, double h, double v) {
 PathData path_data_from_skpath(const gfx::Path& path) { return path_data_from_skpath(path, gfx::Matrix()); }
 
 PathData path_data_from_skpath(const gfx::Path& path, const gfx::Matrix& m) {
-  PathData out;
-  out.cmds.reserve(static_cast<size_t>(path.countVerbs()));
-  // A command of op through the given points, mapped: (x, y), (x2, y2), (x3, y3).
-  auto command = [&](PathOp op, const gfx::Point* p, int count) {
-    PathCmd c;
-    c.op = op;
-    double* fields[3][2] = {{&c.x, &c.y}, {&c.x2, &c.y2}, {&c.x3, &c.y3}};
-    for (int k = 0; k < count; ++k) {
-      const gfx::Point q = m.mapPoint(p[k]);
-      *fields[k][0] = q.x;
-      *fields[k][1] = q.y;
-    }
-    out.cmds.push_back(c);
-  };
-  gfx::Path::Iter it(path);
-  gfx::Verb verb;
-  gfx::Point pts[4];
-  double w = 1;
-  std::vector<gfx::Point> quads;
-  while (it.next(&verb, pts, &w)) {
-    switch (verb) {
-      case gfx::Verb::Move: command(PathOp::M, pts, 1); break;
-      case gfx::Verb::Line: command(PathOp::L, pts + 1, 1); break;
-      case gfx::Verb::Quad: command(PathOp::Q, pts + 1, 2); break;
-      case gfx::Verb::Cubic: command(PathOp::C, pts + 1, 3); break;
-      case gfx::Verb::Conic:
-        // An affine map keeps a conic a conic of the same weight.
-        quads.clear();
-        gfx::Path::conicToQuadsPow2(pts[0], pts[1], pts[2], w, 3, &quads);
-        for (size_t q = 0; q + 1 < quads.size(); q += 2) command(PathOp::Q, &quads[q], 2);
-        break;
-      case gfx::Verb::Close: command(PathOp::Z, pts, 0); break;
-    }
-  }
-  return out;
+  return from_skpath(path, m, false);
 }
 
 int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& chunks, bool paintTwice) {

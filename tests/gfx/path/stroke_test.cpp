@@ -310,5 +310,75 @@ TEST(Stroke, VastCoordinateRangesAreRefusedNotEmptied) {
   EXPECT_TRUE(out.isEmpty());
 }
 
+// The one-sided offset against the stroke and the boolean it stands for:
+// the same region wherever the source has no hidden edges.
+TEST(Offset, MatchesStrokeAndBoolean) {
+  Path wavy;
+  for (int i = 0; i < 400; ++i) {
+    const double a = 2 * kPi * i / 400, r = 100 * (1 + 0.2 * std::sin(a * 9));
+    const Point p{r * std::cos(a), r * std::sin(a)};
+    if (i == 0) wavy.moveTo(p);
+    else wavy.lineTo(p);
+  }
+  wavy.close();
+  Path hole;
+  hole.addCircle({0, 0}, 30);
+  Path ring = wavy;
+  ring.addPath(hole);
+  ring.setFillType(FillType::EvenOdd);
+  for (const Path& src : {test::rect(0, 0, 10, 10), wavy, ring, test::circle(0, 0, 40)}) {
+    for (StrokeJoin join : {StrokeJoin::Miter, StrokeJoin::Round, StrokeJoin::Bevel}) {
+      for (double d : {3.0, -3.0, 12.0, -12.0}) {
+        SCOPED_TRACE(::testing::Message() << src.countPoints() << " points, join " << int(join) << ", " << d);
+        Path band, expected, got;
+        ASSERT_TRUE(strokeToPath(src, style(2 * std::fabs(d), StrokeCap::Butt, join), &band));
+        ASSERT_TRUE(Op(src, band, d > 0 ? PathOp::Union : PathOp::Difference, &expected));
+        ASSERT_TRUE(offsetPath(src, d, style(1, StrokeCap::Butt, join), &got));
+        Path x;
+        ASSERT_TRUE(Op(got, expected, PathOp::XOR, &x));
+        // Both flatten curves within 0.1: the slivers between them stay thin.
+        EXPECT_LT(area(x), 0.1 * 2 * kPi * 150) << area(got) << " vs " << area(expected);
+        Path eo = got;
+        eo.setFillType(FillType::EvenOdd);
+        EXPECT_NEAR(area(eo), area(got), 1e-6);  // no overlapping contours
+      }
+    }
+  }
+}
+
+TEST(Offset, MeasuresFromTheDrawnOutline) {
+  // Two overlapping squares in one non-zero path: the edges inside the union
+  // neither grow it nor cut it when it shrinks.
+  Path both = test::rect(0, 0, 20, 20);
+  both.addPath(test::rect(10, 0, 30, 20));
+  Path r;
+  ASSERT_TRUE(offsetPath(both, -2, style(1), &r));
+  EXPECT_NEAR(area(r), 26 * 16, 1e-6);
+  EXPECT_EQ(countContours(r), 1);
+  ASSERT_TRUE(offsetPath(both, 2, style(1), &r));
+  EXPECT_NEAR(area(r), 34 * 24, 1e-6);
+  // Shrunk beyond its reach: nothing; the region itself at distance 0.
+  ASSERT_TRUE(offsetPath(test::rect(0, 0, 10, 10), -6, style(1), &r));
+  EXPECT_TRUE(r.isEmpty());
+  ASSERT_TRUE(offsetPath(both, 0, style(1), &r));
+  EXPECT_NEAR(area(r), 30 * 20, 1e-6);
+  // A closed contour without area grows into the band around it.
+  Path flat;
+  flat.moveTo(0, 0).lineTo(10, 0).close();
+  ASSERT_TRUE(offsetPath(flat, 2, style(1), &r));
+  EXPECT_NEAR(area(r), 40, 1e-6);
+  ASSERT_TRUE(offsetPath(flat, -2, style(1), &r));
+  EXPECT_TRUE(r.isEmpty());
+  // Refusals.
+  Path inverse = test::rect(0, 0, 10, 10);
+  inverse.setFillType(FillType::InverseWinding);
+  EXPECT_FALSE(offsetPath(inverse, 2, style(1), &r));
+  EXPECT_FALSE(offsetPath(test::rect(0, 0, 10, 10), std::numeric_limits<double>::quiet_NaN(), style(1), &r));
+  Path bad;
+  bad.moveTo(0, 0).lineTo(std::numeric_limits<double>::infinity(), 0).lineTo(0, 5).close();
+  EXPECT_FALSE(offsetPath(bad, 2, style(1), &r));
+  EXPECT_TRUE(r.isEmpty());
+}
+
 }  // namespace
 }  // namespace gfx

@@ -6,11 +6,8 @@
 
 #include <atomic>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
+#include "corpus_sweep.h"
 #include "scene/core/reader.h"
 #include "scene/geometry/anchor_edit.h"
 #include "scene/geometry/explicit_segments.h"
@@ -92,33 +89,20 @@ void sweep_one(const std::string& d, Tally& t, std::vector<std::string>& bad) {
 }  // namespace
 
 TEST(PathEditCorpus, EveryOperationOnEveryShapeReadsBack) {
-  const std::filesystem::path dir = std::filesystem::path(VXM_SHARED_DIR) / "corpora" / "resvg-tests";
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "corpus not present";
-  std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-    if (e.is_regular_file() && e.path().extension() == ".svg") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
+  const std::vector<std::filesystem::path> files = resvg_corpus_files();
+  if (files.empty()) GTEST_SKIP() << "corpus not present";
   ASSERT_GT(files.size(), 500u);
   Tally tally;
-  std::atomic<size_t> next{0};
-  std::vector<std::vector<std::string>> bad(std::max(1u, std::min(2u, std::thread::hardware_concurrency())));
-  std::vector<std::thread> workers;
-  for (size_t w = 0; w < bad.size(); ++w)
-    workers.emplace_back([&, w] {
-      for (size_t i = next++; i < files.size(); i = next++) {
-        std::ifstream in(files[i], std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::vector<std::string> outlines;
-        collect_outlines(parse_svg(text.str()).root, outlines);
-        ++tally.files;
-        for (const std::string& d : outlines) {
-          ++tally.shapes;
-          sweep_one(d, tally, bad[w]);
-        }
-      }
-    });
-  for (std::thread& t : workers) t.join();
+  std::vector<std::vector<std::string>> bad(2);
+  sweep_corpus(files, [&](size_t w, const std::string& text, const std::filesystem::path&) {
+    std::vector<std::string> outlines;
+    collect_outlines(parse_svg(text).root, outlines);
+    ++tally.files;
+    for (const std::string& d : outlines) {
+      ++tally.shapes;
+      sweep_one(d, tally, bad[w]);
+    }
+  });
   std::printf("path edit corpus: %ld files, %ld paths and shapes, %ld calls, %ld changed paths, %ld unreadable\n",
               tally.files.load(), tally.shapes.load(), tally.calls.load(), tally.answers.load(),
               tally.unreadable.load());

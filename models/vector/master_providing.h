@@ -1,0 +1,27 @@
+// What a view asks of the model whose scene it shows: the scene itself, and,
+// from models that rebuild their scene, a key map of the previous one.
+//
+// The scene is handed out two ways. masterScene() shares ownership: a binder
+// that holds it keeps a replaced or discarded scene alive until it rebinds,
+// so a new scene can never take the old one's address while it is held.
+// masterSceneOpaquePtr() is the same scene, borrowed: valid until the model
+// loads or discards its drawing.
+#pragma once
+
+#include <memory>
+
+namespace svgscene {
+class Scene;
+}
+
+class VXMSkiaMasterProviding {
+ public:
+  virtual ~VXMSkiaMasterProviding() = default;
+
+  // The scene shown, or null while the model has none.
+  virtual std::shared_ptr<svgscene::Scene> masterScene() const = 0;
+  virtual void* masterSceneOpaquePtr() const = 0;
+  // A key map of the scene before the last rebuild, or null. Only models
+  // that rebuild their scene answer one.
+  virtual const void* masterPreviousSceneKeysOpaquePtr() const { return nullptr; }
+};

@@ -1,0 +1,315 @@
+// Nudge, delete, duplicate, and the clipboard as SVG text.
+#include <cmath>
+
+#include "models/vector/area_text.h"
+#include "models/vector/extents.h"
+#include "models/vector/model_helpers.h"
+#include "models/vector/model_internal.h"
+#include "models/vector/model_moves.h"
+#include "models/vector/nid_book.h"
+#include "models/vector/skia_model.h"
+#include "scene/core/id_allocator.h"
+#include "scene/core/node_batch.h"
+#include "scene/core/prepare.h"
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/core/writer.h"
+#include "scene/geometry/attr_util.h"
+#include "scene/geometry/brush_expand.h"
+#include "scene/geometry/move.h"
+#include "scene/geometry/numfmt.h"
+
+using svgscene::fmt_g;
+using svgscene::Node;
+
+namespace {
+
+// Bytes of definitions a copy may carry along.
+constexpr size_t kCopyDefsBudget = 0x40000;
+
+// A length with an optional unit, in points; false when the number or the
+// unit cannot be read.
+bool length_in_points(std::string_view text, double& out) {
+  double v = 0;
+  const size_t end = svgscene::read_c_number(text, 0, v);
+  if (end == 0 || !std::isfinite(v)) return false;
+  std::string unit;
+  for (char c : text.substr(end))
+    if (!svgscene::is_xml_space(c)) unit += c;
+  double factor = 0;
+  if (unit.empty() || unit == "pt") factor = 1;
+  else if (unit == "px") factor = 0.75;
+  else if (unit == "in") factor = 72;
+  else if (unit == "pc") factor = 12;
+  else if (unit == "mm") factor = 72 / 25.4;
+  else if (unit == "cm") factor = 72 / 2.54;
+  else return false;
+  out = v * factor;
+  return true;
+}
+
+// The transform that carries a pasted document's units into points: empty
+// when there is no usable viewBox or nothing to change.
+bool unit_transform(const Node& svg, std::string& out) {
+  std::string box = svg.attr("viewBox");
+  if (box.empty()) return false;
+  for (char& c : box)
+    if (c == ',') c = ' ';
+  double v[4];
+  size_t pos = 0;
+  for (double& n : v)
+    if (!svgscene::scan_number(box, pos, n)) return false;
+  if (!(v[2] > 0) || !(v[3] > 0)) return false;
+  double sx = 1, sy = 1, w = 0, h = 0;
+  if (length_in_points(svg.attr("width"), w) && length_in_points(svg.attr("height"), h) && w > 0 && h > 0) {
+    sx = w / v[2];
+    sy = h / v[3];
+  }
+  out.clear();
+  if (sx != 1 || sy != 1) out = "scale(" + fmt_g(sx) + "," + fmt_g(sy) + ")";
+  if (v[0] != 0 || v[1] != 0) {
+    if (!out.empty()) out += ' ';
+    out += "translate(" + fmt_g(-v[0]) + "," + fmt_g(-v[1]) + ")";
+  }
+  return true;
+}
+
+// The elements to paste from SVG text, brought into the drawing's units.
+std::vector<Node> paste_candidates(const std::string& text) {
+  const svgscene::Document doc = svgscene::parse_svg(svgscene::prepare_svg(text).text);
+  const Node* container = &doc.root;
+  for (const Node& c : doc.root.children)
+    if (c.is_element() && svgscene::local_name(c.name) == "svg") {
+      container = &c;
+      break;
+    }
+  std::vector<Node> candidates;
+  for (const Node& c : container->children)
+    if (c.is_element()) candidates.push_back(c);
+  std::string unit;
+  if (candidates.empty() || container == &doc.root || !unit_transform(*container, unit)) return candidates;
+  bool only_groups = true, any_group = false;
+  for (const Node& c : candidates) {
+    const std::string_view name = svgscene::local_name(c.name);
+    any_group = any_group || name == "g";
+    only_groups = only_groups && (name == "g" || name == "defs");
+  }
+  if (only_groups && any_group) {
+    for (Node& c : candidates) {
+      if (svgscene::local_name(c.name) != "g") continue;
+      if (!unit.empty()) {
+        const std::string old = c.attr("transform");
+        svgscene::put_attr(c, "transform", old.empty() ? unit : unit + " " + old);
+      }
+      if (!c.has_attr("data-name")) {
+        std::string name = c.attr("label");
+        if (name.empty()) name = c.attr("id");
+        if (!name.empty()) c.attrs.push_back(svgscene::make_attr("data-name", name));
+      }
+    }
+    return candidates;
+  }
+  std::string wrapped = unit.empty() ? "<g>" : "<g transform=\"" + unit + "\">";
+  for (const Node& c : candidates) wrapped += svgscene::serialize(c);
+  wrapped += "</g>";
+  svgscene::Document again = svgscene::parse_svg(wrapped);
+  std::vector<Node> one;
+  for (Node& c : again.root.children)
+    if (c.is_element()) {
+      one.push_back(std::move(c));
+      break;
+    }
+  return one;
+}
+
+// The centring move of a pasted element: a group (or an element whose
+// geometry cannot be rewritten) takes a translation, anything else is
+// rewritten with its paint servers.
+void centre_move(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double dx, double dy) {
+  const Node* el = scene.find(nid);
+  if (!el) return;
+  if (el->tag != svgscene::kTagG) {
+    const svgscene::MoveResult r = svgscene::translate_node(scene.root(), tx, nid, dx, dy);
+    if (!r.moved.empty() || r.fallback.empty()) {
+      svgscene::translate_paint_servers(scene.root(), tx, r.moved, dx, dy);
+      return;
+    }
+  }
+  vxm_prepend_translate(scene, tx, nid, dx, dy);
+}
+
+}  // namespace
+
+bool VXMSkiaModel::masterNudgeSelection(const VXMStrings& nids, double dx, double dy) {
+  if (!_master || (dx == 0 && dy == 0)) return false;
+  return vxm_guarded(false, [&] {
+    dropPreview();
+    const std::vector<uint64_t> list = resolve(nids);
+    if (list.empty()) return false;
+    std::vector<uint64_t> moving = list;
+    vxm_add_area_partners(*_master, moving);
+    svgscene::Transaction tx = _master->begin("position");
+    vxm_move_elements(*_master, tx, moving, dx, dy);
+    tx.set_selection_after(list);
+    return vxm_commit_if_changed(*_master, tx);
+  });
+}
+
+bool VXMSkiaModel::masterDeleteSelection(const VXMStrings& nids) {
+  if (!_master) return false;
+  return vxm_guarded(false, [&] {
+    dropPreview();
+    const std::vector<uint64_t> list = resolve(nids);
+    if (list.empty()) return false;
+    svgscene::Transaction tx = _master->begin("Delete Elements");
+    {
+      svgscene::NodeBatch batch(tx);
+      for (uint64_t nid : vxm_area_frames_first(*_master, list)) batch.remove_node(nid);
+    }
+    tx.set_selection_after({});
+    return vxm_commit_if_changed(*_master, tx);
+  });
+}
+
+VXMStrings VXMSkiaModel::masterDuplicateSelection(const VXMStrings& nids) {
+  return masterDuplicateSelection(nids, 0, 0);
+}
+
+VXMStrings VXMSkiaModel::masterDuplicateSelection(const VXMStrings& nids, double offsetX, double offsetY) {
+  if (!_master) return {};
+  return vxm_guarded<VXMStrings>({}, [&]() -> VXMStrings {
+    dropPreview();
+    const std::vector<uint64_t> list = resolve(nids);
+    if (list.empty()) return {};
+    svgscene::IdAllocator ids(*_master);
+    VXMIdMap map;
+    svgscene::Transaction tx = _master->begin("Clone Elements");
+    const std::vector<uint64_t> ordered = vxm_area_frames_first(*_master, list);
+    struct Copy {
+      uint64_t parent;
+      Node node;
+    };
+    std::vector<Copy> copies;
+    for (uint64_t nid : ordered) {
+      const Node* n = _master->find(nid);
+      uint64_t parent = 0;
+      size_t index = 0;
+      if (!n || !_master->find_parent_and_index(nid, parent, index)) continue;
+      Node copy = vxm_clone_reid(*n, ids, &map);
+      vxm_strip_data_nids(copy);
+      copies.push_back({parent, std::move(copy)});
+    }
+    for (Copy& c : copies) {
+      vxm_remap_area_links(c.node, map);
+      vxm_clone_external_clip_defs(tx, _master->root(), ids, c.node, map);
+      const Node* parent = _master->find(c.parent);
+      tx.insert_node(c.parent, parent ? parent->children.size() : 0, std::move(c.node));
+    }
+    if (offsetX != 0 || offsetY != 0) vxm_move_elements(*_master, tx, ordered, offsetX, offsetY);
+    return finishSelectionStep(tx, list, true);
+  });
+}
+
+VXMOptString VXMSkiaModel::masterCopySelectionSVG(const VXMStrings& nids) {
+  if (!_master) return std::nullopt;
+  return vxm_guarded<VXMOptString>(std::nullopt, [&]() -> VXMOptString {
+    const std::vector<uint64_t> list = resolve(nids);
+    if (list.empty()) return std::nullopt;
+    std::string elements;
+    for (uint64_t nid : vxm_area_frames_first(*_master, list)) {
+      const Node* n = _master->find(nid);
+      if (!n) continue;
+      Node copy = *n;
+      vxm_strip_data_nids(copy);
+      svgscene::write_node(copy, elements);
+    }
+    if (elements.empty()) return std::nullopt;
+    const std::string defs = svgscene::referenced_defs_markup(_master->root(), elements, kCopyDefsBudget);
+    if (!defs.empty()) elements = "<defs>" + defs + "</defs>" + elements;
+    return vxm_wrap_svg_fragment(elements);
+  });
+}
+
+VXMOptString VXMSkiaModel::masterCutSelectionSVG(const VXMStrings& nids) {
+  if (!_master) return std::nullopt;
+  return vxm_guarded<VXMOptString>(std::nullopt, [&]() -> VXMOptString {
+    VXMOptString text = masterCopySelectionSVG(nids);
+    if (!text) return std::nullopt;
+    dropPreview();
+    const std::vector<uint64_t> list = resolve(nids);
+    svgscene::Transaction tx = _master->begin("Cut Elements");
+    {
+      svgscene::NodeBatch batch(tx);
+      for (uint64_t nid : vxm_area_frames_first(*_master, list)) batch.remove_node(nid);
+    }
+    tx.set_selection_after({});
+    vxm_commit_if_changed(*_master, tx);
+    return text;
+  });
+}
+
+VXMStrings VXMSkiaModel::masterPasteSVG(const VXMOptString& svg, const VXMOptString& currentLayer,
+                                        const VXMOptString& place, const VXMOptString& anchorNid,
+                                        const std::optional<VXMPoint>& centerAt, const VXMOptString& label) {
+  if (!_master || !svg || svg->empty()) return {};
+  return vxm_guarded<VXMStrings>({}, [&] {
+    return pasteText(*svg, currentLayer, place.value_or("top"), anchorNid.value_or(""), centerAt,
+                     label.value_or("Paste elements"));
+  });
+}
+
+VXMStrings VXMSkiaModel::pasteText(const std::string& svg, const VXMOptString& currentLayer, const std::string& place,
+                                   const std::string& anchor, const std::optional<VXMPoint>& centerAt,
+                                   const std::string& label) {
+  std::vector<Node> candidates = paste_candidates(svg);
+  if (candidates.empty()) return {};
+  uint64_t parent = 0;
+  size_t index = 0;
+  bool placed = false;
+  if ((place == "front" || place == "back") && !anchor.empty()) {
+    const uint64_t a = _nids->resolve_one(anchor);
+    if (a != 0 && _master->find_parent_and_index(a, parent, index)) {
+      if (place == "front") ++index;
+      placed = true;
+    }
+  }
+  if (!placed) {
+    parent = vxm_resolve_layer(*_master, currentLayer.value_or(""), _currentLayer);
+    if (parent == 0) return {};
+    const Node* layer = _master->find(parent);
+    index = place == "back" || !layer ? 0 : layer->children.size();
+  }
+  dropPreview();
+  svgscene::IdAllocator ids(*_master);
+  VXMIdMap map;
+  svgscene::Transaction tx = _master->begin(label);
+  std::vector<Node> copies;
+  for (const Node& c : candidates) {
+    Node copy = vxm_clone_reid(c, ids, &map);
+    vxm_strip_data_nids(copy);
+    copies.push_back(std::move(copy));
+  }
+  std::vector<uint64_t> pasted;
+  for (Node& copy : copies) {
+    vxm_remap_area_links(copy, map);
+    vxm_remap_id_refs(copy, map);
+    const uint64_t nid = tx.insert_node(parent, index, std::move(copy));
+    if (nid == 0) continue;
+    pasted.push_back(nid);
+    ++index;
+  }
+  if (centerAt && place == "top") {
+    svgscene::Rect box;
+    for (uint64_t nid : pasted)
+      if (const Node* n = _master->find(nid)) box.add_rect(vxm_subtree_visual_box(*_master, *n));
+    if (!box.empty()) {
+      const double dx = centerAt->x - (box.xmin + box.xmax) / 2;
+      const double dy = centerAt->y - (box.ymin + box.ymax) / 2;
+      if (dx != 0 || dy != 0)
+        for (uint64_t nid : pasted) centre_move(*_master, tx, nid, dx, dy);
+    }
+  }
+  tx.set_selection_after(pasted);
+  if (!vxm_commit_if_changed(*_master, tx)) return {};
+  return textsFor(pasted);
+}

@@ -1,0 +1,187 @@
+#include "models/vector/model_moves.h"
+
+#include <cmath>
+#include <unordered_set>
+
+#include "models/vector/area_text.h"
+#include "models/vector/extents.h"
+#include "models/vector/model_helpers.h"
+#include "scene/core/id_allocator.h"
+#include "scene/core/scene.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/move.h"
+#include "scene/geometry/numfmt.h"
+#include "scene/structure/groups.h"
+
+using svgscene::Mat3;
+using svgscene::MoveResult;
+using svgscene::Node;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// World matrix of the node's parent (identity for children of the document).
+Mat3 parent_world(const svgscene::Scene& scene, uint64_t nid) {
+  uint64_t parent = 0;
+  size_t index = 0;
+  if (!scene.find_parent_and_index(nid, parent, index)) return {};
+  return svgscene::world_transform(scene, parent);
+}
+
+void prepend_text(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, std::string text) {
+  const Node* el = scene.find(nid);
+  if (!el || !el->is_element()) return;
+  const std::string& old = el->attr("transform");
+  if (!old.empty()) {
+    text += ' ';
+    text += old;
+  }
+  tx.set_attr(nid, "transform", std::move(text));
+}
+
+// The fallback members of a bake that stand for themselves: those whose
+// parent did not fall back as a whole.
+std::vector<uint64_t> outermost(const svgscene::Scene& scene, const std::vector<uint64_t>& fallback) {
+  const std::unordered_set<uint64_t> all(fallback.begin(), fallback.end());
+  std::vector<uint64_t> out;
+  for (uint64_t nid : fallback) {
+    uint64_t parent = 0;
+    size_t index = 0;
+    if (scene.find_parent_and_index(nid, parent, index) && all.count(parent)) continue;
+    out.push_back(nid);
+  }
+  return out;
+}
+
+}  // namespace
+
+void vxm_prepend_translate(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double dx, double dy) {
+  const Mat3 w = parent_world(scene, nid);
+  const double det = w.a * w.d - w.c * w.b;
+  double lx = dx, ly = dy;
+  if (std::fabs(det) > 1e-12) {
+    lx = (w.d * dx - w.c * dy) / det;
+    ly = (w.a * dy - w.b * dx) / det;
+  }
+  prepend_text(scene, tx, nid, "translate(" + svgscene::fmt_g(lx) + "," + svgscene::fmt_g(ly) + ")");
+}
+
+std::vector<uint64_t> vxm_move_element(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double dx,
+                                       double dy) {
+  MoveResult r = svgscene::translate_node(scene.root(), tx, nid, dx, dy);
+  if (r.moved.empty()) {
+    if (!r.fallback.empty()) vxm_prepend_translate(scene, tx, nid, dx, dy);
+    return {};
+  }
+  for (uint64_t part : outermost(scene, r.fallback)) vxm_prepend_translate(scene, tx, part, dx, dy);
+  return std::move(r.moved);
+}
+
+void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
+                       double dx, double dy) {
+  std::vector<uint64_t> moved;
+  for (uint64_t nid : nids) {
+    std::vector<uint64_t> m = vxm_move_element(scene, tx, nid, dx, dy);
+    moved.insert(moved.end(), m.begin(), m.end());
+  }
+  svgscene::translate_paint_servers(scene.root(), tx, moved, dx, dy);
+}
+
+std::vector<uint64_t> vxm_scale_element(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double a,
+                                        double b, double px, double py, const Mat3& m) {
+  MoveResult r = svgscene::bake_scale(scene.root(), tx, nid, a, b, px, py);
+  if (r.moved.empty()) {
+    if (!r.fallback.empty() && !m.is_identity()) prepend_text(scene, tx, nid, svgscene::matrix_string(m));
+    return {};
+  }
+  for (uint64_t part : outermost(scene, r.fallback)) {
+    // The world matrix seen from the part's parent: W⁻¹ · m · W.
+    const Mat3 w = parent_world(scene, part);
+    Mat3 inv;
+    const Mat3 local = w.invert(inv) ? inv * m * w : m;
+    if (!local.is_identity()) prepend_text(scene, tx, part, svgscene::matrix_string(local));
+  }
+  return std::move(r.moved);
+}
+
+std::optional<Mat3> vxm_kind_matrix(std::string_view kind, std::string_view axis, double sx, double sy,
+                                    double angle) {
+  if (kind == "scale") return Mat3::scale(sx / 100, sy / 100);
+  if (kind == "rotate") return Mat3::rotate(-angle);
+  if (kind == "reflect") {
+    const Mat3 flip{1, 0, 0, -1, 0, 0};
+    if (axis == "horizontal") return flip;
+    if (axis == "free") return Mat3::rotate(-angle) * flip * Mat3::rotate(angle);
+    return Mat3{-1, 0, 0, 1, 0, 0};
+  }
+  if (kind == "shear") {
+    const double t = std::tan(angle * kPi / 180);
+    if (axis == "vertical") return Mat3{1, t, 0, 1, 0, 0};
+    return Mat3{1, 0, t, 1, 0, 0};
+  }
+  return std::nullopt;
+}
+
+std::string vxm_transform_matrix_text(std::string_view kind, std::string_view axis, double sx, double sy,
+                                      double angle, double px, double py) {
+  const std::optional<Mat3> m = vxm_kind_matrix(kind, axis, sx, sy, angle);
+  if (!m) return {};
+  const Mat3 about = Mat3::translate(px, py) * *m * Mat3::translate(-px, -py);
+  return about.is_identity() ? std::string() : svgscene::matrix_string(about);
+}
+
+void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
+                           const std::string& text) {
+  for (uint64_t nid : nids) {
+    const Node* el = scene.find(nid);
+    std::string value = text;
+    if (el && !el->attr("transform").empty()) {
+      value += ' ';
+      value += el->attr("transform");
+    }
+    tx.set_attr(nid, "transform", std::move(value));
+  }
+}
+
+std::optional<svgscene::Point> vxm_anchor_point(const svgscene::Scene& scene, const std::vector<uint64_t>& nids,
+                                                int64_t anchor) {
+  const svgscene::Rect box = vxm_selection_visual_box(scene, nids);
+  if (box.empty()) return std::nullopt;
+  const double hw = box.width() * 0.5, hh = box.height() * 0.5;
+  const uint64_t code = uint64_t(anchor);
+  if (code > 8) return svgscene::Point{box.xmin + hw, box.ymin + hh};
+  return svgscene::Point{box.xmin + double(code % 3) * hw, box.ymin + double(code / 3) * hh};
+}
+
+VXMClones vxm_clone_in_place(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids) {
+  svgscene::IdAllocator ids(scene);
+  VXMIdMap map;
+  const std::unordered_set<uint64_t> given(nids.begin(), nids.end());
+  struct Copy {
+    uint64_t parent;
+    Node node;
+    bool given;
+  };
+  std::vector<Copy> copies;
+  for (uint64_t nid : vxm_area_frames_first(scene, nids)) {
+    const Node* n = scene.find(nid);
+    uint64_t parent = 0;
+    size_t index = 0;
+    if (!n || !scene.find_parent_and_index(nid, parent, index)) continue;
+    Node copy = vxm_clone_reid(*n, ids, &map);
+    vxm_strip_data_nids(copy);
+    copies.push_back({parent, std::move(copy), given.count(nid) != 0});
+  }
+  VXMClones out;
+  for (Copy& c : copies) {
+    vxm_remap_area_links(c.node, map);
+    vxm_clone_external_clip_defs(tx, scene.root(), ids, c.node, map);
+    const Node* parent = scene.find(c.parent);
+    const uint64_t inserted = tx.insert_node(c.parent, parent ? parent->children.size() : 0, std::move(c.node));
+    if (inserted == 0) continue;
+    out.targets.push_back(inserted);
+    if (c.given) out.selection.push_back(inserted);
+  }
+  return out;
+}

@@ -1,0 +1,73 @@
+// Steps the model's move, transform and copy commands share. None of them
+// opens or ends a transaction: each works inside the caller's.
+//
+// Moves and scales rewrite geometry attributes where they can. What they
+// cannot rewrite follows through its "transform" instead, expressed in its
+// parent's coordinates: an element nothing of which could be rewritten gets
+// the translation (or matrix) in front of its transform; in a group that is
+// rewritten in part, each largest part left alone (a member, or a subgroup
+// none of whose members was rewritten) gets it, so that the group moves or
+// scales as a whole and nothing moves twice.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scene/geometry/geom.h"
+
+namespace svgscene {
+class Scene;
+class Transaction;
+}  // namespace svgscene
+
+// Puts "translate(x,y)" (fmt_g numbers) before the element's transform, the
+// world delta mapped through the inverse of its parent's world matrix
+// (taken as it is when that is singular). Nothing for a non-element.
+void vxm_prepend_translate(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double dx, double dy);
+
+// Moves one element by a world delta; answers the nids whose geometry was
+// rewritten.
+std::vector<uint64_t> vxm_move_element(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double dx,
+                                       double dy);
+// Moves each element in order, then shifts the user-space gradients and
+// patterns of what was rewritten by the same delta.
+void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
+                       double dx, double dy);
+
+// Scales one element by (a, b) about the pivot (world coordinates); answers
+// the nids whose geometry was rewritten. Elements left alone take the
+// scale's matrix (`m`, in world coordinates) before their transform.
+std::vector<uint64_t> vxm_scale_element(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double a,
+                                        double b, double px, double py, const svgscene::Mat3& m);
+
+// The matrix of a transform kind before it is moved to its pivot: "scale"
+// (percent), "rotate" (degrees, counter-clockwise on screen), "reflect"
+// ("horizontal", "free" by the angle, else vertical) and "shear"
+// ("vertical", else horizontal). None for any other kind.
+std::optional<svgscene::Mat3> vxm_kind_matrix(std::string_view kind, std::string_view axis, double sx, double sy,
+                                              double angle);
+// "matrix(a,b,c,d,e,f)" of the kind's matrix about the pivot; "" for an
+// unknown kind or the identity.
+std::string vxm_transform_matrix_text(std::string_view kind, std::string_view axis, double sx, double sy,
+                                      double angle, double px, double py);
+// Puts the text (and a blank) before each element's transform.
+void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
+                           const std::string& text);
+
+// A point of the 3 × 3 grid on the selection's bounds: row = code / 3, column
+// = code % 3; codes outside 0..8 (negative ones included) the centre. None
+// when the selection has no bounds.
+std::optional<svgscene::Point> vxm_anchor_point(const svgscene::Scene& scene, const std::vector<uint64_t>& nids,
+                                                int64_t anchor);
+
+// The copy step of the transform commands: every listed element (frames
+// before their texts) copied with fresh ids, its area links and outside
+// clip definitions following the copies, inserted last in its parent.
+struct VXMClones {
+  std::vector<uint64_t> targets;    // every copy inserted
+  std::vector<uint64_t> selection;  // the copies of the listed elements
+};
+VXMClones vxm_clone_in_place(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids);

@@ -1,0 +1,319 @@
+#include "models/vector/nid_book.h"
+
+#include <algorithm>
+#include <set>
+
+#include "models/vector/model_helpers.h"
+#include "scene/core/change.h"
+#include "scene/core/scene.h"
+#include "scene/geometry/attr_util.h"
+#include "scene/geometry/node_walk.h"
+
+using svgscene::Node;
+using svgscene::Walk;
+
+namespace {
+
+// Pending work is bounded: past this many entries the book forgets them and
+// falls back to one walk of the document.
+constexpr size_t kMaxTodo = 200000;
+
+}  // namespace
+
+bool vxm_data_nid_value(std::string_view text, int64_t& out) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+  int64_t v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    v = v * 10 + (text[i] - '0');
+    if (v > kMaxDataNid) return false;
+  }
+  out = negative ? -v : v;
+  return true;
+}
+
+int64_t vxm_max_data_nid(const Node& node, int64_t start) {
+  int64_t m = start;
+  svgscene::walk_preorder(node, [&](const Node& n) {
+    int64_t v = 0;
+    if (n.is_element() && vxm_data_nid_value(n.attr(kDataNidAttr), v)) m = std::max(m, v);
+    return Walk::Continue;
+  });
+  return m;
+}
+
+void vxm_ensure_data_nid_attr(Node& node, const std::string& text) {
+  for (const svgscene::Attr& a : node.attrs)
+    if (a.name == kDataNidAttr) return;
+  node.attrs.push_back(svgscene::make_attr(kDataNidAttr, text));
+}
+
+int64_t vxm_dedupe_nids(Node& node, int64_t largest) {
+  std::unordered_set<std::string> seen;
+  svgscene::walk_preorder(node, [&](Node& n) {
+    if (!n.is_element()) return Walk::Continue;
+    const std::string& t = n.attr(kDataNidAttr);
+    if (t.empty()) return Walk::Continue;
+    if (seen.insert(t).second) return Walk::Continue;
+    const std::string fresh = std::to_string(++largest);
+    svgscene::put_attr(n, kDataNidAttr, fresh);
+    seen.insert(fresh);
+    return Walk::Continue;
+  });
+  return largest;
+}
+
+NidBook::NidBook(svgscene::Scene& scene) : scene_(scene) {}
+
+void NidBook::learn(const Node& el) {
+  const std::string& t = el.attr(kDataNidAttr);
+  if (t.empty()) return;
+  int64_t v = 0;
+  if (vxm_data_nid_value(t, v)) largest_ = std::max(largest_, v);
+  auto [it, inserted] = index_.emplace(t, el.nid);
+  if (inserted || it->second == el.nid) return;
+  const Node* held = scene_.find(it->second);
+  if (held && held->is_element() && held->attr(kDataNidAttr) == t)
+    repeated_.insert(t);
+  else
+    it->second = el.nid;
+}
+
+void NidBook::rebuild() {
+  index_.clear();
+  repeated_.clear();
+  svgscene::walk_preorder(scene_.root(), [&](const Node& n) {
+    if (!n.is_element()) return Walk::Continue;
+    const std::string& t = n.attr(kDataNidAttr);
+    if (t.empty()) return Walk::Continue;
+    int64_t v = 0;
+    if (vxm_data_nid_value(t, v)) largest_ = std::max(largest_, v);
+    if (!index_.emplace(t, n.nid).second) repeated_.insert(t);
+    return Walk::Continue;
+  });
+  learn_todo_.clear();
+  complete_ = exact_ = true;
+}
+
+void NidBook::settle() {
+  if (!complete_) {
+    learn_todo_.clear();
+    return;
+  }
+  for (const Todo& todo : learn_todo_) {
+    const Node* n = scene_.find(todo.nid);
+    if (!n) continue;
+    if (!todo.subtree) {
+      if (n->is_element()) learn(*n);
+      continue;
+    }
+    svgscene::walk_preorder(*n, [&](const Node& el) {
+      if (el.is_element()) learn(el);
+      return Walk::Continue;
+    });
+  }
+  learn_todo_.clear();
+}
+
+std::vector<uint64_t> NidBook::resolve(const std::vector<std::string>& texts) {
+  settle();
+  if (!complete_) rebuild();
+  std::vector<uint64_t> found(texts.size(), 0);
+  auto look = [&](const std::string& t) -> uint64_t {
+    auto it = index_.find(t);
+    if (it == index_.end()) return 0;
+    const Node* n = scene_.find(it->second);
+    return n && n->is_element() && n->attr(kDataNidAttr) == t ? it->second : 0;
+  };
+  std::vector<size_t> pending;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string& t = texts[i];
+    if (t.empty()) continue;
+    if (exact_ || !repeated_.count(t)) found[i] = look(t);
+    if (found[i] == 0 && !exact_) pending.push_back(i);
+  }
+  if (!pending.empty()) {
+    rebuild();
+    for (size_t i : pending) found[i] = look(texts[i]);
+  }
+  std::vector<uint64_t> out;
+  out.reserve(found.size());
+  for (uint64_t n : found)
+    if (n) out.push_back(n);
+  return out;
+}
+
+uint64_t NidBook::resolve_one(std::string_view text) {
+  const std::vector<uint64_t> r = resolve({std::string(text)});
+  return r.empty() ? 0 : r.front();
+}
+
+int64_t NidBook::next_number() { return ++largest_; }
+
+void NidBook::number(Node& el) {
+  const std::string t = std::to_string(next_number());
+  if (const svgscene::Attr* a = el.find_attr(kDataNidAttr); a && a->name == kDataNidAttr)
+    svgscene::put_attr(el, kDataNidAttr, t);
+  else
+    vxm_ensure_data_nid_attr(el, t);
+  index_[t] = el.nid;
+}
+
+std::string NidBook::text_for(uint64_t nid) {
+  Node* n = scene_.find(nid);
+  if (!n || !n->is_element()) return {};
+  const std::string& t = n->attr(kDataNidAttr);
+  if (!t.empty()) return t;
+  settle();
+  if (!complete_) rebuild();
+  number(*n);
+  return n->attr(kDataNidAttr);
+}
+
+std::vector<std::string> NidBook::texts_for(const std::vector<uint64_t>& nids) {
+  std::vector<std::string> out;
+  out.reserve(nids.size());
+  for (uint64_t nid : nids)
+    if (scene_.find(nid)) out.push_back(text_for(nid));
+  return out;
+}
+
+std::string NidBook::current_text(uint64_t nid) const {
+  const Node* n = scene_.find(nid);
+  return n && n->is_element() ? n->attr(kDataNidAttr) : std::string();
+}
+
+void NidBook::dedupe() {
+  settle();
+  if (!complete_ || !exact_) rebuild();
+  if (repeated_.empty()) return;
+  largest_ = vxm_dedupe_nids(scene_.root(), largest_);
+  rebuild();
+}
+
+bool NidBook::inside_defs(uint64_t nid) const {
+  uint64_t cur = nid;
+  uint64_t parent = 0;
+  size_t index = 0;
+  while (scene_.find_parent_and_index(cur, parent, index)) {
+    const Node* p = scene_.find(parent);
+    if (p && p->is_element() && p->tag == svgscene::kTagDefs) return true;
+    cur = parent;
+  }
+  return false;
+}
+
+std::vector<size_t> NidBook::document_path(uint64_t nid) const {
+  std::vector<size_t> path;
+  uint64_t cur = nid;
+  uint64_t parent = 0;
+  size_t index = 0;
+  while (scene_.find_parent_and_index(cur, parent, index)) {
+    path.push_back(index);
+    cur = parent;
+  }
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+void NidBook::seed_walk(Node& top, bool inside) {
+  std::vector<std::pair<Node*, bool>> stack{{&top, inside}};
+  while (!stack.empty()) {
+    auto [n, in_defs] = stack.back();
+    stack.pop_back();
+    if (!n->is_element()) {
+      if (n->kind == svgscene::NodeKind::Document)
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back({&*it, in_defs});
+      continue;
+    }
+    if (n->attr(kDataNidAttr).empty() && (!n->attr("id").empty() || (!in_defs && vxm_is_drawable_tag(*n))))
+      number(*n);
+    const bool child_in_defs = in_defs || n->tag == svgscene::kTagDefs;
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back({&*it, child_in_defs});
+  }
+}
+
+void NidBook::seed_unmarked() {
+  dedupe();
+  if (!seeded_) {
+    seed_walk(scene_.root(), false);
+    seeded_ = true;
+    seed_todo_.clear();
+    return;
+  }
+  // Only what entered the tree or was edited since the last walk can lack a
+  // text; number it in document order, as a walk would.
+  std::vector<std::pair<std::vector<size_t>, Todo>> keyed;
+  keyed.reserve(seed_todo_.size());
+  for (const Todo& t : seed_todo_)
+    if (scene_.find(t.nid)) keyed.push_back({document_path(t.nid), t});
+  seed_todo_.clear();
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [path, todo] : keyed) {
+    Node* n = scene_.find(todo.nid);
+    if (!n) continue;
+    const bool in_defs = inside_defs(todo.nid);
+    if (todo.subtree) {
+      seed_walk(*n, in_defs);
+    } else if (n->is_element() && n->attr(kDataNidAttr).empty() &&
+               (!n->attr("id").empty() || (!in_defs && vxm_is_drawable_tag(*n)))) {
+      number(*n);
+    }
+  }
+}
+
+void NidBook::note_change(const svgscene::ChangeSet& cs) {
+  exact_ = false;
+  // Edited nodes are learnt again (their text may have changed); only nodes
+  // that entered the tree can bring elements without a text.
+  auto add = [&](uint64_t nid, bool subtree) {
+    if (complete_ && (subtree || learn_todo_.empty() || learn_todo_.back().nid != nid))
+      learn_todo_.push_back({nid, subtree});
+    if (seeded_ && subtree) seed_todo_.push_back({nid, subtree});
+  };
+  std::vector<const svgscene::ChangeSet*> sets{&cs};
+  while (!sets.empty()) {
+    const svgscene::ChangeSet* s = sets.back();
+    sets.pop_back();
+    for (size_t i = 0; i < s->size(); ++i) {
+      const svgscene::Change& c = s->at(i);
+      switch (c.kind()) {
+        case svgscene::kChangeSetKind:
+          sets.push_back(static_cast<const svgscene::ChangeSet*>(&c));
+          break;
+        case svgscene::kInsertNodeChange:
+        case svgscene::kRemoveNodeChange: {
+          // The node and its parent: when the node is in the tree now, it
+          // (and everything below it) has just entered.
+          std::set<uint64_t> touched;
+          c.collect_touched(touched);
+          for (uint64_t n : touched) {
+            uint64_t parent = 0;
+            size_t index = 0;
+            if (scene_.find_parent_and_index(n, parent, index) && touched.count(parent)) add(n, true);
+          }
+          break;
+        }
+        case svgscene::kSetAttrChange:
+        case svgscene::kSetOrderedAttrsChange: {
+          std::set<uint64_t> touched;
+          c.collect_touched(touched);
+          for (uint64_t n : touched) add(n, false);
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+  if (learn_todo_.size() > kMaxTodo) {
+    learn_todo_.clear();
+    complete_ = false;
+  }
+  if (seed_todo_.size() > kMaxTodo) {
+    seed_todo_.clear();
+    seeded_ = false;
+  }
+}

@@ -1,0 +1,101 @@
+// The model's external node ids: the decimal texts of "data-vxm-nid" that
+// commands take and answer, beside the scene's own 64-bit nids.
+//
+// A text names the first element in document order that carries it. The
+// book keeps an index from texts to elements so that resolving k texts costs
+// k lookups; the index learns from the scene's change notifications (nodes
+// that enter the tree, attribute edits) and is proven against the live tree
+// on every use. Whatever it cannot answer for certain (a text it does not
+// hold, a text several elements carry) is resolved by one walk of the
+// document for all such texts of a call, which also rebuilds the index.
+//
+// Numbers handed out count up from the largest value found in the document,
+// and never go back down during the book's life: a number given to an
+// element is not given again after that element is deleted, so an undo that
+// brings the element back cannot make two elements share it. Values beyond
+// kMaxDataNid (or not numbers at all) are ignored when finding the largest.
+//
+// Numbering writes the attribute directly (no history entry, no notice).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace svgscene {
+class ChangeSet;
+class Node;
+class Scene;
+}  // namespace svgscene
+
+// Values above this are not counted as the largest, so counting on from it
+// cannot overflow.
+inline constexpr int64_t kMaxDataNid = int64_t(1) << 53;
+
+// The leading decimal integer (optionally signed) of a "data-vxm-nid" text;
+// false for text that does not start with one, or one beyond kMaxDataNid.
+bool vxm_data_nid_value(std::string_view text, int64_t& out);
+
+// The largest of start and the values of every "data-vxm-nid" of the subtree.
+int64_t vxm_max_data_nid(const svgscene::Node& node, int64_t start);
+// Appends "data-vxm-nid" with the text when the node has none (direct).
+void vxm_ensure_data_nid_attr(svgscene::Node& node, const std::string& text);
+// Renumbers, in document order, every element whose text repeats an earlier
+// one to the next number above `largest`; answers the new largest (direct).
+int64_t vxm_dedupe_nids(svgscene::Node& node, int64_t largest);
+
+class NidBook {
+ public:
+  explicit NidBook(svgscene::Scene& scene);
+
+  // Texts to internal nids in the given order; empty texts and texts that
+  // name no element are dropped, repeated ones kept.
+  std::vector<uint64_t> resolve(const std::vector<std::string>& texts);
+  // One text; 0 when no element carries it.
+  uint64_t resolve_one(std::string_view text);
+
+  // The element's text, numbering it first when it has none; "" for a nid
+  // that names no node.
+  std::string text_for(uint64_t nid);
+  // The texts of the nodes that exist, in order (missing nodes skipped).
+  std::vector<std::string> texts_for(const std::vector<uint64_t>& nids);
+  // The element's text as it stands ("" when it has none or is missing).
+  std::string current_text(uint64_t nid) const;
+
+  // Makes repeated texts unique (renumbering later holders).
+  void dedupe();
+  // Dedupes, then numbers, in document order, every element without a text
+  // that has a non-empty id or is a drawable element outside defs.
+  void seed_unmarked();
+
+  // Told of every change set the scene applies, reverts or commits.
+  void note_change(const svgscene::ChangeSet& cs);
+
+ private:
+  struct Todo {
+    uint64_t nid;
+    bool subtree;  // a node that entered the tree (with its subtree), else one edited node
+  };
+
+  void settle();
+  void rebuild();
+  void learn(const svgscene::Node& el);
+  int64_t next_number();
+  void number(svgscene::Node& el);
+  void seed_walk(svgscene::Node& top, bool inside_defs);
+  bool inside_defs(uint64_t nid) const;
+  std::vector<size_t> document_path(uint64_t nid) const;
+
+  svgscene::Scene& scene_;
+  std::unordered_map<std::string, uint64_t> index_;
+  std::unordered_set<std::string> repeated_;  // texts known to be carried by several elements
+  bool complete_ = false;  // the index was built by a walk and has learnt every change since
+  bool exact_ = false;     // ... and nothing changed since that walk
+  int64_t largest_ = 0;    // the largest number seen or handed out
+  std::vector<Todo> learn_todo_;
+  std::vector<Todo> seed_todo_;
+  bool seeded_ = false;    // a full seeding walk ran; since then only seed_todo_ may lack texts
+};

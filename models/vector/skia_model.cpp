@@ -1,0 +1,282 @@
+#include "models/vector/skia_model.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "models/vector/model_helpers.h"
+#include "models/vector/model_internal.h"
+#include "models/vector/nid_book.h"
+#include "platform/tolvendi/logger.h"
+#include "scene/core/id_allocator.h"
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/core/writer.h"
+#include "scene/structure/layers.h"
+
+using nlohmann::json;
+using svgscene::Scene;
+
+namespace {
+
+std::string g_resource_folder;
+
+std::optional<std::string> trimmed_value(const VXMOptString& value) { return vxm_trimmed_text(value); }
+
+// Why a text cannot be a drawing, or "" when it can. The reader accepts any
+// bytes, so a drawing is text whose document has an svg root element.
+std::string refusal(const VXMOptString& text, const Scene* read) {
+  if (!text) return "no text";
+  if (text->empty()) return "empty file";
+  if (!read || !read->svg_root()) return "not an SVG drawing: no svg root element";
+  return {};
+}
+
+const char* const kLayerPalette[9] = {"#4F80FF", "#E03B3B", "#3BA84F", "#E0A800", "#B83BE0",
+                                      "#00B3B3", "#E06A00", "#1E40AF", "#777777"};
+
+}  // namespace
+
+void vxm_set_resource_folder(std::string folder) { g_resource_folder = std::move(folder); }
+const std::string& vxm_resource_folder() { return g_resource_folder; }
+
+std::string vxm_layers_json(const Scene& scene, const std::string& current) {
+  const std::vector<svgscene::LayerInfo> layers = svgscene::list_layers(scene);
+  json out = json::array();
+  for (size_t i = layers.size(); i-- > 0;) {
+    const svgscene::LayerInfo& l = layers[i];
+    const svgscene::Node* g = scene.find(l.nid);
+    if (g && vxm_is_guides_layer(*g)) continue;
+    std::string name = vxm_layer_name(l.name);
+    try {
+      (void)json(name).dump();
+    } catch (const json::exception&) {
+      name.clear();  // not UTF-8
+    }
+    const std::string color = g ? g->attr("data-vxm-color") : std::string();
+    out.push_back({{"name", name},
+                   {"visible", l.visible},
+                   {"locked", l.locked},
+                   {"current", !current.empty() && current == name},
+                   {"color", color.empty() ? std::string(kLayerPalette[i % 9]) : color}});
+  }
+  return out.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Keeps the model in step with every change of its scene, whoever makes it:
+// the node-id book learns what entered the tree, and a commit outside the
+// history means the drawing is no longer the text that was loaded.
+class VXMSkiaModel::Watcher : public svgscene::UndoObserver {
+ public:
+  Watcher(VXMSkiaModel& model, Scene& scene) : model_(model), scene_(scene) { scene_.add_observer(this); }
+  ~Watcher() override { scene_.remove_observer(this); }
+
+  void on_change(const svgscene::ChangeSet& cs, int kind, const std::set<uint64_t>&) override {
+    model_._nids->note_change(cs);
+    if (kind != svgscene::kNoticeCommit) return;
+    const svgscene::History& h = scene_.history();
+    const bool tracked = h.cursor() > 0 && &h.entries()[h.cursor() - 1] == &cs;
+    if (!tracked) model_._pristine = false;
+  }
+
+ private:
+  VXMSkiaModel& model_;
+  Scene& scene_;
+};
+
+VXMSkiaModel::VXMSkiaModel() = default;
+
+VXMSkiaModel::~VXMSkiaModel() { installMaster(nullptr, {}); }
+
+void VXMSkiaModel::dropPreview() {
+  if (!_previewTx) return;
+  if (_master && _previewTx->is_open()) _master->rollback(*_previewTx);
+  _previewTx.reset();
+}
+
+void VXMSkiaModel::installMaster(std::shared_ptr<Scene> scene, std::string text) {
+  dropPreview();
+  _watcher.reset();
+  _nids.reset();
+  _master = std::move(scene);
+  _loadedText = std::move(text);
+  _pristine = _master != nullptr;
+  if (!_master) return;
+  _nids = std::make_unique<NidBook>(*_master);
+  _watcher = std::make_unique<Watcher>(*this, *_master);
+}
+
+std::vector<uint64_t> VXMSkiaModel::resolve(const VXMStrings& nids) {
+  return _master ? _nids->resolve(nids) : std::vector<uint64_t>{};
+}
+
+VXMStrings VXMSkiaModel::textsFor(const std::vector<uint64_t>& nids) {
+  return _master ? _nids->texts_for(nids) : VXMStrings{};
+}
+
+std::string VXMSkiaModel::textFor(uint64_t nid) { return _master ? _nids->text_for(nid) : std::string(); }
+
+// ---- defaults ------------------------------------------------------------------
+
+void VXMSkiaModel::setCurrentShapePaintFill(const VXMOptString& fill, const VXMOptString& stroke) {
+  if (auto f = trimmed_value(fill)) _curShapeFill = *f;
+  if (auto s = trimmed_value(stroke)) _curShapeStroke = *s;
+}
+
+void VXMSkiaModel::setCurrentTextPaintFill(const VXMOptString& fill, const VXMOptString& stroke) {
+  if (auto f = trimmed_value(fill)) _curTextFill = *f;
+  if (auto s = trimmed_value(stroke)) _curTextStroke = *s;
+}
+
+void VXMSkiaModel::setCurrentShapeStrokeWidth(double width) {
+  if (std::isfinite(width) && width >= 0) _curShapeStrokeWidth = width;
+}
+
+std::optional<double> VXMSkiaModel::currentShapeStrokeWidth() const { return _curShapeStrokeWidth; }
+
+void VXMSkiaModel::setCurrentTextFontFamily(const VXMOptString& family) {
+  if (family && !family->empty()) _curTextFontFamily = *family;
+}
+
+std::string VXMSkiaModel::currentTextFontFamily() const { return _curTextFontFamily; }
+
+void VXMSkiaModel::setCurrentTextFontSize(double size) {
+  if (std::isfinite(size) && size > 0) _curTextFontSize = size;
+}
+
+std::optional<double> VXMSkiaModel::currentTextFontSize() const { return _curTextFontSize; }
+
+json VXMSkiaModel::currentPaintForFamily(const VXMOptString& family) const {
+  if (family && *family == "text") return {{"fill", _curTextFill}, {"stroke", _curTextStroke}};
+  return {{"fill", _curShapeFill}, {"stroke", _curShapeStroke}};
+}
+
+void VXMSkiaModel::masterSetEyedropperOptionsFill(bool fill, bool stroke, bool strokeWeight, bool opacity) {
+  _edFill = fill;
+  _edStroke = stroke;
+  _edStrokeWeight = strokeWeight;
+  _edOpacity = opacity;
+}
+
+// ---- documents -----------------------------------------------------------------
+
+VXMOptString VXMSkiaModel::roundTripSVG(const VXMOptString& text) const {
+  if (!text) return std::nullopt;
+  return vxm_guarded<VXMOptString>(std::nullopt,
+                                   [&]() -> VXMOptString { return svgscene::serialize(svgscene::parse_svg(*text).root); });
+}
+
+bool VXMSkiaModel::ingestSVG(const VXMOptString& text, std::string* reason) {
+  return vxm_guarded(false, [&] {
+    std::unique_ptr<Scene> read;
+    if (text && !text->empty()) read = std::make_unique<Scene>(svgscene::parse_svg(*text));
+    const std::string why = refusal(text, read.get());
+    if (!why.empty()) {
+      if (reason) *reason = why;
+      return false;
+    }
+    _doc = std::move(read);
+    return true;
+  });
+}
+
+VXMOptString VXMSkiaModel::layersJSONWithCurrentLayer(const VXMOptString& current) const {
+  if (!_doc) return std::nullopt;
+  return vxm_guarded<VXMOptString>(std::nullopt,
+                                   [&]() -> VXMOptString { return vxm_layers_json(*_doc, current.value_or("")); });
+}
+
+bool VXMSkiaModel::loadMasterSVG(const VXMOptString& text, std::string* reason) {
+  std::string why;
+  const bool loaded = vxm_guarded(false, [&] {
+    std::shared_ptr<Scene> read;
+    if (text && !text->empty()) read = std::make_shared<Scene>(svgscene::parse_svg(*text));
+    why = refusal(text, read.get());
+    if (!why.empty()) return false;
+    try {
+      svgscene::IdAllocator ids(*read);
+      svgscene::identify_layers(*read, [&ids] { return ids.next(); });
+    } catch (...) {
+      // The drawing loads without the layer and id passes.
+    }
+    read->clear_history();
+    read->mark_clean();
+    installMaster(std::move(read), *text);
+    return true;
+  });
+  if (!loaded) {
+    if (why.empty()) why = "the drawing could not be read";
+    tolvendi::ALog.log_warn("[ZiveDudid] drawing not loaded: " + why);
+    if (reason) *reason = why;
+  }
+  return loaded;
+}
+
+bool VXMSkiaModel::hasMaster() const { return _master != nullptr; }
+
+void VXMSkiaModel::discardMaster() { installMaster(nullptr, {}); }
+
+VXMOptString VXMSkiaModel::serializeMaster() const {
+  if (!_master) return std::nullopt;
+  return vxm_guarded<VXMOptString>(std::nullopt, [&]() -> VXMOptString { return svgscene::serialize(_master->root()); });
+}
+
+VXMOptString VXMSkiaModel::serializeMasterForSave() const {
+  if (!_master) return std::nullopt;
+  return vxm_guarded<VXMOptString>(std::nullopt, [&]() -> VXMOptString {
+    if (_pristine && _master->history().cursor() == 0 && !_previewTx) return _loadedText;
+    std::string out;
+    svgscene::write_node(_master->root(), out, kDataNidAttr);
+    return out;
+  });
+}
+
+std::shared_ptr<Scene> VXMSkiaModel::masterScene() const { return _master; }
+
+void* VXMSkiaModel::masterSceneOpaquePtr() const { return _master.get(); }
+
+// ---- undo and dirty state ------------------------------------------------------
+
+bool VXMSkiaModel::undo() {
+  if (!_master) return false;
+  return vxm_guarded(false, [&] {
+    dropPreview();
+    if (!_master->can_undo()) return false;
+    _master->undo();
+    return true;
+  });
+}
+
+bool VXMSkiaModel::redo() {
+  if (!_master) return false;
+  return vxm_guarded(false, [&] {
+    dropPreview();
+    if (!_master->can_redo()) return false;
+    _master->redo();
+    return true;
+  });
+}
+
+bool VXMSkiaModel::canUndo() const { return _master && _master->can_undo(); }
+bool VXMSkiaModel::canRedo() const { return _master && _master->can_redo(); }
+std::string VXMSkiaModel::undoLabel() const { return _master ? _master->undo_label() : std::string(); }
+std::string VXMSkiaModel::redoLabel() const { return _master ? _master->redo_label() : std::string(); }
+int64_t VXMSkiaModel::undoCursor() const { return _master ? int64_t(_master->history().cursor()) : 0; }
+bool VXMSkiaModel::isDirty() const { return _master && !_master->is_clean(); }
+
+void VXMSkiaModel::markClean() {
+  if (_master) _master->mark_clean();
+}
+
+void VXMSkiaModel::resetUndo() {
+  if (!_master) return;
+  dropPreview();
+  // Cleared after edits, the history can no longer lead back to the text
+  // that was loaded.
+  if (_master->history().cursor() > 0) _pristine = false;
+  _master->clear_history();
+}
+
+void VXMSkiaModel::masterSeedUnmarkedNids() {
+  if (_master) vxm_guarded_void([&] { _nids->seed_unmarked(); });
+}

@@ -1,0 +1,343 @@
+// VXMSkiaModel: the one object through which the application reads and edits
+// a vector drawing. It holds the drawing as an svgscene::Scene (tree, undo
+// history, selection) and offers every command as one method.
+//
+// Contract of every command:
+// - Elements are named by node-id texts, the decimal values of their
+//   "data-vxm-nid" attributes (see nid_book.h); texts that name nothing are
+//   dropped. The scene's own 64-bit nids appear only in masterNodeIdsForNids
+//   and through the scene itself.
+// - An editing command is one labelled undo step or nothing: a command whose
+//   transaction recorded no change leaves no history entry. Before it edits,
+//   a command rolls back an open live preview.
+// - Without a loaded drawing, and on any failure inside, a command answers
+//   its empty result (false, nullopt, an empty array, 0, "") and changes
+//   nothing; no exception leaves the model.
+// - A nullable text argument is std::optional: nullopt is the null the
+//   callers may send, distinct from "".
+// - Numbers written into attributes are svgscene::fmt_g texts (the shortest
+//   "%g" form that reads back exactly: 10 is written 1e+01).
+//
+// Saving is lossless: until the drawing changes, serializeMasterForSave
+// answers the loaded text itself; afterwards untouched attributes, comments
+// and everything else keep their source bytes and only edits are rebuilt.
+//
+// Not thread-safe: one thread (the main thread) calls it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "models/vector/master_providing.h"
+#include "scene/core/node.h"
+#include "scene/geometry/geom.h"
+
+namespace svgscene {
+class Scene;
+class Transaction;
+}  // namespace svgscene
+
+class NidBook;
+
+struct VXMPoint {
+  double x = 0;
+  double y = 0;
+};
+
+using VXMOptString = std::optional<std::string>;
+using VXMStrings = std::vector<std::string>;
+
+// The active brush definition; the model only stores it.
+struct BrushDef {
+  std::string markup;
+  double spacing = 0;
+  double scale = 1;
+  bool follow = true;
+  std::vector<std::string> markups;
+  int32_t spaceType = 0;
+  int32_t count = 12;
+  double adjustFit = 0;
+  int32_t cycleMode = 0;
+  double fadeStart = 1;
+  double fadeEnd = 1;
+  int32_t rotStyle = 0;
+  double rotStep = 0;
+  double rotJitter = 0;
+  double rotCenterX = 50;
+  double rotCenterY = 50;
+  double offsetJitter = 0, scaleJitter = 0, opacityJitter = 0;
+  double sizeVelocity = 0, opacityVelocity = 0, spacingVelocity = 0;
+  uint32_t seed = 0;
+};
+
+// Where the script tracer's resources live ("" when the application has no
+// resource folder: the script tracer is then refused). Process-wide.
+void vxm_set_resource_folder(std::string folder);
+const std::string& vxm_resource_folder();
+
+class VXMSkiaModel : public VXMSkiaMasterProviding {
+ public:
+  VXMSkiaModel();
+  ~VXMSkiaModel() override;
+  VXMSkiaModel(const VXMSkiaModel&) = delete;
+  VXMSkiaModel& operator=(const VXMSkiaModel&) = delete;
+
+  // ---- defaults for new objects (no drawing needed) -------------------------
+  // Null or all-blank values leave a field; others are stored trimmed.
+  void setCurrentShapePaintFill(const VXMOptString& fill, const VXMOptString& stroke);
+  void setCurrentTextPaintFill(const VXMOptString& fill, const VXMOptString& stroke);
+  // Stored when finite and not negative.
+  void setCurrentShapeStrokeWidth(double width);
+  std::optional<double> currentShapeStrokeWidth() const;
+  // Stored when not empty.
+  void setCurrentTextFontFamily(const VXMOptString& family);
+  std::string currentTextFontFamily() const;
+  // Stored when finite and above 0.
+  void setCurrentTextFontSize(double size);
+  std::optional<double> currentTextFontSize() const;
+  // {"fill", "stroke"} of text for the family "text", else of shapes.
+  nlohmann::json currentPaintForFamily(const VXMOptString& family) const;
+
+  // ---- documents ---------------------------------------------------------
+  // Reads and writes the text straight back; nullopt for null.
+  VXMOptString roundTripSVG(const VXMOptString& text) const;
+  // Keeps a read-only drawing for layersJSONWithCurrentLayer. Refuses (false,
+  // reason set when given, the previous one kept) null, empty text and text
+  // without an svg root element.
+  bool ingestSVG(const VXMOptString& text, std::string* reason = nullptr);
+  VXMOptString layersJSONWithCurrentLayer(const VXMOptString& current) const;
+  // Loads the drawing: layers identified and element ids given (outside the
+  // history), history cleared, clean. Refuses like ingestSVG ("empty file",
+  // "not an SVG drawing: no svg root element"), keeping any drawing loaded
+  // before with its history.
+  bool loadMasterSVG(const VXMOptString& text, std::string* reason = nullptr);
+  bool hasMaster() const;
+  void discardMaster();
+  // The live text, node ids included.
+  VXMOptString serializeMaster() const;
+  // The text to save: the loaded text while nothing changed, else the
+  // drawing without node ids.
+  VXMOptString serializeMasterForSave() const;
+  std::shared_ptr<svgscene::Scene> masterScene() const override;
+  void* masterSceneOpaquePtr() const override;
+
+  // ---- undo and dirty state ------------------------------------------------
+  bool undo();
+  bool redo();
+  bool canUndo() const;
+  bool canRedo() const;
+  std::string undoLabel() const;
+  std::string redoLabel() const;
+  int64_t undoCursor() const;
+  bool isDirty() const;
+  void markClean();
+  // Clears the history and the selection; clean afterwards.
+  void resetUndo();
+
+  // ---- shapes, selection and ids --------------------------------------------
+  // "rect" (default), "roundedrect" or "ellipse" in the target layer.
+  VXMOptString masterCreateShape(const VXMOptString& kind, const VXMOptString& currentLayer, double x, double y,
+                                 double w, double h);
+  VXMStrings masterSelectAllNids(const VXMOptString& layer);
+  int64_t masterEnsureElementIds();
+  // Mesh-gradient previews; "{}" until the mesh previews exist.
+  VXMOptString masterMeshPreviewsJSON();
+  VXMOptString masterCreateLine(const VXMOptString& layer, double x1, double y1, double x2, double y2);
+  VXMOptString masterCreateRoundedRect(const VXMOptString& layer, double x, double y, double w, double h, double rx);
+  VXMOptString masterCreatePolygon(const VXMOptString& layer, double cx, double cy, double r, double rot);
+  VXMOptString masterCreatePolygon(const VXMOptString& layer, double cx, double cy, double r, int64_t sides,
+                                   double rot);
+  VXMOptString masterCreateStar(const VXMOptString& layer, double cx, double cy, double r, double rot);
+  VXMOptString masterCreateStar(const VXMOptString& layer, double cx, double cy, double r1, double r2,
+                                int64_t points, double rot);
+  // Gives every element that lacks one a "data-vxm-nid" (outside the history).
+  void masterSeedUnmarkedNids();
+
+  // ---- layers ----------------------------------------------------------------
+  VXMOptString masterLayersJSONWithCurrentLayer(const VXMOptString& current);
+  bool masterLayerCreate(const VXMOptString& name);
+  bool masterLayerDelete(const VXMOptString& name);
+  bool masterLayerRename(const VXMOptString& name, const VXMOptString& to);
+  bool masterLayerSetVisible(const VXMOptString& name, bool visible);
+  bool masterLayerSetLocked(const VXMOptString& name, bool locked);
+  bool masterLayerMove(const VXMOptString& name, int64_t delta);
+  bool masterSetCurrentLayer(const VXMOptString& name);
+  VXMOptString masterCurrentLayerName() const;
+  bool masterLayerSetColor(const VXMOptString& name, const VXMOptString& hex);
+  bool masterLayerSetOptions(const VXMOptString& name, const VXMOptString& newName, const VXMOptString& hex,
+                             bool visible, bool locked);
+  bool masterLayerClone(const VXMOptString& name, const VXMOptString& as);
+  bool masterLayerMergeDown(const VXMOptString& name);
+  bool masterLayerMergeAll();
+  bool masterLayersReverse();
+
+  // ---- area text and paint targets ------------------------------------------
+  VXMStrings masterPaintTargetNids(const VXMStrings& nids, const VXMOptString& family);
+  bool masterIsAreaTextWithFrame(const VXMOptString& nid);
+  VXMOptString masterAreaTextBox(const VXMOptString& nid);
+
+  // ---- transforms ------------------------------------------------------------
+  bool masterTransformPreview(const VXMStrings& nids, const VXMOptString& kind, double sx, double sy, double angle,
+                              const VXMOptString& axis, int64_t anchor);
+  void masterTransformClearPreview();
+  bool masterMovePreview(const VXMStrings& nids, double dx, double dy);
+  VXMStrings masterTransformCommit(const VXMStrings& nids, const VXMOptString& kind, double sx, double sy,
+                                   double angle, const VXMOptString& axis, int64_t anchor, double pivotX,
+                                   double pivotY, bool hasPivot, bool copy, const VXMOptString& label);
+  VXMStrings masterTransformCommit(const VXMStrings& nids, const VXMOptString& kind, double sx, double sy,
+                                   double angle, const VXMOptString& axis, int64_t anchor, bool copy,
+                                   const VXMOptString& label);
+  static void masterSetScaleStrokes(bool on);
+  static bool masterGetScaleStrokes();
+  static void masterSetTransformPatternTiles(bool on);
+  static bool masterGetTransformPatternTiles();
+  VXMStrings masterMoveSelection(const VXMStrings& nids, double dx, double dy, bool copy, const VXMOptString& label);
+  VXMStrings masterTransformEach(const VXMStrings& nids, double scaleH, double scaleV, double moveH, double moveV,
+                                 double angle, bool random, bool copy);
+  VXMStrings masterSetRotationAngle(const VXMStrings& nids, double angle);
+  VXMStrings masterResetTransform(const VXMStrings& nids);
+
+  // ---- nudge, delete, duplicate, clipboard ----------------------------------
+  bool masterNudgeSelection(const VXMStrings& nids, double dx, double dy);
+  bool masterDeleteSelection(const VXMStrings& nids);
+  VXMStrings masterDuplicateSelection(const VXMStrings& nids, double offsetX, double offsetY);
+  VXMStrings masterDuplicateSelection(const VXMStrings& nids);
+  VXMOptString masterCopySelectionSVG(const VXMStrings& nids);
+  VXMOptString masterCutSelectionSVG(const VXMStrings& nids);
+  // place: "top" (null), "front" or "back"; label "Paste elements" by default.
+  VXMStrings masterPasteSVG(const VXMOptString& svg, const VXMOptString& currentLayer, const VXMOptString& place,
+                            const VXMOptString& anchorNid, const std::optional<VXMPoint>& centerAt,
+                            const VXMOptString& label);
+
+  // ---- hide, show, lock, unlock ----------------------------------------------
+  bool masterHideSelection(const VXMStrings& nids);
+  bool masterShowAll();
+  bool masterSetElementsVisible(const VXMStrings& ids, bool visible);
+  bool masterLockSelection(const VXMStrings& nids);
+  bool masterUnlockAll();
+  bool masterSetElementsLocked(const VXMStrings& ids, bool locked);
+  VXMStrings masterNidsForElementIds(const VXMStrings& ids);
+
+  // ---- paint and eyedropper ----------------------------------------------------
+  bool masterSwitchPaint(const VXMStrings& nids);
+  bool masterEyedropperApply(const VXMOptString& source, const VXMStrings& toNids);
+  bool masterEyedropperApplyBackgroundFill(const VXMOptString& colour, const VXMStrings& toNids);
+  void masterSetEyedropperOptionsFill(bool fill, bool stroke, bool strokeWeight, bool opacity);
+
+  // ---- align and advanced selection ---------------------------------------------
+  bool masterAlign(const VXMStrings& nids, const VXMOptString& code, const VXMOptString& relativeTo);
+  std::optional<VXMStrings> masterSelectAdvanced(const VXMOptString& criterion, const VXMStrings& currentNids);
+
+  // ---- guides ---------------------------------------------------------------------
+  bool masterCreateGuide(const VXMOptString& orientation, double coord);
+  bool masterMoveGuideId(const VXMOptString& guideId, double coord);
+  int64_t masterMakeGuidesFromSelection(const VXMStrings& nids);
+  bool masterClearGuides();
+
+  // ---- document settings and queries ------------------------------------------------
+  bool masterSetColorMode(const VXMOptString& mode);
+  bool masterSetResolution(double width, double height);
+  bool masterSetRulerOrigin(double x, double y);
+  VXMPoint masterRulerOrigin() const;
+  VXMOptString masterPageToSelection(const VXMStrings& nids);
+  VXMOptString masterSelectionPageBox(const VXMStrings& nids);
+  VXMOptString masterSelectionInkHalo(const VXMStrings& nids);
+  VXMOptString masterLayerBBoxesJSON();
+  VXMStrings masterSelectionNids();
+  std::vector<uint64_t> masterNodeIdsForNids(const VXMStrings& nids);
+  // [{"tag", "min", "def", "max", "hidden"}] of the family's typeface.
+  static nlohmann::json fontVariationAxes(const VXMOptString& family);
+
+  // ---- rasterize and image links ------------------------------------------------------
+  // {"svg", "x", "y", "width", "height"}, or a null value.
+  nlohmann::json masterRasterizePlan(const VXMStrings& nids);
+  VXMStrings masterReplaceSelectionWithImage(const VXMStrings& nids, const VXMOptString& href, double x, double y,
+                                             double width, double height);
+  bool masterEmbedImageWithElementId(const VXMOptString& elementId);
+  bool masterUpdateImageWithElementId(const VXMOptString& elementId, const VXMOptString& href,
+                                      const VXMOptString& link, const VXMOptString& name, bool proxy, bool restore,
+                                      const VXMOptString& orig, std::optional<bool> preview);
+  bool masterExtractImageWithElementId(const VXMOptString& elementId, const VXMOptString& link,
+                                       const VXMOptString& name);
+
+  // ---- spray -----------------------------------------------------------------------------
+  // params: a JSON object (or a null value for none).
+  VXMOptString masterSprayStroke(const std::vector<VXMPoint>& points, const VXMOptString& layer,
+                                 const nlohmann::json& params);
+  VXMOptString masterSprayStroke(const std::vector<VXMPoint>& points, const VXMOptString& layer, double width);
+  VXMOptString masterSprayStroke(const std::vector<VXMPoint>& points, const VXMOptString& layer);
+
+  // ---- image trace and object mosaic ----------------------------------------------------
+  VXMStrings masterTraceSelectedImage(const VXMStrings& nids, const VXMOptString& mode, int64_t colors,
+                                      int64_t pathomit, int64_t blur, double ltres, double qtres,
+                                      const VXMOptString& engine, int64_t colorPrecision, int64_t filterSpeckle,
+                                      int64_t cornerThreshold);
+  VXMStrings masterTraceImage(const VXMOptString& image, const VXMOptString& mode, int64_t colors, int64_t pathomit,
+                              int64_t blur, double ltres, double qtres, const VXMOptString& engine,
+                              int64_t colorPrecision, int64_t filterSpeckle, int64_t cornerThreshold,
+                              const std::optional<VXMPoint>& centerAt);
+  // {"width", "height"} of the first image a mosaic can tile, or a null value.
+  nlohmann::json masterMosaicTarget(const VXMStrings& nids);
+  VXMStrings masterObjectMosaic(const VXMStrings& nids, int64_t tilesWide, int64_t tilesHigh, double spacingX,
+                                double spacingY, bool grayscale, bool deleteRaster);
+
+ private:
+  class Watcher;
+
+  svgscene::Scene* scene() const { return _master.get(); }
+  // Rolls back and drops the open preview, if any.
+  void dropPreview();
+  // Replaces (or, with null, discards) the drawing.
+  void installMaster(std::shared_ptr<svgscene::Scene> scene, std::string text);
+  std::vector<uint64_t> resolve(const VXMStrings& nids);
+  VXMStrings textsFor(const std::vector<uint64_t>& nids);
+  std::string textFor(uint64_t nid);
+  // Appends the element to the end of the layer as one step; its nid text.
+  VXMOptString insertShape(uint64_t layer, const std::string& label, svgscene::Node element);
+  VXMOptString createShapeIn(const VXMOptString& layer, const std::string& label, const std::string& name,
+                             std::vector<std::pair<std::string, std::string>> geometry);
+  // Transform commands of the two families share their last step.
+  VXMStrings finishSelectionStep(svgscene::Transaction& tx, const std::vector<uint64_t>& selection, bool seed);
+  bool setElementsVisible(const std::vector<uint64_t>& nids, bool visible, const std::string& label);
+  bool setElementsLocked(const std::vector<uint64_t>& nids, bool locked, const std::string& label);
+  std::vector<uint64_t> elementIds(const VXMStrings& ids) const;
+  bool imageLinkStep(const VXMOptString& elementId, const std::string& label,
+                     const std::function<void(svgscene::Transaction&, const svgscene::Node&)>& edit);
+  VXMStrings pasteText(const std::string& svg, const VXMOptString& currentLayer, const std::string& place,
+                       const std::string& anchor, const std::optional<VXMPoint>& centerAt, const std::string& label);
+
+  std::unique_ptr<svgscene::Scene> _doc;
+  std::shared_ptr<svgscene::Scene> _master;
+  std::unique_ptr<svgscene::Transaction> _previewTx;
+  std::string _currentLayer;
+  bool _edFill = true, _edStroke = true, _edStrokeWeight = true, _edOpacity = true;
+  std::string _curShapeFill = "#fff";
+  std::string _curShapeStroke = "#000";
+  std::string _curTextFill = "#000000";
+  std::string _curTextStroke = "#000";
+  std::optional<double> _curShapeStrokeWidth;
+  std::string _curTextFontFamily = "Helvetica";
+  std::optional<double> _curTextFontSize;
+  std::string _brushMarkup;
+  double _brushSpacing = 0.0;
+  double _brushScale = 1.0;
+  bool _brushFollow = true;
+  svgscene::Rect _brushBBoxHint;
+  std::string _brushId;
+  std::string _brushJSON;
+  BrushDef _brushDef;
+
+  // What the lossless save needs: the loaded text, and whether the drawing
+  // still is exactly what was loaded (apart from the numbering passes).
+  std::string _loadedText;
+  bool _pristine = false;
+  std::unique_ptr<NidBook> _nids;
+  std::unique_ptr<Watcher> _watcher;
+};

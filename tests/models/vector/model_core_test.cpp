@@ -1,0 +1,184 @@
+// Loading, refusing, saving losslessly, undo state and the scene hand-out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "model_test_util.h"
+
+using namespace vxmtest;
+
+TEST(ModelLoad, RefusesTextThatIsNoDrawingAndKeepsThePreviousOne) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"null", std::nullopt, "no text"},
+      {"empty", std::string(), "empty file"},
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not an SVG drawing: no svg root element"},
+      {"html", std::string("<!DOCTYPE html><html><body><p>hi</p></body></html>"),
+       "not an SVG drawing: no svg root element"},
+      {"plain text", std::string("just some words"), "not an SVG drawing: no svg root element"},
+      {"root-less", std::string("<g><rect width='1' height='1'/></g>"), "not an SVG drawing: no svg root element"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VXMSkiaModel fresh;
+    std::string reason;
+    EXPECT_FALSE(fresh.loadMasterSVG(c.text, &reason));
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_FALSE(fresh.hasMaster());
+    EXPECT_FALSE(fresh.serializeMasterForSave().has_value());
+
+    auto m = loaded(kLayered);
+    ASSERT_TRUE(m->masterCreateShape("rect", "", 1, 1, 5, 5).has_value());
+    auto before = m->masterScene();
+    EXPECT_FALSE(m->loadMasterSVG(c.text));
+    EXPECT_EQ(m->masterScene(), before);
+    EXPECT_EQ(m->undoLabel(), "Create rect");
+    expect_undo_all_restores(*m, kLayered);
+
+    EXPECT_FALSE(m->ingestSVG(c.text, &reason));
+    EXPECT_EQ(reason, c.reason);
+  }
+}
+
+TEST(ModelLoad, FreshDrawingIsCleanWithNothingToUndo) {
+  auto m = loaded(kLoose);
+  EXPECT_TRUE(m->hasMaster());
+  EXPECT_FALSE(m->isDirty());
+  EXPECT_FALSE(m->canUndo());
+  EXPECT_EQ(m->undoLabel(), "");
+  EXPECT_EQ(m->undoCursor(), 0);
+  // The loose content was gathered into a layer in memory...
+  const std::string live = m->serializeMaster().value();
+  EXPECT_NE(live.find(">Layer 1</se:title>"), std::string::npos) << live;
+  // ...but the untouched drawing saves as its own bytes.
+  EXPECT_EQ(m->serializeMasterForSave().value(), kLoose);
+}
+
+TEST(ModelSave, EditedDrawingKeepsUntouchedBytesAndDropsNodeIds) {
+  auto m = loaded(kLayered);
+  const std::string r = nid_of(*m, "r");
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(m->serializeMasterForSave().value(), kLayered);  // numbering is no edit
+  ASSERT_TRUE(m->masterNudgeSelection({r}, 5, 0));
+  EXPECT_TRUE(m->isDirty());
+  const std::string saved = m->serializeMasterForSave().value();
+  EXPECT_EQ(saved.find("data-vxm-nid"), std::string::npos);
+  EXPECT_NE(m->serializeMaster().value().find("data-vxm-nid"), std::string::npos);
+  // Only the rect's x changed.
+  std::string expected = kLayered;
+  expected.replace(expected.find("x=\"10\""), 6, "x=\"15\"");
+  EXPECT_EQ(saved, expected);
+  expect_undo_all_restores(*m, kLayered);
+}
+
+TEST(ModelSave, PathDataIsNotRewrittenOnSave) {
+  auto m = loaded(kLoose);
+  ASSERT_TRUE(m->masterCreateShape("rect", std::nullopt, 1, 1, 2, 2).has_value());
+  const std::string saved = m->serializeMasterForSave().value();
+  EXPECT_NE(saved.find("d=\"M 10 10 L 20.000001 20 Z\""), std::string::npos);
+  EXPECT_NE(saved.find("x=\"10\"  y=\"10\""), std::string::npos);
+  EXPECT_NE(saved.find("<!-- loose -->"), std::string::npos);
+}
+
+TEST(ModelSave, ResetUndoAfterEditsLeavesTheLoadedState) {
+  auto m = loaded(kLayered);
+  ASSERT_TRUE(m->masterNudgeSelection({nid_of(*m, "r")}, 1, 1));
+  m->resetUndo();
+  EXPECT_FALSE(m->isDirty());
+  EXPECT_FALSE(m->canUndo());
+  EXPECT_NE(m->serializeMasterForSave().value(), kLayered);
+
+  // A reset with nothing applied keeps the loaded text.
+  auto n = loaded(kLayered);
+  n->resetUndo();
+  EXPECT_EQ(n->serializeMasterForSave().value(), kLayered);
+}
+
+TEST(ModelUndo, CleanMarkLostInDiscardedRedoTail) {
+  auto m = loaded(kLayered);
+  const std::string r = nid_of(*m, "r");
+  ASSERT_TRUE(m->masterNudgeSelection({r}, 1, 0));
+  m->markClean();
+  ASSERT_TRUE(m->undo());
+  EXPECT_TRUE(m->isDirty());
+  ASSERT_TRUE(m->masterNudgeSelection({r}, 0, 1));
+  EXPECT_TRUE(m->isDirty());
+  ASSERT_TRUE(m->undo());
+  EXPECT_TRUE(m->isDirty());
+  EXPECT_FALSE(m->canRedo() && m->redoLabel().empty());
+  m->markClean();
+  EXPECT_FALSE(m->isDirty());
+}
+
+TEST(ModelUndo, UndoRedoWithoutDrawingOrHistory) {
+  VXMSkiaModel none;
+  EXPECT_FALSE(none.undo());
+  EXPECT_FALSE(none.redo());
+  EXPECT_EQ(none.undoCursor(), 0);
+  EXPECT_FALSE(none.isDirty());
+  auto m = loaded(kLayered);
+  EXPECT_FALSE(m->undo());
+  EXPECT_FALSE(m->redo());
+  ASSERT_TRUE(m->masterCreateShape("ellipse", "", 10, 20, 30, 40).has_value());
+  EXPECT_TRUE(m->undo());
+  EXPECT_EQ(m->redoLabel(), "Create ellipse");
+  EXPECT_TRUE(m->redo());
+  EXPECT_EQ(m->undoLabel(), "Create ellipse");
+}
+
+TEST(ModelScene, SharedSceneOutlivesReplacementAndPreviewIsRolledBack) {
+  auto m = loaded(kLayered);
+  const std::string r = nid_of(*m, "r");
+  std::shared_ptr<svgscene::Scene> held = m->masterScene();
+  EXPECT_EQ(m->masterSceneOpaquePtr(), held.get());
+  ASSERT_TRUE(m->masterMovePreview({r}, 50, 0));
+  EXPECT_EQ(by_id(*m, "r")->attr("transform"), "matrix(1,0,0,1,5e+01,0)");
+
+  ASSERT_TRUE(m->loadMasterSVG(kLoose));
+  EXPECT_NE(m->masterScene(), held);
+  // The old scene lives on for its holder, with the preview rolled back.
+  EXPECT_FALSE(held->in_transaction());
+  EXPECT_FALSE(find_by_attr(held->root(), "id", "r")->has_attr("transform"));
+
+  m->discardMaster();
+  EXPECT_FALSE(m->hasMaster());
+  EXPECT_EQ(m->masterScene(), nullptr);
+  EXPECT_EQ(m->masterSceneOpaquePtr(), nullptr);
+}
+
+TEST(ModelDefaults, SettersKeepOnlyUsableValues) {
+  VXMSkiaModel m;
+  m.setCurrentShapePaintFill(" \t#123456\n", std::nullopt);
+  EXPECT_EQ(m.currentPaintForFamily(std::nullopt)["fill"], "#123456");
+  EXPECT_EQ(m.currentPaintForFamily(std::nullopt)["stroke"], "#000");
+  m.setCurrentShapePaintFill("  ", "none");
+  EXPECT_EQ(m.currentPaintForFamily("shape")["fill"], "#123456");
+  EXPECT_EQ(m.currentPaintForFamily("shape")["stroke"], "none");
+
+  EXPECT_FALSE(m.currentShapeStrokeWidth().has_value());
+  for (double bad : {-1.0, std::nan("")}) m.setCurrentShapeStrokeWidth(bad);
+  EXPECT_FALSE(m.currentShapeStrokeWidth().has_value());
+  m.setCurrentShapeStrokeWidth(0);
+  EXPECT_EQ(m.currentShapeStrokeWidth(), 0.0);
+  m.setCurrentTextFontSize(0);
+  EXPECT_FALSE(m.currentTextFontSize().has_value());
+  m.setCurrentTextFontFamily("");
+  EXPECT_EQ(m.currentTextFontFamily(), "Helvetica");
+}
+
+TEST(ModelDocument, IngestedDrawingAnswersItsLayers) {
+  VXMSkiaModel m;
+  EXPECT_FALSE(m.layersJSONWithCurrentLayer("Layer 1").has_value());
+  ASSERT_TRUE(m.ingestSVG(std::string(kLayered)));
+  const auto json = m.layersJSONWithCurrentLayer("Layer 1");
+  ASSERT_TRUE(json.has_value());
+  EXPECT_NE(json->find("\"name\":\"Layer 1\""), std::string::npos);
+  EXPECT_NE(json->find("\"current\":true"), std::string::npos);
+  EXPECT_EQ(m.roundTripSVG(std::string(kLoose)).value(), kLoose);
+  EXPECT_FALSE(m.roundTripSVG(std::nullopt).has_value());
+}

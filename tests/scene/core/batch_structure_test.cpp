@@ -1,0 +1,128 @@
+// Structural edits that keep commands over many children of one parent
+// linear: replacing a child in place and inserting several children in one
+// pass. Each is undone and redone exactly, keeps the nid lookups right, and
+// reports what it touched.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/core/writer.h"
+#include "scene/geometry/attr_util.h"
+
+using namespace svgscene;
+
+namespace {
+
+const char* kDoc = "<svg><g id=\"g\"><rect id=\"a\"/><rect id=\"b\"/><rect id=\"c\"/></g></svg>";
+
+uint64_t nid_of(const Scene& s, const std::string& id) {
+  const Node* n = find_by_id(s.root(), id);
+  return n ? n->nid : 0;
+}
+
+Node element(const std::string& name, const std::string& id, std::vector<Node> children = {}) {
+  Node n;
+  n.kind = NodeKind::Element;
+  n.name = name;
+  n.tag = tag_of(name);
+  Attr a;
+  a.ws = " ";
+  a.name = "id";
+  a.hasValue = true;
+  a.value = id;
+  a.dirty = true;
+  n.attrs.push_back(a);
+  n.children = std::move(children);
+  n.tail = n.children.empty() ? "/>" : ">";
+  if (!n.children.empty()) n.endTag = "</" + name + ">";
+  return n;
+}
+
+struct Recorder : UndoObserver {
+  std::vector<std::set<uint64_t>> touched;
+  void on_change(const ChangeSet&, int, const std::set<uint64_t>& t) override { touched.push_back(t); }
+};
+
+}  // namespace
+
+TEST(BatchStructure, ReplaceInPlace) {
+  Scene s(parse_svg(kDoc));
+  Recorder rec;
+  s.add_observer(&rec);
+  const uint64_t g = nid_of(s, "g"), b = nid_of(s, "b"), c = nid_of(s, "c");
+  Transaction t = s.begin("Replace");
+  const uint64_t fresh = t.replace_node(b, element("g", "b2", {element("path", "inner")}));
+  ASSERT_NE(fresh, 0u);
+  EXPECT_EQ(t.replace_node(999, element("path", "x")), 0u);
+  EXPECT_EQ(t.replace_node(1, element("path", "x")), 0u);  // the document node has no parent
+  s.commit(t);
+  const std::string after =
+      "<svg><g id=\"g\"><rect id=\"a\"/><g id=\"b2\"><path id=\"inner\"/></g><rect id=\"c\"/></g></svg>";
+  EXPECT_EQ(serialize_document(s.root()), after);
+  EXPECT_EQ(s.find(b), nullptr);
+  ASSERT_NE(s.find(nid_of(s, "inner")), nullptr);
+  uint64_t parent = 0;
+  size_t index = 0;
+  ASSERT_TRUE(s.find_parent_and_index(c, parent, index));
+  EXPECT_EQ(index, 2u);
+  ASSERT_TRUE(s.find_parent_and_index(nid_of(s, "inner"), parent, index));
+  EXPECT_EQ(parent, fresh);
+  s.undo();
+  EXPECT_EQ(serialize_document(s.root()), kDoc);
+  EXPECT_EQ(s.find(fresh), nullptr);
+  ASSERT_NE(s.find(b), nullptr);
+  s.redo();
+  EXPECT_EQ(serialize_document(s.root()), after);
+  ASSERT_EQ(rec.touched.size(), 3u);
+  for (const auto& set : rec.touched) EXPECT_EQ(set, (std::set<uint64_t>{g, b, fresh}));
+}
+
+TEST(BatchStructure, InsertManyInOnePass) {
+  Scene s(parse_svg(kDoc));
+  Recorder rec;
+  s.add_observer(&rec);
+  const uint64_t g = nid_of(s, "g");
+  Transaction t = s.begin("Insert");
+  std::vector<std::pair<size_t, Node>> nodes;
+  nodes.emplace_back(0, element("path", "p0"));
+  nodes.emplace_back(2, element("path", "p2"));
+  nodes.emplace_back(2, element("path", "p3"));  // not below the one before: the next place
+  nodes.emplace_back(99, element("path", "pend"));
+  const std::vector<uint64_t> ids = t.insert_nodes(g, std::move(nodes));
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_TRUE(t.insert_nodes(999, {}).empty());
+  s.commit(t);
+  const std::string after = "<svg><g id=\"g\"><path id=\"p0\"/><rect id=\"a\"/><path id=\"p2\"/><path id=\"p3\"/>"
+                            "<rect id=\"b\"/><rect id=\"c\"/><path id=\"pend\"/></g></svg>";
+  EXPECT_EQ(serialize_document(s.root()), after);
+  for (const char* id : {"p0", "a", "p2", "p3", "b", "c", "pend"}) {
+    SCOPED_TRACE(id);
+    uint64_t parent = 0;
+    size_t index = 0;
+    ASSERT_TRUE(s.find_parent_and_index(nid_of(s, id), parent, index));
+    EXPECT_EQ(parent, g);
+    EXPECT_EQ(s.find(g)->children[index].attr("id"), id);
+  }
+  s.undo();
+  EXPECT_EQ(serialize_document(s.root()), kDoc);
+  for (uint64_t id : ids) EXPECT_EQ(s.find(id), nullptr);
+  s.redo();
+  EXPECT_EQ(serialize_document(s.root()), after);
+  std::set<uint64_t> want{g};
+  want.insert(ids.begin(), ids.end());
+  for (const auto& set : rec.touched) EXPECT_EQ(set, want);
+
+  // Later edits of the same transaction are undone first.
+  Transaction t2 = s.begin("Mixed");
+  const std::vector<uint64_t> more = t2.insert_nodes(g, [] {
+    std::vector<std::pair<size_t, Node>> v;
+    v.emplace_back(1, element("path", "q"));
+    return v;
+  }());
+  t2.remove_node(nid_of(s, "a"));
+  t2.replace_node(more[0], element("path", "q2"));
+  s.rollback(t2);
+  EXPECT_EQ(serialize_document(s.root()), after);
+}
