@@ -255,7 +255,7 @@ void trim_text_end(std::vector<TextChunk>& chunks) {
     for (size_t r = runs.size(); r-- > 0;) {
       if (runs[r].preserveSpace) return;
       std::string& t = runs[r].text;
-      while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n')) t.pop_back();
+      while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r')) t.pop_back();
       if (!t.empty()) return;
     }
   }

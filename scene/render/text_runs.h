@@ -57,9 +57,9 @@ using TextOnPath = std::function<void(const TextChunk& chunk, const TextPathGeom
 // path is missing or empty shows nothing.
 void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& style, double x, double y,
                           const StraightText& straight, const TextOnPath& onPath);
-// Drops the white space that ends a text element's content (spaces, tabs
-// and line feeds at the end of its last runs, up to a run that preserves
-// its spaces), which SVG gives no room: anchored text whose source ends in a
+// Drops the white space that ends a text element's content (spaces, tabs,
+// line feeds and carriage returns at the end of its last runs, up to a run
+// that preserves its spaces), which SVG gives no room: anchored text whose source ends in a
 // line break and indentation would otherwise sit off by a space.
 void trim_text_end(std::vector<TextChunk>& chunks);
 // The gradient shader of a paint server for the text's paint box; none

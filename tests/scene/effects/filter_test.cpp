@@ -303,9 +303,19 @@ TEST(FilterFunctions, ChainsAndInvalidLists) {
   EXPECT_EQ(list.at(40, 20) & 0xFFFFFFu, 0x00FFFFu);
   EXPECT_EQ(list.result.unsupported.at("filter-unresolved"), 1);
   // An unreadable list draws the element unfiltered and is reported.
-  auto bad = rtest::render_svg(doc(R"svg(<rect x="20" y="20" width="60" height="60" filter="blur(-2)"/>)svg"), 100, 100);
-  EXPECT_EQ(bad.at(50, 50), 0xFF000000u);
-  EXPECT_EQ(bad.result.unsupported.at("filter-unresolved"), 1);
+  for (const char* list : {"blur(-2)", "drop-shadow(red, 10, 15)", "drop-shadow(10px 10px rgb(0, 0, 255))x"}) {
+    SCOPED_TRACE(list);
+    auto bad = rtest::render_svg(
+        doc(std::string(R"svg(<rect x="20" y="20" width="60" height="60" filter=")svg") + list + R"svg("/>)svg"), 100, 100);
+    EXPECT_EQ(bad.at(50, 50), 0xFF000000u);
+    EXPECT_EQ(bad.at(85, 85), 0u);
+    EXPECT_EQ(bad.result.unsupported.at("filter-unresolved"), 1);
+  }
+  // Commas inside a colour function are its own.
+  EXPECT_EQ(pixel(doc(R"svg(<rect x="20" y="20" width="40" height="40" fill="white")svg"
+                      R"svg( filter="drop-shadow(10px 10px 0 rgb(0, 0, 255))"/>)svg"),
+                  65, 65),
+            0xFF0000FFu);
 }
 
 TEST(CustomEffects, FollowTheirFormulas) {
