@@ -397,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(SceneRender, TextGolden,
 // leaves out (position lists, dx, dy, rotate, textLength, tref, vertical
 // writing, baseline alignment of straight text) stay failing by design.
 TEST(TextCorpus, SharedTextTestsKeepPassing) {
-  constexpr int kMinimumPasses = 103;
+  constexpr int kMinimumPasses = 133;
   const std::string corpusDir = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests";
   if (!std::filesystem::exists(corpusDir + "/tests/text") || !have_fonts()) GTEST_SKIP() << "corpus not present";
   std::vector<std::string> ids =
