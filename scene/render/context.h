@@ -45,6 +45,9 @@ struct Ctx {
   bool pdfOutput = false, wireframe = false;
   double wireframeWidth = 1, strokeUnit = 1;
   double textStrokeScale = 1;
+  // While text is collected: the baseline shift, positive up, that the
+  // spans around the current one add up to.
+  double textShiftAbove = 0;
   bool doubleTextFill = false, gpuMesh = false;
   int quality = 1;
   const std::unordered_set<uint64_t>* nodeSet = nullptr;

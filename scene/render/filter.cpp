@@ -87,6 +87,8 @@ std::pair<gfx::ImageFilterRef, FilterColorSpace> resolve_filter_input(const Filt
     case FilterInput::Named: {
       auto it = b.results.find(in.name);
       if (it != b.results.end()) return {orSource(it->second.filter), it->second.colorSpace};
+      // A result no primitive before recorded is as if no input were named.
+      if (b.havePrevious) return {orSource(b.previous.filter), b.previous.colorSpace};
       return {b.source, FilterColorSpace::SRGB};
     }
     default: return {b.source, FilterColorSpace::SRGB};
@@ -111,11 +113,13 @@ gfx::ImageFilterRef convert_filter_input(const FilterInput& in, FilterColorSpace
 
 std::array<float, 20> color_matrix(std::string_view typeText, const std::vector<double>& v) {
   std::string type = trim(typeText);
-  if (type.empty()) type = "matrix";
+  // Any other type is not read, leaving the initial one, matrix.
+  if (type != "saturate" && type != "hueRotate" && type != "luminanceToAlpha") type = "matrix";
   std::array<float, 20> m = gfx::ColorFilter::IdentityMatrix();
   if (v.empty() && type != "luminanceToAlpha") return m;
   if (type == "matrix") {
-    if (v.size() >= 20)
+    // A matrix is twenty numbers; any other count is not one (identity).
+    if (v.size() == 20)
       for (int i = 0; i < 20; ++i) m[size_t(i)] = static_cast<float>(v[size_t(i)]);
     return m;
   }
@@ -131,7 +135,7 @@ std::array<float, 20> color_matrix(std::string_view typeText, const std::vector<
     m[18] = 1;
     return m;
   }
-  // luminanceToAlpha and every other type.
+  // luminanceToAlpha.
   m.fill(0);
   m[15] = 0.2126f;
   m[16] = 0.7152f;
@@ -261,6 +265,7 @@ gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double vw
 gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported,
                                       gfx::ImageFilterRef input) {
   FilterBuild b;
+  b.filter = &filter;
   b.primitiveBox = lower_ascii(trim(filter.attr("primitiveUnits"))) == "objectboundingbox";
   bool bboxUnits = lower_ascii(trim(filter.attr("filterUnits"))) != "userspaceonuse";
   b.bbox = bbox;
@@ -296,7 +301,12 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
                                 ph.given ? ph.percent : true, vw, vh, b.primitiveBox, bbox);
     double left = px.given ? comp.left : def.left, top = py.given ? comp.top : def.top;
     double width = pw.given ? comp.width() : def.width(), height = ph.given ? comp.height() : def.height();
-    gfx::Rect sub = gfx::Rect::LTRB(float(left), float(top), float(left + width), float(top + height));
+    // No result reaches outside the filter region: the subregion is cut to it.
+    gfx::Rect sub = gfx::Rect::LTRB(float(std::max(left, double(b.region.left))), float(std::max(top, double(b.region.top))),
+                                    float(std::min(left + width, double(b.region.right))),
+                                    float(std::min(top + height, double(b.region.bottom))));
+    if (sub.right < sub.left) sub.right = sub.left;
+    if (sub.bottom < sub.top) sub.bottom = sub.top;
     FilterColorSpace cs = primitive_color_space(c, filter);
     gfx::ImageFilterRef f = build_filter_primitive(c, cs, sub, b, unsupported);
     FilterResult r{f, sub, cs};

@@ -54,6 +54,7 @@ struct FilterBuild {
   // The source graphic as the primitives see it: clipped to the region.
   gfx::ImageFilterRef source;
   int primitives = 0;  // primitives built so far
+  const Node* filter = nullptr;  // the filter element
 };
 
 // Most primitives built for one filter; later ones are left out and the

@@ -36,11 +36,13 @@ bool split_functions(std::string_view v, std::vector<Function>& out) {
     if (f.name == "url") {
       f.args.push_back(std::string(v.substr(i, close + 1 - i)));
     } else {
-      // Arguments separated by blanks or commas; a colour function stays whole.
+      // Arguments separated by blanks; a colour function stays whole. A
+      // comma between arguments makes the list unreadable.
       size_t j = 0;
       while (j < inner.size()) {
         char c = inner[j];
-        if (c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r') {
+        if (c == ',') return false;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
           ++j;
           continue;
         }
@@ -65,7 +67,8 @@ bool split_functions(std::string_view v, std::vector<Function>& out) {
       size_t j = 0;
       while (j < whole.size()) {
         char c = whole[j];
-        if (c == ' ' || c == ',') {
+        if (c == ',') return false;
+        if (c == ' ') {
           ++j;
           continue;
         }

@@ -10,7 +10,12 @@ namespace svgscene {
 
 namespace {
 
-double num_attr(const Node& el, std::string_view name, double def) { return parse_number_or(el.attr(name), def); }
+// A number attribute; one that is not a single number (a unit or a
+// percentage after it, say) is as if not given.
+double num_attr(const Node& el, std::string_view name, double def) {
+  std::vector<double> v;
+  return read_number_list(el.attr(name), v) && v.size() == 1 && std::isfinite(v[0]) ? v[0] : def;
+}
 
 // Both numbers of a list attribute: none gives (d, d), one gives it twice.
 std::pair<double, double> pair_attr(const Node& el, std::string_view name, double def) {
@@ -20,16 +25,21 @@ std::pair<double, double> pair_attr(const Node& el, std::string_view name, doubl
   return {v[0], v[1]};
 }
 
-// Flood colour and opacity (also of drop shadows): the colour's own alpha
-// is replaced by the opacity. Colours are written in sRGB; a primitive that
-// works in linearRGB gets the colour converted, so that it comes out as
-// written.
-uint32_t flood_color(const Node& el, FilterColorSpace cs) {
+// Flood colour and opacity (also of drop shadows): the opacity scales the
+// colour's own alpha; "inherit" takes the value of the filter element.
+// Colours are written in sRGB; a primitive that works in linearRGB gets the
+// colour converted, so that it comes out as written.
+uint32_t flood_color(const Node& el, FilterColorSpace cs, const Node* filter) {
+  auto value = [&](std::string_view name) {
+    std::string t = trim(style_property(el, name).value_or(""));
+    if (filter && lower_ascii(t) == "inherit") t = trim(style_property(*filter, name).value_or(""));
+    return t;
+  };
   uint32_t c = 0xFF000000u;
-  std::string t = trim(style_property(el, "flood-color").value_or(""));
+  const std::string t = value("flood-color");
   if (!t.empty() && lower_ascii(t) != "currentcolor") parse_color(t, c);
-  double o = std::clamp(parse_number_or_percent(style_property(el, "flood-opacity").value_or(""), 1), 0.0, 1.0);
-  c = (c & 0x00FFFFFFu) | static_cast<uint32_t>(std::lround(o * 255)) << 24;
+  const double o = parse_opacity(value("flood-opacity"), 1);
+  c = (c & 0x00FFFFFFu) | static_cast<uint32_t>(std::lround(o * double(c >> 24))) << 24;
   if (cs == FilterColorSpace::LinearRGB)
     c = gfx::ColorFilter::MakeSRGBToLinearGamma()->filterColor4f(gfx::Color4f::FromColor(c)).toColor();
   return c;
@@ -132,7 +142,9 @@ gfx::ImageFilterRef build_lighting(const Node& el, bool specular, FilterColorSpa
 std::vector<uint8_t> transfer_table(const Node& func) {
   std::string type = lower_ascii(trim(func.attr("type")));
   if (type.empty() || type == "identity") return {};
-  std::vector<double> t = parse_number_list(func.attr("tableValues"));
+  std::vector<double> t;
+  // An unreadable list is as if not given: the identity.
+  if (!read_number_list(func.attr("tableValues"), t)) t.clear();
   if ((type == "table" || type == "discrete") && t.empty()) return {};
   double slope = num_attr(func, "slope", 1), intercept = num_attr(func, "intercept", 0),
          amplitude = num_attr(func, "amplitude", 1), exponent = num_attr(func, "exponent", 1),
@@ -178,11 +190,13 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
   if (name == "feoffset")
     return gfx::ImageFilter::MakeOffset(sw * num_attr(el, "dx", 0), sh * num_attr(el, "dy", 0), in("in"), crop);
   if (name == "feflood") {
-    uint32_t c = flood_color(el, cs);
+    uint32_t c = flood_color(el, cs, b.filter);
     return gfx::ImageFilter::MakeShader(gfx::Shader::MakeColor(gfx::Color4f::FromColor(c)), false, crop);
   }
   if (name == "fecolormatrix") {
-    auto m = color_matrix(el.attr("type"), parse_number_list(el.attr("values")));
+    std::vector<double> values;
+    if (!read_number_list(el.attr("values"), values)) values.clear();  // unreadable: as if not given
+    auto m = color_matrix(el.attr("type"), values);
     return gfx::ImageFilter::MakeColorFilter(gfx::ColorFilter::MakeMatrix(m.data()), in("in"), crop);
   }
   if (name == "fecomposite") {
@@ -234,7 +248,7 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
   if (name == "fedropshadow") {
     auto [sx, sy] = pair_attr(el, "stdDeviation", 2);
     return gfx::ImageFilter::MakeDropShadow(sw * num_attr(el, "dx", 2), sh * num_attr(el, "dy", 2), sw * sx,
-                                            sh * sy, flood_color(el, cs), in("in"), crop);
+                                            sh * sy, flood_color(el, cs, b.filter), in("in"), crop);
   }
   if (name == "femorphology") {
     auto [rx, ry] = pair_attr(el, "radius", 0);

@@ -62,7 +62,7 @@ bool pixelated(const Node& el) {
 }  // namespace
 
 void draw_image(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world) {
-  Style style = resolve_style(parent, el);
+  Style style = resolve_style(parent, el, length_basis(ctx));
   LengthBasis basis = length_basis(ctx, style.fontSize);
   double x = attr_length(el, "x", LengthAxis::X, basis, 0), y = attr_length(el, "y", LengthAxis::Y, basis, 0);
   // A width or height that is absent or "auto" follows the picture's own

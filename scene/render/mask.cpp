@@ -65,7 +65,7 @@ void end_mask(Ctx& ctx, int pushed) {
                               Mat3::scale(bw > 0 ? bw : 1, bh > 0 ? bh : 1));
     cv.concat(to_skmatrix(content));
   }
-  Style style = resolve_style(Style{}, *scope.mask);
+  Style style = resolve_style(Style{}, *scope.mask, length_basis(ctx));
   auto* set = ctx.nodeSet;
   int mode = ctx.nodeMode;
   auto* iv = ctx.paintIntervals;

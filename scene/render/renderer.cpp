@@ -343,7 +343,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
   switch (el.tag) {
     case kTagSvg:
     case kTagG: {
-      Style s = resolve_style(parent, el);
+      Style s = resolve_style(parent, el, length_basis(ctx));
       ViewportScope vs{ctx};
       if (el.tag == kTagSvg) {
         // A nested viewport: its size defaults to the whole viewport around it,
@@ -379,7 +379,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
     case kTagLine:
     case kTagPolyline:
     case kTagPolygon:
-      draw_shape(ctx, el, resolve_style(parent, el), W);
+      draw_shape(ctx, el, resolve_style(parent, el, length_basis(ctx)), W);
       break;
     case kTagText:
       draw_text(ctx, el, parent, W);
@@ -393,7 +393,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
     case kTagOther: {
       std::string ln = lower_ascii(local_name(el.name));
       if (ln == "a" || ln == "switch") {
-        draw_group(ctx, el, resolve_style(parent, el), W, depth);
+        draw_group(ctx, el, resolve_style(parent, el, length_basis(ctx)), W, depth);
       } else if (ln == "text") {
         draw_text(ctx, el, parent, W);
       } else if (ln == "tspan") {
@@ -403,7 +403,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
                                "script", "font-face", "svgtestcase", "testdescription", "passcriteria",
                                "operatorscript", "flowroot", "work", "format", "type"})) {
       } else {
-        draw_group(ctx, el, resolve_style(parent, el), W, depth);
+        draw_group(ctx, el, resolve_style(parent, el, length_basis(ctx)), W, depth);
       }
       break;
     }
@@ -418,7 +418,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
 double element_opacity(const Node& el) {
   std::optional<std::string> v = style_property(el, "opacity");
   if (!v) return 1;
-  return std::clamp(parse_number_or_percent(*v, 1), 0.0, 1.0);
+  return parse_opacity(*v, 1);
 }
 
 namespace {
@@ -671,7 +671,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     std::vector<const Node*>& chain;
     ~PopChain() { chain.pop_back(); }
   } popChain{ctx.useChain};
-  Style us = resolve_style(parent, use);
+  Style us = resolve_style(parent, use, length_basis(ctx));
   LengthBasis ub = length_basis(ctx, us.fontSize);
   double x = attr_length(use, "x", LengthAxis::X, ub, 0), y = attr_length(use, "y", LengthAxis::Y, ub, 0);
   Mat3 M1 = affine_multiply(M, Mat3::translate(x, y));
@@ -734,7 +734,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
       M2 = affine_multiply(M1, fit);
     }
     vs.enter(hasVb ? vb[2] : w, hasVb ? vb[3] : h);
-    Style rs = resolve_style(us, *ref);
+    Style rs = resolve_style(us, *ref, length_basis(ctx));
     double o = ctx.knockoutPass ? 1 : element_opacity(*ref);
     if (o < 1) {
       cv.saveLayerAlphaf(nullptr, std::lround(o * 255) / 255.0);
@@ -848,7 +848,7 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   }
   Mat3 rt = node_transform(*root);
   if (!rt.is_identity()) canvas->concat(to_skmatrix(rt));
-  Style rs = resolve_style(Style{}, *root);
+  Style rs = resolve_style(Style{}, *root, length_basis(ctx));
   // The root's own "display" and "clip-path" hold for the whole drawing.
   if (!is_display_none(*root)) {
     if (const Node* clip = clip_path_of(ctx, *root)) {

@@ -644,7 +644,7 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
         if (!sc.empty() && lower_ascii(trim(sc)) != "currentcolor") parse_color(sc, col);
         std::string so = stop_property(d, s, "stop-opacity");
         if (lower_ascii(trim(so)) == "inherit") so = style_property(*cur, "stop-opacity").value_or("");
-        double op = std::clamp(parse_number_or_percent(so, 1), 0.0, 1.0);
+        double op = parse_opacity(so, 1);
         col = (col & 0x00FFFFFFu) | (static_cast<uint32_t>(std::lround(op * double(col >> 24))) << 24);
         stops.push_back({std::clamp(off, 0.0, 1.0), col});
       }

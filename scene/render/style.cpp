@@ -122,6 +122,16 @@ double parse_number_or(std::string_view s, double def) {
   return read_double(s, v) ? v : def;
 }
 
+double parse_opacity(std::string_view s, double def) {
+  std::string t = trim(s);
+  const bool percent = ends_with(t, "%");
+  if (percent) t.pop_back();
+  double v;
+  size_t used = 0;
+  if (t.empty() || !read_double(t, v, &used) || used != t.size() || !std::isfinite(v)) return def;
+  return std::clamp(percent ? v / 100 : v, 0.0, 1.0);
+}
+
 double parse_number_or_percent(std::string_view s, double def) {
   std::string t = trim(s);
   if (t.empty()) return def;
@@ -133,20 +143,17 @@ double parse_number_or_percent(std::string_view s, double def) {
 double parse_length(std::string_view s, double fontSize) {
   std::string t = strip_lower(s);
   if (t.empty() || ends_with(t, "%")) return 0;
-  double v = parse_number_or(t, 0);
-  if (ends_with(t, "px")) return v;
-  if (ends_with(t, "pt")) return v * 96 / 72;
-  if (ends_with(t, "pc")) return v * 16;
-  if (ends_with(t, "in")) return v * 96;
-  if (ends_with(t, "cm")) return v * 96 / 2.54;
-  if (ends_with(t, "mm")) return v * 96 / 25.4;
-  if (ends_with(t, "em")) return v * fontSize;
-  if (ends_with(t, "ex")) return v * fontSize * 0.5;
-  return v;
+  double v;
+  if (read_length(t, LengthAxis::X, LengthBasis{0, 0, fontSize}, v)) return v;
+  return parse_number_or(t, 0);
 }
 
-std::vector<double> parse_number_list(std::string_view s) {
-  std::vector<double> out;
+namespace {
+
+// Reads the numbers of a list; strict stops at the first thing that is not
+// one (answering false), otherwise it is skipped.
+bool scan_number_list(std::string_view s, std::vector<double>& out, bool strict) {
+  out.clear();
   size_t i = 0;
   while (i < s.size()) {
     char c = s[i];
@@ -159,12 +166,28 @@ std::vector<double> parse_number_list(std::string_view s) {
     if (read_double(s.substr(i), v, &used) && used > 0) {
       out.push_back(v);
       i += used;
+      // A number must end at a separator (or where the next sign starts one).
+      if (strict && i < s.size() && !is_space6(s[i]) && s[i] != ',' && s[i] != '-' && s[i] != '+' &&
+          s[i] != '.')
+        return false;
+    } else if (strict) {
+      return false;
     } else {
       ++i;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+std::vector<double> parse_number_list(std::string_view s) {
+  std::vector<double> out;
+  scan_number_list(s, out, false);
   return out;
 }
+
+bool read_number_list(std::string_view s, std::vector<double>& out) { return scan_number_list(s, out, true); }
 
 StyleDecls parse_style_declarations(std::string_view text) {
   StyleDecls out;
@@ -384,7 +407,142 @@ PaintSpec parse_paint(std::string_view value) {
   return p;
 }
 
-Style resolve_style(const Style& parent, const Node& el) {
+namespace {
+
+// The whole text (blanks around it allowed) is one finite number.
+bool read_whole_number(std::string_view text, double& out) {
+  std::string t = trim(text);
+  double v;
+  size_t used = 0;
+  if (t.empty() || !read_double(t, v, &used) || used != t.size() || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+// The font size the keyword medium stands for, and the factors of the other
+// absolute sizes.
+constexpr double kMediumFontSize = 16;
+struct SizeKeyword {
+  const char* name;
+  double factor;
+};
+constexpr SizeKeyword kSizeKeywords[] = {
+    {"xx-small", 3.0 / 5}, {"x-small", 3.0 / 4}, {"small", 8.0 / 9}, {"medium", 1},
+    {"large", 6.0 / 5},    {"x-large", 3.0 / 2}, {"xx-large", 2},    {"xxx-large", 3},
+};
+// larger and smaller scale the parent's size by this.
+constexpr double kRelativeSizeStep = 1.2;
+
+bool is_stretch_keyword(const std::string& k) {
+  for (const auto& r : kStretch)
+    if (k == r.name) return true;
+  return false;
+}
+
+// The "font" shorthand: style, variant, weight and stretch in any order,
+// then the size with an optional "/line-height", then the family list. It
+// sets every font property, the ones it does not name to their initial
+// values. False, changing nothing, when the value is not of that form (a size
+// must have a unit, a percentage or a keyword: a plain number is a weight).
+bool apply_font_shorthand(std::string_view value, double parentSize, int parentWeight, Style& s) {
+  std::string t = trim(value);
+  int style = 0, weight = 400, stretch = 5;
+  double stretchPct = 100;
+  bool smallCaps = false, haveStyle = false, haveWeight = false, haveVariant = false, haveStretch = false;
+  size_t i = 0;
+  auto next_token = [&]() {
+    while (i < t.size() && is_space6(t[i])) ++i;
+    size_t b = i;
+    while (i < t.size() && !is_space6(t[i]) && t[i] != '/') ++i;
+    if (i == b && i < t.size()) ++i;  // a lone "/"
+    return t.substr(b, i - b);
+  };
+  for (int prefix = 0;; ++prefix) {
+    const std::string k = lower_ascii(next_token());
+    if (k.empty()) return false;
+    double n;
+    if (prefix < 4 && k == "normal") continue;
+    if (prefix < 4 && !haveStyle && (k == "italic" || k == "oblique")) {
+      style = k == "italic" ? 1 : 2;
+      haveStyle = true;
+      continue;
+    }
+    if (prefix < 4 && !haveVariant && k == "small-caps") {
+      smallCaps = haveVariant = true;
+      continue;
+    }
+    if (prefix < 4 && !haveWeight && (k == "bold" || k == "bolder" || k == "lighter" || read_whole_number(k, n))) {
+      if (!read_font_weight(k, parentWeight, weight)) return false;
+      haveWeight = true;
+      continue;
+    }
+    if (prefix < 4 && !haveStretch && is_stretch_keyword(k)) {
+      parse_font_stretch(k, stretch, stretchPct);
+      haveStretch = true;
+      continue;
+    }
+    // The size.
+    double size;
+    if (read_whole_number(k, n) || !read_font_size(k, parentSize, size)) return false;
+    size_t afterSize = i;
+    if (lower_ascii(next_token()) == "/") {
+      if (next_token().empty()) return false;  // the line height, which text here does not use
+    } else {
+      i = afterSize;
+    }
+    std::string family = trim(std::string_view(t).substr(i));
+    if (family.empty()) return false;
+    s.fontStyle = style;
+    s.smallCaps = smallCaps;
+    s.fontWeight = weight;
+    s.fontStretch = stretch;
+    s.fontStretchPercent = stretchPct;
+    s.fontSize = size;
+    s.fontFamily = family;
+    s.fontVariations.clear();
+    s.kerning = true;
+    return true;
+  }
+}
+
+}  // namespace
+
+bool read_font_size(std::string_view value, double parentSize, double& out) {
+  const std::string k = lower_ascii(trim(value));
+  if (k.empty()) return false;
+  for (const SizeKeyword& w : kSizeKeywords)
+    if (k == w.name) {
+      out = kMediumFontSize * w.factor;
+      return true;
+    }
+  double v;
+  if (k == "larger" || k == "smaller") {
+    v = k == "larger" ? parentSize * kRelativeSizeStep : parentSize / kRelativeSizeStep;
+  } else if (ends_with(k, "%")) {
+    if (!read_whole_number(std::string_view(k).substr(0, k.size() - 1), v)) return false;
+    v = parentSize * v / 100;
+  } else if (!read_length(k, LengthAxis::X, LengthBasis{0, 0, parentSize}, v)) {
+    return false;
+  }
+  if (!(v >= 0) || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+bool read_font_weight(std::string_view value, int parentWeight, int& out) {
+  const std::string k = lower_ascii(trim(value));
+  const int p = parentWeight;
+  double n;
+  if (k == "normal") out = 400;
+  else if (k == "bold") out = 700;
+  else if (k == "bolder") out = p < 350 ? 400 : p < 550 ? 700 : p < 900 ? 900 : p;
+  else if (k == "lighter") out = p < 100 ? p : p < 550 ? 100 : p < 750 ? 400 : 700;
+  else if (read_whole_number(k, n) && n >= 1 && n <= 1000) out = static_cast<int>(round_half_away(n));
+  else return false;
+  return true;
+}
+
+Style resolve_style(const Style& parent, const Node& el, const LengthBasis& viewport) {
   Style s = parent;
   s.baselineShiftKind = 0;
   s.baselineShift = 0;
@@ -394,28 +552,29 @@ Style resolve_style(const Style& parent, const Node& el) {
   auto prop = [&](std::string_view name) { return style_property(decls, el, name); };
   auto kw = [](const std::string& v) { return lower_ascii(trim(v)); };
 
+  // The font size first: lengths in em anywhere below are of the element's
+  // own size, and em, ex and percentages in it of the parent's.
+  if (auto v = prop("font")) apply_font_shorthand(*v, parent.fontSize, parent.fontWeight, s);
+  if (auto v = prop("font-size")) read_font_size(*v, parent.fontSize, s.fontSize);
+
   if (auto v = prop("color")) {
     uint32_t c;
     if (parse_color(*v, c)) s.color = c;
   }
   if (auto v = prop("fill")) apply_paint(parse_paint(*v), s, s.fillNone, s.fillRef, s.fillColor, s.fillFallback);
-  if (auto v = prop("fill-opacity")) s.fillOpacity = std::clamp(parse_number_or_percent(*v, s.fillOpacity), 0.0, 1.0);
+  if (auto v = prop("fill-opacity")) s.fillOpacity = parse_opacity(*v, s.fillOpacity);
   if (auto v = prop("fill-rule")) s.fillRule = kw(*v) == "evenodd";
   if (auto v = prop("stroke")) apply_paint(parse_paint(*v), s, s.strokeNone, s.strokeRef, s.strokeColor, s.strokeFallback);
   if (auto v = prop("stroke-opacity"))
-    s.strokeOpacity = std::clamp(parse_number_or_percent(*v, s.strokeOpacity), 0.0, 1.0);
-  // Stroke lengths written with an absolute or font-relative unit are
-  // converted (2mm is not 2); plain numbers and other text read as numbers.
+    s.strokeOpacity = parse_opacity(*v, s.strokeOpacity);
+  // Stroke lengths: units converted (em of the element's own font size),
+  // percentages of the viewport's normalised diagonal; other text reads as
+  // its leading number.
+  const LengthBasis basis{viewport.viewportWidth, viewport.viewportHeight, s.fontSize};
   auto strokeLength = [&](const std::string& v, double current) {
-    std::string l = lower_ascii(trim(v));
-    static constexpr std::string_view kUnits[] = {"px", "pt", "pc", "in", "cm", "mm", "em", "ex"};
-    bool unit = false;
-    for (std::string_view u : kUnits) unit = unit || ends_with(l, u);
     double n;
-    if (!unit || !read_double(l, n)) return parse_number_or(v, current);
-    double em = s.fontSize;
-    if (auto fs = prop("font-size")) em = parse_number_or(*fs, em);
-    return parse_length(l, em);
+    if (read_length(v, LengthAxis::Diagonal, basis, n)) return n;
+    return parse_number_or(v, current);
   };
   if (auto v = prop("stroke-width")) s.strokeWidth = strokeLength(*v, s.strokeWidth);
   if (auto v = prop("stroke-linecap")) {
@@ -426,7 +585,10 @@ Style resolve_style(const Style& parent, const Node& el) {
     std::string k = kw(*v);
     s.lineJoin = k == "round" ? 1 : k == "bevel" ? 2 : 0;
   }
-  if (auto v = prop("stroke-miterlimit")) s.miterLimit = parse_number_or(*v, s.miterLimit);
+  if (auto v = prop("stroke-miterlimit")) {
+    double n;  // a number, not a length: "4mm" is not read
+    if (read_whole_number(*v, n) && n >= 1) s.miterLimit = n;
+  }
   if (auto v = prop("stroke-dashoffset")) s.dashOffset = strokeLength(*v, s.dashOffset);
   if (auto v = prop("stroke-dasharray")) {
     std::string k = kw(*v);
@@ -462,19 +624,7 @@ Style resolve_style(const Style& parent, const Node& el) {
     std::string t = trim(*v);
     if (!t.empty()) s.fontFamily = t;
   }
-  if (auto v = prop("font-size")) s.fontSize = parse_number_or(*v, s.fontSize);
-  if (auto v = prop("font-weight")) {
-    std::string k = kw(*v);
-    if (k == "normal") s.fontWeight = 400;
-    else if (k == "bold") s.fontWeight = 700;
-    else if (k == "bolder") s.fontWeight = s.fontWeight < 600 ? s.fontWeight + 300 : 900;
-    else if (k == "lighter") s.fontWeight = s.fontWeight <= 400 ? 100 : s.fontWeight - 300;
-    else if (!k.empty()) {
-      double n = parse_number_or(k, s.fontWeight);
-      long r = round_half_away(n);
-      if (r >= 1) s.fontWeight = static_cast<int>(std::clamp<long>(r, 1, 1000));
-    }
-  }
+  if (auto v = prop("font-weight")) read_font_weight(*v, parent.fontWeight, s.fontWeight);
   if (auto v = prop("font-style")) {
     std::string k = kw(*v);
     s.fontStyle = k == "italic" ? 1 : k == "oblique" ? 2 : 0;
@@ -486,26 +636,53 @@ Style resolve_style(const Style& parent, const Node& el) {
     s.textAnchor = k == "middle" ? 1 : k == "end" ? 2 : 0;
   }
   if (const Attr* a = el.find_attr("space"); a && a->hasValue) s.preserveSpace = kw(a->value) == "preserve";
+  // Decoration lines: a list of underline, overline, line-through and blink
+  // (with line styles and a colour, not drawn differently), or none. They add
+  // to the ancestors' lines; anything else is not read.
+  int ownDecorations = 0;
   if (auto v = prop("text-decoration")) {
-    std::string k = lower_ascii(*v);
-    if (k.find("none") != std::string::npos) s.textDecoration = 0;
-    else
-      s.textDecoration = (k.find("underline") != std::string::npos ? 1 : 0) |
-                         (k.find("overline") != std::string::npos ? 2 : 0) |
-                         (k.find("line-through") != std::string::npos ? 4 : 0);
+    int bits = 0;
+    bool none = false, valid = true;
+    const std::string k = lower_ascii(*v);
+    for (size_t i = 0; i < k.size() && valid;) {
+      while (i < k.size() && is_space6(k[i])) ++i;
+      size_t b = i;
+      while (i < k.size() && !is_space6(k[i])) ++i;
+      const std::string word = k.substr(b, i - b);
+      uint32_t c;
+      if (word.empty()) break;
+      if (word == "underline") bits |= 1;
+      else if (word == "overline") bits |= 2;
+      else if (word == "line-through") bits |= 4;
+      else if (word == "none") none = true;
+      else if (word != "blink" && word != "solid" && word != "double" && word != "dotted" && word != "dashed" &&
+               word != "wavy" && !parse_color(word, c))
+        valid = false;
+    }
+    if (valid && !(none && bits)) ownDecorations = bits;
   }
   if (auto v = prop("text-transform")) {
     std::string k = kw(*v);
     s.textTransform = k == "uppercase" ? 1 : k == "lowercase" ? 2 : 0;
   }
   if (auto v = prop("font-variant")) s.smallCaps = kw(*v).find("small-caps") != std::string::npos;
-  if (auto v = prop("letter-spacing")) {
+  // Text spacing: percentages of the viewport's width (none without one).
+  auto spacing = [&](const std::string& v) {
+    std::string k = kw(v);
+    if (k == "normal" || k.empty()) return 0.0;
+    double n;
+    if (ends_with(k, "%")) return basis.viewportWidth > 0 && read_length(k, LengthAxis::X, basis, n) ? n : 0.0;
+    return parse_length(k, s.fontSize);
+  };
+  if (auto v = prop("letter-spacing")) s.letterSpacing = spacing(*v);
+  if (auto v = prop("word-spacing")) s.wordSpacing = spacing(*v);
+  // The older "kerning" property: auto, or a length, which turns the font's
+  // kerning off.
+  if (auto v = prop("kerning")) {
     std::string k = kw(*v);
-    s.letterSpacing = (k == "normal" || k.empty()) ? 0 : parse_length(k, s.fontSize);
-  }
-  if (auto v = prop("word-spacing")) {
-    std::string k = kw(*v);
-    s.wordSpacing = (k == "normal" || k.empty()) ? 0 : parse_length(k, s.fontSize);
+    double n;
+    if (k == "auto") s.kerning = true;
+    else if (!ends_with(k, "%") && read_length(k, LengthAxis::X, basis, n)) s.kerning = false;
   }
   if (auto v = prop("font-kerning")) {
     std::string k = kw(*v);
@@ -543,6 +720,15 @@ Style resolve_style(const Style& parent, const Node& el) {
         s.baselineShift = sh;
       }
     }
+  }
+  // A text element paints the lines it declares and those it takes from
+  // the elements around it; a span inside it, the lines it declares.
+  if (s.textDecoration && lower_ascii(local_name(el.name)) == "text") ownDecorations |= s.textDecoration;
+  if (ownDecorations) {
+    s.textDecoration |= ownDecorations;
+    auto self = std::make_shared<const Style>(s);
+    for (int i = 0; i < 3; ++i)
+      if (ownDecorations & (1 << i)) s.decorationStyles[i] = self;
   }
   return s;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "scene/core/node.h"
 #include "scene/geometry/geom.h"
+#include "scene/geometry/lengths.h"
 
 namespace svgscene {
 
@@ -52,6 +54,9 @@ struct Style {
   std::vector<FontVarAxis> fontVariations;
   int textAnchor = 0;
   bool preserveSpace = false;
+  // Decorations in force (1 underline, 2 overline, 4 line-through): the
+  // element's own and those of its ancestors, which a descendant cannot
+  // take away.
   int textDecoration = 0;
   int textTransform = 0;
   bool smallCaps = false;
@@ -68,6 +73,10 @@ struct Style {
   // ("url(#g) red"); without one, a server that cannot paint paints nothing.
   bool fillFallback = false;
   bool strokeFallback = false;
+  // For each decoration in force (underline, overline, line-through), the
+  // style of the nearest element that declared it: its fill and stroke
+  // paint the line.
+  std::shared_ptr<const Style> decorationStyles[3];
 };
 
 // A parsed paint value.
@@ -81,7 +90,12 @@ struct PaintSpec {
 
 using StyleDecls = std::unordered_map<std::string, std::string>;
 
-Style resolve_style(const Style& parent, const Node& el);
+// The element's style: a copy of the parent's with the properties the element
+// declares replaced. Lengths are read as SVG and CSS define them; viewport
+// gives what percentages of stroke widths, dash offsets and text spacing
+// refer to (its font size is not used; without a viewport size such a
+// percentage reads as its bare number).
+Style resolve_style(const Style& parent, const Node& el, const LengthBasis& viewport = {});
 StyleDecls parse_style_declarations(std::string_view text);
 std::optional<std::string> style_property(const StyleDecls& decls, const Node& el, std::string_view name);
 // The same for one property: the element's style attribute is parsed only when
@@ -93,12 +107,31 @@ std::string trim(std::string_view s);
 std::string lower_ascii(std::string_view s);
 double parse_number_or(std::string_view s, double def);
 double parse_number_or_percent(std::string_view s, double def);
+// An opacity: a number or a percentage, clamped to [0, 1]; def for anything
+// else (a unit after the number, say).
+double parse_opacity(std::string_view s, double def);
+// A length in user units with the units of read_length (em and ex of
+// fontSize); blanks anywhere are ignored, a percentage or empty text is 0,
+// and a number with an unknown unit reads as the number.
 double parse_length(std::string_view s, double fontSize);
+// Numbers separated by blanks and commas; what cannot be read is skipped.
 std::vector<double> parse_number_list(std::string_view s);
+// The same list read strictly: false when anything else than numbers and
+// separators is in it (out then holds what was read up to there).
+bool read_number_list(std::string_view s, std::vector<double>& out);
 bool ends_with(std::string_view s, std::string_view suffix);
 int hex_digit_value(char c);
 
 // Font property readers.
+// A CSS font-size: the absolute keywords (medium is 16), larger and smaller
+// (a factor of 1.2), lengths (em and ex of the parent's size), percentages of
+// the parent's size and plain numbers. False (out untouched) for anything
+// else and for negative sizes.
+bool read_font_size(std::string_view value, double parentSize, double& out);
+// A CSS font-weight: normal, bold, bolder and lighter (relative to the
+// parent's weight as CSS tabulates them) and numbers from 1 to 1000. False
+// (out untouched) for anything else.
+bool read_font_weight(std::string_view value, int parentWeight, int& out);
 bool parse_font_stretch(std::string_view value, int& widthClass, double& percent);
 std::vector<FontVarAxis> parse_font_variation_settings(std::string_view value);
 uint32_t font_tag_from_string(std::string_view s);

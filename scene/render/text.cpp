@@ -61,8 +61,11 @@ Rect lines_box(TextEngine& engine, const std::vector<TextChunk>& chunks) {
 }  // namespace
 
 void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world) {
-  const Style s = resolve_style(parent, el);
+  Style s = resolve_style(parent, el, length_basis(ctx));
   if (!s.visible) return;
+  // Baseline shifts move spans against the text's baseline; the text
+  // element's own moves nothing.
+  s.baselineShiftKind = 0;
   struct RestoreScale {
     Ctx& c;
     double saved;
@@ -97,42 +100,26 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
     if (drawn > 0) ++ctx.result->textsDrawn;
   };
 
-  // Text on a path.
-  for (const Node& c : el.children) {
-    if (!c.is_element() || lower_ascii(local_name(c.name)) != "textpath") continue;
-    std::string_view href = href_of(c);
-    if (!href.empty() && href[0] == '#') href.remove_prefix(1);
-    const Node* ref = lookup_id(ctx, href);
-    if (!ref) break;
-    const TextPathGeom geom = text_path_geom(*ref);
-    if (!(geom.length > 0)) break;
-    const Style tps = resolve_style(s, c);
-    Rect pathBox;
-    if (!ctx.wireframe) {
-      pathBox = path_bounds(node_path(*ref));
-      if (!pathBox.empty()) ctx.paintBox = &pathBox;
-    }
-    std::vector<TextChunk> chunks;
-    int index = -1;
-    double x = 0, y = 0;
-    collect_text_chunks(ctx, c, tps, chunks, index, x, y);
-    trim_text_end(chunks);
-    ctx.paintBox = restore.box;
-    TextChunk all;
-    all.anchor = tps.textAnchor;
-    for (TextChunk& ch : chunks)
-      for (TextRun& r : ch.runs) all.runs.push_back(std::move(r));
-    if (!all.runs.empty()) {
-      const TextPathOpts opts = text_path_opts(c, all.anchor, geom.length);
-      draw_with_opacity([&] { return engine->layout_on_path(&cv, all, geom, opts, nullptr, nullptr, ctx.doubleTextFill); });
-    }
+  const LengthBasis basis = length_basis(ctx, s.fontSize);
+  const double x0 = text_position(el, "x", LengthAxis::X, basis, 0), y0 = text_position(el, "y", LengthAxis::Y, basis, 0);
+
+  if (has_text_path(el)) {
+    walk_text_with_paths(
+        ctx, el, s, x0, y0,
+        [&](std::vector<TextChunk>& straight, size_t) {
+          draw_with_opacity([&] { return engine->draw_chunks(&cv, straight, ctx.doubleTextFill); });
+        },
+        [&](const TextChunk& chunk, const TextPathGeom& geom, const TextPathOpts& opts,
+            std::vector<TextPathGlyph>& glyphs, size_t) {
+          draw_with_opacity(
+              [&] { return engine->layout_on_path(&cv, chunk, geom, opts, &glyphs, nullptr, ctx.doubleTextFill); });
+        });
     return;
   }
 
   const std::string wm = lower_ascii(trim(el.attr("writing-mode")));
   if (!wm.empty() && wm != "lr" && wm != "lr-tb" && wm != "horizontal-tb") ctx.result->add_unsupported("text-advanced");
 
-  const double x0 = vxm_attr_x(el, 0), y0 = vxm_attr_y(el, 0);
   Rect box;
   if (!ctx.wireframe && wants_paint_box(el, s)) {
     DrawResult scratch;

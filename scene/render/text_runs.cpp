@@ -2,13 +2,18 @@
 // engines and the outline pieces of a text element.
 #include "scene/render/text_runs.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <mutex>
 
 #include "gfx/path_effects.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/path_measure.h"
 #include "scene/geometry/path_data.h"
 #include "scene/render/context.h"
+#include "scene/text/run_layout.h"
 #include "scene/text/text_layout.h"
 #include "scene/text/text_path.h"
 
@@ -38,25 +43,92 @@ bool span_paint(Ctx& ctx, gfx::Paint& p, const std::string& ref, uint32_t color,
   return true;
 }
 
+// The two styles paint alike.
+bool same_paints(const Style& a, const Style& b) {
+  return a.fillNone == b.fillNone && a.fillColor == b.fillColor && a.fillRef == b.fillRef &&
+         a.fillOpacity == b.fillOpacity && a.strokeNone == b.strokeNone && a.strokeColor == b.strokeColor &&
+         a.strokeRef == b.strokeRef && a.strokeOpacity == b.strokeOpacity && a.strokeWidth == b.strokeWidth &&
+         a.lineCap == b.lineCap && a.lineJoin == b.lineJoin && a.miterLimit == b.miterLimit &&
+         a.dashArray == b.dashArray && a.dashOffset == b.dashOffset;
+}
+
+// The fill and the stroke a style paints text (and its decorations) with.
+DecorationPaint span_paints(Ctx& ctx, const Style& s) {
+  DecorationPaint out;
+  if (!s.fillNone) out.hasFill = span_paint(ctx, out.fill, s.fillRef, s.fillColor, s.fillOpacity);
+  if (!s.strokeNone && s.strokeWidth > 0) {
+    const double k = ctx.textStrokeScale;
+    gfx::Paint& p = out.stroke;
+    p.setStroke(true);
+    p.setStrokeWidth(s.strokeWidth * k);
+    p.setStrokeCap(s.lineCap == 1 ? gfx::StrokeCap::Round : s.lineCap == 2 ? gfx::StrokeCap::Square
+                                                                             : gfx::StrokeCap::Butt);
+    p.setStrokeJoin(s.lineJoin == 1 ? gfx::StrokeJoin::Round : s.lineJoin == 2 ? gfx::StrokeJoin::Bevel
+                                                                                : gfx::StrokeJoin::Miter);
+    p.setStrokeMiter(s.miterLimit);
+    out.hasStroke = span_paint(ctx, p, s.strokeRef, s.strokeColor, s.strokeOpacity);
+    for (float d : s.dashArray) out.dashIntervals.push_back(d * k);
+    out.dashPhase = s.dashOffset * k;
+  }
+  return out;
+}
+
+// Starts a chunk at x, y and makes it the current one.
+void open_chunk(std::vector<TextChunk>& chunks, int& index, double x, double y, int anchor) {
+  TextChunk c;
+  c.x = x;
+  c.y = y;
+  c.anchor = anchor;
+  chunks.push_back(std::move(c));
+  index = static_cast<int>(chunks.size()) - 1;
+}
+
+// The run holds a character that white-space handling keeps at the start
+// of a chunk.
+bool shows_characters(const TextRun& r) {
+  if (r.preserveSpace) return !r.text.empty();
+  return r.text.find_first_not_of(" \t\n\r") != std::string::npos;
+}
+
+TextFont text_font(const Style& s) {
+  TextFont f;
+  f.familyList = s.fontFamily;
+  f.size = s.fontSize;
+  f.cssWeight = s.fontWeight;
+  f.slant = s.fontStyle;
+  f.width = s.fontStretch;
+  f.stretchPct = s.fontStretchPercent;
+  f.axes = s.fontVariations;
+  f.kern = s.kerning;
+  f.hScale = s.hScale;
+  f.vScale = s.vScale;
+  return f;
+}
+
+// The baseline shift a span's own style asks for, positive up.
+double own_baseline_shift(const Style& s) {
+  if (s.baselineShiftKind == 0 || s.baselineShiftKind == 3) return s.baselineShift;
+  TextRun probe;
+  probe.baselineShiftKind = s.baselineShiftKind;
+  TextEngine* engine = shared_usable_text_engine();
+  return engine ? baseline_shift(probe, engine->make_font(text_font(s)).metrics()) : 0;
+}
+
 TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   TextRun r;
   r.text = std::move(text);
-  r.font.familyList = s.fontFamily;
-  r.font.size = s.fontSize;
-  r.font.cssWeight = s.fontWeight;
-  r.font.slant = s.fontStyle;
-  r.font.width = s.fontStretch;
-  r.font.stretchPct = s.fontStretchPercent;
-  r.font.axes = s.fontVariations;
-  r.font.kern = s.kerning;
-  r.font.hScale = s.hScale;
-  r.font.vScale = s.vScale;
+  r.font = text_font(s);
   r.preserveSpace = s.preserveSpace;
   r.decoration = s.textDecoration;
   r.textTransform = s.textTransform;
   r.smallCaps = s.smallCaps;
   r.baselineShiftKind = s.baselineShiftKind;
   r.baselineShift = s.baselineShift;
+  if (ctx.textShiftAbove != 0) {
+    // Shifted from the shifted baseline of the spans around it.
+    r.baselineShift = ctx.textShiftAbove + own_baseline_shift(s);
+    r.baselineShiftKind = 3;
+  }
   r.letterSpacing = s.letterSpacing;
   r.wordSpacing = s.wordSpacing;
   if (ctx.wireframe) {
@@ -67,21 +139,22 @@ TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   }
   // Hidden spans keep their place in the line but paint nothing.
   if (!s.visible) return r;
-  if (!s.fillNone) r.hasFill = span_paint(ctx, r.fill, s.fillRef, s.fillColor, s.fillOpacity);
-  if (!s.strokeNone && s.strokeWidth > 0) {
-    const double k = ctx.textStrokeScale;
-    gfx::Paint& p = r.stroke;
-    p.setStroke(true);
-    p.setStrokeWidth(s.strokeWidth * k);
-    p.setStrokeCap(s.lineCap == 1 ? gfx::StrokeCap::Round : s.lineCap == 2 ? gfx::StrokeCap::Square
-                                                                             : gfx::StrokeCap::Butt);
-    p.setStrokeJoin(s.lineJoin == 1 ? gfx::StrokeJoin::Round : s.lineJoin == 2 ? gfx::StrokeJoin::Bevel
-                                                                                : gfx::StrokeJoin::Miter);
-    p.setStrokeMiter(s.miterLimit);
-    r.hasStroke = span_paint(ctx, p, s.strokeRef, s.strokeColor, s.strokeOpacity);
-    for (float d : s.dashArray) r.dashIntervals.push_back(d * k);
-    r.dashPhase = s.dashOffset * k;
+  DecorationPaint own = span_paints(ctx, s);
+  if (s.textDecoration) {
+    auto paints = std::make_shared<std::array<DecorationPaint, 3>>();
+    for (size_t i = 0; i < 3; ++i) {
+      const Style* from = s.decorationStyles[i].get();
+      if (!(s.textDecoration & (1 << i))) continue;
+      (*paints)[i] = !from || same_paints(*from, s) ? own : span_paints(ctx, *from);
+    }
+    r.decorationPaints = std::move(paints);
   }
+  r.hasFill = own.hasFill;
+  r.fill = std::move(own.fill);
+  r.hasStroke = own.hasStroke;
+  r.stroke = std::move(own.stroke);
+  r.dashIntervals = std::move(own.dashIntervals);
+  r.dashPhase = own.dashPhase;
   return r;
 }
 
@@ -90,6 +163,20 @@ TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
 bool is_tspan(const Node& el, const std::string& lname) { return el.tag == kTagTspan || lname == "tspan"; }
 
 }  // namespace
+
+double text_position(const Node& el, std::string_view name, LengthAxis axis, const LengthBasis& basis, double def) {
+  const Attr* a = el.find_attr(name);
+  if (!a || !a->hasValue) return def;
+  std::string_view v = a->value;
+  auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ','; };
+  size_t b = 0;
+  while (b < v.size() && separator(v[b])) ++b;
+  size_t e = b;
+  while (e < v.size() && !separator(v[e])) ++e;
+  double out;
+  if (read_length(v.substr(b, e - b), axis, basis, out)) return out;
+  return el.attr_num(name, def);
+}
 
 bool has_number_list(const Node& el, std::string_view name) {
   const Attr* a = el.find_attr(name);
@@ -112,24 +199,24 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
       el.has_attr("rotate") || el.has_attr("textLength"))
     ctx.result->add_unsupported("text-advanced");
   bool due = index < 0;
+  const LengthBasis basis = length_basis(ctx, S.fontSize);
   if (const Attr* a = el.find_attr("x"); a && a->hasValue) {
-    x = vxm_attr_x(el, x);
+    x = text_position(el, "x", LengthAxis::X, basis, x);
     due = true;
   }
   if (const Attr* a = el.find_attr("y"); a && a->hasValue) {
-    y = vxm_attr_y(el, y);
+    y = text_position(el, "y", LengthAxis::Y, basis, y);
     due = true;
   }
-  auto open_chunk = [&]() {
-    TextChunk c;
-    c.x = x;
-    c.y = y;
-    c.anchor = S.textAnchor;
-    chunks.push_back(std::move(c));
-    index = static_cast<int>(chunks.size()) - 1;
-  };
-  if (due) open_chunk();
-  for (const Node& child : el.children) {
+  if (due) open_chunk(chunks, index, x, y, S.textAnchor);
+  collect_text_children(ctx, el, S, chunks, index, x, y, depth, 0, el.children.size());
+}
+
+void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector<TextChunk>& chunks, int& index,
+                           double& x, double& y, int depth, size_t begin, size_t end) {
+  end = std::min(end, el.children.size());
+  for (size_t ci = begin; ci < end; ++ci) {
+    const Node& child = el.children[ci];
     if (child.is_element()) {
       const std::string ln = lower_ascii(local_name(child.name));
       if (is_tspan(child, ln)) {
@@ -138,13 +225,25 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
           ctx.result->add_unsupported("nesting");
           continue;
         }
-        collect_text_chunks(ctx, child, resolve_style(S, child), chunks, index, x, y, depth + 1);
+        // The span's content sits on this element's shifted baseline.
+        const double above = ctx.textShiftAbove;
+        ctx.textShiftAbove += own_baseline_shift(S);
+        collect_text_chunks(ctx, child, resolve_style(S, child, length_basis(ctx)), chunks, index, x, y, depth + 1);
+        ctx.textShiftAbove = above;
       } else if (ln == "textpath" || ln == "tref" || ln == "altglyph") {
         ctx.result->add_unsupported("text-advanced");
       }
     } else if (child.kind == NodeKind::Text) {
-      if (index < 0) open_chunk();
-      chunks[static_cast<size_t>(index)].runs.push_back(make_run(ctx, S, decode_xml_entities(child.raw)));
+      if (index < 0) open_chunk(chunks, index, x, y, S.textAnchor);
+      TextChunk& chunk = chunks[static_cast<size_t>(index)];
+      TextRun run = make_run(ctx, S, decode_xml_entities(child.raw));
+      // A chunk is anchored as the element holding its first character is
+      // (white space that collapses away does not count).
+      if (!chunk.anchorTaken && shows_characters(run)) {
+        chunk.anchor = S.textAnchor;
+        chunk.anchorTaken = true;
+      }
+      chunk.runs.push_back(std::move(run));
       if (ctx.spanSources) ctx.spanSources->push_back(&child);
     }
   }
@@ -156,10 +255,81 @@ void trim_text_end(std::vector<TextChunk>& chunks) {
     for (size_t r = runs.size(); r-- > 0;) {
       if (runs[r].preserveSpace) return;
       std::string& t = runs[r].text;
-      while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n')) t.pop_back();
+      while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r')) t.pop_back();
       if (!t.empty()) return;
     }
   }
+}
+
+bool has_text_path(const Node& el) {
+  for (const Node& c : el.children)
+    if (c.is_element() && lower_ascii(local_name(c.name)) == "textpath") return true;
+  return false;
+}
+
+void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, double y, const StraightText& straight,
+                          const TextOnPath& onPath) {
+  std::vector<TextChunk> chunks;
+  int index = -1;
+  size_t base = 0;  // the span source of the first straight run
+  auto first_source = [&] { return ctx.spanSources ? ctx.spanSources->size() : 0; };
+  auto flush = [&] {
+    trim_text_end(chunks);
+    if (!chunks.empty()) straight(chunks, base);
+    chunks.clear();
+    index = -1;
+    base = first_source();
+  };
+  base = first_source();
+  const size_t n = el.children.size();
+  size_t from = 0;
+  for (size_t i = 0; i <= n; ++i) {
+    if (i < n && !(el.children[i].is_element() && lower_ascii(local_name(el.children[i].name)) == "textpath"))
+      continue;
+    collect_text_children(ctx, el, s, chunks, index, x, y, 0, from, i);
+    from = i + 1;
+    if (i == n) break;
+    // A textPath whose path is missing or unusable shows nothing.
+    const Node& tp = el.children[i];
+    std::string_view href = href_of(tp);
+    if (!href.empty() && href[0] == '#') href.remove_prefix(1);
+    const Node* ref = href.empty() ? nullptr : lookup_id(ctx, href);
+    if (!ref) continue;
+    const TextPathGeom geom = text_path_geom(*ref);
+    if (!(geom.length > 0)) continue;
+    flush();
+    const Style tps = resolve_style(s, tp, length_basis(ctx));
+    const Rect* saved = ctx.paintBox;
+    Rect pathBox;
+    if (!ctx.wireframe) {
+      pathBox = path_bounds(node_path(*ref));
+      if (!pathBox.empty()) ctx.paintBox = &pathBox;
+    }
+    std::vector<TextChunk> pieces;
+    int pathIndex = -1;
+    double px = 0, py = 0;
+    collect_text_chunks(ctx, tp, tps, pieces, pathIndex, px, py);
+    trim_text_end(pieces);
+    ctx.paintBox = saved;
+    TextChunk all;
+    all.anchor = tps.textAnchor;
+    for (TextChunk& ch : pieces)
+      for (TextRun& r : ch.runs) all.runs.push_back(std::move(r));
+    if (!all.runs.empty()) {
+      std::vector<TextPathGlyph> glyphs;
+      onPath(all, geom, text_path_opts(tp, all.anchor, geom.length), glyphs, base);
+      // The text goes on from the end of the last glyph on the path.
+      for (auto g = glyphs.rbegin(); g != glyphs.rend(); ++g)
+        if (g->placed) {
+          const double half = (g->x1 - g->x0) / 2;
+          x = g->x + half * std::cos(g->angle);
+          y = g->y + half * std::sin(g->angle);
+          break;
+        }
+    }
+    base = first_source();
+  }
+  flush();
 }
 
 bool element_path_to(const Node& ancestor, const Node& descendant, std::vector<const Node*>& chain) {
@@ -224,59 +394,51 @@ std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& 
     st = resolve_style(st, T);
   }
   if (!st.visible) return out;
+  st.baselineShiftKind = 0;  // a text element's own shift moves nothing
   std::vector<const Node*> sources;
   ctx.spanSources = &sources;
-  for (const Node& c : T.children) {
-    if (!c.is_element() || lower_ascii(local_name(c.name)) != "textpath") continue;
-    std::string_view href = href_of(c);
-    if (!href.empty() && href[0] == '#') href.remove_prefix(1);
-    if (href.empty()) return out;
-    const Node* ref = lookup_id(ctx, href);
-    if (!ref) return out;
-    const TextPathGeom geom = text_path_geom(*ref);
-    if (!(geom.length > 0)) return out;
-    const Style tps = resolve_style(st, c);
-    std::vector<TextChunk> chunks;
-    int index = -1;
-    double x = 0, y = 0;
-    collect_text_chunks(ctx, c, tps, chunks, index, x, y);
-    trim_text_end(chunks);
-    TextChunk all;
-    all.anchor = tps.textAnchor;
-    for (TextChunk& ch : chunks)
-      for (TextRun& r : ch.runs) all.runs.push_back(std::move(r));
-    if (all.runs.empty()) return out;
-    const TextPathOpts opts = text_path_opts(c, all.anchor, geom.length);
-    for (TextPathOutline& o : text_path_outlines(*engine, all, geom, opts)) {
-      std::string d = path_to_d(o.outline);
-      if (d.empty()) continue;
-      const size_t run = static_cast<size_t>(o.run);
-      out.push_back({run < sources.size() ? sources[run] : nullptr, std::move(d), {}, {}});
-    }
+  // The outlines of straight chunks whose first run came from sources[base].
+  auto emit_straight = [&](std::vector<TextChunk>& chunks, size_t base) {
+    std::vector<size_t> firstSpan(chunks.size(), base);
+    for (size_t c = 1; c < chunks.size(); ++c) firstSpan[c] = firstSpan[c - 1] + chunks[c - 1].runs.size();
+    size_t bytes = 0;  // about one outline a character
+    for (const TextChunk& c : chunks)
+      for (const TextRun& r : c.runs) bytes += r.text.size();
+    out.reserve(out.size() + bytes);
+    for_each_outline_piece(*engine, chunks, [&](TextOutlinePiece&& p) {
+      std::string d = path_to_d(p.outline);
+      if (d.empty()) return;
+      const Node* source = nullptr;
+      if (p.chunk >= 0 && static_cast<size_t>(p.chunk) < chunks.size() && p.run >= 0 &&
+          static_cast<size_t>(p.run) < chunks[p.chunk].runs.size()) {
+        const size_t span = firstSpan[p.chunk] + static_cast<size_t>(p.run);
+        if (span < sources.size()) source = sources[span];
+      }
+      out.push_back({source, std::move(d), std::move(p.fill), std::move(p.opacity)});
+    });
+  };
+  const LengthBasis basis = length_basis(ctx, st.fontSize);
+  double x = text_position(T, "x", LengthAxis::X, basis, 0), y = text_position(T, "y", LengthAxis::Y, basis, 0);
+  if (has_text_path(T)) {
+    walk_text_with_paths(ctx, T, st, x, y, emit_straight,
+                         [&](const TextChunk& chunk, const TextPathGeom& geom, const TextPathOpts& opts,
+                             std::vector<TextPathGlyph>& glyphs, size_t base) {
+                           std::vector<TextPathOutline> pieces;
+                           engine->layout_on_path(nullptr, chunk, geom, opts, &glyphs, &pieces, false);
+                           for (TextPathOutline& o : pieces) {
+                             std::string d = path_to_d(o.outline);
+                             if (d.empty()) continue;
+                             const size_t run = base + static_cast<size_t>(o.run);
+                             out.push_back({run < sources.size() ? sources[run] : nullptr, std::move(d), {}, {}});
+                           }
+                         });
     return out;
   }
   std::vector<TextChunk> chunks;
   int index = -1;
-  double x = vxm_attr_x(T, 0), y = vxm_attr_y(T, 0);
   collect_text_chunks(ctx, T, st, chunks, index, x, y);
   trim_text_end(chunks);
-  std::vector<size_t> firstSpan(chunks.size(), 0);
-  for (size_t c = 1; c < chunks.size(); ++c) firstSpan[c] = firstSpan[c - 1] + chunks[c - 1].runs.size();
-  size_t bytes = 0;  // about one outline a character
-  for (const TextChunk& c : chunks)
-    for (const TextRun& r : c.runs) bytes += r.text.size();
-  out.reserve(bytes);
-  for_each_outline_piece(*engine, chunks, [&](TextOutlinePiece&& p) {
-    std::string d = path_to_d(p.outline);
-    if (d.empty()) return;
-    const Node* source = nullptr;
-    if (p.chunk >= 0 && static_cast<size_t>(p.chunk) < chunks.size() && p.run >= 0 &&
-        static_cast<size_t>(p.run) < chunks[p.chunk].runs.size()) {
-      const size_t span = firstSpan[p.chunk] + static_cast<size_t>(p.run);
-      if (span < sources.size()) source = sources[span];
-    }
-    out.push_back({source, std::move(d), std::move(p.fill), std::move(p.opacity)});
-  });
+  emit_straight(chunks, 0);
   return out;
 }
 

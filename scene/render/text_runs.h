@@ -3,6 +3,7 @@
 // the outline pieces that Create Outlines turns into paths.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@ namespace svgscene {
 
 struct Ctx;
 class TextEngine;
+struct TextPathGeom;
+struct TextPathOpts;
+struct TextPathGlyph;
 
 // One outline of a text element: the text node whose characters made it (or
 // none), its path data, and the palette fill and opacity of colour-font
@@ -34,15 +38,38 @@ struct OutlinePiece {
 // tspans nested deeper than the renderer's tree depth add "nesting".
 void collect_text_chunks(Ctx& ctx, const Node& el, const Style& style, std::vector<TextChunk>& chunks, int& index,
                          double& x, double& y, int depth = 0);
-// Drops the white space that ends a text element's content (spaces, tabs
-// and line feeds at the end of its last runs, up to a run that preserves
-// its spaces), which SVG gives no room: anchored text whose source ends in a
+// Appends the content of the element's children begin to end (not
+// included) as collect_text_chunks does, without reading the element's own
+// positions: the content continues at index, x and y.
+void collect_text_children(Ctx& ctx, const Node& el, const Style& style, std::vector<TextChunk>& chunks, int& index,
+                           double& x, double& y, int depth, size_t begin, size_t end);
+// The element has a textPath child.
+bool has_text_path(const Node& el);
+// Straight content of a text with paths, whose first run came from span
+// source `firstSource` (when the context gathers them).
+using StraightText = std::function<void(std::vector<TextChunk>& chunks, size_t firstSource)>;
+// One textPath's content on its path; fills glyphs with the laid glyphs.
+using TextOnPath = std::function<void(const TextChunk& chunk, const TextPathGeom& geom, const TextPathOpts& opts,
+                                      std::vector<TextPathGlyph>& glyphs, size_t firstSource)>;
+// Walks a text element that holds textPaths. Each textPath whose path is
+// usable is laid on it; the content around them is set straight, before the
+// first at x, y, after one from where its last glyph ends. A textPath whose
+// path is missing or empty shows nothing.
+void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& style, double x, double y,
+                          const StraightText& straight, const TextOnPath& onPath);
+// Drops the white space that ends a text element's content (spaces, tabs,
+// line feeds and carriage returns at the end of its last runs, up to a run
+// that preserves its spaces), which SVG gives no room: anchored text whose source ends in a
 // line break and indentation would otherwise sit off by a space.
 void trim_text_end(std::vector<TextChunk>& chunks);
 // The gradient shader of a paint server for the text's paint box; none
 // (silently) without a box, none with "text-gradient" for anything but a
 // linear or radial gradient.
 gfx::ShaderRef text_gradient_shader(Ctx& ctx, std::string_view id);
+// The first position of an "x" or "y" list, with units and percentages of
+// the basis; def when the attribute is absent, its leading number when the
+// first item is no length.
+double text_position(const Node& el, std::string_view name, LengthAxis axis, const LengthBasis& basis, double def);
 // The attribute holds more than one number.
 bool has_number_list(const Node& el, std::string_view name);
 

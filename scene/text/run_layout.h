@@ -40,7 +40,29 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& te
 // vScale where positive and finite, else 1.
 void chunk_scales(const TextChunk& chunk, double& h, double& v);
 
-// Strokes a text outline with the run's stroke paint and dash pattern.
-void stroke_text_path(gfx::Canvas& canvas, const gfx::Path& path, const gfx::Paint& stroke, const TextRun& run);
+// A decoration line of a laid-out run, relative to the chunk start on the
+// baseline, and its decoration bit.
+struct DecorationRect {
+  gfx::Rect rect;
+  int32_t bit;
+};
+
+// The decoration lines of a laid-out run in the order underline,
+// line-through, overline. Each is centred on the position the font gives
+// for it (the overline on the ascent).
+std::vector<DecorationRect> decoration_rects(const TextRun& run, const LaidRun& laid);
+
+// Paints a decoration line offset by origin with the paints of the element
+// that declared it, or in the colour of the run's fill, else of its stroke,
+// else black.
+void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRect& line, gfx::Point origin);
+
+// A run's baseline shift, positive up, with its font's metrics: super and
+// sub by half the font's height, a length as given.
+double baseline_shift(const TextRun& run, const gfx::FontMetrics& metrics);
+
+// Strokes a text outline with a stroke paint and a dash pattern (empty: solid).
+void stroke_text_path(gfx::Canvas& canvas, const gfx::Path& path, const gfx::Paint& stroke,
+                      const std::vector<double>& dashIntervals, double dashPhase);
 
 }  // namespace svgscene

@@ -218,12 +218,12 @@ std::string normalize_white_space(std::string_view text, bool preserveSpace, boo
   out.reserve(text.size());
   for (char c : text) {
     if (preserveSpace) {
-      if (c == '\t' || c == '\n') c = ' ';
+      if (c == '\t' || c == '\n' || c == '\r') c = ' ';
       out.push_back(c);
       prevSpace = c == ' ';
       continue;
     }
-    if (c == '\n') continue;
+    if (c == '\n' || c == '\r') continue;
     if (c == '\t') c = ' ';
     if (c == ' ' && prevSpace) continue;
     out.push_back(c);

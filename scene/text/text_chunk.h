@@ -2,7 +2,9 @@
 // canvas text editing build them for the text engine.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,17 @@ namespace svgscene {
 
 // Bits of TextRun::decoration.
 enum TextDecorationBits : int32_t { kUnderline = 1, kOverline = 2, kLineThrough = 4 };
+
+// How one decoration line is painted: filled, then stroked (with its dash
+// pattern in user units), as the element that declared the decoration paints.
+struct DecorationPaint {
+  bool hasFill = false;
+  gfx::Paint fill;
+  bool hasStroke = false;
+  gfx::Paint stroke;
+  std::vector<double> dashIntervals;
+  double dashPhase = 0;
+};
 
 // One styled span of a chunk.
 struct TextRun {
@@ -33,6 +46,10 @@ struct TextRun {
   // The stroke's dash pattern in user units (empty: solid) and its phase.
   std::vector<double> dashIntervals;
   double dashPhase = 0;
+  // The paints of the underline, overline and line-through (in the order of
+  // their bits); without them the lines take the colour of the run's fill,
+  // else of its stroke, else black.
+  std::shared_ptr<const std::array<DecorationPaint, 3>> decorationPaints;
 };
 
 // Text laid out from one anchor point on the baseline.
@@ -40,6 +57,8 @@ struct TextChunk {
   double x = 0, y = 0;
   int32_t anchor = 0;  // 0 start, 1 middle, 2 end
   std::vector<TextRun> runs;
+  // While collecting: a run with characters has set the anchor.
+  bool anchorTaken = false;
 };
 
 }  // namespace svgscene

@@ -180,8 +180,9 @@ std::vector<size_t> grapheme_offsets(const TextMeasure& measure);
 // The width of every cluster.
 std::vector<double> cluster_widths(const TextMeasure& measure);
 
-// SVG white-space handling of one run's text. With preserve, tabs and line
-// feeds become spaces; otherwise line feeds are dropped, tabs become spaces
+// SVG white-space handling of one run's text. With preserve, tabs, line
+// feeds and carriage returns become spaces; otherwise line feeds and
+// carriage returns are dropped, tabs become spaces
 // and a space after a space (the flag tells the previous kept character was
 // one, across runs) is dropped. The flag is updated.
 std::string normalize_white_space(std::string_view text, bool preserveSpace, bool& prevSpace);

@@ -45,19 +45,10 @@ std::vector<Piece> cut_pieces(const std::string& text, bool smallCaps) {
   return out;
 }
 
-double baseline_shift(const TextRun& run, const gfx::FontMetrics& m) {
-  switch (run.baselineShiftKind) {
-    case 1: return (m.descent - m.ascent) / 2;
-    case 2: return -(m.descent - m.ascent) / 2;
-    case 3: return run.baselineShift;
-    default: return 0;
-  }
-}
+}  // namespace
 
-// The decoration rectangles of a laid-out run, relative to the chunk start
-// on the baseline, in the order underline, line-through, overline.
-std::vector<gfx::Rect> decoration_rects(const TextRun& run, const LaidRun& laid) {
-  std::vector<gfx::Rect> out;
+std::vector<DecorationRect> decoration_rects(const TextRun& run, const LaidRun& laid) {
+  std::vector<DecorationRect> out;
   if (run.decoration == 0) return out;
   const gfx::FontMetrics m = laid.font.metrics();
   const double size = run.font.size;
@@ -66,14 +57,17 @@ std::vector<gfx::Rect> decoration_rects(const TextRun& run, const LaidRun& laid)
   const double soPos = m.strikeoutDeclared ? m.strikeoutPosition : 0.35 * m.ascent;
   const double soThick = m.strikeoutDeclared ? m.strikeoutThickness : 0.0625 * size;
   const double y = -laid.shift;
-  auto rect = [&](double top, double thickness) {
-    out.push_back(gfx::Rect::LTRB(laid.start, top, laid.end, top + (thickness > 0 ? thickness : 1)));
+  auto line = [&](int32_t bit, double centre, double thickness) {
+    const double t = thickness > 0 ? thickness : 1;
+    out.push_back({gfx::Rect::LTRB(laid.start, centre - t / 2, laid.end, centre + t / 2), bit});
   };
-  if (run.decoration & kUnderline) rect(y + ulPos, ulThick);
-  if (run.decoration & kLineThrough) rect(y + soPos - soThick, soThick);
-  if (run.decoration & kOverline) rect(y + m.ascent, ulThick);
+  if (run.decoration & kUnderline) line(kUnderline, y + ulPos, ulThick);
+  if (run.decoration & kLineThrough) line(kLineThrough, y + soPos, soThick);
+  if (run.decoration & kOverline) line(kOverline, y + m.ascent, ulThick);
   return out;
 }
+
+namespace {
 
 double anchor_start(const TextChunk& chunk, double total) {
   return chunk.anchor == 1 ? chunk.x - total / 2 : chunk.anchor == 2 ? chunk.x - total : chunk.x;
@@ -88,7 +82,7 @@ void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, cons
     gfx::GlyphRun run = src;
     for (gfx::Point& p : run.positions) p += origin;
     if (!filling && !textRun.dashIntervals.empty()) {
-      stroke_text_path(canvas, gfx::glyphRunPath(run), paint, textRun);
+      stroke_text_path(canvas, gfx::glyphRunPath(run), paint, textRun.dashIntervals, textRun.dashPhase);
       continue;
     }
     auto tables = filling ? color_tables(run.typeface.get()) : nullptr;
@@ -127,9 +121,40 @@ void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, cons
 
 }  // namespace
 
-void stroke_text_path(gfx::Canvas& canvas, const gfx::Path& path, const gfx::Paint& stroke, const TextRun& run) {
-  if (!run.dashIntervals.empty()) {
-    if (auto dash = gfx::makeDashPathEffect(run.dashIntervals, run.dashPhase)) {
+void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRect& line, gfx::Point origin) {
+  const gfx::Rect rect = line.rect.offset(origin.x, origin.y);
+  if (!run.decorationPaints) {
+    gfx::Paint p(run.hasFill     ? run.fill.color4f()
+                 : run.hasStroke ? run.stroke.color4f()
+                                 : gfx::Color4f{0, 0, 0, 1});
+    p.setAntiAlias(true);
+    canvas.drawRect(rect, p);
+    return;
+  }
+  const int index = line.bit == kUnderline ? 0 : line.bit == kOverline ? 1 : 2;
+  const DecorationPaint& dp = (*run.decorationPaints)[static_cast<size_t>(index)];
+  if (dp.hasFill) canvas.drawRect(rect, dp.fill);
+  if (dp.hasStroke) {
+    gfx::Path path;
+    path.addRect(rect);
+    stroke_text_path(canvas, path, dp.stroke, dp.dashIntervals, dp.dashPhase);
+  }
+}
+
+
+double baseline_shift(const TextRun& run, const gfx::FontMetrics& m) {
+  switch (run.baselineShiftKind) {
+    case 1: return (m.descent - m.ascent) / 2;
+    case 2: return -(m.descent - m.ascent) / 2;
+    case 3: return run.baselineShift;
+    default: return 0;
+  }
+}
+
+void stroke_text_path(gfx::Canvas& canvas, const gfx::Path& path, const gfx::Paint& stroke,
+                      const std::vector<double>& dashIntervals, double dashPhase) {
+  if (!dashIntervals.empty()) {
+    if (auto dash = gfx::makeDashPathEffect(dashIntervals, dashPhase)) {
       gfx::Path dashed;
       gfx::StrokeRec rec = gfx::StrokeRec::Stroke(stroke.strokeStyle());
       if (dash->filterPath(path, &dashed, &rec)) {
@@ -237,7 +262,7 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
     struct RunDraw {
       const TextRun* run;
       std::vector<gfx::GlyphRun> blob;
-      std::vector<gfx::Rect> decorations;
+      std::vector<DecorationRect> decorations;
     };
     std::vector<RunDraw> draws;
     double total = 0;
@@ -303,12 +328,7 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
         if (r.hasFill) draw_blob(*canvas, d.blob, r.fill, origin, true, r);
         if (r.hasStroke) draw_blob(*canvas, d.blob, r.stroke, origin, false, r);
       }
-      if (!d.decorations.empty()) {
-        // Decorations take the colour of the fill, else of the stroke, else black.
-        gfx::Paint p(r.hasFill ? r.fill.color4f() : r.hasStroke ? r.stroke.color4f() : gfx::Color4f{0, 0, 0, 1});
-        p.setAntiAlias(true);
-        for (const gfx::Rect& rect : d.decorations) canvas->drawRect(rect.offset(origin.x, origin.y), p);
-      }
+      for (const DecorationRect& line : d.decorations) draw_decoration(*canvas, r, line, origin);
       ++drawn;
     }
     canvas->restoreToCount(saveCount);
@@ -337,7 +357,7 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
     struct RunOutlines {
       int32_t index;
       std::vector<Outline> glyphs;
-      std::vector<gfx::Rect> decorations;
+      std::vector<DecorationRect> decorations;
     };
     std::vector<RunOutlines> runs;
     const std::vector<std::string> texts = chunk_texts(chunk);
@@ -379,9 +399,9 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
       };
       for (Outline& o : ro.glyphs)
         emit(*o.em, m * gfx::Matrix{o.size, 0, 0, o.size, o.x, o.y}, std::move(o.fill), std::move(o.opacity));
-      for (const gfx::Rect& rect : ro.decorations) {
+      for (const DecorationRect& line : ro.decorations) {
         gfx::Path p;
-        p.addRect(rect);
+        p.addRect(line.rect);
         emit(p, m, {}, {});
       }
     }

@@ -6,6 +6,7 @@
 #include "gfx/canvas.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/gfx_bridge.h"
+#include "scene/geometry/lengths.h"
 #include "scene/geometry/numfmt.h"
 #include "scene/geometry/path_measure.h"
 #include "scene/geometry/transform.h"
@@ -157,14 +158,9 @@ double parse_text_path_length(std::string_view value, double reference, bool& fo
   std::string unit;
   for (size_t i = end; i < t.size(); ++i)
     if (!is_geom_space(t[i]) && t[i] != '\v') unit.push_back(t[i]);
-  unit = lowered(unit);
   if (unit == "%") return v * reference * 0.01;
-  if (unit == "pt") return v * 96 / 72;
-  if (unit == "pc") return v * 16;
-  if (unit == "mm") return v * 96 / 25.4;
-  if (unit == "cm") return v * 96 / 2.54;
-  if (unit == "in") return v * 96;
-  return v;
+  double len;  // the units of every other length; an unknown one reads as the number
+  return read_length(t.substr(0, end) + unit, LengthAxis::X, LengthBasis{}, len) ? len : v;
 }
 
 TextPathOpts text_path_opts(const Node& tp, int32_t anchor, double pathLength) {
@@ -206,6 +202,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     double size, shift;
   };
   std::vector<Record> records;
+  std::vector<std::vector<DecorationRect>> decorations(chunk.runs.size());
   double pen = 0, E = 0;
   bool haveE = false;
   const std::vector<std::string> texts = chunk_texts(chunk);
@@ -217,6 +214,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
       E = text_path_baseline_offset(opts.baseline, m.ascent, m.descent).first;
       haveE = true;
     }
+    if (canvas || outlinesOut) decorations[ri] = decoration_rects(chunk.runs[ri], laid);
     for (const LaidGlyph& g : laid.glyphs) {
       const gfx::Font& font = laid.collected[g.run].font;
       Record rec{static_cast<int32_t>(ri), g.x, nullptr, font.size, laid.shift};
@@ -265,7 +263,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
               any = true;
             }
             if (run.hasStroke) {
-              stroke_text_path(*canvas, placed, run.stroke, run);
+              stroke_text_path(*canvas, placed, run.stroke, run.dashIntervals, run.dashPhase);
               any = true;
             }
           }
@@ -277,6 +275,29 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
         if (outlinesOut) {
           PathData d = path_data_from_skpath(*m.em, mat);
           if (!d.cmds.empty()) outlinesOut->push_back({0, m.run, std::move(d), {}, {}});
+        }
+      }
+      const std::vector<DecorationRect>& lines = decorations[static_cast<size_t>(m.run)];
+      if (!lines.empty()) {
+        // The glyph's piece of each decoration line, bent with the glyph.
+        const gfx::Matrix along = gfx::Matrix::Translate(px, py) * gfx::Matrix::RotateDeg(angle * 180 / M_PI) *
+                                  gfx::Matrix::Translate(-u, E);
+        for (DecorationRect piece : lines) {
+          piece.rect = gfx::Rect::LTRB(std::max(piece.rect.left, m.x), piece.rect.top, std::min(piece.rect.right, x1),
+                                       piece.rect.bottom);
+          if (!(piece.rect.right > piece.rect.left)) continue;
+          if (canvas) {
+            canvas->save();
+            canvas->concat(along);
+            draw_decoration(*canvas, chunk.runs[static_cast<size_t>(m.run)], piece, {0, 0});
+            canvas->restore();
+          }
+          if (outlinesOut) {
+            gfx::Path p;
+            p.addRect(piece.rect);
+            PathData d = path_data_from_skpath(p, along);
+            if (!d.cmds.empty()) outlinesOut->push_back({0, m.run, std::move(d), {}, {}});
+          }
         }
       }
     }

@@ -84,17 +84,35 @@ TEST(FilterPrimitives, SubregionsInputsAndResults) {
       <feFlood flood-color="lime"/><feMerge><feMergeNode in="a"/></feMerge></filter>
       <rect x="20" y="20" width="60" height="60" filter="url(#f)"/>)svg");
   EXPECT_EQ(pixel(two, 50, 50), 0xFF0000FFu);
-  // A result no primitive recorded reads the source graphic.
-  std::string unknown = doc(R"svg(<filter id="f" color-interpolation-filters="sRGB">
+  // A result no primitive recorded is as if no input were named: the result
+  // before, or the source graphic for the first primitive.
+  std::string unknown = doc(R"svg(<filter id="f" color-interpolation-filters="sRGB" x="0" y="0" width="1" height="1">
       <feFlood flood-color="red"/><feOffset in="nothing" dx="10"/></filter>
       <rect x="20" y="20" width="60" height="60" fill="blue" filter="url(#f)"/>)svg");
-  EXPECT_EQ(pixel(unknown, 85, 50), 0xFF0000FFu);
+  EXPECT_EQ(pixel(unknown, 50, 50), 0xFFFF0000u);
   EXPECT_EQ(pixel(unknown, 25, 50), 0u);
+  std::string first = doc(R"svg(<filter id="f" color-interpolation-filters="sRGB">
+      <feOffset in="nothing" dx="10"/></filter>
+      <rect x="20" y="20" width="60" height="60" fill="blue" filter="url(#f)"/>)svg");
+  EXPECT_EQ(pixel(first, 85, 50), 0xFF0000FFu);
+  EXPECT_EQ(pixel(first, 25, 50), 0u);
   // SourceAlpha keeps the shape, black.
   EXPECT_EQ(pixel(doc(R"svg(<filter id="f"><feOffset in="SourceAlpha"/></filter>
       <rect x="20" y="20" width="60" height="60" fill="blue" filter="url(#f)"/>)svg"),
                   50, 50),
             0xFF000000u);
+}
+
+// A primitive's result never reaches outside the filter region, even where
+// its subregion does: what a later primitive moves in from there is empty.
+TEST(FilterRegion, SubregionsAreCutToTheRegion) {
+  std::string svg = doc(R"svg(<filter id="f" color-interpolation-filters="sRGB">
+      <feFlood flood-color="lime" x="-50" width="100"/><feOffset dx="30"/></filter>
+      <rect x="20" y="20" width="60" height="60" filter="url(#f)"/>)svg");
+  auto r = rtest::render_svg(svg, 100, 100);
+  EXPECT_EQ(r.at(47, 50), 0xFF00FF00u);
+  EXPECT_EQ(r.at(30, 50), 0u);
+  EXPECT_EQ(r.at(60, 50), 0u);
 }
 
 TEST(FilterPrimitives, ColourSpaces) {
@@ -119,13 +137,40 @@ TEST(FilterPrimitives, ColourSpaces) {
   };
   int lin = int(pixel(edge("linearRGB"), 50, 50) & 0xFF), srgb = int(pixel(edge("sRGB"), 50, 50) & 0xFF);
   EXPECT_GT(lin, srgb + 30);
+  // The flood opacity scales the colour's own alpha; inherit takes the
+  // filter element's value.
+  struct Case {
+    const char* filterAttrs;
+    const char* flood;
+    int alpha;
+  } floods[] = {
+      {"", R"svg(flood-color="hsla(120, 100%, 25%, 0.5)")svg", 128},
+      {"", R"svg(flood-color="rgba(0,128,0,0.5)" flood-opacity="0.5")svg", 64},
+      {R"svg(flood-color="lime" flood-opacity="0.25")svg", R"svg(flood-color="inherit" flood-opacity="inherit")svg", 64},
+  };
+  for (const Case& c : floods) {
+    SCOPED_TRACE(c.flood);
+    uint32_t px = pixel(doc(std::string("<filter id='f' color-interpolation-filters='sRGB' ") + c.filterAttrs +
+                            "><feFlood " + c.flood + "/></filter>"
+                            "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/>"),
+                        50, 50);
+    EXPECT_NEAR(alpha(px), c.alpha, 1);
+    EXPECT_GT(int((px >> 8) & 0xFF), int((px >> 16) & 0xFF));  // green, not black
+  }
 }
 
 TEST(FilterPrimitives, ColourMatrixAndTransferReadings) {
   const auto id = gfx::ColorFilter::IdentityMatrix();
   EXPECT_EQ(color_matrix("saturate", {}), id);
+  // A matrix is twenty numbers, no fewer and no more.
   EXPECT_EQ(color_matrix("matrix", std::vector<double>(19, 0.5)), id);
-  auto l = color_matrix("HueRotate", {90});  // not a type: luminance to alpha
+  EXPECT_EQ(color_matrix("matrix", std::vector<double>(25, 0.5)), id);
+  const std::vector<double> twenty(20, 0.25);
+  EXPECT_FLOAT_EQ(color_matrix("", twenty)[0], 0.25f);
+  // Not a type: the initial one, matrix.
+  EXPECT_FLOAT_EQ(color_matrix("HueRotate", twenty)[0], 0.25f);
+  EXPECT_EQ(color_matrix("qwe", {90}), id);
+  auto l = color_matrix("luminanceToAlpha", {});
   EXPECT_FLOAT_EQ(l[15], 0.2126f);
   EXPECT_FLOAT_EQ(l[0], 0);
   auto hr = color_matrix("hueRotate", {0});
@@ -144,6 +189,8 @@ TEST(FilterPrimitives, ColourMatrixAndTransferReadings) {
   EXPECT_EQ(t[128], 255);
   EXPECT_TRUE(table(R"svg(type="identity")svg").empty());
   EXPECT_TRUE(table(R"svg(type="table")svg").empty());
+  EXPECT_TRUE(table(R"svg(type="table" tableValues="1px")svg").empty());  // unreadable: identity
+  EXPECT_EQ(table(R"svg(type="table" tableValues="1,0")svg")[0], 255);
   t = table(R"svg(type="gamma" amplitude="2" exponent="1" offset="-0.5")svg");
   EXPECT_EQ(t[0], 0);
   EXPECT_EQ(t[255], 255);
@@ -171,6 +218,14 @@ TEST(FilterPrimitives, DefaultsAndPrimitiveUnits) {
       <rect x="20" y="20" width="30" height="30" fill="blue" filter="url(#f)"/>)svg");
   EXPECT_EQ(pixel(lighter, 30, 30), 0xFF0000FFu);
   EXPECT_EQ(pixel(lighter, 51, 30), 0xFFFF0000u);
+  // A number attribute with a unit or a percentage is as if not given.
+  for (const char* dx : {"20%", "20px", "2 0"}) {
+    SCOPED_TRACE(dx);
+    std::string shifted = doc(std::string(R"svg(<filter id="f"><feOffset dx=")svg") + dx +
+                              R"svg("/></filter><rect x="20" y="20" width="30" height="30" fill="blue" filter="url(#f)"/>)svg");
+    EXPECT_EQ(pixel(shifted, 22, 30), 0xFF0000FFu);
+    EXPECT_EQ(pixel(shifted, 60, 30), 0u);
+  }
 }
 
 TEST(FilterPrimitives, WhatCannotBeBuiltOrIsNotDrawn) {
@@ -248,9 +303,19 @@ TEST(FilterFunctions, ChainsAndInvalidLists) {
   EXPECT_EQ(list.at(40, 20) & 0xFFFFFFu, 0x00FFFFu);
   EXPECT_EQ(list.result.unsupported.at("filter-unresolved"), 1);
   // An unreadable list draws the element unfiltered and is reported.
-  auto bad = rtest::render_svg(doc(R"svg(<rect x="20" y="20" width="60" height="60" filter="blur(-2)"/>)svg"), 100, 100);
-  EXPECT_EQ(bad.at(50, 50), 0xFF000000u);
-  EXPECT_EQ(bad.result.unsupported.at("filter-unresolved"), 1);
+  for (const char* list : {"blur(-2)", "drop-shadow(red, 10, 15)", "drop-shadow(10px 10px rgb(0, 0, 255))x"}) {
+    SCOPED_TRACE(list);
+    auto bad = rtest::render_svg(
+        doc(std::string(R"svg(<rect x="20" y="20" width="60" height="60" filter=")svg") + list + R"svg("/>)svg"), 100, 100);
+    EXPECT_EQ(bad.at(50, 50), 0xFF000000u);
+    EXPECT_EQ(bad.at(85, 85), 0u);
+    EXPECT_EQ(bad.result.unsupported.at("filter-unresolved"), 1);
+  }
+  // Commas inside a colour function are its own.
+  EXPECT_EQ(pixel(doc(R"svg(<rect x="20" y="20" width="40" height="40" fill="white")svg"
+                      R"svg( filter="drop-shadow(10px 10px 0 rgb(0, 0, 255))"/>)svg"),
+                  65, 65),
+            0xFF0000FFu);
 }
 
 TEST(CustomEffects, FollowTheirFormulas) {

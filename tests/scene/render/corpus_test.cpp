@@ -15,7 +15,7 @@ namespace {
 
 // Passes reached over the 422 in-scope shared tests; raise it when the
 // renderer improves.
-constexpr int kMinimumPasses = 365;
+constexpr int kMinimumPasses = 378;
 
 // Passes reached over the whole suite and per category (text is drawn by
 // the text engine and counted only in the whole).
@@ -24,14 +24,14 @@ struct Floor {
   int passes;
 };
 constexpr Floor kSuiteFloors[] = {
-    {"", 628},
-    {"tests/filters/", 169},
+    {"", 778},
+    {"tests/filters/", 181},
     {"tests/masking/", 45},
     {"tests/paint-servers/", 84},
-    {"tests/painting/", 131},
+    {"tests/painting/", 143},
     {"tests/shapes/", 70},
-    {"tests/structure/", 112},
-    {"tests/structure/image/", 24},
+    {"tests/structure/", 114},
+    {"tests/structure/image/", 25},
 };
 
 std::string corpus_dir() { return std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests"; }

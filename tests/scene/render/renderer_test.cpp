@@ -178,7 +178,8 @@ TEST(Compositing, BlendModesAndOpacity) {
     const char* el;
     double v;
   } ops[] = {{R"svg(<g opacity="50%"/>)svg", 0.5}, {R"svg(<g opacity="1.5"/>)svg", 1}, {R"svg(<g opacity/>)svg", 1},
-             {R"svg(<g opacity="0.2" style="opacity:0.7"/>)svg", 0.7}, {R"svg(<g/>)svg", 1}};
+             {R"svg(<g opacity="0.2" style="opacity:0.7"/>)svg", 0.7}, {R"svg(<g/>)svg", 1},
+             {R"svg(<g opacity="0.1mm"/>)svg", 1}};
   for (const auto& o : ops) EXPECT_DOUBLE_EQ(element_opacity(parse_svg(o.el).root.children[0]), o.v) << o.el;
 }
 

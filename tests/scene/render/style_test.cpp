@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "scene/core/reader.h"
 #include "scene/render/style.h"
 
@@ -93,17 +95,103 @@ TEST(StyleResolution, DashArrays) {
             (std::vector<float>{5, 3, 2, 5, 3, 2}));
 }
 
-TEST(StyleResolution, FontWeightsSpacingAndShift) {
+// Font sizes as CSS reads them: keywords, lengths, em, ex and percentages of
+// the parent's size; anything else keeps the parent's size.
+TEST(StyleResolution, FontSizes) {
   Style p;
+  p.fontSize = 20;
+  struct Case {
+    const char* value;
+    double size;
+  } cases[] = {
+      {"12", 12},        {" 12PX ", 12},   {"3em", 60},         {"2ex", 20},        {"150%", 30},
+      {"1in", 96},       {"0", 0},         {"medium", 16},      {"xx-small", 9.6},  {"x-large", 24},
+      {"larger", 24},    {"smaller", 20 / 1.2},
+      {"-5", 20},        {"big", 20},      {"12abc", 20},       {"inherit", 20},    {"x%", 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_NEAR(style_of(std::string(R"(<text font-size=")") + c.value + R"("/>)", p).fontSize, c.size, 1e-9);
+  }
+  // em in the size is the parent's, em in other lengths the element's own.
+  Style s = style_of(R"(<text font-size="2em" letter-spacing="1em"/>)", p);
+  EXPECT_EQ(s.fontSize, 40);
+  EXPECT_EQ(s.letterSpacing, 40);
+}
+
+TEST(StyleResolution, FontWeights) {
+  struct Case {
+    int parent;
+    const char* value;
+    int weight;
+  } cases[] = {
+      {300, "bolder", 400}, {500, "bolder", 700},  {600, "bolder", 900}, {950, "bolder", 950},
+      {50, "lighter", 50},  {500, "lighter", 100}, {600, "lighter", 400}, {800, "lighter", 700},
+      {400, "bold", 700},   {700, "normal", 400},  {400, "600.4", 600},   {400, " 1 ", 1},
+      // Not weights: the parent's stays.
+      {500, "0", 500},      {500, "1500", 500},    {500, "100px", 500},   {500, "heavy", 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Style p;
+    p.fontWeight = c.parent;
+    EXPECT_EQ(style_of(std::string(R"(<text font-weight=")") + c.value + R"("/>)", p).fontWeight, c.weight);
+  }
+}
+
+// The font shorthand sets every font property; a value not of its form
+// (a bare number is a weight, not a size) changes nothing.
+TEST(StyleResolution, FontShorthand) {
+  Style p;
+  p.fontSize = 10;
   p.fontWeight = 700;
-  EXPECT_EQ(style_of(R"(<text font-weight="bolder"/>)", p).fontWeight, 900);
-  p.fontWeight = 500;
-  EXPECT_EQ(style_of(R"(<text font-weight="lighter"/>)", p).fontWeight, 200);
-  EXPECT_EQ(style_of(R"(<text font-weight="0"/>)", p).fontWeight, 500);
-  EXPECT_EQ(style_of(R"(<text font-weight="1500"/>)", p).fontWeight, 1000);
+  p.fontStyle = 1;
+  Style s = style_of(R"(<text font="italic small-caps bold condensed 20px/1.5 'Noto Sans', serif"/>)");
+  EXPECT_EQ(s.fontStyle, 1);
+  EXPECT_TRUE(s.smallCaps);
+  EXPECT_EQ(s.fontWeight, 700);
+  EXPECT_EQ(s.fontStretch, 3);
+  EXPECT_EQ(s.fontSize, 20);
+  EXPECT_EQ(s.fontFamily, "'Noto Sans', serif");
+  Style reset = style_of(R"(<text style="font: 200% / 2 serif"/>)", p);
+  EXPECT_EQ(reset.fontSize, 20);
+  EXPECT_EQ(reset.fontWeight, 400);
+  EXPECT_EQ(reset.fontStyle, 0);
+  EXPECT_EQ(reset.fontFamily, "serif");
+  EXPECT_EQ(style_of(R"(<text font="bold 20px serif" font-weight="300"/>)").fontWeight, 300);
+  for (const char* bad : {"bold italic 64 Noto Sans", "20px", "bold bold 20px serif", "caption", ""}) {
+    SCOPED_TRACE(bad);
+    Style b = style_of(std::string(R"(<text font=")") + bad + R"("/>)", p);
+    EXPECT_EQ(b.fontSize, 10);
+    EXPECT_EQ(b.fontWeight, 700);
+    EXPECT_EQ(b.fontFamily, Style{}.fontFamily);
+  }
+}
+
+TEST(StyleResolution, KerningSpacingAndMiterLimit) {
+  Style noKern;
+  noKern.kerning = false;
+  EXPECT_FALSE(style_of(R"(<text kerning="0"/>)").kerning);
+  EXPECT_FALSE(style_of(R"(<text kerning="2px"/>)").kerning);
+  EXPECT_TRUE(style_of(R"(<text kerning="auto"/>)", noKern).kerning);
+  EXPECT_TRUE(style_of(R"(<text kerning="10%"/>)").kerning);
+  EXPECT_TRUE(style_of(R"(<text kerning="0" font-kerning="normal"/>)").kerning);
+  // Spacing percentages are of the viewport's width; without one they are 0.
+  Document d = parse_svg(R"(<text word-spacing="5%" letter-spacing="1%" stroke-width="10%"/>)");
+  Style v = resolve_style(Style{}, first_element(d), LengthBasis{200, 100, 0});
+  EXPECT_DOUBLE_EQ(v.wordSpacing, 10);
+  EXPECT_DOUBLE_EQ(v.letterSpacing, 2);
+  EXPECT_NEAR(v.strokeWidth, 0.1 * std::sqrt((200.0 * 200 + 100 * 100) / 2), 1e-9);
+  EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="5%"/>)").letterSpacing, 0);
+  // The miter limit is a number of at least 1, not a length.
+  EXPECT_EQ(style_of(R"(<path stroke-miterlimit="8"/>)").miterLimit, 8);
+  EXPECT_EQ(style_of(R"(<path stroke-miterlimit="5mm"/>)").miterLimit, 4);
+  EXPECT_EQ(style_of(R"(<path stroke-miterlimit="0.5"/>)").miterLimit, 4);
+}
+
+TEST(StyleResolution, SpacingAndShift) {
   EXPECT_DOUBLE_EQ(style_of(R"(<text font-size="20" letter-spacing="0.1em"/>)").letterSpacing, 2);
   EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="1 0 px"/>)").letterSpacing, 10);
-  EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="5%"/>)").letterSpacing, 0);
   Style b = style_of(R"(<text baseline-shift="50%"/>)");
   EXPECT_EQ(b.baselineShiftKind, 3);
   EXPECT_DOUBLE_EQ(b.baselineShift, 12);
@@ -112,7 +200,11 @@ TEST(StyleResolution, FontWeightsSpacingAndShift) {
 
 TEST(StyleResolution, OpacitiesScalesAndText) {
   EXPECT_DOUBLE_EQ(style_of(R"(<rect fill-opacity="50%"/>)").fillOpacity, 0.5);
-  EXPECT_DOUBLE_EQ(style_of(R"(<rect fill-opacity="x%"/>)").fillOpacity, 0.01);
+  // Anything but a number or a percentage is not read.
+  EXPECT_DOUBLE_EQ(style_of(R"(<rect fill-opacity="x%"/>)").fillOpacity, 1);
+  EXPECT_DOUBLE_EQ(style_of(R"(<rect fill-opacity="0.1mm"/>)").fillOpacity, 1);
+  EXPECT_DOUBLE_EQ(style_of(R"(<rect stroke-opacity=" 1e-1 "/>)").strokeOpacity, 0.1);
+  EXPECT_DOUBLE_EQ(style_of(R"(<rect stroke-opacity="250%"/>)").strokeOpacity, 1);
   EXPECT_DOUBLE_EQ(style_of(R"(<text data-vxm-hscale="0"/>)").hScale, 1);
   EXPECT_DOUBLE_EQ(style_of(R"(<text data-vxm-hscale="-20"/>)").hScale, 1);
   EXPECT_DOUBLE_EQ(style_of(R"(<text data-vxm-hscale="150"/>)").hScale, 1.5);
@@ -122,6 +214,22 @@ TEST(StyleResolution, OpacitiesScalesAndText) {
   EXPECT_FALSE(style_of(R"(<rect visibility=" Hidden "/>)").visible);
   EXPECT_EQ(style_of(R"x(<path marker="url(#m)"/>)x").markerMid, "m");
   EXPECT_DOUBLE_EQ(style_of(R"(<rect stroke-width="50%"/>)").strokeWidth, 50);
+}
+
+// Lines declared around a text element are painted with the text's own
+// paints; a span inside keeps the painter of the lines it inherits.
+TEST(StyleResolution, DecorationPainters) {
+  const Style g = style_of(R"(<g fill="green" text-decoration="underline"/>)");
+  ASSERT_TRUE(g.decorationStyles[0]);
+  EXPECT_EQ(g.decorationStyles[0]->fillColor, 0xFF008000u);
+  const Style text = style_of(R"(<text fill="black" text-decoration="overline"/>)", g);
+  EXPECT_EQ(text.textDecoration, 3);
+  ASSERT_TRUE(text.decorationStyles[0] && text.decorationStyles[1]);
+  EXPECT_EQ(text.decorationStyles[0]->fillColor, 0xFF000000u);
+  EXPECT_EQ(text.decorationStyles[1]->fillColor, 0xFF000000u);
+  const Style span = style_of(R"(<tspan fill="blue"/>)", text);
+  EXPECT_EQ(span.decorationStyles[0]->fillColor, 0xFF000000u);
+  EXPECT_EQ(span.fillColor, 0xFF0000FFu);
 }
 
 TEST(StyleResolution, StrokeLengthsWithUnits) {
@@ -138,7 +246,7 @@ TEST(StyleResolution, StrokeLengthsWithUnits) {
       {R"(style="font-size:10" stroke-width="2ex" stroke-dashoffset="-1em")", 10, -10},
       {R"(stroke-width="3pt" stroke-dashoffset="1pc")", 4, 16},
       {R"(stroke-width="mm" stroke-dashoffset="x")", 1, 0},
-      {R"(stroke-width="4q")", 4, 0},
+      {R"(stroke-width="4q")", 96 / 25.4, 0},
   };
   for (const Case& c : cases) {
     Style st = style_of(std::string("<rect ") + c.attrs + "/>");
@@ -153,6 +261,21 @@ TEST(StyleParsers, LengthsListsAndDeclarations) {
   EXPECT_DOUBLE_EQ(parse_length("3ex", 10), 15);
   EXPECT_NEAR(parse_length("25.4mm", 10), 96, 1e-9);
   EXPECT_EQ(parse_number_list("a 1 b 2"), (std::vector<double>{1, 2}));
+  struct Case {
+    const char* text;
+    bool ok;
+    std::vector<double> numbers;
+  } lists[] = {
+      {" 1, 2 -3.5e1,.5.5 ", true, {1, 2, -35, 0.5, 0.5}},
+      {"", true, {}},
+      {"1px", false, {1}},
+      {"1 x 2", false, {1}},
+  };
+  for (const Case& c : lists) {
+    std::vector<double> got;
+    EXPECT_EQ(read_number_list(c.text, got), c.ok) << c.text;
+    EXPECT_EQ(got, c.numbers) << c.text;
+  }
   StyleDecls d = parse_style_declarations(" FILL : red ; :x; novalue; stroke:a;b");
   EXPECT_EQ(d.size(), 2u);
   EXPECT_EQ(d["fill"], "red");

@@ -38,6 +38,8 @@ Collected collect(const std::string& svg, bool wireframe = false) {
   ctx.result = &out.result;
   ctx.ids = &ids;
   ctx.wireframe = wireframe;
+  ctx.viewportWidth = 200;
+  ctx.viewportHeight = 100;
   const Style s = resolve_style(Style{}, *text);
   int index = -1;
   double x = vxm_attr_x(*text, 0), y = vxm_attr_y(*text, 0);
@@ -65,6 +67,39 @@ TEST(TextCollection, ChunksStartWhereAnElementSetsXOrY) {
   EXPECT_EQ(two.chunks[1].x, 50);
   EXPECT_EQ(two.chunks[1].y, 20);
   EXPECT_EQ(two.result.unsupportedCount, 0);
+}
+
+// A chunk takes the anchor of the element that holds its first character,
+// not of the white space that collapses before it.
+TEST(TextCollection, ChunksAnchorAsTheirFirstCharacter) {
+  Collected got = collect(R"svg(<svg><text id="t" x="10" y="20">
+      <tspan text-anchor="end">A</tspan> <tspan text-anchor="middle">B</tspan></text></svg>)svg");
+  ASSERT_EQ(got.chunks.size(), 1u);
+  EXPECT_EQ(got.chunks[0].anchor, 2);
+  Collected kept = collect(R"svg(<svg><text id="t" x="10" y="20" text-anchor="middle">A)svg"
+                           R"svg(<tspan text-anchor="end">B</tspan></text></svg>)svg");
+  EXPECT_EQ(kept.chunks[0].anchor, 1);
+}
+
+// Positions with units, font-relative units and percentages of the 200 × 100
+// viewport; of a list only the first item.
+TEST(TextCollection, PositionsWithUnits) {
+  struct Case {
+    const char* attrs;
+    double x, y;
+  } cases[] = {
+      {R"(x="9mm" y="2.65cm")", 9 * 96 / 25.4, 2.65 * 96 / 2.54},
+      {R"(font-size="64" x="0.5em" y="3ex")", 32, 96},
+      {R"(x="10%, 20" y="50% 7")", 20, 50},
+      {R"(x="12abc" y="")", 12, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    Collected got = collect(std::string(R"(<svg><text id="t" )") + c.attrs + ">A</text></svg>");
+    ASSERT_EQ(got.chunks.size(), 1u);
+    EXPECT_NEAR(got.chunks[0].x, c.x, 1e-9);
+    EXPECT_NEAR(got.chunks[0].y, c.y, 1e-9);
+  }
 }
 
 TEST(TextCollection, UnsupportedPositioningIsTalliedAndIgnored) {
@@ -117,6 +152,46 @@ TEST(TextCollection, SpanStylesAndPaints) {
   EXPECT_FALSE(wire.chunks[0].runs[0].hasStroke);
 }
 
+// Decorations add up down the tree, and each line is painted as the element
+// that declared it paints, whatever paints the glyphs above it.
+TEST(TextCollection, DecorationsKeepTheirDeclaringElementsPaints) {
+  Collected got = collect(R"svg(<svg><text id="t" fill="red" text-decoration="underline">a)svg"
+                          R"svg(<tspan fill="blue" stroke="green" text-decoration="line-through">b</tspan>)svg"
+                          R"svg(<tspan fill="blue" text-decoration="bogus">c</tspan></text></svg>)svg");
+  ASSERT_EQ(got.chunks.size(), 1u);
+  ASSERT_EQ(got.chunks[0].runs.size(), 3u);
+  const TextRun& a = got.chunks[0].runs[0];
+  const TextRun& b = got.chunks[0].runs[1];
+  const TextRun& c = got.chunks[0].runs[2];
+  EXPECT_EQ(a.decoration, kUnderline);
+  EXPECT_EQ(b.decoration, kUnderline | kLineThrough);
+  EXPECT_EQ(c.decoration, kUnderline);  // an unreadable value adds nothing and takes nothing away
+  ASSERT_TRUE(b.decorationPaints && c.decorationPaints);
+  const DecorationPaint& under = (*b.decorationPaints)[0];
+  const DecorationPaint& through = (*b.decorationPaints)[2];
+  ASSERT_TRUE(under.hasFill && through.hasFill);
+  EXPECT_EQ(under.fill.color(), 0xFFFF0000u);  // the text's fill
+  EXPECT_FALSE(under.hasStroke);
+  EXPECT_EQ(through.fill.color(), 0xFF0000FFu);  // the tspan's own paints
+  EXPECT_TRUE(through.hasStroke);
+  EXPECT_EQ((*c.decorationPaints)[0].fill.color(), 0xFFFF0000u);
+}
+
+// A span's baseline shift is taken from its parent's shifted baseline.
+TEST(TextCollection, BaselineShiftsAddUpDownTheSpans) {
+  Collected got = collect(R"svg(<svg><text id="t">a<tspan baseline-shift="10">b<tspan baseline-shift="-4">c)svg"
+                          R"svg(<tspan>d</tspan></tspan>e</tspan>f</text></svg>)svg");
+  ASSERT_EQ(got.chunks.size(), 1u);
+  const std::vector<TextRun>& runs = got.chunks[0].runs;
+  ASSERT_EQ(runs.size(), 6u);
+  const double want[] = {0, 10, 6, 6, 10, 0};
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(runs[i].text);
+    EXPECT_EQ(runs[i].baselineShiftKind, want[i] == 0 ? 0 : 3);
+    EXPECT_DOUBLE_EQ(runs[i].baselineShift, want[i]);
+  }
+}
+
 // The white space that ends a text element takes no room, up to a run
 // that preserves its spaces.
 TEST(TextCollection, TrailingWhiteSpaceIsDropped) {
@@ -156,11 +231,11 @@ TEST(TextElements, RoadsTalliesAndLayers) {
                              50, 50);
   EXPECT_EQ(vertical.result.unsupported["text-advanced"], 1);
   EXPECT_EQ(vertical.result.textsDrawn, 1);
-  // A textPath to a missing path: drawn as ordinary text.
+  // A textPath to a missing path shows nothing; the text around it is drawn.
   auto missing = render_svg(
       R"svg(<svg font-family="Noto Sans"><text x="5" y="30">A<textPath href="#nope">T</textPath></text></svg>)svg", 50, 50);
   EXPECT_EQ(missing.result.textsDrawn, 1);
-  EXPECT_EQ(missing.result.unsupported["text-advanced"], 1);
+  EXPECT_EQ(missing.result.unsupportedCount, 0);
   const char* onPath = R"svg(<svg font-family="Noto Sans"><path id="p" d="M 0 30 L 50 30"/>)svg"
                        R"svg(<text opacity="0.5"><textPath href="#p">Tt</textPath></text></svg>)svg";
   auto half = render_svg(onPath, 50, 50);
@@ -170,6 +245,55 @@ TEST(TextElements, RoadsTalliesAndLayers) {
   SceneRenderer r(scene.get());
   r.wireframe = true;
   EXPECT_EQ(render(r, 50, 50).result.layersSaved, 0);
+}
+
+// Every textPath of a text is laid on its own path, and the text after one
+// goes on from where its last glyph ends.
+TEST(TextElements, EveryTextPathAndTheTextAroundThemAreDrawn) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto ink = [](rtest::Raster& r, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += (r.at(x, y) >> 24) > 128;
+    return n;
+  };
+  auto r = render_svg(R"svg(<svg font-family="Noto Sans" font-size="20">
+      <path id="a" d="M 10 30 L 90 30"/><path id="b" d="M 10 80 L 60 80"/>
+      <text x="150" y="130">S<textPath href="#a">MM</textPath><textPath href="#b">MM</textPath>WW</text></svg>)svg",
+                      200, 150);
+  EXPECT_EQ(r.result.textsDrawn, 4);
+  EXPECT_GT(ink(r, 150, 110, 170, 132), 20);  // before the paths, at the text's position
+  EXPECT_GT(ink(r, 10, 12, 45, 32), 40);      // on the first path
+  EXPECT_GT(ink(r, 10, 62, 45, 82), 40);      // on the second
+  EXPECT_GT(ink(r, 45, 62, 90, 82), 40);      // after it, on the same line
+  EXPECT_EQ(ink(r, 45, 12, 200, 32), 0);
+}
+
+// Decoration lines follow the path, piece by piece under each glyph, and
+// come out among the outlines.
+TEST(TextElements, DecorationsOnAPath) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto svg = [](const char* decoration) {
+    return std::string(R"svg(<svg font-family="Noto Sans" font-size="20"><path id="p" d="M 10 60 L 60 10"/>)svg"
+                       R"svg(<text id="t" text-decoration=")svg") +
+           decoration + R"svg("><textPath href="#p">__ __</textPath></text></svg>)svg";
+  };
+  auto plain = render_svg(svg("none"), 80, 80), under = render_svg(svg("line-through"), 80, 80);
+  // A line runs along the diagonal, above the underscores and across the
+  // gap between them.
+  int plainInk = 0, ink = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 80; ++x) {
+      plainInk += int(plain.at(x, y) >> 24);
+      ink += int(under.at(x, y) >> 24);
+    }
+  EXPECT_GT(ink, plainInk + 255 * 30);
+  EXPECT_EQ(plain.at(25, 35) >> 24, 0u);
+  EXPECT_GT(under.at(25, 35) >> 24, 0u);
+  auto scene = rtest::make_scene(svg("underline"));
+  auto plainScene = rtest::make_scene(svg("none"));
+  EXPECT_GT(text_outline_pieces(scene->root(), *find_by_id(scene->root(), "t")).size(),
+            text_outline_pieces(plainScene->root(), *find_by_id(plainScene->root(), "t")).size());
 }
 
 TEST(TextElements, PlainTextIsCachedGradientTextIsNot) {
@@ -205,8 +329,11 @@ TEST(TextElements, OutlinePieces) {
       <path id="flat" d="M 5 5"/><path id="line" d="M 0 30 L 90 30"/>
       <text id="t" x="0" y="20">A<tspan>B</tspan></text>
       <text id="hidden" visibility="hidden">A</text>
+      <text id="shifted" x="0" y="20" baseline-shift="super">A</text>
       <text id="zero"><textPath href="#flat">A</textPath></text>
-      <text id="onpath"><textPath href="#line">AB</textPath></text></svg>)svg");
+      <text id="onpath"><textPath href="#line">AB</textPath></text>
+      <text id="mixed">C<textPath href="#line">A</textPath><textPath href="#none">X</textPath>)svg"
+                                 R"svg(<tspan>D</tspan><textPath href="#line">B</textPath></text></svg>)svg");
   const Node& doc = scene->root();
   std::vector<OutlinePiece> pieces = text_outline_pieces(doc, *find_by_id(doc, "t"));
   ASSERT_EQ(pieces.size(), 2u);
@@ -218,6 +345,17 @@ TEST(TextElements, OutlinePieces) {
   EXPECT_TRUE(text_outline_pieces(doc, *find_by_id(doc, "zero")).empty());
   EXPECT_EQ(text_outline_pieces(doc, *find_by_id(doc, "onpath")).size(), 2u);
   EXPECT_TRUE(text_outline_pieces(doc, *find_by_id(doc, "line")).empty());
+  // A baseline shift on the text element itself moves nothing.
+  EXPECT_EQ(text_outline_pieces(doc, *find_by_id(doc, "shifted"))[0].d, pieces[0].d);
+  // Around and between paths, each piece keeps its source; a textPath to no
+  // path gives none.
+  const Node& mixed = *find_by_id(doc, "mixed");
+  std::vector<OutlinePiece> all = text_outline_pieces(doc, mixed);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0].source, &mixed.children[0]);
+  EXPECT_EQ(all[1].source, &mixed.children[1].children[0]);
+  EXPECT_EQ(all[2].source, &mixed.children[3].children[0]);
+  EXPECT_EQ(all[3].source, &mixed.children[4].children[0]);
 }
 
 // With no font installed, text draws nothing and is reported. Run in a
@@ -259,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(SceneRender, TextGolden,
 // leaves out (position lists, dx, dy, rotate, textLength, tref, vertical
 // writing, baseline alignment of straight text) stay failing by design.
 TEST(TextCorpus, SharedTextTestsKeepPassing) {
-  constexpr int kMinimumPasses = 103;
+  constexpr int kMinimumPasses = 133;
   const std::string corpusDir = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests";
   if (!std::filesystem::exists(corpusDir + "/tests/text") || !have_fonts()) GTEST_SKIP() << "corpus not present";
   std::vector<std::string> ids =

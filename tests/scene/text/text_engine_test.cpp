@@ -319,8 +319,9 @@ TEST(WhiteSpace, NormalisesRunsAndCarriesTheSpaceFlag) {
       {"a\n\nb", false, false, "ab", false},
       {"a\tb", false, false, "a b", false},
       {"a  \t b", false, false, "a b", false},
-      {"a\r", false, false, "a\r", false},
+      {"a\r\nb", false, false, "ab", false},  // a carriage return is a line break, not a character
       {" a\n\tb ", true, true, " a  b ", true},
+      {"a\rb", true, false, "a b", false},
       {"", false, true, "", true},
   };
   for (const auto& c : cases) {

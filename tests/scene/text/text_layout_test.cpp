@@ -149,10 +149,12 @@ TEST_F(TextLayoutTest, DecorationsUseTheFontsMetrics) {
   const double w = advance("Hi");
   EXPECT_NEAR(b[2].xmin, 10, 1e-6);
   EXPECT_NEAR(b[2].xmax, 10 + w, 1e-6);
-  EXPECT_NEAR(b[2].ymin, 100 + m.underlinePosition, 1e-6);
+  // Each line is centred on the position the font gives for it.
+  EXPECT_NEAR((b[2].ymin + b[2].ymax) / 2, 100 + m.underlinePosition, 1e-6);
   EXPECT_NEAR(b[2].height(), m.underlineThickness, 1e-6);
-  EXPECT_NEAR(b[3].ymin, 100 + m.strikeoutPosition - m.strikeoutThickness, 1e-6);
-  EXPECT_NEAR(b[4].ymin, 100 + m.ascent, 1e-6);
+  EXPECT_NEAR((b[3].ymin + b[3].ymax) / 2, 100 + m.strikeoutPosition, 1e-6);
+  EXPECT_NEAR(b[3].height(), m.strikeoutThickness, 1e-6);
+  EXPECT_NEAR((b[4].ymin + b[4].ymax) / 2, 100 + m.ascent, 1e-6);
   EXPECT_NEAR(b[4].height(), m.underlineThickness, 1e-6);
 }
 
