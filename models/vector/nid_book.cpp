@@ -193,29 +193,20 @@ void NidBook::dedupe() {
   rebuild();
 }
 
-bool NidBook::inside_defs(uint64_t nid) const {
-  uint64_t cur = nid;
-  uint64_t parent = 0;
-  size_t index = 0;
-  while (scene_.find_parent_and_index(cur, parent, index)) {
-    const Node* p = scene_.find(parent);
-    if (p && p->is_element() && p->tag == svgscene::kTagDefs) return true;
-    cur = parent;
+bool NidBook::locate(uint64_t nid, std::vector<size_t>& path, bool& in_defs) const {
+  // One chain from the top, so a node deep in the tree costs its depth once.
+  std::vector<const Node*> chain;
+  path.clear();
+  in_defs = false;
+  if (!scene_.node_chain(nid, chain)) return false;
+  const Node* parent = &scene_.root();
+  for (const Node* n : chain) {
+    if (parent->children.empty()) return false;
+    path.push_back(size_t(n - parent->children.data()));
+    if (n != chain.back() && n->is_element() && n->tag == svgscene::kTagDefs) in_defs = true;
+    parent = n;
   }
-  return false;
-}
-
-std::vector<size_t> NidBook::document_path(uint64_t nid) const {
-  std::vector<size_t> path;
-  uint64_t cur = nid;
-  uint64_t parent = 0;
-  size_t index = 0;
-  while (scene_.find_parent_and_index(cur, parent, index)) {
-    path.push_back(index);
-    cur = parent;
-  }
-  std::reverse(path.begin(), path.end());
-  return path;
+  return true;
 }
 
 void NidBook::seed_walk(Node& top, bool inside) {
@@ -245,16 +236,24 @@ void NidBook::seed_unmarked() {
   }
   // Only what entered the tree or was edited since the last walk can lack a
   // text; number it in document order, as a walk would.
-  std::vector<std::pair<std::vector<size_t>, Todo>> keyed;
+  struct Keyed {
+    std::vector<size_t> path;
+    bool in_defs;
+    Todo todo;
+  };
+  std::vector<Keyed> keyed;
   keyed.reserve(seed_todo_.size());
-  for (const Todo& t : seed_todo_)
-    if (scene_.find(t.nid)) keyed.push_back({document_path(t.nid), t});
+  for (const Todo& t : seed_todo_) {
+    Keyed k{{}, false, t};
+    if (locate(t.nid, k.path, k.in_defs)) keyed.push_back(std::move(k));
+  }
   seed_todo_.clear();
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [path, todo] : keyed) {
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.path < b.path; });
+  for (const Keyed& k : keyed) {
+    const Todo& todo = k.todo;
+    const bool in_defs = k.in_defs;
     Node* n = scene_.find(todo.nid);
     if (!n) continue;
-    const bool in_defs = inside_defs(todo.nid);
     if (todo.subtree) {
       seed_walk(*n, in_defs);
     } else if (n->is_element() && n->attr(kDataNidAttr).empty() &&

@@ -86,8 +86,9 @@ class NidBook {
   int64_t next_number();
   void number(svgscene::Node& el);
   void seed_walk(svgscene::Node& top, bool inside_defs);
-  bool inside_defs(uint64_t nid) const;
-  std::vector<size_t> document_path(uint64_t nid) const;
+  // The child indices from the document node down to the node, and whether
+  // a defs element lies above it; false when no node has the nid.
+  bool locate(uint64_t nid, std::vector<size_t>& path, bool& in_defs) const;
 
   svgscene::Scene& scene_;
   std::unordered_map<std::string, uint64_t> index_;
