@@ -5,6 +5,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -17,8 +18,11 @@
 namespace {
 
 std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  return bytes;
 }
 
 // A loaded model of the big drawing, made once for the benchmarks that only
@@ -54,8 +58,10 @@ BENCHMARK(BM_OpenEditSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTim
 void BM_PeerXmllintRewrite(benchmark::State& state) {
   const std::string in = benchpeer::temp_file("big.svg", big_drawing());
   const std::string out = in + ".xmllint.svg";
-  for (auto _ : state)
-    if (!benchpeer::run({"xmllint", "--huge", "--output", out, in})) state.SkipWithError("xmllint failed");
+  // The generated drawing has unquoted attribute values, as files from the
+  // field do: xmllint recovers them (and answers an error status for them).
+  for (auto _ : state) benchpeer::run({"xmllint", "--huge", "--recover", "--output", out, in});
+  if (file_bytes(out).size() < big_drawing().size() / 2) state.SkipWithError("xmllint wrote no drawing");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(big_drawing().size()));
 }
 BENCHMARK(BM_PeerXmllintRewrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
