@@ -77,9 +77,12 @@ void BM_OneElementNudgeAndUndo(benchmark::State& state) {
 }
 BENCHMARK(BM_OneElementNudgeAndUndo)->Unit(benchmark::kMicrosecond);
 
+// The first duplicate numbers every element of the drawing once; that walk
+// is timed on its own below, so each command here numbers only its copy.
 void BM_OneElementDuplicateDeleteAndUndo(benchmark::State& state) {
   VXMSkiaModel& m = big_model();
   const VXMStrings one = m.masterNidsForElementIds({"p9001"});
+  m.masterSeedUnmarkedNids();
   for (auto _ : state) {
     m.masterDuplicateSelection(one, 5, 5);
     m.masterDeleteSelection(one);
@@ -88,6 +91,22 @@ void BM_OneElementDuplicateDeleteAndUndo(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OneElementDuplicateDeleteAndUndo)->Unit(benchmark::kMicrosecond);
+
+// Numbering every element of the freshly loaded big drawing (what the first
+// command that seeds node ids pays once).
+void BM_FirstNumberingOfBigDrawing(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    VXMSkiaModel m;
+    m.loadMasterSVG(big_drawing());
+    state.ResumeTiming();
+    m.masterSeedUnmarkedNids();
+    state.PauseTiming();
+    m.discardMaster();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstNumberingOfBigDrawing)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A layer of n rects.
 std::string flat_drawing(int64_t n) {
