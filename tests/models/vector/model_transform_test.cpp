@@ -110,3 +110,15 @@ TEST(ModelTransform, MoveEachRotationAngleAndReset) {
   EXPECT_TRUE(m->masterSetRotationAngle({nid_of(*m, "grp")}, 10).empty());
   expect_undo_all_restores(*m, kShapes);
 }
+
+TEST(ModelTransform, ScaleStrokesOptionDecidesWhetherWidthsFollow) {
+  const bool saved = VXMSkiaModel::masterGetScaleStrokes();
+  VXMSkiaModel::masterSetScaleStrokes(false);
+  EXPECT_FALSE(VXMSkiaModel::masterGetScaleStrokes());
+  auto m = loaded(kShapes);
+  const std::string b = nid_of(*m, "b");
+  ASSERT_FALSE(m->masterTransformCommit({b}, "scale", 300, 300, 0, std::nullopt, 0, false, std::nullopt).empty());
+  EXPECT_EQ(by_id(*m, "b")->attr("width"), "30");
+  EXPECT_EQ(by_id(*m, "b")->attr("stroke-width"), "2");
+  VXMSkiaModel::masterSetScaleStrokes(saved);
+}
