@@ -131,3 +131,21 @@ TEST(ModelShapes, EnsureElementIdsNamesWhatTheLoadLeftWithout) {
   EXPECT_EQ(m->serializeMasterForSave().value(), svg);
   EXPECT_EQ(m->masterMeshPreviewsJSON().value(), "{}");
 }
+
+TEST(ModelShapes, NumberingCountsOnFromTheLargestUsableNid) {
+  struct Case {
+    const char* existing;
+    const char* next;
+  };
+  // Values the counter cannot count on from are not taken as the largest.
+  for (const Case c : {Case{"5", "6"}, Case{"99999999999999999999999", "1"}, Case{"9007199254740993", "1"},
+                       Case{"12abc", "13"}, Case{"-4", "1"}}) {
+    SCOPED_TRACE(c.existing);
+    auto m = loaded(std::string("<svg xmlns=\"http://www.w3.org/2000/svg\"><g><title>L</title><rect data-vxm-nid=\"") +
+                    c.existing + "\" width=\"1\" height=\"1\"/><rect id=\"fresh\" width=\"1\" height=\"1\"/></g></svg>");
+    const VXMStrings all = m->masterSelectAllNids(std::nullopt);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0], c.existing);
+    EXPECT_EQ(all[1], c.next);
+  }
+}
