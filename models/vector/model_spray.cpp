@@ -90,7 +90,7 @@ VXMOptString VXMSkiaModel::masterSprayStroke(const std::vector<VXMPoint>& points
     for (const VXMPoint& pt : points) svgscene::spray_dots(p, random, used, dots, pt.x, pt.y, width);
     if (dots.empty()) return std::nullopt;
     const svgscene::Node* group = _master->find(target);
-    svgscene::IdAllocator ids(*_master);
+    svgscene::IdAllocator& ids = _nids->ids();
     dropPreview();
     const svgscene::SprayResult r =
         svgscene::spray_stroke(*_master, target, group ? group->children.size() : 0, dots, colour, p.shape,
@@ -131,7 +131,7 @@ bool VXMSkiaModel::masterEraseStroke(const std::vector<VXMPoint>& points, double
     if (candidates.empty()) return false;
 
     dropPreview();
-    svgscene::IdAllocator ids(*_master);
+    svgscene::IdAllocator& ids = _nids->ids();
     svgscene::Transaction tx = _master->begin("Erase");
     std::vector<uint64_t> made;
     for (uint64_t nid : candidates) {

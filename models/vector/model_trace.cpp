@@ -192,7 +192,7 @@ VXMStrings VXMSkiaModel::masterObjectMosaic(const VXMStrings& nids, int64_t tile
       }
     }
     dropPreview();
-    svgscene::IdAllocator ids(*_master);
+    svgscene::IdAllocator& ids = _nids->ids();
     const svgscene::MosaicResult m =
         svgscene::object_mosaic(*_master, target, p, colours, [&ids] { return ids.next(); });
     if (!m.ok || m.nids.empty()) return {};

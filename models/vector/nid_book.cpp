@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "models/vector/model_helpers.h"
 #include "scene/core/change.h"
+#include "scene/core/id_allocator.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/node_walk.h"
@@ -66,6 +68,30 @@ int64_t vxm_dedupe_nids(Node& node, int64_t largest) {
 }
 
 NidBook::NidBook(svgscene::Scene& scene) : scene_(scene) {}
+
+NidBook::~NidBook() = default;
+
+svgscene::IdAllocator& NidBook::ids() {
+  if (!ids_) {
+    ids_ = std::make_unique<svgscene::IdAllocator>(scene_);
+    id_todo_.clear();
+    return *ids_;
+  }
+  for (const Todo& t : id_todo_) {
+    Node* n = scene_.find(t.nid);
+    if (!n) continue;
+    if (!t.subtree) {
+      if (n->is_element() && !n->attr("id").empty()) ids_->note_used(n->attr("id"));
+      continue;
+    }
+    svgscene::walk_preorder(std::as_const(*n), [&](const Node& e) {
+      if (e.is_element() && !e.attr("id").empty()) ids_->note_used(e.attr("id"));
+      return svgscene::Walk::Continue;
+    });
+  }
+  id_todo_.clear();
+  return *ids_;
+}
 
 void NidBook::learn(const Node& el) {
   const std::string& t = el.attr(kDataNidAttr);
@@ -271,6 +297,7 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
     if (complete_ && (subtree || learn_todo_.empty() || learn_todo_.back().nid != nid))
       learn_todo_.push_back({nid, subtree});
     if (seeded_ && subtree) seed_todo_.push_back({nid, subtree});
+    if (ids_) id_todo_.push_back({nid, subtree});
   };
   std::vector<const svgscene::ChangeSet*> sets{&cs};
   while (!sets.empty()) {
@@ -315,4 +342,5 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
     seed_todo_.clear();
     seeded_ = false;
   }
+  if (id_todo_.size() > kMaxTodo) ids_.reset();  // read afresh when next asked
 }

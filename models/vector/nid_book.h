@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +28,7 @@
 
 namespace svgscene {
 class ChangeSet;
+class IdAllocator;
 class Node;
 class Scene;
 }  // namespace svgscene
@@ -50,6 +52,7 @@ int64_t vxm_dedupe_nids(svgscene::Node& node, int64_t largest);
 class NidBook {
  public:
   explicit NidBook(svgscene::Scene& scene);
+  ~NidBook();
 
   // Texts to internal nids in the given order; empty texts and texts that
   // name no element are dropped, repeated ones kept.
@@ -73,6 +76,13 @@ class NidBook {
 
   // Told of every change set the scene applies, reverts or commits.
   void note_change(const svgscene::ChangeSet& cs);
+
+  // An element-id allocator kept for the scene's life: the ids of the
+  // document are read once, and afterwards only those of what entered the
+  // tree or was edited, so a command on a large drawing does not read every
+  // id again. Ids written outside the scene's notices must be handed out by
+  // it (or the book told through a change set).
+  svgscene::IdAllocator& ids();
 
  private:
   struct Todo {
@@ -98,5 +108,7 @@ class NidBook {
   int64_t largest_ = 0;    // the largest number seen or handed out
   std::vector<Todo> learn_todo_;
   std::vector<Todo> seed_todo_;
+  std::unique_ptr<svgscene::IdAllocator> ids_;
+  std::vector<Todo> id_todo_;
   bool seeded_ = false;    // a full seeding walk ran; since then only seed_todo_ may lack texts
 };

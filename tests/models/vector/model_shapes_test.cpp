@@ -149,3 +149,19 @@ TEST(ModelShapes, NumberingCountsOnFromTheLargestUsableNid) {
     EXPECT_EQ(all[1], c.next);
   }
 }
+
+TEST(ModelShapes, FreshIdsSkipIdsThatEnteredAfterTheFirstCommand) {
+  auto m = loaded(kLayered);
+  const auto first = m->masterCreateShape("rect", "", 0, 0, 1, 1);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(by_nid(*m, *first)->attr("id"), "svg_1");
+  // A layer named so that its group's id is the next one the model would give.
+  ASSERT_TRUE(m->masterLayerCreate("svg 2"));
+  ASSERT_NE(by_id(*m, "svg_2"), nullptr);
+  const auto second = m->masterCreateShape("rect", "svg 2", 0, 0, 1, 1);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(by_nid(*m, *second)->attr("id"), "svg_3");
+  const VXMStrings copies = m->masterTransformCommit({*second}, "rotate", 0, 0, 0, std::nullopt, 4, true, std::nullopt);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(by_nid(*m, copies[0])->attr("id"), "svg_4");
+}
