@@ -77,12 +77,14 @@ void BM_OneElementNudgeAndUndo(benchmark::State& state) {
 }
 BENCHMARK(BM_OneElementNudgeAndUndo)->Unit(benchmark::kMicrosecond);
 
-// The first duplicate numbers every element of the drawing once; that walk
-// is timed on its own below, so each command here numbers only its copy.
+// The first duplicate numbers every element of the drawing once and reads
+// its ids once (the numbering is timed on its own below); afterwards each
+// command handles only its copy.
 void BM_OneElementDuplicateDeleteAndUndo(benchmark::State& state) {
   VXMSkiaModel& m = big_model();
   const VXMStrings one = m.masterNidsForElementIds({"p9001"});
-  m.masterSeedUnmarkedNids();
+  m.masterDuplicateSelection(one, 5, 5);
+  m.undo();
   for (auto _ : state) {
     m.masterDuplicateSelection(one, 5, 5);
     m.masterDeleteSelection(one);

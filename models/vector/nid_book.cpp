@@ -213,8 +213,16 @@ std::string NidBook::current_text(uint64_t nid) const {
 
 void NidBook::dedupe() {
   settle();
-  if (!complete_ || !exact_) rebuild();
+  if (!complete_) rebuild();
+  // A complete index has learnt every text that entered or changed since its
+  // walk, so every text carried twice is among the repeated ones (which may
+  // also hold some no longer repeated): with none, there is nothing to do
+  // and no walk is needed.
   if (repeated_.empty()) return;
+  if (!exact_) {
+    rebuild();
+    if (repeated_.empty()) return;
+  }
   largest_ = vxm_dedupe_nids(scene_.root(), largest_);
   rebuild();
 }
