@@ -148,24 +148,36 @@ void BM_MemoryAfter10000Edits(benchmark::State& state) {
     VXMSkiaModel m;
     m.loadMasterSVG(big_drawing());
     // The small groups (ten elements each) inside the drawing's big ones.
-    VXMStrings ids;
+    // Paths to edit come from groups after those that are duplicated and
+    // deleted, so every edit names an element that exists.
+    VXMStrings ids, path_ids;
     for (const svgscene::Node& layer : m.masterScene()->svg_root()->children)
       for (const svgscene::Node& big : layer.children)
-        for (const svgscene::Node& g : big.children)
-          if (g.is_element() && g.name == "g" && ids.size() < 5000) ids.push_back(g.attr("id"));
+        for (const svgscene::Node& g : big.children) {
+          if (!g.is_element() || g.name != "g") continue;
+          if (ids.size() < 2500) {
+            ids.push_back(g.attr("id"));
+          } else if (path_ids.size() < 8) {
+            for (const svgscene::Node& e : g.children)
+              if (e.is_element() && e.name == "path") path_ids.push_back(e.attr("id"));
+          }
+        }
     const VXMStrings groups = m.masterNidsForElementIds(ids);
-    const VXMStrings paths = m.masterNidsForElementIds({"p1", "p5", "p9", "p13", "p17", "p21", "p25"});
+    const VXMStrings paths = m.masterNidsForElementIds(path_ids);
     if (groups.size() < 2500 || paths.empty()) state.SkipWithError("the drawing has other groups");
     malloc_trim(0);
     const size_t loaded = mallinfo2().uordblks;
     for (int i = 0; i < 10000; ++i) {
       // Each group is duplicated once and deleted once, never after it is gone.
+      // Duplicates stay in place: moving a copy whose circles fill with a
+      // gradient the drawing does not define makes the paint-server shift
+      // walk the whole drawing, which would time that walk, not the history.
       const VXMStrings group{groups[size_t(i / 4) % groups.size()]};
       const VXMStrings path{paths[size_t(i) % paths.size()]};
       switch (i % 4) {
         case 0: m.masterLayerSetColor(m.masterCurrentLayerName(), i % 8 ? "#102030" : "#302010"); break;
         case 1: m.masterNudgeSelection(path, 1, 0); break;
-        case 2: m.masterDuplicateSelection(group, 3, 3); break;
+        case 2: m.masterDuplicateSelection(group, 0, 0); break;  // in place: see above
         default: m.masterDeleteSelection(group); break;
       }
     }
