@@ -3,9 +3,9 @@
 
 #include <malloc.h>
 
-#include <random>
 #include <string>
 
+#include "scene/big_drawing.h"
 #include "scene/core/prepare.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
@@ -15,60 +15,8 @@ using namespace svgscene;
 
 namespace {
 
-// About 50 MB: layers of groups holding paths, rects, circles and text, with
-// comments and varied quoting, the way drawings from other editors look.
-const std::string& big_drawing() {
-  static const std::string text = [] {
-    std::mt19937 rng(7);
-    auto num = [&] { return std::to_string(int(rng() % 20000) / 10.0); };
-    std::string s;
-    s.reserve(52u << 20);
-    s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-         "width=\"2000\" height=\"2000\" viewBox=\"0 0 2000 2000\">\n";
-    int id = 0;
-    for (int layer = 0; s.size() < (50u << 20); ++layer) {
-      s += "<g id=\"layer" + std::to_string(layer) + "\" data-label='Layer " +
-           std::to_string(layer) + "'>\n  <!-- layer " + std::to_string(layer) + " -->\n";
-      for (int g = 0; g < 50; ++g) {
-        s += "  <g transform=\"translate(" + num() + "," + num() + ")\">\n";
-        for (int e = 0; e < 10; ++e) {
-          ++id;
-          switch (e % 4) {
-            case 0: {
-              s += "    <path id=\"p" + std::to_string(id) + "\" d=\"M" + num() + " " + num();
-              for (int k = 0; k < 8; ++k)
-                s += " C" + num() + "," + num() + " " + num() + "," + num() + " " + num() + "," + num();
-              s += " Z\" fill=\"#" + std::to_string(100000 + rng() % 800000) +
-                   "\" stroke='#000' stroke-width=\"0.5\"/>\n";
-              break;
-            }
-            case 1:
-              s += "    <rect x=\"" + num() + "\" y=\"" + num() + "\" width=\"" + num() +
-                   "\" height=\"" + num() + "\" rx=2 style=\"fill:#abc;opacity:0.8\"/>\n";
-              break;
-            case 2:
-              s += "    <circle cx='" + num() + "' cy='" + num() + "' r='" + num() +
-                   "' fill=\"url(#grad)\"/>\n";
-              break;
-            default:
-              s += "    <text x=\"" + num() + "\" y=\"" + num() +
-                   "\" font-family=\"Helvetica\">Label &amp; caf\xc3\xa9 " + std::to_string(id) +
-                   "</text>\n";
-          }
-        }
-        s += "  </g>\n";
-      }
-      s += "</g>\n";
-    }
-    s += "</svg>\n";
-    return s;
-  }();
-  return text;
-}
-
 void BM_Parse(benchmark::State& state) {
-  const std::string& text = big_drawing();
+  const std::string& text = fifty_mb_drawing();
   for (auto _ : state) {
     Document d = parse_svg(text);
     benchmark::DoNotOptimize(d.root.children.data());
@@ -81,7 +29,7 @@ void BM_Parse(benchmark::State& state) {
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 void BM_Serialize(benchmark::State& state) {
-  const std::string& text = big_drawing();
+  const std::string& text = fifty_mb_drawing();
   Document d = parse_svg(text);
   for (auto _ : state) {
     std::string out = serialize_document(d.root);
@@ -92,7 +40,7 @@ void BM_Serialize(benchmark::State& state) {
 BENCHMARK(BM_Serialize)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_PrepareWithoutStyles(benchmark::State& state) {
-  const std::string& text = big_drawing();
+  const std::string& text = fifty_mb_drawing();
   for (auto _ : state) {
     PrepareResult r = prepare_svg(text);
     benchmark::DoNotOptimize(r.text.data());
@@ -104,7 +52,7 @@ BENCHMARK(BM_PrepareWithoutStyles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // Making a scene from a read document: finding the largest nid and building
 // the nid lookup index, once per document.
 void BM_SceneFromDocument(benchmark::State& state) {
-  const std::string& text = big_drawing();
+  const std::string& text = fifty_mb_drawing();
   for (auto _ : state) {
     state.PauseTiming();
     Document d = parse_svg(text);
@@ -148,7 +96,7 @@ struct CountingObserver : UndoObserver {
 // One attribute edit with its commit and its undo, on nodes spread over the
 // whole drawing; an observer listens as the canvas would.
 void BM_SetAttrCommitUndo(benchmark::State& state) {
-  static Scene scene(parse_svg(big_drawing()));
+  static Scene scene(parse_svg(fifty_mb_drawing()));
   CountingObserver obs;
   scene.add_observer(&obs);
   std::mt19937_64 rng(3);
@@ -169,7 +117,7 @@ BENCHMARK(BM_SetAttrCommitUndo)->Unit(benchmark::kMicrosecond);
 // The same with a text-wrap hook installed, as in the application: the wrap
 // pass must not walk the drawing for an edit that cannot affect it.
 void BM_SetAttrCommitUndoWithWrapHook(benchmark::State& state) {
-  static Scene scene(parse_svg(big_drawing()));
+  static Scene scene(parse_svg(fifty_mb_drawing()));
   set_wrap_reflow_hook([](Scene&, Transaction&, uint64_t) { return false; });
   std::mt19937_64 rng(3);
   const uint64_t max = scene.next_nid() - 1;
@@ -187,7 +135,7 @@ BENCHMARK(BM_SetAttrCommitUndoWithWrapHook)->Unit(benchmark::kMicrosecond);
 
 // Insert, remove and reorder inside a large layer, each committed and undone.
 void BM_StructuralCommitUndo(benchmark::State& state) {
-  static Scene scene(parse_svg(big_drawing()));
+  static Scene scene(parse_svg(fifty_mb_drawing()));
   const Node* svg = nullptr;
   for (const Node& c : scene.root().children)
     if (c.is_element() && c.tag == kTagSvg) svg = &c;
@@ -215,7 +163,7 @@ void BM_StructuralCommitUndo(benchmark::State& state) {
 BENCHMARK(BM_StructuralCommitUndo)->Unit(benchmark::kMicrosecond);
 
 void BM_FindByNid(benchmark::State& state) {
-  static Scene scene(parse_svg(big_drawing()));
+  static Scene scene(parse_svg(fifty_mb_drawing()));
   std::mt19937_64 rng(5);
   const uint64_t max = scene.next_nid() - 1;
   for (auto _ : state) benchmark::DoNotOptimize(scene.find(1 + rng() % max));

@@ -101,7 +101,7 @@ bool VXMSkiaModel::masterCreateGuide(const VXMOptString& orientation, double coo
     if (!_master->svg_root()) return false;
     double w = 0, h = 0;
     guide_page(*_master, w, h);
-    svgscene::IdAllocator ids(*_master);
+    svgscene::IdAllocator& ids = _nids->ids();
     dropPreview();
     return svgscene::guide_create(*_master, *orientation, [&ids] { return ids.next(); }, coord, w, h) != 0;
   });
@@ -124,7 +124,7 @@ int64_t VXMSkiaModel::masterMakeGuidesFromSelection(const VXMStrings& nids) {
     if (list.empty() || !_master->svg_root()) return 0;
     double w = 0, h = 0;
     guide_page(*_master, w, h);
-    svgscene::IdAllocator ids(*_master);
+    svgscene::IdAllocator& ids = _nids->ids();
     dropPreview();
     return svgscene::guides_from_selection(*_master, list, [&ids] { return ids.next(); }, w, h);
   });

@@ -181,7 +181,7 @@ VXMStrings VXMSkiaModel::masterDuplicateSelection(const VXMStrings& nids, double
     dropPreview();
     const std::vector<uint64_t> list = resolve(nids);
     if (list.empty()) return {};
-    svgscene::IdAllocator ids(*_master);
+    svgscene::IdAllocator& ids = _nids->ids();
     VXMIdMap map;
     svgscene::Transaction tx = _master->begin("Clone Elements");
     const std::vector<uint64_t> ordered = vxm_area_frames_first(*_master, list);
@@ -280,7 +280,7 @@ VXMStrings VXMSkiaModel::pasteText(const std::string& svg, const VXMOptString& c
     index = place == "back" || !layer ? 0 : layer->children.size();
   }
   dropPreview();
-  svgscene::IdAllocator ids(*_master);
+  svgscene::IdAllocator& ids = _nids->ids();
   VXMIdMap map;
   svgscene::Transaction tx = _master->begin(label);
   std::vector<Node> copies;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "models/vector/model_helpers.h"
+#include "models/vector/nid_book.h"
 #include "models/vector/model_internal.h"
 #include "models/vector/skia_model.h"
 #include "scene/core/id_allocator.h"
@@ -174,7 +175,7 @@ bool VXMSkiaModel::masterLayerClone(const VXMOptString& name, const VXMOptString
     const uint64_t layer = vxm_layer_nid_by_name(*_master, *name);
     if (layer == 0) return false;
     dropPreview();
-    svgscene::IdAllocator allocator(*_master);
+    svgscene::IdAllocator& allocator = _nids->ids();
     std::vector<std::string> ids(svgscene::layer_element_count(*_master, layer));
     for (std::string& id : ids) id = allocator.next();
     if (svgscene::layer_duplicate(*_master, layer, *as, ids) == 0) return false;

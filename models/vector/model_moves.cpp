@@ -154,8 +154,8 @@ std::optional<svgscene::Point> vxm_anchor_point(const svgscene::Scene& scene, co
   return svgscene::Point{box.xmin + double(code % 3) * hw, box.ymin + double(code / 3) * hh};
 }
 
-VXMClones vxm_clone_in_place(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids) {
-  svgscene::IdAllocator ids(scene);
+VXMClones vxm_clone_in_place(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
+                             svgscene::IdAllocator& ids) {
   VXMIdMap map;
   const std::unordered_set<uint64_t> given(nids.begin(), nids.end());
   struct Copy {

@@ -19,6 +19,7 @@
 #include "scene/geometry/geom.h"
 
 namespace svgscene {
+class IdAllocator;
 class Scene;
 class Transaction;
 }  // namespace svgscene
@@ -70,4 +71,6 @@ struct VXMClones {
   std::vector<uint64_t> targets;    // every copy inserted
   std::vector<uint64_t> selection;  // the copies of the listed elements
 };
-VXMClones vxm_clone_in_place(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids);
+// The fresh ids come from the allocator given.
+VXMClones vxm_clone_in_place(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
+                             svgscene::IdAllocator& ids);

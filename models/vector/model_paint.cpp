@@ -73,13 +73,12 @@ bool VXMSkiaModel::masterSwitchPaint(const VXMStrings& nids) {
         ++switched;
       }
     }
-    if (switched == 0 || tx.changes().empty()) {
+    if (switched == 0) {
       _master->rollback(tx);
       return false;
     }
     tx.set_selection_after(list);
-    _master->commit(tx);
-    return true;
+    return vxm_commit_if_changed(*_master, tx);
   });
 }
 
@@ -122,13 +121,8 @@ bool VXMSkiaModel::masterEyedropperApply(const VXMOptString& source, const VXMSt
       }
       if (_edOpacity && opacity) tx.set_attr(nid, "opacity", opacity);
     }
-    if (tx.changes().empty()) {
-      _master->rollback(tx);
-      return false;
-    }
     tx.set_selection_after(targets);
-    _master->commit(tx);
-    return true;
+    return vxm_commit_if_changed(*_master, tx);
   });
 }
 
@@ -150,12 +144,7 @@ bool VXMSkiaModel::masterEyedropperApplyBackgroundFill(const VXMOptString& colou
         if (_edStroke) tx.set_attr(leaf, "stroke", std::string("none"));
       }
     }
-    if (tx.changes().empty()) {
-      _master->rollback(tx);
-      return false;
-    }
     tx.set_selection_after(targets);
-    _master->commit(tx);
-    return true;
+    return vxm_commit_if_changed(*_master, tx);
   });
 }

@@ -157,7 +157,7 @@ VXMStrings VXMSkiaModel::masterReplaceSelectionWithImage(const VXMStrings& nids,
     uint64_t parent = 0;
     size_t index = 0;
     if (!_master->find_parent_and_index(top, parent, index)) return {};
-    svgscene::IdAllocator ids(*_master);
+    svgscene::IdAllocator& ids = _nids->ids();
     Node image = svgscene::make_empty_element(
         "image", {{"x", fmt_g(x)},
                   {"y", fmt_g(y)},

@@ -91,7 +91,7 @@ VXMOptString VXMSkiaModel::createShapeIn(const VXMOptString& layer, const std::s
   return vxm_guarded<VXMOptString>(std::nullopt, [&]() -> VXMOptString {
     const uint64_t target = vxm_resolve_layer(*_master, layer.value_or(""), _currentLayer);
     if (target == 0) return std::nullopt;
-    svgscene::IdAllocator ids(*_master);
+    svgscene::IdAllocator& ids = _nids->ids();
     VXMAttrPairs attrs = std::move(geometry);
     attrs.emplace_back("id", ids.next());
     const std::string width = vxm_stroke_width_text(_curShapeStrokeWidth, "1.5");
@@ -194,7 +194,7 @@ VXMStrings VXMSkiaModel::masterSelectAllNids(const VXMOptString& layer) {
 int64_t VXMSkiaModel::masterEnsureElementIds() {
   if (!_master) return 0;
   return vxm_guarded<int64_t>(0, [&] {
-    svgscene::IdAllocator ids(*_master);
+    svgscene::IdAllocator& ids = _nids->ids();
     int64_t count = 0;
     std::vector<std::pair<Node*, bool>> stack{{&_master->root(), false}};
     while (!stack.empty()) {

@@ -1,4 +1,4 @@
-// Spray strokes (and, once the eraser's geometry exists, erase strokes).
+// Spray strokes and erase strokes.
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -10,7 +10,15 @@
 #include "models/vector/skia_model.h"
 #include "scene/core/id_allocator.h"
 #include "scene/core/scene.h"
+#include "scene/geometry/attr_util.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/eraser.h"
+#include "scene/geometry/path_measure.h"
+#include "scene/geometry/result_text.h"
 #include "scene/geometry/spray.h"
+#include "scene/geometry/transform.h"
+#include "scene/structure/arrange.h"
+#include "scene/structure/layers.h"
 
 using nlohmann::json;
 
@@ -53,6 +61,14 @@ svgscene::SprayParams spray_params(const json& dict, std::optional<uint64_t>& se
   return p;
 }
 
+// Paint an erased shape hands on to the path that replaces it.
+const char* const kErasePaint[] = {"fill",          "fill-opacity",     "stroke",          "stroke-width", "stroke-opacity",
+                                   "stroke-dasharray", "stroke-linecap", "stroke-linejoin", "opacity"};
+
+bool overlaps(const svgscene::Rect& a, const svgscene::Rect& b) {
+  return !a.empty() && !b.empty() && a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
+}
+
 }  // namespace
 
 VXMOptString VXMSkiaModel::masterSprayStroke(const std::vector<VXMPoint>& points, const VXMOptString& layer,
@@ -74,7 +90,7 @@ VXMOptString VXMSkiaModel::masterSprayStroke(const std::vector<VXMPoint>& points
     for (const VXMPoint& pt : points) svgscene::spray_dots(p, random, used, dots, pt.x, pt.y, width);
     if (dots.empty()) return std::nullopt;
     const svgscene::Node* group = _master->find(target);
-    svgscene::IdAllocator ids(*_master);
+    svgscene::IdAllocator& ids = _nids->ids();
     dropPreview();
     const svgscene::SprayResult r =
         svgscene::spray_stroke(*_master, target, group ? group->children.size() : 0, dots, colour, p.shape,
@@ -94,3 +110,78 @@ VXMOptString VXMSkiaModel::masterSprayStroke(const std::vector<VXMPoint>& points
 VXMOptString VXMSkiaModel::masterSprayStroke(const std::vector<VXMPoint>& points, const VXMOptString& layer) {
   return masterSprayStroke(points, layer, 0.0);
 }
+
+bool VXMSkiaModel::masterEraseStroke(const std::vector<VXMPoint>& points, double width) {
+  if (!_master || points.size() < 2) return false;
+  return vxm_guarded(false, [&] {
+    const double half = svgscene::eraser_width(width, 1.0) * 0.5;
+    std::vector<svgscene::Point> stroke;
+    stroke.reserve(points.size());
+    for (const VXMPoint& p : points) stroke.push_back({p.x, p.y});
+    const svgscene::PathData footprint = svgscene::eraser_footprint(stroke, half);
+    if (footprint.empty()) return false;
+    const svgscene::Rect reach = svgscene::path_bounds(footprint);
+
+    std::vector<uint64_t> candidates;
+    for (const svgscene::LayerInfo& l : svgscene::list_layers(*_master)) {
+      const svgscene::Node* g = _master->find(l.nid);
+      if (!g || !l.visible || l.locked || vxm_is_guides_layer(*g)) continue;
+      vxm_collect_selectable(*g, candidates);
+    }
+    if (candidates.empty()) return false;
+
+    dropPreview();
+    svgscene::IdAllocator& ids = _nids->ids();
+    svgscene::Transaction tx = _master->begin("Erase");
+    std::vector<uint64_t> made;
+    for (uint64_t nid : candidates) {
+      if (!overlaps(svgscene::node_world_bounds(*_master, nid), reach)) continue;
+      const svgscene::Node* el = _master->find(nid);
+      if (!el || el->tag == svgscene::kTagLine || vxm_attr_or_style(*el, "fill") == "none") continue;
+      const svgscene::PathData shape = svgscene::node_path(*el);
+      if (shape.empty()) continue;
+      const svgscene::Mat3 m = svgscene::world_transform(*_master, nid);
+      svgscene::Mat3 inv;
+      if (std::abs(m.determinant()) < 1e-12 || !m.invert(inv)) continue;
+      svgscene::PathData local = footprint;
+      svgscene::transform_path(local, inv);
+      const double scale = std::sqrt(std::abs(inv.determinant()));
+      const double local_half = std::isfinite(scale) && scale != 0 ? half * scale : half;
+      const bool even_odd = vxm_attr_or_style(*el, "fill-rule") == "evenodd";
+      const svgscene::EraseResult cut = svgscene::erase_from_shape(shape, local, even_odd, local_half);
+      if (cut.status == 0) continue;
+      const std::string d = cut.status == 1 ? svgscene::result_path_d(cut.path) : std::string();
+      if (d.empty()) {
+        tx.remove_node(nid);
+        continue;
+      }
+      if (el->tag == svgscene::kTagPath) {
+        tx.set_attr(nid, "d", d);
+        tx.set_attr(nid, "fill-rule", std::string("evenodd"));
+        continue;
+      }
+      VXMAttrPairs attrs;
+      for (const char* name : kErasePaint) {
+        std::string v = vxm_attr_or_style(*el, name);
+        if (!v.empty()) attrs.emplace_back(name, std::move(v));
+      }
+      if (const std::string& t = el->attr("transform"); !t.empty()) attrs.emplace_back("transform", t);
+      attrs.emplace_back("id", ids.next());
+      attrs.emplace_back("d", d);
+      attrs.emplace_back("fill-rule", "evenodd");
+      attrs.emplace_back("style", "pointer-events:inherit");
+      uint64_t parent = 0;
+      size_t index = 0;
+      if (!_master->find_parent_and_index(nid, parent, index)) continue;
+      svgscene::Node path = svgscene::make_empty_element("path", attrs);
+      tx.remove_node(nid);
+      if (const uint64_t added = tx.insert_node(parent, index, std::move(path))) made.push_back(added);
+    }
+    tx.set_selection_after({});
+    if (!vxm_commit_if_changed(*_master, tx)) return false;
+    (void)textsFor(made);
+    return true;
+  });
+}
+
+bool VXMSkiaModel::masterEraseStroke(const std::vector<VXMPoint>& points) { return masterEraseStroke(points, 0.0); }

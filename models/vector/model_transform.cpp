@@ -188,7 +188,7 @@ VXMStrings VXMSkiaModel::masterTransformCommit(const VXMStrings& nids, const VXM
     svgscene::Transaction tx = _master->begin(label.value_or("Transform"));
     std::vector<uint64_t> targets, selection;
     if (copy) {
-      VXMClones clones = vxm_clone_in_place(*_master, tx, list);
+      VXMClones clones = vxm_clone_in_place(*_master, tx, list, _nids->ids());
       if (clones.targets.empty()) {
         _master->rollback(tx);
         return {};
@@ -247,7 +247,7 @@ VXMStrings VXMSkiaModel::masterMoveSelection(const VXMStrings& nids, double dx, 
     svgscene::Transaction tx = _master->begin(label.value_or("Move"));
     std::vector<uint64_t> targets = list, selection = list;
     if (copy) {
-      VXMClones clones = vxm_clone_in_place(*_master, tx, list);
+      VXMClones clones = vxm_clone_in_place(*_master, tx, list, _nids->ids());
       if (clones.targets.empty()) {
         _master->rollback(tx);
         return {};
@@ -273,7 +273,7 @@ VXMStrings VXMSkiaModel::masterTransformEach(const VXMStrings& nids, double scal
     svgscene::Transaction tx = _master->begin("Transform Each");
     std::vector<uint64_t> list = given;
     if (copy) {
-      VXMClones clones = vxm_clone_in_place(*_master, tx, given);
+      VXMClones clones = vxm_clone_in_place(*_master, tx, given, _nids->ids());
       if (clones.targets.empty()) {
         _master->rollback(tx);
         return {};

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "models/vector/model_helpers.h"
 #include "scene/core/change.h"
+#include "scene/core/id_allocator.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/node_walk.h"
@@ -66,6 +68,30 @@ int64_t vxm_dedupe_nids(Node& node, int64_t largest) {
 }
 
 NidBook::NidBook(svgscene::Scene& scene) : scene_(scene) {}
+
+NidBook::~NidBook() = default;
+
+svgscene::IdAllocator& NidBook::ids() {
+  if (!ids_) {
+    ids_ = std::make_unique<svgscene::IdAllocator>(scene_);
+    id_todo_.clear();
+    return *ids_;
+  }
+  for (const Todo& t : id_todo_) {
+    Node* n = scene_.find(t.nid);
+    if (!n) continue;
+    if (!t.subtree) {
+      if (n->is_element() && !n->attr("id").empty()) ids_->note_used(n->attr("id"));
+      continue;
+    }
+    svgscene::walk_preorder(std::as_const(*n), [&](const Node& e) {
+      if (e.is_element() && !e.attr("id").empty()) ids_->note_used(e.attr("id"));
+      return svgscene::Walk::Continue;
+    });
+  }
+  id_todo_.clear();
+  return *ids_;
+}
 
 void NidBook::learn(const Node& el) {
   const std::string& t = el.attr(kDataNidAttr);
@@ -187,35 +213,34 @@ std::string NidBook::current_text(uint64_t nid) const {
 
 void NidBook::dedupe() {
   settle();
-  if (!complete_ || !exact_) rebuild();
+  if (!complete_) rebuild();
+  // A complete index has learnt every text that entered or changed since its
+  // walk, so every text carried twice is among the repeated ones (which may
+  // also hold some no longer repeated): with none, there is nothing to do
+  // and no walk is needed.
   if (repeated_.empty()) return;
+  if (!exact_) {
+    rebuild();
+    if (repeated_.empty()) return;
+  }
   largest_ = vxm_dedupe_nids(scene_.root(), largest_);
   rebuild();
 }
 
-bool NidBook::inside_defs(uint64_t nid) const {
-  uint64_t cur = nid;
-  uint64_t parent = 0;
-  size_t index = 0;
-  while (scene_.find_parent_and_index(cur, parent, index)) {
-    const Node* p = scene_.find(parent);
-    if (p && p->is_element() && p->tag == svgscene::kTagDefs) return true;
-    cur = parent;
+bool NidBook::locate(uint64_t nid, std::vector<size_t>& path, bool& in_defs) const {
+  // One chain from the top, so a node deep in the tree costs its depth once.
+  std::vector<const Node*> chain;
+  path.clear();
+  in_defs = false;
+  if (!scene_.node_chain(nid, chain)) return false;
+  const Node* parent = &scene_.root();
+  for (const Node* n : chain) {
+    if (parent->children.empty()) return false;
+    path.push_back(size_t(n - parent->children.data()));
+    if (n != chain.back() && n->is_element() && n->tag == svgscene::kTagDefs) in_defs = true;
+    parent = n;
   }
-  return false;
-}
-
-std::vector<size_t> NidBook::document_path(uint64_t nid) const {
-  std::vector<size_t> path;
-  uint64_t cur = nid;
-  uint64_t parent = 0;
-  size_t index = 0;
-  while (scene_.find_parent_and_index(cur, parent, index)) {
-    path.push_back(index);
-    cur = parent;
-  }
-  std::reverse(path.begin(), path.end());
-  return path;
+  return true;
 }
 
 void NidBook::seed_walk(Node& top, bool inside) {
@@ -245,16 +270,24 @@ void NidBook::seed_unmarked() {
   }
   // Only what entered the tree or was edited since the last walk can lack a
   // text; number it in document order, as a walk would.
-  std::vector<std::pair<std::vector<size_t>, Todo>> keyed;
+  struct Keyed {
+    std::vector<size_t> path;
+    bool in_defs;
+    Todo todo;
+  };
+  std::vector<Keyed> keyed;
   keyed.reserve(seed_todo_.size());
-  for (const Todo& t : seed_todo_)
-    if (scene_.find(t.nid)) keyed.push_back({document_path(t.nid), t});
+  for (const Todo& t : seed_todo_) {
+    Keyed k{{}, false, t};
+    if (locate(t.nid, k.path, k.in_defs)) keyed.push_back(std::move(k));
+  }
   seed_todo_.clear();
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [path, todo] : keyed) {
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.path < b.path; });
+  for (const Keyed& k : keyed) {
+    const Todo& todo = k.todo;
+    const bool in_defs = k.in_defs;
     Node* n = scene_.find(todo.nid);
     if (!n) continue;
-    const bool in_defs = inside_defs(todo.nid);
     if (todo.subtree) {
       seed_walk(*n, in_defs);
     } else if (n->is_element() && n->attr(kDataNidAttr).empty() &&
@@ -272,6 +305,7 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
     if (complete_ && (subtree || learn_todo_.empty() || learn_todo_.back().nid != nid))
       learn_todo_.push_back({nid, subtree});
     if (seeded_ && subtree) seed_todo_.push_back({nid, subtree});
+    if (ids_) id_todo_.push_back({nid, subtree});
   };
   std::vector<const svgscene::ChangeSet*> sets{&cs};
   while (!sets.empty()) {
@@ -316,4 +350,5 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
     seed_todo_.clear();
     seeded_ = false;
   }
+  if (id_todo_.size() > kMaxTodo) ids_.reset();  // read afresh when next asked
 }

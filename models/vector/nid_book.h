@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +28,7 @@
 
 namespace svgscene {
 class ChangeSet;
+class IdAllocator;
 class Node;
 class Scene;
 }  // namespace svgscene
@@ -50,6 +52,7 @@ int64_t vxm_dedupe_nids(svgscene::Node& node, int64_t largest);
 class NidBook {
  public:
   explicit NidBook(svgscene::Scene& scene);
+  ~NidBook();
 
   // Texts to internal nids in the given order; empty texts and texts that
   // name no element are dropped, repeated ones kept.
@@ -74,6 +77,13 @@ class NidBook {
   // Told of every change set the scene applies, reverts or commits.
   void note_change(const svgscene::ChangeSet& cs);
 
+  // An element-id allocator kept for the scene's life: the ids of the
+  // document are read once, and afterwards only those of what entered the
+  // tree or was edited, so a command on a large drawing does not read every
+  // id again. Ids written outside the scene's notices must be handed out by
+  // it (or the book told through a change set).
+  svgscene::IdAllocator& ids();
+
  private:
   struct Todo {
     uint64_t nid;
@@ -86,8 +96,9 @@ class NidBook {
   int64_t next_number();
   void number(svgscene::Node& el);
   void seed_walk(svgscene::Node& top, bool inside_defs);
-  bool inside_defs(uint64_t nid) const;
-  std::vector<size_t> document_path(uint64_t nid) const;
+  // The child indices from the document node down to the node, and whether
+  // a defs element lies above it; false when no node has the nid.
+  bool locate(uint64_t nid, std::vector<size_t>& path, bool& in_defs) const;
 
   svgscene::Scene& scene_;
   std::unordered_map<std::string, uint64_t> index_;
@@ -97,5 +108,7 @@ class NidBook {
   int64_t largest_ = 0;    // the largest number seen or handed out
   std::vector<Todo> learn_todo_;
   std::vector<Todo> seed_todo_;
+  std::unique_ptr<svgscene::IdAllocator> ids_;
+  std::vector<Todo> id_todo_;
   bool seeded_ = false;    // a full seeding walk ran; since then only seed_todo_ may lack texts
 };

@@ -267,12 +267,16 @@ class VXMSkiaModel : public VXMSkiaMasterProviding {
   bool masterExtractImageWithElementId(const VXMOptString& elementId, const VXMOptString& link,
                                        const VXMOptString& name);
 
-  // ---- spray -----------------------------------------------------------------------------
+  // ---- spray and erase -----------------------------------------------------------------------------
   // params: a JSON object (or a null value for none).
   VXMOptString masterSprayStroke(const std::vector<VXMPoint>& points, const VXMOptString& layer,
                                  const nlohmann::json& params);
   VXMOptString masterSprayStroke(const std::vector<VXMPoint>& points, const VXMOptString& layer, double width);
   VXMOptString masterSprayStroke(const std::vector<VXMPoint>& points, const VXMOptString& layer);
+  // Cuts the band a round eraser (width 20 unless positive) sweeps along the
+  // points out of the filled shapes of visible, unlocked layers: "Erase".
+  bool masterEraseStroke(const std::vector<VXMPoint>& points, double width);
+  bool masterEraseStroke(const std::vector<VXMPoint>& points);
 
   // ---- image trace and object mosaic ----------------------------------------------------
   VXMStrings masterTraceSelectedImage(const VXMStrings& nids, const VXMOptString& mode, int64_t colors,

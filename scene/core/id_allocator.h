@@ -21,6 +21,9 @@ class IdAllocator {
   std::string next();
   const std::string& prefix() const { return prefix_; }
   bool is_used(const std::string& id) const { return used_.count(id) != 0; }
+  // Counts an id that entered the document after the snapshot, so that a
+  // long-lived allocator never hands it out.
+  void note_used(const std::string& id) { used_.insert(id); }
 
  private:
   std::string prefix_;

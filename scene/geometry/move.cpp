@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "scene/core/id_allocator.h"
 #include "scene/core/scene.h"
@@ -298,8 +299,15 @@ bool move_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world,
     case kTagTspan:
     case kTagUse:
       if (!plain_number_lists(*el, {"x", "y"})) return false;
-      shift_attr(tx, *el, nid, "x", lx);
-      shift_attr(tx, *el, nid, "y", ly);
+      for (auto [name, delta] : {std::pair<std::string_view, double>{"x", lx}, {"y", ly}}) {
+        // A use or text without the coordinate stands at 0: it gets one. A
+        // tspan without one follows the text before it and keeps doing so.
+        if (!el->find_attr(name) && el->tag != kTagTspan) {
+          if (delta != 0) set_num(tx, nid, name, delta);
+        } else {
+          shift_attr(tx, *el, nid, name, delta);
+        }
+      }
       if (el->tag == kTagText) shift_tspans(tx, *el, lx, ly);
       break;
     default:

@@ -58,10 +58,12 @@ TEST(MoveElements, BakesGeometryAttributes) {
     EXPECT_TRUE(r.fallback.empty()) << c.svg;
     for (const auto& [name, value] : c.attrs) EXPECT_EQ(doc.attr("e", name), value) << c.svg << " " << name;
   }
-  // A use without x keeps it absent and still counts as moved.
+  // A use without x stands at 0: it gets the coordinate, so it really moves;
+  // an axis it does not move along stays absent.
   SceneDoc doc(R"SVG(<svg><use id="e" href="#x"/></svg>)SVG");
-  EXPECT_EQ(move(doc, "e", 1, 1).moved.size(), 1u);
-  EXPECT_FALSE(doc.has("e", "x"));
+  EXPECT_EQ(move(doc, "e", 1, 0).moved.size(), 1u);
+  EXPECT_EQ(doc.attr("e", "x"), "1");
+  EXPECT_FALSE(doc.has("e", "y"));
 }
 
 TEST(MoveElements, TextWithTspans) {

@@ -1,0 +1,193 @@
+// The drawing model on the 50 MB generated drawing: open, one edit and save
+// beside xmllint rewriting the same file; one command with its commit and
+// undo; commands over 10,000 and 100,000 elements; memory after 10,000 edits.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "models/vector/skia_model.h"
+#include "scene/core/scene.h"
+#include "pdf/peer_tools.h"
+#include "scene/big_drawing.h"
+
+namespace {
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  return bytes;
+}
+
+// A loaded model of the big drawing, made once for the benchmarks that only
+// edit it (each leaves it as it found it).
+VXMSkiaModel& big_model() {
+  static std::unique_ptr<VXMSkiaModel> m = [] {
+    auto model = std::make_unique<VXMSkiaModel>();
+    model->loadMasterSVG(fifty_mb_drawing());
+    return model;
+  }();
+  return *m;
+}
+
+// Open, nudge one element, save to a file: what a user waits for.
+void BM_OpenEditSave(benchmark::State& state) {
+  const std::string in = benchpeer::temp_file("big.svg", fifty_mb_drawing());
+  const std::string out = in + ".out.svg";
+  for (auto _ : state) {
+    const std::string text = file_bytes(in);
+    VXMSkiaModel m;
+    m.loadMasterSVG(text);
+    m.masterNudgeSelection(m.masterNidsForElementIds({"p1"}), 1, 1);
+    std::ofstream(out, std::ios::binary) << m.serializeMasterForSave().value_or("");
+    state.PauseTiming();
+    m.discardMaster();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fifty_mb_drawing().size()));
+}
+BENCHMARK(BM_OpenEditSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The peer: xmllint reading and rewriting the same file.
+void BM_PeerXmllintRewrite(benchmark::State& state) {
+  const std::string in = benchpeer::temp_file("big.svg", fifty_mb_drawing());
+  const std::string out = in + ".xmllint.svg";
+  // The generated drawing has unquoted attribute values, as files from the
+  // field do: xmllint recovers them (and answers an error status for them).
+  for (auto _ : state) benchpeer::run({"xmllint", "--huge", "--recover", "--output", out, in});
+  if (file_bytes(out).size() < fifty_mb_drawing().size() / 2) state.SkipWithError("xmllint wrote no drawing");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fifty_mb_drawing().size()));
+}
+BENCHMARK(BM_PeerXmllintRewrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// One element of the big drawing: command, commit and undo.
+void BM_OneElementNudgeAndUndo(benchmark::State& state) {
+  VXMSkiaModel& m = big_model();
+  const VXMStrings one = m.masterNidsForElementIds({"p5001"});
+  for (auto _ : state) {
+    m.masterNudgeSelection(one, 1, 0);
+    m.undo();
+  }
+}
+BENCHMARK(BM_OneElementNudgeAndUndo)->Unit(benchmark::kMicrosecond);
+
+// The first duplicate numbers every element of the drawing once and reads
+// its ids once (the numbering is timed on its own below); afterwards each
+// command handles only its copy.
+void BM_OneElementDuplicateDeleteAndUndo(benchmark::State& state) {
+  VXMSkiaModel& m = big_model();
+  const VXMStrings one = m.masterNidsForElementIds({"p9001"});
+  m.masterDuplicateSelection(one, 5, 5);
+  m.undo();
+  for (auto _ : state) {
+    m.masterDuplicateSelection(one, 5, 5);
+    m.masterDeleteSelection(one);
+    m.undo();
+    m.undo();
+  }
+}
+BENCHMARK(BM_OneElementDuplicateDeleteAndUndo)->Unit(benchmark::kMicrosecond);
+
+// Numbering every element of the freshly loaded big drawing (what the first
+// command that seeds node ids pays once).
+void BM_FirstNumberingOfBigDrawing(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    VXMSkiaModel m;
+    m.loadMasterSVG(fifty_mb_drawing());
+    state.ResumeTiming();
+    m.masterSeedUnmarkedNids();
+    state.PauseTiming();
+    m.discardMaster();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstNumberingOfBigDrawing)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A layer of n rects.
+std::string flat_drawing(int64_t n) {
+  std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\"><g><title>L</title>\n";
+  for (int64_t i = 0; i < n; ++i)
+    s += "<rect x=\"" + std::to_string(i % 1000) + "\" y=\"" + std::to_string(i / 1000) +
+         "\" width=\"1\" height=\"1\"/>\n";
+  return s + "</g></svg>\n";
+}
+
+// Select all, then nudge, duplicate and delete every element, each undone.
+void BM_CommandsOverN(benchmark::State& state) {
+  const std::string text = flat_drawing(state.range(0));
+  VXMSkiaModel m;
+  m.loadMasterSVG(text);
+  for (auto _ : state) {
+    const VXMStrings all = m.masterSelectAllNids(std::nullopt);
+    m.masterNudgeSelection(all, 1, 1);
+    const VXMStrings dup = m.masterDuplicateSelection(all, 2, 2);
+    m.masterDeleteSelection(all);
+    m.undo();
+    m.undo();
+    m.undo();
+    benchmark::DoNotOptimize(dup.size());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_CommandsOverN)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Heap in use after 10,000 edits (one-attribute edits, nudges, duplicates
+// and deletes of groups) on the big drawing, beside the heap of the drawing
+// itself. One iteration: the figure is the counter, not the time.
+void BM_MemoryAfter10000Edits(benchmark::State& state) {
+  for (auto _ : state) {
+    malloc_trim(0);
+    const size_t before = mallinfo2().uordblks;
+    VXMSkiaModel m;
+    m.loadMasterSVG(fifty_mb_drawing());
+    // The small groups (ten elements each) inside the drawing's big ones.
+    // Paths to edit come from groups after those that are duplicated and
+    // deleted, so every edit names an element that exists.
+    VXMStrings ids, path_ids;
+    for (const svgscene::Node& layer : m.masterScene()->svg_root()->children)
+      for (const svgscene::Node& big : layer.children)
+        for (const svgscene::Node& g : big.children) {
+          if (!g.is_element() || g.name != "g") continue;
+          if (ids.size() < 2500) {
+            ids.push_back(g.attr("id"));
+          } else if (path_ids.size() < 8) {
+            for (const svgscene::Node& e : g.children)
+              if (e.is_element() && e.name == "path") path_ids.push_back(e.attr("id"));
+          }
+        }
+    const VXMStrings groups = m.masterNidsForElementIds(ids);
+    const VXMStrings paths = m.masterNidsForElementIds(path_ids);
+    if (groups.size() < 2500 || paths.empty()) state.SkipWithError("the drawing has other groups");
+    malloc_trim(0);
+    const size_t loaded = mallinfo2().uordblks;
+    for (int i = 0; i < 10000; ++i) {
+      // Each group is duplicated once and deleted once, never after it is gone.
+      // Duplicates stay in place: moving a copy whose circles fill with a
+      // gradient the drawing does not define makes the paint-server shift
+      // walk the whole drawing, which would time that walk, not the history.
+      const VXMStrings group{groups[size_t(i / 4) % groups.size()]};
+      const VXMStrings path{paths[size_t(i) % paths.size()]};
+      switch (i % 4) {
+        case 0: m.masterLayerSetColor(m.masterCurrentLayerName(), i % 8 ? "#102030" : "#302010"); break;
+        case 1: m.masterNudgeSelection(path, 1, 0); break;
+        case 2: m.masterDuplicateSelection(group, 0, 0); break;  // in place: see above
+        default: m.masterDeleteSelection(group); break;
+      }
+    }
+    malloc_trim(0);
+    const size_t after = mallinfo2().uordblks;
+    state.counters["drawing_MB"] = double(loaded - before) / (1 << 20);
+    state.counters["history_MB"] = double(after - loaded) / (1 << 20);
+    state.counters["steps"] = double(m.undoCursor());
+  }
+}
+BENCHMARK(BM_MemoryAfter10000Edits)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,167 @@
+// Shape creation, select all and element ids.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "model_test_util.h"
+
+using namespace vxmtest;
+
+namespace {
+
+// Every attribute of the element but its nid, as name=value pairs.
+std::string attrs_of(const svgscene::Node& n) {
+  std::string out = n.name + ":";
+  for (const svgscene::Attr& a : n.attrs)
+    if (a.name != "data-vxm-nid") out += " " + a.name + "=" + a.value;
+  return out;
+}
+
+}  // namespace
+
+TEST(ModelShapes, EachToolBuildsItsElementOnTopOfTheLayer) {
+  struct Case {
+    const char* label;
+    std::function<VXMOptString(VXMSkiaModel&)> make;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Create rect", [](VXMSkiaModel& m) { return m.masterCreateShape("rect", "", 1, 2, 3, 4); },
+       "rect: x=1 y=2 width=3 height=4 id=svg_1 fill=#fff stroke=#000 stroke-width=1.5 stroke-linejoin=round "
+       "stroke-linecap=round style=pointer-events:inherit"},
+      {"Create rounded rect", [](VXMSkiaModel& m) { return m.masterCreateShape("roundedrect", "", 1, 2, 3, 4); },
+       "rect: x=1 y=2 width=3 height=4 rx=10 ry=10 id=svg_1 fill=#fff stroke=#000 stroke-width=1.5 "
+       "stroke-linejoin=round stroke-linecap=round style=pointer-events:inherit"},
+      {"Create rounded rect", [](VXMSkiaModel& m) { return m.masterCreateRoundedRect("", 0, 0, 8, 6, 5); },
+       "rect: x=0 y=0 width=8 height=6 rx=3 ry=3 id=svg_1 fill=#fff stroke=#000 stroke-width=1.5 "
+       "stroke-linejoin=round stroke-linecap=round style=pointer-events:inherit"},
+      {"Create ellipse", [](VXMSkiaModel& m) { return m.masterCreateShape("ellipse", "", 10, 20, 30, 40); },
+       "ellipse: cx=25 cy=4e+01 rx=15 ry=2e+01 id=svg_1 fill=#fff stroke=#000 stroke-width=1.5 "
+       "stroke-linejoin=round stroke-linecap=round style=pointer-events:inherit"},
+      {"Create line", [](VXMSkiaModel& m) { return m.masterCreateLine("", 0, 0, 5, 5); },
+       "line: x1=0 y1=0 x2=5 y2=5 id=svg_1 stroke=#000 stroke-width=1.5 stroke-linejoin=round "
+       "stroke-linecap=round fill=none style=pointer-events:inherit"},
+      {"Create polygon", [](VXMSkiaModel& m) { return m.masterCreatePolygon("", 0, 0, 2, 4, 0); },
+       "path: d=M2,0L0,2L-2,0L0,-2Z id=svg_1 fill=#fff stroke=#000 stroke-width=1.5 stroke-linejoin=round "
+       "stroke-linecap=round style=pointer-events:inherit"},
+      {"Create star", [](VXMSkiaModel& m) { return m.masterCreateStar("", 0, 0, 2, 1, 3, 0); },
+       "path: d=M2,0L0.5,0.866L-1,1.732L-1,0L-1,-1.732L0.5,-0.866Z id=svg_1 fill=#fff stroke=#000 "
+       "stroke-width=1.5 stroke-linejoin=round stroke-linecap=round style=pointer-events:inherit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    auto m = loaded(kLayered);
+    const VXMOptString nid = c.make(*m);
+    ASSERT_TRUE(nid.has_value());
+    EXPECT_EQ(m->undoLabel(), c.label);
+    const svgscene::Node* n = by_nid(*m, *nid);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(attrs_of(*n), c.expected);
+    EXPECT_EQ(by_id(*m, "layer1")->children.back().nid, n->nid);
+    EXPECT_EQ(m->masterScene()->selection(), std::vector<uint64_t>{n->nid});
+    expect_undo_all_restores(*m, kLayered);
+  }
+}
+
+TEST(ModelShapes, NoStrokeLeavesOutStrokeAttributesButKeepsTheWidth) {
+  auto m = loaded(kLayered);
+  m->setCurrentShapePaintFill("#abc", "none");
+  m->setCurrentShapeStrokeWidth(0);
+  const auto nid = m->masterCreateShape("Ellipse", "", 0, 0, 2, 2);  // kinds compare exactly
+  ASSERT_TRUE(nid);
+  EXPECT_EQ(attrs_of(*by_nid(*m, *nid)),
+            "rect: x=0 y=0 width=2 height=2 id=svg_1 fill=#abc stroke-width=0 style=pointer-events:inherit");
+}
+
+TEST(ModelShapes, RefusalsLeaveTheHistoryAlone) {
+  const double nan = std::nan("");
+  auto m = loaded(kLayered);
+  EXPECT_FALSE(m->masterCreateShape(std::nullopt, "", 0, 0, 1, 1));
+  EXPECT_FALSE(m->masterCreateShape("rect", "", 0, 0, 0, 1));
+  EXPECT_FALSE(m->masterCreateShape("rect", "", nan, 0, 1, 1));
+  EXPECT_FALSE(m->masterCreateLine("", 1, 1, 1.00001, 1));
+  EXPECT_FALSE(m->masterCreatePolygon("", 0, 0, -1, 5, 0));
+  // Counts from scripts beyond the vertex budget.
+  EXPECT_FALSE(m->masterCreatePolygon("", 0, 0, 10, int64_t(1) << 40, 0));
+  EXPECT_FALSE(m->masterCreateStar("", 0, 0, 10, 5, int64_t(1) << 40, 0));
+  EXPECT_FALSE(m->canUndo());
+  auto bare = loaded("<svg xmlns='http://www.w3.org/2000/svg'><defs/></svg>");
+  // Identify Layers gives even an empty drawing "Layer 1".
+  EXPECT_TRUE(bare->masterCreateShape("rect", "", 0, 0, 1, 1));
+}
+
+TEST(ModelShapes, SelectAllTakesSelectableTopLevelElementsWithDistinctNids) {
+  const std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\">"
+      "<g><title>A</title><rect id=\"a1\" data-vxm-nid=\"7\"/><rect id=\"a2\" data-vxm-nid=\"7\"/>"
+      "<rect id=\"hidden\" display=\"none\"/><rect id=\"styled\" style=\"display:none\"/><rect id=\"locked\" data-locked=\"true\"/>"
+      "<g id=\"grp\"><rect id=\"inside\"/></g></g>"
+      "<g><title>B</title><rect id=\"b1\"/></g>"
+      "<g id=\"vxm_guides_layer\"><title>Guides</title><line id=\"guide\"/></g>"
+      "</svg>";
+  auto m = loaded(svg);
+  const VXMStrings all = m->masterSelectAllNids("A");
+  // Hiding counts by attributes only: the styled rect is taken.
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0], "7");
+  EXPECT_EQ(all[1], "8");
+  EXPECT_EQ(by_nid(*m, all[2])->attr("id"), "styled");
+  EXPECT_EQ(by_nid(*m, all[3])->attr("id"), "grp");
+  // An unknown layer and no current layer: the topmost real layer.
+  const VXMStrings top = m->masterSelectAllNids("nope");
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(by_nid(*m, top[0])->attr("id"), "b1");
+  EXPECT_EQ(m->masterSelectAllNids("A"), all);  // stable texts
+  EXPECT_FALSE(m->canUndo());
+  EXPECT_EQ(m->serializeMasterForSave().value(), svg);
+}
+
+TEST(ModelShapes, EnsureElementIdsNamesWhatTheLoadLeftWithout) {
+  const std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><rect/></defs><g><title>L</title></g>"
+      "<g><title>M</title><text id=\"t\"><tspan>x</tspan></text></g></svg>";
+  auto m = loaded(svg);
+  // The load named the elements inside layers; the two layer groups remain.
+  EXPECT_EQ(m->masterEnsureElementIds(), 2);
+  EXPECT_EQ(m->masterEnsureElementIds(), 0);
+  EXPECT_FALSE(m->masterScene()->svg_root()->children[0].has_attr("id"));  // defs
+  // Outside the history: nothing to undo, and the unedited save is unchanged.
+  EXPECT_FALSE(m->canUndo());
+  EXPECT_EQ(m->serializeMasterForSave().value(), svg);
+  EXPECT_EQ(m->masterMeshPreviewsJSON().value(), "{}");
+}
+
+TEST(ModelShapes, NumberingCountsOnFromTheLargestUsableNid) {
+  struct Case {
+    const char* existing;
+    const char* next;
+  };
+  // Values the counter cannot count on from are not taken as the largest.
+  for (const Case c : {Case{"5", "6"}, Case{"99999999999999999999999", "1"}, Case{"9007199254740993", "1"},
+                       Case{"12abc", "13"}, Case{"-4", "1"}}) {
+    SCOPED_TRACE(c.existing);
+    auto m = loaded(std::string("<svg xmlns=\"http://www.w3.org/2000/svg\"><g><title>L</title><rect data-vxm-nid=\"") +
+                    c.existing + "\" width=\"1\" height=\"1\"/><rect id=\"fresh\" width=\"1\" height=\"1\"/></g></svg>");
+    const VXMStrings all = m->masterSelectAllNids(std::nullopt);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0], c.existing);
+    EXPECT_EQ(all[1], c.next);
+  }
+}
+
+TEST(ModelShapes, FreshIdsSkipIdsThatEnteredAfterTheFirstCommand) {
+  auto m = loaded(kLayered);
+  const auto first = m->masterCreateShape("rect", "", 0, 0, 1, 1);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(by_nid(*m, *first)->attr("id"), "svg_1");
+  // A layer named so that its group's id is the next one the model would give.
+  ASSERT_TRUE(m->masterLayerCreate("svg 2"));
+  ASSERT_NE(by_id(*m, "svg_2"), nullptr);
+  const auto second = m->masterCreateShape("rect", "svg 2", 0, 0, 1, 1);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(by_nid(*m, *second)->attr("id"), "svg_3");
+  const VXMStrings copies = m->masterTransformCommit({*second}, "rotate", 0, 0, 0, std::nullopt, 4, true, std::nullopt);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(by_nid(*m, copies[0])->attr("id"), "svg_4");
+}

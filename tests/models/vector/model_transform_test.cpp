@@ -1,0 +1,124 @@
+// Transform previews and commits, move, transform each, rotation angle, reset.
+#include <gtest/gtest.h>
+
+#include "model_test_util.h"
+
+using namespace vxmtest;
+
+namespace {
+
+constexpr const char* kShapes =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\"><g><title>L</title>"
+    "<rect id=\"a\" x=\"0\" y=\"0\" width=\"100\" height=\"50\"/>"
+    "<rect id=\"b\" x=\"200\" y=\"0\" width=\"10\" height=\"10\" stroke=\"black\" stroke-width=\"2\"/>"
+    "<g id=\"grp\"><rect id=\"in\" x=\"0\" y=\"100\" width=\"10\" height=\"10\"/>"
+    "<rect id=\"turned\" x=\"20\" y=\"100\" width=\"10\" height=\"10\" transform=\"rotate(45 25 105)\"/></g>"
+    "</g></svg>";
+
+}  // namespace
+
+TEST(ModelTransform, PreviewsReplaceEachOtherAndNeverReachTheHistory) {
+  auto m = loaded(kShapes);
+  const std::string a = nid_of(*m, "a");
+  EXPECT_FALSE(m->masterTransformPreview({a}, "scale", 100, 100, 0, std::nullopt, 4));  // identity
+  EXPECT_FALSE(m->masterTransformPreview({a}, std::nullopt, 50, 50, 0, std::nullopt, 4));
+  ASSERT_TRUE(m->masterTransformPreview({a}, "rotate", 0, 0, 10, std::nullopt, 4));
+  const std::string ten = by_id(*m, "a")->attr("transform");
+  ASSERT_TRUE(m->masterTransformPreview({a}, "rotate", 0, 0, 20, std::nullopt, 4));
+  const std::string twenty = by_id(*m, "a")->attr("transform");
+  EXPECT_NE(ten, twenty);
+  EXPECT_EQ(twenty.find(' '), std::string::npos);  // one matrix, not two
+  m->masterTransformClearPreview();
+  EXPECT_FALSE(by_id(*m, "a")->has_attr("transform"));
+  ASSERT_TRUE(m->masterMovePreview({a}, 3, 4));
+  EXPECT_FALSE(m->masterMovePreview({a}, 0, 0));
+  EXPECT_FALSE(by_id(*m, "a")->has_attr("transform"));
+  EXPECT_FALSE(m->canUndo());
+  EXPECT_EQ(m->serializeMasterForSave().value(), kShapes);
+}
+
+TEST(ModelTransform, CommitScalesGeometryReflectsByMatrixAndCopies) {
+  auto m = loaded(kShapes);
+  const std::string a = nid_of(*m, "a"), b = nid_of(*m, "b");
+  // Anchor 0: about the top left corner of the selection.
+  ASSERT_EQ(m->masterTransformCommit({b}, "scale", 200, 200, 0, std::nullopt, 0, false, std::nullopt),
+            VXMStrings{b});
+  EXPECT_EQ(m->undoLabel(), "Transform");
+  const svgscene::Node* rb = by_id(*m, "b");
+  EXPECT_EQ(rb->attr("width"), "20");
+  EXPECT_EQ(rb->attr("stroke-width"), "4");
+  EXPECT_FALSE(rb->has_attr("transform"));
+
+  ASSERT_FALSE(m->masterTransformCommit({a}, "reflect", 0, 0, 0, "horizontal", 4, false, "Reflect").empty());
+  EXPECT_EQ(m->undoLabel(), "Reflect");
+  EXPECT_EQ(by_id(*m, "a")->attr("transform"), "matrix(1,0,0,-1,0,5e+01)");
+
+  const VXMStrings copies = m->masterTransformCommit({a}, "rotate", 0, 0, 0, std::nullopt, 4, true, std::nullopt);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_NE(copies[0], a);
+  const svgscene::Node* copy = by_nid(*m, copies[0]);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->attr("transform"), "matrix(1,0,0,-1,0,5e+01)");
+  EXPECT_NE(copy->attr("id"), "a");
+  expect_undo_all_restores(*m, kShapes);
+}
+
+TEST(ModelTransform, GroupRewrittenInPartStillScalesAsAWhole) {
+  auto m = loaded(kShapes);
+  const std::string grp = nid_of(*m, "grp");
+  // Groups have no bounds of their own: a free pivot at the origin.
+  ASSERT_FALSE(m->masterTransformCommit({grp}, "scale", 200, 200, 0, std::nullopt, -1, 0, 0, true, false,
+                                        std::nullopt)
+                   .empty());
+  EXPECT_EQ(by_id(*m, "in")->attr("y"), "200");
+  const std::string turned = by_id(*m, "turned")->attr("transform");
+  EXPECT_EQ(turned, "matrix(2,0,0,2,0,0) rotate(45 25 105)");
+  EXPECT_FALSE(by_id(*m, "grp")->has_attr("transform"));  // nothing scaled twice
+  EXPECT_TRUE(m->masterTransformCommit({grp}, "scale", 50, 50, 0, std::nullopt, 4, false, std::nullopt).empty());
+  expect_undo_all_restores(*m, kShapes);
+}
+
+TEST(ModelTransform, MoveEachRotationAngleAndReset) {
+  auto m = loaded(kShapes);
+  const std::string a = nid_of(*m, "a"), b = nid_of(*m, "b");
+  EXPECT_EQ(m->masterMoveSelection({a}, 5, 6, false, std::nullopt), VXMStrings{a});
+  EXPECT_EQ(m->undoLabel(), "Move");
+  EXPECT_EQ(by_id(*m, "a")->attr("x"), "5");
+  EXPECT_TRUE(m->masterMoveSelection({a}, 0, 0, false, std::nullopt).empty());
+  const VXMStrings moved_copy = m->masterMoveSelection({a}, 0, 0, true, "Copy in place");
+  ASSERT_EQ(moved_copy.size(), 1u);
+  EXPECT_NE(moved_copy[0], a);
+  EXPECT_EQ(m->undoLabel(), "Copy in place");
+
+  // Each shape turns about its own centre: the two do not swap places.
+  ASSERT_EQ(m->masterTransformEach({a, b}, 100, 100, 0, 0, 90, false, false).size(), 2u);
+  EXPECT_EQ(m->undoLabel(), "Transform Each");
+  EXPECT_EQ(by_id(*m, "b")->attr("transform").rfind("matrix(", 0), 0u);
+  EXPECT_TRUE(m->masterTransformEach({a}, 100, 100, 0, 0, 0, true, false).empty());
+  EXPECT_TRUE(m->masterTransformEach({a}, 100, 100, 0, 0, 0, false, true).empty());
+
+  ASSERT_TRUE(m->masterResetTransform({a, b}).size() == 2u);
+  EXPECT_EQ(m->undoLabel(), "Reset Transformation");
+  EXPECT_FALSE(by_id(*m, "b")->has_attr("transform"));
+  EXPECT_TRUE(m->masterResetTransform({a}).empty());
+
+  ASSERT_EQ(m->masterSetRotationAngle({b}, 30), VXMStrings{b});
+  EXPECT_EQ(m->undoLabel(), "transform");
+  EXPECT_EQ(by_id(*m, "b")->attr("transform"), "rotate(3e+01 205 5)");
+  ASSERT_FALSE(m->masterSetRotationAngle({b}, 0).empty());
+  EXPECT_FALSE(by_id(*m, "b")->has_attr("transform"));
+  EXPECT_TRUE(m->masterSetRotationAngle({nid_of(*m, "grp")}, 10).empty());
+  expect_undo_all_restores(*m, kShapes);
+}
+
+TEST(ModelTransform, ScaleStrokesOptionDecidesWhetherWidthsFollow) {
+  const bool saved = VXMSkiaModel::masterGetScaleStrokes();
+  VXMSkiaModel::masterSetScaleStrokes(false);
+  EXPECT_FALSE(VXMSkiaModel::masterGetScaleStrokes());
+  auto m = loaded(kShapes);
+  const std::string b = nid_of(*m, "b");
+  ASSERT_FALSE(m->masterTransformCommit({b}, "scale", 300, 300, 0, std::nullopt, 0, false, std::nullopt).empty());
+  EXPECT_EQ(by_id(*m, "b")->attr("width"), "30");
+  EXPECT_EQ(by_id(*m, "b")->attr("stroke-width"), "2");
+  VXMSkiaModel::masterSetScaleStrokes(saved);
+}
