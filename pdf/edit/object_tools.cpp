@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "pdf/core/doc.h"
@@ -10,6 +11,7 @@
 #include "pdf/edit/toolkit.h"
 #include "pdf/edit/verify.h"
 #include "pdf/project/display.h"
+#include "pdf/render/render.h"
 
 namespace pdfw {
 
@@ -29,13 +31,28 @@ bool good_page(const pdfm::Doc& doc, int32_t row)
 }
 
 // Display-space boxes of what the page's Text objects draw, by object index,
-// measured by replaying the page's operators in one forward pass. The
-// replayer belongs to the page renderer; until it is available no text is
-// measured, and text objects are then neither listed nor hit (every command
-// still works on them by key).
-std::map<int32_t, pdfc::Bounds> measure_text_boxes(pdfm::Doc&, int32_t, const pdfc::Segmentation&)
+// measured by replaying the page's operators once, forward, in segmentation
+// order. Text the replayer cannot measure (it could not open the page, the
+// outline is incomplete, as for Type 3 glyphs, or nothing is drawn) gets no
+// box. The replayer shares the renderer's document caches, so the caller must
+// hold the document as for any render.
+std::map<int32_t, pdfc::Bounds> measure_text_boxes(pdfm::Doc& doc, int32_t row, const pdfc::Segmentation& seg)
 {
-    return {};
+    std::map<int32_t, pdfc::Bounds> boxes;
+    const std::unique_ptr<pdfi::OpReplayer> replayer = pdfi::open_replayer(doc, row);
+    if (!replayer->usable())
+        return boxes;
+    for (size_t i = 0; i < seg.objects.size(); ++i) {
+        const pdfc::CObj& o = seg.objects[i];
+        if (o.kind != pdfc::kind::Text)
+            continue;
+        const pdfi::ReplayResult r = pdfi::replay_range(*replayer, o.first, o.end);
+        if (!r.usable || r.outline.isEmpty())
+            continue;
+        const gfx::Rect b = r.outline.bounds();
+        boxes[static_cast<int32_t>(i)] = {b.left, b.top, b.right, b.bottom};
+    }
+    return boxes;
 }
 
 std::string refusal_text(const WbResult& r)

@@ -10,6 +10,7 @@
 
 #include "edit_test_util.h"
 #include "pdf/edit/object_tools.h"
+#include "pdf/edit/page.h"
 #include "pdf/pages/page_ops.h"
 
 namespace {
@@ -33,8 +34,10 @@ TEST(ObjectTools, ListingSkipsClipInstallersButCountsThemForOrder)
 {
     auto doc = open(edittest::one_page("0 0 100 100 re W f 10 10 20 20 re f BT (x) Tj ET 0 0 9 9 re W n /Sh sh"));
     std::vector<ObjectRecord> list = pdfw::list_objects(*doc, 0);
-    // The text cannot be measured yet; the shading has no exact bounds.
-    ASSERT_EQ(list.size(), 1u);
+    // The shading has no exact bounds; the text is measured by what it draws.
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].kind, "Text");
+    EXPECT_EQ(list[1].oid, "p0/2");
     const ObjectRecord& r = list[0];
     EXPECT_EQ(r.row, 0);
     EXPECT_EQ(r.index, 1);
@@ -73,6 +76,54 @@ TEST(ObjectTools, HitTestTakesTheTopmostAndIncludesEdges)
     EXPECT_TRUE(pdfw::object_at(*doc, 0, nullptr, 104, 780));
     EXPECT_FALSE(pdfw::object_at(*doc, 0, nullptr, 104.01, 780));
     EXPECT_FALSE(pdfw::object_at(*doc, 0, &r, 300, 300));
+}
+
+TEST(ObjectTools, TextIsMeasuredByWhatItDrawsInDisplaySpace)
+{
+    // A line of text on a page turned by 90 degrees: user x runs down the
+    // displayed page and user y across it, so the text box stands upright.
+    pdftest::Options o;
+    o.content = "BT /F1 20 Tf 100 200 Td (HHHHHH) Tj ET";
+    o.rotate = 90;
+    auto doc = open(pdftest::make_pdf(o));
+    std::vector<ObjectRecord> list = pdfw::list_objects(*doc, 0);
+    ASSERT_EQ(list.size(), 1u);
+    const ObjectRecord& r = list[0];
+    EXPECT_EQ(r.oid, "p0/0");
+    EXPECT_EQ(r.kind, "Text");
+    // Capital H sits on the baseline (display x 200) and rises to about
+    // 14 points at size 20; six of them run from display y 100 down by
+    // roughly 80 points.
+    EXPECT_NEAR(r.art[0], 200, 1.5);
+    EXPECT_NEAR(r.art[2], 14.3, 1.5);
+    EXPECT_NEAR(r.art[1], 100, 3);
+    EXPECT_GT(r.art[3], 60);
+    EXPECT_LT(r.art[3], 100);
+    // The pick rectangle is the box with its 4-point margin.
+    EXPECT_NEAR(r.rect[0], r.art[0] - 4, 1e-9);
+    EXPECT_NEAR(r.rect[1], r.art[1] - 4, 1e-9);
+    EXPECT_NEAR(r.rect[2], r.art[2] + 8, 1e-9);
+    EXPECT_NEAR(r.rect[3], r.art[3] + 8, 1e-9);
+    EXPECT_TRUE(r.resizable);
+
+    ObjectRecord hit;
+    ASSERT_TRUE(pdfw::object_at(*doc, 0, &hit, 207, 130));
+    EXPECT_EQ(hit.oid, "p0/0");
+    // Where the unturned page would have drawn it, and beside the glyphs.
+    EXPECT_FALSE(pdfw::object_at(*doc, 0, nullptr, 130, 207));
+    EXPECT_FALSE(pdfw::object_at(*doc, 0, nullptr, 230, 130));
+    EXPECT_FALSE(pdfw::object_at(*doc, 0, nullptr, 207, 200));
+}
+
+TEST(ObjectTools, TextThatDrawsNothingHasNoBox)
+{
+    // Invisible text draws no outline: it is neither listed nor hit.
+    auto doc = open(edittest::one_page("BT /F1 20 Tf 3 Tr 100 200 Td (HH) Tj ET 0 0 10 10 re f"));
+    const std::vector<ObjectRecord> list = pdfw::list_objects(*doc, 0);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].kind, "Path");
+    EXPECT_FALSE(pdfw::object_at(*doc, 0, nullptr, 110, 585));
+    EXPECT_EQ(pdfw::segment_page(*doc, 0).objects[0].kind, pdfc::kind::Text);
 }
 
 TEST(ObjectTools, MoveFollowsTheDisplayMatrix)
