@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -28,6 +29,7 @@
 #include "platform/tolvendi/logger.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
+#include "scene/geometry/element_geometry.h"
 #include "scene/render/renderer.h"
 #include "scene/structure/hit_index.h"
 
@@ -43,7 +45,30 @@ bool gpuMeshSetting() {
   return on;
 }
 
+// Wide gamut: absent means on. Frames are sRGB whatever it says (the CPU
+// image carries no colour space of its own); the reading is kept for the
+// surfaces that will tag Display P3.
+bool wideGamutP3Setting() {
+  static const bool on = platform::UserDefaults::standard().boolean("VXMWideGamutP3").value_or(true);
+  return on;
+}
+
+// Text boxes are measured by the text engine; until it answers here the hook
+// says false for every element, and callers fall back to their geometry.
+bool vxm_text_bounds_measure(const svgscene::Node& /*root*/, const svgscene::Node& /*text*/,
+                             svgscene::Rect& /*out*/) {
+  return false;
+}
+
+// Installed once, when the canvas library is loaded.
+[[maybe_unused]] const bool kTextMeasureHookInstalled = [] {
+  svgscene::set_text_bbox_hook(&vxm_text_bounds_measure);
+  return true;
+}();
+
 }  // namespace
+
+bool VXMSkiaView::wideGamutP3() const { return wideGamutP3Setting(); }
 
 VXMSkiaView::VXMSkiaView(QWidget* parent) : QWidget(parent), life_(std::make_shared<VXMViewLife>()) {
   life_->view = this;
@@ -270,16 +295,7 @@ void VXMSkiaView::masterSceneMutated() {
     return;
   }
   selection_ = scene_->selection();
-  lastEmittedSelNids_.clear();
-  lastEmitDroppedNid_ = false;
-  for (uint64_t nid : selection_) {
-    const svgscene::Node* n = scene_->root().find(nid);
-    const svgscene::Attr* a = n ? n->find_attr("data-vxm-nid") : nullptr;
-    if (a && !a->value.empty())
-      lastEmittedSelNids_.push_back(a->value);
-    else
-      lastEmitDroppedNid_ = true;
-  }
+  lastEmittedSelNids_ = selectionNids(&lastEmitDroppedNid_);
   forceNextSelEmit_ = true;
   const double ox = camera_.wx, oy = camera_.wy, ow = camera_.ww, oh = camera_.wh;
   computePageRect();
@@ -781,18 +797,20 @@ void VXMSkiaView::wheelEvent(QWheelEvent* e) {
 }
 
 void VXMSkiaView::mousePressEvent(QMouseEvent* e) {
+  if (interactionDisabled) return QWidget::mousePressEvent(e);
   if (e->button() == Qt::MiddleButton && !(e->buttons() & Qt::LeftButton)) {
     middlePanning = true;
-    middlePanLast_ = {e->position().x(), e->position().y()};
-    setCursor(Qt::ClosedHandCursor);
+    middlePanLast_ = viewPoint(*e);
+    vxmApplyCursorNow();
     return;
   }
   QWidget::mousePressEvent(e);
 }
 
 void VXMSkiaView::mouseMoveEvent(QMouseEvent* e) {
+  if (interactionDisabled) return QWidget::mouseMoveEvent(e);
   if (middlePanning) {
-    const VXMViewPoint p{e->position().x(), e->position().y()};
+    const VXMViewPoint p = viewPoint(*e);
     panByViewDelta({p.x - middlePanLast_.x, p.y - middlePanLast_.y});
     middlePanLast_ = p;
     return;
@@ -801,9 +819,10 @@ void VXMSkiaView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void VXMSkiaView::mouseReleaseEvent(QMouseEvent* e) {
+  if (interactionDisabled) return QWidget::mouseReleaseEvent(e);
   if (middlePanning && e->button() == Qt::MiddleButton) {
     middlePanning = false;
-    unsetCursor();
+    vxmApplyCursorNow();
     return;
   }
   QWidget::mouseReleaseEvent(e);
@@ -818,4 +837,92 @@ bool VXMSkiaView::event(QEvent* e) {
     }
   }
   return QWidget::event(e);
+}
+
+void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
+  if (interactionDisabled) return QWidget::keyPressEvent(e);
+  // Shift-O and Shift-P step through the elements (next, previous).
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::ShiftModifier && (e->key() == Qt::Key_O || e->key() == Qt::Key_P)) {
+    if (onCycleElement) onCycleElement(e->key() == Qt::Key_O ? 1 : 0);
+    e->accept();
+    return;
+  }
+  // Keys the document controller acts on. Backspace is the Delete key of
+  // keyboards that have no separate forward delete.
+  static constexpr struct {
+    int key;
+    Qt::KeyboardModifiers::Int mods;
+    const char* action;
+  } kEditorKeys[] = {
+      {Qt::Key_W, Qt::NoModifier, "toggle:outline"}, {Qt::Key_R, Qt::ShiftModifier, "toggle:rulers"},
+      {Qt::Key_X, Qt::NoModifier, "paint:switch"},   {Qt::Key_D, Qt::NoModifier, "paint:default"},
+      {Qt::Key_Slash, Qt::NoModifier, "paint:none"}, {Qt::Key_Delete, Qt::NoModifier, "delete"},
+      {Qt::Key_Backspace, Qt::NoModifier, "delete"},
+  };
+  for (const auto& k : kEditorKeys) {
+    if (e->key() != k.key || mods.toInt() != k.mods) continue;
+    if (onEditorAction) onEditorAction(k.action);
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+VXMViewPoint VXMSkiaView::viewPoint(const QMouseEvent& e) const { return {e.position().x(), e.position().y()}; }
+
+void VXMSkiaView::vxmApplyCursorNow() {
+  if (middlePanning)
+    setCursor(Qt::ClosedHandCursor);
+  else
+    unsetCursor();
+}
+
+// ---- Reports ------------------------------------------------------------------
+
+std::vector<std::string> VXMSkiaView::selectionNids(bool* dropped) const {
+  std::vector<std::string> nids;
+  if (dropped) *dropped = false;
+  if (!scene_) return nids;
+  for (uint64_t nid : selection_) {
+    const svgscene::Node* n = scene_->root().find(nid);
+    const svgscene::Attr* a = n ? n->find_attr("data-vxm-nid") : nullptr;
+    if (a && !a->value.empty())
+      nids.push_back(a->value);
+    else if (dropped)
+      *dropped = true;
+  }
+  return nids;
+}
+
+void VXMSkiaView::emitSelectionChanged() {
+  const std::vector<std::string> nids = selectionNids(nullptr);
+  if (nids == lastEmittedSelNids_ && !forceNextSelEmit_) return;
+  forceNextSelEmit_ = false;
+  lastEmittedSelNids_ = nids;
+  if (onNativeSelectionChanged) onNativeSelectionChanged(nids);
+}
+
+void VXMSkiaView::undo() {
+  if (onDocumentUndo) onDocumentUndo();
+}
+
+void VXMSkiaView::redo() {
+  if (onDocumentRedo) onDocumentRedo();
+}
+
+void VXMSkiaView::copy() {
+  if (onEditorAction) onEditorAction("copy");
+}
+
+void VXMSkiaView::cut() {
+  if (onEditorAction) onEditorAction("cut");
+}
+
+void VXMSkiaView::paste() {
+  if (onEditorAction) onEditorAction("paste");
+}
+
+void VXMSkiaView::deleteSelection() {
+  if (onEditorAction) onEditorAction("delete");
 }

@@ -21,6 +21,7 @@
 #include "canvas/core/frame_loop.h"
 #include "canvas/core/page_chrome.h"
 #include "canvas/core/tile_cache.h"
+#include "canvas/view/view_properties.h"
 #include "scene/geometry/geom.h"
 
 class VXMSkiaMasterProviding;
@@ -28,6 +29,7 @@ class VXMPdfCanvasCalls;
 class ViewRepaintObserver;
 struct VXMViewLife;
 namespace gfx {
+class Canvas;
 class Surface;
 }
 namespace svgscene {
@@ -36,7 +38,7 @@ class SceneRenderer;
 class HitIndex;
 }  // namespace svgscene
 
-class VXMSkiaView : public QWidget {
+class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCallbacks, public VXMToolState {
   Q_OBJECT
 
  public:
@@ -50,6 +52,9 @@ class VXMSkiaView : public QWidget {
   void rasterBackendDidChange();
   bool gpuPresent() const { return false; }
   std::string renderBackendName() const { return "CPU (raster)"; }
+  // The "VXMWideGamutP3" setting (read once per process, absent means on).
+  // Frames are sRGB either way.
+  bool wideGamutP3() const;
   // The device pixel ratio of the view's window; 2 without a window.
   double backingScale() const;
   void updateDrawableSize();
@@ -153,22 +158,79 @@ class VXMSkiaView : public QWidget {
   // Tests: when set and answering true, the next surface allocation fails.
   std::function<bool()> failSurfaceAllocation;
 
-  // Callbacks to the document controller, each skipped when unset.
-  std::function<void()> onMasterCommit;
-  std::function<void()> onCameraChanged;
-  std::function<void(int)> onTargetSpreadChanged;
-  std::function<void(bool hasSelection, uint64_t length, uint64_t start, uint64_t end)> onNativeTextEditSelChanged;
-  std::function<void(int pageIndex, uint64_t modifierFlags, int clickCount)> onOrganizeClick;
-  std::function<void(int gap)> onOrganizeDragGap;
-  std::function<void(int pageIndex, int gap)> onOrganizeDrop;
   // Installed by the application: sends a menu action ("x_prev_page") up the chain.
   std::function<void(const std::string& action)> sendAction;
 
-  // Tool state the frame composition reads; the tools fill these in.
-  std::string activeTool = "select";
-  bool dragMoved = false, gestureGhost = false, pathEdit = false, pencilActive = false, textToolArmed = false;
-  bool penActive = false, measureActive = false, measureHasLine = false, middlePanning = false;
+  // Reports the canvas fires on its own (the tools fire the rest).
+  // The selection's node ids, when they changed since the last report or a
+  // scene change asked for one; elements without an id are left out.
+  void emitSelectionChanged();
+  void undo();  // onDocumentUndo
+  void redo();  // onDocumentRedo
+  // Edit-menu actions, reported as onEditorAction "copy", "cut", "paste", "delete".
+  void copy();
+  void cut();
+  void paste();
+  void deleteSelection();
+
+  // Tool queries and drawing. Until the tools exist: no selection of points,
+  // no ghost, every drawing method draws nothing.
   svgscene::Rect selectionWorldBBox() const;
+  svgscene::Rect selectionWorldInkBBox() const { return selectionWorldBBox(); }
+  svgscene::Rect selectionCageBoxWorld() const { return selectionWorldBBox(); }
+  VXMViewPoint viewPoint(const QMouseEvent& event) const;
+  // The cursor for the pointer and the modifier keys now: the closed hand
+  // while panning with the middle button, otherwise the widget's default.
+  void vxmApplyCursorNow();
+  void refreshBrushChromeIfActive() {}
+  bool toolIsCreation() const { return false; }
+  bool toolIsDirectSelect() const { return false; }
+  bool toolIsScissor() const { return false; }
+  bool toolIsXform() const { return xformTool; }
+  bool xformPointsAvailable() const { return false; }
+  svgscene::Rect peSelectedPointsWorldBBox() const { return {}; }
+  gfx::Matrix gestureGhostMatrixWorld() const { return gfx::Matrix(); }
+  // The selected PDF page object's world rectangle; false when none.
+  bool vxm_pdfObjectRect(gfx::Rect* /*out*/) const { return false; }
+  void drawPdfFindHighlights(gfx::Canvas*, const gfx::Matrix&) {}
+  void drawPdfTextFrame(gfx::Canvas*, const gfx::Matrix&) {}
+  void drawPdfTextSelection(gfx::Canvas*, const gfx::Matrix&) {}
+  void drawPdfTextCaret(gfx::Canvas*, const gfx::Matrix&) {}
+  void drawPdfTextSession(gfx::Canvas*, const gfx::Matrix&) {}
+  void drawPdfMarkupPreview(gfx::Canvas*, const gfx::Matrix&) {}
+  void drawPdfFormHover(gfx::Canvas*, const gfx::Matrix&) {}
+  void vxm_pdfRefreshSigSpots(bool /*force*/) {}
+  void drawPdfSigSpots(gfx::Canvas*, const gfx::Matrix&) {}
+  void drawPdfEraserHover(gfx::Canvas*, const gfx::Matrix&) {}
+  void drawPdfObjectSelection(gfx::Canvas*, const gfx::Matrix&) {}
+  void drawPdfTextBoxSession(gfx::Canvas*, const gfx::Matrix&) {}
+  void drawPdfAnnotSelection(gfx::Canvas*, const gfx::Matrix&) {}
+  void drawPdfAnnotMoveGhost(gfx::Canvas*, const gfx::Matrix&) {}
+  void drawPdfFormSession(gfx::Canvas*, const gfx::Matrix&) {}
+  void drawPathEdit(gfx::Canvas*) {}
+  void drawCreatePreview(gfx::Canvas*) {}
+  void drawEraserBrushCursor(gfx::Canvas*) {}
+  void drawPdfEraserRing(gfx::Canvas*) {}
+  void drawPenPreview(gfx::Canvas*) {}
+  void drawMeasureOverlay(gfx::Canvas*) {}
+  void drawTransformGhost(gfx::Canvas*) {}
+  void drawPivotMarker(gfx::Canvas*, gfx::Point /*world*/) {}
+  void drawGradientChrome(gfx::Canvas*) {}
+  void drawScissorHover(gfx::Canvas*) {}
+  void drawSwatchDropTarget(gfx::Canvas*) {}
+
+  // Text editing. Until the text tools exist there is no open text edit: the
+  // calls do nothing and the measures answer false.
+  void stopCaretBlink() {}
+  void teDiscardMarkedViewState() {}
+  void rebuildTextMetrics() {}
+  void teAfterTextChangedResync(bool /*redraw*/) {}
+  bool vxm_tryEnterPendingIdmlTextFrame() { return false; }
+  void drawTextEdit(gfx::Canvas*) {}
+  void drawTextPathChrome(gfx::Canvas*) {}
+  void drawAreaOverflowChrome(gfx::Canvas*, const gfx::Matrix&) {}
+  bool edgesFallbackLocalBoxFor(uint64_t /*nid*/, double*, double*, double*, double*) const { return false; }
+  bool textWorldBBoxFor(uint64_t /*nid*/, gfx::Point*, gfx::Point*) const { return false; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -179,11 +241,15 @@ class VXMSkiaView : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
   void setSwitch(bool& field, bool value);
   void unbind();
+  // The "data-vxm-nid" texts of the selection; *dropped tells whether some
+  // selected element had none.
+  std::vector<std::string> selectionNids(bool* dropped) const;
   void bindScene(svgscene::Scene* scene);
   void computePageRect();
   void dropDocument();  // the document changed in an unknown way: picture and tiles

@@ -3,15 +3,16 @@
 
 #include <QApplication>
 #include <cstdlib>
-#include <memory>
 
 inline QApplication& vxmTestApp() {
   static int argc = 1;
   static char name[] = "canvas_view_tests";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app = [] {
+  // Never destroyed: input devices that synthetic events create are global
+  // statics of Qt, and tearing the application down after them crashes at exit.
+  static QApplication* app = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return std::make_unique<QApplication>(argc, argv);
+    return new QApplication(argc, argv);
   }();
   return *app;
 }

@@ -1,0 +1,171 @@
+// What the document controller sets on the canvas and what it learns back.
+//
+// VXMViewProperties: plain settings the controller writes (tool settings of the
+// text pencil and the PDF text box, the image link folder, ...), read by the
+// tools. VXMViewCallbacks: the reports the canvas fires from its handlers, each
+// a copyable std::function that is skipped when unset; all fire on the main
+// thread. Node ids travel as the decimal text of an element's "data-vxm-nid";
+// points and sizes are world units unless named otherwise. VXMToolState: the
+// fields the tools maintain and the frame composition reads.
+//
+// The controller never installs onNativeCreateFrame, onNativeCreateTextFrame
+// or onNativeThreadFrames; they exist so that both sides agree on the shape.
+#pragma once
+
+#include <QtCore/qcontainerfwd.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "canvas/core/camera.h"
+#include "scene/geometry/geom.h"
+
+class QMenu;
+class QUrl;
+
+struct VXMViewProperties {
+  std::string documentBaseDir;          // relative image links resolve against it
+  bool interactionDisabled = false;     // mouse and key handlers pass events on
+  bool pdfFillSignMode = false;
+  bool pdfFindSessionActive = false;
+  double pdfTextBoxFontSize = 0;        // 0 or less: 12 at commit
+  std::string pdfTextBoxColorHex;       // empty: "#1A1A1A" at commit
+  std::string pdfTextBoxStrokeHex;
+  std::string pdfTextBoxFontFamily;
+  int pdfTextBoxAlign = 0;
+  std::string textPencilText;
+  std::string textPencilFontFamily;
+  double textPencilFontSize = 24;
+  bool textPencilPerWord = false;
+  bool textPencilNaturalSpacing = false;
+  int64_t textPencilStart = 0;
+  bool textPencilAutoAdvance = true;
+  bool textPencilSizeBySpeed = false;
+  double textPencilSpeedMinScale = 0.6, textPencilSpeedMaxScale = 2.5;
+  double textPencilSpeedRef = 400;
+  std::string textPencilFillHex;
+  bool textPencilColorBySpeed = false;
+  std::string textPencilSlowColorHex = "#000000", textPencilFastColorHex = "#FF3B30";
+  double sprayBrushWidth = 0, eraserBrushWidth = 0;
+};
+
+struct VXMViewCallbacks {
+  using Nids = std::vector<std::string>;
+  using Points = std::vector<gfx::Point>;
+
+  // Committed edits. With a master model only onMasterCommit (and, for moves,
+  // onRecordGestureMove) report them; without one the write-backs do.
+  std::function<void()> onMasterCommit;
+  std::function<void(const Nids& nids, double dx, double dy)> onNativeMove;
+  std::function<void(const Nids& nids, const std::string& attr, const std::string& value)> onNativeSetAttr;
+  std::function<void(const Nids& nids, double sx, double sy, double ax, double ay)> onNativeResize;
+  std::function<void(const Nids& nids, double degrees)> onNativeRotate;
+  std::function<void(const std::string& nid, const std::string& segNums, const std::string& gripKind, int gripNum,
+                     double dx, double dy, bool linked, const std::string& undoLabel)>
+      onNativePathEdit;
+  std::function<void(const std::string& nid, const std::string& segNums, const std::string& op, double num1,
+                     double num2)>
+      onNativePathOp;
+  std::function<void(const std::string& nid, const std::string& content, int64_t caret)> onNativeTextEdit;
+  std::function<void(bool copy, double dx, double dy)> onRecordGestureMove;
+  std::function<void(const std::string& kind, const std::string& option, bool flag, double scaleXPercent,
+                     double scaleYPercent, double angle, double pivotX, double pivotY, double pivotRelX,
+                     double pivotRelY)>
+      onRecordGestureTransform;
+  std::function<void(bool shift, int dirX, int dirY)> onNudge;
+  std::function<void(double dx, double dy)> onDuplicateMove;
+  std::function<void(const std::string& metric, double amount)> onTextMetricNudge;
+  std::function<void(double stepDegrees)> onRotate;
+  std::function<void(int next)> onCycleElement;
+  std::function<void()> onDocumentUndo;
+  std::function<void()> onDocumentRedo;
+
+  // Creation.
+  std::function<void(const std::string& kind, double x, double y, double w, double h)> onNativeCreateShape;
+  std::function<void(double x, double y, double w, double h)> onNativeCreateFrame;
+  std::function<void(double cx, double cy, double radius, double rotation)> onNativeCreatePolygon;
+  std::function<void(double cx, double cy, double radius, double rotation)> onNativeCreateStar;
+  std::function<void(const std::string& toolId, double x, double y)> onNativeShapeDialog;
+  std::function<void(double x1, double y1, double x2, double y2)> onNativeCreateLine;
+  std::function<void(const std::string& pathData, bool select)> onNativeCreatePath;
+  std::function<void(double x, double y, double w, double h)> onNativeCreateTextFrame;
+  std::function<void(const std::string& fromFrame, const std::string& toFrame)> onNativeThreadFrames;
+  std::function<void(const Points& points, const std::vector<double>& times, double rulerZoom)> onNativePencilStroke;
+  std::function<void(const Points& points)> onNativeSprayStroke;
+  std::function<void(const Points& points)> onNativeEraseStroke;
+  std::function<void(const std::string& pathData, const std::string& text, const std::vector<std::string>& runTexts,
+                     const std::vector<double>& runScales, const std::vector<std::string>& runFills,
+                     const std::string& fontFamily, const std::string& fillToken, double fontSize,
+                     double letterSpacing)>
+      onNativeTextPencilStroke;
+  std::function<void(double x0, double y0, double x1, double y1, double dx, double dy, double distance,
+                     double angleDegrees)>
+      onNativeMeasure;
+
+  // Text and selection.
+  std::function<void(const std::string& editId, int64_t index)> onNativeTextEditBegin;
+  std::function<void(const std::string& editId)> onNativeTextEditEnd;
+  std::function<void(bool hasSelection, uint64_t length, uint64_t start, uint64_t end)> onNativeTextEditSelChanged;
+  std::function<void()> onNativeRequestSelectTool;
+  std::function<void(const std::string& nid, const std::string& style)> onTextEditStyle;
+  std::function<void(const std::string& nid, const std::string& metric, double amount)> onTextEditMetric;
+  std::function<void(const std::string& nid, int64_t alignment)> onTextEditParaAlign;
+  std::function<void(const std::string& nid)> onTextEditResetTracking;
+  std::function<void(const Nids& nids)> onNativeSelectionChanged;
+  std::function<void(const std::string& toolId)> onSelectTool;
+  std::function<void(const std::string& action)> onEditorAction;
+  std::function<void(bool active, bool hasAngle, double x, double y, double w, double h, double angle)> onLiveMetrics;
+  std::function<void()> onCameraChanged;
+  std::function<void(int spread)> onTargetSpreadChanged;
+
+  // Guides, eyedropper, drag and drop (drop points in view coordinates).
+  std::function<void(const std::string& guideId, double coord)> onNativeGuideMove;
+  std::function<void(const std::string& kind, const std::string& guideId, double coord)> onNativeGuideDialog;
+  std::function<void(const std::string& nid)> onNativeEyedropper;
+  std::function<void()> onNativeEyedropperBackground;
+  std::function<void(const QList<QUrl>& urls, double x, double y)> onDropFiles;
+  std::function<bool(const std::string& swatchId)> onSwatchDragProbe;
+  std::function<void(const std::string& swatchId, const std::string& nid)> onDropSwatch;
+
+  // PDF pages. A null selection is an empty map.
+  std::function<void(const QVariantMap& object)> onPdfObjectSelectionChanged;
+  std::function<void(int page, double x, double y, double w, double h)> onPdfRedactArea;
+  std::function<void()> onNativePdfAnnotSelectionChanged;
+  std::function<void(const std::string& kind, double x, double y, double w, double h)> onNativePdfAnnotRect;
+  std::function<void(int page, int64_t objectNumber, double x, double y, double w, double h)> onNativePdfNoteOpen;
+  std::function<void(const QVariantMap& link)> onNativePdfLinkFollow;
+  std::function<void(const QVariantMap& spot)> onNativePdfSignSpotClicked;
+  std::function<void()> onNativePdfSignSpotsDisarmed;
+  std::function<void(const std::string& text, const std::string& color, const std::string& borderColor,
+                     const std::string& fontFamily, int alignment, int64_t objectNumber, int page, double x, double y,
+                     double w, double h, double fontSize)>
+      onNativePdfTextBoxCommit;
+
+  // Page organiser. onOrganizeMenu answers the menu to pop up, or null.
+  std::function<void(int page, uint64_t modifierFlags, int clickCount)> onOrganizeClick;
+  std::function<void(int gap)> onOrganizeDragGap;
+  std::function<void(int page, int gap)> onOrganizeDrop;
+  std::function<QMenu*(int page)> onOrganizeMenu;
+};
+
+struct VXMToolState {
+  std::string activeTool = "select";
+  bool pendingMove = false, dragMoved = false;
+  bool resizing = false, resizeMoved = false;
+  bool leftMouseDown = false;
+  VXMViewPoint downView;
+  bool moveDuplicating = false;
+  gfx::Point ghostDelta{0, 0};           // drag offset, world units
+  svgscene::Rect gestureBaseBox, gestureBaseInk;
+  double curSx = 1, curSy = 1;
+  bool xformTool = false;
+  std::string xformKind;                 // "scale", "rotate", "reflect", "shear"
+  bool gestureGhost = false, pathEdit = false, textEdit = false, pencilActive = false, textToolArmed = false;
+  bool threadLoadDrag = false, penActive = false, measureActive = false, measureHasLine = false;
+  bool middlePanning = false;
+  bool previewTransactionOpen = false;
+  std::string pdfObjSel;                 // object id of the selected PDF page object, empty for none
+  bool pdfObjDragging = false, pdfObjResizing = false;
+};
