@@ -177,38 +177,73 @@ PixelVector transpose(const uint32_t* in, int w, int h, int x0, int x1) {
 
 PixelVector transpose(const PixelVector& in, int w, int h) { return transpose(in.data(), w, h, 0, w); }
 
-// Per-channel maximum (dilate) or minimum (erode) over [i - r, i + r] of each
-// row, pixels outside the row counting as transparent: block prefix and
-// suffix extremes, three comparisons a pixel whatever the radius.
-void morph_rows(PixelVector& px, int w, int h, int r, bool dilate) {
-  if (r <= 0) return;
-  const int win = 2 * r + 1;
-  const int n = w + 2 * r;
+// Per-channel maximum (dilate) or minimum (erode) over the window [i - r, i + r]
+// of each row of a w x h image, pixels beyond the row counting as transparent,
+// for the ow positions i = o0 .. o0 + ow - 1, which may lie beyond the row: an
+// ow x h image. A window reaching past the row erodes to transparent and
+// dilates to the extreme of the row's part of it, so a radius of w or more
+// gives what w gives, and positions beyond the row read running extremes
+// from its ends: O(w + ow) a row whatever the radius (block prefix and suffix
+// extremes inside the row, three comparisons a pixel). A radius of 0 or less
+// keeps the row.
+PixelVector morph_rows(const PixelVector& px, int w, int h, int r, bool dilate, int o0, int ow) {
+  PixelVector out(size_t(ow) * size_t(h), 0u);
+  if (w <= 0 || ow <= 0) return out;
+  r = std::max(r, 0);
+  const int rc = std::min(r, w);
+  const int win = 2 * rc + 1;
+  const int n = w + 2 * rc;
+  // Output positions inside the row, and whether any lie beyond it.
+  const int i0 = std::clamp(o0, 0, w), i1 = std::clamp(o0 + ow, 0, w);
+  const bool beyond = dilate && (o0 < 0 || o0 + ow > w);
   std::vector<uint8_t> P(size_t(n) * 4), g(size_t(n) * 4), hh(size_t(n) * 4);
+  std::vector<uint32_t> pre(beyond ? size_t(w) : 0), suf(beyond ? size_t(w) : 0);
   auto ext = [dilate](uint8_t a, uint8_t b) { return dilate ? std::max(a, b) : std::min(a, b); };
+  auto ext4 = [&ext](uint32_t a, uint32_t b) {
+    uint32_t o = 0;
+    for (int c = 0; c < 32; c += 8) o |= uint32_t(ext(uint8_t(a >> c), uint8_t(b >> c))) << c;
+    return o;
+  };
   for (int y = 0; y < h; ++y) {
-    uint32_t* row = &px[size_t(y) * w];
-    std::fill(P.begin(), P.end(), uint8_t(0));
-    std::memcpy(&P[size_t(r) * 4], row, size_t(w) * 4);
-    for (int j = 0; j < n; ++j)
-      for (int c = 0; c < 4; ++c) {
-        size_t k = size_t(j) * 4 + c;
-        g[k] = (j % win == 0) ? P[k] : ext(g[k - 4], P[k]);
+    const uint32_t* row = &px[size_t(y) * w];
+    uint32_t* dst = &out[size_t(y) * ow];
+    if (i0 < i1 && rc == 0) {
+      std::copy(row + i0, row + i1, dst + (i0 - o0));
+    } else if (i0 < i1) {
+      std::fill(P.begin(), P.end(), uint8_t(0));
+      std::memcpy(&P[size_t(rc) * 4], row, size_t(w) * 4);
+      for (int j = 0; j < n; ++j)
+        for (int c = 0; c < 4; ++c) {
+          size_t k = size_t(j) * 4 + c;
+          g[k] = (j % win == 0) ? P[k] : ext(g[k - 4], P[k]);
+        }
+      for (int j = n - 1; j >= 0; --j)
+        for (int c = 0; c < 4; ++c) {
+          size_t k = size_t(j) * 4 + c;
+          hh[k] = ((j + 1) % win == 0 || j == n - 1) ? P[k] : ext(hh[k + 4], P[k]);
+        }
+      for (int i = i0; i < i1; ++i) {
+        uint32_t o = 0;
+        for (int c = 0; c < 4; ++c) {
+          size_t a = size_t(i) * 4 + c, b = size_t(i + win - 1) * 4 + c;
+          o |= uint32_t(ext(hh[a], g[b])) << (8 * c);
+        }
+        dst[i - o0] = o;
       }
-    for (int j = n - 1; j >= 0; --j)
-      for (int c = 0; c < 4; ++c) {
-        size_t k = size_t(j) * 4 + c;
-        hh[k] = ((j + 1) % win == 0 || j == n - 1) ? P[k] : ext(hh[k + 4], P[k]);
-      }
-    for (int i = 0; i < w; ++i) {
-      uint32_t o = 0;
-      for (int c = 0; c < 4; ++c) {
-        size_t a = size_t(i) * 4 + c, b = size_t(i + win - 1) * 4 + c;
-        o |= uint32_t(ext(hh[a], g[b])) << (8 * c);
-      }
-      row[i] = o;
     }
+    if (!beyond) continue;
+    // Dilated positions beyond the row: the window's part of the row is a
+    // prefix (left of it) or a suffix (right of it).
+    pre[0] = row[0];
+    for (int x = 1; x < w; ++x) pre[size_t(x)] = ext4(pre[size_t(x - 1)], row[x]);
+    suf[size_t(w - 1)] = row[w - 1];
+    for (int x = w - 2; x >= 0; --x) suf[size_t(x)] = ext4(suf[size_t(x + 1)], row[x]);
+    for (int i = o0; i < std::min(0, o0 + ow); ++i)
+      if (int64_t(i) + r >= 0) dst[i - o0] = pre[size_t(std::min<int64_t>(int64_t(i) + r, w - 1))];
+    for (int i = std::max(w, o0); i < o0 + ow; ++i)
+      if (int64_t(i) - r < w) dst[i - o0] = suf[size_t(std::max<int64_t>(int64_t(i) - r, 0))];
   }
+  return out;
 }
 
 }  // namespace
@@ -306,16 +341,24 @@ class MorphologyFilter final : public ImageFilter {
   FilterPixels onFilter(const Mapping& m, const IRect& out, const std::vector<const FilterPixels*>& in) const override {
     int rx, ry;
     radii(m, rx, ry);
-    IRect work = out.outset(rx, ry);
-    FilterPixels buf = copyRegion(*in[0], work);
-    int w = work.width(), h = work.height();
-    morph_rows(buf.pixels, w, h, rx, dilate_);
-    if (ry > 0) {
-      PixelVector t = transpose(buf.pixels, w, h);
-      morph_rows(t, h, w, ry, dilate_);
-      buf.pixels = transpose(t, h, w);
-    }
-    return copyRegion(buf, out);
+    rx = std::max(rx, 0);
+    ry = std::max(ry, 0);
+    // Only the input's own pixels can differ from transparent, so the passes
+    // work over them and what is asked for, not over the radius around it.
+    const FilterPixels& src = *in[0];
+    const IRect s = src.bounds.intersected(out.outset(rx, ry));
+    if (s.isEmpty()) return makePixels(out);
+    FilterPixels rows = copyRegion(src, s);
+    const int sw = s.width(), sh = s.height(), ow = out.width(), oh = out.height();
+    // Rows of the input, giving the wanted columns; rows outside it stay
+    // transparent, so the vertical pass reads them as beyond its lines.
+    PixelVector across = morph_rows(rows.pixels, sw, sh, rx, dilate_, out.left - s.left, ow);
+    rows = FilterPixels();
+    PixelVector down = morph_rows(transpose(across, ow, sh), sh, ow, ry, dilate_, out.top - s.top, oh);
+    FilterPixels result;
+    result.bounds = out;
+    result.pixels = transpose(down, oh, ow);
+    return result;
   }
 
  private:

@@ -251,6 +251,53 @@ TEST(Morphology, MatchesBruteForceExtremes) {
   EXPECT_EQ(ImageFilter::MakeDilate(-1, 0, nullptr), nullptr);
 }
 
+// Radii around and far beyond the layer's size, with the source inside a
+// larger requested area: a dilated pixel takes the extreme of the source
+// pixels its window reaches, an eroded one is transparent once its window
+// reaches past the source.
+TEST(Morphology, RadiiAtAndBeyondTheLayerSize) {
+  std::mt19937 rng(11);
+  // A layer, and one a single pixel wide; requests around both sides and
+  // reaching past one side only.
+  for (Img src : {Img(9, 6), Img(1, 4)}) {
+    for (uint32_t& p : src.px) {
+      uint32_t a = 1 + rng() % 255;
+      p = packARGB(a, rng() % (a + 1), rng() % (a + 1), rng() % (a + 1));
+    }
+    const IRect wanteds[] = {{-5, -4, src.w + 6, src.h + 3}, {0, 1, src.w + 4, src.h + 5}};
+    const int radii[][2] = {{8, 0}, {9, 1}, {10, 5}, {1, 6}, {3, 7}, {9, 6}, {12, 40}, {2048, 3}, {9999, 9999}};
+    for (const IRect& wanted : wanteds)
+      for (auto& r : radii)
+        for (bool dilate : {true, false}) {
+          SCOPED_TRACE(testing::Message() << src.w << "x" << src.h << " from " << wanted.left << "," << wanted.top
+                                          << " radii " << r[0] << "," << r[1] << (dilate ? " dilate" : " erode"));
+          auto f =
+              dilate ? ImageFilter::MakeDilate(r[0], r[1], nullptr) : ImageFilter::MakeErode(r[0], r[1], nullptr);
+          FilterPixels out = f->apply(src.view(), 0, 0, Matrix(), wanted);
+          // Radii are capped at 2048 device pixels.
+          const int rx = std::min(r[0], 2048), ry = std::min(r[1], 2048);
+          for (int y = wanted.top; y < wanted.bottom; ++y)
+            for (int x = wanted.left; x < wanted.right; ++x) {
+              const int x0 = std::max(x - rx, 0), x1 = std::min(x + rx, src.w - 1);
+              const int y0 = std::max(y - ry, 0), y1 = std::min(y + ry, src.h - 1);
+              const bool past = x - rx < 0 || y - ry < 0 || x + rx >= src.w || y + ry >= src.h;
+              uint32_t want = 0;
+              if (x0 <= x1 && y0 <= y1 && (dilate || !past))
+                for (int c = 0; c < 32; c += 8) {
+                  int e = dilate ? 0 : 255;
+                  for (int yy = y0; yy <= y1; ++yy)
+                    for (int xx = x0; xx <= x1; ++xx) {
+                      int v = int((src.at(xx, yy) >> c) & 0xFF);
+                      e = dilate ? std::max(e, v) : std::min(e, v);
+                    }
+                  want |= uint32_t(e) << c;
+                }
+              ASSERT_EQ(out.at(x, y), want) << x << "," << y;
+            }
+        }
+  }
+}
+
 TEST(Displacement, ShiftsByTheMapChannels) {
   // Map pixels: red 255 moves by +scale/2 in x, 128 (about the middle) not
   // at all; green 128 keeps y.
