@@ -225,7 +225,21 @@ class VXMSkiaModel : public VXMSkiaMasterProviding {
   bool masterSetElementsLocked(const VXMStrings& ids, bool locked);
   VXMStrings masterNidsForElementIds(const VXMStrings& ids);
 
+  // ---- attributes of the object palettes ------------------------------------------
+  // Each answers true when one step was recorded, except stroke align (a known
+  // mode and a remaining target) and knockout (a group among the nids), which
+  // answer true also when nothing changed. Null arguments answer false.
+  bool masterChangeAttribute(const VXMStrings& nids, const VXMOptString& name, double number);
+  bool masterSetOpacity(const VXMStrings& nids, double percent);
+  bool masterSetStrokeAttr(const VXMStrings& nids, const VXMOptString& attr, const VXMOptString& value);
+  bool masterSetStrokeAlign(const VXMStrings& nids, const VXMOptString& mode);
+  bool masterSetBlendMode(const VXMStrings& nids, const VXMOptString& mode);
+  bool masterSetKnockout(const VXMStrings& nids, bool on);
+
   // ---- paint and eyedropper ----------------------------------------------------
+  // Fill ("stroke" names the stroke, any other text the fill) or stroke colour;
+  // a fill also clears the per-character fills of the listed texts.
+  bool masterSetColor(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& value);
   bool masterSwitchPaint(const VXMStrings& nids);
   bool masterEyedropperApply(const VXMOptString& source, const VXMStrings& toNids);
   bool masterEyedropperApplyBackgroundFill(const VXMOptString& colour, const VXMStrings& toNids);
@@ -252,6 +266,10 @@ class VXMSkiaModel : public VXMSkiaMasterProviding {
   VXMOptString masterLayerBBoxesJSON();
   VXMStrings masterSelectionNids();
   std::vector<uint64_t> masterNodeIdsForNids(const VXMStrings& nids);
+  // The selection panel's description of the scene's selection, or of the
+  // named elements; null without a drawing.
+  VXMOptString selectedPanelJSONWithPathEdit(bool pathEdit);
+  VXMOptString selectedPanelJSONForNids(const VXMStrings& nids, bool pathEdit);
   // [{"tag", "min", "def", "max", "hidden"}] of the family's typeface.
   static nlohmann::json fontVariationAxes(const VXMOptString& family);
 
@@ -301,6 +319,8 @@ class VXMSkiaModel : public VXMSkiaMasterProviding {
   // Replaces (or, with null, discards) the drawing.
   void installMaster(std::shared_ptr<svgscene::Scene> scene, std::string text);
   std::vector<uint64_t> resolve(const VXMStrings& nids);
+  // resolve, dropping a pending preview when something is named.
+  std::vector<uint64_t> resolveForEdit(const VXMStrings& nids);
   VXMStrings textsFor(const std::vector<uint64_t>& nids);
   std::string textFor(uint64_t nid);
   // Appends the element to the end of the layer as one step; its nid text.
