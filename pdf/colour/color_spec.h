@@ -106,7 +106,7 @@ pdfc::CsSpace cs_space_of(ColorKind kind);
 // True for the kinds 0..7.
 bool is_color(ColorKind kind);
 
-// Components of a colour of the spec's space: DeviceGray 1, DeviceRGB 3,
+// Components of a colour of the colour's space: DeviceGray 1, DeviceRGB 3,
 // DeviceCMYK 4, Lab 3; any other kind the length of its components, or 4
 // when it has none.
 int component_count(const ColorSpec& spec);

@@ -251,7 +251,7 @@ PreparedFn::PreparedFn(const FnSpec& spec) : state_(std::make_unique<State>())
                 throw FnParseError("type 3: Bounds outside Domain");
         }
         if (spec.encode.size() != 2 * k)
-            throw FnParseError("type 3: Encode must hold 2k numbers (no spec default)");
+            throw FnParseError("type 3: Encode must hold 2k numbers (there is no default)");
         if (!spec.range.empty())
             check_range(spec.range, "type 3");
         for (const FnSpec& sub : spec.functions) {

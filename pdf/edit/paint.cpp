@@ -99,7 +99,7 @@ bool choose_space(pdfm::Doc& doc, int32_t row, const colr::ColorSpec& color, con
             return false;
         }
         if (!resource_matches_spec(qpdf, color, it->second.object, &why)) {
-            refused = refusal(WbKind::resource_missing, "cs hint '" + h + "' does not match the spec (" + why + ")");
+            refused = refusal(WbKind::resource_missing, "cs hint '" + h + "' does not match the colour (" + why + ")");
             return false;
         }
         name = h;
@@ -113,7 +113,7 @@ bool choose_space(pdfm::Doc& doc, int32_t row, const colr::ColorSpec& color, con
         return false;
     }
     if (color.names.empty()) {
-        refused = refusal(WbKind::unsupported_paint, "spec names no colorants");
+        refused = refusal(WbKind::unsupported_paint, "colour names no colorants");
         return false;
     }
     for (const auto& [n, entry] : table) {
@@ -133,7 +133,7 @@ bool choose_space(pdfm::Doc& doc, int32_t row, const colr::ColorSpec& color, con
         QPDFObjectHandle existing = qpdf.getObject(*og);
         if (!resource_matches_spec(qpdf, color, existing, &why)) {
             refused = refusal(WbKind::resource_missing, "the document defines /Separation '" + color.names.front() +
-                                                            "' but it does not match the spec (" + why + ")");
+                                                            "' but it does not match the colour (" + why + ")");
             return false;
         }
         changes.push_back(add_resource_change(doc, row, pdfm::res_colorspace, name, existing, *og, false, -1));
@@ -184,14 +184,14 @@ WbResult set_paint_impl(pdfm::Doc& doc, int32_t row, const std::string& key, con
         return refusal(WbKind::unsupported_paint, "ICCBased component count must be 1, 3 or 4");
     if (k == ColorKind::DeviceN) {
         if (color.names.empty())
-            return refusal(WbKind::unsupported_paint, "DeviceN spec names no colorants");
+            return refusal(WbKind::unsupported_paint, "DeviceN colour names no colorants");
         if (comps.size() != color.names.size())
             return refusal(WbKind::unsupported_paint, count_mismatch(comps.size(), color.names.size()));
     }
     if (k == ColorKind::Indexed)
         return refusal(WbKind::unsupported_paint,
                        "indexed colour cannot be authored from resolved base components (the palette index is not in "
-                       "the spec)");
+                       "the colour)");
 
     std::string name;
     std::vector<pdfm::Change> changes;
@@ -347,11 +347,11 @@ std::optional<QPDFObjGen> find_document_separation(pdfm::Doc& doc, const std::st
 bool author_separation(const colr::ColorSpec& color, std::string& text, std::string& reason)
 {
     if (color.names.size() != 1 || color.names.front().empty() || color.names.front() == "/") {
-        reason = "spec names no single colorant";
+        reason = "colour names no single colorant";
         return false;
     }
     if (!color.base) {
-        reason = "spec carries no alternate space to author the tint into";
+        reason = "colour carries no alternate space to author the tint into";
         return false;
     }
     const char* alternate = nullptr;
@@ -382,7 +382,7 @@ bool author_separation(const colr::ColorSpec& color, std::string& text, std::str
     } else if (color.base->components.size() == c0.size()) {
         c1 = color.base->components;
     } else {
-        reason = "spec carries neither a tint function nor full-tint alternate components";
+        reason = "colour carries neither a tint function nor full-tint alternate components";
         return false;
     }
     for (double v : c1) {

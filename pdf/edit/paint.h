@@ -30,14 +30,14 @@ namespace pdfw {
 // stroke", "pattern paint has no family-3 edit (rifiutato v1 per nome)",
 // "colour components are empty or non-finite", "component count does not
 // match the space (<g> given, <n> expected)", "ICCBased component count must
-// be 1, 3 or 4", "DeviceN spec names no colorants", "indexed colour cannot be
+// be 1, 3 or 4", "DeviceN colour names no colorants", "indexed colour cannot be
 // authored from resolved base components (the palette index is not in the
-// spec)", "spec names no colorants"; resource-missing "cs hint '<name>' is
+// colour)", "colour names no colorants"; resource-missing "cs hint '<name>' is
 // not a /ColorSpace resource on this page", "cs hint '<name>' does not match
-// the spec (<reason>)", "no existing /ColorSpace resource defines these
+// the colour (<reason>)", "no existing /ColorSpace resource defines these
 // colorants — a joint DeviceN tint cannot be authored from one ColorSpec
 // (writeback scoping)", "the document defines /Separation '<c>' but it does
-// not match the spec (<reason>)", "cannot author /Separation '<c>': <reason>",
+// not match the colour (<reason>)", "cannot author /Separation '<c>': <reason>",
 // "<ICCBased|Lab|Unknown> reuse requires cs_hint naming the page resource
 // (minting one is C4 emission work — writeback)"; verify-failed "authored
 // /Separation body did not parse: <message>", "target did not re-segment as
@@ -63,9 +63,9 @@ std::optional<QPDFObjGen> find_document_separation(pdfm::Doc& doc, const std::st
 // The text of a new /Separation array for a one-colorant colour with a
 // device alternate: a type 2 function from the alternate's zero tint to its
 // full tint (the tint function at 1, else the alternate's components).
-// False with a reason: "spec names no single colorant", "spec carries no
+// False with a reason: "colour names no single colorant", "colour carries no
 // alternate space to author the tint into", "minting requires a device
-// alternate (ICC/Lab alternates are C4 emission work)", "spec carries
+// alternate (ICC/Lab alternates are C4 emission work)", "colour carries
 // neither a tint function nor full-tint alternate components", "full-tint
 // components are non-finite".
 bool author_separation(const colr::ColorSpec& color, std::string& text, std::string& reason);

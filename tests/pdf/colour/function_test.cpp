@@ -473,7 +473,7 @@ TEST(Functions, PreparationRefusals)
          "type 3: Bounds must be non-decreasing"},
         {"type 3 outside", with(t3, [](FnSpec& f) { f.bounds = {2}; }), "type 3: Bounds outside Domain"},
         {"type 3 encode", with(t3, [](FnSpec& f) { f.encode = {}; }),
-         "type 3: Encode must hold 2k numbers (no spec default)"},
+         "type 3: Encode must hold 2k numbers (there is no default)"},
         {"type 3 arity",
          with(t3, [&](FnSpec& f) { f.functions = {type2({0, 1}, 1, {0, 0, 0}, {1, 1, 1}), type2({0, 1}, 1, {0, 0, 0, 0}, {1, 1, 1, 1})}; }),
          "type 3: subfunctions disagree on output arity"},

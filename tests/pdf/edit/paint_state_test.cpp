@@ -269,17 +269,17 @@ TEST(Paint, Refusals)
         {"p0/3", spec(ColorKind::DeviceRGB, {1, 0}), "",
          "unsupported-paint: component count does not match the space (2 given, 3 expected)"},
         {"p0/3", spec(ColorKind::ICCBased, {1, 0}), "", "unsupported-paint: ICCBased component count must be 1, 3 or 4"},
-        {"p0/3", spec(ColorKind::DeviceN, {1}), "", "unsupported-paint: DeviceN spec names no colorants"},
+        {"p0/3", spec(ColorKind::DeviceN, {1}), "", "unsupported-paint: DeviceN colour names no colorants"},
         {"p0/3", spec(ColorKind::DeviceN, {1}, {"A", "B"}), "",
          "unsupported-paint: component count does not match the space (1 given, 2 expected)"},
         {"p0/3", spec(ColorKind::Indexed, {1}), "",
          "unsupported-paint: indexed colour cannot be authored from resolved base components (the palette index is "
-         "not in the spec)"},
-        {"p0/3", spec(ColorKind::Separation, {1}), "", "unsupported-paint: spec names no colorants"},
+         "not in the colour)"},
+        {"p0/3", spec(ColorKind::Separation, {1}), "", "unsupported-paint: colour names no colorants"},
         {"p0/3", spec(ColorKind::Lab, {50, 0, 0}), "Nope",
          "resource-missing: cs hint '/Nope' is not a /ColorSpace resource on this page"},
         {"p0/3", spec(ColorKind::ICCBased, {1, 0, 0}), "/Lab0",
-         "resource-missing: cs hint '/Lab0' does not match the spec (family differs)"},
+         "resource-missing: cs hint '/Lab0' does not match the colour (family differs)"},
         {"p0/3", spec(ColorKind::DeviceN, {1, 1}, {"A", "B"}), "",
          "resource-missing: no existing /ColorSpace resource defines these colorants — a joint DeviceN tint cannot be "
          "authored from one ColorSpec (writeback scoping)"},
@@ -293,7 +293,7 @@ TEST(Paint, Refusals)
          "resource-missing: Unknown reuse requires cs_hint naming the page resource (minting one is C4 emission work "
          "— writeback)"},
         {"p0/3", no_alt, "",
-         "resource-missing: cannot author /Separation 'Spot 1': spec carries no alternate space to author the tint "
+         "resource-missing: cannot author /Separation 'Spot 1': colour carries no alternate space to author the tint "
          "into"},
     };
     for (const Case& c : cases) {
@@ -311,7 +311,7 @@ TEST(Paint, Refusals)
                                          "/C1 [1] /N 1 >>]"}));
     doc->rows[0].names.colorspace.clear();
     EXPECT_EQ(pdfw::set_fill_paint(*doc, 0, "p0/0", two_names, "").message,
-              "resource-missing: the document defines /Separation 'Spot 1' but it does not match the spec "
+              "resource-missing: the document defines /Separation 'Spot 1' but it does not match the colour "
               "(colorant names differ)");
 }
 
@@ -333,9 +333,9 @@ TEST(Paint, AuthoringSeparations)
     const Case cases[] = {
         {gray, "[ /Separation /Spot#201 /DeviceGray << /FunctionType 2 /Domain [ 0 1 ] /C0 [ 1 ] /C1 [ 0.2 ] /N 1 >> ]",
          ""},
-        {rgb, "", "spec carries neither a tint function nor full-tint alternate components"},
+        {rgb, "", "colour carries neither a tint function nor full-tint alternate components"},
         {lab, "", "minting requires a device alternate (ICC/Lab alternates are C4 emission work)"},
-        {unnamed, "", "spec names no single colorant"},
+        {unnamed, "", "colour names no single colorant"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
