@@ -9,6 +9,7 @@
 
 #include "gfx/data.h"
 #include "gfx/surface.h"
+#include "scene/core/base64.h"
 #include "scene/core/prepare.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
@@ -20,38 +21,10 @@ namespace svgscene {
 
 namespace {
 
-const int8_t* base64_table() {
-  static const auto* table = [] {
-    auto* t = new int8_t[256];
-    std::memset(t, -1, 256);
-    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<int8_t>(i);
-    return t;
-  }();
-  return table;
-}
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 std::vector<uint8_t> decode_base64(std::string_view text) {
-  const int8_t* t = base64_table();
   std::vector<uint8_t> out;
   out.reserve(std::min(text.size() / 4 * 3 + 3, kMaxImageSourceBytes));
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : text) {
-    if (c == '=') break;
-    if (is_space(c)) continue;
-    int v = t[static_cast<unsigned char>(c)];
-    if (v < 0) continue;
-    acc = (acc << 6) | uint32_t(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<uint8_t>((acc >> bits) & 0xFF));
-      if (out.size() >= kMaxImageSourceBytes) break;
-    }
-  }
+  base64_decode_forgiving(text, true, out, kMaxImageSourceBytes);
   return out;
 }
 

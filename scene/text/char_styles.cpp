@@ -8,8 +8,6 @@ namespace svgscene {
 
 namespace {
 
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 // Fixed-point text with trailing zeros and point removed (C locale).
 std::string fixed_trimmed(double v, int decimals) {
   char buf[64];
@@ -197,51 +195,7 @@ std::string format_6dp(double v) {
   return fixed_trimmed(v, 6);
 }
 
-std::string base64_encode(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  auto b = [&](size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[k])); };
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const uint32_t v = b(i) << 16 | b(i + 1) << 8 | b(i + 2);
-    for (int s = 18; s >= 0; s -= 6) out.push_back(kBase64[(v >> s) & 63]);
-  }
-  if (bytes.size() - i == 1) {
-    const uint32_t v = b(i) << 16;
-    out += {kBase64[v >> 18], kBase64[(v >> 12) & 63], '=', '='};
-  } else if (bytes.size() - i == 2) {
-    const uint32_t v = b(i) << 16 | b(i + 1) << 8;
-    out += {kBase64[v >> 18], kBase64[(v >> 12) & 63], kBase64[(v >> 6) & 63], '='};
-  }
-  return out;
-}
 
-std::string base64_decode(std::string_view text, bool& ok) {
-  std::string out;
-  ok = true;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : text) {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '=') continue;
-    else {
-      ok = false;
-      return {};
-    }
-    acc = (acc << 6 | static_cast<uint32_t>(v)) & 0xFFFFFF;
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
-    }
-  }
-  return out;
-}
 
 std::string escape_json_string(std::string_view text) {
   std::string out;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scene/core/base64.h"
 #include "scene/core/node.h"
 
 namespace svgscene {
@@ -53,8 +54,6 @@ CharStyle read_tspan_char_style(const Node& tspan, double baseSize);
 
 // Standard Base64 with "=" padding. The decoder skips white space and "="
 // anywhere and fails (ok false) on any other character outside the alphabet.
-std::string base64_encode(std::string_view bytes);
-std::string base64_decode(std::string_view text, bool& ok);
 // Backslash, double quote, tab, line feed and carriage return escaped.
 std::string escape_json_string(std::string_view text);
 // "&", "<" and ">" escaped; everything else unchanged.

@@ -5,6 +5,7 @@
 
 #include "gfx/codec.h"
 #include "gfx/data.h"
+#include "scene/core/base64.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
@@ -61,24 +62,7 @@ DecodedImage decode_image_file(const std::string& path) {
 std::string decode_base64_lenient(std::string_view text) {
   std::string out;
   out.reserve(text.size() / 4 * 3);
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : text) {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else if (c == '=') break;
-    else continue;
-    acc = (acc << 6 | uint32_t(v)) & 0xFFFFFF;
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(char((acc >> bits) & 0xFF));
-    }
-  }
+  base64_decode_forgiving(text, true, out);
   return out;
 }
 
