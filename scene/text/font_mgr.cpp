@@ -8,9 +8,6 @@ namespace {
 
 bool is_css_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-// The code point the default family is probed with: any text face has it.
-constexpr uint32_t kDefaultProbe = 'a';
-
 }  // namespace
 
 WebKitCompatFontMgr::WebKitCompatFontMgr(const gfx::FontManager& system) : system_(system) {}
@@ -43,11 +40,8 @@ std::string WebKitCompatFontMgr::genericFamily(std::string_view name) {
   for (char& c : l)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   static constexpr std::pair<std::string_view, std::string_view> kGeneric[] = {
-      {"serif", "serif"},           {"sans-serif", "sans-serif"},  {"monospace", "monospace"},
-      {"cursive", "cursive"},       {"fantasy", "fantasy"},        {"system-ui", "sans-serif"},
-      {"ui-sans-serif", "sans-serif"}, {"ui-serif", "serif"},      {"ui-monospace", "monospace"},
-      {"ui-rounded", "sans-serif"}, {"emoji", "emoji"},            {"math", "math"},
-      {"fangsong", "serif"},
+      {"serif", "Times"},   {"sans-serif", "Helvetica"}, {"monospace", "Courier"},
+      {"cursive", "Apple Chancery"}, {"fantasy", "Papyrus"}, {"system-ui", "Helvetica Neue"},
   };
   for (const auto& [keyword, family] : kGeneric)
     if (l == keyword) return std::string(family);
@@ -58,13 +52,20 @@ gfx::TypefaceRef WebKitCompatFontMgr::legacyMakeTypeface(std::string_view family
                                                          const gfx::FontStyle& style) const {
   for (const std::string& name : splitFamilyList(familyList)) {
     std::string generic = genericFamily(name);
-    if (gfx::TypefaceRef tf = system_.matchFamilyStyle(generic.empty() ? name : generic, style)) return tf;
+    // A generic keyword ends the walk whatever its family gives.
+    if (!generic.empty()) return resolveFamily(generic, style);
+    if (gfx::TypefaceRef tf = system_.matchFamilyStyle(name, style)) return tf;
   }
   return defaultTypeface(style);
 }
 
+gfx::TypefaceRef WebKitCompatFontMgr::resolveFamily(const std::string& family, const gfx::FontStyle& style) const {
+  if (gfx::TypefaceRef tf = system_.matchFamilyStyle(family, style)) return tf;
+  return system_.legacyMakeTypeface(family, style);
+}
+
 gfx::TypefaceRef WebKitCompatFontMgr::defaultTypeface(const gfx::FontStyle& style) const {
-  return system_.matchFamilyStyleCharacter(std::string(), style, kDefaultProbe);
+  return resolveFamily(std::string(kDefaultFamily), style);
 }
 
 gfx::TypefaceRef WebKitCompatFontMgr::matchFamilyStyleCharacter(const std::string& family,

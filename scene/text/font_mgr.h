@@ -1,6 +1,6 @@
-// The font manager the text engine asks for typefaces: CSS family lists and
-// generic family keywords over the installed fonts (fontconfig, through
-// gfx::FontManager), with a default family for everything else.
+// The font manager the text engine asks for typefaces: CSS family lists over
+// the installed fonts (fontconfig, through gfx::FontManager), with a fixed
+// family for each generic keyword and "Times" for everything else.
 #pragma once
 
 #include <cstdint>
@@ -25,15 +25,21 @@ class WebKitCompatFontMgr {
   // installed at all (fontconfig sees none).
   static std::shared_ptr<WebKitCompatFontMgr> MakeDefault();
 
-  // The typeface of a CSS family list at a style: names are split at commas,
-  // trimmed and unquoted; a generic keyword (serif, sans-serif, monospace,
-  // cursive, fantasy, system-ui, ...) is answered with the family fontconfig
-  // maps it to; any other name is asked of the installed fonts; the first
-  // match wins. An empty list, or one that matches nothing, gives the default
-  // family at the style. Null only when no font is installed.
+  // The family used when a list names no generic keyword and no installed
+  // family (and for an empty list).
+  static constexpr std::string_view kDefaultFamily = "Times";
+
+  // The typeface of a CSS family list at a style. The list is split at commas
+  // and its names are taken in order: a generic keyword (serif, sans-serif,
+  // monospace, cursive, fantasy, system-ui; any letter case) decides at once
+  // with its fixed family; any other name is asked of the installed fonts as
+  // written, and the first match wins. An empty list, or one that matches
+  // nothing, gives kDefaultFamily. A fixed family the system lacks gives the
+  // system manager's fallback face.
+  // Null only when no font is installed.
   gfx::TypefaceRef legacyMakeTypeface(std::string_view familyList, const gfx::FontStyle& style) const;
 
-  // Fontconfig's best match for a pattern that names no family, at the style.
+  // kDefaultFamily resolved at the style.
   gfx::TypefaceRef defaultTypeface(const gfx::FontStyle& style) const;
 
   // A face with a glyph for the code point, preferring the family and style;
@@ -41,14 +47,21 @@ class WebKitCompatFontMgr {
   gfx::TypefaceRef matchFamilyStyleCharacter(const std::string& family, const gfx::FontStyle& style,
                                              uint32_t codePoint) const;
 
-  // The names of a CSS family list: split at commas, trimmed of white space,
-  // one pair of matching quotes removed; empty names dropped.
+  // The names of a CSS family list: split at commas, trimmed of space, tab,
+  // line feed, form feed and carriage return, the quotes removed from a name
+  // of at least two characters that starts and ends with the same quote;
+  // empty names dropped. An unbalanced quote stays part of the name.
   static std::vector<std::string> splitFamilyList(std::string_view list);
-  // The fontconfig family a generic keyword stands for (the keyword compared
+  // The family a generic keyword stands for (the keyword compared
   // lower-cased), or "" when the name is not a generic keyword.
   static std::string genericFamily(std::string_view name);
 
  private:
+  // A concrete family at a style: the installed family (or a family the font
+  // configuration makes an alias of it), else the system manager's fallback
+  // face. Null only when no font is installed.
+  gfx::TypefaceRef resolveFamily(const std::string& family, const gfx::FontStyle& style) const;
+
   const gfx::FontManager& system_;
 };
 

@@ -334,27 +334,124 @@ TEST(WhiteSpace, NormalisesRunsAndCarriesTheSpaceFlag) {
 
 TEST(FontManagerWrapper, SplitsFamilyListsAndKnowsGenericKeywords) {
   using vxmfont::WebKitCompatFontMgr;
-  EXPECT_EQ(WebKitCompatFontMgr::splitFamilyList(" 'Noto Sans' , \"A, B\",serif,,  "),
-            (std::vector<std::string>{"Noto Sans", "\"A", "B\"", "serif"}));
-  EXPECT_EQ(WebKitCompatFontMgr::splitFamilyList("'x"), std::vector<std::string>{"'x"});
-  EXPECT_EQ(WebKitCompatFontMgr::genericFamily("Sans-Serif"), "sans-serif");
-  EXPECT_EQ(WebKitCompatFontMgr::genericFamily("system-ui"), "sans-serif");
-  EXPECT_EQ(WebKitCompatFontMgr::genericFamily("Noto Sans"), "");
+  using Names = std::vector<std::string>;
+  const struct {
+    const char* list;
+    Names names;
+  } splits[] = {
+      {" 'Noto Sans' , \"A, B\",serif,,  ", {"Noto Sans", "\"A", "B\"", "serif"}},
+      {"\t\n\f\r 'x y' \r\n,\f", {"x y"}},
+      {"'x", {"'x"}},            // an unbalanced quote stays part of the name
+      {"'x\", y'", {"'x\"", "y'"}},
+      {"'", {"'"}},              // one character is no pair of quotes
+      {"'', \"\"", {}},          // empty once unquoted
+      {"\"'a'\"", {"'a'"}},      // one pair only
+      {"", {}},
+  };
+  for (const auto& c : splits) {
+    SCOPED_TRACE(c.list);
+    EXPECT_EQ(WebKitCompatFontMgr::splitFamilyList(c.list), c.names);
+  }
+  const std::pair<const char*, const char*> generics[] = {
+      {"serif", "Times"},          {"SANS-SERIF", "Helvetica"},   {"Monospace", "Courier"},
+      {"cursive", "Apple Chancery"}, {"fantasy", "Papyrus"},      {"System-UI", "Helvetica Neue"},
+      {"ui-monospace", ""},        {"emoji", ""},                 {"sans", ""},
+      {"Noto Sans", ""},           {"", ""},
+  };
+  for (const auto& [name, family] : generics) EXPECT_EQ(WebKitCompatFontMgr::genericFamily(name), family) << name;
 }
 
-TEST_F(TextEngineTest, FamilyListsTakeTheFirstInstalledFamily) {
+namespace {
+
+// The family of the face a concrete family gives when asked of the installed
+// fonts directly: the family or an alias of it, else the system's fallback.
+std::string resolved_family(const std::string& family, const gfx::FontStyle& style) {
+  const gfx::FontManager& fm = gfx::FontManager::Default();
+  gfx::TypefaceRef tf = fm.matchFamilyStyle(family, style);
+  if (!tf) tf = fm.legacyMakeTypeface(family, style);
+  return tf ? tf->familyName() : std::string();
+}
+
+std::string family_of(const gfx::TypefaceRef& tf) { return tf ? tf->familyName() : std::string("(none)"); }
+
+}  // namespace
+
+// A generic keyword decides at once with its fixed family, whatever follows
+// it and whatever that family resolves to.
+TEST_F(TextEngineTest, GenericKeywordsTakeTheirFixedFamilies) {
   auto mgr = vxmfont::WebKitCompatFontMgr::MakeDefault();
   ASSERT_TRUE(mgr);
   const gfx::FontStyle bold = gfx::FontStyle::Bold();
+  const std::pair<const char*, const char*> cases[] = {
+      {"SANS-SERIF", "Helvetica"},
+      {"serif", "Times"},
+      {" 'Monospace' ", "Courier"},
+      {"cursive, Arial", "Apple Chancery"},
+      {"fantasy, DejaVu Sans", "Papyrus"},
+      {"system-ui", "Helvetica Neue"},
+      {"No Such Family, sans-serif, DejaVu Serif", "Helvetica"},
+  };
+  for (const auto& [list, family] : cases) {
+    SCOPED_TRACE(list);
+    gfx::TypefaceRef tf = mgr->legacyMakeTypeface(list, bold);
+    ASSERT_TRUE(tf);
+    EXPECT_EQ(tf->familyName(), resolved_family(family, bold));
+    EXPECT_EQ(tf->fontStyle().weight, 700);
+  }
+  // Arial is installed (Liberation Sans stands in for it), yet cursive comes first.
+  const gfx::FontManager& fm = gfx::FontManager::Default();
+  if (gfx::TypefaceRef arial = fm.matchFamilyStyle("Arial", bold);
+      arial && arial->familyName() != resolved_family("Apple Chancery", bold)) {
+    EXPECT_NE(family_of(mgr->legacyMakeTypeface("cursive, Arial", bold)), arial->familyName());
+  }
+  // With the URW fonts of the package list, the fixed families are their
+  // metric twins, not what fontconfig makes of the keywords.
+  if (fm.matchPostScriptName("NimbusSans-Regular") && fm.matchPostScriptName("NimbusRoman-Regular") &&
+      fm.matchPostScriptName("NimbusMonoPS-Regular")) {
+    EXPECT_EQ(family_of(mgr->legacyMakeTypeface("SANS-SERIF", bold)), "Nimbus Sans");
+    EXPECT_EQ(family_of(mgr->legacyMakeTypeface("serif", bold)), "Nimbus Roman");
+    EXPECT_EQ(family_of(mgr->legacyMakeTypeface("monospace", bold)), "Nimbus Mono PS");
+    EXPECT_EQ(family_of(mgr->legacyMakeTypeface("", bold)), "Nimbus Roman");
+  }
+  // The text engine asks the same manager.
+  EXPECT_EQ(family_of(engine.resolve_typeface(font("sans-serif", 12))), resolved_family("Helvetica", {}));
+}
+
+// Other names are asked of the installed fonts as written; nothing found
+// gives Times.
+TEST_F(TextEngineTest, FamilyListsTakeTheFirstInstalledFamilyElseTimes) {
+  auto mgr = vxmfont::WebKitCompatFontMgr::MakeDefault();
+  ASSERT_TRUE(mgr);
+  const gfx::FontManager& fm = gfx::FontManager::Default();
+  const gfx::FontStyle bold = gfx::FontStyle::Bold();
+  const std::string times = resolved_family("Times", bold);
+  ASSERT_FALSE(times.empty());
+  ASSERT_NE(times, "DejaVu Serif");  // so that the quoted cases below can tell
+
   EXPECT_EQ(mgr->legacyMakeTypeface("'No Such Family', DejaVu Serif, DejaVu Sans", bold)->postScriptName(),
             "DejaVuSerif-Bold");
-  gfx::TypefaceRef serif = gfx::FontManager::Default().matchFamilyStyle("serif", bold);
-  EXPECT_EQ(mgr->legacyMakeTypeface("Serif", bold).get(), serif.get());
-  gfx::TypefaceRef fallback = mgr->legacyMakeTypeface("No Such Family", bold);
-  ASSERT_TRUE(fallback);
-  EXPECT_EQ(fallback.get(), mgr->legacyMakeTypeface("", bold).get());
-  EXPECT_EQ(fallback.get(), mgr->defaultTypeface(bold).get());
-  EXPECT_EQ(fallback->fontStyle().weight, 700);
+  gfx::TypefaceRef menlo = fm.matchFamilyStyle("Menlo", bold);
+  EXPECT_EQ(family_of(mgr->legacyMakeTypeface("\"Menlo\", monospace", bold)),
+            menlo ? menlo->familyName() : resolved_family("Courier", bold));
+  gfx::TypefaceRef sans = fm.matchFamilyStyle("Sans", bold);
+  EXPECT_EQ(family_of(mgr->legacyMakeTypeface("Sans", bold)), sans ? sans->familyName() : times);
+
+  const char* timesLists[] = {
+      "",
+      " ,\t, '' ,",
+      "No Such Family, 'Another Missing Family'",
+      "'DejaVu Serif",                  // looked up with its quote
+      "\"DejaVu Serif, DejaVu Sans\"",  // two names, each with one quote
+  };
+  for (const char* list : timesLists) {
+    SCOPED_TRACE(list);
+    gfx::TypefaceRef tf = mgr->legacyMakeTypeface(list, bold);
+    EXPECT_EQ(family_of(tf), times);
+    EXPECT_EQ(tf ? tf->fontStyle().weight : 0, 700);
+  }
+  EXPECT_EQ(family_of(mgr->legacyMakeTypeface("'DejaVu Serif, DejaVu Sans", bold)), "DejaVu Sans");
+  EXPECT_EQ(family_of(mgr->defaultTypeface(bold)), times);
+  EXPECT_EQ(family_of(engine.resolve_typeface(font("", 12))), resolved_family("Times", {}));
 }
 
 // With no font installed at all, the engine exists but is not usable. Run in
