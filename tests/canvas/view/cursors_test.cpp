@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QUrl>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
