@@ -76,6 +76,7 @@ VXMSkiaView::VXMSkiaView(QWidget* parent) : QWidget(parent), life_(std::make_sha
   setAttribute(Qt::WA_AcceptTouchEvents, false);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
+  setAcceptDrops(true);
   VXMFrameLoop::Hooks hooks;
   hooks.post = [](VXMFrameLoop::Task t) { platform::MainQueue::shared().post(std::move(t)); };
   hooks.postAfter = [this](double seconds, VXMFrameLoop::Task t) {

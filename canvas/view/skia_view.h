@@ -244,6 +244,13 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
 
+  // Dropped files (skia_view_cursors.cpp): a drag is accepted when it carries a
+  // local file of an accepted type; a drop reports those files through
+  // onDropFiles at the drop point in view coordinates.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
   void setSwitch(bool& field, bool value);
   void unbind();
