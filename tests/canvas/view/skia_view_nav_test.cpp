@@ -234,7 +234,7 @@ const char* kGuidesDrawing =
     R"(<g id="art"><title>Art</title><rect id="box" x="20" y="30" width="100" height="50" fill="#f00"/></g>)"
     R"(<g id="vxm_guides_layer" data-vxm-guides-layer="1"><title>Guides</title>)"
     R"(<line id="g1" data-vxm-guide="v" x1="100" y1="-100000" x2="100" y2="100300"/>)"
-    R"(<line id="g2" data-vxm-guide="v" x1="104" y1="-100000" x2="104" y2="100300"/>)"
+    R"(<line id="g2" data-vxm-guide="v" x1="102" y1="-100000" x2="102" y2="100300"/>)"
     R"(<line id="g3" data-vxm-guide="h" x1="-100000" y1="200" x2="100400" y2="200"/>)"
     R"(</g></svg>)";
 
@@ -248,6 +248,7 @@ class SkiaViewDrawing : public ::testing::Test {
     view->resize(500, 400);
     view->setSceneMode(true);
     view->setMasterModel(model);
+    view->show();
     view->bindMasterScene();
     view->setZoom(2, {13, -7});
   }
@@ -268,15 +269,15 @@ TEST_F(SkiaViewDrawing, GuidePickingTiesLockingAndCoordinates) {
   std::string id, kind;
   double coord = 0;
   // Halfway between the two vertical guides: the later one wins.
-  const VXMViewPoint mid = viewOf(102, 150);
+  const VXMViewPoint mid = viewOf(101, 150);
   ASSERT_TRUE(view->guideHitAtView(mid, &id, &kind, &coord));
   EXPECT_EQ(id, "g2");
   EXPECT_EQ(kind, "v");
-  EXPECT_EQ(coord, 104);
+  EXPECT_EQ(coord, 102);
   ASSERT_TRUE(view->guideHitAtView(viewOf(300, 200), &id, &kind, &coord));
   EXPECT_EQ(id, "g3");
   EXPECT_EQ(coord, 200);
-  // 5 view points, whatever the zoom: 2.5 world units at this zoom is 5 points or more.
+  // Within 5 view points, whatever the zoom.
   const VXMViewPoint g3 = viewOf(300, 200);
   EXPECT_TRUE(view->guideHitAtView({g3.x, g3.y + 4.9}, nullptr, nullptr, nullptr));
   EXPECT_FALSE(view->guideHitAtView({g3.x, g3.y + 5.1}, nullptr, nullptr, nullptr));
@@ -312,7 +313,8 @@ TEST_F(SkiaViewDrawing, NavigatorRectOnlyInSceneModeAndMatchingTheView) {
 
 TEST_F(SkiaViewDrawing, ScreenRectFollowsTheWidgetOnTheScreen) {
   const gfx::Rect world = gfx::Rect::XYWH(20, 30, 100, 50);
-  EXPECT_EQ(view->screenRectFromWorldRect(world), gfx::Rect());  // no window yet
+  VXMSkiaView hidden;
+  EXPECT_EQ(hidden.screenRectFromWorldRect(world), gfx::Rect());  // never shown: no window
 
   QWidget window;
   window.setGeometry(70, 90, 700, 600);
