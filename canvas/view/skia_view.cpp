@@ -842,6 +842,10 @@ bool VXMSkiaView::event(QEvent* e) {
 
 void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
   if (interactionDisabled) return QWidget::keyPressEvent(e);
+  if (pdfArrowKeyPressed(*e)) {
+    e->accept();
+    return;
+  }
   // Shift-O and Shift-P step through the elements (next, previous).
   const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
   if (mods == Qt::ShiftModifier && (e->key() == Qt::Key_O || e->key() == Qt::Key_P)) {

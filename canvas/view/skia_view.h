@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,30 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   const VXMPageModel& pageModel() const { return pageModel_; }
   std::vector<VXMSpreadRun> rulerSpreadRuns() const;
   bool contentBoundsDoc(svgscene::Rect* out) const;
+
+  // Navigation and read-outs (skia_view_nav.cpp).
+  // A world rect on the screen (Qt's global coordinates); the zero rect
+  // without a native window or with a non-positive backing scale.
+  gfx::Rect screenRectFromWorldRect(const gfx::Rect& world) const;
+  gfx::Point contentPointFromViewPoint(VXMViewPoint p) const { return worldFromView(p); }
+  // Page rect, visible world rect and view points per world unit; false
+  // unless the ruler zoom is positive and the view and page have a size.
+  bool navigatorPageRect(gfx::Rect* pageRect, gfx::Rect* visibleRect, double* pointsPerUnit) const;
+  // The panel description of the scene's selection; empty without a scene or on failure.
+  std::optional<std::string> proxySelectedPanelJSON() const;
+  void setGuidesLocked(bool locked) { guidesLocked_ = locked; }
+  bool guidesLocked() const { return guidesLocked_; }
+  // The guide within 5 view points of the point (the later one on a tie).
+  bool guideHitAtView(VXMViewPoint at, std::string* id, std::string* kind, double* coord) const;
+  // Reading a PDF document with the keyboard; each answers false unless a PDF
+  // model is shown. Directions: +1 down, -1 up.
+  bool vxm_pdfScrollMetricsVisible(gfx::Rect* visible, double* pointsPerUnit, double* contentTop,
+                                   double* contentHeight) const;
+  bool vxm_pdfScrollScreenful(int direction);
+  bool vxm_pdfScrollStep(int direction);
+  bool vxm_pdfScrollByWorld(double delta, double pointsPerUnit);
+  // Hardware key codes 123 left, 124 right, 125 down, 126 up; true when consumed.
+  bool vxm_pdfArrowNavigate(int keyCode, bool option, bool shift);
 
   // Display options.
   void setArtboardHidden(bool v) { setSwitch(artboardHidden_, v); }
@@ -308,4 +333,10 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   int gridSubdivX_ = 1, gridSubdivY_ = 1;
   bool gridOriginMargin_ = false;
   VXMViewPoint middlePanLast_;
+
+  // Navigation and read-outs.
+  bool guidesLocked_ = false;
+  bool vxm_pdfScrollBy(int direction, bool screenful);
+  // Arrow keys to the reading navigation; true when it consumed the key.
+  bool pdfArrowKeyPressed(const QKeyEvent& event);
 };

@@ -79,7 +79,7 @@ CropMarksResult crop_marks_make(Scene& scene, const Rect& b, const IdSource& ids
   uint64_t target = root->nid;
   for (const Node& c : root->children) {
     if (!c.is_element() || local_name(c.name) != "g") continue;
-    if (c.attr("id") == "vxm_guides_layer" || !c.attr("data-vxm-guides-layer").empty()) continue;
+    if (is_guides_layer_node(c)) continue;
     if (is_crop_marks_group(c) || !find_title(c)) continue;
     target = c.nid;
   }

@@ -65,13 +65,15 @@ std::string next_id(const IdSource& ids) { return ids ? ids() : std::string(); }
 
 }  // namespace
 
+bool is_guides_layer_node(const Node& node) {
+  return node.is_element() && (node.attr("id") == "vxm_guides_layer" || !node.attr("data-vxm-guides-layer").empty());
+}
+
 const Node* find_guides_layer(const Scene& scene) {
   const Node* root = scene.svg_root();
   if (!root) return nullptr;
   for (const Node& c : root->children)
-    if (c.is_element() && local_name(c.name) == "g" &&
-        (c.attr("id") == "vxm_guides_layer" || !c.attr("data-vxm-guides-layer").empty()))
-      return &c;
+    if (c.is_element() && local_name(c.name) == "g" && is_guides_layer_node(c)) return &c;
   return nullptr;
 }
 

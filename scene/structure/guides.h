@@ -13,8 +13,11 @@ namespace svgscene {
 
 class Scene;
 
-// The first child of the SVG root that is a g with the id
-// "vxm_guides_layer" or a non-empty "data-vxm-guides-layer"; null when none.
+// An element whose id is "vxm_guides_layer" or whose "data-vxm-guides-layer"
+// is not empty: the guides layer, which the layer commands pass over.
+bool is_guides_layer_node(const Node& node);
+// The first child of the SVG root that is a g passing is_guides_layer_node;
+// null when none.
 const Node* find_guides_layer(const Scene& scene);
 // A new guides layer: locked, pointer-events none, titled "Guides".
 Node make_guides_layer();

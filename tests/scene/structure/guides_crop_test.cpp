@@ -110,6 +110,30 @@ TEST(Guides, ClearRemovesGuidesWhereverTheyAre) {
   stest::expect_no_step(d.scene, [&] { EXPECT_FALSE(guide_clear(d.scene)); });
 }
 
+TEST(Guides, GuidesLayerIsTheFirstRootGroupWithTheIdOrANonEmptyMarker) {
+  Doc d("<svg><g id='empty' data-vxm-guides-layer=''><title>E</title></g>"
+        "<rect id='vxm_guides_layer'/>"
+        "<g id='marked' data-vxm-guides-layer='yes'><g id='vxm_guides_layer'/></g>"
+        "<g id='late' data-vxm-guides-layer='1'/></svg>");
+  const struct {
+    const char* id;
+    bool layer;
+  } cases[] = {{"empty", false}, {"marked", true}, {"late", true}};
+  for (const auto& c : cases) EXPECT_EQ(is_guides_layer_node(*d.el(c.id)), c.layer) << c.id;
+  // The id alone makes any element pass; only a root g is the scene's layer.
+  Doc byId("<svg><rect id='vxm_guides_layer'/></svg>");
+  EXPECT_TRUE(is_guides_layer_node(*byId.el("vxm_guides_layer")));
+  EXPECT_EQ(find_guides_layer(byId.scene), nullptr);
+  EXPECT_EQ(find_guides_layer(d.scene), d.el("marked"));
+  // An empty marker is an ordinary layer: crop marks may go into it.
+  Doc crop("<svg><g id='A' data-vxm-guides-layer=''><title>A</title></g>"
+           "<g id='G' data-vxm-guides-layer='1'><title>Guides</title></g></svg>");
+  int n = 0;
+  ASSERT_TRUE(crop_marks_make(crop.scene, Rect{0, 0, 10, 10}, counter_ids(n)).ok);
+  EXPECT_EQ(crop.el("G")->children.size(), 1u);
+  EXPECT_EQ(crop.el("A")->children.size(), 2u);
+}
+
 TEST(CropMarks, MakeReplaceRelease) {
   Doc d("<svg><g id='A'><title>A</title></g><g id='B'><title>B</title></g>"
         "<g id='vxm_guides_layer'><title>Guides</title></g></svg>");
