@@ -47,7 +47,10 @@ double vxmPdfScrollDelta(const VXMPdfScrollMetrics& m, int direction, double amo
   const double maxTop = m.contentTop + m.contentHeight - visH;
   const double from = std::clamp(visTop, m.contentTop, maxTop);
   const double newTop = std::clamp(from + direction * amount, m.contentTop, maxTop);
-  return newTop - visTop;
+  // A view showing space beyond the content's near edge stays where it is:
+  // a key never moves the view against its own direction.
+  const double delta = newTop - visTop;
+  return delta * direction > 0 ? delta : 0;
 }
 
 bool vxmPdfDeltaScrolls(double delta) { return std::isnormal(delta); }
