@@ -8,12 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
 #include <vector>
 
+#include "canvas/core/pdf_page_image.h"
 #include "gfx/data.h"
 #include "gfx/image.h"
 #include "platform/core/perf_trace.h"
@@ -63,37 +60,6 @@ bool HostPlacedGraphics::readRegularFile(const std::string& path, std::string* o
   return ok;
 }
 
-gfx::ImageRef HostPlacedGraphics::renderPdfPage(const std::string& bytes, int pageNumber, double scale) {
-  if (bytes.size() > size_t(INT32_MAX)) return nullptr;
-  std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(bytes.data(), int(bytes.size())));
-  if (!doc || doc->is_locked() || doc->pages() < 1) return nullptr;
-  if (pageNumber < 1 || pageNumber > doc->pages()) pageNumber = 1;
-  std::unique_ptr<poppler::page> page(doc->create_page(pageNumber - 1));
-  if (!page) return nullptr;
-  const poppler::rectf box = page->page_rect(poppler::media_box);
-  double s = scale > 0 && std::isfinite(scale) ? scale : 1;
-  s = std::clamp(s, 0.25, 8.0);
-  double w = std::round(box.width() * s), h = std::round(box.height() * s);
-  if (w > kMaxPdfSide || h > kMaxPdfSide) {
-    const double k = kMaxPdfSide / std::max(w, h);
-    w = std::round(w * k), h = std::round(h * k);
-  }
-  if (!(w >= 1) || !(h >= 1)) return nullptr;
-  poppler::page_renderer renderer;
-  renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
-  renderer.set_paper_color(0xFFFFFFFF);
-  renderer.set_image_format(poppler::image::format_argb32);
-  const poppler::image img =
-      renderer.render_page(page.get(), 72.0 * w / box.width(), 72.0 * h / box.height(), 0, 0, int(w), int(h));
-  if (!img.is_valid() || img.width() != int(w) || img.height() != int(h)) return nullptr;
-  std::vector<uint32_t> px(size_t(w) * size_t(h));
-  for (int y = 0; y < img.height(); ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(img.const_data() + size_t(y) * size_t(img.bytes_per_row()));
-    std::copy(row, row + img.width(), px.begin() + long(y) * img.width());
-  }
-  return gfx::Image::MakeRaster(int(w), int(h), std::move(px));
-}
-
 gfx::ImageRef HostPlacedGraphics::provide(const std::string& reference, double scale) {
   if (reference.empty()) return nullptr;
   if (scaleFactor > 0 && std::isfinite(scaleFactor)) scale *= scaleFactor;
@@ -120,7 +86,7 @@ gfx::ImageRef HostPlacedGraphics::provide(const std::string& reference, double s
   }
   std::string bytes;
   if (!readRegularFile(path, &bytes)) return nullptr;
-  if (bytes.size() >= 5 && bytes.compare(0, 4, "%PDF") == 0) return renderPdfPage(bytes, page, scale);
+  if (bytes.size() >= 5 && bytes.compare(0, 4, "%PDF") == 0) return vxmDrawPdfPage(bytes, page - 1, scale, VXMPdfPageOutside::FirstPage);
   gfx::ImageRef img = gfx::Image::MakeFromEncoded(gfx::Data::MakeFromVector({bytes.begin(), bytes.end()}));
   gfx::PixmapView pm;
   if (!img || !img->peekPixels(&pm)) return nullptr;

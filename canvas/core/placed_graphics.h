@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <string>
 
+#include "canvas/core/pdf_page_image.h"
 #include "scene/render/renderer.h"
 
 class HostPlacedGraphics : public svgscene::PlacedGraphicProvider {
  public:
   static constexpr int64_t kMaxPlacedFileBytes = int64_t(512) << 20;
-  static constexpr int kMaxPdfSide = 4096;
+  static constexpr int kMaxPdfSide = kVXMMaxPdfPageSide;
 
   // The process's instance, made on first use.
   static HostPlacedGraphics& shared();
@@ -26,10 +27,6 @@ class HostPlacedGraphics : public svgscene::PlacedGraphicProvider {
   // optionally with "#page=N". None for anything it cannot read or draw.
   gfx::ImageRef provide(const std::string& reference, double scale) override;
 
-  // A PDF page drawn on white: page counts from 1 (past the end: page 1), the
-  // scale is clamped to 0.25 … 8 (1 when not positive) and the longer side to
-  // kMaxPdfSide pixels.
-  static gfx::ImageRef renderPdfPage(const std::string& bytes, int page, double scale);
   // The bytes of a regular file, or false.
   static bool readRegularFile(const std::string& path, std::string* out);
 };

@@ -115,6 +115,10 @@ void VXMSkiaView::teardownRenderBackend() {
   tiles_.dropAll();
   cpuSurface_.reset();
   cpuW_ = cpuH_ = 0;
+  ppImage_.reset();
+  ppImageEpoch_ = 0;
+  ppImageW_ = ppImageH_ = 0;
+  vxm_dropPdfKitCompareCache();
 }
 
 void VXMSkiaView::rasterBackendDidChange() {
@@ -185,11 +189,13 @@ VXMSkiaMasterProviding* VXMSkiaView::activeModel() const {
 VXMPdfCanvasCalls* VXMSkiaView::pdfModel() const { return dynamic_cast<VXMPdfCanvasCalls*>(proxyMasterModel_.get()); }
 
 void VXMSkiaView::setMasterModel(std::shared_ptr<VXMSkiaMasterProviding> model) {
+  if (model != masterModel_) vxm_dropPdfKitCompareCache();  // another document may report the same revision
   masterModel_ = std::move(model);
   localScene_.reset();
 }
 
 void VXMSkiaView::setProxyMasterModel(std::shared_ptr<VXMSkiaMasterProviding> model) {
+  if (model != proxyMasterModel_) vxm_dropPdfKitCompareCache();
   proxyMasterModel_ = std::move(model);
   localScene_.reset();
 }
@@ -364,6 +370,7 @@ svgscene::Rect VXMSkiaView::visibleWorldRect() const {
 }
 
 double VXMSkiaView::nonScalingStrokeUnit() const {
+  if (pixelPreview_) return 1;
   const double a = cameraMatrix().a;
   const double u = backingScale() / (a == 0 ? 1 : a);
   return u > 0 && std::isfinite(u) ? u : 1;
@@ -587,6 +594,7 @@ void VXMSkiaView::setOrganizeMode(bool on) {
   if (!on) {
     organizeSel_.clear();
     organizeFocus_ = organizeDropGap_ = -1;
+    organizeMouse_.reset();
   }
   tiles_.dropAll();
   setNeedsRender();
@@ -662,7 +670,9 @@ void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePres
     c->clipRect(gfx::Rect::XYWH(p.x, p.y, p.w, p.h), false);
   }
   const gfx::PictureRef& pic = wireframe_ ? outlinePic_ : docPic_.picture;
-  if (pic) {
+  if (pixelPreview_) {
+    drawPixelPreviewBase(c, area);
+  } else if (pic) {
     VXMPerfScope scope("replay doc picture");
     pic->playback(c, area);
   } else if (renderer_) {
@@ -674,6 +684,7 @@ void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePres
 void VXMSkiaView::renderSceneIncremental() {
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   if (w < 1 || h < 1) return;
+  updateAntsTimer();
   const bool scenePresent = scene_ && renderer_;
   const gfx::Matrix M = scenePresent ? cameraMatrix() : gfx::Matrix();
   const uint64_t start = vxm_perf_now();
@@ -693,8 +704,11 @@ void VXMSkiaView::renderSceneIncremental() {
     const gfx::Rect tiled = VXMTileCache::tiledWorldRect(w, h, M);
     const svgscene::Rect need = tiled.isEmpty() ? visibleWorldRect()
                                                 : svgscene::Rect{tiled.left, tiled.top, tiled.right, tiled.bottom};
-    docPic_.ensureCovering(renderer_.get(), need, nonScalingStrokeUnit(), t, camera_.zoomGestureUntil);
-    if (wireframe_) {
+    if (pixelPreview_)
+      ensurePixelPreviewImage();
+    else
+      docPic_.ensureCovering(renderer_.get(), need, nonScalingStrokeUnit(), t, camera_.zoomGestureUntil);
+    if (wireframe_ && !pixelPreview_) {
       const double ow = backingScale() / (M.a == 0 ? 1 : M.a);
       if (!outlinePic_ || outlinePicEpoch_ != docPic_.epoch || outlinePicOW_ != ow) {
         gfx::PictureRecorder rec;
@@ -716,6 +730,21 @@ void VXMSkiaView::renderSceneIncremental() {
     canvas->concat(M);
     gfx::Matrix inv;
     drawBase(canvas, M.invert(&inv) ? inv.mapRect(gfx::Rect::WH(w, h)) : gfx::Rect(), scenePresent);
+  }
+  // Overlays go over the tiles every frame.
+  if (scenePresent) {
+    canvas->save();
+    canvas->setMatrix(M);
+    const int32_t cs = pageModel_.curSpread;
+    if (singlePageActive() && cs >= 0 && size_t(cs) < pageModel_.spreadFirstPages.size() &&
+        pageModel_.spreadFirstPages[size_t(cs)] < pageModel_.pages.size()) {
+      const VXMPageChrome& p = pageModel_.pages[pageModel_.spreadFirstPages[size_t(cs)]];
+      canvas->clipRect(gfx::Rect::XYWH(p.x, p.y, p.w, p.h), false);
+    }
+    drawSeparationPreview(canvas, M);
+    canvas->resetMatrix();
+    drawOrganizeChrome(canvas, M);
+    canvas->restore();
   }
   canvas->restoreToCount(base);
   {
@@ -805,6 +834,7 @@ void VXMSkiaView::mousePressEvent(QMouseEvent* e) {
     vxmApplyCursorNow();
     return;
   }
+  if (organizeMode_ && e->button() == Qt::LeftButton) return vxm_organizeMouseDown(e);
   QWidget::mousePressEvent(e);
 }
 
@@ -816,6 +846,7 @@ void VXMSkiaView::mouseMoveEvent(QMouseEvent* e) {
     middlePanLast_ = p;
     return;
   }
+  if (organizeMode_ && (e->buttons() & Qt::LeftButton)) return vxm_organizeMouseDragged(e);
   QWidget::mouseMoveEvent(e);
 }
 
@@ -826,6 +857,7 @@ void VXMSkiaView::mouseReleaseEvent(QMouseEvent* e) {
     vxmApplyCursorNow();
     return;
   }
+  if (organizeMode_ && e->button() == Qt::LeftButton) return vxm_organizeMouseUp(e);
   QWidget::mouseReleaseEvent(e);
 }
 

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "canvas/core/camera.h"
+#include "canvas/core/compare_image.h"
 #include "canvas/core/doc_picture.h"
 #include "canvas/core/frame_loop.h"
+#include "canvas/core/organize.h"
 #include "canvas/core/page_chrome.h"
 #include "canvas/core/tile_cache.h"
 #include "canvas/view/view_properties.h"
@@ -28,6 +30,8 @@
 class VXMSkiaMasterProviding;
 class VXMPdfCanvasCalls;
 class ViewRepaintObserver;
+class QContextMenuEvent;
+class QTimer;
 struct VXMViewLife;
 namespace gfx {
 class Canvas;
@@ -339,4 +343,64 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool vxm_pdfScrollBy(int direction, bool screenful);
   // Arrow keys to the reading navigation; true when it consumed the key.
   bool pdfArrowKeyPressed(const QKeyEvent& event);
+
+  // ---- Previews, page modes and the page organiser (skia_view_previews.cpp) ----
+ public:
+  // Pixel preview: the document shown as it rasterises at one pixel per world
+  // unit, from an image of the document rectangle drawn with nearest sampling.
+  // Documents over kMaxPixelPreviewPixels (or of no finite size) get no image
+  // and are drawn live.
+  static constexpr int64_t kMaxPixelPreviewPixels = int64_t(1) << 26;
+  void setPixelPreview(bool on);
+  bool pixelPreview() const { return pixelPreview_; }
+  void ensurePixelPreviewImage();
+  // The document picture of the whole document.
+  void ensureDocPicture();
+  const gfx::ImageRef& pixelPreviewImage() const { return ppImage_; }
+
+  // The comparison image of a PDF page, drawn by poppler from the document's bytes.
+  void setPdfKitCompareEnabled(bool on);
+  bool pdfKitCompareEnabled() const { return pdfkitCompare_; }
+  void vxm_dropPdfKitCompareCache();
+  gfx::ImageRef vxm_pdfKitImageForPage(int page, double scale, VXMPdfCanvasCalls* model);
+  const VXMCompareImageCache& pdfKitCompareCache() const { return pdfkitCache_; }
+
+  // Separation preview of the shown PDF model, drawn under the camera matrix.
+  void separationPreviewChanged() { setNeedsRender(); }
+  void drawSeparationPreview(gfx::Canvas* canvas, const gfx::Matrix& M);
+
+  // The page organiser. The mouse handlers run while organize mode is on.
+  VXMPdfCanvasCalls* vxm_organizeModel() const;
+  gfx::Rect vxm_organizeBandForPage(int page) const { return vxmOrganizeBandForPage(pageModel_, page); }
+  void drawOrganizeChrome(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void vxm_organizeMouseDown(QMouseEvent* event);
+  void vxm_organizeMouseDragged(QMouseEvent* event);
+  void vxm_organizeMouseUp(QMouseEvent* event);
+  // Pops up the controller's menu for the page under the pointer; always true.
+  bool vxm_organizeShowMenuForEvent(QContextMenuEvent* event);
+  const VXMOrganizeMouse& organizeMouse() const { return organizeMouse_; }
+
+  // Marching ants: a 30 Hz timer runs while a marquee or measure is shown.
+  bool antsActive() const;
+  float antsPhaseForCycle(double cycle) const;
+  void updateAntsTimer();
+  bool antsTimerRunning() const { return antsTimer_ != nullptr; }
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  // The base layer's document content in pixel preview (a tile or the frame).
+  void drawPixelPreviewBase(gfx::Canvas* canvas, const gfx::Rect& area);
+  int organizeClickCount(QMouseEvent* event);
+
+  bool pixelPreview_ = false;
+  gfx::ImageRef ppImage_;
+  uint64_t ppImageEpoch_ = 0;
+  int ppImageW_ = 0, ppImageH_ = 0;
+  bool pdfkitCompare_ = false;
+  VXMCompareImageCache pdfkitCache_;
+  VXMOrganizeMouse organizeMouse_;
+  VXMClickCounter organizeClicks_;
+  QTimer* antsTimer_ = nullptr;
 };

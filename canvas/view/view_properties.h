@@ -165,6 +165,8 @@ struct VXMToolState {
   bool gestureGhost = false, pathEdit = false, textEdit = false, pencilActive = false, textToolArmed = false;
   bool threadLoadDrag = false, penActive = false, measureActive = false, measureHasLine = false;
   bool middlePanning = false;
+  // Marquees and drags the marching ants animate.
+  bool marquee = false, zoomMarquee = false, peMarquee = false, pdfAnnotDrag = false, pdfAnnotMoved = false;
   bool previewTransactionOpen = false;
   std::string pdfObjSel;                 // object id of the selected PDF page object, empty for none
   bool pdfObjDragging = false, pdfObjResizing = false;

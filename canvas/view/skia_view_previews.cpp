@@ -1,0 +1,246 @@
+// VXMSkiaView: pixel preview, the comparison image, the separation preview,
+// the page organiser's mouse handling and chrome, and the marching-ants timer.
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "canvas/view/repaint_observer.h"
+#include "canvas/view/skia_view.h"
+#include "gfx/picture.h"
+#include "gfx/surface.h"
+#include "models/pdf/pdf_canvas_calls.h"
+#include "scene/render/renderer.h"
+
+// ---- Pixel preview ------------------------------------------------------------
+
+void VXMSkiaView::setPixelPreview(bool on) {
+  if (on == pixelPreview_) return;
+  pixelPreview_ = on;
+  if (!on) {
+    ppImage_.reset();
+    ppImageEpoch_ = 0;
+    ppImageW_ = ppImageH_ = 0;
+  }
+  // The tiles hold the other kind of document content.
+  tiles_.dropAll();
+  setNeedsRender();
+}
+
+void VXMSkiaView::ensureDocPicture() {
+  if (!renderer_) return;
+  docPic_.ensureCovering(renderer_.get(), svgscene::Rect{}, nonScalingStrokeUnit(), now(), camera_.zoomGestureUntil);
+}
+
+void VXMSkiaView::ensurePixelPreviewImage() {
+  auto drop = [this] {
+    if (ppImage_) tiles_.dropAll();
+    ppImage_.reset();
+    ppImageEpoch_ = 0;
+    ppImageW_ = ppImageH_ = 0;
+  };
+  if (!scene_ || !renderer_) return drop();
+  ensureDocPicture();
+  // A page size alone can ask for billions of pixels: such documents (and
+  // ones without a finite rectangle) get no image and are drawn live.
+  const double w = std::max(std::ceil(camera_.ww), 1.0), h = std::max(std::ceil(camera_.wh), 1.0);
+  if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(camera_.wx) || !std::isfinite(camera_.wy) ||
+      w * h > double(kMaxPixelPreviewPixels))
+    return drop();
+  if (ppImage_ && ppImageEpoch_ == docPic_.epoch && ppImageW_ == int(w) && ppImageH_ == int(h)) return;
+  std::unique_ptr<gfx::Surface> surface = gfx::Surface::MakeRaster(int(w), int(h));
+  if (!surface) return drop();
+  gfx::Canvas* c = surface->getCanvas();
+  c->translate(-camera_.wx, -camera_.wy);
+  if (docPic_.picture)
+    c->drawPicture(docPic_.picture);
+  else
+    renderer_->draw(c, svgscene::Rect{});
+  ppImage_ = surface->makeImageSnapshot();
+  ppImageEpoch_ = docPic_.epoch;
+  ppImageW_ = int(w);
+  ppImageH_ = int(h);
+  tiles_.dropAll();
+}
+
+void VXMSkiaView::drawPixelPreviewBase(gfx::Canvas* c, const gfx::Rect& area) {
+  if (ppImage_) {
+    gfx::Paint paint;
+    paint.setAntiAlias(false);
+    c->drawImageRect(ppImage_, gfx::Rect::WH(ppImage_->width(), ppImage_->height()),
+                     gfx::Rect::XYWH(camera_.wx, camera_.wy, camera_.ww, camera_.wh),
+                     gfx::SamplingOptions(gfx::FilterMode::Nearest), &paint, gfx::SrcRectConstraint::Fast);
+  } else if (renderer_) {
+    // Culled to the tile: the same pixels as the whole scene.
+    renderer_->draw(c, svgscene::Rect{area.left, area.top, area.right, area.bottom});
+  }
+}
+
+// ---- Comparison image -----------------------------------------------------------
+
+void VXMSkiaView::setPdfKitCompareEnabled(bool on) {
+  if (on == pdfkitCompare_) return;
+  pdfkitCompare_ = on;
+  vxm_dropPdfKitCompareCache();
+  setNeedsRender();
+}
+
+void VXMSkiaView::vxm_dropPdfKitCompareCache() { pdfkitCache_.drop(); }
+
+gfx::ImageRef VXMSkiaView::vxm_pdfKitImageForPage(int page, double scale, VXMPdfCanvasCalls* model) {
+  return pdfkitCache_.imageForPage(page, scale, model);
+}
+
+// ---- Separation preview ---------------------------------------------------------
+
+void VXMSkiaView::drawSeparationPreview(gfx::Canvas* canvas, const gfx::Matrix& M) {
+  VXMPdfCanvasCalls* pdf = pdfModel();
+  if (pageModel_.pages.empty() || !pdf || !pdf->separationPreviewActive()) return;
+  const gfx::Matrix st{M.a, 0, 0, M.d, M.e, M.f};
+  const gfx::Rect drawable = gfx::Rect::WH(camera_.drawableW, camera_.drawableH);
+  const bool single = singlePageActive();
+  for (size_t i = 0; i < pageModel_.pages.size(); ++i) {
+    const VXMPageChrome& p = pageModel_.pages[i];
+    if (!(p.w > 0 && p.h > 0)) continue;
+    if (single && p.spreadIndex != pageModel_.curSpread) continue;
+    const gfx::Rect r = gfx::Rect::XYWH(p.x, p.y, p.w, p.h);
+    if (!st.mapRect(r).intersects(drawable)) continue;
+    const gfx::ImageRef img = pdf->separationPreviewImageForPageIndex(int(i), M.a);
+    if (!img) continue;
+    canvas->drawImageRect(img, r, gfx::SamplingOptions(gfx::FilterMode::Linear, gfx::MipmapMode::None));
+  }
+}
+
+// ---- Page organiser -------------------------------------------------------------
+
+VXMPdfCanvasCalls* VXMSkiaView::vxm_organizeModel() const { return organizeMode_ ? pdfModel() : nullptr; }
+
+void VXMSkiaView::drawOrganizeChrome(gfx::Canvas* canvas, const gfx::Matrix& M) {
+  if (!organizeMode_ || pageModel_.pages.empty()) return;
+  const auto marks = vxmOrganizeChromeMarks(pageModel_, organizeSel_, organizeFocus_, organizeDropGap_,
+                                            organizeAccent(), M, backingScale(), camera_.drawableW,
+                                            camera_.drawableH);
+  for (const VXMOrganizeMark& m : marks) {
+    gfx::Paint paint(m.colour);
+    paint.setAntiAlias(false);
+    if (m.strokeWidth > 0) {
+      paint.setStroke(true);
+      paint.setStrokeWidth(m.strokeWidth);
+    }
+    canvas->drawRect(m.rect, paint);
+  }
+}
+
+int VXMSkiaView::organizeClickCount(QMouseEvent* e) {
+  const QStyleHints* hints = QGuiApplication::styleHints();
+  return organizeClicks_.press(now(), viewPoint(*e), hints->mouseDoubleClickInterval() / 1000.0,
+                               hints->mouseDoubleClickDistance());
+}
+
+void VXMSkiaView::vxm_organizeMouseDown(QMouseEvent* e) {
+  organizeClickCount(e);
+  VXMPdfCanvasCalls* model = vxm_organizeModel();
+  VXMOrganizeMouse::Lookup pageAt;
+  if (model)
+    pageAt = [this, model](VXMViewPoint v) {
+      const gfx::Point w = worldFromView(v);
+      return model->pageIndexAtWorldX(w.x, w.y);
+    };
+  organizeMouse_.down(viewPoint(*e), pageAt);
+}
+
+namespace {
+
+VXMOrganizeMouse::Lookup gapLookup(const VXMSkiaView* view, VXMPdfCanvasCalls* model) {
+  if (!model) return {};
+  return [view, model](VXMViewPoint v) {
+    const gfx::Point w = view->worldFromView(v);
+    return model->organizeGapAtWorldX(w.x, w.y);
+  };
+}
+
+}  // namespace
+
+void VXMSkiaView::vxm_organizeMouseDragged(QMouseEvent* e) {
+  const auto report = organizeMouse_.dragged(viewPoint(*e), gapLookup(this, vxm_organizeModel()));
+  if (report.kind == VXMOrganizeMouse::Report::Gap && onOrganizeDragGap) onOrganizeDragGap(report.gap);
+}
+
+void VXMSkiaView::vxm_organizeMouseUp(QMouseEvent* e) {
+  const auto report = organizeMouse_.up(viewPoint(*e), gapLookup(this, vxm_organizeModel()));
+  switch (report.kind) {
+    case VXMOrganizeMouse::Report::Gap:
+      if (onOrganizeDragGap) onOrganizeDragGap(report.gap);
+      break;
+    case VXMOrganizeMouse::Report::Drop:
+      if (onOrganizeDrop) onOrganizeDrop(report.page, report.gap);
+      break;
+    case VXMOrganizeMouse::Report::Click:
+      // The modifier keys only (Qt keeps them in the upper 16 bits).
+      if (onOrganizeClick)
+        onOrganizeClick(report.page, uint64_t(e->modifiers().toInt()) & 0xFFFF0000u, organizeClicks_.count);
+      break;
+    case VXMOrganizeMouse::Report::None:
+      break;
+  }
+}
+
+bool VXMSkiaView::vxm_organizeShowMenuForEvent(QContextMenuEvent* e) {
+  VXMPdfCanvasCalls* model = vxm_organizeModel();
+  if (model && onOrganizeMenu) {
+    const gfx::Point w = worldFromView({double(e->pos().x()), double(e->pos().y())});
+    const int page = model->pageIndexAtWorldX(w.x, w.y);
+    // The controller owns the menu it answers.
+    if (page >= 0)
+      if (QMenu* menu = onOrganizeMenu(page)) menu->popup(e->globalPos());
+  }
+  return true;
+}
+
+void VXMSkiaView::contextMenuEvent(QContextMenuEvent* e) {
+  if (organizeMode_ && !interactionDisabled) {
+    vxm_organizeShowMenuForEvent(e);
+    e->accept();
+    return;
+  }
+  QWidget::contextMenuEvent(e);
+}
+
+// ---- Marching ants --------------------------------------------------------------
+
+bool VXMSkiaView::antsActive() const {
+  return marquee || zoomMarquee || peMarquee || measureActive || measureHasLine || (pdfAnnotDrag && pdfAnnotMoved);
+}
+
+float VXMSkiaView::antsPhaseForCycle(double cycle) const {
+  const double t = 2 * now();
+  return float(backingScale() * cycle * (t - std::floor(t)));
+}
+
+void VXMSkiaView::updateAntsTimer() {
+  if (antsActive()) {
+    if (antsTimer_) return;
+    antsTimer_ = new QTimer(this);
+    antsTimer_->setTimerType(Qt::PreciseTimer);
+    antsTimer_->setInterval(1000 / 30);
+    // The tick reaches the view only through its lifetime token.
+    connect(antsTimer_, &QTimer::timeout, antsTimer_, [life = std::weak_ptr<VXMViewLife>(life_)] {
+      const auto l = life.lock();
+      VXMSkiaView* view = l ? l->view : nullptr;
+      if (!view) return;
+      if (view->antsActive())
+        view->setNeedsRender();
+      else
+        view->updateAntsTimer();
+    });
+    antsTimer_->start();
+  } else if (antsTimer_) {
+    antsTimer_->stop();
+    antsTimer_->deleteLater();
+    antsTimer_ = nullptr;
+  }
+}

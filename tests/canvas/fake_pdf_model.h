@@ -1,0 +1,75 @@
+// A PDF document model for canvas tests: a scene to show, pages found by a
+// list of world rectangles, gaps by their left edges, and bytes to assemble.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx/geometry.h"
+#include "gfx/pdf_document.h"
+#include "models/pdf/pdf_canvas_calls.h"
+#include "scene/core/scene.h"
+
+class FakePdfModel : public VXMPdfCanvasCalls {
+ public:
+  std::shared_ptr<svgscene::Scene> scene;
+  std::vector<gfx::Rect> pageRects;  // world rectangles of the pages, for the lookups
+  std::string bytes;
+  int64_t revision = 1;
+  int assembled = 0;
+  bool separationActive = false;
+  std::function<gfx::ImageRef(int page, double scale)> separationImage;
+  std::vector<std::pair<int, double>> separationAsked;
+
+  std::shared_ptr<svgscene::Scene> masterScene() const override { return scene; }
+  void* masterSceneOpaquePtr() const override { return scene.get(); }
+  bool hasTextSelection() const override { return false; }
+  int textCaretIndex() const override { return -1; }
+  bool separationPreviewActive() const override { return separationActive; }
+  gfx::ImageRef separationPreviewImageForPageIndex(int page, double scale) override {
+    separationAsked.emplace_back(page, scale);
+    return separationImage ? separationImage(page, scale) : nullptr;
+  }
+  int pageIndexAtWorldX(double x, double y) const override {
+    for (size_t i = 0; i < pageRects.size(); ++i)
+      if (pageRects[i].contains(gfx::Point{x, y})) return int(i);
+    return -1;
+  }
+  // The gap before the page whose left half holds the point, after it in its right half.
+  int organizeGapAtWorldX(double x, double y) const override {
+    const int page = pageIndexAtWorldX(x, y);
+    if (page < 0) return -1;
+    const gfx::Rect& r = pageRects[size_t(page)];
+    return x < (r.left + r.right) / 2 ? page : page + 1;
+  }
+  int64_t contentRevision() const override { return revision; }
+  std::string assembleDataWithError(std::string* error) override {
+    ++assembled;
+    if (bytes.empty() && error) *error = "no document";
+    return bytes;
+  }
+  bool applyPendingPageProjection() override { return false; }
+  int64_t materializeEpoch() const override { return 0; }
+  void requestPagesProjectedInWorldX(double, double, double, double, bool) override {}
+  bool ensurePagesProjectedInWorldX(double, double, double, double, bool) override { return true; }
+  int64_t contentRevisionForPageId(int) const override { return revision; }
+  bool thumbnailHoldingDocLock() const override { return false; }
+  bool pageProjected(int) const override { return true; }
+  int vxm_pageIdForPageIndex(int index) const override { return index; }
+  void vxm_withDocLocked(const std::function<void()>& block) override { block(); }
+  bool vxm_tryCopyPageIdsInto(std::vector<int32_t>*) override { return false; }
+};
+
+// A PDF with one page per size, each filled with its colour.
+inline std::string makeTestPdf(const std::vector<gfx::Rect>& sizes, const std::vector<uint32_t>& colours) {
+  auto doc = gfx::PdfDocument::Make();
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    doc->beginPage(sizes[i].width(), sizes[i].height())
+        ->drawRect(gfx::Rect::WH(sizes[i].width(), sizes[i].height()), gfx::Paint(colours[i % colours.size()]));
+    doc->endPage();
+  }
+  doc->close();
+  return {doc->bytes().begin(), doc->bytes().end()};
+}
