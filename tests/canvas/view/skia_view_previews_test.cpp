@@ -353,7 +353,7 @@ TEST_F(PdfViewTest, OrganiserMenuPopsUpForThePageUnderThePointer) {
   EXPECT_TRUE(menu.isVisible());
   menu.hide();
   view->onOrganizeMenu = nullptr;
-  QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(1, 1));
+  QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(1, 1), QPoint(1, 1));
   EXPECT_TRUE(view->vxm_organizeShowMenuForEvent(&e));
 }
 
