@@ -307,14 +307,7 @@ void VXMSkiaView::masterSceneMutated() {
   // The edit's dirty rectangle says which tiles stay; an unknown one drops all.
   docPic_.drop();
   outlinePic_.reset();
-  if (renderer_) {
-    const bool unknown = renderer_->dirtyUnknown;
-    const svgscene::Rect dirty = renderer_->take_dirty();
-    if (unknown || pageChanged)
-      tiles_.dropAll();
-    else if (!dirty.empty())
-      tiles_.dropWorldRect(gfx::Rect::LTRB(dirty.xmin, dirty.ymin, dirty.xmax, dirty.ymax));
-  }
+  dropTilesOfEdits(pageChanged);
   setNeedsRender();
 }
 
@@ -692,7 +685,9 @@ void VXMSkiaView::renderSceneIncremental() {
     const gfx::Rect tiled = VXMTileCache::tiledWorldRect(w, h, M);
     const svgscene::Rect need = tiled.isEmpty() ? visibleWorldRect()
                                                 : svgscene::Rect{tiled.left, tiled.top, tiled.right, tiled.bottom};
-    docPic_.ensureCovering(renderer_.get(), need, nonScalingStrokeUnit(), t, camera_.zoomGestureUntil);
+    // A recording is the renderer's full draw: it adds where edited elements land now.
+    if (docPic_.ensureCovering(renderer_.get(), need, nonScalingStrokeUnit(), t, camera_.zoomGestureUntil))
+      dropTilesOfEdits(false);
     if (wireframe_) {
       const double ow = backingScale() / (M.a == 0 ? 1 : M.a);
       if (!outlinePic_ || outlinePicEpoch_ != docPic_.epoch || outlinePicOW_ != ow) {

@@ -301,4 +301,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   int gridSubdivX_ = 1, gridSubdivY_ = 1;
   bool gridOriginMargin_ = false;
   VXMViewPoint middlePanLast_;
+
+  // Edits under cached tiles (skia_view_edits.cpp): drops the tiles the
+  // renderer's dirty region touches, and those reaching beyond the area it is
+  // known in; pageChanged drops them all.
+  void dropTilesOfEdits(bool pageChanged);
 };
