@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/scene/big_drawing.h"
+#include "bench/temp_folder.h"
 #include "canvas/view/skia_view.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
@@ -136,7 +137,12 @@ void BM_FrameAfterEdit(benchmark::State& state) {
 }
 
 void BM_RsvgConvert(benchmark::State& state) {
-  const std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+  const BenchTempFolder folder("vxm-canvas-bench");  // removed when the benchmark returns
+  if (folder.path().empty()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string& dir = folder.path();
   const std::string big = dir + "/vxm_canvas_bench_big.svg", tiny = dir + "/vxm_canvas_bench_tiny.svg";
   std::ofstream(big) << drawing();
   std::ofstream(tiny) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>)";

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/temp_folder.h"
+
 extern char** environ;
 
 namespace benchpeer {
@@ -47,13 +49,12 @@ inline double children_cpu_seconds()
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// A file in a folder made for this process, written once.
+// A file in a folder made for this process, written once; the folder goes
+// when the program ends.
 inline std::string temp_file(const std::string& name, const std::string& bytes)
 {
-    static std::string dir = [] {
-        char d[] = "/tmp/vxm-bench-XXXXXX";
-        return std::string(mkdtemp(d) ? d : "/tmp");
-    }();
+    static const BenchTempFolder folder("vxm-bench");
+    const std::string dir = folder.path().empty() ? std::string("/tmp") : folder.path();
     const std::string path = dir + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;

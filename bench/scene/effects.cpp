@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/temp_folder.h"
 #include "tests/scene/render_corpus/corpus_render.h"
 
 extern char** environ;
@@ -119,8 +120,9 @@ std::vector<Case>& cases() {
       if (!corpus::png_size(base + ".rsvg.png", w, h)) continue;
       add(std::string("illustration_") + name, text, w, h);
     }
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vxm-effects-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    // The files and the peer's pictures go with the folder when the program ends.
+    static const BenchTempFolder folder("vxm-effects-bench");
+    std::filesystem::path dir = folder.path().empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(folder.path());
     for (Case& c : v) {
       c.path = (dir / (c.name + ".svg")).string();
       std::ofstream(c.path) << c.svg;

@@ -154,3 +154,15 @@ void VXMTileCache::dropWorldRect(const gfx::Rect& world) {
     it = t.intersects(g) ? tiles_.erase(it) : std::next(it);
   }
 }
+
+void VXMTileCache::dropOutsideWorldRect(const gfx::Rect& world) {
+  if (!haveKey_) return;
+  if (world.isEmpty() || !world.isFinite()) return dropAll();
+  const double T = kTileSize;
+  // The same two device pixels of slack, inwards.
+  const gfx::Rect g = gfx::Matrix{key_.scale, 0, 0, key_.scale, key_.phaseX, key_.phaseY}.mapRect(world).outset(-2, -2);
+  for (auto it = tiles_.begin(); it != tiles_.end();) {
+    const gfx::Rect t = gfx::Rect::XYWH(it->first.first * T, it->first.second * T, T, T);
+    it = g.contains(t) ? std::next(it) : tiles_.erase(it);
+  }
+}

@@ -6,7 +6,8 @@
 // Tiles are keyed by the camera scale and the fractional part of its
 // translation; the integer part only moves them. They are dropped with the
 // document (dropAll) or, after an edit with a known dirty rectangle, only
-// where the edit landed (dropWorldRect). During a zoom gesture tiles of the
+// where the edit landed (dropWorldRect), and those reaching beyond the area
+// the edit's region is known in (dropOutsideWorldRect). During a zoom gesture tiles of the
 // previous key may be drawn scaled when they cover the whole drawable; the
 // settle pass draws them again at the new key. Holes the old tiles leave
 // (zooming out) are filled with tiles of the old key while that stays cheap.
@@ -48,6 +49,9 @@ class VXMTileCache {
   void dropAll();
   // Drops the tiles of the current key that touch a world rectangle.
   void dropWorldRect(const gfx::Rect& world);
+  // Drops the tiles of the current key that reach outside a world rectangle
+  // (all of them when it is empty).
+  void dropOutsideWorldRect(const gfx::Rect& world);
   bool needsSettle() const { return stats_.scaled; }
   const Stats& lastStats() const { return stats_; }
   std::size_t tileCount() const { return tiles_.size(); }

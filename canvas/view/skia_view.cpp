@@ -314,14 +314,7 @@ void VXMSkiaView::masterSceneMutated() {
   // The edit's dirty rectangle says which tiles stay; an unknown one drops all.
   docPic_.drop();
   outlinePic_.reset();
-  if (renderer_) {
-    const bool unknown = renderer_->dirtyUnknown;
-    const svgscene::Rect dirty = renderer_->take_dirty();
-    if (unknown || pageChanged)
-      tiles_.dropAll();
-    else if (!dirty.empty())
-      tiles_.dropWorldRect(gfx::Rect::LTRB(dirty.xmin, dirty.ymin, dirty.xmax, dirty.ymax));
-  }
+  dropTilesOfEdits(pageChanged);
   setNeedsRender();
 }
 
@@ -706,8 +699,9 @@ void VXMSkiaView::renderSceneIncremental() {
                                                 : svgscene::Rect{tiled.left, tiled.top, tiled.right, tiled.bottom};
     if (pixelPreview_)
       ensurePixelPreviewImage();
-    else
-      docPic_.ensureCovering(renderer_.get(), need, nonScalingStrokeUnit(), t, camera_.zoomGestureUntil);
+    // A recording is the renderer's full draw: it adds where edited elements land now.
+    else if (docPic_.ensureCovering(renderer_.get(), need, nonScalingStrokeUnit(), t, camera_.zoomGestureUntil))
+      dropTilesOfEdits(false);
     if (wireframe_ && !pixelPreview_) {
       const double ow = backingScale() / (M.a == 0 ? 1 : M.a);
       if (!outlinePic_ || outlinePicEpoch_ != docPic_.epoch || outlinePicOW_ != ow) {

@@ -403,4 +403,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   VXMOrganizeMouse organizeMouse_;
   VXMClickCounter organizeClicks_;
   QTimer* antsTimer_ = nullptr;
+
+  // Edits under cached tiles (skia_view_edits.cpp): drops the tiles the
+  // renderer's dirty region touches, and those reaching beyond the area it is
+  // known in; pageChanged drops them all.
+  void dropTilesOfEdits(bool pageChanged);
 };

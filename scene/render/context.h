@@ -31,11 +31,25 @@ struct MaskScope {
   Rect box;          // the masked element's object bounding box
 };
 
+// What one element and its subtree drew, in world units, while a full draw
+// keeps the drawn bounds: unbounded when some of it cannot be bounded (text,
+// filters, markers).
+struct DrawnAcc {
+  Rect box;
+  bool unbounded = false;
+};
+
 struct Ctx {
   gfx::Canvas* canvas = nullptr;
   DrawResult* result = nullptr;
   const IdMap* ids = nullptr;
   std::unordered_map<uint64_t, Rect>* drawnBounds = nullptr;
+  std::unordered_map<uint64_t, uint8_t>* drawnFlags = nullptr;
+  DrawnAcc* drawnAcc = nullptr;  // of the element being drawn
+  // Inside content whose edits can change pixels outside its own bounds
+  // (a filter, a marker, a "use" instance, a switch).
+  bool drawnElsewhere = false;
+  int instanceDepth = 0;  // "use" instances being drawn
   PathCache* pathCache = nullptr;
   ImageCache* imageCache = nullptr;
   MeshCache* meshCache = nullptr;
@@ -131,6 +145,8 @@ bool is_display_none(const Node& el);
 bool is_guides_layer(const Node& el);
 bool has_unbounded_effects(const Node& el);
 double stroke_outset(const Ctx& ctx, const Node& el, const Mat3& world);
+// How far the transform stretches a unit length at most.
+double largest_stretch(const Mat3& m);
 SubtreeBounds world_bounds(Ctx& ctx, const Node& el, const Mat3& world);
 
 // Conditional processing: false when the element's "systemLanguage" or

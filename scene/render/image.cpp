@@ -99,7 +99,7 @@ void draw_image(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world
     }
   }
   Rect elementRect{x, y, x + w, y + h};
-  if (ctx.drawnBounds && el.nid != 0) (*ctx.drawnBounds)[el.nid] = transform_rect(elementRect, world);
+  if (ctx.drawnAcc) ctx.drawnAcc->box.add_rect(transform_rect(elementRect, world));
   if (!style.visible || !(w > 0) || !(h > 0)) return;
   resolve();
 

@@ -70,12 +70,19 @@ void end_mask(Ctx& ctx, int pushed) {
   int mode = ctx.nodeMode;
   auto* iv = ctx.paintIntervals;
   bool cull = ctx.cullEnabled;
+  // The mask's content is no drawing of its own: it keeps no drawn bounds.
+  auto* drawn = ctx.drawnBounds;
+  DrawnAcc* acc = ctx.drawnAcc;
+  ctx.drawnBounds = nullptr;
+  ctx.drawnAcc = nullptr;
   ctx.nodeSet = nullptr;
   ctx.nodeMode = 0;
   ctx.paintIntervals = nullptr;
   ctx.cullEnabled = false;
   for (const Node& c : scope.mask->children)
     if (c.is_element()) draw_node(ctx, c, style, content, 0);
+  ctx.drawnBounds = drawn;
+  ctx.drawnAcc = acc;
   ctx.nodeSet = set;
   ctx.nodeMode = mode;
   ctx.paintIntervals = iv;

@@ -102,6 +102,8 @@ Rect transform_rect(const Rect& r, const Mat3& m) {
 Ctx content_context(const Ctx& ctx) {
   Ctx sub = ctx;
   sub.drawnBounds = nullptr;
+  sub.drawnFlags = nullptr;
+  sub.drawnAcc = nullptr;
   sub.nodeSet = nullptr;
   sub.nodeMode = 0;
   sub.paintIntervals = nullptr;
@@ -155,13 +157,19 @@ bool has_unbounded_effects(const Node& el) {
   return false;
 }
 
+double largest_stretch(const Mat3& m) {
+  // The largest singular value of the linear part.
+  const double q = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d, det = m.a * m.d - m.b * m.c;
+  return std::sqrt(std::max(0.0, (q + std::sqrt(std::max(0.0, q * q - 4 * det * det))) / 2));
+}
+
 double stroke_outset(const Ctx& ctx, const Node& el, const Mat3& m) {
   std::string s = lower_ascii(trim(el.attr("stroke")));
   if (s.empty() || s == "none") return 0;
   double w = el.attr_num("stroke-width", 1);
   if (!(w > 0)) return 0;
   double mult = std::max(vxm_stroke_align_factor(el), std::max(el.attr_num("stroke-miterlimit", 4), 1.0) * 0.5);
-  double out = std::sqrt(std::fabs(m.a * m.d - m.c * m.b)) * w * mult;
+  double out = largest_stretch(m) * w * mult;
   if (lower_ascii(trim(el.attr("vector-effect"))) == "non-scaling-stroke")
     out = std::max(out, w * mult * std::max(ctx.strokeUnit, 0.0));
   return out;
@@ -261,6 +269,68 @@ bool lname_in(std::string_view lname, std::initializer_list<const char*> names) 
 
 }  // namespace
 
+namespace {
+
+// Elements whose edits change pixels where their own drawing does not tell:
+// the content of definitions (gradients, patterns, clip paths, masks,
+// filters, markers, symbols, style sheets), text (laid out as a whole) and
+// switches (which child draws depends on the others).
+bool is_drawn_elsewhere(const Node& el) {
+  if (el.tag == kTagText || el.tag == kTagTspan) return true;
+  if (el.tag >= kTagDefs && el.tag <= kTagFilterPrimitive) return true;
+  if (el.tag != kTagOther) return false;
+  std::string ln = lower_ascii(local_name(el.name));
+  return lname_in(ln, {"symbol", "marker", "mask", "style", "font-face", "script", "text", "switch", "textpath",
+                       "tref", "tspan"});
+}
+
+// Keeps the drawn bounds of one element during a full draw: the union of what
+// it and its subtree drew, flagged when that cannot be bounded. Elements drawn
+// inside a "use" instance keep only the flag: their own entry is where they
+// draw in the tree.
+struct DrawnTracker {
+  Ctx& ctx;
+  const Node& el;
+  DrawnAcc acc;
+  DrawnAcc* parentAcc = nullptr;
+  bool parentElsewhere = false;
+  bool on = false;
+  bool elsewhere = false;
+  bool own = false;  // own effects or text: the drawing cannot be bounded
+  bool instanced = false;
+  DrawnTracker(Ctx& c, const Node& e) : ctx(c), el(e) {
+    on = ctx.drawnBounds != nullptr;
+    if (!on) return;
+    parentAcc = ctx.drawnAcc;
+    parentElsewhere = ctx.drawnElsewhere;
+    instanced = ctx.instanceDepth > 0;
+    own = has_unbounded_effects(el) || el.tag == kTagText ||
+          (el.tag == kTagOther && lower_ascii(local_name(el.name)) == "text");
+    elsewhere = parentElsewhere || instanced || own || is_drawn_elsewhere(el);
+    ctx.drawnAcc = &acc;
+    ctx.drawnElsewhere = elsewhere;
+    if (el.tag == kTagUse) ++ctx.instanceDepth;
+  }
+  ~DrawnTracker() {
+    if (!on) return;
+    if (el.tag == kTagUse) --ctx.instanceDepth;
+    ctx.drawnAcc = parentAcc;
+    ctx.drawnElsewhere = parentElsewhere;
+    const bool unbounded = own || acc.unbounded;
+    if (el.nid != 0) {
+      uint8_t f = (elsewhere ? kDrawnUnknownBelow : 0) | (unbounded ? kDrawnUnbounded : 0);
+      if (!instanced) (*ctx.drawnBounds)[el.nid] = acc.box;
+      if (f && ctx.drawnFlags) (*ctx.drawnFlags)[el.nid] |= f;
+    }
+    if (parentAcc) {
+      parentAcc->box.add_rect(acc.box);
+      parentAcc->unbounded = parentAcc->unbounded || unbounded;
+    }
+  }
+};
+
+}  // namespace
+
 SubtreeBounds world_bounds(Ctx& ctx, const Node& el, const Mat3& world) {
   return world_bounds_rec(ctx, el, world, ctx.treeDepth);
 }
@@ -280,9 +350,12 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
     SubtreeBounds b = world_bounds(ctx, el, W);
     if (b.valid && (b.box.empty() || ctx.cullRect->empty() || !rects_intersect(b.box, *ctx.cullRect))) {
       ++ctx.result->culled;
+      if (ctx.drawnFlags && el.nid != 0)
+        (*ctx.drawnFlags)[el.nid] |= is_drawn_elsewhere(el) ? kDrawnUnknownBelow : kDrawnCulled;
       return;
     }
   }
+  DrawnTracker tracker(ctx, el);
   ++ctx.result->elementsVisited;
   if (is_display_none(el) || is_guides_layer(el) || !passes_conditions(el)) return;
   if ((el.tag >= kTagDefs && el.tag <= kTagFilter) || el.tag == kTagFilterPrimitive) return;
@@ -796,7 +869,9 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   ctx.ids = &ids;
   if (full) {
     drawnBounds.clear();
+    drawnFlags.clear();
     ctx.drawnBounds = &drawnBounds;
+    ctx.drawnFlags = &drawnFlags;
   }
   ctx.pathCache = pathCache.get();
   ctx.imageCache = imageCache.get();
@@ -862,68 +937,93 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
       if (c.is_element()) draw_node(ctx, c, rs, rt, 0);
   }
   canvas->restoreToCount(sc);
+  if (full) {
+    hasDrawn = true;
+    drawnAreaLimited = ctx.cullRect != nullptr;
+    drawnArea = drawnAreaLimited ? world : Rect{};
+    // Where the elements edited since the last full draw land now.
+    if (!pendingDirty.empty()) {
+      for (uint64_t nid : pendingDirty) add_drawn_to_dirty(nid);
+      pendingDirty.clear();
+      limit_dirty_area();
+    }
+  }
   return result;
 }
 
-namespace {
-
-// The current world box of every touched element, found in one walk of the
-// tree (a large edit touches thousands of elements; looking each one up on
-// its own would walk the tree once per element).
-std::unordered_map<uint64_t, Rect> touched_world_boxes(const Node& root, const std::set<uint64_t>& touched) {
-  std::unordered_map<uint64_t, Rect> out;
-  out.reserve(touched.size());
-  struct Item {
-    const Node* node;
-    Mat3 parent;
-  };
-  std::vector<Item> stack;
-  for (auto it = root.children.rbegin(); it != root.children.rend(); ++it) stack.push_back({&*it, Mat3{}});
-  while (!stack.empty() && out.size() < touched.size()) {
-    Item item = stack.back();
-    stack.pop_back();
-    const Node& n = *item.node;
-    Mat3 world = n.is_element() ? affine_multiply(item.parent, node_transform(n)) : item.parent;
-    if (n.nid != 0 && touched.count(n.nid) && !out.count(n.nid)) {
-      Rect box;
-      subtree_shape_bounds(n, world, box);
-      out.emplace(n.nid, box);
-    }
-    for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) stack.push_back({&*it, world});
-  }
-  return out;
-}
-
-}  // namespace
-
 void SceneRenderer::on_change(const ChangeSet&, int, const std::set<uint64_t>& touched) {
-  if (meshCache && !touched.empty()) meshCache->clear();
-  std::unordered_map<uint64_t, Rect> boxes;
-  bool batch = touched.size() > 8 && scene;
-  if (batch) boxes = touched_world_boxes(scene->root(), touched);
+  if (touched.empty()) return;
+  if (meshCache) meshCache->clear();
+  if (textCache) textCache->clear();
   for (uint64_t nid : touched) {
     if (pathCache) pathCache->erase(nid);
     if (localBoundsCache) localBoundsCache->erase(nid);
-    if (textCache) textCache->clear();
-    bool hadOld = false;
-    auto it = drawnBounds.find(nid);
-    if (it != drawnBounds.end()) {
-      dirtyRect.add_rect(it->second);
-      hadOld = true;
-    }
-    Rect now;
-    if (batch) {
-      auto b = boxes.find(nid);
-      if (b != boxes.end()) now = b->second;
-    } else {
-      now = subtree_world_bbox(nid);
-    }
-    if (now.empty()) {
-      if (!hadOld) dirtyUnknown = true;
-    } else {
-      dirtyRect.add_rect(now);
-    }
   }
+  // Where the touched elements drew; where they land now is known after the
+  // next full draw.
+  if (!hasDrawn) {
+    dirtyUnknown = true;
+    return;
+  }
+  for (uint64_t nid : touched) {
+    add_drawn_to_dirty(nid);
+    pendingDirty.insert(nid);
+  }
+  limit_dirty_area();
+}
+
+void SceneRenderer::add_drawn_to_dirty(uint64_t nid) {
+  if (dirtyUnknown) return;
+  auto flags = [&](uint64_t n) -> int {
+    auto f = drawnFlags.find(n);
+    return f == drawnFlags.end() ? -1 : f->second;
+  };
+  const int f = flags(nid);
+  if (f >= 0 && (f & (kDrawnUnbounded | kDrawnUnknownBelow))) {
+    dirtyUnknown = true;
+    return;
+  }
+  auto b = drawnBounds.find(nid);
+  if (b != drawnBounds.end()) {
+    dirtyRect.add_rect(b->second);
+    return;
+  }
+  if (f >= 0) return;  // culled: nothing drawn inside the drawn area
+  // Not drawn (or not there) at the last full draw: its nearest recorded
+  // ancestor tells. Inside a drawn, culled or hidden element it drew nothing
+  // (it is new, hidden or not chosen); inside definitions, text or a filter
+  // it changes what others draw. Gone from the tree, it drew nothing either
+  // (its parent, also touched, tells the rest).
+  std::vector<const Node*> chain;
+  if (!scene || !scene->node_chain(nid, chain)) {
+    if (scene && !scene->find(nid)) return;
+    dirtyUnknown = true;
+    return;
+  }
+  const Node* root = findSvgRoot(scene->root());
+  for (size_t i = chain.size() - 1; i-- > 0;) {
+    if (chain[i] == root) return;  // drawn as a whole by every draw
+    const uint64_t a = chain[i]->nid;
+    if (a == 0) continue;
+    const int af = flags(a);
+    if (af >= 0 && (af & kDrawnUnknownBelow)) break;
+    if (af >= 0 || drawnBounds.count(a)) return;
+  }
+  dirtyUnknown = true;
+}
+
+void SceneRenderer::limit_dirty_area() {
+  if (!drawnAreaLimited) return;
+  if (!dirtyAreaLimited) {
+    dirtyAreaLimited = true;
+    dirtyArea = drawnArea;
+    return;
+  }
+  Rect r{std::max(dirtyArea.xmin, drawnArea.xmin), std::max(dirtyArea.ymin, drawnArea.ymin),
+         std::min(dirtyArea.xmax, drawnArea.xmax), std::min(dirtyArea.ymax, drawnArea.ymax)};
+  // Disjoint areas leave no place where the region is known.
+  dirtyArea = r.empty() ? Rect{0, 0, 0, 0} : r;
+  if (r.empty()) dirtyUnknown = true;
 }
 
 void SceneRenderer::invalidate(uint64_t nid) {
@@ -938,6 +1038,8 @@ Rect SceneRenderer::take_dirty() {
   Rect r = dirtyRect;
   dirtyRect = Rect{};
   dirtyUnknown = false;
+  dirtyAreaLimited = false;
+  dirtyArea = Rect{};
   return r;
 }
 

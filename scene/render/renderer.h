@@ -87,6 +87,13 @@ using TextCache = std::unordered_map<uint64_t, CachedTextRuns>;
 using PaintIntervals = std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>>;
 using RecolorFn = std::function<uint32_t(uint32_t)>;
 
+// Flags of an element in the last full draw (SceneRenderer::drawnFlags).
+enum DrawnFlag : uint8_t {
+  kDrawnCulled = 1,        // outside the drawn area: it drew nothing there
+  kDrawnUnbounded = 2,     // what its subtree drew has no known bounds
+  kDrawnUnknownBelow = 4,  // an edit of it or inside it may change pixels anywhere
+};
+
 class SceneRenderer : public UndoObserver {
  public:
   explicit SceneRenderer(Scene* scene);
@@ -102,8 +109,12 @@ class SceneRenderer : public UndoObserver {
   DrawResult draw(gfx::Canvas* canvas, const std::unordered_set<uint64_t>* nodeSet, int nodeMode, const Rect& world,
                   const PaintIntervals* paintIntervals = nullptr, int32_t paintFrom = 0, int32_t paintTo = 0);
 
+  // Edits add where the touched elements drew in the last full draw to the
+  // dirty region, and the next full draw adds where they land now.
   void on_change(const ChangeSet& changes, int kind, const std::set<uint64_t>& touched) override;
   void invalidate(uint64_t nid);
+  // Hands out the dirty rectangle and starts a new region (dirtyUnknown and
+  // the dirty area too).
   Rect take_dirty();
   void set_recolor_preview(std::unordered_set<uint64_t> nids, RecolorFn fn);
   PaintIntervals paint_order() const;
@@ -117,9 +128,24 @@ class SceneRenderer : public UndoObserver {
   std::string image_cache_report() const;
 
   Scene* scene = nullptr;
+  // Of the last full draw (no node selection, no paint intervals): where each
+  // element and its subtree drew, in world units, and the flags of those that
+  // were culled or cannot be bounded. They hold inside drawnArea only, when
+  // that draw was culled to it (drawnAreaLimited).
   std::unordered_map<uint64_t, Rect> drawnBounds;
+  std::unordered_map<uint64_t, uint8_t> drawnFlags;
+  bool drawnAreaLimited = false;
+  Rect drawnArea;
+  bool hasDrawn = false;
+  // The region the edits since the last take_dirty changed: dirtyRect, or
+  // anything when dirtyUnknown; and, when dirtyAreaLimited, anything outside
+  // dirtyArea (there the drawn bounds were not kept).
   Rect dirtyRect;
   bool dirtyUnknown = false;
+  bool dirtyAreaLimited = false;
+  Rect dirtyArea;
+  // Elements edited since the last full draw: it adds where they land now.
+  std::unordered_set<uint64_t> pendingDirty;
   std::unique_ptr<PathCache> pathCache;
   std::unique_ptr<ImageCache> imageCache;
   std::unique_ptr<MeshCache> meshCache;
@@ -137,6 +163,11 @@ class SceneRenderer : public UndoObserver {
   bool doubleTextFill = false;
   std::unordered_set<uint64_t> recolorNids;
   RecolorFn recolorFn;
+
+ private:
+  // Adds where the element drew in the last full draw to the dirty region.
+  void add_drawn_to_dirty(uint64_t nid);
+  void limit_dirty_area();
 };
 
 }  // namespace svgscene

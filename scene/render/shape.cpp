@@ -125,7 +125,6 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
   }
   std::string align = lower_ascii(trim(el.attr("data-vxm-stroke-align")));
   int alignment = align == "inside" ? 1 : align == "outside" ? 2 : 0;
-  double boundsFactor = alignment == 2 ? 1.0 : 0.5;
   double det = std::sqrt(std::max(std::fabs(world.a * world.d - world.c * world.b), 1e-12));
   bool nonScaling = is_non_scaling_stroke(el);
   double k = 1;
@@ -133,16 +132,28 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
     k = ctx.strokeUnit / det;
     if (!(k > 0) || !std::isfinite(k)) k = 1;
   }
-  if (ctx.drawnBounds && el.nid != 0) {
-    Rect wb = transform_rect(bbox, world);
-    if (!style.strokeNone && !wb.empty()) {
-      double g = boundsFactor * k * style.strokeWidth * det;
-      wb.xmin -= g;
-      wb.ymin -= g;
-      wb.xmax += g;
-      wb.ymax += g;
+  if (ctx.drawnAcc) {
+    Rect lb = bbox;
+    if (!style.strokeNone && !lb.empty()) {
+      // How far the stroke reaches out of the path in its own units, per unit
+      // of its width: half (all of it when aligned outside), times the miter
+      // length at sharp joins or the diagonal of square caps. The corners of
+      // rectangles and the curves of circles and ellipses reach no further.
+      double reach = alignment == 2 ? 1.0 : 0.5;
+      double corner = 1;
+      if (el.tag != kTagRect && el.tag != kTagCircle && el.tag != kTagEllipse) {
+        if (style.lineCap == 2) corner = std::sqrt(2.0);
+        if (style.lineJoin == 0) corner = std::max(corner, style.miterLimit);
+      }
+      double g = reach * corner * k * style.strokeWidth;
+      if (std::isfinite(g) && g > 0) {
+        lb.xmin -= g;
+        lb.ymin -= g;
+        lb.xmax += g;
+        lb.ymax += g;
+      }
     }
-    (*ctx.drawnBounds)[el.nid] = wb;
+    ctx.drawnAcc->box.add_rect(transform_rect(lb, world));
   }
   if (!style.visible) return;
   // The cached path keeps the winding rule; a copy takes the even-odd one.

@@ -135,4 +135,19 @@ TEST(TileCache, DroppingAWorldRectKeepsTheOtherTiles) {
   EXPECT_FALSE(tiles.compose(s->getCanvas(), 1024, 512, gfx::Matrix::RotateDeg(10), false, base));
 }
 
+TEST(TileCache, DroppingOutsideAWorldRectKeepsTheTilesWhollyInside) {
+  VXMTileCache tiles;
+  auto s = gfx::Surface::MakeRaster(1024, 512);
+  auto base = [](gfx::Canvas* c, const gfx::Rect&) { c->drawPaint(gfx::Paint(0xFFFFFFFF)); };
+  const gfx::Matrix m{2, 0, 0, 2, 0, 0};  // tiles of 128 world units
+  tiles.compose(s->getCanvas(), 1024, 512, m, false, base);
+  ASSERT_EQ(tiles.tileCount(), 8u);
+  tiles.dropOutsideWorldRect(gfx::Rect::LTRB(-10, -10, 300, 300));  // holds tiles (0, 0), (1, 0), (0, 1), (1, 1)
+  EXPECT_EQ(tiles.tileCount(), 4u);
+  tiles.dropOutsideWorldRect(gfx::Rect::LTRB(-10, -10, 255, 300));  // tiles (1, y) reach 256: beyond, with the slack
+  EXPECT_EQ(tiles.tileCount(), 2u);
+  tiles.dropOutsideWorldRect(gfx::Rect{});
+  EXPECT_EQ(tiles.tileCount(), 0u);
+}
+
 }  // namespace

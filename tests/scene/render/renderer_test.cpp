@@ -81,6 +81,12 @@ TEST(RendererEntry, UnknownElementNamesAndDuplicateIds) {
   EXPECT_EQ(res.result.unsupported.at("text-advanced"), 1);
 }
 
+void set_attr(Scene& scene, const char* id, const char* name, const char* value) {
+  Transaction tx = scene.begin("Edit");
+  tx.set_attr(nid_of(scene, id), name, std::string(value));
+  scene.commit(tx);
+}
+
 TEST(RendererEntry, DirtyRegionFollowsEdits) {
   auto scene = rtest::make_scene(R"svg(<svg><rect id="a" x="0" y="0" width="10" height="10"/><g id="g"/></svg>)svg");
   SceneRenderer r(scene.get());
@@ -88,14 +94,12 @@ TEST(RendererEntry, DirtyRegionFollowsEdits) {
   render(r, 100, 100);
   uint64_t a = nid_of(*scene, "a");
   ASSERT_TRUE(r.pathCache->count(a));
-  {
-    Transaction tx = scene->begin("Move");
-    tx.set_attr(a, "x", "50");
-    scene->commit(tx);
-  }
+  set_attr(*scene, "a", "x", "50");
   EXPECT_FALSE(r.pathCache->count(a));
   EXPECT_FALSE(r.dirtyUnknown);
-  EXPECT_EQ(r.take_dirty(), (Rect{0, 0, 60, 10}));
+  EXPECT_EQ(r.dirtyRect, (Rect{0, 0, 10, 10}));  // where it drew
+  render(r, 100, 100);
+  EXPECT_EQ(r.take_dirty(), (Rect{0, 0, 60, 10}));  // and where it lands now
   EXPECT_TRUE(r.take_dirty().empty());
   {
     Node g;
@@ -106,6 +110,88 @@ TEST(RendererEntry, DirtyRegionFollowsEdits) {
     tx.insert_node(nid_of(*scene, "g"), 0, std::move(g));
     scene->commit(tx);
   }
+  render(r, 100, 100);
+  EXPECT_FALSE(r.dirtyUnknown);  // an empty group draws nothing
+  EXPECT_TRUE(r.take_dirty().empty());
+  scene->remove_observer(&r);
+}
+
+// The region covers the old and the new drawing, strokes included out to
+// their miters; groups count as what their subtree drew; edits whose pixels
+// cannot be bounded make it unknown.
+TEST(RendererEntry, DirtyRegionOfEachKindOfEdit) {
+  const char* svg = R"svg(<svg>
+    <defs><linearGradient id="lg"><stop id="stop" offset="0"/></linearGradient>
+      <filter id="f"><feGaussianBlur stdDeviation="3"/></filter>
+      <marker id="m"><path d="M0 0 L4 2 L0 4 Z"/></marker></defs>
+    <circle id="c" cx="20" cy="20" r="5" stroke="black" stroke-width="2"/>
+    <path id="p" d="M0 40 L40 45 L0 50" fill="none" stroke="black" stroke-width="2" stroke-miterlimit="10"/>
+    <g id="g" transform="translate(100 0)"><rect id="gr" width="10" height="10"/><g id="inner"/></g>
+    <rect id="blurred" x="50" y="50" width="10" height="10" filter="url(#f)"/>
+    <g id="fg" filter="url(#f)"><rect id="inblur" x="70" y="50" width="10" height="10"/></g>
+    <line id="ml" x1="0" y1="80" x2="20" y2="80" stroke="black" marker-end="url(#m)"/>
+    <rect id="used" x="150" y="0" width="5" height="5"/><use href="#used" y="50"/>
+    <text id="t" x="0" y="100">ab<tspan id="ts">c</tspan></text>
+    </svg>)svg";
+  struct Case {
+    const char* id;
+    const char* attr;
+    const char* value;
+    Rect dirty;  // empty: unknown
+  };
+  const Case cases[] = {
+      {"c", "stroke-width", "20", Rect{5, 5, 35, 35}},   // the new stroke, beyond both fills
+      {"c", "r", "12", Rect{7, 7, 33, 33}},
+      {"p", "stroke-width", "4", Rect{-20, 20, 60, 70}},  // miter reach: 10 × half the width
+      {"g", "transform", "translate(0 100)", Rect{0, 0, 110, 110}},
+      {"gr", "width", "20", Rect{100, 0, 120, 10}},
+      {"blurred", "x", "0", Rect{}},
+      {"inblur", "x", "0", Rect{}},
+      {"ml", "x2", "30", Rect{}},
+      {"used", "x", "160", Rect{}},
+      {"stop", "offset", "0.5", Rect{}},
+      {"t", "x", "5", Rect{}},
+      {"ts", "dx", "5", Rect{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + c.attr);
+    auto scene = rtest::make_scene(svg);
+    SceneRenderer r(scene.get());
+    scene->add_observer(&r);
+    render(r, 200, 200);
+    set_attr(*scene, c.id, c.attr, c.value);
+    render(r, 200, 200);
+    EXPECT_EQ(r.dirtyUnknown, c.dirty.empty());
+    const Rect got = r.take_dirty();
+    if (!c.dirty.empty()) {
+      EXPECT_NEAR(got.xmin, c.dirty.xmin, 1e-9);
+      EXPECT_NEAR(got.ymin, c.dirty.ymin, 1e-9);
+      EXPECT_NEAR(got.xmax, c.dirty.xmax, 1e-9);
+      EXPECT_NEAR(got.ymax, c.dirty.ymax, 1e-9);
+    }
+    scene->remove_observer(&r);
+  }
+}
+
+// Drawn bounds are kept only inside a culled draw's area: outside it the
+// region is open, as it is when the draw after the edit covers another area.
+TEST(RendererEntry, DirtyRegionHoldsOnlyWhereTheDrawsLooked) {
+  auto scene = rtest::make_scene(R"svg(<svg><rect id="a" width="10" height="10"/>
+    <rect id="far" x="500" width="10" height="10"/></svg>)svg");
+  SceneRenderer r(scene.get());
+  scene->add_observer(&r);
+  render(r, 100, 100, Rect{0, 0, 100, 100});
+  set_attr(*scene, "far", "x", "520");
+  EXPECT_FALSE(r.dirtyUnknown);  // culled: it drew nothing in the area
+  EXPECT_TRUE(r.dirtyRect.empty());
+  EXPECT_TRUE(r.dirtyAreaLimited);
+  EXPECT_EQ(r.dirtyArea, (Rect{0, 0, 100, 100}));
+  render(r, 100, 100, Rect{-20, 0, 80, 100});
+  EXPECT_EQ(r.dirtyArea, (Rect{0, 0, 80, 100}));
+  r.take_dirty();
+  EXPECT_FALSE(r.dirtyAreaLimited);
+  set_attr(*scene, "a", "x", "5");
+  render(r, 100, 100, Rect{200, 0, 300, 100});  // elsewhere: nowhere known
   EXPECT_TRUE(r.dirtyUnknown);
   scene->remove_observer(&r);
 }
@@ -351,7 +437,7 @@ TEST(RendererEntry, InvalidateAdoptAndSubtreeBoxes) {
   EXPECT_FALSE(r.localBoundsCache->count(a));
 }
 
-TEST(RendererEntry, LargeEditsFindTheirBoxesInOneWalk) {
+TEST(RendererEntry, LargeEditsCoverOldAndNewBoxes) {
   std::string svg = "<svg>";
   for (int i = 0; i < 40; ++i)
     svg += "<g transform=\"translate(" + std::to_string(i * 10) + " 0)\"><rect id=\"r" + std::to_string(i) +
@@ -366,6 +452,7 @@ TEST(RendererEntry, LargeEditsFindTheirBoxesInOneWalk) {
     for (int i = 0; i < 40; ++i) tx.set_attr(nid_of(*scene, ("r" + std::to_string(i)).c_str()), "y", "20");
     scene->commit(tx);
   }
+  render(r, 400, 10);
   EXPECT_FALSE(r.dirtyUnknown);
   EXPECT_EQ(r.take_dirty(), (Rect{0, 0, 395, 25}));
   scene->remove_observer(&r);

@@ -51,8 +51,8 @@ TEST(ShapeDrawing, GeometryBoundsAndVisibility) {
     </svg>)svg");
   SceneRenderer r(scene.get());
   auto res = render(r, 40, 40);
-  EXPECT_FALSE(r.drawnBounds.count(nid_of(*scene, "empty")));
-  EXPECT_FALSE(r.drawnBounds.count(nid_of(*scene, "bad")));
+  EXPECT_TRUE(r.drawnBounds.at(nid_of(*scene, "empty")).empty());  // drew nothing
+  EXPECT_TRUE(r.drawnBounds.at(nid_of(*scene, "bad")).empty());
   EXPECT_EQ(r.drawnBounds.at(nid_of(*scene, "hidden")), (Rect{1, 1, 3, 3}));
   EXPECT_EQ(res.at(2, 2), kClear);
   EXPECT_EQ(r.drawnBounds.at(nid_of(*scene, "out")), (Rect{6, 6, 24, 24}));

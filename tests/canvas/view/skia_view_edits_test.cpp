@@ -1,0 +1,227 @@
+// Edits under cached tiles: after each edit the widget must show what a fresh
+// drawing of the scene shows, though it redraws only the tiles the edit
+// touched. Each case puts the edited element next to a tile boundary, so that
+// pixels the edit changes beyond the element's new geometry fall in a tile of
+// their own, which only a right dirty region drops.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPixmap>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+#include "canvas/pixel_diff.h"
+#include "canvas/view/qt_env.h"
+#include "canvas/view/skia_view.h"
+#include "gfx/surface.h"
+#include "models/vector/skia_model.h"
+#include "platform/core/main_queue.h"
+#include "scene/core/scene.h"
+#include "scene/render/renderer.h"
+
+namespace {
+
+void drain() {
+  for (int i = 0; i < 4; ++i) platform::MainQueue::shared().drain();
+}
+
+uint64_t nidOf(const svgscene::Node& n, const std::string& id) {
+  if (n.is_element() && n.attr("id") == id) return n.nid;
+  for (const svgscene::Node& c : n.children)
+    if (uint64_t found = nidOf(c, id)) return found;
+  return 0;
+}
+
+std::string num(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.4f", v);
+  return b;
+}
+
+std::string doc(const std::string& body) {
+  return R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 400 300" width="400" height="300">)svg" + body +
+         "</svg>";
+}
+
+class SkiaViewEditsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vxmTestApp();
+    model = std::make_shared<VXMSkiaModel>();
+    ASSERT_TRUE(model->loadMasterSVG(doc("")));
+    view = std::make_unique<VXMSkiaView>();
+    view->resize(640, 420);
+    view->setSceneMode(true);
+    view->setMasterModel(model);
+    view->show();
+    view->bindMasterScene();
+    drain();
+  }
+  void TearDown() override {
+    view.reset();
+    drain();
+  }
+
+  void settle() {
+    while (view->camera().inZoomGesture(monotonic()))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    view->renderNow();
+  }
+  static double monotonic() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  }
+  // The world x of the tile boundary nearest the middle of the view.
+  double tileBoundaryX() const {
+    const gfx::Matrix m = view->cameraMatrix();
+    const double ix = std::floor(m.e), w = view->camera().drawableW;
+    const double dev = std::round((w / 2 - ix) / 256) * 256 + ix;
+    return (dev - m.e) / m.a;
+  }
+  void loadAndZoom(const std::string& svg) {
+    ASSERT_TRUE(model->loadMasterSVG(svg));
+    view->renderNow();
+    view->zoomToWorldRect(svgscene::Rect{120, 100, 280, 205});
+    settle();
+  }
+  void edit(const std::function<void(svgscene::Transaction&, const svgscene::Node& root)>& f) {
+    svgscene::Scene& s = *model->masterScene();
+    svgscene::Transaction tx = s.begin("Edit");
+    f(tx, s.root());
+    s.commit(tx);
+    drain();
+  }
+  void expectShowsScene(const std::string& step) {
+    settle();
+    const int w = int(view->camera().drawableW), h = int(view->camera().drawableH);
+    auto ref = gfx::Surface::MakeRaster(w, h);
+    gfx::Canvas* c = ref->getCanvas();
+    c->clear(0xFFFFFFFF);
+    c->concat(view->cameraMatrix());
+    const VXMCamera& cam = view->camera();
+    c->drawRect(gfx::Rect::XYWH(cam.wx, cam.wy, cam.ww, cam.wh), gfx::Paint(0xFFFFFFFF));
+    svgscene::SceneRenderer fresh(view->scene());
+    fresh.strokeUnit = view->nonScalingStrokeUnit();
+    fresh.draw(c, svgscene::Rect{});
+    QImage img = view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(img.width(), w);
+    const VXMPixelDiff d = vxmComparePixelsWith(
+        w, h, [&](int x, int y) { return uint32_t(img.pixel(x, y)); },
+        [&](int x, int y) { return ref->getPixel(x, y); });
+    EXPECT_TRUE(d.acceptable()) << step << ": " << d.describe();
+  }
+
+  std::shared_ptr<VXMSkiaModel> model;
+  std::unique_ptr<VXMSkiaView> view;
+};
+
+// Each case: the document, given the boundary's world x, and one edit of the
+// element "e" whose new pixels (or old ones) reach across the boundary.
+struct EditCase {
+  const char* name;
+  std::function<std::string(double bx)> body;
+  const char* attr;
+  std::function<std::string(double bx)> value;
+};
+
+TEST_F(SkiaViewEditsTest, EditsNextToATileBoundaryShowWhatTheSceneDraws) {
+  const std::vector<EditCase> cases = {
+      // The new stroke reaches beyond the new fill box.
+      {"stroke made wider",
+       [](double bx) {
+         return R"x(<circle id="e" cx=")x" + num(bx - 13) + R"x(" cy="150" r="10" fill="#3060c0" stroke="#101010" stroke-width="1"/>)x";
+       },
+       "stroke-width", [](double) { return std::string("30"); }},
+      {"radius made larger",
+       [](double bx) {
+         return R"x(<circle id="e" cx=")x" + num(bx - 31) + R"x(" cy="150" r="4" fill="#3060c0" stroke="#101010" stroke-width="24"/>)x";
+       },
+       "r", [](double) { return std::string("30"); }},
+      // A sharp vertex: the miter reaches far beyond half the stroke width.
+      {"mitred stroke made wider",
+       [](double bx) {
+         return R"x(<path id="e" d="M)x" + num(bx - 60) + " 140 L" + num(bx - 3) + " 150 L" + num(bx - 60) +
+                R"x( 160 Z" fill="#3060c0" stroke="#101010" stroke-width="1" stroke-miterlimit="10"/>)x";
+       },
+       "stroke-width", [](double) { return std::string("8"); }},
+      // A group holds no drawn bounds of its own: its old place must go too.
+      {"group moved",
+       [](double bx) {
+         return R"x(<g id="e"><rect x=")x" + num(bx + 2) + R"x(" y="130" width="30" height="40" fill="#c03030"/></g>)x";
+       },
+       "transform", [](double) { return std::string("translate(-90 0)"); }},
+      // A blur spreads the old pixels beyond the old fill box.
+      {"blurred shape moved",
+       [](double bx) {
+         return R"x(<defs><filter id="f" x="-1" y="-1" width="3" height="3"><feGaussianBlur stdDeviation="6"/></filter></defs>)x"
+                R"x(<rect id="e" x=")x" +
+                num(bx - 31) + R"x(" y="130" width="30" height="40" fill="#101010" filter="url(#f)"/>)x";
+       },
+       "x", [](double bx) { return num(bx - 100); }},
+      // A marker draws beyond the end of its line.
+      {"line with a marker moved",
+       [](double bx) {
+         return R"x(<defs><marker id="m" markerWidth="30" markerHeight="30" refX="0" refY="15" markerUnits="userSpaceOnUse" orient="auto">)x"
+                R"x(<path d="M0 0 L30 15 L0 30 Z" fill="#101010"/></marker></defs>)x"
+                R"x(<line id="e" x1=")x" +
+                num(bx - 60) + R"x(" y1="150" x2=")x" + num(bx - 2) +
+                R"x(" y2="150" stroke="#101010" stroke-width="2" marker-end="url(#m)"/>)x";
+       },
+       "y2", [](double) { return std::string("120"); }},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    loadAndZoom(doc(c.body(0)));
+    const double bx = tileBoundaryX();
+    loadAndZoom(doc(c.body(bx)));
+    ASSERT_NEAR(tileBoundaryX(), bx, 1e-9);
+    expectShowsScene(std::string(c.name) + ", before");
+    const std::string value = c.value(bx);
+    edit([&](svgscene::Transaction& tx, const svgscene::Node& root) { tx.set_attr(nidOf(root, "e"), c.attr, value); });
+    expectShowsScene(std::string(c.name) + ", after");
+  }
+}
+
+// An edit made while the view shows another area: the tiles still cached from
+// before were never recorded into the current document picture.
+TEST_F(SkiaViewEditsTest, EditElsewhereThenPanBack) {
+  ASSERT_TRUE(model->loadMasterSVG(doc(
+      R"x(<rect id="e" x="40" y="130" width="8" height="20" fill="#c03030" stroke="#101010" stroke-width="2"/>)x"
+      R"x(<rect id="o" x="30" y="120" width="10" height="10" fill="#30a050"/>)x")));
+  view->renderNow();
+  view->zoomToWorldRect(svgscene::Rect{20, 110, 100, 162});
+  // An edit at this zoom: the document picture is recorded again, around this view only.
+  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
+    tx.set_attr(nidOf(root, "o"), "fill", std::string("#2050d0"));
+  });
+  expectShowsScene("before");
+  const double startE = view->cameraMatrix().e;
+  const VXMViewPoint away{-1900, 0};
+  view->panByViewDelta(away);
+  view->renderNow();
+  // The view now shows a part of the page that does not reach the first one.
+  ASSERT_LT(view->cameraMatrix().e - startE, -1800 * view->backingScale());
+  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
+    tx.set_attr(nidOf(root, "e"), "x", std::string("90"));
+    tx.set_attr(nidOf(root, "e"), "stroke-width", std::string("6"));
+  });
+  view->panByViewDelta({-away.x, -away.y});
+  expectShowsScene("panned back");
+}
+
+// A plain edit drops only the tiles it touched.
+TEST_F(SkiaViewEditsTest, PlainEditRedrawsOnlyItsTiles) {
+  loadAndZoom(doc(R"x(<rect id="e" x="140" y="110" width="10" height="10" fill="#c03030" stroke="#101010" stroke-width="2"/>)x"
+                  R"x(<rect x="250" y="180" width="20" height="20" fill="#30a050"/>)x"));
+  const int cached = view->tiles().lastStats().drawn;
+  ASSERT_GT(cached, 4);
+  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
+    tx.set_attr(nidOf(root, "e"), "fill", std::string("#2040e0"));
+  });
+  EXPECT_LT(view->tiles().lastStats().rasterised, cached);
+  EXPECT_GT(view->tiles().lastStats().rasterised, 0);
+  expectShowsScene("recoloured");
+}
+
+}  // namespace
