@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "canvas/pixel_diff.h"
-#include "canvas/view/qt_env.h"
+#include "canvas/view/view_test_support.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/surface.h"
 #include "models/vector/skia_model.h"
@@ -22,10 +22,6 @@
 #include "scene/render/renderer.h"
 
 namespace {
-
-void drain() {
-  for (int i = 0; i < 4; ++i) platform::MainQueue::shared().drain();
-}
 
 uint64_t nidOf(const svgscene::Node& n, const std::string& id) {
   if (n.is_element() && n.attr("id") == id) return n.nid;
@@ -52,26 +48,14 @@ class SkiaViewEditsTest : public ::testing::Test {
     model = std::make_shared<VXMSkiaModel>();
     ASSERT_TRUE(model->loadMasterSVG(doc("")));
     view = std::make_unique<VXMSkiaView>();
-    view->resize(640, 420);
-    view->setSceneMode(true);
-    view->setMasterModel(model);
-    view->show();
-    view->bindMasterScene();
-    drain();
+    vxmShowBound(*view, model, 640, 420);
+    vxmDrainMainQueue();
   }
   void TearDown() override {
     view.reset();
-    drain();
+    vxmDrainMainQueue();
   }
 
-  void settle() {
-    while (view->camera().inZoomGesture(monotonic()))
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    view->renderNow();
-  }
-  static double monotonic() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  }
   // The world x of the tile boundary nearest the middle of the view.
   double tileBoundaryX() const {
     const gfx::Matrix m = view->cameraMatrix();
@@ -83,17 +67,17 @@ class SkiaViewEditsTest : public ::testing::Test {
     ASSERT_TRUE(model->loadMasterSVG(svg));
     view->renderNow();
     view->zoomToWorldRect(svgscene::Rect{120, 100, 280, 205});
-    settle();
+    vxmSettleAndRender(*view);
   }
   void edit(const std::function<void(svgscene::Transaction&, const svgscene::Node& root)>& f) {
     svgscene::Scene& s = *model->masterScene();
     svgscene::Transaction tx = s.begin("Edit");
     f(tx, s.root());
     s.commit(tx);
-    drain();
+    vxmDrainMainQueue();
   }
   void expectShowsScene(const std::string& step) {
-    settle();
+    vxmSettleAndRender(*view);
     const int w = int(view->camera().drawableW), h = int(view->camera().drawableH);
     auto ref = gfx::Surface::MakeRaster(w, h);
     gfx::Canvas* c = ref->getCanvas();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "canvas/view/qt_env.h"
+#include "canvas/view/view_test_support.h"
 #include "canvas/view/skia_view.h"
 #include "models/pdf/pdf_canvas_calls.h"
 #include "models/vector/skia_model.h"
@@ -21,10 +21,6 @@
 #include "scene/paint/panel_json.h"
 
 namespace {
-
-void drain() {
-  for (int i = 0; i < 4; ++i) platform::MainQueue::shared().drain();
-}
 
 // A PDF document model with a scene of three pages and the text state the
 // arrow keys look at; it records the projection requests the view makes.
@@ -102,11 +98,11 @@ class PdfReading : public ::testing::Test {
     view->setPageChrome({pdfPage(0, 0), pdfPage(820, 1), pdfPage(1640, 2)});
     view->setZoom(1, {0, 0});
     view->sendAction = [this](const std::string& a) { actions.push_back(a); };
-    drain();
+    vxmDrainMainQueue();
   }
   void TearDown() override {
     view.reset();
-    drain();
+    vxmDrainMainQueue();
   }
   gfx::Rect visible() const {
     gfx::Rect r;
@@ -226,7 +222,7 @@ TEST(SkiaViewNav, ArrowKeysOnADrawingAreNotConsumed) {
   EXPECT_FALSE(sendKey(view, Qt::Key_Down));
   EXPECT_FALSE(view.vxm_pdfScrollStep(1));
   EXPECT_TRUE(actions.empty());
-  drain();
+  vxmDrainMainQueue();
 }
 
 const char* kGuidesDrawing =
@@ -245,16 +241,12 @@ class SkiaViewDrawing : public ::testing::Test {
     model = std::make_shared<VXMSkiaModel>();
     ASSERT_TRUE(model->loadMasterSVG(std::string(kGuidesDrawing)));
     view = std::make_unique<VXMSkiaView>();
-    view->resize(500, 400);
-    view->setSceneMode(true);
-    view->setMasterModel(model);
-    view->show();
-    view->bindMasterScene();
+    vxmShowBound(*view, model, 500, 400);
     view->setZoom(2, {13, -7});
   }
   void TearDown() override {
     view.reset();
-    drain();
+    vxmDrainMainQueue();
   }
   // The view point of a world point.
   VXMViewPoint viewOf(double x, double y) const {
@@ -322,7 +314,7 @@ TEST_F(SkiaViewDrawing, ScreenRectFollowsTheWidgetOnTheScreen) {
   view->move(15, 25);
   window.show();
   view->show();
-  drain();
+  vxmDrainMainQueue();
   const VXMViewPoint a = viewOf(20, 30), b = viewOf(120, 80);
   const QPoint origin = view->mapToGlobal(QPoint(0, 0));
   const gfx::Rect screen = view->screenRectFromWorldRect(world);

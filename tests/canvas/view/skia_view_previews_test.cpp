@@ -16,7 +16,7 @@
 
 #include "canvas/fake_pdf_model.h"
 #include "canvas/pixel_diff.h"
-#include "canvas/view/qt_env.h"
+#include "canvas/view/view_test_support.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/surface.h"
 #include "models/vector/skia_model.h"
@@ -34,19 +34,6 @@ const char* kSmall =
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40.5 30" width="40.5" height="30">)svg"
     R"svg(<circle cx="15" cy="14" r="9.3" fill="#d02040"/>)svg"
     R"svg(<path d="M2 27 L38 3" stroke="#2040d0" stroke-width="0.7"/></svg>)svg";
-
-double monotonicSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void drain() {
-  for (int i = 0; i < 4; ++i) platform::MainQueue::shared().drain();
-}
-
-void settle(VXMSkiaView& v) {
-  while (v.camera().inZoomGesture(monotonicSeconds())) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  v.renderNow();
-}
 
 std::unique_ptr<gfx::Surface> copyOf(gfx::Surface* s) {
   auto out = gfx::Surface::MakeRaster(s->width(), s->height());
@@ -108,28 +95,24 @@ class PreviewViewTest : public ::testing::Test {
     model = std::make_shared<VXMSkiaModel>();
     ASSERT_TRUE(model->loadMasterSVG(std::string(kSmall)));
     view = std::make_unique<VXMSkiaView>();
-    view->resize(500, 400);
-    view->setSceneMode(true);
-    view->setMasterModel(model);
-    view->show();
-    view->bindMasterScene();
-    drain();
+    vxmShowBound(*view, model, 500, 400);
+    vxmDrainMainQueue();
   }
   void TearDown() override {
     view.reset();
-    drain();
+    vxmDrainMainQueue();
   }
   std::shared_ptr<VXMSkiaModel> model;
   std::unique_ptr<VXMSkiaView> view;
 };
 
 TEST_F(PreviewViewTest, PixelPreviewShowsTheOnePixelPerUnitImageAndLeavesNoStaleTiles) {
-  settle(*view);
+  vxmSettleAndRender(*view);
   auto normal = copyOf(view->frameSurface());
 
   view->setPixelPreview(true);
   EXPECT_EQ(view->nonScalingStrokeUnit(), 1);
-  settle(*view);
+  vxmSettleAndRender(*view);
   ASSERT_TRUE(view->pixelPreviewImage());
   EXPECT_EQ(view->pixelPreviewImage()->width(), 41);  // ceil(40.5)
   EXPECT_EQ(view->pixelPreviewImage()->height(), 30);
@@ -139,15 +122,15 @@ TEST_F(PreviewViewTest, PixelPreviewShowsTheOnePixelPerUnitImageAndLeavesNoStale
 
   // A pan by whole pixels reuses tiles; they must hold the preview.
   view->panByViewDelta({-7, 5});
-  settle(*view);
+  vxmSettleAndRender(*view);
   ref = pixelPreviewReference(*view);
   EXPECT_EQ(blockyMismatches(view->frameSurface(), ref.get()), 0) << "panned";
 
   // An edit makes a new image.
   const gfx::ImageRef before = view->pixelPreviewImage();
   ASSERT_TRUE(model->masterCreateShape(std::string("rect"), std::nullopt, 25, 2, 12, 8).has_value());
-  drain();
-  settle(*view);
+  vxmDrainMainQueue();
+  vxmSettleAndRender(*view);
   EXPECT_NE(view->pixelPreviewImage(), before);
   ref = pixelPreviewReference(*view);
   EXPECT_EQ(blockyMismatches(view->frameSurface(), ref.get()), 0) << "after edit";
@@ -157,8 +140,8 @@ TEST_F(PreviewViewTest, PixelPreviewShowsTheOnePixelPerUnitImageAndLeavesNoStale
   view->setPixelPreview(false);
   EXPECT_FALSE(view->pixelPreviewImage());
   ASSERT_TRUE(model->undo());
-  drain();
-  settle(*view);
+  vxmDrainMainQueue();
+  vxmSettleAndRender(*view);
   const VXMPixelDiff d = vxmComparePixels(view->frameSurface(), normal.get());
   EXPECT_TRUE(d.acceptable()) << "preview off: " << d.describe();
 }
@@ -168,7 +151,7 @@ TEST_F(PreviewViewTest, HugePagesGetNoPixelPreviewImageAndAreDrawnLive) {
       R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 32767 32767" width="32767" height="32767">)svg"
       R"svg(<rect width="32767" height="32767" fill="#00ff00"/></svg>)svg")));
   view->setPixelPreview(true);
-  settle(*view);
+  vxmSettleAndRender(*view);
   EXPECT_EQ(view->camera().ww, 32767);
   EXPECT_FALSE(view->pixelPreviewImage());
   gfx::Surface* s = view->frameSurface();
@@ -178,7 +161,7 @@ TEST_F(PreviewViewTest, HugePagesGetNoPixelPreviewImageAndAreDrawnLive) {
 
 TEST_F(PreviewViewTest, BackendSwitchTriesTheGpuFirstAndRebuilds) {
   view->setPixelPreview(true);
-  settle(*view);
+  vxmSettleAndRender(*view);
   ASSERT_TRUE(view->pixelPreviewImage());
   const auto start = std::chrono::system_clock::now();
   const int renders = view->renderCount();
@@ -192,14 +175,14 @@ TEST_F(PreviewViewTest, BackendSwitchTriesTheGpuFirstAndRebuilds) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "[VXM-1310] switching Skia raster backend: CPU (raster) → GPU (Metal) (rebuilding the canvas)");
   EXPECT_EQ(lines[1], "[VXMSkiaView] Metal context unavailable");
-  drain();
+  vxmDrainMainQueue();
   EXPECT_EQ(view->renderCount(), renders + 1);
   EXPECT_TRUE(view->frameSurface());
   EXPECT_TRUE(view->pixelPreviewImage());
 }
 
 TEST_F(PreviewViewTest, AntsTimerRunsOnlyWhileSomethingMarches) {
-  settle(*view);
+  vxmSettleAndRender(*view);
   EXPECT_FALSE(view->antsTimerRunning());
   for (double cycle : {5.0, 8.0}) {
     const float phase = view->antsPhaseForCycle(cycle);
@@ -212,7 +195,7 @@ TEST_F(PreviewViewTest, AntsTimerRunsOnlyWhileSomethingMarches) {
   const int renders = view->renderCount();
   for (int i = 0; i < 4; ++i) {
     QTest::qWait(60);
-    drain();
+    vxmDrainMainQueue();
   }
   EXPECT_GE(view->renderCount(), renders + 2);
   view->marquee = false;
@@ -253,12 +236,12 @@ class PdfViewTest : public ::testing::Test {
     view->setPageChrome(pages);
     view->setZoomPercent(100);
     view->zoomToWorldRect(svgscene::Rect{-10, -10, 370, 160});
-    drain();
-    settle(*view);
+    vxmDrainMainQueue();
+    vxmSettleAndRender(*view);
   }
   void TearDown() override {
     view.reset();
-    drain();
+    vxmDrainMainQueue();
   }
   // The view point of a world point.
   QPointF at(double x, double y) const {
@@ -359,10 +342,10 @@ TEST_F(PdfViewTest, OrganiserMenuPopsUpForThePageUnderThePointer) {
 
 TEST_F(PdfViewTest, OrganiserChromeIsDrawnOverTheTiles) {
   view->setOrganizeMode(true);
-  settle(*view);
+  vxmSettleAndRender(*view);
   auto plain = copyOf(view->frameSurface());
   view->setOrganizeSelection({1}, 2, 0);
-  settle(*view);
+  vxmSettleAndRender(*view);
   // The plain frame with the marks drawn on it, without anti-aliasing.
   const auto marks = vxmOrganizeChromeMarks(view->pageModel(), {1}, 2, 0, view->organizeAccent(),
                                             view->cameraMatrix(), view->backingScale(), view->camera().drawableW,
@@ -382,7 +365,7 @@ TEST_F(PdfViewTest, OrganiserChromeIsDrawnOverTheTiles) {
             view->organizeAccent());
   // Cleared again, the frame is the plain one: nothing was kept in the tiles.
   view->setOrganizeSelection({}, -1, -1);
-  settle(*view);
+  vxmSettleAndRender(*view);
   EXPECT_TRUE(vxmComparePixels(view->frameSurface(), plain.get()).exact());
 }
 
@@ -391,11 +374,11 @@ TEST_F(PdfViewTest, SeparationPreviewCoversItsPages) {
     return gfx::Image::MakeRaster(4, 4, std::vector<uint32_t>(16, colour));
   };
   pdf->separationImage = [&](int page, double) { return solid(page == 2 ? 0xFF0000FF : 0xFF00FF00); };
-  settle(*view);
+  vxmSettleAndRender(*view);
   EXPECT_TRUE(pdf->separationAsked.empty());  // inactive: not asked
   pdf->separationActive = true;
   view->separationPreviewChanged();
-  drain();
+  vxmDrainMainQueue();
   std::vector<int> pages;
   for (const auto& [page, scale] : pdf->separationAsked) {
     pages.push_back(page);
@@ -413,7 +396,7 @@ TEST_F(PdfViewTest, SeparationPreviewCoversItsPages) {
   // One spread at a time: only the targeted spread's pages.
   pdf->separationAsked.clear();
   view->setSinglePageMode(true);
-  settle(*view);
+  vxmSettleAndRender(*view);
   pages.clear();
   for (const auto& [page, scale] : pdf->separationAsked) pages.push_back(page);
   EXPECT_EQ(pages, (std::vector<int>{0, 1}));
@@ -430,7 +413,7 @@ TEST_F(PdfViewTest, ComparisonImageIsDroppedWithTheShownModel) {
   view->setPdfKitCompareEnabled(true);
   EXPECT_TRUE(view->pdfKitCompareEnabled());
   EXPECT_FALSE(view->pdfKitCompareCache().image);
-  drain();
+  vxmDrainMainQueue();
   EXPECT_EQ(view->renderCount(), renders + 1);
   EXPECT_TRUE(view->vxm_pdfKitImageForPage(0, 1, pdf.get()));
   // Another document shown: its pages are not the cached one.

@@ -12,7 +12,7 @@
 
 #include "bench/scene/big_drawing.h"
 #include "canvas/pixel_diff.h"
-#include "canvas/view/qt_env.h"
+#include "canvas/view/view_test_support.h"
 #include "gfx/surface.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
@@ -31,14 +31,6 @@ const char* kFixture =
     R"svg(<g clip-path="url(#c)"><rect x="220" y="120" width="160" height="160" fill="#8020c0"/></g>)svg"
     R"svg(<path d="M20 260 C 80 200 140 300 200 240" fill="none" stroke="#000" stroke-width="3" stroke-dasharray="8 4"/>)svg"
     R"svg(</g></svg>)svg";
-
-double monotonicSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void drain() {
-  for (int i = 0; i < 4; ++i) platform::MainQueue::shared().drain();
-}
 
 // The renderer's own picture of the scene under the view's camera.
 std::unique_ptr<gfx::Surface> reference(VXMSkiaView& v, bool outline, svgscene::SceneRenderer* warm) {
@@ -59,18 +51,6 @@ std::unique_ptr<gfx::Surface> reference(VXMSkiaView& v, bool outline, svgscene::
   return s;
 }
 
-VXMPixelDiff shownVersus(VXMSkiaView& v, gfx::Surface* ref) {
-  QImage img = v.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  if (img.width() != ref->width() || img.height() != ref->height()) {
-    VXMPixelDiff d;
-    d.sizeMismatch = true;
-    return d;
-  }
-  return vxmComparePixelsWith(
-      img.width(), img.height(), [&](int x, int y) { return uint32_t(img.pixel(x, y)); },
-      [&](int x, int y) { return ref->getPixel(x, y); });
-}
-
 class SkiaViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -78,24 +58,20 @@ class SkiaViewTest : public ::testing::Test {
     model = std::make_shared<VXMSkiaModel>();
     ASSERT_TRUE(model->loadMasterSVG(std::string(kFixture)));
     view = std::make_unique<VXMSkiaView>();
-    view->resize(640, 420);
-    view->setSceneMode(true);
-    view->setMasterModel(model);
-    view->show();
-    view->bindMasterScene();
-    drain();
+    vxmShowBound(*view, model, 640, 420);
+    vxmDrainMainQueue();
   }
   void TearDown() override {
     view.reset();
-    drain();
+    vxmDrainMainQueue();
   }
   // A settled frame: once a zoom gesture is over, tiles are drawn at the new scale.
   void expectShowsRenderer(const char* step, bool outline = false, svgscene::SceneRenderer* warm = nullptr) {
-    while (view->camera().inZoomGesture(monotonicSeconds()))
+    while (view->camera().inZoomGesture(vxmMonotonicSeconds()))
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     view->renderNow();
     auto ref = reference(*view, outline, warm);
-    const VXMPixelDiff d = shownVersus(*view, ref.get());
+    const VXMPixelDiff d = vxmShownVersus(*view, ref.get());
     EXPECT_TRUE(d.acceptable()) << step << ": " << d.describe();
   }
   std::shared_ptr<VXMSkiaModel> model;
@@ -123,10 +99,10 @@ TEST_F(SkiaViewTest, ShowsWhatTheRendererDraws) {
 
   // An edit through the model, then its undo; each is one commit.
   ASSERT_TRUE(model->masterCreateShape(std::string("ellipse"), std::nullopt, 60, 160, 90, 50).has_value());
-  drain();
+  vxmDrainMainQueue();
   expectShowsRenderer("edit");
   ASSERT_TRUE(model->undo());
-  drain();
+  vxmDrainMainQueue();
   expectShowsRenderer("undo");
 
   view->setWireframe(true);
@@ -138,25 +114,25 @@ TEST_F(SkiaViewTest, ShowsWhatTheRendererDraws) {
 }
 
 TEST_F(SkiaViewTest, OneCommitOneRenderAndRequestsCoalesce) {
-  drain();
+  vxmDrainMainQueue();
   const int before = view->renderCount();
   ASSERT_TRUE(model->masterCreateShape(std::string("rect"), std::nullopt, 10, 10, 30, 30).has_value());
-  drain();
+  vxmDrainMainQueue();
   EXPECT_EQ(view->renderCount(), before + 1);
   for (int i = 0; i < 10; ++i) view->setNeedsRender();
-  drain();
+  vxmDrainMainQueue();
   EXPECT_EQ(view->renderCount(), before + 2);
 }
 
 TEST_F(SkiaViewTest, CommitsFromOtherThreadsReachOnlyALiveView) {
-  drain();
+  vxmDrainMainQueue();
   const int before = view->renderCount();
   std::thread([&] { model->masterCreateShape(std::string("rect"), std::nullopt, 5, 5, 20, 20); }).join();
-  drain();
+  vxmDrainMainQueue();
   EXPECT_EQ(view->renderCount(), before + 1);
   std::thread([&] { model->masterCreateShape(std::string("rect"), std::nullopt, 50, 5, 20, 20); }).join();
   view.reset();  // the queued call must find the view gone
-  drain();
+  vxmDrainMainQueue();
   SUCCEED();
 }
 

@@ -9,16 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "canvas/view/qt_env.h"
+#include "canvas/view/view_test_support.h"
 #include "canvas/view/skia_view.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
 
 namespace {
-
-void drain() {
-  for (int i = 0; i < 4; ++i) platform::MainQueue::shared().drain();
-}
 
 struct CallbackLog {
   std::vector<std::string> calls;
@@ -155,7 +151,7 @@ TEST(ViewCallbacks, MiddleButtonPansOnlyWhileInteractionIsEnabled) {
   sendMouse(view, QEvent::MouseButtonRelease, {110.5, 95}, Qt::MiddleButton, Qt::NoButton);
   EXPECT_FALSE(view.middlePanning);
   EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
-  drain();
+  vxmDrainMainQueue();
 }
 
 TEST(ViewCallbacks, SelectionIsReportedOnceAfterEachSceneChange) {
@@ -168,7 +164,7 @@ TEST(ViewCallbacks, SelectionIsReportedOnceAfterEachSceneChange) {
 
   const auto nid = model->masterCreateShape(std::string("rect"), std::nullopt, 10, 10, 30, 30);
   ASSERT_TRUE(nid.has_value());
-  drain();
+  vxmDrainMainQueue();
   ASSERT_EQ(view.selection().size(), 1u);
   view.emitSelectionChanged();
   view.emitSelectionChanged();  // unchanged: no second report
@@ -179,7 +175,7 @@ TEST(ViewCallbacks, SelectionIsReportedOnceAfterEachSceneChange) {
   log.calls.clear();
   ASSERT_TRUE(model->undo());
   ASSERT_TRUE(model->redo());
-  drain();
+  vxmDrainMainQueue();
   view.emitSelectionChanged();
   EXPECT_EQ(log.calls.size(), 1u);
 }

@@ -1,0 +1,53 @@
+// What the canvas widget tests share: running the main queue, waiting out a
+// zoom gesture, showing a view bound to a model, and comparing what a view
+// shows with a reference surface.
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "canvas/pixel_diff.h"
+#include "canvas/view/qt_env.h"
+#include "canvas/view/skia_view.h"
+#include "gfx/surface.h"
+#include "models/vector/skia_model.h"
+#include "platform/core/main_queue.h"
+
+inline void vxmDrainMainQueue() {
+  for (int i = 0; i < 4; ++i) platform::MainQueue::shared().drain();
+}
+
+inline double vxmMonotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A settled frame: once a zoom gesture is over, tiles are drawn at the new scale.
+inline void vxmSettleAndRender(VXMSkiaView& v) {
+  while (v.camera().inZoomGesture(vxmMonotonicSeconds())) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  v.renderNow();
+}
+
+// Shows the view at the size, in scene mode, bound to the model's scene.
+inline void vxmShowBound(VXMSkiaView& v, const std::shared_ptr<VXMSkiaModel>& model, int width, int height) {
+  v.resize(width, height);
+  v.setSceneMode(true);
+  v.setMasterModel(model);
+  v.show();
+  v.bindMasterScene();
+}
+
+// What the view shows now (its grabbed pixels) against a reference surface.
+inline VXMPixelDiff vxmShownVersus(VXMSkiaView& v, gfx::Surface* ref) {
+  QImage img = v.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (img.width() != ref->width() || img.height() != ref->height()) {
+    VXMPixelDiff d;
+    d.sizeMismatch = true;
+    return d;
+  }
+  return vxmComparePixelsWith(
+      img.width(), img.height(), [&](int x, int y) { return uint32_t(img.pixel(x, y)); },
+      [&](int x, int y) { return ref->getPixel(x, y); });
+}
