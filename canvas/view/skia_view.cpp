@@ -32,6 +32,7 @@
 #include "scene/geometry/element_geometry.h"
 #include "scene/render/renderer.h"
 #include "scene/structure/hit_index.h"
+#include "scene/text/font_mgr.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ bool VXMSkiaView::setupMetal() {
 
 void VXMSkiaView::setupRenderBackend() {
   if (!setupMetal()) log("[VXM-1310] GPU backend unavailable — falling back to the CPU raster canvas");
+  // The labels' font manager, made once; it stays empty when no font is installed.
+  if (!fontMgr_) fontMgr_ = vxmfont::WebKitCompatFontMgr::MakeDefault();
   updateDrawableSize();
   log("[VXM-1310] Skia raster backend now: " + renderBackendName());
   log("[ZiveDudid] Skia raster backend now: " + renderBackendName());

@@ -37,6 +37,9 @@ namespace gfx {
 class Canvas;
 class Surface;
 }
+namespace vxmfont {
+class WebKitCompatFontMgr;
+}
 namespace svgscene {
 class Scene;
 class SceneRenderer;
@@ -60,6 +63,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // The "VXMWideGamutP3" setting (read once per process, absent means on).
   // Frames are sRGB either way.
   bool wideGamutP3() const;
+  // The family-list font manager the canvas draws its labels with; null when
+  // no font is installed. Made with the first render backend.
+  const std::shared_ptr<vxmfont::WebKitCompatFontMgr>& fontMgr() const { return fontMgr_; }
   // The device pixel ratio of the view's window; 2 without a window.
   double backingScale() const;
   void updateDrawableSize();
@@ -299,6 +305,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   double now() const;
 
   std::shared_ptr<VXMViewLife> life_;
+  std::shared_ptr<vxmfont::WebKitCompatFontMgr> fontMgr_;
   std::unique_ptr<VXMFrameLoop> frameLoop_;
   VXMCamera camera_;
   VXMPageModel pageModel_;

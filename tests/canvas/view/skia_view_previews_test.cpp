@@ -165,6 +165,8 @@ TEST_F(PreviewViewTest, BackendSwitchTriesTheGpuFirstAndRebuilds) {
   ASSERT_TRUE(view->pixelPreviewImage());
   const auto start = std::chrono::system_clock::now();
   const int renders = view->renderCount();
+  ASSERT_TRUE(view->fontMgr());  // made with the first backend
+  const auto fontMgr = view->fontMgr();
   view->rasterBackendDidChange();
   EXPECT_FALSE(view->pixelPreviewImage());
   EXPECT_EQ(view->frameSurface(), nullptr);
@@ -179,6 +181,7 @@ TEST_F(PreviewViewTest, BackendSwitchTriesTheGpuFirstAndRebuilds) {
   EXPECT_EQ(view->renderCount(), renders + 1);
   EXPECT_TRUE(view->frameSurface());
   EXPECT_TRUE(view->pixelPreviewImage());
+  EXPECT_EQ(view->fontMgr(), fontMgr);  // kept across backends
 }
 
 TEST_F(PreviewViewTest, AntsTimerRunsOnlyWhileSomethingMarches) {
