@@ -415,6 +415,14 @@ bool CairoCanvas::matrixUsable(const Matrix& m) {
   return checkedOk_;
 }
 
+void CairoCanvas::clipToDevicePixels(const Rect& deviceRect) {
+  const Rect d = deviceRect.roundOut();
+  cairo_new_path(cr_);
+  cairo_identity_matrix(cr_);
+  cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
+  cairo_clip(cr_);
+}
+
 bool CairoCanvas::setCTM(const Matrix& m) {
   if (!matrixUsable(m)) return false;
   cairo_matrix_t cm = toCairo(m);
@@ -1367,6 +1375,9 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
     }
   } else if (g.kind == Geometry::StrokeAndFill || (src.extraAlpha < 1 && g.kind == Geometry::Stroke)) {
     // Union coverage first, so overlaps of fill and stroke are painted once.
+    // On a raster the group and the mask cover only the shape's pixels (the
+    // group takes the clip's extent, and a whole-pixel clip changes no pixel).
+    if (!vector_) clipToDevicePixels(deviceRect);
     cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
     cairo_set_source_rgba(cr_, 0, 0, 0, 1);
     cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);

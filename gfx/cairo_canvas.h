@@ -86,6 +86,8 @@ class CairoCanvas final : public Canvas {
 
   bool matrixUsable(const Matrix& m);
   bool setCTM(const Matrix& m);
+  // Intersects Cairo's clip with the whole pixels covering a device rectangle.
+  void clipToDevicePixels(const Rect& deviceRect);
   void emitPath(const Path& path, const Matrix& m);
   bool emitCoverage(const Geometry& g);
   void draw(const Geometry& g, const Paint& paint, cairo_pattern_t* sourceOverride = nullptr);

@@ -48,12 +48,63 @@ struct Picture::Op {
       v;
   // Picture-space area a draw call may touch; kEverywhere for state calls and
   // for draws whose reach cannot be bounded.
+  // For a save, or a layer that an empty content leaves without effect: the
+  // index of its restore, and bounds is then the union of what it encloses
+  // draws (set when the recording ends). 0 otherwise.
   Rect bounds = kEverywhere;
+  uint32_t end = 0;
   static constexpr Rect kEverywhere{-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
   static constexpr Rect kNowhere{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
 };
 
-Picture::Picture(Rect cull, std::vector<Op> ops) : cull_(cull), ops_(std::move(ops)) {}
+namespace {
+
+// A layer whose paint composites an empty content as nothing at all.
+bool layerOfNothingIsNothing(const OpSaveLayer& o) {
+  if (o.backdrop) return false;
+  if (!o.hasPaint) return true;
+  return o.paint.blendMode() == BlendMode::SrcOver && !o.paint.imageFilter() && !o.paint.colorFilter() &&
+         !o.paint.shader();
+}
+
+}  // namespace
+
+Picture::Picture(Rect cull, std::vector<Op> ops) : cull_(cull), ops_(std::move(ops)) {
+  // Pair each save with its restore and gather what the pair encloses draws,
+  // so that a replay of an area can step over pairs that draw nothing there.
+  struct Open {
+    size_t index;
+    bool skippable;
+    Rect reach = Op::kNowhere;
+  };
+  std::vector<Open> open;
+  auto join = [](Rect& into, const Rect& r) {
+    into = Rect::LTRB(std::min(into.left, r.left), std::min(into.top, r.top), std::max(into.right, r.right),
+                      std::max(into.bottom, r.bottom));
+  };
+  for (size_t i = 0; i < ops_.size(); ++i) {
+    Op& op = ops_[i];
+    if (std::holds_alternative<OpSave>(op.v)) {
+      open.push_back({i, true});
+    } else if (auto* layer = std::get_if<OpSaveLayer>(&op.v)) {
+      open.push_back({i, layerOfNothingIsNothing(*layer)});
+    } else if (std::holds_alternative<OpRestore>(op.v)) {
+      if (open.empty()) continue;
+      Open o = open.back();
+      open.pop_back();
+      // A layer that may change pixels without content counts as drawing everywhere.
+      if (!o.skippable) o.reach = Op::kEverywhere;
+      if (o.skippable && i <= UINT32_MAX) {
+        ops_[o.index].end = uint32_t(i);
+        ops_[o.index].bounds = o.reach;
+      }
+      if (!open.empty()) join(open.back().reach, o.reach);
+    } else if (!open.empty() && !std::holds_alternative<OpConcat>(op.v) && !std::holds_alternative<OpSetMatrix>(op.v) &&
+               !std::holds_alternative<OpClipRect>(op.v) && !std::holds_alternative<OpClipPath>(op.v)) {
+      join(open.back().reach, op.bounds);
+    }
+  }
+}
 Picture::~Picture() = default;
 
 int Picture::approximateOpCount() const { return static_cast<int>(ops_.size()); }
@@ -76,10 +127,13 @@ void Picture::play(Canvas* c, const Rect* area) const {
   if (!c) return;
   int base = c->save();
   const Matrix initial = c->getTotalMatrix();
-  for (const Op& op : ops_) {
+  for (size_t i = 0; i < ops_.size(); ++i) {
+    const Op& op = ops_[i];
     if (area && !(op.bounds.left <= area->right && area->left <= op.bounds.right && op.bounds.top <= area->bottom &&
-                  area->top <= op.bounds.bottom))
+                  area->top <= op.bounds.bottom)) {
+      if (op.end) i = op.end;  // the whole pair draws nothing there
       continue;
+    }
     std::visit(
         [&](const auto& o) {
           using T = std::decay_t<decltype(o)>;

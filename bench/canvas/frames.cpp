@@ -1,7 +1,7 @@
 // Frames of the canvas widget (offscreen) on the 10,000-shape drawing, at
 // 1920 x 1080 and 3840 x 2160 device pixels: a pan drag, zoom steps inside a
-// gesture and settled, the first frame, and the frame after a one-attribute
-// edit. BM_RsvgConvert draws the same file with rsvg-convert at the same size
+// gesture and settled, the first frame, and the frames after an edit of one
+// shape and of a whole group. BM_RsvgConvert draws the same file with rsvg-convert at the same size
 // for scale (its start-up measured on a tiny file and taken off).
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/scene/big_drawing.h"
 #include "bench/temp_folder.h"
@@ -113,27 +114,57 @@ void BM_ZoomStepSettled(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_FrameAfterEdit(benchmark::State& state) {
+// The groups of the drawing: those of more than 50 children that hold no
+// group (the model may wrap the drawing in a layer group of its own).
+std::vector<const svgscene::Node*> shapeGroups(const svgscene::Node& n) {
+  std::vector<const svgscene::Node*> out;
+  for (const auto& c : n.children) {
+    if (!c.is_element()) continue;
+    bool leaves = c.name == "g" && c.children.size() > 50;
+    for (const auto& k : c.children) leaves = leaves && k.name != "g";
+    if (leaves)
+      out.push_back(&c);
+    else
+      for (const svgscene::Node* g : shapeGroups(c)) out.push_back(g);
+  }
+  return out;
+}
+
+// The frame after an edit of one attribute of the element pick chooses, two
+// values taking turns.
+template <class Pick>
+void frameAfterEdit(benchmark::State& state, Pick pick, const char* attr, const char* a, const char* b) {
   Canvas c(int(state.range(0)), int(state.range(1)));
   c.view->renderNow();
   svgscene::Scene* scene = c.view->scene();
-  const svgscene::Node* shape = nullptr;
-  for (const auto& n : scene->svg_root()->children)
-    if (n.is_element() && n.name == "g" && n.children.size() > 50) {
-      shape = &n.children[42];
-      break;
-    }
-  const uint64_t nid = shape ? shape->nid : 0;
+  const std::vector<const svgscene::Node*> groups = shapeGroups(*scene->svg_root());
+  const svgscene::Node* target = groups.size() > 41 ? pick(groups) : nullptr;
+  if (!target) {
+    state.SkipWithError("the drawing lacks its groups");
+    return;
+  }
+  const uint64_t nid = target->nid;
   int i = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto tx = scene->begin("Fill");
-    tx.set_attr(nid, "fill", std::string(i++ % 2 ? "#ff0000" : "#00ff00"));
+    auto tx = scene->begin("Edit");
+    tx.set_attr(nid, attr, std::string(i++ % 2 ? a : b));
     scene->commit(tx);
     platform::MainQueue::shared().drain();  // masterSceneMutated queues the render
     state.ResumeTiming();
     platform::MainQueue::shared().drain();  // the render
   }
+}
+
+// The fill of one shape (child 42 of the first group).
+void BM_FrameAfterEdit(benchmark::State& state) {
+  frameAfterEdit(
+      state, [](const auto& groups) { return &groups[0]->children[42]; }, "fill", "#ff0000", "#00ff00");
+}
+
+// The opacity of a whole group, whose shapes are spread over the page.
+void BM_FrameAfterGroupEdit(benchmark::State& state) {
+  frameAfterEdit(state, [](const auto& groups) { return groups[41]; }, "opacity", "0.5", "0.9");
 }
 
 void BM_RsvgConvert(benchmark::State& state) {
@@ -172,4 +203,5 @@ BENCHMARK(BM_PanDrag) SIZES->MinTime(2);
 BENCHMARK(BM_ZoomStepInGesture) SIZES;
 BENCHMARK(BM_ZoomStepSettled) SIZES->Iterations(6);
 BENCHMARK(BM_FrameAfterEdit) SIZES->Iterations(5);
+BENCHMARK(BM_FrameAfterGroupEdit) SIZES->Iterations(5);
 BENCHMARK(BM_RsvgConvert) SIZES->UseManualTime()->Iterations(3);

@@ -1,7 +1,10 @@
 #include "canvas/core/tile_cache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "gfx/surface.h"
@@ -33,7 +36,7 @@ gfx::Rect VXMTileCache::tiledWorldRect(int width, int height, const gfx::Matrix&
 }
 
 bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx::Matrix& m, bool allowScaled,
-                           const DrawBase& drawBase) {
+                           const DrawBase& drawBase, int threads) {
   stats_ = {};
   if (!device || !usable(m) || width < 1 || height < 1) return false;
   ++frame_;
@@ -67,9 +70,11 @@ bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx
         const int64_t gx1 = int64_t(std::ceil(need.right / T)), gy1 = int64_t(std::ceil(need.bottom / T));
         const int64_t wanted = (gx1 - gx0) * (gy1 - gy0), budget = 2 * (x1 - x0) * (y1 - y0);
         covered = wanted <= budget;
+        std::vector<std::pair<int64_t, int64_t>> holes;
         for (int64_t ty = gy0; covered && ty < gy1; ++ty)
           for (int64_t tx = gx0; covered && tx < gx1; ++tx)
-            if (!tiles_.count({tx, ty})) covered = rasterise(tx, ty, drawBase);
+            if (!tiles_.count({tx, ty})) holes.push_back({tx, ty});
+        covered = covered && rasterise(holes, drawBase, threads);
       }
       if (covered) {
         device->save();
@@ -96,12 +101,18 @@ bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx
 
   gfx::Paint copy;
   copy.setBlendMode(gfx::BlendMode::Src);
+  std::vector<std::pair<int64_t, int64_t>> missing;
+  for (int64_t ty = y0; ty < y1; ++ty)
+    for (int64_t tx = x0; tx < x1; ++tx)
+      if (!tiles_.count({tx, ty})) missing.push_back({tx, ty});
+  rasterise(missing, drawBase, threads);
   device->save();
   device->resetMatrix();
   for (int64_t ty = y0; ty < y1; ++ty) {
     for (int64_t tx = x0; tx < x1; ++tx) {
-      if (!tiles_.count({tx, ty}) && !rasterise(tx, ty, drawBase)) continue;
-      Tile& tile = tiles_[{tx, ty}];
+      auto it = tiles_.find({tx, ty});
+      if (it == tiles_.end()) continue;
+      Tile& tile = it->second;
       tile.used = frame_;
       device->drawImage(tile.image, double(tx * T) + ix, double(ty * T) + iy, {}, &copy);
       ++stats_.drawn;
@@ -112,19 +123,55 @@ bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx
   return true;
 }
 
-bool VXMTileCache::rasterise(int64_t tx, int64_t ty, const DrawBase& drawBase) {
+gfx::ImageRef VXMTileCache::drawTile(int64_t tx, int64_t ty, const DrawBase& drawBase) const {
   const int64_t T = kTileSize;
   auto surface = gfx::Surface::MakeRaster(kTileSize, kTileSize);
-  if (!surface) return false;
+  if (!surface) return nullptr;
   const gfx::Matrix worldToGrid{key_.scale, 0, 0, key_.scale, key_.phaseX, key_.phaseY};
   gfx::Matrix gridToWorld;
-  if (!worldToGrid.invert(&gridToWorld)) return false;
+  if (!worldToGrid.invert(&gridToWorld)) return nullptr;
   gfx::Canvas* c = surface->getCanvas();
   c->setMatrix(gfx::Matrix::Translate(-double(tx * T), -double(ty * T)) * worldToGrid);
   drawBase(c, gridToWorld.mapRect(gfx::Rect::XYWH(double(tx * T), double(ty * T), double(T), double(T))));
-  tiles_[{tx, ty}] = {surface->makeImageSnapshot(), frame_};
-  ++stats_.rasterised;
-  return true;
+  return surface->makeImageSnapshot();
+}
+
+bool VXMTileCache::rasterise(const std::vector<std::pair<int64_t, int64_t>>& want, const DrawBase& drawBase,
+                             int threads) {
+  std::vector<gfx::ImageRef> images(want.size());
+  const std::size_t n = std::min<std::size_t>(std::size_t(std::clamp(threads, 1, kMaxThreads)), want.size());
+  if (n <= 1) {
+    for (std::size_t i = 0; i < want.size(); ++i) images[i] = drawTile(want[i].first, want[i].second, drawBase);
+  } else {
+    // Each worker takes the next tile until none is left; the map is filled
+    // afterwards, on this thread.
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < want.size();)
+        images[i] = drawTile(want[i].first, want[i].second, drawBase);
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(n - 1);
+    for (std::size_t k = 1; k < n; ++k) {
+      try {
+        workers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // fewer threads: this one does the rest
+      }
+    }
+    work();
+    for (std::thread& t : workers) t.join();
+  }
+  bool all = true;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (!images[i]) {
+      all = false;
+      continue;
+    }
+    tiles_[want[i]] = {std::move(images[i]), frame_};
+    ++stats_.rasterised;
+  }
+  return all;
 }
 
 void VXMTileCache::evict(std::size_t keep) {

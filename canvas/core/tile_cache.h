@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "gfx/canvas.h"
 #include "gfx/image.h"
@@ -38,9 +39,12 @@ class VXMTileCache {
   // Composes the base layer for camera (a scale-and-translate matrix) into the
   // device canvas of width x height. allowScaled: a zoom gesture is running.
   // Answers false (drawing nothing) when the camera is not a finite positive
-  // scale-and-translate.
+  // scale-and-translate. threads above 1 (at most kMaxThreads) draws the tiles
+  // the frame lacks on that many threads at once: drawBase must then be safe
+  // to call from several threads (a replay of a finished picture is).
   bool compose(gfx::Canvas* device, int width, int height, const gfx::Matrix& camera, bool allowScaled,
-               const DrawBase& drawBase);
+               const DrawBase& drawBase, int threads = 1);
+  static constexpr int kMaxThreads = 8;
 
   // The device rectangle (whole tiles) compose will cover for this camera,
   // mapped back to world units: what the document picture must cover.
@@ -66,8 +70,12 @@ class VXMTileCache {
     uint64_t used = 0;
   };
   void evict(std::size_t keep);
-  // Draws tile (tx, ty) of the current key; false when no surface could be made.
-  bool rasterise(int64_t tx, int64_t ty, const DrawBase& drawBase);
+  // Draws tile (tx, ty) of the current key; null when no surface could be made.
+  // Touches no member but key_ (read): the worker threads call it.
+  gfx::ImageRef drawTile(int64_t tx, int64_t ty, const DrawBase& drawBase) const;
+  // Draws and keeps the tiles at want, on up to threads threads; answers
+  // whether every one could be drawn.
+  bool rasterise(const std::vector<std::pair<int64_t, int64_t>>& want, const DrawBase& drawBase, int threads);
 
   Key key_;
   bool haveKey_ = false;

@@ -722,7 +722,8 @@ void VXMSkiaView::renderSceneIncremental() {
     }
   }
   const bool composed = tiles_.compose(canvas, w, h, M, camera_.inZoomGesture(t),
-                                       [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent); });
+                                       [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent); },
+                                       tileDrawThreads());
   if (!composed) {
     canvas->concat(M);
     gfx::Matrix inv;

@@ -415,4 +415,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // renderer's dirty region touches, and those reaching beyond the area it is
   // known in; pageChanged drops them all.
   void dropTilesOfEdits(bool pageChanged);
+
+  // Parallel tile drawing (skia_view_speed.cpp): how many threads may draw the
+  // tiles a frame lacks. Above 1 only while the base layer is a replay of a
+  // finished picture; pixel preview and live scene drawing stay on this thread.
+  int tileDrawThreads() const;
 };

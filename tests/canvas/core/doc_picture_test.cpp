@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
+#include <thread>
+
 #include "canvas/core/tile_cache.h"
 #include "canvas/pixel_diff.h"
 #include "gfx/picture.h"
@@ -64,59 +68,76 @@ TEST(DocPicture, ZoomBuckets) {
 }
 
 // Tiles: a frame composed from tiles matches a direct replay; whole-pixel pans
-// rasterise only the newly exposed tiles.
+// rasterise only the newly exposed tiles. The same on one thread and with the
+// tiles drawn on several at once.
 TEST(TileCache, ComposesLikeADirectReplayAndReusesTilesOnWholePixelPans) {
-  Fixture f;
-  VXMDocPicture d;
-  ASSERT_TRUE(d.ensureCovering(&f.renderer, svgscene::Rect{}, 1, 0, 0));
-  const int W = 700, H = 500;
-  auto base = [&](gfx::Canvas* c, const gfx::Rect& area) {
-    c->save();
-    c->resetMatrix();
-    c->clear(0xFFFFFFFF);
-    c->restore();
-    d.picture->playback(c, area);
-  };
-  auto direct = [&](const gfx::Matrix& m) {
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    Fixture f;
+    VXMDocPicture d;
+    ASSERT_TRUE(d.ensureCovering(&f.renderer, svgscene::Rect{}, 1, 0, 0));
+    const int W = 700, H = 500;
+    std::mutex seenLock;
+    std::set<std::thread::id> seen;
+    auto base = [&](gfx::Canvas* c, const gfx::Rect& area) {
+      {
+        std::lock_guard<std::mutex> lock(seenLock);
+        seen.insert(std::this_thread::get_id());
+      }
+      c->save();
+      c->resetMatrix();
+      c->clear(0xFFFFFFFF);
+      c->restore();
+      d.picture->playback(c, area);
+    };
+    auto direct = [&](const gfx::Matrix& m) {
+      auto s = gfx::Surface::MakeRaster(W, H);
+      s->getCanvas()->clear(0xFFFFFFFF);
+      s->getCanvas()->concat(m);
+      d.picture->playback(s->getCanvas());
+      return s;
+    };
+    VXMTileCache tiles;
     auto s = gfx::Surface::MakeRaster(W, H);
-    s->getCanvas()->clear(0xFFFFFFFF);
-    s->getCanvas()->concat(m);
-    d.picture->playback(s->getCanvas());
-    return s;
-  };
-  VXMTileCache tiles;
-  auto s = gfx::Surface::MakeRaster(W, H);
-  auto compare = [&](const gfx::Matrix& m) {
-    ASSERT_TRUE(tiles.compose(s->getCanvas(), W, H, m, false, base));
-    auto ref = direct(m);
-    const VXMPixelDiff diff = vxmComparePixels(s.get(), ref.get());
-    EXPECT_TRUE(diff.exact()) << "e=" << m.e << ": " << diff.describe();
-  };
-  compare({0.4, 0, 0, 0.4, -300.3, -250.7});
-  EXPECT_EQ(tiles.lastStats().rasterised, tiles.lastStats().drawn);
-  const int first = tiles.lastStats().rasterised;
-  compare({0.4, 0, 0, 0.4, -300.3 - 256 * 2, -250.7});  // two tiles' width to the left, whole pixels
-  EXPECT_GT(tiles.lastStats().rasterised, 0);
-  EXPECT_LT(tiles.lastStats().rasterised, first);
-  compare({0.4, 0, 0, 0.4, -300.3 - 3, -250.7 + 1});  // back by whole pixels: all cached
-  EXPECT_LE(tiles.lastStats().rasterised, 3);
-  compare({0.4, 0, 0, 0.4, -300.55, -250.7});  // another phase: all new
-  EXPECT_EQ(tiles.lastStats().rasterised, tiles.lastStats().drawn);
-  compare({1.7, 0, 0, 1.7, -3000, -3100});
-  // A zoom gesture may draw the old tiles scaled when they cover the view; the settle redraws them.
-  ASSERT_TRUE(tiles.compose(s->getCanvas(), W, H, {1.8, 0, 0, 1.8, -3180, -3280}, true, base));
-  EXPECT_TRUE(tiles.needsSettle());
-  EXPECT_EQ(tiles.lastStats().rasterised, 0);
-  compare({1.8, 0, 0, 1.8, -3180, -3280});
-  EXPECT_FALSE(tiles.needsSettle());
-  // Zooming out in a gesture leaves holes: they are filled with tiles of the old scale.
-  ASSERT_TRUE(tiles.compose(s->getCanvas(), W, H, {1.5, 0, 0, 1.5, -2600, -2700}, true, base));
-  EXPECT_TRUE(tiles.needsSettle());
-  EXPECT_GT(tiles.lastStats().rasterised, 0);
-  // Far out, that would take too many old tiles: the frame is drawn at the new scale.
-  ASSERT_TRUE(tiles.compose(s->getCanvas(), W, H, {0.2, 0, 0, 0.2, -100, -100}, true, base));
-  EXPECT_FALSE(tiles.needsSettle());
-  compare({0.2, 0, 0, 0.2, -100, -100});
+    auto compare = [&](const gfx::Matrix& m) {
+      ASSERT_TRUE(tiles.compose(s->getCanvas(), W, H, m, false, base, threads));
+      auto ref = direct(m);
+      const VXMPixelDiff diff = vxmComparePixels(s.get(), ref.get());
+      EXPECT_TRUE(diff.exact()) << "e=" << m.e << ": " << diff.describe();
+    };
+    compare({0.4, 0, 0, 0.4, -300.3, -250.7});
+    EXPECT_EQ(tiles.lastStats().rasterised, tiles.lastStats().drawn);
+    const int first = tiles.lastStats().rasterised;
+    compare({0.4, 0, 0, 0.4, -300.3 - 256 * 2, -250.7});  // two tiles' width to the left, whole pixels
+    EXPECT_GT(tiles.lastStats().rasterised, 0);
+    EXPECT_LT(tiles.lastStats().rasterised, first);
+    compare({0.4, 0, 0, 0.4, -300.3 - 3, -250.7 + 1});  // back by whole pixels: all cached
+    EXPECT_LE(tiles.lastStats().rasterised, 3);
+    compare({0.4, 0, 0, 0.4, -300.55, -250.7});  // another phase: all new
+    EXPECT_EQ(tiles.lastStats().rasterised, tiles.lastStats().drawn);
+    compare({1.7, 0, 0, 1.7, -3000, -3100});
+    // A zoom gesture may draw the old tiles scaled when they cover the view;
+    // the settle redraws them.
+    ASSERT_TRUE(tiles.compose(s->getCanvas(), W, H, {1.8, 0, 0, 1.8, -3180, -3280}, true, base, threads));
+    EXPECT_TRUE(tiles.needsSettle());
+    EXPECT_EQ(tiles.lastStats().rasterised, 0);
+    compare({1.8, 0, 0, 1.8, -3180, -3280});
+    EXPECT_FALSE(tiles.needsSettle());
+    // Zooming out in a gesture leaves holes: they are filled with tiles of the
+    // old scale.
+    ASSERT_TRUE(tiles.compose(s->getCanvas(), W, H, {1.5, 0, 0, 1.5, -2600, -2700}, true, base, threads));
+    EXPECT_TRUE(tiles.needsSettle());
+    EXPECT_GT(tiles.lastStats().rasterised, 0);
+    // Far out, that would take too many old tiles: the frame is drawn at the
+    // new scale.
+    ASSERT_TRUE(tiles.compose(s->getCanvas(), W, H, {0.2, 0, 0, 0.2, -100, -100}, true, base, threads));
+    EXPECT_FALSE(tiles.needsSettle());
+    compare({0.2, 0, 0, 0.2, -100, -100});
+    if (threads > 1)
+      EXPECT_GT(seen.size(), 1u);
+    else
+      EXPECT_EQ(seen.size(), 1u);
+  }
 }
 
 TEST(TileCache, DroppingAWorldRectKeepsTheOtherTiles) {

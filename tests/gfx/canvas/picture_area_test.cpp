@@ -98,14 +98,45 @@ TEST(PictureArea, FarCallsAreSkippedButStateIsKept) {
   const Rect nearOrigin = Rect::LTRB(0, 0, 20, 20), nearFar = Rect::LTRB(495, 0, 505, 5);
   const Rect nowhere = Rect::LTRB(-500, -500, -400, -400);
   const int all = countOps(nullptr);
-  EXPECT_EQ(countOps(&nearOrigin), all - 1);
+  // A save ... restore pair that draws nothing in the area is stepped over whole.
+  EXPECT_EQ(countOps(&nearOrigin), all - 4);
   EXPECT_EQ(countOps(&nearFar), all - 1);
-  EXPECT_EQ(countOps(&nowhere), all - 2);
+  EXPECT_EQ(countOps(&nowhere), all - 5);
   // The translate before the far rectangle still applies to what follows it.
   auto s = Surface::MakeRaster(20, 20);
   s->getCanvas()->translate(-495, 0);
   pic->playback(s->getCanvas(), Rect::LTRB(495, 0, 515, 20));
   EXPECT_EQ(s->getPixel(10, 5), 0xFFFF0000u);
+}
+
+// An empty layer with plain alpha composites as nothing and is stepped over;
+// one whose blend mode acts on the destination without content is replayed.
+TEST(PictureArea, EmptyLayersAreSkippedOnlyWhenTheyChangeNothing) {
+  auto layered = [](BlendMode mode) {
+    PictureRecorder rec;
+    Canvas* c = rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+    c->drawRect(Rect::LTRB(0, 0, 100, 100), Paint(0xFF0000FF));
+    Paint p(0x80000000);
+    p.setBlendMode(mode);
+    c->saveLayer(nullptr, &p);
+    c->drawRect(Rect::LTRB(80, 80, 90, 90), Paint(0xFFFF0000));
+    c->restore();
+    return rec.finishRecordingAsPicture();
+  };
+  const Rect corner = Rect::LTRB(0, 0, 20, 20);
+  for (BlendMode mode : {BlendMode::SrcOver, BlendMode::DstIn, BlendMode::Src, BlendMode::Clear}) {
+    auto pic = layered(mode);
+    auto part = Surface::MakeRaster(20, 20), whole = Surface::MakeRaster(20, 20);
+    part->getCanvas()->clear(0xFFFFFFFF);
+    whole->getCanvas()->clear(0xFFFFFFFF);
+    pic->playback(part->getCanvas(), corner);
+    pic->playback(whole->getCanvas());
+    EXPECT_EQ(part->getPixel(10, 10), whole->getPixel(10, 10)) << int(mode);
+    PictureRecorder rec;
+    pic->playback(rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000)), corner);
+    const int replayed = rec.finishRecordingAsPicture()->approximateOpCount();
+    EXPECT_EQ(replayed, mode == BlendMode::SrcOver ? 3 : 5) << int(mode);  // with the replay's own save pair
+  }
 }
 
 }  // namespace
