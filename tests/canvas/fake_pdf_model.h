@@ -1,5 +1,6 @@
 // A PDF document model for canvas tests: a scene to show, pages found by a
-// list of world rectangles, gaps by their left edges, and bytes to assemble.
+// list of world rectangles, gaps by their left edges, bytes to assemble, and
+// a text selection or caret to report.
 #pragma once
 
 #include <functional>
@@ -19,14 +20,16 @@ class FakePdfModel : public VXMPdfCanvasCalls {
   std::string bytes;
   int64_t revision = 1;
   int assembled = 0;
+  bool textSelected = false;
+  int caret = -1;  // negative: no caret
   bool separationActive = false;
   std::function<gfx::ImageRef(int page, double scale)> separationImage;
   std::vector<std::pair<int, double>> separationAsked;
 
   std::shared_ptr<svgscene::Scene> masterScene() const override { return scene; }
   void* masterSceneOpaquePtr() const override { return scene.get(); }
-  bool hasTextSelection() const override { return false; }
-  int textCaretIndex() const override { return -1; }
+  bool hasTextSelection() const override { return textSelected; }
+  int textCaretIndex() const override { return caret; }
   bool separationPreviewActive() const override { return separationActive; }
   gfx::ImageRef separationPreviewImageForPageIndex(int page, double scale) override {
     separationAsked.emplace_back(page, scale);

@@ -20,6 +20,7 @@
 #include "canvas/view/cursors.h"
 #include "canvas/view/qt_env.h"
 #include "canvas/view/skia_view.h"
+#include "models/vector/model_test_util.h"
 #include "models/vector/skia_model.h"
 
 namespace fs = std::filesystem;
@@ -36,17 +37,6 @@ struct TempDir {
     std::error_code ec;
     fs::remove_all(path, ec);
   }
-};
-
-class ResourceFolderGuard {
- public:
-  explicit ResourceFolderGuard(std::string folder) : saved_(vxm_resource_folder()) {
-    vxm_set_resource_folder(std::move(folder));
-  }
-  ~ResourceFolderGuard() { vxm_set_resource_folder(saved_); }
-
- private:
-  std::string saved_;
 };
 
 // A PNG of the size in a solid colour, its folders made.
@@ -150,7 +140,7 @@ TEST_F(CursorsTest, DuplicateCursorPrefersTheResourceImages) {
 
 TEST_F(CursorsTest, NamedCursorsAreCachedPerPathAndHotSpot) {
   TempDir res;
-  ResourceFolderGuard guard(res.path.string());
+  vxmtest::ResourceFolderGuard guard(res.path.string());
   writePng(res.path / "plimbard" / "named" / "pen.png", 16, 16);
   const QCursor pen = vxmNamedCursor("named/pen.png", 3, 4.4);
   ASSERT_EQ(pen.shape(), Qt::BitmapCursor);
@@ -169,7 +159,7 @@ TEST_F(CursorsTest, NamedCursorsAreCachedPerPathAndHotSpot) {
 
 TEST_F(CursorsTest, NamedCursorThatFailsGivesTheFallbackAndIsRemembered) {
   TempDir res;
-  ResourceFolderGuard guard(res.path.string());
+  vxmtest::ResourceFolderGuard guard(res.path.string());
   const QCursor wait(Qt::WaitCursor), cross(Qt::CrossCursor);
   EXPECT_EQ(vxmNamedCursor("named/missing.png", 2, 2, &wait).shape(), Qt::WaitCursor);
   EXPECT_EQ(vxmNamedCursor("named/missing.png", 2, 2).shape(), Qt::ArrowCursor);
@@ -180,7 +170,7 @@ TEST_F(CursorsTest, NamedCursorThatFailsGivesTheFallbackAndIsRemembered) {
   // Another hot spot is another key, read now.
   EXPECT_EQ(vxmNamedCursor("named/missing.png", 1, 1).shape(), Qt::BitmapCursor);
   // No resource folder: nothing loads.
-  ResourceFolderGuard none("");
+  vxmtest::ResourceFolderGuard none("");
   EXPECT_EQ(vxmNamedCursor("named/pen-none.png", 0, 0, &wait).shape(), Qt::WaitCursor);
 }
 

@@ -41,19 +41,10 @@ std::string doc(const std::string& body) {
          "</svg>";
 }
 
-class SkiaViewEditsTest : public ::testing::Test {
+class SkiaViewEditsTest : public VXMBoundViewTest {
  protected:
   void SetUp() override {
-    vxmTestApp();
-    model = std::make_shared<VXMSkiaModel>();
-    ASSERT_TRUE(model->loadMasterSVG(doc("")));
-    view = std::make_unique<VXMSkiaView>();
-    vxmShowBound(*view, model, 640, 420);
-    vxmDrainMainQueue();
-  }
-  void TearDown() override {
-    view.reset();
-    vxmDrainMainQueue();
+    bindNewView(doc(""), 640, 420);
   }
 
   // The world x of the tile boundary nearest the middle of the view.
@@ -96,8 +87,6 @@ class SkiaViewEditsTest : public ::testing::Test {
     EXPECT_TRUE(d.acceptable()) << step << ": " << d.describe();
   }
 
-  std::shared_ptr<VXMSkiaModel> model;
-  std::unique_ptr<VXMSkiaView> view;
 };
 
 // Each case: the document, given the boundary's world x, and one edit of the

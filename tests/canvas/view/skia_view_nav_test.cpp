@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "canvas/view/view_test_support.h"
+#include "canvas/fake_pdf_model.h"
 #include "canvas/view/skia_view.h"
-#include "models/pdf/pdf_canvas_calls.h"
+#include "canvas/view/view_test_support.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
 #include "scene/core/reader.h"
@@ -21,51 +21,6 @@
 #include "scene/paint/panel_json.h"
 
 namespace {
-
-// A PDF document model with a scene of three pages and the text state the
-// arrow keys look at; it records the projection requests the view makes.
-class FakePdfModel : public VXMPdfCanvasCalls {
- public:
-  FakePdfModel()
-      : scene_(std::make_shared<svgscene::Scene>(svgscene::parse_svg(
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 600 2440" width="600" height="2440"/>)"))) {}
-  bool textSelected = false;
-  int caret = -1;
-  std::vector<std::string> calls;
-
-  std::shared_ptr<svgscene::Scene> masterScene() const override { return scene_; }
-  void* masterSceneOpaquePtr() const override { return scene_.get(); }
-  bool hasTextSelection() const override { return textSelected; }
-  int textCaretIndex() const override { return caret; }
-  bool separationPreviewActive() const override { return false; }
-  gfx::ImageRef separationPreviewImageForPageIndex(int, double) override { return {}; }
-  int pageIndexAtWorldX(double, double) const override { return -1; }
-  int organizeGapAtWorldX(double, double) const override { return -1; }
-  int64_t contentRevision() const override { return 0; }
-  std::string assembleDataWithError(std::string* error) override {
-    if (error) *error = "no document";
-    return {};
-  }
-  bool applyPendingPageProjection() override {
-    calls.push_back("applyPending");
-    return false;
-  }
-  int64_t materializeEpoch() const override { return 0; }
-  void requestPagesProjectedInWorldX(double, double, double, double, bool) override { calls.push_back("request"); }
-  bool ensurePagesProjectedInWorldX(double, double, double, double, bool) override { return true; }
-  int64_t contentRevisionForPageId(int) const override { return 0; }
-  bool thumbnailHoldingDocLock() const override { return false; }
-  bool pageProjected(int) const override { return true; }
-  int vxm_pageIdForPageIndex(int index) const override { return index; }
-  void vxm_withDocLocked(const std::function<void()>& block) override { block(); }
-  bool vxm_tryCopyPageIdsInto(std::vector<int32_t>* ids) override {
-    if (ids) *ids = {0, 1, 2};
-    return true;
-  }
-
- private:
-  std::shared_ptr<svgscene::Scene> scene_;
-};
 
 VXMPageChromeInput pdfPage(double y, int spread) {
   VXMPageChromeInput p;
@@ -89,6 +44,8 @@ class PdfReading : public ::testing::Test {
   void SetUp() override {
     vxmTestApp();
     pdf = std::make_shared<FakePdfModel>();
+    pdf->scene = std::make_shared<svgscene::Scene>(svgscene::parse_svg(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 600 2440" width="600" height="2440"/>)"));
     view = std::make_unique<VXMSkiaView>();
     view->resize(400, 300);
     view->setSceneMode(true);
@@ -234,27 +191,17 @@ const char* kGuidesDrawing =
     R"(<line id="g3" data-vxm-guide="h" x1="-100000" y1="200" x2="100400" y2="200"/>)"
     R"(</g></svg>)";
 
-class SkiaViewDrawing : public ::testing::Test {
+class SkiaViewDrawing : public VXMBoundViewTest {
  protected:
   void SetUp() override {
-    vxmTestApp();
-    model = std::make_shared<VXMSkiaModel>();
-    ASSERT_TRUE(model->loadMasterSVG(std::string(kGuidesDrawing)));
-    view = std::make_unique<VXMSkiaView>();
-    vxmShowBound(*view, model, 500, 400);
+    bindNewView(std::string(kGuidesDrawing), 500, 400);
     view->setZoom(2, {13, -7});
-  }
-  void TearDown() override {
-    view.reset();
-    vxmDrainMainQueue();
   }
   // The view point of a world point.
   VXMViewPoint viewOf(double x, double y) const {
     const gfx::Point d = view->cameraMatrix().mapPoint({x, y});
     return {d.x / view->backingScale(), d.y / view->backingScale()};
   }
-  std::shared_ptr<VXMSkiaModel> model;
-  std::unique_ptr<VXMSkiaView> view;
 };
 
 TEST_F(SkiaViewDrawing, GuidePickingTiesLockingAndCoordinates) {

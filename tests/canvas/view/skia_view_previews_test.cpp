@@ -88,22 +88,11 @@ long blockyMismatches(gfx::Surface* frame, gfx::Surface* ref) {
   return bad;
 }
 
-class PreviewViewTest : public ::testing::Test {
+class PreviewViewTest : public VXMBoundViewTest {
  protected:
   void SetUp() override {
-    vxmTestApp();
-    model = std::make_shared<VXMSkiaModel>();
-    ASSERT_TRUE(model->loadMasterSVG(std::string(kSmall)));
-    view = std::make_unique<VXMSkiaView>();
-    vxmShowBound(*view, model, 500, 400);
-    vxmDrainMainQueue();
+    bindNewView(std::string(kSmall), 500, 400);
   }
-  void TearDown() override {
-    view.reset();
-    vxmDrainMainQueue();
-  }
-  std::shared_ptr<VXMSkiaModel> model;
-  std::unique_ptr<VXMSkiaView> view;
 };
 
 TEST_F(PreviewViewTest, PixelPreviewShowsTheOnePixelPerUnitImageAndLeavesNoStaleTiles) {

@@ -51,19 +51,10 @@ std::unique_ptr<gfx::Surface> reference(VXMSkiaView& v, bool outline, svgscene::
   return s;
 }
 
-class SkiaViewTest : public ::testing::Test {
+class SkiaViewTest : public VXMBoundViewTest {
  protected:
   void SetUp() override {
-    vxmTestApp();
-    model = std::make_shared<VXMSkiaModel>();
-    ASSERT_TRUE(model->loadMasterSVG(std::string(kFixture)));
-    view = std::make_unique<VXMSkiaView>();
-    vxmShowBound(*view, model, 640, 420);
-    vxmDrainMainQueue();
-  }
-  void TearDown() override {
-    view.reset();
-    vxmDrainMainQueue();
+    bindNewView(std::string(kFixture), 640, 420);
   }
   // A settled frame: once a zoom gesture is over, tiles are drawn at the new scale.
   void expectShowsRenderer(const char* step, bool outline = false, svgscene::SceneRenderer* warm = nullptr) {
@@ -74,8 +65,6 @@ class SkiaViewTest : public ::testing::Test {
     const VXMPixelDiff d = vxmShownVersus(*view, ref.get());
     EXPECT_TRUE(d.acceptable()) << step << ": " << d.describe();
   }
-  std::shared_ptr<VXMSkiaModel> model;
-  std::unique_ptr<VXMSkiaView> view;
 };
 
 TEST_F(SkiaViewTest, ShowsWhatTheRendererDraws) {

@@ -3,10 +3,13 @@
 // shows with a reference surface.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QPixmap>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "canvas/pixel_diff.h"
@@ -51,3 +54,24 @@ inline VXMPixelDiff vxmShownVersus(VXMSkiaView& v, gfx::Surface* ref) {
       img.width(), img.height(), [&](int x, int y) { return uint32_t(img.pixel(x, y)); },
       [&](int x, int y) { return ref->getPixel(x, y); });
 }
+
+// A test holding a model loaded from SVG text and a shown view bound to it.
+class VXMBoundViewTest : public ::testing::Test {
+ protected:
+  // Loads the text into a new model and shows a view of the size bound to it.
+  void bindNewView(const std::string& svg, int width, int height) {
+    vxmTestApp();
+    model = std::make_shared<VXMSkiaModel>();
+    ASSERT_TRUE(model->loadMasterSVG(svg));
+    view = std::make_unique<VXMSkiaView>();
+    vxmShowBound(*view, model, width, height);
+    vxmDrainMainQueue();
+  }
+  void TearDown() override {
+    view.reset();
+    vxmDrainMainQueue();
+  }
+
+  std::shared_ptr<VXMSkiaModel> model;
+  std::unique_ptr<VXMSkiaView> view;
+};

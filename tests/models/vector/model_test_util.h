@@ -14,6 +14,18 @@
 
 namespace vxmtest {
 
+// Sets the application's resource folder for the scope of a test.
+class ResourceFolderGuard {
+ public:
+  explicit ResourceFolderGuard(std::string folder) : saved_(vxm_resource_folder()) {
+    vxm_set_resource_folder(std::move(folder));
+  }
+  ~ResourceFolderGuard() { vxm_set_resource_folder(saved_); }
+
+ private:
+  std::string saved_;
+};
+
 // A drawing with one layer holding a rect and an ellipse.
 inline constexpr const char* kLayered =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\">\n"

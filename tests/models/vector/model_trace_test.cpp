@@ -34,17 +34,6 @@ std::vector<std::string> fills_below(const svgscene::Node& n) {
   return out;
 }
 
-class ResourceFolderGuard {
- public:
-  explicit ResourceFolderGuard(std::string folder) : saved_(vxm_resource_folder()) {
-    vxm_set_resource_folder(std::move(folder));
-  }
-  ~ResourceFolderGuard() { vxm_set_resource_folder(saved_); }
-
- private:
-  std::string saved_;
-};
-
 }  // namespace
 
 TEST(ModelTrace, VectorTracerReplacesTheSelectedImage) {
@@ -67,12 +56,12 @@ TEST(ModelTrace, VectorTracerReplacesTheSelectedImage) {
 
 TEST(ModelTrace, RefusalsAnswerNothing) {
   auto m = loaded(drawing_with_image());
-  const ResourceFolderGuard none("");
+  const vxmtest::ResourceFolderGuard none("");
   // No image among the selection; the script tracer without resources.
   EXPECT_TRUE(m->masterTraceSelectedImage({nid_of(*m, "r")}, "color", 2, 0, 0, 1, 1, "hq", 6, 4, 60).empty());
   EXPECT_TRUE(m->masterTraceSelectedImage({nid_of(*m, "img")}, "color", 2, 0, 0, 1, 1, "HQ", 6, 4, 60).empty());
   {
-    const ResourceFolderGuard some("/nonexistent-resources");
+    const vxmtest::ResourceFolderGuard some("/nonexistent-resources");
     EXPECT_TRUE(m->masterTraceSelectedImage({nid_of(*m, "img")}, "color", 2, 0, 0, 1, 1, "js", 6, 4, 60).empty());
   }
   // Picture texts that are no data URI are never read as files.
