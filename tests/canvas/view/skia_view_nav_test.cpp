@@ -47,11 +47,7 @@ class PdfReading : public ::testing::Test {
     pdf->scene = std::make_shared<svgscene::Scene>(svgscene::parse_svg(
         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 600 2440" width="600" height="2440"/>)"));
     view = std::make_unique<VXMSkiaView>();
-    view->resize(400, 300);
-    view->setSceneMode(true);
-    view->setProxyMasterModel(pdf);
-    view->show();
-    view->bindMasterScene();
+    vxmShowProxied(*view, pdf, 400, 300);
     view->setPageChrome({pdfPage(0, 0), pdfPage(820, 1), pdfPage(1640, 2)});
     view->setZoom(1, {0, 0});
     view->sendAction = [this](const std::string& a) { actions.push_back(a); };

@@ -214,11 +214,7 @@ class PdfViewTest : public ::testing::Test {
     pdf->pageRects = {gfx::Rect::XYWH(0, 0, 100, 150), gfx::Rect::XYWH(110, 0, 100, 150),
                       gfx::Rect::XYWH(260, 0, 100, 150)};
     view = std::make_unique<VXMSkiaView>();
-    view->resize(600, 300);
-    view->setSceneMode(true);
-    view->setProxyMasterModel(pdf);
-    view->show();
-    view->bindMasterScene();
+    vxmShowProxied(*view, pdf, 600, 300);
     std::vector<VXMPageChromeInput> pages(3);
     for (size_t i = 0; i < 3; ++i) {
       const gfx::Rect& r = pdf->pageRects[i];

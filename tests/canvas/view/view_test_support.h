@@ -42,6 +42,15 @@ inline void vxmShowBound(VXMSkiaView& v, const std::shared_ptr<VXMSkiaModel>& mo
   v.bindMasterScene();
 }
 
+// The same for a model shown through the proxy (a PDF document model).
+inline void vxmShowProxied(VXMSkiaView& v, std::shared_ptr<VXMSkiaMasterProviding> model, int width, int height) {
+  v.resize(width, height);
+  v.setSceneMode(true);
+  v.setProxyMasterModel(std::move(model));
+  v.show();
+  v.bindMasterScene();
+}
+
 // What the view shows now (its grabbed pixels) against a reference surface.
 inline VXMPixelDiff vxmShownVersus(VXMSkiaView& v, gfx::Surface* ref) {
   QImage img = v.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
