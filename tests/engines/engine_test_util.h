@@ -154,7 +154,7 @@ class RecordingModel : public VXMSkiaModelCommands {
     record("masterPaintTargetNids", json::array({nids, opt(family)}));
     return reply<VXMStrings>("masterPaintTargetNids", nids);
   }
-  bool masterIsAreaTextWithFrame(const VXMOptString& nid) override { return cmd<bool>("masterIsAreaTextWithFrame", {opt(nid)}, true); }
+  bool masterIsAreaTextWithFrame(const VXMOptString& nid) override { return cmd<bool>("masterIsAreaTextWithFrame", json::array({opt(nid)}), true); }
   json currentPaintForFamily(const VXMOptString& family) const override {
     record("currentPaintForFamily", json::array({opt(family)}));
     return reply<json>("currentPaintForFamily", json{{"fill", "#fff"}, {"stroke", "#000"}});
@@ -171,36 +171,36 @@ class RecordingModel : public VXMSkiaModelCommands {
   }
   void setCurrentTextFontSize(double s) override { record("setCurrentTextFontSize", json::array({s})); }
   VXMOptString masterCopySelectionSVG(const VXMStrings& nids) override {
-    return cmd<VXMOptString>("masterCopySelectionSVG", {nids}, std::string("<svg/>"));
+    return cmd<VXMOptString>("masterCopySelectionSVG", json::array({nids}), std::string("<svg/>"));
   }
   VXMOptString masterCutSelectionSVG(const VXMStrings& nids) override {
-    return cmd<VXMOptString>("masterCutSelectionSVG", {nids}, std::string("<svg/>"));
+    return cmd<VXMOptString>("masterCutSelectionSVG", json::array({nids}), std::string("<svg/>"));
   }
   VXMStrings masterPasteSVG(const VXMOptString& svg, const VXMOptString& layer, const VXMOptString& place,
                             const VXMOptString& anchor, const std::optional<VXMPoint>& center,
                             const VXMOptString& label) override {
     json c = center ? json::array({center->x, center->y}) : json();
-    return cmd<VXMStrings>("masterPasteSVG", {opt(svg), opt(layer), opt(place), opt(anchor), c, opt(label)},
+    return cmd<VXMStrings>("masterPasteSVG", json::array({opt(svg), opt(layer), opt(place), opt(anchor), c, opt(label)}),
                            VXMStrings{"99"});
   }
   int64_t masterMakeGuidesFromSelection(const VXMStrings& nids) override {
-    return cmd<int64_t>("masterMakeGuidesFromSelection", {nids}, 1);
+    return cmd<int64_t>("masterMakeGuidesFromSelection", json::array({nids}), 1);
   }
   bool masterClearGuides() override { return cmd<bool>("masterClearGuides", json::array(), true); }
-  bool masterHideSelection(const VXMStrings& nids) override { return cmd<bool>("masterHideSelection", {nids}, true); }
+  bool masterHideSelection(const VXMStrings& nids) override { return cmd<bool>("masterHideSelection", json::array({nids}), true); }
   bool masterShowAll() override { return cmd<bool>("masterShowAll", json::array(), true); }
-  bool masterLockSelection(const VXMStrings& nids) override { return cmd<bool>("masterLockSelection", {nids}, true); }
+  bool masterLockSelection(const VXMStrings& nids) override { return cmd<bool>("masterLockSelection", json::array({nids}), true); }
   bool masterUnlockAll() override { return cmd<bool>("masterUnlockAll", json::array(), true); }
   VXMStrings masterMoveSelection(const VXMStrings& nids, double dx, double dy, bool copy,
                                  const VXMOptString& label) override {
-    return cmd<VXMStrings>("masterMoveSelection", {nids, dx, dy, copy, opt(label)}, nids);
+    return cmd<VXMStrings>("masterMoveSelection", json::array({nids, dx, dy, copy, opt(label)}), nids);
   }
   VXMStrings masterTransformEach(const VXMStrings& nids, double sh, double sv, double mh, double mv, double angle,
                                  bool random, bool copy) override {
-    return cmd<VXMStrings>("masterTransformEach", {nids, sh, sv, mh, mv, angle, random, copy}, nids);
+    return cmd<VXMStrings>("masterTransformEach", json::array({nids, sh, sv, mh, mv, angle, random, copy}), nids);
   }
   VXMStrings masterSetRotationAngle(const VXMStrings& nids, double angle) override {
-    return cmd<VXMStrings>("masterSetRotationAngle", {nids, angle}, nids);
+    return cmd<VXMStrings>("masterSetRotationAngle", json::array({nids, angle}), nids);
   }
   VXMStrings masterTransformCommit(const VXMStrings& nids, const VXMOptString& kind, double sx, double sy,
                                    double angle, const VXMOptString& axis, int64_t anchor, bool copy,
@@ -216,7 +216,7 @@ class RecordingModel : public VXMSkiaModelCommands {
                            nids);
   }
   VXMStrings masterResetTransform(const VXMStrings& nids) override {
-    return cmd<VXMStrings>("masterResetTransform", {nids}, nids);
+    return cmd<VXMStrings>("masterResetTransform", json::array({nids}), nids);
   }
   void masterSetScaleStrokes(bool on) override { record("masterSetScaleStrokes", json::array({on})); }
   bool masterGetScaleStrokes() const override { return reply<bool>("masterGetScaleStrokes", true); }
@@ -224,66 +224,66 @@ class RecordingModel : public VXMSkiaModelCommands {
     record("masterSetTransformPatternTiles", json::array({on}));
   }
   bool masterAlign(const VXMStrings& nids, const VXMOptString& code, const VXMOptString& rel) override {
-    return cmd<bool>("masterAlign", {nids, opt(code), opt(rel)}, true);
+    return cmd<bool>("masterAlign", json::array({nids, opt(code), opt(rel)}), true);
   }
-  bool masterSetColorMode(const VXMOptString& mode) override { return cmd<bool>("masterSetColorMode", {opt(mode)}, true); }
-  bool masterSetResolution(double w, double h) override { return cmd<bool>("masterSetResolution", {w, h}, true); }
+  bool masterSetColorMode(const VXMOptString& mode) override { return cmd<bool>("masterSetColorMode", json::array({opt(mode)}), true); }
+  bool masterSetResolution(double w, double h) override { return cmd<bool>("masterSetResolution", json::array({w, h}), true); }
   bool masterChangeAttribute(const VXMStrings& nids, const VXMOptString& name, double number) override {
-    return cmd<bool>("masterChangeAttribute", {nids, opt(name), number}, true);
+    return cmd<bool>("masterChangeAttribute", json::array({nids, opt(name), number}), true);
   }
   bool masterSetOpacity(const VXMStrings& nids, double percent) override {
-    return cmd<bool>("masterSetOpacity", {nids, percent}, true);
+    return cmd<bool>("masterSetOpacity", json::array({nids, percent}), true);
   }
   bool masterSetColor(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& value) override {
-    return cmd<bool>("masterSetColor", {nids, opt(target), opt(value)}, true);
+    return cmd<bool>("masterSetColor", json::array({nids, opt(target), opt(value)}), true);
   }
-  bool masterSwitchPaint(const VXMStrings& nids) override { return cmd<bool>("masterSwitchPaint", {nids}, true); }
+  bool masterSwitchPaint(const VXMStrings& nids) override { return cmd<bool>("masterSwitchPaint", json::array({nids}), true); }
   bool masterSetStrokeAttr(const VXMStrings& nids, const VXMOptString& a, const VXMOptString& v) override {
-    return cmd<bool>("masterSetStrokeAttr", {nids, opt(a), opt(v)}, true);
+    return cmd<bool>("masterSetStrokeAttr", json::array({nids, opt(a), opt(v)}), true);
   }
   bool masterSetStrokeAlign(const VXMStrings& nids, const VXMOptString& mode) override {
-    return cmd<bool>("masterSetStrokeAlign", {nids, opt(mode)}, true);
+    return cmd<bool>("masterSetStrokeAlign", json::array({nids, opt(mode)}), true);
   }
   bool masterSetBlendMode(const VXMStrings& nids, const VXMOptString& mode) override {
-    return cmd<bool>("masterSetBlendMode", {nids, opt(mode)}, true);
+    return cmd<bool>("masterSetBlendMode", json::array({nids, opt(mode)}), true);
   }
   bool masterSetKnockout(const VXMStrings& nids, bool on) override {
-    return cmd<bool>("masterSetKnockout", {nids, on}, true);
+    return cmd<bool>("masterSetKnockout", json::array({nids, on}), true);
   }
-  json masterRasterizePlan(const VXMStrings& nids) override { return cmd<json>("masterRasterizePlan", {nids}, json()); }
+  json masterRasterizePlan(const VXMStrings& nids) override { return cmd<json>("masterRasterizePlan", json::array({nids}), json()); }
   VXMStrings masterReplaceSelectionWithImage(const VXMStrings& nids, const VXMOptString& href, double x, double y,
                                              double w, double h) override {
-    return cmd<VXMStrings>("masterReplaceSelectionWithImage", {nids, opt(href), x, y, w, h}, VXMStrings{"99"});
+    return cmd<VXMStrings>("masterReplaceSelectionWithImage", json::array({nids, opt(href), x, y, w, h}), VXMStrings{"99"});
   }
   VXMOptString masterSelectionPageBox(const VXMStrings& nids) override {
-    return cmd<VXMOptString>("masterSelectionPageBox", {nids}, std::string(R"({"x":0,"y":0,"w":10,"h":10})"));
+    return cmd<VXMOptString>("masterSelectionPageBox", json::array({nids}), std::string(R"({"x":0,"y":0,"w":10,"h":10})"));
   }
   VXMOptString masterSelectionInkHalo(const VXMStrings& nids) override {
-    return cmd<VXMOptString>("masterSelectionInkHalo", {nids}, std::string(R"({"l":0,"t":0,"r":0,"b":0})"));
+    return cmd<VXMOptString>("masterSelectionInkHalo", json::array({nids}), std::string(R"({"l":0,"t":0,"r":0,"b":0})"));
   }
   VXMOptString masterAreaTextBox(const VXMOptString& nid) override {
-    return cmd<VXMOptString>("masterAreaTextBox", {opt(nid)}, std::nullopt);
+    return cmd<VXMOptString>("masterAreaTextBox", json::array({opt(nid)}), std::nullopt);
   }
   VXMOptString masterCreateShape(const VXMOptString& kind, const VXMOptString& layer, double x, double y, double w,
                                  double h) override {
-    return cmd<VXMOptString>("masterCreateShape", {opt(kind), opt(layer), x, y, w, h}, std::string("99"));
+    return cmd<VXMOptString>("masterCreateShape", json::array({opt(kind), opt(layer), x, y, w, h}), std::string("99"));
   }
   VXMOptString masterCreateRoundedRect(const VXMOptString& layer, double x, double y, double w, double h,
                                        double rx) override {
-    return cmd<VXMOptString>("masterCreateRoundedRect", {opt(layer), x, y, w, h, rx}, std::string("99"));
+    return cmd<VXMOptString>("masterCreateRoundedRect", json::array({opt(layer), x, y, w, h, rx}), std::string("99"));
   }
   VXMOptString masterCreatePolygon(const VXMOptString& layer, double cx, double cy, double r, int64_t sides,
                                    double rot) override {
-    return cmd<VXMOptString>("masterCreatePolygon", {opt(layer), cx, cy, r, sides, rot}, std::string("99"));
+    return cmd<VXMOptString>("masterCreatePolygon", json::array({opt(layer), cx, cy, r, sides, rot}), std::string("99"));
   }
   VXMOptString masterCreateStar(const VXMOptString& layer, double cx, double cy, double r1, double r2,
                                 int64_t points, double rot) override {
-    return cmd<VXMOptString>("masterCreateStar", {opt(layer), cx, cy, r1, r2, points, rot}, std::string("99"));
+    return cmd<VXMOptString>("masterCreateStar", json::array({opt(layer), cx, cy, r1, r2, points, rot}), std::string("99"));
   }
 
   // The operations the landed model does not have answer as a model that has
   // them would: recorded, then the scripted answer or a success.
-  bool masterSetBlur(const VXMStrings& nids, double v) override { return cmd<bool>("masterSetBlur", {nids, v}, true); }
+  bool masterSetBlur(const VXMStrings& nids, double v) override { return cmd<bool>("masterSetBlur", json::array({nids, v}), true); }
 
  protected:
   static json opt(const VXMOptString& s) { return s ? json(*s) : json(); }
