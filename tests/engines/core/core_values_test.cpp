@@ -162,12 +162,15 @@ TEST(Reporters, DeadPathsOncePerKeyAndErrorsOncePerMinute) {
 }
 
 TEST(Reporters, DebugLogDropsARepeatedLineAndIsThreadSafe) {
+  vxmDebugLog("reporters", "a line before");
+  const size_t before = vxm_debug_log_lines().size();
   vxmDebugLog("reporters", "same line");
   vxmDebugLog("reporters", "same line");
+  vxmDebugLog("other tag", "same line");
   const auto lines = vxm_debug_log_lines();
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines.back().message, "same line");
-  EXPECT_NE(lines[lines.size() - 2].message, "same line");
+  ASSERT_EQ(lines.size(), before + 2) << "the repeat within a second is dropped";
+  EXPECT_EQ(lines[before].message, "same line");
+  EXPECT_EQ(lines[before + 1].tag, "other tag");
 
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
