@@ -246,27 +246,26 @@ void record(void* obj, const std::type_info* type) noexcept {
 void vxm_crash_install_preprocessor() { g_installed.store(true, std::memory_order_release); }
 bool vxm_crash_preprocessor_installed() { return g_installed.load(std::memory_order_acquire); }
 
-void vxm_crash_set_handler(VXMCrashHandler handler) {
-  auto* fresh = handler ? new VXMCrashHandler(std::move(handler)) : nullptr;
-  VXMCrashHandler* old;
+namespace {
+
+// Replaces a hook under the lock; the old one is freed outside it.
+template <typename Hook>
+void replace_hook(Hook*& slot, Hook hook) {
+  auto* fresh = hook ? new Hook(std::move(hook)) : nullptr;
+  Hook* old;
   {
     std::lock_guard lock(g_hooks_mu);
-    old = g_handler;
-    g_handler = fresh;
+    old = slot;
+    slot = fresh;
   }
   delete old;
 }
 
-void vxm_crash_set_window_text(VXMCrashWindowText provider) {
-  auto* fresh = provider ? new VXMCrashWindowText(std::move(provider)) : nullptr;
-  VXMCrashWindowText* old;
-  {
-    std::lock_guard lock(g_hooks_mu);
-    old = g_window_text;
-    g_window_text = fresh;
-  }
-  delete old;
-}
+}  // namespace
+
+void vxm_crash_set_handler(VXMCrashHandler handler) { replace_hook(g_handler, std::move(handler)); }
+
+void vxm_crash_set_window_text(VXMCrashWindowText provider) { replace_hook(g_window_text, std::move(provider)); }
 
 const char* vxm_crash_last_summary() {
   return g_last_time.load(std::memory_order_acquire) != 0 ? g_summary : nullptr;

@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "qt_app.h"
+#include "canvas/view/qt_env.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ TEST(AppKitUtils, ColourModeAndHexText) {
 }
 
 TEST(AppKitUtils, PngOfAnImageAtAPixelSize) {
-  vxmShellTestApp();
+  vxmTestApp();
   QImage src(4, 4, QImage::Format_ARGB32);
   src.fill(QColor(0, 0, 255));
   const std::optional<QByteArray> png = pngDataOfImage(src, 10.9, 6.2, Qt::SmoothTransformation);
@@ -39,7 +39,7 @@ TEST(AppKitUtils, PngOfAnImageAtAPixelSize) {
 }
 
 TEST(AppKitUtils, DialogFocusGoesToTheTopLeftEditableField) {
-  vxmShellTestApp();
+  vxmTestApp();
   struct Case {
     const char* name;
     bool sideBySide;
@@ -75,7 +75,7 @@ TEST(AppKitUtils, DialogFocusGoesToTheTopLeftEditableField) {
 }
 
 TEST(AppKitUtils, TheLastButtonAnswersReturn) {
-  vxmShellTestApp();
+  vxmTestApp();
   QMessageBox box;
   QPushButton* ok = box.addButton("OK", QMessageBox::AcceptRole);
   QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
@@ -91,7 +91,7 @@ TEST(AppKitUtils, TheLastButtonAnswersReturn) {
 }
 
 TEST(AppKitUtils, AccessoryGoesBelowANonNativeFileDialog) {
-  vxmShellTestApp();
+  vxmTestApp();
   QFileDialog panel;
   panel.setOption(QFileDialog::DontUseNativeDialog);
   auto* accessory = new QWidget;
@@ -106,7 +106,7 @@ TEST(AppKitUtils, AccessoryGoesBelowANonNativeFileDialog) {
 }
 
 TEST(AppKitUtils, CrashWindowText) {
-  vxmShellTestApp();
+  vxmTestApp();
   QWidget w;
   w.setWindowTitle("Report");
   w.show();

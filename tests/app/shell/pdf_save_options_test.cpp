@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "app/shell/pdf_save_options_view.h"
-#include "qt_app.h"
+#include "canvas/view/qt_env.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST(PdfSaveOptions, PopupActions) {
 }
 
 TEST(PdfSaveOptionsView, ImageChoicesFollowThePreset) {
-  vxmShellTestApp();
+  vxmTestApp();
   VXMPdfSaveOptions o;
   std::unique_ptr<VXMPdfSaveOptionsView> v(VXMPdfSaveOptionsView::makeAccessoryView(&o));
   EXPECT_EQ(VXMPdfSaveOptionsView::lastPresetPopup(), v->presetPopup());

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/platform_test_util.h"
-#include "qt_app.h"
+#include "canvas/view/qt_env.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(SingleInstance, SocketNeedsAPrivateRuntimeFolder) {
 }
 
 TEST(SingleInstance, ASecondLaunchHandsItsFilesOverAndAStaleSocketNeverBlocks) {
-  vxmShellTestApp();
+  vxmTestApp();
   test::TempFolder dir;
   const std::string path = (dir.path() / "vxm-test.sock").string();
   // A stale socket: bound once, nobody listening any more.

@@ -3,7 +3,7 @@
 
 #include "app/window/base_vc.h"
 #include "app/window/hex_error.h"
-#include "qt_app.h"
+#include "canvas/view/view_test_support.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST(Base64Text, EncodesUtf8Bytes) {
 }
 
 TEST(BaseViewController, PresentsErrorsButNotNone) {
-  vxmWindowTestApp();
+  vxmTestApp();
   std::vector<std::string> shown;
   auto saved = VXMBaseVC::errorPresenter();
   VXMBaseVC::errorPresenter() = [&](const std::string& d, QWidget*) { shown.push_back(d); };

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "canvas/view/rulers.h"
-#include "qt_app.h"
+#include "canvas/view/view_test_support.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(NativeRulers, OnlyTheRulerStripsAreHit) {
 }
 
 TEST(NativeRulers, DragsAndClicks) {
-  vxmWindowTestApp();
+  vxmTestApp();
   const std::optional<VXMRulerGeom> g = VXMRulerGeom::fromDictionary(full());
   VXMNativeRulersVM vm;
   std::vector<std::string> events;
@@ -74,7 +74,7 @@ TEST(NativeRulers, DragsAndClicks) {
 }
 
 TEST(NativeRulers, OverlayShowsItsPartsOnlyWithAUsableGeometry) {
-  vxmWindowTestApp();
+  vxmTestApp();
   QWidget host;
   host.resize(800, 600);
   VXMNativeRulersVM vm;

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "app/window/pdf_tools_bar.h"
-#include "qt_app.h"
+#include "canvas/view/view_test_support.h"
 
 namespace {
 
@@ -178,7 +178,7 @@ TEST(PdfToolsBar, ButtonsWithoutADocumentAndTheTaskKey) {
 }
 
 TEST(PdfToolsBarView, ButtonsFollowTheModel) {
-  vxmWindowTestApp();
+  vxmTestApp();
   VXMPdfToolsBarModel::resetProcessOnceForTests();
   World w;
   w.available = [](const std::string& t) { return t != "pdfnote"; };

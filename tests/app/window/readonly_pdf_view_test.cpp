@@ -10,7 +10,7 @@
 #include "gfx/pdf_document.h"
 #include "gfx/surface.h"
 #include "models/pdf/readonly_pdf_model.h"
-#include "qt_app.h"
+#include "canvas/view/view_test_support.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::string one_red_page() {
 }
 
 TEST(ReadonlyPdfView, PagesAppearThroughTheRegisteredBaker) {
-  vxmWindowTestApp();
+  vxmTestApp();
   HostPlacedGraphics::shared().setPdfPageBaker(&VXMReadonlyPdfModel::bakePageLink);
   VXMPdfModelError error;
   std::shared_ptr<VXMReadonlyPdfModel> model = VXMReadonlyPdfModel::openData(one_red_page(), {}, &error);
@@ -38,7 +38,7 @@ TEST(ReadonlyPdfView, PagesAppearThroughTheRegisteredBaker) {
   view.show();
   view.bindMasterScene();
   view.fitPage();
-  vxmWindowDrain();
+  vxmDrainMainQueue();
   view.renderNow();
   gfx::Surface* s = view.frameSurface();
   ASSERT_TRUE(s);

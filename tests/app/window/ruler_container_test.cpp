@@ -10,7 +10,7 @@
 #include "app/window/ruler_container.h"
 #include "canvas/view/rulers.h"
 #include "canvas/view/skia_view.h"
-#include "qt_app.h"
+#include "canvas/view/view_test_support.h"
 
 namespace {
 
@@ -157,15 +157,27 @@ TEST(RulerContainerDrags, WobbleAsksGuideMovesCreateEscapeCancels) {
   EXPECT_DOUBLE_EQ(vxmGuideSuggestion(12.5), 13);
 }
 
+// A container of 500 x 400 around a canvas showing a 400 x 300 drawing.
+struct Shown {
+  VXMSkiaView* canvas = nullptr;
+  std::unique_ptr<VXMGPURulerContainerView> container;
+  Shown() {
+    vxmTestApp();
+    canvas = new VXMSkiaView;
+    container = std::make_unique<VXMGPURulerContainerView>(canvas);
+    canvas->setSceneMode(true);
+    canvas->loadSVGString("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\"/>");
+    container->resize(500, 400);
+    container->show();
+  }
+};
+
 TEST(RulerContainerView, RulersFollowTheCanvasCamera) {
-  vxmWindowTestApp();
-  auto* canvas = new VXMSkiaView;
-  VXMGPURulerContainerView c(canvas);
-  canvas->setSceneMode(true);
-  ASSERT_TRUE(canvas->loadSVGString("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\"/>"));
-  c.resize(500, 400);
-  c.show();
-  vxmWindowDrain();
+  Shown shown;
+  VXMGPURulerContainerView& c = *shown.container;
+  VXMSkiaView* canvas = shown.canvas;
+  ASSERT_TRUE(canvas->hasDocument());
+  vxmDrainMainQueue();
   EXPECT_EQ(canvas->geometry(), QRect(16, 16, 484, 384));
   EXPECT_EQ(c.hRuler()->geometry(), QRect(16, 0, 484, 16));
   EXPECT_TRUE(c.corner()->cornerOnly());
@@ -192,13 +204,10 @@ TEST(RulerContainerView, RulersFollowTheCanvasCamera) {
 }
 
 TEST(RulerContainerView, ADragFromTheTopRulerMakesAGuideAndEscapeCancels) {
-  vxmWindowTestApp();
-  auto* canvas = new VXMSkiaView;
-  VXMGPURulerContainerView c(canvas);
-  canvas->setSceneMode(true);
-  ASSERT_TRUE(canvas->loadSVGString("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\"/>"));
-  c.resize(500, 400);
-  c.show();
+  Shown shown;
+  VXMGPURulerContainerView& c = *shown.container;
+  VXMSkiaView* canvas = shown.canvas;
+  ASSERT_TRUE(canvas->hasDocument());
   std::vector<std::pair<std::string, double>> guides;
   c.onGuideCreateContent() = [&](const std::string& k, double v) { guides.push_back({k, v}); };
   QTest::mousePress(&c, Qt::LeftButton, {}, QPoint(200, 8));
