@@ -8,6 +8,9 @@
 #include "gfx/canvas.h"
 #include "gfx/glyph_run.h"
 #include "gfx/paint.h"
+#include "gfx/path.h"
+#include "gfx/shader.h"
+#include "gfx/surface.h"
 #include "scene/text/font_mgr.h"
 
 namespace {
@@ -17,6 +20,7 @@ constexpr gfx::Color kGapColor = 0x30606060;
 constexpr gfx::Color kGhostColor = 0xFF00D0FF;
 constexpr double kLabelSize = 9;
 constexpr double kMaxLabelValue = 9007199254740992.0;  // 2^53
+constexpr std::size_t kMaxLabelImages = 1024;
 
 const std::array<double, 18>& steps() {
   static const std::array<double, 18> table = [] {
@@ -47,24 +51,41 @@ gfx::Paint line_paint(gfx::Color c) {
   return p;
 }
 
-void draw_label(gfx::Canvas* canvas, const std::string& text, double x, double y, bool horizontal,
-                const gfx::TypefaceRef& face, const gfx::Paint& paint) {
-  if (!face) return;
-  gfx::GlyphRun run;
-  run.typeface = face;
-  run.size = kLabelSize;
-  double pen = x;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const uint16_t glyph = face->charToGlyph(static_cast<unsigned char>(text[i]));
-    run.glyphs.push_back(glyph);
-    if (horizontal) {
-      run.positions.push_back({pen, y});
-      pen += face->glyphAdvance(glyph, kLabelSize);
-    } else {
-      run.positions.push_back({x, y + 9.0 * static_cast<double>(i)});
+// Glyph and advance of each character labels use, looked up once per
+// typeface (FreeType's lookups cost more than drawing the glyph).
+struct LabelGlyphs {
+  gfx::TypefaceRef face;
+  std::array<uint16_t, 128> glyph{};
+  std::array<double, 128> advance{};
+};
+
+const LabelGlyphs& label_glyphs(const gfx::TypefaceRef& face) {
+  thread_local LabelGlyphs cache;
+  if (cache.face != face) {
+    cache.face = face;
+    for (int c = 0; c < 128; ++c) {
+      cache.glyph[c] = face->charToGlyph(static_cast<uint32_t>(c));
+      cache.advance[c] = face->glyphAdvance(cache.glyph[c], kLabelSize);
     }
   }
-  canvas->drawGlyphRun(run, paint);
+  return cache;
+}
+
+// Appends a label's glyphs to a run: horizontal labels advance along the
+// baseline, vertical ones stack their characters 9 points apart.
+void add_label(gfx::GlyphRun& run, const VXMRulerLabel& label, bool horizontal) {
+  const LabelGlyphs& table = label_glyphs(run.typeface);
+  double pen = label.x;
+  for (std::size_t i = 0; i < label.text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(label.text[i]) & 0x7F;  // labels are ASCII
+    run.glyphs.push_back(table.glyph[c]);
+    if (horizontal) {
+      run.positions.push_back({pen, label.y});
+      pen += table.advance[c];
+    } else {
+      run.positions.push_back({label.x, label.y + 9.0 * static_cast<double>(i)});
+    }
+  }
 }
 
 }  // namespace
@@ -185,7 +206,59 @@ VXMRulerRunMarks VXMRulerModel::layoutRun(double origin, double lo, double hi) c
   return marks;
 }
 
-void VXMRulerModel::drawTicks(gfx::Canvas* canvas, double length, const gfx::TypefaceRef& face) const {
+void VXMRulerModel::drawLabel(gfx::Canvas* canvas, const VXMRulerLabel& label, const gfx::TypefaceRef& face,
+                              double s) const {
+  if (labelScale_ != s || labelFace_ != face || labelImages_.size() > kMaxLabelImages) {
+    labelImages_.clear();
+    labelScale_ = s;
+    labelFace_ = face;
+  }
+  // The label's origin in device pixels: a whole pixel and a quarter-pixel phase.
+  const double X = label.x * s, Y = label.y * s;
+  double fx = std::floor(X), fy = std::floor(Y);
+  int px = static_cast<int>(std::lround((X - fx) * 4)), py = static_cast<int>(std::lround((Y - fy) * 4));
+  if (px == 4) fx += 1, px = 0;
+  if (py == 4) fy += 1, py = 0;
+  std::string key = label.text;
+  key.push_back(static_cast<char>('0' + px));
+  key.push_back(static_cast<char>('0' + py));
+  key.push_back(horizontal ? 'h' : 'v');
+  auto it = labelImages_.find(key);
+  if (it == labelImages_.end()) {
+    // The label drawn once, in device pixels, at its phase.
+    gfx::GlyphRun run;
+    run.typeface = face;
+    run.size = kLabelSize;
+    add_label(run, VXMRulerLabel{label.text, px / 4.0 / s, py / 4.0 / s}, horizontal);
+    for (gfx::Point& p : run.positions) p = {p.x * s, p.y * s};
+    run.size = kLabelSize * s;
+    const gfx::Rect b = gfx::glyphRunPath(run).bounds();
+    LabelImage entry;
+    if (!b.isEmpty() && b.isFinite()) {
+      entry.left = std::floor(b.left) - 1;
+      entry.top = std::floor(b.top) - 1;
+      const int w = static_cast<int>(std::ceil(b.right) - entry.left) + 1;
+      const int h = static_cast<int>(std::ceil(b.bottom) - entry.top) + 1;
+      if (auto surface = gfx::Surface::MakeRaster(w, h)) {
+        gfx::Canvas* c = surface->getCanvas();
+        c->clear(0);
+        c->translate(-entry.left, -entry.top);
+        gfx::Paint text(kTickColor);
+        text.setAntiAlias(true);
+        c->drawGlyphRun(run, text);
+        entry.image = surface->makeImageSnapshot();
+      }
+    }
+    it = labelImages_.emplace(std::move(key), std::move(entry)).first;
+  }
+  const LabelImage& e = it->second;
+  if (!e.image) return;
+  const gfx::Rect dst = gfx::Rect::XYWH((fx + e.left) / s, (fy + e.top) / s, e.image->width() / s, e.image->height() / s);
+  canvas->drawImageRect(e.image, dst, gfx::SamplingOptions());
+}
+
+void VXMRulerModel::drawTicks(gfx::Canvas* canvas, double length, const gfx::TypefaceRef& face,
+                              double deviceScale) const {
   if (!canvas) return;
   const VXMRulerFrame frame = layout(length);
   const double T = kVXMRulerThickness;
@@ -196,30 +269,29 @@ void VXMRulerModel::drawTicks(gfx::Canvas* canvas, double length, const gfx::Typ
   gap.setAntiAlias(false);
   for (const auto& [a, b] : frame.gaps) canvas->drawRect(across(a, b), gap);
 
-  const gfx::Paint lines = line_paint(kTickColor);
-  gfx::Paint text(kTickColor);
-  text.setAntiAlias(true);
+  gfx::Paint fill(kTickColor);
+  fill.setAntiAlias(false);
   const bool clipped = !runs_.empty();
+  // Each run's ticks are one path of rectangles.
   for (const VXMRulerRunMarks& run : frame.runs) {
     if (clipped) {
       canvas->save();
       canvas->clipRect(across(run.lo, run.hi), false);
     }
-    for (double p : run.majors) {
-      if (horizontal) {
-        canvas->drawLine({p, 0}, {p, T}, lines);
-      } else {
-        canvas->drawLine({0, p}, {T, p}, lines);
-      }
+    // A tick is a 1-point line centred on its position: filled as a
+    // rectangle, which draws the same pixels as the butt-capped stroke and
+    // costs far less.
+    gfx::Path ticks;
+    const auto line = [&](double along, double from, double to) {
+      const double a = along - 0.5, lo = std::min(from, to), hi = std::max(from, to);
+      ticks.addRect(horizontal ? gfx::Rect::LTRB(a, lo, a + 1, hi) : gfx::Rect::LTRB(lo, a, hi, a + 1));
+    };
+    for (double p : run.majors) line(p, 0, T);
+    for (const auto& [q, inner] : run.minors) line(q, inner, T);
+    canvas->drawPath(ticks, fill);
+    if (face && deviceScale > 0 && std::isfinite(deviceScale)) {
+      for (const VXMRulerLabel& l : run.labels) drawLabel(canvas, l, face, deviceScale);
     }
-    for (const auto& [q, inner] : run.minors) {
-      if (horizontal) {
-        canvas->drawLine({q, T}, {q, inner}, lines);
-      } else {
-        canvas->drawLine({T, q}, {inner, q}, lines);
-      }
-    }
-    for (const VXMRulerLabel& l : run.labels) draw_label(canvas, l.text, l.x, l.y, horizontal, face, text);
     if (clipped) canvas->restore();
   }
 }

@@ -14,9 +14,11 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gfx/geometry.h"
+#include "gfx/image.h"
 #include "gfx/typeface.h"
 
 namespace gfx {
@@ -99,11 +101,22 @@ class VXMRulerModel {
   // origin (the ruler coordinate of the run's zero).
   VXMRulerRunMarks layoutRun(double origin, double lo, double hi) const;
 
-  // Ticks, labels and gap shading over what is there (no background).
-  void drawTicks(gfx::Canvas* canvas, double length, const gfx::TypefaceRef& face) const;
+  // Ticks, labels and gap shading over what is there (no background), on a
+  // canvas that maps a point to deviceScale pixels. Labels are drawn from
+  // images kept per text, device scale and quarter-pixel phase.
+  void drawTicks(gfx::Canvas* canvas, double length, const gfx::TypefaceRef& face, double deviceScale = 1) const;
 
  private:
+  struct LabelImage {
+    gfx::ImageRef image;
+    double left = 0, top = 0;  // device pixels from the label's pixel-aligned origin
+  };
+  void drawLabel(gfx::Canvas* canvas, const VXMRulerLabel& label, const gfx::TypefaceRef& face, double s) const;
+
   std::vector<VXMRulerRun> runs_;
+  mutable std::unordered_map<std::string, LabelImage> labelImages_;
+  mutable double labelScale_ = 0;
+  mutable gfx::TypefaceRef labelFace_;
 };
 
 class VXMGhostModel {

@@ -102,7 +102,7 @@ void VXMSkiaRulerView::setNumberingRuns(const std::vector<VXMRulerRunInput>& run
 }
 
 void VXMSkiaRulerView::drawContent(gfx::Canvas* canvas) {
-  model_.drawTicks(canvas, model_.horizontal ? width() : height(), vxmRulerTypeface());
+  model_.drawTicks(canvas, model_.horizontal ? width() : height(), vxmRulerTypeface(), backingScale());
 }
 
 // ---- ghost ------------------------------------------------------------------

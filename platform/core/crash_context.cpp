@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <ctime>
 #include <exception>
 #include <memory>
@@ -195,6 +196,62 @@ void put_stack(Writer& w) {
   std::free(lines);
 }
 
+// Recordings waiting for the handler. One task on the utility queue tells the
+// handler of all that are waiting, so a burst of throws wakes it once; past
+// kMaxPendingRecordings the oldest are dropped (the handler is slower than
+// the throws).
+constexpr std::size_t kMaxPendingRecordings = 256;
+std::mutex g_pending_mu;
+std::deque<std::pair<std::string, std::string>>* g_pending = nullptr;  // never freed
+bool g_drain_posted = false;
+
+void drain_pending() {
+  for (;;) {
+    std::deque<std::pair<std::string, std::string>> batch;
+    {
+      std::lock_guard lock(g_pending_mu);
+      if (g_pending->empty()) {
+        g_drain_posted = false;
+        return;
+      }
+      batch.swap(*g_pending);
+    }
+    VXMCrashHandler handler;
+    {
+      std::lock_guard lock(g_hooks_mu);
+      if (g_handler) handler = *g_handler;
+    }
+    for (auto& [summary, detail] : batch)
+      if (handler) handler(summary, detail);
+  }
+}
+
+// Queues a recording for the handler (nothing without one). May throw
+// (allocation); the caller catches.
+void tell_handler(std::string summary, std::string detail) {
+  {
+    std::lock_guard lock(g_hooks_mu);
+    if (!g_handler || !*g_handler) return;
+  }
+  bool post = false;
+  {
+    std::lock_guard lock(g_pending_mu);
+    if (!g_pending) g_pending = new std::deque<std::pair<std::string, std::string>>;
+    if (g_pending->size() >= kMaxPendingRecordings) g_pending->pop_front();
+    g_pending->emplace_back(std::move(summary), std::move(detail));
+    post = !g_drain_posted;
+    g_drain_posted = true;
+  }
+  if (!post) return;
+  try {
+    platform::GlobalQueue::shared(platform::QualityOfService::utility).async(drain_pending);
+  } catch (...) {
+    std::lock_guard lock(g_pending_mu);
+    g_drain_posted = false;
+    throw;
+  }
+}
+
 void record(void* obj, const std::type_info* type) noexcept {
   Writer sum(s_summary, sizeof s_summary);
   Writer det(s_detail, sizeof s_detail);
@@ -229,13 +286,7 @@ void record(void* obj, const std::type_info* type) noexcept {
   g_last_time.store(static_cast<int64_t>(std::time(nullptr)), std::memory_order_release);
 
   try {
-    std::unique_lock lock(g_hooks_mu);
-    if (!g_handler || !*g_handler) return;
-    VXMCrashHandler handler = *g_handler;
-    lock.unlock();
-    platform::GlobalQueue::shared(platform::QualityOfService::utility)
-        .async([handler = std::move(handler), summary = std::string(s_summary, sum.len),
-                detail = std::string(s_detail, det.len)] { handler(summary, detail); });
+    tell_handler(std::string(s_summary, sum.len), std::string(s_detail, det.len));
   } catch (...) {
     // The handler is not told of this one.
   }

@@ -41,19 +41,19 @@ GlobalQueue& GlobalQueue::shared(QualityOfService qos) {
 
 void GlobalQueue::async(Task task) {
   State* s = state_;
-  bool start = false;
+  bool start = false, wake = false;
   {
     std::lock_guard lock(s->mu);
     s->tasks.push_back(std::move(task));
-    if (s->idle == 0 && s->threads < kMaxThreads) {
+    if (s->idle > 0) {
+      wake = true;  // a sleeping thread takes it
+    } else if (s->threads < kMaxThreads) {
       ++s->threads;
       start = true;
-    }
+    }  // else every thread is busy and takes it when done
   }
-  if (!start) {
-    s->cv.notify_one();
-    return;
-  }
+  if (wake) s->cv.notify_one();
+  if (!start) return;
   std::thread([s] {
     pthread_setname_np(pthread_self(), s->label.substr(0, 15).c_str());
     std::unique_lock lock(s->mu);
