@@ -340,6 +340,8 @@ void vxm_crash_record_throw(void* obj, const std::type_info* type) noexcept {
   g_busy.store(false, std::memory_order_release);
 }
 
+bool vxm_install_remote_view_order_guard() { return false; }
+
 void vxm_crash_pause_recording(bool paused) { g_paused.store(paused, std::memory_order_relaxed); }
 
 std::string vxm_crash_short_reason(const std::string& reason) {

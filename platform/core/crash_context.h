@@ -69,6 +69,12 @@ inline constexpr int kVXMCrashStacksPerSecond = 8;
 // The short reason's length in characters before "…".
 inline constexpr std::size_t kVXMCrashShortReason = 300;
 
+// The window-order guard protects a toolkit's remote-view class against
+// ordering notifications of other windows. This desktop's toolkit has no such
+// class: installing answers false (and may be tried again), as it does
+// wherever the class is absent.
+bool vxm_install_remote_view_order_guard();
+
 // ---- for the interposed __cxa_throw and for measurement ---------------------
 
 // Records a thrown object (obj points at it, type is its static type as the
