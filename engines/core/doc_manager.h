@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,9 +36,12 @@ class VXMDocManagerProtocol {
   virtual void setCanvasSize(double width, double height) = 0;
 };
 
-// The window's error presenter. No engine operation calls it yet; the
-// controller sets it so later error roads find it.
+// The window's error presenter (the window's view controllers implement it).
+// No engine operation calls it yet; the controller sets it so later error
+// roads find it.
 class HexErrorProtocol {
  public:
   virtual ~HexErrorProtocol() = default;
+  // Shows the error; a null error shows nothing.
+  virtual void presentError(const std::exception_ptr& error) = 0;
 };
