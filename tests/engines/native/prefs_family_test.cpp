@@ -74,8 +74,12 @@ TEST(PrefsFamily, WebOnlyRequirementsReportOnceAndHandOver) {
 
     FakeRoad road(true);
     EXPECT_TRUE(completed([&](VXMDone d) { row.call(*road.engine, d); }));
-    if (!row.script.empty()) EXPECT_EQ(road.web->scripts, std::vector<std::string>{row.script});
-    if (!row.own.empty()) EXPECT_EQ(road.web->own, std::vector<std::string>{row.own});
+    if (!row.script.empty()) {
+      EXPECT_EQ(road.web->scripts, std::vector<std::string>{row.script});
+    }
+    if (!row.own.empty()) {
+      EXPECT_EQ(road.web->own, std::vector<std::string>{row.own});
+    }
     road.web->error = "gone";
     EXPECT_EQ(error_text(result_of<void>([&](VXMDone d) { row.call(*road.engine, d); })), "gone");
   }

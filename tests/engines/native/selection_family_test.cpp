@@ -84,7 +84,9 @@ TEST(SelectionFamily, MakeGuidesAnswersTheCount) {
     FakeRoad road(withWeb);
     road.model->master = false;
     EXPECT_EQ(answer_of<int64_t>([&](auto d) { road.engine->js_make_guides_a(d); }), withWeb ? 7 : 0);
-    if (withWeb) EXPECT_EQ(road.web->own, std::vector<std::string>{"js_make_guides_a"});
+    if (withWeb) {
+      EXPECT_EQ(road.web->own, std::vector<std::string>{"js_make_guides_a"});
+    }
 
     road.model->master = true;
     EXPECT_EQ(answer_of<int64_t>([&](auto d) { road.engine->js_make_guides_a(d); }), 0);
@@ -97,7 +99,9 @@ TEST(SelectionFamily, MakeGuidesAnswersTheCount) {
     road.model->answers["masterMakeGuidesFromSelection"] = 4;
     EXPECT_EQ(answer_of<int64_t>([&](auto d) { road.engine->js_make_guides_a(d); }), 4);
     EXPECT_EQ(road.controller->sync_steps(), 1);
-    if (withWeb) EXPECT_EQ(road.web->own.back(), "selectNids []") << "the web editor reselects nothing";
+    if (withWeb) {
+      EXPECT_EQ(road.web->own.back(), "selectNids []") << "the web editor reselects nothing";
+    }
   }
 }
 
