@@ -20,10 +20,12 @@ int warn_lines_with(const std::string& text) {
   return n;
 }
 
-int debug_lines(const std::string& tag, const std::string& message) {
+// Debug-log lines with the tag and message from line `from` on.
+int debug_lines(const std::string& tag, const std::string& message, size_t from) {
   int n = 0;
-  for (const VXMDebugLogLine& l : vxm_debug_log_lines())
-    if (l.tag == tag && l.message == message) ++n;
+  const std::vector<VXMDebugLogLine> lines = vxm_debug_log_lines();
+  for (size_t i = from; i < lines.size(); ++i)
+    if (lines[i].tag == tag && lines[i].message == message) ++n;
   return n;
 }
 
@@ -160,15 +162,16 @@ TEST(EngineFrame, UndoAndRedoStepAtOnceAndSyncInALaterTurn) {
   road.model->selection = {"3"};
   road.model->undo_label = "Create rect";
   road.model->redo_label = "";
+  const size_t mark = vxm_debug_log_lines().size();
   road.engine->js_menu_undo_now();
   EXPECT_EQ(road.model->commands(), (std::vector<std::string>{"undo []", "masterSeedUnmarkedNids []"}));
-  EXPECT_EQ(debug_lines("undo", "Create rect"), 1);
+  EXPECT_EQ(debug_lines("undo", "Create rect", mark), 1);
   EXPECT_EQ(road.controller->sync_steps(), 0) << "the sync step waits for the next turn";
   drain_main_queue();
   EXPECT_EQ(road.controller->sync_steps(), 1);
 
   road.engine->js_menu_redo_now();
-  EXPECT_EQ(debug_lines("redo", "(unlabelled)"), 1);
+  EXPECT_EQ(debug_lines("redo", "(unlabelled)", mark), 1);
   drain_main_queue();
   EXPECT_EQ(road.controller->sync_steps(), 2);
 
