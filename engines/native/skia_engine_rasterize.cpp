@@ -116,7 +116,7 @@ void VXMSkiaEngine::js_rasterize_selection_a(bool whiteBackground, double ppi, V
         return vxm_complete(done);
       }
       const VXMStrings inserted =
-          model().masterReplaceSelectionWithImage(selection, *href, box.x, box.y, box.width, box.height);
+          model().masterReplaceSelectionWithImage(selection, href, box.x, box.y, box.width, box.height);
       if (inserted.empty()) return vxm_complete(done);
       finishNativeEdit(inserted, [this, life, done](VXMResult<void> r) {
         if (!r.ok()) return vxm_fail(done, r.error());
