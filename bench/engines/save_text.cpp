@@ -3,12 +3,14 @@
 // bounds it in the same run:
 // - Untouched/... against one plain copy of the text (goal: one copy);
 // - Edited/... against the model's serializeMasterForSave alone (goal:
-//   within 10%);
+//   within 10%); these two pairs alternate in one loop (best times, ratio);
 // - .../file, the text written to a file, against xmllint (Debian
 //   libxml2-utils) rewriting the same file with --output (goal: no slower).
 // The untouched cases run first: the edited ones make the edit.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -35,9 +37,12 @@ struct Saver {
     });
     return size;
   }
+  // One edit, then one save copy, so that what the first copy after an edit
+  // pays once is paid before any edited case is timed.
   void editOnce() {
     if (model.undoCursor() > 0) return;
     model.masterNudgeSelection(model.masterNidsForElementIds({"p1"}), 1, 1);
+    benchmark::DoNotOptimize(model.serializeMasterForSave());
   }
 };
 
@@ -54,23 +59,42 @@ void bytes(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fifty_mb_drawing().size()));
 }
 
-void BM_UntouchedSaveText(benchmark::State& state) {
-  Saver& s = saver();
-  for (auto _ : state)
-    if (s.saveText() != fifty_mb_drawing().size()) state.SkipWithError("the untouched text is not the file's");
-  bytes(state);
-}
-BENCHMARK(BM_UntouchedSaveText)->Name("Untouched/save_text")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
-void BM_OneCopy(benchmark::State& state) {
-  const std::string& text = fifty_mb_drawing();
+// Two ways to the same text, alternated in one loop so that the machine's
+// load moves both alike; the counters are the best time of each and their
+// ratio.
+template <class A, class B>
+void alternate(benchmark::State& state, const char* a_name, A a, const char* b_name, B b) {
+  using Clock = std::chrono::steady_clock;
+  double best_a = 1e300, best_b = 1e300;
   for (auto _ : state) {
-    std::string copy = text;
-    benchmark::DoNotOptimize(copy.data());
+    Clock::time_point t0 = Clock::now();
+    a();
+    Clock::time_point t1 = Clock::now();
+    b();
+    Clock::time_point t2 = Clock::now();
+    best_a = std::min(best_a, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    best_b = std::min(best_b, std::chrono::duration<double, std::milli>(t2 - t1).count());
   }
-  bytes(state);
+  state.counters[std::string(a_name) + "_ms"] = best_a;
+  state.counters[std::string(b_name) + "_ms"] = best_b;
+  state.counters["ratio"] = best_a / best_b;
 }
-BENCHMARK(BM_OneCopy)->Name("Untouched/one_copy")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_Untouched(benchmark::State& state) {
+  Saver& s = saver();
+  const std::string& text = fifty_mb_drawing();
+  alternate(
+      state, "save_text",
+      [&] {
+        if (s.saveText() != text.size()) state.SkipWithError("the untouched text is not the file's");
+      },
+      "one_copy",
+      [&] {
+        std::string copy = text;
+        benchmark::DoNotOptimize(copy.data());
+      });
+}
+BENCHMARK(BM_Untouched)->Name("Untouched/save_text_vs_one_copy")->Unit(benchmark::kMillisecond)->Iterations(8);
 
 void BM_UntouchedFile(benchmark::State& state) {
   Saver& s = saver();
@@ -84,26 +108,17 @@ void BM_UntouchedFile(benchmark::State& state) {
 }
 BENCHMARK(BM_UntouchedFile)->Name("Untouched/file")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-void BM_EditedSaveText(benchmark::State& state) {
+void BM_Edited(benchmark::State& state) {
   Saver& s = saver();
   s.editOnce();
-  for (auto _ : state)
-    if (s.saveText() == 0) state.SkipWithError("no save text");
-  bytes(state);
+  alternate(
+      state, "save_text",
+      [&] {
+        if (s.saveText() == 0) state.SkipWithError("no save text");
+      },
+      "serializeMasterForSave", [&] { benchmark::DoNotOptimize(s.model.serializeMasterForSave()); });
 }
-BENCHMARK(BM_EditedSaveText)->Name("Edited/save_text")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-
-void BM_EditedSerializeForSave(benchmark::State& state) {
-  Saver& s = saver();
-  s.editOnce();
-  for (auto _ : state) benchmark::DoNotOptimize(s.model.serializeMasterForSave());
-  bytes(state);
-}
-BENCHMARK(BM_EditedSerializeForSave)
-    ->Name("Edited/serializeMasterForSave")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3.0);
+BENCHMARK(BM_Edited)->Name("Edited/save_text_vs_serializeMasterForSave")->Unit(benchmark::kMillisecond)->Iterations(8);
 
 void BM_EditedFile(benchmark::State& state) {
   Saver& s = saver();
