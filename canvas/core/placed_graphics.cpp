@@ -13,6 +13,7 @@
 #include "canvas/core/pdf_page_image.h"
 #include "gfx/data.h"
 #include "gfx/image.h"
+#include "pdf/project/links.h"
 #include "platform/core/perf_trace.h"
 
 namespace {
@@ -61,12 +62,15 @@ bool HostPlacedGraphics::readRegularFile(const std::string& path, std::string* o
 }
 
 gfx::ImageRef HostPlacedGraphics::provide(const std::string& reference, double scale) {
-  if (reference.empty()) return nullptr;
+  // The renderer's cache key ends in a unit separator and the zoom level; the
+  // link is what comes before it.
+  const std::string link = reference.substr(0, reference.find('\x1F'));
+  if (link.empty()) return nullptr;
   if (scaleFactor > 0 && std::isfinite(scaleFactor)) scale *= scaleFactor;
-  // PDF objects and pages of open documents come from the PDF projection,
-  // which registers no bakers yet: they draw nothing.
-  if (reference.rfind("pdfobj://", 0) == 0 || reference.rfind("pdfpage://", 0) == 0) return nullptr;
-  std::string ref = reference;
+  // Objects and pages of open PDF documents come from their models' sources.
+  if (pdfp::is_object_url(link)) return pdfp::resolve_object_url(link, scale);
+  if (pdfp::is_page_url(link)) return pdfp::resolve_page_url(link, scale);
+  std::string ref = link;
   int page = 1;
   const size_t mark = ref.rfind("#page=");
   if (mark != std::string::npos) {
