@@ -84,7 +84,6 @@ struct LiveTextRecord {
     pdfc::Bounds bounds{0, 0, 0, 0};
     std::string fill_text;
     std::string outline_path_data;
-    gfx::Path outline;
     std::optional<std::string> refusal;
     std::string tspans;
     std::string font_family;

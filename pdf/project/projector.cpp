@@ -870,64 +870,50 @@ void Projector::export_objects(const pdfc::ContentList& content, const pdfc::Seg
 
 void Projector::prepare_live_text(const pdfc::ContentList& content, const pdfc::Segmentation& seg)
 {
-    {
-        const std::unique_ptr<pdfi::OpReplayer> replayer = pdfi::open_replayer(doc_, page_id_);
-        for (const pdfc::CObj& o : seg.objects) {
-            if (o.kind != pdfc::kind::Text || in_damaged(content, o.first))
-                continue;
-            pdfi::ReplayResult capture = pdfi::replay_range(*replayer, o.first, o.end);
-            LiveTextRecord rec;
-            rec.fill_text = paint_color(o.state.fill);
-            if (!capture.usable) {
-                rec.capture_reason = capture.error.empty() ? std::string("text") : capture.error;
-            } else if (capture.outline.isEmpty()) {
-                rec.empty_outline = true;
-            } else {
-                const gfx::Rect b = capture.outline.bounds();
-                rec.has_bounds = true;
-                rec.bounds = {b.left, b.top, b.right, b.bottom};
-                rec.outline = std::move(capture.outline);
-            }
-            records_[o.key] = std::move(rec);
+    // One pass in paint order: each text object is captured, decided and
+    // turned into outline data before the next, so only one captured
+    // outline is held at a time however much text the page has.
+    const bool live = pdfw::live_text();
+    std::map<std::string, TextGroup> groups;
+    if (live && text_groups)
+        for (TextGroup& g : text_groups(doc_, page_id_, seg))
+            if (!g.excluded && !g.key.empty())
+                groups.emplace(g.key, std::move(g));
+    const std::unique_ptr<pdfi::OpReplayer> replayer = pdfi::open_replayer(doc_, page_id_);
+    size_t markup = 0, total = 0;
+    for (const pdfc::CObj& o : seg.objects) {
+        if (o.kind != pdfc::kind::Text || in_damaged(content, o.first))
+            continue;
+        pdfi::ReplayResult capture = pdfi::replay_range(*replayer, o.first, o.end);
+        LiveTextRecord rec;
+        rec.fill_text = paint_color(o.state.fill);
+        if (!capture.usable) {
+            rec.capture_reason = capture.error.empty() ? std::string("text") : capture.error;
+        } else if (capture.outline.isEmpty()) {
+            rec.empty_outline = true;
+        } else {
+            const gfx::Rect b = capture.outline.bounds();
+            rec.has_bounds = true;
+            rec.bounds = {b.left, b.top, b.right, b.bottom};
         }
-    }
-    if (pdfw::live_text()) {
-        std::map<std::string, TextGroup> groups;
-        if (text_groups)
-            for (TextGroup& g : text_groups(doc_, page_id_, seg))
-                if (!g.excluded && !g.key.empty())
-                    groups.emplace(g.key, std::move(g));
-        size_t markup = 0;
-        for (auto& [key, rec] : records_) {
-            if (rec.capture_reason || rec.empty_outline)
-                continue;
-            auto g = groups.find(key);
+        if (rec.has_bounds && live) {
+            auto g = groups.find(o.key);
             decide_live_text(rec, g == groups.end() ? nullptr : &g->second);
             markup += rec.tspans.size();
             if (markup > kMaxPageTextBytes)
                 throw PageTooLarge{};
         }
-    }
-    size_t total = 0;
-    for (const pdfc::CObj& o : seg.objects) {
-        if (o.kind != pdfc::kind::Text)
-            continue;
-        auto it = records_.find(o.key);
-        if (it == records_.end())
-            continue;
-        LiveTextRecord& rec = it->second;
-        if (rec.capture_reason || rec.empty_outline || !rec.tspans.empty())
-            continue;
-        if (!outline_budget_hit_) {
-            rec.outline_path_data = outline_path_data(rec.outline);
+        if (rec.has_bounds && rec.tspans.empty() && !outline_budget_hit_) {
+            rec.outline_path_data = outline_path_data(capture.outline);
             total += rec.outline_path_data.size();
             if (total > kOutlineBudgetBytes) {
                 outline_budget_hit_ = true;
+                std::string().swap(rec.outline_path_data);
                 for (auto& [key, r] : records_)
                     std::string().swap(r.outline_path_data);
             }
         }
-        rec.outline = gfx::Path();
+        records_[o.key] = std::move(rec);
     }
 }
 
