@@ -15,6 +15,7 @@
 #include "pdf/fonts/document_typefaces.h"
 #include "pdf/fonts/font_names.h"
 #include "pdf/pages/blank.h"
+#include "pdf/pages/page_ops.h"
 #include "pdf/project/lazy.h"
 #include "pdf/project/links.h"
 #include "pdf/save/save.h"
@@ -295,6 +296,10 @@ bool VXMPdfModel::vxm_finishStepOK(bool ok, const std::string& error, const std:
   vxm_refreshHistoryReadSnapshot();
   if (onModelChanged) onModelChanged(label, false);
   return true;
+}
+
+bool VXMPdfModel::vxm_finishPageOp(const pdfm::PageOpResult& result, const std::vector<int32_t>& invalidating) {
+  return vxm_finishStepOK(result.ok, result.error, result.undo_label, invalidating);
 }
 
 void VXMPdfModel::vxm_finishNoteStep(const std::string& label) {

@@ -35,6 +35,7 @@
 
 namespace pdfm {
 class Doc;
+struct PageOpResult;
 }
 namespace pdfp {
 class LazyProjection;
@@ -165,6 +166,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   // the whole document), refreshes the history snapshot and reports the label.
   bool vxm_finishStepOK(bool ok, const std::string& error, const std::string& label,
                         const std::vector<int32_t>& invalidating);
+  // The same with a page operation's result.
+  bool vxm_finishPageOp(const pdfm::PageOpResult& result, const std::vector<int32_t>& invalidating);
   // A note step: one more content revision, the history snapshot, the label.
   void vxm_finishNoteStep(const std::string& label);
 
