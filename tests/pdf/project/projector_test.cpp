@@ -572,11 +572,15 @@ TEST(Projector, APageTooLargeToProjectIsOnePictureOfTheWholePage)
     while (content.size() < 12u << 20)
         content += one;  // about 200,000 paths, a million operators
     const auto t0 = std::chrono::steady_clock::now();
-    Projected r = project(page_with(content), {}, 42);
+    auto doc = projtest::open_pages({page_with(content)});
+    const auto layout = pdfp::layout_pages(*doc, 0, 0);
+    pdfp::Projector projector(*doc, 3, 0, 0, 42);
+    std::string text;
+    projector.project_page(layout[0], text, true);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(r.text.size(), 4096u);
-    EXPECT_TRUE(r.defs.empty());
-    const auto lines = lines_of(r.text);
+    EXPECT_LT(text.size(), 4096u);
+    EXPECT_TRUE(projector.clip_definitions().empty());
+    const auto lines = lines_of(text);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(attr(lines[2], "data-pdf-kind"), "Page");
     EXPECT_EQ(attr(lines[2], "data-vxm-locked"), "true");
@@ -584,6 +588,8 @@ TEST(Projector, APageTooLargeToProjectIsOnePictureOfTheWholePage)
     EXPECT_EQ(attr(lines[3], "width"), "612");
     EXPECT_LT(seconds, 60);
     // Without a page source, the placeholder alone.
-    Projected bare = project(page_with(content));
-    EXPECT_EQ(lines_of(bare.text).size(), 3u);
+    pdfp::Projector bare(*doc, 3, 0, 0);
+    std::string bare_text;
+    bare.project_page(layout[0], bare_text, true);
+    EXPECT_EQ(lines_of(bare_text).size(), 3u);
 }
