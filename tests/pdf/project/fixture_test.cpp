@@ -13,45 +13,11 @@
 #include "pdf/project/display.h"
 #include "pdf/project/object_raster.h"
 #include "pdf/project/projector.h"
+#include "pdf/project/fixture_page.h"
 #include "pdf/project/project_test_util.h"
 #include "pdf/render/render.h"
 
 namespace {
-
-// Objects after the one page (numbered from 5): font, image, form, soft-mask
-// group form, ExtGState, the two annotations.
-std::string fixture_pdf()
-{
-    projtest::Page p;
-    p.width = 300;
-    p.height = 200;
-    p.content =
-        "1 0 0 rg 10 20 30 40 re f\n"
-        "q 50 20 40 40 re W n 0 0 1 rg 40 10 60 60 re f Q\n"
-        "BT /F1 12 Tf 20 150 Td (Hello) Tj ET\n"
-        "q 40 0 0 30 120 20 cm /Im1 Do Q\n"
-        "q 1 0 0 1 180 20 cm /Fm1 Do Q\n"
-        "q 1 0 0 1 220 20 cm /Fm1 Do Q\n"
-        "q /GS1 gs 0 1 0 rg 200 100 50 50 re f Q\n";
-    p.resources =
-        "<< /Font << /F1 5 0 R >> /XObject << /Im1 6 0 R /Fm1 7 0 R >> /ExtGState << /GS1 9 0 R >> >>";
-    p.extra = "/Annots [10 0 R 11 0 R]";
-    const std::string pixels = std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12);
-    std::vector<std::string> objects = {
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        pdftest::stream_obj("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
-                            "/BitsPerComponent 8",
-                            pixels),
-        pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 30 30]", "0 0.5 0 rg 0 0 20 20 re f"),
-        pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 300 200] /Group << /S /Transparency >>",
-                            "0.5 g 0 0 300 200 re f"),
-        "<< /Type /ExtGState /SMask << /S /Luminosity /G 8 0 R >> >>",
-        "<< /Type /Annot /Subtype /Square /Rect [100 120 160 180] /C [1 0 0] >>",
-        "<< /Type /Annot /Subtype /Highlight /Rect [20 140 80 165] /C [1 1 0] "
-        "/QuadPoints [20 165 80 165 20 140 80 140] >>",
-    };
-    return projtest::pages_pdf({p}, objects);
-}
 
 // The lines of the page group that start with `prefix`.
 std::vector<std::string> lines_with(const std::string& text, const std::string& prefix)
@@ -82,7 +48,7 @@ std::string attr(const std::string& line, const std::string& name)
 
 struct Px {
     int differing = 0;
-    int opaque = 0;
+    int opaque = 0;  // pixels not transparent
 };
 
 // The object raster against the renderer drawing the same range (or
@@ -120,7 +86,7 @@ Px compare_with_renderer(pdfm::Doc& doc, const std::string& key, double scale, c
         for (int i = 0; i < raster->width(); ++i) {
             const uint32_t a = pm.row(j)[i];
             const uint32_t b = page->getPixel(ox + i, oy + j);
-            px.opaque += (a >> 24) == 0xFF;
+            px.opaque += (a >> 24) != 0;
             for (int shift = 0; shift < 32; shift += 8)
                 if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) {
                     ++px.differing;
@@ -134,7 +100,7 @@ Px compare_with_renderer(pdfm::Doc& doc, const std::string& key, double scale, c
 
 TEST(ProjectionFixture, EachObjectBecomesWhatItMustBe)
 {
-    auto doc = projtest::open(fixture_pdf());
+    auto doc = projtest::open(projtest::fixture_pdf());
     pdfw::set_live_text(true);
     const std::vector<pdfp::PageBand> layout = pdfp::layout_pages(*doc, 0, 0);
     pdfp::Projector projector(*doc, 7, 0, 0);
