@@ -249,7 +249,11 @@ void Projector::project_page(const PageBand& band, std::string& out, bool full)
     put_attr(out, "data-vxm-locked", "true");
     out += "/>\n";
     const size_t after_rect = out.size();
-    if (full && pdfm::parse_page(doc_, band.page_id)) {
+    if (full && !pdfm::parse_page(doc_, band.page_id)) {
+        // What reads of a page whose content does not parse is what the
+        // renderer draws of it.
+        write_page_picture(band, out);
+    } else if (full) {
         // Keeps the content alive whatever a trim does to the row meanwhile.
         const std::shared_ptr<pdfc::ContentList> content = doc_.rows[static_cast<size_t>(band.page_id)].content;
         auto drop = [&] {
@@ -388,8 +392,10 @@ void Projector::count_form_uses(const pdfc::ContentList& content, const std::sha
 }
 
 std::vector<std::string> Projector::clip_ids_for(const pdfc::Segmentation& seg, const pdfc::ContentList& content,
-                                                 int32_t clip_ref)
+                                                 int32_t clip_ref, bool* unexpressed)
 {
+    if (unexpressed)
+        *unexpressed = false;
     std::vector<std::string> ids;
     int32_t r = clip_ref;
     for (size_t steps = 0; r > 0 && static_cast<size_t>(r) <= seg.clips.size() && steps <= seg.clips.size();
@@ -398,6 +404,12 @@ std::vector<std::string> Projector::clip_ids_for(const pdfc::Segmentation& seg, 
         if (rec.object < 0 || static_cast<size_t>(rec.object) >= seg.objects.size())
             break;
         const pdfc::CObj& path = seg.objects[static_cast<size_t>(rec.object)];
+        if (path.kind == pdfc::kind::Text) {
+            if (unexpressed)
+                *unexpressed = true;
+            r = rec.parent;
+            continue;
+        }
         std::string id = "pdfclip_" + clip_id_fragment(path.key);
         if (defined_.insert(id).second) {
             defs_ += "  <clipPath id=\"" + id + "\" clipPathUnits=\"userSpaceOnUse\">    <path";
@@ -464,6 +476,11 @@ void Projector::write_baked(const pdfc::CObj& o, const std::string& reason, cons
     put_attr(out, "data-pdf-oid", o.key);
     put_attr(out, "data-vxm-nid", std::string("pdfaux:") + kind_word(o.kind) + ":" + o.key);
     put_attr(out, "data-vxm-locked", "true");
+    // The picture is drawn over transparency: its blend mode applies when it
+    // is laid on the page.
+    const std::string style = blend_style(o.state);
+    if (!style.empty())
+        put_attr(out, "style", style);
     out += ">\n      <image";
     put_attr(out, "data-pdf-baked", o.key);
     put_attr(out, "data-idml-link", object_url(token_, o.key));
@@ -676,6 +693,107 @@ void Projector::write_outline_path(const pdfc::CObj& o, const LiveTextRecord& r,
     out += "/>\n";
 }
 
+bool Projector::optional_content_hidden(QPDFObjectHandle oc)
+{
+    if (!oc.isDictionary() || !doc_.qpdf)
+        return false;
+    if (!hidden_groups_read_) {
+        hidden_groups_ = pdfi::hidden_optional_content_groups(*doc_.qpdf);
+        hidden_groups_read_ = true;
+    }
+    try {
+        return pdfi::optional_content_hidden(oc, hidden_groups_);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::vector<bool> Projector::hidden_operators(const pdfc::ContentList& content, const ResScope* scope)
+{
+    std::vector<bool> hidden;
+    std::vector<bool> sections;
+    int depth = 0;
+    for (size_t i = 0; i < content.ops.size(); ++i) {
+        const pdfc::Op& op = content.ops[i];
+        if (op.code == pdfc::op::BMC || op.code == pdfc::op::BDC) {
+            bool h = false;
+            if (op.code == pdfc::op::BDC && op.operands.size() >= 2) {
+                const pdfc::Operand& tag = op.operands[op.operands.size() - 2];
+                const pdfc::Operand& props = op.operands.back();
+                if (tag.is_name() && tag.text == "/OC" && props.is_name())
+                    if (const pdfm::NameEntry* e =
+                            scope_lookup(scope, &pdfm::PageNameTables::properties, props.text))
+                        h = optional_content_hidden(object_of(e));
+            }
+            sections.push_back(h);
+            depth += h;
+        }
+        if (depth > 0 && hidden.empty())
+            hidden.assign(content.ops.size(), false);
+        if (!hidden.empty())
+            hidden[i] = depth > 0;
+        if (op.code == pdfc::op::EMC && !sections.empty()) {
+            depth -= sections.back();
+            sections.pop_back();
+        }
+    }
+    return hidden;
+}
+
+std::vector<bool> Projector::text_clipped_operators(const pdfc::ContentList& content)
+{
+    std::vector<bool> clipped;
+    struct State {
+        double mode = 0;
+        bool clip = false;
+    };
+    State st;
+    std::vector<State> saved;
+    bool in_text = false, shown_clipping = false;
+    for (size_t i = 0; i < content.ops.size(); ++i) {
+        const pdfc::Op& op = content.ops[i];
+        if (st.clip && clipped.empty())
+            clipped.assign(content.ops.size(), false);
+        if (!clipped.empty())
+            clipped[i] = st.clip;
+        switch (op.code) {
+        case pdfc::op::q:
+            if (saved.size() < 100000)
+                saved.push_back(st);
+            break;
+        case pdfc::op::Q:
+            if (!saved.empty()) {
+                st = saved.back();
+                saved.pop_back();
+            }
+            break;
+        case pdfc::op::Tr:
+            if (!op.operands.empty() && op.operands.back().is_number())
+                st.mode = op.operands.back().number;
+            break;
+        case pdfc::op::BT:
+            in_text = true;
+            shown_clipping = false;
+            break;
+        case pdfc::op::Tj:
+        case pdfc::op::TJ:
+        case pdfc::op::quote:
+        case pdfc::op::dquote:
+            if (in_text && st.mode >= 4 && st.mode <= 7)
+                shown_clipping = true;
+            break;
+        case pdfc::op::ET:
+            in_text = false;
+            if (shown_clipping)
+                st.clip = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return clipped;
+}
+
 bool Projector::form_inlinable(const pdfc::Segmentation& seg, const pdfc::ContentList& content,
                                const std::shared_ptr<const ResScope>& scope, const FormUseCounts& counts, int depth,
                                std::set<QPDFObjGen>& active)
@@ -747,15 +865,27 @@ void Projector::export_objects(const pdfc::ContentList& content, const pdfc::Seg
     } guard{*this, scope_};
     scope_ = scope;
     const pdfc::Segmentation* own = depth == 0 ? &seg : nullptr;
+    bool text_clip = false;
+    std::vector<bool> clipped_by_text_;  // set below, read by clips_of
     auto clips_of = [&](const pdfc::CObj& o) {
         std::vector<std::string> clips = inherited;
-        for (std::string& id : clip_ids_for(seg, content, o.state.clip_id))
+        for (std::string& id : clip_ids_for(seg, content, o.state.clip_id, &text_clip))
             clips.push_back(std::move(id));
+        text_clip = text_clip ||
+                    (o.first >= 0 && static_cast<size_t>(o.first) < clipped_by_text_.size() &&
+                     clipped_by_text_[static_cast<size_t>(o.first)]);
         return clips;
+    };
+    const std::vector<bool> hidden = hidden_operators(content, scope.get());
+    clipped_by_text_ = text_clipped_operators(content);
+    auto marked = [](const std::vector<bool>& v, int32_t i) {
+        return i >= 0 && static_cast<size_t>(i) < v.size() && v[static_cast<size_t>(i)];
     };
     for (const pdfc::CObj& o : seg.objects) {
         check_size(out);
         if (in_damaged(content, o.first))
+            continue;
+        if (marked(hidden, o.first))
             continue;
         switch (o.kind) {
         case pdfc::kind::ImageXObject:
@@ -776,6 +906,8 @@ void Projector::export_objects(const pdfc::ContentList& content, const pdfc::Seg
                 write_baked(o, "soft-mask", clips, out, own);
             } else if ((fills && is_pattern(o.state.fill)) || (strokes && is_pattern(o.state.stroke))) {
                 write_baked(o, "pattern-paint", clips, out, own);
+            } else if (text_clip) {
+                write_baked(o, "text-clip", clips, out, own);
             } else {
                 sync_clip_groups(clips, out);
                 write_live_path(content, o, out);
@@ -792,7 +924,9 @@ void Projector::export_objects(const pdfc::ContentList& content, const pdfc::Seg
                 break;
             const LiveTextRecord& r = it->second;
             const std::vector<std::string> clips = clips_of(o);
-            if (!r.tspans.empty()) {
+            if (text_clip) {
+                write_baked(o, "text-clip", clips, out, own);
+            } else if (!r.tspans.empty()) {
                 sync_clip_groups(clips, out);
                 write_live_text(o, r, out);
             } else if (r.outline_path_data.empty()) {
@@ -818,6 +952,8 @@ void Projector::export_objects(const pdfc::ContentList& content, const pdfc::Seg
             }
             QPDFObjectHandle stream = e->object;
             const QPDFObjGen id = stream.isIndirect() ? stream.getObjGen() : QPDFObjGen(0, 0);
+            if (optional_content_hidden(stream.getDict().getKey("/OC")))
+                break;
             auto n = counts.find(id);
             if (n != counts.end() && n->second > 1) {
                 write_baked(o, "form-multi-use", clips, out, own);
@@ -842,8 +978,8 @@ void Projector::export_objects(const pdfc::ContentList& content, const pdfc::Seg
             active.insert(id);
             const bool inlinable = form_inlinable(probe, *inner, fscope, counts, depth + 1, active);
             active.erase(id);
-            if (!inlinable) {
-                write_baked(o, "form-content-baked", clips, out, own);
+            if (!inlinable || text_clip) {
+                write_baked(o, text_clip ? "text-clip" : "form-content-baked", clips, out, own);
                 break;
             }
             const pdfc::XObjInfo info = make_ctx("t", scope, nullptr).xobject(name->text);

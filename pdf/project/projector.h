@@ -10,14 +10,18 @@
 // cannot hold live is baked with a reason: image, inline-image, shading,
 // soft-mask, pattern-paint, text, text-budget or the capture's own reason,
 // form-unresolved, form-multi-use, form-recursion, form-undecodable,
-// form-content-baked. Clipping is written as shared clip paths in the
-// document's definitions and nested clip groups.
+// form-content-baked, and text-clip for an object clipped by text (which no
+// clip path can hold). Clipping is written as shared clip paths in the
+// document's definitions and nested clip groups. Content the document's
+// default view hides (optional content) writes nothing; baked pictures keep
+// the object's blend mode.
 //
 // Bounds on hostile pages: glyph outline data stops at 8 MiB a page (the
 // text objects without it are baked "text-budget"); a page whose text would
 // pass 16 MiB is written as its placeholder holding one locked picture of the
 // whole page through a "pdfpage://" link (with no page token, the
-// placeholder alone).
+// placeholder alone). So is a page whose content does not parse: the
+// renderer's picture shows what of it reads.
 //
 // A Projector is used by one thread at a time; callers hold the document
 // lock while it reads the document.
@@ -76,8 +80,17 @@ public:
                                   const pdfc::GStateSnapshot* state);
     // The parsed content of a form stream (cached per page, failures too).
     std::shared_ptr<const pdfc::ContentList> form_content(QPDFObjectHandle stream);
+    // Clips installed by a text object (text used as a clip) have no
+    // clip id: `unexpressed`, when given, is set when the chain holds one.
     std::vector<std::string> clip_ids_for(const pdfc::Segmentation& seg, const pdfc::ContentList& content,
-                                          int32_t clip_ref);
+                                          int32_t clip_ref, bool* unexpressed = nullptr);
+    // For each operator of the content: whether it lies in marked content
+    // that the document's default view hides (optional content).
+    std::vector<bool> hidden_operators(const pdfc::ContentList& content, const ResScope* scope);
+    // For each operator: whether text shown with a clipping render mode
+    // (Tr 4 to 7) clips it (from that text object's end to the Q that
+    // restores the state before it). Empty when no text clips.
+    static std::vector<bool> text_clipped_operators(const pdfc::ContentList& content);
     std::string bbox_clip_id(const std::string& form_key, const pdfc::Bounds& bbox, const pdfc::GStateSnapshot& inner);
     void sync_clip_groups(const std::vector<std::string>& wanted, std::string& out);
     void write_baked(const pdfc::CObj& object, const std::string& reason, const std::vector<std::string>& clips,
@@ -106,6 +119,7 @@ private:
     void write_outline_path(const pdfc::CObj& o, const LiveTextRecord& r, std::string& out);
     void write_paint_attrs(std::string& el, const pdfc::CObj& o, bool fills, bool strokes);
     void write_page_picture(const PageBand& band, std::string& out);
+    bool optional_content_hidden(QPDFObjectHandle oc);
     void bake_annotations(std::string& out);
     void check_size(const std::string& out) const;
 
@@ -133,6 +147,8 @@ private:
 
     // For the projector's life.
     std::map<std::string, std::string> colours_;
+    bool hidden_groups_read_ = false;
+    std::vector<QPDFObjGen> hidden_groups_;
 };
 
 // The whole document: pages in `pages` (every page when null) in full, the

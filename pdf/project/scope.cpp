@@ -65,6 +65,7 @@ void load_scope_resources(QPDFObjectHandle resources, ResScope& scope)
     load_category(resources, "/ColorSpace", scope.names.colorspace);
     load_category(resources, "/Shading", scope.names.shading);
     load_category(resources, "/Pattern", scope.names.pattern);
+    load_category(resources, "/Properties", scope.names.properties);
 }
 
 std::shared_ptr<ResScope> page_scope(const pdfm::PageRow& row)

@@ -19,7 +19,8 @@ namespace pdfp {
 // One scope: seven name tables (names with their slash, as content spells
 // them) and the parent scope. A lookup walks from a scope to its parents;
 // the first scope whose table holds the name answers, even when its entry
-// then turns out unusable. A form's scope never fills /Properties.
+// then turns out unusable. A form's /Properties are read too: marked content
+// inside the form names its optional content there.
 struct ResScope {
     pdfm::PageNameTables names;
     std::shared_ptr<const ResScope> parent;
@@ -33,8 +34,8 @@ const pdfm::NameEntry* scope_lookup(const ResScope* scope, pdfm::NameTable pdfm:
 // The entry's object (a handle copy: qpdf's readers are not const).
 inline QPDFObjectHandle object_of(const pdfm::NameEntry* entry) { return entry->object; }
 
-// Fills the first six tables of the scope from a /Resources dictionary (a
-// name already present keeps its first entry); nothing for a non-dictionary.
+// Fills the tables of the scope from a /Resources dictionary (a name already
+// present keeps its first entry); nothing for a non-dictionary.
 // Throws what qpdf throws on damaged objects.
 void load_scope_resources(QPDFObjectHandle resources, ResScope& scope);
 

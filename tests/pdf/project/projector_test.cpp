@@ -593,3 +593,72 @@ TEST(Projector, APageTooLargeToProjectIsOnePictureOfTheWholePage)
     bare.project_page(layout[0], bare_text, true);
     EXPECT_EQ(lines_of(bare_text).size(), 3u);
 }
+
+TEST(Projector, ContentTheDefaultViewHidesWritesNothing)
+{
+    // Two optional-content groups, one off in the default view; a form
+    // carrying the hidden group as its /OC.
+    projtest::Page p = page_with("/OC /On BDC 0 0 10 10 re f EMC /OC /Off BDC 0 0 20 20 re f EMC "
+                                 "/OC /Off BMC 0 0 30 30 re f EMC /Fm1 Do",
+                                 "<< /Properties << /On 5 0 R /Off 6 0 R >> /XObject << /Fm1 7 0 R >> >>");
+    const std::vector<std::string> objects = {
+        "<< /Type /OCG /Name (On) >>",
+        "<< /Type /OCG /Name (Off) >>",
+        pdftest::stream_obj("/Subtype /Form /BBox [0 0 50 50] /OC 6 0 R", "0 0 40 40 re f"),
+    };
+    std::vector<projtest::Page> pages = {p};
+    std::string pdf = projtest::pages_pdf(pages, objects);
+    // The catalog gains the optional-content properties.
+    pdf = pdftest::replace_all(pdf, "<< /Type /Catalog /Pages 2 0 R >>",
+                               "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] "
+                               "/D << /OFF [6 0 R] >> >> >>");
+    auto doc = projtest::open(pdf);
+    const auto layout = pdfp::layout_pages(*doc, 0, 0);
+    pdfp::Projector projector(*doc, 3, 0, 0);
+    std::string text;
+    projector.project_page(layout[0], text, true);
+    const auto paths = live_paths(text);
+    ASSERT_EQ(paths.size(), 2u);  // the visible group, and the section BMC cannot hide
+    EXPECT_EQ(attr(paths[0], "d"), "M 0 0 L 10 0 L 10 10 L 0 10 Z");
+    EXPECT_EQ(attr(paths[1], "d"), "M 0 0 L 30 0 L 30 30 L 0 30 Z");
+    EXPECT_TRUE(projector.baked().empty());
+}
+
+TEST(Projector, ObjectsClippedByTextAreBaked)
+{
+    Projected r = project(page_with("q BT /F1 40 Tf 7 Tr 10 10 Td (Clip) Tj ET 1 0 0 rg 0 0 200 100 re f Q "
+                                    "0 0 1 rg 0 0 5 5 re f",
+                                    "<< /Font << /F1 5 0 R >> >>"),
+                          {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    ASSERT_EQ(r.baked.size(), 1u);
+    EXPECT_EQ(r.baked[0].second, "text-clip");
+    // After the Q the clip is gone: the last square is live.
+    ASSERT_EQ(live_paths(r.text).size(), 1u);
+    EXPECT_EQ(attr(live_paths(r.text)[0], "fill"), "#0000ff");
+}
+
+TEST(Projector, APageThatDoesNotParseIsOnePictureWithAPageSource)
+{
+    // An inline image without its data: the page does not parse.
+    Projected r = project(page_with("0 0 1 rg 0 0 5 5 re f BI /W 1 /H 1 /CS /G /BPC 8 EI"), {}, 9);
+    const auto lines = lines_of(r.text);
+    ASSERT_EQ(lines.size(), 6u) << r.text;
+    EXPECT_EQ(attr(lines[3], "data-idml-link"), "pdfpage://9/0");
+}
+
+TEST(Projector, BakedPicturesKeepTheirBlendMode)
+{
+    Projected r = project(page_with("/GS gs /Im Do",
+                                    "<< /ExtGState << /GS << /BM /Screen >> >> /XObject << /Im 5 0 R >> >>"),
+                          {pdftest::stream_obj("/Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                                               "/BitsPerComponent 8",
+                                               "\x80")});
+    const auto lines = lines_of(r.text);
+    bool found = false;
+    for (const std::string& l : lines)
+        if (attr(l, "class") == "vxm-pdf-baked") {
+            EXPECT_EQ(attr(l, "style"), "mix-blend-mode:screen");
+            found = true;
+        }
+    EXPECT_TRUE(found);
+}

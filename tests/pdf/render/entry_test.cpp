@@ -113,6 +113,27 @@ TEST(RenderEntry, AnOperatorRangeShowsThroughTheSoftMaskSetBeforeIt)
     EXPECT_EQ(at(*after, 75, 50), 0xFFFF0000u);
 }
 
+TEST(RenderEntry, AnOperatorRangeIsClippedByTextShownBeforeIt)
+{
+    // ops: 0 BT 1 Tf 2 Tr 3 Td 4 Tj 5 ET 6 rg 7 re 8 f
+    const std::string content = "BT /F1 60 Tf 7 Tr 10 30 Td (IH) Tj ET 1 0 0 rg 0 0 100 100 re f";
+    const std::string resources = "<< /Font << /F1 5 0 R >> >>";
+    auto doc = rtest::open(rtest::page_pdf(content, resources, {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    auto whole = rtest::draw(*doc);
+    auto part = gfx::Surface::MakeRaster(100, 100);
+    part->getCanvas()->clear(gfx::kColorWhite);
+    pdfi::draw_page_ops(*doc, doc->page_order[0], 7, 9, part->getCanvas(), {});
+    int red = 0, same = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            red += at(*part, x, y) == 0xFFFF0000u;
+            same += rtest::near(at(*part, x, y), at(*whole, x, y), 2);
+        }
+    EXPECT_GT(red, 300);     // the letters' inside
+    EXPECT_LT(red, 5000);    // not the whole rectangle
+    EXPECT_GT(same, 9900);
+}
+
 TEST(RenderEntry, ReplayerMovesForwardAndAnswersInDisplaySpace)
 {
     auto doc = rtest::open(rtest::page_pdf("0 g 10 10 20 20 re f 1 0 0 1 50 0 cm 0 0 10 10 re f q Q q Q"));
