@@ -88,6 +88,38 @@ const pdfc::Operand* form_name(const pdfc::ContentList& content, const pdfc::COb
 
 bool is_pattern(const pdfc::ColorState& c) { return c.space == pdfc::CsSpace::Pattern; }
 
+// Whether the fill (colour, colour space or graphics state) changes after the
+// first text shown in [first, end): the object's final state then does not
+// say how all of its glyphs are filled.
+bool fill_changes_within_text(const pdfc::ContentList& content, int32_t first, int32_t end)
+{
+    bool shown = false;
+    end = std::min<int32_t>(end, static_cast<int32_t>(content.ops.size()));
+    for (int32_t i = std::max(first, 0); i < end; ++i) {
+        switch (content.ops[static_cast<size_t>(i)].code) {
+        case pdfc::op::Tj:
+        case pdfc::op::TJ:
+        case pdfc::op::quote:
+        case pdfc::op::dquote:
+            shown = true;
+            break;
+        case pdfc::op::g:
+        case pdfc::op::rg:
+        case pdfc::op::k:
+        case pdfc::op::cs:
+        case pdfc::op::sc:
+        case pdfc::op::scn:
+        case pdfc::op::gs:
+            if (shown)
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 std::string hex_of_packed(uint32_t packed)
 {
     return hex_color((packed & 255) / 255.0, ((packed >> 8) & 255) / 255.0, ((packed >> 16) & 255) / 255.0);
@@ -931,6 +963,10 @@ void Projector::export_objects(const pdfc::ContentList& content, const pdfc::Seg
                 write_live_text(o, r, out);
             } else if (r.outline_path_data.empty()) {
                 write_baked(o, r.capture_reason ? *r.capture_reason : "text-budget", clips, out, own);
+            } else if (fill_changes_within_text(content, o.first, o.end)) {
+                // One outline takes one fill: text of several fills is drawn
+                // as the page draws it.
+                write_baked(o, "text-fills", clips, out, own);
             } else {
                 sync_clip_groups(clips, out);
                 write_outline_path(o, r, out);

@@ -10,8 +10,9 @@
 // cannot hold live is baked with a reason: image, inline-image, shading,
 // soft-mask, pattern-paint, text, text-budget or the capture's own reason,
 // form-unresolved, form-multi-use, form-recursion, form-undecodable,
-// form-content-baked, and text-clip for an object clipped by text (which no
-// clip path can hold). Clipping is written as shared clip paths in the
+// form-content-baked, text-clip for an object clipped by text (which no clip
+// path can hold), and text-fills for text whose fill changes between its
+// glyphs (one outline path has one fill). Clipping is written as shared clip paths in the
 // document's definitions and nested clip groups. Content the document's
 // default view hides (optional content) writes nothing; baked pictures keep
 // the object's blend mode.

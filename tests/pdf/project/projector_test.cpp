@@ -662,3 +662,16 @@ TEST(Projector, BakedPicturesKeepTheirBlendMode)
         }
     EXPECT_TRUE(found);
 }
+
+TEST(Projector, TextOfSeveralFillsIsBakedWhenItIsOutlined)
+{
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const std::string res = "<< /Font << /F1 5 0 R >> >>";
+    // One fill set before the glyphs: one outline.
+    Projected one = project(page_with("BT 0 0 1 rg /F1 20 Tf 10 10 Td (Blue) Tj ET", res), {font});
+    EXPECT_TRUE(one.baked.empty());
+    // The fill changes after the first glyphs: the outline could take only one.
+    Projected two = project(page_with("BT /F1 20 Tf 0 0 1 rg 10 10 Td (Blue) Tj 0 g ( Black) Tj ET", res), {font});
+    ASSERT_EQ(two.baked.size(), 1u);
+    EXPECT_EQ(two.baked[0].second, "text-fills");
+}
