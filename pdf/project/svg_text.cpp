@@ -23,14 +23,6 @@ size_t fixed_text(T value, int p, char* buf, size_t cap)
     return static_cast<size_t>(r.ptr - buf);
 }
 
-template <class T>
-bool reads_back(const char* buf, size_t len, T value)
-{
-    T back{};
-    const auto r = std::from_chars(buf, buf + len, back);
-    return r.ec == std::errc() && back == value;
-}
-
 void trim_zeros(std::string& s)
 {
     if (s.find('.') == std::string::npos)
@@ -41,42 +33,26 @@ void trim_zeros(std::string& s)
         s.pop_back();
 }
 
-bool equals_at(double value, int p)
-{
-    char buf[64];
-    const size_t len = fixed_text(value, p, buf, sizeof buf);
-    return len > 0 && reads_back(buf, len, value);
-}
-
 }  // namespace
 
 std::string fmt_num(double value)
 {
     if (!std::isfinite(value))
         return pdfc::format_number(value);
-    int chosen = -1;
-    for (int p = 0; p <= 2 && chosen < 0; ++p)
-        if (equals_at(value, p))
-            chosen = p;
-    if (chosen < 0) {
-        int low = 3, high = 30;
-        while (low <= high) {
-            const int mid = (low + high) / 2;
-            if (equals_at(value, mid)) {
-                chosen = mid;
-                high = mid - 1;
-            } else {
-                low = mid + 1;
-            }
-        }
-    }
-    if (chosen < 0)
+    // The smallest precision whose "%.*f" text reads back is the number of
+    // decimals of the shortest round-trip text, and at that precision the
+    // correctly rounded text is that shortest text: one conversion finds what
+    // the search over precisions 0 .. 30 would.
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (r.ec != std::errc())
         return pdfc::format_number(value);
-    char buf[64];
-    const size_t len = fixed_text(value, chosen, buf, sizeof buf);
-    std::string s(buf, len);
-    trim_zeros(s);
-    return s;
+    const std::string_view text(buf, static_cast<size_t>(r.ptr - buf));
+    const size_t dot = text.find('.');
+    const size_t decimals = dot == std::string_view::npos ? 0 : text.size() - dot - 1;
+    if (decimals > 30 || text.size() > 63)
+        return pdfc::format_number(value);
+    return std::string(text);
 }
 
 void xml_escape_append(std::string& out, std::string_view text)
@@ -307,13 +283,23 @@ void append_outline_number(std::string& out, float value)
         out += '0';
         return;
     }
-    char buf[64];
-    size_t len = 0;
-    for (int p : {2, 4, 6, 9}) {
-        len = fixed_text(value, p, buf, sizeof buf);
-        if (len > 0 && reads_back(buf, len, value))
-            break;
+    // The first of the precisions 2, 4, 6, 9 that reads back is the first not
+    // below the shortest round-trip text's decimals (9 past them all).
+    char buf[96];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    size_t decimals = 9;
+    if (r.ec == std::errc()) {
+        const std::string_view shortest(buf, static_cast<size_t>(r.ptr - buf));
+        const size_t dot = shortest.find('.');
+        decimals = dot == std::string_view::npos ? 0 : shortest.size() - dot - 1;
     }
+    int precision = 9;
+    for (int p : {2, 4, 6})
+        if (decimals <= static_cast<size_t>(p)) {
+            precision = p;
+            break;
+        }
+    const size_t len = fixed_text(value, precision, buf, sizeof buf);
     std::string s(buf, len);
     trim_zeros(s);
     if (s == "-0")

@@ -2,6 +2,7 @@
 // data, outline numbers, paint keys and the document wrapper.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -45,6 +46,99 @@ TEST(SvgText, NumbersAreTheShortestFixedTextThatReadsBack)
     // 1e300 has no fixed text within 63 characters: the content-stream writer's text.
     EXPECT_EQ(pdfp::fmt_num(1e300), pdfc::format_number(1e300));
     EXPECT_EQ(pdfp::fmt_num(1e300).size(), 301u);
+}
+
+// The number rules as written: precisions 0, 1, 2 tried, then a bisection
+// over 3 .. 30 for the smallest that reads back, trailing zeros trimmed; the
+// writers take a shorter road to the same text.
+std::string reference_fmt_num(double v)
+{
+    auto text = [&](int p, std::string& out) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + 63, v, std::chars_format::fixed, p);
+        if (r.ec != std::errc())
+            return false;
+        out.assign(buf, r.ptr);
+        double back = 0;
+        std::from_chars(out.data(), out.data() + out.size(), back);
+        return back == v;
+    };
+    if (!std::isfinite(v))
+        return pdfc::format_number(v);
+    std::string t;
+    int chosen = -1;
+    for (int p = 0; p <= 2 && chosen < 0; ++p)
+        if (text(p, t))
+            chosen = p;
+    for (int lo = 3, hi = 30; chosen < 0 && lo <= hi;) {
+        const int mid = (lo + hi) / 2;
+        if (text(mid, t)) {
+            chosen = mid;
+            hi = mid - 1;
+            for (int q = mid - 1; q >= lo; --q)
+                if (text(q, t))
+                    chosen = q;
+            break;
+        }
+        lo = mid + 1;
+    }
+    if (chosen < 0)
+        return pdfc::format_number(v);
+    text(chosen, t);
+    if (t.find('.') != std::string::npos) {
+        while (t.back() == '0')
+            t.pop_back();
+        if (t.back() == '.')
+            t.pop_back();
+    }
+    return t;
+}
+
+std::string reference_outline(float v)
+{
+    if (!std::isfinite(v))
+        return "0";
+    std::string t;
+    for (int p : {2, 4, 6, 9}) {
+        char buf[96];
+        const auto r = std::to_chars(buf, buf + 95, v, std::chars_format::fixed, p);
+        t.assign(buf, r.ptr);
+        float back = 0;
+        std::from_chars(t.data(), t.data() + t.size(), back);
+        if (back == v)
+            break;
+    }
+    if (t.find('.') != std::string::npos) {
+        while (t.back() == '0')
+            t.pop_back();
+        if (t.back() == '.')
+            t.pop_back();
+    }
+    return t == "-0" ? "0" : t;
+}
+
+TEST(SvgText, NumbersMatchTheRulesOnRandomValues)
+{
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const uint64_t r = next();
+        // Values of every magnitude a page may hold, and some it should not.
+        const double mantissa = static_cast<double>(r >> 11) / static_cast<double>(1ull << 53);
+        const int exponent = static_cast<int>(next() % 80) - 40;
+        double v = std::ldexp(mantissa, exponent) * ((r & 1) ? -1 : 1);
+        if (i % 3 == 0)
+            v = std::round(v * 1000) / 1000;  // numbers as content streams write them
+        ASSERT_EQ(pdfp::fmt_num(v), reference_fmt_num(v)) << v;
+        std::string s;
+        pdfp::append_outline_number(s, static_cast<float>(v));
+        ASSERT_EQ(s, reference_outline(static_cast<float>(v))) << v;
+    }
 }
 
 TEST(SvgText, NumbersIgnoreADecimalCommaLocale)
