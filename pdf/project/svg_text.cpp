@@ -57,8 +57,13 @@ std::string fmt_num(double value)
 
 void xml_escape_append(std::string& out, std::string_view text)
 {
-    for (char c : text) {
-        switch (c) {
+    // Runs without a character to escape are copied whole.
+    while (!text.empty()) {
+        const size_t at = text.find_first_of("&<>\"");
+        out.append(text.substr(0, at));
+        if (at == std::string_view::npos)
+            return;
+        switch (text[at]) {
         case '&':
             out += "&amp;";
             break;
@@ -68,12 +73,10 @@ void xml_escape_append(std::string& out, std::string_view text)
         case '>':
             out += "&gt;";
             break;
-        case '"':
-            out += "&quot;";
-            break;
         default:
-            out += c;
+            out += "&quot;";
         }
+        text.remove_prefix(at + 1);
     }
 }
 
@@ -299,12 +302,16 @@ void append_outline_number(std::string& out, float value)
             precision = p;
             break;
         }
-    const size_t len = fixed_text(value, precision, buf, sizeof buf);
-    std::string s(buf, len);
-    trim_zeros(s);
-    if (s == "-0")
-        s = "0";
-    out += s;
+    size_t len = fixed_text(value, precision, buf, sizeof buf);
+    // Trailing zeros and a bare point go (every text here has a point).
+    while (len > 0 && buf[len - 1] == '0')
+        --len;
+    if (len > 0 && buf[len - 1] == '.')
+        --len;
+    if (len == 2 && buf[0] == '-' && buf[1] == '0')
+        out += '0';
+    else
+        out.append(buf, len);
 }
 
 void append_outline_cubic(std::string& out, const float v[6])
