@@ -131,9 +131,13 @@ void BM_OpenAndShowPageOne(benchmark::State& state)
     double ours = 0, mutool = 0, pdftoppm = 0;
     int n = 0;
     for (auto _ : state) {
+        // The bytes as read from the file, handed to the model.
+        state.PauseTiming();
+        std::string read = bytes;
+        state.ResumeTiming();
         const auto t0 = Clock::now();
         VXMPdfModelError error;
-        std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(bytes, &error);
+        std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(std::move(read), &error);
         if (!model) {
             state.SkipWithError("the file did not open");
             return;

@@ -67,15 +67,14 @@ VXMPdfModel::VXMPdfModel() = default;
 
 // ---- Class operations -----------------------------------------------------------
 
-std::unique_ptr<VXMPdfPreparedDocument> VXMPdfModel::preparePDFData(const std::string& data,
-                                                                    VXMPdfModelError* error) {
+std::unique_ptr<VXMPdfPreparedDocument> VXMPdfModel::preparePDFData(std::string data, VXMPdfModelError* error) {
   if (data.empty()) {
     set_error(error, no_data());
     return nullptr;
   }
   try {
     auto doc = std::make_unique<pdfm::Doc>();
-    const pdfm::OpenResult r = pdfm::Doc::open(*doc, data, "");
+    const pdfm::OpenResult r = pdfm::Doc::open(*doc, std::move(data), "");
     if (!r.ok) {
       set_error(error, r.message == kNeedsPassword ? needs_password(false)
                                                    : unreadable("pdfm open (validate): " + r.message));
@@ -92,8 +91,8 @@ std::unique_ptr<VXMPdfPreparedDocument> VXMPdfModel::preparePDFData(const std::s
   return nullptr;
 }
 
-bool VXMPdfModel::validatePDFData(const std::string& data, VXMPdfModelError* error) {
-  return preparePDFData(data, error) != nullptr;
+bool VXMPdfModel::validatePDFData(std::string data, VXMPdfModelError* error) {
+  return preparePDFData(std::move(data), error) != nullptr;
 }
 
 std::string VXMPdfModel::blankDocumentDataWithPageWidth(double width, double height, int64_t pageCount,
@@ -116,14 +115,14 @@ std::string VXMPdfModel::blankDocumentDataWithPageWidth(double width, double hei
 
 // ---- Factories ----------------------------------------------------------------------
 
-std::shared_ptr<VXMPdfModel> VXMPdfModel::initWithData(const std::string& data, VXMPdfModelError* error,
+std::shared_ptr<VXMPdfModel> VXMPdfModel::initWithData(std::string data, VXMPdfModelError* error,
                                                        const VXMPdfOpenSettings& settings) {
-  return initWithData(data, std::string(), nullptr, error, settings);
+  return initWithData(std::move(data), std::string(), nullptr, error, settings);
 }
 
-std::shared_ptr<VXMPdfModel> VXMPdfModel::initWithData(const std::string& data, const std::string& password,
+std::shared_ptr<VXMPdfModel> VXMPdfModel::initWithData(std::string data, const std::string& password,
                                                        VXMPdfModelError* error, const VXMPdfOpenSettings& settings) {
-  return initWithData(data, password, nullptr, error, settings);
+  return initWithData(std::move(data), password, nullptr, error, settings);
 }
 
 std::shared_ptr<VXMPdfModel> VXMPdfModel::initWithPreparedDocument(VXMPdfPreparedDocument& prepared,
@@ -132,15 +131,15 @@ std::shared_ptr<VXMPdfModel> VXMPdfModel::initWithPreparedDocument(VXMPdfPrepare
   return initWithData(std::string(), std::string(), &prepared, error, settings);
 }
 
-std::shared_ptr<VXMPdfModel> VXMPdfModel::initWithData(const std::string& data, const std::string& password,
+std::shared_ptr<VXMPdfModel> VXMPdfModel::initWithData(std::string data, const std::string& password,
                                                        VXMPdfPreparedDocument* prepared, VXMPdfModelError* error,
                                                        const VXMPdfOpenSettings& settings) {
   std::shared_ptr<VXMPdfModel> model(new VXMPdfModel());
-  if (!model->open(data, password, prepared, error, settings)) return nullptr;
+  if (!model->open(std::move(data), password, prepared, error, settings)) return nullptr;
   return model;
 }
 
-bool VXMPdfModel::open(const std::string& data, const std::string& password, VXMPdfPreparedDocument* prepared,
+bool VXMPdfModel::open(std::string data, const std::string& password, VXMPdfPreparedDocument* prepared,
                        VXMPdfModelError* error, const VXMPdfOpenSettings& settings) {
   static std::once_flag widths;
   std::call_once(widths, [] {
@@ -160,7 +159,7 @@ bool VXMPdfModel::open(const std::string& data, const std::string& password, VXM
       }
     } else {
       _doc = std::make_unique<pdfm::Doc>();
-      const pdfm::OpenResult r = pdfm::Doc::open(*_doc, data, password);
+      const pdfm::OpenResult r = pdfm::Doc::open(*_doc, std::move(data), password);
       if (!r.ok) {
         set_error(error, r.message == kNeedsPassword ? needs_password(!password.empty())
                                                      : unreadable("pdfm open: " + r.message));

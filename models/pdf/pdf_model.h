@@ -108,18 +108,20 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
 
   // ---- Opening (errors: 1 no data, 2 password, 3 unreadable, 6 blank) ----
 
+  // The bytes are taken (pass them with std::move to open without a copy).
+
   // Opens the bytes without a password; errors 1, 2 ("Enter the password to
   // open it.") and 3.
-  static std::unique_ptr<VXMPdfPreparedDocument> preparePDFData(const std::string& data, VXMPdfModelError* error);
-  static bool validatePDFData(const std::string& data, VXMPdfModelError* error);
+  static std::unique_ptr<VXMPdfPreparedDocument> preparePDFData(std::string data, VXMPdfModelError* error);
+  static bool validatePDFData(std::string data, VXMPdfModelError* error);
   // A new file of `pageCount` blank pages (1 .. 9999) of that size; "" with
   // error 6 for a size that is not positive and finite.
   static std::string blankDocumentDataWithPageWidth(double width, double height, int64_t pageCount,
                                                     VXMPdfModelError* error);
 
-  static std::shared_ptr<VXMPdfModel> initWithData(const std::string& data, VXMPdfModelError* error,
+  static std::shared_ptr<VXMPdfModel> initWithData(std::string data, VXMPdfModelError* error,
                                                    const VXMPdfOpenSettings& settings = {});
-  static std::shared_ptr<VXMPdfModel> initWithData(const std::string& data, const std::string& password,
+  static std::shared_ptr<VXMPdfModel> initWithData(std::string data, const std::string& password,
                                                    VXMPdfModelError* error, const VXMPdfOpenSettings& settings = {});
   static std::shared_ptr<VXMPdfModel> initWithPreparedDocument(VXMPdfPreparedDocument& prepared,
                                                                VXMPdfModelError* error,
@@ -127,7 +129,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   // The designated factory: a prepared document wins over the data (its
   // password unused). Null with the error filled in on failure, leaving
   // nothing registered.
-  static std::shared_ptr<VXMPdfModel> initWithData(const std::string& data, const std::string& password,
+  static std::shared_ptr<VXMPdfModel> initWithData(std::string data, const std::string& password,
                                                    VXMPdfPreparedDocument* prepared, VXMPdfModelError* error,
                                                    const VXMPdfOpenSettings& settings = {});
 
@@ -247,7 +249,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
 
  private:
   VXMPdfModel();
-  bool open(const std::string& data, const std::string& password, VXMPdfPreparedDocument* prepared,
+  bool open(std::string data, const std::string& password, VXMPdfPreparedDocument* prepared,
             VXMPdfModelError* error, const VXMPdfOpenSettings& settings);
   void releaseRegistrations();
   void vxm_attachWriteBack();
