@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +106,27 @@ double run_timed(const std::vector<std::string>& args, long* maxrss_kb = nullptr
         *maxrss_kb = usage.ru_maxrss;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::chrono::duration<double>(Clock::now() - t0).count()
                                                          : -1;
+}
+
+// The peak RSS (kB) of a program run by python3 (fork and wait4 from a small
+// process); 0 when python3 is missing or the program fails.
+long peer_peak_rss_kb(const std::vector<std::string>& args)
+{
+    const std::string out = benchpeer::temp_file("rss.txt", "");
+    std::vector<std::string> cmd = {
+        "python3", "-c",
+        "import os, subprocess, sys\n"
+        "p = subprocess.Popen(sys.argv[2:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
+        "_, st, ru = os.wait4(p.pid, 0)\n"
+        "open(sys.argv[1], 'w').write(str(ru.ru_maxrss if os.waitstatus_to_exitcode(st) == 0 else 0))\n",
+        out};
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    if (run_timed(cmd) < 0)
+        return 0;
+    std::ifstream in(out);
+    long kb = 0;
+    in >> kb;
+    return kb;
 }
 
 long peak_rss_kb()
@@ -219,8 +241,9 @@ void BM_PageThroughAllPages(benchmark::State& state)
         vxm_perf_set_enabled(false);
         rss_all = peak_rss_kb();
     }
-    long mutool_rss = 0;
-    run_timed({"mutool", "draw", "-q", "-r", "72", "-o", "/dev/null", "-F", "pnm", path}, &mutool_rss);
+    // mutool's own peak: measured by a small python parent (a child spawned
+    // from this process would report this process's memory as its peak).
+    long mutool_rss = peer_peak_rss_kb({"mutool", "draw", "-q", "-r", "72", "-o", "/dev/null", "-F", "pnm", path});
     state.counters["main_mean_ms"] = mean(main_ms);
     state.counters["main_p95_ms"] = percentile(main_ms, 0.95);
     state.counters["parse_mean_ms"] = mean(parse_ms);
