@@ -61,15 +61,29 @@ bool HostPlacedGraphics::readRegularFile(const std::string& path, std::string* o
   return ok;
 }
 
+void HostPlacedGraphics::setPdfPageBaker(PageBaker baker) {
+  std::lock_guard lock(bakerMu_);
+  pageBaker_ = std::move(baker);
+}
+
 gfx::ImageRef HostPlacedGraphics::provide(const std::string& reference, double scale) {
   // The renderer's cache key ends in a unit separator and the zoom level; the
   // link is what comes before it.
   const std::string link = reference.substr(0, reference.find('\x1F'));
   if (link.empty()) return nullptr;
   if (scaleFactor > 0 && std::isfinite(scaleFactor)) scale *= scaleFactor;
-  // Objects and pages of open PDF documents come from their models' sources.
+  // Objects and pages of open PDF documents come from their models' sources;
+  // page links no model registered go to the page baker while one is set.
   if (pdfp::is_object_url(link)) return pdfp::resolve_object_url(link, scale);
-  if (pdfp::is_page_url(link)) return pdfp::resolve_page_url(link, scale);
+  if (pdfp::is_page_url(link)) {
+    if (gfx::ImageRef page = pdfp::resolve_page_url(link, scale)) return page;
+    PageBaker baker;
+    {
+      std::lock_guard lock(bakerMu_);
+      baker = pageBaker_;
+    }
+    return baker ? baker(reference, scale) : nullptr;
+  }
   std::string ref = link;
   int page = 1;
   const size_t mark = ref.rfind("#page=");

@@ -30,7 +30,7 @@ namespace {
 
 constexpr char kNeedsPassword[] = "encrypted-needs-password";
 
-VXMPdfModelError make_error(int64_t code, std::string description, std::string suggestion = {},
+VXMPdfModelError make_error(long code, std::string description, std::string suggestion = {},
                             std::string debug = {}) {
   VXMPdfModelError e;
   e.code = code;

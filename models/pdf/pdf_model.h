@@ -31,6 +31,7 @@
 
 #include "models/pages/page_band_index.h"
 #include "models/pdf/pdf_canvas_calls.h"
+#include "models/pdf/pdf_model_error.h"
 #include "pdf/project/layout.h"
 
 namespace pdfm {
@@ -48,17 +49,6 @@ struct VXMPdfDocHold;
 struct VXMPdfRasterCache;
 struct VXMPdfObjCache;
 struct VXMPdfPageProjection;
-
-// An open or document error: domain "VXMPdfModelErrorDomain", a code, the
-// description, the recovery suggestion and the debug description ("" when
-// none).
-struct VXMPdfModelError {
-  std::string domain = "VXMPdfModelErrorDomain";
-  int64_t code = 0;
-  std::string description;
-  std::string recoverySuggestion;
-  std::string debugDescription;
-};
 
 // A document opened while the file is read, before any window exists; a
 // model takes its document (leaving none).
