@@ -65,7 +65,7 @@ TEST(PdfModelRasters, ObjectRastersNeedAPageKey)
     gfx::ImageRef a = object("p1/0", 1);
     ASSERT_TRUE(a);
     EXPECT_EQ(object("p1/0", 1.5), a);
-    for (const std::string& bad : {"x1/0", "p1", "p/0", "p9/0", "p1/7", "px/0"}) {
+    for (const char* bad : {"x1/0", "p1", "p/0", "p9/0", "p1/7", "px/0"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(object(bad, 1));
     }
