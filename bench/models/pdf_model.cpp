@@ -15,12 +15,7 @@
 //    drawing it at 144 dpi in process and `mutool draw -r 144`.
 
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -82,32 +77,6 @@ void draw_page(VXMPdfModel& model, int index, double scale)
     benchmark::DoNotOptimize(surface->getPixel(1, 1));
 }
 
-// Runs a program; answers its wall seconds and fills its peak RSS (kB).
-double run_timed(const std::vector<std::string>& args, long* maxrss_kb = nullptr)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto t0 = Clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (maxrss_kb)
-        *maxrss_kb = usage.ru_maxrss;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::chrono::duration<double>(Clock::now() - t0).count()
-                                                         : -1;
-}
-
 // The peak RSS (kB) of a program run by python3 (fork and wait4 from a small
 // process); 0 when python3 is missing or the program fails.
 long peer_peak_rss_kb(const std::vector<std::string>& args)
@@ -121,7 +90,7 @@ long peer_peak_rss_kb(const std::vector<std::string>& args)
         "open(sys.argv[1], 'w').write(str(ru.ru_maxrss if os.waitstatus_to_exitcode(st) == 0 else 0))\n",
         out};
     cmd.insert(cmd.end(), args.begin(), args.end());
-    if (run_timed(cmd) < 0)
+    if (benchpeer::run_timed(cmd) < 0)
         return 0;
     std::ifstream in(out);
     long kb = 0;
@@ -168,8 +137,8 @@ void BM_OpenAndShowPageOne(benchmark::State& state)
         ours += ms_since(t0);
         state.PauseTiming();
         model.reset();
-        mutool += 1000 * run_timed({"mutool", "draw", "-q", "-r", "144", "-o", "/dev/null", "-F", "pnm", path, "1"});
-        pdftoppm += 1000 * run_timed({"pdftoppm", "-q", "-r", "144", "-f", "1", "-l", "1", "-png", path, out});
+        mutool += 1000 * benchpeer::run_timed({"mutool", "draw", "-q", "-r", "144", "-o", "/dev/null", "-F", "pnm", path, "1"});
+        pdftoppm += 1000 * benchpeer::run_timed({"pdftoppm", "-q", "-r", "144", "-f", "1", "-l", "1", "-png", path, out});
         ++n;
         state.ResumeTiming();
     }
@@ -311,7 +280,7 @@ void BM_ProjectDensePage(benchmark::State& state)
         options.scale = 2;
         pdfi::render_page(doc, 0, surface->getCanvas(), options);
         render += ms_since(t0);
-        mutool += 1000 * run_timed({"mutool", "draw", "-q", "-r", "144", "-o", "/dev/null", "-F", "pnm", path});
+        mutool += 1000 * benchpeer::run_timed({"mutool", "draw", "-q", "-r", "144", "-o", "/dev/null", "-F", "pnm", path});
         ++n;
         state.ResumeTiming();
     }

@@ -30,32 +30,8 @@ namespace {
 
 constexpr char kNeedsPassword[] = "encrypted-needs-password";
 
-VXMPdfModelError make_error(long code, std::string description, std::string suggestion = {},
-                            std::string debug = {}) {
-  VXMPdfModelError e;
-  e.code = code;
-  e.description = std::move(description);
-  e.recoverySuggestion = std::move(suggestion);
-  e.debugDescription = std::move(debug);
-  return e;
-}
-
 void set_error(VXMPdfModelError* out, VXMPdfModelError e) {
   if (out) *out = std::move(e);
-}
-
-VXMPdfModelError no_data() {
-  return make_error(1, "The document carries no PDF data.", "The file is empty \u2014 it carries no PDF data.");
-}
-
-VXMPdfModelError needs_password(bool given) {
-  return make_error(2, "This document is password protected.",
-                    given ? "Incorrect password. Try again." : "Enter the password to open it.");
-}
-
-VXMPdfModelError unreadable(std::string debug) {
-  return make_error(3, "The document carries no readable PDF data.",
-                    "The file may not be a PDF, or it may be too damaged to open.", std::move(debug));
 }
 
 }  // namespace
@@ -69,24 +45,24 @@ VXMPdfModel::VXMPdfModel() = default;
 
 std::unique_ptr<VXMPdfPreparedDocument> VXMPdfModel::preparePDFData(std::string data, VXMPdfModelError* error) {
   if (data.empty()) {
-    set_error(error, no_data());
+    set_error(error, vxm_pdf_no_data_error());
     return nullptr;
   }
   try {
     auto doc = std::make_unique<pdfm::Doc>();
     const pdfm::OpenResult r = pdfm::Doc::open(*doc, std::move(data), "");
     if (!r.ok) {
-      set_error(error, r.message == kNeedsPassword ? needs_password(false)
-                                                   : unreadable("pdfm open (validate): " + r.message));
+      set_error(error, r.message == kNeedsPassword ? vxm_pdf_needs_password_error(false)
+                                                   : vxm_pdf_unreadable_error("pdfm open (validate): " + r.message));
       return nullptr;
     }
     auto prepared = std::make_unique<VXMPdfPreparedDocument>();
     prepared->_document = std::move(doc);
     return prepared;
   } catch (const std::exception& e) {
-    set_error(error, unreadable(std::string("pdfm open (validate) threw: ") + e.what()));
+    set_error(error, vxm_pdf_unreadable_error(std::string("pdfm open (validate) threw: ") + e.what()));
   } catch (...) {
-    set_error(error, unreadable("pdfm open (validate) threw a non-standard exception"));
+    set_error(error, vxm_pdf_unreadable_error("pdfm open (validate) threw a non-standard exception"));
   }
   return nullptr;
 }
@@ -98,17 +74,17 @@ bool VXMPdfModel::validatePDFData(std::string data, VXMPdfModelError* error) {
 std::string VXMPdfModel::blankDocumentDataWithPageWidth(double width, double height, int64_t pageCount,
                                                         VXMPdfModelError* error) {
   if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) {
-    set_error(error, make_error(6, "pdf: a blank document needs a positive, finite page size."));
+    set_error(error, vxm_pdf_model_error(6, "pdf: a blank document needs a positive, finite page size."));
     return {};
   }
   try {
     std::string bytes = pdfm::blank_document(width, height, pageCount);
-    if (bytes.empty()) set_error(error, make_error(6, "pdf: the blank document produced no bytes."));
+    if (bytes.empty()) set_error(error, vxm_pdf_model_error(6, "pdf: the blank document produced no bytes."));
     return bytes;
   } catch (const std::exception& e) {
-    set_error(error, make_error(6, std::string("pdf: could not build the blank document (") + e.what() + ")."));
+    set_error(error, vxm_pdf_model_error(6, std::string("pdf: could not build the blank document (") + e.what() + ")."));
   } catch (...) {
-    set_error(error, make_error(6, "pdf: could not build the blank document."));
+    set_error(error, vxm_pdf_model_error(6, "pdf: could not build the blank document."));
   }
   return {};
 }
@@ -147,22 +123,22 @@ bool VXMPdfModel::open(std::string data, const std::string& password, VXMPdfPrep
         [](const std::string& font, uint32_t scalar) { return pdfi::system_glyph_advance(font, scalar); });
   });
   if (!prepared && data.empty()) {
-    set_error(error, no_data());
+    set_error(error, vxm_pdf_no_data_error());
     return false;
   }
   try {
     if (prepared) {
       _doc = std::move(prepared->_document);
       if (!_doc) {
-        set_error(error, unreadable("pdfm open: prepared document already consumed"));
+        set_error(error, vxm_pdf_unreadable_error("pdfm open: prepared document already consumed"));
         return false;
       }
     } else {
       _doc = std::make_unique<pdfm::Doc>();
       const pdfm::OpenResult r = pdfm::Doc::open(*_doc, std::move(data), password);
       if (!r.ok) {
-        set_error(error, r.message == kNeedsPassword ? needs_password(!password.empty())
-                                                     : unreadable("pdfm open: " + r.message));
+        set_error(error, r.message == kNeedsPassword ? vxm_pdf_needs_password_error(!password.empty())
+                                                     : vxm_pdf_unreadable_error("pdfm open: " + r.message));
         _doc.reset();
         return false;
       }
@@ -199,10 +175,10 @@ bool VXMPdfModel::open(std::string data, const std::string& password, VXMPdfPrep
     return true;
   } catch (const std::exception& e) {
     releaseRegistrations();
-    set_error(error, unreadable(std::string("pdfm open threw: ") + e.what()));
+    set_error(error, vxm_pdf_unreadable_error(std::string("pdfm open threw: ") + e.what()));
   } catch (...) {
     releaseRegistrations();
-    set_error(error, unreadable("pdfm open threw a non-standard exception"));
+    set_error(error, vxm_pdf_unreadable_error("pdfm open threw a non-standard exception"));
   }
   return false;
 }

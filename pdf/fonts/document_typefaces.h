@@ -23,11 +23,6 @@
 #include "pdf/core/qpdf.h"
 #include "pdf/fonts/font_cache.h"
 
-namespace gfx {
-class Typeface;
-using TypefaceRef = std::shared_ptr<const Typeface>;
-}  // namespace gfx
-
 namespace pdfm {
 
 class Doc;

@@ -675,10 +675,9 @@ void Projector::write_live_path(const pdfc::ContentList& content, const pdfc::CO
     out += "/>\n";
 }
 
-void Projector::write_live_text(const pdfc::CObj& o, const LiveTextRecord& r, std::string& out)
+void Projector::write_text_paint_attrs(const pdfc::CObj& o, std::string& out)
 {
     const pdfc::GStateSnapshot& st = o.state;
-    out += "    <text";
     put_attr(out, "data-pdf-oid", o.key);
     put_attr(out, "data-vxm-nid", "pdf:" + o.key);
     put_attr(out, "data-pdf-kind", "Text");
@@ -688,6 +687,13 @@ void Projector::write_live_text(const pdfc::CObj& o, const LiveTextRecord& r, st
     if (st.fill_alpha != 1)
         put_attr(out, "fill-opacity", fmt_num(st.fill_alpha));
     put_attr(out, "stroke", "none");
+}
+
+void Projector::write_live_text(const pdfc::CObj& o, const LiveTextRecord& r, std::string& out)
+{
+    const pdfc::GStateSnapshot& st = o.state;
+    out += "    <text";
+    write_text_paint_attrs(o, out);
     put_attr(out, "xml:space", "preserve");
     if (!r.font_family.empty())
         put_attr(out, "font-family", r.font_family);
@@ -707,19 +713,10 @@ void Projector::write_live_text(const pdfc::CObj& o, const LiveTextRecord& r, st
 
 void Projector::write_outline_path(const pdfc::CObj& o, const LiveTextRecord& r, std::string& out)
 {
-    const pdfc::GStateSnapshot& st = o.state;
     out += "    <path";
     put_attr(out, "d", r.outline_path_data);
-    put_attr(out, "data-pdf-oid", o.key);
-    put_attr(out, "data-vxm-nid", "pdf:" + o.key);
-    put_attr(out, "data-pdf-kind", "Text");
-    put_attr(out, "data-pdf-paint", paint_key(o, true, false));
-    write_color_space_attrs(out, st.fill, true, "se:fill-space", "se:fill-comps", "se:fill-cs");
-    put_attr(out, "fill", paint_color(st.fill));
-    if (st.fill_alpha != 1)
-        put_attr(out, "fill-opacity", fmt_num(st.fill_alpha));
-    put_attr(out, "stroke", "none");
-    const std::string style = blend_style(st);
+    write_text_paint_attrs(o, out);
+    const std::string style = blend_style(o.state);
     if (!style.empty())
         put_attr(out, "style", style);
     out += "/>\n";

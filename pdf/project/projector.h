@@ -118,6 +118,8 @@ private:
     void write_live_path(const pdfc::ContentList& content, const pdfc::CObj& o, std::string& out);
     void write_live_text(const pdfc::CObj& o, const LiveTextRecord& r, std::string& out);
     void write_outline_path(const pdfc::CObj& o, const LiveTextRecord& r, std::string& out);
+    // A text object's keys and fill, shared by live text and its outline.
+    void write_text_paint_attrs(const pdfc::CObj& o, std::string& out);
     void write_paint_attrs(std::string& el, const pdfc::CObj& o, bool fills, bool strokes);
     void write_page_picture(const PageBand& band, std::string& out);
     bool optional_content_hidden(QPDFObjectHandle oc);

@@ -5,24 +5,11 @@
 
 #include "pdf/colour/colorspace.h"
 #include "pdf/core/doc.h"
+#include "pdf/edit/page.h"
 
 namespace pdfp {
 
 namespace {
-
-// An array of exactly n numbers.
-bool numbers_of(QPDFObjectHandle a, int n, double* out)
-{
-    if (!a.isArray() || a.getArrayNItems() != n)
-        return false;
-    for (int i = 0; i < n; ++i) {
-        QPDFObjectHandle v = a.getArrayItem(i);
-        if (!v.isNumber())
-            return false;
-        out[i] = v.getNumericValue();
-    }
-    return true;
-}
 
 void load_category(QPDFObjectHandle resources, const char* key, pdfm::NameTable& table)
 {
@@ -94,24 +81,8 @@ pdfc::SegmentContext make_scope_context(pdfm::Doc& doc, const std::string& scope
         }
     };
     ctx.extgstate = [scope](const std::string& name, double* ca, double* CA, std::string* bm) {
-        try {
-            const pdfm::NameEntry* e = scope_lookup(scope.get(), &pdfm::PageNameTables::extgstate, name);
-            if (!e || !object_of(e).isDictionary())
-                return;
-            QPDFObjectHandle g = e->object;
-            QPDFObjectHandle v = g.getKey("/ca");
-            if (v.isNumber())
-                *ca = v.getNumericValue();
-            v = g.getKey("/CA");
-            if (v.isNumber())
-                *CA = v.getNumericValue();
-            v = g.getKey("/BM");
-            if (v.isName())
-                *bm = v.getName();
-            else if (v.isArray() && v.getArrayNItems() > 0 && v.getArrayItem(0).isName())
-                *bm = v.getArrayItem(0).getName();
-        } catch (const std::exception&) {
-        }
+        if (const pdfm::NameEntry* e = scope_lookup(scope.get(), &pdfm::PageNameTables::extgstate, name))
+            pdfw::read_extgstate_blend(e->object, ca, CA, bm);
     };
     ctx.soft_mask = [scope](const std::string& name, bool* flag) {
         try {
@@ -127,32 +98,8 @@ pdfc::SegmentContext make_scope_context(pdfm::Doc& doc, const std::string& scope
         }
     };
     ctx.xobject = [scope](const std::string& name) {
-        pdfc::XObjInfo info;
-        try {
-            const pdfm::NameEntry* e = scope_lookup(scope.get(), &pdfm::PageNameTables::xobject, name);
-            if (!e || !object_of(e).isStream())
-                return info;
-            QPDFObjectHandle dict = object_of(e).getDict();
-            QPDFObjectHandle subtype = dict.getKey("/Subtype");
-            if (!subtype.isName())
-                return info;
-            if (subtype.getName() == "/Image") {
-                info.kind = 0;
-            } else if (subtype.getName() == "/Form") {
-                info.kind = 1;
-                double b[4];
-                if (numbers_of(dict.getKey("/BBox"), 4, b)) {
-                    info.bbox = {std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]),
-                                 std::max(b[1], b[3])};
-                    info.has_bbox = true;
-                }
-                double m[6];
-                if (numbers_of(dict.getKey("/Matrix"), 6, m))
-                    info.matrix = {m[0], m[1], m[2], m[3], m[4], m[5]};
-            }
-        } catch (const std::exception&) {
-        }
-        return info;
+        const pdfm::NameEntry* e = scope_lookup(scope.get(), &pdfm::PageNameTables::xobject, name);
+        return e ? pdfw::xobject_info(e->object) : pdfc::XObjInfo{};
     };
     return ctx;
 }

@@ -15,12 +15,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "models/pdf/model_test_util.h"
+#include "pdf/pdf_test_tools.h"
 #include "pdf/project/links.h"
 
 extern char** environ;
@@ -37,39 +36,7 @@ constexpr int kParallel = 2;
 std::string corpus_dir()
 {
     const char* env = std::getenv("VXM_SHARED_DIR");
-    return std::string(env && *env ? env : VXM_SHARED_DIR) + "/corpora/pdf";
-}
-
-struct Entry {
-    std::string file;
-    std::string password;
-    bool needs_password = false;
-};
-
-std::vector<Entry> manifest()
-{
-    std::vector<Entry> out;
-    std::ifstream in(corpus_dir() + "/MANIFEST.tsv");
-    std::string line;
-    std::vector<std::string> header;
-    while (std::getline(in, line)) {
-        std::vector<std::string> cols;
-        std::stringstream ss(line);
-        std::string col;
-        while (std::getline(ss, col, '\t'))
-            cols.push_back(col);
-        if (header.empty()) {
-            header = cols;
-            continue;
-        }
-        std::map<std::string, std::string> row;
-        for (size_t i = 0; i < header.size() && i < cols.size(); ++i)
-            row[header[i]] = cols[i];
-        if (row["file"].empty())
-            continue;
-        out.push_back({row["file"], row["password"], row["needs_password"] == "yes"});
-    }
-    return out;
+    return std::string(env && *env ? env : VXM_SHARED_DIR) + "/corpora/pdf/";
 }
 
 // The link of every baked picture of the page group named `page`.
@@ -142,7 +109,7 @@ TEST(PdfModelCorpus, OneFile)
 
 TEST(PdfModelCorpus, EveryFile)
 {
-    const std::vector<Entry> entries = manifest();
+    const std::vector<pdftest::CorpusEntry> entries = pdftest::read_corpus_manifest(corpus_dir());
     if (entries.empty())
         GTEST_SKIP() << "no corpus";
     struct Running {
@@ -180,8 +147,8 @@ TEST(PdfModelCorpus, EveryFile)
     };
     while (next < entries.size() || !running.empty()) {
         if (next < entries.size() && running.size() < kParallel) {
-            const Entry& e = entries[next++];
-            const std::string path = corpus_dir() + "/" + e.file;
+            const pdftest::CorpusEntry& e = entries[next++];
+            const std::string path = corpus_dir() + e.file;
             std::vector<std::string> env_strings = {std::string(kFileVar) + "=" + path};
             if (!e.password.empty())
                 env_strings.push_back(std::string(kPasswordVar) + "=" + e.password);

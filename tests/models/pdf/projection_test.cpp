@@ -13,6 +13,32 @@
 
 namespace {
 
+// Background parses counted and held at the start until release() (or the
+// end of the test); the hook goes with it.
+struct HeldParses {
+    std::mutex gate;
+    std::unique_lock<std::mutex> held{gate};
+    std::atomic<int> count{0};
+    HeldParses()
+    {
+        vxm_pdf_model_detail::set_parse_fault_hook([this](const std::string&) {
+            ++count;
+            std::lock_guard<std::mutex> wait(gate);
+            return false;
+        });
+    }
+    ~HeldParses()
+    {
+        release();
+        vxm_pdf_model_detail::set_parse_fault_hook(nullptr);
+    }
+    void release()
+    {
+        if (held.owns_lock())
+            held.unlock();
+    }
+};
+
 // Events of the trace recorded since the call (names only).
 class Trace {
 public:
@@ -137,24 +163,15 @@ TEST(PdfModelProjection, EnsureAfterAPublicationInstallsItWithoutProjectingAgain
 TEST(PdfModelProjection, ScrollingOnDuringAParseDropsTheStaleJob)
 {
     auto model = modeltest::open(modeltest::pages_pdf(30));
-    // Hold the background parse until the view has moved on.
-    std::mutex gate;
-    std::unique_lock<std::mutex> held(gate);
-    std::atomic<int> parses{0};
-    vxm_pdf_model_detail::set_parse_fault_hook([&](const std::string&) {
-        ++parses;
-        std::lock_guard<std::mutex> wait(gate);
-        return false;
-    });
+    HeldParses parses;  // until the view has moved on
     const Rect a = page_rect(5);
     model->requestPagesProjectedInWorldX(a.x, a.y, a.w, a.h, false);
-    ASSERT_TRUE(modeltest::drain_until([&] { return parses.load() == 1; }));
+    ASSERT_TRUE(modeltest::drain_until([&] { return parses.count.load() == 1; }));
     const Rect b = page_rect(20);
     model->requestPagesProjectedInWorldX(b.x, b.y, b.w, b.h, false);
-    held.unlock();
+    parses.release();
     ASSERT_TRUE(modeltest::drain_until([&] { return model->projectionPending(); }));
-    vxm_pdf_model_detail::set_parse_fault_hook(nullptr);
-    EXPECT_EQ(parses.load(), 2);  // the first job's text did not cover page 20: a second job ran
+    EXPECT_EQ(parses.count.load(), 2);  // the first job's text did not cover page 20: a second job ran
     EXPECT_TRUE(model->applyPendingPageProjection());
     EXPECT_TRUE(model->pageProjected(20));
 }
@@ -162,21 +179,13 @@ TEST(PdfModelProjection, ScrollingOnDuringAParseDropsTheStaleJob)
 TEST(PdfModelProjection, ACancellationDuringAParseInstallsNothing)
 {
     auto model = modeltest::open(modeltest::pages_pdf(10));
-    std::mutex gate;
-    std::unique_lock<std::mutex> held(gate);
-    std::atomic<int> parses{0};
-    vxm_pdf_model_detail::set_parse_fault_hook([&](const std::string&) {
-        ++parses;
-        std::lock_guard<std::mutex> wait(gate);
-        return false;
-    });
+    HeldParses parses;
     const Rect r = page_rect(6);
     model->requestPagesProjectedInWorldX(r.x, r.y, r.w, r.h, false);
-    ASSERT_TRUE(modeltest::drain_until([&] { return parses.load() == 1; }));
+    ASSERT_TRUE(modeltest::drain_until([&] { return parses.count.load() == 1; }));
     EXPECT_TRUE(model->vxm_cancelPageProjection());  // the lazy projection was ahead
-    held.unlock();
+    parses.release();
     modeltest::drain_until([] { return false; }, 0.3);
-    vxm_pdf_model_detail::set_parse_fault_hook(nullptr);
     EXPECT_FALSE(model->projectionPending());
     EXPECT_FALSE(model->applyPendingPageProjection());
     EXPECT_FALSE(model->pageProjected(6));

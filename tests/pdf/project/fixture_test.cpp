@@ -19,32 +19,8 @@
 
 namespace {
 
-// The lines of the page group that start with `prefix`.
-std::vector<std::string> lines_with(const std::string& text, const std::string& prefix)
-{
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(at, end - at);
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            out.push_back(line);
-        at = end + 1;
-    }
-    return out;
-}
-
-std::string attr(const std::string& line, const std::string& name)
-{
-    const std::string key = " " + name + "=\"";
-    const size_t at = line.find(key);
-    if (at == std::string::npos)
-        return "<none>";
-    const size_t from = at + key.size();
-    return line.substr(from, line.find('"', from) - from);
-}
+using projtest::attr;
+using projtest::lines_of;
 
 struct Px {
     int differing = 0;
@@ -110,7 +86,7 @@ TEST(ProjectionFixture, EachObjectBecomesWhatItMustBe)
 
     // The filled path: live, with the content's own numbers.
     std::vector<std::string> paths, texts;
-    for (const std::string& l : lines_with(text, "    <path"))
+    for (const std::string& l : lines_of(text, "    <path"))
         (attr(l, "data-pdf-kind") == "Text" ? texts : paths).push_back(l);
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_EQ(attr(paths[0], "d"), "M 10 20 L 40 20 L 40 60 L 10 60 Z");
@@ -118,8 +94,8 @@ TEST(ProjectionFixture, EachObjectBecomesWhatItMustBe)
     EXPECT_EQ(attr(paths[0], "fill"), "#ff0000");
     EXPECT_EQ(attr(paths[0], "data-vxm-nid"), "pdf:" + attr(paths[0], "data-pdf-oid"));
     // The clipped path: one clip group and one clip path.
-    EXPECT_EQ(lines_with(text, "    <g class=\"vxm-pdf-clip\"").size(), 1u);
-    EXPECT_EQ(lines_with(defs, "  <clipPath").size(), 1u);
+    EXPECT_EQ(lines_of(text, "    <g class=\"vxm-pdf-clip\"").size(), 1u);
+    EXPECT_EQ(lines_of(defs, "  <clipPath").size(), 1u);
     EXPECT_NE(defs.find("d=\"M 50 20 L 90 20 L 90 60 L 50 60 Z\""), std::string::npos);
     EXPECT_EQ(attr(paths[1], "fill"), "#0000ff");
     // The text: its outline (live text needs the text layer's runs).
@@ -133,7 +109,7 @@ TEST(ProjectionFixture, EachObjectBecomesWhatItMustBe)
 
     // Baked: the image, the form at both uses, the soft-masked fill.
     std::map<std::string, std::string> reasons(projector.baked().begin(), projector.baked().end());
-    const auto objects = lines_with(text, "    <g class=\"vxm-pdf-baked\"");
+    const auto objects = lines_of(text, "    <g class=\"vxm-pdf-baked\"");
     std::vector<std::string> kinds;
     for (const std::string& l : objects)
         kinds.push_back(attr(l, "data-pdf-kind"));

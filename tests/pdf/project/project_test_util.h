@@ -5,6 +5,7 @@
 //       2 pages, then per page its dictionary and content; `objects` follow,
 //       numbered from 3 + 2 * pages
 //   projtest::open(pdf)                               an open document
+//   projtest::lines_of(text, prefix), attr(line, name) reading projected text
 #pragma once
 
 #include <gtest/gtest.h>
@@ -70,6 +71,35 @@ inline std::unique_ptr<pdfm::Doc> open_pages(const std::vector<Page>& pages,
                                              const std::vector<std::string>& objects = {})
 {
     return open(pages_pdf(pages, objects));
+}
+
+// The lines of projected text (no empty last line); with a prefix, only the
+// lines that start with it.
+inline std::vector<std::string> lines_of(const std::string& text, const std::string& prefix = "")
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            out.push_back(std::move(line));
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return out;
+}
+
+// The value of attribute `name` on an element's line; "<none>" without it.
+inline std::string attr(const std::string& line, const std::string& name)
+{
+    const std::string key = " " + name + "=\"";
+    const size_t at = line.find(key);
+    if (at == std::string::npos)
+        return "<none>";
+    const size_t from = at + key.size();
+    return line.substr(from, line.find('"', from) - from);
 }
 
 }  // namespace projtest

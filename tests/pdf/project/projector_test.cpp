@@ -47,29 +47,8 @@ Projected project(const Page& page, const std::vector<std::string>& objects = {}
     return out;
 }
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        out.push_back(text.substr(at, end - at));
-        if (end == std::string::npos)
-            break;
-        at = end + 1;
-    }
-    return out;
-}
-
-std::string attr(const std::string& line, const std::string& name)
-{
-    const std::string key = " " + name + "=\"";
-    const size_t at = line.find(key);
-    if (at == std::string::npos)
-        return "<none>";
-    const size_t from = at + key.size();
-    return line.substr(from, line.find('"', from) - from);
-}
+using projtest::attr;
+using projtest::lines_of;
 
 // The lines of live paths (not glyph outlines).
 std::vector<std::string> live_paths(const std::string& text)
