@@ -3,6 +3,7 @@
 // rollback, and what the landed model (which has none of them yet) answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engines/native/paint_text_fakes.h"
@@ -234,17 +235,40 @@ TEST(GradientPreview, EndCommitsThePayloadOrRollsBack) {
 
 // ---- on a real drawing -----------------------------------------------------------------------------------------
 
-TEST(PaintServerOnADrawing, TheLandedModelRefusesAndNothingChanges) {
-  RealDrawing d(engine_fixture("drawing.svg"));
-  d.select({"r1"});
-  const std::string before = d.model.serializeMaster().value_or("");
-  ASSERT_TRUE(completed([&](VXMDone done) { d.engine->js_set_gradient_fill_a(kGradient, done); }));
-  ASSERT_TRUE(completed([&](VXMDone done) { d.engine->js_set_pattern_fill_a(kTile, done); }));
-  EXPECT_EQ(answer_of<std::string>([&](VXMCompletion<std::string> done) { d.engine->js_apply_mesh_gradient_a(kMesh, done); }),
-            "");
-  d.engine->js_gradient_preview_now(kGradient);
-  EXPECT_FALSE(d.engine->js_gradient_preview_end_now(std::nullopt));
-  EXPECT_EQ(d.model.serializeMaster().value_or(""), before);
-  EXPECT_EQ(d.model.undoCursor(), 0);
-  EXPECT_EQ(d.controller->sync_steps(), 0);
+// Until the drawing model has these operations each is declined: the
+// drawing, its history and the panels stay as they were. An operation the
+// model has gained is left to its own edge cases.
+TEST(PaintServerOnADrawing, WhatTheModelStillDeclinesChangesNothing) {
+  const VXMStrings refused = vxm_model_commands_answering_refusal();
+  auto declined = [&](const char* op) { return std::find(refused.begin(), refused.end(), op) != refused.end(); };
+  const std::vector<std::pair<const char*, std::function<void(VXMSkiaEngine&)>>> calls = {
+      {"masterSetGradient", [](VXMSkiaEngine& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.js_set_gradient_fill_a(kGradient, d); })); }},
+      {"masterSetPattern", [](VXMSkiaEngine& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.js_set_pattern_fill_a(kTile, d); })); }},
+      {"masterApplyMesh",
+       [](VXMSkiaEngine& e) {
+         EXPECT_EQ(answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_apply_mesh_gradient_a(kMesh, d); }), "");
+       }},
+      {"masterSetGradientPreview",
+       [](VXMSkiaEngine& e) {
+         e.js_gradient_preview_now(kGradient);
+         EXPECT_FALSE(e.js_gradient_preview_end_now(std::nullopt));
+       }},
+      {"masterSetMarker", [](VXMSkiaEngine& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.setMarker("end", "arrow", d); })); }},
+      {"masterSetNonScalingStroke",
+       [](VXMSkiaEngine& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.setNonScalingStroke(true, d); })); }},
+  };
+  int checked = 0;
+  for (const auto& [op, call] : calls) {
+    if (!declined(op)) continue;
+    SCOPED_TRACE(op);
+    RealDrawing d(engine_fixture("drawing.svg"));
+    d.select({"r1"});
+    const std::string before = d.model.serializeMaster().value_or("");
+    call(*d.engine);
+    EXPECT_EQ(d.model.serializeMaster().value_or(""), before);
+    EXPECT_EQ(d.model.undoCursor(), 0);
+    EXPECT_EQ(d.controller->sync_steps(), 0);
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "the model has every one of these operations";
 }

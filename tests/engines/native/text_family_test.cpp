@@ -5,6 +5,7 @@
 // they change nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engines/native/paint_text_fakes.h"
@@ -410,7 +411,10 @@ TEST(TextNudge, MetricsAreAlwaysHandled) {
 
 // ---- on a real drawing -----------------------------------------------------------------------------------------
 
-TEST(TextOnADrawing, TheLandedModelHasNoTextCommandsSoNothingChanges) {
+TEST(TextOnADrawing, WhileTheModelDeclinesTextCommandsNothingChanges) {
+  const VXMStrings refused = vxm_model_commands_answering_refusal();
+  if (std::find(refused.begin(), refused.end(), "masterSetTextAttr") == refused.end())
+    GTEST_SKIP() << "the model has its text commands";
   RealDrawing d(engine_fixture("drawing.svg"));
   d.select({"r1"});
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->setFontFamily("Serif", done); }));
