@@ -40,6 +40,24 @@ cairo_surface_t* makeRasterSurface(double width, double height, double* scale, i
   return img;
 }
 
+// Each colour of a premultiplied ARGB32 image cut to its alpha.
+void cutColourToAlpha(cairo_surface_t* img) {
+  cairo_surface_flush(img);
+  unsigned char* data = cairo_image_surface_get_data(img);
+  if (!data || cairo_image_surface_get_format(img) != CAIRO_FORMAT_ARGB32) return;
+  const int w = cairo_image_surface_get_width(img), h = cairo_image_surface_get_height(img);
+  const int stride = cairo_image_surface_get_stride(img);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t px = row[x], a = px >> 24;
+      const uint32_t r = std::min((px >> 16) & 0xFF, a), g = std::min((px >> 8) & 0xFF, a), b = std::min(px & 0xFF, a);
+      row[x] = a << 24 | r << 16 | g << 8 | b;
+    }
+  }
+  cairo_surface_mark_dirty(img);
+}
+
 cairo_matrix_t toCairo(const Matrix& m) {
   cairo_matrix_t cm;
   cairo_matrix_init(&cm, m.a, m.b, m.c, m.d, m.e, m.f);
@@ -1640,6 +1658,18 @@ void CairoCanvas::onDrawImageRect(const ImageRef& image, const Rect& src, const 
   g.kind = Geometry::Fill;
   g.rect = dst;
   g.antiAlias = paint.isAntiAlias();
+  if (sampling.cubic && !vector_) {
+    // Cairo's best filter (Catmull-Rom) rings at sharp edges, and the ringing
+    // can leave a colour above its alpha, which no premultiplied pixel may
+    // hold. Sampled once into device pixels, each colour is cut to its alpha
+    // there, before anything is composited.
+    cairo_pattern_t* sampled = rasterizePattern(p, getTotalMatrix(), drawBounds(g), nullptr, 1.0);
+    cairo_pattern_destroy(p);
+    if (!sampled) return;
+    cairo_surface_t* img = nullptr;
+    if (cairo_pattern_get_surface(sampled, &img) == CAIRO_STATUS_SUCCESS && img) cutColourToAlpha(img);
+    p = sampled;
+  }
   draw(g, paint, p);
   cairo_pattern_destroy(p);
 }
