@@ -3,10 +3,12 @@
 // testing answer, and deleting and duplicating the first pickable object is
 // refused with the page unchanged or accepted and exactly reversible. Each
 // accepted edit of a listed object is saved and the page drawn by mutool:
-// outside the object's pick rectangle it is the original's picture exactly.
+// outside the object's pick rectangle (scaled by the page's user unit) it is
+// the original's picture exactly.
 // One accepted edit per file is saved and checked by qpdf.
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -98,8 +100,30 @@ void compare_outside(const pdftest::CorpusEntry& e, const std::string& bytes, pd
         ++o.undrawable;
         return;
     }
+    // A page with a user unit is drawn that many times larger: the masks
+    // scale with it. A picture of any other size than the box shown is not
+    // compared.
+    const pdfm::PageRow& r = doc.rows[static_cast<size_t>(doc.row_at(page))];
+    double unit = 1;
+    try {
+        QPDFObjectHandle page_dict = r.page;
+        QPDFObjectHandle u = page_dict.getKey("/UserUnit");
+        if (u.isNumber() && u.getNumericValue() > 0)
+            unit = u.getNumericValue();
+    } catch (const std::exception&) {
+    }
+    const double scale = unit * kDrawDpi / 72.0;
+    // The display space starts at the top left of the box shown (the crop
+    // box in use, or the media box), as mutool's picture does.
+    const pdfm::Box box = pdfm::display_box(r);
+    const bool turned = r.rotation == 90 || r.rotation == 270;
+    const double w = turned ? box.height() : box.width(), h = turned ? box.width() : box.height();
+    if (std::fabs(original.width - w * scale) > 1.5 || std::fabs(original.height - h * scale) > 1.5) {
+        ++o.undrawable;
+        return;
+    }
     ++o.drawn;
-    const long n = pdftest::differing_outside(original, edited, {record->rect}, kDrawDpi / 72.0, kMaskGrow, 0);
+    const long n = pdftest::differing_outside(original, edited, {record->rect}, scale, kMaskGrow, 0);
     if (n != 0)
         o.differences.push_back("page " + std::to_string(page + 1) + " " + what + " " + key + ": " +
                                 std::to_string(n) + " pixels");
