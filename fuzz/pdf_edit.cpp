@@ -97,8 +97,11 @@ void check_edit(pdfm::Doc& doc, size_t selectable, int change, const std::functi
     }
     FUZZ_CHECK(h.cursor == cursor + 1 && h.step_count() == cursor + 1);
     const std::string edited = page_bytes(doc);
+    // The accepted content segments again (all of it: deleting the only
+    // object may leave none).
     const pdfc::Segmentation now = pdfw::segment_page(doc, 0);
-    FUZZ_CHECK_MSG(!now.objects.empty(), "accepted content does not segment");
+    FUZZ_CHECK_MSG(now.op_count == static_cast<int32_t>(doc.rows[0].content->ops.size()),
+                   "accepted content does not segment");
     const size_t after = check_tiling(now);
     FUZZ_CHECK_MSG(change < 0 ? after < selectable : change > 0 ? after > selectable : after == selectable,
                    r.label + " left " + std::to_string(after) + " selectable objects of " + std::to_string(selectable));
