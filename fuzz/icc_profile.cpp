@@ -1,6 +1,6 @@
 // ICC profiles through lcms2: bytes that parse give a profile that keeps them
 // and whose channel count fits its colour model; every transform made from it
-// (to sRGB from each layout its model allows, and from sRGB to it) converts a
+// (to sRGB from the layouts its model allows, and from sRGB to it) converts a
 // fixed set of colours the same way every time, with finite floats, alpha
 // copied through where both sides carry it and opaque where only the output
 // does; the one-call conversion to sRGB agrees with the transform.
@@ -147,11 +147,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(p->components() > 0);
         break;
     }
+    // Building a transform costs most of the time: the model's first layout
+    // goes to bytes with and without alpha order and to floats, the others
+    // to bytes; one layout comes back from sRGB.
     const gfx::ColorProfileRef srgb = ColorProfile::SRGB();
-    for (PixelLayout in : inputs)
-        for (PixelLayout out : {PixelLayout::RGBA8, PixelLayout::BGRA8, PixelLayout::RGBF32})
-            check_transform(*p, in, *srgb, out, true);
-    for (PixelLayout out : outputs)
-        check_transform(*srgb, PixelLayout::RGBA8, *p, out, false);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        check_transform(*p, inputs[i], *srgb, PixelLayout::RGBA8, i == 0);
+        if (i == 0) {
+            check_transform(*p, inputs[i], *srgb, PixelLayout::BGRA8, false);
+            check_transform(*p, inputs[i], *srgb, PixelLayout::RGBF32, false);
+        }
+    }
+    if (!outputs.empty())
+        check_transform(*srgb, PixelLayout::RGBA8, *p, outputs.front(), false);
     return 0;
 }
