@@ -654,6 +654,18 @@ cairo_pattern_t* CairoCanvas::endFilterLayer(Level& level) {
   return p;
 }
 
+void CairoCanvas::emitRect(const Rect& r, const Matrix& m) {
+  Rect db = m.mapRect(r);
+  if (db.isFinite() && std::fabs(db.left) < kMaxDeviceCoord && std::fabs(db.right) < kMaxDeviceCoord &&
+      std::fabs(db.top) < kMaxDeviceCoord && std::fabs(db.bottom) < kMaxDeviceCoord) {
+    cairo_rectangle(cr_, r.left, r.top, r.width(), r.height());
+    return;
+  }
+  Path p;
+  p.addRect(r);
+  emitPath(p, m);
+}
+
 void CairoCanvas::emitPath(const Path& path, const Matrix& m) {
   Rect db = m.mapRect(path.bounds());
   bool safe = db.isFinite() && std::fabs(db.left) < kMaxDeviceCoord && std::fabs(db.right) < kMaxDeviceCoord &&
@@ -759,15 +771,7 @@ bool CairoCanvas::emitCoverage(const Geometry& g) {
     p.addOval(g.rect);
     emitPath(p, m);
   } else {
-    Rect db = m.mapRect(g.rect);
-    if (!db.isFinite() || std::fabs(db.left) > kMaxDeviceCoord || std::fabs(db.right) > kMaxDeviceCoord ||
-        std::fabs(db.top) > kMaxDeviceCoord || std::fabs(db.bottom) > kMaxDeviceCoord) {
-      Path p;
-      p.addRect(g.rect);
-      emitPath(p, m);
-    } else {
-      cairo_rectangle(cr_, g.rect.left, g.rect.top, g.rect.width(), g.rect.height());
-    }
+    emitRect(g.rect, m);
   }
   if (g.kind == Geometry::Fill) {
     bool eo = evenOdd || (inverse && isSingleConvexContour(*g.path));
@@ -1716,7 +1720,7 @@ void CairoCanvas::clipComplement(const Path* path, const Rect* rect, bool aa) {
   Rect d = deviceBounds().outset(16, 16);
   cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
   setCTM(m);
-  if (rect) cairo_rectangle(cr_, rect->left, rect->top, rect->width(), rect->height());
+  if (rect) emitRect(*rect, m);
   else emitPath(*path, m);
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
   cairo_set_antialias(cr_, aa ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
@@ -1744,10 +1748,12 @@ void CairoCanvas::onClipRect(const Rect& r, ClipOp op, bool aa) {
     Rect d = m.mapRect(r);
     d = Rect::LTRB(std::floor(d.left + 0.5), std::floor(d.top + 0.5), std::floor(d.right + 0.5),
                    std::floor(d.bottom + 0.5));
+    // Cut to a window well outside the device: Cairo's fixed point holds no more.
+    if (!d.isFinite() || !d.intersect(deviceBounds().outset(4096, 4096))) d = Rect();
     cairo_identity_matrix(cr_);
     cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
   } else {
-    cairo_rectangle(cr_, r.left, r.top, r.width(), r.height());
+    emitRect(r, m);
   }
   cairo_clip(cr_);
 }
