@@ -1,6 +1,7 @@
 // The base of the application's view controllers: VXMBaseVC, a QObject that
 // owns its root widget (a VXMBaseView) and knows its document controller, and
-// HexErrorProtocol, through which a controller presents an error.
+// HexErrorProtocol (engines/core/doc_manager.h), through which a controller
+// presents an error.
 #pragma once
 
 #include <QObject>
@@ -9,12 +10,7 @@
 #include <exception>
 #include <functional>
 
-class HexErrorProtocol {
- public:
-  virtual ~HexErrorProtocol() = default;
-  // Shows the error; a null error shows nothing.
-  virtual void presentError(const std::exception_ptr& error) = 0;
-};
+#include "engines/core/doc_manager.h"
 
 // The root view of a controller. Qt's coordinates already grow downwards.
 class VXMBaseView : public QWidget {
