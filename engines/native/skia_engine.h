@@ -32,6 +32,7 @@
 #include "engines/core/engine_defaults.h"
 #include "engines/core/pasteboard.h"
 #include "engines/core/settings_port.h"
+#include "engines/core/tool_sizes.h"
 #include "engines/core/web_engine.h"
 #include "models/vector/model_commands.h"
 
@@ -229,15 +230,121 @@ class VXMSkiaEngine : public VXMEngineDefaults {
   void svg_change_angle(int64_t angle);
   void svg_change_blur(double stdDeviation);
 
-  // ===== Panel value setters (skia_engine_panel.cpp) =====
+  // ===== Panel commands (skia_engine_panel.cpp) =====
+  // The selection panels' setters, also replayed by the end of a panel
+  // gesture. Each is one command on the selection; what the model declines
+  // goes to the web engine's own panel method (nothing without one).
   virtual void changeAttribute(const std::string& name, double value, bool apply, VXMDone done);
   virtual void changeBlur(double stdDeviation, VXMDone done);
   virtual void changeAngle(int64_t angle, VXMDone done);
+  // code: "l", "c", "r", "t", "m" or "b", relative to the selection.
+  void alignElement(const std::string& code, VXMDone done);
+  // type: "hl", "hc", "hr", "vt", "vm", "vb", "hg" or "vg".
+  void distribute(const std::string& type, VXMDone done);
+  // Writes "rgb" or "cmyk" into the drawing (no undo step, no sync step).
+  void setColorMode(const std::string& mode, VXMDone done);
 
   // ===== Selection position and size fields (skia_engine_geometry.cpp) =====
-  // Moves or resizes the selection for a typed "x", "y", "width" or "height";
-  // answers whether it handled the field.
-  bool applyGeometryField(const std::string& name, double value);
+  // The reference point of the selection panel as fractions (fx, fy) of the
+  // box (0, 0 the top-left corner); the controller installs it. Absent: (0, 0).
+  std::function<std::pair<double, double>()> referencePointFractions;
+  // Moves or resizes the selection for a typed "x", "y", "width" or "height"
+  // so that the visible box (geometry and painted ink) gets the value, the
+  // reference point staying in place; one selected area-text frame is moved,
+  // or resized through areaTextSetBoxSize. Answers whether the field was dealt
+  // with: false without a drawing or selection (the caller may try the web
+  // engine); the idle answer (true without a web engine, false with one) when
+  // nothing needed or could be changed.
+  void applyGeometryField(const std::string& name, double value, VXMCompletion<bool> done);
+  // The scale along one axis that gives the visible size `target` to a box
+  // whose visible size is `current`, `halo` of it being ink beyond the
+  // geometry (both sides together); with strokes scaling the halo grows with
+  // the square root of the scale. NaN when either size is not positive.
+  static double scaleForVisibleSize(bool strokesScale, double target, double current, double halo);
+
+  // ===== Arrangement and movement (skia_engine_arrange.cpp) =====
+  void js_move_up_a(VXMDone done) override;
+  void js_move_down_a(VXMDone done) override;
+  void js_move_to_front_a(VXMDone done) override;
+  void js_move_to_back_a(VXMDone done) override;
+  void js_reorder_a(const std::string& direction, int64_t steps, VXMDone done) override;
+  void js_reorder_element_a(const std::string& elementId, const std::string& direction, int64_t steps,
+                            VXMCompletion<bool> done) override;
+  // Records the move as the last transform after it changed the drawing.
+  void js_move_selection_a(double dx, double dy, VXMDone done) override;
+  void js_has_selected_points_a(VXMCompletion<bool> done) override;
+  void js_move_selected_points_a(double dx, double dy, VXMDone done) override;
+  void js_transform_each_a(double scaleH, double scaleV, double moveH, double moveV, double angle, bool random,
+                           bool copy, VXMCompletion<bool> done) override;
+
+ private:
+  // One z-order step of the selection ("up", "down", "top", "bottom"), else the web twin.
+  void zOrder(const char* op, const char* twin, VXMDone done);
+
+ public:
+
+  // ===== Object and path commands (skia_engine_paths.cpp) =====
+  void js_reset_bounding_box_a(VXMDone done) override;
+  void js_can_reset_bounding_box_a(VXMCompletion<bool> done) override;
+  void js_expand_selection_a(bool outlineStroke, VXMCompletion<int64_t> done) override;
+  void js_path_join_a(VXMDone done) override;
+  void js_compound_make_a(VXMDone done) override;
+  void js_compound_release_a(VXMDone done) override;
+  void js_clip_make_a(VXMDone done) override;
+  void js_clip_release_a(VXMDone done) override;
+  void js_clip_caps_a(VXMCompletion<VXMMakeReleaseCaps> done) override;
+  void js_pathfinder_a(const std::string& operation, VXMDone done) override;
+  void js_pathfinder_operands_a(VXMCompletion<VXMPathfinderOperands> done) override;
+  void js_can_outline_stroke_a(VXMCompletion<bool> done) override;
+  void js_outline_stroke_a(VXMCompletion<VXMOutlineStrokeResult> done) override;
+  void js_offset_path_a(double distance, const std::string& join, VXMCompletion<bool> done) override;
+  void js_smooth_path_a(VXMCompletion<bool> done) override;
+  void js_create_outlines_a(VXMCompletion<int64_t> done) override;
+  void js_convert_to_path_a(VXMCompletion<bool> done) override;
+  void js_group_a(VXMCompletion<bool> done) override;
+  void js_ungroup_a(VXMCompletion<bool> done) override;
+  // The controller's "reset_transform" action: answers whether something changed.
+  void resetTransform(VXMCompletion<bool> done);
+
+ private:
+  // How a path command on the selection ended.
+  enum class PathRun { NoDrawing, NothingSelected, NothingDone, Changed };
+  // Runs one model command on the selection on the main thread: after a
+  // change (a non-empty answer) the after-commit step with the answer, and
+  // with `selectResult` the canvas selects it. `then` receives the outcome,
+  // the answer and the after-commit step's result.
+  void runPathCommand(const std::function<VXMStrings(const VXMStrings& selection)>& command, bool selectResult,
+                      std::function<void(PathRun run, const VXMStrings& result, VXMResult<void> sync)> then);
+  // A path command without an answer: the web twin when it cannot run or the
+  // model did nothing.
+  void pathCommandOrTwin(VXMStrings (VXMSkiaModelCommands::*command)(const VXMStrings&), bool selectResult,
+                         std::string twin, VXMDone done);
+  // A path command answering true after a change, false otherwise (no web twin).
+  void flagCommand(VXMStrings (VXMSkiaModelCommands::*command)(const VXMStrings&), bool selectResult,
+                   VXMCompletion<bool> done);
+
+ public:
+
+  // ===== Rasterize selection (skia_engine_rasterize.cpp) =====
+  // Replaces the selection by one PNG image of it in one "Rasterize" step.
+  // The picture is drawn off the main thread when the engine is held by a
+  // std::shared_ptr; the replacement happens only when the drawing's undo
+  // position and selection are still those of the plan.
+  void js_rasterize_selection_a(bool whiteBackground, double ppi, VXMDone done) override;
+  // The resolution a rasterize uses: ppi when at least 1 and finite, at most
+  // 2400; else 144.
+  static double rasterizeResolution(double ppi);
+  // The PNG composited over opaque white at its own pixel size; none when it
+  // cannot be decoded or encoded.
+  static std::optional<std::vector<uint8_t>> pngFlattenedOnWhite(const std::vector<uint8_t>& png);
+
+  // ===== Shapes by kind (skia_engine_shapes.cpp) =====
+  // The work of js_create_shape_nid_a, the new nid dropped.
+  void js_create_shape_a(const std::string& kind, double x, double y, double width, double height,
+                         VXMDone done) override;
+  // "roundedrect" (x, y the top-left corner), "polygon" or "star" (x, y the centre).
+  void js_create_shape_ex_a(const std::string& kind, const std::map<std::string, double>& params, double x, double y,
+                            VXMDone done) override;
 
   // ===== Last transform (skia_engine_transform_again.cpp) =====
   struct VXMLastTransform {
@@ -266,6 +373,151 @@ class VXMSkiaEngine : public VXMEngineDefaults {
   void js_transform_again_copy_a(VXMDone done) override;
   // Replays last_transform on the selection (withCopy: always on copies).
   void replayLastTransform(bool withCopy, VXMDone done);
+
+  // ===== Canvas gestures, edit commands, clipboard, history, page and tool settings =====
+  // (skia_engine_frame.cpp, skia_engine_canvas.cpp, skia_engine_clipboard.cpp,
+  // skia_engine_history.cpp, skia_engine_page.cpp, skia_engine_tool_settings.cpp,
+  // skia_engine_idle.cpp)
+  //
+  // The document controller calls these from the canvas callbacks, its editor
+  // actions and the menus. Each asynchronous member runs the command road with
+  // no web fallback: the drawing (rebuilt when lost), the selection read when
+  // the member runs, exactly one model command, and the sync step "commit"
+  // after a change. No drawing, an empty selection, a refusal or a number that
+  // is not finite change nothing, run no sync step and complete with the empty
+  // answer.
+
+  // A creation tool's box ("rect", "ellipse", "roundedrect"; any other kind a
+  // rect) or line, in the current layer: the new element's nid, "" when refused.
+  void js_create_shape_nid_a(const std::string& kind, double x, double y, double width, double height,
+                             VXMCompletion<std::string> done) override;
+  void js_create_line_nid_a(double x1, double y1, double x2, double y2, VXMCompletion<std::string> done) override;
+
+  // Selection edits. The nudge moves by 10 × (dx, dy) with largeStep; the
+  // background pick fills the selection white.
+  void nudgeSelected(bool largeStep, double dx, double dy, VXMDone done);
+  void deleteSelected(VXMDone done);
+  void duplicateSelected(VXMDone done);
+  void duplicateSelectedWithOffset(double x, double y, VXMDone done);
+  void switchPaint(VXMDone done);
+  void eyedropperApply(const std::string& sourceNid, VXMDone done);
+  void eyedropperApplyBackground(VXMDone done);
+
+  // Paint shortcuts on the paint targets of the selection. paintDefault sets
+  // the stroke black, then the fill white (two steps); setPaintNone sets the
+  // side gpu_active_paint_target named when it was called. Both remember the
+  // colours as the current paint for new elements, also with nothing selected
+  // (the panels are then told directly).
+  void paintDefault(VXMDone done);
+  void setPaintNone(VXMDone done);
+  // A swatch dropped on an element. Waits for the model's swatch command:
+  // completes without a change until it exists.
+  void applySwatchToElement(const std::string& nid, const std::string& swatchId, const std::string& colour,
+                            VXMDone done);
+
+  // The element pasteboard (the `pasteboard` port; nothing without one). Copy
+  // and cut write the selection's SVG under the three types (the plain text
+  // from pdfPlainTextForNids when it gives one); paste inserts the
+  // pasteboard's SVG text on top of the current layer, centred on the point
+  // when one is given, and logs a warning when the text inserts nothing.
+  void copySelection(VXMDone done);
+  void cutSelection(VXMDone done);
+  void pasteSVG(const std::optional<VXMPoint>& centre, VXMDone done);
+
+  // Freehand tools, pen paths and guides, in the current layer. The spray and
+  // eraser sizes come from `tool_sizes` after the drawing is there (absent:
+  // the toolbox's defaults; negative: 0); the spray's other settings from
+  // vxm_spray_parameters. The pencil and the pen wait for the model's path
+  // commands: they complete without a change until those exist.
+  void pencilStroke(const std::vector<VXMPoint>& points, const std::optional<std::vector<double>>& times, double zoom,
+                    VXMDone done);
+  void createPathFromPen(const std::string& pathData, bool select, VXMDone done);
+  void sprayStroke(const std::vector<VXMPoint>& points, VXMDone done);
+  void eraseStroke(const std::vector<VXMPoint>& points, VXMDone done);
+  // orientation "v": a vertical guide, anything else horizontal.
+  void addGuide(const std::string& orientation, double coord, VXMDone done);
+  void moveGuide(const std::string& guideId, double coord, VXMDone done);
+  // The spray and eraser sizes (user defaults in the application).
+  std::shared_ptr<VXMToolSizeStore> tool_sizes;
+
+  // Undo and redo of the drawing's history: done before they return (no
+  // rebuild of a lost drawing); elements that come back get nids, and the sync
+  // step ("undo", "redo") follows in a later turn of the main queue.
+  void js_menu_undo_now() override;
+  void js_menu_redo_now() override;
+  // (undo label, redo label); two empty texts without a drawing.
+  void js_get_undo_names_a(VXMCompletion<VXMUndoNames> done) override;
+
+  // The page size the drawing's root element states: its width and height
+  // when both read as numbers above 0 (an optional "px" ignored), else the
+  // third and fourth of a four-number viewBox above 0, else 612 by 792.
+  // Synchronous, never rebuilds a lost drawing.
+  struct PageSize {
+    double width = 612;
+    double height = 792;
+    bool operator==(const PageSize&) const = default;
+  };
+  PageSize documentPageSize();
+  // The number of a root attribute's value: trimmed of blanks and tabs, every
+  // "px" removed, read in full; none otherwise (or when not finite).
+  static std::optional<double> pageSizeNumber(std::string_view value);
+  // Aligns the selection to the page ("l", "c", "r", "t", "m", "b").
+  void js_align_page_a(const std::string& code, VXMDone done) override;
+
+  // Tool settings and eyedropper options.
+  void setActivePaintTarget(bool stroke) override;
+  // Below 1 removes the size, else stores it; the canvas then hears of the
+  // stored size (0 when none) through onBrushWidthChanged.
+  void js_set_spray_params_a(int64_t size, VXMDone done) override;
+  void js_set_eraser_params_a(int64_t size, VXMDone done) override;
+  // The stored size above 0, else none.
+  void js_brush_width_a(bool spray, VXMCompletion<std::optional<double>> done) override;
+  // Reaches the model also without a drawing.
+  void js_set_eyedropper_options_a(bool fill, bool stroke, bool strokeWeight, bool opacity, VXMDone done) override;
+  // The Type on a Path options of the selection, and setting them. Wait for
+  // the model's text-on-path commands: none and false until those exist.
+  void textOnPathOptions(VXMCompletion<VXMOptJSON> done);
+  void setTextOnPathOptions(const VXMJSON& options, VXMCompletion<bool> done);
+
+  // The selection's nids (empty texts left out), without a rebuild.
+  void js_get_selected_nids_a(VXMCompletion<VXMStrings> done) override;
+  // Replays and copies an editor of its own would need: the canvas already
+  // edited the model, so each answers its empty value at once, most after one
+  // dead-path report per launch.
+  void js_import_pdf_a(const VXMBytes& pdf, int64_t page, VXMDone done) override;
+  void js_seed_node_ids_a(VXMCompletion<int64_t> done) override;
+  void js_get_svg_string_nids_a(VXMCompletion<VXMOptString> done) override;
+  void js_apply_native_move_a(const VXMStrings& nids, double dx, double dy, VXMCompletion<bool> done) override;
+  void js_apply_native_resize_a(const VXMStrings& nids, double scaleX, double scaleY, double anchorX, double anchorY,
+                                VXMCompletion<bool> done) override;
+  void js_apply_native_rotate_a(const VXMStrings& nids, double angle, VXMCompletion<bool> done) override;
+  void js_apply_native_path_edit_a(const std::string& nid, const std::string& segments, const std::string& pointKind,
+                                   int64_t point, double dx, double dy, bool linked, const std::string& label,
+                                   VXMCompletion<bool> done) override;
+  void js_apply_native_path_op_a(const std::string& nid, const std::string& segments, const std::string& operation,
+                                 double a, double b, VXMCompletion<bool> done) override;
+  void js_gpu_text_edit_begin_a(const std::string& nid, int64_t caret, VXMCompletion<bool> done) override;
+  void js_apply_native_text_edit_a(const std::string& nid, const std::string& text, int64_t caret,
+                                   VXMCompletion<bool> done) override;
+  void js_gpu_text_edit_end_a(const std::string& nid, VXMCompletion<bool> done) override;
+  void js_apply_native_set_attr_a(const VXMStrings& nids, const std::string& name, const std::string& value,
+                                  VXMCompletion<bool> done) override;
+  void js_select_by_nids_a(const VXMStrings& nids, VXMCompletion<int64_t> done) override;
+
+  // The frame's shared steps.
+  // Model JSON text as an interface value: the parsed array or object; none
+  // for no text, malformed text or any other top-level value (nothing logged).
+  static VXMOptJSON modelJSON(const VXMOptString& text);
+  // A synchronous operation's presence test: whether the drawing is there
+  // (never rebuilt); without one the label, when given, is reported as a dead
+  // path (once per launch).
+  bool hasMasterForSyncOperation(std::string_view deadPathLabel = {});
+  // After a live preview changed: onPreviewRepaintNow, else
+  // onTransformPreviewRepaint, else nothing.
+  void repaintPreviewNow();
+  // The log line of a paste that inserted nothing: the text's length in
+  // characters and its first 80 characters, control characters escaped.
+  static std::string pasteInsertedNothingLine(std::string_view text);
 
  protected:
   // ===== The command road's helpers, shared by every family =====
