@@ -263,6 +263,9 @@ struct GlyphRunBuilder {
     bool invisible = false;
     std::vector<uint16_t> glyphs, sub_glyphs;
     std::vector<GlyphPos> positions, sub_positions;
+    // While outlines are collected: where a code of a font with a program
+    // has no glyph there (other readers draw the program's .notdef).
+    std::vector<GlyphPos> notdef_positions;
 };
 
 // What a glyph run is drawn with.
