@@ -284,7 +284,9 @@ TEST(Compositing, KnockoutGroups) {
                         8, 4);
   EXPECT_EQ(res.at(1, 1), kRed);
   EXPECT_EQ(res.at(3, 1), 0x80000080u);
-  EXPECT_EQ(res.result.layersSaved, 1 + 2 * 2 + 1);  // group, two per child, the opacity outside the erasing pass
+  // The group, two per child; the half-transparent square folds its opacity
+  // into its fill outside the erasing pass.
+  EXPECT_EQ(res.result.layersSaved, 1 + 2 * 2);
   auto one = render_svg(R"svg(<svg><g data-knockout="true"><rect width="2" height="2"/></g></svg>)svg", 4, 4);
   EXPECT_EQ(one.result.layersSaved, 0);
   auto off = render_svg(R"svg(<svg><g data-vxm-knockout="0" data-knockout="true"><rect width="2" height="2"/>
