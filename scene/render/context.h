@@ -90,6 +90,8 @@ struct Ctx {
   TextCache* textCache = nullptr;
   WorldBoundsCache* worldBoundsCache = nullptr;
   LayerBoundsCache* layerBoundsCache = nullptr;
+  // Per draw: the "use" elements an instance of an element holds.
+  std::unordered_map<const Node*, std::unordered_set<const Node*>>* usesHeld = nullptr;
   // Per draw: the clip rule and visibility a clip path hands its children.
   std::unordered_map<const Node*, std::pair<bool, bool>>* clipPropsCache = nullptr;
   bool cullEnabled = true;
@@ -240,6 +242,8 @@ struct ViewportScope {
 void instance_size(const Ctx& ctx, const Node& use, const Node& ref, double& w, double& h);
 
 // Use instances, clipping, gradients.
+// The instance of the use (of ref) would hold the use itself.
+bool use_is_recursive(const Ctx& ctx, const Node& use, const Node& ref);
 void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& world, int depth);
 void applyClip(Ctx& ctx, const Node& clipPath, const Rect& bbox);
 // An effect property that the resolved style does not carry ("filter",

@@ -732,6 +732,40 @@ void instance_size(const Ctx& ctx, const Node& use, const Node& ref, double& w, 
   h = pick("height", LengthAxis::Y, ctx.viewportHeight);
 }
 
+namespace {
+
+// The "use" elements an instance of ref holds: those in its subtree and,
+// following every "use" into what it refers to, in theirs; each element
+// visited once.
+std::unordered_set<const Node*> uses_held(const Ctx& ctx, const Node& ref) {
+  std::unordered_set<const Node*> uses, seen;
+  std::vector<const Node*> stack{&ref};
+  int64_t budget = kMaxUseInstances;
+  while (!stack.empty() && --budget > 0) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (!seen.insert(n).second) continue;
+    for (const Node& c : n->children)
+      if (c.is_element()) stack.push_back(&c);
+    if (n->tag == kTagUse) {
+      uses.insert(n);
+      std::string_view h = href_of(*n);
+      if (!h.empty() && h[0] == '#') h.remove_prefix(1);
+      if (const Node* target = lookup_id(ctx, h)) stack.push_back(target);
+    }
+  }
+  return uses;
+}
+
+}  // namespace
+
+bool use_is_recursive(const Ctx& ctx, const Node& use, const Node& ref) {
+  if (!ctx.usesHeld) return uses_held(ctx, ref).count(&use) != 0;
+  auto it = ctx.usesHeld->find(&ref);
+  if (it == ctx.usesHeld->end()) it = ctx.usesHeld->emplace(&ref, uses_held(ctx, ref)).first;
+  return it->second.count(&use) != 0;
+}
+
 void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int depth) {
   if (depth > 31) return;
   struct SavedSel {
@@ -753,6 +787,13 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   const Node* ref = lookup_id(ctx, href);
   if (!ref) {
     ctx.result->add_unsupported("use-unresolved");
+    return;
+  }
+  // A use whose instance would hold itself (it refers to an ancestor, or to
+  // content whose uses lead back to it) draws nothing: the recursion is cut
+  // there and the rest draws.
+  if (use_is_recursive(ctx, use, *ref)) {
+    ctx.result->add_unsupported("use-recursive");
     return;
   }
   // Instances multiply (several uses of an ancestor, or chains of uses of
@@ -950,6 +991,8 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   ctx.layerBoundsCache = &layerCache;
   std::unordered_map<const Node*, std::pair<bool, bool>> clipProps;
   ctx.clipPropsCache = &clipProps;
+  std::unordered_map<const Node*, std::unordered_set<const Node*>> usesHeld;
+  ctx.usesHeld = &usesHeld;
   if (!world.empty()) {
     canvas->clipRect(gfx::Rect::LTRB(float(world.xmin), float(world.ymin), float(world.xmax), float(world.ymax)),
                      false);
@@ -961,17 +1004,12 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   Mat3 rt = node_transform(*root);
   if (!rt.is_identity()) canvas->concat(to_skmatrix(rt));
   Style rs = resolve_style(Style{}, *root, length_basis(ctx));
-  // The root's own "display" and "clip-path" hold for the whole drawing.
+  // The root composites as a group: its own "display", filter, clip path,
+  // opacity and mask hold for the whole drawing (it is not counted as a
+  // group).
   if (!is_display_none(*root)) {
-    if (const Node* clip = clip_path_of(ctx, *root)) {
-      Rect box;
-      for (const Node& c : root->children)
-        if (c.is_element()) subtree_shape_bounds(c, node_transform(c), box, length_basis(ctx));
-      applyClip(ctx, *clip, box);
-      ++result.clipsApplied;
-    }
-    for (const Node& c : root->children)
-      if (c.is_element()) draw_node(ctx, c, rs, rt, 0);
+    draw_group(ctx, *root, rs, rt, 0);
+    --result.groupsDrawn;
   }
   canvas->restoreToCount(sc);
   if (full) {

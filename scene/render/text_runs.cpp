@@ -158,9 +158,10 @@ TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   return r;
 }
 
-// Visible "tspan" content of a text node (comments, CDATA and processing
-// instructions are not).
-bool is_tspan(const Node& el, const std::string& lname) { return el.tag == kTagTspan || lname == "tspan"; }
+// Spans of a text: "tspan", and links ("a"), which hold text the same way.
+bool is_tspan(const Node& el, const std::string& lname) {
+  return el.tag == kTagTspan || lname == "tspan" || lname == "a";
+}
 
 }  // namespace
 
