@@ -21,7 +21,11 @@ const std::unordered_set<std::string_view>& supported_properties() {
       "clip-rule",      "font-family",    "font-size",        "font-weight",
       "font-style",     "letter-spacing", "text-anchor",      "baseline-shift",
       "font-variation-settings", "font-stretch", "mix-blend-mode", "stop-color",
-      "stop-opacity",   "display",        "visibility"};
+      "stop-opacity",   "display",        "visibility",
+      // Effects and markers, which editors write in their style sheets as
+      // often as paints (a clip path or a blur on a class).
+      "filter",         "clip-path",      "mask",             "marker",
+      "marker-start",   "marker-mid",     "marker-end",       "color"};
   return props;
 }
 

@@ -65,6 +65,10 @@ struct Ctx {
   const std::string* baseDir = nullptr;
   PlacedGraphicProvider* placedGraphics = nullptr;
   double viewportWidth = 0, viewportHeight = 0;
+  // The outermost viewport and the root element's font size (viewport units
+  // and rem).
+  double rootViewportWidth = 0, rootViewportHeight = 0;
+  double rootFontSize = Style{}.fontSize;
   bool pdfOutput = false, wireframe = false;
   double wireframeWidth = 1, strokeUnit = 1;
   double textStrokeScale = 1;
@@ -92,6 +96,8 @@ struct Ctx {
   LayerBoundsCache* layerBoundsCache = nullptr;
   // Per draw: the "use" elements an instance of an element holds.
   std::unordered_map<const Node*, std::unordered_set<const Node*>>* usesHeld = nullptr;
+  // Per draw: the "color" a gradient hands its stops.
+  std::unordered_map<const Node*, uint32_t>* inheritedColors = nullptr;
   // Per draw: the clip rule and visibility a clip path hands its children.
   std::unordered_map<const Node*, std::pair<bool, bool>>* clipPropsCache = nullptr;
   bool cullEnabled = true;

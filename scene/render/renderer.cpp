@@ -86,7 +86,8 @@ void subtree_shape_bounds(const Node& el, const Mat3& m, Rect& box, const Length
 }
 
 LengthBasis length_basis(const Ctx& ctx, double fontSize) {
-  return LengthBasis{ctx.viewportWidth, ctx.viewportHeight, fontSize};
+  return LengthBasis{ctx.viewportWidth, ctx.viewportHeight, fontSize, ctx.rootFontSize, ctx.rootViewportWidth,
+                     ctx.rootViewportHeight};
 }
 
 Rect transform_rect(const Rect& r, const Mat3& m) {
@@ -985,6 +986,8 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
     ctx.viewportHeight = node_height(*root, 0);
   }
   (void)vb;
+  ctx.rootViewportWidth = ctx.viewportWidth;
+  ctx.rootViewportHeight = ctx.viewportHeight;
   int sc = canvas->save();
   WorldBoundsCache worldCache;
   LayerBoundsCache layerCache;
@@ -993,6 +996,8 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   ctx.clipPropsCache = &clipProps;
   std::unordered_map<const Node*, std::unordered_set<const Node*>> usesHeld;
   ctx.usesHeld = &usesHeld;
+  std::unordered_map<const Node*, uint32_t> inheritedColors;
+  ctx.inheritedColors = &inheritedColors;
   if (!world.empty()) {
     canvas->clipRect(gfx::Rect::LTRB(float(world.xmin), float(world.ymin), float(world.xmax), float(world.ymax)),
                      false);
@@ -1004,6 +1009,7 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   Mat3 rt = node_transform(*root);
   if (!rt.is_identity()) canvas->concat(to_skmatrix(rt));
   Style rs = resolve_style(Style{}, *root, length_basis(ctx));
+  ctx.rootFontSize = rs.fontSize;
   // The root composites as a group: its own "display", filter, clip path,
   // opacity and mask hold for the whole drawing (it is not counted as a
   // group).

@@ -407,8 +407,15 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     const MarkerVertex& vx = verts[i];
     double autoAngle = 0;
     if (vx.hasIn && vx.hasOut) {
-      double sx = std::cos(vx.inAngle) + std::cos(vx.outAngle), sy = std::sin(vx.inAngle) + std::sin(vx.outAngle);
-      autoAngle = sx * sx + sy * sy < 1e-18 ? vx.inAngle : std::atan2(sy, sx);
+      // Half way from the incoming to the outgoing direction, turning the
+      // short way; where the path turns back (in and out opposite), the
+      // mean of the two angles taken in [0, 2π).
+      auto normal = [](double a) {
+        a = std::fmod(a, 2 * M_PI);
+        return a < 0 ? a + 2 * M_PI : a;
+      };
+      const double in = normal(vx.inAngle), half = (normal(vx.outAngle) - in) / 2;
+      autoAngle = in + half - (std::fabs(half) > M_PI / 2 + 1e-12 ? M_PI : 0);
     } else if (vx.hasIn) {
       autoAngle = vx.inAngle;
     } else if (vx.hasOut) {
@@ -449,11 +456,14 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     cv.rotate(theta * 180 / M_PI);
     if (!userSpace) cv.scale(style.strokeWidth, style.strokeWidth);
     cv.translate(-rx, -ry);
-    if (clips) cv.clipRect(gfx::Rect::LTRB(0, 0, mw, mh), false);
+    // The content shows inside the viewport, or inside the viewBox where
+    // the marker has one.
+    if (clips && !hasVb) cv.clipRect(gfx::Rect::LTRB(0, 0, mw, mh), false);
     if (hasVb) {
       cv.translate(tx, ty);
       cv.scale(sx, sy);
       cv.translate(-vx0, -vy0);
+      if (clips) cv.clipRect(gfx::Rect::LTRB(vb[0], vb[1], vb[0] + vb[2], vb[1] + vb[3]), false);
     }
     Ctx sub = content_context(ctx);
     sub.markerDepth = ctx.markerDepth + 1;
@@ -717,6 +727,31 @@ std::vector<double> parse_number_run(std::string_view s) {
   return out;
 }
 
+namespace {
+
+// The "color" a stop has: its own, else the one it inherits from its gradient
+// and the elements around that (black at the top).
+uint32_t stop_current_color(const Ctx& ctx, const Node& stop, const Node& gradient) {
+  auto own = [](const Node& n, uint32_t& c) {
+    auto v = style_property(n, "color");
+    return v && parse_color(*v, c);
+  };
+  uint32_t c = 0xFF000000u;
+  if (own(stop, c)) return c;
+  if (ctx.inheritedColors) {
+    auto it = ctx.inheritedColors->find(&gradient);
+    if (it != ctx.inheritedColors->end()) return it->second;
+  }
+  std::vector<const Node*> chain;
+  if (ctx.root && element_path_to(*ctx.root, gradient, chain))
+    for (const Node* n : chain) own(*n, c);
+  own(gradient, c);
+  if (ctx.inheritedColors) (*ctx.inheritedColors)[&gradient] = c;
+  return c;
+}
+
+}  // namespace
+
 std::string stop_property(const StyleDecls& decls, const Node& stop, std::string_view name) {
   auto it = decls.find(std::string(name));
   if (it != decls.end()) return it->second;
@@ -752,7 +787,8 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
         std::string sc = stop_property(d, s, "stop-color");
         // "inherit" takes the value of the gradient the stop belongs to.
         if (lower_ascii(trim(sc)) == "inherit") sc = style_property(*cur, "stop-color").value_or("");
-        if (!sc.empty() && lower_ascii(trim(sc)) != "currentcolor") parse_color(sc, col);
+        if (lower_ascii(trim(sc)) == "currentcolor") col = stop_current_color(ctx, s, *cur);
+        else if (!sc.empty()) parse_color(sc, col);
         std::string so = stop_property(d, s, "stop-opacity");
         if (lower_ascii(trim(so)) == "inherit") so = style_property(*cur, "stop-opacity").value_or("");
         double op = parse_opacity(so, 1);

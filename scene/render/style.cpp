@@ -189,6 +189,21 @@ std::vector<double> parse_number_list(std::string_view s) {
 
 bool read_number_list(std::string_view s, std::vector<double>& out) { return scan_number_list(s, out, true); }
 
+bool read_length_list(std::string_view s, LengthAxis axis, const LengthBasis& basis, std::vector<double>& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (is_space6(s[i]) || s[i] == ',')) ++i;
+    const size_t b = i;
+    while (i < s.size() && !is_space6(s[i]) && s[i] != ',') ++i;
+    if (i == b) break;
+    double v;
+    if (!read_length(s.substr(b, i - b), axis, basis, v)) return false;
+    out.push_back(v);
+  }
+  return true;
+}
+
 StyleDecls parse_style_declarations(std::string_view text) {
   StyleDecls out;
   out.max_load_factor(1.0f);
@@ -507,7 +522,7 @@ bool apply_font_shorthand(std::string_view value, double parentSize, int parentW
 
 }  // namespace
 
-bool read_font_size(std::string_view value, double parentSize, double& out) {
+bool read_font_size(std::string_view value, double parentSize, double& out, double rootSize) {
   const std::string k = lower_ascii(trim(value));
   if (k.empty()) return false;
   for (const SizeKeyword& w : kSizeKeywords)
@@ -521,7 +536,7 @@ bool read_font_size(std::string_view value, double parentSize, double& out) {
   } else if (ends_with(k, "%")) {
     if (!read_whole_number(std::string_view(k).substr(0, k.size() - 1), v)) return false;
     v = parentSize * v / 100;
-  } else if (!read_length(k, LengthAxis::X, LengthBasis{0, 0, parentSize}, v)) {
+  } else if (!read_length(k, LengthAxis::X, LengthBasis{0, 0, parentSize, rootSize}, v)) {
     return false;
   }
   if (!(v >= 0) || !std::isfinite(v)) return false;
@@ -555,7 +570,7 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   // The font size first: lengths in em anywhere below are of the element's
   // own size, and em, ex and percentages in it of the parent's.
   if (auto v = prop("font")) apply_font_shorthand(*v, parent.fontSize, parent.fontWeight, s);
-  if (auto v = prop("font-size")) read_font_size(*v, parent.fontSize, s.fontSize);
+  if (auto v = prop("font-size")) read_font_size(*v, parent.fontSize, s.fontSize, viewport.rootFontSize);
 
   if (auto v = prop("color")) {
     uint32_t c;
@@ -570,7 +585,8 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   // Stroke lengths: units converted (em of the element's own font size),
   // percentages of the viewport's normalised diagonal; other text reads as
   // its leading number.
-  const LengthBasis basis{viewport.viewportWidth, viewport.viewportHeight, s.fontSize};
+  LengthBasis basis = viewport;
+  basis.fontSize = s.fontSize;
   auto strokeLength = [&](const std::string& v, double current) {
     double n;
     if (read_length(v, LengthAxis::Diagonal, basis, n)) return n;
@@ -595,7 +611,12 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     s.dashArray.clear();
     if (k != "none" && !k.empty()) {
       bool positive = false;
-      for (double d : parse_number_list(*v)) {
+      // Lengths with their units (em of the element's font, percentages of
+      // the viewport's normalised diagonal); a list that is not all lengths
+      // is read for its numbers.
+      std::vector<double> lengths;
+      if (!read_length_list(*v, LengthAxis::Diagonal, basis, lengths)) lengths = parse_number_list(*v);
+      for (double d : lengths) {
         if (d < 0) {
           s.dashArray.clear();
           positive = false;
