@@ -397,10 +397,6 @@ INSTANTIATE_TEST_SUITE_P(SceneRender, TextGolden,
 // leaves out (position lists, dx, dy, rotate, textLength, tref, vertical
 // writing, baseline alignment of straight text) stay failing by design.
 TEST(TextCorpus, SharedTextTestsKeepPassing) {
-  // Three tests (font-family fallback-1, fantasy, monospace) fail since
-  // generic keywords and unknown families take fixed families, which the
-  // corpus fonts lack, instead of the faces the corpus configuration maps
-  // the keywords to.
   constexpr int kMinimumPasses = 130;
   const std::string corpusDir = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests";
   if (!std::filesystem::exists(corpusDir + "/tests/text") || !have_fonts()) GTEST_SKIP() << "corpus not present";
@@ -418,9 +414,9 @@ TEST(TextCorpus, SharedTextTestsKeepPassing) {
 }
 
 // Under the corpus configuration the engine sees only the corpus fonts:
-// corpus families resolve to themselves; installed families, generic
-// keywords and the default take fixed families the configuration lacks, and
-// so the system manager's fallback, its sans-serif face.
+// corpus families resolve to themselves; generic keywords take fixed families
+// the configuration lacks, and so the faces it gives the keywords; installed
+// families it does not hold, like unknown ones, fall back to a serif face.
 TEST(TextFontsThroughFontconfig, OnlyTheConfiguredFonts) {
   if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
   TextEngine engine;
@@ -432,10 +428,12 @@ TEST(TextFontsThroughFontconfig, OnlyTheConfiguredFonts) {
   };
   EXPECT_EQ(family("'No Such', Yellowtail"), "Yellowtail");
   EXPECT_EQ(family("Noto Serif"), "Noto Serif");
-  EXPECT_EQ(family("DejaVu Sans"), "Noto Sans");  // installed, but not configured
-  EXPECT_EQ(family(""), "Noto Sans");
-  EXPECT_EQ(family("cursive, Yellowtail"), "Noto Sans");
-  EXPECT_EQ(family("'No Such', MONOSPACE"), "Noto Sans");
+  EXPECT_EQ(family("DejaVu Sans"), "Noto Serif");  // installed, but not configured
+  EXPECT_EQ(family(""), "Noto Serif");
+  EXPECT_EQ(family("cursive, Noto Sans"), "Yellowtail");
+  EXPECT_EQ(family("'No Such', MONOSPACE"), "Noto Mono");
+  EXPECT_EQ(family("serif"), "Noto Serif");
+  EXPECT_EQ(family("fantasy"), "Sedgwick Ave Display");
   EXPECT_EQ(family("sans-serif"), "Noto Sans");
 }
 
