@@ -564,7 +564,12 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   const Attr* styleAttr = el.find_attr("style");
   StyleDecls decls;
   if (styleAttr && !styleAttr->value.empty()) decls = parse_style_declarations(styleAttr->value);
-  auto prop = [&](std::string_view name) { return style_property(decls, el, name); };
+  // "inherit" takes the parent's value: the property is as if not declared.
+  auto prop = [&](std::string_view name) {
+    std::optional<std::string> v = style_property(decls, el, name);
+    if (v && v->size() >= 7 && lower_ascii(trim(*v)) == "inherit") v.reset();
+    return v;
+  };
   auto kw = [](const std::string& v) { return lower_ascii(trim(v)); };
 
   // The font size first: lengths in em anywhere below are of the element's

@@ -45,6 +45,26 @@ std::vector<Piece> cut_pieces(const std::string& text, bool smallCaps) {
   return out;
 }
 
+// The code point that starts at byte i of UTF-8 text (0 past its end).
+uint32_t code_point_at(const std::string& s, size_t i) {
+  if (i >= s.size()) return 0;
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+  uint32_t v = c < 0x80 ? c : c < 0xE0 ? c & 0x1F : c < 0xF0 ? c & 0x0F : c & 0x07;
+  for (int k = 1; k <= extra && i + k < s.size(); ++k) v = v << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return v;
+}
+
+// Letters of the cursive scripts, whose letters join: letter spacing would
+// tear their words apart, so none is added between them (Arabic, Syriac,
+// Thaana, N'Ko, Mandaic, Mongolian, Phags-pa, Hanifi Rohingya, Adlam and the
+// Arabic presentation forms).
+bool is_cursive(uint32_t cp) {
+  return (cp >= 0x0600 && cp <= 0x08FF) || (cp >= 0x1800 && cp <= 0x18AF) || (cp >= 0xA840 && cp <= 0xA87F) ||
+         (cp >= 0xFB50 && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF) || (cp >= 0x10D00 && cp <= 0x10D3F) ||
+         (cp >= 0x1E900 && cp <= 0x1E95F);
+}
+
 }  // namespace
 
 std::vector<DecorationRect> decoration_rects(const TextRun& run, const LaidRun& laid) {
@@ -177,7 +197,7 @@ void chunk_scales(const TextChunk& chunk, double& h, double& v) {
 std::vector<std::string> chunk_texts(const TextChunk& chunk) {
   std::vector<std::string> texts;
   texts.reserve(chunk.runs.size());
-  bool prevSpace = true;
+  bool prevSpace = chunk.afterSpace;
   for (const TextRun& r : chunk.runs) texts.push_back(normalize_white_space(r.text, r.preserveSpace, prevSpace));
   return texts;
 }
@@ -208,6 +228,7 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
   out.shift = baseline_shift(run, out.font.metrics());
   double extra = 0;
   bool prevClusterSpace = false;
+  bool prevCursive = false;
   bool first = true;
   size_t lastPiece = 0;
   uint32_t lastCluster = 0;
@@ -217,17 +238,20 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
       // Glyphs of one character (ligature parts, marks) share a cluster; a
       // cluster never spans two pieces.
       const bool continues = !first && pieceOf[r] == lastPiece && g.cluster == lastCluster;
-      if (!first && !continues) extra += run.letterSpacing + (prevClusterSpace ? run.wordSpacing : 0);
+      // The spacing after a letter of a cursive script is left out.
+      const bool cursive = run.letterSpacing != 0 && is_cursive(code_point_at(pieceText, g.cluster));
+      if (!first && !continues) extra += (prevCursive ? 0 : run.letterSpacing) + (prevClusterSpace ? run.wordSpacing : 0);
       out.glyphs.push_back({g.glyph, g.position.x + extra, g.position.y, static_cast<uint32_t>(r)});
       if (!continues) {
         prevClusterSpace = run.wordSpacing != 0 && g.cluster < pieceText.size() && pieceText[g.cluster] == ' ';
+        prevCursive = cursive;
       }
       first = false;
       lastPiece = pieceOf[r];
       lastCluster = g.cluster;
     }
   }
-  out.end = handler.pen.x + extra + run.letterSpacing + (prevClusterSpace ? run.wordSpacing : 0);
+  out.end = handler.pen.x + extra + (prevCursive ? 0 : run.letterSpacing) + (prevClusterSpace ? run.wordSpacing : 0);
   out.collected = std::move(handler.runs);
   return out;
 }

@@ -82,9 +82,31 @@ TEST(StyleResolution, PaintReferences) {
   Style parent;
   parent.fillNone = true;
   parent.fillColor = 0xFF0000FFu;
-  Style t = style_of(R"(<rect fill="inherit"/>)", parent);
+  Style t = style_of(R"(<rect fill="bogus"/>)", parent);
   EXPECT_FALSE(t.fillNone);
   EXPECT_EQ(t.fillColor, 0xFF0000FFu);
+}
+
+TEST(StyleResolution, InheritTakesTheParentsValue) {
+  Style parent;
+  parent.fillNone = true;
+  parent.fontStyle = 1;
+  parent.smallCaps = true;
+  parent.textAnchor = 2;
+  parent.fontWeight = 650;
+  Style t = style_of(R"(<tspan fill="inherit" font-style="inherit" font-variant=" INHERIT "
+    style="text-anchor:inherit" font-weight="inherit"/>)", parent);
+  EXPECT_TRUE(t.fillNone);
+  EXPECT_EQ(t.fontStyle, 1);
+  EXPECT_TRUE(t.smallCaps);
+  EXPECT_EQ(t.textAnchor, 2);
+  EXPECT_EQ(t.fontWeight, 650);
+  // Down nested spans, each taking its parent's.
+  Style inner = style_of(R"(<tspan font-style="inherit" text-anchor="inherit"/>)", t);
+  EXPECT_EQ(inner.fontStyle, 1);
+  EXPECT_EQ(inner.textAnchor, 2);
+  // The declaration "inherit" also overrides the attribute.
+  EXPECT_EQ(style_of(R"(<tspan font-style="normal" style="font-style:inherit"/>)", parent).fontStyle, 1);
 }
 
 TEST(StyleResolution, DashArrays) {
