@@ -1,5 +1,6 @@
 // Text elements: which road a text takes (on a path or straight), the box
 // its paint servers use, the cache of laid-out runs, and what is reported.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -41,10 +42,9 @@ Rect lines_box(TextEngine& engine, const std::vector<TextChunk>& chunks) {
     double pen = 0, top = 0, bottom = 0;
     bool any = false;
     const std::vector<std::string> texts = chunk_texts(chunk);
-    for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
-      LaidRun laid = layout_run(engine, chunk.runs[ri], texts[ri], pen);
+    for (const LaidRun& laid : layout_chunk(engine, chunk, texts, 0)) {
+      pen = std::max(pen, laid.end);
       if (!laid.visible) continue;
-      pen = laid.end;
       const gfx::FontMetrics m = laid.font.metrics();
       const double t = m.ascent - laid.shift, b = m.descent - laid.shift;
       top = any ? std::min(top, t) : t;
