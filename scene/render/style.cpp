@@ -710,8 +710,10 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     if (k == "auto") s.kerning = true;
     else if (!ends_with(k, "%") && read_length(k, LengthAxis::X, basis, n)) s.kerning = false;
   }
-  if (auto v = prop("font-kerning")) {
-    std::string k = kw(*v);
+  // "font-kerning" is a CSS property with no attribute of its name: only a
+  // style declaration sets it.
+  if (auto it = decls.find("font-kerning"); it != decls.end() && lower_ascii(trim(it->second)) != "inherit") {
+    std::string k = kw(it->second);
     if (k == "none") s.kerning = false;
     else if (k == "normal" || k == "auto") s.kerning = true;
   }

@@ -197,7 +197,11 @@ TEST(StyleResolution, KerningSpacingAndMiterLimit) {
   EXPECT_FALSE(style_of(R"(<text kerning="2px"/>)").kerning);
   EXPECT_TRUE(style_of(R"(<text kerning="auto"/>)", noKern).kerning);
   EXPECT_TRUE(style_of(R"(<text kerning="10%"/>)").kerning);
-  EXPECT_TRUE(style_of(R"(<text kerning="0" font-kerning="normal"/>)").kerning);
+  EXPECT_TRUE(style_of(R"(<text kerning="0" style="font-kerning:normal"/>)").kerning);
+  // font-kerning is a property only: an attribute of its name sets nothing.
+  EXPECT_FALSE(style_of(R"(<text kerning="0" font-kerning="normal"/>)").kerning);
+  EXPECT_TRUE(style_of(R"(<text font-kerning="none"/>)").kerning);
+  EXPECT_FALSE(style_of(R"(<text style="font-kerning: NONE"/>)").kerning);
   // Spacing percentages are of the viewport's width; without one they are 0.
   Document d = parse_svg(R"(<text word-spacing="5%" letter-spacing="1%" stroke-width="10%"/>)");
   Style v = resolve_style(Style{}, first_element(d), LengthBasis{200, 100, 0});
