@@ -513,6 +513,12 @@ std::vector<std::pair<std::string, std::string>> parse_declaration_block(std::st
     for (char& c : prop)
       if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     if (prop.empty() || value.empty() || !props.count(prop)) continue;
+    // The marker shorthand has no attribute of its own: it sets the three
+    // marker properties.
+    if (prop == "marker") {
+      for (const char* longhand : {"marker-start", "marker-mid", "marker-end"}) out.emplace_back(longhand, value);
+      continue;
+    }
     out.emplace_back(std::move(prop), std::string(value));
   }
   return out;

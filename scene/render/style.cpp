@@ -642,7 +642,10 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     if (k == "hidden" || k == "collapse") s.visible = false;
     else if (k == "visible") s.visible = true;
   }
-  if (auto v = prop("marker")) s.markerStart = s.markerMid = s.markerEnd = marker_ref(*v);
+  // The marker shorthand is a property only: a style declaration sets it, an
+  // attribute of its name does not.
+  if (auto it = decls.find("marker"); it != decls.end() && lower_ascii(trim(it->second)) != "inherit")
+    s.markerStart = s.markerMid = s.markerEnd = marker_ref(it->second);
   if (auto v = prop("marker-start")) s.markerStart = marker_ref(*v);
   if (auto v = prop("marker-mid")) s.markerMid = marker_ref(*v);
   if (auto v = prop("marker-end")) s.markerEnd = marker_ref(*v);

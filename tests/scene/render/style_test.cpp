@@ -238,7 +238,11 @@ TEST(StyleResolution, OpacitiesScalesAndText) {
   EXPECT_EQ(style_of(R"(<text text-decoration="underline overline"/>)").textDecoration, 3);
   EXPECT_EQ(style_of(R"(<text text-decoration="underline none"/>)").textDecoration, 0);
   EXPECT_FALSE(style_of(R"(<rect visibility=" Hidden "/>)").visible);
-  EXPECT_EQ(style_of(R"x(<path marker="url(#m)"/>)x").markerMid, "m");
+  // The marker shorthand is a property only: declared, it sets all three;
+  // as an attribute, nothing; a longhand after it in the style wins.
+  EXPECT_EQ(style_of(R"x(<path style="marker:url(#m)"/>)x").markerMid, "m");
+  EXPECT_EQ(style_of(R"x(<path marker="url(#m)"/>)x").markerMid, "");
+  EXPECT_EQ(style_of(R"x(<path style="marker:url(#m)" marker-end="url(#e)"/>)x").markerEnd, "e");
   EXPECT_DOUBLE_EQ(style_of(R"(<rect stroke-width="50%"/>)").strokeWidth, 50);
 }
 
