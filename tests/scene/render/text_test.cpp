@@ -360,6 +360,86 @@ TEST(TextElements, OutlinePieces) {
 
 // With no font installed, text draws nothing and is reported. Run in a
 // child process: fontconfig reads its configuration once per process.
+namespace {
+
+// The columns holding ink of the given colour (alpha over 128 and the
+// channel test), as first and last column; -1 when none.
+std::pair<int, int> ink_columns(rtest::Raster& r, int w, int h, bool (*match)(uint32_t)) {
+  int first = -1, last = -1;
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y) {
+      const uint32_t c = r.at(x, y);
+      if ((c >> 24) > 128 && match(c)) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+    }
+  return {first, last};
+}
+
+bool is_dark(uint32_t c) { return ((c >> 16) & 0xFF) < 80 && (c & 0xFF) < 80; }
+bool is_red(uint32_t c) { return ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) < 80; }
+
+}  // namespace
+
+// Spans of one font shape as one text: kerning across their boundary (the
+// span's V tucks under the A as in one run), and right-to-left words split
+// over spans read in their visual order (the later span's letters to the left).
+TEST(TextShaping, SpansOfOneFontShapeAsOneText) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto one = render_svg(R"svg(<svg><text x="5" y="40" font-family="Noto Sans" font-size="40">AVA</text></svg>)svg",
+                        120, 50);
+  auto spans = render_svg(R"svg(<svg><text x="5" y="40" font-family="Noto Sans" font-size="40">A<tspan
+    fill="black">V</tspan>A</text></svg>)svg", 120, 50);
+  EXPECT_EQ(ink_columns(one, 120, 50, is_dark), ink_columns(spans, 120, 50, is_dark));
+  // A span of another weight keeps its own font: shaped apart.
+  auto bold = render_svg(R"svg(<svg><text x="5" y="40" font-family="Noto Sans" font-size="40">A<tspan
+    font-weight="bold">V</tspan>A</text></svg>)svg", 120, 50);
+  EXPECT_NE(ink_columns(one, 120, 50, is_dark).second, ink_columns(bold, 120, 50, is_dark).second);
+  auto rtl = render_svg(R"svg(<svg><text x="5" y="40" font-family="Noto Sans" font-size="30">&#x5e9;&#x5dc;<tspan
+    fill="red">&#x5d5;&#x5dd;</tspan></text></svg>)svg", 120, 50);
+  const auto black = ink_columns(rtl, 120, 50, is_dark), red = ink_columns(rtl, 120, 50, is_red);
+  ASSERT_GE(black.first, 0);
+  ASSERT_GE(red.first, 0);
+  EXPECT_LT(red.second, black.first);
+}
+
+// Letter spacing is not added after the letters of a cursive script, so
+// Arabic words stay joined; after a space it is.
+TEST(TextShaping, NoLetterSpacingAfterCursiveLetters) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  const char* word = "&#x628;&#x639;&#x636;";
+  auto plain = render_svg(std::string(R"svg(<svg><text x="5" y="40" font-family="Amiri" font-size="30">)svg") + word +
+                              "</text></svg>", 150, 50);
+  auto spaced = render_svg(std::string(R"svg(<svg><text x="5" y="40" font-family="Amiri" font-size="30"
+    letter-spacing="10">)svg") + word + "</text></svg>", 150, 50);
+  const auto a = ink_columns(plain, 150, 50, is_dark), b = ink_columns(spaced, 150, 50, is_dark);
+  ASSERT_GE(a.first, 0);
+  EXPECT_NEAR(b.second - b.first, a.second - a.first, 1);
+  auto two = render_svg(std::string(R"svg(<svg><text x="5" y="40" font-family="Amiri" font-size="30">)svg") + word +
+                            " " + word + "</text></svg>", 150, 50);
+  auto twoSpaced = render_svg(std::string(R"svg(<svg><text x="5" y="40" font-family="Amiri" font-size="30"
+    letter-spacing="10">)svg") + word + " " + word + "</text></svg>", 150, 50);
+  const auto c = ink_columns(two, 150, 50, is_dark), d = ink_columns(twoSpaced, 150, 50, is_dark);
+  EXPECT_NEAR(d.second - d.first, c.second - c.first + 10, 1);  // once, after the space
+}
+
+// White space collapses across the end of a text on a path: the space
+// before the text after it stays.
+TEST(TextElements, WhiteSpaceCollapsesAcrossTextOnAPath) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto joined = render_svg(R"svg(<svg><path id="p" d="M0 40 H200"/><text font-family="Noto Sans" font-size="20"><textPath
+    href="#p">ab</textPath>cd</text></svg>)svg", 200, 50);
+  auto spaced = render_svg(R"svg(<svg><path id="p" d="M0 40 H200"/><text font-family="Noto Sans" font-size="20"><textPath
+    href="#p">ab </textPath>  cd</text></svg>)svg", 200, 50);
+  const auto j = ink_columns(joined, 200, 50, is_dark), s = ink_columns(spaced, 200, 50, is_dark);
+  ASSERT_GE(j.first, 0);
+  EXPECT_EQ(j.first, s.first);
+  EXPECT_GT(s.second, j.second + 3);  // one space wide, not two, not none
+  EXPECT_LT(s.second, j.second + 10);
+}
+
 TEST(TextElementsWithoutFonts, DrawNothingAndReportText) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(
@@ -391,6 +471,13 @@ TEST_P(TextGolden, MatchesImage) {
 
 INSTANTIATE_TEST_SUITE_P(SceneRender, TextGolden,
                          testing::Values("text_anchors", "text_styles", "text_path", "text_paint"));
+
+// Generic families, inherit down spans, weights between the named ones,
+// kerning across spans of one font; opacity on the root and links inside
+// text. unseen_structure.png is the picture rsvg-convert draws under the
+// corpus fonts; unseen_text.png is ours, checked against rsvg-convert's,
+// which places every glyph alike but rasterises them hinted.
+INSTANTIATE_TEST_SUITE_P(Unseen, TextGolden, testing::Values("unseen_text", "unseen_structure"));
 
 // The shared text tests of the SVG corpus: the pass count must not drop
 // below what the text engine reached. Tests that use constructs the renderer
