@@ -202,20 +202,28 @@ void BM_Vxm(benchmark::State& state, size_t index) {
 
 void BM_Rsvg(benchmark::State& state, size_t index) {
   const Case& c = cases()[index];
-  const double base = rsvg_seconds(c.trivialPath, c);
+  // The empty drawing's time, the least of three runs.
+  double base = -1;
+  for (int i = 0; i < 3; ++i) {
+    const double t = rsvg_seconds(c.trivialPath, c);
+    if (t >= 0 && (base < 0 || t < base)) base = t;
+  }
   if (base < 0) {
     state.SkipWithError("rsvg-convert not available");
     return;
   }
+  double whole = 0;
   for (auto _ : state) {
     const double t = rsvg_seconds(c.path, c);
     if (t < 0) {
       state.SkipWithError("rsvg-convert failed");
       return;
     }
+    whole += t;
     state.SetIterationTime(std::max(t - base, 1e-6));
   }
   state.counters["startup_and_png_ms"] = base * 1e3;
+  state.counters["process_ms"] = benchmark::Counter(whole * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 void BM_Resvg(benchmark::State& state, size_t index) {
