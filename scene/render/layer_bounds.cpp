@@ -17,8 +17,7 @@ bool is_shape(const Node& n) { return n.tag >= kTagPath && n.tag <= kTagPolygon;
 
 // Elements that draw nothing where they stand.
 bool draws_nothing(const Node& n, const std::string& lname) {
-  if ((n.tag >= kTagDefs && n.tag <= kTagFilter) || n.tag == kTagFilterPrimitive || n.tag == kTagTspan) return true;
-  if (n.tag >= kTagMeshGradient && n.tag <= kTagFilterPrimitive) return true;
+  if ((n.tag >= kTagDefs && n.tag <= kTagFilterPrimitive) || n.tag == kTagTspan) return true;
   if (n.tag != kTagOther) return false;
   static constexpr const char* kNothing[] = {
       "symbol", "marker", "mask", "style", "title", "desc", "metadata", "rdf", "namedview", "script", "font-face",
@@ -184,12 +183,17 @@ bool BoundsWalk::element(const Node& el, const Style& parent, bool withFilter, b
     ok = children(el, resolve_style(parent, el, length_basis(ctx)), cacheable, box);
   }
   if (ok && withFilter && !box.empty()) {
-    // The filter's box is that of the shapes, as the drawers give it.
+    // The filter's box is the one the drawers give it: a shape's geometry, an
+    // image's rectangle, the shapes of a container.
     Rect shapes;
-    if (is_shape(el)) shapes = path_bounds(node_path(el, length_basis(ctx)));
-    else
+    if (is_shape(el)) {
+      shapes = path_bounds(node_path(el, length_basis(ctx)));
+    } else if (el.tag == kTagImage) {
+      shapes = box;
+    } else {
       for (const Node& c : el.children)
         if (c.is_element()) subtree_shape_bounds(c, node_transform(c), shapes, length_basis(ctx));
+    }
     ok = own_filter(el, shapes, box);
   }
   --depth;
