@@ -118,7 +118,7 @@ TEST(Layers, HoldEverythingTheElementDraws) {
     <g clip-path="url(#half)"><circle cx="110" cy="55" r="12" fill="crimson"/></g>
     <rect x="150" y="45" width="30" height="20" fill="pink" stroke="black" stroke-width="2" style="mix-blend-mode:multiply"/>
     <image x="184" y="50" width="10" height="10" filter="url(#blur)" preserveAspectRatio="none"
-      href="data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='4' height='4'%3E%3Crect width='4' height='4' fill='blue'/%3E%3C/svg%3E"/>
+      href="data:image/svg+xml;base64,PHN2ZyB4bWxucz0naHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmcnIHdpZHRoPSc0JyBoZWlnaHQ9JzQnPjxyZWN0IHdpZHRoPSc0JyBoZWlnaHQ9JzQnIGZpbGw9J2JsdWUnLz48L3N2Zz4="/>
   )x";
   const int w = 200, h = 80;
   auto opaque = render_svg("<svg><g>" + content + "</g></svg>", w, h);
