@@ -62,19 +62,19 @@ std::string squares_drawing(const char* property) {
   return s + "</svg>";
 }
 
-// Translucent groups three deep, as illustrations nest them: 40 groups at
-// 0.8, each holding 4 groups at 0.7, each holding 8 shapes with a fill and a
-// stroke at 0.6 (a layer each).
+// Translucent groups three deep, as illustrations nest them: 20 groups at
+// 0.8, each holding 3 groups at 0.7, each holding 5 shapes with a fill and a
+// stroke at 0.6 (a layer each): 380 layers.
 std::string nested_groups_drawing() {
   std::mt19937 rng(62);
   std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4000\" height=\"4000\" viewBox=\"0 0 4000 4000\">";
-  for (int g = 0; g < 40; ++g) {
+  for (int g = 0; g < 20; ++g) {
     s += "<g opacity=\"0.8\" transform=\"translate(" + std::to_string(rng() % 3500) + " " + std::to_string(rng() % 3500) +
          ")\">";
-    for (int h = 0; h < 4; ++h) {
+    for (int h = 0; h < 3; ++h) {
       s += "<g style=\"opacity:0.7\" transform=\"translate(" + std::to_string(rng() % 300) + " " +
            std::to_string(rng() % 300) + ")\">";
-      for (int i = 0; i < 8; ++i) {
+      for (int i = 0; i < 5; ++i) {
         const int x = int(rng() % 150), y = int(rng() % 150), w = 20 + int(rng() % 60);
         if (i % 2)
           s += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" + std::to_string(w) +
