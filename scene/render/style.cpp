@@ -204,9 +204,24 @@ bool read_length_list(std::string_view s, LengthAxis axis, const LengthBasis& ba
   return true;
 }
 
-StyleDecls parse_style_declarations(std::string_view text) {
+StyleDecls parse_style_declarations(std::string_view input) {
   StyleDecls out;
   out.max_load_factor(1.0f);
+  // CSS comments are no part of a declaration (an unclosed one runs to the end).
+  std::string uncommented;
+  std::string_view text = input;
+  if (input.find("/*") != std::string_view::npos) {
+    for (size_t i = 0; i < input.size();) {
+      if (input.compare(i, 2, "/*") == 0) {
+        const size_t close = input.find("*/", i + 2);
+        if (close == std::string_view::npos) break;
+        i = close + 2;
+        continue;
+      }
+      uncommented.push_back(input[i++]);
+    }
+    text = uncommented;
+  }
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t semi = text.find(';', pos);

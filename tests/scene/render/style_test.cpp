@@ -87,6 +87,13 @@ TEST(StyleResolution, PaintReferences) {
   EXPECT_EQ(t.fillColor, 0xFF0000FFu);
 }
 
+TEST(StyleResolution, CommentsInDeclarations) {
+  EXPECT_EQ(style_of(R"(<rect style="/*a*/fill:green/*b;c*/; stroke : /* x */ red"/>)").fillColor, 0xFF008000u);
+  EXPECT_EQ(style_of(R"(<rect style="/*a*/fill:green/*b;c*/; stroke : /* x */ red"/>)").strokeColor, 0xFFFF0000u);
+  EXPECT_EQ(style_of(R"(<rect fill="blue" style="fill:green /* unclosed"/>)").fillColor, 0xFF008000u);
+  EXPECT_EQ(style_of(R"(<rect fill="blue" style="/* fill:green */"/>)").fillColor, 0xFF0000FFu);
+}
+
 TEST(StyleResolution, InheritTakesTheParentsValue) {
   Style parent;
   parent.fillNone = true;
