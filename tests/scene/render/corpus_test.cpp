@@ -15,7 +15,7 @@ namespace {
 
 // Passes reached over the 422 in-scope shared tests; raise it when the
 // renderer improves.
-constexpr int kMinimumPasses = 386;
+constexpr int kMinimumPasses = 387;
 
 // Passes reached over the whole suite and per category (text is drawn by
 // the text engine and counted only in the whole).
@@ -24,13 +24,13 @@ struct Floor {
   int passes;
 };
 constexpr Floor kSuiteFloors[] = {
-    {"", 788},
+    {"", 789},
     {"tests/filters/", 181},
     {"tests/masking/", 46},
     {"tests/paint-servers/", 84},
     {"tests/painting/", 147},
     {"tests/shapes/", 70},
-    {"tests/structure/", 117},
+    {"tests/structure/", 118},
     {"tests/structure/image/", 25},
 };
 
