@@ -10,12 +10,14 @@
 // and counts the process's wall time less that of a trivial file drawn at
 // the same size (start-up and PNG writing). Resvg/<case> runs resvg-js
 // (npm @resvg/resvg-js, the version pinned in bench/scene/peers) in one node
-// process and counts the draws alone. resvg-js is installed with `npm ci`
+// process and counts the draws alone. On a loaded machine compare CPU times:
+// the Vxm rows' CPU column beside the peers' draw_cpu_ms counters. resvg-js is installed with `npm ci`
 // into VXM_PEERS_DIR (default ~/.cache/vxm-bench-peers) on first use; without
 // node and npm its rows are skipped.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,8 +134,9 @@ std::vector<Case>& cases() {
 }
 
 // Runs a program without a shell; answers its exit status (-1 when it could
-// not be run) and, with out, what it printed.
-int run(const std::vector<std::string>& args, std::string* out = nullptr) {
+// not be run) and, with out, what it printed; with cpuSeconds, the user and
+// system time the process took.
+int run(const std::vector<std::string>& args, std::string* out = nullptr, double* cpuSeconds = nullptr) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -160,14 +163,20 @@ int run(const std::vector<std::string>& args, std::string* out = nullptr) {
     close(pipeFd[0]);
   }
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
+  if (cpuSeconds)
+    *cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return WEXITSTATUS(status);
 }
 
-double rsvg_seconds(const std::string& path, const Case& c) {
+// The wall time of one rsvg-convert run (-1 when it failed), and its CPU time.
+double rsvg_seconds(const std::string& path, const Case& c, double* cpuSeconds) {
   std::string out = path + ".png";
   auto t0 = std::chrono::steady_clock::now();
-  if (run({"rsvg-convert", "-w", std::to_string(c.width), "-h", std::to_string(c.height), "-o", out, path}) != 0)
+  if (run({"rsvg-convert", "-w", std::to_string(c.width), "-h", std::to_string(c.height), "-o", out, path}, nullptr,
+          cpuSeconds) != 0)
     return -1;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -202,28 +211,33 @@ void BM_Vxm(benchmark::State& state, size_t index) {
 
 void BM_Rsvg(benchmark::State& state, size_t index) {
   const Case& c = cases()[index];
-  // The empty drawing's time, the least of three runs.
-  double base = -1;
+  // The empty drawing's times, the least of three runs.
+  double base = -1, baseCpu = -1;
   for (int i = 0; i < 3; ++i) {
-    const double t = rsvg_seconds(c.trivialPath, c);
+    double cpu = 0;
+    const double t = rsvg_seconds(c.trivialPath, c, &cpu);
     if (t >= 0 && (base < 0 || t < base)) base = t;
+    if (t >= 0 && (baseCpu < 0 || cpu < baseCpu)) baseCpu = cpu;
   }
   if (base < 0) {
     state.SkipWithError("rsvg-convert not available");
     return;
   }
-  double whole = 0;
+  double whole = 0, drawCpu = 0;
   for (auto _ : state) {
-    const double t = rsvg_seconds(c.path, c);
+    double cpu = 0;
+    const double t = rsvg_seconds(c.path, c, &cpu);
     if (t < 0) {
       state.SkipWithError("rsvg-convert failed");
       return;
     }
     whole += t;
+    drawCpu += std::max(cpu - baseCpu, 0.0);
     state.SetIterationTime(std::max(t - base, 1e-6));
   }
   state.counters["startup_and_png_ms"] = base * 1e3;
   state.counters["process_ms"] = benchmark::Counter(whole * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["draw_cpu_ms"] = benchmark::Counter(drawCpu * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 void BM_Resvg(benchmark::State& state, size_t index) {
@@ -233,6 +247,7 @@ void BM_Resvg(benchmark::State& state, size_t index) {
     state.SkipWithError("resvg-js could not be installed (node and npm needed)");
     return;
   }
+  double drawCpu = 0;
   for (auto _ : state) {
     std::string out;
     if (run({"node", dir + "/resvg_render.js", c.path, std::to_string(c.width), std::to_string(c.height), "1"}, &out) !=
@@ -240,8 +255,13 @@ void BM_Resvg(benchmark::State& state, size_t index) {
       state.SkipWithError("resvg-js failed");
       return;
     }
-    state.SetIterationTime(std::max(std::strtod(out.c_str(), nullptr), 1e-6));
+    // "wall cpu" in seconds, one pair a draw.
+    char* end = nullptr;
+    const double wall = std::strtod(out.c_str(), &end);
+    drawCpu += std::strtod(end, nullptr);
+    state.SetIterationTime(std::max(wall, 1e-6));
   }
+  state.counters["draw_cpu_ms"] = benchmark::Counter(drawCpu * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 const bool registered = [] {
