@@ -15,7 +15,7 @@ namespace {
 
 // Passes reached over the 422 in-scope shared tests; raise it when the
 // renderer improves.
-constexpr int kMinimumPasses = 387;
+constexpr int kMinimumPasses = 388;
 
 // Passes reached over the whole suite and per category (text is drawn by
 // the text engine and counted only in the whole).
@@ -24,9 +24,9 @@ struct Floor {
   int passes;
 };
 constexpr Floor kSuiteFloors[] = {
-    {"", 789},
+    {"", 791},
     {"tests/filters/", 181},
-    {"tests/masking/", 46},
+    {"tests/masking/", 47},
     {"tests/paint-servers/", 84},
     {"tests/painting/", 147},
     {"tests/shapes/", 70},

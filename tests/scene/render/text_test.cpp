@@ -405,6 +405,59 @@ TEST(TextShaping, SpansOfOneFontShapeAsOneText) {
   EXPECT_LT(red.second, black.first);
 }
 
+// A clip path, a mask and a filter hold for the whole text, straight or on a
+// path, with the text's box as their bounding box.
+TEST(TextEffects, ClipPathMaskAndFilterHoldForTheText) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  const std::string defs = R"svg(<svg><defs>
+    <clipPath id="left"><rect width="50" height="60"/></clipPath>
+    <clipPath id="half" clipPathUnits="objectBoundingBox"><rect width="0.5" height="1"/></clipPath>
+    <mask id="m" maskUnits="userSpaceOnUse" x="0" y="0" width="120" height="60"><rect width="50" height="60"
+      fill="white"/></mask>
+    <filter id="flood" x="0" y="0" width="1" height="1"><feFlood flood-color="red"/></filter>
+    <path id="p" d="M 10 45 L 115 45"/></defs>)svg";
+  auto straight = [&](const std::string& attrs, const std::string& more = "") {
+    return render_svg(defs + more + R"svg(<text x="10" y="45" font-family="Noto Sans" font-size="24" )svg" + attrs +
+                          ">HHHHH</text></svg>", 120, 60);
+  };
+  auto on_path = [&](const std::string& attrs, const std::string& more = "") {
+    return render_svg(defs + more + R"svg(<text font-family="Noto Sans" font-size="24" )svg" + attrs +
+                          R"svg(><textPath href="#p">HHHHH</textPath></text></svg>)svg", 120, 60);
+  };
+  auto whole = straight("");
+  const auto ink = ink_columns(whole, 120, 60, is_dark);
+  ASSERT_GT(ink.second, 80);
+  for (const char* attrs : {R"x(clip-path="url(#left)")x", R"x(style="mask:url(#m)")x"}) {
+    auto cut = straight(attrs);
+    EXPECT_EQ(ink_columns(cut, 120, 60, is_dark), std::make_pair(ink.first, 49)) << attrs;
+  }
+  // A flood over the filter region 0 0 1 1 fills the text's box: it starts at
+  // the text's x, spans its glyphs and nothing below the line.
+  auto flooded = straight(R"x(filter="url(#flood)")x");
+  const auto box = ink_columns(flooded, 120, 60, is_red);
+  EXPECT_EQ(box.first, 10);
+  EXPECT_GE(box.second, ink.second);
+  EXPECT_LE(box.second, ink.second + 5);
+  EXPECT_TRUE(is_red(flooded.at(20, 20)));
+  EXPECT_EQ(flooded.at(20, 58), 0u);
+  // A clip path in bounding-box units takes that box, on a path as well: half
+  // of it cuts where a clip at the box's middle in user units does.
+  auto same_cut = [&](auto&& draw) {
+    auto flood = draw(R"x(filter="url(#flood)")x", "");
+    const auto b = ink_columns(flood, 120, 60, is_red);
+    ASSERT_GE(b.first, 0);
+    const std::string middle = std::to_string((b.first + b.second + 1) / 2.0);
+    auto half = draw(R"x(clip-path="url(#half)")x", "");
+    auto user = draw(R"x(clip-path="url(#u)")x", "<clipPath id=\"u\"><rect width=\"" + middle + "\" height=\"60\"/></clipPath>");
+    const auto h = ink_columns(half, 120, 60, is_dark), u = ink_columns(user, 120, 60, is_dark);
+    EXPECT_GT(h.second, 0);
+    EXPECT_NEAR(h.second, u.second, 1);
+    EXPECT_LT(h.second, ink_columns(flood, 120, 60, is_red).second - 20);
+  };
+  same_cut(straight);
+  same_cut(on_path);
+}
+
 // Letter spacing is not added after the letters of a cursive script, so
 // Arabic words stay joined; after a space it is.
 TEST(TextShaping, NoLetterSpacingAfterCursiveLetters) {
@@ -484,7 +537,7 @@ INSTANTIATE_TEST_SUITE_P(Unseen, TextGolden, testing::Values("unseen_text", "uns
 // leaves out (position lists, dx, dy, rotate, textLength, tref, vertical
 // writing, baseline alignment of straight text) stay failing by design.
 TEST(TextCorpus, SharedTextTestsKeepPassing) {
-  constexpr int kMinimumPasses = 135;
+  constexpr int kMinimumPasses = 136;
   const std::string corpusDir = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests";
   if (!std::filesystem::exists(corpusDir + "/tests/text") || !have_fonts()) GTEST_SKIP() << "corpus not present";
   std::vector<std::string> ids =
