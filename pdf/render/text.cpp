@@ -333,8 +333,9 @@ void show_string(Interp& in, const std::string& bytes, const ResScope& scope, in
     GlyphRunBuilder b;
     b.font = font.get();
     const int mode = gs.render_mode;
-    // Mode 7 draws nothing but its glyphs still clip.
-    b.invisible = mode == 3 || (in.no_draw && !in.outline);
+    // Mode 7 draws nothing but its glyphs still clip, also while operators
+    // only run (a range drawn after them is clipped as on the page).
+    b.invisible = mode == 3 || (in.no_draw && !in.outline && mode < 4);
     map_glyph_codes(in, b, bytes, 0, 0);
     RunContext ctx;
     ctx.mode = mode % 4;

@@ -189,10 +189,11 @@ struct CorpusEntry {
 };
 
 // The manifest's files with their passwords; empty when there is no corpus.
-inline std::vector<CorpusEntry> read_corpus_manifest()
+// `dir` (ending in a slash) names another copy of the corpus.
+inline std::vector<CorpusEntry> read_corpus_manifest(const std::string& dir = corpus_dir())
 {
     std::vector<CorpusEntry> out;
-    std::ifstream in(corpus_dir() + "MANIFEST.tsv");
+    std::ifstream in(dir + "MANIFEST.tsv");
     if (!in)
         return out;
     std::string line;
