@@ -454,6 +454,11 @@ RenderCache& render_cache(Interp& interp);
 void render_page_row(pdfm::Doc& doc, int row, gfx::Canvas* canvas, const RenderOptions& options,
                      RenderStats* stats);
 
+// The page's user space unit in points (/UserUnit; 1 when absent or not a
+// number in (0, kMaxUserUnit]).
+inline constexpr double kMaxUserUnit = 1000;
+double page_user_unit(const pdfm::PageRow& row);
+
 // Matrix helpers.
 gfx::Matrix pdf_matrix(double a, double b, double c, double d, double e, double f);
 bool read_matrix(QPDFObjectHandle array, gfx::Matrix& out);
