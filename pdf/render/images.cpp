@@ -203,6 +203,9 @@ bool codec_samples(Interp& in, const ImageDesc& desc, const DecodedStream& d, Sa
             return false;
         if (p.rows <= 0)
             p.rows = desc.height;
+        // The image's pixel limit holds before the rows are decoded.
+        if (static_cast<uint64_t>(p.columns) * static_cast<uint64_t>(p.rows) > kMaxImagePixels)
+            return false;
         std::string out;
         int rows = 0;
         if (!decode_ccitt(d.data, p, out, &rows))
