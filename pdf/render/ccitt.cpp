@@ -1,6 +1,7 @@
 // CCITT fax decoding: Group 3 one-dimensional (K = 0), Group 3
 // two-dimensional (K > 0) and Group 4 (K < 0), as images in PDF files use
 // them.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -198,7 +199,7 @@ void set_bits(char* row, int from, int to)
 
 }  // namespace
 
-bool decode_ccitt(const std::string& data, const CcittParams& p, std::string& out, int* rows_out)
+bool decode_ccitt_rows(const std::string& data, const CcittParams& p, const CcittRowSink& sink, int* rows_out)
 {
     const int columns = p.columns;
     if (columns < 1)
@@ -213,11 +214,10 @@ bool decode_ccitt(const std::string& data, const CcittParams& p, std::string& ou
     std::vector<int> ref{columns, columns}, cur, clean;
     cur.reserve(static_cast<size_t>(columns) + 4);
     int rows = 0;
-    out.clear();
+    std::vector<char> row_buffer(row_bytes);
     auto emit = [&](const std::vector<int>& changes) {
-        const size_t at = out.size();
-        out.resize(at + row_bytes, '\0');
-        char* row = out.data() + at;
+        char* row = row_buffer.data();
+        std::memset(row, 0, row_bytes);
         bool black = false;
         int x = 0;
         for (size_t i = 0; i <= changes.size() && x < columns; ++i) {
@@ -227,6 +227,7 @@ bool decode_ccitt(const std::string& data, const CcittParams& p, std::string& ou
             x = std::max(x, end);
             black = !black;
         }
+        sink(reinterpret_cast<const uint8_t*>(row), row_bytes);
         ++rows;
     };
     bool failed = false;
@@ -366,6 +367,19 @@ bool decode_ccitt(const std::string& data, const CcittParams& p, std::string& ou
         }
     *rows_out = rows;
     return rows > 0;
+}
+
+bool decode_ccitt(const std::string& data, const CcittParams& p, std::string& out, int* rows_out)
+{
+    out.clear();
+    // The declared height is reserved up front (within a bound: the
+    // declaration is not trusted further).
+    if (p.rows > 0 && p.columns > 0)
+        out.reserve(std::min<uint64_t>((static_cast<uint64_t>(p.columns) + 7) / 8 * static_cast<uint64_t>(p.rows),
+                                       64u << 20));
+    return decode_ccitt_rows(
+        data, p, [&out](const uint8_t* row, size_t n) { out.append(reinterpret_cast<const char*>(row), n); },
+        rows_out);
 }
 
 }  // namespace pdfi::detail

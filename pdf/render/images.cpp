@@ -2,6 +2,7 @@
 // codecs, decode arrays, colour conversion, stencil, colour-key, explicit and
 // soft masks, reduced levels for large images.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -99,6 +100,38 @@ bool read_desc(Interp& in, QPDFObjectHandle d, const ResScope* scope, ImageDesc&
     return true;
 }
 
+// The fax decoder's parameters of an image; false when they are unusable or
+// the image would pass the pixel limit.
+bool ccitt_params(const ImageDesc& desc, const DecodedStream& d, CcittParams& p)
+{
+    p.columns = 1728;
+    p.rows = desc.height;
+    QPDFObjectHandle pd = d.codec_parms;
+    double v;
+    if (pd.isDictionary()) {
+        if (number_of(pd.getKey("/K"), v))
+            p.k = static_cast<int>(v);
+        if (number_of(pd.getKey("/Columns"), v))
+            p.columns = static_cast<int>(v);
+        if (number_of(pd.getKey("/Rows"), v))
+            p.rows = static_cast<int>(v);
+        auto flag = [&](const char* k, bool def) {
+            QPDFObjectHandle o = pd.getKey(k);
+            return o.isBool() ? o.getBoolValue() : def;
+        };
+        p.end_of_line = flag("/EndOfLine", false);
+        p.byte_align = flag("/EncodedByteAlign", false);
+        p.end_of_block = flag("/EndOfBlock", true);
+        p.black_is_1 = flag("/BlackIs1", false);
+    }
+    if (p.columns < 1 || p.columns > 1 << 20)
+        return false;
+    if (p.rows <= 0)
+        p.rows = desc.height;
+    // The image's pixel limit holds before the rows are decoded.
+    return static_cast<uint64_t>(p.columns) * static_cast<uint64_t>(p.rows) <= kMaxImagePixels;
+}
+
 // Decodes a codec's samples; `reduce` halvings may be applied while decoding
 // (said in s.halvings) where the codec can.
 bool codec_samples(Interp& in, const ImageDesc& desc, const DecodedStream& d, Samples& s, int reduce)
@@ -179,32 +212,7 @@ bool codec_samples(Interp& in, const ImageDesc& desc, const DecodedStream& d, Sa
     }
     if (d.codec == "/CCITTFaxDecode") {
         CcittParams p;
-        p.columns = 1728;
-        p.rows = desc.height;
-        QPDFObjectHandle pd = d.codec_parms;
-        double v;
-        if (pd.isDictionary()) {
-            if (number_of(pd.getKey("/K"), v))
-                p.k = static_cast<int>(v);
-            if (number_of(pd.getKey("/Columns"), v))
-                p.columns = static_cast<int>(v);
-            if (number_of(pd.getKey("/Rows"), v))
-                p.rows = static_cast<int>(v);
-            auto flag = [&](const char* k, bool def) {
-                QPDFObjectHandle o = pd.getKey(k);
-                return o.isBool() ? o.getBoolValue() : def;
-            };
-            p.end_of_line = flag("/EndOfLine", false);
-            p.byte_align = flag("/EncodedByteAlign", false);
-            p.end_of_block = flag("/EndOfBlock", true);
-            p.black_is_1 = flag("/BlackIs1", false);
-        }
-        if (p.columns < 1 || p.columns > 1 << 20)
-            return false;
-        if (p.rows <= 0)
-            p.rows = desc.height;
-        // The image's pixel limit holds before the rows are decoded.
-        if (static_cast<uint64_t>(p.columns) * static_cast<uint64_t>(p.rows) > kMaxImagePixels)
+        if (!ccitt_params(desc, d, p))
             return false;
         std::string out;
         int rows = 0;
@@ -261,9 +269,11 @@ public:
     }
     int width() const { return ow_; }
     int height() const { return oh_; }
-    // Adds the next row of w*n bytes.
+    // Adds the next row of w*n bytes (rows past the height are ignored).
     void add(const uint8_t* row)
     {
+        if (rows_ >= h_)
+            return;
         for (int x = 0; x < w_; ++x) {
             uint32_t* sum = &sums_[static_cast<size_t>(x >> shift_) * n_];
             for (int c = 0; c < n_; ++c)
@@ -294,6 +304,14 @@ private:
     std::vector<uint8_t> out_;
 };
 
+// 1 bits of each byte value.
+constexpr std::array<uint8_t, 256> kBitsSet = [] {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        t[static_cast<size_t>(i)] = static_cast<uint8_t>(std::popcount(static_cast<unsigned>(i)));
+    return t;
+}();
+
 // The same for rows of packed 1-bit samples: the share of 1 bits in each
 // block (0..255), counted a byte at a time.
 class BitReducer {
@@ -308,9 +326,12 @@ public:
     }
     int width() const { return ow_; }
     int height() const { return oh_; }
-    // Adds the next row; bytes past `avail` read as `missing`.
+    // Adds the next row; bytes past `avail` read as `missing`. Rows past the
+    // height are ignored.
     void add(const uint8_t* row, size_t avail, uint8_t missing)
     {
+        if (rows_ >= h_)
+            return;
         const size_t bytes = (static_cast<size_t>(w_) + 7) / 8;
         const int f = 1 << shift_;
         for (size_t bx = 0; bx < bytes; ++bx) {
@@ -320,13 +341,13 @@ public:
             if (!b)
                 continue;
             if (f >= 8) {
-                sums_[(bx * 8) >> shift_] += static_cast<uint32_t>(std::popcount(b));
+                sums_[(bx * 8) >> shift_] += kBitsSet[b];
                 continue;
             }
             for (int g = 0; g < 8 / f; ++g) {
                 const size_t ox = (bx * 8 + static_cast<size_t>(g * f)) >> shift_;
                 if (ox < sums_.size())
-                    sums_[ox] += static_cast<uint32_t>(std::popcount(static_cast<uint8_t>(b & group_mask_[g])));
+                    sums_[ox] += kBitsSet[b & group_mask_[g]];
             }
         }
         if (++rows_ == h_ || (rows_ & (f - 1)) == 0)
@@ -392,6 +413,78 @@ std::vector<T> enlarge(const std::vector<T>& v, int w, int h, int fw, int fh)
     return out;
 }
 
+// What bytes missing from the data of a 1-bit image read as: for a stencil,
+// bits that paint nothing; else 0 bits.
+uint8_t missing_bits(const ImageDesc& desc)
+{
+    const bool invert = desc.decode.size() >= 2 && desc.decode[0] > desc.decode[1];
+    return desc.image_mask && !invert ? 0xFF : 0x00;
+}
+
+// Pixels of a 1-bit image reduced to the share of 1 bits per pixel (0..255):
+// a stencil's coverage as alpha over white (it paints its 0 bits, its 1 bits
+// when the decode array is inverted), else the colours of samples 0 and 1
+// mixed by their shares.
+std::vector<uint32_t> pixels_from_shares(Interp& in, const ImageDesc& desc, const ColorSpace* cs,
+                                         const std::vector<uint8_t>& ones)
+{
+    std::vector<uint32_t> px(ones.size());
+    if (desc.image_mask || !cs) {
+        const bool invert = desc.decode.size() >= 2 && desc.decode[0] > desc.decode[1];
+        for (size_t i = 0; i < ones.size(); ++i) {
+            const uint32_t a = invert ? ones[i] : 255u - ones[i];
+            px[i] = a * 0x01010101u;
+        }
+        return px;
+    }
+    std::vector<double> dec;
+    cs->default_decode(1, dec);
+    if (desc.decode.size() >= 2)
+        dec = desc.decode;
+    std::vector<double> range;
+    cs->default_decode(8, range);
+    const bool indexed = cs->family == pdfc::CsSpace::Indexed;
+    uint8_t two[2];
+    for (int v = 0; v < 2; ++v) {
+        const double mapped = dec[0] + v * (dec[1] - dec[0]);
+        double b = indexed ? mapped : (mapped - range[0]) / (range[1] - range[0]) * 255.0;
+        if (!std::isfinite(b))
+            b = 0;
+        two[v] = static_cast<uint8_t>(b < 0 ? 0 : b > 255 ? 255 : std::lround(b));
+    }
+    uint32_t c[2];
+    in.convert_samples(*cs, two, 2, c);
+    for (size_t i = 0; i < ones.size(); ++i) {
+        const uint32_t t = ones[i], u = 255 - t;
+        uint32_t p = 0xFF000000u;
+        for (int sh = 0; sh <= 16; sh += 8) {
+            const uint32_t mix = (((c[0] >> sh) & 0xFF) * u + ((c[1] >> sh) & 0xFF) * t + 127) / 255;
+            p |= mix << sh;
+        }
+        px[i] = p;
+    }
+    return px;
+}
+
+// The colour space samples of `comps` components are read in: the declared
+// one, else what the count says; null when none fits.
+ColorSpaceRef image_space(Interp& in, const ImageDesc& desc, int comps)
+{
+    ColorSpaceRef cs = desc.space;
+    if (!cs || (cs->family != pdfc::CsSpace::Indexed && cs->ncomps != comps)) {
+        if (comps == 1)
+            cs = in.device_space(pdfc::CsSpace::DeviceGray);
+        else if (comps == 3)
+            cs = in.device_space(pdfc::CsSpace::DeviceRGB);
+        else if (comps == 4)
+            cs = in.device_space(pdfc::CsSpace::DeviceCMYK);
+        else if (!cs)
+            return nullptr;
+    }
+    const int n = cs->family == pdfc::CsSpace::Indexed ? 1 : cs->ncomps;
+    return n == comps ? cs : nullptr;
+}
+
 }  // namespace
 
 // Decodes an image to premultiplied pixels (stencil masks: white with the
@@ -414,6 +507,30 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
     DecodedStream d = decode_filters(std::move(raw), desc.filters, desc.parms, in.doc.limits.max_decoded_stream);
     if (d.unsupported)
         return nullptr;
+    // A fax-coded scan drawn smaller than it is: its rows are counted into
+    // the reduced image as they decode; the full-size bits are never held.
+    if (d.codec == "/CCITTFaxDecode" && level > 0 && (desc.image_mask || plain)) {
+        CcittParams p;
+        ColorSpaceRef cs;
+        if (!ccitt_params(desc, d, p) || (!desc.image_mask && !(cs = image_space(in, desc, 1))))
+            return nullptr;
+        BitReducer r(p.columns, p.rows, level);
+        if (!in.take_image_bytes(static_cast<uint64_t>(r.width()) * static_cast<uint64_t>(r.height()) * 4))
+            return nullptr;
+        int rows = 0;
+        const uint8_t missing = missing_bits(desc);
+        if (!decode_ccitt_rows(
+                d.data, p, [&](const uint8_t* row, size_t n) { r.add(row, n, missing); }, &rows))
+            return nullptr;
+        in.stats.image_bytes_decoded += static_cast<uint64_t>(rows) * ((static_cast<uint64_t>(p.columns) + 7) / 8);
+        in.stats.images_reduced++;
+        auto result = std::make_shared<CachedImage>();
+        result->level = level;
+        result->stencil = desc.image_mask;
+        result->image = gfx::Image::MakeRaster(r.width(), r.height(), pixels_from_shares(in, desc, cs.get(), r.take()));
+        result->cost = static_cast<uint64_t>(r.width()) * r.height() * 4 + 256;
+        return result;
+    }
     Samples s;
     if (!d.codec.empty()) {
         if (!codec_samples(in, desc, d, s, plain ? level : 0))
@@ -472,73 +589,18 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
 
     // The colour space: declared, else what the codec says.
     ColorSpaceRef cs;
-    if (!desc.image_mask) {
-        cs = desc.space;
-        if (!cs || (cs->family != pdfc::CsSpace::Indexed && cs->ncomps != s.comps)) {
-            if (s.comps == 1)
-                cs = in.device_space(pdfc::CsSpace::DeviceGray);
-            else if (s.comps == 3)
-                cs = in.device_space(pdfc::CsSpace::DeviceRGB);
-            else if (s.comps == 4)
-                cs = in.device_space(pdfc::CsSpace::DeviceCMYK);
-            else if (!cs)
-                return nullptr;
-        }
-        const int n = cs->family == pdfc::CsSpace::Indexed ? 1 : cs->ncomps;
-        if (n != s.comps)
-            return nullptr;
-    }
+    if (!desc.image_mask && !(cs = image_space(in, desc, s.comps)))
+        return nullptr;
 
     if (count_bits) {
-        // Share of 1 bits per reduced pixel; a stencil paints its 0 bits
-        // (1 bits when the decode array is inverted), rows that are missing
-        // paint nothing.
-        const bool invert = desc.decode.size() >= 2 && desc.decode[0] > desc.decode[1];
         BitReducer r(w, h, level);
-        const uint8_t missing = desc.image_mask && !invert ? 0xFF : 0x00;
         for (int y = 0; y < h; ++y) {
             size_t avail;
             const uint8_t* row = row_ptr(y, &avail);
-            r.add(row, avail, missing);
+            r.add(row, avail, missing_bits(desc));
         }
-        std::vector<uint8_t> ones = r.take();
-        std::vector<uint32_t> px(ones.size());
-        if (desc.image_mask) {
-            result->stencil = true;
-            for (size_t i = 0; i < ones.size(); ++i) {
-                const uint32_t a = invert ? ones[i] : 255u - ones[i];
-                px[i] = a * 0x01010101u;
-            }
-        } else {
-            // The colours of samples 0 and 1, mixed by their shares.
-            std::vector<double> dec;
-            cs->default_decode(1, dec);
-            if (desc.decode.size() >= 2)
-                dec = desc.decode;
-            std::vector<double> range;
-            cs->default_decode(8, range);
-            const bool indexed = cs->family == pdfc::CsSpace::Indexed;
-            uint8_t two[2];
-            for (int v = 0; v < 2; ++v) {
-                const double mapped = dec[0] + v * (dec[1] - dec[0]);
-                double b = indexed ? mapped : (mapped - range[0]) / (range[1] - range[0]) * 255.0;
-                if (!std::isfinite(b))
-                    b = 0;
-                two[v] = static_cast<uint8_t>(b < 0 ? 0 : b > 255 ? 255 : std::lround(b));
-            }
-            uint32_t c[2];
-            in.convert_samples(*cs, two, 2, c);
-            for (size_t i = 0; i < ones.size(); ++i) {
-                const uint32_t t = ones[i], u = 255 - t;
-                uint32_t p = 0xFF000000u;
-                for (int sh = 0; sh <= 16; sh += 8) {
-                    const uint32_t mix = (((c[0] >> sh) & 0xFF) * u + ((c[1] >> sh) & 0xFF) * t + 127) / 255;
-                    p |= mix << sh;
-                }
-                px[i] = p;
-            }
-        }
-        return finish(r.width(), r.height(), std::move(px));
+        result->stencil = desc.image_mask;
+        return finish(r.width(), r.height(), pixels_from_shares(in, desc, cs.get(), r.take()));
     }
 
     std::vector<uint32_t> px;

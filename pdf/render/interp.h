@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -509,5 +510,9 @@ struct CcittParams {
     int damaged_rows_before_error = 0;
 };
 bool decode_ccitt(const std::string& data, const CcittParams& params, std::string& out, int* rows_out);
+// The same, handing each row (its packed bytes) to `sink` as it is decoded,
+// so that no more than one row is held.
+using CcittRowSink = std::function<void(const uint8_t* row, size_t bytes)>;
+bool decode_ccitt_rows(const std::string& data, const CcittParams& params, const CcittRowSink& sink, int* rows_out);
 
 }  // namespace pdfi::detail
