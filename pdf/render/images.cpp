@@ -421,21 +421,24 @@ uint8_t missing_bits(const ImageDesc& desc)
     return desc.image_mask && !invert ? 0xFF : 0x00;
 }
 
-// Pixels of a 1-bit image reduced to the share of 1 bits per pixel (0..255):
-// a stencil's coverage as alpha over white (it paints its 0 bits, its 1 bits
-// when the decode array is inverted), else the colours of samples 0 and 1
-// mixed by their shares.
-std::vector<uint32_t> pixels_from_shares(Interp& in, const ImageDesc& desc, const ColorSpace* cs,
-                                         const std::vector<uint8_t>& ones)
+// The narrow form of a 1-bit image reduced to the share of 1 bits per pixel
+// (0..255): a stencil's coverage (it paints its 0 bits, its 1 bits when the
+// decode array is inverted), else the shares with the colours of samples 0
+// and 1.
+void narrow_from_shares(Interp& in, const ImageDesc& desc, const ColorSpace* cs, std::vector<uint8_t> ones, int w,
+                        int h, CachedImage& out)
 {
-    std::vector<uint32_t> px(ones.size());
-    if (desc.image_mask || !cs) {
+    out.width = w;
+    out.height = h;
+    out.stencil = desc.image_mask || !cs;
+    out.cost = ones.size() + 256;
+    if (out.stencil) {
         const bool invert = desc.decode.size() >= 2 && desc.decode[0] > desc.decode[1];
-        for (size_t i = 0; i < ones.size(); ++i) {
-            const uint32_t a = invert ? ones[i] : 255u - ones[i];
-            px[i] = a * 0x01010101u;
-        }
-        return px;
+        if (!invert)
+            for (uint8_t& v : ones)
+                v = static_cast<uint8_t>(255 - v);
+        out.narrow = std::move(ones);
+        return;
     }
     std::vector<double> dec;
     cs->default_decode(1, dec);
@@ -454,16 +457,30 @@ std::vector<uint32_t> pixels_from_shares(Interp& in, const ImageDesc& desc, cons
     }
     uint32_t c[2];
     in.convert_samples(*cs, two, 2, c);
-    for (size_t i = 0; i < ones.size(); ++i) {
-        const uint32_t t = ones[i], u = 255 - t;
-        uint32_t p = 0xFF000000u;
+    out.colour0 = c[0];
+    out.colour1 = c[1];
+    out.narrow = std::move(ones);
+}
+
+// Premultiplied pixels of a narrow image: a stencil's coverage in `fill`
+// (opaque ARGB), else the mix of its two colours.
+gfx::ImageRef expand_narrow(const CachedImage& img, uint32_t fill)
+{
+    std::vector<uint32_t> px(img.narrow.size());
+    const uint32_t c0 = img.stencil ? 0 : img.colour0, c1 = img.stencil ? fill : img.colour1;
+    // One pixel per share value, looked up.
+    std::array<uint32_t, 256> lut;
+    for (uint32_t t = 0; t < 256; ++t) {
+        uint32_t p = img.stencil ? t << 24 : 0xFF000000u;
         for (int sh = 0; sh <= 16; sh += 8) {
-            const uint32_t mix = (((c[0] >> sh) & 0xFF) * u + ((c[1] >> sh) & 0xFF) * t + 127) / 255;
+            const uint32_t mix = (((c0 >> sh) & 0xFF) * (255 - t) + ((c1 >> sh) & 0xFF) * t + 127) / 255;
             p |= mix << sh;
         }
-        px[i] = p;
+        lut[t] = p;
     }
-    return px;
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = lut[img.narrow[i]];
+    return gfx::Image::MakeRaster(img.width, img.height, std::move(px));
 }
 
 // The colour space samples of `comps` components are read in: the declared
@@ -526,9 +543,7 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
         in.stats.images_reduced++;
         auto result = std::make_shared<CachedImage>();
         result->level = level;
-        result->stencil = desc.image_mask;
-        result->image = gfx::Image::MakeRaster(r.width(), r.height(), pixels_from_shares(in, desc, cs.get(), r.take()));
-        result->cost = static_cast<uint64_t>(r.width()) * r.height() * 4 + 256;
+        narrow_from_shares(in, desc, cs.get(), r.take(), r.width(), r.height(), *result);
         return result;
     }
     Samples s;
@@ -599,8 +614,11 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
             const uint8_t* row = row_ptr(y, &avail);
             r.add(row, avail, missing_bits(desc));
         }
-        result->stencil = desc.image_mask;
-        return finish(r.width(), r.height(), pixels_from_shares(in, desc, cs.get(), r.take()));
+        if (total_level > 0)
+            in.stats.images_reduced++;
+        result->level = total_level;
+        narrow_from_shares(in, desc, cs.get(), r.take(), r.width(), r.height(), *result);
+        return result;
     }
 
     std::vector<uint32_t> px;
@@ -854,6 +872,17 @@ gfx::ImageRef colourize(const gfx::ImageRef& stencil, const gfx::Color4f& c)
 
 void draw_decoded(Interp& in, const CachedImage& img, const ImageDesc& desc)
 {
+    if (!img.narrow.empty()) {
+        // Expanded for this draw only; the cache keeps the narrow form.
+        if (img.stencil && in.paint_draws_nothing(in.gs.fill, in.gs.fill_alpha))
+            return;
+        const gfx::Color4f fill = gfx::Color4f(in.gs.fill.rgb).pinned();
+        auto byte = [](float v) { return static_cast<uint32_t>(std::lround(v * 255)); };
+        CachedImage drawn;
+        drawn.image = expand_narrow(img, 0xFF000000u | byte(fill.r) << 16 | byte(fill.g) << 8 | byte(fill.b));
+        draw_decoded(in, drawn, desc);
+        return;
+    }
     if (!img.image)
         return;
     gfx::ImageRef image = img.image;
