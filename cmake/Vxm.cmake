@@ -5,10 +5,12 @@
 # for test authors). A cold `./dev test` on 2 cores must stay well under 45
 # minutes as the application grows; measure with `./dev build-report`.
 #
-# - Every library, test program and benchmark program made by the helpers
-#   below gets a precompiled header: the standard headers of VXM_PCH_STD, the
-#   test or benchmark framework, and the heavy outside headers that the
-#   libraries it links show in their own headers (qpdf, Qt, nlohmann::json).
+# - Every library (of VXM_PCH_MIN_SOURCES sources or more) and every test
+#   program made by the helpers below gets a precompiled header: the standard
+#   headers of VXM_PCH_STD, GoogleTest for tests, and the heavy outside headers
+#   that the libraries it links show in their own headers (qpdf, Qt,
+#   nlohmann::json). Benchmark programs get none: they are few, one file each
+#   and compiled at -O2, where the header saves less than it costs to make.
 #   Folders never call target_precompile_headers themselves. A library whose
 #   public headers include another heavy outside header names it in
 #   PUBLIC_PCH; Qt modules and qpdf are recognised from DEPS and PUBLIC_PKGS.
@@ -16,8 +18,8 @@
 #   into a precompiled header: editing a project header then rebuilds only
 #   the files that include it, and the compiler cache still hits in a clone in
 #   another folder.
-# - Test programs (and benchmark programs) that link the same libraries share
-#   one precompiled header (REUSE_FROM a holder made for them): a new test
+# - Test programs that link the same libraries share one precompiled header
+#   (REUSE_FROM a holder made for them): a new test
 #   folder costs no new one. A program may add definitions of its own; one
 #   that changes what the precompiled headers depend on (a macro the outside
 #   headers test, -f or -m options) gets GCC's "precompiled header ... not
@@ -31,6 +33,7 @@
 # - Unity builds are not used: they would rebuild a batch of files for a
 #   one-line change and make unrelated files collide.
 option(VXM_PCH "Precompile the heavy headers of each library and program" ON)
+set(VXM_PCH_MIN_SOURCES 8 CACHE STRING "The fewest sources a library needs to get a precompiled header")
 
 set(_vxm_debug_default full)
 if("$ENV{CI}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
@@ -97,7 +100,7 @@ function(_vxm_precompile target)
 endfunction()
 
 # _vxm_shared_pch(TARGET KIND FRAMEWORK_HEADER LIBS...): the precompiled header
-# of a program of KIND (test or bench). Programs of one kind linking the same
+# of a program of KIND (test). Programs of one kind linking the same
 # LIBS compile with the same flags, so they share one precompiled header, made
 # by a small object library of its own (vxm_pch_KIND_<first lib>) that gets the same
 # settings (_vxm_KIND_settings) and that nothing else changes: a definition or
@@ -173,7 +176,12 @@ function(vxm_library name)
   list(PREPEND public ${A_PUBLIC_PCH})
   list(REMOVE_DUPLICATES public)
   set_property(TARGET ${name} PROPERTY VXM_PUBLIC_PCH ${public})
-  _vxm_precompile(${name} ${VXM_PCH_STD} ${public})
+  # A precompiled header costs as much as several sources: a small library
+  # compiles faster without its own (its programs still get theirs).
+  list(LENGTH srcs nsrcs)
+  if(nsrcs GREATER_EQUAL VXM_PCH_MIN_SOURCES)
+    _vxm_precompile(${name} ${VXM_PCH_STD} ${public})
+  endif()
 endfunction()
 
 # vxm_test_program(NAME DIR dir LIBS targets...)
@@ -234,11 +242,10 @@ function(vxm_bench_programs layer)
     add_executable(${name} ${src})
     _vxm_bench_settings(${name} "${A_LIBS}")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-    _vxm_shared_pch(${name} bench <benchmark/benchmark.h> ${A_LIBS})
   endforeach()
 endfunction()
 
-# What every benchmark program (and the holder of its precompiled header) gets.
+# What every benchmark program gets.
 function(_vxm_bench_settings target libs)
   target_link_libraries(${target} PRIVATE ${libs} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bench)
