@@ -24,6 +24,8 @@
 #   that changes what the precompiled headers depend on (a macro the outside
 #   headers test, -f or -m options) gets GCC's "precompiled header ... not
 #   used" warning and compiles slowly: give such a program its own LIBS list.
+#   Nothing that names an absolute path (a folder of this clone) may reach a
+#   precompiled header's flags: the cache would miss it in every other clone.
 # - Test sources compile at -Og (the code under test keeps the build type's
 #   optimisation); with VXM_DEBUG_INFO=lines (the default when CI=true) all
 #   code carries line tables only.
@@ -210,6 +212,12 @@ function(_vxm_test_exe name srcs libs)
   endif()
   add_executable(${name} ${srcs})
   _vxm_test_settings(${name} "${libs}")
+  # The folders' absolute paths go to the programs only, never to the holder of
+  # the precompiled header: a header made with them differs in every clone, so
+  # the compiler cache could reuse neither it nor any test object compiled with it.
+  target_compile_definitions(${name} PRIVATE
+    VXM_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+    VXM_SHARED_DIR="${VXM_SHARED_DIR}")
   _vxm_shared_pch(${name} test <gtest/gtest.h> ${libs})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
@@ -220,9 +228,6 @@ endfunction()
 function(_vxm_test_settings target libs)
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_definitions(${target} PRIVATE
-    VXM_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
-    VXM_SHARED_DIR="${VXM_SHARED_DIR}")
   # Test code is mostly assertions and set-up: -O2 more than doubles its
   # compile time and gains nothing the code under test (built at the build
   # type's level) needs; -Og also keeps its variables visible to a debugger.
