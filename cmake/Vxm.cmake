@@ -24,8 +24,10 @@
 #   that changes what the precompiled headers depend on (a macro the outside
 #   headers test, -f or -m options) gets GCC's "precompiled header ... not
 #   used" warning and compiles slowly: give such a program its own LIBS list.
-#   Nothing that names an absolute path (a folder of this clone) may reach a
-#   precompiled header's flags: the cache would miss it in every other clone.
+#   Nothing that names an absolute path (a folder of this clone) may reach the
+#   -D options of a file that uses a precompiled header, nor the header's own
+#   flags: the cache would miss them in every other clone (test programs get
+#   their folders from the build's vxm_test_paths.h instead).
 # - Test sources compile at -Og (the code under test keeps the build type's
 #   optimisation); with VXM_DEBUG_INFO=lines (the default when CI=true) all
 #   code carries line tables only.
@@ -212,12 +214,15 @@ function(_vxm_test_exe name srcs libs)
   endif()
   add_executable(${name} ${srcs})
   _vxm_test_settings(${name} "${libs}")
-  # The folders' absolute paths go to the programs only, never to the holder of
-  # the precompiled header: a header made with them differs in every clone, so
-  # the compiler cache could reuse neither it nor any test object compiled with it.
-  target_compile_definitions(${name} PRIVATE
-    VXM_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
-    VXM_SHARED_DIR="${VXM_SHARED_DIR}")
+  # The folders' absolute paths reach the programs through a header of the build
+  # folder included ahead of every source, never as -D options nor through the
+  # holder of the precompiled header: the compiler cache hashes every -D of a
+  # file that uses a precompiled header, so a path there would make each test
+  # object miss in a clone in another folder (only the files that use the
+  # paths miss now).
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vxm_test_paths.h CONTENT
+       "#define VXM_FIXTURES_DIR \"${CMAKE_SOURCE_DIR}/tests/fixtures\"\n#define VXM_SHARED_DIR \"${VXM_SHARED_DIR}\"\n")
+  target_compile_options(${name} PRIVATE -include ${CMAKE_BINARY_DIR}/vxm_test_paths.h)
   _vxm_shared_pch(${name} test <gtest/gtest.h> ${libs})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
