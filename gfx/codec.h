@@ -98,8 +98,11 @@ struct JpegSamples {
 };
 // colorTransform: -1 follows the file (its Adobe marker, else YCbCr for 3
 // components and none for 4), 0 takes the samples as stored, 1 converts
-// YCbCr or YCCK. False when the data is not a decodable 8-bit JPEG within the size limits.
-bool decodeJPEGSamples(const uint8_t* bytes, size_t size, JpegSamples* out, int colorTransform = -1);
+// YCbCr or YCCK. scaleDenom (1, 2, 4 or 8; others read as 1) decodes at that
+// fraction of the size, each side rounded up, for less work and memory. False
+// when the data is not a decodable 8-bit JPEG within the size limits.
+bool decodeJPEGSamples(const uint8_t* bytes, size_t size, JpegSamples* out, int colorTransform = -1,
+                       int scaleDenom = 1);
 
 // ---- Encoding. Sources are premultiplied ARGB32; alpha is unpremultiplied
 // (rounded) on the way out. Each answers false (and leaves out empty) on failure.

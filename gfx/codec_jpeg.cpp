@@ -188,7 +188,7 @@ std::unique_ptr<Codec> makeJpegCodec(DataRef data) {
 }
 }  // namespace codec_detail
 
-bool decodeJPEGSamples(const uint8_t* bytes, size_t size, JpegSamples* out, int colorTransform) {
+bool decodeJPEGSamples(const uint8_t* bytes, size_t size, JpegSamples* out, int colorTransform, int scaleDenom) {
   if (!out) return false;
   *out = JpegSamples();
   if (!bytes || size < 3) return false;
@@ -217,6 +217,10 @@ bool decodeJPEGSamples(const uint8_t* bytes, size_t size, JpegSamples* out, int 
   if (n == 4 && colorTransform >= 0) r.cinfo.jpeg_color_space = colorTransform ? JCS_YCCK : JCS_CMYK;
   r.cinfo.out_color_space = n == 1 ? JCS_GRAYSCALE : n == 3 ? JCS_RGB : JCS_CMYK;
   r.cinfo.dct_method = JDCT_ISLOW;
+  if (scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8) {
+    r.cinfo.scale_num = 1;
+    r.cinfo.scale_denom = static_cast<unsigned>(scaleDenom);
+  }
   jpeg_start_decompress(&r.cinfo);
   if (r.cinfo.output_components != n) return false;
   o->adobe = r.cinfo.saw_Adobe_marker;

@@ -1,8 +1,9 @@
 // CCITT fax decoding: Group 3 one-dimensional (K = 0), Group 3
 // two-dimensional (K > 0) and Group 4 (K < 0), as images in PDF files use
 // them.
+#include <algorithm>
+#include <array>
 #include <cstring>
-#include <unordered_map>
 
 #include "pdf/render/interp.h"
 
@@ -70,19 +71,27 @@ const Code kExtended[] = {
     {"000000011111", 2560},
 };
 
-// Key of a code: its length in the high bits, its value below.
-uint32_t code_key(int len, uint32_t value) { return static_cast<uint32_t>(len) << 16 | value; }
+// Codes of one colour looked up by their next kPeekBits bits: the run and the
+// code's length (0: no code starts with those bits).
+constexpr int kPeekBits = 13;
+struct CodeEntry {
+    int16_t run = 0;
+    uint8_t len = 0;
+};
+using CodeTable = std::array<CodeEntry, 1u << kPeekBits>;
 
 struct Tables {
-    std::unordered_map<uint32_t, int> white, black;
+    CodeTable white{}, black{};
     Tables()
     {
-        auto add = [](std::unordered_map<uint32_t, int>& m, const Code& c) {
+        auto add = [](CodeTable& t, const Code& c) {
             uint32_t v = 0;
             int len = 0;
             for (const char* p = c.bits; *p; ++p, ++len)
                 v = v << 1 | static_cast<uint32_t>(*p - '0');
-            m[code_key(len, v)] = c.run;
+            const uint32_t first = v << (kPeekBits - len);
+            for (uint32_t i = 0; i < (1u << (kPeekBits - len)); ++i)
+                t[first + i] = CodeEntry{static_cast<int16_t>(c.run), static_cast<uint8_t>(len)};
         };
         for (const Code& c : kWhite)
             add(white, c);
@@ -107,29 +116,31 @@ public:
     bool eof() const { return pos_ >= n_ * 8; }
     int bit()
     {
-        if (pos_ >= n_ * 8) {
-            ++pos_;
-            return 0;
-        }
-        const int b = (d_[pos_ / 8] >> (7 - pos_ % 8)) & 1;
+        const int b = bit_at(pos_);
         ++pos_;
         return b;
     }
-    // Peeks `len` bits without consuming them (zeros past the end).
+    // Peeks `len` (at most 24) bits without consuming them (zeros past the end).
     uint32_t peek(int len) const
     {
-        uint32_t v = 0;
-        for (int i = 0; i < len; ++i) {
-            const size_t p = pos_ + static_cast<size_t>(i);
-            v = v << 1 | (p < n_ * 8 ? (d_[p / 8] >> (7 - p % 8)) & 1 : 0);
+        const size_t byte = pos_ >> 3;
+        uint32_t w = 0;
+        if (byte + 4 <= n_) {
+            w = uint32_t(d_[byte]) << 24 | uint32_t(d_[byte + 1]) << 16 | uint32_t(d_[byte + 2]) << 8 | d_[byte + 3];
+        } else {
+            for (size_t i = 0; i < 4; ++i)
+                w = w << 8 | (byte + i < n_ ? d_[byte + i] : 0u);
         }
-        return v;
+        return (w << (pos_ & 7)) >> (32 - len);
     }
+    // The bit `ahead` places after the position (0 past the end).
+    int bit_ahead(size_t ahead) const { return bit_at(pos_ + ahead); }
     void skip(int len) { pos_ += static_cast<size_t>(len); }
     void align() { pos_ = (pos_ + 7) / 8 * 8; }
     size_t pos() const { return pos_; }
 
 private:
+    int bit_at(size_t p) const { return p < n_ * 8 ? (d_[p / 8] >> (7 - p % 8)) & 1 : 0; }
     const uint8_t* d_;
     size_t n_;
     size_t pos_ = 0;
@@ -139,23 +150,15 @@ private:
 // code that is not in the table.
 int read_run(Bits& in, bool black)
 {
-    const auto& m = black ? tables().black : tables().white;
+    const CodeTable& t = black ? tables().black : tables().white;
     int total = 0;
     for (int guard = 0; guard < 64; ++guard) {
-        int run = -1;
-        uint32_t v = 0;
-        for (int len = 1; len <= 13; ++len) {
-            v = v << 1 | static_cast<uint32_t>(in.bit());
-            auto it = m.find(code_key(len, v));
-            if (it != m.end()) {
-                run = it->second;
-                break;
-            }
-        }
-        if (run < 0)
+        const CodeEntry e = t[in.peek(kPeekBits)];
+        if (e.len == 0)
             return -1;
-        total += run;
-        if (run < 64)
+        in.skip(e.len);
+        total += e.run;
+        if (e.run < 64)
             return total;
     }
     return -1;
@@ -167,18 +170,36 @@ bool skip_eol(Bits& in)
 {
     // Up to some fill bits of zeros then 000000000001.
     size_t zeros = 0;
-    while (zeros < 64 && in.peek(static_cast<int>(zeros) + 1) == 0 && !in.eof())
+    while (zeros < 64 && in.bit_ahead(zeros) == 0 && !in.eof())
         ++zeros;
-    if (zeros >= 11 && in.peek(static_cast<int>(zeros) + 1) == 1) {
+    if (zeros >= 11 && in.bit_ahead(zeros) == 1) {
         in.skip(static_cast<int>(zeros) + 1);
         return true;
     }
     return false;
 }
 
+// Sets bits [from, to) of a row (most significant bit first).
+void set_bits(char* row, int from, int to)
+{
+    if (from >= to)
+        return;
+    const int first = from / 8, last = (to - 1) / 8;
+    const auto head = static_cast<uint8_t>(0xFFu >> (from % 8));
+    const auto tail = static_cast<uint8_t>(0xFFu << (7 - (to - 1) % 8));
+    if (first == last) {
+        row[first] = static_cast<char>(static_cast<uint8_t>(row[first]) | (head & tail));
+        return;
+    }
+    row[first] = static_cast<char>(static_cast<uint8_t>(row[first]) | head);
+    if (last > first + 1)
+        std::memset(row + first + 1, 0xFF, static_cast<size_t>(last - first - 1));
+    row[last] = static_cast<char>(static_cast<uint8_t>(row[last]) | tail);
+}
+
 }  // namespace
 
-bool decode_ccitt(const std::string& data, const CcittParams& p, std::string& out, int* rows_out)
+bool decode_ccitt_rows(const std::string& data, const CcittParams& p, const CcittRowSink& sink, int* rows_out)
 {
     const int columns = p.columns;
     if (columns < 1)
@@ -190,25 +211,23 @@ bool decode_ccitt(const std::string& data, const CcittParams& p, std::string& ou
     Bits in(data);
     // Changing elements of the reference and coding lines: positions where
     // the colour changes, starting white; padded with `columns`.
-    std::vector<int> ref{columns, columns}, cur;
+    std::vector<int> ref{columns, columns}, cur, clean;
     cur.reserve(static_cast<size_t>(columns) + 4);
     int rows = 0;
-    out.clear();
+    std::vector<char> row_buffer(row_bytes);
     auto emit = [&](const std::vector<int>& changes) {
-        std::string row(row_bytes, '\0');
+        char* row = row_buffer.data();
+        std::memset(row, 0, row_bytes);
         bool black = false;
         int x = 0;
         for (size_t i = 0; i <= changes.size() && x < columns; ++i) {
             const int end = i < changes.size() ? std::min(changes[i], columns) : columns;
-            if (black == p.black_is_1) {
-                // These pixels are written as 1 bits.
-                for (int k = x; k < end; ++k)
-                    row[static_cast<size_t>(k) / 8] |= static_cast<char>(0x80 >> (k % 8));
-            }
+            if (black == p.black_is_1)
+                set_bits(row, x, end);  // these pixels are written as 1 bits
             x = std::max(x, end);
             black = !black;
         }
-        out += row;
+        sink(reinterpret_cast<const uint8_t*>(row), row_bytes);
         ++rows;
     };
     bool failed = false;
@@ -318,8 +337,7 @@ bool decode_ccitt(const std::string& data, const CcittParams& p, std::string& ou
         if (failed && cur.empty())
             break;
         // Keep the changes strictly increasing and end the line.
-        std::vector<int> clean;
-        clean.reserve(cur.size() + 2);
+        clean.clear();
         for (int c : cur) {
             c = std::min(c, columns);
             if (!clean.empty() && c <= clean.back()) {
@@ -332,7 +350,7 @@ bool decode_ccitt(const std::string& data, const CcittParams& p, std::string& ou
             clean.push_back(c);
         }
         emit(clean);
-        ref = clean;
+        ref.assign(clean.begin(), clean.end());
         ref.push_back(columns);
         ref.push_back(columns);
         if (p.k < 0 && !p.end_of_block && p.rows > 0 && rows >= p.rows)
@@ -349,6 +367,19 @@ bool decode_ccitt(const std::string& data, const CcittParams& p, std::string& ou
         }
     *rows_out = rows;
     return rows > 0;
+}
+
+bool decode_ccitt(const std::string& data, const CcittParams& p, std::string& out, int* rows_out)
+{
+    out.clear();
+    // The declared height is reserved up front (within a bound: the
+    // declaration is not trusted further).
+    if (p.rows > 0 && p.columns > 0)
+        out.reserve(std::min<uint64_t>((static_cast<uint64_t>(p.columns) + 7) / 8 * static_cast<uint64_t>(p.rows),
+                                       64u << 20));
+    return decode_ccitt_rows(
+        data, p, [&out](const uint8_t* row, size_t n) { out.append(reinterpret_cast<const char*>(row), n); },
+        rows_out);
 }
 
 }  // namespace pdfi::detail

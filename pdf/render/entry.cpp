@@ -135,7 +135,11 @@ bool page_display_size(const pdfm::Doc& doc, int row, double* width, double* hei
 {
     if (!row_valid(doc, row))
         return false;
-    pdfm::display_size(doc.rows[static_cast<size_t>(row)], width, height);
+    const pdfm::PageRow& r = doc.rows[static_cast<size_t>(row)];
+    pdfm::display_size(r, width, height);
+    const double unit = detail::page_user_unit(r);
+    *width *= unit;
+    *height *= unit;
     return true;
 }
 

@@ -78,6 +78,24 @@ std::string base_name(BaseEncoding e, int code)
     return {};
 }
 
+// The glyph name Latin encodings give a code point: among the standard
+// strings (which hold every name of the standard, WinAnsi and MacRoman
+// encodings but the euro's); "" when none.
+const std::string& latin_glyph_name(uint32_t u)
+{
+    static const std::unordered_map<uint32_t, std::string> names = [] {
+        std::unordered_map<uint32_t, std::string> m;
+        for (int sid = 1; const char* n = pdft::cff_standard_string(sid); ++sid)
+            if (uint32_t cp = pdft::unicode_for_glyph_name(n))
+                m.emplace(cp, n);
+        m.emplace(0x20AC, "Euro");
+        return m;
+    }();
+    static const std::string none;
+    auto it = names.find(u);
+    return it == names.end() ? none : it->second;
+}
+
 // The MacRoman code of a code point (TrueType (1,0) lookups), or -1.
 int mac_code_of(uint32_t u)
 {
@@ -501,8 +519,19 @@ void build_type3(QPDFObjectHandle font, FontRef& f)
         for (int i = 0; i < 6; ++i)
             f.font_matrix[i] = m[static_cast<size_t>(i)];
     SimpleEncoding enc = read_encoding(font);
-    for (int c = 0; c < 256; ++c)
-        f.glyph_name[static_cast<size_t>(c)] = enc.names[static_cast<size_t>(c)];
+    // Procedures are found by glyph name: codes the differences leave out
+    // take the names of the base encoding (standard when none is named).
+    const BaseEncoding base = enc.base != BaseEncoding::None || enc.has_encoding ? enc.base : BaseEncoding::Standard;
+    for (int c = 0; c < 256; ++c) {
+        std::string& name = f.glyph_name[static_cast<size_t>(c)];
+        name = enc.names[static_cast<size_t>(c)];
+        if (!name.empty() || enc.differences[static_cast<size_t>(c)])
+            continue;
+        if (base == BaseEncoding::Standard)
+            name = base_name(BaseEncoding::Standard, c);
+        else if (base == BaseEncoding::WinAnsi || base == BaseEncoding::MacRoman)
+            name = latin_glyph_name(base_unicode(base, c));
+    }
     bool have[256];
     read_widths(font, f, have);
 }

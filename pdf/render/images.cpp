@@ -1,6 +1,9 @@
 // Image XObjects and inline images: samples through their filters and
 // codecs, decode arrays, colour conversion, stencil, colour-key, explicit and
 // soft masks, reduced levels for large images.
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -40,7 +43,18 @@ struct Samples {
     std::string data;          // rows of packed samples
     std::vector<uint8_t> alpha;  // JPEG 2000 opacity, width*height, or empty
     gfx::JpxColorSpace jpx_space = gfx::JpxColorSpace::Unknown;
+    int halvings = 0;            // reduction the codec applied while decoding
 };
+
+// The halvings k (up to `most`) for which `reduced` is `full` divided by 2^k
+// and rounded up, as codecs reduce; 0 when none fits.
+int halvings_between(int full, int reduced, int most)
+{
+    for (int k = 0; k <= most && k < 30; ++k)
+        if (static_cast<int>((static_cast<int64_t>(full) + (int64_t(1) << k) - 1) >> k) == reduced)
+            return k;
+    return 0;
+}
 
 QPDFObjectHandle key2(QPDFObjectHandle d, const char* a, const char* b)
 {
@@ -86,16 +100,53 @@ bool read_desc(Interp& in, QPDFObjectHandle d, const ResScope* scope, ImageDesc&
     return true;
 }
 
-bool codec_samples(Interp& in, const ImageDesc& desc, const DecodedStream& d, Samples& s)
+// The fax decoder's parameters of an image; false when they are unusable or
+// the image would pass the pixel limit.
+bool ccitt_params(const ImageDesc& desc, const DecodedStream& d, CcittParams& p)
+{
+    p.columns = 1728;
+    p.rows = desc.height;
+    QPDFObjectHandle pd = d.codec_parms;
+    double v;
+    if (pd.isDictionary()) {
+        if (number_of(pd.getKey("/K"), v))
+            p.k = static_cast<int>(v);
+        if (number_of(pd.getKey("/Columns"), v))
+            p.columns = static_cast<int>(v);
+        if (number_of(pd.getKey("/Rows"), v))
+            p.rows = static_cast<int>(v);
+        auto flag = [&](const char* k, bool def) {
+            QPDFObjectHandle o = pd.getKey(k);
+            return o.isBool() ? o.getBoolValue() : def;
+        };
+        p.end_of_line = flag("/EndOfLine", false);
+        p.byte_align = flag("/EncodedByteAlign", false);
+        p.end_of_block = flag("/EndOfBlock", true);
+        p.black_is_1 = flag("/BlackIs1", false);
+    }
+    if (p.columns < 1 || p.columns > 1 << 20)
+        return false;
+    if (p.rows <= 0)
+        p.rows = desc.height;
+    // The image's pixel limit holds before the rows are decoded.
+    return static_cast<uint64_t>(p.columns) * static_cast<uint64_t>(p.rows) <= kMaxImagePixels;
+}
+
+// Decodes a codec's samples; `reduce` halvings may be applied while decoding
+// (said in s.halvings) where the codec can.
+bool codec_samples(Interp& in, const ImageDesc& desc, const DecodedStream& d, Samples& s, int reduce)
 {
     if (d.codec == "/DCTDecode") {
         gfx::JpegSamples j;
         double transform = -1;
         if (d.codec_parms.isDictionary())
             number_of(d.codec_parms.getKey("/ColorTransform"), transform);
+        const int denom = 1 << std::clamp(reduce, 0, 3);
         if (!gfx::decodeJPEGSamples(reinterpret_cast<const uint8_t*>(d.data.data()), d.data.size(), &j,
-                                    static_cast<int>(transform)))
+                                    static_cast<int>(transform), denom))
             return false;
+        if (denom > 1)
+            s.halvings = halvings_between(desc.width, j.width, 3);
         s.width = j.width;
         s.height = j.height;
         s.comps = j.components;
@@ -109,8 +160,10 @@ bool codec_samples(Interp& in, const ImageDesc& desc, const DecodedStream& d, Sa
     if (d.codec == "/JPXDecode") {
         gfx::JpxSamples j;
         if (!gfx::decodeJPX(reinterpret_cast<const uint8_t*>(d.data.data()), d.data.size(), &j,
-                            static_cast<int64_t>(kMaxImagePixels)))
+                            static_cast<int64_t>(kMaxImagePixels), reduce))
             return false;
+        if (reduce > 0)
+            s.halvings = halvings_between(desc.width, j.width, reduce);
         s.width = j.width;
         s.height = j.height;
         s.bpc = 8;
@@ -159,30 +212,8 @@ bool codec_samples(Interp& in, const ImageDesc& desc, const DecodedStream& d, Sa
     }
     if (d.codec == "/CCITTFaxDecode") {
         CcittParams p;
-        p.columns = 1728;
-        p.rows = desc.height;
-        QPDFObjectHandle pd = d.codec_parms;
-        double v;
-        if (pd.isDictionary()) {
-            if (number_of(pd.getKey("/K"), v))
-                p.k = static_cast<int>(v);
-            if (number_of(pd.getKey("/Columns"), v))
-                p.columns = static_cast<int>(v);
-            if (number_of(pd.getKey("/Rows"), v))
-                p.rows = static_cast<int>(v);
-            auto flag = [&](const char* k, bool def) {
-                QPDFObjectHandle o = pd.getKey(k);
-                return o.isBool() ? o.getBoolValue() : def;
-            };
-            p.end_of_line = flag("/EndOfLine", false);
-            p.byte_align = flag("/EncodedByteAlign", false);
-            p.end_of_block = flag("/EndOfBlock", true);
-            p.black_is_1 = flag("/BlackIs1", false);
-        }
-        if (p.columns < 1 || p.columns > 1 << 20)
+        if (!ccitt_params(desc, d, p))
             return false;
-        if (p.rows <= 0)
-            p.rows = desc.height;
         std::string out;
         int rows = 0;
         if (!decode_ccitt(d.data, p, out, &rows))
@@ -226,6 +257,123 @@ std::vector<uint32_t> reduce(const std::vector<uint32_t>& px, int w, int h, int 
     return out;
 }
 
+// Box reduction of rows of n 8-bit components by f (a power of two) both
+// ways, row by row, so that only the reduced image is held; blocks cut by the
+// right and bottom edges average what they hold.
+class RowReducer {
+public:
+    RowReducer(int w, int h, int n, int shift)
+        : w_(w), h_(h), n_(n), shift_(shift), ow_(((w - 1) >> shift) + 1), oh_(((h - 1) >> shift) + 1),
+          sums_(static_cast<size_t>(ow_) * n), out_(static_cast<size_t>(ow_) * oh_ * n)
+    {
+    }
+    int width() const { return ow_; }
+    int height() const { return oh_; }
+    // Adds the next row of w*n bytes (rows past the height are ignored).
+    void add(const uint8_t* row)
+    {
+        if (rows_ >= h_)
+            return;
+        for (int x = 0; x < w_; ++x) {
+            uint32_t* sum = &sums_[static_cast<size_t>(x >> shift_) * n_];
+            for (int c = 0; c < n_; ++c)
+                sum[c] += row[static_cast<size_t>(x) * n_ + c];
+        }
+        if (++rows_ == h_ || (rows_ & ((1 << shift_) - 1)) == 0)
+            flush();
+    }
+    std::vector<uint8_t> take() { return std::move(out_); }
+
+private:
+    void flush()
+    {
+        const int bh = rows_ - (oy_ << shift_);
+        for (int ox = 0; ox < ow_; ++ox) {
+            const uint32_t area = static_cast<uint32_t>(std::min(1 << shift_, w_ - (ox << shift_)) * bh);
+            for (int c = 0; c < n_; ++c) {
+                uint32_t& sum = sums_[static_cast<size_t>(ox) * n_ + c];
+                out_[(static_cast<size_t>(oy_) * ow_ + ox) * n_ + c] = static_cast<uint8_t>((sum + area / 2) / area);
+                sum = 0;
+            }
+        }
+        ++oy_;
+    }
+    int w_, h_, n_, shift_, ow_, oh_;
+    int rows_ = 0, oy_ = 0;
+    std::vector<uint32_t> sums_;
+    std::vector<uint8_t> out_;
+};
+
+// 1 bits of each byte value.
+constexpr std::array<uint8_t, 256> kBitsSet = [] {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        t[static_cast<size_t>(i)] = static_cast<uint8_t>(std::popcount(static_cast<unsigned>(i)));
+    return t;
+}();
+
+// The same for rows of packed 1-bit samples: the share of 1 bits in each
+// block (0..255), counted a byte at a time.
+class BitReducer {
+public:
+    BitReducer(int w, int h, int shift)
+        : w_(w), h_(h), shift_(shift), ow_(((w - 1) >> shift) + 1), oh_(((h - 1) >> shift) + 1),
+          sums_(static_cast<size_t>(ow_)), out_(static_cast<size_t>(ow_) * oh_)
+    {
+        const int f = 1 << shift_;
+        for (int g = 0; f < 8 && g < 8 / f; ++g)
+            group_mask_[g] = static_cast<uint8_t>(((1u << f) - 1) << (8 - (g + 1) * f));
+    }
+    int width() const { return ow_; }
+    int height() const { return oh_; }
+    // Adds the next row; bytes past `avail` read as `missing`. Rows past the
+    // height are ignored.
+    void add(const uint8_t* row, size_t avail, uint8_t missing)
+    {
+        if (rows_ >= h_)
+            return;
+        const size_t bytes = (static_cast<size_t>(w_) + 7) / 8;
+        const int f = 1 << shift_;
+        for (size_t bx = 0; bx < bytes; ++bx) {
+            uint8_t b = bx < avail ? row[bx] : missing;
+            if (bx + 1 == bytes && (w_ & 7))
+                b &= static_cast<uint8_t>(0xFF << (8 - (w_ & 7)));
+            if (!b)
+                continue;
+            if (f >= 8) {
+                sums_[(bx * 8) >> shift_] += kBitsSet[b];
+                continue;
+            }
+            for (int g = 0; g < 8 / f; ++g) {
+                const size_t ox = (bx * 8 + static_cast<size_t>(g * f)) >> shift_;
+                if (ox < sums_.size())
+                    sums_[ox] += kBitsSet[b & group_mask_[g]];
+            }
+        }
+        if (++rows_ == h_ || (rows_ & (f - 1)) == 0)
+            flush();
+    }
+    std::vector<uint8_t> take() { return std::move(out_); }
+
+private:
+    void flush()
+    {
+        const int bh = rows_ - (oy_ << shift_);
+        for (int ox = 0; ox < ow_; ++ox) {
+            const uint32_t area = static_cast<uint32_t>(std::min(1 << shift_, w_ - (ox << shift_)) * bh);
+            uint32_t& sum = sums_[static_cast<size_t>(ox)];
+            out_[static_cast<size_t>(oy_) * ow_ + ox] = static_cast<uint8_t>((sum * 255 + area / 2) / area);
+            sum = 0;
+        }
+        ++oy_;
+    }
+    int w_, h_, shift_, ow_, oh_;
+    int rows_ = 0, oy_ = 0;
+    uint8_t group_mask_[8] = {};
+    std::vector<uint32_t> sums_;
+    std::vector<uint8_t> out_;
+};
+
 // One sample of component c of pixel x in a row of packed samples.
 inline uint32_t sample_at(const uint8_t* row, size_t row_bytes, int bpc, size_t index)
 {
@@ -265,26 +413,142 @@ std::vector<T> enlarge(const std::vector<T>& v, int w, int h, int fw, int fh)
     return out;
 }
 
+// What bytes missing from the data of a 1-bit image read as: for a stencil,
+// bits that paint nothing; else 0 bits.
+uint8_t missing_bits(const ImageDesc& desc)
+{
+    const bool invert = desc.decode.size() >= 2 && desc.decode[0] > desc.decode[1];
+    return desc.image_mask && !invert ? 0xFF : 0x00;
+}
+
+// The narrow form of a 1-bit image reduced to the share of 1 bits per pixel
+// (0..255): a stencil's coverage (it paints its 0 bits, its 1 bits when the
+// decode array is inverted), else the shares with the colours of samples 0
+// and 1.
+void narrow_from_shares(Interp& in, const ImageDesc& desc, const ColorSpace* cs, std::vector<uint8_t> ones, int w,
+                        int h, CachedImage& out)
+{
+    out.width = w;
+    out.height = h;
+    out.stencil = desc.image_mask || !cs;
+    out.cost = ones.size() + 256;
+    if (out.stencil) {
+        const bool invert = desc.decode.size() >= 2 && desc.decode[0] > desc.decode[1];
+        if (!invert)
+            for (uint8_t& v : ones)
+                v = static_cast<uint8_t>(255 - v);
+        out.narrow = std::move(ones);
+        return;
+    }
+    std::vector<double> dec;
+    cs->default_decode(1, dec);
+    if (desc.decode.size() >= 2)
+        dec = desc.decode;
+    std::vector<double> range;
+    cs->default_decode(8, range);
+    const bool indexed = cs->family == pdfc::CsSpace::Indexed;
+    uint8_t two[2];
+    for (int v = 0; v < 2; ++v) {
+        const double mapped = dec[0] + v * (dec[1] - dec[0]);
+        double b = indexed ? mapped : (mapped - range[0]) / (range[1] - range[0]) * 255.0;
+        if (!std::isfinite(b))
+            b = 0;
+        two[v] = static_cast<uint8_t>(b < 0 ? 0 : b > 255 ? 255 : std::lround(b));
+    }
+    uint32_t c[2];
+    in.convert_samples(*cs, two, 2, c);
+    out.colour0 = c[0];
+    out.colour1 = c[1];
+    out.narrow = std::move(ones);
+}
+
+// Premultiplied pixels of a narrow image: a stencil's coverage in `fill`
+// (opaque ARGB), else the mix of its two colours.
+gfx::ImageRef expand_narrow(const CachedImage& img, uint32_t fill)
+{
+    std::vector<uint32_t> px(img.narrow.size());
+    const uint32_t c0 = img.stencil ? 0 : img.colour0, c1 = img.stencil ? fill : img.colour1;
+    // One pixel per share value, looked up.
+    std::array<uint32_t, 256> lut;
+    for (uint32_t t = 0; t < 256; ++t) {
+        uint32_t p = img.stencil ? t << 24 : 0xFF000000u;
+        for (int sh = 0; sh <= 16; sh += 8) {
+            const uint32_t mix = (((c0 >> sh) & 0xFF) * (255 - t) + ((c1 >> sh) & 0xFF) * t + 127) / 255;
+            p |= mix << sh;
+        }
+        lut[t] = p;
+    }
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = lut[img.narrow[i]];
+    return gfx::Image::MakeRaster(img.width, img.height, std::move(px));
+}
+
+// The colour space samples of `comps` components are read in: the declared
+// one, else what the count says; null when none fits.
+ColorSpaceRef image_space(Interp& in, const ImageDesc& desc, int comps)
+{
+    ColorSpaceRef cs = desc.space;
+    if (!cs || (cs->family != pdfc::CsSpace::Indexed && cs->ncomps != comps)) {
+        if (comps == 1)
+            cs = in.device_space(pdfc::CsSpace::DeviceGray);
+        else if (comps == 3)
+            cs = in.device_space(pdfc::CsSpace::DeviceRGB);
+        else if (comps == 4)
+            cs = in.device_space(pdfc::CsSpace::DeviceCMYK);
+        else if (!cs)
+            return nullptr;
+    }
+    const int n = cs->family == pdfc::CsSpace::Indexed ? 1 : cs->ncomps;
+    return n == comps ? cs : nullptr;
+}
+
 }  // namespace
 
 // Decodes an image to premultiplied pixels (stencil masks: white with the
-// coverage as alpha). Null when nothing could be decoded.
+// coverage as alpha), reduced by `level` halvings. Null when nothing could be
+// decoded. An image with nothing beside its samples that sets opacity (soft
+// mask, explicit mask, colour key, the codec's own alpha) is reduced while it
+// is decoded: by the codec where it can (JPEG, JPEG 2000), then row by row on
+// its samples, so the full-size picture is never expanded to pixels; 1-bit
+// samples (scans, stencil masks) are counted a byte at a time.
 static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& desc, std::string raw, int level,
                                                  const ResScope* scope)
 {
     (void)scope;
     const uint64_t pixels = static_cast<uint64_t>(desc.width) * static_cast<uint64_t>(desc.height);
-    if (pixels > kMaxImagePixels || !in.take_image_bytes(pixels * 4)) {
-        if (pixels > kMaxImagePixels)
-            in.stats.images_over_budget++;
+    if (pixels > kMaxImagePixels) {
+        in.stats.images_over_budget++;
         return nullptr;
     }
+    const bool plain = !desc.smask.isStream() && !desc.mask.isStream() && !desc.mask.isArray();
     DecodedStream d = decode_filters(std::move(raw), desc.filters, desc.parms, in.doc.limits.max_decoded_stream);
     if (d.unsupported)
         return nullptr;
+    // A fax-coded scan drawn smaller than it is: its rows are counted into
+    // the reduced image as they decode; the full-size bits are never held.
+    if (d.codec == "/CCITTFaxDecode" && level > 0 && (desc.image_mask || plain)) {
+        CcittParams p;
+        ColorSpaceRef cs;
+        if (!ccitt_params(desc, d, p) || (!desc.image_mask && !(cs = image_space(in, desc, 1))))
+            return nullptr;
+        BitReducer r(p.columns, p.rows, level);
+        if (!in.take_image_bytes(static_cast<uint64_t>(r.width()) * static_cast<uint64_t>(r.height()) * 4))
+            return nullptr;
+        int rows = 0;
+        const uint8_t missing = missing_bits(desc);
+        if (!decode_ccitt_rows(
+                d.data, p, [&](const uint8_t* row, size_t n) { r.add(row, n, missing); }, &rows))
+            return nullptr;
+        in.stats.image_bytes_decoded += static_cast<uint64_t>(rows) * ((static_cast<uint64_t>(p.columns) + 7) / 8);
+        in.stats.images_reduced++;
+        auto result = std::make_shared<CachedImage>();
+        result->level = level;
+        narrow_from_shares(in, desc, cs.get(), r.take(), r.width(), r.height(), *result);
+        return result;
+    }
     Samples s;
     if (!d.codec.empty()) {
-        if (!codec_samples(in, desc, d, s))
+        if (!codec_samples(in, desc, d, s, plain ? level : 0))
             return nullptr;
     } else {
         s.width = desc.width;
@@ -301,6 +565,8 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
     if (s.width < 1 || s.height < 1 || spx > kMaxImagePixels)
         return nullptr;
     in.stats.image_bytes_decoded += s.data.size();
+    const int total_level = level;
+    level = std::max(0, level - s.halvings);
     int w = s.width, h = s.height;
     size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     const size_t row_bytes = (static_cast<size_t>(w) * s.comps * s.bpc + 7) / 8;
@@ -314,11 +580,50 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
         *avail = std::min(row_bytes, s.data.size() - at);
         return data + at;
     };
-    std::vector<uint32_t> px(count);
+    const bool unmasked = plain && s.alpha.empty();
+    // Reduced while decoding: 1-bit samples by counting, other samples of
+    // spaces whose components average (not palette indices) by their bytes.
+    const bool count_bits = level > 0 && s.bpc == 1 && s.comps == 1 && (desc.image_mask || unmasked);
+    const bool indexed_space = desc.space && desc.space->family == pdfc::CsSpace::Indexed;
+    const bool reduce_rows = level > 0 && !count_bits && !desc.image_mask && unmasked && !indexed_space;
+    const int out_w = level > 0 ? ((w - 1) >> level) + 1 : w, out_h = level > 0 ? ((h - 1) >> level) + 1 : h;
+    const uint64_t charged = count_bits || reduce_rows ? static_cast<uint64_t>(out_w) * out_h * 4 : count * 4;
+    if (!in.take_image_bytes(charged))
+        return nullptr;
     auto result = std::make_shared<CachedImage>();
     result->level = 0;
+    auto finish = [&](int ow, int oh, std::vector<uint32_t> px) {
+        if (total_level > 0) {
+            result->level = total_level;
+            in.stats.images_reduced++;
+        }
+        result->image = gfx::Image::MakeRaster(ow, oh, std::move(px));
+        result->cost = static_cast<uint64_t>(ow) * oh * 4 + 256;
+        return result;
+    };
 
+    // The colour space: declared, else what the codec says.
+    ColorSpaceRef cs;
+    if (!desc.image_mask && !(cs = image_space(in, desc, s.comps)))
+        return nullptr;
+
+    if (count_bits) {
+        BitReducer r(w, h, level);
+        for (int y = 0; y < h; ++y) {
+            size_t avail;
+            const uint8_t* row = row_ptr(y, &avail);
+            r.add(row, avail, missing_bits(desc));
+        }
+        if (total_level > 0)
+            in.stats.images_reduced++;
+        result->level = total_level;
+        narrow_from_shares(in, desc, cs.get(), r.take(), r.width(), r.height(), *result);
+        return result;
+    }
+
+    std::vector<uint32_t> px;
     if (desc.image_mask) {
+        px.resize(count);
         const bool invert = desc.decode.size() >= 2 && desc.decode[0] > desc.decode[1];
         for (int y = 0; y < h; ++y) {
             size_t avail;
@@ -333,21 +638,7 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
         }
         result->stencil = true;
     } else {
-        // The colour space: declared, else what the codec says.
-        ColorSpaceRef cs = desc.space;
-        if (!cs || (cs->family != pdfc::CsSpace::Indexed && cs->ncomps != s.comps)) {
-            if (s.comps == 1)
-                cs = in.device_space(pdfc::CsSpace::DeviceGray);
-            else if (s.comps == 3)
-                cs = in.device_space(pdfc::CsSpace::DeviceRGB);
-            else if (s.comps == 4)
-                cs = in.device_space(pdfc::CsSpace::DeviceCMYK);
-            else if (!cs)
-                return nullptr;
-        }
         const int n = cs->family == pdfc::CsSpace::Indexed ? 1 : cs->ncomps;
-        if (n != s.comps)
-            return nullptr;
         // Sample value -> 8-bit component value, per component.
         std::vector<double> def;
         cs->default_decode(s.bpc, def);
@@ -376,31 +667,46 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
         if (desc.mask.isArray())
             key = array_numbers(desc.mask);
         const bool keyed = key.size() >= static_cast<size_t>(2 * n);
-        std::vector<uint8_t> bytes(count * static_cast<size_t>(n));
+        // Rows of component bytes: the whole image, or one row at a time
+        // into the reducer.
+        std::unique_ptr<RowReducer> reducer;
+        if (reduce_rows)
+            reducer = std::make_unique<RowReducer>(w, h, n, level);
+        std::vector<uint8_t> bytes(reduce_rows ? static_cast<size_t>(w) * n : count * static_cast<size_t>(n));
         std::vector<uint8_t> key_out;
         if (keyed)
             key_out.assign(count, 0);
         for (int y = 0; y < h; ++y) {
             size_t avail;
             const uint8_t* row = row_ptr(y, &avail);
-            uint8_t* o = &bytes[static_cast<size_t>(y) * w * n];
+            uint8_t* o = reduce_rows ? bytes.data() : &bytes[static_cast<size_t>(y) * w * n];
             if (s.bpc == 8 && !keyed && avail == row_bytes) {
                 for (size_t i = 0; i < static_cast<size_t>(w) * n; ++i)
                     o[i] = lut[i % static_cast<size_t>(n)][row[i]];
-                continue;
-            }
-            for (int x = 0; x < w; ++x) {
-                bool in_key = keyed;
-                for (int c = 0; c < n; ++c) {
-                    const uint32_t v = sample_at(row, avail, s.bpc, static_cast<size_t>(x) * n + c);
-                    if (in_key && !(v >= key[static_cast<size_t>(2 * c)] && v <= key[static_cast<size_t>(2 * c + 1)]))
-                        in_key = false;
-                    o[static_cast<size_t>(x) * n + c] = lut[static_cast<size_t>(c)][s.bpc == 16 ? v >> 8 : v];
+            } else {
+                for (int x = 0; x < w; ++x) {
+                    bool in_key = keyed;
+                    for (int c = 0; c < n; ++c) {
+                        const uint32_t v = sample_at(row, avail, s.bpc, static_cast<size_t>(x) * n + c);
+                        if (in_key &&
+                            !(v >= key[static_cast<size_t>(2 * c)] && v <= key[static_cast<size_t>(2 * c + 1)]))
+                            in_key = false;
+                        o[static_cast<size_t>(x) * n + c] = lut[static_cast<size_t>(c)][s.bpc == 16 ? v >> 8 : v];
+                    }
+                    if (in_key)
+                        key_out[static_cast<size_t>(y) * w + x] = 1;
                 }
-                if (in_key)
-                    key_out[static_cast<size_t>(y) * w + x] = 1;
             }
+            if (reducer)
+                reducer->add(o);
         }
+        if (reducer) {
+            bytes = reducer->take();
+            px.resize(bytes.size() / static_cast<size_t>(n));
+            in.convert_samples(*cs, bytes.data(), px.size(), px.data());
+            return finish(reducer->width(), reducer->height(), std::move(px));
+        }
+        px.resize(count);
         // Opacity: a soft mask, an explicit mask, the codec's own, a colour key.
         std::vector<uint8_t> alpha;
         int fw = w, fh = h;
@@ -463,14 +769,9 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
         }
     }
     int ow = w, oh = h;
-    if (level > 0) {
+    if (level > 0)
         px = reduce(px, w, h, level, &ow, &oh);
-        result->level = level;
-        in.stats.images_reduced++;
-    }
-    result->image = gfx::Image::MakeRaster(ow, oh, std::move(px));
-    result->cost = static_cast<uint64_t>(ow) * oh * 4 + 256;
-    return result;
+    return finish(ow, oh, std::move(px));
 }
 
 namespace {
@@ -571,6 +872,17 @@ gfx::ImageRef colourize(const gfx::ImageRef& stencil, const gfx::Color4f& c)
 
 void draw_decoded(Interp& in, const CachedImage& img, const ImageDesc& desc)
 {
+    if (!img.narrow.empty()) {
+        // Expanded for this draw only; the cache keeps the narrow form.
+        if (img.stencil && in.paint_draws_nothing(in.gs.fill, in.gs.fill_alpha))
+            return;
+        const gfx::Color4f fill = gfx::Color4f(in.gs.fill.rgb).pinned();
+        auto byte = [](float v) { return static_cast<uint32_t>(std::lround(v * 255)); };
+        CachedImage drawn;
+        drawn.image = expand_narrow(img, 0xFF000000u | byte(fill.r) << 16 | byte(fill.g) << 8 | byte(fill.b));
+        draw_decoded(in, drawn, desc);
+        return;
+    }
     if (!img.image)
         return;
     gfx::ImageRef image = img.image;

@@ -226,6 +226,19 @@ std::shared_ptr<pdfc::ContentList> lenient_page_content(const pdfm::PageRow& row
 
 }  // namespace
 
+double page_user_unit(const pdfm::PageRow& row)
+{
+    try {
+        double unit = 1;
+        QPDFObjectHandle page = row.page;
+        if (page.isDictionary() && number_of(page.getKey("/UserUnit"), unit) && unit > 0 &&
+            unit <= kMaxUserUnit)
+            return unit;
+    } catch (const std::exception&) {
+    }
+    return 1;
+}
+
 bool Interp::prepare_page(int r)
 {
     if (!doc.is_open() || r < 0 || static_cast<size_t>(r) >= doc.rows.size())
@@ -245,11 +258,14 @@ bool Interp::prepare_page(int r)
     const float s = options.scale > 0 && std::isfinite(options.scale) ? options.scale : 1.0f;
     if (canvas)
         base = canvas->getTotalMatrix() * gfx::Matrix::Scale(s, s);
+    // Display space is in points whatever the page's user space unit: the
+    // unit scales the page and everything on it.
+    const double unit = page_user_unit(pr);
     auto m = pdfm::display_matrix(pr);
-    initial_ctm = pdf_matrix(m[0], m[1], m[2], m[3], m[4], m[5]);
+    initial_ctm = gfx::Matrix::Scale(unit, unit) * pdf_matrix(m[0], m[1], m[2], m[3], m[4], m[5]);
     double w = 0, h = 0;
     pdfm::display_size(pr, &w, &h);
-    page_box = gfx::Rect::WH(w, h);
+    page_box = gfx::Rect::WH(w * unit, h * unit);
     reset_state();
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -454,6 +455,11 @@ RenderCache& render_cache(Interp& interp);
 void render_page_row(pdfm::Doc& doc, int row, gfx::Canvas* canvas, const RenderOptions& options,
                      RenderStats* stats);
 
+// The page's user space unit in points (/UserUnit; 1 when absent or not a
+// number in (0, kMaxUserUnit]).
+inline constexpr double kMaxUserUnit = 1000;
+double page_user_unit(const pdfm::PageRow& row);
+
 // Matrix helpers.
 gfx::Matrix pdf_matrix(double a, double b, double c, double d, double e, double f);
 bool read_matrix(QPDFObjectHandle array, gfx::Matrix& out);
@@ -504,5 +510,9 @@ struct CcittParams {
     int damaged_rows_before_error = 0;
 };
 bool decode_ccitt(const std::string& data, const CcittParams& params, std::string& out, int* rows_out);
+// The same, handing each row (its packed bytes) to `sink` as it is decoded,
+// so that no more than one row is held.
+using CcittRowSink = std::function<void(const uint8_t* row, size_t bytes)>;
+bool decode_ccitt_rows(const std::string& data, const CcittParams& params, const CcittRowSink& sink, int* rows_out);
 
 }  // namespace pdfi::detail

@@ -135,7 +135,8 @@ void render_page(pdfm::Doc& doc, int page_index, gfx::Canvas* canvas, const Rend
                  RenderStats* stats = nullptr);
 
 // The size in points of page row `row` as displayed (its crop box, or media
-// box, turned by /Rotate); false for an invalid row.
+// box, turned by /Rotate, times the page's /UserUnit); false for an invalid
+// row. Pages are drawn at this size.
 bool page_display_size(const pdfm::Doc& doc, int row, double* width, double* height);
 
 // Page row `row` recorded into a picture whose bounds are its displayed size

@@ -13,6 +13,7 @@
 #include <string>
 #include <tuple>
 #include <variant>
+#include <vector>
 
 #include "gfx/geometry.h"
 #include "pdf/render/render.h"
@@ -42,12 +43,21 @@ struct CachedSoftMask {
     uint64_t cost = 0;
 };
 
-// An image decoded at one reduction level.
+// An image decoded at one reduction level: pixels, or for a 1-bit image
+// reduced while decoding (scans, stencil masks) one byte a pixel, expanded
+// when drawn.
 struct CachedImage {
-    gfx::ImageRef image;   // null: the image could not be decoded
+    gfx::ImageRef image;   // null: the image could not be decoded (or is narrow)
     int level = 0;         // halvings applied
     bool stencil = false;  // a mask painted in the fill colour: white, alpha is coverage
     uint64_t cost = 0;
+    // The narrow form, width x height bytes: a stencil's coverage, or the
+    // share of colour1 over colour0 (opaque ARGB words).
+    std::vector<uint8_t> narrow;
+    int width = 0;
+    int height = 0;
+    uint32_t colour0 = 0;
+    uint32_t colour1 = 0;
 };
 
 struct CacheKey {

@@ -5,7 +5,11 @@ and fails when the files or pages that match either reader fall below the
 floors, or when any file crashes or times out.
 
   pdf_render_floor.py --program BUILD/tests/pdf_render_corpus --shared SHARED_DIR
-                      [--dpi 72] [--max-pages 4] [--jobs 2] [--keep OUT]
+                      [--fixtures DIR] [--dpi 72] [--max-pages 4] [--jobs 2] [--keep OUT]
+
+--fixtures names a folder of the renderer's own fixture files, each made to
+show one class of fault; every one of them must match the reference reader
+(mutool) on every page.
 
 Exit 77 (a skip for CTest) when the corpus, the scoring tool, its Python
 modules or the peer readers are missing.
@@ -79,12 +83,13 @@ def add_scoring_args(ap):
     ap.add_argument('--keep', help='keep the scoring output in this folder')
 
 
-def run_scorer(scorer, out, a, programs, shown=4000):
-    """Scores each (name, program) on the shared part into `out`; the summary,
-    or None (said) when the scoring tool fails."""
-    python, tool, corpus = scorer
+def run_scorer(scorer, out, a, programs, shown=4000, corpus=None):
+    """Scores each (name, program) on the shared part (or all of `corpus`)
+    into `out`; the summary, or None (said) when the scoring tool fails."""
+    python, tool, shared_corpus = scorer
+    part = 'all' if corpus else 'shared'
     tail = ' --dpi {dpi} --pages {first}-{last} ?--password ?{password} {pdf} {outdir}'
-    cmd = [python, tool, '--corpus', corpus, '--out', out, '--part', 'shared', '--dpi', str(a.dpi),
+    cmd = [python, tool, '--corpus', corpus or shared_corpus, '--out', out, '--part', part, '--dpi', str(a.dpi),
            '--max-pages', str(a.max_pages), '--jobs', str(a.jobs)]
     for name, program in programs:
         cmd += ['--renderer', name + '=' + program + tail]
@@ -98,9 +103,24 @@ def run_scorer(scorer, out, a, programs, shown=4000):
         return json.load(f)
 
 
+def fixtures_match(scorer, out, a):
+    """True when every fixture file matches the reference on every page."""
+    summ = run_scorer(scorer, out, a, [('ours', a.program)], shown=1500, corpus=a.fixtures)
+    if summ is None:
+        return False
+    with open(os.path.join(out, 'files.tsv')) as f:
+        rows = [r for r in csv.DictReader(f, delimiter='\t') if r['renderer'] == 'ours']
+    failed = [r['file'] for r in rows if r['ref_pass'] != 'True']
+    print(f'fixtures: {len(rows) - len(failed)}/{len(rows)} match the reference')
+    for name in failed:
+        print('FAIL: fixture ' + name)
+    return bool(rows) and not failed
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--program', required=True)
+    ap.add_argument('--fixtures', help='folder of fixture files that must each match the reference')
     add_scoring_args(ap)
     a = ap.parse_args()
 
@@ -126,6 +146,8 @@ def main():
             ok = False
         if total == 0 or pages < MIN_PAGES_EITHER * total:
             print(f'FAIL: pages below {MIN_PAGES_EITHER:.0%}')
+            ok = False
+        if a.fixtures and not fixtures_match(scorer, os.path.join(out, 'fixtures'), a):
             ok = False
         return 0 if ok else 1
     finally:

@@ -63,6 +63,44 @@ TEST(RenderEntry, RotatedPagesShowTurnedClockwise)
     EXPECT_EQ(at(*s, 45, 95), 0xFFFFFFFFu);
 }
 
+TEST(RenderEntry, TheUserUnitScalesThePageAndEverythingOnIt)
+{
+    // A 40 x 30 page in units of 3 points is 120 x 90 points, its mark (the
+    // upper-right quarter, turned with the page) three times as large.
+    rtest::PageSpec p;
+    p.content = "0 g 20 15 20 15 re f";
+    p.width = 40;
+    p.height = 30;
+    struct Case {
+        const char* extra;
+        double w, h;
+        int ink_x, ink_y, paper_x, paper_y;
+    };
+    const Case cases[] = {
+        {"/UserUnit 3", 120, 90, 100, 20, 50, 60},
+        {"/UserUnit 3 /Rotate 90", 90, 120, 70, 100, 20, 50},
+        {"/UserUnit 1", 40, 30, 35, 5, 15, 25},
+        // Not a usable unit: points.
+        {"/UserUnit -2", 40, 30, 35, 5, 15, 25},
+        {"/UserUnit /Big", 40, 30, 35, 5, 15, 25},
+        {"/UserUnit 1e9", 40, 30, 35, 5, 15, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        p.page_extra = c.extra;
+        auto doc = rtest::open(rtest::page_pdf(p));
+        double w = 0, h = 0;
+        ASSERT_TRUE(pdfi::page_display_size(*doc, doc->page_order[0], &w, &h));
+        EXPECT_DOUBLE_EQ(w, c.w);
+        EXPECT_DOUBLE_EQ(h, c.h);
+        auto s = rtest::draw(*doc);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(at(*s, c.ink_x, c.ink_y), 0xFF000000u);
+        EXPECT_EQ(at(*s, c.paper_x, c.paper_y), 0xFFFFFFFFu);
+        EXPECT_EQ(pdfi::render_page_image(*doc, 0, {})->cullRect(), gfx::Rect::WH(c.w, c.h));
+    }
+}
+
 TEST(RenderEntry, OperatorRangesDrawUnderTheStateBeforeThem)
 {
     // ops: 0 re 1 W 2 n 3 rg 4 cm | 5 re 6 f | 7 g 8 re 9 f

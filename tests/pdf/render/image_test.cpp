@@ -301,4 +301,79 @@ TEST(RenderImages, LargeImagesDrawAtTheLevelTheOptionsAsk)
     EXPECT_EQ(full.images_reduced, 0u);
 }
 
+
+// 512 x 512 samples, solid on the left half and half-and-half (alternate
+// samples) on the right, drawn into 32 x 32 pixels: reduced by 16 while
+// they decode, to the right mean colours, never held as full-size pixels
+// (the render may hold 64 KiB of image pixels, the full size is 1 MiB), kept
+// at the reduced size in the cache.
+TEST(RenderImages, LargeImagesReduceWhileDecodingToTheirMeanColours)
+{
+    auto one_bit = [](uint8_t left, uint8_t right, int rows = 512) {
+        std::string d;
+        for (int y = 0; y < rows; ++y)
+            d += std::string(32, static_cast<char>(left)) + std::string(32, static_cast<char>(right));
+        return d;
+    };
+    std::string rgb;
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            rgb += x < 256 || x % 2 ? std::string("\xFF\0\0", 3) : std::string("\0\0\xFF", 3);
+    std::vector<uint32_t> argb(512 * 512);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            argb[static_cast<size_t>(y) * 512 + x] = x < 256 ? 0xFFFF0000u : 0xFF0000FFu;
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(gfx::encodeJPEG(gfx::PixmapView{argb.data(), 512, 512, 512 * 4}, &jpeg, {95}));
+    struct Case {
+        const char* name;
+        std::string dict;
+        std::string data;
+        gfx::Color left, right;
+        gfx::Color bottom_right = 0;  // 0: as the right
+    };
+    const std::string size = "/Width 512 /Height 512 ";
+    const std::vector<Case> cases = {
+        {"1-bit grey", size + "/BitsPerComponent 1 /ColorSpace /DeviceGray", one_bit(0x00, 0xAA), 0xFF000000,
+         0xFF808080},
+        {"1-bit grey, decode inverted", size + "/BitsPerComponent 1 /ColorSpace /DeviceGray /Decode [1 0]",
+         one_bit(0x00, 0xAA), 0xFFFFFFFF, 0xFF808080},
+        {"1-bit palette", size + "/BitsPerComponent 1 /ColorSpace [/Indexed /DeviceRGB 1 <FF00000000FF>]",
+         one_bit(0x00, 0xAA), 0xFFFF0000, 0xFF800080},
+        {"stencil in the fill colour", size + "/ImageMask true", one_bit(0x00, 0xAA), 0xFF0000FF, 0xFF8080FF},
+        {"stencil inverted", size + "/ImageMask true /Decode [1 0]", one_bit(0x00, 0x55), 0xFFFFFFFF, 0xFF8080FF},
+        {"stencil with rows missing paints nothing there", size + "/ImageMask true", one_bit(0x00, 0x00, 256),
+         0xFF0000FF, 0xFF0000FF, 0xFFFFFFFF},
+        {"8-bit rgb", size + "/BitsPerComponent 8 /ColorSpace /DeviceRGB", rgb, 0xFFFF0000, 0xFF800080},
+        {"jpeg", size + "/BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode",
+         std::string(jpeg.begin(), jpeg.end()), 0xFFFF0000, 0xFF0000FF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rtest::PageSpec p;
+        p.content = "0 0 1 rg q 32 0 0 32 0 0 cm /Im Do Q";
+        p.resources = "<< /XObject << /Im 5 0 R >> >>";
+        p.objects = {image_obj(c.dict, c.data)};
+        p.width = p.height = 32;
+        auto doc = rtest::open(rtest::page_pdf(p));
+        pdfi::RenderOptions o;
+        o.image_level_scale = 1;
+        auto s = gfx::Surface::MakeRaster(32, 32);
+        s->getCanvas()->clear(gfx::kColorWhite);
+        pdfi::detail::Interp in(*doc, s->getCanvas(), o);
+        in.budgets.image_bytes = 64 << 10;
+        ASSERT_TRUE(in.prepare_page(doc->page_order[0]));
+        in.run_page();
+        const pdfi::RenderStats& st = in.stats;
+        EXPECT_EQ(st.images_drawn, 1u);
+        EXPECT_EQ(st.images_reduced, 1u);
+        EXPECT_TRUE(near(at(*s, 8, 4), c.left, 4)) << rtest::hex_color(at(*s, 8, 4));
+        EXPECT_TRUE(near(at(*s, 24, 4), c.right, 4)) << rtest::hex_color(at(*s, 24, 4));
+        const gfx::Color br = c.bottom_right ? c.bottom_right : c.right;
+        EXPECT_TRUE(near(at(*s, 24, 28), br, 4)) << rtest::hex_color(at(*s, 24, 28));
+        // Kept at the size drawn, not the size stored (1 MiB as pixels).
+        EXPECT_LT(pdfi::detail::document_render_cache(*doc).bytes_in_use(), 32u * 32 * 4 + 1024);
+    }
+}
+
 }  // namespace

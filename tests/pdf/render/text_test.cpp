@@ -75,6 +75,44 @@ TEST(RenderText, Type3GlyphAfterD1TakesTheTextColour)
     EXPECT_EQ(at(*s, 15, 85), 0xFFFF0000u);
 }
 
+TEST(RenderText, Type3GlyphsAreFoundByTheNamesOfEveryEncoding)
+{
+    // Procedures named as Latin encodings name their codes: "(A\x80\xE9)"
+    // shows A, the euro and e-acute where the encoding has them there.
+    struct Case {
+        const char* name;
+        std::string encoding;  // the /Encoding entry, or none
+        bool a, euro, eacute;
+    };
+    const std::vector<Case> cases = {
+        {"WinAnsi by name", "/Encoding /WinAnsiEncoding", true, true, true},
+        {"MacRoman base under differences", "/Encoding << /BaseEncoding /MacRomanEncoding /Differences [128 /Euro] >>",
+         true, true, false},
+        {"standard by name", "/Encoding /StandardEncoding", true, false, false},
+        {"differences alone name only their codes", "/Encoding << /Differences [65 /A] >>", true, false, false},
+        {"no encoding reads as the standard one", "", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> objects = {
+            "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+            "/CharProcs << /A 6 0 R /Euro 6 0 R /eacute 6 0 R >> " +
+                c.encoding + " /FirstChar 0 /LastChar 255 /Widths [" + [] {
+                    std::string w;
+                    for (int i = 0; i < 256; ++i)
+                        w += "1000 ";
+                    return w;
+                }() + "] >>",
+            pdftest::stream_obj("", "1000 0 d0 0 0 1000 1000 re f"),
+        };
+        auto s = rtest::draw_pdf(rtest::page_pdf("0 g BT /T3 10 Tf 0 50 Td (A\x80\xE9) Tj ET",
+                                                 "<< /Font << /T3 5 0 R >> >>", objects));
+        EXPECT_EQ(at(*s, 5, 45) == 0xFF000000u, c.a);
+        EXPECT_EQ(at(*s, 15, 45) == 0xFF000000u, c.euro);
+        EXPECT_EQ(at(*s, 25, 45) == 0xFF000000u, c.eacute);
+    }
+}
+
 // The horizontal extent of what operators [first, end) of a page draw.
 gfx::Rect outline_bounds(const std::string& pdf, int first, int end, std::string* reason = nullptr)
 {
