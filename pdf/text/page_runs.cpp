@@ -83,6 +83,7 @@ struct Context {
     // Forms being walked, outermost first.
     std::vector<QPDFObjGen> path;
     uint64_t ops_left = pdfi::detail::kMaxOpsPerRender;
+    int64_t runs = 0;
 };
 
 struct OutOfOps {};
@@ -145,6 +146,14 @@ private:
             if (!num(o, count - k, v[k]))
                 return false;
         return true;
+    }
+
+    // Appends a run, within the page's budget of runs and glyphs.
+    void keep_run(Run&& run)
+    {
+        if (++ctx_.runs > kMaxPageTextGlyphs || ctx_.out->stats.glyphs > kMaxPageTextGlyphs)
+            throw OutOfOps{};
+        object_.runs.push_back(std::move(run));
     }
 
     void close_object()
@@ -397,7 +406,7 @@ private:
                 Run run = make_run(index, op.code);
                 show(run, o.back().text, 0);
                 if (!run.glyphs.empty() || !o.back().text.empty())
-                    object_.runs.push_back(std::move(run));
+                    keep_run(std::move(run));
             }
             return;
         case pdfc::op::TJ:
@@ -413,7 +422,7 @@ private:
                     }
                 }
                 if (!run.glyphs.empty())
-                    object_.runs.push_back(std::move(run));
+                    keep_run(std::move(run));
             }
             return;
         case pdfc::op::quote:
@@ -421,7 +430,7 @@ private:
                 next_line();
                 Run run = make_run(index, op.code);
                 show(run, o.back().text, 0);
-                object_.runs.push_back(std::move(run));
+                keep_run(std::move(run));
             }
             return;
         case pdfc::op::dquote:
@@ -432,7 +441,7 @@ private:
                 next_line();
                 Run run = make_run(index, op.code);
                 show(run, o.back().text, 0);
-                object_.runs.push_back(std::move(run));
+                keep_run(std::move(run));
             }
             return;
         default:

@@ -26,6 +26,10 @@ namespace pdft {
 inline constexpr int kMaxTextFormDepth = 8;
 // Saved states (q) a content stream keeps; deeper q ... Q pairs change nothing.
 inline constexpr size_t kMaxTextStateDepth = 1024;
+// Glyphs, and runs, one extraction records at most; the walk then stops
+// with what it has (forms drawn many times over could otherwise fill memory
+// well within the operator budget).
+inline constexpr int64_t kMaxPageTextGlyphs = int64_t(1) << 20;
 
 struct RunGlyph {
     // The byte (simple fonts) or the big-endian two-byte code (Type 0).
@@ -100,8 +104,9 @@ struct PageText {
 // The text of page row `row`. `segmentation` (optional) gives the text
 // objects their keys. An unknown row or content that does not parse gives
 // an empty result. A form already on the walk's path is not entered again,
-// and one extraction walks at most the renderer's operator budget, then
-// returns what it has. Never throws.
+// and one extraction walks at most the renderer's operator budget and
+// records at most kMaxPageTextGlyphs glyphs and as many runs, then returns
+// what it has. Never throws.
 PageText extract_page_runs(pdfm::Doc& doc, int32_t row, const pdfc::Segmentation* segmentation);
 
 // The run's glyph texts joined.
