@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -178,29 +177,51 @@ void remove_overprinted_glyphs(GlyphTable& table)
         return static_cast<int64_t>(c);
     };
     // Kept glyphs by cell and text (text takes part in every match, so a
-    // lookup only meets candidates that can match).
-    std::unordered_map<std::string, std::vector<uint32_t>> kept_at;
-    auto key_of = [](int64_t col, int64_t row, const std::string& text) {
-        const uint64_t packed = static_cast<uint64_t>(static_cast<uint32_t>(col)) << 32 | static_cast<uint32_t>(row);
-        std::string k(sizeof packed, '\0');
-        std::memcpy(k.data(), &packed, sizeof packed);
-        k += text;
-        return k;
+    // lookup only meets candidates that can match): an open-addressing table
+    // of (cell, text hash) -> the latest kept glyph there, each kept glyph
+    // linking to the one before it. Candidates compare their text.
+    struct Slot {
+        uint64_t cell = 0;
+        size_t text = 0;
+        int32_t head = -1;
     };
-    std::vector<Glyph> kept;
+    size_t capacity = 16;
+    while (capacity < glyphs.size() * 2)
+        capacity <<= 1;
+    std::vector<Slot> slots(capacity);
+    std::vector<int32_t> chain;
+    chain.reserve(glyphs.size());
+    auto slot_for = [&](uint64_t cell, size_t text) -> Slot& {
+        size_t h = (cell * 0x9E3779B97F4A7C15ull ^ text * 0xC2B2AE3D27D4EB4Full);
+        h ^= h >> 29;
+        for (size_t i = h & (capacity - 1);; i = (i + 1) & (capacity - 1))
+            if (slots[i].head < 0 || (slots[i].cell == cell && slots[i].text == text))
+                return slots[i];
+    };
+    auto key_of = [](int64_t col, int64_t row) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(col)) << 32 | static_cast<uint32_t>(row);
+    };
+    // Indices of the kept glyphs and their boxes.
+    std::vector<uint32_t> kept;
     std::vector<std::array<double, 4>> kept_boxes;
     kept.reserve(glyphs.size());
+    kept_boxes.reserve(glyphs.size());
     bool dropped = false;
-    for (Glyph& g : glyphs) {
+    for (uint32_t index = 0; index < glyphs.size(); ++index) {
+        const Glyph& g = glyphs[index];
         const auto B = glyph_page_box(g);
         const bool finite = std::isfinite(B[0]) && std::isfinite(B[1]) && std::isfinite(B[2]) && std::isfinite(B[3]);
-        if (!finite) {
-            kept.push_back(g);
+        const double area = std::max(B[2] - B[0], 0.0) * std::max(B[3] - B[1], 0.0);
+        // A glyph without a finite box, or without area, matches nothing
+        // and nothing can match it: kept, not indexed.
+        if (!finite || !(area > 1e-9)) {
+            chain.resize(kept.size() + 1, -1);
+            kept.push_back(index);
             kept_boxes.push_back(B);
             continue;
         }
-        const double area = std::max(B[2] - B[0], 0.0) * std::max(B[3] - B[1], 0.0);
         const int64_t col = cell_of((B[0] + B[2]) / 2), row = cell_of((B[1] + B[3]) / 2);
+        const size_t text_hash = std::hash<std::string>()(g.text);
         bool match = false;
         for (int64_t dc = -1; dc <= 1 && !match; ++dc)
             for (int64_t dr = -1; dr <= 1 && !match; ++dr) {
@@ -208,10 +229,10 @@ void remove_overprinted_glyphs(GlyphTable& table)
                 const int64_t r = std::clamp<int64_t>(row + dr, INT32_MIN, INT32_MAX);
                 if ((c != col + dc) || (r != row + dr))
                     continue;  // saturated cells are looked at once
-                auto it = kept_at.find(key_of(c, r, g.text));
-                if (it == kept_at.end())
-                    continue;
-                for (uint32_t k : it->second) {
+                const Slot& slot = slot_for(key_of(c, r), text_hash);
+                for (int32_t k = slot.head; k >= 0; k = chain[k]) {
+                    if (glyphs[kept[k]].text != g.text)
+                        continue;
                     const auto& K = kept_boxes[k];
                     const double w = std::min(B[2], K[2]) - std::max(B[0], K[0]);
                     const double h = std::min(B[3], K[3]) - std::max(B[1], K[1]);
@@ -229,12 +250,22 @@ void remove_overprinted_glyphs(GlyphTable& table)
             dropped = true;
             continue;
         }
-        kept_at[key_of(col, row, g.text)].push_back(static_cast<uint32_t>(kept.size()));
-        kept.push_back(g);
+        Slot& slot = slot_for(key_of(col, row), text_hash);
+        slot.cell = key_of(col, row);
+        slot.text = text_hash;
+        chain.resize(kept.size() + 1, -1);
+        chain[kept.size()] = slot.head;
+        slot.head = static_cast<int32_t>(kept.size());
+        kept.push_back(index);
         kept_boxes.push_back(B);
     }
-    if (dropped)
-        glyphs.swap(kept);
+    if (!dropped)
+        return;
+    std::vector<Glyph> out;
+    out.reserve(kept.size());
+    for (uint32_t k : kept)
+        out.push_back(std::move(glyphs[k]));
+    glyphs.swap(out);
 }
 
 void order_column(std::vector<BlockCandidate>& c, double dx, double dy)

@@ -68,7 +68,8 @@ int main(int argc, char** argv)
                          static_cast<long long>(runs.stats.vertical_shows),
                          static_cast<long long>(runs.stats.fonts_undecodable));
         }
-        pdfm::Doc::trim_parsed_pages(doc, uint64_t(96) << 20, 4);
+        if (i % 64 == 63)
+            pdfm::Doc::trim_parsed_pages(doc, uint64_t(96) << 20, 4);
     }
     return 0;
 }

@@ -233,6 +233,14 @@ TEST(GlyphBoxes, OverprintedGlyphs)
     // One "a", one "b", both NaN glyphs, and both far-away ones: at 1e300 a
     // box has no width left, so nothing overlaps.
     EXPECT_EQ(t.glyphs.size(), 6u);
+    // Glyphs without area never match: all kept, in linear time.
+    GlyphTable flat;
+    for (int i = 0; i < 200000; ++i)
+        add_line(flat, "a", 10, 10, 0, 0, {});
+    const auto flat_start = std::chrono::steady_clock::now();
+    vxm_pdftext::remove_overprinted_glyphs(flat);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - flat_start).count(), 5);
+    EXPECT_EQ(flat.glyphs.size(), 200000u);
 }
 
 vxm_pdftext::BlockCandidate candidate(const std::string& text, double x, double y, double right, double size = 10)
