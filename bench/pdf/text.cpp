@@ -1,4 +1,6 @@
-// Text extraction beside the peer readers in the same run: a generated file
+// Placing a 4,000 x 3,000 RGBA PNG on a page beside decoding it with libpng
+// and compressing its samples and alpha with zlib level 9 in-process, and
+// text extraction beside the peer readers in the same run: a generated file
 // of 1,000 text pages and the corpus's text-heavy files, opened cold each
 // time. Ours: the page runs and plain text of every page, or the glyph
 // tables of every page; peers: `pdftotext` and `mutool draw -F txt` of the
@@ -16,7 +18,13 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "bench/pdf/peer_tools.h"
+#include "gfx/codec.h"
+#include "gfx/data.h"
+#include "gfx/image.h"
+#include "pdf/edit/insert_image.h"
 #include "pdf/core/doc.h"
 #include "pdf/text/glyph_table.h"
 #include "pdf/text/page_runs.h"
@@ -152,6 +160,67 @@ void BM_TextBesidePeers(benchmark::State& state)
         state.counters["ratio_mutool"] = mupdf > 0 ? ours / mupdf : 0;
     }
 }
+
+// A 4,000 x 3,000 RGBA picture: gradients, noise and a translucent band.
+const std::string& large_png()
+{
+    static const std::string file = [] {
+        const int w = 4000, h = 3000;
+        std::vector<uint32_t> px(size_t(w) * h);
+        uint32_t x = 1;
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                x = x * 1664525u + 1013904223u;
+                const uint32_t r = (i * 255 / w), g = (j * 255 / h), b = (x >> 28) * 8;
+                const uint32_t a = (j / 100) % 3 == 0 ? 128 : 255;
+                // Premultiplied, as the gfx pixel format stores it.
+                px[size_t(j) * w + i] = a << 24 | (r * a / 255) << 16 | (g * a / 255) << 8 | (b * a / 255);
+            }
+        std::vector<uint8_t> out;
+        gfx::encodePNG({px.data(), w, h, size_t(w) * 4}, &out);
+        return std::string(out.begin(), out.end());
+    }();
+    return file;
+}
+
+void BM_PlacePngBesideLibpngAndZlib(benchmark::State& state)
+{
+    const std::string& file = large_png();
+    const std::string page = pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                                               pdftest::stream_obj("", "0 0 m 1 1 l S")});
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pdfm::Doc doc;
+        pdfm::Doc::open(doc, page, "");
+        state.ResumeTiming();
+        double c0 = process_cpu_seconds();
+        const pdfw::WbResult r = pdfw::insert_image_object(doc, 0, {file, 0, 0, 400, 300, ""});
+        ours += process_cpu_seconds() - c0;
+        if (!r.ok) {
+            state.SkipWithError(r.message.c_str());
+            return;
+        }
+        c0 = process_cpu_seconds();
+        auto codec = gfx::Codec::MakeFromData(gfx::Data::MakeWithCopy(file.data(), file.size()));
+        std::vector<uint32_t> px(size_t(codec->width()) * codec->height());
+        codec->decode(px.data(), size_t(codec->width()) * 4, gfx::AlphaType::Unpremultiplied);
+        std::string rgb(px.size() * 3, '\0'), alpha(px.size(), '\0');
+        for (size_t i = 0; i < px.size(); ++i) {
+            rgb[i * 3] = char(px[i] >> 16), rgb[i * 3 + 1] = char(px[i] >> 8), rgb[i * 3 + 2] = char(px[i]);
+            alpha[i] = char(px[i] >> 24);
+        }
+        benchmark::DoNotOptimize(pdfw::zlib_deflate(rgb).size() + pdfw::zlib_deflate(alpha).size());
+        peer += process_cpu_seconds() - c0;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_cpu_s"] = ours / n;
+    state.counters["libpng_zlib9_cpu_s"] = peer / n;
+    state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+}
+
+BENCHMARK(BM_PlacePngBesideLibpngAndZlib)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK(BM_TextBesidePeers)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
