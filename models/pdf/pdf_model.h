@@ -409,6 +409,10 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   // ---- Text layer ----
   // The band under a world point (first containing band), or -1.
   int64_t vxm_bandAtWorldLocked(double x, double y) const;
+  // The non-empty table of the band under a world point and the point in
+  // its user space; null when there is none.
+  const vxm_pdftext::GlyphTable* vxm_tableAtWorldLocked(double x, double y, int64_t* band, double* ux,
+                                                        double* uy) const;
   pdfp::LayoutRect vxm_userRectToWorldLocked(int64_t pageIndex, const std::array<double, 4>& box) const;
   mutable std::map<int32_t, vxm_pdftext::GlyphTable> _glyphTables;
   mutable std::deque<int32_t> _glyphTablesOrder;

@@ -212,16 +212,23 @@ bool VXMPdfModel::textGlyphAtWorldX(double x, double y, int64_t* pageIndex, int6
   return true;
 }
 
+const vxm_pdftext::GlyphTable* VXMPdfModel::vxm_tableAtWorldLocked(double x, double y, int64_t* band, double* ux,
+                                                                    double* uy) const
+{
+  *band = vxm_bandAtWorldLocked(x, y);
+  if (*band < 0 || !vxm_worldToUserLocked(*band, x, y, ux, uy)) return nullptr;
+  const vxm_pdftext::GlyphTable* t = vxm_glyphTableLocked(*band);
+  return t && !t->glyphs.empty() ? t : nullptr;
+}
+
 bool VXMPdfModel::textGlyphNearWorldX(double x, double y, int64_t* pageIndex, int64_t* glyphIndex) const
 {
   if (!_hold) return false;
   std::lock_guard<std::mutex> lock(_hold->mutex);
-  const int64_t band = vxm_bandAtWorldLocked(x, y);
+  int64_t band;
   double ux, uy;
-  if (band < 0 || !vxm_worldToUserLocked(band, x, y, &ux, &uy)) return false;
-  const vxm_pdftext::GlyphTable* t = vxm_glyphTableLocked(band);
-  if (!t || t->glyphs.empty()) return false;
-  const int64_t g = vxm_pdftext::glyph_near_point(*t, ux, uy);
+  const vxm_pdftext::GlyphTable* t = vxm_tableAtWorldLocked(x, y, &band, &ux, &uy);
+  const int64_t g = t ? vxm_pdftext::glyph_near_point(*t, ux, uy) : -1;
   if (g < 0) return false;
   *pageIndex = band;
   *glyphIndex = g;
@@ -232,12 +239,10 @@ bool VXMPdfModel::textCaretAtWorldX(double x, double y, int64_t* pageIndex, int6
 {
   if (!_hold) return false;
   std::lock_guard<std::mutex> lock(_hold->mutex);
-  const int64_t band = vxm_bandAtWorldLocked(x, y);
+  int64_t band;
   double ux, uy;
-  if (band < 0 || !vxm_worldToUserLocked(band, x, y, &ux, &uy)) return false;
-  const vxm_pdftext::GlyphTable* t = vxm_glyphTableLocked(band);
-  if (!t || t->glyphs.empty()) return false;
-  const int64_t g = vxm_pdftext::glyph_at_point(*t, true, ux, uy);
+  const vxm_pdftext::GlyphTable* t = vxm_tableAtWorldLocked(x, y, &band, &ux, &uy);
+  const int64_t g = t ? vxm_pdftext::glyph_at_point(*t, true, ux, uy) : -1;
   if (g < 0) return false;
   *pageIndex = band;
   *caretIndex = vxm_pdftext::caret_from_glyph(*t, g, ux, uy);
@@ -249,12 +254,10 @@ bool VXMPdfModel::textCaretNearWorldX(double x, double y, int64_t* pageIndex, in
 {
   if (!_hold) return false;
   std::lock_guard<std::mutex> lock(_hold->mutex);
-  const int64_t band = vxm_bandAtWorldLocked(x, y);
+  int64_t band;
   double ux, uy;
-  if (band < 0 || !vxm_worldToUserLocked(band, x, y, &ux, &uy)) return false;
-  const vxm_pdftext::GlyphTable* t = vxm_glyphTableLocked(band);
-  if (!t || t->glyphs.empty()) return false;
-  const int64_t g = vxm_pdftext::glyph_near_point(*t, ux, uy);
+  const vxm_pdftext::GlyphTable* t = vxm_tableAtWorldLocked(x, y, &band, &ux, &uy);
+  const int64_t g = t ? vxm_pdftext::glyph_near_point(*t, ux, uy) : -1;
   if (g < 0) return false;
   *pageIndex = band;
   *glyphIndex = g;
@@ -266,10 +269,9 @@ bool VXMPdfModel::hasTextNearWorldX(double x, double y, double marginX, double m
 {
   if (!_hold) return false;
   std::lock_guard<std::mutex> lock(_hold->mutex);
-  const int64_t band = vxm_bandAtWorldLocked(x, y);
+  int64_t band;
   double ux, uy;
-  if (band < 0 || !vxm_worldToUserLocked(band, x, y, &ux, &uy)) return false;
-  const vxm_pdftext::GlyphTable* t = vxm_glyphTableLocked(band);
+  const vxm_pdftext::GlyphTable* t = vxm_tableAtWorldLocked(x, y, &band, &ux, &uy);
   return t && vxm_pdftext::has_text_near(*t, ux, uy, marginX, marginY);
 }
 

@@ -12,41 +12,14 @@
 #include "pdf/pdf_test_util.h"
 #include "pdf/text/glyph_table.h"
 #include "pdf/text/page_runs.h"
+#include "pdf/text/text_test_util.h"
 
 namespace {
 
 using vxm_pdftext::Glyph;
 using vxm_pdftext::GlyphTable;
 
-// One glyph per byte of `text`, each `width` wide, `gaps[k]` between glyph k
-// and k+1 (the last gap repeats), along (dx, dy) from (x, y).
-void add_line(GlyphTable& t, const std::string& text, double x, double y, double size, double width,
-              std::vector<double> gaps, uint64_t block = 0, double dx = 1, double dy = 0)
-{
-    if (gaps.empty())
-        gaps = {0};
-    if (t.blocks.size() <= block) {
-        t.blocks.resize(block + 1);
-        t.blocks[block].x = x, t.blocks[block].y = y, t.blocks[block].size = size;
-        t.blocks[block].dir_x = dx, t.blocks[block].dir_y = dy;
-    }
-    double along = 0;
-    for (size_t k = 0; k < text.size(); ++k) {
-        Glyph g;
-        g.x = x + along * dx;
-        g.y = y + along * dy;
-        g.text = std::string(1, text[k]);
-        g.width = width;
-        g.size = size;
-        g.block = block;
-        g.dir_x = dx;
-        g.dir_y = dy;
-        const double step = width + gaps[std::min(k, gaps.size() - 1)];
-        g.advance = k + 1 < text.size() ? step : width;
-        along += step;
-        t.glyphs.push_back(g);
-    }
-}
+using texttest::add_line;
 
 std::unique_ptr<pdfm::Doc> open(const std::string& pdf)
 {

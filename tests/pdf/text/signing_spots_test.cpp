@@ -7,6 +7,7 @@
 #include "pdf/pdf_test_util.h"
 #include "pdf/text/glyph_table.h"
 #include "pdf/text/signing_spots.h"
+#include "pdf/text/text_test_util.h"
 
 namespace {
 
@@ -17,20 +18,10 @@ using vxm_pdfsig::Word;
 // Words on one horizontal line: each (text, x), glyphs 5 wide, size 10.
 vxm_pdftext::GlyphTable line_table(const std::vector<std::pair<std::string, double>>& words, double y = 700)
 {
-    vxm_pdftext::GlyphTable t;
-    t.blocks.resize(1);
+    std::vector<std::tuple<std::string, double, double>> runs;
     for (const auto& [text, x] : words)
-        for (size_t k = 0; k < text.size(); ++k) {
-            vxm_pdftext::Glyph g;
-            g.x = x + 5 * double(k);
-            g.y = y;
-            g.text = std::string(1, text[k]);
-            g.width = g.advance = 5;
-            g.size = 10;
-            t.glyphs.push_back(g);
-        }
-    vxm_pdftext::build_lines(t);
-    return t;
+        runs.emplace_back(text, x, y);
+    return texttest::table_of(runs);
 }
 
 std::array<double, 4> box_of(const Word& w)

@@ -5,29 +5,13 @@
 #include "pdf/text/face_info.h"
 #include "pdf/text/glyph_table.h"
 #include "pdf/text/text_queries.h"
+#include "pdf/text/text_test_util.h"
 
 namespace {
 
 using vxm_pdftext::GlyphTable;
 
-// Lines of text, glyphs 5 wide and 10 high; each line (text, x, y).
-GlyphTable table_of(const std::vector<std::tuple<std::string, double, double>>& lines)
-{
-    GlyphTable t;
-    t.blocks.resize(1);
-    for (const auto& [text, x, y] : lines)
-        for (size_t k = 0; k < text.size(); ++k) {
-            vxm_pdftext::Glyph g;
-            g.x = x + 5 * double(k);
-            g.y = y;
-            g.text = std::string(1, text[k]);
-            g.width = g.advance = 5;
-            g.size = 10;
-            t.glyphs.push_back(g);
-        }
-    vxm_pdftext::build_lines(t);
-    return t;
-}
+using texttest::table_of;
 
 TEST(TextQueries, HitsAndCarets)
 {
