@@ -268,6 +268,11 @@ bool VXMPdfModel::vxm_finishStepOK(bool ok, const std::string& error, const std:
                             " \u2014 the document was left unchanged.");
     return false;
   }
+  if (_hold) {
+    // The touched pages' glyph tables go; the selection and caret are cleared.
+    std::lock_guard<std::mutex> lock(_hold->mutex);
+    vxm_dropTextStateLocked(invalidating);
+  }
   vxm_rebuildProxyInvalidating(invalidating);
   vxm_refreshHistoryReadSnapshot();
   if (onModelChanged) onModelChanged(label, false);

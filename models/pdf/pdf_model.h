@@ -17,7 +17,9 @@
 // page indexes are positions among the laid-out pages.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,6 +35,7 @@
 #include "models/pdf/pdf_canvas_calls.h"
 #include "models/pdf/pdf_model_error.h"
 #include "pdf/project/layout.h"
+#include "pdf/text/glyph_table.h"
 
 namespace pdfm {
 class Doc;
@@ -77,6 +80,39 @@ struct VXMPdfPageChromeEntry {
   int64_t spreadIndex = 0;       // spread number; in the grid, the position
   double spreadX = 0, spreadY = 0, spreadW = 0, spreadH = 0;
   std::string pageName;  // position + 1
+};
+
+// A range of glyph indices of one page; {0, 0} is none.
+struct VXMGlyphRange {
+  uint64_t location = 0;
+  uint64_t length = 0;
+  bool operator==(const VXMGlyphRange&) const = default;
+};
+
+// What the character palette shows of the text selection or caret.
+struct VXMPdfTextAttributes {
+  bool isText = true;
+  std::string fontFamily;
+  std::string fontPostScriptName;
+  std::string fontStyleName;
+  bool fontInstalled = false;
+  double size = 0;
+  bool bold = false;
+  bool italic = false;
+  bool sizeMixed = false;
+  bool familyMixed = false;
+  // Only for gray and RGB fills set without a colour space or pattern name.
+  std::optional<std::array<double, 3>> fillRGB;
+};
+
+// The face the text tool types in beside a glyph.
+struct VXMPdfEditingFace {
+  // "pdf:" token "/#" font key, for an embedded readable face.
+  std::optional<std::string> registryKey;
+  std::string baseFont;
+  int weight = 400;
+  bool italic = false;
+  double sizeWorld = 0;
 };
 
 // The undo state main-thread readers see without the document lock.
@@ -200,7 +236,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
 
   // ---- Layout, chrome and snapshot ----
   int pageCount() const override { return static_cast<int>(_bands.size()); }
-  int64_t glyphCountForPageIndex(int pageIndex) const override { (void)pageIndex; return 0; }
+  int64_t glyphCountForPageIndex(int pageIndex) const override;
   bool facingPageLayout() const { return _pageLayout == 1 || _pageLayout == 2; }
   bool coverPageLayout() const { return _pageLayout == 2; }
   int64_t organizeGridColumns() const { return _gridColumns; }
@@ -221,9 +257,75 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   // ---- Proxy rebuild ----
   void vxm_rebuildProxyInvalidating(const std::vector<int32_t>& pages, bool layoutOnly = false);
 
+  // ---- Text layer (pdf_model_text.cpp) ----
+  // Page indexes below are band indexes of the layout; tables are kept per
+  // page id (the band's page). Queries take the document lock themselves;
+  // the ...Locked methods are called with it held.
+  static constexpr size_t kGlyphTablesKept = 32;
+
+  // The band's page's table, built on demand (least recently used beyond 32
+  // dropped); null for no document or a band out of range. Valid while the
+  // lock is held and no other table is built.
+  const vxm_pdftext::GlyphTable* vxm_glyphTableLocked(int64_t pageIndex) const;
+  void vxm_glyphTableTouch(int32_t pageId) const;
+  // Tables cached now (the lock taken).
+  size_t glyphTableCount() const;
+  bool vxm_worldToUserLocked(int64_t pageIndex, double worldX, double worldY, double* ux, double* uy) const;
+  pdfp::LayoutRect bandRectInWorldForPageIndex(int64_t pageIndex) const;
+
+  // Hit tests: false leaves the outputs untouched.
+  bool textGlyphAtWorldX(double x, double y, int64_t* pageIndex, int64_t* glyphIndex, bool nearest) const;
+  bool textGlyphNearWorldX(double x, double y, int64_t* pageIndex, int64_t* glyphIndex) const;
+  bool textCaretAtWorldX(double x, double y, int64_t* pageIndex, int64_t* caretIndex) const;
+  bool textCaretNearWorldX(double x, double y, int64_t* pageIndex, int64_t* glyphIndex, int64_t* caretIndex) const;
+  bool hasTextNearWorldX(double x, double y, double marginX, double marginY) const;
+
+  VXMGlyphRange wordRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const;
+  VXMGlyphRange lineRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const;
+  VXMGlyphRange paragraphRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const;
+  VXMGlyphRange blockRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const;
+  VXMGlyphRange textFrameGlyphRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const;
+  int64_t wordCaretOnPageIndex(int64_t pageIndex, int64_t from, int64_t direction) const;
+  VXMGlyphRange vxm_wordRangeAtCaret() const;
+
+  std::vector<pdfp::LayoutRect> highlightRectsForPageIndex(int64_t pageIndex, VXMGlyphRange glyphRange) const;
+  pdfp::LayoutRect textFrameRectInWorldForPageIndex(int64_t pageIndex, int64_t glyphIndex) const;
+  pdfp::LayoutRect textCaretRectInWorld() const;
+
+  // Caret and selection (plain accessors, no lock).
+  void setTextCaretPageIndex(int64_t pageIndex, int64_t caretIndex);
+  int64_t textCaretPageIndex() const { return _textCaretPage; }
+  int textCaretIndex() const override { return static_cast<int>(_textCaretIndex); }
+  void setTextSelectionFromPage(int64_t page, int64_t glyph, int64_t toPage, int64_t toGlyph);
+  void setTextSelectionPageIndex(int64_t pageIndex, VXMGlyphRange glyphRange);
+  bool hasTextSelection() const override { return _selAPage >= 0; }
+  int64_t textSelectionFirstPage() const { return _selAPage; }
+  int64_t textSelectionLastPage() const { return _selAPage < 0 ? -1 : _selBPage; }
+  int64_t textSelectionPageIndex() const { return _selAPage < 0 ? 0 : _selAPage; }
+  VXMGlyphRange textSelectionGlyphRange() const { return textSelectionGlyphRangeForPageIndex(_selAPage); }
+  VXMGlyphRange textSelectionGlyphRangeForPageIndex(int64_t pageIndex) const;
+
+  // Text as strings (the undecoded counts, when asked for, are set).
+  std::optional<std::string> vxm_textForPages(const std::vector<int32_t>* pageIds, const std::set<std::string>* oids,
+                                              int64_t* undecodedGlyphs);
+  std::optional<std::string> textForPageIndex(int64_t pageIndex, int64_t* undecodedGlyphs);
+  std::optional<std::string> textForPageIndexGlyphRange(int64_t pageIndex, VXMGlyphRange glyphRange,
+                                                        int64_t* undecodedGlyphs);
+  std::vector<std::string> perGlyphTextForPageIndex(int64_t pageIndex);
+  std::optional<std::string> textForObjectIds(const std::vector<std::string>& objectIds, int64_t* undecodedGlyphs);
+  std::optional<std::string> selectedTextWithUndecodedGlyphs(int64_t* undecodedGlyphs);
+  std::optional<std::string> textSelectionTextWithUndecodedGlyphs(int64_t* undecodedGlyphs);
+  std::optional<std::string> textSelectionTextForPasteboardWithUndecodedGlyphs(int64_t* undecodedGlyphs);
+
+  // The selection's (or the caret's) text attributes; the face beside a glyph.
+  std::optional<VXMPdfTextAttributes> textSelectionAttributes();
+  std::optional<VXMPdfEditingFace> editingFaceForPageIndex(int64_t pageIndex, int64_t glyphIndex);
+
+  // After a content step: drops the tables of the pages (all when empty)
+  // and clears the selection and the caret (the lock held).
+  void vxm_dropTextStateLocked(const std::vector<int32_t>& pageIds);
+
   // ---- What the canvas asks that later layers answer ----
-  bool hasTextSelection() const override { return false; }
-  int textCaretIndex() const override { return -1; }
   bool separationPreviewActive() const override { return false; }
   gfx::ImageRef separationPreviewImageForPageIndex(int, double) override { return nullptr; }
 
@@ -303,4 +405,17 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   std::shared_ptr<VXMPdfObjCache> _objCache;
   std::map<int, ProjectionReadyListener> _readyListeners;
   int _nextReadyListener = 1;
+
+  // ---- Text layer ----
+  // The band under a world point (first containing band), or -1.
+  int64_t vxm_bandAtWorldLocked(double x, double y) const;
+  // The non-empty table of the band under a world point and the point in
+  // its user space; null when there is none.
+  const vxm_pdftext::GlyphTable* vxm_tableAtWorldLocked(double x, double y, int64_t* band, double* ux,
+                                                        double* uy) const;
+  pdfp::LayoutRect vxm_userRectToWorldLocked(int64_t pageIndex, const std::array<double, 4>& box) const;
+  mutable std::map<int32_t, vxm_pdftext::GlyphTable> _glyphTables;
+  mutable std::deque<int32_t> _glyphTablesOrder;
+  int64_t _selAPage = -1, _selAGlyph = 0, _selBPage = -1, _selBGlyph = 0;
+  int64_t _textCaretPage = -1, _textCaretIndex = -1;
 };

@@ -318,10 +318,6 @@ void VXMPdfModel::vxm_trimParsedPagesLocked() {
   _trimSeenRevision = _contentRevision;
 }
 
-void VXMPdfModel::vxm_prewarmGlyphTables(const std::vector<int32_t>&) {
-  // Glyph tables come with the text layer; nothing to prepare before it.
-}
-
 std::vector<int32_t> VXMPdfModel::residentPages() {
   if (!_hold || !_lazy) return {};
   std::lock_guard<std::mutex> lock(_hold->mutex);

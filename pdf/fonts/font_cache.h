@@ -33,6 +33,9 @@ struct Type1Font;
 namespace pdfm {
 class Doc;
 }
+namespace pdft {
+struct TextFont;
+}
 
 namespace pdff {
 
@@ -79,6 +82,8 @@ public:
     std::map<QPDFObjGen, std::shared_ptr<CachedFontData>> data;
     std::map<QPDFObjGen, std::shared_ptr<CachedFontProgram>> programs;
     std::map<QPDFObjGen, std::shared_ptr<pdfi::detail::FontRef>> records;
+    // The text decoders of the document's fonts (pdf/text/text_font.h).
+    std::map<QPDFObjGen, std::shared_ptr<const pdft::TextFont>> text_fonts;
 
     // Inserts unless the key is present; answers the entry and whether it
     // was inserted.

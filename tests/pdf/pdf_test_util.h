@@ -217,4 +217,99 @@ inline std::string deep_page_tree(int depth)
     return raw_pdf(objs);
 }
 
+// Pages of text with a known reading, for the text layer (each a whole file
+// of one page; `expected` is the page's text as a reader gives it).
+struct TextFixture {
+    std::string name;
+    std::string pdf;
+    std::string expected;
+};
+
+// One page: objects 1 catalog, 2 pages, 3 page, 4 content, then `extra` as
+// 5, 6, ...; `resources` is the text inside the page's << >>.
+inline std::string text_page(const std::string& content, const std::string& resources,
+                             const std::vector<std::string>& extra = {}, const std::string& page_extra = "")
+{
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << " + resources +
+            " >>" + (page_extra.empty() ? "" : " " + page_extra) + " >>",
+        stream_obj("", content),
+    };
+    objs.insert(objs.end(), extra.begin(), extra.end());
+    return raw_pdf(objs);
+}
+
+// A Type 0 font over Identity-H without a program (object 5, its CIDFont 6),
+// with a ToUnicode map (object 7) mapping CIDs 1..5 to "Helo " and 6 to "W".
+inline std::string identity_font_objects(bool with_to_unicode, std::vector<std::string>& extra)
+{
+    extra.push_back(std::string("<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /Identity-H "
+                                "/DescendantFonts [6 0 R]") +
+                    (with_to_unicode ? " /ToUnicode 7 0 R" : "") + " >>");
+    extra.push_back("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry (Adobe) "
+                    "/Ordering (Identity) /Supplement 0 >> /DW 600 /W [1 [722 556 222 556 278] 6 6 944] >>");
+    extra.push_back(stream_obj("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                   "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                   "2 beginbfchar <0001> <0048> <0006> <0057> endbfchar\n"
+                                   "1 beginbfrange <0002> <0005> [<0065> <006C> <006F> <0020>] endbfrange\n"
+                                   "endcmap CMapName currentdict /CMap defineresource pop end end"));
+    return "/Font << /F1 5 0 R >>";
+}
+
+inline std::vector<TextFixture> text_fixtures()
+{
+    std::vector<TextFixture> out;
+    const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    out.push_back({"winansi",
+                   text_page("BT /F1 12 Tf 72 720 Td (Caf\xe9 cr\xe8me \x80 5) Tj ET", "/Font << /F1 5 0 R >>",
+                             {helvetica}),
+                   "Caf\xc3\xa9 cr\xc3\xa8me \xe2\x82\xac 5"});
+    out.push_back({"symbol",
+                   text_page("BT /F1 14 Tf 72 720 Td (abg) Tj ET", "/Font << /F1 5 0 R >>",
+                             {"<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>"}),
+                   "\xce\xb1\xce\xb2\xce\xb3"});
+    {
+        std::vector<std::string> extra;
+        const std::string res = identity_font_objects(true, extra);
+        out.push_back({"identity-tounicode",
+                       text_page("BT /F1 12 Tf 72 720 Td <00010002000300030004000500060004> Tj ET", res, extra),
+                       "Hello Wo"});
+    }
+    {
+        std::vector<std::string> extra;
+        const std::string res = identity_font_objects(false, extra);
+        out.push_back({"identity-no-tounicode",
+                       text_page("BT /F1 12 Tf 72 720 Td <00010002000300030004> Tj ET", res, extra), ""});
+    }
+    {
+        // A title, two columns of four lines and a footer, each line its own text object.
+        std::string c = "BT /F1 16 Tf 72 740 Td (Annual report) Tj ET\n";
+        const char* left[] = {"alpha one", "alpha two", "alpha three", "alpha four"};
+        const char* right[] = {"beta one", "beta two", "beta three", "beta four"};
+        for (int i = 0; i < 4; ++i) {
+            const int y = 700 - 14 * i;
+            c += "BT /F1 10 Tf 320 " + std::to_string(y) + " Td (" + right[i] + ") Tj ET\n";
+            c += "BT /F1 10 Tf 72 " + std::to_string(y) + " Td (" + left[i] + ") Tj ET\n";
+        }
+        c += "BT /F1 8 Tf 72 60 Td (page footer) Tj ET\n";
+        out.push_back({"two-columns", text_page(c, "/Font << /F1 5 0 R >>", {helvetica}),
+                       "Annual report\nalpha one\nalpha two\nalpha three\nalpha four\nbeta one\nbeta two\n"
+                       "beta three\nbeta four\npage footer"});
+    }
+    out.push_back({"form-twice",
+                   text_page("q 1 0 0 1 72 700 cm /X1 Do Q q 1 0 0 1 72 600 cm /X1 Do Q",
+                             "/Font << /F1 5 0 R >> /XObject << /X1 6 0 R >>",
+                             {helvetica, stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 300 50] "
+                                                    "/Resources << /Font << /F1 5 0 R >> >>",
+                                                    "BT /F1 12 Tf 0 10 Td (Form text) Tj ET")}),
+                   "Form text\nForm text"});
+    out.push_back({"rotated-90",
+                   text_page("BT /F1 12 Tf 72 500 Td (Turned page text) Tj ET", "/Font << /F1 5 0 R >>", {helvetica},
+                             "/Rotate 90"),
+                   "Turned page text"});
+    return out;
+}
+
 } // namespace pdftest

@@ -1,0 +1,232 @@
+// Lines, words and paragraphs of a glyph table, and the text of a range.
+#include <algorithm>
+#include <cmath>
+
+#include "pdf/text/glyph_table.h"
+
+namespace vxm_pdftext {
+
+namespace {
+
+double dot(const Glyph& g, const Glyph& h)
+{
+    return g.dir_x * h.dir_x + g.dir_y * h.dir_y;
+}
+
+// The line holding glyph i: the first whose last is not below min(i, n-1),
+// else the last line.
+const Line* line_of(const GlyphTable& t, uint64_t i)
+{
+    if (t.lines.empty())
+        return nullptr;
+    const uint64_t at = std::min<uint64_t>(i, t.glyphs.empty() ? 0 : t.glyphs.size() - 1);
+    auto it = std::lower_bound(t.lines.begin(), t.lines.end(), at,
+                               [](const Line& l, uint64_t v) { return l.last < v; });
+    return it == t.lines.end() ? &t.lines.back() : &*it;
+}
+
+double learn_word_gap(const GlyphTable& t, const Line& line)
+{
+    std::vector<double> gaps;
+    for (uint64_t j = line.first; j < line.last; ++j) {
+        const Glyph& g = t.glyphs[j];
+        const Glyph& h = t.glyphs[j + 1];
+        if (is_blank_text(g.text) || is_blank_text(h.text) || g.width <= 0)
+            continue;
+        gaps.push_back(glyph_along(h) - (glyph_along(g) + g.width));
+    }
+    if (gaps.size() < 4)
+        return 0;
+    std::sort(gaps.begin(), gaps.end());
+    const double lo = gaps.front(), hi = gaps.back();
+    double c_lo = lo, c_hi = hi;
+    if (hi - lo > 1e-6) {
+        for (int pass = 0; pass < 20; ++pass) {
+            double sum_lo = 0, sum_hi = 0;
+            size_t n_lo = 0, n_hi = 0;
+            for (double g : gaps) {
+                if (std::fabs(g - c_lo) <= std::fabs(g - c_hi))
+                    sum_lo += g, ++n_lo;
+                else
+                    sum_hi += g, ++n_hi;
+            }
+            const double new_lo = n_lo ? sum_lo / double(n_lo) : c_lo;
+            const double new_hi = n_hi ? sum_hi / double(n_hi) : c_hi;
+            const bool moved = std::fabs(new_lo - c_lo) >= 1e-9 || std::fabs(new_hi - c_hi) >= 1e-9;
+            c_lo = new_lo;
+            c_hi = new_hi;
+            if (!moved)
+                break;
+        }
+    }
+    if (c_lo <= 0.15 * line.size)
+        return 0;
+    if (c_hi > 1.5 * c_lo)
+        return (c_hi + c_lo) / 2;
+    return 1.25 * c_lo;
+}
+
+}  // namespace
+
+bool is_blank_text(const std::string& t)
+{
+    return t == "\t" || t == "\n" || t == " " || t == "\r" || t == "\xC2\xA0";
+}
+
+bool same_line(const GlyphTable& t, uint64_t i)
+{
+    if (i + 1 >= t.glyphs.size())
+        return false;
+    const Glyph& g = t.glyphs[i];
+    const Glyph& h = t.glyphs[i + 1];
+    if (!(dot(g, h) > 0.9998))
+        return false;
+    if (g.block == h.block)
+        return std::fabs(glyph_across(g) - glyph_across(h)) <= std::max(0.5 * std::max(g.size, h.size), 1.0);
+    if (g.block >= t.blocks.size() || h.block >= t.blocks.size())
+        return false;
+    const Block& p = t.blocks[g.block];
+    const Block& q = t.blocks[h.block];
+    if (p.page != q.page || !(p.dir_x * q.dir_x + p.dir_y * q.dir_y > 0.9998))
+        return false;
+    const double ap = p.y * p.dir_x - p.x * p.dir_y, aq = q.y * q.dir_x - q.x * q.dir_y;
+    return std::fabs(ap - aq) <= std::max(0.5 * std::max(p.size, q.size), 1.0);
+}
+
+double word_gap_threshold(const GlyphTable& t, uint64_t i, uint64_t j)
+{
+    auto size_at = [&](uint64_t k) { return k < t.glyphs.size() ? t.glyphs[k].size : 0.0; };
+    const double base = 0.15 * std::max(size_at(i), size_at(j));
+    const Line* line = line_of(t, i);
+    return line ? std::max(base, line->word_gap) : base;
+}
+
+bool same_word(const GlyphTable& t, uint64_t i)
+{
+    if (i + 1 >= t.glyphs.size())
+        return false;
+    const Glyph& g = t.glyphs[i];
+    const Glyph& h = t.glyphs[i + 1];
+    if (g.block != h.block || is_blank_text(g.text) || is_blank_text(h.text) || !(dot(g, h) > 0.9998))
+        return false;
+    if (!(std::fabs(glyph_across(g) - glyph_across(h)) <= std::max(0.5 * std::max(g.size, h.size), 1.0)))
+        return false;
+    if (g.width <= 0)
+        return true;
+    const double gap = glyph_along(h) - (glyph_along(g) + g.width);
+    return gap <= word_gap_threshold(t, i, i + 1);
+}
+
+void build_lines(GlyphTable& t)
+{
+    t.lines.clear();
+    t.paragraphs.clear();
+    const uint64_t n = t.glyphs.size();
+    if (n == 0)
+        return;
+    for (uint64_t i = 0; i < n;) {
+        uint64_t last = i;
+        while (same_line(t, last))
+            ++last;
+        Line line;
+        line.first = i;
+        line.last = last;
+        const Glyph& first = t.glyphs[i];
+        line.block = first.block;
+        line.baseline = glyph_across(first);
+        line.dir_x = first.dir_x;
+        line.dir_y = first.dir_y;
+        bool any = false;
+        line.along_min = INFINITY;
+        line.along_max = -INFINITY;
+        line.across_min = INFINITY;
+        line.across_max = -INFINITY;
+        for (uint64_t k = i; k <= last; ++k) {
+            const Glyph& g = t.glyphs[k];
+            const auto box = glyph_line_box(g);
+            if (!is_blank_text(g.text)) {
+                line.along_min = std::min(line.along_min, box[0]);
+                line.along_max = std::max(line.along_max, box[2]);
+                any = true;
+            }
+            line.across_min = std::min(line.across_min, box[1]);
+            line.across_max = std::max(line.across_max, box[3]);
+            line.size = std::max(line.size, g.size);
+        }
+        if (!any) {
+            line.along_min = glyph_line_box(first)[0];
+            line.along_max = glyph_line_box(t.glyphs[last])[2];
+        }
+        t.lines.push_back(line);
+        i = last + 1;
+    }
+    for (Line& line : t.lines)
+        line.word_gap = learn_word_gap(t, line);
+
+    const size_t count = t.lines.size();
+    auto overlaps = [&](const Line& a, const Line& b) {
+        return b.along_min <= a.along_max && a.along_min <= b.along_max;
+    };
+    std::vector<double> pitches;
+    for (size_t k = 1; k < count; ++k) {
+        const double p = t.lines[k - 1].baseline - t.lines[k].baseline;
+        if (overlaps(t.lines[k - 1], t.lines[k]) && p > 0)
+            pitches.push_back(p);
+    }
+    std::sort(pitches.begin(), pitches.end());
+    const double m = pitches.empty() ? 0 : pitches[pitches.size() / 2];
+
+    std::vector<double> reach(count);
+    for (size_t j = 0; j < count; ++j) {
+        reach[j] = t.lines[j].along_max;
+        const size_t from = j >= 3 ? j - 3 : 0, to = std::min(j + 3, count - 1);
+        for (size_t k = from; k <= to; ++k) {
+            if (!overlaps(t.lines[j], t.lines[k]))
+                continue;
+            if (m > 0 && !(std::fabs(t.lines[k].baseline - t.lines[j].baseline) <= 3 * m))
+                continue;
+            reach[j] = std::max(reach[j], t.lines[k].along_max);
+        }
+    }
+
+    uint64_t start = 0;
+    for (size_t k = 0; k + 1 < count; ++k) {
+        const Line& a = t.lines[k];
+        const Line& b = t.lines[k + 1];
+        const double p = a.baseline - b.baseline;
+        const bool brk = b.along_min > a.along_max || a.along_min > b.along_max || p <= 0 || (m > 0 && p > 1.5 * m) ||
+                         b.along_min > a.along_min + 0.5 * std::max(std::max(a.size, b.size), 1.0) ||
+                         a.along_max < reach[k] - 0.15 * (reach[k] - a.along_min);
+        if (brk) {
+            t.paragraphs.push_back({start, k});
+            start = k + 1;
+        }
+    }
+    t.paragraphs.push_back({start, count - 1});
+}
+
+std::string range_text(const GlyphTable& t, uint64_t a, uint64_t b)
+{
+    std::string s;
+    const uint64_t n = t.glyphs.size();
+    const uint64_t lo = std::min(a, b);
+    if (n == 0 || lo >= n)
+        return s;
+    const uint64_t hi = std::min(std::max(a, b), n - 1);
+    for (uint64_t i = lo; i <= hi; ++i) {
+        if (i > lo) {
+            const Glyph& p = t.glyphs[i - 1];
+            const Glyph& g = t.glyphs[i];
+            if (!same_line(t, i - 1)) {
+                s += '\n';
+            } else if (!is_blank_text(p.text) && !is_blank_text(g.text) && p.width > 0 &&
+                       glyph_along(g) - (glyph_along(p) + p.width) > word_gap_threshold(t, i - 1, i)) {
+                s += ' ';
+            }
+        }
+        s += t.glyphs[i].text;
+    }
+    return s;
+}
+
+}  // namespace vxm_pdftext

@@ -1,0 +1,96 @@
+// The text decoder of one PDF font: for every shown code its glyph id,
+// Unicode text and advance, and for simple fonts the one-byte code that
+// spells a character. Built once per font object of a document and shared.
+//
+// Threading: a decoder is never changed after it is built, so shared
+// decoders can be read on any thread. Building and the document's decoder
+// cache run under the document lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "pdf/text/cff_encoding.h"
+#include "pdf/text/encodings.h"
+#include "pdf/text/to_unicode.h"
+#include "pdf/text/truetype_cmap.h"
+
+class QPDFObjectHandle;
+
+namespace pdfm {
+class Doc;
+}
+namespace pdff {
+struct CachedFontData;
+}
+
+namespace pdft {
+
+enum class FontKind : int32_t { simple = 0, type0 = 1, type3 = 2, other = 3 };
+
+// Width entries a Type 0 font's /W may set in all (its ranges are also cut
+// at 65,536 codes each).
+inline constexpr size_t kMaxCidWidthEntries = size_t(1) << 21;
+// Largest decoded ToUnicode stream read without a document.
+inline constexpr uint64_t kMaxToUnicodeBytes = 16ull << 20;
+
+struct TextFont {
+    FontKind kind = FontKind::other;
+    // /BaseFont without its "/".
+    std::string basefont;
+    // "number_generation" of an indirect font dictionary; empty for a direct one.
+    std::string font_key;
+    // Type 0 font whose /Encoding name ends in "-V".
+    bool vertical = false;
+    int32_t weight = 400;
+    bool italic = false;
+    // The descriptor holds font-program bytes.
+    bool has_program = false;
+    // has_program, and for a Type 1 program that it was read.
+    bool program_usable = false;
+    CffEncoding cff;
+    TrueTypeCmap cmap;
+    // The cff or cmap read from the program reported success.
+    bool program_decoded = false;
+    // Simple fonts, per one-byte code: glyph name, glyph id (0 none),
+    // Unicode text (empty none) and advance in 1/1000 of text space
+    // (-1 none).
+    GlyphNameArray glyph_names;
+    std::array<uint16_t, 256> gids{};
+    std::array<std::string, 256> texts;
+    std::array<double, 256> widths;
+    // /FirstChar is an integer and /Widths an array.
+    bool has_widths = false;
+    ToUnicodeMap to_unicode;
+    // Type 0 font with /Encoding /Identity-H or /Identity-V.
+    bool identity = false;
+    double default_width = 1000;
+    std::map<int32_t, double> cid_widths;
+    // Code point -> the lowest one-byte code that spells it (simple fonts).
+    std::map<uint32_t, uint32_t> code_for_unicode;
+    // The widths come from a standard-14 table.
+    bool std14_metrics = false;
+
+    TextFont() { widths.fill(-1.0); }
+};
+
+using TextFontRef = std::shared_ptr<const TextFont>;
+
+// Builds the decoder of a font dictionary. `program`: the font's program as
+// read, or null to read it from the descriptor. `doc`: with one, /ToUnicode
+// is decoded through the document's decoded-resource cache. Never fails: a
+// non-dictionary gives kind `other` with empty tables, anything missing or
+// malformed leaves its fields at their defaults. Never null.
+TextFontRef build_text_font(QPDFObjectHandle font, const pdff::CachedFontData* program, pdfm::Doc* doc);
+// build_text_font without program or document; nothing is kept.
+TextFontRef text_font_for(QPDFObjectHandle font);
+// The document's decoder of a font: one per indirect font object of the
+// document (kept in its font cache, built from program bytes read for it,
+// whatever the renderer holds), a fresh one for anything else. `hit` tells
+// whether it was kept already. Never null.
+TextFontRef page_text_font(pdfm::Doc& doc, QPDFObjectHandle font, bool* hit = nullptr);
+
+}  // namespace pdft

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "models/pdf/model_test_util.h"
+#include "pdf/core/doc.h"
+#include "pdf/pdf_test_util.h"
+#include "pdf/text/glyph_table.h"
+
+namespace {
+
+struct TextPage {
+    std::string content;
+    int rotate = 0;
+};
+
+// Letter pages; /F1 Helvetica, /F2 a subset-named face that is not installed.
+std::string text_pdf(const std::vector<TextPage>& pages)
+{
+    std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Zorbla-Bold >>"};
+    std::string kids;
+    for (const TextPage& p : pages) {
+        const int n = static_cast<int>(objs.size()) + 1;
+        kids += std::to_string(n) + " 0 R ";
+        objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(n + 1) +
+                       " 0 R /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >>" +
+                       (p.rotate ? " /Rotate " + std::to_string(p.rotate) : "") + " >>");
+        objs.push_back(pdftest::stream_obj("", p.content));
+    }
+    objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+    return pdftest::raw_pdf(objs);
+}
+
+const char* const kHello = "BT /F1 12 Tf 72 700 Td (Hello world) Tj 0 -14 Td (second line) Tj ET";
+
+// The user-space centre of a glyph of the band's page.
+std::pair<double, double> glyph_centre(VXMPdfModel& model, int64_t band, uint64_t glyph)
+{
+    std::pair<double, double> c;
+    model.vxm_withDocLocked([&] {
+        const vxm_pdftext::GlyphTable* t = model.vxm_glyphTableLocked(band);
+        ASSERT_TRUE(t);
+        const auto box = vxm_pdftext::glyph_page_box(t->glyphs[glyph]);
+        c = {(box[0] + box[2]) / 2, (box[1] + box[3]) / 2};
+    });
+    return c;
+}
+
+TEST(PdfModelText, HitsOnUnrotatedAndRotatedBands)
+{
+    auto model = modeltest::open(text_pdf({{kHello}, {kHello, 90}}));
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->pageCount(), 2);
+    EXPECT_EQ(model->glyphCountForPageIndex(0), 22);
+    // "w" of "world" is glyph 6.
+    for (int64_t band = 0; band < 2; ++band) {
+        SCOPED_TRACE(band);
+        const auto [ux, uy] = glyph_centre(*model, band, 6);
+        const pdfp::PageBand& b = model->bands()[static_cast<size_t>(band)];
+        // Unrotated: y runs down from the top; turned by 90: x' = y, y' = x.
+        const double wx = band == 0 ? b.page.x + ux : b.page.x + uy;
+        const double wy = band == 0 ? b.page.y + (792 - uy) : b.page.y + ux;
+        int64_t page = -1, glyph = -1, caret = -1;
+        ASSERT_TRUE(model->textGlyphAtWorldX(wx, wy, &page, &glyph, false));
+        EXPECT_EQ(page, band);
+        EXPECT_EQ(glyph, 6);
+        ASSERT_TRUE(model->textGlyphNearWorldX(wx, wy, &page, &glyph));
+        EXPECT_EQ(glyph, 6);
+        ASSERT_TRUE(model->textCaretAtWorldX(wx, wy, &page, &caret));
+        EXPECT_TRUE(caret == 6 || caret == 7);
+        EXPECT_EQ(model->wordRangeForPageIndex(band, glyph), (VXMGlyphRange{6, 5}));
+        const auto rects = model->highlightRectsForPageIndex(band, {6, 5});
+        ASSERT_EQ(rects.size(), 1u);
+        EXPECT_TRUE(wx >= rects[0].x && wx <= rects[0].right() && wy >= rects[0].y && wy <= rects[0].bottom());
+    }
+    // Between two bands only the nearest glyph test answers.
+    const pdfp::LayoutRect r0 = model->bandRectInWorldForPageIndex(0);
+    const pdfp::LayoutRect r1 = model->bandRectInWorldForPageIndex(1);
+    if (r1.y > r0.bottom() + 1) {
+        const double gap_y = (r0.bottom() + r1.y) / 2;
+        int64_t page = -1, glyph = -1;
+        EXPECT_FALSE(model->textGlyphAtWorldX(r0.x + 100, gap_y, &page, &glyph, false));
+        EXPECT_FALSE(model->textGlyphNearWorldX(r0.x + 100, gap_y, &page, &glyph));
+        EXPECT_TRUE(model->textGlyphAtWorldX(r0.x + 100, gap_y, &page, &glyph, true));
+    }
+    int64_t page = 7, glyph = 7;
+    EXPECT_FALSE(model->textGlyphAtWorldX(-1e6, -1e6, &page, &glyph, false));
+    EXPECT_EQ(page, 7);
+}
+
+TEST(PdfModelText, RangesCaretAndSelection)
+{
+    auto model = modeltest::open(text_pdf({{kHello}, {"BT /F1 10 Tf 72 700 Td (hyphen-) Tj 0 -12 Td (ated words) Tj ET"},
+                                           {"BT /F1 10 Tf 72 700 Td (third page) Tj ET"}}));
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->lineRangeForPageIndex(0, 3), (VXMGlyphRange{0, 11}));
+    EXPECT_EQ(model->paragraphRangeForPageIndex(0, 3), (VXMGlyphRange{0, 22}));
+    EXPECT_EQ(model->blockRangeForPageIndex(0, 14), (VXMGlyphRange{0, 22}));
+    EXPECT_EQ(model->wordRangeForPageIndex(0, -1), (VXMGlyphRange{}));
+    EXPECT_EQ(model->wordCaretOnPageIndex(0, 0, 1), 5);
+    EXPECT_EQ(model->wordCaretOnPageIndex(0, 11, -1), 6);
+    EXPECT_EQ(model->wordCaretOnPageIndex(5, 3, 1), 3);
+    model->setTextCaretPageIndex(0, 5);
+    EXPECT_EQ(model->vxm_wordRangeAtCaret(), (VXMGlyphRange{0, 5}));
+    const pdfp::LayoutRect caret = model->textCaretRectInWorld();
+    EXPECT_EQ(caret.width, 0);
+    EXPECT_GT(caret.height, 0);
+
+    // A selection over three bands, stored in order.
+    model->setTextSelectionFromPage(2, 4, 0, 6);
+    EXPECT_TRUE(model->hasTextSelection());
+    EXPECT_EQ(model->textSelectionFirstPage(), 0);
+    EXPECT_EQ(model->textSelectionLastPage(), 2);
+    EXPECT_EQ(model->textSelectionGlyphRangeForPageIndex(1), (VXMGlyphRange{0, 17}));
+    int64_t undecoded = -1;
+    EXPECT_EQ(model->textSelectionTextWithUndecodedGlyphs(&undecoded).value_or("?"),
+              "world\nsecond line\nhyphen-\nated words\nthird");
+    EXPECT_EQ(undecoded, 0);
+    EXPECT_EQ(model->textSelectionTextForPasteboardWithUndecodedGlyphs(nullptr).value_or("?"),
+              "world\nsecond line\nhyphenated words\nthird");
+    EXPECT_EQ(model->textForPageIndex(2, nullptr).value_or("?"), "third page");
+    EXPECT_EQ(model->textForPageIndexGlyphRange(0, {6, 5}, nullptr).value_or("?"), "world");
+    EXPECT_FALSE(model->textForPageIndexGlyphRange(0, {6, 0}, nullptr));
+    std::string joined;
+    for (const std::string& s : model->perGlyphTextForPageIndex(0))
+        joined += s;
+    EXPECT_EQ(joined, "Hello world\nsecond line");
+    EXPECT_EQ(model->textForObjectIds({"p2/0", "p0/0", "x1/0", "p0"}, nullptr).value_or("?"),
+              "Hello world\nsecond line\nthird page");
+
+    // An accepted content step clears the selection and the caret.
+    EXPECT_TRUE(model->vxm_finishStepOK(true, "", "Edit", {}));
+    EXPECT_FALSE(model->hasTextSelection());
+    EXPECT_EQ(model->textCaretIndex(), -1);
+    model->setTextSelectionFromPage(0, -1, 0, 3);
+    EXPECT_FALSE(model->hasTextSelection());
+}
+
+TEST(PdfModelText, TableCacheKeepsThe32MostRecent)
+{
+    std::vector<TextPage> pages(40, TextPage{"BT /F1 10 Tf 72 700 Td (page) Tj ET"});
+    auto model = modeltest::open(text_pdf(pages));
+    ASSERT_TRUE(model);
+    modeltest::drain_until([] { return false; }, 0.2);  // background prewarming settles
+    for (int i = 0; i < 33; ++i)
+        EXPECT_EQ(model->glyphCountForPageIndex(i), 4);
+    EXPECT_EQ(model->glyphTableCount(), 32u);
+    // Page 0 was the least recently used and went; touching page 1 keeps it.
+    model->vxm_withDocLocked([&] {
+        model->vxm_glyphTableTouch(model->bands()[1].page_id);
+        ASSERT_TRUE(model->vxm_glyphTableLocked(33));
+    });
+    EXPECT_EQ(model->glyphTableCount(), 32u);
+    EXPECT_EQ(model->glyphCountForPageIndex(1), 4);
+    EXPECT_EQ(model->glyphTableCount(), 32u);
+    EXPECT_EQ(model->glyphCountForPageIndex(99), 0);
+}
+
+TEST(PdfModelText, AttributesAndEditingFace)
+{
+    auto model = modeltest::open(text_pdf(
+        {{"0.5 g BT /F2 11.96 Tf 72 700 Td (Bold words) Tj /F1 10 Tf (x) Tj ET 0 0 1 rg BT /F1 10 Tf 72 600 Td (blue) "
+          "Tj ET /CS0 cs 1 sc BT /F1 10 Tf 72 500 Td (named) Tj ET"}}));
+    ASSERT_TRUE(model);
+    EXPECT_FALSE(model->textSelectionAttributes());
+    model->setTextSelectionPageIndex(0, {0, 4});
+    std::optional<VXMPdfTextAttributes> a = model->textSelectionAttributes();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->fontFamily, "Zorbla");
+    EXPECT_EQ(a->fontStyleName, "Bold");
+    EXPECT_EQ(a->fontPostScriptName, "Zorbla-Bold");
+    EXPECT_FALSE(a->fontInstalled);
+    EXPECT_TRUE(a->bold);
+    EXPECT_FALSE(a->italic);
+    EXPECT_DOUBLE_EQ(a->size, 12);
+    EXPECT_FALSE(a->sizeMixed);
+    EXPECT_FALSE(a->familyMixed);
+    ASSERT_TRUE(a->fillRGB);
+    EXPECT_EQ(*a->fillRGB, (std::array<double, 3>{0.5, 0.5, 0.5}));
+    model->setTextSelectionPageIndex(0, {8, 3});  // "ds" and the Helvetica "x"
+    a = model->textSelectionAttributes();
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->sizeMixed);
+    EXPECT_TRUE(a->familyMixed);
+    model->setTextSelectionPageIndex(0, {11, 1});
+    EXPECT_EQ(*model->textSelectionAttributes()->fillRGB, (std::array<double, 3>{0, 0, 1}));
+    model->setTextSelectionPageIndex(0, {15, 1});
+    EXPECT_FALSE(model->textSelectionAttributes()->fillRGB);
+
+    const std::optional<VXMPdfEditingFace> face = model->editingFaceForPageIndex(0, -5);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->baseFont, "Zorbla-Bold");
+    EXPECT_FALSE(face->registryKey);
+    EXPECT_NEAR(face->sizeWorld, 11.96, 1e-9);
+    EXPECT_EQ(model->editingFaceForPageIndex(0, 999)->baseFont, "Helvetica");
+    EXPECT_FALSE(model->editingFaceForPageIndex(3, 0));
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf/core/doc.h"
+#include "pdf/pdf_test_tools.h"
+#include "pdf/pdf_test_util.h"
+#include "pdf/text/glyph_table.h"
+#include "pdf/text/page_runs.h"
+#include "pdf/text/text_test_util.h"
+
+namespace {
+
+using vxm_pdftext::Glyph;
+using vxm_pdftext::GlyphTable;
+
+using texttest::add_line;
+
+std::unique_ptr<pdfm::Doc> open(const std::string& pdf)
+{
+    auto doc = std::make_unique<pdfm::Doc>();
+    const pdfm::OpenResult r = pdfm::Doc::open(*doc, pdf, "");
+    EXPECT_TRUE(r.ok) << r.message;
+    return doc;
+}
+
+std::string table_text(const GlyphTable& t)
+{
+    return t.glyphs.empty() ? std::string() : vxm_pdftext::range_text(t, 0, t.glyphs.size() - 1);
+}
+
+std::vector<std::string> words_of(const std::string& s)
+{
+    std::vector<std::string> w;
+    std::istringstream in(s);
+    for (std::string x; in >> x;)
+        w.push_back(x);
+    std::sort(w.begin(), w.end());
+    return w;
+}
+
+TEST(GlyphLines, WordGaps)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> gaps;
+        double word_gap;
+    };
+    const Case cases[] = {
+        {"letter-spaced", {2, 2, 2, 8, 2, 2}, 5},
+        {"even", {3, 3, 3, 3, 3, 3}, 3.75},
+        {"tight", {0.1, 0, 0.2, 0, 0.1, 0}, 0},
+        {"three gaps", {4, 4, 4}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlyphTable t;
+        add_line(t, std::string(c.gaps.size() + 1, 'x'), 0, 700, 10, 5, c.gaps);
+        vxm_pdftext::build_lines(t);
+        ASSERT_EQ(t.lines.size(), 1u);
+        EXPECT_NEAR(t.lines[0].word_gap, c.word_gap, 1e-9);
+    }
+    // With the learnt gap only the wide gap separates words.
+    GlyphTable t;
+    add_line(t, "abcdefg", 0, 700, 10, 5, {2, 2, 2, 8, 2, 2});
+    vxm_pdftext::build_lines(t);
+    EXPECT_EQ(vxm_pdftext::range_text(t, 0, 6), "abcd efg");
+    EXPECT_EQ(vxm_pdftext::range_text(t, 6, 2), "cd efg");
+    EXPECT_EQ(vxm_pdftext::range_text(t, 2, 600), "cd efg");
+    EXPECT_EQ(vxm_pdftext::range_text(t, 7, 9), "");
+    EXPECT_TRUE(vxm_pdftext::same_word(t, 2));
+    EXPECT_FALSE(vxm_pdftext::same_word(t, 3));
+    EXPECT_FALSE(vxm_pdftext::same_word(t, 6));
+}
+
+TEST(GlyphLines, WordsAcrossBlocksAndBlanks)
+{
+    GlyphTable t;
+    t.blocks.resize(2);
+    add_line(t, "ab", 0, 700, 10, 5, {0}, 0);
+    add_line(t, "cd", 10, 700, 10, 5, {0}, 1);
+    t.blocks[1] = t.blocks[0];
+    t.blocks[1].x = 10;
+    add_line(t, "e f", 20, 700, 10, 5, {0}, 1);
+    t.glyphs[4].text = "";  // an undecoded glyph joins its word
+    vxm_pdftext::build_lines(t);
+    ASSERT_EQ(t.lines.size(), 1u);
+    EXPECT_TRUE(vxm_pdftext::same_line(t, 1));
+    EXPECT_FALSE(vxm_pdftext::same_word(t, 1));  // another block
+    EXPECT_TRUE(vxm_pdftext::same_word(t, 3));
+    EXPECT_FALSE(vxm_pdftext::same_word(t, 4));  // a space
+    EXPECT_FALSE(vxm_pdftext::same_word(t, 5));
+    EXPECT_EQ(vxm_pdftext::range_text(t, 0, 6), "abcd f");
+    EXPECT_TRUE(vxm_pdftext::is_blank_text("\xC2\xA0"));
+    EXPECT_FALSE(vxm_pdftext::is_blank_text(""));
+    EXPECT_FALSE(vxm_pdftext::is_blank_text("  "));
+}
+
+TEST(GlyphLines, ParagraphsAndPitch)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::array<double, 3>> lines;  // start x, baseline, length in glyphs
+        std::vector<std::pair<uint64_t, uint64_t>> paragraphs;
+    };
+    const Case cases[] = {
+        {"one block", {{72, 700, 20}, {72, 688, 20}, {72, 676, 20}}, {{0, 2}}},
+        {"indented first line", {{72, 700, 20}, {72, 688, 20}, {90, 676, 18}, {72, 664, 20}}, {{0, 1}, {2, 3}}},
+        {"short last line", {{72, 700, 20}, {72, 688, 10}, {72, 676, 20}}, {{0, 1}, {2, 2}}},
+        {"wide leading", {{72, 700, 20}, {72, 688, 20}, {72, 676, 20}, {72, 640, 20}}, {{0, 2}, {3, 3}}},
+        {"single line", {{72, 700, 20}}, {{0, 0}}},
+        {"line above", {{72, 700, 20}, {72, 720, 20}}, {{0, 0}, {1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlyphTable t;
+        for (const auto& l : c.lines)
+            add_line(t, std::string(static_cast<size_t>(l[2]), 'x'), l[0], l[1], 10, 5, {0});
+        vxm_pdftext::build_lines(t);
+        ASSERT_EQ(t.lines.size(), c.lines.size());
+        std::vector<std::pair<uint64_t, uint64_t>> got;
+        for (const auto& p : t.paragraphs)
+            got.emplace_back(p.first_line, p.last_line);
+        EXPECT_EQ(got, c.paragraphs);
+    }
+    // Line pitches 12, 12, 14, 14: the median is 14, so a pitch of 21 still
+    // continues the paragraph and 22 does not.
+    GlyphTable t;
+    for (double y : {700.0, 688.0, 676.0, 662.0, 648.0, 627.0, 605.0})
+        add_line(t, "xxxxxxxxxx", 72, y, 10, 5, {0});
+    vxm_pdftext::build_lines(t);
+    ASSERT_EQ(t.paragraphs.size(), 2u);
+    EXPECT_EQ(t.paragraphs[0].last_line, 5u);
+}
+
+TEST(GlyphLines, RotatedText)
+{
+    // Reading up the page: gaps along y, baselines across -x.
+    GlyphTable t;
+    add_line(t, "abcdefg", 100, 100, 10, 5, {2, 2, 2, 8, 2, 2}, 0, 0, 1);
+    add_line(t, "hij", 88, 100, 10, 5, {1}, 0, 0, 1);
+    vxm_pdftext::build_lines(t);
+    ASSERT_EQ(t.lines.size(), 2u);
+    EXPECT_DOUBLE_EQ(t.lines[0].baseline, -100);
+    EXPECT_DOUBLE_EQ(t.lines[0].word_gap, 5);
+    EXPECT_EQ(vxm_pdftext::range_text(t, 0, 9), "abcd efg\nhij");
+    const auto box = vxm_pdftext::glyph_page_box(t.glyphs[0]);
+    EXPECT_DOUBLE_EQ(box[0], 100 - 8.5);
+    EXPECT_DOUBLE_EQ(box[2], 100 + 2.5);
+    EXPECT_DOUBLE_EQ(box[1], 100);
+    EXPECT_DOUBLE_EQ(box[3], 107);
+}
+
+TEST(GlyphBoxes, HighlightBoxesMergePerLine)
+{
+    GlyphTable t;
+    add_line(t, "abcd", 0, 700, 10, 5, {1});
+    add_line(t, "efg", 0, 680, 10, 5, {1});
+    const auto boxes = vxm_pdftext::glyph_highlight_boxes(t, 5, 1);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], (std::array<double, 4>{6, 697.5, 23, 708.5}));
+    EXPECT_EQ(boxes[1], (std::array<double, 4>{0, 677.5, 12, 688.5}));
+    EXPECT_TRUE(vxm_pdftext::glyph_highlight_boxes(t, 7, 9).empty());
+    EXPECT_EQ(vxm_pdftext::glyph_highlight_boxes(t, 6, 99).size(), 1u);
+    EXPECT_TRUE(vxm_pdftext::glyph_highlight_boxes(GlyphTable(), 0, 0).empty());
+}
+
+TEST(GlyphBoxes, OverprintedGlyphs)
+{
+    struct Case {
+        const char* name;
+        double dx;
+        const char* second;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"same spot", 0, "a", 1},  {"slight shift", 1, "a", 1}, {"other text", 0, "b", 2},
+        {"less than 70 %", 2, "a", 2}, {"empty texts match", 0, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlyphTable t;
+        add_line(t, "a", 10, 10, 10, 5, {});
+        add_line(t, "a", 10 + c.dx, 10, 10, 5, {});
+        t.glyphs[0].text = t.glyphs[1].text = c.second == std::string() ? "" : "a";
+        t.glyphs[1].text = c.second;
+        vxm_pdftext::remove_overprinted_glyphs(t);
+        EXPECT_EQ(t.glyphs.size(), c.kept);
+    }
+    // 200,000 glyphs at one spot, and glyphs with no finite box.
+    GlyphTable t;
+    for (int i = 0; i < 200000; ++i)
+        add_line(t, i % 2 ? "a" : "b", 10, 10, 10, 5, {});
+    add_line(t, "a", NAN, 10, 10, 5, {});
+    add_line(t, "a", NAN, 10, 10, 5, {});
+    add_line(t, "a", 1e300, -1e300, 10, 5, {});
+    add_line(t, "a", 1e300, -1e300, 10, 5, {});
+    const auto start = std::chrono::steady_clock::now();
+    vxm_pdftext::remove_overprinted_glyphs(t);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5);
+    // One "a", one "b", both NaN glyphs, and both far-away ones: at 1e300 a
+    // box has no width left, so nothing overlaps.
+    EXPECT_EQ(t.glyphs.size(), 6u);
+    // Glyphs without area never match: all kept, in linear time.
+    GlyphTable flat;
+    for (int i = 0; i < 200000; ++i)
+        add_line(flat, "a", 10, 10, 0, 0, {});
+    const auto flat_start = std::chrono::steady_clock::now();
+    vxm_pdftext::remove_overprinted_glyphs(flat);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - flat_start).count(), 5);
+    EXPECT_EQ(flat.glyphs.size(), 200000u);
+}
+
+vxm_pdftext::BlockCandidate candidate(const std::string& text, double x, double y, double right, double size = 10)
+{
+    vxm_pdftext::BlockCandidate c;
+    c.block.text = text;
+    c.block.x = x;
+    c.block.y = y;
+    c.block.right = right;
+    c.block.size = size;
+    return c;
+}
+
+std::string order_of(const std::vector<vxm_pdftext::BlockCandidate>& c)
+{
+    std::string s;
+    for (const auto& k : c)
+        s += (s.empty() ? "" : " ") + k.block.text;
+    return s;
+}
+
+TEST(ReadingOrder, TwoColumnsAndFlow)
+{
+    // Title, left column L1..L3 (right edges at 250), right column R1..R3
+    // starting at `rx`, footer; the right column came first in the content.
+    auto page = [](double rx, double stray_x = -1) {
+        std::vector<vxm_pdftext::BlockCandidate> c = {candidate("T", 72, 760, 500)};
+        for (int i = 0; i < 3; ++i)
+            c.push_back(candidate("R" + std::to_string(i + 1), rx, 700 - 14 * i, rx + 150));
+        for (int i = 0; i < 3; ++i)
+            c.push_back(candidate("L" + std::to_string(i + 1), 72, 700 - 14 * i, 250));
+        if (stray_x >= 0)
+            c.push_back(candidate("S", stray_x, 680, stray_x + 200));
+        c.push_back(candidate("F", 72, 50, 300));
+        return c;
+    };
+    struct Case {
+        const char* name;
+        std::vector<vxm_pdftext::BlockCandidate> c;
+        bool columns;
+        const char* order;
+    };
+    const Case cases[] = {
+        {"columns", page(300), true, "T L1 L2 L3 R1 R2 R3 F"},
+        {"gutter 49.9", page(299.9), false, "T L1 R1 L2 R2 L3 R3 F"},
+        {"stray joins the left column", page(300, 80), true, "T L1 L2 S L3 R1 R2 R3 F"},
+        {"stray overlapping the gutter", page(300, 120), false, "T L1 R1 L2 R2 S L3 R3 F"},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        auto before = order_of(c.c);
+        const bool columns = vxm_pdftext::order_two_columns(c.c, 1, 0);
+        EXPECT_EQ(columns, c.columns);
+        if (!columns) {
+            EXPECT_EQ(order_of(c.c), before);
+            vxm_pdftext::order_flow(c.c, 1, 0);
+        }
+        EXPECT_EQ(order_of(c.c), c.order);
+    }
+    // Five objects in two neat columns are too few: flow order.
+    std::vector<vxm_pdftext::BlockCandidate> five = {candidate("a", 72, 700, 200), candidate("b", 300, 700, 400),
+                                                     candidate("c", 72, 686, 200), candidate("d", 300, 686, 400),
+                                                     candidate("e", 72, 672, 200)};
+    EXPECT_FALSE(vxm_pdftext::order_two_columns(five, 1, 0));
+    // Lines group by their first member; equal across keeps the given order.
+    std::vector<vxm_pdftext::BlockCandidate> drift = {candidate("x3", 30, 698, 40, 4), candidate("x1", 10, 700, 20, 4),
+                                                      candidate("x2", 20, 699, 30, 4), candidate("y", 5, 650, 9),
+                                                      candidate("z2", 50, 650, 60)};
+    vxm_pdftext::order_flow(drift, 1, 0);
+    EXPECT_EQ(order_of(drift), "x1 x2 x3 y z2");
+    drift = {candidate("p", 10, 700, 20, 2), candidate("q", 5, 699, 20, 2), candidate("r", 0, 698, 20, 2)};
+    vxm_pdftext::order_flow(drift, 1, 0);
+    EXPECT_EQ(order_of(drift), "q p r");
+    // Reading up the page: across is -x, along is y.
+    std::vector<vxm_pdftext::BlockCandidate> up = {candidate("second", 200, 100, 0), candidate("first", 100, 300, 0),
+                                                   candidate("beside", 100, 100, 0)};
+    vxm_pdftext::order_flow(up, 0, 1);
+    EXPECT_EQ(order_of(up), "beside first second");
+}
+
+TEST(GlyphTable, FixturePages)
+{
+    const bool peer = pdftest::have_tool("pdftotext");
+    for (const pdftest::TextFixture& f : pdftest::text_fixtures()) {
+        SCOPED_TRACE(f.name);
+        auto doc = open(f.pdf);
+        const pdft::PageText runs = pdft::extract_page_runs(*doc, 0, nullptr);
+        const GlyphTable table = vxm_pdftext::build_glyph_table(*doc, 0);
+        EXPECT_EQ(table_text(table), f.expected);
+        EXPECT_EQ(words_of(pdft::page_plain_text(runs)), words_of(f.expected));
+        EXPECT_EQ(runs.stats.glyphs_no_unicode > 0, f.name == "identity-no-tounicode") << pdft::stats_summary(runs.stats);
+        if (f.name == "form-twice") {
+            EXPECT_EQ(runs.stats.forms_parsed, 1);
+            EXPECT_EQ(runs.stats.form_cache_hits, 1);
+        }
+        if (!peer || f.expected.empty())
+            continue;
+        pdftest::TempFile file(f.pdf);
+        pdftest::TempFile out("", ".txt");
+        ASSERT_EQ(pdftest::run({"pdftotext", "-enc", "UTF-8", file.path(), out.path()}), 0);
+        EXPECT_EQ(words_of(pdftest::read_file(out.path())), words_of(f.expected));
+    }
+}
+
+TEST(GlyphTable, RecordsAndFaces)
+{
+    // Two runs differing only in their colour-space name share a face; a
+    // rotated object runs up the page; a text object drawn twice keeps one
+    // set of glyphs and its block.
+    const std::string content =
+        "/CS1 cs 0.5 sc BT /F1 10 Tf 72 700 Td (Ab) Tj ET /CS2 cs 0.5 sc BT /F1 10 Tf 72 680 Td (Cd) Tj ET "
+        "BT /F1 12 Tf 1 0 0 1 72 600 Tm (Twice) Tj ET BT /F1 12 Tf 1 0 0 1 72 600 Tm (Twice) Tj ET "
+        "1 0 0 rg BT /F1 10 Tf 0 1 -1 0 500 100 Tm (Up) Tj ET";
+    auto doc = open(pdftest::text_page(content, "/Font << /F1 5 0 R >>",
+                                       {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-BoldItalic >>"}));
+    const GlyphTable t = vxm_pdftext::build_glyph_table(*doc, 0);
+    EXPECT_EQ(t.page, 0);
+    ASSERT_EQ(t.faces.size(), 3u);  // default, gray through a named space, red
+    EXPECT_EQ(t.faces[1].font_name, "Times-BoldItalic");
+    EXPECT_EQ(t.faces[1].weight, 700);
+    EXPECT_TRUE(t.faces[1].italic);
+    EXPECT_EQ(t.faces[1].fill_kind, 11);
+    EXPECT_EQ(t.faces[1].fill_space, "/CS1");
+    EXPECT_EQ(t.faces[1].font_key, "5_0");
+    EXPECT_FALSE(t.faces[1].program_usable);
+    EXPECT_EQ(t.faces[2].fill, (std::vector<double>{1, 0, 0}));
+    ASSERT_EQ(t.blocks.size(), 5u);
+    EXPECT_EQ(table_text(t), "Ab\nCd\nTwice\nUp");
+    // The second "Twice" block is still listed, without glyphs, with its text.
+    size_t twice_blocks = 0;
+    for (const auto& b : t.blocks)
+        twice_blocks += b.text == "Twice";
+    EXPECT_EQ(twice_blocks, 2u);
+    const Glyph& u = t.glyphs[t.glyphs.size() - 2];
+    EXPECT_EQ(u.text, "U");
+    EXPECT_EQ(u.dir_x, 0);
+    EXPECT_EQ(u.dir_y, 1);
+    EXPECT_EQ(u.op, 28);
+    EXPECT_EQ(u.face, 2);
+    EXPECT_DOUBLE_EQ(u.size, 10);
+    const Glyph& last_of_run = t.glyphs[1];
+    EXPECT_DOUBLE_EQ(last_of_run.advance, last_of_run.width);
+    // Rows outside the document: no default face either.
+    EXPECT_TRUE(vxm_pdftext::build_glyph_table(*doc, 3).faces.empty());
+    // A page with only blank text: the default face alone.
+    auto blank = open(pdftest::text_page("BT /F1 10 Tf () Tj ET", "/Font << /F1 5 0 R >>",
+                                         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    const GlyphTable b = vxm_pdftext::build_glyph_table(*blank, 0);
+    EXPECT_EQ(b.faces.size(), 1u);
+    EXPECT_TRUE(b.glyphs.empty());
+    EXPECT_TRUE(b.blocks.empty());
+}
+
+}  // namespace
