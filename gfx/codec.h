@@ -142,6 +142,8 @@ class PngRowWriter {
   // Appends the rows of a premultiplied ARGB32 band of the picture's width.
   // False once a write failed or more rows than the height were given.
   bool writeRows(const PixmapView& rows);
+  // Appends rows of straight RGBA bytes (4 a pixel).
+  bool writeRGBARows(const uint8_t* rgba, size_t rowBytes, int rows);
   // Ends the file; false unless every row was written.
   bool finish();
 

@@ -306,6 +306,21 @@ bool PngRowWriter::writeRows(const PixmapView& rows) {
   return true;
 }
 
+bool PngRowWriter::writeRGBARows(const uint8_t* rgba, size_t rowBytes, int rows) {
+  Impl& m = *impl_;
+  if (m.failed || !rgba || rows < 0 || rows > m.height - m.written || rowBytes < static_cast<size_t>(m.width) * 4) {
+    m.failed = true;
+    return false;
+  }
+  if (setjmp(png_jmpbuf(m.png))) {
+    m.failed = true;
+    return false;
+  }
+  for (int y = 0; y < rows; ++y) png_write_row(m.png, const_cast<uint8_t*>(rgba + rowBytes * static_cast<size_t>(y)));
+  m.written += rows;
+  return true;
+}
+
 bool PngRowWriter::finish() {
   Impl& m = *impl_;
   if (m.failed || m.written != m.height) {

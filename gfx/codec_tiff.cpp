@@ -17,7 +17,15 @@ struct MemStream {
   size_t pos = 0;
 };
 
-tsize_t readProc(thandle_t, tdata_t, tsize_t) { return 0; }
+// libtiff reads back what it wrote when it links a further directory (pages).
+tsize_t readProc(thandle_t h, tdata_t buf, tsize_t size) {
+  auto* s = static_cast<MemStream*>(h);
+  if (size < 0 || s->pos >= s->out->size()) return 0;
+  const size_t n = std::min(static_cast<size_t>(size), s->out->size() - s->pos);
+  std::memcpy(buf, s->out->data() + s->pos, n);
+  s->pos += n;
+  return static_cast<tsize_t>(n);
+}
 
 tsize_t writeProc(thandle_t h, tdata_t buf, tsize_t size) {
   auto* s = static_cast<MemStream*>(h);
