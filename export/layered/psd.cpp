@@ -316,7 +316,12 @@ std::optional<Parser::PSDLayerRecord> Parser::readLayerRecord(ByteReader& c, siz
   if (auto blending = c.readUInt32()) c.skip(*blending);
   if (c.position < c.size) {
     const uint8_t n = c.bytes[c.position++];
-    if (auto name = c.readBytes(n)) r.pascalName = vxm_text::from_mac_roman(*name);
+    if (auto name = c.readBytes(n)) {
+      // Zero bytes are dropped, as from the Unicode name: a name holding
+      // one would end the layer's title in the drawing's text.
+      std::erase(*name, uint8_t(0));
+      r.pascalName = vxm_text::from_mac_roman(*name);
+    }
     c.skip(3 - n % 4);
   }
   readAdditionalLayerInfo(c, r, recordEnd);

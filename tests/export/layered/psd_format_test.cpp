@@ -188,7 +188,7 @@ TEST(PsdLayerInfo, KindPrefixesAndUnicodeNames) {
   Record fill = pixel_layer("F", 1, 1, 1, 1);
   fill.blocks = {{"SoCo", Bytes(4)}, {"PlLd", Bytes(4)}};
   Record dup = pixel_layer("Ink", 1, 1, 1, 1);
-  Record dup2 = pixel_layer("Ink 2", 1, 1, 1, 1);
+  Record dup2 = pixel_layer(std::string("Ink\0 2", 6), 1, 1, 1, 1);
   const auto read = read_info(layer_info({text, adjust, fill, dup, dup2, dup}));
   ASSERT_TRUE(read);
   std::vector<std::string> names;
