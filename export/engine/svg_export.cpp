@@ -117,7 +117,7 @@ bool render_bands(std::string_view svg, std::string_view basePath, const RasterR
     fail(error, "SkSurfaces::Raster failed");
     return false;
   }
-  const int bandRows = static_cast<int>(std::clamp<int64_t>(kBandPixels / width, 1, height));
+  const int bandRows = static_cast<int>(std::clamp<int64_t>(request.bandPixels / width, 1, height));
   std::unique_ptr<gfx::Surface> surface = gfx::Surface::MakeRaster(width, bandRows);
   if (!surface) {
     fail(error, "SkSurfaces::Raster failed");

@@ -49,20 +49,22 @@ bool prepare(std::string_view text, Prepared& out, std::string* error = nullptr)
 // is none or it does not read.
 double leading_number(std::string_view value);
 
+// The largest side of a raster export in pixels (the raster surface's limit);
+// larger requests fail like a surface the backend refuses.
+inline constexpr int kMaxRasterSide = 32767;
+// Rasters above this many pixels (256 MB of pixels) are drawn and encoded in
+// horizontal bands.
+inline constexpr int64_t kBandPixels = int64_t(1) << 26;
+
 struct RasterRequest {
   double dpi = 72;
   bool prepareText = true;  // apply the text preparation (entities, style sheets) first
+  int64_t bandPixels = kBandPixels;  // the largest band the PNG and TIFF exports draw at once
 };
 
 struct PageRect {
   double x = 0, y = 0, w = 0, h = 0;
 };
-
-// The largest side of a raster export in pixels (the raster surface's limit);
-// larger requests fail like a surface the backend refuses.
-inline constexpr int kMaxRasterSide = 32767;
-// Rasters above this many pixels are drawn and encoded in horizontal bands.
-inline constexpr int64_t kBandPixels = int64_t(1) << 24;
 
 struct RasterResult {
   std::unique_ptr<gfx::Surface> surface;  // null on failure

@@ -160,8 +160,8 @@ int max_difference(const Rgba& a, const Rgba& b) {
 }
 
 TEST(RasterExport, BandsGiveTheWholePicture) {
-  // 4200 × 4200 pixels is drawn in two bands, the seam at row 3994; shapes,
-  // strokes and translucent fills cross it.
+  // 4200 × 4200 pixels drawn in bands of a million pixels (238 rows);
+  // shapes, strokes and translucent fills cross the seams.
   const std::string solid =
       "<path d='M5 5 L200 199.7 L30 208 Z' fill='none' stroke='#0a0' stroke-width='1.3'/>"
       "<ellipse cx='105' cy='199' rx='60' ry='9' fill='#fc0' fill-opacity='0.6'/>"
@@ -182,11 +182,11 @@ TEST(RasterExport, BandsGiveTheWholePicture) {
         "</svg>";
     const svg_export::RasterResult whole = svg_export::render_raster(svg, ".", {720, true});
     ASSERT_TRUE(whole.surface);
-    ASSERT_GT(int64_t(whole.width) * whole.height, svg_export::kBandPixels);
     const Rgba reference = unpremultiplied(whole);
+    const svg_export::RasterRequest bands{720, true, int64_t(1) << 20};
     std::vector<uint8_t> png, tiff;
-    ASSERT_TRUE(svg_export::render_png(svg, ".", {720, true}, png));
-    ASSERT_TRUE(svg_export::render_tiff(svg, ".", {720, true}, tiff));
+    ASSERT_TRUE(svg_export::render_png(svg, ".", bands, png));
+    ASSERT_TRUE(svg_export::render_tiff(svg, ".", bands, tiff));
     const Rgba a = decode(png), b = decode(tiff);
     ASSERT_EQ(a.width, 4200);
     ASSERT_EQ(a.height, 4200);
