@@ -41,6 +41,9 @@ struct VXMPageRect {
 class VXMSkiaExport {
  public:
   using Bytes = std::optional<std::vector<uint8_t>>;
+  // The largest picture the image decoders read back (1 GiB of pixels);
+  // callers that decode an export again keep below it.
+  static constexpr int64_t kMaxPixels = int64_t(1) << 28;
   // Called after each finished page with its number (from 1) and the count.
   using Progress = std::function<void(int page, int count)>;
 

@@ -461,12 +461,16 @@ std::optional<LayerBitmaps> layerBitmaps(std::string_view svg, int mode, double 
     out.bitmaps = flat();
     return out;
   }
+  if (mode == int(LayerExportMode::perObject)) {
+    if (auto objects = bitmapsForObjectPieces(svg, out.width, out.height, dpi); objects && !objects->empty()) {
+      out.bitmaps = std::move(*objects);
+      return out;
+    }
+  }
   auto layers = bitmapsForLayerPieces(svg, out.width, out.height, dpi);
   const size_t nl = layers ? layers->size() : 0;
   if (mode == int(LayerExportMode::perObject)) {
-    auto objects = bitmapsForObjectPieces(svg, out.width, out.height, dpi);
-    if (objects && !objects->empty()) out.bitmaps = std::move(*objects);
-    else if (nl > 0) out.bitmaps = std::move(*layers);
+    if (nl > 0) out.bitmaps = std::move(*layers);
     else out.bitmaps = flat();
     return out;
   }
