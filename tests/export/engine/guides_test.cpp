@@ -1,4 +1,4 @@
-// The guides layer is cut out of export text exactly: its own group through
+// The guides layer (export/commands/guides.h) is cut out of export text exactly: its own group through
 // its matching end, nothing else.
 #include <gtest/gtest.h>
 
