@@ -127,8 +127,62 @@ struct TiffEncodeOptions {
   double yResolution = 72;
   TiffCompression compression = TiffCompression::LZW;
   // RGB without an alpha sample when every pixel is opaque; RGBA (unassociated) otherwise.
+  // With alwaysAlpha every image is RGBA with unassociated alpha, opaque or not.
+  bool alwaysAlpha = false;
 };
 bool encodeTIFF(const PixmapView& src, std::vector<uint8_t>* out, const TiffEncodeOptions& options = {});
+
+// ---- Encoders fed rows as they come, for pictures drawn in bands: only the
+// encoded bytes and one band are ever in memory.
+
+// PNG, always RGBA (8 bits, straight alpha).
+class PngRowWriter {
+ public:
+  // Null for a size PNG cannot hold (each side 1 to 2^31 - 1) or a null out.
+  static std::unique_ptr<PngRowWriter> Make(int width, int height, std::vector<uint8_t>* out,
+                                            const PngEncodeOptions& options = {});
+  ~PngRowWriter();
+  // Appends the rows of a premultiplied ARGB32 band of the picture's width.
+  // False once a write failed or more rows than the height were given.
+  bool writeRows(const PixmapView& rows);
+  // Appends rows of straight RGBA bytes (4 a pixel).
+  bool writeRGBARows(const uint8_t* rgba, size_t rowBytes, int rows);
+  // Ends the file; false unless every row was written.
+  bool finish();
+
+ private:
+  PngRowWriter() = default;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// TIFF pages (directories) one after another, each fed row by row.
+class TiffWriter {
+ public:
+  // Null (and out left empty) when libtiff cannot open the memory file.
+  static std::unique_ptr<TiffWriter> Make(std::vector<uint8_t>* out, const TiffEncodeOptions& options = {});
+  ~TiffWriter();
+  // Starts a page of width × height pixels: RGBA with unassociated alpha when
+  // alpha is set, RGB otherwise. False for a size TIFF cannot hold.
+  bool beginPage(int width, int height, bool alpha);
+  // Rows of straight RGBA bytes (4 a pixel; the alpha byte is dropped on an RGB page).
+  bool writeRGBARows(const uint8_t* rgba, size_t rowBytes, int rows);
+  // Rows of a premultiplied ARGB32 band, unpremultiplied on the way out.
+  bool writeRows(const PixmapView& rows);
+  // Ends the page; false unless all its rows were written.
+  bool endPage();
+  // Ends the file; false when no page was written or a write failed.
+  bool finish();
+
+ private:
+  TiffWriter() = default;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Several premultiplied pages into one TIFF file, each RGBA with unassociated alpha.
+bool encodeMultiPageTIFF(const std::vector<PixmapView>& pages, std::vector<uint8_t>* out,
+                         const TiffEncodeOptions& options = {});
 
 struct WebpEncodeOptions {
   float quality = 80;  // 0..100

@@ -2,6 +2,7 @@
 // embedded ICC profiles) and encoding.
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
@@ -238,6 +239,100 @@ bool encodePNG(const PixmapView& src, std::vector<uint8_t>* out, const PngEncode
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+struct PngRowWriter::Impl {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  std::vector<uint8_t>* out = nullptr;
+  std::vector<uint8_t> row;
+  int width = 0, height = 0, written = 0;
+  bool failed = false;
+  ~Impl() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+std::unique_ptr<PngRowWriter> PngRowWriter::Make(int width, int height, std::vector<uint8_t>* out,
+                                                 const PngEncodeOptions& options) {
+  if (!out || width <= 0 || height <= 0) return nullptr;
+  out->clear();
+  std::unique_ptr<PngRowWriter> w(new PngRowWriter());
+  w->impl_ = std::make_unique<Impl>();
+  Impl& m = *w->impl_;
+  m.out = out;
+  m.width = width;
+  m.height = height;
+  m.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, errorFn, warningFn);
+  if (!m.png) return nullptr;
+  m.info = png_create_info_struct(m.png);
+  if (!m.info) return nullptr;
+  m.row.resize(static_cast<size_t>(width) * 4);
+  if (setjmp(png_jmpbuf(m.png))) {
+    out->clear();
+    return nullptr;
+  }
+  png_set_write_fn(m.png, out, writeFn, flushFn);
+  png_set_compression_level(m.png, options.zlibLevel < 0 ? 0 : options.zlibLevel > 9 ? 9 : options.zlibLevel);
+  png_set_IHDR(m.png, m.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (options.pixelsPerInch > 0 && std::isfinite(options.pixelsPerInch)) {
+    auto ppm = static_cast<png_uint_32>(std::lround(std::min(options.pixelsPerInch / 0.0254, 2e9)));
+    png_set_pHYs(m.png, m.info, ppm, ppm, PNG_RESOLUTION_METER);
+  }
+  png_write_info(m.png, m.info);
+  return w;
+}
+
+PngRowWriter::~PngRowWriter() = default;
+
+bool PngRowWriter::writeRows(const PixmapView& rows) {
+  Impl& m = *impl_;
+  if (m.failed || rows.isEmpty() || rows.width != m.width || rows.height > m.height - m.written ||
+      rows.rowBytes < static_cast<size_t>(rows.width) * 4) {
+    m.failed = true;
+    return false;
+  }
+  if (setjmp(png_jmpbuf(m.png))) {
+    m.failed = true;
+    return false;
+  }
+  for (int y = 0; y < rows.height; ++y) {
+    const uint32_t* s = rows.row(y);
+    uint8_t* d = m.row.data();
+    for (int x = 0; x < rows.width; ++x, d += 4) codec_detail::unpremulToRGBA(s[x], d);
+    png_write_row(m.png, m.row.data());
+  }
+  m.written += rows.height;
+  return true;
+}
+
+bool PngRowWriter::writeRGBARows(const uint8_t* rgba, size_t rowBytes, int rows) {
+  Impl& m = *impl_;
+  if (m.failed || !rgba || rows < 0 || rows > m.height - m.written || rowBytes < static_cast<size_t>(m.width) * 4) {
+    m.failed = true;
+    return false;
+  }
+  if (setjmp(png_jmpbuf(m.png))) {
+    m.failed = true;
+    return false;
+  }
+  for (int y = 0; y < rows; ++y) png_write_row(m.png, const_cast<uint8_t*>(rgba + rowBytes * static_cast<size_t>(y)));
+  m.written += rows;
+  return true;
+}
+
+bool PngRowWriter::finish() {
+  Impl& m = *impl_;
+  if (m.failed || m.written != m.height) {
+    m.failed = true;
+    return false;
+  }
+  if (setjmp(png_jmpbuf(m.png))) {
+    m.failed = true;
+    return false;
+  }
+  png_write_end(m.png, m.info);
+  m.failed = true;  // nothing more may be written
   return true;
 }
 

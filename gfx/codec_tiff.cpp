@@ -17,7 +17,15 @@ struct MemStream {
   size_t pos = 0;
 };
 
-tsize_t readProc(thandle_t, tdata_t, tsize_t) { return 0; }
+// libtiff reads back what it wrote when it links a further directory (pages).
+tsize_t readProc(thandle_t h, tdata_t buf, tsize_t size) {
+  auto* s = static_cast<MemStream*>(h);
+  if (size < 0 || s->pos >= s->out->size()) return 0;
+  const size_t n = std::min(static_cast<size_t>(size), s->out->size() - s->pos);
+  std::memcpy(buf, s->out->data() + s->pos, n);
+  s->pos += n;
+  return static_cast<tsize_t>(n);
+}
 
 tsize_t writeProc(thandle_t h, tdata_t buf, tsize_t size) {
   auto* s = static_cast<MemStream*>(h);
@@ -212,59 +220,167 @@ int tiffPageCount(const DataRef& data) {
 }
 }  // namespace codec_detail
 
-bool encodeTIFF(const PixmapView& src, std::vector<uint8_t>* out, const TiffEncodeOptions& options) {
-  if (!out) return false;
+struct TiffWriter::Impl {
+  TIFF* tif = nullptr;
+  MemStream stream{nullptr, 0};
+  TiffEncodeOptions options;
+  std::vector<uint8_t> row;
+  int width = 0, height = 0, written = 0, spp = 0;
+  bool open = false, failed = false;
+  int pages = 0;
+  ~Impl() {
+    if (tif) TIFFClose(tif);
+  }
+};
+
+std::unique_ptr<TiffWriter> TiffWriter::Make(std::vector<uint8_t>* out, const TiffEncodeOptions& options) {
+  if (!out) return nullptr;
   out->clear();
-  if (src.isEmpty() || src.rowBytes < static_cast<size_t>(src.width) * 4) return false;
-  const bool opaque = codec_detail::pixmapIsOpaque(src);
-  MemStream stream{out, 0};
+  std::unique_ptr<TiffWriter> w(new TiffWriter());
+  w->impl_ = std::make_unique<Impl>();
+  Impl& m = *w->impl_;
+  m.stream.out = out;
+  m.options = options;
   TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(opts, quietHandler, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(opts, quietHandler, nullptr);
-  TIFF* tif = TIFFClientOpenExt("memory", "w", &stream, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc,
-                                unmapProc, opts);
+  // Files over 4 GB need BigTIFF ("w8"); the classic form serves everything else.
+  m.tif = TIFFClientOpenExt("memory", "w", &m.stream, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc,
+                            unmapProc, opts);
   TIFFOpenOptionsFree(opts);
-  if (!tif) return false;
-  const int spp = opaque ? 3 : 4;
+  if (!m.tif) return nullptr;
+  return w;
+}
+
+TiffWriter::~TiffWriter() = default;
+
+bool TiffWriter::beginPage(int width, int height, bool alpha) {
+  Impl& m = *impl_;
+  if (m.failed || m.open || width <= 0 || height <= 0) return false;
   uint16_t compression = COMPRESSION_NONE;
-  switch (options.compression) {
+  switch (m.options.compression) {
     case TiffCompression::None: compression = COMPRESSION_NONE; break;
     case TiffCompression::LZW: compression = COMPRESSION_LZW; break;
     case TiffCompression::Deflate: compression = COMPRESSION_ADOBE_DEFLATE; break;
     case TiffCompression::PackBits: compression = COMPRESSION_PACKBITS; break;
   }
-  bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(src.width)) &&
-            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(src.height)) &&
-            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp) &&
+  auto res = [](double v) { return static_cast<float>(v > 0 && std::isfinite(v) ? std::min(v, 1e9) : 72); };
+  TIFF* tif = m.tif;
+  m.spp = alpha ? 4 : 3;
+  bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) &&
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) &&
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, m.spp) &&
             TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
             TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
             TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
             TIFFSetField(tif, TIFFTAG_COMPRESSION, compression) &&
             TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
-            TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(options.xResolution > 0 ? options.xResolution : 72)) &&
-            TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(options.yResolution > 0 ? options.yResolution : 72));
-  if (ok && !opaque) {
+            TIFFSetField(tif, TIFFTAG_XRESOLUTION, res(m.options.xResolution)) &&
+            TIFFSetField(tif, TIFFTAG_YRESOLUTION, res(m.options.yResolution));
+  if (ok && alpha) {
     uint16_t extra = EXTRASAMPLE_UNASSALPHA;
     ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
   }
   if (ok && (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE))
     ok = TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
   if (ok) ok = TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-  std::vector<uint8_t> row(static_cast<size_t>(src.width) * spp);
-  for (int y = 0; ok && y < src.height; ++y) {
-    const uint32_t* s = src.row(y);
-    uint8_t* d = row.data();
-    for (int x = 0; x < src.width; ++x, d += spp) {
-      uint8_t px[4];
-      codec_detail::unpremulToRGBA(s[x], px);
-      std::memcpy(d, px, static_cast<size_t>(spp));
-    }
-    ok = TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) == 1;
+  if (!ok) {
+    m.failed = true;
+    return false;
   }
-  if (ok) ok = TIFFWriteDirectory(tif) == 1;
-  TIFFClose(tif);
-  if (!ok) out->clear();
+  m.width = width;
+  m.height = height;
+  m.written = 0;
+  m.open = true;
+  m.row.assign(static_cast<size_t>(width) * m.spp, 0);
+  return true;
+}
+
+bool TiffWriter::writeRGBARows(const uint8_t* rgba, size_t rowBytes, int rows) {
+  Impl& m = *impl_;
+  if (m.failed || !m.open || !rgba || rows < 0 || rows > m.height - m.written ||
+      rowBytes < static_cast<size_t>(m.width) * 4) {
+    m.failed = true;
+    return false;
+  }
+  for (int y = 0; y < rows; ++y) {
+    const uint8_t* s = rgba + rowBytes * static_cast<size_t>(y);
+    if (m.spp == 4) {
+      std::memcpy(m.row.data(), s, m.row.size());
+    } else {
+      uint8_t* d = m.row.data();
+      for (int x = 0; x < m.width; ++x, d += 3, s += 4) std::memcpy(d, s, 3);
+    }
+    if (TIFFWriteScanline(m.tif, m.row.data(), static_cast<uint32_t>(m.written), 0) != 1) {
+      m.failed = true;
+      return false;
+    }
+    ++m.written;
+  }
+  return true;
+}
+
+bool TiffWriter::writeRows(const PixmapView& rows) {
+  Impl& m = *impl_;
+  if (rows.isEmpty() || rows.width != m.width || rows.rowBytes < static_cast<size_t>(rows.width) * 4) {
+    m.failed = true;
+    return false;
+  }
+  std::vector<uint8_t> line(static_cast<size_t>(rows.width) * 4);
+  for (int y = 0; y < rows.height; ++y) {
+    const uint32_t* s = rows.row(y);
+    for (int x = 0; x < rows.width; ++x) codec_detail::unpremulToRGBA(s[x], line.data() + size_t(x) * 4);
+    if (!writeRGBARows(line.data(), line.size(), 1)) return false;
+  }
+  return true;
+}
+
+bool TiffWriter::endPage() {
+  Impl& m = *impl_;
+  if (m.failed || !m.open || m.written != m.height || TIFFWriteDirectory(m.tif) != 1) {
+    m.failed = true;
+    return false;
+  }
+  m.open = false;
+  ++m.pages;
+  return true;
+}
+
+bool TiffWriter::finish() {
+  Impl& m = *impl_;
+  const bool ok = !m.failed && !m.open && m.pages > 0;
+  TIFFClose(m.tif);
+  m.tif = nullptr;
+  m.failed = true;
+  if (!ok) m.stream.out->clear();
   return ok;
+}
+
+bool encodeTIFF(const PixmapView& src, std::vector<uint8_t>* out, const TiffEncodeOptions& options) {
+  if (!out) return false;
+  out->clear();
+  if (src.isEmpty() || src.rowBytes < static_cast<size_t>(src.width) * 4) return false;
+  const bool alpha = options.alwaysAlpha || !codec_detail::pixmapIsOpaque(src);
+  std::unique_ptr<TiffWriter> w = TiffWriter::Make(out, options);
+  if (!w) return false;
+  const bool ok = w->beginPage(src.width, src.height, alpha) && w->writeRows(src) && w->endPage();
+  return w->finish() && ok;
+}
+
+bool encodeMultiPageTIFF(const std::vector<PixmapView>& pages, std::vector<uint8_t>* out,
+                         const TiffEncodeOptions& options) {
+  if (!out) return false;
+  out->clear();
+  if (pages.empty()) return false;
+  std::unique_ptr<TiffWriter> w = TiffWriter::Make(out, options);
+  if (!w) return false;
+  bool ok = true;
+  for (const PixmapView& p : pages) {
+    if (p.isEmpty() || p.rowBytes < static_cast<size_t>(p.width) * 4) ok = false;
+    ok = ok && w->beginPage(p.width, p.height, true) && w->writeRows(p) && w->endPage();
+    if (!ok) break;
+  }
+  return w->finish() && ok;
 }
 
 }  // namespace gfx

@@ -22,7 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engines/native/skia_engine.h"
-#include "export/skia_export.h"
+#include "export/engine/skia_export.h"
 #include "models/vector/skia_model.h"
 #include "pdf/peer_tools.h"
 #include "platform/core/main_queue.h"

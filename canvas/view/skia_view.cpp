@@ -46,13 +46,6 @@ bool gpuMeshSetting() {
   return on;
 }
 
-// Wide gamut: absent means on. Frames are sRGB whatever it says (the CPU
-// image carries no colour space of its own); the reading is kept for the
-// surfaces that will tag Display P3.
-bool wideGamutP3Setting() {
-  static const bool on = platform::UserDefaults::standard().boolean("VXMWideGamutP3").value_or(true);
-  return on;
-}
 
 // Text boxes are measured by the text engine; until it answers here the hook
 // says false for every element, and callers fall back to their geometry.
@@ -69,7 +62,16 @@ bool vxm_text_bounds_measure(const svgscene::Node& /*root*/, const svgscene::Nod
 
 }  // namespace
 
-bool VXMSkiaView::wideGamutP3() const { return wideGamutP3Setting(); }
+// Wide gamut: absent means on. Frames are sRGB whatever it says (the CPU
+// image carries no colour space of its own); the reading is kept for the
+// surfaces that will tag Display P3. Read once (a thread-safe static), so a
+// change takes effect at the next launch.
+bool vxm_wide_gamut_enabled() {
+  static const bool on = platform::UserDefaults::standard().boolean("VXMWideGamutP3").value_or(true);
+  return on;
+}
+
+bool VXMSkiaView::wideGamutP3() const { return vxm_wide_gamut_enabled(); }
 
 VXMSkiaView::VXMSkiaView(QWidget* parent) : QWidget(parent), life_(std::make_shared<VXMViewLife>()) {
   life_->view = this;

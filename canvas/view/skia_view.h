@@ -46,6 +46,11 @@ class SceneRenderer;
 class HitIndex;
 }  // namespace svgscene
 
+// The "VXMWideGamutP3" setting for the canvas and its guide ghost overlay:
+// read from the standard user defaults on the first call (absent means on)
+// and kept for the rest of the run.
+bool vxm_wide_gamut_enabled();
+
 class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCallbacks, public VXMToolState {
   Q_OBJECT
 

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "engines/native/skia_engine_road.h"
-#include "export/skia_export.h"
+#include "export/engine/skia_export.h"
 #include "gfx/codec.h"
 #include "gfx/surface.h"
 #include "platform/core/global_queue.h"

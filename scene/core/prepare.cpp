@@ -469,8 +469,7 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
       if (const TagAttribute* found = find_last(w.prop)) {
         const TagAttribute& a = *found;
         if (!a.hasValue || a.value == esc) continue;
-        bool quoted = a.valueBegin > 0 && (text[a.valueBegin - 1] == '"' || text[a.valueBegin - 1] == '\'') &&
-                      a.valueBegin > a.begin + a.name.size();
+        const bool quoted = a.quoted;
         std::string rep = esc;
         // An unquoted value keeps its form unless the new value would end it
         // early (whitespace or ">"); then it is quoted so that it reads back.

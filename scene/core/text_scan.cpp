@@ -30,7 +30,6 @@ void scan_tag_attributes(std::string_view text, size_t begin, size_t end,
     a.name.assign(text.data() + ns, p - ns);
     a.begin = ns;
     a.end = p;
-    a.valueBegin = a.valueEnd = p;
     size_t q = p;
     while (q < end && is_xml_space(text[q])) ++q;
     if (q < end && text[q] == '=') {
@@ -47,6 +46,7 @@ void scan_tag_attributes(std::string_view text, size_t begin, size_t end,
         a.valueBegin = vs;
         a.valueEnd = ve;
         a.end = ve < end ? ve + 1 : end;
+        a.quoted = true;
       } else {
         size_t vs = q;
         size_t ve = vs;

@@ -17,13 +17,17 @@ struct TagAttribute {
   std::string value;       // as written, not decoded
   size_t begin = 0;        // first byte of the name
   size_t end = 0;          // after the closing quote / unquoted value / bare name
-  size_t valueBegin = 0;   // inside the quotes for a quoted value
-  size_t valueEnd = 0;
-  bool hasValue = false;
+  size_t valueBegin = 0;   // inside the quotes for a quoted value; 0 without '='
+  size_t valueEnd = 0;     // at the closing quote when there is one; 0 without '='
+  bool hasValue = false;   // an '=' followed
+  bool quoted = false;     // the value began with a single or double quote
 };
 
 // Reads the attributes of one start tag between `begin` and `end`, appending
-// one record per attribute in source order.
+// one record per attribute in source order. Separators are tab, LF, FF, CR,
+// space and '/'; a stray '=' or '>' where a name would start is skipped; a
+// quoted value without its closing quote runs to `end`. Offsets count from
+// the start of the whole text.
 void scan_tag_attributes(std::string_view text, size_t begin, size_t end,
                          std::vector<TagAttribute>& out);
 

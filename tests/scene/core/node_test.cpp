@@ -183,6 +183,59 @@ TEST(TextScan, TagAttributes) {
   EXPECT_TRUE(out[4].hasValue);
 }
 
+// Each text starts with one space at offset 0; the stretch is the whole text.
+TEST(TextScan, TagAttributeOffsetsAndQuotes) {
+  struct Attr {
+    std::string name, value;
+    size_t begin, end, valueBegin, valueEnd;
+    bool quoted;
+  };
+  struct Row {
+    std::string text;
+    std::vector<Attr> attrs;
+  };
+  const std::vector<Row> rows = {
+      {" x='1' y='2' w=3 hidden",
+       {{"x", "1", 1, 6, 4, 5, true}, {"y", "2", 7, 12, 10, 11, true}, {"w", "3", 13, 16, 15, 16, false},
+        {"hidden", "", 17, 23, 0, 0, false}}},
+      {" x=\"1\" y=\"2\" w=3 hidden",
+       {{"x", "1", 1, 6, 4, 5, true}, {"y", "2", 7, 12, 10, 11, true}, {"w", "3", 13, 16, 15, 16, false},
+        {"hidden", "", 17, 23, 0, 0, false}}},
+      {" a = 'b c' d", {{"a", "b c", 1, 10, 6, 9, true}, {"d", "", 11, 12, 0, 0, false}}},
+      {" =x", {{"x", "", 2, 3, 0, 0, false}}},
+      {" a='unterminated", {{"a", "unterminated", 1, 16, 4, 16, true}}},
+      {" a=", {{"a", "", 1, 3, 3, 3, false}}},
+      {" a='", {{"a", "", 1, 4, 4, 4, true}}},
+      {" a/b", {{"a", "", 1, 2, 0, 0, false}, {"b", "", 3, 4, 0, 0, false}}},
+      {" a='1'b='2'", {{"a", "1", 1, 6, 4, 5, true}, {"b", "2", 6, 11, 9, 10, true}}},
+      {" a=1 a=2", {{"a", "1", 1, 4, 3, 4, false}, {"a", "2", 5, 8, 7, 8, false}}},
+      {" \va=1", {{"\va", "1", 1, 5, 4, 5, false}}},
+      {" a=\"it's\"", {{"a", "it's", 1, 9, 4, 8, true}}},
+      {" a=x/y=z>", {{"a", "x/y=z", 1, 8, 3, 8, false}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    std::vector<TagAttribute> out(1);  // entries already there are kept
+    scan_tag_attributes(r.text, 0, r.text.size(), out);
+    ASSERT_EQ(out.size(), r.attrs.size() + 1);
+    for (size_t i = 0; i < r.attrs.size(); ++i) {
+      const Attr& e = r.attrs[i];
+      const TagAttribute& a = out[i + 1];
+      EXPECT_EQ(a.name, e.name);
+      EXPECT_EQ(a.value, e.value);
+      EXPECT_EQ(a.begin, e.begin);
+      EXPECT_EQ(a.end, e.end);
+      EXPECT_EQ(a.valueBegin, e.valueBegin);
+      EXPECT_EQ(a.valueEnd, e.valueEnd);
+      EXPECT_EQ(a.quoted, e.quoted);
+    }
+  }
+  std::vector<TagAttribute> none;
+  scan_tag_attributes(" a=1", 3, 3, none);
+  scan_tag_attributes(" a=1", 4, 2, none);
+  EXPECT_TRUE(none.empty());
+}
+
 TEST(IdAllocator, NonceOnlyFromTheRootSvgAndIdsOnlyFromElements) {
   struct Case {
     const char* doc;

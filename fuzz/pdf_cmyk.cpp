@@ -1,0 +1,51 @@
+// The CMYK rewrite over any PDF bytes, with a fixed swatch library: the
+// answer is the input unchanged when nothing was replaced; otherwise it is a
+// file whose cross-reference table has one 20-byte entry per object pointing
+// at that object's number, and whose startxref names the table. Any bytes as
+// one content stream rewrite only when some colour matched.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "export/engine/cmyk.h"
+#include "fuzz/check.h"
+
+namespace {
+
+const char* kSvg =
+    "<svg xmlns:se=\"urn:se\" se:swatches=\"[{&quot;name&quot;:&quot;A&quot;,&quot;hex&quot;:&quot;#336699&quot;,"
+    "&quot;id&quot;:&quot;a&quot;,&quot;c&quot;:80,&quot;m&quot;:40,&quot;y&quot;:0,&quot;k&quot;:40},"
+    "{&quot;name&quot;:&quot;G&quot;,&quot;hex&quot;:&quot;#808080&quot;,&quot;id&quot;:&quot;g&quot;,"
+    "&quot;c&quot;:0,&quot;m&quot;:0,&quot;y&quot;:0,&quot;k&quot;:50}]\"/>";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> pdf(data, data + size);
+  const svg_export::CmykResult r = svg_export::convert_pdf_to_cmyk(pdf, kSvg);
+  if (r.replaced == 0) {
+    FUZZ_CHECK_MSG(r.bytes == pdf, "nothing replaced but the bytes changed");
+  } else {
+    const std::string out(r.bytes.begin(), r.bytes.end());
+    FUZZ_CHECK(out.starts_with("%PDF-"));
+    const size_t xref = out.rfind("xref\n0 ");
+    FUZZ_CHECK(xref != std::string::npos);
+    const size_t startxref = out.rfind("startxref\n");
+    FUZZ_CHECK(startxref != std::string::npos && std::stoull(out.substr(startxref + 10)) == xref);
+    const size_t count = std::stoull(out.substr(xref + 7));
+    size_t entry = out.find('\n', xref + 7) + 1 + 20;
+    for (size_t n = 1; n < count; ++n, entry += 20) {
+      FUZZ_CHECK(entry + 20 <= out.size() && out.compare(entry + 10, 10, " 00000 n \n") == 0);
+      const size_t offset = std::stoull(out.substr(entry, 10));
+      const std::string head = std::to_string(n) + " 0 obj";
+      FUZZ_CHECK_MSG(out.compare(offset, head.size(), head) == 0, "an entry misses its object");
+    }
+  }
+  std::string converted;
+  int count = 0;
+  const std::string_view content(reinterpret_cast<const char*>(data), size);
+  if (svg_export::convert_content_stream(content, svg_export::read_swatch_cmyk_map(kSvg), converted, count))
+    FUZZ_CHECK(count > 0);
+  return 0;
+}

@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""The export engine's corpus floor: every SVG of the resvg corpus is exported
+by export_corpus to PNG (144 dpi) and vector PDF.
+
+  - the PNG, decoded by ImageMagick, must equal the renderer's own picture
+    (every file; a mismatch fails);
+  - the PDF must pass qpdf --check (every file);
+  - mutool's drawing of the PDF at 144 dpi must pass the page metric of
+    ../shared/tools/pdfscore.py against the PNG composited over white on at
+    least MIN_PDF_SHARE of the files.
+
+  export_corpus_floor.py --program BUILD/tests/export_corpus --shared SHARED_DIR [--jobs 3] [--list]
+
+Exit 77 (a skip for CTest) when the corpus, the scoring tool, numpy, Pillow
+or the peers (convert, qpdf, mutool) are missing.
+"""
+import argparse
+import importlib.util
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+MIN_PDF_SHARE = 0.95
+SKIP = 77
+DPI = 144
+
+
+def run(argv, **kw):
+    return subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120, **kw)
+
+
+def one(job):
+    program, svg, work, score = job
+    prefix = os.path.join(work, 'f%05d' % abs(hash(svg) % 100000))
+    try:
+        if run([program, svg, prefix]).returncode != 0:
+            return svg, 'export', None
+        w, h = map(int, open(prefix + '.size').read().split())
+        magick = run(['convert', prefix + '.png', '-depth', '8', 'rgba:-']).stdout
+        if magick != open(prefix + '.rgba', 'rb').read():
+            return svg, 'png', None
+        if run(['qpdf', '--check', prefix + '.pdf']).returncode not in (0, 3):
+            return svg, 'qpdf', None
+        if run(['mutool', 'draw', '-q', '-r', str(DPI), '-o', prefix + '-p%d.png', prefix + '.pdf', '1']).returncode != 0:
+            return svg, 'mutool', None
+        page = score.load_rgb(prefix + '-p1.png')
+        ref = score.load_rgb(prefix + '.png')
+        m = score.compare(page, ref, DPI)
+        ok = m['structure'] >= 0.95 and m['colour'] >= 0.98
+        return svg, 'ok' if ok else 'metric', m
+    except Exception as e:  # a file that breaks a peer is reported, not fatal
+        return svg, 'error: %s' % e, None
+    finally:
+        for suffix in ('.png', '.rgba', '.size', '.pdf', '-p1.png'):
+            try:
+                os.remove(prefix + suffix)
+            except OSError:
+                pass
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--program', required=True)
+    ap.add_argument('--shared', required=True)
+    ap.add_argument('--jobs', type=int, default=3)
+    ap.add_argument('--list', action='store_true', help='list the files that fail and why')
+    a = ap.parse_args()
+    corpus = os.path.join(a.shared, 'corpora', 'resvg-tests', 'tests')
+    tool = os.path.join(a.shared, 'tools', 'pdfscore.py')
+    if not os.path.isdir(corpus) or not os.path.isfile(tool):
+        print('skip: no corpus or scoring tool')
+        return SKIP
+    for peer in ('convert', 'qpdf', 'mutool'):
+        if not shutil.which(peer):
+            print('skip: %s is not installed' % peer)
+            return SKIP
+    try:
+        spec = importlib.util.spec_from_file_location('pdfscore', tool)
+        score = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(score)
+        score.np  # numpy and Pillow load with the tool
+    except BaseException as e:  # the tool exits when numpy or Pillow is missing
+        print('skip: %s' % e)
+        return SKIP
+    files = sorted(os.path.join(d, f) for d, _, fs in os.walk(corpus) for f in fs if f.endswith('.svg'))
+    work = tempfile.mkdtemp(prefix='export-corpus-')
+    try:
+        with ThreadPoolExecutor(a.jobs) as pool:
+            results = list(pool.map(one, [(a.program, f, work, score) for f in files]))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    counts = {}
+    for _, verdict, _ in results:
+        counts[verdict.split(':')[0]] = counts.get(verdict.split(':')[0], 0) + 1
+    total = len(results)
+    hard = [r for r in results if r[1] in ('png', 'qpdf', 'export', 'mutool') or r[1].startswith('error')]
+    ok = counts.get('ok', 0)
+    print('files %d: %s' % (total, ', '.join('%s %d' % kv for kv in sorted(counts.items()))))
+    print('PDF page metric passed on %d of %d (%.1f%%), floor %.0f%%' % (ok, total, 100.0 * ok / max(1, total),
+                                                                         100 * MIN_PDF_SHARE))
+    if a.list or hard:
+        for svg, verdict, m in results:
+            if verdict != 'ok' and (a.list or verdict != 'metric'):
+                extra = '' if not m else ' structure %.3f colour %.3f' % (m['structure'], m['colour'])
+                print('  %s: %s%s' % (os.path.relpath(svg, corpus), verdict, extra))
+    if hard or ok < MIN_PDF_SHARE * total:
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
