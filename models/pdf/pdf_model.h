@@ -40,6 +40,7 @@ struct PageOpResult;
 }
 namespace pdfp {
 class LazyProjection;
+class ProxyWriteBack;
 }
 namespace platform {
 class SerialQueue;
@@ -140,7 +141,11 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   int64_t contentRevisionForPageId(int pageId) const override;
   int64_t materializeEpoch() const override { return _materializeEpoch; }
   // The write-back's statistics line; "" while none is attached.
-  std::string writeBackStats() const { return {}; }
+  std::string writeBackStats() const;
+  // The observer that writes scene commits back into the PDF (null without a scene).
+  pdfp::ProxyWriteBack* writeBack() const { return _wb.get(); }
+  int64_t outlineRevision() const { return _outlineRevision; }
+  int64_t structTreeRevision() const { return _structTreeRevision; }
   ModelChanged onModelChanged;
   SelectionRestored onSelectionRestored;
 
@@ -162,6 +167,29 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   bool vxm_finishPageOp(const pdfm::PageOpResult& result, const std::vector<int32_t>& invalidating);
   // A note step: one more content revision, the history snapshot, the label.
   void vxm_finishNoteStep(const std::string& label);
+
+  // ---- Undo and redo of the PDF history (the document's only history) ----
+  // A content step reconciles and invalidates its pages, an outline-only or
+  // structure-only step moves its revision, any other step rebuilds the
+  // projected scene. False when nothing moved.
+  bool undo() { return vxm_stepHistory(1); }
+  bool redo() { return vxm_stepHistory(0); }
+  // Direction 1 undoes, 0 redoes.
+  bool vxm_stepHistory(int direction);
+  // Classifications of the step the direction would move (document lock held).
+  bool vxm_nextStepIsContentOnly(int direction);
+  bool vxm_nextStepIsOutlineOnly(int direction);
+  bool vxm_nextStepIsStructTreeOnly(int direction);
+  std::vector<int32_t> vxm_annotPagesOfNextStep(int direction);
+
+  // ---- After a content step ----
+  // The installed scene brought up to date through the write-back.
+  void vxm_reconcileCurrentContentPages();
+  // Invalidates the pages of the last applied step.
+  void vxm_invalidateAfterContentStep();
+  // Drops what depends on those pages (empty: every page) and rebuilds the
+  // lazy projection, adopting the pages that did not change.
+  void vxm_invalidateAfterContentStepOnPages(const std::vector<int32_t>& pages);
 
   // ---- History read snapshot ----
   // Page ids of the step's content and resource changes (ascending, once);
@@ -303,4 +331,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   std::shared_ptr<VXMPdfObjCache> _objCache;
   std::map<int, ProjectionReadyListener> _readyListeners;
   int _nextReadyListener = 1;
+  int64_t _outlineRevision = 0;
+  int64_t _structTreeRevision = 0;
+  // Declared last: it observes `_scene` and goes before it.
+  std::unique_ptr<pdfp::ProxyWriteBack> _wb;
 };
