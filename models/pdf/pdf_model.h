@@ -38,6 +38,9 @@ namespace pdfm {
 class Doc;
 struct PageOpResult;
 }
+namespace pdfw {
+struct ObjectToolResult;
+}
 namespace pdfp {
 class LazyProjection;
 class ProxyWriteBack;
@@ -78,6 +81,29 @@ struct VXMPdfPageChromeEntry {
   int64_t spreadIndex = 0;       // spread number; in the grid, the position
   double spreadX = 0, spreadY = 0, spreadW = 0, spreadH = 0;
   std::string pageName;  // position + 1
+};
+
+// One object of the object tool, as the tool and its panels read it.
+struct VXMPdfObjectInfo {
+  std::string oid;
+  int64_t page = -1;  // page index of the page slot used
+  int64_t ord = -1;   // place among the page's selectable objects
+  std::string kind;   // "Path", "Text", "ImageXObject", "FormRef", "InlineImage", "Shading"
+  bool clipped = false;
+  pdfp::LayoutRect rect;  // pick rectangle, world coordinates
+  pdfp::LayoutRect art;   // painted bounds, world coordinates
+  bool resizable = false;
+  bool canRaise = false;
+  bool canLower = false;
+};
+
+// A page's crop as the crop dialog reads it (margins as displayed, in points).
+struct VXMPdfCropInfo {
+  double top = 0, left = 0, bottom = 0, right = 0;
+  double pageWidth = 0, pageHeight = 0;  // displayed media box
+  double cropWidth = 0, cropHeight = 0;  // size left by the margins
+  bool hasCrop = false;
+  int32_t rotate = 0;
 };
 
 // The undo state main-thread readers see without the document lock.
@@ -167,6 +193,57 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   bool vxm_finishPageOp(const pdfm::PageOpResult& result, const std::vector<int32_t>& invalidating);
   // A note step: one more content revision, the history snapshot, the label.
   void vxm_finishNoteStep(const std::string& label);
+
+  // ---- Object tool: one content object edited directly ----
+  // Out values may be null; given ones are reset first. Missing document,
+  // empty id, page index outside the slots, a no-op move or resize or an
+  // unknown direction answer false silently; the content editor's refusals
+  // set `refusal` and log "PDF CO-1046: move refused — <reason>" (resize
+  // CO-1088, delete, duplicate and reorder CO-1089).
+  std::optional<VXMPdfObjectInfo> objectAtWorldX(double x, double y);
+  bool moveObjectWithOid(const std::string& oid, int64_t ordinal, int64_t pageIndex, double dx, double dy,
+                         std::optional<VXMPdfObjectInfo>* moved, std::string* refusal);
+  // The anchor is in world coordinates.
+  bool resizeObjectWithOid(const std::string& oid, int64_t ordinal, int64_t pageIndex, double scaleX, double scaleY,
+                           double anchorX, double anchorY, std::optional<VXMPdfObjectInfo>* resized,
+                           std::string* refusal);
+  bool deleteObjectWithOid(const std::string& oid, int64_t pageIndex, std::string* refusal);
+  bool duplicateObjectWithOid(const std::string& oid, int64_t ordinal, int64_t pageIndex, double dx, double dy,
+                              std::optional<VXMPdfObjectInfo>* duplicate, std::string* refusal);
+  // direction: "front", "forward", "backward" or "back".
+  bool reorderObjectWithOid(const std::string& oid, int64_t pageIndex, const std::string& direction,
+                            std::optional<VXMPdfObjectInfo>* reordered, std::string* refusal);
+  // Page slot under the world point (edges included) and the page-local
+  // point; -1 (outputs untouched) when none. The document lock is held.
+  int vxm_pageLocalLocked(double wx, double wy, double* lx, double* ly) const;
+  // The object id the object tool holds.
+  std::string objectToolOid;
+  // After a model command's content step: reconcile, invalidate, report.
+  void vxm_completeObjectStep(const std::string& label);
+
+  // ---- Page operations (one step each, completed by vxm_finishPageOp) ----
+  // Page id at a position of the document's page order, -1 when none.
+  int32_t vxm_pageIdAtIndex(int64_t index) const;
+  // A blank page after `index` (-1: first); a size that is not positive
+  // takes the displayed size of the page at the index (clamped).
+  bool pageAddAfterIndex(int64_t index, double width, double height);
+  bool pageDeleteAtIndexes(const std::vector<int32_t>& indexes);
+  bool pageDuplicateAtIndex(int64_t index);
+  bool pageDuplicateAtIndexes(const std::vector<int32_t>& indexes);
+  bool pageMoveFromIndex(int64_t from, int64_t to);
+  bool pageMoveAtIndexes(const std::vector<int32_t>& indexes, int64_t gap);
+
+  // ---- Crop and rotation ----
+  std::optional<VXMPdfCropInfo> cropInfoForPageIndex(int64_t index);
+  // The size the given margins would leave (negative when they cross).
+  std::optional<std::pair<double, double>> croppedSizeForPageIndex(int64_t index, double top, double left,
+                                                                   double bottom, double right);
+  bool pageCropAtIndexes(const std::vector<int32_t>& indexes, double top, double left, double bottom, double right);
+  // 0-based indexes of the 1-based page numbers from .. to; parity 1 odd, 2
+  // even pages, any other value all.
+  std::vector<int32_t> cropPageRangeFrom(int64_t from, int64_t to, int64_t parity);
+  int32_t pageRotationForPageIndex(int64_t index);
+  bool pageRotateAtIndexes(const std::vector<int32_t>& indexes, int64_t degrees);
 
   // ---- Undo and redo of the PDF history (the document's only history) ----
   // A content step reconciles and invalidates its pages, an outline-only or
@@ -272,6 +349,11 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
             VXMPdfModelError* error, const VXMPdfOpenSettings& settings);
   void releaseRegistrations();
   void vxm_attachWriteBack();
+  // The object tool's edits: checks, the call under the lock with the slot's
+  // page id and page rectangle, then completion or the refusal line.
+  bool vxm_toolEdit(const char* refusalLine, const std::string& oid, int64_t pageIndex,
+                    std::optional<VXMPdfObjectInfo>* out, std::string* refusal,
+                    const std::function<pdfw::ObjectToolResult(int32_t row, const pdfp::LayoutRect& page)>& call);
   std::shared_ptr<svgscene::Scene> parseProjectedScene(const std::string& text) const;
   void vxm_installProjectedScene(std::shared_ptr<svgscene::Scene> scene, const std::vector<int32_t>& pages);
   void vxm_captureSceneKeys();
