@@ -49,6 +49,7 @@ namespace platform {
 class SerialQueue;
 }
 
+class VXMPasteboard;
 struct VXMPdfDocHold;
 struct VXMPdfRasterCache;
 struct VXMPdfObjCache;
@@ -193,6 +194,34 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   bool vxm_finishPageOp(const pdfm::PageOpResult& result, const std::vector<int32_t>& invalidating);
   // A note step: one more content revision, the history snapshot, the label.
   void vxm_finishNoteStep(const std::string& label);
+
+  // ---- Selection, duplication and clipboard of page objects ----
+  // Each edit is one scene transaction; the write-back turns it into one PDF
+  // step or refuses it (reported through onModelChanged). Answers whether a
+  // transaction was committed.
+  //
+  // The "pdf:" ids of every selectable path object; the selection is unchanged.
+  std::vector<std::string> masterSelectAllNids() const;
+  // The selected object elements (a selected group stands for its unlocked
+  // objects), each once, in selection order.
+  std::vector<uint64_t> vxm_editableSelection() const;
+  int64_t sceneSelectionCount() const { return int64_t(vxm_editableSelection().size()); }
+  bool deleteSelection();                                  // "Delete Elements"
+  bool duplicateSelectionByDx(double dx, double dy);       // "Duplicate"
+  bool vxm_cloneNodes(const std::vector<uint64_t>& nids, double dx, double dy, const std::string& label);
+  // Writes "com.quirnelpro.pdf-objects" = "pdfobjs:<model>:<ms>:<count>" on
+  // the pasteboard; the objects themselves stay in this document.
+  bool copySelectionToPasteboard();
+  // The elements a paste would copy: those carrying the copied ids now, when
+  // this model copied last and the pasteboard still holds its payload.
+  std::vector<uint64_t> vxm_clipboardNodes() const;
+  bool canPasteObjectsFromPasteboard() const { return !vxm_clipboardNodes().empty(); }
+  bool pasteObjectsFromPasteboardWithDx(double dx, double dy);  // "Paste"
+  bool nudgeSelectionByDx(double dx, double dy);                // "position"
+  // "front", "forward", "backward" or "back".
+  bool reorderSelectionInDirection(const std::string& direction);
+  // The system pasteboard, installed by the model's owner.
+  std::shared_ptr<VXMPasteboard> pasteboard;
 
   // ---- Object tool: one content object edited directly ----
   // Out values may be null; given ones are reset first. Missing document,
