@@ -107,6 +107,22 @@ struct VXMPdfCropInfo {
   int32_t rotate = 0;
 };
 
+// What importing pages did.
+struct VXMPdfInsertReport {
+  int64_t pages = 0;
+  int64_t objectsNew = 0;
+  int64_t objectsDeduped = 0;  // shared with objects added earlier in the session
+  int64_t widgets = 0;
+  std::vector<std::string> notes;
+};
+
+// What a PDF file to import holds.
+struct VXMPdfImportInspection {
+  int64_t pages = 0;
+  bool encrypted = false;
+  bool recovered = false;  // readable only after repair
+};
+
 // The undo state main-thread readers see without the document lock.
 struct VXMPdfHistorySnapshot {
   bool isDirty = false;
@@ -273,6 +289,17 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   std::vector<int32_t> cropPageRangeFrom(int64_t from, int64_t to, int64_t parity);
   int32_t pageRotationForPageIndex(int64_t index);
   bool pageRotateAtIndexes(const std::vector<int32_t>& indexes, int64_t degrees);
+
+  // ---- Page import and extraction (errors 2: password, 10: anything else) ----
+  static std::optional<VXMPdfImportInspection> inspectImportSource(const std::string& data,
+                                                                   const std::string& password,
+                                                                   VXMPdfModelError* error);
+  // Source page numbers are 1-based (empty: every page); the index is a
+  // position among this document's pages (0 .. page count). One step.
+  bool insertPagesFromData(const std::string& data, const std::string& password, const std::vector<int32_t>& pages,
+                           int64_t index, VXMPdfInsertReport* report, VXMPdfModelError* error);
+  // A new file of those pages (0-based indexes); the document is unchanged.
+  std::optional<std::string> extractPagesAtIndexes(const std::vector<int32_t>& indexes, VXMPdfModelError* error);
 
   // ---- Undo and redo of the PDF history (the document's only history) ----
   // A content step reconciles and invalidates its pages, an outline-only or
