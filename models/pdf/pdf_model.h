@@ -301,6 +301,17 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   // A new file of those pages (0-based indexes); the document is unchanged.
   std::optional<std::string> extractPagesAtIndexes(const std::vector<int32_t>& indexes, VXMPdfModelError* error);
 
+  // ---- Security ----
+  // {"encrypted", "authored", "R", "V", "method", "requiresOpenPassword",
+  // "allowPrint", "allowCopy", "allowAssemble", "allowAnnotate",
+  // "allowForms"}; "{}" without a document. Passwords never appear.
+  std::string securityInfoJSON();
+  // {"encrypt", "userPassword", "ownerPassword", "allow...": optional}: one
+  // step "Encrypt Document", "Change Permissions" or "Remove Encryption",
+  // written by the next (full) save. A refusal logs "PDF CO-763: security
+  // set refused — <reason>".
+  bool applySecurityJSON(const std::string& request);
+
   // ---- Undo and redo of the PDF history (the document's only history) ----
   // A content step reconciles and invalidates its pages, an outline-only or
   // structure-only step moves its revision, any other step rebuilds the
