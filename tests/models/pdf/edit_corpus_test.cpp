@@ -142,7 +142,8 @@ TEST(PdfEditCorpus, OneFile)
 
     if (run.history().first > 0) {
         const std::string saved = run.bytes();
-        if (pdftest::have_tool("qpdf")) {
+        // A save keeps what the file holds: it checks clean when the file did.
+        if (pdftest::have_tool("qpdf") && pdftest::qpdf_check(original, run.password) != 2) {
             EXPECT_NE(pdftest::qpdf_check(saved, run.password), 2) << "qpdf --check reports errors";
         }
         auto again = VXMPdfModel::initWithData(saved, run.password, &error);
