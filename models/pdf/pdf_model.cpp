@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "models/pdf/pdf_model_internal.h"
+#include "models/pdf/writeback/writeback.h"
 #include "pdf/core/doc.h"
 #include "pdf/edit/page.h"
 #include "pdf/fonts/document_typefaces.h"
@@ -198,6 +199,7 @@ void VXMPdfModel::releaseRegistrations() {
 }
 
 VXMPdfModel::~VXMPdfModel() {
+  _wb.reset();
   if (_projectionJob) _projectionJob->wantedFlag = false;
   if (_pendingProjection) _pendingProjection->wantedFlag = false;
   releaseRegistrations();
@@ -287,12 +289,6 @@ void VXMPdfModel::vxm_finishNoteStep(const std::string& label) {
   ++_contentRevision;
   vxm_refreshHistoryReadSnapshot();
   if (onModelChanged) onModelChanged(label, false);
-}
-
-void VXMPdfModel::vxm_attachWriteBack() {
-  // The write-back observer that turns scene edits into content edits is
-  // attached here once it exists; until then the projected scene is read-only
-  // as far as the PDF is concerned.
 }
 
 // ---- History read snapshot ----------------------------------------------------------

@@ -41,13 +41,18 @@ namespace pdfm {
 class Doc;
 struct PageOpResult;
 }
+namespace pdfw {
+struct ObjectToolResult;
+}
 namespace pdfp {
 class LazyProjection;
+class ProxyWriteBack;
 }
 namespace platform {
 class SerialQueue;
 }
 
+class VXMPasteboard;
 struct VXMPdfDocHold;
 struct VXMPdfRasterCache;
 struct VXMPdfObjCache;
@@ -115,6 +120,45 @@ struct VXMPdfEditingFace {
   double sizeWorld = 0;
 };
 
+// One object of the object tool, as the tool and its panels read it.
+struct VXMPdfObjectInfo {
+  std::string oid;
+  int64_t page = -1;  // page index of the page slot used
+  int64_t ord = -1;   // place among the page's selectable objects
+  std::string kind;   // "Path", "Text", "ImageXObject", "FormRef", "InlineImage", "Shading"
+  bool clipped = false;
+  pdfp::LayoutRect rect;  // pick rectangle, world coordinates
+  pdfp::LayoutRect art;   // painted bounds, world coordinates
+  bool resizable = false;
+  bool canRaise = false;
+  bool canLower = false;
+};
+
+// A page's crop as the crop dialog reads it (margins as displayed, in points).
+struct VXMPdfCropInfo {
+  double top = 0, left = 0, bottom = 0, right = 0;
+  double pageWidth = 0, pageHeight = 0;  // displayed media box
+  double cropWidth = 0, cropHeight = 0;  // size left by the margins
+  bool hasCrop = false;
+  int32_t rotate = 0;
+};
+
+// What importing pages did.
+struct VXMPdfInsertReport {
+  int64_t pages = 0;
+  int64_t objectsNew = 0;
+  int64_t objectsDeduped = 0;  // shared with objects added earlier in the session
+  int64_t widgets = 0;
+  std::vector<std::string> notes;
+};
+
+// What a PDF file to import holds.
+struct VXMPdfImportInspection {
+  int64_t pages = 0;
+  bool encrypted = false;
+  bool recovered = false;  // readable only after repair
+};
+
 // The undo state main-thread readers see without the document lock.
 struct VXMPdfHistorySnapshot {
   bool isDirty = false;
@@ -176,7 +220,11 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   int64_t contentRevisionForPageId(int pageId) const override;
   int64_t materializeEpoch() const override { return _materializeEpoch; }
   // The write-back's statistics line; "" while none is attached.
-  std::string writeBackStats() const { return {}; }
+  std::string writeBackStats() const;
+  // The observer that writes scene commits back into the PDF (null without a scene).
+  pdfp::ProxyWriteBack* writeBack() const { return _wb.get(); }
+  int64_t outlineRevision() const { return _outlineRevision; }
+  int64_t structTreeRevision() const { return _structTreeRevision; }
   ModelChanged onModelChanged;
   SelectionRestored onSelectionRestored;
 
@@ -198,6 +246,130 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   bool vxm_finishPageOp(const pdfm::PageOpResult& result, const std::vector<int32_t>& invalidating);
   // A note step: one more content revision, the history snapshot, the label.
   void vxm_finishNoteStep(const std::string& label);
+
+  // ---- Selection, duplication and clipboard of page objects ----
+  // Each edit is one scene transaction; the write-back turns it into one PDF
+  // step or refuses it (reported through onModelChanged). Answers whether a
+  // transaction was committed.
+  //
+  // The "pdf:" ids of every selectable path object; the selection is unchanged.
+  std::vector<std::string> masterSelectAllNids() const;
+  // The selected object elements (a selected group stands for its unlocked
+  // objects), each once, in selection order.
+  std::vector<uint64_t> vxm_editableSelection() const;
+  int64_t sceneSelectionCount() const { return int64_t(vxm_editableSelection().size()); }
+  bool deleteSelection();                                  // "Delete Elements"
+  bool duplicateSelectionByDx(double dx, double dy);       // "Duplicate"
+  bool vxm_cloneNodes(const std::vector<uint64_t>& nids, double dx, double dy, const std::string& label);
+  // Writes "com.quirnelpro.pdf-objects" = "pdfobjs:<model>:<ms>:<count>" on
+  // the pasteboard; the objects themselves stay in this document.
+  bool copySelectionToPasteboard();
+  // The elements a paste would copy: those carrying the copied ids now, when
+  // this model copied last and the pasteboard still holds its payload.
+  std::vector<uint64_t> vxm_clipboardNodes() const;
+  bool canPasteObjectsFromPasteboard() const { return !vxm_clipboardNodes().empty(); }
+  bool pasteObjectsFromPasteboardWithDx(double dx, double dy);  // "Paste"
+  bool nudgeSelectionByDx(double dx, double dy);                // "position"
+  // "front", "forward", "backward" or "back".
+  bool reorderSelectionInDirection(const std::string& direction);
+  // The system pasteboard, installed by the model's owner.
+  std::shared_ptr<VXMPasteboard> pasteboard;
+
+  // ---- Object tool: one content object edited directly ----
+  // Out values may be null; given ones are reset first. Missing document,
+  // empty id, page index outside the slots, a no-op move or resize or an
+  // unknown direction answer false silently; the content editor's refusals
+  // set `refusal` and log "PDF CO-1046: move refused — <reason>" (resize
+  // CO-1088, delete, duplicate and reorder CO-1089).
+  std::optional<VXMPdfObjectInfo> objectAtWorldX(double x, double y);
+  bool moveObjectWithOid(const std::string& oid, int64_t ordinal, int64_t pageIndex, double dx, double dy,
+                         std::optional<VXMPdfObjectInfo>* moved, std::string* refusal);
+  // The anchor is in world coordinates.
+  bool resizeObjectWithOid(const std::string& oid, int64_t ordinal, int64_t pageIndex, double scaleX, double scaleY,
+                           double anchorX, double anchorY, std::optional<VXMPdfObjectInfo>* resized,
+                           std::string* refusal);
+  bool deleteObjectWithOid(const std::string& oid, int64_t pageIndex, std::string* refusal);
+  bool duplicateObjectWithOid(const std::string& oid, int64_t ordinal, int64_t pageIndex, double dx, double dy,
+                              std::optional<VXMPdfObjectInfo>* duplicate, std::string* refusal);
+  // direction: "front", "forward", "backward" or "back".
+  bool reorderObjectWithOid(const std::string& oid, int64_t pageIndex, const std::string& direction,
+                            std::optional<VXMPdfObjectInfo>* reordered, std::string* refusal);
+  // Page slot under the world point (edges included) and the page-local
+  // point; -1 (outputs untouched) when none. The document lock is held.
+  int vxm_pageLocalLocked(double wx, double wy, double* lx, double* ly) const;
+  // The object id the object tool holds.
+  std::string objectToolOid;
+  // After a model command's content step: reconcile, invalidate, report.
+  void vxm_completeObjectStep(const std::string& label);
+
+  // ---- Page operations (one step each, completed by vxm_finishPageOp) ----
+  // Page id at a position of the document's page order, -1 when none.
+  int32_t vxm_pageIdAtIndex(int64_t index) const;
+  // A blank page after `index` (-1: first); a size that is not positive
+  // takes the displayed size of the page at the index (clamped).
+  bool pageAddAfterIndex(int64_t index, double width, double height);
+  bool pageDeleteAtIndexes(const std::vector<int32_t>& indexes);
+  bool pageDuplicateAtIndex(int64_t index);
+  bool pageDuplicateAtIndexes(const std::vector<int32_t>& indexes);
+  bool pageMoveFromIndex(int64_t from, int64_t to);
+  bool pageMoveAtIndexes(const std::vector<int32_t>& indexes, int64_t gap);
+
+  // ---- Crop and rotation ----
+  std::optional<VXMPdfCropInfo> cropInfoForPageIndex(int64_t index);
+  // The size the given margins would leave (negative when they cross).
+  std::optional<std::pair<double, double>> croppedSizeForPageIndex(int64_t index, double top, double left,
+                                                                   double bottom, double right);
+  bool pageCropAtIndexes(const std::vector<int32_t>& indexes, double top, double left, double bottom, double right);
+  // 0-based indexes of the 1-based page numbers from .. to; parity 1 odd, 2
+  // even pages, any other value all.
+  std::vector<int32_t> cropPageRangeFrom(int64_t from, int64_t to, int64_t parity);
+  int32_t pageRotationForPageIndex(int64_t index);
+  bool pageRotateAtIndexes(const std::vector<int32_t>& indexes, int64_t degrees);
+
+  // ---- Page import and extraction (errors 2: password, 10: anything else) ----
+  static std::optional<VXMPdfImportInspection> inspectImportSource(const std::string& data,
+                                                                   const std::string& password,
+                                                                   VXMPdfModelError* error);
+  // Source page numbers are 1-based (empty: every page); the index is a
+  // position among this document's pages (0 .. page count). One step.
+  bool insertPagesFromData(const std::string& data, const std::string& password, const std::vector<int32_t>& pages,
+                           int64_t index, VXMPdfInsertReport* report, VXMPdfModelError* error);
+  // A new file of those pages (0-based indexes); the document is unchanged.
+  std::optional<std::string> extractPagesAtIndexes(const std::vector<int32_t>& indexes, VXMPdfModelError* error);
+
+  // ---- Security ----
+  // {"encrypted", "authored", "R", "V", "method", "requiresOpenPassword",
+  // "allowPrint", "allowCopy", "allowAssemble", "allowAnnotate",
+  // "allowForms"}; "{}" without a document. Passwords never appear.
+  std::string securityInfoJSON();
+  // {"encrypt", "userPassword", "ownerPassword", "allow...": optional}: one
+  // step "Encrypt Document", "Change Permissions" or "Remove Encryption",
+  // written by the next (full) save. A refusal logs "PDF CO-763: security
+  // set refused — <reason>".
+  bool applySecurityJSON(const std::string& request);
+
+  // ---- Undo and redo of the PDF history (the document's only history) ----
+  // A content step reconciles and invalidates its pages, an outline-only or
+  // structure-only step moves its revision, any other step rebuilds the
+  // projected scene. False when nothing moved.
+  bool undo() { return vxm_stepHistory(1); }
+  bool redo() { return vxm_stepHistory(0); }
+  // Direction 1 undoes, 0 redoes.
+  bool vxm_stepHistory(int direction);
+  // Classifications of the step the direction would move (document lock held).
+  bool vxm_nextStepIsContentOnly(int direction);
+  bool vxm_nextStepIsOutlineOnly(int direction);
+  bool vxm_nextStepIsStructTreeOnly(int direction);
+  std::vector<int32_t> vxm_annotPagesOfNextStep(int direction);
+
+  // ---- After a content step ----
+  // The installed scene brought up to date through the write-back.
+  void vxm_reconcileCurrentContentPages();
+  // Invalidates the pages of the last applied step.
+  void vxm_invalidateAfterContentStep();
+  // Drops what depends on those pages (empty: every page) and rebuilds the
+  // lazy projection, adopting the pages that did not change.
+  void vxm_invalidateAfterContentStepOnPages(const std::vector<int32_t>& pages);
 
   // ---- History read snapshot ----
   // Page ids of the step's content and resource changes (ascending, once);
@@ -346,6 +518,11 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
             VXMPdfModelError* error, const VXMPdfOpenSettings& settings);
   void releaseRegistrations();
   void vxm_attachWriteBack();
+  // The object tool's edits: checks, the call under the lock with the slot's
+  // page id and page rectangle, then completion or the refusal line.
+  bool vxm_toolEdit(const char* refusalLine, const std::string& oid, int64_t pageIndex,
+                    std::optional<VXMPdfObjectInfo>* out, std::string* refusal,
+                    const std::function<pdfw::ObjectToolResult(int32_t row, const pdfp::LayoutRect& page)>& call);
   std::shared_ptr<svgscene::Scene> parseProjectedScene(const std::string& text) const;
   void vxm_installProjectedScene(std::shared_ptr<svgscene::Scene> scene, const std::vector<int32_t>& pages);
   void vxm_captureSceneKeys();
@@ -418,4 +595,9 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   mutable std::deque<int32_t> _glyphTablesOrder;
   int64_t _selAPage = -1, _selAGlyph = 0, _selBPage = -1, _selBGlyph = 0;
   int64_t _textCaretPage = -1, _textCaretIndex = -1;
+
+  int64_t _outlineRevision = 0;
+  int64_t _structTreeRevision = 0;
+  // Declared last: it observes `_scene` and goes before it.
+  std::unique_ptr<pdfp::ProxyWriteBack> _wb;
 };

@@ -7,6 +7,7 @@
 
 #include "models/pdf/pdf_model.h"
 #include "models/pdf/pdf_model_internal.h"
+#include "models/pdf/writeback/writeback.h"
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
 #include "pdf/project/lazy.h"
@@ -279,6 +280,7 @@ void VXMPdfModel::vxm_rebuildProxyInvalidating(const std::vector<int32_t>& pages
     vxm_captureSceneKeysExcludingPages(pages);
   }
   if (scene) {
+    _wb.reset();
     _scene = std::move(scene);
     _publishedPages = std::set<int32_t>(list.begin(), list.end());
   }

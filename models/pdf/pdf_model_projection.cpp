@@ -12,6 +12,7 @@
 
 #include "models/pdf/pdf_model.h"
 #include "models/pdf/pdf_model_internal.h"
+#include "models/pdf/writeback/writeback.h"
 #include "pdf/core/doc.h"
 #include "pdf/project/lazy.h"
 #include "platform/core/main_queue.h"
@@ -281,6 +282,7 @@ bool VXMPdfModel::vxm_cancelPageProjection() {
 void VXMPdfModel::vxm_installProjectedScene(std::shared_ptr<svgscene::Scene> scene,
                                             const std::vector<int32_t>& pages) {
   vxm_captureSceneKeys();
+  _wb.reset();
   _scene = std::move(scene);
   _publishedPages = std::set<int32_t>(pages.begin(), pages.end());
   _projectionLazyAhead = false;

@@ -3,41 +3,25 @@
 // projected through the lazy projection and its text parsed into the scene,
 // every baked object of the first five pages is drawn, and saving without an
 // edit gives back the file's own bytes. Any crash or hang fails the test.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <thread>
 
+#include "models/pdf/corpus_runner.h"
 #include "models/pdf/model_test_util.h"
 #include "pdf/pdf_test_tools.h"
 #include "pdf/project/links.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr const char* kFileVar = "VXM_PDF_MODEL_CORPUS_FILE";
 constexpr const char* kPasswordVar = "VXM_PDF_MODEL_CORPUS_PASSWORD";
 constexpr int kTimeoutSeconds = 300;
-constexpr int kParallel = 2;
-
-// The corpus folder: VXM_SHARED_DIR of the environment when set (a clone whose
-// corpora live elsewhere), else the build's.
-std::string corpus_dir()
-{
-    const char* env = std::getenv("VXM_SHARED_DIR");
-    return std::string(env && *env ? env : VXM_SHARED_DIR) + "/corpora/pdf/";
-}
+constexpr size_t kParallel = 2;
 
 // The link of every baked picture of the page group named `page`.
 std::vector<std::string> baked_links(const svgscene::Scene& scene, const std::string& page)
@@ -109,73 +93,7 @@ TEST(PdfModelCorpus, OneFile)
 
 TEST(PdfModelCorpus, EveryFile)
 {
-    const std::vector<pdftest::CorpusEntry> entries = pdftest::read_corpus_manifest(corpus_dir());
-    if (entries.empty())
+    if (pdftest::read_corpus_manifest(modeltest::corpus_dir()).empty())
         GTEST_SKIP() << "no corpus";
-    struct Running {
-        pid_t pid;
-        std::string file;
-        std::chrono::steady_clock::time_point start;
-    };
-    std::vector<Running> running;
-    std::vector<std::string> failed, hung;
-    size_t next = 0, done = 0;
-    auto wait_one = [&] {
-        for (;;) {
-            for (size_t k = 0; k < running.size(); ++k) {
-                int status = 0;
-                const pid_t r = waitpid(running[k].pid, &status, WNOHANG);
-                const bool late = std::chrono::steady_clock::now() - running[k].start >
-                                  std::chrono::seconds(kTimeoutSeconds);
-                if (r == 0 && !late)
-                    continue;
-                if (r == 0) {
-                    kill(running[k].pid, SIGKILL);
-                    waitpid(running[k].pid, &status, 0);
-                    hung.push_back(running[k].file);
-                } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-                    failed.push_back(running[k].file + (WIFSIGNALED(status) ? " (signal " +
-                                                                                  std::to_string(WTERMSIG(status)) + ")"
-                                                                            : " (failed)"));
-                }
-                ++done;
-                running.erase(running.begin() + static_cast<long>(k));
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    };
-    while (next < entries.size() || !running.empty()) {
-        if (next < entries.size() && running.size() < kParallel) {
-            const pdftest::CorpusEntry& e = entries[next++];
-            const std::string path = corpus_dir() + e.file;
-            std::vector<std::string> env_strings = {std::string(kFileVar) + "=" + path};
-            if (!e.password.empty())
-                env_strings.push_back(std::string(kPasswordVar) + "=" + e.password);
-            std::vector<char*> envp;
-            for (char** v = environ; *v; ++v)
-                envp.push_back(*v);
-            for (std::string& s : env_strings)
-                envp.push_back(s.data());
-            envp.push_back(nullptr);
-            std::string self = "/proc/self/exe", filter = "--gtest_filter=PdfModelCorpus.OneFile";
-            char* argv[] = {self.data(), filter.data(), nullptr};
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            pid_t pid = 0;
-            const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp.data());
-            posix_spawn_file_actions_destroy(&actions);
-            ASSERT_EQ(rc, 0);
-            running.push_back({pid, e.file, std::chrono::steady_clock::now()});
-            continue;
-        }
-        wait_one();
-    }
-    EXPECT_EQ(done, entries.size());
-    for (const std::string& f : failed)
-        ADD_FAILURE() << f;
-    for (const std::string& f : hung)
-        ADD_FAILURE() << f << " (over " << kTimeoutSeconds << " s)";
-    std::printf("%zu files, %zu failed, %zu hung\n", entries.size(), failed.size(), hung.size());
+    modeltest::run_corpus_children({"PdfModelCorpus.OneFile", kFileVar, kPasswordVar, {}, kTimeoutSeconds, kParallel});
 }

@@ -110,7 +110,7 @@ TEST(PdfModelOpen, AnOpenedModelShowsItsFirstPageAndIsClean)
     EXPECT_EQ(model->vxm_pageIdForPageIndex(-1), -1);
     EXPECT_GT(model->pageToken(), 0);
     EXPECT_GT(model->objectToken(), 0);
-    EXPECT_EQ(model->writeBackStats(), "");
+    EXPECT_EQ(model->writeBackStats(), "seen=0 committed=0 refused=0 noop=0 reconciles=0");
     EXPECT_FALSE(model->hasTextSelection());
     EXPECT_EQ(model->textCaretIndex(), -1);
     EXPECT_EQ(model->glyphCountForPageIndex(0), 0);

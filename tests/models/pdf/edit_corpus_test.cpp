@@ -1,0 +1,173 @@
+// Edits on the shared corpus through the model, one process per file with a
+// timeout: nudge the first live path through the scene, delete the first
+// listed object with the object tool, then rotate, duplicate, move and delete
+// pages. Each edit is accepted as one step or refused with the history as it
+// was; the save after all of them checks clean with qpdf and reopens with the
+// expected pages, and undoing everything saves the original bytes. Any crash
+// or hang fails the test.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "models/pdf/corpus_runner.h"
+#include "models/pdf/model_test_util.h"
+#include "models/pdf/writeback/plan.h"
+#include "models/pdf/writeback/writeback.h"
+#include "pdf/core/doc.h"
+#include "pdf/edit/object_tools.h"
+
+namespace {
+
+constexpr const char* kFileVar = "VXM_PDF_EDIT_CORPUS_FILE";
+constexpr const char* kPasswordVar = "VXM_PDF_EDIT_CORPUS_PASSWORD";
+constexpr const char* kOutVar = "VXM_PDF_EDIT_CORPUS_OUT";
+
+std::string read_all(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void record(const std::string& line)
+{
+    if (const char* out = std::getenv(kOutVar)) {
+        std::ofstream f(out, std::ios::app);
+        f << line << "\n";
+    }
+}
+
+// The refusal's rule: the text up to its first ":" or quote.
+std::string rule_of(const std::string& reason)
+{
+    const size_t end = reason.find_first_of(":'");
+    return reason.substr(0, std::min<size_t>(end, 60));
+}
+
+struct EditRun {
+    std::shared_ptr<VXMPdfModel> model;
+    std::string password;
+
+    std::string bytes()
+    {
+        std::string error;
+        std::string b = model->assembleDataWithError(&error);
+        EXPECT_FALSE(b.empty()) << error;
+        return b;
+    }
+    std::pair<int32_t, int32_t> history()
+    {
+        std::pair<int32_t, int32_t> h;
+        model->vxm_withDoc([&](pdfm::Doc& doc) {
+            h = {pdfm::Doc::history(doc).cursor, pdfm::Doc::history(doc).step_count()};
+        });
+        return h;
+    }
+    // One edit: one more step, or a refusal with the history unchanged.
+    void check(const std::string& op, bool accepted, const std::string& reason, std::pair<int32_t, int32_t> before)
+    {
+        const auto now = history();
+        if (!accepted) {
+            EXPECT_EQ(now, before) << op << " refused but changed the history";
+            record(op + " refused " + rule_of(reason));
+            return;
+        }
+        EXPECT_EQ(now.first, before.first + 1) << op;
+        record(op + " accepted");
+    }
+};
+
+}  // namespace
+
+TEST(PdfEditCorpus, OneFile)
+{
+    const char* file = std::getenv(kFileVar);
+    if (!file)
+        GTEST_SKIP() << "run by PdfEditCorpus.EveryFile";
+    const std::string original = read_all(file);
+    EditRun run;
+    run.password = std::getenv(kPasswordVar) ? std::getenv(kPasswordVar) : "";
+    VXMPdfModelError error;
+    run.model = VXMPdfModel::initWithData(original, run.password, &error);
+    if (!run.model) {
+        record("open refused " + std::to_string(error.code));
+        return;
+    }
+    VXMPdfModel& m = *run.model;
+
+    // Nudge the first live path of the first page through the scene.
+    auto before = run.history();
+    const svgscene::Node* path = nullptr;
+    const auto groups = pdfp::collect_page_groups(m.masterScene()->root());
+    if (!groups.empty())
+        for (const svgscene::Node* n : pdfp::collect_object_nodes(*groups[0])) {
+            int32_t page = 0, index = 0;
+            if (svgscene::local_name(n->name) == "path" && pdfp::parse_object_id(n->attr("data-pdf-oid"), page, index)) {
+                path = n;
+                break;
+            }
+        }
+    if (path) {
+        const int32_t committed = m.writeBack()->stats().committed;
+        svgscene::Transaction tx = m.masterScene()->begin("position");
+        tx.set_attr(path->nid, "transform", "translate(10 0) " + path->attr("transform"));
+        m.masterScene()->commit(tx);
+        run.check("nudge", m.writeBack()->stats().committed == committed + 1, m.writeBack()->last_refusal(), before);
+    }
+
+    // Delete the first listed object with the object tool.
+    before = run.history();
+    std::vector<pdfw::ObjectRecord> listed;
+    const int32_t row = m.vxm_pageIdForPageIndex(0);
+    m.vxm_withDoc([&](pdfm::Doc& doc) { listed = pdfw::list_objects(doc, row); });
+    if (!listed.empty()) {
+        std::string refusal;
+        const bool ok = m.deleteObjectWithOid(listed[0].oid, 0, &refusal);
+        run.check("object-delete", ok, refusal, before);
+    }
+
+    auto page_op = [&](const std::string& op, const std::function<bool()>& call) {
+        const auto b = run.history();
+        const bool ok = call();
+        run.check(op, ok, ok ? "" : "refused", b);
+    };
+    page_op("rotate", [&] { return m.pageRotateAtIndexes({0}, 90); });
+    page_op("duplicate", [&] { return m.pageDuplicateAtIndex(0); });
+    page_op("move", [&] { return m.pageMoveFromIndex(0, m.pageCount() - 1); });
+    if (m.pageCount() > 1)
+        page_op("delete-page", [&] { return m.pageDeleteAtIndexes({0}); });
+
+    if (run.history().first > 0) {
+        const std::string saved = run.bytes();
+        // A save keeps what the file holds: it checks clean when the file did.
+        if (pdftest::have_tool("qpdf") && pdftest::qpdf_check(original, run.password) != 2) {
+            EXPECT_NE(pdftest::qpdf_check(saved, run.password), 2) << "qpdf --check reports errors";
+        }
+        auto again = VXMPdfModel::initWithData(saved, run.password, &error);
+        ASSERT_TRUE(again) << error.debugDescription;
+        EXPECT_EQ(again->pageCount(), m.pageCount());
+    }
+    while (m.undo()) {
+    }
+    EXPECT_EQ(run.bytes(), original) << "undoing everything did not give the original bytes back";
+}
+
+TEST(PdfEditCorpus, EveryFile)
+{
+    if (pdftest::read_corpus_manifest(modeltest::corpus_dir()).empty())
+        GTEST_SKIP() << "no corpus";
+    const std::string out = "/tmp/vxm_pdf_edit_corpus_" + std::to_string(getpid()) + ".txt";
+    std::remove(out.c_str());
+    modeltest::run_corpus_children({"PdfEditCorpus.OneFile", kFileVar, kPasswordVar,
+                                    {std::string(kOutVar) + "=" + out}, 300, 2});
+    std::map<std::string, int> counts;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);)
+        ++counts[line];
+    std::remove(out.c_str());
+    for (const auto& [line, n] : counts)
+        std::printf("%5d  %s\n", n, line.c_str());
+}
