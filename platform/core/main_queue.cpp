@@ -2,8 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/core/unified_log.h"
 
@@ -18,6 +22,10 @@ bool MainQueue::is_main_thread() { return ::gettid() == ::getpid(); }
 
 void MainQueue::post(Task task) {
   std::lock_guard lock(mu_);
+  post_locked(std::move(task));
+}
+
+void MainQueue::post_locked(Task task) {
   tasks_.push_back(std::move(task));
   if (!wake_pending_ && wake_) {
     wake_pending_ = true;
@@ -57,6 +65,127 @@ void MainQueue::set_wakeup(std::function<void()> wake) {
     wake_pending_ = true;
     wake_();
   }
+}
+
+// ---- delayed posts ---------------------------------------------------------------
+
+struct DelayedPost::State {
+  MainQueue* queue = nullptr;
+  std::function<void(bool)> task;
+  std::pair<double, uint64_t> key;
+  bool posted = false;     // guarded by the queue's lock
+  bool cancelled = false;  // guarded by the queue's lock
+};
+
+void DelayedPost::cancel() {
+  MainQueue& q = *state_->queue;
+  std::lock_guard lock(q.mu_);
+  if (state_->posted) return;
+  state_->posted = true;
+  state_->cancelled = true;
+  q.delayed_.erase(state_->key);
+  std::function<void(bool)> task = std::move(state_->task);
+  q.post_locked([task = std::move(task)] { task(true); });
+}
+
+bool DelayedPost::is_cancelled() const {
+  std::lock_guard lock(state_->queue->mu_);
+  return state_->cancelled;
+}
+
+namespace {
+
+double steady_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+double MainQueue::clock() const {
+  std::lock_guard lock(mu_);
+  return arm_ ? steady_seconds() : test_clock_;
+}
+
+std::shared_ptr<DelayedPost> MainQueue::post_after(double seconds, std::function<void(bool cancelled)> task) {
+  auto state = std::make_shared<DelayedPost::State>();
+  state->queue = this;
+  state->task = std::move(task);
+  std::shared_ptr<DelayedPost> handle(new DelayedPost(state));
+  const double delay = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+  std::function<void(double)> arm;
+  {
+    std::lock_guard lock(mu_);
+    const double now = arm_ ? steady_seconds() : test_clock_;
+    state->key = {now + delay, ++delayed_seq_};
+    delayed_.emplace(state->key, state);
+    if (delay == 0) post_due_locked();
+    arm = arm_;
+  }
+  if (arm && delay > 0) arm(delay);
+  return handle;
+}
+
+void MainQueue::post_due_locked() {
+  const double now = arm_ ? steady_seconds() : test_clock_;
+  while (!delayed_.empty() && delayed_.begin()->first.first <= now) {
+    std::shared_ptr<DelayedPost::State> state = delayed_.begin()->second;
+    delayed_.erase(delayed_.begin());
+    state->posted = true;
+    std::function<void(bool)> task = std::move(state->task);
+    post_locked([task = std::move(task)] { task(false); });
+  }
+}
+
+void MainQueue::post_due() {
+  std::function<void(double)> arm;
+  double next = 0;
+  {
+    std::lock_guard lock(mu_);
+    post_due_locked();
+    // A timer that fired early leaves its task waiting: ask for another.
+    if (arm_ && !delayed_.empty()) {
+      arm = arm_;
+      next = std::max(0.001, delayed_.begin()->first.first - steady_seconds());
+    }
+  }
+  if (arm) arm(next);
+}
+
+void MainQueue::advance(double seconds) {
+  std::lock_guard lock(mu_);
+  if (arm_ || !std::isfinite(seconds) || seconds < 0) return;
+  test_clock_ += seconds;
+  post_due_locked();
+}
+
+std::size_t MainQueue::delayed_pending() const {
+  std::lock_guard lock(mu_);
+  return delayed_.size();
+}
+
+void MainQueue::set_timer(std::function<void(double seconds)> arm) {
+  std::vector<double> rearm;
+  std::function<void(double)> armed;
+  {
+    std::lock_guard lock(mu_);
+    // Waiting tasks keep their remaining time on the new clock.
+    const double before = arm_ ? steady_seconds() : test_clock_;
+    arm_ = std::move(arm);
+    const double after = arm_ ? steady_seconds() : test_clock_;
+    std::map<std::pair<double, uint64_t>, std::shared_ptr<DelayedPost::State>> moved;
+    for (auto& [key, state] : delayed_) {
+      const double remaining = std::max(0.0, key.first - before);
+      state->key = {after + remaining, key.second};
+      moved.emplace(state->key, state);
+      rearm.push_back(remaining);
+    }
+    delayed_.swap(moved);
+    post_due_locked();
+    armed = arm_;
+  }
+  if (!armed) return;
+  for (double s : rearm)
+    if (s > 0) armed(s);
 }
 
 }  // namespace platform

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+#include <cmath>
 
 #include "platform/core/main_queue.h"
 
@@ -14,8 +17,22 @@ QtMainQueueDriver::QtMainQueueDriver() {
     // A queued call is safe to post from any thread; it runs on app's thread.
     QMetaObject::invokeMethod(app, [] { MainQueue::shared().drain(); }, Qt::QueuedConnection);
   });
+  // Delayed posts: a single-shot QTimer on the application's thread per wait.
+  MainQueue::shared().set_timer([app](double seconds) {
+    const int ms = int(std::ceil(seconds * 1000));
+    QPointer<QCoreApplication> guard(app);
+    QMetaObject::invokeMethod(
+        app,
+        [guard, ms] {
+          if (guard) QTimer::singleShot(ms, Qt::PreciseTimer, guard.data(), [] { MainQueue::shared().post_due(); });
+        },
+        Qt::QueuedConnection);
+  });
 }
 
-QtMainQueueDriver::~QtMainQueueDriver() { MainQueue::shared().set_wakeup({}); }
+QtMainQueueDriver::~QtMainQueueDriver() {
+  MainQueue::shared().set_timer({});
+  MainQueue::shared().set_wakeup({});
+}
 
 }  // namespace platform
