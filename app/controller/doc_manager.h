@@ -119,6 +119,11 @@ class VXMDocManager : public QObject,
   std::shared_ptr<VXMSkiaEngine> current_skia_engine();
   // Whether it was made yet (reading it would make it).
   bool skiaEngineMade() const { return skia_engine_made_; }
+  // Gives the controller a native engine made elsewhere (over another model).
+  void setCurrentSkiaEngine(std::shared_ptr<VXMSkiaEngine> engine) {
+    skia_engine_made_ = true;
+    skia_engine_ = std::move(engine);
+  }
   // The PDF engine and model; set by the PDF boot.
   std::shared_ptr<VXMEditorEngine> current_pdf_engine;
   std::shared_ptr<VXMPdfControllerCalls> pdf_model;
