@@ -435,25 +435,24 @@ void VXMDocManager::loadFontFamilies() {
   for (const std::string& name : families)
     bare.fonts.push_back({QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), name, {}});
   svg_info_panel_sui_vm.set_svg_font_collection(std::move(bare));
-  const Weak weak = weakSelf();
-  platform::GlobalQueue::shared(platform::QualityOfService::utility).async([weak, families = std::move(families)] {
-    std::shared_ptr<VXMDocManager> self = weak.lock();
-    if (!self) return;
-    self->publishFontFamilies(families);
-  });
+  publishFontFamilies(families);
 }
 
 void VXMDocManager::publishFontFamilies(const std::vector<std::string>& families) {
-  // Off the main thread: the axes lookups are cached under a lock.
-  auto fonts = std::make_shared<SVGFontCollection>();
-  fonts->fonts.reserve(families.size());
-  for (const std::string& name : families)
-    fonts->fonts.push_back({QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), name,
-                            vxmVariationAxes(name)});
+  // The axes are looked up on a utility thread (each family once, under the
+  // lookup's lock); the list is published on the main thread. The controller
+  // is only ever touched there.
   const Weak weak = weakSelf();
-  platform::MainQueue::shared().post([weak, fonts] {
-    if (std::shared_ptr<VXMDocManager> self = weak.lock())
-      self->svg_info_panel_sui_vm.set_svg_font_collection(std::move(*fonts));
+  platform::GlobalQueue::shared(platform::QualityOfService::utility).async([weak, families] {
+    auto fonts = std::make_shared<SVGFontCollection>();
+    fonts->fonts.reserve(families.size());
+    for (const std::string& name : families)
+      fonts->fonts.push_back({QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), name,
+                              vxmVariationAxes(name)});
+    platform::MainQueue::shared().post([weak, fonts] {
+      if (std::shared_ptr<VXMDocManager> self = weak.lock())
+        self->svg_info_panel_sui_vm.set_svg_font_collection(std::move(*fonts));
+    });
   });
 }
 

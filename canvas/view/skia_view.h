@@ -228,23 +228,25 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // Puts the text pencil back at its start position in the phrase.
   void resetTextPencilCursor() { textPencilCursor = textPencilStart < 0 ? 0 : textPencilStart; }
   // Anchor editing and the text editor answer these; until they exist here no
-  // point is selected, no text is edited and nothing applies.
+  // point is selected, no text is edited and nothing applies. Virtual: the
+  // editors (and tests) answer them in subclasses.
   using StyleMap = std::map<std::string, std::string>;
-  int64_t pathEditSelectedCount() const { return 0; }
-  std::map<std::string, double> pathEditSelectedAnchorInfo() const { return {}; }
-  bool pathEditMoveSelectedPointsDx(double /*dx*/, double /*dy*/) { return false; }
-  bool pathEditSetSelectedAnchorX(double /*x*/, double /*y*/) { return false; }
-  std::optional<std::string> textEditTargetNid() const { return std::nullopt; }
-  bool textEditApplyCharStyle(const StyleMap& /*style*/) { return false; }
-  bool textEditPreviewCharStyle(const StyleMap& /*style*/) { return false; }
-  void textEditClearCharStylePreview() {}
-  StyleMap textEditCharStyleReport() const { return {}; }
-  StyleMap textEditParaStyleReport() const { return {}; }
-  std::optional<std::string> textEditSampleText() const { return std::nullopt; }
-  bool textEditApplyParaStyle(const StyleMap& /*style*/) { return false; }
-  bool textEditChangeCase(const std::string& /*mode*/) { return false; }
+  virtual int64_t pathEditSelectedCount() const { return 0; }
+  // "count", "x", "y" of the selected anchor (keys may be missing).
+  virtual std::map<std::string, double> pathEditSelectedAnchorInfo() const { return {}; }
+  virtual bool pathEditMoveSelectedPointsDx(double /*dx*/, double /*dy*/) { return false; }
+  virtual bool pathEditSetSelectedAnchorX(double /*x*/, double /*y*/) { return false; }
+  virtual std::optional<std::string> textEditTargetNid() const { return std::nullopt; }
+  virtual bool textEditApplyCharStyle(const StyleMap& /*style*/) { return false; }
+  virtual bool textEditPreviewCharStyle(const StyleMap& /*style*/) { return false; }
+  virtual void textEditClearCharStylePreview() {}
+  virtual StyleMap textEditCharStyleReport() const { return {}; }
+  virtual StyleMap textEditParaStyleReport() const { return {}; }
+  virtual std::optional<std::string> textEditSampleText() const { return std::nullopt; }
+  virtual bool textEditApplyParaStyle(const StyleMap& /*style*/) { return false; }
+  virtual bool textEditChangeCase(const std::string& /*mode*/) { return false; }
   // "width" and "height" of the edited area text's frame.
-  bool setAreaTypeOptions(const std::map<std::string, double>& /*options*/) { return false; }
+  virtual bool setAreaTypeOptions(const std::map<std::string, double>& /*options*/) { return false; }
 
   // Tool queries and drawing. Until the tools exist: no selection of points,
   // no ghost, every drawing method draws nothing.
