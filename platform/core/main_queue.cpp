@@ -72,7 +72,7 @@ void MainQueue::set_wakeup(std::function<void()> wake) {
 struct DelayedPost::State {
   MainQueue* queue = nullptr;
   std::function<void(bool)> task;
-  std::pair<double, uint64_t> key;
+  std::pair<int64_t, uint64_t> key;
   bool posted = false;     // guarded by the queue's lock
   bool cancelled = false;  // guarded by the queue's lock
 };
@@ -95,15 +95,24 @@ bool DelayedPost::is_cancelled() const {
 
 namespace {
 
-double steady_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Seconds as whole nanoseconds (at least 0, at most about 290 years).
+int64_t to_ns(double seconds) {
+  if (!std::isfinite(seconds) || seconds <= 0) return 0;
+  return seconds >= 9e9 ? int64_t(9e18) : int64_t(std::llround(seconds * 1e9));
 }
 
 }  // namespace
 
+int64_t MainQueue::now_ns_locked() const { return arm_ ? steady_ns() : test_clock_ns_; }
+
 double MainQueue::clock() const {
   std::lock_guard lock(mu_);
-  return arm_ ? steady_seconds() : test_clock_;
+  return double(now_ns_locked()) / 1e9;
 }
 
 std::shared_ptr<DelayedPost> MainQueue::post_after(double seconds, std::function<void(bool cancelled)> task) {
@@ -111,22 +120,21 @@ std::shared_ptr<DelayedPost> MainQueue::post_after(double seconds, std::function
   state->queue = this;
   state->task = std::move(task);
   std::shared_ptr<DelayedPost> handle(new DelayedPost(state));
-  const double delay = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+  const int64_t delay = to_ns(seconds);
   std::function<void(double)> arm;
   {
     std::lock_guard lock(mu_);
-    const double now = arm_ ? steady_seconds() : test_clock_;
-    state->key = {now + delay, ++delayed_seq_};
+    state->key = {now_ns_locked() + delay, ++delayed_seq_};
     delayed_.emplace(state->key, state);
     if (delay == 0) post_due_locked();
     arm = arm_;
   }
-  if (arm && delay > 0) arm(delay);
+  if (arm && delay > 0) arm(double(delay) / 1e9);
   return handle;
 }
 
 void MainQueue::post_due_locked() {
-  const double now = arm_ ? steady_seconds() : test_clock_;
+  const int64_t now = now_ns_locked();
   while (!delayed_.empty() && delayed_.begin()->first.first <= now) {
     std::shared_ptr<DelayedPost::State> state = delayed_.begin()->second;
     delayed_.erase(delayed_.begin());
@@ -145,7 +153,7 @@ void MainQueue::post_due() {
     // A timer that fired early leaves its task waiting: ask for another.
     if (arm_ && !delayed_.empty()) {
       arm = arm_;
-      next = std::max(0.001, delayed_.begin()->first.first - steady_seconds());
+      next = std::max(0.001, double(delayed_.begin()->first.first - steady_ns()) / 1e9);
     }
   }
   if (arm) arm(next);
@@ -153,8 +161,8 @@ void MainQueue::post_due() {
 
 void MainQueue::advance(double seconds) {
   std::lock_guard lock(mu_);
-  if (arm_ || !std::isfinite(seconds) || seconds < 0) return;
-  test_clock_ += seconds;
+  if (arm_) return;
+  test_clock_ns_ += to_ns(seconds);
   post_due_locked();
 }
 
@@ -169,15 +177,15 @@ void MainQueue::set_timer(std::function<void(double seconds)> arm) {
   {
     std::lock_guard lock(mu_);
     // Waiting tasks keep their remaining time on the new clock.
-    const double before = arm_ ? steady_seconds() : test_clock_;
+    const int64_t before = now_ns_locked();
     arm_ = std::move(arm);
-    const double after = arm_ ? steady_seconds() : test_clock_;
-    std::map<std::pair<double, uint64_t>, std::shared_ptr<DelayedPost::State>> moved;
+    const int64_t after = now_ns_locked();
+    std::map<std::pair<int64_t, uint64_t>, std::shared_ptr<DelayedPost::State>> moved;
     for (auto& [key, state] : delayed_) {
-      const double remaining = std::max(0.0, key.first - before);
+      const int64_t remaining = std::max<int64_t>(0, key.first - before);
       state->key = {after + remaining, key.second};
       moved.emplace(state->key, state);
-      rearm.push_back(remaining);
+      rearm.push_back(double(remaining) / 1e9);
     }
     delayed_.swap(moved);
     post_due_locked();

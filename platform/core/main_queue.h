@@ -99,10 +99,12 @@ class MainQueue {
   std::function<void()> wake_;
   bool wake_pending_ = false;
 
+  // Times are whole nanoseconds, so steps of the test clock add up exactly.
+  int64_t now_ns_locked() const;
   std::function<void(double)> arm_;
-  double test_clock_ = 0;
+  int64_t test_clock_ns_ = 0;
   uint64_t delayed_seq_ = 0;
-  std::map<std::pair<double, uint64_t>, std::shared_ptr<DelayedPost::State>> delayed_;
+  std::map<std::pair<int64_t, uint64_t>, std::shared_ptr<DelayedPost::State>> delayed_;
 };
 
 }  // namespace platform
