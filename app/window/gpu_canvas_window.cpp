@@ -4,13 +4,13 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPalette>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <chrono>
 
 #include "app/window/ruler_container.h"
 #include "canvas/view/skia_view.h"
+#include "platform/core/main_queue.h"
 
 // The window: its close tells the controller, and closing only hides it
 // (the controller keeps it for the next show).
@@ -70,10 +70,11 @@ VXMGPUWindowController::VXMGPUWindowController(VXMSkiaView* canvas) {
   rulerContainer_->installEventFilter(this);
 
   model_ = std::make_unique<VXMGPUWindowModel>(VXMGPUWindowModel::Services{
-      [this](std::chrono::nanoseconds delay, std::function<void()> task) {
-        // Bound to this controller: a wait still running when it goes away
-        // never wakes.
-        QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(delay), this, std::move(task));
+      [](std::chrono::nanoseconds delay, std::function<void()> task) {
+        // A delayed main-queue post; the model's own flag keeps a wait that
+        // outlives it (or was cancelled) from touching it.
+        platform::MainQueue::shared().post_after(std::chrono::duration<double>(delay).count(),
+                                                 [task = std::move(task)](bool) { task(); });
       },
       [this] { return windowVisible(); },
       [this] { return masterModel != nullptr; },

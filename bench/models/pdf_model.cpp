@@ -193,8 +193,10 @@ void BM_PageThroughAllPages(benchmark::State& state)
                 t0 = Clock::now();
                 const size_t ran = platform::MainQueue::shared().drain();
                 main += ms_since(t0);
-                if (ran == 0)
+                if (ran == 0) {
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    platform::MainQueue::shared().advance(0.0002);  // no timer driver: the wait passes on the queue's clock
+                }
                 t0 = Clock::now();
             }
             main += ms_since(t0);  // the install

@@ -12,6 +12,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -213,6 +214,45 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void paste();
   void deleteSelection();
 
+  // ---- What the document controller calls (skia_view_controller_calls.cpp) ----
+  // The engine's selection: each non-empty text names the first element in
+  // document order whose "data-vxm-nid" equals it (texts naming none are
+  // skipped); the selection becomes those elements in the order given (an
+  // empty list clears it), is reported through onNativeSelectionChanged and
+  // drawn at once. Nothing without a scene.
+  void applySelectionNids(const std::vector<std::string>& nids);
+  // The same lookup, in scene mode with a bound scene only, without a report:
+  // when the elements differ from the selection they become it (the texts are
+  // remembered as the last reported ones) and the view draws at once; an
+  // equal selection changes nothing and draws nothing.
+  void setSelectionByNids(const std::vector<std::string>& nids);
+  // Records the raw identifier of the active tool (the tools read activeTool).
+  void setActiveTool(const std::string& toolId);
+  // Places the transform tools' pivot at a world point (not finite: ignored).
+  void placeXformPivotAtWorldX(double x, double y);
+  // Puts the text pencil back at its start position in the phrase.
+  void resetTextPencilCursor() { textPencilCursor = textPencilStart < 0 ? 0 : textPencilStart; }
+  // Anchor editing and the text editor answer these; until they exist here no
+  // point is selected, no text is edited and nothing applies. Virtual: the
+  // editors (and tests) answer them in subclasses.
+  using StyleMap = std::map<std::string, std::string>;
+  virtual int64_t pathEditSelectedCount() const { return 0; }
+  // "count", "x", "y" of the selected anchor (keys may be missing).
+  virtual std::map<std::string, double> pathEditSelectedAnchorInfo() const { return {}; }
+  virtual bool pathEditMoveSelectedPointsDx(double /*dx*/, double /*dy*/) { return false; }
+  virtual bool pathEditSetSelectedAnchorX(double /*x*/, double /*y*/) { return false; }
+  virtual std::optional<std::string> textEditTargetNid() const { return std::nullopt; }
+  virtual bool textEditApplyCharStyle(const StyleMap& /*style*/) { return false; }
+  virtual bool textEditPreviewCharStyle(const StyleMap& /*style*/) { return false; }
+  virtual void textEditClearCharStylePreview() {}
+  virtual StyleMap textEditCharStyleReport() const { return {}; }
+  virtual StyleMap textEditParaStyleReport() const { return {}; }
+  virtual std::optional<std::string> textEditSampleText() const { return std::nullopt; }
+  virtual bool textEditApplyParaStyle(const StyleMap& /*style*/) { return false; }
+  virtual bool textEditChangeCase(const std::string& /*mode*/) { return false; }
+  // "width" and "height" of the edited area text's frame.
+  virtual bool setAreaTypeOptions(const std::map<std::string, double>& /*options*/) { return false; }
+
   // Tool queries and drawing. Until the tools exist: no selection of points,
   // no ghost, every drawing method draws nothing.
   svgscene::Rect selectionWorldBBox() const;
@@ -297,6 +337,10 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // The "data-vxm-nid" texts of the selection; *dropped tells whether some
   // selected element had none.
   std::vector<std::string> selectionNids(bool* dropped) const;
+  // The elements the texts name, in the order given, with the texts that
+  // named them (skia_view_controller_calls.cpp).
+  void resolveDataNids(const std::vector<std::string>& texts, std::vector<uint64_t>* nids,
+                       std::vector<std::string>* named) const;
   void bindScene(svgscene::Scene* scene);
   void computePageRect();
   void dropDocument();  // the document changed in an unknown way: picture and tiles

@@ -48,6 +48,9 @@ struct VXMViewProperties {
   std::string textPencilFillHex;
   bool textPencilColorBySpeed = false;
   std::string textPencilSlowColorHex = "#000000", textPencilFastColorHex = "#FF3B30";
+  // Where the next text pencil stroke starts in the phrase (resetTextPencilCursor
+  // puts it back to textPencilStart).
+  int64_t textPencilCursor = 0;
   double sprayBrushWidth = 0, eraserBrushWidth = 0;
 };
 
@@ -111,7 +114,8 @@ struct VXMViewCallbacks {
   std::function<void()> onNativeRequestSelectTool;
   std::function<void(const std::string& nid, const std::string& style)> onTextEditStyle;
   std::function<void(const std::string& nid, const std::string& metric, double amount)> onTextEditMetric;
-  std::function<void(const std::string& nid, int64_t alignment)> onTextEditParaAlign;
+  // The alignment code of the typed paragraph-alignment shortcut ("left", "center", ...).
+  std::function<void(const std::string& nid, const std::string& alignment)> onTextEditParaAlign;
   std::function<void(const std::string& nid)> onTextEditResetTracking;
   std::function<void(const Nids& nids)> onNativeSelectionChanged;
   std::function<void(const std::string& toolId)> onSelectTool;
@@ -169,5 +173,8 @@ struct VXMToolState {
   bool marquee = false, zoomMarquee = false, peMarquee = false, pdfAnnotDrag = false, pdfAnnotMoved = false;
   bool previewTransactionOpen = false;
   std::string pdfObjSel;                 // object id of the selected PDF page object, empty for none
+  // The transform tools' pivot in world units, once placed (placeXformPivotAtWorldX).
+  bool xformPivotPlaced = false;
+  gfx::Point xformPivotWorld{0, 0};
   bool pdfObjDragging = false, pdfObjResizing = false;
 };

@@ -105,8 +105,9 @@ class VXMSkiaEngine : public VXMEngineDefaults {
   // A live colour preview is open.
   bool paintPreviewActive = false;
 
-  // Loads the document text into the model (controller's boot).
-  void bootMaster(const std::string& text);
+  // Loads the document text into the model (controller's boot); false, with
+  // the model's reason when asked, when the model refused the text.
+  bool bootMaster(const std::string& text, std::string* reason = nullptr);
   // True when the model has a drawing afterwards; rebuilds a lost one from
   // lastKnownDocumentSVG. A text the model refused is not tried again until
   // the text changes.

@@ -92,15 +92,17 @@ std::string VXMSkiaEngine::jsQuoted(std::string_view text) {
 
 // ---- boot and recovery ------------------------------------------------------------------------
 
-void VXMSkiaEngine::bootMaster(const std::string& text) {
+bool VXMSkiaEngine::bootMaster(const std::string& text, std::string* reason) {
   const std::string count = std::to_string(vxm_character_count(text));
-  if (model_->loadMasterSVG(text)) {
+  const bool loaded = model_->loadMasterSVG(text, reason);
+  if (loaded) {
     vxmDebugLog("doc", "master loaded (" + count + " chars)");
   } else {
     reportErrorRemotely("native document parse failed (loadMaster returned NO, " + count + " bytes)",
                         std::string("VXMSkiaEngine.bootMaster"), std::nullopt, "native-parse");
   }
   model_->masterSeedUnmarkedNids();
+  return loaded;
 }
 
 bool VXMSkiaEngine::recoverMasterIfMissing() {

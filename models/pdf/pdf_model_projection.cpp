@@ -26,7 +26,7 @@ namespace {
 constexpr uint64_t kParsedPagesBudget = 100663296;  // 96 MiB
 constexpr int32_t kParsedPagesKept = 6;
 constexpr uint64_t kTrimReliefBytes = 33554432;  // 32 MiB
-constexpr auto kBusyRetry = std::chrono::milliseconds(80);
+constexpr double kBusyRetrySeconds = 0.08;
 constexpr auto kPrewarmBudget = std::chrono::milliseconds(300);
 
 std::mutex& hook_mutex() {
@@ -190,7 +190,7 @@ void VXMPdfModel::vxm_startPageProjection() {
     _projectionScheduled = true;
     std::weak_ptr<VXMPdfModel> weak = weak_from_this();
     const uint64_t generation = _projectionEpoch;
-    platform::MainQueue::shared().post_after(kBusyRetry, [weak, generation] {
+    platform::MainQueue::shared().post_after(kBusyRetrySeconds, [weak, generation](bool) {
       std::shared_ptr<VXMPdfModel> self = weak.lock();
       if (!self || self->_projectionEpoch != generation) return;
       self->_projectionScheduled = false;

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
+#include <cmath>
 
 #include "platform/core/main_queue.h"
 
@@ -15,12 +17,16 @@ QtMainQueueDriver::QtMainQueueDriver() {
     // A queued call is safe to post from any thread; it runs on app's thread.
     QMetaObject::invokeMethod(app, [] { MainQueue::shared().drain(); }, Qt::QueuedConnection);
   });
-  // Delayed tasks: a single-shot timer on the loop's thread drains once the
-  // delay has passed.
-  MainQueue::shared().set_timer([app](std::chrono::nanoseconds delay) {
-    const int ms = int(std::chrono::ceil<std::chrono::milliseconds>(delay).count());
+  // Delayed posts: a single-shot QTimer on the application's thread per wait.
+  MainQueue::shared().set_timer([app](double seconds) {
+    const int ms = int(std::ceil(seconds * 1000));
+    QPointer<QCoreApplication> guard(app);
     QMetaObject::invokeMethod(
-        app, [app, ms] { QTimer::singleShot(ms + 1, Qt::PreciseTimer, app, [] { MainQueue::shared().drain(); }); }, Qt::QueuedConnection);
+        app,
+        [guard, ms] {
+          if (guard) QTimer::singleShot(ms, Qt::PreciseTimer, guard.data(), [] { MainQueue::shared().post_due(); });
+        },
+        Qt::QueuedConnection);
   });
 }
 

@@ -5,7 +5,8 @@ namespace platform {
 
 // While one exists, every post to the main queue schedules a drain on the
 // thread of the QCoreApplication, which must exist first and outlive it.
-// Tasks waiting when it is made run at the loop's next turn.
+// Tasks waiting when it is made run at the loop's next turn. Delayed posts
+// wait on steady time, each wait a single-shot QTimer on that thread.
 class QtMainQueueDriver {
  public:
   QtMainQueueDriver();

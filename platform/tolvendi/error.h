@@ -39,6 +39,14 @@ class TLGenericError final : public TLError {
   long messageCode() const noexcept { return message_code_; }
   // The wrapped platform error (empty for the other cases).
   std::error_code wrapped() const noexcept { return wrapped_; }
+  // What the user can do about it; empty when the error gives no advice.
+  const std::string& recoverySuggestion() const noexcept { return recovery_; }
+  // The same error with that advice.
+  TLGenericError withRecoverySuggestion(std::string suggestion) const {
+    TLGenericError e = *this;
+    e.recovery_ = std::move(suggestion);
+    return e;
+  }
 
   const std::string& errorDescription() const noexcept { return description_; }
   const char* what() const noexcept override { return description_.c_str(); }
@@ -52,6 +60,7 @@ class TLGenericError final : public TLError {
   std::string description_;
   long message_code_ = 0;
   std::error_code wrapped_;
+  std::string recovery_;
 };
 
 // Code and domain of any error, as described above.

@@ -40,15 +40,19 @@ inline std::shared_ptr<VXMPdfModel> open(const std::string& bytes, VXMPdfOpenSet
     return model;
 }
 
-// Runs main-queue turns until the condition holds or `seconds` pass.
+// Runs main-queue turns until the condition holds or `seconds` pass. No timer
+// driver runs here, so the time waited is moved onto the queue's test clock
+// too: delayed posts (the model's busy retry) fall due as they would in the app.
 inline bool drain_until(const std::function<bool()>& done, double seconds = 20)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
-        if (platform::MainQueue::shared().drain() == 0)
+        if (platform::MainQueue::shared().drain() == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            platform::MainQueue::shared().advance(0.002);
+        }
     }
     return true;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <string>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -69,6 +71,57 @@ TEST(MainQueue, AThrowingTaskIsLoggedAndTheTurnGoesOn) {
   EXPECT_EQ(q.drain(), 2u);
   EXPECT_TRUE(after);
   EXPECT_EQ(test::logged("boom in task").size(), 1u);
+}
+
+// Delayed posts on the test clock: due tasks join the queue in due order,
+// a cancel wakes its task at once (told so), a cancel after the post does nothing.
+TEST(MainQueue, DelayedPostsWaitOnTheTestClock) {
+  MainQueue& q = MainQueue::shared();
+  q.drain();
+  std::vector<std::string> ran;
+  auto late = q.post_after(0.2, [&](bool c) { ran.push_back(c ? "late cancelled" : "late"); });
+  q.post_after(0.1, [&](bool c) { ran.push_back(c ? "early cancelled" : "early"); });
+  q.post_after(0.1, [&](bool) { ran.push_back("early, posted second"); });
+  auto cancelled = q.post_after(5, [&](bool c) { ran.push_back(c ? "cancelled" : "timed out"); });
+  q.post_after(-1, [&](bool) { ran.push_back("no delay"); });
+  q.post_after(std::nan(""), [&](bool) { ran.push_back("not finite"); });
+  EXPECT_EQ(q.delayed_pending(), 4u);
+  q.drain();
+  EXPECT_EQ(ran, (std::vector<std::string>{"no delay", "not finite"}));
+
+  q.advance(0.099);
+  q.drain();
+  EXPECT_EQ(ran.size(), 2u) << "nothing is due before its time";
+  q.advance(0.001);
+  cancelled->cancel();
+  EXPECT_TRUE(cancelled->is_cancelled());
+  q.drain();
+  EXPECT_EQ(ran, (std::vector<std::string>{"no delay", "not finite", "early", "early, posted second", "cancelled"}));
+  q.advance(0.1);
+  late->cancel();  // already posted: too late to cancel
+  EXPECT_FALSE(late->is_cancelled());
+  q.drain();
+  EXPECT_EQ(ran.back(), "late");
+  EXPECT_EQ(q.delayed_pending(), 0u);
+  q.advance(10);
+  EXPECT_EQ(q.drain(), 0u) << "the cancelled task ran once only";
+}
+
+// Cancelling from another thread while the clock moves posts each task once.
+TEST(MainQueue, DelayedPostsRunExactlyOnceUnderRacingCancels) {
+  MainQueue& q = MainQueue::shared();
+  q.drain();
+  std::atomic<int> runs{0};
+  std::vector<std::shared_ptr<DelayedPost>> handles;
+  for (int i = 0; i < 200; ++i) handles.push_back(q.post_after(0.001 * (i % 7), [&](bool) { ++runs; }));
+  std::thread canceller([&] {
+    for (auto& h : handles) h->cancel();
+  });
+  for (int i = 0; i < 10; ++i) q.advance(0.001);
+  canceller.join();
+  q.drain();
+  EXPECT_EQ(runs.load(), 200);
+  EXPECT_EQ(q.delayed_pending(), 0u);
 }
 
 TEST(SerialQueue, RunsOneAtATimeInOrder) {

@@ -44,5 +44,32 @@ TEST(QtMainQueueDriver, TlMtOnTheMainThreadRunsAtOnce) {
   EXPECT_EQ(MainQueue::shared().pending(), 0u);
 }
 
+// With the driver, delayed posts wait on steady time through Qt timers; one
+// cancelled before its time runs at once, told so.
+TEST(QtMainQueueDriver, DelayedPostsFireOnTheEventLoop) {
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  MainQueue::shared().drain();
+  QtMainQueueDriver driver;
+
+  std::vector<std::string> ran;
+  QEventLoop loop;
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  const double start = MainQueue::shared().clock();
+  double firedAt = 0;
+  auto cancelled = MainQueue::shared().post_after(30, [&](bool c) { ran.push_back(c ? "cancelled" : "timed out"); });
+  MainQueue::shared().post_after(0.05, [&](bool c) {
+    ran.push_back(c ? "cancelled early" : "due");
+    firedAt = MainQueue::shared().clock();
+    loop.quit();
+  });
+  cancelled->cancel();
+  loop.exec();
+  EXPECT_EQ(ran, (std::vector<std::string>{"cancelled", "due"}));
+  EXPECT_GE(firedAt - start, 0.05);
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,0 +1,332 @@
+// VXMDocManager: the controller of one open document. The document makes it
+// and holds it (in a std::shared_ptr: the engine, the canvas handlers and the
+// tasks hold it weakly, so a report that arrives after the document closed
+// does nothing). It owns the document's engines and panel view models, boots
+// the drawing (or a blank page) into the native model, binds the canvas,
+// turns every committed canvas gesture into one engine command, keeps undo
+// titles, the edited mark and the panels in step, and writes the document
+// when it is saved.
+//
+// Source areas (app/README.md): doc_manager.cpp (the object, its fields and
+// release), doc_manager_native_boot.cpp (boot, re-seed, rebinding),
+// doc_manager_canvas_binding.cpp (the canvas and engine callbacks and their
+// handlers), doc_manager_state_sync.cpp (selection panels, boot settle window,
+// tools, undo titles, the menu-command services), doc_manager_save.cpp (the
+// save pipeline), doc_manager_later_steps.cpp (steps other areas fill).
+//
+// Everything runs on the main thread, except the save's writing. A
+// synchronous handler reached off the main thread logs an error and answers
+// its neutral value; one without a result posts itself to the main queue.
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/controller/palette_models.h"
+#include "app/settings/kd_settings.h"
+#include "app/shell/appkit_utils.h"
+#include "app/window/native_rulers.h"
+#include "app/window/panel_view_models.h"
+#include "engines/core/doc_manager.h"
+#include "engines/core/tool.h"
+
+class QWidget;
+class VXMDocumentHost;
+class VXMDocViewController;
+class VXMEditorEngine;
+class VXMGPUWindowPort;
+class VXMPdfControllerCalls;
+class VXMSkiaEngine;
+class VXMSkiaView;
+
+namespace platform {
+class DelayedPost;
+class UserDefaults;
+}  // namespace platform
+namespace vxm {
+class KDPrefUIObj;
+}
+
+// The save operation a document asks for.
+enum class VXMSaveOperation { save = 0, saveAs = 1, saveTo = 2, autosave = 3 };
+// Called exactly once with the error, or null when the file was written.
+using VXMSaveCompletion = std::function<void(std::exception_ptr error)>;
+
+// What the selection allows, refreshed by the command capability refresh.
+struct VXMCommandCaps {
+  bool outline_stroke_available = false;
+  bool reset_bounding_box_available = false;
+  int64_t pathfinder_operand_total = 0;
+  int64_t pathfinder_operand_boolable = 0;
+  bool pathfinder_operand_expanded = false;
+  bool clip_make_available = false;
+  bool clip_release_available = false;
+  bool blend_make_available = false;
+  bool blend_release_available = false;
+  int64_t blend_selected_steps = -1;
+  bool crop_marks_make_available = false;
+  bool crop_marks_release_available = false;
+  bool expand_appearance_available = false;
+  bool flatten_transparency_available = false;
+  std::string create_gradient_mesh_seed;
+  bool area_type_options_available = false;
+  bool type_on_path_options_available = false;
+  bool text_thread_create_available = false;
+  bool text_thread_release_available = false;
+  bool text_thread_remove_available = false;
+  bool text_wrap_make_available = false;
+  bool text_wrap_release_available = false;
+  bool fit_rect_to_text_available = false;
+  bool fit_headline_available = false;
+
+  bool operator==(const VXMCommandCaps&) const = default;
+};
+
+class VXMDocManager : public QObject,
+                      public VXMDocManagerProtocol,
+                      public HexErrorProtocol,
+                      public std::enable_shared_from_this<VXMDocManager> {
+  Q_OBJECT
+
+ public:
+  // A controller for a drawing engine master (every document road makes
+  // skia ones). It must be held by a std::shared_ptr.
+  static std::shared_ptr<VXMDocManager> create(vxm::VXMRenderMaster master = vxm::VXMRenderMaster::skia);
+  ~VXMDocManager() override;
+
+  // ===== The object (doc_manager.cpp) ===================================================
+
+  // The owning document; set by the document right after it made the controller.
+  std::weak_ptr<VXMDocumentHost> xdoc;
+  // The window's main view controller; set when the window is built.
+  std::shared_ptr<VXMDocViewController> current_vc;
+  // The canvas and the engine callbacks are installed.
+  bool editor_ready() const override { return editor_ready_; }
+  // The document's content is in the canvas and the panels are bound.
+  bool editor_data_loaded = false;
+  // Which engine is the master of the document (fixed).
+  const vxm::VXMRenderMaster engine_master;
+  // The native engine, made on first read (also for PDF documents).
+  std::shared_ptr<VXMSkiaEngine> current_skia_engine();
+  // Whether it was made yet (reading it would make it).
+  bool skiaEngineMade() const { return skia_engine_made_; }
+  // Gives the controller a native engine made elsewhere (over another model).
+  void setCurrentSkiaEngine(std::shared_ptr<VXMSkiaEngine> engine) {
+    skia_engine_made_ = true;
+    skia_engine_ = std::move(engine);
+  }
+  // The PDF engine and model; set by the PDF boot.
+  std::shared_ptr<VXMEditorEngine> current_pdf_engine;
+  std::shared_ptr<VXMPdfControllerCalls> pdf_model;
+  // The engine every step drives: the PDF engine when set, else the native
+  // engine (made on first use); null only when neither can be had.
+  std::shared_ptr<VXMEditorEngine> activeEngine();
+  // The native engine when the master is skia (made on first use), else null.
+  std::shared_ptr<VXMSkiaEngine> nativeEngineIfSkia();
+
+  vxm_tool current_tool = vxm_tool::tool_selection;
+  bool is_direct_select = false;
+  // The separate GPU canvas window; no road opens it yet.
+  std::shared_ptr<VXMGPUWindowPort> gpu_window;
+  // The canvas of the document window; set by the boot.
+  QPointer<VXMSkiaView> main_skia_view;
+  // The text a drawing without text of its own was booted with.
+  std::optional<std::string> native_boot_svg;
+  float current_zoom = 100.0f;
+  bool is_wireframe = false;
+  VXMColorMode document_color_mode = VXMColorMode::cmyk;
+
+  // The window's view models.
+  SVGInfoPanelVM svg_info_panel_sui_vm;
+  SVGBottomPanelVM svg_bottom_panel_sui_vm;
+  SVGToolVM svg_tool_sui_vm;
+  VXMLayersVM svg_layers_vm;
+  VXMSwatchesVM svg_swatches_vm;
+  VXMLinksVM svg_links_vm;
+  VXMMeasureVM svg_measure_vm;
+  VXMNativeRulersVM native_rulers_vm;
+
+  // The PDF page object last picked on the canvas, and the Edit palette's flags.
+  std::optional<QVariantMap> pdf_object_pick;
+  bool pdf_object_palette_autoshown = false;
+  bool pdf_suppress_object_palette_once = false;
+  // Window activation observers (the window becoming main, becoming key).
+  QMetaObject::Connection win_main_observer, win_key_observer;
+  // Debounced work: each new request cancels the stored task.
+  std::shared_ptr<platform::DelayedPost> sync_selection_color_task;
+  std::shared_ptr<platform::DelayedPost> push_selection_to_gpu_task;
+  std::shared_ptr<platform::DelayedPost> refresh_undo_titles_task;
+  // The boot dirty window (doc_manager_state_sync.cpp).
+  int64_t boot_window_undo_baseline = 0;
+  bool boot_window_settling = false;
+  bool boot_window_ended = false;
+  // The content was read from a file; consumed by the boot.
+  bool opened_from_file = false;
+  // Fields of the command capability refresh.
+  VXMCommandCaps caps;
+
+  // Called by the document when it closes: removes the window observers and
+  // stops being the palettes' active document. Engines, models and view
+  // models go with the controller.
+  void releaseController();
+
+  // HexErrorProtocol: hands the error to the view controller, when both exist.
+  void presentError(const std::exception_ptr& error) override;
+
+  // Readers of the standard user defaults (absent keys give the fallbacks).
+  bool lockGuidesSetting() const;   // "vxm_lock_guides", false
+  bool smartGuidesSetting() const;  // "vxm_smart_guides", true
+  bool snapPointSetting() const;    // "vxm_snap_point", true
+  bool gridOriginIsMargin() const;  // "vxm_grid_origin" == "margin"
+  // The double under the key; the fallback when absent, not finite or below minimum.
+  double defaultsDouble(const std::string& key, double fallback, double minimum) const;
+  // The integer under the key clamped to 1...100; 1 when absent.
+  int64_t defaultsIntClamped(const std::string& key) const;
+
+  // The stores the controller reads (tests give their own); they must outlive it.
+  platform::UserDefaults& userDefaults() const;
+  vxm::KDPrefUIObj& prefs() const;
+  void setStores(platform::UserDefaults* defaults, vxm::KDPrefUIObj* prefs);
+
+  // ===== Boot (doc_manager_native_boot.cpp) =============================================
+
+  // Once per window, when the view controller built its editor around the canvas.
+  void bootNative(VXMSkiaView* canvas);
+  void installNativeEngineHooks();
+  void seedMaster(const std::string& svg, const std::shared_ptr<VXMSkiaEngine>& engine, bool skipIfSeeded);
+  // After the document reverted to its file.
+  void reloadNativeMaster();
+  void reseedNativeMaster(const std::string& svg, const std::shared_ptr<VXMSkiaEngine>& engine);
+  void rebindMasterScene();
+  // The blank page: an svg root of the size with one layer "Layer 1".
+  static std::string legacySVGTemplate(int64_t width, int64_t height);
+  // cmyk when the root declares data-vxm-color-mode="cmyk" (rgb for "rgb");
+  // otherwise cmyk when the text holds device-cmyk() colours, else rgb.
+  static VXMColorMode colorModeOfSVG(const std::string& svg);
+  // The text a new untitled document boots with, taken (and cleared) by the
+  // next boot of a document without text.
+  static void setPendingSVG(std::optional<std::string> svg);
+  // Runs at once on the main thread, else in a later main-queue turn.
+  static void runOnMain(std::function<void()> work);
+
+  // ===== Canvas and engine callbacks (doc_manager_canvas_binding.cpp) ===================
+
+  void installEngineCallbacks(VXMSkiaView* canvas);
+  void installCanvasEditCallbacks(VXMSkiaView* canvas);
+  void installCanvasChromeCallbacks(VXMSkiaView* canvas);
+  // The active engine's undo (redo), then a PDF re-sync.
+  void documentUndo();
+  void documentRedo();
+  bool pdfObjectPickActive() const;
+  void autoShowEditPalette(const std::optional<QVariantMap>& pick);
+
+  // ===== State sync (doc_manager_state_sync.cpp) ========================================
+
+  // VXMDocManagerProtocol.
+  void setUndoStackPointer(int64_t cursor) override;
+  void refreshDependentPalettes() override { refreshLinksAndLayersPalettes(); }
+  void markDocumentEdited() override;
+  void applyPaintSummary(const std::optional<std::string>& fill, const std::optional<std::string>& stroke) override;
+  void applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> panel) override;
+  void setCanvasSize(double width, double height) override;
+
+  // Selection panels.
+  void applyProxySelectedPanel();
+  void clearTextEditingIfIdle();
+  void pushSelectionToGPUWindow(bool cancelled);
+  void refreshLinksAndLayersPalettes();
+  void refreshLinksPaletteIfShown();
+  void refreshLayersPaletteIfShown();
+  // Boot settle window and the boot's state pushes.
+  void startBootSettle();
+  void noteUndoStackPointer(int64_t pointer);
+  void pushEnginePreferences();
+  void applyTextPencilFill();
+  // Tools.
+  void ensureToolAvailable(vxm_tool tool);
+  void applyCurrentTool(vxm_tool tool);
+  void applyToolFromEngine(vxm_tool tool);
+  void applyTextPencilSettings(bool resetCursor);
+  void applyPdfTextBoxDefaults();
+  bool canUndoOrRedo(bool redo);
+  // Undo and Redo titles.
+  void refreshUndoTitlesDebounced(bool cancelled);
+  void refreshUndoRedoTitles();
+  void applyUndoRedoMenuTitles(const std::string& undo, const std::string& redo);
+  // The application's main menu (its top-level items are the menus); until
+  // the application sets it, there is none.
+  static std::function<QWidget*()>& mainMenuProvider();
+  // Menu-command services the boot and the handlers use.
+  void setCurrentZoom(float zoom);
+  void loadFontFamilies();
+  void publishFontFamilies(const std::vector<std::string>& families);
+  void applyRulersVisibility();
+  void installWindowObservers();
+  void focusCanvasUnlessEditing();
+  bool hasSelection();
+  void pushDisplaySettings();
+
+  // ===== Saving (doc_manager_save.cpp) ==================================================
+
+  // The document's save, on the main thread: the drawing's text (or, for a
+  // PDF document, nothing yet) is taken now, then the bytes are made and
+  // written atomically on the save thread, where `completion` runs exactly
+  // once. A completed Save or Save As makes the document clean as of the
+  // moment the text was taken (later edits keep it edited); Save To changes
+  // nothing; a failure leaves the document as it was and the file whole.
+  void saveDocument(const std::string& path, const std::string& type, VXMSaveOperation operation,
+                    VXMSaveCompletion completion);
+  // The PDF save: refused at once without a model (code 512), else the
+  // model's bytes assembled and written on the save thread.
+  void controller_save_pdf(const std::string& path, VXMSaveOperation operation, VXMSaveCompletion completion);
+  // The drawing's write, on the save thread; the completion of the engine's
+  // text. changeCount is the document's count when the text was taken.
+  static void controller_save_svg(std::optional<std::string> result, std::exception_ptr error,
+                                  VXMSaveCompletion completion, const std::string& path,
+                                  std::weak_ptr<VXMDocManager> weakSelf, VXMSaveOperation operation,
+                                  int64_t changeCount);
+  // True when a PDF document without a model must not be written (logged).
+  bool refuseSaveWithoutPdfModel(const std::string& label);
+  // The document's file name without extension, "Untitled" without one.
+  std::string documentFileURL() const;
+  // The queue the saves write on (tests wait on it).
+  static void waitForSaves();
+
+  // ===== Steps of other areas (doc_manager_later_steps.cpp) ==============================
+
+  // Until their areas fill them these do nothing.
+  void bootPdf(VXMSkiaView* canvas);            // the PDF boot: nothing for a drawing
+  void applyViewSettings();                     // display options from user defaults
+  void synchronizeWindowTitles();               // window titles
+  void resyncAfterModelChange(bool preserveView);  // after a PDF model change
+  void refreshCommandCapabilities(bool hasSelection);  // menu capabilities
+  void updateRulerOriginFromModel();            // ruler origin pushed to the rulers
+
+ private:
+  explicit VXMDocManager(vxm::VXMRenderMaster master);
+  std::weak_ptr<VXMDocManager> weakSelf() { return weak_from_this(); }
+  // Handlers: the controller when it still exists.
+  static std::shared_ptr<VXMDocManager> alive(const std::weak_ptr<VXMDocManager>& weak) { return weak.lock(); }
+
+  void finishNativeBoot(VXMSkiaView* canvas, bool openedFromFile);
+  void setEngineDelegates(const std::shared_ptr<VXMSkiaEngine>& engine);
+  // The canvas's spray and eraser widths from user defaults.
+  void applyStoredBrushWidths(VXMSkiaView* canvas);
+
+  bool editor_ready_ = false;
+  bool skia_engine_made_ = false;
+  std::shared_ptr<VXMSkiaEngine> skia_engine_;
+  platform::UserDefaults* defaults_ = nullptr;
+  vxm::KDPrefUIObj* prefs_ = nullptr;
+  // The boot shows the model's refusal of the drawing once.
+  bool boot_refusal_shown_ = false;
+};

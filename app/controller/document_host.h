@@ -1,0 +1,42 @@
+// What the document controller asks of its document: the drawing's text, the
+// file, the PDF flag and the edited state. The application's document class
+// implements it; tests use a fake. Main thread only.
+//
+// The boot dirty window: from the document's creation until the controller
+// closes it, requests to mark the document edited are only remembered by
+// markEditedDeferred (and ignored by markEdited); closeBootDirtyWindow then
+// issues one change-done update when a request came, else a change-cleared
+// one. Outside the window both mark the document edited at once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+enum class VXMChangeKind { done, cleared };
+
+class VXMDocumentHost {
+ public:
+  virtual ~VXMDocumentHost() = default;
+
+  // The drawing's SVG text (empty for a new document and for PDF documents).
+  virtual std::string svg_string() const = 0;
+  // Replaced after a drawing was saved.
+  virtual void set_svg_string(const std::string& text) = 0;
+  // The document's file path; none for a document never saved.
+  virtual std::optional<std::string> fileURL() const = 0;
+  virtual bool is_pdf_document() const = 0;
+
+  virtual void markEditedDeferred() = 0;
+  virtual void markEdited() = 0;
+  // Does nothing when the window is already closed.
+  virtual void closeBootDirtyWindow() = 0;
+
+  // A number that changes with every update of the edited state (done or
+  // cleared) and never repeats: equal readings mean nothing was recorded in
+  // between.
+  virtual int64_t changeCount() const = 0;
+  virtual void updateChangeCount(VXMChangeKind kind) = 0;
+  // Whether the document counts as edited (what the window's mark shows).
+  virtual bool isDocumentEdited() const = 0;
+};

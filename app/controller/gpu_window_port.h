@@ -1,0 +1,22 @@
+// What the document controller uses of a document's separate GPU canvas
+// window. No road opens that window yet, so the controller's field stays
+// empty; the window controller implements this when it comes. Main thread only.
+#pragma once
+
+#include <memory>
+
+class VXMSkiaMasterProviding;
+class VXMSkiaView;
+class VXMGPURulerContainerView;
+
+class VXMGPUWindowPort {
+ public:
+  virtual ~VXMGPUWindowPort() = default;
+  // Whether its window exists and is on screen.
+  virtual bool windowVisible() const = 0;
+  // Its canvas and its rulers (either may be null).
+  virtual VXMSkiaView* skiaView() const = 0;
+  virtual VXMGPURulerContainerView* rulerContainer() const = 0;
+  // The shared native model it shows, or null.
+  virtual void setMasterModel(std::shared_ptr<VXMSkiaMasterProviding> model) = 0;
+};

@@ -1,0 +1,33 @@
+#include "app/controller/palette_manager.h"
+
+#include "engines/core/text_edit_state.h"
+
+namespace {
+
+std::shared_ptr<VXMPaletteManager>& installed() {
+  static std::shared_ptr<VXMPaletteManager> manager = std::make_shared<VXMPaletteManager>();
+  return manager;
+}
+
+}  // namespace
+
+VXMPaletteManager& VXMPaletteManager::shared() { return *installed(); }
+
+void VXMPaletteManager::setShared(std::shared_ptr<VXMPaletteManager> manager) {
+  installed() = manager ? std::move(manager) : std::make_shared<VXMPaletteManager>();
+}
+
+bool VXMPaletteManager::isActiveDoc(const VXMDocManager* doc) const {
+  std::shared_ptr<VXMDocManager> active = active_doc_.lock();
+  return active && active.get() == doc;
+}
+
+void VXMPaletteManager::setActiveDoc(const std::shared_ptr<VXMDocManager>& doc) {
+  std::shared_ptr<VXMDocManager> previous = active_doc_.lock();
+  active_doc_ = doc;
+  if (previous && previous != doc) {
+    VXMTextEditState& state = VXMTextEditState::shared();
+    state.set_is_text_editing(false);
+    state.reset();
+  }
+}

@@ -1,0 +1,44 @@
+// VXMPaletteManager: what the document controller asks of the floating
+// palettes' manager. This base keeps the active document and otherwise does
+// nothing (no palette is ever on screen); the palette framework derives the
+// real manager from it and installs it with setShared. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QRect;
+class QWidget;
+class VXMDocManager;
+
+class VXMPaletteManager {
+ public:
+  virtual ~VXMPaletteManager() = default;
+
+  // The installed manager (a do-nothing one until the palettes install theirs).
+  static VXMPaletteManager& shared();
+  // Installs a manager; null puts the do-nothing one back.
+  static void setShared(std::shared_ptr<VXMPaletteManager> manager);
+
+  // The controller whose document the palettes serve (none when gone).
+  std::shared_ptr<VXMDocManager> active_doc() const { return active_doc_.lock(); }
+  bool isActiveDoc(const VXMDocManager* doc) const;
+  // Makes the controller (or none) the active document. When another one was
+  // active, the shared text-editing state stops editing and is reset.
+  virtual void setActiveDoc(const std::shared_ptr<VXMDocManager>& doc);
+
+  // Whether the palette of that name is on screen.
+  virtual bool isPaletteVisible(const std::string& /*name*/) const { return false; }
+  // Hides the visible palettes for one nesting level / ends one level (at
+  // depth zero the hidden ones come back for the window).
+  virtual void beginOpenHide() {}
+  virtual void endOpenHide(QWidget* /*window*/) {}
+  // Shows the palettes remembered as visible ("VXMPaletteVisible.<name>").
+  virtual void restoreRememberedPalettes(QWidget* /*window*/) {}
+  // Shows the palette for the window beside the anchor rectangle.
+  virtual void setPaletteVisible(const std::string& /*name*/, QWidget* /*window*/, const QRect& /*anchor*/) {}
+
+ private:
+  std::weak_ptr<VXMDocManager> active_doc_;
+};

@@ -1,0 +1,155 @@
+// The least of the palettes' models the document controller writes: the
+// engine each palette reads from with its refresh request (layers, swatches,
+// links), the rows highlighted in the Layers palette, the Symbols palette's
+// Break Link state, the selection facts of the Edit palette and the measure
+// readout. The palettes take these over and add their rows and views. Each
+// change is published through the model's changed() signal. Main thread only.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+class VXMEditorEngine;
+
+namespace platform {
+class DelayedPost;
+}
+
+// The Layers palette's model: its engine, the highlighted element ids and the
+// debounced re-read of the layers.
+class VXMLayersVM : public QObject {
+  Q_OBJECT
+
+ public:
+  ~VXMLayersVM() override;
+
+  std::shared_ptr<VXMEditorEngine> js() const { return js_.lock(); }
+  // A different engine cancels the pending refresh and empties the cache.
+  void setJs(const std::shared_ptr<VXMEditorEngine>& engine);
+
+  const std::set<std::string>& selected_ids() const { return selected_ids_; }
+  void setSelectedIds(std::set<std::string> ids);
+
+  // The cached parse of the layers; empty forces a fresh parse.
+  std::optional<std::string> parse_cache;
+
+  // Cancels the pending refresh and re-reads the layers 150 ms later.
+  void scheduleRefresh();
+  bool refreshPending() const { return refresh_task_ != nullptr; }
+  // How many refreshes ran (the palette re-reads its rows in each).
+  int64_t refreshes() const { return refreshes_; }
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  std::weak_ptr<VXMEditorEngine> js_;
+  std::set<std::string> selected_ids_;
+  std::shared_ptr<platform::DelayedPost> refresh_task_;
+  int64_t refreshes_ = 0;
+};
+
+// The Swatches palette's model: its engine and the document swatches' load.
+class VXMSwatchesVM : public QObject {
+  Q_OBJECT
+
+ public:
+  std::shared_ptr<VXMEditorEngine> js() const { return js_.lock(); }
+  // A different engine starts a new load generation and forgets what was loaded.
+  void setJs(const std::shared_ptr<VXMEditorEngine>& engine);
+  // Loads the document swatches from the engine (nothing without one; skipped
+  // when loaded unless forced).
+  void reload(bool force);
+
+  int64_t load_gen = 0;
+  bool loaded = false;
+  int64_t loads() const { return loads_; }
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  std::weak_ptr<VXMEditorEngine> js_;
+  int64_t loads_ = 0;
+};
+
+// The Links palette's model: its engine and the reload after a change.
+class VXMLinksVM : public QObject {
+  Q_OBJECT
+
+ public:
+  std::shared_ptr<VXMEditorEngine> js() const { return js_.lock(); }
+  void setJs(const std::shared_ptr<VXMEditorEngine>& engine);
+  // Reads the placed images from the engine (nothing without one).
+  void refreshFromEngine();
+  // The document changed: the pending reload is replaced by a new one.
+  void documentChanged();
+  int64_t reloads() const { return reloads_; }
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  std::weak_ptr<VXMEditorEngine> js_;
+  int64_t reloads_ = 0;
+};
+
+// The Symbols palette's store: whether Break Link to Symbol is enabled.
+class VXMSymbolsStore : public QObject {
+  Q_OBJECT
+
+ public:
+  static VXMSymbolsStore& shared();
+  bool can_break_link() const { return can_break_link_; }
+  void setCanBreakLink(bool value);
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  bool can_break_link_ = false;
+};
+
+// What the Edit palette shows of the selection: a PDF page object is picked,
+// the text tool is armed.
+class VXMEditSelectionState : public QObject {
+  Q_OBJECT
+
+ public:
+  static VXMEditSelectionState& shared();
+  bool pageObjectSelected() const { return pageObjectSelected_; }
+  bool textToolArmed() const { return textToolArmed_; }
+  void setPageObjectSelected(bool value);
+  void setTextToolArmed(bool value);
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  bool pageObjectSelected_ = false;
+  bool textToolArmed_ = false;
+};
+
+// The measure tool's readout, shown by the Info palette.
+struct VXMMeasure {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0, dx = 0, dy = 0, dist = 0, angle = 0;
+  bool operator==(const VXMMeasure&) const = default;
+};
+
+class VXMMeasureVM : public QObject {
+  Q_OBJECT
+
+ public:
+  const std::optional<VXMMeasure>& measure() const { return measure_; }
+  void setMeasure(std::optional<VXMMeasure> value);
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  std::optional<VXMMeasure> measure_;
+};

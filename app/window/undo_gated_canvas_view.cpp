@@ -1,0 +1,1 @@
+#include "app/window/undo_gated_canvas_view.h"

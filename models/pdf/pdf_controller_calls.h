@@ -1,0 +1,37 @@
+// What the document controller asks of an open PDF document's model: the text
+// of page objects, the bytes to save and the saved mark, and the fonts a text
+// box may use. The PDF document model implements it. The controller calls it
+// on the main thread, except the save's calls, which run on the save thread
+// (the model guards its document with its own lock).
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+class VXMPdfControllerCalls {
+ public:
+  virtual ~VXMPdfControllerCalls() = default;
+
+  // The plain text of the objects (object keys), and how many glyphs it could
+  // not decode.
+  virtual std::string textForObjectIds(const std::vector<std::string>& keys, int64_t* undecodedGlyphs) = 0;
+
+  // Save: the untouched file or an incremental revision; none with the error.
+  virtual std::optional<std::string> assembleSaveData(std::exception_ptr* error) = 0;
+  // Save As and Save To: a full rebuild with the options dictionary (a null
+  // value for none); none with the error.
+  virtual std::optional<std::string> assembleDataFullWithOptions(const nlohmann::json& options,
+                                                                 std::exception_ptr* error) = 0;
+  // Marks the current state as saved.
+  virtual void markCleanAfterSave() = 0;
+  virtual bool isDirty() const = 0;
+  virtual std::string lastSaveReport() const = 0;
+
+  // Why the family may not be used for text boxes; none when it may.
+  virtual std::optional<std::string> textBoxFontRefusalForFamily(const std::string& family) = 0;
+};

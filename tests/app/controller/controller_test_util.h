@@ -1,0 +1,263 @@
+// What the document controller's tests share: one offscreen application with
+// a throw-away settings folder, turns of the main queue on its test clock, and
+// fakes of the document, the window's view controller, the palette manager,
+// the PDF model and an editor engine that records what it is asked.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/controller/doc_manager.h"
+#include "app/controller/doc_view_controller.h"
+#include "app/controller/document_host.h"
+#include "app/controller/palette_manager.h"
+#include "app/settings/pref_ui_obj.h"
+#include "app/window/undo_gated_canvas_view.h"
+#include "engines/core/engine_defaults.h"
+#include "models/pdf/pdf_controller_calls.h"
+#include "platform/core/main_queue.h"
+#include "platform/qt/user_defaults.h"
+#include "platform/tolvendi/error.h"
+#include "platform/tolvendi/logger.h"
+
+namespace ctltest {
+
+// The application, on the offscreen platform, with its settings, data and
+// state folders in a private temporary folder (made once, before Qt starts).
+inline QApplication& app() {
+  static QApplication* instance = [] {
+    char tmpl[] = "/tmp/vxm-controller-test-XXXXXX";
+    const char* dir = mkdtemp(tmpl);
+    const std::string base = dir ? dir : "/tmp";
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+      setenv(var, (base + "/" + var).c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "app_controller_tests";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);  // never destroyed (Qt's input devices are statics)
+  }();
+  return *instance;
+}
+
+// The application is made before the program's first test, so any test run
+// alone may build widgets (a menu bar member) before it calls app().
+struct AppEnvironment : ::testing::Environment {
+  void SetUp() override { app(); }
+};
+inline ::testing::Environment* const appEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+// Runs main-queue turns until nothing is waiting (delayed posts stay delayed).
+inline void drain() {
+  for (int turn = 0; turn < 200 && platform::MainQueue::shared().pending() > 0; ++turn)
+    platform::MainQueue::shared().drain();
+}
+
+// Moves the test clock forward and runs what became due.
+inline void advance(double seconds) {
+  drain();
+  platform::MainQueue::shared().advance(seconds);
+  drain();
+}
+
+// The text of an error ("" for none).
+inline std::string describe(const std::exception_ptr& e) { return tolvendi::describe(e); }
+
+// Log lines of this process written since `since` entries, containing `part`.
+inline int logLinesWith(const std::string& part, size_t since = 0) {
+  int n = 0;
+  std::vector<platform::LogEntry> entries = tolvendi::ALog.retrieve_log_entries();
+  for (size_t i = since; i < entries.size(); ++i)
+    if (entries[i].message.find(part) != std::string::npos) ++n;
+  return n;
+}
+inline size_t logMark() { return tolvendi::ALog.retrieve_log_entries().size(); }
+
+// ---- the document ------------------------------------------------------------------------
+
+// The document as the window's document class keeps it: the boot dirty
+// window (deferred marks remembered, closing issues one update) and a change
+// count that moves with every update.
+class FakeDocument : public VXMDocumentHost {
+ public:
+  std::string text;
+  std::optional<std::string> path;
+  bool pdf = false;
+  bool boot_window = true;
+  bool edit_requested = false;
+  bool edited = false;
+  int64_t count = 0;
+  std::vector<std::string> updates;  // "done", "cleared"
+
+  std::string svg_string() const override { return text; }
+  void set_svg_string(const std::string& t) override { text = t; }
+  std::optional<std::string> fileURL() const override { return path; }
+  bool is_pdf_document() const override { return pdf; }
+  void markEditedDeferred() override {
+    if (boot_window)
+      edit_requested = true;
+    else
+      updateChangeCount(VXMChangeKind::done);
+  }
+  void markEdited() override {
+    if (!boot_window) updateChangeCount(VXMChangeKind::done);
+  }
+  void closeBootDirtyWindow() override {
+    if (!boot_window) return;
+    boot_window = false;
+    updateChangeCount(edit_requested ? VXMChangeKind::done : VXMChangeKind::cleared);
+    edit_requested = false;
+  }
+  int64_t changeCount() const override { return count; }
+  void updateChangeCount(VXMChangeKind kind) override {
+    ++count;
+    edited = kind == VXMChangeKind::done;
+    updates.push_back(kind == VXMChangeKind::done ? "done" : "cleared");
+  }
+  bool isDocumentEdited() const override { return edited; }
+};
+
+// ---- the window's view controller ----------------------------------------------------------
+
+class FakeViewController : public VXMDocViewController {
+ public:
+  std::vector<std::string> errors;
+  VXMGPURulerContainerView* container = nullptr;
+  QWidget* root = nullptr;
+  int monitors_removed = 0;
+
+  void presentError(const std::exception_ptr& error) override { errors.push_back(describe(error)); }
+  VXMGPURulerContainerView* skia_container() const override { return container; }
+  QWidget* view() const override { return root; }
+  void removeOrganizeKeyMonitor() override { ++monitors_removed; }
+};
+
+// ---- the palette manager -------------------------------------------------------------------
+
+class RecordingPalettes : public VXMPaletteManager {
+ public:
+  std::set<std::string> visible;
+  std::vector<std::string> calls;
+
+  bool isPaletteVisible(const std::string& name) const override { return visible.count(name) > 0; }
+  void beginOpenHide() override { calls.push_back("beginOpenHide"); }
+  void endOpenHide(QWidget*) override { calls.push_back("endOpenHide"); }
+  void restoreRememberedPalettes(QWidget*) override { calls.push_back("restoreRememberedPalettes"); }
+  void setPaletteVisible(const std::string& name, QWidget*, const QRect& anchor) override {
+    calls.push_back("show " + name + " " + std::to_string(anchor.x()) + "," + std::to_string(anchor.y()) + "," +
+                    std::to_string(anchor.width()) + "," + std::to_string(anchor.height()));
+  }
+};
+
+// Installs a recording palette manager for the test's life.
+struct PalettesScope {
+  std::shared_ptr<RecordingPalettes> palettes = std::make_shared<RecordingPalettes>();
+  PalettesScope() { VXMPaletteManager::setShared(palettes); }
+  ~PalettesScope() { VXMPaletteManager::setShared(nullptr); }
+};
+
+// ---- the PDF model --------------------------------------------------------------------------
+
+class FakePdfModel : public VXMPdfControllerCalls {
+ public:
+  std::vector<std::string> calls;
+  std::optional<std::string> data = std::string("%PDF-1.7 saved");
+  std::exception_ptr assemble_error;
+  bool dirty = true;
+  std::string text = "copied text";
+  int64_t undecoded = 0;
+  std::optional<std::string> font_refusal;
+
+  std::string textForObjectIds(const std::vector<std::string>& keys, int64_t* undecodedGlyphs) override {
+    calls.push_back("textForObjectIds " + nlohmann::json(keys).dump());
+    if (undecodedGlyphs) *undecodedGlyphs = undecoded;
+    return text;
+  }
+  std::optional<std::string> assembleSaveData(std::exception_ptr* error) override {
+    calls.push_back("assembleSaveData");
+    if (!data && error) *error = assemble_error;
+    return data;
+  }
+  std::optional<std::string> assembleDataFullWithOptions(const nlohmann::json& options,
+                                                         std::exception_ptr* error) override {
+    calls.push_back("assembleDataFullWithOptions " + options.dump());
+    if (!data && error) *error = assemble_error;
+    return data;
+  }
+  void markCleanAfterSave() override {
+    calls.push_back("markCleanAfterSave");
+    dirty = false;
+  }
+  bool isDirty() const override { return dirty; }
+  std::string lastSaveReport() const override { return "tier 1"; }
+  std::optional<std::string> textBoxFontRefusalForFamily(const std::string& family) override {
+    calls.push_back("textBoxFontRefusalForFamily " + family);
+    return font_refusal;
+  }
+};
+
+// ---- an engine that records ---------------------------------------------------------------------
+
+// The PDF engine's place in the tests: answers what the fields say and
+// counts what it is asked.
+class RecordingEngine : public VXMEngineDefaults {
+ public:
+  VXMUndoNames names;
+  int label_queries = 0;
+  int undos = 0, redos = 0, preference_pushes = 0;
+  bool can_undo = false, can_redo = false;
+  std::set<vxm_tool> available;
+  VXMStrings selected;
+  bool throw_on_save_text = false;
+  std::optional<std::string> save_text;
+
+  void js_get_undo_names_a(VXMCompletion<VXMUndoNames> done) override {
+    ++label_queries;
+    vxm_complete(done, names);
+  }
+  void js_menu_undo_now() override { ++undos; }
+  void js_menu_redo_now() override { ++redos; }
+  bool canUndo() const override { return can_undo; }
+  bool canRedo() const override { return can_redo; }
+  bool isToolAvailable(vxm_tool tool) const override { return available.count(tool) > 0; }
+  void js_update_preferences_a(VXMDone done) override {
+    ++preference_pushes;
+    vxm_complete(done);
+  }
+  void js_get_selected_nids_a(VXMCompletion<VXMStrings> done) override { vxm_complete(done, selected); }
+  void js_get_svg_string_now(const VXMSaveTextCompletion& completion) override {
+    if (throw_on_save_text) throw std::runtime_error("the engine broke while taking the text");
+    completion(save_text, nullptr);
+  }
+};
+
+// ---- a controller over a fake document and in-memory settings -------------------------------------
+
+struct Fixture {
+  platform::UserDefaults defaults{""};
+  vxm::KDPrefUIObj prefs{defaults};
+  std::shared_ptr<FakeDocument> doc = std::make_shared<FakeDocument>();
+  std::shared_ptr<FakeViewController> vc = std::make_shared<FakeViewController>();
+  std::shared_ptr<VXMDocManager> ctl;
+
+  explicit Fixture(vxm::VXMRenderMaster master = vxm::VXMRenderMaster::skia) {
+    app();
+    drain();
+    ctl = VXMDocManager::create(master);
+    ctl->setStores(&defaults, &prefs);
+    ctl->xdoc = doc;
+    ctl->current_vc = vc;
+  }
+};
+
+}  // namespace ctltest
