@@ -3,6 +3,8 @@
 // application delegate (app/shell/app_delegate.h).
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
@@ -13,7 +15,12 @@
 
 #include "app/shell/app_delegate.h"
 #include "app/shell/appkit_utils.h"
+#include "app/controller/doc_manager.h"
+#include "app/menus/main_menu.h"
+#include "app/shell/document.h"
 #include "app/shell/launch_mode.h"
+#include "app/shell/new_document_controller.h"
+#include "app/window/view_menu_target.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
@@ -21,7 +28,9 @@
 #include "models/pdf/readonly_pdf_model.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/crash_context.h"
+#include "platform/core/perf_trace.h"
 #include "platform/qt/qt_main_queue.h"
+#include "platform/tolvendi/logger.h"
 
 namespace {
 
@@ -70,9 +79,44 @@ int main(int argc, char** argv) {
   HostPlacedGraphics::shared().setPdfPageBaker(&VXMReadonlyPdfModel::bakePageLink);
   vxm_crash_set_window_text(vxmCrashWindowText);
 
+  // VXM_PERF_STDOUT echoes the trace (the launch benchmark reads the first frame from it).
+  if (const char* perf = std::getenv("VXM_PERF_STDOUT"); perf && *perf && *perf != '0') vxm_perf_set_enabled(true);
+
   VXMAppDelegate delegate(values, files);
-  delegate.documentCount = [] { return 0; };
-  delegate.documentWindowShown = [] { return false; };
+  VXMNewDocumentController& documents = VXMNewDocumentController::shared();
+  const std::string launchFolder = current_folder();
+  delegate.openDocuments = [&documents, launchFolder](const std::vector<std::string>& items) {
+    documents.openFiles(items, launchFolder);
+  };
+  delegate.documentCount = [&documents] { return int(documents.documents().size()); };
+  delegate.documentWindowShown = [&documents] { return documents.documentWindowShown(); };
+  delegate.reviewUnsavedDocuments = [&documents](std::function<void(bool)> answer) {
+    documents.reviewUnsavedDocuments(std::move(answer));
+  };
+  delegate.closeAllDocuments = [&documents, &delegate] {
+    documents.app_terminating = delegate.app_terminating;
+    documents.closeAllDocuments();
+  };
+  delegate.openSampleDocument = [&documents] {
+    // The copy in Documents when there is one (the resources are not the user's to change).
+    std::vector<std::filesystem::path> folders;
+    if (std::optional<std::filesystem::path> docs = VXMURLUtility::documentsURL()) folders.push_back(*docs / "sample");
+    folders.push_back(std::filesystem::path(vxm_resource_folder()) / "resourcex" / "sample");
+    for (const char* name : {"sample.pdf", "sample.svg"}) {
+      for (const std::filesystem::path& folder : folders) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(folder / name, ec)) continue;
+        documents.openDocumentWithContentsOfURL((folder / name).string(), true, nullptr);
+        return;
+      }
+      tolvendi::ALog.generic_log(std::string("sample document: no ") + name, tolvendi::tlog_level::error);
+    }
+  };
+  VXMResponderChain::addApplicationResponder(&documents);
+  VXMViewMenuTarget::shared().keyDocumentController = [&documents]() -> VXMResponder* {
+    std::shared_ptr<Document> doc = documents.currentDocument();
+    return doc ? doc->controllerResponder() : nullptr;
+  };
 
   VXMSingleInstance instance;
   if (socket) {
@@ -93,6 +137,11 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
 
   delegate.awakeFromNib();
+  if (VXMMainMenu* menu = delegate.mainMenu()) {
+    VXMDocManager::mainMenuProvider() = [menu] { return menu->root(); };
+    VXMSplashWindow::shared().setMenuBar(menu->makeMenuBar(&VXMSplashWindow::shared()));
+    documents.noteRecentMenu();
+  }
   QTimer::singleShot(0, &delegate, [&delegate] { delegate.finishLaunching(); });
   return QApplication::exec();
 }
