@@ -42,8 +42,10 @@ std::vector<std::string> vxmSortedFontFamilies() {
 std::map<std::string, SVGFontAxis> vxmVariationAxes(const std::string& family) {
   const std::string name = tolvendi::trim(family);
   if (name.empty()) return {};
-  static std::mutex mutex;
-  static std::map<std::string, std::map<std::string, SVGFontAxis>> cache;
+  // Never destroyed: a utility thread may still be looking up while the
+  // process exits.
+  static std::mutex& mutex = *new std::mutex;
+  static auto& cache = *new std::map<std::string, std::map<std::string, SVGFontAxis>>;
   std::lock_guard lock(mutex);
   auto it = cache.find(name);
   if (it != cache.end()) return it->second;
