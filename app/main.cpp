@@ -142,6 +142,11 @@ int main(int argc, char** argv) {
     VXMSplashWindow::shared().setMenuBar(menu->makeMenuBar(&VXMSplashWindow::shared()));
     documents.noteRecentMenu();
   }
-  QTimer::singleShot(0, &delegate, [&delegate] { delegate.finishLaunching(); });
+  const uint64_t launchStart = vxm_perf_now();
+  QTimer::singleShot(0, &delegate, [&delegate, launchStart] {
+    delegate.finishLaunching();
+    // The launch's windows are up once this turn ends: one trace event (the launch benchmark reads it).
+    QTimer::singleShot(0, [launchStart] { vxm_perf_end(launchStart, "launch finished", ""); });
+  });
   return QApplication::exec();
 }
