@@ -1,29 +1,42 @@
-// Every member here waits for the native engine's canvas-gesture operations
-// (freehand tools, pen, eyedropper, guides) and its in-place text commands;
-// until the engine has them each completes at once and changes nothing. When
-// a member lands, its body becomes the one-line call and it leaves the list.
+// The gesture members forward to the engine (which answers pencil strokes and
+// pen paths without a change until the model's commands for them exist). The
+// in-place text commands wait for the engine's text family: until it has them
+// each completes at once and changes nothing; when one lands, its body becomes
+// the one-line call and it leaves the list.
 #include "app/controller/engine_calls.h"
 
 #include "engines/native/skia_engine.h"
 
 namespace vxm_engine_calls {
 
-void createPathFromPen(VXMSkiaEngine&, const std::string&, bool, VXMDone done) { vxm_complete(done); }
-
-void pencilStroke(VXMSkiaEngine&, const std::vector<VXMPoint>&, const std::optional<std::vector<double>>&, double,
-                  VXMDone done) {
-  vxm_complete(done);
+void createPathFromPen(VXMSkiaEngine& engine, const std::string& pathData, bool select, VXMDone done) {
+  engine.createPathFromPen(pathData, select, std::move(done));
 }
 
-void sprayStroke(VXMSkiaEngine&, const std::vector<VXMPoint>&, VXMDone done) { vxm_complete(done); }
+void pencilStroke(VXMSkiaEngine& engine, const std::vector<VXMPoint>& points,
+                  const std::optional<std::vector<double>>& times, double zoom, VXMDone done) {
+  engine.pencilStroke(points, times, zoom, std::move(done));
+}
 
-void eraseStroke(VXMSkiaEngine&, const std::vector<VXMPoint>&, VXMDone done) { vxm_complete(done); }
+void sprayStroke(VXMSkiaEngine& engine, const std::vector<VXMPoint>& points, VXMDone done) {
+  engine.sprayStroke(points, std::move(done));
+}
 
-void eyedropperApply(VXMSkiaEngine&, const std::string&, VXMDone done) { vxm_complete(done); }
+void eraseStroke(VXMSkiaEngine& engine, const std::vector<VXMPoint>& points, VXMDone done) {
+  engine.eraseStroke(points, std::move(done));
+}
 
-void eyedropperApplyBackground(VXMSkiaEngine&, VXMDone done) { vxm_complete(done); }
+void eyedropperApply(VXMSkiaEngine& engine, const std::string& sourceNid, VXMDone done) {
+  engine.eyedropperApply(sourceNid, std::move(done));
+}
 
-void moveGuide(VXMSkiaEngine&, const std::string&, double, VXMDone done) { vxm_complete(done); }
+void eyedropperApplyBackground(VXMSkiaEngine& engine, VXMDone done) {
+  engine.eyedropperApplyBackground(std::move(done));
+}
+
+void moveGuide(VXMSkiaEngine& engine, const std::string& guideId, double coord, VXMDone done) {
+  engine.moveGuide(guideId, coord, std::move(done));
+}
 
 void setEditedTextParaAlign(VXMSkiaEngine&, const std::string&, const std::string&, VXMDone done) {
   vxm_complete(done);
@@ -31,10 +44,6 @@ void setEditedTextParaAlign(VXMSkiaEngine&, const std::string&, const std::strin
 
 void resetEditedTextTracking(VXMSkiaEngine&, const std::string&, VXMDone done) { vxm_complete(done); }
 
-std::vector<std::string> waitingEngineMembers() {
-  return {"createPathFromPen", "pencilStroke",     "sprayStroke", "eraseStroke",
-          "eyedropperApply",   "eyedropperApplyBackground", "moveGuide", "setEditedTextParaAlign",
-          "resetEditedTextTracking"};
-}
+std::vector<std::string> waitingEngineMembers() { return {"setEditedTextParaAlign", "resetEditedTextTracking"}; }
 
 }  // namespace vxm_engine_calls

@@ -183,42 +183,18 @@ void BM_InkscapeExport(benchmark::State& state) {
   });
 }
 
-// Whether the engine creates shapes from the canvas (else the same edit is
-// made the way a canvas that edits its model reports it: a commit).
-bool engineCreatesShapes() {
-  VXMSkiaEngine e;
-  e.bootMaster(VXMDocManager::legacySVGTemplate(100, 100));
-  std::string nid;
-  e.js_create_shape_nid_a("rect", 1, 1, 5, 5, [&](VXMResult<std::string> r) {
-    if (r.ok()) nid = r.value();
-  });
-  drain();
-  return !nid.empty();
-}
-
 void BM_EditRoundTrip(benchmark::State& state) {
   OpenDocument d(int(state.range(0)), int(state.range(1)));
   d.open();
-  VXMSkiaModel& model = *d.ctl->current_skia_engine()->skia_model();
-  const bool viaEngine = engineCreatesShapes();
-  double toSync = 0, toFrame = 0, canvasShare = 0, syncCpu = 0, frameCpu = 0, modelCpu = 0, onlySync = 0;
+  double toSync = 0, toFrame = 0, canvasShare = 0, syncCpu = 0, frameCpu = 0;
   int i = 0;
   for (auto _ : state) {
     const double x = 100 + (i % 50) * 15, y = 100 + (i / 50 % 50) * 15;
     ++i;
     const double c0 = cpuMs();
     const auto t0 = Clock::now();
-    if (viaEngine) {
-      d.canvas->onNativeCreateShape("rect", x, y, 12, 12);
-      platform::MainQueue::shared().drain();  // the handler's task: command and sync step
-    } else {
-      model.masterCreateShape("rect", std::nullopt, x, y, 12, 12);
-      modelCpu += cpuMs() - c0;
-      const double cs = cpuMs();
-      // The commit's road: the sync step (the canvas's own turn waits).
-      d.ctl->current_skia_engine()->resyncFromMaster("commit", {});
-      onlySync += cpuMs() - cs;
-    }
+    d.canvas->onNativeCreateShape("rect", x, y, 12, 12);
+    platform::MainQueue::shared().drain();  // the handler's task: command, commit and sync step
     const auto t1 = Clock::now();
     const double c1 = cpuMs();
     drain();  // the canvas hears of the change
@@ -230,15 +206,13 @@ void BM_EditRoundTrip(benchmark::State& state) {
     toFrame += ms(t2 - t0);
     canvasShare += ms(t2 - t1);
   }
+  if (d.ctl->current_skia_engine()->skia_model()->undoCursor() != i) state.SkipWithError("not one step per edit");
   const double n = double(state.iterations());
   state.counters["to_sync_ms"] = toSync / n;
   state.counters["to_frame_ms"] = toFrame / n;
   state.counters["canvas_ms"] = canvasShare / n;
   state.counters["to_sync_cpu_ms"] = syncCpu / n;
   state.counters["canvas_cpu_ms"] = frameCpu / n;
-  state.counters["model_cpu_ms"] = modelCpu / n;
-  state.counters["sync_cpu_ms"] = onlySync / n;
-  state.SetLabel(viaEngine ? "onNativeCreateShape" : "model command + onMasterCommit (engine lacks shape creation)");
 }
 
 long rssKB() {

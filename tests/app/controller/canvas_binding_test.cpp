@@ -258,18 +258,26 @@ TEST(CanvasCommands, TwoShapesInQuickSuccessionAreTwoTasks) {
 }
 
 TEST(CanvasCommands, StrokeAndPenHandlersReachTheirEngineMembers) {
-  // Members the engine lacks still complete without a change; the rest are
-  // covered by the engine's own tests.
+  // Each gesture is one model command through the engine, in a later turn;
+  // the engine's own tests cover what each command carries.
   RecordingFixture f;
+  f.model->selection = {"7"};
   VXMSkiaView canvas;
   f.ctl->installCanvasEditCallbacks(&canvas);
-  canvas.onNativeSprayStroke({{1, 1}});
-  canvas.onNativeEraseStroke({{1, 1}});
+  canvas.onNativeSprayStroke({{1, 1}, {2, 2}});
+  canvas.onNativeEraseStroke({{1, 1}, {2, 2}});
   canvas.onNativeEyedropper("3");
+  canvas.onNativeEyedropperBackground();
   canvas.onNativeGuideMove("g", 1);
+  EXPECT_TRUE(f.model->commands().empty()) << "the canvas never waits for the command";
   drain();
-  for (const std::string& m : vxm_engine_calls::waitingEngineMembers()) std::printf("still waiting: %s\n", m.c_str());
-  EXPECT_TRUE(f.model->commands().empty());
+  std::vector<std::string> names;
+  for (const std::string& c : f.model->commands()) names.push_back(c.substr(0, c.find(' ')));
+  EXPECT_EQ(names, (std::vector<std::string>{"masterSprayStroke", "masterEraseStroke", "masterEyedropperApply",
+                                             "masterEyedropperApplyBackgroundFill", "masterMoveGuideId"}));
+  // The in-place text commands still complete without a change.
+  EXPECT_EQ(vxm_engine_calls::waitingEngineMembers(),
+            (std::vector<std::string>{"setEditedTextParaAlign", "resetEditedTextTracking"}));
   // A webview master never reaches the native engine.
   RecordingFixture web(vxm::VXMRenderMaster::webview);
   VXMSkiaView other;

@@ -21,40 +21,6 @@ std::string fixture(const std::string& name) {
   return f.readAll().toStdString();
 }
 
-// Whether the native engine creates shapes from the canvas, and undoes.
-bool engineCreatesShapes() {
-  VXMSkiaEngine e;
-  e.bootMaster(VXMDocManager::legacySVGTemplate(100, 100));
-  std::string nid;
-  e.js_create_shape_nid_a("rect", 1, 1, 5, 5, [&](VXMResult<std::string> r) {
-    if (r.ok()) nid = r.value();
-  });
-  drain();
-  return !nid.empty();
-}
-
-// Whether it names its undo steps (the menu titles need the labels).
-bool engineNamesSteps() {
-  VXMSkiaEngine e;
-  e.bootMaster(VXMDocManager::legacySVGTemplate(100, 100));
-  if (!e.skia_model()->masterCreateShape("rect", std::nullopt, 1, 1, 5, 5)) return false;
-  std::string undo;
-  e.js_get_undo_names_a([&](VXMResult<VXMUndoNames> r) {
-    if (r.ok()) undo = r.value().undo;
-  });
-  drain();
-  return undo == "Create rect";
-}
-
-bool engineUndoes() {
-  VXMSkiaEngine e;
-  e.bootMaster(VXMDocManager::legacySVGTemplate(100, 100));
-  if (!e.skia_model()->masterCreateShape("rect", std::nullopt, 1, 1, 5, 5)) return false;
-  e.js_menu_undo_now();
-  drain();
-  return e.skia_model()->undoCursor() == 0;
-}
-
 // The canvas's last frame.
 std::vector<uint32_t> frame(VXMSkiaView& canvas) {
   canvas.renderNow();
@@ -127,20 +93,19 @@ TEST(EndToEnd, ACanvasCommitIsOneStepTitledInTheMenuAndMarksTheDocument) {
   advance(0.199);
   EXPECT_EQ(w.undo->text(), "(stale)") << "the titles wait 0.2 s";
   advance(0.001);
-  EXPECT_EQ(w.undo->text(), engineNamesSteps() ? "Undo Create rect" : "Undo");
+  EXPECT_EQ(w.undo->text(), "Undo Create rect");
   EXPECT_EQ(w.redo->text(), "Redo");
   const std::vector<uint32_t> edited = frame(w.canvas);
   EXPECT_NE(edited, before) << "the rectangle is drawn";
   advance(3);
   EXPECT_EQ(w.doc->updates.back(), "done") << "the settle timer changes nothing afterwards";
-  if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
   w.undo->trigger();
   drain();
   EXPECT_EQ(w.model().undoCursor(), 0);
   EXPECT_EQ(frame(w.canvas), before) << "undo takes the rectangle off the canvas";
   advance(0.2);
   EXPECT_EQ(w.undo->text(), "Undo");
-  EXPECT_EQ(w.redo->text(), engineNamesSteps() ? "Redo Create rect" : "Redo");
+  EXPECT_EQ(w.redo->text(), "Redo Create rect");
   w.redo->trigger();
   drain();
   EXPECT_EQ(w.model().undoCursor(), 1);
@@ -148,7 +113,6 @@ TEST(EndToEnd, ACanvasCommitIsOneStepTitledInTheMenuAndMarksTheDocument) {
 }
 
 TEST(EndToEnd, ARectangleDrawnOnTheCanvasIsOneUndoStep) {
-  if (!engineCreatesShapes()) GTEST_SKIP() << "the drawing engine does not create shapes from the canvas yet";
   Window w("");
   EXPECT_EQ(w.ctl->native_boot_svg, VXMDocManager::legacySVGTemplate(612, 792));
   const std::vector<uint32_t> before = frame(w.canvas);
@@ -162,7 +126,6 @@ TEST(EndToEnd, ARectangleDrawnOnTheCanvasIsOneUndoStep) {
   EXPECT_EQ(w.redo->text(), "Redo");
   const std::vector<uint32_t> edited = frame(w.canvas);
   EXPECT_NE(edited, before);
-  if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
   w.undo->trigger();
   drain();
   EXPECT_EQ(w.model().undoCursor(), 0);
