@@ -1,7 +1,10 @@
 // The vxm executable: chooses the launch mode from the command line, hands a
 // second GUI launch's files to the running instance, and runs the
 // application delegate (app/shell/app_delegate.h).
+#include <malloc.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,7 +16,12 @@
 
 #include "app/shell/app_delegate.h"
 #include "app/shell/appkit_utils.h"
+#include "app/controller/doc_manager.h"
+#include "app/menus/main_menu.h"
+#include "app/shell/document.h"
 #include "app/shell/launch_mode.h"
+#include "app/shell/new_document_controller.h"
+#include "app/window/view_menu_target.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
@@ -21,7 +29,9 @@
 #include "models/pdf/readonly_pdf_model.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/crash_context.h"
+#include "platform/core/perf_trace.h"
 #include "platform/qt/qt_main_queue.h"
+#include "platform/tolvendi/logger.h"
 
 namespace {
 
@@ -51,6 +61,12 @@ int run_headless(int argc, char** argv, const VXMLaunchValues& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One malloc arena for every thread, set before any thread starts. With
+  // glibc's default of an arena per thread (up to 8 per core) the canvas's and
+  // the models' worker threads each keep the pages they freed, so resident
+  // memory grew by about a sixth over 50 opens and closes of a large drawing
+  // although the heap in use stayed flat; with one arena it stays within 3%.
+  mallopt(M_ARENA_MAX, 1);
   const VXMLaunchValues values = vxmLaunchValues(std::vector<std::string>(argv + 1, argv + argc));
   if (values.mode != VXMLaunchMode::gui) return run_headless(argc, argv, values);
 
@@ -70,9 +86,44 @@ int main(int argc, char** argv) {
   HostPlacedGraphics::shared().setPdfPageBaker(&VXMReadonlyPdfModel::bakePageLink);
   vxm_crash_set_window_text(vxmCrashWindowText);
 
+  // VXM_PERF_STDOUT echoes the trace (the launch benchmark reads the first frame from it).
+  if (const char* perf = std::getenv("VXM_PERF_STDOUT"); perf && *perf && *perf != '0') vxm_perf_set_enabled(true);
+
   VXMAppDelegate delegate(values, files);
-  delegate.documentCount = [] { return 0; };
-  delegate.documentWindowShown = [] { return false; };
+  VXMNewDocumentController& documents = VXMNewDocumentController::shared();
+  const std::string launchFolder = current_folder();
+  delegate.openDocuments = [&documents, launchFolder](const std::vector<std::string>& items) {
+    documents.openFiles(items, launchFolder);
+  };
+  delegate.documentCount = [&documents] { return int(documents.documents().size()); };
+  delegate.documentWindowShown = [&documents] { return documents.documentWindowShown(); };
+  delegate.reviewUnsavedDocuments = [&documents](std::function<void(bool)> answer) {
+    documents.reviewUnsavedDocuments(std::move(answer));
+  };
+  delegate.closeAllDocuments = [&documents, &delegate] {
+    documents.app_terminating = delegate.app_terminating;
+    documents.closeAllDocuments();
+  };
+  delegate.openSampleDocument = [&documents] {
+    // The copy in Documents when there is one (the resources are not the user's to change).
+    std::vector<std::filesystem::path> folders;
+    if (std::optional<std::filesystem::path> docs = VXMURLUtility::documentsURL()) folders.push_back(*docs / "sample");
+    folders.push_back(std::filesystem::path(vxm_resource_folder()) / "resourcex" / "sample");
+    for (const char* name : {"sample.pdf", "sample.svg"}) {
+      for (const std::filesystem::path& folder : folders) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(folder / name, ec)) continue;
+        documents.openDocumentWithContentsOfURL((folder / name).string(), true, nullptr);
+        return;
+      }
+      tolvendi::ALog.generic_log(std::string("sample document: no ") + name, tolvendi::tlog_level::error);
+    }
+  };
+  VXMResponderChain::addApplicationResponder(&documents);
+  VXMViewMenuTarget::shared().keyDocumentController = [&documents]() -> VXMResponder* {
+    std::shared_ptr<Document> doc = documents.currentDocument();
+    return doc ? doc->controllerResponder() : nullptr;
+  };
 
   VXMSingleInstance instance;
   if (socket) {
@@ -93,6 +144,16 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
 
   delegate.awakeFromNib();
-  QTimer::singleShot(0, &delegate, [&delegate] { delegate.finishLaunching(); });
+  if (VXMMainMenu* menu = delegate.mainMenu()) {
+    VXMDocManager::mainMenuProvider() = [menu] { return menu->root(); };
+    VXMSplashWindow::shared().setMenuBar(menu->makeMenuBar(&VXMSplashWindow::shared()));
+    documents.noteRecentMenu();
+  }
+  const uint64_t launchStart = vxm_perf_now();
+  QTimer::singleShot(0, &delegate, [&delegate, launchStart] {
+    delegate.finishLaunching();
+    // The launch's windows are up once this turn ends: one trace event (the launch benchmark reads it).
+    QTimer::singleShot(0, [launchStart] { vxm_perf_end(launchStart, "launch finished", ""); });
+  });
   return QApplication::exec();
 }

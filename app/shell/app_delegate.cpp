@@ -7,6 +7,8 @@
 #include <iostream>
 
 #include "app/log/log_file.h"
+#include "app/menus/main_menu.h"
+#include <QMessageBox>
 #include "app/settings/pref_ui_obj.h"
 #include "app/shell/crash_capture.h"
 #include "app/shell/standins.h"
@@ -66,7 +68,7 @@ const char* vxmLaunchStepName(VXMLaunchStep s) {
 VXMAppDelegate::VXMAppDelegate(VXMLaunchValues values, std::vector<std::string> files, QObject* parent)
     : QObject(parent), values_(values), files_(std::move(files)) {}
 
-VXMAppDelegate::~VXMAppDelegate() = default;
+VXMAppDelegate::~VXMAppDelegate() { VXMResponderChain::removeApplicationResponder(this); }
 
 void VXMAppDelegate::awakeFromNib() {
   if (values_.mode != VXMLaunchMode::gui) return;
@@ -151,6 +153,10 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       }
       break;
     case VXMLaunchStep::installMenus:
+      if (!mainMenu_ && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        mainMenu_ = std::make_unique<VXMMainMenu>();
+        VXMResponderChain::addApplicationResponder(this);
+      }
       menus().installMenus();
       break;
     case VXMLaunchStep::runStdio:
@@ -256,4 +262,39 @@ void VXMAppDelegate::openFiles(const std::vector<std::string>& pathsAndURIs) {
   }
   for (const std::string& p : pathsAndURIs)
     ALog.generic_log("open: " + p + " — documents open once the document window exists", tlog_level::base);
+}
+
+// ---- responder -------------------------------------------------------------------------------
+
+bool VXMAppDelegate::respondsToAction(std::string_view action) const {
+  return action == "terminate:" || action == "orderFrontStandardAboutPanel:" || action == "showSettings:" ||
+         action == "arrangeInFront:";
+}
+
+void VXMAppDelegate::performAction(std::string_view action, QObject*) {
+  if (action == "terminate:") return terminate();
+  if (action == "showSettings:") return VXMSettingsWindowController::shared().show(std::nullopt);
+  if (action == "orderFrontStandardAboutPanel:") {
+    QMessageBox::about(QApplication::activeWindow(), "About vxm",
+                       "vxm\nPDF documents and SVG drawings in one editor.");
+    return;
+  }
+  if (action == "arrangeInFront:") {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && !(w->windowFlags() & Qt::Popup)) w->raise();
+  }
+}
+
+void VXMAppDelegate::terminate() {
+  auto quit = [this](bool mayQuit) {
+    if (!mayQuit) return;
+    app_terminating = true;
+    if (closeAllDocuments) closeAllDocuments();
+    QCoreApplication::exit(0);
+  };
+  if (reviewUnsavedDocuments) {
+    reviewUnsavedDocuments(quit);
+  } else {
+    quit(true);
+  }
 }

@@ -21,10 +21,15 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/menus/responder.h"
 #include "app/shell/launch_mode.h"
+
+class VXMMainMenu;
 
 enum class VXMLaunchStep {
   // early start-up
@@ -60,7 +65,7 @@ enum class VXMLaunchStep {
 };
 const char* vxmLaunchStepName(VXMLaunchStep step);
 
-class VXMAppDelegate : public QObject {
+class VXMAppDelegate : public QObject, public VXMResponder {
   Q_OBJECT
 
  public:
@@ -93,6 +98,21 @@ class VXMAppDelegate : public QObject {
   std::function<bool()> documentWindowShown;
   // The sample document of the resources; until set, logged.
   std::function<void()> openSampleDocument;
+  // Quit: asks about unsaved documents (answering whether to go on), then
+  // closes them; until set, the application simply quits.
+  std::function<void(std::function<void(bool mayQuit)>)> reviewUnsavedDocuments;
+  std::function<void()> closeAllDocuments;
+
+  // The main menu (made by the menus step of a GUI launch; null before).
+  VXMMainMenu* mainMenu() const { return mainMenu_.get(); }
+
+  // VXMResponder, last in the chain before the document controller:
+  // terminate:, orderFrontStandardAboutPanel:, showSettings:, arrangeInFront:.
+  bool respondsToAction(std::string_view action) const override;
+  void performAction(std::string_view action, QObject* sender) override;
+  // Quit: the unsaved-changes questions, then every document closes and the
+  // event loop ends with 0.
+  void terminate();
 
  protected:
   virtual void runStep(VXMLaunchStep step);
@@ -105,4 +125,5 @@ class VXMAppDelegate : public QObject {
   VXMLaunchValues values_;
   std::vector<std::string> files_;
   int exitStatus_ = 0;
+  std::unique_ptr<VXMMainMenu> mainMenu_;
 };

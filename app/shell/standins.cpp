@@ -1,5 +1,9 @@
 #include "app/shell/standins.h"
 
+#include <QMenuBar>
+
+#include "app/menus/responder.h"
+
 #include <unistd.h>
 
 #include <QCloseEvent>
@@ -30,6 +34,11 @@ VXMSplashWindow::VXMSplashWindow() : QWidget(nullptr, Qt::Window) {
   layout->addWidget(new QLabel("PDF documents and SVG drawings in one editor.", this));
   layout->addStretch();
   resize(520, 320);
+}
+
+void VXMSplashWindow::setMenuBar(QMenuBar* bar) {
+  if (layout()) layout()->setMenuBar(bar);
+  VXMResponderChain::setCanBecomeMain(this);
 }
 
 void VXMSplashWindow::present(bool) {

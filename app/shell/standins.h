@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+class QMenuBar;
 class QPlainTextEdit;
 
 // The welcome window.
@@ -32,6 +33,8 @@ class VXMSplashWindow : public QWidget {
   void documentDidOpen();
   // Told when the user closes the window (not when it closes for a document).
   std::function<void()> onUserClosed;
+  // Shows the application's menu bar above the content.
+  void setMenuBar(QMenuBar* bar);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -19,7 +19,10 @@ QWidget* VXMBaseVC::view() {
 
 void VXMBaseVC::loadView() { setView(new VXMBaseView()); }
 
-void VXMBaseVC::setView(QWidget* view) { view_ = view; }
+void VXMBaseVC::setView(QWidget* view) {
+  view_ = view;
+  if (auto* root = qobject_cast<VXMBaseView*>(view)) root->owner = this;
+}
 
 std::function<void(const std::string&, QWidget*)>& VXMBaseVC::errorPresenter() {
   static std::function<void(const std::string&, QWidget*)> presenter = [](const std::string& description,

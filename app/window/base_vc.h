@@ -10,14 +10,19 @@
 #include <exception>
 #include <functional>
 
+#include "app/menus/responder.h"
 #include "engines/core/doc_manager.h"
 
-// The root view of a controller. Qt's coordinates already grow downwards.
-class VXMBaseView : public QWidget {
+// The root view of a controller. Qt's coordinates already grow downwards. In
+// the responder chain its controller follows it.
+class VXMBaseView : public QWidget, public VXMResponderOwner {
   Q_OBJECT
 
  public:
   explicit VXMBaseView(QWidget* parent = nullptr) : QWidget(parent) {}
+  // The controller whose root view this is (set by the controller).
+  QPointer<QObject> owner;
+  VXMResponder* ownerResponder() const override { return dynamic_cast<VXMResponder*>(owner.data()); }
 };
 
 class VXMBaseVC : public QObject, public HexErrorProtocol {

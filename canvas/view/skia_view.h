@@ -117,7 +117,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void resetView() { fitPage(); }
   void zoomActualSize();
   void zoomInStep();
-  void zoomOutStep();
+  // One step out of the canvas's zoom ladder; the document window's canvas
+  // steps by its own factor.
+  virtual void zoomOutStep();
   void zoomToolClickOut(bool out) { zoomToolClickOut(out, camera_.viewCentrePoint()); }
   void zoomToolClickOut(bool out, VXMViewPoint at);
   void setZoomPercent(double percent);

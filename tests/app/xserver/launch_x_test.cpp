@@ -14,7 +14,28 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <algorithm>
+
 #include "app/settings/kd_settings.h"
+#include "engines/native/skia_engine.h"
+#include "gfx/canvas.h"
+#include "gfx/paint.h"
+#include "gfx/pdf_document.h"
+#include "gfx/picture.h"
+#include "gfx/surface.h"
+#include "pdf/core/doc.h"
+#include "pdf/render/render.h"
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "models/vector/skia_model.h"
+#include "platform/core/main_queue.h"
+#include "scene/render/renderer.h"
 #include "platform/core/run_program.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/platform_test_util.h"
@@ -58,6 +79,33 @@ class Vxm {
     }
   }
   ~Vxm() { stop(); }
+  // Waits for the program to end by itself; its wait status, or -1 past the limit.
+  int waitExit(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+      if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status_;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return pid_ > 0 ? -1 : status_;
+  }
+  // The window whose name holds title ("" when none appears).
+  std::string windowId(const std::string& title) const {
+    platform::RunResult r = run({"xdotool", "search", "--sync", "--name", title});
+    std::string id = r.out.substr(0, r.out.find('\n'));
+    return r.ok() ? id : std::string();
+  }
+  // Keys to the window, as a user types them.
+  void keys(const std::string& window, const std::vector<std::string>& chords) const {
+    run({"xdotool", "windowfocus", "--sync", window});
+    std::this_thread::sleep_for(200ms);
+    for (const std::string& k : chords) {
+      run({"xdotool", "key", "--clearmodifiers", k});
+      std::this_thread::sleep_for(300ms);
+    }
+  }
   int stop() {
     if (pid_ <= 0) return status_;
     ::kill(pid_, SIGTERM);
@@ -87,6 +135,137 @@ class Vxm {
   int status_ = 0;
 };
 
+// ---- grabbing the screen and the reference drawings -------------------------------------
+
+// A connection of this process to the harness's X server, for grabs.
+QGuiApplication& guiApp() {
+  static int argc = 1;
+  static char name[] = "app_xserver_tests";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* app = new QGuiApplication(argc, argv);
+  return *app;
+}
+
+QImage grabScreen() {
+  guiApp();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// The page's colour in both fixtures: exact wherever the page is drawn.
+constexpr QRgb kPageColour = 0xFFFFE0A0;
+
+// The box of the pixels of the page colour; empty when there are none.
+QRect pageBox(const QImage& img) {
+  int l = img.width(), t = img.height(), r = -1, b = -1;
+  for (int y = 0; y < img.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      if ((row[x] | 0xFF000000u) != kPageColour) continue;
+      l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+    }
+  }
+  return r < 0 ? QRect() : QRect(QPoint(l, t), QPoint(r, b));
+}
+
+// The share of pixels inside the box (less a 2-pixel rim) differing from the
+// reference by more than 48 levels in a channel.
+double mismatch(const QImage& grab, const QRect& box, gfx::Surface& ref) {
+  int bad = 0, all = 0;
+  for (int y = 2; y < box.height() - 2; ++y) {
+    for (int x = 2; x < box.width() - 2; ++x) {
+      const QRgb g = grab.pixel(box.left() + x, box.top() + y);
+      const uint32_t r = ref.getPixel(x, y);
+      const int d = std::max({std::abs(int(qRed(g)) - int((r >> 16) & 0xFF)),
+                              std::abs(int(qGreen(g)) - int((r >> 8) & 0xFF)), std::abs(int(qBlue(g)) - int(r & 0xFF))});
+      ++all;
+      if (d > 48) ++bad;
+    }
+  }
+  return all ? double(bad) / all : 1.0;
+}
+
+// The page as it shows: waits until the page colour is on screen and steady.
+QRect shownPage(QImage* grab) {
+  QRect last;
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(250ms);
+    *grab = grabScreen();
+    const QRect box = pageBox(*grab);
+    if (!box.isEmpty() && box == last) return box;
+    last = box;
+  }
+  return last;
+}
+
+const char* kDrawingFixture =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\" viewBox=\"0 0 400 300\">\n"
+    "  <rect id=\"page\" x=\"0\" y=\"0\" width=\"400\" height=\"300\" fill=\"#ffe0a0\"/>\n"
+    "  <rect id=\"a\" x=\"40\" y=\"40\" width=\"120\" height=\"80\" fill=\"#d02020\"/>\n"
+    "  <circle id=\"b\" cx=\"280\" cy=\"180\" r=\"60\" fill=\"#2040c0\"/>\n"
+    "</svg>\n";
+
+std::string pdfFixture() {
+  auto doc = gfx::PdfDocument::Make();
+  gfx::Canvas* c = doc->beginPage(300, 200);
+  c->drawRect(gfx::Rect::WH(300, 200), gfx::Paint(kPageColour));
+  c->drawRect(gfx::Rect::XYWH(40, 40, 150, 90), gfx::Paint(0xFF008000u));
+  doc->endPage();
+  doc->close();
+  return {doc->bytes().begin(), doc->bytes().end()};
+}
+
+// The scene renderer's drawing of the drawing at w x h.
+std::unique_ptr<gfx::Surface> drawingReference(const std::string& svg, int w, int h) {
+  auto surface = gfx::Surface::MakeRaster(w, h);
+  gfx::Canvas* c = surface->getCanvas();
+  c->clear(0xFFFFFFFF);
+  svgscene::Scene scene(svgscene::parse_svg(svg));
+  svgscene::SceneRenderer renderer(&scene);
+  c->scale(w / 400.0, h / 300.0);
+  renderer.draw(c, svgscene::Rect{0, 0, 400, 300});
+  return surface;
+}
+
+// The page renderer's page 1 at w x h.
+std::unique_ptr<gfx::Surface> pdfReference(const std::string& bytes, int w, int h) {
+  auto surface = gfx::Surface::MakeRaster(w, h);
+  gfx::Canvas* c = surface->getCanvas();
+  c->clear(0xFFFFFFFF);
+  pdfm::Doc doc;
+  if (!pdfm::Doc::open(doc, bytes, "").ok) return surface;
+  pdfi::RenderOptions options;
+  options.scale = float(w / 300.0);
+  c->scale(1, double(h) / 200.0 / options.scale);
+  if (gfx::PictureRef page = pdfi::render_page_image(doc, 0, options)) page->playback(c);
+  return surface;
+}
+
+// Whether the drawing engine undoes yet (its history comes with its own work).
+bool engineUndoes() {
+  VXMSkiaEngine e;
+  e.bootMaster("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>");
+  if (!e.skia_model()->masterCreateShape("rect", std::nullopt, 1, 1, 5, 5)) return false;
+  e.js_menu_undo_now();
+  for (int i = 0; i < 20; ++i) platform::MainQueue::shared().drain();
+  return e.skia_model()->undoCursor() == 0;
+}
+
+ino_t inode(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Waits until the file was replaced (a save writes a new file in its place).
+bool replaced(const fs::path& p, ino_t before) {
+  for (int i = 0; i < 60; ++i) {
+    const ino_t now = inode(p);
+    if (now != 0 && now != before) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
 class XServer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -105,13 +284,8 @@ TEST_F(XServer, TheWindowAppearsAndASecondLaunchHandsOver) {
   const platform::RunResult second = vxm.run({VXM_BINARY, file.string()});
   EXPECT_TRUE(second.ok()) << second.err;
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
-  // The running instance received the file.
-  bool received = false;
-  for (int i = 0; i < 50 && !received; ++i) {
-    received = vxm.output().find("open: " + file.string()) != std::string::npos;
-    if (!received) std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_TRUE(received) << vxm.output();
+  // The running instance opened the file in a window of its own.
+  EXPECT_TRUE(vxm.windowAppears("drawing.svg")) << vxm.output();
   // The first launch wrote its log; nothing of the sample was opened.
   EXPECT_NE(vxm.latestLog().find("[INFO] launch"), std::string::npos);
   EXPECT_EQ(vxm.output().find("sample document"), std::string::npos) << vxm.output();
@@ -136,6 +310,71 @@ TEST_F(XServer, ThePreviousLaunchsCrashIsReportedOnce) {
     ASSERT_TRUE(vxm.windowAppears("Welcome to vxm"));
     EXPECT_EQ(vxm.latestLog().find("PREVIOUS-LAUNCH CRASH"), std::string::npos);
   }
+}
+
+TEST_F(XServer, DrawingAndPdfOpenShowTheirPagesSaveByteForByteEditAndQuit) {
+  test::TempFolder dir;
+  const fs::path svg = dir.path() / "drawing.svg";
+  const fs::path pdf = dir.path() / "pages.pdf";
+  const std::string pdfBytes = pdfFixture();
+  test::spit(svg, kDrawingFixture);
+  test::spit(pdf, pdfBytes);
+  Vxm vxm(dir.path(), {svg.string()});
+  const std::string drawingWindow = vxm.windowId("drawing.svg");
+  ASSERT_FALSE(drawingWindow.empty()) << vxm.output();
+
+  // The page on screen is the scene renderer's drawing at the grabbed size.
+  QImage grab;
+  QRect box = shownPage(&grab);
+  ASSERT_FALSE(box.isEmpty()) << "the page does not show";
+  EXPECT_NEAR(double(box.width()) / box.height(), 400.0 / 300.0, 0.02);
+  std::unique_ptr<gfx::Surface> ref = drawingReference(kDrawingFixture, box.width(), box.height());
+  EXPECT_LT(mismatch(grab, box, *ref), 0.02) << box.width() << "x" << box.height();
+
+  // With no edit Ctrl+S writes the same bytes.
+  ino_t before = inode(svg);
+  vxm.keys(drawingWindow, {"ctrl+s"});
+  ASSERT_TRUE(replaced(svg, before)) << "Ctrl+S saved nothing\n" << vxm.output();
+  EXPECT_EQ(test::slurp(svg), kDrawingFixture);
+
+  // A second launch hands the PDF over and exits 0.
+  const platform::RunResult second = vxm.run({VXM_BINARY, pdf.string()});
+  EXPECT_TRUE(second.ok()) << second.err;
+  const std::string pdfWindow = vxm.windowId("pages.pdf");
+  ASSERT_FALSE(pdfWindow.empty()) << vxm.output();
+  box = shownPage(&grab);
+  ASSERT_FALSE(box.isEmpty()) << "the PDF page does not show";
+  EXPECT_NEAR(double(box.width()) / box.height(), 300.0 / 200.0, 0.02);
+  ref = pdfReference(pdfBytes, box.width(), box.height());
+  EXPECT_LT(mismatch(grab, box, *ref), 0.02) << box.width() << "x" << box.height();
+  before = inode(pdf);
+  vxm.keys(pdfWindow, {"ctrl+s"});
+  ASSERT_TRUE(replaced(pdf, before)) << vxm.output();
+  EXPECT_EQ(test::slurp(pdf), pdfBytes);
+
+  // Edit ▸ Select All, Edit ▸ Delete, Ctrl+S: the drawing reloads without its elements.
+  vxm.keys(drawingWindow, {"alt+e", "a", "alt+e", "d"});
+  before = inode(svg);
+  vxm.keys(drawingWindow, {"ctrl+s"});
+  ASSERT_TRUE(replaced(svg, before)) << vxm.output();
+  const std::string edited = test::slurp(svg);
+  svgscene::Scene reloaded(svgscene::parse_svg(edited));
+  for (const char* id : {"page", "a", "b"})
+    EXPECT_EQ(edited.find(std::string("id=\"") + id + "\""), std::string::npos) << id << " is still there:\n" << edited;
+  EXPECT_TRUE(reloaded.svg_root() != nullptr) << "the saved drawing reads back:\n" << edited;
+
+  // Edit ▸ Undo (its chord, Ctrl+Z), Ctrl+S: the original bytes, once the
+  // drawing engine undoes; then Ctrl+Q quits with 0 and no question.
+  vxm.keys(drawingWindow, {"ctrl+z"});
+  before = inode(svg);
+  vxm.keys(drawingWindow, {"ctrl+s"});
+  ASSERT_TRUE(replaced(svg, before)) << vxm.output();
+  const std::string afterUndo = test::slurp(svg);
+  vxm.keys(drawingWindow, {"ctrl+q"});
+  const int status = vxm.waitExit(15s);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << vxm.output();
+  if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
+  EXPECT_EQ(afterUndo, kDrawingFixture);
 }
 
 }  // namespace

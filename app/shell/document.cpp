@@ -1,0 +1,605 @@
+#include "app/shell/document.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "app/menus/doc_manager_responder.h"
+#include "app/shell/appkit_utils.h"
+#include "app/shell/doc_window_controller.h"
+#include "app/shell/document_types.h"
+#include "app/shell/new_document_controller.h"
+#include "app/shell/pdf_save_options.h"
+#include "app/shell/pdf_save_options_view.h"
+#include "app/shell/standins.h"
+#include "app/window/undo_gated_canvas_view.h"
+#include "app/window/view_controller.h"
+#include "models/pdf/pdf_controller_calls.h"
+#include "models/pdf/readonly_pdf_model.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/perf_trace.h"
+#include "platform/tolvendi/error.h"
+#include "platform/tolvendi/logger.h"
+
+namespace {
+
+using tolvendi::ALog;
+using tolvendi::tlog_level;
+
+std::exception_ptr generic(const std::string& message) {
+  return std::make_exception_ptr(tolvendi::TLGenericError::errorWithMessage(message));
+}
+
+std::exception_ptr pdf_error(const VXMPdfModelError& e) {
+  tolvendi::TLGenericError error = tolvendi::TLGenericError::errorWithMessageAndCode(e.description, e.code);
+  return std::make_exception_ptr(e.recoverySuggestion.empty() ? error : error.withRecoverySuggestion(e.recoverySuggestion));
+}
+
+// What the document controller asks of a PDF document, over the read-only
+// model: its own bytes on Save, a rebuild on Save As and Save To, nothing to edit.
+class ReadonlyPdfControllerCalls : public VXMPdfControllerCalls {
+ public:
+  explicit ReadonlyPdfControllerCalls(std::shared_ptr<VXMReadonlyPdfModel> model) : model_(std::move(model)) {}
+  std::string textForObjectIds(const std::vector<std::string>&, int64_t* undecodedGlyphs) override {
+    if (undecodedGlyphs) *undecodedGlyphs = 0;
+    return {};
+  }
+  std::optional<std::string> assembleSaveData(std::exception_ptr* error) override {
+    std::string reason;
+    std::string data = model_->assembleDataWithError(&reason);
+    if (data.empty()) {
+      if (error) *error = generic(reason.empty() ? "The document could not be assembled." : reason);
+      return std::nullopt;
+    }
+    return data;
+  }
+  std::optional<std::string> assembleDataFullWithOptions(const nlohmann::json& options,
+                                                         std::exception_ptr* error) override {
+    VXMPdfModelError e;
+    std::string data = model_->assembleDataFullWithOptions(options, &e);
+    if (data.empty()) {
+      if (error) *error = pdf_error(e);
+      return std::nullopt;
+    }
+    return data;
+  }
+  void markCleanAfterSave() override { model_->markCleanAfterSave(); }
+  bool isDirty() const override { return false; }
+  std::string lastSaveReport() const override { return "tier 1"; }
+  std::optional<std::string> textBoxFontRefusalForFamily(const std::string&) override {
+    return std::string("This PDF document is open read-only.");
+  }
+
+ private:
+  std::shared_ptr<VXMReadonlyPdfModel> model_;
+};
+
+std::string type_label(const std::string& type) {
+  if (type == "com.adobe.pdf") return "PDF document";
+  if (type == "public.svg-image") return "SVG drawing";
+  if (type == "com.adobe.illustrator.ai-image") return "Illustrator document";
+  if (type == "public.tiff") return "TIFF image";
+  if (type == "com.adobe.photoshop-image") return "Photoshop document";
+  return type;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+std::string vxmTypeForPath(const std::string& path) {
+  const std::string ext = lower(std::filesystem::path(path).extension().string());
+  if (!ext.empty()) {
+    for (const VXMDocumentType& t : vxmReadableDocumentTypes())
+      for (std::string_view e : t.extensions)
+        if ("." + std::string(e) == ext) return std::string(t.identifier);
+  }
+  return "public.svg-image";
+}
+
+// ---- creation ----------------------------------------------------------------------------
+
+Document::Document() : createdAt_(vxm_perf_now()) {}
+
+std::shared_ptr<Document> Document::create() {
+  std::shared_ptr<Document> doc(new Document());
+  doc->doc_gui = VXMDocManager::create();
+  doc->doc_gui->xdoc = doc;
+  return doc;
+}
+
+Document::~Document() {
+  if (window_) delete window_.data();
+}
+
+void Document::onMain(std::function<void(Document&)> work) {
+  if (platform::MainQueue::is_main_thread()) return work(*this);
+  std::weak_ptr<Document> weak = weak_from_this();
+  platform::MainQueue::shared().post([weak, work = std::move(work)] {
+    if (std::shared_ptr<Document> self = weak.lock()) work(*self);
+  });
+}
+
+// ---- reading ------------------------------------------------------------------------------
+
+void Document::applyContent(VXMDocumentContent content) {
+  is_pdf_document_ = content.isPdfDocument;
+  if (content.isPdfDocument) {
+    svg_string_.clear();
+    prepared_pdf_document = std::move(content.preparedPdf);
+    pdf_data = prepared_pdf_document ? std::nullopt : std::move(content.pdfData);
+  } else {
+    svg_string_ = std::move(content.svgString);
+    prepared_pdf_document.reset();
+    pdf_data.reset();
+  }
+}
+
+std::optional<VXMReadError> Document::readFromData(std::string bytes, const std::string& typeName) {
+  doc_gui->opened_from_file = true;
+  std::optional<std::filesystem::path> url;
+  if (reading_url) url = std::filesystem::path(*reading_url);
+  VXMReadResult result = vxmReadDocumentData(std::move(bytes), typeName, url, vxmDefaultReadServices());
+  if (auto* error = std::get_if<VXMReadError>(&result)) return *error;
+  applyContent(std::move(std::get<VXMDocumentContent>(result)));
+  return std::nullopt;
+}
+
+std::optional<VXMReadError> Document::readFromURL(const std::string& path, const std::string& typeName) {
+  reading_url = path;
+  std::variant<std::string, VXMReadError> bytes = vxmReadDocumentFile(path);
+  std::optional<VXMReadError> error;
+  if (auto* e = std::get_if<VXMReadError>(&bytes)) {
+    error = *e;
+  } else {
+    error = readFromData(std::move(std::get<std::string>(bytes)), typeName);
+  }
+  reading_url.reset();
+  if (!error) {
+    fileURL_ = path;
+    fileType_ = typeName;
+  }
+  return error;
+}
+
+std::optional<VXMReadError> Document::revertToContentsOfURL(const std::string& path, const std::string& typeName) {
+  std::optional<VXMReadError> error = readFromURL(path, typeName);
+  if (error) return error;
+  if (is_pdf_document_) {
+    bootPdf();
+    updateChangeCount(VXMChangeKind::cleared);
+  } else {
+    doc_gui->reloadNativeMaster();
+  }
+  return std::nullopt;
+}
+
+void Document::setPdfData(std::string bytes, const std::string& displayName) {
+  prepared_pdf_document.reset();
+  pdf_data = std::move(bytes);
+  is_pdf_document_ = true;
+  svg_string_.clear();
+  if (!displayName.empty()) displayName_ = displayName;
+  markEdited();
+}
+
+// ---- names ------------------------------------------------------------------------------
+
+void Document::setFileURL(std::optional<std::string> path) {
+  fileURL_ = std::move(path);
+  if (window_) window_->synchronizeWindowTitleWithDocumentName();
+}
+
+std::string Document::displayName() const {
+  if (!displayName_.empty()) return displayName_;
+  if (fileURL_ && !fileURL_->empty()) return std::filesystem::path(*fileURL_).filename().string();
+  return "Untitled";
+}
+
+void Document::setDisplayName(std::string name) {
+  displayName_ = std::move(name);
+  if (window_) window_->synchronizeWindowTitleWithDocumentName();
+}
+
+std::string Document::windowTitle(const std::string& displayName) const {
+  std::string title = displayName;
+  title += " @ " + std::to_string(int64_t(std::llround(double(doc_gui->current_zoom)))) + "%";
+  if (doc_gui->is_wireframe) title += " (Outline)";
+  return title;
+}
+
+// ---- window ------------------------------------------------------------------------------
+
+void Document::makeWindowControllers() {
+  if (window_) return;
+  window_ = new VXMDocWindowController(weak_from_this());
+  vc_ = std::make_shared<ViewController>();
+  vc_->setDocManager(doc_gui);
+  doc_gui->current_vc = vc_;
+  vc_->setUpEditor();
+  window_->setCentralWidget(vc_->view());
+  // The document controller follows the view controller in the responder chain.
+  controllerResponder_ = std::make_unique<VXMDocManagerResponder>(doc_gui);
+  controllerResponder_->setNextResponder(vc_->nextResponder());
+  vc_->setNextResponder(controllerResponder_.get());
+  window_->cascadeOnScreen();
+  if (VXMUndoGatedCanvasView* canvas = vc_->skia_view()) {
+    doc_gui->bootNative(canvas);
+    // After the controller's own boot turn: a PDF's pages replace the blank page.
+    std::weak_ptr<Document> weak = weak_from_this();
+    platform::MainQueue::shared().post([weak] {
+      std::shared_ptr<Document> self = weak.lock();
+      if (!self) return;
+      if (self->is_pdf_document_) {
+        self->bootPdf();
+      } else {
+        self->contentShown();
+      }
+    });
+  }
+  window_->synchronizeWindowTitleWithDocumentName();
+}
+
+void Document::bootPdf() {
+  VXMUndoGatedCanvasView* canvas = vc_ ? vc_->skia_view() : nullptr;
+  if (!canvas || closed_) return;
+  VXMPdfModelError error;
+  std::shared_ptr<VXMReadonlyPdfModel> model;
+  if (prepared_pdf_document) {
+    model = VXMReadonlyPdfModel::openPrepared(prepared_pdf_document, &error);
+  } else if (pdf_data) {
+    const std::string name = displayName();
+    QPointer<QWidget> parent(window_.data());
+    model = VXMReadonlyPdfModel::openData(*pdf_data, [name, parent](int attempt) -> std::optional<std::string> {
+      const QString label = attempt <= 1
+                                ? QString::fromStdString("“" + name + "” is password protected. Enter its password:")
+                                : QString::fromStdString("The password is not correct. Enter the password of “" + name + "”:");
+      bool ok = false;
+      const QString password =
+          QInputDialog::getText(parent.data(), "Password", label, QLineEdit::Password, QString(), &ok);
+      if (!ok) return std::nullopt;
+      return password.toStdString();
+    }, &error);
+  }
+  if (!model) {
+    if (error.code != kVXMPdfErrorNeedsPassword || prepared_pdf_document) {
+      doc_gui->presentError(pdf_error(error));
+    }
+    // Nothing to show: the document closes (a cancelled password, an unreadable file).
+    std::weak_ptr<Document> weak = weak_from_this();
+    platform::MainQueue::shared().post([weak] {
+      if (std::shared_ptr<Document> self = weak.lock()) self->close();
+    });
+    return;
+  }
+  prepared_pdf_document.reset();  // the model holds the open document now
+  pdfModel_ = model;
+  doc_gui->pdf_model = std::make_shared<ReadonlyPdfControllerCalls>(model);
+  canvas->setProxyMasterModel(model);
+  canvas->bindMasterScene();
+  canvas->fitPage();
+  contentShown();
+}
+
+void Document::contentShown() {
+  VXMUndoGatedCanvasView* canvas = vc_ ? vc_->skia_view() : nullptr;
+  if (!canvas || firstFrameRecorded_) return;
+  // The first frame painted with the content records one trace event.
+  std::weak_ptr<Document> weak = weak_from_this();
+  canvas->onFramePresented = [weak] {
+    std::shared_ptr<Document> self = weak.lock();
+    if (!self || self->firstFrameRecorded_) return;
+    self->firstFrameRecorded_ = true;
+    const double ms = double(vxm_perf_now() - self->createdAt_) / 1e6;
+    const std::string name = self->displayName();
+    vxm_perf_record("document first frame", name.c_str(), ms);
+    if (VXMUndoGatedCanvasView* c = self->vc_ ? self->vc_->skia_view() : nullptr) c->onFramePresented = nullptr;
+  };
+  canvas->update();
+}
+
+VXMDocWindowController* Document::windowController() const { return window_.data(); }
+
+VXMResponder* Document::controllerResponder() const { return controllerResponder_.get(); }
+
+void Document::showWindows() {
+  if (!window_) return;
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+  if (vc_ && vc_->skia_view()) vc_->skia_view()->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- change tracking ----------------------------------------------------------------------
+
+void Document::updateChangeCount(VXMChangeKind kind) {
+  ++changeCount_;
+  const bool edited = kind == VXMChangeKind::done;
+  const bool changed = edited != edited_;
+  edited_ = edited;
+  if (window_) window_->setWindowModified(edited_);
+  if (changed) Q_EMIT editedChanged(edited_);
+}
+
+void Document::markEdited() {
+  onMain([](Document& d) {
+    if (d.boot_dirty_window) {
+      d.boot_dirty_requested = true;
+      return;
+    }
+    d.updateChangeCount(VXMChangeKind::done);
+  });
+}
+
+void Document::markEditedAfterBoot() {
+  onMain([](Document& d) {
+    if (!d.boot_dirty_window) d.updateChangeCount(VXMChangeKind::done);
+  });
+}
+
+void Document::closeBootDirtyWindow() {
+  onMain([](Document& d) {
+    if (!d.boot_dirty_window) return;
+    d.boot_dirty_window = false;
+    if (d.boot_dirty_requested) {
+      d.boot_dirty_requested = false;
+      d.updateChangeCount(VXMChangeKind::done);
+    } else {
+      d.updateChangeCount(VXMChangeKind::cleared);
+    }
+  });
+}
+
+// ---- saving -------------------------------------------------------------------------------
+
+std::vector<std::string> Document::writableTypesForSaveOperation(VXMSaveOperation) const {
+  if (is_pdf_document_) return {"com.adobe.pdf"};
+  std::vector<std::string> types = {"public.svg-image", "com.adobe.illustrator.ai-image"};
+  if (fileType_ == "public.tiff") types.push_back("public.tiff");
+  return types;
+}
+
+std::string Document::fileNameExtensionForType(const std::string& type) {
+  if (type == "com.adobe.pdf") return "pdf";
+  if (type == "public.svg-image") return "svg";
+  if (type == "com.adobe.photoshop-image") return "psd";
+  if (type == "com.adobe.illustrator.ai-image") return "ai";
+  if (type == "public.tiff") return "tiff";
+  if (const VXMDocumentType* t = vxmDocumentTypeForIdentifier(type); t && !t->extensions.empty())
+    return std::string(t->extensions.front());
+  return {};
+}
+
+bool Document::savePanelShowsPdfOptions(VXMSaveOperation operation) const {
+  return is_pdf_document_ && (operation == VXMSaveOperation::saveAs || operation == VXMSaveOperation::saveTo);
+}
+
+void Document::saveToURL(const std::string& path, const std::string& type, VXMSaveOperation operation,
+                         Completion completion) {
+  const int64_t countAtStart = changeCount_;
+  std::weak_ptr<Document> weak = weak_from_this();
+  auto finish = [weak, path, type, operation, countAtStart, completion](std::exception_ptr error) {
+    // Any thread: the document learns of the result on the main thread.
+    platform::MainQueue::shared().post([weak, path, type, operation, countAtStart, completion, error] {
+      std::shared_ptr<Document> self = weak.lock();
+      if (!self) {
+        if (completion) completion(error);
+        return;
+      }
+      self->finishSave(path, type, operation, countAtStart, error, completion);
+    });
+  };
+  saving_ = true;
+  if (type == "com.adobe.photoshop-image" || type == "com.adobe.illustrator.ai-image" || type == "public.tiff") {
+    // Written by the export subsystem's writers, which this version lacks.
+    finish(generic("Saving as " + type_label(type) + " is not available in this version, so nothing was written."));
+    return;
+  }
+  ALog.generic_log("controller_save " + doc_gui->documentFileURL(), tlog_level::debug);
+  doc_gui->saveDocument(path, type, operation, finish);
+}
+
+void Document::finishSave(const std::string& path, const std::string& type, VXMSaveOperation operation,
+                          int64_t countAtStart, std::exception_ptr error, const Completion& completion) {
+  saving_ = false;
+  if (!error && operation != VXMSaveOperation::saveTo && operation != VXMSaveOperation::autosave) {
+    if (operation == VXMSaveOperation::saveAs) {
+      fileType_ = type;
+      displayName_.clear();
+      setFileURL(path);
+    }
+    // A drawing's controller cleared it already when nothing changed meanwhile.
+    if (changeCount_ == countAtStart && edited_) updateChangeCount(VXMChangeKind::cleared);
+    VXMNewDocumentController::shared().noteNewRecentDocumentURL(path);
+  }
+  if (window_) window_->synchronizeWindowTitleWithDocumentName();
+  if (completion) completion(error);
+}
+
+void Document::presentSaveError(const std::exception_ptr& error) {
+  if (!error) return;
+  if (vc_) {
+    vc_->presentError(error);
+  } else {
+    QMessageBox::warning(nullptr, QString(), QString::fromStdString(tolvendi::describe(error)));
+  }
+}
+
+void Document::saveDocument(Completion completion) {
+  if (!fileURL_) return runModalSavePanelForSaveOperation(VXMSaveOperation::saveAs, std::move(completion));
+  std::weak_ptr<Document> weak = weak_from_this();
+  saveToURL(*fileURL_, fileType_.empty() ? vxmTypeForPath(*fileURL_) : fileType_, VXMSaveOperation::save,
+            [weak, completion](std::exception_ptr error) {
+              if (std::shared_ptr<Document> self = weak.lock()) self->presentSaveError(error);
+              if (completion) completion(error);
+            });
+}
+
+std::unique_ptr<QFileDialog> Document::makeSavePanel(VXMSaveOperation operation) {
+  vxm_pending_save_panel_operation = operation;
+  auto panel = std::make_unique<QFileDialog>(window_.data(), operation == VXMSaveOperation::saveTo ? "Export a Copy"
+                                                                                                   : "Save As");
+  panel->setOption(QFileDialog::DontUseNativeDialog);
+  panel->setAcceptMode(QFileDialog::AcceptSave);
+  panel->setFileMode(QFileDialog::AnyFile);
+  QStringList filters;
+  for (const std::string& type : writableTypesForSaveOperation(operation))
+    filters << QString::fromStdString(type_label(type) + " (*." + fileNameExtensionForType(type) + ")");
+  panel->setNameFilters(filters);
+  const std::string base = std::filesystem::path(displayName()).stem().string();
+  if (fileURL_) panel->setDirectory(QFileInfo(QString::fromStdString(*fileURL_)).absolutePath());
+  const std::vector<std::string> types = writableTypesForSaveOperation(operation);
+  panel->selectFile(QString::fromStdString(base + "." + fileNameExtensionForType(types.front())));
+  if (savePanelShowsPdfOptions(operation))
+    attachSaveAccessory(VXMPdfSaveOptionsView::makeAccessoryView(&VXMPdfSaveOptions::shared()), panel.get());
+  return panel;
+}
+
+Document::SavePanelRunner& Document::savePanelRunner() {
+  static SavePanelRunner runner = [](Document& doc, VXMSaveOperation operation,
+                                     const std::vector<std::string>& types) -> std::optional<std::string> {
+    std::unique_ptr<QFileDialog> panel = doc.makeSavePanel(operation);
+    if (panel->exec() != QDialog::Accepted || panel->selectedFiles().isEmpty()) return std::nullopt;
+    std::string path = panel->selectedFiles().front().toStdString();
+    // The chosen filter's type gives the extension when the name has none of the writable ones.
+    const int index = int(panel->nameFilters().indexOf(panel->selectedNameFilter()));
+    const std::string chosen = types.at(index >= 0 && size_t(index) < types.size() ? size_t(index) : 0);
+    const std::string ext = lower(std::filesystem::path(path).extension().string());
+    bool known = false;
+    for (const std::string& t : types) known = known || ext == "." + fileNameExtensionForType(t);
+    if (!known) path += "." + fileNameExtensionForType(chosen);
+    return path;
+  };
+  return runner;
+}
+
+void Document::runModalSavePanelForSaveOperation(VXMSaveOperation operation, Completion completion) {
+  const std::vector<std::string> types = writableTypesForSaveOperation(operation);
+  std::optional<std::string> path = savePanelRunner()(*this, operation, types);
+  if (!path) {
+    if (completion) completion(generic("The save was cancelled."));
+    return;
+  }
+  std::string type = types.front();
+  const std::string ext = lower(std::filesystem::path(*path).extension().string());
+  for (const std::string& t : types)
+    if (ext == "." + fileNameExtensionForType(t)) type = t;
+  std::weak_ptr<Document> weak = weak_from_this();
+  saveToURL(*path, type, operation, [weak, completion](std::exception_ptr error) {
+    if (std::shared_ptr<Document> self = weak.lock()) self->presentSaveError(error);
+    if (completion) completion(error);
+  });
+}
+
+// ---- closing ------------------------------------------------------------------------------
+
+std::string Document::unsavedChangesQuestion(const std::string& displayName) {
+  return "Do you want to save the changes made to the document “" + displayName + "”?";
+}
+
+std::function<int(Document&, const std::string&)>& Document::unsavedChangesAsker() {
+  static std::function<int(Document&, const std::string&)> asker = [](Document& doc, const std::string& text) {
+    QMessageBox box(doc.windowController());
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QString::fromStdString(text));
+    box.setInformativeText("Your changes will be lost if you don’t save them.");
+    QPushButton* save = box.addButton("Save…", QMessageBox::AcceptRole);
+    QPushButton* dontSave = box.addButton("Don’t Save", QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save) return 0;
+    if (box.clickedButton() == dontSave) return 1;
+    return 2;
+  };
+  return asker;
+}
+
+void Document::canCloseDocument(std::function<void(bool)> answer) {
+  if (!edited_) return answer(true);
+  if (window_) {
+    window_->show();
+    window_->raise();
+  }
+  const int choice = unsavedChangesAsker()(*this, unsavedChangesQuestion(displayName()));
+  if (choice == 1) return answer(true);
+  if (choice != 0) return answer(false);
+  saveDocument([answer](std::exception_ptr error) { answer(!error); });
+}
+
+void Document::close() {
+  if (closed_) return;
+  closed_ = true;
+  std::shared_ptr<Document> keep = shared_from_this();
+  doc_gui->releaseController();
+  if (window_) {
+    window_->hide();
+    window_->deleteLater();
+  }
+  if (vc_ && vc_->skia_view()) vc_->skia_view()->setProxyMasterModel(nullptr);
+  VXMNewDocumentController& controller = VXMNewDocumentController::shared();
+  controller.removeDocument(this);
+  // The last document gone: the welcome window comes back, unless the
+  // application is quitting or a document opened in between.
+  if (controller.documents().empty() && !controller.app_terminating) {
+    platform::MainQueue::shared().post([] {
+      VXMNewDocumentController& c = VXMNewDocumentController::shared();
+      if (!c.documents().empty() || c.app_terminating) return;
+      VXMSplashWindow& splash = VXMSplashWindow::shared();
+      splash.present(false);
+      splash.auto_dismiss_on_document = true;
+    });
+  }
+}
+
+// ---- printing -----------------------------------------------------------------------------
+
+std::exception_ptr Document::printDocument() {
+  if (is_pdf_document_) return generic("The PDF could not be prepared for printing.");
+  // The artwork's PDF for printing comes with the export subsystem.
+  return generic("Native print rendering failed.");
+}
+
+// ---- responder ----------------------------------------------------------------------------
+
+bool Document::respondsToAction(std::string_view action) const {
+  return action == "saveDocument:" || action == "saveDocumentAs:" || action == "saveDocumentTo:" ||
+         action == "revertDocumentToSaved:" || action == "printDocument:";
+}
+
+void Document::performAction(std::string_view action, QObject*) {
+  if (action == "saveDocument:") return saveDocument();
+  if (action == "saveDocumentAs:") return runModalSavePanelForSaveOperation(VXMSaveOperation::saveAs);
+  if (action == "saveDocumentTo:") return runModalSavePanelForSaveOperation(VXMSaveOperation::saveTo);
+  if (action == "printDocument:") return presentSaveError(printDocument());
+  if (action == "revertDocumentToSaved:") {
+    if (!fileURL_) return;
+    QMessageBox box(window_.data());
+    box.setText(QString::fromStdString("Do you want to revert to the most recently saved version of the document “" +
+                                       displayName() + "”?"));
+    box.setInformativeText("Your current changes will be lost.");
+    QPushButton* revert = box.addButton("Revert", QMessageBox::AcceptRole);
+    box.addButton("Cancel", QMessageBox::RejectRole);
+    box.exec();
+    if (box.clickedButton() != revert) return;
+    if (std::optional<VXMReadError> error = revertToContentsOfURL(*fileURL_, fileType_))
+      presentSaveError(generic(error->description));
+  }
+}
+
+bool Document::validateMenuItem(QAction* item) {
+  const QString action = item->objectName();
+  if (action == QLatin1String("revertDocumentToSaved:")) return fileURL_.has_value() && edited_;
+  if (action == QLatin1String("saveDocument:") || action == QLatin1String("saveDocumentAs:")) return !saving_;
+  return true;
+}

@@ -1,0 +1,188 @@
+// Document: one open file or untitled document, a PDF document or a drawing.
+// It reads its file (document_reading.h), owns its document controller
+// (VXMDocManager, whose VXMDocumentHost it is), makes its window, saves, keeps
+// the edited state (with the boot dirty window) and closes.
+//
+// Reading: readFromURL classifies the bytes; a failed read leaves the fields
+// as they were and answers the reason. Window: makeWindowControllers builds a
+// VXMDocWindowController (cascaded on the screen), the ViewController's
+// editor, splices the document controller after the view controller in the
+// responder chain and boots the content (a drawing into the native model; a
+// PDF document into the read-only PDF model shown on the canvas).
+//
+// Saving: the drawing's text (or the PDF's bytes) is taken on the main thread
+// and written on the save queue; the completion comes back on the main
+// thread exactly once. Save and Save As adopt the file and leave the document
+// clean as of the moment the content was taken; Save To changes nothing. A
+// failure leaves the file and the document as they were. Types routed to the
+// export writers (Photoshop, Illustrator, layered TIFF) fail with a clear
+// error until the export subsystem brings the writers.
+//
+// Change tracking (from any thread; off the main thread it is queued and
+// dropped when the document is gone): markEdited during the boot window only
+// records the edit, applied when the window closes; markEditedAfterBoot
+// during the window does nothing; closeBootDirtyWindow closes it once, with
+// a change-done update when an edit was recorded, else a change-cleared one.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/controller/doc_manager.h"
+#include "app/controller/document_host.h"
+#include "app/menus/responder.h"
+#include "app/shell/document_reading.h"
+
+class QFileDialog;
+class ViewController;
+class VXMDocWindowController;
+class VXMDocManagerResponder;
+class VXMReadonlyPdfModel;
+
+class Document : public QObject,
+                 public VXMDocumentHost,
+                 public VXMResponder,
+                 public std::enable_shared_from_this<Document> {
+  Q_OBJECT
+
+ public:
+  // A new document with its controller (held by a std::shared_ptr).
+  static std::shared_ptr<Document> create();
+  ~Document() override;
+
+  // ---- fields --------------------------------------------------------------------
+  std::shared_ptr<VXMDocManager> doc_gui;
+  std::optional<std::string> pdf_data;
+  std::shared_ptr<VXMReadonlyPdfPrepared> prepared_pdf_document;
+  bool boot_dirty_window = true;
+  bool boot_dirty_requested = false;
+  std::optional<std::string> reading_url;
+  std::optional<VXMSaveOperation> vxm_pending_save_panel_operation;
+  // The read-only model a PDF document shows (made by the PDF boot).
+  std::shared_ptr<VXMReadonlyPdfModel> pdf_model() const { return pdfModel_; }
+
+  // ---- reading --------------------------------------------------------------------
+  // Reads the file; on failure answers the reason and changes nothing.
+  std::optional<VXMReadError> readFromURL(const std::string& path, const std::string& typeName);
+  // Reads bytes (the read of a file, without the file).
+  std::optional<VXMReadError> readFromData(std::string bytes, const std::string& typeName);
+  // Reads the file again and reloads the window's content.
+  std::optional<VXMReadError> revertToContentsOfURL(const std::string& path, const std::string& typeName);
+  // A new untitled PDF document from bytes (imports, hand-offs).
+  void setPdfData(std::string bytes, const std::string& displayName);
+  std::string scriptPath() const { return fileURL().value_or(std::string()); }
+
+  // ---- file and names ---------------------------------------------------------------
+  void setFileURL(std::optional<std::string> path);
+  const std::string& fileType() const { return fileType_; }
+  void setFileType(std::string type) { fileType_ = std::move(type); }
+  // The file's name, the name set for an untitled document, or "Untitled".
+  std::string displayName() const;
+  void setDisplayName(std::string name);
+
+  // ---- window -----------------------------------------------------------------------
+  void makeWindowControllers();
+  void showWindows();
+  VXMDocWindowController* windowController() const;
+  ViewController* viewController() const { return vc_.get(); }
+  // The document controller's responder (spliced after the view controller).
+  VXMResponder* controllerResponder() const;
+  // The title of the window for the display name (zoom, outline).
+  std::string windowTitle(const std::string& displayName) const;
+
+  // ---- saving -----------------------------------------------------------------------
+  using Completion = std::function<void(std::exception_ptr error)>;
+  // The types a save may write, in order; the extension of a type.
+  std::vector<std::string> writableTypesForSaveOperation(VXMSaveOperation operation) const;
+  static std::string fileNameExtensionForType(const std::string& type);
+  // The save entry: routes by type and completes on the main thread.
+  void saveToURL(const std::string& path, const std::string& type, VXMSaveOperation operation, Completion completion);
+  // File ▸ Save…: the file itself, or the Save As panel for an untitled document.
+  void saveDocument(Completion completion = {});
+  // The Save panel (non-native) for Save As or Save To, then the save.
+  void runModalSavePanelForSaveOperation(VXMSaveOperation operation, Completion completion = {});
+  // What the panel shows: the accessory (only a PDF's Save As and Save To) and the chosen file.
+  bool savePanelShowsPdfOptions(VXMSaveOperation operation) const;
+  // Chooses the file of a save panel (tests replace it); none: cancelled.
+  using SavePanelRunner = std::function<std::optional<std::string>(Document& doc, VXMSaveOperation operation,
+                                                                     const std::vector<std::string>& types)>;
+  static SavePanelRunner& savePanelRunner();
+  // The application's Save panel for an operation (non-native; the PDF save
+  // options under its controls when savePanelShowsPdfOptions).
+  std::unique_ptr<QFileDialog> makeSavePanel(VXMSaveOperation operation);
+
+  // ---- closing ----------------------------------------------------------------------
+  // The unsaved-changes question when edited ("Save…", "Don't Save", "Cancel");
+  // the answer is true when the document may close (after a successful save).
+  void canCloseDocument(std::function<void(bool shouldClose)> answer);
+  // The question's answer (tests replace it): 0 Save…, 1 Don't Save, 2 Cancel.
+  static std::function<int(Document& doc, const std::string& text)>& unsavedChangesAsker();
+  static std::string unsavedChangesQuestion(const std::string& displayName);
+  void close();
+  bool isClosed() const { return closed_; }
+
+  // ---- printing ---------------------------------------------------------------------
+  // Answers the error of a print that cannot be made (none when it could).
+  std::exception_ptr printDocument();
+
+  // ---- VXMDocumentHost ----------------------------------------------------------------
+  std::string svg_string() const override { return svg_string_; }
+  void set_svg_string(const std::string& text) override { svg_string_ = text; }
+  std::optional<std::string> fileURL() const override { return fileURL_; }
+  bool is_pdf_document() const override { return is_pdf_document_; }
+  void markEditedDeferred() override { markEdited(); }
+  void markEdited() override;
+  void markEditedAfterBoot();
+  void closeBootDirtyWindow() override;
+  int64_t changeCount() const override { return changeCount_; }
+  void updateChangeCount(VXMChangeKind kind) override;
+  bool isDocumentEdited() const override { return edited_; }
+
+  // ---- VXMResponder: File menu actions ----------------------------------------------------
+  bool respondsToAction(std::string_view action) const override;
+  void performAction(std::string_view action, QObject* sender) override;
+  bool validateMenuItem(QAction* item) override;
+
+ Q_SIGNALS:
+  void editedChanged(bool edited);
+
+ private:
+  Document();
+  void applyContent(VXMDocumentContent content);
+  void bootPdf();
+  // The content is on the canvas: its first painted frame is recorded.
+  void contentShown();
+  void finishSave(const std::string& path, const std::string& type, VXMSaveOperation operation, int64_t countAtStart,
+                  std::exception_ptr error, const Completion& completion);
+  void presentSaveError(const std::exception_ptr& error);
+  // Runs now on the main thread, else queued (dropped once the document is gone).
+  void onMain(std::function<void(Document&)> work);
+
+  std::string svg_string_;
+  bool is_pdf_document_ = false;
+  std::optional<std::string> fileURL_;
+  std::string fileType_;
+  std::string displayName_;
+  int64_t changeCount_ = 0;
+  bool edited_ = false;
+  bool closed_ = false;
+  bool saving_ = false;
+  QPointer<VXMDocWindowController> window_;
+  std::shared_ptr<ViewController> vc_;
+  std::unique_ptr<VXMDocManagerResponder> controllerResponder_;
+  std::shared_ptr<VXMReadonlyPdfModel> pdfModel_;
+  uint64_t createdAt_ = 0;
+  bool firstFrameRecorded_ = false;
+};
+
+// The document's file type for a path (type identifier of the readable types
+// by extension; "public.svg-image" when none matches).
+std::string vxmTypeForPath(const std::string& path);

@@ -1,0 +1,292 @@
+#include "app/shell/new_document_controller.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QUrl>
+#include <algorithm>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "app/controller/palette_manager.h"
+#include "app/menus/main_menu.h"
+#include "app/shell/doc_window_controller.h"
+#include "app/shell/document.h"
+#include "app/shell/document_types.h"
+#include "app/shell/standins.h"
+#include "platform/qt/user_defaults.h"
+#include "platform/tolvendi/error.h"
+#include "platform/tolvendi/logger.h"
+
+namespace {
+
+using tolvendi::ALog;
+using tolvendi::tlog_level;
+
+constexpr const char* kRecentKey = "VXMRecentDocuments";
+
+const std::vector<std::string>& panel_types() {
+  static const std::vector<std::string> types = {
+      "public.svg-image", "com.adobe.pdf", "com.adobe.illustrator.ai-image", "com.adobe.encapsulated-postscript",
+      "com.adobe.postscript", "com.adobe.photoshop-image", "public.tiff", "public.png", "public.jpeg",
+      "com.compuserve.gif", "public.heic", "public.heif", "com.microsoft.bmp",
+      "org.openxmlformats.wordprocessingml.document", "public.rtf", "com.apple.rtfd"};
+  return types;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string canonical(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+  return ec ? path : p.string();
+}
+
+std::exception_ptr read_error(const VXMReadError& e) {
+  tolvendi::TLGenericError error = tolvendi::TLGenericError::errorWithMessageAndCode(e.description, e.code);
+  return std::make_exception_ptr(e.recoverySuggestion.empty() ? error : error.withRecoverySuggestion(e.recoverySuggestion));
+}
+
+// The importers of the open routing. Until the PDF imports exist, both decline.
+bool import_office_as_pdf(const std::string&) { return false; }
+bool import_image_as_pdf(const std::string&) { return false; }
+
+}  // namespace
+
+VXMNewDocumentController& VXMNewDocumentController::shared() {
+  static VXMNewDocumentController* controller = new VXMNewDocumentController();
+  return *controller;
+}
+
+VXMNewDocumentController::VXMNewDocumentController() = default;
+
+std::vector<std::string> VXMNewDocumentController::openPanelTypes(const std::vector<std::string>& callerTypes) {
+  std::vector<std::string> list = panel_types();
+  for (const std::string& t : callerTypes)
+    if (std::find(list.begin(), list.end(), t) == list.end()) list.push_back(t);
+  return list;
+}
+
+bool VXMNewDocumentController::isDocumentClassType(std::string_view type) {
+  for (size_t i = 0; i < 5; ++i)
+    if (panel_types()[i] == type) return true;
+  return false;
+}
+
+bool VXMNewDocumentController::isImportCandidate(const std::string& path) {
+  static const std::vector<std::string> extensions = {"svg", "pdf", "ai",  "eps", "psd", "psb",  "tif", "tiff", "png",
+                                                      "jpg", "jpeg", "gif", "heic", "heif", "bmp", "docx", "rtf", "rtfd"};
+  std::string ext = lower(std::filesystem::path(path).extension().string());
+  if (!ext.empty()) ext.erase(0, 1);
+  if (std::find(extensions.begin(), extensions.end(), ext) != extensions.end()) return true;
+  // The content type: image, PDF, EPS or PostScript (inheritance is "conforms to").
+  const QMimeType mime = QMimeDatabase().mimeTypeForFile(QString::fromStdString(path));
+  for (const char* base : {"application/pdf", "application/postscript", "image/x-eps"})
+    if (mime.inherits(base)) return true;
+  return mime.name().startsWith("image/");
+}
+
+std::shared_ptr<Document> VXMNewDocumentController::documentForURL(const std::string& path) const {
+  const std::string want = canonical(path);
+  for (const auto& d : documents_)
+    if (d->fileURL() && canonical(*d->fileURL()) == want) return d;
+  return nullptr;
+}
+
+std::shared_ptr<Document> VXMNewDocumentController::currentDocument() const {
+  QWidget* windows[] = {VXMResponderChain::mainWindow(), QApplication::activeWindow()};
+  for (QWidget* w : windows)
+    if (auto* window = qobject_cast<VXMDocWindowController*>(w))
+      if (std::shared_ptr<Document> d = window->document()) return d;
+  return nullptr;
+}
+
+void VXMNewDocumentController::addDocument(const std::shared_ptr<Document>& document) {
+  if (document && std::find(documents_.begin(), documents_.end(), document) == documents_.end())
+    documents_.push_back(document);
+}
+
+void VXMNewDocumentController::removeDocument(Document* document) {
+  documents_.erase(std::remove_if(documents_.begin(), documents_.end(),
+                                  [document](const std::shared_ptr<Document>& d) { return d.get() == document; }),
+                   documents_.end());
+}
+
+bool VXMNewDocumentController::documentWindowShown() const {
+  for (const auto& d : documents_)
+    if (d->windowController() && (d->windowController()->isVisible() || d->windowController()->isMinimized()))
+      return true;
+  return false;
+}
+
+// ---- opening -------------------------------------------------------------------------------
+
+void VXMNewDocumentController::openDocumentWithContentsOfURL(const std::string& path, bool display,
+                                                             OpenCompletion completion) {
+  if (isImportCandidate(path) && (import_office_as_pdf(path) || import_image_as_pdf(path))) {
+    if (completion) completion(nullptr, false, nullptr);
+    return;
+  }
+  openDocumentBoundToFile(path, display, std::move(completion));
+}
+
+void VXMNewDocumentController::openDocumentBoundToFile(const std::string& path, bool display,
+                                                       OpenCompletion completion) {
+  if (std::shared_ptr<Document> open = documentForURL(path)) {
+    if (display) open->showWindows();
+    if (completion) completion(open, true, nullptr);
+    return;
+  }
+  const std::string type = vxmTypeForPath(path);
+  std::shared_ptr<Document> doc = Document::create();
+  if (std::optional<VXMReadError> error = doc->readFromURL(canonical(path), type)) {
+    ALog.generic_log("open: " + path + " — " + error->description, tlog_level::error);
+    if (completion) completion(nullptr, false, read_error(*error));
+    return;
+  }
+  addDocument(doc);
+  noteNewRecentDocumentURL(*doc->fileURL());
+  doc->makeWindowControllers();
+  if (display) doc->showWindows();
+  VXMSplashWindow::shared().documentDidOpen();
+  if (completion) completion(doc, false, nullptr);
+}
+
+std::function<void(const std::string&)>& VXMNewDocumentController::errorPresenter() {
+  static std::function<void(const std::string&)> presenter = [](const std::string& text) {
+    QMessageBox::warning(QApplication::activeWindow(), QString(), QString::fromStdString(text));
+  };
+  return presenter;
+}
+
+void VXMNewDocumentController::openFiles(const std::vector<std::string>& pathsAndURIs, const std::string& baseFolder) {
+  auto show = [](std::shared_ptr<Document>, bool, std::exception_ptr error) {
+    if (error && errorPresenter()) errorPresenter()(tolvendi::describe(error));
+  };
+  for (const std::string& item : pathsAndURIs) {
+    if (item.rfind("file:", 0) == 0) {
+      // The desktop's road: through the routing.
+      const QUrl url(QString::fromStdString(item));
+      if (url.isLocalFile()) openDocumentWithContentsOfURL(url.toLocalFile().toStdString(), true, show);
+      continue;
+    }
+    std::filesystem::path p(item);
+    if (p.is_relative() && !baseFolder.empty()) p = std::filesystem::path(baseFolder) / p;
+    openDocumentBoundToFile(p.string(), true, show);
+  }
+}
+
+std::function<std::vector<std::string>(const std::vector<std::string>&)>& VXMNewDocumentController::openPanelRunner() {
+  static std::function<std::vector<std::string>(const std::vector<std::string>&)> runner =
+      [](const std::vector<std::string>& types) {
+        QFileDialog panel(QApplication::activeWindow(), "Open");
+        panel.setOption(QFileDialog::DontUseNativeDialog);
+        panel.setFileMode(QFileDialog::ExistingFiles);
+        QStringList patterns;
+        for (const std::string& t : types)
+          if (const VXMDocumentType* type = vxmDocumentTypeForIdentifier(t))
+            for (std::string_view e : type->extensions) patterns << QString::fromLatin1("*.") + QString::fromUtf8(e.data(), qsizetype(e.size()));
+        patterns.removeDuplicates();
+        panel.setNameFilters({"Documents (" + patterns.join(' ') + ")", "All files (*)"});
+        std::vector<std::string> chosen;
+        if (panel.exec() == QDialog::Accepted)
+          for (const QString& f : panel.selectedFiles()) chosen.push_back(f.toStdString());
+        return chosen;
+      };
+  return runner;
+}
+
+void VXMNewDocumentController::openDocument() {
+  VXMPaletteManager::shared().beginOpenHide();
+  const std::vector<std::string> chosen = openPanelRunner()(openPanelTypes());
+  VXMPaletteManager::shared().endOpenHide(VXMResponderChain::mainWindow());
+  auto show = [](std::shared_ptr<Document>, bool, std::exception_ptr error) {
+    if (error && errorPresenter()) errorPresenter()(tolvendi::describe(error));
+  };
+  for (const std::string& path : chosen) openDocumentWithContentsOfURL(path, true, show);
+}
+
+// ---- Open Recent ---------------------------------------------------------------------------
+
+std::vector<std::string> VXMNewDocumentController::recentDocumentURLs() const {
+  std::vector<std::string> out;
+  const std::optional<std::string> stored = platform::UserDefaults::standard().string(kRecentKey);
+  if (!stored) return out;
+  const nlohmann::json list = nlohmann::json::parse(*stored, nullptr, false);
+  if (!list.is_array()) return out;
+  for (const nlohmann::json& item : list)
+    if (item.is_string() && out.size() < kMaxRecentDocuments) out.push_back(item.get<std::string>());
+  return out;
+}
+
+void VXMNewDocumentController::noteNewRecentDocumentURL(const std::string& path) {
+  std::vector<std::string> list = recentDocumentURLs();
+  list.erase(std::remove(list.begin(), list.end(), path), list.end());
+  list.insert(list.begin(), path);
+  if (list.size() > kMaxRecentDocuments) list.resize(kMaxRecentDocuments);
+  platform::UserDefaults::standard().set_string(kRecentKey, nlohmann::json(list).dump());
+  refreshRecentMenu();
+}
+
+void VXMNewDocumentController::clearRecentDocuments() {
+  platform::UserDefaults::standard().remove(kRecentKey);
+  refreshRecentMenu();
+}
+
+void VXMNewDocumentController::refreshRecentMenu() {
+  VXMMainMenu* menu = VXMMainMenu::shared();
+  if (!menu) return;
+  menu->setRecentDocuments(recentDocumentURLs());
+  menu->onOpenRecent = [](const std::string& path) {
+    VXMNewDocumentController::shared().openDocumentWithContentsOfURL(
+        path, true, [](std::shared_ptr<Document>, bool, std::exception_ptr error) {
+          if (error && errorPresenter()) errorPresenter()(tolvendi::describe(error));
+        });
+  };
+}
+
+// ---- quitting ------------------------------------------------------------------------------
+
+void VXMNewDocumentController::reviewUnsavedDocuments(std::function<void(bool)> answer) {
+  reviewFrom(0, documents_, std::move(answer));
+}
+
+void VXMNewDocumentController::reviewFrom(size_t index, std::vector<std::shared_ptr<Document>> docs,
+                                          std::function<void(bool)> answer) {
+  while (index < docs.size() && (docs[index]->isClosed() || !docs[index]->isDocumentEdited())) ++index;
+  if (index >= docs.size()) return answer(true);
+  std::shared_ptr<Document> doc = docs[index];
+  doc->canCloseDocument([this, index, docs, answer](bool ok) {
+    if (!ok) return answer(false);
+    reviewFrom(index + 1, docs, answer);
+  });
+}
+
+void VXMNewDocumentController::closeAllDocuments() {
+  const std::vector<std::shared_ptr<Document>> docs = documents_;
+  for (const auto& d : docs) d->close();
+}
+
+// ---- responder ------------------------------------------------------------------------------
+
+bool VXMNewDocumentController::respondsToAction(std::string_view action) const {
+  return action == "newDocument:" || action == "openDocument:" || action == "clearRecentDocuments:";
+}
+
+void VXMNewDocumentController::performAction(std::string_view action, QObject*) {
+  if (action == "newDocument:") return newDocument();
+  if (action == "openDocument:") return openDocument();
+  if (action == "clearRecentDocuments:") return clearRecentDocuments();
+}
+
+bool VXMNewDocumentController::validateMenuItem(QAction* item) {
+  if (item->objectName() == QLatin1String("clearRecentDocuments:")) return !recentDocumentURLs().empty();
+  return true;
+}

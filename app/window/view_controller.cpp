@@ -1,0 +1,67 @@
+#include "app/window/view_controller.h"
+
+#include <QVBoxLayout>
+
+#include "app/controller/doc_manager.h"
+#include "app/window/ruler_container.h"
+#include "app/window/undo_gated_canvas_view.h"
+#include "engines/native/skia_engine.h"
+#include "platform/tolvendi/logger.h"
+
+ViewController::ViewController() = default;
+
+ViewController::~ViewController() {
+  tolvendi::ALog.generic_log("release_controller", tolvendi::tlog_level::debug);
+}
+
+VXMUndoGatedCanvasView* ViewController::skia_view() const { return skia_view_.data(); }
+VXMGPURulerContainerView* ViewController::skia_container() const { return skia_container_.data(); }
+
+void ViewController::setDocManager(const std::shared_ptr<VXMDocManager>& controller) {
+  doc_manager_ = controller;
+  gui_delegatex = controller.get();
+}
+
+void ViewController::setUpEditor() {
+  std::shared_ptr<VXMDocManager> ctl = doc_manager_.lock();
+  if (!ctl || skia_view_) return;
+  // The selection model talks to the PDF engine when there is one, else to the drawing engine.
+  if (ctl->current_pdf_engine) {
+    ctl->svg_info_panel_sui_vm.svg_info_delegatex = ctl->current_pdf_engine;
+  } else {
+    ctl->svg_info_panel_sui_vm.svg_info_delegatex = std::static_pointer_cast<VXMEditorEngine>(ctl->current_skia_engine());
+  }
+  ctl->svg_bottom_panel_sui_vm.svg_gui_delegatex = ctl;
+  ctl->svg_tool_sui_vm.svg_gui_delegatex = ctl;
+  // The overlay rulers stay off until an editor page feeds them.
+  ctl->native_rulers_vm.setEnabled(false);
+
+  auto* canvas = new VXMUndoGatedCanvasView();
+  canvas->setSceneMode(true);
+  canvas->setFocusPolicy(Qt::StrongFocus);
+  auto* container = new VXMGPURulerContainerView(canvas);
+  skia_view_ = canvas;
+  skia_container_ = container;
+  // Actions the canvas sends by itself (page keys of PDF reading) go along the chain.
+  QPointer<VXMUndoGatedCanvasView> weakCanvas(canvas);
+  canvas->sendAction = [weakCanvas](const std::string& action) {
+    VXMResponderChain::sendAction(action, weakCanvas.data());
+  };
+  // The zoom the title and the status read follows the camera.
+  std::weak_ptr<VXMDocManager> weak = ctl;
+  container->onCameraChanged = [weak, weakCanvas] {
+    std::shared_ptr<VXMDocManager> c = weak.lock();
+    if (c && weakCanvas) c->setCurrentZoom(float(weakCanvas->zoomPercent()));
+  };
+
+  QWidget* root = VXMBaseVC::view();
+  auto* layout = new QVBoxLayout(root);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(container);
+}
+
+void ViewController::showOrganizePages() {
+  tolvendi::ALog.generic_log("Organize Pages: this document cannot be laid out as a grid — ignored",
+                             tolvendi::tlog_level::debug);
+}

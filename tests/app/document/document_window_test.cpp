@@ -1,0 +1,611 @@
+// Documents in their windows, in process with the real widgets: the main
+// menu's actions along the responder chain (Select All, Delete, Undo, Save),
+// the unsaved-changes question, the Save panel's PDF options, the title, the
+// canvas's chords, validation and zoom step, and the tables of the document
+// class and the shared document controller.
+#include <QAction>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../controller/controller_test_util.h"
+#include "app/menus/doc_manager_responder.h"
+#include "app/menus/main_menu.h"
+#include "app/menus/responder.h"
+#include "app/shell/doc_window_controller.h"
+#include "app/shell/document.h"
+#include "app/shell/new_document_controller.h"
+#include "app/shell/pdf_save_options_view.h"
+#include "app/window/ruler_container.h"
+#include "app/window/undo_gated_canvas_view.h"
+#include "app/window/view_controller.h"
+#include "canvas/core/placed_graphics.h"
+#include "gfx/canvas.h"
+#include "gfx/paint.h"
+#include "gfx/pdf_document.h"
+#include "engines/native/skia_engine.h"
+#include "models/pdf/readonly_pdf_model.h"
+#include "models/vector/skia_model.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ctltest::drain;
+
+const char* kDrawing =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\" viewBox=\"0 0 400 300\">\n"
+    "  <rect id=\"a\" x=\"40\" y=\"40\" width=\"120\" height=\"80\" fill=\"#d02020\"/>\n"
+    "  <circle id=\"b\" cx=\"280\" cy=\"180\" r=\"60\" fill=\"#2040c0\"/>\n"
+    "</svg>\n";
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spit(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+std::string one_page_pdf() {
+  auto doc = gfx::PdfDocument::Make();
+  gfx::Canvas* c = doc->beginPage(300, 200);
+  c->drawRect(gfx::Rect::XYWH(50, 50, 200, 100), gfx::Paint(0xFF00A000u));
+  doc->endPage();
+  doc->close();
+  return {doc->bytes().begin(), doc->bytes().end()};
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/vxm-docwin-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+// The application's menu, made once (its actions send along the chain).
+VXMMainMenu& menu() {
+  ctltest::app();
+  static VXMMainMenu* m = [] {
+    auto* made = new VXMMainMenu();
+    VXMDocManager::mainMenuProvider() = [made] { return made->root(); };
+    VXMResponderChain::addApplicationResponder(&VXMNewDocumentController::shared());
+    return made;
+  }();
+  return m[0];
+}
+
+// Runs main-queue turns and the save queue until both are quiet.
+void settle() {
+  for (int i = 0; i < 5; ++i) {
+    drain();
+    VXMDocManager::waitForSaves();
+    drain();
+    QCoreApplication::processEvents();
+  }
+}
+
+// A file opened through the shared controller into an active window.
+struct OpenWindow {
+  TempDir dir;
+  fs::path file;
+  std::shared_ptr<Document> doc;
+
+  OpenWindow(const std::string& name, const std::string& bytes) {
+    menu();
+    file = dir.path / name;
+    spit(file, bytes);
+    std::exception_ptr error;
+    VXMNewDocumentController::shared().openDocumentBoundToFile(
+        file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr e) {
+          doc = std::move(d);
+          error = e;
+        });
+    EXPECT_FALSE(error) << ctltest::describe(error);
+    if (!doc) return;
+    VXMDocWindowController* w = doc->windowController();
+    w->resize(900, 700);
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    settle();
+  }
+  ~OpenWindow() {
+    if (doc) doc->close();
+    settle();
+  }
+  void activate() {
+    doc->windowController()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(doc->windowController()));
+  }
+  VXMUndoGatedCanvasView* canvas() const { return doc->viewController()->skia_view(); }
+  void trigger(const char* action) {
+    QAction* item = menu().item(action);
+    ASSERT_TRUE(item) << action;
+    VXMResponderChain::validate(item);
+    ASSERT_TRUE(item->isEnabled()) << action << " is disabled";
+    item->trigger();
+    settle();
+  }
+};
+
+// Whether the drawing engine undoes yet (the engine's history comes with its own work).
+bool engineUndoes() {
+  VXMSkiaEngine e;
+  e.bootMaster(VXMDocManager::legacySVGTemplate(100, 100));
+  if (!e.skia_model()->masterCreateShape("rect", std::nullopt, 1, 1, 5, 5)) return false;
+  e.js_menu_undo_now();
+  drain();
+  return e.skia_model()->undoCursor() == 0;
+}
+
+// ---- the edit and save road ---------------------------------------------------------------
+
+TEST(DocumentWindow, SelectAllDeleteSaveThenUndoSaveGivesTheOriginalBytes) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  EXPECT_FALSE(w.doc->isDocumentEdited());
+  // With no edit, Save writes the same bytes.
+  w.trigger("saveDocument:");
+  EXPECT_EQ(slurp(w.file), kDrawing);
+  w.trigger("selectAll:");
+  EXPECT_EQ(w.canvas()->selection().size(), 2u);
+  w.trigger("delete:");
+  EXPECT_TRUE(w.doc->isDocumentEdited());
+  w.trigger("saveDocument:");
+  const std::string saved = slurp(w.file);
+  EXPECT_EQ(saved.find("<rect"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("<circle"), std::string::npos) << saved;
+  EXPECT_FALSE(w.doc->isDocumentEdited()) << "saved";
+  if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
+  w.trigger("undo:");
+  EXPECT_TRUE(w.doc->isDocumentEdited());
+  w.trigger("saveDocument:");
+  EXPECT_EQ(slurp(w.file), kDrawing) << "undo and save give the original bytes back";
+}
+
+TEST(DocumentWindow, TheChainRunsFromTheCanvasToTheDocumentController) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  w.canvas()->setFocus();
+  QWidget* window = w.doc->windowController();
+  const std::vector<VXMResponder*> chain = VXMResponderChain::chain(window, window);
+  auto at = [&](VXMResponder* r) { return std::find(chain.begin(), chain.end(), r) - chain.begin(); };
+  const auto canvas = at(w.canvas());
+  const auto vc = at(w.doc->viewController());
+  const auto ctl = at(w.doc->controllerResponder());
+  const auto win = at(w.doc->windowController());
+  const auto doc = at(w.doc.get());
+  const auto app = at(&VXMNewDocumentController::shared());
+  EXPECT_EQ(canvas, 0);
+  EXPECT_LT(canvas, vc);
+  EXPECT_EQ(ctl, vc + 1) << "the document controller is spliced right after the view controller";
+  EXPECT_LT(ctl, win);
+  EXPECT_EQ(doc, win + 1) << "the document follows its window";
+  EXPECT_LT(doc, app);
+  EXPECT_EQ(app, std::ptrdiff_t(chain.size()) - 1);
+  // The first that answers performs: undo goes to the canvas, Save to the document.
+  EXPECT_EQ(VXMResponderChain::targetForAction("undo:"), w.canvas());
+  EXPECT_EQ(VXMResponderChain::targetForAction("saveDocument:"), w.doc.get());
+  EXPECT_EQ(VXMResponderChain::targetForAction("selectAll:"), w.doc->controllerResponder());
+  EXPECT_EQ(VXMResponderChain::targetForAction("no_such_action:"), nullptr);
+  // Nobody answers Page Setup: its item is disabled.
+  QAction* setup = menu().item("runPageLayout:");
+  EXPECT_FALSE(VXMResponderChain::validate(setup));
+  EXPECT_FALSE(setup->isEnabled());
+}
+
+TEST(DocumentWindow, ADisabledItemsChordDoesNothing) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  w.canvas()->setFocus();
+  // Nothing to undo: Ctrl+Z is validated before Qt looks it up, so it does nothing.
+  QTest::keyClick(w.canvas(), Qt::Key_Z, Qt::ControlModifier);
+  settle();
+  EXPECT_FALSE(menu().item("undo:")->isEnabled());
+  w.trigger("selectAll:");
+  w.trigger("delete:");
+  if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
+  QTest::keyClick(w.canvas(), Qt::Key_Z, Qt::ControlModifier);
+  settle();
+  w.trigger("saveDocument:");
+  EXPECT_EQ(slurp(w.file), kDrawing) << "Ctrl+Z reached Edit ▸ Undo";
+}
+
+// ---- closing ----------------------------------------------------------------------------------
+
+TEST(DocumentWindow, TheUnsavedChangesQuestion) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  w.trigger("selectAll:");
+  w.trigger("delete:");
+  ASSERT_TRUE(w.doc->isDocumentEdited());
+  std::vector<std::string> asked;
+  int answer = 2;
+  auto saved = Document::unsavedChangesAsker();
+  Document::unsavedChangesAsker() = [&](Document&, const std::string& text) {
+    asked.push_back(text);
+    return answer;
+  };
+  // Cancel keeps the window and the document.
+  w.doc->windowController()->close();
+  settle();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Do you want to save the changes made to the document “drawing.svg”?");
+  EXPECT_FALSE(w.doc->isClosed());
+  EXPECT_TRUE(w.doc->windowController()->isVisible());
+  // Don't Save closes it and leaves the file alone.
+  answer = 1;
+  w.doc->windowController()->close();
+  settle();
+  EXPECT_TRUE(w.doc->isClosed());
+  EXPECT_EQ(slurp(w.file), kDrawing);
+  EXPECT_EQ(VXMNewDocumentController::shared().documentForURL(w.file.string()), nullptr);
+  Document::unsavedChangesAsker() = saved;
+}
+
+TEST(DocumentWindow, AnUneditedDocumentClosesWithoutAQuestion) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  int asked = 0;
+  auto saved = Document::unsavedChangesAsker();
+  Document::unsavedChangesAsker() = [&](Document&, const std::string&) { return ++asked, 2; };
+  w.trigger("performClose:");
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(w.doc->isClosed());
+  Document::unsavedChangesAsker() = saved;
+}
+
+// ---- the Save panel ---------------------------------------------------------------------------
+
+TEST(DocumentWindow, ThePdfOptionsShowOnlyForAPdfsSaveAsAndSaveTo) {
+  HostPlacedGraphics::shared().setPdfPageBaker(&VXMReadonlyPdfModel::bakePageLink);
+  OpenWindow pdf("doc.pdf", one_page_pdf());
+  OpenWindow svg("drawing.svg", kDrawing);
+  ASSERT_TRUE(pdf.doc && svg.doc);
+  EXPECT_TRUE(pdf.doc->is_pdf_document());
+  auto accessory = [](Document& d, VXMSaveOperation op) {
+    std::unique_ptr<QFileDialog> panel = d.makeSavePanel(op);
+    EXPECT_TRUE(panel->testOption(QFileDialog::DontUseNativeDialog));
+    return panel->findChild<VXMPdfSaveOptionsView*>() != nullptr;
+  };
+  EXPECT_TRUE(accessory(*pdf.doc, VXMSaveOperation::saveAs));
+  EXPECT_TRUE(accessory(*pdf.doc, VXMSaveOperation::saveTo));
+  EXPECT_FALSE(accessory(*svg.doc, VXMSaveOperation::saveAs));
+  EXPECT_FALSE(accessory(*svg.doc, VXMSaveOperation::saveTo));
+  // A PDF's plain Save runs no panel and writes the file's own bytes.
+  int panels = 0;
+  auto saved = Document::savePanelRunner();
+  Document::savePanelRunner() = [&](Document&, VXMSaveOperation, const std::vector<std::string>&) {
+    ++panels;
+    return std::optional<std::string>();
+  };
+  pdf.activate();
+  pdf.trigger("saveDocument:");
+  EXPECT_EQ(panels, 0);
+  EXPECT_EQ(slurp(pdf.file), one_page_pdf());
+  Document::savePanelRunner() = saved;
+  HostPlacedGraphics::shared().setPdfPageBaker({});
+}
+
+TEST(DocumentWindow, SaveAsAdoptsTheNewFileAndSaveToDoesNot) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  w.trigger("selectAll:");
+  w.trigger("delete:");
+  const fs::path copy = w.dir.path / "copy.svg";
+  const fs::path moved = w.dir.path / "moved";
+  auto saved = Document::savePanelRunner();
+  std::string next;
+  Document::savePanelRunner() = [&](Document&, VXMSaveOperation, const std::vector<std::string>&) {
+    return std::optional<std::string>(next);
+  };
+  next = copy.string();
+  w.doc->runModalSavePanelForSaveOperation(VXMSaveOperation::saveTo);
+  settle();
+  EXPECT_TRUE(fs::exists(copy));
+  EXPECT_EQ(w.doc->fileURL(), fs::canonical(w.file).string()) << "Save To keeps the file";
+  EXPECT_TRUE(w.doc->isDocumentEdited());
+  next = (moved.string() + ".svg");
+  w.doc->runModalSavePanelForSaveOperation(VXMSaveOperation::saveAs);
+  settle();
+  EXPECT_EQ(w.doc->fileURL(), next);
+  EXPECT_FALSE(w.doc->isDocumentEdited());
+  EXPECT_EQ(slurp(w.file), kDrawing) << "the old file is left alone";
+  EXPECT_EQ(VXMNewDocumentController::shared().recentDocumentURLs().front(), next);
+  // A type whose writer is missing fails clearly and writes nothing.
+  std::exception_ptr error;
+  w.doc->saveToURL((w.dir.path / "x.ai").string(), "com.adobe.illustrator.ai-image", VXMSaveOperation::saveTo,
+                   [&](std::exception_ptr e) { error = e; });
+  settle();
+  EXPECT_NE(ctltest::describe(error).find("not available"), std::string::npos) << ctltest::describe(error);
+  EXPECT_FALSE(fs::exists(w.dir.path / "x.ai"));
+  Document::savePanelRunner() = saved;
+}
+
+// ---- the title ----------------------------------------------------------------------------------
+
+TEST(DocumentWindow, TheTitleCarriesTheZoomAndOutline) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  w.doc->setDisplayName("Report");
+  w.doc->doc_gui->current_zoom = 149.6f;
+  w.doc->doc_gui->is_wireframe = true;
+  VXMDocWindowController* window = w.doc->windowController();
+  EXPECT_EQ(window->windowTitleForDocumentDisplayName("Report"), "Report @ 150% (Outline)");
+  window->synchronizeWindowTitleWithDocumentName();
+  EXPECT_EQ(window->windowTitle().remove("[*]"), "Report @ 150% (Outline)");
+  // A camera change reaches the title through the controller's zoom.
+  w.doc->doc_gui->is_wireframe = false;
+  w.canvas()->setZoomPercent(200);
+  settle();
+  EXPECT_EQ(window->windowTitle().remove("[*]"), "Report @ 200%");
+}
+
+// ---- the canvas ---------------------------------------------------------------------------------
+
+TEST(GatedCanvas, ChordsTakenBeforeTheMenus) {
+  ctltest::app();
+  struct Case {
+    Qt::KeyboardModifiers mods;
+    int key;
+    bool targetAnswers;
+    const char* sent;  // "" for none
+    bool handled;
+  } const cases[] = {
+      {Qt::ControlModifier | Qt::AltModifier, Qt::Key_P, true, "x_view_pages_sidebar", true},
+      {Qt::ControlModifier | Qt::AltModifier, Qt::Key_P, false, "x_view_pages_sidebar", false},
+      {Qt::ControlModifier, Qt::Key_R, true, "x_view_rulers", true},
+      {Qt::ControlModifier, Qt::Key_R, false, "x_view_rulers", false},
+      {Qt::ControlModifier, Qt::Key_Equal, false, "", true},  // zoom in, always handled
+      {Qt::ShiftModifier, Qt::Key_PageUp, true, "x_prev_page", true},
+      {Qt::ShiftModifier, Qt::Key_PageDown, true, "x_next_page", true},
+      {Qt::ShiftModifier | Qt::ControlModifier, Qt::Key_PageUp, true, "x_first_page", true},
+      {Qt::ShiftModifier | Qt::ControlModifier, Qt::Key_PageDown, true, "x_last_page", true},
+      {Qt::NoModifier, Qt::Key_PageUp, true, "", false},
+      {Qt::AltModifier, Qt::Key_PageUp, true, "", false},
+      {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_R, true, "", false},
+  };
+  for (const Case& c : cases) {
+    VXMUndoGatedCanvasView canvas;
+    canvas.setSceneMode(true);
+    canvas.resize(400, 300);
+    canvas.loadSVGString(kDrawing);
+    canvas.fitPage();
+    std::vector<std::string> sent;
+    canvas.sendViewAction = [&](const std::string& a) {
+      sent.push_back(a);
+      return c.targetAnswers;
+    };
+    const double zoom = canvas.zoomPercent();
+    QKeyEvent e(QEvent::ShortcutOverride, c.key, c.mods);
+    const bool handled = canvas.performKeyEquivalent(&e);
+    SCOPED_TRACE(std::to_string(c.key) + " " + std::to_string(c.mods.toInt()));
+    EXPECT_EQ(handled, c.handled);
+    EXPECT_EQ(sent.empty() ? std::string() : sent.front(), c.sent);
+    if (c.key == Qt::Key_Equal) EXPECT_GT(canvas.zoomPercent(), zoom);
+    // In DOM mode (scene mode 0) no chord acts.
+    canvas.setSceneMode(false);
+    sent.clear();
+    QKeyEvent again(QEvent::ShortcutOverride, c.key, c.mods);
+    EXPECT_FALSE(canvas.performKeyEquivalent(&again));
+    EXPECT_TRUE(sent.empty());
+  }
+}
+
+TEST(GatedCanvas, AHandledChordIsNotAlsoAMenuShortcutOrAKeyPress) {
+  ctltest::app();
+  QWidget window;
+  auto* canvas = new VXMUndoGatedCanvasView(&window);
+  canvas->setSceneMode(true);
+  canvas->resize(400, 300);
+  canvas->loadSVGString(kDrawing);
+  // A menu item with the same chord in the same window.
+  QAction item("Rulers", &window);
+  item.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  window.addAction(&item);
+  int fired = 0;
+  QObject::connect(&item, &QAction::triggered, [&] { ++fired; });
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  canvas->setFocus();
+  bool answer = true;
+  int sends = 0;
+  canvas->sendViewAction = [&](const std::string&) { return ++sends, answer; };
+  std::vector<std::string> editorActions;
+  canvas->onEditorAction = [&](const std::string& a) { editorActions.push_back(a); };
+  QTest::keyClick(canvas, Qt::Key_R, Qt::ControlModifier);
+  EXPECT_EQ(sends, 1) << "the canvas performed the chord once";
+  EXPECT_EQ(fired, 0) << "so the menu item did not fire";
+  // Nobody answers: the chord reaches the menu.
+  answer = false;
+  QTest::keyClick(canvas, Qt::Key_R, Qt::ControlModifier);
+  EXPECT_EQ(sends, 2);
+  EXPECT_EQ(fired, 1);
+  // A key that is no chord goes to the canvas's own handling.
+  QTest::keyClick(canvas, Qt::Key_Delete);
+  EXPECT_EQ(editorActions, std::vector<std::string>{"delete"});
+}
+
+TEST(GatedCanvas, ValidationAndTheZoomOutStep) {
+  ctltest::app();
+  VXMUndoGatedCanvasView canvas;
+  canvas.setSceneMode(true);
+  canvas.resize(400, 300);
+  canvas.loadSVGString(kDrawing);
+  QAction undo("Undo"), redo("Redo"), del("Delete"), copy("Copy");
+  undo.setObjectName("undo:");
+  redo.setObjectName("redo:");
+  del.setObjectName("delete:");
+  copy.setObjectName("copy:");
+  bool pick = false;
+  std::vector<bool> asked;
+  canvas.pdfObjectPickActive = [&] { return pick; };
+  EXPECT_TRUE(canvas.validateMenuItem(&undo)) << "no closure: the canvas's own answer";
+  canvas.undoRedoAvailable = [&](bool r) {
+    asked.push_back(r);
+    return r;
+  };
+  EXPECT_FALSE(canvas.validateMenuItem(&undo));
+  EXPECT_TRUE(canvas.validateMenuItem(&redo));
+  EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+  pick = true;
+  EXPECT_TRUE(canvas.validateMenuItem(&del));
+  EXPECT_TRUE(canvas.validateMenuItem(&copy));
+  // The edit actions are the canvas's only while the controller listens.
+  EXPECT_FALSE(canvas.respondsToAction("delete:"));
+  canvas.onEditorAction = [](const std::string&) {};
+  EXPECT_TRUE(canvas.respondsToAction("delete:"));
+  // Zoom out: 100 % becomes 80 %.
+  canvas.setZoomPercent(100);
+  ASSERT_NEAR(canvas.zoomPercent(), 100, 1e-6);
+  canvas.zoomOutStep();
+  EXPECT_NEAR(canvas.zoomPercent(), 80, 1e-6);
+  canvas.performAction("x_zoom_out", nullptr);
+  EXPECT_NEAR(canvas.zoomPercent(), 64, 1e-6);
+}
+
+// ---- tables -------------------------------------------------------------------------------------
+
+TEST(DocumentTables, TheCascade) {
+  const QRect tall(0, 0, 1440, 900);
+  EXPECT_EQ(vxmCascadedWindowFrame(tall, 0), tall) << "the first window fills the visible frame";
+  EXPECT_EQ(vxmCascadedWindowFrame(tall, 1), QRect(0, 28, 1440, 872));
+  EXPECT_EQ(vxmCascadedWindowFrame(tall, 8), QRect(0, 224, 1440, 676)) << "the ninth";
+  EXPECT_EQ(vxmCascadedWindowFrame(tall, 9), QRect(0, 28, 1440, 872)) << "the tenth starts again";
+  const QRect low(0, 30, 1000, 420);
+  EXPECT_EQ(vxmCascadedWindowFrame(low, 3).height(), 400) << "never below 400 points";
+  EXPECT_EQ(vxmCascadedWindowFrame(low, 3).top(), 50);
+  const QRect tiny(0, 0, 800, 400);
+  EXPECT_EQ(vxmCascadedWindowFrame(tiny, 5), tiny);
+}
+
+TEST(DocumentTables, WritableTypesAndExtensions) {
+  std::shared_ptr<Document> drawing = Document::create();
+  ASSERT_FALSE(drawing->readFromData(kDrawing, "public.svg-image"));
+  EXPECT_EQ(drawing->writableTypesForSaveOperation(VXMSaveOperation::saveAs),
+            (std::vector<std::string>{"public.svg-image", "com.adobe.illustrator.ai-image"}));
+  drawing->setFileType("public.tiff");
+  EXPECT_EQ(drawing->writableTypesForSaveOperation(VXMSaveOperation::save).back(), "public.tiff");
+  std::shared_ptr<Document> pdf = Document::create();
+  ASSERT_FALSE(pdf->readFromData(one_page_pdf(), "com.adobe.pdf"));
+  EXPECT_TRUE(pdf->is_pdf_document());
+  EXPECT_TRUE(pdf->prepared_pdf_document);
+  EXPECT_EQ(pdf->writableTypesForSaveOperation(VXMSaveOperation::saveTo), std::vector<std::string>{"com.adobe.pdf"});
+  for (auto [type, ext] : std::vector<std::pair<std::string, std::string>>{{"com.adobe.pdf", "pdf"},
+                                                                           {"public.svg-image", "svg"},
+                                                                           {"com.adobe.photoshop-image", "psd"},
+                                                                           {"com.adobe.illustrator.ai-image", "ai"},
+                                                                           {"public.tiff", "tiff"}})
+    EXPECT_EQ(Document::fileNameExtensionForType(type), ext);
+  // A refused read changes nothing.
+  EXPECT_TRUE(drawing->readFromData(std::string("\x00\x01garbage", 9), "public.svg-image"));
+  EXPECT_EQ(drawing->svg_string(), kDrawing);
+}
+
+TEST(DocumentTables, TheBootDirtyWindow) {
+  ctltest::app();
+  struct Case {
+    std::vector<std::string> calls;  // "edit", "afterBoot", "close"
+    std::vector<bool> editedAfter;   // edited state after each call
+  } const cases[] = {
+      {{"close"}, {false}},
+      {{"edit", "close"}, {false, true}},
+      {{"afterBoot", "close"}, {false, false}},
+      {{"close", "edit"}, {false, true}},
+      {{"close", "afterBoot"}, {false, true}},
+      {{"edit", "close", "close"}, {false, true, true}},
+  };
+  for (const Case& c : cases) {
+    std::shared_ptr<Document> doc = Document::create();
+    std::vector<int64_t> counts;
+    for (size_t i = 0; i < c.calls.size(); ++i) {
+      if (c.calls[i] == "edit") doc->markEdited();
+      if (c.calls[i] == "afterBoot") doc->markEditedAfterBoot();
+      if (c.calls[i] == "close") doc->closeBootDirtyWindow();
+      EXPECT_EQ(doc->isDocumentEdited(), c.editedAfter[i]) << i;
+      counts.push_back(doc->changeCount());
+    }
+    if (c.calls.size() == 3 && c.calls[2] == "close") EXPECT_EQ(counts[1], counts[2]) << "a second close does nothing";
+  }
+  // From another thread the mark is queued, and dropped once the document is gone.
+  std::shared_ptr<Document> doc = Document::create();
+  doc->closeBootDirtyWindow();
+  std::thread([d = doc.get()] { d->markEdited(); }).join();
+  EXPECT_FALSE(doc->isDocumentEdited());
+  drain();
+  EXPECT_TRUE(doc->isDocumentEdited());
+  std::thread([d = doc.get()] { d->markEdited(); }).join();
+  doc.reset();
+  drain();
+}
+
+TEST(DocumentTables, OpenPanelTypesAndRouting) {
+  const std::vector<std::string> types = VXMNewDocumentController::openPanelTypes({"public.png", "public.zip", "public.zip"});
+  ASSERT_EQ(types.size(), 17u);
+  EXPECT_EQ(types.front(), "public.svg-image");
+  EXPECT_EQ(types[15], "com.apple.rtfd");
+  EXPECT_EQ(types.back(), "public.zip") << "the caller's other type once, after the 16";
+  for (const char* t : {"public.svg-image", "com.adobe.pdf", "com.adobe.illustrator.ai-image",
+                        "com.adobe.encapsulated-postscript", "com.adobe.postscript"})
+    EXPECT_TRUE(VXMNewDocumentController::isDocumentClassType(t)) << t;
+  EXPECT_FALSE(VXMNewDocumentController::isDocumentClassType("public.png"));
+  TempDir dir;
+  for (const char* name : {"a.SVG", "b.pdf", "c.Docx", "d.png", "e.heic", "f.rtfd"}) {
+    spit(dir.path / name, "x");
+    EXPECT_TRUE(VXMNewDocumentController::isImportCandidate((dir.path / name).string())) << name;
+  }
+  spit(dir.path / "notes.txt", "plain words");
+  EXPECT_FALSE(VXMNewDocumentController::isImportCandidate((dir.path / "notes.txt").string()));
+  // A PNG chosen to open: the importers decline for now, and Document refuses it as a drawing.
+  spit(dir.path / "pixel.png", std::string("\x89PNG\r\n\x1a\n", 8));
+  std::exception_ptr error;
+  std::shared_ptr<Document> opened;
+  VXMNewDocumentController::shared().openDocumentWithContentsOfURL(
+      (dir.path / "pixel.png").string(), false, [&](std::shared_ptr<Document> d, bool, std::exception_ptr e) {
+        opened = d;
+        error = e;
+      });
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(error);
+  EXPECT_EQ(VXMNewDocumentController::shared().documentForURL((dir.path / "pixel.png").string()), nullptr);
+}
+
+TEST(DocumentTables, AnOpenFileComesToTheFrontAndOpenRecentKeepsTen) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  VXMNewDocumentController& c = VXMNewDocumentController::shared();
+  bool already = false;
+  std::shared_ptr<Document> again;
+  c.openDocumentWithContentsOfURL((w.dir.path / "." / "drawing.svg").string(), true,
+                                  [&](std::shared_ptr<Document> d, bool a, std::exception_ptr) {
+                                    again = d;
+                                    already = a;
+                                  });
+  EXPECT_EQ(again, w.doc);
+  EXPECT_TRUE(already);
+  c.clearRecentDocuments();
+  for (int i = 0; i < 12; ++i) c.noteNewRecentDocumentURL("/tmp/f" + std::to_string(i) + ".svg");
+  c.noteNewRecentDocumentURL("/tmp/f5.svg");
+  const std::vector<std::string> recent = c.recentDocumentURLs();
+  ASSERT_EQ(recent.size(), 10u);
+  EXPECT_EQ(recent[0], "/tmp/f5.svg");
+  EXPECT_EQ(recent[1], "/tmp/f11.svg");
+  EXPECT_EQ(std::count(recent.begin(), recent.end(), "/tmp/f5.svg"), 1);
+  QAction* clear = menu().item("clearRecentDocuments:");
+  EXPECT_TRUE(VXMResponderChain::validate(clear));
+  clear->trigger();
+  EXPECT_TRUE(c.recentDocumentURLs().empty());
+  EXPECT_FALSE(VXMResponderChain::validate(clear));
+}
+
+}  // namespace
