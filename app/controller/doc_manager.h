@@ -428,6 +428,7 @@ class VXMDocManager : public QObject,
   void showMeasure(const std::map<std::string, double>& values);
   void liveMetrics(bool show, bool hasAngle, double x, double y, double w, double h, double angle);
   void applyImageList(const std::vector<std::string>& images);
+  void setFontCollection(SVGFontCollection fonts) { svg_info_panel_sui_vm.set_svg_font_collection(std::move(fonts)); }
   void toggleAllPalettes();
   void togglePalettes(int mode);
 
@@ -492,6 +493,16 @@ class VXMDocManager : public QObject,
   static std::optional<ImageDescription> imageDescriptionForFile(const std::string& path);
   // Places a linked image on a drawing (no position); PDF placing is the PDF commands'.
   void placeLinkedImage(const std::string& path);
+  // Asks for an image file, then places it linked.
+  void x_place_linked_image();
+  // One image file (PNG, JPEG, GIF, BMP, TIFF, HEIC, and SVG when allowed)
+  // from an open panel, the palettes hidden meanwhile; the completion runs
+  // only when a file was chosen.
+  void chooseImageFile(const std::string& message, bool allowSVG, std::function<void(const std::string&)> completion);
+  // The panel itself (tests install their own): the chosen path or none.
+  static std::function<std::optional<std::string>(const std::string& message, const std::vector<std::string>& patterns,
+                                                  QWidget* parent)>&
+  imageFileChooser();
 
   // ===== Guides and floating dialogs (doc_manager_guides.cpp) ================================
 

@@ -7,6 +7,7 @@
 // drawing Find says there is no text to search.
 #include <QApplication>
 #include <QByteArray>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QRect>
 #include <QWidget>
@@ -30,6 +31,7 @@
 #include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/error.h"
+#include "platform/tolvendi/logger.h"
 
 namespace {
 
@@ -260,4 +262,49 @@ void VXMDocManager::placeLinkedImage(const std::string& path) {
     placed.linkName = std::filesystem::path(path).filename().string();
     engine->js_place_image_a(placed, {});
   });
+}
+
+void VXMDocManager::x_place_linked_image() {
+  const Weak weak = weakSelf();
+  chooseImageFile("Choose an image to link (keeps a reference to the file)", false, [weak](const std::string& path) {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self) return;
+    if (self->pdf_model) {
+      tolvendi::ALog.generic_log("Place Linked Image: placing on a PDF page belongs to the PDF commands — nothing placed",
+                                 tolvendi::tlog_level::debug);
+      return;
+    }
+    self->placeLinkedImage(path);
+  });
+}
+
+void VXMDocManager::chooseImageFile(const std::string& message, bool allowSVG,
+                                    std::function<void(const std::string&)> completion) {
+  std::vector<std::string> patterns = {"*.png",  "*.jpg", "*.jpeg", "*.gif", "*.bmp",
+                                       "*.tif",  "*.tiff", "*.heic", "*.heif"};
+  if (allowSVG) patterns.push_back("*.svg");
+  QWidget* root = current_vc ? current_vc->view() : nullptr;
+  VXMPaletteManager& palettes = VXMPaletteManager::shared();
+  palettes.beginOpenHide();
+  const std::optional<std::string> path = imageFileChooser()(message, patterns, root ? root->window() : nullptr);
+  palettes.endOpenHide(root ? root->window() : nullptr);
+  if (path && !path->empty() && completion) completion(*path);
+}
+
+std::function<std::optional<std::string>(const std::string&, const std::vector<std::string>&, QWidget*)>&
+VXMDocManager::imageFileChooser() {
+  static std::function<std::optional<std::string>(const std::string&, const std::vector<std::string>&, QWidget*)>
+      chooser = [](const std::string& message, const std::vector<std::string>& patterns,
+                   QWidget* parent) -> std::optional<std::string> {
+    QStringList globs;
+    for (const std::string& p : patterns) globs << QString::fromStdString(p);
+    QFileDialog panel(parent, QString::fromStdString(message));
+    panel.setOption(QFileDialog::DontUseNativeDialog, true);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setLabelText(QFileDialog::Accept, QObject::tr("Choose"));
+    panel.setNameFilter(QObject::tr("Images (%1)").arg(globs.join(' ')));
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
+    return panel.selectedFiles().first().toStdString();
+  };
+  return chooser;
 }

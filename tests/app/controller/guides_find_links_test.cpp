@@ -375,3 +375,54 @@ TEST(LinkedImages, DescriptionsArePointsAtAThirdOfAPixelAndDataURIs) {
 
 }  // namespace
 }  // namespace ctltest
+
+namespace ctltest {
+namespace {
+
+TEST(LinkedImages, PlacingAsksForOneImageWithThePalettesHiddenAndLinksIt) {
+  class PlacingEngine : public RecordingEngine {
+   public:
+    std::vector<VXMPlacedImage> placed;
+    void js_place_image_a(const VXMPlacedImage& image, VXMDone done) override {
+      placed.push_back(image);
+      vxm_complete(done);
+    }
+  };
+  PalettesScope scope;
+  Folder dir;
+  const fs::path png = dir.write("pic.png", pngBytes());
+  const fs::path heic = dir.write("photo.heic", "ftypheic but not decodable here");
+  std::vector<std::string> asked;
+  std::optional<std::string> answer = png.string();
+  auto saved = VXMDocManager::imageFileChooser();
+  VXMDocManager::imageFileChooser() = [&](const std::string& message, const std::vector<std::string>& patterns,
+                                          QWidget*) {
+    asked.push_back(message);
+    EXPECT_EQ(std::count(patterns.begin(), patterns.end(), "*.svg"), 0);
+    EXPECT_EQ(std::count(patterns.begin(), patterns.end(), "*.heic"), 1);
+    return answer;
+  };
+  Fixture f;
+  auto engine = std::make_shared<PlacingEngine>();
+  f.ctl->current_pdf_engine = engine;  // the active engine, on a drawing (no PDF model)
+  f.ctl->x_place_linked_image();
+  drain();
+  EXPECT_EQ(asked, std::vector<std::string>{"Choose an image to link (keeps a reference to the file)"});
+  EXPECT_EQ(scope.palettes->calls, (std::vector<std::string>{"beginOpenHide", "endOpenHide"}));
+  ASSERT_EQ(engine->placed.size(), 1u);
+  EXPECT_EQ(engine->placed[0].linkHref, png.string());
+  EXPECT_EQ(engine->placed[0].linkName, "pic.png");
+  EXPECT_FALSE(engine->placed[0].center);
+  EXPECT_EQ(f.ctl->linkedFiles(), std::vector<std::string>{png.string()});
+  // HEIC has no decoder here: nothing is placed. Cancelling places nothing.
+  answer = heic.string();
+  f.ctl->x_place_linked_image();
+  answer = std::nullopt;
+  f.ctl->x_place_linked_image();
+  drain();
+  EXPECT_EQ(engine->placed.size(), 1u);
+  VXMDocManager::imageFileChooser() = saved;
+}
+
+}  // namespace
+}  // namespace ctltest

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
