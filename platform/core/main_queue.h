@@ -53,8 +53,9 @@ class MainQueue {
   void post(Task task);
 
   // One turn, on the main thread: runs the tasks queued before the call, in
-  // order. Tasks they post wait for the next turn. A task that throws is
-  // logged and the turn goes on. Answers how many tasks ran.
+  // order (a delayed post joins them once it is due). Tasks they post wait for
+  // the next turn. A task that throws is logged and the turn goes on. Answers
+  // how many tasks ran.
   std::size_t drain();
 
   // Tasks waiting for a turn.

@@ -50,6 +50,13 @@ inline QApplication& app() {
   return *instance;
 }
 
+// The application is made before the program's first test, so any test run
+// alone may build widgets (a menu bar member) before it calls app().
+struct AppEnvironment : ::testing::Environment {
+  void SetUp() override { app(); }
+};
+inline ::testing::Environment* const appEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
 // Runs main-queue turns until nothing is waiting (delayed posts stay delayed).
 inline void drain() {
   for (int turn = 0; turn < 200 && platform::MainQueue::shared().pending() > 0; ++turn)

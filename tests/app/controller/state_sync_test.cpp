@@ -385,6 +385,7 @@ TEST(Tools, TheTextPencilGetsTheStoredPreferences) {
 
 // The application's menu with its Edit menu, as the shell builds it.
 struct MenuScope {
+  QApplication& application = app();  // before the first widget
   QMenuBar bar;
   QAction* undo = nullptr;
   QAction* redo = nullptr;

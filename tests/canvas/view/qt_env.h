@@ -1,6 +1,8 @@
 // One QApplication on the offscreen platform for the whole test program.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <cstdlib>
 
@@ -16,3 +18,11 @@ inline QApplication& vxmTestApp() {
   }();
   return *app;
 }
+
+// The program makes its application before its first test, so a test run
+// alone may build widgets (a fixture's members) before it calls vxmTestApp().
+struct VXMTestAppEnvironment : ::testing::Environment {
+  void SetUp() override { vxmTestApp(); }
+};
+inline ::testing::Environment* const vxmTestAppEnvironment =
+    ::testing::AddGlobalTestEnvironment(new VXMTestAppEnvironment);
