@@ -661,6 +661,13 @@ TEST(DocumentWindow, KeysOutlineRulersAndGuidesAsTheUserMeetsThem) {
   settle();
   canvas->setFocus();
 
+  // The selection's capability refresh asks the engine once; held still, it asks nothing more.
+  ctltest::advance(0.2);
+  const int64_t queries = ctl->capability_engine_queries;
+  EXPECT_GT(queries, 0);
+  for (int i = 0; i < 10; ++i) ctltest::advance(0.1);
+  EXPECT_EQ(ctl->capability_engine_queries, queries);
+
   // W: outline view on the canvas and in the title.
   QTest::keyClick(canvas, Qt::Key_W);
   settle();
