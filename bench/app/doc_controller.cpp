@@ -277,9 +277,17 @@ void BM_CapabilityRefresh1000(benchmark::State& state) {
   OpenDocument d(int(state.range(0)), int(state.range(1)));
   d.open();
   VXMSkiaModel& model = *d.ctl->current_skia_engine()->skia_model();
-  VXMStrings all = model.masterSelectAllNids(std::nullopt);
+  // The first 1,000 shapes inside the drawing's groups, by their nids.
+  VXMStrings all;
+  const std::string text = model.serializeMaster().value_or("");
+  for (size_t at = text.find('<'); at != std::string::npos && all.size() < 1000; at = text.find('<', at + 1)) {
+    if (text.compare(at, 3, "<g ") == 0 || text.compare(at, 2, "</") == 0) continue;
+    const size_t end = text.find('>', at);
+    const size_t nid = text.find("data-vxm-nid=\"", at);
+    if (nid == std::string::npos || nid > end) continue;
+    all.push_back(text.substr(nid + 14, text.find('"', nid + 14) - nid - 14));
+  }
   if (all.size() < 1000) return state.SkipWithError("the drawing has fewer than 1,000 elements");
-  all.resize(1000);
   d.canvas->applySelectionNids(all);
   drain();
   if (model.masterSelectionNids().size() != 1000) return state.SkipWithError("the selection did not take");
@@ -301,6 +309,7 @@ void BM_CapabilityRefresh1000(benchmark::State& state) {
 void BM_PanDragControllerShare(benchmark::State& state) {
   OpenDocument d(int(state.range(0)), int(state.range(1)));
   d.open();
+  d.canvas->setZoomPercent(400);  // zoomed in, so that the drag moves the view
   runDelayed();
   int published = 0;
   QObject::connect(&d.ctl->svg_bottom_panel_sui_vm, &SVGBottomPanelVM::changed, [&published](const QString& p) {
