@@ -1,6 +1,7 @@
 // What the document controller uses of a document's separate GPU canvas
-// window. No road opens that window yet, so the controller's field stays
-// empty; the window controller implements this when it comes. Main thread only.
+// window; VXMGPUWindowController (app/window/gpu_canvas_window.h) implements
+// it. No road opens that window yet, so the controller's field stays empty.
+// Main thread only.
 #pragma once
 
 #include <memory>

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "app/window/ruler_container.h"
+#include "app/window/undo_gated_canvas_view.h"
 #include "canvas/view/skia_view.h"
 #include "platform/core/main_queue.h"
 
@@ -38,7 +39,7 @@ constexpr int kLabelBottom = 8;
 }  // namespace
 
 VXMGPUWindowController::VXMGPUWindowController(VXMSkiaView* canvas) {
-  skiaView_ = canvas ? canvas : new VXMSkiaView();
+  skiaView_ = canvas ? canvas : new VXMUndoGatedCanvasView();
   skiaView_->resize(kWidth, kHeight);
 
   window_ = std::make_unique<Window>(this);

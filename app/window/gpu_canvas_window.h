@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "app/controller/gpu_window_port.h"
 #include "app/window/gpu_canvas_window_model.h"
 #include "canvas/view/view_properties.h"
 
@@ -29,22 +30,23 @@ class VXMSkiaView;
 class VXMSkiaMasterProviding;
 class VXMGPURulerContainerView;
 
-class VXMGPUWindowController : public QObject {
+// It is the document controller's GPU window (VXMGPUWindowPort).
+class VXMGPUWindowController : public QObject, public VXMGPUWindowPort {
   Q_OBJECT
 
  public:
   // Builds the 900 x 640 window, the canvas, the rulers around it and the
-  // hidden label; shows nothing. The canvas is made here unless one is given
-  // (the window takes it).
+  // hidden label; shows nothing. The canvas is an undo-gated one made here
+  // unless one is given (the window takes it).
   explicit VXMGPUWindowController(VXMSkiaView* canvas = nullptr);
   ~VXMGPUWindowController() override;
 
   QWidget* window() const;
-  VXMSkiaView* skiaView() const { return skiaView_; }
+  VXMSkiaView* skiaView() const override { return skiaView_; }
   QLabel* betaLabel() const { return betaLabel_; }
-  VXMGPURulerContainerView* rulerContainer() const { return rulerContainer_; }
+  VXMGPURulerContainerView* rulerContainer() const override { return rulerContainer_; }
   // Whether the window is on screen.
-  bool windowVisible() const;
+  bool windowVisible() const override;
 
   // The document controller's handlers; it installs the same ones on the
   // canvas. Unset ones are skipped.
@@ -85,7 +87,7 @@ class VXMGPUWindowController : public QObject {
   // scene (the document controller also binds the canvas to it); updates
   // load nothing meanwhile.
   std::shared_ptr<VXMSkiaMasterProviding> masterModel;
-  void setMasterModel(std::shared_ptr<VXMSkiaMasterProviding> model) { masterModel = std::move(model); }
+  void setMasterModel(std::shared_ptr<VXMSkiaMasterProviding> model) override { masterModel = std::move(model); }
   // Base folder for the document's relative references.
   std::optional<std::string> documentBaseDir;
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/controller/engine_calls.h"
-#include "app/controller/gpu_window_port.h"
+#include "app/window/gpu_canvas_window.h"
 #include "app/window/ruler_container.h"
 #include "controller_test_util.h"
 #include "engines/engine_test_util.h"
@@ -428,28 +428,18 @@ TEST(EngineCallbacks, AnswerFromTheCanvasOrNeutrallyWithoutOne) {
 }
 
 TEST(EngineCallbacks, RulersFollowTheEngineInBothContainers) {
-  struct FakeGpuWindow : VXMGPUWindowPort {
-    VXMGPURulerContainerView* container = nullptr;
-    bool windowVisible() const override { return true; }
-    VXMSkiaView* skiaView() const override { return nullptr; }
-    VXMGPURulerContainerView* rulerContainer() const override { return container; }
-    void setMasterModel(std::shared_ptr<VXMSkiaMasterProviding>) override {}
-  };
   RecordingFixture f;
   auto* mainCanvas = new VXMSkiaView;
   VXMGPURulerContainerView mainRulers(mainCanvas);
-  auto* gpuCanvas = new VXMSkiaView;
-  VXMGPURulerContainerView gpuRulers(gpuCanvas);
   f.vc->container = &mainRulers;
-  auto gpu = std::make_shared<FakeGpuWindow>();
-  gpu->container = &gpuRulers;
+  auto gpu = std::make_shared<VXMGPUWindowController>();  // the real canvas window, hidden
   f.ctl->gpu_window = gpu;
   f.ctl->installEngineCallbacks(mainCanvas);
   f.engine->onSetNativeRulers(false);
   EXPECT_FALSE(mainRulers.rulersVisible());
-  EXPECT_FALSE(gpuRulers.rulersVisible());
+  EXPECT_FALSE(gpu->rulerContainer()->rulersVisible());
   f.engine->onSetNativeRulers(true);
-  EXPECT_TRUE(mainRulers.rulersVisible() && gpuRulers.rulersVisible());
+  EXPECT_TRUE(mainRulers.rulersVisible() && gpu->rulerContainer()->rulersVisible());
 }
 
 TEST(EngineCallbacks, OffTheMainThreadTheyLogAndAnswerNeutrally) {

@@ -11,6 +11,7 @@
 
 #include "app/window/gpu_canvas_window.h"
 #include "app/window/ruler_container.h"
+#include "app/window/undo_gated_canvas_view.h"
 #include "canvas/view/qt_env.h"
 #include "canvas/view/skia_view.h"
 #include "models/vector/skia_model.h"
@@ -230,6 +231,26 @@ TEST_F(GPUWindowView, BuiltWithTheCanvasInsideTheRulersAndTheLabelHidden) {
   c.rulerContainer()->onGuideDialog()("X", 7);
   c.rulerContainer()->onRulerOriginSet()(1, 2);
   EXPECT_EQ(got, (std::vector<std::string>{"h5", "X7", "1,2"}));
+}
+
+// The document controller reaches the window through its port; the canvas it
+// makes is the undo-gated one the controller gives its Undo and Redo closure.
+TEST_F(GPUWindowView, ServesAsTheDocumentControllersWindowWithAnUndoGatedCanvas) {
+  VXMGPUWindowPort& port = *controller;
+  EXPECT_TRUE(dynamic_cast<VXMUndoGatedCanvasView*>(port.skiaView()));
+  EXPECT_EQ(port.skiaView(), controller->skiaView());
+  EXPECT_EQ(port.rulerContainer(), controller->rulerContainer());
+  EXPECT_FALSE(port.windowVisible());
+  controller->show();
+  EXPECT_TRUE(port.windowVisible());
+  auto model = std::make_shared<VXMSkiaModel>();
+  port.setMasterModel(model);
+  EXPECT_EQ(controller->masterModel, model);
+  controller->scheduleUpdate(drawingWithUnresolved(1));
+  EXPECT_FALSE(controller->model().flushPending()) << "the shared model redraws by itself";
+  // A canvas given to it stays as it is.
+  VXMGPUWindowController plain(new VXMSkiaView);
+  EXPECT_FALSE(dynamic_cast<VXMUndoGatedCanvasView*>(plain.skiaView()));
 }
 
 TEST_F(GPUWindowView, UpdatesReloadTheCanvasAndTheLabelCountsWhatItCannotDraw) {
