@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/controller/doc_view_controller.h"
+#include "app/dialogs/floating_dialog.h"
 #include "app/controller/palette_manager.h"
 #include "app/settings/pref_ui_obj.h"
 #include "engines/native/skia_engine.h"
@@ -15,7 +16,9 @@
 #include "platform/tolvendi/logger.h"
 
 std::shared_ptr<VXMDocManager> VXMDocManager::create(vxm::VXMRenderMaster master) {
-  return std::shared_ptr<VXMDocManager>(new VXMDocManager(master));
+  std::shared_ptr<VXMDocManager> controller(new VXMDocManager(master));
+  registerOpenController(controller);
+  return controller;
 }
 
 VXMDocManager::VXMDocManager(vxm::VXMRenderMaster master) : engine_master(master) {}
@@ -26,6 +29,7 @@ VXMDocManager::~VXMDocManager() {
     if (*task) (*task)->cancel();
   QObject::disconnect(win_main_observer);
   QObject::disconnect(win_key_observer);
+  if (aux_dialog) aux_dialog->close();
 }
 
 std::shared_ptr<VXMSkiaEngine> VXMDocManager::current_skia_engine() {

@@ -12,7 +12,15 @@
 // doc_manager_canvas_binding.cpp (the canvas and engine callbacks and their
 // handlers), doc_manager_state_sync.cpp (selection panels, boot settle window,
 // tools, undo titles, the menu-command services), doc_manager_save.cpp (the
-// save pipeline), doc_manager_later_steps.cpp (steps other areas fill).
+// save pipeline), doc_manager_later_steps.cpp (steps other areas fill), and
+// the routing of what the user does in an open window: editor actions
+// (doc_manager_editor_actions.cpp), keyboard gestures (doc_manager_gestures.cpp),
+// command capabilities (doc_manager_capabilities.cpp), view settings
+// (doc_manager_view_settings.cpp), scroll geometry, camera and readouts
+// (doc_manager_scroll.cpp), title and rulers model (doc_manager_title.cpp),
+// find and ruler origin (doc_manager_find.cpp), guides and floating dialogs
+// (doc_manager_guides.cpp); their canvas and ruler rows are installed by
+// doc_manager_routing_install.cpp.
 //
 // Everything runs on the main thread, except the save's writing. A
 // synchronous handler reached off the main thread logs an error and answers
@@ -37,10 +45,13 @@
 #include "app/window/native_rulers.h"
 #include "app/window/panel_view_models.h"
 #include "engines/core/doc_manager.h"
+#include "engines/values/layout_snapshot.h"
 #include "engines/core/tool.h"
 
 class QWidget;
 class VXMDocumentHost;
+class VXMFloatingDialog;
+class VXMPdfFindVM;
 class VXMDocViewController;
 class VXMEditorEngine;
 class VXMGPUWindowPort;
@@ -60,6 +71,26 @@ class KDPrefUIObj;
 enum class VXMSaveOperation { save = 0, saveAs = 1, saveTo = 2, autosave = 3 };
 // Called exactly once with the error, or null when the file was written.
 using VXMSaveCompletion = std::function<void(std::exception_ptr error)>;
+
+// The canvas display options as the view settings apply them.
+struct VXMViewSettings {
+  bool gridVisible = false;
+  double gridStep = 10;
+  int64_t gridSubdivX = 1, gridSubdivY = 1;
+  bool gridOriginMargin = false;
+  double pageMargin = 36;
+  bool transparencyVisible = false;
+  bool wireframe = false;
+  bool boundingBoxHidden = false;
+  bool guidesHidden = false, selectionEdgesHidden = false, artboardHidden = false, pageTilingHidden = false;
+  bool smartGuides = true, snapToPoint = true;
+  int64_t displayQuality = 1;
+  bool singlePageMode = false;
+  // Grid snapping (applySnapSettings).
+  bool snapGridEnabled = false;
+  double snapStep = 10, snapOrigin = 0;
+  bool operator==(const VXMViewSettings&) const = default;
+};
 
 // What the selection allows, refreshed by the command capability refresh.
 struct VXMCommandCaps {
@@ -305,11 +336,189 @@ class VXMDocManager : public QObject,
 
   // Until their areas fill them these do nothing.
   void bootPdf(VXMSkiaView* canvas);            // the PDF boot: nothing for a drawing
-  void applyViewSettings();                     // display options from user defaults
-  void synchronizeWindowTitles();               // window titles
   void resyncAfterModelChange(bool preserveView);  // after a PDF model change
-  void refreshCommandCapabilities(bool hasSelection);  // menu capabilities
-  void updateRulerOriginFromModel();            // ruler origin pushed to the rulers
+  // The ruler origin from the model pushed to the rulers.
+  void updateRulerOriginFromModel() { updateRulerOrigin(0, 0, true); }
+
+  // ===== Editor actions (doc_manager_editor_actions.cpp) =====================================
+
+  // The canvas's onEditorAction: "toggle:outline", "toggle:rulers",
+  // "open:gradient", "editoriginal:<reference>" and "areatypeoptions" act at
+  // once; any other text runs routeEditorAction in a later main-queue turn.
+  void handleEditorAction(const std::string& action);
+  // A PDF document's page objects (through the PDF model) or a drawing's
+  // selection (through the native engine); actions without a route are
+  // dropped (logged on a PDF document).
+  void routeEditorAction(const std::string& action);
+  // Outline view on or off: the view settings applied, the window retitled.
+  void x_toggle_outline();
+  // Rulers shown or hidden: `view_rulers` flipped and saved, then applied.
+  void x_view_rulers();
+  // Logs until area text exists (no area-text snapshot to show).
+  void x_area_type_options();
+  void showAreaTypeOptions(bool fromCanvas);
+  // Makes this the palettes' active document and shows the palette.
+  void showPalette(const std::string& name);
+  // The engine's paste, centred on the canvas's visible area.
+  void pasteIntoDrawing();
+  // Opens the original of a linked image (see links_original.h).
+  void editOriginal(const std::string& href);
+
+  // ===== Keyboard and gesture commands (doc_manager_gestures.cpp) ============================
+
+  void handleNudge(bool big, double dx, double dy);
+  void handleDuplicateMove(double dx, double dy);
+  void handleTextMetricNudge(const std::string& attr, double delta);
+  void recordGestureMove(bool copy, double dx, double dy);
+  void recordGestureTransform(const std::string& kind, const std::string& axis, bool copy, double sx, double sy,
+                              double angle, double px, double py, double pfx, double pfy);
+  void handleRotate(double angle);
+  void handleCycleElement(bool forward);
+  void handleTextEditStyle(const std::string& nid, const std::string& style);
+  void handleTextEditMetric(const std::string& nid, const std::string& metric, double delta);
+
+  // ===== Command capabilities (doc_manager_capabilities.cpp) =================================
+
+  // The capability step of applySelectedPanel: with a selection, the refresh
+  // 100 ms later (a newer selection replaces it); without, the reset at once.
+  void refreshCommandCapabilities(bool hasSelection);
+  // The refresh's body: twelve engine queries in order, the canvas's four,
+  // the hatch store. Its own selection colour sync starts no new refresh.
+  void runCapabilityRefresh(bool cancelled);
+  // Both crop-mark fields from the engine, in a later turn.
+  void refreshCropMarksCaps();
+  // Engine queries the refreshes made (benchmarks and tests read it).
+  int64_t capability_engine_queries = 0;
+
+  // ===== View settings (doc_manager_view_settings.cpp) =======================================
+
+  // The display options from user defaults to the canvas (and a visible GPU
+  // window's canvas); grid snapping to both canvases.
+  void applyViewSettings();
+  void applySnapSettings();
+  // The settings both read, each key anew.
+  VXMViewSettings viewSettings() const;
+  // The grid step, subdivisions, origin and margin from user defaults.
+  void applyGridConfig(VXMSkiaView* canvas);
+  // The page display mode: "single" or "facing" when stored so, else "continuous".
+  std::string pageDisplayMode() const;
+  // The application-wide bounding-box switch (false at launch).
+  static bool boundingBoxHidden();
+  // Flips it and applies the view settings in every open document.
+  static void x_toggle_bounding_box();
+  // Every controller that is still alive, oldest first.
+  static std::vector<std::shared_ptr<VXMDocManager>> openControllers();
+  static void registerOpenController(const std::shared_ptr<VXMDocManager>& controller);
+  // Convert to Vector: the trace options in the document's floating dialog.
+  void x_convert_to_vector() { showConvertToVectorDialog(); }
+  void showConvertToVectorDialog();
+
+  // ===== Scroll geometry, camera and readouts (doc_manager_scroll.cpp) =======================
+
+  std::optional<VXMWorkareaScroll> scrollGeometry() const;
+  void refreshWorkareaScroll();
+  // Pans the canvas to the wanted offset, clamped to the extent.
+  void scrollCanvas(const VXMWorkareaScroll& geometry, double x, double y);
+  // The canvas's camera report, coalesced to one update per main-queue turn.
+  void cameraChanged();
+  bool native_camera_update_pending = false;
+  // Status updates the camera reports made (benchmarks and tests read it).
+  int64_t camera_updates = 0;
+  void targetSpreadChanged(int spread);
+  void showMeasure(const std::map<std::string, double>& values);
+  void liveMetrics(bool show, bool hasAngle, double x, double y, double w, double h, double angle);
+  void applyImageList(const std::vector<std::string>& images);
+  void setFontCollection(SVGFontCollection fonts) { svg_info_panel_sui_vm.set_svg_font_collection(std::move(fonts)); }
+  void toggleAllPalettes();
+  void togglePalettes(int mode);
+
+  // ===== Window title, rulers model, window services (doc_manager_title.cpp) ================
+
+  // "<name>[ — <master>] @ <zoom>%[ (Outline)]"; without a zoom the nearest
+  // whole number to current_zoom.
+  std::string windowTitle(const std::string& displayName, std::optional<int64_t> zoom = std::nullopt) const;
+  std::string masterTitleSuffix() const;
+  // The window's title refreshed; true when the document was gone.
+  bool syncWindowTitles();
+  void synchronizeWindowTitles() { syncWindowTitles(); }
+  std::optional<VXMLayoutSnapshot> layout_snapshot;
+  // The navigator's zoom request, in a later turn.
+  void applyZoomPercent(float zoom);
+  VXMNativeRulersVM& makeNativeRulersModel();
+  void createGuideFromViewport(const std::string& axis, double u, double v);
+  void updateRulerGeometry(const VXMRulerGeom& geom);
+  void revealInFinder(const std::string& path);
+  // The canvas's page rectangle, visible rectangle and points per unit.
+  struct NavigatorGeometry {
+    gfx::Rect page, visible;
+    double pointsPerUnit = 0;
+  };
+  std::optional<NavigatorGeometry> navigatorGeometry() const;
+  // The web editor's script bridge: without a web view every script is a
+  // dead path reported under "rawjs:" and its preview; answers nothing.
+  std::optional<std::string> evaluateEditorScript(const std::string& script);
+  static std::string scriptPreview(const std::string& script);
+  // Script text pieces: a number as the shortest text that reads back the
+  // same (whole numbers keep ".0"); a single-quoted string literal with
+  // backslashes, quotes and line breaks escaped.
+  static std::string scriptNumber(double value);
+  static std::string scriptStringLiteral(const std::string& text);
+
+  // ===== Find, ruler origin and small actions (doc_manager_find.cpp) ========================
+
+  VXMPdfFindVM& find_vm();
+  void x_find_text();
+  void x_find_next() { findStep(+1); }
+  void x_find_previous() { findStep(-1); }
+  void x_find_close();
+  void setPdfFindHighlights(const std::vector<gfx::Rect>& all, const std::vector<gfx::Rect>& current, bool active);
+  void goToPdfPage(int64_t page, const std::vector<gfx::Rect>& rects);
+  void revealRects(const std::vector<gfx::Rect>& rects);
+  void restoreCanvasFocus();
+  void focusCanvas();
+  gfx::Point rulerOrigin() const;
+  void setRulerOrigin(double x, double y);
+  void updateRulerOrigin(double x, double y, bool fromModel);
+  void x_toggle_links_palette();
+  void x_toggle_debug_palette() { togglePalette("Debug"); }
+  void togglePalette(const std::string& name);
+  void copySelection(const std::shared_ptr<VXMSkiaEngine>& nativeEngine);
+  // Links: a placed image's description and the file recorded for its link.
+  void recordLinkedFile(const std::string& path);
+  const std::vector<std::string>& linkedFiles() const { return linked_files_; }
+  struct ImageDescription {
+    std::string dataURI;
+    double width = 0, height = 0;  // points (pixels × 0.32)
+  };
+  static std::optional<ImageDescription> imageDescriptionForFile(const std::string& path);
+  // Places a linked image on a drawing (no position); PDF placing is the PDF commands'.
+  void placeLinkedImage(const std::string& path);
+  // Asks for an image file, then places it linked.
+  void x_place_linked_image();
+  // One image file (PNG, JPEG, GIF, BMP, TIFF, HEIC, and SVG when allowed)
+  // from an open panel, the palettes hidden meanwhile; the completion runs
+  // only when a file was chosen.
+  void chooseImageFile(const std::string& message, bool allowSVG, std::function<void(const std::string&)> completion);
+  // The panel itself (tests install their own): the chosen path or none.
+  static std::function<std::optional<std::string>(const std::string& message, const std::vector<std::string>& patterns,
+                                                  QWidget* parent)>&
+  imageFileChooser();
+
+  // ===== Guides and floating dialogs (doc_manager_guides.cpp) ================================
+
+  // A guide dropped from a ruler: one guide through the native engine.
+  void createGuideFromRuler(const std::string& axis, double coord);
+  // "guide:<kind>:<id>", "guide:new-h", "guide:new-v", "areatext"; other
+  // requests are shape kinds (a debug line until shape by numbers exists).
+  void openGuideDialog(const std::string& request, double coord, double y);
+  void addGuideFromDialog(const std::string& orientation, double entered, double origin);
+  void moveGuideFromDialog(const std::string& id, double entered, double origin);
+  void closeAuxDialogIfOpen();
+  void auxDialogDidClose();
+  // At most one floating dialog per document: a second request brings it forward.
+  // Answers whether the content was shown (false: the open one came forward).
+  bool presentAuxDialog(QWidget* content, const std::string& title);
+  std::shared_ptr<VXMFloatingDialog> aux_dialog;
 
  private:
   explicit VXMDocManager(vxm::VXMRenderMaster master);
@@ -329,4 +538,13 @@ class VXMDocManager : public QObject,
   vxm::KDPrefUIObj* prefs_ = nullptr;
   // The boot shows the model's refusal of the drawing once.
   bool boot_refusal_shown_ = false;
+
+  void installRoutedEngineRows(VXMSkiaView* canvas);
+  void installRoutedEditRows(VXMSkiaView* canvas);
+  void installRoutedChromeRows(VXMSkiaView* canvas);
+  void findStep(int direction);
+  // The native engine's selection colour sync of a running capability refresh.
+  bool in_capability_colour_sync_ = false;
+  std::unique_ptr<VXMPdfFindVM> find_vm_;
+  std::vector<std::string> linked_files_;
 };

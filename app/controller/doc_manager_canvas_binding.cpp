@@ -5,9 +5,10 @@
 // into the canvas, and document undo and redo.
 //
 // Every handler holds the controller weakly: a report that arrives after the
-// document closed does nothing. Properties whose handlers other areas bring
-// (keyboard gestures, editor actions, rulers, drops, camera, PDF pages) stay
-// unset until then; the canvas skips unset callbacks.
+// document closed does nothing. The routing areas' rows are installed from
+// here by doc_manager_routing_install.cpp; properties whose handlers other
+// areas bring (drops, PDF pages, text editing) stay unset until then; the
+// canvas skips unset callbacks.
 #include <QApplication>
 #include <QRect>
 #include <QVariant>
@@ -304,6 +305,8 @@ void VXMDocManager::installEngineCallbacks(VXMSkiaView* canvas) {
     if (!tool) return;
     if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->ensureToolAvailable(*tool);
   };
+  // 30-31: nudges and editor actions (doc_manager_routing_install.cpp).
+  installRoutedEngineRows(canvas);
 }
 
 void VXMDocManager::installCanvasEditCallbacks(VXMSkiaView* canvas) {
@@ -371,11 +374,14 @@ void VXMDocManager::installCanvasEditCallbacks(VXMSkiaView* canvas) {
       vxm_engine_calls::moveGuide(e, guideId, coord, {});
     });
   };
+  // Gestures, dialog requests and readouts (doc_manager_routing_install.cpp).
+  installRoutedEditRows(canvas);
 }
 
-void VXMDocManager::installCanvasChromeCallbacks(VXMSkiaView*) {
-  // The rulers' guide and origin callbacks, drops, camera, spread and text
-  // editing reports have their handlers in other areas: nothing is set yet.
+void VXMDocManager::installCanvasChromeCallbacks(VXMSkiaView* canvas) {
+  // Rulers, camera and spread (doc_manager_routing_install.cpp). Drops and the
+  // text editing reports have their handlers in other areas.
+  installRoutedChromeRows(canvas);
 }
 
 // ---- handlers ------------------------------------------------------------------------------------

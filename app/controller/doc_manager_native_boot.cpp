@@ -242,6 +242,7 @@ void VXMDocManager::finishNativeBoot(VXMSkiaView* canvas, bool openedFromFile) {
   bootPdf(canvas);
   if (canvas) canvas->setActiveTool(std::string(vxm_tool_raw_value(current_tool)));
   applyViewSettings();
+  applySnapSettings();
   applyRulersVisibility();
   if (canvas) canvas->fitPage();
   synchronizeWindowTitles();
@@ -327,5 +328,6 @@ void VXMDocManager::reseedNativeMaster(const std::string& svg, const std::shared
   }
   svg_layers_vm.scheduleRefresh();
   applyViewSettings();
+  applySnapSettings();
   if (std::shared_ptr<VXMDocumentHost> doc = xdoc.lock()) doc->updateChangeCount(VXMChangeKind::cleared);
 }

@@ -81,7 +81,10 @@ void VXMDocManager::applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> p
     for (const SVGElement& element : panel->svgMultiElements) add(element);
   }
   if (ids != svg_layers_vm.selected_ids()) svg_layers_vm.setSelectedIds(std::move(ids));
-  svg_layers_vm.scheduleRefresh();
+  // The capability refresh's own colour sync echoes the same selection back:
+  // it schedules neither a Layers refresh nor another capability refresh.
+  const bool echo = in_capability_colour_sync_;
+  if (!echo) svg_layers_vm.scheduleRefresh();
 
   // Break Link to Symbol follows the palettes' active document.
   std::shared_ptr<VXMDocManager> active = VXMPaletteManager::shared().active_doc();
@@ -95,7 +98,7 @@ void VXMDocManager::applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> p
       if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->pushSelectionToGPUWindow(cancelled);
     });
   }
-  refreshCommandCapabilities(panel ? panel->has_selection : false);
+  if (!echo) refreshCommandCapabilities(panel ? panel->has_selection : false);
 }
 
 void VXMDocManager::clearTextEditingIfIdle() {

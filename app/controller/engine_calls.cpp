@@ -44,6 +44,19 @@ void setEditedTextParaAlign(VXMSkiaEngine&, const std::string&, const std::strin
 
 void resetEditedTextTracking(VXMSkiaEngine&, const std::string&, VXMDone done) { vxm_complete(done); }
 
-std::vector<std::string> waitingEngineMembers() { return {"setEditedTextParaAlign", "resetEditedTextTracking"}; }
+void cycleSelection(VXMSkiaEngine&, bool, VXMDone done) { vxm_complete(done); }
+
+void toggleEditedTextStyle(VXMSkiaEngine&, const std::string&, const std::string&, VXMDone done) {
+  vxm_complete(done);
+}
+
+void nudgeEditedTextMetric(VXMSkiaEngine&, const std::string&, const std::string&, double, VXMDone done) {
+  vxm_complete(done);
+}
+
+std::vector<std::string> waitingEngineMembers() {
+  return {"setEditedTextParaAlign", "resetEditedTextTracking", "cycleSelection", "toggleEditedTextStyle",
+          "nudgeEditedTextMetric"};
+}
 
 }  // namespace vxm_engine_calls

@@ -38,6 +38,11 @@ class VXMPaletteManager {
   virtual void restoreRememberedPalettes(QWidget* /*window*/) {}
   // Shows the palette for the window beside the anchor rectangle.
   virtual void setPaletteVisible(const std::string& /*name*/, QWidget* /*window*/, const QRect& /*anchor*/) {}
+  virtual void hidePalette(const std::string& /*name*/) {}
+  // With any palette visible: remembers and hides the visible ones; with none
+  // visible: shows the remembered ones. The second form leaves "Tools" alone.
+  virtual void toggleAllPaletteWindows() {}
+  virtual void toggleAllPaletteWindowsExceptTools() {}
 
  private:
   std::weak_ptr<VXMDocManager> active_doc_;

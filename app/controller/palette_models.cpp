@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "engines/core/editor_engine.h"
 #include "platform/core/main_queue.h"
 
 namespace {
@@ -110,5 +111,57 @@ void VXMEditSelectionState::setTextToolArmed(bool value) {
 
 void VXMMeasureVM::setMeasure(std::optional<VXMMeasure> value) {
   measure_ = std::move(value);
+  Q_EMIT changed();
+}
+
+void VXMLinksVM::setImages(std::vector<std::string> images) {
+  images_ = std::move(images);
+  Q_EMIT changed();
+}
+
+VXMHatchStore& VXMHatchStore::shared() {
+  static VXMHatchStore* store = new VXMHatchStore;
+  return *store;
+}
+
+void VXMHatchStore::clear() {
+  ++generation_;
+  in_gesture = false;
+  selection_is_hatch = false;
+  Q_EMIT changed();
+}
+
+void VXMHatchStore::sync(const std::shared_ptr<VXMEditorEngine>& engine, bool betaOn) {
+  ++syncs_;
+  if (!betaOn || !engine) return clear();
+  const int64_t generation = ++generation_;
+  engine->js_hatch_def_for_selection_a([this, generation](VXMResult<std::optional<VXMHatchDef>> result) {
+    if (generation != generation_) return;
+    def = result.ok() ? result.value() : std::nullopt;
+    selection_is_hatch = def.has_value();
+    Q_EMIT changed();
+  });
+}
+
+void VXMPdfFindVM::pushHighlights() {
+  std::vector<gfx::Rect> currentRects;
+  if (current >= 0 && current < int64_t(hits.size())) currentRects.push_back(hits[size_t(current)]);
+  if (onHighlights) onHighlights(hits, currentRects, visible || !hits.empty());
+}
+
+void VXMPdfFindVM::step(int direction) {
+  if (hits.empty()) return;
+  const int64_t n = int64_t(hits.size());
+  current = current < 0 ? (direction < 0 ? n - 1 : 0) : ((current + (direction < 0 ? -1 : 1)) % n + n) % n;
+  pushHighlights();
+  Q_EMIT changed();
+}
+
+void VXMPdfFindVM::reset(bool keepVisible) {
+  hits.clear();
+  current = -1;
+  if (onClearTextSelection) onClearTextSelection();
+  if (!keepVisible) visible = false;
+  if (onHighlights) onHighlights({}, {}, false);
   Q_EMIT changed();
 }

@@ -1,17 +1,22 @@
 // The least of the palettes' models the document controller writes: the
 // engine each palette reads from with its refresh request (layers, swatches,
 // links), the rows highlighted in the Layers palette, the Symbols palette's
-// Break Link state, the selection facts of the Edit palette and the measure
-// readout. The palettes take these over and add their rows and views. Each
+// Break Link state, the selection facts of the Edit palette, the measure
+// readout, the hatch palette's store and the find bar's model. The palettes take these over and add their rows and views. Each
 // change is published through the model's changed() signal. Main thread only.
 #pragma once
 
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "engines/values/asset_defs.h"
+#include "gfx/geometry.h"
 
 class VXMEditorEngine;
 
@@ -89,6 +94,9 @@ class VXMLinksVM : public QObject {
   // The document changed: the pending reload is replaced by a new one.
   void documentChanged();
   int64_t reloads() const { return reloads_; }
+  // The image list as the engine reports it replaces the palette's rows.
+  void setImages(std::vector<std::string> images);
+  const std::vector<std::string>& images() const { return images_; }
 
  Q_SIGNALS:
   void changed();
@@ -96,6 +104,7 @@ class VXMLinksVM : public QObject {
  private:
   std::weak_ptr<VXMEditorEngine> js_;
   int64_t reloads_ = 0;
+  std::vector<std::string> images_;
 };
 
 // The Symbols palette's store: whether Break Link to Symbol is enabled.
@@ -152,4 +161,56 @@ class VXMMeasureVM : public QObject {
 
  private:
   std::optional<VXMMeasure> measure_;
+};
+
+// The hatch palette's store: the selection's hatch definition while the
+// "VXMBetaHatchFill" option is on.
+class VXMHatchStore : public QObject {
+  Q_OBJECT
+
+ public:
+  static VXMHatchStore& shared();
+  std::optional<VXMHatchDef> def;
+  bool selection_is_hatch = false;
+  bool in_gesture = false;
+  // Ends a pending read and forgets the selection's hatch.
+  void clear();
+  // With the option on and an engine, reads the selection's hatch definition
+  // from it; otherwise clear(). `betaOn` is the option's value.
+  void sync(const std::shared_ptr<VXMEditorEngine>& engine, bool betaOn);
+  int64_t syncs() const { return syncs_; }
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  int64_t generation_ = 0;  // a newer sync or clear drops an older answer
+  int64_t syncs_ = 0;
+};
+
+// The find bar's model, the least the document controller drives until the
+// find palette brings its search: whether the bar shows, the focus request
+// counter, the hits (world rectangles) and the current one. Steps and resets
+// push the highlights through onHighlights.
+class VXMPdfFindVM : public QObject {
+  Q_OBJECT
+
+ public:
+  bool visible = false;
+  int64_t focus_seq = 0;
+  std::vector<gfx::Rect> hits;
+  int64_t current = -1;  // index into hits, -1 for none
+  // Installed by the controller: the highlights (every hit, the current one,
+  // whether the session is active), clearing the model's text selection.
+  std::function<void(const std::vector<gfx::Rect>&, const std::vector<gfx::Rect>&, bool)> onHighlights;
+  std::function<void()> onClearTextSelection;
+
+  void pushHighlights();
+  // The next (+1) or previous (-1) hit, wrapping; nothing without hits.
+  void step(int direction);
+  // Clears hits, the text selection and the highlights; hides the bar unless told to keep it.
+  void reset(bool keepVisible);
+
+ Q_SIGNALS:
+  void changed();
 };

@@ -210,12 +210,7 @@ void Document::setDisplayName(std::string name) {
   if (window_) window_->synchronizeWindowTitleWithDocumentName();
 }
 
-std::string Document::windowTitle(const std::string& displayName) const {
-  std::string title = displayName;
-  title += " @ " + std::to_string(int64_t(std::llround(double(doc_gui->current_zoom)))) + "%";
-  if (doc_gui->is_wireframe) title += " (Outline)";
-  return title;
-}
+std::string Document::windowTitle(const std::string& displayName) const { return doc_gui->windowTitle(displayName); }
 
 // ---- window ------------------------------------------------------------------------------
 

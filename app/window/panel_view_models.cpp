@@ -56,6 +56,11 @@ void SVGInfoPanelVM::scheduleLiveMetricsClear() {
   });
 }
 
+void SVGInfoPanelVM::bumpLiveMetricsClearToken() {
+  ++live_metrics_clear_token_;
+  Q_EMIT changed(QStringLiteral("live_metrics_clear_token"));
+}
+
 // ---- status ----------------------------------------------------------------------------
 
 void SVGBottomPanelVM::set_svg_canvas_size(VXMCanvasSize size) {

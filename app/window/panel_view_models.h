@@ -73,6 +73,8 @@ class SVGInfoPanelVM : public QObject {
   int64_t live_metrics_clear_token() const { return live_metrics_clear_token_; }
   // Bumps the token and clears the metrics 0.5 s later unless a newer gesture came.
   void scheduleLiveMetricsClear();
+  // A new gesture box: bumps the token, so a pending clear does nothing.
+  void bumpLiveMetricsClearToken();
 
   // The font of a new PDF text box, seeded by the PDF palettes (0 or empty: none).
   double pdfSeedFontSize = 0;

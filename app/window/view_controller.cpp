@@ -47,12 +47,8 @@ void ViewController::setUpEditor() {
   canvas->sendAction = [weakCanvas](const std::string& action) {
     VXMResponderChain::sendAction(action, weakCanvas.data());
   };
-  // The zoom the title and the status read follows the camera.
-  std::weak_ptr<VXMDocManager> weak = ctl;
-  container->onCameraChanged = [weak, weakCanvas] {
-    std::shared_ptr<VXMDocManager> c = weak.lock();
-    if (c && weakCanvas) c->setCurrentZoom(float(weakCanvas->zoomPercent()));
-  };
+  // The zoom the title and the status read follows the camera through the
+  // controller's camera report (one update per main-queue turn).
 
   QWidget* root = VXMBaseVC::view();
   auto* layout = new QVBoxLayout(root);

@@ -3,8 +3,10 @@
 // beside rsvg-convert drawing the same file at that size in the same run (its
 // start-up, measured on a one-pixel file, taken off) and inkscape's PNG export
 // where it is installed; an edit's round trip from the canvas's report to the
-// finished sync step and on to the next frame; and the memory after opening
-// and closing the drawing 50 times.
+// finished sync step and on to the next frame; the memory after opening
+// and closing the drawing 50 times; the command capability refresh of a
+// 1,000-element selection; and what the controller adds to each frame of a
+// pan drag.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -269,8 +271,81 @@ void BM_SyncStepOnly(benchmark::State& state) {
   }
 }
 
+// The capability refresh with 1,000 elements selected: the twelve engine
+// questions, the canvas's four and the hatch store, on the main thread.
+void BM_CapabilityRefresh1000(benchmark::State& state) {
+  OpenDocument d(int(state.range(0)), int(state.range(1)));
+  d.open();
+  VXMSkiaModel& model = *d.ctl->current_skia_engine()->skia_model();
+  // The first 1,000 shapes inside the drawing's groups, by their nids.
+  VXMStrings all;
+  const std::string text = model.serializeMaster().value_or("");
+  for (size_t at = text.find('<'); at != std::string::npos && all.size() < 1000; at = text.find('<', at + 1)) {
+    if (text.compare(at, 3, "<g ") == 0 || text.compare(at, 2, "</") == 0) continue;
+    const size_t end = text.find('>', at);
+    const size_t nid = text.find("data-vxm-nid=\"", at);
+    if (nid == std::string::npos || nid > end) continue;
+    all.push_back(text.substr(nid + 14, text.find('"', nid + 14) - nid - 14));
+  }
+  if (all.size() < 1000) return state.SkipWithError("the drawing has fewer than 1,000 elements");
+  d.canvas->applySelectionNids(all);
+  drain();
+  if (model.masterSelectionNids().size() != 1000) return state.SkipWithError("the selection did not take");
+  runDelayed();
+  double cpu = 0;
+  for (auto _ : state) {
+    const double c0 = cpuMs();
+    d.ctl->runCapabilityRefresh(false);
+    drain();
+    cpu += cpuMs() - c0;
+  }
+  state.counters["main_cpu_ms"] = cpu / double(state.iterations());
+  state.counters["engine_queries"] = double(d.ctl->capability_engine_queries) / double(state.iterations());
+}
+
+// A pan drag: three camera steps per main-queue turn (as a fast drag gives),
+// with the controller's camera report attached and then without it. The
+// frame's drawing is the canvas's and is left out of both.
+void BM_PanDragControllerShare(benchmark::State& state) {
+  OpenDocument d(int(state.range(0)), int(state.range(1)));
+  d.open();
+  d.canvas->setZoomPercent(400);  // zoomed in, so that the drag moves the view
+  runDelayed();
+  int published = 0;
+  QObject::connect(&d.ctl->svg_bottom_panel_sui_vm, &SVGBottomPanelVM::changed, [&published](const QString& p) {
+    if (p == QLatin1String("svg_workarea_scroll")) ++published;
+  });
+  auto drag = [&d](int frames) {
+    const double c0 = cpuMs();
+    for (int f = 0; f < frames; ++f) {
+      const double dx = (f / 50) % 2 ? -2 : 2;
+      for (int step = 0; step < 3; ++step) d.canvas->panByViewDelta({dx, 1});
+      platform::MainQueue::shared().drain();
+    }
+    return (cpuMs() - c0) / frames;
+  };
+  double with = 0, without = 0;
+  const int frames = 400;
+  const int64_t updatesBefore = d.ctl->camera_updates;
+  for (auto _ : state) {
+    with = drag(frames);
+    std::function<void()> attached = d.canvas->onCameraChanged;
+    d.canvas->onCameraChanged = nullptr;
+    without = drag(frames);
+    d.canvas->onCameraChanged = attached;
+  }
+  const double turns = double(frames) * double(state.iterations());
+  state.counters["with_ms_per_frame"] = with;
+  state.counters["without_ms_per_frame"] = without;
+  state.counters["controller_ms_per_frame"] = with - without;
+  state.counters["status_updates_per_turn"] = double(d.ctl->camera_updates - updatesBefore) / turns;
+  state.counters["scroll_publications_per_turn"] = double(published) / turns;
+}
+
 }  // namespace
 
+BENCHMARK(BM_CapabilityRefresh1000)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_PanDragControllerShare)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenToFirstFrame)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RsvgConvert)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_InkscapeExport)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

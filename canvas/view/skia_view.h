@@ -168,6 +168,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void setPageTilingHidden(bool v) { setSwitch(tilingHidden_, v); }
   void setTransparencyVisible(bool v);
   void setBoundingBoxHidden(bool v) { setSwitch(bboxHidden_, v); }
+  bool boundingBoxHidden() const { return bboxHidden_; }
   void setGuidesHidden(bool v) { setSwitch(guidesHidden_, v); }
   void setSelectionEdgesHidden(bool v) { setSwitch(edgesHidden_, v); }
   void setPageMargin(double margin);
@@ -254,6 +255,17 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   virtual bool textEditChangeCase(const std::string& /*mode*/) { return false; }
   // "width" and "height" of the edited area text's frame.
   virtual bool setAreaTypeOptions(const std::map<std::string, double>& /*options*/) { return false; }
+  // What the text tools allow on the selection: text threads ("create",
+  // "release", "remove") and text wrap ("make", "release"), each 0 or 1, and
+  // fitting an area text's frame or headline. Until those tools exist here
+  // nothing is allowed.
+  virtual std::map<std::string, double> textThreadCaps() const { return {}; }
+  virtual std::map<std::string, double> textWrapCaps() const { return {}; }
+  virtual bool canFitAreaTextToContent() const { return false; }
+  virtual bool canFitHeadline() const { return false; }
+  // Deletes the selected PDF page object through the PDF model; false when
+  // there is none (no PDF object selection exists here yet).
+  virtual bool vxm_pdfObjectDeleteSelected() { return false; }
 
   // Tool queries and drawing. Until the tools exist: no selection of points,
   // no ghost, every drawing method draws nothing.

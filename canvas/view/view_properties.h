@@ -52,6 +52,14 @@ struct VXMViewProperties {
   // puts it back to textPencilStart).
   int64_t textPencilCursor = 0;
   double sprayBrushWidth = 0, eraserBrushWidth = 0;
+  // Snapping the tools read: smart guides, snapping to points, and the grid
+  // snap (on or off, step, origin offset), all in document units.
+  bool smartGuides = true;
+  bool snapToPoint = true;
+  bool snapGridEnabled = false;
+  double snapGridStep = 10, snapGridOrigin = 0;
+  // Find hits of a PDF document (world units) and the current hit's rectangles.
+  std::vector<gfx::Rect> pdfFindHighlightsAll, pdfFindHighlightsCurrent;
 };
 
 struct VXMViewCallbacks {

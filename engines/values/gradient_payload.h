@@ -1,11 +1,18 @@
 // A gradient as the panels and swatches describe it: kind, stops, units,
-// named coordinates and angle.
+// named coordinates and angle. Gradient swatches and the gradient palette's
+// presets store it as JSON (a stored format): every field under its own
+// name, optional fields left out when empty and read as empty when absent or
+// null; a missing required key or a value of the wrong type (a coordinate
+// that is not a number) fails the whole value; undeclared keys are ignored.
 #pragma once
 
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 struct VXMSwatchGradientStop {
   double offset = 0;
@@ -13,6 +20,9 @@ struct VXMSwatchGradientStop {
   std::optional<double> opacity;
 
   bool operator==(const VXMSwatchGradientStop&) const = default;
+
+  static std::optional<VXMSwatchGradientStop> fromJSON(const nlohmann::json& value);
+  nlohmann::ordered_json toJSON() const;
 };
 
 struct VXMGradientPayload {
@@ -34,4 +44,8 @@ struct VXMGradientPayload {
   double focusOffset() const;
 
   bool operator==(const VXMGradientPayload&) const = default;
+
+  static std::optional<VXMGradientPayload> fromJSON(const nlohmann::json& value);
+  static std::optional<VXMGradientPayload> fromJSONText(std::string_view text);
+  nlohmann::ordered_json toJSON() const;
 };

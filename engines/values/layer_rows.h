@@ -1,5 +1,6 @@
 // The rows of the layers palette: one VXMLayer per layer of a drawing, with
-// the tree of its objects. Plain values without a JSON form.
+// the tree of its objects. Plain values without a JSON form; a layer is
+// identified by its name, an object by its id.
 #pragma once
 
 #include <optional>
@@ -20,6 +21,11 @@ struct VXMLayerObject {
   bool parent_locked = false;
 
   bool operator==(const VXMLayerObject&) const = default;
+
+  // The ids that belong to the row, depth first: its own id, its pair's id
+  // when it has one, then each child's allIds in order. The layers palette
+  // shows the row selected when any of them is selected.
+  std::vector<std::string> allIds() const;
 };
 
 struct VXMLayer {

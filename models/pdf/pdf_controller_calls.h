@@ -34,4 +34,22 @@ class VXMPdfControllerCalls {
 
   // Why the family may not be used for text boxes; none when it may.
   virtual std::optional<std::string> textBoxFontRefusalForFamily(const std::string& family) = 0;
+
+  // Editing the selected page objects: each answers whether it changed (or,
+  // for the copy, put something on) anything; a change is one labelled undo
+  // step ("Delete Elements", "Duplicate", "Paste"). A model that does not
+  // edit page objects answers false throughout.
+  virtual bool deleteSelection() { return false; }
+  virtual bool duplicateSelectionByDx(double /*dx*/, double /*dy*/) { return false; }
+  virtual bool nudgeSelectionByDx(double /*dx*/, double /*dy*/) { return false; }
+  virtual bool copySelectionToPasteboard() { return false; }
+  // Pastes only the pasteboard's page objects of this document.
+  virtual bool pasteObjectsFromPasteboardWithDx(double /*dx*/, double /*dy*/) { return false; }
+  // Whether text is selected on a page; clearing that selection.
+  virtual bool hasTextSelection() const { return false; }
+  virtual void clearTextSelection() {}
+  // The page to show for a spread, given the current page; none for no page.
+  virtual std::optional<int64_t> pageIndexForSpread(int64_t /*spread*/, int64_t /*currentPage*/) {
+    return std::nullopt;
+  }
 };

@@ -72,9 +72,13 @@ TEST(CanvasCallbacks, InstallationFollowsTheMasterAndTheCanvasKind) {
                   canvas->onNativeSprayStroke && canvas->onNativeEraseStroke && canvas->onNativeEyedropper &&
                   canvas->onNativeEyedropperBackground && canvas->onNativeGuideMove && canvas->onTextEditParaAlign &&
                   canvas->onTextEditResetTracking);
+      // The routing rows: keys, gestures, dialogs, readouts, camera and spread.
+      EXPECT_TRUE(canvas->onNudge && canvas->onEditorAction && canvas->onDuplicateMove && canvas->onRotate &&
+                  canvas->onCycleElement && canvas->onRecordGestureMove && canvas->onNativeGuideDialog &&
+                  canvas->onNativeMeasure && canvas->onLiveMetrics && canvas->onCameraChanged &&
+                  canvas->onTargetSpreadChanged);
       // Reports whose handlers other areas bring stay unset.
-      EXPECT_FALSE(canvas->onNudge || canvas->onEditorAction || canvas->onCameraChanged || canvas->onDropFiles ||
-                   canvas->onNativeTextPencilStroke || canvas->onNativePdfTextBoxCommit);
+      EXPECT_FALSE(canvas->onDropFiles || canvas->onNativeTextPencilStroke || canvas->onNativePdfTextBoxCommit);
       // The engine's closures only on a drawing engine.
       const bool hooks = f.engine->onTransformPreviewRepaint && f.engine->onXformPivotChanged &&
                          f.engine->onPreviewRepaintNow && f.engine->onBrushWidthChanged &&
@@ -275,9 +279,10 @@ TEST(CanvasCommands, StrokeAndPenHandlersReachTheirEngineMembers) {
   for (const std::string& c : f.model->commands()) names.push_back(c.substr(0, c.find(' ')));
   EXPECT_EQ(names, (std::vector<std::string>{"masterSprayStroke", "masterEraseStroke", "masterEyedropperApply",
                                              "masterEyedropperApplyBackgroundFill", "masterMoveGuideId"}));
-  // The in-place text commands still complete without a change.
+  // The in-place text commands and element cycling still complete without a change.
   EXPECT_EQ(vxm_engine_calls::waitingEngineMembers(),
-            (std::vector<std::string>{"setEditedTextParaAlign", "resetEditedTextTracking"}));
+            (std::vector<std::string>{"setEditedTextParaAlign", "resetEditedTextTracking", "cycleSelection",
+                                      "toggleEditedTextStyle", "nudgeEditedTextMetric"}));
   // A webview master never reaches the native engine.
   RecordingFixture web(vxm::VXMRenderMaster::webview);
   VXMSkiaView other;

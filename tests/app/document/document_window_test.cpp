@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,10 @@
 #include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
 #include "app/shell/pdf_save_options_view.h"
+#include "app/controller/palette_manager.h"
+#include "app/dialogs/floating_dialog.h"
+#include "app/dialogs/guide_dialog.h"
+#include "app/settings/pref_ui_obj.h"
 #include "app/window/ruler_container.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "app/window/view_controller.h"
@@ -609,3 +615,124 @@ TEST(DocumentTables, AnOpenFileComesToTheFrontAndOpenRecentKeepsTen) {
 }
 
 }  // namespace
+
+// ---- keys, rulers and guides in the window -----------------------------------------------------
+
+namespace {
+
+// The drawing's current text.
+std::string drawingText(const OpenWindow& w) {
+  std::shared_ptr<VXMSkiaEngine> engine = w.doc->doc_gui->current_skia_engine();
+  return engine->skia_model()->serializeMaster().value_or("");
+}
+
+// The x of every vertical guide of the drawing, in document order.
+std::vector<double> verticalGuides(const OpenWindow& w) {
+  std::vector<double> xs;
+  const std::string text = drawingText(w);
+  for (size_t at = text.find("data-vxm-guide=\"v\""); at != std::string::npos;
+       at = text.find("data-vxm-guide=\"v\"", at + 1)) {
+    const size_t open = text.rfind('<', at);
+    const size_t x1 = text.find("x1=\"", open);
+    if (x1 != std::string::npos) xs.push_back(std::stod(text.substr(x1 + 4)));
+  }
+  return xs;
+}
+
+}  // namespace
+
+TEST(DocumentWindow, KeysOutlineRulersAndGuidesAsTheUserMeetsThem) {
+  ctltest::PalettesScope palettes;
+  vxm::KDPrefUIObj& prefs = vxm::KDPrefUIObj::shared();
+  const vxm::KDSettings savedSettings = prefs.settings();
+  vxm::KDSettings mm = savedSettings;
+  mm.units = "mm";
+  mm.view_rulers = true;
+  prefs.setSettings(mm);
+
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMUndoGatedCanvasView* canvas = w.canvas();
+  VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
+  const VXMStrings all = model->masterSelectAllNids(std::nullopt);
+  ASSERT_EQ(all.size(), 2u);
+  canvas->applySelectionNids({all[0]});  // the rectangle
+  settle();
+  canvas->setFocus();
+
+  // The selection's capability refresh asks the engine once; held still, it asks nothing more.
+  ctltest::advance(0.2);
+  const int64_t queries = ctl->capability_engine_queries;
+  EXPECT_GT(queries, 0);
+  for (int i = 0; i < 10; ++i) ctltest::advance(0.1);
+  EXPECT_EQ(ctl->capability_engine_queries, queries);
+
+  // W: outline view on the canvas and in the title.
+  QTest::keyClick(canvas, Qt::Key_W);
+  settle();
+  EXPECT_TRUE(canvas->wireframe());
+  EXPECT_TRUE(w.doc->windowController()->windowTitle().endsWith("% (Outline)[*]"))
+      << w.doc->windowController()->windowTitle().toStdString();
+
+  // X: fill and stroke swap as one undo step.
+  const int64_t before = model->undoCursor();
+  QTest::keyClick(canvas, Qt::Key_X);
+  settle();
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  w.trigger("saveDocument:");
+  const std::string swapped = slurp(w.file);
+  EXPECT_NE(swapped.find("stroke=\"#d02020\""), std::string::npos) << swapped;
+  EXPECT_EQ(swapped.find("fill=\"#d02020\""), std::string::npos) << swapped;
+
+  // Delete: the rectangle goes as one undo step.
+  QTest::keyClick(canvas, Qt::Key_Delete);
+  settle();
+  EXPECT_EQ(model->undoCursor(), before + 2);
+  EXPECT_EQ(drawingText(w).find("<rect"), std::string::npos);
+
+  // Shift-R hides the rulers and stores the choice; again shows them.
+  VXMGPURulerContainerView* container = w.doc->viewController()->skia_container();
+  QTest::keyClick(canvas, Qt::Key_R, Qt::ShiftModifier);
+  settle();
+  EXPECT_FALSE(container->rulersVisible());
+  EXPECT_FALSE(prefs.settings().view_rulers);
+  QTest::keyClick(canvas, Qt::Key_R, Qt::ShiftModifier);
+  settle();
+  ASSERT_TRUE(container->rulersVisible());
+
+  // A guide dragged out of the vertical ruler and released over the canvas.
+  const QPoint onRuler(8, container->height() / 2);
+  const QPoint overCanvas(container->width() / 2, container->height() / 2);
+  QTest::mousePress(container, Qt::LeftButton, Qt::NoModifier, onRuler);
+  QTest::mouseMove(container, onRuler + QPoint(40, 0));
+  QTest::mouseMove(container, overCanvas);
+  QTest::mouseRelease(container, Qt::LeftButton, Qt::NoModifier, overCanvas);
+  settle();
+  ASSERT_EQ(verticalGuides(w).size(), 1u);
+  EXPECT_EQ(model->undoCursor(), before + 3);
+
+  // A click on that ruler opens the Guide dialog in millimetres; 10 lands
+  // 10 mm right of the ruler origin.
+  ctl->setRulerOrigin(15, 0);
+  settle();
+  VXMPaletteManager::shared().setActiveDoc(ctl);
+  QTest::mouseClick(container, Qt::LeftButton, Qt::NoModifier, onRuler);
+  settle();
+  ASSERT_TRUE(ctl->aux_dialog);
+  auto* dialog = ctl->aux_dialog->window->findChild<VXMGuideDialog*>();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->model().axisLabel, "X");
+  EXPECT_EQ(dialog->model().unit, VXMSetupUnits::millimeters);
+  QTest::qWaitForWindowExposed(ctl->aux_dialog->window);
+  dialog->field()->selectAll();
+  QTest::keyClicks(dialog->field(), "10");
+  QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(ctl->aux_dialog);
+  const std::vector<double> guides = verticalGuides(w);
+  ASSERT_EQ(guides.size(), 2u);
+  EXPECT_NEAR(guides[1], 28.3464566929 + 15, 1e-6);
+
+  prefs.setSettings(savedSettings);
+}

@@ -1,0 +1,101 @@
+// Scroll geometry, the canvas's camera and spread reports, the measure and
+// live-metrics readouts, and the panel feeds engines and view models reach
+// the controller with (image list, measure, palettes toggles).
+//
+// Camera reports arrive for every zoom and pan step; any number within one
+// main-queue turn make one status update, and the scroll geometry is
+// published only when it changed.
+#include <QWidget>
+
+#include "app/controller/doc_manager.h"
+#include "app/controller/doc_view_controller.h"
+#include "app/controller/palette_manager.h"
+#include "app/controller/scroll_geometry.h"
+#include "canvas/view/skia_view.h"
+#include "engines/core/editor_engine.h"
+#include "engines/core/pdf_page_navigation.h"
+#include "models/pdf/pdf_controller_calls.h"
+#include "platform/core/main_queue.h"
+
+std::optional<VXMWorkareaScroll> VXMDocManager::scrollGeometry() const {
+  VXMSkiaView* canvas = main_skia_view.data();
+  if (!canvas) return std::nullopt;
+  gfx::Rect visible;
+  double scale = 0;
+  if (!canvas->navigatorPageRect(nullptr, &visible, &scale) || !(scale > 0)) return std::nullopt;
+  svgscene::Rect content;
+  if (!canvas->contentBoundsDoc(&content) || content.empty()) return std::nullopt;
+  return vxmScrollGeometry(visible, scale, gfx::Rect::LTRB(content.xmin, content.ymin, content.xmax, content.ymax),
+                           canvas->width(), canvas->height());
+}
+
+void VXMDocManager::refreshWorkareaScroll() { svg_bottom_panel_sui_vm.set_svg_workarea_scroll(scrollGeometry()); }
+
+void VXMDocManager::scrollCanvas(const VXMWorkareaScroll& geometry, double x, double y) {
+  VXMSkiaView* canvas = main_skia_view.data();
+  if (!canvas) return;
+  const gfx::Point pan = vxmScrollPan(geometry, x, y);
+  if (pan.x != 0 || pan.y != 0) canvas->panByViewDelta({pan.x, pan.y});
+}
+
+void VXMDocManager::cameraChanged() {
+  if (native_camera_update_pending) return;
+  native_camera_update_pending = true;
+  const std::weak_ptr<VXMDocManager> weak = weakSelf();
+  platform::MainQueue::shared().post([weak] {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self) return;
+    self->native_camera_update_pending = false;
+    VXMSkiaView* canvas = self->main_skia_view.data();
+    if (!canvas) return;
+    ++self->camera_updates;
+    self->setCurrentZoom(static_cast<float>(canvas->zoomPercent()));
+    if (std::optional<VXMWorkareaScroll> g = self->scrollGeometry(); g && self->svg_bottom_panel_sui_vm.svg_workarea_scroll() != g)
+      self->svg_bottom_panel_sui_vm.set_svg_workarea_scroll(g);
+    // Keeping the organise-pages grid in view belongs to the pages overlay,
+    // which no document shows yet.
+  });
+}
+
+void VXMDocManager::targetSpreadChanged(int spread) {
+  const std::weak_ptr<VXMDocManager> weak = weakSelf();
+  platform::MainQueue::shared().post([weak, spread] {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self || !self->pdf_model) return;
+    auto* pages = dynamic_cast<VXMPdfPageNavigation*>(self->current_pdf_engine.get());
+    if (!pages) return;
+    const int64_t current = pages->current_page_index();
+    const std::optional<int64_t> page = self->pdf_model->pageIndexForSpread(spread, current);
+    if (page && *page != current) pages->goToPage(*page, {});
+  });
+}
+
+void VXMDocManager::showMeasure(const std::map<std::string, double>& values) {
+  auto get = [&values](const char* key) {
+    auto it = values.find(key);
+    return it == values.end() ? 0.0 : it->second;
+  };
+  svg_measure_vm.setMeasure(
+      VXMMeasure{get("x1"), get("y1"), get("x2"), get("y2"), get("dx"), get("dy"), get("dist"), get("angle")});
+  showPalette("Info");
+}
+
+void VXMDocManager::liveMetrics(bool show, bool hasAngle, double x, double y, double w, double h, double angle) {
+  SVGInfoPanelVM& info = svg_info_panel_sui_vm;
+  if (!show) return info.scheduleLiveMetricsClear();
+  info.bumpLiveMetricsClearToken();
+  VXMLiveMetrics box{x, y, w, h, hasAngle ? std::optional<double>(angle) : std::nullopt};
+  if (info.live_metrics() != box) info.set_live_metrics(box);
+}
+
+void VXMDocManager::applyImageList(const std::vector<std::string>& images) {
+  svg_links_vm.setJs(activeEngine());
+  svg_links_vm.setImages(images);
+}
+
+void VXMDocManager::toggleAllPalettes() { VXMPaletteManager::shared().toggleAllPaletteWindows(); }
+
+void VXMDocManager::togglePalettes(int mode) {
+  if (mode == 2) return VXMPaletteManager::shared().toggleAllPaletteWindowsExceptTools();
+  toggleAllPalettes();
+}

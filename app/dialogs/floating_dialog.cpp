@@ -1,0 +1,89 @@
+#include "app/dialogs/floating_dialog.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "app/shell/appkit_utils.h"
+#include "platform/core/main_queue.h"
+
+namespace {
+
+std::set<std::shared_ptr<VXMFloatingDialog>>& openSet() {
+  static auto* set = new std::set<std::shared_ptr<VXMFloatingDialog>>;
+  return *set;
+}
+
+}  // namespace
+
+std::shared_ptr<VXMFloatingDialog> VXMFloatingDialog::make(const std::string& title, QWidget* content,
+                                                           QWidget* parentWindow, std::function<void()> onClose) {
+  std::shared_ptr<VXMFloatingDialog> dialog(new VXMFloatingDialog);
+  auto* w = new QWidget(parentWindow, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                          Qt::WindowCloseButtonHint);
+  w->setWindowTitle(QString::fromStdString(title));
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  w->setAttribute(Qt::WA_MacAlwaysShowToolWindow, true);
+  auto* layout = new QVBoxLayout(w);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(content);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  dialog->window = w;
+  dialog->onClose = std::move(onClose);
+  w->installEventFilter(dialog.get());
+  return dialog;
+}
+
+VXMFloatingDialog::~VXMFloatingDialog() {
+  if (window) {
+    window->removeEventFilter(this);
+    window->hide();
+    window->deleteLater();
+  }
+}
+
+void VXMFloatingDialog::present() {
+  if (didClose || !window) return;
+  openSet().insert(shared_from_this());
+  window->adjustSize();
+  const QWidget* parent = window->parentWidget();
+  QRect area = parent ? parent->window()->frameGeometry() : QRect();
+  if (area.isEmpty()) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
+  }
+  if (!area.isEmpty()) window->move(area.center() - window->rect().center());
+  window->show();
+  window->raise();
+  window->activateWindow();
+  std::weak_ptr<VXMFloatingDialog> weak = weak_from_this();
+  platform::MainQueue::shared().post([weak] {
+    std::shared_ptr<VXMFloatingDialog> self = weak.lock();
+    if (self && !self->didClose && self->window) focusFirstEditableField(self->window);
+  });
+}
+
+void VXMFloatingDialog::close() {
+  if (didClose || !window) return;
+  window->close();
+}
+
+bool VXMFloatingDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window && event->type() == QEvent::Close) handleClose();
+  return QObject::eventFilter(watched, event);
+}
+
+void VXMFloatingDialog::handleClose() {
+  if (didClose) return;
+  didClose = true;
+  std::function<void()> callback = std::move(onClose);
+  onClose = nullptr;
+  std::shared_ptr<VXMFloatingDialog> keep = shared_from_this();
+  if (window) window->removeEventFilter(this);
+  if (callback) callback();
+  openSet().erase(keep);
+}
+
+const std::set<std::shared_ptr<VXMFloatingDialog>>& VXMFloatingDialog::openDialogs() { return openSet(); }

@@ -1,0 +1,19 @@
+// Typed lengths and arithmetic in numeric fields: "12mm", "1.5 in", "+3mm",
+// "(40+2)*2". Two pure functions a field runs in this order when the user
+// commits it: parseUnitLength (a length with a unit suffix, absolute or
+// relative to the field's value), then evaluateArithmetic (a plain number or
+// an expression of + - * / and parentheses); when neither gives a value the
+// field keeps its previous one. A unit and arithmetic never combine. Neither
+// ever fails otherwise: a refusal is no value. Numbers are read in the C
+// locale; a comma is taken as a decimal point.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+// The typed length in the field's unit ("pt", "px", "in", "mm", "cm"; any
+// other unit, picas included, gives no value). A leading "+" or "-" makes the
+// input relative to `current`.
+std::optional<double> parseUnitLength(std::string_view text, std::string_view fieldUnit, double current);
+// A finite number or the finite value of a well-formed expression.
+std::optional<double> evaluateArithmetic(std::string_view text);
