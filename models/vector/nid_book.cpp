@@ -318,7 +318,9 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
           sets.push_back(static_cast<const svgscene::ChangeSet*>(&c));
           break;
         case svgscene::kInsertNodeChange:
-        case svgscene::kRemoveNodeChange: {
+        case svgscene::kRemoveNodeChange:
+        case svgscene::kInsertNodesChange:
+        case svgscene::kReplaceNodeChange: {
           // The node and its parent: when the node is in the tree now, it
           // (and everything below it) has just entered.
           std::set<uint64_t> touched;
@@ -331,7 +333,8 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
           break;
         }
         case svgscene::kSetAttrChange:
-        case svgscene::kSetOrderedAttrsChange: {
+        case svgscene::kSetOrderedAttrsChange:
+        case svgscene::kSetAttrsChange: {
           std::set<uint64_t> touched;
           c.collect_touched(touched);
           for (uint64_t n : touched) add(n, false);

@@ -22,6 +22,7 @@ enum ChangeKind : int {
   kChangeSetKind = 5,
   kReplaceNodeChange = 6,
   kInsertNodesChange = 7,
+  kSetAttrsChange = 8,
 };
 
 // One reversible edit. Changes find their nodes by nid each time they run.

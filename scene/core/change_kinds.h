@@ -31,6 +31,14 @@ void put_attr_state(Node& node, const std::string& key, const std::optional<Attr
                     int32_t position);
 bool same_attr_state(const std::optional<Attr>& a, const std::optional<Attr>& b);
 
+// What setting (value given) or removing (nullopt) the attribute `name` of
+// the node means: its state before (the attribute whose local name is
+// `key`), after, and its index (the list's length when absent). A new
+// attribute takes the quote character of the node's first quoted one.
+void attr_edit_states(const Node& node, const std::string& name, const std::string& key,
+                      std::optional<std::string> value, std::optional<Attr>& before, std::optional<Attr>& after,
+                      int32_t& position);
+
 }  // namespace detail
 
 class SetAttrChange final : public Change {
@@ -49,6 +57,26 @@ class SetAttrChange final : public Change {
   std::optional<Attr> before;
   std::optional<Attr> after;
   int32_t position;
+};
+
+// Many attribute edits of one transaction as one record (AttrBatch): the
+// entries run in order on apply and newest first on revert, each exactly as
+// a SetAttrChange would. Consecutive entries of one node share its lookup.
+class SetAttrsChange final : public Change {
+ public:
+  struct Entry {
+    uint64_t nid = 0;
+    std::string key;
+    std::optional<Attr> before;
+    std::optional<Attr> after;
+    int32_t position = 0;
+  };
+  void apply(Scene& s) override;
+  void revert(Scene& s) override;
+  void collect_touched(std::set<uint64_t>& out) const override;
+  int kind() const override { return kSetAttrsChange; }
+
+  std::vector<Entry> entries;
 };
 
 class SetOrderedAttrsChange final : public Change {
