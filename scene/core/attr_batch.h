@@ -9,15 +9,20 @@
 // one record (SetAttrsChange) that undo and redo run in one pass, visiting
 // each node once per run of its edits.
 //
+// Within one record, edits of the same attribute merge exactly as
+// Transaction::set_attr merges them: a later edit takes the first one's
+// place in the attribute list, and an edit back to the state before the
+// first one cancels it (the attribute returns as it was, byte for byte).
+//
 // Mixing with other recording calls of the transaction stays correct: a
 // record ends where anything else is recorded after it, and the batch's next
 // edit opens a new one, so records and other changes keep the order in which
-// they took effect. When the batch ends (finish, or its destructor, also
-// while an exception unwinds, so that a rollback reverts what it did), every
-// attribute the batch set back to the state it had before its first edit in
-// the record leaves the record, and a record left empty leaves the
-// transaction. Finish before asking the transaction whether it recorded
-// anything, and before moving it.
+// they took effect; a batch whose first edit comes right after another
+// finished batch's record goes on in that record. When the batch ends (finish, or its destructor, also
+// while an exception unwinds, so that a rollback reverts what it did), a
+// record whose edits all cancelled leaves the transaction. Finish before
+// asking the transaction whether it recorded anything, and before moving or
+// committing it.
 //
 // A process-wide switch (for tests and benchmarks) sends every edit through
 // Transaction::set_attr instead.
@@ -27,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace svgscene {
 
@@ -48,8 +54,26 @@ class AttrBatch {
   Transaction& transaction() const { return tx_; }
 
  private:
+  // Makes the record the transaction's last change, going on with the last
+  // change when it is a record no batch is filling.
+  void open_record();
+  uint32_t name_number(const std::string& key);
+
+  struct Key {
+    uint64_t nid;
+    uint32_t name;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const { return size_t((k.nid * 0x9E3779B97F4A7C15ull) ^ k.name); }
+  };
+
   Transaction& tx_;
   SetAttrsChange* record_ = nullptr;  // the open record, last among the transaction's changes
+  size_t live_ = 0;                   // entries of the record not cancelled
+  // Attribute names of the batch, numbered; (nid, name number) -> entry.
+  std::unordered_map<std::string, uint32_t> names_;
+  std::unordered_map<Key, uint32_t, KeyHash> entries_;
 };
 
 namespace detail {

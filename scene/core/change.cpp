@@ -152,14 +152,17 @@ namespace {
 template <typename Pick>
 void put_entries(Scene& s, std::vector<SetAttrsChange::Entry>& entries, bool forward, Pick pick) {
   uint64_t last = 0;
+  bool looked = false;
   Node* node = nullptr;
   const size_t n = entries.size();
   for (size_t k = 0; k < n; ++k) {
     SetAttrsChange::Entry& e = entries[forward ? k : n - 1 - k];
+    if (e.cancelled) continue;
     TreeOps::note_attr_key(s, e.key);
-    if (k == 0 || e.nid != last) {
+    if (!looked || e.nid != last) {
       node = TreeOps::find(s, e.nid);
       last = e.nid;
+      looked = true;
     }
     if (node) detail::put_attr_state(*node, e.key, pick(e), e.position);
   }
@@ -176,9 +179,13 @@ void SetAttrsChange::revert(Scene& s) {
 }
 
 void SetAttrsChange::collect_touched(std::set<uint64_t>& out) const {
+  bool first = true;
   uint64_t last = 0;
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (i == 0 || entries[i].nid != last) out.insert(last = entries[i].nid);
+  for (const Entry& e : entries) {
+    if (e.cancelled || (!first && e.nid == last)) continue;
+    out.insert(last = e.nid);
+    first = false;
+  }
 }
 
 void SetOrderedAttrsChange::apply(Scene& s) {

@@ -62,6 +62,7 @@ class SetAttrChange final : public Change {
 // Many attribute edits of one transaction as one record (AttrBatch): the
 // entries run in order on apply and newest first on revert, each exactly as
 // a SetAttrChange would. Consecutive entries of one node share its lookup.
+// A cancelled entry (an edit undone later in the same record) is skipped.
 class SetAttrsChange final : public Change {
  public:
   struct Entry {
@@ -70,6 +71,7 @@ class SetAttrsChange final : public Change {
     std::optional<Attr> before;
     std::optional<Attr> after;
     int32_t position = 0;
+    bool cancelled = false;
   };
   void apply(Scene& s) override;
   void revert(Scene& s) override;
@@ -77,6 +79,8 @@ class SetAttrsChange final : public Change {
   int kind() const override { return kSetAttrsChange; }
 
   std::vector<Entry> entries;
+  // The batch recording into it while one does (no part of the change).
+  const void* recorder = nullptr;
 };
 
 class SetOrderedAttrsChange final : public Change {

@@ -11,6 +11,10 @@
 
 namespace svgscene {
 
+using flatten::element_opacity;
+using flatten::parse_number_text;
+using flatten::read_paint_property;
+
 namespace {
 
 constexpr double kOpaque = 0.999999999;
@@ -154,6 +158,8 @@ struct Planner {
 
 }  // namespace
 
+namespace flatten {
+
 std::string read_paint_property(const Node& el, std::string_view name, bool& in_style) {
   in_style = false;
   if (const Attr* style = el.find_attr("style")) {
@@ -203,6 +209,10 @@ std::string set_style_property(std::string_view style, std::string_view name, st
   out += std::string(name) + ":" + std::string(value) + ";";
   return out;
 }
+
+}  // namespace flatten
+
+using flatten::set_style_property;
 
 bool flatten_object(const Scene& scene, uint64_t nid, const RGB& background, std::vector<FlattenEdit>& edits,
                     int32_t& paints) {

@@ -49,6 +49,10 @@ bool can_flatten_transparency(const Scene& scene, const std::vector<uint64_t>& n
 bool flatten_object(const Scene& scene, uint64_t nid, const RGB& background, std::vector<FlattenEdit>& edits,
                     int32_t& paints);
 
+// The reading and writing rules of Flatten Transparency (apart from the
+// renderer's own readings of the same properties).
+namespace flatten {
+
 // The property: the first declaration of the inline style with that name
 // (case-insensitive) when its value is not empty (in_style set), else the
 // attribute, trimmed.
@@ -62,4 +66,5 @@ double parse_number_text(std::string_view text);
 // ":" and ";"), or the declaration appended.
 std::string set_style_property(std::string_view style, std::string_view name, std::string_view value);
 
+}  // namespace flatten
 }  // namespace svgscene

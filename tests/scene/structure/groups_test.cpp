@@ -18,14 +18,14 @@ TEST(Group, GathersSelectionOnTopOfTargetLayer) {
   ASSERT_TRUE(r.ok) << r.reason;
   EXPECT_EQ(r.nid, d.nid("g1"));
   EXPECT_EQ(d.scene.selection(), std::vector<uint64_t>{r.nid});
-  // The rect and the circle in document order, the circle with its own
-  // transform only (its old group's translation is not carried over).
+  // The rect and the circle in document order; the circle, coming from a
+  // translated group of the other layer, keeps its place on the page.
   EXPECT_EQ(after,
             "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:se=\"http://svg-edit.googlecode.com\" width=\"200\" "
             "height=\"100\">\n"
             "  <g id=\"A\"><se:title>A</se:title>\n    \n  <g id=\"g1\"><rect id=\"r\" x=\"10\" y=\"10\" "
             "width=\"20\" height=\"20\" fill=\"red\"/><circle id=\"c\" cx=\"50\" cy=\"50\" r=\"10\" "
-            "transform=\"scale(2)\"/></g></g>\n"
+            "transform=\"matrix(2,0,0,2,5,5)\"/></g></g>\n"
             "  <g id=\"B\"><se:title>B</se:title>\n    <g id=\"gb\" transform=\"translate(5,5)\"></g>\n  </g>\n"
             "</svg>\n");
 }
