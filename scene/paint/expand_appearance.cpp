@@ -57,13 +57,15 @@ bool is_painted_tag(std::string_view local) {
   return std::find(std::begin(kTags), std::end(kTags), local) != std::end(kTags);
 }
 
-// The number of elements of the subtree whose filter names each id.
-void count_filter_refs(const Node& top, std::unordered_map<std::string, int64_t>& refs, int64_t sign) {
+// Adds sign to the reference count of every filter that an element of the
+// subtree (the top node itself only when asked) names.
+void count_filter_refs(const Node& top, bool with_top, std::unordered_map<std::string, int64_t>& refs,
+                       int64_t sign) {
   walk_preorder(top, [&](const Node& n) {
-    if (n.is_element())
+    if (n.is_element() && (with_top || &n != &top))
       if (const Attr* a = n.find_attr("filter")) {
-        const std::string id = filter_ref_id(a->value);
-        if (!id.empty()) refs[id] += sign;
+        std::string id = filter_ref_id(a->value);
+        if (!id.empty()) refs[std::move(id)] += sign;
       }
     return Walk::Continue;
   });
@@ -214,7 +216,7 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   auto next_id = [&] { return ids ? ids() : std::string(); };
 
   std::unordered_map<std::string, int64_t> refs;
-  count_filter_refs(scene.root(), refs, 1);
+  count_filter_refs(scene.root(), true, refs, 1);
   Transaction tx = scene.begin("Expand Appearance");
   for (uint64_t t : targets) {
     if (plan.removed_with_filter(t)) continue;  // gone with a filter removed earlier
@@ -246,10 +248,6 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     // group takes its place without moving any sibling.
     Node element = *node;
     erase_local(element, "filter");
-    std::unordered_map<std::string, int64_t> delta;
-    count_filter_refs(*node, delta, -1);
-    count_filter_refs(copy, delta, 1);
-    count_filter_refs(element, delta, 1);
     group.children.push_back(std::move(copy));
     group.children.push_back(std::move(element));
     const uint64_t g = tx.replace_node(t, std::move(group));
@@ -257,11 +255,16 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
       plan.remove(blur);
       continue;
     }
-    for (const auto& [id, d] : delta) refs[id] += d;
+    // The element no longer names its shadow; the copy's elements name what
+    // the element's do (its own filter is the blur, named by nothing else).
+    --refs[shadow.filter_id];
+    const Node& group_node = *scene.find(g);
+    if (!group_node.children.empty() && !group_node.children.front().children.empty())
+      count_filter_refs(group_node.children.front(), false, refs, 1);
     if (shadow.filter_nid != 0 && refs[shadow.filter_id] <= 0) {
       const int32_t handle = plan.handle_of(shadow.filter_nid);
       if (plan.alive(handle)) {
-        if (const Node* f = scene.find(shadow.filter_nid)) count_filter_refs(*f, refs, -1);
+        if (const Node* f = scene.find(shadow.filter_nid)) count_filter_refs(*f, true, refs, -1);
         plan.remove(handle);
       }
     }
