@@ -377,8 +377,9 @@ double mesh_raster_scale(const Rect& box) {
   const double cap = double(kMaxMeshRasterPixels);
   auto pixels = [&](double s) { return std::max(1.0, std::ceil(w * s)) * std::max(1.0, std::ceil(h * s)); };
   if (pixels(1) <= cap) return 1;
-  // Sizes in doubles: a long thin box must not overflow a pixel count.
-  double s = std::min(std::sqrt(cap / (std::ceil(w) * std::ceil(h))), cap / std::max(w, h));
+  // Sizes in doubles, and no product of the sides: neither a long thin box
+  // nor a huge one may overflow.
+  double s = std::min(std::sqrt(cap) / (std::sqrt(std::ceil(w)) * std::sqrt(std::ceil(h))), cap / std::max(w, h));
   while (s > 0 && pixels(s) > cap) s *= 0.99;
   return s;
 }
