@@ -299,7 +299,8 @@ class VXMSkiaModel : public VXMSkiaMasterProviding {
   VXMStrings masterUngroup(const VXMStrings& nids);
   // "Make mask": the topmost of at least two objects clips the others.
   VXMStrings masterClipMake(const VXMStrings& nids);
-  // "Release mask" of the first object: clip shapes first, then the content.
+  // "Release mask" of the first object: the content and its clip shapes back
+  // in their order; the answer lists the clip shapes first.
   VXMStrings masterClipRelease(const VXMStrings& nids);
   // Whether the two clip commands apply; either pointer may be null.
   void masterClipCaps(const VXMStrings& nids, bool* make, bool* release);
