@@ -333,8 +333,18 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
           break;
         }
         case svgscene::kSetAttrChange:
-        case svgscene::kSetOrderedAttrsChange:
-        case svgscene::kSetAttrsChange: {
+        case svgscene::kSetAttrsChange:
+          // Only a node's text or id matters here: other attribute edits
+          // leave nothing to learn.
+          c.for_each_attr_edit([&](uint64_t nid, std::string_view key) {
+            if (key == kDataNidAttr) {
+              if (complete_ && (learn_todo_.empty() || learn_todo_.back().nid != nid)) learn_todo_.push_back({nid, false});
+            } else if (key == "id") {
+              if (ids_) id_todo_.push_back({nid, false});
+            }
+          });
+          break;
+        case svgscene::kSetOrderedAttrsChange: {
           std::set<uint64_t> touched;
           c.collect_touched(touched);
           for (uint64_t n : touched) add(n, false);

@@ -51,6 +51,10 @@ class SetAttrChange final : public Change {
   void revert(Scene& s) override;
   void collect_touched(std::set<uint64_t>& out) const override { out.insert(nid); }
   int kind() const override { return kSetAttrChange; }
+  bool for_each_attr_edit(const std::function<void(uint64_t, std::string_view)>& fn) const override {
+    fn(nid, key);
+    return true;
+  }
 
   uint64_t nid;
   std::string key;
@@ -77,6 +81,11 @@ class SetAttrsChange final : public Change {
   void revert(Scene& s) override;
   void collect_touched(std::set<uint64_t>& out) const override;
   int kind() const override { return kSetAttrsChange; }
+  bool for_each_attr_edit(const std::function<void(uint64_t, std::string_view)>& fn) const override {
+    for (const Entry& e : entries)
+      if (!e.cancelled) fn(e.nid, e.key);
+    return true;
+  }
 
   std::vector<Entry> entries;
   // The batch recording into it while one does (no part of the change).
