@@ -57,15 +57,14 @@ bool is_painted_tag(std::string_view local) {
   return std::find(std::begin(kTags), std::end(kTags), local) != std::end(kTags);
 }
 
-// Adds sign to the reference count of every filter that an element of the
-// subtree (the top node itself only when asked) names.
-void count_filter_refs(const Node& top, bool with_top, std::unordered_map<std::string, int64_t>& refs,
-                       int64_t sign) {
+// Adds sign to the plan's reference count of every filter that an element
+// of the subtree (the top node itself only when asked) names.
+void count_filter_refs(const Node& top, bool with_top, FilterPlan& plan, int64_t sign) {
   walk_preorder(top, [&](const Node& n) {
     if (n.is_element() && (with_top || &n != &top))
       if (const Attr* a = n.find_attr("filter")) {
-        std::string id = filter_ref_id(a->value);
-        if (!id.empty()) refs[std::move(id)] += sign;
+        const std::string id = filter_ref_id(a->value);
+        if (!id.empty()) plan.add_references(id, sign);
       }
     return Walk::Continue;
   });
@@ -215,8 +214,6 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   if (targets.empty()) return r;
   auto next_id = [&] { return ids ? ids() : std::string(); };
 
-  std::unordered_map<std::string, int64_t> refs;
-  count_filter_refs(scene.root(), true, refs, 1);
   Transaction tx = scene.begin("Expand Appearance");
   for (uint64_t t : targets) {
     if (plan.removed_with_filter(t)) continue;  // gone with a filter removed earlier
@@ -257,14 +254,14 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     }
     // The element no longer names its shadow; the copy's elements name what
     // the element's do (its own filter is the blur, named by nothing else).
-    --refs[shadow.filter_id];
+    plan.add_references(shadow.filter_id, -1);
     const Node& group_node = *scene.find(g);
     if (!group_node.children.empty() && !group_node.children.front().children.empty())
-      count_filter_refs(group_node.children.front(), false, refs, 1);
-    if (shadow.filter_nid != 0 && refs[shadow.filter_id] <= 0) {
+      count_filter_refs(group_node.children.front(), false, plan, 1);
+    if (shadow.filter_nid != 0 && plan.references(shadow.filter_id) <= 0) {
       const int32_t handle = plan.handle_of(shadow.filter_nid);
       if (plan.alive(handle)) {
-        if (const Node* f = scene.find(shadow.filter_nid)) count_filter_refs(*f, true, refs, -1);
+        if (const Node* f = scene.find(shadow.filter_nid)) count_filter_refs(*f, true, plan, -1);
         plan.remove(handle);
       }
     }

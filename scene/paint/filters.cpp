@@ -180,6 +180,7 @@ struct FilterPlan::Impl {
   std::vector<int32_t> removals;                                // removed filters of the document, in order
   std::unordered_set<uint64_t> removed_nids;
   std::unordered_map<uint64_t, int32_t> by_nid;
+  std::unordered_map<std::string, int64_t> references;  // elements naming each filter id
   int32_t added = 0;
 
   explicit Impl(const Scene& s) : scene(s), defs(find_defs(s)) {
@@ -214,6 +215,11 @@ struct FilterPlan::Impl {
         const std::string& id = c.attr("id");
         if (!id.empty()) by_id[id].push_back(slot);
       }
+      if (c.is_element())
+        if (const Attr* f = c.find_attr("filter")) {
+          std::string id = filter_ref_id(f->value);
+          if (!id.empty()) ++references[std::move(id)];
+        }
       if (defs != 0 && c.nid == defs && defs_pos < 0) defs_pos = pos;
       if (defs == 0 && root_nid != 0 && c.nid == root_nid && defs_pos < 0) defs_pos = defs_tail = pos + 1;
       stack.push_back({&c, 0, slot});
@@ -265,6 +271,13 @@ int32_t FilterPlan::handle_of(uint64_t nid) const {
   auto it = impl_->by_nid.find(nid);
   return it == impl_->by_nid.end() ? -1 : it->second;
 }
+
+int64_t FilterPlan::references(const std::string& id) const {
+  auto it = impl_->references.find(id);
+  return it == impl_->references.end() ? 0 : it->second;
+}
+
+void FilterPlan::add_references(const std::string& id, int64_t delta) { impl_->references[id] += delta; }
 
 bool FilterPlan::alive(int32_t handle) const { return handle >= 0 && impl_->slots[size_t(handle)].alive; }
 

@@ -143,6 +143,10 @@ class FilterPlan {
   int32_t add(Node filter);
   // Whether the node lies inside a filter the plan removes (so it is gone).
   bool removed_with_filter(uint64_t nid) const;
+  // How many elements name the id in their "filter" attribute (counted in
+  // the plan's walk), and a change of that count the caller made.
+  int64_t references(const std::string& id) const;
+  void add_references(const std::string& id, int64_t delta);
 
   // Carries the plan out: the removed filters go (one pass per child list),
   // then the new ones are appended to defs in the order added (one pass).
