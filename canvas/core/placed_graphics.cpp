@@ -60,13 +60,26 @@ bool HostPlacedGraphics::readRegularFile(const std::string& path, std::string* o
   return ok;
 }
 
+void HostPlacedGraphics::setPdfPageBaker(PageBaker baker) {
+  std::lock_guard lock(bakerMu_);
+  pageBaker_ = std::move(baker);
+}
+
 gfx::ImageRef HostPlacedGraphics::provide(const std::string& reference, double scale) {
   if (reference.empty()) return nullptr;
   if (scaleFactor > 0 && std::isfinite(scaleFactor)) scale *= scaleFactor;
-  // PDF objects and pages of open documents come from the PDF projection,
-  // which registers no bakers yet: they draw nothing.
-  if (reference.rfind("pdfobj://", 0) == 0 || reference.rfind("pdfpage://", 0) == 0) return nullptr;
-  std::string ref = reference;
+  if (reference.rfind("pdfpage://", 0) == 0) {
+    PageBaker baker;
+    {
+      std::lock_guard lock(bakerMu_);
+      baker = pageBaker_;
+    }
+    return baker ? baker(reference, scale) : nullptr;
+  }
+  // PDF objects come from the PDF projection, which registers no bakers yet.
+  if (reference.rfind("pdfobj://", 0) == 0) return nullptr;
+  // The renderer's key ends in "\x1F" and a zoom level: not part of the file's name.
+  std::string ref = reference.substr(0, reference.find('\x1F'));
   int page = 1;
   const size_t mark = ref.rfind("#page=");
   if (mark != std::string::npos) {

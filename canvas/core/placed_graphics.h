@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 
 #include "canvas/core/pdf_page_image.h"
@@ -27,6 +29,16 @@ class HostPlacedGraphics : public svgscene::PlacedGraphicProvider {
   // optionally with "#page=N". None for anything it cannot read or draw.
   gfx::ImageRef provide(const std::string& reference, double scale) override;
 
+  // Draws the "pdfpage://…" links of an open PDF document's pages while set
+  // (the reference as the renderer gives it, the scale with scaleFactor
+  // applied); null for links it does not know. Empty: such links draw nothing.
+  using PageBaker = std::function<gfx::ImageRef(const std::string& reference, double scale)>;
+  void setPdfPageBaker(PageBaker baker);
+
   // The bytes of a regular file, or false.
   static bool readRegularFile(const std::string& path, std::string* out);
+
+ private:
+  std::mutex bakerMu_;
+  PageBaker pageBaker_;
 };

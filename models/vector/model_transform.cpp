@@ -232,9 +232,9 @@ VXMStrings VXMSkiaModel::masterTransformCommit(const VXMStrings& nids, const VXM
 }
 
 void VXMSkiaModel::masterSetScaleStrokes(bool on) { svgscene::set_scale_strokes(on); }
-bool VXMSkiaModel::masterGetScaleStrokes() { return svgscene::scale_strokes(); }
+bool VXMSkiaModel::masterGetScaleStrokes() const { return svgscene::scale_strokes(); }
 void VXMSkiaModel::masterSetTransformPatternTiles(bool on) { svgscene::set_transform_pattern_tiles(on); }
-bool VXMSkiaModel::masterGetTransformPatternTiles() { return svgscene::transform_pattern_tiles(); }
+bool VXMSkiaModel::masterGetTransformPatternTiles() const { return svgscene::transform_pattern_tiles(); }
 
 VXMStrings VXMSkiaModel::masterMoveSelection(const VXMStrings& nids, double dx, double dy, bool copy,
                                              const VXMOptString& label) {

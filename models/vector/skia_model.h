@@ -36,6 +36,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "models/vector/master_providing.h"
+#include "models/vector/model_commands.h"
+#include "models/vector/model_values.h"
 #include "scene/core/node.h"
 #include "scene/geometry/geom.h"
 
@@ -46,13 +48,6 @@ class Transaction;
 
 class NidBook;
 
-struct VXMPoint {
-  double x = 0;
-  double y = 0;
-};
-
-using VXMOptString = std::optional<std::string>;
-using VXMStrings = std::vector<std::string>;
 
 // The active brush definition; the model only stores it.
 struct BrushDef {
@@ -82,7 +77,7 @@ struct BrushDef {
 void vxm_set_resource_folder(std::string folder);
 const std::string& vxm_resource_folder();
 
-class VXMSkiaModel : public VXMSkiaMasterProviding {
+class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands {
  public:
   VXMSkiaModel();
   ~VXMSkiaModel() override;
@@ -192,10 +187,11 @@ class VXMSkiaModel : public VXMSkiaMasterProviding {
   VXMStrings masterTransformCommit(const VXMStrings& nids, const VXMOptString& kind, double sx, double sy,
                                    double angle, const VXMOptString& axis, int64_t anchor, bool copy,
                                    const VXMOptString& label);
-  static void masterSetScaleStrokes(bool on);
-  static bool masterGetScaleStrokes();
-  static void masterSetTransformPatternTiles(bool on);
-  static bool masterGetTransformPatternTiles();
+  // Process-wide switches (every model reads the same two).
+  void masterSetScaleStrokes(bool on);
+  bool masterGetScaleStrokes() const;
+  void masterSetTransformPatternTiles(bool on);
+  bool masterGetTransformPatternTiles() const;
   VXMStrings masterMoveSelection(const VXMStrings& nids, double dx, double dy, bool copy, const VXMOptString& label);
   VXMStrings masterTransformEach(const VXMStrings& nids, double scaleH, double scaleV, double moveH, double moveV,
                                  double angle, bool random, bool copy);

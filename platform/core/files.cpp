@@ -77,6 +77,39 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::err
   return bytes;
 }
 
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                             std::error_code& ec) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    ec = last_error();
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ec = last_error();
+  } else if (S_ISDIR(st.st_mode)) {
+    ec = std::make_error_code(std::errc::is_a_directory);
+  } else if (!S_ISREG(st.st_mode)) {
+    ec = std::make_error_code(std::errc::no_such_device);
+  } else if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+    ec = std::make_error_code(std::errc::file_too_large);
+  }
+  if (ec) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  ec = read_all(fd, [&](std::string_view chunk) {
+    if (bytes.size() + chunk.size() > max_bytes) return std::make_error_code(std::errc::file_too_large);
+    bytes.append(chunk);
+    return std::error_code{};
+  });
+  ::close(fd);
+  if (ec) return std::nullopt;
+  return bytes;
+}
+
 std::error_code write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
   if (path.empty() || !path.has_filename()) return std::make_error_code(std::errc::invalid_argument);
   const std::filesystem::path folder = path.parent_path();

@@ -3,6 +3,7 @@
 // never replace, and names that are always fresh.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -51,6 +52,13 @@ std::optional<std::filesystem::path> write_fresh_file(const std::filesystem::pat
 // The whole content of the file at path; nothing with ec set when it cannot
 // be opened or read (a folder gives EISDIR).
 std::optional<std::string> read_file(const std::filesystem::path& path, std::error_code& ec);
+
+// The whole content of the regular file at path, never blocking on what is
+// not one: the file is opened without blocking and checked with fstat, so a
+// FIFO, device or socket fails at once (ENODEV), a folder with EISDIR, and a
+// file over max_bytes with EFBIG. Nothing with ec set on failure.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                             std::error_code& ec);
 
 // Reads fd to its end, handing each chunk to sink; stops at the first error
 // of the read or of sink.

@@ -81,4 +81,40 @@ TEST(PlacedGraphics, OnlyRegularFilesAreRead) {
     EXPECT_FALSE(placed.provide(ref, 1)) << ref;
 }
 
+TEST(PlacedGraphics, TheRenderersZoomSuffixIsNotPartOfTheName) {
+  TempDir dir;
+  const std::string file = dir.path + "/two.pdf";
+  std::ofstream(file, std::ios::binary) << twoPagePdf();
+  HostPlacedGraphics placed;
+  placed.scaleFactor = 1;
+  // The scene renderer asks with its key: the link, "\x1F" and a zoom level.
+  gfx::ImageRef img = placed.provide(file + "\x1F" + "3", 1);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(centre(img), 0xFFFF0000u);
+  img = placed.provide(file + "#page=2\x1F" + "0", 1);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(centre(img), 0xFF0000FFu);
+}
+
+TEST(PlacedGraphics, PageLinksGoToTheRegisteredBaker) {
+  HostPlacedGraphics placed;
+  placed.scaleFactor = 2;
+  EXPECT_FALSE(placed.provide("pdfpage://readonly/1/0", 1));
+  std::string asked;
+  double askedScale = 0;
+  placed.setPdfPageBaker([&](const std::string& ref, double scale) -> gfx::ImageRef {
+    asked = ref;
+    askedScale = scale;
+    return nullptr;
+  });
+  EXPECT_FALSE(placed.provide("pdfpage://readonly/1/0\x1F" "2", 1.5));
+  EXPECT_EQ(asked, "pdfpage://readonly/1/0\x1F" "2");
+  EXPECT_DOUBLE_EQ(askedScale, 3);
+  asked.clear();
+  EXPECT_FALSE(placed.provide("pdfobj://x", 1));
+  EXPECT_TRUE(asked.empty());
+  placed.setPdfPageBaker({});
+  EXPECT_FALSE(placed.provide("pdfpage://readonly/1/0", 1));
+}
+
 }  // namespace

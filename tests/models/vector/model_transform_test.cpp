@@ -112,13 +112,13 @@ TEST(ModelTransform, MoveEachRotationAngleAndReset) {
 }
 
 TEST(ModelTransform, ScaleStrokesOptionDecidesWhetherWidthsFollow) {
-  const bool saved = VXMSkiaModel::masterGetScaleStrokes();
-  VXMSkiaModel::masterSetScaleStrokes(false);
-  EXPECT_FALSE(VXMSkiaModel::masterGetScaleStrokes());
   auto m = loaded(kShapes);
+  const bool saved = m->masterGetScaleStrokes();
+  m->masterSetScaleStrokes(false);
+  EXPECT_FALSE(VXMSkiaModel().masterGetScaleStrokes());  // one switch for every model
   const std::string b = nid_of(*m, "b");
   ASSERT_FALSE(m->masterTransformCommit({b}, "scale", 300, 300, 0, std::nullopt, 0, false, std::nullopt).empty());
   EXPECT_EQ(by_id(*m, "b")->attr("width"), "30");
   EXPECT_EQ(by_id(*m, "b")->attr("stroke-width"), "2");
-  VXMSkiaModel::masterSetScaleStrokes(saved);
+  m->masterSetScaleStrokes(saved);
 }

@@ -1,0 +1,259 @@
+#include "app/shell/app_delegate.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <iostream>
+
+#include "app/log/log_file.h"
+#include "app/settings/pref_ui_obj.h"
+#include "app/shell/crash_capture.h"
+#include "app/shell/standins.h"
+#include "app/shell/url_utility.h"
+#include "platform/qt/user_defaults.h"
+#include "platform/tolvendi/logger.h"
+
+namespace {
+
+using tolvendi::ALog;
+using tolvendi::tlog_level;
+
+VXMMenuBuilder& menus() {
+  static VXMMenuBuilder mb;
+  return mb;
+}
+
+VXMCrashCaptureHooks crash_hooks() {
+  VXMCrashCaptureHooks h;
+  h.logFile = [](std::string_view level, std::string_view message) {
+    vxm::VXMLogFile::shared().write(level, message);
+    vxm::VXMLogFile::shared().flush();
+  };
+  h.errorWindowAppend = [](const std::string& text) { VXMErrorWindow::append(text); };
+  h.runEventLoopFor = [](double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+  h.reportErrorRemotely = [](const std::string& message, const std::string& detail, const std::string& category) {
+    reportErrorRemotely(message, detail, std::nullopt, std::nullopt, category);
+  };
+  return h;
+}
+
+}  // namespace
+
+const char* vxmLaunchStepName(VXMLaunchStep s) {
+  switch (s) {
+#define VXM_STEP(n) \
+  case VXMLaunchStep::n: \
+    return #n;
+    VXM_STEP(setLoggerEnvironment) VXM_STEP(logStarted) VXM_STEP(logFileLaunch) VXM_STEP(logDebugLogPath)
+    VXM_STEP(installCrashCapture) VXM_STEP(createFolders) VXM_STEP(installMenus) VXM_STEP(runStdio)
+    VXM_STEP(setAccessoryPolicy) VXM_STEP(startHTTPListener) VXM_STEP(startHTTPListenerFromDefaults)
+    VXM_STEP(setAppearance) VXM_STEP(presentWelcome) VXM_STEP(retargetAboutItem) VXM_STEP(patchFileMenu)
+    VXM_STEP(installNumericFieldObservers) VXM_STEP(loadSettings) VXM_STEP(probeParagraphEngine)
+    VXM_STEP(installCanvasTextEngine) VXM_STEP(reportPreviousLaunchCrash) VXM_STEP(startFeedbackOutbox)
+    VXM_STEP(scheduleHealthCheck) VXM_STEP(scheduleSettingsPrebuild) VXM_STEP(startSync)
+    VXM_STEP(markSampleOpened) VXM_STEP(openSampleDocument) VXM_STEP(refreshSampleCopies)
+    VXM_STEP(openLaunchFiles)
+#undef VXM_STEP
+  }
+  return "?";
+}
+
+VXMAppDelegate::VXMAppDelegate(VXMLaunchValues values, std::vector<std::string> files, QObject* parent)
+    : QObject(parent), values_(values), files_(std::move(files)) {}
+
+VXMAppDelegate::~VXMAppDelegate() = default;
+
+void VXMAppDelegate::awakeFromNib() {
+  if (values_.mode != VXMLaunchMode::gui) return;
+  runStep(VXMLaunchStep::setLoggerEnvironment);
+  runStep(VXMLaunchStep::logStarted);
+  runStep(VXMLaunchStep::logFileLaunch);
+  runStep(VXMLaunchStep::logDebugLogPath);
+  runStep(VXMLaunchStep::installCrashCapture);
+  runStep(VXMLaunchStep::createFolders);
+  runStep(VXMLaunchStep::installMenus);
+}
+
+void VXMAppDelegate::finishLaunching() {
+  switch (values_.mode) {
+    case VXMLaunchMode::stdio:
+      runStep(VXMLaunchStep::runStdio);
+      return;
+    case VXMLaunchMode::http:
+      runStep(VXMLaunchStep::setAccessoryPolicy);
+      runStep(VXMLaunchStep::startHTTPListener);
+      return;
+    case VXMLaunchMode::gui:
+      break;
+  }
+  if (httpAutoStartEnabled()) runStep(VXMLaunchStep::startHTTPListenerFromDefaults);
+  runStep(VXMLaunchStep::setAppearance);
+  const bool noDocuments = !documentCount || documentCount() == 0;
+  if (noDocuments) runStep(VXMLaunchStep::presentWelcome);
+  runStep(VXMLaunchStep::retargetAboutItem);
+  runStep(VXMLaunchStep::patchFileMenu);
+  runStep(VXMLaunchStep::installNumericFieldObservers);
+  runStep(VXMLaunchStep::loadSettings);
+  runStep(VXMLaunchStep::probeParagraphEngine);
+  runStep(VXMLaunchStep::installCanvasTextEngine);
+  runStep(VXMLaunchStep::reportPreviousLaunchCrash);
+  runStep(VXMLaunchStep::startFeedbackOutbox);
+  runStep(VXMLaunchStep::scheduleHealthCheck);
+  runStep(VXMLaunchStep::scheduleSettingsPrebuild);
+  runStep(VXMLaunchStep::startSync);
+  if (!sampleDocumentOpened()) {
+    runStep(VXMLaunchStep::markSampleOpened);
+    runStep(VXMLaunchStep::openSampleDocument);
+  }
+  runStep(VXMLaunchStep::refreshSampleCopies);
+  if (!files_.empty()) runStep(VXMLaunchStep::openLaunchFiles);
+}
+
+bool VXMAppDelegate::httpAutoStartEnabled() const {
+  return platform::UserDefaults::standard().boolean("VXMMCPHTTPEnabled").value_or(false);
+}
+
+std::uint16_t VXMAppDelegate::httpAutoStartPort() const {
+  return vxmStoredMCPPort(platform::UserDefaults::standard().integer("VXMMCPHTTPPort"));
+}
+
+bool VXMAppDelegate::sampleDocumentOpened() const {
+  return vxm::KDPrefUIObj::shared().settings().sample_document_opened.value_or(false);
+}
+
+void VXMAppDelegate::runStep(VXMLaunchStep step) {
+  switch (step) {
+    case VXMLaunchStep::setLoggerEnvironment:
+      ALog.configure(tolvendi::tapp_env::prd);
+      break;
+    case VXMLaunchStep::logStarted:
+      ALog.generic_log("Started", tlog_level::debug);
+      break;
+    case VXMLaunchStep::logFileLaunch:
+      vxm::VXMLogFile::shared().write("INFO", "launch");
+      break;
+    case VXMLaunchStep::logDebugLogPath:
+      ALog.generic_log("debug log: " + vxm::VXMLogFile::shared().latest_path(), tlog_level::debug);
+      break;
+    case VXMLaunchStep::installCrashCapture:
+      if (std::optional<std::filesystem::path> path = vxmPendingCrashPath()) installCrashCapture(*path, crash_hooks());
+      break;
+    case VXMLaunchStep::createFolders:
+      try {
+        VXMURLUtility::create_urls();
+      } catch (const std::exception& e) {
+        ALog.generic_log(std::string("VXMUrlUtility.create_urls() error: ") + e.what(), tlog_level::error);
+      }
+      break;
+    case VXMLaunchStep::installMenus:
+      menus().installMenus();
+      break;
+    case VXMLaunchStep::runStdio:
+      VXMMCPServer::runStdio();
+    case VXMLaunchStep::setAccessoryPolicy:
+      break;  // no windows, no dock icon: nothing to switch on this desktop
+    case VXMLaunchStep::startHTTPListener: {
+      const std::uint16_t port = values_.mcpHTTPPortArgument.value_or(kVXMDefaultMCPPort);
+      const std::string failure = VXMMCPHTTPServer::start(port);
+      if (failure.empty()) {
+        std::fprintf(stderr, "MCP HTTP server listening on http://127.0.0.1:%u/mcp\n", unsigned(port));
+      } else {
+        std::fprintf(stderr, "MCP HTTP server failed to start: %s\n", failure.c_str());
+        exitStatus_ = 1;
+      }
+      break;
+    }
+    case VXMLaunchStep::startHTTPListenerFromDefaults: {
+      const std::string failure = VXMMCPHTTPServer::start(httpAutoStartPort());
+      if (!failure.empty()) vxm::VXMLogFile::shared().write("ERROR", "MCP HTTP auto-start failed: " + failure);
+      break;
+    }
+    case VXMLaunchStep::setAppearance:
+      break;  // Qt follows the desktop's appearance by itself
+    case VXMLaunchStep::presentWelcome: {
+      VXMSplashWindow& w = VXMSplashWindow::shared();
+      w.present(false);
+      w.auto_dismiss_on_document = true;
+      break;
+    }
+    case VXMLaunchStep::retargetAboutItem:
+      break;  // the About item comes with the menus
+    case VXMLaunchStep::patchFileMenu:
+      menus().patchFileMenu();
+      break;
+    case VXMLaunchStep::installNumericFieldObservers:
+      ALog.generic_log("numeric fields: observers wait for the palette framework", tlog_level::debug);
+      break;
+    case VXMLaunchStep::loadSettings:
+      vxm::KDPrefUIObj::shared().load_pref();
+      break;
+    case VXMLaunchStep::probeParagraphEngine:
+      ALog.generic_log("paragraph engine: HarfBuzz and ICU through the scene's text engine", tlog_level::base);
+      break;
+    case VXMLaunchStep::installCanvasTextEngine:
+      ALog.generic_log("canvas text engine: waits for canvas text editing", tlog_level::debug);
+      break;
+    case VXMLaunchStep::reportPreviousLaunchCrash:
+      reportPreviousLaunchCrash(std::nullopt, crash_hooks());
+      break;
+    case VXMLaunchStep::startFeedbackOutbox:
+      ALog.generic_log("feedback outbox: not configured", tlog_level::debug);
+      break;
+    case VXMLaunchStep::scheduleHealthCheck:
+      break;  // no feedback endpoint is configured
+    case VXMLaunchStep::scheduleSettingsPrebuild:
+      QTimer::singleShot(1500, this, [] { VXMSettingsWindowController::shared().prebuild(); });
+      break;
+    case VXMLaunchStep::startSync:
+      ALog.generic_log("sync: document sync is not part of this build", tlog_level::debug);
+      break;
+    case VXMLaunchStep::markSampleOpened: {
+      vxm::KDSettings s = vxm::KDPrefUIObj::shared().settings();
+      s.sample_document_opened = true;
+      vxm::KDPrefUIObj::shared().setSettings(s);
+      vxm::KDPrefUIObj::shared().save_pref();
+      break;
+    }
+    case VXMLaunchStep::openSampleDocument:
+      if (openSampleDocument) {
+        openSampleDocument();
+      } else {
+        ALog.generic_log("sample document: opens once documents have windows", tlog_level::base);
+      }
+      break;
+    case VXMLaunchStep::refreshSampleCopies:
+      break;  // the sample refresher comes with the document controller
+    case VXMLaunchStep::openLaunchFiles:
+      openFiles(files_);
+      break;
+  }
+}
+
+void VXMAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
+  if (!hasVisibleWindows) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isMinimized()) w->showNormal();
+  }
+  const bool shown = documentWindowShown && documentWindowShown();
+  if (!shown) {
+    VXMSplashWindow& w = VXMSplashWindow::shared();
+    const bool was = w.isPresented();
+    const bool autoDismiss = w.auto_dismiss_on_document;
+    w.present(false);
+    w.auto_dismiss_on_document = was ? autoDismiss : true;
+  }
+}
+
+void VXMAppDelegate::openFiles(const std::vector<std::string>& pathsAndURIs) {
+  if (openDocuments) {
+    openDocuments(pathsAndURIs);
+    return;
+  }
+  for (const std::string& p : pathsAndURIs)
+    ALog.generic_log("open: " + p + " — documents open once the document window exists", tlog_level::base);
+}

@@ -1,0 +1,171 @@
+#include "app/shell/document_reading.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "models/vector/skia_model.h"
+#include "platform/core/files.h"
+#include "platform/core/folders.h"
+#include "platform/core/run_program.h"
+#include "platform/tolvendi/logger.h"
+
+namespace fs = std::filesystem;
+
+VXMByteProbes vxmProbeBytes(std::string_view b) {
+  VXMByteProbes p;
+  p.pdfPrefix = b.size() >= 4 && b.compare(0, 4, "%PDF") == 0;
+  p.postScriptPrefix = b.size() >= 2 && b.compare(0, 2, "%!") == 0;
+  if (b.size() >= 5) p.pdfMarker = b.substr(0, std::min<std::size_t>(b.size(), 4096)).find("%PDF-") != std::string_view::npos;
+  if (b.size() >= 4) {
+    const std::string_view head = b.substr(0, 4);
+    if (head == "8BPS") {
+      p.layeredKind = "psd";
+    } else if (head == std::string_view("II*\0", 4) || head == std::string_view("MM\0*", 4)) {
+      p.layeredKind = "tif";
+    }
+  }
+  return p;
+}
+
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void log(const VXMReadServices& s, const std::string& line, bool error = false) {
+  if (s.log) s.log(line, error);
+}
+
+// Steps A and B: validate and keep the prepared document (or the bytes of a
+// password-protected one).
+VXMReadResult read_pdf(std::string bytes, const VXMReadServices& s, const std::string& logLine) {
+  const std::size_t count = bytes.size();
+  VXMReadonlyPdfPrepareResult r;
+  if (s.preparePDF) {
+    std::string copy = bytes;
+    r = s.preparePDF(std::move(copy));
+  }
+  VXMDocumentContent c;
+  c.isPdfDocument = true;
+  if (r.prepared) {
+    c.preparedPdf = std::move(r.prepared);
+  } else if (r.error && r.error->domain == "VXMPdfModelErrorDomain" && r.error->code == kVXMPdfErrorNeedsPassword) {
+    c.pdfData = std::move(bytes);
+  } else {
+    const VXMPdfModelError e = r.error.value_or(VXMPdfModelError{});
+    std::string line = "read(): PDF validation refused the bytes — " + e.description;
+    if (!e.debugDescription.empty()) line += " [" + e.debugDescription + "]";
+    log(s, line, true);
+    return VXMReadError{e.domain, e.code, e.description, e.recoverySuggestion, e.debugDescription};
+  }
+  log(s, logLine + std::to_string(count) + " bytes" +
+             (logLine.find("PDF-based") != std::string::npos ? " — native PDF document"
+                                                             : " — model boots with the window"));
+  return c;
+}
+
+}  // namespace
+
+VXMReadResult vxmReadDocumentData(std::string bytes, const std::string& typeName,
+                                  const std::optional<fs::path>& readingURL, const VXMReadServices& s) {
+  if (typeName == "com.adobe.pdf") return read_pdf(std::move(bytes), s, "read(): native PDF, ");
+  if (readingURL && lower(readingURL->extension().string()) == ".pdf")
+    return read_pdf(std::move(bytes), s, "read(): native PDF, ");
+
+  const VXMByteProbes probes = vxmProbeBytes(bytes);
+  if (probes.pdfPrefix || probes.pdfMarker) return read_pdf(std::move(bytes), s, "read(): PDF-based .ai/.pdf, ");
+
+  if (probes.postScriptPrefix) {
+    std::optional<std::string> pdf = s.convertPostScript ? s.convertPostScript(bytes) : std::nullopt;
+    if (!pdf || pdf->empty())
+      return VXMReadError{"TLGenericError", 0, std::string(kVXMPostScriptFailure), "", ""};
+    log(s, "read(): PostScript → PDF, " + std::to_string(pdf->size()) + " bytes — native PDF document");
+    VXMDocumentContent c;
+    c.isPdfDocument = true;
+    c.pdfData = std::move(*pdf);
+    return c;
+  }
+
+  if (!probes.layeredKind.empty() && s.readLayers) {
+    if (std::optional<VXMLayeredDrawing> layers = s.readLayers(bytes, probes.layeredKind)) {
+      log(s, "read(): layered " + std::string(probes.layeredKind == "psd" ? "psd" : "tiff") + " — " +
+                 std::to_string(layers->layerCount) + " layer(s), " + std::to_string(static_cast<long long>(layers->width)) +
+                 "x" + std::to_string(static_cast<long long>(layers->height)));
+      VXMDocumentContent c;
+      c.svgString = std::move(layers->svg);
+      return c;
+    }
+  }
+
+  // A drawing: the text is the file's bytes, kept as they are.
+  const std::string why = s.drawingRefusal ? s.drawingRefusal(bytes) : std::string();
+  if (!why.empty()) {
+    log(s, "read(): not a drawing — " + why, true);
+    return VXMReadError{"VXMDocumentErrorDomain", 1, "This file could not be opened as a drawing: " + why + ".",
+                        "The file may not be an SVG drawing, or it may be damaged. Nothing was opened.", why};
+  }
+  VXMDocumentContent c;
+  c.svgString = std::move(bytes);
+  return c;
+}
+
+VXMReadServices vxmDefaultReadServices() {
+  VXMReadServices s;
+  s.preparePDF = [](std::string bytes) { return VXMReadonlyPdfModel::preparePDFData(std::move(bytes)); };
+  s.convertPostScript = [](std::string_view bytes) { return vxmConvertPostScriptToPDF(bytes); };
+  // Reading the layers of PSD and TIFF files comes with the export
+  // subsystem; until then every such file is read as text.
+  s.readLayers = [](std::string_view, const std::string&) -> std::optional<VXMLayeredDrawing> { return std::nullopt; };
+  s.drawingRefusal = [](const std::string& text) {
+    std::string reason;
+    VXMSkiaModel probe;
+    return probe.ingestSVG(text, &reason) ? std::string() : reason;
+  };
+  s.log = [](const std::string& line, bool error) {
+    tolvendi::ALog.generic_log(line, error ? tolvendi::tlog_level::error : tolvendi::tlog_level::debug);
+  };
+  return s;
+}
+
+std::variant<std::string, VXMReadError> vxmReadDocumentFile(const fs::path& path) {
+  std::error_code ec;
+  std::optional<std::string> bytes = platform::read_regular_file(path, kVXMMaxDocumentBytes, ec);
+  if (bytes) return std::move(*bytes);
+  std::string why = ec.message();
+  if (ec == std::errc::no_such_device) why = "it is not a regular file";
+  if (ec == std::errc::file_too_large) why = "it is larger than 2 GiB";
+  return VXMReadError{"VXMDocumentErrorDomain", 2, "The file “" + path.filename().string() + "” could not be read: " + why + ".",
+                      "", path.string()};
+}
+
+std::optional<std::string> vxmConvertPostScriptToPDF(std::string_view bytes, const VXMPostScriptLimits& limits) {
+  std::error_code ec;
+  const std::optional<fs::path> folder = platform::make_private_temp_folder("vxm-ps", ec);
+  if (!folder) return std::nullopt;
+  std::optional<std::string> result;
+  const fs::path in = *folder / "input.ps", out = *folder / "output.pdf";
+  if (!platform::write_file_atomic(in, bytes)) {
+    platform::RunOptions o;
+    o.argv = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOPROMPT", "-dEPSCrop", "-sDEVICE=pdfwrite",
+              "-sOutputFile=" + out.string(), "-f", in.string()};
+    o.working_folder = folder->string();
+    o.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + folder->string(),
+                                             "TMPDIR=" + folder->string(), "LC_ALL=C"};
+    o.time_limit = limits.time;
+    o.max_output = 256u << 10;
+    o.max_file_bytes = limits.maxPdfBytes;
+    const platform::RunResult r = platform::run_program(o);
+    if (r.ok()) {
+      std::optional<std::string> pdf = platform::read_regular_file(out, limits.maxPdfBytes, ec);
+      if (pdf && pdf->size() >= 5 && pdf->compare(0, 5, "%PDF-") == 0) result = std::move(pdf);
+    } else {
+      tolvendi::ALog.generic_log("read(): Ghostscript refused the PostScript — exit " + std::to_string(r.exit_code) +
+                                     (r.timed_out ? ", timed out" : "") + (r.output_overflow ? ", too much output" : ""),
+                                 tolvendi::tlog_level::warning);
+    }
+  }
+  fs::remove_all(*folder, ec);
+  return result;
+}

@@ -1,0 +1,103 @@
+// Reading a document: how the bytes of an opened file become a PDF document
+// (a validated, prepared PDF or PDF bytes) or a drawing (SVG text). Plain
+// C++; the document class calls vxmReadDocumentData from its read and keeps
+// what it answers. The services it needs are passed in, so that tests and the
+// document class choose them; vxmDefaultReadServices gives the application's.
+//
+// Steps, the first that decides ends the read:
+//   1. type "com.adobe.pdf", or a reading URL whose extension is "pdf" (any
+//      case): native PDF;
+//   2. the bytes begin with "%PDF", or "%PDF-" lies wholly within the first
+//      4096 bytes: a PDF-based file (also an .ai file carrying PDF);
+//   3. the bytes begin with "%!": PostScript, converted to PDF;
+//   4. "8BPS" or a TIFF header: the layered-image reader; layers give SVG text;
+//   5. otherwise the bytes are the drawing's text, kept as they are.
+// A PDF is validated (preparePDFData): a password-protected PDF passes with
+// its bytes kept for the boot; any other refusal fails the read. A drawing is
+// never empty or without an svg root element: such bytes (binary data,
+// UTF-16 text, a PSD or TIFF the layered reader cannot split) fail the read
+// with the drawing model's reason, and nothing opens.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "models/pdf/readonly_pdf_model.h"
+
+// The byte probes of a read.
+struct VXMByteProbes {
+  bool pdfPrefix = false;         // the first 4 bytes are "%PDF"
+  bool postScriptPrefix = false;  // the first 2 bytes are "%!"
+  bool pdfMarker = false;         // "%PDF-" lies wholly within the first min(size, 4096) bytes
+  std::string layeredKind;        // "psd" for "8BPS", "tif" for "II*\0" or "MM\0*"; empty otherwise
+};
+VXMByteProbes vxmProbeBytes(std::string_view bytes);
+
+// What a successful read holds.
+struct VXMDocumentContent {
+  bool isPdfDocument = false;
+  std::string svgString;                                   // a drawing's text
+  std::shared_ptr<VXMReadonlyPdfPrepared> preparedPdf;     // a validated PDF
+  std::optional<std::string> pdfData;                      // PDF bytes without a prepared document
+};
+
+// Why a read failed, as the error alert shows it.
+struct VXMReadError {
+  std::string domain;  // "VXMPdfModelErrorDomain", "TLGenericError", "VXMDocumentErrorDomain"
+  long code = 0;
+  std::string description;
+  std::string recoverySuggestion;
+  std::string debugDescription;
+};
+
+using VXMReadResult = std::variant<VXMDocumentContent, VXMReadError>;
+
+// A layered image the reader split (canvas size and the SVG text of its layers).
+struct VXMLayeredDrawing {
+  double width = 0, height = 0;
+  int layerCount = 0;
+  std::string svg;
+};
+
+struct VXMReadServices {
+  std::function<VXMReadonlyPdfPrepareResult(std::string bytes)> preparePDF;
+  // PDF bytes of PostScript, or none when it cannot be converted.
+  std::function<std::optional<std::string>(std::string_view bytes)> convertPostScript;
+  // The layers of a PSD ("psd") or TIFF ("tif"), or none.
+  std::function<std::optional<VXMLayeredDrawing>(std::string_view bytes, const std::string& kind)> readLayers;
+  // Why text cannot be a drawing ("" when it can).
+  std::function<std::string(const std::string& text)> drawingRefusal;
+  // Debug and error lines.
+  std::function<void(const std::string& line, bool error)> log;
+};
+
+VXMReadServices vxmDefaultReadServices();
+
+VXMReadResult vxmReadDocumentData(std::string bytes, const std::string& typeName,
+                                  const std::optional<std::filesystem::path>& readingURL,
+                                  const VXMReadServices& services);
+
+// The file's bytes for a read: only regular files (a FIFO or device fails at
+// once instead of blocking), at most kVXMMaxDocumentBytes.
+inline constexpr std::uint64_t kVXMMaxDocumentBytes = std::uint64_t(2) << 30;
+std::variant<std::string, VXMReadError> vxmReadDocumentFile(const std::filesystem::path& path);
+
+// PostScript or EPS to PDF through Ghostscript: run without a shell, with
+// -dSAFER, on a copy in a private temporary folder (removed afterwards), under
+// a time limit, an output limit and a limit on the file it writes. None on
+// any failure, a loop past the time limit or an overflow.
+struct VXMPostScriptLimits {
+  std::chrono::milliseconds time{60'000};
+  std::uint64_t maxPdfBytes = std::uint64_t(512) << 20;
+};
+std::optional<std::string> vxmConvertPostScriptToPDF(std::string_view bytes, const VXMPostScriptLimits& limits = {});
+
+// The message of a failed PostScript conversion.
+inline constexpr std::string_view kVXMPostScriptFailure = "Could not convert this PostScript/EPS file to PDF for editing.";

@@ -1,0 +1,144 @@
+#include "app/shell/single_instance.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "platform/tolvendi/logger.h"
+
+namespace {
+
+std::string display_key() {
+  for (const char* var : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* v = std::getenv(var);
+    if (!v || !*v) continue;
+    std::string key;
+    for (const char* p = v; *p && key.size() < 64; ++p) {
+      const char c = *p;
+      key.push_back((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ? c : '_');
+    }
+    return key;
+  }
+  return "nodisplay";
+}
+
+bool peer_is_this_user(qintptr fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return ::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
+}
+
+}  // namespace
+
+std::optional<std::string> VXMSingleInstance::socketPath() {
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  if (!dir || dir[0] != '/') return std::nullopt;
+  struct stat st {};
+  if (::stat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+    return std::nullopt;
+  std::string path = std::string(dir) + "/vxm-" + display_key() + ".sock";
+  if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return std::nullopt;
+  return path;
+}
+
+bool VXMSingleInstance::handOver(const std::string& path, const std::string& cwd, const std::vector<std::string>& args,
+                                 int timeoutMs) {
+  QLocalSocket socket;
+  socket.connectToServer(QString::fromStdString(path));
+  if (!socket.waitForConnected(timeoutMs)) return false;
+  const std::string request = nlohmann::json{{"cwd", cwd}, {"args", args}}.dump(-1, ' ', false,
+                                                                                  nlohmann::json::error_handler_t::replace) +
+                              "\n";
+  if (request.size() > static_cast<std::size_t>(kMaxRequestBytes)) return false;
+  socket.write(request.data(), static_cast<qint64>(request.size()));
+  if (!socket.waitForBytesWritten(timeoutMs)) return false;
+  QByteArray reply;
+  while (!reply.contains('\n')) {
+    if (!socket.waitForReadyRead(timeoutMs)) return false;
+    reply += socket.readAll();
+    if (reply.size() > 64) return false;
+  }
+  return reply.startsWith("ok\n");
+}
+
+std::optional<std::vector<std::string>> VXMSingleInstance::parseRequest(const std::string& text) {
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (!j.is_object()) return std::nullopt;
+  auto cwd = j.find("cwd");
+  auto args = j.find("args");
+  if (cwd == j.end() || !cwd->is_string() || args == j.end() || !args->is_array()) return std::nullopt;
+  const std::filesystem::path base = cwd->get<std::string>();
+  std::vector<std::string> out;
+  for (const auto& a : *args) {
+    if (!a.is_string()) return std::nullopt;
+    const std::string s = a.get<std::string>();
+    if (s.empty()) continue;
+    const bool uri = s.find("://") != std::string::npos || s.rfind("file:", 0) == 0;
+    if (uri || s[0] == '/') {
+      out.push_back(s);
+    } else if (base.is_absolute()) {
+      out.push_back((base / s).lexically_normal().string());
+    }  // a relative path without a folder to resolve it in is dropped
+  }
+  return out;
+}
+
+VXMSingleInstance::VXMSingleInstance(QObject* parent) : QObject(parent) {}
+
+VXMSingleInstance::~VXMSingleInstance() {
+  if (server_) server_->close();  // removes the socket file
+}
+
+bool VXMSingleInstance::listen(const std::string& path, Handler onRequest) {
+  onRequest_ = std::move(onRequest);
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  const QString name = QString::fromStdString(path);
+  if (!server_->listen(name)) {
+    // Nobody answered (the caller tried to hand over first): a stale socket.
+    QLocalServer::removeServer(name);
+    if (!server_->listen(name)) {
+      tolvendi::ALog.generic_log("single instance: cannot listen on " + path + ": " + server_->errorString().toStdString(),
+                                 tolvendi::tlog_level::warning);
+      return false;
+    }
+  }
+  QObject::connect(server_, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* s = server_->nextPendingConnection()) {
+      if (!peer_is_this_user(s->socketDescriptor())) {
+        s->abort();
+        s->deleteLater();
+        continue;
+      }
+      QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+      auto* buffer = new QByteArray;
+      QObject::connect(s, &QObject::destroyed, [buffer] { delete buffer; });
+      QObject::connect(s, &QLocalSocket::readyRead, this, [this, s, buffer] {
+        *buffer += s->readAll();
+        if (buffer->size() > kMaxRequestBytes) {
+          s->abort();
+          return;
+        }
+        const qsizetype end = buffer->indexOf('\n');
+        if (end < 0) return;
+        const std::optional<std::vector<std::string>> args = parseRequest(buffer->left(end).toStdString());
+        if (!args) {
+          s->abort();
+          return;
+        }
+        s->write("ok\n");
+        s->flush();
+        s->disconnectFromServer();
+        if (onRequest_) onRequest_(*args);
+      });
+    }
+  });
+  return true;
+}

@@ -1,0 +1,90 @@
+// The least the shell needs of services that later issues build, each
+// replaced by its own: the welcome window and the error window (help,
+// welcome, error log and feedback), the remote error reporter (logs only),
+// the Settings window controller (its window, built hidden 1.5 s after
+// launch; panes come with the settings issue), the MCP server's two
+// transports (stdio reads to the end of its input; the HTTP listener cannot
+// be created yet), and the menu builder's patches (nothing until the menus
+// exist).
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QPlainTextEdit;
+
+// The welcome window.
+class VXMSplashWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  static VXMSplashWindow& shared();
+  static constexpr const char* kTitle = "Welcome to vxm";
+
+  void present(bool revealAccountCard);
+  bool isPresented() const { return isVisible(); }
+  // Close by itself when a document opens.
+  bool auto_dismiss_on_document = false;
+  void documentDidOpen();
+  // Told when the user closes the window (not when it closes for a document).
+  std::function<void()> onUserClosed;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  VXMSplashWindow();
+  bool closingForDocument_ = false;
+};
+
+// The error window: append shows the text (at once on the main thread,
+// otherwise through the main queue).
+class VXMErrorWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  static VXMErrorWindow& shared();
+  static void append(const std::string& text);
+  std::string text() const;
+
+ private:
+  VXMErrorWindow();
+  void appendNow(const std::string& text);
+  QPlainTextEdit* log_ = nullptr;
+};
+
+// "[category] message" to the process log at error level; nothing is sent.
+void reportErrorRemotely(const std::string& message, const std::optional<std::string>& detail,
+                         const std::optional<std::string>& file, std::optional<int> line, const std::string& category);
+
+class VXMSettingsWindowController {
+ public:
+  static VXMSettingsWindowController& shared();
+  QWidget* window() const { return window_; }
+  // Builds the hidden window when there is none (title "Settings").
+  void prebuild();
+  void show(const std::optional<std::string>& section);
+
+ private:
+  QPointer<QWidget> window_;
+};
+
+struct VXMMCPServer {
+  // Reads standard input to its end, then exits the process with 0.
+  [[noreturn]] static void runStdio();
+};
+
+struct VXMMCPHTTPServer {
+  // Starts the loopback listener; "" on success, else the failure's text
+  // ("Could not create the listener on 127.0.0.1:<port>: ...").
+  static std::string start(std::uint16_t port);
+};
+
+struct VXMMenuBuilder {
+  void installMenus() {}
+  void patchFileMenu() {}
+};

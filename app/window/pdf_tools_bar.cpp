@@ -1,0 +1,180 @@
+#include "app/window/pdf_tools_bar.h"
+
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QMenu>
+#include <QToolButton>
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+const char* kSelectedStyle =
+    "QToolButton { background: white; color: black; border: none; border-radius: 7px; padding: 0 9px; "
+    "font-size: 12px; }";
+const char* kPlainStyle =
+    "QToolButton { background: transparent; color: white; border: none; border-radius: 7px; padding: 0 9px; "
+    "font-size: 12px; } QToolButton::menu-indicator { image: none; width: 0; }";
+
+QToolButton* make_button(QWidget* parent, const std::string& symbol, const std::string& label, bool selected) {
+  auto* b = new QToolButton(parent);
+  b->setAutoRaise(true);
+  b->setStyleSheet(selected ? kSelectedStyle : kPlainStyle);
+  const QIcon icon = symbol.empty() ? QIcon() : QIcon::fromTheme(qs(symbol));
+  if (!icon.isNull()) b->setIcon(icon);
+  if (!label.empty() || icon.isNull()) {
+    b->setText(qs(label));
+    b->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
+    b->setFixedHeight(28);
+  } else {
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setFixedSize(32, 28);
+  }
+  return b;
+}
+
+void set_opacity(QWidget* w, double opacity) {
+  if (opacity >= 1) return;
+  auto* effect = new QGraphicsOpacityEffect(w);
+  effect->setOpacity(opacity);
+  w->setGraphicsEffect(effect);
+}
+
+}  // namespace
+
+VXMPdfToolsOverlaySUI::VXMPdfToolsOverlaySUI(VXMToolsBarContext context, QWidget* parent)
+    : QWidget(parent), context_(context), model_(std::move(context)) {
+  setObjectName("VXMPdfToolsOverlaySUI");
+  setAttribute(Qt::WA_TranslucentBackground);
+  setFixedHeight(44);
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(12, 0, 12, 0);
+  row_->setSpacing(4);
+  rebuild();
+}
+
+void VXMPdfToolsOverlaySUI::setTab(VXMActionBarTab tab) {
+  if (tab == tab_) return;
+  tab_ = tab;
+  model_.applyTabTool(tab_);
+  refresh();
+}
+
+void VXMPdfToolsOverlaySUI::currentToolDidChange() {
+  const std::string current = context_.currentTool ? context_.currentTool() : std::string();
+  model_.currentToolChanged(tab_, current);
+  refresh();
+}
+
+void VXMPdfToolsOverlaySUI::docReadyGenerationDidChange() {
+  model_.applyTabTool(tab_);
+  refresh();
+}
+
+void VXMPdfToolsOverlaySUI::refresh() {
+  const std::string key = model_.tabTaskKey(tab_);
+  if (key != lastTaskKey_) {
+    lastTaskKey_ = key;
+    model_.applyTabTool(tab_);
+  }
+  rebuild();
+}
+
+void VXMPdfToolsOverlaySUI::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  model_.applyTabTool(tab_);
+  refresh();
+}
+
+void VXMPdfToolsOverlaySUI::rebuild() {
+  while (QLayoutItem* item = row_->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  using K = VXMActionBarItem::Kind;
+  for (const VXMActionBarItem& item : vxmItemsForTab(tab_)) {
+    switch (item.kind) {
+      case K::tool: {
+        const VXMToolButtonState s = model_.toolButton(item);
+        const std::string symbol = symbolForTool ? symbolForTool(item.tool) : std::string();
+        QToolButton* b = make_button(this, symbol, s.label.empty() && symbol.empty() ? vxmShortLabel(item.title) : s.label,
+                                     s.selected);
+        b->setObjectName(qs("tool:" + item.tool));
+        b->setToolTip(qs(s.tooltip));
+        b->setEnabled(s.available);
+        set_opacity(b, s.opacity);
+        const std::string tool = item.tool;
+        connect(b, &QToolButton::clicked, this, [this, tool] {
+          model_.toolClicked(tab_, tool);
+          refresh();
+        });
+        row_->addWidget(b);
+        break;
+      }
+      case K::command: {
+        QToolButton* b = make_button(this, item.symbol, VXMPdfToolsBarModel::commandLabel(item), false);
+        b->setObjectName(qs("command:" + item.action));
+        b->setToolTip(qs(item.title));
+        const std::string action = item.action;
+        connect(b, &QToolButton::clicked, this, [this, action] {
+          if (sendAction) sendAction(action);
+        });
+        row_->addWidget(b);
+        break;
+      }
+      case K::stamps: {
+        QToolButton* b = make_button(this, item.symbol, "", false);
+        b->setObjectName("stamps");
+        b->setToolTip("Add Stamp");
+        if (QIcon::fromTheme(qs(item.symbol)).isNull()) b->setText("Stamp");
+        auto* menu = new QMenu(b);
+        for (const auto& [title, action] : vxmStampMenuEntries()) {
+          if (title.empty()) {
+            menu->addSeparator();
+            continue;
+          }
+          QAction* a = menu->addAction(qs(title));
+          a->setObjectName(qs(action));
+          connect(a, &QAction::triggered, this, [this, action = action] {
+            if (sendAction) sendAction(action);
+          });
+        }
+        b->setMenu(menu);
+        b->setPopupMode(QToolButton::InstantPopup);
+        row_->addWidget(b);
+        break;
+      }
+      case K::signatures: {
+        QToolButton* b = make_button(this, item.symbol, "", false);
+        b->setObjectName("signatures");
+        b->setToolTip("Add Signature — opens the Signatures palette; drag a signature onto the page to place it");
+        if (QIcon::fromTheme(qs(item.symbol)).isNull()) b->setText("Sign");
+        connect(b, &QToolButton::clicked, this, [this] {
+          if (showSignatures) showSignatures();
+        });
+        row_->addWidget(b);
+        break;
+      }
+      case K::unavailable: {
+        QToolButton* b = make_button(this, item.symbol, "", false);
+        b->setToolTip(qs(item.help));
+        b->setEnabled(false);
+        set_opacity(b, 0.35);
+        row_->addWidget(b);
+        break;
+      }
+      case K::divider: {
+        row_->addSpacing(12 - row_->spacing());
+        auto* line = new QFrame(this);
+        line->setFixedSize(1, 24);
+        line->setStyleSheet("background: rgba(255, 255, 255, 89);");
+        row_->addWidget(line);
+        row_->addSpacing(12 - row_->spacing());
+        break;
+      }
+    }
+  }
+  row_->addStretch();
+}

@@ -1,0 +1,47 @@
+// What an engine asks of its document controller (VXMDocManagerProtocol) and
+// of the window's error presenter (HexErrorProtocol). The controller
+// implements both and hands them to its engine, which holds them weakly
+// (std::weak_ptr): once the controller is gone the steps that need it are
+// skipped. Called on the main thread only.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+class SVGSelectedPanel;
+
+class VXMDocManagerProtocol {
+ public:
+  virtual ~VXMDocManagerProtocol() = default;
+
+  // The model's undo cursor: stored in the status model; the Undo and Redo
+  // menu titles are refreshed from it.
+  virtual void setUndoStackPointer(int64_t cursor) = 0;
+  // Refreshes the links and layers palettes, each only while it is visible.
+  virtual void refreshDependentPalettes() = 0;
+  // Set once the controller has finished booting the document's editor.
+  virtual bool editor_ready() const = 0;
+  // Records one change of the document (while the boot window is open it only
+  // records that an update was requested).
+  virtual void markDocumentEdited() = 0;
+  // Shows the fill and stroke paint texts ("mixed" allowed) in the selection
+  // panel's swatches; none leaves a swatch empty.
+  virtual void applyPaintSummary(const std::optional<std::string>& fill, const std::optional<std::string>& stroke) = 0;
+  // Installs the selection panel's model; null clears it.
+  virtual void applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> panel) = 0;
+  // The document's canvas size, for the status bar.
+  virtual void setCanvasSize(double width, double height) = 0;
+};
+
+// The window's error presenter (the window's view controllers implement it).
+// No engine operation calls it yet; the controller sets it so later error
+// roads find it.
+class HexErrorProtocol {
+ public:
+  virtual ~HexErrorProtocol() = default;
+  // Shows the error; a null error shows nothing.
+  virtual void presentError(const std::exception_ptr& error) = 0;
+};

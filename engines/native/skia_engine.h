@@ -1,0 +1,333 @@
+// VXMSkiaEngine: the editor engine of drawings. It owns one drawing model and
+// carries every operation of VXMEditorEngine out on it along one command
+// road (engines/README.md, "The command road"): enter the main thread,
+// rebuild a lost drawing from the last known text, read the selection when
+// the command needs one, call exactly one model operation, and after a change
+// run the sync step (undo position, palettes, edited mark, selection panels).
+// Without a drawing, and where a family says so after a refusal, the
+// operation goes to an attached web editor engine, else ends with its empty
+// answer. Operations it does not implement answer the shared defaults.
+//
+// The class is laid out by family: each family lives in its own source file
+// (skia_engine_<family>.cpp) and declares its operations in its own section
+// below. Add a family by adding a section and a file; the road's helpers are
+// in the protected section at the end.
+//
+// Everything runs on the main thread (see editor_engine.h for calls from
+// other threads). Hold the engine in a std::shared_ptr when it is called
+// from other threads: posted work then holds it weakly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "engines/core/doc_manager.h"
+#include "engines/core/engine_defaults.h"
+#include "engines/core/pasteboard.h"
+#include "engines/core/settings_port.h"
+#include "engines/core/web_engine.h"
+#include "models/vector/model_commands.h"
+
+class VXMSkiaModel;
+
+class VXMSkiaEngine : public VXMEngineDefaults {
+ public:
+  // ===== Core: creation, hooks, boot, recovery and sync (skia_engine_core.cpp) =====
+
+  // An engine over a new, empty VXMSkiaModel, with an optional web engine.
+  explicit VXMSkiaEngine(std::shared_ptr<VXMEditorJS> webview = nullptr);
+  // An engine over another implementation of the model's operations (tests
+  // run every family on a recording fake).
+  VXMSkiaEngine(std::unique_ptr<VXMSkiaModelCommands> model, std::shared_ptr<VXMEditorJS> webview);
+  ~VXMSkiaEngine() override;
+
+  // The fallback engine, fixed at creation (none on every document road).
+  const std::shared_ptr<VXMEditorJS> webview;
+  // The drawing model.
+  VXMSkiaModelCommands& native_model() { return *model_; }
+  // The same model as a VXMSkiaModel (for the canvas), null when the engine
+  // runs on another implementation.
+  VXMSkiaModel* skia_model() const { return skia_model_; }
+
+  // Hooks the document controller installs (absent: the engine takes the
+  // branch its operations give for no canvas). All are called on the main thread.
+  std::function<void(bool spray, double width)> onBrushWidthChanged;
+  std::function<void()> onTransformPreviewRepaint;
+  std::function<void(double x, double y)> onXformPivotChanged;
+  std::function<std::optional<std::string>()> lastKnownDocumentSVG;
+  std::function<void()> onMasterReloaded;
+  std::function<void()> onPreviewRepaintNow;
+  std::function<std::optional<std::string>(const VXMStrings& nids)> pdfPlainTextForNids;
+  std::function<void(const VXMStrings& nids)> onApplySelectionNids;
+  std::function<void(bool shown)> onSetNativeRulers;
+  std::function<int64_t()> pathEditSelectedCount;
+  std::function<bool(double dx, double dy)> pathEditMovePoints;
+  struct AnchorInfo {
+    int64_t count = 0;
+    double x = 0;
+    double y = 0;
+  };
+  std::function<AnchorInfo()> pathEditAnchorInfo;
+  std::function<bool(double x, double y)> pathEditSetAnchorXY;
+  using StringMap = std::map<std::string, std::string>;
+  std::function<bool(const StringMap& style)> textEditCharStyle;
+  std::function<std::optional<std::string>()> textEditTargetNid;
+  std::function<StringMap()> textEditCharReport;
+  std::function<bool(const StringMap& style)> textEditCharPreview;
+  std::function<void()> textEditCharPreviewClear;
+  std::function<std::optional<std::string>()> textEditSampleText;
+  std::function<bool(const StringMap& style)> textEditParaStyle;
+  std::function<StringMap()> textEditParaReport;
+  std::function<bool(const std::string& mode)> textEditChangeCase;
+  std::function<bool(std::optional<double> width, std::optional<double> height)> areaTextSetBoxSize;
+
+  // Ports the controller installs: the system pasteboard and the settings.
+  std::shared_ptr<VXMPasteboard> pasteboard;
+  std::shared_ptr<VXMSettingsPort> settings_port;
+
+  // The paint the panels edit ("fill" or "stroke") and the paint family
+  // ("shape" or "text").
+  std::string gpu_active_paint_target = "fill";
+  std::string gpu_paint_family = "shape";
+  // The selection last published, as nids.
+  VXMStrings lastLoggedSelectionNids;
+  // The document controller and the window's error presenter, held weakly.
+  std::weak_ptr<VXMDocManagerProtocol> gui_delegatex_store;
+  std::weak_ptr<HexErrorProtocol> error_delegatex_store;
+  // A live colour preview is open.
+  bool paintPreviewActive = false;
+
+  // Loads the document text into the model (controller's boot).
+  void bootMaster(const std::string& text);
+  // True when the model has a drawing afterwards; rebuilds a lost one from
+  // lastKnownDocumentSVG. A text the model refused is not tried again until
+  // the text changes.
+  bool recoverMasterIfMissing();
+  // After a command of this engine changed the drawing: the web editor is
+  // brought up to date (when one is attached), then the sync step "commit".
+  void finishNativeEdit(VXMDone done);
+  void finishNativeEdit(const VXMStrings& nids, VXMDone done);
+  // After a change that did not come from a command of this engine ("undo",
+  // "redo", "commit"); nothing without a drawing.
+  void resyncFromMaster(const std::string& reason, VXMDone done);
+  // The sync step: debug line, undo position, dependent palettes, edited mark
+  // (once the editor is ready) and the selection panels.
+  void syncAfterEdit(const std::string& reason);
+  // Sends the description of the selection to the panels and the paint summary.
+  void publishSelection(const VXMStrings& nids);
+
+  bool canUndo() const override;
+  bool canRedo() const override;
+  void js_set_svg_string_a(const std::string& svg, bool flag, VXMDone done) override;
+
+  // ===== Tools, kind and capabilities (skia_engine_core.cpp) =====
+  bool supportsTool(vxm_tool tool) const override;
+  bool isToolAvailable(vxm_tool tool) const override;
+  bool isReady() const override { return true; }
+  bool canFormatText() const override { return true; }
+  std::string textFormatHint() const override { return std::string(); }
+  bool text_attr_available(const std::string& key) const override;
+  std::string text_attr_unavailable_reason(const std::string& key) const override;
+
+  // ===== Style resources and text wrap (skia_engine_core.cpp) =====
+  void js_char_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_char_style_edit_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_para_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_para_style_edit_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_object_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_object_style_edit_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_object_style_apply_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_text_wrap_apply_a(const VXMJSON& wrap, VXMCompletion<VXMJSON> done) override;
+
+  // ===== Document text for saving (skia_engine_save.cpp) =====
+  void js_get_svg_string_a(VXMCompletion<VXMOptString> done) override;
+  // Callable from any thread: the steps always run on the main thread (a
+  // caller elsewhere waits for them), and the completion runs on the caller's
+  // thread before this returns.
+  void js_get_svg_string_now(const VXMSaveTextCompletion& completion) override;
+
+  // ===== Selection, guides, visibility, lock and paste (skia_engine_selection.cpp) =====
+  void js_make_guides_a(VXMCompletion<int64_t> done) override;
+  void js_clear_guides_a(VXMDone done) override;
+  void js_deselect_all_a(VXMDone done) override;
+  void js_select_all_a(VXMDone done) override;
+  void js_paste_in_a(const std::string& place, VXMDone done) override;
+  void js_hide_selection_a(VXMDone done) override;
+  void js_show_all_a(VXMDone done) override;
+  void js_lock_selection_a(VXMDone done) override;
+  void js_unlock_all_a(VXMDone done) override;
+  void js_paste_target_a(VXMCompletion<std::string> done) override;
+  void js_paste_smart_a(const std::string& text, const std::string& system_svg, std::optional<bool> prefer_system,
+                        VXMDone done) override;
+
+  // ===== Preferences, probes and canvas hooks (skia_engine_prefs.cpp) =====
+  void js_init_probe_a(VXMDone done) override;
+  void js_vxm_debug_a(const std::string& text, VXMDone done) override;
+  void js_update_preferences_a(VXMDone done) override;
+  void js_set_paint_family_a(const std::string& family, VXMDone done) override;
+  void js_set_host_name_a(const std::string& hostName, VXMDone done) override;
+  void js_set_diagnostics_enabled_a(bool enabled, VXMDone done) override;
+  void js_set_pixel_perfect_a(bool on, VXMDone done) override;
+  void js_set_compact_mode_a(int64_t mode, VXMDone done) override;
+  void js_set_scale_strokes_a(bool on, VXMDone done) override;
+  void js_set_transform_pattern_tiles_a(bool on, VXMDone done) override;
+  void js_set_cursor_uris_a(const std::map<std::string, std::string>& uris, VXMDone done) override;
+  void js_set_canvas_size_a(double width, double height, bool fitContent, VXMDone done) override;
+  void js_zoom_fit_a(VXMDone done) override;
+  void js_set_native_rulers_a(bool shown, VXMDone done) override;
+  void js_exec_command_a(const std::string& command, VXMDone done) override;
+  void menu_selected_js(const std::string& entry) override;
+
+  // ===== Paint family and drawing defaults (skia_engine_paint_family.cpp) =====
+  // "text" for the text tools' raw identifiers, "shape" for any other.
+  static std::string paintFamilyForTool(std::string_view tool);
+  void setPaintFamily(const std::string& family);
+  // In the shape family: whether the text edited on the canvas is area text with a frame.
+  bool areaTextFrameOfEditTarget();
+  // The current family's default for "fill" or "stroke", into the settings and the model.
+  void setCurrentPaint(const std::string& target, const std::string& value, bool refresh);
+  void setDefaultStrokeWidth(double width);
+  void setDefaultFontFamily(const std::string& family);
+  void setDefaultFontSize(double size);
+  // Copies every default from the settings into the model (at boot).
+  void applyStoredDefaults();
+  // Trimmed; "none" in any case gives "none"; "#" put in front when missing; blank gives none.
+  static std::optional<std::string> normalizedPaint(const std::optional<std::string>& paint);
+  // Six upper-case hex digits of the colour, none when it has no hex form.
+  static std::optional<std::string> hexOfColor(const std::optional<VXMColor>& color);
+
+  // ===== Panel undo gesture (skia_engine_panel_gesture.cpp) =====
+  // The open panel drag: its attribute and the last change received.
+  struct PanelUndoGesture {
+    struct Attribute {
+      std::string name;
+      double value = 0;
+    };
+    struct Blur {
+      double stdDeviation = 0;
+    };
+    struct Angle {
+      int64_t angle = 0;
+    };
+    using Pending = std::variant<Attribute, Blur, Angle>;
+
+    std::string attr;
+    std::optional<Pending> pending;
+  };
+  std::optional<PanelUndoGesture> panel_undo_gesture;
+  // The drawing engine's side of the selection panel's gesture operations.
+  void svg_begin_undo(const std::string& attr);
+  void svg_end_undo();
+  void svg_change_attribute(const std::string& name, double value, bool final);
+  void svg_change_angle(int64_t angle);
+  void svg_change_blur(double stdDeviation);
+
+  // ===== Panel value setters (skia_engine_panel.cpp) =====
+  virtual void changeAttribute(const std::string& name, double value, bool apply, VXMDone done);
+  virtual void changeBlur(double stdDeviation, VXMDone done);
+  virtual void changeAngle(int64_t angle, VXMDone done);
+
+  // ===== Selection position and size fields (skia_engine_geometry.cpp) =====
+  // Moves or resizes the selection for a typed "x", "y", "width" or "height";
+  // answers whether it handled the field.
+  bool applyGeometryField(const std::string& name, double value);
+
+  // ===== Last transform (skia_engine_transform_again.cpp) =====
+  struct VXMLastTransform {
+    std::string kind;  // "move", "duplicate_move", "rotate", "scale", "reflect", "shear", ...
+    double sx = 100;
+    double sy = 100;
+    double angle = 0;
+    std::string axis = "vertical";
+    double dx = 0;
+    double dy = 0;
+    int64_t anchor = -1;
+    bool copy = false;
+    bool hasPivot = false;
+    double px = 0;
+    double py = 0;
+    double pfx = 0.5;
+    double pfy = 0.5;
+    VXMStrings pivotNids;
+
+    bool operator==(const VXMLastTransform&) const = default;
+    // What a move (or a duplicate-move) records.
+    static VXMLastTransform move(double dx, double dy, bool duplicate);
+  };
+  std::optional<VXMLastTransform> last_transform;
+  void js_transform_again_a(VXMDone done) override;
+  void js_transform_again_copy_a(VXMDone done) override;
+  // Replays last_transform on the selection (withCopy: always on copies).
+  void replayLastTransform(bool withCopy, VXMDone done);
+
+ protected:
+  // ===== The command road's helpers, shared by every family =====
+
+  VXMSkiaModelCommands& model() { return *model_; }
+
+  // Whether the engine is still there, for callbacks that may outlive it (an
+  // engine not held by a std::shared_ptr counts as always there).
+  struct Life {
+    std::weak_ptr<VXMEditorEngine> weak;
+    bool shared = false;
+    bool gone() const { return shared && weak.expired(); }
+  };
+  Life life() { return Life{weak_from_this(), !weak_from_this().expired()}; }
+
+  // Runs body on the main thread with the completion: at once when called
+  // there, else posted; when a posted body finds the engine gone, the
+  // completion gets `gone` (the operation's empty answer).
+  void road(VXMDone done, std::function<void(VXMDone)> body);
+  template <class T>
+  void road(VXMCompletion<T> done, T gone, std::function<void(VXMCompletion<T>)> body) {
+    auto shared = std::make_shared<VXMCompletion<T>>(std::move(done));
+    onMainActor([shared, body = std::move(body)]() { body(std::move(*shared)); },
+                [shared, gone = std::move(gone)]() { vxm_complete(*shared, gone); });
+  }
+
+  // The drawing after the recovery step.
+  bool ensureMaster();
+  // The model's selection.
+  VXMStrings selectionNids();
+  // The controller to tell: the web engine's own when it has one, else ours.
+  std::shared_ptr<VXMDocManagerProtocol> controller() const;
+
+  // Web fallback: evaluates the call in the web engine, dropping its value,
+  // and passes its error on; without a web engine completes at once.
+  void webEval(const std::string& script, VXMDone done);
+  // The same for a call whose value answers: `convert` reads it; without a
+  // web engine the answer is `empty`.
+  template <class T>
+  void webEvalValue(const std::string& script, VXMCompletion<T> done, T empty,
+                    std::function<T(const VXMJSON&)> convert);
+  // Hands the operation to the web engine's own answer, else completes with `empty`.
+  template <class T>
+  void webOwn(VXMCompletion<T> done, T empty, const std::function<void(VXMEditorJS&, VXMCompletion<T>)>& call) {
+    if (!webview) return vxm_complete(done, std::move(empty));
+    call(*webview, std::move(done));
+  }
+  void webOwn(VXMDone done, const std::function<void(VXMEditorJS&, VXMDone)>& call);
+
+  // A JavaScript string literal between single quotes, backslashes and single
+  // quotes escaped.
+  static std::string jsQuoted(std::string_view text);
+
+ private:
+  // The drawing-engine refusal of the style operations.
+  void refuseStyle(std::string_view message, VXMCompletion<VXMJSON> done);
+
+  std::unique_ptr<VXMSkiaModelCommands> model_;
+  VXMSkiaModel* skia_model_ = nullptr;
+  // The last known text the model refused (its size and hash), not tried again.
+  std::optional<std::pair<size_t, size_t>> refusedRecoveryText_;
+};
+
+// The number of characters (code points) of UTF-8 text.
+size_t vxm_character_count(std::string_view text);

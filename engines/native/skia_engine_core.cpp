@@ -1,0 +1,308 @@
+// The engine's core: creation, boot, recovery of a lost drawing, the
+// after-commit steps and the sync step, the selection panels, and the
+// answers about tools and style resources.
+#include <charconv>
+#include <cmath>
+#include <functional>
+
+#include "engines/core/reporting.h"
+#include "engines/native/skia_engine_road.h"
+#include "engines/panel/selected_panel.h"
+#include "models/vector/skia_model.h"
+#include "platform/tolvendi/logger.h"
+
+size_t vxm_character_count(std::string_view text) {
+  size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string vxm_js_number(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  if (value == std::trunc(value) && std::fabs(value) < 1e15) return std::to_string(static_cast<int64_t>(value));
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+// ---- creation ------------------------------------------------------------------------
+
+VXMSkiaEngine::VXMSkiaEngine(std::shared_ptr<VXMEditorJS> web) : webview(std::move(web)) {
+  auto model = std::make_unique<VXMSkiaModel>();
+  skia_model_ = model.get();
+  model_ = std::move(model);
+}
+
+VXMSkiaEngine::VXMSkiaEngine(std::unique_ptr<VXMSkiaModelCommands> model, std::shared_ptr<VXMEditorJS> web)
+    : webview(std::move(web)), model_(std::move(model)) {
+  if (!model_) {
+    auto own = std::make_unique<VXMSkiaModel>();
+    skia_model_ = own.get();
+    model_ = std::move(own);
+  } else {
+    skia_model_ = dynamic_cast<VXMSkiaModel*>(model_.get());
+  }
+}
+
+VXMSkiaEngine::~VXMSkiaEngine() = default;
+
+// ---- the road's helpers -------------------------------------------------------------------
+
+void VXMSkiaEngine::road(VXMDone done, std::function<void(VXMDone)> body) {
+  auto shared = std::make_shared<VXMDone>(std::move(done));
+  onMainActor([shared, body = std::move(body)]() { body(std::move(*shared)); },
+              [shared]() { vxm_complete(*shared); });
+}
+
+bool VXMSkiaEngine::ensureMaster() { return model_->hasMaster() || recoverMasterIfMissing(); }
+
+VXMStrings VXMSkiaEngine::selectionNids() { return model_->masterSelectionNids(); }
+
+std::shared_ptr<VXMDocManagerProtocol> VXMSkiaEngine::controller() const {
+  if (webview) {
+    if (auto own = webview->gui_delegatex.lock()) return own;
+  }
+  return gui_delegatex_store.lock();
+}
+
+void VXMSkiaEngine::webEval(const std::string& script, VXMDone done) {
+  if (!webview) return vxm_complete(done);
+  webview->run_editor_jsx(script, [done = std::move(done)](VXMResult<VXMJSON> r) {
+    if (!r.ok()) return vxm_fail(done, r.error());
+    vxm_complete(done);
+  });
+}
+
+void VXMSkiaEngine::webOwn(VXMDone done, const std::function<void(VXMEditorJS&, VXMDone)>& call) {
+  if (!webview) return vxm_complete(done);
+  call(*webview, std::move(done));
+}
+
+std::string VXMSkiaEngine::jsQuoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\\' || c == '\'') out += '\\';
+    out += c;
+  }
+  out += '\'';
+  return out;
+}
+
+// ---- boot and recovery ------------------------------------------------------------------------
+
+void VXMSkiaEngine::bootMaster(const std::string& text) {
+  const std::string count = std::to_string(vxm_character_count(text));
+  if (model_->loadMasterSVG(text)) {
+    vxmDebugLog("doc", "master loaded (" + count + " chars)");
+  } else {
+    reportErrorRemotely("native document parse failed (loadMaster returned NO, " + count + " bytes)",
+                        std::string("VXMSkiaEngine.bootMaster"), std::nullopt, "native-parse");
+  }
+  model_->masterSeedUnmarkedNids();
+}
+
+bool VXMSkiaEngine::recoverMasterIfMissing() {
+  if (model_->hasMaster()) return true;
+  if (!lastKnownDocumentSVG) return false;
+  std::optional<std::string> text = lastKnownDocumentSVG();
+  if (!text || text->empty()) return false;
+  // A text the model refused is retried only once it changes: parsing a large
+  // unreadable text again on every command would stall each one.
+  const std::pair<size_t, size_t> key{text->size(), std::hash<std::string>()(*text)};
+  if (refusedRecoveryText_ == key) return false;
+  const std::string count = std::to_string(vxm_character_count(*text));
+  if (!model_->loadMasterSVG(*text)) {
+    refusedRecoveryText_ = key;
+    reportErrorRemotely("native master recovery failed (loadMaster returned NO, " + count + " bytes)",
+                        std::string("VXMSkiaEngine.recoverMasterIfMissing"), std::nullopt, "native-save");
+    return false;
+  }
+  refusedRecoveryText_.reset();
+  model_->masterSeedUnmarkedNids();
+  tolvendi::ALog.generic_log(
+      "VXMSkiaEngine: master was missing — rebuilt from the last known document bytes (" + count + " chars)",
+      tolvendi::tlog_level::warning);
+  if (onMasterReloaded) onMasterReloaded();
+  return true;
+}
+
+void VXMSkiaEngine::js_set_svg_string_a(const std::string& svg, bool, VXMDone done) {
+  road(std::move(done), [this, svg](VXMDone done) {
+    if (svg.empty()) return vxm_complete(done);
+    const std::string count = std::to_string(vxm_character_count(svg));
+    if (!model_->loadMasterSVG(svg)) {
+      // The drawing and its history stay as they were.
+      reportErrorRemotely("native document parse failed (loadMaster returned NO, " + count + " bytes)",
+                          std::string("VXMSkiaEngine.bootMaster"), std::nullopt, "native-parse");
+      return vxm_complete(done);
+    }
+    vxmDebugLog("doc", "master loaded (" + count + " chars)");
+    model_->masterSeedUnmarkedNids();
+    if (onMasterReloaded) onMasterReloaded();
+    resyncFromMaster("commit", std::move(done));
+  });
+}
+
+// ---- after-commit steps and the sync step -------------------------------------------------------
+
+void VXMSkiaEngine::finishNativeEdit(VXMDone done) {
+  std::optional<std::string> text = webview ? model_->serializeMaster() : std::nullopt;
+  if (!text) {
+    syncAfterEdit("commit");
+    return vxm_complete(done);
+  }
+  webview->loadSVGQuietly(*text, true, [this, life = life(), done = std::move(done)](VXMResult<void> r) {
+    if (!r.ok()) return vxm_fail(done, r.error());
+    if (!life.gone()) syncAfterEdit("commit");
+    vxm_complete(done);
+  });
+}
+
+void VXMSkiaEngine::finishNativeEdit(const VXMStrings& nids, VXMDone done) {
+  std::optional<std::string> text = webview ? model_->serializeMaster() : std::nullopt;
+  if (!text) {
+    syncAfterEdit("commit");
+    return vxm_complete(done);
+  }
+  webview->loadSVGQuietly(*text, true, [this, life = life(), nids, done = std::move(done)](VXMResult<void> r) {
+    if (!r.ok()) return vxm_fail(done, r.error());
+    if (life.gone()) return vxm_complete(done);
+    webview->selectNids(nids, [this, life, done](VXMResult<void> r2) {
+      if (!r2.ok()) return vxm_fail(done, r2.error());
+      if (!life.gone()) syncAfterEdit("commit");
+      vxm_complete(done);
+    });
+  });
+}
+
+void VXMSkiaEngine::resyncFromMaster(const std::string& reason, VXMDone done) {
+  if (!model_->hasMaster()) return vxm_complete(done);
+  std::optional<std::string> text = webview ? model_->serializeMaster() : std::nullopt;
+  if (!text) {
+    syncAfterEdit(reason);
+    return vxm_complete(done);
+  }
+  webview->loadSVGQuietly(*text, true, [this, life = life(), reason, done = std::move(done)](VXMResult<void> r) {
+    if (!r.ok()) return vxm_fail(done, r.error());
+    if (life.gone()) return vxm_complete(done);
+    const VXMStrings selection = model_->masterSelectionNids();
+    if (selection.empty()) {
+      syncAfterEdit(reason);
+      return vxm_complete(done);
+    }
+    webview->selectNids(selection, [this, life, reason, done](VXMResult<void> r2) {
+      if (!r2.ok()) return vxm_fail(done, r2.error());
+      if (!life.gone()) syncAfterEdit(reason);
+      vxm_complete(done);
+    });
+  });
+}
+
+void VXMSkiaEngine::syncAfterEdit(const std::string& reason) {
+  const VXMStrings selection = model_->masterSelectionNids();
+  const int64_t cursor = model_->undoCursor();
+  std::string label = model_->undoLabel();
+  if (label.empty()) label = "(unlabelled)";
+  vxmDebugLog(reason, label + " step=" + std::to_string(cursor) + " sel=" + std::to_string(selection.size()));
+  if (std::shared_ptr<VXMDocManagerProtocol> c = controller()) {
+    c->setUndoStackPointer(cursor);
+    c->refreshDependentPalettes();
+    if (c->editor_ready()) c->markDocumentEdited();
+  }
+  publishSelection(selection);
+}
+
+namespace {
+
+std::shared_ptr<const SVGSelectedPanel> panel_for(VXMSkiaModelCommands& model, const VXMStrings& nids) {
+  std::optional<std::string> text = model.selectedPanelJSONForNids(nids, false);
+  return text ? SVGSelectedPanel::fromJSONText(*text) : nullptr;
+}
+
+}  // namespace
+
+void VXMSkiaEngine::publishSelection(const VXMStrings& nids) {
+  std::shared_ptr<const SVGSelectedPanel> panel = panel_for(*model_, nids);
+  if (nids != lastLoggedSelectionNids) {
+    lastLoggedSelectionNids = nids;
+    std::string line;
+    if (nids.size() == 1) {
+      std::string name = "?";
+      if (panel && panel->tagName)
+        name = *panel->tagName;
+      else if (panel && panel->nodeName)
+        name = *panel->nodeName;
+      line = "<" + name + ">";
+      if (panel && panel->svgElement && panel->svgElement->attributes && panel->svgElement->attributes->id &&
+          !panel->svgElement->attributes->id->empty())
+        line += " #" + *panel->svgElement->attributes->id;
+    } else if (nids.empty()) {
+      line = "none";
+    } else {
+      line = std::to_string(nids.size()) + " elements";
+    }
+    vxmDebugLog("select", line);
+  }
+  std::shared_ptr<VXMDocManagerProtocol> c = controller();
+  if (c) c->applySelectedPanel(panel);
+  if (nids.empty() || !c) return;
+  const VXMStrings targets = model_->masterPaintTargetNids(nids, gpu_paint_family);
+  std::shared_ptr<const SVGSelectedPanel> paint = targets == nids ? panel : panel_for(*model_, targets);
+  if (!paint) return;
+  c->applyPaintSummary(paint->fill_mixed ? std::string("mixed") : paint->fillDisplay(),
+                       paint->stroke_mixed ? std::string("mixed") : paint->strokeDisplay());
+}
+
+bool VXMSkiaEngine::canUndo() const { return model_->hasMaster() ? model_->canUndo() : true; }
+bool VXMSkiaEngine::canRedo() const { return model_->hasMaster() ? model_->canRedo() : true; }
+
+// ---- tools and text controls ----------------------------------------------------------------------
+
+bool VXMSkiaEngine::supportsTool(vxm_tool tool) const {
+  const int i = vxm_tool_ordinal(tool);
+  return (i >= 0 && i <= 32) || tool == vxm_tool::tool_link || tool == vxm_tool::tool_pdf_textbox;
+}
+
+bool VXMSkiaEngine::isToolAvailable(vxm_tool tool) const {
+  const int i = vxm_tool_ordinal(tool);
+  return tool != vxm_tool::tool_rect_frame && i < vxm_tool_ordinal(vxm_tool::tool_pdf_pencil);
+}
+
+bool VXMSkiaEngine::text_attr_available(const std::string&) const { return true; }
+std::string VXMSkiaEngine::text_attr_unavailable_reason(const std::string&) const { return std::string(); }
+
+// ---- style resources and text wrap --------------------------------------------------------------
+
+void VXMSkiaEngine::refuseStyle(std::string_view message, VXMCompletion<VXMJSON> done) {
+  answer(std::move(done), vxm_style_refusal(message));
+}
+
+void VXMSkiaEngine::js_char_style_create_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+  refuseStyle("This document has no style resources, so a named character style cannot be created.",
+              std::move(done));
+}
+void VXMSkiaEngine::js_char_style_edit_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+  refuseStyle("This document has no style resources, so a named character style cannot be edited.", std::move(done));
+}
+void VXMSkiaEngine::js_para_style_create_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+  refuseStyle("This document has no style resources, so a named paragraph style cannot be created.",
+              std::move(done));
+}
+void VXMSkiaEngine::js_para_style_edit_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+  refuseStyle("This document has no style resources, so a named paragraph style cannot be edited.", std::move(done));
+}
+void VXMSkiaEngine::js_object_style_create_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+  refuseStyle("This document has no style resources, so an object style cannot be created.", std::move(done));
+}
+void VXMSkiaEngine::js_object_style_edit_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+  refuseStyle("This document has no style resources, so an object style cannot be edited.", std::move(done));
+}
+void VXMSkiaEngine::js_object_style_apply_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+  refuseStyle("This document has no style resources, so an object style cannot be applied.", std::move(done));
+}
+void VXMSkiaEngine::js_text_wrap_apply_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+  refuseStyle("A per-object text wrap is not available in this document. Use Type ▸ Wrap ▸ Make on this drawing.",
+              std::move(done));
+}

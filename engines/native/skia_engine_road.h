@@ -1,0 +1,22 @@
+// What the families' source files share beyond skia_engine.h: the JSON
+// library and the road's templates that need it. Not for callers outside
+// engines/native/.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "engines/native/skia_engine.h"
+
+template <class T>
+void VXMSkiaEngine::webEvalValue(const std::string& script, VXMCompletion<T> done, T empty,
+                                 std::function<T(const VXMJSON&)> convert) {
+  if (!webview) return vxm_complete(done, std::move(empty));
+  webview->run_editor_jsx(script, [done = std::move(done), convert = std::move(convert)](VXMResult<VXMJSON> r) {
+    if (!r.ok()) return vxm_fail(done, r.error());
+    vxm_complete(done, convert(r.value()));
+  });
+}
+
+// The number text the web editor's calls carry: an integer for a finite whole
+// number below 1e15 in magnitude, else the shortest text that reads back.
+std::string vxm_js_number(double value);

@@ -1,0 +1,144 @@
+// SVGSelectedPanel: the selection panel record, read from the selection panel
+// JSON that the engines produce (the drawing model's panel builder, the PDF
+// engine). Reading is lenient: every key is optional, a value of another
+// kind counts as absent, and building a record never fails. Plain data; the
+// window's view models show it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engines/panel/paint_box.h"
+#include "engines/values/gradient_payload.h"
+
+struct VXMPanelRect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+
+  bool operator==(const VXMPanelRect&) const = default;
+};
+
+// The attributes of a selected element the panels show.
+class SVGAttributes {
+ public:
+  explicit SVGAttributes(const nlohmann::json& json);
+
+  std::optional<std::string> id;
+  std::optional<std::string> stroke;
+  std::optional<std::string> fill;
+  std::optional<std::string> font_weight;
+  std::optional<int64_t> stroke_width;
+  std::optional<double> stroke_width_exact;
+  std::optional<std::string> transform;
+  std::optional<VXMPanelRect> frame_attr;
+  std::optional<int64_t> rx, ry, cx, cy, x1, y1, x2, y2;
+  std::optional<std::string> font_family;
+  std::optional<int64_t> font_size;
+  std::optional<std::string> text_anchor;
+  std::optional<std::string> style;
+};
+
+struct SVGElement {
+  explicit SVGElement(const nlohmann::json& json);
+
+  std::shared_ptr<SVGAttributes> attributes;
+  std::vector<SVGElement> children;
+  std::optional<std::string> tag;
+  std::optional<std::string> text;
+};
+
+enum class VXMPPointEnum : int64_t { ep_straight = 4, ep_curve = 6 };
+
+// The anchor point under path editing.
+struct VXMPPoint {
+  explicit VXMPPoint(const nlohmann::json& json);
+
+  std::optional<int64_t> x;
+  std::optional<int64_t> y;
+  std::optional<VXMPPointEnum> type;
+};
+
+// The preview of a gradient or pattern paint.
+struct VXMPaintPreview {
+  std::string type;
+  std::string id;
+  std::optional<VXMGradientPayload> gradient;
+  std::string tile = "dots";
+  double tileSize = 12.0;
+  std::string color = "#808080";
+  std::string background = "none";
+
+  bool operator==(const VXMPaintPreview&) const = default;
+
+  // None unless "type" is a text naming a pattern or a gradient kind.
+  static std::optional<VXMPaintPreview> fromJSON(const nlohmann::json& json);
+};
+
+VXMSwatchGradientStop vxm_swatch_gradient_stop(const nlohmann::json& json);
+
+class SVGSelectedPanel {
+ public:
+  // From the parsed top-level object (any other value reads as an empty object).
+  explicit SVGSelectedPanel(const nlohmann::json& json);
+  // From the selection panel JSON text: none when the text does not parse or
+  // its top level is not an object.
+  static std::shared_ptr<const SVGSelectedPanel> fromJSONText(const std::string& text);
+
+  std::optional<std::string> nodeName;
+  std::optional<double> blur = 0.0;
+  std::optional<std::string> currentLayerName;
+  std::optional<std::map<std::string, std::string>> strokeStyles;
+  int64_t multiselected = 0;
+  std::optional<std::string> currentMode;
+  std::optional<double> angle = 0.0;
+  std::optional<std::string> tagName;
+  std::optional<double> opacity = 100.0;
+  bool opacity_mixed = false;
+  bool stroke_width_mixed = false;
+  bool stroke_miterlimit_mixed = false;
+  std::optional<double> stroke_width_multi;
+  std::optional<std::string> blend;
+  std::optional<bool> knockout;
+  std::optional<bool> knockout_group;
+  std::optional<std::string> strokeStyle;
+  std::optional<std::string> strokeLinecap;
+  std::optional<std::string> strokeLinejoin;
+  std::optional<double> strokeMiterlimit;
+  std::optional<std::string> strokeAlign;
+  std::optional<bool> strokeAlignClosed;
+  std::optional<bool> nonScalingStroke;
+  std::optional<std::string> markerStart;
+  std::optional<std::string> markerEnd;
+  std::optional<double> markerScale;
+  bool markerScaleMixed = false;
+  std::optional<bool> markerEligible;
+  std::optional<VXMPaintBoxModel> paintbox;
+  std::optional<VXMPaintPreview> fill_paint;
+  std::optional<VXMPaintPreview> stroke_paint;
+  std::optional<SVGElement> svgElement;
+  std::vector<SVGElement> svgMultiElements;
+  std::optional<VXMPanelRect> svgMultiElementsFrame;
+  std::optional<VXMPanelRect> svgElementFrame;
+  bool pathEdit = false;
+  bool has_selection = false;
+  bool fill_mixed = false;
+  bool stroke_mixed = false;
+  std::optional<VXMPPoint> ep_point;
+  std::optional<std::string> text_content;
+  std::optional<int64_t> path_x;
+  std::optional<int64_t> path_y;
+
+  // Derived values, computed on every read.
+  VXMPanelRect elementFrame() const;
+  double effectiveStrokeWidth() const;
+  std::string fillDisplay() const;
+  std::string strokeDisplay() const;
+};

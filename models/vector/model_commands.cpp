@@ -1,0 +1,186 @@
+#include "models/vector/model_commands.h"
+
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
+
+#include "models/vector/skia_model.h"
+
+// ---- the refusals of the operations the model does not have yet -------------
+
+bool VXMSkiaModelCommands::masterSetTextAttr(const VXMStrings&, const VXMOptString&, const VXMOptString&, bool) {
+  return false;
+}
+bool VXMSkiaModelCommands::masterSetTextAttrNum(const VXMStrings&, const VXMOptString&, double, bool) {
+  return false;
+}
+bool VXMSkiaModelCommands::masterSetTextChar(const VXMStrings&, const nlohmann::json&) { return false; }
+bool VXMSkiaModelCommands::masterSetTextPara(const VXMStrings&, const nlohmann::json&) { return false; }
+bool VXMSkiaModelCommands::masterSetTextParaAlign(const VXMStrings&, const VXMOptString&) { return false; }
+bool VXMSkiaModelCommands::masterSetTextCase(const VXMStrings&, const VXMOptString&) { return false; }
+double VXMSkiaModelCommands::masterFirstTextFontSize(const VXMStrings&) { return 0; }
+nlohmann::json VXMSkiaModelCommands::masterTextAttrs(const VXMStrings&) { return nullptr; }
+void VXMSkiaModelCommands::masterClearTextPreview() {}
+
+bool VXMSkiaModelCommands::masterZOrder(const VXMStrings&, const VXMOptString&) { return false; }
+bool VXMSkiaModelCommands::masterReorder(const VXMStrings&, bool, int64_t) { return false; }
+bool VXMSkiaModelCommands::masterReorderElementId(const VXMOptString&, bool, int64_t) { return false; }
+bool VXMSkiaModelCommands::masterDistribute(const VXMStrings&, const VXMOptString&) { return false; }
+bool VXMSkiaModelCommands::masterSwatchApply(const VXMStrings&, const VXMOptString&, const VXMOptString&,
+                                             const VXMOptString&) {
+  return false;
+}
+bool VXMSkiaModelCommands::masterSetBlur(const VXMStrings&, double) { return false; }
+
+VXMStrings VXMSkiaModelCommands::masterResetBoundingBox(const VXMStrings&) { return {}; }
+bool VXMSkiaModelCommands::masterCanResetBoundingBox(const VXMStrings&) { return false; }
+VXMStrings VXMSkiaModelCommands::masterExpandSelection(const VXMStrings&, bool) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterCreateOutlines(const VXMStrings&) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterConvertToPath(const VXMStrings&) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterJoinPaths(const VXMStrings&) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterCompoundMake(const VXMStrings&) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterCompoundRelease(const VXMStrings&) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterClipMake(const VXMStrings&) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterClipRelease(const VXMStrings&) { return {}; }
+void VXMSkiaModelCommands::masterClipCaps(const VXMStrings&, bool* make, bool* release) {
+  if (make) *make = false;
+  if (release) *release = false;
+}
+VXMStrings VXMSkiaModelCommands::masterPathfinder(const VXMStrings&, const VXMOptString&) { return {}; }
+nlohmann::json VXMSkiaModelCommands::masterPathfinderOperands() { return nullptr; }
+bool VXMSkiaModelCommands::masterCanOutlineStroke(const VXMStrings&) { return false; }
+VXMStrings VXMSkiaModelCommands::masterOutlineStroke(const VXMStrings&) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterOffsetPath(const VXMStrings&, double, const VXMOptString&) { return {}; }
+bool VXMSkiaModelCommands::masterSmoothPaths(const VXMStrings&) { return false; }
+VXMStrings VXMSkiaModelCommands::masterGroup(const VXMStrings&, const VXMOptString&) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterUngroup(const VXMStrings&) { return {}; }
+
+bool VXMSkiaModelCommands::masterSetColorPreview(const VXMStrings&, const VXMOptString&, const VXMOptString&) {
+  return false;
+}
+void VXMSkiaModelCommands::masterClearColorPreview() {}
+bool VXMSkiaModelCommands::masterSetGradient(const VXMStrings&, const VXMOptString&, const VXMOptString&, double,
+                                             const VXMOptString&, const nlohmann::json&, const nlohmann::json&) {
+  return false;
+}
+bool VXMSkiaModelCommands::masterSetGradientPreview(const VXMStrings&, const VXMOptString&, const VXMOptString&,
+                                                    double, const VXMOptString&, const nlohmann::json&,
+                                                    const nlohmann::json&) {
+  return false;
+}
+int64_t VXMSkiaModelCommands::masterCommitGradientPreview(const VXMOptString&) { return 0; }
+void VXMSkiaModelCommands::masterClearGradientPreview() {}
+nlohmann::json VXMSkiaModelCommands::masterGetGradient(const VXMStrings&, const VXMOptString&) { return nullptr; }
+bool VXMSkiaModelCommands::masterSetPattern(const VXMStrings&, const VXMOptString&, const VXMOptString&,
+                                            const VXMOptString&, const VXMOptString&, double, const VXMOptString&,
+                                            double, double) {
+  return false;
+}
+bool VXMSkiaModelCommands::masterSetPatternChildren(const std::vector<VXMStrings>&, const VXMStrings&,
+                                                    const VXMOptString&, double, double, const VXMOptString&) {
+  return false;
+}
+bool VXMSkiaModelCommands::masterApplyMesh(const VXMStrings&, const VXMOptString&, int64_t, int64_t,
+                                           const nlohmann::json&) {
+  return false;
+}
+nlohmann::json VXMSkiaModelCommands::masterGetMesh(const VXMStrings&, const VXMOptString&) { return nullptr; }
+bool VXMSkiaModelCommands::masterSetMeshCorner(const VXMStrings&, const VXMOptString&, int64_t, int64_t,
+                                               const VXMOptString&) {
+  return false;
+}
+bool VXMSkiaModelCommands::masterSetMarker(const VXMStrings&, const VXMOptString&, const VXMOptString&, double) {
+  return false;
+}
+bool VXMSkiaModelCommands::masterSetMarkerScale(const VXMStrings&, double) { return false; }
+bool VXMSkiaModelCommands::masterSetNonScalingStroke(const VXMStrings&, bool) { return false; }
+
+// ---- compile-time check: the model implements or inherits, never hides -------
+
+namespace {
+
+template <class T>
+struct MemberOf;
+template <class C, class F>
+struct MemberOf<F C::*> {
+  using Class = C;
+  using Function = F;
+};
+
+template <auto ModelMember, auto InterfaceMember>
+constexpr bool inherited() {
+  using M = MemberOf<decltype(ModelMember)>;
+  using I = MemberOf<decltype(InterfaceMember)>;
+  static_assert(std::is_same_v<typename M::Function, typename I::Function>,
+                "a VXMSkiaModel method hides an operation of VXMSkiaModelCommands: give it the signature "
+                "declared in model_commands.h");
+  return std::is_same_v<typename M::Class, VXMSkiaModelCommands>;
+}
+
+}  // namespace
+
+static_assert(!std::is_abstract_v<VXMSkiaModel>, "VXMSkiaModel must implement every operation it is required to");
+
+#define VXM_MODEL_OPERATION(name) {#name, inherited<&VXMSkiaModel::name, &VXMSkiaModelCommands::name>()}
+
+VXMStrings vxm_model_commands_answering_refusal() {
+  struct Entry {
+    const char* name;
+    bool refused;
+  };
+  static constexpr Entry kOperations[] = {
+      VXM_MODEL_OPERATION(masterSetTextAttr),
+      VXM_MODEL_OPERATION(masterSetTextAttrNum),
+      VXM_MODEL_OPERATION(masterSetTextChar),
+      VXM_MODEL_OPERATION(masterSetTextPara),
+      VXM_MODEL_OPERATION(masterSetTextParaAlign),
+      VXM_MODEL_OPERATION(masterSetTextCase),
+      VXM_MODEL_OPERATION(masterFirstTextFontSize),
+      VXM_MODEL_OPERATION(masterTextAttrs),
+      VXM_MODEL_OPERATION(masterClearTextPreview),
+      VXM_MODEL_OPERATION(masterZOrder),
+      VXM_MODEL_OPERATION(masterReorder),
+      VXM_MODEL_OPERATION(masterReorderElementId),
+      VXM_MODEL_OPERATION(masterDistribute),
+      VXM_MODEL_OPERATION(masterSwatchApply),
+      VXM_MODEL_OPERATION(masterSetBlur),
+      VXM_MODEL_OPERATION(masterResetBoundingBox),
+      VXM_MODEL_OPERATION(masterCanResetBoundingBox),
+      VXM_MODEL_OPERATION(masterExpandSelection),
+      VXM_MODEL_OPERATION(masterCreateOutlines),
+      VXM_MODEL_OPERATION(masterConvertToPath),
+      VXM_MODEL_OPERATION(masterJoinPaths),
+      VXM_MODEL_OPERATION(masterCompoundMake),
+      VXM_MODEL_OPERATION(masterCompoundRelease),
+      VXM_MODEL_OPERATION(masterClipMake),
+      VXM_MODEL_OPERATION(masterClipRelease),
+      VXM_MODEL_OPERATION(masterClipCaps),
+      VXM_MODEL_OPERATION(masterPathfinder),
+      VXM_MODEL_OPERATION(masterPathfinderOperands),
+      VXM_MODEL_OPERATION(masterCanOutlineStroke),
+      VXM_MODEL_OPERATION(masterOutlineStroke),
+      VXM_MODEL_OPERATION(masterOffsetPath),
+      VXM_MODEL_OPERATION(masterSmoothPaths),
+      VXM_MODEL_OPERATION(masterGroup),
+      VXM_MODEL_OPERATION(masterUngroup),
+      VXM_MODEL_OPERATION(masterSetColorPreview),
+      VXM_MODEL_OPERATION(masterClearColorPreview),
+      VXM_MODEL_OPERATION(masterSetGradient),
+      VXM_MODEL_OPERATION(masterSetGradientPreview),
+      VXM_MODEL_OPERATION(masterCommitGradientPreview),
+      VXM_MODEL_OPERATION(masterClearGradientPreview),
+      VXM_MODEL_OPERATION(masterGetGradient),
+      VXM_MODEL_OPERATION(masterSetPattern),
+      VXM_MODEL_OPERATION(masterSetPatternChildren),
+      VXM_MODEL_OPERATION(masterApplyMesh),
+      VXM_MODEL_OPERATION(masterGetMesh),
+      VXM_MODEL_OPERATION(masterSetMeshCorner),
+      VXM_MODEL_OPERATION(masterSetMarker),
+      VXM_MODEL_OPERATION(masterSetMarkerScale),
+      VXM_MODEL_OPERATION(masterSetNonScalingStroke),
+  };
+  VXMStrings out;
+  for (const Entry& e : kOperations)
+    if (e.refused) out.emplace_back(e.name);
+  return out;
+}

@@ -1,0 +1,210 @@
+// VXMSkiaModelCommands: the drawing model as the editor engines call it. It
+// holds exactly the model operations the engine's command road and command
+// families use, so an engine runs the same way on VXMSkiaModel and on a
+// recording fake.
+//
+// VXMSkiaModel implements it. Operations the model does not have yet are
+// declared here with a body that answers the refusal (false, an empty list,
+// 0, nullopt or a null JSON value) and changes nothing; a model method of the
+// same name and parameter list overrides it. model_commands.cpp checks at
+// compile time that no model method of the same name hides one of these with
+// a different signature, so a mismatch fails the build instead of leaving the
+// engine on the refusal.
+//
+// Every operation follows VXMSkiaModel's contract (skia_model.h): node ids as
+// decimal texts, one labelled undo step or nothing, the empty answer without
+// a drawing, no exception. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "models/vector/model_values.h"
+
+class VXMSkiaModelCommands {
+ public:
+  virtual ~VXMSkiaModelCommands() = default;
+
+  // ---- the drawing, its text and its history -------------------------------
+  virtual bool hasMaster() const = 0;
+  // Replaces the drawing; false (the drawing before kept) for null, empty or
+  // unreadable text.
+  virtual bool loadMasterSVG(const VXMOptString& text, std::string* reason = nullptr) = 0;
+  virtual void masterSeedUnmarkedNids() = 0;
+  virtual VXMOptString serializeMaster() const = 0;
+  // The text to save: the loaded bytes while nothing changed, else the drawing
+  // without node ids; null without a drawing or when writing fails.
+  virtual VXMOptString serializeMasterForSave() const = 0;
+  virtual VXMStrings masterSelectionNids() = 0;
+  virtual std::string undoLabel() const = 0;
+  virtual int64_t undoCursor() const = 0;
+  virtual bool canUndo() const = 0;
+  virtual bool canRedo() const = 0;
+
+  // ---- panels and paint targets ------------------------------------------------
+  virtual VXMOptString selectedPanelJSONForNids(const VXMStrings& nids, bool pathEdit) = 0;
+  virtual VXMStrings masterPaintTargetNids(const VXMStrings& nids, const VXMOptString& family) = 0;
+  virtual bool masterIsAreaTextWithFrame(const VXMOptString& nid) = 0;
+
+  // ---- defaults for new objects ------------------------------------------------
+  // {"fill", "stroke"} of the family's defaults ("text", else shapes).
+  virtual nlohmann::json currentPaintForFamily(const VXMOptString& family) const = 0;
+  virtual void setCurrentShapePaintFill(const VXMOptString& fill, const VXMOptString& stroke) = 0;
+  virtual void setCurrentTextPaintFill(const VXMOptString& fill, const VXMOptString& stroke) = 0;
+  virtual void setCurrentShapeStrokeWidth(double width) = 0;
+  virtual void setCurrentTextFontFamily(const VXMOptString& family) = 0;
+  virtual void setCurrentTextFontSize(double size) = 0;
+
+  // ---- clipboard ---------------------------------------------------------------
+  virtual VXMOptString masterCopySelectionSVG(const VXMStrings& nids) = 0;
+  virtual VXMOptString masterCutSelectionSVG(const VXMStrings& nids) = 0;
+  virtual VXMStrings masterPasteSVG(const VXMOptString& svg, const VXMOptString& currentLayer,
+                                    const VXMOptString& place, const VXMOptString& anchorNid,
+                                    const std::optional<VXMPoint>& centerAt, const VXMOptString& label) = 0;
+
+  // ---- guides, visibility and lock ---------------------------------------------
+  virtual int64_t masterMakeGuidesFromSelection(const VXMStrings& nids) = 0;
+  virtual bool masterClearGuides() = 0;
+  virtual bool masterHideSelection(const VXMStrings& nids) = 0;
+  virtual bool masterShowAll() = 0;
+  virtual bool masterLockSelection(const VXMStrings& nids) = 0;
+  virtual bool masterUnlockAll() = 0;
+
+  // ---- moves and transforms ------------------------------------------------------
+  virtual VXMStrings masterMoveSelection(const VXMStrings& nids, double dx, double dy, bool copy,
+                                         const VXMOptString& label) = 0;
+  virtual VXMStrings masterTransformEach(const VXMStrings& nids, double scaleH, double scaleV, double moveH,
+                                         double moveV, double angle, bool random, bool copy) = 0;
+  virtual VXMStrings masterSetRotationAngle(const VXMStrings& nids, double angle) = 0;
+  virtual VXMStrings masterTransformCommit(const VXMStrings& nids, const VXMOptString& kind, double sx, double sy,
+                                           double angle, const VXMOptString& axis, int64_t anchor, bool copy,
+                                           const VXMOptString& label) = 0;
+  virtual VXMStrings masterTransformCommit(const VXMStrings& nids, const VXMOptString& kind, double sx, double sy,
+                                           double angle, const VXMOptString& axis, int64_t anchor, double pivotX,
+                                           double pivotY, bool hasPivot, bool copy, const VXMOptString& label) = 0;
+  virtual VXMStrings masterResetTransform(const VXMStrings& nids) = 0;
+  // Process-wide switches that later transforms read (no undo step).
+  virtual void masterSetScaleStrokes(bool on) = 0;
+  virtual bool masterGetScaleStrokes() const = 0;
+  virtual void masterSetTransformPatternTiles(bool on) = 0;
+
+  // ---- attributes, paint and document settings -----------------------------------
+  virtual bool masterAlign(const VXMStrings& nids, const VXMOptString& code, const VXMOptString& relativeTo) = 0;
+  virtual bool masterSetColorMode(const VXMOptString& mode) = 0;
+  virtual bool masterSetResolution(double width, double height) = 0;
+  virtual bool masterChangeAttribute(const VXMStrings& nids, const VXMOptString& name, double number) = 0;
+  virtual bool masterSetOpacity(const VXMStrings& nids, double percent) = 0;
+  virtual bool masterSetColor(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& value) = 0;
+  virtual bool masterSwitchPaint(const VXMStrings& nids) = 0;
+  virtual bool masterSetStrokeAttr(const VXMStrings& nids, const VXMOptString& attr, const VXMOptString& value) = 0;
+  virtual bool masterSetStrokeAlign(const VXMStrings& nids, const VXMOptString& mode) = 0;
+  virtual bool masterSetBlendMode(const VXMStrings& nids, const VXMOptString& mode) = 0;
+  virtual bool masterSetKnockout(const VXMStrings& nids, bool on) = 0;
+
+  // ---- boxes, rasterize and shapes -------------------------------------------------
+  // {"svg", "x", "y", "width", "height"}, or a null value.
+  virtual nlohmann::json masterRasterizePlan(const VXMStrings& nids) = 0;
+  virtual VXMStrings masterReplaceSelectionWithImage(const VXMStrings& nids, const VXMOptString& href, double x,
+                                                     double y, double width, double height) = 0;
+  virtual VXMOptString masterSelectionPageBox(const VXMStrings& nids) = 0;
+  virtual VXMOptString masterSelectionInkHalo(const VXMStrings& nids) = 0;
+  virtual VXMOptString masterAreaTextBox(const VXMOptString& nid) = 0;
+  virtual VXMOptString masterCreateShape(const VXMOptString& kind, const VXMOptString& currentLayer, double x,
+                                         double y, double w, double h) = 0;
+  virtual VXMOptString masterCreateRoundedRect(const VXMOptString& layer, double x, double y, double w, double h,
+                                               double rx) = 0;
+  virtual VXMOptString masterCreatePolygon(const VXMOptString& layer, double cx, double cy, double r, int64_t sides,
+                                           double rot) = 0;
+  virtual VXMOptString masterCreateStar(const VXMOptString& layer, double cx, double cy, double r1, double r2,
+                                        int64_t points, double rot) = 0;
+
+  // ==== Not in the model yet: each answers the refusal until the model has it. ====
+
+  // ---- text ----------------------------------------------------------------------
+  // value null removes the attribute.
+  virtual bool masterSetTextAttr(const VXMStrings& nids, const VXMOptString& attr, const VXMOptString& value,
+                                 bool textOnly);
+  virtual bool masterSetTextAttrNum(const VXMStrings& nids, const VXMOptString& attr, double number, bool textOnly);
+  // opts: a JSON object.
+  virtual bool masterSetTextChar(const VXMStrings& nids, const nlohmann::json& opts);
+  virtual bool masterSetTextPara(const VXMStrings& nids, const nlohmann::json& opts);
+  virtual bool masterSetTextParaAlign(const VXMStrings& nids, const VXMOptString& code);
+  virtual bool masterSetTextCase(const VXMStrings& nids, const VXMOptString& mode);
+  virtual double masterFirstTextFontSize(const VXMStrings& nids);
+  // A JSON object describing the selected text, or a null value.
+  virtual nlohmann::json masterTextAttrs(const VXMStrings& nids);
+  virtual void masterClearTextPreview();
+
+  // ---- arrangement, swatches and blur ------------------------------------------------
+  virtual bool masterZOrder(const VXMStrings& nids, const VXMOptString& op);
+  virtual bool masterReorder(const VXMStrings& nids, bool up, int64_t steps);
+  virtual bool masterReorderElementId(const VXMOptString& elementId, bool up, int64_t steps);
+  virtual bool masterDistribute(const VXMStrings& nids, const VXMOptString& type);
+  virtual bool masterSwatchApply(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& swatchId,
+                                 const VXMOptString& hex);
+  virtual bool masterSetBlur(const VXMStrings& nids, double stdDev);
+
+  // ---- object and path commands -------------------------------------------------------
+  virtual VXMStrings masterResetBoundingBox(const VXMStrings& nids);
+  virtual bool masterCanResetBoundingBox(const VXMStrings& nids);
+  virtual VXMStrings masterExpandSelection(const VXMStrings& nids, bool outlineStroke);
+  virtual VXMStrings masterCreateOutlines(const VXMStrings& nids);
+  virtual VXMStrings masterConvertToPath(const VXMStrings& nids);
+  virtual VXMStrings masterJoinPaths(const VXMStrings& nids);
+  virtual VXMStrings masterCompoundMake(const VXMStrings& nids);
+  virtual VXMStrings masterCompoundRelease(const VXMStrings& nids);
+  virtual VXMStrings masterClipMake(const VXMStrings& nids);
+  virtual VXMStrings masterClipRelease(const VXMStrings& nids);
+  // Sets *make and *release (each may be null) to whether a clipping mask can
+  // be made of, or released from, the elements.
+  virtual void masterClipCaps(const VXMStrings& nids, bool* make, bool* release);
+  virtual VXMStrings masterPathfinder(const VXMStrings& nids, const VXMOptString& op);
+  // {"total", "boolable", "expanded"} of the scene's selection, or a null value.
+  virtual nlohmann::json masterPathfinderOperands();
+  virtual bool masterCanOutlineStroke(const VXMStrings& nids);
+  virtual VXMStrings masterOutlineStroke(const VXMStrings& nids);
+  virtual VXMStrings masterOffsetPath(const VXMStrings& nids, double dist, const VXMOptString& join);
+  virtual bool masterSmoothPaths(const VXMStrings& nids);
+  virtual VXMStrings masterGroup(const VXMStrings& nids, const VXMOptString& currentLayer);
+  virtual VXMStrings masterUngroup(const VXMStrings& nids);
+
+  // ---- live previews, gradients, patterns, meshes, markers and strokes -------------------
+  virtual bool masterSetColorPreview(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& value);
+  virtual void masterClearColorPreview();
+  // stops: a JSON array of objects; params: a JSON object or a null value.
+  virtual bool masterSetGradient(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& kind,
+                                 double angle, const VXMOptString& spread, const nlohmann::json& stops,
+                                 const nlohmann::json& params);
+  virtual bool masterSetGradientPreview(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& kind,
+                                        double angle, const VXMOptString& spread, const nlohmann::json& stops,
+                                        const nlohmann::json& params);
+  // 0: no preview (or it failed and was rolled back), 1: one step recorded, 2: nothing to record.
+  virtual int64_t masterCommitGradientPreview(const VXMOptString& target);
+  virtual void masterClearGradientPreview();
+  // A JSON object describing the gradient, or a null value.
+  virtual nlohmann::json masterGetGradient(const VXMStrings& nids, const VXMOptString& target);
+  virtual bool masterSetPattern(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& tile,
+                                const VXMOptString& color, const VXMOptString& background, double size,
+                                const VXMOptString& href, double imageWidth, double imageHeight);
+  // children: element descriptions, each the tag name followed by attribute names and values.
+  virtual bool masterSetPatternChildren(const std::vector<VXMStrings>& children, const VXMStrings& nids,
+                                        const VXMOptString& target, double cellW, double cellH,
+                                        const VXMOptString& patternTransform);
+  // colors: a JSON array of rows, each an array of objects.
+  virtual bool masterApplyMesh(const VXMStrings& nids, const VXMOptString& target, int64_t rows, int64_t cols,
+                               const nlohmann::json& colors);
+  virtual nlohmann::json masterGetMesh(const VXMStrings& nids, const VXMOptString& target);
+  virtual bool masterSetMeshCorner(const VXMStrings& nids, const VXMOptString& target, int64_t row, int64_t col,
+                                   const VXMOptString& css);
+  virtual bool masterSetMarker(const VXMStrings& nids, const VXMOptString& pos, const VXMOptString& type,
+                               double scale);
+  virtual bool masterSetMarkerScale(const VXMStrings& nids, double percent);
+  virtual bool masterSetNonScalingStroke(const VXMStrings& nids, bool on);
+};
+
+// The operations above that VXMSkiaModel does not implement yet, in
+// declaration order: each still answers the refusal.
+VXMStrings vxm_model_commands_answering_refusal();

@@ -1,0 +1,136 @@
+// Launch modes, the port rule and the order of the launch sequence.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+
+#include "app/shell/app_delegate.h"
+#include "app/shell/launch_mode.h"
+
+namespace {
+
+TEST(LaunchMode, ModesAndThePortRule) {
+  struct Case {
+    std::vector<std::string> args;
+    VXMLaunchMode mode;
+    std::optional<std::uint16_t> port;
+  } const cases[] = {
+      {{}, VXMLaunchMode::gui, std::nullopt},
+      {{"a.svg", "b.pdf"}, VXMLaunchMode::gui, std::nullopt},
+      {{"--mcp-stdio"}, VXMLaunchMode::stdio, std::nullopt},
+      {{"x", "--mcp-stdio", "y"}, VXMLaunchMode::stdio, std::nullopt},
+      {{"--mcp-stdio", "--mcp-http", "9000"}, VXMLaunchMode::stdio, 9000},
+      {{"--mcp-http"}, VXMLaunchMode::http, 8722},
+      {{"--mcp-http", "0"}, VXMLaunchMode::http, 8722},
+      {{"--mcp-http", "-0"}, VXMLaunchMode::http, 8722},
+      {{"--mcp-http", "-5"}, VXMLaunchMode::http, 8722},
+      {{"--mcp-http", "70000"}, VXMLaunchMode::http, 8722},
+      {{"--mcp-http", "65536"}, VXMLaunchMode::http, 8722},
+      {{"--mcp-http", "65535"}, VXMLaunchMode::http, 65535},
+      {{"--mcp-http", "abc"}, VXMLaunchMode::http, 8722},
+      {{"--mcp-http", " 9000"}, VXMLaunchMode::http, 8722},
+      {{"--mcp-http", ""}, VXMLaunchMode::http, 8722},
+      {{"--mcp-http", "+9000"}, VXMLaunchMode::http, 9000},
+      {{"--mcp-http", "--verbose"}, VXMLaunchMode::http, 8722},
+      {{"--mcp-http", "9001", "--mcp-http", "9002"}, VXMLaunchMode::http, 9001},
+      {{"--mcp-stdio=1"}, VXMLaunchMode::gui, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += "[" + a + "]";
+    SCOPED_TRACE(joined);
+    const VXMLaunchValues v = vxmLaunchValues(c.args);
+    EXPECT_EQ(v.mode, c.mode);
+    EXPECT_EQ(v.mcpHTTPPortArgument, c.port);
+  }
+}
+
+TEST(LaunchMode, StoredPortAndLaunchFiles) {
+  EXPECT_EQ(vxmStoredMCPPort(std::nullopt), 8722);
+  EXPECT_EQ(vxmStoredMCPPort(0), 8722);
+  EXPECT_EQ(vxmStoredMCPPort(-3), 8722);
+  EXPECT_EQ(vxmStoredMCPPort(65536), 8722);
+  EXPECT_EQ(vxmStoredMCPPort(1), 1);
+  EXPECT_EQ(vxmStoredMCPPort(9100), 9100);
+  EXPECT_EQ(vxmLaunchFiles({"a.svg", "-x", "file:///tmp/b.pdf", "--", "-odd.svg"}),
+            (std::vector<std::string>{"a.svg", "file:///tmp/b.pdf", "-odd.svg"}));
+}
+
+// Records the steps instead of running them.
+class RecordingDelegate : public VXMAppDelegate {
+ public:
+  using VXMAppDelegate::VXMAppDelegate;
+  std::vector<std::string> steps;
+  bool http = false, sampleOpened = false;
+
+ protected:
+  void runStep(VXMLaunchStep step) override { steps.push_back(vxmLaunchStepName(step)); }
+  bool httpAutoStartEnabled() const override { return http; }
+  bool sampleDocumentOpened() const override { return sampleOpened; }
+};
+
+TEST(LaunchSequence, GuiOrderAsTheStubsRecordIt) {
+  int argc = 1;
+  char name[] = "app_shell_tests";
+  char* argv[] = {name, nullptr};
+  static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+  (void)app;
+  const std::vector<std::string> early = {"setLoggerEnvironment", "logStarted",        "logFileLaunch",
+                                          "logDebugLogPath",      "installCrashCapture", "createFolders",
+                                          "installMenus"};
+  struct Case {
+    const char* name;
+    bool http, sampleOpened, files;
+    std::vector<std::string> launch;
+  } const cases[] = {
+      {"first launch",
+       false,
+       false,
+       false,
+       {"setAppearance", "presentWelcome", "retargetAboutItem", "patchFileMenu", "installNumericFieldObservers",
+        "loadSettings", "probeParagraphEngine", "installCanvasTextEngine", "reportPreviousLaunchCrash",
+        "startFeedbackOutbox", "scheduleHealthCheck", "scheduleSettingsPrebuild", "startSync", "markSampleOpened",
+        "openSampleDocument", "refreshSampleCopies"}},
+      {"later launch with the listener and files",
+       true,
+       true,
+       true,
+       {"startHTTPListenerFromDefaults", "setAppearance", "presentWelcome", "retargetAboutItem", "patchFileMenu",
+        "installNumericFieldObservers", "loadSettings", "probeParagraphEngine", "installCanvasTextEngine",
+        "reportPreviousLaunchCrash", "startFeedbackOutbox", "scheduleHealthCheck", "scheduleSettingsPrebuild",
+        "startSync", "refreshSampleCopies", "openLaunchFiles"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingDelegate d(vxmLaunchValues({}), c.files ? std::vector<std::string>{"a.svg"} : std::vector<std::string>{});
+    d.http = c.http;
+    d.sampleOpened = c.sampleOpened;
+    d.awakeFromNib();
+    EXPECT_EQ(d.steps, early);
+    d.steps.clear();
+    d.finishLaunching();
+    EXPECT_EQ(d.steps, c.launch);
+  }
+  // A document already open at the welcome step: no welcome window.
+  RecordingDelegate d(vxmLaunchValues({}), {});
+  d.sampleOpened = true;
+  d.documentCount = [] { return 1; };
+  d.finishLaunching();
+  EXPECT_EQ(std::count(d.steps.begin(), d.steps.end(), "presentWelcome"), 0);
+}
+
+TEST(LaunchSequence, HeadlessModesStartNothingOfTheGui) {
+  RecordingDelegate http(vxmLaunchValues({"--mcp-http", "9000"}), {});
+  http.awakeFromNib();
+  EXPECT_TRUE(http.steps.empty());
+  http.finishLaunching();
+  EXPECT_EQ(http.steps, (std::vector<std::string>{"setAccessoryPolicy", "startHTTPListener"}));
+
+  RecordingDelegate stdio(vxmLaunchValues({"--mcp-stdio"}), {});
+  stdio.awakeFromNib();
+  EXPECT_TRUE(stdio.steps.empty());
+  stdio.finishLaunching();
+  EXPECT_EQ(stdio.steps, (std::vector<std::string>{"runStdio"}));
+}
+
+}  // namespace

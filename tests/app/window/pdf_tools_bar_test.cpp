@@ -1,0 +1,214 @@
+// The PDF tools bar: tab tools, remembered tools, the one-time clean-up,
+// labels, and the buttons' states.
+#include "app/window/pdf_tools_bar_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QToolButton>
+#include <map>
+
+#include "app/window/pdf_tools_bar.h"
+#include "canvas/view/view_test_support.h"
+
+namespace {
+
+// A document, an engine and user defaults in memory.
+struct World {
+  bool document = true;
+  std::string engine = "VXMPdfEngine";
+  std::function<bool(const std::string&)> available = [](const std::string&) { return true; };
+  std::string current = "select";
+  bool fillSign = false;
+  std::vector<std::function<void()>> posted;
+  std::map<std::string, std::string> strings;
+  std::map<std::string, bool> bools;
+
+  VXMToolsBarContext context() {
+    VXMToolsBarContext c;
+    c.hasDocument = [this] { return document; };
+    c.engineTypeName = [this] { return document ? engine : std::string(); };
+    c.documentIdentity = [] { return std::string("140000"); };
+    c.isToolAvailable = [this](const std::string& t) { return available(t); };
+    c.currentTool = [this] { return current; };
+    c.ensureToolAvailable = [this](const std::string& t) { current = t; };
+    c.setFillSignMode = [this](bool on) { fillSign = on; };
+    c.post = [this](std::function<void()> f) { posted.push_back(std::move(f)); };
+    c.readString = [this](const std::string& k) -> std::optional<std::string> {
+      auto it = strings.find(k);
+      return it == strings.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    c.readBool = [this](const std::string& k) -> std::optional<bool> {
+      auto it = bools.find(k);
+      return it == bools.end() ? std::nullopt : std::optional<bool>(it->second);
+    };
+    c.writeString = [this](const std::string& k, const std::string& v) { strings[k] = v; };
+    c.writeBool = [this](const std::string& k, bool v) { bools[k] = v; };
+    c.removeKey = [this](const std::string& k) { strings.erase(k); };
+    return c;
+  }
+  void runPosted() {
+    auto now = std::move(posted);
+    posted.clear();
+    for (auto& f : now) f();
+  }
+};
+
+TEST(PdfToolsBar, TabsListTheirTools) {
+  EXPECT_EQ(vxmToolsForTab(VXMActionBarTab::annotate).size(), 10u);
+  EXPECT_EQ(vxmToolsForTab(VXMActionBarTab::edit), (std::vector<std::string>{"pdfobject", "text", "pdflink"}));
+  EXPECT_EQ(vxmToolsForTab(VXMActionBarTab::fillSign), (std::vector<std::string>{"pdffillselect", "pdfnote"}));
+  EXPECT_EQ(vxmToolsForTab(VXMActionBarTab::exportTab), (std::vector<std::string>{"pdfreadselect"}));
+  EXPECT_EQ(vxmToolsForTab(VXMActionBarTab::zoom), (std::vector<std::string>{"xhand", "zoom"}));
+  EXPECT_EQ(vxmRawValue(VXMActionBarTab::fillSign), "Fill & Sign");
+  EXPECT_EQ(vxmItemsForTab(VXMActionBarTab::exportTab).back().action, "x_print");
+}
+
+TEST(PdfToolsBar, ShortLabels) {
+  struct Case {
+    const char* title;
+    const char* label;
+  } const cases[] = {{"Pencil (Draw Ink)", "Pencil"},
+                     {"Fill (click a form field to fill it)", "Fill"},
+                     {"Edit Text", "Edit Text"},
+                     {"Highlight Text", "Highlight"},
+                     {"Text Box", "Text Box"},
+                     {"Add Link", "Add Link"},
+                     {"Rectangle Markup", "Rectangle"},
+                     {"Eraser (Delete Annotation)", "Eraser"},
+                     {"Select and Move Objects", "Select and Move Objects"},
+                     {"A Text", "A Text"},
+                     {"Ab Text", "Ab Text"},
+                     {"Abc Text", "Abc"}};
+  for (const Case& c : cases) EXPECT_EQ(vxmShortLabel(c.title), c.label) << c.title;
+  VXMActionBarItem export_{VXMActionBarItem::Kind::command, "", "archivebox", "Export with Compression…", "x", ""};
+  EXPECT_EQ(VXMPdfToolsBarModel::commandLabel(export_), "Export with Compression");
+  EXPECT_TRUE(vxmToolShowsSymbolOnly("pdfunderline"));
+  EXPECT_FALSE(vxmToolShowsSymbolOnly("pdfhighlight"));
+}
+
+TEST(PdfToolsBar, ApplyTabToolChoosesRemembersAndSwitchesFillSign) {
+  VXMPdfToolsBarModel::resetProcessOnceForTests();
+  World w;
+  VXMPdfToolsBarModel m(w.context());
+  // First launch, Annotate: nothing stored, the first tool is chosen.
+  m.applyTabTool(VXMActionBarTab::annotate);
+  w.runPosted();
+  EXPECT_EQ(w.current, "pdfannotselect");
+  EXPECT_FALSE(w.fillSign);
+  m.currentToolChanged(VXMActionBarTab::annotate, w.current);
+  EXPECT_EQ(w.strings["VXMActionBarTool.Annotate"], "pdfannotselect");
+
+  // Fill & Sign switches the mode on, Export off again.
+  m.applyTabTool(VXMActionBarTab::fillSign);
+  w.runPosted();
+  EXPECT_TRUE(w.fillSign);
+  EXPECT_EQ(w.current, "pdffillselect");
+  m.applyTabTool(VXMActionBarTab::exportTab);
+  w.runPosted();
+  EXPECT_FALSE(w.fillSign);
+  EXPECT_EQ(w.current, "pdfreadselect");
+
+  // A tool the tab does not list brings the tab's remembered tool back.
+  w.strings["VXMActionBarTool.Zoom"] = "zoom";
+  w.current = "pdfnote";
+  m.currentToolChanged(VXMActionBarTab::zoom, "pdfnote");
+  w.runPosted();
+  EXPECT_EQ(w.current, "zoom");
+
+  // A stored tool the engine refuses, or foreign to the tab, is ignored (not removed).
+  w.available = [](const std::string& t) { return t != "zoom"; };
+  m.applyTabTool(VXMActionBarTab::zoom);
+  w.runPosted();
+  EXPECT_EQ(w.current, "xhand");
+  EXPECT_EQ(w.strings["VXMActionBarTool.Zoom"], "zoom");
+  // No tool of the tab offered: the current tool stays.
+  w.available = [](const std::string&) { return false; };
+  m.applyTabTool(VXMActionBarTab::edit);
+  w.runPosted();
+  EXPECT_EQ(w.current, "xhand");
+}
+
+TEST(PdfToolsBar, FillSignCleanUpRunsOncePerProcess) {
+  {
+    VXMPdfToolsBarModel::resetProcessOnceForTests();
+    World w;
+    w.strings["VXMActionBarTool.Fill & Sign"] = "pdfnote";
+    VXMPdfToolsBarModel m(w.context());
+    m.applyTabTool(VXMActionBarTab::fillSign);
+    w.runPosted();
+    EXPECT_EQ(w.strings.count("VXMActionBarTool.Fill & Sign"), 0u);
+    EXPECT_TRUE(w.bools[VXMPdfToolsBarModel::kFillSignMarker]);
+    EXPECT_EQ(w.current, "pdffillselect");
+  }
+  {
+    // Once the marker is set, a later "pdfnote" stays and is chosen.
+    VXMPdfToolsBarModel::resetProcessOnceForTests();
+    World w;
+    w.bools[VXMPdfToolsBarModel::kFillSignMarker] = true;
+    w.strings["VXMActionBarTool.Fill & Sign"] = "pdfnote";
+    VXMPdfToolsBarModel m(w.context());
+    m.applyTabTool(VXMActionBarTab::fillSign);
+    w.runPosted();
+    EXPECT_EQ(w.current, "pdfnote");
+  }
+}
+
+TEST(PdfToolsBar, ButtonsWithoutADocumentAndTheTaskKey) {
+  World w;
+  w.document = false;
+  VXMPdfToolsBarModel m(w.context());
+  const VXMActionBarItem& underline = vxmItemsForTab(VXMActionBarTab::annotate)[3];
+  const VXMToolButtonState s = m.toolButton(underline);
+  EXPECT_FALSE(s.available);
+  EXPECT_DOUBLE_EQ(s.opacity, 0.35);
+  EXPECT_EQ(s.tooltip, "Underline Text — not available for this document");
+  EXPECT_EQ(s.label, "");
+  EXPECT_EQ(m.tabTaskKey(VXMActionBarTab::zoom), "Zoomnodocnoengine0");
+  m.applyTabTool(VXMActionBarTab::zoom);
+  EXPECT_TRUE(w.posted.empty());
+
+  World d;
+  d.current = "zoom";
+  VXMPdfToolsBarModel withDoc(d.context());
+  EXPECT_EQ(withDoc.tabTaskKey(VXMActionBarTab::zoom), "Zoom140000VXMPdfEngine1");
+  const VXMToolButtonState z = withDoc.toolButton(vxmItemsForTab(VXMActionBarTab::zoom)[1]);
+  EXPECT_TRUE(z.available && z.selected);
+  EXPECT_EQ(z.tooltip, "Zoom");
+}
+
+TEST(PdfToolsBarView, ButtonsFollowTheModel) {
+  vxmTestApp();
+  VXMPdfToolsBarModel::resetProcessOnceForTests();
+  World w;
+  w.available = [](const std::string& t) { return t != "pdfnote"; };
+  VXMPdfToolsOverlaySUI bar(w.context());
+  std::vector<std::string> sent;
+  bar.sendAction = [&](const std::string& a) { sent.push_back(a); };
+  bar.setTab(VXMActionBarTab::fillSign);
+  w.runPosted();
+  bar.refresh();
+  auto* note = bar.findChild<QToolButton*>("tool:pdfnote");
+  ASSERT_TRUE(note);
+  EXPECT_FALSE(note->isEnabled());
+  EXPECT_EQ(note->toolTip(), "Add Note — not available for this document");
+  auto* stamps = bar.findChild<QToolButton*>("stamps");
+  ASSERT_TRUE(stamps && stamps->menu());
+  stamps->menu()->actions().at(1)->trigger();
+  EXPECT_EQ(sent, (std::vector<std::string>{"x_add_stamp_draft"}));
+
+  bar.setTab(VXMActionBarTab::zoom);
+  w.runPosted();
+  bar.refresh();
+  auto* zoomIn = bar.findChild<QToolButton*>("command:x_zoom_in");
+  ASSERT_TRUE(zoomIn);
+  zoomIn->click();
+  EXPECT_EQ(sent.back(), "x_zoom_in");
+  auto* hand = bar.findChild<QToolButton*>("tool:xhand");
+  ASSERT_TRUE(hand);
+  hand->click();
+  EXPECT_EQ(w.current, "xhand");
+  EXPECT_EQ(w.strings["VXMActionBarTool.Zoom"], "xhand");
+}
+
+}  // namespace
