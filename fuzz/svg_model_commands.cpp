@@ -31,7 +31,7 @@ VXMStrings first(const VXMStrings& all, size_t n) { return VXMStrings(all.begin(
 const std::vector<std::pair<const char*, Command>>& commands() {
   static const nlohmann::json stops =
       nlohmann::json::array({{{"offset", 0}, {"color", "#ff0000"}}, {{"offset", 1}, {"color", "#00f"}}});
-  static const nlohmann::json child = nlohmann::json::array({nlohmann::json::array({"rect", "width", "2", "height", "1"})});
+  static const std::vector<VXMStrings> child = {{"rect", "width", "2", "height", "1"}};
   static const std::vector<std::pair<const char*, Command>> list = {
       {"top", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterZOrder(a, "top"); }},
       {"down", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterZOrder(a, "down"); }},

@@ -1,7 +1,6 @@
 // Pattern fills and strokes from the built-in tiles, a placed image or
 // element descriptions, and the tiles' markup for the palette's thumbnails.
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 #include "models/vector/model_internal.h"
 #include "models/vector/nid_book.h"
@@ -9,8 +8,6 @@
 #include "scene/core/id_allocator.h"
 #include "scene/core/scene.h"
 #include "scene/paint/patterns.h"
-
-using nlohmann::json;
 
 namespace {
 
@@ -49,21 +46,18 @@ bool is_tile_attr_name(const std::string& name) {
   });
 }
 
-// The tile elements the palette describes: [tag, name, value, ...] each;
+// The tile elements the palette describes: {tag, name, value, ...} each;
 // nothing when any breaks a rule.
-std::optional<std::vector<svgscene::TileElement>> tile_elements(const json& children) {
+std::optional<std::vector<svgscene::TileElement>> tile_elements(const std::vector<VXMStrings>& children) {
   std::vector<svgscene::TileElement> out;
-  for (const json& child : children) {
-    if (!child.is_array() || child.size() < 3 || child.size() % 2 == 0) return std::nullopt;
-    for (const json& item : child)
-      if (!item.is_string()) return std::nullopt;
+  for (const VXMStrings& child : children) {
+    if (child.size() < 3 || child.size() % 2 == 0) return std::nullopt;
     svgscene::TileElement el;
-    el.tag = child[0].get<std::string>();
+    el.tag = child[0];
     if (!is_tile_tag(el.tag)) return std::nullopt;
     for (size_t i = 1; i + 1 < child.size(); i += 2) {
-      std::string name = child[i].get<std::string>();
-      if (!is_tile_attr_name(name)) return std::nullopt;
-      el.attributes.emplace_back(std::move(name), child[i + 1].get<std::string>());
+      if (!is_tile_attr_name(child[i])) return std::nullopt;
+      el.attributes.emplace_back(child[i], child[i + 1]);
     }
     el.self_closing = true;
     out.push_back(std::move(el));
@@ -110,9 +104,10 @@ bool VXMSkiaModel::masterSetPattern(const VXMStrings& nids, const VXMOptString& 
   });
 }
 
-bool VXMSkiaModel::masterSetPatternChildren(const json& children, const VXMStrings& nids, const VXMOptString& target,
-                                            double cellW, double cellH, const VXMOptString& patternTransform) {
-  if (!target || !_master || !children.is_array() || children.empty()) return false;
+bool VXMSkiaModel::masterSetPatternChildren(const std::vector<VXMStrings>& children, const VXMStrings& nids,
+                                            const VXMOptString& target, double cellW, double cellH,
+                                            const VXMOptString& patternTransform) {
+  if (!target || !_master || children.empty()) return false;
   if (!std::isfinite(cellW) || !(cellW > 0) || !std::isfinite(cellH) || !(cellH > 0)) return false;
   return vxm_guarded(false, [&] {
     const std::vector<uint64_t> list = resolve(nids);

@@ -415,10 +415,11 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   bool masterSetPattern(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& tile,
                         const VXMOptString& color, const VXMOptString& background, double size,
                         const VXMOptString& href, double imageWidth, double imageHeight);
-  // children: [[tag, name, value, ...], ...] of rect, circle, ellipse, line,
+  // children: {tag, name, value, ...} each, of rect, circle, ellipse, line,
   // path, polygon and polyline with plain attribute names (no "id").
-  bool masterSetPatternChildren(const nlohmann::json& children, const VXMStrings& nids, const VXMOptString& target,
-                                double cellW, double cellH, const VXMOptString& patternTransform);
+  bool masterSetPatternChildren(const std::vector<VXMStrings>& children, const VXMStrings& nids,
+                                const VXMOptString& target, double cellW, double cellH,
+                                const VXMOptString& patternTransform);
   // The tile's elements as markup (no document needed); null for "image",
   // unknown names and a size that is not a number above 0.
   static VXMOptString patternTileMarkup(const VXMOptString& tile, const VXMOptString& color,

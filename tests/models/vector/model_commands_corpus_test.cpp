@@ -44,7 +44,7 @@ VXMStrings all_elements(VXMSkiaModel& m) {
 // takes a small selection).
 std::vector<std::pair<const char*, std::function<void(VXMSkiaModel&, const VXMStrings&)>>> commands() {
   const json stops = json::array({{{"offset", 0}, {"color", "#ff0000"}}, {{"offset", 1}, {"color", "#00f"}}});
-  const json child = json::array({json::array({"circle", "r", "2", "fill", "red"})});
+  const std::vector<VXMStrings> child = {{"circle", "r", "2", "fill", "red"}};
   auto first = [](const VXMStrings& all, size_t n) { return VXMStrings(all.begin(), all.begin() + std::min(n, all.size())); };
   return {
       {"top", [](VXMSkiaModel& m, const VXMStrings& all) { m.masterZOrder(all, "top"); }},

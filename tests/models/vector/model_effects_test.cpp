@@ -244,21 +244,23 @@ TEST(ModelPatterns, TilesChildrenAndMarkup) {
   EXPECT_EQ(m->undoLabel(), "Stroke Color");
 
   // Element descriptions.
-  const json ok = json::array({json::array({"rect", "width", "2", "height", "2", "fill", "a\"b"})});
+  using Children = std::vector<VXMStrings>;
+  const Children ok = {{"rect", "width", "2", "height", "2", "fill", "a\"b"}};
   ASSERT_TRUE(m->masterSetPatternChildren(ok, {a}, "fill", 4, 4, "rotate(45)"));
   struct Bad {
     const char* name;
-    json children;
+    Children children;
     double w, h;
   };
   const double inf = std::numeric_limits<double>::infinity();
-  for (const Bad& bad : {Bad{"text", json::array({json::array({"text", "x", "1"})}), 4, 4},
-                         {"even entries", json::array({json::array({"rect", "x"})}), 4, 4},
-                         {"no attribute", json::array({json::array({"rect"})}), 4, 4},
-                         {"an id", json::array({json::array({"rect", "id", "x"})}), 4, 4},
-                         {"a colon", json::array({json::array({"rect", "xlink:href", "#a"})}), 4, 4},
-                         {"a number", json::array({json::array({"rect", "x", 1})}), 4, 4},
-                         {"empty", json::array(), 4, 4},
+  for (const Bad& bad : {Bad{"text", {{"text", "x", "1"}}, 4, 4},
+                         {"even entries", {{"rect", "x"}}, 4, 4},
+                         {"no attribute", {{"rect"}}, 4, 4},
+                         {"an id", {{"rect", "id", "x"}}, 4, 4},
+                         {"a colon", {{"rect", "xlink:href", "#a"}}, 4, 4},
+                         {"a blank", {{"rect", "x y", "1"}}, 4, 4},
+                         {"one bad among good", {{"rect", "x", "1"}, {"g", "x", "1"}}, 4, 4},
+                         {"empty", {}, 4, 4},
                          {"height 0", ok, 4, 0},
                          {"infinite width", ok, inf, 4}}) {
     SCOPED_TRACE(bad.name);
