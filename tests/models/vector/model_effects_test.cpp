@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "model_test_util.h"
+#include "models/vector/extents.h"
+#include "scene/core/reader.h"
 
 using namespace vxmtest;
 using nlohmann::json;
@@ -281,4 +283,41 @@ TEST(ModelPatterns, TileMarkup) {
   const std::string quoted = VXMSkiaModel::patternTileMarkup("grid", "a\"<b>&", "", 8).value_or("");
   EXPECT_NE(quoted.find("a&quot;&lt;b&gt;&amp;"), std::string::npos) << quoted;
   EXPECT_EQ(quoted.find("a\"<b"), std::string::npos);
+}
+
+TEST(ModelEffects, ImageEffectsAreReadFromTheElementsOwnFilterOnly) {
+  // "vxm_imgfx_ab" contains "vxm_imgfx_a" but is b's filter, not a's.
+  const std::string text =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\"><g><title>L</title><defs>"
+      "<filter id=\"vxm_imgfx_ab\" data-vxm-imgfx='{\"grayscale\":true,\"brightness\":0.25,\"note\":\"x\",\"k\":7}'/>"
+      "<filter id=\"vxm_imgfx_a\" data-vxm-imgfx=\"{\"/></defs>"
+      "<rect id=\"a\" filter=\"url(#vxm_imgfx_ab)\"/><rect id=\"ab\" filter=\"url(#vxm_imgfx_ab)\"/>"
+      "<rect id=\"gone\" filter=\"url(#vxm_imgfx_gone)\"/></g></svg>";
+  auto m = loaded(text);
+  EXPECT_EQ(m->masterGetImageFilter({nid_of(*m, "a")})["active"], 0);
+  EXPECT_EQ(m->masterGetImageFilter({nid_of(*m, "gone")})["active"], 0);  // its filter was deleted
+  const json fx = m->masterGetImageFilter({nid_of(*m, "ab")});
+  EXPECT_EQ(fx["active"], 1);
+  EXPECT_EQ(fx["grayscale"], 1);
+  EXPECT_EQ(fx["brightness"], 0.25);
+  EXPECT_EQ(fx["invert"], 0);
+  EXPECT_EQ(fx["k"], 7);              // other numbers are copied
+  EXPECT_FALSE(fx.contains("note"));  // texts are not
+}
+
+TEST(ModelEffects, FilterReach) {
+  struct Row {
+    const char* primitives;
+    double h, v;
+  };
+  for (const Row& r : {Row{"<feGaussianBlur stdDeviation='4 2'/><feOffset dx='3' dy='-5'/>", 15, 11},
+                       {"<feDropShadow/>", 8, 8}, {"<feGaussianBlur stdDeviation='2,'/>", 6, 6},
+                       {"<feGaussianBlur/><feMerge><feOffset dx='1'/></feMerge>", 1, 0}}) {
+    SCOPED_TRACE(r.primitives);
+    const auto doc = svgscene::parse_svg(std::string("<filter>") + r.primitives + "</filter>");
+    double h = 0, v = 0;
+    vxm_filter_reach(doc.root.children[0], h, v);
+    EXPECT_EQ(h, r.h);
+    EXPECT_EQ(v, r.v);
+  }
 }
