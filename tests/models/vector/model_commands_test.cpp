@@ -29,13 +29,31 @@ TEST(ModelCommands, OperationsTheModelLacksRefuseAndChangeNothing) {
   bool make = true, release = true;
   commands.masterClipCaps({r}, &make, &release);
   EXPECT_FALSE(make || release);
+  // The swatch and gradient commands the engine's paint members call.
+  EXPECT_TRUE(commands.masterSwatchApply({r}, std::string("fill"), std::string("S1"), std::string("#336699")));
+  EXPECT_EQ(m->undoLabel(), "Fill Color");
+  const nlohmann::json stops = nlohmann::json::array({{{"offset", 0}, {"color", "#ff0000"}},
+                                                      {{"offset", 1}, {"color", "#0000ff"}}});
+  ASSERT_TRUE(commands.masterSetGradientPreview({r}, std::string("stroke"), std::string("linear"), 90, std::nullopt,
+                                                stops, nullptr));
+  EXPECT_EQ(commands.masterCommitGradientPreview(std::string("stroke")), 1);
+  EXPECT_EQ(m->undoLabel(), "Stroke Color");
+  EXPECT_EQ(commands.masterGetGradient({r}, std::string("stroke"))["type"], "linear");
 }
 
 TEST(ModelCommands, TheRefusedOperationsAreListed) {
   const VXMStrings refused = vxm_model_commands_answering_refusal();
   auto has = [&](const char* name) { return std::find(refused.begin(), refused.end(), name) != refused.end(); };
-  EXPECT_FALSE(has("masterSetBlur"));
-  EXPECT_FALSE(has("masterSetPatternChildren"));
+  // Arrangement, groups and clipping, previews, gradients, swatches,
+  // patterns, meshes, markers, strokes and blur are the model's own.
+  for (const char* name :
+       {"masterClearTextPreview", "masterZOrder", "masterReorder", "masterReorderElementId", "masterDistribute",
+        "masterSwatchApply", "masterSetBlur", "masterClipMake", "masterClipRelease", "masterClipCaps", "masterGroup",
+        "masterUngroup", "masterSetColorPreview", "masterClearColorPreview", "masterSetGradient",
+        "masterSetGradientPreview", "masterCommitGradientPreview", "masterClearGradientPreview", "masterGetGradient",
+        "masterSetPattern", "masterSetPatternChildren", "masterApplyMesh", "masterGetMesh", "masterSetMeshCorner",
+        "masterSetMarker", "masterSetMarkerScale", "masterSetNonScalingStroke"})
+    EXPECT_FALSE(has(name)) << name;
   EXPECT_TRUE(has("masterSetTextAttr"));
   EXPECT_FALSE(has("masterHideSelection"));
   std::printf("model operations answering the refusal (%zu): %s\n", refused.size(),
