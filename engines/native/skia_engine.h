@@ -229,15 +229,121 @@ class VXMSkiaEngine : public VXMEngineDefaults {
   void svg_change_angle(int64_t angle);
   void svg_change_blur(double stdDeviation);
 
-  // ===== Panel value setters (skia_engine_panel.cpp) =====
+  // ===== Panel commands (skia_engine_panel.cpp) =====
+  // The selection panels' setters, also replayed by the end of a panel
+  // gesture. Each is one command on the selection; what the model declines
+  // goes to the web engine's own panel method (nothing without one).
   virtual void changeAttribute(const std::string& name, double value, bool apply, VXMDone done);
   virtual void changeBlur(double stdDeviation, VXMDone done);
   virtual void changeAngle(int64_t angle, VXMDone done);
+  // code: "l", "c", "r", "t", "m" or "b", relative to the selection.
+  void alignElement(const std::string& code, VXMDone done);
+  // type: "hl", "hc", "hr", "vt", "vm", "vb", "hg" or "vg".
+  void distribute(const std::string& type, VXMDone done);
+  // Writes "rgb" or "cmyk" into the drawing (no undo step, no sync step).
+  void setColorMode(const std::string& mode, VXMDone done);
 
   // ===== Selection position and size fields (skia_engine_geometry.cpp) =====
-  // Moves or resizes the selection for a typed "x", "y", "width" or "height";
-  // answers whether it handled the field.
-  bool applyGeometryField(const std::string& name, double value);
+  // The reference point of the selection panel as fractions (fx, fy) of the
+  // box (0, 0 the top-left corner); the controller installs it. Absent: (0, 0).
+  std::function<std::pair<double, double>()> referencePointFractions;
+  // Moves or resizes the selection for a typed "x", "y", "width" or "height"
+  // so that the visible box (geometry and painted ink) gets the value, the
+  // reference point staying in place; one selected area-text frame is moved,
+  // or resized through areaTextSetBoxSize. Answers whether the field was dealt
+  // with: false without a drawing or selection (the caller may try the web
+  // engine); the idle answer (true without a web engine, false with one) when
+  // nothing needed or could be changed.
+  void applyGeometryField(const std::string& name, double value, VXMCompletion<bool> done);
+  // The scale along one axis that gives the visible size `target` to a box
+  // whose visible size is `current`, `halo` of it being ink beyond the
+  // geometry (both sides together); with strokes scaling the halo grows with
+  // the square root of the scale. NaN when either size is not positive.
+  static double scaleForVisibleSize(bool strokesScale, double target, double current, double halo);
+
+  // ===== Arrangement and movement (skia_engine_arrange.cpp) =====
+  void js_move_up_a(VXMDone done) override;
+  void js_move_down_a(VXMDone done) override;
+  void js_move_to_front_a(VXMDone done) override;
+  void js_move_to_back_a(VXMDone done) override;
+  void js_reorder_a(const std::string& direction, int64_t steps, VXMDone done) override;
+  void js_reorder_element_a(const std::string& elementId, const std::string& direction, int64_t steps,
+                            VXMCompletion<bool> done) override;
+  // Records the move as the last transform after it changed the drawing.
+  void js_move_selection_a(double dx, double dy, VXMDone done) override;
+  void js_has_selected_points_a(VXMCompletion<bool> done) override;
+  void js_move_selected_points_a(double dx, double dy, VXMDone done) override;
+  void js_transform_each_a(double scaleH, double scaleV, double moveH, double moveV, double angle, bool random,
+                           bool copy, VXMCompletion<bool> done) override;
+
+ private:
+  // One z-order step of the selection ("up", "down", "top", "bottom"), else the web twin.
+  void zOrder(const char* op, const char* twin, VXMDone done);
+
+ public:
+
+  // ===== Object and path commands (skia_engine_paths.cpp) =====
+  void js_reset_bounding_box_a(VXMDone done) override;
+  void js_can_reset_bounding_box_a(VXMCompletion<bool> done) override;
+  void js_expand_selection_a(bool outlineStroke, VXMCompletion<int64_t> done) override;
+  void js_path_join_a(VXMDone done) override;
+  void js_compound_make_a(VXMDone done) override;
+  void js_compound_release_a(VXMDone done) override;
+  void js_clip_make_a(VXMDone done) override;
+  void js_clip_release_a(VXMDone done) override;
+  void js_clip_caps_a(VXMCompletion<VXMMakeReleaseCaps> done) override;
+  void js_pathfinder_a(const std::string& operation, VXMDone done) override;
+  void js_pathfinder_operands_a(VXMCompletion<VXMPathfinderOperands> done) override;
+  void js_can_outline_stroke_a(VXMCompletion<bool> done) override;
+  void js_outline_stroke_a(VXMCompletion<VXMOutlineStrokeResult> done) override;
+  void js_offset_path_a(double distance, const std::string& join, VXMCompletion<bool> done) override;
+  void js_smooth_path_a(VXMCompletion<bool> done) override;
+  void js_create_outlines_a(VXMCompletion<int64_t> done) override;
+  void js_convert_to_path_a(VXMCompletion<bool> done) override;
+  void js_group_a(VXMCompletion<bool> done) override;
+  void js_ungroup_a(VXMCompletion<bool> done) override;
+  // The controller's "reset_transform" action: answers whether something changed.
+  void resetTransform(VXMCompletion<bool> done);
+
+ private:
+  // How a path command on the selection ended.
+  enum class PathRun { NoDrawing, NothingSelected, NothingDone, Changed };
+  // Runs one model command on the selection on the main thread: after a
+  // change (a non-empty answer) the after-commit step with the answer, and
+  // with `selectResult` the canvas selects it. `then` receives the outcome,
+  // the answer and the after-commit step's result.
+  void runPathCommand(const std::function<VXMStrings(const VXMStrings& selection)>& command, bool selectResult,
+                      std::function<void(PathRun run, const VXMStrings& result, VXMResult<void> sync)> then);
+  // A path command without an answer: the web twin when it cannot run or the
+  // model did nothing.
+  void pathCommandOrTwin(VXMStrings (VXMSkiaModelCommands::*command)(const VXMStrings&), bool selectResult,
+                         std::string twin, VXMDone done);
+  // A path command answering true after a change, false otherwise (no web twin).
+  void flagCommand(VXMStrings (VXMSkiaModelCommands::*command)(const VXMStrings&), bool selectResult,
+                   VXMCompletion<bool> done);
+
+ public:
+
+  // ===== Rasterize selection (skia_engine_rasterize.cpp) =====
+  // Replaces the selection by one PNG image of it in one "Rasterize" step.
+  // The picture is drawn off the main thread when the engine is held by a
+  // std::shared_ptr; the replacement happens only when the drawing's undo
+  // position and selection are still those of the plan.
+  void js_rasterize_selection_a(bool whiteBackground, double ppi, VXMDone done) override;
+  // The resolution a rasterize uses: ppi when at least 1 and finite, at most
+  // 2400; else 144.
+  static double rasterizeResolution(double ppi);
+  // The PNG composited over opaque white at its own pixel size; none when it
+  // cannot be decoded or encoded.
+  static std::optional<std::vector<uint8_t>> pngFlattenedOnWhite(const std::vector<uint8_t>& png);
+
+  // ===== Shapes by kind (skia_engine_shapes.cpp) =====
+  // The work of js_create_shape_nid_a, the new nid dropped.
+  void js_create_shape_a(const std::string& kind, double x, double y, double width, double height,
+                         VXMDone done) override;
+  // "roundedrect" (x, y the top-left corner), "polygon" or "star" (x, y the centre).
+  void js_create_shape_ex_a(const std::string& kind, const std::map<std::string, double>& params, double x, double y,
+                            VXMDone done) override;
 
   // ===== Last transform (skia_engine_transform_again.cpp) =====
   struct VXMLastTransform {

@@ -1,6 +1,8 @@
-// The panel value setters: the attribute fields, the blur field and the
-// rotation-angle field of the selection panels, also replayed by the end of
-// a panel gesture. Each is one command on the selection.
+// The panel commands: the attribute fields, the blur field and the
+// rotation-angle field of the selection panels (also replayed by the end of
+// a panel gesture), the align and distribute buttons, and the document's
+// colour mode. Each panel command is one command on the selection; what the
+// model declines goes to the web engine's own panel method.
 #include <cmath>
 
 #include "engines/native/skia_engine_road.h"
@@ -39,8 +41,11 @@ void VXMSkiaEngine::changeAttribute(const std::string& name, double value, bool 
     };
     if (!apply) return web(std::move(done));
     if (name == "x" || name == "y" || name == "width" || name == "height") {
-      if (applyGeometryField(name, value)) return vxm_complete(done);
-      return web(std::move(done));
+      return applyGeometryField(name, value, [web, done = std::move(done)](VXMResult<bool> handled) {
+        if (!handled.ok()) return vxm_fail(done, handled.error());
+        if (handled.value()) return vxm_complete(done);
+        web(done);
+      });
     }
     const bool finite = std::isfinite(value);
     const VXMStrings selection = finite && ensureMaster() ? selectionNids() : VXMStrings();
@@ -61,5 +66,31 @@ void VXMSkiaEngine::changeAttribute(const std::string& name, double value, bool 
     }
     if (applied) return finishNativeEdit(selection, std::move(done));
     web(std::move(done));
+  });
+}
+
+void VXMSkiaEngine::alignElement(const std::string& code, VXMDone done) {
+  road(std::move(done), [this, code](VXMDone done) {
+    const VXMStrings selection = ensureMaster() ? selectionNids() : VXMStrings();
+    if (selection.empty() || !model().masterAlign(selection, code, "selected"))
+      return webOwn(std::move(done), [&](VXMEditorJS& w, VXMDone d) { w.alignElement(code, std::move(d)); });
+    finishNativeEdit(selection, std::move(done));
+  });
+}
+
+void VXMSkiaEngine::distribute(const std::string& type, VXMDone done) {
+  road(std::move(done), [this, type](VXMDone done) {
+    const VXMStrings selection = ensureMaster() ? selectionNids() : VXMStrings();
+    if (selection.empty() || !model().masterDistribute(selection, type))
+      return webOwn(std::move(done), [&](VXMEditorJS& w, VXMDone d) { w.distribute(type, std::move(d)); });
+    finishNativeEdit(selection, std::move(done));
+  });
+}
+
+void VXMSkiaEngine::setColorMode(const std::string& mode, VXMDone done) {
+  road(std::move(done), [this, mode](VXMDone done) {
+    // Written into the drawing's root as it stands: no undo step, no sync step.
+    if (ensureMaster()) model().masterSetColorMode(mode);
+    vxm_complete(done);
   });
 }

@@ -1,0 +1,160 @@
+// The drawing engine's command road on the 10,000-shape drawing of
+// bench/scene/big_drawing.h: a command through VXMEditorEngine (main thread,
+// recovery check, selection read, the model command, the sync step with its
+// debug line, undo position, edited mark and selection panels) beside the
+// bare model call, on one element and on all 10,000, each followed by its
+// undo; and the sync step alone over selections of growing size.
+//
+// The colour set is js_set_color_a; the move is js_move_selection_a. Compare
+// Road/... with Bare/... of the same size: their difference is what the road
+// adds (goal: under 1 ms for one element); the sync step should grow linearly
+// with the selection and stay under 100 ms for 10,000.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "engines/core/doc_manager.h"
+#include "engines/native/skia_engine.h"
+#include "engines/panel/selected_panel.h"
+#include "models/vector/skia_model.h"
+#include "platform/core/main_queue.h"
+#include "scene/big_drawing.h"
+#include "scene/core/scene.h"
+
+namespace {
+
+// A controller that takes every sync step and keeps nothing.
+class QuietController : public VXMDocManagerProtocol {
+ public:
+  int64_t steps = 0;
+  void setUndoStackPointer(int64_t) override { ++steps; }
+  void refreshDependentPalettes() override {}
+  bool editor_ready() const override { return true; }
+  void markDocumentEdited() override {}
+  void applyPaintSummary(const std::optional<std::string>&, const std::optional<std::string>&) override {}
+  void applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> panel) override {
+    benchmark::DoNotOptimize(panel.get());
+  }
+  void setCanvasSize(double, double) override {}
+};
+
+struct Road {
+  std::shared_ptr<VXMSkiaEngine> engine = std::make_shared<VXMSkiaEngine>();
+  std::shared_ptr<QuietController> controller = std::make_shared<QuietController>();
+  VXMSkiaModel& model;
+  VXMStrings all;
+
+  Road() : model(*engine->skia_model()) {
+    engine->gui_delegatex_store = controller;
+    engine->bootMaster(big_drawing());
+    VXMStrings ids;
+    for (int i = 0; i < 10000; ++i) ids.push_back("s" + std::to_string(i));
+    all = model.masterNidsForElementIds(ids);
+  }
+  void select(int64_t n) {
+    model.masterScene()->set_selection(model.masterNodeIdsForNids(VXMStrings(all.begin(), all.begin() + n)));
+  }
+  VXMStrings selection() { return model.masterSelectionNids(); }
+};
+
+Road& road() {
+  static Road r;
+  return r;
+}
+
+const VXMColor kRed{1, 0, 0, 1};
+
+void BM_RoadColour(benchmark::State& state) {
+  Road& r = road();
+  r.select(state.range(0));
+  VXMEditorEngine& api = *r.engine;
+  const int64_t before = r.model.undoCursor();
+  api.js_set_color_a("fill", kRed, nullptr);
+  if (r.model.undoCursor() == before) {
+    state.SkipWithError("js_set_color_a changes nothing on this drawing engine");
+    return;
+  }
+  r.model.undo();
+  for (auto _ : state) {
+    api.js_set_color_a("fill", kRed, nullptr);
+    r.model.undo();
+  }
+  platform::MainQueue::shared().drain();
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_RoadColour)->Name("Road/colour")->Arg(1)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_BareColour(benchmark::State& state) {
+  Road& r = road();
+  r.select(state.range(0));
+  const VXMStrings sel = r.selection();
+  for (auto _ : state) {
+    if (!r.model.masterSetColor(sel, "fill", "FF0000")) state.SkipWithError("the drawing refused the colour");
+    r.model.undo();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_BareColour)->Name("Bare/colour")->Arg(1)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_RoadMove(benchmark::State& state) {
+  Road& r = road();
+  r.select(state.range(0));
+  VXMEditorEngine& api = *r.engine;
+  for (auto _ : state) {
+    api.js_move_selection_a(1, 0, nullptr);
+    r.model.undo();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_RoadMove)->Name("Road/move")->Arg(1)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_BareMove(benchmark::State& state) {
+  Road& r = road();
+  r.select(state.range(0));
+  const VXMStrings sel = r.selection();
+  for (auto _ : state) {
+    if (r.model.masterMoveSelection(sel, 1, 0, false, "Move").empty()) state.SkipWithError("nothing moved");
+    r.model.undo();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_BareMove)->Name("Bare/move")->Arg(1)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The sync step alone (debug line, controller, panels, paint summary).
+void BM_SyncStep(benchmark::State& state) {
+  Road& r = road();
+  r.select(state.range(0));
+  for (auto _ : state) r.engine->syncAfterEdit("commit");
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SyncStep)
+    ->Name("SyncStep")
+    ->Arg(1)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
+
+// The two parts of the sync step that grow with the selection: the model's
+// panel description and its decoding into the panel record.
+void BM_PanelJSON(benchmark::State& state) {
+  Road& r = road();
+  r.select(state.range(0));
+  const VXMStrings sel = r.selection();
+  size_t size = 0;
+  for (auto _ : state) size = r.model.selectedPanelJSONForNids(sel, false).value_or("").size();
+  state.counters["bytes"] = double(size);
+}
+BENCHMARK(BM_PanelJSON)->Name("SyncStep/part/panel_json")->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_PanelDecode(benchmark::State& state) {
+  Road& r = road();
+  r.select(state.range(0));
+  const std::string text = r.model.selectedPanelJSONForNids(r.selection(), false).value_or("");
+  for (auto _ : state) benchmark::DoNotOptimize(SVGSelectedPanel::fromJSONText(text));
+}
+BENCHMARK(BM_PanelDecode)->Name("SyncStep/part/panel_decode")->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
