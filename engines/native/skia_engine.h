@@ -32,6 +32,7 @@
 #include "engines/core/engine_defaults.h"
 #include "engines/core/pasteboard.h"
 #include "engines/core/settings_port.h"
+#include "engines/core/tool_sizes.h"
 #include "engines/core/web_engine.h"
 #include "models/vector/model_commands.h"
 
@@ -372,6 +373,151 @@ class VXMSkiaEngine : public VXMEngineDefaults {
   void js_transform_again_copy_a(VXMDone done) override;
   // Replays last_transform on the selection (withCopy: always on copies).
   void replayLastTransform(bool withCopy, VXMDone done);
+
+  // ===== Canvas gestures, edit commands, clipboard, history, page and tool settings =====
+  // (skia_engine_frame.cpp, skia_engine_canvas.cpp, skia_engine_clipboard.cpp,
+  // skia_engine_history.cpp, skia_engine_page.cpp, skia_engine_tool_settings.cpp,
+  // skia_engine_idle.cpp)
+  //
+  // The document controller calls these from the canvas callbacks, its editor
+  // actions and the menus. Each asynchronous member runs the command road with
+  // no web fallback: the drawing (rebuilt when lost), the selection read when
+  // the member runs, exactly one model command, and the sync step "commit"
+  // after a change. No drawing, an empty selection, a refusal or a number that
+  // is not finite change nothing, run no sync step and complete with the empty
+  // answer.
+
+  // A creation tool's box ("rect", "ellipse", "roundedrect"; any other kind a
+  // rect) or line, in the current layer: the new element's nid, "" when refused.
+  void js_create_shape_nid_a(const std::string& kind, double x, double y, double width, double height,
+                             VXMCompletion<std::string> done) override;
+  void js_create_line_nid_a(double x1, double y1, double x2, double y2, VXMCompletion<std::string> done) override;
+
+  // Selection edits. The nudge moves by 10 × (dx, dy) with largeStep; the
+  // background pick fills the selection white.
+  void nudgeSelected(bool largeStep, double dx, double dy, VXMDone done);
+  void deleteSelected(VXMDone done);
+  void duplicateSelected(VXMDone done);
+  void duplicateSelectedWithOffset(double x, double y, VXMDone done);
+  void switchPaint(VXMDone done);
+  void eyedropperApply(const std::string& sourceNid, VXMDone done);
+  void eyedropperApplyBackground(VXMDone done);
+
+  // Paint shortcuts on the paint targets of the selection. paintDefault sets
+  // the stroke black, then the fill white (two steps); setPaintNone sets the
+  // side gpu_active_paint_target named when it was called. Both remember the
+  // colours as the current paint for new elements, also with nothing selected
+  // (the panels are then told directly).
+  void paintDefault(VXMDone done);
+  void setPaintNone(VXMDone done);
+  // A swatch dropped on an element. Waits for the model's swatch command:
+  // completes without a change until it exists.
+  void applySwatchToElement(const std::string& nid, const std::string& swatchId, const std::string& colour,
+                            VXMDone done);
+
+  // The element pasteboard (the `pasteboard` port; nothing without one). Copy
+  // and cut write the selection's SVG under the three types (the plain text
+  // from pdfPlainTextForNids when it gives one); paste inserts the
+  // pasteboard's SVG text on top of the current layer, centred on the point
+  // when one is given, and logs a warning when the text inserts nothing.
+  void copySelection(VXMDone done);
+  void cutSelection(VXMDone done);
+  void pasteSVG(const std::optional<VXMPoint>& centre, VXMDone done);
+
+  // Freehand tools, pen paths and guides, in the current layer. The spray and
+  // eraser sizes come from `tool_sizes` after the drawing is there (absent:
+  // the toolbox's defaults; negative: 0); the spray's other settings from
+  // vxm_spray_parameters. The pencil and the pen wait for the model's path
+  // commands: they complete without a change until those exist.
+  void pencilStroke(const std::vector<VXMPoint>& points, const std::optional<std::vector<double>>& times, double zoom,
+                    VXMDone done);
+  void createPathFromPen(const std::string& pathData, bool select, VXMDone done);
+  void sprayStroke(const std::vector<VXMPoint>& points, VXMDone done);
+  void eraseStroke(const std::vector<VXMPoint>& points, VXMDone done);
+  // orientation "v": a vertical guide, anything else horizontal.
+  void addGuide(const std::string& orientation, double coord, VXMDone done);
+  void moveGuide(const std::string& guideId, double coord, VXMDone done);
+  // The spray and eraser sizes (user defaults in the application).
+  std::shared_ptr<VXMToolSizeStore> tool_sizes;
+
+  // Undo and redo of the drawing's history: done before they return (no
+  // rebuild of a lost drawing); elements that come back get nids, and the sync
+  // step ("undo", "redo") follows in a later turn of the main queue.
+  void js_menu_undo_now() override;
+  void js_menu_redo_now() override;
+  // (undo label, redo label); two empty texts without a drawing.
+  void js_get_undo_names_a(VXMCompletion<VXMUndoNames> done) override;
+
+  // The page size the drawing's root element states: its width and height
+  // when both read as numbers above 0 (an optional "px" ignored), else the
+  // third and fourth of a four-number viewBox above 0, else 612 by 792.
+  // Synchronous, never rebuilds a lost drawing.
+  struct PageSize {
+    double width = 612;
+    double height = 792;
+    bool operator==(const PageSize&) const = default;
+  };
+  PageSize documentPageSize();
+  // The number of a root attribute's value: trimmed of blanks and tabs, every
+  // "px" removed, read in full; none otherwise (or when not finite).
+  static std::optional<double> pageSizeNumber(std::string_view value);
+  // Aligns the selection to the page ("l", "c", "r", "t", "m", "b").
+  void js_align_page_a(const std::string& code, VXMDone done) override;
+
+  // Tool settings and eyedropper options.
+  void setActivePaintTarget(bool stroke) override;
+  // Below 1 removes the size, else stores it; the canvas then hears of the
+  // stored size (0 when none) through onBrushWidthChanged.
+  void js_set_spray_params_a(int64_t size, VXMDone done) override;
+  void js_set_eraser_params_a(int64_t size, VXMDone done) override;
+  // The stored size above 0, else none.
+  void js_brush_width_a(bool spray, VXMCompletion<std::optional<double>> done) override;
+  // Reaches the model also without a drawing.
+  void js_set_eyedropper_options_a(bool fill, bool stroke, bool strokeWeight, bool opacity, VXMDone done) override;
+  // The Type on a Path options of the selection, and setting them. Wait for
+  // the model's text-on-path commands: none and false until those exist.
+  void textOnPathOptions(VXMCompletion<VXMOptJSON> done);
+  void setTextOnPathOptions(const VXMJSON& options, VXMCompletion<bool> done);
+
+  // The selection's nids (empty texts left out), without a rebuild.
+  void js_get_selected_nids_a(VXMCompletion<VXMStrings> done) override;
+  // Replays and copies an editor of its own would need: the canvas already
+  // edited the model, so each answers its empty value at once, most after one
+  // dead-path report per launch.
+  void js_import_pdf_a(const VXMBytes& pdf, int64_t page, VXMDone done) override;
+  void js_seed_node_ids_a(VXMCompletion<int64_t> done) override;
+  void js_get_svg_string_nids_a(VXMCompletion<VXMOptString> done) override;
+  void js_apply_native_move_a(const VXMStrings& nids, double dx, double dy, VXMCompletion<bool> done) override;
+  void js_apply_native_resize_a(const VXMStrings& nids, double scaleX, double scaleY, double anchorX, double anchorY,
+                                VXMCompletion<bool> done) override;
+  void js_apply_native_rotate_a(const VXMStrings& nids, double angle, VXMCompletion<bool> done) override;
+  void js_apply_native_path_edit_a(const std::string& nid, const std::string& segments, const std::string& pointKind,
+                                   int64_t point, double dx, double dy, bool linked, const std::string& label,
+                                   VXMCompletion<bool> done) override;
+  void js_apply_native_path_op_a(const std::string& nid, const std::string& segments, const std::string& operation,
+                                 double a, double b, VXMCompletion<bool> done) override;
+  void js_gpu_text_edit_begin_a(const std::string& nid, int64_t caret, VXMCompletion<bool> done) override;
+  void js_apply_native_text_edit_a(const std::string& nid, const std::string& text, int64_t caret,
+                                   VXMCompletion<bool> done) override;
+  void js_gpu_text_edit_end_a(const std::string& nid, VXMCompletion<bool> done) override;
+  void js_apply_native_set_attr_a(const VXMStrings& nids, const std::string& name, const std::string& value,
+                                  VXMCompletion<bool> done) override;
+  void js_select_by_nids_a(const VXMStrings& nids, VXMCompletion<int64_t> done) override;
+
+  // The frame's shared steps.
+  // Model JSON text as an interface value: the parsed array or object; none
+  // for no text, malformed text or any other top-level value (nothing logged).
+  static VXMOptJSON modelJSON(const VXMOptString& text);
+  // A synchronous operation's presence test: whether the drawing is there
+  // (never rebuilt); without one the label, when given, is reported as a dead
+  // path (once per launch).
+  bool hasMasterForSyncOperation(std::string_view deadPathLabel = {});
+  // After a live preview changed: onPreviewRepaintNow, else
+  // onTransformPreviewRepaint, else nothing.
+  void repaintPreviewNow();
+  // The log line of a paste that inserted nothing: the text's length in
+  // characters and its first 80 characters, control characters escaped.
+  static std::string pasteInsertedNothingLine(std::string_view text);
 
  protected:
   // ===== The command road's helpers, shared by every family =====

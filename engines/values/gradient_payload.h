@@ -22,5 +22,16 @@ struct VXMGradientPayload {
   std::optional<std::map<std::string, double>> coords;
   std::optional<double> angle;
 
+  // Derived from coords for conical gradients:
+  // "r0" clamped to 0 ... 2; 0 when absent or not finite.
+  double innerRadius() const;
+  // "r" clamped to 0.01 ... 2; 0.5 when absent or not finite.
+  double radius() const;
+  // "focus" clamped to 0 ... 2 (0 when not finite); without it the distance
+  // from ("fx", "fy") to ("cx", "cy"), at most 2, with "cx" and "cy" 0.5 and
+  // "fx" and "fy" the centre when absent and every coordinate clamped to
+  // -10 ... 10; 0 when that distance is not finite.
+  double focusOffset() const;
+
   bool operator==(const VXMGradientPayload&) const = default;
 };

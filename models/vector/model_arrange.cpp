@@ -1,4 +1,5 @@
 // Align, advanced selection and guides.
+#include <cmath>
 #include <unordered_set>
 
 #include "models/vector/area_text.h"
@@ -96,7 +97,7 @@ std::optional<VXMStrings> VXMSkiaModel::masterSelectAdvanced(const VXMOptString&
 }
 
 bool VXMSkiaModel::masterCreateGuide(const VXMOptString& orientation, double coord) {
-  if (!_master || !orientation) return false;
+  if (!_master || !orientation || !std::isfinite(coord)) return false;
   return vxm_guarded(false, [&] {
     if (!_master->svg_root()) return false;
     double w = 0, h = 0;
@@ -108,7 +109,7 @@ bool VXMSkiaModel::masterCreateGuide(const VXMOptString& orientation, double coo
 }
 
 bool VXMSkiaModel::masterMoveGuideId(const VXMOptString& guideId, double coord) {
-  if (!_master || !guideId) return false;
+  if (!_master || !guideId || !std::isfinite(coord)) return false;
   return vxm_guarded(false, [&] {
     const Node* guide = svgscene::find_by_id(_master->root(), *guideId);
     if (!guide) return false;

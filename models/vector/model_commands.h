@@ -121,6 +121,26 @@ class VXMSkiaModelCommands {
   virtual VXMOptString masterCreateStar(const VXMOptString& layer, double cx, double cy, double r1, double r2,
                                         int64_t points, double rot) = 0;
 
+  // ---- canvas gestures, selection edits, guides and history ------------------------------
+  virtual VXMOptString masterCreateLine(const VXMOptString& layer, double x1, double y1, double x2, double y2) = 0;
+  virtual bool masterNudgeSelection(const VXMStrings& nids, double dx, double dy) = 0;
+  virtual bool masterDeleteSelection(const VXMStrings& nids) = 0;
+  virtual VXMStrings masterDuplicateSelection(const VXMStrings& nids) = 0;
+  virtual VXMStrings masterDuplicateSelection(const VXMStrings& nids, double offsetX, double offsetY) = 0;
+  virtual bool masterEyedropperApply(const VXMOptString& source, const VXMStrings& toNids) = 0;
+  virtual bool masterEyedropperApplyBackgroundFill(const VXMOptString& colour, const VXMStrings& toNids) = 0;
+  // Kept by the model also without a drawing.
+  virtual void masterSetEyedropperOptionsFill(bool fill, bool stroke, bool strokeWeight, bool opacity) = 0;
+  // params: a JSON object (a null value for the model's defaults).
+  virtual VXMOptString masterSprayStroke(const std::vector<VXMPoint>& points, const VXMOptString& layer,
+                                         const nlohmann::json& params) = 0;
+  virtual bool masterEraseStroke(const std::vector<VXMPoint>& points, double width) = 0;
+  virtual bool masterCreateGuide(const VXMOptString& orientation, double coord) = 0;
+  virtual bool masterMoveGuideId(const VXMOptString& guideId, double coord) = 0;
+  virtual bool undo() = 0;
+  virtual bool redo() = 0;
+  virtual std::string redoLabel() const = 0;
+
   // ==== Not in the model yet: each answers the refusal until the model has it. ====
 
   // ---- text ----------------------------------------------------------------------

@@ -141,7 +141,7 @@ void centre_move(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid
 }  // namespace
 
 bool VXMSkiaModel::masterNudgeSelection(const VXMStrings& nids, double dx, double dy) {
-  if (!_master || (dx == 0 && dy == 0)) return false;
+  if (!_master || (dx == 0 && dy == 0) || !std::isfinite(dx) || !std::isfinite(dy)) return false;
   return vxm_guarded(false, [&] {
     dropPreview();
     const std::vector<uint64_t> list = resolve(nids);
@@ -176,7 +176,7 @@ VXMStrings VXMSkiaModel::masterDuplicateSelection(const VXMStrings& nids) {
 }
 
 VXMStrings VXMSkiaModel::masterDuplicateSelection(const VXMStrings& nids, double offsetX, double offsetY) {
-  if (!_master) return {};
+  if (!_master || !std::isfinite(offsetX) || !std::isfinite(offsetY)) return {};
   return vxm_guarded<VXMStrings>({}, [&]() -> VXMStrings {
     dropPreview();
     const std::vector<uint64_t> list = resolve(nids);

@@ -278,6 +278,9 @@ void NidBook::seed_unmarked() {
   std::vector<Keyed> keyed;
   keyed.reserve(seed_todo_.size());
   for (const Todo& t : seed_todo_) {
+    // A node an undo or a later edit removed again is skipped at once: the
+    // index answers that, where locating it would search the whole tree.
+    if (!scene_.find(t.nid)) continue;
     Keyed k{{}, false, t};
     if (locate(t.nid, k.path, k.in_defs)) keyed.push_back(std::move(k));
   }

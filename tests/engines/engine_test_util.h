@@ -100,7 +100,7 @@ class RecordingModel : public VXMSkiaModelCommands {
     static const std::set<std::string> reads = {
         "hasMaster",      "masterSelectionNids",      "undoLabel",             "undoCursor",
         "canUndo",        "canRedo",                  "selectedPanelJSONForNids", "masterPaintTargetNids",
-        "serializeMaster", "currentPaintForFamily"};
+        "serializeMaster", "currentPaintForFamily", "redoLabel"};
     std::vector<std::string> out;
     for (const std::string& c : calls)
       if (!reads.count(c.substr(0, c.find(' ')))) out.push_back(c);
@@ -279,6 +279,58 @@ class RecordingModel : public VXMSkiaModelCommands {
   VXMOptString masterCreateStar(const VXMOptString& layer, double cx, double cy, double r1, double r2,
                                 int64_t points, double rot) override {
     return cmd<VXMOptString>("masterCreateStar", json::array({opt(layer), cx, cy, r1, r2, points, rot}), std::string("99"));
+  }
+
+  // Canvas gestures, selection edits, guides and history.
+  std::string redo_label;
+  VXMOptString masterCreateLine(const VXMOptString& layer, double x1, double y1, double x2, double y2) override {
+    return cmd<VXMOptString>("masterCreateLine", json::array({opt(layer), x1, y1, x2, y2}), std::string("99"));
+  }
+  bool masterNudgeSelection(const VXMStrings& nids, double dx, double dy) override {
+    return cmd<bool>("masterNudgeSelection", json::array({nids, dx, dy}), true);
+  }
+  bool masterDeleteSelection(const VXMStrings& nids) override {
+    return cmd<bool>("masterDeleteSelection", json::array({nids}), true);
+  }
+  VXMStrings masterDuplicateSelection(const VXMStrings& nids) override {
+    return cmd<VXMStrings>("masterDuplicateSelection", json::array({nids}), VXMStrings{"99"});
+  }
+  VXMStrings masterDuplicateSelection(const VXMStrings& nids, double x, double y) override {
+    return cmd<VXMStrings>("masterDuplicateSelectionOffset", json::array({nids, x, y}), VXMStrings{"99"});
+  }
+  bool masterEyedropperApply(const VXMOptString& source, const VXMStrings& to) override {
+    return cmd<bool>("masterEyedropperApply", json::array({opt(source), to}), true);
+  }
+  bool masterEyedropperApplyBackgroundFill(const VXMOptString& colour, const VXMStrings& to) override {
+    return cmd<bool>("masterEyedropperApplyBackgroundFill", json::array({opt(colour), to}), true);
+  }
+  void masterSetEyedropperOptionsFill(bool fill, bool stroke, bool weight, bool opacity) override {
+    record("masterSetEyedropperOptionsFill", json::array({fill, stroke, weight, opacity}));
+  }
+  VXMOptString masterSprayStroke(const std::vector<VXMPoint>& points, const VXMOptString& layer,
+                                 const json& params) override {
+    return cmd<VXMOptString>("masterSprayStroke", json::array({points_json(points), opt(layer), params}),
+                             std::string("99"));
+  }
+  bool masterEraseStroke(const std::vector<VXMPoint>& points, double width) override {
+    return cmd<bool>("masterEraseStroke", json::array({points_json(points), width}), true);
+  }
+  bool masterCreateGuide(const VXMOptString& orientation, double coord) override {
+    return cmd<bool>("masterCreateGuide", json::array({opt(orientation), coord}), true);
+  }
+  bool masterMoveGuideId(const VXMOptString& id, double coord) override {
+    return cmd<bool>("masterMoveGuideId", json::array({opt(id), coord}), true);
+  }
+  bool undo() override { return cmd<bool>("undo", json::array(), true); }
+  bool redo() override { return cmd<bool>("redo", json::array(), true); }
+  std::string redoLabel() const override {
+    record("redoLabel", json::array());
+    return redo_label;
+  }
+  static json points_json(const std::vector<VXMPoint>& points) {
+    json out = json::array();
+    for (const VXMPoint& p : points) out.push_back(json::array({p.x, p.y}));
+    return out;
   }
 
   // The operations the landed model does not have answer as a model that has

@@ -1,6 +1,8 @@
 // Align, advanced selection and guides.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "model_test_util.h"
 
 using namespace vxmtest;
@@ -76,4 +78,29 @@ TEST(ModelGuides, CreateMoveMakeAndClear) {
   EXPECT_EQ(m->undoLabel(), "Clear Guides");
   EXPECT_FALSE(m->masterClearGuides());
   expect_undo_all_restores(*m, kRow);
+}
+
+// Offsets and coordinates that are not finite would be written into the
+// drawing as "nan" or "inf": the commands refuse them and record nothing.
+TEST(ModelGuides, NumbersThatAreNotFiniteAreRefused) {
+  auto m = loaded(kRow);
+  ASSERT_TRUE(m->masterCreateGuide("h", 10));
+  std::string guide_id;
+  for (const svgscene::Node& c : by_id(*m, "vxm_guides_layer")->children)
+    if (c.has_attr("data-vxm-guide")) guide_id = c.attr("id");
+  ASSERT_FALSE(guide_id.empty());
+  const std::string other = nid_of(*m, "other");
+  const int64_t cursor = m->undoCursor();
+  const std::string before = m->serializeMaster().value();
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(m->masterCreateGuide("v", bad));
+    EXPECT_FALSE(m->masterMoveGuideId(guide_id, bad));
+    EXPECT_FALSE(m->masterNudgeSelection({other}, bad, 1));
+    EXPECT_FALSE(m->masterNudgeSelection({other}, 1, bad));
+    EXPECT_TRUE(m->masterDuplicateSelection({other}, bad, 0).empty());
+    EXPECT_TRUE(m->masterDuplicateSelection({other}, 0, bad).empty());
+  }
+  EXPECT_EQ(m->undoCursor(), cursor);
+  EXPECT_EQ(m->serializeMaster().value(), before);
 }
