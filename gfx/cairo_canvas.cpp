@@ -40,6 +40,24 @@ cairo_surface_t* makeRasterSurface(double width, double height, double* scale, i
   return img;
 }
 
+// Each colour of a premultiplied ARGB32 image cut to its alpha.
+void cutColourToAlpha(cairo_surface_t* img) {
+  cairo_surface_flush(img);
+  unsigned char* data = cairo_image_surface_get_data(img);
+  if (!data || cairo_image_surface_get_format(img) != CAIRO_FORMAT_ARGB32) return;
+  const int w = cairo_image_surface_get_width(img), h = cairo_image_surface_get_height(img);
+  const int stride = cairo_image_surface_get_stride(img);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t px = row[x], a = px >> 24;
+      const uint32_t r = std::min((px >> 16) & 0xFF, a), g = std::min((px >> 8) & 0xFF, a), b = std::min(px & 0xFF, a);
+      row[x] = a << 24 | r << 16 | g << 8 | b;
+    }
+  }
+  cairo_surface_mark_dirty(img);
+}
+
 cairo_matrix_t toCairo(const Matrix& m) {
   cairo_matrix_t cm;
   cairo_matrix_init(&cm, m.a, m.b, m.c, m.d, m.e, m.f);
@@ -636,6 +654,18 @@ cairo_pattern_t* CairoCanvas::endFilterLayer(Level& level) {
   return p;
 }
 
+void CairoCanvas::emitRect(const Rect& r, const Matrix& m) {
+  Rect db = m.mapRect(r);
+  if (db.isFinite() && std::fabs(db.left) < kMaxDeviceCoord && std::fabs(db.right) < kMaxDeviceCoord &&
+      std::fabs(db.top) < kMaxDeviceCoord && std::fabs(db.bottom) < kMaxDeviceCoord) {
+    cairo_rectangle(cr_, r.left, r.top, r.width(), r.height());
+    return;
+  }
+  Path p;
+  p.addRect(r);
+  emitPath(p, m);
+}
+
 void CairoCanvas::emitPath(const Path& path, const Matrix& m) {
   Rect db = m.mapRect(path.bounds());
   bool safe = db.isFinite() && std::fabs(db.left) < kMaxDeviceCoord && std::fabs(db.right) < kMaxDeviceCoord &&
@@ -741,15 +771,7 @@ bool CairoCanvas::emitCoverage(const Geometry& g) {
     p.addOval(g.rect);
     emitPath(p, m);
   } else {
-    Rect db = m.mapRect(g.rect);
-    if (!db.isFinite() || std::fabs(db.left) > kMaxDeviceCoord || std::fabs(db.right) > kMaxDeviceCoord ||
-        std::fabs(db.top) > kMaxDeviceCoord || std::fabs(db.bottom) > kMaxDeviceCoord) {
-      Path p;
-      p.addRect(g.rect);
-      emitPath(p, m);
-    } else {
-      cairo_rectangle(cr_, g.rect.left, g.rect.top, g.rect.width(), g.rect.height());
-    }
+    emitRect(g.rect, m);
   }
   if (g.kind == Geometry::Fill) {
     bool eo = evenOdd || (inverse && isSingleConvexContour(*g.path));
@@ -1640,6 +1662,18 @@ void CairoCanvas::onDrawImageRect(const ImageRef& image, const Rect& src, const 
   g.kind = Geometry::Fill;
   g.rect = dst;
   g.antiAlias = paint.isAntiAlias();
+  if (sampling.cubic && !vector_) {
+    // Cairo's best filter (Catmull-Rom) rings at sharp edges, and the ringing
+    // can leave a colour above its alpha, which no premultiplied pixel may
+    // hold. Sampled once into device pixels, each colour is cut to its alpha
+    // there, before anything is composited.
+    cairo_pattern_t* sampled = rasterizePattern(p, getTotalMatrix(), drawBounds(g), nullptr, 1.0);
+    cairo_pattern_destroy(p);
+    if (!sampled) return;
+    cairo_surface_t* img = nullptr;
+    if (cairo_pattern_get_surface(sampled, &img) == CAIRO_STATUS_SUCCESS && img) cutColourToAlpha(img);
+    p = sampled;
+  }
   draw(g, paint, p);
   cairo_pattern_destroy(p);
 }
@@ -1686,7 +1720,7 @@ void CairoCanvas::clipComplement(const Path* path, const Rect* rect, bool aa) {
   Rect d = deviceBounds().outset(16, 16);
   cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
   setCTM(m);
-  if (rect) cairo_rectangle(cr_, rect->left, rect->top, rect->width(), rect->height());
+  if (rect) emitRect(*rect, m);
   else emitPath(*path, m);
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
   cairo_set_antialias(cr_, aa ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
@@ -1714,10 +1748,12 @@ void CairoCanvas::onClipRect(const Rect& r, ClipOp op, bool aa) {
     Rect d = m.mapRect(r);
     d = Rect::LTRB(std::floor(d.left + 0.5), std::floor(d.top + 0.5), std::floor(d.right + 0.5),
                    std::floor(d.bottom + 0.5));
+    // Cut to a window well outside the device: Cairo's fixed point holds no more.
+    if (!d.isFinite() || !d.intersect(deviceBounds().outset(4096, 4096))) d = Rect();
     cairo_identity_matrix(cr_);
     cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
   } else {
-    cairo_rectangle(cr_, r.left, r.top, r.width(), r.height());
+    emitRect(r, m);
   }
   cairo_clip(cr_);
 }

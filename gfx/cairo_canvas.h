@@ -89,6 +89,8 @@ class CairoCanvas final : public Canvas {
   // Intersects Cairo's clip with the whole pixels covering a device rectangle.
   void clipToDevicePixels(const Rect& deviceRect);
   void emitPath(const Path& path, const Matrix& m);
+  // A rectangle as emitPath would give it: huge ones through its device window.
+  void emitRect(const Rect& r, const Matrix& m);
   bool emitCoverage(const Geometry& g);
   void draw(const Geometry& g, const Paint& paint, cairo_pattern_t* sourceOverride = nullptr);
   Source makeSource(const Paint& paint, const Rect& deviceRect);

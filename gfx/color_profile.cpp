@@ -9,9 +9,16 @@ namespace gfx {
 
 namespace {
 
+// The channel count lcms gives a colour space signature it does not know.
+constexpr int kUnknownSpaceChannels = 3;
+
 ColorModel modelOf(cmsHPROFILE h, int* components) {
-  cmsColorSpaceSignature cs = cmsGetColorSpace(h);
-  *components = static_cast<int>(cmsChannelsOf(cs));
+  // The signature is any four bytes the file holds, and lcms's enum for it
+  // only spans 31 bits (its signatures are ASCII tags): kept as a number, a
+  // value beyond them never passes through the enum and is an unknown space.
+  const cmsUInt32Number cs = cmsGetColorSpace(h);
+  *components = cs <= 0x7FFFFFFFu ? static_cast<int>(cmsChannelsOf(static_cast<cmsColorSpaceSignature>(cs)))
+                                  : kUnknownSpaceChannels;
   switch (cs) {
     case cmsSigGrayData: return ColorModel::Gray;
     case cmsSigRgbData: return ColorModel::RGB;

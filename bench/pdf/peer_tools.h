@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -19,8 +20,10 @@ extern char** environ;
 
 namespace benchpeer {
 
-// Runs a program with its arguments; true when it exited with 0.
-inline bool run(const std::vector<std::string>& args)
+// Runs a program with its arguments, its output and errors going to
+// /dev/null; answers its wall seconds, or -1 when it did not exit with 0,
+// and fills its peak RSS (kB).
+inline double run_timed(const std::vector<std::string>& args, long* maxrss_kb = nullptr)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -28,16 +31,26 @@ inline bool run(const std::vector<std::string>& args)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
-        return false;
+        return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (maxrss_kb)
+        *maxrss_kb = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
+
+// Runs a program with its arguments; true when it exited with 0.
+inline bool run(const std::vector<std::string>& args) { return run_timed(args) >= 0; }
 
 // CPU seconds (user and system) the finished child processes have used so
 // far: the peer's own work, unaffected by other load on the machine.

@@ -13,6 +13,7 @@
 #include "canvas/core/pdf_page_image.h"
 #include "gfx/data.h"
 #include "gfx/image.h"
+#include "pdf/project/links.h"
 #include "platform/core/perf_trace.h"
 
 namespace {
@@ -66,9 +67,16 @@ void HostPlacedGraphics::setPdfPageBaker(PageBaker baker) {
 }
 
 gfx::ImageRef HostPlacedGraphics::provide(const std::string& reference, double scale) {
-  if (reference.empty()) return nullptr;
+  // The renderer's cache key ends in a unit separator and the zoom level; the
+  // link is what comes before it.
+  const std::string link = reference.substr(0, reference.find('\x1F'));
+  if (link.empty()) return nullptr;
   if (scaleFactor > 0 && std::isfinite(scaleFactor)) scale *= scaleFactor;
-  if (reference.rfind("pdfpage://", 0) == 0) {
+  // Objects and pages of open PDF documents come from their models' sources;
+  // page links no model registered go to the page baker while one is set.
+  if (pdfp::is_object_url(link)) return pdfp::resolve_object_url(link, scale);
+  if (pdfp::is_page_url(link)) {
+    if (gfx::ImageRef page = pdfp::resolve_page_url(link, scale)) return page;
     PageBaker baker;
     {
       std::lock_guard lock(bakerMu_);
@@ -76,10 +84,7 @@ gfx::ImageRef HostPlacedGraphics::provide(const std::string& reference, double s
     }
     return baker ? baker(reference, scale) : nullptr;
   }
-  // PDF objects come from the PDF projection, which registers no bakers yet.
-  if (reference.rfind("pdfobj://", 0) == 0) return nullptr;
-  // The renderer's key ends in "\x1F" and a zoom level: not part of the file's name.
-  std::string ref = reference.substr(0, reference.find('\x1F'));
+  std::string ref = link;
   int page = 1;
   const size_t mark = ref.rfind("#page=");
   if (mark != std::string::npos) {

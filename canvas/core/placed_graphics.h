@@ -25,8 +25,11 @@ class HostPlacedGraphics : public svgscene::PlacedGraphicProvider {
   // The display's scale factor; the requested scale is multiplied by it.
   double scaleFactor = 2;
 
-  // reference: "pdfobj://…", "pdfpage://…", a file URL or an absolute path,
-  // optionally with "#page=N". None for anything it cannot read or draw.
+  // reference: "pdfobj://…" and "pdfpage://…" (resolved through the PDF
+  // link registries), a file URL or an absolute path, optionally with
+  // "#page=N"; anything from a unit separator (0x1F) on, as the scene
+  // renderer's keys carry, is not part of it. None for anything it cannot
+  // read or draw.
   gfx::ImageRef provide(const std::string& reference, double scale) override;
 
   // Draws the "pdfpage://…" links of an open PDF document's pages while set

@@ -374,6 +374,140 @@ class VXMSkiaEngine : public VXMEngineDefaults {
   // Replays last_transform on the selection (withCopy: always on copies).
   void replayLastTransform(bool withCopy, VXMDone done);
 
+  // ===== Commands on the text being edited (skia_engine_text_target.cpp) =====
+  // Each applies one change to the element whose text the canvas is editing
+  // (textEditTargetNid), even when it is not selected, and answers true when
+  // it did; false without such an element, without a drawing or when the
+  // model declines (the caller then acts on the selection). After a change:
+  // the after-commit step with that element, then onTransformPreviewRepaint.
+  void editTargetFontSize(double size, VXMCompletion<bool> done);
+  void editTargetBold(bool bold, VXMCompletion<bool> done);
+  void editTargetItalic(bool italic, VXMCompletion<bool> done);
+  void editTargetLetterSpacing(double spacing, VXMCompletion<bool> done);
+  void editTargetLeading(double leading, VXMCompletion<bool> done);
+  void editTargetWordSpacing(double spacing, VXMCompletion<bool> done);
+  void editTargetCharOptions(const VXMJSON& options, VXMCompletion<bool> done);
+  void editTargetParaOptions(const VXMJSON& options, VXMCompletion<bool> done);
+  // value: hex digits without "#", or "none".
+  void editTargetColor(const std::string& target, const std::string& value, VXMCompletion<bool> done);
+  void editTargetFontFamily(const std::string& family, VXMCompletion<bool> done);
+  void editTargetParaAlign(const std::string& code, VXMCompletion<bool> done);
+  void editTargetSwatch(const std::string& target, const std::string& swatchId, const std::string& hex,
+                        VXMCompletion<bool> done);
+  // No settings removes the attribute.
+  void editTargetFontVariation(const VXMOptString& settings, VXMCompletion<bool> done);
+  // Steps of the canvas text edit's own selection, through the canvas hooks
+  // (textEditCharReport, textEditCharStyle); no model command, no sync step.
+  // The size stays within 6 to 288 points (steppedFontSize).
+  bool editTargetFontSizeStep(double step);
+  bool editTargetTrackingStep(double step);
+
+ private:
+  // The common road of the commands above.
+  void onEditTarget(std::function<bool(VXMSkiaModelCommands& model, const VXMStrings& nids)> command,
+                    VXMCompletion<bool> done);
+
+ public:
+  // ===== Paint colour commands (skia_engine_colour.cpp) =====
+  // A colour goes to the first of: the canvas text edit's character selection
+  // (fill only, unless the fill belongs to the frame of the area text being
+  // edited), the paint targets of the selection, the element whose text is
+  // being edited, the web engine. It also becomes the current family's
+  // default paint. While paintPreviewActive, a colour object is only previewed.
+  void js_set_color_a(const std::string& target, const std::optional<VXMColor>& color, VXMDone done) override;
+  void js_sync_selection_color_a(VXMDone done) override;
+  // value: "none" in any letter case, or an optional "#" and 3, 6 or 8 hex digits.
+  void setPaint(const std::string& target, const std::string& value, VXMDone done);
+  // Swaps fill and stroke of the selection in one step.
+  void switchPaint(VXMDone done);
+
+ private:
+  // The targets after the live preview, for a colour in its two forms (the
+  // model's: hex digits or "none"; the CSS one: "#" and the digits, or
+  // "none"); `then` learns whether something took it.
+  void applyPaintValue(const std::string& target, const std::string& modelValue, const std::string& css,
+                       std::function<void(VXMResult<bool> taken)> then);
+
+ public:
+  // ===== Gradient commands and live gradient preview (skia_engine_gradient.cpp) =====
+  // The payload (a JSON object) is read leniently: an entry of another type
+  // takes its default (target "fill", type "linear", angle 0, no stops,
+  // spreadMethod "pad", none of the three radius parameters).
+  void js_set_gradient_fill_a(const VXMJSON& payload, VXMDone done) override;
+  void js_get_gradient_fill_a(const std::string& target, VXMCompletion<VXMOptJSON> done) override;
+  void js_gradient_preview_now(const VXMJSON& payload) override;
+  bool js_gradient_preview_end_now(const VXMOptJSON& payload) override;
+
+ private:
+  // onPreviewRepaintNow, else onTransformPreviewRepaint.
+  void repaintPreview();
+
+ public:
+  // ===== Pattern and mesh commands (skia_engine_pattern_mesh.cpp) =====
+  void js_set_pattern_fill_a(const VXMJSON& payload, VXMDone done) override;
+  // "mesh" after a change; else the web engine's answer, or "".
+  void js_apply_mesh_gradient_a(const VXMJSON& payload, VXMCompletion<std::string> done) override;
+  void js_get_mesh_gradient_a(const std::string& target, VXMCompletion<VXMOptJSON> done) override;
+  void js_set_mesh_corner_color_a(int64_t row, int64_t column, const std::string& color, const std::string& target,
+                                  VXMDone done) override;
+
+  // ===== Stroke and appearance commands (skia_engine_stroke.cpp) =====
+  // Each is one command on the selection, its values passed as the panels
+  // give them; what the model declines goes to the web twin (none for the
+  // stroke alignment).
+  void changeStrokeStyle(const std::string& dash, VXMDone done);
+  // "knockout" turns the knockout group on for exactly "on", "1" or "true".
+  void setStrokeAttr(const std::string& attribute, const std::string& value, VXMDone done);
+  // Each element keeps its own marker scale.
+  void setMarker(const std::string& pos, const std::string& type, VXMDone done);
+  void setMarkerScale(double percent, VXMDone done);
+  void setNonScalingStroke(bool on, VXMDone done);
+  void setBlendMode(const std::string& mode, VXMDone done);
+  void setStrokeAlign(const std::string& mode, VXMDone done);
+
+ private:
+  // Road, drawing, selection and one model command on it; after a change the
+  // after-commit step with the selection, else `otherwise`.
+  void selectionCommand(std::function<bool(const VXMStrings& nids)> command, std::function<void(VXMDone)> otherwise,
+                        VXMDone done);
+
+ public:
+  // ===== Text attribute commands (skia_engine_text_attrs.cpp) =====
+  // Each tries the canvas text edit, the selection, the element whose text is
+  // being edited and the web engine, in that order (some skip a target).
+  // The family and the size also become the defaults for new text.
+  void setFontFamily(const std::string& family, VXMDone done);
+  void setFontSize(double size, VXMDone done);
+  void setFontBoldItalic(bool bold, bool italic, VXMDone done);
+  // "start", "middle" or "end"; anything else is ignored.
+  void setTextAnchor(const std::string& anchor, VXMDone done);
+  void js_set_text_tracking_a(double tracking, VXMDone done) override;
+  void js_set_text_align_a(const std::string& code, VXMDone done) override;
+  void js_set_text_leading_a(double leading, VXMDone done) override;
+  void js_set_text_word_spacing_a(double spacing, VXMDone done) override;
+  // "upper", "lower", "title" or "sentence"; anything else is ignored.
+  void js_set_text_case_a(const std::string& mode, VXMDone done) override;
+
+ private:
+  struct TextRoute {
+    std::function<bool()> canvas;                                  // none: no canvas text edit step
+    std::function<bool(const VXMStrings& nids)> selection;         // the model command on the selection
+    std::function<void(VXMCompletion<bool>)> editTarget;           // none: no text-edit-target step
+    std::optional<std::string> twin;                               // the web engine's call
+  };
+  void textCommand(TextRoute route, VXMDone done);
+
+ public:
+  // ===== Text size and metric nudges (skia_engine_text_nudge.cpp) =====
+  // Both answer only `handled`.
+  void js_nudge_font_size_a(double delta, VXMCompletion<VXMTextEditResult> done) override;
+  void js_nudge_text_metric_a(const std::string& metric, bool absolute, double value,
+                              VXMCompletion<VXMTextEditResult> done) override;
+  // A font size stepped by delta: a current size of 0 or less counts as 16;
+  // rounded to two decimals; a step up stops at 288 and a step down at 6,
+  // a size already beyond the bound staying where it is; delta 0 keeps it.
+  static double steppedFontSize(double current, double delta);
+
   // ===== Canvas gestures, edit commands, clipboard, history, page and tool settings =====
   // (skia_engine_frame.cpp, skia_engine_canvas.cpp, skia_engine_clipboard.cpp,
   // skia_engine_history.cpp, skia_engine_page.cpp, skia_engine_tool_settings.cpp,
@@ -399,7 +533,7 @@ class VXMSkiaEngine : public VXMEngineDefaults {
   void deleteSelected(VXMDone done);
   void duplicateSelected(VXMDone done);
   void duplicateSelectedWithOffset(double x, double y, VXMDone done);
-  void switchPaint(VXMDone done);
+  // (switchPaint: with the paint colour commands.)
   void eyedropperApply(const std::string& sourceNid, VXMDone done);
   void eyedropperApplyBackground(VXMDone done);
 

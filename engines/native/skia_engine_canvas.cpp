@@ -108,15 +108,6 @@ void VXMSkiaEngine::duplicateSelectedWithOffset(double x, double y, VXMDone done
   });
 }
 
-void VXMSkiaEngine::switchPaint(VXMDone done) {
-  road(std::move(done), [this](VXMDone done) {
-    if (!ensureMaster()) return vxm_complete(done);
-    const VXMStrings selection = selectionNids();
-    if (selection.empty() || !model().masterSwitchPaint(selection)) return vxm_complete(done);
-    finishNativeEdit(selection, std::move(done));
-  });
-}
-
 void VXMSkiaEngine::eyedropperApply(const std::string& sourceNid, VXMDone done) {
   road(std::move(done), [this, sourceNid](VXMDone done) {
     if (!ensureMaster()) return vxm_complete(done);

@@ -20,3 +20,9 @@ void VXMSkiaEngine::webEvalValue(const std::string& script, VXMCompletion<T> don
 // The number text the web editor's calls carry: an integer for a finite whole
 // number below 1e15 in magnitude, else the shortest text that reads back.
 std::string vxm_js_number(double value);
+
+// A payload as the argument of a web editor call: its JSON text, invalid
+// UTF-8 replaced rather than thrown on.
+inline std::string vxm_js_payload(const VXMJSON& payload) {
+  return payload.dump(-1, ' ', false, VXMJSON::error_handler_t::replace);
+}

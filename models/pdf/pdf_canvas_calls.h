@@ -39,4 +39,16 @@ class VXMPdfCanvasCalls : public VXMSkiaMasterProviding {
   virtual int vxm_pageIdForPageIndex(int index) const = 0;  // negative: none
   virtual void vxm_withDocLocked(const std::function<void()>& block) = 0;
   virtual bool vxm_tryCopyPageIdsInto(std::vector<int32_t>* ids) = 0;
+
+  // "VXMPdfPageProjectionReady": each listener is called on the main thread
+  // when a background projection waits to be installed, with whether it took
+  // longer than the canvas's look-ahead allows (prewarmBudgetExceeded).
+  // Adding answers a token for removal (0: the model posts nothing).
+  using ProjectionReadyListener = std::function<void(bool prewarmBudgetExceeded)>;
+  virtual int addPageProjectionReadyListener(ProjectionReadyListener listener) { (void)listener; return 0; }
+  virtual void removePageProjectionReadyListener(int token) { (void)token; }
+  // The pages laid out (the model's bands).
+  virtual int pageCount() const { return 0; }
+  // Glyphs of the page's text layer; 0 while it has none.
+  virtual int64_t glyphCountForPageIndex(int pageIndex) const { (void)pageIndex; return 0; }
 };

@@ -29,26 +29,6 @@ std::map<int64_t, std::weak_ptr<VXMReadonlyPdfModel>>& models() {
 }
 std::atomic<int64_t> g_next_id{1};
 
-VXMPdfModelError make_error(long code, std::string description, std::string suggestion, std::string debug = {}) {
-  VXMPdfModelError e;
-  e.code = code;
-  e.description = std::move(description);
-  e.recoverySuggestion = std::move(suggestion);
-  e.debugDescription = std::move(debug);
-  return e;
-}
-
-VXMPdfModelError no_data() {
-  return make_error(kVXMPdfErrorNoData, "The document carries no PDF data.", "The file is empty — it carries no PDF data.");
-}
-VXMPdfModelError needs_password() {
-  return make_error(kVXMPdfErrorNeedsPassword, "This document is password protected.", "Enter the password to open it.");
-}
-VXMPdfModelError unreadable(const std::string& reason) {
-  return make_error(kVXMPdfErrorUnreadable, "The document carries no readable PDF data.",
-                    "The file may not be a PDF, or it may be too damaged to open.", "pdfm open (validate): " + reason);
-}
-
 std::string fmt(double v) {
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -63,7 +43,7 @@ VXMReadonlyPdfPrepared::~VXMReadonlyPdfPrepared() = default;
 VXMReadonlyPdfPrepareResult VXMReadonlyPdfModel::preparePDFData(std::string bytes) {
   VXMReadonlyPdfPrepareResult out;
   if (bytes.empty()) {
-    out.error = no_data();
+    out.error = vxm_pdf_no_data_error();
     return out;
   }
   auto prepared = std::make_shared<VXMReadonlyPdfPrepared>();
@@ -71,7 +51,9 @@ VXMReadonlyPdfPrepareResult VXMReadonlyPdfModel::preparePDFData(std::string byte
   prepared->doc = std::make_unique<pdfm::Doc>();
   const pdfm::OpenResult r = pdfm::Doc::open(*prepared->doc, std::move(bytes), "");
   if (!r.ok) {
-    out.error = r.message == "encrypted-needs-password" ? needs_password() : unreadable(r.message);
+    out.error = r.message == "encrypted-needs-password"
+                    ? vxm_pdf_needs_password_error(false)
+                    : vxm_pdf_unreadable_error("pdfm open (validate): " + r.message);
     return out;
   }
   out.prepared = std::move(prepared);
@@ -88,7 +70,7 @@ VXMReadonlyPdfModel::~VXMReadonlyPdfModel() {
 std::shared_ptr<VXMReadonlyPdfModel> VXMReadonlyPdfModel::openPrepared(std::shared_ptr<VXMReadonlyPdfPrepared> prepared,
                                                                        VXMPdfModelError* error) {
   if (!prepared || !prepared->doc || !prepared->doc->is_open()) {
-    if (error) *error = unreadable("the prepared document is not open");
+    if (error) *error = vxm_pdf_unreadable_error("pdfm open (validate): the prepared document is not open");
     return nullptr;
   }
   std::shared_ptr<VXMReadonlyPdfModel> model(new VXMReadonlyPdfModel());
@@ -104,7 +86,7 @@ std::shared_ptr<VXMReadonlyPdfModel> VXMReadonlyPdfModel::openPrepared(std::shar
 std::shared_ptr<VXMReadonlyPdfModel> VXMReadonlyPdfModel::openData(std::string bytes, const VXMPdfPasswordPrompt& prompt,
                                                                    VXMPdfModelError* error) {
   if (bytes.empty()) {
-    if (error) *error = no_data();
+    if (error) *error = vxm_pdf_no_data_error();
     return nullptr;
   }
   auto prepared = std::make_shared<VXMReadonlyPdfPrepared>();
@@ -116,12 +98,12 @@ std::shared_ptr<VXMReadonlyPdfModel> VXMReadonlyPdfModel::openData(std::string b
     const pdfm::OpenResult r = pdfm::Doc::open(*prepared->doc, bytes, password);
     if (r.ok) break;
     if (r.message != "encrypted-needs-password") {
-      if (error) *error = unreadable(r.message);
+      if (error) *error = vxm_pdf_unreadable_error("pdfm open (validate): " + r.message);
       return nullptr;
     }
     std::optional<std::string> given = prompt ? prompt(attempt) : std::nullopt;
     if (!given) {
-      if (error) *error = needs_password();
+      if (error) *error = vxm_pdf_needs_password_error(false);
       return nullptr;
     }
     password = std::move(*given);
@@ -225,7 +207,7 @@ std::string VXMReadonlyPdfModel::assembleDataFullWithOptions(const nlohmann::jso
   pdfm::SaveOptions o;
   const auto malformed = [&](const std::string& key) {
     if (error)
-      *error = make_error(kVXMPdfErrorMalformedSaveOption, "pdf: malformed save option '" + key + "'.",
+      *error = vxm_pdf_model_error(kVXMPdfErrorMalformedSaveOption, "pdf: malformed save option '" + key + "'.",
                           "Nothing was written — the file on disk is unchanged.");
     return std::string();
   };
@@ -272,7 +254,7 @@ std::string VXMReadonlyPdfModel::assembleDataFullWithOptions(const nlohmann::jso
   std::lock_guard lock(docMu_);
   pdfm::SaveResult r = pdfm::Doc::assemble(*doc_, 2, o);
   if (!r.ok) {
-    if (error) *error = make_error(0, "The document could not be assembled, so nothing was written — the file on disk is unchanged.",
+    if (error) *error = vxm_pdf_model_error(0, "The document could not be assembled, so nothing was written — the file on disk is unchanged.",
                                    "", r.message);
     return {};
   }

@@ -25,27 +25,12 @@
 #include "gfx/image.h"
 #include "models/pages/page_band_index.h"
 #include "models/pdf/pdf_canvas_calls.h"
+#include "models/pdf/pdf_model_error.h"
 
 namespace pdfm {
 class Doc;
 }
 
-// An error of the PDF model ("VXMPdfModelErrorDomain").
-struct VXMPdfModelError {
-  std::string domain = "VXMPdfModelErrorDomain";
-  long code = 0;
-  std::string description;
-  std::string recoverySuggestion;
-  std::string debugDescription;
-};
-
-// The codes of the PDF model's errors.
-enum : long {
-  kVXMPdfErrorNoData = 1,
-  kVXMPdfErrorNeedsPassword = 2,
-  kVXMPdfErrorUnreadable = 3,
-  kVXMPdfErrorMalformedSaveOption = 6,
-};
 
 // A PDF validated while reading: the open document over the bytes.
 class VXMReadonlyPdfPrepared {

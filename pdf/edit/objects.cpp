@@ -151,6 +151,17 @@ WbResult delete_object(pdfm::Doc& doc, int32_t row, const std::string& key)
         return r;
     const auto& ops = p.ops();
     const pdfc::CObj& o = p.object();
+    // The text state the object leaves stays in force for what follows.
+    std::string reset;
+    text_state_ops(gstate_before(p, p.found), o.state, reset);
+    if (!reset.empty()) {
+        if (o.first > 0 && needs_separator(ops[static_cast<size_t>(o.first - 1)].span(), reset))
+            reset.insert(reset.begin(), '\n');
+        std::vector<pdfc::Op> repl;
+        if (!parse_ops(reset, repl))
+            return refusal(WbKind::verify_failed, "authored text state did not parse");
+        return verify_and_commit(doc, row, p, o.first, o.end, std::move(repl), "Delete Object", nullptr, -1);
+    }
     int32_t first = o.first;
     std::vector<pdfc::Op> repl;
     if (o.first > 0 && static_cast<size_t>(o.end) < ops.size() &&

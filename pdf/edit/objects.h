@@ -26,7 +26,8 @@ namespace pdfw {
 // Draws every point the object drew at p at p x M (page default user space).
 // An object already wrapped as q, cm, object, Q gets only that cm rewritten
 // (`rewrapped`); otherwise it is wrapped in q, cm ... Q, followed by the
-// state operators that give later content the state the object left.
+// state operators that give later content the state the object left
+// (the text state included).
 // Refusals: singular-matrix "matrix has a non-finite entry", "enclosing CTM
 // is not invertible", "CTM at range start is not invertible"; clip-installer
 // "object arms a clip inherited by later content" (new wrapper only);
@@ -36,8 +37,12 @@ WbResult transform_object(pdfm::Doc& doc, int32_t row, const std::string& key,
                           const pdfc::Matrix& matrix);
 
 // Removes the object's operators (a line feed keeps its neighbours apart when
-// they would fuse). clip-installer "object arms a clip inherited by later
-// content". Label "Delete Object".
+// they would fuse). Text state the object changed (Tc, Tw, Tz, TL, Ts, Tr)
+// is set again in its place, so later text keeps its spacing and lines;
+// any other state it leaves must already hold after it, or the verified
+// commit refuses. clip-installer "object arms a clip inherited by later
+// content"; verify-failed "authored text state did not parse". Label
+// "Delete Object".
 WbResult delete_object(pdfm::Doc& doc, int32_t row, const std::string& key);
 
 // Paints a copy right after the object, at the same place; `new_key` is the

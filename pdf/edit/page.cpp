@@ -57,59 +57,64 @@ pdfc::SegmentContext make_segment_context(pdfm::Doc& doc, int32_t row)
         *count = r.components;
     };
     ctx.extgstate = [d, row](const std::string& name, double* ca, double* CA, std::string* bm) {
-        const pdfm::NameEntry* e = lookup(*d, row, &pdfm::PageNameTables::extgstate, name);
-        if (!e)
-            return;
-        try {
-            QPDFObjectHandle g = e->object;
-            if (!g.isDictionary())
-                return;
-            QPDFObjectHandle v = g.getKey("/ca");
-            if (v.isNumber())
-                *ca = v.getNumericValue();
-            v = g.getKey("/CA");
-            if (v.isNumber())
-                *CA = v.getNumericValue();
-            v = g.getKey("/BM");
-            if (v.isName())
-                *bm = v.getName();
-            else if (v.isArray() && v.getArrayNItems() > 0 && v.getArrayItem(0).isName())
-                *bm = v.getArrayItem(0).getName();
-        } catch (const std::exception&) {
-        }
+        if (const pdfm::NameEntry* e = lookup(*d, row, &pdfm::PageNameTables::extgstate, name))
+            read_extgstate_blend(e->object, ca, CA, bm);
     };
     ctx.xobject = [d, row](const std::string& name) {
-        pdfc::XObjInfo info;
         const pdfm::NameEntry* e = lookup(*d, row, &pdfm::PageNameTables::xobject, name);
-        if (!e)
-            return info;
-        try {
-            QPDFObjectHandle x = e->object;
-            if (!x.isStream())
-                return info;
-            QPDFObjectHandle dict = x.getDict();
-            QPDFObjectHandle subtype = dict.getKey("/Subtype");
-            if (!subtype.isName())
-                return info;
-            if (subtype.getName() == "/Image") {
-                info.kind = 0;
-            } else if (subtype.getName() == "/Form") {
-                info.kind = 1;
-                double b[4];
-                if (numbers_of(dict.getKey("/BBox"), 4, b)) {
-                    info.bbox = {std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]),
-                                 std::max(b[1], b[3])};
-                    info.has_bbox = true;
-                }
-                double m[6];
-                if (numbers_of(dict.getKey("/Matrix"), 6, m))
-                    info.matrix = {m[0], m[1], m[2], m[3], m[4], m[5]};
-            }
-        } catch (const std::exception&) {
-        }
-        return info;
+        return e ? xobject_info(e->object) : pdfc::XObjInfo{};
     };
     return ctx;
+}
+
+void read_extgstate_blend(const QPDFObjectHandle& gstate, double* ca, double* CA, std::string* bm)
+{
+    try {
+        QPDFObjectHandle g = gstate;
+        if (!g.isDictionary())
+            return;
+        QPDFObjectHandle v = g.getKey("/ca");
+        if (v.isNumber())
+            *ca = v.getNumericValue();
+        v = g.getKey("/CA");
+        if (v.isNumber())
+            *CA = v.getNumericValue();
+        v = g.getKey("/BM");
+        if (v.isName())
+            *bm = v.getName();
+        else if (v.isArray() && v.getArrayNItems() > 0 && v.getArrayItem(0).isName())
+            *bm = v.getArrayItem(0).getName();
+    } catch (const std::exception&) {
+    }
+}
+
+pdfc::XObjInfo xobject_info(const QPDFObjectHandle& xobject)
+{
+    pdfc::XObjInfo info;
+    try {
+        QPDFObjectHandle x = xobject;
+        if (!x.isStream())
+            return info;
+        QPDFObjectHandle dict = x.getDict();
+        QPDFObjectHandle subtype = dict.getKey("/Subtype");
+        if (!subtype.isName())
+            return info;
+        if (subtype.getName() == "/Image") {
+            info.kind = 0;
+        } else if (subtype.getName() == "/Form") {
+            info.kind = 1;
+            double b[4];
+            if (numbers_of(dict.getKey("/BBox"), 4, b)) {
+                info.bbox = {std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]), std::max(b[1], b[3])};
+                info.has_bbox = true;
+            }
+            double m[6];
+            if (numbers_of(dict.getKey("/Matrix"), 6, m))
+                info.matrix = {m[0], m[1], m[2], m[3], m[4], m[5]};
+        }
+    } catch (const std::exception&) {
+    }
+    return info;
 }
 
 pdfc::Segmentation segment_page(pdfm::Doc& doc, int32_t row)

@@ -14,6 +14,8 @@
 #include "pdf/edit/result.h"
 #include "pdf/edit/segment.h"
 
+class QPDFObjectHandle;
+
 namespace pdfm {
 class Doc;
 }
@@ -46,6 +48,14 @@ struct Prepared {
 // without callbacks. The callbacks read the tables when called, so names
 // entered later (a preview, a committed change) resolve.
 pdfc::SegmentContext make_segment_context(pdfm::Doc& doc, int32_t row);
+
+// What the segment callbacks read from one resource, shared with the
+// projection's scoped contexts. An ExtGState dictionary's /ca, /CA and /BM
+// (an array's first name), each left alone when absent or malformed:
+void read_extgstate_blend(const QPDFObjectHandle& gstate, double* ca, double* CA, std::string* bm);
+// An XObject stream's kind (0 image, 1 form), a form's /BBox (normalized)
+// and /Matrix; the default info for anything else. qpdf errors are caught.
+pdfc::XObjInfo xobject_info(const QPDFObjectHandle& xobject);
 
 // The row's segmentation; empty for a row outside the table or content that
 // does not parse.

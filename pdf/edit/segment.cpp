@@ -254,6 +254,44 @@ void apply_state(GStateSnapshot& st, std::vector<GStateSnapshot>& stack, const O
             set_device(op.code == op::K ? st.stroke : st.fill, CsSpace::DeviceCMYK,
                        {n[0], n[1], n[2], n[3]});
         break;
+    case op::Tc:
+        if (last_numbers(op, 1, n))
+            st.char_spacing = n[0];
+        break;
+    case op::Tw:
+        if (last_numbers(op, 1, n))
+            st.word_spacing = n[0];
+        break;
+    case op::Tz:
+        if (last_numbers(op, 1, n))
+            st.horizontal_scale = n[0];
+        break;
+    case op::TL:
+        if (last_numbers(op, 1, n))
+            st.leading = n[0];
+        break;
+    case op::TD:
+        // Readers take the leading from TD wherever it stands.
+        if (last_numbers(op, 2, n))
+            st.leading = -n[1];
+        break;
+    case op::Ts:
+        if (last_numbers(op, 1, n))
+            st.rise = n[0];
+        break;
+    case op::dquote: {
+        // aw ac string ": the spacings stay set after the line is shown.
+        const auto& v = op.operands;
+        if (v.size() >= 3 && v[v.size() - 3].is_number() && v[v.size() - 2].is_number()) {
+            st.word_spacing = v[v.size() - 3].number;
+            st.char_spacing = v[v.size() - 2].number;
+        }
+        break;
+    }
+    case op::Tr:
+        if (last_numbers(op, 1, n))
+            st.render_mode = to_int(n[0]);
+        break;
     case op::Tf: {
         const auto& v = op.operands;
         if (v.size() >= 2 && tracked_name(&v[v.size() - 2]) && v.back().is_number()) {
@@ -625,6 +663,13 @@ private:
         }
     }
 
+    // T*, and the line move of ' and ": down by the leading.
+    void next_line(Matrix& tm, Matrix& tlm) const
+    {
+        tlm = multiply({1, 0, 0, 1, 0, -st_.leading}, tlm);
+        tm = tlm;
+    }
+
     // The text object starting at BT operator i; answers its end.
     int32_t text_object(int32_t i)
     {
@@ -654,11 +699,16 @@ private:
                     tm = tlm;
                 }
                 break;
+            case op::T_star:
+                next_line(tm, tlm);
+                break;
             case op::Tj:
             case op::TJ:
             case op::quote:
             case op::dquote: {
-                box.add_mapped(st_.ctm, tm[4], tm[5]);
+                if (op.code == op::quote || op.code == op::dquote)
+                    next_line(tm, tlm);
+                box.add_mapped(multiply(tm, st_.ctm), 0, st_.rise);
                 const double size = std::fabs(st_.font_size);
                 double cand = max_stretch(st_.ctm) * size * std::max(std::fabs(tm[0]), std::fabs(tm[3]));
                 if (!(cand > 0))

@@ -54,8 +54,9 @@ struct ColorState {
     std::string pattern_name;
 };
 
-// The graphics state as the segmenter tracks it. Text state other than the
-// font (Tc, Tw, Tz, TL, Ts, Tr) and the text matrices are not part of it.
+// The graphics state as the segmenter tracks it, the text state included
+// (text objects inherit it from the content before them, and q/Q save and
+// restore it). The text matrices are not part of it: BT resets them.
 struct GStateSnapshot {
     Matrix ctm = kIdentity;
     ColorState fill;
@@ -77,6 +78,14 @@ struct GStateSnapshot {
     // The Tf resource name with its slash, and the size.
     std::string font_name;
     double font_size = 0;
+    // Tc, Tw, Tz (percent), TL (also set by TD, as minus its y), Ts, Tr; the
+    // " operator sets Tw and Tc.
+    double char_spacing = 0;
+    double word_spacing = 0;
+    double horizontal_scale = 100;
+    double leading = 0;
+    double rise = 0;
+    int32_t render_mode = 0;
 };
 
 // The state in force before the first operator of a page (one shared

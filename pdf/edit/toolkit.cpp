@@ -235,6 +235,21 @@ void color_ops(const pdfc::ColorState& c, bool fill, std::string& out)
     out += '\n';
 }
 
+void text_state_ops(const pdfc::GStateSnapshot& from, const pdfc::GStateSnapshot& to, std::string& out)
+{
+    auto number = [&](double a, double b, const char* op) {
+        if (!near(a, b))
+            out += pdfc::format_number(b) + " " + op + "\n";
+    };
+    number(from.char_spacing, to.char_spacing, "Tc");
+    number(from.word_spacing, to.word_spacing, "Tw");
+    number(from.horizontal_scale, to.horizontal_scale, "Tz");
+    number(from.leading, to.leading, "TL");
+    number(from.rise, to.rise, "Ts");
+    if (from.render_mode != to.render_mode)
+        out += std::to_string(to.render_mode) + " Tr\n";
+}
+
 std::string state_ops_between(const Prepared& page, int32_t index)
 {
     std::string out;
@@ -272,18 +287,7 @@ std::string state_ops_between(const Prepared& page, int32_t index)
     if ((a.font_name != b.font_name && !a.font_name.empty()) ||
         (a.font_name == b.font_name && !a.font_name.empty() && !near(a.font_size, b.font_size)))
         out += name_text(a.font_name) + " " + pdfc::format_number(a.font_size) + " Tf\n";
-    const auto& ops = page.ops();
-    for (int32_t code : {pdfc::op::Tc, pdfc::op::Tw, pdfc::op::Tz, pdfc::op::TL, pdfc::op::Ts,
-                         pdfc::op::Tr}) {
-        for (int32_t i = obj.end - 1; i >= obj.first; --i) {
-            const pdfc::Op& op = ops[static_cast<size_t>(i)];
-            if (op.code != code)
-                continue;
-            if (!op.operands.empty() && op.operands.back().is_number())
-                out += pdfc::format_number(op.operands.back().number) + " " + pdfc::op_name(code) + "\n";
-            break;
-        }
-    }
+    text_state_ops(b, a, out);
     return out;
 }
 

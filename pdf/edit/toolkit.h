@@ -70,9 +70,13 @@ std::string cm_text(const pdfc::Matrix& m);
 // with its components and pattern name, or a device colour with a matching
 // component count; nothing otherwise.
 void color_ops(const pdfc::ColorState& color, bool fill, std::string& out);
+// The operators that turn the text state of `from` into that of `to`: Tc, Tw,
+// Tz, TL, Ts, Tr, in this order, each only when it differs. Every value can
+// be written, so the result always gives `to`'s text state.
+void text_state_ops(const pdfc::GStateSnapshot& from, const pdfc::GStateSnapshot& to, std::string& out);
 // The operator text that turns the state before object `index` into the
-// state after it (CTM, colours, gs name, line state, dash, font, and the
-// object's own last Tc, Tw, Tz, TL, Ts, Tr). Blend mode, alphas and soft mask
+// state after it (CTM, colours, gs name, line state, dash, font, then the
+// text state as text_state_ops writes it). Blend mode, alphas and soft mask
 // ride on the gs; the clip cannot be restored and is never written.
 std::string state_ops_between(const Prepared& page, int32_t index);
 

@@ -99,7 +99,7 @@ bool same_state_memo(const std::vector<pdfc::Op>& old_ops, const pdfc::Segmentat
         a.line_cap != b.line_cap || a.line_join != b.line_join ||
         !near(a.miter_limit, b.miter_limit) || !same_numbers(a.dash, b.dash) ||
         !near(a.dash_phase, b.dash_phase) || a.font_name != b.font_name ||
-        !near(a.font_size, b.font_size))
+        !near(a.font_size, b.font_size) || !same_text_state(a, b))
         return false;
     if (!memo)
         return same_clip_chain(old_ops, old_seg, a.clip_id, new_ops, new_seg, b.clip_id);
@@ -138,6 +138,13 @@ bool same_matrix(const pdfc::Matrix& a, const pdfc::Matrix& b)
         if (!near(a[i], b[i]))
             return false;
     return true;
+}
+
+bool same_text_state(const pdfc::GStateSnapshot& a, const pdfc::GStateSnapshot& b)
+{
+    return near(a.char_spacing, b.char_spacing) && near(a.word_spacing, b.word_spacing) &&
+           near(a.horizontal_scale, b.horizontal_scale) && near(a.leading, b.leading) && near(a.rise, b.rise) &&
+           a.render_mode == b.render_mode;
 }
 
 bool same_numbers(const std::vector<double>& a, const std::vector<double>& b)

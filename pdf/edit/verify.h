@@ -5,6 +5,7 @@
 // (minted objects switched on, resources added to a page). The commit builds
 // the candidate content, proves that it tokenises back to the same bytes,
 // that every object outside the edit keeps its bytes and its graphics state
+// (the text state included)
 // and that the edit's own check holds; only then does it record one labelled
 // history step, which it probes: the page must serialise to the candidate,
 // undo must give the page's bytes and content-edited mark back exactly, and
@@ -52,12 +53,15 @@ WbResult verify_and_commit(pdfm::Doc& doc, int32_t row, const Prepared& page, in
 
 // Graphics-state comparison of two objects (old page, new page), in order:
 // CTM, fill and stroke colour, alphas, blend mode, ExtGState name, line
-// width, cap, join, miter limit, dash, font name and size, clip chain. The
-// soft-mask flag is not compared. Numbers by the tolerance rule (`near`).
+// width, cap, join, miter limit, dash, font name and size, the rest of the
+// text state (`same_text_state`), clip chain. The soft-mask flag is not
+// compared. Numbers by the tolerance rule (`near`).
 bool same_state(const std::vector<pdfc::Op>& old_ops, const pdfc::Segmentation& old_seg,
                 const pdfc::GStateSnapshot& old_state, const std::vector<pdfc::Op>& new_ops,
                 const pdfc::Segmentation& new_seg, const pdfc::GStateSnapshot& new_state);
 bool same_matrix(const pdfc::Matrix& a, const pdfc::Matrix& b);
+// Tc, Tw, Tz, TL, Ts (tolerance rule) and Tr (exactly).
+bool same_text_state(const pdfc::GStateSnapshot& a, const pdfc::GStateSnapshot& b);
 bool same_color(const pdfc::ColorState& a, const pdfc::ColorState& b);
 bool same_numbers(const std::vector<double>& a, const std::vector<double>& b);
 // The clip chains from the two ids towards the root: same even-odd flags,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pdf/core/doc.h"
+#include "pdf/render/render.h"
 
 namespace pdfm {
 
@@ -79,6 +80,23 @@ std::optional<DisplayRect> object_display_rect(const pdfc::Segmentation& seg, in
     y1 = std::min(y1, height);
     if (!(x1 > x0) || !(y1 > y0))
         return DisplayRect{std::min(std::max(width - 1, 0.0), x0), std::min(std::max(height - 1, 0.0), y0), 1, 1};
+    return DisplayRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+std::optional<DisplayRect> annotation_display_rect(pdfm::Doc& doc, int32_t row, int32_t index,
+                                                   const pdfc::Matrix& display, double width, double height,
+                                                   pdfi::AnnotInfo* info)
+{
+    const pdfi::AnnotInfo a = pdfi::annotation_info(doc, row, index);
+    if (info)
+        *info = a;
+    if (!a.prepared)
+        return std::nullopt;
+    const pdfc::Bounds b = mapped_box(display, {a.rect[0], a.rect[1], a.rect[2], a.rect[3]});
+    const double x0 = std::max(b[0] - 4, 0.0), y0 = std::max(b[1] - 4, 0.0);
+    const double x1 = std::min(b[2] + 4, width), y1 = std::min(b[3] + 4, height);
+    if (!(x1 > x0) || !(y1 > y0))
+        return std::nullopt;
     return DisplayRect{x0, y0, x1 - x0, y1 - y0};
 }
 

@@ -9,6 +9,10 @@
 
 #include "pdf/edit/segment.h"
 
+namespace pdfi {
+struct AnnotInfo;
+}
+
 namespace pdfm {
 class Doc;
 
@@ -44,5 +48,14 @@ std::optional<DisplayRect> object_display_rect(const pdfc::Segmentation& segment
                                                const pdfc::Matrix& display,
                                                const std::optional<pdfc::Bounds>& override_box,
                                                double width, double height);
+
+// The rectangle of annotation `index` of page row `row` (the renderer's
+// order: stored /Annots first, then session annotations): its /Rect mapped by
+// `display`, grown by 4 and clamped to the page. None for an annotation the
+// renderer does not prepare or whose rectangle leaves no area. `info`, when
+// given, receives the renderer's record.
+std::optional<DisplayRect> annotation_display_rect(pdfm::Doc& doc, int32_t row, int32_t index,
+                                                   const pdfc::Matrix& display, double width, double height,
+                                                   pdfi::AnnotInfo* info = nullptr);
 
 }  // namespace pdfp

@@ -87,9 +87,15 @@ void render_row_ops(pdfm::Doc& doc, int row, int first, int end, gfx::Canvas* ca
     const int saved = canvas->save();
     canvas->setMatrix(in.base);
     canvas->clipRect(in.page_box, true);
+    // The prefix runs without drawing; soft masks it sets are kept and put
+    // into effect when drawing starts, so that an object drawn alone shows
+    // through its mask as it does on the page.
     in.no_draw = true;
+    in.defer_soft_masks = true;
     in.run_ops(*in.page_content, in.scope_of_page, 0, first);
     in.no_draw = false;
+    in.defer_soft_masks = false;
+    in.apply_deferred_soft_masks();
     in.run_ops(*in.page_content, in.scope_of_page, first, end);
     in.pop_soft_masks(0);
     canvas->restoreToCount(saved);

@@ -7,88 +7,28 @@
 #include "pdf/core/doc.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/fonts/font_names.h"
-#include "pdf/fonts/type1_reader.h"
+#include "pdf/project/font_census.h"
 
 namespace pdfp {
 
 namespace {
 
-constexpr int kMaxFormNesting = 16;
-
-std::string name_of(QPDFObjectHandle o) { return o.isName() ? o.getName() : std::string(); }
-
-PageFontRecord record_of(const std::string& resource_name, QPDFObjectHandle font)
-{
-    PageFontRecord r;
-    r.resource_name = resource_name;
-    r.font = font;
-    if (!font.isDictionary()) {
-        r.unreadable = true;
-        return r;
-    }
-    r.base_font = name_of(font.getKey("/BaseFont"));
-    if (!r.base_font.empty() && r.base_font[0] == '/')
-        r.base_font.erase(0, 1);
-    r.subtype = name_of(font.getKey("/Subtype"));
-    r.type3 = r.subtype == "/Type3";
-    if (r.type3)
-        return r;
-    try {
-        pdff::CachedFontData data = pdff::load_font_data(font, true);
-        if (data.key == "/FontFile2" || data.key == "/FontFile3") {
-            r.embedded = data.found;
-        } else if (data.key == "/FontFile") {
-            pdft1::Type1Dict dict;
-            r.embedded = data.loaded && pdft1::read_type1_dict(data.bytes.data(), data.bytes.size(), dict).empty();
-            r.program_unreadable = !r.embedded;
-        }
-    } catch (const std::exception&) {
-        r.program_unreadable = true;
-    }
-    return r;
-}
-
-void scan_resources(QPDFObjectHandle resources, std::vector<PageFontRecord>& out, std::set<QPDFObjGen>& seen,
-                    int depth)
-{
-    if (!resources.isDictionary() || depth > kMaxFormNesting)
-        return;
-    QPDFObjectHandle fonts = resources.getKey("/Font");
-    if (fonts.isDictionary())
-        for (const std::string& k : fonts.getKeys())
-            out.push_back(record_of(k, fonts.getKey(k)));
-    QPDFObjectHandle xobjects = resources.getKey("/XObject");
-    if (!xobjects.isDictionary())
-        return;
-    for (const std::string& k : xobjects.getKeys()) {
-        QPDFObjectHandle x = xobjects.getKey(k);
-        if (!x.isStream() || name_of(x.getDict().getKey("/Subtype")) != "/Form")
-            continue;
-        if (x.isIndirect() && !seen.insert(x.getObjGen()).second)
-            continue;
-        scan_resources(x.getDict().getKey("/Resources"), out, seen, depth + 1);
-    }
-}
-
+// The records of the page's font census (one walk for every reader).
 std::vector<PageFontRecord> scan_row_impl(pdfm::Doc& doc, int row)
 {
     std::vector<PageFontRecord> out;
-    if (row < 0 || static_cast<size_t>(row) >= doc.rows.size())
-        return out;
-    const pdfm::PageRow& pr = doc.rows[static_cast<size_t>(row)];
-    std::set<QPDFObjGen> seen;
-    try {
-        for (const auto& [name, entry] : pr.names.font)
-            out.push_back(record_of(name, entry.object));
-        for (const auto& [name, entry] : pr.names.xobject) {
-            QPDFObjectHandle x = entry.object;
-            if (!x.isStream() || name_of(x.getDict().getKey("/Subtype")) != "/Form")
-                continue;
-            if (x.isIndirect() && !seen.insert(x.getObjGen()).second)
-                continue;
-            scan_resources(x.getDict().getKey("/Resources"), out, seen, 1);
-        }
-    } catch (const std::exception&) {
+    for (const FontCensusEntry& e : page_font_census(doc, row).fonts) {
+        PageFontRecord r;
+        const size_t mark = e.label.rfind('>');
+        r.resource_name = mark == std::string::npos ? e.label : e.label.substr(mark + 1);
+        r.base_font = e.base_font;
+        r.subtype = e.subtype;
+        r.embedded = e.embedded;
+        r.type3 = e.type3;
+        r.unreadable = e.not_a_dictionary;
+        r.program_unreadable = e.broken_program;
+        r.font = e.font;
+        out.push_back(std::move(r));
     }
     return out;
 }

@@ -28,8 +28,9 @@ struct PageFontRecord {
     QPDFObjectHandle font = QPDFObjectHandle::newNull();
 };
 
-// The font records of page index `page_index` (its forms scanned once each,
-// nested at most 16 deep); empty for an index outside the pages.
+// The font records of page index `page_index`: a view of the page font
+// census (pdf/project/font_census.h): each indirect font and form once,
+// forms nested at most 8 deep; empty for an index outside the pages.
 std::vector<PageFontRecord> scan_page_fonts(pdfm::Doc& doc, int page_index);
 // The same for a page row.
 std::vector<PageFontRecord> scan_page_fonts_of_row(pdfm::Doc& doc, int row);

@@ -265,29 +265,63 @@ void Interp::apply_ext_gstate(const std::string& name, const ResScope& scope)
         pop_soft_masks(static_cast<int>(gs_stack.size()));
     } else if (smask.isDictionary() && !no_draw && canvas) {
         pop_soft_masks(static_cast<int>(gs_stack.size()));
-        gfx::Rect bounds;
-        gfx::PictureRef mask = render_soft_mask(smask, scope, &bounds, d);
-        if (mask) {
-            const gfx::Matrix total = canvas->getTotalMatrix();
-            PendingSoftMask p;
-            p.restore_count = canvas->save();
-            canvas->resetMatrix();
-            canvas->clipRect(bounds, false);
-            canvas->saveLayer(&bounds, nullptr);
-            layers.push_back(canvas->getSaveCount());
-            canvas->setMatrix(total);
-            p.level = static_cast<int>(gs_stack.size());
-            p.mask = mask;
-            pending_masks.push_back(std::move(p));
-            stats.smask_gs_applied++;
-        } else {
-            stats.smask_gs_skipped++;
-        }
+        start_soft_mask(smask, d, scope, static_cast<int>(gs_stack.size()));
+    } else if (smask.isDictionary() && no_draw && defer_soft_masks && canvas) {
+        pop_soft_masks(static_cast<int>(gs_stack.size()));
+        DeferredSoftMask m;
+        m.level = static_cast<int>(gs_stack.size());
+        m.smask = smask;
+        m.gs_dict = d;
+        m.scope = &scope;
+        m.ctm = gs.ctm;
+        m.matrix = canvas->getTotalMatrix();
+        deferred_masks.push_back(std::move(m));
+    }
+}
+
+void Interp::start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope, int level)
+{
+    gfx::Rect bounds;
+    gfx::PictureRef mask = render_soft_mask(smask, scope, &bounds, gs_dict);
+    if (!mask) {
+        stats.smask_gs_skipped++;
+        return;
+    }
+    const gfx::Matrix total = canvas->getTotalMatrix();
+    PendingSoftMask p;
+    p.restore_count = canvas->save();
+    canvas->resetMatrix();
+    canvas->clipRect(bounds, false);
+    canvas->saveLayer(&bounds, nullptr);
+    layers.push_back(canvas->getSaveCount());
+    canvas->setMatrix(total);
+    p.level = level;
+    p.mask = mask;
+    pending_masks.push_back(std::move(p));
+    stats.smask_gs_applied++;
+}
+
+void Interp::apply_deferred_soft_masks()
+{
+    std::vector<DeferredSoftMask> masks = std::move(deferred_masks);
+    deferred_masks.clear();
+    if (!canvas)
+        return;
+    for (DeferredSoftMask& m : masks) {
+        // The mask is drawn under the matrices in force where it was set.
+        const gfx::Matrix now = canvas->getTotalMatrix(), ctm = gs.ctm;
+        canvas->setMatrix(m.matrix);
+        gs.ctm = m.ctm;
+        start_soft_mask(m.smask, m.gs_dict, *m.scope, m.level);
+        gs.ctm = ctm;
+        canvas->setMatrix(now);
     }
 }
 
 void Interp::pop_soft_masks(int level)
 {
+    while (!deferred_masks.empty() && deferred_masks.back().level >= level)
+        deferred_masks.pop_back();
     while (!pending_masks.empty() && pending_masks.back().level >= level) {
         PendingSoftMask p = std::move(pending_masks.back());
         pending_masks.pop_back();

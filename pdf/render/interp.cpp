@@ -567,102 +567,17 @@ void Interp::end_path()
 void Interp::read_ocgs()
 {
     ocgs_read = true;
-    try {
-        QPDFObjectHandle props = qpdf->getRoot().getKey("/OCProperties");
-        if (!props.isDictionary())
-            return;
-        QPDFObjectHandle d = props.getKey("/D");
-        if (!d.isDictionary())
-            return;
-        const bool base_off = d.getKey("/BaseState").isName() && d.getKey("/BaseState").getName() == "/OFF";
-        std::vector<QPDFObjGen> on, off;
-        auto collect = [](QPDFObjectHandle a, std::vector<QPDFObjGen>& into) {
-            if (!a.isArray())
-                return;
-            for (int i = 0, n = a.getArrayNItems(); i < n && i < 100000; ++i) {
-                QPDFObjectHandle g = a.getArrayItem(i);
-                if (g.isIndirect())
-                    into.push_back(g.getObjGen());
-            }
-        };
-        collect(d.getKey("/OFF"), off);
-        collect(d.getKey("/ON"), on);
-        if (base_off) {
-            // Every group not listed ON is hidden.
-            QPDFObjectHandle all = props.getKey("/OCGs");
-            std::vector<QPDFObjGen> groups;
-            collect(all, groups);
-            for (const QPDFObjGen& g : groups)
-                if (std::find(on.begin(), on.end(), g) == on.end())
-                    hidden_ocgs.push_back(g);
-        } else {
-            hidden_ocgs = std::move(off);
-        }
-        std::sort(hidden_ocgs.begin(), hidden_ocgs.end());
-    } catch (const std::exception&) {
-    }
+    if (qpdf)
+        hidden_ocgs = hidden_optional_content_groups(*qpdf);
 }
 
 bool Interp::oc_hidden_by(QPDFObjectHandle oc, int depth)
 {
-    if (depth > 16 || !oc.isDictionary())
+    if (!oc.isDictionary())
         return false;
     if (!ocgs_read)
         read_ocgs();
-    QPDFObjectHandle type = oc.getKey("/Type");
-    auto group_hidden = [&](QPDFObjectHandle g) {
-        return g.isIndirect() && std::binary_search(hidden_ocgs.begin(), hidden_ocgs.end(), g.getObjGen());
-    };
-    if (type.isName() && type.getName() == "/OCMD") {
-        QPDFObjectHandle ve = oc.getKey("/VE");
-        if (ve.isArray()) {
-            // Visibility expression: [/And|/Or|/Not operands...].
-            std::function<bool(QPDFObjectHandle, int)> visible = [&](QPDFObjectHandle e, int d) -> bool {
-                if (d > 32)
-                    return true;
-                if (e.isDictionary())
-                    return !group_hidden(e);
-                if (!e.isArray() || e.getArrayNItems() < 1 || !e.getArrayItem(0).isName())
-                    return true;
-                const std::string opname = e.getArrayItem(0).getName();
-                const int n = e.getArrayNItems();
-                if (opname == "/Not")
-                    return n < 2 ? true : !visible(e.getArrayItem(1), d + 1);
-                bool is_and = opname == "/And";
-                bool acc = is_and;
-                for (int i = 1; i < n; ++i) {
-                    const bool v = visible(e.getArrayItem(i), d + 1);
-                    acc = is_and ? (acc && v) : (acc || v);
-                }
-                return acc;
-            };
-            return !visible(ve, 0);
-        }
-        QPDFObjectHandle groups = oc.getKey("/OCGs");
-        std::vector<QPDFObjectHandle> list;
-        if (groups.isArray()) {
-            for (int i = 0, n = groups.getArrayNItems(); i < n && i < 4096; ++i)
-                list.push_back(groups.getArrayItem(i));
-        } else if (groups.isDictionary()) {
-            list.push_back(groups);
-        }
-        if (list.empty())
-            return false;
-        std::string policy = "/AnyOn";
-        if (oc.getKey("/P").isName())
-            policy = oc.getKey("/P").getName();
-        int on = 0, off = 0;
-        for (auto& g : list)
-            (group_hidden(g) ? off : on)++;
-        if (policy == "/AllOn")
-            return off > 0;
-        if (policy == "/AnyOff")
-            return off == 0;
-        if (policy == "/AllOff")
-            return on > 0;
-        return on == 0;  // AnyOn
-    }
-    return group_hidden(oc);
+    return optional_content_hidden(oc, hidden_ocgs, depth);
 }
 
 // ---------------------------------------------------------------------------
@@ -1060,3 +975,107 @@ void Interp::execute(const pdfc::Op& o, const ResScope& scope, int depth)
 }
 
 }  // namespace pdfi::detail
+
+namespace pdfi {
+
+std::vector<QPDFObjGen> hidden_optional_content_groups(QPDF& qpdf)
+{
+    std::vector<QPDFObjGen> hidden_ocgs;
+    try {
+        QPDFObjectHandle props = qpdf.getRoot().getKey("/OCProperties");
+        if (!props.isDictionary())
+            return hidden_ocgs;
+        QPDFObjectHandle d = props.getKey("/D");
+        if (!d.isDictionary())
+            return hidden_ocgs;
+        const bool base_off = d.getKey("/BaseState").isName() && d.getKey("/BaseState").getName() == "/OFF";
+        std::vector<QPDFObjGen> on, off;
+        auto collect = [](QPDFObjectHandle a, std::vector<QPDFObjGen>& into) {
+            if (!a.isArray())
+                return;
+            for (int i = 0, n = a.getArrayNItems(); i < n && i < 100000; ++i) {
+                QPDFObjectHandle g = a.getArrayItem(i);
+                if (g.isIndirect())
+                    into.push_back(g.getObjGen());
+            }
+        };
+        collect(d.getKey("/OFF"), off);
+        collect(d.getKey("/ON"), on);
+        if (base_off) {
+            // Every group not listed ON is hidden.
+            QPDFObjectHandle all = props.getKey("/OCGs");
+            std::vector<QPDFObjGen> groups;
+            collect(all, groups);
+            for (const QPDFObjGen& g : groups)
+                if (std::find(on.begin(), on.end(), g) == on.end())
+                    hidden_ocgs.push_back(g);
+        } else {
+            hidden_ocgs = std::move(off);
+        }
+        std::sort(hidden_ocgs.begin(), hidden_ocgs.end());
+    } catch (const std::exception&) {
+    }
+    return hidden_ocgs;
+}
+
+bool optional_content_hidden(QPDFObjectHandle oc, const std::vector<QPDFObjGen>& hidden_ocgs, int depth)
+{
+    if (depth > 16 || !oc.isDictionary())
+        return false;
+    QPDFObjectHandle type = oc.getKey("/Type");
+    auto group_hidden = [&](QPDFObjectHandle g) {
+        return g.isIndirect() && std::binary_search(hidden_ocgs.begin(), hidden_ocgs.end(), g.getObjGen());
+    };
+    if (type.isName() && type.getName() == "/OCMD") {
+        QPDFObjectHandle ve = oc.getKey("/VE");
+        if (ve.isArray()) {
+            // Visibility expression: [/And|/Or|/Not operands...].
+            std::function<bool(QPDFObjectHandle, int)> visible = [&](QPDFObjectHandle e, int d) -> bool {
+                if (d > 32)
+                    return true;
+                if (e.isDictionary())
+                    return !group_hidden(e);
+                if (!e.isArray() || e.getArrayNItems() < 1 || !e.getArrayItem(0).isName())
+                    return true;
+                const std::string opname = e.getArrayItem(0).getName();
+                const int n = e.getArrayNItems();
+                if (opname == "/Not")
+                    return n < 2 ? true : !visible(e.getArrayItem(1), d + 1);
+                bool is_and = opname == "/And";
+                bool acc = is_and;
+                for (int i = 1; i < n; ++i) {
+                    const bool v = visible(e.getArrayItem(i), d + 1);
+                    acc = is_and ? (acc && v) : (acc || v);
+                }
+                return acc;
+            };
+            return !visible(ve, 0);
+        }
+        QPDFObjectHandle groups = oc.getKey("/OCGs");
+        std::vector<QPDFObjectHandle> list;
+        if (groups.isArray()) {
+            for (int i = 0, n = groups.getArrayNItems(); i < n && i < 4096; ++i)
+                list.push_back(groups.getArrayItem(i));
+        } else if (groups.isDictionary()) {
+            list.push_back(groups);
+        }
+        if (list.empty())
+            return false;
+        std::string policy = "/AnyOn";
+        if (oc.getKey("/P").isName())
+            policy = oc.getKey("/P").getName();
+        int on = 0, off = 0;
+        for (auto& g : list)
+            (group_hidden(g) ? off : on)++;
+        if (policy == "/AllOn")
+            return off > 0;
+        if (policy == "/AnyOff")
+            return off == 0;
+        if (policy == "/AllOff")
+            return on > 0;
+        return on == 0;  // AnyOn
+    }
+    return group_hidden(oc);
+}
+
+}  // namespace pdfi

@@ -222,6 +222,19 @@ struct PendingSoftMask {
     int restore_count = 0;
 };
 
+// A soft mask set while operators only run (no_draw), kept to be put into
+// effect when drawing starts in its scope (render_row_ops): the dictionary,
+// the graphics-state dictionary that set it, its scope, and the CTM and
+// canvas matrix then.
+struct DeferredSoftMask {
+    int level = 0;
+    QPDFObjectHandle smask;
+    QPDFObjectHandle gs_dict;
+    const ResScope* scope = nullptr;
+    gfx::Matrix ctm;
+    gfx::Matrix matrix;
+};
+
 // Collects what operators draw as outlines instead of drawing them.
 struct OutlineCollector {
     gfx::Path path;
@@ -250,6 +263,9 @@ struct GlyphRunBuilder {
     bool invisible = false;
     std::vector<uint16_t> glyphs, sub_glyphs;
     std::vector<GlyphPos> positions, sub_positions;
+    // While outlines are collected: where a code of a font with a program
+    // has no glyph there (other readers draw the program's .notdef).
+    std::vector<GlyphPos> notdef_positions;
 };
 
 // What a glyph run is drawn with.
@@ -294,6 +310,11 @@ public:
     void draw_form(QPDFObjectHandle form, const ResScope& scope, int depth);
     void apply_ext_gstate(const std::string& name, const ResScope& scope);
     void pop_soft_masks(int level);
+    // Starts every soft mask kept while running without drawing (see
+    // DeferredSoftMask), in the order they were set.
+    void apply_deferred_soft_masks();
+    // Records the soft mask and opens its layer at graphics-state `level`.
+    void start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope, int level);
     gfx::PictureRef render_soft_mask(QPDFObjectHandle smask, const ResScope& scope, gfx::Rect* bounds,
                                      QPDFObjectHandle gs_dict);
     bool soft_mask_cache_key(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope,
@@ -394,6 +415,10 @@ public:
     std::vector<bool> marked_content;  // per open section: hidden by optional content
     int oc_hidden = 0;
     std::vector<PendingSoftMask> pending_masks;
+    // Keep soft masks met while no_draw is set (only ranges drawn after a
+    // silent prefix ask for it).
+    bool defer_soft_masks = false;
+    std::vector<DeferredSoftMask> deferred_masks;
     double* scale_range = nullptr;
     uint64_t recorded_bytes = 0;
     uint64_t smask_area = 0;

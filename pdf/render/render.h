@@ -235,6 +235,19 @@ bool convert_resource_color(QPDF& resolver, QPDFObjectHandle space, const std::v
 bool display_rgb_for(QPDF& resolver, QPDFObjectHandle space, const std::vector<double>& components, float* red,
                      float* green, float* blue, detail::Interp* interp);
 
+// ---------------------------------------------------------------------------
+// Optional content
+// ---------------------------------------------------------------------------
+
+// The optional-content groups hidden in the document's default view (its
+// /OCProperties /D: /OFF, or every group not listed /ON under /BaseState
+// /OFF), sorted. Never throws.
+std::vector<QPDFObjGen> hidden_optional_content_groups(QPDF& qpdf);
+// Whether an optional-content group or membership dictionary (/OCGs with /P,
+// or a /VE expression) is hidden, given the hidden groups. Non-dictionaries
+// are shown.
+bool optional_content_hidden(QPDFObjectHandle oc, const std::vector<QPDFObjGen>& hidden, int depth = 0);
+
 // Installed family names under which a substitute for a standard font (or
 // any base font name) is found; possibly empty.
 std::vector<std::string> standard14_aliases(const std::string& base_font);

@@ -52,8 +52,11 @@ void map_glyph_codes(Interp& in, GlyphRunBuilder& b, const std::string& bytes, d
             b.sub_glyphs.push_back(sub);
             b.sub_positions.push_back(p);
             in.stats.glyphs_substituted++;
-        } else if (count_missing) {
-            in.stats.glyphs_unmapped++;
+        } else {
+            if (count_missing)
+                in.stats.glyphs_unmapped++;
+            if (in.outline && f.has_program)
+                b.notdef_positions.push_back(p);
         }
     };
     if (!f.composite) {
@@ -333,8 +336,9 @@ void show_string(Interp& in, const std::string& bytes, const ResScope& scope, in
     GlyphRunBuilder b;
     b.font = font.get();
     const int mode = gs.render_mode;
-    // Mode 7 draws nothing but its glyphs still clip.
-    b.invisible = mode == 3 || (in.no_draw && !in.outline);
+    // Mode 7 draws nothing but its glyphs still clip, also while operators
+    // only run (a range drawn after them is clipped as on the page).
+    b.invisible = mode == 3 || (in.no_draw && !in.outline && mode < 4);
     map_glyph_codes(in, b, bytes, 0, 0);
     RunContext ctx;
     ctx.mode = mode % 4;
@@ -347,9 +351,15 @@ void show_string(Interp& in, const std::string& bytes, const ResScope& scope, in
             fn(font->substitute, font->substitute_bold, b.sub_glyphs, b.sub_positions);
     };
     if (in.outline) {
-        if (mode != 3 && mode != 7)
+        if (mode != 3 && mode != 7) {
             each_run([&](const gfx::TypefaceRef& tf, bool bold, const std::vector<uint16_t>& g,
                          const std::vector<GlyphPos>& p) { collect_glyph_outlines(in, ctx, tf, bold, g, p); });
+            // Codes without a glyph in the program: the box other readers
+            // draw there belongs to the text's outline too.
+            if (!b.notdef_positions.empty())
+                collect_glyph_outlines(in, ctx, font->typeface, font->synthetic_bold,
+                                       std::vector<uint16_t>(b.notdef_positions.size(), 0), b.notdef_positions);
+        }
     } else if (!b.invisible || mode >= 4) {
         if (mode >= 4 && mode <= 7 && in.oc_hidden == 0) {
             in.text_clip_pending = true;

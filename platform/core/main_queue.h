@@ -7,6 +7,7 @@
 // drains explicitly with drain().
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -27,9 +28,15 @@ class MainQueue {
   // Queues task from any thread; it runs in a later turn, never inside post.
   void post(Task task);
 
-  // One turn, on the main thread: runs the tasks queued before the call, in
-  // order. Tasks they post wait for the next turn. A task that throws is
-  // logged and the turn goes on. Answers how many tasks ran.
+  // Queues task to run in the first turn that starts once `delay` has passed
+  // (from any thread). With a driver installed the driver's timer starts that
+  // turn; without one, the owner's next drain() after the delay runs it.
+  void post_after(std::chrono::nanoseconds delay, Task task);
+
+  // One turn, on the main thread: runs the tasks queued before the call and
+  // the delayed tasks that are due, in order. Tasks they post wait for the
+  // next turn. A task that throws is logged and the turn goes on. Answers how
+  // many tasks ran.
   std::size_t drain();
 
   // Tasks waiting for a turn.
@@ -40,13 +47,24 @@ class MainQueue {
   // becomes due (once until the next drain starts), and at once when tasks
   // are already waiting. It must only schedule a drain, never run one.
   void set_wakeup(std::function<void()> wake);
+  // Installs (or removes) the driver's timer: called, under the queue's lock,
+  // with a delay after which it must schedule a drain.
+  void set_timer(std::function<void(std::chrono::nanoseconds)> timer);
+  // Delayed tasks not yet due.
+  std::size_t delayed() const;
 
  private:
   MainQueue() = default;
 
   mutable std::mutex mu_;
   std::deque<Task> tasks_;
+  struct Delayed {
+    std::chrono::steady_clock::time_point due;
+    Task task;
+  };
+  std::deque<Delayed> delayed_;
   std::function<void()> wake_;
+  std::function<void(std::chrono::nanoseconds)> timer_;
   bool wake_pending_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 
 #include "platform/core/main_queue.h"
 
@@ -14,8 +15,18 @@ QtMainQueueDriver::QtMainQueueDriver() {
     // A queued call is safe to post from any thread; it runs on app's thread.
     QMetaObject::invokeMethod(app, [] { MainQueue::shared().drain(); }, Qt::QueuedConnection);
   });
+  // Delayed tasks: a single-shot timer on the loop's thread drains once the
+  // delay has passed.
+  MainQueue::shared().set_timer([app](std::chrono::nanoseconds delay) {
+    const int ms = int(std::chrono::ceil<std::chrono::milliseconds>(delay).count());
+    QMetaObject::invokeMethod(
+        app, [app, ms] { QTimer::singleShot(ms + 1, Qt::PreciseTimer, app, [] { MainQueue::shared().drain(); }); }, Qt::QueuedConnection);
+  });
 }
 
-QtMainQueueDriver::~QtMainQueueDriver() { MainQueue::shared().set_wakeup({}); }
+QtMainQueueDriver::~QtMainQueueDriver() {
+  MainQueue::shared().set_timer({});
+  MainQueue::shared().set_wakeup({});
+}
 
 }  // namespace platform

@@ -63,6 +63,17 @@ class FakePdfModel : public VXMPdfCanvasCalls {
   int vxm_pageIdForPageIndex(int index) const override { return index; }
   void vxm_withDocLocked(const std::function<void()>& block) override { block(); }
   bool vxm_tryCopyPageIdsInto(std::vector<int32_t>*) override { return false; }
+  int addPageProjectionReadyListener(ProjectionReadyListener listener) override {
+    readyListeners.push_back(std::move(listener));
+    return int(readyListeners.size());
+  }
+  void removePageProjectionReadyListener(int token) override {
+    if (token > 0 && size_t(token) <= readyListeners.size()) readyListeners[size_t(token) - 1] = nullptr;
+  }
+  int pageCount() const override { return int(pageRects.size()); }
+  int64_t glyphCountForPageIndex(int) const override { return 0; }
+
+  std::vector<ProjectionReadyListener> readyListeners;
 };
 
 // A PDF with one page per size, each filled with its colour.

@@ -19,6 +19,7 @@
 
 #include "engines/core/doc_manager.h"
 #include "engines/core/engine_result.h"
+#include "engines/core/reporting.h"
 #include "engines/core/web_engine.h"
 #include "engines/native/skia_engine.h"
 #include "engines/panel/selected_panel.h"
@@ -74,6 +75,36 @@ std::string error_text(const R& result) {
   } catch (...) {
     return "?";
   }
+}
+
+// A place in the shared debug log that stays put when the log, once full,
+// drops its oldest lines (a line count would not).
+struct DebugLogMark {
+  std::optional<VXMDebugLogLine> last;  // the newest line when the mark was taken
+};
+
+inline DebugLogMark debug_log_mark() {
+  const std::vector<VXMDebugLogLine> lines = vxm_debug_log_lines();
+  return {lines.empty() ? std::nullopt : std::optional<VXMDebugLogLine>(lines.back())};
+}
+
+// Debug-log lines with the tag and message written after the mark.
+inline int debug_lines_after(const DebugLogMark& mark, const std::string& tag, const std::string& message) {
+  const std::vector<VXMDebugLogLine> lines = vxm_debug_log_lines();
+  size_t from = 0;
+  if (mark.last) {
+    for (size_t i = lines.size(); i-- > 0;) {
+      const VXMDebugLogLine& l = lines[i];
+      if (l.time == mark.last->time && l.tag == mark.last->tag && l.message == mark.last->message) {
+        from = i + 1;
+        break;
+      }
+    }
+  }
+  int n = 0;
+  for (size_t i = from; i < lines.size(); ++i)
+    if (lines[i].tag == tag && lines[i].message == message) ++n;
+  return n;
 }
 
 // ---- the recording drawing model ------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -136,19 +137,29 @@ inline Picture read_ppm(const std::string& bytes)
 
 
 // Draws page `page` (from 1) of the file with "mutool" or "pdftoppm" at
-// `dpi`; an empty picture when the tool fails.
-inline Picture render_page(const std::string& tool, const std::string& bytes, int dpi = 144, int page = 1)
+// `dpi`, opening it with `password` when one is given; an empty picture when
+// the tool fails.
+inline Picture render_page(const std::string& tool, const std::string& bytes, int dpi = 144, int page = 1,
+                           const std::string& password = "")
 {
     TempFile in(bytes);
     TempFile out("", ".ppm");
     const std::string res = std::to_string(dpi), number = std::to_string(page);
     if (tool == "mutool") {
-        if (run({"mutool", "draw", "-q", "-r", res, "-o", out.path(), in.path(), number}) != 0)
+        std::vector<std::string> args{"mutool", "draw", "-q", "-r", res, "-o", out.path()};
+        if (!password.empty())
+            args.insert(args.end(), {"-p", password});
+        args.insert(args.end(), {in.path(), number});
+        if (run(args) != 0)
             return {};
         return read_ppm(read_file(out.path()));
     }
     const std::string prefix = out.path() + "-page";
-    if (run({"pdftoppm", "-r", res, "-f", number, "-l", number, in.path(), prefix}) != 0)
+    std::vector<std::string> args{"pdftoppm", "-r", res, "-f", number, "-l", number};
+    if (!password.empty())
+        args.insert(args.end(), {"-upw", password});
+    args.insert(args.end(), {in.path(), prefix});
+    if (run(args) != 0)
         return {};
     // pdftoppm pads the page number to the width of the page count.
     for (const std::string& suffix : {"-" + number, "-0" + number, "-00" + number}) {
@@ -161,6 +172,35 @@ inline Picture render_page(const std::string& tool, const std::string& bytes, in
         return pic;
     }
     return {};
+}
+
+// Display-space rectangles x, y, width, height (one unit a point).
+using DisplayBox = std::array<double, 4>;
+
+// Pixels of two pictures of one page drawn at `scale` pixels per point that
+// differ by more than `tolerance` in a channel and lie outside every mask
+// (each grown by `grow` points); -1 when the sizes differ.
+inline long differing_outside(const Picture& a, const Picture& b, const std::vector<DisplayBox>& masks,
+                              double scale, double grow, int tolerance)
+{
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    long count = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const unsigned char* p = a.at(x, y);
+            const unsigned char* q = b.at(x, y);
+            if (std::abs(p[0] - q[0]) <= tolerance && std::abs(p[1] - q[1]) <= tolerance &&
+                std::abs(p[2] - q[2]) <= tolerance)
+                continue;
+            const double ux = (x + 0.5) / scale, uy = (y + 0.5) / scale;
+            bool masked = false;
+            for (const DisplayBox& m : masks)
+                masked = masked || (ux >= m[0] - grow && ux <= m[0] + m[2] + grow && uy >= m[1] - grow &&
+                                    uy <= m[1] + m[3] + grow);
+            count += !masked;
+        }
+    return count;
 }
 
 // Runs work(i) for i in [0, count) on up to three threads (the budget of a
@@ -189,10 +229,11 @@ struct CorpusEntry {
 };
 
 // The manifest's files with their passwords; empty when there is no corpus.
-inline std::vector<CorpusEntry> read_corpus_manifest()
+// `dir` (ending in a slash) names another copy of the corpus.
+inline std::vector<CorpusEntry> read_corpus_manifest(const std::string& dir = corpus_dir())
 {
     std::vector<CorpusEntry> out;
-    std::ifstream in(corpus_dir() + "MANIFEST.tsv");
+    std::ifstream in(dir + "MANIFEST.tsv");
     if (!in)
         return out;
     std::string line;

@@ -33,55 +33,87 @@ def page_passes(row, key, thr):
     return float(s) >= thr[0] and float(c) >= thr[1]
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--program', required=True)
-    ap.add_argument('--shared', required=True)
-    ap.add_argument('--dpi', type=int, default=72)
-    ap.add_argument('--max-pages', type=int, default=4)
-    ap.add_argument('--jobs', type=int, default=2)
-    ap.add_argument('--keep', help='keep the scoring output in this folder')
-    a = ap.parse_args()
+def pass_rates(out, thr):
+    """Pages matching either reader, per renderer: {name: (passed, scored)}."""
+    rates = {}
+    with open(os.path.join(out, 'pages.tsv')) as f:
+        for row in csv.DictReader(f, delimiter='\t'):
+            if not row.get('ref_structure'):
+                continue  # the reference drew no such page
+            name = row['renderer']
+            passed, total = rates.get(name, (0, 0))
+            rates[name] = (passed + (page_passes(row, 'ref', thr) or page_passes(row, 'second', thr)), total + 1)
+    return rates
 
-    tool = os.path.join(a.shared, 'tools', 'pdfscore.py')
-    corpus = os.path.join(a.shared, 'corpora', 'pdf')
+
+def find_scorer(shared):
+    """(python, pdfscore.py, corpus folder), or None (the reason printed) when
+    the corpus, the scoring tool, its Python modules or the peer readers are
+    missing."""
+    tool = os.path.join(shared, 'tools', 'pdfscore.py')
+    corpus = os.path.join(shared, 'corpora', 'pdf')
     if not os.path.isfile(tool) or not os.path.isfile(os.path.join(corpus, 'MANIFEST.tsv')):
         print('corpus or scoring tool not present')
-        return SKIP
+        return None
     for peer in ('mutool', 'pdftoppm'):
         if not shutil.which(peer):
             print(peer + ' not installed')
-            return SKIP
+            return None
     # The scoring tool needs numpy and Pillow: Debian's python has them.
     python = next((p for p in ('/usr/bin/python3', sys.executable)
                    if p and subprocess.run([p, '-c', 'import numpy, PIL'], capture_output=True).returncode == 0),
                   None)
     if not python:
         print('no python3 with numpy and Pillow')
-        return SKIP
+        return None
+    return python, tool, corpus
 
+
+def add_scoring_args(ap):
+    """The options of a scoring run: the shared folder, resolution, pages per
+    file, parallel files and where to keep the output."""
+    ap.add_argument('--shared', required=True)
+    ap.add_argument('--dpi', type=int, default=72)
+    ap.add_argument('--max-pages', type=int, default=4)
+    ap.add_argument('--jobs', type=int, default=2)
+    ap.add_argument('--keep', help='keep the scoring output in this folder')
+
+
+def run_scorer(scorer, out, a, programs, shown=4000):
+    """Scores each (name, program) on the shared part into `out`; the summary,
+    or None (said) when the scoring tool fails."""
+    python, tool, corpus = scorer
+    tail = ' --dpi {dpi} --pages {first}-{last} ?--password ?{password} {pdf} {outdir}'
+    cmd = [python, tool, '--corpus', corpus, '--out', out, '--part', 'shared', '--dpi', str(a.dpi),
+           '--max-pages', str(a.max_pages), '--jobs', str(a.jobs)]
+    for name, program in programs:
+        cmd += ['--renderer', name + '=' + program + tail]
+    env = dict(os.environ, VXM_RENDER_THREADS=os.environ.get('VXM_RENDER_THREADS', '1'))
+    r = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    print(r.stdout[-shown:])
+    if r.returncode != 0:
+        print('pdfscore failed with', r.returncode)
+        return None
+    with open(os.path.join(out, 'summary.json')) as f:
+        return json.load(f)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--program', required=True)
+    add_scoring_args(ap)
+    a = ap.parse_args()
+
+    scorer = find_scorer(a.shared)
+    if not scorer:
+        return SKIP
     out = a.keep or tempfile.mkdtemp(prefix='pdf-render-floor-')
     try:
-        template = (a.program + ' --dpi {dpi} --pages {first}-{last} ?--password ?{password} {pdf} {outdir}')
-        cmd = [python, tool, '--corpus', corpus, '--out', out, '--part', 'shared', '--dpi', str(a.dpi),
-               '--max-pages', str(a.max_pages), '--jobs', str(a.jobs), '--renderer', 'ours=' + template]
-        env = dict(os.environ, VXM_RENDER_THREADS=os.environ.get('VXM_RENDER_THREADS', '1'))
-        r = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        print(r.stdout[-4000:])
-        if r.returncode != 0:
-            print('pdfscore failed with', r.returncode)
+        summ = run_scorer(scorer, out, a, [('ours', a.program)])
+        if summ is None:
             return 1
-        with open(os.path.join(out, 'summary.json')) as f:
-            summ = json.load(f)
-        thr = summ['threshold']
         ours = summ['renderers']['ours']
-        pages = total = 0
-        with open(os.path.join(out, 'pages.tsv')) as f:
-            for row in csv.DictReader(f, delimiter='\t'):
-                if row['renderer'] != 'ours' or not row.get('ref_structure'):
-                    continue
-                total += 1
-                pages += page_passes(row, 'ref', thr) or page_passes(row, 'second', thr)
+        pages, total = pass_rates(out, summ['threshold']).get('ours', (0, 0))
         files, scored = ours['either_pass'], ours['scored_files']
         print(f'ours: files {files}/{scored} match either reader, pages {pages}/{total}; '
               f'crashes {ours["crashes"]}, timeouts {ours["timeouts"]}')

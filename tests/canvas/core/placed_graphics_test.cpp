@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gfx/pdf_document.h"
+#include "pdf/project/links.h"
 
 namespace {
 
@@ -79,6 +80,32 @@ TEST(PlacedGraphics, OnlyRegularFilesAreRead) {
                                  std::string("pdfpage://1/0"), std::string("pdfobj://x"), std::string(""),
                                  dir.path + "/missing.png", std::string("http://example.com/a.png")})
     EXPECT_FALSE(placed.provide(ref, 1)) << ref;
+}
+
+TEST(PlacedGraphics, PdfObjectsAndPagesComeFromTheirModelsSources) {
+  std::vector<std::pair<std::string, double>> asked;
+  auto picture = [](int w) { return gfx::Image::MakeRaster(w, 1, std::vector<uint32_t>(size_t(w), 0xFF00FF00)); };
+  const int objects = pdfp::register_object_source([&](const std::string& key, double scale) {
+    asked.emplace_back(key, scale);
+    return picture(3);
+  });
+  const int pages = pdfp::register_page_source([&](int32_t page, double scale) {
+    asked.emplace_back("page " + std::to_string(page), scale);
+    return picture(5);
+  });
+  HostPlacedGraphics placed;
+  placed.scaleFactor = 2;
+  // The renderer's keys end in a unit separator and the zoom level.
+  gfx::ImageRef obj = placed.provide("pdfobj://" + std::to_string(objects) + "/p0/3\x1f" "2", 1.5);
+  ASSERT_TRUE(obj);
+  EXPECT_EQ(obj->width(), 3);
+  gfx::ImageRef page = placed.provide("pdfpage://" + std::to_string(pages) + "/4", 1);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->width(), 5);
+  EXPECT_EQ(asked, (std::vector<std::pair<std::string, double>>{{"p0/3", 3.0}, {"page 4", 2.0}}));
+  pdfp::unregister_object_source(objects);
+  pdfp::unregister_page_source(pages);
+  EXPECT_FALSE(placed.provide("pdfobj://" + std::to_string(objects) + "/p0/3", 1));
 }
 
 TEST(PlacedGraphics, TheRenderersZoomSuffixIsNotPartOfTheName) {

@@ -26,13 +26,9 @@ struct Step {
   std::function<void(Drawing&)> check;   // more expectations afterwards
 };
 
-// Debug-log lines with the tag and message from line `from` on.
-int debug_lines(const std::string& tag, const std::string& message, size_t from) {
-  int n = 0;
-  const std::vector<VXMDebugLogLine> lines = vxm_debug_log_lines();
-  for (size_t i = from; i < lines.size(); ++i)
-    if (lines[i].tag == tag && lines[i].message == message) ++n;
-  return n;
+// Debug-log lines with the tag and message after the mark.
+int debug_lines(const std::string& tag, const std::string& message, const DebugLogMark& mark) {
+  return debug_lines_after(mark, tag, message);
 }
 
 std::string live(Drawing& d) { return d.model.serializeMaster().value_or(""); }
@@ -57,7 +53,8 @@ void run(Drawing& d, const std::vector<Step>& script) {
     const std::string savedBefore = d.saved(), liveBefore = live(d), labelBefore = d.model.undoLabel();
     const int64_t cursor = d.model.undoCursor();
     const int syncs = d.controller->sync_steps(), marks = d.controller->edited_marks;
-    const size_t panels = d.controller->panels.size(), logMark = vxm_debug_log_lines().size();
+    const size_t panels = d.controller->panels.size();
+    const DebugLogMark logMark = debug_log_mark();
     step.act(d);
     drain_main_queue();
     if (step.label.empty()) {

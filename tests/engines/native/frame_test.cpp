@@ -20,13 +20,9 @@ int warn_lines_with(const std::string& text) {
   return n;
 }
 
-// Debug-log lines with the tag and message from line `from` on.
-int debug_lines(const std::string& tag, const std::string& message, size_t from) {
-  int n = 0;
-  const std::vector<VXMDebugLogLine> lines = vxm_debug_log_lines();
-  for (size_t i = from; i < lines.size(); ++i)
-    if (lines[i].tag == tag && lines[i].message == message) ++n;
-  return n;
+// Debug-log lines with the tag and message after the mark.
+int debug_lines(const std::string& tag, const std::string& message, const DebugLogMark& mark) {
+  return debug_lines_after(mark, tag, message);
 }
 
 }  // namespace
@@ -162,7 +158,7 @@ TEST(EngineFrame, UndoAndRedoStepAtOnceAndSyncInALaterTurn) {
   road.model->selection = {"3"};
   road.model->undo_label = "Create rect";
   road.model->redo_label = "";
-  const size_t mark = vxm_debug_log_lines().size();
+  const DebugLogMark mark = debug_log_mark();
   road.engine->js_menu_undo_now();
   EXPECT_EQ(road.model->commands(), (std::vector<std::string>{"undo []", "masterSeedUnmarkedNids []"}));
   EXPECT_EQ(debug_lines("undo", "Create rect", mark), 1);

@@ -20,13 +20,9 @@ int log_lines_with(const std::string& text) {
   return n;
 }
 
-// Debug-log lines with that tag and message written after `from` lines.
-int debug_lines(const std::string& tag, const std::string& message, size_t from = 0) {
-  int n = 0;
-  const std::vector<VXMDebugLogLine> lines = vxm_debug_log_lines();
-  for (size_t i = from; i < lines.size(); ++i)
-    if (lines[i].tag == tag && lines[i].message == message) ++n;
-  return n;
+// Debug-log lines with that tag and message (after the mark, when given).
+int debug_lines(const std::string& tag, const std::string& message, const DebugLogMark& mark = {}) {
+  return debug_lines_after(mark, tag, message);
 }
 
 // Collects the remote error reports for the scope of a test.
@@ -127,7 +123,7 @@ TEST(EngineRoad, SyncStepTellsTheControllerAndMarksEditedOnlyOnceReady) {
 
 TEST(EngineRoad, PublishingTheSameSelectionLogsOnceButSendsThePanelEachTime) {
   FakeRoad road;
-  const size_t mark = vxm_debug_log_lines().size();
+  const DebugLogMark mark = debug_log_mark();
   road.model->panel_json = R"({"has_selection":true,"tagName":"ellipse","svg_element":{"attributes":{"id":"e9","fill":"#00f"}}})";
   road.engine->publishSelection({"8"});
   road.engine->publishSelection({"8"});

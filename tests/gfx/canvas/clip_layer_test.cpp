@@ -91,6 +91,32 @@ TEST(Clip, AntiAliasedEdgesAndRestore) {
   EXPECT_EQ(s->getPixel(8, 0) >> 24, 0xFFu);
 }
 
+TEST(Clip, HugeRectsUnderATurnStayWithinCairosRange) {
+  // A rectangle reaching 1e16 device pixels, turned: Cairo's fixed point
+  // cannot hold its corners, and a layer composited with an unbounded mode
+  // through such a clip crashed inside Cairo. Cut to a window around the
+  // device, the clip keeps what it covers there.
+  for (ClipOp op : {ClipOp::Intersect, ClipOp::Difference}) {
+    SCOPED_TRACE(static_cast<int>(op));
+    auto s = Surface::MakeRaster(48, 48);
+    Canvas* c = s->getCanvas();
+    c->concat(Matrix::RotateDeg(10));
+    c->clipRect(Rect::LTRB(-5, -5, 3e16, 3e16), op, true);
+    c->saveLayer(nullptr, nullptr);
+    c->drawPaint(Paint(kColorGreen));
+    Paint mask;
+    mask.setBlendMode(BlendMode::DstIn);
+    c->saveLayer(nullptr, &mask);
+    c->drawPaint(Paint(kColorWhite));
+    c->restore();
+    c->restore();
+    // Inside the turned rectangle, and outside it (above its turned top edge).
+    const bool inside = op == ClipOp::Intersect;
+    EXPECT_EQ(s->getPixel(30, 30), inside ? 0xFF00FF00u : 0u);
+    EXPECT_EQ(s->getPixel(46, 0), inside ? 0u : 0xFF00FF00u);
+  }
+}
+
 TEST(Layer, AlphaCompositesOnce) {
   auto s = Surface::MakeRaster(16, 16);
   Canvas* c = s->getCanvas();

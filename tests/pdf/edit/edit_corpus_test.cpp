@@ -1,10 +1,15 @@
 // The shared PDF corpus: on the first 20 pages of every file that opens, the
 // segmentation tiles the operators with well-formed keys, listing and hit
 // testing answer, and deleting and duplicating the first pickable object is
-// refused with the page unchanged or accepted and exactly reversible; one
-// accepted edit per file is saved and checked by qpdf.
+// refused with the page unchanged or accepted and exactly reversible. Each
+// accepted edit of a listed object is saved and the page drawn by mutool:
+// outside the object's pick rectangle (scaled by the page's user unit) it is
+// the original's picture exactly.
+// One accepted edit per file is saved and checked by qpdf.
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <string>
@@ -22,6 +27,10 @@
 namespace {
 
 constexpr int kPagesPerFile = 20;
+// Pictures compared after an edit: 36 dpi, with the pick rectangle grown by
+// two points for the anti-aliased edge of what the object drew.
+constexpr int kDrawDpi = 36;
+constexpr double kMaskGrow = 2;
 
 struct Outcome {
     bool opened = false;
@@ -30,6 +39,13 @@ struct Outcome {
     int listed = 0;
     // "delete accepted", "duplicate refused: <kind>", ...
     std::map<std::string, int> results;
+    // Accepted edits whose page was drawn and compared outside the object;
+    // those whose object had no pick rectangle, or whose pictures could not
+    // be made; and the differences found ("page 3 delete p2/7: 41 pixels").
+    int drawn = 0;
+    int unmeasured = 0;
+    int undrawable = 0;
+    std::vector<std::string> differences;
     bool kept = false;
     bool saved = false;
     std::string save_message;
@@ -59,6 +75,60 @@ void segmentation_is_well_formed(const pdfc::Segmentation& s, int32_t row, const
     EXPECT_EQ(at, s.op_count) << where;
 }
 
+// The page of the edited document (saved as a revision) drawn beside the
+// original page: no pixel may differ outside the edited object's rectangle.
+void compare_outside(const pdftest::CorpusEntry& e, const std::string& bytes, pdfm::Doc& doc, int page,
+                     const std::string& key, const std::vector<pdfw::ObjectRecord>& records, const char* what,
+                     pdftest::Picture& original, Outcome& o)
+{
+    auto record = std::find_if(records.begin(), records.end(), [&](const pdfw::ObjectRecord& r) { return r.oid == key; });
+    if (record == records.end()) {
+        ++o.unmeasured;
+        return;
+    }
+    static const bool have_mutool = pdftest::have_tool("mutool");
+    if (!have_mutool) {
+        ++o.undrawable;
+        return;
+    }
+    if (!original.ok())
+        original = pdftest::render_page("mutool", bytes, kDrawDpi, page + 1, e.password);
+    const pdfm::SaveResult saved = pdfm::Doc::assemble_default(doc, 0);
+    const pdftest::Picture edited =
+        saved.ok ? pdftest::render_page("mutool", saved.bytes, kDrawDpi, page + 1, e.password) : pdftest::Picture{};
+    if (!original.ok() || !edited.ok()) {
+        ++o.undrawable;
+        return;
+    }
+    // A page with a user unit is drawn that many times larger: the masks
+    // scale with it. A picture of any other size than the box shown is not
+    // compared.
+    const pdfm::PageRow& r = doc.rows[static_cast<size_t>(doc.row_at(page))];
+    double unit = 1;
+    try {
+        QPDFObjectHandle page_dict = r.page;
+        QPDFObjectHandle u = page_dict.getKey("/UserUnit");
+        if (u.isNumber() && u.getNumericValue() > 0)
+            unit = u.getNumericValue();
+    } catch (const std::exception&) {
+    }
+    const double scale = unit * kDrawDpi / 72.0;
+    // The display space starts at the top left of the box shown (the crop
+    // box in use, or the media box), as mutool's picture does.
+    const pdfm::Box box = pdfm::display_box(r);
+    const bool turned = r.rotation == 90 || r.rotation == 270;
+    const double w = turned ? box.height() : box.width(), h = turned ? box.width() : box.height();
+    if (std::fabs(original.width - w * scale) > 1.5 || std::fabs(original.height - h * scale) > 1.5) {
+        ++o.undrawable;
+        return;
+    }
+    ++o.drawn;
+    const long n = pdftest::differing_outside(original, edited, {record->rect}, scale, kMaskGrow, 0);
+    if (n != 0)
+        o.differences.push_back("page " + std::to_string(page + 1) + " " + what + " " + key + ": " +
+                                std::to_string(n) + " pixels");
+}
+
 void run_file(const pdftest::CorpusEntry& e, Outcome& o)
 {
     const std::string bytes = pdftest::read_file(pdftest::corpus_dir() + e.file);
@@ -66,6 +136,7 @@ void run_file(const pdftest::CorpusEntry& e, Outcome& o)
     if (!pdfm::Doc::open(doc, bytes, e.password).ok)
         return;
     o.opened = true;
+    std::function<pdfw::WbResult()> kept;
     const int pages = std::min<int>(kPagesPerFile, static_cast<int>(doc.page_order.size()));
     for (int p = 0; p < pages; ++p) {
         const int32_t row = doc.row_at(p);
@@ -83,28 +154,37 @@ void run_file(const pdftest::CorpusEntry& e, Outcome& o)
             EXPECT_TRUE(pdfw::object_at(doc, row, nullptr, r.rect[0] + r.rect[2] / 2, r.rect[1] + r.rect[3] / 2));
         }
 
+        pdftest::Picture original;
         for (const char* what : {"delete", "duplicate"}) {
-            // Keys are positional: found again after an edit that stayed.
-            const pdfc::Segmentation now = pdfw::segment_page(doc, row);
-            auto first = std::find_if(now.objects.begin(), now.objects.end(), pickable);
-            if (first == now.objects.end())
+            auto first = std::find_if(s.objects.begin(), s.objects.end(), pickable);
+            if (first == s.objects.end())
                 break;
             const std::string key = first->key;
             const bool del = what[1] == 'e';
-            const pdfw::WbResult r = edittest::check_edit(
-                doc, row,
-                [&] { return del ? pdfw::delete_object(doc, row, key) : pdfw::duplicate_object(doc, row, key); },
-                !o.kept);
-            if (r.ok) {
-                ++o.results[std::string(what) + " accepted"];
-                o.kept = true;
-            } else {
+            auto edit = [&] { return del ? pdfw::delete_object(doc, row, key) : pdfw::duplicate_object(doc, row, key); };
+            const pdfw::WbResult r = edittest::check_edit(doc, row, edit, true);
+            if (!r.ok) {
                 ++o.results[std::string(what) + " refused: " + pdfw::wb_kind_name(r.kind)];
+                continue;
+            }
+            ++o.results[std::string(what) + " accepted"];
+            compare_outside(e, bytes, doc, p, key, records, what, original, o);
+            // Every edit is taken back; the first accepted one of the file is
+            // made again at the end and saved.
+            pdfm::History& h = pdfm::Doc::history(doc);
+            EXPECT_TRUE(h.undo(doc));
+            h.drop_redo();
+            if (!o.kept) {
+                o.kept = true;
+                kept = [&doc, row, key, del] {
+                    return del ? pdfw::delete_object(doc, row, key) : pdfw::duplicate_object(doc, row, key);
+                };
             }
         }
     }
     if (!o.kept)
         return;
+    EXPECT_TRUE(kept().ok);
     const pdfm::SaveResult saved = pdfm::Doc::assemble_default(doc, 0);
     o.saved = saved.ok;
     o.save_message = saved.message;
@@ -128,6 +208,7 @@ TEST(EditCorpus, SegmentListEditAndSaveEveryFile)
     pdftest::parallel_for(files.size(), [&](size_t i) { run_file(files[i], out[i]); });
 
     int opened = 0, pages = 0, objects = 0, listed = 0, saved = 0, clean = 0, no_worse = 0;
+    int drawn = 0, unmeasured = 0, undrawable = 0;
     std::map<std::string, int> results;
     std::map<int, int> tiers;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -140,6 +221,11 @@ TEST(EditCorpus, SegmentListEditAndSaveEveryFile)
         listed += o.listed;
         for (const auto& [k, n] : o.results)
             results[k] += n;
+        drawn += o.drawn;
+        unmeasured += o.unmeasured;
+        undrawable += o.undrawable;
+        for (const std::string& d : o.differences)
+            ADD_FAILURE() << files[i].file << " " << d << " differ outside the edited object";
         if (!o.kept)
             continue;
         EXPECT_TRUE(o.saved) << files[i].file << ": " << o.save_message;
@@ -155,6 +241,8 @@ TEST(EditCorpus, SegmentListEditAndSaveEveryFile)
               << objects << " objects, " << listed << " listed\n";
     for (const auto& [k, n] : results)
         std::cout << "  " << k << ": " << n << "\n";
+    std::cout << "  accepted edits drawn and compared outside the object: " << drawn << " (no pick rectangle: "
+              << unmeasured << ", not drawn: " << undrawable << ")\n";
     std::cout << "  saved after an edit: " << saved << " (";
     for (const auto& [tier, n] : tiers)
         std::cout << " tier " << tier << ": " << n;

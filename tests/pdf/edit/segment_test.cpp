@@ -169,6 +169,58 @@ TEST(Segment, TextBoundsPadAroundShowPoints)
     expect_bounds(s.objects[1], 49, 49, 51, 51);
 }
 
+TEST(Segment, TextBoundsFollowLineMovesAndRise)
+{
+    // T*, ' and " move down by the leading, which TD and TL set.
+    Segmentation s = seg("BT /F1 10 Tf 0 -20 TD T* (a) Tj ET");
+    expect_bounds(s.objects[0], -10, -50, 10, -30);
+    s = seg("BT /F1 10 Tf 15 TL 100 100 Td (a) ' ET");
+    expect_bounds(s.objects[0], 90, 75, 110, 95);
+    s = seg("BT /F1 10 Tf 15 TL 100 100 Td 1 2 (a) \" ET");
+    expect_bounds(s.objects[0], 90, 75, 110, 95);
+    // The rise lifts the show point.
+    s = seg("BT /F1 10 Tf 5 Ts 100 100 Td (a) Tj ET");
+    expect_bounds(s.objects[0], 90, 95, 110, 115);
+}
+
+TEST(Segment, TextStateIsTrackedInsideAndOutsideTextObjects)
+{
+    struct Case {
+        const char* content;
+        double tc, tw, tz, tl, ts;
+        int32_t tr;
+    };
+    const Case cases[] = {
+        {"BT ET", 0, 0, 100, 0, 0, 0},
+        {"BT 1 Tc 2 Tw 80 Tz 12 TL 3 Ts 2 Tr ET", 1, 2, 80, 12, 3, 2},
+        // Outside a text object the parameters change all the same.
+        {"1 Tc 2 Tw 80 Tz 12 TL 3 Ts 7 Tr BT ET", 1, 2, 80, 12, 3, 7},
+        // TD sets the leading to minus its y; Td does not.
+        {"BT 0 -14 TD 5 5 Td ET", 0, 0, 100, 14, 0, 0},
+        // " sets the word and character spacing.
+        {"BT 4 0.5 (x) \" ET", 0.5, 4, 100, 0, 0, 0},
+        // q/Q save and restore the text state with the rest.
+        {"q 9 Tw 9 TL Q BT ET", 0, 0, 100, 0, 0, 0},
+        {"BT q 3 Tc Q ET", 0, 0, 100, 0, 0, 0},
+        // Operands that are not numbers change nothing.
+        {"BT (a) Tc /N Tw Tz 1 Tw (b) TL (c) 5 \" ET", 0, 1, 100, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        const Segmentation s = seg(c.content);
+        const pdfc::GStateSnapshot& st = s.objects.back().state;
+        EXPECT_EQ(st.char_spacing, c.tc);
+        EXPECT_EQ(st.word_spacing, c.tw);
+        EXPECT_EQ(st.horizontal_scale, c.tz);
+        EXPECT_EQ(st.leading, c.tl);
+        EXPECT_EQ(st.rise, c.ts);
+        EXPECT_EQ(st.render_mode, c.tr);
+    }
+    // The next text object starts from what the one before left.
+    const Segmentation s = seg("BT 0 -14 TD ET BT T* ET");
+    EXPECT_EQ(s.objects[1].state.leading, 14);
+}
+
 TEST(Segment, XObjectsAreClassifiedThroughTheContext)
 {
     pdfc::SegmentContext ctx;

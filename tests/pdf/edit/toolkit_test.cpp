@@ -159,6 +159,11 @@ TEST(Toolkit, StateOperatorsBetweenObjects)
     EXPECT_EQ(between("BT 0 0 1 rg ET", 0), "0 0 1 rg\n");
     EXPECT_EQ(between("BT /F1 12 Tf 2 Tc 3 Tr (x) Tj 4 Tc ET", 0), "/F1 12 Tf\n4 Tc\n3 Tr\n");
     EXPECT_EQ(between("BT /F1 12 Tf ET BT /F1 14 Tf ET", 1), "/F1 14 Tf\n");
+    // The text state as tracked: TD's leading, the spacings " sets, and
+    // nothing for a value set back to what it was.
+    EXPECT_EQ(between("BT 0 -14 TD (a) Tj ET", 0), "14 TL\n");
+    EXPECT_EQ(between("BT 3 1 (a) \" 90 Tz 2 Ts ET", 0), "1 Tc\n3 Tw\n90 Tz\n2 Ts\n");
+    EXPECT_EQ(between("5 Tw BT 0 Tw 5 Tw ET", 1), "");
     EXPECT_EQ(between("BT 2 0 0 2 0 0 cm 3 w [1 2] 0 d 1 J 2 j 5 M /G gs ET", 0),
               "2 0 0 2 0 0 cm\n/G gs\n3 w\n1 J\n2 j\n5 M\n[1 2] 0 d\n");
     EXPECT_EQ(between("0 0 m S", 0), "");

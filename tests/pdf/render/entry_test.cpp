@@ -83,6 +83,57 @@ TEST(RenderEntry, OperatorRangesDrawUnderTheStateBeforeThem)
     EXPECT_EQ(at(*t, 30, 50), 0xFF0000FFu);
 }
 
+TEST(RenderEntry, AnOperatorRangeShowsThroughTheSoftMaskSetBeforeIt)
+{
+    // A luminosity mask of 50% gray set by the gs before the range (under a
+    // moved matrix), then restored away after it: the range alone draws as
+    // it does on the whole page, and an object after the Q is not masked.
+    // ops: 0 q 1 cm 2 gs 3 cm 4 rg 5 re 6 f 7 Q 8 rg 9 re 10 f
+    const std::string content =
+        "q 1 0 0 1 10 0 cm /GS1 gs 1 0 0 1 -10 0 cm 0 1 0 rg 0 0 50 100 re f Q 1 0 0 rg 50 0 50 100 re f";
+    const std::string resources = "<< /ExtGState << /GS1 << /SMask << /S /Luminosity /G 5 0 R >> >> >> >>";
+    const std::string group =
+        pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 40 100] /Group << /S /Transparency >>",
+                            "0.5 g 0 0 40 100 re f");
+    auto doc = rtest::open(rtest::page_pdf(content, resources, {group}));
+    auto whole = rtest::draw(*doc);
+    auto part = gfx::Surface::MakeRaster(100, 100);
+    part->getCanvas()->clear(gfx::kColorWhite);
+    pdfi::draw_page_ops(*doc, doc->page_order[0], 5, 7, part->getCanvas(), {});
+    for (int x : {5, 15, 30, 45}) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(rtest::near(at(*part, x, 50), at(*whole, x, 50), 2))
+            << rtest::hex_color(at(*part, x, 50)) << " " << rtest::hex_color(at(*whole, x, 50));
+    }
+    EXPECT_EQ(at(*part, 5, 50), 0xFFFFFFFFu);                            // outside the mask's box
+    EXPECT_TRUE(rtest::near(at(*part, 30, 50), 0xFF80FF80u, 3));        // half green inside it
+    auto after = gfx::Surface::MakeRaster(100, 100);
+    after->getCanvas()->clear(gfx::kColorWhite);
+    pdfi::draw_page_ops(*doc, doc->page_order[0], 9, 11, after->getCanvas(), {});
+    EXPECT_EQ(at(*after, 75, 50), 0xFFFF0000u);
+}
+
+TEST(RenderEntry, AnOperatorRangeIsClippedByTextShownBeforeIt)
+{
+    // ops: 0 BT 1 Tf 2 Tr 3 Td 4 Tj 5 ET 6 rg 7 re 8 f
+    const std::string content = "BT /F1 60 Tf 7 Tr 10 30 Td (IH) Tj ET 1 0 0 rg 0 0 100 100 re f";
+    const std::string resources = "<< /Font << /F1 5 0 R >> >>";
+    auto doc = rtest::open(rtest::page_pdf(content, resources, {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    auto whole = rtest::draw(*doc);
+    auto part = gfx::Surface::MakeRaster(100, 100);
+    part->getCanvas()->clear(gfx::kColorWhite);
+    pdfi::draw_page_ops(*doc, doc->page_order[0], 7, 9, part->getCanvas(), {});
+    int red = 0, same = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            red += at(*part, x, y) == 0xFFFF0000u;
+            same += rtest::near(at(*part, x, y), at(*whole, x, y), 2);
+        }
+    EXPECT_GT(red, 300);     // the letters' inside
+    EXPECT_LT(red, 5000);    // not the whole rectangle
+    EXPECT_GT(same, 9900);
+}
+
 TEST(RenderEntry, ReplayerMovesForwardAndAnswersInDisplaySpace)
 {
     auto doc = rtest::open(rtest::page_pdf("0 g 10 10 20 20 re f 1 0 0 1 50 0 cm 0 0 10 10 re f q Q q Q"));

@@ -209,3 +209,44 @@ TEST(RenderText, TrueTypeNamesOfGlyphIdsReachTheirGlyphs)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderText, OutlinesCoverTheNotdefBoxOfCodesWithoutAGlyph)
+{
+    // CID 0xFFFF lies beyond the embedded program's glyphs: other readers draw
+    // the program's .notdef there, so the measured outline covers it.
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(path);
+    ASSERT_TRUE(tf);
+    std::shared_ptr<const gfx::Path> notdef = tf->glyphOutline(0, 0);
+    ASSERT_TRUE(notdef && !notdef->isEmpty()) << "the font's .notdef draws nothing";
+    const std::string gid_a = [&] {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", tf->charToGlyph('A'));
+        return std::string(hex);
+    }();
+    const std::vector<std::string> font = {
+        "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /DW 1000 /CIDToGIDMap /Identity /FontDescriptor 7 0 R >>",
+        "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+        "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>",
+        pdftest::stream_obj("", program)};
+    const std::string res = "<< /Font << /F 5 0 R >> >>";
+    const gfx::Rect glyph = outline_bounds(rtest::page_pdf("BT /F 10 Tf 0 50 Td <" + gid_a + "> Tj ET", res, font), 0, 4);
+    const gfx::Rect both =
+        outline_bounds(rtest::page_pdf("BT /F 10 Tf 0 50 Td <" + gid_a + "FFFF> Tj ET", res, font), 0, 4);
+    const gfx::Rect alone = outline_bounds(rtest::page_pdf("BT /F 10 Tf 0 50 Td <FFFF> Tj ET", res, font), 0, 4);
+    ASSERT_FALSE(glyph.isEmpty());
+    ASSERT_FALSE(alone.isEmpty());
+    // The box stands one advance (10 points) to the right of the A.
+    EXPECT_GT(both.right, glyph.right + 5);
+    EXPECT_NEAR(both.right, alone.right + 10, 0.01);
+}
+
+}  // namespace

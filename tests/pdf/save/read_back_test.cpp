@@ -10,8 +10,10 @@
 
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
+#include <zlib.h>
 
 #include "pdf/core/doc.h"
+#include "pdf/pages/page_ops.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/save/save.h"
 #include "pdf/save/tiers.h"
@@ -183,6 +185,56 @@ TEST(SaveReadBack, NamesThePageThatReadsBackDifferently) {
     // Images re-encoded on purpose are checked for presence only.
     how.images_recompressed = true;
     EXPECT_EQ(pdfm::detail::validate_output(doc, doc.page_order, compressed(file(content, "AC", image)), how), "");
+}
+
+// `text` deflated and flushed to a byte boundary, then a block of a type
+// that does not exist: the data inflates to `text` and breaks off there.
+std::string flate_then_damage(const std::string& text) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+    std::string out(text.size() + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out + std::string(8, '\xff');
+}
+
+TEST(SaveReadBack, DamagedFlateContentReadsBackAsTheDocumentHoldsIt) {
+    // What inflates before the damage is the page's content, in the document
+    // as opened and in every file saved from it (where the stream is copied,
+    // or encrypted anew, and read in other pieces).
+    const std::string text = "BT /F1 12 Tf 10 10 Td (one) Tj ET\n0 0 m 50 50 l S\n";
+    const std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 /MediaBox [0 0 200 200] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Font << /F1 3 0 R >> >> >>",
+        pdftest::stream_obj("/Filter /FlateDecode", flate_then_damage(text)),
+    };
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, pdftest::raw_pdf(objs), "").ok);
+    std::string error;
+    ASSERT_TRUE(pdfm::parse_page(doc, 0, &error)) << error;
+    EXPECT_EQ(pdfc::join_spans(*doc.rows[0].content), text);
+
+    ASSERT_TRUE(pdfm::page_rotate(doc, {0}, 90).ok);
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        const pdfm::SaveResult saved = Doc::assemble_default(doc, mode);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        Doc back;
+        ASSERT_TRUE(Doc::open(back, saved.bytes, "").ok);
+        ASSERT_EQ(back.page_order.size(), 2u);
+        for (int32_t row : back.page_order) {
+            ASSERT_TRUE(pdfm::parse_page(back, row, &error)) << error;
+            EXPECT_EQ(pdfc::join_spans(*back.rows[static_cast<size_t>(row)].content), text);
+        }
+    }
 }
 
 TEST(SaveReadBack, RecompressedAndUncompressedStreamsReadBackTheSame) {

@@ -20,6 +20,7 @@ INSTANTIATE_TEST_SUITE_P(Effects, Golden,
                                          "filter_morphology", "filter_displacement", "filter_tile",
                                          "filter_turbulence", "filter_diffuse_lighting", "filter_specular_lighting",
                                          "filter_drop_shadow", "custom_effects", "mask_luminance",
-                                         "pattern_transform_viewbox", "mesh_gradient", "images"));
+                                         "pattern_transform_viewbox", "mesh_gradient", "images",
+                                         "nested_image_premultiplied"));
 
 }  // namespace

@@ -1,0 +1,338 @@
+// VXMPdfModel: which pages to project for a world rectangle, projecting them
+// at once or in the background with a hand-over at the next render, and
+// installing the new scene.
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <tuple>
+
+#include "models/pdf/pdf_model.h"
+#include "models/pdf/pdf_model_internal.h"
+#include "pdf/core/doc.h"
+#include "pdf/project/lazy.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/perf_trace.h"
+#include "platform/core/serial_queue.h"
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+
+namespace {
+
+constexpr uint64_t kParsedPagesBudget = 100663296;  // 96 MiB
+constexpr int32_t kParsedPagesKept = 6;
+constexpr uint64_t kTrimReliefBytes = 33554432;  // 32 MiB
+constexpr auto kBusyRetry = std::chrono::milliseconds(80);
+constexpr auto kPrewarmBudget = std::chrono::milliseconds(300);
+
+std::mutex& hook_mutex() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+
+std::function<bool(const std::string&)>& hook() {
+  static auto* h = new std::function<bool(const std::string&)>();
+  return *h;
+}
+
+}  // namespace
+
+namespace vxm_pdf_model_detail {
+void set_parse_fault_hook(std::function<bool(const std::string&)> h) {
+  std::lock_guard<std::mutex> lock(hook_mutex());
+  hook() = std::move(h);
+}
+}  // namespace vxm_pdf_model_detail
+
+std::shared_ptr<svgscene::Scene> vxmParseProjectedScene(const std::string& text) {
+  {
+    std::lock_guard<std::mutex> lock(hook_mutex());
+    if (hook() && hook()(text)) return nullptr;
+  }
+  try {
+    auto scene = std::make_shared<svgscene::Scene>(svgscene::parse_svg(text));
+    if (!scene->svg_root()) return nullptr;
+    scene->clear_history();
+    scene->mark_clean();
+    return scene;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+std::shared_ptr<svgscene::Scene> VXMPdfModel::parseProjectedScene(const std::string& text) const {
+  return vxmParseProjectedScene(text);
+}
+
+// ---- Pages for a rectangle ------------------------------------------------------------
+
+std::vector<int32_t> VXMPdfModel::vxm_pageIdsForWorldX(double x, double y, double w, double h,
+                                                       bool includeNeighbors) const {
+  std::vector<int32_t> out;
+  if (!_doc || !_lazy || !_scene || !(w > 0) || !(h > 0)) return out;
+  struct Record {
+    double distance;
+    int32_t page;
+    size_t band;
+  };
+  std::vector<Record> records;
+  const double rx = x + w / 2, ry = y + h / 2;
+  for (size_t i : _bandIndex.query(y, y + h)) {
+    if (i >= _bands.size()) continue;
+    const pdfp::LayoutRect& c = _bands[i].cell;
+    if (c.x > x + w || c.right() < x || c.y > y + h || c.bottom() < y) continue;
+    const double dx = c.x + c.width / 2 - rx, dy = c.y + c.height / 2 - ry;
+    records.push_back({dx * dx + dy * dy, _bands[i].page_id, i});
+  }
+  std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+    return std::tie(a.distance, a.page, a.band) < std::tie(b.distance, b.page, b.band);
+  });
+  const int64_t budget = vxm_residentBudget();
+  const size_t limit = budget > 3 ? size_t(budget / 2) : 1;
+  for (size_t k = 0; k < records.size() && out.size() < limit; ++k) {
+    const Record& r = records[k];
+    if (k != 0 && !(_bands[r.band].cell.height > 0.02 * h)) continue;
+    if (!includeNeighbors) {
+      out.push_back(r.page);
+      continue;
+    }
+    if (r.band > 0) out.push_back(_bands[r.band - 1].page_id);
+    if (out.size() < limit) out.push_back(r.page);
+    if (r.band + 1 < _bands.size() && out.size() < limit) out.push_back(_bands[r.band + 1].page_id);
+  }
+  return out;
+}
+
+// ---- Synchronous projection -----------------------------------------------------------
+
+bool VXMPdfModel::ensurePagesProjectedInWorldX(double x, double y, double w, double h, bool includeNeighbors) {
+  return vxm_materializePages(vxm_pageIdsForWorldX(x, y, w, h, includeNeighbors));
+}
+
+bool VXMPdfModel::vxm_materializePages(const std::vector<int32_t>& pages) {
+  if (pages.empty() || !_doc || !_lazy || !_scene) return false;
+  const bool installed = applyPendingPageProjection();
+  const bool ahead = vxm_cancelPageProjection();
+  if (installed && std::all_of(pages.begin(), pages.end(), [&](int32_t p) { return _publishedPages.count(p); }))
+    return true;
+  std::string text;
+  std::vector<int32_t> list;
+  {
+    std::unique_lock<std::mutex> lock(_hold->mutex);
+    const uint64_t t0 = vxm_perf_now();
+    const bool projected = _lazy->materialise_pages(pages);
+    if (projected) {
+      char detail[48];
+      std::snprintf(detail, sizeof detail, "%zu page(s), %zu resident", pages.size(), _lazy->resident_count());
+      vxm_perf_end(t0, "project pages (svg)", detail);
+    } else if (!ahead) {
+      if (uint64_t(pdfm::Doc::parsed_page_count(*_doc)) != _trimSeenParsedPages ||
+          _contentRevision != _trimSeenRevision)
+        vxm_trimParsedPagesLocked();
+      return installed;
+    }
+    text = _lazy->svg();
+    list = _lazy->resident_pages();
+    vxm_trimParsedPagesLocked();
+  }
+  const uint64_t t0 = vxm_perf_now();
+  std::shared_ptr<svgscene::Scene> scene;
+  {
+    VXMPerfScope parse("parse proxy svg");
+    scene = parseProjectedScene(text);
+  }
+  if (!scene) {
+    _projectionLazyAhead = true;
+    _projectionFailedEpoch = _projectionEpoch;
+    return false;
+  }
+  vxm_installProjectedScene(std::move(scene), list);
+  vxm_perf_end(t0, "MATERIALIZE pages", nullptr);
+  vxm_prewarmGlyphTables(pages);
+  return true;
+}
+
+// ---- Background projection ------------------------------------------------------------
+
+void VXMPdfModel::requestPagesProjectedInWorldX(double x, double y, double w, double h, bool includeNeighbors) {
+  std::vector<int32_t> pages = vxm_pageIdsForWorldX(x, y, w, h, includeNeighbors);
+  if (pages.empty()) return;
+  _projectionWanted = std::move(pages);
+  const bool missing =
+      _publishedPages.empty() || std::any_of(_projectionWanted.begin(), _projectionWanted.end(),
+                                             [&](int32_t p) { return !_publishedPages.count(p); });
+  if (missing) vxm_schedulePageProjection();
+}
+
+void VXMPdfModel::vxm_schedulePageProjection() {
+  if (_projectionScheduled || _projectionJob || _pendingProjection || _projectionWanted.empty() ||
+      _projectionFailedEpoch == _projectionEpoch)
+    return;
+  _projectionScheduled = true;
+  std::weak_ptr<VXMPdfModel> weak = weak_from_this();
+  const uint64_t generation = _projectionEpoch;
+  platform::MainQueue::shared().post([weak, generation] {
+    std::shared_ptr<VXMPdfModel> self = weak.lock();
+    if (!self || self->_projectionEpoch != generation) return;
+    self->_projectionScheduled = false;
+    self->vxm_startPageProjection();
+  });
+}
+
+void VXMPdfModel::vxm_startPageProjection() {
+  if (_projectionJob || _pendingProjection || _projectionWanted.empty() || !_lazy) return;
+  std::unique_lock<std::mutex> lock(_hold->mutex, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    _projectionScheduled = true;
+    std::weak_ptr<VXMPdfModel> weak = weak_from_this();
+    const uint64_t generation = _projectionEpoch;
+    platform::MainQueue::shared().post_after(kBusyRetry, [weak, generation] {
+      std::shared_ptr<VXMPdfModel> self = weak.lock();
+      if (!self || self->_projectionEpoch != generation) return;
+      self->_projectionScheduled = false;
+      self->vxm_startPageProjection();
+    });
+    return;
+  }
+  auto job = std::make_shared<VXMPdfPageProjection>();
+  job->generation = _projectionEpoch;
+  job->start = std::chrono::steady_clock::now();
+  job->startTicks = vxm_perf_now();
+  job->wanted = _projectionWanted;
+  const uint64_t t0 = vxm_perf_now();
+  const bool projected = _lazy->materialise_pages(job->wanted);
+  if (projected) vxm_perf_end(t0, "project pages (svg)", "outside frame");
+  if (!projected && !_projectionLazyAhead) return;
+  job->svg = _lazy->svg();
+  job->pages = _lazy->resident_pages();
+  vxm_trimParsedPagesLocked();
+  lock.unlock();
+  _projectionLazyAhead = true;
+  _projectionJob = job;
+  std::weak_ptr<VXMPdfModel> weak = weak_from_this();
+  _projectionParseQueue->async([job, weak] {
+    if (!job->wantedFlag) return;
+    {
+      VXMPerfScope parse("parse proxy svg");
+      job->scene = vxmParseProjectedScene(job->svg);
+    }
+    std::string().swap(job->svg);
+    if (!job->wantedFlag) return;
+    platform::MainQueue::shared().post([job, weak] {
+      if (std::shared_ptr<VXMPdfModel> self = weak.lock()) self->vxm_publishProjection(job);
+    });
+  });
+}
+
+void VXMPdfModel::vxm_publishProjection(const std::shared_ptr<VXMPdfPageProjection>& job) {
+  if (job->generation != _projectionEpoch || _projectionJob != job) return;
+  _projectionJob.reset();
+  if (!job->scene) {
+    _projectionFailedEpoch = job->generation;
+    return;
+  }
+  for (int32_t p : _projectionWanted)
+    if (std::find(job->pages.begin(), job->pages.end(), p) == job->pages.end()) {
+      vxm_schedulePageProjection();
+      return;
+    }
+  _pendingProjection = job;
+  const bool exceeded = std::chrono::steady_clock::now() - job->start > kPrewarmBudget;
+  // Listeners may add or remove listeners: call a copy.
+  const std::map<int, ProjectionReadyListener> listeners = _readyListeners;
+  for (const auto& [token, listener] : listeners)
+    if (listener) listener(exceeded);
+}
+
+bool VXMPdfModel::applyPendingPageProjection() {
+  if (!_pendingProjection) return false;
+  std::shared_ptr<VXMPdfPageProjection> job = std::move(_pendingProjection);
+  _pendingProjection.reset();
+  vxm_installProjectedScene(job->scene, job->pages);
+  job->scene.reset();
+  vxm_perf_end(job->startTicks, "MATERIALIZE pages", "async publication");
+  vxm_prewarmGlyphTables(job->wanted);
+  if (std::all_of(_projectionWanted.begin(), _projectionWanted.end(),
+                  [&](int32_t p) { return _publishedPages.count(p); }))
+    _projectionWanted.clear();
+  vxm_schedulePageProjection();
+  return true;
+}
+
+bool VXMPdfModel::vxm_cancelPageProjection() {
+  const bool wasAhead = _projectionLazyAhead;
+  ++_projectionEpoch;
+  if (_projectionJob) _projectionJob->wantedFlag = false;
+  if (_pendingProjection) _pendingProjection->wantedFlag = false;
+  _projectionJob.reset();
+  _pendingProjection.reset();
+  _projectionWanted.clear();
+  _projectionScheduled = false;
+  _projectionLazyAhead = false;
+  _projectionFailedEpoch = 0;
+  return wasAhead;
+}
+
+// ---- Installation ---------------------------------------------------------------------
+
+void VXMPdfModel::vxm_installProjectedScene(std::shared_ptr<svgscene::Scene> scene,
+                                            const std::vector<int32_t>& pages) {
+  vxm_captureSceneKeys();
+  _scene = std::move(scene);
+  _publishedPages = std::set<int32_t>(pages.begin(), pages.end());
+  _projectionLazyAhead = false;
+  {
+    VXMPerfScope attach("attach write-back");
+    vxm_attachWriteBack();
+  }
+  ++_materializeEpoch;
+}
+
+void VXMPdfModel::vxm_captureSceneKeys() { vxm_captureSceneKeysExcludingPages({}); }
+
+void VXMPdfModel::vxm_captureSceneKeysExcludingPages(const std::vector<int32_t>& pages) {
+  _prevSceneKeys.clear();
+  if (!_scene) return;
+  std::set<std::string> excluded;
+  for (int32_t p : pages) excluded.insert("p" + std::to_string(p));
+  std::vector<const svgscene::Node*> stack{&_scene->root()};
+  while (!stack.empty()) {
+    const svgscene::Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element()) {
+      if (!excluded.empty() && excluded.count(n->attr("data-pdf-page"))) continue;
+      const std::string& key = n->attr("data-vxm-nid");
+      if (!key.empty()) _prevSceneKeys.emplace(key, n->nid);
+    }
+    for (size_t i = n->children.size(); i-- > 0;) stack.push_back(&n->children[i]);
+  }
+}
+
+void VXMPdfModel::vxm_trimParsedPagesLocked() {
+  const pdfm::TrimStats st = pdfm::Doc::trim_parsed_pages(*_doc, kParsedPagesBudget, kParsedPagesKept);
+  if (st.bytes_freed >= kTrimReliefBytes) malloc_trim(0);
+  _trimSeenParsedPages = uint64_t(pdfm::Doc::parsed_page_count(*_doc));
+  _trimSeenRevision = _contentRevision;
+}
+
+void VXMPdfModel::vxm_prewarmGlyphTables(const std::vector<int32_t>&) {
+  // Glyph tables come with the text layer; nothing to prepare before it.
+}
+
+std::vector<int32_t> VXMPdfModel::residentPages() {
+  if (!_hold || !_lazy) return {};
+  std::lock_guard<std::mutex> lock(_hold->mutex);
+  return _lazy->resident_pages();
+}
+
+int VXMPdfModel::addPageProjectionReadyListener(ProjectionReadyListener listener) {
+  if (!listener) return 0;
+  const int token = _nextReadyListener++;
+  _readyListeners.emplace(token, std::move(listener));
+  return token;
+}
+
+void VXMPdfModel::removePageProjectionReadyListener(int token) { _readyListeners.erase(token); }

@@ -1,0 +1,412 @@
+#include "pdf/project/svg_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "pdf/colour/color_spec.h"
+#include "pdf/project/layout.h"
+
+namespace pdfp {
+
+namespace {
+
+// Fixed text of `value` at precision p into buf (64 bytes); 0 when it does
+// not fit.
+template <class T>
+size_t fixed_text(T value, int p, char* buf, size_t cap)
+{
+    const auto r = std::to_chars(buf, buf + cap - 1, value, std::chars_format::fixed, p);
+    if (r.ec != std::errc())
+        return 0;
+    *r.ptr = 0;
+    return static_cast<size_t>(r.ptr - buf);
+}
+
+void trim_zeros(std::string& s)
+{
+    if (s.find('.') == std::string::npos)
+        return;
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
+}
+
+}  // namespace
+
+std::string fmt_num(double value)
+{
+    if (!std::isfinite(value))
+        return pdfc::format_number(value);
+    // The smallest precision whose "%.*f" text reads back is the number of
+    // decimals of the shortest round-trip text, and at that precision the
+    // correctly rounded text is that shortest text: one conversion finds what
+    // the search over precisions 0 .. 30 would.
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (r.ec != std::errc())
+        return pdfc::format_number(value);
+    const std::string_view text(buf, static_cast<size_t>(r.ptr - buf));
+    const size_t dot = text.find('.');
+    const size_t decimals = dot == std::string_view::npos ? 0 : text.size() - dot - 1;
+    if (decimals > 30 || text.size() > 63)
+        return pdfc::format_number(value);
+    return std::string(text);
+}
+
+void xml_escape_append(std::string& out, std::string_view text)
+{
+    // Runs without a character to escape are copied whole.
+    while (!text.empty()) {
+        const size_t at = text.find_first_of("&<>\"");
+        out.append(text.substr(0, at));
+        if (at == std::string_view::npos)
+            return;
+        switch (text[at]) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += "&quot;";
+        }
+        text.remove_prefix(at + 1);
+    }
+}
+
+void put_attr(std::string& element, std::string_view name, std::string_view value)
+{
+    element += ' ';
+    element += name;
+    element += "=\"";
+    xml_escape_append(element, value);
+    element += '"';
+}
+
+std::string svg_matrix(const pdfc::Matrix& m)
+{
+    std::string s = "matrix(";
+    for (size_t i = 0; i < 6; ++i) {
+        if (i)
+            s += ' ';
+        s += fmt_num(m[i]);
+    }
+    s += ')';
+    return s;
+}
+
+pdfc::Matrix affine_multiply(const pdfc::Matrix& p, const pdfc::Matrix& q)
+{
+    return {p[0] * q[0] + p[2] * q[1],        p[1] * q[0] + p[3] * q[1],
+            p[0] * q[2] + p[2] * q[3],        p[1] * q[2] + p[3] * q[3],
+            p[0] * q[4] + p[2] * q[5] + p[4], p[1] * q[4] + p[3] * q[5] + p[5]};
+}
+
+std::string hex_color(double r, double g, double b)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string s = "#";
+    for (double v : {r, g, b}) {
+        const double c = std::clamp(std::isnan(v) ? 0.0 : v, 0.0, 1.0);
+        const int n = static_cast<int>(std::round(c * 255));
+        s += digits[(n >> 4) & 15];
+        s += digits[n & 15];
+    }
+    return s;
+}
+
+std::string css_blend_mode(std::string_view pdf_name)
+{
+    static const std::pair<std::string_view, std::string_view> table[] = {
+        {"/Multiply", "multiply"},       {"/Screen", "screen"},         {"/Overlay", "overlay"},
+        {"/Darken", "darken"},           {"/Lighten", "lighten"},       {"/ColorDodge", "color-dodge"},
+        {"/ColorBurn", "color-burn"},    {"/HardLight", "hard-light"},  {"/SoftLight", "soft-light"},
+        {"/Difference", "difference"},   {"/Exclusion", "exclusion"},   {"/Hue", "hue"},
+        {"/Saturation", "saturation"},   {"/Color", "color"},           {"/Luminosity", "luminosity"},
+    };
+    for (const auto& [pdf, css] : table)
+        if (pdf == pdf_name)
+            return std::string(css);
+    return {};
+}
+
+void append_operand_number(std::string& out, const pdfc::Operand& operand)
+{
+    const std::string_view t = operand.source();
+    bool plain = !t.empty() && t.size() <= 24 && t.back() != '.';
+    size_t digits = 0, points = 0;
+    for (size_t i = 0; plain && i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.')
+            plain = ++points <= 1;
+        else if (!(c == '-' && i == 0))
+            plain = false;
+    }
+    if (plain && digits > 0) {
+        double back = 0;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), back);
+        if (r.ec == std::errc() && r.ptr == t.data() + t.size() && back == operand.number) {
+            out += t;
+            return;
+        }
+    }
+    out += fmt_num(operand.number);
+}
+
+std::string path_data_from_ops(const pdfc::ContentList& list, int32_t first, int32_t end, bool close_at_end)
+{
+    std::string d;
+    first = std::max(first, 0);
+    end = std::min<int32_t>(end, static_cast<int32_t>(list.ops.size()));
+    if (end > first)
+        d.reserve(static_cast<size_t>(end - first) * 14 + 16);
+    bool open = false;
+    // The operands that wrote the current point.
+    const pdfc::Operand* cx = nullptr;
+    const pdfc::Operand* cy = nullptr;
+    auto command = [&](const char* c) {
+        if (!d.empty())
+            d += ' ';
+        d += c;
+    };
+    auto num = [&](const pdfc::Operand& o) {
+        d += ' ';
+        append_operand_number(d, o);
+    };
+    for (int32_t i = first; i < end; ++i) {
+        const pdfc::Op& op = list.ops[static_cast<size_t>(i)];
+        size_t need = 0;
+        switch (op.code) {
+        case pdfc::op::m:
+        case pdfc::op::l:
+            need = 2;
+            break;
+        case pdfc::op::c:
+            need = 6;
+            break;
+        case pdfc::op::v:
+        case pdfc::op::y:
+        case pdfc::op::re:
+            need = 4;
+            break;
+        case pdfc::op::h:
+            if (open) {
+                command("Z");
+                open = false;
+            }
+            continue;
+        default:
+            continue;
+        }
+        if (op.operands.size() < need)
+            continue;
+        const pdfc::Operand* a = op.operands.data() + (op.operands.size() - need);
+        bool numbers = true;
+        for (size_t k = 0; k < need; ++k)
+            numbers = numbers && a[k].is_number();
+        if (!numbers)
+            continue;
+        switch (op.code) {
+        case pdfc::op::m:
+            command("M");
+            num(a[0]);
+            num(a[1]);
+            open = true;
+            cx = &a[0], cy = &a[1];
+            break;
+        case pdfc::op::l:
+            command("L");
+            num(a[0]);
+            num(a[1]);
+            cx = &a[0], cy = &a[1];
+            break;
+        case pdfc::op::c:
+            command("C");
+            for (size_t k = 0; k < 6; ++k)
+                num(a[k]);
+            cx = &a[4], cy = &a[5];
+            break;
+        case pdfc::op::v:
+            command("C");
+            if (cx && cy) {
+                num(*cx);
+                num(*cy);
+            } else {
+                d += " 0 0";
+            }
+            for (size_t k = 0; k < 4; ++k)
+                num(a[k]);
+            cx = &a[2], cy = &a[3];
+            break;
+        case pdfc::op::y:
+            command("C");
+            num(a[0]);
+            num(a[1]);
+            num(a[2]);
+            num(a[3]);
+            num(a[2]);
+            num(a[3]);
+            cx = &a[2], cy = &a[3];
+            break;
+        case pdfc::op::re: {
+            const std::string x1 = fmt_num(a[0].number + a[2].number);
+            const std::string y1 = fmt_num(a[1].number + a[3].number);
+            command("M");
+            num(a[0]);
+            num(a[1]);
+            d += " L " + x1;
+            num(a[1]);
+            d += " L " + x1 + " " + y1 + " L";
+            num(a[0]);
+            d += " " + y1 + " Z";
+            open = false;
+            cx = &a[0], cy = &a[1];
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (open && close_at_end)
+        command("Z");
+    return d;
+}
+
+void append_outline_number(std::string& out, float value)
+{
+    if (!std::isfinite(value)) {
+        out += '0';
+        return;
+    }
+    // The first of the precisions 2, 4, 6, 9 that reads back is the first not
+    // below the shortest round-trip text's decimals (9 past them all).
+    char buf[96];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    size_t decimals = 9;
+    if (r.ec == std::errc()) {
+        const std::string_view shortest(buf, static_cast<size_t>(r.ptr - buf));
+        const size_t dot = shortest.find('.');
+        decimals = dot == std::string_view::npos ? 0 : shortest.size() - dot - 1;
+    }
+    int precision = 9;
+    for (int p : {2, 4, 6})
+        if (decimals <= static_cast<size_t>(p)) {
+            precision = p;
+            break;
+        }
+    size_t len = fixed_text(value, precision, buf, sizeof buf);
+    // Trailing zeros and a bare point go (every text here has a point).
+    while (len > 0 && buf[len - 1] == '0')
+        --len;
+    if (len > 0 && buf[len - 1] == '.')
+        --len;
+    if (len == 2 && buf[0] == '-' && buf[1] == '0')
+        out += '0';
+    else
+        out.append(buf, len);
+}
+
+void append_outline_cubic(std::string& out, const float v[6])
+{
+    if (!out.empty())
+        out += ' ';
+    out += 'C';
+    for (int i = 0; i < 6; ++i) {
+        out += ' ';
+        append_outline_number(out, v[i]);
+    }
+}
+
+namespace {
+
+std::string paint_term(const pdfc::ColorState& paint)
+{
+    if (paint.space == pdfc::CsSpace::Pattern)
+        return "Pattern(" + paint.pattern_name + ")";
+    std::string t = pdfi::cs_space_name(paint.space);
+    t += '(';
+    for (size_t i = 0; i < paint.components.size(); ++i) {
+        if (i)
+            t += ',';
+        t += fmt_num(paint.components[i]);
+    }
+    t += ')';
+    if (!paint.space_name.empty())
+        t += "@" + paint.space_name;
+    return t;
+}
+
+}  // namespace
+
+std::string paint_key(const pdfc::CObj& object, bool fill_used, bool stroke_used)
+{
+    const pdfc::GStateSnapshot& st = object.state;
+    std::string k = "f=" + (fill_used ? paint_term(st.fill) : std::string("none"));
+    k += " s=" + (stroke_used ? paint_term(st.stroke) : std::string("none"));
+    k += " af=" + fmt_num(st.fill_alpha);
+    k += " as=" + fmt_num(st.stroke_alpha);
+    k += " bm=" + st.blend_mode;
+    if (!st.ext_gstate.empty())
+        k += " gs=" + st.ext_gstate;
+    return k;
+}
+
+void write_color_space_attrs(std::string& element, const pdfc::ColorState& paint, bool used,
+                             std::string_view space_name, std::string_view components_name,
+                             std::string_view resource_name)
+{
+    if (!used || paint.space == pdfc::CsSpace::DeviceGray || paint.space == pdfc::CsSpace::DeviceRGB)
+        return;
+    put_attr(element, space_name, pdfi::cs_space_name(paint.space));
+    std::string comps;
+    for (size_t i = 0; i < paint.components.size(); ++i) {
+        if (i)
+            comps += ' ';
+        comps += fmt_num(paint.components[i]);
+    }
+    put_attr(element, components_name, comps);
+    if (!paint.space_name.empty())
+        put_attr(element, resource_name, paint.space_name);
+}
+
+void wrap_svg(const std::vector<PageBand>& layout, std::string_view definitions, std::string_view pages,
+              std::string& out)
+{
+    out.clear();
+    out.reserve(definitions.size() + pages.size() + 512);
+    std::string width = "1", height = "1", view_box = "0 0 1 1";
+    if (!layout.empty()) {
+        double x0 = layout[0].cell.x, y0 = layout[0].cell.y;
+        double x1 = layout[0].cell.right(), y1 = layout[0].cell.bottom();
+        for (const PageBand& b : layout) {
+            x0 = std::min(x0, b.cell.x);
+            y0 = std::min(y0, b.cell.y);
+            x1 = std::max(x1, b.cell.right());
+            y1 = std::max(y1, b.cell.bottom());
+        }
+        width = fmt_num(x1 - x0);
+        height = fmt_num(y1 - y0);
+        view_box = fmt_num(x0) + " " + fmt_num(y0) + " " + width + " " + height;
+    }
+    out += "<svg";
+    put_attr(out, "xmlns", kSvgNamespace);
+    put_attr(out, "xmlns:se", kSeNamespace);
+    put_attr(out, "width", width);
+    put_attr(out, "height", height);
+    put_attr(out, "viewBox", view_box);
+    out += ">\n<defs id=\"vxm_pdf_defs\">\n";
+    out += definitions;
+    out += "</defs>\n";
+    out += pages;
+    out += "</svg>\n";
+}
+
+}  // namespace pdfp

@@ -1,0 +1,99 @@
+// The canvas bound to a real PDF model: what it shows of a projected page is
+// what the page renderer draws of it, baked pictures included.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+
+#include "canvas/pixel_diff.h"
+#include "canvas/view/skia_view.h"
+#include "canvas/view/view_test_support.h"
+#include "gfx/surface.h"
+#include "models/pdf/pdf_model.h"
+#include "pdf/core/doc.h"
+#include "pdf/project/fixture_page.h"
+#include "pdf/render/render.h"
+#include "platform/core/main_queue.h"
+#include "scene/core/scene.h"
+
+namespace {
+
+// The chrome the document controller hands the canvas, from the model's list.
+std::vector<VXMPageChromeInput> chrome_of(VXMPdfModel& model)
+{
+    std::vector<VXMPageChromeInput> out;
+    for (const VXMPdfPageChromeEntry& e : *model.pageChromeList()) {
+        VXMPageChromeInput in;
+        in.x = e.x, in.y = e.y, in.w = e.w, in.h = e.h;
+        in.columnsX = e.columnsX;
+        in.spreadIndex = e.spreadIndex;
+        in.pageSelf = e.pageSelf;
+        in.pageName = e.pageName;
+        in.spreadX = e.spreadX, in.spreadY = e.spreadY, in.spreadW = e.spreadW, in.spreadH = e.spreadH;
+        out.push_back(in);
+    }
+    return out;
+}
+
+// The page renderer's picture of the laid-out pages under the view's camera.
+std::unique_ptr<gfx::Surface> reference(VXMSkiaView& view, VXMPdfModel& model)
+{
+    const int w = int(view.camera().drawableW), h = int(view.camera().drawableH);
+    auto s = gfx::Surface::MakeRaster(w, h);
+    gfx::Canvas* c = s->getCanvas();
+    c->clear(0xFFF0F0F0);
+    c->concat(view.cameraMatrix());
+    model.vxm_withDoc([&](pdfm::Doc& doc) {
+        for (size_t i = 0; i < model.bands().size(); ++i) {
+            const pdfp::PageBand& b = model.bands()[i];
+            c->save();
+            c->translate(b.page.x, b.page.y);
+            c->drawRect(gfx::Rect::WH(b.page.width, b.page.height), gfx::Paint(0xFFFFFFFF));
+            pdfi::RenderOptions options;
+            options.draw_annotations = true;
+            pdfi::render_page(doc, int(i), c, options);
+            c->restore();
+        }
+    });
+    return s;
+}
+
+}  // namespace
+
+TEST(PdfModelView, ShowsTheProjectedPageAsTheRendererDrawsIt)
+{
+    vxmTestApp();
+    VXMPdfModelError error;
+    std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(projtest::fixture_three_pages_pdf(), &error);
+    ASSERT_TRUE(model) << error.debugDescription;
+    auto view = std::make_unique<VXMSkiaView>();
+    vxmShowProxied(*view, model, 640, 420);
+    view->setPageChrome(chrome_of(*model));
+    vxmDrainMainQueue();
+    // Page 1 fills the view at 2 pixels per point (baked pictures are made at
+    // powers of two: at this zoom they land pixel for pixel).
+    // Centred on the page (the camera's page rect is its spread), with the
+    // translation on a whole pixel.
+    const VXMCamera& cam = view->camera();
+    const double s = 2 * cam.backingScale;
+    const gfx::Point centre = cam.pageCentre();
+    const double tx = cam.drawableW / 2 - s * centre.x, ty = cam.drawableH / 2 - s * centre.y;
+    view->setZoom(s / cam.fitPixelsPerUnit(),
+                  {(std::round(tx) - tx) / cam.backingScale, (std::round(ty) - ty) / cam.backingScale});
+    ASSERT_DOUBLE_EQ(view->cameraMatrix().a, 2 * cam.backingScale);
+    const pdfp::PageBand& first = model->bands()[0];
+    ASSERT_TRUE(model->ensurePagesProjectedInWorldX(first.page.x, first.page.y, first.page.width, first.page.height,
+                                                    true));
+    vxmSettleAndRender(*view);
+    ASSERT_EQ(view->scene(), model->masterScene().get());
+    auto ref = reference(*view, *model);
+    const VXMPixelDiff d = vxmShownVersus(*view, ref.get());
+    EXPECT_TRUE(d.acceptable()) << d.describe();
+    if (getenv("VXM_DUMP")) {
+        view->grab().toImage().save("/tmp/shown.png");
+        QImage r(reinterpret_cast<const uchar*>(ref->pixels()), ref->width(), ref->height(), QImage::Format_ARGB32_Premultiplied);
+        r.save("/tmp/ref.png");
+    }
+    view.reset();
+    vxmDrainMainQueue();
+}
