@@ -1,6 +1,7 @@
 // VXMPdfModel: opening, release, step completion, the history read snapshot
 // and the document's bytes.
 #include "models/pdf/pdf_model.h"
+#include "scene/paint/paint_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -357,22 +358,6 @@ std::string VXMPdfModel::assembleDataWithError(std::string* error) {
 
 void VXMPdfModel::append_json_string(const std::string& text, std::string& out) {
   out += '"';
-  for (unsigned char c : text) {
-    switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += char(c);
-        }
-    }
-  }
+  out += svgscene::json_escape(text);
   out += '"';
 }

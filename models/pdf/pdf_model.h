@@ -234,7 +234,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   size_t pageRasterCount();
   size_t objectRasterCount();
 
-  // JSON string value with the model's one escaping rule.
+  // JSON string value, escaped as the scene's JSON texts are (a byte that is not
+  // valid UTF-8 becomes U+FFFD, so the text always decodes).
   static void append_json_string(const std::string& text, std::string& out);
 
  private:

@@ -21,7 +21,11 @@ const std::unordered_set<std::string_view>& supported_properties() {
       "clip-rule",      "font-family",    "font-size",        "font-weight",
       "font-style",     "letter-spacing", "text-anchor",      "baseline-shift",
       "font-variation-settings", "font-stretch", "mix-blend-mode", "stop-color",
-      "stop-opacity",   "display",        "visibility"};
+      "stop-opacity",   "display",        "visibility",
+      // Effects and markers, which editors write in their style sheets as
+      // often as paints (a clip path or a blur on a class).
+      "filter",         "clip-path",      "mask",             "marker",
+      "marker-start",   "marker-mid",     "marker-end",       "color"};
   return props;
 }
 
@@ -509,6 +513,12 @@ std::vector<std::pair<std::string, std::string>> parse_declaration_block(std::st
     for (char& c : prop)
       if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     if (prop.empty() || value.empty() || !props.count(prop)) continue;
+    // The marker shorthand has no attribute of its own: it sets the three
+    // marker properties.
+    if (prop == "marker") {
+      for (const char* longhand : {"marker-start", "marker-mid", "marker-end"}) out.emplace_back(longhand, value);
+      continue;
+    }
     out.emplace_back(std::move(prop), std::string(value));
   }
   return out;

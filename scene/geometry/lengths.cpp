@@ -43,6 +43,10 @@ bool read_length(std::string_view text, LengthAxis axis, const LengthBasis& b, d
   if (n < e - i) return false;  // longer than any length
   const double vw = b.viewportWidth, vh = b.viewportHeight, em = b.fontSize;
   const bool viewport = vw > 0 && vh > 0;
+  // Viewport units are of the outermost viewport.
+  const bool rootKnown = b.rootWidth > 0 && b.rootHeight > 0;
+  const double rw = rootKnown ? b.rootWidth : vw, rh = rootKnown ? b.rootHeight : vh;
+  const bool units = rootKnown || viewport;
   auto percentOf = [&](double p) {
     if (!viewport) return p;  // nothing to take it of: the bare number
     double base = axis == LengthAxis::X ? vw : axis == LengthAxis::Y ? vh : std::sqrt((vw * vw + vh * vh) / 2);
@@ -59,11 +63,11 @@ bool read_length(std::string_view text, LengthAxis axis, const LengthBasis& b, d
   else if (unit_is(unit, "q")) r = v * 96 / 25.4 / 4;
   else if (unit_is(unit, "em") || unit_is(unit, "ic") || unit_is(unit, "lh")) r = v * em;
   else if (unit_is(unit, "ex") || unit_is(unit, "ch")) r = v * em / 2;
-  else if (unit_is(unit, "rem") || unit_is(unit, "rlh")) r = v * 16;
-  else if (unit_is(unit, "vw") || unit_is(unit, "vi")) r = viewport ? v / 100 * vw : v;
-  else if (unit_is(unit, "vh") || unit_is(unit, "vb")) r = viewport ? v / 100 * vh : v;
-  else if (unit_is(unit, "vmin")) r = viewport ? v / 100 * std::min(vw, vh) : v;
-  else if (unit_is(unit, "vmax")) r = viewport ? v / 100 * std::max(vw, vh) : v;
+  else if (unit_is(unit, "rem") || unit_is(unit, "rlh")) r = v * b.rootFontSize;
+  else if (unit_is(unit, "vw") || unit_is(unit, "vi")) r = units ? v / 100 * rw : v;
+  else if (unit_is(unit, "vh") || unit_is(unit, "vb")) r = units ? v / 100 * rh : v;
+  else if (unit_is(unit, "vmin")) r = units ? v / 100 * std::min(rw, rh) : v;
+  else if (unit_is(unit, "vmax")) r = units ? v / 100 * std::max(rw, rh) : v;
   else return false;
   out = r;
   return true;

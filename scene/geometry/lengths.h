@@ -8,12 +8,15 @@
 
 namespace svgscene {
 
-// What relative lengths refer to: the viewport (for percentages and viewport
-// units; unknown when its size is not positive, and then a percentage reads
-// as its bare number) and the element's font size.
+// What relative lengths refer to: the viewport (for percentages; unknown when
+// its size is not positive, and then a percentage reads as its bare number),
+// the element's font size (em, ex, ch), the root element's font size (rem)
+// and the outermost viewport (vw, vh, vmin, vmax; the viewport when unknown).
 struct LengthBasis {
   double viewportWidth = 0, viewportHeight = 0;
   double fontSize = 16;
+  double rootFontSize = 16;
+  double rootWidth = 0, rootHeight = 0;
 };
 
 // The axis a percentage is taken of: width, height, or the normalised
@@ -22,7 +25,8 @@ enum class LengthAxis { X, Y, Diagonal };
 
 // Reads a number with an optional unit (px, pt, pc, mm, cm, in, q, em, ex,
 // rem, ch, ic, lh, rlh, vw, vh, vi, vb, vmin, vmax, %), case-insensitive,
-// blanks around it allowed. False (out untouched) when the text holds no
+// blanks around it allowed. ex and ch are half an em (the measure CSS allows
+// where glyphs are not at hand), rem the root's em. False (out untouched) when the text holds no
 // number or ends in anything else.
 bool read_length(std::string_view text, LengthAxis axis, const LengthBasis& basis, double& out);
 

@@ -24,6 +24,15 @@ namespace svgscene {
 using IdMap = std::unordered_map<std::string, const Node*>;
 using WorldBoundsCache = std::unordered_map<uint64_t, SubtreeBounds>;
 
+// What an element draws, in its own user space, as drawing_bounds answers
+// it; valid false when it cannot be bounded.
+struct LayerBounds {
+  Rect box;
+  bool valid = false;
+};
+// Per draw, by nid × 2 + (with the element's own filter).
+using LayerBoundsCache = std::unordered_map<uint64_t, LayerBounds>;
+
 // A mask being applied: opened by begin_mask, drawn and closed by end_mask.
 struct MaskScope {
   const Node* mask = nullptr;
@@ -56,6 +65,10 @@ struct Ctx {
   const std::string* baseDir = nullptr;
   PlacedGraphicProvider* placedGraphics = nullptr;
   double viewportWidth = 0, viewportHeight = 0;
+  // The outermost viewport and the root element's font size (viewport units
+  // and rem).
+  double rootViewportWidth = 0, rootViewportHeight = 0;
+  double rootFontSize = Style{}.fontSize;
   bool pdfOutput = false, wireframe = false;
   double wireframeWidth = 1, strokeUnit = 1;
   double textStrokeScale = 1;
@@ -80,6 +93,13 @@ struct Ctx {
   LocalBoundsCache* localBoundsCache = nullptr;
   TextCache* textCache = nullptr;
   WorldBoundsCache* worldBoundsCache = nullptr;
+  LayerBoundsCache* layerBoundsCache = nullptr;
+  // Per draw: the "use" elements an instance of an element holds.
+  std::unordered_map<const Node*, std::unordered_set<const Node*>>* usesHeld = nullptr;
+  // Per draw: the "color" a gradient hands its stops.
+  std::unordered_map<const Node*, uint32_t>* inheritedColors = nullptr;
+  // Per draw: the clip rule and visibility a clip path hands its children.
+  std::unordered_map<const Node*, std::pair<bool, bool>>* clipPropsCache = nullptr;
   bool cullEnabled = true;
   const Node* root = nullptr;
 
@@ -131,6 +151,8 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& parent
 // Shapes and markers.
 void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world);
 bool is_non_scaling_stroke(const Node& el);
+// Shapes that draw markers at their vertices.
+bool takes_markers(const Node& el);
 Rect transform_rect(const Rect& box, const Mat3& m);
 struct MarkerVertex {
   double x = 0, y = 0;
@@ -144,15 +166,38 @@ void draw_markers(Ctx& ctx, const Node& el, const Style& style, const PathData& 
 bool is_display_none(const Node& el);
 bool is_guides_layer(const Node& el);
 bool has_unbounded_effects(const Node& el);
-double stroke_outset(const Ctx& ctx, const Node& el, const Mat3& world);
+// The stroke an element paints, as far as its reach goes: from its style
+// declarations and attributes over what it inherits.
+struct StrokeReach {
+  bool stroked = false;
+  double width = 1;
+  double miterLimit = 4;
+};
+StrokeReach stroke_reach(const Node& el, const StrokeReach& inherited);
+StrokeReach stroke_reach(const Style& style);
+double stroke_outset(const Ctx& ctx, const Node& el, const Mat3& world, const StrokeReach& inherited = {});
 // How far the transform stretches a unit length at most.
 double largest_stretch(const Mat3& m);
-SubtreeBounds world_bounds(Ctx& ctx, const Node& el, const Mat3& world);
+// The world box of what the element's subtree draws, for culling; inherited:
+// the stroke of the element's parent.
+SubtreeBounds world_bounds(Ctx& ctx, const Node& el, const Mat3& world, const StrokeReach& inherited = {});
 
 // Conditional processing: false when the element's "systemLanguage" or
 // "requiredExtensions" keeps it from being drawn; the child a "switch" draws.
 bool passes_conditions(const Node& el);
 const Node* switch_choice(const Node& sw);
+
+// Layer bounds: what an element draws (with or without the region of its
+// own filter; markers, text, non-scaling strokes, filter functions and
+// pictures of unknown size cannot be bounded), and what a container's
+// children draw, in the element's own user space; false when unknown. A
+// layer bounded so holds every pixel the element can touch.
+bool drawing_bounds(Ctx& ctx, const Node& el, const Style& parent, bool withFilter, Rect& out);
+bool content_bounds(Ctx& ctx, const Node& el, const Style& style, Rect& out);
+// The same for a shape whose style is resolved.
+bool shape_drawing_bounds(Ctx& ctx, const Node& el, const Style& style, bool withFilter, Rect& out);
+// The bounds a layer takes from such a box (an empty box: an empty layer).
+gfx::Rect layer_rect(const Rect& box);
 
 // Groups and compositing.
 double element_opacity(const Node& el);
@@ -203,9 +248,15 @@ struct ViewportScope {
 void instance_size(const Ctx& ctx, const Node& use, const Node& ref, double& w, double& h);
 
 // Use instances, clipping, gradients.
+// The instance of the use (of ref) would hold the use itself.
+bool use_is_recursive(const Ctx& ctx, const Node& use, const Node& ref);
 void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& world, int depth);
 void applyClip(Ctx& ctx, const Node& clipPath, const Rect& bbox);
-// Resolves an element's "clip-path" attribute to a "clipPath" element.
+// An effect property that the resolved style does not carry ("filter",
+// "clip-path", "mask", ...): the element's style declaration, else its
+// attribute; trimmed, and empty when absent or "none".
+std::string effect_property(const Node& el, std::string_view name);
+// Resolves an element's "clip-path" property to a "clipPath" element.
 const Node* clip_path_of(const Ctx& ctx, const Node& el);
 gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& grad, const Rect& bbox, double multiplier);
 // Images and placed graphics.

@@ -262,23 +262,27 @@ gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double vw
   return build_filter_over(filter, bbox, vw, vh, unsupported, nullptr);
 }
 
-gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported,
-                                      gfx::ImageFilterRef input) {
-  FilterBuild b;
-  b.filter = &filter;
-  b.primitiveBox = lower_ascii(trim(filter.attr("primitiveUnits"))) == "objectboundingbox";
+gfx::Rect filter_region(const Node& filter, const Rect& bbox, double vw, double vh) {
   bool bboxUnits = lower_ascii(trim(filter.attr("filterUnits"))) != "userspaceonuse";
-  b.bbox = bbox;
-  b.viewportWidth = vw;
-  b.viewportHeight = vh;
   LengthAttr x = length_attr(filter, "x"), y = length_attr(filter, "y"), w = length_attr(filter, "width"),
              h = length_attr(filter, "height");
   if (!x.given) x = {true, -10, true};
   if (!y.given) y = {true, -10, true};
   if (!w.given) w = {true, 120, true};
   if (!h.given) h = {true, 120, true};
-  b.region = units_rect(x.value, x.percent, y.value, y.percent, w.value, w.percent, h.value, h.percent, vw, vh,
-                        bboxUnits, bbox);
+  return units_rect(x.value, x.percent, y.value, y.percent, w.value, w.percent, h.value, h.percent, vw, vh, bboxUnits,
+                    bbox);
+}
+
+gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported,
+                                      gfx::ImageFilterRef input) {
+  FilterBuild b;
+  b.filter = &filter;
+  b.primitiveBox = lower_ascii(trim(filter.attr("primitiveUnits"))) == "objectboundingbox";
+  b.bbox = bbox;
+  b.viewportWidth = vw;
+  b.viewportHeight = vh;
+  b.region = filter_region(filter, bbox, vw, vh);
   CustomEffect effect = read_custom_effect(filter, unsupported);
   // The filter region clips what the primitives read of the element and
   // what the filter draws.
@@ -328,8 +332,8 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
 
 bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {
   if (ctx.quality == 0) return false;
-  std::string f = trim(el.attr("filter"));
-  if (f.empty() || lower_ascii(f) == "none") return false;
+  std::string f = effect_property(el, "filter");
+  if (f.empty()) return false;
   gfx::ImageFilterRef filter;
   bool unsupported = false;
   if (is_single_reference(f)) {

@@ -98,6 +98,10 @@ std::vector<uint8_t> transfer_table(const Node& func);
 gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double viewportWidth, double viewportHeight,
                                  bool& unsupported);
 
+// The filter region of a "filter" element for an element whose object
+// bounding box is bbox, in that element's user space (32-bit float values).
+gfx::Rect filter_region(const Node& filter, const Rect& bbox, double viewportWidth, double viewportHeight);
+
 // The same over a given input in place of the filtered element (for filter
 // references inside a list of filter functions).
 gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double viewportWidth,

@@ -9,8 +9,8 @@
 namespace svgscene {
 
 int begin_mask(Ctx& ctx, const Node& el, const Rect& bbox) {
-  std::string v = trim(el.attr("mask"));
-  if (v.empty() || lower_ascii(v) == "none") return 0;
+  std::string v = effect_property(el, "mask");
+  if (v.empty()) return 0;
   const Node* m = lookup_id(ctx, parse_paint(v).ref);
   if (!m || lower_ascii(local_name(m->name)) != "mask") {
     ctx.result->add_unsupported("mask-unresolved");

@@ -86,7 +86,8 @@ void subtree_shape_bounds(const Node& el, const Mat3& m, Rect& box, const Length
 }
 
 LengthBasis length_basis(const Ctx& ctx, double fontSize) {
-  return LengthBasis{ctx.viewportWidth, ctx.viewportHeight, fontSize};
+  return LengthBasis{ctx.viewportWidth, ctx.viewportHeight, fontSize, ctx.rootFontSize, ctx.rootViewportWidth,
+                     ctx.rootViewportHeight};
 }
 
 Rect transform_rect(const Rect& r, const Mat3& m) {
@@ -163,21 +164,31 @@ double largest_stretch(const Mat3& m) {
   return std::sqrt(std::max(0.0, (q + std::sqrt(std::max(0.0, q * q - 4 * det * det))) / 2));
 }
 
-double stroke_outset(const Ctx& ctx, const Node& el, const Mat3& m) {
-  std::string s = lower_ascii(trim(el.attr("stroke")));
-  if (s.empty() || s == "none") return 0;
-  double w = el.attr_num("stroke-width", 1);
+StrokeReach stroke_reach(const Node& el, const StrokeReach& inherited) {
+  StrokeReach r = inherited;
+  if (auto v = style_property(el, "stroke")) r.stroked = lower_ascii(trim(*v)) != "none";
+  if (auto v = style_property(el, "stroke-width")) r.width = parse_number_or(*v, r.width);
+  if (auto v = style_property(el, "stroke-miterlimit")) r.miterLimit = parse_number_or(*v, r.miterLimit);
+  return r;
+}
+
+StrokeReach stroke_reach(const Style& s) { return StrokeReach{!s.strokeNone, s.strokeWidth, s.miterLimit}; }
+
+double stroke_outset(const Ctx& ctx, const Node& el, const Mat3& m, const StrokeReach& inherited) {
+  const StrokeReach r = stroke_reach(el, inherited);
+  if (!r.stroked) return 0;
+  double w = r.width;
   if (!(w > 0)) return 0;
-  double mult = std::max(vxm_stroke_align_factor(el), std::max(el.attr_num("stroke-miterlimit", 4), 1.0) * 0.5);
+  double mult = std::max(vxm_stroke_align_factor(el), std::max(r.miterLimit, 1.0) * 0.5);
   double out = largest_stretch(m) * w * mult;
-  if (lower_ascii(trim(el.attr("vector-effect"))) == "non-scaling-stroke")
+  if (is_non_scaling_stroke(el))
     out = std::max(out, w * mult * std::max(ctx.strokeUnit, 0.0));
   return out;
 }
 
 namespace {
 
-SubtreeBounds world_bounds_rec(Ctx& ctx, const Node& n, const Mat3& m, int depth) {
+SubtreeBounds world_bounds_rec(Ctx& ctx, const Node& n, const Mat3& m, int depth, const StrokeReach& inherited) {
   if (ctx.worldBoundsCache && n.nid != 0) {
     auto it = ctx.worldBoundsCache->find(n.nid);
     if (it != ctx.worldBoundsCache->end()) return it->second;
@@ -234,7 +245,7 @@ SubtreeBounds world_bounds_rec(Ctx& ctx, const Node& n, const Mat3& m, int depth
   }
   if (own.has && !own.box.empty()) {
     Rect b = transform_rect(own.box, m);
-    double o = stroke_outset(ctx, n, m);
+    double o = stroke_outset(ctx, n, m, inherited);
     if (o > 0) {
       b.xmin -= o;
       b.ymin -= o;
@@ -245,7 +256,8 @@ SubtreeBounds world_bounds_rec(Ctx& ctx, const Node& n, const Mat3& m, int depth
   }
   for (const Node& c : n.children) {
     if (!c.is_element()) continue;
-    SubtreeBounds cb = world_bounds_rec(ctx, c, affine_multiply(m, node_transform(c)), depth + 1);
+    SubtreeBounds cb =
+        world_bounds_rec(ctx, c, affine_multiply(m, node_transform(c)), depth + 1, stroke_reach(n, inherited));
     if (!cb.valid) {
       r.valid = false;
       break;
@@ -331,8 +343,8 @@ struct DrawnTracker {
 
 }  // namespace
 
-SubtreeBounds world_bounds(Ctx& ctx, const Node& el, const Mat3& world) {
-  return world_bounds_rec(ctx, el, world, ctx.treeDepth);
+SubtreeBounds world_bounds(Ctx& ctx, const Node& el, const Mat3& world, const StrokeReach& inherited) {
+  return world_bounds_rec(ctx, el, world, ctx.treeDepth, inherited);
 }
 
 // ---- per-element dispatch ----------------------------------------------------------
@@ -347,7 +359,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
   Mat3 W = affine_multiply(P, own);
   // 1. Culling.
   if (ctx.cullRect && ctx.cullEnabled) {
-    SubtreeBounds b = world_bounds(ctx, el, W);
+    SubtreeBounds b = world_bounds(ctx, el, W, stroke_reach(parent));
     if (b.valid && (b.box.empty() || ctx.cullRect->empty() || !rects_intersect(b.box, *ctx.cullRect))) {
       ++ctx.result->culled;
       if (ctx.drawnFlags && el.nid != 0)
@@ -410,7 +422,13 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
     if (blend_mode_of(el, mode)) {
       gfx::Paint p;
       p.setBlendMode(mode);
-      cv.saveLayer(nullptr, &p);
+      // Bounded to what the element draws, unless the mode changes what
+      // lies outside it too.
+      Rect b;
+      gfx::Rect bounds;
+      const bool bounded = gfx::transparentSourceLeavesDst(mode) && drawing_bounds(ctx, el, parent, true, b);
+      if (bounded) bounds = layer_rect(b);
+      cv.saveLayer(bounded ? &bounds : nullptr, &p);
     }
   }
   switch (el.tag) {
@@ -545,22 +563,23 @@ bool blend_mode_of(const Node& el, gfx::BlendMode& mode) {
   return true;
 }
 
+std::string effect_property(const Node& el, std::string_view name) {
+  std::optional<std::string> v = style_property(el, name);
+  if (!v) return {};
+  std::string t = trim(*v);
+  if (lower_ascii(t) == "none") t.clear();
+  return t;
+}
+
 const Node* clip_path_of(const Ctx& ctx, const Node& el) {
-  const Attr* a = el.find_attr("clip-path");
-  if (!a) return nullptr;
-  std::string v = lower_ascii(trim(a->value));
-  if (v.empty() || v == "none") return nullptr;
-  const Node* c = lookup_id(ctx, parse_paint(a->value).ref);
+  std::string v = effect_property(el, "clip-path");
+  if (v.empty()) return nullptr;
+  const Node* c = lookup_id(ctx, parse_paint(v).ref);
   return c && c->tag == kTagClipPath ? c : nullptr;
 }
 
 namespace {
-bool attr_set_not_none(const Node& el, std::string_view name) {
-  const Attr* a = el.find_attr(name);
-  if (!a) return false;
-  std::string v = lower_ascii(trim(a->value));
-  return !v.empty() && v != "none";
-}
+bool attr_set_not_none(const Node& el, std::string_view name) { return !effect_property(el, name).empty(); }
 }  // namespace
 
 void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world, int depth) {
@@ -580,14 +599,6 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
     ++ctx.result->clipsApplied;
   }
   double o = ctx.knockoutPass ? 1 : element_opacity(el);
-  bool opacityLayer = false;
-  if (!ctx.wireframe && o < 1) {
-    cv.saveLayerAlphaf(nullptr, std::lround(o * 255) / 255.0);
-    ++ctx.result->layersSaved;
-    opacityLayer = true;
-  }
-  int maskLayers = 0;
-  if (!ctx.wireframe && attr_set_not_none(el, "mask")) maskLayers = begin_mask(ctx, el, box);
   int elementChildren = 0;
   for (const Node& c : el.children)
     if (c.is_element()) ++elementChildren;
@@ -595,11 +606,26 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
   if (elementChildren >= 2 && !ctx.wireframe && !ctx.pdfOutput && !ctx.knockoutPass) {
     std::string k = lower_ascii(trim(el.attr("data-vxm-knockout")));
     if (k.empty()) k = lower_ascii(trim(el.attr("data-knockout")));
-    if (k == "1" || k == "on" || k == "true") {
-      knockout = true;
-      cv.saveLayer(nullptr, nullptr);
-      ++ctx.result->layersSaved;
-    }
+    knockout = k == "1" || k == "on" || k == "true";
+  }
+  // The group's layers hold only what its children draw.
+  const bool opacityLayer = !ctx.wireframe && o < 1;
+  Rect contentBox;
+  gfx::Rect layerBounds;
+  const gfx::Rect* bounds = nullptr;
+  if ((opacityLayer || knockout) && content_bounds(ctx, el, style, contentBox)) {
+    layerBounds = layer_rect(contentBox);
+    bounds = &layerBounds;
+  }
+  if (opacityLayer) {
+    cv.saveLayerAlphaf(bounds, std::lround(o * 255) / 255.0);
+    ++ctx.result->layersSaved;
+  }
+  int maskLayers = 0;
+  if (!ctx.wireframe && attr_set_not_none(el, "mask")) maskLayers = begin_mask(ctx, el, box);
+  if (knockout) {
+    cv.saveLayer(bounds, nullptr);
+    ++ctx.result->layersSaved;
   }
   // A switch draws only its first child whose conditions hold.
   const Node* only = el.tag == kTagOther && lower_ascii(local_name(el.name)) == "switch" ? switch_choice(el) : nullptr;
@@ -612,14 +638,14 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
     }
     gfx::Paint erase;
     erase.setBlendMode(gfx::BlendMode::DstOut);
-    cv.saveLayer(nullptr, &erase);
+    cv.saveLayer(bounds, &erase);
     ctx.knockoutPass = true;
     draw_node(ctx, c, style, world, depth);
     ctx.knockoutPass = false;
     cv.restore();
     gfx::Paint add;
     add.setBlendMode(gfx::BlendMode::Plus);
-    cv.saveLayer(nullptr, &add);
+    cv.saveLayer(bounds, &add);
     draw_node(ctx, c, style, world, depth);
     cv.restore();
     ctx.result->layersSaved += 2;
@@ -707,6 +733,40 @@ void instance_size(const Ctx& ctx, const Node& use, const Node& ref, double& w, 
   h = pick("height", LengthAxis::Y, ctx.viewportHeight);
 }
 
+namespace {
+
+// The "use" elements an instance of ref holds: those in its subtree and,
+// following every "use" into what it refers to, in theirs; each element
+// visited once.
+std::unordered_set<const Node*> uses_held(const Ctx& ctx, const Node& ref) {
+  std::unordered_set<const Node*> uses, seen;
+  std::vector<const Node*> stack{&ref};
+  int64_t budget = kMaxUseInstances;
+  while (!stack.empty() && --budget > 0) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (!seen.insert(n).second) continue;
+    for (const Node& c : n->children)
+      if (c.is_element()) stack.push_back(&c);
+    if (n->tag == kTagUse) {
+      uses.insert(n);
+      std::string_view h = href_of(*n);
+      if (!h.empty() && h[0] == '#') h.remove_prefix(1);
+      if (const Node* target = lookup_id(ctx, h)) stack.push_back(target);
+    }
+  }
+  return uses;
+}
+
+}  // namespace
+
+bool use_is_recursive(const Ctx& ctx, const Node& use, const Node& ref) {
+  if (!ctx.usesHeld) return uses_held(ctx, ref).count(&use) != 0;
+  auto it = ctx.usesHeld->find(&ref);
+  if (it == ctx.usesHeld->end()) it = ctx.usesHeld->emplace(&ref, uses_held(ctx, ref)).first;
+  return it->second.count(&use) != 0;
+}
+
 void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int depth) {
   if (depth > 31) return;
   struct SavedSel {
@@ -728,6 +788,13 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   const Node* ref = lookup_id(ctx, href);
   if (!ref) {
     ctx.result->add_unsupported("use-unresolved");
+    return;
+  }
+  // A use whose instance would hold itself (it refers to an ancestor, or to
+  // content whose uses lead back to it) draws nothing: the recursion is cut
+  // there and the rest draws.
+  if (use_is_recursive(ctx, use, *ref)) {
+    ctx.result->add_unsupported("use-recursive");
     return;
   }
   // Instances multiply (several uses of an ancestor, or chains of uses of
@@ -777,7 +844,11 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   }
   double uo = ctx.knockoutPass ? 1 : element_opacity(use);
   if (!ctx.wireframe && uo < 1) {
-    cv.saveLayerAlphaf(nullptr, std::lround(uo * 255) / 255.0);
+    Rect b;
+    gfx::Rect bounds;
+    const bool bounded = drawing_bounds(ctx, use, parent, true, b);
+    if (bounded) bounds = layer_rect(b);
+    cv.saveLayerAlphaf(bounded ? &bounds : nullptr, std::lround(uo * 255) / 255.0);
     ++ctx.result->layersSaved;
   }
   int maskLayers = wantsMask ? begin_mask(ctx, use, box) : 0;
@@ -795,7 +866,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
       cv.translate(rx, ry);
       M1 = affine_multiply(M1, Mat3::translate(rx, ry));
     }
-    std::string ov = lower_ascii(trim(ref->attr("overflow")));
+    std::string ov = lower_ascii(trim(style_property(*ref, "overflow").value_or("")));
     if (w > 0 && h > 0 && ov != "auto" && ov != "visible") cv.clipRect(gfx::Rect::LTRB(0, 0, w, h), false);
     Mat3 M2 = M1;
     double vb[4];
@@ -810,7 +881,11 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     Style rs = resolve_style(us, *ref, length_basis(ctx));
     double o = ctx.knockoutPass ? 1 : element_opacity(*ref);
     if (o < 1) {
-      cv.saveLayerAlphaf(nullptr, std::lround(o * 255) / 255.0);
+      Rect b;
+      gfx::Rect bounds;
+      const bool bounded = content_bounds(ctx, *ref, rs, b);
+      if (bounded) bounds = layer_rect(b);
+      cv.saveLayerAlphaf(bounded ? &bounds : nullptr, std::lround(o * 255) / 255.0);
       ++ctx.result->layersSaved;
     }
     ctx.cullEnabled = false;
@@ -911,8 +986,18 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
     ctx.viewportHeight = node_height(*root, 0);
   }
   (void)vb;
+  ctx.rootViewportWidth = ctx.viewportWidth;
+  ctx.rootViewportHeight = ctx.viewportHeight;
   int sc = canvas->save();
   WorldBoundsCache worldCache;
+  LayerBoundsCache layerCache;
+  ctx.layerBoundsCache = &layerCache;
+  std::unordered_map<const Node*, std::pair<bool, bool>> clipProps;
+  ctx.clipPropsCache = &clipProps;
+  std::unordered_map<const Node*, std::unordered_set<const Node*>> usesHeld;
+  ctx.usesHeld = &usesHeld;
+  std::unordered_map<const Node*, uint32_t> inheritedColors;
+  ctx.inheritedColors = &inheritedColors;
   if (!world.empty()) {
     canvas->clipRect(gfx::Rect::LTRB(float(world.xmin), float(world.ymin), float(world.xmax), float(world.ymax)),
                      false);
@@ -924,17 +1009,13 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   Mat3 rt = node_transform(*root);
   if (!rt.is_identity()) canvas->concat(to_skmatrix(rt));
   Style rs = resolve_style(Style{}, *root, length_basis(ctx));
-  // The root's own "display" and "clip-path" hold for the whole drawing.
+  ctx.rootFontSize = rs.fontSize;
+  // The root composites as a group: its own "display", filter, clip path,
+  // opacity and mask hold for the whole drawing (it is not counted as a
+  // group).
   if (!is_display_none(*root)) {
-    if (const Node* clip = clip_path_of(ctx, *root)) {
-      Rect box;
-      for (const Node& c : root->children)
-        if (c.is_element()) subtree_shape_bounds(c, node_transform(c), box, length_basis(ctx));
-      applyClip(ctx, *clip, box);
-      ++result.clipsApplied;
-    }
-    for (const Node& c : root->children)
-      if (c.is_element()) draw_node(ctx, c, rs, rt, 0);
+    draw_group(ctx, *root, rs, rt, 0);
+    --result.groupsDrawn;
   }
   canvas->restoreToCount(sc);
   if (full) {

@@ -12,6 +12,7 @@
 #include "scene/geometry/path_measure.h"
 #include "scene/geometry/transform.h"
 #include "scene/render/context.h"
+#include "scene/render/text_runs.h"
 
 namespace svgscene {
 
@@ -91,6 +92,10 @@ bool select_paint(Ctx& ctx, gfx::Paint& paint, const std::string& ref, uint32_t 
 
 }  // namespace
 
+bool takes_markers(const Node& el) {
+  return el.tag == kTagPath || el.tag == kTagLine || el.tag == kTagPolyline || el.tag == kTagPolygon;
+}
+
 bool is_non_scaling_stroke(const Node& el) {
   return lower_ascii(style_property(el, "vector-effect").value_or("")).find("non-scaling-stroke") !=
          std::string::npos;
@@ -168,19 +173,10 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
   const gfx::Path& path = (cachedPath && !style.fillRule) ? *cachedPath : owned;
   gfx::Canvas& cv = *ctx.canvas;
   int clipSave = -1;
-  {
-    const Attr* a = el.find_attr("clip-path");
-    if (a && !a->value.empty()) {
-      std::string l = lower_ascii(trim(a->value));
-      if (l != "none") {
-        const Node* clip = lookup_id(ctx, parse_paint(a->value).ref);
-        if (clip && clip->tag == kTagClipPath) {
-          clipSave = cv.save();
-          applyClip(ctx, *clip, bbox);
-          ++ctx.result->clipsApplied;
-        }
-      }
-    }
+  if (const Node* clip = clip_path_of(ctx, el)) {
+    clipSave = cv.save();
+    applyClip(ctx, *clip, bbox);
+    ++ctx.result->clipsApplied;
   }
   double o = ctx.knockoutPass ? 1 : element_opacity(el);
   bool strokePainted = !style.strokeNone && style.strokeWidth > 0;
@@ -190,9 +186,26 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
     if (style.fillNone && strokePainted && is_gradient(lookup_id(ctx, style.strokeRef))) fold = true;
   }
   double v = fold ? o : 1;
+  // One paint (a fill or a stroke, no markers, filter or mask) draws with
+  // the opacity folded into it the same pixels a layer would; otherwise the
+  // layer holds only what the shape can touch.
+  const bool markers = takes_markers(el) &&
+                       (!style.markerStart.empty() || !style.markerMid.empty() || !style.markerEnd.empty());
+  double alphaFold = 1;
+  if (!fold && !ctx.wireframe && o < 1 && !style.fillNone != strokePainted && !markers &&
+      (ctx.quality == 0 || effect_property(el, "filter").empty()) && effect_property(el, "mask").empty() &&
+      !is_mesh_ref(ctx, style.fillNone ? style.strokeRef : style.fillRef) &&
+      !(ctx.doubleTextFill && el.attr("data-pdf-kind") == "Text")) {
+    alphaFold = o;
+    fold = true;
+  }
   bool opacityLayer = false;
   if (!fold && !ctx.wireframe && o < 1) {
-    cv.saveLayerAlphaf(nullptr, std::lround(o * 255) / 255.0);
+    Rect b;
+    gfx::Rect bounds;
+    const bool bounded = shape_drawing_bounds(ctx, el, style, true, b);
+    if (bounded) bounds = layer_rect(b);
+    cv.saveLayerAlphaf(bounded ? &bounds : nullptr, std::lround(o * 255) / 255.0);
     ++ctx.result->layersSaved;
     opacityLayer = true;
   }
@@ -208,20 +221,13 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
     return;
   }
   bool filterPushed = push_filter_layer(ctx, el, bbox);
-  int maskLayers = 0;
-  {
-    const Attr* m = el.find_attr("mask");
-    if (m) {
-      std::string l = lower_ascii(trim(m->value));
-      if (!l.empty() && l != "none") maskLayers = begin_mask(ctx, el, bbox);
-    }
-  }
+  int maskLayers = begin_mask(ctx, el, bbox);
   bool aa = ctx.quality != 0;
   if (!style.fillNone) {
     gfx::Paint p;
     p.setAntiAlias(aa);
-    if (select_paint(ctx, p, style.fillRef, style.fillColor, style.fillFallback, style.fillOpacity, v, bbox, true,
-                     path)) {
+    if (select_paint(ctx, p, style.fillRef, style.fillColor, style.fillFallback, style.fillOpacity * alphaFold, v,
+                     bbox, true, path)) {
       cv.drawPath(path, p);
       if (style.fillRef.empty() && ctx.doubleTextFill && el.attr("data-pdf-kind") == "Text") cv.drawPath(path, p);
     }
@@ -256,14 +262,12 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
     if (nonScaling) ++ctx.result->nonScalingStrokes;
     gfx::Path strokeArea;
     if (is_mesh_ref(ctx, style.strokeRef)) gfx::strokeToPath(*strokePath, p.strokeStyle(), &strokeArea);
-    if (select_paint(ctx, p, style.strokeRef, style.strokeColor, style.strokeFallback, style.strokeOpacity, v, bbox,
-                     false, strokeArea))
+    if (select_paint(ctx, p, style.strokeRef, style.strokeColor, style.strokeFallback,
+                     style.strokeOpacity * alphaFold, v, bbox, false, strokeArea))
       cv.drawPath(*strokePath, p);
     if (alignSave >= 0) cv.restoreToCount(alignSave);
   }
-  if ((el.tag == kTagPath || el.tag == kTagLine || el.tag == kTagPolyline || el.tag == kTagPolygon) &&
-      (!style.markerStart.empty() || !style.markerMid.empty() || !style.markerEnd.empty()))
-  {
+  if (markers) {
     if (!haveGeom) geom = node_path(el, length_basis(ctx, style.fontSize));
     draw_markers(ctx, el, style, geom);
   }
@@ -403,8 +407,15 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     const MarkerVertex& vx = verts[i];
     double autoAngle = 0;
     if (vx.hasIn && vx.hasOut) {
-      double sx = std::cos(vx.inAngle) + std::cos(vx.outAngle), sy = std::sin(vx.inAngle) + std::sin(vx.outAngle);
-      autoAngle = sx * sx + sy * sy < 1e-18 ? vx.inAngle : std::atan2(sy, sx);
+      // Half way from the incoming to the outgoing direction, turning the
+      // short way; where the path turns back (in and out opposite), the
+      // mean of the two angles taken in [0, 2π).
+      auto normal = [](double a) {
+        a = std::fmod(a, 2 * M_PI);
+        return a < 0 ? a + 2 * M_PI : a;
+      };
+      const double in = normal(vx.inAngle), half = (normal(vx.outAngle) - in) / 2;
+      autoAngle = in + half - (std::fabs(half) > M_PI / 2 + 1e-12 ? M_PI : 0);
     } else if (vx.hasIn) {
       autoAngle = vx.inAngle;
     } else if (vx.hasOut) {
@@ -445,11 +456,14 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     cv.rotate(theta * 180 / M_PI);
     if (!userSpace) cv.scale(style.strokeWidth, style.strokeWidth);
     cv.translate(-rx, -ry);
-    if (clips) cv.clipRect(gfx::Rect::LTRB(0, 0, mw, mh), false);
+    // The content shows inside the viewport, or inside the viewBox where
+    // the marker has one.
+    if (clips && !hasVb) cv.clipRect(gfx::Rect::LTRB(0, 0, mw, mh), false);
     if (hasVb) {
       cv.translate(tx, ty);
       cv.scale(sx, sy);
       cv.translate(-vx0, -vy0);
+      if (clips) cv.clipRect(gfx::Rect::LTRB(vb[0], vb[1], vb[0] + vb[2], vb[1] + vb[3]), false);
     }
     Ctx sub = content_context(ctx);
     sub.markerDepth = ctx.markerDepth + 1;
@@ -469,23 +483,95 @@ namespace {
 constexpr int kMaxClipDepth = 64;
 
 bool is_shape(const Node& n) { return n.tag >= kTagPath && n.tag <= kTagPolygon; }
+bool is_text_element(const Node& n) {
+  return n.tag == kTagText || (n.tag == kTagOther && lower_ascii(local_name(n.name)) == "text");
+}
 
-// What a clip path's subtree gave: its outline, its fill rule, and whether it
-// held text, whose glyph outlines are not collected here.
-struct ClipOutline {
-  gfx::Path path;
+// What a clip path's children inherit from the clip path and its ancestors,
+// or one child's own values: its clip rule and its visibility.
+struct ClipProps {
   bool evenOdd = false;
-  bool sawText = false;
+  bool visible = true;
+};
+
+void apply_clip_props(const Node& n, ClipProps& p) {
+  if (auto v = style_property(n, "clip-rule")) {
+    const std::string k = lower_ascii(trim(*v));
+    if (k == "evenodd") p.evenOdd = true;
+    else if (k == "nonzero") p.evenOdd = false;
+  }
+  if (auto v = style_property(n, "visibility")) {
+    const std::string k = lower_ascii(trim(*v));
+    if (k == "hidden" || k == "collapse") p.visible = false;
+    else if (k == "visible") p.visible = true;
+  }
+}
+
+// The properties the clip path hands to its children, from the root down.
+ClipProps inherited_clip_props(const Ctx& ctx, const Node& clipPath) {
+  if (ctx.clipPropsCache) {
+    auto it = ctx.clipPropsCache->find(&clipPath);
+    if (it != ctx.clipPropsCache->end()) return {it->second.first, it->second.second};
+  }
+  ClipProps p;
+  std::vector<const Node*> chain;
+  if (ctx.root && element_path_to(*ctx.root, clipPath, chain))
+    for (const Node* n : chain) apply_clip_props(*n, p);
+  apply_clip_props(clipPath, p);
+  if (ctx.clipPropsCache) (*ctx.clipPropsCache)[&clipPath] = {p.evenOdd, p.visible};
+  return p;
+}
+
+// What a clip path's children gave: the outline of each, filled by its own
+// clip rule; the clip region is their union.
+struct ClipOutline {
+  std::vector<gfx::Path> pieces;
+  bool sawText = false;  // text whose glyphs could not be had
   std::vector<const Node*>* chain = nullptr;  // clip paths being collected or applied
   int64_t* budget = nullptr;                  // elements that may still be visited
 };
 
-// Most elements visited while collecting one clip path: "use" elements and
-// clipped children can make the walk grow exponentially with the nesting.
+// Most elements visited while collecting one clip path: clipped children
+// can make the walk grow exponentially with the nesting.
 constexpr int64_t kClipVisitBudget = 20000;
 
-void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, ClipOutline& out, int depth);
-void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, ClipOutline& out, int depth);
+void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, const ClipProps& inherited, ClipOutline& out,
+                        int depth);
+
+// Past this many pieces the union is left to the fill rule: the pieces are
+// drawn as one path, filled by their common rule.
+constexpr size_t kMaxClipUnionPieces = 64;
+
+// The union of the pieces; false when there are none.
+bool clip_region(ClipOutline& out, gfx::Path& region) {
+  std::vector<gfx::Path>& p = out.pieces;
+  if (p.empty()) return false;
+  if (p.size() > kMaxClipUnionPieces) {
+    bool allEvenOdd = true;
+    for (const gfx::Path& piece : p) allEvenOdd = allEvenOdd && piece.fillType() == gfx::FillType::EvenOdd;
+    region = gfx::Path();
+    for (const gfx::Path& piece : p) region.addPath(piece);
+    region.setFillType(allEvenOdd ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
+    return true;
+  }
+  // Pairwise, so that each union stays small.
+  while (p.size() > 1) {
+    std::vector<gfx::Path> next;
+    for (size_t i = 0; i + 1 < p.size(); i += 2) {
+      gfx::Path u;
+      if (!gfx::Op(p[i], p[i + 1], gfx::PathOp::Union, &u)) {
+        u = p[i];
+        u.setFillType(gfx::FillType::Winding);
+        u.addPath(p[i + 1]);
+      }
+      next.push_back(std::move(u));
+    }
+    if (p.size() % 2) next.push_back(std::move(p.back()));
+    p = std::move(next);
+  }
+  region = std::move(p.front());
+  return true;
+}
 
 // Collects the outline of a clip path for an element whose user space maps
 // to the outline's space by m and whose object bounding box is bbox.
@@ -499,63 +585,87 @@ void clip_outline(const Ctx& ctx, const Node& clipPath, const Mat3& m, const Rec
     double x = bbox.empty() ? 0 : bbox.xmin, y = bbox.empty() ? 0 : bbox.ymin;
     base = affine_multiply(base, affine_multiply(Mat3::translate(x, y), Mat3::scale(w > 0 ? w : 1, h > 0 ? h : 1)));
   }
-  for (const Node& c : clipPath.children) collect_clip_child(ctx, c, base, out, depth);
+  const ClipProps inherited = inherited_clip_props(ctx, clipPath);
+  for (const Node& c : clipPath.children) collect_clip_child(ctx, c, base, inherited, out, depth);
 }
 
-void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, ClipOutline& out, int depth) {
-  if (!c.is_element()) return;
+// The outline of a text element's glyphs in its own user space.
+bool text_clip_outline(const Ctx& ctx, const Node& text, gfx::Path& out) {
+  if (!ctx.root) return false;
+  bool any = false;
+  for (const OutlinePiece& piece : text_outline_pieces(*ctx.root, text)) {
+    PathData pd = parse_path(piece.d);
+    if (pd.empty()) continue;
+    out.addPath(to_skpath(pd));
+    any = true;
+  }
+  return any;
+}
+
+// A clip path's child: a shape, a text, or a "use" of one of them (any other
+// element, a group among them, does not clip), shown (no display none, not
+// hidden), with its own transform and clip path.
+void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, const ClipProps& inherited, ClipOutline& out,
+                        int depth) {
+  if (!c.is_element() || depth > kMaxClipDepth) return;
+  if (out.budget && --*out.budget < 0) return;
+  if (is_display_none(c) || !passes_conditions(c)) return;
+  ClipProps props = inherited;
+  apply_clip_props(c, props);
+  Mat3 cm = affine_multiply(m, node_transform(c));
+  const Node* shape = &c;
   if (c.tag == kTagUse) {
     std::string_view h = href_of(c);
     if (!h.empty() && h[0] == '#') h.remove_prefix(1);
-    const Node* ref = lookup_id(ctx, h);
-    if (!ref) return;
-    // The referenced element keeps its own transform, as it does when the
-    // "use" is drawn.
-    Mat3 mm = affine_multiply(affine_multiply(affine_multiply(m, node_transform(c)),
-                                              Mat3::translate(c.attr_num("x", 0), c.attr_num("y", 0))),
-                              node_transform(*ref));
-    collect_clip(ctx, *ref, mm, out, depth + 1);
+    shape = lookup_id(ctx, h);
+    if (!shape || (!is_shape(*shape) && !is_text_element(*shape)) || is_display_none(*shape)) return;
+    apply_clip_props(*shape, props);
+    const LengthBasis b = length_basis(ctx);
+    cm = affine_multiply(affine_multiply(cm, Mat3::translate(attr_length(c, "x", LengthAxis::X, b, 0),
+                                                             attr_length(c, "y", LengthAxis::Y, b, 0))),
+                         node_transform(*shape));
+  }
+  if (!props.visible) return;
+  gfx::Path own;
+  Rect ownBox;
+  if (is_shape(*shape)) {
+    PathData pd = node_path(*shape, length_basis(ctx));
+    if (pd.empty()) return;
+    own = to_skpath(pd);
+    ownBox = path_bounds(pd);
+  } else if (is_text_element(*shape)) {
+    if (!text_clip_outline(ctx, *shape, own)) {
+      out.sawText = true;
+      return;
+    }
+    const gfx::Rect b = own.bounds();
+    ownBox = Rect{b.left, b.top, b.right, b.bottom};
+  } else {
     return;
   }
-  collect_clip(ctx, c, affine_multiply(m, node_transform(c)), out, depth + 1);
-}
-
-void collect_clip(const Ctx& ctx, const Node& n, const Mat3& m, ClipOutline& out, int depth) {
-  if (depth > kMaxClipDepth) return;
-  if (out.budget && --*out.budget < 0) return;
-  if (n.tag == kTagText || lower_ascii(local_name(n.name)) == "text") out.sawText = true;
-  if (is_shape(n)) {
-    std::optional<std::string> rule = style_property(n, "clip-rule");
-    bool evenOdd = rule && lower_ascii(trim(*rule)) == "evenodd";
-    if (evenOdd) out.evenOdd = true;
-    PathData pd = node_path(n, length_basis(ctx));
-    if (!pd.empty()) {
-      gfx::Path own = to_skpath(pd);
-      own.transform(to_skmatrix(m));
-      // A shape that is itself clipped contributes only its clipped part;
-      // a reference back into the chain of clip paths is ignored.
-      const Node* cp = clip_path_of(ctx, n);
-      if (cp && out.chain && std::find(out.chain->begin(), out.chain->end(), cp) == out.chain->end() &&
-          out.chain->size() < 16) {
-        ClipOutline inner;
-        inner.chain = out.chain;
-        inner.budget = out.budget;
-        out.chain->push_back(cp);
-        clip_outline(ctx, *cp, m, path_bounds(pd), inner, depth + 1);
-        out.chain->pop_back();
-        if (!inner.path.isEmpty()) {
-          own.setFillType(evenOdd ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
-          inner.path.setFillType(inner.evenOdd ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
-          gfx::Path clipped;
-          if (gfx::Op(own, inner.path, gfx::PathOp::Intersect, &clipped)) own = std::move(clipped);
-        } else if (!inner.sawText) {
-          own = gfx::Path();
-        }
-      }
-      out.path.addPath(own);
+  own.setFillType(props.evenOdd ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
+  // A child that is itself clipped contributes only its clipped part; a
+  // reference back into the chain of clip paths is ignored.
+  const Node* cp = clip_path_of(ctx, c);
+  if (!cp && shape != &c) cp = clip_path_of(ctx, *shape);
+  if (cp && out.chain && std::find(out.chain->begin(), out.chain->end(), cp) == out.chain->end() &&
+      out.chain->size() < 16) {
+    ClipOutline inner;
+    inner.chain = out.chain;
+    inner.budget = out.budget;
+    out.chain->push_back(cp);
+    clip_outline(ctx, *cp, Mat3{}, ownBox, inner, depth + 1);
+    out.chain->pop_back();
+    gfx::Path region;
+    if (clip_region(inner, region)) {
+      gfx::Path clipped;
+      if (gfx::Op(own, region, gfx::PathOp::Intersect, &clipped)) own = std::move(clipped);
+    } else if (!inner.sawText) {
+      return;
     }
   }
-  for (const Node& c : n.children) collect_clip_child(ctx, c, m, out, depth);
+  own.transform(to_skmatrix(cm));
+  if (!own.isEmpty()) out.pieces.push_back(std::move(own));
 }
 
 }  // namespace
@@ -568,9 +678,9 @@ void applyClip(Ctx& ctx, const Node& clipPath, const Rect& bbox) {
   ctx.activeClips.push_back(&clipPath);
   clip_outline(ctx, clipPath, Mat3{}, bbox, out, 0);
   ctx.activeClips.pop_back();
-  if (!out.path.isEmpty()) {
-    out.path.setFillType(out.evenOdd ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
-    ctx.canvas->clipPath(out.path, gfx::ClipOp::Intersect, true);
+  gfx::Path region;
+  if (clip_region(out, region)) {
+    ctx.canvas->clipPath(region, gfx::ClipOp::Intersect, true);
   } else if (!out.sawText) {
     // Nothing contributes an outline (no children, empty geometry, only
     // elements that cannot clip): the clip region is empty, nothing shows.
@@ -617,6 +727,31 @@ std::vector<double> parse_number_run(std::string_view s) {
   return out;
 }
 
+namespace {
+
+// The "color" a stop has: its own, else the one it inherits from its gradient
+// and the elements around that (black at the top).
+uint32_t stop_current_color(const Ctx& ctx, const Node& stop, const Node& gradient) {
+  auto own = [](const Node& n, uint32_t& c) {
+    auto v = style_property(n, "color");
+    return v && parse_color(*v, c);
+  };
+  uint32_t c = 0xFF000000u;
+  if (own(stop, c)) return c;
+  if (ctx.inheritedColors) {
+    auto it = ctx.inheritedColors->find(&gradient);
+    if (it != ctx.inheritedColors->end()) return it->second;
+  }
+  std::vector<const Node*> chain;
+  if (ctx.root && element_path_to(*ctx.root, gradient, chain))
+    for (const Node* n : chain) own(*n, c);
+  own(gradient, c);
+  if (ctx.inheritedColors) (*ctx.inheritedColors)[&gradient] = c;
+  return c;
+}
+
+}  // namespace
+
 std::string stop_property(const StyleDecls& decls, const Node& stop, std::string_view name) {
   auto it = decls.find(std::string(name));
   if (it != decls.end()) return it->second;
@@ -652,7 +787,8 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
         std::string sc = stop_property(d, s, "stop-color");
         // "inherit" takes the value of the gradient the stop belongs to.
         if (lower_ascii(trim(sc)) == "inherit") sc = style_property(*cur, "stop-color").value_or("");
-        if (!sc.empty() && lower_ascii(trim(sc)) != "currentcolor") parse_color(sc, col);
+        if (lower_ascii(trim(sc)) == "currentcolor") col = stop_current_color(ctx, s, *cur);
+        else if (!sc.empty()) parse_color(sc, col);
         std::string so = stop_property(d, s, "stop-opacity");
         if (lower_ascii(trim(so)) == "inherit") so = style_property(*cur, "stop-opacity").value_or("");
         double op = parse_opacity(so, 1);

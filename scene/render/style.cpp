@@ -189,9 +189,39 @@ std::vector<double> parse_number_list(std::string_view s) {
 
 bool read_number_list(std::string_view s, std::vector<double>& out) { return scan_number_list(s, out, true); }
 
-StyleDecls parse_style_declarations(std::string_view text) {
+bool read_length_list(std::string_view s, LengthAxis axis, const LengthBasis& basis, std::vector<double>& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (is_space6(s[i]) || s[i] == ',')) ++i;
+    const size_t b = i;
+    while (i < s.size() && !is_space6(s[i]) && s[i] != ',') ++i;
+    if (i == b) break;
+    double v;
+    if (!read_length(s.substr(b, i - b), axis, basis, v)) return false;
+    out.push_back(v);
+  }
+  return true;
+}
+
+StyleDecls parse_style_declarations(std::string_view input) {
   StyleDecls out;
   out.max_load_factor(1.0f);
+  // CSS comments are no part of a declaration (an unclosed one runs to the end).
+  std::string uncommented;
+  std::string_view text = input;
+  if (input.find("/*") != std::string_view::npos) {
+    for (size_t i = 0; i < input.size();) {
+      if (input.compare(i, 2, "/*") == 0) {
+        const size_t close = input.find("*/", i + 2);
+        if (close == std::string_view::npos) break;
+        i = close + 2;
+        continue;
+      }
+      uncommented.push_back(input[i++]);
+    }
+    text = uncommented;
+  }
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t semi = text.find(';', pos);
@@ -507,7 +537,7 @@ bool apply_font_shorthand(std::string_view value, double parentSize, int parentW
 
 }  // namespace
 
-bool read_font_size(std::string_view value, double parentSize, double& out) {
+bool read_font_size(std::string_view value, double parentSize, double& out, double rootSize) {
   const std::string k = lower_ascii(trim(value));
   if (k.empty()) return false;
   for (const SizeKeyword& w : kSizeKeywords)
@@ -521,7 +551,7 @@ bool read_font_size(std::string_view value, double parentSize, double& out) {
   } else if (ends_with(k, "%")) {
     if (!read_whole_number(std::string_view(k).substr(0, k.size() - 1), v)) return false;
     v = parentSize * v / 100;
-  } else if (!read_length(k, LengthAxis::X, LengthBasis{0, 0, parentSize}, v)) {
+  } else if (!read_length(k, LengthAxis::X, LengthBasis{0, 0, parentSize, rootSize}, v)) {
     return false;
   }
   if (!(v >= 0) || !std::isfinite(v)) return false;
@@ -549,13 +579,18 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   const Attr* styleAttr = el.find_attr("style");
   StyleDecls decls;
   if (styleAttr && !styleAttr->value.empty()) decls = parse_style_declarations(styleAttr->value);
-  auto prop = [&](std::string_view name) { return style_property(decls, el, name); };
+  // "inherit" takes the parent's value: the property is as if not declared.
+  auto prop = [&](std::string_view name) {
+    std::optional<std::string> v = style_property(decls, el, name);
+    if (v && v->size() >= 7 && lower_ascii(trim(*v)) == "inherit") v.reset();
+    return v;
+  };
   auto kw = [](const std::string& v) { return lower_ascii(trim(v)); };
 
   // The font size first: lengths in em anywhere below are of the element's
   // own size, and em, ex and percentages in it of the parent's.
   if (auto v = prop("font")) apply_font_shorthand(*v, parent.fontSize, parent.fontWeight, s);
-  if (auto v = prop("font-size")) read_font_size(*v, parent.fontSize, s.fontSize);
+  if (auto v = prop("font-size")) read_font_size(*v, parent.fontSize, s.fontSize, viewport.rootFontSize);
 
   if (auto v = prop("color")) {
     uint32_t c;
@@ -570,7 +605,8 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   // Stroke lengths: units converted (em of the element's own font size),
   // percentages of the viewport's normalised diagonal; other text reads as
   // its leading number.
-  const LengthBasis basis{viewport.viewportWidth, viewport.viewportHeight, s.fontSize};
+  LengthBasis basis = viewport;
+  basis.fontSize = s.fontSize;
   auto strokeLength = [&](const std::string& v, double current) {
     double n;
     if (read_length(v, LengthAxis::Diagonal, basis, n)) return n;
@@ -595,7 +631,12 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     s.dashArray.clear();
     if (k != "none" && !k.empty()) {
       bool positive = false;
-      for (double d : parse_number_list(*v)) {
+      // Lengths with their units (em of the element's font, percentages of
+      // the viewport's normalised diagonal); a list that is not all lengths
+      // is read for its numbers.
+      std::vector<double> lengths;
+      if (!read_length_list(*v, LengthAxis::Diagonal, basis, lengths)) lengths = parse_number_list(*v);
+      for (double d : lengths) {
         if (d < 0) {
           s.dashArray.clear();
           positive = false;
@@ -616,7 +657,10 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     if (k == "hidden" || k == "collapse") s.visible = false;
     else if (k == "visible") s.visible = true;
   }
-  if (auto v = prop("marker")) s.markerStart = s.markerMid = s.markerEnd = marker_ref(*v);
+  // The marker shorthand is a property only: a style declaration sets it, an
+  // attribute of its name does not.
+  if (auto it = decls.find("marker"); it != decls.end() && lower_ascii(trim(it->second)) != "inherit")
+    s.markerStart = s.markerMid = s.markerEnd = marker_ref(it->second);
   if (auto v = prop("marker-start")) s.markerStart = marker_ref(*v);
   if (auto v = prop("marker-mid")) s.markerMid = marker_ref(*v);
   if (auto v = prop("marker-end")) s.markerEnd = marker_ref(*v);
@@ -684,8 +728,10 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     if (k == "auto") s.kerning = true;
     else if (!ends_with(k, "%") && read_length(k, LengthAxis::X, basis, n)) s.kerning = false;
   }
-  if (auto v = prop("font-kerning")) {
-    std::string k = kw(*v);
+  // "font-kerning" is a CSS property with no attribute of its name: only a
+  // style declaration sets it.
+  if (auto it = decls.find("font-kerning"); it != decls.end() && lower_ascii(trim(it->second)) != "inherit") {
+    std::string k = kw(it->second);
     if (k == "none") s.kerning = false;
     else if (k == "normal" || k == "auto") s.kerning = true;
   }

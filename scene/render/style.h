@@ -119,15 +119,18 @@ std::vector<double> parse_number_list(std::string_view s);
 // The same list read strictly: false when anything else than numbers and
 // separators is in it (out then holds what was read up to there).
 bool read_number_list(std::string_view s, std::vector<double>& out);
+// Lengths separated by blanks and commas (read_length each); false when one
+// of them is not a length.
+bool read_length_list(std::string_view s, LengthAxis axis, const LengthBasis& basis, std::vector<double>& out);
 bool ends_with(std::string_view s, std::string_view suffix);
 int hex_digit_value(char c);
 
 // Font property readers.
 // A CSS font-size: the absolute keywords (medium is 16), larger and smaller
-// (a factor of 1.2), lengths (em and ex of the parent's size), percentages of
-// the parent's size and plain numbers. False (out untouched) for anything
-// else and for negative sizes.
-bool read_font_size(std::string_view value, double parentSize, double& out);
+// (a factor of 1.2), lengths (em and ex of the parent's size, rem of the
+// root's), percentages of the parent's size and plain numbers. False (out
+// untouched) for anything else and for negative sizes.
+bool read_font_size(std::string_view value, double parentSize, double& out, double rootSize = 16);
 // A CSS font-weight: normal, bold, bolder and lighter (relative to the
 // parent's weight as CSS tabulates them) and numbers from 1 to 1000. False
 // (out untouched) for anything else.

@@ -1,5 +1,6 @@
 // Text elements: which road a text takes (on a path or straight), the box
 // its paint servers use, the cache of laid-out runs, and what is reported.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -41,10 +42,9 @@ Rect lines_box(TextEngine& engine, const std::vector<TextChunk>& chunks) {
     double pen = 0, top = 0, bottom = 0;
     bool any = false;
     const std::vector<std::string> texts = chunk_texts(chunk);
-    for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
-      LaidRun laid = layout_run(engine, chunk.runs[ri], texts[ri], pen);
+    for (const LaidRun& laid : layout_chunk(engine, chunk, texts, 0)) {
+      pen = std::max(pen, laid.end);
       if (!laid.visible) continue;
-      pen = laid.end;
       const gfx::FontMetrics m = laid.font.metrics();
       const double t = m.ascent - laid.shift, b = m.descent - laid.shift;
       top = any ? std::min(top, t) : t;
@@ -88,6 +88,58 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
     return;
   }
   gfx::Canvas& cv = *ctx.canvas;
+  const LengthBasis basis = length_basis(ctx, s.fontSize);
+  const double x0 = text_position(el, "x", LengthAxis::X, basis, 0), y0 = text_position(el, "y", LengthAxis::Y, basis, 0);
+
+  // The box of the text's laid-out lines (straight text) or of its glyph
+  // outlines (text on a path), in its user space.
+  auto text_box = [&]() {
+    Rect box;
+    if (has_text_path(el)) {
+      if (ctx.root)
+        for (const OutlinePiece& piece : text_outline_pieces(*ctx.root, el)) box.add_rect(path_bounds(parse_path(piece.d)));
+      return box;
+    }
+    DrawResult scratch;
+    DrawResult* real = ctx.result;
+    ctx.result = &scratch;
+    std::vector<TextChunk> probe;
+    int index = -1;
+    double x = x0, y = y0;
+    collect_text_chunks(ctx, el, s, probe, index, x, y);
+    trim_text_end(probe);
+    ctx.result = real;
+    return lines_box(*engine, probe);
+  };
+
+  // A filter, clip path and mask hold for the whole text, with its box as
+  // their bounding box, as they do for groups.
+  struct Effects {
+    gfx::Canvas& cv;
+    Ctx& ctx;
+    bool filter = false;
+    int clipSave = -1;
+    int maskLayers = 0;
+    ~Effects() {
+      end_mask(ctx, maskLayers);
+      if (clipSave >= 0) cv.restoreToCount(clipSave);
+      if (filter) cv.restore();
+    }
+  } effects{cv, ctx};
+  const Node* clip = clip_path_of(ctx, el);
+  const bool filtered = !ctx.wireframe && !effect_property(el, "filter").empty();
+  const bool masked = !ctx.wireframe && !effect_property(el, "mask").empty();
+  if (clip || filtered || masked) {
+    const Rect box = text_box();
+    if (filtered) effects.filter = push_filter_layer(ctx, el, box);
+    if (clip) {
+      effects.clipSave = cv.save();
+      applyClip(ctx, *clip, box);
+      ++ctx.result->clipsApplied;
+    }
+    if (masked) effects.maskLayers = begin_mask(ctx, el, box);
+  }
+
   auto draw_with_opacity = [&](auto&& draw) {
     const double o = ctx.knockoutPass ? 1 : element_opacity(el);
     int save = -1;
@@ -99,9 +151,6 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
     if (save >= 0) cv.restoreToCount(save);
     if (drawn > 0) ++ctx.result->textsDrawn;
   };
-
-  const LengthBasis basis = length_basis(ctx, s.fontSize);
-  const double x0 = text_position(el, "x", LengthAxis::X, basis, 0), y0 = text_position(el, "y", LengthAxis::Y, basis, 0);
 
   if (has_text_path(el)) {
     walk_text_with_paths(
@@ -122,16 +171,7 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
 
   Rect box;
   if (!ctx.wireframe && wants_paint_box(el, s)) {
-    DrawResult scratch;
-    DrawResult* real = ctx.result;
-    ctx.result = &scratch;
-    std::vector<TextChunk> probe;
-    int index = -1;
-    double x = x0, y = y0;
-    collect_text_chunks(ctx, el, s, probe, index, x, y);
-    trim_text_end(probe);
-    ctx.result = real;
-    box = lines_box(*engine, probe);
+    box = text_box();
     if (!box.empty()) ctx.paintBox = &box;
   }
 

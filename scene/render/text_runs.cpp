@@ -158,9 +158,10 @@ TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   return r;
 }
 
-// Visible "tspan" content of a text node (comments, CDATA and processing
-// instructions are not).
-bool is_tspan(const Node& el, const std::string& lname) { return el.tag == kTagTspan || lname == "tspan"; }
+// Spans of a text: "tspan", and links ("a"), which hold text the same way.
+bool is_tspan(const Node& el, const std::string& lname) {
+  return el.tag == kTagTspan || lname == "tspan" || lname == "a";
+}
 
 }  // namespace
 
@@ -267,15 +268,47 @@ bool has_text_path(const Node& el) {
   return false;
 }
 
+namespace {
+
+// The chunk's text, white space handled, ends in a space (a chunk without
+// characters passes on what came before it).
+bool ends_in_space(const TextChunk& chunk) {
+  bool space = chunk.afterSpace;
+  for (const std::string& t : chunk_texts(chunk))
+    if (!t.empty()) space = t.back() == ' ';
+  return space;
+}
+
+// Only white space follows child i of the text element (in its spans too).
+bool only_space_after(const Node& el, size_t i, int depth = 0) {
+  for (size_t k = i; k < el.children.size(); ++k) {
+    const Node& c = el.children[k];
+    if (c.kind == NodeKind::Text) {
+      if (c.raw.find_first_not_of(" \t\n\r") != std::string::npos) return false;
+    } else if (c.is_element() && depth < 64 && !is_display_none(c) && !only_space_after(c, 0, depth + 1)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, double y, const StraightText& straight,
                           const TextOnPath& onPath) {
   std::vector<TextChunk> chunks;
   int index = -1;
   size_t base = 0;  // the span source of the first straight run
+  // White space is handled across the whole element: it collapses across
+  // the ends of the text on a path, and only the end of the element trims it.
+  bool afterSpace = true;
   auto first_source = [&] { return ctx.spanSources ? ctx.spanSources->size() : 0; };
-  auto flush = [&] {
-    trim_text_end(chunks);
-    if (!chunks.empty()) straight(chunks, base);
+  auto flush = [&](bool last) {
+    if (last) trim_text_end(chunks);
+    if (!chunks.empty()) {
+      afterSpace = ends_in_space(chunks.back());
+      straight(chunks, base);
+    }
     chunks.clear();
     index = -1;
     base = first_source();
@@ -286,7 +319,9 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
   for (size_t i = 0; i <= n; ++i) {
     if (i < n && !(el.children[i].is_element() && lower_ascii(local_name(el.children[i].name)) == "textpath"))
       continue;
+    const size_t firstNew = chunks.size();
     collect_text_children(ctx, el, s, chunks, index, x, y, 0, from, i);
+    if (firstNew == 0 && !chunks.empty()) chunks.front().afterSpace = afterSpace;
     from = i + 1;
     if (i == n) break;
     // A textPath whose path is missing or unusable shows nothing.
@@ -297,7 +332,7 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     if (!ref) continue;
     const TextPathGeom geom = text_path_geom(*ref);
     if (!(geom.length > 0)) continue;
-    flush();
+    flush(false);
     const Style tps = resolve_style(s, tp, length_basis(ctx));
     const Rect* saved = ctx.paintBox;
     Rect pathBox;
@@ -309,13 +344,15 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     int pathIndex = -1;
     double px = 0, py = 0;
     collect_text_chunks(ctx, tp, tps, pieces, pathIndex, px, py);
-    trim_text_end(pieces);
+    if (only_space_after(el, i + 1)) trim_text_end(pieces);
     ctx.paintBox = saved;
     TextChunk all;
     all.anchor = tps.textAnchor;
+    all.afterSpace = afterSpace;
     for (TextChunk& ch : pieces)
       for (TextRun& r : ch.runs) all.runs.push_back(std::move(r));
     if (!all.runs.empty()) {
+      afterSpace = ends_in_space(all);
       std::vector<TextPathGlyph> glyphs;
       onPath(all, geom, text_path_opts(tp, all.anchor, geom.length), glyphs, base);
       // The text goes on from the end of the last glyph on the path.
@@ -329,7 +366,7 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     }
     base = first_source();
   }
-  flush();
+  flush(true);
 }
 
 bool element_path_to(const Node& ancestor, const Node& descendant, std::vector<const Node*>& chain) {

@@ -53,19 +53,28 @@ gfx::TypefaceRef WebKitCompatFontMgr::legacyMakeTypeface(std::string_view family
   for (const std::string& name : splitFamilyList(familyList)) {
     std::string generic = genericFamily(name);
     // A generic keyword ends the walk whatever its family gives.
-    if (!generic.empty()) return resolveFamily(generic, style);
+    if (!generic.empty()) {
+      std::string keyword(name);
+      for (char& c : keyword)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      return resolveFamily(generic, keyword, style);
+    }
     if (gfx::TypefaceRef tf = system_.matchFamilyStyle(name, style)) return tf;
   }
   return defaultTypeface(style);
 }
 
-gfx::TypefaceRef WebKitCompatFontMgr::resolveFamily(const std::string& family, const gfx::FontStyle& style) const {
+gfx::TypefaceRef WebKitCompatFontMgr::resolveFamily(const std::string& family, const std::string& keyword,
+                                                    const gfx::FontStyle& style) const {
   if (gfx::TypefaceRef tf = system_.matchFamilyStyle(family, style)) return tf;
+  // Without the family, the face the font configuration chooses for its
+  // generic keyword (any face it lists for it, as it orders them).
+  if (gfx::TypefaceRef tf = system_.matchFamilyStyleCharacter(keyword, style, 'a')) return tf;
   return system_.legacyMakeTypeface(family, style);
 }
 
 gfx::TypefaceRef WebKitCompatFontMgr::defaultTypeface(const gfx::FontStyle& style) const {
-  return resolveFamily(std::string(kDefaultFamily), style);
+  return resolveFamily(std::string(kDefaultFamily), "serif", style);
 }
 
 gfx::TypefaceRef WebKitCompatFontMgr::matchFamilyStyleCharacter(const std::string& family,

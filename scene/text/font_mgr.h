@@ -1,6 +1,7 @@
 // The font manager the text engine asks for typefaces: CSS family lists over
 // the installed fonts (fontconfig, through gfx::FontManager), with a fixed
-// family for each generic keyword and "Times" for everything else.
+// family for each generic keyword (or, where the system lacks it, the face the
+// font configuration gives the keyword) and "Times" for everything else.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,8 @@ class WebKitCompatFontMgr {
   // monospace, cursive, fantasy, system-ui; any letter case) decides at once
   // with its fixed family; any other name is asked of the installed fonts as
   // written, and the first match wins. An empty list, or one that matches
-  // nothing, gives kDefaultFamily. A fixed family the system lacks gives the
+  // nothing, gives kDefaultFamily (a serif). A fixed family the system lacks
+  // gives the face the font configuration chooses for the keyword, else the
   // system manager's fallback face.
   // Null only when no font is installed.
   gfx::TypefaceRef legacyMakeTypeface(std::string_view familyList, const gfx::FontStyle& style) const;
@@ -57,10 +59,12 @@ class WebKitCompatFontMgr {
   static std::string genericFamily(std::string_view name);
 
  private:
-  // A concrete family at a style: the installed family (or a family the font
-  // configuration makes an alias of it), else the system manager's fallback
-  // face. Null only when no font is installed.
-  gfx::TypefaceRef resolveFamily(const std::string& family, const gfx::FontStyle& style) const;
+  // A generic keyword's fixed family at a style: the installed family (or a
+  // family the font configuration makes an alias of it), else the face the
+  // configuration chooses for the keyword, else the system manager's
+  // fallback face. Null only when no font is installed.
+  gfx::TypefaceRef resolveFamily(const std::string& family, const std::string& keyword,
+                                 const gfx::FontStyle& style) const;
 
   const gfx::FontManager& system_;
 };

@@ -15,9 +15,10 @@ namespace svgscene {
 
 struct LaidGlyph {
   uint16_t glyph = 0;
-  double x = 0;      // shaped x plus the extra spacing before it
-  double y = 0;      // shaped y (y-down)
-  uint32_t run = 0;  // index into LaidRun::collected
+  double x = 0;          // shaped x plus the extra spacing before it
+  double y = 0;          // shaped y (y-down)
+  uint32_t run = 0;      // index into LaidRun::collected
+  uint32_t cluster = 0;  // byte offset of its character in the laid text
 };
 
 struct LaidRun {
@@ -35,6 +36,21 @@ std::vector<std::string> chunk_texts(const TextChunk& chunk);
 
 // Lays a run out from pen position `pen`; text is the run's text from chunk_texts.
 LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& text, double pen);
+
+// Two runs shape as one text: the same font, case, spacing and baseline
+// shift, and no small capitals (their paints may differ).
+bool shapes_alike(const TextRun& a, const TextRun& b);
+
+// Lays every run of a chunk out from pen position `pen` (texts from
+// chunk_texts), one LaidRun for each run. Neighbouring runs that shape alike
+// are shaped as one text, so kerning, ligatures, the joining of cursive
+// scripts and bidi reordering reach across their boundaries; each run then
+// keeps the glyphs of its own characters, and its span on the line.
+std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, const std::vector<std::string>& texts,
+                                  double pen);
+
+// The chunk holds neighbouring runs that shape as one text.
+bool has_joint_runs(const TextChunk& chunk, const std::vector<std::string>& texts);
 
 // The chunk's horizontal and vertical scale: its first run's font hScale and
 // vScale where positive and finite, else 1.

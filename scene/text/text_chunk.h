@@ -59,6 +59,9 @@ struct TextChunk {
   std::vector<TextRun> runs;
   // While collecting: a run with characters has set the anchor.
   bool anchorTaken = false;
+  // The text before the chunk ended in white space (or there is none): white
+  // space at the chunk's start collapses into it.
+  bool afterSpace = true;
 };
 
 }  // namespace svgscene

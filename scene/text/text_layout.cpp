@@ -2,6 +2,7 @@
 // straight chunks.
 #include "scene/text/text_layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gfx/canvas.h"
@@ -43,6 +44,26 @@ std::vector<Piece> cut_pieces(const std::string& text, bool smallCaps) {
     out.back().text.push_back(lower ? static_cast<char>(c - 'a' + 'A') : c);
   }
   return out;
+}
+
+// The code point that starts at byte i of UTF-8 text (0 past its end).
+uint32_t code_point_at(const std::string& s, size_t i) {
+  if (i >= s.size()) return 0;
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+  uint32_t v = c < 0x80 ? c : c < 0xE0 ? c & 0x1F : c < 0xF0 ? c & 0x0F : c & 0x07;
+  for (int k = 1; k <= extra && i + k < s.size(); ++k) v = v << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return v;
+}
+
+// Letters of the cursive scripts, whose letters join: letter spacing would
+// tear their words apart, so none is added between them (Arabic, Syriac,
+// Thaana, N'Ko, Mandaic, Mongolian, Phags-pa, Hanifi Rohingya, Adlam and the
+// Arabic presentation forms).
+bool is_cursive(uint32_t cp) {
+  return (cp >= 0x0600 && cp <= 0x08FF) || (cp >= 0x1800 && cp <= 0x18AF) || (cp >= 0xA840 && cp <= 0xA87F) ||
+         (cp >= 0xFB50 && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF) || (cp >= 0x10D00 && cp <= 0x10D3F) ||
+         (cp >= 0x1E900 && cp <= 0x1E95F);
 }
 
 }  // namespace
@@ -177,7 +198,7 @@ void chunk_scales(const TextChunk& chunk, double& h, double& v) {
 std::vector<std::string> chunk_texts(const TextChunk& chunk) {
   std::vector<std::string> texts;
   texts.reserve(chunk.runs.size());
-  bool prevSpace = true;
+  bool prevSpace = chunk.afterSpace;
   for (const TextRun& r : chunk.runs) texts.push_back(normalize_white_space(r.text, r.preserveSpace, prevSpace));
   return texts;
 }
@@ -208,6 +229,7 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
   out.shift = baseline_shift(run, out.font.metrics());
   double extra = 0;
   bool prevClusterSpace = false;
+  bool prevCursive = false;
   bool first = true;
   size_t lastPiece = 0;
   uint32_t lastCluster = 0;
@@ -217,18 +239,131 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
       // Glyphs of one character (ligature parts, marks) share a cluster; a
       // cluster never spans two pieces.
       const bool continues = !first && pieceOf[r] == lastPiece && g.cluster == lastCluster;
-      if (!first && !continues) extra += run.letterSpacing + (prevClusterSpace ? run.wordSpacing : 0);
-      out.glyphs.push_back({g.glyph, g.position.x + extra, g.position.y, static_cast<uint32_t>(r)});
+      // The spacing after a letter of a cursive script is left out.
+      const bool cursive = run.letterSpacing != 0 && is_cursive(code_point_at(pieceText, g.cluster));
+      if (!first && !continues) extra += (prevCursive ? 0 : run.letterSpacing) + (prevClusterSpace ? run.wordSpacing : 0);
+      out.glyphs.push_back({g.glyph, g.position.x + extra, g.position.y, static_cast<uint32_t>(r), g.cluster});
       if (!continues) {
         prevClusterSpace = run.wordSpacing != 0 && g.cluster < pieceText.size() && pieceText[g.cluster] == ' ';
+        prevCursive = cursive;
       }
       first = false;
       lastPiece = pieceOf[r];
       lastCluster = g.cluster;
     }
   }
-  out.end = handler.pen.x + extra + run.letterSpacing + (prevClusterSpace ? run.wordSpacing : 0);
+  out.end = handler.pen.x + extra + (prevCursive ? 0 : run.letterSpacing) + (prevClusterSpace ? run.wordSpacing : 0);
   out.collected = std::move(handler.runs);
+  return out;
+}
+
+bool shapes_alike(const TextRun& a, const TextRun& b) {
+  const TextFont &f = a.font, &g = b.font;
+  return !a.smallCaps && !b.smallCaps && f.familyList == g.familyList && f.size == g.size &&
+         f.cssWeight == g.cssWeight && f.slant == g.slant && f.width == g.width && f.stretchPct == g.stretchPct &&
+         f.axes == g.axes && f.kern == g.kern && f.hScale == g.hScale && f.vScale == g.vScale &&
+         a.textTransform == b.textTransform && a.baselineShiftKind == b.baselineShiftKind &&
+         a.baselineShift == b.baselineShift && a.letterSpacing == b.letterSpacing && a.wordSpacing == b.wordSpacing;
+}
+
+namespace {
+
+// The runs [begin, end) of a chunk that shape as one text: from begin, the
+// runs that shape like its first run with characters (runs without
+// characters go along).
+size_t joint_end(const TextChunk& chunk, const std::vector<std::string>& texts, size_t begin) {
+  size_t lead = begin;
+  while (lead < texts.size() && texts[lead].empty()) ++lead;
+  if (lead >= texts.size()) return texts.size();
+  size_t end = lead + 1;
+  while (end < texts.size() && (texts[end].empty() || shapes_alike(chunk.runs[lead], chunk.runs[end]))) ++end;
+  return end;
+}
+
+}  // namespace
+
+bool has_joint_runs(const TextChunk& chunk, const std::vector<std::string>& texts) {
+  for (size_t i = 0; i < texts.size();) {
+    const size_t end = joint_end(chunk, texts, i);
+    int withText = 0;
+    for (size_t k = i; k < end; ++k) withText += !texts[k].empty();
+    if (withText > 1) return true;
+    i = end;
+  }
+  return false;
+}
+
+std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, const std::vector<std::string>& texts,
+                                  double pen) {
+  const size_t n = std::min(chunk.runs.size(), texts.size());
+  std::vector<LaidRun> out(n);
+  for (size_t i = 0; i < n;) {
+    const size_t end = joint_end(chunk, texts, i);
+    std::vector<size_t> members;
+    for (size_t k = i; k < end; ++k)
+      if (!texts[k].empty()) members.push_back(k);
+    if (members.size() <= 1) {
+      for (size_t k = i; k < end; ++k) {
+        out[k] = layout_run(engine, chunk.runs[k], texts[k], pen);
+        pen = out[k].end;
+      }
+      i = end;
+      continue;
+    }
+    // One text for the group; every character's byte offset tells its run.
+    std::string joint;
+    std::vector<size_t> starts;
+    for (size_t k : members) {
+      starts.push_back(joint.size());
+      joint += texts[k];
+    }
+    const double groupStart = pen;
+    LaidRun all = layout_run(engine, chunk.runs[members.front()], joint, pen);
+    auto member_of = [&](uint32_t cluster) {
+      size_t m = std::upper_bound(starts.begin(), starts.end(), size_t(cluster)) - starts.begin();
+      return m == 0 ? 0 : m - 1;
+    };
+    // Each glyph reaches to the next glyph of the line.
+    std::vector<size_t> order(all.glyphs.size());
+    for (size_t g = 0; g < order.size(); ++g) order[g] = g;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return all.glyphs[a].x < all.glyphs[b].x; });
+    std::vector<double> left(members.size(), 0), right(members.size(), 0);
+    std::vector<bool> seen(members.size(), false);
+    for (size_t o = 0; o < order.size(); ++o) {
+      const LaidGlyph& g = all.glyphs[order[o]];
+      const size_t m = member_of(g.cluster);
+      const double next = o + 1 < order.size() ? all.glyphs[order[o + 1]].x : all.end;
+      left[m] = seen[m] ? std::min(left[m], g.x) : g.x;
+      right[m] = seen[m] ? std::max(right[m], next) : next;
+      seen[m] = true;
+    }
+    std::vector<CollectedRun> fonts;
+    for (const CollectedRun& c : all.collected) fonts.push_back({c.font, {}});
+    double last = groupStart;
+    size_t mi = 0;
+    for (size_t k = i; k < end; ++k) {
+      LaidRun& r = out[k];
+      if (texts[k].empty()) {
+        r.start = r.end = last;
+        continue;
+      }
+      const size_t m = mi++;
+      r.visible = true;
+      r.font = all.font;
+      r.collected = fonts;
+      r.shift = all.shift;
+      r.start = seen[m] ? left[m] : last;
+      r.end = seen[m] ? right[m] : last;
+      last = r.end;
+    }
+    for (LaidGlyph g : all.glyphs) {
+      const size_t m = member_of(g.cluster);
+      g.cluster -= static_cast<uint32_t>(starts[m]);
+      out[members[m]].glyphs.push_back(g);
+    }
+    pen = all.end;
+    i = end;
+  }
   return out;
 }
 
@@ -267,6 +402,7 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
     std::vector<RunDraw> draws;
     double total = 0;
     const std::vector<std::string> texts = chunk_texts(chunk);
+    if (simple && has_joint_runs(chunk, texts)) simple = false;
     if (simple) {
       gfx::Point pen;
       for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
@@ -298,9 +434,11 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
       total = pen.x;
     } else {
       double pen = 0;
-      for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
+      std::vector<LaidRun> lines = layout_chunk(*this, chunk, texts, 0);
+      for (size_t ri = 0; ri < lines.size(); ++ri) {
         const TextRun& r = chunk.runs[ri];
-        LaidRun laid = layout_run(*this, r, texts[ri], pen);
+        LaidRun& laid = lines[ri];
+        pen = std::max(pen, laid.end);
         if (!laid.visible) continue;
         RunDraw d{&r, {}, decoration_rects(r, laid)};
         for (size_t c = 0; c < laid.collected.size(); ++c) {
@@ -313,7 +451,6 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
           d.blob[lg.run].glyphs.push_back(lg.glyph);
           d.blob[lg.run].positions.push_back({lg.x, lg.y - laid.shift});
         }
-        pen = laid.end;
         draws.push_back(std::move(d));
       }
       total = pen;
@@ -362,11 +499,12 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
     std::vector<RunOutlines> runs;
     const std::vector<std::string> texts = chunk_texts(chunk);
     double pen = 0;
-    for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
+    std::vector<LaidRun> lines = layout_chunk(engine, chunk, texts, 0);
+    for (size_t ri = 0; ri < lines.size(); ++ri) {
       const TextRun& r = chunk.runs[ri];
-      LaidRun laid = layout_run(engine, r, texts[ri], pen);
+      LaidRun& laid = lines[ri];
+      pen = std::max(pen, laid.end);
       if (!laid.visible) continue;
-      pen = laid.end;
       RunOutlines ro{static_cast<int32_t>(ri), {}, decoration_rects(r, laid)};
       ro.glyphs.reserve(laid.glyphs.size());
       for (const LaidGlyph& lg : laid.glyphs) {

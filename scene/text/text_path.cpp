@@ -206,8 +206,10 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
   double pen = 0, E = 0;
   bool haveE = false;
   const std::vector<std::string> texts = chunk_texts(chunk);
-  for (size_t ri = 0; ri < chunk.runs.size(); ++ri) {
-    LaidRun laid = layout_run(*this, chunk.runs[ri], texts[ri], pen);
+  std::vector<LaidRun> lines = layout_chunk(*this, chunk, texts, 0);
+  for (size_t ri = 0; ri < lines.size(); ++ri) {
+    LaidRun& laid = lines[ri];
+    pen = std::max(pen, laid.end);
     if (!laid.visible) continue;
     if (!haveE) {
       const gfx::FontMetrics m = laid.font.metrics();
@@ -222,9 +224,10 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
       if (rec.em && rec.em->isEmpty()) rec.em = nullptr;
       records.push_back(std::move(rec));
     }
-    pen = laid.end;
   }
   if (records.empty()) return 0;
+  // Runs shaped as one text may interleave (bidi): the glyphs go in line order.
+  std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.x < b.x; });
   const double T = pen;
   const double shift = chunk.anchor == 1 ? T / 2 : chunk.anchor == 2 ? T : 0;
   int painted = 0;

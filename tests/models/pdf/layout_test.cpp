@@ -93,4 +93,7 @@ TEST(PdfModelLayout, JsonStringsEscapeControlsQuotesAndBackslashes)
     std::string out;
     VXMPdfModel::append_json_string("a\tb\"c\\d\x01" "e\xc3\xa9\x7f\n\r", out);
     EXPECT_EQ(out, "\"a\\tb\\\"c\\\\d\\u0001e\xc3\xa9\x7f\\n\\r\"");
+    out.clear();
+    VXMPdfModel::append_json_string("x\xff\xc3y", out);
+    EXPECT_EQ(out, "\"x\xEF\xBF\xBD\xEF\xBF\xBDy\"");
 }

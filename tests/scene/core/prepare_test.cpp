@@ -145,6 +145,24 @@ TEST(Prepare, DeclarationBlock) {
   EXPECT_EQ(d[1], (std::pair<std::string, std::string>{"opacity", ".5 !important"}));
 }
 
+// Style sheets carry effects and markers as editors write them; the marker
+// shorthand becomes the three marker properties, each overridable after it.
+TEST(Prepare, EffectsAndMarkersFromStyleSheets) {
+  auto d = parse_declaration_block("filter:url(#f); clip-path: url(#c); mask:url(#m);color:red; marker:url(#a);"
+                                   "marker-end:url(#e)");
+  using P = std::pair<std::string, std::string>;
+  const std::vector<P> want = {{"filter", "url(#f)"},       {"clip-path", "url(#c)"},     {"mask", "url(#m)"},
+                               {"color", "red"},            {"marker-start", "url(#a)"}, {"marker-mid", "url(#a)"},
+                               {"marker-end", "url(#a)"},   {"marker-end", "url(#e)"}};
+  EXPECT_EQ(d, want);
+  PrepareResult r = prepare_svg(
+      "<svg><style>.s{clip-path:url(#c);filter:url(#f)} path{marker:url(#a)}</style>"
+      "<rect class=\"s\"/><path d=\"M0 0\" style=\"marker-end:url(#e)\"/></svg>");
+  EXPECT_NE(r.text.find(R"x(<rect clip-path="url(#c)" filter="url(#f)"/>)x"), std::string::npos) << r.text;
+  EXPECT_NE(r.text.find(R"x(marker-start="url(#a)" marker-mid="url(#a)")x"), std::string::npos) << r.text;
+  EXPECT_EQ(r.text.find(R"x(marker-end="url(#a)")x"), std::string::npos) << r.text;  // the style attribute keeps its own
+}
+
 TEST(Prepare, TextEditsApplyFromTheEnd) {
   EXPECT_EQ(apply_text_edits("abcdef", {{1, 2, "X"}, {4, 4, "Y"}, {0, 0, "<"}, {9, 10, "bad"},
                                         {3, 2, "bad"}}),

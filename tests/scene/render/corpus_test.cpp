@@ -15,7 +15,7 @@ namespace {
 
 // Passes reached over the 422 in-scope shared tests; raise it when the
 // renderer improves.
-constexpr int kMinimumPasses = 378;
+constexpr int kMinimumPasses = 388;
 
 // Passes reached over the whole suite and per category (text is drawn by
 // the text engine and counted only in the whole).
@@ -24,17 +24,13 @@ struct Floor {
   int passes;
 };
 constexpr Floor kSuiteFloors[] = {
-    // 775: three text tests (font-family fallback-1, fantasy, monospace) fail
-    // since generic keywords and unknown families take fixed families, which
-    // the corpus fonts lack, instead of the faces the corpus configuration
-    // maps the keywords to.
-    {"", 775},
+    {"", 791},
     {"tests/filters/", 181},
-    {"tests/masking/", 45},
+    {"tests/masking/", 47},
     {"tests/paint-servers/", 84},
-    {"tests/painting/", 143},
+    {"tests/painting/", 147},
     {"tests/shapes/", 70},
-    {"tests/structure/", 114},
+    {"tests/structure/", 118},
     {"tests/structure/image/", 25},
 };
 

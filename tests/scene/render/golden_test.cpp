@@ -23,4 +23,14 @@ INSTANTIATE_TEST_SUITE_P(Effects, Golden,
                                          "pattern_transform_viewbox", "mesh_gradient", "images",
                                          "nested_image_premultiplied"));
 
+// Drawings of the kinds of construct the renderer once drew wrong, each
+// against the picture rsvg-convert draws of it (VXM_UPDATE_GOLDENS would
+// write ours: regenerate with `rsvg-convert -w 128 -h 128` under the corpus
+// fonts instead): effects declared in "style", clip path children, values
+// (currentColor in stops, dash lengths with units), markers (arcs, turning
+// back, viewBox clip, the shorthand in a style).
+INSTANTIATE_TEST_SUITE_P(Unseen, Golden,
+                         testing::Values("unseen_style_effects", "unseen_clip_paths", "unseen_values",
+                                         "unseen_markers"));
+
 }  // namespace

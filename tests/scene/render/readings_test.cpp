@@ -50,6 +50,32 @@ TEST(Lengths, UnitsAndPercentages) {
   double v = 0;
   ASSERT_TRUE(read_length("30%", LengthAxis::X, LengthBasis{}, v));
   EXPECT_EQ(v, 30);
+  // rem is the root's font size; viewport units are of the outermost
+  // viewport where it is known, also inside a nested one.
+  LengthBasis nested{50, 40, 10, 12, 200, 100};
+  ASSERT_TRUE(read_length("2rem", LengthAxis::X, nested, v));
+  EXPECT_EQ(v, 24);
+  ASSERT_TRUE(read_length("10vw", LengthAxis::X, nested, v));
+  EXPECT_EQ(v, 20);
+  ASSERT_TRUE(read_length("10vmax", LengthAxis::X, nested, v));
+  EXPECT_EQ(v, 20);
+  ASSERT_TRUE(read_length("50%", LengthAxis::X, nested, v));
+  EXPECT_EQ(v, 25);
+}
+
+TEST(Lengths, RootFontSizeAndViewportUnitsInADrawing) {
+  // rem of the root's 10; vw and vmin of the 200 x 100 root viewport, also
+  // inside a nested 50 x 50 viewport.
+  auto r = rtest::render_svg(doc(R"svg(<g font-size="30"><rect width="10vw" height="2rem" fill="blue"/></g>
+      <svg x="100" y="50" width="50" height="50" overflow="visible"><rect width="40vw" height="10vmin" fill="red"/></svg>)svg")
+                                 .insert(4, " font-size=\"10\""),
+                             200, 100);
+  EXPECT_EQ(r.at(19, 19), 0xFF0000FFu);
+  EXPECT_EQ(r.at(21, 5), 0u);
+  EXPECT_EQ(r.at(5, 21), 0u);
+  EXPECT_EQ(r.at(178, 58), 0xFFFF0000u);  // 80 wide: past the nested viewport's 50
+  EXPECT_EQ(r.at(182, 58), 0u);
+  EXPECT_EQ(r.at(110, 62), 0u);
 }
 
 TEST(Lengths, InShapesImagesAndGradients) {
@@ -131,6 +157,24 @@ TEST(Markers, LengthsAndAnglesWithUnits) {
                              200, 100);
   EXPECT_EQ(r.at(50, 57), 0xFFFF0000u);
   EXPECT_EQ(r.at(57, 49), 0x80000000u);  // the line (half a pixel of it), not the marker
+}
+
+// Markers at every vertex: where a subpath ends and the next one starts
+// (mid markers), and a path that turns back gets the bisector of its
+// opposite directions (down, for in to the right and out to the left).
+TEST(Markers, EverySubpathAndTurningBack) {
+  auto r = rtest::render_svg(doc(R"svg(<marker id="m" markerWidth="6" markerHeight="6" refX="3" refY="3"
+      markerUnits="userSpaceOnUse"><rect width="6" height="6" fill="red"/></marker>
+      <marker id="arrow" markerWidth="10" markerHeight="4" refX="0" refY="2" orient="auto" overflow="visible"
+      markerUnits="userSpaceOnUse"><rect width="10" height="4" fill="blue"/></marker>
+      <path d="M10 10 H40 M60 10 H90" stroke="black" marker-mid="url(#m)"/>
+      <path d="M110 20 H170 Z" stroke="black" marker-mid="url(#arrow)"/>)svg"),
+                             200, 100);
+  EXPECT_EQ(r.at(40, 12), 0xFFFF0000u);
+  EXPECT_EQ(r.at(60, 12), 0xFFFF0000u);
+  EXPECT_EQ(r.at(25, 12), 0u);
+  EXPECT_EQ(r.at(170, 28), 0xFF0000FFu);
+  EXPECT_EQ(r.at(175, 20), 0u);
 }
 
 TEST(Conditions, SwitchAndSystemLanguage) {

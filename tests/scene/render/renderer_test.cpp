@@ -284,7 +284,9 @@ TEST(Compositing, KnockoutGroups) {
                         8, 4);
   EXPECT_EQ(res.at(1, 1), kRed);
   EXPECT_EQ(res.at(3, 1), 0x80000080u);
-  EXPECT_EQ(res.result.layersSaved, 1 + 2 * 2 + 1);  // group, two per child, the opacity outside the erasing pass
+  // The group, two per child; the half-transparent square folds its opacity
+  // into its fill outside the erasing pass.
+  EXPECT_EQ(res.result.layersSaved, 1 + 2 * 2);
   auto one = render_svg(R"svg(<svg><g data-knockout="true"><rect width="2" height="2"/></g></svg>)svg", 4, 4);
   EXPECT_EQ(one.result.layersSaved, 0);
   auto off = render_svg(R"svg(<svg><g data-vxm-knockout="0" data-knockout="true"><rect width="2" height="2"/>
@@ -376,16 +378,31 @@ TEST(UseInstances, OpacityAndClipOfUseAndSymbolApply) {
 }
 
 TEST(UseInstances, CyclesEnd) {
-  // A use of its own parent: 32 nested copies, then nothing.
-  auto self = render_svg(R"svg(<svg><g id="g"><rect width="1" height="1"/><use href="#g" x="1"/></g></svg>)svg", 40, 4);
-  EXPECT_EQ(self.result.usesDrawn, 32);
-  EXPECT_EQ(self.result.shapesDrawn, 33);
-  // Two uses per level would make 2^32 instances: the per-draw budget stops them.
-  auto wide = render_svg(R"svg(<svg><g id="g"><rect width="1" height="1"/><use href="#g" x="1"/><use href="#g" y="1"/>
-    </g></svg>)svg",
-                         8, 8);
-  EXPECT_GT(wide.result.unsupported.at("use-limit"), 0);
-  EXPECT_LE(wide.result.usesDrawn, int32_t(kMaxCyclicUseInstances) + 2);  // + the two outer uses
+  // A use whose instance would hold itself draws nothing; the rest draws:
+  // a use of its own parent, two of them, a use of content that leads back
+  // through another use, a use inside the use it refers to.
+  struct Case {
+    const char* svg;
+    int uses, shapes, recursive;
+  };
+  const Case cases[] = {
+      {R"svg(<svg><g id="g"><rect width="1" height="1"/><use href="#g" x="1"/></g></svg>)svg", 0, 1, 1},
+      {R"svg(<svg><g id="g"><rect width="1" height="1"/><use href="#g" x="1"/><use href="#g" y="1"/></g></svg>)svg", 0, 1,
+       2},
+      {R"svg(<svg><g id="a"><rect width="1" height="1"/><use href="#b"/></g><g id="b"><use href="#a" x="2"/></g>
+         <use href="#b" y="2"/></svg>)svg", 1, 1, 3},
+      {R"svg(<svg><use id="u1" href="#u2"><use id="u2" href="#u1"/></use><rect width="1" height="1"/></svg>)svg", 0, 1, 1},
+      // Not recursive: a use of a sibling's content, twice over.
+      {R"svg(<svg><rect id="r" width="1" height="1"/><use id="v" href="#r" x="1"/><use href="#v" x="1"/></svg>)svg", 3, 3,
+       0},
+  };
+  for (const Case& c : cases) {
+    auto res = render_svg(c.svg, 8, 8);
+    EXPECT_EQ(res.result.usesDrawn, c.uses) << c.svg;
+    EXPECT_EQ(res.result.shapesDrawn, c.shapes) << c.svg;
+    auto it = res.result.unsupported.find("use-recursive");
+    EXPECT_EQ(it == res.result.unsupported.end() ? 0 : it->second, c.recursive) << c.svg;
+  }
   // Chains of uses of uses without a cycle multiply too; the total is bounded.
   std::string chain = R"svg(<svg><defs><rect id="l0" width="1" height="1"/>)svg";
   for (int i = 1; i <= 30; ++i)

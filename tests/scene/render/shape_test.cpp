@@ -131,14 +131,15 @@ TEST(ShapeDrawing, PaintServersThatCannotPaint) {
   EXPECT_EQ(stroke.at(10, 2), kBlue);
 }
 
-TEST(ShapeDrawing, OpacityFoldsIntoGradientsForPdfOnly) {
+TEST(ShapeDrawing, OpacityFoldsIntoGradientsOfOnePaint) {
   const char* svg = R"svg(<svg><linearGradient id="g"><stop stop-color="blue"/></linearGradient>
     <rect width="4" height="4" fill="url(#g)" opacity="0.5"/></svg>)svg";
   auto scene = rtest::make_scene(svg);
   SceneRenderer r(scene.get());
   auto screen = render(r, 4, 4);
-  EXPECT_EQ(screen.result.layersSaved, 1);
+  EXPECT_EQ(screen.result.layersSaved, 0);
   EXPECT_EQ(screen.result.gradientPaints, 1);
+  EXPECT_EQ(screen.at(1, 1), 0x80000080u);
   r.pdfOutput = true;
   auto pdf = render(r, 4, 4);
   EXPECT_EQ(pdf.result.layersSaved, 0);
@@ -237,6 +238,7 @@ TEST(Culling, SubtreeBoundsAndTests) {
     <rect id="outside1" x="10" y="10" width="10" height="10" stroke="red" stroke-width="2"
       stroke-miterlimit="1" data-vxm-stroke-align="outside"/>
     <rect id="styled" x="10" y="10" width="10" height="10" style="stroke:red;stroke-width:9"/>
+    <g id="inherits" stroke="red" stroke-width="2"><rect x="10" y="10" width="10" height="10"/></g>
     <g id="dn" display="none"><rect width="9" height="9"/></g>
     <g id="dn2" style="display: NONE"><rect width="9" height="9"/></g>
     <g id="dncap" display="None"><rect width="9" height="9"/></g>
@@ -249,7 +251,12 @@ TEST(Culling, SubtreeBoundsAndTests) {
   EXPECT_FALSE(world_bounds(f.ctx, f.el("withuse"), Mat3{}).valid);
   EXPECT_EQ(world_bounds(f.ctx, f.el("stroked"), Mat3{}).box, (Rect{6, 6, 24, 24}));
   EXPECT_EQ(world_bounds(f.ctx, f.el("outside1"), Mat3{}).box, (Rect{8, 8, 22, 22}));
-  EXPECT_EQ(world_bounds(f.ctx, f.el("styled"), Mat3{}).box, (Rect{10, 10, 20, 20}));
+  // A stroke declared in "style" or inherited reaches out as one written as
+  // an attribute (factor 2 from the miter limit).
+  EXPECT_EQ(world_bounds(f.ctx, f.el("styled"), Mat3{}).box, (Rect{-8, -8, 38, 38}));
+  EXPECT_EQ(world_bounds(f.ctx, f.el("inherits"), Mat3{}).box, (Rect{6, 6, 24, 24}));
+  EXPECT_EQ(world_bounds(f.ctx, f.el("styled"), Mat3{}, StrokeReach{true, 3, 1}).box, (Rect{5.5, 5.5, 24.5, 24.5}));
+  EXPECT_EQ(world_bounds(f.ctx, f.el("far"), Mat3{}, StrokeReach{true, 2, 1}).box, (Rect{-1, -1, 8, 3}));
   SubtreeBounds dn = world_bounds(f.ctx, f.el("dn"), Mat3{});
   EXPECT_TRUE(dn.valid && dn.box.empty());
   EXPECT_TRUE(is_display_none(f.el("dn2")));
@@ -279,25 +286,64 @@ TEST(ClipPaths, UnitsRulesUsesAndTransforms) {
     <clipPath id="half" clipPathUnits="objectBoundingBox"><rect width="0.5" height="1"/></clipPath>
     <rect x="10" y="10" width="100" height="50" fill="blue" clip-path="url(#half)"/>
     <clipPath id="eo"><rect x="0" y="70" width="20" height="20"/>
-      <rect x="5" y="75" width="10" height="10" clip-rule="evenodd"/></clipPath>
+      <path d="M5 75h10v10h-10zM7 77h6v6h-6z" clip-rule="evenodd"/></clipPath>
     <rect x="0" y="70" width="30" height="30" fill="blue" clip-path="url(#eo)"/>
     <defs><rect id="sq" width="5" height="5"/></defs>
     <clipPath id="uses"><g><use href="#sq" x="40" y="70"/></g>
-      <use href="#sq" x="60" y="70"/><text>ab</text><use href="#nope"/></clipPath>
+      <use href="#sq" x="60" y="70"/><use href="#nope"/></clipPath>
     <rect x="40" y="70" width="30" height="10" fill="blue" clip-path="url(#uses)"/>
-    <clipPath id="textonly"><text>x</text></clipPath>
-    <rect x="80" y="70" width="10" height="10" fill="blue" clip-path="url(#textonly)"/>
     </svg>)svg",
                         120, 100);
   EXPECT_EQ(res.at(20, 30), kBlue);
   EXPECT_EQ(res.at(80, 30), kClear);
   EXPECT_EQ(res.at(2, 72), kBlue);
-  EXPECT_EQ(res.at(10, 80), kClear);  // the even-odd hole
+  // Each child is filled by its own rule and the clip is their union: the
+  // even-odd hole of the second child lies inside the first.
+  EXPECT_EQ(res.at(10, 80), kBlue);
   EXPECT_EQ(res.at(25, 80), kClear);
-  EXPECT_EQ(res.at(42, 72), kBlue);
+  EXPECT_EQ(res.at(42, 72), kClear);  // a group does not clip, nor what it holds
   EXPECT_EQ(res.at(62, 72), kBlue);
   EXPECT_EQ(res.at(52, 72), kClear);
-  EXPECT_EQ(res.at(85, 75), kBlue);  // a clip path of text alone clips nothing
+}
+
+TEST(ClipPaths, OnlyVisibleShapesTextAndUsesOfThemClip) {
+  // Each case draws a blue 20 x 20 square at the origin through the clip
+  // path "c" and probes the left half (5, 10) and the right half (15, 10).
+  struct Case {
+    const char* defs;
+    uint32_t at5, at15;
+  };
+  const Case cases[] = {
+      {R"x(<clipPath id="c"><rect width="10" height="20"/><rect x="10" width="10" height="20" visibility="hidden"/></clipPath>)x",
+       kBlue, kClear},
+      {R"x(<clipPath id="c" visibility="hidden"><rect width="10" height="20" visibility="visible"/>
+           <rect x="10" width="10" height="20"/></clipPath>)x", kBlue, kClear},
+      {R"x(<clipPath id="c"><rect width="10" height="20"/><rect x="10" width="10" height="20" style="display:none"/></clipPath>)x",
+       kBlue, kClear},
+      {R"x(<clipPath id="c"><switch><rect width="20" height="20"/></switch><rect width="10" height="20"/></clipPath>)x",
+       kBlue, kClear},
+      {R"x(<g id="g"><rect width="20" height="20"/></g><clipPath id="c"><use href="#g"/><rect width="10" height="20"/></clipPath>)x",
+       kBlue, kClear},
+      {R"x(<symbol id="s"><rect width="20" height="20"/></symbol><clipPath id="c"><use href="#s"/></clipPath>)x", kClear,
+       kClear},
+      // The rule is inherited from the clip path and the elements around it.
+      {R"x(<g clip-rule="evenodd"><clipPath id="c"><path d="M0 0h20v20h-20zM10 0h10v20h-10z"/></clipPath></g>)x", kBlue,
+       kClear},
+      {R"x(<clipPath id="c" clip-rule="evenodd"><path d="M0 0h20v20h-20zM10 0h10v20h-10z" clip-rule="nonzero"/></clipPath>)x",
+       kBlue, kBlue},
+      // Text clips by its glyphs; a "use" of a text as well.
+      {R"x(<clipPath id="c"><text x="-5" y="30" font-family="Noto Sans" font-size="60">I</text></clipPath>)x", kBlue,
+       kClear},
+      {R"x(<text id="t" x="-5" y="30" font-family="Noto Sans" font-size="60">I</text><clipPath id="c"><use href="#t"/></clipPath>)x",
+       kBlue, kClear},
+  };
+  for (const Case& c : cases) {
+    auto res = render_svg(std::string("<svg><defs>") + c.defs +
+                              R"x(</defs><rect width="20" height="20" fill="blue" clip-path="url(#c)"/></svg>)x",
+                          20, 20);
+    EXPECT_EQ(res.at(5, 10), c.at5) << c.defs;
+    EXPECT_EQ(res.at(15, 10), c.at15) << c.defs;
+  }
 }
 
 TEST(ClipPaths, EmptyTransformedAndClippedClipPaths) {

@@ -82,9 +82,38 @@ TEST(StyleResolution, PaintReferences) {
   Style parent;
   parent.fillNone = true;
   parent.fillColor = 0xFF0000FFu;
-  Style t = style_of(R"(<rect fill="inherit"/>)", parent);
+  Style t = style_of(R"(<rect fill="bogus"/>)", parent);
   EXPECT_FALSE(t.fillNone);
   EXPECT_EQ(t.fillColor, 0xFF0000FFu);
+}
+
+TEST(StyleResolution, CommentsInDeclarations) {
+  EXPECT_EQ(style_of(R"(<rect style="/*a*/fill:green/*b;c*/; stroke : /* x */ red"/>)").fillColor, 0xFF008000u);
+  EXPECT_EQ(style_of(R"(<rect style="/*a*/fill:green/*b;c*/; stroke : /* x */ red"/>)").strokeColor, 0xFFFF0000u);
+  EXPECT_EQ(style_of(R"(<rect fill="blue" style="fill:green /* unclosed"/>)").fillColor, 0xFF008000u);
+  EXPECT_EQ(style_of(R"(<rect fill="blue" style="/* fill:green */"/>)").fillColor, 0xFF0000FFu);
+}
+
+TEST(StyleResolution, InheritTakesTheParentsValue) {
+  Style parent;
+  parent.fillNone = true;
+  parent.fontStyle = 1;
+  parent.smallCaps = true;
+  parent.textAnchor = 2;
+  parent.fontWeight = 650;
+  Style t = style_of(R"(<tspan fill="inherit" font-style="inherit" font-variant=" INHERIT "
+    style="text-anchor:inherit" font-weight="inherit"/>)", parent);
+  EXPECT_TRUE(t.fillNone);
+  EXPECT_EQ(t.fontStyle, 1);
+  EXPECT_TRUE(t.smallCaps);
+  EXPECT_EQ(t.textAnchor, 2);
+  EXPECT_EQ(t.fontWeight, 650);
+  // Down nested spans, each taking its parent's.
+  Style inner = style_of(R"(<tspan font-style="inherit" text-anchor="inherit"/>)", t);
+  EXPECT_EQ(inner.fontStyle, 1);
+  EXPECT_EQ(inner.textAnchor, 2);
+  // The declaration "inherit" also overrides the attribute.
+  EXPECT_EQ(style_of(R"(<tspan font-style="normal" style="font-style:inherit"/>)", parent).fontStyle, 1);
 }
 
 TEST(StyleResolution, DashArrays) {
@@ -175,7 +204,11 @@ TEST(StyleResolution, KerningSpacingAndMiterLimit) {
   EXPECT_FALSE(style_of(R"(<text kerning="2px"/>)").kerning);
   EXPECT_TRUE(style_of(R"(<text kerning="auto"/>)", noKern).kerning);
   EXPECT_TRUE(style_of(R"(<text kerning="10%"/>)").kerning);
-  EXPECT_TRUE(style_of(R"(<text kerning="0" font-kerning="normal"/>)").kerning);
+  EXPECT_TRUE(style_of(R"(<text kerning="0" style="font-kerning:normal"/>)").kerning);
+  // font-kerning is a property only: an attribute of its name sets nothing.
+  EXPECT_FALSE(style_of(R"(<text kerning="0" font-kerning="normal"/>)").kerning);
+  EXPECT_TRUE(style_of(R"(<text font-kerning="none"/>)").kerning);
+  EXPECT_FALSE(style_of(R"(<text style="font-kerning: NONE"/>)").kerning);
   // Spacing percentages are of the viewport's width; without one they are 0.
   Document d = parse_svg(R"(<text word-spacing="5%" letter-spacing="1%" stroke-width="10%"/>)");
   Style v = resolve_style(Style{}, first_element(d), LengthBasis{200, 100, 0});
@@ -212,7 +245,11 @@ TEST(StyleResolution, OpacitiesScalesAndText) {
   EXPECT_EQ(style_of(R"(<text text-decoration="underline overline"/>)").textDecoration, 3);
   EXPECT_EQ(style_of(R"(<text text-decoration="underline none"/>)").textDecoration, 0);
   EXPECT_FALSE(style_of(R"(<rect visibility=" Hidden "/>)").visible);
-  EXPECT_EQ(style_of(R"x(<path marker="url(#m)"/>)x").markerMid, "m");
+  // The marker shorthand is a property only: declared, it sets all three;
+  // as an attribute, nothing; a longhand after it in the style wins.
+  EXPECT_EQ(style_of(R"x(<path style="marker:url(#m)"/>)x").markerMid, "m");
+  EXPECT_EQ(style_of(R"x(<path marker="url(#m)"/>)x").markerMid, "");
+  EXPECT_EQ(style_of(R"x(<path style="marker:url(#m)" marker-end="url(#e)"/>)x").markerEnd, "e");
   EXPECT_DOUBLE_EQ(style_of(R"(<rect stroke-width="50%"/>)").strokeWidth, 50);
 }
 

@@ -360,6 +360,139 @@ TEST(TextElements, OutlinePieces) {
 
 // With no font installed, text draws nothing and is reported. Run in a
 // child process: fontconfig reads its configuration once per process.
+namespace {
+
+// The columns holding ink of the given colour (alpha over 128 and the
+// channel test), as first and last column; -1 when none.
+std::pair<int, int> ink_columns(rtest::Raster& r, int w, int h, bool (*match)(uint32_t)) {
+  int first = -1, last = -1;
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y) {
+      const uint32_t c = r.at(x, y);
+      if ((c >> 24) > 128 && match(c)) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+    }
+  return {first, last};
+}
+
+bool is_dark(uint32_t c) { return ((c >> 16) & 0xFF) < 80 && (c & 0xFF) < 80; }
+bool is_red(uint32_t c) { return ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) < 80; }
+
+}  // namespace
+
+// Spans of one font shape as one text: kerning across their boundary (the
+// span's V tucks under the A as in one run), and right-to-left words split
+// over spans read in their visual order (the later span's letters to the left).
+TEST(TextShaping, SpansOfOneFontShapeAsOneText) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto one = render_svg(R"svg(<svg><text x="5" y="40" font-family="Noto Sans" font-size="40">AVA</text></svg>)svg",
+                        120, 50);
+  auto spans = render_svg(R"svg(<svg><text x="5" y="40" font-family="Noto Sans" font-size="40">A<tspan
+    fill="black">V</tspan>A</text></svg>)svg", 120, 50);
+  EXPECT_EQ(ink_columns(one, 120, 50, is_dark), ink_columns(spans, 120, 50, is_dark));
+  // A span of another weight keeps its own font: shaped apart.
+  auto bold = render_svg(R"svg(<svg><text x="5" y="40" font-family="Noto Sans" font-size="40">A<tspan
+    font-weight="bold">V</tspan>A</text></svg>)svg", 120, 50);
+  EXPECT_NE(ink_columns(one, 120, 50, is_dark).second, ink_columns(bold, 120, 50, is_dark).second);
+  auto rtl = render_svg(R"svg(<svg><text x="5" y="40" font-family="Noto Sans" font-size="30">&#x5e9;&#x5dc;<tspan
+    fill="red">&#x5d5;&#x5dd;</tspan></text></svg>)svg", 120, 50);
+  const auto black = ink_columns(rtl, 120, 50, is_dark), red = ink_columns(rtl, 120, 50, is_red);
+  ASSERT_GE(black.first, 0);
+  ASSERT_GE(red.first, 0);
+  EXPECT_LT(red.second, black.first);
+}
+
+// A clip path, a mask and a filter hold for the whole text, straight or on a
+// path, with the text's box as their bounding box.
+TEST(TextEffects, ClipPathMaskAndFilterHoldForTheText) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  const std::string defs = R"svg(<svg><defs>
+    <clipPath id="left"><rect width="50" height="60"/></clipPath>
+    <clipPath id="half" clipPathUnits="objectBoundingBox"><rect width="0.5" height="1"/></clipPath>
+    <mask id="m" maskUnits="userSpaceOnUse" x="0" y="0" width="120" height="60"><rect width="50" height="60"
+      fill="white"/></mask>
+    <filter id="flood" x="0" y="0" width="1" height="1"><feFlood flood-color="red"/></filter>
+    <path id="p" d="M 10 45 L 115 45"/></defs>)svg";
+  auto straight = [&](const std::string& attrs, const std::string& more = "") {
+    return render_svg(defs + more + R"svg(<text x="10" y="45" font-family="Noto Sans" font-size="24" )svg" + attrs +
+                          ">HHHHH</text></svg>", 120, 60);
+  };
+  auto on_path = [&](const std::string& attrs, const std::string& more = "") {
+    return render_svg(defs + more + R"svg(<text font-family="Noto Sans" font-size="24" )svg" + attrs +
+                          R"svg(><textPath href="#p">HHHHH</textPath></text></svg>)svg", 120, 60);
+  };
+  auto whole = straight("");
+  const auto ink = ink_columns(whole, 120, 60, is_dark);
+  ASSERT_GT(ink.second, 80);
+  for (const char* attrs : {R"x(clip-path="url(#left)")x", R"x(style="mask:url(#m)")x"}) {
+    auto cut = straight(attrs);
+    EXPECT_EQ(ink_columns(cut, 120, 60, is_dark), std::make_pair(ink.first, 49)) << attrs;
+  }
+  // A flood over the filter region 0 0 1 1 fills the text's box: it starts at
+  // the text's x, spans its glyphs and nothing below the line.
+  auto flooded = straight(R"x(filter="url(#flood)")x");
+  const auto box = ink_columns(flooded, 120, 60, is_red);
+  EXPECT_EQ(box.first, 10);
+  EXPECT_GE(box.second, ink.second);
+  EXPECT_LE(box.second, ink.second + 5);
+  EXPECT_TRUE(is_red(flooded.at(20, 20)));
+  EXPECT_EQ(flooded.at(20, 58), 0u);
+  // A clip path in bounding-box units takes that box, on a path as well: half
+  // of it cuts where a clip at the box's middle in user units does.
+  auto same_cut = [&](auto&& draw) {
+    auto flood = draw(R"x(filter="url(#flood)")x", "");
+    const auto b = ink_columns(flood, 120, 60, is_red);
+    ASSERT_GE(b.first, 0);
+    const std::string middle = std::to_string((b.first + b.second + 1) / 2.0);
+    auto half = draw(R"x(clip-path="url(#half)")x", "");
+    auto user = draw(R"x(clip-path="url(#u)")x", "<clipPath id=\"u\"><rect width=\"" + middle + "\" height=\"60\"/></clipPath>");
+    const auto h = ink_columns(half, 120, 60, is_dark), u = ink_columns(user, 120, 60, is_dark);
+    EXPECT_GT(h.second, 0);
+    EXPECT_NEAR(h.second, u.second, 1);
+    EXPECT_LT(h.second, ink_columns(flood, 120, 60, is_red).second - 20);
+  };
+  same_cut(straight);
+  same_cut(on_path);
+}
+
+// Letter spacing is not added after the letters of a cursive script, so
+// Arabic words stay joined; after a space it is.
+TEST(TextShaping, NoLetterSpacingAfterCursiveLetters) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  const char* word = "&#x628;&#x639;&#x636;";
+  auto plain = render_svg(std::string(R"svg(<svg><text x="5" y="40" font-family="Amiri" font-size="30">)svg") + word +
+                              "</text></svg>", 150, 50);
+  auto spaced = render_svg(std::string(R"svg(<svg><text x="5" y="40" font-family="Amiri" font-size="30"
+    letter-spacing="10">)svg") + word + "</text></svg>", 150, 50);
+  const auto a = ink_columns(plain, 150, 50, is_dark), b = ink_columns(spaced, 150, 50, is_dark);
+  ASSERT_GE(a.first, 0);
+  EXPECT_NEAR(b.second - b.first, a.second - a.first, 1);
+  auto two = render_svg(std::string(R"svg(<svg><text x="5" y="40" font-family="Amiri" font-size="30">)svg") + word +
+                            " " + word + "</text></svg>", 150, 50);
+  auto twoSpaced = render_svg(std::string(R"svg(<svg><text x="5" y="40" font-family="Amiri" font-size="30"
+    letter-spacing="10">)svg") + word + " " + word + "</text></svg>", 150, 50);
+  const auto c = ink_columns(two, 150, 50, is_dark), d = ink_columns(twoSpaced, 150, 50, is_dark);
+  EXPECT_NEAR(d.second - d.first, c.second - c.first + 10, 1);  // once, after the space
+}
+
+// White space collapses across the end of a text on a path: the space
+// before the text after it stays.
+TEST(TextElements, WhiteSpaceCollapsesAcrossTextOnAPath) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto joined = render_svg(R"svg(<svg><path id="p" d="M0 40 H200"/><text font-family="Noto Sans" font-size="20"><textPath
+    href="#p">ab</textPath>cd</text></svg>)svg", 200, 50);
+  auto spaced = render_svg(R"svg(<svg><path id="p" d="M0 40 H200"/><text font-family="Noto Sans" font-size="20"><textPath
+    href="#p">ab </textPath>  cd</text></svg>)svg", 200, 50);
+  const auto j = ink_columns(joined, 200, 50, is_dark), s = ink_columns(spaced, 200, 50, is_dark);
+  ASSERT_GE(j.first, 0);
+  EXPECT_EQ(j.first, s.first);
+  EXPECT_GT(s.second, j.second + 3);  // one space wide, not two, not none
+  EXPECT_LT(s.second, j.second + 10);
+}
+
 TEST(TextElementsWithoutFonts, DrawNothingAndReportText) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(
@@ -392,16 +525,19 @@ TEST_P(TextGolden, MatchesImage) {
 INSTANTIATE_TEST_SUITE_P(SceneRender, TextGolden,
                          testing::Values("text_anchors", "text_styles", "text_path", "text_paint"));
 
+// Generic families, inherit down spans, weights between the named ones,
+// kerning across spans of one font; opacity on the root and links inside
+// text. unseen_structure.png is the picture rsvg-convert draws under the
+// corpus fonts; unseen_text.png is ours, checked against rsvg-convert's,
+// which places every glyph alike but rasterises them hinted.
+INSTANTIATE_TEST_SUITE_P(Unseen, TextGolden, testing::Values("unseen_text", "unseen_structure"));
+
 // The shared text tests of the SVG corpus: the pass count must not drop
 // below what the text engine reached. Tests that use constructs the renderer
 // leaves out (position lists, dx, dy, rotate, textLength, tref, vertical
 // writing, baseline alignment of straight text) stay failing by design.
 TEST(TextCorpus, SharedTextTestsKeepPassing) {
-  // Three tests (font-family fallback-1, fantasy, monospace) fail since
-  // generic keywords and unknown families take fixed families, which the
-  // corpus fonts lack, instead of the faces the corpus configuration maps
-  // the keywords to.
-  constexpr int kMinimumPasses = 130;
+  constexpr int kMinimumPasses = 136;
   const std::string corpusDir = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests";
   if (!std::filesystem::exists(corpusDir + "/tests/text") || !have_fonts()) GTEST_SKIP() << "corpus not present";
   std::vector<std::string> ids =
@@ -418,9 +554,9 @@ TEST(TextCorpus, SharedTextTestsKeepPassing) {
 }
 
 // Under the corpus configuration the engine sees only the corpus fonts:
-// corpus families resolve to themselves; installed families, generic
-// keywords and the default take fixed families the configuration lacks, and
-// so the system manager's fallback, its sans-serif face.
+// corpus families resolve to themselves; generic keywords take fixed families
+// the configuration lacks, and so the faces it gives the keywords; installed
+// families it does not hold, like unknown ones, fall back to a serif face.
 TEST(TextFontsThroughFontconfig, OnlyTheConfiguredFonts) {
   if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
   TextEngine engine;
@@ -432,10 +568,12 @@ TEST(TextFontsThroughFontconfig, OnlyTheConfiguredFonts) {
   };
   EXPECT_EQ(family("'No Such', Yellowtail"), "Yellowtail");
   EXPECT_EQ(family("Noto Serif"), "Noto Serif");
-  EXPECT_EQ(family("DejaVu Sans"), "Noto Sans");  // installed, but not configured
-  EXPECT_EQ(family(""), "Noto Sans");
-  EXPECT_EQ(family("cursive, Yellowtail"), "Noto Sans");
-  EXPECT_EQ(family("'No Such', MONOSPACE"), "Noto Sans");
+  EXPECT_EQ(family("DejaVu Sans"), "Noto Serif");  // installed, but not configured
+  EXPECT_EQ(family(""), "Noto Serif");
+  EXPECT_EQ(family("cursive, Noto Sans"), "Yellowtail");
+  EXPECT_EQ(family("'No Such', MONOSPACE"), "Noto Mono");
+  EXPECT_EQ(family("serif"), "Noto Serif");
+  EXPECT_EQ(family("fantasy"), "Sedgwick Ave Display");
   EXPECT_EQ(family("sans-serif"), "Noto Sans");
 }
 

@@ -363,16 +363,18 @@ TEST(FontManagerWrapper, SplitsFamilyListsAndKnowsGenericKeywords) {
 
 namespace {
 
-// The family of the face a concrete family gives when asked of the installed
-// fonts directly: the family or an alias of it, else the system's fallback.
-std::string resolved_family(const std::string& family, const gfx::FontStyle& style) {
+std::string family_of(const gfx::TypefaceRef& tf) { return tf ? tf->familyName() : std::string("(none)"); }
+
+// The family of the face a generic keyword's fixed family gives: the family
+// or an alias of it, else the face the font configuration gives the keyword,
+// else the system's fallback.
+std::string resolved_generic(const std::string& family, const std::string& keyword, const gfx::FontStyle& style) {
   const gfx::FontManager& fm = gfx::FontManager::Default();
   gfx::TypefaceRef tf = fm.matchFamilyStyle(family, style);
+  if (!tf) tf = fm.matchFamilyStyleCharacter(keyword, style, 'a');
   if (!tf) tf = fm.legacyMakeTypeface(family, style);
   return tf ? tf->familyName() : std::string();
 }
-
-std::string family_of(const gfx::TypefaceRef& tf) { return tf ? tf->familyName() : std::string("(none)"); }
 
 }  // namespace
 
@@ -382,26 +384,31 @@ TEST_F(TextEngineTest, GenericKeywordsTakeTheirFixedFamilies) {
   auto mgr = vxmfont::WebKitCompatFontMgr::MakeDefault();
   ASSERT_TRUE(mgr);
   const gfx::FontStyle bold = gfx::FontStyle::Bold();
-  const std::pair<const char*, const char*> cases[] = {
-      {"SANS-SERIF", "Helvetica"},
-      {"serif", "Times"},
-      {" 'Monospace' ", "Courier"},
-      {"cursive, Arial", "Apple Chancery"},
-      {"fantasy, DejaVu Sans", "Papyrus"},
-      {"system-ui", "Helvetica Neue"},
-      {"No Such Family, sans-serif, DejaVu Serif", "Helvetica"},
+  const struct {
+    const char *list, *family, *keyword;
+  } cases[] = {
+      {"SANS-SERIF", "Helvetica", "sans-serif"},
+      {"serif", "Times", "serif"},
+      {" 'Monospace' ", "Courier", "monospace"},
+      {"cursive, Arial", "Apple Chancery", "cursive"},
+      {"fantasy, DejaVu Sans", "Papyrus", "fantasy"},
+      {"system-ui", "Helvetica Neue", "system-ui"},
+      {"No Such Family, sans-serif, DejaVu Serif", "Helvetica", "sans-serif"},
   };
-  for (const auto& [list, family] : cases) {
-    SCOPED_TRACE(list);
-    gfx::TypefaceRef tf = mgr->legacyMakeTypeface(list, bold);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    gfx::TypefaceRef tf = mgr->legacyMakeTypeface(c.list, bold);
     ASSERT_TRUE(tf);
-    EXPECT_EQ(tf->familyName(), resolved_family(family, bold));
-    EXPECT_EQ(tf->fontStyle().weight, 700);
+    EXPECT_EQ(tf->familyName(), resolved_generic(c.family, c.keyword, bold));
+    // The faces a configuration gives cursive or fantasy may have one weight only.
+    if (gfx::FontManager::Default().matchFamilyStyle(c.family, bold)) {
+      EXPECT_EQ(tf->fontStyle().weight, 700);
+    }
   }
   // Arial is installed (Liberation Sans stands in for it), yet cursive comes first.
   const gfx::FontManager& fm = gfx::FontManager::Default();
   if (gfx::TypefaceRef arial = fm.matchFamilyStyle("Arial", bold);
-      arial && arial->familyName() != resolved_family("Apple Chancery", bold)) {
+      arial && arial->familyName() != resolved_generic("Apple Chancery", "cursive", bold)) {
     EXPECT_NE(family_of(mgr->legacyMakeTypeface("cursive, Arial", bold)), arial->familyName());
   }
   // With the URW fonts of the package list, the fixed families are their
@@ -414,7 +421,7 @@ TEST_F(TextEngineTest, GenericKeywordsTakeTheirFixedFamilies) {
     EXPECT_EQ(family_of(mgr->legacyMakeTypeface("", bold)), "Nimbus Roman");
   }
   // The text engine asks the same manager.
-  EXPECT_EQ(family_of(engine.resolve_typeface(font("sans-serif", 12))), resolved_family("Helvetica", {}));
+  EXPECT_EQ(family_of(engine.resolve_typeface(font("sans-serif", 12))), resolved_generic("Helvetica", "sans-serif", {}));
 }
 
 // Other names are asked of the installed fonts as written; nothing found
@@ -424,7 +431,7 @@ TEST_F(TextEngineTest, FamilyListsTakeTheFirstInstalledFamilyElseTimes) {
   ASSERT_TRUE(mgr);
   const gfx::FontManager& fm = gfx::FontManager::Default();
   const gfx::FontStyle bold = gfx::FontStyle::Bold();
-  const std::string times = resolved_family("Times", bold);
+  const std::string times = resolved_generic("Times", "serif", bold);
   ASSERT_FALSE(times.empty());
   ASSERT_NE(times, "DejaVu Serif");  // so that the quoted cases below can tell
 
@@ -432,7 +439,7 @@ TEST_F(TextEngineTest, FamilyListsTakeTheFirstInstalledFamilyElseTimes) {
             "DejaVuSerif-Bold");
   gfx::TypefaceRef menlo = fm.matchFamilyStyle("Menlo", bold);
   EXPECT_EQ(family_of(mgr->legacyMakeTypeface("\"Menlo\", monospace", bold)),
-            menlo ? menlo->familyName() : resolved_family("Courier", bold));
+            menlo ? menlo->familyName() : resolved_generic("Courier", "monospace", bold));
   gfx::TypefaceRef sans = fm.matchFamilyStyle("Sans", bold);
   EXPECT_EQ(family_of(mgr->legacyMakeTypeface("Sans", bold)), sans ? sans->familyName() : times);
 
@@ -451,7 +458,7 @@ TEST_F(TextEngineTest, FamilyListsTakeTheFirstInstalledFamilyElseTimes) {
   }
   EXPECT_EQ(family_of(mgr->legacyMakeTypeface("'DejaVu Serif, DejaVu Sans", bold)), "DejaVu Sans");
   EXPECT_EQ(family_of(mgr->defaultTypeface(bold)), times);
-  EXPECT_EQ(family_of(engine.resolve_typeface(font("", 12))), resolved_family("Times", {}));
+  EXPECT_EQ(family_of(engine.resolve_typeface(font("", 12))), resolved_generic("Times", "serif", {}));
 }
 
 // With no font installed at all, the engine exists but is not usable. Run in
