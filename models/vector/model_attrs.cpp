@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "models/vector/model_helpers.h"
 #include "models/vector/model_internal.h"
 #include "models/vector/run_overrides.h"
 #include "models/vector/skia_model.h"
@@ -19,22 +20,6 @@ namespace {
 
 bool changed(const svgscene::AttrEditResult& r) { return r.ok && r.changed; }
 
-// An attribute name the palettes and scripts may write: ASCII letters,
-// digits, "-", "_", ".", ":" and not starting with a digit, "-" or ".".
-// Anything else (blanks, quotes, "=", "<") would break the saved markup.
-bool writable_attr_name(const std::optional<std::string>& name) {
-  if (!name || name->empty()) return false;
-  const auto ok = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c == '.' || c == ':';
-  };
-  const char first = name->front();
-  if ((first >= '0' && first <= '9') || first == '-' || first == '.') return false;
-  for (char c : *name)
-    if (!ok(c)) return false;
-  return true;
-}
-
 }  // namespace
 
 std::vector<uint64_t> VXMSkiaModel::resolveForEdit(const VXMStrings& nids) {
@@ -44,7 +29,7 @@ std::vector<uint64_t> VXMSkiaModel::resolveForEdit(const VXMStrings& nids) {
 }
 
 bool VXMSkiaModel::masterChangeAttribute(const VXMStrings& nids, const VXMOptString& name, double number) {
-  if (!_master || !writable_attr_name(name)) return false;
+  if (!_master || !vxm_writable_attr_name(name)) return false;
   return vxm_guarded(false, [&] {
     const std::vector<uint64_t> list = resolveForEdit(nids);
     return !list.empty() && changed(svgscene::change_attribute(*_master, list, *name, svgscene::fmt_g(number)));
@@ -60,7 +45,7 @@ bool VXMSkiaModel::masterSetOpacity(const VXMStrings& nids, double percent) {
 }
 
 bool VXMSkiaModel::masterSetStrokeAttr(const VXMStrings& nids, const VXMOptString& attr, const VXMOptString& value) {
-  if (!_master || !writable_attr_name(attr) || !value) return false;
+  if (!_master || !vxm_writable_attr_name(attr) || !value) return false;
   return vxm_guarded(false, [&] {
     const std::vector<uint64_t> list = resolveForEdit(nids);
     return !list.empty() && changed(svgscene::set_stroke_attr(*_master, list, *attr, *value));

@@ -105,6 +105,19 @@ bool vxm_style_property(std::string_view style, std::string_view property, std::
   }
 }
 
+bool vxm_writable_attr_name(const std::optional<std::string>& name) {
+  if (!name || name->empty()) return false;
+  const auto ok = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c == ':';
+  };
+  const char first = name->front();
+  if ((first >= '0' && first <= '9') || first == '-' || first == '.') return false;
+  for (char c : *name)
+    if (!ok(c)) return false;
+  return true;
+}
+
 std::string vxm_attr_or_style(const Node& node, std::string_view property) {
   const std::string& value = node.attr(property);
   if (!value.empty()) return value;

@@ -55,6 +55,11 @@ bool vxm_is_guides_layer(const svgscene::Node& node);
 
 // ---- attributes --------------------------------------------------------------
 
+// An attribute name the palettes and scripts may write: ASCII letters,
+// digits, "-", "_", ".", ":" and not starting with a digit, "-" or ".".
+// Anything else (blanks, quotes, "=", "<") would break the saved markup.
+bool vxm_writable_attr_name(const std::optional<std::string>& name);
+
 // The attribute when not empty, else the property declared in "style", else "".
 std::string vxm_attr_or_style(const svgscene::Node& node, std::string_view property);
 // The property declared in "style" (possibly ""), else the attribute.

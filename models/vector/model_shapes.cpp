@@ -217,8 +217,3 @@ int64_t VXMSkiaModel::masterEnsureElementIds() {
     return count;
   });
 }
-
-VXMOptString VXMSkiaModel::masterMeshPreviewsJSON() {
-  if (!_master) return std::nullopt;
-  return std::string("{}");
-}

@@ -321,7 +321,9 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
           sets.push_back(static_cast<const svgscene::ChangeSet*>(&c));
           break;
         case svgscene::kInsertNodeChange:
-        case svgscene::kRemoveNodeChange: {
+        case svgscene::kRemoveNodeChange:
+        case svgscene::kInsertNodesChange:
+        case svgscene::kReplaceNodeChange: {
           // The node and its parent: when the node is in the tree now, it
           // (and everything below it) has just entered.
           std::set<uint64_t> touched;
@@ -334,6 +336,17 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
           break;
         }
         case svgscene::kSetAttrChange:
+        case svgscene::kSetAttrsChange:
+          // Only a node's text or id matters here: other attribute edits
+          // leave nothing to learn.
+          c.for_each_attr_edit([&](uint64_t nid, std::string_view key) {
+            if (key == kDataNidAttr) {
+              if (complete_ && (learn_todo_.empty() || learn_todo_.back().nid != nid)) learn_todo_.push_back({nid, false});
+            } else if (key == "id") {
+              if (ids_) id_todo_.push_back({nid, false});
+            }
+          });
+          break;
         case svgscene::kSetOrderedAttrsChange: {
           std::set<uint64_t> touched;
           c.collect_touched(touched);

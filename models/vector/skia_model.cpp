@@ -94,6 +94,11 @@ void VXMSkiaModel::dropPreview() {
   _previewTx.reset();
 }
 
+void VXMSkiaModel::keepPreview(svgscene::Transaction tx) {
+  dropPreview();
+  _previewTx = std::make_unique<svgscene::Transaction>(std::move(tx));
+}
+
 void VXMSkiaModel::installMaster(std::shared_ptr<Scene> scene, std::string text) {
   dropPreview();
   _watcher.reset();

@@ -142,8 +142,6 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
                                  double w, double h);
   VXMStrings masterSelectAllNids(const VXMOptString& layer);
   int64_t masterEnsureElementIds();
-  // Mesh-gradient previews; "{}" until the mesh previews exist.
-  VXMOptString masterMeshPreviewsJSON();
   VXMOptString masterCreateLine(const VXMOptString& layer, double x1, double y1, double x2, double y2);
   VXMOptString masterCreateRoundedRect(const VXMOptString& layer, double x, double y, double w, double h, double rx);
   VXMOptString masterCreatePolygon(const VXMOptString& layer, double cx, double cy, double r, double rot);
@@ -269,6 +267,164 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   // [{"tag", "min", "def", "max", "hidden"}] of the family's typeface.
   static nlohmann::json fontVariationAxes(const VXMOptString& family);
 
+  // ---- stacking order and distribution ------------------------------------------------
+  // The listed objects with their area-text partners (a frame right below its
+  // text). op "top", "bottom", "up" or "down", compared exactly: "Move to
+  // top" (also for objects already on top), "Send to Back", "Move Up", "Move
+  // Down" (one step past the next painted sibling that is not listed).
+  bool masterZOrder(const VXMStrings& nids, const VXMOptString& op);
+  // "Reorder": up to steps one-step passes; false for steps below 1.
+  bool masterReorder(const VXMStrings& nids, bool up, int64_t steps);
+  // The same for the first selectable element with that id (the search
+  // skips hidden, locked and guide subtrees).
+  bool masterReorderElementId(const VXMOptString& elementId, bool up, int64_t steps);
+  // "position": type "hl", "hc", "hr", "vt", "vm", "vb" (edges or centres
+  // evenly spaced), "hg" or "vg" (equal gaps); three or more objects with
+  // bounds, an area text moving with its frame.
+  bool masterDistribute(const VXMStrings& nids, const VXMOptString& type);
+
+  // ---- groups and clipping groups ----------------------------------------------------
+  // Array answers are the nid texts of the result nodes (numbered when they
+  // have none); the empty array on any refusal.
+  // "Group Elements": a new group at the top of the named layer, the current
+  // layer, the topmost layer or the root. Objects from other parents keep
+  // their place on the page and what they inherited.
+  VXMStrings masterGroup(const VXMStrings& nids, const VXMOptString& currentLayer);
+  // "Ungroup Elements": the children of each group take its place with its
+  // transform, opacity and inherited paint, stroke, font and visibility.
+  VXMStrings masterUngroup(const VXMStrings& nids);
+  // "Make mask": the topmost of at least two objects clips the others.
+  VXMStrings masterClipMake(const VXMStrings& nids);
+  // "Release mask" of the first object: the content and its clip shapes back
+  // in their order; the answer lists the clip shapes first.
+  VXMStrings masterClipRelease(const VXMStrings& nids);
+  // Whether the two clip commands apply; either pointer may be null.
+  void masterClipCaps(const VXMStrings& nids, bool* make, bool* release);
+
+  // ---- gradients and live previews -------------------------------------------------
+  // One preview at a time (gradient, colour, font or swatch): each new one
+  // first rolls the open one back, so previews never stack; clearing rolls
+  // back; the preview has no undo step until a gradient preview is committed.
+  // target "stroke" paints the stroke, anything else the fill. kind
+  // "radial", "sweep" or "conical" (else linear); spread "reflect" or
+  // "repeat" (else none); stops: [{"offset", "color", "opacity"}] (at least
+  // two; missing members 0, "#000000", 1); params: {"startRadius",
+  // "endRadius", "focusOffset"} numbers (or a null value).
+  bool masterSetGradient(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& kind, double angle,
+                         const VXMOptString& spread, const nlohmann::json& stops, const nlohmann::json& params);
+  bool masterSetGradientPreview(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& kind,
+                                double angle, const VXMOptString& spread, const nlohmann::json& stops,
+                                const nlohmann::json& params);
+  // 1: committed as one "Fill Color" / "Stroke Color" step; 2: the preview
+  // changed nothing; 0: no preview.
+  int64_t masterCommitGradientPreview(const VXMOptString& target);
+  void masterClearGradientPreview();
+  // {"target", "type", "spreadMethod", "stops", "angle" (not radial),
+  // "startRadius", "endRadius", "focusOffset" (conical)}; null value when the
+  // first object's paint is no gradient.
+  nlohmann::json masterGetGradient(const VXMStrings& nids, const VXMOptString& target);
+
+  // ---- stroke options and attribute previews -----------------------------------------
+  // vector-effect "non-scaling-stroke" or "none" on every object ("Vector
+  // Effect"); switching off needs an object that has one.
+  bool masterSetNonScalingStroke(const VXMStrings& nids, bool on);
+  // "paint-preview": the colour ("#" put before a text without one, "none"
+  // kept) on the objects, a group standing for its elements; a fill skips
+  // lines and polylines.
+  bool masterSetColorPreview(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& value);
+  void masterClearColorPreview();
+  // "font-preview": the attribute on the text objects (or, unless textOnly,
+  // on every object), its style declaration dropped; needs a text object.
+  bool masterSetTextAttrPreview(const VXMStrings& nids, const VXMOptString& attr, const VXMOptString& value,
+                                bool textOnly);
+  void masterClearTextPreview();
+
+  // ---- the document's swatch library -------------------------------------------------
+  // The stored texts ("[]" when none); set stores the text as given.
+  std::string masterSwatchGetLibrary();
+  bool masterSwatchSetLibrary(const VXMOptString& json);
+  // Not undoable: no history entry (and the modified state stays).
+  bool masterSwatchSetLibrary(const VXMOptString& json, bool undoable);
+  std::string masterSwatchGetTombs();
+  bool masterSwatchSetTombs(const VXMOptString& json);
+  bool masterSwatchApply(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& swatchId,
+                         const VXMOptString& hex);
+  // The links to the swatch found; not undoable: a live "swatch-preview".
+  int64_t masterSwatchUpdate(const VXMOptString& swatchId, const VXMOptString& hex, bool undoable);
+  bool masterSwatchDeleteRefs(const VXMOptString& swatchId);
+  // {swatch id: uses}.
+  nlohmann::json masterSwatchUsage();
+  // "Add Unused Colors": the number of swatches created.
+  int64_t masterSwatchAutocreate();
+
+  // ---- colour adjustments ---------------------------------------------------------------
+  bool masterAdjustColors(const VXMStrings& nids, double hue, double sat, double light);
+  // "Invert Colors", or "Convert to Grayscale" when invert is false.
+  bool masterFilterColors(const VXMStrings& nids, bool invert);
+  // axis "frontback", "horizontal" or "vertical"; three objects or more.
+  bool masterBlendColors(const VXMStrings& nids, const VXMOptString& axis);
+  // {"frontback", "horizontal", "vertical"} booleans.
+  nlohmann::json masterBlendColorsCaps(const VXMStrings& nids);
+
+  // ---- markers -----------------------------------------------------------------------------
+  // pos "start", "mid", else the end; type "none" removes, "circle" a dot,
+  // anything else an arrow; a negative scale keeps the recorded one.
+  bool masterSetMarker(const VXMStrings& nids, const VXMOptString& pos, const VXMOptString& type, double scale);
+  bool masterSetMarkerScale(const VXMStrings& nids, double percent);
+
+  // ---- filter effects ------------------------------------------------------------------------
+  // Filters are tied to objects by their ids: "<id>_blur",
+  // "vxm_dropshadow_<id>", "vxm_imgfx_<id>"; an object without an id refuses.
+  // Blur acts on the first object; 0 or less removes the blur.
+  bool masterSetBlur(const VXMStrings& nids, double stdDev);
+  // opacity in percent; a null colour is "#000000".
+  bool masterDropShadow(const VXMStrings& nids, double dx, double dy, double blur, const VXMOptString& color,
+                        double opacity, bool remove);
+  bool masterImageFilter(const VXMStrings& nids, bool grayscale, bool sepia, bool invert, double brightness,
+                         double contrast, double saturation, double blur, bool remove);
+  // {"active", "blur", "brightness", "contrast", "grayscale", "invert",
+  // "saturation", "sepia"} of the first object's image effects; all 0 when
+  // it has none.
+  nlohmann::json masterGetImageFilter(const VXMStrings& nids);
+  // "Expand Appearance": drop shadows become a shadow copy under each object;
+  // answers the new groups.
+  VXMStrings masterExpandAppearance(const VXMStrings& nids);
+  bool masterCanExpandAppearance(const VXMStrings& nids);
+  // "Flatten Transparency" over the background colour (white when null or
+  // no colour).
+  bool masterFlattenTransparency(const VXMStrings& nids, const VXMOptString& background);
+  bool masterCanFlattenTransparency(const VXMStrings& nids);
+
+  // ---- mesh gradients -------------------------------------------------------------------------
+  // rows and cols clamped to 1..20; colors: rows + 1 arrays of cols + 1
+  // {"color", "opacity"} (missing "#808080", 1), else the palette.
+  bool masterApplyMesh(const VXMStrings& nids, const VXMOptString& target, int64_t rows, int64_t cols,
+                       const nlohmann::json& colors);
+  // {"target", "type", "units", "rows", "cols", "colors"}, or a null value.
+  nlohmann::json masterGetMesh(const VXMStrings& nids, const VXMOptString& target);
+  // The fill a new mesh starts from; "" when there is none.
+  std::string masterMeshSeedFill(const VXMStrings& nids);
+  bool masterSetMeshCorner(const VXMStrings& nids, const VXMOptString& target, int64_t row, int64_t col,
+                           const VXMOptString& css);
+  // {shape id: SVG fragment showing its mesh as a PNG clipped to the shape}.
+  VXMOptString masterMeshPreviewsJSON();
+
+  // ---- patterns ---------------------------------------------------------------------------------
+  // tile "dots", "stripes", "stripes-v", "stripes-h", "stripes-d", "grid",
+  // "crosshatch", "checker", "image" (others: dots); size 12 unless above 0.
+  bool masterSetPattern(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& tile,
+                        const VXMOptString& color, const VXMOptString& background, double size,
+                        const VXMOptString& href, double imageWidth, double imageHeight);
+  // children: {tag, name, value, ...} each, of rect, circle, ellipse, line,
+  // path, polygon and polyline with plain attribute names (no "id").
+  bool masterSetPatternChildren(const std::vector<VXMStrings>& children, const VXMStrings& nids,
+                                const VXMOptString& target, double cellW, double cellH,
+                                const VXMOptString& patternTransform);
+  // The tile's elements as markup (no document needed); null for "image",
+  // unknown names and a size that is not a number above 0.
+  static VXMOptString patternTileMarkup(const VXMOptString& tile, const VXMOptString& color,
+                                        const VXMOptString& background, double size);
+
   // ---- rasterize and image links ------------------------------------------------------
   // {"svg", "x", "y", "width", "height"}, or a null value.
   nlohmann::json masterRasterizePlan(const VXMStrings& nids);
@@ -312,6 +468,12 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   svgscene::Scene* scene() const { return _master.get(); }
   // Rolls back and drops the open preview, if any.
   void dropPreview();
+  // Keeps the transaction as the open preview.
+  void keepPreview(svgscene::Transaction tx);
+  // The ids of objects that take a filter, one per object: the prefix and
+  // the element's id plus the suffix; false when an object has none.
+  bool filterIds(const std::vector<uint64_t>& nids, const std::string& prefix, const std::string& suffix,
+                 std::vector<std::string>& out) const;
   // Replaces (or, with null, discards) the drawing.
   void installMaster(std::shared_ptr<svgscene::Scene> scene, std::string text);
   std::vector<uint64_t> resolve(const VXMStrings& nids);

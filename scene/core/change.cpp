@@ -91,6 +91,44 @@ bool same_attr_state(const std::optional<Attr>& a, const std::optional<Attr>& b)
   return a->hasValue == b->hasValue && a->value == b->value;
 }
 
+void attr_edit_states(const Node& node, const std::string& name, const std::string& key,
+                      std::optional<std::string> value, std::optional<Attr>& before, std::optional<Attr>& after,
+                      int32_t& position) {
+  before.reset();
+  after.reset();
+  position = int32_t(node.attrs.size());
+  for (size_t i = 0; i < node.attrs.size(); ++i) {
+    if (local_name(node.attrs[i].name) == key) {
+      before = node.attrs[i];
+      position = int32_t(i);
+      break;
+    }
+  }
+  if (!value) return;
+  if (before) {
+    after = *before;
+    after->value = std::move(*value);
+    // A bare attribute that receives a value must be written with it.
+    after->hasValue = true;
+    after->dirty = true;
+    return;
+  }
+  Attr a;
+  a.ws = " ";
+  a.name = name;
+  a.hasValue = true;
+  a.quote = '"';
+  for (const Attr& o : node.attrs) {
+    if (o.quote == '"' || o.quote == '\'') {
+      a.quote = o.quote;
+      break;
+    }
+  }
+  a.value = std::move(*value);
+  a.dirty = true;
+  after = std::move(a);
+}
+
 }  // namespace detail
 
 // ---- change kinds ----------------------------------------------------------
@@ -105,6 +143,49 @@ void SetAttrChange::apply(Scene& s) {
 void SetAttrChange::revert(Scene& s) {
   TreeOps::note_attr_key(s, key);
   if (Node* n = TreeOps::find(s, nid)) detail::put_attr_state(*n, key, before, position);
+}
+
+namespace {
+
+// Puts each entry's state (after on apply, before on revert); attribute
+// edits move no node, so a run of entries of one node shares its lookup.
+template <typename Pick>
+void put_entries(Scene& s, std::vector<SetAttrsChange::Entry>& entries, bool forward, Pick pick) {
+  uint64_t last = 0;
+  bool looked = false;
+  Node* node = nullptr;
+  const size_t n = entries.size();
+  for (size_t k = 0; k < n; ++k) {
+    SetAttrsChange::Entry& e = entries[forward ? k : n - 1 - k];
+    if (e.cancelled) continue;
+    TreeOps::note_attr_key(s, e.key);
+    if (!looked || e.nid != last) {
+      node = TreeOps::find(s, e.nid);
+      last = e.nid;
+      looked = true;
+    }
+    if (node) detail::put_attr_state(*node, e.key, pick(e), e.position);
+  }
+}
+
+}  // namespace
+
+void SetAttrsChange::apply(Scene& s) {
+  put_entries(s, entries, true, [](const Entry& e) -> const std::optional<Attr>& { return e.after; });
+}
+
+void SetAttrsChange::revert(Scene& s) {
+  put_entries(s, entries, false, [](const Entry& e) -> const std::optional<Attr>& { return e.before; });
+}
+
+void SetAttrsChange::collect_touched(std::set<uint64_t>& out) const {
+  bool first = true;
+  uint64_t last = 0;
+  for (const Entry& e : entries) {
+    if (e.cancelled || (!first && e.nid == last)) continue;
+    out.insert(last = e.nid);
+    first = false;
+  }
 }
 
 void SetOrderedAttrsChange::apply(Scene& s) {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace svgscene {
@@ -22,6 +24,7 @@ enum ChangeKind : int {
   kChangeSetKind = 5,
   kReplaceNodeChange = 6,
   kInsertNodesChange = 7,
+  kSetAttrsChange = 8,
 };
 
 // One reversible edit. Changes find their nodes by nid each time they run.
@@ -32,6 +35,10 @@ class Change {
   virtual void revert(Scene& scene) = 0;
   virtual void collect_touched(std::set<uint64_t>& out) const = 0;
   virtual int kind() const = 0;
+  // For a change of single attributes: calls fn with the nid and the local
+  // name of each attribute it sets or removes, and answers true. False for
+  // every other change (which may touch anything of its nodes).
+  virtual bool for_each_attr_edit(const std::function<void(uint64_t, std::string_view)>&) const { return false; }
 };
 
 // The changes of one transaction with its undo label and the selections

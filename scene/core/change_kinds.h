@@ -31,6 +31,14 @@ void put_attr_state(Node& node, const std::string& key, const std::optional<Attr
                     int32_t position);
 bool same_attr_state(const std::optional<Attr>& a, const std::optional<Attr>& b);
 
+// What setting (value given) or removing (nullopt) the attribute `name` of
+// the node means: its state before (the attribute whose local name is
+// `key`), after, and its index (the list's length when absent). A new
+// attribute takes the quote character of the node's first quoted one.
+void attr_edit_states(const Node& node, const std::string& name, const std::string& key,
+                      std::optional<std::string> value, std::optional<Attr>& before, std::optional<Attr>& after,
+                      int32_t& position);
+
 }  // namespace detail
 
 class SetAttrChange final : public Change {
@@ -43,12 +51,45 @@ class SetAttrChange final : public Change {
   void revert(Scene& s) override;
   void collect_touched(std::set<uint64_t>& out) const override { out.insert(nid); }
   int kind() const override { return kSetAttrChange; }
+  bool for_each_attr_edit(const std::function<void(uint64_t, std::string_view)>& fn) const override {
+    fn(nid, key);
+    return true;
+  }
 
   uint64_t nid;
   std::string key;
   std::optional<Attr> before;
   std::optional<Attr> after;
   int32_t position;
+};
+
+// Many attribute edits of one transaction as one record (AttrBatch): the
+// entries run in order on apply and newest first on revert, each exactly as
+// a SetAttrChange would. Consecutive entries of one node share its lookup.
+// A cancelled entry (an edit undone later in the same record) is skipped.
+class SetAttrsChange final : public Change {
+ public:
+  struct Entry {
+    uint64_t nid = 0;
+    std::string key;
+    std::optional<Attr> before;
+    std::optional<Attr> after;
+    int32_t position = 0;
+    bool cancelled = false;
+  };
+  void apply(Scene& s) override;
+  void revert(Scene& s) override;
+  void collect_touched(std::set<uint64_t>& out) const override;
+  int kind() const override { return kSetAttrsChange; }
+  bool for_each_attr_edit(const std::function<void(uint64_t, std::string_view)>& fn) const override {
+    for (const Entry& e : entries)
+      if (!e.cancelled) fn(e.nid, e.key);
+    return true;
+  }
+
+  std::vector<Entry> entries;
+  // The batch recording into it while one does (no part of the change).
+  const void* recorder = nullptr;
 };
 
 class SetOrderedAttrsChange final : public Change {

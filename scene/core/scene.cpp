@@ -562,41 +562,9 @@ void Transaction::set_attr(uint64_t nid, std::string_view name_in, std::optional
     }
   }
 
-  std::optional<Attr> before;
-  int32_t position = int32_t(node->attrs.size());
-  for (size_t i = 0; i < node->attrs.size(); ++i) {
-    if (local_name(node->attrs[i].name) == key) {
-      before = node->attrs[i];
-      position = int32_t(i);
-      break;
-    }
-  }
-
-  std::optional<Attr> after;
-  if (value) {
-    if (before) {
-      after = *before;
-      after->value = std::move(*value);
-      // A bare attribute that receives a value must be written with it.
-      after->hasValue = true;
-      after->dirty = true;
-    } else {
-      Attr a;
-      a.ws = " ";
-      a.name = name;
-      a.hasValue = true;
-      a.quote = '"';
-      for (const Attr& o : node->attrs) {
-        if (o.quote == '"' || o.quote == '\'') {
-          a.quote = o.quote;
-          break;
-        }
-      }
-      a.value = std::move(*value);
-      a.dirty = true;
-      after = std::move(a);
-    }
-  }
+  std::optional<Attr> before, after;
+  int32_t position = 0;
+  detail::attr_edit_states(*node, name, key, std::move(value), before, after, position);
 
   std::string k = attr_key(nid, key);
   auto found = attr_changes_.find(k);

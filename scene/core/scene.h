@@ -91,6 +91,7 @@ class Transaction {
  private:
   friend class Scene;
   friend class NodeBatch;
+  friend class AttrBatch;
   void close_open();
   void forget_attr_merges();
 

@@ -67,6 +67,15 @@ size_t attr_size(const Attr& a) {
   return n;
 }
 
+// An element read as an empty-element tag ("<defs/>") that an edit gave
+// children: its tag is written open (the "/" of its tail left out) and it
+// gets an end tag, so that the children stay inside it. Once the children
+// are gone again it is written as it was read.
+bool opened_empty_tag(const Node& n) {
+  return n.kind == NodeKind::Element && !n.children.empty() && n.endTag.empty() && n.tail.size() >= 2 &&
+         n.tail.compare(n.tail.size() - 2, 2, "/>") == 0;
+}
+
 // Exact length of the text of a subtree, so the output is sized once.
 size_t text_size(const Node& root) {
   size_t total = 0;
@@ -77,6 +86,8 @@ size_t text_size(const Node& root) {
     switch (n->kind) {
       case NodeKind::Element:
         total += 1 + n->name.size() + n->tail.size() + n->endTag.size();
+        if (opened_empty_tag(*n)) total += 2 + n->name.size();  // "</" name, less the "/" left out, plus ">"
+
         for (size_t i = 0; i < n->attrs.size(); ++i) {
           if (i > 0) total += open_value_closer(n->attrs[i - 1], n->attrs[i]).size();
           total += attr_size(n->attrs[i]);
@@ -103,7 +114,12 @@ void write_element_open(const Node& n, std::string& out, std::string_view omit) 
     append_attr(a, out);
     previous = &a;
   }
-  out += n.tail;
+  if (opened_empty_tag(n)) {
+    out.append(n.tail, 0, n.tail.size() - 2);
+    out += '>';
+  } else {
+    out += n.tail;
+  }
 }
 
 }  // namespace
@@ -161,7 +177,15 @@ void write_node(const Node& node, std::string& out, std::string_view omit) {
       if (open(c)) stack.push_back({&c, 0});
       continue;
     }
-    if (f.n->kind == NodeKind::Element) out += f.n->endTag;
+    if (f.n->kind == NodeKind::Element) {
+      if (opened_empty_tag(*f.n)) {
+        out += "</";
+        out += f.n->name;
+        out += '>';
+      } else {
+        out += f.n->endTag;
+      }
+    }
     stack.pop_back();
   }
 }

@@ -65,21 +65,35 @@ void collect_descendant_nids(const Node& node, std::vector<uint64_t>& out) {
 }
 
 std::vector<uint64_t> sort_in_document_order(const Scene& scene, const std::vector<uint64_t>& nids) {
-  std::vector<uint64_t> order;
-  collect_descendant_nids(scene.root(), order);
-  std::unordered_map<uint64_t, size_t> pos;
-  pos.reserve(order.size());
-  for (size_t i = 0; i < order.size(); ++i) pos.emplace(order[i], i);  // first occurrence wins
-  std::vector<std::pair<size_t, uint64_t>> keyed;
+  // Each node's place is the list of child indices from the document node
+  // down to it, found through the scene's index: the cost follows the nids,
+  // not the document.
+  struct Keyed {
+    std::vector<uint32_t> path;  // empty: not in the document
+    uint64_t nid;
+  };
+  std::vector<Keyed> keyed;
   keyed.reserve(nids.size());
+  std::vector<const Node*> chain;
+  const Node& root = scene.root();
   for (uint64_t id : nids) {
-    auto it = pos.find(id);
-    keyed.push_back({it == pos.end() ? SIZE_MAX : it->second, id});
+    Keyed k{{}, id};
+    if (scene.node_chain(id, chain) && !chain.empty()) {
+      const Node* parent = &root;
+      for (const Node* n : chain) {
+        k.path.push_back(uint32_t(n - parent->children.data()));
+        parent = n;
+      }
+    }
+    keyed.push_back(std::move(k));
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.path.empty() || b.path.empty()) return !a.path.empty() && b.path.empty();
+    return a.path < b.path;
+  });
   std::vector<uint64_t> out;
   out.reserve(keyed.size());
-  for (const auto& k : keyed) out.push_back(k.second);
+  for (const Keyed& k : keyed) out.push_back(k.nid);
   return out;
 }
 

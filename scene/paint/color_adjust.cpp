@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "scene/core/attr_batch.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/node_walk.h"
@@ -22,10 +23,9 @@ const char* link_of(const char* attr) {
 }
 
 // Writes the new paint and drops the paint's swatch link, if it has one.
-void repaint(Transaction& tx, uint64_t nid, const char* attr, const std::string& hex) {
-  tx.set_attr(nid, attr, hex);
-  const char* link = link_of(attr);
-  if (const Node* el = tx.scene()->find(nid); el && el->has_attr(local_name(link))) tx.set_attr(nid, link, std::nullopt);
+void repaint(AttrBatch& batch, uint64_t nid, const char* attr, const std::string& hex) {
+  batch.set_attr(nid, attr, hex);
+  batch.set_attr(nid, link_of(attr), std::nullopt);
 }
 
 const char* blend_label(BlendAxis axis) {
@@ -145,6 +145,7 @@ RecolorResult recolor_nodes(Scene& scene, const std::vector<uint64_t>& nids, con
   std::vector<uint64_t> targets;
   for (uint64_t n : roots) collect_recolor_targets(*scene.find(n), targets);
   Transaction tx = scene.begin(label);
+  AttrBatch batch(tx);
   std::unordered_set<uint64_t> done;
   for (uint64_t t : targets) {
     if (!done.insert(t).second) continue;
@@ -158,12 +159,13 @@ RecolorResult recolor_nodes(Scene& scene, const std::vector<uint64_t>& nids, con
       if (!color) continue;
       const std::string after = color_to_hex(f(*color));
       if (after == color_to_hex(*color)) continue;
-      repaint(tx, t, attr, after);
+      repaint(batch, t, attr, after);
       ++r.attributes;
       changed = true;
     }
     if (changed) ++r.elements;
   }
+  batch.finish();
   finish(scene, tx, roots, r);
   return r;
 }
@@ -201,6 +203,7 @@ RecolorResult blend_colors(Scene& scene, const std::vector<uint64_t>& nids, Blen
   const std::vector<BlendEntry> strokes = blend_entries(scene, roots, "stroke", axis, order);
   if (fills.size() < 3 && strokes.size() < 3) return r;
   Transaction tx = scene.begin(r.label);
+  AttrBatch batch(tx);
   std::unordered_set<uint64_t> changed;
   for (const auto& [attr, list] : {std::pair{"fill", &fills}, std::pair{"stroke", &strokes}}) {
     const size_t n = list->size();
@@ -212,12 +215,13 @@ RecolorResult blend_colors(Scene& scene, const std::vector<uint64_t>& nids, Blen
                       first.b + (last.b - first.b) * t};
       const std::string hex = color_to_hex(mixed);
       if (hex == color_to_hex((*list)[i].color)) continue;
-      repaint(tx, (*list)[i].nid, attr, hex);
+      repaint(batch, (*list)[i].nid, attr, hex);
       ++r.attributes;
       changed.insert((*list)[i].nid);
     }
   }
   r.elements = int32_t(changed.size());
+  batch.finish();
   finish(scene, tx, roots, r);
   return r;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "scene/core/attr_batch.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
@@ -233,7 +234,9 @@ PaintServerResult apply_gradient(Scene& scene, Transaction& tx, const std::vecto
   }
   const std::string paint = "url(#" + r.id + ")";
   const char* prop = paint_target_name(target);
-  for (uint64_t t : targets) set_paint_attr(tx, scene, t, prop, paint);
+  AttrBatch batch(tx);
+  for (uint64_t t : targets) set_paint_attr(batch, scene, t, prop, paint);
+  batch.finish();
   r.ok = true;
   return r;
 }

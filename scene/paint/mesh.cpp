@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -370,24 +371,41 @@ bool rasterize_mesh(const Node& mesh, const Rect& box, std::vector<uint8_t>& rgb
   return rasterize_scaled(mesh, box, 1, rgba, width, height);
 }
 
+double mesh_raster_scale(const Rect& box) {
+  const double w = box.xmax - box.xmin, h = box.ymax - box.ymin;
+  if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0)) return 0;
+  const double cap = double(kMaxMeshRasterPixels);
+  auto pixels = [&](double s) { return std::max(1.0, std::ceil(w * s)) * std::max(1.0, std::ceil(h * s)); };
+  if (pixels(1) <= cap) return 1;
+  // Sizes in doubles, and no product of the sides: neither a long thin box
+  // nor a huge one may overflow.
+  double s = std::min(std::sqrt(cap) / (std::sqrt(std::ceil(w)) * std::sqrt(std::ceil(h))), cap / std::max(w, h));
+  while (s > 0 && pixels(s) > cap) s *= 0.99;
+  return s;
+}
+
+bool rasterize_mesh_bounded(const Node& mesh, const Rect& box, std::vector<uint8_t>& rgba, int32_t& width,
+                            int32_t& height) {
+  const double scale = mesh_raster_scale(box);
+  return scale > 0 && rasterize_scaled(mesh, box, scale, rgba, width, height);
+}
+
 MeshImage mesh_image(const Node& mesh, const Rect& box) {
   MeshImage out;
   if (!(box.xmin < box.xmax && box.ymin < box.ymax)) return out;
   // Very large boxes are rasterised at a lower resolution; the image still
   // reports the box's size in user units.
-  double area = std::ceil(box.xmax - box.xmin) * std::ceil(box.ymax - box.ymin);
-  double scale = area > double(kMaxMeshRasterPixels) ? std::sqrt(double(kMaxMeshRasterPixels) / area) : 1;
   std::vector<uint8_t> rgba;
   int32_t w = 0, h = 0;
-  if (!rasterize_scaled(mesh, box, scale, rgba, w, h)) return out;
+  if (!rasterize_mesh_bounded(mesh, box, rgba, w, h)) return out;
   std::vector<uint32_t> px(size_t(w) * size_t(h));
   for (size_t i = 0; i < px.size(); ++i) {
     const uint8_t* p = &rgba[i * 4];
     px[i] = gfx::premultiply(gfx::ColorSetARGB(p[3], p[0], p[1], p[2]));
   }
   out.image = gfx::Image::MakeRaster(w, h, std::move(px));
-  out.width = std::max(1, static_cast<int32_t>(std::ceil(box.xmax - box.xmin)));
-  out.height = std::max(1, static_cast<int32_t>(std::ceil(box.ymax - box.ymin)));
+  out.width = static_cast<int32_t>(std::clamp(std::ceil(box.xmax - box.xmin), 1.0, double(INT32_MAX)));
+  out.height = static_cast<int32_t>(std::clamp(std::ceil(box.ymax - box.ymin), 1.0, double(INT32_MAX)));
   return out;
 }
 

@@ -55,7 +55,16 @@ struct MeshImage {
 inline constexpr int64_t kMaxMeshRasterPixels = 4096 * 4096;
 
 bool read_mesh_geometry(const Node& mesh, const Rect& box, MeshGeometry& out);
+// One pixel per user unit of the box, however large the box.
 bool rasterize_mesh(const Node& mesh, const Rect& box, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height);
+// The pixels per user unit at which the box's raster stays within
+// kMaxMeshRasterPixels (also a box that is very long and thin): 1 for boxes
+// up to that size; 0 for a box that is empty or not finite.
+double mesh_raster_scale(const Rect& box);
+// rasterize_mesh at mesh_raster_scale: the raster is ceil(width x scale) by
+// ceil(height x scale) pixels (at least 1 each), covering the whole box.
+bool rasterize_mesh_bounded(const Node& mesh, const Rect& box, std::vector<uint8_t>& rgba, int32_t& width,
+                            int32_t& height);
 MeshImage mesh_image(const Node& mesh, const Rect& box);
 bool mesh_coons_patches(const Node& mesh, const Rect& box, std::vector<CoonsPatch>& out);
 void fill_tensor_patch(const TensorPatch& patch, const MeshPixels& target);

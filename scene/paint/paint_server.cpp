@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "scene/core/attr_batch.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
@@ -79,7 +80,10 @@ uint64_t insert_def(Scene& scene, Transaction& tx, Node element, const std::stri
   return tx.insert_node(defs, d ? d->children.size() : 0, std::move(element));
 }
 
-bool strip_style_property(Transaction& tx, const Node& el, std::string_view key) {
+namespace {
+
+template <typename Recorder>
+bool strip_style_in(Recorder& rec, const Node& el, std::string_view key) {
   const Attr* style = el.find_attr("style");
   if (!style || style->value.empty()) return false;
   StyleDeclList decls = parse_style_decls(style->value);
@@ -87,14 +91,31 @@ bool strip_style_property(Transaction& tx, const Node& el, std::string_view key)
   std::erase_if(decls, [&](const auto& d) { return d.first == key; });
   if (decls.size() == before) return false;
   const uint64_t nid = el.nid;
-  if (decls.empty()) tx.set_attr(nid, "style", std::nullopt);
-  else tx.set_attr(nid, "style", style_decls_text(decls));
+  if (decls.empty()) rec.set_attr(nid, "style", std::nullopt);
+  else rec.set_attr(nid, "style", style_decls_text(decls));
   return true;
 }
 
+template <typename Recorder>
+void set_paint_in(Recorder& rec, Scene& scene, uint64_t nid, std::string_view name, const std::string& value) {
+  rec.set_attr(nid, name, value);
+  if (const Node* el = scene.find(nid)) strip_style_in(rec, *el, name);
+}
+
+}  // namespace
+
+bool strip_style_property(Transaction& tx, const Node& el, std::string_view key) { return strip_style_in(tx, el, key); }
+
+bool strip_style_property(AttrBatch& batch, const Node& el, std::string_view key) {
+  return strip_style_in(batch, el, key);
+}
+
 void set_paint_attr(Transaction& tx, Scene& scene, uint64_t nid, std::string_view name, const std::string& value) {
-  tx.set_attr(nid, name, value);
-  if (const Node* el = scene.find(nid)) strip_style_property(tx, *el, name);
+  set_paint_in(tx, scene, nid, name, value);
+}
+
+void set_paint_attr(AttrBatch& batch, Scene& scene, uint64_t nid, std::string_view name, const std::string& value) {
+  set_paint_in(batch, scene, nid, name, value);
 }
 
 void accumulate_world_bounds(const Node& el, const Mat3& m, Rect& box, int& count) {

@@ -23,6 +23,7 @@
 
 namespace svgscene {
 
+class AttrBatch;
 class Scene;
 class Transaction;
 
@@ -67,10 +68,12 @@ uint64_t insert_def(Scene& scene, Transaction& tx, Node element, const std::stri
 // when nothing is left. A style without such a declaration is left byte for
 // byte. False when nothing was removed.
 bool strip_style_property(Transaction& tx, const Node& el, std::string_view key);
+bool strip_style_property(AttrBatch& batch, const Node& el, std::string_view key);
 
 // Sets the paint attribute `name` (fill or stroke) and clears the same
 // property from the element's inline style, so that the new paint shows.
 void set_paint_attr(Transaction& tx, Scene& scene, uint64_t nid, std::string_view name, const std::string& value);
+void set_paint_attr(AttrBatch& batch, Scene& scene, uint64_t nid, std::string_view name, const std::string& value);
 
 // Adds the world boxes of the element's shapes (paths, rects, circles,
 // ellipses, lines, polylines, polygons; their own geometry mapped through m)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scene/core/attr_batch.h"
 #include "scene/core/scene.h"
 #include "scene/core/writer.h"
 #include "scene/geometry/attr_util.h"
@@ -213,9 +214,17 @@ PaintServerResult apply_pattern(Scene& scene, const std::vector<uint64_t>& nids,
     else if (target == PaintTarget::Stroke || (el->tag != kTagLine && el->tag != kTagPolyline)) painted.push_back(s);
   }
   const std::string paint = "url(#" + r.id + ")";
-  for (uint64_t p : painted) set_paint_attr(tx, scene, p, prop, paint);
-  for (uint64_t s : sel)
-    for (const std::string& name : clear_attrs) tx.set_attr(s, name, std::nullopt);
+  {
+    AttrBatch batch(tx);
+    for (uint64_t p : painted) set_paint_attr(batch, scene, p, prop, paint);
+    // The painted elements (and the selected ones) lose the listed links: a
+    // swatch link left under a pattern would recolour it on a swatch update.
+    auto clear = [&](uint64_t n) {
+      for (const std::string& name : clear_attrs) batch.set_attr(n, name, std::nullopt);
+    };
+    for (uint64_t s : sel) clear(s);
+    for (uint64_t p : painted) clear(p);
+  }
   tx.set_selection_after(sel);
   scene.commit(tx);
   r.ok = true;

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "scene/core/attr_batch.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/node_walk.h"
 #include "scene/paint/paint_text.h"
@@ -94,11 +95,11 @@ std::string upper(std::string s) {
 }
 
 // Removes the paint's link from every leaf the selection reaches.
-void drop_links(Scene& scene, Transaction& tx, const std::vector<uint64_t>& sel, const char* prop) {
+void drop_links(Scene& scene, AttrBatch& batch, const std::vector<uint64_t>& sel, const char* prop) {
   const std::string link = link_name(prop);
   for (uint64_t n : sel)
     if (const Node* el = scene.find(n))
-      for_each_painted_leaf(*el, [&](uint64_t leaf) { tx.set_attr(leaf, link, std::nullopt); });
+      for_each_painted_leaf(*el, [&](uint64_t leaf) { batch.set_attr(leaf, link, std::nullopt); });
 }
 
 }  // namespace
@@ -221,6 +222,7 @@ void link_swatches(Transaction& tx, SwatchContext& context, int32_t& created, in
   const std::vector<Listed> elements = list_elements(*root);
 
   int32_t made = 0, links = 0;
+  AttrBatch batch(tx);
   for (const char* prop : {"fill", "stroke"}) {
     const std::string local_link = link_local(prop);
     const std::string link = link_name(prop);
@@ -247,13 +249,13 @@ void link_swatches(Transaction& tx, SwatchContext& context, int32_t& created, in
         ++made;
       }
       if (is_text_run(local)) continue;
-      tx.set_attr(el.nid, link, id);
+      batch.set_attr(el.nid, link, id);
       ++links;
     }
   }
   created += made;
   linked += links;
-  if (made > 0 || links > 0) tx.set_attr(root_nid, "se:swatches", write_swatch_library(entries));
+  if (made > 0 || links > 0) batch.set_attr(root_nid, "se:swatches", write_swatch_library(entries));
 }
 
 ColorResult set_color(Scene& scene, const std::vector<uint64_t>& nids, PaintTarget target, const std::string& value,
@@ -267,9 +269,12 @@ ColorResult set_color(Scene& scene, const std::vector<uint64_t>& nids, PaintTarg
   const char* prop = paint_target_name(target);
   const std::string written = normalize_paint_value(value);
   Transaction tx = scene.begin(vxm_attr_undo_label(prop));
-  for (uint64_t t : paint_targets(scene, sel, target)) tx.set_attr(t, prop, written);
-  if (callback) callback(tx);
-  drop_links(scene, tx, sel, prop);
+  {
+    AttrBatch batch(tx);
+    for (uint64_t t : paint_targets(scene, sel, target)) batch.set_attr(t, prop, written);
+    if (callback) callback(tx);
+    drop_links(scene, batch, sel, prop);
+  }
   link_swatches(tx, context, r.created, r.linked);
   tx.set_selection_after(sel);
   r.changed = !tx.changes().empty();
@@ -288,15 +293,19 @@ bool swatch_apply(Scene& scene, const std::vector<uint64_t>& nids, PaintTarget t
   const bool none = hex == "none" || hex == "one";
   Transaction tx = scene.begin(vxm_attr_undo_label(prop));
   const std::vector<uint64_t> targets = paint_targets(scene, sel, target);
-  for (uint64_t t : targets) tx.set_attr(t, prop, written);
-  drop_links(scene, tx, sel, prop);
-  const std::string link = link_name(prop);
-  for (uint64_t t : targets) {
-    const Node* el = scene.find(t);
-    if (!el || !el->is_element()) continue;
-    const std::string& current = el->attr(prop);
-    const bool match = none ? current == "none" : !key.empty() ? normalize_hex_color(current) == key : current == written;
-    if (match) tx.set_attr(t, link, id);
+  {
+    AttrBatch batch(tx);
+    for (uint64_t t : targets) batch.set_attr(t, prop, written);
+    drop_links(scene, batch, sel, prop);
+    const std::string link = link_name(prop);
+    for (uint64_t t : targets) {
+      const Node* el = scene.find(t);
+      if (!el || !el->is_element()) continue;
+      const std::string& current = el->attr(prop);
+      const bool match =
+          none ? current == "none" : !key.empty() ? normalize_hex_color(current) == key : current == written;
+      if (match) batch.set_attr(t, link, id);
+    }
   }
   tx.set_selection_after(sel);
   const bool changed = !tx.changes().empty();
@@ -321,20 +330,23 @@ uint32_t swatch_update(Scene& scene, const std::string& id, const std::string& h
   const std::vector<Listed> elements = list_elements(*root);
   Transaction tx = scene.begin("Update Swatch");
   uint32_t count = 0;
-  for (const char* prop : {"fill", "stroke"}) {
-    const std::string local_link = link_local(prop);
-    for (const Listed& item : elements) {
-      const Node& el = *item.node;
-      if (el.attr(local_link) != id) continue;
-      ++count;
-      if (el.attr(prop) != hex) tx.set_attr(el.nid, prop, hex);
+  {
+    AttrBatch batch(tx);
+    for (const char* prop : {"fill", "stroke"}) {
+      const std::string local_link = link_local(prop);
+      for (const Listed& item : elements) {
+        const Node& el = *item.node;
+        if (el.attr(local_link) != id) continue;
+        ++count;
+        if (el.attr(prop) != hex) batch.set_attr(el.nid, prop, hex);
+      }
     }
-  }
-  for (const Listed& item : elements) {
-    const std::string& styles = item.node->attr("data-vxm-charstyles");
-    std::string retinted;
-    if (!styles.empty() && retint_swatch_in_char_styles(styles, id, hex, retinted))
-      tx.set_attr(item.node->nid, "data-vxm-charstyles", std::move(retinted));
+    for (const Listed& item : elements) {
+      const std::string& styles = item.node->attr("data-vxm-charstyles");
+      std::string retinted;
+      if (!styles.empty() && retint_swatch_in_char_styles(styles, id, hex, retinted))
+        batch.set_attr(item.node->nid, "data-vxm-charstyles", std::move(retinted));
+    }
   }
   scene.commit(tx);
   return count;
@@ -346,15 +358,39 @@ bool swatch_delete_refs(Scene& scene, const std::string& id) {
   if (!root) return false;
   const std::vector<Listed> elements = list_elements(*root);
   Transaction tx = scene.begin("Delete Swatch");
-  for (const char* prop : {"fill", "stroke"}) {
-    const std::string local_link = link_local(prop);
-    const std::string link = link_name(prop);
-    for (const Listed& item : elements)
-      if (item.node->attr(local_link) == id) tx.set_attr(item.node->nid, link, std::nullopt);
+  {
+    AttrBatch batch(tx);
+    for (const char* prop : {"fill", "stroke"}) {
+      const std::string local_link = link_local(prop);
+      const std::string link = link_name(prop);
+      for (const Listed& item : elements)
+        if (item.node->attr(local_link) == id) batch.set_attr(item.node->nid, link, std::nullopt);
+    }
   }
   const bool changed = !tx.changes().empty();
   scene.commit(tx);
   return changed;
+}
+
+uint32_t swatch_update_preview(Transaction& tx, const std::string& id, const std::string& hex) {
+  if (id.empty() || hex.empty() || !tx.scene()) return 0;
+  const Scene& scene = *tx.scene();
+  std::vector<const Node*> elements;
+  walk_preorder(scene.root(), [&](const Node& n) {
+    if (n.is_element()) elements.push_back(&n);
+    return Walk::Continue;
+  });
+  uint32_t count = 0;
+  AttrBatch batch(tx);
+  for (const char* prop : {"fill", "stroke"}) {
+    const std::string local_link = link_local(prop);
+    for (const Node* el : elements) {
+      if (el->attr(local_link) != id) continue;
+      ++count;
+      if (el->attr(prop) != hex) batch.set_attr(el->nid, prop, hex);
+    }
+  }
+  return count;
 }
 
 std::map<std::string, int> swatch_usage(const Scene& scene) {

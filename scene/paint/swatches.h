@@ -75,6 +75,11 @@ ColorResult swatch_autocreate(Scene& scene, SwatchContext& context);
 // "Update Swatch": every paint linked to the swatch (and every character-style
 // run naming it) takes the new colour. Answers the number of links found.
 uint32_t swatch_update(Scene& scene, const std::string& id, const std::string& hex);
+// The live form of swatch_update inside the caller's (preview) transaction:
+// every element of the document (the root element included) linked to the
+// swatch takes the colour on that paint; character styles are left alone.
+// Answers the number of links found; 0 for an empty id or colour.
+uint32_t swatch_update_preview(Transaction& tx, const std::string& id, const std::string& hex);
 // "Delete Swatch": removes every link to the swatch; paints stay.
 bool swatch_delete_refs(Scene& scene, const std::string& id);
 // Users of each swatch: printing elements whose link names it and whose paint

@@ -115,18 +115,23 @@ NodeListResult release_clip_mask(Scene& scene, uint64_t group) {
     for (const auto* list : {&clippers, &content})
       for (uint64_t n : *list) tx.set_attr(n, "transform", matrix_string(gm * node_transform(*scene.find(n))));
   {
+    // The content first, then the clip shapes above it, where they stood
+    // before the mask was made; the answer lists the clip shapes first.
     NodeBatch batch(tx);
-    auto lift = [&](uint64_t n) {
+    std::vector<uint64_t> lifted_content, lifted_clippers;
+    auto lift = [&](uint64_t n, std::vector<uint64_t>& out) {
       uint64_t p = 0;
       size_t i = 0;
       if (!batch.parent_and_index(n, p, i) || !batch.parent_and_index(group, parent, index)) return;
       batch.reorder_node(n, parent, index);
-      r.nids.push_back(n);
+      out.push_back(n);
     };
-    for (uint64_t n : clippers) lift(n);
+    for (uint64_t n : content) lift(n, lifted_content);
+    for (uint64_t n : clippers) lift(n, lifted_clippers);
     if (clip) batch.remove_node(clip);
-    for (uint64_t n : content) lift(n);
     batch.remove_node(group);
+    r.nids = std::move(lifted_clippers);
+    r.nids.insert(r.nids.end(), lifted_content.begin(), lifted_content.end());
   }
   tx.set_selection_after(r.nids);
   scene.commit(tx);

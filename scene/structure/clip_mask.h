@@ -35,10 +35,11 @@ uint64_t ensure_defs(Scene& scene, Transaction& tx);
 // the clipPath. Refusals: "need >=2 selected elements", "no parent".
 NodePairResult make_clip_mask(Scene& scene, const std::vector<uint64_t>& nids, const std::string& group_id,
                               const std::string& clip_id);
-// "Release mask": the clipPath's elements, then the group's (titles
-// excepted), take the group's place, the group's transform multiplied into
-// theirs; the clipPath (when the reference resolves) and the group go.
-// Selects and answers the lifted elements. Refusals: "not a <g>", "no
+// "Release mask": the group's elements (titles excepted), then the
+// clipPath's above them, take the group's place, so that all stand in the
+// order they had before the mask was made; the group's transform is
+// multiplied into theirs; the clipPath (when the reference resolves) and the
+// group go. Selects and answers the lifted elements, the clip shapes first. Refusals: "not a <g>", "no
 // clip-path", "no parent".
 NodeListResult release_clip_mask(Scene& scene, uint64_t group);
 // Which of the two commands apply to a selection.

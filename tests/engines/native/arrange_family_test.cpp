@@ -4,6 +4,9 @@
 // engine; then moves, Transform Again and Transform Each on real drawings.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engines/native/command_fakes.h"
 
 using namespace enginetest;
@@ -258,8 +261,14 @@ TEST(ArrangeOnADrawing, TransformEachAndAnEmptyResult) {
   EXPECT_EQ(d.model.undoCursor(), 1);
   EXPECT_EQ(d.controller->sync_steps(), 1);
 
-  // The z-order commands wait for the model: they change nothing yet.
+  // Bring to front goes through the model: one "Move to top" step, synced,
+  // the two rectangles now above the ellipse in their order.
   EXPECT_TRUE(completed([&](VXMDone done) { d.api().js_move_to_front_a(done); }));
-  EXPECT_EQ(d.model.undoCursor(), 1);
-  EXPECT_EQ(d.controller->sync_steps(), 1);
+  EXPECT_EQ(d.model.undoLabel(), "Move to top");
+  EXPECT_EQ(d.model.undoCursor(), 2);
+  EXPECT_EQ(d.controller->sync_steps(), 2);
+  std::vector<std::string> order;
+  for (const svgscene::Node& c : d.element("layer1")->children)
+    if (c.is_element() && !c.attr("id").empty()) order.push_back(c.attr("id"));
+  EXPECT_EQ(order, (std::vector<std::string>{"e1", "r1", "r2"}));
 }

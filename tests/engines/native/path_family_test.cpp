@@ -2,8 +2,11 @@
 // selection, model YES, model NO) → (model command, answer, sync step, web
 // twin, canvas selection) on the recording model, with and without a web
 // engine; the capability queries and the web page's answers; Reset
-// Transformation on a real drawing.
+// Transformation and Group on a real drawing.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "engines/core/reporting.h"
 #include "engines/native/command_fakes.h"
@@ -241,10 +244,29 @@ TEST(PathsOnADrawing, ResetTransformationIsOneStepAndNothingToResetIsFalse) {
   EXPECT_EQ(d.controller->sync_steps(), 2);
 }
 
+TEST(PathsOnADrawing, GroupIsOneStepOfTheModel) {
+  RealDrawing d(engine_fixture("drawing.svg"));
+  d.select({"r1", "r2"});
+  EXPECT_TRUE(answer_of<bool>([&](auto done) { d.api().js_group_a(done); }));
+  EXPECT_EQ(d.model.undoLabel(), "Group Elements");
+  EXPECT_EQ(d.model.undoCursor(), 1);
+  EXPECT_EQ(d.controller->sync_steps(), 1);
+  // The layer holds the ellipse and a new group of the two rectangles.
+  std::vector<std::string> layer, group;
+  for (const svgscene::Node& c : d.element("layer1")->children) {
+    if (!c.is_element() || c.name == "title") continue;
+    layer.push_back(c.name);
+    if (c.name == "g")
+      for (const svgscene::Node& g : c.children)
+        if (g.is_element()) group.push_back(g.attr("id"));
+  }
+  EXPECT_EQ(layer, (std::vector<std::string>{"ellipse", "g"}));
+  EXPECT_EQ(group, (std::vector<std::string>{"r1", "r2"}));
+}
+
 TEST(PathsOnADrawing, CommandsTheModelLacksChangeNothing) {
   RealDrawing d(engine_fixture("drawing.svg"));
   d.select({"r1", "r2"});
-  EXPECT_FALSE(answer_of<bool>([&](auto done) { d.api().js_group_a(done); }));
   EXPECT_EQ(answer_of<int64_t>([&](auto done) { d.api().js_create_outlines_a(done); }), 0);
   EXPECT_TRUE(completed([&](VXMDone done) { d.api().js_path_join_a(done); }));
   EXPECT_EQ(d.model.undoCursor(), 0);

@@ -16,23 +16,44 @@ TEST(ModelCommands, OperationsTheModelLacksRefuseAndChangeNothing) {
   VXMSkiaModelCommands& commands = *m;
   const std::string r = nid_of(*m, "r");
   const std::string before = *m->serializeMaster();
-  EXPECT_FALSE(commands.masterZOrder({r}, std::string("top")));
-  EXPECT_TRUE(commands.masterGroup({r}, std::nullopt).empty());
-  EXPECT_EQ(commands.masterGetGradient({r}, std::string("fill")), nullptr);
-  bool make = true, release = true;
-  commands.masterClipCaps({r}, &make, &release);
-  EXPECT_FALSE(make || release);
+  EXPECT_FALSE(commands.masterSetTextAttr({r}, std::string("font-size"), std::string("9"), false));
+  EXPECT_TRUE(commands.masterCompoundMake({r}).empty());
+  EXPECT_EQ(commands.masterPathfinderOperands(), nullptr);
   EXPECT_EQ(*m->serializeMaster(), before);
   EXPECT_EQ(m->undoCursor(), 0);
   // Through the interface the landed commands are the model's own.
   EXPECT_TRUE(commands.masterHideSelection({r}));
   EXPECT_EQ(m->undoLabel(), "Hide");
+  EXPECT_TRUE(commands.masterZOrder({r}, std::string("top")));
+  EXPECT_EQ(m->undoLabel(), "Move to top");
+  bool make = true, release = true;
+  commands.masterClipCaps({r}, &make, &release);
+  EXPECT_FALSE(make || release);
+  // The swatch and gradient commands the engine's paint members call.
+  EXPECT_TRUE(commands.masterSwatchApply({r}, std::string("fill"), std::string("S1"), std::string("#336699")));
+  EXPECT_EQ(m->undoLabel(), "Fill Color");
+  const nlohmann::json stops = nlohmann::json::array({{{"offset", 0}, {"color", "#ff0000"}},
+                                                      {{"offset", 1}, {"color", "#0000ff"}}});
+  ASSERT_TRUE(commands.masterSetGradientPreview({r}, std::string("stroke"), std::string("linear"), 90, std::nullopt,
+                                                stops, nullptr));
+  EXPECT_EQ(commands.masterCommitGradientPreview(std::string("stroke")), 1);
+  EXPECT_EQ(m->undoLabel(), "Stroke Color");
+  EXPECT_EQ(commands.masterGetGradient({r}, std::string("stroke"))["type"], "linear");
 }
 
 TEST(ModelCommands, TheRefusedOperationsAreListed) {
   const VXMStrings refused = vxm_model_commands_answering_refusal();
   auto has = [&](const char* name) { return std::find(refused.begin(), refused.end(), name) != refused.end(); };
-  EXPECT_TRUE(has("masterSetBlur"));
+  // Arrangement, groups and clipping, previews, gradients, swatches,
+  // patterns, meshes, markers, strokes and blur are the model's own.
+  for (const char* name :
+       {"masterClearTextPreview", "masterZOrder", "masterReorder", "masterReorderElementId", "masterDistribute",
+        "masterSwatchApply", "masterSetBlur", "masterClipMake", "masterClipRelease", "masterClipCaps", "masterGroup",
+        "masterUngroup", "masterSetColorPreview", "masterClearColorPreview", "masterSetGradient",
+        "masterSetGradientPreview", "masterCommitGradientPreview", "masterClearGradientPreview", "masterGetGradient",
+        "masterSetPattern", "masterSetPatternChildren", "masterApplyMesh", "masterGetMesh", "masterSetMeshCorner",
+        "masterSetMarker", "masterSetMarkerScale", "masterSetNonScalingStroke"})
+    EXPECT_FALSE(has(name)) << name;
   EXPECT_TRUE(has("masterSetTextAttr"));
   EXPECT_FALSE(has("masterHideSelection"));
   std::printf("model operations answering the refusal (%zu): %s\n", refused.size(),

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "scene/core/reader.h"
+#include "scene/core/scene.h"
 #include "scene/core/writer.h"
+#include "scene/geometry/attr_util.h"
 
 using namespace svgscene;
 namespace fs = std::filesystem;
@@ -372,4 +374,26 @@ TEST(Reader, OddTagsTable) {
   EXPECT_EQ(b.value, "");
   EXPECT_TRUE(d.root.children[0].selfClosing);
   EXPECT_FALSE(parse_svg("<a/ >").root.children[0].selfClosing);
+}
+
+TEST(Writer, AnEmptyElementTagThatGainsChildrenIsWrittenOpen) {
+  const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs/><g id=\"l\" />\n</svg>";
+  Scene s(parse_svg(text));
+  const Node* g = find_by_id(s.root(), "l");
+  ASSERT_NE(g, nullptr);
+  const uint64_t layer = g->nid;
+  const uint64_t d = s.svg_root()->children[0].nid;
+  Transaction tx = s.begin("insert");
+  tx.insert_node(d, 0, make_empty_element("filter", {{"id", "f"}}));
+  tx.insert_node(layer, 0, make_empty_element("rect", {{"id", "r"}}));
+  s.commit(tx);
+  const std::string written = serialize(s.root());
+  EXPECT_EQ(written,
+            "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><filter id=\"f\"/></defs><g id=\"l\" ><rect "
+            "id=\"r\"/></g>\n</svg>");
+  // Read again, the children are inside.
+  Scene again(parse_svg(written));
+  EXPECT_EQ(again.svg_root()->children[0].children.size(), 1u);
+  s.undo();
+  EXPECT_EQ(serialize(s.root()), text);
 }

@@ -9,6 +9,7 @@
 #include "scene/core/writer.h"
 #include "scene/paint/panel_json.h"
 #include "scene/paint/patterns.h"
+#include "scene/paint/swatches.h"
 #include "scene/structure/structure_test_util.h"
 
 using namespace svgscene;
@@ -155,7 +156,11 @@ TEST(Patterns, Targets) {
   EXPECT_FALSE(d.el("g")->has_attr("fill"));
   EXPECT_FALSE(d.el("h")->has_attr("fill"));
   EXPECT_FALSE(d.el("g")->has_attr("fill-swatch"));
-  EXPECT_EQ(d.attr("gl", "fill-swatch"), "s");
+  // The painted child loses its link too: a swatch update would otherwise
+  // paint over the pattern.
+  EXPECT_FALSE(d.el("gl")->has_attr("fill-swatch"));
+  EXPECT_EQ(swatch_update(d.scene, "s", "#123456"), 0u);
+  EXPECT_EQ(d.attr("gl", "fill"), "url(#p)");
 }
 
 TEST(Patterns, CellPlacementAndRefusals) {

@@ -123,7 +123,7 @@ TEST(ClipMask, MakeAndRelease) {
   const std::string released = stest::expect_step(d.scene, "Release mask", [&] { r = release_clip_mask(d.scene, m.first); });
   ASSERT_TRUE(r.ok) << r.reason;
   EXPECT_EQ(released,
-            "<svg><defs></defs><g id='L'><circle id='c' transform='scale(2)'/><rect id='r'/><ellipse id='e'/></g></svg>");
+            "<svg><defs></defs><g id='L'><rect id='r'/><ellipse id='e'/><circle id='c' transform='scale(2)'/></g></svg>");
   EXPECT_EQ(r.nids, (std::vector<uint64_t>{d.nid("c"), d.nid("r"), d.nid("e")}));
   EXPECT_EQ(d.scene.selection(), r.nids);
 }
@@ -136,8 +136,8 @@ TEST(ClipMask, ReleaseTable) {
   };
   const Row rows[] = {
       {"<g id='g' clip-path='url(#cp)' transform='translate(5,5)'><title>t</title><rect id='r' transform='scale(2)'/></g>",
-       "<svg><defs></defs><circle id='k' transform='matrix(1,0,0,1,5,5)'/>"
-       "<rect id='r' transform='matrix(2,0,0,2,5,5)'/></svg>",
+       "<svg><defs></defs><rect id='r' transform='matrix(2,0,0,2,5,5)'/>"
+       "<circle id='k' transform='matrix(1,0,0,1,5,5)'/></svg>",
        ""},
       {"<g id='g' clip-path='url(#missing)'><rect id='r'/></g>",
        "<svg><defs><clipPath id='cp'><circle id='k'/></clipPath></defs><rect id='r'/></svg>", ""},

@@ -18,14 +18,14 @@ TEST(Group, GathersSelectionOnTopOfTargetLayer) {
   ASSERT_TRUE(r.ok) << r.reason;
   EXPECT_EQ(r.nid, d.nid("g1"));
   EXPECT_EQ(d.scene.selection(), std::vector<uint64_t>{r.nid});
-  // The rect and the circle in document order, the circle with its own
-  // transform only (its old group's translation is not carried over).
+  // The rect and the circle in document order; the circle, coming from a
+  // translated group of the other layer, keeps its place on the page.
   EXPECT_EQ(after,
             "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:se=\"http://svg-edit.googlecode.com\" width=\"200\" "
             "height=\"100\">\n"
             "  <g id=\"A\"><se:title>A</se:title>\n    \n  <g id=\"g1\"><rect id=\"r\" x=\"10\" y=\"10\" "
             "width=\"20\" height=\"20\" fill=\"red\"/><circle id=\"c\" cx=\"50\" cy=\"50\" r=\"10\" "
-            "transform=\"scale(2)\"/></g></g>\n"
+            "transform=\"matrix(2,0,0,2,5,5)\"/></g></g>\n"
             "  <g id=\"B\"><se:title>B</se:title>\n    <g id=\"gb\" transform=\"translate(5,5)\"></g>\n  </g>\n"
             "</svg>\n");
 }
@@ -149,4 +149,55 @@ TEST(Ungroup, SamePictureAfterwards) {
       "<rect x='10' y='10' width='30' height='20' fill='red'/>"
       "<circle cx='50' cy='50' r='12' fill='green' stroke='navy' stroke-width='3' transform='scale(0.9)'/></g></svg>");
   EXPECT_EQ(stest::picture_change(d.scene, 80, 80, 2, [&] { ASSERT_TRUE(ungroup_elements(d.scene, {d.nid("h")}).ok); }), 0);
+}
+
+TEST(Ungroup, TheGroupsInheritedPaintGoesToTheChildren) {
+  // What the group passed down (paint, stroke, font, visibility, attribute
+  // or style) the children now set themselves, unless they set it already.
+  Doc d("<svg><g id='h' fill='red' stroke='blue' style='stroke-width: 3; font-size:20px' visibility='hidden' "
+        "filter='url(#f)' stroke-linecap='inherit'><rect id='a'/><rect id='b' fill='green' style='stroke:none'/>"
+        "</g></svg>");
+  stest::expect_step(d.scene, "Ungroup Elements", [&] { ASSERT_TRUE(ungroup_elements(d.scene, {d.nid("h")}).ok); });
+  EXPECT_EQ(d.attr("a", "fill"), "red");
+  EXPECT_EQ(d.attr("a", "stroke"), "blue");
+  EXPECT_EQ(d.attr("a", "stroke-width"), "3");
+  EXPECT_EQ(d.attr("a", "font-size"), "20px");
+  EXPECT_EQ(d.attr("a", "visibility"), "hidden");
+  EXPECT_FALSE(d.el("a")->has_attr("filter"));          // not inherited: not carried
+  EXPECT_FALSE(d.el("a")->has_attr("stroke-linecap"));  // "inherit" passes nothing down
+  EXPECT_EQ(d.attr("b", "fill"), "green");
+  EXPECT_FALSE(d.el("b")->has_attr("stroke"));  // set in its style
+}
+
+TEST(Group, ElementsFromOtherParentsKeepTheirLook) {
+  Doc d("<svg><g id='A' fill='navy'><title>A</title><rect id='own'/></g>"
+        "<g id='B' transform='translate(5 7)' fill='orange' font-family='Serif'><circle id='c' r='3' "
+        "transform='scale(2)'/><rect id='s' fill='green'/></g></svg>");
+  NodeResult r;
+  stest::expect_step(d.scene, "Group Elements", [&] {
+    r = group_elements(d.scene, {d.nid("own"), d.nid("c"), d.nid("s")}, d.nid("A"), "g1");
+  });
+  ASSERT_TRUE(r.ok);
+  EXPECT_FALSE(d.el("own")->has_attr("fill"));  // same parent: nothing to keep
+  EXPECT_EQ(d.attr("c", "transform"), "matrix(2,0,0,2,5,7)");
+  EXPECT_EQ(d.attr("c", "fill"), "orange");
+  EXPECT_EQ(d.attr("c", "font-family"), "Serif");
+  EXPECT_EQ(d.attr("s", "fill"), "green");
+  EXPECT_EQ(d.attr("s", "transform"), "matrix(1,0,0,1,5,7)");
+}
+
+TEST(Group, UngroupAndGroupOfAPaintedTransformedGroupKeepThePicture) {
+  Doc d("<svg width='90' height='70'><g id='L'><title>L</title>"
+        "<g id='h' transform='rotate(15 45 35) translate(4,-3)' fill='#cc3311' stroke='#113399' stroke-width='3' "
+        "opacity='0.6'><rect id='a' x='10' y='10' width='30' height='20'/>"
+        "<circle id='b' cx='60' cy='40' r='12' fill='#22aa44' transform='scale(0.95)'/></g></g>"
+        "<g id='M' transform='translate(-2 3)' stroke='#000'><rect id='m' x='50' y='5' width='20' height='10'/></g>"
+        "</svg>");
+  EXPECT_EQ(stest::picture_change(d.scene, 90, 70, 2, [&] { ASSERT_TRUE(ungroup_elements(d.scene, {d.nid("h")}).ok); }),
+            0);
+  // Gathering elements of two layers into a group of the first one.
+  EXPECT_EQ(stest::picture_change(d.scene, 90, 70, 2, [&] {
+              ASSERT_TRUE(group_elements(d.scene, {d.nid("a"), d.nid("m")}, d.nid("L"), "g").ok);
+            }),
+            0);
 }

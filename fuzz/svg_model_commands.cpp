@@ -1,0 +1,138 @@
+// The drawing model's object, paint and effect commands over hostile
+// drawings: every command with fixed arguments on all elements (and on the
+// first few, where a command takes a small selection) answers without an
+// exception leaving the model, the live previews leave nothing behind, the
+// mesh previews stay within the raster cap, and undoing every step gives
+// back the drawing's tree and its saved bytes.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fuzz/check.h"
+#include "models/vector/skia_model.h"
+#include "scene/core/scene.h"
+#include "scene/core/writer.h"
+#include "scene/geometry/node_walk.h"
+#include "scene/paint/mesh.h"
+#include "scene/paint/mesh_previews.h"
+
+namespace {
+
+using Command = std::function<void(VXMSkiaModel&, const VXMStrings&)>;
+
+VXMStrings first(const VXMStrings& all, size_t n) { return VXMStrings(all.begin(), all.begin() + std::min(n, all.size())); }
+
+const std::vector<std::pair<const char*, Command>>& commands() {
+  static const nlohmann::json stops =
+      nlohmann::json::array({{{"offset", 0}, {"color", "#ff0000"}}, {{"offset", 1}, {"color", "#00f"}}});
+  static const std::vector<VXMStrings> child = {{"rect", "width", "2", "height", "1"}};
+  static const std::vector<std::pair<const char*, Command>> list = {
+      {"top", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterZOrder(a, "top"); }},
+      {"down", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterZOrder(a, "down"); }},
+      {"reorder", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterReorder(a, true, 2); }},
+      {"distribute", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterDistribute(a, "vm"); }},
+      {"group", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterGroup(first(a, 4), std::nullopt); }},
+      {"ungroup", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterUngroup(a); }},
+      {"clip", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterClipRelease(m.masterClipMake(first(a, 3))); }},
+      {"release", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterClipRelease(a); }},
+      {"gradient", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterSetGradient(a, "fill", "sweep", 15, "", stops, nullptr); }},
+      {"previews", [](VXMSkiaModel& m, const VXMStrings& a) {
+         m.masterSetGradientPreview(a, "stroke", "radial", 0, "reflect", stops, nullptr);
+         m.masterCommitGradientPreview("stroke");
+         m.masterSetColorPreview(a, "fill", "abc");
+         m.masterSetTextAttrPreview(a, "letter-spacing", "2", false);
+         m.masterSwatchUpdate("s", "#010101", false);
+         m.masterClearTextPreview();
+       }},
+      {"non-scaling", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterSetNonScalingStroke(a, true); }},
+      {"swatches", [](VXMSkiaModel& m, const VXMStrings& a) {
+         m.masterSwatchApply(a, "stroke", "s", "#336699");
+         m.masterSwatchUpdate("s", "#112233", true);
+         m.masterSwatchAutocreate();
+         m.masterSwatchDeleteRefs("s");
+         m.masterSwatchUsage();
+       }},
+      {"colours", [](VXMSkiaModel& m, const VXMStrings& a) {
+         m.masterAdjustColors(a, 30, 5, 5);
+         m.masterFilterColors(a, true);
+         m.masterBlendColors(a, "frontback");
+         m.masterBlendColorsCaps(a);
+       }},
+      {"markers", [](VXMSkiaModel& m, const VXMStrings& a) {
+         m.masterSetMarker(a, "end", "arrow", -1);
+         m.masterSetMarkerScale(a, 50);
+       }},
+      {"filters", [](VXMSkiaModel& m, const VXMStrings& a) {
+         m.masterSetBlur(a, 5);
+         m.masterDropShadow(a, 2, 2, 1, "#000", 70, false);
+         m.masterExpandAppearance(a);
+         m.masterImageFilter(a, false, true, true, 0.1, 0.4, -0.5, 1, false);
+         m.masterGetImageFilter(a);
+         m.masterDropShadow(a, 0, 0, 0, std::nullopt, 0, true);
+       }},
+      {"flatten", [](VXMSkiaModel& m, const VXMStrings& a) {
+         m.masterCanFlattenTransparency(a);
+         m.masterFlattenTransparency(a, "#808080");
+       }},
+      {"mesh", [](VXMSkiaModel& m, const VXMStrings& a) {
+         m.masterApplyMesh(a, "fill", 3, 2, nullptr);
+         m.masterSetMeshCorner(a, "fill", 0, 1, "rgb(1,2,3)");
+         m.masterGetMesh(a, "fill");
+         m.masterMeshSeedFill(a);
+       }},
+      {"pattern", [](VXMSkiaModel& m, const VXMStrings& a) {
+         m.masterSetPattern(a, "stroke", "checker", "#000", "#fff", 4, std::nullopt, 0, 0);
+         m.masterSetPatternChildren(child, a, "fill", 3, 3, "");
+       }},
+  };
+  return list;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string input = vxmfuzz::bytes(data, size);
+  VXMSkiaModel m;
+  if (!m.loadMasterSVG(input)) return 0;
+  m.masterSeedUnmarkedNids();
+  VXMStrings all;
+  svgscene::walk_preorder(m.masterScene()->root(), [&](const svgscene::Node& n) {
+    if (n.is_element() && !n.attr("data-vxm-nid").empty()) all.push_back(n.attr("data-vxm-nid"));
+    return svgscene::Walk::Continue;
+  });
+  // The tree as text without the node ids: answers number the nodes they
+  // name (outside the history), so those may stay.
+  auto tree = [&m] {
+    std::string out;
+    svgscene::write_node(m.masterScene()->root(), out, "data-vxm-nid");
+    return out;
+  };
+  const std::string live = tree();
+
+  for (const auto& [name, run] : commands()) {
+    run(m, all);
+    FUZZ_CHECK_MSG(m.serializeMaster().has_value(), name);
+  }
+  // The previews of the meshes the drawing now has: every raster within the
+  // cap (the boxes alone; rasterising them all is the renderer's work).
+  const std::string json = svgscene::mesh_previews_json(*m.masterScene(), [](const svgscene::Node&, const svgscene::Rect& b) {
+    const double s = svgscene::mesh_raster_scale(b);
+    if (s > 0) {
+      const double w = std::max(1.0, std::ceil((b.xmax - b.xmin) * s)), h = std::max(1.0, std::ceil((b.ymax - b.ymin) * s));
+      FUZZ_CHECK_MSG(w * h <= double(svgscene::kMaxMeshRasterPixels), "a mesh raster beyond the cap");
+    }
+    return std::string(s > 0 ? "u" : "");
+  });
+  FUZZ_CHECK(nlohmann::json::accept(json));
+
+  while (m.canUndo()) FUZZ_CHECK(m.undo());
+  FUZZ_CHECK_SAME(live, tree());
+  FUZZ_CHECK_SAME(input, m.serializeMasterForSave().value_or(""));
+  return 0;
+}

@@ -1,0 +1,132 @@
+#include "scene/core/attr_batch.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "scene/core/change_kinds.h"
+#include "scene/core/scene.h"
+
+namespace svgscene {
+
+namespace detail {
+bool g_attr_batching = true;
+}  // namespace detail
+
+AttrBatch::AttrBatch(Transaction& tx) : tx_(tx) {}
+
+AttrBatch::~AttrBatch() { finish(); }
+
+void AttrBatch::finish() {
+  SetAttrsChange* rec = record_;
+  const size_t live = live_;
+  record_ = nullptr;
+  live_ = 0;
+  entries_.clear();
+  names_.clear();
+  if (!rec || !tx_.open_) return;
+  auto& list = tx_.pending_.changes();
+  for (size_t i = list.size(); i-- > 0;) {
+    if (list[i].get() != rec) continue;
+    rec->recorder = nullptr;
+    if (live == 0) list.erase(list.begin() + ptrdiff_t(i));
+    return;
+  }
+}
+
+void AttrBatch::open_record() {
+  auto& list = tx_.pending_.changes();
+  if (record_ && !list.empty() && list.back().get() == record_) return;
+  finish();
+  // The transaction's last change is a record no other batch is filling:
+  // nothing happened since its edits, so this batch goes on with it (and its
+  // edits still merge with the earlier ones).
+  if (!list.empty() && list.back()->kind() == kSetAttrsChange) {
+    auto* last = static_cast<SetAttrsChange*>(list.back().get());
+    if (!last->recorder) {
+      record_ = last;
+      for (size_t i = 0; i < last->entries.size(); ++i) {
+        const SetAttrsChange::Entry& e = last->entries[i];
+        if (e.cancelled) continue;
+        entries_[Key{e.nid, name_number(e.key)}] = uint32_t(i);
+        ++live_;
+      }
+      last->recorder = this;
+      return;
+    }
+  }
+  auto rec = std::make_unique<SetAttrsChange>();
+  rec->recorder = this;
+  record_ = rec.get();
+  list.push_back(std::move(rec));
+  // A plain change recorded before this record must not be extended or
+  // cancelled in place by a plain edit after it.
+  tx_.forget_attr_merges();
+}
+
+uint32_t AttrBatch::name_number(const std::string& key) {
+  auto it = names_.find(key);
+  if (it == names_.end()) it = names_.emplace(key, uint32_t(names_.size())).first;
+  return it->second;
+}
+
+void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<std::string> value) {
+  if (!detail::g_attr_batching) {
+    tx_.set_attr(nid, name_in, std::move(value));
+    return;
+  }
+  if (!tx_.open_ || !tx_.scene_) return;
+  const std::string name(name_in);  // the caller's text may live in the attribute list we edit
+  Scene& s = *tx_.scene_;
+  Node* node = detail::TreeOps::find(s, nid);
+  if (!node) return;
+  std::string key(local_name(name));
+  detail::TreeOps::note_attr_key(s, key);
+
+  if (value && name.starts_with("se:")) {
+    if (Node* svg = s.svg_root()) {
+      const bool declared = std::any_of(svg->attrs.begin(), svg->attrs.end(),
+                                        [](const Attr& a) { return a.name == "xmlns:se"; });
+      if (!declared) {
+        set_attr(svg->nid, "xmlns:se", std::string(kSeNamespaceUri));
+        node = detail::TreeOps::find(s, nid);
+        if (!node) return;
+      }
+    }
+  }
+
+  std::optional<Attr> before, after;
+  int32_t position = 0;
+  detail::attr_edit_states(*node, name, key, std::move(value), before, after, position);
+
+  // The open record must be the transaction's last change: anything recorded
+  // after it took effect later, so this edit starts a new record.
+  open_record();
+  const Key k{nid, name_number(key)};
+  auto found = entries_.find(k);
+  if (found != entries_.end()) {
+    // A later edit of an attribute this record already changed.
+    SetAttrsChange::Entry& earlier = record_->entries[found->second];
+    if (detail::same_attr_state(earlier.before, after)) {
+      detail::put_attr_state(*node, key, earlier.before, earlier.position);
+      earlier.cancelled = true;
+      --live_;
+      entries_.erase(found);
+    } else {
+      detail::put_attr_state(*node, key, after, earlier.position);
+      earlier.after = std::move(after);
+    }
+    return;
+  }
+  if (detail::same_attr_state(before, after)) return;
+  // Recorded before it is applied: a rollback of a record whose last edit
+  // failed half way puts back a state the node already has.
+  record_->entries.push_back({nid, std::move(key), std::move(before), std::move(after), position, false});
+  ++live_;
+  const SetAttrsChange::Entry& e = record_->entries.back();
+  entries_[k] = uint32_t(record_->entries.size() - 1);
+  detail::put_attr_state(*node, e.key, e.after, e.position);
+}
+
+}  // namespace svgscene

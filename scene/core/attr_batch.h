@@ -1,0 +1,84 @@
+// Many attribute edits within one transaction, recorded as one change.
+//
+// Transaction::set_attr records each edit as a change of its own, with an
+// entry in the transaction's merge table, and undo, redo and every observer
+// then walk thousands of records. An AttrBatch takes the same calls with the
+// same meaning: every edit takes effect at once (later reads see it), an edit
+// that leaves the attribute as it is records nothing, and an "se:" attribute
+// first gets the "xmlns:se" declaration on the root. The edits are kept as
+// one record (SetAttrsChange) that undo and redo run in one pass, visiting
+// each node once per run of its edits.
+//
+// Within one record, edits of the same attribute merge exactly as
+// Transaction::set_attr merges them: a later edit takes the first one's
+// place in the attribute list, and an edit back to the state before the
+// first one cancels it (the attribute returns as it was, byte for byte).
+//
+// Mixing with other recording calls of the transaction stays correct: a
+// record ends where anything else is recorded after it, and the batch's next
+// edit opens a new one, so records and other changes keep the order in which
+// they took effect; a batch whose first edit comes right after another
+// finished batch's record goes on in that record. When the batch ends (finish, or its destructor, also
+// while an exception unwinds, so that a rollback reverts what it did), a
+// record whose edits all cancelled leaves the transaction. Finish before
+// asking the transaction whether it recorded anything, and before moving or
+// committing it.
+//
+// A process-wide switch (for tests and benchmarks) sends every edit through
+// Transaction::set_attr instead.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace svgscene {
+
+class SetAttrsChange;
+class Transaction;
+
+class AttrBatch {
+ public:
+  explicit AttrBatch(Transaction& tx);
+  ~AttrBatch();
+  AttrBatch(const AttrBatch&) = delete;
+  AttrBatch& operator=(const AttrBatch&) = delete;
+
+  // Transaction::set_attr.
+  void set_attr(uint64_t nid, std::string_view name, std::optional<std::string> value);
+  // Ends the open record (the batch may go on with a new one).
+  void finish();
+
+  Transaction& transaction() const { return tx_; }
+
+ private:
+  // Makes the record the transaction's last change, going on with the last
+  // change when it is a record no batch is filling.
+  void open_record();
+  uint32_t name_number(const std::string& key);
+
+  struct Key {
+    uint64_t nid;
+    uint32_t name;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const { return size_t((k.nid * 0x9E3779B97F4A7C15ull) ^ k.name); }
+  };
+
+  Transaction& tx_;
+  SetAttrsChange* record_ = nullptr;  // the open record, last among the transaction's changes
+  size_t live_ = 0;                   // entries of the record not cancelled
+  // Attribute names of the batch, numbered; (nid, name number) -> entry.
+  std::unordered_map<std::string, uint32_t> names_;
+  std::unordered_map<Key, uint32_t, KeyHash> entries_;
+};
+
+namespace detail {
+// False: AttrBatch hands every edit to Transaction::set_attr. True by default.
+extern bool g_attr_batching;
+}  // namespace detail
+
+}  // namespace svgscene

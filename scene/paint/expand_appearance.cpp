@@ -1,0 +1,283 @@
+#include "scene/paint/expand_appearance.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <unordered_map>
+
+#include "scene/core/scene.h"
+#include "scene/geometry/attr_util.h"
+#include "scene/geometry/node_walk.h"
+#include "scene/paint/filters.h"
+
+namespace svgscene {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// One declaration of an inline style: where its value starts (after ":")
+// and where the declaration ends (its ";" or the end of the text).
+struct Declaration {
+  size_t value_begin = 0;
+  size_t end = 0;
+  std::string_view value;
+};
+
+// The first declaration named `name`; the walk ends at a piece without ":".
+bool find_declaration(std::string_view style, std::string_view name, Declaration& out) {
+  size_t pos = 0;
+  while (pos <= style.size()) {
+    size_t end = style.find(';', pos);
+    if (end == std::string_view::npos) end = style.size();
+    const std::string_view piece = style.substr(pos, end - pos);
+    const size_t colon = piece.find(':');
+    if (colon == std::string_view::npos) return false;
+    if (trim_blanks(piece.substr(0, colon)) == name) {
+      out.value_begin = pos + colon + 1;
+      out.end = end;
+      out.value = trim_blanks(piece.substr(colon + 1));
+      return true;
+    }
+    if (end >= style.size()) return false;
+    pos = end + 1;
+  }
+  return false;
+}
+
+bool is_painted_tag(std::string_view local) {
+  static constexpr std::string_view kTags[] = {"path",     "rect", "line", "circle", "ellipse",  "polyline",
+                                               "polygon",  "text", "tspan", "textPath", "use"};
+  return std::find(std::begin(kTags), std::end(kTags), local) != std::end(kTags);
+}
+
+// Adds sign to the plan's reference count of every filter that an element
+// of the subtree (the top node itself only when asked) names.
+void count_filter_refs(const Node& top, bool with_top, FilterPlan& plan, int64_t sign) {
+  walk_preorder(top, [&](const Node& n) {
+    if (n.is_element() && (with_top || &n != &top))
+      if (const Attr* a = n.find_attr("filter")) {
+        const std::string id = filter_ref_id(a->value);
+        if (!id.empty()) plan.add_references(id, sign);
+      }
+    return Walk::Continue;
+  });
+}
+
+Node blur_filter(const std::string& id, double deviation) {
+  std::vector<std::pair<std::string, std::string>> attrs{{"id", id}};
+  for (auto& a : filter_region_attrs()) attrs.push_back(std::move(a));
+  Node f = make_element("filter", attrs);
+  f.children.push_back(
+      make_empty_element("feGaussianBlur", {{"in", "SourceGraphic"}, {"stdDeviation", fmt_filter_num(deviation)}}));
+  return f;
+}
+
+void erase_local(Node& node, std::string_view local) {
+  std::erase_if(node.attrs, [&](const Attr& a) { return local_name(a.name) == local; });
+}
+
+}  // namespace
+
+double parse_double_or(std::string_view text, double fallback) {
+  if (text.empty()) return fallback;
+  const std::string s(text);
+  char* end = nullptr;
+  errno = 0;
+  const double v = c_strtod(s.c_str(), &end);
+  if (end == s.c_str() || errno == ERANGE) return fallback;
+  return v;
+}
+
+std::pair<std::string, bool> get_presentation(const Node& node, std::string_view name) {
+  Declaration d;
+  if (const Attr* style = node.find_attr("style"); style && find_declaration(style->value, name, d) && !d.value.empty())
+    return {std::string(d.value), true};
+  return {node.attr(name), false};
+}
+
+void set_node_attr(Node& node, std::string_view name, std::string_view value) {
+  for (Attr& a : node.attrs) {
+    if (local_name(a.name) != name) continue;
+    a.value = std::string(value);
+    a.raw.clear();
+    a.hasValue = true;
+    a.dirty = true;
+    if (a.ws.empty()) a.ws = " ";
+    return;
+  }
+  node.attrs.push_back(make_attr(name, value));
+}
+
+void set_presentation(Node& node, std::string_view name, const std::string& value, bool in_style) {
+  if (!in_style) {
+    set_node_attr(node, name, value);
+    return;
+  }
+  std::string style = node.attr("style");
+  Declaration d;
+  if (find_declaration(style, name, d)) {
+    style = style.substr(0, d.value_begin) + value + style.substr(d.end);
+  } else {
+    if (!style.empty() && style.back() != ';') style += ';';
+    style += std::string(name) + ":" + value + ";";
+  }
+  set_node_attr(node, "style", style);
+}
+
+void reid_copy(Node& node, const ExpandIdGenerator& ids) {
+  walk_preorder(node, [&](Node& n) {
+    n.nid = 0;
+    if (n.is_element()) {
+      erase_local(n, "data-vxm-nid");
+      if (n.find_attr("id")) set_node_attr(n, "id", ids ? ids() : std::string());
+    }
+    return Walk::Continue;
+  });
+}
+
+void recolor_shadow(Node& node, const std::string& color) {
+  walk_preorder(node, [&](Node& n) {
+    if (!n.is_element()) return Walk::Continue;
+    const auto [fill, fill_in_style] = get_presentation(n, "fill");
+    const auto [stroke, stroke_in_style] = get_presentation(n, "stroke");
+    if (is_painted_tag(local_name(n.name)) ? fill != "none" : !fill.empty() && fill != "none")
+      set_presentation(n, "fill", color, fill_in_style);
+    if (!stroke.empty() && stroke != "none") set_presentation(n, "stroke", color, stroke_in_style);
+    return Walk::Continue;
+  });
+}
+
+bool read_drop_shadow(FilterPlan& plan, const Node& node, DropShadowInfo& out) {
+  if (!node.is_element()) return false;
+  const std::string id = filter_ref_id(node.attr("filter"));
+  if (id.empty()) return false;
+  const int32_t handle = plan.find(id);
+  const Node* filter = plan.element(handle);
+  if (!filter) return false;
+  const Node* primitive = nullptr;
+  for (const Node& c : filter->children) {
+    if (!c.is_element()) continue;
+    if (primitive) return false;
+    primitive = &c;
+  }
+  if (!primitive || local_name(primitive->name) != "feDropShadow") return false;
+  DropShadowInfo info;
+  info.dx = parse_double_or(primitive->attr("dx"), 2);
+  info.dy = parse_double_or(primitive->attr("dy"), 2);
+  info.blur = parse_double_or(primitive->attr("stdDeviation"), 2);
+  const std::string& color = primitive->attr("flood-color");
+  info.color = color.empty() ? "#000000" : color;
+  info.opacity = std::clamp(parse_double_or(primitive->attr("flood-opacity"), 1), 0.0, 1.0);
+  info.filter_nid = plan.nid(handle);
+  info.filter_id = id;
+  out = std::move(info);
+  return true;
+}
+
+bool read_drop_shadow(const Scene& scene, const Node& node, DropShadowInfo& out) {
+  FilterPlan plan(scene);
+  return read_drop_shadow(plan, node, out);
+}
+
+bool has_drop_shadow(const Scene& scene, uint64_t nid) {
+  const Node* n = scene.find(nid);
+  DropShadowInfo info;
+  return n && read_drop_shadow(scene, *n, info);
+}
+
+bool can_expand_appearance(const Scene& scene, const std::vector<uint64_t>& nids) {
+  if (nids.empty()) return false;
+  FilterPlan plan(scene);
+  for (uint64_t nid : nids) {
+    DropShadowInfo info;
+    if (const Node* n = scene.find(nid); n && read_drop_shadow(plan, *n, info)) return true;
+  }
+  return false;
+}
+
+ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, const ExpandIdGenerator& ids) {
+  ExpandResult r;
+  if (nids.empty()) return r;
+  FilterPlan plan(scene);
+  std::vector<uint64_t> targets;
+  for (uint64_t nid : sort_in_document_order(scene, nids)) {
+    DropShadowInfo info;
+    if (const Node* n = scene.find(nid); n && read_drop_shadow(plan, *n, info)) targets.push_back(nid);
+  }
+  if (targets.empty()) return r;
+  auto next_id = [&] { return ids ? ids() : std::string(); };
+
+  Transaction tx = scene.begin("Expand Appearance");
+  for (uint64_t t : targets) {
+    if (plan.removed_with_filter(t)) continue;  // gone with a filter removed earlier
+    const Node* node = scene.find(t);
+    DropShadowInfo shadow;
+    uint64_t parent = 0;
+    size_t index = 0;
+    if (!node || !read_drop_shadow(plan, *node, shadow) || !scene.find_parent_and_index(t, parent, index)) continue;
+
+    Node copy = *node;
+    reid_copy(copy, ids);
+    erase_local(copy, "filter");
+    recolor_shadow(copy, shadow.color);
+    if (shadow.dx != 0 || shadow.dy != 0) {
+      const std::string offset = "translate(" + fmt_filter_num(shadow.dx) + "," + fmt_filter_num(shadow.dy) + ")";
+      const std::string& own = copy.attr("transform");
+      set_node_attr(copy, "transform", own.empty() ? offset : own + " " + offset);
+    }
+    const auto [opacity, in_style] = get_presentation(copy, "opacity");
+    set_presentation(copy, "opacity", fmt_filter_num(parse_double_or(opacity, 1) * shadow.opacity), in_style);
+    Node group = make_element("g", {{"id", next_id()}});
+    int32_t blur = -1;
+    if (shadow.blur > 0) {
+      const std::string id = next_id();
+      blur = plan.add(blur_filter(id, shadow.blur));
+      set_node_attr(copy, "filter", "url(#" + id + ")");
+    }
+    // The element itself goes into the group with its nid and subtree; the
+    // group takes its place without moving any sibling.
+    Node element = *node;
+    erase_local(element, "filter");
+    group.children.push_back(std::move(copy));
+    group.children.push_back(std::move(element));
+    const uint64_t g = tx.replace_node(t, std::move(group));
+    if (g == 0) {
+      plan.remove(blur);
+      continue;
+    }
+    // The element no longer names its shadow; the copy's elements name what
+    // the element's do (its own filter is the blur, named by nothing else).
+    plan.add_references(shadow.filter_id, -1);
+    const Node& group_node = *scene.find(g);
+    if (!group_node.children.empty() && !group_node.children.front().children.empty())
+      count_filter_refs(group_node.children.front(), false, plan, 1);
+    if (shadow.filter_nid != 0 && plan.references(shadow.filter_id) <= 0) {
+      const int32_t handle = plan.handle_of(shadow.filter_nid);
+      if (plan.alive(handle)) {
+        if (const Node* f = scene.find(shadow.filter_nid)) count_filter_refs(*f, true, plan, -1);
+        plan.remove(handle);
+      }
+    }
+    r.groups.push_back(g);
+  }
+  r.count = int32_t(r.groups.size());
+  if (r.groups.empty()) {
+    scene.rollback(tx);
+    return r;
+  }
+  plan.apply(tx);
+  r.selection = r.groups;
+  tx.set_selection_after(r.selection);
+  scene.commit(tx);
+  r.ok = true;
+  return r;
+}
+
+}  // namespace svgscene

@@ -1,0 +1,524 @@
+#include "scene/paint/filters.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "scene/core/attr_batch.h"
+#include "scene/core/node_batch.h"
+#include "scene/core/scene.h"
+#include "scene/geometry/attr_util.h"
+#include "scene/paint/paint_server.h"
+#include "scene/structure/clip_mask.h"
+
+namespace svgscene {
+
+namespace {
+
+using Attrs = std::vector<std::pair<std::string, std::string>>;
+
+constexpr const char* kRegionNames[] = {"x", "y", "width", "height"};
+
+bool is_filter(const Node& n) { return n.is_element() && local_name(n.name) == "filter"; }
+
+std::string url_of(const std::string& id) { return "url(#" + id + ")"; }
+
+Node drop_shadow_filter(const std::string& id, const DropShadowParams& p) {
+  Attrs attrs{{"id", id}};
+  for (auto& a : filter_region_attrs()) attrs.push_back(std::move(a));
+  Node f = make_element("filter", attrs);
+  f.children.push_back(make_empty_element(
+      "feDropShadow", {{"dx", fmt_filter_num(p.dx)},
+                       {"dy", fmt_filter_num(p.dy)},
+                       {"stdDeviation", fmt_filter_num(p.blur)},
+                       {"flood-color", p.color.empty() ? std::string("#000000") : p.color},
+                       {"flood-opacity", fmt_filter_num(p.opacity / 100)}}));
+  return f;
+}
+
+bool neutral(const ImageEffectsParams& p) {
+  return !p.grayscale && !p.sepia && !p.invert && p.brightness == 0 && p.contrast == 0 && p.saturation == 0 &&
+         p.blur == 0;
+}
+
+// The image-effects filter of normalised settings.
+Node image_effects_filter(const std::string& id, const ImageEffectsParams& p) {
+  Attrs attrs{{"id", id}, {"color-interpolation-filters", "sRGB"}};
+  if (p.blur > 3)
+    for (auto& a : filter_region_attrs()) attrs.push_back(std::move(a));
+  attrs.emplace_back("data-vxm-imgfx", image_effects_text(p));
+  Node f = make_element("filter", attrs);
+  if (p.brightness != 0)
+    f.children.push_back(
+        build_component_transfer({{"type", "linear"}, {"slope", "1"}, {"intercept", fmt_filter_num(p.brightness)}}));
+  if (p.contrast != 0) {
+    const double c = p.contrast;
+    const double factor = 259 * (255 * c + 255) / (255 * (259 - 255 * c));
+    f.children.push_back(build_component_transfer({{"type", "linear"},
+                                                   {"slope", fmt_filter_num(factor)},
+                                                   {"intercept", fmt_filter_num((1 - factor) * 0.5)}}));
+  }
+  if (p.saturation != 0)
+    f.children.push_back(make_empty_element(
+        "feColorMatrix", {{"type", "saturate"}, {"values", fmt_filter_num(std::max(p.saturation + 1, 0.0))}}));
+  if (p.grayscale)
+    f.children.push_back(make_empty_element(
+        "feColorMatrix",
+        {{"type", "matrix"}, {"values", "0.21 0.72 0.07 0 0 0.21 0.72 0.07 0 0 0.21 0.72 0.07 0 0 0 0 0 1 0"}}));
+  if (p.sepia)
+    f.children.push_back(make_empty_element(
+        "feColorMatrix", {{"type", "matrix"},
+                          {"values", "0.393 0.769 0.189 0 0 0.349 0.686 0.168 0 0 0.272 0.534 0.131 0 0 0 0 0 1 0"}}));
+  if (p.invert) f.children.push_back(build_component_transfer({{"type", "table"}, {"tableValues", "1 0"}}));
+  if (p.blur > 0) f.children.push_back(make_empty_element("feGaussianBlur", {{"stdDeviation", fmt_filter_num(p.blur)}}));
+  return f;
+}
+
+// Targets of the list operations: the nids naming elements, in order.
+std::vector<uint64_t> targets_of(const Scene& scene, const std::vector<uint64_t>& nids) {
+  return existing_elements(scene, nids);
+}
+
+// Ends a removal: rolled back when it recorded nothing.
+void commit_or_rollback(Scene& scene, Transaction& tx) {
+  if (tx.changes().empty())
+    scene.rollback(tx);
+  else
+    scene.commit(tx);
+}
+
+}  // namespace
+
+// ---- shared routines -----------------------------------------------------------
+
+std::string filter_ref_id(std::string_view value) {
+  const size_t hash = value.find('#');
+  if (hash == std::string_view::npos) return {};
+  std::string_view id = value.substr(hash + 1);
+  const size_t close = id.find(')');
+  if (close != std::string_view::npos) id = id.substr(0, close);
+  return std::string(id);
+}
+
+uint64_t find_filter_by_id(const Scene& scene, std::string_view id) {
+  if (id.empty()) return 0;
+  FilterPlan plan(scene);
+  return plan.nid(plan.find(id));
+}
+
+uint64_t find_child_by_name(const Node& node, std::string_view local) {
+  for (const Node& c : node.children)
+    if (c.is_element() && local_name(c.name) == local) return c.nid;
+  return 0;
+}
+
+std::string fmt_filter_num(double v) {
+  if (!std::isfinite(v)) return "0";
+  char buf[64];
+  std::to_chars_result res;
+  if (v == std::floor(v) && std::fabs(v) < 1e15)
+    res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0);
+  else
+    res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 8);
+  return std::string(buf, res.ptr);
+}
+
+std::vector<std::pair<std::string, std::string>> filter_region_attrs() {
+  return {{"x", "-50%"}, {"y", "-50%"}, {"width", "200%"}, {"height", "200%"}};
+}
+
+Node build_component_transfer(const std::vector<std::pair<std::string, std::string>>& attrs) {
+  Node t = make_element("feComponentTransfer", {});
+  for (const char* fn : {"feFuncR", "feFuncG", "feFuncB"}) t.children.push_back(make_empty_element(fn, attrs));
+  return t;
+}
+
+ImageEffectsParams normalized_image_effects(const ImageEffectsParams& params) {
+  ImageEffectsParams p = params;
+  auto unit = [](double v) { return std::isnan(v) ? 1.0 : std::clamp(v, -1.0, 1.0); };
+  p.brightness = unit(p.brightness);
+  p.contrast = unit(p.contrast);
+  p.saturation = unit(p.saturation);
+  p.blur = std::isnan(p.blur) ? 0.0 : std::max(p.blur, 0.0);
+  return p;
+}
+
+std::string image_effects_text(const ImageEffectsParams& p) {
+  auto flag = [](bool b) { return b ? "true" : "false"; };
+  return std::string("{\"grayscale\":") + flag(p.grayscale) + ",\"sepia\":" + flag(p.sepia) +
+         ",\"invert\":" + flag(p.invert) + ",\"brightness\":" + fmt_filter_num(p.brightness) +
+         ",\"contrast\":" + fmt_filter_num(p.contrast) + ",\"saturation\":" + fmt_filter_num(p.saturation) +
+         ",\"blur\":" + fmt_filter_num(p.blur) + "}";
+}
+
+// ---- the plan of filter elements ---------------------------------------------------
+
+struct FilterPlan::Impl {
+  // Places are twice the pre-order index of a node, so that the odd place
+  // after a node's last descendant marks the end of its subtree, where new
+  // children of defs go.
+  struct Slot {
+    int64_t pos = 0;    // place of the filter (new ones: the end of defs)
+    int64_t end = 0;    // end of its subtree
+    int32_t minor = 0;  // 0 for a filter of the document, 1, 2, ... for new ones
+    uint64_t nid = 0;
+    Node element;       // a new filter
+    bool alive = true;
+    uint64_t inserted = 0;
+  };
+
+  const Scene& scene;
+  uint64_t defs = 0;
+  int64_t defs_pos = -1;   // place of defs (a new one: just after the root element)
+  int64_t defs_tail = -1;  // where new filters go
+  std::vector<Slot> slots;  // the document's filters in document order, then the new ones
+  size_t existing = 0;
+  std::unordered_map<std::string, std::vector<int32_t>> by_id;  // in document order
+  std::vector<int32_t> removals;                                // removed filters of the document, in order
+  std::unordered_set<uint64_t> removed_nids;
+  std::unordered_map<uint64_t, int32_t> by_nid;
+  std::unordered_map<std::string, int64_t> references;  // elements naming each filter id
+  int32_t added = 0;
+
+  explicit Impl(const Scene& s) : scene(s), defs(find_defs(s)) {
+    const Node* root_el = root_element(s);
+    const uint64_t root_nid = root_el ? root_el->nid : 0;
+    struct Frame {
+      const Node* n;
+      size_t next;
+      int32_t slot;
+    };
+    int64_t counter = 0;
+    std::vector<Frame> stack{{&scene.root(), 0, -1}};
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.next >= f.n->children.size()) {
+        const int64_t tail = 2 * (counter - 1) + 1;
+        if (f.slot >= 0) slots[size_t(f.slot)].end = tail;
+        if (defs != 0 && f.n->nid == defs && defs_tail < 0) defs_tail = tail;
+        stack.pop_back();
+        continue;
+      }
+      const Node& c = f.n->children[f.next++];
+      const int64_t pos = 2 * counter++;
+      int32_t slot = -1;
+      if (is_filter(c)) {
+        slot = int32_t(slots.size());
+        Slot x;
+        x.pos = x.end = pos;
+        x.nid = c.nid;
+        slots.push_back(std::move(x));
+        by_nid.emplace(c.nid, slot);
+        const std::string& id = c.attr("id");
+        if (!id.empty()) by_id[id].push_back(slot);
+      }
+      if (c.is_element())
+        if (const Attr* f = c.find_attr("filter")) {
+          std::string id = filter_ref_id(f->value);
+          if (!id.empty()) ++references[std::move(id)];
+        }
+      if (defs != 0 && c.nid == defs && defs_pos < 0) defs_pos = pos;
+      if (defs == 0 && root_nid != 0 && c.nid == root_nid && defs_pos < 0) defs_pos = defs_tail = pos + 1;
+      stack.push_back({&c, 0, slot});
+    }
+    existing = slots.size();
+  }
+
+  bool before(const Slot& a, const Slot& b) const {
+    return a.pos != b.pos ? a.pos < b.pos : a.minor < b.minor;
+  }
+
+  void kill_inside(const Slot& s) {
+    // Filters of the document inside it (their places lie in its interval).
+    auto first = std::upper_bound(slots.begin(), slots.begin() + ptrdiff_t(existing), s.pos,
+                                  [](int64_t p, const Slot& x) { return p < x.pos; });
+    for (auto it = first; it != slots.begin() + ptrdiff_t(existing) && it->pos <= s.end; ++it) it->alive = false;
+    // New filters are children of defs: they go when defs lies inside it.
+    if (defs_pos >= 0 && s.pos < defs_pos && defs_pos <= s.end)
+      for (size_t i = existing; i < slots.size(); ++i) slots[i].alive = false;
+  }
+};
+
+FilterPlan::FilterPlan(const Scene& scene) : impl_(std::make_unique<Impl>(scene)) {}
+
+FilterPlan::~FilterPlan() = default;
+
+int32_t FilterPlan::find(std::string_view id) {
+  if (id.empty()) return -1;
+  auto it = impl_->by_id.find(std::string(id));
+  if (it == impl_->by_id.end()) return -1;
+  std::vector<int32_t>& list = it->second;
+  size_t dead = 0;
+  while (dead < list.size() && !impl_->slots[size_t(list[dead])].alive) ++dead;
+  if (dead > 0) list.erase(list.begin(), list.begin() + ptrdiff_t(dead));
+  return list.empty() ? -1 : list.front();
+}
+
+const Node* FilterPlan::element(int32_t handle) const {
+  if (handle < 0) return nullptr;
+  const Impl::Slot& s = impl_->slots[size_t(handle)];
+  return size_t(handle) < impl_->existing ? impl_->scene.find(s.nid) : &s.element;
+}
+
+uint64_t FilterPlan::nid(int32_t handle) const {
+  return handle < 0 || size_t(handle) >= impl_->existing ? 0 : impl_->slots[size_t(handle)].nid;
+}
+
+int32_t FilterPlan::handle_of(uint64_t nid) const {
+  auto it = impl_->by_nid.find(nid);
+  return it == impl_->by_nid.end() ? -1 : it->second;
+}
+
+int64_t FilterPlan::references(const std::string& id) const {
+  auto it = impl_->references.find(id);
+  return it == impl_->references.end() ? 0 : it->second;
+}
+
+void FilterPlan::add_references(const std::string& id, int64_t delta) { impl_->references[id] += delta; }
+
+bool FilterPlan::alive(int32_t handle) const { return handle >= 0 && impl_->slots[size_t(handle)].alive; }
+
+void FilterPlan::remove(int32_t handle) {
+  if (handle < 0) return;
+  Impl::Slot& s = impl_->slots[size_t(handle)];
+  if (!s.alive) return;
+  s.alive = false;
+  if (size_t(handle) < impl_->existing) {
+    impl_->removals.push_back(handle);
+    impl_->removed_nids.insert(s.nid);
+    impl_->kill_inside(s);
+  }
+}
+
+int32_t FilterPlan::add(Node filter) {
+  Impl& m = *impl_;
+  Impl::Slot s;
+  s.pos = s.end = m.defs_tail;
+  s.minor = ++m.added;
+  const std::string id = filter.attr("id");
+  s.element = std::move(filter);
+  const int32_t handle = int32_t(m.slots.size());
+  m.slots.push_back(std::move(s));
+  if (!id.empty()) {
+    std::vector<int32_t>& list = m.by_id[id];
+    auto at = std::upper_bound(list.begin(), list.end(), handle, [&](int32_t h, int32_t x) {
+      return m.before(m.slots[size_t(h)], m.slots[size_t(x)]);
+    });
+    list.insert(at, handle);
+  }
+  return handle;
+}
+
+bool FilterPlan::removed_with_filter(uint64_t nid) const {
+  if (impl_->removed_nids.empty()) return false;
+  std::vector<const Node*> chain;
+  if (!impl_->scene.node_chain(nid, chain)) return false;
+  for (const Node* n : chain)
+    if (impl_->removed_nids.count(n->nid)) return true;
+  return false;
+}
+
+void FilterPlan::apply(Transaction& tx) {
+  Impl& m = *impl_;
+  if (!m.removals.empty()) {
+    NodeBatch batch(tx);
+    for (int32_t h : m.removals) batch.remove_node(m.slots[size_t(h)].nid);
+  }
+  std::vector<std::pair<size_t, Node>> fresh;
+  std::vector<int32_t> handles;
+  for (size_t i = m.existing; i < m.slots.size(); ++i) {
+    if (!m.slots[i].alive) continue;
+    fresh.emplace_back(0, std::move(m.slots[i].element));
+    handles.push_back(int32_t(i));
+  }
+  if (fresh.empty() || m.defs_tail < 0) return;
+  Scene* scene = tx.scene();
+  if (!scene) return;
+  const uint64_t defs_nid = ensure_defs(*scene, tx);
+  const Node* defs = scene->find(defs_nid);
+  if (!defs) return;
+  const size_t count = defs->children.size();
+  for (size_t k = 0; k < fresh.size(); ++k) fresh[k].first = count + k;
+  std::vector<uint64_t> nids;
+  if (fresh.size() == 1) {
+    const uint64_t n = tx.insert_node(defs_nid, count, std::move(fresh[0].second));
+    if (n) nids.push_back(n);
+  } else {
+    nids = tx.insert_nodes(defs_nid, std::move(fresh));
+  }
+  for (size_t k = 0; k < nids.size() && k < handles.size(); ++k) m.slots[size_t(handles[k])].inserted = nids[k];
+}
+
+uint64_t FilterPlan::inserted_nid(int32_t handle) const {
+  return handle < 0 ? 0 : impl_->slots[size_t(handle)].inserted;
+}
+
+// ---- blur -------------------------------------------------------------------------
+
+BlurResult set_blur(Scene& scene, uint64_t nid, const std::string& filter_id, double std_dev) {
+  BlurResult r;
+  const Node* el = scene.find(nid);
+  if (!el || !el->is_element()) {
+    r.error = "element gone / not an element";
+    return r;
+  }
+  const uint64_t used = find_filter_by_id(scene, filter_ref_id(el->attr("filter")));
+  if (used) {
+    const uint64_t primitive = find_child_by_name(*scene.find(used), "feGaussianBlur");
+    if (std_dev <= 0) {
+      r.removed = true;
+      Transaction tx = scene.begin("Blur");
+      tx.set_attr(nid, "filter", std::nullopt);
+      tx.remove_node(used);
+      scene.commit(tx);
+      r.ok = true;
+      return r;
+    }
+    if (primitive) {
+      Transaction tx = scene.begin("Blur");
+      tx.set_attr(primitive, "stdDeviation", fmt_filter_num(std_dev));
+      for (const auto& [name, value] : filter_region_attrs()) {
+        if (std_dev > 3)
+          tx.set_attr(used, name, value);
+        else
+          tx.set_attr(used, name, std::nullopt);
+      }
+      scene.commit(tx);
+      r.ok = true;
+      r.filter_nid = used;
+      r.primitive_nid = primitive;
+      return r;
+    }
+  } else if (std_dev <= 0) {
+    r.ok = true;
+    r.removed = true;
+    return r;
+  }
+  Transaction tx = scene.begin("Blur");
+  const uint64_t defs = ensure_defs(scene, tx);
+  if (const uint64_t same = find_filter_by_id(scene, filter_id)) tx.remove_node(same);
+  Attrs attrs{{"id", filter_id}};
+  if (std_dev > 3)
+    for (auto& a : filter_region_attrs()) attrs.push_back(std::move(a));
+  Node f = make_element("filter", attrs);
+  f.children.push_back(
+      make_empty_element("feGaussianBlur", {{"in", "SourceGraphic"}, {"stdDeviation", fmt_filter_num(std_dev)}}));
+  const Node* d = scene.find(defs);
+  r.filter_nid = d ? tx.insert_node(defs, d->children.size(), std::move(f)) : 0;
+  if (const Node* inserted = scene.find(r.filter_nid)) r.primitive_nid = find_child_by_name(*inserted, "feGaussianBlur");
+  tx.set_attr(nid, "filter", url_of(filter_id));
+  scene.commit(tx);
+  r.ok = true;
+  return r;
+}
+
+// ---- drop shadow and image effects ------------------------------------------------------
+
+namespace {
+
+// Applies one new filter per target (replacing any filter with its id) and
+// points each target at it.
+FilterResult apply_filters(Scene& scene, Transaction& tx, const std::vector<uint64_t>& targets,
+                           const std::vector<std::string>& ids, const std::function<Node(const std::string&)>& build) {
+  FilterResult r;
+  FilterPlan plan(scene);
+  std::vector<int32_t> made;
+  made.reserve(targets.size());
+  for (size_t i = 0; i < targets.size(); ++i) {
+    plan.remove(plan.find(ids[i]));
+    made.push_back(plan.add(build(ids[i])));
+  }
+  plan.apply(tx);
+  {
+    AttrBatch batch(tx);
+    for (size_t i = 0; i < targets.size(); ++i) batch.set_attr(targets[i], "filter", url_of(ids[i]));
+  }
+  for (int32_t h : made)
+    if (const uint64_t n = plan.inserted_nid(h)) r.filter_nids.push_back(n);
+  scene.commit(tx);
+  r.ok = true;
+  return r;
+}
+
+}  // namespace
+
+FilterResult set_drop_shadow(Scene& scene, const std::vector<uint64_t>& nids, const DropShadowParams& params,
+                             const std::vector<std::string>& filter_ids) {
+  FilterResult r;
+  const std::vector<uint64_t> targets = targets_of(scene, nids);
+  if (targets.empty()) {
+    r.error = "empty selection";
+    return r;
+  }
+  if (!params.remove && filter_ids.size() < targets.size()) {
+    r.error = "not enough filter ids";
+    return r;
+  }
+  Transaction tx = scene.begin("Drop Shadow");
+  if (!params.remove)
+    return apply_filters(scene, tx, targets, filter_ids,
+                         [&](const std::string& id) { return drop_shadow_filter(id, params); });
+  FilterPlan plan(scene);
+  std::unordered_set<uint64_t> cleared;
+  std::vector<uint64_t> clear;
+  for (uint64_t t : targets) {
+    if (cleared.count(t) || plan.removed_with_filter(t)) continue;
+    const Node* el = scene.find(t);
+    const std::string& value = el->attr("filter");
+    if (value.empty()) continue;
+    plan.remove(plan.find(filter_ref_id(value)));
+    clear.push_back(t);
+    cleared.insert(t);
+  }
+  plan.apply(tx);
+  {
+    AttrBatch batch(tx);
+    for (uint64_t t : clear) batch.set_attr(t, "filter", std::nullopt);
+  }
+  commit_or_rollback(scene, tx);
+  r.ok = true;
+  return r;
+}
+
+FilterResult set_image_effects(Scene& scene, const std::vector<uint64_t>& nids, const ImageEffectsParams& params,
+                               const std::vector<std::string>& filter_ids) {
+  FilterResult r;
+  const std::vector<uint64_t> targets = targets_of(scene, nids);
+  if (targets.empty()) {
+    r.error = "empty selection";
+    return r;
+  }
+  if (filter_ids.size() < targets.size()) {
+    r.error = "not enough filter ids";
+    return r;
+  }
+  const ImageEffectsParams p = normalized_image_effects(params);
+  Transaction tx = scene.begin("Image Effects");
+  if (!p.remove && !neutral(p))
+    return apply_filters(scene, tx, targets, filter_ids,
+                         [&](const std::string& id) { return image_effects_filter(id, p); });
+  FilterPlan plan(scene);
+  std::unordered_set<uint64_t> cleared;
+  std::vector<uint64_t> clear;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    plan.remove(plan.find(filter_ids[i]));
+    const uint64_t t = targets[i];
+    if (cleared.count(t) || plan.removed_with_filter(t)) continue;
+    if (filter_ref_id(scene.find(t)->attr("filter")) != filter_ids[i]) continue;
+    clear.push_back(t);
+    cleared.insert(t);
+  }
+  plan.apply(tx);
+  {
+    AttrBatch batch(tx);
+    for (uint64_t t : clear) batch.set_attr(t, "filter", std::nullopt);
+  }
+  commit_or_rollback(scene, tx);
+  r.ok = true;
+  return r;
+}
+
+}  // namespace svgscene

@@ -1,0 +1,200 @@
+// Batched attribute edits (AttrBatch) against the same edits made one by
+// one: same trees after the edits, after undo and after redo, same touched
+// sets, exact cancellation, and correct mixing with every other kind of
+// recording call of the transaction.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "scene/core/attr_batch.h"
+#include "scene/core/change_kinds.h"
+#include "scene/core/node_batch.h"
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/core/writer.h"
+#include "scene/geometry/attr_util.h"
+
+using namespace svgscene;
+
+namespace {
+
+// Chooses the road of every AttrBatch for the scope.
+struct Batching {
+  bool saved = detail::g_attr_batching;
+  explicit Batching(bool on) { detail::g_attr_batching = on; }
+  ~Batching() { detail::g_attr_batching = saved; }
+};
+
+std::string text_of(const Scene& s) { return serialize(s.root()); }
+
+constexpr const char* kDrawing =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width='10'>\n"
+    "<g id=\"a\" fill=red><rect id=\"r1\" x='1' y=\"2\" fill=\"blue\"/><rect id=\"r2\" bare/>"
+    "<circle id=\"c\" style=\"fill:red\" r=\"3\"/></g>\n"
+    "<path id=\"p\" d=\"M0 0\" fill='#abc' stroke=\"none\"/>\n</svg>\n";
+
+struct Touched : UndoObserver {
+  std::vector<std::set<uint64_t>> seen;
+  void on_change(const ChangeSet&, int, const std::set<uint64_t>& t) override { seen.push_back(t); }
+};
+
+struct Edit {
+  int element;
+  int name;
+  int value;  // -1 removes
+};
+
+std::vector<Edit> random_run(std::mt19937& rng, size_t n) {
+  std::vector<Edit> out;
+  for (size_t i = 0; i < n; ++i) out.push_back({int(rng() % 5), int(rng() % 5), int(rng() % 4) - 1});
+  return out;
+}
+
+const char* const kNames[] = {"fill", "x", "bare", "se:fill-swatch", "data-k"};
+const char* const kValues[] = {"red", "1", "blue"};
+
+// Applies the run (through a batch or one by one) in one committed step and
+// answers the texts after the step, after undo and after redo.
+std::array<std::string, 3> run(const std::vector<Edit>& edits, bool batched, Touched* touched = nullptr) {
+  Batching road(batched);
+  Scene s(parse_svg(kDrawing));
+  if (touched) s.add_observer(touched);
+  const char* ids[] = {"r1", "r2", "c", "p", "a"};
+  std::vector<uint64_t> nids;
+  for (const char* id : ids) nids.push_back(find_by_id(s.root(), id)->nid);
+  Transaction tx = s.begin("edits");
+  {
+    AttrBatch batch(tx);
+    for (const Edit& e : edits)
+      batch.set_attr(nids[size_t(e.element)], kNames[e.name],
+                     e.value < 0 ? std::nullopt : std::optional<std::string>(kValues[e.value]));
+  }
+  s.commit(tx);
+  const std::string after = text_of(s);
+  s.undo();
+  const std::string undone = text_of(s);
+  s.redo();
+  const std::string redone = text_of(s);
+  if (touched) s.remove_observer(touched);
+  return {after, undone, redone};
+}
+
+}  // namespace
+
+TEST(AttrBatch, RandomRunsAgreeWithSingleEdits) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const std::vector<Edit> edits = random_run(rng, 1 + rng() % 12);
+    Touched single_touched, batched_touched;
+    const auto single = run(edits, false, &single_touched);
+    const auto batched = run(edits, true, &batched_touched);
+    EXPECT_EQ(batched, single);
+    EXPECT_EQ(batched[1], kDrawing);
+    EXPECT_EQ(batched_touched.seen, single_touched.seen);
+  }
+}
+
+TEST(AttrBatch, ManyEditsAreOneRecordAndEditsThatCancelAreNone) {
+  Scene s(parse_svg(kDrawing));
+  const uint64_t r1 = find_by_id(s.root(), "r1")->nid, p = find_by_id(s.root(), "p")->nid;
+  Transaction tx = s.begin("edits");
+  {
+    AttrBatch batch(tx);
+    batch.set_attr(r1, "fill", std::string("green"));
+    batch.set_attr(p, "stroke", std::string("red"));
+    batch.set_attr(r1, "fill", std::string("blue"));  // back to what it was
+    batch.set_attr(p, "fill", std::string("#abc"));   // what it is
+  }
+  ASSERT_EQ(tx.changes().size(), 1u);
+  EXPECT_EQ(tx.changes().at(0).kind(), kSetAttrsChange);
+  size_t live = 0;
+  for (const SetAttrsChange::Entry& e : static_cast<const SetAttrsChange&>(tx.changes().at(0)).entries)
+    live += !e.cancelled;
+  EXPECT_EQ(live, 1u);
+  s.rollback(tx);
+
+  Transaction none = s.begin("nothing");
+  {
+    AttrBatch batch(none);
+    batch.set_attr(r1, "x", std::string("5"));
+    batch.set_attr(r1, "x", std::string("1"));
+    batch.set_attr(p, "data-new", std::string("1"));
+    batch.set_attr(p, "data-new", std::nullopt);
+  }
+  EXPECT_TRUE(none.changes().empty());
+  s.commit(none);
+  EXPECT_EQ(s.history().size(), 0u);
+  EXPECT_EQ(text_of(s), kDrawing);
+}
+
+TEST(AttrBatch, MixedWithPlainAndStructuralEditsKeepsTheirOrder) {
+  // The same script through batches and through single calls; plain edits,
+  // moves and insertions between the batch's edits of the same attributes.
+  auto script = [](bool batched) {
+    Batching road(batched);
+    Scene s(parse_svg(kDrawing));
+    const uint64_t r1 = find_by_id(s.root(), "r1")->nid, c = find_by_id(s.root(), "c")->nid;
+    const uint64_t a = find_by_id(s.root(), "a")->nid;
+    Transaction tx = s.begin("mixed");
+    AttrBatch batch(tx);
+    batch.set_attr(r1, "fill", std::string("green"));
+    tx.set_attr(r1, "fill", std::string("yellow"));
+    batch.set_attr(r1, "fill", std::string("blue"));
+    tx.set_attr(r1, "fill", std::string("green"));
+    tx.reorder_node(c, a, 0);
+    batch.set_attr(c, "r", std::string("9"));
+    tx.insert_node(a, 1, make_empty_element("line", {{"id", "l"}}));
+    batch.set_attr(find_by_id(s.root(), "l")->nid, "x2", std::string("4"));
+    {
+      NodeBatch moves(tx);
+      moves.reorder_node(r1, a, 3);
+    }
+    batch.set_attr(r1, "fill", std::string("blue"));
+    batch.finish();
+    s.commit(tx);
+    std::array<std::string, 3> out{text_of(s), "", ""};
+    s.undo();
+    out[1] = text_of(s);
+    s.redo();
+    out[2] = text_of(s);
+    return out;
+  };
+  const auto single = script(false);
+  const auto batched = script(true);
+  EXPECT_EQ(batched, single);
+  EXPECT_EQ(batched[1], kDrawing);
+  EXPECT_EQ(batched[2], batched[0]);
+}
+
+TEST(AttrBatch, SwatchLinksDeclareTheNamespaceOnce) {
+  Scene s(parse_svg(kDrawing));
+  Transaction tx = s.begin("links");
+  {
+    AttrBatch batch(tx);
+    for (const char* id : {"r1", "r2", "p"})
+      batch.set_attr(find_by_id(s.root(), id)->nid, "se:fill-swatch", std::string("s1"));
+  }
+  s.commit(tx);
+  const std::string text = text_of(s);
+  EXPECT_NE(text.find("xmlns:se=\"http://svg-edit.googlecode.com\""), std::string::npos);
+  EXPECT_EQ(text.find("xmlns:se"), text.rfind("xmlns:se"));
+  s.undo();
+  EXPECT_EQ(text_of(s), kDrawing);
+}
+
+TEST(AttrBatch, AnExceptionRollsBackWhatTheBatchDid) {
+  Scene s(parse_svg(kDrawing));
+  const uint64_t r1 = find_by_id(s.root(), "r1")->nid;
+  try {
+    Transaction tx = s.begin("throws");
+    AttrBatch batch(tx);
+    batch.set_attr(r1, "fill", std::string("green"));
+    batch.set_attr(r1, "y", std::nullopt);
+    throw std::runtime_error("half way");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(text_of(s), kDrawing);
+  EXPECT_EQ(s.history().size(), 0u);
+  EXPECT_FALSE(s.in_transaction());
+}

@@ -1,0 +1,253 @@
+// Filter effects: the markup of blur, drop shadow and image effects, the
+// blur region that comes and goes, removals, refusals, the shared filter
+// routines and the one-table lookup under duplicate and nested ids.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "scene/core/writer.h"
+#include "scene/paint/filters.h"
+#include "scene/paint/patterns.h"
+#include "scene/structure/structure_test_util.h"
+
+using namespace svgscene;
+
+namespace {
+
+std::string svg(const std::string& body) {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs/>" + body + "</svg>";
+}
+
+std::string markup(const stest::Doc& d, std::string_view id) { return serialize(*d.el(id)); }
+
+}  // namespace
+
+TEST(Filters, SharedRoutines) {
+  struct Ref {
+    const char* value;
+    const char* id;
+  };
+  for (const Ref& r : {Ref{"url(#a_blur)", "a_blur"}, {"#a", "a"}, {"blur(2px)", ""}, {"none", ""},
+                       {"url(#x", "x"}, {"url('#q')", "q'"}}) {
+    SCOPED_TRACE(r.value);
+    EXPECT_EQ(filter_ref_id(r.value), r.id);
+  }
+  struct Num {
+    double v;
+    const char* text;
+  };
+  for (const Num& n : {Num{3, "3"}, {0.5, "0.5"}, {1.0 / 3, "0.33333333"}, {1e16, "1e+16"}, {2.5, "2.5"},
+                       {-4, "-4"}, {std::numeric_limits<double>::quiet_NaN(), "0"},
+                       {std::numeric_limits<double>::infinity(), "0"}}) {
+    SCOPED_TRACE(n.v);
+    EXPECT_EQ(fmt_filter_num(n.v), n.text);
+  }
+  EXPECT_EQ(serialize(build_component_transfer({{"type", "table"}, {"tableValues", "1 0"}})),
+            "<feComponentTransfer><feFuncR type=\"table\" tableValues=\"1 0\"/><feFuncG type=\"table\" "
+            "tableValues=\"1 0\"/><feFuncB type=\"table\" tableValues=\"1 0\"/></feComponentTransfer>");
+  // Only filter elements count, the first in document order.
+  stest::Doc d(svg("<rect id='f'/><g><filter id='f' data-n='1'/></g><filter id='f' data-n='2'/>"));
+  const uint64_t f = find_filter_by_id(d.scene, "f");
+  ASSERT_NE(f, 0u);
+  EXPECT_EQ(d.scene.find(f)->attr("data-n"), "1");
+  EXPECT_EQ(find_filter_by_id(d.scene, ""), 0u);
+  EXPECT_EQ(find_filter_by_id(d.scene, "nope"), 0u);
+}
+
+TEST(Filters, BlurRegionAppearsAboveThreeAndGoesAway) {
+  stest::Doc d("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect id='e' width='5' height='5'/></svg>");
+  BlurResult r;
+  stest::expect_step(d.scene, "Blur", [&] { r = set_blur(d.scene, d.nid("e"), "e_blur", 5); });
+  ASSERT_TRUE(r.ok);
+  // A document without defs gets one as the root's first child.
+  EXPECT_EQ(d.text(),
+            "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><filter id=\"e_blur\" x=\"-50%\" y=\"-50%\" "
+            "width=\"200%\" height=\"200%\"><feGaussianBlur in=\"SourceGraphic\" stdDeviation=\"5\"/></filter>"
+            "</defs><rect id='e' width='5' height='5' filter='url(#e_blur)'/></svg>");
+  EXPECT_EQ(r.filter_nid, d.nid("e_blur"));
+  EXPECT_EQ(d.scene.find(r.primitive_nid)->name, "feGaussianBlur");
+
+  // Lowered to 3 (the threshold is strict): same filter, region gone, one step.
+  stest::expect_step(d.scene, "Blur", [&] { r = set_blur(d.scene, d.nid("e"), "e_blur", 3); });
+  EXPECT_EQ(markup(d, "e_blur"),
+            "<filter id=\"e_blur\"><feGaussianBlur in=\"SourceGraphic\" stdDeviation=\"3\"/></filter>");
+  stest::expect_step(d.scene, "Blur", [&] { r = set_blur(d.scene, d.nid("e"), "e_blur", 3.5); });
+  EXPECT_NE(markup(d, "e_blur").find("x=\"-50%\" y=\"-50%\" width=\"200%\" height=\"200%\""), std::string::npos);
+
+  // 0 removes the filter and the reference; 0 again finds nothing to remove.
+  stest::expect_step(d.scene, "Blur", [&] { r = set_blur(d.scene, d.nid("e"), "e_blur", 0); });
+  EXPECT_TRUE(r.removed);
+  EXPECT_EQ(d.el("e_blur"), nullptr);
+  EXPECT_FALSE(d.el("e")->has_attr("filter"));
+  stest::expect_no_step(d.scene, [&] { r = set_blur(d.scene, d.nid("e"), "e_blur", -1); });
+  EXPECT_TRUE(r.ok && r.removed);
+
+  // A deviation that is not a number writes "0" and no region.
+  set_blur(d.scene, d.nid("e"), "e_blur", std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(markup(d, "e_blur"),
+            "<filter id=\"e_blur\"><feGaussianBlur in=\"SourceGraphic\" stdDeviation=\"0\"/></filter>");
+  r = set_blur(d.scene, 987654, "x", 2);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "element gone / not an element");
+}
+
+TEST(Filters, BlurWorksOnWhateverFilterTheElementUses) {
+  stest::Doc d(svg("<rect id='a' filter='url(#vxm_imgfx_a)'/><rect id='b' filter='url(#vxm_dropshadow_b)'/>"));
+  set_image_effects(d.scene, {d.nid("a")}, {true, false, false, 0, 0, 0, 2, false}, {"vxm_imgfx_a"});
+  set_drop_shadow(d.scene, {d.nid("b")}, {4, 4, 3, "", 50, false}, {"vxm_dropshadow_b"});
+  const std::string settings = d.attr("vxm_imgfx_a", "data-vxm-imgfx");
+  // Image effects with a blur: its primitive and region change, the stored
+  // settings stay.
+  set_blur(d.scene, d.nid("a"), "a_blur", 4);
+  EXPECT_EQ(d.el("a_blur"), nullptr);
+  EXPECT_EQ(d.attr("vxm_imgfx_a", "x"), "-50%");
+  EXPECT_EQ(d.attr("vxm_imgfx_a", "data-vxm-imgfx"), settings);
+  // A drop shadow has no blur primitive: the element gets a blur filter of
+  // its own and the shadow stays in defs.
+  set_blur(d.scene, d.nid("b"), "b_blur", 2);
+  EXPECT_EQ(d.attr("b", "filter"), "url(#b_blur)");
+  EXPECT_NE(d.el("vxm_dropshadow_b"), nullptr);
+  // 0 removes whatever filter the element uses.
+  set_blur(d.scene, d.nid("a"), "a_blur", 0);
+  EXPECT_EQ(d.el("vxm_imgfx_a"), nullptr);
+}
+
+TEST(Filters, DropShadowMarkupReplacementAndRemoval) {
+  stest::Doc d(svg("<rect id='a'/><rect id='b'/><rect id='c'/><text id='t'/>"));
+  FilterResult r;
+  stest::expect_step(d.scene, "Drop Shadow", [&] {
+    r = set_drop_shadow(d.scene, {d.nid("a"), d.nid("b")}, {4, 4, 3, "", 50, false},
+                        {"vxm_dropshadow_a", "vxm_dropshadow_b"});
+  });
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.filter_nids.size(), 2u);
+  EXPECT_EQ(markup(d, "vxm_dropshadow_a"),
+            "<filter id=\"vxm_dropshadow_a\" x=\"-50%\" y=\"-50%\" width=\"200%\" height=\"200%\"><feDropShadow "
+            "dx=\"4\" dy=\"4\" stdDeviation=\"3\" flood-color=\"#000000\" flood-opacity=\"0.5\"/></filter>");
+  EXPECT_EQ(d.attr("b", "filter"), "url(#vxm_dropshadow_b)");
+  // Twice: exactly one filter with the id, the new one last in defs.
+  set_drop_shadow(d.scene, {d.nid("a")}, {1, 2, 0, "red", 200, false}, {"vxm_dropshadow_a"});
+  EXPECT_EQ(d.text().find("vxm_dropshadow_a\" x"), d.text().rfind("vxm_dropshadow_a\" x"));
+  EXPECT_LT(d.text().find("id=\"vxm_dropshadow_b\""), d.text().find("id=\"vxm_dropshadow_a\""));
+  EXPECT_EQ(d.attr("vxm_dropshadow_a", "x"), "-50%");
+  EXPECT_NE(markup(d, "vxm_dropshadow_a").find("flood-color=\"red\" flood-opacity=\"2\""), std::string::npos);
+
+  // Removal on three elements, one without a filter: both filters and
+  // references go; then nothing is left to remove (no step, still ok).
+  stest::expect_step(d.scene, "Drop Shadow", [&] {
+    r = set_drop_shadow(d.scene, {d.nid("a"), d.nid("b"), d.nid("c")}, {0, 0, 0, "", 0, true}, {});
+  });
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(d.el("vxm_dropshadow_a"), nullptr);
+  EXPECT_EQ(d.el("vxm_dropshadow_b"), nullptr);
+  EXPECT_FALSE(d.el("a")->has_attr("filter"));
+  stest::expect_no_step(d.scene, [&] {
+    r = set_drop_shadow(d.scene, {d.nid("a"), d.nid("b")}, {0, 0, 0, "", 0, true}, {});
+  });
+  EXPECT_TRUE(r.ok);
+
+  // Refusals change nothing.
+  stest::expect_no_step(d.scene, [&] {
+    EXPECT_EQ(set_drop_shadow(d.scene, {98765}, {}, {"x"}).error, "empty selection");
+    EXPECT_EQ(set_drop_shadow(d.scene, {d.nid("a"), d.nid("t")}, {}, {"x"}).error, "not enough filter ids");
+  });
+}
+
+TEST(Filters, ImageEffectsPrimitivesAndSettings) {
+  struct Row {
+    const char* name;
+    ImageEffectsParams params;
+    const char* settings;
+    const char* primitives;  // the filter's children
+  };
+  const Row rows[] = {
+      {"brightness clamped to 1",
+       {false, false, false, 2, 0, 0, 0, false},
+       R"({"grayscale":false,"sepia":false,"invert":false,"brightness":1,"contrast":0,"saturation":0,"blur":0})",
+       R"(<feComponentTransfer><feFuncR type="linear" slope="1" intercept="1"/><feFuncG type="linear" slope="1" )"
+       R"(intercept="1"/><feFuncB type="linear" slope="1" intercept="1"/></feComponentTransfer>)"},
+      {"saturation -1 is 0",
+       {false, false, false, 0, 0, -1, 0, false},
+       R"({"grayscale":false,"sepia":false,"invert":false,"brightness":0,"contrast":0,"saturation":-1,"blur":0})",
+       R"(<feColorMatrix type="saturate" values="0"/>)"},
+      {"contrast 1",
+       {false, false, false, 0, 1, 0, 0, false},
+       R"({"grayscale":false,"sepia":false,"invert":false,"brightness":0,"contrast":1,"saturation":0,"blur":0})",
+       R"(<feComponentTransfer><feFuncR type="linear" slope="129.5" intercept="-64.25"/><feFuncG type="linear" )"
+       R"(slope="129.5" intercept="-64.25"/><feFuncB type="linear" slope="129.5" intercept="-64.25"/>)"
+       R"(</feComponentTransfer>)"},
+      {"grayscale, sepia and invert in that order, blur last",
+       {true, true, true, 0, 0, 0, 1.5, false},
+       R"({"grayscale":true,"sepia":true,"invert":true,"brightness":0,"contrast":0,"saturation":0,"blur":1.5})",
+       R"(<feColorMatrix type="matrix" values="0.21 0.72 0.07 0 0 0.21 0.72 0.07 0 0 0.21 0.72 0.07 0 0 0 0 0 1 0"/>)"
+       R"(<feColorMatrix type="matrix" values="0.393 0.769 0.189 0 0 0.349 0.686 0.168 0 0 0.272 0.534 0.131 0 0 )"
+       R"(0 0 0 1 0"/><feComponentTransfer><feFuncR type="table" tableValues="1 0"/><feFuncG type="table" )"
+       R"(tableValues="1 0"/><feFuncB type="table" tableValues="1 0"/></feComponentTransfer>)"
+       R"(<feGaussianBlur stdDeviation="1.5"/>)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    stest::Doc d(svg("<rect id='e'/>"));
+    stest::expect_step(d.scene, "Image Effects", [&] {
+      EXPECT_TRUE(set_image_effects(d.scene, {d.nid("e")}, row.params, {"fx"}).ok);
+    });
+    EXPECT_EQ(d.attr("fx", "data-vxm-imgfx"), row.settings);
+    EXPECT_EQ(d.attr("fx", "color-interpolation-filters"), "sRGB");
+    EXPECT_FALSE(d.el("fx")->has_attr("x"));
+    EXPECT_EQ(children_markup(*d.el("fx")), row.primitives);
+  }
+  // A blur above 3 brings the region, before the settings.
+  stest::Doc d(svg("<rect id='e'/>"));
+  set_image_effects(d.scene, {d.nid("e")}, {false, false, false, 0, 0, 0, 4, false}, {"fx"});
+  EXPECT_TRUE(markup(d, "fx").starts_with(
+      "<filter id=\"fx\" color-interpolation-filters=\"sRGB\" x=\"-50%\" y=\"-50%\" width=\"200%\" "
+      "height=\"200%\" data-vxm-imgfx=\"{&quot;grayscale&quot;:false"));
+}
+
+TEST(Filters, ImageEffectsRemoval) {
+  stest::Doc d(svg("<rect id='a'/><rect id='b'/>"));
+  set_image_effects(d.scene, {d.nid("a"), d.nid("b")}, {true, false, false, 0, 0, 0, 0, false}, {"fa", "fb"});
+  set_blur(d.scene, d.nid("b"), "b_blur", 2);  // b's filter has no blur primitive: it now uses its own
+  ASSERT_EQ(d.attr("b", "filter"), "url(#b_blur)");
+  // Neutral settings remove; b keeps the reference to its blur.
+  stest::expect_step(d.scene, "Image Effects", [&] {
+    EXPECT_TRUE(set_image_effects(d.scene, {d.nid("a"), d.nid("b")}, {}, {"fa", "fb"}).ok);
+  });
+  EXPECT_EQ(d.el("fa"), nullptr);
+  EXPECT_EQ(d.el("fb"), nullptr);
+  EXPECT_FALSE(d.el("a")->has_attr("filter"));
+  EXPECT_EQ(d.attr("b", "filter"), "url(#b_blur)");
+  EXPECT_NE(d.el("b_blur"), nullptr);
+  stest::expect_no_step(d.scene, [&] {
+    EXPECT_TRUE(set_image_effects(d.scene, {d.nid("a")}, {true, false, false, 0, 0, 0, 0, true}, {"fa"}).ok);
+    // The id count is checked when removing too.
+    EXPECT_EQ(set_image_effects(d.scene, {d.nid("a")}, {}, {}).error, "not enough filter ids");
+  });
+}
+
+TEST(Filters, OneTableGivesTheAnswersOfAWalk) {
+  // Duplicate ids, a filter nested in a filter, a target inside a filter that
+  // goes: the plan answers what removing and adding one by one would.
+  const std::string text = svg(
+      "<filter id='dup' data-n='1'><filter id='inner' data-n='2'/><rect id='inside' filter='url(#inner)'/></filter>"
+      "<rect id='a' filter='url(#dup)'/><rect id='b' filter='url(#inner)'/><filter id='dup' data-n='3'/>"
+      "<filter id='inner' data-n='4'/>");
+  stest::Doc d(text);
+  // Removal: a's filter (the first "dup") takes "inner" and "inside" with it,
+  // so b's reference now finds the second "inner".
+  stest::expect_step(d.scene, "Drop Shadow", [&] {
+    EXPECT_TRUE(set_drop_shadow(d.scene, {d.nid("a"), d.nid("inside"), d.nid("b")}, {0, 0, 0, "", 0, true}, {}).ok);
+  });
+  EXPECT_EQ(d.text(), svg("<rect id='a'/><rect id='b'/><filter id='dup' data-n='3'/>"));
+
+  // One id twice: the first new filter (at the end of defs, so before the
+  // other "dup") is the one the second replaces; the later "dup" stays.
+  stest::Doc e(text);
+  set_drop_shadow(e.scene, {e.nid("a"), e.nid("b")}, {1, 1, 1, "", 100, false}, {"dup", "dup"});
+  const std::string t = e.text();
+  EXPECT_NE(t.find("<defs><filter id=\"dup\" x"), std::string::npos) << t;
+  EXPECT_EQ(t.find("data-n='1'"), std::string::npos);
+  EXPECT_NE(t.find("data-n='3'"), std::string::npos);
+  EXPECT_EQ(t.find("id=\"dup\""), t.rfind("id=\"dup\""));
+}
