@@ -62,8 +62,8 @@ VXMStrings VXMSkiaModel::masterPathfinder(const VXMStrings& nids, const VXMOptSt
     if (!operand_areas(*_master, operands, inverse, shapes, tally)) return {};
     const BoolShape result = svgscene::combine_shapes(shapes, mode, tally);
     if (tally.failed) return {};
-    const std::string d = svgscene::pathfinder_d(result.path);
-    if (d.empty()) return {};
+    std::string d;
+    if (!svgscene::pathfinder_d(result.path, d) || d.empty()) return {};
 
     dropPreview();
     const Node* style = _master->find(style_nid);
@@ -121,22 +121,36 @@ VXMStrings VXMSkiaModel::masterPathfinderEx(const VXMStrings& nids, const VXMOpt
     }
     const std::vector<svgscene::Piece> pieces = svgscene::pathfinder_pieces(shapes, mode, fills, tally);
     if (tally.failed || pieces.empty()) return {};
+    // Every piece's text first: one that cannot be written faithfully
+    // refuses the command rather than lose its source's area.
+    std::vector<std::pair<uint64_t, std::string>> texts;  // parent, d (empty: skipped)
+    for (const svgscene::Piece& piece : pieces) {
+      uint64_t parent = 0;
+      size_t index = 0;
+      if (!_master->find_parent_and_index(operands[piece.source], parent, index)) {
+        texts.emplace_back(0, std::string());
+        continue;
+      }
+      svgscene::PathData path = piece.path;
+      Mat3 inverse;
+      if (invert_affine(svgscene::world_transform(*_master, parent), inverse) && !inverse.is_identity())
+        svgscene::transform_path(path, inverse);
+      std::string d;
+      if (!svgscene::pathfinder_d(path, d)) return {};
+      texts.emplace_back(parent, std::move(d));
+    }
 
     dropPreview();
     svgscene::IdAllocator& ids = _nids->ids();
     svgscene::Transaction tx = _master->begin("Pathfinder " + *op);
     std::vector<uint64_t> made;
-    for (const svgscene::Piece& piece : pieces) {
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      const svgscene::Piece& piece = pieces[k];
       const uint64_t source = operands[piece.source];
-      uint64_t parent = 0;
+      auto& [parent, d] = texts[k];
       size_t index = 0;
-      if (!_master->find_parent_and_index(source, parent, index)) continue;
-      svgscene::PathData path = piece.path;
-      Mat3 inverse;
-      if (invert_affine(svgscene::world_transform(*_master, parent), inverse) && !inverse.is_identity())
-        svgscene::transform_path(path, inverse);
-      std::string d = svgscene::pathfinder_d(path);
-      if (d.empty()) continue;
+      uint64_t current_parent = 0;
+      if (parent == 0 || d.empty() || !_master->find_parent_and_index(source, current_parent, index)) continue;
       std::vector<std::pair<std::string, std::string>> attrs;
       for (const auto& [name, value] : paints[piece.source]) {
         if (!piece.keep_stroke && (name == "stroke" || name == "stroke-width")) continue;

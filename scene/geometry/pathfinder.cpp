@@ -1,5 +1,6 @@
 #include "scene/geometry/pathfinder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/path_boolean.h"
+#include "scene/geometry/path_measure.h"
 #include "scene/geometry/path_smooth.h"
 #include "scene/geometry/presentation.h"
 #include "scene/geometry/result_text.h"
@@ -331,11 +333,22 @@ std::vector<Piece> pathfinder_pieces(const std::vector<BoolShape>& shapes, Piece
   return out;
 }
 
-std::string pathfinder_d(const PathData& path) {
-  if (path.empty()) return {};
+bool pathfinder_d(const PathData& path, std::string& out) {
+  out.clear();
+  if (path.empty()) return true;
+  const Rect box = path_bounds(path);
   const std::string text = result_path_d(path);
-  if (text.empty()) return {};
-  return smooth_path_d(text, 0.1);
+  if (text.empty()) return false;
+  std::string refit = smooth_path_d(text, 0.1);
+  const Rect written = path_bounds(parse_path(refit));
+  const double size = std::max(box.width(), box.height());
+  const double allowed = std::max(0.5, 1e-6 * size);
+  if (box.empty() || written.empty() || !std::isfinite(size) || std::abs(written.xmin - box.xmin) > allowed ||
+      std::abs(written.ymin - box.ymin) > allowed || std::abs(written.xmax - box.xmax) > allowed ||
+      std::abs(written.ymax - box.ymax) > allowed)
+    return false;
+  out = std::move(refit);
+  return true;
 }
 
 }  // namespace svgscene

@@ -104,7 +104,9 @@ std::vector<Piece> pathfinder_pieces(const std::vector<BoolShape>& shapes, Piece
                                      const std::vector<std::string>& fills, BoolTally& tally);
 
 // The text written for a result: path data refitted at tolerance 0.1; ""
-// for an empty result.
-std::string pathfinder_d(const PathData& path);
+// for an empty result. False (text "") when the text would not draw the
+// result: numbers that do not survive writing, or a refit that moved the
+// result's box by more than the tolerance allows.
+bool pathfinder_d(const PathData& path, std::string& out);
 
 }  // namespace svgscene

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "models/vector/skia_model.h"
 
 namespace vxmgeometry {
@@ -77,7 +79,7 @@ inline const std::vector<std::pair<const char*, Command>>& commands() {
          m.masterCropMarksRelease();
        }},
       {"symbols", [](VXMSkiaModel& m, const VXMStrings& a) {
-         const VXMStrings use = m.masterSymbolCreate(first(a, 2));
+         m.masterSymbolCreate(first(a, 2));
          m.masterBreakLinkToSymbol(a);
          m.masterSymbolDuplicate(std::string("svg_1"), std::string("copy"));
          m.masterSymbolRename(std::string("svg_1"), std::string("renamed"));

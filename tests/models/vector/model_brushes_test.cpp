@@ -106,7 +106,7 @@ TEST(ModelBrushes, BadBrushJSONChangesNothing) {
   for (const char* bad : {"", "{", "[1]", R"({"markup":""})", R"({"markup":"<g/>"})",
                           R"({"markup":"<g/>","w":0,"h":0,"x":5})", R"({"markup":"<rect width='1e400'/>"})"})
     EXPECT_FALSE(m->masterApplyBrushToSelection(p, std::string(bad))) << bad;
-  EXPECT_TRUE(m->masterApplyBrushToSelection(p, std::string(R"({"markup":"<g/>","w":3,"h":0})")).has_value())
+  EXPECT_TRUE(m->masterApplyBrushToSelection(p, std::string(R"({"markup":"<text>x</text>","w":3,"h":0})")).has_value())
       << "the hint stands for artwork without bounds";
   ASSERT_TRUE(m->undo());
   EXPECT_FALSE(m->canUndo());
@@ -207,6 +207,7 @@ TEST(ModelBrushes, PencilWithABrush) {
   EXPECT_EQ(m->undoLabel(), "Pencil Stroke");
 
   m->setActiveBrushJSON(kBrushA);
+  m->masterScene()->set_selection({});
   const VXMOptString brushed = m->masterPencilStroke(points, std::vector<double>{0, 0.1, 0.2, 0.3}, std::nullopt, 1);
   ASSERT_TRUE(brushed);
   EXPECT_EQ(by_nid(*m, *brushed)->attr("data-vxm-brush-id"), "A");

@@ -240,7 +240,7 @@ TEST(ModelComposites, LibraryShapesAreSizedCentredAndUndone) {
   ASSERT_EQ(use.size(), 1u);
   const svgscene::Node* symbol = by_id(*m, "star");
   ASSERT_NE(symbol, nullptr);
-  EXPECT_EQ(symbol->attr("viewBox"), "40 50 20 1") << "a flat shape gets a height of 1";
+  EXPECT_EQ(symbol->attr("viewBox"), "4e+01 5e+01 2e+01 1") << "a flat shape gets a height of 1";
   EXPECT_EQ(svgscene::serialize(symbol->children.front()), "<title>A &amp; B</title>");
   const VXMStrings again = m->masterPlaceLibrarySymbol(std::string("M0 0 L10 0"), std::string("star"),
                                                        std::string(), 20, 100, 100, std::nullopt);

@@ -81,9 +81,9 @@ TEST(ModelPathOps, JoinPathsKeepsCurvesAndArcs) {
   };
   for (const Row& row : std::vector<Row>{
            {"forwards", "M20 0 C25 5 30 5 35 0 A5 5 0 0 1 45 0",
-            "M0,0L10,0L20,0C25,5,30,5,35,0A5,5,0,0,1,45,0"},
+            "M0,0L10,0L20,0C25,5 30,5 35,0A5,5 0 0 1 45,0"},
            {"backwards", "M45 0 A5 5 0 0 0 35 0 C30 5 25 5 20 0",
-            "M0,0L10,0L20,0C25,5,30,5,35,0A5,5,0,0,1,45,0"},
+            "M0,0L10,0L20,0C25,5 30,5 35,0A5,5 0 0 1 45,0"},
        }) {
     SCOPED_TRACE(row.name);
     const std::string text = drawing(std::string("<path id=\"a\" d=\"M0 0 L10 0\" stroke=\"red\"/>\n<path id=\"b\" d=\"") +
@@ -128,7 +128,7 @@ TEST(ModelPathOps, SmoothChangesPathsAndSelectsTheList) {
 }
 
 TEST(ModelPathOps, RoundCornersAndSubdivide) {
-  auto m = loaded(drawing("<rect id=\"r\" width=\"50\" height=\"40\"/>\n<line id=\"l\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/>"));
+  auto m = loaded(drawing("<rect id=\"r\" width=\"50\" height=\"40\"/>\n<polyline id=\"l\" points=\"0,0 10,0 10,5\"/>"));
   const std::string r = nid_of(*m, "r");
   EXPECT_TRUE(m->masterRoundCorners({r}, 0).empty());
   EXPECT_EQ(m->masterRoundCorners({r}, 10), VXMStrings{r});

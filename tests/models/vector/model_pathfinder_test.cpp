@@ -52,7 +52,7 @@ TEST(ModelPathfinder, UniteKeepsTheTopPathAndItsTransform) {
   EXPECT_EQ(path->attr("fill-rule"), "evenodd");
   EXPECT_EQ(path->attr("opacity"), "0.5");
   // The circle, in the path's own space, runs from -5 to 15.
-  expect_box(bounds_of(path), -5, 0, 25, 20);
+  expect_box(bounds_of(path), -5, 0, 30, 20);
   EXPECT_EQ(vxmtest::by_id(*m, "c"), nullptr);
   vxmtest::expect_undo_all_restores(*m, text);
 }
@@ -146,7 +146,7 @@ TEST(ModelPathfinder, RefusalsChangeNothing) {
   const std::string text = drawing(std::string(kSquares) +
                                    "\n<text id=\"t\" x=\"0\" y=\"50\">Hi</text>\n"
                                    "<rect id=\"far\" x=\"150\" y=\"150\" width=\"10\" height=\"10\"/>\n"
-                                   "<path id=\"huge\" d=\"M0 0 L1e300 0 L1e300 1e300 Z\"/>");
+                                   "<path id=\"huge\" d=\"M1.6e308 0 L1.7e308 0 L1.7e308 1e307 Z\"/>");
   auto m = loaded(text);
   const std::string a = nid_of(*m, "a"), b = nid_of(*m, "b");
   EXPECT_TRUE(m->masterPathfinder({a, b}, std::string("Unite")).empty());

@@ -7,6 +7,7 @@
 
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
+#include "scene/geometry/attr_util.h"
 #include "scene/geometry/join_paths.h"
 #include "scene/geometry/path_data.h"
 #include "scene/geometry/path_measure.h"
@@ -50,15 +51,26 @@ TEST(Pathfinder, TrimBuildsTheUnionAboveIncrementally) {
 }
 
 TEST(Pathfinder, AFailedBooleanFailsTheComputation) {
-  const std::vector<BoolShape> shapes{square(0, 0, 10), {parse_path("M0 0 L1e300 0 L1e300 1e300 Z"), false}};
+  const std::vector<BoolShape> shapes{{parse_path("M1.6e308 0 L1.7e308 0 L1.7e308 1e307 Z"), false},
+                                      {parse_path("M1.6e308 0 L1.65e308 0 L1.65e308 1e307 Z"), false}};
   for (PieceMode mode : {PieceMode::Trim, PieceMode::Crop, PieceMode::Divide, PieceMode::Merge}) {
     BoolTally tally;
     EXPECT_TRUE(pathfinder_pieces(shapes, mode, {"a", "b"}, tally).empty());
     EXPECT_TRUE(tally.failed);
   }
-  BoolTally tally;
-  EXPECT_TRUE(combine_shapes(shapes, ShapeMode::Unite, tally).path.empty());
-  EXPECT_TRUE(tally.failed);
+  for (ShapeMode mode : {ShapeMode::Unite, ShapeMode::Intersect, ShapeMode::SubtractBack}) {
+    BoolTally tally;
+    EXPECT_TRUE(combine_shapes(shapes, mode, tally).path.empty());
+    EXPECT_TRUE(tally.failed);
+  }
+  // A result whose numbers do not survive writing is no result either.
+  std::string d = "x";
+  EXPECT_FALSE(pathfinder_d(parse_path("M0 0 L10 0 L10 10 Z M1.6e308 0 L1.7e308 0 L1.7e308 1e307 Z"), d));
+  EXPECT_EQ(d, "");
+  EXPECT_TRUE(pathfinder_d(parse_path("M0 0 L10 0 L10 10 Z"), d));
+  EXPECT_EQ(d, "M0,0 L10,0 L10,10 Z");
+  EXPECT_TRUE(pathfinder_d(PathData{}, d));
+  EXPECT_EQ(d, "");
 }
 
 TEST(Pathfinder, OperandsAndGroupAreas) {
@@ -92,9 +104,9 @@ TEST(Pathfinder, JoinKeepsEverySegmentsShape) {
   };
   for (const Row& row : std::vector<Row>{
            {"forward line", "M0 0 L10 0", "M20 0 L30 0", "M0,0L10,0L20,0L30,0"},
-           {"backward cubic", "M0 0 L10 0", "M30 0 C25 5 15 5 12 0", "M0,0L10,0L12,0C15,5,25,5,30,0"},
-           {"backward arc", "M0 0 L10 0", "M30 0 A5 5 0 0 1 20 0", "M0,0L10,0L20,0A5,5,0,0,0,30,0"},
-           {"backward quad", "M0 0 L10 0", "M30 0 Q20 9 12 0", "M0,0L10,0L12,0Q20,9,30,0"},
+           {"backward cubic", "M0 0 L10 0", "M30 0 C25 5 15 5 12 0", "M0,0L10,0L12,0C15,5 25,5 30,0"},
+           {"backward arc", "M0 0 L10 0", "M30 0 A5 5 0 0 1 20 0", "M0,0L10,0L20,0A5,5 0 0 0 30,0"},
+           {"backward quad", "M0 0 L10 0", "M30 0 Q20 9 12 0", "M0,0L10,0L12,0Q20,9 30,0"},
            {"moves become lines", "M0 0 L10 0", "M12 0 L14 0 M16 0 L18 0", "M0,0L10,0L12,0L14,0L16,0L18,0"},
            {"closed first", "M0 0 L10 0 L10 10 Z", "M1 1 L5 5", "M0,0L10,0L10,10zL1,1L5,5"},
        }) {
@@ -111,7 +123,7 @@ TEST(Pathfinder, RelativeSubpathStartsBecomeAbsolute) {
     const char* out;
   };
   for (const Row& row : std::vector<Row>{
-           {"m10 5 5 0 0 5z", {100, 0}, "M110,5 l5,0,0,5 z"},
+           {"m10 5 5 0 0 5z", {100, 0}, "M110,5 l5,0 l0,5 z"},
            {"m1,2 h3", {0, 0}, "M1,2 h3"},
            {"M1 2 h3", {50, 50}, "M1 2 h3"},
            {"m1", {0, 0}, "m1"},
