@@ -466,17 +466,18 @@ void CairoCanvas::onSaveLayer(const SaveLayerRec& rec) {
     return;
   }
   if (rec.bounds) {
+    // The bounds only say what the layer can receive: they are clipped as
+    // the whole device pixels they reach, never as an anti-aliased turned
+    // rectangle, which would fade the edge pixels of what is drawn right
+    // up to them a second time.
     Matrix m = getTotalMatrix();
-    if (setCTM(m)) {
+    Rect d = m.mapRect(*rec.bounds);
+    if (d.isFinite() && setCTM(m)) {
+      // Cut to a window well outside the device: Cairo's fixed point holds no more.
+      d = d.intersect(deviceBounds().outset(4096, 4096)) ? d.roundOut() : Rect();
       cairo_new_path(cr_);
-      if (m.rectStaysRect()) {
-        Rect d = m.mapRect(*rec.bounds).roundOut();
-        cairo_identity_matrix(cr_);
-        cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
-      } else {
-        cairo_rectangle(cr_, rec.bounds->left, rec.bounds->top, rec.bounds->width(), rec.bounds->height());
-      }
-      cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+      cairo_identity_matrix(cr_);
+      cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
       cairo_clip(cr_);
     }
   }

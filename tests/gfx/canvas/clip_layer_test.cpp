@@ -141,6 +141,34 @@ TEST(Layer, BoundsLimitTheLayer) {
   EXPECT_EQ(s->getPixel(12, 12), 0u);
 }
 
+TEST(Layer, TightBoundsUnderATurnedMatrixLeaveTheEdgesAsTheyAre) {
+  // A turned rectangle drawn in a half-transparent layer whose bounds are
+  // exactly its own: the bounds drop nothing, so the anti-aliased edge
+  // pixels match those of the same layer without bounds.
+  auto draw = [](const Rect* bounds) {
+    auto s = Surface::MakeRaster(40, 40);
+    Canvas* c = s->getCanvas();
+    c->rotate(15, 20, 20);
+    c->saveLayerAlphaf(bounds, 0.6);
+    Paint red(kColorRed);
+    red.setAntiAlias(true);
+    c->drawRect(Rect::LTRB(8.5, 10.5, 31.5, 29.5), red);
+    c->restore();
+    return s;
+  };
+  const Rect tight = Rect::LTRB(8.5, 10.5, 31.5, 29.5);
+  auto bounded = draw(&tight), free = draw(nullptr);
+  int differing = 0, edges = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const uint32_t a = free->getPixel(x, y) >> 24;
+      edges += a != 0 && a != free->getPixel(20, 20) >> 24;
+      differing += bounded->getPixel(x, y) != free->getPixel(x, y);
+    }
+  EXPECT_GT(edges, 40);  // the edges are anti-aliased
+  EXPECT_EQ(differing, 0);
+}
+
 TEST(Layer, KnockoutPassesReplaceEarlierChildren) {
   // A knockout group: each child first erases (dst-out) then adds (plus).
   auto s = Surface::MakeRaster(16, 16);
