@@ -208,8 +208,9 @@ std::string circle_d(double cx, double cy, double r) {
 std::vector<std::string> circles(int n) {
   std::vector<std::string> out;
   for (int i = 0; i < n; ++i) {
-    const double a = i * 0.61803398875 * 2 * M_PI;
-    out.push_back(circle_d(500 + 300 * std::cos(a) * (i % 7) / 7.0, 500 + 300 * std::sin(a) * (i % 5) / 5.0, 40));
+    // A sunflower spiral: every centre distinct, neighbours overlapping.
+    const double a = i * 2.39996322973, r = 300 * std::sqrt((i + 0.5) / n);
+    out.push_back(circle_d(500 + r * std::cos(a), 500 + r * std::sin(a), 20));
   }
   return out;
 }

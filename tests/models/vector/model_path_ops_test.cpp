@@ -146,7 +146,11 @@ TEST(ModelPathOps, ExpandIsOneStep) {
       "<g id=\"b\" class=\"vxm-brush-stroke\" data-vxm-brush-spine=\"M0 0 L10 0\"><rect width=\"2\" height=\"2\"/></g>\n"
       "<rect id=\"r\" x=\"20\" y=\"20\" width=\"10\" height=\"10\" fill=\"red\" stroke=\"blue\" stroke-width=\"2\"/>");
   auto m = loaded(text);
-  const VXMStrings out = m->masterExpandSelection({nid_of(*m, "b"), nid_of(*m, "r")}, true);
+  VXMStrings out;
+  EXPECT_LE(stest::picture_change(*m->masterScene(), 100, 100, 48,
+                                  [&] { out = m->masterExpandSelection({nid_of(*m, "b"), nid_of(*m, "r")}, true); }),
+            40)
+      << "only antialiased edge pixels may differ";
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(m->undoLabel(), "Expand");
   EXPECT_FALSE(by_id(*m, "b")->has_attr("data-vxm-brush-spine"));
