@@ -1,11 +1,155 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# vxm_library(NAME [DIR dir] [DEPS targets...] [PKGS modules...] [PUBLIC_PKGS modules...])
+# ---------------------------------------------------------------------------
+# Build time: the standing rules (tests/README.md, "Build time", says the same
+# for test authors). A cold `./dev test` on 2 cores must stay well under 45
+# minutes as the application grows; measure with `./dev build-report`.
+#
+# - Every library (of VXM_PCH_MIN_SOURCES sources or more) and every test
+#   program made by the helpers below gets a precompiled header: the standard
+#   headers of VXM_PCH_STD, GoogleTest for tests, and the heavy outside headers
+#   that the libraries it links show in their own headers (qpdf, Qt,
+#   nlohmann::json). Benchmark programs get none: they are few, one file each
+#   and compiled at -O2, where the header saves less than it costs to make.
+#   Folders never call target_precompile_headers themselves. A library whose
+#   public headers include another heavy outside header names it in
+#   PUBLIC_PCH; Qt modules and qpdf are recognised from DEPS and PUBLIC_PKGS.
+# - Only outside headers (angle brackets, never a header of this project) go
+#   into a precompiled header: editing a project header then rebuilds only
+#   the files that include it, and the compiler cache still hits in a clone in
+#   another folder.
+# - Test programs that link the same libraries share one precompiled header
+#   (REUSE_FROM a holder made for them): a new test
+#   folder costs no new one. A program may add definitions of its own; one
+#   that changes what the precompiled headers depend on (a macro the outside
+#   headers test, -f or -m options) gets GCC's "precompiled header ... not
+#   used" warning and compiles slowly: give such a program its own LIBS list.
+#   Nothing that names an absolute path (a folder of this clone) may reach the
+#   -D options of a file that uses a precompiled header, nor the header's own
+#   flags: the cache would miss them in every other clone (test programs get
+#   their folders from the build's vxm_test_paths.h instead).
+# - Test sources compile at -Og (the code under test keeps the build type's
+#   optimisation); with VXM_DEBUG_INFO=lines (the default when CI=true) all
+#   code carries line tables only.
+# - Headers stay light: a header that other layers include never includes
+#   qpdf, Qt, HarfBuzz, ICU, Cairo or GoogleTest when a forward declaration
+#   or a narrower header serves; Qt only in the app-side folders.
+# - Unity builds are not used: they would rebuild a batch of files for a
+#   one-line change and make unrelated files collide.
+option(VXM_PCH "Precompile the heavy headers of each library and program" ON)
+set(VXM_PCH_MIN_SOURCES 8 CACHE STRING "The fewest sources a library needs to get a precompiled header")
+
+set(_vxm_debug_default full)
+if("$ENV{CI}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
+  set(_vxm_debug_default lines)
+endif()
+set(VXM_DEBUG_INFO ${_vxm_debug_default} CACHE STRING
+    "Debug information with -g: full (developers), lines (line tables only, CI's default) or none")
+set_property(CACHE VXM_DEBUG_INFO PROPERTY STRINGS full lines none)
+if(VXM_DEBUG_INFO STREQUAL "lines")
+  add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+elseif(VXM_DEBUG_INFO STREQUAL "none")
+  add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g0>)
+elseif(NOT VXM_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "VXM_DEBUG_INFO must be full, lines or none, not '${VXM_DEBUG_INFO}'")
+endif()
+
+# The standard headers most sources include, in every precompiled header.
+set(VXM_PCH_STD <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+    <limits> <map> <memory> <optional> <set> <sstream> <string> <string_view> <unordered_map> <utility>
+    <vector>)
+
+# The outside headers that come with a dependency named in DEPS, PUBLIC_PKGS
+# or a program's LIBS (one row per heavy dependency; add a row for a new one).
+function(_vxm_pch_of_dep out dep)
+  set(h "")
+  if(dep STREQUAL "Qt6::Core")
+    set(h <QObject> <QString> <QByteArray> <QList> <QVariant> <QTimer> <QCoreApplication>)
+  elseif(dep STREQUAL "Qt6::Gui")
+    set(h <QObject> <QString> <QByteArray> <QList> <QVariant> <QTimer> <QCoreApplication>
+          <QGuiApplication> <QImage> <QPainter> <QEvent>)
+  elseif(dep STREQUAL "Qt6::Widgets")
+    set(h <QObject> <QString> <QByteArray> <QList> <QVariant> <QTimer> <QCoreApplication>
+          <QGuiApplication> <QImage> <QPainter> <QEvent> <QApplication> <QWidget>)
+  elseif(dep STREQUAL "Qt6::Test")
+    set(h <QTest>)
+  elseif(dep STREQUAL "libqpdf")
+    set(h <qpdf/QPDF.hh> <qpdf/QPDFObjectHandle.hh> <qpdf/QPDFObjGen.hh> <qpdf/Buffer.hh> <qpdf/Constants.h>)
+  elseif(TARGET ${dep})
+    get_target_property(h ${dep} VXM_PUBLIC_PCH)
+    if(NOT h)
+      set(h "")
+    endif()
+  endif()
+  set(${out} ${h} PARENT_SCOPE)
+endfunction()
+
+# _vxm_pch_of_deps(OUT deps...): the outside headers of all DEPS, in order.
+function(_vxm_pch_of_deps out)
+  set(all "")
+  foreach(dep IN LISTS ARGN)
+    _vxm_pch_of_dep(h ${dep})
+    list(APPEND all ${h})
+  endforeach()
+  list(REMOVE_DUPLICATES all)
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+function(_vxm_precompile target)
+  if(VXM_PCH)
+    set(headers ${ARGN})
+    list(REMOVE_DUPLICATES headers)
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
+endfunction()
+
+# _vxm_shared_pch(TARGET KIND FRAMEWORK_HEADER LIBS...): the precompiled header
+# of a program of KIND (test). Programs of one kind linking the same
+# LIBS compile with the same flags, so they share one precompiled header, made
+# by a small object library of its own (vxm_pch_KIND_<first lib>) that gets the same
+# settings (_vxm_KIND_settings) and that nothing else changes: a definition or
+# option later added to one program never spoils the header for the others.
+function(_vxm_shared_pch target kind framework)
+  if(NOT VXM_PCH)
+    return()
+  endif()
+  set(libs ${ARGN})
+  list(GET libs 0 first)
+  string(MAKE_C_IDENTIFIER "${first}" first)
+  set(holder vxm_pch_${kind}_${first})
+  if(TARGET ${holder})
+    get_target_property(held ${holder} VXM_PCH_LIBS)
+    if(NOT held STREQUAL "${libs}")
+      string(MD5 key "${libs}")
+      string(SUBSTRING ${key} 0 8 key)
+      set(holder ${holder}_${key})
+    endif()
+  endif()
+  if(NOT TARGET ${holder})
+    set(src ${CMAKE_BINARY_DIR}/vxm_pch/${holder}.cpp)
+    if(NOT EXISTS ${src})
+      file(WRITE ${src} "// Holds the precompiled header that the ${kind} programs linking ${libs} share.\n")
+    endif()
+    add_library(${holder} OBJECT EXCLUDE_FROM_ALL ${src})
+    set_property(TARGET ${holder} PROPERTY VXM_PCH_LIBS "${libs}")
+    # Executables compile as position-independent executables, as this does.
+    set_target_properties(${holder} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    cmake_language(CALL _vxm_${kind}_settings ${holder} "${libs}")
+    _vxm_pch_of_deps(inherited ${libs})
+    _vxm_precompile(${holder} ${framework} ${VXM_PCH_STD} ${inherited})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+endfunction()
+
+# vxm_library(NAME [DIR dir] [DEPS targets...] [PKGS modules...] [PUBLIC_PKGS modules...]
+#             [PUBLIC_PCH headers...])
 # Builds a static library from every .cpp under DIR (default: NAME), recursively.
 # Headers are included as "NAME/header.h" from the source root. PKGS are
 # pkg-config modules used only inside the library; PUBLIC_PKGS appear in its headers.
+# PUBLIC_PCH: heavy outside headers its own headers include (<nlohmann/json.hpp>),
+# precompiled for it and for everything that links it (see "Build time" above).
 function(vxm_library name)
-  cmake_parse_arguments(A "" "DIR" "DEPS;PKGS;PUBLIC_PKGS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR" "DEPS;PKGS;PUBLIC_PKGS;PUBLIC_PCH" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_SOURCE_DIR}/${name})
   endif()
@@ -31,6 +175,16 @@ function(vxm_library name)
   endforeach()
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+  _vxm_pch_of_deps(public ${A_PUBLIC_PKGS} ${A_DEPS})
+  list(PREPEND public ${A_PUBLIC_PCH})
+  list(REMOVE_DUPLICATES public)
+  set_property(TARGET ${name} PROPERTY VXM_PUBLIC_PCH ${public})
+  # A precompiled header costs as much as several sources: a small library
+  # compiles faster without its own (its programs still get theirs).
+  list(LENGTH srcs nsrcs)
+  if(nsrcs GREATER_EQUAL VXM_PCH_MIN_SOURCES)
+    _vxm_precompile(${name} ${VXM_PCH_STD} ${public})
   endif()
 endfunction()
 
@@ -59,14 +213,30 @@ function(_vxm_test_exe name srcs libs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE
-    VXM_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
-    VXM_SHARED_DIR="${VXM_SHARED_DIR}")
+  _vxm_test_settings(${name} "${libs}")
+  # The folders' absolute paths reach the programs through a header of the build
+  # folder included ahead of every source, never as -D options nor through the
+  # holder of the precompiled header: the compiler cache hashes every -D of a
+  # file that uses a precompiled header, so a path there would make each test
+  # object miss in a clone in another folder (only the files that use the
+  # paths miss now).
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vxm_test_paths.h CONTENT
+       "#define VXM_FIXTURES_DIR \"${CMAKE_SOURCE_DIR}/tests/fixtures\"\n#define VXM_SHARED_DIR \"${VXM_SHARED_DIR}\"\n")
+  target_compile_options(${name} PRIVATE -include ${CMAKE_BINARY_DIR}/vxm_test_paths.h)
+  _vxm_shared_pch(${name} test <gtest/gtest.h> ${libs})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# What every test program (and the holder of its precompiled header) gets.
+function(_vxm_test_settings target libs)
+  target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  # Test code is mostly assertions and set-up: -O2 more than doubles its
+  # compile time and gains nothing the code under test (built at the build
+  # type's level) needs; -Og also keeps its variables visible to a debugger.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
 endfunction()
 
 # vxm_bench_programs(LAYER DIR dir LIBS targets...)
@@ -80,13 +250,18 @@ function(vxm_bench_programs layer)
     string(REGEX REPLACE "_bench$" "" stem ${stem})
     set(name ${layer}_${stem}_bench)
     add_executable(${name} ${src})
-    target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bench)
-    target_compile_definitions(${name} PRIVATE
-      VXM_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
-      VXM_SHARED_DIR="${VXM_SHARED_DIR}")
+    _vxm_bench_settings(${name} "${A_LIBS}")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   endforeach()
+endfunction()
+
+# What every benchmark program gets.
+function(_vxm_bench_settings target libs)
+  target_link_libraries(${target} PRIVATE ${libs} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bench)
+  target_compile_definitions(${target} PRIVATE
+    VXM_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+    VXM_SHARED_DIR="${VXM_SHARED_DIR}")
 endfunction()
 
 # vxm_corpus_fontconfig(TARGET...)
