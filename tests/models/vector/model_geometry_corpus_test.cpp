@@ -1,9 +1,10 @@
 // Every drawing of the shared SVG corpus through the geometry commands with
 // fixed arguments on all its elements: nothing throws out of the model or
 // crashes, and undoing every step gives back the tree (and the saved text)
-// of the file.
+// of the file. The files are dealt into four shards that run side by side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,13 +16,20 @@
 
 namespace fs = std::filesystem;
 
-TEST(ModelGeometryCorpus, EveryCommandUndoesToTheFile) {
+class ModelGeometryCorpus : public ::testing::TestWithParam<int> {};
+
+TEST_P(ModelGeometryCorpus, EveryCommandUndoesToTheFile) {
+  constexpr int kShards = 4;
   const fs::path dir = fs::path(VXM_SHARED_DIR) / "corpora" / "resvg-tests";
   if (!fs::exists(dir)) GTEST_SKIP() << "corpus not present";
+  std::vector<fs::path> paths;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file() && e.path().extension() == ".svg") paths.push_back(e.path());
+  std::sort(paths.begin(), paths.end());
   size_t files = 0, steps = 0;
   std::vector<std::string> failures;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (!e.is_regular_file() || e.path().extension() != ".svg") continue;
+  for (size_t i = size_t(GetParam()); i < paths.size(); i += kShards) {
+    const fs::directory_entry e(paths[i]);
     std::ifstream in(e.path(), std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -50,7 +58,9 @@ TEST(ModelGeometryCorpus, EveryCommandUndoesToTheFile) {
     if (tree() != live) failures.push_back(e.path().string() + ": undo of everything");
     if (m.serializeMasterForSave() != text) failures.push_back(e.path().string() + ": saved text after undo");
   }
-  EXPECT_GT(files, 1000u);
+  EXPECT_GT(files, 1000u / kShards);
   EXPECT_GT(steps, files * 10);
   EXPECT_TRUE(failures.empty()) << failures.size() << " failures, first: " << failures.front();
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, ModelGeometryCorpus, ::testing::Range(0, 4));
