@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "models/vector/model_helpers.h"
@@ -266,9 +267,19 @@ Rect vxm_area_frame_bounds(const svgscene::Scene& scene, const Node& node) {
 
 Rect vxm_crop_marks_bounds(const svgscene::Scene& scene, const std::vector<uint64_t>& nids) {
   Rect out;
+  // A node inside another listed node adds nothing its ancestor's subtree
+  // has not: measuring each subtree once keeps nested lists linear.
+  const std::unordered_set<uint64_t> listed(nids.begin(), nids.end());
+  std::unordered_set<uint64_t> done;
+  std::vector<const Node*> chain;
   for (uint64_t nid : nids) {
     const Node* n = scene.find(nid);
-    if (!n) continue;
+    if (!n || !done.insert(nid).second) continue;
+    chain.clear();
+    bool covered = false;
+    if (scene.node_chain(nid, chain))
+      for (size_t i = 0; i + 1 < chain.size() && !covered; ++i) covered = listed.count(chain[i]->nid) > 0;
+    if (covered) continue;
     out.add_rect(vxm_subtree_visual_box(scene, *n));
     out.add_rect(vxm_area_frame_bounds(scene, *n));
   }
