@@ -2,6 +2,7 @@
 // objects into pieces, over the geometry of scene/geometry/pathfinder.h, and
 // the operand report of the pathfinder palette.
 #include <cmath>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,7 @@
 #include "models/vector/nid_book.h"
 #include "models/vector/skia_model.h"
 #include "scene/core/id_allocator.h"
+#include "scene/core/node_batch.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
@@ -41,6 +43,24 @@ bool operand_areas(const svgscene::Scene& scene, const std::vector<uint64_t>& op
     out.push_back(std::move(area));
   }
   return true;
+}
+
+// The operands to remove: those still in the tree that no other operand
+// holds (removing the outer one takes the inner ones along), except keep.
+std::vector<uint64_t> outermost(const svgscene::Scene& scene, const std::vector<uint64_t>& operands, uint64_t keep) {
+  const std::unordered_set<uint64_t> all(operands.begin(), operands.end());
+  std::unordered_set<uint64_t> holding_keep;  // removing one would take the result along
+  std::vector<const Node*> chain;
+  if (keep && scene.node_chain(keep, chain))
+    for (const Node* n : chain) holding_keep.insert(n->nid);
+  std::vector<uint64_t> out;
+  for (uint64_t nid : operands) {
+    if (holding_keep.count(nid) || !scene.node_chain(nid, chain)) continue;
+    bool inner = false;
+    for (size_t i = 0; i + 1 < chain.size() && !inner; ++i) inner = all.count(chain[i]->nid) > 0;
+    if (!inner) out.push_back(nid);
+  }
+  return out;
 }
 
 }  // namespace
@@ -91,8 +111,11 @@ VXMStrings VXMSkiaModel::masterPathfinder(const VXMStrings& nids, const VXMOptSt
       tx.remove_node(style_nid);
       result_nid = tx.insert_node(parent, index, svgscene::make_path_node(attrs));
     }
-    for (uint64_t nid : operands)
-      if (nid != style_nid && _master->find(nid)) tx.remove_node(nid);
+    {
+      const std::vector<uint64_t> gone = outermost(*_master, operands, style_nid);
+      svgscene::NodeBatch batch(tx);  // many operands of one parent stay linear
+      for (uint64_t nid : gone) batch.remove_node(nid);
+    }
     tx.set_selection_after({result_nid});
     if (!vxm_commit_if_changed(*_master, tx)) return {};
     return textsFor({result_nid});
@@ -166,8 +189,11 @@ VXMStrings VXMSkiaModel::masterPathfinderEx(const VXMStrings& nids, const VXMOpt
       _master->rollback(tx);
       return {};
     }
-    for (uint64_t nid : operands)
-      if (_master->find(nid)) tx.remove_node(nid);
+    {
+      const std::vector<uint64_t> gone = outermost(*_master, operands, 0);
+      svgscene::NodeBatch batch(tx);
+      for (uint64_t nid : gone) batch.remove_node(nid);
+    }
     tx.set_selection_after(made);
     if (!vxm_commit_if_changed(*_master, tx)) return {};
     return textsFor(made);
