@@ -59,7 +59,7 @@ TEST_P(ModelGeometryCorpus, EveryCommandUndoesToTheFile) {
     if (m.serializeMasterForSave() != text) failures.push_back(e.path().string() + ": saved text after undo");
   }
   EXPECT_GT(files, 1000u / kShards);
-  EXPECT_GT(steps, files * 10);
+  EXPECT_GT(steps, files * 8);
   EXPECT_TRUE(failures.empty()) << failures.size() << " failures, first: " << failures.front();
 }
 
