@@ -473,8 +473,8 @@ void CairoCanvas::onSaveLayer(const SaveLayerRec& rec) {
     Matrix m = getTotalMatrix();
     Rect d = m.mapRect(*rec.bounds);
     if (d.isFinite() && setCTM(m)) {
-      // Cut to a window well outside the device: Cairo's fixed point holds no more.
-      d = d.intersect(deviceBounds().outset(4096, 4096)) ? d.roundOut() : Rect();
+      // Kept inside the range Cairo's fixed point holds, as a filter layer is.
+      d = d.intersect(deviceBounds().outset(kMaxDeviceCoord / 2, kMaxDeviceCoord / 2)) ? d.roundOut() : Rect();
       cairo_new_path(cr_);
       cairo_identity_matrix(cr_);
       cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());

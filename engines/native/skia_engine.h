@@ -451,6 +451,16 @@ class VXMSkiaEngine : public VXMEngineDefaults {
   void js_set_mesh_corner_color_a(int64_t row, int64_t column, const std::string& color, const std::string& target,
                                   VXMDone done) override;
 
+  // ===== Swatch references, usage and Add Unused Colors (skia_engine_swatches.cpp) =====
+  // They never rebuild a lost drawing: without one they answer nothing, 0
+  // and an empty map at once. They do not read the selection.
+  void js_swatch_delete_refs_a(const std::string& swatchId, VXMDone done) override;
+  // The number of swatches made; the sync step only for 1 or more.
+  void js_swatch_autocreate_a(VXMCompletion<int64_t> done) override;
+  // Swatch id to use count: a count that is no whole number is taken toward
+  // zero, one that is no number counts 0.
+  void js_swatch_usage_a(VXMCompletion<std::map<std::string, int64_t>> done) override;
+
   // ===== Stroke and appearance commands (skia_engine_stroke.cpp) =====
   // Each is one command on the selection, its values passed as the panels
   // give them; what the model declines goes to the web twin (none for the
@@ -544,8 +554,8 @@ class VXMSkiaEngine : public VXMEngineDefaults {
   // (the panels are then told directly).
   void paintDefault(VXMDone done);
   void setPaintNone(VXMDone done);
-  // A swatch dropped on an element. Waits for the model's swatch command:
-  // completes without a change until it exists.
+  // A swatch dropped on an element: its fill takes the swatch (one step,
+  // whatever is selected); nothing at all without a node id or a colour.
   void applySwatchToElement(const std::string& nid, const std::string& swatchId, const std::string& colour,
                             VXMDone done);
 

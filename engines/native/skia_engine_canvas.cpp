@@ -179,9 +179,14 @@ void VXMSkiaEngine::setPaintNone(VXMDone done) {
   });
 }
 
-void VXMSkiaEngine::applySwatchToElement(const std::string&, const std::string&, const std::string&, VXMDone done) {
-  // Waits for the model's swatch command (masterSwatchApply).
-  answer(std::move(done));
+void VXMSkiaEngine::applySwatchToElement(const std::string& nid, const std::string& swatchId,
+                                         const std::string& colour, VXMDone done) {
+  if (nid.empty() || colour.empty()) return answer(std::move(done));
+  road(std::move(done), [this, nid, swatchId, colour](VXMDone done) {
+    if (!ensureMaster() || !model().masterSwatchApply({nid}, std::string("fill"), swatchId, colour))
+      return vxm_complete(done);
+    resyncFromMaster("commit", std::move(done));
+  });
 }
 
 // ---- freehand tools, pen paths and guides -------------------------------------------------------------

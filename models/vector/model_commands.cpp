@@ -30,6 +30,10 @@ bool VXMSkiaModelCommands::masterSwatchApply(const VXMStrings&, const VXMOptStri
                                              const VXMOptString&) {
   return false;
 }
+int64_t VXMSkiaModelCommands::masterSwatchUpdate(const VXMOptString&, const VXMOptString&, bool) { return 0; }
+bool VXMSkiaModelCommands::masterSwatchDeleteRefs(const VXMOptString&) { return false; }
+nlohmann::json VXMSkiaModelCommands::masterSwatchUsage() { return nlohmann::json::object(); }
+int64_t VXMSkiaModelCommands::masterSwatchAutocreate() { return 0; }
 bool VXMSkiaModelCommands::masterSetBlur(const VXMStrings&, double) { return false; }
 
 VXMStrings VXMSkiaModelCommands::masterResetBoundingBox(const VXMStrings&) { return {}; }
@@ -152,6 +156,10 @@ VXMStrings vxm_model_commands_answering_refusal() {
       VXM_MODEL_OPERATION(masterReorderElementId),
       VXM_MODEL_OPERATION(masterDistribute),
       VXM_MODEL_OPERATION(masterSwatchApply),
+      VXM_MODEL_OPERATION(masterSwatchUpdate),
+      VXM_MODEL_OPERATION(masterSwatchDeleteRefs),
+      VXM_MODEL_OPERATION(masterSwatchUsage),
+      VXM_MODEL_OPERATION(masterSwatchAutocreate),
       VXM_MODEL_OPERATION(masterSetBlur),
       VXM_MODEL_OPERATION(masterResetBoundingBox),
       VXM_MODEL_OPERATION(masterCanResetBoundingBox),

@@ -142,7 +142,7 @@ class VXMSkiaModelCommands {
   virtual bool redo() = 0;
   virtual std::string redoLabel() const = 0;
 
-  // ==== Not in the model yet: each answers the refusal until the model has it. ====
+  // ==== Below, bodies answer the refusal; the model overrides those it has. ====
 
   // ---- text ----------------------------------------------------------------------
   // value null removes the attribute.
@@ -166,6 +166,13 @@ class VXMSkiaModelCommands {
   virtual bool masterDistribute(const VXMStrings& nids, const VXMOptString& type);
   virtual bool masterSwatchApply(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& swatchId,
                                  const VXMOptString& hex);
+  // The number of links to the swatch found (0: none); not undoable: a live preview.
+  virtual int64_t masterSwatchUpdate(const VXMOptString& swatchId, const VXMOptString& hex, bool undoable);
+  virtual bool masterSwatchDeleteRefs(const VXMOptString& swatchId);
+  // A JSON object {swatch id: uses}.
+  virtual nlohmann::json masterSwatchUsage();
+  // The number of swatches made for the drawing's colours that had none.
+  virtual int64_t masterSwatchAutocreate();
   virtual bool masterSetBlur(const VXMStrings& nids, double stdDev);
 
   // ---- object and path commands -------------------------------------------------------

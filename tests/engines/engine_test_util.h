@@ -376,6 +376,18 @@ class RecordingModel : public VXMSkiaModelCommands {
   // The operations the landed model does not have answer as a model that has
   // them would: recorded, then the scripted answer or a success.
   bool masterSetBlur(const VXMStrings& nids, double v) override { return cmd<bool>("masterSetBlur", json::array({nids, v}), true); }
+  bool masterSwatchApply(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& id,
+                         const VXMOptString& hex) override {
+    return cmd<bool>("masterSwatchApply", json::array({nids, opt(target), opt(id), opt(hex)}), true);
+  }
+  int64_t masterSwatchUpdate(const VXMOptString& id, const VXMOptString& hex, bool undoable) override {
+    return cmd<int64_t>("masterSwatchUpdate", json::array({opt(id), opt(hex), undoable}), 1);
+  }
+  bool masterSwatchDeleteRefs(const VXMOptString& id) override {
+    return cmd<bool>("masterSwatchDeleteRefs", json::array({opt(id)}), true);
+  }
+  json masterSwatchUsage() override { return cmd<json>("masterSwatchUsage", json::array(), json{{"sw1", 2}}); }
+  int64_t masterSwatchAutocreate() override { return cmd<int64_t>("masterSwatchAutocreate", json::array(), 1); }
 
  protected:
   static json opt(const VXMOptString& s) { return s ? json(*s) : json(); }

@@ -272,7 +272,6 @@ TEST(CanvasMembers, PencilAndPenPathsReachTheModel) {
 TEST(CanvasMembers, WaitingMembersCompleteWithoutAChange) {
   FakeRoad road;
   road.model->selection = {"3"};
-  EXPECT_TRUE(completed([&](VXMDone d) { road.engine->applySwatchToElement("3", "sw1", "#ff0000", d); }));
   EXPECT_EQ(answer_of<VXMOptJSON>([&](auto d) { road.engine->textOnPathOptions(d); }), std::nullopt);
   EXPECT_FALSE(answer_of<bool>([&](auto d) { road.engine->setTextOnPathOptions({{"spacing", 2}}, d); }));
   EXPECT_TRUE(road.model->commands().empty());

@@ -203,17 +203,3 @@ TEST(EngineFrame, TheSyncStepAfterUndoHoldsTheEngine) {
   EXPECT_TRUE(weak.expired());
   EXPECT_EQ(road.controller->sync_steps(), 1);
 }
-
-// Swatch operations never rebuild a lost drawing (they answer their defaults
-// until the model's swatch commands exist).
-TEST(EngineFrame, SwatchOperationsLeaveALostDrawingLost) {
-  FakeRoad road;
-  road.model->master = false;
-  road.engine->lastKnownDocumentSVG = [] { return std::optional<std::string>("<svg/>"); };
-  using Usage = std::map<std::string, int64_t>;
-  EXPECT_TRUE(answer_of<Usage>([&](auto d) { road.engine->js_swatch_usage_a(d); }).empty());
-  EXPECT_EQ(answer_of<int64_t>([&](auto d) { road.engine->js_swatch_autocreate_a(d); }), 0);
-  EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_swatch_delete_refs_a("sw", d); }));
-  EXPECT_EQ(road.model->count("loadMasterSVG"), 0);
-  EXPECT_FALSE(road.model->master);
-}

@@ -1,9 +1,8 @@
 // Gradient, pattern and mesh commands: the tables on the recording model,
 // the lenient payload readers, the live gradient preview with its commit and
-// rollback, and what the landed model (which has none of them yet) answers.
+// rollback, and each command on a real drawing.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 
 #include "engines/native/paint_text_fakes.h"
@@ -17,6 +16,10 @@ const json kGradient = {{"type", "radial"}, {"angle", 30}, {"stops", {{{"offset"
 const json kTile = {{"tile", "grid"}, {"color", "#f00"}, {"size", 8}};
 const json kElementTile = {{"children", {{"rect", "width", "4", "height", "4"}}}, {"cellW", 6}, {"cellH", 6}};
 const json kMesh = {{"rows", 3}, {"cols", 2}, {"colors", {{{{"color", "#fff"}}}}}};
+// The model makes no gradient of fewer than two stops.
+const json kTwoStops = {{"type", "linear"},
+                        {"angle", 90},
+                        {"stops", {{{"offset", 0}, {"color", "#fff"}}, {{"offset", 1}, {"color", "#00f"}}}}};
 
 }  // namespace
 
@@ -235,40 +238,64 @@ TEST(GradientPreview, EndCommitsThePayloadOrRollsBack) {
 
 // ---- on a real drawing -----------------------------------------------------------------------------------------
 
-// Until the drawing model has these operations each is declined: the
-// drawing, its history and the panels stay as they were. An operation the
-// model has gained is left to its own edge cases.
-TEST(PaintServerOnADrawing, WhatTheModelStillDeclinesChangesNothing) {
-  const VXMStrings refused = vxm_model_commands_answering_refusal();
-  auto declined = [&](const char* op) { return std::find(refused.begin(), refused.end(), op) != refused.end(); };
-  const std::vector<std::pair<const char*, std::function<void(VXMSkiaEngine&)>>> calls = {
-      {"masterSetGradient", [](VXMSkiaEngine& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.js_set_gradient_fill_a(kGradient, d); })); }},
-      {"masterSetPattern", [](VXMSkiaEngine& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.js_set_pattern_fill_a(kTile, d); })); }},
-      {"masterApplyMesh",
-       [](VXMSkiaEngine& e) {
-         EXPECT_EQ(answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_apply_mesh_gradient_a(kMesh, d); }), "");
-       }},
-      {"masterSetGradientPreview",
-       [](VXMSkiaEngine& e) {
-         e.js_gradient_preview_now(kGradient);
-         EXPECT_FALSE(e.js_gradient_preview_end_now(std::nullopt));
-       }},
-      {"masterSetMarker", [](VXMSkiaEngine& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.setMarker("end", "arrow", d); })); }},
-      {"masterSetNonScalingStroke",
-       [](VXMSkiaEngine& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.setNonScalingStroke(true, d); })); }},
+// Each command on one selected element of a real drawing: one undo step
+// with its label, one sync step, the paint written, and undo gives the
+// drawing back.
+TEST(PaintServerOnADrawing, EachCommandIsOneStep) {
+  struct Row {
+    const char* name;
+    std::function<void(VXMSkiaEngine&)> call;
+    const char* label;
+    const char* attribute;
+    const char* starts;  // how the element's attribute now begins
+    const char* fixture = "drawing.svg";
+    const char* id = "r1";
   };
-  int checked = 0;
-  for (const auto& [op, call] : calls) {
-    if (!declined(op)) continue;
-    SCOPED_TRACE(op);
-    RealDrawing d(engine_fixture("drawing.svg"));
-    d.select({"r1"});
+  const Row rows[] = {
+      {"gradient", [](VXMSkiaEngine& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.js_set_gradient_fill_a(kTwoStops, d); })); },
+       "Fill Color", "fill", "url(#"},
+      {"pattern", [](VXMSkiaEngine& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.js_set_pattern_fill_a(kTile, d); })); },
+       "Fill Color", "fill", "url(#"},
+      {"mesh",
+       [](VXMSkiaEngine& e) {
+         EXPECT_EQ(answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_apply_mesh_gradient_a(kMesh, d); }),
+                   "mesh");
+       },
+       "Fill Color", "fill", "url(#"},
+      {"gradient preview committed",
+       [](VXMSkiaEngine& e) {
+         e.js_gradient_preview_now(kTwoStops);
+         EXPECT_TRUE(e.js_gradient_preview_end_now(kTwoStops));
+       },
+       "Fill Color", "fill", "url(#"},
+      {"marker", [](VXMSkiaEngine& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.setMarker("end", "arrow", d); })); },
+       "End Marker", "marker-end", "url(#", "path_only.svg", "p"},
+      {"non-scaling stroke",
+       [](VXMSkiaEngine& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.setNonScalingStroke(true, d); })); },
+       "Vector Effect", "vector-effect", "non-scaling-stroke"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RealDrawing d(engine_fixture(row.fixture));
+    d.select({row.id});
     const std::string before = d.model.serializeMaster().value_or("");
-    call(*d.engine);
+    row.call(*d.engine);
+    EXPECT_EQ(d.model.undoCursor(), 1);
+    EXPECT_EQ(d.model.undoLabel(), row.label);
+    EXPECT_EQ(d.controller->sync_steps(), 1);
+    EXPECT_EQ(d.attr(row.id, row.attribute).rfind(row.starts, 0), 0u) << d.attr(row.id, row.attribute);
+    ASSERT_TRUE(d.model.undo());
     EXPECT_EQ(d.model.serializeMaster().value_or(""), before);
-    EXPECT_EQ(d.model.undoCursor(), 0);
-    EXPECT_EQ(d.controller->sync_steps(), 0);
-    ++checked;
   }
-  if (checked == 0) GTEST_SKIP() << "the model has every one of these operations";
+
+  // A preview ended without a payload rolls back: no step, no sync.
+  RealDrawing d(engine_fixture("drawing.svg"));
+  d.select({"r1"});
+  const std::string before = d.model.serializeMaster().value_or("");
+  d.engine->js_gradient_preview_now(kTwoStops);
+  EXPECT_EQ(d.attr("r1", "fill").rfind("url(#", 0), 0u);
+  EXPECT_FALSE(d.engine->js_gradient_preview_end_now(std::nullopt));
+  EXPECT_EQ(d.model.serializeMaster().value_or(""), before);
+  EXPECT_EQ(d.model.undoCursor(), 0);
+  EXPECT_EQ(d.controller->sync_steps(), 0);
 }

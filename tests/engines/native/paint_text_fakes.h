@@ -37,10 +37,6 @@ class PaintTextModel : public RecordingModel {
     return cmd<json>("masterTextAttrs", json::array({nids}), json{{"isText", 1}, {"tracking", 0}, {"leadingComputed", 14}});
   }
   void masterClearTextPreview() override { record("masterClearTextPreview", json::array()); }
-  bool masterSwatchApply(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& id,
-                         const VXMOptString& hex) override {
-    return cmd<bool>("masterSwatchApply", json::array({nids, opt(target), opt(id), opt(hex)}), true);
-  }
   bool masterSetColorPreview(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& value) override {
     return cmd<bool>("masterSetColorPreview", json::array({nids, opt(target), opt(value)}), true);
   }
