@@ -1,4 +1,4 @@
-// The drawing model's object, paint and effect commands over hostile
+// The drawing model's object, paint, effect and geometry commands over hostile
 // drawings: every command with fixed arguments on all elements (and on the
 // first few, where a command takes a small selection) answers without an
 // exception leaving the model, the live previews leave nothing behind, the
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
+#include "models/vector/geometry_commands.h"
 #include "models/vector/skia_model.h"
 #include "scene/core/scene.h"
 #include "scene/core/writer.h"
@@ -116,6 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string live = tree();
 
   for (const auto& [name, run] : commands()) {
+    run(m, all);
+    FUZZ_CHECK_MSG(m.serializeMaster().has_value(), name);
+  }
+  for (const auto& [name, run] : vxmgeometry::commands()) {
     run(m, all);
     FUZZ_CHECK_MSG(m.serializeMaster().has_value(), name);
   }

@@ -191,15 +191,23 @@ void VXMSkiaEngine::applySwatchToElement(const std::string& nid, const std::stri
 
 // ---- freehand tools, pen paths and guides -------------------------------------------------------------
 
-void VXMSkiaEngine::pencilStroke(const std::vector<VXMPoint>&, const std::optional<std::vector<double>>&, double,
-                                 VXMDone done) {
-  // Waits for the model's pencil command (masterPencilStroke).
-  answer(std::move(done));
+void VXMSkiaEngine::pencilStroke(const std::vector<VXMPoint>& points, const std::optional<std::vector<double>>& times,
+                                 double zoom, VXMDone done) {
+  road(std::move(done), [this, points, times, zoom](VXMDone done) {
+    if (!vxm_all_finite(points) || !ensureMaster()) return vxm_complete(done);
+    const VXMOptString nid = model().masterPencilStroke(points, times, std::nullopt, zoom);
+    if (!nid || nid->empty()) return vxm_complete(done);
+    resyncFromMaster("commit", std::move(done));
+  });
 }
 
-void VXMSkiaEngine::createPathFromPen(const std::string&, bool, VXMDone done) {
-  // Waits for the model's path command (masterCreatePath).
-  answer(std::move(done));
+void VXMSkiaEngine::createPathFromPen(const std::string& pathData, bool select, VXMDone done) {
+  road(std::move(done), [this, pathData, select](VXMDone done) {
+    if (pathData.empty() || !ensureMaster()) return vxm_complete(done);
+    const VXMOptString nid = model().masterCreatePath(pathData, std::nullopt, select);
+    if (!nid || nid->empty()) return vxm_complete(done);
+    resyncFromMaster("commit", std::move(done));
+  });
 }
 
 void VXMSkiaEngine::sprayStroke(const std::vector<VXMPoint>& points, VXMDone done) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "models/vector/model_helpers.h"
@@ -233,4 +234,54 @@ void vxm_filter_reach(const Node& filter, double& horizontal, double& vertical) 
     horizontal += std::fabs(dx) + 3 * std::fabs(sx);
     vertical += std::fabs(dy) + 3 * std::fabs(sy);
   }
+}
+
+Rect vxm_area_frame_bounds(const svgscene::Scene& scene, const Node& node) {
+  Rect out;
+  walk_worlds(scene, node, [&](const Node& n, const Mat3& world) {
+    if (n.tag != svgscene::kTagText) return true;
+    const std::string& area = n.attr("data-vxm-area");
+    if (area.empty()) return true;
+    const size_t comma = area.find(',');
+    double w = 0, h = 0;
+    size_t pos = 0;
+    const std::string_view head = std::string_view(area).substr(0, comma);
+    if (!number_at(trimmed(head), pos, w)) w = 0;
+    if (comma != std::string::npos) {
+      pos = 0;
+      if (!number_at(trimmed(std::string_view(area).substr(comma + 1)), pos, h)) h = 0;
+    }
+    if (!std::isfinite(w) || w < 0) w = 0;
+    if (!std::isfinite(h) || h < 0) h = 0;
+    w = std::max(w, 1.0);
+    h = std::max(h, 1.0);
+    const double x = n.attr_num("x", 0), y = n.attr_num("y", 0);
+    for (const auto& [px, py] : {std::pair{x, y}, std::pair{x + w, y}, std::pair{x, y + h}, std::pair{x + w, y + h}}) {
+      const svgscene::Point p = world.apply(px, py);
+      if (std::isfinite(p.x) && std::isfinite(p.y)) out.add(p);
+    }
+    return true;
+  });
+  return out;
+}
+
+Rect vxm_crop_marks_bounds(const svgscene::Scene& scene, const std::vector<uint64_t>& nids) {
+  Rect out;
+  // A node inside another listed node adds nothing its ancestor's subtree
+  // has not: measuring each subtree once keeps nested lists linear.
+  const std::unordered_set<uint64_t> listed(nids.begin(), nids.end());
+  std::unordered_set<uint64_t> done;
+  std::vector<const Node*> chain;
+  for (uint64_t nid : nids) {
+    const Node* n = scene.find(nid);
+    if (!n || !done.insert(nid).second) continue;
+    chain.clear();
+    bool covered = false;
+    if (scene.node_chain(nid, chain))
+      for (size_t i = 0; i + 1 < chain.size() && !covered; ++i) covered = listed.count(chain[i]->nid) > 0;
+    if (covered) continue;
+    out.add_rect(vxm_subtree_visual_box(scene, *n));
+    out.add_rect(vxm_area_frame_bounds(scene, *n));
+  }
+  return out;
 }

@@ -42,6 +42,13 @@ svgscene::Rect vxm_selection_geometry_box(const svgscene::Scene& scene, const st
 svgscene::Rect vxm_subtree_visual_box(const svgscene::Scene& scene, const svgscene::Node& node);
 svgscene::Rect vxm_ink_box(const svgscene::Scene& scene, const svgscene::Node& node);
 
+// World box of the declared frames ("data-vxm-area" "w,h", each side at
+// least 1) of the area texts in the subtree.
+svgscene::Rect vxm_area_frame_bounds(const svgscene::Scene& scene, const svgscene::Node& node);
+// What crop marks surround: the subtree visual boxes and area-text frames of
+// the listed nodes.
+svgscene::Rect vxm_crop_marks_bounds(const svgscene::Scene& scene, const std::vector<uint64_t>& nids);
+
 // A filter region attribute as a number: trimmed, read as a decimal number,
 // divided by 100 when it ends in "%"; the default when empty or unreadable.
 double vxm_filter_region_number(const svgscene::Node& filter, std::string_view name, double fallback);

@@ -59,6 +59,15 @@ bool VXMSkiaModelCommands::masterSmoothPaths(const VXMStrings&) { return false; 
 VXMStrings VXMSkiaModelCommands::masterGroup(const VXMStrings&, const VXMOptString&) { return {}; }
 VXMStrings VXMSkiaModelCommands::masterUngroup(const VXMStrings&) { return {}; }
 
+VXMOptString VXMSkiaModelCommands::masterPencilStroke(const std::vector<VXMPoint>&,
+                                                      const std::optional<std::vector<double>>&, const VXMOptString&,
+                                                      double) {
+  return std::nullopt;
+}
+VXMOptString VXMSkiaModelCommands::masterCreatePath(const VXMOptString&, const VXMOptString&, bool) {
+  return std::nullopt;
+}
+
 bool VXMSkiaModelCommands::masterSetColorPreview(const VXMStrings&, const VXMOptString&, const VXMOptString&) {
   return false;
 }
@@ -171,6 +180,8 @@ VXMStrings vxm_model_commands_answering_refusal() {
       VXM_MODEL_OPERATION(masterSmoothPaths),
       VXM_MODEL_OPERATION(masterGroup),
       VXM_MODEL_OPERATION(masterUngroup),
+      VXM_MODEL_OPERATION(masterPencilStroke),
+      VXM_MODEL_OPERATION(masterCreatePath),
       VXM_MODEL_OPERATION(masterSetColorPreview),
       VXM_MODEL_OPERATION(masterClearColorPreview),
       VXM_MODEL_OPERATION(masterSetGradient),

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -197,6 +198,13 @@ class VXMSkiaModelCommands {
   virtual bool masterSmoothPaths(const VXMStrings& nids);
   virtual VXMStrings masterGroup(const VXMStrings& nids, const VXMOptString& currentLayer);
   virtual VXMStrings masterUngroup(const VXMStrings& nids);
+
+  // ---- freehand strokes and pen paths ---------------------------------------------------------
+  // times: the sampling times of the points, when the canvas has them.
+  virtual VXMOptString masterPencilStroke(const std::vector<VXMPoint>& points,
+                                          const std::optional<std::vector<double>>& times,
+                                          const VXMOptString& currentLayer, double zoom);
+  virtual VXMOptString masterCreatePath(const VXMOptString& pathData, const VXMOptString& currentLayer, bool select);
 
   // ---- live previews, gradients, patterns, meshes, markers and strokes -------------------
   virtual bool masterSetColorPreview(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& value);

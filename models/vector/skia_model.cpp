@@ -11,6 +11,7 @@
 #include "scene/core/id_allocator.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
+#include "scene/geometry/brush.h"
 #include "scene/core/writer.h"
 #include "scene/structure/layers.h"
 

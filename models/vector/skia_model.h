@@ -44,33 +44,12 @@
 namespace svgscene {
 class Scene;
 class Transaction;
+struct BrushDef;
+struct SelectionEffectResult;
 }  // namespace svgscene
 
 class NidBook;
 
-
-// The active brush definition; the model only stores it.
-struct BrushDef {
-  std::string markup;
-  double spacing = 0;
-  double scale = 1;
-  bool follow = true;
-  std::vector<std::string> markups;
-  int32_t spaceType = 0;
-  int32_t count = 12;
-  double adjustFit = 0;
-  int32_t cycleMode = 0;
-  double fadeStart = 1;
-  double fadeEnd = 1;
-  int32_t rotStyle = 0;
-  double rotStep = 0;
-  double rotJitter = 0;
-  double rotCenterX = 50;
-  double rotCenterY = 50;
-  double offsetJitter = 0, scaleJitter = 0, opacityJitter = 0;
-  double sizeVelocity = 0, opacityVelocity = 0, spacingVelocity = 0;
-  uint32_t seed = 0;
-};
 
 // Where the script tracer's resources live ("" when the application has no
 // resource folder: the script tracer is then refused). Process-wide.
@@ -462,10 +441,130 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   VXMStrings masterObjectMosaic(const VXMStrings& nids, int64_t tilesWide, int64_t tilesHigh, double spacingX,
                                 double spacingY, bool grayscale, bool deleteRaster);
 
+  // ---- pathfinder ------------------------------------------------------------------------
+  // Operands: the listed elements in document order, a single group standing
+  // for its children. A failed boolean refuses the whole command.
+  // "unite", "subtract", "subtract_back", "intersect", "exclude": one path
+  // ("Pathfinder <op>"), a path style source keeping its element.
+  VXMStrings masterPathfinder(const VXMStrings& nids, const VXMOptString& op);
+  // "trim", "merge", "crop", "divide" (two operands): the pieces in their
+  // sources' places.
+  VXMStrings masterPathfinderEx(const VXMStrings& nids, const VXMOptString& op);
+  // {"total", "boolable", "expanded"} of the scene's selection.
+  nlohmann::json masterPathfinderOperands();
+
+  // ---- path operations --------------------------------------------------------------------
+  VXMStrings masterOutlineStroke(const VXMStrings& nids);
+  bool masterCanOutlineStroke(const VXMStrings& nids);
+  // join null means "miter"; distance 0 refuses.
+  VXMStrings masterOffsetPath(const VXMStrings& nids, double dist, const VXMOptString& join);
+  // One "Expand" step: brush strokes become artwork, other objects paths
+  // (and, with outlineStroke, strokes filled outlines).
+  VXMStrings masterExpandSelection(const VXMStrings& nids, bool outlineStroke);
+  VXMStrings masterCreateOutlines(const VXMStrings& nids);
+  // "Join paths": the upper of two paths appended to the lower one, every
+  // segment keeping its shape.
+  VXMStrings masterJoinPaths(const VXMStrings& nids);
+  bool masterSmoothPaths(const VXMStrings& nids);
+  bool masterAddAnchorPoints(const VXMStrings& nids);
+  VXMStrings masterSubdividePaths(const VXMStrings& nids);
+  VXMStrings masterRoundCorners(const VXMStrings& nids, double radius);
+
+  // ---- path effects and distortions ---------------------------------------------------------
+  VXMStrings masterRoughen(const VXMStrings& nids, double segLength, double deviation, uint32_t seed);
+  VXMStrings masterTrimPath(const VXMStrings& nids, double start, double stop, bool complement);
+  VXMStrings masterHatchFill(const VXMStrings& nids, double angle, double spacing, double lineWidth);
+  // stamp 1 square, 2 triangle, 3 bar, else circle; style 1 rotate, 2
+  // morph, else translate.
+  VXMStrings masterPatternAlongPath(const VXMStrings& nids, int32_t stamp, double size, double spacing, double phase,
+                                    int32_t style);
+  VXMStrings masterPunkBloat(const VXMStrings& nids, double amount);
+  VXMStrings masterTwirl(const VXMStrings& nids, double angle);
+  VXMStrings masterZigZag(const VXMStrings& nids, double size, int32_t ridges, bool smooth);
+  VXMStrings masterTweak(const VXMStrings& nids, double h, double v, bool anchors, bool inCtrl, bool outCtrl,
+                         uint32_t seed);
+  VXMStrings masterFreeDistort(const VXMStrings& nids, double dx0, double dy0, double dx1, double dy1, double dx2,
+                               double dy2, double dx3, double dy3);
+
+  // ---- compound paths, conversion and bounding boxes -------------------------------------------
+  // A subpath that starts with a relative "m" keeps its place on the page.
+  VXMStrings masterCompoundMake(const VXMStrings& nids);
+  // The first object; at most 64 subpaths.
+  VXMStrings masterCompoundRelease(const VXMStrings& nids);
+  VXMStrings masterConvertToPath(const VXMStrings& nids);
+  VXMStrings masterResetBoundingBox(const VXMStrings& nids);
+  bool masterCanResetBoundingBox(const VXMStrings& nids);
+
+  // ---- blends and crop marks --------------------------------------------------------------------
+  // Steps clamped to 1..256.
+  VXMStrings masterBlendMake(const VXMStrings& nids, int64_t steps);
+  VXMStrings masterBlendSetSteps(const VXMStrings& nids, int64_t steps);
+  VXMStrings masterBlendRelease(const VXMStrings& nids);
+  // {"make", "release", "steps"}.
+  nlohmann::json masterBlendCaps(const VXMStrings& nids);
+  // The argument itself on success: eight marks around the objects (one set
+  // per drawing).
+  VXMStrings masterCropMarksMake(const VXMStrings& nids);
+  bool masterCropMarksRelease();
+  // {"make", "release"}.
+  nlohmann::json masterCropMarksCaps(const VXMStrings& nids);
+
+  // ---- symbols and library shapes ------------------------------------------------------------------
+  VXMStrings masterSymbolCreate(const VXMStrings& nids);
+  bool masterSymbolDelete(const VXMOptString& symbolId);
+  // The copy's id, or null.
+  VXMOptString masterSymbolDuplicate(const VXMOptString& symbolId, const VXMOptString& title);
+  bool masterSymbolRename(const VXMOptString& symbolId, const VXMOptString& title);
+  VXMStrings masterBreakLinkToSymbol(const VXMStrings& nids);
+  // "Place Symbol": the shape sized to size (150 unless above 0) across its
+  // larger side, centred on the page (200 for a side not above 0), painted
+  // with the current shape paint, on top of the layer.
+  VXMOptString masterPlaceShapePath(const VXMOptString& pathData, double size, double pageWidth, double pageHeight,
+                                    const VXMOptString& currentLayer);
+  VXMStrings masterPlaceLibrarySymbol(const VXMOptString& pathData, const VXMOptString& symbolId,
+                                      const VXMOptString& title, double size, double pageWidth, double pageHeight,
+                                      const VXMOptString& currentLayer);
+
+  // ---- brushes and hatches ------------------------------------------------------------------------------
+  // The brush JSON of the freehand tool; anything without a non-empty
+  // "markup" clears the active brush.
+  void setActiveBrushJSON(const VXMOptString& text);
+  // The active brush's record; null when no brush is active.
+  const svgscene::BrushDef* activeBrushDef() const { return _brushDef.get(); }
+  // {"markup", "markups", "defs", "x", "y", "w", "h", "count"} of the
+  // objects (the selection when none are named), or null.
+  VXMOptString masterDefineBrushJSON(const VXMStrings& nids);
+  VXMOptString masterDefineHatchJSON(const VXMStrings& nids);
+  VXMOptString masterDefsMarkupForMarkup(const VXMOptString& markup);
+  // One "Apply Brush" step over all objects; null when none was made.
+  std::optional<VXMStrings> masterApplyBrushToSelection(const VXMStrings& nids, const VXMOptString& brushJSON);
+  std::optional<VXMStrings> masterUpdateBrushOnSelection(const VXMStrings& nids, const VXMOptString& brushJSON);
+  std::optional<VXMStrings> masterRemoveBrushFromSelection(const VXMStrings& nids);
+  std::optional<VXMStrings> masterApplyHatchToSelection(const VXMStrings& nids, const VXMOptString& hatchJSON);
+  std::optional<VXMStrings> masterRemoveHatchFromSelection(const VXMStrings& nids);
+  VXMOptString masterHatchDefForSelection(const VXMStrings& nids);
+
+  // ---- freehand strokes and pen paths --------------------------------------------------------------------
+  // points and times as sampled; "Pencil Stroke", "Brush Stroke" with an
+  // active brush, or "Redraw" of the one selected path or brush stroke.
+  VXMOptString masterPencilStroke(const std::vector<VXMPoint>& points, const std::optional<std::vector<double>>& times,
+                                  const VXMOptString& currentLayer, double zoom);
+  VXMOptString masterCreatePath(const VXMOptString& pathData, const VXMOptString& currentLayer, bool select);
+
  private:
   class Watcher;
 
   svgscene::Scene* scene() const { return _master.get(); }
+  // Runs a path effect over the resolved list with the book's id source.
+  VXMStrings runPathEffect(const VXMStrings& nids,
+                           const std::function<svgscene::SelectionEffectResult(
+                               const std::vector<uint64_t>&, const std::function<std::string()>&)>& effect);
+  // The one selected path or brush stroke a pencil stroke redraws; 0 when none.
+  uint64_t redrawTarget() const;
+  // The active brush's artwork box (measured, else the hint) and the
+  // definition its strokes record.
+  svgscene::Rect activeBrushBounds() const;
+  std::string storedBrushDefinition(const svgscene::Rect& bounds) const;
   // Rolls back and drops the open preview, if any.
   void dropPreview();
   // Keeps the transaction as the open preview.
@@ -514,7 +613,7 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   svgscene::Rect _brushBBoxHint;
   std::string _brushId;
   std::string _brushJSON;
-  BrushDef _brushDef;
+  std::unique_ptr<svgscene::BrushDef> _brushDef;  // null: no active brush
 
   // What the lossless save needs: the loaded text, and whether the drawing
   // still is exactly what was loaded (apart from the numbering passes).

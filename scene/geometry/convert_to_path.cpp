@@ -59,12 +59,12 @@ PathCommandResult convert_to_path_selection(Scene& scene, const std::vector<uint
     erase_attr(copy, "data-vxm-nid");
     put_attr(copy, "d", d);
     if (!node->find_attr("id")) put_attr(copy, "id", make_id());
-    const uint64_t fresh = tx.insert_node(parent, index, std::move(copy));
+    // In place, no sibling moving: linear over thousands of siblings.
+    const uint64_t fresh = tx.replace_node(nid, std::move(copy));
     if (fresh == 0) {
       ++r.skipped;
       continue;
     }
-    tx.remove_node(nid);
     out.push_back(fresh);
     ++r.changed;
   }

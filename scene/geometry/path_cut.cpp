@@ -70,12 +70,11 @@ PathCommandResult subdivide_selection(Scene& scene, const std::vector<uint64_t>&
       out.push_back(nid);
       continue;
     }
-    const uint64_t fresh = tx.insert_node(parent, index, shape_replacement(*node, d, make_id));
+    const uint64_t fresh = tx.replace_node(nid, shape_replacement(*node, d, make_id));
     if (fresh == 0) {
       out.push_back(nid);
       continue;
     }
-    tx.remove_node(nid);
     out.push_back(fresh);
     ++r.changed;
   }

@@ -167,13 +167,10 @@ PathCommandResult outline_stroke_selection(Scene& scene, const std::vector<uint6
   return r;
 }
 
-PathCommandResult expand_selection(Scene& scene, const std::vector<uint64_t>& nids, const IdSource& make_id,
-                                   bool outline_stroke) {
-  PathCommandResult r;
-  const std::vector<uint64_t> targets = collect_effect_targets(scene, nids);
-  if (targets.empty()) return r;
-  Transaction tx = scene.begin("Expand", false);
+std::vector<uint64_t> expand_selection_in(Scene& scene, Transaction& tx, const std::vector<uint64_t>& nids,
+                                          const IdSource& make_id, bool outline_stroke) {
   std::vector<uint64_t> out;
+  const std::vector<uint64_t> targets = collect_effect_targets(scene, nids);
   for (uint64_t nid : targets) {
     const Node* node = scene.find(nid);
     if (!node || !node->is_element()) continue;
@@ -244,6 +241,14 @@ PathCommandResult expand_selection(Scene& scene, const std::vector<uint64_t>& ni
     if (fresh == 0) continue;
     out.push_back(fresh);
   }
+  return out;
+}
+
+PathCommandResult expand_selection(Scene& scene, const std::vector<uint64_t>& nids, const IdSource& make_id,
+                                   bool outline_stroke) {
+  PathCommandResult r;
+  Transaction tx = scene.begin("Expand", false);
+  std::vector<uint64_t> out = expand_selection_in(scene, tx, nids, make_id, outline_stroke);
   r.changed = static_cast<int32_t>(out.size());
   r.applied = end_command(scene, tx, out, !out.empty(), r.nids);
   return r;

@@ -11,6 +11,7 @@
 namespace svgscene {
 
 class Scene;
+class Transaction;
 
 // "Outline Stroke": each selected element (not descending into groups) whose
 // stroke can be outlined (can_outline_stroke) becomes its outline path,
@@ -26,6 +27,10 @@ PathCommandResult outline_stroke_selection(Scene& scene, const std::vector<uint6
 // flattened), grouped above the fill part when there is one, and the fill
 // part loses its stroke settings. A dashed stroke is outlined as solid.
 // changed counts the new nodes; skipped stays 0.
+// The same inside an open transaction; answers the new nodes.
+std::vector<uint64_t> expand_selection_in(Scene& scene, Transaction& tx, const std::vector<uint64_t>& nids,
+                                          const IdSource& make_id, bool outline_stroke);
+
 PathCommandResult expand_selection(Scene& scene, const std::vector<uint64_t>& nids, const IdSource& make_id,
                                    bool outline_stroke);
 

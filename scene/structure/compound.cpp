@@ -4,6 +4,8 @@
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
+#include "scene/geometry/path_data.h"
+#include "scene/geometry/path_tokens.h"
 #include "scene/geometry/transform.h"
 #include "scene/structure/structure_util.h"
 
@@ -26,7 +28,44 @@ void take_attrs(const Node& from, const char* const (&names)[N], std::vector<std
     if (const Attr* a = from.find_attr(name); a && !a->value.empty()) out.push_back({name, a->value});
 }
 
+// The current point just before each move of the path data, in order (a
+// close returns to its subpath's start); as far as the data reads.
+std::vector<Point> points_before_moves(std::string_view d) {
+  std::vector<Point> out;
+  const PathData p = parse_path(d);
+  Point start{}, cur{};
+  for (const PathCmd& c : p.cmds) {
+    if (c.op == PathOp::Z) {
+      cur = start;
+      continue;
+    }
+    if (c.op == PathOp::M) out.push_back(cur);
+    cur = cmd_end_point(c);
+    if (c.op == PathOp::M) start = cur;
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string absolute_subpath_start(const std::string& piece, Point origin) {
+  size_t i = 0;
+  while (i < piece.size() && separator(piece[i])) ++i;
+  if (i >= piece.size() || piece[i] != 'm') return piece;
+  std::vector<PathToken> tokens;
+  if (!tokenize_d(piece, tokens) || tokens.empty() || tokens.front().letter != 'm' ||
+      tokens.front().values.size() < 2)
+    return piece;
+  PathToken first = std::move(tokens.front());
+  PathToken move{'M', {origin.x + first.values[0], origin.y + first.values[1]}};
+  std::vector<PathToken> out{move};
+  // The pairs after a relative move are relative lines.
+  if (first.values.size() > 2) out.push_back({'l', std::vector<double>(first.values.begin() + 2, first.values.end())});
+  out.insert(out.end(), std::make_move_iterator(tokens.begin() + 1), std::make_move_iterator(tokens.end()));
+  std::string text = write_d_tokens(out);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
 
 std::string node_attr_d(const Node& node) { return node.attr("d"); }
 
@@ -64,7 +103,8 @@ NodeResult make_compound_path(Scene& scene, const std::vector<uint64_t>& nids, c
     const Mat3 own = node_transform(el);
     std::string piece;
     if (local_name(el.name) == "path" && own.is_identity()) {
-      piece = node_attr_d(el);
+      // A leading relative move would start from the previous piece's end.
+      piece = absolute_subpath_start(node_attr_d(el), {0, 0});
     } else {
       PathData p = structure::shape_path(el);
       if (!own.is_identity()) transform_path(p, own);
@@ -107,7 +147,8 @@ NodeListResult release_compound_path(Scene& scene, uint64_t nid, const std::vect
     r.reason = "not a <path>";
     return r;
   }
-  const std::vector<std::string> pieces = split_subpaths(node_attr_d(*path));
+  const std::string d = node_attr_d(*path);
+  std::vector<std::string> pieces = split_subpaths(d);
   if (pieces.size() < 2) {
     r.reason = "single subpath";
     return r;
@@ -121,6 +162,13 @@ NodeListResult release_compound_path(Scene& scene, uint64_t nid, const std::vect
   if (!scene.find_parent_and_index(nid, parent, index)) {
     r.reason = "no parent";
     return r;
+  }
+  // A subpath opened by a relative move keeps its place: it starts where the
+  // compound path's current point put it.
+  {
+    const std::vector<Point> before = points_before_moves(d);
+    for (size_t j = 1; j < pieces.size() && j < before.size(); ++j)
+      pieces[j] = absolute_subpath_start(pieces[j], before[j]);
   }
   std::vector<std::pair<std::string, std::string>> copied;
   take_attrs(*path, kReleasedAttrs, copied);

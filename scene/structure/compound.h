@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scene/core/node.h"
+#include "scene/geometry/geom.h"
 #include "scene/structure/groups.h"
 
 namespace svgscene {
@@ -30,6 +31,12 @@ NodeResult make_compound_path(Scene& scene, const std::vector<uint64_t>& nids, c
 // fill rule and transform, in its place; ids used in order. Refusals: "not a
 // <path>", "single subpath", "not enough ids", "no parent".
 NodeListResult release_compound_path(Scene& scene, uint64_t nid, const std::vector<std::string>& ids);
+
+// The piece with a leading relative move ("m dx dy", further pairs being
+// relative lines) written with an absolute start at origin + (dx, dy): "M x y
+// l …" and the rest of its commands, exact numbers. Any other piece, or one
+// that does not read, comes back unchanged.
+std::string absolute_subpath_start(const std::string& piece, Point origin);
 
 // The subpaths of "d" text as written (blanks and commas around them cut).
 std::vector<std::string> split_subpaths(std::string_view d);

@@ -343,6 +343,15 @@ class RecordingModel : public VXMSkiaModelCommands {
     return cmd<VXMOptString>("masterSprayStroke", json::array({points_json(points), opt(layer), params}),
                              std::string("99"));
   }
+  VXMOptString masterPencilStroke(const std::vector<VXMPoint>& points, const std::optional<std::vector<double>>& times,
+                                  const VXMOptString& layer, double zoom) override {
+    return cmd<VXMOptString>("masterPencilStroke",
+                             json::array({points_json(points), times ? json(*times) : json(), opt(layer), zoom}),
+                             std::string("99"));
+  }
+  VXMOptString masterCreatePath(const VXMOptString& d, const VXMOptString& layer, bool select) override {
+    return cmd<VXMOptString>("masterCreatePath", json::array({opt(d), opt(layer), select}), std::string("99"));
+  }
   bool masterEraseStroke(const std::vector<VXMPoint>& points, double width) override {
     return cmd<bool>("masterEraseStroke", json::array({points_json(points), width}), true);
   }

@@ -244,11 +244,34 @@ TEST(CanvasMembers, StrokeToolsTakeTheirSizesAfterTheDrawingIsThere) {
             std::vector<std::string>{R"(masterSprayStroke [[[1.0,1.0]],null,{"density":7,"seed":3,"width":15.0}])"});
 }
 
+// The pencil hands the points, their times and the zoom to the model, the pen
+// its path data and select flag; a new object is synced once, a refusal or
+// unusable input not at all.
+TEST(CanvasMembers, PencilAndPenPathsReachTheModel) {
+  FakeRoad road;
+  EXPECT_TRUE(completed(
+      [&](VXMDone d) { road.engine->pencilStroke({{0, 0}, {4, 4}}, std::vector<double>{0, 0.5}, 2, d); }));
+  EXPECT_TRUE(completed([&](VXMDone d) { road.engine->createPathFromPen("M0 0L4 4", false, d); }));
+  EXPECT_EQ(road.model->commands(),
+            (std::vector<std::string>{R"(masterPencilStroke [[[0.0,0.0],[4.0,4.0]],[0.0,0.5],null,2.0])",
+                                      R"(masterCreatePath ["M0 0L4 4",null,false])"}));
+  EXPECT_EQ(road.controller->sync_steps(), 2);
+
+  FakeRoad refused;
+  refused.model->answers["masterPencilStroke"] = nullptr;
+  refused.model->answers["masterCreatePath"] = "";
+  EXPECT_TRUE(completed([&](VXMDone d) { refused.engine->pencilStroke({{0, 0}, {4, 4}}, std::nullopt, 1, d); }));
+  EXPECT_TRUE(completed([&](VXMDone d) { refused.engine->createPathFromPen("M0 0L4 4", true, d); }));
+  EXPECT_TRUE(completed([&](VXMDone d) { refused.engine->createPathFromPen("", true, d); }));
+  EXPECT_TRUE(
+      completed([&](VXMDone d) { refused.engine->pencilStroke({{0, 0}, {std::nan(""), 4}}, std::nullopt, 1, d); }));
+  EXPECT_EQ(refused.model->commands().size(), 2u) << "empty path data and non-finite points never reach the model";
+  EXPECT_EQ(refused.controller->sync_steps(), 0);
+}
+
 TEST(CanvasMembers, WaitingMembersCompleteWithoutAChange) {
   FakeRoad road;
   road.model->selection = {"3"};
-  EXPECT_TRUE(completed([&](VXMDone d) { road.engine->pencilStroke({{0, 0}, {4, 4}}, std::nullopt, 1, d); }));
-  EXPECT_TRUE(completed([&](VXMDone d) { road.engine->createPathFromPen("M0 0L4 4", true, d); }));
   EXPECT_EQ(answer_of<VXMOptJSON>([&](auto d) { road.engine->textOnPathOptions(d); }), std::nullopt);
   EXPECT_FALSE(answer_of<bool>([&](auto d) { road.engine->setTextOnPathOptions({{"spacing", 2}}, d); }));
   EXPECT_TRUE(road.model->commands().empty());

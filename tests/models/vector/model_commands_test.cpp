@@ -18,7 +18,7 @@ TEST(ModelCommands, OperationsTheModelLacksRefuseAndChangeNothing) {
   const std::string before = *m->serializeMaster();
   EXPECT_FALSE(commands.masterSetTextAttr({r}, std::string("font-size"), std::string("9"), false));
   EXPECT_TRUE(commands.masterCompoundMake({r}).empty());
-  EXPECT_EQ(commands.masterPathfinderOperands(), nullptr);
+  EXPECT_EQ(commands.masterPathfinderOperands(), (nlohmann::json{{"total", 0}, {"boolable", 0}, {"expanded", 0}}));
   EXPECT_EQ(*m->serializeMaster(), before);
   EXPECT_EQ(m->undoCursor(), 0);
   // Through the interface the landed commands are the model's own.
@@ -26,6 +26,11 @@ TEST(ModelCommands, OperationsTheModelLacksRefuseAndChangeNothing) {
   EXPECT_EQ(m->undoLabel(), "Hide");
   EXPECT_TRUE(commands.masterZOrder({r}, std::string("top")));
   EXPECT_EQ(m->undoLabel(), "Move to top");
+  // The pencil and the pen's path command the engine's freehand members call.
+  ASSERT_TRUE(commands.masterPencilStroke({{0, 0}, {10, 5}, {20, 0}}, std::nullopt, std::nullopt, 1));
+  EXPECT_EQ(m->undoLabel(), "Pencil Stroke");
+  ASSERT_TRUE(commands.masterCreatePath(std::string("M0 0 L5 5"), std::nullopt, true));
+  EXPECT_EQ(m->undoLabel(), "Create path");
   bool make = true, release = true;
   commands.masterClipCaps({r}, &make, &release);
   EXPECT_FALSE(make || release);

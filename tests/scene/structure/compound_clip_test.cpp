@@ -82,7 +82,8 @@ TEST(CompoundPath, ReleaseSplitsAtEachMoveto) {
   ASSERT_TRUE(r.ok) << r.reason;
   EXPECT_EQ(after,
             "<svg><g><path id=\"a\" d=\"M0 0 L1 1\" fill=\"red\" fill-rule=\"evenodd\" transform=\"translate(1,2)\"></path>"
-            "<path id=\"b\" d=\"m5 5 l1 1\" fill=\"red\" fill-rule=\"evenodd\" transform=\"translate(1,2)\"></path>"
+            // The relative move starts where the compound path's pen was (1, 1).
+            "<path id=\"b\" d=\"M6,6 l1,1\" fill=\"red\" fill-rule=\"evenodd\" transform=\"translate(1,2)\"></path>"
             "<path id=\"c\" d=\"M9 9 L8 8 Z\" fill=\"red\" fill-rule=\"evenodd\" transform=\"translate(1,2)\"></path></g></svg>");
   EXPECT_EQ(d.scene.selection(), r.nids);
   EXPECT_EQ(split_subpaths(" ,x M1 2,,\n"), std::vector<std::string>{"M1 2"});
