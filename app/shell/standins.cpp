@@ -14,7 +14,10 @@
 #include <cstdlib>
 
 #include "platform/core/main_queue.h"
+#include "platform/tolvendi/app_info.h"
 #include "platform/tolvendi/logger.h"
+#include "services/mcp/http_transport.h"
+#include "services/mcp/server.h"
 
 VXMSplashWindow& VXMSplashWindow::shared() {
   static VXMSplashWindow* w = new VXMSplashWindow;
@@ -121,17 +124,17 @@ void VXMSettingsWindowController::show(const std::optional<std::string>&) {
 }
 
 void VXMMCPServer::runStdio() {
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(0, buf, sizeof buf);
-    if (n > 0) continue;
-    if (n < 0 && errno == EINTR) continue;
-    break;
-  }
-  std::exit(0);
+  auto& server = mcp::VXMMCPServer::shared();
+  server.setServerVersion(tolvendi::TLBundle::main().releaseVersionNumber().value_or("1.0"));
+  server.runStdio();
 }
 
 std::string VXMMCPHTTPServer::start(std::uint16_t port) {
-  return "Could not create the listener on 127.0.0.1:" + std::to_string(port) +
-         ": the MCP server is not part of this build yet.";
+  mcp::VXMMCPServer::shared().setServerVersion(tolvendi::TLBundle::main().releaseVersionNumber().value_or("1.0"));
+  try {
+    mcp::VXMMCPHTTPServer::shared().start(port);
+    return {};
+  } catch (const mcp::VXMMCPHTTPServer::StartError& e) {
+    return e.message();
+  }
 }
