@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/core/main_queue.h"
+#include "services/mcp/args.h"
 
 namespace mcp {
 namespace {
@@ -148,25 +149,17 @@ std::optional<json> VXMMCPServer::handleMessage(const json& message) {
   return answer(rpcError(id, -32601, "Method not found: " + method));
 }
 
-namespace {
-
-json toolTextResult(const std::string& text, bool isError) {
-  return json{{"content", json::array({json{{"type", "text"}, {"text", text}}})}, {"isError", isError}};
-}
-
-}  // namespace
-
 json VXMMCPServer::toolsCall(const json& id, const json& params) {
   const auto nameIt = params.find("name");
   if (nameIt == params.end() || !nameIt->is_string()) return rpcError(id, -32602, "Missing tool name");
   json arguments = json::object();
   if (auto it = params.find("arguments"); it != params.end() && it->is_object()) arguments = *it;
   try {
-    return rpcResult(id, toolTextResult(callTool(nameIt->get<std::string>(), arguments), false));
+    return toolTextResult(id, callTool(nameIt->get<std::string>(), arguments), false);
   } catch (const ToolError& e) {
-    return rpcResult(id, toolTextResult(e.message(), true));
+    return toolTextResult(id, e.message(), true);
   } catch (const std::exception& e) {
-    return rpcResult(id, toolTextResult(std::string("Unexpected error: ") + e.what(), true));
+    return toolTextResult(id, std::string("Unexpected error: ") + e.what(), true);
   }
 }
 
