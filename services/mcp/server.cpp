@@ -8,6 +8,7 @@
 
 #include "platform/core/main_queue.h"
 #include "services/mcp/args.h"
+#include "services/mcp/catalogue.h"
 
 namespace mcp {
 namespace {
@@ -84,6 +85,7 @@ VXMMCPServer& VXMMCPServer::shared() {
 
 VXMMCPServer::VXMMCPServer() {
   writeLine_ = [](std::string_view line) { writeAll(1, line); };
+  catalogue_ = [] { return toolCatalogue(false); };
 }
 
 void VXMMCPServer::addToolGroup(ToolGroup group, std::vector<std::string> names) {

@@ -73,7 +73,8 @@ class VXMMCPServer {
   // The groups the router asks, in order, with the tool names each claims
   // (tools/list offers only the catalogue entries some group claims).
   void addToolGroup(ToolGroup group, std::vector<std::string> names);
-  // The descriptors tools/list offers; the catalogue builders set them.
+  // The entries tools/list chooses from (the catalogue without the page
+  // comparison tool unless set otherwise).
   void setCatalogue(std::function<nlohmann::json()> catalogue) { catalogue_ = std::move(catalogue); }
   nlohmann::json listedTools() const;
 
