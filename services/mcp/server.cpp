@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "models/pdf/pdf_model.h"
+#include "platform/core/files.h"
 #include "platform/core/main_queue.h"
 #include "services/mcp/args.h"
 #include "services/mcp/catalogue.h"
@@ -79,13 +81,31 @@ json rpcError(const json& id, int code, const std::string& message) {
 }
 
 VXMMCPServer& VXMMCPServer::shared() {
-  static VXMMCPServer server;
+  static VXMMCPServer& server = []() -> VXMMCPServer& {
+    auto* s = new VXMMCPServer;  // lives until exit: the transports may still call it
+    addBuiltToolGroups(*s);
+    return *s;
+  }();
   return server;
 }
 
 VXMMCPServer::VXMMCPServer() {
   writeLine_ = [](std::string_view line) { writeAll(1, line); };
   catalogue_ = [] { return toolCatalogue(false); };
+  writeFile_ = [](const std::filesystem::path& path, std::string_view bytes) {
+    return platform::write_file_atomic(path, bytes);
+  };
+}
+
+VXMPdfModel& VXMMCPServer::requireModel() {
+  if (!model) throw ToolError("No PDF is open. Call open_pdf first.");
+  return *model;
+}
+
+std::string expandTilde(const std::string& path) {
+  if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + path.substr(1);
 }
 
 void VXMMCPServer::addToolGroup(ToolGroup group, std::vector<std::string> names) {

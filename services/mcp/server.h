@@ -4,14 +4,19 @@
 // in windows.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <system_error>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+class VXMPdfModel;
 
 namespace mcp {
 
@@ -83,6 +88,22 @@ class VXMMCPServer {
   // The version "initialize" reports.
   void setServerVersion(std::string version) { serverVersion_ = std::move(version); }
 
+  // The document the tools work on: none until open_pdf succeeds, which
+  // sets the three together.
+  std::shared_ptr<VXMPdfModel> model;
+  std::optional<std::string> currentPath;  // after tilde expansion
+  std::string currentData;                 // the bytes open_pdf read
+
+  // The model, or the no-document refusal.
+  VXMPdfModel& requireModel();
+
+  // How tools write whole files (atomically unless a test injects a writer).
+  using FileWriter = std::function<std::error_code(const std::filesystem::path&, std::string_view)>;
+  void setFileWriter(FileWriter writer) { writeFile_ = std::move(writer); }
+  std::error_code writeFile(const std::filesystem::path& path, std::string_view bytes) const {
+    return writeFile_(path, bytes);
+  }
+
  private:
   nlohmann::json initializeResult(const nlohmann::json& params) const;
 
@@ -91,6 +112,18 @@ class VXMMCPServer {
   std::function<nlohmann::json()> catalogue_;
   std::function<void(std::string_view)> writeLine_;
   std::string serverVersion_ = "1.0";
+  FileWriter writeFile_;
 };
+
+// The tool groups, in the router's order.
+std::optional<std::string> handleDocumentTools(const std::string& name, const nlohmann::json& arguments,
+                                               VXMMCPServer& server);
+std::optional<std::string> handleSecurityTools(const std::string& name, const nlohmann::json& arguments,
+                                               VXMMCPServer& server);
+// Adds every built group to server, in order, with the names each claims.
+void addBuiltToolGroups(VXMMCPServer& server);
+
+// A leading "~" expanded to the home folder; other paths unchanged.
+std::string expandTilde(const std::string& path);
 
 }  // namespace mcp
