@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "models/pdf/pdf_model.h"
+#include "platform/core/files.h"
 #include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
 #include "services/mcp/server.h"
@@ -164,9 +165,7 @@ TEST_F(DocumentTools, SaveWritesAtomicallyAndReopens) {
   EXPECT_EQ(refusal("save"), "Could not write " + path + ": " + std::make_error_code(std::errc::no_space_on_device).message() +
                                  ". In a sandboxed build only paths under /tmp and /private/tmp are writable headless.");
   EXPECT_EQ(pdftest::read_file(path), original);
-  server.setFileWriter({});
-  VXMMCPServer fresh;  // the default writer
-  server.setFileWriter([&](const fs::path& p, std::string_view b) { return fresh.writeFile(p, b); });
+  server.setFileWriter([](const fs::path& p, std::string_view b) { return platform::write_file_atomic(p, b); });
 
   const Reply saved = call("save");
   EXPECT_FALSE(saved.isError) << saved.text;
