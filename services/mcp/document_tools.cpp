@@ -177,10 +177,5 @@ std::optional<std::string> handleSecurityTools(const std::string& name, const js
   return std::nullopt;
 }
 
-void addBuiltToolGroups(VXMMCPServer& server) {
-  server.addToolGroup(handleDocumentTools, {"open_pdf", "page_text", "save", "page_add", "page_delete",
-                                            "page_duplicate", "page_move", "page_rotate", "extract_pages"});
-  server.addToolGroup(handleSecurityTools, {"undo", "redo"});
-}
 
 }  // namespace mcp

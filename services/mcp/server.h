@@ -118,6 +118,8 @@ class VXMMCPServer {
 // The tool groups, in the router's order.
 std::optional<std::string> handleDocumentTools(const std::string& name, const nlohmann::json& arguments,
                                                VXMMCPServer& server);
+std::optional<std::string> handleTextAndFormTools(const std::string& name, const nlohmann::json& arguments,
+                                                  VXMMCPServer& server);
 std::optional<std::string> handleSecurityTools(const std::string& name, const nlohmann::json& arguments,
                                                VXMMCPServer& server);
 // Adds every built group to server, in order, with the names each claims.
