@@ -177,5 +177,4 @@ std::optional<std::string> handleSecurityTools(const std::string& name, const js
   return std::nullopt;
 }
 
-
 }  // namespace mcp

@@ -60,7 +60,7 @@ class DocumentTools : public ::testing::Test {
 };
 
 TEST_F(DocumentTools, EveryToolButOpenNeedsADocumentFirst) {
-  for (const char* name : {"page_text", "save", "page_add", "page_delete", "page_duplicate", "page_move",
+  for (const char* name : {"page_text", "find_text", "save", "page_add", "page_delete", "page_duplicate", "page_move",
                            "page_rotate", "extract_pages", "undo", "redo"})
     EXPECT_EQ(refusal(name, {{"page", "x"}}), "No PDF is open. Call open_pdf first.") << name;
 }
@@ -120,6 +120,24 @@ TEST_F(DocumentTools, PageTextAndPageChecks) {
   EXPECT_EQ(refusal("extract_pages", {{"pages", {0}}}), "extract_pages requires an output `path` (.pdf).");
   EXPECT_EQ(refusal("undo"), "Nothing to undo.");
   EXPECT_EQ(server.model->pageCount(), 3);
+}
+
+TEST_F(DocumentTools, FindTextReportsGlyphRangesAsJson) {
+  open();
+  EXPECT_EQ(refusal("find_text"), "find_text requires a non-empty `query`.");
+  EXPECT_EQ(refusal("find_text", {{"query", ""}}), "find_text requires a non-empty `query`.");
+  EXPECT_EQ(refusal("find_text", {{"query", "x"}, {"page", 5}}), "page 5 is out of range (document has 3 page(s)).");
+  EXPECT_EQ(call("find_text", {{"query", "absent"}}).text, R"({"count":0,"matches":[]})");
+  const json all = json::parse(call("find_text", {{"query", "PAGE"}}).text);
+  ASSERT_EQ(all["count"], 3);
+  for (int p = 0; p < 3; ++p) {
+    EXPECT_EQ(all["matches"][p]["page"], p);
+    EXPECT_EQ(all["matches"][p]["text"], "Page");
+    EXPECT_EQ(all["matches"][p]["length"], 4);
+  }
+  const std::string one = call("find_text", {{"query", "page 1"}, {"page", "1"}}).text;
+  EXPECT_TRUE(one.starts_with(R"({"count":1,"matches":[{"length":6,"location":)")) << one;
+  EXPECT_TRUE(one.ends_with(R"(,"page":1,"text":"Page 1"}]})")) << one;
 }
 
 TEST_F(DocumentTools, EachEditIsOneStepThatUndoRestores) {
