@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "services/mcp/http_transport.h"
 #include "services/mcp/server.h"
 
@@ -233,6 +236,27 @@ TEST_F(Served, RestartMovesToTheNewPortAndForgetsSessions) {
   kept.send(post(kPing));
   EXPECT_EQ(kept.read(1).size(), 1u);
   http.stop();  // harmless twice
+}
+
+// Several keep-alive clients at once, each call answered with its own id;
+// run under ThreadSanitizer too.
+TEST_F(Served, ConcurrentKeepAliveClientsAreAllAnswered) {
+  constexpr int kClients = 4, kCalls = 500;
+  std::vector<std::thread> threads;
+  std::atomic<int> answered{0};
+  for (int t = 0; t < kClients; ++t)
+    threads.emplace_back([&, t] {
+      Client c(port);
+      for (int i = 0; i < kCalls; ++i) {
+        const int id = t * kCalls + i;
+        c.send(post(R"({"jsonrpc":"2.0","method":"ping","id":)" + std::to_string(id) + "}"));
+        const auto r = c.read(1);
+        if (r.size() == 1 && json::parse(r[0].body)["id"] == id) ++answered;
+        else return;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(answered.load(), kClients * kCalls);
 }
 
 // Another account's connection is closed before a byte is read; needs root
