@@ -166,7 +166,7 @@ struct VXMMCPHTTPServer::Loop {
       const std::size_t first = fds.size();
       for (auto& c : conns)
         fds.push_back({c.fd, static_cast<short>((c.reading ? POLLIN : 0) | (c.out.empty() ? 0 : POLLOUT)), 0});
-      ::poll(fds.data(), fds.size(), 1000);
+      ::poll(fds.data(), fds.size(), conns.empty() ? 1000 : 100);
 
       if (fds[0].revents & POLLIN) {
         char drain[64];
@@ -186,7 +186,7 @@ struct VXMMCPHTTPServer::Loop {
         if (!service(*it, fds[i].revents)) gone.push_back(it->fd);
       }
       for (auto& c : conns)
-        if (now - c.lastRequest > kIdleTimeout && std::find(gone.begin(), gone.end(), c.fd) == gone.end())
+        if (now - c.lastRequest > owner.idleTimeout_ && std::find(gone.begin(), gone.end(), c.fd) == gone.end())
           gone.push_back(c.fd);
       for (int fd : gone) closeConnection(fd);
     }

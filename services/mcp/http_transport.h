@@ -77,6 +77,8 @@ class VXMMCPHTTPServer {
   static constexpr std::size_t kMaxBuffered = 16u * 1024 * 1024;
   static constexpr std::size_t kMaxConnections = 32;
   static constexpr std::chrono::seconds kIdleTimeout{60};
+  // A shorter idle limit, for tests; set before start.
+  void setIdleTimeout(std::chrono::milliseconds limit) { idleTimeout_ = limit; }
 
  private:
   struct Loop;
@@ -84,6 +86,7 @@ class VXMMCPHTTPServer {
   void recordClient(const std::string& sessionID, const nlohmann::json& params);
 
   MessageHandler handler_;
+  std::chrono::milliseconds idleTimeout_ = kIdleTimeout;
   std::unique_ptr<Loop> loop_;
   mutable std::mutex stateLock_;  // runningPort_ and sessionID_
   std::optional<std::uint16_t> runningPort_;

@@ -193,6 +193,23 @@ TEST_F(Served, ConnectionsBeyondTheCapAreClosedAtAccept) {
   EXPECT_TRUE(served);
 }
 
+TEST(McpHttpIdle, ConnectionWithoutACompleteRequestIsClosed) {
+  VXMMCPServer server;
+  VXMMCPHTTPServer http([&](const json& m) { return server.handleMessage(m); });
+  http.setIdleTimeout(std::chrono::milliseconds(300));
+  const std::uint16_t port = freePort();
+  http.start(port);
+  Client idle(port);
+  idle.send("POST /mcp HTTP/1.1\r\nContent-Length: 10\r\n\r\n{");
+  EXPECT_TRUE(idle.closedSilently());
+  Client busy(port);  // requests keep a connection open past the limit
+  for (int i = 0; i < 4; ++i) {
+    ::usleep(150000);
+    busy.send(post(kPing));
+    EXPECT_EQ(busy.read(1).size(), 1u) << i;
+  }
+}
+
 TEST_F(Served, BusyPortFailsWithTheSystemReason) {
   const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
   const std::uint16_t busy = freePort();
