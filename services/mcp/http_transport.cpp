@@ -63,15 +63,15 @@ std::optional<uid_t> socketOwner(const sockaddr_in& local, const sockaddr_in& re
   return std::nullopt;
 }
 
-// True when the connection's peer runs as this process's own user.
-bool peerIsOwnUser(int fd) {
+// True when the connection's peer socket belongs to the account `uid`.
+bool peerIsUser(int fd, uid_t uid) {
   sockaddr_in mine{}, peer{};
   socklen_t n1 = sizeof mine, n2 = sizeof peer;
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &n1) != 0) return false;
   if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n2) != 0) return false;
   // The client's socket: its local end is our peer, its remote end is us.
   const auto owner = socketOwner(peer, mine);
-  return owner && *owner == ::geteuid();
+  return owner && *owner == uid;
 }
 
 }  // namespace
@@ -205,7 +205,8 @@ struct VXMMCPHTTPServer::Loop {
     for (;;) {
       const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) return;
-      if (conns.size() >= kMaxConnections || !peerIsOwnUser(fd)) {
+      const uid_t served = owner.servedUser_.value_or(::geteuid());
+      if (conns.size() >= kMaxConnections || !peerIsUser(fd, served)) {
         ::close(fd);
         continue;
       }

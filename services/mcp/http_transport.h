@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +80,10 @@ class VXMMCPHTTPServer {
   static constexpr std::chrono::seconds kIdleTimeout{60};
   // A shorter idle limit, for tests; set before start.
   void setIdleTimeout(std::chrono::milliseconds limit) { idleTimeout_ = limit; }
+  // The account whose connections are served: this process's own unless a
+  // test names another (so it can see its own connections refused); set
+  // before start.
+  void setServedUser(std::uint32_t uid) { servedUser_ = uid; }
 
  private:
   struct Loop;
@@ -87,6 +92,7 @@ class VXMMCPHTTPServer {
 
   MessageHandler handler_;
   std::chrono::milliseconds idleTimeout_ = kIdleTimeout;
+  std::optional<std::uint32_t> servedUser_;
   std::unique_ptr<Loop> loop_;
   mutable std::mutex stateLock_;  // runningPort_ and sessionID_
   std::optional<std::uint16_t> runningPort_;

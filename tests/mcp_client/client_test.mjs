@@ -9,9 +9,21 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 
-import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
-import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+// Exit code 77 tells CTest the test was skipped.
+function skip(reason) {
+  console.log(`skipped: ${reason}`);
+  process.exit(77);
+}
+if (Number(process.versions.node.split(".")[0]) < 18) skip(`node ${process.version} is older than 18`);
+let Client, StdioClientTransport, StreamableHTTPClientTransport;
+try {
+  ({ Client } = await import("@modelcontextprotocol/sdk/client/index.js"));
+  ({ StdioClientTransport } = await import("@modelcontextprotocol/sdk/client/stdio.js"));
+  ({ StreamableHTTPClientTransport } = await import("@modelcontextprotocol/sdk/client/streamableHttp.js"));
+} catch (e) {
+  if (e.code !== "ERR_MODULE_NOT_FOUND") throw e;
+  skip("the pinned MCP SDK is not installed (./dev setup runs npm ci in tests/mcp_client, which needs network once)");
+}
 
 const vxm = process.argv[2];
 assert.ok(vxm, "usage: node client_test.mjs <vxm>");

@@ -276,8 +276,23 @@ TEST_F(Served, ConcurrentKeepAliveClientsAreAllAnswered) {
   EXPECT_EQ(answered.load(), kClients * kCalls);
 }
 
-// Another account's connection is closed before a byte is read; needs root
-// to act as another user.
+// A server serving another account closes this account's connections
+// before reading a byte (runs as any user: the owner lookup finds this
+// process's socket and compares it with the served account).
+TEST(McpHttpOwner, ConnectionsOfAnAccountOtherThanTheServedOneAreClosed) {
+  VXMMCPServer server;
+  VXMMCPHTTPServer http([&](const json& m) { return server.handleMessage(m); });
+  http.setServedUser(::geteuid() + 1);
+  const std::uint16_t port = freePort();
+  http.start(port);
+  Client c(port);
+  c.send(post(kPing));
+  EXPECT_TRUE(c.closedSilently());
+}
+
+// The same with a real second account: a client that switched to "nobody"
+// is closed, the user's own is served. Switching accounts needs root (CI
+// runs as root); the test above covers the lookup for everyone else.
 TEST_F(Served, OtherAccountsAreRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
   const pid_t child = ::fork();
