@@ -37,8 +37,6 @@ std::string lowered(std::string_view s) {
   return out;
 }
 
-void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
-
 // The uid owning the TCP socket whose local end is `local` and remote end
 // `remote` (IPv4), from /proc/net/tcp; nothing when no such socket is listed.
 std::optional<uid_t> socketOwner(const sockaddr_in& local, const sockaddr_in& remote) {

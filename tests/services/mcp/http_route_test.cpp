@@ -93,7 +93,9 @@ TEST(McpHttpRoute, RoutingTable) {
     EXPECT_EQ(r.headers.contains("allow") ? r.headers.at("allow") : std::string(),
               c.allow ? std::string(c.allow) : std::string());
     EXPECT_EQ(r.headers.at("connection"), "keep-alive");
-    if (c.status == 202) EXPECT_FALSE(r.headers.contains("content-type"));
+    if (c.status == 202) {
+      EXPECT_FALSE(r.headers.contains("content-type"));
+    }
   }
 }
 
