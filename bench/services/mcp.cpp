@@ -154,7 +154,7 @@ class Peer {
 class StdioPeer : public Peer {
  public:
   explicit StdioPeer(std::unique_ptr<Child> child) : child_(std::move(child)) {}
-  std::string call(const std::string& message, bool notification) override {
+  std::string call(const std::string& message, bool notification = false) override {
     if (!writeAll(child_->in, message + "\n") || notification) return {};
     for (;;) {
       if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
@@ -192,7 +192,7 @@ class HttpPeer : public Peer {
   void setSession(std::string id) { session_ = std::move(id); }
   const std::string& session() const { return session_; }
 
-  std::string call(const std::string& message, bool) override {
+  std::string call(const std::string& message, bool = false) override {
     std::string request = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                            "Accept: application/json, text/event-stream\r\nContent-Length: " +
                            std::to_string(message.size()) + "\r\n";

@@ -106,18 +106,25 @@ std::uint64_t bodyLength(const HTTPRequest& r) {
 
 }  // namespace
 
-std::optional<FramedRequest> parseRequest(std::string_view buffer) {
+std::optional<std::pair<HTTPRequest, std::size_t>> frameRequest(std::string_view buffer) {
   const std::size_t end = buffer.find(kHeadEnd);
   if (end == std::string_view::npos) return std::nullopt;
   const std::string_view head = buffer.substr(0, end);
-  if (!tolvendi::utf8::valid(head)) return FramedRequest{};
-  FramedRequest out{parseHead(head), {}};
-  const std::string_view rest = buffer.substr(end + kHeadEnd.size());
-  const std::uint64_t length = bodyLength(out.request);
-  if (rest.size() < length) return std::nullopt;
-  out.request.body = std::string(rest.substr(0, length));
-  out.remainder = std::string(rest.substr(length));
-  return out;
+  const std::size_t bodyStart = end + kHeadEnd.size();
+  // A non-UTF-8 head is the blank request (answered 400, then closed): it
+  // takes everything buffered.
+  if (!tolvendi::utf8::valid(head)) return std::pair{HTTPRequest{}, buffer.size()};
+  HTTPRequest request = parseHead(head);
+  const std::uint64_t length = bodyLength(request);
+  if (buffer.size() - bodyStart < length) return std::nullopt;
+  request.body = std::string(buffer.substr(bodyStart, length));
+  return std::pair{std::move(request), bodyStart + std::size_t(length)};
+}
+
+std::optional<FramedRequest> parseRequest(std::string_view buffer) {
+  auto framed = frameRequest(buffer);
+  if (!framed) return std::nullopt;
+  return FramedRequest{std::move(framed->first), std::string(buffer.substr(framed->second))};
 }
 
 std::optional<std::uint64_t> declaredBodyLength(std::string_view buffer) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -26,6 +27,9 @@ struct FramedRequest {
 
 // Nothing while the head or the body is incomplete.
 std::optional<FramedRequest> parseRequest(std::string_view buffer);
+// The same, with the count of bytes the request took in place of a copy of
+// the rest (a transport consumes pipelined requests without copying).
+std::optional<std::pair<HTTPRequest, std::size_t>> frameRequest(std::string_view buffer);
 
 using HeaderMap = std::map<std::string, std::string>;
 

@@ -114,6 +114,11 @@ struct VXMMCPHTTPServer::Loop {
     std::string in, out;
     bool reading = true;       // false once a reply asked for close, or the peer finished
     std::chrono::steady_clock::time_point lastRequest;
+    // How far `in` is known to hold no complete request: the bytes searched
+    // for the end of the head, or once the head is in, the bytes the whole
+    // request needs. Each read then costs only its own bytes, not the
+    // buffer's.
+    std::size_t searched = 0, needed = 0;
   };
 
   explicit Loop(VXMMCPHTTPServer& owner) : owner(owner) {
@@ -208,7 +213,7 @@ struct VXMMCPHTTPServer::Loop {
         ::close(fd);
         continue;
       }
-      conns.push_back({fd, {}, {}, true, std::chrono::steady_clock::now()});
+      conns.push_back({fd, {}, {}, true, std::chrono::steady_clock::now(), 0, 0});
     }
   }
 
@@ -239,23 +244,44 @@ struct VXMMCPHTTPServer::Loop {
   // Answers every complete request in the buffer, in order; false when the
   // connection is to be closed unanswered.
   bool answerBuffered(Connection& c) {
+    // Requests are consumed by moving `from`; the buffer is cut once.
+    std::size_t from = 0;
+    const auto cut = [&](bool keep) {
+      c.in.erase(0, from);
+      return keep;
+    };
     while (c.reading) {
-      auto framed = parseRequest(c.in);
-      if (!framed) {
-        const auto declared = declaredBodyLength(c.in);
-        if (declared && *declared > kMaxBuffered) return false;
-        return c.in.size() <= kMaxBuffered;
+      const std::string_view in = std::string_view(c.in).substr(from);
+      if (in.size() < c.needed) return cut(true);
+      constexpr std::string_view kHeadEnd = "\r\n\r\n";
+      std::size_t end = std::string_view::npos;
+      if (c.needed == 0) {
+        end = in.find(kHeadEnd, c.searched > 3 ? c.searched - 3 : 0);
+        if (end == std::string_view::npos) {
+          c.searched = in.size();
+          return cut(in.size() <= kMaxBuffered);
+        }
       }
+      auto framed = frameRequest(in);
+      if (!framed) {
+        // The head is in, its body is not yet.
+        const auto declared = declaredBodyLength(in);
+        if (declared && *declared > kMaxBuffered) return false;
+        c.needed = end == std::string_view::npos ? 0 : end + kHeadEnd.size() + declared.value_or(0);
+        return cut(in.size() <= kMaxBuffered);
+      }
+      c.searched = c.needed = 0;
+      from += framed->second;
       c.lastRequest = std::chrono::steady_clock::now();
-      Reply reply = owner.route(framed->request);
+      Reply reply = owner.route(framed->first);
       c.out += reply.bytes;
-      c.in = std::move(framed->remainder);
       if (reply.close) {
         c.reading = false;
         c.in.clear();
+        return true;
       }
     }
-    return true;
+    return cut(true);
   }
 
   void closeConnection(int fd) {

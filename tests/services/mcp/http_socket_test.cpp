@@ -135,6 +135,24 @@ TEST_F(Served, RequestsSplitAcrossWritesAreReassembled) {
   EXPECT_EQ(c.read(1).size(), 1u);
 }
 
+// The server remembers how far it has looked for a request's end between
+// reads; a request cut anywhere around its blank line or in its body, with
+// the next one right behind it, is still found whole and in order.
+TEST_F(Served, RequestsCutAroundTheHeadEndAreFoundWhole) {
+  const std::string first = post(R"({"id":1,"method":"ping"})"), second = post(R"({"id":2,"method":"ping"})");
+  const std::size_t headEnd = first.find("\r\n\r\n");
+  for (std::size_t cut : {headEnd - 1, headEnd + 1, headEnd + 2, headEnd + 3, headEnd + 4, first.size() - 1}) {
+    Client c(port);
+    c.send(first.substr(0, cut));
+    ::usleep(20000);  // two reads on the server's side
+    c.send(first.substr(cut) + second);
+    const auto r = c.read(2);
+    ASSERT_EQ(r.size(), 2u) << cut;
+    EXPECT_EQ(r[0].body, R"({"id":1,"jsonrpc":"2.0","result":{}})") << cut;
+    EXPECT_EQ(r[1].body, R"({"id":2,"jsonrpc":"2.0","result":{}})") << cut;
+  }
+}
+
 TEST_F(Served, BlankRequestLineIsAnswered400ThenClosed) {
   Client c(port);
   c.send("\r\n\r\n" + post(kPing));

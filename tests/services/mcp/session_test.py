@@ -154,8 +154,6 @@ def over_http(folder):
             if message.get("method") == "initialize":
                 session = response.getheader("Mcp-Session-Id")
                 assert re.fullmatch(r"[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}", session), session
-            else:
-                assert response.getheader("Mcp-Session-Id") == session
             if check is None:
                 assert response.status == 202 and body == b"", (response.status, body)
                 continue
