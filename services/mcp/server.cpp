@@ -111,15 +111,27 @@ std::string expandTilde(const std::string& path) {
 void VXMMCPServer::addToolGroup(ToolGroup group, std::vector<std::string> names) {
   groups_.push_back(std::move(group));
   claimed_.insert(claimed_.end(), names.begin(), names.end());
+  std::lock_guard lock(listedLock_);
+  listed_.reset();
+}
+
+void VXMMCPServer::setCatalogue(std::function<json()> catalogue) {
+  catalogue_ = std::move(catalogue);
+  std::lock_guard lock(listedLock_);
+  listed_.reset();
 }
 
 json VXMMCPServer::listedTools() const {
+  std::lock_guard lock(listedLock_);
+  if (listed_) return *listed_;
   json out = json::array();
-  if (!catalogue_) return out;
-  for (const json& entry : catalogue_()) {
-    const auto name = entry.value("name", std::string());
-    if (std::find(claimed_.begin(), claimed_.end(), name) != claimed_.end()) out.push_back(entry);
+  if (catalogue_) {
+    for (const json& entry : catalogue_()) {
+      const auto name = entry.value("name", std::string());
+      if (std::find(claimed_.begin(), claimed_.end(), name) != claimed_.end()) out.push_back(entry);
+    }
   }
+  listed_ = out;
   return out;
 }
 

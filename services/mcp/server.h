@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <stdexcept>
@@ -80,7 +81,8 @@ class VXMMCPServer {
   void addToolGroup(ToolGroup group, std::vector<std::string> names);
   // The entries tools/list chooses from (the catalogue without the page
   // comparison tool unless set otherwise).
-  void setCatalogue(std::function<nlohmann::json()> catalogue) { catalogue_ = std::move(catalogue); }
+  void setCatalogue(std::function<nlohmann::json()> catalogue);
+  // Worked out on first use after a change above, then kept.
   nlohmann::json listedTools() const;
 
   // Where handleLine writes reply lines (one call per line).
@@ -110,6 +112,8 @@ class VXMMCPServer {
   std::vector<ToolGroup> groups_;
   std::vector<std::string> claimed_;
   std::function<nlohmann::json()> catalogue_;
+  mutable std::mutex listedLock_;  // listed_ only
+  mutable std::optional<nlohmann::json> listed_;
   std::function<void(std::string_view)> writeLine_;
   std::string serverVersion_ = "1.0";
   FileWriter writeFile_;

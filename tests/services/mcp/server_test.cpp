@@ -151,6 +151,13 @@ TEST(McpDispatch, ToolsListOffersClaimedEntriesInCatalogueOrder) {
   const auto r = h.send(R"({"id":1,"method":"tools/list","params":{"cursor":"x"}})");
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0]["result"], json::parse(R"({"tools":[{"name":"echo"},{"name":"count"}]})"));
+  // The list is kept between calls, and worked out again after a group or
+  // the catalogue changes.
+  h.server.addToolGroup([](const std::string&, const json&, VXMMCPServer&) { return std::optional<std::string>(); },
+                        {"later"});
+  EXPECT_EQ(h.server.listedTools(), json::parse(R"([{"name":"echo"},{"name":"later"},{"name":"count"}])"));
+  h.server.setCatalogue([] { return json::array({json{{"name", "count"}}}); });
+  EXPECT_EQ(h.send(R"({"id":2,"method":"tools/list"})")[0]["result"]["tools"], json::parse(R"([{"name":"count"}])"));
 }
 
 // The stdio loop over a pipe: blank lines, a last line without a line
