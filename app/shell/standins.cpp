@@ -16,6 +16,8 @@
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/app_info.h"
 #include "platform/tolvendi/logger.h"
+#include "platform/qt/user_defaults.h"
+#include "services/mcp/catalogue.h"
 #include "services/mcp/http_transport.h"
 #include "services/mcp/server.h"
 
@@ -123,14 +125,35 @@ void VXMSettingsWindowController::show(const std::optional<std::string>&) {
   window_->activateWindow();
 }
 
-void VXMMCPServer::runStdio() {
-  auto& server = mcp::VXMMCPServer::shared();
-  server.setServerVersion(tolvendi::TLBundle::main().releaseVersionNumber().value_or("1.0"));
-  server.runStdio();
+namespace {
+
+// The user default "vxm_render_compare_tools" (the Settings' Debug switch),
+// read once per process, at its first use (the first tools/list: opening the
+// settings store makes its folder, which the headless modes otherwise leave
+// alone).
+bool renderCompareToolsEnabled() {
+  static const bool on = platform::UserDefaults::standard().boolean("vxm_render_compare_tools").value_or(false);
+  return on;
 }
 
+// The shared server with the application's version and its tool list's
+// page-comparison rule, set on first use.
+mcp::VXMMCPServer& configuredMCPServer() {
+  static mcp::VXMMCPServer& server = []() -> mcp::VXMMCPServer& {
+    auto& s = mcp::VXMMCPServer::shared();
+    s.setServerVersion(tolvendi::TLBundle::main().releaseVersionNumber().value_or("1.0"));
+    s.setCatalogue([] { return mcp::toolCatalogue(renderCompareToolsEnabled()); });
+    return s;
+  }();
+  return server;
+}
+
+}  // namespace
+
+void VXMMCPServer::runStdio() { configuredMCPServer().runStdio(); }
+
 std::string VXMMCPHTTPServer::start(std::uint16_t port) {
-  mcp::VXMMCPServer::shared().setServerVersion(tolvendi::TLBundle::main().releaseVersionNumber().value_or("1.0"));
+  configuredMCPServer();
   try {
     mcp::VXMMCPHTTPServer::shared().start(port);
     return {};
