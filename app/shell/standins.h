@@ -2,10 +2,9 @@
 // replaced by its own: the welcome window and the error window (help,
 // welcome, error log and feedback), the remote error reporter (logs only),
 // the Settings window controller (its window, built hidden 1.5 s after
-// launch; panes come with the settings issue), the MCP server's two
-// transports (stdio reads to the end of its input; the HTTP listener cannot
-// be created yet), and the menu builder's patches (nothing until the menus
-// exist).
+// launch; panes come with the settings issue), and the menu builder's
+// patches (nothing until the menus exist). The MCP entries forward to the
+// server in services/mcp/.
 #pragma once
 
 #include <QPointer>
@@ -77,7 +76,8 @@ class VXMSettingsWindowController {
 };
 
 struct VXMMCPServer {
-  // Reads standard input to its end, then exits the process with 0.
+  // The MCP stdio loop: answers standard input line by line, then exits the
+  // process with 0.
   [[noreturn]] static void runStdio();
 };
 
