@@ -335,7 +335,7 @@ bool font_resource_text(const DaFontRef& ref, std::string& out)
         return true;
     }
     if (ref.resources.isDictionary()) {
-        out = ref.resources.unparseResolved();
+        out = ref.resources.unparse();
         return true;
     }
     return false;

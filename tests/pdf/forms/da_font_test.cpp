@@ -143,7 +143,7 @@ TEST(DaFont, WithoutAcroFormOnlyWidgetsAndStandardFacesServe)
     pdfform::DaFontRef f2 = pdfform::resolve_da_font(*doc, none, "/F2 9 Tf", widgets_of_form());
     EXPECT_FALSE(f2.found);
     EXPECT_EQ(f2.missing, "/F2");
-    // Every Part of the table falls back to its face.
+    // Every name of the table falls back to its face.
     for (const auto& row : pdfform::standard_face_names) {
         SCOPED_TRACE(row.name);
         pdfform::DaFontRef r =
