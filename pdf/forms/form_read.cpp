@@ -1,5 +1,7 @@
 // pdfform::read: the field walk, widgets, adoption of widgets that only the
 // pages list, push-button actions and the fillability of every field.
+#include "pdf/forms/form.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,7 +13,6 @@
 #include "pdf/annot/detail.h"
 #include "pdf/core/doc.h"
 #include "pdf/forms/da_font.h"
-#include "pdf/forms/form.h"
 
 namespace pdfform {
 
