@@ -329,13 +329,14 @@ bool font_resource_text(const DaFontRef& ref, std::string& out)
         out = "<< /Font << " + ref.name + " " + standard_font_dict(ref.face) + " >> >>";
         return true;
     }
-    if (ref.resources.isIndirect()) {
-        QPDFObjGen og = ref.resources.getObjGen();
+    QPDFObjectHandle res = ref.resources;
+    if (res.isIndirect()) {
+        QPDFObjGen og = res.getObjGen();
         out = std::to_string(og.getObj()) + " " + std::to_string(og.getGen()) + " R";
         return true;
     }
-    if (ref.resources.isDictionary()) {
-        out = ref.resources.unparse();
+    if (res.isDictionary()) {
+        out = res.unparse();
         return true;
     }
     return false;

@@ -39,9 +39,10 @@ QPDFObjectHandle effective_dict(const std::map<QPDFObjGen, pdfm::Override>& over
     if (overrides.empty() || !object.isIndirect())
         return object;
     auto it = overrides.find(object.getObjGen());
-    if (it == overrides.end() || it->second.object.isNull())
+    if (it == overrides.end())
         return object;
-    return it->second.object;
+    QPDFObjectHandle replacement = it->second.object;
+    return replacement.isNull() ? object : replacement;
 }
 
 QPDFObjectHandle resolve(pdfm::Doc& doc, QPDFObjectHandle object)

@@ -181,10 +181,11 @@ void read_terminal(ReadContext& cx, Form& form, const pdfd::detail::FieldNode& n
     f.value = value_text(node.value, f.has_value, cx.doc.limits.max_decoded_stream);
     if (f.ft == "/Ch")
         read_choice(f, node.obj, node.value);
-    if (node.kids.isArray() && node.kids.getArrayNItems() > 0) {
-        const size_t n = std::min<size_t>(static_cast<size_t>(node.kids.getArrayNItems()), kMaxKids);
+    QPDFObjectHandle kids = node.kids;
+    if (kids.isArray() && kids.getArrayNItems() > 0) {
+        const size_t n = std::min<size_t>(static_cast<size_t>(kids.getArrayNItems()), kMaxKids);
         for (size_t i = 0; i < n; ++i) {
-            QPDFObjectHandle kid = node.kids.getArrayItem(static_cast<int>(i));
+            QPDFObjectHandle kid = kids.getArrayItem(static_cast<int>(i));
             if (!cx.live(kid).isDictionary())
                 continue;
             Widget w;
@@ -243,7 +244,7 @@ int32_t adopt_widgets(ReadContext& cx, Form& form, std::map<std::string, size_t>
                 QPDFObjectHandle v = QPDFObjectHandle::newNull();
                 std::optional<int64_t> ff;
                 std::optional<int32_t> q, max_len;
-                for (const auto& [listed, eff] : chain) {
+                for (auto& [listed, eff] : chain) {
                     QPDFObjectHandle x = eff.getKey("/FT");
                     if (ft.empty() && x.isName() && !x.getName().empty())
                         ft = x.getName();

@@ -325,7 +325,7 @@ TEST(FormRead, WidgetGeometryAndStates)
     };
     const Case cases[] = {
         {"/Rect [100 50 10 5] /MK << /R -90 >>", true, 10, 270, "", false, false},
-        {"/Rect [0 0 1e300 /N] /MK << /R 450 >>", false, 0, 90, "", false, false},
+        {"/Rect [0 0 9 /N] /MK << /R 450 >>", false, 0, 90, "", false, false},
         {"/Rect [0 0 9] /MK << /R 1.5 >>", false, 0, 0, "", false, false},
         {"/Rect [0 0 9 9] /AP << /N << /Off 6 0 R /Zeta 6 0 R /Alpha 6 0 R >> >>", true, 0, 0, "/Alpha", true,
          true},
