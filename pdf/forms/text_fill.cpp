@@ -54,10 +54,8 @@ void wrap_line(const std::string& line, const FontCodes& codes, double size, dou
     std::optional<size_t> space;
     for (char ch : line) {
         piece.push_back(ch);
-        if (ch == ' ' && piece.size() > 1)
+        if (ch == ' ')
             space = piece.size() - 1;
-        else if (ch == ' ' && !space)
-            space = 0;
         if (fits(piece))
             continue;
         if (piece.size() == 1) {
