@@ -1,0 +1,79 @@
+// Filled forms saved and read back: by qpdf's check, by our reader, and in
+// the peer renderers' pictures; undone after a save, the file is the
+// original again.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "pdf/core/doc.h"
+#include "pdf/forms/forms_test_util.h"
+#include "pdf/forms/text_fill.h"
+#include "pdf/pdf_test_tools.h"
+#include "pdf/save/save.h"
+
+namespace {
+
+using formtest::field_named;
+using formtest::open_doc;
+
+// Dark pixels inside a rectangle of page user space (612 x 792 page drawn
+// at 72 dpi).
+long dark_inside(const pdftest::Picture& p, double x0, double y0, double x1, double y1)
+{
+    long n = 0;
+    for (int y = static_cast<int>(792 - y1); y < static_cast<int>(792 - y0); ++y)
+        for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x) {
+            if (x < 0 || y < 0 || x >= p.width || y >= p.height)
+                continue;
+            const unsigned char* px = p.at(x, y);
+            if (px[0] < 128 && px[1] < 128 && px[2] < 128)
+                ++n;
+        }
+    return n;
+}
+
+TEST(FormSave, FilledTextFieldsSaveDrawAndUndoToTheOriginal)
+{
+    const std::string original = formtest::fixture_form();
+    auto doc = open_doc(original);
+    for (const auto& [name, value] : {std::pair<const char*, const char*>{"name", "Jane Doe"},
+                                      {"zip", "12345"},
+                                      {"notes", "first line\nsecond line"}}) {
+        pdfform::FillResult r = pdfform::set_text(*doc, name, value);
+        ASSERT_TRUE(r.ok) << name << ": " << r.refusal;
+    }
+    pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(saved.report.tier, 2);
+    if (pdftest::have_tool("qpdf"))
+        EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+
+    auto back = open_doc(saved.bytes);
+    pdfform::Form form = pdfform::read(*back);
+    EXPECT_EQ(field_named(form, "name")->value, "Jane Doe");
+    EXPECT_EQ(field_named(form, "zip")->value, "12345");
+    EXPECT_EQ(field_named(form, "notes")->value, "first line\nsecond line");
+
+    for (const char* tool : {"pdftoppm", "mutool"}) {
+        SCOPED_TRACE(tool);
+        pdftest::Picture before = pdftest::render_page(tool, original, 72);
+        pdftest::Picture after = pdftest::render_page(tool, saved.bytes, 72);
+        if (!before.ok() || !after.ok())
+            continue;  // the renderer is not installed
+        EXPECT_EQ(dark_inside(before, 50, 700, 250, 720), 0);
+        EXPECT_GT(dark_inside(after, 50, 700, 250, 720), 10);
+        EXPECT_GT(dark_inside(after, 50, 670, 150, 690), 5);
+        EXPECT_GT(dark_inside(after, 50, 600, 250, 660), 10);
+        // Nothing drawn outside the widgets' rectangles.
+        EXPECT_EQ(dark_inside(after, 300, 0, 612, 792), dark_inside(before, 300, 0, 612, 792));
+    }
+
+    pdfm::Doc::mark_saved(*doc);
+    while (pdfm::Doc::history(*doc).undo(*doc)) {
+    }
+    pdfm::SaveResult again = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(again.ok) << again.message;
+    EXPECT_TRUE(again.bytes == original);
+}
+
+}  // namespace
