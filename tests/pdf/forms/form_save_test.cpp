@@ -2,6 +2,8 @@
 // the peer renderers' pictures; undone after a save, the file is the
 // original again.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -36,9 +38,9 @@ TEST(FormSave, FilledTextFieldsSaveDrawAndUndoToTheOriginal)
 {
     const std::string original = formtest::fixture_form();
     auto doc = open_doc(original);
-    for (const auto& [name, value] : {std::pair<const char*, const char*>{"name", "Jane Doe"},
-                                      {"zip", "12345"},
-                                      {"notes", "first line\nsecond line"}}) {
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"name", "Jane Doe"}, {"zip", "12345"}, {"notes", "first line\nsecond line"}};
+    for (const auto& [name, value] : values) {
         pdfform::FillResult r = pdfform::set_text(*doc, name, value);
         ASSERT_TRUE(r.ok) << name << ": " << r.refusal;
     }
