@@ -1,5 +1,6 @@
 #include "pdf/outline/destinations.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pdf/content/pdfc.h"
