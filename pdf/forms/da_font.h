@@ -45,10 +45,10 @@ struct DaSpec {
 struct DaFontRef {
     // A font dictionary was found (or made) and is not composite.
     bool found = false;
-    QPDFObjectHandle font;
+    QPDFObjectHandle font = QPDFObjectHandle::newNull();
     // /AcroForm /DR or a widget appearance's /Resources; null for a
     // standard face.
-    QPDFObjectHandle resources;
+    QPDFObjectHandle resources = QPDFObjectHandle::newNull();
     // The /DA font name while no font is found; empty once one is.
     std::string missing;
     // The font found is /Type0 or /Type3.

@@ -158,12 +158,12 @@ namespace pdfd::detail {
 // One node of the field tree as the walk sees it.
 struct FieldNode {
     // Effective dictionary of the node.
-    QPDFObjectHandle obj;
+    QPDFObjectHandle obj = QPDFObjectHandle::newNull();
     // The handle as listed in /Fields or the parent's /Kids.
-    QPDFObjectHandle ref;
-    QPDFObjectHandle kids;
+    QPDFObjectHandle ref = QPDFObjectHandle::newNull();
+    QPDFObjectHandle kids = QPDFObjectHandle::newNull();
     // Own /V when present and not null, else the parent's.
-    QPDFObjectHandle value;
+    QPDFObjectHandle value = QPDFObjectHandle::newNull();
     std::string full_name;
     std::string ft;
     std::string da;

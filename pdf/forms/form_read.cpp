@@ -206,7 +206,7 @@ int32_t adopt_widgets(ReadContext& cx, Form& form, std::map<std::string, size_t>
 {
     int32_t adopted = 0;
     for (const auto& [place, page] : cx.shown) {
-        QPDFObjectHandle annots;
+        QPDFObjectHandle annots = QPDFObjectHandle::newNull();
         try {
             annots = dict_key(page, "/Annots");
         } catch (const std::exception&) {
@@ -447,7 +447,7 @@ Form read(pdfm::Doc& doc)
     Form form;
     if ((doc.source.empty() && doc.rows.empty()) || !doc.qpdf)
         return form;
-    QPDFObjectHandle acroform;
+    QPDFObjectHandle acroform = QPDFObjectHandle::newNull();
     try {
         acroform = doc.qpdf->getRoot().getKey("/AcroForm");
     } catch (const std::exception&) {

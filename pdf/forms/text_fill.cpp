@@ -278,7 +278,7 @@ bool add_text_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& field, s
     for (const Widget& wd : field.widgets) {
         if (!wd.has_rect)
             continue;
-        QPDFObjectHandle stored;
+        QPDFObjectHandle stored = QPDFObjectHandle::newNull();
         try {
             stored = doc.qpdf->getObject(wd.objgen);
         } catch (const std::exception&) {
@@ -347,7 +347,7 @@ bool add_text_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& field, s
     }
     result.widget_count += drawn;
     if (!merged_drawn) {
-        QPDFObjectHandle fd;
+        QPDFObjectHandle fd = QPDFObjectHandle::newNull();
         try {
             fd = doc.qpdf->getObject(field.objgen);
         } catch (const std::exception&) {

@@ -330,7 +330,7 @@ Dest item_destination(PageIndex& index, const Item& item, std::string& action)
         return d;
     }
     QPDFObjectHandle dict = item.dictionary;
-    if (dict.isDictionary()) {
+    if (dict.isInitialized() && dict.isDictionary()) {
         QPDFObjectHandle dest = dict.getKey("/Dest");
         if (!dest.isNull())
             return resolve_dest_value(index, dest);

@@ -1,5 +1,6 @@
 // Reading the form: kinds, flags, values, options, widgets, notes and the
 // refusal reasons of fields that cannot be filled.
+#include <iterator>
 #include <string>
 #include <vector>
 
