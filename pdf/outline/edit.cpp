@@ -121,8 +121,6 @@ EditResult bookmark_add(pdfm::Doc& doc, std::string_view title, const Placement&
             item.has_zoom = true;
             item.zoom = dest.zoom;
         }
-    } else {
-        item.added = true;
     }
     Outline after = doc.outline;
     const auto id = static_cast<int32_t>(after.items.size());
