@@ -47,8 +47,9 @@ TEST(FormSave, FilledTextFieldsSaveDrawAndUndoToTheOriginal)
     pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
     ASSERT_TRUE(saved.ok) << saved.message;
     EXPECT_EQ(saved.report.tier, 2);
-    if (pdftest::have_tool("qpdf"))
+    if (pdftest::have_tool("qpdf")) {
         EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+    }
 
     auto back = open_doc(saved.bytes);
     pdfform::Form form = pdfform::read(*back);
@@ -62,8 +63,11 @@ TEST(FormSave, FilledTextFieldsSaveDrawAndUndoToTheOriginal)
         pdftest::Picture after = pdftest::render_page(tool, saved.bytes, 72);
         if (!before.ok() || !after.ok())
             continue;  // the renderer is not installed
-        EXPECT_EQ(dark_inside(before, 50, 700, 250, 720), 0);
-        EXPECT_GT(dark_inside(after, 50, 700, 250, 720), 10);
+        // The fixture asks readers to draw values themselves, so "Ann" shows
+        // before the fill; the longer filled value draws more.
+        EXPECT_GT(dark_inside(after, 50, 700, 250, 720), dark_inside(before, 50, 700, 250, 720) + 10);
+        EXPECT_EQ(dark_inside(before, 50, 670, 150, 690), 0);
+        EXPECT_EQ(dark_inside(before, 50, 600, 250, 660), 0);
         EXPECT_GT(dark_inside(after, 50, 670, 150, 690), 5);
         EXPECT_GT(dark_inside(after, 50, 600, 250, 660), 10);
         // Nothing drawn outside the widgets' rectangles.
