@@ -217,8 +217,10 @@ LinkRow read_link(pdfm::Doc& doc, QPDFObjectHandle d)
             }
         }
     }
-    for (const std::string& key : d.getKeys())
-        if (!is_managed_key(key) && !d.getKey(key).isNull())
+    // A replaced link's dictionary lives in the scratch document, where its
+    // references to the file's objects do not resolve: keep them too.
+    for (auto [key, value] : d.getDictAsMap())
+        if (!is_managed_key(key) && (value.isIndirect() || !value.isNull()))
             row.carried_keys.push_back(key);
     return row;
 }

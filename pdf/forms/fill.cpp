@@ -72,7 +72,7 @@ std::string dict_text(QPDFObjectHandle object, const std::vector<std::pair<std::
 {
     std::string out = "<<";
     if (object.isDictionary()) {
-        for (const std::string& key : object.getKeys()) {  // ascending byte order
+        for (const std::string& key : dict_keys(object)) {  // ascending byte order
             bool skip = false;
             for (const auto& [k, v] : set)
                 skip = skip || k == key;

@@ -27,6 +27,17 @@ const char* kind_name(int32_t kind)
     }
 }
 
+std::vector<std::string> dict_keys(QPDFObjectHandle dict)
+{
+    std::vector<std::string> keys;
+    if (!dict.isDictionary())
+        return keys;
+    for (auto [key, value] : dict.getDictAsMap())  // ascending byte order
+        if (value.isIndirect() || !value.isNull())
+            keys.push_back(key);
+    return keys;
+}
+
 QPDFObjectHandle dict_key(QPDFObjectHandle dict, const std::string& key)
 {
     if (!dict.isDictionary())
@@ -70,7 +81,7 @@ QPDFObjectHandle resolve(pdfm::Doc& doc, QPDFObjectHandle object)
         if (!dict.isDictionary())
             return QPDFObjectHandle::newNull();
         QPDFObjectHandle stream = QPDFObjectHandle::newStream(&doc.scratch(), m.bytes);
-        for (const std::string& key : dict.getKeys())
+        for (const std::string& key : dict_keys(dict))
             if (key != "/Length" && key != "/Filter" && key != "/DecodeParms")
                 stream.getDict().replaceKey(key, dict.getKey(key));
         return stream;

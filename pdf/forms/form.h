@@ -125,6 +125,13 @@ struct Form {
 // Reads the form of the document as it stands, overrides included.
 Form read(pdfm::Doc& doc);
 
+// The keys of a dictionary in ascending byte order, less those whose value
+// is a direct null. Unlike qpdf's getKeys, a key whose value is a reference
+// stays even where the reference does not resolve in the dictionary's own
+// document: a parsed override lives in the scratch document, and its
+// references name the file's objects.
+std::vector<std::string> dict_keys(QPDFObjectHandle dict);
+
 // The value of a dictionary key, or null when `dict` is not a dictionary.
 QPDFObjectHandle dict_key(QPDFObjectHandle dict, const std::string& key);
 

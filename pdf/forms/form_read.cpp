@@ -126,7 +126,9 @@ void read_widget(ReadContext& cx, QPDFObjectHandle ref, bool merged, Widget& w)
             if (n.isDictionary() && !n.isStream()) {
                 w.normal_ap_is_states = true;
                 int32_t on = 0;
-                for (const std::string& key : n.getKeys()) {  // ascending byte order
+                for (const std::string& key : dict_keys(n)) {  // ascending byte order
+                    if (cx.live(n.getKey(key)).isNull())
+                        continue;
                     if (key == "/Off") {
                         w.has_off = true;
                         continue;

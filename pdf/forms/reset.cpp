@@ -122,7 +122,7 @@ FillResult push_button(pdfm::Doc& doc, std::string_view name)
             continue;
         if (has_list && (targets.count(i) != 0) == exclude)
             continue;
-        const QPDFObjectHandle dv = default_value(doc, f);
+        QPDFObjectHandle dv = default_value(doc, f);
         bool wrote = false;
         std::string reason;
         bool ok = true;

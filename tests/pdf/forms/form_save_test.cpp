@@ -9,6 +9,8 @@
 
 #include "pdf/core/doc.h"
 #include "pdf/forms/forms_test_util.h"
+#include "pdf/forms/button_fill.h"
+#include "pdf/forms/list_fill.h"
 #include "pdf/forms/text_fill.h"
 #include "pdf/pdf_test_tools.h"
 #include "pdf/save/save.h"
@@ -30,6 +32,23 @@ long dark_inside(const pdftest::Picture& p, double x0, double y0, double x1, dou
             const unsigned char* px = p.at(x, y);
             if (px[0] < 128 && px[1] < 128 && px[2] < 128)
                 ++n;
+        }
+    return n;
+}
+
+// Pixels within 3 of an RGB colour inside a rectangle of page user space.
+long colour_inside(const pdftest::Picture& p, double x0, double y0, double x1, double y1, const int (&rgb)[3])
+{
+    long n = 0;
+    for (int y = static_cast<int>(792 - y1); y < static_cast<int>(792 - y0); ++y)
+        for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x) {
+            if (x < 0 || y < 0 || x >= p.width || y >= p.height)
+                continue;
+            const unsigned char* px = p.at(x, y);
+            bool near = true;
+            for (int i = 0; i < 3; ++i)
+                near = near && px[i] >= rgb[i] - 3 && px[i] <= rgb[i] + 3;
+            n += near ? 1 : 0;
         }
     return n;
 }
@@ -80,6 +99,52 @@ TEST(FormSave, FilledTextFieldsSaveDrawAndUndoToTheOriginal)
     pdfm::SaveResult again = pdfm::Doc::assemble_default(*doc, 0);
     ASSERT_TRUE(again.ok) << again.message;
     EXPECT_TRUE(again.bytes == original);
+}
+
+TEST(FormSave, ButtonsAndListsDrawTheirMarksInOtherReaders)
+{
+    // A checkbox and a radio group without appearances, and a list.
+    const std::string w = " /Subtype /Widget /P 3 0 R";
+    const std::string original = formtest::form_file(
+        "<< /Fields [5 0 R 6 0 R 9 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 10 0 R >> >> >>",
+        {
+            "<< /FT /Btn /T (box) /Rect [100 600 120 620]" + w + " >>",
+            "<< /FT /Btn /Ff 32768 /T (dot) /Kids [7 0 R 8 0 R] >>",
+            "<< /Parent 6 0 R /Rect [200 600 220 620]" + w + " >>",
+            "<< /Parent 6 0 R /Rect [240 600 260 620]" + w + " >>",
+            "<< /FT /Ch /T (list) /Opt [(one) (two) (three)] /DA (/Helv 10 Tf 0 g) /Rect [300 560 400 620]" + w +
+                " >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        },
+        "[5 0 R 7 0 R 8 0 R 9 0 R]");
+    auto doc = open_doc(original);
+    ASSERT_TRUE(pdfform::set_checkbox(*doc, "box", true).ok);
+    ASSERT_TRUE(pdfform::set_radio(*doc, "dot", 0).ok);
+    ASSERT_TRUE(pdfform::select_list(*doc, "list", {1}).ok);
+    pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    if (pdftest::have_tool("qpdf")) {
+        EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+    }
+    pdfform::Form back = pdfform::read(*open_doc(saved.bytes));
+    EXPECT_EQ(field_named(back, "box")->value, "/Yes");
+    EXPECT_EQ(field_named(back, "dot")->value, "/0");
+    EXPECT_EQ(field_named(back, "list")->selected, (std::vector<int32_t>{1}));
+
+    const int highlight[3] = {153, 193, 218};
+    for (const char* tool : {"pdftoppm", "mutool"}) {
+        SCOPED_TRACE(tool);
+        pdftest::Picture p = pdftest::render_page(tool, saved.bytes, 72);
+        if (!p.ok())
+            continue;  // the renderer is not installed
+        EXPECT_GT(dark_inside(p, 103, 603, 117, 617), 10);  // the tick inside the border
+        EXPECT_GT(dark_inside(p, 207, 607, 213, 613), 20);  // the dot of the chosen button
+        EXPECT_EQ(dark_inside(p, 247, 607, 253, 613), 0);   // none in the other
+        // Row 1 of rows 12 high from the top edge 620: 596 to 608.
+        EXPECT_GT(colour_inside(p, 302, 597, 398, 607, highlight), 500);
+        EXPECT_EQ(colour_inside(p, 302, 609, 398, 619, highlight), 0);
+        EXPECT_GT(dark_inside(p, 302, 597, 398, 607), 5);  // its text over the highlight
+    }
 }
 
 }  // namespace
