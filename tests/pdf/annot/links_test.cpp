@@ -9,6 +9,7 @@
 
 #include "pdf/annot/annot_test_util.h"
 #include "pdf/core/doc.h"
+#include "pdf/pdf_test_tools.h"
 #include "pdf/save/save.h"
 
 namespace {
@@ -17,13 +18,15 @@ using annottest::open_doc;
 
 // Three pages (objects 3, 4, 5); page 3 lists links 6 (to page 5, /Fit, with
 // unmanaged keys), 7 (web) and a direct link.
-std::string links_pdf()
+// Page 1 lists links 6 and 7 and, unless `plain`, a direct link dictionary
+// (which the URL listing of one peer tool cannot take).
+std::string links_pdf(bool plain = false)
 {
     return pdftest::raw_pdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R 7 0 R"
-        " << /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>] >>",
+        std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R 7 0 R") +
+            (plain ? "" : " << /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>") + "] >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
         "<< /Type /Annot /Subtype /Link /Rect [300 220 100 200] /Dest [5 0 R /Fit] /Contents (c) /StructParent 4"
@@ -213,7 +216,7 @@ TEST(Links, ReplacingKeepsCarriedKeysAndDeletingUndoes)
 
 TEST(Links, SavedLinksReadBack)
 {
-    auto doc = open_doc(links_pdf());
+    auto doc = open_doc(links_pdf(true));
     pdfl::LinkSpec go;
     go.page = 2;
     go.magnification = 0;
@@ -234,6 +237,13 @@ TEST(Links, SavedLinksReadBack)
     ASSERT_TRUE(saved.ok) << saved.message;
     if (pdftest::have_tool("qpdf"))
         EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+    if (pdftest::have_tool("pdfinfo")) {
+        pdftest::TempFile file(saved.bytes);
+        pdftest::TempFile out("", ".txt");
+        ASSERT_EQ(pdftest::run({"pdfinfo", "-url", file.path()}, out.path()), 0);
+        const std::string listed = pdftest::read_file(out.path());
+        EXPECT_NE(listed.find("https://example.com/"), std::string::npos) << listed;
+    }
     auto back = open_doc(saved.bytes);
     std::vector<std::string> again;
     for (const pdfl::LinkRow& row : pdfl::page_links(*back, 1))

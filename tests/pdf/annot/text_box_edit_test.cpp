@@ -12,6 +12,7 @@
 #include "pdf/annot/text_boxes.h"
 #include "pdf/core/doc.h"
 #include "pdf/fonts/system_font.h"
+#include "pdf/pdf_test_tools.h"
 #include "pdf/save/save.h"
 
 namespace {
@@ -141,6 +142,11 @@ TEST(TextBoxEdit, EmbeddedFaceWritesItsResourcesAndSaves)
     EXPECT_NE(text.find("/DR << /Font << /DejaVuSans "), std::string::npos) << text;
     EXPECT_NE(text.find("/VXFontFamily (DejaVu Sans)"), std::string::npos) << text;
     EXPECT_EQ(pdfm::read_text_boxes(*doc, 0).back().family, "DejaVu Sans");
+    // Edited in its embedded face, then a box in a standard face beside it.
+    ASSERT_TRUE(pdfm::edit_text_box(*doc, 0, pdfm::read_text_boxes(*doc, 0).back(), spec("edited", "DejaVu Sans")).ok);
+    pdfm::AnnotEditResult c = pdfm::add_text_box(*doc, 0, {350, 100, 550, 160}, spec("Helvetica box"));
+    ASSERT_TRUE(c.ok) << c.refusal;
+    ASSERT_TRUE(pdfm::edit_text_box(*doc, 0, pdfm::read_text_boxes(*doc, 0).back(), spec("Helvetica, edited")).ok);
     pdfm::set_font_program_reader(nullptr);
 
     for (int mode : {0, 2}) {  // tier 2, then the full rebuild
@@ -152,6 +158,32 @@ TEST(TextBoxEdit, EmbeddedFaceWritesItsResourcesAndSaves)
             EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
         auto back = open_doc(saved.bytes);
         EXPECT_EQ(pdfm::read_text_boxes(*back, 0).size(), pdfm::read_text_boxes(*doc, 0).size());
+        if (pdftest::have_tool("pdffonts")) {
+            pdftest::TempFile file(saved.bytes);
+            pdftest::TempFile out("", ".txt");
+            ASSERT_EQ(pdftest::run({"pdffonts", file.path()}, out.path()), 0);
+            const std::string listed = pdftest::read_file(out.path());
+            size_t faces = 0;
+            for (size_t at = listed.find("DejaVuSans"); at != std::string::npos; at = listed.find("DejaVuSans", at + 1))
+                ++faces;
+            EXPECT_EQ(faces, 1u) << listed;
+        }
+        // The text colour (red) inside each box, in both peer renderers.
+        for (const char* tool : {"pdftoppm", "mutool"}) {
+            SCOPED_TRACE(tool);
+            pdftest::Picture p = pdftest::render_page(tool, saved.bytes, 72);
+            if (!p.ok())
+                continue;  // the renderer is not installed
+            for (const pdfm::AnnotRect& r : {kRect, pdfm::AnnotRect{100, 200, 300, 260}, pdfm::AnnotRect{350, 100, 550, 160}}) {
+                long red = 0;
+                for (int y = static_cast<int>(792 - r[3]); y < static_cast<int>(792 - r[1]); ++y)
+                    for (int x = static_cast<int>(r[0]); x < static_cast<int>(r[2]); ++x) {
+                        const unsigned char* px = p.at(x, y);
+                        red += px[0] > 180 && px[1] < 90 && px[2] < 90 ? 1 : 0;
+                    }
+                EXPECT_GT(red, 20) << r[0] << " " << r[1];
+            }
+        }
     }
 }
 

@@ -70,6 +70,22 @@ TEST(FormSave, FilledTextFieldsSaveDrawAndUndoToTheOriginal)
         EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
     }
 
+    if (pdftest::have_tool("qpdf")) {
+        pdftest::TempFile file(saved.bytes);
+        pdftest::TempFile out("", ".json");
+        ASSERT_EQ(pdftest::run({"qpdf", "--json", "--json-key=acroform", file.path()}, out.path()), 0);
+        const std::string json = pdftest::read_file(out.path());
+        for (const char* value : {"Jane Doe\"", "12345\""})
+            EXPECT_NE(json.find(value), std::string::npos) << value;
+    }
+    if (pdftest::have_tool("mutool")) {
+        pdftest::TempFile file(saved.bytes);
+        pdftest::TempFile out("", ".txt");
+        ASSERT_EQ(pdftest::run({"mutool", "show", file.path(), "form"}, out.path()), 0);
+        const std::string listed = pdftest::read_file(out.path());
+        for (const char* name : {"Name: (name)", "Name: (zip)", "Name: (notes)", "Name: (color)", "Name: (fruits)"})
+            EXPECT_NE(listed.find(name), std::string::npos) << name << "\n" << listed;
+    }
     auto back = open_doc(saved.bytes);
     pdfform::Form form = pdfform::read(*back);
     EXPECT_EQ(field_named(form, "name")->value, "Jane Doe");

@@ -2,7 +2,9 @@
 // /Outlines read back.
 #include "pdf/outline/edit.h"
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,24 @@ TEST(BookmarkEdit, SavedOutlineReadsBack)
         pdfm::Doc back;
         ASSERT_TRUE(pdfm::Doc::open(back, saved.bytes, "").ok);
         EXPECT_EQ(shape(back), expected);
+        if (pdftest::have_tool("mutool")) {
+            // mutool prints one line per item: tabs for its level, then the
+            // quoted title.
+            pdftest::TempFile file(saved.bytes);
+            pdftest::TempFile out("", ".txt");
+            ASSERT_EQ(pdftest::run({"mutool", "show", file.path(), "outline"}, out.path()), 0);
+            std::istringstream lines(pdftest::read_file(out.path()));
+            std::string line, printed;
+            while (std::getline(lines, line)) {
+                const size_t quote = line.find('"');
+                if (quote == std::string::npos)
+                    continue;
+                const size_t end = line.find('"', quote + 1);
+                printed += (printed.empty() ? "" : ",") + line.substr(quote + 1, end - quote - 1) + ":" +
+                           std::to_string(std::count(line.begin(), line.begin() + static_cast<long>(quote), '\t'));
+            }
+            EXPECT_EQ(printed, "A:1,Zed:2,Bee:1,A1:1");
+        }
     }
 }
 

@@ -150,6 +150,14 @@ TEST(StructureEdit, EditsSurviveASaveAndReopen)
     if (pdftest::have_tool("qpdf")) {
         EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
     }
+    if (pdftest::have_tool("pdfinfo")) {
+        pdftest::TempFile file(saved.bytes);
+        pdftest::TempFile out("", ".txt");
+        ASSERT_EQ(pdftest::run({"pdfinfo", "-struct", file.path()}, out.path()), 0);
+        const std::string printed = pdftest::read_file(out.path());
+        EXPECT_NE(printed.find("Figure"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("Document"), std::string::npos) << printed;
+    }
     auto back = open_doc(saved.bytes);
     const pdfa::TagTree tree = pdfa::read_tag_tree(*back);
     EXPECT_EQ(tree.lang, "de-CH");
