@@ -17,6 +17,7 @@
 #include "pdf/annot/links.h"
 #include "pdf/core/doc.h"
 #include "pdf/forms/button_fill.h"
+#include "pdf/forms/da_font.h"
 #include "pdf/forms/form.h"
 #include "pdf/forms/list_fill.h"
 #include "pdf/forms/reset.h"
@@ -72,16 +73,16 @@ void check_edit(pdfm::Doc& doc, const pdfform::FillResult& r, int32_t steps_befo
     auto& history = pdfm::Doc::history(doc);
     if (!r.ok) {
         FUZZ_CHECK_MSG(r.refusal.rfind("pdf: ", 0) == 0, r.refusal);
-        FUZZ_CHECK_SAME(steps_before, history.step_count());
+        FUZZ_CHECK(steps_before == history.step_count());
         return;
     }
     if (r.unchanged) {
-        FUZZ_CHECK_SAME(steps_before, history.step_count());
+        FUZZ_CHECK(steps_before == history.step_count());
         return;
     }
-    FUZZ_CHECK_SAME(steps_before + 1, history.step_count());
+    FUZZ_CHECK(steps_before + 1 == history.step_count());
     FUZZ_CHECK(history.undo(doc));
-    FUZZ_CHECK_SAME(overrides_before, doc.overrides.size());
+    FUZZ_CHECK(overrides_before == doc.overrides.size());
     FUZZ_CHECK(history.redo(doc));
 }
 
