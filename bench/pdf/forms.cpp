@@ -84,7 +84,7 @@ size_t qpdf_listing(QPDF& q)
     size_t n = 0, bytes = 0;
     for (QPDFFormFieldObjectHelper& field : forms.getFormFields()) {
         bytes += field.getFullyQualifiedName().size() + field.getFieldType().size() + field.getValueAsString().size();
-        n += forms.getWidgetAnnotationsForField(field).size();
+        n += forms.getAnnotationsForField(field).size();
     }
     benchmark::DoNotOptimize(bytes);
     return n;

@@ -268,7 +268,8 @@ void BM_PageLinksVsQpdfNameTree(benchmark::State& state)
 
         start = Clock::now();
         QPDFNameTreeObjectHelper tree(q.getRoot().getKey("/Names").getKey("/Dests"), q);
-        QPDFObjectHandle annots = q.getAllPages().at(0).getKey("/Annots");
+        QPDFObjectHandle page = q.getAllPages().at(0);
+        QPDFObjectHandle annots = page.getKey("/Annots");
         size_t n = 0;
         for (int i = 0; i < annots.getArrayNItems(); ++i) {
             QPDFObjectHandle a = annots.getArrayItem(i);

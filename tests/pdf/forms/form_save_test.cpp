@@ -13,6 +13,7 @@
 #include "pdf/forms/list_fill.h"
 #include "pdf/forms/text_fill.h"
 #include "pdf/pdf_test_tools.h"
+#include "pdf/render/render_test_util.h"
 #include "pdf/save/save.h"
 
 namespace {
@@ -161,6 +162,48 @@ TEST(FormSave, ButtonsAndListsDrawTheirMarksInOtherReaders)
         EXPECT_EQ(colour_inside(p, 302, 609, 398, 619, highlight), 0);
         EXPECT_GT(dark_inside(p, 302, 597, 398, 607), 5);  // its text over the highlight
     }
+}
+
+// Pixels of a widget rectangle (page user space, drawn at scale 1) that
+// differ between two pictures of the page.
+long changed_inside(gfx::Surface& a, gfx::Surface& b, double x0, double y0, double x1, double y1)
+{
+    long n = 0;
+    for (int y = static_cast<int>(792 - y1); y < static_cast<int>(792 - y0); ++y)
+        for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x)
+            n += rtest::at(a, x, y) != rtest::at(b, x, y) ? 1 : 0;
+    return n;
+}
+
+TEST(FormSave, EveryFillableFieldDrawsInOurRendererBeforeSaving)
+{
+    auto doc = open_doc(formtest::fixture_form());
+    pdfi::RenderOptions options;
+    options.draw_annotations = true;
+    auto before = rtest::draw(*doc, 1, options);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(pdfform::set_text(*doc, "name", "Jane Doe").ok);
+    ASSERT_TRUE(pdfform::set_text(*doc, "zip", "12345").ok);
+    ASSERT_TRUE(pdfform::set_text(*doc, "notes", "two\nlines").ok);
+    ASSERT_TRUE(pdfform::toggle_checkbox(*doc, "agree").ok);
+    ASSERT_TRUE(pdfform::set_radio(*doc, "color", 1).ok);
+    ASSERT_TRUE(pdfform::toggle_checkbox(*doc, "noap").ok);
+    ASSERT_TRUE(pdfform::select_list(*doc, "fruits", {1}).ok);
+    auto after = rtest::draw(*doc, 1, options);
+    ASSERT_TRUE(after);
+    // The stored states of "agree" and "color" share one picture, so only
+    // the drawn appearances show a change.
+    struct Box {
+        const char* name;
+        double x0, y0, x1, y1;
+    };
+    for (const Box& b : {Box{"name", 50, 700, 250, 720}, Box{"zip", 50, 670, 150, 690},
+                         Box{"notes", 50, 600, 250, 660}, Box{"noap", 90, 570, 106, 586},
+                         Box{"fruits", 50, 450, 150, 530}}) {
+        SCOPED_TRACE(b.name);
+        EXPECT_GT(changed_inside(*before, *after, b.x0, b.y0, b.x1, b.y1), 10);
+    }
+    EXPECT_EQ(changed_inside(*before, *after, 300, 0, 612, 792), 0);
 }
 
 }  // namespace
