@@ -111,7 +111,8 @@ bool is_link(QPDFObjectHandle object)
     return s.isName() && s.getName() == "/Link";
 }
 
-LinkRow read_link(pdfm::Doc& doc, QPDFObjectHandle d)
+// One link with the caller's page index (one per listing).
+static LinkRow read_link(pdfm::Doc& doc, QPDFObjectHandle d, pdfo::PageIndex& index)
 {
     LinkRow row;
     if (!d.isDictionary())
@@ -193,7 +194,7 @@ LinkRow read_link(pdfm::Doc& doc, QPDFObjectHandle d)
             }
         } else {
             std::string name;
-            pdfo::Dest dest = pdfo::read_link_destination(doc, a, true, &name);
+            pdfo::Dest dest = pdfo::read_link_destination(index, a, true, &name);
             if (dest.ok) {
                 go_to_page(row, dest);
             } else {
@@ -208,7 +209,7 @@ LinkRow read_link(pdfm::Doc& doc, QPDFObjectHandle d)
             row.action = 2;
             row.summary = "No action";
         } else {
-            pdfo::Dest dest = pdfo::read_link_destination(doc, dest_value, false, nullptr);
+            pdfo::Dest dest = pdfo::read_link_destination(index, dest_value, false, nullptr);
             if (dest.ok) {
                 go_to_page(row, dest);
             } else {
@@ -225,11 +226,18 @@ LinkRow read_link(pdfm::Doc& doc, QPDFObjectHandle d)
     return row;
 }
 
+LinkRow read_link(pdfm::Doc& doc, QPDFObjectHandle d)
+{
+    pdfo::PageIndex index(doc);
+    return read_link(doc, d, index);
+}
+
 std::vector<LinkRow> page_links(pdfm::Doc& doc, int32_t page)
 {
     std::vector<LinkRow> rows;
     if (page < 0 || static_cast<size_t>(page) >= doc.rows.size())
         return rows;
+    pdfo::PageIndex pages(doc);
     const pdfm::PageRow& pr = doc.rows[static_cast<size_t>(page)];
     QPDFObjectHandle annots = QPDFObjectHandle::newNull();
     try {
@@ -248,7 +256,7 @@ std::vector<LinkRow> page_links(pdfm::Doc& doc, int32_t page)
                 if (e.isIndirect() && std::find(pr.hidden_annots.begin(), pr.hidden_annots.end(), e.getObjGen()) !=
                                           pr.hidden_annots.end())
                     continue;
-                LinkRow row = read_link(doc, e);
+                LinkRow row = read_link(doc, e, pages);
                 row.minted = false;
                 if (e.isIndirect()) {
                     row.stored = e.getObjGen();
@@ -268,7 +276,7 @@ std::vector<LinkRow> page_links(pdfm::Doc& doc, int32_t page)
             QPDFObjectHandle d = QPDFObjectHandle::parse(&doc.scratch(), m.text, "pdfl::link");
             if (!is_link(d))
                 continue;
-            LinkRow row = read_link(doc, d);
+            LinkRow row = read_link(doc, d, pages);
             row.minted = true;
             row.obj_num = m.number;
             rows.push_back(std::move(row));

@@ -346,6 +346,17 @@ Dest read_link_destination(pdfm::Doc& doc, QPDFObjectHandle object, bool is_acti
 {
     try {
         PageIndex index(doc);
+        return read_link_destination(index, object, is_action, action);
+    } catch (const std::exception& e) {
+        Dest d;
+        d.refusal = std::string("destination unreadable: ") + e.what();
+        return d;
+    }
+}
+
+Dest read_link_destination(PageIndex& index, QPDFObjectHandle object, bool is_action, std::string* action)
+{
+    try {
         if (is_action) {
             std::string name;
             Dest d = resolve_action(index, object, name);

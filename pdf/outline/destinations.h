@@ -104,6 +104,9 @@ Dest item_destination(PageIndex& index, const Item& item, std::string& action);
 // A link's /Dest (is_action false) or /A; library errors become the refusal
 // "destination unreadable: " + message.
 Dest read_link_destination(pdfm::Doc& doc, QPDFObjectHandle object, bool is_action, std::string* action);
+// The same with the caller's index, so that the links of one page share one
+// page table and one name-tree map.
+Dest read_link_destination(PageIndex& index, QPDFObjectHandle object, bool is_action, std::string* action);
 
 // The view part of a destination array ("/XYZ 72 700 null", "/Fit", ...)
 // from display values; false (empty output) for an unknown mode or a
