@@ -155,6 +155,12 @@ TEST(ListFill, Refusals)
     auto doc = open_doc(formtest::fixture_form());
     auto single = open_doc(one_list(options(5) + " /Rect [0 0 80 50]"));
     auto empty = open_doc(formtest::form_file("", {}));
+    auto composite = open_doc(formtest::form_file(
+        "<< /Fields [5 0 R] /DA (/CJK 9 Tf) /DR << /Font << /CJK 6 0 R >> >> >>",
+        {"<< /FT /Ch /T (l) /Opt [(a) (b)] /Rect [0 0 80 50] /Subtype /Widget >>",
+         "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H >>"}));
+    const std::string composite_refusal =
+        "pdf: select list option: \"l\" cannot be filled — " + pdfform::read(*composite).fields.at(0).refusal;
     struct Case {
         pdfm::Doc* doc;
         const char* name;
@@ -169,6 +175,7 @@ TEST(ListFill, Refusals)
         {single.get(), "x", {0}, "pdf: select list option: no field named \"x\""},
         {doc.get(), "pick", {0}, "pdf: select list option: \"pick\" is a combo field, not a list box"},
         {empty.get(), "l", {0}, "pdf: select list option: the document has no AcroForm"},
+        {composite.get(), "l", {0}, composite_refusal.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refusal);
@@ -178,6 +185,8 @@ TEST(ListFill, Refusals)
         EXPECT_EQ(pdfm::Doc::history(*c.doc).step_count(), 0);
     }
 
+    EXPECT_NE(composite_refusal.find("composite (/Type0)"), std::string::npos) << composite_refusal;
+
     // The generator's own reasons, for callers that skip the fillable check.
     pdfform::Field f = pdfform::read(*single).fields.at(0);
     f.da = "/Nope 9 Tf";
@@ -186,6 +195,9 @@ TEST(ListFill, Refusals)
     std::string reason;
     EXPECT_FALSE(pdfform::add_list_appearance(*single, step, f, {0}, r, reason));
     EXPECT_EQ(reason, "the /DA font /Nope is in neither /AcroForm /DR /Font nor the widget's current appearance resources");
+    pdfform::Field c = pdfform::read(*composite).fields.at(0);
+    EXPECT_FALSE(pdfform::add_list_appearance(*composite, step, c, {0}, r, reason));
+    EXPECT_EQ(reason, "the /DA names a composite (/Type0) or /Type3 font, out of scope");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/core/doc.h"
+#include "pdf/pages/page_ops.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/structure/structure_test_util.h"
 
@@ -108,6 +109,28 @@ TEST(TagTree, ElementIdsOnlyForIndirectElements)
     std::set<std::string> ids;
     pdfa::collect_element_ids(pdfa::read_tag_tree(*doc).roots, ids);
     EXPECT_EQ(ids, (std::set<std::string>{"5 0", "6 0"}));
+}
+
+TEST(TagTree, EmptyAltControlBytesAndPagesAfterADeletion)
+{
+    // Two pages; the element names the second. A leaf at the top has no page.
+    auto doc = open_doc(pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 5 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /StructTreeRoot /K [6 0 R << /Type /MCR /MCID 4 >>] >>",
+        "<< /S /A#01 /Alt () /Pg 4 0 R /K [<< /Type /MCR /MCID 0 >>] >>",
+    }));
+    std::string json = pdfa::tag_tree_json(pdfa::read_tag_tree(*doc));
+    EXPECT_NE(json.find("\"roots\":[{\"kind\":\"element\",\"id\":\"6 0\",\"type\":\"A\\u0001\",\"alt\":\"\","
+                        "\"page\":1,\"kids\":[{\"kind\":\"content\",\"page\":1,\"mcid\":0}]},"
+                        "{\"kind\":\"content\",\"mcid\":4}]"),
+              std::string::npos)
+        << json;
+    // With the first page deleted, the second is page 0.
+    ASSERT_TRUE(pdfm::page_delete(*doc, {0}).ok);
+    EXPECT_EQ(pdfa::read_tag_tree(*doc).roots.at(0).page, 0);
 }
 
 }  // namespace
