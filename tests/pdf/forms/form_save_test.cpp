@@ -162,6 +162,13 @@ TEST(FormSave, ButtonsAndListsDrawTheirMarksInOtherReaders)
         EXPECT_EQ(colour_inside(p, 302, 609, 398, 619, highlight), 0);
         EXPECT_GT(dark_inside(p, 302, 597, 398, 607), 5);  // its text over the highlight
     }
+
+    pdfm::Doc::mark_saved(*doc);
+    while (pdfm::Doc::history(*doc).undo(*doc)) {
+    }
+    pdfm::SaveResult again = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(again.ok) << again.message;
+    EXPECT_TRUE(again.bytes == original);
 }
 
 // Pixels of a widget rectangle (page user space, drawn at scale 1) that

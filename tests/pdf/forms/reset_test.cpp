@@ -9,6 +9,8 @@
 
 #include "pdf/core/doc.h"
 #include "pdf/forms/forms_test_util.h"
+#include "pdf/pdf_test_tools.h"
+#include "pdf/save/save.h"
 
 namespace {
 
@@ -188,6 +190,21 @@ TEST(Reset, TheFixtureFormResetsItsValues)
     EXPECT_EQ(field_named(form, "color")->value, "/Off");
     EXPECT_TRUE(field_named(form, "fruits")->selected.empty());
     EXPECT_EQ(field_named(form, "ro")->value, "fixed");
+
+    pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    if (pdftest::have_tool("qpdf")) {
+        EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+    }
+    pdfform::Form back = pdfform::read(*open_doc(saved.bytes));
+    EXPECT_EQ(field_named(back, "name")->value, "");
+    EXPECT_EQ(field_named(back, "color")->value, "/Off");
+    EXPECT_TRUE(field_named(back, "fruits")->selected.empty());
+    pdfm::Doc::mark_saved(*doc);
+    ASSERT_TRUE(pdfm::Doc::history(*doc).undo(*doc));
+    pdfm::SaveResult again = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(again.ok) << again.message;
+    EXPECT_TRUE(again.bytes == formtest::fixture_form());
 }
 
 }  // namespace
