@@ -4,8 +4,7 @@
 // the Settings window controller (its window, built hidden 1.5 s after
 // launch; panes come with the settings issue), the MCP server's two
 // transports (stdio reads to the end of its input; the HTTP listener cannot
-// be created yet), and the menu builder's patches (nothing until the menus
-// exist).
+// be created yet).
 #pragma once
 
 #include <QPointer>
@@ -85,9 +84,4 @@ struct VXMMCPHTTPServer {
   // Starts the loopback listener; "" on success, else the failure's text
   // ("Could not create the listener on 127.0.0.1:<port>: ...").
   static std::string start(std::uint16_t port);
-};
-
-struct VXMMenuBuilder {
-  void installMenus() {}
-  void patchFileMenu() {}
 };
