@@ -183,7 +183,7 @@ void VXMMenuBuilder::removeWindowTilingItems(QWidget* menu) {
 
 void VXMMenuBuilder::stripZoomChords(QWidget* menu) {
   strip_where(menu, [](const QString& key, int mods) {
-    return (mods & ~0) == M::command && (key == "+" || key == "-");
+    return mods == M::command && (key == "+" || key == "-");
   });
 }
 
