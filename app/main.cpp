@@ -24,7 +24,7 @@
 #include "app/window/undo_gated_canvas_view.h"
 #include "app/shell/launch_mode.h"
 #include "app/shell/new_document_controller.h"
-#include "app/menus/menu_services.h"
+#include "app/menus/menu_service_targets.h"
 #include "app/menus/menu_targets.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/standins.h"

@@ -10,7 +10,7 @@
 #include "app/controller/palette_manager.h"
 #include "app/menus/chord_router.h"
 #include "app/menus/menu_item.h"
-#include "app/menus/menu_services.h"
+#include "app/menus/menu_service_targets.h"
 #include "app/menus/menu_symbols.h"
 #include "app/menus/menu_targets.h"
 #include "app/shell/url_utility.h"

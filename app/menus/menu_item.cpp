@@ -116,6 +116,8 @@ QAction* vxmInsertItem(QWidget* menu, int index, QAction* item) {
   else
     menu->insertAction(items.at(index), item);
   if (!item->parent()) item->setParent(menu);
+  // A submenu without a parent goes with the menu that holds it.
+  if (QMenu* sub = item->menu(); sub && !sub->parentWidget()) sub->setParent(menu, sub->windowFlags());
   return item;
 }
 

@@ -7,6 +7,8 @@
 
 #include "app/controller/layout_dialogs.h"
 #include "app/menus/doc_manager_responder.h"
+#include "app/menus/main_menu.h"
+#include "app/menus/menu_targets.h"
 #include "platform/core/perf_trace.h"
 #include "menu_test_util.h"
 
@@ -241,4 +243,40 @@ TEST(LayoutDialogs, PageNumberPromptAlertAndTheDigitCheck) {
     SCOPED_TRACE(c.text.toStdString());
     EXPECT_EQ(vxmIsWholeNumberText(c.text), c.ok);
   }
+}
+
+TEST(PageDisplay, ContinuousFacingFromTheViewMenuReachesEveryWindowsCanvas) {
+  app();
+  Fixture one, two;
+  VXMUndoGatedCanvasView a, b;
+  one.ctl->main_skia_view = &a;
+  two.ctl->main_skia_view = &b;
+  two.ctl->setStores(&one.defaults, &one.prefs);
+  auto model = std::make_shared<LayoutRecordingPdfModel>();
+  two.ctl->pdf_model = model;
+  VXMDocManagerResponder r1(one.ctl), r2(two.ctl);
+  VXMMenuDocumentSource& src = VXMMenuDocumentSource::shared();
+  src.all = [&] { return std::vector<VXMMenuDocument>{{one.ctl, &r1}, {two.ctl, &r2}}; };
+  src.current = [&]() -> std::optional<VXMMenuDocument> { return VXMMenuDocument{one.ctl, &r1}; };
+
+  VXMMainMenu menu;
+  auto b2 = builderFor(menu.root());
+  b2->installMenus();
+  QAction* single = itemTitled(menu.menu("View"), "Single Page");
+  QAction* facing = itemTitled(menu.menu("View"), "Continuous - Facing");
+  ASSERT_TRUE(single && facing);
+  EXPECT_TRUE(vxmValidateItem(single));
+  single->trigger();
+  EXPECT_TRUE(a.singlePageActive());
+  EXPECT_TRUE(b.singlePageActive());
+  facing->trigger();
+  EXPECT_FALSE(a.singlePageActive());
+  EXPECT_FALSE(b.singlePageActive());
+  EXPECT_EQ(model->layouts.back(), "facing+cover");
+  // The check marks follow the stored mode ("Continuous" is not checked while facing).
+  vxmValidateItem(facing);
+  vxmValidateItem(itemTitled(menu.menu("View"), "Continuous"));
+  EXPECT_TRUE(facing->isChecked());
+  EXPECT_FALSE(itemTitled(menu.menu("View"), "Continuous")->isChecked());
+  src = {};
 }

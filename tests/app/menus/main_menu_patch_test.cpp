@@ -1,7 +1,7 @@
 // The start-up patch of the main menu, run on the stock menus and on menus
 // built by hand for the edge cases.
 #include "app/menus/main_menu.h"
-#include "app/menus/menu_services.h"
+#include "app/menus/menu_service_targets.h"
 #include "app/menus/menu_targets.h"
 #include "models/vector/skia_model.h"
 #include "menu_test_util.h"

@@ -1,4 +1,4 @@
-#include "app/menus/menu_services.h"
+#include "app/menus/menu_service_targets.h"
 
 #include <QAction>
 #include <QApplication>
