@@ -10,6 +10,7 @@
 #include "canvas/view/skia_view.h"
 #include "engines/native/skia_engine.h"
 #include "models/vector/skia_model.h"
+#include "platform/qt/user_defaults.h"
 
 VXMSkiaModel* VXMDocManagerResponder::drawingModel() const {
   std::shared_ptr<VXMDocManager> ctl = controller_.lock();
@@ -117,6 +118,11 @@ bool VXMDocManagerResponder::validateMenuItem(QAction* item) {
     // The check mark of the stored mode ("Continuous - Facing" reads as continuous too).
     item->setCheckable(true);
     item->setChecked(item->data().toString().toStdString() == VXMDocManager::storedPageDisplay(ctl->userDefaults()));
+  } else if (action == QLatin1String("x_set_display_performance:")) {
+    std::optional<std::string> stored = ctl->userDefaults().string("VXMDisplayPerformance");
+    if (!stored || (*stored != "fast" && *stored != "high")) stored = "typical";
+    item->setCheckable(true);
+    item->setChecked(item->data().toString().toStdString() == *stored);
   } else if (action == QLatin1String("x_toggle_facing_cover:")) {
     item->setCheckable(true);
     item->setChecked(VXMDocManager::storedFacingCoverPage(ctl->userDefaults()));

@@ -446,6 +446,13 @@ QAction* VXMMenuBuilder::buildViewMenu() {
   add_separator(display);
   view.adopt(add(display, "Show Cover Page", "x_toggle_facing_cover:"));
   submenu_item(menu, display);
+  // The display quality of the canvas (the page display's companion setting).
+  QMenu* performance = new_menu("Display Performance");
+  for (const auto& [title, quality] :
+       {std::pair{"Fast Display (256 px)", "fast"}, std::pair{"Typical Display (256 px)", "typical"},
+        std::pair{"High Quality Display (512 px)", "high"}})
+    view.adopt(add(performance, title, "x_set_display_performance:"))->setData(QString::fromLatin1(quality));
+  submenu_item(menu, performance);
   add_separator(menu);
   view.adopt(add(menu, "Zoom In", "x_zoom_in", "+", M::command));
   view.adopt(add(menu, "Zoom Out", "x_zoom_out", "-", M::command));

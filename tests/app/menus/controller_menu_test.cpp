@@ -278,5 +278,13 @@ TEST(PageDisplay, ContinuousFacingFromTheViewMenuReachesEveryWindowsCanvas) {
   vxmValidateItem(itemTitled(menu.menu("View"), "Continuous"));
   EXPECT_TRUE(facing->isChecked());
   EXPECT_FALSE(itemTitled(menu.menu("View"), "Continuous")->isChecked());
+
+  QAction* fast = itemTitled(menu.menu("View"), "Fast Display (256 px)");
+  ASSERT_NE(fast, nullptr);
+  fast->trigger();
+  EXPECT_EQ(a.displayQuality(), 0);
+  EXPECT_EQ(b.displayQuality(), 0);
+  vxmValidateItem(fast);
+  EXPECT_TRUE(fast->isChecked());
   src = {};
 }
