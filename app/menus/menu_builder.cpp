@@ -298,7 +298,7 @@ void VXMMenuBuilder::patchEditMenu(QMenu* edit) {
   if (int d = index_of_action(edit, "delete:"); d >= 0) {
     QAction* clear = item_at(edit, d);
     remove_item(edit, clear);
-    clear->setText("Clear");
+    clear->setText("C&lear");  // "&Delete" loses its mnemonic with its title
     insert(edit, p + 2, clear);
   }
   insert(edit, q, vxmMakeSeparator());
