@@ -7,6 +7,7 @@
 
 #include "app/menus/chord_router.h"
 #include "app/menus/main_menu.h"
+#include "app/window/undo_gated_canvas_view.h"
 #include "menu_test_util.h"
 
 using namespace menutest;
@@ -213,4 +214,37 @@ TEST(Chords, TheFirstEnabledItemInMenuOrderTakesTheChord) {
   find.enabled = false;
   QTest::keyClick(w.other, Qt::Key_F, Qt::ControlModifier);
   EXPECT_EQ(front.performed.size() + find.performed.size(), 2u) << "a disabled item's chord does nothing";
+}
+
+TEST(Chords, TheCanvasHandsAPaletteChordToTheRouterOnce) {
+  app();
+  ctltest::PalettesScope palettes;
+  VXMMainMenu menu;
+  auto b = builderFor(menu.root());
+  b->installMenus();
+  VXMMenuChordRouter::mainMenu() = [&menu] { return menu.root(); };
+  int routed = 0;
+  VXMUndoGatedCanvasView::chordRouter() = [&routed](const QKeyEvent& e) {
+    const bool sent = VXMMenuChordRouter::routeKeyEquivalent(e).has_value();
+    routed += sent;
+    return sent;
+  };
+  QMainWindow window;
+  auto* canvas = new VXMUndoGatedCanvasView;
+  canvas->setSceneMode(true);
+  canvas->setFocusPolicy(Qt::StrongFocus);
+  window.setCentralWidget(canvas);
+  window.setMenuBar(menu.makeMenuBar(&window));
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  canvas->setFocus();
+
+  const int sentBefore = menu.chordsSent();
+  QTest::keyClick(canvas, Qt::Key_T, Qt::ControlModifier);  // Window ▸ Text
+  EXPECT_EQ(routed, 1);
+  EXPECT_EQ(palettes.palettes->calls.size(), 1u) << "the chord acts once, through the canvas";
+  EXPECT_EQ(menu.chordsSent(), sentBefore) << "the menu does not send it a second time";
+  VXMUndoGatedCanvasView::chordRouter() = nullptr;
+  VXMMenuChordRouter::mainMenu() = nullptr;
 }
