@@ -30,6 +30,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
 #include <QVariantMap>
 #include <cstdint>
 #include <exception>
@@ -519,6 +520,50 @@ class VXMDocManager : public QObject,
   // Answers whether the content was shown (false: the open one came forward).
   bool presentAuxDialog(QWidget* content, const std::string& title);
   std::shared_ptr<VXMFloatingDialog> aux_dialog;
+
+  // ===== Selection commands (doc_manager_selection_menu.cpp) =================================
+
+  // The last advanced selection criterion that ran (never "again"), and
+  // whether Select Again may run.
+  std::optional<std::string> last_select_kind;
+  bool select_again_available = false;
+  // Clears the canvas's selection (a PDF document's text selection and page-object pick too).
+  void x_deselect_all();
+  // The criterion is the menu item's data (a string); other data does nothing.
+  void x_select_same(const QVariant& criterion);
+  // As Select Same, remembering the criterion for Select Again ("again").
+  void x_select_advanced(const QVariant& criterion);
+  // The canvas's run of a criterion: how many it selected, or -1 when it did
+  // not run. The canvas does not run criteria yet, so the default answers -1.
+  static std::function<int64_t(VXMSkiaView* canvas, const std::string& criterion)>& canvasSelectByCriterion();
+
+  // ===== Page display (doc_manager_page_display.cpp) =========================================
+
+  // Global to all windows, in the standard user defaults: "VXMPdfPageDisplay"
+  // ("single", "continuous", "facing"), "VXMPdfFacingCoverPage" (true when
+  // absent), "VXMDisplayPerformance" ("fast", "typical", "high").
+  // The menu actions take the item's data; data that is not a string changes nothing.
+  void x_set_page_display(const QVariant& mode);
+  void x_set_display_performance(const QVariant& quality);
+  void x_toggle_facing_cover();
+  // Reading rules: exactly "single" or "facing", else "continuous"; the cover
+  // flag true unless a value is stored.
+  static std::string storedPageDisplay(platform::UserDefaults& defaults);
+  static bool storedFacingCoverPage(platform::UserDefaults& defaults);
+  // The pages palette's facing switch: "facing" or "continuous" stored, then applied everywhere.
+  static void setFacingPages(bool facing);
+  // Applies the stored page display to every open document (nothing stored).
+  static void reapplyPageDisplayEverywhere();
+  static void forEachOpenDocument(const std::function<void(VXMDocManager&)>& body);
+  // The stored settings to this document: the canvases' single-page mode, a
+  // PDF model's facing layout (then re-sync and the noted page brought back
+  // into view), one trace event "USER: page display (<mode>)".
+  void applyPageDisplay();
+  // Brings the page back into view through the PDF engine's page
+  // navigation; false when there is none.
+  bool centerPageInView(int64_t page);
+  // The page of a document without a PDF engine.
+  int64_t current_page_index = 0;
 
  private:
   explicit VXMDocManager(vxm::VXMRenderMaster master);

@@ -2,9 +2,8 @@
 // replaced by its own: the welcome window and the error window (help,
 // welcome, error log and feedback), the remote error reporter (logs only),
 // the Settings window controller (its window, built hidden 1.5 s after
-// launch; panes come with the settings issue), and the menu builder's
-// patches (nothing until the menus exist). The MCP entries forward to the
-// server in services/mcp/.
+// launch; panes come with the settings issue). The MCP entries forward to
+// the server in services/mcp/.
 #pragma once
 
 #include <QPointer>
@@ -85,9 +84,4 @@ struct VXMMCPHTTPServer {
   // Starts the loopback listener; "" on success, else the failure's text
   // ("Could not create the listener on 127.0.0.1:<port>: ...").
   static std::string start(std::uint16_t port);
-};
-
-struct VXMMenuBuilder {
-  void installMenus() {}
-  void patchFileMenu() {}
 };

@@ -45,6 +45,9 @@ class VXMPdfControllerCalls {
   virtual bool copySelectionToPasteboard() { return false; }
   // Pastes only the pasteboard's page objects of this document.
   virtual bool pasteObjectsFromPasteboardWithDx(double /*dx*/, double /*dy*/) { return false; }
+  // Facing spreads on or off (the first page alone as a cover when asked);
+  // answers whether the layout changed. A model without spreads answers false.
+  virtual bool applyFacingPageLayout(bool /*facing*/, bool /*coverPage*/) { return false; }
   // Whether text is selected on a page; clearing that selection.
   virtual bool hasTextSelection() const { return false; }
   virtual void clearTextSelection() {}
