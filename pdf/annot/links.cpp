@@ -112,7 +112,7 @@ bool is_link(QPDFObjectHandle object)
 }
 
 // One link with the caller's page index (one per listing).
-static LinkRow read_link(pdfm::Doc& doc, QPDFObjectHandle d, pdfo::PageIndex& index)
+static LinkRow read_link(QPDFObjectHandle d, pdfo::PageIndex& index)
 {
     LinkRow row;
     if (!d.isDictionary())
@@ -229,7 +229,7 @@ static LinkRow read_link(pdfm::Doc& doc, QPDFObjectHandle d, pdfo::PageIndex& in
 LinkRow read_link(pdfm::Doc& doc, QPDFObjectHandle d)
 {
     pdfo::PageIndex index(doc);
-    return read_link(doc, d, index);
+    return read_link(d, index);
 }
 
 std::vector<LinkRow> page_links(pdfm::Doc& doc, int32_t page)
@@ -256,7 +256,7 @@ std::vector<LinkRow> page_links(pdfm::Doc& doc, int32_t page)
                 if (e.isIndirect() && std::find(pr.hidden_annots.begin(), pr.hidden_annots.end(), e.getObjGen()) !=
                                           pr.hidden_annots.end())
                     continue;
-                LinkRow row = read_link(doc, e, pages);
+                LinkRow row = read_link(e, pages);
                 row.minted = false;
                 if (e.isIndirect()) {
                     row.stored = e.getObjGen();
@@ -276,7 +276,7 @@ std::vector<LinkRow> page_links(pdfm::Doc& doc, int32_t page)
             QPDFObjectHandle d = QPDFObjectHandle::parse(&doc.scratch(), m.text, "pdfl::link");
             if (!is_link(d))
                 continue;
-            LinkRow row = read_link(doc, d, pages);
+            LinkRow row = read_link(d, pages);
             row.minted = true;
             row.obj_num = m.number;
             rows.push_back(std::move(row));

@@ -51,7 +51,7 @@ void wrap_line(const std::string& line, const FontCodes& codes, double size, dou
 {
     auto fits = [&](const std::string& piece) { return size * text_width(piece, codes) / 1000 <= avail; };
     std::string piece;
-    std::optional<size_t> space;
+    size_t space = std::string::npos;  // the last space of the piece
     for (char ch : line) {
         piece.push_back(ch);
         if (ch == ' ')
@@ -61,14 +61,14 @@ void wrap_line(const std::string& line, const FontCodes& codes, double size, dou
         if (piece.size() == 1) {
             out.push_back(piece);
             piece.clear();
-        } else if (space && *space > 0) {
-            out.push_back(piece.substr(0, *space));
-            piece = piece.substr(*space + 1);
+        } else if (space != std::string::npos && space > 0) {
+            out.push_back(piece.substr(0, space));
+            piece = piece.substr(space + 1);
         } else {
             out.push_back(piece.substr(0, piece.size() - 1));
             piece = piece.substr(piece.size() - 1);
         }
-        space.reset();
+        space = std::string::npos;
     }
     out.push_back(piece);
 }

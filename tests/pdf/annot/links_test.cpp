@@ -235,8 +235,9 @@ TEST(Links, SavedLinksReadBack)
         summaries.push_back(row.summary);
     pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
     ASSERT_TRUE(saved.ok) << saved.message;
-    if (pdftest::have_tool("qpdf"))
+    if (pdftest::have_tool("qpdf")) {
         EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+    }
     if (pdftest::have_tool("pdfinfo")) {
         pdftest::TempFile file(saved.bytes);
         pdftest::TempFile out("", ".txt");

@@ -154,8 +154,9 @@ TEST(TextBoxEdit, EmbeddedFaceWritesItsResourcesAndSaves)
         pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, mode);
         ASSERT_TRUE(saved.ok) << saved.message;
         EXPECT_EQ(saved.report.tier, mode == 0 ? 2 : 3);
-        if (pdftest::have_tool("qpdf"))
+        if (pdftest::have_tool("qpdf")) {
             EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+        }
         auto back = open_doc(saved.bytes);
         EXPECT_EQ(pdfm::read_text_boxes(*back, 0).size(), pdfm::read_text_boxes(*doc, 0).size());
         if (pdftest::have_tool("pdffonts")) {
