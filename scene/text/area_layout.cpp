@@ -256,7 +256,11 @@ class Layout {
   }
 
   // The widest free interval of [xL, xR] in the band; width -1 for none.
-  std::pair<double, double> free_interval(double xL, double xR, double bandTop, double bandBottom) const {
+  // clearAt receives the lowest bottom edge among the exclusions that cut
+  // the band (infinity for none): no band above it is any wider.
+  std::pair<double, double> free_interval(double xL, double xR, double bandTop, double bandBottom,
+                                          double& clearAt) const {
+    clearAt = HUGE_VAL;
     std::vector<std::pair<double, double>> iv;
     if (xR > xL) iv.push_back({xL, xR});
     for (const AreaExclusion& e : attrs_.exclusions) {
@@ -264,6 +268,7 @@ class Layout {
           !std::isfinite(e.h))
         continue;
       if (!(e.y < bandBottom && bandTop < e.y + e.h)) continue;
+      clearAt = std::min(clearAt, e.y + e.h);
       std::vector<std::pair<double, double>> next;
       for (auto [a, b] : iv) {
         if (e.x + e.w <= a || b <= e.x) {
@@ -308,10 +313,15 @@ class Layout {
             out_.overflow = true;
             return;
           }
-          win = free_interval(xL, xR, y - ascent_, y - ascent_ + lh);
+          double clearAt = HUGE_VAL;
+          win = free_interval(xL, xR, y - ascent_, y - ascent_ + lh, clearAt);
           if (win.second - win.first >= font_.size) break;
-          double moved = y + lh;
-          if (!(moved > y)) {  // too small a step to move at this height
+          // Moving down widens the band only once it clears an exclusion;
+          // without one in the way, or with a step too small to move y, no
+          // band below is wider either.
+          double steps = std::ceil((clearAt - (y - ascent_)) / lh);
+          double moved = steps > 65536 ? y + steps * lh : y + lh;
+          if (!std::isfinite(clearAt) || !(moved > y)) {
             out_.consumed = lineStart;
             out_.overflow = true;
             return;
