@@ -26,7 +26,7 @@ double line_height_of(const AreaParaStyle& s, double fontSize) {
 double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
 struct Word {
-  size_t start, end;
+  size_t start = 0, end = 0;
 };
 
 struct Line {
@@ -39,8 +39,19 @@ struct Line {
   double y = 0, x = 0, right = 0, fontSize = 0, lh = 0;
 };
 
+Line make_line(size_t para, bool first, size_t start, size_t next, size_t textEnd, int words) {
+  Line l;
+  l.para = para;
+  l.first = first;
+  l.start = start;
+  l.next = next;
+  l.textEnd = textEnd;
+  l.words = words;
+  return l;
+}
+
 struct Paragraph {
-  size_t start, end;
+  size_t start = 0, end = 0;
   AreaParaStyle style;
   std::vector<Word> words;
 };
@@ -82,7 +93,10 @@ class Layout {
     size_t ps = 0;
     for (size_t i = 0;; ++i) {
       if (i == text_.size() || text_[i] == '\n') {
-        Paragraph p{ps, i, area_para_style(attrs_, paras_.size()), {}};
+        Paragraph p;
+        p.start = ps;
+        p.end = i;
+        p.style = area_para_style(attrs_, paras_.size());
         sanitize(p.style);
         for (size_t j = ps; j < i;) {
           if (is_word_space(static_cast<unsigned char>(text_[j]))) {
@@ -91,7 +105,7 @@ class Layout {
           }
           size_t ws = j;
           while (j < i && !is_word_space(static_cast<unsigned char>(text_[j]))) ++j;
-          p.words.push_back({ws, j});
+          p.words.push_back(Word{ws, j});
         }
         paras_.push_back(std::move(p));
         if (i == text_.size()) break;
@@ -145,7 +159,7 @@ class Layout {
       const AreaParaStyle& S = para.style;
       double avail = std::max(W_ - S.indentLeft - S.indentRight, 1.0);
       if (para.words.empty()) {
-        lines_.push_back({p, true, para.start, para.end, para.end});
+        lines_.push_back(make_line(p, true, para.start, para.end, para.end, 0));
         continue;
       }
       size_t lineStart = para.start, lineEnd = para.start;
@@ -162,7 +176,7 @@ class Layout {
             count = 1;
             return;
           }
-          lines_.push_back({p, first, lineStart, end, end, 1});
+          lines_.push_back(make_line(p, first, lineStart, end, end, 1));
           first = false;
           lineStart = end;
           pieceStart = end;
@@ -180,7 +194,7 @@ class Layout {
           }
         } else if (wd > avail - indent) {
           size_t h = S.hyphenate != 0 ? hyphen_break(lineStart, w, avail - indent) : 0;
-          Line l{p, first, lineStart, h ? h : w.start, h ? h : lineEnd, count};
+          Line l = make_line(p, first, lineStart, h ? h : w.start, h ? h : lineEnd, count);
           l.hyphen = h != 0;
           lines_.push_back(l);
           lineStart = h ? h : w.start;
@@ -196,7 +210,7 @@ class Layout {
           ++count;
         }
       }
-      lines_.push_back({p, first, lineStart, para.end, lineEnd, count});
+      lines_.push_back(make_line(p, first, lineStart, para.end, lineEnd, count));
     }
     for (size_t i = 0; i < lines_.size(); ++i)
       lines_[i].last = i + 1 == lines_.size() || lines_[i + 1].para != lines_[i].para;
@@ -331,7 +345,7 @@ class Layout {
         double x0 = win.first + (first ? S.indentFirst : 0);
         double right = win.second;
         double avail = std::max(right - x0, 1.0);
-        Line l{p, first, lineStart, lineStart, lineStart, 0};
+        Line l = make_line(p, first, lineStart, lineStart, lineStart, 0);
         size_t lineEnd = lineStart;
         bool ended = false;
         while (wi < para.words.size()) {

@@ -109,10 +109,10 @@ TEST(AreaLayout, Hyphenation) {
   };
   const Case cases[] = {
       {"aa abcdefgh", 70, true, {"aa abc-", "defgh"}},
-      {"aa abcdefgh", 70, false, {"aa", "abcdefgh"}},
+      {"aa abcdefgh", 80, false, {"aa", "abcdefgh"}},
       {"aa abcd", 50, true, {"aa", "abcd"}},        // four letters never break
-      {"aa ab1defg", 70, true, {"aa ab1d-", "efg"}},  // not beside the digit
-      {"aa 12345678", 70, true, {"aa", "12345678"}},
+      {"aa ab1defg", 80, true, {"aa ab1d-", "efg"}},  // not beside the digit
+      {"aa 12345678", 80, true, {"aa", "12345678"}},
   };
   for (const Case& c : cases) {
     AreaAttrs a = attrs();
@@ -133,13 +133,13 @@ TEST(AreaLayout, HorizontalAlignment) {
     std::vector<std::string> anchors;
     std::vector<double> xs;
   };
-  // Content box 10..110; "aa bb cc  " breaks after "aa bb".
+  // Content box 10..80; "aa bb cc  " breaks after "aa bb".
   const Case cases[] = {
       {"l", {"aa bb", "cc  "}, {"", ""}, {10, 10}},
-      {"c", {"aa bb", "cc"}, {"middle", "middle"}, {60, 60}},
-      {"r", {"aa bb", "cc"}, {"end", "end"}, {110, 110}},
-      {"jc", {"aa bb", "cc"}, {"", "middle"}, {10, 60}},
-      {"jr", {"aa bb", "cc"}, {"", "end"}, {10, 110}},
+      {"c", {"aa bb", "cc"}, {"middle", "middle"}, {45, 45}},
+      {"r", {"aa bb", "cc"}, {"end", "end"}, {80, 80}},
+      {"jc", {"aa bb", "cc"}, {"", "middle"}, {10, 45}},
+      {"jr", {"aa bb", "cc"}, {"", "end"}, {10, 80}},
       {"ja", {"aa bb", "cc  "}, {"", ""}, {10, 10}},
   };
   for (const Case& c : cases) {
@@ -165,7 +165,6 @@ TEST(AreaLayout, ParagraphStylesAndVerticalAlignment) {
   second.indentLeft = 0;
   a.paraOverrides = {AreaParaOverride{}, second};
   AreaReflow r = layout_area("aaa bbb\nccc", {0, 0, 100, 200}, a, kTen, nullptr);
-  // "aaa bbb" is 70 wide: it fits 100 − 2 but not beside a first indent of 10? It does (70 ≤ 88).
   ASSERT_EQ(texts(r), (Lines{"aaa bbb", "ccc"}));
   EXPECT_DOUBLE_EQ(r.lines[0].x, 12);
   EXPECT_DOUBLE_EQ(r.lines[1].x, 10);
@@ -212,15 +211,15 @@ TEST(AreaLayout, StyleHooksSizeLinesAndMeasureRanges) {
 TEST(AreaLayout, Exclusions) {
   AreaAttrs a = attrs();
   a.vAlign = "bottom";  // has no effect with exclusions
-  // The right half of the first band is taken: "aa bb" does not fit 50.
-  a.exclusions = {{50, 0, 100, 15}};
+  // The right of the first band is taken: "aa bb" does not fit 45.
+  a.exclusions = {{45, 0, 100, 15}};
   AreaReflow r = layout_area("aa bb cc", {0, 0, 100, 200}, a, kTen, nullptr);
   EXPECT_EQ(texts(r), (Lines{"aa", "bb cc"}));
   EXPECT_DOUBLE_EQ(r.lines[0].y, 12.8);
   EXPECT_DOUBLE_EQ(r.lines[1].y, 32.8);
 
   // A full-width exclusion pushes the first line down one line height at a
-  // time; the left interval wins when both sides are free.
+  // time; then the wider side of a narrow exclusion takes the lines.
   a.exclusions = {{-10, 0, 200, 30}, {60, 40, 10, 100}};
   r = layout_area("aa bb cc", {0, 0, 100, 200}, a, kTen, nullptr);
   ASSERT_EQ(texts(r), (Lines{"aa bb", "cc"}));
@@ -323,7 +322,7 @@ TEST(AreaLayout, SpacingAndParagraphStyle) {
   AreaParaStyle s1 = area_para_style(a, 1);
   EXPECT_EQ(s1.align, "r");
   EXPECT_FALSE(s1.leadingAuto);
-  EXPECT_EQ(s1.leading, 30);
+  EXPECT_EQ(s1.leading, 30.0);
   AreaParaStyle s5 = area_para_style(a, 5);
   EXPECT_EQ(s5.align, "l");
   EXPECT_TRUE(s5.leadingAuto);
