@@ -1,7 +1,9 @@
 #include "scene/text/area_attrs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "scene/core/node.h"
 
