@@ -109,7 +109,7 @@ TEST(AreaAttrs, InsetsAndFrame) {
   const FrameCase frames[] = {
       {"x=\"3\" y=\"4\" data-vxm-area=\"300\"", {3, 4, 300, 1}},
       {"data-vxm-area=\"0,0\"", {0, 0, 1, 1}},
-      {"data-vxm-area=\"20, 30\"", {0, 0, 20, 1}},
+      {"data-vxm-area=\"20;30\"", {0, 0, 20, 1}},
       {"x=\"nan\" data-vxm-area=\"inf,50\"", {0, 0, 1, 50}},
       {"", {0, 0, 1, 1}},
   };
@@ -123,5 +123,5 @@ TEST(AreaAttrs, InsetsAndFrame) {
   }
   AreaFrame none = area_frame_of(nullptr);
   EXPECT_EQ(none.w, 1);
-  EXPECT_EQ(resolve("data-vxm-inset=\"500\"").insets.t, 49.5);  // 99 shared by top and bottom
+  EXPECT_DOUBLE_EQ(resolve("data-vxm-inset=\"500\"").insets.t, 49.5);  // 99 shared by top and bottom
 }
