@@ -1,5 +1,7 @@
 #include "scene/text/change_case.h"
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -76,7 +78,7 @@ std::string convert_case(std::string_view text, std::string_view mode, std::vect
   if (starts) starts->clear();
   bool known = is_case_mode(mode);
   bool wordStart = true;
-  enum { SeekFirst, Scan, AfterEnder, Done } sentence = SeekFirst;
+  enum { SeekFirst, Scan, AfterEnder } sentence = SeekFirst;
   for (size_t i = 0; i < text.size();) {
     Char c = char_at(text, i);
     if (starts) starts->push_back(out.size());
