@@ -53,11 +53,11 @@ TEST(CaretStops, OffsetConversionsBeforeAndAfterClusters) {
       "e\xCC\x81" "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9" "\xF0\x9F\x98\x80" "\xFF" "x";
   CaretStops s;
   s.rebuild(text);
-  EXPECT_EQ(s.count(), 9u);
+  EXPECT_EQ(s.count(), 8u);
   // UTF-16 offsets of the code point stops.
   std::vector<uint64_t> u16;
   for (uint64_t i = 0; i <= s.count(); ++i) u16.push_back(s.utf16OffsetOfCaret(i));
-  EXPECT_EQ(u16, v({0, 1, 2, 4, 5, 7, 9, 10, 11, 11}));
+  EXPECT_EQ(u16, v({0, 1, 2, 4, 5, 7, 9, 10, 11}));
   EXPECT_EQ(s.caretOfByteOffset(2), 1u);  // inside the accent
   EXPECT_EQ(s.byteOffsetOfCaret(99), text.size());
 
