@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "scene/core/writer.h"
 #include "scene/text/area_layout.h"
+#include "scene/text/area_nodes.h"
 
 using namespace svgscene;
 
@@ -349,4 +351,17 @@ TEST(AreaLayout, Utf8StepRejectsInvalidSequences) {
   };
   for (const Case& c : cases) EXPECT_EQ(utf8_step(c.bytes, 0), c.step) << c.bytes.size();
   EXPECT_EQ(utf8_step("a", 1), 0u);
+}
+
+TEST(AreaLayout, LineNodes) {
+  AreaTspan plain;
+  plain.x = 10.504;
+  plain.y = 20;
+  EXPECT_EQ(serialize(area_line_node(plain, "a &amp; b")),
+            R"(<tspan x="10.5" y="20" xml:space="preserve">a &amp; b</tspan>)");
+  AreaTspan centred = plain;
+  centred.anchor = "middle";
+  centred.justifyWidth = 80.126;
+  EXPECT_EQ(serialize(area_line_node(centred, "")),
+            R"(<tspan x="10.5" y="20" xml:space="preserve" text-anchor="middle" textLength="80.13" lengthAdjust="spacing"></tspan>)");
 }
