@@ -1,0 +1,164 @@
+// The editing state of one text element of a scene: its text as UTF-8, the
+// caret stops, the selection, per-character styles and the pending "Text"
+// transaction that collects typing until it is committed. The canvas keeps
+// one while the user edits text in place; the document model makes
+// short-lived ones to rewrite texts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scene/core/scene.h"
+#include "scene/text/area_layout.h"
+#include "scene/text/caret_stops.h"
+#include "scene/text/char_styles.h"
+
+namespace svgscene {
+
+// Caret positions along one line of point text, in the element's space.
+struct TextMetrics {
+  double top = 0, height = 0;
+  std::vector<double> caretX;  // one more than the line's characters
+};
+
+struct MultiLineMetrics {
+  std::vector<TextMetrics> lines;  // one per paragraph
+};
+
+struct CaretRect {
+  double x = 0, top = 0, height = 0;
+};
+
+struct SelRect {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+// Caret metrics from glyph advances: x, x + a0, x + a0 + a1, ...
+TextMetrics make_text_metrics(const std::vector<double>& advances, double x, double top, double height);
+
+class TextEditor {
+ public:
+  struct Caret {
+    uint64_t anchor = 0, focus = 0;
+  };
+  using MeasureFn = std::function<double(const std::string&, const AreaFont&)>;
+
+  TextEditor(Scene* scene, uint64_t elementId);
+  ~TextEditor();
+  TextEditor(const TextEditor&) = delete;
+  TextEditor& operator=(const TextEditor&) = delete;
+
+  // Rereads the element; the selection becomes 0, 0.
+  void reloadFromModel();
+  // Commits the pending transaction, if any, as one undo step.
+  void flushPending();
+  // Rereads the element keeping the selection, when nothing is pending;
+  // true when the text changed.
+  bool resyncFromModel();
+
+  bool editable() const { return editable_; }
+  bool multiline() const { return multiline_; }
+  bool isArea() const { return area_; }
+  bool isTextPath() const { return textPath_; }
+  uint64_t textPathId() const { return textPathId_; }
+  uint64_t elementId() const { return elementId_; }
+  const std::string& content() const { return content_; }
+  const Caret& caret() const { return caret_; }
+  bool hasPending() const { return session_.has_value(); }
+  void setAreaMeasure(MeasureFn fn) { areaMeasure_ = std::move(fn); }
+
+  // Caret stops and conversions.
+  void rebuildOffsets();
+  void setGraphemeOffsets(const std::vector<uint64_t>& offsets);
+  void invalidateAreaCaches();
+  const std::vector<uint64_t>& graphemeOffsets() const { return stops_.stops(); }
+  const std::vector<uint64_t>& lineStarts() const { return stops_.lineStarts(); }
+  uint64_t charCount() const { return stops_.count(); }
+  std::pair<uint64_t, uint64_t> lineRange(size_t paragraph) const { return stops_.lineRange(paragraph); }
+  size_t lineOfCaret(uint64_t caret) const { return stops_.lineOfCaret(caret); }
+  uint64_t columnOfCaret(uint64_t caret) const { return stops_.columnOfCaret(caret); }
+  size_t paragraphOfCaret(uint64_t caret) const;
+  uint64_t byteOffsetOfCaret(uint64_t caret) const { return stops_.byteOffsetOfCaret(caret); }
+  uint64_t utf16OffsetOfCaret(uint64_t caret) const { return stops_.utf16OffsetOfCaret(caret); }
+  uint64_t caretOfByteOffset(uint64_t offset) const { return stops_.caretOfByteOffset(offset); }
+
+  // Per-character styles.
+  void loadCharStyles();
+  bool importCharStylesFromTspans();
+  void spliceCharStyles(uint64_t start, uint64_t removed, uint64_t inserted);
+  bool hasCharStyles() const { return !charStyles_.empty(); }
+  CharStyle charStyleAt(uint64_t caret) const;
+  std::string serializeCharStyles() const { return serialize_char_styles(charStyles_, stops_); }
+  std::map<std::string, std::string> charStyleReport(uint64_t a, uint64_t b) const;
+  void endCharStylePreview();
+  void openSession();
+
+  // Selection: each commits pending typing first.
+  void setCaret(uint64_t caret);
+  void setSelection(uint64_t anchor, uint64_t focus);
+  void selectAll();
+
+  // direction 0 left, 1 right, 2 start of paragraph, 3 end; flags bit 0
+  // extends the selection, bit 1 moves by word.
+  void moveCaret(int direction, int flags);
+  void moveCaretVertical(bool down, int flags, const MultiLineMetrics& metrics);
+
+  // Point text hit testing and geometry.
+  uint64_t caretAtX(const TextMetrics& metrics, double x) const;
+  size_t lineAtY(const MultiLineMetrics& metrics, double y) const;
+  uint64_t caretAtPoint(const MultiLineMetrics& metrics, double x, double y) const;
+  CaretRect focusCaret(const TextMetrics& metrics) const;
+  CaretRect focusCaret(const MultiLineMetrics& metrics) const;
+  std::optional<SelRect> selectionSpan(const TextMetrics& metrics) const;
+  std::vector<SelRect> selectionRects(const MultiLineMetrics& metrics) const;
+
+  // The first element whose id is the reference without one leading "#".
+  uint64_t findByAttrId(std::string_view ref) const;
+
+ private:
+  const Node* element() const;
+  uint64_t lastCaret() const { return stops_.count(); }
+  uint64_t clampCaret(uint64_t c) const { return std::min(c, lastCaret()); }
+  void clampSelection();
+  void loadPoint(const Node& el);
+  bool loadTextPath(const Node& el);
+  void loadArea(const Node& el);
+  int charClassAt(uint64_t caret) const;
+
+  Scene* scene_ = nullptr;
+  uint64_t elementId_ = 0;
+  bool editable_ = false;
+  bool multiline_ = false;
+  bool area_ = false;
+  bool textPath_ = false;
+  uint64_t textPathId_ = 0;
+  MeasureFn areaMeasure_;
+  std::string content_;
+  CaretStops stops_;
+  std::vector<CharStyle> charStyles_;
+  std::vector<CharStyle> charStylesPreSave_;
+  bool charStylePreview_ = false;
+  Caret caret_;
+  double goalX_ = 0;
+  bool goalXValid_ = false;
+  uint64_t childId_ = 0;
+  uint64_t childIndex_ = 0;
+  std::optional<Transaction> session_;
+  bool areaLinesValid_ = false;
+  bool areaCaretValid_ = false;
+  bool areaSelValid_ = false;
+};
+
+// The element-level style a character report starts from: fill, ff, fs, fw,
+// fi, td, bs, tt, fv, ts and vf.
+CharStyle element_char_style(const Node* element);
+
+// All text below a node, entity-decoded, depth first in document order.
+std::string text_content_of(const Node& node);
+
+}  // namespace svgscene
