@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -94,7 +93,6 @@ class TextEditor {
   bool hasCharStyles() const { return !charStyles_.empty(); }
   CharStyle charStyleAt(uint64_t caret) const;
   std::string serializeCharStyles() const { return serialize_char_styles(charStyles_, stops_); }
-  std::map<std::string, std::string> charStyleReport(uint64_t a, uint64_t b) const;
   void endCharStylePreview();
   void openSession();
 
@@ -153,10 +151,6 @@ class TextEditor {
   bool areaCaretValid_ = false;
   bool areaSelValid_ = false;
 };
-
-// The element-level style a character report starts from: fill, ff, fs, fw,
-// fi, td, bs, tt, fv, ts and vf.
-CharStyle element_char_style(const Node* element);
 
 // All text below a node, entity-decoded, depth first in document order.
 std::string text_content_of(const Node& node);

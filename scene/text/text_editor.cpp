@@ -1,0 +1,572 @@
+#include "scene/text/text_editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "scene/render/style.h"
+
+namespace svgscene {
+namespace {
+
+bool is_named(const Node& n, std::string_view local) { return n.is_element() && local_name(n.name) == local; }
+
+bool is_blank_text(std::string_view text) {
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  return true;
+}
+
+std::string decoded(const Node& textNode) { return decode_xml_entities(textNode.raw); }
+
+// The decoded text of the first text child; "" when there is none.
+std::string first_text_of(const Node& n) {
+  for (const Node& c : n.children)
+    if (c.kind == NodeKind::Text) return decoded(c);
+  return {};
+}
+
+double base_font_size(const Node& el) {
+  double v = el.attr_num("font-size", 16);
+  return std::isfinite(v) && v > 0 ? v : 16;
+}
+
+// Appends text with one style per code point (per caret stop of the text).
+void append_styled(std::string& content, std::vector<CharStyle>& styles, const std::string& text,
+                   const CharStyle& style) {
+  content += text;
+  for (size_t i = 0; i < text.size(); i += utf8_step(text, i)) styles.push_back(style);
+}
+
+bool any_styled(const std::vector<CharStyle>& styles) {
+  for (const CharStyle& s : styles)
+    if (!char_style_signature(s).empty()) return true;
+  return false;
+}
+
+bool is_space_cp(uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+}  // namespace
+
+TextMetrics make_text_metrics(const std::vector<double>& advances, double x, double top, double height) {
+  TextMetrics m;
+  m.top = top;
+  m.height = height;
+  m.caretX.reserve(advances.size() + 1);
+  m.caretX.push_back(x);
+  for (double a : advances) m.caretX.push_back(m.caretX.back() + a);
+  return m;
+}
+
+std::string text_content_of(const Node& node) {
+  // An explicit stack: nesting depth is the document's to choose.
+  std::string out;
+  std::vector<std::pair<const Node*, size_t>> stack{{&node, 0}};
+  if (node.kind == NodeKind::Text) return decoded(node);
+  while (!stack.empty()) {
+    auto& [n, i] = stack.back();
+    if (i >= n->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Node& c = n->children[i++];
+    if (c.kind == NodeKind::Text) {
+      out += decoded(c);
+    } else if (c.is_element()) {
+      stack.push_back({&c, 0});
+    }
+  }
+  return out;
+}
+
+TextEditor::TextEditor(Scene* scene, uint64_t elementId) : scene_(scene), elementId_(elementId) { reloadFromModel(); }
+
+TextEditor::~TextEditor() { flushPending(); }
+
+const Node* TextEditor::element() const {
+  if (!scene_ || elementId_ == 0) return nullptr;
+  const Node* n = static_cast<const Scene*>(scene_)->find(elementId_);
+  return n && is_named(*n, "text") ? n : nullptr;
+}
+
+void TextEditor::flushPending() {
+  if (!session_) return;
+  if (scene_ && session_->is_open()) scene_->commit(*session_);
+  session_.reset();
+}
+
+void TextEditor::openSession() {
+  if (!session_ && scene_) session_.emplace(scene_->begin("Text"));
+}
+
+void TextEditor::reloadFromModel() {
+  textPathId_ = 0;
+  editable_ = multiline_ = area_ = textPath_ = false;
+  content_.clear();
+  charStyles_.clear();
+  charStylesPreSave_.clear();
+  charStylePreview_ = false;
+  goalXValid_ = false;
+  childId_ = childIndex_ = 0;
+  const Node* el = element();
+  if (el && !loadTextPath(*el)) {
+    if (el->has_attr("data-vxm-area")) {
+      loadArea(*el);
+    } else {
+      loadPoint(*el);
+    }
+  }
+  if (!area_) rebuildOffsets();
+  caret_ = {};
+}
+
+bool TextEditor::loadTextPath(const Node& el) {
+  const Node* path = nullptr;
+  for (const Node& c : el.children) {
+    if (c.is_element()) {
+      std::string_view ln = local_name(c.name);
+      if ((ln == "textPath" || ln == "textpath") && !path) {
+        path = &c;
+        continue;
+      }
+      return false;
+    }
+    if (c.kind == NodeKind::Text && !is_blank_text(decoded(c))) return false;
+  }
+  if (!path) return false;
+  editable_ = textPath_ = true;
+  textPathId_ = path->nid;
+  double base = base_font_size(el);
+  std::vector<CharStyle> styles;
+  for (const Node& c : path->children) {
+    if (c.kind == NodeKind::Text) {
+      append_styled(content_, styles, decoded(c), {});
+    } else if (c.is_element()) {
+      if (local_name(c.name) == "tspan" && !c.has_attr("x") && !c.has_attr("y") && is_plain_style_tspan(c)) {
+        append_styled(content_, styles, first_text_of(c), read_tspan_char_style(c, base));
+      } else {
+        content_ = text_content_of(*path);
+        styles.clear();
+        break;
+      }
+    }
+  }
+  if (any_styled(styles)) charStyles_ = std::move(styles);
+  return true;
+}
+
+void TextEditor::loadArea(const Node& el) {
+  editable_ = area_ = true;
+  if (const Attr* t = el.find_attr("data-vxm-text")) {
+    content_ = decode_xml_entities(t->value);
+  } else {
+    // Files from elsewhere: every text node of each line and of its plain
+    // style spans, lines joined by one space.
+    bool first = true;
+    for (const Node& line : el.children) {
+      if (!is_named(line, "tspan")) continue;
+      if (!first) content_ += ' ';
+      first = false;
+      for (const Node& c : line.children) {
+        if (c.kind == NodeKind::Text) {
+          content_ += decoded(c);
+        } else if (is_named(c, "tspan") && is_plain_style_tspan(c)) {
+          for (const Node& t : c.children)
+            if (t.kind == NodeKind::Text) content_ += decoded(t);
+        }
+      }
+    }
+  }
+  rebuildOffsets();
+  loadCharStyles();
+}
+
+void TextEditor::loadPoint(const Node& el) {
+  double base = base_font_size(el);
+  int lines = 0, spans = 0, texts = 0, foreign = 0;
+  bool complex = false;
+  const Node* lastText = nullptr;
+  for (const Node& c : el.children) {
+    if (is_named(c, "tspan")) {
+      bool hasX = c.has_attr("x"), hasY = c.has_attr("y");
+      if (hasX && hasY) {
+        bool ok = true;
+        for (const Node& g : c.children)
+          if (g.is_element() && (g.has_attr("x") || g.has_attr("y") || !is_plain_style_tspan(g))) ok = false;
+        if (ok) {
+          ++lines;
+        } else {
+          complex = true;
+        }
+      } else if (!hasX && !hasY && is_plain_style_tspan(c)) {
+        ++spans;
+      } else {
+        complex = true;
+      }
+    } else if (c.kind == NodeKind::Text) {
+      ++texts;
+      lastText = &c;
+    } else {
+      ++foreign;
+    }
+  }
+  if (el.children.empty()) {
+    editable_ = true;
+    return;
+  }
+  if (foreign || complex) return;
+  std::vector<CharStyle> styles;
+  auto read_run = [&](const Node& parent) {
+    for (const Node& c : parent.children) {
+      if (c.kind == NodeKind::Text) {
+        append_styled(content_, styles, decoded(c), {});
+      } else if (is_named(c, "tspan")) {
+        append_styled(content_, styles, first_text_of(c), read_tspan_char_style(c, base));
+      }
+    }
+  };
+  if (lines > 0 && spans == 0 && texts == 0) {
+    editable_ = true;
+    bool first = true;
+    for (const Node& c : el.children) {
+      if (!first) append_styled(content_, styles, "\n", {});
+      first = false;
+      read_run(c);
+    }
+  } else if (lines == 0 && spans > 0) {
+    editable_ = true;
+    read_run(el);
+  } else if (lines == 0 && spans == 0 && texts <= 1) {
+    editable_ = true;
+    if (lastText) {
+      content_ = decoded(*lastText);
+      childId_ = lastText->nid;
+    }
+  } else {
+    return;
+  }
+  if (any_styled(styles)) charStyles_ = std::move(styles);
+}
+
+bool TextEditor::resyncFromModel() {
+  if (session_) return false;
+  Caret keep = caret_;
+  std::string before = content_;
+  reloadFromModel();
+  caret_ = {clampCaret(keep.anchor), clampCaret(keep.focus)};
+  return before != content_;
+}
+
+void TextEditor::rebuildOffsets() {
+  stops_.rebuild(content_);
+  multiline_ = stops_.lineStarts().size() > 1;
+  clampSelection();
+  invalidateAreaCaches();
+}
+
+void TextEditor::setGraphemeOffsets(const std::vector<uint64_t>& offsets) {
+  if (!stops_.install(offsets, content_)) return;
+  multiline_ = stops_.lineStarts().size() > 1;
+  clampSelection();
+}
+
+void TextEditor::invalidateAreaCaches() { areaLinesValid_ = areaCaretValid_ = areaSelValid_ = false; }
+
+void TextEditor::clampSelection() {
+  caret_.anchor = clampCaret(caret_.anchor);
+  caret_.focus = clampCaret(caret_.focus);
+}
+
+size_t TextEditor::paragraphOfCaret(uint64_t caret) const {
+  uint64_t off = stops_.byteOffsetOfCaret(clampCaret(caret));
+  return static_cast<size_t>(std::count(content_.begin(), content_.begin() + static_cast<ptrdiff_t>(off), '\n'));
+}
+
+void TextEditor::loadCharStyles() {
+  charStyles_.clear();
+  const Node* el = element();
+  if (!el) return;
+  const std::string& value = el->attr("data-vxm-charstyles");
+  if (!value.empty()) {
+    std::vector<CharStyleSpan> spans = parse_char_style_spans(value);
+    if (!spans.empty()) charStyles_ = char_styles_from_spans(spans, stops_);
+  }
+  if (charStyles_.empty()) importCharStylesFromTspans();
+}
+
+bool TextEditor::importCharStylesFromTspans() {
+  const Node* el = element();
+  if (!area_ || !el) return false;
+  double base = base_font_size(*el);
+  std::vector<std::pair<std::string, CharStyle>> pieces;
+  for (const Node& line : el->children) {
+    if (line.kind == NodeKind::Text) continue;
+    if (!line.is_element()) continue;
+    if (!is_named(line, "tspan")) return false;
+    for (const Node& c : line.children) {
+      if (c.kind == NodeKind::Text) {
+        pieces.push_back({decoded(c), {}});
+      } else if (is_named(c, "tspan") && is_plain_style_tspan(c)) {
+        pieces.push_back({first_text_of(c), read_tspan_char_style(c, base)});
+      } else {
+        return false;
+      }
+    }
+  }
+  bool useful = false;
+  for (const auto& [text, style] : pieces) useful = useful || (!text.empty() && !char_style_signature(style).empty());
+  if (!useful) return false;
+  uint64_t n = stops_.count();
+  std::vector<CharStyle> styles(n);
+  uint64_t e = 0;
+  for (const auto& [text, style] : pieces) {
+    bool styled = !char_style_signature(style).empty();
+    for (size_t pos = 0; pos < text.size();) {
+      size_t q = pos;
+      uint32_t cp = utf8_decode_at(text, q);
+      std::string_view want(text.data() + pos, q - pos);
+      pos = q;
+      while (true) {
+        if (e >= n) return false;
+        uint64_t b0 = stops_.byteOffsetOfCaret(e), b1 = stops_.byteOffsetOfCaret(e + 1);
+        std::string_view have(content_.data() + b0, b1 - b0);
+        if (have == want) break;
+        if (have.size() == 1 && (have[0] == ' ' || have[0] == '\t' || have[0] == '\n' || have[0] == '\r')) {
+          ++e;
+          continue;
+        }
+        return false;
+      }
+      (void)cp;
+      if (styled) styles[e] = style;
+      ++e;
+    }
+  }
+  if (!any_styled(styles)) return false;
+  charStyles_ = std::move(styles);
+  return true;
+}
+
+void TextEditor::spliceCharStyles(uint64_t start, uint64_t removed, uint64_t inserted) {
+  splice_char_styles(charStyles_, start, removed, inserted);
+}
+
+CharStyle TextEditor::charStyleAt(uint64_t caret) const {
+  return caret < charStyles_.size() ? charStyles_[caret] : CharStyle{};
+}
+
+void TextEditor::endCharStylePreview() {
+  if (!charStylePreview_) return;
+  charStyles_ = std::move(charStylesPreSave_);
+  charStylesPreSave_.clear();
+  charStylePreview_ = false;
+  goalXValid_ = false;
+}
+
+void TextEditor::setCaret(uint64_t caret) {
+  flushPending();
+  goalXValid_ = false;
+  caret_.anchor = caret_.focus = clampCaret(caret);
+}
+
+void TextEditor::setSelection(uint64_t anchor, uint64_t focus) {
+  flushPending();
+  goalXValid_ = false;
+  caret_ = {clampCaret(anchor), clampCaret(focus)};
+}
+
+void TextEditor::selectAll() {
+  flushPending();
+  goalXValid_ = false;
+  caret_ = {0, lastCaret()};
+}
+
+int TextEditor::charClassAt(uint64_t caret) const {
+  size_t pos = stops_.byteOffsetOfCaret(caret);
+  if (caret >= lastCaret() || pos >= content_.size()) return 1;
+  uint32_t cp = utf8_decode_at(content_, pos);
+  if (cp >= 128 || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9') || cp == '_')
+    return 0;
+  return is_space_cp(cp) ? 1 : 2;
+}
+
+void TextEditor::moveCaret(int direction, int flags) {
+  flushPending();
+  goalXValid_ = false;
+  bool extend = flags & 1, word = flags & 2;
+  uint64_t i = caret_.focus, last = lastCaret();
+  if ((direction == 0 || direction == 1) && caret_.anchor != caret_.focus && !extend) {
+    uint64_t lo = std::min(caret_.anchor, caret_.focus), hi = std::max(caret_.anchor, caret_.focus);
+    caret_.anchor = caret_.focus = direction == 0 ? lo : hi;
+    return;
+  }
+  uint64_t r = i;
+  if (direction == 0) {
+    if (!word) {
+      r = i > 0 ? i - 1 : 0;
+    } else {
+      r = i;
+      while (r > 0 && charClassAt(r - 1) == 1) --r;
+      if (r > 0) {
+        int cls = charClassAt(r - 1);
+        while (r > 0 && charClassAt(r - 1) == cls) --r;
+      }
+    }
+  } else if (direction == 1) {
+    if (!word) {
+      r = i < last ? i + 1 : i;
+    } else if (i < last) {
+      int cls = charClassAt(i);
+      r = i;
+      while (r < last && charClassAt(r) == cls) ++r;
+      if (r < last) {
+        while (r < last && charClassAt(r) == 1) ++r;
+      }
+    }
+  } else if (direction == 2 || direction == 3) {
+    auto [start, len] = stops_.lineRange(stops_.lineOfCaret(i));
+    r = direction == 2 ? start : start + len;
+  } else {
+    return;
+  }
+  caret_.focus = r;
+  if (!extend) caret_.anchor = r;
+}
+
+uint64_t TextEditor::caretAtX(const TextMetrics& m, double x) const {
+  const std::vector<double>& c = m.caretX;
+  size_t n = c.size();
+  if (n < 2) return 0;
+  bool rising = true;
+  for (size_t k = 1; k < n && rising; ++k) rising = c[k] >= c[k - 1];
+  if (!rising) {
+    // Carets of mixed-direction text: the nearest one, the first on ties.
+    size_t best = 0;
+    for (size_t k = 1; k < n; ++k)
+      if (std::fabs(c[k] - x) < std::fabs(c[best] - x)) best = k;
+    return best;
+  }
+  size_t a = n - 2;
+  if (x <= c[0]) {
+    a = 0;
+  } else if (x < c[n - 1]) {
+    for (size_t k = 0; k + 1 < n; ++k) {
+      if (c[k] <= x && x < c[k + 1]) {
+        a = k;
+        break;
+      }
+    }
+  }
+  return x > (c[a] + c[a + 1]) / 2 ? a + 1 : a;
+}
+
+size_t TextEditor::lineAtY(const MultiLineMetrics& m, double y) const {
+  size_t count = std::max<size_t>(std::min(m.lines.size(), stops_.lineStarts().size()), 1);
+  count = std::min(count, m.lines.size());
+  size_t best = 0;
+  double bestD = HUGE_VAL;
+  for (size_t l = 0; l < count; ++l) {
+    const TextMetrics& t = m.lines[l];
+    if (y >= t.top && y < t.top + t.height) return l;
+    double d = y < t.top ? t.top - y : y - (t.top + t.height);
+    if (d < bestD) {
+      bestD = d;
+      best = l;
+    }
+  }
+  return best;
+}
+
+uint64_t TextEditor::caretAtPoint(const MultiLineMetrics& m, double x, double y) const {
+  if (m.lines.empty()) return 0;
+  size_t l = lineAtY(m, y);
+  uint64_t k = caretAtX(m.lines[l], x);
+  auto [start, len] = stops_.lineRange(l);
+  return start + std::min(k, len);
+}
+
+CaretRect TextEditor::focusCaret(const TextMetrics& m) const {
+  CaretRect r{0, m.top, m.height};
+  if (!m.caretX.empty()) r.x = caret_.focus < m.caretX.size() ? m.caretX[caret_.focus] : m.caretX.back();
+  return r;
+}
+
+CaretRect TextEditor::focusCaret(const MultiLineMetrics& m) const {
+  if (m.lines.empty()) return {};
+  size_t p = std::min(stops_.lineOfCaret(caret_.focus), m.lines.size() - 1);
+  const TextMetrics& t = m.lines[p];
+  uint64_t start = stops_.lineRange(p).first;
+  uint64_t idx = caret_.focus > start ? caret_.focus - start : 0;
+  CaretRect r{0, t.top, t.height};
+  if (!t.caretX.empty()) r.x = idx < t.caretX.size() ? t.caretX[idx] : t.caretX.back();
+  return r;
+}
+
+std::optional<SelRect> TextEditor::selectionSpan(const TextMetrics& m) const {
+  if (caret_.anchor == caret_.focus) return std::nullopt;
+  uint64_t lo = std::min(caret_.anchor, caret_.focus), hi = std::max(caret_.anchor, caret_.focus);
+  if (hi >= m.caretX.size()) return std::nullopt;
+  return SelRect{m.caretX[lo], m.top, m.caretX[hi] - m.caretX[lo], m.height};
+}
+
+std::vector<SelRect> TextEditor::selectionRects(const MultiLineMetrics& m) const {
+  std::vector<SelRect> out;
+  uint64_t lo = std::min(caret_.anchor, caret_.focus), hi = std::max(caret_.anchor, caret_.focus);
+  size_t p0 = stops_.lineOfCaret(lo), p1 = stops_.lineOfCaret(hi);
+  for (size_t p = p0; p <= p1 && p < m.lines.size(); ++p) {
+    auto [start, len] = stops_.lineRange(p);
+    uint64_t a = std::max(lo, start), b = std::min(hi, start + len);
+    const TextMetrics& t = m.lines[p];
+    if (a > b || t.caretX.empty()) continue;
+    size_t last = t.caretX.size() - 1;
+    double x0 = t.caretX[std::min<uint64_t>(a - start, last)];
+    double x1 = t.caretX[std::min<uint64_t>(b - start, last)];
+    out.push_back({x0, t.top, x1 - x0, t.height});
+  }
+  return out;
+}
+
+void TextEditor::moveCaretVertical(bool down, int flags, const MultiLineMetrics& m) {
+  flushPending();
+  size_t b = stops_.lineOfCaret(caret_.focus);
+  auto [start, len] = stops_.lineRange(b);
+  if (!goalXValid_) {
+    goalX_ = 0;
+    if (b < m.lines.size()) {
+      const TextMetrics& t = m.lines[b];
+      uint64_t idx = caret_.focus > start ? caret_.focus - start : 0;
+      if (!t.caretX.empty()) goalX_ = idx < t.caretX.size() ? t.caretX[idx] : t.caretX.back();
+    }
+    goalXValid_ = true;
+  }
+  size_t paragraphs = stops_.lineStarts().size();
+  uint64_t target;
+  if (down && (paragraphs == 0 || b + 1 >= paragraphs)) {
+    target = start + len;
+  } else if (!down && b == 0) {
+    target = 0;
+  } else {
+    size_t t = down ? b + 1 : b - 1;
+    uint64_t k = t < m.lines.size() ? caretAtX(m.lines[t], goalX_) : 0;
+    auto [ts, tl] = stops_.lineRange(t);
+    target = ts + std::min(k, tl);
+  }
+  caret_.focus = target;
+  if (!(flags & 1)) caret_.anchor = target;
+}
+
+uint64_t TextEditor::findByAttrId(std::string_view ref) const {
+  if (!ref.empty() && ref[0] == '#') ref.remove_prefix(1);
+  if (ref.empty() || !scene_) return 0;
+  const Node& root = static_cast<const Scene*>(scene_)->root();
+  std::vector<const Node*> stack{&root};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element() && n->attr("id") == ref) return n->nid;
+    for (size_t i = n->children.size(); i-- > 0;) stack.push_back(&n->children[i]);
+  }
+  return 0;
+}
+
+}  // namespace svgscene
