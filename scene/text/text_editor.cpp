@@ -322,8 +322,7 @@ bool TextEditor::importCharStylesFromTspans() {
   for (const auto& [text, style] : pieces) {
     bool styled = !char_style_signature(style).empty();
     for (size_t pos = 0; pos < text.size();) {
-      size_t q = pos;
-      uint32_t cp = utf8_decode_at(text, q);
+      size_t q = pos + utf8_step(text, pos);
       std::string_view want(text.data() + pos, q - pos);
       pos = q;
       while (true) {
@@ -337,7 +336,6 @@ bool TextEditor::importCharStylesFromTspans() {
         }
         return false;
       }
-      (void)cp;
       if (styled) styles[e] = style;
       ++e;
     }

@@ -5,6 +5,7 @@
 // short-lived ones to rewrite texts.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
