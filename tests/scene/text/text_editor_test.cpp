@@ -112,7 +112,7 @@ TEST(TextEditor, CaretMoves) {
   const Case cases[] = {
       {0, 1, 2, 4},    // word right stops before the comma
       {4, 1, 2, 6},    // from the comma past the space
-      {6, 1, 2, 12},   // to the paragraph's end
+      {6, 1, 2, 13},   // over the line feed to the next word
       {12, 0, 2, 6},   // word left
       {6, 0, 2, 4},    // back over the space to the comma's start
       {3, 2, 0, 0},    // start of paragraph
