@@ -9,6 +9,7 @@
 #include "scene/core/writer.h"
 #include "scene/text/area_layout.h"
 #include "scene/text/area_nodes.h"
+#include "scene/text/styled_span.h"
 
 using namespace svgscene;
 
@@ -364,4 +365,30 @@ TEST(AreaLayout, LineNodes) {
   centred.justifyWidth = 80.126;
   EXPECT_EQ(serialize(area_line_node(centred, "")),
             R"(<tspan x="10.5" y="20" xml:space="preserve" text-anchor="middle" textLength="80.13" lengthAdjust="spacing"></tspan>)");
+}
+
+TEST(AreaLayout, StyledSpans) {
+  struct Case {
+    CharStyle style;
+    SpanOrder order;
+    const char* markup;
+  };
+  const Case cases[] = {
+      {{{"bs", "super"}, {"fs", "20"}}, SpanOrder::A,
+       R"(<tspan style="baseline-shift:super;font-size:11.66px;" xml:space="preserve">t</tspan>)"},
+      {{{"bs", "sub"}}, SpanOrder::A, R"(<tspan style="baseline-shift:sub;font-size:9.33px;" xml:space="preserve">t</tspan>)"},
+      {{{"bs", "0"}, {"fill", "#f00"}}, SpanOrder::A, R"(<tspan fill="#f00" xml:space="preserve">t</tspan>)"},
+      {{{"ts", "50"}, {"fw", "bold"}, {"ff", "Serif"}, {"td", "underline"}}, SpanOrder::B,
+       R"(<tspan style="font-family:Serif;font-weight:bold;text-decoration:underline;letter-spacing:0.05em;" xml:space="preserve">t</tspan>)"},
+      {{{"bs", "2"}, {"fsw", "sw1"}, {"fill", "red"}}, SpanOrder::B,
+       R"(<tspan fill="red" se:fill-swatch="sw1" style="baseline-shift:2pt;" xml:space="preserve">t</tspan>)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(serialize(make_styled_tspan(c.style, "t", c.order, 16)), c.markup);
+  AreaFont base;
+  AreaFont f = styled_area_font(base, {{"fs", "20"}, {"bs", "sub"}, {"ff", "Mono"}, {"ts", "100"}});
+  EXPECT_DOUBLE_EQ(f.size, 20 * 0.583);
+  EXPECT_EQ(f.family, "Mono");
+  EXPECT_EQ(f.letterSpacing, "0.1em");
+  EXPECT_EQ(styled_area_font(base, {{"fs", "-3"}}).size, 16);
+  EXPECT_EQ(tracking_to_em(""), "");
 }
