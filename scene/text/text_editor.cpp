@@ -4,7 +4,11 @@
 #include <cmath>
 #include <utility>
 
+#include "scene/geometry/attr_util.h"
 #include "scene/render/style.h"
+#include "scene/text/area_attrs.h"
+#include "scene/text/area_nodes.h"
+#include "scene/text/styled_span.h"
 
 namespace svgscene {
 namespace {
@@ -565,6 +569,230 @@ uint64_t TextEditor::findByAttrId(std::string_view ref) const {
     for (size_t i = n->children.size(); i-- > 0;) stack.push_back(&n->children[i]);
   }
   return 0;
+}
+
+}  // namespace svgscene
+
+namespace svgscene {
+
+void TextEditor::eraseRange(uint64_t lo, uint64_t hi) {
+  uint64_t b0 = stops_.byteOffsetOfCaret(lo), b1 = stops_.byteOffsetOfCaret(hi);
+  content_.erase(b0, b1 - b0);
+  spliceCharStyles(lo, hi - lo, 0);
+  rebuildOffsets();
+}
+
+void TextEditor::insertText(const std::string& text) {
+  if (!editable_ || text.empty()) return;
+  openSession();
+  goalXValid_ = false;
+  if (caret_.anchor != caret_.focus) {
+    uint64_t lo = std::min(caret_.anchor, caret_.focus), hi = std::max(caret_.anchor, caret_.focus);
+    eraseRange(lo, hi);
+    caret_ = {lo, lo};
+  }
+  uint64_t at = caret_.focus;
+  content_.insert(stops_.byteOffsetOfCaret(at), text);
+  uint64_t count = 0;
+  for (size_t i = 0; i < text.size(); i += utf8_step(text, i)) ++count;
+  spliceCharStyles(at, 0, count);
+  rebuildOffsets();
+  caret_.anchor = caret_.focus = clampCaret(at + count);
+  writeBack();
+}
+
+void TextEditor::deleteSelection() {
+  if (!editable_ || caret_.anchor == caret_.focus) return;
+  openSession();
+  goalXValid_ = false;
+  uint64_t lo = std::min(caret_.anchor, caret_.focus), hi = std::max(caret_.anchor, caret_.focus);
+  eraseRange(lo, hi);
+  caret_ = {lo, lo};
+  writeBack();
+}
+
+void TextEditor::deleteBackward() {
+  if (!editable_) return;
+  if (caret_.anchor != caret_.focus) return deleteSelection();
+  uint64_t i = caret_.focus;
+  if (i == 0) return;
+  openSession();
+  goalXValid_ = false;
+  eraseRange(i - 1, i);
+  caret_ = {i - 1, i - 1};
+  writeBack();
+}
+
+void TextEditor::deleteForward() {
+  if (!editable_) return;
+  if (caret_.anchor != caret_.focus) return deleteSelection();
+  uint64_t i = caret_.focus;
+  if (i >= lastCaret()) return;
+  openSession();
+  goalXValid_ = false;
+  eraseRange(i, i + 1);
+  caret_ = {i, i};
+  writeBack();
+}
+
+double TextEditor::lineLeading() const {
+  const Node* el = element();
+  if (!el) return 19.2;
+  double size = el->attr_num("font-size", 16);
+  if (size == 0 || !std::isfinite(size)) size = 16;
+  double leading = std::round(size * 1.2 * 100) / 100;
+  const std::string& l = el->attr("data-vxm-leading");
+  if (!l.empty() && l != "auto") {
+    double v = el->attr_num("data-vxm-leading", 0);
+    if (v != 0 && std::isfinite(v)) leading = v;
+  }
+  return leading;
+}
+
+// Appends the characters [from, to) as runs of equal style under parent,
+// from child index `index` on.
+void TextEditor::appendRuns(uint64_t parent, size_t& index, uint64_t from, uint64_t to, double baseSize) {
+  uint64_t j = from;
+  while (j < to) {
+    CharStyle style = charStyleAt(j);
+    std::string sig = char_style_signature(style);
+    uint64_t k = j + 1;
+    while (k < to && char_style_signature(charStyleAt(k)) == sig) ++k;
+    uint64_t b0 = stops_.byteOffsetOfCaret(j), b1 = stops_.byteOffsetOfCaret(k);
+    std::string escaped = escape_xml_text(std::string_view(content_).substr(b0, b1 - b0));
+    Node n;
+    if (sig.empty()) {
+      n.kind = NodeKind::Text;
+      n.raw = escaped;
+    } else {
+      n = make_styled_tspan(style, escaped, SpanOrder::A, baseSize);
+    }
+    session_->insert_node(parent, index++, std::move(n));
+    j = k;
+  }
+}
+
+void TextEditor::writeBack() {
+  if (!session_) return;
+  if (area_) {
+    relayoutArea();
+    return;
+  }
+  const Node* el = element();
+  if (!el) return;
+  auto remove_children = [&](const Node& n) {
+    std::vector<uint64_t> kids;
+    for (const Node& c : n.children) kids.push_back(c.nid);
+    for (uint64_t k : kids) session_->remove_node(k);
+  };
+  auto plain_text = [](std::string escaped) {
+    Node t;
+    t.kind = NodeKind::Text;
+    t.raw = std::move(escaped);
+    return t;
+  };
+  double base = base_font_size(*el);
+  if (textPath_) {
+    const Node* path = static_cast<const Scene*>(scene_)->find(textPathId_);
+    if (!path) return;
+    remove_children(*path);
+    childId_ = childIndex_ = 0;
+    size_t index = 0;
+    if (charStyles_.empty()) {
+      childId_ = session_->insert_node(textPathId_, 0, plain_text(escape_xml_text(content_)));
+      return;
+    }
+    appendRuns(textPathId_, index, 0, lastCaret(), base);
+    return;
+  }
+  remove_children(*el);
+  el = element();
+  if (el && el->has_attr("data-vxm-charstyles")) session_->set_attr(elementId_, "data-vxm-charstyles", std::nullopt);
+  if (multiline_) {
+    session_->set_attr(elementId_, "data-vxm-text", escape_xml_text(content_));
+    el = element();
+    double x = el ? el->attr_num("x", 0) : 0, y = el ? el->attr_num("y", 0) : 0;
+    if (!std::isfinite(x)) x = 0;
+    if (!std::isfinite(y)) y = 0;
+    double leading = lineLeading();
+    const std::vector<uint64_t>& starts = stops_.lineStarts();
+    for (size_t i = 0; i < starts.size(); ++i) {
+      Node line = make_element("tspan", {{"x", format_2dp(x)},
+                                         {"y", format_2dp(y + static_cast<double>(i) * leading)},
+                                         {"xml:space", "preserve"}});
+      uint64_t lineId = session_->insert_node(elementId_, i, std::move(line));
+      auto [start, len] = stops_.lineRange(i);
+      size_t index = 0;
+      if (!charStyles_.empty()) {
+        appendRuns(lineId, index, start, start + len, base);
+      } else if (len > 0) {
+        uint64_t b0 = stops_.byteOffsetOfCaret(start), b1 = stops_.byteOffsetOfCaret(start + len);
+        session_->insert_node(lineId, 0, plain_text(escape_xml_text(std::string_view(content_).substr(b0, b1 - b0))));
+      }
+    }
+    childId_ = childIndex_ = 0;
+    return;
+  }
+  if (el && el->has_attr("data-vxm-text")) session_->set_attr(elementId_, "data-vxm-text", std::nullopt);
+  childIndex_ = 0;
+  if (charStyles_.empty()) {
+    childId_ = session_->insert_node(elementId_, 0, plain_text(escape_xml_text(content_)));
+    return;
+  }
+  size_t index = 0;
+  appendRuns(elementId_, index, 0, lastCaret(), base);
+  childId_ = 0;
+}
+
+AreaFrame TextEditor::areaRectOf(uint64_t nid) const {
+  return area_frame_of(scene_ ? static_cast<const Scene*>(scene_)->find(nid) : nullptr);
+}
+
+void TextEditor::relayoutArea() {
+  invalidateAreaCaches();
+  if (!areaMeasure_ || !session_) return;
+  const Scene& scene = *scene_;
+  std::vector<uint64_t> ids;
+  std::vector<AreaFrame> frames;
+  std::vector<AreaAttrs> attrs;
+  std::vector<uint64_t> seen;
+  uint64_t nid = elementId_;
+  while (nid != 0 && std::find(seen.begin(), seen.end(), nid) == seen.end()) {
+    seen.push_back(nid);
+    const Node* n = scene.find(nid);
+    if (!n || !n->has_attr("data-vxm-area")) break;
+    ids.push_back(nid);
+    frames.push_back(area_frame_of(n));
+    attrs.push_back(resolve_area_attrs(n));
+    const std::string& next = n->attr("data-vxm-thread-next");
+    if (next.empty()) break;
+    nid = findByAttrId(next);
+  }
+  if (ids.empty()) return;
+  AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return areaMeasure_(std::string(s), f); };
+  AreaChainLayout chain = layout_area_chain(content_, frames, attrs, measure, nullptr);
+  std::string spans = serializeCharStyles();
+  bool styled = !spans.empty();
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const Node* n = scene.find(ids[i]);
+    if (!n) continue;
+    std::vector<uint64_t> kids;
+    for (const Node& c : n->children) kids.push_back(c.nid);
+    for (uint64_t k : kids) session_->remove_node(k);
+    const AreaFrameLayout* fl = i < chain.frames.size() ? &chain.frames[i] : nullptr;
+    session_->set_attr(ids[i], "data-vxm-text", fl ? escape_xml_text(fl->text) : std::string());
+    n = scene.find(ids[i]);
+    if (i == 0 && styled) {
+      session_->set_attr(ids[i], "data-vxm-charstyles", spans);
+    } else if (n && n->has_attr("data-vxm-charstyles")) {
+      session_->set_attr(ids[i], "data-vxm-charstyles", std::nullopt);
+    }
+    if (!fl) continue;
+    for (size_t j = 0; j < fl->reflow.lines.size(); ++j) {
+      const AreaTspan& line = fl->reflow.lines[j];
+      session_->insert_node(ids[i], j, area_line_node(line, escape_xml_text(line.text)));
+    }
+  }
 }
 
 }  // namespace svgscene

@@ -119,6 +119,21 @@ class TextEditor {
   // The first element whose id is the reference without one leading "#".
   uint64_t findByAttrId(std::string_view ref) const;
 
+  // Editing: each opens the pending "Text" transaction on its first change
+  // and writes the element back; nothing happens while not editable.
+  void insertText(const std::string& text);
+  void deleteSelection();
+  void deleteBackward();
+  void deleteForward();
+  // Writes the element again from the editor's state, in the pending
+  // transaction.
+  void writeBack();
+  // The line distance of multi-line point text.
+  double lineLeading() const;
+  // Lays the story out through its thread and rewrites every frame's lines.
+  void relayoutArea();
+  AreaFrame areaRectOf(uint64_t nid) const;
+
  private:
   const Node* element() const;
   uint64_t lastCaret() const { return stops_.count(); }
@@ -128,6 +143,8 @@ class TextEditor {
   bool loadTextPath(const Node& el);
   void loadArea(const Node& el);
   int charClassAt(uint64_t caret) const;
+  void eraseRange(uint64_t lo, uint64_t hi);
+  void appendRuns(uint64_t parent, size_t& index, uint64_t from, uint64_t to, double baseSize);
 
   Scene* scene_ = nullptr;
   uint64_t elementId_ = 0;
