@@ -1,0 +1,100 @@
+// Typing into text elements: each burst of typing is one "Text" undo step
+// whose undo gives the file's bytes, and the element is written back as
+// point text, lines or area text.
+#include <gtest/gtest.h>
+
+#include "../geometry/undo_step.h"
+#include "scene/text/area_layout.h"
+#include "scene/text/text_editor.h"
+
+using namespace svgscene;
+
+namespace {
+
+const char* kHead = R"(<svg xmlns="http://www.w3.org/2000/svg">)";
+
+double ten_per_char(const std::string& s, const AreaFont&) {
+  double n = 0;
+  for (size_t i = 0; i < s.size(); i += utf8_step(s, i)) ++n;
+  return 10 * n;
+}
+
+}  // namespace
+
+TEST(TextTyping, PointTextIsOneStep) {
+  SceneDoc doc(std::string(kHead) + R"(<text id="t" x="1" y="2">ab</text></svg>)");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setCaret(1);
+    ed.insertText("x");
+    ed.insertText("<");
+    ed.insertText("y");
+    ed.deleteBackward();
+    EXPECT_TRUE(ed.hasPending());
+    ed.moveCaret(1, 0);
+    EXPECT_FALSE(ed.hasPending());
+    EXPECT_EQ(ed.content(), "ax<b");
+  }
+  EXPECT_NE(doc.text().find(R"(<text id="t" x="1" y="2">ax&lt;b</text>)"), std::string::npos) << doc.text();
+  expect_one_undo_step(doc, before, "Text");
+}
+
+TEST(TextTyping, LinesOfPointText) {
+  SceneDoc doc(std::string(kHead) + R"(<text id="t" x="10" y="20" font-size="10">a</text></svg>)");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setCaret(1);
+    ed.insertText("\nb&\n");
+  }
+  const std::string after = doc.text();
+  EXPECT_NE(after.find(R"(data-vxm-text="a&amp;#10;b&amp;amp;&amp;#10;")"), std::string::npos) << after;
+  EXPECT_NE(after.find(R"(<tspan x="10" y="20" xml:space="preserve">a</tspan>)"
+                       R"(<tspan x="10" y="32" xml:space="preserve">b&amp;</tspan>)"
+                       R"(<tspan x="10" y="44" xml:space="preserve"></tspan>)"),
+            std::string::npos)
+      << after;
+  expect_one_undo_step(doc, before, "Text");
+}
+
+TEST(TextTyping, DeletesByStops) {
+  // "a" then a two-code-point emoji (woman + ZWJ + ... cut to two points).
+  SceneDoc doc(std::string(kHead) + "<text id=\"t\">a\xF0\x9F\x91\xA9\xE2\x80\x8D</text></svg>");
+  TextEditor ed(&doc.scene, doc.nid("t"));
+  ed.setCaret(3);
+  ed.deleteBackward();  // code point stops: only the joiner goes
+  EXPECT_EQ(ed.content(), "a\xF0\x9F\x91\xA9");
+  ed.insertText("\xE2\x80\x8D");
+  ed.setGraphemeOffsets({0, 1, 8});
+  ed.setCaret(2);
+  ed.deleteBackward();  // cluster stops: the whole cluster
+  EXPECT_EQ(ed.content(), "a");
+  ed.deleteForward();  // at the end: nothing
+  ed.setCaret(0);
+  ed.deleteBackward();
+  EXPECT_EQ(ed.content(), "a");
+}
+
+TEST(TextTyping, AreaTextBreaksAtTheFrameWidth) {
+  SceneDoc doc(std::string(kHead) +
+               R"(<text id="t" x="0" y="0" data-vxm-area="55,100" data-vxm-text="ab cd">)"
+               R"(<tspan x="0" y="12.8" xml:space="preserve">ab cd</tspan></text></svg>)");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(ten_per_char);
+    ed.setCaret(2);
+    ed.insertText("x");
+    ed.insertText("y");
+    ed.insertText("z");
+    ed.moveCaret(0, 0);
+  }
+  const std::string after = doc.text();
+  EXPECT_NE(after.find(R"(data-vxm-text="abxyz cd")"), std::string::npos) << after;
+  EXPECT_NE(after.find(R"(<tspan x="0" y="12.8" xml:space="preserve">abxyz</tspan>)"
+                       R"(<tspan x="0" y="32" xml:space="preserve">cd</tspan>)"),
+            std::string::npos)
+      << after;
+  expect_one_undo_step(doc, before, "Text");
+}
