@@ -49,7 +49,7 @@ TEST(TextTyping, LinesOfPointText) {
     ed.insertText("\nb&\n");
   }
   const std::string after = doc.text();
-  EXPECT_NE(after.find(R"(data-vxm-text="a&amp;#10;b&amp;amp;&amp;#10;")"), std::string::npos) << after;
+  EXPECT_EQ(doc.attr("t", "data-vxm-text"), "a\nb&amp;\n");
   EXPECT_NE(after.find(R"(<tspan x="10" y="20" xml:space="preserve">a</tspan>)"
                        R"(<tspan x="10" y="32" xml:space="preserve">b&amp;</tspan>)"
                        R"(<tspan x="10" y="44" xml:space="preserve"></tspan>)"),
@@ -91,7 +91,7 @@ TEST(TextTyping, AreaTextBreaksAtTheFrameWidth) {
     ed.moveCaret(0, 0);
   }
   const std::string after = doc.text();
-  EXPECT_NE(after.find(R"(data-vxm-text="abxyz cd")"), std::string::npos) << after;
+  EXPECT_EQ(doc.attr("t", "data-vxm-text"), "abxyz cd");
   EXPECT_NE(after.find(R"(<tspan x="0" y="12.8" xml:space="preserve">abxyz</tspan>)"
                        R"(<tspan x="0" y="32" xml:space="preserve">cd</tspan>)"),
             std::string::npos)
