@@ -8,6 +8,7 @@
 #include "scene/render/style.h"
 #include "scene/text/area_attrs.h"
 #include "scene/text/area_nodes.h"
+#include "scene/text/change_case.h"
 #include "scene/text/styled_span.h"
 
 namespace svgscene {
@@ -793,6 +794,127 @@ void TextEditor::relayoutArea() {
       session_->insert_node(ids[i], j, area_line_node(line, escape_xml_text(line.text)));
     }
   }
+}
+
+}  // namespace svgscene
+
+namespace svgscene {
+
+bool TextEditor::changeCase(std::string_view mode) {
+  if (!editable_ || !is_case_mode(mode)) return false;
+  uint64_t lo = std::min(caret_.anchor, caret_.focus), hi = std::max(caret_.anchor, caret_.focus);
+  if (lo == hi) {
+    lo = 0;
+    hi = lastCaret();
+  }
+  if (lo >= hi) return false;
+  size_t b0 = stops_.byteOffsetOfCaret(lo), b1 = stops_.byteOffsetOfCaret(hi);
+  std::string_view range = std::string_view(content_).substr(b0, b1 - b0);
+  std::vector<size_t> starts;
+  std::string converted = convert_case(range, mode, &starts);
+  if (converted == range) return false;
+  if (!session_ && scene_) session_.emplace(scene_->begin("Change Case"));
+  goalXValid_ = false;
+
+  // Source code point starts within the range, beside where each one's
+  // conversion starts, so the new characters take their source's style.
+  std::vector<size_t> sourceStarts;
+  for (size_t i = 0; i < range.size(); i += utf8_step(range, i)) sourceStarts.push_back(i);
+  CaretStops old = stops_;
+  std::vector<CharStyle> oldStyles = std::move(charStyles_);
+  charStyles_.clear();
+  const int64_t delta = static_cast<int64_t>(converted.size()) - static_cast<int64_t>(range.size());
+  content_.replace(b0, b1 - b0, converted);
+  rebuildOffsets();
+  if (!oldStyles.empty()) {
+    auto oldStyle = [&](size_t oldByte) {
+      uint64_t c = old.caretOfByteOffset(oldByte);
+      return c < oldStyles.size() ? oldStyles[c] : CharStyle{};
+    };
+    std::vector<CharStyle> styles;
+    styles.reserve(stops_.count());
+    for (uint64_t k = 0; k < stops_.count(); ++k) {
+      size_t b = stops_.byteOffsetOfCaret(k);
+      if (b < b0) {
+        styles.push_back(oldStyle(b));
+      } else if (b < b0 + converted.size()) {
+        size_t rel = b - b0;
+        size_t src = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end() - 1, rel) - starts.begin()) - 1;
+        styles.push_back(oldStyle(b0 + sourceStarts[std::min(src, sourceStarts.size() - 1)]));
+      } else {
+        styles.push_back(oldStyle(static_cast<size_t>(static_cast<int64_t>(b) - delta)));
+      }
+    }
+    if (any_styled(styles)) charStyles_ = std::move(styles);
+  }
+  uint64_t newLo = stops_.caretOfByteOffset(b0);
+  uint64_t newHi = stops_.caretOfByteOffset(b0 + converted.size());
+  caret_ = {clampCaret(newLo), clampCaret(newHi)};
+  writeBack();
+  return true;
+}
+
+void replace_children_with_text(const Scene& scene, Transaction& tx, uint64_t nid, std::string_view text) {
+  const Node* n = scene.find(nid);
+  if (!n) return;
+  std::vector<uint64_t> kids;
+  for (const Node& c : n->children) kids.push_back(c.nid);
+  for (uint64_t k : kids) tx.remove_node(k);
+  if (text.empty()) return;
+  Node t;
+  t.kind = NodeKind::Text;
+  t.raw = escape_xml_text(text);
+  tx.insert_node(nid, 0, std::move(t));
+}
+
+bool change_text_case(Scene& scene, const std::vector<uint64_t>& nids, std::string_view mode, Transaction& tx,
+                      std::vector<uint64_t>* changed) {
+  if (!is_case_mode(mode) || nids.empty()) return false;
+  bool any = false;
+  for (uint64_t nid : nids) {
+    const Node* el = static_cast<const Scene&>(scene).find(nid);
+    if (!el || !is_named(*el, "text")) continue;
+    // Line tspans whose text changes, with their new text.
+    std::vector<std::pair<uint64_t, std::string>> lines;
+    bool hasTspan = false;
+    for (const Node& c : el->children) {
+      if (!is_named(c, "tspan")) continue;
+      hasTspan = true;
+      std::string old = text_content_of(c);
+      std::string now = convert_case(old, mode);
+      if (now != old) lines.push_back({c.nid, std::move(now)});
+    }
+    bool elementChanged = false;
+    if (const Attr* story = el->find_attr("data-vxm-text")) {
+      std::string value = story->value;
+      std::string escaped = escape_xml_text(convert_case(decode_xml_entities(value), mode));
+      bool storyChanged = escaped != value;
+      if (storyChanged) tx.set_attr(nid, "data-vxm-text", escaped);
+      elementChanged = storyChanged || !lines.empty();
+    } else if (!hasTspan) {
+      std::string old = text_content_of(*el);
+      std::string now = convert_case(old, mode);
+      if (now != old) {
+        replace_children_with_text(scene, tx, nid, now);
+        elementChanged = true;
+      }
+    } else {
+      elementChanged = !lines.empty();
+    }
+    if (!elementChanged) continue;
+    for (const auto& [line, text] : lines) replace_children_with_text(scene, tx, line, text);
+    if (changed) changed->push_back(nid);
+    any = true;
+  }
+  return any;
+}
+
+bool change_text_case(Scene& scene, const std::vector<uint64_t>& nids, std::string_view mode) {
+  if (!is_case_mode(mode) || nids.empty()) return false;
+  Transaction tx = scene.begin("Change Case");
+  if (!change_text_case(scene, nids, mode, tx, nullptr)) return false;
+  scene.commit(tx);
+  return true;
 }
 
 }  // namespace svgscene

@@ -134,6 +134,12 @@ class TextEditor {
   void relayoutArea();
   AreaFrame areaRectOf(uint64_t nid) const;
 
+  // Converts the selection, or the whole text when the selection is
+  // collapsed, to "upper", "lower", "title" or "sentence" case and selects
+  // the converted range; each character's style passes to the characters it
+  // becomes. False when refused or nothing changed.
+  bool changeCase(std::string_view mode);
+
  private:
   const Node* element() const;
   uint64_t lastCaret() const { return stops_.count(); }
@@ -172,5 +178,17 @@ class TextEditor {
 
 // All text below a node, entity-decoded, depth first in document order.
 std::string text_content_of(const Node& node);
+
+// Removes every child of the node and, when text is not empty, inserts one
+// text node holding it escaped.
+void replace_children_with_text(const Scene& scene, Transaction& tx, uint64_t nid, std::string_view text);
+
+// Change Case on whole text elements: area stories with their lines, point
+// texts and their line tspans. True when any element changed; changed
+// receives their nids.
+bool change_text_case(Scene& scene, const std::vector<uint64_t>& nids, std::string_view mode, Transaction& tx,
+                      std::vector<uint64_t>* changed = nullptr);
+// The same in its own "Change Case" transaction.
+bool change_text_case(Scene& scene, const std::vector<uint64_t>& nids, std::string_view mode);
 
 }  // namespace svgscene
