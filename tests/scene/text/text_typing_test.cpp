@@ -98,3 +98,45 @@ TEST(TextTyping, AreaTextBreaksAtTheFrameWidth) {
       << after;
   expect_one_undo_step(doc, before, "Text");
 }
+
+TEST(TextTyping, ChangeCaseInTheEditor) {
+  SceneDoc doc(std::string(kHead) + "<text id=\"t\">stra<tspan font-weight=\"bold\">\xC3\x9F</tspan>e</text></svg>");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    EXPECT_FALSE(ed.changeCase("shout"));
+    EXPECT_FALSE(ed.hasPending());
+    ASSERT_TRUE(ed.changeCase("upper"));
+    EXPECT_EQ(ed.content(), "STRASSE");
+    EXPECT_TRUE(ed.charStyleAt(3).empty());
+    EXPECT_EQ(ed.charStyleAt(4).at("fw"), "bold");
+    EXPECT_EQ(ed.charStyleAt(5).at("fw"), "bold");
+    EXPECT_TRUE(ed.charStyleAt(6).empty());
+    EXPECT_EQ(ed.caret().anchor, 0u);
+    EXPECT_EQ(ed.caret().focus, 7u);
+    EXPECT_FALSE(ed.changeCase("upper"));  // already upper: nothing more
+  }
+  EXPECT_NE(doc.text().find("STRA<tspan style=\"font-weight:bold;\" xml:space=\"preserve\">SS</tspan>E"),
+            std::string::npos)
+      << doc.text();
+  expect_one_undo_step(doc, before, "Change Case");
+}
+
+TEST(TextTyping, ChangeCaseOnElements) {
+  SceneDoc doc(std::string(kHead) + "<text id=\"a\">caf\xC3\xA9</text>" +
+               "<text id=\"b\" data-vxm-area=\"100,20\" data-vxm-text=\"\xC3\xA9lan vital\">"
+               "<tspan x=\"0\" y=\"12.8\" xml:space=\"preserve\">\xC3\xA9lan <tspan fill=\"red\">vital</tspan></tspan>"
+               "</text><text id=\"c\">x<tspan>ab</tspan></text><rect id=\"r\"/></svg>");
+  const std::string before = doc.text();
+  EXPECT_FALSE(change_text_case(doc.scene, {doc.nid("a")}, "loud"));
+  EXPECT_FALSE(change_text_case(doc.scene, {}, "upper"));
+  EXPECT_FALSE(change_text_case(doc.scene, {doc.nid("r")}, "upper"));
+  ASSERT_TRUE(change_text_case(doc.scene, {doc.nid("a"), doc.nid("c"), doc.nid("r")}, "upper"));
+  EXPECT_NE(doc.text().find("<text id=\"a\">CAF\xC3\x89</text>"), std::string::npos);
+  EXPECT_NE(doc.text().find("<text id=\"c\">x<tspan>AB</tspan></text>"), std::string::npos);  // the bare x stays
+  expect_one_undo_step(doc, before, "Change Case");
+
+  ASSERT_TRUE(change_text_case(doc.scene, {doc.nid("b")}, "title"));
+  EXPECT_EQ(doc.attr("b", "data-vxm-text"), "\xC3\x89lan Vital");
+  EXPECT_NE(doc.text().find("xml:space=\"preserve\">\xC3\x89lan Vital</tspan>"), std::string::npos) << doc.text();
+}
