@@ -43,11 +43,11 @@ void append_mapped(uint32_t cp, Map kind, std::string& out) {
   for (int32_t i = 0; i < len;) {
     UChar32 c;
     U16_NEXT(dst, i, len, c);
-    char buf[4];
+    uint8_t buf[4];
     int32_t k = 0;
     UBool bad = false;
-    U8_APPEND(reinterpret_cast<uint8_t*>(buf), k, 4, c, bad);
-    if (!bad) out.append(buf, static_cast<size_t>(k));
+    U8_APPEND(buf, k, 4, c, bad);
+    if (!bad) out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(k));
   }
 }
 
