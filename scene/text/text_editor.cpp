@@ -771,9 +771,10 @@ void TextEditor::relayoutArea() {
   }
   if (ids.empty()) return;
   AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return areaMeasure_(std::string(s), f); };
-  AreaChainLayout chain = layout_area_chain(content_, frames, attrs, measure, nullptr);
+  AreaStyleHooks hooks = areaStyleHooks();
+  AreaChainLayout chain = layout_area_chain(content_, frames, attrs, measure, hooks.measureRange ? &hooks : nullptr);
   std::string spans = serializeCharStyles();
-  bool styled = !spans.empty();
+  bool styled = !spans.empty() && !charStyles_.empty();
   for (size_t i = 0; i < ids.size(); ++i) {
     const Node* n = scene.find(ids[i]);
     if (!n) continue;
@@ -791,7 +792,8 @@ void TextEditor::relayoutArea() {
     if (!fl) continue;
     for (size_t j = 0; j < fl->reflow.lines.size(); ++j) {
       const AreaTspan& line = fl->reflow.lines[j];
-      session_->insert_node(ids[i], j, area_line_node(line, escape_xml_text(line.text)));
+      session_->insert_node(ids[i], j,
+                            i == 0 && styled ? styledLineNode(line) : area_line_node(line, escape_xml_text(line.text)));
     }
   }
 }
@@ -915,6 +917,97 @@ bool change_text_case(Scene& scene, const std::vector<uint64_t>& nids, std::stri
   if (!change_text_case(scene, nids, mode, tx, nullptr)) return false;
   scene.commit(tx);
   return true;
+}
+
+}  // namespace svgscene
+
+namespace svgscene {
+namespace {
+
+bool same_measure_font(const AreaFont& a, const AreaFont& b) {
+  return a.family == b.family && a.size == b.size && a.weight == b.weight && a.style == b.style &&
+         a.letterSpacing == b.letterSpacing && a.variationSettings == b.variationSettings && a.stretch == b.stretch;
+}
+
+}  // namespace
+
+double TextEditor::areaMeasureRange(size_t begin, size_t end, const AreaFont& font) const {
+  if (!areaMeasure_) return 0;
+  end = std::min(end, content_.size());
+  if (begin >= end) return 0;
+  if (charStyles_.empty()) return areaMeasure_(content_.substr(begin, end - begin), font);
+  double total = 0;
+  size_t runStart = begin;
+  AreaFont runFont = styled_area_font(font, charStyleAt(stops_.caretOfByteOffset(begin)));
+  size_t pos = begin;
+  while (pos < end) {
+    size_t next = std::min<size_t>(pos + utf8_step(content_, pos), end);
+    if (next < end) {
+      AreaFont f = styled_area_font(font, charStyleAt(stops_.caretOfByteOffset(next)));
+      if (!same_measure_font(f, runFont)) {
+        total += areaMeasure_(content_.substr(runStart, next - runStart), runFont);
+        runStart = next;
+        runFont = std::move(f);
+      }
+    }
+    pos = next;
+  }
+  total += areaMeasure_(content_.substr(runStart, end - runStart), runFont);
+  return total;
+}
+
+double TextEditor::areaMaxFontSize(size_t begin, size_t end, const AreaFont& font) const {
+  double size = font.size;
+  if (charStyles_.empty()) return size;
+  end = std::min(end, content_.size());
+  for (size_t pos = begin; pos < end; pos += utf8_step(content_, pos))
+    size = std::max(size, styled_area_font(font, charStyleAt(stops_.caretOfByteOffset(pos))).size);
+  return size;
+}
+
+AreaStyleHooks TextEditor::areaStyleHooks() const {
+  AreaStyleHooks h;
+  if (!areaMeasure_ || charStyles_.empty()) return h;
+  h.measureRange = [this](size_t b, size_t e, const AreaFont& f) { return areaMeasureRange(b, e, f); };
+  h.maxFontSize = [this](size_t b, size_t e, const AreaFont& f) { return areaMaxFontSize(b, e, f); };
+  return h;
+}
+
+Node TextEditor::styledLineNode(const AreaTspan& line) const {
+  Node n = area_line_node(line, "");
+  const Node* el = element();
+  double base = el ? base_font_size(*el) : 16;
+  const std::string& text = line.text;
+  std::string run;
+  CharStyle runStyle;
+  std::string runSig;
+  auto flush = [&] {
+    if (run.empty()) return;
+    std::string escaped = escape_xml_text(run);
+    if (runSig.empty()) {
+      Node t;
+      t.kind = NodeKind::Text;
+      t.raw = std::move(escaped);
+      n.children.push_back(std::move(t));
+    } else {
+      n.children.push_back(make_styled_tspan(runStyle, escaped, SpanOrder::B, base));
+    }
+    run.clear();
+  };
+  for (size_t k = 0; k < text.size();) {
+    size_t step = utf8_step(text, k);
+    CharStyle style = charStyleAt(stops_.caretOfByteOffset(line.start + k));
+    std::string sig = char_style_signature(style);
+    if (sig != runSig) {
+      flush();
+      runSig = std::move(sig);
+      runStyle = std::move(style);
+    }
+    run.append(text, k, step);
+    k += step;
+  }
+  flush();
+  return n;
 }
 
 }  // namespace svgscene

@@ -134,6 +134,14 @@ class TextEditor {
   // Lays the story out through its thread and rewrites every frame's lines.
   void relayoutArea();
   AreaFrame areaRectOf(uint64_t nid) const;
+  // Width of the story's bytes [begin, end) with each character's style
+  // applied, and the largest size over them (the font's size at least).
+  double areaMeasureRange(size_t begin, size_t end, const AreaFont& font) const;
+  double areaMaxFontSize(size_t begin, size_t end, const AreaFont& font) const;
+  // Both callbacks, when the editor measures and some character is styled.
+  AreaStyleHooks areaStyleHooks() const;
+  // A line of the first frame with its styled runs.
+  Node styledLineNode(const AreaTspan& line) const;
 
   // Converts the selection, or the whole text when the selection is
   // collapsed, to "upper", "lower", "title" or "sentence" case and selects
