@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../geometry/undo_step.h"
+#include "scene/core/base64.h"
 #include "scene/text/area_layout.h"
 #include "scene/text/text_editor.h"
 
@@ -139,4 +140,23 @@ TEST(TextTyping, ChangeCaseOnElements) {
   ASSERT_TRUE(change_text_case(doc.scene, {doc.nid("b")}, "title"));
   EXPECT_EQ(doc.attr("b", "data-vxm-text"), "\xC3\x89lan Vital");
   EXPECT_NE(doc.text().find("xml:space=\"preserve\">\xC3\x89lan Vital</tspan>"), std::string::npos) << doc.text();
+}
+
+TEST(TextTyping, StyledAreaStoryKeepsItsSpans) {
+  SceneDoc doc(std::string(kHead) +
+               R"(<text id="t" data-vxm-area="200,100"><tspan x="0" y="12.8" xml:space="preserve">one )"
+               R"(<tspan font-weight="bold">two</tspan></tspan></text></svg>)");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(ten_per_char);
+    ed.setCaret(7);
+    ed.insertText("s");  // takes the style of the bold character before it
+  }
+  EXPECT_EQ(doc.attr("t", "data-vxm-charstyles"), base64_encode(R"([{"s":4,"e":8,"st":{"fw":"bold"}}])"));
+  EXPECT_EQ(doc.attr("t", "data-vxm-text"), "one twos");
+  EXPECT_NE(doc.text().find(R"(one <tspan style="font-weight:bold;" xml:space="preserve">twos</tspan></tspan>)"),
+            std::string::npos)
+      << doc.text();
+  expect_one_undo_step(doc, before, "Text");
 }
