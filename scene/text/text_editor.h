@@ -143,6 +143,17 @@ class TextEditor {
   // A line of the first frame with its styled runs.
   Node styledLineNode(const AreaTspan& line) const;
 
+  // Threads: Create Threaded Text over boxes (the editor's box first),
+  // Release Threaded Text and Remove Threading leave their transaction
+  // pending; linkThreadTo works in the caller's transaction; layoutThread
+  // lays the chain from a box out and writes every box.
+  bool createThread(const std::vector<uint64_t>& boxes);
+  bool releaseThread();
+  bool removeThreading();
+  bool linkThreadTo(uint64_t target, Transaction& tx);
+  bool linkThread(uint64_t target);
+  void layoutThread(uint64_t start, Transaction& tx);
+
   // Converts the selection, or the whole text when the selection is
   // collapsed, to "upper", "lower", "title" or "sentence" case and selects
   // the converted range; each character's style passes to the characters it
@@ -159,6 +170,7 @@ class TextEditor {
   void loadArea(const Node& el);
   int charClassAt(uint64_t caret) const;
   void eraseRange(uint64_t lo, uint64_t hi);
+  void reloadAfterThreadEdit();
   void appendRuns(uint64_t parent, size_t& index, uint64_t from, uint64_t to, double baseSize);
 
   Scene* scene_ = nullptr;
