@@ -1,0 +1,103 @@
+// Threaded area text: create, release, remove and link, with their refusals,
+// and the capability bits.
+#include <gtest/gtest.h>
+
+#include "../geometry/undo_step.h"
+#include "scene/text/area_layout.h"
+#include "scene/text/text_editor.h"
+#include "scene/text/text_thread.h"
+
+using namespace svgscene;
+
+namespace {
+
+double ten_per_char(const std::string& s, const AreaFont&) {
+  double n = 0;
+  for (size_t i = 0; i < s.size(); i += utf8_step(s, i)) ++n;
+  return 10 * n;
+}
+
+std::string box(const std::string& id, const std::string& text, const std::string& extra = "") {
+  return "<text id=\"" + id + "\" data-vxm-area=\"25,40\" data-vxm-text=\"" + text + "\"" + extra + "/>";
+}
+
+std::string doc_of(const std::string& body) { return R"(<svg xmlns="http://www.w3.org/2000/svg">)" + body + "</svg>"; }
+
+}  // namespace
+
+TEST(TextThread, CreateCarriesTheOverflow) {
+  SceneDoc doc(doc_of(box("a", "aa bb cc") + box("b", "dd") + box("c", "")));
+  const std::string before = doc.text();
+  EXPECT_EQ(thread_caps(doc.scene, {doc.nid("a"), doc.nid("b")}), 0x1u);
+  EXPECT_EQ(thread_caps(doc.scene, {doc.nid("a")}), 0u);
+  {
+    TextEditor ed(&doc.scene, doc.nid("b"));
+    ed.setAreaMeasure(ten_per_char);
+    EXPECT_FALSE(ed.createThread({doc.nid("a"), doc.nid("b")}));  // the editor's box must come first
+    EXPECT_FALSE(ed.hasPending());
+  }
+  {
+    TextEditor ed(&doc.scene, doc.nid("a"));
+    EXPECT_FALSE(ed.createThread({doc.nid("a"), doc.nid("b")}));  // no measure
+    ed.setAreaMeasure(ten_per_char);
+    ASSERT_TRUE(ed.createThread({doc.nid("a"), doc.nid("b"), doc.nid("c")}));
+  }
+  EXPECT_EQ(doc.attr("a", "data-vxm-text"), "aa bb cc\ndd");
+  EXPECT_EQ(doc.attr("a", "data-vxm-thread-next"), "b");
+  EXPECT_EQ(doc.attr("b", "data-vxm-text"), "cc\ndd");
+  EXPECT_EQ(doc.attr("c", "data-vxm-text"), "");
+  EXPECT_EQ(svgscene::text_content_of(doc.el("a")), "aabb");
+  EXPECT_EQ(svgscene::text_content_of(doc.el("b")), "ccdd");
+  EXPECT_EQ(thread_caps(doc.scene, {doc.nid("b")}), 0x10100u);
+  EXPECT_EQ(thread_head_of(doc.scene, doc.nid("c")), doc.nid("a"));
+  expect_one_undo_step(doc, before, "Create Threaded Text");
+}
+
+TEST(TextThread, ReleaseRemoveAndLink) {
+  SceneDoc doc(doc_of(box("a", "aa bb cc dd ee ff", " data-vxm-thread-next=\"b\"") +
+                      box("b", "cc dd ee ff", " data-vxm-thread-next=\"#c\"") + box("c", "ee ff") +
+                      box("x", "X") + box("d", "q", " data-vxm-thread-next=\"gone\"")));
+  {
+    TextEditor ed(&doc.scene, doc.nid("b"));
+    ed.setAreaMeasure(ten_per_char);
+    ASSERT_TRUE(ed.releaseThread());
+  }
+  EXPECT_EQ(doc.attr("a", "data-vxm-thread-next"), "c");
+  EXPECT_EQ(doc.attr("b", "data-vxm-text"), "");
+  EXPECT_FALSE(doc.has("b", "data-vxm-thread-next"));
+  EXPECT_EQ(doc.attr("c", "data-vxm-text"), "cc dd ee ff");
+  EXPECT_EQ(doc.scene.undo_label(), "Release Threaded Text");
+  doc.scene.undo();
+
+  {
+    // A dangling link is released without touching any text.
+    TextEditor ed(&doc.scene, doc.nid("d"));
+    ed.setAreaMeasure(ten_per_char);
+    ASSERT_TRUE(ed.releaseThread());
+  }
+  EXPECT_FALSE(doc.has("d", "data-vxm-thread-next"));
+  EXPECT_EQ(doc.attr("d", "data-vxm-text"), "q");
+
+  {
+    TextEditor ed(&doc.scene, doc.nid("c"));
+    ed.setAreaMeasure(ten_per_char);
+    Transaction tx = doc.scene.begin("Link Threaded Text");
+    EXPECT_FALSE(ed.linkThreadTo(doc.nid("a"), tx));  // the tail to its own head: a cycle
+    EXPECT_FALSE(ed.linkThreadTo(doc.nid("b"), tx));  // b already follows a
+    ASSERT_TRUE(ed.linkThreadTo(doc.nid("x"), tx));
+    doc.scene.commit(tx);
+  }
+  EXPECT_EQ(doc.attr("a", "data-vxm-text"), "aa bb cc dd ee ff\nX");
+  EXPECT_EQ(doc.attr("c", "data-vxm-thread-next"), "x");
+
+  {
+    TextEditor ed(&doc.scene, doc.nid("b"));
+    ed.setAreaMeasure(ten_per_char);
+    ASSERT_TRUE(ed.removeThreading());
+  }
+  for (const char* id : {"a", "b", "c", "x"}) EXPECT_FALSE(doc.has(id, "data-vxm-thread-next")) << id;
+  EXPECT_EQ(doc.attr("a", "data-vxm-text"), "aa bb ");
+  EXPECT_EQ(doc.attr("x", "data-vxm-text"), "X");  // the last box keeps the rest
+  EXPECT_EQ(doc.scene.undo_label(), "Remove Threading");
+  EXPECT_TRUE(can_take_text_wrap(doc.scene, doc.nid("a")));
+}
