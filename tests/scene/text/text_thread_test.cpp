@@ -83,7 +83,7 @@ TEST(TextThread, ReleaseRemoveAndLink) {
     ed.setAreaMeasure(ten_per_char);
     Transaction tx = doc.scene.begin("Link Threaded Text");
     EXPECT_FALSE(ed.linkThreadTo(doc.nid("a"), tx));  // the tail to its own head: a cycle
-    EXPECT_FALSE(ed.linkThreadTo(doc.nid("b"), tx));  // b already follows a
+    EXPECT_FALSE(ed.linkThreadTo(doc.nid("b"), tx));  // b leads back to c
     ASSERT_TRUE(ed.linkThreadTo(doc.nid("x"), tx));
     doc.scene.commit(tx);
   }
