@@ -10,6 +10,7 @@
 #include "scene/text/area_nodes.h"
 #include "scene/text/change_case.h"
 #include "scene/text/styled_span.h"
+#include "scene/text/text_wrap.h"
 
 namespace svgscene {
 namespace {
@@ -765,6 +766,7 @@ void TextEditor::relayoutArea() {
     ids.push_back(nid);
     frames.push_back(area_frame_of(n));
     attrs.push_back(resolve_area_attrs(n));
+    attrs.back().exclusions = wrap_exclusions(scene, nid);
     const std::string& next = n->attr("data-vxm-thread-next");
     if (next.empty()) break;
     nid = findByAttrId(next);

@@ -154,6 +154,13 @@ class TextEditor {
   bool linkThread(uint64_t target);
   void layoutThread(uint64_t start, Transaction& tx);
 
+  // Text wrap: Make Text Wrap around objects and Release Text Wrap (all of
+  // them for an empty list) leave their transaction pending; reflowAreaInto
+  // lays the text out again inside the caller's transaction.
+  bool makeTextWrap(const std::vector<uint64_t>& nids);
+  bool releaseTextWrap(const std::vector<uint64_t>& nids);
+  bool reflowAreaInto(Transaction& tx);
+
   // Converts the selection, or the whole text when the selection is
   // collapsed, to "upper", "lower", "title" or "sentence" case and selects
   // the converted range; each character's style passes to the characters it

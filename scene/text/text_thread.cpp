@@ -12,6 +12,7 @@
 #include "scene/text/caret_stops.h"
 #include "scene/text/styled_span.h"
 #include "scene/text/text_editor.h"
+#include "scene/text/text_wrap.h"
 
 namespace svgscene {
 namespace {
@@ -126,6 +127,7 @@ Chain collect_chain(const Scene& scene, uint64_t start) {
     c.ids.push_back(nid);
     c.frames.push_back(area_frame_of(n));
     c.attrs.push_back(resolve_area_attrs(n));
+    c.attrs.back().exclusions = wrap_exclusions(scene, nid);
     const std::string& next = n->attr("data-vxm-thread-next");
     if (next.empty()) break;
     nid = resolve_id_ref(scene, next);
