@@ -1,11 +1,12 @@
-// Threaded area text: create, release, remove and link, with their refusals,
-// and the capability bits.
+// Threaded area text (create, release, remove and link, with their refusals,
+// and the capability bits) and text wrap around other objects.
 #include <gtest/gtest.h>
 
 #include "../geometry/undo_step.h"
 #include "scene/text/area_layout.h"
 #include "scene/text/text_editor.h"
 #include "scene/text/text_thread.h"
+#include "scene/text/text_wrap.h"
 
 using namespace svgscene;
 
@@ -100,4 +101,54 @@ TEST(TextThread, ReleaseRemoveAndLink) {
   EXPECT_EQ(doc.attr("x", "data-vxm-text"), "X");  // the last box keeps the rest
   EXPECT_EQ(doc.scene.undo_label(), "Remove Threading");
   EXPECT_TRUE(can_take_text_wrap(doc.scene, doc.nid("a")));
+}
+
+TEST(TextWrap, LinesFlowAroundAndFollowANudge) {
+  SceneDoc doc(doc_of(R"(<text id="t" data-vxm-area="100,200" data-vxm-text="aa bb cc dd ee ff"/>)"
+                      R"(<g id="g"><rect id="r" x="40" y="-5" width="100" height="20"/></g><text id="p">x</text>)"));
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(ten_per_char);
+    EXPECT_FALSE(ed.makeTextWrap({doc.nid("t"), doc.nid("p")}));  // nothing to wrap around
+    ASSERT_TRUE(ed.makeTextWrap({doc.nid("g"), doc.nid("t")}));  // a group contributes its shapes
+  }
+  EXPECT_EQ(doc.attr("t", "data-vxm-wrap-targets"), "g");
+  EXPECT_EQ(doc.attr("g", "data-vxm-wrap-text"), "t");
+  EXPECT_EQ(doc.scene.undo_label(), "Make Text Wrap");
+  std::vector<AreaExclusion> ex = wrap_exclusions(doc.scene, doc.nid("t"));
+  ASSERT_EQ(ex.size(), 1u);
+  EXPECT_DOUBLE_EQ(ex[0].x, 34);
+  EXPECT_DOUBLE_EQ(ex[0].h, 32);
+  auto lines = [&] {
+    std::vector<std::string> out;
+    for (const Node& c : doc.el("t").children) out.push_back(text_content_of(c));
+    return out;
+  };
+  EXPECT_EQ(lines(), (std::vector<std::string>{"aa", "bb", "cc dd ee", "ff"}));
+  EXPECT_EQ(wrap_text_for_selection(doc.scene, {doc.nid("g")}), doc.nid("t"));
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(ten_per_char);
+    EXPECT_FALSE(ed.makeTextWrap({doc.nid("g")}));  // the same wrap again
+  }
+
+  install_area_wrap_reflow(ten_per_char);
+  const std::string wrapped = doc.text();
+  Transaction tx = doc.scene.begin("Nudge");
+  tx.set_attr(doc.nid("r"), "y", std::string("500"));
+  doc.scene.commit(tx);
+  install_area_wrap_reflow({});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"aa bb cc", "dd ee ff"}));
+  EXPECT_EQ(doc.scene.undo_label(), "Nudge");
+  doc.scene.undo();
+  EXPECT_EQ(doc.text(), wrapped);
+
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(ten_per_char);
+    ASSERT_TRUE(ed.releaseTextWrap({}));
+  }
+  EXPECT_FALSE(doc.has("t", "data-vxm-wrap-targets"));
+  EXPECT_FALSE(doc.has("g", "data-vxm-wrap-text"));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"aa bb cc", "dd ee ff"}));
 }
