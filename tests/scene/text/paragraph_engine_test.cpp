@@ -4,6 +4,7 @@
 
 #include "scene/text/area_layout.h"
 #include "scene/text/paragraph_engine.h"
+#include "text_test_util.h"
 
 using namespace svgscene;
 
@@ -50,7 +51,9 @@ TEST(ParagraphEngine, BreaksJapaneseAtOpportunities) {
   const std::string text =
       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x80\x81\xE6\x96\x87\xE7\xAB\xA0\xE3\x81\xA7\xE3\x81\x99\xE3\x80\x82"
       "\xE6\xAC\xA1\xE3\x81\xAE\xE6\x96\x87\xE3\x80\x82";
+  if (!register_corpus_font("vxm-test-mplus", "MPLUS1p-Regular.ttf")) GTEST_SKIP() << "no corpus fonts";
   AreaAttrs a = marked();
+  a.font.family = "vxm-test-mplus";
   a.font.size = 10;
   AreaReflow out;
   ASSERT_TRUE(paragraph_engine_reflow(text, {0, 0, 32, 1000}, a, kUnused, nullptr, &out));
