@@ -1013,3 +1013,113 @@ Node TextEditor::styledLineNode(const AreaTspan& line) const {
 }
 
 }  // namespace svgscene
+
+namespace svgscene {
+
+CharStyle element_char_style(const Node* el) {
+  CharStyle s;
+  if (!el) {
+    s = {{"fs", "16"}, {"fw", "normal"}, {"fi", "normal"}, {"ts", "0"}};
+    return s;
+  }
+  s["fill"] = el->attr("fill");
+  s["ff"] = el->attr("font-family");
+  double fs = el->attr_num("font-size", 0);
+  s["fs"] = fs != 0 && std::isfinite(fs) ? format_2dp(fs) : "16";
+  s["fw"] = el->has_attr("font-weight") ? el->attr("font-weight") : "normal";
+  s["fi"] = el->has_attr("font-style") ? el->attr("font-style") : "normal";
+  s["td"] = char_style_property(*el, "text-decoration");
+  std::string bs = normalise_baseline(char_style_property(*el, "baseline-shift"));
+  if (bs.empty()) {
+    double b = el->attr_num("data-vxm-baseline", 0);
+    if (b != 0 && std::isfinite(b)) bs = format_2dp(b);
+  }
+  s["bs"] = bs;
+  s["tt"] = char_style_property(*el, "text-transform");
+  s["fv"] = char_style_property(*el, "font-variant");
+  std::string ts;
+  const std::string& tracking = el->attr("data-vxm-tracking");
+  if (!tracking.empty()) {
+    double v = el->attr_num("data-vxm-tracking", 0);
+    ts = format_6dp(std::isfinite(v) ? std::round(v * 100) / 100 : 0);
+  } else {
+    ts = tracking_of(char_style_property(*el, "letter-spacing"), std::atof(s["fs"].c_str()));
+  }
+  s["ts"] = ts.empty() ? "0" : ts;
+  s["vf"] = char_style_property(*el, "font-variation-settings");
+  return s;
+}
+
+CharStyle TextEditor::charStyleReport(uint64_t a, uint64_t b) const {
+  CharStyle base = element_char_style(element());
+  uint64_t n = stops_.count();
+  uint64_t lo = std::min(a, b), hi = std::max(a, b);
+  uint64_t end = std::min(lo < hi ? hi : lo + 1, n);
+  uint64_t start = lo < end ? lo : (end > 0 ? end - 1 : 0);
+  if (start >= end) return base;
+  static constexpr const char* kKeys[] = {"fill", "ff", "fs", "fw", "fi", "td", "bs", "tt", "fv", "ts", "vf"};
+  CharStyle out;
+  for (uint64_t i = start; i < end; ++i) {
+    CharStyle own = charStyleAt(i);
+    for (const char* k : kKeys) {
+      auto it = own.find(k);
+      std::string v = it != own.end() && !it->second.empty() ? it->second : base[k];
+      if (i == start) {
+        out[k] = v;
+      } else if (out[k] != " mixed" && out[k] != v) {
+        out[k] = " mixed";
+      }
+    }
+  }
+  return out;
+}
+
+namespace {
+
+void apply_keys(std::vector<CharStyle>& styles, uint64_t n, uint64_t a, uint64_t last, const CharStyle& style) {
+  if (styles.size() < n) styles.resize(n);
+  for (uint64_t i = a; i < last; ++i) {
+    for (const auto& [k, v] : style) {
+      if (v.empty()) {
+        styles[i].erase(k);
+      } else {
+        styles[i][k] = v;
+      }
+    }
+  }
+  if (!any_styled(styles)) styles.clear();
+}
+
+}  // namespace
+
+void TextEditor::applyCharStyle(uint64_t a, uint64_t b, const CharStyle& style) {
+  if (!editable_) return;
+  endCharStylePreview();
+  uint64_t last = std::min(b, stops_.count());
+  if (a >= last) return;
+  openSession();
+  goalXValid_ = false;
+  apply_keys(charStyles_, stops_.count(), a, last, style);
+  writeBack();
+}
+
+bool TextEditor::previewCharStyle(uint64_t a, uint64_t b, const CharStyle& style, Transaction& tx) {
+  if (!editable_ || session_ || style.empty() || (area_ && !areaMeasure_)) return false;
+  uint64_t last = std::min(b, stops_.count());
+  if (a >= last) return false;
+  if (charStylePreview_) {
+    charStyles_ = charStylesPreSave_;
+  } else {
+    charStylesPreSave_ = charStyles_;
+    charStylePreview_ = true;
+  }
+  apply_keys(charStyles_, stops_.count(), a, last, style);
+  session_.emplace(std::move(tx));
+  writeBack();
+  tx = std::move(*session_);
+  session_.reset();
+  goalXValid_ = false;
+  return true;
+}
+
+}  // namespace svgscene

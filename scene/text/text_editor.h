@@ -96,6 +96,14 @@ class TextEditor {
   CharStyle charStyleAt(uint64_t caret) const;
   std::string serializeCharStyles() const { return serialize_char_styles(charStyles_, stops_); }
   void endCharStylePreview();
+  // The style of [a, b) (a collapsed caret reports the character after it),
+  // each key one value or " mixed".
+  CharStyle charStyleReport(uint64_t a, uint64_t b) const;
+  // Sets (non-empty values) or removes keys on [a, min(b, n)) and writes back.
+  void applyCharStyle(uint64_t a, uint64_t b, const CharStyle& style);
+  // The same shown in the caller's preview transaction; previews never
+  // accumulate, and endCharStylePreview restores the styles before them.
+  bool previewCharStyle(uint64_t a, uint64_t b, const CharStyle& style, Transaction& tx);
   void openSession();
 
   // Selection: each commits pending typing first.
@@ -203,6 +211,10 @@ class TextEditor {
   bool areaCaretValid_ = false;
   bool areaSelValid_ = false;
 };
+
+// The element-level style a character report starts from (fill, ff, fs, fw,
+// fi, td, bs, tt, fv, ts, vf).
+CharStyle element_char_style(const Node* element);
 
 // All text below a node, entity-decoded, depth first in document order.
 std::string text_content_of(const Node& node);
