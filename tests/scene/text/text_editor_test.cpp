@@ -185,3 +185,28 @@ TEST(TextEditor, PointHitTesting) {
   ed.setCaret(1);
   EXPECT_FALSE(ed.selectionSpan(line));
 }
+
+TEST(TextEditor, CharacterStyles) {
+  Fixture f("<text font-size=\"20\" letter-spacing=\"2\">a<tspan font-weight=\"bold\">b</tspan></text>");
+  TextEditor ed(&f.scene, f.text);
+  CharStyle r = ed.charStyleReport(2, 2);  // a caret at the end reports the last character
+  EXPECT_EQ(r["fw"], "bold");
+  EXPECT_EQ(r["fs"], "20");
+  EXPECT_EQ(r["ts"], "100");  // 2 px at 20 px is a tenth of an em
+  EXPECT_EQ(ed.charStyleReport(0, 2)["fw"], " mixed");
+  EXPECT_EQ(ed.charStyleReport(0, 0)["fw"], "normal");
+
+  Transaction preview = f.scene.begin("preview", true);
+  ASSERT_TRUE(ed.previewCharStyle(0, 1, {{"fi", "italic"}}, preview));
+  ASSERT_TRUE(ed.previewCharStyle(1, 2, {{"td", "underline"}}, preview));
+  EXPECT_TRUE(ed.charStyleAt(0).empty());  // previews never accumulate
+  EXPECT_EQ(ed.charStyleAt(1).at("td"), "underline");
+  ed.endCharStylePreview();
+  EXPECT_EQ(ed.charStyleAt(1), (CharStyle{{"fw", "bold"}}));
+  preview = Transaction();
+
+  ed.applyCharStyle(0, 2, {{"fw", ""}});  // removing the only styled key clears styling
+  EXPECT_FALSE(ed.hasCharStyles());
+  ed.flushPending();
+  EXPECT_EQ(f.scene.undo_label(), "Text");
+}
