@@ -196,14 +196,15 @@ TEST(TextEditor, CharacterStyles) {
   EXPECT_EQ(ed.charStyleReport(0, 2)["fw"], " mixed");
   EXPECT_EQ(ed.charStyleReport(0, 0)["fw"], "normal");
 
-  Transaction preview = f.scene.begin("preview", true);
-  ASSERT_TRUE(ed.previewCharStyle(0, 1, {{"fi", "italic"}}, preview));
-  ASSERT_TRUE(ed.previewCharStyle(1, 2, {{"td", "underline"}}, preview));
-  EXPECT_TRUE(ed.charStyleAt(0).empty());  // previews never accumulate
-  EXPECT_EQ(ed.charStyleAt(1).at("td"), "underline");
-  ed.endCharStylePreview();
-  EXPECT_EQ(ed.charStyleAt(1), (CharStyle{{"fw", "bold"}}));
-  preview = Transaction();
+  {
+    Transaction preview = f.scene.begin("preview", true);
+    ASSERT_TRUE(ed.previewCharStyle(0, 1, {{"fi", "italic"}}, preview));
+    ASSERT_TRUE(ed.previewCharStyle(1, 2, {{"td", "underline"}}, preview));
+    EXPECT_TRUE(ed.charStyleAt(0).empty());  // previews never accumulate
+    EXPECT_EQ(ed.charStyleAt(1).at("td"), "underline");
+    ed.endCharStylePreview();
+    EXPECT_EQ(ed.charStyleAt(1), (CharStyle{{"fw", "bold"}}));
+  }  // the preview is rolled back
 
   ed.applyCharStyle(0, 2, {{"fw", ""}});  // removing the only styled key clears styling
   EXPECT_FALSE(ed.hasCharStyles());
