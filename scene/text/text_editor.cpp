@@ -1124,3 +1124,59 @@ bool TextEditor::previewCharStyle(uint64_t a, uint64_t b, const CharStyle& style
 }
 
 }  // namespace svgscene
+
+namespace svgscene {
+
+CharStyle text_char_summary(const Node& text) {
+  CharStyle base = element_char_style(&text);
+  double ref = base_font_size(text);
+  std::vector<CharStyle> runs;
+  struct Frame {
+    const Node* node;
+    CharStyle map;
+    size_t next;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({&text, {}, 0});
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next >= f.node->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Node& c = f.node->children[f.next++];
+    if (c.kind == NodeKind::Text) {
+      if (!is_blank_text(decoded(c))) runs.push_back(f.map);
+    } else if (is_named(c, "tspan")) {
+      CharStyle map = f.map;
+      for (const auto& [k, v] : read_tspan_char_style(c, ref))
+        if (!v.empty()) map[k] = v;
+      stack.push_back({&c, std::move(map), 0});  // f may dangle from here on
+    }
+  }
+  if (runs.empty()) return base;
+  static constexpr const char* kKeys[] = {"fill", "ff", "fs", "fw", "fi", "td", "bs", "tt", "fv", "ts", "vf"};
+  CharStyle out;
+  for (const char* k : kKeys) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+      auto it = runs[i].find(k);
+      std::string v = it != runs[i].end() && !it->second.empty() ? it->second : base[k];
+      if (i == 0) {
+        out[k] = v;
+      } else if (out[k] != " mixed" && out[k] != v) {
+        out[k] = " mixed";
+      }
+    }
+  }
+  return out;
+}
+
+int area_char_class(std::string_view text, size_t offset) {
+  if (offset >= text.size()) return 1;
+  uint32_t cp = utf8_decode_at(text, offset);
+  if (cp >= 128 || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9') || cp == '_')
+    return 0;
+  return (cp >= 9 && cp <= 13) || cp == 32 ? 1 : 2;
+}
+
+}  // namespace svgscene

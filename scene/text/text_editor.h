@@ -216,6 +216,13 @@ class TextEditor {
 // fi, td, bs, tt, fv, ts, vf).
 CharStyle element_char_style(const Node* element);
 
+// The character attributes of a text element's non-blank runs under the
+// eleven report keys, " mixed" where runs differ.
+CharStyle text_char_summary(const Node& text);
+// Word-move class of the character at a byte offset: 0 word, 1 space (and
+// past the end), 2 other.
+int area_char_class(std::string_view text, size_t offset);
+
 // All text below a node, entity-decoded, depth first in document order.
 std::string text_content_of(const Node& node);
 

@@ -211,3 +211,22 @@ TEST(TextEditor, CharacterStyles) {
   ed.flushPending();
   EXPECT_EQ(f.scene.undo_label(), "Text");
 }
+
+TEST(TextEditor, SummaryAndCharacterClasses) {
+  Fixture f("<text fill=\"#000\" font-weight=\"bold\">a<tspan fill=\"red\">b<tspan font-style=\"italic\">c</tspan></tspan>"
+            "<tspan fill=\"blue\"> </tspan></text>");
+  const Node* el = f.scene.find(f.text);
+  CharStyle s = text_char_summary(*el);
+  EXPECT_EQ(s["fill"], " mixed");  // the blank blue run does not count
+  EXPECT_EQ(s["fw"], "bold");
+  EXPECT_EQ(s["fi"], " mixed");
+  Fixture plain("<text fill=\"red\">  </text>");
+  EXPECT_EQ(text_char_summary(*plain.scene.find(plain.text))["fill"], "red");
+  struct Case {
+    const char* text;
+    int cls;
+  };
+  for (const Case& c : {Case{"_", 0}, Case{"\xC3\xA9", 0}, Case{"\t", 1}, Case{"\f", 1}, Case{"\n", 1}, Case{",", 2},
+                        Case{"\x01", 2}, Case{"", 1}})
+    EXPECT_EQ(area_char_class(c.text, 0), c.cls) << c.text;
+}
