@@ -1180,3 +1180,199 @@ int area_char_class(std::string_view text, size_t offset) {
 }
 
 }  // namespace svgscene
+
+namespace svgscene {
+
+std::pair<std::vector<AreaTspan>, bool> TextEditor::authoredAreaLines() const {
+  std::vector<AreaTspan> lines;
+  const Node* el = element();
+  if (!el) return {lines, false};
+  for (const Node& c : el->children) {
+    if (!is_named(c, "tspan")) continue;
+    const std::string& loff = c.attr("data-vxm-loff");
+    if (loff.empty() || loff.find_first_not_of("0123456789") != std::string::npos) continue;
+    uint64_t off = std::strtoull(loff.c_str(), nullptr, 10);
+    AreaTspan t;
+    double x = c.attr_num("x", 0), y = c.attr_num("y", 0);
+    t.x = std::isfinite(x) ? x : 0;
+    t.y = std::isfinite(y) ? y : 0;
+    t.anchor = c.attr("text-anchor");
+    t.text = text_content_of(c);
+    // Offsets read from the document are clamped to the story.
+    t.start = std::min<uint64_t>(off, content_.size());
+    t.end = std::min<uint64_t>(t.start + t.text.size(), content_.size());
+    lines.push_back(std::move(t));
+  }
+  bool found = !lines.empty();
+  return {std::move(lines), found};
+}
+
+const std::vector<AreaTspan>& TextEditor::areaLayout(AreaFrame* frame, AreaAttrs* attrs) {
+  if (!areaLinesValid_) {
+    const Node* el = element();
+    areaFrameCache_ = area_frame_of(el);
+    areaAttrsCache_ = resolve_area_attrs(el);
+    if (el && scene_) areaAttrsCache_.exclusions = wrap_exclusions(*scene_, elementId_);
+    auto [authored, found] = authoredAreaLines();
+    if (found) {
+      areaLinesCache_ = std::move(authored);
+    } else if (areaMeasure_) {
+      AreaStyleHooks hooks = areaStyleHooks();
+      AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) {
+        return areaMeasure_(std::string(s), f);
+      };
+      areaLinesCache_ =
+          layout_area(content_, areaFrameCache_, areaAttrsCache_, measure, hooks.measureRange ? &hooks : nullptr)
+              .lines;
+    } else {
+      areaLinesCache_.clear();
+    }
+    areaLinesValid_ = true;
+    ++areaReflowCount_;
+  }
+  if (frame) *frame = areaFrameCache_;
+  if (attrs) *attrs = areaAttrsCache_;
+  return areaLinesCache_;
+}
+
+double TextEditor::lineLeft(const AreaTspan& line, const AreaFont& font) const {
+  size_t b = line.start, d = line.start + line.text.size();
+  double W = areaMeasureRange(b, d, font);
+  if (line.anchor == "middle") return line.x - W / 2;
+  if (line.anchor == "end") return line.x - W;
+  return line.x;
+}
+
+std::optional<CaretRect> TextEditor::areaCaretRect() {
+  if (!area_ || !areaMeasure_ || !element()) return std::nullopt;
+  if (areaCaretValid_ && areaLinesValid_ && areaCaretSigA_ == caret_.anchor && areaCaretSigF_ == caret_.focus)
+    return areaCaretNull_ ? std::nullopt : std::optional<CaretRect>(areaCaretCache_);
+  const std::vector<AreaTspan>& lines = areaLayout();
+  areaCaretSigA_ = caret_.anchor;
+  areaCaretSigF_ = caret_.focus;
+  areaCaretValid_ = true;
+  if (lines.empty()) {
+    areaCaretNull_ = true;
+    return std::nullopt;
+  }
+  size_t a = stops_.byteOffsetOfCaret(caret_.focus);
+  size_t li = 0;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].start <= a) li = i;
+  const AreaTspan& line = lines[li];
+  const AreaFont& font = areaAttrsCache_.font;
+  size_t b = line.start, d = line.start + line.text.size();
+  double w = areaMeasureRange(b, std::min(std::max(b, a), d), font);
+  double s = areaMaxFontSize(b, d, font);
+  areaCaretCache_ = {lineLeft(line, font) + w, line.y - 0.8 * s, s};
+  areaCaretNull_ = false;
+  return areaCaretCache_;
+}
+
+bool TextEditor::areaOverflows() {
+  if (!area_ || !areaMeasure_ || !element()) return false;
+  const Node* el = element();
+  AreaAttrs attrs = resolve_area_attrs(el);
+  attrs.exclusions = wrap_exclusions(*scene_, elementId_);
+  AreaStyleHooks hooks = areaStyleHooks();
+  AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return areaMeasure_(std::string(s), f); };
+  return layout_area(content_, area_frame_of(el), attrs, measure, hooks.measureRange ? &hooks : nullptr).overflow;
+}
+
+uint64_t TextEditor::caretInLine(const AreaTspan& line, double x) const {
+  const AreaFont& font = areaAttrsCache_.font;
+  size_t b = line.start, lineEnd = line.start + line.text.size();
+  double W = areaMeasureRange(b, lineEnd, font);
+  double d = x - lineLeft(line, font);
+  if (d <= 0) return stops_.caretOfByteOffset(b);
+  if (d >= W) return stops_.caretOfByteOffset(std::min<size_t>(lineEnd, content_.size()));
+  uint64_t first = stops_.caretOfByteOffset(b);
+  double prevW = 0;
+  for (uint64_t i = first + 1; i <= stops_.count(); ++i) {
+    size_t stop = std::min<size_t>(stops_.byteOffsetOfCaret(i), lineEnd);
+    double wi = areaMeasureRange(b, stop, font);
+    if (d < (prevW + wi) / 2) return i - 1;
+    if (stop >= lineEnd) return i;
+    prevW = wi;
+  }
+  return stops_.count();
+}
+
+uint64_t TextEditor::areaCaretAtPoint(double x, double y) {
+  if (!area_ || !areaMeasure_) return caret_.focus;
+  if (!element()) return 0;
+  const std::vector<AreaTspan>& lines = areaLayout();
+  if (lines.empty()) return 0;
+  size_t best = 0;
+  if (authoredAreaLines().second) {
+    double bestScore = 1e300;
+    const AreaFont& font = areaAttrsCache_.font;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      double left = lineLeft(lines[i], font);
+      double right = left + areaMeasureRange(lines[i].start, lines[i].start + lines[i].text.size(), font);
+      double score = std::max({left - x, x - right, 0.0}) + std::fabs(y - lines[i].y);
+      if (score < bestScore) {
+        bestScore = score;
+        best = i;
+      }
+    }
+  } else {
+    for (size_t i = 1; i < lines.size(); ++i)
+      if (std::fabs(lines[i].y - y) < std::fabs(lines[best].y - y)) best = i;
+  }
+  return caretInLine(lines[best], x);
+}
+
+void TextEditor::moveAreaCaretVertical(bool down, int flags) {
+  if (!area_ || !areaMeasure_ || !element()) return;
+  flushPending();
+  const std::vector<AreaTspan>& lines = areaLayout();
+  if (lines.empty()) return;
+  size_t a = stops_.byteOffsetOfCaret(caret_.focus);
+  size_t cur = 0;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].start <= a) cur = i;
+  if (!goalXValid_) {
+    std::optional<CaretRect> r = areaCaretRect();
+    goalX_ = r ? r->x : 0;
+    goalXValid_ = true;
+  }
+  uint64_t target;
+  if (down && cur + 1 >= lines.size()) {
+    target = lastCaret();
+    goalXValid_ = false;
+  } else if (!down && cur == 0) {
+    target = 0;
+    goalXValid_ = false;
+  } else {
+    target = caretInLine(areaLinesCache_[down ? cur + 1 : cur - 1], goalX_);
+  }
+  caret_.focus = clampCaret(target);
+  if (!(flags & 1)) caret_.anchor = caret_.focus;
+}
+
+std::vector<SelRect> TextEditor::areaSelectionRects() {
+  if (caret_.anchor == caret_.focus || !area_ || !areaMeasure_) return {};
+  if (areaSelValid_ && areaLinesValid_ && areaSelSigA_ == caret_.anchor && areaSelSigF_ == caret_.focus)
+    return areaSelCache_;
+  const std::vector<AreaTspan>& lines = areaLayout();
+  const AreaFont& font = areaAttrsCache_.font;
+  size_t lo = stops_.byteOffsetOfCaret(std::min(caret_.anchor, caret_.focus));
+  size_t hi = stops_.byteOffsetOfCaret(std::max(caret_.anchor, caret_.focus));
+  std::vector<SelRect> rects;
+  for (const AreaTspan& line : lines) {
+    size_t ls = line.start, le = line.end;
+    size_t s = std::max(ls, lo), e = std::min(le, hi);
+    if (e <= s) continue;
+    double ws = areaMeasureRange(ls, s, font), we = areaMeasureRange(ls, e, font);
+    double h = areaMaxFontSize(ls, ls + line.text.size(), font);
+    rects.push_back({lineLeft(line, font) + ws, line.y - 0.8 * h, we - ws, h});
+  }
+  areaSelCache_ = rects;
+  areaSelSigA_ = caret_.anchor;
+  areaSelSigF_ = caret_.focus;
+  areaSelValid_ = true;
+  return rects;
+}
+
+}  // namespace svgscene

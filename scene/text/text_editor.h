@@ -151,6 +151,17 @@ class TextEditor {
   // A line of the first frame with its styled runs.
   Node styledLineNode(const AreaTspan& line) const;
 
+  // Area text queries, answered from the editor's cached layout.
+  const std::vector<AreaTspan>& areaLayout(AreaFrame* frame = nullptr, AreaAttrs* attrs = nullptr);
+  // Lines written with "data-vxm-loff" offsets, which win over a layout.
+  std::pair<std::vector<AreaTspan>, bool> authoredAreaLines() const;
+  std::optional<CaretRect> areaCaretRect();
+  bool areaOverflows();
+  uint64_t areaCaretAtPoint(double x, double y);
+  std::vector<SelRect> areaSelectionRects();
+  void moveAreaCaretVertical(bool down, int flags);
+  int64_t areaReflowCount() const { return areaReflowCount_; }
+
   // Threads: Create Threaded Text over boxes (the editor's box first),
   // Release Threaded Text and Remove Threading leave their transaction
   // pending; linkThreadTo works in the caller's transaction; layoutThread
@@ -210,7 +221,18 @@ class TextEditor {
   bool areaLinesValid_ = false;
   bool areaCaretValid_ = false;
   bool areaSelValid_ = false;
-};
+  std::vector<AreaTspan> areaLinesCache_;
+  AreaFrame areaFrameCache_{0, 0, 1, 1};
+  AreaAttrs areaAttrsCache_;
+  int64_t areaReflowCount_ = 0;
+  bool areaCaretNull_ = false;
+  CaretRect areaCaretCache_;
+  uint64_t areaCaretSigA_ = 0, areaCaretSigF_ = 0;
+  std::vector<SelRect> areaSelCache_;
+  uint64_t areaSelSigA_ = 0, areaSelSigF_ = 0;
+
+  uint64_t caretInLine(const AreaTspan& line, double x) const;
+  double lineLeft(const AreaTspan& line, const AreaFont& font) const;
 
 // The element-level style a character report starts from (fill, ff, fs, fw,
 // fi, td, bs, tt, fv, ts, vf).
