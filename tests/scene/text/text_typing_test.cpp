@@ -160,3 +160,36 @@ TEST(TextTyping, StyledAreaStoryKeepsItsSpans) {
       << doc.text();
   expect_one_undo_step(doc, before, "Text");
 }
+
+TEST(TextTyping, AreaCaretHitsAndSelection) {
+  SceneDoc doc(std::string(kHead) +
+               R"(<text id="t" x="5" y="0" data-vxm-area="55,100" data-vxm-text="ab cd efg" data-vxm-align="r"/></svg>)");
+  TextEditor ed(&doc.scene, doc.nid("t"));
+  EXPECT_FALSE(ed.areaCaretRect());  // no measure yet
+  ed.setAreaMeasure(ten_per_char);
+  // Lines "ab cd" (right edge 60) and "efg".
+  ed.setCaret(5);
+  std::optional<CaretRect> c = ed.areaCaretRect();
+  ASSERT_TRUE(c);
+  EXPECT_DOUBLE_EQ(c->x, 60);
+  EXPECT_DOUBLE_EQ(c->top, 0);
+  EXPECT_DOUBLE_EQ(c->height, 16);
+  const int64_t layouts = ed.areaReflowCount();
+  ed.areaCaretRect();
+  EXPECT_EQ(ed.areaReflowCount(), layouts);  // cached
+  EXPECT_EQ(ed.areaCaretAtPoint(36, 10), 3u);  // nearest caret x of "ab cd" starting at 10
+  EXPECT_EQ(ed.areaCaretAtPoint(-50, 30), 6u);  // start of the second line
+  ed.setSelection(1, 7);
+  std::vector<SelRect> r = ed.areaSelectionRects();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_DOUBLE_EQ(r[0].x, 20);
+  EXPECT_DOUBLE_EQ(r[0].w, 40);
+  EXPECT_DOUBLE_EQ(r[1].x, 30);
+  EXPECT_DOUBLE_EQ(r[1].w, 10);
+  ed.setCaret(1);
+  ed.moveAreaCaretVertical(true, 0);
+  EXPECT_EQ(ed.caret().focus, 6u);  // x 20 lies left of "efg" (30..60)
+  ed.moveAreaCaretVertical(true, 0);
+  EXPECT_EQ(ed.caret().focus, 9u);
+  EXPECT_FALSE(ed.areaOverflows());
+}
