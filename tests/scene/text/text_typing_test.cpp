@@ -183,7 +183,7 @@ TEST(TextTyping, AreaCaretHitsAndSelection) {
   std::vector<SelRect> r = ed.areaSelectionRects();
   ASSERT_EQ(r.size(), 2u);
   EXPECT_DOUBLE_EQ(r[0].x, 20);
-  EXPECT_DOUBLE_EQ(r[0].w, 40);
+  EXPECT_DOUBLE_EQ(r[0].w, 50);  // the line span takes its trailing space
   EXPECT_DOUBLE_EQ(r[1].x, 30);
   EXPECT_DOUBLE_EQ(r[1].w, 10);
   ed.setCaret(1);
