@@ -1376,3 +1376,55 @@ std::vector<SelRect> TextEditor::areaSelectionRects() {
 }
 
 }  // namespace svgscene
+
+namespace svgscene {
+
+bool TextEditor::applyParaStyle(uint64_t a, uint64_t b, const std::map<std::string, std::string>& attrs) {
+  if (!editable_ || !area_ || !areaMeasure_ || attrs.empty()) return false;
+  const Node* el = element();
+  if (!el) return false;
+  uint64_t n = stops_.count();
+  size_t first = paragraphOfCaret(std::min(n, std::min(a, b)));
+  size_t last = paragraphOfCaret(std::min(n, std::max(a, b)));
+  const std::string current = el->attr("data-vxm-para");
+  std::vector<AreaParaOverride> overrides = parse_para_overrides(current);
+  if (overrides.size() < last + 1) overrides.resize(last + 1);
+  for (size_t p = first; p <= last; ++p)
+    for (const auto& [k, v] : attrs) apply_para_key(overrides[p], k, v);
+  std::string value = serialize_para_overrides(overrides);
+  if (value == current) return true;
+  openSession();
+  goalXValid_ = false;
+  session_->set_attr(elementId_, "data-vxm-para",
+                     value.empty() ? std::nullopt : std::optional<std::string>(value));
+  writeBack();
+  return true;
+}
+
+std::map<std::string, std::string> TextEditor::paraStyleReport(uint64_t a, uint64_t b) const {
+  std::map<std::string, std::string> out;
+  if (!editable_ || !area_) return out;
+  AreaAttrs attrs = resolve_area_attrs(element());
+  size_t first = paragraphOfCaret(std::min(a, b)), last = paragraphOfCaret(std::max(a, b));
+  for (size_t p = first; p <= last; ++p) {
+    AreaParaStyle s = area_para_style(attrs, p);
+    std::map<std::string, std::string> e{{"align", s.align},
+                                         {"il", format_2dp(s.indentLeft)},
+                                         {"ir", format_2dp(s.indentRight)},
+                                         {"ifi", format_2dp(s.indentFirst)},
+                                         {"sb", format_2dp(s.spaceBefore)},
+                                         {"sa", format_2dp(s.spaceAfter)},
+                                         {"hy", s.hyphenate != 0 ? "1" : "0"},
+                                         {"lead", s.leadingAuto ? "auto" : format_2dp(s.leading)}};
+    for (const auto& [k, v] : e) {
+      if (p == first) {
+        out[k] = v;
+      } else if (out[k] != " mixed" && out[k] != v) {
+        out[k] = " mixed";
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace svgscene

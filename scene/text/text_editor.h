@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -150,6 +151,12 @@ class TextEditor {
   AreaStyleHooks areaStyleHooks() const;
   // A line of the first frame with its styled runs.
   Node styledLineNode(const AreaTspan& line) const;
+
+  // Paragraph attributes of area text on the paragraphs of [a, b]: short keys
+  // "align", "il", "ir", "ifi", "sb", "sa", "hy", "lead" (an empty value
+  // removes the override).
+  bool applyParaStyle(uint64_t a, uint64_t b, const std::map<std::string, std::string>& attrs);
+  std::map<std::string, std::string> paraStyleReport(uint64_t a, uint64_t b) const;
 
   // Area text queries, answered from the editor's cached layout.
   const std::vector<AreaTspan>& areaLayout(AreaFrame* frame = nullptr, AreaAttrs* attrs = nullptr);

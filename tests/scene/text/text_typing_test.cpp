@@ -193,3 +193,27 @@ TEST(TextTyping, AreaCaretHitsAndSelection) {
   EXPECT_EQ(ed.caret().focus, 9u);
   EXPECT_FALSE(ed.areaOverflows());
 }
+
+TEST(TextTyping, ParagraphAttributes) {
+  SceneDoc doc(std::string(kHead) +
+               R"(<text id="t" data-vxm-area="200,100" data-vxm-text="one&#10;two&#10;three" data-vxm-indent-left="10"/></svg>)");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(ten_per_char);
+    EXPECT_EQ(ed.paraStyleReport(0, 5)["il"], "10");
+    ASSERT_TRUE(ed.applyParaStyle(9, 9, {{"align", "c"}, {"il", "12"}}));  // the third paragraph only
+    EXPECT_EQ(ed.paraStyleReport(0, 9)["il"], " mixed");
+    EXPECT_EQ(ed.paraStyleReport(0, 9)["align"], " mixed");
+    EXPECT_EQ(ed.paraStyleReport(9, 9)["lead"], "auto");
+  }
+  bool ok = false;
+  EXPECT_EQ(base64_decode(doc.attr("t", "data-vxm-para"), ok), R"([null,null,{"align":"c","il":12}])");
+  expect_one_undo_step(doc, before, "Text");
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(ten_per_char);
+    EXPECT_TRUE(ed.applyParaStyle(9, 9, {{"align", "c"}, {"il", "12"}}));  // nothing changes
+    EXPECT_FALSE(ed.hasPending());
+  }
+}
