@@ -40,7 +40,9 @@ std::string trim_family(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
-TextFont text_font_of(const AreaFont& f) {
+}  // namespace
+
+TextFont area_text_font(const AreaFont& f) {
   TextFont t;
   std::string families;
   size_t b = 0;
@@ -75,6 +77,8 @@ TextFont text_font_of(const AreaFont& f) {
   return t;
 }
 
+namespace {
+
 struct Line {
   size_t para = 0, start = 0, end = 0, endTrimmed = 0;
   bool first = false, last = false;
@@ -107,7 +111,7 @@ bool paragraph_engine_reflow(std::string_view text, const AreaFrame& frame, cons
   double cx = frame.x + in.l, cy = frame.y + in.t;
   double cw = std::max(frame.w - in.l - in.r, 1.0), ch = std::max(frame.h - in.t - in.b, 1.0);
   if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(cw) || !std::isfinite(ch)) return false;
-  TextFont font = text_font_of(attrs.font);
+  TextFont font = area_text_font(attrs.font);
 
   std::vector<std::pair<size_t, size_t>> paras;
   for (size_t ps = 0;;) {

@@ -11,6 +11,13 @@
 
 namespace svgscene {
 
+struct TextFont;
+
+// The text engine's font for an area font: families trimmed of quotes and
+// blanks ("Sans" when none), weight, slant, width class and stretch, the
+// resolved spacings, kerning and variation axes (no horizontal scale).
+TextFont area_text_font(const AreaFont& font);
+
 // Whether ICU's line breaking and a usable text engine exist (probed once).
 bool paragraph_engine_available();
 // Puts paragraph_engine_reflow into the area layout's engine slot.
