@@ -124,4 +124,3 @@ BENCHMARK(BM_LoadStyledStory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMilliseco
 
 }  // namespace
 
-BENCHMARK_MAIN();
