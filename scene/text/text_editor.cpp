@@ -1428,3 +1428,33 @@ std::map<std::string, std::string> TextEditor::paraStyleReport(uint64_t a, uint6
 }
 
 }  // namespace svgscene
+
+namespace svgscene {
+
+bool TextEditor::rewriteInto(Transaction& tx) {
+  if (!editable_ || session_) return false;
+  if (area_ ? !areaMeasure_ : !multiline_) return false;
+  session_.emplace(std::move(tx));
+  writeBack();
+  tx = std::move(*session_);
+  session_.reset();
+  return true;
+}
+
+bool TextEditor::clearCharStyleKeys(const std::vector<std::string>& keys, Transaction& tx) {
+  if (!editable_ || session_ || keys.empty() || charStyles_.empty() || (area_ && !areaMeasure_) || charStylePreview_)
+    return false;
+  bool removed = false;
+  for (CharStyle& s : charStyles_)
+    for (const std::string& k : keys) removed = s.erase(k) > 0 || removed;
+  if (!removed) return false;
+  if (!any_styled(charStyles_)) charStyles_.clear();
+  session_.emplace(std::move(tx));
+  writeBack();
+  tx = std::move(*session_);
+  session_.reset();
+  goalXValid_ = false;
+  return true;
+}
+
+}  // namespace svgscene

@@ -138,6 +138,12 @@ class TextEditor {
   // Writes the element again from the editor's state, in the pending
   // transaction.
   void writeBack();
+  // The same inside a caller's transaction (area text with a measure, or
+  // text of several paragraphs); false when refused.
+  bool rewriteInto(Transaction& tx);
+  // Removes the keys from every character's style and writes the element
+  // again inside the caller's transaction; false when nothing was removed.
+  bool clearCharStyleKeys(const std::vector<std::string>& keys, Transaction& tx);
   // The line distance of multi-line point text.
   double lineLeading() const;
   // Lays the story out through its thread and rewrites every frame's lines.

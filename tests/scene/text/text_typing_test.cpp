@@ -217,3 +217,18 @@ TEST(TextTyping, ParagraphAttributes) {
     EXPECT_FALSE(ed.hasPending());
   }
 }
+
+TEST(TextTyping, ClearingStyleKeysRewritesTheText) {
+  SceneDoc doc(std::string(kHead) +
+               R"(<text id="t">a<tspan font-weight="bold">b</tspan><tspan font-style="italic">c</tspan></text></svg>)");
+  TextEditor ed(&doc.scene, doc.nid("t"));
+  Transaction tx = doc.scene.begin("Font Weight");
+  EXPECT_FALSE(ed.clearCharStyleKeys({"fs"}, tx));  // nothing to remove
+  ASSERT_TRUE(ed.clearCharStyleKeys({"fw"}, tx));
+  doc.scene.commit(tx);
+  EXPECT_NE(doc.text().find(R"(<text id="t">ab<tspan style="font-style:italic;" xml:space="preserve">c</tspan></text>)"),
+            std::string::npos)
+      << doc.text();
+  Transaction tx2 = doc.scene.begin("Rewrite");
+  EXPECT_FALSE(ed.rewriteInto(tx2));  // one paragraph of point text
+}
