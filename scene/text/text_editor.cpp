@@ -1458,3 +1458,139 @@ bool TextEditor::clearCharStyleKeys(const std::vector<std::string>& keys, Transa
 }
 
 }  // namespace svgscene
+
+namespace svgscene {
+
+void TextEditor::setAreaRect(double x, double y, double w, double h) {
+  if (!editable_ || !area_ || !areaMeasure_) return;
+  const Node* el = element();
+  if (!el) return;
+  std::string shapeRef = el->attr("data-vxm-area-shape");
+  openSession();
+  w = std::max(w, 1.0);
+  h = std::max(h, 1.0);
+  session_->set_attr(elementId_, "x", format_2dp(x));
+  session_->set_attr(elementId_, "y", format_2dp(y));
+  session_->set_attr(elementId_, "data-vxm-area", format_2dp(w) + "," + format_2dp(h));
+  uint64_t shape = shapeRef.empty() ? 0 : findByAttrId(shapeRef);
+  if (shape && scene_->find(shape)) {
+    session_->set_attr(shape, "x", format_2dp(x + 0.5));
+    session_->set_attr(shape, "y", format_2dp(y + 0.5));
+    session_->set_attr(shape, "width", format_2dp(std::max(w - 1, 1.0)));
+    session_->set_attr(shape, "height", format_2dp(std::max(h - 1, 1.0)));
+  }
+  relayoutArea();
+}
+
+bool TextEditor::resizeAreaInto(Transaction& tx, double x, double y, double w, double h) {
+  if (!editable_ || !area_ || !areaMeasure_ || session_) return false;
+  session_.emplace(std::move(tx));
+  setAreaRect(x, y, w, h);
+  tx = std::move(*session_);
+  session_.reset();
+  return true;
+}
+
+bool TextEditor::area_can_fit() const {
+  const Node* el = element();
+  if (!area_ || !el || !scene_) return false;
+  const std::string& next = el->attr("data-vxm-thread-next");
+  if (!next.empty() && findByAttrId(next)) return false;
+  const Node& root = static_cast<const Scene*>(scene_)->root();
+  std::vector<const Node*> stack{&root};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element() && n->nid != elementId_) {
+      const std::string& v = n->attr("data-vxm-thread-next");
+      if (!v.empty() && findByAttrId(v) == elementId_) return false;
+    }
+    for (size_t i = n->children.size(); i-- > 0;) stack.push_back(&n->children[i]);
+  }
+  const std::string& rows = el->attr("data-vxm-rows");
+  if (!rows.empty() && std::atoi(rows.c_str()) > 1) return false;
+  if (el->has_attr("data-vxm-rowspan") && el->attr_num("data-vxm-rowspan", 0) > 0) return false;
+  return true;
+}
+
+double TextEditor::areaContentHeight() {
+  const Node* el = element();
+  if (!area_ || !areaMeasure_ || !el) return -1;
+  AreaFrame frame = area_frame_of(el);
+  AreaAttrs attrs = resolve_area_attrs(el);
+  attrs.vAlign = "top";
+  attrs.insets = parse_area_insets(el->attr("data-vxm-inset"), frame.w, 1000000);
+  attrs.exclusions = wrap_exclusions(*scene_, elementId_);
+  AreaStyleHooks hooks = areaStyleHooks();
+  AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return areaMeasure_(std::string(s), f); };
+  AreaReflow r = layout_area(content_, {frame.x, frame.y, frame.w, 1000000}, attrs, measure,
+                             hooks.measureRange ? &hooks : nullptr);
+  if (r.lines.empty()) return -1;
+  double g = -HUGE_VAL;
+  for (const AreaTspan& l : r.lines) {
+    double b = l.y + attrs.baseline;
+    double s = l.fontSize > 0 ? l.fontSize : attrs.font.size;
+    double lh = l.lineHeight > 0 ? l.lineHeight : attrs.leading;
+    g = std::max(g, std::max(b + 0.2 * s, b - 0.8 * s + lh));
+  }
+  if (!std::isfinite(g)) return -1;
+  return round_hundredth(std::max(g - frame.y + attrs.insets.b, attrs.insets.t + attrs.insets.b + 1));
+}
+
+bool TextEditor::fitAreaToContent() {
+  if (!editable_ || !area_ || !areaMeasure_ || !area_can_fit()) return false;
+  double h = areaContentHeight();
+  AreaFrame f = area_frame_of(element());
+  if (!(h > 0) || std::fabs(round_hundredth(h) - round_hundredth(f.h)) < 0.01) return false;
+  setAreaRect(f.x, f.y, f.w, h);
+  return true;
+}
+
+bool TextEditor::canFitHeadline() const {
+  if (!area_ || !area_can_fit()) return false;
+  if (content_.find('\n') != std::string::npos) return false;
+  if (content_.find_first_not_of(" \t\r\n") == std::string::npos) return false;
+  for (const CharStyle& s : charStyles_) {
+    auto it = s.find("fs");
+    if (it != s.end() && !it->second.empty()) return false;
+  }
+  return true;
+}
+
+double TextEditor::headlineFontSize() {
+  const Node* el = element();
+  if (!area_ || !areaMeasure_ || !canFitHeadline() || !el) return -1;
+  AreaFrame frame = area_frame_of(el);
+  AreaAttrs attrs = resolve_area_attrs(el);
+  AreaParaStyle S = area_para_style(attrs, 0);
+  double avail = std::max(std::max(frame.w - attrs.insets.l - attrs.insets.r, 1.0) - S.indentLeft - S.indentRight,
+                          1.0) -
+                 S.indentFirst;
+  if (!(avail > 0)) return -1;
+  size_t end = content_.find_last_not_of(" \t\r\n") + 1;
+  AreaFont font = attrs.font;
+  double d = font.size > 0 ? font.size : 16;
+  for (int i = 1; i <= 8; ++i) {
+    font.size = d;
+    double w = areaMeasureRange(0, end, font);
+    if (!(w > 0)) return -1;
+    double next = std::clamp(d * avail / w, 1.0, 1296.0);
+    if (i == 8 || std::fabs(next - d) < 0.005) return round_hundredth(next);
+    d = next;
+  }
+  return -1;
+}
+
+bool TextEditor::fitHeadline() {
+  if (!editable_ || !area_ || !areaMeasure_ || !canFitHeadline()) return false;
+  double size = headlineFontSize();
+  if (!(size > 0)) return false;
+  double current = resolve_area_attrs(element()).font.size;
+  if (std::fabs(size - current) < 0.01) return false;
+  if (!session_) session_.emplace(scene_->begin("Fit Headline"));
+  session_->set_attr(elementId_, "font-size", format_2dp(size));
+  relayoutArea();
+  return true;
+}
+
+}  // namespace svgscene

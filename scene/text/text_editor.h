@@ -164,6 +164,20 @@ class TextEditor {
   bool applyParaStyle(uint64_t a, uint64_t b, const std::map<std::string, std::string>& attrs);
   std::map<std::string, std::string> paraStyleReport(uint64_t a, uint64_t b) const;
 
+  // Moves and resizes the frame and its frame shape (each side at least 1),
+  // then lays the text out again; resizeAreaInto does so in the caller's
+  // transaction.
+  void setAreaRect(double x, double y, double w, double h);
+  bool resizeAreaInto(Transaction& tx, double x, double y, double w, double h);
+  // Fitting: the frame's height to its content, and a one-line headline's
+  // size to the frame's width ("Fit Headline").
+  bool area_can_fit() const;
+  double areaContentHeight();
+  bool fitAreaToContent();
+  bool canFitHeadline() const;
+  double headlineFontSize();
+  bool fitHeadline();
+
   // Area text queries, answered from the editor's cached layout.
   const std::vector<AreaTspan>& areaLayout(AreaFrame* frame = nullptr, AreaAttrs* attrs = nullptr);
   // Lines written with "data-vxm-loff" offsets, which win over a layout.
