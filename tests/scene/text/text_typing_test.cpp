@@ -232,3 +232,48 @@ TEST(TextTyping, ClearingStyleKeysRewritesTheText) {
   Transaction tx2 = doc.scene.begin("Rewrite");
   EXPECT_FALSE(ed.rewriteInto(tx2));  // one paragraph of point text
 }
+
+TEST(TextTyping, FitToContentAndHeadline) {
+  SceneDoc doc(std::string(kHead) +
+               R"(<text id="t" data-vxm-area="25,40" data-vxm-area-shape="s" data-vxm-text="aa bb cc"/>)"
+               R"(<rect id="s" x="0.5" y="0.5" width="24" height="39"/>)"
+               R"(<text id="h" data-vxm-area="200,40" data-vxm-text="Hello  "/>)"
+               R"(<text id="n" data-vxm-area="200,40" data-vxm-text="Hello" data-vxm-thread-next="t"/></svg>)");
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(ten_per_char);
+    EXPECT_FALSE(ed.area_can_fit());  // "n" threads into it
+  }
+  {
+    Transaction tx = doc.scene.begin("unthread");
+    tx.set_attr(doc.nid("n"), "data-vxm-thread-next", std::nullopt);
+    doc.scene.commit(tx);
+  }
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(ten_per_char);
+    EXPECT_DOUBLE_EQ(ed.areaContentHeight(), 57.6);
+    ASSERT_TRUE(ed.fitAreaToContent());
+  }
+  EXPECT_EQ(doc.attr("t", "data-vxm-area"), "25,57.6");
+  EXPECT_EQ(doc.attr("s", "height"), "56.6");
+  expect_one_undo_step(doc, before, "Text");
+
+  const std::string unfitted = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("h"));
+    ed.setAreaMeasure([](const std::string& s, const AreaFont& f) { return 0.5 * f.size * ten_per_char(s, f) / 10; });
+    EXPECT_DOUBLE_EQ(ed.headlineFontSize(), 80);  // five letters at half an em fill 200
+    ASSERT_TRUE(ed.fitHeadline());
+  }
+  EXPECT_EQ(doc.attr("h", "font-size"), "80");
+  EXPECT_EQ(doc.scene.undo_label(), "Fit Headline");
+  {
+    TextEditor ed(&doc.scene, doc.nid("h"));
+    ed.setAreaMeasure([](const std::string& s, const AreaFont& f) { return 0.5 * f.size * ten_per_char(s, f) / 10; });
+    EXPECT_FALSE(ed.fitHeadline());  // already fits
+  }
+  doc.scene.undo();
+  EXPECT_EQ(doc.text(), unfitted);
+}
