@@ -234,21 +234,18 @@ TEST(TextTyping, ClearingStyleKeysRewritesTheText) {
 }
 
 TEST(TextTyping, FitToContentAndHeadline) {
+  {
+    SceneDoc threaded(std::string(kHead) + R"(<text id="t" data-vxm-area="25,40" data-vxm-text="a"/>)"
+                                           R"(<text id="n" data-vxm-area="25,40" data-vxm-thread-next="t"/></svg>)");
+    TextEditor ed(&threaded.scene, threaded.nid("t"));
+    ed.setAreaMeasure(ten_per_char);
+    EXPECT_FALSE(ed.area_can_fit());  // "n" threads into it
+    EXPECT_FALSE(ed.fitAreaToContent());
+  }
   SceneDoc doc(std::string(kHead) +
                R"(<text id="t" data-vxm-area="25,40" data-vxm-area-shape="s" data-vxm-text="aa bb cc"/>)"
                R"(<rect id="s" x="0.5" y="0.5" width="24" height="39"/>)"
-               R"(<text id="h" data-vxm-area="200,40" data-vxm-text="Hello  "/>)"
-               R"(<text id="n" data-vxm-area="200,40" data-vxm-text="Hello" data-vxm-thread-next="t"/></svg>)");
-  {
-    TextEditor ed(&doc.scene, doc.nid("t"));
-    ed.setAreaMeasure(ten_per_char);
-    EXPECT_FALSE(ed.area_can_fit());  // "n" threads into it
-  }
-  {
-    Transaction tx = doc.scene.begin("unthread");
-    tx.set_attr(doc.nid("n"), "data-vxm-thread-next", std::nullopt);
-    doc.scene.commit(tx);
-  }
+               R"(<text id="h" data-vxm-area="200,40" data-vxm-text="Hello  "/></svg>)");
   const std::string before = doc.text();
   {
     TextEditor ed(&doc.scene, doc.nid("t"));
