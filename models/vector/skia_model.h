@@ -312,6 +312,10 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   // lines and polylines.
   bool masterSetColorPreview(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& value);
   void masterClearColorPreview();
+  // Text commands (model_text_attrs.cpp).
+  // Converts the case of the named texts ("upper", "lower", "title",
+  // "sentence") in one "Change Case" step; true when something changed.
+  bool masterSetTextCase(const VXMStrings& nids, const VXMOptString& mode);
   // "font-preview": the attribute on the text objects (or, unless textOnly,
   // on every object), its style declaration dropped; needs a text object.
   bool masterSetTextAttrPreview(const VXMStrings& nids, const VXMOptString& attr, const VXMOptString& value,
