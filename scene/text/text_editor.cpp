@@ -1594,3 +1594,91 @@ bool TextEditor::fitHeadline() {
 }
 
 }  // namespace svgscene
+
+namespace svgscene {
+
+AreaTypeOptions TextEditor::areaTypeOptions() const {
+  AreaTypeOptions o;
+  const Node* el = element();
+  if (!area_ || !el) return o;
+  AreaFrame f = area_frame_of(el);
+  o.width = f.w;
+  o.height = f.h;
+  AreaInsets in = parse_area_insets(el->attr("data-vxm-inset"), f.w, f.h);
+  o.insetTop = in.t;
+  o.insetRight = in.r;
+  o.insetBottom = in.b;
+  o.insetLeft = in.l;
+  if (!el->attr("data-vxm-valign").empty()) o.vAlign = el->attr("data-vxm-valign");
+  const std::string& fb = el->attr("data-vxm-firstbaseline");
+  if (fb.rfind("fixed:", 0) == 0) {
+    o.firstBaseline = "fixed";
+    double v = std::atof(fb.c_str() + 6);
+    o.firstBaselineMin = std::isfinite(v) ? v : 0;
+  } else if (!fb.empty()) {
+    o.firstBaseline = fb;
+  }
+  return o;
+}
+
+bool TextEditor::setAreaTypeOptions(const AreaTypeOptionsUpdate& u) {
+  const Node* el = element();
+  if (!editable_ || !area_ || !areaMeasure_ || !el) return false;
+  AreaFrame f = area_frame_of(el);
+  bool changed = false;
+  double W = f.w, H = f.h;
+  if (u.width) {
+    W = std::max(*u.width, 1.0);
+    H = u.height ? std::max(*u.height, 1.0) : f.h;
+  } else if (u.height) {
+    H = std::max(*u.height, 1.0);
+  }
+  if ((u.width || u.height) && format_2dp(W) + "," + format_2dp(H) != el->attr("data-vxm-area")) changed = true;
+
+  std::optional<std::optional<std::string>> inset;  // set: touched; inner nullopt: remove
+  if (u.insetTop || u.insetRight || u.insetBottom || u.insetLeft) {
+    AreaInsets cur = parse_area_insets(el->attr("data-vxm-inset"), f.w, f.h);
+    auto side = [](const std::optional<double>& v, double c) {
+      double x = v ? *v : c;
+      return x > 0 ? round_hundredth(x) : 0.0;
+    };
+    double t = side(u.insetTop, cur.t), r = side(u.insetRight, cur.r), b = side(u.insetBottom, cur.b),
+           l = side(u.insetLeft, cur.l);
+    if (t == 0 && r == 0 && b == 0 && l == 0) {
+      inset.emplace(std::nullopt);
+    } else if (t == r && r == b && b == l) {
+      inset.emplace(format_2dp(t));
+    } else {
+      inset.emplace(format_2dp(t) + "," + format_2dp(r) + "," + format_2dp(b) + "," + format_2dp(l));
+    }
+  } else if (u.inset) {
+    double v = std::max(*u.inset, 0.0);
+    inset.emplace(v == 0 ? std::nullopt : std::optional<std::string>(format_2dp(v)));
+  }
+  if (inset && inset->value_or("") != el->attr("data-vxm-inset")) changed = true;
+
+  std::optional<std::optional<std::string>> valign;
+  if (u.vAlign) {
+    const std::string& v = *u.vAlign;
+    valign.emplace(v == "center" || v == "bottom" || v == "justify" ? std::optional<std::string>(v) : std::nullopt);
+    if (valign->value_or("") != el->attr("data-vxm-valign")) changed = true;
+  }
+  std::optional<std::optional<std::string>> firstBaseline;
+  if (u.firstBaseline) {
+    std::string v = *u.firstBaseline;
+    if (v == "fixed") v = "fixed:" + format_2dp(u.firstBaselineMin && *u.firstBaselineMin > 0 ? *u.firstBaselineMin : 0);
+    bool keep = v == "ascent" || v == "cap" || v == "leading" || v == "xheight" || v == "embox" ||
+                v.rfind("fixed:", 0) == 0;
+    firstBaseline.emplace(keep ? std::optional<std::string>(v) : std::nullopt);
+    if (firstBaseline->value_or("") != el->attr("data-vxm-firstbaseline")) changed = true;
+  }
+  if (!changed) return false;
+  openSession();
+  if (inset) session_->set_attr(elementId_, "data-vxm-inset", *inset);
+  if (valign) session_->set_attr(elementId_, "data-vxm-valign", *valign);
+  if (firstBaseline) session_->set_attr(elementId_, "data-vxm-firstbaseline", *firstBaseline);
+  setAreaRect(f.x, f.y, W, H);
+  return true;
+}
+
+}  // namespace svgscene

@@ -43,6 +43,21 @@ struct SelRect {
 // Caret metrics from glyph advances: x, x + a0, x + a0 + a1, ...
 TextMetrics make_text_metrics(const std::vector<double>& advances, double x, double top, double height);
 
+// The area type options of a frame, and a request to change some of them.
+struct AreaTypeOptions {
+  double width = 1, height = 1;
+  double insetTop = 0, insetRight = 0, insetBottom = 0, insetLeft = 0;
+  std::string vAlign = "top";
+  std::string firstBaseline = "legacy";
+  double firstBaselineMin = 0;
+};
+
+struct AreaTypeOptionsUpdate {
+  std::optional<double> width, height, inset, insetTop, insetRight, insetBottom, insetLeft;
+  std::optional<std::string> vAlign, firstBaseline;
+  std::optional<double> firstBaselineMin;
+};
+
 class TextEditor {
  public:
   struct Caret {
@@ -177,6 +192,8 @@ class TextEditor {
   bool canFitHeadline() const;
   double headlineFontSize();
   bool fitHeadline();
+  AreaTypeOptions areaTypeOptions() const;
+  bool setAreaTypeOptions(const AreaTypeOptionsUpdate& update);
 
   // Area text queries, answered from the editor's cached layout.
   const std::vector<AreaTspan>& areaLayout(AreaFrame* frame = nullptr, AreaAttrs* attrs = nullptr);

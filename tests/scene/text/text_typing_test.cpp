@@ -274,3 +274,39 @@ TEST(TextTyping, FitToContentAndHeadline) {
   doc.scene.undo();
   EXPECT_EQ(doc.text(), unfitted);
 }
+
+TEST(TextTyping, AreaTypeOptions) {
+  SceneDoc doc(std::string(kHead) +
+               R"(<text id="t" data-vxm-area="100,50" data-vxm-inset="1,2,3,4" data-vxm-valign="center")"
+               R"( data-vxm-firstbaseline="fixed:12.5" data-vxm-text="a"/></svg>)");
+  TextEditor ed(&doc.scene, doc.nid("t"));
+  ed.setAreaMeasure(ten_per_char);
+  AreaTypeOptions o = ed.areaTypeOptions();
+  EXPECT_EQ(o.width, 100);
+  EXPECT_EQ(o.insetLeft, 4);
+  EXPECT_EQ(o.vAlign, "center");
+  EXPECT_EQ(o.firstBaseline, "fixed");
+  EXPECT_EQ(o.firstBaselineMin, 12.5);
+
+  AreaTypeOptionsUpdate same;
+  same.vAlign = "center";
+  same.width = 100;
+  EXPECT_FALSE(ed.setAreaTypeOptions(same));  // nothing changes
+  AreaTypeOptionsUpdate u;
+  u.insetTop = u.insetRight = u.insetBottom = u.insetLeft = 4;
+  u.vAlign = "top";
+  u.firstBaseline = "legacy";
+  ASSERT_TRUE(ed.setAreaTypeOptions(u));
+  ed.flushPending();
+  EXPECT_EQ(doc.attr("t", "data-vxm-inset"), "4");
+  EXPECT_FALSE(doc.has("t", "data-vxm-valign"));
+  EXPECT_FALSE(doc.has("t", "data-vxm-firstbaseline"));
+  AreaTypeOptionsUpdate none;
+  none.inset = 0;
+  none.firstBaseline = "fixed";
+  none.firstBaselineMin = 12.5;
+  ASSERT_TRUE(ed.setAreaTypeOptions(none));
+  ed.flushPending();
+  EXPECT_FALSE(doc.has("t", "data-vxm-inset"));
+  EXPECT_EQ(doc.attr("t", "data-vxm-firstbaseline"), "fixed:12.5");
+}
