@@ -277,6 +277,7 @@ class TextEditor {
 
   uint64_t caretInLine(const AreaTspan& line, double x) const;
   double lineLeft(const AreaTspan& line, const AreaFont& font) const;
+};
 
 // The element-level style a character report starts from (fill, ff, fs, fw,
 // fi, td, bs, tt, fv, ts, vf).

@@ -51,7 +51,7 @@ TEST(ParagraphEngine, BreaksJapaneseAtOpportunities) {
   const std::string text =
       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x80\x81\xE6\x96\x87\xE7\xAB\xA0\xE3\x81\xA7\xE3\x81\x99\xE3\x80\x82"
       "\xE6\xAC\xA1\xE3\x81\xAE\xE6\x96\x87\xE3\x80\x82";
-  if (!register_corpus_font("vxm-test-mplus", "MPLUS1p-Regular.ttf")) GTEST_SKIP() << "no corpus fonts";
+  if (!ttest::register_corpus_font("vxm-test-mplus", "MPLUS1p-Regular.ttf")) GTEST_SKIP() << "no corpus fonts";
   AreaAttrs a = marked();
   a.font.family = "vxm-test-mplus";
   a.font.size = 10;
