@@ -312,10 +312,35 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   // lines and polylines.
   bool masterSetColorPreview(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& value);
   void masterClearColorPreview();
-  // Text commands (model_text_attrs.cpp).
+  // Text commands (model_text_attrs.cpp, model_text_options.cpp,
+  // model_text_queries.cpp), on whole text elements. An attribute as text
+  // (null removes it) or number, on the texts or, unless textOnly, on every
+  // named object; true when the step changed something. Font attributes
+  // clear the characters' own values of them.
+  bool masterSetTextAttr(const VXMStrings& nids, const VXMOptString& attr, const VXMOptString& value,
+                         bool textOnly);
+  bool masterSetTextAttrNum(const VXMStrings& nids, const VXMOptString& attr, double number, bool textOnly);
+  // "Alignment" by paragraph code ("l", "c", "r", "j", "jc", "jr", ...) and
+  // "Reset tracking"; true when a text was named.
+  bool masterSetTextParaAlign(const VXMStrings& nids, const VXMOptString& code);
+  bool masterResetTextTracking(const VXMStrings& nids);
+  // The character and paragraph palettes' options ("Text character", "Text
+  // paragraph"); true when a text was named.
+  bool masterSetTextChar(const VXMStrings& nids, const nlohmann::json& opts);
+  bool masterSetTextPara(const VXMStrings& nids, const nlohmann::json& opts);
   // Converts the case of the named texts ("upper", "lower", "title",
   // "sentence") in one "Change Case" step; true when something changed.
   bool masterSetTextCase(const VXMStrings& nids, const VXMOptString& mode);
+  // Queries: the first text's own font size (0: none), whether the nids name
+  // exactly one area text or one text on a path, that text's type-on-a-path
+  // options (null when none), the text attributes report (37 keys, never
+  // null) and the character report merged over the texts (" mixed").
+  double masterFirstTextFontSize(const VXMStrings& nids);
+  bool masterSelectionIsAreaText(const VXMStrings& nids);
+  bool masterSelectionIsTextOnPath(const VXMStrings& nids);
+  nlohmann::json masterTextOnPathOptions(const VXMStrings& nids);
+  nlohmann::json masterTextAttrs(const VXMStrings& nids);
+  nlohmann::json masterTextCharReport(const VXMStrings& nids);
   // "font-preview": the attribute on the text objects (or, unless textOnly,
   // on every object), its style declaration dropped; needs a text object.
   bool masterSetTextAttrPreview(const VXMStrings& nids, const VXMOptString& attr, const VXMOptString& value,
