@@ -217,8 +217,11 @@ bool TextEditor::releaseTextWrap(const std::vector<uint64_t>& nids) {
 
 bool TextEditor::reflowAreaInto(Transaction& tx) {
   if (!editable_ || !area_ || !areaMeasure_ || session_ || !element()) return false;
+  // The frame is set again at its current rectangle, which keeps its frame
+  // shape in step, and the lines are laid out around the wrap afresh.
+  const AreaFrame r = areaRectOf(elementId_);
   session_.emplace(std::move(tx));
-  relayoutArea();
+  setAreaRect(r.x, r.y, r.w, r.h);
   tx = std::move(*session_);
   session_.reset();
   return true;

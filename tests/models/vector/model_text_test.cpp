@@ -1,18 +1,233 @@
-// The drawing model's text commands on whole text elements.
+// The drawing model's text commands on whole text elements: attributes,
+// alignment, character and paragraph options, Change Case and the queries.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
 #include "model_test_util.h"
+#include "models/vector/text_measure.h"
+#include "scene/core/base64.h"
+#include "scene/text/area_layout.h"
 #include "scene/text/text_editor.h"
 
 using namespace vxmtest;
+using Json = nlohmann::json;
+
+namespace {
+
+std::string doc_of(const std::string& body) {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\"><g id=\"layer1\"><title>L</title>" +
+         body + "</g></svg>";
+}
+
+// The width the model measures a plain 16-unit sans-serif text at.
+double plain_width(const std::string& text) { return vxm_area_measure()(text, svgscene::AreaFont{}); }
+
+double x_of(const VXMSkiaModel& m, const char* id) { return std::stod(by_id(m, id)->attr("x")); }
+
+// "<none>" for an attribute that is absent.
+std::string attr_or_none(const VXMSkiaModel& m, const char* id, const char* name) {
+  const svgscene::Node* n = by_id(m, id);
+  if (!n) return "<no element>";
+  auto v = n->attr_opt(name);
+  return v ? *v : "<none>";
+}
+
+}  // namespace
+
+TEST(ModelText, SetTextAttrTargetsAnchorsAndLabels) {
+  const std::string text = doc_of(
+      "<g id=\"g\"><rect width=\"5\" height=\"5\"/></g>"
+      "<text id=\"p\" x=\"10\" y=\"20\" style=\"text-anchor:start\">Hello</text>"
+      "<text id=\"s\" x=\"10\" y=\"60\" font-family=\"serif\">A<tspan id=\"run\" font-family=\"mono\" "
+      "letter-spacing=\"2px\">b</tspan></text>");
+  auto m = loaded(text);
+  const std::string g = nid_of(*m, "g"), p = nid_of(*m, "p"), s = nid_of(*m, "s");
+
+  EXPECT_FALSE(m->masterSetTextAttr({g}, std::string("fill"), std::string("red"), false));  // no text named
+  EXPECT_FALSE(m->masterSetTextAttr({p}, std::string("on\"x"), std::string("1"), true));  // breaks the markup
+  EXPECT_FALSE(m->masterSetTextAttrNum({p}, std::string("font-size"), std::nan(""), true));
+  EXPECT_FALSE(m->canUndo());
+
+  ASSERT_TRUE(m->masterSetTextAttr({g, p}, std::string("fill"), std::string("red"), true));
+  EXPECT_EQ(attr_or_none(*m, "g", "fill"), "<none>");
+  EXPECT_EQ(m->undoLabel(), "Fill Color");
+  ASSERT_TRUE(m->masterSetTextAttr({g, p}, std::string("opacity"), std::string("0.5"), false));
+  EXPECT_EQ(attr_or_none(*m, "g", "opacity"), "0.5");
+  EXPECT_EQ(attr_or_none(*m, "p", "opacity"), "0.5");
+
+  // start to middle keeps the text in place: x moves right by half its width.
+  const double w = plain_width("Hello");
+  ASSERT_GT(w, 0);
+  ASSERT_TRUE(m->masterSetTextAttr({p}, std::string("text-anchor"), std::string("middle"), true));
+  EXPECT_NEAR(x_of(*m, "p"), 10 + w / 2, 1e-3);
+  EXPECT_EQ(attr_or_none(*m, "p", "style"), "<none>");
+  EXPECT_EQ(m->undoLabel(), "Alignment");
+  ASSERT_TRUE(m->masterSetTextAttr({p}, std::string("text-anchor"), std::nullopt, true));
+  EXPECT_NEAR(x_of(*m, "p"), 10 + w / 2, 1e-3);  // removal moves nothing
+  EXPECT_EQ(attr_or_none(*m, "p", "text-anchor"), "<none>");
+
+  // A font attribute clears the characters' own value of it; letter-spacing
+  // as a number is a plain change that leaves the runs alone.
+  ASSERT_TRUE(m->masterSetTextAttrNum({s}, std::string("letter-spacing"), 3, true));
+  EXPECT_EQ(attr_or_none(*m, "s", "letter-spacing"), "3");
+  EXPECT_EQ(attr_or_none(*m, "run", "letter-spacing"), "2px");
+  ASSERT_TRUE(m->masterSetTextAttr({s}, std::string("font-family"), std::string("sans-serif"), true));
+  EXPECT_EQ(m->undoLabel(), "Font");
+  EXPECT_EQ(attr_or_none(*m, "s", "font-family"), "sans-serif");
+  EXPECT_EQ(svgscene::text_char_summary(*by_id(*m, "s"))["ff"], "sans-serif");  // no run keeps its own
+  EXPECT_EQ(svgscene::text_content_of(*by_id(*m, "s")), "Ab");
+
+  for (auto [number, written] : {std::pair{12.5, "12.5"}, std::pair{0.0, "0"}, std::pair{1e21, "1e+21"}}) {
+    ASSERT_TRUE(m->masterSetTextAttrNum({p}, std::string("font-size"), number, true)) << written;
+    EXPECT_EQ(attr_or_none(*m, "p", "font-size"), written);
+    EXPECT_EQ(m->undoLabel(), "Font Size");
+  }
+  EXPECT_FALSE(m->masterSetTextAttrNum({p}, std::string("font-size"), 1e21, true));  // nothing to change
+  expect_undo_all_restores(*m, text);
+}
+
+TEST(ModelText, AlignmentAndTrackingReset) {
+  const std::string para = svgscene::base64_encode(R"([{"sb":2},{"align":"r"}])");
+  const std::string text = doc_of(
+      "<text id=\"p\" x=\"10\" y=\"20\">Hello</text>"
+      "<text id=\"a\" x=\"0\" y=\"40\" text-anchor=\"middle\" data-vxm-area=\"200,40\" data-vxm-text=\"one\ntwo\" "
+      "data-vxm-para=\"" + para + "\"><tspan x=\"0\" y=\"52\">one</tspan><tspan x=\"0\" y=\"70\">two</tspan></text>"
+      "<rect id=\"r\" width=\"5\" height=\"5\"/>");
+  auto m = loaded(text);
+  const std::string p = nid_of(*m, "p"), a = nid_of(*m, "a"), r = nid_of(*m, "r");
+  const double w = plain_width("Hello");
+  EXPECT_FALSE(m->masterSetTextParaAlign({r}, std::string("c")));
+  EXPECT_FALSE(m->masterSetTextParaAlign({p}, std::string()));
+  EXPECT_FALSE(m->masterResetTextTracking({r}));
+  EXPECT_FALSE(m->canUndo());
+
+  ASSERT_TRUE(m->masterSetTextParaAlign({p, a, r}, std::string("jr")));
+  EXPECT_EQ(m->undoLabel(), "Alignment");
+  EXPECT_EQ(attr_or_none(*m, "p", "data-vxm-align"), "jr");
+  EXPECT_EQ(attr_or_none(*m, "p", "text-anchor"), "end");
+  EXPECT_NEAR(x_of(*m, "p"), 10 + w, 1e-3);
+  EXPECT_EQ(attr_or_none(*m, "a", "data-vxm-align"), "jr");
+  EXPECT_EQ(attr_or_none(*m, "a", "text-anchor"), "start");
+  EXPECT_EQ(attr_or_none(*m, "a", "data-vxm-para"), svgscene::base64_encode(R"([{"sb":2}])"));
+  EXPECT_EQ(attr_or_none(*m, "a", "x"), "0");  // area text never moves
+
+  const int64_t steps = m->undoCursor();
+  EXPECT_TRUE(m->masterSetTextParaAlign({p, a}, std::string("jr")));  // already so: true, no step
+  EXPECT_EQ(m->undoCursor(), steps);
+  ASSERT_TRUE(m->masterSetTextParaAlign({p}, std::string("x")));  // any other code anchors at the start
+  EXPECT_EQ(attr_or_none(*m, "p", "text-anchor"), "start");
+  EXPECT_NEAR(x_of(*m, "p"), 10, 1e-3);
+
+  ASSERT_TRUE(m->masterResetTextTracking({p, r}));
+  EXPECT_EQ(m->undoLabel(), "Reset tracking");
+  EXPECT_EQ(attr_or_none(*m, "p", "data-vxm-tracking"), "0");
+  EXPECT_EQ(attr_or_none(*m, "p", "letter-spacing"), "0px");
+  expect_undo_all_restores(*m, text);
+}
+
+TEST(ModelText, CharacterOptions) {
+  struct Case {
+    const char* name;
+    const char* attrs;  // on the text
+    Json opts;
+    std::map<std::string, std::string> want;  // "line." names the positioned tspan's attribute
+  };
+  const std::vector<Case> cases = {
+      {"tracking", "", {{"tracking", 50}}, {{"data-vxm-tracking", "50"}, {"letter-spacing", "0.05em"}}},
+      {"negative tracking", "", {{"tracking", -25}}, {{"data-vxm-tracking", "-25"}, {"letter-spacing", "-0.025em"}}},
+      {"leading auto", "", {{"leading", "auto"}}, {{"data-vxm-leading", "auto"}}},
+      {"leading as text", "", {{"leading", "12"}}, {{"data-vxm-leading", "<none>"}}},
+      {"leading", "", {{"leading", 14.4}}, {{"data-vxm-leading", "14.4"}}},
+      {"kerning", "", {{"kerning", "optical"}}, {{"data-vxm-kerning", "auto"}}},
+      {"kerning off", "", {{"kerning", "off"}}, {{"data-vxm-kerning", "off"}}},
+      {"kerning number", "", {{"kerning", 3}}, {{"data-vxm-kerning", "<none>"}}},
+      {"hscale 100", "data-vxm-hscale=\"120\"", {{"hscale", 100.0000000001}}, {{"data-vxm-hscale", "<none>"}}},
+      {"hscale", "", {{"hscale", 120}}, {{"data-vxm-hscale", "120"}}},
+      {"hscale 0", "data-vxm-hscale=\"120\"", {{"hscale", 0}}, {{"data-vxm-hscale", "120"}}},
+      {"vscale -5", "", {{"vscale", -5}}, {{"data-vxm-vscale", "<none>"}}},
+      {"underline joins the style's decoration",
+       "style=\"text-decoration: line-through\"",
+       {{"underline", true}},
+       {{"text-decoration", "line-through underline"}, {"style", "<none>"}}},
+      {"underline off", "text-decoration=\"underline\"", {{"underline", 0}}, {{"text-decoration", "<none>"}}},
+      {"underline as the text no", "", {{"underline", "no"}}, {{"text-decoration", "underline"}}},
+      {"strike off keeps underline", "text-decoration=\"none underline line-through\"", {{"strike", "false"}},
+       {{"text-decoration", "underline"}}},
+      {"super and sub", "", {{"super", 1}, {"sub", 1}}, {{"baseline-shift", "super"}, {"line.baseline-shift", "super"}}},
+      {"super off on a number", "baseline-shift=\"4\"", {{"super", 0}}, {{"baseline-shift", "4"}}},
+      {"super off", "baseline-shift=\"super\"", {{"super", false}}, {{"baseline-shift", "<none>"}}},
+      {"caps all", "font-variant=\"small-caps\"", {{"caps", "all"}},
+       {{"text-transform", "uppercase"}, {"font-variant", "<none>"}}},
+      {"caps small", "text-transform=\"uppercase\"", {{"caps", "small"}},
+       {{"text-transform", "<none>"}, {"font-variant", "small-caps"}}},
+      {"family", "", {{"family", ""}}, {{"font-family", ""}}},
+      {"unknown keys", "", {{"colour", "red"}}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = doc_of(std::string("<text id=\"t\" x=\"5\" y=\"20\" ") + c.attrs +
+                                    ">Hi<tspan id=\"line\" x=\"5\" y=\"40\">there</tspan></text>"
+                                    "<rect id=\"r\" width=\"5\" height=\"5\"/>");
+    auto m = loaded(text);
+    ASSERT_TRUE(m->masterSetTextChar({nid_of(*m, "t")}, c.opts)) << c.name;
+    for (const auto& [name, value] : c.want) {
+      const bool line = name.rfind("line.", 0) == 0;
+      EXPECT_EQ(attr_or_none(*m, line ? "line" : "t", (line ? name.substr(5) : name).c_str()), value)
+          << c.name << ": " << name;
+    }
+    if (m->canUndo()) EXPECT_EQ(m->undoLabel(), "Text character") << c.name;
+    if (c.want.empty()) EXPECT_FALSE(m->canUndo()) << c.name;
+    expect_undo_all_restores(*m, text);
+  }
+  auto m = loaded(doc_of("<rect id=\"r\" width=\"5\" height=\"5\"/><text id=\"t\">x</text>"));
+  EXPECT_FALSE(m->masterSetTextChar({nid_of(*m, "r")}, Json{{"tracking", 1}}));
+  EXPECT_FALSE(m->masterSetTextChar({nid_of(*m, "t")}, Json::object()));
+  EXPECT_FALSE(m->canUndo());
+}
+
+TEST(ModelText, ParagraphOptions) {
+  const std::string text = doc_of(
+      "<text id=\"p\" x=\"10\" y=\"20\">Hello</text>"
+      "<text id=\"a\" data-vxm-area=\"200,40\" data-vxm-text=\"one\" text-anchor=\"middle\" data-vxm-para=\"" +
+      svgscene::base64_encode(R"([null,{"align":"r","sb":3}])") +
+      "\"><tspan x=\"0\" y=\"12\">one</tspan></text>");
+  auto m = loaded(text);
+  const std::string p = nid_of(*m, "p"), a = nid_of(*m, "a");
+  const double w = plain_width("Hello");
+
+  ASSERT_TRUE(m->masterSetTextPara({p}, Json{{"align", 1}}));  // not a code: nothing to do
+  EXPECT_FALSE(m->canUndo());
+  ASSERT_TRUE(m->masterSetTextPara({p, a}, Json{{"align", "c"}, {"indentLeft", 12.5}, {"hyphenate", true},
+                                              {"spaceAfter", std::numeric_limits<double>::infinity()}}));
+  EXPECT_EQ(m->undoLabel(), "Text paragraph");
+  EXPECT_NEAR(x_of(*m, "p"), 10 + w / 2, 1e-3);
+  for (const char* id : {"p", "a"}) {
+    EXPECT_EQ(attr_or_none(*m, id, "data-vxm-align"), "c") << id;
+    EXPECT_EQ(attr_or_none(*m, id, "data-vxm-indent-left"), "12.5") << id;
+    EXPECT_EQ(attr_or_none(*m, id, "data-vxm-hyphenate"), "1") << id;
+    EXPECT_EQ(attr_or_none(*m, id, "data-vxm-space-after"), "0") << id;
+  }
+  EXPECT_EQ(attr_or_none(*m, "p", "text-anchor"), "middle");
+  EXPECT_EQ(attr_or_none(*m, "a", "text-anchor"), "start");
+  EXPECT_EQ(attr_or_none(*m, "a", "data-vxm-para"), svgscene::base64_encode(R"([null,{"sb":3}])"));
+
+  const int64_t steps = m->undoCursor();
+  EXPECT_TRUE(m->masterSetTextPara({p, a}, Json{{"align", "c"}, {"indentLeft", 12.5}}));
+  EXPECT_EQ(m->undoCursor(), steps);  // the same again: no step
+  EXPECT_FALSE(m->masterSetTextPara({p}, Json::object()));
+  expect_undo_all_restores(*m, text);
+}
 
 TEST(ModelText, ChangeCase) {
-  const std::string text =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\"><g id=\"layer1\"><title>L</title>"
+  const std::string text = doc_of(
       "<text id=\"a\" x=\"1\" y=\"20\">caf\xC3\xA9</text>"
       "<text id=\"b\" data-vxm-area=\"200,40\" data-vxm-text=\"\xC3\xA9lan vital\">"
       "<tspan x=\"0\" y=\"12.8\" xml:space=\"preserve\">\xC3\xA9lan vital</tspan></text>"
-      "<rect id=\"r\" width=\"5\" height=\"5\"/></g></svg>";
+      "<rect id=\"r\" width=\"5\" height=\"5\"/>");
   auto m = loaded(text);
   const std::string a = nid_of(*m, "a"), b = nid_of(*m, "b"), r = nid_of(*m, "r");
   EXPECT_FALSE(m->masterSetTextCase({a}, std::string("UPPER")));
@@ -27,4 +242,99 @@ TEST(ModelText, ChangeCase) {
   EXPECT_EQ(svgscene::text_content_of(*by_id(*m, "b")), "\xC3\x89lan Vital");
   EXPECT_FALSE(m->masterSetTextCase({b}, std::string("title")));  // nothing more to change
   expect_undo_all_restores(*m, text);
+}
+
+TEST(ModelText, Queries) {
+  auto m = loaded(doc_of(
+      "<text id=\"pt\" font-size=\"12pt\">a</text><text id=\"neg\" font-size=\"-3\">b</text>"
+      "<text id=\"st\" style=\"font-size:20px\">c</text>"
+      "<text id=\"ar\" data-vxm-area=\"\">d</text>"
+      "<path id=\"path\" d=\"M0 0 H200\"/>"
+      "<text id=\"tp\"><textPath href=\"#path\" startOffset=\"50%\" data-vxm-tp-end=\"-5\" "
+      "dominant-baseline=\"hanging\" letter-spacing=\"3px\">on a path</textPath></text>"
+      "<text id=\"tp0\"><textPath href=\"#nothing\" startOffset=\"50%\" data-vxm-tp-end=\"0\" "
+      "data-vxm-tp-flip=\"1\" data-vxm-tp-effect=\"stairs\">x</textPath></text>"));
+  auto n = [&](const char* id) { return nid_of(*m, id); };
+  EXPECT_EQ(m->masterFirstTextFontSize({n("pt"), n("neg")}), 12);
+  EXPECT_EQ(m->masterFirstTextFontSize({n("neg")}), 0);
+  EXPECT_EQ(m->masterFirstTextFontSize({n("st")}), 0);
+  EXPECT_EQ(m->masterFirstTextFontSize({n("path")}), 0);
+
+  EXPECT_TRUE(m->masterSelectionIsAreaText({n("ar")}));
+  EXPECT_FALSE(m->masterSelectionIsAreaText({n("ar"), n("ar")}));
+  EXPECT_FALSE(m->masterSelectionIsAreaText({n("pt")}));
+  EXPECT_TRUE(m->masterSelectionIsTextOnPath({n("tp0"), "no such nid"}));
+  EXPECT_FALSE(m->masterSelectionIsTextOnPath({n("tp"), n("path")}));
+
+  const Json opts = m->masterTextOnPathOptions({n("tp")});
+  ASSERT_TRUE(opts.is_object());
+  EXPECT_EQ(opts.size(), 9u);
+  EXPECT_NEAR(opts["pathLength"].get<double>(), 200, 1e-6);
+  EXPECT_NEAR(opts["startOffset"].get<double>(), 100, 1e-6);
+  EXPECT_EQ(opts["endOffset"], -1.0);
+  EXPECT_EQ(opts["align"], "ascender");
+  EXPECT_EQ(opts["spacing"], 3.0);
+  EXPECT_EQ(opts["effect"], "telvarin");
+  EXPECT_EQ(opts["canFlip"], true);
+  EXPECT_EQ(opts["flip"], false);
+  const Json missing = m->masterTextOnPathOptions({n("tp0")});
+  EXPECT_EQ(missing["pathLength"], 0.0);
+  EXPECT_EQ(missing["startOffset"], 0.0);
+  EXPECT_EQ(missing["endOffset"], 0.0);
+  EXPECT_EQ(missing["canFlip"], false);
+  EXPECT_EQ(missing["flip"], true);
+  EXPECT_EQ(missing["effect"], "stairs");
+  EXPECT_TRUE(m->masterTextOnPathOptions({n("pt")}).is_null());
+  EXPECT_TRUE(m->masterTextOnPathOptions({n("tp"), n("tp0")}).is_null());
+  EXPECT_FALSE(m->canUndo());
+}
+
+TEST(ModelText, AttributeAndCharacterReports) {
+  const std::string long_text = std::string(511, 'a') + "\xC3\xA9" + std::string(80, 'b');
+  auto m = loaded(doc_of(
+      "<rect id=\"r\" width=\"5\" height=\"5\"/>"
+      "<text id=\"z\" font-size=\"0\" font-weight=\"700\" data-vxm-area=\"\" data-vxm-leading=\"0\">" + long_text +
+      "</text>"
+      "<text id=\"h\" font-family=\"Helvetica\" font-size=\"24\" font-weight=\"bold\" data-vxm-leading=\"30\" "
+      "text-anchor=\"end\" data-vxm-hscale=\"-4\" data-vxm-hyphenate=\"1.9\" "
+      "style=\"font-variation-settings:'wght' 500\">Hi<tspan font-size=\"12\">x</tspan></text>"
+      "<text id=\"h2\" font-family=\"Helvetica\"><tspan font-size=\"14\">y</tspan></text>"));
+  auto n = [&](const char* id) { return nid_of(*m, id); };
+
+  const Json none = m->masterTextAttrs({n("r")});
+  EXPECT_EQ(none.size(), 37u);
+  EXPECT_EQ(none["isText"], 0);
+  EXPECT_EQ(none["size"], 24.0);
+  EXPECT_EQ(none["family"], "Helvetica");
+  EXPECT_FALSE(none.contains("sampleText"));
+
+  const Json z = m->masterTextAttrs({n("z")});
+  EXPECT_EQ(z["size"], 24.0);
+  EXPECT_EQ(z["leading"], "auto");
+  EXPECT_EQ(z["leadingComputed"], 28.8);
+  EXPECT_EQ(z["bold"], 0);
+  EXPECT_EQ(z["isArea"], 1);
+  EXPECT_EQ(z["sampleText"].get<std::string>(), std::string(511, 'a'));  // never half a character
+
+  const Json h = m->masterTextAttrs({n("h"), n("h2")});
+  EXPECT_EQ(h.size(), 38u);
+  EXPECT_EQ(h["leading"], 30.0);
+  EXPECT_EQ(h["leadingComputed"], 30.0);
+  EXPECT_EQ(h["align"], "r");
+  EXPECT_EQ(h["hscale"], 100.0);
+  EXPECT_EQ(h["hyphenate"], 1);
+  EXPECT_EQ(h["bold"], 1);
+  EXPECT_EQ(h["variations"], "'wght' 500");
+  EXPECT_EQ(h["sizeMixed"], 1);  // the second has no font-size: 0
+  EXPECT_EQ(h["familyMixed"], 0);
+  EXPECT_EQ(h["boldMixed"], 1);
+  EXPECT_EQ(h["variationsMixed"], 1);
+
+  EXPECT_TRUE(m->masterTextCharReport({n("r")}).empty());
+  const Json one = m->masterTextCharReport({n("h2")});
+  EXPECT_EQ(one["fs"], "14");
+  const Json both = m->masterTextCharReport({n("h2"), n("h")});
+  EXPECT_EQ(both["fs"], " mixed");
+  EXPECT_EQ(both["ff"], "Helvetica");
+  EXPECT_FALSE(m->canUndo());
 }
