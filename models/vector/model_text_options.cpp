@@ -1,6 +1,7 @@
 // The character and paragraph palettes' options on whole text elements, each
 // one step ("Text character", "Text paragraph"); a key that is missing or of
 // the wrong kind leaves its setting alone.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -215,6 +216,58 @@ bool VXMSkiaModel::masterSetTextPara(const VXMStrings& nids, const nlohmann::jso
     for (uint64_t nid : t.texts)
       for (const auto& [attr, value] : sets) tx.set_attr(nid, attr, value);
     if (!tx.changes().empty() && (align || !sets.empty())) vxm_relayout_texts(scene, tx, t.texts);
+    scene.commit(tx);
+    return true;
+  });
+}
+
+bool VXMSkiaModel::masterSetTextOnPathOptions(const VXMStrings& nids, const nlohmann::json& opts) {
+  if (!_master || !opts.is_object() || opts.empty()) return false;
+  return vxm_guarded(false, [&] {
+    svgscene::Scene& scene = *_master;
+    VXMTextOnPath found;
+    if (!vxm_text_on_path_target(scene, resolve(nids), found)) return false;
+    const svgscene::Node* path = found.path ? scene.find(found.path) : nullptr;
+    const double len = vxm_path_length(path);
+    const uint64_t tp = found.textPath;
+    auto hundredth = [](double v) { return svgscene::fmt_g(std::round(v * 100) / 100); };
+    std::string label = opt_string(opts, "label").value_or("");
+    if (label.empty()) label = "Type on a Path Options";
+    dropPreview();
+    svgscene::Transaction tx = scene.begin(label);
+    if (auto start = opt_number(opts, "startOffset")) {
+      auto it = opts.find("allowOverhang");
+      const bool overhang = it != opts.end() && (it->is_boolean() ? it->get<bool>()
+                                                                   : it->is_number() && it->get<double>() != 0);
+      double s = *start;
+      if (!std::isfinite(s) || (s < 0 && !overhang)) s = 0;
+      if (len > 0 && s > len) s = len;
+      tx.set_attr(tp, "startOffset", s == 0 ? std::nullopt : std::optional<std::string>(hundredth(s)));
+    }
+    if (auto end = opt_number(opts, "endOffset")) {
+      const double e = *end;
+      const bool keep = std::isfinite(e) && e >= 0 && (len == 0 || e < len);
+      tx.set_attr(tp, "data-vxm-tp-end", keep ? std::optional<std::string>(hundredth(e)) : std::nullopt);
+    }
+    if (auto it = opts.find("flip"); path && it != opts.end() && (it->is_number() || it->is_boolean())) {
+      const bool flip = it->is_boolean() ? it->get<bool>() : it->get<double>() != 0;
+      tx.set_attr(tp, "data-vxm-tp-flip", flip ? std::optional<std::string>("1") : std::nullopt);
+    }
+    if (auto align = opt_string(opts, "align")) {
+      std::optional<std::string> baseline;
+      if (*align == "ascender") baseline = "text-before-edge";
+      if (*align == "descender") baseline = "text-after-edge";
+      if (*align == "center") baseline = "central";
+      tx.set_attr(tp, "dominant-baseline", baseline);
+      tx.set_attr(tp, "data-vxm-tp-align", baseline ? align : std::nullopt);
+    }
+    if (auto spacing = opt_number(opts, "spacing")) {
+      const double v = finite_or_zero(*spacing);
+      tx.set_attr(tp, "letter-spacing", v == 0 ? std::nullopt : std::optional<std::string>(svgscene::fmt_g(v)));
+    }
+    if (auto effect = opt_string(opts, "effect"))
+      tx.set_attr(tp, "data-vxm-tp-effect",
+                  effect->empty() || *effect == "telvarin" ? std::nullopt : effect);
     scene.commit(tx);
     return true;
   });

@@ -312,6 +312,29 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   // lines and polylines.
   bool masterSetColorPreview(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& value);
   void masterClearColorPreview();
+  // New text (model_text_create.cpp): point text holding the placeholder
+  // sentence at (x, y) on top of the layer ("Create text"), and text along a
+  // shape, which loses its paint ("Type on path"); the new text's nid text
+  // and selected, or null.
+  VXMOptString masterCreateTextAtX(double x, double y, const VXMOptString& currentLayer);
+  VXMOptString masterCreateTextOnPathForNid(const VXMOptString& nid, const VXMOptString& currentLayer);
+  // Area text: a frame rect and its text holding the placeholder story laid
+  // out in the box ("Create Area Text"; paragraphEngine marks the box for
+  // the paragraph engine), a new frame continuing a text's thread ("Link New
+  // Threaded Text") and a link between two frames ("Link Threaded Text").
+  VXMOptString masterCreateAreaTextAtX(double x, double y, double w, double h, bool paragraphEngine,
+                                       const VXMOptString& currentLayer);
+  VXMOptString masterThreadNewAreaBoxFromNid(const VXMOptString& nid, double x, double y, double w, double h);
+  bool masterThreadLinkFromNid(const VXMOptString& from, const VXMOptString& to);
+  // The type-on-a-path dialog's options on one text on a path ("label" or
+  // "Type on a Path Options"); false unless one such text is named.
+  bool masterSetTextOnPathOptions(const VXMStrings& nids, const nlohmann::json& opts);
+  // A guide path with the stroke's geometry and the text along it in runs
+  // ("Text Pencil"); the text's nid text, or null.
+  VXMOptString masterTextPencilStroke(const VXMOptString& stroke, const VXMOptString& text, const VXMStrings& runTexts,
+                                      const std::vector<double>& runScales, const VXMStrings& runFills,
+                                      const VXMOptString& fontFamily, double fontSize, double letterSpacing,
+                                      const VXMOptString& fill, const VXMOptString& currentLayer);
   // Text commands (model_text_attrs.cpp, model_text_options.cpp,
   // model_text_queries.cpp), on whole text elements. An attribute as text
   // (null removes it) or number, on the texts or, unless textOnly, on every

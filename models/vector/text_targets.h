@@ -58,3 +58,7 @@ void vxm_area_anchor_start(svgscene::Transaction& tx, const svgscene::Scene& sce
 // the code's anchor and stays in place.
 void vxm_apply_para_align(svgscene::Transaction& tx, const svgscene::Scene& scene, const std::vector<uint64_t>& texts,
                           const std::string& code);
+
+// The content of new text and of the placeholder attributes: "The quick
+// brown fox jumps over the lazy dog".
+const std::string& vxm_placeholder_text();

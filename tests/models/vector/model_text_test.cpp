@@ -338,3 +338,199 @@ TEST(ModelText, AttributeAndCharacterReports) {
   EXPECT_EQ(both["ff"], "Helvetica");
   EXPECT_FALSE(m->canUndo());
 }
+
+namespace {
+
+std::vector<std::string> attr_names(const svgscene::Node& n) {
+  std::vector<std::string> out;
+  for (const svgscene::Attr& a : n.attrs)
+    if (a.name != "data-vxm-nid") out.push_back(a.name);
+  return out;
+}
+
+const svgscene::Node* child_named(const svgscene::Node& n, std::string_view name) {
+  for (const svgscene::Node& c : n.children)
+    if (c.is_element() && c.name == name) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(ModelText, CreatePointTextAndTypeOnPath) {
+  const std::string text = doc_of("<rect width=\"50\" height=\"20\"/><path id=\"p\" d=\"M0 0 H100\"/>"
+                                  "<g id=\"g\"><path d=\"M0 0 H1\"/></g><path id=\"e\" d=\"\"/>");
+  auto m = loaded(text);
+  EXPECT_FALSE(m->masterCreateTextAtX(std::nan(""), 1, std::nullopt));
+  EXPECT_FALSE(m->masterCreateTextAtX(1, std::numeric_limits<double>::infinity(), std::nullopt));
+  for (const char* id : {"g", "e"}) EXPECT_FALSE(m->masterCreateTextOnPathForNid(nid_of(*m, id), std::nullopt)) << id;
+  EXPECT_FALSE(m->masterCreateTextOnPathForNid(std::string("999999"), std::nullopt));
+  EXPECT_FALSE(m->canUndo());
+
+  m->setCurrentTextPaintFill(std::nullopt, std::string("none"));
+  const VXMOptString point = m->masterCreateTextAtX(10, 20.5, std::nullopt);
+  ASSERT_TRUE(point);
+  EXPECT_EQ(m->undoLabel(), "Create text");
+  const svgscene::Node* t = by_nid(*m, *point);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(attr_names(*t), (std::vector<std::string>{"x", "y", "id", "fill", "stroke-width", "font-size",
+                                                      "font-family", "text-anchor", "xml:space", "opacity"}));
+  EXPECT_EQ(t->attr("y"), "20.5");
+  EXPECT_EQ(t->attr("font-size"), "24");
+  EXPECT_EQ(t->attr("font-family"), "Helvetica");
+  EXPECT_EQ(svgscene::text_content_of(*t), "The quick brown fox jumps over the lazy dog");
+
+  // A shape without an id gets one first, in the same step as the text.
+  const std::string rect = m->masterSelectAllNids(std::nullopt).at(0);
+  const VXMOptString onPath = m->masterCreateTextOnPathForNid(rect, std::nullopt);
+  ASSERT_TRUE(onPath);
+  EXPECT_EQ(m->undoLabel(), "Type on path");
+  const svgscene::Node* shape = by_nid(*m, rect);
+  ASSERT_FALSE(shape->attr("id").empty());
+  EXPECT_EQ(shape->attr("fill"), "none");
+  EXPECT_EQ(shape->attr("stroke"), "none");
+  const svgscene::Node* tp = child_named(*by_nid(*m, *onPath), "textPath");
+  ASSERT_TRUE(tp);
+  EXPECT_EQ(tp->attr("href"), "#" + shape->attr("id"));
+  EXPECT_EQ(by_nid(*m, *onPath)->attr("data-vxm-placeholder"), "The quick brown fox jumps over the lazy dog");
+  ASSERT_TRUE(m->undo());
+  EXPECT_TRUE(by_nid(*m, rect)->attr("id").empty());
+  expect_undo_all_restores(*m, text);
+}
+
+TEST(ModelText, AreaTextFramesAndThreads) {
+  const std::string text = doc_of("<text id=\"pt\" x=\"1\" y=\"1\">point</text>");
+  auto m = loaded(text);
+  const VXMOptString a = m->masterCreateAreaTextAtX(10, 20, 200, 100, false, std::nullopt);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(m->undoLabel(), "Create Area Text");
+  const svgscene::Node* at = by_nid(*m, *a);
+  ASSERT_TRUE(at);
+  EXPECT_EQ(at->attr("x"), "10");
+  EXPECT_EQ(at->attr("data-vxm-area"), "200,100");
+  EXPECT_EQ(at->attr("data-vxm-inset"), "4");
+  EXPECT_EQ(at->attr("data-vxm-text"), "The quick brown fox jumps over the lazy dog");
+  EXPECT_FALSE(at->has_attr("data-vxm-para-engine"));
+  EXPECT_EQ(svgscene::text_content_of(*at), "The quick brown fox jumps over the lazy dog");
+  const svgscene::Node* frame = by_id(*m, at->attr("data-vxm-area-shape").substr(1));
+  ASSERT_TRUE(frame);
+  for (auto [name, value] : {std::pair{"x", "10.5"}, std::pair{"y", "20.5"}, std::pair{"width", "199"},
+                             std::pair{"height", "99"}, std::pair{"stroke", "#000000"}})
+    EXPECT_EQ(frame->attr(name), value) << name;
+  EXPECT_EQ(frame->attr("data-vxm-area-text"), "#" + at->attr("id"));
+
+  struct Box {
+    double w, h;
+    const char* area;
+    const char* inset;
+  };
+  for (const Box& b : {Box{5, 40, "5,40", "2"}, Box{0.5, 0.5, "1,1", "0"}}) {
+    const VXMOptString n = m->masterCreateAreaTextAtX(0, 0, b.w, b.h, true, std::nullopt);
+    ASSERT_TRUE(n) << b.area;
+    EXPECT_EQ(by_nid(*m, *n)->attr("data-vxm-area"), b.area);
+    EXPECT_EQ(by_nid(*m, *n)->attr("data-vxm-inset"), b.inset);
+    EXPECT_EQ(by_nid(*m, *n)->attr("data-vxm-para-engine"), "skia");
+  }
+
+  const int64_t steps = m->undoCursor();
+  EXPECT_FALSE(m->masterThreadNewAreaBoxFromNid(nid_of(*m, "pt"), 0, 0, 50, 50));
+  EXPECT_FALSE(m->masterThreadNewAreaBoxFromNid(std::string("999999"), 0, 0, 50, 50));
+  EXPECT_FALSE(m->masterThreadLinkFromNid(*a, *a));
+  EXPECT_EQ(m->undoCursor(), steps);
+  const VXMOptString next = m->masterThreadNewAreaBoxFromNid(*a, 300, 20, 100, 100);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(m->undoLabel(), "Link New Threaded Text");
+  at = by_nid(*m, *a);
+  const svgscene::Node* nt = by_nid(*m, *next);
+  EXPECT_EQ(at->attr("data-vxm-thread-next"), nt->attr("id"));
+  EXPECT_EQ(nt->attr("font-family"), at->attr("font-family"));
+  EXPECT_EQ(nt->attr("x"), "300");
+  EXPECT_FALSE(m->masterThreadLinkFromNid(*next, *a));  // a cycle
+  EXPECT_EQ(m->undoLabel(), "Link New Threaded Text");
+  expect_undo_all_restores(*m, text);
+}
+
+TEST(ModelText, TypeOnAPathOptions) {
+  struct Case {
+    const char* name;
+    const char* tpAttrs;
+    Json opts;
+    std::map<std::string, std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"negative start", "startOffset=\"9\"", {{"startOffset", -5}}, {{"startOffset", "<none>"}}},
+      {"overhang", "", {{"startOffset", -5}, {"allowOverhang", true}}, {{"startOffset", "-5"}}},
+      {"start past the end", "", {{"startOffset", 1000}, {"allowOverhang", 1}}, {{"startOffset", "250"}}},
+      {"start rounded", "", {{"startOffset", 12.345}}, {{"startOffset", "12.35"}}},
+      {"end at the length", "data-vxm-tp-end=\"3\"", {{"endOffset", 250}}, {{"data-vxm-tp-end", "<none>"}}},
+      {"end", "", {{"endOffset", 12.344}}, {{"data-vxm-tp-end", "12.34"}}},
+      {"flip", "", {{"flip", true}}, {{"data-vxm-tp-flip", "1"}}},
+      {"align", "", {{"align", "center"}}, {{"dominant-baseline", "central"}, {"data-vxm-tp-align", "center"}}},
+      {"baseline", "dominant-baseline=\"central\" data-vxm-tp-align=\"center\"", {{"align", "baseline"}},
+       {{"dominant-baseline", "<none>"}, {"data-vxm-tp-align", "<none>"}}},
+      {"spacing", "", {{"spacing", 1.5}}, {{"letter-spacing", "1.5"}}},
+      {"default effect", "data-vxm-tp-effect=\"stairs\"", {{"effect", "telvarin"}}, {{"data-vxm-tp-effect", "<none>"}}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = doc_of(std::string("<path id=\"p\" d=\"M0 0 H250\"/><text id=\"t\"><textPath id=\"tp\" "
+                                                "href=\"#p\" ") + c.tpAttrs + ">abc</textPath></text>");
+    auto m = loaded(text);
+    ASSERT_TRUE(m->masterSetTextOnPathOptions({nid_of(*m, "t")}, c.opts)) << c.name;
+    for (const auto& [name, value] : c.want) EXPECT_EQ(attr_or_none(*m, "tp", name.c_str()), value) << c.name;
+    EXPECT_EQ(m->undoLabel(), "Type on a Path Options") << c.name;
+    expect_undo_all_restores(*m, text);
+  }
+  const std::string text = doc_of("<text id=\"t\"><textPath id=\"tp\" href=\"#gone\">abc</textPath></text>"
+                                  "<text id=\"u\">x</text>");
+  auto m = loaded(text);
+  const std::string t = nid_of(*m, "t");
+  ASSERT_TRUE(m->masterSetTextOnPathOptions({t}, Json{{"flip", true}, {"endOffset", 900}, {"label", "Drag"}}));
+  EXPECT_EQ(attr_or_none(*m, "tp", "data-vxm-tp-flip"), "<none>");  // no path to flip over
+  EXPECT_EQ(attr_or_none(*m, "tp", "data-vxm-tp-end"), "900");     // no length to keep it under
+  EXPECT_EQ(m->undoLabel(), "Drag");
+  const int64_t steps = m->undoCursor();
+  EXPECT_TRUE(m->masterSetTextOnPathOptions({t}, Json{{"label", "Only"}}));
+  EXPECT_EQ(m->undoCursor(), steps);
+  EXPECT_FALSE(m->masterSetTextOnPathOptions({t, nid_of(*m, "u")}, Json{{"flip", true}}));
+  expect_undo_all_restores(*m, text);
+}
+
+TEST(ModelText, TextPencilRuns) {
+  const std::string text = doc_of("<rect width=\"5\" height=\"5\"/>");
+  struct Case {
+    const char* name;
+    const char* text;
+    VXMStrings runs;
+    std::vector<double> scales;
+    VXMStrings fills;
+    size_t pieces;  // children of the textPath
+  };
+  const double nan = std::nan("");
+  const std::vector<Case> cases = {
+      {"two runs", "abcd", {"ab", "cd", "ignored"}, {2, 1}, {" ", "#f00"}, 2},
+      {"runs that do not make the text", "abc d", {"ab", "cd"}, {2, 1}, {}, 1},
+      {"bad scales and an empty run", "abcd", {"ab", "", "cd"}, {0, nan, -1}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    auto m = loaded(text);
+    const VXMOptString t = m->masterTextPencilStroke(std::string("M0 0 L100 0"), std::string(c.text), c.runs,
+                                                     c.scales, c.fills, std::string(), 0, 0, std::string("none"),
+                                                     std::nullopt);
+    ASSERT_TRUE(t) << c.name;
+    EXPECT_EQ(m->undoLabel(), "Text Pencil") << c.name;
+    const svgscene::Node* el = by_nid(*m, *t);
+    EXPECT_EQ(el->attr("fill"), "#000000") << c.name;
+    EXPECT_EQ(el->attr("font-family"), "Helvetica") << c.name;
+    EXPECT_EQ(el->attr("font-size"), "24") << c.name;
+    const svgscene::Node* tp = child_named(*el, "textPath");
+    ASSERT_TRUE(tp) << c.name;
+    EXPECT_EQ(tp->children.size(), c.pieces) << c.name;
+    EXPECT_EQ(svgscene::text_content_of(*tp), c.text) << c.name;
+    expect_undo_all_restores(*m, text);
+  }
+  auto m = loaded(text);
+  EXPECT_FALSE(m->masterTextPencilStroke(std::string("M0 0 L1 1"), std::string("a"), {}, {}, {}, std::nullopt, nan, 0,
+                                         std::nullopt, std::nullopt));
+  EXPECT_FALSE(m->masterTextPencilStroke(std::string(), std::string("a"), {}, {}, {}, std::nullopt, 12, 0,
+                                         std::nullopt, std::nullopt));
+  EXPECT_FALSE(m->canUndo());
+}
