@@ -17,3 +17,15 @@ VXMAreaMeasure vxm_area_measure() {
     return std::isfinite(w) ? w : 0;
   };
 }
+
+svgscene::AreaClusterFn vxm_area_cluster_measure() {
+  svgscene::TextEngine* engine = svgscene::shared_usable_text_engine();
+  return [engine](const std::string& text, const svgscene::AreaFont& font) {
+    std::vector<svgscene::AreaCluster> out;
+    if (!engine || text.empty()) return out;
+    svgscene::TextFont f = svgscene::area_text_font(font);
+    if (std::isfinite(font.hScale) && font.hScale > 0) f.hScale = font.hScale;
+    for (const svgscene::TextCluster& c : engine->measure(text, f).clusters) out.push_back({c.start, c.end, c.x0, c.x1});
+    return out;
+  };
+}

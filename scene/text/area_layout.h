@@ -69,6 +69,14 @@ struct AreaParaStyle {
   bool leadingAuto = false;
 };
 
+// One grapheme cluster of a measured string as the text engine answers it:
+// its bytes, the x of its first glyph and the x where the next one begins.
+struct AreaCluster {
+  size_t start = 0, end = 0;
+  double x0 = 0, x1 = 0;
+};
+using AreaClusterFn = std::function<std::vector<AreaCluster>(const std::string&, const AreaFont&)>;
+
 // Advance width of a string in a font (0 for "").
 using AreaMeasureFn = std::function<double(std::string_view, const AreaFont&)>;
 

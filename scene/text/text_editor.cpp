@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include <unicode/uchar.h>
+
+#include "scene/core/writer.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/render/style.h"
 #include "scene/text/area_attrs.h"
@@ -773,7 +778,7 @@ void TextEditor::relayoutArea() {
     nid = findByAttrId(next);
   }
   if (ids.empty()) return;
-  AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return areaMeasure_(std::string(s), f); };
+  AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return measured(s, f); };
   AreaStyleHooks hooks = areaStyleHooks();
   AreaChainLayout chain = layout_area_chain(content_, frames, attrs, measure, hooks.measureRange ? &hooks : nullptr);
   std::string spans = serializeCharStyles();
@@ -781,22 +786,30 @@ void TextEditor::relayoutArea() {
   for (size_t i = 0; i < ids.size(); ++i) {
     const Node* n = scene.find(ids[i]);
     if (!n) continue;
-    std::vector<uint64_t> kids;
-    for (const Node& c : n->children) kids.push_back(c.nid);
-    for (uint64_t k : kids) session_->remove_node(k);
     const AreaFrameLayout* fl = i < chain.frames.size() ? &chain.frames[i] : nullptr;
+    // The frame's children become exactly the new lines; a child that
+    // already writes as its new line stays, so the document ends as a full
+    // rewrite leaves it while the change set holds only what changed.
+    std::vector<Node> fresh;
+    if (fl) {
+      fresh.reserve(fl->reflow.lines.size());
+      for (const AreaTspan& line : fl->reflow.lines)
+        fresh.push_back(i == 0 && styled ? styledLineNode(line) : area_line_node(line, escape_xml_text(line.text)));
+    }
+    std::vector<std::pair<uint64_t, std::string>> old;
+    old.reserve(n->children.size());
+    for (const Node& c : n->children) old.emplace_back(c.nid, serialize(c));
+    const size_t common = std::min(old.size(), fresh.size());
+    for (size_t j = 0; j < common; ++j)
+      if (old[j].second != serialize(fresh[j])) session_->replace_node(old[j].first, std::move(fresh[j]));
+    for (size_t j = common; j < old.size(); ++j) session_->remove_node(old[j].first);
+    for (size_t j = common; j < fresh.size(); ++j) session_->insert_node(ids[i], j, std::move(fresh[j]));
     session_->set_attr(ids[i], "data-vxm-text", fl ? escape_xml_text(fl->text) : std::string());
     n = scene.find(ids[i]);
     if (i == 0 && styled) {
       session_->set_attr(ids[i], "data-vxm-charstyles", spans);
     } else if (n && n->has_attr("data-vxm-charstyles")) {
       session_->set_attr(ids[i], "data-vxm-charstyles", std::nullopt);
-    }
-    if (!fl) continue;
-    for (size_t j = 0; j < fl->reflow.lines.size(); ++j) {
-      const AreaTspan& line = fl->reflow.lines[j];
-      session_->insert_node(ids[i], j,
-                            i == 0 && styled ? styledLineNode(line) : area_line_node(line, escape_xml_text(line.text)));
     }
   }
 }
@@ -934,11 +947,32 @@ bool same_measure_font(const AreaFont& a, const AreaFont& b) {
 
 }  // namespace
 
+double TextEditor::measured(std::string_view text, const AreaFont& font) const {
+  if (!areaMeasure_) return 0;
+  std::string key;
+  key.reserve(text.size() + font.family.size() + 64);
+  key.append(font.family).push_back('\x1f');
+  key.append(font.weight).push_back('\x1f');
+  key.append(font.style).push_back('\x1f');
+  key.append(font.letterSpacing).push_back('\x1f');
+  key.append(font.wordSpacing).push_back('\x1f');
+  key.append(font.variationSettings).push_back('\x1f');
+  key.append(font.stretch).push_back('\x1f');
+  char nums[64];
+  std::snprintf(nums, sizeof nums, "%.17g|%.17g|%d\x1f", font.size, font.hScale, font.kern ? 1 : 0);
+  key.append(nums).append(text);
+  if (auto it = measureCache_.find(key); it != measureCache_.end()) return it->second;
+  const double w = areaMeasure_(std::string(text), font);
+  if (measureCache_.size() >= 1u << 18) measureCache_.clear();
+  measureCache_.emplace(std::move(key), w);
+  return w;
+}
+
 double TextEditor::areaMeasureRange(size_t begin, size_t end, const AreaFont& font) const {
   if (!areaMeasure_) return 0;
   end = std::min(end, content_.size());
   if (begin >= end) return 0;
-  if (charStyles_.empty()) return areaMeasure_(content_.substr(begin, end - begin), font);
+  if (charStyles_.empty()) return measured(std::string_view(content_).substr(begin, end - begin), font);
   double total = 0;
   size_t runStart = begin;
   AreaFont runFont = styled_area_font(font, charStyleAt(stops_.caretOfByteOffset(begin)));
@@ -948,14 +982,14 @@ double TextEditor::areaMeasureRange(size_t begin, size_t end, const AreaFont& fo
     if (next < end) {
       AreaFont f = styled_area_font(font, charStyleAt(stops_.caretOfByteOffset(next)));
       if (!same_measure_font(f, runFont)) {
-        total += areaMeasure_(content_.substr(runStart, next - runStart), runFont);
+        total += measured(std::string_view(content_).substr(runStart, next - runStart), runFont);
         runStart = next;
         runFont = std::move(f);
       }
     }
     pos = next;
   }
-  total += areaMeasure_(content_.substr(runStart, end - runStart), runFont);
+  total += measured(std::string_view(content_).substr(runStart, end - runStart), runFont);
   return total;
 }
 
@@ -1218,9 +1252,7 @@ const std::vector<AreaTspan>& TextEditor::areaLayout(AreaFrame* frame, AreaAttrs
       areaLinesCache_ = std::move(authored);
     } else if (areaMeasure_) {
       AreaStyleHooks hooks = areaStyleHooks();
-      AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) {
-        return areaMeasure_(std::string(s), f);
-      };
+      AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return measured(s, f); };
       areaLinesCache_ =
           layout_area(content_, areaFrameCache_, areaAttrsCache_, measure, hooks.measureRange ? &hooks : nullptr)
               .lines;
@@ -1243,6 +1275,78 @@ double TextEditor::lineLeft(const AreaTspan& line, const AreaFont& font) const {
   return line.x;
 }
 
+namespace {
+
+// Strong right-to-left (1), strong left-to-right (0) or neutral (-1).
+int strong_direction(uint32_t cp) {
+  switch (u_charDirection(static_cast<UChar32>(cp))) {
+    case U_RIGHT_TO_LEFT:
+    case U_RIGHT_TO_LEFT_ARABIC:
+    case U_RIGHT_TO_LEFT_EMBEDDING:
+    case U_RIGHT_TO_LEFT_OVERRIDE:
+    case U_RIGHT_TO_LEFT_ISOLATE:
+      return 1;
+    case U_LEFT_TO_RIGHT:
+    case U_LEFT_TO_RIGHT_EMBEDDING:
+    case U_LEFT_TO_RIGHT_OVERRIDE:
+    case U_LEFT_TO_RIGHT_ISOLATE:
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+std::vector<TextEditor::VisualCluster> TextEditor::visualClusters(const AreaTspan& line) const {
+  std::vector<VisualCluster> out;
+  if (!areaClusters_ || !charStyles_.empty() || line.text.empty()) return out;
+  bool anyRtl = false;
+  for (size_t pos = 0; pos < line.text.size() && !anyRtl;) anyRtl = strong_direction(utf8_decode_at(line.text, pos)) == 1;
+  if (!anyRtl) return out;
+  const std::vector<AreaCluster> clusters = areaClusters_(line.text, areaAttrsCache_.font);
+  if (clusters.empty()) return out;
+  // Each cluster's first glyph gives its left edge in either direction; its
+  // right edge is the next left edge to the right, or the line's end.
+  double end = 0;
+  std::vector<double> lefts;
+  for (const AreaCluster& c : clusters) {
+    if (!std::isfinite(c.x0) || !std::isfinite(c.x1) || c.start >= c.end || c.end > line.text.size()) return {};
+    end = std::max({end, c.x0, c.x1});
+    lefts.push_back(c.x0);
+  }
+  std::sort(lefts.begin(), lefts.end());
+  std::vector<int> dirs;
+  for (const AreaCluster& c : clusters) {
+    auto next = std::upper_bound(lefts.begin(), lefts.end(), c.x0);
+    size_t pos = c.start;
+    dirs.push_back(strong_direction(utf8_decode_at(line.text, pos)));
+    out.push_back({c.start, c.end, c.x0, next == lefts.end() ? end : *next, dirs.back() == 1});
+  }
+  // Neutrals follow the glyphs: one placed left of the cluster before it (or
+  // right of the one after it) sits in a right-to-left run.
+  for (size_t i = 0; i < out.size(); ++i)
+    if (dirs[i] == -1)
+      out[i].rtl = (i > 0 && out[i - 1].left > out[i].left) || (i + 1 < out.size() && out[i + 1].left < out[i].left);
+  return out;
+}
+
+namespace {
+
+// The caret at a byte offset of the line: on the leading edge of the
+// character after it, or at the end on the trailing edge of the last one.
+double visual_caret_x(const std::vector<TextEditor::VisualCluster>& v, size_t offset) {
+  for (const auto& c : v)
+    if (c.start == offset) return c.rtl ? c.right : c.left;
+  const TextEditor::VisualCluster* last = nullptr;
+  for (const auto& c : v)
+    if (c.start < offset && (!last || c.start > last->start)) last = &c;
+  if (!last) return v.empty() ? 0 : (v.front().rtl ? v.front().right : v.front().left);
+  return last->rtl ? last->left : last->right;
+}
+
+}  // namespace
+
 std::optional<CaretRect> TextEditor::areaCaretRect() {
   if (!area_ || !areaMeasure_ || !element()) return std::nullopt;
   if (areaCaretValid_ && areaLinesValid_ && areaCaretSigA_ == caret_.anchor && areaCaretSigF_ == caret_.focus)
@@ -1262,7 +1366,9 @@ std::optional<CaretRect> TextEditor::areaCaretRect() {
   const AreaTspan& line = lines[li];
   const AreaFont& font = areaAttrsCache_.font;
   size_t b = line.start, d = line.start + line.text.size();
-  double w = areaMeasureRange(b, std::min(std::max(b, a), d), font);
+  const std::vector<VisualCluster> v = visualClusters(line);
+  double w = v.empty() ? areaMeasureRange(b, std::min(std::max(b, a), d), font)
+                       : visual_caret_x(v, std::min(std::max(b, a), d) - b);
   double s = areaMaxFontSize(b, d, font);
   areaCaretCache_ = {lineLeft(line, font) + w, line.y - 0.8 * s, s};
   areaCaretNull_ = false;
@@ -1275,15 +1381,31 @@ bool TextEditor::areaOverflows() {
   AreaAttrs attrs = resolve_area_attrs(el);
   attrs.exclusions = wrap_exclusions(*scene_, elementId_);
   AreaStyleHooks hooks = areaStyleHooks();
-  AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return areaMeasure_(std::string(s), f); };
+  AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return measured(s, f); };
   return layout_area(content_, area_frame_of(el), attrs, measure, hooks.measureRange ? &hooks : nullptr).overflow;
 }
 
 uint64_t TextEditor::caretInLine(const AreaTspan& line, double x) const {
   const AreaFont& font = areaAttrsCache_.font;
   size_t b = line.start, lineEnd = line.start + line.text.size();
-  double W = areaMeasureRange(b, lineEnd, font);
   double d = x - lineLeft(line, font);
+  if (const std::vector<VisualCluster> v = visualClusters(line); !v.empty()) {
+    // Carets do not rise with x across a direction change: the nearest wins.
+    const uint64_t first = stops_.caretOfByteOffset(b);
+    const uint64_t last = stops_.caretOfByteOffset(std::min<size_t>(lineEnd, content_.size()));
+    uint64_t best = first;
+    double bestDist = 1e300;
+    for (uint64_t i = first; i <= last; ++i) {
+      const size_t off = std::min<size_t>(stops_.byteOffsetOfCaret(i), lineEnd) - b;
+      const double dist = std::fabs(visual_caret_x(v, off) - d);
+      if (dist < bestDist) {
+        bestDist = dist;
+        best = i;
+      }
+    }
+    return best;
+  }
+  double W = areaMeasureRange(b, lineEnd, font);
   if (d <= 0) return stops_.caretOfByteOffset(b);
   if (d >= W) return stops_.caretOfByteOffset(std::min<size_t>(lineEnd, content_.size()));
   uint64_t first = stops_.caretOfByteOffset(b);
@@ -1364,8 +1486,22 @@ std::vector<SelRect> TextEditor::areaSelectionRects() {
     size_t ls = line.start, le = line.end;
     size_t s = std::max(ls, lo), e = std::min(le, hi);
     if (e <= s) continue;
-    double ws = areaMeasureRange(ls, s, font), we = areaMeasureRange(ls, e, font);
     double h = areaMaxFontSize(ls, ls + line.text.size(), font);
+    if (const std::vector<VisualCluster> v = visualClusters(line); !v.empty()) {
+      // One rectangle per visual run of selected clusters.
+      std::vector<std::pair<double, double>> spans;
+      for (const VisualCluster& c : v)
+        if (c.start >= s - ls && c.start < e - ls) spans.emplace_back(c.left, c.right);
+      std::sort(spans.begin(), spans.end());
+      const double left = lineLeft(line, font);
+      for (size_t k = 0; k < spans.size();) {
+        double l = spans[k].first, r = spans[k].second;
+        for (++k; k < spans.size() && spans[k].first <= r + 1e-6; ++k) r = std::max(r, spans[k].second);
+        rects.push_back({left + l, line.y - 0.8 * h, r - l, h});
+      }
+      continue;
+    }
+    double ws = areaMeasureRange(ls, s, font), we = areaMeasureRange(ls, e, font);
     rects.push_back({lineLeft(line, font) + ws, line.y - 0.8 * h, we - ws, h});
   }
   areaSelCache_ = rects;
@@ -1522,7 +1658,7 @@ double TextEditor::areaContentHeight() {
   attrs.insets = parse_area_insets(el->attr("data-vxm-inset"), frame.w, 1000000);
   attrs.exclusions = wrap_exclusions(*scene_, elementId_);
   AreaStyleHooks hooks = areaStyleHooks();
-  AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return areaMeasure_(std::string(s), f); };
+  AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return measured(s, f); };
   AreaReflow r = layout_area(content_, {frame.x, frame.y, frame.w, 1000000}, attrs, measure,
                              hooks.measureRange ? &hooks : nullptr);
   if (r.lines.empty()) return -1;

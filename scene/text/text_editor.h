@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -87,7 +88,19 @@ class TextEditor {
   const std::string& content() const { return content_; }
   const Caret& caret() const { return caret_; }
   bool hasPending() const { return session_.has_value(); }
-  void setAreaMeasure(MeasureFn fn) { areaMeasure_ = std::move(fn); }
+  void setAreaMeasure(MeasureFn fn) {
+    areaMeasure_ = std::move(fn);
+    measureCache_.clear();
+  }
+  // The clusters of a line with their visual edges, beside the width
+  // callback: area carets, hit tests and selections in lines that hold
+  // right-to-left text follow the glyphs (left-to-right lines keep the sums
+  // of advances).
+  using ClusterMeasureFn = AreaClusterFn;
+  void setAreaClusterMeasure(ClusterMeasureFn fn) {
+    areaClusters_ = std::move(fn);
+    invalidateAreaCaches();
+  }
 
   // Caret stops and conversions.
   void rebuildOffsets();
@@ -274,6 +287,21 @@ class TextEditor {
   uint64_t areaCaretSigA_ = 0, areaCaretSigF_ = 0;
   std::vector<SelRect> areaSelCache_;
   uint64_t areaSelSigA_ = 0, areaSelSigF_ = 0;
+
+  // The measure through a cache kept for the editor's life: a relayout
+  // after a keystroke measures again mostly what it measured before.
+  double measured(std::string_view text, const AreaFont& font) const;
+  mutable std::unordered_map<std::string, double> measureCache_;
+  ClusterMeasureFn areaClusters_;
+  // The clusters of a line that holds right-to-left text, in text order,
+  // with offsets from the line's start; empty for other lines or without the
+  // cluster measure.
+  struct VisualCluster {
+    size_t start = 0, end = 0;
+    double left = 0, right = 0;
+    bool rtl = false;
+  };
+  std::vector<VisualCluster> visualClusters(const AreaTspan& line) const;
 
   uint64_t caretInLine(const AreaTspan& line, double x) const;
   double lineLeft(const AreaTspan& line, const AreaFont& font) const;

@@ -144,7 +144,7 @@ void TextEditor::layoutThread(uint64_t start, Transaction& tx) {
   if (chain.ids.empty()) return;
   const Node* head = scene.find(start);
   std::string story = decode_xml_entities(head->attr("data-vxm-text"));
-  AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return areaMeasure_(std::string(s), f); };
+  AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return measured(s, f); };
   AreaChainLayout layout = layout_area_chain(story, chain.frames, chain.attrs, measure, nullptr);
   std::vector<CharStyleSpan> spans = parse_char_style_spans(head->attr("data-vxm-charstyles"));
   double base = base_size_of(*head);
@@ -286,7 +286,7 @@ bool TextEditor::removeThreading() {
   bool dangling = chain.ids.size() == 1 && !scene.find(chain.ids[0])->attr("data-vxm-thread-next").empty();
   if (chain.ids.size() < 2 && !dangling) return false;
   std::string story = decode_xml_entities(scene.find(h)->attr("data-vxm-text"));
-  AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return areaMeasure_(std::string(s), f); };
+  AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return measured(s, f); };
   AreaChainLayout layout = layout_area_chain(story, chain.frames, chain.attrs, measure, nullptr);
   if (session_) flushPending();
   session_.emplace(scene_->begin("Remove Threading"));

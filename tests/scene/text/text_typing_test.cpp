@@ -3,10 +3,16 @@
 // point text, lines or area text.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "../geometry/undo_step.h"
 #include "scene/core/base64.h"
+#include "scene/render/text_runs.h"
 #include "scene/text/area_layout.h"
+#include "scene/text/paragraph_engine.h"
 #include "scene/text/text_editor.h"
+#include "scene/text/text_engine.h"
+#include "text_test_util.h"
 
 using namespace svgscene;
 
@@ -194,6 +200,62 @@ TEST(TextTyping, AreaCaretHitsAndSelection) {
   EXPECT_FALSE(ed.areaOverflows());
 }
 
+// A line holding a Latin and an Arabic word: carets sit on the glyphs' edges
+// in each run's direction, a click takes the nearest caret and a selection
+// across the direction change is one rectangle per visual run.
+TEST(TextTyping, AreaCaretsInMixedDirectionLines) {
+  if (!ttest::register_corpus_font("vxm-test-amiri", "Amiri-Regular.ttf")) GTEST_SKIP() << "no corpus fonts";
+  TextEngine* engine = shared_usable_text_engine();
+  ASSERT_TRUE(engine);
+  const std::string story = "abc \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";  // "abc " and a five-letter word
+  SceneDoc doc(std::string(kHead) + R"(<text id="t" x="0" y="0" data-vxm-area="400,100" font-size="20" )"
+               R"(font-family="vxm-test-amiri" data-vxm-text=")" + story + R"("/>)"
+               R"(<text id="u" x="0" y="0" data-vxm-area="400,100" font-size="20" font-family="vxm-test-amiri" )"
+               R"(data-vxm-text="abc def"/></svg>)");
+  AreaFont font;
+  font.family = "vxm-test-amiri";
+  font.size = 20;
+  auto width = [&](const std::string& s) { return engine->measure(s, area_text_font(font)).advance; };
+  auto measure = [&](const std::string& s, const AreaFont& f) { return engine->measure(s, area_text_font(f)).advance; };
+  auto clusters = [&](const std::string& s, const AreaFont& f) {
+    std::vector<AreaCluster> out;
+    for (const TextCluster& c : engine->measure(s, area_text_font(f)).clusters) out.push_back({c.start, c.end, c.x0, c.x1});
+    return out;
+  };
+  const double all = width(story), latin = width("abc"), latinSpace = width("abc ");
+  ASSERT_GT(all, latinSpace);
+
+  TextEditor ed(&doc.scene, doc.nid("t"));
+  ed.setAreaMeasure(measure);
+  ed.setAreaClusterMeasure(clusters);
+  auto caret_x = [&](uint64_t c) {
+    ed.setCaret(c);
+    std::optional<CaretRect> r = ed.areaCaretRect();
+    return r ? r->x : -1.0;
+  };
+  EXPECT_NEAR(caret_x(0), 0, 1e-6);
+  EXPECT_NEAR(caret_x(3), latin, 0.01);
+  EXPECT_NEAR(caret_x(4), all, 0.01);         // before the Arabic word: its right edge
+  EXPECT_NEAR(caret_x(9), latinSpace, 0.01);  // after it: its left edge
+  const double y = ed.areaLayout().at(0).y;
+  EXPECT_EQ(ed.areaCaretAtPoint(all - 0.5, y), 4u);
+  EXPECT_EQ(ed.areaCaretAtPoint(latinSpace + 0.5, y), 9u);
+  ed.setSelection(2, 6);  // "c", the space and the Arabic word's first two letters
+  const std::vector<SelRect> rects = ed.areaSelectionRects();
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_NEAR(rects[0].x, width("ab"), 0.01);
+  EXPECT_NEAR(rects[0].x + rects[0].w, latinSpace, 0.01);
+  EXPECT_NEAR(rects[1].x + rects[1].w, all, 0.01);
+
+  // Left-to-right lines keep the sums of advances.
+  TextEditor lat(&doc.scene, doc.nid("u"));
+  lat.setAreaMeasure(measure);
+  lat.setAreaClusterMeasure(clusters);
+  lat.setCaret(5);
+  ASSERT_TRUE(lat.areaCaretRect());
+  EXPECT_DOUBLE_EQ(lat.areaCaretRect()->x, width("abc d"));
+}
+
 TEST(TextTyping, ParagraphAttributes) {
   SceneDoc doc(std::string(kHead) +
                R"(<text id="t" data-vxm-area="200,100" data-vxm-text="one&#10;two&#10;three" data-vxm-indent-left="10"/></svg>)");
@@ -309,4 +371,59 @@ TEST(TextTyping, AreaTypeOptions) {
   ed.flushPending();
   EXPECT_FALSE(doc.has("t", "data-vxm-inset"));
   EXPECT_EQ(doc.attr("t", "data-vxm-firstbaseline"), "fixed:12.5");
+}
+
+// After every edit the frames hold exactly what laying the story out into
+// empty frames writes, although only the lines that changed were rewritten.
+TEST(TextTyping, EditsWriteWhatAFullRelayoutWrites) {
+  const std::string file =
+      std::string(kHead) +
+      R"(<text id="a" x="0" y="0" data-vxm-area="120,60" data-vxm-thread-next="b" data-vxm-wrap-targets="w" )"
+      R"(data-vxm-text="one two three four five six seven eight nine ten eleven twelve"/>)"
+      R"(<text id="b" x="200" y="0" data-vxm-area="120,60" data-vxm-thread-next="c"/>)"
+      R"(<text id="c" x="400" y="0" data-vxm-area="90,200"/>)"
+      R"(<rect id="w" x="60" y="10" width="20" height="15"/></svg>)";
+  SceneDoc doc(file);
+  const std::string before = doc.text();
+  auto full_relayout = [](const std::string& text) {
+    SceneDoc fresh(text);
+    Transaction tx = fresh.scene.begin("full");
+    for (const char* id : {"a", "b", "c"}) {
+      std::vector<uint64_t> kids;
+      for (const Node& k : fresh.el(id).children) kids.push_back(k.nid);
+      for (uint64_t k : kids) tx.remove_node(k);
+    }
+    TextEditor ed(&fresh.scene, fresh.nid("a"));
+    ed.setAreaMeasure(ten_per_char);
+    EXPECT_TRUE(ed.rewriteInto(tx));
+    fresh.scene.commit(tx);
+    return fresh.text();
+  };
+  std::mt19937 rng(39);
+  TextEditor ed(&doc.scene, doc.nid("a"));
+  ed.setAreaMeasure(ten_per_char);
+  static const char* kPieces[] = {"x", "wide ", " ", "\npasted paragraph\n", "é", "longerwordthanaline"};
+  for (int step = 0; step < 60; ++step) {
+    const uint64_t n = ed.charCount();
+    const uint64_t at = n ? rng() % (n + 1) : 0;
+    switch (rng() % 4) {
+      case 0:
+      case 1:
+        ed.setCaret(at);
+        ed.insertText(kPieces[rng() % 6]);
+        break;
+      case 2:
+        ed.setSelection(at, std::min<uint64_t>(n, at + rng() % 8));
+        ed.deleteBackward();
+        break;
+      default:
+        ed.applyCharStyle(at, std::min<uint64_t>(n, at + 1 + rng() % 10), {{"fw", step % 2 ? "bold" : ""}});
+        break;
+    }
+    const std::string now = doc.text();
+    ASSERT_EQ(now, full_relayout(now)) << "step " << step;
+  }
+  ed.flushPending();
+  while (doc.scene.can_undo()) doc.scene.undo();
+  EXPECT_EQ(doc.text(), before);
 }
