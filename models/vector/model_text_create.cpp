@@ -233,7 +233,7 @@ VXMOptString VXMSkiaModel::masterThreadNewAreaBoxFromNid(const VXMOptString& nid
     attrs.emplace_back("data-vxm-text", "");
     uint64_t parent = 0;
     size_t index = 0;
-    if (!svgscene::parent_and_index(scene, source, parent, index) || parent == scene.root().nid)
+    if (!svgscene::structure::parent_and_index(scene, source, parent, index) || parent == scene.root().nid)
       parent = vxm_resolve_layer(scene, "", _currentLayer);
     if (parent == 0) return std::nullopt;
     dropPreview();

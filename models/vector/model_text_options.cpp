@@ -176,7 +176,6 @@ bool VXMSkiaModel::masterSetTextChar(const VXMStrings& nids, const nlohmann::jso
     dropPreview();
     const CharOptions o(opts);
     svgscene::Transaction tx = scene.begin("Text character");
-    for (uint64_t nid : t.texts) apply_char_options(tx, scene, nid, o);
     std::vector<std::string> keys;
     if (o.family) keys.push_back("ff");
     if (o.tracking) keys.push_back("ts");
@@ -186,7 +185,10 @@ bool VXMSkiaModel::masterSetTextChar(const VXMStrings& nids, const nlohmann::jso
       keys.push_back("tt");
       keys.push_back("fv");
     }
+    // The characters' own values go first: the script is also written on
+    // the lines, which clearing it from every tspan afterwards would undo.
     vxm_clear_run_overrides(scene, tx, t.texts, keys);
+    for (uint64_t nid : t.texts) apply_char_options(tx, scene, nid, o);
     if (!tx.changes().empty() && (o.kerning || o.leading || o.family || o.tracking || o.baseline || o.hscale))
       vxm_relayout_texts(scene, tx, t.texts);
     scene.commit(tx);

@@ -20,7 +20,7 @@ using svgscene::Node;
 namespace {
 
 // The leading number of a value; NaN when it does not start with one.
-double leading_number(const std::string& v) { return svgscene::leading_number(v).value_or(std::nan("")); }
+double leading_number(const std::string& v) { return svgscene::structure::leading_number(v).value_or(std::nan("")); }
 
 // A stored offset along a path of length len: "%" anywhere means a share of
 // the length, anything else the leading number.

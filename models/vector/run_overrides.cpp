@@ -50,15 +50,17 @@ void vxm_clear_run_overrides(svgscene::Scene& scene, svgscene::Transaction& tx, 
     if (!text || !text->is_element()) continue;
     {
       // Texts the editor loads lose the keys through it, so area text is
-      // laid out again with the new whole-element values.
+      // laid out again with the new whole-element values; the rest are
+      // stripped in place below.
       svgscene::TextEditor ed(&scene, nid);
-      if (ed.editable() && ed.hasCharStyles()) {
-        if (ed.isArea()) ed.setAreaMeasure(vxm_area_measure());
-        ed.clearCharStyleKeys(keys, tx);
+      if (ed.editable()) {
+        if (ed.hasCharStyles()) {
+          if (ed.isArea()) ed.setAreaMeasure(vxm_area_measure());
+          ed.clearCharStyleKeys(keys, tx);
+        }
+        continue;
       }
     }
-    text = scene.find(nid);
-    if (!text) continue;
 
     const std::string& stored = text->attr("data-vxm-charstyles");
     if (!stored.empty()) {

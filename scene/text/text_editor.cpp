@@ -1331,21 +1331,15 @@ std::vector<TextEditor::VisualCluster> TextEditor::visualClusters(const AreaTspa
   return out;
 }
 
-namespace {
-
-// The caret at a byte offset of the line: on the leading edge of the
-// character after it, or at the end on the trailing edge of the last one.
-double visual_caret_x(const std::vector<TextEditor::VisualCluster>& v, size_t offset) {
-  for (const auto& c : v)
+double TextEditor::visualCaretX(const std::vector<VisualCluster>& v, size_t offset) {
+  for (const VisualCluster& c : v)
     if (c.start == offset) return c.rtl ? c.right : c.left;
-  const TextEditor::VisualCluster* last = nullptr;
-  for (const auto& c : v)
+  const VisualCluster* last = nullptr;
+  for (const VisualCluster& c : v)
     if (c.start < offset && (!last || c.start > last->start)) last = &c;
   if (!last) return v.empty() ? 0 : (v.front().rtl ? v.front().right : v.front().left);
   return last->rtl ? last->left : last->right;
 }
-
-}  // namespace
 
 std::optional<CaretRect> TextEditor::areaCaretRect() {
   if (!area_ || !areaMeasure_ || !element()) return std::nullopt;
@@ -1368,7 +1362,7 @@ std::optional<CaretRect> TextEditor::areaCaretRect() {
   size_t b = line.start, d = line.start + line.text.size();
   const std::vector<VisualCluster> v = visualClusters(line);
   double w = v.empty() ? areaMeasureRange(b, std::min(std::max(b, a), d), font)
-                       : visual_caret_x(v, std::min(std::max(b, a), d) - b);
+                       : visualCaretX(v, std::min(std::max(b, a), d) - b);
   double s = areaMaxFontSize(b, d, font);
   areaCaretCache_ = {lineLeft(line, font) + w, line.y - 0.8 * s, s};
   areaCaretNull_ = false;
@@ -1397,7 +1391,7 @@ uint64_t TextEditor::caretInLine(const AreaTspan& line, double x) const {
     double bestDist = 1e300;
     for (uint64_t i = first; i <= last; ++i) {
       const size_t off = std::min<size_t>(stops_.byteOffsetOfCaret(i), lineEnd) - b;
-      const double dist = std::fabs(visual_caret_x(v, off) - d);
+      const double dist = std::fabs(visualCaretX(v, off) - d);
       if (dist < bestDist) {
         bestDist = dist;
         best = i;

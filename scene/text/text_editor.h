@@ -302,6 +302,9 @@ class TextEditor {
     bool rtl = false;
   };
   std::vector<VisualCluster> visualClusters(const AreaTspan& line) const;
+  // The caret at a byte offset of such a line: on the leading edge of the
+  // character after it, or at the end on the trailing edge of the last one.
+  static double visualCaretX(const std::vector<VisualCluster>& v, size_t offset);
 
   uint64_t caretInLine(const AreaTspan& line, double x) const;
   double lineLeft(const AreaTspan& line, const AreaFont& font) const;
