@@ -3,9 +3,17 @@
 // write-back), laying the whole story out, and loading a story with one
 // styled span per word. Counters report the lines laid out and the measure
 // calls per keystroke. Text is measured by the shared text engine with the
-// corpus fonts.
+// corpus fonts; pango-view (the layout peer) and hb-shape (shaping once, the
+// floor) run on the same story, net of their start-up.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,6 +101,71 @@ void BM_FullLayout(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_FullLayout)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Seconds of wall time one run of a program takes (output discarded, no
+// shell); negative when it could not be run or failed.
+double run_seconds(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string story_file(const std::string& name, const std::string& text) {
+  const std::string path = "/tmp/vxm-text-edit-bench-" + std::to_string(getpid()) + "-" + name + ".txt";
+  std::ofstream(path) << text;
+  return path;
+}
+
+// The peers on the same story at the frame width, each net of its start-up
+// (a one-word file timed the same way): pango-view laying it out, and
+// hb-shape shaping it once (the floor). The counter is the net milliseconds.
+void peer(benchmark::State& state, const std::vector<std::string>& head, const std::string& fileFlag) {
+  const std::string full = story_file("full", words(static_cast<int>(state.range(0))));
+  const std::string one = story_file("one", "lorem");
+  double net = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    std::vector<std::string> a = head, b = head;
+    a.push_back(fileFlag + full);
+    b.push_back(fileFlag + one);
+    const double t = run_seconds(a), t0 = run_seconds(b);
+    if (t < 0 || t0 < 0) {
+      state.SkipWithError(("could not run " + head[0]).c_str());
+      break;
+    }
+    state.SetIterationTime(t);
+    net += t - t0;
+    ++runs;
+  }
+  if (runs) state.counters["net_ms"] = 1000 * net / static_cast<double>(runs);
+  std::remove(full.c_str());
+  std::remove(one.c_str());
+}
+
+void BM_PeerPangoView(benchmark::State& state) {
+  peer(state, {"pango-view", "-q", "--pixels", "--width=400", "--font=Noto Sans 16px", "--wrap=word"}, "");
+}
+BENCHMARK(BM_PeerPangoView)->Arg(10000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_PeerHbShape(benchmark::State& state) {
+  peer(state,
+       {"hb-shape", "--font-file=" + std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests/fonts/NotoSans-Regular.ttf",
+        "--font-size=16", "--output-file=/dev/null"},
+       "--text-file=");
+}
+BENCHMARK(BM_PeerHbShape)->Arg(10000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // One styled span per word, loaded into an editor.
 void BM_LoadStyledStory(benchmark::State& state) {
