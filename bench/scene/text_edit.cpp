@@ -52,8 +52,8 @@ double engine_measure(const std::string& s, const AreaFont& f) {
 }
 
 // A story of `count` words threaded through ten frames, a wrap rectangle on
-// the first.
-std::string threaded_drawing(int count) {
+// the first, and `extra` other elements after them.
+std::string threaded_drawing(int count, int extra) {
   const int frameH = count / 10 * 2 + 200;
   std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
   for (int i = 0; i < 10; ++i) {
@@ -63,12 +63,14 @@ std::string threaded_drawing(int count) {
     if (i < 9) s += " data-vxm-thread-next=\"f" + std::to_string(i + 1) + "\"";
     s += "/>";
   }
-  s += "<rect id=\"w\" x=\"150\" y=\"100\" width=\"100\" height=\"300\" data-vxm-wrap-text=\"f0\"/></svg>";
-  return s;
+  s += "<rect id=\"w\" x=\"150\" y=\"100\" width=\"100\" height=\"300\" data-vxm-wrap-text=\"f0\"/>";
+  for (int i = 0; i < extra; ++i)
+    s += "<rect id=\"e" + std::to_string(i) + "\" x=\"" + std::to_string(i % 1000) + "\" y=\"5000\" width=\"3\" height=\"3\"/>";
+  return s + "</svg>";
 }
 
 void BM_TypingInThreadedStory(benchmark::State& state) {
-  Scene scene(parse_svg(threaded_drawing(static_cast<int>(state.range(0)))));
+  Scene scene(parse_svg(threaded_drawing(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))));
   uint64_t head = 0;
   for (const Node& c : scene.svg_root()->children)
     if (c.is_element() && c.attr("id") == "f0") head = c.nid;
@@ -85,7 +87,12 @@ void BM_TypingInThreadedStory(benchmark::State& state) {
   ed.flushPending();
   state.counters["measures/key"] = static_cast<double>(g_measures) / static_cast<double>(keys ? keys : 1);
 }
-BENCHMARK(BM_TypingInThreadedStory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// Args: words, other elements in the drawing.
+BENCHMARK(BM_TypingInThreadedStory)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({1000, 100000})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FullLayout(benchmark::State& state) {
   const std::string story = words(static_cast<int>(state.range(0)));

@@ -565,18 +565,37 @@ void TextEditor::moveCaretVertical(bool down, int flags, const MultiLineMetrics&
   if (!(flags & 1)) caret_.anchor = target;
 }
 
+std::vector<AreaExclusion> TextEditor::wrapExclusionsOf(uint64_t nid) const {
+  if (!scene_) return {};
+  return wrap_exclusions(*scene_, nid, [this](std::string_view ref) { return findByAttrId(ref); });
+}
+
 uint64_t TextEditor::findByAttrId(std::string_view ref) const {
   if (!ref.empty() && ref[0] == '#') ref.remove_prefix(1);
   if (ref.empty() || !scene_) return 0;
-  const Node& root = static_cast<const Scene*>(scene_)->root();
-  std::vector<const Node*> stack{&root};
+  const Scene& scene = *scene_;
+  // An index of the document's ids, checked on every hit and built again
+  // when an entry is missing or stale, so a keystroke that follows threads
+  // and wraps does not walk a large drawing.
+  const std::string key(ref);
+  auto valid = [&](uint64_t nid) {
+    const Node* n = scene.find(nid);
+    return n && n->is_element() && n->attr("id") == key;
+  };
+  if (auto it = idIndex_.find(key); it != idIndex_.end() && valid(it->second)) return it->second;
+  idIndex_.clear();
+  std::vector<const Node*> stack{&scene.root()};
   while (!stack.empty()) {
     const Node* n = stack.back();
     stack.pop_back();
-    if (n->is_element() && n->attr("id") == ref) return n->nid;
+    if (n->is_element()) {
+      const std::string& id = n->attr("id");
+      if (!id.empty()) idIndex_.emplace(id, n->nid);  // the first in document order
+    }
     for (size_t i = n->children.size(); i-- > 0;) stack.push_back(&n->children[i]);
   }
-  return 0;
+  auto it = idIndex_.find(key);
+  return it == idIndex_.end() ? 0 : it->second;
 }
 
 }  // namespace svgscene
@@ -772,7 +791,7 @@ void TextEditor::relayoutArea() {
     ids.push_back(nid);
     frames.push_back(area_frame_of(n));
     attrs.push_back(resolve_area_attrs(n));
-    attrs.back().exclusions = wrap_exclusions(scene, nid);
+    attrs.back().exclusions = wrapExclusionsOf(nid);
     const std::string& next = n->attr("data-vxm-thread-next");
     if (next.empty()) break;
     nid = findByAttrId(next);
@@ -1246,7 +1265,7 @@ const std::vector<AreaTspan>& TextEditor::areaLayout(AreaFrame* frame, AreaAttrs
     const Node* el = element();
     areaFrameCache_ = area_frame_of(el);
     areaAttrsCache_ = resolve_area_attrs(el);
-    if (el && scene_) areaAttrsCache_.exclusions = wrap_exclusions(*scene_, elementId_);
+    if (el && scene_) areaAttrsCache_.exclusions = wrapExclusionsOf(elementId_);
     auto [authored, found] = authoredAreaLines();
     if (found) {
       areaLinesCache_ = std::move(authored);
@@ -1373,7 +1392,7 @@ bool TextEditor::areaOverflows() {
   if (!area_ || !areaMeasure_ || !element()) return false;
   const Node* el = element();
   AreaAttrs attrs = resolve_area_attrs(el);
-  attrs.exclusions = wrap_exclusions(*scene_, elementId_);
+  attrs.exclusions = wrapExclusionsOf(elementId_);
   AreaStyleHooks hooks = areaStyleHooks();
   AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return measured(s, f); };
   return layout_area(content_, area_frame_of(el), attrs, measure, hooks.measureRange ? &hooks : nullptr).overflow;
@@ -1650,7 +1669,7 @@ double TextEditor::areaContentHeight() {
   AreaAttrs attrs = resolve_area_attrs(el);
   attrs.vAlign = "top";
   attrs.insets = parse_area_insets(el->attr("data-vxm-inset"), frame.w, 1000000);
-  attrs.exclusions = wrap_exclusions(*scene_, elementId_);
+  attrs.exclusions = wrapExclusionsOf(elementId_);
   AreaStyleHooks hooks = areaStyleHooks();
   AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return measured(s, f); };
   AreaReflow r = layout_area(content_, {frame.x, frame.y, frame.w, 1000000}, attrs, measure,

@@ -292,6 +292,9 @@ class TextEditor {
   // after a keystroke measures again mostly what it measured before.
   double measured(std::string_view text, const AreaFont& font) const;
   mutable std::unordered_map<std::string, double> measureCache_;
+  mutable std::unordered_map<std::string, uint64_t> idIndex_;  // see findByAttrId
+  // The wrap exclusions of a box, its targets found through the index.
+  std::vector<AreaExclusion> wrapExclusionsOf(uint64_t nid) const;
   ClusterMeasureFn areaClusters_;
   // The clusters of a line that holds right-to-left text, in text order,
   // with offsets from the line's start; empty for other lines or without the

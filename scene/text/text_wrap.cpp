@@ -77,6 +77,11 @@ Rect world_box(const Scene& scene, const Node& target) {
 }  // namespace
 
 std::vector<AreaExclusion> wrap_exclusions(const Scene& scene, uint64_t nid) {
+  return wrap_exclusions(scene, nid, [&scene](std::string_view ref) { return resolve_id_ref(scene, ref); });
+}
+
+std::vector<AreaExclusion> wrap_exclusions(const Scene& scene, uint64_t nid,
+                                           const std::function<uint64_t(std::string_view)>& resolve) {
   std::vector<AreaExclusion> out;
   const Node* text = nid ? scene.find(nid) : nullptr;
   if (!text) return out;
@@ -90,7 +95,7 @@ std::vector<AreaExclusion> wrap_exclusions(const Scene& scene, uint64_t nid) {
   if (!std::isfinite(det) || std::fabs(det) < 1e-12 || !m.invert(inv)) return out;
   for (const std::string& id : split_targets(targets)) {
     if (id == frameShape) continue;
-    uint64_t t = resolve_id_ref(scene, id);
+    uint64_t t = resolve(id);
     if (!t || t == nid) continue;
     const Node* target = scene.find(t);
     if (!target || !target->is_element()) continue;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scene/text/area_layout.h"
@@ -18,6 +19,9 @@ class Scene;
 
 // The exclusion rectangles of an area text in its own user space.
 std::vector<AreaExclusion> wrap_exclusions(const Scene& scene, uint64_t nid);
+// The same with the caller's id lookup (an editor's index).
+std::vector<AreaExclusion> wrap_exclusions(const Scene& scene, uint64_t nid,
+                                           const std::function<uint64_t(std::string_view)>& resolve);
 
 // The area text whose wrap a selection concerns, or 0.
 uint64_t wrap_text_for_selection(const Scene& scene, const std::vector<uint64_t>& nids);

@@ -103,6 +103,28 @@ TEST(TextThread, ReleaseRemoveAndLink) {
   EXPECT_TRUE(can_take_text_wrap(doc.scene, doc.nid("a")));
 }
 
+// The editor finds frames through an index of ids; ids changed under it are
+// followed, not the frames it found before.
+TEST(TextThread, TypingFollowsFramesRenamedMeanwhile) {
+  SceneDoc doc(doc_of(box("a", "aa bb cc", " data-vxm-thread-next=\"b\"") + box("b", "") + box("x", "X")));
+  TextEditor ed(&doc.scene, doc.nid("a"));
+  ed.setAreaMeasure(ten_per_char);
+  ed.setCaret(ed.charCount());
+  ed.insertText(" dd");
+  ed.flushPending();
+  EXPECT_EQ(text_content_of(doc.el("b")), "ccdd");
+  Transaction tx = doc.scene.begin("Rename");
+  tx.set_attr(doc.nid("b"), "id", std::string("old"));
+  tx.set_attr(doc.nid("x"), "id", std::string("b"));
+  doc.scene.commit(tx);
+  ed.insertText(" ee");
+  ed.flushPending();
+  EXPECT_EQ(text_content_of(doc.el("b")), "ccdd");  // the element now named b
+  EXPECT_EQ(doc.attr("b", "data-vxm-text"), "cc dd ee");
+  EXPECT_EQ(text_content_of(doc.el("old")), "ccdd");  // out of the thread: as it was
+  EXPECT_EQ(doc.attr("old", "data-vxm-text"), "cc dd");
+}
+
 TEST(TextWrap, LinesFlowAroundAndFollowANudge) {
   SceneDoc doc(doc_of(R"(<text id="t" data-vxm-area="100,200" data-vxm-text="aa bb cc dd ee ff"/>)"
                       R"(<g id="g"><rect id="r" x="40" y="-5" width="100" height="20"/></g><text id="p">x</text>)"));
