@@ -271,13 +271,39 @@ bool TextEditor::resyncFromModel() {
 
 void TextEditor::rebuildOffsets() {
   stops_.rebuild(content_);
+  clusterStops_ = false;
   multiline_ = stops_.lineStarts().size() > 1;
   clampSelection();
   invalidateAreaCaches();
 }
 
+void TextEditor::rebuildSpreadingStyles(const std::vector<uint64_t>& starts) {
+  std::vector<CharStyle> entries = std::move(charStyles_);
+  rebuildOffsets();
+  charStyles_.clear();
+  if (entries.empty()) return;
+  charStyles_.resize(stops_.count());
+  for (uint64_t i = 0; i < stops_.count(); ++i) {
+    auto it = std::upper_bound(starts.begin(), starts.end(), stops_.byteOffsetOfCaret(i));
+    const size_t e = it == starts.begin() ? 0 : static_cast<size_t>(it - starts.begin()) - 1;
+    if (e < entries.size()) charStyles_[i] = entries[e];
+  }
+}
+
 void TextEditor::setGraphemeOffsets(const std::vector<uint64_t>& offsets) {
+  const CaretStops before = stops_;
   if (!stops_.install(offsets, content_)) return;
+  clusterStops_ = true;
+  // Styles are kept per stop: a cluster takes the style of its first
+  // character.
+  if (!charStyles_.empty()) {
+    std::vector<CharStyle> per(stops_.count());
+    for (uint64_t i = 0; i < stops_.count(); ++i) {
+      const uint64_t old = before.caretOfByteOffset(stops_.byteOffsetOfCaret(i));
+      if (old < charStyles_.size()) per[i] = charStyles_[old];
+    }
+    charStyles_ = std::move(per);
+  }
   multiline_ = stops_.lineStarts().size() > 1;
   clampSelection();
 }
@@ -604,26 +630,51 @@ namespace svgscene {
 
 void TextEditor::eraseRange(uint64_t lo, uint64_t hi) {
   uint64_t b0 = stops_.byteOffsetOfCaret(lo), b1 = stops_.byteOffsetOfCaret(hi);
+  std::vector<uint64_t> starts;
+  const bool spread = clusterStops_ && !charStyles_.empty();
+  if (spread) {
+    for (uint64_t j = 0; j < lo; ++j) starts.push_back(stops_.byteOffsetOfCaret(j));
+    for (uint64_t j = hi; j < stops_.count(); ++j) starts.push_back(stops_.byteOffsetOfCaret(j) - (b1 - b0));
+  }
   content_.erase(b0, b1 - b0);
   spliceCharStyles(lo, hi - lo, 0);
-  rebuildOffsets();
+  if (spread) {
+    rebuildSpreadingStyles(starts);
+  } else {
+    rebuildOffsets();
+  }
 }
 
 void TextEditor::insertText(const std::string& text) {
   if (!editable_ || text.empty()) return;
   openSession();
   goalXValid_ = false;
+  uint64_t b = stops_.byteOffsetOfCaret(caret_.focus);
   if (caret_.anchor != caret_.focus) {
     uint64_t lo = std::min(caret_.anchor, caret_.focus), hi = std::max(caret_.anchor, caret_.focus);
+    b = stops_.byteOffsetOfCaret(lo);
     eraseRange(lo, hi);
     caret_ = {lo, lo};
   }
-  uint64_t at = caret_.focus;
-  content_.insert(stops_.byteOffsetOfCaret(at), text);
+  // The stop at that byte in the stops now in force (the erase may have
+  // put cluster stops back to code points).
+  const uint64_t at = stops_.caretOfByteOffset(b);
+  std::vector<uint64_t> starts;
+  const bool spread = clusterStops_ && !charStyles_.empty();
   uint64_t count = 0;
   for (size_t i = 0; i < text.size(); i += utf8_step(text, i)) ++count;
+  if (spread) {
+    for (uint64_t j = 0; j < at; ++j) starts.push_back(stops_.byteOffsetOfCaret(j));
+    for (size_t i = 0; i < text.size(); i += utf8_step(text, i)) starts.push_back(b + i);
+    for (uint64_t j = at; j < stops_.count(); ++j) starts.push_back(stops_.byteOffsetOfCaret(j) + text.size());
+  }
+  content_.insert(b, text);
   spliceCharStyles(at, 0, count);
-  rebuildOffsets();
+  if (spread) {
+    rebuildSpreadingStyles(starts);
+  } else {
+    rebuildOffsets();
+  }
   caret_.anchor = caret_.focus = clampCaret(at + count);
   writeBack();
 }

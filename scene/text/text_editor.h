@@ -293,6 +293,11 @@ class TextEditor {
   double measured(std::string_view text, const AreaFont& font) const;
   mutable std::unordered_map<std::string, double> measureCache_;
   mutable std::unordered_map<std::string, uint64_t> idIndex_;  // see findByAttrId
+  bool clusterStops_ = false;  // grapheme stops installed since the last rebuild
+  // After an edit under cluster stops: the stops go back to code points and
+  // each style entry (starting at the byte in starts) spreads over the code
+  // points it covers, so styles stay on their characters.
+  void rebuildSpreadingStyles(const std::vector<uint64_t>& starts);
   // The wrap exclusions of a box, its targets found through the index.
   std::vector<AreaExclusion> wrapExclusionsOf(uint64_t nid) const;
   ClusterMeasureFn areaClusters_;

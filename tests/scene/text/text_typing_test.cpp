@@ -167,6 +167,32 @@ TEST(TextTyping, StyledAreaStoryKeepsItsSpans) {
   expect_one_undo_step(doc, before, "Text");
 }
 
+// Under grapheme stops a style belongs to a whole cluster; edits that put the
+// stops back to code points keep every style on its characters.
+TEST(TextTyping, StylesStayOnTheirCharactersUnderClusterStops) {
+  // "e" + combining acute, "x" in bold, "y".
+  SceneDoc doc(std::string(kHead) + R"(<text id="t" data-vxm-area="200,100" data-vxm-text="e&#x301;xy" )" +
+               R"(data-vxm-charstyles=")" + base64_encode(R"([{"s":2,"e":3,"st":{"fw":"bold"}}])") + R"("/></svg>)");
+  TextEditor ed(&doc.scene, doc.nid("t"));
+  ed.setAreaMeasure(ten_per_char);
+  ASSERT_TRUE(ed.hasCharStyles());
+  ed.setGraphemeOffsets({0, 3, 4, 5});
+  EXPECT_EQ(ed.charStyleAt(1).count("fw"), 1u);  // the second cluster is "x"
+  ed.setCaret(1);
+  ed.insertText("z");
+  EXPECT_EQ(ed.content(), "e\xCC\x81zxy");
+  EXPECT_EQ(doc.attr("t", "data-vxm-charstyles"), base64_encode(R"([{"s":3,"e":4,"st":{"fw":"bold"}}])"));
+  ed.setGraphemeOffsets({0, 3, 4, 5, 6});
+  ed.setSelection(0, 2);  // "é" and "z" replaced
+  ed.insertText("w");
+  EXPECT_EQ(ed.content(), "wxy");  // at the start, new text takes the style of the first character left
+  EXPECT_EQ(doc.attr("t", "data-vxm-charstyles"), base64_encode(R"([{"s":0,"e":2,"st":{"fw":"bold"}}])"));
+  ed.setGraphemeOffsets({0, 1, 2, 3});
+  ed.setCaret(1);
+  ed.deleteBackward();
+  EXPECT_EQ(doc.attr("t", "data-vxm-charstyles"), base64_encode(R"([{"s":0,"e":1,"st":{"fw":"bold"}}])"));
+}
+
 TEST(TextTyping, AreaCaretHitsAndSelection) {
   SceneDoc doc(std::string(kHead) +
                R"(<text id="t" x="5" y="0" data-vxm-area="55,100" data-vxm-text="ab cd efg" data-vxm-align="r"/></svg>)");
