@@ -29,6 +29,7 @@
 #include "app/shell/single_instance.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
+#include "canvas/core/paragraph_probe.h"
 #include "canvas/core/placed_graphics.h"
 #include "models/pdf/readonly_pdf_model.h"
 #include "models/vector/skia_model.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
   platform::QtMainQueueDriver mainQueue;
   vxm_set_resource_folder(vxmFindResourceFolder(QCoreApplication::applicationFilePath().toStdString()));
   HostPlacedGraphics::shared().setPdfPageBaker(&VXMReadonlyPdfModel::bakePageLink);
+  vxm_probe_paragraph_engine();
   vxm_crash_set_window_text(vxmCrashWindowText);
 
   // VXM_PERF_STDOUT echoes the trace (the launch benchmark reads the first frame from it).
