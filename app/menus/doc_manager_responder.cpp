@@ -27,15 +27,17 @@ bool VXMDocManagerResponder::respondsToAction(std::string_view action) const {
   std::shared_ptr<VXMDocManager> ctl = controller_.lock();
   if (!ctl) return false;
   if (action == "undo:" || action == "redo:") return true;
+  if (VXMDocManager::answersMenuAction(action)) return true;
   if (action == "x_zoom_in" || action == "x_zoom_out") return canvas() != nullptr;
   if (action == "selectAll:" || action == "delete:" || action == "x_deselect_all")
     return drawingModel() && canvas();
   return false;
 }
 
-void VXMDocManagerResponder::performAction(std::string_view action, QObject*) {
+void VXMDocManagerResponder::performAction(std::string_view action, QObject* sender) {
   std::shared_ptr<VXMDocManager> ctl = controller_.lock();
   if (!ctl) return;
+  if (ctl->performMenuAction(action, sender)) return;
   if (action == "undo:") return ctl->documentUndo();
   if (action == "redo:") return ctl->documentRedo();
   VXMSkiaView* view = canvas();
