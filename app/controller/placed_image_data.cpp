@@ -28,20 +28,38 @@ std::string dataURI(const std::string& mime, const std::vector<uint8_t>& bytes) 
          tolvendi::to_base64(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-// The decoded image drawn into a surface of the given size.
-std::unique_ptr<gfx::Surface> drawScaled(const gfx::DataRef& data, int width, int height) {
+// The decoded image at the given size: its own pixels when the size is its
+// own, else drawn scaled into a surface. *opaque tells whether every source
+// pixel is opaque.
+bool scaledPixels(const gfx::DataRef& data, int width, int height, std::vector<uint32_t>* out, bool* opaque) {
   gfx::ImageRef image = gfx::Image::MakeFromEncoded(data);
-  if (!image || width <= 0 || height <= 0) return nullptr;
-  gfx::PixmapView pixels;
-  if (!image->peekPixels(&pixels)) return nullptr;
-  std::unique_ptr<gfx::Surface> surface = gfx::Surface::MakeRaster(width, height);
-  if (!surface) return nullptr;
+  if (!image || width <= 0 || height <= 0) return false;
+  gfx::PixmapView source;
+  if (!image->peekPixels(&source)) return false;
+  if (opaque) {
+    *opaque = true;
+    for (int y = 0; y < source.height && *opaque; ++y)
+      for (int x = 0; x < source.width; ++x)
+        if ((source.row(y)[x] >> 24) != 0xFF) {
+          *opaque = false;
+          break;
+        }
+  }
+  out->assign(size_t(width) * size_t(height), 0);
+  if (width == source.width && height == source.height) {
+    for (int y = 0; y < height; ++y) std::copy_n(source.row(y), width, out->data() + size_t(y) * width);
+    return true;
+  }
+  std::unique_ptr<gfx::Surface> surface =
+      gfx::Surface::MakeRasterDirect(width, height, out->data(), size_t(width) * 4);
+  if (!surface) return false;
   gfx::Canvas* canvas = surface->getCanvas();
   canvas->save();
   canvas->drawImageRect(image, gfx::Rect::XYWH(0, 0, width, height),
                         gfx::SamplingOptions(gfx::FilterMode::Linear, gfx::MipmapMode::Linear));
   canvas->restore();
-  return surface;
+  (void)surface->pixels();  // complete up to the last draw
+  return true;
 }
 
 }  // namespace
@@ -63,16 +81,10 @@ std::optional<std::string> vxmThumbnailDataURI(const gfx::DataRef& data, int max
     w = std::max(1, int(std::lround(w * k)));
     h = std::max(1, int(std::lround(h * k)));
   }
-  std::unique_ptr<gfx::Surface> surface = drawScaled(data, w, h);
-  if (!surface) return std::nullopt;
-  const gfx::PixmapView pixels = surface->peekPixels();
+  std::vector<uint32_t> buffer;
   bool opaque = true;
-  for (int y = 0; y < pixels.height && opaque; ++y)
-    for (int x = 0; x < pixels.width; ++x)
-      if ((pixels.row(y)[x] >> 24) != 0xFF) {
-        opaque = false;
-        break;
-      }
+  if (!scaledPixels(data, w, h, &buffer, &opaque)) return std::nullopt;
+  const gfx::PixmapView pixels{buffer.data(), w, h, size_t(w) * 4};
   std::vector<uint8_t> bytes;
   if (!opaque) {
     if (!gfx::encodePNG(pixels, &bytes)) return std::nullopt;
@@ -132,9 +144,9 @@ std::optional<VXMTraceImage> vxmTraceImageData(const std::string& path) {
   const double yPpi = codec->yPixelsPerInch() > 0 ? codec->yPixelsPerInch() : 72;
   const auto [w, h] = vxmTraceImageSize(codec->width() * 72.0 / xPpi, codec->height() * 72.0 / yPpi);
   if (w <= 0 || h <= 0) return std::nullopt;
-  std::unique_ptr<gfx::Surface> surface = drawScaled(data, w, h);
-  if (!surface) return std::nullopt;
+  std::vector<uint32_t> buffer;
+  if (!scaledPixels(data, w, h, &buffer, nullptr)) return std::nullopt;
   std::vector<uint8_t> bytes;
-  if (!gfx::encodePNG(surface->peekPixels(), &bytes)) return std::nullopt;
+  if (!gfx::encodePNG(gfx::PixmapView{buffer.data(), w, h, size_t(w) * 4}, &bytes)) return std::nullopt;
   return VXMTraceImage{dataURI("image/png", bytes), w, h};
 }

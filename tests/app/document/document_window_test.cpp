@@ -736,3 +736,38 @@ TEST(DocumentWindow, KeysOutlineRulersAndGuidesAsTheUserMeetsThem) {
 
   prefs.setSettings(savedSettings);
 }
+
+// ---- the Object menu's lock commands on a real window ------------------------------------------------------
+
+TEST(DocumentWindow, LockAndUnlockAllChangeTheSavedFile) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  std::shared_ptr<VXMSkiaEngine> engine = ctl->current_skia_engine();
+  const VXMStrings all = engine->skia_model()->masterSelectAllNids(std::nullopt);
+  ASSERT_EQ(all.size(), 2u);
+  ASSERT_TRUE(engine->onApplySelectionNids);
+  engine->onApplySelectionNids({all[0]});  // the rectangle, as the engine selects it
+  settle();
+  ASSERT_EQ(w.canvas()->selection().size(), 1u);
+
+  // The Object menu's items send these actions along the chain to the document's controller.
+  EXPECT_EQ(VXMResponderChain::targetForAction("x_lock_selection"), w.doc->controllerResponder());
+  ASSERT_TRUE(VXMResponderChain::sendAction("x_lock_selection", nullptr));
+  settle();
+  w.trigger("saveDocument:");
+  std::string saved = slurp(w.file);
+  const size_t rect = saved.find("<rect");
+  ASSERT_NE(rect, std::string::npos) << saved;
+  EXPECT_NE(saved.substr(rect, saved.find('>', rect) - rect).find("se:locked=\"1\""), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("<circle", 0) != std::string::npos &&
+                saved.substr(saved.find("<circle")).find("se:locked") < saved.substr(saved.find("<circle")).find('>'),
+            false)
+      << "only the selection is locked: " << saved;
+
+  ASSERT_TRUE(VXMResponderChain::sendAction("x_unlock_all", nullptr));
+  settle();
+  w.trigger("saveDocument:");
+  saved = slurp(w.file);
+  EXPECT_EQ(saved.find("se:locked"), std::string::npos) << saved;
+}
