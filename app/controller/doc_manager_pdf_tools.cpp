@@ -7,8 +7,10 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariant>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 

@@ -746,7 +746,7 @@ struct SigningScope {
   ctltest::PalettesScope palettes;
   std::vector<std::string> placed;
   bool place_answer = true;
-  decltype(vxm_menu_services::placeSignatureInSpot()) saved = vxm_menu_services::placeSignatureInSpot();
+  std::remove_reference_t<decltype(vxm_menu_services::placeSignatureInSpot())> saved = vxm_menu_services::placeSignatureInSpot();
   SigningScope() {
     VXMSignatureStore::shared().folder = files.dir.string();
     VXMSignatureStore::shared().setItems({{"old.png", 10}, {"newer.png", 20}, {"same.png", 20}});

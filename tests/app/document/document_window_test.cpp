@@ -771,3 +771,36 @@ TEST(DocumentWindow, LockAndUnlockAllChangeTheSavedFile) {
   saved = slurp(w.file);
   EXPECT_EQ(saved.find("se:locked"), std::string::npos) << saved;
 }
+
+TEST(DocumentWindow, PasteInFrontIsOneStepAndUndoGivesTheOriginalBytes) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  std::shared_ptr<VXMSkiaEngine> engine = ctl->current_skia_engine();
+  VXMSkiaModel* model = engine->skia_model();
+  const VXMStrings all = model->masterSelectAllNids(std::nullopt);
+  ASSERT_EQ(all.size(), 2u);
+  // The circle goes on the clipboard as SVG elements; then the rectangle is selected.
+  engine->onApplySelectionNids({all[1]});
+  settle();
+  engine->copySelection({});
+  settle();
+  engine->onApplySelectionNids({all[0]});
+  settle();
+
+  const int64_t before = model->undoCursor();
+  ASSERT_TRUE(VXMResponderChain::sendAction("x_paste_in_front", nullptr));
+  settle();
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  EXPECT_EQ(model->undoLabel(), "Paste in Front");
+  w.trigger("saveDocument:");
+  const std::string saved = slurp(w.file);
+  const size_t first = saved.find("<circle");
+  ASSERT_NE(first, std::string::npos) << saved;
+  EXPECT_NE(saved.find("<circle", first + 1), std::string::npos) << "the pasted circle is saved: " << saved;
+
+  if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
+  w.trigger("undo:");
+  w.trigger("saveDocument:");
+  EXPECT_EQ(slurp(w.file), kDrawing);
+}
