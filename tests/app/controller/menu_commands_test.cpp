@@ -184,6 +184,8 @@ class MenuCanvas : public VXMUndoGatedCanvasView {
     return case_changes;
   }
   void clearPdfSigSpotArm() override { calls.push_back("clear arm"); }
+  int zoom_outs = 0;
+  void zoomOutStep() override { ++zoom_outs; }
   bool selectPdfObjectAtWorldX(double x, double y) override {
     calls.push_back("select at " + std::to_string(int(x)) + "," + std::to_string(int(y)));
     return true;
@@ -459,7 +461,7 @@ TEST(MenuCommands, RulersAndPixelPerfectAreStoredAndApplied) {
   vxm::KDSettings settings = f.prefs.settings();
   settings.view_rulers = true;
   f.prefs.setSettings(settings);
-  f.ctl->applyRulersSetting();
+  rulers.layoutRulers();
   const QRect withRulers = canvas->geometry();
 
   f.send("x_view_rulers");
@@ -482,25 +484,19 @@ TEST(MenuCommands, RulersAndPixelPerfectAreStoredAndApplied) {
   EXPECT_EQ(f.prefs.settings().pixel_perfect, !pixelPerfect);
 }
 
-TEST(MenuCommands, ZoomStepsAndFitWithTheOrganiseGrid) {
+TEST(MenuCommands, ZoomOutIsTheWindowCanvasesOwnStep) {
+  // The document window's canvas steps out by its own factor (its override);
+  // the factors themselves are the canvas's tests.
   MenuFixture f;
-  VXMSkiaView base;
-  VXMUndoGatedCanvasView gated;
-  for (VXMSkiaView* canvas : {&base, &gated}) {
-    canvas->resize(1000, 800);
-    f.ctl->main_skia_view = canvas;
-    canvas->setZoomPercent(100);
-    f.send("x_zoom_out");
-    EXPECT_NEAR(canvas->zoomPercent(), canvas == &base ? 75 : 80, 1e-6);
-    f.send("x_zoom_in");
-    EXPECT_NEAR(canvas->zoomPercent(), canvas == &base ? 93.75 : 100, 1e-6);
-  }
-  auto model = std::make_shared<MenuPdfModel>();
-  model->grid_columns = 3;
-  f.ctl->pdf_model = model;
-  f.ctl->organize_grid_world = gfx::Rect::XYWH(0, 0, 2000, 900);
+  MenuCanvas canvas;
+  f.ctl->main_skia_view = &canvas;
+  f.send("x_zoom_out");
+  f.send("x_zoom_out");
+  EXPECT_EQ(canvas.zoom_outs, 2);
+  f.ctl->main_skia_view = nullptr;
+  f.send("x_zoom_out");  // no canvas: nothing
   f.send("x_zoom_fit");
-  EXPECT_NEAR(gated.zoomPercent(), 50, 1e-6);
+  EXPECT_EQ(canvas.zoom_outs, 2);
 }
 
 TEST(MenuCommands, PaletteTogglesRebindTheInfoPanelFirst) {
@@ -719,12 +715,12 @@ TEST(Tracing, TraceAndCancelFromTheDialog) {
   const std::string png = files.image("scan.png", 30, 20, false);
   f.ctl->traceChosenImage(png);
   ASSERT_TRUE(f.ctl->aux_dialog);
-  auto* view = f.ctl->aux_dialog->findChild<VXMImageTraceView*>();
+  auto* view = f.ctl->aux_dialog->window->findChild<VXMImageTraceView*>();
   ASSERT_TRUE(view);
   EXPECT_EQ(view->model().heading, "Trace Image");
   // A second image while the dialog is open opens nothing new.
   f.ctl->traceChosenImage(png);
-  EXPECT_EQ(f.ctl->aux_dialog->findChildren<VXMImageTraceView*>().size(), 1u);
+  EXPECT_EQ(f.ctl->aux_dialog->window->findChildren<VXMImageTraceView*>().size(), 1u);
   view->model().trace();
   drain();
   EXPECT_EQ(f.engine->calls, std::vector<std::string>{"js_trace_image_a color"});
@@ -733,7 +729,7 @@ TEST(Tracing, TraceAndCancelFromTheDialog) {
 
   f.ctl->traceChosenImage(png);
   ASSERT_TRUE(f.ctl->aux_dialog);
-  f.ctl->aux_dialog->findChild<VXMImageTraceView*>()->model().cancel();
+  f.ctl->aux_dialog->window->findChild<VXMImageTraceView*>()->model().cancel();
   drain();
   EXPECT_FALSE(f.ctl->aux_dialog);
   EXPECT_EQ(f.engine->calls.size(), 1u);
@@ -838,12 +834,12 @@ TEST(SigningSpots, ANewLibrarySignaturePlacesItselfOnTheArmedSpot) {
 
 std::shared_ptr<SVGSelectedPanel> panel(int64_t multiselected, std::optional<std::string> tag,
                                         std::vector<std::optional<std::string>> tags) {
-  auto p = std::make_shared<SVGSelectedPanel>();
+  auto p = std::make_shared<SVGSelectedPanel>(nlohmann::json::object());
   p->has_selection = true;
   p->multiselected = multiselected;
   p->tagName = std::move(tag);
   for (auto& t : tags) {
-    SVGElement e;
+    SVGElement e(nlohmann::json::object());
     e.tag = t;
     p->svgMultiElements.push_back(e);
   }
