@@ -804,3 +804,22 @@ TEST(DocumentWindow, PasteInFrontIsOneStepAndUndoGivesTheOriginalBytes) {
   w.trigger("saveDocument:");
   EXPECT_EQ(slurp(w.file), kDrawing);
 }
+
+TEST(DocumentWindow, GroupActsOnTheDrawingAsOneStep) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMSkiaEngine> engine = w.doc->doc_gui->current_skia_engine();
+  VXMSkiaModel* model = engine->skia_model();
+  engine->onApplySelectionNids(model->masterSelectAllNids(std::nullopt));
+  settle();
+  const int64_t before = model->undoCursor();
+  ASSERT_TRUE(VXMResponderChain::sendAction("x_group", nullptr));
+  settle();
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  w.trigger("saveDocument:");
+  const std::string saved = slurp(w.file);
+  const size_t group = saved.find("<g");
+  ASSERT_NE(group, std::string::npos) << saved;
+  EXPECT_LT(group, saved.find("<rect")) << saved;
+  EXPECT_LT(saved.find("<circle"), saved.find("</g>")) << saved;
+}
