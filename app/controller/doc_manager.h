@@ -20,7 +20,11 @@
 // (doc_manager_scroll.cpp), title and rulers model (doc_manager_title.cpp),
 // find and ruler origin (doc_manager_find.cpp), guides and floating dialogs
 // (doc_manager_guides.cpp); their canvas and ruler rows are installed by
-// doc_manager_routing_install.cpp.
+// doc_manager_routing_install.cpp. The menu commands: object, path, arrange
+// and selection-state commands (doc_manager_object_menu.cpp), view commands
+// (doc_manager_view_menu.cpp), placing, tracing, signing spots, state queries
+// and text routing (doc_manager_pdf_tools.cpp), the actions by selector name
+// (doc_manager_menu_actions.cpp).
 //
 // Everything runs on the main thread, except the save's writing. A
 // synchronous handler reached off the main thread logs an error and answers

@@ -18,7 +18,9 @@
 #include "app/menus/responder.h"
 #include "app/window/ruler_container.h"
 #include "controller_test_util.h"
+#include "engines/native/skia_engine.h"
 #include "engines/panel/selected_panel.h"
+#include "models/vector/skia_model.h"
 #include "gfx/codec.h"
 #include "platform/tolvendi/text.h"
 
@@ -317,6 +319,21 @@ TEST(MenuCommands, ARefusalShowsItsAlertOnceAndCropMarksRefreshAfterIt) {
     EXPECT_TRUE(failing.vc->errors.empty()) << c.action;
     EXPECT_EQ(failing.engine->calls.size(), 1u) << c.action << ": no follow-up after a failure";
   }
+}
+
+TEST(MenuCommands, OnADrawingTheNativeEngineRefusesWhatItDoesNotBuildYet) {
+  // Blends and crop marks answer the interface's defaults on drawings for now:
+  // their alerts show, and the drawing is unchanged.
+  Fixture f;
+  std::shared_ptr<VXMSkiaEngine> engine = f.ctl->current_skia_engine();
+  ASSERT_TRUE(engine->bootMaster(VXMDocManager::legacySVGTemplate(200, 100)));
+  const std::optional<std::string> before = engine->skia_model()->serializeMaster();
+  f.ctl->x_blend_make();
+  f.ctl->x_crop_marks_release();
+  drain();
+  EXPECT_EQ(f.vc->errors, (std::vector<std::string>{"Blend: select at least two shapes or paths to blend between.",
+                                                    "Release Crop Marks: this document has no crop marks."}));
+  EXPECT_EQ(engine->skia_model()->serializeMaster(), before);
 }
 
 TEST(MenuCommands, ExpandAppearanceWithoutAViewControllerStillUpdatesTheFlag) {
