@@ -58,7 +58,7 @@ class VXMPdfControllerCalls {
   // pages' frames in world coordinates (each "x", "y", "w", "h") and the
   // organise-pages grid's columns (0 when it is not showing).
   virtual int64_t sceneSelectionCount() const { return 0; }
-  virtual int64_t textCaretIndex() const { return -1; }
+  virtual int textCaretIndex() const { return -1; }
   virtual bool pdfSelectedAnnotIsTextBox() const { return false; }
   virtual std::vector<std::map<std::string, double>> pageChromeList() const { return {}; }
   virtual int64_t organizeGridColumns() const { return 0; }

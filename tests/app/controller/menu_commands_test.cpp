@@ -197,11 +197,12 @@ class MenuCanvas : public VXMUndoGatedCanvasView {
 // A PDF model with a scene selection, page frames and a grid.
 class MenuPdfModel : public ctltest::FakePdfModel {
  public:
-  int64_t scene_selection = 0, caret = -1, grid_columns = 0;
+  int64_t scene_selection = 0, grid_columns = 0;
+  int caret = -1;
   bool text_selection = false;
   std::vector<std::map<std::string, double>> pages;
   int64_t sceneSelectionCount() const override { return scene_selection; }
-  int64_t textCaretIndex() const override { return caret; }
+  int textCaretIndex() const override { return caret; }
   bool hasTextSelection() const override { return text_selection; }
   std::vector<std::map<std::string, double>> pageChromeList() const override { return pages; }
   int64_t organizeGridColumns() const override { return grid_columns; }
@@ -305,7 +306,9 @@ TEST(MenuCommands, ARefusalShowsItsAlertOnceAndCropMarksRefreshAfterIt) {
       EXPECT_TRUE(f.ctl->caps.crop_marks_make_available);
       EXPECT_FALSE(f.ctl->caps.crop_marks_release_available);
     }
-    if (std::string(c.action) == "x_expand_appearance") EXPECT_FALSE(f.ctl->caps.expand_appearance_available);
+    if (std::string(c.action) == "x_expand_appearance") {
+      EXPECT_FALSE(f.ctl->caps.expand_appearance_available);
+    }
 
     // Without a view controller the alert is skipped; a failure shows nothing and refreshes nothing.
     MenuFixture quiet;
@@ -554,8 +557,9 @@ TEST(MenuCommands, ThePathfinderRefreshesItsOperandsAndCompletesWhateverHappens)
     f.ctl->runPathfinderEx("divide", [&] { ++completions; });
     drain();
     EXPECT_EQ(completions, 1);
-    if (c.engine)
+    if (c.engine) {
       EXPECT_EQ(f.engine->calls, (std::vector<std::string>{"js_pathfinder_ex_a divide", "js_pathfinder_operands_a"}));
+    }
     // Without an engine of its own the controller's native engine answers the operands.
     EXPECT_EQ(f.ctl->caps.pathfinder_operand_total, c.expected.total);
     EXPECT_EQ(f.ctl->caps.pathfinder_operand_boolable, c.expected.boolable);
