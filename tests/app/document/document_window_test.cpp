@@ -823,3 +823,26 @@ TEST(DocumentWindow, GroupActsOnTheDrawingAsOneStep) {
   EXPECT_LT(group, saved.find("<rect")) << saved;
   EXPECT_LT(saved.find("<circle"), saved.find("</g>")) << saved;
 }
+
+TEST(DocumentWindow, FitWithTheOrganiseGridShowingFitsTheGridsWidth) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMUndoGatedCanvasView* canvas = w.canvas();
+  ASSERT_GT(canvas->width(), 0);
+  ctl->x_zoom_fit();
+  const double fitted = canvas->zoomPercent();
+
+  struct GridModel : ctltest::FakePdfModel {
+    int64_t organizeGridColumns() const override { return 3; }
+  };
+  ctl->pdf_model = std::make_shared<GridModel>();
+  ctl->organize_grid_world = gfx::Rect::XYWH(0, 0, canvas->width() * 2.0, 900);
+  ctl->x_zoom_fit();
+  EXPECT_NEAR(canvas->zoomPercent(), 50, 1e-6);
+  // Without a grid world the page is fitted again.
+  ctl->organize_grid_world.reset();
+  ctl->x_zoom_fit();
+  EXPECT_NEAR(canvas->zoomPercent(), fitted, 1e-6);
+  ctl->pdf_model.reset();
+}
