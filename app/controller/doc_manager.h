@@ -20,7 +20,11 @@
 // (doc_manager_scroll.cpp), title and rulers model (doc_manager_title.cpp),
 // find and ruler origin (doc_manager_find.cpp), guides and floating dialogs
 // (doc_manager_guides.cpp); their canvas and ruler rows are installed by
-// doc_manager_routing_install.cpp.
+// doc_manager_routing_install.cpp. The menu commands: object, path, arrange
+// and selection-state commands (doc_manager_object_menu.cpp), view commands
+// (doc_manager_view_menu.cpp), placing, tracing, signing spots, state queries
+// and text routing (doc_manager_pdf_tools.cpp), the actions by selector name
+// (doc_manager_menu_actions.cpp).
 //
 // Everything runs on the main thread, except the save's writing. A
 // synchronous handler reached off the main thread logs an error and answers
@@ -32,6 +36,7 @@
 #include <QPointer>
 #include <QVariant>
 #include <QVariantMap>
+#include <string_view>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -49,6 +54,10 @@
 #include "engines/values/layout_snapshot.h"
 #include "engines/core/tool.h"
 
+class QAction;
+class QDialog;
+class QListWidget;
+class QVariant;
 class QWidget;
 class VXMDocumentHost;
 class VXMFloatingDialog;
@@ -521,7 +530,7 @@ class VXMDocManager : public QObject,
   bool presentAuxDialog(QWidget* content, const std::string& title);
   std::shared_ptr<VXMFloatingDialog> aux_dialog;
 
-  // ===== Selection commands (doc_manager_selection_menu.cpp) =================================
+  // ===== Selection commands (doc_manager_selection_menu.cpp) ==========================
 
   // The last advanced selection criterion that ran (never "again"), and
   // whether Select Again may run.
@@ -564,6 +573,139 @@ class VXMDocManager : public QObject,
   bool centerPageInView(int64_t page);
   // The page of a document without a PDF engine.
   int64_t current_page_index = 0;
+  // ===== Menu commands (doc_manager_object_menu.cpp, doc_manager_view_menu.cpp,
+  // doc_manager_pdf_tools.cpp; the action table in doc_manager_menu_actions.cpp) ==========
+
+  // The menu actions by selector name ("x_group", "x_pathfinder:"): whether
+  // the controller has one, and running it (sender: the menu item, whose
+  // data() is the represented object). False when there is no such action.
+  static bool answersMenuAction(std::string_view action);
+  bool performMenuAction(std::string_view action, QObject* sender);
+
+  // The engine command frame: in a later main-queue turn, when the controller
+  // still exists and has an active engine, `operation` runs on that engine.
+  void runEngineCommand(std::function<void(VXMDocManager& self, const std::shared_ptr<VXMEditorEngine>& engine)> operation);
+  // An alert of a refused command (nothing without a view controller).
+  void presentCommandAlert(const std::string& text);
+
+  // Selection-state commands.
+  void x_paste_in_front();
+  void x_paste_in_back();
+  void x_hide_selection();
+  void x_show_all();
+  void x_lock_selection();
+  void x_unlock_all();
+  void x_select_all();
+  // Object commands through the active engine.
+  void x_object_join();
+  void x_compound_make();
+  void x_compound_release();
+  void x_mask_make();
+  void x_mask_release();
+  void x_group();
+  void x_ungroup();
+  void x_convert_to_path();
+  void x_blend_make();
+  void x_blend_release();
+  void x_crop_marks_make();
+  void x_crop_marks_release();
+  void x_object_average();
+  void x_blend_options();
+  // The steps of a new blend from "vxm_blend_steps": 8 for unset or ≤ 0, at most 256.
+  int64_t blendSteps() const;
+  // Path and text commands on the canvas.
+  void x_reorient_path();
+  void x_fit_rect_to_text();
+  void x_type_fit_headline();
+  void x_type_wrap_make();
+  void x_type_wrap_release();
+  void x_insert_special_char(const QVariant& text);
+  void x_set_font_size_menu(const QVariant& size);
+  void refreshTextWrapCaps();
+  void refreshTextThreadCaps();
+  void bindInfoPanelDelegate();
+  // View commands.
+  void applyRulersSetting();
+  void x_toggle_pixel_perfect();
+  void applyPixelPerfectSetting();
+  void setWireframe(bool on);
+  void x_zoom_fit();
+  void x_zoom_in();
+  void x_zoom_out();
+  void x_actual_size();
+  void x_view_pages_sidebar();
+  void x_toggle_colors_palette();
+  void x_toggle_info_palette();
+  void x_keyboard_shortcuts();
+  // The organise-pages grid's world rectangle while it shows.
+  std::optional<gfx::Rect> organize_grid_world;
+  // Arrange commands: a picked PDF page object with no scene selection is
+  // reordered by the canvas, anything else by the active engine.
+  void x_bring_to_front();
+  void x_bring_forward();
+  void x_send_backward();
+  void x_send_to_back();
+  // Object commands and the pathfinder.
+  void x_reset_bounding_box();
+  void x_expand();
+  void x_rasterize();
+  void x_flatten_transparency();
+  void x_create_gradient_mesh();
+  void x_expand_appearance();
+  void x_pathfinder(const QVariant& operation);
+  void runPathfinder(const std::string& op, std::function<void()> completion);
+  void runPathfinderEx(const std::string& op, std::function<void()> completion);
+  void refreshPathfinderOperands();
+
+  // Placing images and SVG files.
+  void x_place_image();
+  void placeChosenFile(const std::string& path);
+  void placeSVGFile(const std::string& path);
+  void placeDroppedFiles(const std::vector<std::string>& paths, gfx::Point viewPoint);
+  // Places a raster file through the active engine, centred on the point or
+  // in the middle of the page; nothing when its image data cannot be had.
+  void placeImageFile(const std::string& path, std::optional<gfx::Point> centre);
+  // Image trace.
+  void x_trace_image();
+  void traceChosenImage(const std::string& path);
+  // Signing spots.
+  struct PendingSignSpot {
+    int64_t page = 0;
+    gfx::Rect pageRect;
+    std::optional<gfx::Rect> dateRect;
+  };
+  std::optional<PendingSignSpot> pdf_sign_spot_pending;
+  std::shared_ptr<void> pdf_sign_spot_watch;  // releasing it ends the library watch
+  void x_sign_all_spots();
+  void armSignSpot(const QVariantMap& spot);
+  bool placeSignatureOnPendingSpot(const std::string& path);
+  void cancelSignSpot(bool clearCanvasArm);
+  static std::optional<std::string> newestSignatureFileURL();
+  // Selection and PDF state queries.
+  int64_t selectionCount();
+  bool hasSelectionOrPathEdit();
+  bool selectionHasText() const;
+  bool selectionHasGroupOrLink() const;
+  bool textCommandsAvailable();
+  bool pdfObjectCanMove(bool raise) const;
+  struct PdfPagePoint {
+    int64_t page = 0;
+    double x = 0, y = 0;
+  };
+  std::optional<PdfPagePoint> pdfPageAt(gfx::Point viewPoint) const;
+  void selectPlacedPdfObject(int64_t page, const gfx::Rect& rect, bool keepObjectPalette);
+  bool pdf_text_palette_autoshown = false;
+  void autoShowTextPalette(bool active, bool fromTextBox);
+  // Text command routing: 1 done, 0 refused, 2 nobody handles it.
+  int64_t routeTextEditCommand(const std::string& command);
+  // The page of a multi-page PDF to open (from 1), or none when cancelled.
+  std::optional<int64_t> choosePageToOpen(int64_t pageCount, const std::string& title);
+  static std::string choosePageInformativeText(int64_t pageCount);
+  // Runs the page choice modally (tests install their own): the picker's
+  // chosen row when Open was pressed or a page committed, else none.
+  static std::function<std::optional<int64_t>(QDialog& alert, QListWidget& picker)>& pageChoiceRunner();
+  void sendPdfObjectCommand(QAction* item, VXMSkiaView* canvas);
+  void showSwatchesPalette();
 
  private:
   explicit VXMDocManager(vxm::VXMRenderMaster master);

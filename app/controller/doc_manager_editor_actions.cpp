@@ -91,7 +91,7 @@ void VXMDocManager::x_view_rulers() {
   vxm::KDSettings settings = prefs().settings();
   settings.view_rulers = !settings.view_rulers;
   prefs().setSettings(settings);
-  applyRulersVisibility();
+  applyRulersSetting();
 }
 
 void VXMDocManager::x_area_type_options() { showAreaTypeOptions(false); }

@@ -66,6 +66,7 @@ bool VXMDocManagerResponder::ownAction(std::string_view action) const {
   std::shared_ptr<VXMDocManager> ctl = controller_.lock();
   if (!ctl) return false;
   if (action == "undo:" || action == "redo:") return true;
+  if (VXMDocManager::answersMenuAction(action)) return true;
   if (action == "x_zoom_in" || action == "x_zoom_out") return canvas() != nullptr;
   if (action == "x_deselect_all") return canvas() != nullptr;
   if (is_menu_action(action)) return true;
@@ -84,6 +85,7 @@ void VXMDocManagerResponder::performAction(std::string_view action, QObject* sen
     if (VXMResponder* target = supplementalTarget(action)) target->performAction(action, sender);
     return;
   }
+  if (ctl->performMenuAction(action, sender)) return;
   if (action == "undo:") return ctl->documentUndo();
   if (action == "redo:") return ctl->documentRedo();
   if (action == "x_select_same:") return ctl->x_select_same(data_of(sender));

@@ -52,6 +52,8 @@ class HitIndex;
 // and kept for the rest of the run.
 bool vxm_wide_gamut_enabled();
 
+class QAction;
+
 class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCallbacks, public VXMToolState {
   Q_OBJECT
 
@@ -266,6 +268,24 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // Deletes the selected PDF page object through the PDF model; false when
   // there is none (no PDF object selection exists here yet).
   virtual bool vxm_pdfObjectDeleteSelected() { return false; }
+  // The menus' path, text and PDF object commands. Until anchor editing, the
+  // text tools and the PDF object tools exist here none applies: each answers
+  // false and changes nothing.
+  virtual bool pathEditActive() const { return false; }
+  virtual bool pathEditJoinSelectedAnchors() { return false; }
+  virtual bool pathEditReorientSubpath() { return false; }
+  virtual bool fitAreaTextToContent() { return false; }
+  virtual bool fitHeadline() { return false; }
+  virtual bool textWrapMake() { return false; }
+  virtual bool textWrapRelease() { return false; }
+  virtual bool textEditInsertString(const std::string& /*text*/) { return false; }
+  // Select All as the canvas means it (PDF text, the edited text or the
+  // current layer's elements).
+  virtual bool menuSelectAll() { return false; }
+  // A page-object command: the item's data() is its word ("obj_front", ...).
+  virtual bool vxm_pdfObjectCommand(QAction* /*item*/) { return false; }
+  virtual void clearPdfSigSpotArm() {}
+  virtual bool selectPdfObjectAtWorldX(double /*x*/, double /*y*/) { return false; }
 
   // Tool queries and drawing. Until the tools exist: no selection of points,
   // no ghost, every drawing method draws nothing.

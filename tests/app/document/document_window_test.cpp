@@ -736,3 +736,113 @@ TEST(DocumentWindow, KeysOutlineRulersAndGuidesAsTheUserMeetsThem) {
 
   prefs.setSettings(savedSettings);
 }
+
+// ---- the Object menu's lock commands on a real window ------------------------------------------------------
+
+TEST(DocumentWindow, LockAndUnlockAllChangeTheSavedFile) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  std::shared_ptr<VXMSkiaEngine> engine = ctl->current_skia_engine();
+  const VXMStrings all = engine->skia_model()->masterSelectAllNids(std::nullopt);
+  ASSERT_EQ(all.size(), 2u);
+  ASSERT_TRUE(engine->onApplySelectionNids);
+  engine->onApplySelectionNids({all[0]});  // the rectangle, as the engine selects it
+  settle();
+  ASSERT_EQ(w.canvas()->selection().size(), 1u);
+
+  // The Object menu's items send these actions along the chain to the document's controller.
+  EXPECT_EQ(VXMResponderChain::targetForAction("x_lock_selection"), w.doc->controllerResponder());
+  ASSERT_TRUE(VXMResponderChain::sendAction("x_lock_selection", nullptr));
+  settle();
+  w.trigger("saveDocument:");
+  std::string saved = slurp(w.file);
+  const size_t rect = saved.find("<rect");
+  ASSERT_NE(rect, std::string::npos) << saved;
+  EXPECT_NE(saved.substr(rect, saved.find('>', rect) - rect).find("se:locked=\"1\""), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("<circle", 0) != std::string::npos &&
+                saved.substr(saved.find("<circle")).find("se:locked") < saved.substr(saved.find("<circle")).find('>'),
+            false)
+      << "only the selection is locked: " << saved;
+
+  ASSERT_TRUE(VXMResponderChain::sendAction("x_unlock_all", nullptr));
+  settle();
+  w.trigger("saveDocument:");
+  saved = slurp(w.file);
+  EXPECT_EQ(saved.find("se:locked"), std::string::npos) << saved;
+}
+
+TEST(DocumentWindow, PasteInFrontIsOneStepAndUndoGivesTheOriginalBytes) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  std::shared_ptr<VXMSkiaEngine> engine = ctl->current_skia_engine();
+  VXMSkiaModel* model = engine->skia_model();
+  const VXMStrings all = model->masterSelectAllNids(std::nullopt);
+  ASSERT_EQ(all.size(), 2u);
+  // The circle goes on the clipboard as SVG elements; then the rectangle is selected.
+  engine->onApplySelectionNids({all[1]});
+  settle();
+  engine->copySelection({});
+  settle();
+  engine->onApplySelectionNids({all[0]});
+  settle();
+
+  const int64_t before = model->undoCursor();
+  ASSERT_TRUE(VXMResponderChain::sendAction("x_paste_in_front", nullptr));
+  settle();
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  EXPECT_EQ(model->undoLabel(), "Paste in Front");
+  w.trigger("saveDocument:");
+  const std::string saved = slurp(w.file);
+  const size_t first = saved.find("<circle");
+  ASSERT_NE(first, std::string::npos) << saved;
+  EXPECT_NE(saved.find("<circle", first + 1), std::string::npos) << "the pasted circle is saved: " << saved;
+
+  if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
+  w.trigger("undo:");
+  w.trigger("saveDocument:");
+  EXPECT_EQ(slurp(w.file), kDrawing);
+}
+
+TEST(DocumentWindow, GroupActsOnTheDrawingAsOneStep) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMSkiaEngine> engine = w.doc->doc_gui->current_skia_engine();
+  VXMSkiaModel* model = engine->skia_model();
+  engine->onApplySelectionNids(model->masterSelectAllNids(std::nullopt));
+  settle();
+  const int64_t before = model->undoCursor();
+  ASSERT_TRUE(VXMResponderChain::sendAction("x_group", nullptr));
+  settle();
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  w.trigger("saveDocument:");
+  const std::string saved = slurp(w.file);
+  const size_t group = saved.find("<g");
+  ASSERT_NE(group, std::string::npos) << saved;
+  EXPECT_LT(group, saved.find("<rect")) << saved;
+  EXPECT_LT(saved.find("<circle"), saved.find("</g>")) << saved;
+}
+
+TEST(DocumentWindow, FitWithTheOrganiseGridShowingFitsTheGridsWidth) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMUndoGatedCanvasView* canvas = w.canvas();
+  ASSERT_GT(canvas->width(), 0);
+  ctl->x_zoom_fit();
+  const double fitted = canvas->zoomPercent();
+
+  struct GridModel : ctltest::FakePdfModel {
+    int64_t organizeGridColumns() const override { return 3; }
+  };
+  ctl->pdf_model = std::make_shared<GridModel>();
+  ctl->organize_grid_world = gfx::Rect::XYWH(0, 0, canvas->width() * 2.0, 900);
+  ctl->x_zoom_fit();
+  EXPECT_NEAR(canvas->zoomPercent(), 50, 1e-6);
+  // Without a grid world the page is fitted again.
+  ctl->organize_grid_world.reset();
+  ctl->x_zoom_fit();
+  EXPECT_NEAR(canvas->zoomPercent(), fitted, 1e-6);
+  ctl->pdf_model.reset();
+}
