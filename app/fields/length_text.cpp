@@ -67,7 +67,7 @@ std::optional<double> lengthUnitPoints(std::string_view unit) {
 }
 
 std::optional<double> parseLengthText(std::string_view text, std::string_view default_unit, double current) {
-  std::string s = text;
+  std::string s(text);
   for (char& c : s)
     if (c == ',') c = '.';
   s = lowered(trimmed(s));
