@@ -1,0 +1,445 @@
+#include "app/palettes/palette_window_manager.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/palettes/palette_catalogue.h"
+#include "platform/qt/user_defaults.h"
+
+namespace vxm::palettes {
+namespace {
+
+std::map<std::string, PaletteWindowManager::BodyFactory>& bodyFactories() {
+  static std::map<std::string, PaletteWindowManager::BodyFactory> factories;
+  return factories;
+}
+
+// The stand-in body of a palette whose own body has not been registered:
+// sized like the real one of its class so that it places, fits and resizes alike.
+QWidget* placeholderBody(const std::string& name) {
+  auto* body = new QWidget;
+  auto* layout = new QVBoxLayout(body);
+  auto* label = new QLabel(QString::fromStdString(name), body);
+  label->setAlignment(Qt::AlignCenter);
+  layout->addWidget(label);
+  body->setObjectName(QStringLiteral("vxm.palette.placeholder"));
+  const PaletteTraits* traits = paletteTraits(name);
+  const PaletteSizing sizing = traits ? traits->sizing : PaletteSizing::Fitted;
+  switch (sizing) {
+    case PaletteSizing::Fitted: body->setMinimumSize(204, 120); break;
+    case PaletteSizing::FixedWidth: body->setMinimumSize(224, 300); break;
+    case PaletteSizing::WideConsole: body->setMinimumSize(464, 260); break;
+  }
+  return body;
+}
+
+bool moved(const QRectF& a, const QRectF& b) {
+  return std::abs(a.x() - b.x()) > 0.5 || std::abs(a.y() - b.y()) > 0.5 || std::abs(a.width() - b.width()) > 0.5 ||
+         std::abs(a.height() - b.height()) > 0.5;
+}
+
+}  // namespace
+
+std::string paletteVisibleKey(const std::string& name) { return "VXMPaletteVisible." + name; }
+std::string paletteFrameKey(const std::string& name) { return "VXMPalette." + name; }
+
+// --- panel -------------------------------------------------------------------
+
+VXMPalettePanel::VXMPalettePanel(const QString& name)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  setWindowTitle(name);
+  setObjectName(QStringLiteral("vxm.palette.") + name);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  resize(64, 320);
+}
+
+void VXMPalettePanel::setBody(QWidget* body) {
+  body_ = body;
+  body->setParent(this);
+  layout()->addWidget(body);
+}
+
+void VXMPalettePanel::orderOut() {
+  if (QWidget* focus = focusWidget()) focus->clearFocus();
+  hide();
+}
+
+void VXMPalettePanel::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  Q_EMIT frameChanged();
+}
+
+void VXMPalettePanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Q_EMIT frameChanged();
+}
+
+// --- manager -------------------------------------------------------------------
+
+PaletteWindowManager::PaletteWindowManager(platform::UserDefaults& defaults) : defaults_(defaults) {}
+
+PaletteWindowManager::~PaletteWindowManager() {
+  for (auto& [name, panel] : panels_) delete panel.data();
+}
+
+void PaletteWindowManager::registerBody(const std::string& name, BodyFactory factory) {
+  bodyFactories()[name] = std::move(factory);
+}
+
+void PaletteWindowManager::setScreensForTesting(std::vector<QRectF> visible_frames) {
+  test_screens_ = std::move(visible_frames);
+}
+
+std::vector<QRectF> PaletteWindowManager::visibleFrames() const {
+  if (test_screens_) return *test_screens_;
+  std::vector<QRectF> frames;
+  if (QScreen* primary = QGuiApplication::primaryScreen()) frames.push_back(primary->availableGeometry());
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen != QGuiApplication::primaryScreen()) frames.push_back(screen->availableGeometry());
+  return frames;
+}
+
+std::optional<QRectF> PaletteWindowManager::screenOf(const QRectF& r, QWidget* anchor) const {
+  const auto frames = visibleFrames();
+  std::optional<QRectF> fallback;
+  if (anchor && !test_screens_) {
+    if (QScreen* screen = anchor->screen()) fallback = screen->availableGeometry();
+  }
+  if (!fallback && !frames.empty()) fallback = frames.front();
+  return bestVisibleFrame(frames, r, fallback);
+}
+
+VXMPalettePanel* PaletteWindowManager::existingPanel(const std::string& name) const {
+  auto it = panels_.find(name);
+  return it == panels_.end() ? nullptr : it->second.data();
+}
+
+void PaletteWindowManager::setFrame(VXMPalettePanel* panel, const QRectF& frame) {
+  panel->setGeometry(frame.toRect());
+}
+
+void PaletteWindowManager::savePanelFrame(VXMPalettePanel* panel) {
+  defaults_.set_string(paletteFrameKey(panel->windowTitle().toStdString()), storedFrameText(panel->geometry()));
+}
+
+VXMPalettePanel* PaletteWindowManager::panel(const std::string& name, QWidget* anchor) {
+  if (VXMPalettePanel* existing = existingPanel(name)) return existing;
+
+  auto* p = new VXMPalettePanel(QString::fromStdString(name));
+  auto factory = bodyFactories().find(name);
+  p->setBody(factory != bodyFactories().end() ? factory->second(*this) : placeholderBody(name));
+  if (isFixedWidthPalette(name)) {
+    p->setMinimumSize(100, 280);
+    p->setMaximumSize(4000, 4000);
+  } else if (isWideConsolePalette(name)) {
+    p->setMinimumSize(360, 240);
+    p->setMaximumSize(12000, 4000);
+  }
+
+  bool placed_by_default = true;
+  if (auto stored = defaults_.string(paletteFrameKey(name))) {
+    if (auto frame = parseStoredFrame(*stored)) {
+      setFrame(p, *frame);
+      clampPanelToScreen(p, anchor);
+      placed_by_default = false;
+    }
+  }
+  if (placed_by_default) {
+    const auto v = screenOf(QRectF(), anchor);
+    if (v) {
+      const QPointF origin = placeAtCorner(placement_counts_, *v, p->size(), paletteCorner(name));
+      p->move(origin.toPoint());
+    }
+    if (!skipsCascade(name)) cascadePanel(p);
+  }
+
+  QPointer<VXMPalettePanel> weak(p);
+  QPointer<QWidget> weak_anchor(anchor);
+  QTimer::singleShot(0, this, [this, weak, placed_by_default, weak_anchor] {
+    if (weak) fitPanelToContent(weak, placed_by_default, weak_anchor);
+  });
+  connect(p, &VXMPalettePanel::frameChanged, this, [this, weak] {
+    if (weak && weak->isVisible()) savePanelFrame(weak);
+  });
+  panels_[name] = p;
+  return p;
+}
+
+void PaletteWindowManager::cascadePanel(VXMPalettePanel* p) {
+  const auto v = screenOf(p->geometry(), nullptr);
+  if (!v) return;
+  std::vector<QRectF> others;
+  for (const auto& [name, other] : panels_)
+    if (other && other != p && other->isVisible()) others.push_back(other->geometry());
+  setFrame(p, cascadeFrame(p->geometry(), others, *v));
+}
+
+void PaletteWindowManager::clampPanelToScreen(VXMPalettePanel* p, QWidget* anchor) {
+  const auto v = screenOf(p->geometry(), anchor);
+  if (!v) return;
+  const QRectF clamped = clampIntoScreen(p->geometry(), *v);
+  if (moved(clamped, p->geometry())) {
+    setFrame(p, clamped);
+    defaults_.set_string(paletteFrameKey(p->windowTitle().toStdString()), storedFrameText(p->geometry()));
+  }
+}
+
+void PaletteWindowManager::movePanelBelowFindBar(VXMPalettePanel* p) {
+  if (!find_bar_zone_ || !p->isVisible()) return;
+  const QRectF f = p->geometry();
+  const QRectF probe(f.x(), find_bar_zone_->bottom() + 8, f.width(), f.height());
+  const QRectF next = moveBelowFindBar(f, *find_bar_zone_, screenOf(probe, nullptr));
+  if (moved(next, f)) setFrame(p, next);
+}
+
+void PaletteWindowManager::movePanelOutOfRect(VXMPalettePanel* p, const QRectF& avoid) {
+  const QRectF f = p->geometry();
+  if (!(avoid.width() > 1 && avoid.height() > 1) || !f.intersects(avoid)) return;
+  const auto v = screenOf(f, nullptr);
+  if (!v) return;
+  const QRectF next = moveOutOfRect(f, avoid, *v);
+  if (moved(next, f)) setFrame(p, next);
+}
+
+void PaletteWindowManager::fitPanelToContent(VXMPalettePanel* p, bool placed_by_default, QWidget* anchor) {
+  const std::string name = p->windowTitle().toStdString();
+  const QSize fitting = p->body() ? p->body()->sizeHint().expandedTo(p->body()->minimumSize()) : QSize();
+  const double w0 = fitting.width(), h0 = fitting.height();
+  if (w0 > 44 && h0 > 24) {
+    const double extra = paletteExtraWidth(name);
+    double width = w0 + extra, height = h0;
+    const auto screen = screenOf(p->geometry(), anchor);
+    if (isFixedWidthPalette(name)) {
+      height = fittedFixedHeight(name, p->height(),
+                                 screen ? std::optional<double>(screen->height()) : std::nullopt);
+    }
+    if (isWideConsolePalette(name)) {
+      width = std::max(width, double(p->width()));
+      if (screen) width = std::min(width, std::max(w0 + extra, screen->width() - 16));
+      height = std::clamp(double(p->height()), 240.0, 2400.0);
+    }
+    if (isColumnGroupPalette(name)) {
+      std::vector<double> others;
+      for (const auto& [other_name, other] : panels_)
+        if (other && other != p && isColumnGroupPalette(other_name) && other->body())
+          others.push_back(other->body()->sizeHint().width());
+      width = columnWidth(name, w0, others);
+      for (const auto& [other_name, other] : panels_) {
+        if (!other || other == p || !isColumnGroupPalette(other_name)) continue;
+        if (isFixedWidthPalette(other_name)) {
+          other->setMinimumSize(int(width), 280);
+          other->setMaximumSize(int(width), 4000);
+        }
+        if (std::abs(other->width() - width) > 2) other->resize(int(width), other->height());
+      }
+    }
+    if (std::abs(p->width() - width) > 2 || std::abs(p->height() - height) > 2) {
+      // The top-left corner stays.
+      p->setGeometry(p->x(), p->y(), int(width), int(height));
+    }
+    if (isFixedWidthPalette(name)) {
+      p->setMinimumSize(int(width), 280);
+      p->setMaximumSize(int(width), 4000);
+    } else if (isWideConsolePalette(name)) {
+      const double m = std::max(w0 + extra, 360.0);
+      p->setMinimumSize(int(m), 240);
+      p->setMaximumSize(12000, 4000);
+    }
+  }
+  if (placed_by_default) {
+    OriginContext ctx;
+    ctx.visible = screenOf(p->geometry(), anchor);
+    if (anchor) ctx.anchor_corner = QPointF(anchor->mapToGlobal(QPoint(0, 0)));
+    if (auto* sw = existingPanel("Swatches"); sw && sw->isVisible()) ctx.swatches = sw->geometry();
+    if (auto* tools = existingPanel("Tools"); tools && tools->isVisible()) ctx.tools = tools->geometry();
+    if (auto origin = defaultOrigin(name, p->size(), ctx)) p->move(origin->toPoint());
+  }
+  clampPanelToScreen(p, anchor);
+}
+
+void PaletteWindowManager::setPaletteVisible(const std::string& name, QWidget* anchor, const QRect& avoid) {
+  VXMPalettePanel* p = panel(name, anchor);
+  auto corrections = [this, avoid](VXMPalettePanel* target, QWidget* at) {
+    clampPanelToScreen(target, at);
+    movePanelBelowFindBar(target);
+    movePanelOutOfRect(target, QRectF(avoid));
+  };
+  corrections(p, anchor);
+  p->show();
+  p->raise();
+  QPointer<VXMPalettePanel> weak(p);
+  QPointer<QWidget> weak_anchor(anchor);
+  QTimer::singleShot(0, this, [weak, weak_anchor, corrections] {
+    if (weak) corrections(weak, weak_anchor);
+  });
+  defaults_.set_boolean(paletteVisibleKey(name), true);
+  if (active_doc()) {
+    const PaletteTraits* traits = paletteTraits(name);
+    if (traits && traits->show_hook) Q_EMIT paletteShown(QString::fromStdString(name));
+  }
+  if (name == "Feedback") QTimer::singleShot(0, this, [this] { Q_EMIT feedbackComposerFocus(); });
+}
+
+void PaletteWindowManager::hidePalette(const std::string& name) {
+  if (VXMPalettePanel* p = existingPanel(name)) {
+    if (!p->isVisible()) return;
+    savePanelFrame(p);
+    p->orderOut();
+    defaults_.set_boolean(paletteVisibleKey(name), false);
+    return;
+  }
+  if (auto it = self_managed_.find(name); it != self_managed_.end()) {
+    if (it->second.hide) it->second.hide();
+    return;
+  }
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* panel = qobject_cast<VXMPalettePanel*>(w);
+    if (panel && panel->windowTitle().toStdString() == name) {
+      panel->orderOut();
+      return;
+    }
+  }
+}
+
+bool PaletteWindowManager::isPanelVisible(const std::string& name) const {
+  const VXMPalettePanel* p = existingPanel(name);
+  return p && p->isVisible();
+}
+
+bool PaletteWindowManager::isPaletteVisible(const std::string& name) const {
+  if (const VXMPalettePanel* p = existingPanel(name)) return p->isVisible();
+  if (auto it = self_managed_.find(name); it != self_managed_.end() && it->second.panel) {
+    if (QWidget* w = it->second.panel()) return w->isVisible();
+  }
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* panel = qobject_cast<VXMPalettePanel*>(w);
+    if (panel && panel->windowTitle().toStdString() == name) return panel->isVisible();
+  }
+  return false;
+}
+
+void PaletteWindowManager::togglePalette(const std::string& name) {
+  QWidget* anchor = mainWindow();
+  if (isPaletteVisible(name))
+    hidePalette(name);
+  else
+    setPaletteVisible(name, anchor, QRect());
+}
+
+void PaletteWindowManager::restoreVisiblePalettes(QWidget* anchor) {
+  if (hiding_.depth() != 0) return;
+  if (!render_compare_tools_) render_compare_tools_ = defaults_.boolean("vxm_render_compare_tools").value_or(false);
+  for (const auto& traits : allPalettes()) {
+    const std::string name(traits.name);
+    if (!restoredFromDefaults(name, *render_compare_tools_)) continue;
+    if (defaults_.boolean(paletteVisibleKey(name)).value_or(false)) setPaletteVisible(name, anchor, QRect());
+  }
+}
+
+void PaletteWindowManager::registerSelfManaged(const std::string& name, VXMSelfManagedPalette palette) {
+  self_managed_[name] = std::move(palette);
+}
+
+void PaletteWindowManager::setFindBarZone(std::optional<QRectF> zone) {
+  if (!zone) {
+    find_bar_zone_.reset();
+    return;
+  }
+  if (find_bar_zone_ && *find_bar_zone_ == *zone) return;
+  find_bar_zone_ = zone;
+  for (auto& [name, p] : panels_)
+    if (p && p->isVisible()) movePanelBelowFindBar(p);
+}
+
+// --- hiding host ---------------------------------------------------------------
+
+std::vector<std::string> PaletteWindowManager::visibleManagedPalettes() {
+  std::vector<std::string> names;
+  for (const auto& traits : allPalettes())
+    if (isPanelVisible(std::string(traits.name))) names.emplace_back(traits.name);
+  return names;
+}
+
+void PaletteWindowManager::orderOutPalette(const std::string& name) {
+  if (VXMPalettePanel* p = existingPanel(name)) p->orderOut();
+}
+
+void PaletteWindowManager::showPalette(const std::string& name, QWidget* anchor) {
+  setPaletteVisible(name, anchor, QRect());
+}
+
+std::vector<PaletteRef> PaletteWindowManager::paletteRefs() {
+  QWidget* anchor = mainWindow();
+  std::vector<PaletteRef> refs;
+  std::vector<QWidget*> listed;
+  QPointer<PaletteWindowManager> self(this);
+  for (const auto& traits : allPalettes()) {
+    const std::string name(traits.name);
+    VXMPalettePanel* p = existingPanel(name);
+    if (!p) continue;
+    listed.push_back(p);
+    QPointer<QWidget> weak_anchor(anchor);
+    refs.push_back({name, p->isVisible(),
+                    [self, name, weak_anchor] {
+                      if (self) self->setPaletteVisible(name, weak_anchor, QRect());
+                    },
+                    [self, name] {
+                      if (self) self->hidePalette(name);
+                    }});
+  }
+  std::vector<PaletteRef> others;
+  for (const auto& [name, palette] : self_managed_) {
+    QWidget* w = palette.panel ? palette.panel() : nullptr;
+    if (!w || std::find(listed.begin(), listed.end(), w) != listed.end()) continue;
+    listed.push_back(w);
+    others.push_back({name, w->isVisible(), palette.show, palette.hide});
+  }
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* p = qobject_cast<VXMPalettePanel*>(w);
+    if (!p || std::find(listed.begin(), listed.end(), w) != listed.end()) continue;
+    listed.push_back(w);
+    QPointer<VXMPalettePanel> weak(p);
+    others.push_back({p->windowTitle().toStdString(), p->isVisible(),
+                      [weak] {
+                        if (weak) weak->show();
+                      },
+                      [weak] {
+                        if (weak) weak->orderOut();
+                      }});
+  }
+  std::stable_sort(others.begin(), others.end(),
+                   [](const PaletteRef& a, const PaletteRef& b) { return a.name < b.name; });
+  refs.insert(refs.end(), others.begin(), others.end());
+  return refs;
+}
+
+QWidget* PaletteWindowManager::mainWindow() {
+  // The active document's window; until the document controller wires it
+  // here, the application's active window when it is not a palette.
+  QWidget* active = QApplication::activeWindow();
+  if (active && !qobject_cast<VXMPalettePanel*>(active)) return active;
+  return nullptr;
+}
+
+void PaletteWindowManager::post(std::function<void()> task) {
+  QTimer::singleShot(0, this, std::move(task));
+}
+
+bool PaletteWindowManager::anyFilePanelVisible() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QFileDialog*>(w) && w->isVisible()) return true;
+  return false;
+}
+
+}  // namespace vxm::palettes

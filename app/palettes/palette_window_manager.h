@@ -1,0 +1,143 @@
+// The palette manager with real windows: one frameless floating panel per
+// palette, created on first show, placed and sized by palette_placement,
+// remembered in the user defaults ("VXMPaletteVisible.<name>",
+// "VXMPalette.<name>"), hidden for file panels and the Tab key by
+// palette_hiding. Palette bodies register a factory per catalogue name; a
+// palette without one shows a placeholder of its sizing class. Main thread.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/controller/palette_manager.h"
+#include "app/palettes/palette_hiding.h"
+#include "app/palettes/palette_placement.h"
+
+namespace platform {
+class UserDefaults;
+}
+
+namespace vxm::palettes {
+
+class PaletteWindowManager;
+
+// A palette's floating window: frameless, a tool window shown without
+// activating, titled with the palette's name.
+class VXMPalettePanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit VXMPalettePanel(const QString& name);
+  // Takes the panel off screen, first ending any editing of a field in it.
+  void orderOut();
+  // The body the panel hosts.
+  QWidget* body() const { return body_; }
+  void setBody(QWidget* body);
+
+ Q_SIGNALS:
+  void frameChanged();
+
+ protected:
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* body_ = nullptr;
+};
+
+// A palette whose panel another component owns ("Brushes", "Symbols").
+struct VXMSelfManagedPalette {
+  std::function<QWidget*()> panel;
+  std::function<void()> show;
+  std::function<void()> hide;
+};
+
+class PaletteWindowManager : public QObject, public VXMPaletteManager, private PaletteHidingHost {
+  Q_OBJECT
+ public:
+  // Builds the body of a catalogue palette (parented by the panel later).
+  using BodyFactory = std::function<QWidget*(PaletteWindowManager& manager)>;
+
+  explicit PaletteWindowManager(platform::UserDefaults& defaults);
+  ~PaletteWindowManager() override;
+
+  // The body factory of a palette; until one is registered the palette
+  // shows a placeholder of its catalogue sizing class.
+  static void registerBody(const std::string& name, BodyFactory factory);
+
+  // The managed panel of the palette, created on first call.
+  VXMPalettePanel* panel(const std::string& name, QWidget* anchor);
+  // The managed panel if it exists.
+  VXMPalettePanel* existingPanel(const std::string& name) const;
+
+  void setPaletteVisible(const std::string& name, QWidget* anchor, const QRect& avoid) override;
+  void hidePalette(const std::string& name) override;
+  bool isPaletteVisible(const std::string& name) const override;
+  bool isPanelVisible(const std::string& name) const;
+  void togglePalette(const std::string& name);
+  void restoreRememberedPalettes(QWidget* anchor) override { restoreVisiblePalettes(anchor); }
+  void restoreVisiblePalettes(QWidget* anchor) override;
+
+  void beginOpenHide() override { hiding_.beginOpenHide(); }
+  void endOpenHide(QWidget* anchor) override { hiding_.endOpenHide(anchor); }
+  void toggleAllPaletteWindows() override { hiding_.toggleAllPalettes(); }
+  void toggleAllPaletteWindowsExceptTools() override { hiding_.toggleAllPalettesExceptTools(); }
+  PaletteHiding& hiding() { return hiding_; }
+
+  void registerSelfManaged(const std::string& name, VXMSelfManagedPalette palette);
+  // The find bar's screen rectangle, or none.
+  void setFindBarZone(std::optional<QRectF> zone);
+
+  // The screens' visible frames, primary first (tests may set their own).
+  void setScreensForTesting(std::vector<QRectF> visible_frames);
+
+ Q_SIGNALS:
+  // A palette with a show hook was shown for the active document.
+  void paletteShown(const QString& name);
+  // "VXMFeedbackComposerFocus": the feedback palette's editor takes the keyboard.
+  void feedbackComposerFocus();
+
+ private:
+  // PaletteHidingHost
+  std::vector<std::string> visibleManagedPalettes() override;
+  void orderOutPalette(const std::string& name) override;
+  void showPalette(const std::string& name, QWidget* anchor) override;
+  std::vector<PaletteRef> paletteRefs() override;
+  QWidget* mainWindow() override;
+  void post(std::function<void()> task) override;
+  bool anyFilePanelVisible() override;
+
+  std::vector<QRectF> visibleFrames() const;
+  // The visible frame of the screen of a rectangle (else the anchor's, else the primary).
+  std::optional<QRectF> screenOf(const QRectF& r, QWidget* anchor) const;
+  void clampPanelToScreen(VXMPalettePanel* panel, QWidget* anchor);
+  void movePanelBelowFindBar(VXMPalettePanel* panel);
+  void movePanelOutOfRect(VXMPalettePanel* panel, const QRectF& avoid);
+  void cascadePanel(VXMPalettePanel* panel);
+  void fitPanelToContent(VXMPalettePanel* panel, bool placed_by_default, QWidget* anchor);
+  void savePanelFrame(VXMPalettePanel* panel);
+  void setFrame(VXMPalettePanel* panel, const QRectF& frame);
+
+  platform::UserDefaults& defaults_;
+  std::map<std::string, QPointer<VXMPalettePanel>> panels_;
+  std::map<std::string, VXMSelfManagedPalette> self_managed_;
+  std::optional<QRectF> find_bar_zone_;
+  std::optional<std::vector<QRectF>> test_screens_;
+  std::optional<bool> render_compare_tools_;
+  PlacementCounts placement_counts_;
+  PaletteHiding hiding_{*this};
+};
+
+// The defaults keys of a palette.
+std::string paletteVisibleKey(const std::string& name);
+std::string paletteFrameKey(const std::string& name);
+
+}  // namespace vxm::palettes
