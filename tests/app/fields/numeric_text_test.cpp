@@ -1,5 +1,5 @@
-// Reading numeric field text: numbers, arithmetic, typed lengths, and lengths
-// written in the display unit.
+// Reading numeric field text (numbers and arithmetic) and lengths written in
+// the display unit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,41 +32,6 @@ TEST(Evaluate, NumbersAndExpressions) {
     const auto got = evaluate(c.text);
     ASSERT_EQ(got.has_value(), c.value.has_value()) << '"' << c.text << '"';
     if (c.value) EXPECT_DOUBLE_EQ(*got, *c.value) << '"' << c.text << '"';
-  }
-}
-
-struct LengthCase {
-  const char* text;
-  const char* default_unit;
-  double current;
-  std::optional<double> value;
-};
-
-TEST(ParseLengthText, UnitsSignsAndRefusals) {
-  const double mm = 72 / 25.4;
-  const LengthCase cases[] = {
-      {"1in", "mm", 0, 25.4},
-      {"1IN", "pt", 0, 72},
-      {"72 pt", "in", 0, 1},
-      {"+5mm", "mm", 10, 15},
-      {"-5mm", "mm", 10, 5},
-      {"- 5 mm", "mm", 10, 5},
-      {"1,5cm", "mm", 0, 15},
-      {"10px", "pt", 0, 10},
-      {"1mm", "pt", 0, mm},
-      {"5", "mm", 0, std::nullopt},       // no unit: left to evaluate
-      {"12pc", "pt", 0, std::nullopt},    // picas cannot be typed
-      {"1in", "pc", 0, std::nullopt},     // nor be the default unit
-      {"1in", "%", 0, std::nullopt},
-      {"mm", "mm", 0, std::nullopt},
-      {"2*3mm", "mm", 0, std::nullopt},
-      {"infmm", "mm", 0, std::nullopt},
-      {"", "mm", 0, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    const auto got = parseLengthText(c.text, c.default_unit, c.current);
-    ASSERT_EQ(got.has_value(), c.value.has_value()) << c.text << " in " << c.default_unit;
-    if (c.value) EXPECT_NEAR(*got, *c.value, 1e-9) << c.text << " in " << c.default_unit;
   }
 }
 

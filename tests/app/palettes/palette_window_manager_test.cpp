@@ -1,0 +1,149 @@
+// The palette manager with real (offscreen) panels: first show, remembered
+// visibility and frames, restoring at launch, unsound stored frames.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+
+#include "app/palettes/palette_window_manager.h"
+#include "platform/qt/user_defaults.h"
+
+namespace vxm::palettes {
+namespace {
+
+QApplication& app() {
+  static QApplication* a = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "app_palettes_tests";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return *a;
+}
+
+const QRectF kVisible(0, 25, 1440, 875);
+
+std::unique_ptr<PaletteWindowManager> makeManager(platform::UserDefaults& defaults) {
+  app();
+  auto manager = std::make_unique<PaletteWindowManager>(defaults);
+  manager->setScreensForTesting({kVisible});
+  return manager;
+}
+
+void settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+TEST(PaletteWindowManager, ShowPlacesRemembersAndHideStores) {
+  platform::UserDefaults defaults("");
+  auto manager = makeManager(defaults);
+  manager->setPaletteVisible("Swatches", nullptr, QRect());
+  settle();
+  manager->setPaletteVisible("Layers", nullptr, QRect());
+  settle();
+
+  VXMPalettePanel* swatches = manager->existingPanel("Swatches");
+  VXMPalettePanel* layers = manager->existingPanel("Layers");
+  ASSERT_TRUE(swatches && layers);
+  EXPECT_TRUE(layers->isVisible());
+  EXPECT_TRUE(layers->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(layers->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+  EXPECT_EQ(layers->windowTitle(), "Layers");
+  // Swatches in the top-right corner, 14 points in; Layers 12 points below it.
+  EXPECT_EQ(swatches->geometry().right() + 1, 1440 - 14);
+  EXPECT_EQ(swatches->y(), 25 + 14);
+  EXPECT_EQ(layers->x(), swatches->x());
+  EXPECT_EQ(layers->y(), swatches->geometry().bottom() + 1 + 12);
+  // One column: the same width.
+  EXPECT_EQ(layers->width(), swatches->width());
+  EXPECT_EQ(defaults.boolean("VXMPaletteVisible.Layers"), true);
+
+  const QRect shown = layers->geometry();
+  manager->hidePalette("Layers");
+  EXPECT_FALSE(layers->isVisible());
+  EXPECT_EQ(defaults.boolean("VXMPaletteVisible.Layers"), false);
+  const auto stored = parseStoredFrame(defaults.string("VXMPalette.Layers").value_or(""));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->toRect(), shown);
+
+  // Hiding a hidden palette leaves its keys alone.
+  defaults.remove("VXMPalette.Layers");
+  manager->hidePalette("Layers");
+  EXPECT_FALSE(defaults.contains("VXMPalette.Layers"));
+}
+
+TEST(PaletteWindowManager, ANewManagerRestoresWhatWasOpen) {
+  platform::UserDefaults defaults("");
+  QRect layers_frame;
+  {
+    auto first = makeManager(defaults);
+    first->setPaletteVisible("Swatches", nullptr, QRect());
+    first->setPaletteVisible("Layers", nullptr, QRect());
+    first->setPaletteVisible("Tools", nullptr, QRect());
+    first->setPaletteVisible("AI Script Console", nullptr, QRect());
+    first->setPaletteVisible("Performance", nullptr, QRect());
+    settle();
+    layers_frame = first->existingPanel("Layers")->geometry();
+    first->hidePalette("Swatches");
+  }
+  {
+    auto second = makeManager(defaults);
+    second->restoreVisiblePalettes(nullptr);
+    settle();
+    EXPECT_TRUE(second->isPanelVisible("Layers"));
+    EXPECT_EQ(second->existingPanel("Layers")->geometry(), layers_frame);
+    EXPECT_FALSE(second->isPanelVisible("Swatches"));
+    EXPECT_EQ(second->existingPanel("Tools"), nullptr);
+    EXPECT_EQ(second->existingPanel("AI Script Console"), nullptr);
+    EXPECT_EQ(second->existingPanel("Performance"), nullptr);
+  }
+  defaults.set_boolean("vxm_render_compare_tools", true);
+  auto third = makeManager(defaults);
+  third->restoreVisiblePalettes(nullptr);
+  EXPECT_TRUE(third->isPanelVisible("Performance"));
+}
+
+TEST(PaletteWindowManager, UnsoundStoredFramesArePlacedByDefault) {
+  struct Case {
+    const char* stored;
+    bool used;
+  };
+  const Case cases[] = {
+      {"{{300, 200}, {11, 11}}", true},
+      {"{{300, 200}, {10, 400}}", false},
+      {"{{nan, 200}, {200, 200}}", false},
+      {"{{300, 200}, {inf, 200}}", false},
+      {"{{3e9, 200}, {200, 200}}", false},
+  };
+  for (const auto& c : cases) {
+    platform::UserDefaults defaults("");
+    defaults.set_string("VXMPalette.Info", c.stored);
+    auto manager = makeManager(defaults);
+    manager->setPaletteVisible("Info", nullptr, QRect());
+    settle();
+    const QPoint at = manager->existingPanel("Info")->pos();
+    EXPECT_EQ(at == QPoint(300, 200), c.used) << c.stored;
+    // Placed by default: the top-right corner, 12 points in.
+    if (!c.used) EXPECT_EQ(at.y(), 25 + 12) << c.stored;
+  }
+}
+
+TEST(PaletteWindowManager, ToggleAndTabOverRealPanels) {
+  platform::UserDefaults defaults("");
+  auto manager = makeManager(defaults);
+  manager->togglePalette("Align");
+  EXPECT_TRUE(manager->isPaletteVisible("Align"));
+  manager->setPaletteVisible("Tools", nullptr, QRect());
+  manager->toggleAllPaletteWindows();
+  EXPECT_FALSE(manager->isPaletteVisible("Align") || manager->isPaletteVisible("Tools"));
+  manager->toggleAllPaletteWindows();
+  EXPECT_TRUE(manager->isPaletteVisible("Align") && manager->isPaletteVisible("Tools"));
+  manager->togglePalette("Align");
+  EXPECT_FALSE(manager->isPaletteVisible("Align"));
+  EXPECT_EQ(defaults.boolean("VXMPaletteVisible.Align"), false);
+}
+
+}  // namespace
+}  // namespace vxm::palettes
