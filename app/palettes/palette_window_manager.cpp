@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/palettes/palette_catalogue.h"
@@ -38,6 +39,12 @@ QWidget* placeholderBody(const std::string& name) {
     case PaletteSizing::WideConsole: body->setMinimumSize(464, 260); break;
   }
   return body;
+}
+
+// What the body asks for: its size hint, never below its minimum size.
+QSize fittingSize(const VXMPalettePanel* panel) {
+  const QWidget* body = panel->body();
+  return body ? body->sizeHint().expandedTo(body->minimumSize()) : QSize();
 }
 
 bool moved(const QRectF& a, const QRectF& b) {
@@ -90,7 +97,7 @@ void VXMPalettePanel::resizeEvent(QResizeEvent* event) {
 PaletteWindowManager::PaletteWindowManager(platform::UserDefaults& defaults) : defaults_(defaults) {}
 
 PaletteWindowManager::~PaletteWindowManager() {
-  for (auto& [name, panel] : panels_) delete panel.data();
+  for (auto& entry : panels_) delete entry.second.data();
 }
 
 void PaletteWindowManager::registerBody(const std::string& name, BodyFactory factory) {
@@ -214,7 +221,7 @@ void PaletteWindowManager::movePanelOutOfRect(VXMPalettePanel* p, const QRectF& 
 
 void PaletteWindowManager::fitPanelToContent(VXMPalettePanel* p, bool placed_by_default, QWidget* anchor) {
   const std::string name = p->windowTitle().toStdString();
-  const QSize fitting = p->body() ? p->body()->sizeHint().expandedTo(p->body()->minimumSize()) : QSize();
+  const QSize fitting = fittingSize(p);
   const double w0 = fitting.width(), h0 = fitting.height();
   if (w0 > 44 && h0 > 24) {
     const double extra = paletteExtraWidth(name);
@@ -232,8 +239,7 @@ void PaletteWindowManager::fitPanelToContent(VXMPalettePanel* p, bool placed_by_
     if (isColumnGroupPalette(name)) {
       std::vector<double> others;
       for (const auto& [other_name, other] : panels_)
-        if (other && other != p && isColumnGroupPalette(other_name) && other->body())
-          others.push_back(other->body()->sizeHint().width());
+        if (other && other != p && isColumnGroupPalette(other_name)) others.push_back(fittingSize(other).width());
       width = columnWidth(name, w0, others);
       for (const auto& [other_name, other] : panels_) {
         if (!other || other == p || !isColumnGroupPalette(other_name)) continue;
