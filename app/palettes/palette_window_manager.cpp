@@ -1,6 +1,11 @@
 #include "app/palettes/palette_window_manager.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,7 +16,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/controller/doc_manager.h"
+#include "app/controller/doc_view_controller.h"
 #include "app/palettes/palette_catalogue.h"
+#include "canvas/view/skia_view.h"
+#include "engines/core/text_edit_state.h"
 #include "platform/qt/user_defaults.h"
 
 namespace vxm::palettes {
@@ -94,7 +103,9 @@ void VXMPalettePanel::resizeEvent(QResizeEvent* event) {
 
 // --- manager -------------------------------------------------------------------
 
-PaletteWindowManager::PaletteWindowManager(platform::UserDefaults& defaults) : defaults_(defaults) {}
+PaletteWindowManager::PaletteWindowManager(platform::UserDefaults& defaults) : defaults_(defaults) {
+  if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
+}
 
 PaletteWindowManager::~PaletteWindowManager() {
   for (auto& entry : panels_) delete entry.second.data();
@@ -430,12 +441,97 @@ std::vector<PaletteRef> PaletteWindowManager::paletteRefs() {
   return refs;
 }
 
+QWidget* PaletteWindowManager::documentWindow() const {
+  std::shared_ptr<VXMDocManager> doc = active_doc();
+  if (!doc || !doc->current_vc) return nullptr;
+  QWidget* view = doc->current_vc->view();
+  return view ? view->window() : nullptr;
+}
+
 QWidget* PaletteWindowManager::mainWindow() {
-  // The active document's window; until the document controller wires it
-  // here, the application's active window when it is not a palette.
+  if (QWidget* window = documentWindow()) return window;
   QWidget* active = QApplication::activeWindow();
   if (active && !qobject_cast<VXMPalettePanel*>(active)) return active;
   return nullptr;
+}
+
+void PaletteWindowManager::focusActiveDocument() {
+  std::shared_ptr<VXMDocManager> doc = active_doc();
+  QWidget* window = documentWindow();
+  if (!doc || !window) return;
+  window->activateWindow();
+  QWidget* canvas = doc->main_skia_view.data();
+  if (canvas && QApplication::focusWidget() != canvas) canvas->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+bool isTextInput(const QWidget* w) {
+  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+         qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+bool insideWebView(const QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (w->inherits("QWebEngineView")) return true;
+  return false;
+}
+
+}  // namespace
+
+bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget) return false;
+  if (event->type() == QEvent::KeyPress) {
+    // Seen first at the focus widget; a press passed on is decided alike at its parents.
+    auto* key = static_cast<QKeyEvent*>(event);
+    TabKeyContext c;
+    c.tab_key = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (!c.tab_key) return false;
+    c.ctrl_alt_or_meta = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    QWidget* doc_window = documentWindow();
+    c.document_window_is_key = doc_window && doc_window == QApplication::activeWindow() && doc_window == widget->window();
+    QWidget* focus = QApplication::focusWidget();
+    c.focus_in_text = isTextInput(focus);
+    c.canvas_text_editing = VXMTextEditState::shared().is_text_editing();
+    c.pdf_form_session = false;  // no PDF form field session on the canvas yet
+    c.focus_in_web_view = insideWebView(focus);
+    if (!tabKeyToggles(c)) return false;
+    if (key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier))
+      hiding_.toggleAllPalettesExceptTools();
+    else
+      hiding_.toggleAllPalettes();
+    return true;
+  }
+  if (!widget->isWindow()) return false;
+  const bool file_panel = qobject_cast<QFileDialog*>(widget) != nullptr;
+  switch (event->type()) {
+    case QEvent::WindowActivate:
+      if (file_panel) {
+        hiding_.filePanelBecameKey();
+      } else {
+        hiding_.otherWindowBecameKey();
+        if (auto* panel = qobject_cast<VXMPalettePanel*>(widget)) {
+          // Palettes do not keep the keyboard unless a field in them is edited.
+          QPointer<VXMPalettePanel> weak(panel);
+          QTimer::singleShot(0, this, [this, weak] {
+            if (!weak) return;
+            if (isTextInput(QApplication::focusWidget()) && weak->isAncestorOf(QApplication::focusWidget())) return;
+            focusActiveDocument();
+          });
+        }
+      }
+      break;
+    case QEvent::WindowDeactivate:
+      if (file_panel) hiding_.filePanelResignedKey();
+      break;
+    case QEvent::Hide:
+      if (file_panel) hiding_.filePanelWillClose();
+      break;
+    default:
+      break;
+  }
+  return false;
 }
 
 void PaletteWindowManager::post(std::function<void()> task) {

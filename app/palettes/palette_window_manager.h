@@ -96,6 +96,11 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // The find bar's screen rectangle, or none.
   void setFindBarZone(std::optional<QRectF> zone);
 
+  // The active document's window (its view controller's), else none.
+  QWidget* documentWindow() const;
+  // Activates the active document's window and focuses its canvas.
+  void focusActiveDocument();
+
   // The screens' visible frames, primary first (tests may set their own).
   void setScreensForTesting(std::vector<QRectF> visible_frames);
 
@@ -104,6 +109,11 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   void paletteShown(const QString& name);
   // "VXMFeedbackComposerFocus": the feedback palette's editor takes the keyboard.
   void feedbackComposerFocus();
+
+ protected:
+  // The application's file dialogs (the panel watch), the Tab key, and the
+  // keyboard handed back when a palette becomes the active window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // PaletteHidingHost
