@@ -488,7 +488,7 @@ bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
     TabKeyContext c;
     c.tab_key = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
     if (!c.tab_key) return false;
-    c.ctrl_alt_or_meta = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    c.ctrl_alt_or_meta = key->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     QWidget* doc_window = documentWindow();
     c.document_window_is_key = doc_window && doc_window == QApplication::activeWindow() && doc_window == widget->window();
     QWidget* focus = QApplication::focusWidget();
@@ -497,7 +497,7 @@ bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
     c.pdf_form_session = false;  // no PDF form field session on the canvas yet
     c.focus_in_web_view = insideWebView(focus);
     if (!tabKeyToggles(c)) return false;
-    if (key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier))
+    if (key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier))
       hiding_.toggleAllPalettesExceptTools();
     else
       hiding_.toggleAllPalettes();
