@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/controller/palette_manager.h"
+#include "app/palettes/palette_window_manager.h"
 #include "app/settings/pref_ui_obj.h"
 
 namespace vxm::fields {
@@ -64,6 +65,11 @@ VXMNumberBox::VXMNumberBox(NumberBoxConfig config, Binding binding, bool shows_s
     stepper->addWidget(down);
     row->addLayout(stepper);
   }
+  // Return hands the keyboard back to the active document's canvas.
+  connect(this, &VXMNumberBox::focusReturnRequested, this, [] {
+    if (auto* manager = dynamic_cast<vxm::palettes::PaletteWindowManager*>(&VXMPaletteManager::shared()))
+      manager->focusActiveDocument();
+  });
   connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->setText(text.toStdString()); });
   connect(holder, &vxm::KDPrefUIObj::settingsChanged, this, [this] {
     model_->displayUnitChanged();
