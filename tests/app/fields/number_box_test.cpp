@@ -26,6 +26,7 @@ QApplication& app() {
 }
 
 struct Harness {
+  bool app_ready = (app(), true);
   platform::UserDefaults defaults{""};
   vxm::KDPrefUIObj prefs{defaults};
   double value;
@@ -34,7 +35,6 @@ struct Harness {
   std::unique_ptr<VXMNumberBox> box;
 
   Harness(NumberBoxConfig config, double start, const char* units = "pt") : value(start) {
-    app();
     auto s = prefs.settings();
     s.units = units;
     prefs.setSettings(s);

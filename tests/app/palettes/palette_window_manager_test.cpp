@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QTest>
 #include <cstdlib>
 #include <memory>
 
@@ -143,6 +145,29 @@ TEST(PaletteWindowManager, ToggleAndTabOverRealPanels) {
   manager->togglePalette("Align");
   EXPECT_FALSE(manager->isPaletteVisible("Align"));
   EXPECT_EQ(defaults.boolean("VXMPaletteVisible.Align"), false);
+}
+
+TEST(PaletteWindowManager, AnApplicationFileDialogHidesThePalettesUntilItCloses) {
+  platform::UserDefaults defaults("");
+  auto manager = makeManager(defaults);
+  manager->setPaletteVisible("Layers", nullptr, QRect());
+  manager->setPaletteVisible("Info", nullptr, QRect());
+  settle();
+
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  EXPECT_FALSE(manager->isPanelVisible("Layers") || manager->isPanelVisible("Info"));
+  EXPECT_TRUE(manager->hiding().dialogHideActive());
+  // The palettes still count as open for the next launch.
+  EXPECT_EQ(defaults.boolean("VXMPaletteVisible.Layers"), true);
+
+  dialog.reject();
+  settle();
+  EXPECT_TRUE(manager->isPanelVisible("Layers") && manager->isPanelVisible("Info"));
+  EXPECT_EQ(manager->hiding().depth(), 0);
 }
 
 }  // namespace
