@@ -128,6 +128,10 @@ void PaletteHiding::toggleAllPalettesExceptTools() {
   if (had_tools && tools_hidden) tab_snapshot_.push_back("Tools");
 }
 
+void PaletteHiding::forgetInTabSnapshot(const std::string& name) {
+  tab_snapshot_.erase(std::remove(tab_snapshot_.begin(), tab_snapshot_.end(), name), tab_snapshot_.end());
+}
+
 bool tabKeyToggles(const TabKeyContext& c) {
   return c.tab_key && !c.ctrl_alt_or_meta && c.document_window_is_key && !c.focus_in_text &&
          !c.canvas_text_editing && !c.pdf_form_session && !c.focus_in_web_view;

@@ -66,8 +66,9 @@ class PaletteHiding {
   bool dialogHideActive() const { return dialog_hide_active_; }
   const std::vector<std::string>& openHideSnapshot() const { return open_hide_snapshot_; }
   const std::vector<std::string>& tabSnapshot() const { return tab_snapshot_; }
-  // A reset forgets what Tab hid.
+  // A reset forgets what Tab hid, of one palette or of all.
   void clearTabSnapshot() { tab_snapshot_.clear(); }
+  void forgetInTabSnapshot(const std::string& name);
 
  private:
   void scheduleDialogCheck();

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QFileDialog>
@@ -362,6 +364,75 @@ void PaletteWindowManager::restoreVisiblePalettes(QWidget* anchor) {
     if (!restoredFromDefaults(name, *render_compare_tools_)) continue;
     if (defaults_.boolean(paletteVisibleKey(name)).value_or(false)) setPaletteVisible(name, anchor, QRect());
   }
+}
+
+namespace {
+
+// The reset alert: "Reset" resets; "Cancel" is the default, so Return cancels.
+bool confirmReset(QWidget* anchor, const QString& text, const QString& informative) {
+  QMessageBox box(anchor);
+  box.setIcon(QMessageBox::Warning);
+  box.setText(text);
+  box.setInformativeText(informative);
+  QPushButton* reset = box.addButton(QObject::tr("Reset"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  return box.clickedButton() == reset;
+}
+
+}  // namespace
+
+void PaletteWindowManager::resetPalette(const std::string& name, QWidget* anchor) {
+  if (auto it = panels_.find(name); it != panels_.end()) {
+    if (VXMPalettePanel* p = it->second.data()) {
+      p->orderOut();
+      p->close();
+      p->deleteLater();
+    }
+    panels_.erase(it);
+  }
+  defaults_.remove(paletteFrameKey(name));
+  defaults_.remove(paletteVisibleKey(name));
+  hiding_.forgetInTabSnapshot(name);
+  setPaletteVisible(name, anchor, QRect());
+}
+
+void PaletteWindowManager::resetAllPalettes(QWidget* anchor) {
+  for (const auto& traits : allPalettes()) {
+    const std::string name(traits.name);
+    if (auto it = panels_.find(name); it != panels_.end()) {
+      if (VXMPalettePanel* p = it->second.data()) {
+        p->orderOut();
+        p->close();
+        p->deleteLater();
+      }
+      panels_.erase(it);
+    }
+    defaults_.remove(paletteFrameKey(name));
+    defaults_.remove(paletteVisibleKey(name));
+  }
+  defaults_.remove("vxm_palette_width_user_set");
+  hiding_.clearTabSnapshot();
+  for (std::string_view name : standardWorkspace()) setPaletteVisible(std::string(name), anchor, QRect());
+}
+
+void PaletteWindowManager::confirmResetPalette(const std::string& name, QWidget* anchor) {
+  const QString n = QString::fromStdString(name);
+  if (confirmReset(anchor, tr("Reset the %1 Palette?").arg(n),
+                   tr("This restores the %1 palette to its default position and size. It does not affect any "
+                      "other palette. This cannot be undone.")
+                       .arg(n)))
+    resetPalette(name, anchor);
+}
+
+void PaletteWindowManager::confirmResetAllPalettes(QWidget* anchor) {
+  if (confirmReset(anchor, tr("Reset All Palettes?"),
+                   tr("This restores every palette to its default position and visibility, closing the ones that "
+                      "are not part of the standard workspace. This cannot be undone.")))
+    resetAllPalettes(anchor);
 }
 
 void PaletteWindowManager::registerSelfManaged(const std::string& name, VXMSelfManagedPalette palette) {

@@ -92,6 +92,13 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   void toggleAllPaletteWindowsExceptTools() override { hiding_.toggleAllPalettesExceptTools(); }
   PaletteHiding& hiding() { return hiding_; }
 
+  // Forgets the palette's panel and keys and shows it new at its default
+  // place; the confirming forms ask first (Return cancels).
+  void resetPalette(const std::string& name, QWidget* anchor);
+  void resetAllPalettes(QWidget* anchor);
+  void confirmResetPalette(const std::string& name, QWidget* anchor);
+  void confirmResetAllPalettes(QWidget* anchor);
+
   void registerSelfManaged(const std::string& name, VXMSelfManagedPalette palette);
   // The find bar's screen rectangle, or none.
   void setFindBarZone(std::optional<QRectF> zone);

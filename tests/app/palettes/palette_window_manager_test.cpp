@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <cstdlib>
 #include <memory>
@@ -168,6 +171,55 @@ TEST(PaletteWindowManager, AnApplicationFileDialogHidesThePalettesUntilItCloses)
   settle();
   EXPECT_TRUE(manager->isPanelVisible("Layers") && manager->isPanelVisible("Info"));
   EXPECT_EQ(manager->hiding().depth(), 0);
+}
+
+// Answers the next modal alert: Return, or a click on the button with `text`.
+void answerAlert(const QString& text) {
+  QTimer::singleShot(50, [text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    if (text.isEmpty()) {
+      QTest::keyClick(box, Qt::Key_Return);
+      return;
+    }
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == text) b->click();
+  });
+}
+
+TEST(PaletteWindowManager, ResetOneAndAll) {
+  platform::UserDefaults defaults("");
+  auto manager = makeManager(defaults);
+  manager->setPaletteVisible("Align", nullptr, QRect());
+  manager->setPaletteVisible("Info", nullptr, QRect());
+  settle();
+  manager->existingPanel("Info")->move(500, 500);
+  settle();
+
+  // Return cancels.
+  answerAlert("");
+  manager->confirmResetPalette("Info", nullptr);
+  EXPECT_EQ(manager->existingPanel("Info")->pos(), QPoint(500, 500));
+
+  // Reset: a new panel at its default place; the Tab snapshot forgets it.
+  manager->toggleAllPaletteWindows();
+  answerAlert("Reset");
+  manager->confirmResetPalette("Info", nullptr);
+  settle();
+  EXPECT_TRUE(manager->isPanelVisible("Info"));
+  EXPECT_NE(manager->existingPanel("Info")->pos(), QPoint(500, 500));
+  EXPECT_EQ(manager->hiding().tabSnapshot(), std::vector<std::string>{"Align"});
+
+  answerAlert("Reset");
+  manager->confirmResetAllPalettes(nullptr);
+  settle();
+  EXPECT_FALSE(manager->isPanelVisible("Align") || manager->isPanelVisible("Info"));
+  EXPECT_FALSE(defaults.contains("VXMPaletteVisible.Align") || defaults.contains("VXMPalette.Info"));
+  EXPECT_TRUE(manager->isPanelVisible("Tools") && manager->isPanelVisible("Swatches") &&
+              manager->isPanelVisible("Layers"));
+  EXPECT_TRUE(manager->hiding().tabSnapshot().empty());
+  const QRect swatches = manager->existingPanel("Swatches")->geometry();
+  EXPECT_EQ(manager->existingPanel("Layers")->y(), swatches.bottom() + 1 + 12);
 }
 
 }  // namespace
