@@ -53,8 +53,8 @@ TEST(PaletteWindowManager, ShowPlacesRemembersAndHideStores) {
   VXMPalettePanel* layers = manager->existingPanel("Layers");
   ASSERT_TRUE(swatches && layers);
   EXPECT_TRUE(layers->isVisible());
-  EXPECT_TRUE(layers->windowFlags() & Qt::FramelessWindowHint);
-  EXPECT_EQ(layers->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+  EXPECT_TRUE(layers->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(layers->windowType(), Qt::Tool);
   EXPECT_EQ(layers->windowTitle(), "Layers");
   // Swatches in the top-right corner, 14 points in; Layers 12 points below it.
   EXPECT_EQ(swatches->geometry().right() + 1, 1440 - 14);

@@ -165,7 +165,7 @@ TEST(DefaultOrigin, OwnOriginsOfTheToolboxSwatchesLayersAndFeedback) {
       {"Align", &bare, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(defaultOrigin(c.name, size, *c.ctx), c.expected) << c.name;
-  EXPECT_EQ(defaultOrigin("Tools", size, OriginContext{}), std::nullopt);
+  EXPECT_FALSE(defaultOrigin("Tools", size, OriginContext{}).has_value());
 }
 
 TEST(FittedSizes, FixedHeightsThePagesCapAndTheColumnWidth) {
@@ -211,7 +211,7 @@ TEST(BestVisibleFrame, LargestShareThenFallback) {
   EXPECT_EQ(bestVisibleFrame(screens, QRectF(900, 100, 300, 100), std::nullopt), screens[1]);
   EXPECT_EQ(bestVisibleFrame(screens, QRectF(950, 100, 100, 100), std::nullopt), screens[0]);
   EXPECT_EQ(bestVisibleFrame(screens, QRectF(5000, 0, 10, 10), screens[1]), screens[1]);
-  EXPECT_EQ(bestVisibleFrame(screens, QRectF(5000, 0, 10, 10), std::nullopt), std::nullopt);
+  EXPECT_FALSE(bestVisibleFrame(screens, QRectF(5000, 0, 10, 10), std::nullopt).has_value());
 }
 
 }  // namespace
