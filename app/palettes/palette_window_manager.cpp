@@ -21,6 +21,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/palettes/palette_catalogue.h"
+#include "app/palettes/palette_chrome.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/text_edit_state.h"
 #include "platform/qt/user_defaults.h"
@@ -158,7 +159,8 @@ VXMPalettePanel* PaletteWindowManager::panel(const std::string& name, QWidget* a
 
   auto* p = new VXMPalettePanel(QString::fromStdString(name));
   auto factory = bodyFactories().find(name);
-  p->setBody(factory != bodyFactories().end() ? factory->second(*this) : placeholderBody(name));
+  QWidget* body = factory != bodyFactories().end() ? factory->second(*this) : placeholderBody(name);
+  p->setBody(new VXMPaletteChromeView(QString::fromStdString(name), body, *this));
   if (isFixedWidthPalette(name)) {
     p->setMinimumSize(100, 280);
     p->setMaximumSize(4000, 4000);
@@ -194,6 +196,15 @@ VXMPalettePanel* PaletteWindowManager::panel(const std::string& name, QWidget* a
   });
   panels_[name] = p;
   return p;
+}
+
+void PaletteWindowManager::clampDraggedWindow(QWidget* window) {
+  if (!window) return;
+  const QRectF f = window->geometry();
+  const auto v = screenOf(f, nullptr);
+  if (!v) return;
+  const QRectF next = clampAfterDrag(f, *v);
+  if (moved(next, f)) window->move(next.topLeft().toPoint());
 }
 
 void PaletteWindowManager::cascadePanel(VXMPalettePanel* p) {

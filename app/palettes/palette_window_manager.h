@@ -103,6 +103,11 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // The find bar's screen rectangle, or none.
   void setFindBarZone(std::optional<QRectF> zone);
 
+  // After a drag: back on the window's screen (16 points of overhang allowed).
+  void clampDraggedWindow(QWidget* window);
+  // The visible frame of the screen showing most of the rectangle, else the primary's.
+  std::optional<QRectF> visibleFrameOf(const QRectF& r) const { return screenOf(r, nullptr); }
+
   // The active document's window (its view controller's), else none.
   QWidget* documentWindow() const;
   // Activates the active document's window and focuses its canvas.

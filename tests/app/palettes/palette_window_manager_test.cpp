@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QFileDialog>
+#include <QMenu>
+#include <QToolButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
 #include "platform/qt/user_defaults.h"
 
@@ -171,6 +175,37 @@ TEST(PaletteWindowManager, AnApplicationFileDialogHidesThePalettesUntilItCloses)
   settle();
   EXPECT_TRUE(manager->isPanelVisible("Layers") && manager->isPanelVisible("Info"));
   EXPECT_EQ(manager->hiding().depth(), 0);
+}
+
+TEST(PaletteChrome, CloseButtonAndOptionsMenu) {
+  platform::UserDefaults defaults("");
+  auto manager = makeManager(defaults);
+  manager->setPaletteVisible("Layers", nullptr, QRect());
+  settle();
+  VXMPalettePanel* panel = manager->existingPanel("Layers");
+  auto* chrome = panel->findChild<VXMPaletteChromeView*>();
+  ASSERT_NE(chrome, nullptr);
+  EXPECT_NE(panel->findChild<QWidget*>("vxm.palette.grip"), nullptr);
+
+  QAction contributed("Panel Options\u2026");
+  chrome->setOptionsItems({&contributed});
+  QStringList titles;
+  for (QAction* a : chrome->optionsMenu()->actions())
+    if (!a->isSeparator()) titles << a->text();
+  EXPECT_EQ(titles, (QStringList{"Panel Options\u2026", "Close Layers", "Reset Layers Palette\u2026"}));
+
+  auto* close = panel->findChild<QToolButton*>("vxm.palette.close");
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->toolTip(), "Close Layers");
+  QTest::mouseClick(close, Qt::LeftButton);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(defaults.boolean("VXMPaletteVisible.Layers"), false);
+
+  // The toolbox has no title band, so no options menu; Align has no grip.
+  manager->setPaletteVisible("Tools", nullptr, QRect());
+  manager->setPaletteVisible("Align", nullptr, QRect());
+  EXPECT_EQ(manager->existingPanel("Tools")->findChild<QToolButton*>("vxm.palette.options"), nullptr);
+  EXPECT_EQ(manager->existingPanel("Align")->findChild<QWidget*>("vxm.palette.grip"), nullptr);
 }
 
 // Answers the next modal alert: Return, or a click on the button with `text`.
