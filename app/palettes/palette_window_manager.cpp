@@ -56,7 +56,7 @@ QWidget* placeholderBody(const std::string& name) {
 // What the body asks for: its size hint, never below its minimum size.
 QSize fittingSize(const VXMPalettePanel* panel) {
   const QWidget* body = panel->body();
-  return body ? body->sizeHint().expandedTo(body->minimumSize()) : QSize();
+  return body ? body->sizeHint().expandedTo(body->minimumSizeHint()).expandedTo(body->minimumSize()) : QSize();
 }
 
 bool moved(const QRectF& a, const QRectF& b) {
