@@ -53,11 +53,12 @@ TEST(ToolSlotRules, ActiveFaceAndReleaseIndex) {
   EXPECT_TRUE(slotIsActive(ToolSlotKind::pen, vxm_tool::tool_convert_anchor));
   EXPECT_FALSE(slotIsActive(ToolSlotKind::pen, vxm_tool::tool_rect));
 
-  // Items 30 wide, one point apart: 0..30 the first, 31..61 the second.
+  // Items 30 wide, one point apart: x / 31 truncated is the item.
   EXPECT_EQ(memberAtRelease(ToolSlotKind::text, 10, 30), vxm_tool::tool_text);
   EXPECT_EQ(memberAtRelease(ToolSlotKind::text, 31, 30), vxm_tool::tool_text_path);
-  EXPECT_EQ(memberAtRelease(ToolSlotKind::text, 92, 30), std::nullopt);
-  EXPECT_EQ(memberAtRelease(ToolSlotKind::text, -1, 30), std::nullopt);
+  EXPECT_EQ(memberAtRelease(ToolSlotKind::text, 92, 30), vxm_tool::tool_text_paragraph);
+  EXPECT_FALSE(memberAtRelease(ToolSlotKind::text, 93, 30).has_value());
+  EXPECT_FALSE(memberAtRelease(ToolSlotKind::text, -1, 30).has_value());
 
   EXPECT_EQ(toolSlotTooltip(ToolSlotKind::rect, vxm_tool::tool_rect_frame),
             "Rectangle Frame \u2014 long-press for the rectangle tools");
