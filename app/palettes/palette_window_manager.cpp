@@ -211,8 +211,10 @@ void PaletteWindowManager::cascadePanel(VXMPalettePanel* p) {
   const auto v = screenOf(p->geometry(), nullptr);
   if (!v) return;
   std::vector<QRectF> others;
-  for (const auto& [name, other] : panels_)
+  for (const auto& entry : panels_) {
+    const QPointer<VXMPalettePanel>& other = entry.second;
     if (other && other != p && other->isVisible()) others.push_back(other->geometry());
+  }
   setFrame(p, cascadeFrame(p->geometry(), others, *v));
 }
 
@@ -457,8 +459,8 @@ void PaletteWindowManager::setFindBarZone(std::optional<QRectF> zone) {
   }
   if (find_bar_zone_ && *find_bar_zone_ == *zone) return;
   find_bar_zone_ = zone;
-  for (auto& [name, p] : panels_)
-    if (p && p->isVisible()) movePanelBelowFindBar(p);
+  for (auto& entry : panels_)
+    if (entry.second && entry.second->isVisible()) movePanelBelowFindBar(entry.second);
 }
 
 // --- hiding host ---------------------------------------------------------------
