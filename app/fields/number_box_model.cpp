@@ -6,7 +6,6 @@
 
 #include "app/dialogs/numeric_input.h"
 #include "app/fields/length_text.h"
-#include "app/fields/numeric_evaluate.h"
 
 namespace vxm::fields {
 
@@ -77,7 +76,7 @@ void NumberBoxModel::escape() {
 
 std::optional<double> NumberBoxModel::read(double current, const std::string& default_unit) const {
   if (auto v = parseUnitLength(text_, default_unit, current)) return v;
-  return evaluate(text_);
+  return evaluateArithmetic(text_);
 }
 
 void NumberBoxModel::commit() {
@@ -118,7 +117,7 @@ void NumberBoxModel::step(int direction, bool shift, bool alt) {
   const double delta = multiplier * direction * base;
   if (hooks_.on_relative_step && hooks_.on_relative_step(delta)) return;
   const double factor = length ? vxmPointsPerUnit(units()) : 1.0;
-  const double current = evaluate(text_).value_or(hooks_.get() / factor);
+  const double current = evaluateArithmetic(text_).value_or(hooks_.get() / factor);
   const double v = std::clamp((current + delta) * factor, config_.min_value, config_.max_value);
   hooks_.set(v);
   text_ = displayText(v);

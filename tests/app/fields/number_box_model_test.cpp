@@ -68,9 +68,16 @@ TEST(NumberBox, ReturnClampsAndCommitsOnceThenBadTextReverts) {
   EXPECT_EQ(box.commits, std::vector<double>{100});
   EXPECT_EQ(box.model.text(), "100");
 
-  box.typeAndReturn("abc");
+  // Bad text: Return commits nothing and shows the bound value again; the loss
+  // of focus that follows commits that shown text, so the value stays 100.
+  box.model.focusIn();
+  box.model.setText("abc");
+  box.model.submit();
   EXPECT_EQ(box.model.text(), "100");
-  EXPECT_EQ(box.commits.size(), 1u);
+  EXPECT_EQ(box.commits, std::vector<double>{100});
+  box.model.focusOut();
+  EXPECT_EQ(box.value, 100);
+  EXPECT_EQ(box.commits, (std::vector<double>{100, 100}));
   EXPECT_EQ(box.beeps, 0);
 }
 
@@ -119,14 +126,20 @@ TEST(NumberBox, RejectingBoxBeepsAlertsAndKeepsTheValue) {
   c.reject_alert_title = "Size";
   c.reject_alert_message = "Between 6 and 288.";
   Box box(c, 12);
-  box.typeAndReturn("300");
+  box.model.focusIn();
+  box.model.setText("300");
+  box.model.submit();
   EXPECT_EQ(box.beeps, 1);
   EXPECT_EQ(box.alerts, std::vector<std::string>{"Size|Between 6 and 288."});
   EXPECT_EQ(box.model.text(), "12");
   EXPECT_TRUE(box.commits.empty());
+  box.model.focusOut();  // commits the shown text: the value stays 12
+  EXPECT_EQ(box.value, 12);
+  EXPECT_EQ(box.beeps, 1);
 
   box.typeAndReturn("288.0000000005");
-  EXPECT_EQ(box.commits, std::vector<double>{288});
+  EXPECT_EQ(box.value, 288);
+  EXPECT_EQ(box.commits.back(), 288);
 
   c.reject_alert_message.clear();
   Box quiet(c, 12);

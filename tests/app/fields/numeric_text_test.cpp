@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "app/dialogs/numeric_input.h"
 #include "app/fields/length_text.h"
-#include "app/fields/numeric_evaluate.h"
 
 namespace vxm::fields {
 namespace {
@@ -17,6 +17,7 @@ struct EvalCase {
   std::optional<double> value;
 };
 
+// The numeric fields' reading rules: the shared evaluator of the dialogs.
 TEST(Evaluate, NumbersAndExpressions) {
   const EvalCase cases[] = {
       {"12", 12},        {"1,5", 1.5},        {"1,000", 1},      {"  7\t", 7},     {"-5", -5},
@@ -29,7 +30,7 @@ TEST(Evaluate, NumbersAndExpressions) {
       {"sin(1)", std::nullopt}, {"_pi", std::nullopt}, {"2^3", std::nullopt}, {"1\n", std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto got = evaluate(c.text);
+    const auto got = evaluateArithmetic(c.text);
     ASSERT_EQ(got.has_value(), c.value.has_value()) << '"' << c.text << '"';
     if (c.value) EXPECT_DOUBLE_EQ(*got, *c.value) << '"' << c.text << '"';
   }

@@ -14,12 +14,12 @@ const QRectF kVisible(0, 25, 1440, 875);  // bottom at 900
 
 TEST(PlaceAtCorner, StacksPerCornerAndClampsIntoTheVisibleFrame) {
   PlacementCounts counts;
-  const QSizeF size(200, 300);
+  const QSizeF size(200, 250);
   EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopRight), QPointF(1228, 37));
-  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopRight), QPointF(1228, 349));
-  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopRight), QPointF(1228, 661));
+  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopRight), QPointF(1228, 299));
+  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopRight), QPointF(1228, 561));
   // The fourth would fall below the frame: its bottom meets the frame's bottom.
-  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopRight), QPointF(1228, 600));
+  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopRight), QPointF(1228, 650));
   EXPECT_EQ(counts[PaletteCorner::TopRight], 4);
 
   EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopLeft), QPointF(12, 37));
@@ -44,8 +44,11 @@ TEST(Cascade, StepsLeftAndDownWhileCoveringAnotherPalette) {
   // Covered wherever it goes: at most 12 steps (312 points).
   const QRectF everywhere[] = {kVisible};
   EXPECT_EQ(cascadeFrame(placed, everywhere, kVisible), QRectF(916, 349, 200, 300));
-  // ... and then clamped into the visible frame.
-  EXPECT_EQ(cascadeFrame(QRectF(100, 37, 200, 300), everywhere, kVisible), QRectF(0, 349, 200, 300));
+  // A panel that leaves the covered area stops early (11 steps here) ...
+  EXPECT_EQ(cascadeFrame(QRectF(100, 37, 200, 300), everywhere, kVisible), QRectF(0, 323, 200, 300));
+  // ... and one still covered after 12 steps is then clamped into the visible frame.
+  const QRectF beyond[] = {QRectF(-5000, -5000, 10000, 10000)};
+  EXPECT_EQ(cascadeFrame(QRectF(100, 37, 200, 300), beyond, kVisible), QRectF(0, 349, 200, 300));
   // An overlap of 30 points or less does not count; no other palette moves nothing.
   const QRectF edge[] = {QRectF(1398, 37, 200, 300)};
   EXPECT_EQ(cascadeFrame(placed, edge, kVisible), placed);
