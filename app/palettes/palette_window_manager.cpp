@@ -106,6 +106,21 @@ void VXMPalettePanel::resizeEvent(QResizeEvent* event) {
 
 // --- manager -------------------------------------------------------------------
 
+void installSharedPaletteManager() {
+  VXMPaletteManager& current = VXMPaletteManager::shared();
+  if (dynamic_cast<PaletteWindowManager*>(&current)) return;
+  auto manager = std::make_shared<PaletteWindowManager>(platform::UserDefaults::standard());
+  manager->setActiveDoc(current.active_doc());
+  VXMPaletteManager::setShared(std::move(manager));
+  static bool routine_added = false;
+  if (!routine_added) {
+    routine_added = true;
+    qAddPostRoutine([] {
+      if (dynamic_cast<PaletteWindowManager*>(&VXMPaletteManager::shared())) VXMPaletteManager::setShared(nullptr);
+    });
+  }
+}
+
 PaletteWindowManager::PaletteWindowManager(platform::UserDefaults& defaults) : defaults_(defaults) {
   if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
 }

@@ -158,6 +158,12 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   PaletteHiding hiding_{*this};
 };
 
+// Makes a PaletteWindowManager over the standard user defaults the shared
+// VXMPaletteManager (once; later calls do nothing), carrying the active
+// document over. It is dropped again while the application object is torn
+// down, before the panels' widgets could outlive it. Needs a QApplication.
+void installSharedPaletteManager();
+
 // The defaults keys of a palette.
 std::string paletteVisibleKey(const std::string& name);
 std::string paletteFrameKey(const std::string& name);

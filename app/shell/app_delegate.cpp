@@ -8,6 +8,7 @@
 
 #include "app/log/log_file.h"
 #include "app/menus/main_menu.h"
+#include "app/palettes/palette_window_manager.h"
 #include <QMessageBox>
 #include "app/settings/pref_ui_obj.h"
 #include "app/shell/crash_capture.h"
@@ -193,7 +194,9 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       menus().patchFileMenu();
       break;
     case VXMLaunchStep::installNumericFieldObservers:
-      ALog.generic_log("numeric fields: observers wait for the palette framework", tlog_level::debug);
+      // The palette framework's manager and its application event filter
+      // (file panels, the Tab key, the keyboard's return to the document).
+      if (qobject_cast<QApplication*>(QCoreApplication::instance())) vxm::palettes::installSharedPaletteManager();
       break;
     case VXMLaunchStep::loadSettings:
       vxm::KDPrefUIObj::shared().load_pref();

@@ -32,7 +32,9 @@ TEST(Evaluate, NumbersAndExpressions) {
   for (const auto& c : cases) {
     const auto got = evaluateArithmetic(c.text);
     ASSERT_EQ(got.has_value(), c.value.has_value()) << '"' << c.text << '"';
-    if (c.value) EXPECT_DOUBLE_EQ(*got, *c.value) << '"' << c.text << '"';
+    if (c.value) {
+      EXPECT_DOUBLE_EQ(*got, *c.value) << '"' << c.text << '"';
+    }
   }
 }
 

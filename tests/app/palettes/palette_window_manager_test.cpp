@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/controller/palette_manager.h"
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
 #include "platform/qt/user_defaults.h"
@@ -43,6 +44,17 @@ std::unique_ptr<PaletteWindowManager> makeManager(platform::UserDefaults& defaul
 
 void settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+TEST(PaletteWindowManager, InstalledOnceAsTheSharedManager) {
+  app();
+  installSharedPaletteManager();
+  auto* installed = dynamic_cast<PaletteWindowManager*>(&VXMPaletteManager::shared());
+  ASSERT_NE(installed, nullptr);
+  installSharedPaletteManager();
+  EXPECT_EQ(&VXMPaletteManager::shared(), installed);
+  VXMPaletteManager::setShared(nullptr);
+  EXPECT_EQ(dynamic_cast<PaletteWindowManager*>(&VXMPaletteManager::shared()), nullptr);
 }
 
 TEST(PaletteWindowManager, ShowPlacesRemembersAndHideStores) {
@@ -135,7 +147,9 @@ TEST(PaletteWindowManager, UnsoundStoredFramesArePlacedByDefault) {
     const QPoint at = manager->existingPanel("Info")->pos();
     EXPECT_EQ(at == QPoint(300, 200), c.used) << c.stored;
     // Placed by default: the top-right corner, 12 points in.
-    if (!c.used) EXPECT_EQ(at.y(), 25 + 12) << c.stored;
+    if (!c.used) {
+      EXPECT_EQ(at.y(), 25 + 12) << c.stored;
+    }
   }
 }
 

@@ -147,10 +147,10 @@ TEST(GripResize, ConsoleWidthLimits) {
 
 TEST(DefaultOrigin, OwnOriginsOfTheToolboxSwatchesLayersAndFeedback) {
   const QSizeF size(200, 300);
-  OriginContext bare{kVisible};
-  OriginContext anchored{kVisible, QPointF(100, 80)};
-  OriginContext with_swatches{kVisible, std::nullopt, QRectF(1226, 39, 200, 400)};
-  OriginContext with_tools{kVisible, QPointF(100, 80), std::nullopt, QRectF(14, 39, 67, 500)};
+  const OriginContext bare{kVisible, std::nullopt, std::nullopt, std::nullopt};
+  const OriginContext anchored{kVisible, QPointF(100, 80), std::nullopt, std::nullopt};
+  const OriginContext with_swatches{kVisible, std::nullopt, QRectF(1226, 39, 200, 400), std::nullopt};
+  const OriginContext with_tools{kVisible, QPointF(100, 80), std::nullopt, QRectF(14, 39, 67, 500)};
   struct Case {
     const char* name;
     const OriginContext* ctx;
