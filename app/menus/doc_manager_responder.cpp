@@ -27,6 +27,7 @@ bool VXMDocManagerResponder::respondsToAction(std::string_view action) const {
   std::shared_ptr<VXMDocManager> ctl = controller_.lock();
   if (!ctl) return false;
   if (action == "undo:" || action == "redo:") return true;
+  if (VXMDocManager::isPaletteToggle(action)) return true;
   if (action == "x_zoom_in" || action == "x_zoom_out") return canvas() != nullptr;
   if (action == "selectAll:" || action == "delete:" || action == "x_deselect_all")
     return drawingModel() && canvas();
@@ -38,6 +39,7 @@ void VXMDocManagerResponder::performAction(std::string_view action, QObject*) {
   if (!ctl) return;
   if (action == "undo:") return ctl->documentUndo();
   if (action == "redo:") return ctl->documentRedo();
+  if (VXMDocManager::isPaletteToggle(action)) return ctl->performPaletteToggle(action);
   VXMSkiaView* view = canvas();
   if (!view) return;
   if (action == "x_zoom_in") return view->zoomInStep();

@@ -7,6 +7,8 @@
 //   delete:           a drawing's selection is deleted as one undoable step
 //   x_deselect_all    the canvas's selection is cleared
 //   x_zoom_in, x_zoom_out   one zoom step of the canvas
+//   x_toggle_..._palette, x_toggle_ai_console, x_reset_palettes   the Window
+//                     menu's palette items (app/commands/palette_toggles.cpp)
 #pragma once
 
 #include <memory>

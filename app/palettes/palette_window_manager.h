@@ -97,7 +97,7 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   void resetPalette(const std::string& name, QWidget* anchor);
   void resetAllPalettes(QWidget* anchor);
   void confirmResetPalette(const std::string& name, QWidget* anchor);
-  void confirmResetAllPalettes(QWidget* anchor);
+  void confirmResetAllPalettes(QWidget* anchor) override;
 
   void registerSelfManaged(const std::string& name, VXMSelfManagedPalette palette);
   // The find bar's screen rectangle, or none.

@@ -1,0 +1,109 @@
+// The Window menu's palette items of a document: show then hide, one
+// visibility for every window, the models bound to the document's engine,
+// and the reset that only asks.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/menus/doc_manager_responder.h"
+#include "app/palettes/palette_window_manager.h"
+#include "tests/app/controller/controller_test_util.h"
+
+namespace {
+
+using namespace ctltest;
+
+// A real palette manager over offscreen panels and its own defaults, installed
+// as the shared one for the test's life.
+struct RealPalettes {
+  platform::UserDefaults defaults{""};
+  std::shared_ptr<vxm::palettes::PaletteWindowManager> manager;
+  RealPalettes() {
+    app();
+    manager = std::make_shared<vxm::palettes::PaletteWindowManager>(defaults);
+    manager->setScreensForTesting({QRectF(0, 25, 1440, 875)});
+    VXMPaletteManager::setShared(manager);
+  }
+  ~RealPalettes() { VXMPaletteManager::setShared(nullptr); }
+};
+
+TEST(PaletteToggles, TwiceShowsThenHidesAcrossWindowsAndMovesTheActiveDocument) {
+  RealPalettes palettes;
+  Fixture first, second;
+  first.ctl->x_toggle_layers_palette();
+  EXPECT_TRUE(palettes.manager->isPaletteVisible("Layers"));
+  EXPECT_EQ(palettes.defaults.boolean("VXMPaletteVisible.Layers"), true);
+  EXPECT_TRUE(palettes.manager->isActiveDoc(first.ctl.get()));
+  first.ctl->x_toggle_layers_palette();
+  EXPECT_FALSE(palettes.manager->isPaletteVisible("Layers"));
+  EXPECT_EQ(palettes.defaults.boolean("VXMPaletteVisible.Layers"), false);
+
+  // Visibility is the manager's: the second window's item hides what the first showed.
+  first.ctl->x_toggle_tools_palette();
+  ASSERT_TRUE(palettes.manager->isPaletteVisible("Tools"));
+  second.ctl->x_toggle_tools_palette();
+  EXPECT_FALSE(palettes.manager->isPaletteVisible("Tools"));
+  EXPECT_TRUE(palettes.manager->isActiveDoc(second.ctl.get()));
+}
+
+TEST(PaletteToggles, EachItemNamesItsPaletteAndTheResponderRoutesIt) {
+  struct Case {
+    const char* action;
+    const char* palette;
+  } const cases[] = {
+      {"x_toggle_tools_palette", "Tools"},        {"x_toggle_align_palette", "Align"},
+      {"x_toggle_layers_palette", "Layers"},      {"x_toggle_transparency_palette", "Transparency"},
+      {"x_toggle_stroke_palette", "Stroke"},      {"x_toggle_swatches_palette", "Swatches"},
+      {"x_toggle_ai_console", "AI Console"},      {"x_toggle_gradient_palette", "Gradient"},
+      {"x_toggle_pattern_palette", "Pattern"},    {"x_toggle_scripts_palette", "Scripts"},
+  };
+  PalettesScope scope;
+  Fixture f;
+  VXMDocManagerResponder responder(f.ctl);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    ASSERT_TRUE(responder.respondsToAction(c.action));
+    scope.palettes->calls.clear();
+    responder.performAction(c.action, nullptr);
+    EXPECT_EQ(scope.palettes->calls, std::vector<std::string>{std::string("show ") + c.palette + " 0,0,0,0"});
+  }
+  EXPECT_FALSE(VXMDocManager::isPaletteToggle("x_toggle_nothing"));
+}
+
+TEST(PaletteToggles, ModelsAreBoundToTheDocumentsEngineFirst) {
+  PalettesScope scope;
+  Fixture f;
+  f.ctl->x_toggle_stroke_palette();
+  EXPECT_EQ(f.ctl->svg_info_panel_sui_vm.svg_info_delegatex.lock(), f.ctl->activeEngine());
+  f.ctl->x_toggle_layers_palette();
+  EXPECT_EQ(f.ctl->svg_layers_vm.js(), f.ctl->activeEngine());
+  EXPECT_TRUE(f.ctl->svg_layers_vm.refreshPending());
+
+  // Swatches load once per engine: a second toggle loads nothing, another engine loads again.
+  f.ctl->x_toggle_swatches_palette();
+  f.ctl->x_toggle_swatches_palette();
+  EXPECT_EQ(f.ctl->svg_swatches_vm.loads(), 1);
+  auto pdf = std::make_shared<RecordingEngine>();
+  f.ctl->current_pdf_engine = pdf;
+  f.ctl->showSwatchesPalette();
+  EXPECT_EQ(f.ctl->svg_swatches_vm.js(), pdf);
+  EXPECT_EQ(f.ctl->svg_swatches_vm.loads(), 2);
+  f.ctl->x_toggle_align_palette();
+  EXPECT_EQ(f.ctl->svg_info_panel_sui_vm.svg_info_delegatex.lock(), pdf);
+}
+
+TEST(PaletteToggles, ResetOnlyAsksTheManager) {
+  class AskingPalettes : public RecordingPalettes {
+   public:
+    void confirmResetAllPalettes(QWidget*) override { calls.push_back("confirmResetAllPalettes"); }
+  };
+  auto palettes = std::make_shared<AskingPalettes>();
+  VXMPaletteManager::setShared(palettes);
+  Fixture f;
+  f.ctl->x_reset_palettes();
+  EXPECT_EQ(palettes->calls, std::vector<std::string>{"confirmResetAllPalettes"});
+  EXPECT_TRUE(palettes->isActiveDoc(f.ctl.get()));
+  VXMPaletteManager::setShared(nullptr);
+}
+
+}  // namespace
