@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/controller/palette_manager.h"
+#include "app/fields/numeric_field_editing.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/settings/pref_ui_obj.h"
 
@@ -41,7 +42,7 @@ VXMNumberBox::VXMNumberBox(NumberBoxConfig config, Binding binding, bool shows_s
   mono.setPointSizeF(11);
   field_->setFont(mono);
   field_->setFixedWidth(48);
-  field_->setProperty("vxmNumericField", true);
+  VXMNumericFieldEditing::markNumeric(field_);
   field_->installEventFilter(this);
   row->addWidget(field_);
   const std::string suffix = model_->unitSuffix();

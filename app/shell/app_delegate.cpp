@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/log/log_file.h"
+#include "app/fields/numeric_field_editing.h"
 #include "app/menus/main_menu.h"
 #include "app/palettes/palette_window_manager.h"
 #include <QMessageBox>
@@ -196,7 +197,11 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
     case VXMLaunchStep::installNumericFieldObservers:
       // The palette framework's manager and its application event filter
       // (file panels, the Tab key, the keyboard's return to the document).
-      if (qobject_cast<QApplication*>(QCoreApplication::instance())) vxm::palettes::installSharedPaletteManager();
+      // The numeric fields' selection rules and Ctrl+A in any text field.
+      if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        VXMNumericFieldEditing::install();
+        vxm::palettes::installSharedPaletteManager();
+      }
       break;
     case VXMLaunchStep::loadSettings:
       vxm::KDPrefUIObj::shared().load_pref();
