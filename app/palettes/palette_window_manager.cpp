@@ -129,6 +129,12 @@ PaletteWindowManager::~PaletteWindowManager() {
   for (auto& entry : panels_) delete entry.second.data();
 }
 
+void PaletteWindowManager::setActiveDoc(const std::shared_ptr<VXMDocManager>& doc) {
+  const bool changed = active_doc() != doc;
+  VXMPaletteManager::setActiveDoc(doc);
+  if (changed) Q_EMIT activeDocChanged();
+}
+
 void PaletteWindowManager::registerBody(const std::string& name, BodyFactory factory) {
   bodyFactories()[name] = std::move(factory);
 }

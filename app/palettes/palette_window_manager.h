@@ -78,6 +78,8 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // The managed panel if it exists.
   VXMPalettePanel* existingPanel(const std::string& name) const;
 
+  // Announces a change of the active document (activeDocChanged).
+  void setActiveDoc(const std::shared_ptr<VXMDocManager>& doc) override;
   void setPaletteVisible(const std::string& name, QWidget* anchor, const QRect& avoid) override;
   void hidePalette(const std::string& name) override;
   bool isPaletteVisible(const std::string& name) const override;
@@ -121,6 +123,8 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   void paletteShown(const QString& name);
   // "VXMFeedbackComposerFocus": the feedback palette's editor takes the keyboard.
   void feedbackComposerFocus();
+  // Another document (or none) became the one the palettes serve.
+  void activeDocChanged();
 
  protected:
   // The application's file dialogs (the panel watch), the Tab key, and the

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include "app/settings/pref_ui_obj.h"
 #include "app/shell/crash_capture.h"
+#include "app/toolbox/tools_palette.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
 #include "platform/qt/user_defaults.h"
@@ -200,6 +201,7 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       // The numeric fields' selection rules and Ctrl+A in any text field.
       if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         VXMNumericFieldEditing::install();
+        vxm::toolbox::registerToolboxPalette();
         vxm::palettes::installSharedPaletteManager();
       }
       break;
