@@ -69,6 +69,9 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   explicit PaletteWindowManager(platform::UserDefaults& defaults);
   ~PaletteWindowManager() override;
 
+  // The store of the palettes' keys and of the toolbox's remembered choices.
+  platform::UserDefaults& defaults() const { return defaults_; }
+
   // The body factory of a palette; until one is registered the palette
   // shows a placeholder of its catalogue sizing class.
   static void registerBody(const std::string& name, BodyFactory factory);

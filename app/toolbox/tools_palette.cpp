@@ -6,9 +6,11 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "app/controller/doc_manager.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/toolbox/tool_slots.h"
 #include "app/toolbox/toolbox_lists.h"
 #include "app/window/panel_view_models.h"
 #include "app/window/tool_catalogue.h"
@@ -115,10 +117,19 @@ void VXMToolsPaletteRoot::rebuild() {
   const QString unavailable = QString::fromStdString(unavailableTooltip(doc != nullptr));
   int index = 0;
   for (vxm_tool tool : list.tools) {
-    auto* button = new ToolCell(tool, grid_widget_);
+    std::optional<ToolSlotKind> slot;
+    if (!list.override) {
+      if (tool == vxm_tool::tool_path) slot = ToolSlotKind::pen;
+      if (tool == vxm_tool::tool_rect) slot = ToolSlotKind::rect;
+      if (tool == vxm_tool::tool_text) slot = ToolSlotKind::text;
+    }
+    QToolButton* button = slot ? static_cast<QToolButton*>(new VXMToolSlot(*slot, *vm, manager_, kCell, grid_widget_))
+                               : new ToolCell(tool, grid_widget_);
     const bool available = toolAvailable(doc != nullptr, engine.get(), tool);
     button->setEnabled(available);
-    if (available) {
+    if (slot) {
+      if (!available) button->setToolTip(unavailable);
+    } else if (available) {
       QString tip = button->accessibleName();
       if (tool == vxm_tool::tool_fhpath) tip += QStringLiteral(" (double-click to show/hide the Brushes palette)");
       button->setToolTip(tip);
@@ -128,7 +139,7 @@ void VXMToolsPaletteRoot::rebuild() {
       fade->setOpacity(0.35);
       button->setGraphicsEffect(fade);
     }
-    connect(button, &QToolButton::clicked, this, [this, tool] { choose(tool); });
+    if (!slot) connect(button, &QToolButton::clicked, this, [this, tool] { choose(tool); });
     grid_->addWidget(button, index / 2, index % 2);
     cells_[tool] = button;
     ++index;
@@ -140,6 +151,7 @@ void VXMToolsPaletteRoot::rebuild() {
 void VXMToolsPaletteRoot::refreshSelection() {
   const vxm_tool current = tool_vm_ ? tool_vm_->currentTool() : vxm_tool::tool_selection;
   for (auto& [tool, button] : cells_) {
+    if (qobject_cast<VXMToolSlot*>(button)) continue;  // a slot follows the tool itself
     const bool selected = tool == current;
     button->setChecked(selected);
     button->setAccessibleDescription(selected ? QStringLiteral("selected") : QString());

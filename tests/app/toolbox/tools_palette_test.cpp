@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "app/palettes/palette_window_manager.h"
+#include "app/toolbox/tool_slots.h"
 #include "app/toolbox/toolbox_lists.h"
 #include "app/toolbox/tools_palette.h"
 #include "tests/app/controller/controller_test_util.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using namespace ctltest;
+using vxm::toolbox::VXMToolSlot;
 using vxm::toolbox::VXMToolsPaletteRoot;
 
 struct Toolbox {
@@ -97,6 +99,107 @@ TEST(Toolbox, AClickMakesTheToolCurrentAndChecksItsCell) {
   pdf.ctl->current_pdf_engine = std::make_shared<vxm::toolbox::VXMPdfToolsEngine>();
   pdf.ctl->ensureToolAvailable(vxm_tool::tool_scissor);
   EXPECT_NE(pdf.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_scissor);
+}
+
+// A drawing made active in a shown toolbox, whose tool model answers to its controller.
+struct DrawingToolbox : Toolbox {
+  Fixture drawing;
+  DrawingToolbox() {
+    drawing.ctl->svg_tool_sui_vm.svg_gui_delegatex = drawing.ctl;
+    manager->setActiveDoc(drawing.ctl);
+  }
+  VXMToolSlot* slot(vxm_tool tool) { return qobject_cast<VXMToolSlot*>(root->cell(tool)); }
+  vxm_tool current() const { return drawing.ctl->svg_tool_sui_vm.currentTool(); }
+  // Presses the slot and holds it past the long press.
+  static void longPress(VXMToolSlot* s) {
+    QTest::mousePress(s, Qt::LeftButton);
+    QTest::qWait(450);
+  }
+};
+
+TEST(ToolSlots, ALongPressOpensThePenFlyoutAndAChosenMemberIsStoredAndCurrent) {
+  DrawingToolbox t;
+  VXMToolSlot* pen = t.slot(vxm_tool::tool_path);
+  ASSERT_NE(pen, nullptr);
+  EXPECT_EQ(pen->objectName(), "vxm.tool.pen");
+  QTest::mouseClick(pen, Qt::LeftButton);  // a fresh installation: the pen
+  EXPECT_EQ(t.current(), vxm_tool::tool_path);
+
+  DrawingToolbox::longPress(pen);
+  ASSERT_NE(pen->flyout(), nullptr);
+  QTest::mouseRelease(pen, Qt::LeftButton);
+  EXPECT_EQ(t.current(), vxm_tool::tool_path) << "the long press chose nothing";
+  QToolButton* del = pen->flyoutItem(vxm_tool::tool_del_anchor);
+  ASSERT_NE(del, nullptr);
+  EXPECT_EQ(del->toolTip(), "Delete Anchor");
+  QTest::mouseClick(del, Qt::LeftButton);
+  EXPECT_EQ(t.defaults.string("VXMPenSlotSubTool"), "delanchor");
+  EXPECT_EQ(t.current(), vxm_tool::tool_del_anchor);
+  EXPECT_TRUE(pen->isChecked());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pen->flyout(), nullptr);
+
+  // A member made current elsewhere is remembered; a tool outside the slots is not.
+  t.drawing.ctl->ensureToolAvailable(vxm_tool::tool_add_anchor);
+  EXPECT_EQ(t.defaults.string("VXMPenSlotSubTool"), "addanchor");
+  t.drawing.ctl->ensureToolAvailable(vxm_tool::tool_zoom);
+  EXPECT_EQ(t.defaults.string("VXMPenSlotSubTool"), "addanchor");
+  EXPECT_FALSE(pen->isChecked());
+  QTest::mouseClick(pen, Qt::LeftButton);
+  EXPECT_EQ(t.current(), vxm_tool::tool_add_anchor);
+
+  // Moving more than 10 points cancels the long press.
+  QTest::mousePress(pen, Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::mouseMove(pen, QPoint(20, 20));
+  QTest::qWait(450);
+  EXPECT_EQ(pen->flyout(), nullptr);
+  QTest::mouseRelease(pen, Qt::LeftButton, {}, QPoint(20, 20));
+}
+
+TEST(ToolSlots, TheDrawingRefusesTheRectangleFrame) {
+  DrawingToolbox t;
+  VXMToolSlot* rect = t.slot(vxm_tool::tool_rect);
+  ASSERT_NE(rect, nullptr);
+  DrawingToolbox::longPress(rect);
+  QTest::mouseRelease(rect, Qt::LeftButton);
+  QToolButton* frame = rect->flyoutItem(vxm_tool::tool_rect_frame);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(frame->isEnabled());
+  EXPECT_EQ(frame->toolTip(), "Not available in this document type");
+  EXPECT_TRUE(rect->flyoutItem(vxm_tool::tool_rect)->isEnabled());
+  rect->flyout()->close();
+}
+
+TEST(ToolSlots, TheTextSlotChoosesTheMemberUnderTheReleaseOfTheLongPress) {
+  struct Case {
+    int x;  // in the flyout, from its left edge (4 points of padding)
+    std::optional<vxm_tool> chosen;
+  } const cases[] = {
+      {4 + 33 + 5, vxm_tool::tool_text_path},  // over the second item
+      {4 + 2 * 33 + 31, vxm_tool::tool_text_paragraph},
+      {1, std::nullopt},  // in the padding: outside the row
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    DrawingToolbox t;
+    VXMToolSlot* text = t.slot(vxm_tool::tool_text);
+    ASSERT_NE(text, nullptr);
+    DrawingToolbox::longPress(text);
+    QWidget* flyout = text->flyout();
+    ASSERT_NE(flyout, nullptr);
+    QTest::mouseRelease(flyout, Qt::LeftButton, {}, QPoint(c.x, flyout->height() / 2));
+    QCoreApplication::processEvents();
+    if (c.chosen) {
+      EXPECT_EQ(t.current(), *c.chosen);
+      EXPECT_EQ(t.defaults.string("VXMTextSlotSubTool"), std::string(vxm_tool_raw_value(*c.chosen)));
+      EXPECT_EQ(text->flyout(), nullptr);
+    } else {
+      EXPECT_NE(t.current(), vxm_tool::tool_text_path);
+      EXPECT_FALSE(t.defaults.contains("VXMTextSlotSubTool"));
+      ASSERT_NE(text->flyout(), nullptr);
+      text->flyout()->close();
+    }
+  }
 }
 
 }  // namespace
