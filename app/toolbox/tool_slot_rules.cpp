@@ -75,4 +75,9 @@ std::string_view toolSlotTooltip(ToolSlotKind kind, vxm_tool remembered) {
                                                  : "Rectangle \u2014 long-press for the frame tools (double-click for size)";
 }
 
+int64_t brushSizeForCommit(double draft) {
+  if (!std::isfinite(draft)) return 1;
+  return static_cast<int64_t>(std::clamp(std::round(draft), 1.0, 400.0));
+}
+
 }  // namespace vxm::toolbox

@@ -4,6 +4,7 @@
 // activates from what the active document's engine accepts. Plain C++.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -53,5 +54,9 @@ std::optional<vxm_tool> memberAtRelease(ToolSlotKind kind, double x, double cell
 
 // The tooltip of the slot's cell for its remembered sub-tool.
 std::string_view toolSlotTooltip(ToolSlotKind kind, vxm_tool remembered);
+
+// A brush size as committed: rounded to whole points (halves away from zero)
+// and clamped to 1 ... 400.
+int64_t brushSizeForCommit(double draft);
 
 }  // namespace vxm::toolbox

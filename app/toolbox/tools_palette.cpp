@@ -10,6 +10,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/toolbox/brush_size_slot.h"
 #include "app/toolbox/tool_slots.h"
 #include "app/toolbox/toolbox_lists.h"
 #include "app/window/panel_view_models.h"
@@ -123,11 +124,17 @@ void VXMToolsPaletteRoot::rebuild() {
       if (tool == vxm_tool::tool_rect) slot = ToolSlotKind::rect;
       if (tool == vxm_tool::tool_text) slot = ToolSlotKind::text;
     }
-    QToolButton* button = slot ? static_cast<QToolButton*>(new VXMToolSlot(*slot, *vm, manager_, kCell, grid_widget_))
-                               : new ToolCell(tool, grid_widget_);
+    const bool brush = !list.override && (tool == vxm_tool::tool_spray || tool == vxm_tool::tool_eraser);
+    QToolButton* button = nullptr;
+    if (slot)
+      button = new VXMToolSlot(*slot, *vm, manager_, kCell, grid_widget_);
+    else if (brush)
+      button = new VXMBrushSizeToolSlot(tool, *vm, manager_, kCell, grid_widget_);
+    else
+      button = new ToolCell(tool, grid_widget_);
     const bool available = toolAvailable(doc != nullptr, engine.get(), tool);
     button->setEnabled(available);
-    if (slot) {
+    if (slot || brush) {
       if (!available) button->setToolTip(unavailable);
     } else if (available) {
       QString tip = button->accessibleName();
@@ -139,7 +146,7 @@ void VXMToolsPaletteRoot::rebuild() {
       fade->setOpacity(0.35);
       button->setGraphicsEffect(fade);
     }
-    if (!slot) connect(button, &QToolButton::clicked, this, [this, tool] { choose(tool); });
+    if (!slot && !brush) connect(button, &QToolButton::clicked, this, [this, tool] { choose(tool); });
     grid_->addWidget(button, index / 2, index % 2);
     cells_[tool] = button;
     ++index;
@@ -151,7 +158,8 @@ void VXMToolsPaletteRoot::rebuild() {
 void VXMToolsPaletteRoot::refreshSelection() {
   const vxm_tool current = tool_vm_ ? tool_vm_->currentTool() : vxm_tool::tool_selection;
   for (auto& [tool, button] : cells_) {
-    if (qobject_cast<VXMToolSlot*>(button)) continue;  // a slot follows the tool itself
+    // A slot follows the tool itself.
+    if (qobject_cast<VXMToolSlot*>(button) || qobject_cast<VXMBrushSizeToolSlot*>(button)) continue;
     const bool selected = tool == current;
     button->setChecked(selected);
     button->setAccessibleDescription(selected ? QStringLiteral("selected") : QString());

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
 #include "app/palettes/palette_window_manager.h"
+#include "app/toolbox/brush_size_slot.h"
 #include "app/toolbox/tool_slots.h"
 #include "app/toolbox/toolbox_lists.h"
 #include "app/toolbox/tools_palette.h"
@@ -200,6 +204,79 @@ TEST(ToolSlots, TheTextSlotChoosesTheMemberUnderTheReleaseOfTheLongPress) {
       text->flyout()->close();
     }
   }
+}
+
+// An engine that runs every tool, answers a brush width and records eraser sizes.
+class SizingEngine : public RecordingEngine {
+ public:
+  std::optional<double> width;
+  std::vector<int64_t> eraser_sizes;
+  bool isToolAvailable(vxm_tool) const override { return true; }
+  void js_brush_width_a(bool spray, VXMCompletion<std::optional<double>> done) override {
+    vxm_complete(done, spray ? std::nullopt : width);
+  }
+  void js_set_eraser_params_a(int64_t size, VXMDone done) override {
+    eraser_sizes.push_back(size);
+    vxm_complete(done);
+  }
+};
+
+TEST(BrushSizeSlot, TheEraserPopoverRoundsClampsStoresAndSendsTheSize) {
+  struct Case {
+    const char* typed;
+    int64_t stored;
+  } const cases[] = {{"12.5", 13}, {"12.6", 13}, {"0", 1}, {"1000", 400}, {"1", 1}, {"2*3", 6}, {"abc", 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Toolbox t;
+    Fixture f;
+    auto engine = std::make_shared<SizingEngine>();
+    f.ctl->current_pdf_engine = engine;  // the document's engine, whatever its kind
+    f.ctl->svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
+    t.manager->setActiveDoc(f.ctl);
+    auto* eraser = qobject_cast<vxm::toolbox::VXMBrushSizeToolSlot*>(t.root->cell(vxm_tool::tool_eraser));
+    ASSERT_NE(eraser, nullptr);
+    EXPECT_EQ(eraser->toolTip(), "Eraser — double-click to set size");
+    QTest::mouseDClick(eraser, Qt::LeftButton);
+    ASSERT_NE(eraser->popover(), nullptr);
+    EXPECT_EQ(eraser->sizeField()->text(), "10") << "no stored size: 10";
+    QCoreApplication::processEvents();
+    eraser->sizeField()->selectAll();
+    QTest::keyClicks(eraser->sizeField(), c.typed);
+    QTest::keyClick(eraser->sizeField(), Qt::Key_Return);
+    EXPECT_EQ(t.defaults.real("VXMEraserSize"), double(c.stored));
+    EXPECT_EQ(engine->eraser_sizes, std::vector<int64_t>{c.stored});
+    EXPECT_EQ(f.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_eraser);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(eraser->popover(), nullptr);
+  }
+}
+
+TEST(BrushSizeSlot, TheEnginesSizeShowsAndCancelStoresNothing) {
+  Toolbox t;
+  Fixture f;
+  auto engine = std::make_shared<SizingEngine>();
+  engine->width = 24.5;
+  f.ctl->current_pdf_engine = engine;
+  t.manager->setActiveDoc(f.ctl);
+  auto* eraser = qobject_cast<vxm::toolbox::VXMBrushSizeToolSlot*>(t.root->cell(vxm_tool::tool_eraser));
+  ASSERT_NE(eraser, nullptr);
+  eraser->openSizePopover();
+  EXPECT_EQ(eraser->sizeField()->text(), "25");
+  EXPECT_EQ(eraser->sizeSlider()->value(), 25);
+  eraser->sizeSlider()->setValue(2);
+  EXPECT_EQ(eraser->sizeField()->text(), "2");
+  eraser->popover()->findChild<QPushButton*>()->click();  // Cancel comes first
+  QCoreApplication::processEvents();
+  EXPECT_EQ(eraser->popover(), nullptr);
+  EXPECT_FALSE(t.defaults.contains("VXMEraserSize"));
+  EXPECT_TRUE(engine->eraser_sizes.empty());
+
+  // The spray's double-click opens no popover.
+  auto* spray = qobject_cast<vxm::toolbox::VXMBrushSizeToolSlot*>(t.root->cell(vxm_tool::tool_spray));
+  ASSERT_NE(spray, nullptr);
+  QTest::mouseDClick(spray, Qt::LeftButton);
+  EXPECT_EQ(spray->popover(), nullptr);
 }
 
 }  // namespace
