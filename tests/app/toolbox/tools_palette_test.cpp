@@ -3,15 +3,18 @@
 // swapped when the active document changes, and a click choosing the tool.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <array>
 #include <QToolButton>
 
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/brush_size_slot.h"
+#include "app/toolbox/eyedropper_slot.h"
 #include "app/toolbox/tool_slots.h"
 #include "app/toolbox/toolbox_lists.h"
 #include "app/toolbox/tools_palette.h"
@@ -277,6 +280,49 @@ TEST(BrushSizeSlot, TheEnginesSizeShowsAndCancelStoresNothing) {
   ASSERT_NE(spray, nullptr);
   QTest::mouseDClick(spray, Qt::LeftButton);
   EXPECT_EQ(spray->popover(), nullptr);
+}
+
+class PickingEngine : public SizingEngine {
+ public:
+  std::vector<std::array<bool, 4>> options;
+  void js_set_eyedropper_options_a(bool fill, bool stroke, bool weight, bool opacity, VXMDone done) override {
+    options.push_back({fill, stroke, weight, opacity});
+    vxm_complete(done);
+  }
+};
+
+TEST(EyedropperSlot, AClickAndEveryChoiceSendTheFourPicks) {
+  Toolbox t;
+  Fixture f;
+  auto engine = std::make_shared<PickingEngine>();
+  f.ctl->current_pdf_engine = engine;
+  f.ctl->svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
+  t.manager->setActiveDoc(f.ctl);
+  auto* slot = qobject_cast<vxm::toolbox::VXMEyedropperToolSlot*>(t.root->cell(vxm_tool::tool_eyedropper));
+  ASSERT_NE(slot, nullptr);
+  QTest::mouseClick(slot, Qt::LeftButton);
+  EXPECT_EQ(f.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_eyedropper);
+  EXPECT_TRUE(slot->isChecked());
+  ASSERT_EQ(engine->options.size(), 1u);
+  EXPECT_EQ(engine->options.back(), (std::array<bool, 4>{true, true, true, true}));
+
+  QTest::mouseDClick(slot, Qt::LeftButton);
+  ASSERT_NE(slot->popover(), nullptr);
+  auto* weight = slot->popover()->findChild<QCheckBox*>("VXMEyedropperPicksStrokeWeight");
+  ASSERT_NE(weight, nullptr);
+  EXPECT_EQ(weight->text(), "Stroke weight");
+  const size_t before = engine->options.size();
+  weight->click();
+  ASSERT_EQ(engine->options.size(), before + 1) << "sent at once";
+  EXPECT_EQ(engine->options.back(), (std::array<bool, 4>{true, true, false, true}));
+  EXPECT_EQ(t.defaults.boolean("VXMEyedropperPicksStrokeWeight"), false);
+  QTest::keyClick(slot->popover()->findChild<QPushButton*>(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(slot->popover(), nullptr);
+
+  // A later click sends the stored choices again.
+  QTest::mouseClick(slot, Qt::LeftButton);
+  EXPECT_EQ(engine->options.back(), (std::array<bool, 4>{true, true, false, true}));
 }
 
 }  // namespace
