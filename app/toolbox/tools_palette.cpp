@@ -12,6 +12,7 @@
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/brush_size_slot.h"
 #include "app/toolbox/eyedropper_slot.h"
+#include "app/toolbox/text_pencil_slot.h"
 #include "app/toolbox/tool_slots.h"
 #include "app/toolbox/toolbox_lists.h"
 #include "app/window/panel_view_models.h"
@@ -127,18 +128,21 @@ void VXMToolsPaletteRoot::rebuild() {
     }
     const bool brush = !list.override && (tool == vxm_tool::tool_spray || tool == vxm_tool::tool_eraser);
     const bool eyedropper = !list.override && tool == vxm_tool::tool_eyedropper;
+    const bool pencil = !list.override && tool == vxm_tool::tool_text_pencil;
     QToolButton* button = nullptr;
     if (slot)
       button = new VXMToolSlot(*slot, *vm, manager_, kCell, grid_widget_);
     else if (eyedropper)
       button = new VXMEyedropperToolSlot(*vm, manager_, kCell, grid_widget_);
+    else if (pencil)
+      button = new VXMTextPencilToolSlot(*vm, manager_, kCell, grid_widget_);
     else if (brush)
       button = new VXMBrushSizeToolSlot(tool, *vm, manager_, kCell, grid_widget_);
     else
       button = new ToolCell(tool, grid_widget_);
     const bool available = toolAvailable(doc != nullptr, engine.get(), tool);
     button->setEnabled(available);
-    if (slot || brush || eyedropper) {
+    if (slot || brush || eyedropper || pencil) {
       if (!available) button->setToolTip(unavailable);
     } else if (available) {
       QString tip = button->accessibleName();
@@ -150,7 +154,7 @@ void VXMToolsPaletteRoot::rebuild() {
       fade->setOpacity(0.35);
       button->setGraphicsEffect(fade);
     }
-    if (!slot && !brush && !eyedropper) connect(button, &QToolButton::clicked, this, [this, tool] { choose(tool); });
+    if (!slot && !brush && !eyedropper && !pencil) connect(button, &QToolButton::clicked, this, [this, tool] { choose(tool); });
     grid_->addWidget(button, index / 2, index % 2);
     cells_[tool] = button;
     ++index;
@@ -164,7 +168,7 @@ void VXMToolsPaletteRoot::refreshSelection() {
   for (auto& [tool, button] : cells_) {
     // A slot follows the tool itself.
     if (qobject_cast<VXMToolSlot*>(button) || qobject_cast<VXMBrushSizeToolSlot*>(button) ||
-        qobject_cast<VXMEyedropperToolSlot*>(button))
+        qobject_cast<VXMEyedropperToolSlot*>(button) || qobject_cast<VXMTextPencilToolSlot*>(button))
       continue;
     const bool selected = tool == current;
     button->setChecked(selected);

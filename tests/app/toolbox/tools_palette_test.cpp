@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/brush_size_slot.h"
 #include "app/toolbox/eyedropper_slot.h"
+#include "app/toolbox/text_pencil_slot.h"
 #include "app/toolbox/tool_slots.h"
 #include "app/toolbox/toolbox_lists.h"
 #include "app/toolbox/tools_palette.h"
@@ -323,6 +325,69 @@ TEST(EyedropperSlot, AClickAndEveryChoiceSendTheFourPicks) {
   // A later click sends the stored choices again.
   QTest::mouseClick(slot, Qt::LeftButton);
   EXPECT_EQ(engine->options.back(), (std::array<bool, 4>{true, true, false, true}));
+}
+
+TEST(TextPencilSlot, OkAndResetWriteAndPublishCancelKeepsNothing) {
+  Fixture f;
+  auto manager = std::make_shared<vxm::palettes::PaletteWindowManager>(f.defaults);  // the controller's store
+  VXMPaletteManager::setShared(manager);
+  VXMUndoGatedCanvasView canvas;
+  f.ctl->main_skia_view = &canvas;
+  f.ctl->svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
+  manager->setActiveDoc(f.ctl);
+  {
+    VXMToolsPaletteRoot root(*manager);
+    auto* slot = qobject_cast<vxm::toolbox::VXMTextPencilToolSlot*>(root.cell(vxm_tool::tool_text_pencil));
+    ASSERT_NE(slot, nullptr);
+    auto open = [&] {
+      QTest::mouseDClick(slot, Qt::LeftButton);
+      EXPECT_NE(slot->popover(), nullptr);
+      return slot->popover();
+    };
+    auto type = [](QWidget* popover, const char* id, const char* text) {
+      auto* field = popover->findChild<QLineEdit*>(id);
+      ASSERT_NE(field, nullptr) << id;
+      field->selectAll();
+      QTest::keyClicks(field, text);
+    };
+    auto press = [](QWidget* popover, const char* id) {
+      auto* button = popover->findChild<QPushButton*>(id);
+      ASSERT_NE(button, nullptr) << id;
+      button->click();
+      QCoreApplication::processEvents();
+    };
+
+    QWidget* popover = open();
+    ASSERT_NE(popover, nullptr);
+    popover->findChild<QPlainTextEdit*>("vxm.textpencil.text")->setPlainText("Hello");
+    type(popover, "vxm.textpencil.size", "30");
+    press(popover, "vxm.textpencil.ok");
+    EXPECT_EQ(f.defaults.string("VXMTextPencilText"), "Hello");
+    EXPECT_EQ(canvas.textPencilText, "Hello");
+    EXPECT_EQ(canvas.textPencilFontSize, 30);
+    EXPECT_EQ(f.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_text_pencil);
+    EXPECT_EQ(slot->popover(), nullptr);
+
+    popover = open();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->findChild<QPlainTextEdit*>("vxm.textpencil.text")->toPlainText(), "Hello") << "reloaded";
+    popover->findChild<QPlainTextEdit*>("vxm.textpencil.text")->setPlainText("Bye");
+    press(popover, "vxm.textpencil.cancel");
+    EXPECT_EQ(slot->popover(), nullptr);
+    EXPECT_EQ(f.defaults.string("VXMTextPencilText"), "Hello");
+    EXPECT_EQ(canvas.textPencilText, "Hello");
+
+    // Reset stores like OK (the start clamped into the phrase) and publishes.
+    popover = open();
+    ASSERT_NE(popover, nullptr);
+    type(popover, "vxm.textpencil.start", "99");
+    press(popover, "vxm.textpencil.reset");
+    EXPECT_EQ(f.defaults.integer("VXMTextPencilStart"), 4);
+    EXPECT_EQ(canvas.textPencilStart, 4);
+    EXPECT_EQ(slot->drafts().text, "Hello");
+  }
+  f.ctl->main_skia_view = nullptr;
+  VXMPaletteManager::setShared(nullptr);
 }
 
 }  // namespace
