@@ -497,6 +497,11 @@ class VXMDocManager : public QObject,
   void x_toggle_pattern_palette();
   void x_toggle_scripts_palette();
   void x_reset_palettes();
+  // This document became the palettes' active one: the tool, info, layers,
+  // swatches and links models turn to its engine, its current tool is applied
+  // again and its canvas takes the keyboard (unless a text field elsewhere is
+  // being edited). The palette manager calls it (app/commands/panel_binding.cpp).
+  void rebindPanelsOnActivation();
   // Show, never hide.
   void showGradientPalette();
   void showSwatchesPalette();

@@ -132,7 +132,9 @@ PaletteWindowManager::~PaletteWindowManager() {
 void PaletteWindowManager::setActiveDoc(const std::shared_ptr<VXMDocManager>& doc) {
   const bool changed = active_doc() != doc;
   VXMPaletteManager::setActiveDoc(doc);
-  if (changed) Q_EMIT activeDocChanged();
+  if (!changed) return;
+  if (doc) doc->rebindPanelsOnActivation();
+  Q_EMIT activeDocChanged();
 }
 
 void PaletteWindowManager::registerBody(const std::string& name, BodyFactory factory) {

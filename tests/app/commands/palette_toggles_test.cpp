@@ -3,10 +3,13 @@
 // and the reset that only asks.
 #include <gtest/gtest.h>
 
+#include <QToolButton>
 #include <memory>
 
 #include "app/menus/doc_manager_responder.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/toolbox/toolbox_lists.h"
+#include "app/toolbox/tools_palette.h"
 #include "tests/app/controller/controller_test_util.h"
 
 namespace {
@@ -104,6 +107,35 @@ TEST(PaletteToggles, ResetOnlyAsksTheManager) {
   EXPECT_EQ(palettes->calls, std::vector<std::string>{"confirmResetAllPalettes"});
   EXPECT_TRUE(palettes->isActiveDoc(f.ctl.get()));
   VXMPaletteManager::setShared(nullptr);
+}
+
+TEST(ActiveDocument, TheSecondDocumentRebindsThePalettesModelsAndSwapsTheToolbox) {
+  RealPalettes palettes;
+  vxm::toolbox::VXMToolsPaletteRoot toolbox(*palettes.manager);
+  Fixture drawing, pdf;
+  auto pdf_engine = std::make_shared<vxm::toolbox::VXMPdfToolsEngine>();
+  pdf.ctl->current_pdf_engine = pdf_engine;
+  pdf.ctl->current_tool = vxm_tool::tool_hand;
+
+  palettes.manager->setActiveDoc(drawing.ctl);
+  EXPECT_EQ(toolbox.cellCount(), 24);
+  EXPECT_EQ(drawing.ctl->svg_layers_vm.js(), drawing.ctl->activeEngine());
+
+  palettes.manager->setActiveDoc(pdf.ctl);
+  EXPECT_TRUE(palettes.manager->isActiveDoc(pdf.ctl.get()));
+  EXPECT_EQ(pdf.ctl->svg_tool_sui_vm.svg_gui_delegatex.lock(), pdf.ctl);
+  EXPECT_EQ(pdf.ctl->svg_info_panel_sui_vm.svg_info_delegatex.lock(), pdf_engine);
+  EXPECT_EQ(pdf.ctl->svg_layers_vm.js(), pdf_engine);
+  EXPECT_EQ(pdf.ctl->svg_swatches_vm.js(), pdf_engine);
+  EXPECT_EQ(pdf.ctl->svg_links_vm.js(), pdf_engine);
+  EXPECT_EQ(pdf.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_hand) << "its tool applied again";
+  EXPECT_EQ(toolbox.cellCount(), 19);
+  EXPECT_TRUE(toolbox.cell(vxm_tool::tool_pdf_highlight)->isEnabled());
+
+  // Made active again with nothing changed: no second rebinding.
+  pdf.ctl->svg_links_vm.setJs(nullptr);
+  palettes.manager->setActiveDoc(pdf.ctl);
+  EXPECT_EQ(pdf.ctl->svg_links_vm.js(), nullptr);
 }
 
 }  // namespace
