@@ -3,6 +3,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextDocument>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/palettes/palette_catalogue.h"
+#include "app/menus/responder.h"
 #include "app/palettes/palette_chrome.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/text_edit_state.h"
@@ -586,9 +589,69 @@ bool insideWebView(const QWidget* w) {
 
 }  // namespace
 
+bool PaletteWindowManager::paletteChord(const QKeyEvent* key, QWidget* widget, bool perform) {
+  if (!qobject_cast<VXMPalettePanel*>(widget->window())) return false;
+  const Qt::KeyboardModifiers mods =
+      key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  QWidget* focus = QApplication::focusWidget();
+  // Undo and redo: a palette field's own typing first, then the active document.
+  if (key->key() == Qt::Key_Z && (mods & ~Qt::ShiftModifier) == Qt::ControlModifier) {
+    const bool redo = mods.testFlag(Qt::ShiftModifier);
+    bool field_can = false;
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) field_can = redo ? line->isRedoAvailable() : line->isUndoAvailable();
+    if (auto* text = qobject_cast<QTextEdit*>(focus))
+      field_can = redo ? text->document()->isRedoAvailable() : text->document()->isUndoAvailable();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+      field_can = redo ? plain->document()->isRedoAvailable() : plain->document()->isUndoAvailable();
+    std::shared_ptr<VXMDocManager> doc = active_doc();
+    if (field_can || !doc || !doc->main_skia_view) return false;
+    if (perform) redo ? doc->documentRedo() : doc->documentUndo();
+    return true;
+  }
+  // Save and close act on the document window (the active document's, else the main window).
+  if ((key->key() == Qt::Key_S || key->key() == Qt::Key_W) && mods == Qt::ControlModifier) {
+    QWidget* window = documentWindow();
+    if (!window) window = VXMResponderChain::mainWindow();
+    if (!window || qobject_cast<VXMPalettePanel*>(window)) return false;
+    const std::string_view action = key->key() == Qt::Key_S ? "saveDocument:" : "performClose:";
+    for (VXMResponder* responder : VXMResponderChain::chain(window, nullptr)) {
+      if (!responder->respondsToAction(action)) continue;
+      if (perform) responder->performAction(action, widget->window());
+      return true;
+    }
+  }
+  return false;
+}
+
+void PaletteWindowManager::endFieldEditingOutside(VXMPalettePanel* panel, QPoint at_in_window) {
+  QWidget* focus = panel->focusWidget();
+  if (!isTextInput(focus) || !focus->hasFocus()) return;
+  const QRect field(focus->mapTo(panel, QPoint(0, 0)), focus->size());
+  if (field.adjusted(-3, -3, 3, 3).contains(at_in_window)) return;
+  focus->clearFocus();
+  focusActiveDocument();
+}
+
 bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget) return false;
+  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+    const bool press = event->type() == QEvent::KeyPress;
+    if (paletteChord(static_cast<QKeyEvent*>(event), widget, press)) {
+      event->accept();
+      return true;
+    }
+  }
+  if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    // After the click has been handled: a click beside the edited field ends the editing.
+    if (auto* panel = qobject_cast<VXMPalettePanel*>(widget->window())) {
+      const QPoint at = widget->mapTo(panel, static_cast<QMouseEvent*>(event)->position().toPoint());
+      QPointer<VXMPalettePanel> weak(panel);
+      QTimer::singleShot(0, this, [this, weak, at] {
+        if (weak) endFieldEditingOutside(weak, at);
+      });
+    }
+  }
   if (event->type() == QEvent::KeyPress) {
     // Seen first at the focus widget; a press passed on is decided alike at its parents.
     auto* key = static_cast<QKeyEvent*>(event);

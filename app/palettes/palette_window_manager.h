@@ -22,6 +22,8 @@
 #include "app/palettes/palette_hiding.h"
 #include "app/palettes/palette_placement.h"
 
+class QKeyEvent;
+
 namespace platform {
 class UserDefaults;
 }
@@ -144,6 +146,13 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   void post(std::function<void()> task) override;
   bool anyFilePanelVisible() override;
 
+  // Ctrl+Z and Ctrl+Shift+Z (after a palette field's own undo), Ctrl+S and
+  // Ctrl+W typed while a palette is key act on the document; true when the
+  // press is one of those (performed when `perform`).
+  bool paletteChord(const QKeyEvent* key, QWidget* widget, bool perform);
+  // A click more than 3 points beside the field being edited in the panel
+  // ends the editing and hands the keyboard to the document.
+  void endFieldEditingOutside(VXMPalettePanel* panel, QPoint at_in_window);
   std::vector<QRectF> visibleFrames() const;
   // The visible frame of the screen of a rectangle (else the anchor's, else the primary).
   std::optional<QRectF> screenOf(const QRectF& r, QWidget* anchor) const;

@@ -3,10 +3,14 @@
 // and the reset that only asks.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <memory>
 
 #include "app/menus/doc_manager_responder.h"
+#include "app/menus/responder.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/toolbox_lists.h"
 #include "app/toolbox/tools_palette.h"
@@ -136,6 +140,83 @@ TEST(ActiveDocument, TheSecondDocumentRebindsThePalettesModelsAndSwapsTheToolbox
   pdf.ctl->svg_links_vm.setJs(nullptr);
   palettes.manager->setActiveDoc(pdf.ctl);
   EXPECT_EQ(pdf.ctl->svg_links_vm.js(), nullptr);
+}
+
+// The document window: answers Save and Close and counts them.
+class DocumentWindow : public QWidget, public VXMResponder {
+ public:
+  int saves = 0, closes = 0;
+  bool respondsToAction(std::string_view action) const override {
+    return action == "saveDocument:" || action == "performClose:";
+  }
+  void performAction(std::string_view action, QObject*) override { ++(action == "saveDocument:" ? saves : closes); }
+};
+
+TEST(PaletteChords, UndoGoesToTheFieldThenTheDocumentAndSaveAndCloseToTheDocument) {
+  RealPalettes palettes;
+  vxm::palettes::PaletteWindowManager::registerBody("Info", [](vxm::palettes::PaletteWindowManager&) {
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    auto* field = new QLineEdit(body);
+    field->setObjectName("field");
+    layout->addWidget(field);
+    layout->addSpacing(40);
+    return body;
+  });
+  Fixture f;
+  auto engine = std::make_shared<RecordingEngine>();
+  f.ctl->current_pdf_engine = engine;
+  DocumentWindow window;
+  VXMUndoGatedCanvasView canvas;  // leaves the window before the window goes
+  auto* layout = new QVBoxLayout(&window);
+  canvas.setParent(&window);
+  layout->addWidget(&canvas);
+  f.ctl->main_skia_view = &canvas;
+  f.vc->root = &window;
+  window.show();
+  palettes.manager->setActiveDoc(f.ctl);
+  palettes.manager->setPaletteVisible("Info", &window, QRect());
+  QCoreApplication::processEvents();
+  auto* panel = palettes.manager->existingPanel("Info");
+  ASSERT_NE(panel, nullptr);
+  auto* field = panel->findChild<QLineEdit*>("field");
+  ASSERT_NE(field, nullptr);
+  panel->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+  field->setFocus();
+  QTest::keyClicks(field, "12");
+
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(field->text(), "") << "the field's own typing first";
+  EXPECT_EQ(engine->undos, 0);
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(engine->undos, 1) << "then the document";
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(field->text(), "12") << "the field redoes its typing";
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(engine->redos, 1);
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(engine->undos, 1) << "Ctrl+Alt+Z is not the panel's";
+
+  QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(window.saves, 1);
+  EXPECT_EQ(window.closes, 1);
+
+  // A click 2 points beside the field keeps the editing; 4 points beside it ends it.
+  const QPoint right_edge = field->mapTo(panel, QPoint(field->width(), field->height() / 2));
+  QTest::mouseClick(panel, Qt::LeftButton, {}, right_edge + QPoint(1, 0));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(field->hasFocus());
+  const QPoint below = field->mapTo(panel, QPoint(field->width() / 2, field->height() - 1));
+  QTest::mouseClick(panel, Qt::LeftButton, {}, below + QPoint(0, 5));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(field->hasFocus());
+
+  panel->hide();
+  f.ctl->main_skia_view = nullptr;
+  f.vc->root = nullptr;
 }
 
 }  // namespace
