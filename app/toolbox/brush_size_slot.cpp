@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -18,6 +17,7 @@
 #include "app/dialogs/numeric_input.h"
 #include "app/fields/numeric_field_editing.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/toolbox/tool_slots.h"
 #include "app/toolbox/tool_slot_rules.h"
 #include "app/window/panel_view_models.h"
 #include "app/window/tool_catalogue.h"
@@ -170,21 +170,7 @@ void VXMBrushSizeToolSlot::commit() {
 
 void VXMBrushSizeToolSlot::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  if (isChecked()) {
-    QColor accent = palette().color(QPalette::Highlight);
-    accent.setAlphaF(0.25);
-    QPainterPath back;
-    back.addRoundedRect(QRectF(rect()), 4, 4);
-    p.fillPath(back, accent);
-  }
-  QFont f = font();
-  f.setPixelSize(11);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(palette().color(QPalette::WindowText));
-  p.drawText(QRect(width() / 2 - 8, height() / 2 - 8, 16, 16), Qt::AlignCenter,
-             accessibleName().left(2));
+  paintToolCell(p, rect(), palette(), tool_, isChecked());
 }
 
 }  // namespace vxm::toolbox

@@ -6,13 +6,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <array>
 
 #include "app/controller/doc_manager.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/toolbox/tool_slots.h"
 #include "app/window/panel_view_models.h"
 #include "engines/core/editor_engine.h"
 #include "platform/qt/user_defaults.h"
@@ -126,20 +126,7 @@ void VXMEyedropperToolSlot::openOptions() {
 
 void VXMEyedropperToolSlot::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  if (isChecked()) {
-    QColor accent = palette().color(QPalette::Highlight);
-    accent.setAlphaF(0.25);
-    QPainterPath back;
-    back.addRoundedRect(QRectF(rect()), 4, 4);
-    p.fillPath(back, accent);
-  }
-  QFont f = font();
-  f.setPixelSize(11);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(palette().color(QPalette::WindowText));
-  p.drawText(QRect(width() / 2 - 8, height() / 2 - 8, 16, 16), Qt::AlignCenter, QStringLiteral("Ey"));
+  paintToolCell(p, rect(), palette(), vxm_tool::tool_eyedropper, isChecked());
 }
 
 }  // namespace vxm::toolbox

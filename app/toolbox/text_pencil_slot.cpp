@@ -25,6 +25,7 @@
 #include "app/dialogs/numeric_input.h"
 #include "app/fields/numeric_field_editing.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/toolbox/tool_slots.h"
 #include "app/window/panel_view_models.h"
 #include "platform/qt/user_defaults.h"
 
@@ -310,14 +311,7 @@ void VXMTextPencilToolSlot::commit(bool reset_cursor) {
 
 void VXMTextPencilToolSlot::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  if (isChecked()) {
-    QColor accent = palette().color(QPalette::Highlight);
-    accent.setAlphaF(0.25);
-    QPainterPath back;
-    back.addRoundedRect(QRectF(rect()), 4, 4);
-    p.fillPath(back, accent);
-  }
+  paintToolCellBackground(p, rect(), palette(), isChecked());
   // A signature stroke.
   QPainterPath stroke;
   const QPointF c = QRectF(rect()).center();

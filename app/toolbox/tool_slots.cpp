@@ -33,24 +33,6 @@ QString initials(vxm_tool tool) {
   return out;
 }
 
-// The cell's background (accent at 0.25 when active) and the tool's glyph.
-void paintCell(QPainter& p, const QRect& r, const QPalette& palette, vxm_tool tool, bool active) {
-  p.setRenderHint(QPainter::Antialiasing);
-  if (active) {
-    QColor accent = palette.color(QPalette::Highlight);
-    accent.setAlphaF(0.25);
-    QPainterPath back;
-    back.addRoundedRect(QRectF(r), 4, 4);
-    p.fillPath(back, accent);
-  }
-  QFont f = p.font();
-  f.setPixelSize(11);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(palette.color(QPalette::WindowText));
-  p.drawText(QRect(r.center().x() - 8, r.center().y() - 8, 16, 16), Qt::AlignCenter, initials(tool));
-}
-
 class FlyoutItem : public QToolButton {
  public:
   FlyoutItem(vxm_tool tool, int cell, QWidget* parent) : QToolButton(parent), tool_(tool) {
@@ -63,7 +45,7 @@ class FlyoutItem : public QToolButton {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    paintCell(p, rect(), palette(), tool_, isChecked());
+    paintToolCell(p, rect(), palette(), tool_, isChecked());
   }
 
  private:
@@ -71,6 +53,26 @@ class FlyoutItem : public QToolButton {
 };
 
 }  // namespace
+
+void paintToolCellBackground(QPainter& p, const QRect& r, const QPalette& palette, bool active) {
+  p.setRenderHint(QPainter::Antialiasing);
+  if (!active) return;
+  QColor accent = palette.color(QPalette::Highlight);
+  accent.setAlphaF(0.25);
+  QPainterPath back;
+  back.addRoundedRect(QRectF(r), 4, 4);
+  p.fillPath(back, accent);
+}
+
+void paintToolCell(QPainter& p, const QRect& r, const QPalette& palette, vxm_tool tool, bool active) {
+  paintToolCellBackground(p, r, palette, active);
+  QFont f = p.font();
+  f.setPixelSize(11);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(palette.color(QPalette::WindowText));
+  p.drawText(QRect(r.center().x() - 8, r.center().y() - 8, 16, 16), Qt::AlignCenter, initials(tool));
+}
 
 VXMToolSlot::VXMToolSlot(ToolSlotKind kind, SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,
                          QWidget* parent)
@@ -233,7 +235,7 @@ void VXMToolSlot::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const vxm_tool current = tool_vm_ ? tool_vm_->currentTool() : vxm_tool::tool_selection;
   const bool active = slotIsActive(kind_, current);
-  paintCell(p, rect(), palette(), remembered(), active);
+  paintToolCell(p, rect(), palette(), remembered(), active);
   // The flyout marker: a 5-point right triangle inset 2 points in the bottom-trailing corner.
   const QRectF m(width() - 7, height() - 7, 5, 5);
   QPainterPath marker;

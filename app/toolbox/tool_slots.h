@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QPainter>
 #include <QToolButton>
 
 #include "app/toolbox/tool_slot_rules.h"
@@ -20,6 +21,12 @@ class PaletteWindowManager;
 }
 
 namespace vxm::toolbox {
+
+// Every toolbox cell's face: a rounded rectangle of radius 4 filled with the
+// accent colour at 0.25 while the cell's tool is current, and a simple glyph
+// (the initials of the tool's name) in a 16-point frame in the middle.
+void paintToolCell(QPainter& painter, const QRect& cell, const QPalette& palette, vxm_tool tool, bool active);
+void paintToolCellBackground(QPainter& painter, const QRect& cell, const QPalette& palette, bool active);
 
 class VXMToolSlot : public QToolButton {
   Q_OBJECT

@@ -3,7 +3,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <optional>
@@ -44,25 +43,9 @@ class ToolCell : public QToolButton {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (isChecked()) {
-      QColor accent = palette().color(QPalette::Highlight);
-      accent.setAlphaF(0.25);
-      QPainterPath back;
-      back.addRoundedRect(QRectF(rect()), 4, 4);
-      p.fillPath(back, accent);
-    }
-    // A simple glyph: the initials of the tool's name in a 16-point frame.
-    QString initials;
-    for (const QString& word : accessibleName().split(QLatin1Char(' '), Qt::SkipEmptyParts))
-      if (initials.size() < 2) initials += word.front();
-    QFont f = font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(QRect((width() - 16) / 2, (height() - 16) / 2, 16, 16), Qt::AlignCenter, initials);
+    paintToolCell(p, rect(), palette(), tool_, isChecked());
   }
+
 
  private:
   vxm_tool tool_;
