@@ -43,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/controller/palette_models.h"
@@ -492,6 +493,31 @@ class VXMDocManager : public QObject,
   void x_toggle_links_palette();
   void x_toggle_debug_palette() { togglePalette("Debug"); }
   void togglePalette(const std::string& name);
+  // The Window menu's palette items (app/commands/palette_toggles.cpp): each
+  // makes this document the palettes' active one, binds the palette's model to
+  // the document's engine where it has one, then shows or hides the palette.
+  void x_toggle_tools_palette();
+  void x_toggle_align_palette();
+  void x_toggle_layers_palette();
+  void x_toggle_transparency_palette();
+  void x_toggle_stroke_palette();
+  void x_toggle_swatches_palette();
+  void x_toggle_ai_console();
+  void x_toggle_gradient_palette();
+  void x_toggle_pattern_palette();
+  void x_toggle_scripts_palette();
+  void x_reset_palettes();
+  // This document became the palettes' active one: the tool, info, layers,
+  // swatches and links models turn to its engine, its current tool is applied
+  // again and its canvas takes the keyboard (unless a text field elsewhere is
+  // being edited). The palette manager calls it (app/commands/panel_binding.cpp).
+  void rebindPanelsOnActivation();
+  // Show, never hide.
+  void showGradientPalette();
+  void showSwatchesPalette();
+  // Whether the action name is one of those palette items; running it.
+  static bool isPaletteToggle(std::string_view action);
+  void performPaletteToggle(std::string_view action);
   void copySelection(const std::shared_ptr<VXMSkiaEngine>& nativeEngine);
   // Links: a placed image's description and the file recorded for its link.
   void recordLinkedFile(const std::string& path);

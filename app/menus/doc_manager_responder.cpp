@@ -67,6 +67,7 @@ bool VXMDocManagerResponder::ownAction(std::string_view action) const {
   if (!ctl) return false;
   if (action == "undo:" || action == "redo:") return true;
   if (VXMDocManager::answersMenuAction(action)) return true;
+  if (VXMDocManager::isPaletteToggle(action)) return true;
   if (action == "x_zoom_in" || action == "x_zoom_out") return canvas() != nullptr;
   if (action == "x_deselect_all") return canvas() != nullptr;
   if (is_menu_action(action)) return true;
@@ -94,6 +95,7 @@ void VXMDocManagerResponder::performAction(std::string_view action, QObject* sen
   if (action == "x_set_display_performance:") return ctl->x_set_display_performance(data_of(sender));
   if (action == "x_toggle_facing_cover:") return ctl->x_toggle_facing_cover();
   if (action == "x_deselect_all") return ctl->x_deselect_all();
+  if (VXMDocManager::isPaletteToggle(action)) return ctl->performPaletteToggle(action);
   VXMSkiaView* view = canvas();
   if (!view) return;
   if (action == "x_zoom_in") return view->zoomInStep();

@@ -9,6 +9,9 @@
 //   x_zoom_in, x_zoom_out   one zoom step of the canvas
 //   x_select_same:, x_select_advanced:        the Select commands (the item's data is the criterion)
 //   x_set_page_display:, x_set_display_performance:, x_toggle_facing_cover:   page display
+//   x_toggle_..._palette, x_toggle_ai_console, x_reset_palettes   the Window
+//                     menu's palette items (app/commands/palette_toggles.cpp)
+//   the menu commands of VXMDocManager::answersMenuAction (x_group, ...)
 // The edit actions it does not answer itself (cut:, copy:, paste:, and the
 // others when it cannot) go to the canvas, unless a text field or text view
 // of the canvas's window is being edited.

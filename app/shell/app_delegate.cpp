@@ -7,11 +7,14 @@
 #include <iostream>
 
 #include "app/log/log_file.h"
+#include "app/fields/numeric_field_editing.h"
 #include "app/menus/main_menu.h"
 #include "app/menus/menu_builder.h"
+#include "app/palettes/palette_window_manager.h"
 #include <QMessageBox>
 #include "app/settings/pref_ui_obj.h"
 #include "app/shell/crash_capture.h"
+#include "app/toolbox/tools_palette.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
 #include "platform/qt/user_defaults.h"
@@ -204,7 +207,14 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       menus().fixOpenRecentInMainMenu();
       break;
     case VXMLaunchStep::installNumericFieldObservers:
-      ALog.generic_log("numeric fields: observers wait for the palette framework", tlog_level::debug);
+      // The palette framework's manager and its application event filter
+      // (file panels, the Tab key, the keyboard's return to the document).
+      // The numeric fields' selection rules and Ctrl+A in any text field.
+      if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        VXMNumericFieldEditing::install();
+        vxm::toolbox::registerToolboxPalette();
+        vxm::palettes::installSharedPaletteManager();
+      }
       break;
     case VXMLaunchStep::loadSettings:
       vxm::KDPrefUIObj::shared().load_pref();
