@@ -10,6 +10,8 @@
 #include <fstream>
 #include <thread>
 
+#include <QCoreApplication>
+
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
 #include "scene/core/writer.h"
@@ -36,7 +38,19 @@ void shipped_assets() {
   svgscene::set_dialog_handler({});
 }
 
+// The engine wants an application object; one for the program, never destroyed.
+void qt_app() {
+  static QCoreApplication* app = [] {
+    static int argc = 1;
+    static char name[] = "services_scripting_tests";
+    static char* argv[] = {name, nullptr};
+    return new QCoreApplication(argc, argv);
+  }();
+  (void)app;
+}
+
 JsxResult run(svgscene::Scene& s, std::string_view src, svgscene::JsxLimits limits = {}) {
+  qt_app();
   return svgscene::run_jsx(src, s, {}, {}, "", limits);
 }
 
@@ -128,7 +142,7 @@ TEST(JsxRunner, ParametersAndDialogsWithoutHandler) {
   shipped_assets();
   Drawing d;
   JsxResult r = run(d.scene,
-                    "$.writeln(typeof __VXM_host, typeof VXM_PARAMS, confirm('x'), prompt('y'));\n"
+                    "$.writeln(typeof __VXM_host, typeof VXM_PARAMS, confirm('x'), String(prompt('y')));\n"
                     "VXM_PARAMS.count * 2\n//__VXM_JSX_ARGS__:{\"count\":21}\n");
   EXPECT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.output, "undefined object false null\n");
@@ -234,14 +248,15 @@ TEST(JsxRunner, NoRoadToFilesOrNetwork) {
   fs::path secret = fs::temp_directory_path() / ("vxm_jsx_mod_" + std::to_string(::getpid()) + ".mjs");
   std::ofstream(secret) << "globalThis.LEAKED = 1; export var x = 1;";
   Drawing d;
-  JsxResult r = run(d.scene,
-                    "var out = [typeof XMLHttpRequest, typeof Qt, typeof require, typeof console];"
-                    "try { import('file://" + secret.string() + "').then(function(){ LEAKED = 2; }); }"
-                    "catch (e) { out.push('refused'); }"
-                    "out.push(typeof LEAKED); out.join(',')");
+  JsxResult r = run(d.scene, "[typeof XMLHttpRequest, typeof Qt, typeof require, typeof console].join(',')");
+  EXPECT_EQ(r.value, "undefined,undefined,undefined,undefined");
+  // A module import does not reach the file: the script fails before the
+  // module's code could run.
+  r = run(d.scene, "var p = import('file://" + secret.string() + "'); typeof LEAKED");
   fs::remove(secret);
-  EXPECT_EQ(r.value.substr(0, 39), "undefined,undefined,undefined,undefined") << r.value << r.error;
-  EXPECT_EQ(r.value.find("number"), std::string::npos) << r.value;
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("SyntaxError"), std::string::npos) << r.error;
+  EXPECT_EQ(r.value, "");
 }
 
 TEST(JsxRunner, DeepRecursionIsARangeError) {
