@@ -129,8 +129,9 @@ class JsxSceneObject : public QObject {
  public:
   JsxSceneObject(QJSEngine& engine, RunCtx& ctx) : engine_(engine), dom_(ctx) {}
 
-  Q_INVOKABLE QJSValue call(int member, const QJSValue& args) {
-    auto arg = [&](int i) { return args.property(quint32(i)); };
+  Q_INVOKABLE QJSValue call(int member, const QJSValue& a0, const QJSValue& a1, const QJSValue& a2) {
+    const QJSValue* argv[] = {&a0, &a1, &a2};
+    auto arg = [&](int i) { return *argv[i]; };
     auto text = [&](int i) {
       QJSValue v = arg(i);
       return v.isUndefined() ? std::string() : str(v.toString());
@@ -344,7 +345,7 @@ JsxResult run_jsx(std::string_view source, Scene& scene, std::function<void(cons
     QJSValue make = engine.evaluate(QStringLiteral(
         "(function(n, h, withHost){"
         " var s = {}; var names = [%1];"
-        " names.forEach(function(name, i){ s[name] = function(){ return n.call(i, arguments); }; });"
+        " names.forEach(function(name, i){ s[name] = function(a, b, c){ return n.call(i, a, b, c); }; });"
         " __scene = s;"
         " ace_wk_logger = { log: function(){ return h.log(arguments); } };"
         " if (withHost) __VXM_host = {"

@@ -297,3 +297,4 @@ TEST(JsxRunner, TimeInDialogsDoesNotCount) {
 }
 
 }  // namespace
+
