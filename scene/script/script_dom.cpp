@@ -11,6 +11,7 @@
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/path_measure.h"
+#include "scene/paint/gradients.h"
 #include "scene/render/style.h"
 #include "scene/render/text_runs.h"
 #include "scene/structure/layers.h"
@@ -238,6 +239,13 @@ std::vector<uint64_t> ScriptDom::selection() const {
   for (uint64_t nid : ctx_.selection)
     if (nid && ctx_.scene.find(nid)) out.push_back(nid);
   return out;
+}
+
+std::optional<std::string> ScriptDom::gradient_def(const GradientSpec& spec) {
+  if (spec.stops.size() < 2 || !ctx_.tx) return std::nullopt;
+  PaintServerResult r = insert_gradient_def(ctx_.scene, *ctx_.tx, spec, ctx_.ids.next());
+  if (!r.ok || r.id.empty()) return std::nullopt;
+  return r.id;
 }
 
 // ---- attributes ----

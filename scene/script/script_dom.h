@@ -32,6 +32,7 @@ class Transaction;
 struct Node;
 struct TextFont;
 struct TextMeasure;
+struct GradientSpec;
 
 inline constexpr uint64_t kRecordHandleBase = uint64_t(1) << 30;
 // A run refuses to hold more detached records than this (create and clone
@@ -106,6 +107,10 @@ class ScriptDom {
   std::string next_id() { return ctx_.ids.next(); }
   uint64_t current_layer() const;
   std::vector<uint64_t> selection() const;
+
+  // The id of a gradient definition equal to the spec (an existing one, or a
+  // new one with a fresh id); none with fewer than two stops or on failure.
+  std::optional<std::string> gradient_def(const GradientSpec& spec);
 
   std::optional<std::string> get_attr(uint64_t el, std::string_view name) const;
   void set_attr(uint64_t el, std::string_view name, std::string_view value);

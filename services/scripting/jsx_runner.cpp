@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "scene/core/scene.h"
+#include "scene/paint/gradients.h"
 #include "scene/script/script_dom.h"
 
 namespace svgscene {
@@ -196,7 +197,7 @@ class JsxSceneObject : public QObject {
         return a;
       }
       case kSetTextRuns: {
-        QJSValue parsed = engine_.globalObject().property("JSON").property("parse").call({QJSValue(qs(text(1)))});
+        QJSValue parsed = parse_json(text(1));
         if (parsed.isError() || !parsed.isArray()) break;
         std::vector<ScriptTextRun> runs;
         int n = parsed.property("length").toInt();
@@ -214,7 +215,44 @@ class JsxSceneObject : public QObject {
       }
       case kFontAxes:
       case kFontList: return engine_.newArray(0);
-      case kGradientDef:
+      case kGradientDef: {
+        QJSValue o = parse_json(text(0));
+        if (!o.isObject() || o.isArray()) return QJSValue(QJSValue::NullValue);
+        GradientSpec spec;
+        QJSValue type = o.property("type");
+        QString t = type.isString() ? type.toString() : QString();
+        spec.kind = int32_t(t == "radial"    ? GradientKind::Radial
+                            : t == "sweep"   ? GradientKind::Sweep
+                            : t == "conical" ? GradientKind::Conical
+                                             : GradientKind::Linear);
+        auto number = [&](const char* k) -> std::optional<double> {
+          QJSValue v = o.property(k);
+          return v.isNumber() ? std::optional<double>(v.toNumber()) : std::nullopt;
+        };
+        spec.start_radius = number("startRadius");
+        spec.end_radius = number("endRadius");
+        spec.focus_offset = number("focusOffset");
+        spec.angle = number("angle").value_or(0);
+        if (QJSValue v = o.property("spreadMethod"); v.isString()) spec.spread = str(v.toString());
+        spec.x1 = number("x1"), spec.y1 = number("y1"), spec.x2 = number("x2"), spec.y2 = number("y2");
+        spec.cx = number("cx"), spec.cy = number("cy"), spec.r = number("r"), spec.fx = number("fx");
+        spec.fy = number("fy");
+        QJSValue stops = o.property("stops");
+        if (stops.isArray()) {
+          int n = stops.property("length").toInt();
+          for (int i = 0; i < n; ++i) {
+            QJSValue e = stops.property(quint32(i));
+            if (!e.isObject()) continue;
+            GradientStop st;
+            if (QJSValue v = e.property("offset"); v.isNumber()) st.offset = v.toNumber();
+            st.color = e.property("color").isString() ? str(e.property("color").toString()) : "#000000";
+            if (QJSValue v = e.property("opacity"); v.isNumber()) st.opacity = v.toNumber();
+            spec.stops.push_back(std::move(st));
+          }
+        }
+        auto id = dom_.gradient_def(spec);
+        return id ? QJSValue(qs(*id)) : QJSValue(QJSValue::NullValue);
+      }
       case kRasterSize:
       case kRasterPixel:
       case kRasterMatrix:
@@ -224,6 +262,13 @@ class JsxSceneObject : public QObject {
   }
 
  private:
+  // JSON text parsed by the engine; undefined when it does not parse.
+  QJSValue parse_json(const std::string& text) {
+    QJSValue parse = engine_.globalObject().property("JSON").property("parse");
+    QJSValue v = parse.call({QJSValue(qs(text))});
+    return v.isError() ? QJSValue() : v;
+  }
+
   QJSEngine& engine_;
   ScriptDom dom_;
 };

@@ -298,3 +298,25 @@ TEST(JsxRunner, TimeInDialogsDoesNotCount) {
 
 }  // namespace
 
+
+namespace {
+
+TEST(JsxRunner, GradientDefinitions) {
+  shipped_assets();
+  Drawing d;
+  JsxResult r = run(d.scene,
+                    "var one = __scene.gradientDef(JSON.stringify({stops: [{offset: 0, color: '#fff'}]}));"
+                    "var bad = __scene.gradientDef('not json');"
+                    "var two = {stops: [{offset: 0, color: '#ffffff'}, 5, {offset: 1}]};"
+                    "var a = __scene.gradientDef(JSON.stringify(two));"
+                    "var b = __scene.gradientDef(JSON.stringify(two));"  // an equal one is reused
+                    "[String(one), String(bad), a === b, typeof a].join('|')");
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value, "null|null|true|string");
+  std::string text = d.bytes();
+  EXPECT_NE(text.find("<linearGradient"), std::string::npos) << text;
+  EXPECT_EQ(text.find("<linearGradient"), text.rfind("<linearGradient"));
+  EXPECT_NE(text.find(R"(stop-color="#000000")"), std::string::npos);  // a stop's colour defaults to black
+}
+
+}  // namespace
