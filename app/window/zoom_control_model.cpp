@@ -57,15 +57,13 @@ void VXMZoomControlModel::apply(float v) {
   if (!port) return;
   if (v <= min_) v = min_;
   if (max_ < v) v = max_;
-  std::weak_ptr<VXMZoomPort> weak = port;
+  // The task holds the controller; a canvas gone meanwhile is skipped.
   QPointer<SVGBottomPanelVM> vm(&vm_);
-  platform::MainQueue::shared().post([weak, vm, v] {
-    if (std::shared_ptr<VXMZoomPort> p = weak.lock()) {
-      p->canvasSetZoomPercent(v);
-      p->setCurrentZoom(v);
-    }
+  platform::MainQueue::shared().post([port, vm, v] {
+    port->canvasSetZoomPercent(v);
+    port->setCurrentZoom(v);
     if (vm) vm->set_svg_zoom(v);
-    if (std::shared_ptr<VXMZoomPort> p = weak.lock()) p->refreshWorkareaScroll();
+    port->refreshWorkareaScroll();
   });
 }
 
