@@ -1,0 +1,36 @@
+#include "app/window/symbol_icons.h"
+
+#include <QString>
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kSymbols = {{
+    {"arrowtriangle.up.fill", "go-up"},
+    {"arrowtriangle.down.fill", "go-down"},
+    {"arrowtriangle.left.fill", "go-previous"},
+    {"arrowtriangle.right.fill", "go-next"},
+    {"chevron.down", "pan-down-symbolic"},
+    {"chevron.left", "go-previous"},
+    {"chevron.right", "go-next"},
+    {"sidebar.left", "view-sidebar-start-symbolic"},
+    {"square.grid.2x2", "view-grid-symbolic"},
+    {"magnifyingglass", "edit-find"},
+    {"bubble.left.and.bubble.right", "mail-message-new"},
+    {"gearshape", "preferences-system"},
+}};
+
+}  // namespace
+
+std::string_view vxmFreedesktopIconName(std::string_view symbol) {
+  for (const auto& [from, to] : kSymbols)
+    if (from == symbol) return to;
+  return {};
+}
+
+QIcon vxmSymbolIcon(std::string_view symbol) {
+  const std::string_view name = vxmFreedesktopIconName(symbol);
+  if (name.empty()) return {};
+  return QIcon::fromTheme(QString::fromUtf8(name.data(), qsizetype(name.size())));
+}
