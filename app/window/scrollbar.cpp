@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "app/window/controller_ports.h"
 #include "app/window/symbol_icons.h"
