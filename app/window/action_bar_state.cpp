@@ -131,7 +131,7 @@ void VXMWindowBinder::update() {
   platform::MainQueue::shared().post([self] {
     if (!self || !self->onResolve_) return;
     QWidget* view = self->view_.data();
-    self->onResolve_(view && view->window() != view ? view->window() : (view && view->isWindow() ? view : nullptr));
+    self->onResolve_(view ? view->window() : nullptr);
   });
 }
 
