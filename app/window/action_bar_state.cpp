@@ -121,7 +121,7 @@ void VXMWindowActiveState::attach(QWidget* window) {
 // ---- binder ----------------------------------------------------------------------------
 
 VXMWindowBinder::VXMWindowBinder(QWidget* view, std::function<void(QWidget*)> onResolve)
-    : QObject(view), view_(view), onResolve_(std::move(onResolve)) {
+    : view_(view), onResolve_(std::move(onResolve)) {
   if (view) view->installEventFilter(this);
   update();
 }

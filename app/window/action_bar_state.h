@@ -81,6 +81,7 @@ class VXMWindowBinder : public QObject {
   Q_OBJECT
 
  public:
+  // The binder is owned by its caller, not by the widget it follows.
   VXMWindowBinder(QWidget* view, std::function<void(QWidget*)> onResolve);
   // Schedules another resolution (the widget was shown, moved or reparented).
   void update();
