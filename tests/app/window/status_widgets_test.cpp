@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/window/status_bar.h"
 #include "app/window/zoom_control.h"
 #include "canvas/view/qt_env.h"
 #include "platform/core/main_queue.h"
@@ -97,6 +98,30 @@ TEST(ZoomWidget, TypingAndReturnApplyTheZoom) {
   EXPECT_EQ(field->text(), "66%");
   items.last()->trigger();
   EXPECT_EQ(port->fits, 1);
+}
+
+TEST(StatusBarWidget, ReadoutModeIsPerWindowAndChecked) {
+  vxmTestApp();
+  SVGBottomPanelVM bottom;
+  SVGToolVM tool;
+  VXMStatusBarSUI bar(bottom, tool);
+  bar.show();
+  EXPECT_EQ(bar.readout()->text(), "Selection");
+  bottom.set_svg_zoom(150);
+  QList<QAction*> items = bar.readout()->menu()->actions();
+  ASSERT_EQ(items.size(), 4);
+  items[3]->trigger();
+  EXPECT_EQ(bar.readout()->text(), "Zoom: 150%");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(items[i]->isChecked(), i == 3) << i;
+  EXPECT_EQ(bar.readout()->width(), VXMStatusBarSUI::readoutWidth());
+
+  bottom.set_svg_canvas_size({123456789, 987654321});  // wider than the readout: elided, the frame stays
+  items[1]->trigger();
+  EXPECT_TRUE(bar.readout()->text().endsWith(QChar(0x2026)));
+  EXPECT_EQ(bar.readout()->width(), VXMStatusBarSUI::readoutWidth());
+
+  VXMStatusBarSUI second(bottom, tool);
+  EXPECT_EQ(second.statusMode(), VXMStatusMode::current_tool) << "a second window starts at Current Tool";
 }
 
 }  // namespace
