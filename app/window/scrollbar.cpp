@@ -19,7 +19,7 @@ constexpr int kArrowAlong = 18;
 
 class Track final : public QWidget {
  public:
-  Track(VXMScrollbarModel& model, QWidget* parent) : QWidget(parent), model_(model) {}
+  Track(VXMScrollbarModel& model, QWidget* parent) : QWidget(parent), model_(model) { setMouseTracking(true); }
 
   double length() const { return model_.vertical() ? height() : width(); }
   double across() const { return model_.vertical() ? width() : height(); }

@@ -20,7 +20,7 @@ double tame(double v) {
 
 std::string whole(double v) { return std::to_string(static_cast<long long>(tame(v))); }
 
-std::string format(VXMSetupUnits unit, double points, int decimals, bool wholePoints) {
+std::string format_length(VXMSetupUnits unit, double points, int decimals, bool wholePoints) {
   const double value = tame(tame(points) / vxmPointsPerUnit(unit));
   if (wholePoints) return whole(std::round(value));
   const double scale = std::pow(10.0, decimals);
@@ -61,17 +61,17 @@ std::optional<VXMSetupUnits> vxmSetupUnitsFromRaw(std::string_view raw) {
 std::string vxmFormatPoints(VXMSetupUnits unit, double points) {
   switch (unit) {
     case VXMSetupUnits::points:
-      return format(unit, points, 0, true);
+      return format_length(unit, points, 0, true);
     case VXMSetupUnits::millimeters:
-      return format(unit, points, 1, false);
+      return format_length(unit, points, 1, false);
     default:
-      return format(unit, points, 2, false);
+      return format_length(unit, points, 2, false);
   }
 }
 
 std::string vxmFormatPointsPrecise(VXMSetupUnits unit, double points) {
   const bool three = unit == VXMSetupUnits::inches || unit == VXMSetupUnits::centimeters;
-  return format(unit, points, three ? 3 : 2, false);
+  return format_length(unit, points, three ? 3 : 2, false);
 }
 
 namespace {

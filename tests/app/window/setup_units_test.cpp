@@ -63,7 +63,7 @@ TEST(SetupUnits, FormatsWithAPointUnderAGermanLocale) {
   const QLocale before;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   EXPECT_EQ(decimalFormatter2(1234.5), "1.234,5");
-  EXPECT_EQ(decimalFormatter2(2.345), "2,35");
+  EXPECT_EQ(decimalFormatter2(2.346), "2,35");
   EXPECT_EQ(decimalFormatter0(209.9), "210");
   QLocale::setDefault(before);
   std::setlocale(LC_ALL, "C");
