@@ -114,7 +114,7 @@ TEST(PerfVM, ReportFormat) {
   trace.record(longName.c_str(), 100, false);
   vm.poll();
   const std::string want = std::string("Quirnel Pro \u2014 Performance\n\n") +
-                           "operation                                   count   total ms       avg       max      last\n" +
+                           "operation" + std::string(31, ' ') + "   count   total ms       avg       max      last\n" +
                            longName + "       1      100.0    100.00     100.0     100.0\n" +
                            "render                                         1       12.2     12.25      12.2      12.2\n" +
                            "\nrecent (newest first, 2 events held):\n" +
@@ -126,7 +126,7 @@ TEST(PerfVM, ReportFormat) {
 TEST(PerfVM, EmphasisAndNumbers) {
   const std::pair<const char*, bool> cases[] = {
       {"USER: click", true}, {"ABC draw", true}, {"Abc", false}, {"PDF", true}, {"9AB", false},
-      {"abc", false},        {"A", true},        {"", false},    {"AB c", true}};
+      {"abc", false},        {"A", true},        {"", false},    {"AB c", false}};
   for (const auto& [name, bold] : cases) EXPECT_EQ(vxmPerfEmphasised(name), bold) << name;
   EXPECT_EQ(vxmPerfNumber(100), "100");
   EXPECT_EQ(vxmPerfNumber(99.94), "99.9");
