@@ -2,6 +2,7 @@
 
 #include <QUuid>
 #include <filesystem>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 

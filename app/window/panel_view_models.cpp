@@ -5,7 +5,7 @@
 #include "engines/core/editor_engine.h"
 #include "platform/core/main_queue.h"
 
-const char* rawValue(SVGPanelEnumColorType type) { return type == SVGPanelEnumColorType::stroke ? "stroke" : "fill"; }
+const char* vxmRawValue(SVGPanelEnumColorType type) { return type == SVGPanelEnumColorType::stroke ? "stroke" : "fill"; }
 
 std::optional<SVGPanelEnumColorType> SVGPanelEnumColorTypeFromRaw(std::string_view raw) {
   if (raw == "fill") return SVGPanelEnumColorType::fill;

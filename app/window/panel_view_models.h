@@ -54,7 +54,7 @@ struct VXMLiveMetrics {
 
 // Whether colour and swatch controls act on the fill or on the stroke.
 enum class SVGPanelEnumColorType { fill, stroke };
-const char* rawValue(SVGPanelEnumColorType type);
+const char* vxmRawValue(SVGPanelEnumColorType type);
 // "fill" or "stroke"; any other text makes no value.
 std::optional<SVGPanelEnumColorType> SVGPanelEnumColorTypeFromRaw(std::string_view raw);
 

@@ -132,7 +132,7 @@ TEST(InfoVM, PaintTypeRawValues) {
   EXPECT_EQ(SVGPanelEnumColorTypeFromRaw("fill"), SVGPanelEnumColorType::fill);
   EXPECT_EQ(SVGPanelEnumColorTypeFromRaw("stroke"), SVGPanelEnumColorType::stroke);
   EXPECT_FALSE(SVGPanelEnumColorTypeFromRaw("Fill"));
-  EXPECT_STREQ(rawValue(SVGPanelEnumColorType::stroke), "stroke");
+  EXPECT_STREQ(vxmRawValue(SVGPanelEnumColorType::stroke), "stroke");
 }
 
 TEST(InfoVM, InitialValues) {
