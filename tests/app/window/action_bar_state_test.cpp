@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "app/window/pages_sidebar_state.h"
 #include "canvas/view/qt_env.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
@@ -42,6 +43,17 @@ TEST(ActionBarTab, StoredTabStartsTheNextWindow) {
   defaults.remove("VXMActionBarTab");
   first.select(VXMActionBarTab::exportTab);
   EXPECT_EQ(defaults.string("VXMActionBarTab"), "Export") << "the same tab is stored again";
+}
+
+TEST(PagesSidebar, VisibleUnlessStoredOffAndRemembered) {
+  QTemporaryDir dir;
+  platform::UserDefaults defaults((dir.path() + "/defaults.ini").toStdString());
+  VXMPagesSidebarState first(defaults);
+  EXPECT_TRUE(first.visible()) << "shown when nothing is stored";
+  EXPECT_EQ(first.width(), 260);
+  first.setVisible(false);
+  EXPECT_EQ(defaults.boolean("vxm_pages_sidebar_visible"), false);
+  EXPECT_FALSE(VXMPagesSidebarState(defaults).visible());
 }
 
 TEST(WindowActive, BindingKeepsFourObserversAndFollowsActivation) {
