@@ -70,6 +70,12 @@ void VXMActionBarTabState::select(VXMActionBarTab tab) {
   defaults_.set_string(kTabKey, vxmRawValue(tab));
 }
 
+void VXMActionBarTabState::click(VXMActionBarTab tab,
+                                 const std::function<void(std::string_view action)>& sendAction) {
+  if (tab != tab_ && sendAction) sendAction("x_deselect_all");
+  select(tab);
+}
+
 // ---- window state ----------------------------------------------------------------------
 
 VXMWindowActiveState::VXMWindowActiveState(QObject* parent) : QObject(parent) {}

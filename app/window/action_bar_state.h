@@ -35,6 +35,9 @@ class VXMActionBarTabState : public QObject {
   VXMActionBarTab tab() const { return tab_; }
   // Sets the tab and stores its title, also when it is unchanged.
   void select(VXMActionBarTab tab);
+  // A tab button: another tab first sends "x_deselect_all" (no target, no
+  // sender), then the tab is selected.
+  void click(VXMActionBarTab tab, const std::function<void(std::string_view action)>& sendAction);
 
  Q_SIGNALS:
   void tabChanged(VXMActionBarTab tab);

@@ -45,6 +45,20 @@ TEST(ActionBarTab, StoredTabStartsTheNextWindow) {
   EXPECT_EQ(defaults.string("VXMActionBarTab"), "Export") << "the same tab is stored again";
 }
 
+TEST(ActionBarTab, AnotherTabDeselectsAllFirst) {
+  QTemporaryDir dir;
+  platform::UserDefaults defaults((dir.path() + "/defaults.ini").toStdString());
+  VXMActionBarTabState state(defaults);
+  std::vector<std::string> log;
+  QObject::connect(&state, &VXMActionBarTabState::tabChanged,
+                   [&](VXMActionBarTab t) { log.push_back("tab " + std::string(vxmRawValue(t))); });
+  auto send = [&](std::string_view action) { log.emplace_back(action); };
+  state.click(VXMActionBarTab::annotate, send);
+  state.click(VXMActionBarTab::edit, send);
+  EXPECT_EQ(log, (std::vector<std::string>{"tab Annotate", "x_deselect_all", "tab Edit"}));
+  EXPECT_EQ(defaults.string("VXMActionBarTab"), "Edit");
+}
+
 TEST(PagesSidebar, VisibleUnlessStoredOffAndRemembered) {
   QTemporaryDir dir;
   platform::UserDefaults defaults((dir.path() + "/defaults.ini").toStdString());
