@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <string>
+#include <vector>
 
 #include "app/window/pages_sidebar_state.h"
 #include "canvas/view/qt_env.h"
