@@ -211,6 +211,7 @@ OpReplayer* replayer_for_row(pdfm::Doc& doc, int row)
     if (row_valid(doc, row)) {
         st->interp = std::make_unique<detail::Interp>(doc, &st->canvas, st->options);
         st->interp->no_draw = true;
+        st->interp->apply_user_unit = false;
         if (st->interp->prepare_page(row) && !st->interp->page_content->error) {
             st->ready = true;
             st->canvas.setMatrix(st->interp->base);

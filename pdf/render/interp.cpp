@@ -260,7 +260,7 @@ bool Interp::prepare_page(int r)
         base = canvas->getTotalMatrix() * gfx::Matrix::Scale(s, s);
     // Display space is in points whatever the page's user space unit: the
     // unit scales the page and everything on it.
-    const double unit = page_user_unit(pr);
+    const double unit = apply_user_unit ? page_user_unit(pr) : 1.0;
     auto m = pdfm::display_matrix(pr);
     initial_ctm = gfx::Matrix::Scale(unit, unit) * pdf_matrix(m[0], m[1], m[2], m[3], m[4], m[5]);
     double w = 0, h = 0;

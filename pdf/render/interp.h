@@ -371,6 +371,9 @@ public:
     gfx::Canvas* canvas = nullptr;
     const RenderOptions& options;
     bool no_draw = false;
+    // The page's user space unit scales what is drawn. Outlines measured for
+    // the editor stay in the unscaled display space its page geometry uses.
+    bool apply_user_unit = true;
     OutlineCollector* outline = nullptr;
     RenderCache* cache = nullptr;
     std::unique_ptr<RenderCache> own_cache;  // separation renders
