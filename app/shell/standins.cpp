@@ -95,31 +95,6 @@ void reportErrorRemotely(const std::string& message, const std::optional<std::st
   tolvendi::ALog.generic_log("[" + category + "] " + message, tolvendi::tlog_level::error);
 }
 
-VXMSettingsWindowController& VXMSettingsWindowController::shared() {
-  static VXMSettingsWindowController* c = new VXMSettingsWindowController;
-  return *c;
-}
-
-void VXMSettingsWindowController::prebuild() {
-  if (window_) return;
-  auto* w = new QWidget(nullptr, Qt::Window);
-  w->setObjectName("VXMSettingsWindow");
-  w->setWindowTitle("Settings");
-  w->setAttribute(Qt::WA_DeleteOnClose, false);
-  auto* layout = new QVBoxLayout(w);
-  layout->addWidget(new QLabel("Settings", w));
-  w->resize(560, 400);
-  w->ensurePolished();
-  window_ = w;
-}
-
-void VXMSettingsWindowController::show(const std::optional<std::string>&) {
-  prebuild();
-  window_->show();
-  window_->raise();
-  window_->activateWindow();
-}
-
 void VXMMCPServer::runStdio() {
   char buf[65536];
   for (;;) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kSymbols = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kSymbols = {{
     {"arrowtriangle.up.fill", "go-up"},
     {"arrowtriangle.down.fill", "go-down"},
     {"arrowtriangle.left.fill", "go-previous"},
@@ -19,6 +19,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kSymbols
     {"magnifyingglass", "edit-find"},
     {"bubble.left.and.bubble.right", "mail-message-new"},
     {"gearshape", "preferences-system"},
+    {"person.crop.circle", "avatar-default"},
+    {"sparkles", "starred"},
+    {"terminal", "utilities-terminal"},
+    {"ladybug", "tools-report-bug"},
 }};
 
 }  // namespace
