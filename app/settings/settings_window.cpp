@@ -10,6 +10,8 @@
 
 #include "app/controller/palette_manager.h"
 #include "app/menus/responder.h"
+#include "app/settings/ai_pane.h"
+#include "app/settings/debug_pane.h"
 #include "app/settings/general_pane.h"
 #include "app/settings/mcp_pane.h"
 #include "app/settings/pref_ui_obj.h"
@@ -118,12 +120,12 @@ void VXMSettingsView::showEvent(QShowEvent* event) {
 QWidget* vxmMakeSettingsPane(VXMSettingsSection section, vxm::KDPrefUIObj& pref) {
   switch (section) {
     case VXMSettingsSection::general: return new VXMGeneralPane(pref);
+    case VXMSettingsSection::ai: return new VXMAIPane;
     case VXMSettingsSection::mcp: return new VXMMCPPane;
+    case VXMSettingsSection::debug: return new VXMDebugPane;
     // The account section and its sign-in are not part of this build: the
-    // pane is empty, as are the AI and Debug panes until they land.
-    case VXMSettingsSection::account:
-    case VXMSettingsSection::ai:
-    case VXMSettingsSection::debug: return new QWidget;
+    // pane is empty.
+    case VXMSettingsSection::account: return new QWidget;
   }
   return nullptr;
 }

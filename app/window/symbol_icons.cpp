@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kSymbols = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kSymbols = {{
     {"arrowtriangle.up.fill", "go-up"},
     {"arrowtriangle.down.fill", "go-down"},
     {"arrowtriangle.left.fill", "go-previous"},
@@ -23,6 +23,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kSymbols
     {"sparkles", "starred"},
     {"terminal", "utilities-terminal"},
     {"ladybug", "tools-report-bug"},
+    {"checkmark.circle.fill", "emblem-ok-symbolic"},
+    {"xmark.circle.fill", "dialog-error"},
+    {"lock.fill", "changes-prevent"},
+    {"text.quote", "format-justify-left"},
+    {"trash", "edit-delete"},
+    {"exclamationmark.triangle", "dialog-warning"},
 }};
 
 }  // namespace

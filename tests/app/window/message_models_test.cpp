@@ -79,8 +79,8 @@ TEST(MessageModels, RoundTripsKeepEveryValueAndLeaveOutEmptyOptionals) {
 }
 
 TEST(MessageModels, DescriptionIsNotConvertibleForTextThatIsNotUtf8) {
-  EXPECT_EQ(SVGSinglePaintBoxAssignModel{"\xff", "#000"}.description(), "not convertible");
-  EXPECT_NE(SVGSinglePaintBoxAssignModel{"fill", "#000"}.description().find("\n"), std::string::npos)
+  EXPECT_EQ((SVGSinglePaintBoxAssignModel{"\xff", "#000"}.description()), "not convertible");
+  EXPECT_NE((SVGSinglePaintBoxAssignModel{"fill", "#000"}.description().find("\n")), std::string::npos)
       << "pretty-printed";
 }
 
@@ -120,7 +120,7 @@ TEST(ContextMenu, TitleCutsTheShortcutWithoutTrimming) {
       {"Plain", "Plain"},
       {"A \u2318B + C", "A "},
   };
-  for (const auto& [text, title] : cases) EXPECT_EQ(VXMSingleMenuModel{text, "id", 0}.title(), title) << text;
+  for (const auto& [text, title] : cases) EXPECT_EQ((VXMSingleMenuModel{text, "id", 0}.title()), title) << text;
 }
 
 }  // namespace
