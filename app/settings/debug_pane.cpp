@@ -21,9 +21,11 @@
 #include "app/controller/doc_manager.h"
 #include "app/log/log_file.h"
 #include "app/settings/settings_pane_util.h"
+#include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
 #include "app/window/symbol_icons.h"
 #include "engines/core/editor_engine.h"
+#include "engines/native/skia_engine.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
@@ -135,7 +137,7 @@ std::string vxmDiagnosticLogOutcome(const VXMHTTPResponse& response) {
 VXMDebugPane::VXMDebugPane(platform::UserDefaults* defaults, std::string logPath, QWidget* parent)
     : QWidget(parent),
       defaults_(defaults ? *defaults : platform::UserDefaults::standard()),
-      log_path_(logPath.empty() ? VXMLogFile::shared().latest_path() : std::move(logPath)) {
+      log_path_(logPath.empty() ? vxm::VXMLogFile::shared().latest_path() : std::move(logPath)) {
   auto* layout = vxmSettingsPaneLayout(this);
   send_logs_ = new QCheckBox("Send diagnostic logs automatically", this);
   send_logs_->setChecked(vxmSendDiagnosticLogsEnabled(defaults_));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QWindow>
 #include <QWidget>
 
 #include "platform/core/main_queue.h"
@@ -96,7 +97,10 @@ void VXMWindowActiveState::setActive(bool active) {
   Q_EMIT isActiveChanged(active);
 }
 
-void VXMWindowActiveState::dropObservers() { observers_.clear(); }
+void VXMWindowActiveState::dropObservers() {
+  observers_.clear();
+  QObject::disconnect(focus_change_);
+}
 
 void VXMWindowActiveState::attach(QWidget* window) {
   if (bound_ == (window != nullptr) && window_.data() == window) return;
@@ -122,6 +126,9 @@ void VXMWindowActiveState::attach(QWidget* window) {
       window, [](QEvent::Type t) { return t == QEvent::WindowDeactivate; }, resigns));
   observers_.push_back(std::make_unique<Observer>(
       window, [w](QEvent::Type t) { return t == QEvent::ActivationChange && w && !w->isActiveWindow(); }, resigns));
+  focus_change_ = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, this, [self, w] {
+    if (self && w) self->setActive(windowIsKeyOrMain(w));
+  });
 }
 
 // ---- binder ----------------------------------------------------------------------------

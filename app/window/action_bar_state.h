@@ -76,6 +76,9 @@ class VXMWindowActiveState : public QObject {
   QPointer<QWidget> window_;
   bool bound_ = false;
   std::vector<std::unique_ptr<QObject>> observers_;
+  // Another window becoming active while one the window owns was: the window
+  // itself sees no event then.
+  QMetaObject::Connection focus_change_;
 };
 
 // Follows the top-level window of a widget: resolves it on the next

@@ -100,9 +100,10 @@ class SVGInfoPanelVM : public QObject {
   // A new gesture box: bumps the token, so a pending clear does nothing.
   void bumpLiveMetricsClearToken();
 
-  // The font of a new PDF text box, seeded by the character palette (0 or
-  // empty: none; the controller then falls back to the selection's size).
-  double pdfSeedFontSize = 0;
+  // The font of a new PDF text box, seeded by the character palette; 12
+  // until it writes one (a size of 0 or less, or an empty family, means
+  // none: the controller then falls back to the selection's size).
+  double pdfSeedFontSize = 12.0;
   std::string pdfSeedFontFamily;
 
   // The active engine, as the panels' delegate.

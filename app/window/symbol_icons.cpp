@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kSymbols = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 23> kSymbols = {{
     {"arrowtriangle.up.fill", "go-up"},
     {"arrowtriangle.down.fill", "go-down"},
     {"arrowtriangle.left.fill", "go-previous"},
@@ -28,6 +28,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kSymbols
     {"lock.fill", "changes-prevent"},
     {"text.quote", "format-justify-left"},
     {"trash", "edit-delete"},
+    {"doc.on.doc", "edit-copy"},
     {"exclamationmark.triangle", "dialog-warning"},
 }};
 

@@ -24,6 +24,7 @@
 #include "canvas/view/qt_env.h"
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
+#include "tests/app/settings/isolated_folders.h"
 #include "tests/app/settings/loopback_server.h"
 
 namespace {
@@ -55,7 +56,10 @@ struct AIPaneTest : ::testing::Test {
   VXMPromptPresetStore presets{defaults};
   std::unique_ptr<VXMAIPane> pane;
 
-  void SetUp() override { vxmTestApp(); }
+  void SetUp() override {
+    vxmIsolateAppFolders();
+    vxmTestApp();
+  }
   void TearDown() override { fs::remove_all(folder); }
   VXMAIPane& open() {
     pane = std::make_unique<VXMAIPane>(keys.get(), &defaults, &presets);

@@ -25,6 +25,7 @@
 #include "platform/qt/user_defaults.h"
 #include "app/settings/pref_ui_obj.h"
 #include "canvas/view/qt_env.h"
+#include "tests/app/settings/isolated_folders.h"
 
 namespace {
 
@@ -33,20 +34,6 @@ namespace fs = std::filesystem;
 fs::path tempStore(const char* name) {
   char tmpl[] = "/tmp/vxm-settings-XXXXXX";
   return fs::path(mkdtemp(tmpl)) / name;
-}
-
-// The application's own folders point into a temporary one before anything
-// opens the standard store.
-void isolateFolders() {
-  static const bool done = [] {
-    char tmpl[] = "/tmp/vxm-settings-home-XXXXXX";
-    const std::string home = mkdtemp(tmpl);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    return true;
-  }();
-  (void)done;
 }
 
 // Palettes that can be hidden for a modal window and shown again.
@@ -93,7 +80,7 @@ TEST(SettingsSections, NamesAreExactAndCaseSensitive) {
 }
 
 TEST(SettingsWindow, OpensAtSectionsBuildsOnceAndRestoresPalettes) {
-  isolateFolders();
+  vxmIsolateAppFolders();
   vxmTestApp();
   auto palettes = std::make_shared<FakePalettes>();
   VXMPaletteManager::setShared(palettes);

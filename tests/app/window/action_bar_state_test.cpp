@@ -96,6 +96,8 @@ TEST(WindowActive, BindingKeepsFourObserversAndFollowsActivation) {
 
   QWidget other;
   other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  other.activateWindow();
   QApplication::setActiveWindow(&other);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !state.isActive(); }));
 

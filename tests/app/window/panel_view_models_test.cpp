@@ -142,6 +142,7 @@ TEST(InfoVM, InitialValues) {
   EXPECT_EQ(info.current_menu().rulers, 1);
   EXPECT_EQ(info.current_menu().wireframe, 0);
   EXPECT_FALSE(info.reference_anchor_placed());
+  EXPECT_EQ(info.pdfSeedFontSize, 12.0);
   SVGBottomPanelVM bottom;
   EXPECT_EQ(bottom.svg_zoom(), 100.0f);
   EXPECT_FALSE(bottom.svg_is_pan_activated());
