@@ -2,6 +2,10 @@
 // with a fixed status and body, and keeps what it was sent.
 #pragma once
 
+// The packaged library is built with these; its header must see the same.
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
 #include <httplib.h>
 
 #include <chrono>
