@@ -195,7 +195,7 @@ TEST_F(AIPaneTest, FreshPaneAndKeysOnlyInTheKeyStore) {
   EXPECT_EQ(VXMAIPrefs::provider(defaults), P::gemini);
   EXPECT_EQ(p.engines()->checkedId(), int(P::gemini));
   EXPECT_FALSE(anyFileHolds(folder, "AIzaSecret"));
-  // Clearing the Claude key (never set) while Gemini is chosen changes nothing.
+  // A Claude key chooses Claude; clearing the Gemini key then leaves Claude chosen.
   type(p.keyRow(P::claude)->field(), "sk-ant-1");
   EXPECT_EQ(VXMAIPrefs::provider(defaults), P::claude);
   type(p.keyRow(P::gemini)->field(), "");
