@@ -16,6 +16,7 @@
 #include "app/controller/palette_manager.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/menus/responder.h"
+#include "app/window/action_bar.h"
 #include "app/window/action_bar_state.h"
 #include "app/window/panel_view_models.h"
 #include "app/window/pages_sidebar_state.h"
@@ -179,7 +180,8 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(0);
-  // The action bar's row comes with the action bar; until then only its divider.
+  action_bar_ = new VXMPdfActionBarSUI(tool, bottom, *tab_, *active_, sidebar_, this);
+  stack->addWidget(action_bar_);
   stack->addWidget(divider(Qt::Horizontal, this));
 
   split_ = new QSplitter(Qt::Horizontal, this);

@@ -1,5 +1,5 @@
-// SVGMainSUI: what fills a document window. Across the top the action bar's
-// row; under it the pages sidebar (while the shared sidebar state shows it)
+// SVGMainSUI: what fills a document window. Across the top the action bar
+// (VXMPdfActionBarSUI); under it the pages sidebar (while the shared sidebar state shows it)
 // beside the editor column, which never gets narrower than 320: the canvas
 // with the feedback button over its lower-left corner, the vertical scrollbar,
 // and the 22-point status row with the horizontal scrollbar and a corner box
@@ -21,6 +21,7 @@ class SVGBottomPanelVM;
 class SVGInfoPanelVM;
 class SVGToolVM;
 class VXMActionBarTabState;
+class VXMPdfActionBarSUI;
 class VXMPagesSidebarState;
 class VXMScrollbarSUI;
 class VXMStatusBarSUI;
@@ -77,6 +78,7 @@ class SVGMainSUI : public QWidget {
              VXMPagesSidebarState& sidebar, QWidget* parent = nullptr);
   ~SVGMainSUI() override;
 
+  VXMPdfActionBarSUI* actionBar() const { return action_bar_; }
   QWidget* sidebarPane() const { return sidebar_pane_; }
   QWidget* editorColumn() const { return editor_column_; }
   QSplitter* split() const { return split_; }
@@ -92,6 +94,7 @@ class SVGMainSUI : public QWidget {
   std::unique_ptr<VXMActionBarTabState> tab_;
   std::unique_ptr<VXMWindowActiveState> active_;
   VXMWindowBinder* binder_ = nullptr;
+  VXMPdfActionBarSUI* action_bar_ = nullptr;
   QSplitter* split_ = nullptr;
   QWidget* sidebar_pane_ = nullptr;
   QWidget* editor_column_ = nullptr;

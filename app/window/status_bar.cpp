@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "app/window/page_control.h"
 #include "app/window/panel_view_models.h"
 #include "app/window/scrollbar.h"
 #include "app/window/symbol_icons.h"
@@ -74,8 +75,11 @@ VXMStatusBarSUI::VXMStatusBarSUI(SVGBottomPanelVM& bottom, SVGToolVM& tool, QWid
   row->addWidget(readout_);
   row->addSpacing(6);
 
-  // The page control and the signature and font badges join here once they
-  // exist; badges with nothing to show add no view.
+  // The page control joins here (setPageControl); the signature and font
+  // badges have nothing to show yet and add no view.
+  page_slot_ = new QHBoxLayout;
+  page_slot_->setContentsMargins(0, 0, 0, 0);
+  row->addLayout(page_slot_);
   row->addWidget(divider(this));
   scrollbar_ = new VXMScrollbarSUI(bottom, false, {}, this);
   row->addWidget(scrollbar_, 1);
@@ -107,3 +111,11 @@ void VXMStatusBarSUI::refresh() {
     if (!check.isNull()) a->setIcon(shown ? check : QIcon());
   }
 }
+
+void VXMStatusBarSUI::setPageControl(VXMStatusPageControl* control) {
+  if (page_control_) delete page_control_.data();
+  page_control_ = control;
+  if (control) page_slot_->addWidget(control);
+}
+
+VXMStatusPageControl* VXMStatusBarSUI::pageControl() const { return page_control_; }

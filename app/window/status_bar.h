@@ -4,11 +4,14 @@
 // one is alive, divider, the horizontal scrollbar.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "app/window/status_bar_model.h"
 
+class QHBoxLayout;
 class QToolButton;
+class VXMStatusPageControl;
 class SVGBottomPanelVM;
 class SVGToolVM;
 class VXMScrollbarSUI;
@@ -28,6 +31,9 @@ class VXMStatusBarSUI : public QWidget {
   QToolButton* readout() const { return readout_; }
   VXMZoomControlSUI* zoomControl() const { return zoom_; }
   VXMScrollbarSUI* scrollbar() const { return scrollbar_; }
+  // Hosts the page control after the readout (replacing an earlier one; null removes it).
+  void setPageControl(VXMStatusPageControl* control);
+  VXMStatusPageControl* pageControl() const;
 
   // One width for every readout of the process: the widest sample at 11
   // points, rounded up, plus 18.
@@ -42,4 +48,6 @@ class VXMStatusBarSUI : public QWidget {
   QToolButton* readout_ = nullptr;
   VXMZoomControlSUI* zoom_ = nullptr;
   VXMScrollbarSUI* scrollbar_ = nullptr;
+  QHBoxLayout* page_slot_ = nullptr;
+  QPointer<VXMStatusPageControl> page_control_;
 };

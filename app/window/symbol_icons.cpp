@@ -1,12 +1,11 @@
 #include "app/window/symbol_icons.h"
 
 #include <QString>
-#include <array>
 #include <utility>
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 23> kSymbols = {{
+constexpr std::pair<std::string_view, std::string_view> kSymbols[] = {
     {"arrowtriangle.up.fill", "go-up"},
     {"arrowtriangle.down.fill", "go-down"},
     {"arrowtriangle.left.fill", "go-previous"},

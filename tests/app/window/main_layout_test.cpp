@@ -10,16 +10,19 @@
 #include <QMimeData>
 #include <QSplitter>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <set>
 
 #include "app/controller/palette_manager.h"
+#include "app/window/action_bar.h"
 #include "app/window/pages_sidebar_state.h"
 #include "app/window/panel_view_models.h"
 #include "app/window/scrollbar.h"
 #include "app/window/status_bar.h"
 #include "canvas/view/qt_env.h"
 #include "platform/qt/user_defaults.h"
+#include "tests/app/settings/isolated_folders.h"
 
 namespace {
 
@@ -44,6 +47,7 @@ struct MainLayoutTest : ::testing::Test {
   std::shared_ptr<Palettes> palettes = std::make_shared<Palettes>();
 
   void SetUp() override {
+    vxmIsolateAppFolders();
     vxmTestApp();
     char tmpl[] = "/tmp/vxm-layout-XXXXXX";
     folder = mkdtemp(tmpl);
@@ -129,4 +133,29 @@ TEST_F(MainLayoutTest, FeedbackButtonTogglesThePaletteAndTakesFiles) {
   EXPECT_TRUE(drop(button, file));
   EXPECT_TRUE(palettes->isPaletteVisible("Feedback"));
   EXPECT_FALSE(button->dropTargeted());
+}
+
+TEST_F(MainLayoutTest, TabClickDeselectsFirstAndIsRememberedPageButtonsDimmedForDrawings) {
+  auto first = std::make_unique<SVGMainSUI>(nullptr, info, bottom, tool, *sidebar);
+  VXMPdfActionBarSUI* bar = first->actionBar();
+  std::vector<std::string> sent;
+  bar->sendAction = [&](std::string_view action) { sent.emplace_back(action); };
+  first->actionBar()->tabButton(VXMActionBarTab::annotate)->click();
+  EXPECT_TRUE(sent.empty()) << "the selected tab sends nothing";
+  bar->tabButton(VXMActionBarTab::exportTab)->click();
+  EXPECT_EQ(sent, std::vector<std::string>{"x_deselect_all"});
+  EXPECT_EQ(first->actionBarTab().tab(), VXMActionBarTab::exportTab);
+  EXPECT_TRUE(bar->tabButton(VXMActionBarTab::exportTab)->isChecked());
+  EXPECT_FALSE(bar->tabButton(VXMActionBarTab::annotate)->isChecked());
+  // No document with pages (a drawing window): the sidebar and organizer
+  // buttons are dimmed and the sidebar button changes nothing; find stays.
+  EXPECT_FALSE(bar->sidebarButton()->isEnabled());
+  EXPECT_FALSE(bar->organizerButton()->isEnabled());
+  EXPECT_TRUE(bar->findButton()->isEnabled());
+  bar->findButton()->click();
+  EXPECT_EQ(sent.back(), "x_find_text");
+  // A new window starts at the tab clicked last.
+  SVGMainSUI second(nullptr, info, bottom, tool, *sidebar);
+  EXPECT_EQ(second.actionBarTab().tab(), VXMActionBarTab::exportTab);
+  EXPECT_TRUE(second.actionBar()->tabButton(VXMActionBarTab::exportTab)->isChecked());
 }
