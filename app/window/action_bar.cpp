@@ -8,9 +8,9 @@
 #include "app/controller/doc_manager.h"
 #include "app/menus/responder.h"
 #include "app/window/pages_sidebar_state.h"
+#include "app/window/pages_vm.h"
 #include "app/window/panel_view_models.h"
 #include "app/window/symbol_icons.h"
-#include "engines/core/pdf_page_navigation.h"
 
 namespace {
 
@@ -39,8 +39,7 @@ QToolButton* headerButton(const char* symbol, const char* glyph, const char* tip
 }  // namespace
 
 bool vxmDocumentSupportsPages(const SVGBottomPanelVM& bottom) {
-  const auto doc = std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock());
-  return doc && doc->current_pdf_engine && dynamic_cast<VXMPdfPageNavigation*>(doc->current_pdf_engine.get());
+  return VXMPagesVM(std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock())).supportsPages();
 }
 
 VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM&, SVGBottomPanelVM& bottom, VXMActionBarTabState& tab,

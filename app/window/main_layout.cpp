@@ -19,7 +19,9 @@
 #include "app/window/action_bar.h"
 #include "app/window/action_bar_state.h"
 #include "app/window/panel_view_models.h"
+#include "app/window/page_control.h"
 #include "app/window/pages_sidebar_state.h"
+#include "app/window/pages_vm.h"
 #include "app/window/scrollbar.h"
 #include "app/window/status_bar.h"
 #include "platform/qt/user_defaults.h"
@@ -228,6 +230,12 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   statusRow->setSpacing(0);
   status_bar_ = new VXMStatusBarSUI(bottom, tool, editor_column_);
   statusRow->addWidget(status_bar_, 1);
+  // The page control, over the window's document; it follows the status
+  // model, whose scroll record changes with every page change.
+  pages_ = std::make_unique<VXMPagesVM>(std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock()));
+  auto* pageControl = new VXMStatusPageControl(*pages_);
+  status_bar_->setPageControl(pageControl);
+  connect(&bottom, &SVGBottomPanelVM::changed, pageControl, [pageControl] { pageControl->pagesChanged(); });
   statusRow->addWidget(divider(Qt::Vertical, editor_column_));
   auto* cornerBox = new QWidget(editor_column_);
   cornerBox->setFixedWidth(16);
@@ -253,7 +261,10 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   followSidebar();
 }
 
-SVGMainSUI::~SVGMainSUI() = default;
+SVGMainSUI::~SVGMainSUI() {
+  // The page control reads the pages model: it goes first.
+  delete status_bar_->pageControl();
+}
 
 void SVGMainSUI::followSidebar() {
   sidebar_pane_->setVisible(sidebar_.visible());

@@ -23,6 +23,7 @@ class SVGToolVM;
 class VXMActionBarTabState;
 class VXMPdfActionBarSUI;
 class VXMPagesSidebarState;
+class VXMPagesVM;
 class VXMScrollbarSUI;
 class VXMStatusBarSUI;
 class VXMWindowActiveState;
@@ -93,6 +94,7 @@ class SVGMainSUI : public QWidget {
   VXMPagesSidebarState& sidebar_;
   std::unique_ptr<VXMActionBarTabState> tab_;
   std::unique_ptr<VXMWindowActiveState> active_;
+  std::unique_ptr<VXMPagesVM> pages_;
   VXMWindowBinder* binder_ = nullptr;
   VXMPdfActionBarSUI* action_bar_ = nullptr;
   QSplitter* split_ = nullptr;

@@ -29,7 +29,15 @@ constexpr std::pair<std::string_view, std::string_view> kSymbols[] = {
     {"trash", "edit-delete"},
     {"doc.on.doc", "edit-copy"},
     {"exclamationmark.triangle", "dialog-warning"},
-}};
+    {"pencil.tip.crop.circle", "draw-freehand"},
+    {"character.cursor.ibeam", "insert-text"},
+    {"signature", "document-sign"},
+    {"square.and.arrow.up", "document-export"},
+    {"plus.magnifyingglass", "zoom-in"},
+    {"sidebar.right", "view-sidebar-end-symbolic"},
+    {"chevron.left.to.line", "go-first"},
+    {"chevron.right.to.line", "go-last"},
+};
 
 }  // namespace
 

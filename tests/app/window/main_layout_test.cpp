@@ -16,6 +16,7 @@
 
 #include "app/controller/palette_manager.h"
 #include "app/window/action_bar.h"
+#include "app/window/page_control.h"
 #include "app/window/pages_sidebar_state.h"
 #include "app/window/panel_view_models.h"
 #include "app/window/scrollbar.h"
@@ -84,6 +85,9 @@ TEST_F(MainLayoutTest, SidebarPaneFollowsTheStateAndTheEditorKeeps320) {
   EXPECT_EQ(layout.statusBar()->parentWidget()->height(), 22);
   EXPECT_EQ(layout.verticalScrollbar()->width(), 16);
   EXPECT_TRUE(layout.editorColumn()->isAncestorOf(layout.verticalScrollbar()));
+  // Without a document whose engine navigates pages there is no page control.
+  ASSERT_NE(layout.statusBar()->pageControl(), nullptr);
+  EXPECT_FALSE(layout.statusBar()->pageControl()->isVisibleTo(&layout));
 
   sidebar->setVisible(false);
   EXPECT_FALSE(layout.sidebarPane()->isVisible());
