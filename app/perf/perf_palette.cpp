@@ -9,7 +9,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QListView>
 #include <QLocale>
 #include <QTableWidget>
 #include <QToolButton>
@@ -52,6 +53,49 @@ QToolButton* symbolButton(const char* symbol, const char* fallback, const char* 
 QString number(double ms) { return QString::fromStdString(vxmPerfNumber(ms)); }
 
 }  // namespace
+
+// The tape's rows, read from the model's lines when the view draws them.
+class VXMPerfTapeModel : public QAbstractListModel {
+ public:
+  VXMPerfTapeModel(const VXMPerfVM& vm, QObject* parent) : QAbstractListModel(parent), vm_(vm) {}
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(vm_.lines().size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= int(vm_.lines().size())) return {};
+    const VXMPerfVM::Line& line = vm_.lines()[size_t(index.row())];
+    switch (role) {
+      case Qt::DisplayRole: {
+        char time[32];
+        std::snprintf(time, sizeof time, "%8.2fs", line.t);
+        return QString::fromUtf8(time) + (line.main ? QString::fromUtf8(" \u25CF ") : QString::fromUtf8(" \u25CB ")) +
+               QString::fromStdString(line.name).leftJustified(28) + " " +
+               (number(line.ms) + " ms").rightJustified(10) + "  " + QString::fromStdString(line.detail);
+      }
+      case Qt::FontRole:
+        if (vxmPerfEmphasised(line.name)) {
+          QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+          font.setPointSize(10);
+          font.setWeight(QFont::DemiBold);
+          return font;
+        }
+        return {};
+      case Qt::ForegroundRole:
+        if (line.ms >= 100) return QBrush(Qt::red);
+        if (line.ms >= 16) return QBrush(QColor(255, 140, 0));
+        return {};
+      case Qt::ToolTipRole: return line.main ? QString("main thread") : QString("background thread");
+      default: return {};
+    }
+  }
+  void reset() {
+    beginResetModel();
+    endResetModel();
+  }
+
+ private:
+  const VXMPerfVM& vm_;
+};
 
 VXMPerformancePaletteView::VXMPerformancePaletteView(VXMPerfSource source, QWidget* parent)
     : QWidget(parent), vm_(std::make_unique<VXMPerfVM>(std::move(source))) {
@@ -110,7 +154,10 @@ VXMPerformancePaletteView::VXMPerformancePaletteView(VXMPerfSource source, QWidg
   tapeStack->setContentsMargins(0, 0, 0, 0);
   tapeStack->setSpacing(0);
   tapeStack->addWidget(divider(tape_box_));
-  tape_ = new QListWidget(tape_box_);
+  tape_ = new QListView(tape_box_);
+  tape_model_ = new VXMPerfTapeModel(*vm_, tape_);
+  tape_->setModel(tape_model_);
+  tape_->setUniformItemSizes(true);
   tape_->setFont(mono);
   tape_->setMinimumHeight(100);
   tapeStack->addWidget(tape_);
@@ -191,26 +238,4 @@ void VXMPerformancePaletteView::showRows() {
   table_->setUpdatesEnabled(true);
 }
 
-void VXMPerformancePaletteView::showLines() {
-  const std::vector<VXMPerfVM::Line>& lines = vm_->lines();
-  tape_->setUpdatesEnabled(false);
-  // Rows are reused: only texts change on a poll.
-  while (tape_->count() > int(lines.size())) delete tape_->takeItem(tape_->count() - 1);
-  while (tape_->count() < int(lines.size())) tape_->addItem(new QListWidgetItem);
-  char time[32];
-  for (int i = 0; i < int(lines.size()); ++i) {
-    const VXMPerfVM::Line& line = lines[size_t(i)];
-    std::snprintf(time, sizeof time, "%8.2fs", line.t);
-    QListWidgetItem* item = tape_->item(i);
-    item->setText(QString::fromUtf8(time) + (line.main ? QString::fromUtf8(" \u25CF ") : QString::fromUtf8(" \u25CB ")) +
-                  QString::fromStdString(line.name).leftJustified(28) + " " + (number(line.ms) + " ms").rightJustified(10) +
-                  "  " + QString::fromStdString(line.detail));
-    QFont font = tape_->font();
-    font.setWeight(vxmPerfEmphasised(line.name) ? QFont::DemiBold : QFont::Normal);
-    item->setFont(font);
-    item->setForeground(line.ms >= 100  ? QBrush(Qt::red)
-                        : line.ms >= 16 ? QBrush(QColor(255, 140, 0))
-                                        : palette().brush(QPalette::WindowText));
-  }
-  tape_->setUpdatesEnabled(true);
-}
+void VXMPerformancePaletteView::showLines() { tape_model_->reset(); }

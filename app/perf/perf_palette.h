@@ -11,7 +11,8 @@
 
 class QCheckBox;
 class QLineEdit;
-class QListWidget;
+class QListView;
+class VXMPerfTapeModel;
 class QTableWidget;
 class QToolButton;
 
@@ -28,7 +29,8 @@ class VXMPerformancePaletteView : public QWidget {
   QToolButton* copyButton() const { return copy_; }
   QToolButton* clearButton() const { return clear_; }
   QTableWidget* table() const { return table_; }
-  QListWidget* tape() const { return tape_; }
+  // The tape: one row per line of the model, formatted only when drawn.
+  QListView* tape() const { return tape_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -47,5 +49,6 @@ class VXMPerformancePaletteView : public QWidget {
   QToolButton* clear_ = nullptr;
   QTableWidget* table_ = nullptr;
   QWidget* tape_box_ = nullptr;
-  QListWidget* tape_ = nullptr;
+  QListView* tape_ = nullptr;
+  VXMPerfTapeModel* tape_model_ = nullptr;
 };

@@ -89,9 +89,11 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM&, SVGBottomPanelVM& bottom, VXM
 }
 
 void VXMPdfActionBarSUI::refresh() {
+  // Style sheets are costly: a tab's look is set only when its selection changes.
   for (VXMActionBarTab t : kVXMActionBarTabs) {
     QToolButton* button = tabs_[size_t(t)];
     const bool selected = t == tab_.tab();
+    if (button->isChecked() == selected && !button->styleSheet().isEmpty()) continue;
     button->setChecked(selected);
     button->setStyleSheet(QString("QToolButton { color: rgba(255,255,255,%1); font-weight: 600; border: none;"
                                   " border-radius: 13px; padding: 6px 10px; background: %2; }")
@@ -99,7 +101,8 @@ void VXMPdfActionBarSUI::refresh() {
                               .arg(selected ? "rgba(255,255,255,77)" : "transparent"));
   }
   // The tabs start beside the sidebar while it shows.
-  tab_row_->setContentsMargins(sidebar_.visible() ? int(sidebar_.width()) : 0, 0, 0, 0);
+  const int inset = sidebar_.visible() ? int(sidebar_.width()) : 0;
+  if (tab_row_->contentsMargins().left() != inset) tab_row_->setContentsMargins(inset, 0, 0, 0);
   const bool pages = vxmDocumentSupportsPages(bottom_);
   sidebar_button_->setEnabled(pages);
   organizer_button_->setEnabled(pages);

@@ -9,7 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -38,9 +38,13 @@ TEST(PerfPalette, ShowsTheModelAndDrivesIt) {
   EXPECT_EQ(table->item(1, 3)->text(), "11.0");
   EXPECT_EQ(table->item(1, 0)->font().weight(), QFont::Normal);
   // The tape: newest first, the 2 ms event under the 3 ms floor left out.
-  ASSERT_EQ(view.tape()->count(), 2);
-  EXPECT_TRUE(view.tape()->item(0)->text().contains(QString::fromUtf8("\u25CB draw")));
-  EXPECT_TRUE(view.tape()->item(1)->text().contains("a.svg"));
+  QAbstractItemModel* tape = view.tape()->model();
+  ASSERT_EQ(tape->rowCount(), 2);
+  EXPECT_TRUE(tape->index(0, 0).data().toString().contains(QString::fromUtf8("\u25CB draw")));
+  const QModelIndex open = tape->index(1, 0);
+  EXPECT_TRUE(open.data().toString().contains("a.svg"));
+  EXPECT_EQ(open.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+  EXPECT_EQ(open.data(Qt::FontRole).value<QFont>().weight(), QFont::DemiBold);
 
   // Unreadable floor text puts the value back; a number moves the floor.
   view.floorField()->setText("abc");
@@ -60,7 +64,7 @@ TEST(PerfPalette, ShowsTheModelAndDrivesIt) {
 
   QTest::mouseClick(view.clearButton(), Qt::LeftButton);
   EXPECT_EQ(table->rowCount(), 0);
-  EXPECT_EQ(view.tape()->count(), 0);
+  EXPECT_EQ(tape->rowCount(), 0);
   trace.record("layout", 5);
   view.vm().poll();
   ASSERT_EQ(table->rowCount(), 1);
