@@ -1,6 +1,8 @@
 // Points the application's own folders (settings, logs, data) into a fresh
 // temporary folder, once per program, before anything opens the standard
-// user defaults or the log file. Answers that folder.
+// user defaults or the log file. Answers that folder. A program that
+// includes this header does it before its first test (the standard store
+// is opened once per process, so a later call would come too late).
 #pragma once
 
 #include <cstdlib>
@@ -17,3 +19,5 @@ inline const std::string& vxmIsolateAppFolders() {
   }();
   return home;
 }
+
+inline const bool vxmAppFoldersIsolatedAtStart = (vxmIsolateAppFolders(), true);
