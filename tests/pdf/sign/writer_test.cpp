@@ -109,7 +109,7 @@ TEST(SignWriter, InvisibleSignatureOnClassicTable)
                         " /V 6 0 R /F 132 /Rect [ 0 0 0 0 ] >>"),
               std::string::npos);
     EXPECT_NE(tail.find("8 0 obj\n<< /Fields [ 7 0 R ] /SigFlags 3 >>"), std::string::npos);
-    EXPECT_NE(tail.find("1 0 obj\n<< /AcroForm 8 0 R /Pages 2 0 R /Type /Catalog >>"), std::string::npos);
+    EXPECT_NE(tail.find("1 0 obj\n<< /Pages 2 0 R /Type /Catalog /AcroForm 8 0 R >>"), std::string::npos);
     const size_t prev = in.rfind("startxref\n") + 10;
     EXPECT_NE(tail.find("trailer\n<< /Size 9 /Prev " + std::to_string(std::stoll(in.substr(prev))) +
                         " /Root 1 0 R >>\nstartxref\n"),
@@ -185,20 +185,22 @@ TEST(SignWriter, VisibleSignatureObjects)
     auto q = open(r.bytes);
     auto widget = q->getObject(r.field_object, 0);
     EXPECT_EQ(widget.getKey("/Rect").unparse(), "[ 100 100 300 150 ]");
-    auto form = widget.getKey("/AP").getKey("/N");
+    auto form_stream = widget.getKey("/AP").getKey("/N");
+    auto form = form_stream.getDict();
     EXPECT_EQ(form.getKey("/BBox").unparse(), "[ 0 0 200 50 ]");
-    auto image = form.getKey("/Resources").getKey("/XObject").getKey("/SigIm");
+    auto image_stream = form.getKey("/Resources").getKey("/XObject").getKey("/SigIm");
+    auto image = image_stream.getDict();
     EXPECT_EQ(image.getKey("/Width").getIntValue(), 2);
-    EXPECT_EQ(image.getKey("/SMask").getKey("/ColorSpace").unparse(), "/DeviceGray");
+    EXPECT_EQ(image.getKey("/SMask").getDict().getKey("/ColorSpace").unparse(), "/DeviceGray");
     EXPECT_EQ(form.getKey("/Resources").getKey("/Font").getKey("/SigHv").getKey("/BaseFont").unparse(), "/Helvetica");
     EXPECT_EQ(form.getKey("/Resources").getKey("/ProcSet").unparse(), "[ /PDF /ImageC /Text ]");
-    auto data = form.getStreamData(qpdf_dl_all);
+    auto data = form_stream.getStreamData(qpdf_dl_all);
     const std::string content(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
     EXPECT_EQ(content.rfind("q\n", 0), 0u);
     EXPECT_NE(content.find("(Signed) Tj"), std::string::npos);
     // Numbers: signature 6, widget 7, form 8, image 9, mask 10, font 11.
-    EXPECT_EQ(form.getObjectID(), 8);
-    EXPECT_EQ(image.getObjectID(), 9);
+    EXPECT_EQ(form_stream.getObjectID(), 8);
+    EXPECT_EQ(image_stream.getObjectID(), 9);
 }
 
 TEST(SignWriter, ExistingFieldsAndAcroFormVariants)
@@ -224,7 +226,7 @@ TEST(SignWriter, ExistingFieldsAndAcroFormVariants)
         EXPECT_EQ(r.field_name, "Approval");
         auto q = open(r.bytes);
         auto field = q->getObject(4, 0);
-        EXPECT_EQ(field.getKey("/AP").getKey("/N").getKey("/BBox").unparse(), "[ 0 0 200 50 ]");
+        EXPECT_EQ(field.getKey("/AP").getKey("/N").getDict().getKey("/BBox").unparse(), "[ 0 0 200 50 ]");
         EXPECT_EQ(field.getKey("/Rect").unparse(), "[ 300 100 100 50 ]");  // kept as it was
         EXPECT_EQ(q->getObject(5, 0).getKey("/SigFlags").getIntValue(), 7);
         EXPECT_EQ(q->getObject(6, 0).getArrayNItems(), 1);  // an existing field is not listed again
