@@ -149,6 +149,9 @@ IdentityPtr open_identity(const std::string& pkcs12)
     const int ok = PKCS12_parse(p12, nullptr, &id->key, &id->cert, &id->chain);
     PKCS12_free(p12);
     ERR_clear_error();
+    // Without a key nothing marks the ID's own certificate: it is stored first.
+    if (ok == 1 && !id->cert && !id->key && id->chain && sk_X509_num(id->chain) > 0)
+        id->cert = sk_X509_shift(id->chain);
     if (ok != 1 || !id->cert)
         return nullptr;
     return id;

@@ -147,6 +147,7 @@ bool create_self_signed(const SelfSignedRequest& request, IdentityInfo* info, st
     }
     IdentityInfo record;
     if (!load_identity(facts.fingerprint, &record, nullptr, store)) {
+        store.remove(facts.fingerprint, why);  // a failed creation leaves nothing behind
         set_error(error, "the new digital ID was saved but its private key could not be paired with it; nothing will "
                          "be signed with it");
         return false;
