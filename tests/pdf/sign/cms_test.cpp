@@ -264,3 +264,76 @@ TEST(SignEndToEnd, SignedFilesCheckedByPeers)
 }
 
 }  // namespace
+
+namespace {
+
+// Both peers draw a visible signature's picture above its text inside the
+// field: opaque red on the picture's left half, its transparent right half
+// leaving the page white, black text under it, nothing outside the field.
+TEST(SignEndToEnd, VisibleSignatureDrawnByPeers)
+{
+    pdfsig::SignOptions o;
+    o.appearance = {0, 100, 100, 300, 200, {}, "SIGNED BY ADA", "2026-12-18", 0};
+    auto& pic = o.appearance.picture;
+    pic.width = 40;
+    pic.height = 20;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            pic.rgb += std::string("\xFF\x00\x00", 3);
+            pic.alpha += x < 20 ? '\xFF' : '\x00';
+        }
+    const std::string fp = ids().self_signed;
+    const auto r = pdfsig::sign(pdftest::make_pdf(), o, [&](const std::string& bytes, std::string& der, std::string& error) {
+        return pdfsig::cms_sign(fp, bytes, &der, &error, *ids().store);
+    });
+    ASSERT_TRUE(r.ok) << r.error;
+    // Box 200 x 100: the picture is 124 x 62 at (38, 38) in the box, the text below y 38.
+    for (const char* tool : {"mutool", "pdftoppm"}) {
+        SCOPED_TRACE(tool);
+        if (!pdftest::have_tool(tool))
+            continue;
+        const auto page = pdftest::render_page(tool, r.bytes, 72);
+        ASSERT_TRUE(page.ok());
+        auto at = [&](int x, int y) { return page.at(x, 792 - y); };  // page points, y up
+        const unsigned char* red = at(169, 169);
+        EXPECT_GT(red[0], 200);
+        EXPECT_LT(red[1], 60);
+        EXPECT_LT(red[2], 60);
+        const unsigned char* clear = at(231, 169);
+        EXPECT_GT(clear[0] + clear[1] + clear[2], 700);
+        auto dark_in = [&](int x0, int y0, int x1, int y1) {
+            int n = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    n += at(x, y)[0] < 100 && at(x, y)[1] < 100 && at(x, y)[2] < 100;
+            return n;
+        };
+        EXPECT_GT(dark_in(100, 125, 170, 138), 20);  // line 1
+        EXPECT_GT(dark_in(100, 110, 150, 125), 20);  // line 2
+        EXPECT_EQ(dark_in(100, 138, 300, 200), 0);   // no text in the picture's area
+        EXPECT_EQ(dark_in(310, 100, 400, 200), 0);   // nothing right of the field
+    }
+}
+
+// Signing a signed file keeps the first signature whole: pdfsig finds two
+// valid signatures, the first no longer covering the whole file.
+TEST(SignEndToEnd, SigningTwiceGivesTwoValidSignatures)
+{
+    if (!pdftest::have_tool("pdfsig"))
+        GTEST_SKIP() << "pdfsig is not installed";
+    const auto first = sign_pdf(pdftest::make_pdf(), ids().self_signed);
+    ASSERT_TRUE(first.ok) << first.error;
+    const auto second = sign_pdf(first.bytes, ids().issued);
+    ASSERT_TRUE(second.ok) << second.error;
+    EXPECT_EQ(second.bytes.compare(0, first.bytes.size(), first.bytes), 0);
+    const std::string report = pdfsig_report(second.bytes);
+    size_t valid = 0;
+    for (size_t at = report.find("Signature is Valid."); at != std::string::npos;
+         at = report.find("Signature is Valid.", at + 1))
+        ++valid;
+    EXPECT_EQ(valid, 2u) << report;
+    EXPECT_NE(report.find("Not total document signed"), std::string::npos) << report;
+    EXPECT_EQ(pdfsig::verdict_name(our_verdict(second.bytes, second).verdict), "valid");
+}
+
+}  // namespace
