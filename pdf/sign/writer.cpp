@@ -244,6 +244,18 @@ SignResult compose(const std::string& pdf, const SignOptions& options, const Sig
     } catch (const std::exception& e) {
         return refusal(std::string("the document could not be read for signing: ") + e.what());
     }
+    // A revision rests on the file's own cross-reference chain; when qpdf had to
+    // rebuild that chain, readers would not see the file as the writer did.
+    auto rebuilt = [&q] {
+        for (const auto& warning : q.getWarnings())
+            if (std::string(warning.what()).find("reconstruct") != std::string::npos)
+                return true;
+        return false;
+    };
+    const std::string damaged = "the document's cross-reference table is damaged: a signature appended to it would "
+                                "not read back as signed — the document was not touched";
+    if (rebuilt())
+        return refusal(damaged);
     if (q.isEncrypted())
         return refusal("this document is encrypted: appending a signature would require encrypting the appended "
                        "objects with the file's own keys, which is not implemented — the document was not touched");
@@ -271,6 +283,8 @@ SignResult compose(const std::string& pdf, const SignOptions& options, const Sig
     } catch (const std::exception& e) {
         return refusal(std::string("the page tree could not be walked: ") + e.what());
     }
+    if (rebuilt())
+        return refusal(damaged);
 
     // Placement and the field.
     Appearance look = options.appearance;
