@@ -1,6 +1,7 @@
 #include "pdf/sign/writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -86,9 +87,10 @@ std::string format_number(double value)
 {
     if (!std::isfinite(value))
         value = 0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", value);
-    std::string s = buf;
+    // "%.4f" in the C locale whatever locale the host application set.
+    char buf[400];
+    const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4).ptr;
+    std::string s(buf, end);
     if (s.find('.') != std::string::npos) {
         while (!s.empty() && s.back() == '0')
             s.pop_back();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "pdf/sign/appearance.h"
 #include "pdf/sign/writer.h"
 
@@ -44,6 +46,17 @@ TEST(SignText, Numbers)
                  {std::nan(""), "0"}, {INFINITY, "0"}};
     for (const auto& c : cases)
         EXPECT_EQ(pdfsig::format_number(c.in), c.out) << c.in;
+    // A host locale with a decimal comma changes nothing.
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "de_DE.utf8")) {
+        EXPECT_EQ(pdfsig::format_number(3.27104), "3.271");
+        pdfsig::AppearanceStreams out;
+        std::string error;
+        pdfsig::Appearance a;
+        a.line1 = "x";
+        ASSERT_TRUE(pdfsig::build_appearance(a, 150, 40, out, error));
+        EXPECT_EQ(out.content.find(','), std::string::npos);
+        std::setlocale(LC_NUMERIC, "C");
+    }
 }
 
 TEST(SignText, ByteRangesRunsHexAndNames)
