@@ -564,12 +564,15 @@ SignResult compose(const std::string& pdf, const SignOptions& options, const Sig
     out.replace(range_at, kByteRangeWidth, range_text);
 
     // Sign.
-    std::string covered;
-    covered.reserve(out.size() - (E + 1 - G));
-    covered.append(out, 0, G);
-    covered.append(out, E + 1, std::string::npos);
+    // The signer sees the output with the gap taken out. The gap lies in the
+    // appended revision, so cutting it out and putting it back moves only the
+    // revision's tail, not the signed document (no second file-sized buffer).
     std::string der, error;
-    if (!signer(covered, der, error))
+    const std::string gap = out.substr(G, E + 1 - G);
+    out.erase(G, gap.size());
+    const bool signed_ok = signer(out, der, error);
+    out.insert(G, gap);
+    if (!signed_ok)
         return refusal(error.empty() ? "the document could not be signed" : error);
     if (der.empty())
         return refusal("the signer produced no signature — nothing was written");
