@@ -31,6 +31,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "models/pages/page_band_index.h"
 #include "models/pdf/pdf_canvas_calls.h"
 #include "models/pdf/pdf_model_error.h"
@@ -40,6 +42,7 @@
 namespace pdfm {
 class Doc;
 struct PageOpResult;
+struct SaveOptions;
 }
 namespace pdfw {
 struct ObjectToolResult;
@@ -380,8 +383,45 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   void vxm_refreshHistoryReadSnapshot();
   // The last published snapshot (never waits).
   VXMPdfHistorySnapshot historyReadSnapshot() const;
+  // The snapshot to answer from: off the main thread published afresh under
+  // the document lock; on the main thread too when the lock is free at the
+  // first try, otherwise the last published one (documentBusy then says so).
+  VXMPdfHistorySnapshot vxm_historyReadSnapshot();
+  bool canUndo() { return vxm_historyReadSnapshot().canUndo; }
+  bool canRedo() { return vxm_historyReadSnapshot().canRedo; }
+  bool isDirty() { return vxm_historyReadSnapshot().isDirty; }
+  std::string undoLabel() { return vxm_historyReadSnapshot().undoLabel; }
+  std::string redoLabel() { return vxm_historyReadSnapshot().redoLabel; }
+  // No document, no history or nothing applied (the lock taken).
+  bool atOriginalState();
+  // Whether the latest main-thread read found the document lock taken.
+  bool documentBusy() const { return _mainReadBusy.load(); }
+  // Joins the newest `count` applied steps into one step with the label;
+  // false (nothing changed) for a count below 1, fewer applied steps, or a
+  // redo step beyond the cursor. Neither the snapshot nor the scene changes.
+  bool mergeTopSteps(int64_t count, const std::string& label);
 
-  // The document's bytes as they would be saved now (the document lock held).
+  // ---- Saving: the bytes to write (the caller writes them) ----
+  // Errors: 4 no document, 5 the core failed (its message), 6 a malformed
+  // option; nothing changes on failure. Save: the file as opened, or it
+  // plus one appended revision, or a rebuild (mode 1, default options).
+  std::optional<std::string> assembleDataWithError(VXMPdfModelError* error);
+  // A full rebuild (mode 2); an untouched document with default options
+  // keeps its bytes. The options dictionary may be null (every default).
+  std::optional<std::string> assembleDataFullWithError(VXMPdfModelError* error);
+  std::optional<std::string> assembleDataFullWithOptions(const nlohmann::json& options, VXMPdfModelError* error);
+  std::optional<std::string> vxm_assembleWithMode(int32_t mode, const pdfm::SaveOptions& options,
+                                                  VXMPdfModelError* error);
+  // The report of the last successful assembly ("" before any).
+  std::string lastSaveReport() const;
+  // The saved mark moves to the current step (after the caller wrote the bytes).
+  void markCleanAfterSave();
+  // A new file of those pages (positions in the page order, in that order,
+  // repeats kept), annotations kept or removed; error 10 on failure.
+  std::optional<std::string> printReadyPDFForPagesAtIndexes(const std::vector<int32_t>& indexes,
+                                                            bool includeAnnotations, VXMPdfModelError* error);
+
+  // The canvas's form of Save: the bytes, or "" with the error's description.
   std::string assembleDataWithError(std::string* error) override;
 
   // ---- Projection scheduling ----
@@ -575,6 +615,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   std::atomic<bool> _mainReadBusy{false};
   std::shared_ptr<const VXMPdfHistorySnapshot> _historyReadSnapshot;
   mutable std::mutex _historyReadMutex;
+  std::string _lastSaveReport;
+  mutable std::mutex _saveReportMutex;
   // The document lock, shared with the raster providers with a released flag.
   std::shared_ptr<VXMPdfDocHold> _hold;
   std::atomic<bool> _thumbHoldingDocLock{false};
