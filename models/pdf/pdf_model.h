@@ -35,6 +35,7 @@
 
 #include "models/pages/page_band_index.h"
 #include "models/pdf/pdf_canvas_calls.h"
+#include "models/pdf/pdf_engine_calls.h"
 #include "models/pdf/pdf_model_error.h"
 #include "pdf/project/layout.h"
 #include "pdf/text/glyph_table.h"
@@ -78,16 +79,6 @@ struct VXMPdfOpenSettings {
   // "VXMPdfLiveText": page text projected as live text; absent means on. It
   // is applied process-wide, to every model from then on.
   std::optional<bool> liveText;
-};
-
-// One page of the page chrome, in layout order.
-struct VXMPdfPageChromeEntry {
-  double x = 0, y = 0, w = 0, h = 0;
-  std::vector<double> columnsX;  // always empty
-  std::string pageSelf;          // "p" + page id
-  int64_t spreadIndex = 0;       // spread number; in the grid, the position
-  double spreadX = 0, spreadY = 0, spreadW = 0, spreadH = 0;
-  std::string pageName;  // position + 1
 };
 
 // A range of glyph indices of one page; {0, 0} is none.
@@ -171,7 +162,9 @@ struct VXMPdfHistorySnapshot {
   std::string redoLabel;
 };
 
-class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_from_this<VXMPdfModel> {
+class VXMPdfModel final : public VXMPdfCanvasCalls,
+                          public VXMPdfEngineCalls,
+                          public std::enable_shared_from_this<VXMPdfModel> {
  public:
   using ModelChanged = std::function<void(const std::string& label, bool refused)>;
   using SelectionRestored = std::function<void(const std::vector<std::string>& oids)>;
@@ -312,10 +305,10 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   // takes the displayed size of the page at the index (clamped).
   bool pageAddAfterIndex(int64_t index, double width, double height);
   bool pageDeleteAtIndexes(const std::vector<int32_t>& indexes);
-  bool pageDuplicateAtIndex(int64_t index);
-  bool pageDuplicateAtIndexes(const std::vector<int32_t>& indexes);
-  bool pageMoveFromIndex(int64_t from, int64_t to);
-  bool pageMoveAtIndexes(const std::vector<int32_t>& indexes, int64_t gap);
+  bool pageDuplicateAtIndex(int64_t index) override;
+  bool pageDuplicateAtIndexes(const std::vector<int32_t>& indexes) override;
+  bool pageMoveFromIndex(int64_t from, int64_t to) override;
+  bool pageMoveAtIndexes(const std::vector<int32_t>& indexes, int64_t gap) override;
 
   // ---- Crop and rotation ----
   std::optional<VXMPdfCropInfo> cropInfoForPageIndex(int64_t index);
@@ -449,19 +442,19 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   // ---- Layout, chrome and snapshot ----
   int pageCount() const override { return static_cast<int>(_bands.size()); }
   int64_t glyphCountForPageIndex(int pageIndex) const override;
-  bool facingPageLayout() const { return _pageLayout == 1 || _pageLayout == 2; }
-  bool coverPageLayout() const { return _pageLayout == 2; }
-  int64_t organizeGridColumns() const { return _gridColumns; }
+  bool facingPageLayout() const override { return _pageLayout == 1 || _pageLayout == 2; }
+  bool coverPageLayout() const override { return _pageLayout == 2; }
+  int64_t organizeGridColumns() const override { return _gridColumns; }
   bool applyFacingPageLayout(bool facing, bool coverPage);
   bool applyOrganizeGridColumns(int64_t columns);
   pdfp::LayoutRect organizeGridCellSize();
   int64_t organizeColumnsForViewportWidth(double width) const;
   int organizeGapAtWorldX(double x, double y) const override;
   int pageIndexAtWorldX(double x, double y) const override;
-  std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pageChromeList();
-  std::optional<std::string> pageSelfAtIndex(int64_t index);
+  std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pageChromeList() override;
+  std::optional<std::string> pageSelfAtIndex(int64_t index) override;
   int64_t pageIndexForSpread(int64_t spread, int64_t currentPage);
-  std::string layoutSnapshotJSONWithCurrentPage(int64_t currentPage);
+  std::string layoutSnapshotJSONWithCurrentPage(int64_t currentPage) override;
   const std::vector<pdfp::PageBand>& bands() const { return _bands; }
   int32_t vxm_effectiveLayout() const { return _gridColumns > 0 ? pdfp::kLayoutGrid : _pageLayout; }
   int64_t vxm_effectiveGridColumns() const { return _gridColumns > 0 ? _gridColumns : 6; }
