@@ -462,6 +462,19 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // ---- Proxy rebuild ----
   void vxm_rebuildProxyInvalidating(const std::vector<int32_t>& pages, bool layoutOnly = false);
 
+  // ---- Page geometry (document lock held) ----
+  // The page under a world point (first band in layout order, edges
+  // included) and the point in its user space; false off every band or when
+  // the page's display matrix cannot be inverted. A band showing no page
+  // (id -1) maps through the identity.
+  bool vxm_worldToPageLocked(double x, double y, int32_t* pageId, double* px, double* py) const;
+  // A user-space rectangle (two corners) of a page as a world rectangle and
+  // as a display ("page-local") rectangle, with the index of the first band
+  // showing the page; false (nothing written) when no band shows it. Outputs
+  // may be null.
+  bool vxm_pageRectToWorldLocked(int32_t pageId, const std::array<double, 4>& rect, pdfp::LayoutRect* world,
+                                 pdfp::LayoutRect* local, int64_t* bandIndex) const;
+
   // ---- Text layer (pdf_model_text.cpp) ----
   // Page indexes below are band indexes of the layout; tables are kept per
   // page id (the band's page). Queries take the document lock themselves;
