@@ -162,6 +162,46 @@ struct VXMPdfHistorySnapshot {
   std::string redoLabel;
 };
 
+// An annotation under the pointer: its band index, number, class name
+// ("note", "sound", "stamp", "markup", "textMarkup", "textBox",
+// "annotation"), whether it was made in this session, its world rectangle
+// and its contents ("" when not UTF-8).
+struct VXMPdfPointerAnnotation {
+  int64_t pageIndex = -1;
+  int32_t objNum = 0;
+  std::string cls;
+  bool minted = false;
+  pdfp::LayoutRect rect;
+  std::string contents;
+};
+
+// A link under the pointer. action: "none", "web" (with uri), "goto" (with
+// destPage, mode and the destination's x, y and zoom when it has them) or
+// "other".
+struct VXMPdfPointerLink {
+  int64_t pageIndex = -1;
+  int32_t objNum = 0;
+  pdfp::LayoutRect rect;
+  std::string summary;
+  std::string action = "none";
+  std::optional<std::string> uri;
+  std::optional<int64_t> destPage;
+  std::optional<std::string> mode;
+  std::optional<double> x, y, zoom;
+};
+
+// What one page offers the pointer, in the page's list order.
+struct VXMPdfPointerPage {
+  std::vector<VXMPdfPointerAnnotation> annotations;
+  std::vector<VXMPdfPointerLink> links;
+};
+
+// What lies under a point: the last hit of each list.
+struct VXMPdfPointerSnapshot {
+  std::optional<VXMPdfPointerAnnotation> annotation;
+  std::optional<VXMPdfPointerLink> link;
+};
+
 class VXMPdfModel final : public VXMPdfCanvasCalls,
                           public VXMPdfEngineCalls,
                           public std::enable_shared_from_this<VXMPdfModel> {
@@ -475,6 +515,21 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   bool vxm_pageRectToWorldLocked(int32_t pageId, const std::array<double, 4>& rect, pdfp::LayoutRect* world,
                                  pdfp::LayoutRect* local, int64_t* bandIndex) const;
 
+  // ---- Pointer and hover (pdf_model_pointer.cpp) ----
+  // The page snapshot of the band (built once per content revision, layout
+  // and grid); null for a band out of range, or when `wait` is false and the
+  // document lock was taken (documentBusy then says so).
+  std::shared_ptr<const VXMPdfPointerPage> vxm_pointerPageAtIndex(int64_t index, bool wait);
+  // What lies under the world point (edges included; text markups only when
+  // asked); empty off the pages or for a point that is not finite; none when
+  // the page snapshot could not be had without waiting.
+  std::optional<VXMPdfPointerSnapshot> vxm_pointerSnapshotAtWorldX(double x, double y, bool wait,
+                                                                   bool includeTextMarkups);
+  // The main thread's hover: never waits, text markups left out.
+  std::optional<VXMPdfPointerSnapshot> hoverSnapshotAtWorldX(double x, double y);
+  // The link a click at the point follows (waits for the document).
+  std::optional<VXMPdfPointerLink> linkAtWorldX(double x, double y);
+
   // ---- Text layer (pdf_model_text.cpp) ----
   // Page indexes below are band indexes of the layout; tables are kept per
   // page id (the band's page). Queries take the document lock themselves;
@@ -643,6 +698,13 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   mutable std::deque<int32_t> _glyphTablesOrder;
   int64_t _selAPage = -1, _selAGlyph = 0, _selBPage = -1, _selBGlyph = 0;
   int64_t _textCaretPage = -1, _textCaretIndex = -1;
+
+  // Pointer page snapshots by page id, for one content revision, layout and grid.
+  std::mutex _pointerSnapMutex;
+  std::map<int32_t, std::shared_ptr<const VXMPdfPointerPage>> _pointerPageSnapshots;
+  int64_t _pointerSnapRevision = -1;
+  int32_t _pointerSnapLayout = -1;
+  int64_t _pointerSnapGrid = -1;
 
   int64_t _outlineRevision = 0;
   int64_t _structTreeRevision = 0;

@@ -20,7 +20,7 @@ namespace {
 // `n` pages of 200 x 100 points (a turned page is laid out 100 wide).
 std::string wide_pages(int n)
 {
-    std::vector<projtest::Page> pages(size_t(n));
+    std::vector<projtest::Page> pages(static_cast<size_t>(n));
     for (projtest::Page& p : pages) {
         p.width = 200;
         p.height = 100;
