@@ -44,6 +44,7 @@ namespace pdfm {
 class Doc;
 struct PageOpResult;
 struct SaveOptions;
+struct NoteRow;
 }
 namespace pdfw {
 struct ObjectToolResult;
@@ -194,6 +195,13 @@ struct VXMPdfPointerLink {
 struct VXMPdfPointerPage {
   std::vector<VXMPdfPointerAnnotation> annotations;
   std::vector<VXMPdfPointerLink> links;
+};
+
+// A note under a world point: its band index, number and world rectangle.
+struct VXMPdfNoteHit {
+  int64_t pageIndex = -1;
+  int32_t objNum = 0;
+  pdfp::LayoutRect rect;
 };
 
 // What lies under a point: the last hit of each list.
@@ -529,6 +537,41 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::optional<VXMPdfPointerSnapshot> hoverSnapshotAtWorldX(double x, double y);
   // The link a click at the point follows (waits for the document).
   std::optional<VXMPdfPointerLink> linkAtWorldX(double x, double y);
+
+  // ---- Annotation steps, notes, sounds and stamps (pdf_model_annots.cpp) ----
+  // Page indexes here are positions in the document's page order; points
+  // are page-local (points, y down from the displayed page's top-left) and
+  // become the annotation's top-left corner, pulled inside the page.
+  // Refusals of the annotation engine are logged ("PDF CO-...") and answer
+  // 0 or false; the document is then unchanged.
+  //
+  // An annotation step: the pages projected again, the snapshot, the label.
+  void vxm_finishNoteStep(const std::string& label, const std::vector<int32_t>& pageIds);
+  void vxm_finishNoteStep(const std::string& label, int32_t pageId) {
+    vxm_finishNoteStep(label, std::vector<int32_t>{pageId});
+  }
+  // The colour of new notes ("VXMPdfNoteColor", "#RRGGBB"), set by the controller.
+  std::optional<std::string> noteColorSetting;
+  // New notes, sounds and stamps carry the login's full name as author.
+  // A 20 x 20 note; its object number, 0 when nothing was added.
+  int64_t addNoteAtPageIndex(int64_t pageIndex, double x, double y, const std::optional<std::string>& contents);
+  bool setNoteContentsForPageIndex(int64_t pageIndex, int64_t noteObjNum, const std::optional<std::string>& contents,
+                                   bool open);
+  bool setNoteColorForPageIndex(int64_t pageIndex, int64_t noteObjNum, double red, double green, double blue);
+  bool deleteNoteForPageIndex(int64_t pageIndex, int64_t noteObjNum);
+  // [{"objNum", "author", "contents", "date", "open", "minted", "rect": {x, y, w, h}}]
+  // with page-local rectangles; "[]" for a page that is not there.
+  std::string notesJSONForPageIndex(int64_t pageIndex);
+  // The last note in the page's list under the world point.
+  std::optional<VXMPdfNoteHit> noteAtWorldX(double x, double y);
+  // A 20 x 20 sound of PCM samples ("/Signed" or "/Raw"); 0 without samples.
+  int64_t addSoundAtPageIndex(int64_t pageIndex, double x, double y, const std::string& samples, double rate,
+                              int64_t channels, int64_t bits, bool signedPCM);
+  // A 150 x 38 stamp (name: a standard stamp's name or empty); 0 without text.
+  int64_t addStampAtPageIndex(int64_t pageIndex, double x, double y, const std::optional<std::string>& name,
+                              const std::optional<std::string>& text, double red, double green, double blue);
+  // The note with that number on the page (the document lock held).
+  bool vxm_findNote(int64_t objNum, int32_t pageId, pdfm::NoteRow* into);
 
   // ---- Text layer (pdf_model_text.cpp) ----
   // Page indexes below are band indexes of the layout; tables are kept per
