@@ -12,7 +12,6 @@
 #include <string>
 
 class SVGSelectedPanel;
-struct VXMLayoutSnapshot;
 
 class VXMDocManagerProtocol {
  public:
@@ -35,16 +34,6 @@ class VXMDocManagerProtocol {
   virtual void applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> panel) = 0;
   // The document's canvas size, for the status bar.
   virtual void setCanvasSize(double width, double height) = 0;
-
-  // Paged documents. A new page layout: stored, the page count and current
-  // page recomputed, the pages sidebar updated.
-  virtual void layout_changed(const VXMLayoutSnapshot& snapshot) { (void)snapshot; }
-  // Moves the current page marker to the page (clamped) without a new
-  // layout; false when no layout is held yet, so one must be pushed.
-  virtual bool updateCurrentPageMarker(int64_t index) {
-    (void)index;
-    return false;
-  }
 };
 
 // The window's error presenter (the window's view controllers implement it).

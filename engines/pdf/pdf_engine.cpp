@@ -4,10 +4,16 @@
 #include <array>
 #include <limits>
 
+#include "engines/core/pdf_layout_port.h"
 #include "engines/values/layout_snapshot.h"
 #include "platform/tolvendi/logger.h"
 
 namespace {
+
+// The controller's side of the pages sidebar; null when it has none.
+VXMPdfLayoutPort* layout_port(const std::shared_ptr<VXMDocManagerProtocol>& controller) {
+  return dynamic_cast<VXMPdfLayoutPort*>(controller.get());
+}
 
 // Page positions as the model takes them; none when one does not fit.
 std::optional<std::vector<int32_t>> page_positions(const std::vector<int64_t>& indexes) {
@@ -87,9 +93,10 @@ void VXMPdfEngine::push_layout_snapshot() {
   const std::string text = m->layoutSnapshotJSONWithCurrentPage(_currentPageIndex);
   if (text.empty()) return;
   const std::optional<LayoutKey> key = layoutKey();
-  if (std::shared_ptr<VXMDocManagerProtocol> controller = gui_delegatex_store.lock()) {
+  std::shared_ptr<VXMDocManagerProtocol> controller = gui_delegatex_store.lock();
+  if (VXMPdfLayoutPort* port = layout_port(controller)) {
     if (std::optional<VXMLayoutSnapshot> snapshot = VXMLayoutSnapshot::fromJSONText(text)) {
-      controller->layout_changed(*snapshot);
+      port->layout_changed(*snapshot);
     } else {
       tolvendi::ALog.log_warn("layout_changed: snapshot did not decode \u2014 keeping the previous one");
     }
@@ -101,8 +108,8 @@ void VXMPdfEngine::push_layout_if_changed() {
   if (model.expired()) return;
   const std::optional<LayoutKey> key = layoutKey();
   std::shared_ptr<VXMDocManagerProtocol> controller = gui_delegatex_store.lock();
-  if (_pushedLayoutKey && key == _pushedLayoutKey && controller &&
-      controller->updateCurrentPageMarker(_currentPageIndex))
+  VXMPdfLayoutPort* port = layout_port(controller);
+  if (_pushedLayoutKey && key == _pushedLayoutKey && port && port->updateCurrentPageMarker(_currentPageIndex))
     return;
   push_layout_snapshot();
 }

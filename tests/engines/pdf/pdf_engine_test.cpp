@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engines/engine_test_util.h"
+#include "engines/core/pdf_layout_port.h"
 #include "engines/pdf/pdf_engine.h"
 #include "engines/values/layout_snapshot.h"
 
@@ -91,7 +92,7 @@ class FakeModel : public VXMPdfEngineCalls {
   }
 };
 
-class FakeController : public VXMDocManagerProtocol {
+class FakeController : public VXMDocManagerProtocol, public VXMPdfLayoutPort {
  public:
   std::vector<VXMLayoutSnapshot> layouts;
   std::vector<int64_t> markers;

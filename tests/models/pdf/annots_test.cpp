@@ -10,6 +10,7 @@
 #include "models/pdf/model_test_util.h"
 #include "models/pdf/pdf_annot_rules.h"
 #include "pdf/annot/annot.h"
+#include "pdf/annot/notes.h"
 #include "pdf/core/doc.h"
 
 TEST(PdfAnnotRules, PlacementPullsTheBoxInsideThePage)
@@ -100,9 +101,15 @@ TEST(PdfModelNotes, EachCommandIsOneLabelledStep)
     EXPECT_EQ(list[0]["open"], false);
     EXPECT_EQ(list[0]["rect"], (nlohmann::json{{"x", 0.0}, {"y", 0.0}, {"w", 20.0}, {"h", 20.0}}));
     EXPECT_EQ(std::string(list[0]["date"]).rfind("D:", 0), 0u);
-    ASSERT_EQ(n.rows(1).size(), 1u);
-    EXPECT_TRUE(n.rows(1)[0].has_color);
-    EXPECT_NEAR(n.rows(1)[0].color[2], 0.8, 1e-3);
+    pdfm::Rgb colour{};
+    n.model->vxm_withDoc([&](pdfm::Doc& doc) {
+        const std::vector<pdfm::NoteRow> rows = pdfm::read_notes(doc, 1);
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_GE(rows[0].minted_index, 0);
+        colour = pdfm::note_colour(doc, doc.minted[size_t(rows[0].minted_index)].text);
+    });
+    EXPECT_NEAR(colour[0], 0.2, 1e-6);
+    EXPECT_NEAR(colour[2], 0.8, 1e-6);
     EXPECT_EQ(n.notes(0), nlohmann::json::array());
 
     // Two overlapping notes: the later one is under the point.
@@ -135,7 +142,7 @@ TEST(PdfModelNotes, EachCommandIsOneLabelledStep)
     // Sounds and stamps.
     const std::string samples(800, '\x10');
     EXPECT_GT(n.model->addSoundAtPageIndex(0, 40, 40, samples, 8000, 1, 8, false), 0);
-    EXPECT_GT(n.model->addStampAtPageIndex(0, 10, 10, std::string("Approved"), std::string("Approved"), 0, 0.5, 0),
+    EXPECT_GT(n.model->addStampAtPageIndex(0, 10, 10, std::string("/Approved"), std::string("Approved"), 0, 0.5, 0),
               0);
     ASSERT_EQ(n.labels.size(), 7u);
     std::vector<pdfm::AnnotRow> page0 = n.rows(0);
