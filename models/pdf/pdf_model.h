@@ -573,6 +573,29 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // The note with that number on the page (the document lock held).
   bool vxm_findNote(int64_t objNum, int32_t pageId, pdfm::NoteRow* into);
 
+  // ---- Annotation list, picking, moving and resizing (pdf_model_annot_list.cpp) ----
+  // Every annotation by page position: [{"pageIndex", "objNum", "cls",
+  // "subtype", "author", "contents", "date", "minted", "rect": {x, y, w, h}
+  // (page-local), "color": [r, g, b] when it has one}]; "[]" without a document.
+  std::string annotationsJSON();
+  // One "Delete Annotation" step (page position); a refusal logs CO-759.
+  bool deleteAnnotationForPageIndex(int64_t pageIndex, int64_t objNum);
+  // The annotation under a world point (waits for the document); text
+  // markups only for the eraser.
+  std::optional<VXMPdfPointerAnnotation> annotationAtWorldX(double x, double y) {
+    return vxm_annotationAtWorldX(x, y, false);
+  }
+  std::optional<VXMPdfPointerAnnotation> erasableAnnotationAtWorldX(double x, double y) {
+    return vxm_annotationAtWorldX(x, y, true);
+  }
+  std::optional<VXMPdfPointerAnnotation> vxm_annotationAtWorldX(double x, double y, bool includeTextMarkups);
+  // Moves by a world offset (page position); a refusal logs CO-1223.
+  bool moveAnnotationOnPageIndex(int64_t pageIndex, int64_t objNum, double worldDX, double worldDY);
+  // Gives the annotation the world rectangle (band index); a refusal logs CO-1251.
+  bool resizeAnnotationOnPageIndex(int64_t bandIndex, int64_t objNum, const pdfp::LayoutRect& worldRect);
+  // "#RRGGBB" of components clamped to 0..1.
+  static std::string hex_rgb(double red, double green, double blue);
+
   // ---- Text layer (pdf_model_text.cpp) ----
   // Page indexes below are band indexes of the layout; tables are kept per
   // page id (the band's page). Queries take the document lock themselves;

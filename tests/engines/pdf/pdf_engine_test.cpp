@@ -276,7 +276,7 @@ TEST(PdfEngine, PageCommandsKeepTheCurrentPageByIdentity) {
   // A position that does not fit the model's range never reaches it.
   s.model->refuse = false;
   EXPECT_FALSE(s.call([&](auto d) { s.engine->js_pages_duplicate_a({int64_t(1) << 32}, d); }));
-  EXPECT_EQ(s.model->calls, (std::vector<std::string>{"snapshot 3", "move 2 0 to 1", "snapshot 3", "duplicate 1",
+  EXPECT_EQ(s.model->calls, (std::vector<std::string>{"move 2 0 to 1", "snapshot 3", "duplicate 1",
                                                        "snapshot 3", "move 0 1"}));
 }
 

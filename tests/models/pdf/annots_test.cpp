@@ -10,6 +10,7 @@
 #include "models/pdf/model_test_util.h"
 #include "models/pdf/pdf_annot_rules.h"
 #include "pdf/annot/annot.h"
+#include "pdf/annot/markups.h"
 #include "pdf/annot/notes.h"
 #include "pdf/core/doc.h"
 
@@ -175,4 +176,76 @@ TEST(PdfModelNotes, RefusalsChangeNothing)
     EXPECT_TRUE(n.labels.empty());
     EXPECT_EQ(n.model->undoLabel(), "Add Note");
     EXPECT_EQ(n.rows(0).size(), 1u);
+}
+
+TEST(PdfModelAnnotList, ListedPickedMovedResizedAndDeleted)
+{
+    // Page 0 upright, page 1 turned by 90 degrees.
+    auto model = modeltest::open(projtest::pages_pdf(
+        {projtest::sized(200, 100), projtest::sized(200, 100, "/Rotate 90")}));
+    std::vector<std::string> labels;
+    model->onModelChanged = [&](const std::string& label, bool) { labels.push_back(label); };
+    EXPECT_EQ(model->annotationsJSON(), "[]");
+
+    const int64_t note = model->addNoteAtPageIndex(0, 10, 10, "n");
+    ASSERT_GT(note, 0);
+    pdfm::AnnotEditResult square;
+    model->vxm_withDoc(
+        [&](pdfm::Doc& doc) { square = pdfm::add_square(doc, 1, {20, 20, 60, 40}, {1, 0, 0}, 1); });
+    ASSERT_TRUE(square.ok) << square.refusal;
+    model->vxm_finishNoteStep(square.label, 1);
+
+    nlohmann::json list = nlohmann::json::parse(model->annotationsJSON());
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["pageIndex"], 0);
+    EXPECT_EQ(list[0]["objNum"], note);
+    EXPECT_EQ(list[0]["cls"], "note");
+    EXPECT_EQ(list[0]["subtype"], "/Text");
+    EXPECT_EQ(list[0]["rect"]["y"], 10.0);  // page-local, from the top
+    EXPECT_EQ(list[1]["pageIndex"], 1);
+    EXPECT_EQ(list[1]["cls"], "markup");
+    EXPECT_EQ(list[1]["color"], (nlohmann::json{1.0, 0.0, 0.0}));
+    EXPECT_EQ(list[1]["minted"], true);
+
+    // Picking through the pointer snapshot.
+    const pdfp::PageBand band0 = model->bands()[0];
+    std::optional<VXMPdfPointerAnnotation> hit = model->annotationAtWorldX(band0.page.x + 15, band0.page.y + 15);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->objNum, note);
+
+    // A world move to the right on the turned page moves up its user y axis.
+    labels.clear();
+    ASSERT_TRUE(model->moveAnnotationOnPageIndex(1, square.obj_num, 10, 0));
+    std::vector<pdfm::AnnotRow> rows;
+    model->vxm_withDoc([&](pdfm::Doc& doc) { rows = pdfm::page_annotations(doc, 1); });
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NEAR(std::min(rows[0].rect[0], rows[0].rect[2]), 20 - 0.5, 1.0);
+    EXPECT_NEAR(std::min(rows[0].rect[1], rows[0].rect[3]), 30, 1.0);
+    const int32_t moved = rows[0].obj_num;
+
+    // Resize to a world rectangle: the page rectangle it maps to.
+    pdfp::LayoutRect target;
+    model->vxm_withDoc([&](pdfm::Doc&) {
+        ASSERT_TRUE(model->vxm_pageRectToWorldLocked(model->bands()[1].page_id, {30, 30, 90, 80}, &target, nullptr,
+                                                     nullptr));
+    });
+    ASSERT_TRUE(model->resizeAnnotationOnPageIndex(1, moved, target));
+    model->vxm_withDoc([&](pdfm::Doc& doc) { rows = pdfm::page_annotations(doc, 1); });
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NEAR(std::min(rows[0].rect[0], rows[0].rect[2]), 30, 1.0);
+    EXPECT_NEAR(std::max(rows[0].rect[1], rows[0].rect[3]), 80, 1.0);
+
+    ASSERT_TRUE(model->deleteAnnotationForPageIndex(1, rows[0].obj_num));
+    EXPECT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels.back(), "Delete Annotation");
+    EXPECT_EQ(nlohmann::json::parse(model->annotationsJSON()).size(), 1u);
+
+    // Nothing found, nothing done.
+    EXPECT_FALSE(model->deleteAnnotationForPageIndex(0, note + 1000));
+    EXPECT_FALSE(model->moveAnnotationOnPageIndex(3, note, 1, 1));
+    EXPECT_FALSE(model->moveAnnotationOnPageIndex(0, note, std::nan(""), 1));
+    EXPECT_FALSE(model->resizeAnnotationOnPageIndex(-1, note, target));
+    EXPECT_EQ(labels.size(), 3u);
+    EXPECT_EQ(VXMPdfModel::hex_rgb(1.2, 0.5, -0.1), "#FF8000");
+    EXPECT_EQ(VXMPdfModel::hex_rgb(0, 0.2, 1), "#0033FF");
 }
