@@ -204,6 +204,25 @@ struct VXMPdfNoteHit {
   pdfp::LayoutRect rect;
 };
 
+// A text box's style: size, family ("" when not UTF-8), alignment (0 left,
+// 1 centred, 2 right), fill and, when it has one, outline colour as "#RRGGBB".
+struct VXMPdfTextBoxStyle {
+  double sizePt = 12;
+  std::string fontFamily;
+  int32_t align = 0;
+  std::string fillHex;
+  std::optional<std::string> strokeHex;
+};
+
+// A text box: where it is, its text and its style.
+struct VXMPdfTextBoxInfo {
+  int64_t pageIndex = 0;
+  int32_t objNum = 0;
+  pdfp::LayoutRect rect;
+  std::string text;
+  std::optional<VXMPdfTextBoxStyle> style;
+};
+
 // What lies under a point: the last hit of each list.
 struct VXMPdfPointerSnapshot {
   std::optional<VXMPdfPointerAnnotation> annotation;
@@ -595,6 +614,16 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   bool resizeAnnotationOnPageIndex(int64_t bandIndex, int64_t objNum, const pdfp::LayoutRect& worldRect);
   // "#RRGGBB" of components clamped to 0..1.
   static std::string hex_rgb(double red, double green, double blue);
+  // The text box under a world point, with its style; none over anything else.
+  std::optional<VXMPdfTextBoxInfo> textBoxAtWorldX(double x, double y);
+  // The style of the text box with that number on the page; none when it is not one.
+  std::optional<VXMPdfTextBoxStyle> vxm_freeTextStyleForObj(int64_t objNum, int64_t pageIndex);
+  // The annotation the annotation tool holds (a number below 1: none).
+  int64_t pdfSelectedAnnotPage = 0;
+  int64_t pdfSelectedAnnotObj = 0;
+  bool pdfSelectedAnnotIsTextBox();
+  // The selected text box with its text and style (its rectangle is zero).
+  std::optional<VXMPdfTextBoxInfo> selectedTextBoxInfo();
 
   // ---- Text layer (pdf_model_text.cpp) ----
   // Page indexes below are band indexes of the layout; tables are kept per

@@ -10,6 +10,7 @@
 #include "models/pdf/pdf_model_internal.h"
 #include "pdf/annot/annot.h"
 #include "pdf/annot/edit.h"
+#include "pdf/annot/text_boxes.h"
 #include "pdf/core/doc.h"
 #include "pdf/project/display.h"
 #include "pdf/render/render.h"
@@ -159,4 +160,61 @@ bool VXMPdfModel::resizeAnnotationOnPageIndex(int64_t bandIndex, int64_t objNum,
   }
   vxm_finishNoteStep(r.label, pageId);
   return true;
+}
+
+// ---- Text boxes -------------------------------------------------------------------------------
+
+std::optional<VXMPdfTextBoxStyle> VXMPdfModel::vxm_freeTextStyleForObj(int64_t objNum, int64_t pageIndex) {
+  if (!_doc || !_hold) return std::nullopt;
+  std::lock_guard<std::mutex> lock(_hold->mutex);
+  const int32_t pageId = vxm_pageIdAtIndex(pageIndex);
+  if (pageId < 0) return std::nullopt;
+  for (const pdfm::TextBoxRow& row : pdfm::read_text_boxes(*_doc, pageId)) {
+    if (row.obj_num != objNum) continue;
+    VXMPdfTextBoxStyle style;
+    style.sizePt = row.font_size;
+    style.fontFamily = utf8_or_empty(row.family);
+    style.align = row.align;
+    style.fillHex = hex_rgb(row.color[0], row.color[1], row.color[2]);
+    if (row.stroke_set) style.strokeHex = hex_rgb(row.stroke_color[0], row.stroke_color[1], row.stroke_color[2]);
+    return style;
+  }
+  return std::nullopt;
+}
+
+std::optional<VXMPdfTextBoxInfo> VXMPdfModel::textBoxAtWorldX(double x, double y) {
+  const std::optional<VXMPdfPointerAnnotation> hit = vxm_annotationAtWorldX(x, y, false);
+  if (!hit || hit->cls != "textBox") return std::nullopt;
+  VXMPdfTextBoxInfo info;
+  info.pageIndex = hit->pageIndex;
+  info.objNum = hit->objNum;
+  info.rect = hit->rect;
+  info.text = hit->contents;
+  info.style = vxm_freeTextStyleForObj(hit->objNum, hit->pageIndex);
+  return info;
+}
+
+bool VXMPdfModel::pdfSelectedAnnotIsTextBox() {
+  return pdfSelectedAnnotObj > 0 && vxm_freeTextStyleForObj(pdfSelectedAnnotObj, pdfSelectedAnnotPage).has_value();
+}
+
+std::optional<VXMPdfTextBoxInfo> VXMPdfModel::selectedTextBoxInfo() {
+  if (pdfSelectedAnnotObj < 1) return std::nullopt;
+  std::optional<VXMPdfTextBoxStyle> style = vxm_freeTextStyleForObj(pdfSelectedAnnotObj, pdfSelectedAnnotPage);
+  if (!style) return std::nullopt;
+  VXMPdfTextBoxInfo info;
+  info.pageIndex = pdfSelectedAnnotPage;
+  info.objNum = int32_t(pdfSelectedAnnotObj);
+  info.style = std::move(style);
+  if (_doc && _hold) {
+    std::lock_guard<std::mutex> lock(_hold->mutex);
+    const int32_t pageId = vxm_pageIdAtIndex(pdfSelectedAnnotPage);
+    if (pageId >= 0)
+      for (const pdfm::TextBoxRow& row : pdfm::read_text_boxes(*_doc, pageId))
+        if (row.obj_num == pdfSelectedAnnotObj) {
+          info.text = utf8_or_empty(row.contents);
+          break;
+        }
+  }
+  return info;
 }

@@ -249,3 +249,35 @@ TEST(PdfModelAnnotList, ListedPickedMovedResizedAndDeleted)
     EXPECT_EQ(VXMPdfModel::hex_rgb(1.2, 0.5, -0.1), "#FF8000");
     EXPECT_EQ(VXMPdfModel::hex_rgb(0, 0.2, 1), "#0033FF");
 }
+
+TEST(PdfModelAnnotList, TextBoxesAnswerTheirTextAndStyle)
+{
+    auto model = modeltest::open(projtest::pages_pdf({projtest::sized(
+        200, 100,
+        "/Annots [<< /Type /Annot /Subtype /FreeText /Rect [20 20 120 50] /Contents (Hello) "
+        "/DA (/Helv 14 Tf 0 0 1 rg) /Q 1 >>]")}));
+    const int64_t note = model->addNoteAtPageIndex(0, 150, 10, "n");
+    ASSERT_GT(note, 0);
+    const pdfp::PageBand band = model->bands()[0];
+    // User (30, 40) lies at display (30, 60).
+    std::optional<VXMPdfTextBoxInfo> box = model->textBoxAtWorldX(band.page.x + 30, band.page.y + 60);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "Hello");
+    EXPECT_EQ(box->pageIndex, 0);
+    EXPECT_NEAR(box->rect.width, 100, 1e-9);
+    ASSERT_TRUE(box->style);
+    EXPECT_EQ(box->style->sizePt, 14);
+    EXPECT_EQ(box->style->align, 1);
+    EXPECT_EQ(box->style->fillHex, "#0000FF");
+    EXPECT_FALSE(box->style->strokeHex);
+    // Over the note: no text box.
+    EXPECT_FALSE(model->textBoxAtWorldX(band.page.x + 160, band.page.y + 20));
+    EXPECT_FALSE(model->vxm_freeTextStyleForObj(note, 0));
+
+    EXPECT_FALSE(model->pdfSelectedAnnotIsTextBox());
+    EXPECT_FALSE(model->selectedTextBoxInfo());
+    model->pdfSelectedAnnotPage = 0;
+    model->pdfSelectedAnnotObj = note;
+    EXPECT_FALSE(model->pdfSelectedAnnotIsTextBox());
+    EXPECT_FALSE(model->selectedTextBoxInfo());
+}
