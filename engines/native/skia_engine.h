@@ -169,6 +169,66 @@ class VXMSkiaEngine : public VXMEngineDefaults {
   void js_paste_smart_a(const std::string& text, const std::string& system_svg, std::optional<bool> prefer_system,
                         VXMDone done) override;
 
+  // ===== Layers and selection by layer (skia_engine_layers.cpp) =====
+  void js_get_layers_a(VXMCompletion<std::vector<VXMLayer>> done) override;
+  void js_layer_bboxes_a(VXMCompletion<std::map<std::string, std::vector<double>>> done) override;
+  void js_mesh_previews_a(VXMCompletion<std::map<std::string, std::string>> done) override;
+  void js_layer_set_options_a(const std::string& name, const std::string& newName, const std::string& hex,
+                              bool visible, bool locked, VXMDone done) override;
+  void js_layer_set_locked_a(const std::string& name, bool locked, VXMDone done) override;
+  void js_layer_select_a(const std::string& name, VXMDone done) override;
+  void js_layer_set_visible_a(const std::string& name, bool visible, VXMDone done) override;
+  void js_element_set_visible_a(const VXMStrings& elementIds, bool visible, VXMDone done) override;
+  void js_element_set_locked_a(const VXMStrings& elementIds, bool locked, VXMDone done) override;
+  void js_select_element_ids_a(const VXMStrings& elementIds, bool toggle, VXMDone done) override;
+  void js_layer_create_a(const std::string& name, VXMDone done) override;
+  void js_layer_delete_a(const std::string& name, VXMDone done) override;
+  void js_layer_move_a(const std::string& name, int64_t delta, VXMDone done) override;
+  void js_layer_select_all_a(const std::string& name, VXMDone done) override;
+  void js_layer_clone_a(const std::string& name, const std::string& newName, VXMDone done) override;
+  void js_layer_merge_down_a(const std::string& name, VXMDone done) override;
+  void js_layer_merge_all_a(VXMDone done) override;
+  void js_layers_reverse_a(VXMDone done) override;
+  // The canvas's object stepping: selects the object after (or before) the
+  // first selected one among the current layer's objects, wrapping at the
+  // ends; the first (or last) when nothing of the layer is selected.
+  void cycleSelection(bool forward, VXMDone done);
+
+ private:
+  // One model command on named layers, objects or images after the recovery
+  // step; a YES is followed by the sync step "commit", a NO or no drawing by nothing.
+  void commitCommand(VXMDone done, std::function<bool(VXMSkiaModelCommands&)> command);
+
+ public:
+  // ===== Placed images, SVG import and tracing (skia_engine_images.cpp) =====
+  void js_place_image_a(const VXMPlacedImage& image, VXMDone done) override;
+  // The linked placement: the image's link reference and name are written too.
+  void js_place_image_element_a(const VXMPlacedImage& image, VXMDone done) override;
+  void js_import_svg_a(const std::string& svg, VXMDone done) override;
+  void js_trace_image_a(const std::string& image, const VXMTraceOptions& options, VXMDone done) override;
+  void js_trace_selected_image_a(const VXMTraceOptions& options, VXMDone done) override;
+  // Hands the placed images to the controller's deliverImageList (an empty
+  // list without a drawing); answers nothing itself.
+  void js_list_images_a(VXMDone done) override;
+  void js_select_image_a(const std::string& elementId, VXMDone done) override;
+  void js_embed_image_a(const std::string& elementId, VXMDone done) override;
+  void js_update_image_a(const std::string& elementId, const std::string& href, const std::string& link,
+                         const std::string& name, bool proxy, bool restore, const VXMOptString& orig,
+                         std::optional<bool> preview, VXMDone done) override;
+  void js_extract_image_a(const std::string& elementId, const std::string& href, const std::string& link,
+                          const std::string& name, VXMDone done) override;
+  // The one-element SVG text a placement pastes: an image at (x, y) of that
+  // size with the link, original and preview attributes that are given.
+  static std::string placeImageSVG(const std::string& href, double x, double y, double width, double height,
+                                   const VXMOptString& linkHref, const VXMOptString& linkName,
+                                   const VXMOptString& origHref, bool preview);
+  // The Links palette's entries of every image start tag of the text.
+  static VXMJSON imageListEntries(std::string_view svg);
+
+ private:
+  void placeImage(VXMPlacedImage image, VXMDone done);
+
+ public:
   // ===== Preferences, probes and canvas hooks (skia_engine_prefs.cpp) =====
   void js_init_probe_a(VXMDone done) override;
   void js_vxm_debug_a(const std::string& text, VXMDone done) override;
