@@ -18,6 +18,7 @@
 // from other threads: posted work then holds it weakly.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -432,8 +433,24 @@ class VXMSkiaEngine : public VXMEngineDefaults {
   std::optional<VXMLastTransform> last_transform;
   void js_transform_again_a(VXMDone done) override;
   void js_transform_again_copy_a(VXMDone done) override;
-  // Replays last_transform on the selection (withCopy: always on copies).
+  // Replays last_transform on the selection (withCopy: always on copies;
+  // without a record, Transform Again with copy duplicates in place).
   void replayLastTransform(bool withCopy, VXMDone done);
+  // Moves (or copies) the selection and records the move; answers whether
+  // anything moved.
+  void moveSelectionRecording(bool copy, const std::string& label, double dx, double dy, VXMCompletion<bool> done);
+  // Replays a record about its pivot (the stored one when the selection is
+  // the pivot's, else the record's fractions of the selection's page box)
+  // and records the replay; answers whether anything changed.
+  void replayPivotTransform(const VXMLastTransform& record, bool copy, VXMCompletion<bool> done);
+  // The selection's page box {x, y, w, h}; none for no ids or an unreadable answer.
+  std::optional<std::array<double, 4>> selectionPageBox(const VXMStrings& nids);
+  // "Rotate", "Scale", "Reflect", "Shear" by kind, else "Transform".
+  static std::string transformUndoLabel(const std::string& kind);
+  // The Move dialog: the duplicate-move, the live move preview and its end.
+  void js_duplicate_selection_a(double dx, double dy, VXMDone done) override;
+  void js_move_preview_a(double dx, double dy, VXMDone done) override;
+  void js_clear_preview_transform_a(VXMDone done) override;
 
   // ===== Commands on the text being edited (skia_engine_text_target.cpp) =====
   // Each applies one change to the element whose text the canvas is editing

@@ -87,6 +87,9 @@ class VXMSkiaModelCommands {
                                            double angle, const VXMOptString& axis, int64_t anchor, double pivotX,
                                            double pivotY, bool hasPivot, bool copy, const VXMOptString& label) = 0;
   virtual VXMStrings masterResetTransform(const VXMStrings& nids) = 0;
+  // The live move preview (replacing any earlier one) and its end; no undo step.
+  virtual bool masterMovePreview(const VXMStrings& nids, double dx, double dy) = 0;
+  virtual void masterTransformClearPreview() = 0;
   // Process-wide switches that later transforms read (no undo step).
   virtual void masterSetScaleStrokes(bool on) = 0;
   virtual bool masterGetScaleStrokes() const = 0;

@@ -430,6 +430,12 @@ class RecordingModel : public VXMSkiaModelCommands {
     return cmd<VXMStrings>("masterSelectAllNids", json::array({opt(layer)}), VXMStrings{"99"});
   }
 
+  // The move preview.
+  bool masterMovePreview(const VXMStrings& nids, double dx, double dy) override {
+    return cmd<bool>("masterMovePreview", json::array({nids, dx, dy}), true);
+  }
+  void masterTransformClearPreview() override { record("masterTransformClearPreview", json::array()); }
+
   // Placed images and tracing.
   bool masterEmbedImageWithElementId(const VXMOptString& id) override {
     return cmd<bool>("masterEmbedImageWithElementId", json::array({opt(id)}), true);
