@@ -201,6 +201,9 @@ class VXMSkiaEngine : public VXMEngineDefaults {
   void commitCommand(VXMDone done, std::function<bool(VXMSkiaModelCommands&)> command);
 
  public:
+  // ===== Script run (skia_engine_script.cpp; the host: skia_scripting.h) =====
+  void js_run_jsx_a(const std::string& script, VXMCompletion<VXMScriptResult> done) override;
+
   // ===== Placed images, SVG import and tracing (skia_engine_images.cpp) =====
   void js_place_image_a(const VXMPlacedImage& image, VXMDone done) override;
   // The linked placement: the image's link reference and name are written too.
