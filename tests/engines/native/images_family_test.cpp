@@ -143,18 +143,18 @@ TEST(ImportSVG, PastesTheTextUnchangedOnTopAndSyncsWhenSomethingCameIn) {
 // ---- tracing ----------------------------------------------------------------------------------
 
 TEST(TraceImage, CentredOnThePageAndTheNewPathsSelected) {
+  // The recording model's page is the default 612 x 792 (page_size_test reads real drawings).
   VXMTraceOptions o{"color", 16, 8, 1, 1.5, 2.5, "potrace", 6, 4, 60};
   for (bool traced : {true, false}) {
     SCOPED_TRACE(traced);
     FakeRoad road;
-    road.model->save_text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300"/>)";
     if (!traced) road.model->answers["masterTraceImage"] = nlohmann::json::array();
     std::vector<VXMStrings> applied;
     road.engine->onApplySelectionNids = [&](const VXMStrings& nids) { applied.push_back(nids); };
     EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_trace_image_a("data:image/png;base64,QQ==", o, d); }));
     EXPECT_EQ(road.model->commands(),
               std::vector<std::string>{
-                  R"(masterTraceImage ["data:image/png;base64,QQ==","color",16,8,1,1.5,2.5,"potrace",6,4,60,[200.0,150.0]])"});
+                  R"(masterTraceImage ["data:image/png;base64,QQ==","color",16,8,1,1.5,2.5,"potrace",6,4,60,[306.0,396.0]])"});
     EXPECT_EQ(road.controller->sync_steps(), traced ? 1 : 0);
     EXPECT_EQ(applied, traced ? std::vector<VXMStrings>{{"99"}} : std::vector<VXMStrings>{});
   }
@@ -218,13 +218,19 @@ TEST(ImageList, EntriesFromTheImageStartTags) {
 }
 
 TEST(ImageList, DeliveredToTheControllerAlsoWithoutADrawing) {
-  FakeRoad road;
-  road.model->save_text = R"(<svg><image id="a"/><g><image id="b"/></g></svg>)";
+  Drawing road(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g><title>L</title>)"
+               R"(<image id="a" xlink:href="data:a" width="4" height="3"/><g><image id="b" width="2" height="1"/></g></g></svg>)");
+  ASSERT_TRUE(road.model.hasMaster());
   EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_list_images_a(d); }));
   ASSERT_EQ(road.controller->image_lists.size(), 1u);
-  EXPECT_EQ(road.controller->image_lists[0].size(), 2u);
-  EXPECT_EQ(road.controller->image_lists[0][1]["id"], "b");
+  const nlohmann::json& list = road.controller->image_lists[0];
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]["id"], "a");
+  EXPECT_EQ(list[0]["href"], "data:a");
+  EXPECT_EQ(list[0]["w"], 4);
+  EXPECT_EQ(list[1]["id"], "b");
   EXPECT_EQ(road.controller->sync_steps(), 0);
+  EXPECT_FALSE(road.model.canUndo());
   FakeRoad none;
   none.model->master = false;
   EXPECT_TRUE(completed([&](VXMDone d) { none.engine->js_list_images_a(d); }));

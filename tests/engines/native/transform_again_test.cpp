@@ -91,7 +91,6 @@ TEST(MovePreview, PreviewsTheSelectionUnlessPathPointsAreSelected) {
   for (int64_t points : {0, 2}) {
     SCOPED_TRACE(points);
     FakeRoad road;
-    road.model->master = false;  // no presence test and no rebuild
     road.model->selection = {"3", "4"};
     int repaints = 0;
     road.engine->onTransformPreviewRepaint = [&] { ++repaints; };
@@ -109,6 +108,17 @@ TEST(MovePreview, PreviewsTheSelectionUnlessPathPointsAreSelected) {
   FakeRoad road;
   EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_move_preview_a(INFINITY, 0, d); }));
   EXPECT_TRUE(road.model->commands().empty());
+  // No drawing: no presence test and no rebuild; the model ignores the preview.
+  FakeRoad none;
+  none.model->master = false;
+  int asked = 0;
+  none.engine->lastKnownDocumentSVG = [&] {
+    ++asked;
+    return std::optional<std::string>("<svg/>");
+  };
+  EXPECT_TRUE(completed([&](VXMDone d) { none.engine->js_move_preview_a(1, 1, d); }));
+  EXPECT_EQ(none.model->commands(), std::vector<std::string>{"masterMovePreview [[],1.0,1.0]"});
+  EXPECT_EQ(asked, 0);
 }
 
 TEST(TransformAgainOnADrawing, ReplaysUndoToTheBytes) {
