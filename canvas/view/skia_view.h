@@ -229,8 +229,12 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // remembered as the last reported ones) and the view draws at once; an
   // equal selection changes nothing and draws nothing.
   void setSelectionByNids(const std::vector<std::string>& nids);
-  // Records the raw identifier of the active tool (the tools read activeTool).
+  // Makes a tool active by its identifier ("" means "select"), tearing down
+  // what the leaving tool left half done (skia_view_tool_activation.cpp).
   void setActiveTool(const std::string& toolId);
+  // Selects the element whose "data-vxm-nid" is the text, now or, when it is
+  // not in the scene yet, at the next load of document text. No report.
+  void selectCreatedNid(const std::string& nid);
   // Places the transform tools' pivot at a world point (not finite: ignored).
   void placeXformPivotAtWorldX(double x, double y);
   // Puts the text pencil back at its start position in the phrase.
@@ -277,8 +281,8 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // while panning with the middle button, otherwise the widget's default.
   void vxmApplyCursorNow();
   void refreshBrushChromeIfActive() {}
-  bool toolIsCreation() const { return false; }
-  bool toolIsDirectSelect() const { return false; }
+  bool toolIsCreation() const;
+  bool toolIsDirectSelect() const;
   bool toolIsScissor() const { return false; }
   bool toolIsXform() const { return xformTool; }
   bool xformPointsAvailable() const { return false; }
@@ -302,7 +306,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawPdfAnnotMoveGhost(gfx::Canvas*, const gfx::Matrix&) {}
   void drawPdfFormSession(gfx::Canvas*, const gfx::Matrix&) {}
   void drawPathEdit(gfx::Canvas*) {}
-  void drawCreatePreview(gfx::Canvas*) {}
+  void drawCreatePreview(gfx::Canvas* canvas);
   void drawEraserBrushCursor(gfx::Canvas*) {}
   void drawPdfEraserRing(gfx::Canvas*) {}
   void drawPenPreview(gfx::Canvas*) {}
@@ -326,6 +330,30 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool edgesFallbackLocalBoxFor(uint64_t /*nid*/, double*, double*, double*, double*) const { return false; }
   bool textWorldBBoxFor(uint64_t /*nid*/, gfx::Point*, gfx::Point*) const { return false; }
 
+  // ---- Canvas tools: press, drag and release (skia_view_mouse_*.cpp) ----
+  // The press, drag and release of the primary button; the Qt handlers call
+  // them. Each press arms at most one gesture, which the drag advances and the
+  // release finishes.
+  void mouseDown(QMouseEvent* event);
+  void mouseDragged(QMouseEvent* event);
+  void mouseUp(QMouseEvent* event);
+  // The modifier keys of the last input event the view received.
+  Qt::KeyboardModifiers currentModifierFlags() const { return lastModifiers_; }
+  // Shape creation (skia_view_create.cpp). beginCreateAt answers true when the
+  // active tool is a creation tool (the press is then taken).
+  bool beginCreateAt(VXMViewPoint view, gfx::Point world, QMouseEvent* event);
+  void updateCreateBoxToWorld(gfx::Point world, bool shift, bool alt);
+  void commitCreate();
+  void lineToolClickAt(gfx::Point world, bool shift, bool alt);
+  // Ends a box gesture or an armed line without creating anything.
+  void cancelCreate();
+  // The live size readout (onLiveMetrics): reported when it changed, at most
+  // once per 1/60 s; endLiveInfo ends it.
+  void publishLiveInfoBox(const svgscene::Rect& box, double angle, bool hasAngle);
+  void endLiveInfo();
+  // The zoom tool's marquee, drawn in device pixels over the frame.
+  void drawZoomMarquee(gfx::Canvas* canvas);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -336,6 +364,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
 
   // Dropped files (skia_view_cursors.cpp): a drag is accepted when it carries a
@@ -407,6 +436,18 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   int gridSubdivX_ = 1, gridSubdivY_ = 1;
   bool gridOriginMargin_ = false;
   VXMViewPoint middlePanLast_;
+
+  // Canvas tools.
+  Qt::KeyboardModifiers lastModifiers_;
+  bool liveInfoActive_ = false;
+  double liveInfoLast_ = -1;
+  std::vector<double> liveInfoValues_;
+  void noteModifiers(Qt::KeyboardModifiers mods) { lastModifiers_ = mods; }
+  // Part of a press only a bound scene gets: gestures of the drawing tools.
+  void sceneMouseDown(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
+  void sceneMouseDragged(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
+  void finishFreehandStroke();
+  void finishZoomMarquee(QMouseEvent* event);
 
   // Navigation and read-outs.
   bool guidesLocked_ = false;

@@ -185,4 +185,44 @@ struct VXMToolState {
   bool xformPivotPlaced = false;
   gfx::Point xformPivotWorld{0, 0};
   bool pdfObjDragging = false, pdfObjResizing = false;
+
+  // Tool activation and temporary holds. lastArrowTool: the arrow tool used
+  // last outside a hold (empty means "select"). tempOwner: the hold in force
+  // (0 none, 1 to 4). pendingCreatedNid: a "data-vxm-nid" text to select once
+  // it is in the scene.
+  std::string lastArrowTool, tempPrevTool, pendingCreatedNid;
+  int64_t tempOwner = 0;
+  bool tempRestorePending = false, tempSwitching = false;
+
+  // The press record (world and view points of the last scene press) and the
+  // gesture flags every scene press clears.
+  gfx::Point downWorld{0, 0};
+  bool rotating = false, sbMetaArmed = false;
+  uint64_t sbMetaPrev = 0, narrowOnUp = 0, shiftToggleOnUp = 0;
+
+  // The hand: space held, and a pan drag in progress.
+  bool spacePanning = false, spacePanDragging = false;
+  VXMViewPoint spacePanLast;
+
+  // Marquees (the zoom tool's and the selection's), world units.
+  gfx::Point marqStart{0, 0}, marqCur{0, 0};
+
+  // Box creation: the kind is fixed at the press; createBox is empty outside a drag.
+  bool creating = false, createMoved = false;
+  bool createEllipse = false, createRounded = false, createPolygon = false, createStar = false;
+  gfx::Point createStart{0, 0};
+  svgscene::Rect createBox;
+  double createPolyR = 0, createPolyRot = 0;
+  // The line tool: armed with a first point, rubber band to lineCur.
+  bool lineArmed = false, lineMoved = false;
+  gfx::Point lineFirst{0, 0}, lineCur{0, 0};
+
+  // Freehand strokes: world points and event times (seconds); the spray's pointer.
+  std::vector<gfx::Point> pencilPts;
+  std::vector<double> pencilTimes;
+  gfx::Point sprayCursorWorld{0, 0};
+  gfx::Point measureStart{0, 0}, measureEnd{0, 0};
+
+  // PDF annotation placement drag ("pdflink", "pdfnote", "pdftextbox"), world units.
+  gfx::Point pdfAnnotStart{0, 0}, pdfAnnotCur{0, 0};
 };
