@@ -751,6 +751,7 @@ void VXMSkiaView::renderSceneIncremental() {
     canvas->save();
     canvas->resetMatrix();
     if (toolIsCreation() || pencilActive) drawCreatePreview(canvas);
+    if (penActive) drawPenPreview(canvas);
     drawZoomMarquee(canvas);
     canvas->restore();
   }
@@ -856,6 +857,7 @@ void VXMSkiaView::mouseMoveEvent(QMouseEvent* e) {
   }
   noteModifiers(e->modifiers());
   if (e->buttons() & Qt::LeftButton) return mouseDragged(e);
+  if (e->buttons() == Qt::NoButton) mouseMoved(e);
   QWidget::mouseMoveEvent(e);
 }
 
@@ -890,6 +892,12 @@ void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
       spacePanning = true;
       if (!spacePanDragging) setCursor(Qt::OpenHandCursor);
     }
+    e->accept();
+    return;
+  }
+  // Return, Enter and Escape end the pen's path open and unselected.
+  if (penActive && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)) {
+    penFinalizeClosed(false, false);
     e->accept();
     return;
   }

@@ -309,7 +309,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawCreatePreview(gfx::Canvas* canvas);
   void drawEraserBrushCursor(gfx::Canvas*) {}
   void drawPdfEraserRing(gfx::Canvas*) {}
-  void drawPenPreview(gfx::Canvas*) {}
+  void drawPenPreview(gfx::Canvas* canvas);
   void drawMeasureOverlay(gfx::Canvas*) {}
   void drawTransformGhost(gfx::Canvas*) {}
   void drawPivotMarker(gfx::Canvas*, gfx::Point /*world*/) {}
@@ -337,6 +337,8 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void mouseDown(QMouseEvent* event);
   void mouseDragged(QMouseEvent* event);
   void mouseUp(QMouseEvent* event);
+  // Movement without a button (skia_view_hover.cpp).
+  void mouseMoved(QMouseEvent* event);
   // The modifier keys of the last input event the view received.
   Qt::KeyboardModifiers currentModifierFlags() const { return lastModifiers_; }
   // Shape creation (skia_view_create.cpp). beginCreateAt answers true when the
@@ -351,6 +353,14 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // once per 1/60 s; endLiveInfo ends it.
   void publishLiveInfoBox(const svgscene::Rect& box, double angle, bool hasAngle);
   void endLiveInfo();
+  // The pen (skia_view_pen.cpp): a press adds an anchor, closes on the first
+  // anchor or ends on the last; the path goes to onNativeCreatePath.
+  void penMouseDownAtWorld(gfx::Point world, bool shift);
+  bool penWouldCloseAtView(VXMViewPoint view) const;
+  std::optional<std::string> penSerializeClosed(bool closed) const;
+  void penFinalizeClosed(bool closed, bool select);
+  // The handle and closing drags; false when neither is armed.
+  bool penMouseDragged(gfx::Point world, bool shift, bool alt);
   // The zoom tool's marquee, drawn in device pixels over the frame.
   void drawZoomMarquee(gfx::Canvas* canvas);
 

@@ -63,7 +63,8 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     renderNow();
     return;
   }
-  if (activeTool == "path" || activeTool == "measure" || activeTool == "textpath" || activeTool == "text" ||
+  if (activeTool == "path") return penMouseDownAtWorld(w, e->modifiers() & Qt::ShiftModifier);
+  if (activeTool == "measure" || activeTool == "textpath" || activeTool == "text" ||
       activeTool == "textparagraph" || activeTool == "textparagraphskia")
     return;  // their tools take the press once they are on the canvas
   if (beginCreateAt(v, w, e)) return;

@@ -19,6 +19,7 @@ void VXMSkiaView::mouseDragged(QMouseEvent* e) {
   const VXMViewPoint v = viewPoint(*e);
   const gfx::Point w = worldFromView(v);
   const bool shift = e->modifiers() & Qt::ShiftModifier;
+  if (penMouseDragged(w, shift, e->modifiers() & Qt::AltModifier)) return;
   if (pencilActive) {
     if (activeTool == "spray") {
       sprayCursorWorld = w;

@@ -24,6 +24,10 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
     return;
   }
   endLiveInfo();
+  if (penActive) {
+    if (penClosing) return penFinalizeClosed(true, true);
+    penDragging = penHandleStarted = false;
+  }
   if (pencilActive) return finishFreehandStroke();
   if (measureActive) {
     measureActive = false;

@@ -28,6 +28,7 @@ void VXMSkiaView::setActiveTool(const std::string& toolId) {
   }
   const std::string old = activeTool;
   bool repaint = false;
+  if (penActive && next != "path") penFinalizeClosed(false, false);
   activeTool = next;
   if (tempOwner == 0 && vxmToolIsArrow(next)) lastArrowTool = next;
   // A pending box or armed line is dropped, nothing is created.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "canvas/core/camera.h"
+#include "canvas/core/pen_path.h"
 #include "scene/geometry/geom.h"
 
 class QMenu;
@@ -222,6 +223,13 @@ struct VXMToolState {
   std::vector<double> pencilTimes;
   gfx::Point sprayCursorWorld{0, 0};
   gfx::Point measureStart{0, 0}, measureEnd{0, 0};
+
+  // The pen: anchors of the path under construction (world units), the handle
+  // drag after a press, the closing press on the first anchor, the rubber band.
+  std::vector<VXMPenAnchor> penAnchors;
+  bool penDragging = false, penHandleStarted = false, penHasCur = false;
+  bool penClosing = false, penClosingDragged = false;
+  gfx::Point penDownContent{0, 0}, penCur{0, 0};
 
   // PDF annotation placement drag ("pdflink", "pdfnote", "pdftextbox"), world units.
   gfx::Point pdfAnnotStart{0, 0}, pdfAnnotCur{0, 0};

@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/view/skia_view.h"
@@ -47,6 +48,10 @@ class CreateToolsTest : public VXMBoundViewTest {
     view->onNativeCreateLine = [this](double x1, double y1, double x2, double y2) {
       calls.push_back(fmt("line %g %g %g %g", x1, y1, x2, y2));
       model->masterCreateLine(std::nullopt, x1, y1, x2, y2);
+    };
+    view->onNativeCreatePath = [this](const std::string& d, bool select) {
+      calls.push_back("path " + d + (select ? " selected" : ""));
+      model->masterCreatePath(d, std::nullopt, select);
     };
     view->onNativeShapeDialog = [this](const std::string& kind, double x, double y) {
       calls.push_back(fmt("dialog %s %g %g", kind.c_str(), x, y));
@@ -297,6 +302,65 @@ TEST_F(CreateToolsTest, CreatedNidIsSelectedNowOrWhenItArrives) {
   view->selectCreatedNid("999999");
   EXPECT_EQ(view->pendingCreatedNid, "999999");
   EXPECT_EQ(view->selection().size(), 1u);  // unchanged
+}
+
+TEST_F(CreateToolsTest, PenClicksReturnCloseAndToolSwitch) {
+  struct Case {
+    const char* what;
+    double zoomPercent;
+    int end;  // 0 Return, 1 click on the first anchor, 2 another tool
+    const char* call;
+  } cases[] = {
+      {"Return at 100%", 100, 0, "path M 0 0 L 10 20 L 30 0"},
+      {"Return at 200% keeps the half", 200, 0, "path M 0 0 L 10.5 20 L 30 0"},
+      {"first anchor closes and selects", 100, 1, "path M 0 0 L 10 20 L 30 0 L 0 0 Z selected"},
+      {"a tool change ends it open", 100, 2, "path M 0 0 L 10 20 L 30 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls.clear();
+    view->setActiveTool("path");
+    view->setZoomPercent(c.zoomPercent);
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {10.5, 20.0}, {30.0, 0.0}}) click(at(x, y));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(view->penAnchors.size(), 3u);
+    if (c.end == 0) key(Qt::Key_Return);
+    if (c.end == 1) click(at(1, 1));  // within six view points of the first anchor
+    if (c.end == 2) view->setActiveTool("select");
+    ASSERT_EQ(calls, std::vector<std::string>{c.call});
+    EXPECT_FALSE(view->penActive);
+    EXPECT_TRUE(view->penAnchors.empty());
+    expectOneStep("Create path");
+  }
+}
+
+TEST_F(CreateToolsTest, PenHandlesMirrorUnlessOptionBreaksThem) {
+  view->setActiveTool("path");
+  view->setZoomPercent(100);
+  click(at(0, 0));
+  mouse(QEvent::MouseButtonPress, at(20, 0));
+  mouse(QEvent::MouseMove, at(21, 1));  // under three view points: no handle yet
+  EXPECT_FALSE(view->penAnchors.back().hasOut);
+  mouse(QEvent::MouseMove, at(30, 10));
+  mouse(QEvent::MouseButtonRelease, at(30, 10));
+  key(Qt::Key_Return);
+  ASSERT_EQ(calls, std::vector<std::string>{"path M 0 0 C 0 0 10 -10 20 0"});
+  ASSERT_TRUE(model->undo());
+
+  calls.clear();
+  click(at(0, 0));
+  mouse(QEvent::MouseButtonPress, at(20, 0), Qt::AltModifier);
+  mouse(QEvent::MouseMove, at(30, 10), Qt::AltModifier);
+  mouse(QEvent::MouseButtonRelease, at(30, 10), Qt::AltModifier);
+  const VXMPenAnchor last = view->penAnchors.back();
+  EXPECT_TRUE(last.hasOut);
+  EXPECT_FALSE(last.hasIn);
+  // The rubber band follows the pointer while hovering.
+  hover(at(50, 40));
+  EXPECT_TRUE(view->penHasCur);
+  EXPECT_NEAR(view->penCur.x, 50, 1e-9);
+  key(Qt::Key_Escape);
+  EXPECT_EQ(calls, std::vector<std::string>{"path M 0 0 L 20 0"});
 }
 
 }  // namespace
