@@ -361,6 +361,17 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void penFinalizeClosed(bool closed, bool select);
   // The handle and closing drags; false when neither is armed.
   bool penMouseDragged(gfx::Point world, bool shift, bool alt);
+  // Selection presses (skia_view_select.cpp). gripHitAtView: 0 nothing, 1 a
+  // resize grip, 2 a rotate ring (one selected object only), the grip's name
+  // in *dir. The cage grips show for a non-empty selection with the box shown,
+  // outside creation, direct selection and scissors.
+  int gripHitAtView(VXMViewPoint view, std::string* dir) const;
+  bool selCageGripsVisible() const;
+  bool selCenterGripHitAtView(VXMViewPoint view) const;
+  bool selectPressWouldGrabAtWorld(gfx::Point world) const;
+  // Selects the object under the point behind anchor (the topmost when anchor
+  // is not under it), wrapping; false when nothing is under the point.
+  bool cycleSelectBehindAtWorld(gfx::Point world, uint64_t anchor);
   // The zoom tool's marquee, drawn in device pixels over the frame.
   void drawZoomMarquee(gfx::Canvas* canvas);
 
@@ -449,6 +460,8 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
 
   // Canvas tools.
   Qt::KeyboardModifiers lastModifiers_;
+  VXMClickCounter pressClicks_;
+  int clickCount_ = 1;  // of the last press, from the events' time stamps
   bool liveInfoActive_ = false;
   double liveInfoLast_ = -1;
   std::vector<double> liveInfoValues_;
@@ -457,6 +470,15 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void sceneMouseDown(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   void sceneMouseDragged(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   void finishFreehandStroke();
+  void selectionPress(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
+  void directSelectionPress(QMouseEvent* event, gfx::Point world);
+  // The selection (and the scene's) becomes nids; origTransforms are taken from
+  // the selection when capture is set.
+  void setToolSelection(std::vector<uint64_t> nids);
+  void captureOrigTransforms();
+  void selectionMarqueeDragged(VXMViewPoint view, gfx::Point world);
+  void moveDragged(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
+  void selectionRelease(QMouseEvent* event);
   void finishZoomMarquee(QMouseEvent* event);
 
   // Navigation and read-outs.

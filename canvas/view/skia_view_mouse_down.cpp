@@ -7,7 +7,9 @@
 // text, text editing, transform tools, the pen's anchor conversion, path
 // editing, the gradient and scissor tools, the anchor tools, the selection
 // press) are empty: such a press changes nothing.
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QStyleHints>
 
 #include "canvas/core/tool_ids.h"
 #include "canvas/view/skia_view.h"
@@ -18,6 +20,11 @@ void VXMSkiaView::mouseDown(QMouseEvent* e) {
   if (interactionDisabled || middlePanning) return;
   noteModifiers(e->modifiers());
   leftMouseDown = true;
+  {
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    clickCount_ = pressClicks_.press(double(e->timestamp()) / 1000.0, viewPoint(*e),
+                                     hints->mouseDoubleClickInterval() / 1000.0, hints->mouseDoubleClickDistance());
+  }
   if (sceneMode_ && window() && !hasFocus()) setFocus(Qt::MouseFocusReason);
   const VXMViewPoint v = viewPoint(*e);
   if (spacePanning || activeTool == "xhand") {
@@ -55,6 +62,8 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   }
   if (tempOwner == 0 && vxmToolIsArrow(activeTool)) lastArrowTool = activeTool;
 
+  // Transform tools take a press on a selection once they are on the canvas.
+  if (vxmToolIsXform(activeTool) && !selection_.empty()) return;
   if (vxmToolIsFreehand(activeTool)) {
     pencilActive = true;
     pencilPts.assign(1, w);
@@ -85,4 +94,8 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     if (a && !a->value.empty() && onNativeEyedropper) onNativeEyedropper(a->value);
     return;
   }
+  // The anchor tools and the gradient and scissor tools take the press once
+  // they are on the canvas.
+  if (vxmToolIsAnchor(activeTool) || activeTool == "gradienttool" || activeTool == "scissor") return;
+  selectionPress(e, v, w);
 }

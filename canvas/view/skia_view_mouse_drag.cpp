@@ -81,4 +81,44 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
     setNeedsRender();
     return;
   }
+  if (guideDrag) {
+    guideCoord = guideKind == "v" ? std::round(w.x) : std::round(w.y);
+    setNeedsRender();
+    return;
+  }
+  // Resizes and rotations are measured once their gestures are on the canvas.
+  if (xformTool || resizing || rotating) return;
+  if (pendingMove) return moveDragged(e, v, w);
+  if (marquee && hit_) return selectionMarqueeDragged(v, w);
+}
+
+void VXMSkiaView::moveDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
+  if (!dragMoved) {
+    if (std::hypot(v.x - downView.x, v.y - downView.y) < 3) return;
+    dragMoved = true;
+  }
+  const Qt::KeyboardModifiers mods = e->modifiers();
+  moveDuplicating = mods & Qt::AltModifier;
+  gfx::Point to = w;
+  if (mods & Qt::ShiftModifier) {
+    const svgscene::Point c = vxmConstrain45(sp(downWorld), sp(w));
+    to = {c.x, c.y};
+  }
+  ghostDelta = {to.x - downWorld.x, to.y - downWorld.y};
+  // The grid: 10 units under Command, else the document's grid when it is on.
+  const bool cmd = mods & Qt::ControlModifier;
+  if (cmd || snapGridEnabled) {
+    const double step = cmd ? 10 : snapGridStep, origin = cmd ? 0 : snapGridOrigin;
+    const svgscene::Rect box = selectionWorldBBox();
+    if (!box.empty() && step > 0 && std::isfinite(step) && std::isfinite(origin)) {
+      ghostDelta.x = origin + step * std::round((box.xmin + ghostDelta.x - origin) / step) - box.xmin;
+      ghostDelta.y = origin + step * std::round((box.ymin + ghostDelta.y - origin) / step) - box.ymin;
+    }
+  }
+  svgscene::Rect ink = selectionWorldInkBBox();
+  if (!ink.empty()) {
+    ink = {ink.xmin + ghostDelta.x, ink.ymin + ghostDelta.y, ink.xmax + ghostDelta.x, ink.ymax + ghostDelta.y};
+    publishLiveInfoBox(ink, 0, false);
+  }
+  setNeedsRender();
 }

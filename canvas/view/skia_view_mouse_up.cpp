@@ -54,6 +54,7 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
     if (onNativePdfAnnotRect) onNativePdfAnnotRect(activeTool, x, y, rw, rh);
     return;
   }
+  selectionRelease(e);
 }
 
 void VXMSkiaView::finishFreehandStroke() {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/core/camera.h"
@@ -230,6 +231,20 @@ struct VXMToolState {
   bool penDragging = false, penHandleStarted = false, penHasCur = false;
   bool penClosing = false, penClosingDragged = false;
   gfx::Point penDownContent{0, 0}, penCur{0, 0};
+
+  // Selection presses. isolationGroup: the group entered by a double click (0
+  // none). marqBase: the selection marquee hits are added to. origTransforms:
+  // (node id, "transform" text) of what a gesture may move, taken at the press.
+  uint64_t isolationGroup = 0;
+  std::vector<uint64_t> marqBase;
+  std::vector<std::pair<uint64_t, std::string>> origTransforms;
+  std::string resizeDir, rotateDir;  // the grip pressed: "nw", "n", ... "se"
+  double curAngle = 0, livePreviewLastT = 0;
+  // A guide pressed with a selection tool ("v" vertical), its coordinates.
+  bool guideDrag = false, guideOverride = false;
+  std::string guideId, guideKind;
+  double guideOrigCoord = 0, guideCoord = 0;
+  VXMViewPoint guideDownView;
 
   // PDF annotation placement drag ("pdflink", "pdfnote", "pdftextbox"), world units.
   gfx::Point pdfAnnotStart{0, 0}, pdfAnnotCur{0, 0};

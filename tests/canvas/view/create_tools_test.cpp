@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "canvas/view/skia_view.h"
-#include "canvas/view/view_test_support.h"
+#include "canvas/view/tool_test_support.h"
 #include "gfx/surface.h"
 #include "models/vector/skia_model.h"
 
@@ -27,7 +27,7 @@ const char* kDrawing =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)"
     R"(<g id="layer1"><rect x="150" y="70" width="10" height="10" fill="#0a0"/></g></svg>)";
 
-class CreateToolsTest : public VXMBoundViewTest {
+class CreateToolsTest : public VXMToolViewTest {
  protected:
   void SetUp() override {
     bindNewView(kDrawing, 400, 200);
@@ -67,38 +67,6 @@ class CreateToolsTest : public VXMBoundViewTest {
     return buf;
   }
 
-  // The view point showing a world point.
-  QPointF at(double x, double y) const {
-    const gfx::Point d = view->cameraMatrix().mapPoint({x, y});
-    const double bs = view->backingScale();
-    return {d.x / bs, d.y / bs};
-  }
-  void mouse(QEvent::Type type, QPointF p, Qt::KeyboardModifiers mods = Qt::NoModifier, double ms = 0) {
-    const bool press = type == QEvent::MouseButtonPress;
-    const bool release = type == QEvent::MouseButtonRelease;
-    QMouseEvent e(type, p, p, press || release ? Qt::LeftButton : Qt::NoButton,
-                  release ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton), mods);
-    e.setTimestamp(quint64(ms));
-    QCoreApplication::sendEvent(view.get(), &e);
-  }
-  void drag(QPointF a, QPointF b, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    mouse(QEvent::MouseButtonPress, a, mods);
-    mouse(QEvent::MouseMove, QPointF((a.x() + b.x()) / 2, (a.y() + b.y()) / 2), mods);
-    mouse(QEvent::MouseMove, b, mods);
-    mouse(QEvent::MouseButtonRelease, b, mods);
-  }
-  void hover(QPointF p) {
-    QMouseEvent e(QEvent::MouseMove, p, p, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &e);
-  }
-  void click(QPointF p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    mouse(QEvent::MouseButtonPress, p, mods);
-    mouse(QEvent::MouseButtonRelease, p, mods);
-  }
-  void key(int k, QEvent::Type type = QEvent::KeyPress) {
-    QKeyEvent e(type, k, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.get(), &e);
-  }
   // One undo step with the label, the saved text changed, undo gives the loaded bytes back.
   void expectOneStep(const std::string& label) {
     EXPECT_EQ(model->undoLabel(), label);
