@@ -42,6 +42,7 @@ namespace vxmfont {
 class WebKitCompatFontMgr;
 }
 namespace svgscene {
+struct Node;
 class Scene;
 class SceneRenderer;
 class HitIndex;
@@ -372,6 +373,19 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // Selects the object under the point behind anchor (the topmost when anchor
   // is not under it), wrapping; false when nothing is under the point.
   bool cycleSelectBehindAtWorld(gfx::Point world, uint64_t anchor);
+  // The end of a drag of the selection (skia_view_move_commit.cpp): one undo
+  // step "Move", or "Duplicate" copies moved by a prepended translate. The
+  // clone copies the selection in place (area-text partners too, links
+  // remapped), sets each copy's transform to what transformFn answers (source,
+  // its parent's nid, the copy's transform text; "" keeps it) and selects the
+  // copies; false when nothing was copied.
+  using CloneTransformFn = std::function<std::string(const svgscene::Node&, uint64_t, const std::string&)>;
+  void commitMove();
+  void commitDuplicateMove();
+  bool commitCloneSelectionWithLabel(const std::string& label, const CloneTransformFn& transformFn);
+  // Write-back bookkeeping: the geometry signature each reported nid text
+  // should have once the peer mirrored the edit.
+  const std::map<std::string, std::string>& expectedSignatures() const { return expectedSig_; }
   // The zoom tool's marquee, drawn in device pixels over the frame.
   void drawZoomMarquee(gfx::Canvas* canvas);
 
@@ -460,6 +474,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
 
   // Canvas tools.
   Qt::KeyboardModifiers lastModifiers_;
+  std::map<std::string, std::string> expectedSig_;
+  std::vector<std::string> checkAttrs_;
+  bool checksumPending_ = false;
   VXMClickCounter pressClicks_;
   int clickCount_ = 1;  // of the last press, from the events' time stamps
   bool liveInfoActive_ = false;

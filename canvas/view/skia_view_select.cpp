@@ -33,6 +33,15 @@ svgscene::HitQuery hitQuery(bool object, bool area, double pixelsPerUnit) {
 
 bool contains(const std::vector<uint64_t>& v, uint64_t n) { return std::find(v.begin(), v.end(), n) != v.end(); }
 
+// The child of the group on the way down to the node; 0 when the node is not inside the group.
+uint64_t childOfGroupToward(const svgscene::Node& root, uint64_t group, uint64_t node) {
+  const svgscene::Node* g = group ? root.find(group) : nullptr;
+  if (!g || !node) return 0;
+  for (const svgscene::Node& c : g->children)
+    if (c.nid == node || c.find(node)) return c.nid;
+  return 0;
+}
+
 }  // namespace
 
 void VXMSkiaView::setToolSelection(std::vector<uint64_t> nids) {
@@ -182,14 +191,7 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     if (leafHit.kind != svgscene::kHitNone) {
       const uint64_t l = leafHit.nid;
       uint64_t g = objHit.kind != svgscene::kHitNone ? objHit.key : l;
-      if (isolationGroup) {
-        // The child of the entered group on the way up from the leaf.
-        for (const svgscene::Node* n = scene_->root().find(l); n && n->parent; n = n->parent)
-          if (n->parent->nid == isolationGroup) {
-            g = n->nid;
-            break;
-          }
-      }
+      if (const uint64_t child = childOfGroupToward(scene_->root(), isolationGroup, l)) g = child;
       if (g != l) {
         isolationGroup = g;
         setToolSelection({g});
@@ -239,14 +241,10 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     uint64_t m = hit.key;
     if (isolationGroup) {
       const svgscene::HitResult leaf = hit_->hit_test({w.x, w.y}, hitQuery(false, true, ppu));
-      bool inside = false;
-      for (const svgscene::Node* n = scene_->root().find(leaf.nid); n && n->parent; n = n->parent)
-        if (n->parent->nid == isolationGroup) {
-          m = n->nid;
-          inside = true;
-          break;
-        }
-      if (!inside) isolationGroup = 0;
+      if (const uint64_t child = childOfGroupToward(scene_->root(), isolationGroup, leaf.nid))
+        m = child;
+      else
+        isolationGroup = 0;
     }
     std::vector<uint64_t> sel = selection_;
     if (!shift) {
@@ -299,7 +297,14 @@ void VXMSkiaView::selectionRelease(QMouseEvent* e) {
     emitSelectionChanged();
     setNeedsRender();
   }
-  if (pendingMove && !dragMoved) {
+  if (pendingMove && dragMoved) {
+    if (e->modifiers() & Qt::AltModifier)
+      commitDuplicateMove();
+    else
+      commitMove();
+    endLiveInfo();
+    renderNow();
+  } else if (pendingMove) {
     bool changed = false;
     if (sbMetaArmed && (e->modifiers() & Qt::ControlModifier)) {
       if (cycleSelectBehindAtWorld(downWorld, sbMetaPrev)) {
@@ -320,7 +325,8 @@ void VXMSkiaView::selectionRelease(QMouseEvent* e) {
       renderNow();
     }
   }
-  pendingMove = false;
+  pendingMove = dragMoved = moveDuplicating = false;
+  ghostDelta = {0, 0};
   sbMetaArmed = false;
   sbMetaPrev = narrowOnUp = shiftToggleOnUp = 0;
   resizing = rotating = guideDrag = false;
