@@ -382,6 +382,8 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   using CloneTransformFn = std::function<std::string(const svgscene::Node&, uint64_t, const std::string&)>;
   void commitMove();
   void commitDuplicateMove();
+  // origTransforms = (nid, "transform" text) of every selected node.
+  void captureOrigTransforms();
   bool commitCloneSelectionWithLabel(const std::string& label, const CloneTransformFn& transformFn);
   // Write-back bookkeeping: the geometry signature each reported nid text
   // should have once the peer mirrored the edit.
@@ -489,10 +491,8 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void finishFreehandStroke();
   void selectionPress(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   void directSelectionPress(QMouseEvent* event, gfx::Point world);
-  // The selection (and the scene's) becomes nids; origTransforms are taken from
-  // the selection when capture is set.
+  // The selection (and the scene's) becomes nids, without a report.
   void setToolSelection(std::vector<uint64_t> nids);
-  void captureOrigTransforms();
   void selectionMarqueeDragged(VXMViewPoint view, gfx::Point world);
   void moveDragged(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   void selectionRelease(QMouseEvent* event);

@@ -38,8 +38,8 @@ TEST(TransformText, LocalDeltaUnderAParent) {
 
 TEST(TransformText, GeometrySignature) {
   svgscene::Scene scene(svgscene::parse_svg(
-      R"(<svg xmlns="http://www.w3.org/2000/svg"><path id="p" d="M10,20 L30.5,40" transform="translate(-.5 +2)"/>)"
-      R"(<rect id="r" x="1" y="" width="2e1" height="3"/></svg>)"));
+      R"x(<svg xmlns="http://www.w3.org/2000/svg"><path id="p" d="M10,20 L30.5,40" transform="translate(-.5 +2)"/>)x"
+      R"x(<rect id="r" x="1" y="" width="2e1" height="3"/></svg>)x"));
   const svgscene::Node* p = svgscene::find_element_by_id(scene, "p");
   const svgscene::Node* r = svgscene::find_element_by_id(scene, "r");
   ASSERT_TRUE(p && r);
@@ -50,13 +50,13 @@ TEST(TransformText, GeometrySignature) {
 
 TEST(TransformText, PartnersAndCopiedLinks) {
   svgscene::Scene scene(svgscene::parse_svg(
-      R"(<svg xmlns="http://www.w3.org/2000/svg">)"
-      R"(<rect id="f" data-vxm-area-text="#t"/><text id="t" data-vxm-area-shape="#f">x</text>)"
-      R"(<rect id="f2"/><text id="t2" data-vxm-area-shape="#f2">y</text>)"
-      R"(<rect id="f3" data-vxm-area-text="other"/><text id="t3" data-vxm-area-shape="#f3">z</text>)"
-      R"(<text id="t4" data-vxm-area-shape="#t">w</text>)"
-      R"(<path id="curve" d="M0 0L9 9"/><text id="tp"><textPath href="#curve">on</textPath></text>)"
-      R"(<text id="tq"><textPath href="">a</textPath><textPath href="#curve">b</textPath></text></svg>)"));
+      R"x(<svg xmlns="http://www.w3.org/2000/svg">)x"
+      R"x(<rect id="f" data-vxm-area-text="#t"/><text id="t" data-vxm-area-shape="#f">x</text>)x"
+      R"x(<rect id="f2"/><text id="t2" data-vxm-area-shape="#f2">y</text>)x"
+      R"x(<rect id="f3" data-vxm-area-text="other"/><text id="t3" data-vxm-area-shape="#f3">z</text>)x"
+      R"x(<text id="t4" data-vxm-area-shape="#t">w</text>)x"
+      R"x(<path id="curve" d="M0 0L9 9"/><text id="tp"><textPath href="#curve">on</textPath></text>)x"
+      R"x(<text id="tq"><textPath href="">a</textPath><textPath href="#curve">b</textPath></text></svg>)x"));
   auto el = [&](const char* id) { return svgscene::find_element_by_id(scene, id); };
   const svgscene::Node& root = scene.root();
   EXPECT_EQ(vxm_area_partner(root, *el("t")), el("f")->nid);

@@ -30,7 +30,7 @@ const char* kDrawing =
 class CreateToolsTest : public VXMToolViewTest {
  protected:
   void SetUp() override {
-    bindNewView(kDrawing, 400, 200);
+    bindDrawing(kDrawing, 400, 200);
     loaded = *model->serializeMasterForSave();
     // As the document controller installs them: each report becomes one model command.
     view->onNativeCreateShape = [this](const std::string& kind, double x, double y, double w, double h) {

@@ -17,18 +17,18 @@ namespace {
 const char* kStack =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)"
     R"(<defs><linearGradient id="lg"><stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#00f"/>)"
-    R"(</linearGradient></defs><g id="layer1">)"
+    R"(</linearGradient></defs><g id="layer1"><title>Layer 1</title>)"
     R"(<rect id="a" x="10" y="10" width="40" height="40" fill="#f00"/>)"
     R"(<rect id="b" x="20" y="20" width="40" height="40" fill="#0f0"/>)"
     R"(<rect id="c" x="30" y="30" width="40" height="40" fill="#00f"/>)"
     R"(<g id="grp"><rect id="g1" x="100" y="10" width="20" height="20"/>)"
     R"(<rect id="g2" x="130" y="10" width="20" height="20"/></g>)"
-    R"(<rect id="grad" x="100" y="60" width="30" height="30" fill="url(#lg)"/></g></svg>)";
+    R"x(<rect id="grad" x="100" y="60" width="30" height="30" fill="url(#lg)"/></g></svg>)x";
 
 class SelectionPressTest : public VXMToolViewTest {
  protected:
   void SetUp() override {
-    bindNewView(kStack, 400, 200);
+    bindDrawing(kStack, 400, 200);
     view->setActiveTool("select");
     view->onNativeSelectionChanged = [this](const std::vector<std::string>& nids) { reports.push_back(nids); };
     view->onEditorAction = [this](const std::string& a) { actions.push_back(a); };
@@ -81,9 +81,9 @@ TEST_F(SelectionPressTest, ClickShiftClickNarrowAndEmptyClick) {
 
   // Pressing one of several selected keeps them all; the release narrows.
   click(at(65, 65), Qt::ShiftModifier);
-  mouse(QEvent::MouseButtonPress, at(12, 12));
+  mouse(QEvent::MouseButtonPress, at(15, 40));  // a, away from the joint cage's grips
   EXPECT_EQ(view->selection(), ids({"a", "c"}));
-  mouse(QEvent::MouseButtonRelease, at(12, 12));
+  mouse(QEvent::MouseButtonRelease, at(15, 40));
   EXPECT_EQ(view->selection(), ids({"a"}));
 
   const size_t before = reports.size();

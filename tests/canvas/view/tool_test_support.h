@@ -7,11 +7,17 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <string>
 
 #include "canvas/view/view_test_support.h"
 
 class VXMToolViewTest : public VXMBoundViewTest {
  protected:
+  // As the editor engine does after opening: every element gets its "data-vxm-nid".
+  void bindDrawing(const std::string& svg, int width, int height) {
+    bindNewView(svg, width, height);
+    model->masterSeedUnmarkedNids();
+  }
   // The view point showing a world point.
   QPointF at(double x, double y) const {
     const gfx::Point d = view->cameraMatrix().mapPoint({x, y});
