@@ -751,7 +751,9 @@ void VXMSkiaView::renderSceneIncremental() {
     canvas->save();
     canvas->resetMatrix();
     if (toolIsCreation() || pencilActive) drawCreatePreview(canvas);
+    if (activeTool == "eraser" || activeTool == "spray") drawEraserBrushCursor(canvas);
     if (penActive) drawPenPreview(canvas);
+    drawMeasureOverlay(canvas);
     drawZoomMarquee(canvas);
     canvas->restore();
   }

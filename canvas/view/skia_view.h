@@ -281,7 +281,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // The cursor for the pointer and the modifier keys now: the closed hand
   // while panning with the middle button, otherwise the widget's default.
   void vxmApplyCursorNow();
-  void refreshBrushChromeIfActive() {}
+  void refreshBrushChromeIfActive();
   bool toolIsCreation() const;
   bool toolIsDirectSelect() const;
   bool toolIsScissor() const { return false; }
@@ -308,10 +308,10 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawPdfFormSession(gfx::Canvas*, const gfx::Matrix&) {}
   void drawPathEdit(gfx::Canvas*) {}
   void drawCreatePreview(gfx::Canvas* canvas);
-  void drawEraserBrushCursor(gfx::Canvas*) {}
+  void drawEraserBrushCursor(gfx::Canvas* canvas);
   void drawPdfEraserRing(gfx::Canvas*) {}
   void drawPenPreview(gfx::Canvas* canvas);
-  void drawMeasureOverlay(gfx::Canvas*) {}
+  void drawMeasureOverlay(gfx::Canvas* canvas);
   void drawTransformGhost(gfx::Canvas*) {}
   void drawPivotMarker(gfx::Canvas*, gfx::Point /*world*/) {}
   void drawGradientChrome(gfx::Canvas*) {}
@@ -388,6 +388,21 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // Write-back bookkeeping: the geometry signature each reported nid text
   // should have once the peer mirrored the edit.
   const std::map<std::string, std::string>& expectedSignatures() const { return expectedSig_; }
+  // Brushes and the measure line (skia_view_brushes.cpp). Diameters in world
+  // units: "spray" 10 and "eraser" 20 unless set; 0 for other tools. The ring
+  // size in view points when the cursor can show it (3 ... 124), else 0 and
+  // the canvas draws the ring. Widths that are not positive and finite store 0.
+  double effectiveBrushDiameterForTool(const std::string& tool) const;
+  double brushRingCursorPointsForTool(const std::string& tool) const;
+  void setSprayBrushWidth(double width);
+  void setEraserBrushWidth(double width);
+  // The spray adds the pointer's point 18 times a second while held.
+  void startSprayEmitTimer();
+  void stopSprayEmitTimer();
+  bool sprayEmitTimerRunning() const { return sprayTimer_ != nullptr; }
+  // Where the brush ring follows the pointer while hovering (view points).
+  bool eraserHoverValid = false;
+  VXMViewPoint eraserHoverView;
   // The zoom tool's marquee, drawn in device pixels over the frame.
   void drawZoomMarquee(gfx::Canvas* canvas);
 
@@ -476,6 +491,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
 
   // Canvas tools.
   Qt::KeyboardModifiers lastModifiers_;
+  QTimer* sprayTimer_ = nullptr;
+  double sprayClockEvent_ = 0, sprayClockSteady_ = 0;  // the last event's time stamp and the clock then
+  void sprayEmitTick();
   std::map<std::string, std::string> expectedSig_;
   std::vector<std::string> checkAttrs_;
   bool checksumPending_ = false;
@@ -489,6 +507,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void sceneMouseDown(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   void sceneMouseDragged(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   void finishFreehandStroke();
+  void drawFreehandPreview(gfx::Canvas* canvas);
   void selectionPress(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   void directSelectionPress(QMouseEvent* event, gfx::Point world);
   // The selection (and the scene's) becomes nids, without a report.

@@ -195,12 +195,7 @@ void VXMSkiaView::drawCreatePreview(gfx::Canvas* c) {
     }
   }
   if (lineArmed) c->drawLine(dev(lineFirst.x, lineFirst.y), dev(lineCur.x, lineCur.y), paint);
-  if (pencilActive && pencilPts.size() >= 2 && activeTool != "spray") {
-    gfx::Path path;
-    path.moveTo(dev(pencilPts[0].x, pencilPts[0].y));
-    for (size_t i = 1; i < pencilPts.size(); ++i) path.lineTo(dev(pencilPts[i].x, pencilPts[i].y));
-    c->drawPath(path, paint);
-  }
+  drawFreehandPreview(c);
 }
 
 void VXMSkiaView::drawZoomMarquee(gfx::Canvas* c) {

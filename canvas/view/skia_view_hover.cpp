@@ -15,6 +15,11 @@ void VXMSkiaView::mouseMoved(QMouseEvent* e) {
     const svgscene::Point p = vxmConstrain45({anchor.x, anchor.y}, {w.x, w.y});
     return gfx::Point{p.x, p.y};
   };
+  if (activeTool == "eraser" || activeTool == "spray") {
+    eraserHoverView = viewPoint(*e);
+    eraserHoverValid = true;
+    setNeedsRender();
+  }
   if (penActive && activeTool == "path" && !penAnchors.empty()) {
     penCur = constrained({penAnchors.back().pt.x, penAnchors.back().pt.y});
     penHasCur = true;

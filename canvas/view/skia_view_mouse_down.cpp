@@ -68,12 +68,22 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     pencilActive = true;
     pencilPts.assign(1, w);
     pencilTimes.assign(1, double(e->timestamp()) / 1000.0);
-    if (activeTool == "spray") sprayCursorWorld = w;
+    if (activeTool == "spray") {
+      sprayCursorWorld = w;
+      startSprayEmitTimer();
+    }
     renderNow();
     return;
   }
   if (activeTool == "path") return penMouseDownAtWorld(w, e->modifiers() & Qt::ShiftModifier);
-  if (activeTool == "measure" || activeTool == "textpath" || activeTool == "text" ||
+  if (activeTool == "measure") {
+    // Measure snapping joins with the path tools; until then the press point is the start.
+    measureActive = measureHasLine = true;
+    measureStart = measureEnd = w;
+    renderNow();
+    return;
+  }
+  if ( activeTool == "textpath" || activeTool == "text" ||
       activeTool == "textparagraph" || activeTool == "textparagraphskia")
     return;  // their tools take the press once they are on the canvas
   if (beginCreateAt(v, w, e)) return;

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <cmath>
 
+#include "canvas/core/create_geometry.h"
 #include "canvas/core/tool_ids.h"
 #include "canvas/view/skia_view.h"
 
@@ -31,6 +32,10 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
   if (pencilActive) return finishFreehandStroke();
   if (measureActive) {
     measureActive = false;
+    measureEnd = (e->modifiers() & Qt::ShiftModifier) ? [&] {
+      const svgscene::Point p = vxmConstrain45({measureStart.x, measureStart.y}, {w.x, w.y});
+      return gfx::Point{p.x, p.y};
+    }() : w;
     const double dx = measureEnd.x - measureStart.x, dy = measureEnd.y - measureStart.y;
     if (onNativeMeasure)
       onNativeMeasure(measureStart.x, measureStart.y, measureEnd.x, measureEnd.y, dx, dy, std::hypot(dx, dy),
@@ -59,6 +64,7 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
 
 void VXMSkiaView::finishFreehandStroke() {
   pencilActive = false;
+  stopSprayEmitTimer();
   std::vector<gfx::Point> pts = std::move(pencilPts);
   std::vector<double> times = std::move(pencilTimes);
   pencilPts.clear();

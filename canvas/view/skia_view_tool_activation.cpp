@@ -29,6 +29,7 @@ void VXMSkiaView::setActiveTool(const std::string& toolId) {
   const std::string old = activeTool;
   bool repaint = false;
   if (penActive && next != "path") penFinalizeClosed(false, false);
+  stopSprayEmitTimer();
   activeTool = next;
   if (tempOwner == 0 && vxmToolIsArrow(next)) lastArrowTool = next;
   // A pending box or armed line is dropped, nothing is created.
@@ -39,6 +40,10 @@ void VXMSkiaView::setActiveTool(const std::string& toolId) {
   }
   if (pdfAnnotDrag && !vxmToolIsPdfPlacement(next)) {
     pdfAnnotDrag = pdfAnnotMoved = false;
+    repaint = true;
+  }
+  if (next != "eraser" && next != "spray" && eraserHoverValid) {
+    eraserHoverValid = false;
     repaint = true;
   }
   if (next != "measure" && (measureActive || measureHasLine)) {
