@@ -417,6 +417,8 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  // The pointer leaving the view hides the brush ring (skia_view_hover.cpp).
+  void leaveEvent(QEvent* event) override;
   bool event(QEvent* event) override;
 
   // Dropped files (skia_view_cursors.cpp): a drag is accepted when it carries a

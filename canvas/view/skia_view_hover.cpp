@@ -6,6 +6,14 @@
 #include "canvas/core/create_geometry.h"
 #include "canvas/view/skia_view.h"
 
+void VXMSkiaView::leaveEvent(QEvent* e) {
+  QWidget::leaveEvent(e);
+  if (eraserHoverValid && !pencilActive) {
+    eraserHoverValid = false;
+    setNeedsRender();
+  }
+}
+
 void VXMSkiaView::mouseMoved(QMouseEvent* e) {
   if (interactionDisabled || !sceneMode_ || !scene_) return;
   const gfx::Point w = worldFromView(viewPoint(*e));

@@ -66,6 +66,11 @@ TEST_F(BrushToolsTest, WidthsRingAndMeasure) {
   for (int dx = -2; dx <= 2; ++dx) darkest = std::min(darkest, level(centre.x + r + dx, centre.y));
   EXPECT_LT(darkest, 160);
   EXPECT_EQ(level(centre.x, centre.y), 255);
+  // Leaving the view hides the ring.
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(view.get(), &leave);
+  EXPECT_FALSE(view->eraserHoverValid);
+  hover(at(100, 50));
   view->setActiveTool("select");
   EXPECT_FALSE(view->eraserHoverValid);
 
