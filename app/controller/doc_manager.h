@@ -280,6 +280,8 @@ class VXMDocManager : public QObject,
   void applyPaintSummary(const std::optional<std::string>& fill, const std::optional<std::string>& stroke) override;
   void applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> panel) override;
   void setCanvasSize(double width, double height) override;
+  // The engine's image list: each entry's JSON text to the Links palette's model.
+  void deliverImageList(const nlohmann::json& entries) override;
 
   // Selection panels.
   void applyProxySelectedPanel();
@@ -731,7 +733,6 @@ class VXMDocManager : public QObject,
   // chosen row when Open was pressed or a page committed, else none.
   static std::function<std::optional<int64_t>(QDialog& alert, QListWidget& picker)>& pageChoiceRunner();
   void sendPdfObjectCommand(QAction* item, VXMSkiaView* canvas);
-  void showSwatchesPalette();
 
  private:
   explicit VXMDocManager(vxm::VXMRenderMaster master);

@@ -1,5 +1,5 @@
 // The least of the services the controller's menu commands call whose own
-// areas come later: the command dialogs, the pages sidebar state, the
+// areas come later: the command dialogs, the
 // keyboard-shortcuts window, the signature library with its spot request and
 // guided walk, and the PDF placing commands. Each is one application-wide
 // object; where the real service does not exist yet its hook logs what was
@@ -36,19 +36,6 @@ std::function<bool(VXMDocManager& doc, const std::string& path, int64_t page, st
 placeSignatureInSpot();
 
 }  // namespace vxm_menu_services
-
-// The pages sidebar's visibility, application-wide, kept under
-// "vxm_pages_sidebar_visible" in the user defaults.
-class VXMPagesSidebarState {
- public:
-  explicit VXMPagesSidebarState(platform::UserDefaults& defaults) : defaults_(defaults) {}
-  static VXMPagesSidebarState& shared();
-  bool visible() const;
-  void setVisible(bool visible);
-
- private:
-  platform::UserDefaults& defaults_;
-};
 
 // One signature of the library: its image file in the library folder.
 struct VXMSignatureItem {
