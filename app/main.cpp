@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/scripting/script_dialogs.h"
+#include "app/scripting/script_palette_dialogs.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/appkit_utils.h"
 #include "app/controller/doc_manager.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
   // Scripts on drawings: the engine's host, its alerts as message boxes.
   vxmInstallScriptingHost();
   vxmInstallScriptDialogs();
+  vxmInstallScriptsPalette();
   vxm_crash_set_window_text(vxmCrashWindowText);
 
   // VXM_PERF_STDOUT echoes the trace (the launch benchmark reads the first frame from it).
