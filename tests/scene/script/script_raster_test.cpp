@@ -30,11 +30,11 @@ std::string drawing(const std::string& href) {
          R"(<g id="empty"/></svg>)";
 }
 
-struct Run {
+struct Sampling {
   Scene scene;
   RunCtx ctx;
   ScriptDom dom;
-  explicit Run(const std::string& href) : scene(parse_svg(drawing(href))), ctx(scene, {}, ""), dom(ctx) {
+  explicit Sampling(const std::string& href) : scene(parse_svg(drawing(href))), ctx(scene, {}, ""), dom(ctx) {
     clear_bitmap_cache();
   }
   uint64_t id(std::string_view v) const { return dom.get_element_by_id(v); }
@@ -43,7 +43,7 @@ struct Run {
 using Px = std::optional<std::array<double, 4>>;
 
 TEST(ScriptRaster, SizePixelsAndMatrixOfADataPicture) {
-  Run r("data:image/png;base64," + kPng64);
+  Sampling r("data:image/png;base64," + kPng64);
   const uint64_t img = r.id("img");
   EXPECT_EQ(r.dom.raster_size(img), (std::array<double, 2>{2, 2}));
   struct Case {
@@ -71,7 +71,7 @@ TEST(ScriptRaster, SizePixelsAndMatrixOfADataPicture) {
 }
 
 TEST(ScriptRaster, RegionAverages) {
-  Run r("data:image/png;base64," + kPng64);
+  Sampling r("data:image/png;base64," + kPng64);
   const uint64_t img = r.id("img");
   auto rect = [](double x, double y, double w, double h) {
     ScriptRasterRegion g;
@@ -112,7 +112,7 @@ TEST(ScriptRaster, PicturesOnDiskAreNeverRead) {
        {(folder / "pic.png").string(), "file://" + (folder / "pic.png").string(), std::string("pic.png"),
         std::string("./pic.png"), std::string("../") + folder.filename().string() + "/pic.png"}) {
     SCOPED_TRACE(href);
-    Run r(href);
+    Sampling r(href);
     ASSERT_TRUE(decode_bitmap(href, "")) << "the file itself is readable";
     const uint64_t img = r.id("img");
     EXPECT_EQ(r.dom.raster_size(img), std::nullopt);

@@ -190,7 +190,7 @@ TEST(ScriptsVM, DeclaredParametersGoThroughTheDialog) {
   dialog->onRun({"Yo", "12"});
   Palette::drain();
   ASSERT_EQ(p.engine->sources.size(), 1u);
-  EXPECT_EQ(p.engine->sources[0], kParams + "\n//__VXM_JSX_ARGS__:{\"label\":\"Yo\",\"count\":9}\n");
+  EXPECT_EQ(p.engine->sources[0], kParams + "\n//__VXM_JSX_ARGS__:{\"count\":12,\"label\":\"Yo\"}\n");
 
   // Cancelled: the dialog never calls back; nothing runs and the report stays.
   const std::string before = p.vm.output;
@@ -206,7 +206,7 @@ TEST(ScriptsVM, DeclaredParametersGoThroughTheDialog) {
     p.vm.paramsPresenter = installed ? dialog : nullptr;
     p.vm.requestRun(p.script("With Params.jsx"), kDoc);
     Palette::drain();
-    EXPECT_EQ(p.engine->sources.back(), kParams + "\n//__VXM_JSX_ARGS__:{\"label\":\"Hi\",\"count\":3}\n");
+    EXPECT_EQ(p.engine->sources.back(), kParams + "\n//__VXM_JSX_ARGS__:{\"count\":3,\"label\":\"Hi\"}\n");
   }
   // A script without parameters runs at once with its text unchanged.
   p.vm.paramsPresenter = dialog;
