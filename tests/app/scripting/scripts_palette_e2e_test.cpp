@@ -96,7 +96,7 @@ TEST(ScriptsPalette, ADemoScriptIsOneStepInTheSavedDrawing) {
 
 TEST(ScriptsPalette, APdfDocumentRefusesEveryScript) {
   Fixture f;
-  f.ctl->current_pdf_engine = std::make_shared<VXMPdfEngine>();
+  f.ctl->current_pdf_engine = VXMPdfEngine::create({}, {});
   Palette p;
   p.run("Hello Text.jsx", f.ctl.get());
   EXPECT_EQ(p.vm.output, "\u274c " + std::string(kVXMNoScriptRuntime));
