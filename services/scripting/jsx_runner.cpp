@@ -437,8 +437,9 @@ JsxResult run_jsx(std::string_view source, Scene& scene, std::function<void(cons
     for (const char* n : kMemberNames) names += QStringLiteral("'%1',").arg(QLatin1String(n));
     QJSValue make = engine.evaluate(QStringLiteral(
         "(function(n, h, withHost){"
-        " var s = {}; var names = [%1];"
-        " names.forEach(function(name, i){ s[name] = function(a, b, c){ return n.call(i, a, b, c); }; });"
+        // The native method is looked up once: each lookup on the object makes a new method object.
+        " var s = {}; var names = [%1]; var call = n.call;"
+        " names.forEach(function(name, i){ s[name] = function(a, b, c){ return call(i, a, b, c); }; });"
         " __scene = s;"
         " ace_wk_logger = { log: function(){ return h.log(arguments); } };"
         " if (withHost) __VXM_host = {"
