@@ -164,7 +164,7 @@ std::string style_property(const Node& el, std::string_view style, std::string_v
 }
 
 RunCtx::RunCtx(Scene& s, std::vector<uint64_t> sel, std::string_view current_layer)
-    : scene(s), records(1), ids(s), selection(std::move(sel)) {
+    : scene(s), records(1), selection(std::move(sel)) {
   if (const Node* root = s.svg_root()) root_nid = root->nid;
   std::vector<LayerInfo> layers = list_layers(s);
   if (!layers.empty()) {
@@ -247,7 +247,7 @@ std::vector<uint64_t> ScriptDom::selection() const {
 
 std::optional<std::string> ScriptDom::gradient_def(const GradientSpec& spec) {
   if (spec.stops.size() < 2 || !ctx_.tx) return std::nullopt;
-  PaintServerResult r = insert_gradient_def(ctx_.scene, *ctx_.tx, spec, ctx_.ids.next());
+  PaintServerResult r = insert_gradient_def(ctx_.scene, *ctx_.tx, spec, ctx_.ids().next());
   if (!r.ok || r.id.empty()) return std::nullopt;
   return r.id;
 }

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,13 +61,21 @@ struct RunCtx {
   Scene& scene;
   Transaction* tx = nullptr;             // the run's open transaction, when there is one
   std::vector<DetachedElement> records;  // slot 0 is an empty placeholder
-  IdAllocator ids;
+  // Fresh ids, from an allocator made on first use (it reads every id of the
+  // scene, which a run that only measures never needs).
+  IdAllocator& ids() {
+    if (!ids_) ids_ = std::make_unique<IdAllocator>(scene);
+    return *ids_;
+  }
   std::function<void(const std::string&)> log;
   uint64_t root_nid = 0;                 // the svg root element, 0 when none
   uint64_t layer_nid = 0;                // the current layer, 0 when the scene has none
   std::vector<uint64_t> selection;
   // Text measurer for bounding boxes; empty: the shared text engine (when usable).
   ScriptTextMeasure measure;
+
+ private:
+  std::unique_ptr<IdAllocator> ids_;
 };
 
 // One styled run of an element's text.
@@ -140,7 +149,7 @@ class ScriptDom {
 
   uint64_t get_element_by_id(std::string_view id) const;
   uint64_t create(std::string_view tag);
-  std::string next_id() { return ctx_.ids.next(); }
+  std::string next_id() { return ctx_.ids().next(); }
   uint64_t current_layer() const;
   std::vector<uint64_t> selection() const;
 
