@@ -361,7 +361,7 @@ class VXMDocManager : public QObject,
   // selection (through the native engine); actions without a route are
   // dropped (logged on a PDF document).
   void routeEditorAction(const std::string& action);
-  // Outline view on or off: the view settings applied, the window retitled.
+  // Outline view on or off for this document (app/commands/view_toggles.cpp).
   void x_toggle_outline();
   // Rulers shown or hidden: `view_rulers` flipped and saved, then applied.
   void x_view_rulers();
@@ -420,6 +420,38 @@ class VXMDocManager : public QObject,
   // Every controller that is still alive, oldest first.
   static std::vector<std::shared_ptr<VXMDocManager>> openControllers();
   static void registerOpenController(const std::shared_ptr<VXMDocManager>& controller);
+  // ===== View toggles (app/commands/view_toggles.cpp) ======================================
+
+  // Each flips its user-defaults key, then every open document applies its
+  // view settings again: "vxm_show_transparency", "vxm_show_grid",
+  // "vxm_hide_artboard", "vxm_hide_page_tiling", "vxm_hide_edges",
+  // "vxm_hide_guides"; snapping to points flips its effective value (absent
+  // reads true, so the first toggle stores false).
+  void x_toggle_show_transparency();
+  void x_toggle_show_grid();
+  void x_toggle_snap_point();
+  void x_toggle_artboard();
+  void x_toggle_page_tiling();
+  void x_toggle_hide_edges();
+  void x_toggle_hide_guides();
+  // Flips "vxm_snap_grid" and pushes the snap configuration to every open document.
+  void x_toggle_snap_grid();
+  // Guides from the selection, and all guides removed, through the active engine.
+  void x_make_guides();
+  void x_clear_guides();
+
+  // ===== Menu validation (app/commands/menu_validation.cpp) ================================
+
+  // Enables, titles and checks one menu item of the main menu for this
+  // document: seven validators in turn, the first that claims the item
+  // decides; an item none claims is enabled. Reads flags and counts only.
+  bool validateMenuItem(QAction* item);
+  // The page the page commands start from, and the page count: the PDF
+  // model's when there is one, else the controller's own.
+  int64_t page_count = 0;
+  int64_t menuCurrentPage() const;
+  int64_t menuPageCount() const;
+
   // Convert to Vector: the trace options in the document's floating dialog.
   void x_convert_to_vector() { showConvertToVectorDialog(); }
   void showConvertToVectorDialog();

@@ -81,12 +81,6 @@ void VXMDocManager::routeEditorAction(const std::string& action) {
   if (action == "paint:none") return engine->setPaintNone({});
 }
 
-void VXMDocManager::x_toggle_outline() {
-  is_wireframe = !is_wireframe;
-  applyViewSettings();
-  synchronizeWindowTitles();
-}
-
 void VXMDocManager::x_view_rulers() {
   vxm::KDSettings settings = prefs().settings();
   settings.view_rulers = !settings.view_rulers;
