@@ -69,6 +69,7 @@ class VXMGPUWindowPort;
 class VXMPdfControllerCalls;
 class VXMSkiaEngine;
 class VXMSkiaView;
+class VXMPasteboard;
 
 namespace platform {
 class DelayedPost;
@@ -451,6 +452,23 @@ class VXMDocManager : public QObject,
   int64_t page_count = 0;
   int64_t menuCurrentPage() const;
   int64_t menuPageCount() const;
+
+  // ===== Paste from links (app/paste/svg_link.cpp) ========================================
+
+  // The web link to an SVG file in the pasteboard's plain text (trimmed;
+  // http or https, a host, a path ending in ".svg" in any case; query and
+  // fragment kept), or none.
+  static std::optional<std::string> svgLinkOnPasteboard(const VXMPasteboard& pasteboard);
+  // Downloads the link on a worker thread and, in a main-queue turn, imports
+  // an SVG body through the active engine as one "Import SVG" step; every
+  // failure ends in the one alert. `finished` runs on the main thread at the end.
+  void pasteSVGFromLink(const std::string& url, std::function<void()> finished = {});
+  // "Could not load SVG from URL." on the document window (application-modal without one).
+  void showSVGLinkFailure();
+  // The alert's presenter (tests install a recorder) and the download's time limit (15 s).
+  static std::function<void(VXMDocManager& doc, const std::string& message, const std::string& info)>&
+  svgLinkAlertPresenter();
+  static double& svgLinkTimeoutSeconds();
 
   // Convert to Vector: the trace options in the document's floating dialog.
   void x_convert_to_vector() { showConvertToVectorDialog(); }
