@@ -453,6 +453,17 @@ class VXMDocManager : public QObject,
   int64_t menuCurrentPage() const;
   int64_t menuPageCount() const;
 
+  // ===== Editor command strings (app/commands/editor_commands.cpp) =========================
+
+  // Carries out a command string of the editor's controls ("tool_" dropped
+  // first): true when it is one this controller knows, whether or not there
+  // was anything to act on. Cut, copy, paste, delete and clone run in a later
+  // main-queue turn.
+  bool handleEditorCommand(const std::string& command);
+  // As handleEditorCommand; a command it does not know is reported (dead path
+  // "skia:exec_command") and logged as a warning, every time.
+  void execEditorCommand(const std::string& command);
+
   // ===== Paste from links (app/paste/svg_link.cpp) ========================================
 
   // The web link to an SVG file in the pasteboard's plain text (trimmed;
