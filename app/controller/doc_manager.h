@@ -70,6 +70,7 @@ class VXMPdfControllerCalls;
 class VXMSkiaEngine;
 class VXMSkiaView;
 class VXMPasteboard;
+struct VXMPastedArtwork;
 
 namespace platform {
 class DelayedPost;
@@ -371,7 +372,9 @@ class VXMDocManager : public QObject,
   void showAreaTypeOptions(bool fromCanvas);
   // Makes this the palettes' active document and shows the palette.
   void showPalette(const std::string& name);
-  // The engine's paste, centred on the canvas's visible area.
+  // The Paste action on a drawing the native engine drives
+  // (app/paste/paste_special.cpp): the program's own elements centred in the
+  // view, else artwork from other applications, else an SVG link.
   void pasteIntoDrawing();
   // Opens the original of a linked image (see links_original.h).
   void editOriginal(const std::string& href);
@@ -463,6 +466,27 @@ class VXMDocManager : public QObject,
   // As handleEditorCommand; a command it does not know is reported (dead path
   // "skia:exec_command") and logged as a warning, every time.
   void execEditorCommand(const std::string& command);
+
+  // ===== Paste special (app/paste/paste_special.cpp) =======================================
+
+  // Paste Illustrator, PDF or SVG artwork; "No Illustrator/PDF/SVG artwork
+  // found on the clipboard." when there is none.
+  void x_paste_illustrator();
+  // The pasteboard the paste commands read: the native engine's port when it
+  // has one, else the system clipboard.
+  std::shared_ptr<VXMPasteboard> pasteboardForReading();
+  // SVG source (the plain string, then the SVG data types as UTF-8 or
+  // Latin-1, each holding "<svg"), else a PDF, else a PNG or TIFF image that
+  // normalises; none otherwise.
+  static std::optional<VXMPastedArtwork> readPasteboardArtwork(const VXMPasteboard& pasteboard);
+  static std::optional<std::string> pasteboardSVGSource(const VXMPasteboard& pasteboard);
+  // 8-bit sRGB PNG bytes of an image: such a PNG unchanged, any other decodable
+  // image converted to sRGB and re-encoded; none when it cannot be decoded.
+  static std::optional<std::string> normalizedPNGData(const std::string& bytes);
+  // Hands the artwork to the active engine in a later main-queue turn: SVG
+  // imported, a PDF's first page placed as a picture at its size in points,
+  // an image placed at its pixel size, each centred on the document.
+  void pasteArtwork(const VXMPastedArtwork& artwork);
 
   // ===== Paste from links (app/paste/svg_link.cpp) ========================================
 

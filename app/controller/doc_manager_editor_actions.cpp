@@ -105,17 +105,6 @@ void VXMDocManager::showPalette(const std::string& name) {
   palettes.setPaletteVisible(name, root ? root->window() : nullptr, QRect());
 }
 
-void VXMDocManager::pasteIntoDrawing() {
-  std::shared_ptr<VXMSkiaEngine> engine = nativeEngineIfSkia();
-  if (!engine) return;
-  std::optional<VXMPoint> centre;
-  if (VXMSkiaView* canvas = main_skia_view.data()) {
-    const svgscene::Rect visible = canvas->visibleWorldRect();
-    if (!visible.empty()) centre = VXMPoint{(visible.xmin + visible.xmax) / 2, (visible.ymin + visible.ymax) / 2};
-  }
-  engine->pasteSVG(centre, {});
-}
-
 void VXMDocManager::editOriginal(const std::string& href) {
   if (href.empty()) return;
   std::string folder;

@@ -19,6 +19,7 @@ const std::map<std::string, Action, std::less<>>& actions() {
       // Selection-state commands.
       VXM_MENU_ACTION(x_paste_in_front),
       VXM_MENU_ACTION(x_paste_in_back),
+      VXM_MENU_ACTION(x_paste_illustrator),
       VXM_MENU_ACTION(x_hide_selection),
       VXM_MENU_ACTION(x_show_all),
       VXM_MENU_ACTION(x_lock_selection),
