@@ -1,5 +1,7 @@
 #include "app/menus/menu_symbols.h"
 
+#include "app/window/symbol_icons.h"
+
 #include <QAction>
 #include <QMenu>
 
@@ -238,61 +240,8 @@ std::string vxmFileMenuSymbolFor(std::string_view a, const QString& title) {
 }
 
 std::string vxmSymbolIconName(std::string_view symbol) {
-  // Symbols with a counterpart in the freedesktop icon naming set; the rest show no image.
-  static const std::map<std::string, std::string, std::less<>> icons = {
-      {"arrow.uturn.backward", "edit-undo"},
-      {"arrow.uturn.forward", "edit-redo"},
-      {"scissors", "edit-cut"},
-      {"doc.on.doc", "edit-copy"},
-      {"clipboard", "edit-paste"},
-      {"trash", "edit-delete"},
-      {"checklist", "edit-select-all"},
-      {"magnifyingglass", "edit-find"},
-      {"chevron.down.circle", "go-down"},
-      {"chevron.up.circle", "go-up"},
-      {"textformat.abc.dottedunderline", "tools-check-spelling"},
-      {"keyboard", "input-keyboard"},
-      {"face.smiling", "face-smile"},
-      {"mic", "audio-input-microphone"},
-      {"speaker.wave.2", "audio-volume-medium"},
-      {"folder", "document-open"},
-      {"xmark.circle", "window-close"},
-      {"square.and.arrow.down", "document-save"},
-      {"square.and.arrow.down.on.square", "document-save-as"},
-      {"doc.plaintext", "document-page-setup"},
-      {"printer", "document-print"},
-      {"clock.arrow.circlepath", "document-open-recent"},
-      {"arrow.down.doc", "document-import"},
-      {"arrow.up.doc", "document-export"},
-      {"square.and.arrow.up", "document-export"},
-      {"doc.badge.plus", "document-new"},
-      {"photo", "image-x-generic"},
-      {"photo.badge.plus", "insert-image"},
-      {"photo.on.rectangle", "insert-image"},
-      {"plus.magnifyingglass", "zoom-in"},
-      {"minus.magnifyingglass", "zoom-out"},
-      {"1.magnifyingglass", "zoom-original"},
-      {"arrow.up.left.and.down.right.magnifyingglass", "zoom-fit-best"},
-      {"arrow.down.right.and.arrow.up.left", "window-minimize"},
-      {"arrow.up.left.and.arrow.down.right", "window-maximize"},
-      {"lock", "object-locked"},
-      {"lock.open", "object-unlocked"},
-      {"rotate.right", "object-rotate-right"},
-      {"arrow.counterclockwise", "view-refresh"},
-      {"arrow.clockwise", "view-refresh"},
-      {"info.circle", "dialog-information"},
-      {"link", "insert-link"},
-      {"bookmark", "bookmark-new"},
-      {"square.3.layers.3d.top.filled", "go-top"},
-      {"square.3.layers.3d.bottom.filled", "go-bottom"},
-      {"square.2.layers.3d.top.filled", "go-up"},
-      {"square.2.layers.3d.bottom.filled", "go-down"},
-      {"textformat", "format-text-bold"},
-      {"ant", "tools-report-bug"},
-      {"icloud", "folder-remote"},
-  };
-  auto it = icons.find(symbol);
-  return it == icons.end() ? std::string() : it->second;
+  // One table for the menus and the window's views; the rest show no image.
+  return std::string(vxmFreedesktopIconName(symbol));
 }
 
 VXMMenuSymbolImages& VXMMenuSymbolImages::shared() {

@@ -100,31 +100,6 @@ void reportErrorRemotely(const std::string& message, const std::optional<std::st
   tolvendi::ALog.generic_log("[" + category + "] " + message, tolvendi::tlog_level::error);
 }
 
-VXMSettingsWindowController& VXMSettingsWindowController::shared() {
-  static VXMSettingsWindowController* c = new VXMSettingsWindowController;
-  return *c;
-}
-
-void VXMSettingsWindowController::prebuild() {
-  if (window_) return;
-  auto* w = new QWidget(nullptr, Qt::Window);
-  w->setObjectName("VXMSettingsWindow");
-  w->setWindowTitle("Settings");
-  w->setAttribute(Qt::WA_DeleteOnClose, false);
-  auto* layout = new QVBoxLayout(w);
-  layout->addWidget(new QLabel("Settings", w));
-  w->resize(560, 400);
-  w->ensurePolished();
-  window_ = w;
-}
-
-void VXMSettingsWindowController::show(const std::optional<std::string>&) {
-  prebuild();
-  window_->show();
-  window_->raise();
-  window_->activateWindow();
-}
-
 namespace {
 
 // The user default "vxm_render_compare_tools" (the Settings' Debug switch),
@@ -160,4 +135,10 @@ std::string VXMMCPHTTPServer::start(std::uint16_t port) {
   } catch (const mcp::VXMMCPHTTPServer::StartError& e) {
     return e.message();
   }
+}
+
+void VXMMCPHTTPServer::stop() { mcp::VXMMCPHTTPServer::shared().stop(); }
+
+std::optional<std::uint16_t> VXMMCPHTTPServer::runningPort() {
+  return mcp::VXMMCPHTTPServer::shared().runningPort();
 }

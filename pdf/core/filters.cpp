@@ -1,15 +1,18 @@
-// Stream filter chains as the renderer decodes them: partial data is kept
-// when a filter fails part-way (readers draw what decoded), output is bounded,
-// and image codecs are left to the image code.
+// Stream filter chains decoded by our own decoders: partial data is kept
+// when a filter fails part-way (readers draw what decoded, the document core
+// parses it), output is bounded, and image codecs are left to the image code.
+#include "pdf/core/filters.h"
+
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
-#include "pdf/core/qpdf.h"
-#include "pdf/render/interp.h"
-
-namespace pdfi::detail {
+namespace pdfm {
 
 namespace {
 
@@ -299,6 +302,19 @@ std::string filter_name(const std::string& n)
 
 }  // namespace
 
+bool number_of(QPDFObjectHandle o, double& out)
+{
+    if (o.isInteger()) {
+        out = static_cast<double>(o.getIntValue());
+        return true;
+    }
+    if (o.isReal()) {
+        out = o.getNumericValue();
+        return std::isfinite(out);
+    }
+    return false;
+}
+
 DecodedStream decode_filters(std::string raw, QPDFObjectHandle filters, QPDFObjectHandle parms, uint64_t limit)
 {
     DecodedStream d;
@@ -370,4 +386,4 @@ DecodedStream decode_stream_data(QPDFObjectHandle stream, uint64_t limit)
     return decode_filters(std::move(bytes), dict.getKey("/Filter"), dict.getKey("/DecodeParms"), limit);
 }
 
-}  // namespace pdfi::detail
+}  // namespace pdfm
