@@ -816,7 +816,6 @@ class VXMDocManager : public QObject,
   // chosen row when Open was pressed or a page committed, else none.
   static std::function<std::optional<int64_t>(QDialog& alert, QListWidget& picker)>& pageChoiceRunner();
   void sendPdfObjectCommand(QAction* item, VXMSkiaView* canvas);
-  void showSwatchesPalette();
 
  private:
   explicit VXMDocManager(vxm::VXMRenderMaster master);
