@@ -456,6 +456,15 @@ class VXMDocManager : public QObject,
   int64_t menuCurrentPage() const;
   int64_t menuPageCount() const;
 
+  // ===== Path commands (app/commands/path_commands.cpp) ====================================
+
+  // Outline Stroke; its one message when the engine outlined nothing.
+  void x_outline_stroke();
+  // The Offset Path dialog (10 points, "miter") in the floating dialog.
+  void x_offset_path();
+  // The canvas's selected anchors when it smooths them, else the engine's paths.
+  void x_smooth_path();
+
   // ===== Editor command strings (app/commands/editor_commands.cpp) =========================
 
   // Carries out a command string of the editor's controls ("tool_" dropped

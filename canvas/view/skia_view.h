@@ -280,6 +280,8 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   virtual bool pathEditActive() const { return false; }
   // The segment Reverse Path Direction would turn (-1: none).
   virtual int64_t pathEditReorientTargetSeg() const { return -1; }
+  // Smooths the anchors selected in anchor editing; false when none were.
+  virtual bool smoothSelectedAnchors() { return false; }
   virtual bool pathEditJoinSelectedAnchors() { return false; }
   virtual bool pathEditReorientSubpath() { return false; }
   virtual bool fitAreaTextToContent() { return false; }
