@@ -50,7 +50,7 @@ bool isEightBitSRGBPNG(const std::string& bytes) {
 
 std::optional<std::string> decodedText(const std::string& data) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8.decode(QByteArrayView(data.data(), qsizetype(data.size())));
+  [[maybe_unused]] const QString text = utf8.decode(QByteArrayView(data.data(), qsizetype(data.size())));
   if (!utf8.hasError()) return data;
   return QString::fromLatin1(data.data(), qsizetype(data.size())).toUtf8().toStdString();
 }

@@ -31,7 +31,7 @@ std::string trimmed(const std::string& text) {
 // The body as UTF-8, else as ISO Latin-1 (re-encoded as UTF-8).
 std::string decodedBody(const std::string& body) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8.decode(QByteArrayView(body.data(), qsizetype(body.size())));
+  [[maybe_unused]] const QString text = utf8.decode(QByteArrayView(body.data(), qsizetype(body.size())));
   if (!utf8.hasError()) return body;
   return QString::fromLatin1(body.data(), qsizetype(body.size())).toUtf8().toStdString();
 }

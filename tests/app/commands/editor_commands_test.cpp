@@ -18,7 +18,7 @@ const char* kDrawing =
 
 // A controller over a booted drawing with r1 selected.
 struct DrawingDoc : Fixture {
-  std::shared_ptr<VXMSkiaEngine> engine = std::make_shared<VXMSkiaEngine>(nullptr);
+  std::shared_ptr<VXMSkiaEngine> engine = std::make_shared<VXMSkiaEngine>();
   explicit DrawingDoc(bool pdf = false) {
     engine->bootMaster(kDrawing);
     ctl->setCurrentSkiaEngine(engine);

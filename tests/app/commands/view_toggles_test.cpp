@@ -2,6 +2,7 @@
 // canvas following; snapping's fallbacks; the outline view of one document;
 // guides through the engine.
 #include <QAction>
+#include <cmath>
 #include <functional>
 
 #include "app/window/undo_gated_canvas_view.h"
