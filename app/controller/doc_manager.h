@@ -71,6 +71,7 @@ class VXMSkiaEngine;
 class VXMSkiaView;
 class VXMPasteboard;
 struct VXMPastedArtwork;
+struct VXMTransformEachModel;
 
 namespace platform {
 class DelayedPost;
@@ -464,6 +465,16 @@ class VXMDocManager : public QObject,
   void x_offset_path();
   // The canvas's selected anchors when it smooths them, else the engine's paths.
   void x_smooth_path();
+
+  // ===== Move and Transform Each (app/commands/transform_commands.cpp) ======================
+
+  // The Move dialog in a later turn, seeded from the native engine's last
+  // move; its OK moves (anchors in path editing) or duplicates and moves.
+  void x_move();
+  void commitMoveDialog(double dx, double dy, bool copy);
+  // The Transform Each dialog; Apply transforms every selected object about its centre.
+  void x_transform_each();
+  void applyTransformEach(const VXMTransformEachModel& model, bool copy);
 
   // ===== Editor command strings (app/commands/editor_commands.cpp) =========================
 
