@@ -445,7 +445,3 @@ void VXMDocManager::sendPdfObjectCommand(QAction* item, VXMSkiaView* canvas) {
   if (canvas && item) canvas->vxm_pdfObjectCommand(item);
 }
 
-void VXMDocManager::showSwatchesPalette() {
-  svg_swatches_vm.setJs(activeEngine());
-  showPalette("Swatches");
-}

@@ -58,7 +58,7 @@ class AnchorCanvas : public VXMUndoGatedCanvasView {
 
 std::shared_ptr<const SVGSelectedPanel> panel(bool selected, std::optional<std::string> tag = std::nullopt,
                                               int64_t multi = 0) {
-  auto p = std::make_shared<SVGSelectedPanel>();
+  auto p = std::make_shared<SVGSelectedPanel>(nlohmann::json::object());
   p->has_selection = selected;
   p->tagName = std::move(tag);
   p->multiselected = multi;
