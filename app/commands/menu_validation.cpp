@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <map>
+#include <vector>
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/document_host.h"
@@ -37,7 +38,7 @@ Answer answer(bool enabled) { return enabled ? Answer::enabled : Answer::disable
 const std::map<std::string, int, std::less<>>& featureCodes() {
   static const std::map<std::string, int, std::less<>> table = [] {
     std::map<std::string, int, std::less<>> t;
-    const std::pair<int, std::initializer_list<const char*>> rows[] = {
+    const std::pair<int, std::vector<const char*>> rows[] = {
         {4, {"x_bring_to_front", "x_bring_forward", "x_send_backward", "x_send_to_back"}},
         {8, {"x_outline_stroke"}},
         {9, {"x_offset_path"}},

@@ -74,7 +74,10 @@ VXMOffsetPathDialogView::VXMOffsetPathDialogView(VXMOffsetPathDialogModel model,
   });
   connect(join_, &QComboBox::currentIndexChanged, this,
           [this](int) { model_.join = join_->currentData().toString().toStdString(); });
-  connect(ok, &QPushButton::clicked, this, [this] { model_.ok(); });
+  connect(ok, &QPushButton::clicked, this, [this] {
+    model_.text = field_->text().toStdString();  // what the field shows now, committed or not
+    model_.ok();
+  });
   connect(cancel, &QPushButton::clicked, this, [this] { model_.cancel(); });
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, [this] { model_.cancel(); });
