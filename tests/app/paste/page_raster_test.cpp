@@ -3,6 +3,8 @@
 // PNG itself, and the fallback drawing's exact text.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
 #include <cmath>
 #include <vector>
 
@@ -10,7 +12,6 @@
 #include "gfx/codec.h"
 #include "gfx/data.h"
 #include "pdf/pdf_test_util.h"
-#include "platform/tolvendi/text.h"
 
 namespace {
 
@@ -24,9 +25,12 @@ struct Decoded {
 std::optional<Decoded> decode(const std::string& uri) {
   const std::string prefix = "data:image/png;base64,";
   if (uri.rfind(prefix, 0) != 0) return std::nullopt;
-  const std::optional<std::string> bytes = tolvendi::from_base64(uri.substr(prefix.size()));
-  if (!bytes) return std::nullopt;
-  std::unique_ptr<gfx::Codec> codec = gfx::Codec::MakeFromData(gfx::Data::MakeWithCopy(bytes->data(), bytes->size()));
+  const QByteArray encoded = QByteArray::fromStdString(uri.substr(prefix.size()));
+  const auto decodedBytes = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+  if (!decodedBytes) return std::nullopt;
+  const std::string bytes = decodedBytes.decoded.toStdString();
+  if (QByteArray::fromStdString(bytes).toBase64() != encoded) return std::nullopt;  // standard, no line breaks
+  std::unique_ptr<gfx::Codec> codec = gfx::Codec::MakeFromData(gfx::Data::MakeWithCopy(bytes.data(), bytes.size()));
   if (!codec || codec->format() != gfx::EncodedFormat::PNG) return std::nullopt;
   Decoded d;
   d.width = codec->width();
@@ -59,7 +63,7 @@ TEST(PageRaster, SizesFromTheCapsTheFloorRotationAndBoxes) {
       {"letter at 300 ppi", opts(612, 792), 1, 612, 792, 2550, 3300},
       {"turned 90", opts(612, 792, 90), 1, 792, 612, 3300, 2550},
       {"turned -90 is 270", opts(612, 792, -90), 1, 792, 612, 3300, 2550},
-      {"A4 width", opts(595.2756, 841.8898), 1, 595.2756, 841.8898, 2480, 3508},
+      {"A4", opts(595.28, 841.89), 1, 595.28, 841.89, 2480, 3508},
       {"20,000 x 100 at scale 1", opts(20000, 100), 1, 20000, 100, 20000, 100},
       {"8192 cap on the long edge", opts(4000, 100), 1, 4000, 100, 8192, 205},
       {"crop box in use", opts(612, 792, 0, "[100 100 400 500]"), 1, 300, 400, 1250, 1667},

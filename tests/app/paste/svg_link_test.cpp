@@ -132,8 +132,9 @@ TEST(SvgLink, DownloadedAnswersImportedOrRefusedWithTheirLines) {
       EXPECT_EQ(f.alerts, std::vector<std::string>{kAlert});
       EXPECT_EQ(logLinesWith(c.line, mark), 1);
     }
-    if (std::string(c.line).find("HTTP 404") != std::string::npos)
+    if (std::string(c.line).find("HTTP 404") != std::string::npos) {
       EXPECT_EQ(logLinesWith(Server::shared().url(c.path), mark), 1) << "the line names the URL";
+    }
   }
 }
 
