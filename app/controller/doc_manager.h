@@ -283,6 +283,8 @@ class VXMDocManager : public QObject,
   void applyPaintSummary(const std::optional<std::string>& fill, const std::optional<std::string>& stroke) override;
   void applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> panel) override;
   void setCanvasSize(double width, double height) override;
+  // The engine's image list: each entry's JSON text to the Links palette's model.
+  void deliverImageList(const nlohmann::json& entries) override;
 
   // Selection panels.
   void applyProxySelectedPanel();
