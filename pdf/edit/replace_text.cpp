@@ -306,6 +306,217 @@ WbResult replace_with_substitute(pdfm::Doc& doc, int32_t row, const Prepared& pa
                                  const Operand* array, const std::vector<uint32_t>& cps,
                                  const pdft::PageText& text);
 
+// `raw` (an operator's source text) with its last operand replaced by
+// `operand`; a Tj becomes TJ when `to_tj`. False when the operand's text or
+// the Tj keyword cannot be found.
+bool rewrite_operand(const Op& op, const std::string& operand, bool to_tj, std::string& out, WbResult& result)
+{
+    const std::string_view raw = op.span();
+    const Operand& last = op.operands.back();
+    const size_t where = find_operand_raw(op, last);
+    if (where == std::string_view::npos) {
+        result = refusal(WbKind::verify_failed, "internal: operand raw not found inside the op raw");
+        return false;
+    }
+    std::string after(raw.substr(where + last.source().size()));
+    if (to_tj && op.code == pdfc::op::Tj) {
+        const size_t tj = after.find("Tj");
+        if (tj == std::string::npos) {
+            result = refusal(WbKind::verify_failed, "internal: Tj operator not found in the op raw");
+            return false;
+        }
+        after[tj + 1] = 'J';
+    }
+    out = std::string(raw.substr(0, where)) + operand + after;
+    return true;
+}
+
+// The range crosses string elements or show operators.
+WbResult replace_text_span(pdfm::Doc& doc, int32_t row, const Prepared& page, int32_t target, const pdft::Run& run,
+                           const TextReplace& req, int32_t end_op, int32_t end_element, const pdft::PageText& text)
+{
+    const std::vector<Op>& ops = page.ops();
+    const pdfc::CObj& object = page.segmentation.objects[static_cast<size_t>(target)];
+    const pdft::TextFont& font = *run.font;
+    for (int32_t i = req.show_op; i <= end_op; ++i) {
+        const Op& op = ops[static_cast<size_t>(i)];
+        if (op.code != pdfc::op::Tj && op.code != pdfc::op::TJ)
+            return refusal(WbKind::text_unsupported, "the selection crosses an operator that repositions the line "
+                                                     "(Td/Tm/T*), which cannot be re-authored");
+        const pdft::Run* r = run_of(text, i);
+        if (!r || r->font != run.font || r->size != run.size || r->char_spacing != run.char_spacing ||
+            r->word_spacing != run.word_spacing || r->horizontal_scale != run.horizontal_scale)
+            return refusal(WbKind::text_unsupported, "the selection crosses a change of font, size or spacing, so "
+                                                     "one compensation cannot be truthful");
+    }
+
+    // The strings of the span, and the kerns inside it.
+    std::vector<const std::string*> pieces;
+    double K = 0;
+    const Pos first{req.show_op, req.element, 0}, last{end_op, end_element, 0};
+    for (int32_t i = req.show_op; i <= end_op; ++i) {
+        const Op& op = ops[static_cast<size_t>(i)];
+        if (op.operands.empty())
+            return refusal(WbKind::text_range_invalid, "show op has no operand");
+        const Operand& operand = op.operands.back();
+        if (op.code == pdfc::op::Tj) {
+            if (!operand.is_string())
+                return refusal(WbKind::text_range_invalid, "Tj has no string");
+            if ((i == req.show_op && req.element != 0) || (i == end_op && end_element != 0))
+                return refusal(WbKind::text_range_invalid, "Tj has only element 0");
+            pieces.push_back(&operand.text);
+            continue;
+        }
+        if (!operand.is_array())
+            return refusal(WbKind::text_range_invalid, "TJ has no array");
+        const int64_t n = static_cast<int64_t>(operand.elements.size());
+        const int64_t lo = i == req.show_op ? req.element : 0;
+        const int64_t hi = i == end_op ? end_element : n - 1;
+        if (lo < 0 || hi >= n || lo > hi)
+            return refusal(WbKind::text_range_invalid, "TJ element index outside the array");
+        for (int64_t e = lo; e <= hi; ++e) {
+            const Operand& el = operand.elements[static_cast<size_t>(e)];
+            const Pos p{i, static_cast<int32_t>(e), 0};
+            if (el.is_string())
+                pieces.push_back(&el.text);
+            else if (el.is_number()) {
+                if (first < p && p < last)
+                    K += el.number;
+            } else {
+                return refusal(WbKind::text_range_invalid, "TJ element is neither a string nor a number");
+            }
+        }
+    }
+    if (pieces.empty())
+        return refusal(WbKind::text_range_invalid, "the selection names no text");
+    const std::string& head_piece = *pieces.front();
+    const std::string& tail_piece = *pieces.back();
+    if (req.byte_begin < 0 || static_cast<size_t>(req.byte_begin) > head_piece.size())
+        return refusal(WbKind::text_range_invalid, "byte_begin outside the string");
+    if (req.byte_end < 0 || static_cast<size_t>(req.byte_end) > tail_piece.size() ||
+        (pieces.size() == 1 && req.byte_end < req.byte_begin))
+        return refusal(WbKind::text_range_invalid, "byte_end outside the string");
+    std::vector<uint32_t> cps;
+    if (!decode_utf8(req.text, cps))
+        return refusal(WbKind::text_range_invalid, "replacement is not valid UTF-8");
+    std::string fresh;
+    for (const uint32_t cp : cps) {
+        const auto it = font.code_for_unicode.find(cp);
+        if (it == font.code_for_unicode.end())
+            return refusal(WbKind::text_unsupported,
+                           "the selection's font cannot spell " + u_plus(cp) + " (substitute fonts are out of this road)");
+        fresh += static_cast<char>(it->second);
+    }
+    std::string old;
+    if (pieces.size() == 1) {
+        old = head_piece.substr(static_cast<size_t>(req.byte_begin),
+                                static_cast<size_t>(req.byte_end - req.byte_begin));
+    } else {
+        old = head_piece.substr(static_cast<size_t>(req.byte_begin));
+        for (size_t i = 1; i + 1 < pieces.size(); ++i)
+            old += *pieces[i];
+        old += tail_piece.substr(0, static_cast<size_t>(req.byte_end));
+    }
+    double w_old = 0, w_new = 0;
+    if (!width_of(font, old, w_old))
+        return refusal(WbKind::text_unsupported, "a glyph in the selection has no author width");
+    width_of(font, fresh, w_new);
+    const double dn = static_cast<double>(fresh.size()) - static_cast<double>(old.size());
+    const double ds = count_spaces(fresh) - count_spaces(old);
+    const double X = w_new - (w_old - K) + (dn * run.char_spacing + ds * run.word_spacing) * 1000 / run.size;
+
+    const Op& first_op = ops[static_cast<size_t>(req.show_op)];
+    const Op& last_op = ops[static_cast<size_t>(end_op)];
+    const Operand* first_array = first_op.code == pdfc::op::TJ ? &first_op.operands.back() : nullptr;
+    const Operand* last_array = last_op.code == pdfc::op::TJ ? &last_op.operands.back() : nullptr;
+    const Pos at{end_op, end_element, req.byte_end};
+    int32_t mode = compensation_none;
+    if (std::fabs(X) > 1e-9 && text_follows_span(ops, object, last_array, at, tail_piece.size()) &&
+        (line_is_justified(ops, text, run, at) || span_abuts_fixed_text(ops, text, run, at)))
+        mode = compensation_kern;
+    const std::string head = head_piece.substr(0, static_cast<size_t>(req.byte_begin)) + fresh;
+    const std::string tail = tail_piece.substr(static_cast<size_t>(req.byte_end));
+    const int32_t space = space_code_of(font);
+    int32_t spaces = 0;
+    double x = 0;
+    if (mode == compensation_kern && space != 0) {
+        std::string line;
+        if (first_array)
+            for (int32_t i = 0; i < req.element; ++i)
+                if (first_array->elements[static_cast<size_t>(i)].is_string())
+                    line += first_array->elements[static_cast<size_t>(i)].text;
+        line += head + tail;
+        if (last_array)
+            for (size_t i = static_cast<size_t>(end_element) + 1; i < last_array->elements.size(); ++i)
+                if (last_array->elements[i].is_string())
+                    line += last_array->elements[i].text;
+        const int32_t n = interior_space_count(line, space);
+        if (per_space_adjustment(font, run, space, n, X, x)) {
+            mode = compensation_spaces;
+            spaces = n;
+        }
+    }
+
+    // Adjustments are taken in writing order.
+    int32_t remaining = spaces;
+    const std::string xs = pdfc::format_number(x);
+    auto string_tokens = [&](const std::string& bytes, std::vector<std::string>& tokens, bool always) {
+        if (mode == compensation_spaces && remaining > 0 && bytes.find(static_cast<char>(space)) != std::string::npos)
+            split_at_spaces(bytes, space, remaining, xs, tokens);
+        else if (always || !bytes.empty())
+            tokens.push_back(pdf_literal(bytes));
+    };
+    auto kept = [&](const Operand& el, std::vector<std::string>& tokens) {
+        if (el.is_string())
+            string_tokens(el.text, tokens, true);
+        else
+            tokens.emplace_back(el.source());
+    };
+
+    std::vector<Op> authored;
+    WbResult result;
+    for (int32_t i = req.show_op; i <= end_op; ++i) {
+        const Op& op = ops[static_cast<size_t>(i)];
+        std::vector<std::string> tokens;
+        if (i == req.show_op) {
+            if (first_array)
+                for (int32_t e = 0; e < req.element; ++e)
+                    kept(first_array->elements[static_cast<size_t>(e)], tokens);
+            std::vector<std::string> h;
+            string_tokens(head, h, true);
+            tokens.insert(tokens.end(), h.begin(), h.end());
+            if (mode == compensation_kern)
+                tokens.push_back(pdfc::format_number(X));
+        }
+        if (i == end_op) {
+            std::vector<std::string> t;
+            string_tokens(tail, t, true);
+            tokens.insert(tokens.end(), t.begin(), t.end());
+            if (last_array)
+                for (size_t e = static_cast<size_t>(end_element) + 1; e < last_array->elements.size(); ++e)
+                    kept(last_array->elements[e], tokens);
+        }
+        if (tokens.empty())
+            continue;
+        std::string raw;
+        if (!rewrite_operand(op, "[" + join_tokens(tokens) + "]", true, raw, result))
+            return result;
+        std::vector<Op> one;
+        if (!parse_ops(raw, one) || one.size() != 1 ||
+            (one[0].code != pdfc::op::Tj && one[0].code != pdfc::op::TJ))
+            return refusal(WbKind::verify_failed, "authored show op did not parse");
+        authored.push_back(std::move(one[0]));
+    }
+    result = verify_and_commit(doc, row, page, req.show_op, end_op + 1, std::move(authored), "Replace Text",
+                               same_text_verifier(page, target, "text rewrite would change the target's state"),
+                               target);
+    if (result.ok) {
+        result.aux_code = mode;
+        result.aux_count = mode == compensation_spaces ? spaces : 0;
+    }
+    return result;
+}
+
 }  // namespace
 
 WbResult replace_text(pdfm::Doc& doc, int32_t row, const std::string& key, const TextReplace& req)
@@ -361,8 +572,7 @@ WbResult replace_text(pdfm::Doc& doc, int32_t row, const std::string& key, const
     if (end_op >= object.end)
         return refusal(WbKind::text_range_invalid, "the span ends outside the Text object's range");
     if (end_op != req.show_op || end_element != req.element)
-        return refusal(WbKind::text_unsupported, "the selection crosses string elements or show operators, which "
-                                                 "this build cannot re-author yet");
+        return replace_text_span(doc, row, page, target, *run, req, end_op, end_element, text);
 
     const Operand* array = nullptr;
     const Operand* string = nullptr;

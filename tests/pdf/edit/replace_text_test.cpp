@@ -276,3 +276,75 @@ TEST(ReplaceText, SubstituteFaces)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReplaceText, SpanRoad)
+{
+    // Three Tj operators: the first and last become TJ, the middle one goes.
+    auto doc = edittest::open(page_pdf("BT /F1 12 Tf 72 700 Td (Hello ) Tj (big ) Tj (world) Tj ET", "/F1 4 0 R",
+                                       {kWinAnsiHelvetica}));
+    std::vector<TextObj> objs = text_objects(*doc);
+    pdfw::TextReplace req;
+    req.show_op = op_index(*doc, "Tj", 0);
+    req.end_op = op_index(*doc, "Tj", 2);
+    req.byte_begin = 2;
+    req.byte_end = 3;
+    req.text = "y";
+    pdfw::WbResult r = edittest::check_edit(*doc, 0, [&] { return pdfw::replace_text(*doc, 0, objs[0].key, req); }, true);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.aux_code, pdfw::compensation_none);
+    std::string bytes = edittest::page_bytes(*doc, 0);
+    EXPECT_NE(bytes.find("[(Hey)] TJ"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("[(ld)] TJ"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("big"), std::string::npos) << bytes;
+
+    // Inside one TJ across a kern on a justified line: the kern goes with
+    // the span and one kern keeps the pen.
+    auto tj = edittest::open(page_pdf(justified("[(ab) 40 (cd)] TJ", "(abcd) Tj"), "/F1 4 0 R", {kWinAnsiHelvetica}));
+    objs = text_objects(*tj);
+    req = {};
+    req.show_op = op_index(*tj, "TJ");
+    req.element = 0;
+    req.end_element = 2;
+    req.byte_begin = 1;
+    req.byte_end = 1;
+    r = edittest::check_edit(*tj, 0, [&] { return pdfw::replace_text(*tj, 0, objs[0].key, req); }, true);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.aux_code, pdfw::compensation_kern);
+    bytes = edittest::page_bytes(*tj, 0);
+    // X = 0 - (556 + 500 - 40): the kern had pulled the old span back.
+    EXPECT_NE(bytes.find("[(a)-1016(d)] TJ"), std::string::npos) << bytes;
+}
+
+TEST(ReplaceText, SpanRefusals)
+{
+    auto doc = edittest::open(page_pdf("BT /F1 12 Tf 72 700 Td (ab) Tj 0 -14 Td (cd) Tj (ef) Tj [(g) /N (h)] TJ ET",
+                                       "/F1 4 0 R", {kHelvetica}));
+    const std::vector<TextObj> objs = text_objects(*doc);
+    const int32_t t0 = op_index(*doc, "Tj", 0), t1 = op_index(*doc, "Tj", 1), t2 = op_index(*doc, "Tj", 2);
+    const int32_t tj = op_index(*doc, "TJ");
+    struct Case {
+        pdfw::TextReplace req;
+        std::string message;
+    } cases[] = {
+        {{t0, 0, 0, 1, t1, 0, "x"},
+         "text-unsupported: the selection crosses an operator that repositions the line (Td/Tm/T*), which cannot be "
+         "re-authored"},
+        {{t1, 0, 0, 1, t2, 0, "\xC3\xA9"},
+         "text-unsupported: the selection's font cannot spell U+00E9 (substitute fonts are out of this road)"},
+        {{t1, 0, 3, 1, t2, 0, "x"}, "text-range-invalid: byte_begin outside the string"},
+        {{t1, 0, 0, 3, t2, 0, "x"}, "text-range-invalid: byte_end outside the string"},
+        {{t1, 0, 0, 1, t2, 1, "x"}, "text-range-invalid: Tj has only element 0"},
+        {{t2, 0, 0, 1, tj, 2, "x"}, "text-range-invalid: TJ element is neither a string nor a number"},
+        {{t2, 0, 0, 1, tj, 5, "x"}, "text-range-invalid: TJ element index outside the array"},
+        {{t1, 0, 0, 1, t2, 0, "\xFF"}, "text-range-invalid: replacement is not valid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        const pdfw::WbResult r =
+            edittest::check_edit(*doc, 0, [&] { return pdfw::replace_text(*doc, 0, objs[0].key, c.req); });
+        EXPECT_EQ(r.message, c.message);
+    }
+}
+
+}  // namespace
