@@ -214,19 +214,6 @@ bool per_space_adjustment(const pdft::TextFont& font, const pdft::Run& run, int3
     return e >= 0.25 * w && e <= 4 * w;
 }
 
-std::string join_tokens(const std::vector<std::string>& tokens)
-{
-    std::string out;
-    for (const std::string& t : tokens) {
-        if (t.empty())
-            continue;
-        if (!out.empty() && needs_separator(out, t))
-            out += ' ';
-        out += t;
-    }
-    return out;
-}
-
 // Literals split after each space code while adjustments remain, each split
 // followed by the adjustment.
 void split_at_spaces(const std::string& bytes, int32_t code, int32_t& remaining, const std::string& x,
@@ -714,11 +701,6 @@ WbResult replace_text(pdfm::Doc& doc, int32_t row, const std::string& key, const
 }
 
 namespace {
-
-std::string tj_array_line(const std::vector<std::string>& tokens)
-{
-    return "[" + join_tokens(tokens) + "] TJ\n";
-}
 
 // The standard face a substitute is minted in, after the run font's traits.
 std::string standard_substitute(const std::string& basefont)

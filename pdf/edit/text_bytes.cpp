@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "pdf/edit/toolkit.h"
+
 namespace pdfw {
 
 bool decode_utf8(std::string_view bytes, std::vector<uint32_t>& out)
@@ -78,6 +80,24 @@ int32_t winansi_byte(uint32_t cp)
         if (k1252[i] == cp)
             return 0x80 + i;
     return -1;
+}
+
+std::string join_tokens(const std::vector<std::string>& tokens)
+{
+    std::string out;
+    for (const std::string& t : tokens) {
+        if (t.empty())
+            continue;
+        if (!out.empty() && needs_separator(out, t))
+            out += ' ';
+        out += t;
+    }
+    return out;
+}
+
+std::string tj_array_line(const std::vector<std::string>& tokens)
+{
+    return "[" + join_tokens(tokens) + "] TJ\n";
 }
 
 }  // namespace pdfw

@@ -24,4 +24,10 @@ std::string pdf_literal(std::string_view bytes);
 // 0x80..0x9F there; -1 for anything else (controls, U+007F, U+0080..U+009F).
 int32_t winansi_byte(uint32_t code_point);
 
+// Tokens concatenated (empty ones skipped), a blank between two only where
+// the last character so far and the token's first would fuse.
+std::string join_tokens(const std::vector<std::string>& tokens);
+// "[" + join_tokens(tokens) + "] TJ" and a line feed.
+std::string tj_array_line(const std::vector<std::string>& tokens);
+
 }  // namespace pdfw
