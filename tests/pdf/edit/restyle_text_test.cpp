@@ -239,6 +239,39 @@ TEST_F(RestyleFace, Refusals)
             edittest::check_edit(*doc, 0, [&] { return pdfw::restyle_text(*doc, 0, text_key(*doc), req); });
         EXPECT_EQ(r.message.rfind(c.message, 0), 0u) << c.message << " / " << r.message;
     }
+
+    // A code read back as two letters (a ligature by its ToUnicode map), and
+    // one read back as a character outside WinAnsi (the glyph name "fi").
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange "
+                             "<00> <FF> endcodespacerange 1 beginbfchar <66> <00660069> endbfchar endcmap end end";
+    const std::string bytes = pdftest::raw_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R /Resources << /Font << /F1 4 0 R "
+         "/F2 5 0 R >> >> >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [102 /fi] >> >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>", pdftest::stream_obj("", cmap),
+         pdftest::stream_obj("", "BT /F1 12 Tf 72 700 Td (af) Tj ET BT /F2 12 Tf 72 600 Td (af) Tj ET")});
+    auto doc = edittest::open(bytes);
+    pdfw::Prepared page;
+    pdfw::WbResult prep;
+    ASSERT_TRUE(pdfw::prepare_page(*doc, 0, page, prep));
+    std::vector<std::string> keys;
+    for (const pdfc::CObj& o : page.segmentation.objects)
+        if (o.kind == pdfc::kind::Text)
+            keys.push_back(o.key);
+    ASSERT_EQ(keys.size(), 2u);
+    const std::string expected[] = {
+        "face-unavailable: the selection contains '\xEF\xAC\x81', which is outside the Western (WinAnsi) encoding",
+        "face-unavailable: one of the selected characters cannot be read back from the page"};
+    for (int i = 0; i < 2; ++i) {
+        pdfw::TextRestyle req;
+        req.first_op = op_index(*doc, "Tj", i);
+        req.end_byte = 2;
+        req.set_face = true;
+        req.face_key = "DejaVu Sans";
+        const pdfw::WbResult r = edittest::check_edit(*doc, 0, [&] { return pdfw::restyle_text(*doc, 0, keys[i], req); });
+        EXPECT_EQ(r.message.rfind(expected[i], 0), 0u) << r.message;
+    }
 }
 
 }  // namespace
