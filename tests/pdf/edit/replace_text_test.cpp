@@ -348,3 +348,42 @@ TEST(ReplaceText, SpanRefusals)
 }
 
 }  // namespace
+
+namespace {
+
+// Hostile pages: every text edit answers (accepted or refused), none
+// crashes or runs away.
+TEST(ReplaceText, HostilePagesAnswer)
+{
+    std::string million = "BT /F1 12 Tf 72 700 Td [";
+    for (int i = 0; i < 1000000; ++i)
+        million += i % 2 ? "1 " : "(a)";
+    million += "] TJ ET";
+    const std::string cases[] = {
+        "BT /F1 12 Tf 0 Tz 72 700 Td (ab cd) Tj (ef) Tj ET",
+        "BT /F1 12 Tf 1e300 0 0 1e300 0 0 Tm (ab cd) Tj (ef) Tj ET",
+        "1e300 0 0 1e300 0 0 cm BT /F1 12 Tf (ab cd) Tj (ef) Tj ET",
+        "BT /F1 12 Tf 72 700 Td 1e300 Tc 1e300 Tw (ab cd) Tj (ef) Tj ET",
+        "BT /F1 1e-300 Tf 72 700 Td (ab cd) Tj (ef) Tj ET",
+        "BT /F1 12 Tf 72 700 Td (ab cd) Tj (ef) Tj",  // BT without ET
+        million,
+    };
+    for (const std::string& content : cases) {
+        auto doc = edittest::open(page_pdf(content, "/F1 4 0 R", {kWinAnsiHelvetica}));
+        const std::vector<TextObj> objs = text_objects(*doc);
+        if (objs.empty())
+            continue;
+        pdfw::TextReplace req;
+        req.show_op = op_index(*doc, "Tj") >= 0 ? op_index(*doc, "Tj") : op_index(*doc, "TJ");
+        req.byte_begin = 0;
+        req.byte_end = 1;
+        req.text = "xyz";
+        edittest::check_edit(*doc, 0, [&] { return pdfw::replace_text(*doc, 0, objs[0].key, req); });
+        req.end_op = op_index(*doc, "Tj", 1);
+        req.end_element = 0;
+        if (req.end_op > req.show_op)
+            edittest::check_edit(*doc, 0, [&] { return pdfw::replace_text(*doc, 0, objs[0].key, req); });
+    }
+}
+
+}  // namespace
