@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/scripting/script_dialogs.h"
+#include "app/scripting/script_palette_dialogs.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/appkit_utils.h"
 #include "app/controller/doc_manager.h"
@@ -34,6 +36,7 @@
 #include "platform/core/perf_trace.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/tolvendi/logger.h"
+#include "services/scripting/skia_scripting.h"
 
 namespace {
 
@@ -87,6 +90,10 @@ int main(int argc, char** argv) {
   vxm_set_resource_folder(vxmFindResourceFolder(QCoreApplication::applicationFilePath().toStdString()));
   HostPlacedGraphics::shared().setPdfPageBaker(&VXMReadonlyPdfModel::bakePageLink);
   vxm_probe_paragraph_engine();
+  // Scripts on drawings: the engine's host, its alerts as message boxes.
+  vxmInstallScriptingHost();
+  vxmInstallScriptDialogs();
+  vxmInstallScriptsPalette();
   vxm_crash_set_window_text(vxmCrashWindowText);
 
   // VXM_PERF_STDOUT echoes the trace (the launch benchmark reads the first frame from it).

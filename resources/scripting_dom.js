@@ -20,7 +20,7 @@ var VXMDom = (function () {
   function make(tag, parent, attrs) {
     var h = S.create(tag);
     for (var k in attrs) if (attrs.hasOwnProperty(k)) S.setAttr(h, k, String(attrs[k]));
-    if (!S.getAttr(h, "id")) S.setAttr(h, "id", S.nextId());
+    if (!attrs.id) S.setAttr(h, "id", S.nextId());  // a new record has no id of its own
     if (parent) S.append(parent, h);
     return h;
   }

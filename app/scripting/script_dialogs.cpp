@@ -67,4 +67,4 @@ svgscene::DialogResponse vxmRunScriptDialog(const svgscene::DialogRequest& reque
   return response;
 }
 
-void vxmInstallScriptDialogs() { VXMSkiaScripting::installDialogHandler(&vxmRunScriptDialog); }
+void vxmInstallScriptDialogs() { VXMSkiaScriptingBridge::installDialogHandler(&vxmRunScriptDialog); }

@@ -31,6 +31,20 @@ class VXMEditorJS : public VXMEngineDefaults {
   virtual void changeBlur(double stdDeviation, VXMDone done) = 0;
   virtual void changeAttribute(const std::string& name, double value, bool apply, VXMDone done) = 0;
 
+  // A script run in the page (web_engine_script.cpp): one call
+  // "main.js_run_jsx('<Base64 of the UTF-8 source>')"; the page's JSON answer
+  // becomes the result (vxmWebScriptResult). A failing evaluation fails the
+  // completion with its error.
+  void js_run_jsx_a(const std::string& script, VXMCompletion<VXMScriptResult> done) override;
+
   // The web engine's own document controller, held weakly.
   std::weak_ptr<VXMDocManagerProtocol> gui_delegatex;
 };
+
+// The page call of a script run, and the result of the page's answer: for a
+// text holding a JSON object, ok (a Boolean, or the numbers 1 and 0), output,
+// error and value (scriptValueText) member by member; for any other text or
+// value a success printing the text; for no answer (the web view gone) the
+// refusal "no webview".
+std::string vxmWebScriptCall(const std::string& source);
+VXMScriptResult vxmWebScriptResult(const VXMJSON& answer);

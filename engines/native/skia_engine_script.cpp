@@ -1,8 +1,9 @@
 // Script run on a drawing: the installed scripting host runs the script on
 // the model with the selection; the outcome is logged, a committed run is
 // followed by the sync step before the result is answered, and the host's
-// report becomes the interface's result. Without a drawing or a host the
-// answer is the refusal ("no webview").
+// report becomes the interface's result. Without a drawing, a host or a
+// report the script goes to the attached web editor engine, else the answer
+// is the refusal ("no webview").
 #include "engines/core/reporting.h"
 #include "engines/native/skia_engine_road.h"
 #include "engines/native/skia_scripting.h"
@@ -24,11 +25,15 @@ std::shared_ptr<VXMSkiaScripting> VXMSkiaScripting::installed() { return install
 
 void VXMSkiaEngine::js_run_jsx_a(const std::string& script, VXMCompletion<VXMScriptResult> done) {
   road<VXMScriptResult>(std::move(done), refusal(), [this, script](VXMCompletion<VXMScriptResult> done) {
-    if (!ensureMaster()) return vxm_complete(done, refusal());
+    const auto toWeb = [&](VXMCompletion<VXMScriptResult> d) {
+      webOwn<VXMScriptResult>(std::move(d), refusal(),
+                              [&](VXMEditorJS& web, VXMCompletion<VXMScriptResult> dd) { web.js_run_jsx_a(script, dd); });
+    };
+    if (!ensureMaster()) return toWeb(std::move(done));
     const std::shared_ptr<VXMSkiaScripting> host = VXMSkiaScripting::installed();
-    if (!host) return vxm_complete(done, refusal());
+    if (!host) return toWeb(std::move(done));
     const std::optional<VXMSkiaScriptResult> report = host->runJSX(script, model(), selectionNids(), nullptr);
-    if (!report) return vxm_complete(done, refusal());
+    if (!report) return toWeb(std::move(done));
     if (report->ok)
       vxmDebugLog("script", std::string("run ok (committed=") + (report->committed ? "yes" : "no") + ")");
     else

@@ -1,9 +1,11 @@
 #include "scene/script/script_dom.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
+#include "gfx/font_manager.h"
 #include "scene/core/node.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
@@ -11,10 +13,12 @@
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/path_measure.h"
+#include "scene/geometry/transform.h"
 #include "scene/paint/gradients.h"
 #include "scene/render/style.h"
 #include "scene/render/text_runs.h"
 #include "scene/structure/layers.h"
+#include "scene/trace/image_sample.h"
 #include "scene/text/text_engine.h"
 
 namespace svgscene {
@@ -160,7 +164,7 @@ std::string style_property(const Node& el, std::string_view style, std::string_v
 }
 
 RunCtx::RunCtx(Scene& s, std::vector<uint64_t> sel, std::string_view current_layer)
-    : scene(s), records(1), ids(s), selection(std::move(sel)) {
+    : scene(s), records(1), selection(std::move(sel)) {
   if (const Node* root = s.svg_root()) root_nid = root->nid;
   std::vector<LayerInfo> layers = list_layers(s);
   if (!layers.empty()) {
@@ -243,7 +247,7 @@ std::vector<uint64_t> ScriptDom::selection() const {
 
 std::optional<std::string> ScriptDom::gradient_def(const GradientSpec& spec) {
   if (spec.stops.size() < 2 || !ctx_.tx) return std::nullopt;
-  PaintServerResult r = insert_gradient_def(ctx_.scene, *ctx_.tx, spec, ctx_.ids.next());
+  PaintServerResult r = insert_gradient_def(ctx_.scene, *ctx_.tx, spec, ctx_.ids().next());
   if (!r.ok || r.id.empty()) return std::nullopt;
   return r.id;
 }
@@ -739,6 +743,79 @@ Mat3 ScriptDom::matrix(uint64_t el) const {
   return world_transform(ctx_.scene, r.node->nid);
 }
 
+const Node* ScriptDom::sampled_image(uint64_t el) const {
+  const Ref r = resolve(el);
+  if (!r.node || !is_image_element(*r.node)) return nullptr;
+  // Pictures inside the drawing only: never a path on disk.
+  std::string_view href = r.node->href();
+  while (!href.empty() && (href.front() == ' ' || href.front() == '\t' || href.front() == '\n' || href.front() == '\r'))
+    href.remove_prefix(1);
+  if (href.size() < 5) return nullptr;
+  for (size_t i = 0; i < 5; ++i)
+    if (char(std::tolower(static_cast<unsigned char>(href[i]))) != "data:"[i]) return nullptr;
+  return r.node;
+}
+
+std::optional<std::array<double, 2>> ScriptDom::raster_size(uint64_t el) const {
+  const Node* image = sampled_image(el);
+  if (!image) return std::nullopt;
+  const BitmapSize size = image_pixel_size(*image, "");
+  if (!size.ok) return std::nullopt;
+  return std::array<double, 2>{double(size.width), double(size.height)};
+}
+
+std::optional<std::array<double, 4>> ScriptDom::raster_pixel(uint64_t el, double x, double y) const {
+  const Node* image = sampled_image(el);
+  if (!image || !std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+  const BitmapRef bitmap = image_bitmap(*image, "");
+  if (!bitmap) return std::nullopt;
+  const double fx = std::floor(x), fy = std::floor(y);
+  if (fx < 0 || fy < 0 || fx >= bitmap->width || fy >= bitmap->height) return std::nullopt;
+  const ColorSample c = bitmap_pixel(*bitmap, int64_t(fx), int64_t(fy));
+  if (!c.ok) return std::nullopt;
+  return std::array<double, 4>{double(c.r), double(c.g), double(c.b), c.alpha};
+}
+
+std::optional<std::array<double, 12>> ScriptDom::raster_matrix(uint64_t el) const {
+  const Node* image = sampled_image(el);
+  if (!image) return std::nullopt;
+  const ImagePlacement p = image_placement(ctx_.scene, *image, "");
+  if (!p.ok) return std::nullopt;
+  const Mat3 &to = p.toPixels, &from = p.toWorld;
+  return std::array<double, 12>{to.a, to.b, to.c, to.d, to.e, to.f, from.a, from.b, from.c, from.d, from.e, from.f};
+}
+
+std::optional<std::array<double, 4>> ScriptDom::raster_average(uint64_t el, const ScriptRasterRegion& region) const {
+  const Node* image = sampled_image(el);
+  if (!image) return std::nullopt;
+  PathData path;
+  auto rectangle = [&path](double x, double y, double w, double h) {
+    const Point corners[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    for (int i = 0; i < 4; ++i) path.cmds.push_back(point_command(i == 0 ? PathOp::M : PathOp::L, corners[i]));
+    path.cmds.push_back(point_command(PathOp::Z, {}));
+  };
+  if (region.rect) {
+    const auto& r = *region.rect;
+    rectangle(r[0], r[1], r[2], r[3]);
+  } else {
+    if (region.node == 0) return std::nullopt;
+    const Ref shape = resolve(region.node);
+    if (shape.node) {
+      path = node_path(*shape.node);
+      transform_path(path, world_transform(ctx_.scene, shape.node->nid));
+    }
+    if (path.empty()) {
+      const ScriptBBox box = bbox(region.node);
+      if (box.width <= 0 && box.height <= 0) return std::nullopt;
+      rectangle(box.x, box.y, box.width, box.height);
+    }
+  }
+  const int32_t samples = region.samples < 1 ? 32 : region.samples;
+  const ColorSample c = average_image_color(ctx_.scene, *image, path, region.even_odd, samples, "");
+  if (!c.ok) return std::nullopt;
+  return std::array<double, 4>{double(c.r), double(c.g), double(c.b), c.alpha};
+}
+
 ScriptBBox element_bbox(Scene& scene, uint64_t nid) {
   RunCtx ctx(scene, {}, "");
   if (nid >= kRecordHandleBase) return {};
@@ -746,3 +823,47 @@ ScriptBBox element_bbox(Scene& scene, uint64_t nid) {
 }
 
 }  // namespace svgscene
+
+namespace svgscene {
+
+const std::vector<ScriptFont>& script_font_list() {
+  static const std::vector<ScriptFont> fonts = [] {
+    std::vector<ScriptFont> out;
+    gfx::FontManager& fm = gfx::FontManager::Default();
+    for (const std::string& family : fm.familyNames()) {
+      for (const gfx::FontFaceInfo& face : fm.familyMembers(family)) {
+        if (face.postScriptName.empty() || face.family.empty()) continue;
+        if (face.postScriptName[0] == '.' || face.family[0] == '.') continue;
+        out.push_back({face.postScriptName, face.family, face.style.empty() ? "Regular" : face.style});
+      }
+    }
+    std::sort(out.begin(), out.end(), [](const ScriptFont& a, const ScriptFont& b) {
+      return a.family != b.family ? a.family < b.family : a.name < b.name;
+    });
+    // A face listed under two family names of one file comes once per name.
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }();
+  return fonts;
+}
+
+std::vector<ScriptFontAxis> script_font_axes(const std::string& family) {
+  std::vector<ScriptFontAxis> out;
+  if (family.empty()) return out;
+  TextEngine* engine = shared_usable_text_engine();
+  if (!engine) return out;
+  for (const FontAxisInfo& axis : engine->variation_axes(family, 400, 0)) {
+    std::string tag;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      const char c = char((uint32_t(axis.tag) >> shift) & 0xff);
+      if (c < 0x20 || c > 0x7e) break;
+      tag += c;
+    }
+    if (tag.size() != 4) continue;
+    out.push_back({tag, axis.min, axis.def, axis.max, axis.hidden});
+  }
+  return out;
+}
+
+}  // namespace svgscene
+

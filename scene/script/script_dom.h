@@ -14,8 +14,10 @@
 // is one undo step.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,13 +61,21 @@ struct RunCtx {
   Scene& scene;
   Transaction* tx = nullptr;             // the run's open transaction, when there is one
   std::vector<DetachedElement> records;  // slot 0 is an empty placeholder
-  IdAllocator ids;
+  // Fresh ids, from an allocator made on first use (it reads every id of the
+  // scene, which a run that only measures never needs).
+  IdAllocator& ids() {
+    if (!ids_) ids_ = std::make_unique<IdAllocator>(scene);
+    return *ids_;
+  }
   std::function<void(const std::string&)> log;
   uint64_t root_nid = 0;                 // the svg root element, 0 when none
   uint64_t layer_nid = 0;                // the current layer, 0 when the scene has none
   std::vector<uint64_t> selection;
   // Text measurer for bounding boxes; empty: the shared text engine (when usable).
   ScriptTextMeasure measure;
+
+ private:
+  std::unique_ptr<IdAllocator> ids_;
 };
 
 // One styled run of an element's text.
@@ -93,10 +103,45 @@ std::string xml_escape_text(std::string_view text);
 // and tabs skipped), its value trimmed; "" when none.
 std::string style_property(const Node& el, std::string_view style, std::string_view name);
 
+// One installed font as scripts list it.
+struct ScriptFont {
+  std::string name, family, style;
+  bool operator==(const ScriptFont&) const = default;
+};
+
+// One variation axis of a font.
+struct ScriptFontAxis {
+  std::string tag;
+  double min = 0, def = 0, max = 0;
+  bool hidden = false;
+  bool operator==(const ScriptFontAxis&) const = default;
+};
+
+// The installed fonts (PostScript name, family, style; "Regular" for a face
+// without a style name), names or families that are empty or begin with "."
+// left out, sorted by family and then name in byte order. Built on first use
+// and kept for the process.
+const std::vector<ScriptFont>& script_font_list();
+
+// The variation axes (four-character tags only) of the face the shared text
+// engine resolves the family to at weight 400, upright; empty for an empty
+// family, an unusable text engine or a face without axes.
+std::vector<ScriptFontAxis> script_font_axes(const std::string& family);
+
 // The bounding box of one node of the scene, in its own coordinates (no
 // transform anywhere), measuring text with the shared text engine: x, y,
 // width, height; all 0 when the box is empty or no node has the nid.
 ScriptBBox element_bbox(Scene& scene, uint64_t nid);
+
+// The region of rasterAverage: "rect" (x, y, width, height in document
+// coordinates) when given, else the outline of "node" (its box when it has
+// no outline); nonzero or even-odd; sample steps per axis.
+struct ScriptRasterRegion {
+  std::optional<std::array<double, 4>> rect;
+  uint64_t node = 0;
+  bool even_odd = false;
+  int32_t samples = 32;
+};
 
 class ScriptDom {
  public:
@@ -104,7 +149,7 @@ class ScriptDom {
 
   uint64_t get_element_by_id(std::string_view id) const;
   uint64_t create(std::string_view tag);
-  std::string next_id() { return ctx_.ids.next(); }
+  std::string next_id() { return ctx_.ids().next(); }
   uint64_t current_layer() const;
   std::vector<uint64_t> selection() const;
 
@@ -141,6 +186,19 @@ class ScriptDom {
   // The world transform; identity for no element or an unmaterialised record.
   Mat3 matrix(uint64_t el) const;
 
+  // Sampling of image elements in the scene. Only an href that is a "data:"
+  // URI is decoded: a run has no document folder to resolve a relative path
+  // in, and never reads an absolute path or a file: URL. None for anything
+  // else, an element that is not an image, or no decodable picture.
+  // Width and height in pixels.
+  std::optional<std::array<double, 2>> raster_size(uint64_t el) const;
+  // Red, green, blue (0-255) and alpha (0-1) of the pixel at (floor x, floor y).
+  std::optional<std::array<double, 4>> raster_pixel(uint64_t el, double x, double y) const;
+  // Document to pixels (a-f), then pixels to document (a-f).
+  std::optional<std::array<double, 12>> raster_matrix(uint64_t el) const;
+  // The alpha-weighted mean colour and mean alpha of the region's samples.
+  std::optional<std::array<double, 4>> raster_average(uint64_t el, const ScriptRasterRegion& region) const;
+
  private:
   struct Ref {
     Node* node = nullptr;           // a scene node (a nid or a materialised record)
@@ -149,6 +207,8 @@ class ScriptDom {
     explicit operator bool() const { return node || rec; }
   };
   Ref resolve(uint64_t handle) const;
+  // The image element a handle denotes, when its picture is a data: URI.
+  const Node* sampled_image(uint64_t handle) const;
   uint64_t node_nid(const Ref& r) const;
   void insert_at(uint64_t parent, uint64_t child, long long index);
   void insert_into_record(size_t parent_slot, uint64_t child, long long index);

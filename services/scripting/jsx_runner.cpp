@@ -144,6 +144,12 @@ class JsxSceneObject : public QObject {
       for (size_t i = 0; i < hs.size(); ++i) a.setProperty(quint32(i), double(hs[i]));
       return a;
     };
+    auto array_or_null = [&](const auto& values) {
+      if (!values) return QJSValue(QJSValue::NullValue);
+      QJSValue a = engine_.newArray(uint(values->size()));
+      for (size_t i = 0; i < values->size(); ++i) a.setProperty(quint32(i), (*values)[i]);
+      return a;
+    };
     auto nums = [&](std::initializer_list<double> vs) {
       QJSValue a = engine_.newArray(uint(vs.size()));
       quint32 i = 0;
@@ -213,8 +219,32 @@ class JsxSceneObject : public QObject {
         dom_.set_text_runs(handle(0), runs);
         break;
       }
-      case kFontAxes:
-      case kFontList: return engine_.newArray(0);
+      case kFontAxes: {
+        const std::vector<ScriptFontAxis> axes = script_font_axes(text(0));
+        QJSValue a = engine_.newArray(uint(axes.size()));
+        for (size_t i = 0; i < axes.size(); ++i) {
+          QJSValue o = engine_.newObject();
+          o.setProperty("tag", qs(axes[i].tag));
+          o.setProperty("min", axes[i].min);
+          o.setProperty("def", axes[i].def);
+          o.setProperty("max", axes[i].max);
+          o.setProperty("hidden", axes[i].hidden);
+          a.setProperty(quint32(i), o);
+        }
+        return a;
+      }
+      case kFontList: {
+        const std::vector<ScriptFont>& fonts = script_font_list();
+        QJSValue a = engine_.newArray(uint(fonts.size()));
+        for (size_t i = 0; i < fonts.size(); ++i) {
+          QJSValue o = engine_.newObject();
+          o.setProperty("name", qs(fonts[i].name));
+          o.setProperty("family", qs(fonts[i].family));
+          o.setProperty("style", qs(fonts[i].style));
+          a.setProperty(quint32(i), o);
+        }
+        return a;
+      }
       case kGradientDef: {
         QJSValue o = parse_json(text(0));
         if (!o.isObject() || o.isArray()) return QJSValue(QJSValue::NullValue);
@@ -253,10 +283,28 @@ class JsxSceneObject : public QObject {
         auto id = dom_.gradient_def(spec);
         return id ? QJSValue(qs(*id)) : QJSValue(QJSValue::NullValue);
       }
-      case kRasterSize:
-      case kRasterPixel:
-      case kRasterMatrix:
-      case kRasterAverage: return QJSValue(QJSValue::NullValue);
+      case kRasterSize: return array_or_null(dom_.raster_size(handle(0)));
+      case kRasterPixel: return array_or_null(dom_.raster_pixel(handle(0), arg(1).toNumber(), arg(2).toNumber()));
+      case kRasterMatrix: return array_or_null(dom_.raster_matrix(handle(0)));
+      case kRasterAverage: {
+        QJSValue o = parse_json(text(1));
+        if (o.isError() || !o.isObject() || o.isArray()) return QJSValue(QJSValue::NullValue);
+        ScriptRasterRegion region;
+        if (QJSValue r = o.property("rect"); r.isArray() && r.property("length").toInt() >= 4) {
+          std::array<double, 4> box{};
+          for (quint32 i = 0; i < 4; ++i) box[i] = r.property(i).toNumber();
+          region.rect = box;
+        } else {
+          region.node = handle_from_number(o.property("node").toNumber());
+        }
+        if (QJSValue v = o.property("evenOdd"); v.isBool()) region.even_odd = v.toBool();
+        if (QJSValue v = o.property("samples"); v.isNumber()) {
+          const double n = v.toNumber();
+          // The sampling visits at most the region's pixels, however many steps are asked for.
+          region.samples = !(n >= 1) ? 32 : n >= 2147483647.0 ? 2147483647 : int32_t(n);
+        }
+        return array_or_null(dom_.raster_average(handle(0), region));
+      }
     }
     return QJSValue();
   }
@@ -389,8 +437,9 @@ JsxResult run_jsx(std::string_view source, Scene& scene, std::function<void(cons
     for (const char* n : kMemberNames) names += QStringLiteral("'%1',").arg(QLatin1String(n));
     QJSValue make = engine.evaluate(QStringLiteral(
         "(function(n, h, withHost){"
-        " var s = {}; var names = [%1];"
-        " names.forEach(function(name, i){ s[name] = function(a, b, c){ return n.call(i, a, b, c); }; });"
+        // The native method is looked up once: each lookup on the object makes a new method object.
+        " var s = {}; var names = [%1]; var call = n.call;"
+        " names.forEach(function(name, i){ s[name] = function(a, b, c){ return call(i, a, b, c); }; });"
         " __scene = s;"
         " ace_wk_logger = { log: function(){ return h.log(arguments); } };"
         " if (withHost) __VXM_host = {"

@@ -33,20 +33,20 @@ std::string clean(const std::string& s) { return utf8(s) ? s : std::string(); }
 
 }  // namespace
 
-void VXMSkiaScripting::setAssetRootWithIllustratorDir(const std::optional<std::string>& dir,
+void VXMSkiaScriptingBridge::setAssetRootWithIllustratorDir(const std::optional<std::string>& dir,
                                                       const std::optional<std::string>& shimPath) {
   svgscene::set_asset_root(dir.value_or(""), shimPath.value_or(""));
   std::lock_guard<std::mutex> lock(bridge().mutex);
   bridge().assetRootSet = true;
 }
 
-void VXMSkiaScripting::installDialogHandler(svgscene::DialogHandler handler) {
+void VXMSkiaScriptingBridge::installDialogHandler(svgscene::DialogHandler handler) {
   std::lock_guard<std::mutex> lock(bridge().mutex);
   bridge().pending = std::move(handler);
   bridge().handlerRegistered = false;
 }
 
-void VXMSkiaScripting::ensureBundleAssets() {
+void VXMSkiaScriptingBridge::ensureBundleAssets() {
   {
     std::lock_guard<std::mutex> lock(bridge().mutex);
     if (!bridge().handlerRegistered && bridge().pending) {
@@ -64,7 +64,7 @@ void VXMSkiaScripting::ensureBundleAssets() {
   setAssetRootWithIllustratorDir(folder, shim.string());
 }
 
-VXMSkiaScriptResult VXMSkiaScripting::runOnScene(svgscene::Scene& scene, const std::string& source,
+VXMSkiaScriptResult VXMSkiaScriptingBridge::runOnScene(svgscene::Scene& scene, const std::string& source,
                                                  const std::optional<std::vector<uint64_t>>& selectionNodeIds,
                                                  const std::optional<std::string>& currentLayer,
                                                  const VXMScriptLog& log, const svgscene::JsxLimits& limits) {
@@ -78,12 +78,10 @@ VXMSkiaScriptResult VXMSkiaScripting::runOnScene(svgscene::Scene& scene, const s
   out.value = clean(r.value);
   if (!r.error.empty()) out.errorMessage = clean(r.error);
   out.committed = r.committed;
-  out.changes = r.changes;
-  out.label = utf8(r.label) ? r.label : "Run script";
   return out;
 }
 
-std::optional<VXMSkiaScriptResult> VXMSkiaScripting::runJSX(
+std::optional<VXMSkiaScriptResult> VXMSkiaScriptingBridge::runJSX(
     const std::string& source, void* onSceneOpaquePtr, const std::optional<std::vector<uint64_t>>& selectionNodeIds,
     const std::optional<std::string>& currentLayer, const VXMScriptLog& log, const svgscene::JsxLimits& limits) {
   if (!onSceneOpaquePtr) return std::nullopt;
@@ -92,7 +90,7 @@ std::optional<VXMSkiaScriptResult> VXMSkiaScripting::runJSX(
                     limits);
 }
 
-std::optional<VXMSkiaScriptResult> VXMSkiaScripting::runJSXOnMasterOfModel(const std::string& source,
+std::optional<VXMSkiaScriptResult> VXMSkiaScriptingBridge::runJSXOnMasterOfModel(const std::string& source,
                                                                            VXMSkiaModel* model,
                                                                            const VXMStrings& selectionNids,
                                                                            const VXMScriptLog& log,
@@ -104,3 +102,13 @@ std::optional<VXMSkiaScriptResult> VXMSkiaScripting::runJSXOnMasterOfModel(const
   if (!selectionNids.empty()) ids = model->masterNodeIdsForNids(selectionNids);
   return runJSX(source, scene, ids, model->masterCurrentLayerName(), log, limits);
 }
+
+std::optional<VXMSkiaScriptResult> VXMSkiaScriptingHost::runJSX(const std::string& script,
+                                                                VXMSkiaModelCommands& model,
+                                                                const VXMStrings& selectionNids,
+                                                                const std::function<void(const std::string&)>& log) {
+  return VXMSkiaScriptingBridge::runJSXOnMasterOfModel(script, dynamic_cast<VXMSkiaModel*>(&model), selectionNids,
+                                                       log);
+}
+
+void vxmInstallScriptingHost() { VXMSkiaScripting::install(std::make_shared<VXMSkiaScriptingHost>()); }

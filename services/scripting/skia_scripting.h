@@ -2,7 +2,11 @@
 // native engine. It finds the runner scripts among the application's
 // resources, registers the script dialog handler once, converts the
 // caller's selection, layer and log into the runner's arguments and answers
-// the run as a result value. Class methods only; main thread.
+// the run as the engine's report (output, value and error as "" / none when
+// they are not valid UTF-8). Class methods only; main thread.
+//
+// VXMSkiaScriptingHost is the engine's scripting host over the bridge; the
+// application installs it at start-up with vxmInstallScriptingHost.
 #pragma once
 
 #include <cstdint>
@@ -11,24 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "engines/native/skia_scripting.h"
 #include "models/vector/model_values.h"
 #include "services/scripting/jsx_runner.h"
 
 class VXMSkiaModel;
 
-struct VXMSkiaScriptResult {
-  bool ok = false;
-  std::string output;                       // "" when none (or not valid UTF-8)
-  std::string value;                        // "" when none (or not valid UTF-8)
-  std::optional<std::string> errorMessage;  // none when the run reported no error
-  bool committed = false;
-  int64_t changes = 0;
-  std::string label = "Run script";
-};
-
 using VXMScriptLog = std::function<void(const std::string&)>;
 
-class VXMSkiaScripting {
+class VXMSkiaScriptingBridge {
  public:
   static void setAssetRootWithIllustratorDir(const std::optional<std::string>& dir,
                                              const std::optional<std::string>& shimPath);
@@ -55,3 +50,15 @@ class VXMSkiaScripting {
                                                                   const VXMScriptLog& log,
                                                                   const svgscene::JsxLimits& limits = {});
 };
+
+// The drawing engine's host: runs on the model's drawing (a VXMSkiaModel)
+// with the default limits; none for any other model or without a drawing.
+class VXMSkiaScriptingHost final : public VXMSkiaScripting {
+ public:
+  std::optional<VXMSkiaScriptResult> runJSX(const std::string& script, VXMSkiaModelCommands& model,
+                                            const VXMStrings& selectionNids,
+                                            const std::function<void(const std::string&)>& log) override;
+};
+
+// Installs a VXMSkiaScriptingHost as the process's scripting host.
+void vxmInstallScriptingHost();

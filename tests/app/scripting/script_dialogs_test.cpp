@@ -19,7 +19,9 @@
 namespace {
 
 QApplication& app() {
+  // One application per program: another test file's environment may have made it.
   static QApplication* a = [] {
+    if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance())) return made;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "app_scripting_tests";

@@ -102,3 +102,17 @@ TEST(ScriptRun, RefusedWithoutAHostAReportOrADrawing) {
   EXPECT_EQ(answer_of<VXMScriptResult>([&](auto done) { road.engine->js_run_jsx_a("x", done); }), refusal);
   EXPECT_EQ(installed.host->runs.size(), 1u);
 }
+
+TEST(ScriptRun, WithoutADrawingTheAttachedWebEngineRunsIt) {
+  Installed installed;
+  installed.host->report = VXMSkiaScriptResult{true, "", "", std::nullopt, false};
+  FakeRoad road(true);
+  road.model->master = false;
+  road.web->value = R"({"ok":true,"output":"web"})";
+  EXPECT_EQ(answer_of<VXMScriptResult>([&](auto done) { road.engine->js_run_jsx_a("x", done); }),
+            (VXMScriptResult{true, "web", std::nullopt, std::nullopt}));
+  ASSERT_EQ(road.web->scripts.size(), 1u);
+  EXPECT_EQ(road.web->scripts[0], "main.js_run_jsx('eA==')");
+  EXPECT_TRUE(installed.host->runs.empty());
+}
+

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +259,32 @@ TEST(JsxRunner, NoRoadToFilesOrNetwork) {
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error.find("SyntaxError"), std::string::npos) << r.error;
   EXPECT_EQ(r.value, "");
+
+  // An image naming a readable picture on disk reads nothing; the same
+  // picture carried in the drawing is sampled.
+  const std::string png64 =
+      "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAFElEQVR4nGP4z8DwHwyBdAOQYAAAPVcFfLGro8IAAAAASUVORK5CYII=";
+  const fs::path pic = fs::temp_directory_path() / ("vxm_jsx_pic_" + std::to_string(::getpid()) + ".png");
+  std::ofstream(pic, std::ios::binary) << QByteArray::fromBase64(QByteArray::fromStdString(png64)).toStdString();
+  const std::string sample =
+      "function size(href) { var i = __scene.create('image'); __scene.setAttr(i, 'width', '2');"
+      " __scene.setAttr(i, 'height', '2'); __scene.setAttr(i, 'href', href);"
+      " __scene.append(__scene.currentLayer(), i); return JSON.stringify(__scene.rasterSize(i)); }";
+  r = run(d.scene, sample + "[size('" + pic.string() + "'), size('file://" + pic.string() + "'),"
+                   " size('data:image/png;base64," + png64 + "')].join(' ')");
+  fs::remove(pic);
+  EXPECT_EQ(r.value, "null null [2,2]") << r.error;
+}
+
+TEST(JsxRunner, FontsAsScriptsListThem) {
+  shipped_assets();
+  Drawing d;
+  JsxResult r = run(d.scene,
+                    "var l = __scene.fontList(), ok = l.length > 0;"
+                    " for (var i = 0; i < l.length; ++i) ok = ok && typeof l[i].name === 'string'"
+                    " && l[i].family.length > 0 && l[i].style.length > 0;"
+                    " [ok, __scene.fontAxes('').length, JSON.stringify(__scene.fontAxes())].join(' ')");
+  EXPECT_EQ(r.value, "true 0 []") << r.error;
 }
 
 TEST(JsxRunner, DeepRecursionIsARangeError) {

@@ -36,15 +36,15 @@ std::string demo(const std::string& name) {
 }
 
 TEST(SkiaScripting, NullScenesAndModels) {
-  EXPECT_EQ(VXMSkiaScripting::runJSX("1", nullptr, std::nullopt, std::nullopt, {}), std::nullopt);
-  EXPECT_EQ(VXMSkiaScripting::runJSXOnMasterOfModel("1", nullptr, {}, {}), std::nullopt);
+  EXPECT_EQ(VXMSkiaScriptingBridge::runJSX("1", nullptr, std::nullopt, std::nullopt, {}), std::nullopt);
+  EXPECT_EQ(VXMSkiaScriptingBridge::runJSXOnMasterOfModel("1", nullptr, {}, {}), std::nullopt);
   VXMSkiaModel empty;
-  EXPECT_EQ(VXMSkiaScripting::runJSXOnMasterOfModel("1", &empty, {}, {}), std::nullopt);
+  EXPECT_EQ(VXMSkiaScriptingBridge::runJSXOnMasterOfModel("1", &empty, {}, {}), std::nullopt);
 }
 
 TEST(SkiaScripting, DemoScriptIsOneUndoStep) {
   qt_app();
-  VXMSkiaScripting::setAssetRootWithIllustratorDir(kResources + "/plimbard/jsadd/illustrator/",
+  VXMSkiaScriptingBridge::setAssetRootWithIllustratorDir(kResources + "/plimbard/jsadd/illustrator/",
                                                    kResources + "/scripting_dom.js");
   VXMSkiaModel model;
   ASSERT_TRUE(model.loadMasterSVG(
@@ -56,7 +56,7 @@ TEST(SkiaScripting, DemoScriptIsOneUndoStep) {
   std::vector<VXMScriptParam> params = parseScriptParams(src);
   ASSERT_EQ(params.size(), 2u);
   std::string run = applyArguments(src, params, {"SALE", "ELLIPSE"});
-  std::optional<VXMSkiaScriptResult> r = VXMSkiaScripting::runJSXOnMasterOfModel(run, &model, {}, {});
+  std::optional<VXMSkiaScriptResult> r = VXMSkiaScriptingBridge::runJSXOnMasterOfModel(run, &model, {}, {});
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->ok) << r->errorMessage.value_or("");
   EXPECT_EQ(r->errorMessage, std::nullopt);
@@ -75,21 +75,21 @@ TEST(SkiaScripting, DemoScriptIsOneUndoStep) {
 
 TEST(SkiaScripting, ErrorsAndEmptySelections) {
   qt_app();
-  VXMSkiaScripting::setAssetRootWithIllustratorDir(kResources + "/plimbard/jsadd/illustrator/",
+  VXMSkiaScriptingBridge::setAssetRootWithIllustratorDir(kResources + "/plimbard/jsadd/illustrator/",
                                                    kResources + "/scripting_dom.js");
   VXMSkiaModel model;
   ASSERT_TRUE(model.loadMasterSVG(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg"><g><title>L</title></g></svg>)")));
-  auto r = VXMSkiaScripting::runJSXOnMasterOfModel("app.activeDocument.selection.length", &model, {}, {});
+  auto r = VXMSkiaScriptingBridge::runJSXOnMasterOfModel("app.activeDocument.selection.length", &model, {}, {});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->value, "0");
-  r = VXMSkiaScripting::runJSXOnMasterOfModel("$.writeln('a'); null.x", &model, {}, {});
+  r = VXMSkiaScriptingBridge::runJSXOnMasterOfModel("$.writeln('a'); null.x", &model, {}, {});
   EXPECT_FALSE(r->ok);
   EXPECT_EQ(r->output, "a\n");
   ASSERT_TRUE(r->errorMessage);
   EXPECT_NE(r->errorMessage->find("TypeError"), std::string::npos);
   // The asset root set explicitly to nothing stays so.
-  VXMSkiaScripting::setAssetRootWithIllustratorDir(std::nullopt, std::nullopt);
-  r = VXMSkiaScripting::runJSXOnMasterOfModel("1", &model, {}, {});
+  VXMSkiaScriptingBridge::setAssetRootWithIllustratorDir(std::nullopt, std::nullopt);
+  r = VXMSkiaScriptingBridge::runJSXOnMasterOfModel("1", &model, {}, {});
   EXPECT_EQ(r->errorMessage, "scripting asset root not set");
 }
 

@@ -71,6 +71,8 @@ function NoColor() { this.typename = "NoColor"; }
   }
 
   function PageItem(h) { this._h = h; }
+  // wrap() of a shape just made, whose tag is known.
+  function item(h) { return h ? new PageItem(h) : null; }
   function prop(Ctor, name, get, set) {
     Object.defineProperty(Ctor.prototype, name, { get: get, set: set, enumerable: true, configurable: true });
   }
@@ -166,11 +168,11 @@ function NoColor() { this.typename = "NoColor"; }
   function pathItems(container, deep, target) {
     var c = collection(container, PATHS, deep, target);
     c.rectangle = function (top, left, width, height) {
-      return wrap(D.make("rect", target(), styled({ x: fmt(left), y: fmt(top), width: fmt(width), height: fmt(height) })));
+      return item(D.make("rect", target(), styled({ x: fmt(left), y: fmt(top), width: fmt(width), height: fmt(height) })));
     };
     c.ellipse = function (top, left, width, height) {
       var rx = Number(width) / 2, ry = Number(height) / 2;
-      return wrap(D.make("ellipse", target(), styled({ cx: fmt(Number(left) + rx), cy: fmt(Number(top) + ry),
+      return item(D.make("ellipse", target(), styled({ cx: fmt(Number(left) + rx), cy: fmt(Number(top) + ry),
                                                         rx: fmt(rx), ry: fmt(ry) })));
     };
     c.add = function () { return new PathItem(D.make("path", target(), styled({ d: "" }))); };
