@@ -13,6 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "gfx/codec.h"
+#include "pdf/core/doc.h"
+#include "pdf/forms/text_fill.h"
+#include "pdf/save/save.h"
 #include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/sign/facade.h"
@@ -547,6 +550,70 @@ TEST(SignFacadeEndToEnd, VisiblePicturesFromFilesDrawnByPeers)
             EXPECT_EQ(dark_in(310, 100, 400, 200), 0);   // nothing right of the field
         }
     }
+}
+
+std::string pdfsig_report(const fs::path& file)
+{
+    pdftest::TempFile out("", ".txt");
+    if (pdftest::run({"pdfsig", "-nocert", file.string()}, out.path()) < 0)
+        return "";
+    return pdftest::read_file(out.path());
+}
+
+size_t count_of(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// A signed form, opened with the core, filled and saved with mode 0, is an
+// incremental revision: the signature stays valid for its version, and the
+// file can be signed again.
+TEST(SignFacadeEndToEnd, FilledAfterSigningStaysValid)
+{
+    TempDir dir;
+    const fs::path in = dir.write("form.pdf", pdftest::fixture_form());
+    const fs::path signed_path = dir.path / "signed.pdf";
+    std::exception_ptr error;
+    ASSERT_TRUE(VXMPdfSigning::signFileAtURL(in, signed_path, {{"identity", ids().issued}}, &error, ids().store))
+        << tolvendi::describe(error);
+    const std::string signed_bytes = pdftest::read_file(signed_path.string());
+
+    pdfm::Doc doc;
+    const pdfm::OpenResult opened = pdfm::Doc::open(doc, signed_bytes, "");
+    ASSERT_TRUE(opened.ok) << opened.message;
+    const pdfform::FillResult filled = pdfform::set_text(doc, "name", "Jane Doe");
+    ASSERT_TRUE(filled.ok) << filled.refusal;
+    const pdfm::SaveResult saved = pdfm::Doc::assemble_default(doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(saved.report.tier, 2);
+    EXPECT_EQ(saved.bytes.compare(0, signed_bytes.size(), signed_bytes), 0);
+    const fs::path filled_path = dir.write("filled.pdf", saved.bytes);
+
+    const json records = verify(filled_path);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["verdict"], "valid");
+    EXPECT_EQ(records[0]["coversWholeFile"], false);
+    EXPECT_EQ(records[0]["summary"], "Signed by Grace Hopper. The signed version has not changed; the file has "
+                                     "changes made after it was signed.");
+
+    const fs::path twice = dir.path / "twice.pdf";
+    ASSERT_TRUE(VXMPdfSigning::signFileAtURL(filled_path, twice, {{"identity", ids().issued}}, &error, ids().store))
+        << tolvendi::describe(error);
+    const json again = verify(twice);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[1]["verdict"], "valid");
+    EXPECT_EQ(again[1]["coversWholeFile"], true);
+
+    if (!pdftest::have_tool("pdfsig"))
+        GTEST_SKIP() << "pdfsig is not installed";
+    const std::string report = pdfsig_report(filled_path);
+    EXPECT_EQ(count_of(report, "Signature is Valid."), 1u) << report;
+    EXPECT_NE(report.find("Not total document signed"), std::string::npos) << report;
+    const std::string report_twice = pdfsig_report(twice);
+    EXPECT_EQ(count_of(report_twice, "Signature is Valid."), 2u) << report_twice;
 }
 
 }  // namespace
