@@ -25,14 +25,21 @@ struct DocxReport {
     std::string error;
 };
 
-// What a package is made of: WordprocessingML paragraphs, the title (already
-// XML-escaped, may be empty), the page size in points, and the report.
+// One export job's state. The package is made of the WordprocessingML
+// paragraphs, the title (already XML-escaped, may be empty), the page size in
+// points and the report.
 struct DocxBuilder {
+    int32_t firstPage = 1;  // 1-based range
+    int32_t lastPage = 1;
+    bool detectHeadings = false;
+    DocxReport report;
     std::string body;
     std::string title;
+    bool titleLookedUp = false;
+    bool firstPagePending = true;
+    bool pageSizeTaken = false;
     double pageWidth = 612;
     double pageHeight = 792;
-    DocxReport report;
 };
 
 struct ZipEntry {
