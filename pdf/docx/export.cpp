@@ -1,6 +1,7 @@
 #include "pdf/docx/export.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -304,6 +305,23 @@ int64_t vxm_docx_count_images(pdfm::Doc& doc, int32_t row)
         return 0;
     }
     return n;
+}
+
+bool docx_page_range(int64_t location, int64_t length, int64_t count, int64_t& first, int64_t& last)
+{
+    if (count < 1)
+        return false;
+    first = std::clamp<int64_t>(location, 1, count);
+    if (length == 0) {
+        last = count;
+        return true;
+    }
+    // location + length - 1, saturating, at most count.
+    const int64_t end = length > 0 && location > INT64_MAX - length ? INT64_MAX
+                        : length < 0 && location < INT64_MIN - length ? INT64_MIN
+                                                                      : location + length - 1;
+    last = std::max(first, std::min(end, count));
+    return true;
 }
 
 void vxm_docx_add_page(DocxBuilder& b, pdfm::Doc& doc, int32_t row)

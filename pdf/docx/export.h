@@ -35,6 +35,11 @@ struct DocxRun {
     }
 };
 
+// The 1-based pages a request exports: first = location within 1 .. count;
+// length 0 runs to the last page, otherwise to location + length - 1 (at most
+// count, at least first). False when the document has no page.
+bool docx_page_range(int64_t location, int64_t length, int64_t count, int64_t& first, int64_t& last);
+
 // Adds page row `row` of the document to the export (the caller holds the document lock).
 void vxm_docx_add_page(DocxBuilder& builder, pdfm::Doc& doc, int32_t row);
 // Appends the page's paragraphs to `body`; true when at least one was written.

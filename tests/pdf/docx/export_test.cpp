@@ -66,6 +66,24 @@ TEST(DocxExport, Colours)
         EXPECT_EQ(pdfdocx::vxm_docx_colour_hex(c.face), c.hex) << c.face.fill_space << " " << c.face.fill_kind;
 }
 
+TEST(DocxExport, PageRanges)
+{
+    const struct {
+        int64_t location, length, count, first, last;
+    } cases[] = {
+        {3, 0, 10, 3, 10}, {5, 100, 10, 5, 10}, {20, 2, 10, 10, 10}, {0, 2, 10, 1, 1},
+        {-4, 0, 10, 1, 10}, {2, -5, 10, 2, 2},  {INT64_MAX, INT64_MAX, 10, 10, 10}, {1, 1, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        int64_t first = 0, last = 0;
+        ASSERT_TRUE(pdfdocx::docx_page_range(c.location, c.length, c.count, first, last));
+        EXPECT_EQ(first, c.first) << c.location << " " << c.length;
+        EXPECT_EQ(last, c.last) << c.location << " " << c.length;
+    }
+    int64_t first = 0, last = 0;
+    EXPECT_FALSE(pdfdocx::docx_page_range(1, 0, 0, first, last));
+}
+
 TEST(DocxExport, RunProperties)
 {
     std::string out;
