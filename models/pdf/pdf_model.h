@@ -400,6 +400,11 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // A new file of those pages (0-based indexes); the document is unchanged.
   std::optional<std::string> extractPagesAtIndexes(const std::vector<int32_t>& indexes, VXMPdfModelError* error);
 
+  // Why a family cannot be used for a text box (no "pdf: " prefix); none
+  // when it can (a built-in face, or an installed font that can be
+  // embedded). Installs the system font lookup first; reads no document.
+  std::optional<std::string> textBoxFontRefusalForFamily(const std::string& family);
+
   // ---- Word export (pdf/docx/) ----
   // Exports pages location .. location + length - 1 (1-based; length 0: to
   // the last page) as a .docx at `url`, on a utility-quality queue, one page
