@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <vector>
 
 #include "pdf/core/doc.h"
 #include "pdf/core/qpdf.h"
@@ -165,19 +167,60 @@ double vxm_docx_body_size(const vt::GlyphTable& table)
     return sizes[sizes.size() / 2];
 }
 
-DocxRun vxm_docx_run_style(const vt::GlyphTable& table, const vt::Glyph& glyph)
+namespace {
+
+// The style a face gives every glyph (all but the size).
+DocxRun face_style(const vt::Face& face)
 {
-    static const vt::Face kDefault;
-    const vt::Face& face =
-        glyph.face >= 0 && size_t(glyph.face) < table.faces.size() ? table.faces[size_t(glyph.face)] : kDefault;
     DocxRun run;
     run.family = vxm_face_family(face.font_name);
     run.bold = vxm_face_is_bold(face);
     run.italic = vxm_face_is_italic(face);
     run.colour = vxm_docx_colour_hex(face);
-    const double half_points = glyph.size * 2;
-    const long size = std::isfinite(half_points) ? (half_points > 4e6 ? 4000000L : std::lround(half_points)) : 0;
-    run.size = size < 2 ? 0 : size > 3276 ? 3276 : int32_t(size);
+    return run;
+}
+
+const vt::Face& default_face()
+{
+    static const vt::Face face;  // no name, weight 400, upright, black
+    return face;
+}
+
+int32_t half_point_size(double size)
+{
+    const double half_points = size * 2;
+    const long n = std::isfinite(half_points) ? (half_points > 4e6 ? 4000000L : std::lround(half_points)) : 0;
+    return n < 2 ? 0 : n > 3276 ? 3276 : int32_t(n);
+}
+
+// The face styles of a table, worked out once per face: the naming rules
+// cost far more than a glyph's size, and a page has few faces.
+class FaceStyles {
+public:
+    explicit FaceStyles(const vt::GlyphTable& table) : table_(table), styles_(table.faces.size() + 1) {}
+    DocxRun of(const vt::Glyph& glyph)
+    {
+        const bool known = glyph.face >= 0 && size_t(glyph.face) < table_.faces.size();
+        const size_t slot = known ? size_t(glyph.face) : table_.faces.size();
+        if (!styles_[slot])
+            styles_[slot] = face_style(known ? table_.faces[slot] : default_face());
+        DocxRun run = *styles_[slot];
+        run.size = half_point_size(glyph.size);
+        return run;
+    }
+
+private:
+    const vt::GlyphTable& table_;
+    std::vector<std::optional<DocxRun>> styles_;
+};
+
+}  // namespace
+
+DocxRun vxm_docx_run_style(const vt::GlyphTable& table, const vt::Glyph& glyph)
+{
+    const bool known = glyph.face >= 0 && size_t(glyph.face) < table.faces.size();
+    DocxRun run = face_style(known ? table.faces[size_t(glyph.face)] : default_face());
+    run.size = half_point_size(glyph.size);
     return run;
 }
 
@@ -209,6 +252,7 @@ bool vxm_docx_page_paragraphs(const vt::GlyphTable& table, const DocxBuilder& bu
     if (table.glyphs.empty() || table.paragraphs.empty())
         return false;
     const double body_size = vxm_docx_body_size(table);
+    FaceStyles styles(table);
     bool wrote = false;
     for (const vt::Paragraph& p : table.paragraphs) {
         if (p.first_line >= table.lines.size() || p.last_line >= table.lines.size())
@@ -234,7 +278,7 @@ bool vxm_docx_page_paragraphs(const vt::GlyphTable& table, const DocxBuilder& bu
             }
             if (kept.empty())
                 continue;
-            DocxRun style = vxm_docx_run_style(table, glyph);
+            DocxRun style = styles.of(glyph);
             if (!runs.empty() && runs.back().same_style(style)) {
                 runs.back().text += kept;
             } else {
