@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "canvas/core/pdf_page_image.h"
+#include "pdf/raster/page_image.h"
 #include "models/pdf/pdf_canvas_calls.h"
 
 int32_t vxmCompareScaleBucket(double scale) {

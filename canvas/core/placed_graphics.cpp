@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "canvas/core/pdf_page_image.h"
+#include "pdf/raster/page_image.h"
 #include "gfx/data.h"
 #include "gfx/image.h"
 #include "pdf/project/links.h"

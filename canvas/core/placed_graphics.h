@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "canvas/core/pdf_page_image.h"
+#include "pdf/raster/page_image.h"
 #include "scene/render/renderer.h"
 
 class HostPlacedGraphics : public svgscene::PlacedGraphicProvider {

@@ -403,6 +403,24 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // A new file of those pages (0-based indexes); the document is unchanged.
   std::optional<std::string> extractPagesAtIndexes(const std::vector<int32_t>& indexes, VXMPdfModelError* error);
 
+  // Why a family cannot be used for a text box (no "pdf: " prefix); none
+  // when it can (a built-in face, or an installed font that can be
+  // embedded). Installs the system font lookup first; reads no document.
+  std::optional<std::string> textBoxFontRefusalForFamily(const std::string& family);
+
+  // ---- Word export (pdf/docx/) ----
+  // Exports pages location .. location + length - 1 (1-based; length 0: to
+  // the last page) as a .docx at `url`, on a utility-quality queue, one page
+  // at a time under the document lock. Returns at once; progress (pages done,
+  // pages in range) and the completion ({"ok", "pages", "paragraphs", "words",
+  // "headings", "glyphsWithoutText", "imagesSkipped", "pagesWithoutText",
+  // "bytes", and "error" when not ok}) are posted to the main queue. Without
+  // a document or a page, or with an empty path, the completion runs at once
+  // with {"ok": false, "error"}. Nothing happens without a completion.
+  void exportDocxToURL(const std::string& url, int64_t location, int64_t length, bool detectHeadings,
+                       std::function<void(int64_t done, int64_t total)> progress,
+                       std::function<void(const nlohmann::json& result)> completion);
+
   // ---- Security ----
   // {"encrypted", "authored", "R", "V", "method", "requiresOpenPassword",
   // "allowPrint", "allowCopy", "allowAssemble", "allowAnnotate",

@@ -187,8 +187,11 @@ VerifyResult cms_verify(const std::string& der, const std::string& covered, cons
     }
     const std::string display = r.signerName.empty() ? "an unnamed signer" : r.signerName;
 
-    // The signature over the signed attributes, then the digest of the covered bytes.
-    bool intact = CMS_SignerInfo_verify(si) == 1;
+    // The signature over the signed attributes, then the digest of the covered
+    // bytes. Without signed attributes the signature is over the bytes' digest
+    // itself, which the content check verifies alone.
+    const bool signed_attributes = CMS_signed_get_attr_count(si) >= 0;
+    bool intact = !signed_attributes || CMS_SignerInfo_verify(si) == 1;
     if (intact) {
         BioPtr content(covered.size() <= size_t(INT32_MAX) ? BIO_new_mem_buf(covered.data(), int(covered.size()))
                                                            : nullptr);

@@ -55,6 +55,26 @@ std::string sign_bytes(const std::string& fp, const std::string& bytes)
     return der;
 }
 
+// A detached CMS with no signed attributes, made by OpenSSL directly.
+std::string sign_without_attributes(const signtest::Cert& leaf, const signtest::Cert& ca, const std::string& data)
+{
+    BIO* in = BIO_new_mem_buf(data.data(), int(data.size()));
+    STACK_OF(X509)* chain = sk_X509_new_null();
+    sk_X509_push(chain, ca.cert);
+    CMS_ContentInfo* cms = CMS_sign(leaf.cert, leaf.key, chain, in, CMS_BINARY | CMS_DETACHED | CMS_NOATTR);
+    std::string der;
+    unsigned char* out = nullptr;
+    const int n = cms ? i2d_CMS_ContentInfo(cms, &out) : 0;
+    if (n > 0)
+        der.assign(reinterpret_cast<char*>(out), size_t(n));
+    OPENSSL_free(out);
+    CMS_ContentInfo_free(cms);
+    sk_X509_free(chain);
+    BIO_free(in);
+    EXPECT_FALSE(der.empty());
+    return der;
+}
+
 TEST(SignCms, Verdicts)
 {
     const std::string data = "the covered bytes of a document";
@@ -101,6 +121,18 @@ TEST(SignCms, Verdicts)
     std::string broken = issued;
     broken[broken.size() - 10] ^= 0x55;
     EXPECT_EQ(pdfsig::cms_verify(broken, data, ids().pinned).verdict, pdfsig::Verdict::modified);
+
+    // Without signed attributes the signature is over the content itself (as
+    // some signers write it): valid when the content matches, and no signing time.
+    const std::string bare = sign_without_attributes(ids().leaf, ids().ca, data);
+    const auto r = pdfsig::cms_verify(bare, data, ids().pinned);
+    EXPECT_EQ(pdfsig::verdict_name(r.verdict), "valid") << r.detail;
+    EXPECT_EQ(r.signerName, "Grace Hopper");
+    EXPECT_EQ(r.signingTime, 0);
+    EXPECT_EQ(pdfsig::cms_verify(bare, flipped, ids().pinned).verdict, pdfsig::Verdict::modified);
+    std::string bare_broken = bare;
+    bare_broken[bare_broken.size() - 10] ^= 0x55;
+    EXPECT_EQ(pdfsig::cms_verify(bare_broken, data, ids().pinned).verdict, pdfsig::Verdict::modified);
 }
 
 TEST(SignCms, UnreadableSignatures)

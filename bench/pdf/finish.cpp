@@ -1,0 +1,146 @@
+// Finishing a document, each beside its peer in the same run: the Word export
+// of a 100-page text file (open, every page's glyph table and paragraphs, the
+// package) against `pdftotext` on the same file (goal: within 3x).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/pdf/peer_tools.h"
+#include "pdf/core/doc.h"
+#include "pdf/docx/export.h"
+#include "pdf/text/glyph_table.h"
+#include "tests/pdf/pdf_test_util.h"
+
+namespace {
+
+// `pages` pages of 45 lines of running text each.
+const std::string& text_pages_file(int pages)
+{
+    static std::map<int, std::string> files;
+    auto it = files.find(pages);
+    if (it != files.end())
+        return it->second;
+    pdftest::Options o;
+    o.pages = pages;
+    std::string content = "BT /F1 11 Tf 13 TL 72 740 Td\n";
+    for (int line = 0; line < 45; ++line)
+        content += "(Line " + std::to_string(line) +
+                   " of page %d: the quick brown fox jumps over the lazy dog, twice over.) Tj T*\n";
+    o.content = content + "ET";
+    return files.emplace(pages, pdftest::make_pdf(o)).first->second;
+}
+
+// One export of the file; false when it made no package.
+bool export_once(const std::string& pdf, benchmark::State* state)
+{
+    auto owned = std::make_unique<pdfm::Doc>();
+    pdfm::Doc& doc = *owned;
+    if (!pdfm::Doc::open(doc, pdf, "").ok)
+        return false;
+    pdfdocx::DocxBuilder builder;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int32_t row = 0; row < int32_t(doc.rows.size()); ++row) {
+        pdfdocx::vxm_docx_add_page(builder, doc, row);
+        pdfm::Doc::trim_parsed_pages(doc, 64 << 20, 4);
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    const auto bytes = pdfdocx::vxm_docx_package(builder);
+    const auto t2 = std::chrono::steady_clock::now();
+    if (!bytes || builder.report.paragraphs == 0)
+        return false;
+    benchmark::DoNotOptimize(bytes->data());
+    if (state) {
+        state->counters["pages_ms"] = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        state->counters["package_ms"] = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        state->counters["paragraphs"] = double(builder.report.paragraphs);
+    }
+    return true;
+}
+
+void BM_WordExport(benchmark::State& state)
+{
+    const std::string& pdf = text_pages_file(int(state.range(0)));
+    // The first export in a process also starts the font system (about a
+    // second here); the application has done that long before it exports,
+    // so it is left out of the measure.
+    export_once(pdf, nullptr);
+    for (auto _ : state) {
+        if (!export_once(pdf, &state)) {
+            state.SkipWithError("no package");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_WordExport)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+
+void BM_Pdftotext(benchmark::State& state)
+{
+    const std::string path = "/tmp/vxm_bench_finish_" + std::to_string(getpid()) + ".pdf";
+    const std::string out = path + ".txt";
+    std::ofstream(path, std::ios::binary) << text_pages_file(int(state.range(0)));
+    for (auto _ : state) {
+        const double s = benchpeer::run_timed({"pdftotext", path, out});
+        if (s < 0) {
+            state.SkipWithError("pdftotext failed or is not installed");
+            break;
+        }
+        state.SetIterationTime(s);
+    }
+    std::remove(path.c_str());
+    std::remove(out.c_str());
+}
+BENCHMARK(BM_Pdftotext)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+}  // namespace
+
+namespace {
+
+// The parts of the export, for the split: 0 the glyph tables, 1 the
+// segmentation that counts the images, 2 opening the file, 3 the paragraphs
+// of tables already built.
+void BM_WordExportParts(benchmark::State& state)
+{
+    const std::string& pdf = text_pages_file(100);
+    pdfm::Doc doc;
+    if (!pdfm::Doc::open(doc, pdf, "").ok) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    std::vector<vxm_pdftext::GlyphTable> tables;
+    if (state.range(0) == 3)
+        for (int32_t row = 0; row < int32_t(doc.rows.size()); ++row)
+            tables.push_back(vxm_pdftext::build_glyph_table(doc, row));
+    for (auto _ : state) {
+        if (state.range(0) == 2) {
+            pdfm::Doc again;
+            benchmark::DoNotOptimize(pdfm::Doc::open(again, pdf, "").ok);
+            continue;
+        }
+        if (state.range(0) == 3) {
+            pdfdocx::DocxBuilder b;
+            for (const auto& t : tables)
+                pdfdocx::vxm_docx_page_paragraphs(t, b, b.body, b.report);
+            benchmark::DoNotOptimize(b.body.size());
+            continue;
+        }
+        for (int32_t row = 0; row < int32_t(doc.rows.size()); ++row) {
+            if (state.range(0) == 0)
+                benchmark::DoNotOptimize(vxm_pdftext::build_glyph_table(doc, row).glyphs.size());
+            else
+                benchmark::DoNotOptimize(pdfdocx::vxm_docx_count_images(doc, row));
+            pdfm::Doc::trim_parsed_pages(doc, 64 << 20, 4);
+        }
+    }
+}
+BENCHMARK(BM_WordExportParts)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,224 @@
+// The body of a Word export: escaping (with what no XML reader accepts made
+// U+FFFD), colours, run properties, and pages of a fixture exported whole:
+// headings, bold, italic and coloured runs, page breaks, counters, and the
+// package read back.
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include "pdf/core/doc.h"
+#include "pdf/docx/export.h"
+#include "pdf/pdf_test_tools.h"
+#include "pdf/pdf_test_util.h"
+#include "pdf/text/glyph_table.h"
+
+namespace {
+
+TEST(DocxExport, Escaping)
+{
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"a < b & c", "a &lt; b &amp; c"},
+        {"\"q\" 'a' >", "&quot;q&quot; &apos;a&apos; &gt;"},
+        {"tab\there\r\nnext", "tab\there\r\nnext"},
+        {"v\vt\x01", "vt"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"lone \xC3 end", "lone \xEF\xBF\xBD end"},
+        {"\xED\xA0\x80 surrogate", "\xEF\xBF\xBD surrogate"},
+        {"\xEF\xBF\xBE and \xEF\xBF\xBF", "\xEF\xBF\xBD and \xEF\xBF\xBD"},
+        {"\xC0\xAF overlong", "\xEF\xBF\xBD\xEF\xBF\xBD overlong"},
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pdfdocx::vxm_xml_escape(c.in), c.out) << c.in;
+}
+
+TEST(DocxExport, Colours)
+{
+    auto face = [](int kind, std::string space, std::vector<double> fill) {
+        vxm_pdftext::Face f;
+        f.fill_kind = kind;
+        f.fill_space = std::move(space);
+        f.fill = std::move(fill);
+        return f;
+    };
+    const struct {
+        vxm_pdftext::Face face;
+        const char* hex;
+    } cases[] = {
+        {face(0, "", {0.5}), "808080"},
+        {face(0, "", {0}), ""},  // black carries no colour
+        {face(1, "", {1, 0, 0}), "FF0000"},
+        {face(1, "", {1.5, -1, 0.2}), "FF0033"},
+        {face(1, "", {1, 0}), ""},
+        {face(2, "", {0, 1, 1, 0}), "FF0000"},
+        {face(2, "", {0.5, 0, 0, 0.6}), "006666"},
+        {face(11, "/CalRGB", {0, 0, 1}), "0000FF"},
+        {face(11, "/CalGray", {1}), "FFFFFF"},
+        {face(11, "/ICCBased", {0, 1, 0}), "00FF00"},
+        {face(11, "/ICCBased", {0, 0, 0, 0.5}), "808080"},
+        {face(11, "/Lab", {50, 0, 0}), ""},
+        {face(11, "/CS0", {0.2, 0.4, 0.6}), ""},  // a resource name: the family is unknown
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pdfdocx::vxm_docx_colour_hex(c.face), c.hex) << c.face.fill_space << " " << c.face.fill_kind;
+}
+
+TEST(DocxExport, PageRanges)
+{
+    const struct {
+        int64_t location, length, count, first, last;
+    } cases[] = {
+        {3, 0, 10, 3, 10}, {5, 100, 10, 5, 10}, {20, 2, 10, 10, 10}, {0, 2, 10, 1, 1},
+        {-4, 0, 10, 1, 10}, {2, -5, 10, 2, 2},  {INT64_MAX, INT64_MAX, 10, 10, 10}, {1, 1, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        int64_t first = 0, last = 0;
+        ASSERT_TRUE(pdfdocx::docx_page_range(c.location, c.length, c.count, first, last));
+        EXPECT_EQ(first, c.first) << c.location << " " << c.length;
+        EXPECT_EQ(last, c.last) << c.location << " " << c.length;
+    }
+    int64_t first = 0, last = 0;
+    EXPECT_FALSE(pdfdocx::docx_page_range(1, 0, 0, first, last));
+}
+
+TEST(DocxExport, RunProperties)
+{
+    std::string out;
+    pdfdocx::vxm_docx_run_properties({}, out);
+    EXPECT_EQ(out, "");
+    pdfdocx::DocxRun run;
+    run.family = "A&B";
+    run.bold = run.italic = true;
+    run.size = 24;
+    run.colour = "FF0000";
+    pdfdocx::vxm_docx_run_properties(run, out);
+    EXPECT_EQ(out, "<w:rPr><w:rFonts w:ascii=\"A&amp;B\" w:hAnsi=\"A&amp;B\" w:cs=\"A&amp;B\"/><w:b/><w:bCs/>"
+                   "<w:i/><w:iCs/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/><w:color w:val=\"FF0000\"/></w:rPr>");
+}
+
+// Three pages: a title, runs in three faces and a colour, escaped text, each
+// line indented further (so each is a paragraph of its own); one line; none.
+std::string fixture()
+{
+    auto font = [](const char* base) {
+        return std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + base + " /Encoding /WinAnsiEncoding >>";
+    };
+    const std::string resources = "<< /Font << /F1 9 0 R /F2 10 0 R /F3 11 0 R >> >>";
+    auto page = [&](int content) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources " + resources + " /Contents " +
+               std::to_string(content) + " 0 R >>";
+    };
+    return pdftest::raw_pdf(
+        {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+            page(6),
+            page(7),
+            page(8),
+            pdftest::stream_obj("", "BT /F2 24 Tf 72 760 Td (Annual Report) Tj ET\n"
+                                    "BT /F1 12 Tf 100 700 Td (Plain text and ) Tj /F2 12 Tf (bold) Tj /F1 12 Tf "
+                                    "( and ) Tj /F3 12 Tf (italic) Tj ET\n"
+                                    "BT /F1 12 Tf 1 0 0 rg 130 660 Td (Red words) Tj ET\n"
+                                    "BT 0 g /F1 12 Tf 160 620 Td (a < b & c) Tj ET"),
+            pdftest::stream_obj("", "BT /F1 12 Tf 72 700 Td (Second page) Tj ET"),
+            pdftest::stream_obj("", ""),
+            font("Helvetica"),
+            font("Helvetica-Bold"),
+            font("Helvetica-Oblique"),
+            "<< /Title (Report <2026>) >>",
+        },
+        1, "/Info 12 0 R");
+}
+
+size_t count_of(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+pdfdocx::DocxBuilder export_fixture(pdfm::Doc& doc, bool headings)
+{
+    pdfdocx::DocxBuilder b;
+    b.detectHeadings = headings;
+    for (int32_t row : {0, 1, 2})
+        pdfdocx::vxm_docx_add_page(b, doc, row);
+    return b;
+}
+
+TEST(DocxExport, PagesOfAFixture)
+{
+    pdfm::Doc doc;
+    const pdfm::OpenResult opened = pdfm::Doc::open(doc, fixture(), "");
+    ASSERT_TRUE(opened.ok) << opened.message;
+    pdfdocx::DocxBuilder b = export_fixture(doc, true);
+    const std::string& body = b.body;
+    EXPECT_EQ(b.report.pages, 3);
+    EXPECT_EQ(b.report.pagesWithoutText, 1);
+    EXPECT_EQ(b.report.headings, 1);
+    EXPECT_EQ(b.report.paragraphs, 5) << body;
+    EXPECT_EQ(b.report.words, 15);  // "<" and "&" are no words
+    EXPECT_EQ(b.report.imagesSkipped, 0);
+    EXPECT_EQ(b.title, "Report &lt;2026&gt;");
+    EXPECT_EQ(b.pageWidth, 595);
+    EXPECT_EQ(b.pageHeight, 842);
+
+    const std::string helvetica = "<w:rFonts w:ascii=\"Helvetica\" w:hAnsi=\"Helvetica\" w:cs=\"Helvetica\"/>";
+    EXPECT_EQ(body.rfind("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:rPr>" + helvetica +
+                             "<w:b/><w:bCs/><w:sz w:val=\"48\"/><w:szCs w:val=\"48\"/></w:rPr>"
+                             "<w:t xml:space=\"preserve\">Annual Report</w:t></w:r></w:p>",
+                         0),
+              0u)
+        << body;
+    const std::string size12 = "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>";
+    EXPECT_NE(body.find("<w:r><w:rPr>" + helvetica + size12 + "</w:rPr><w:t xml:space=\"preserve\">Plain text and "
+                        "</w:t></w:r><w:r><w:rPr>" + helvetica + "<w:b/><w:bCs/>" + size12 +
+                        "</w:rPr><w:t xml:space=\"preserve\">bold</w:t></w:r>"),
+              std::string::npos)
+        << body;
+    EXPECT_NE(body.find("<w:i/><w:iCs/>" + size12 + "</w:rPr><w:t xml:space=\"preserve\">italic</w:t>"),
+              std::string::npos);
+    EXPECT_NE(body.find(size12 + "<w:color w:val=\"FF0000\"/></w:rPr><w:t xml:space=\"preserve\">Red words</w:t>"),
+              std::string::npos);
+    EXPECT_NE(body.find(">a &lt; b &amp; c</w:t>"), std::string::npos);
+    const std::string page_break = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+    EXPECT_EQ(count_of(body, page_break), 2u);
+    EXPECT_EQ(body.substr(body.size() - page_break.size() - 6), page_break + "<w:p/>");
+    EXPECT_EQ(count_of(body, "<w:pStyle"), 1u);
+
+    // Headings off: the same text without styles.
+    pdfdocx::DocxBuilder plain = export_fixture(doc, false);
+    EXPECT_EQ(plain.report.headings, 0);
+    EXPECT_EQ(count_of(plain.body, "<w:pStyle"), 0u);
+    EXPECT_EQ(plain.report.paragraphs, b.report.paragraphs);
+
+    // Packaged twice: byte-identical; read back by the peers.
+    const auto bytes = pdfdocx::vxm_docx_package(b);
+    ASSERT_TRUE(bytes) << b.report.error;
+    pdfdocx::DocxBuilder again = export_fixture(doc, true);
+    EXPECT_EQ(pdfdocx::vxm_docx_package(again), bytes);
+    pdftest::TempFile file(*bytes, ".docx");
+    if (pdftest::have_tool("unzip")) {
+        EXPECT_EQ(pdftest::run({"unzip", "-tq", file.path()}), 0);
+    }
+    // python3-docx, where installed, reads the paragraphs, styles and runs.
+    const char* check = "import sys\n"
+                        "try:\n    import docx\nexcept ImportError:\n    sys.exit(77)\n"
+                        "d = docx.Document(sys.argv[1])\n"
+                        "p = [x for x in d.paragraphs if x.text]\n"
+                        "assert p[0].text == 'Annual Report' and p[0].style.name == 'Heading 1', p[0].style.name\n"
+                        "runs = {r.text: r for r in p[1].runs}\n"
+                        "assert runs['bold'].bold and runs['italic'].italic\n"
+                        "assert str(p[2].runs[0].font.color.rgb) == 'FF0000'\n"
+                        "assert p[3].text == 'a < b & c' and p[4].text == 'Second page'\n";
+    if (pdftest::have_tool("python3")) {
+        const int rc = pdftest::run({"python3", "-c", check, file.path()});
+        EXPECT_TRUE(rc == 0 || rc == 77) << rc;
+    }
+}
+
+}  // namespace
