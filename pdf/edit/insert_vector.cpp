@@ -141,15 +141,42 @@ struct PlacedPage {
     QPDFObjectHandle group;
 };
 
+// The first page in document order: the first leaf of the page tree (a
+// dictionary without /Kids that is not a /Pages node), found without
+// listing the others, so that the cost does not grow with the page count.
+// Nodes met twice and nodes deeper than `max_depth` are passed over.
+QPDFObjectHandle first_page(QPDF& src, int32_t max_depth)
+{
+    std::vector<std::pair<QPDFObjectHandle, int32_t>> stack{{src.getRoot().getKey("/Pages"), 0}};
+    std::set<QPDFObjGen> seen;
+    while (!stack.empty()) {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (!node.isDictionary() || (node.isIndirect() && !seen.insert(node.getObjGen()).second))
+            continue;
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        if (!kids.isArray()) {
+            QPDFObjectHandle type = node.getKey("/Type");
+            if (type.isName() && type.getName() == "/Pages")
+                continue;
+            return node;
+        }
+        if (depth >= max_depth)
+            continue;
+        const std::vector<QPDFObjectHandle> items = kids.getArrayAsVector();
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
+            stack.push_back({*it, depth + 1});
+    }
+    return QPDFObjectHandle();
+}
+
 // Steps 5 to 8 of the placement: the first page's box, content, resources
 // and group. Throws for damage; answers a refusal detail, "" when readable.
 std::string read_placed_page(QPDF& src, uint64_t limit, int32_t depth, PlacedPage& out)
 {
-    std::vector<QPDFObjectHandle> pages = src.getAllPages();
-    if (pages.empty())
+    QPDFObjectHandle page = first_page(src, depth);
+    if (!page.isInitialized())
         return "placed PDF has no pages";
-    QPDFObjectHandle page = pages.front();
-    pages.clear();
 
     QPDFObjectHandle box = inherited(page, "/MediaBox", depth);
     if (!box.isArray() || box.getArrayNItems() != 4)
