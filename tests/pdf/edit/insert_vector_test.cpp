@@ -306,6 +306,14 @@ TEST(InsertVector, Refusals)
     for (const pdfm::MintedObject& m : doc->minted)
         EXPECT_FALSE(m.live);
 
+    // Placed content is decoded within the document's decoded-stream limit.
+    doc->limits.max_decoded_stream = 1000;
+    const std::string bomb = source_pdf("/MediaBox [0 0 9 9] /Contents 4 0 R",
+                                        {pdftest::stream_obj("/Filter /FlateDecode", pdfw::zlib_deflate(std::string(5000, ' ') + "0 0 1 1 re f"))});
+    EXPECT_EQ(pdfw::insert_vector_object(*doc, 0, spec(bomb)).message.rfind("vector-unsupported: placed PDF is unreadable: ", 0),
+              0u);
+    doc->limits.max_decoded_stream = pdfm::OpenLimits().max_decoded_stream;
+
     // Exactly 4096 reached objects are placed, and saved.
     const pdfw::WbResult r = pdfw::insert_vector_object(*doc, 0, spec(reaching(4096), 0, 0, 10, 10));
     ASSERT_TRUE(r.ok) << r.message;
