@@ -11,6 +11,9 @@
 #include "pdf/core/doc.h"
 #include "pdf/core/history.h"
 #include "pdf/pdf_test_tools.h"
+#include "gfx/codec.h"
+#include "gfx/image.h"
+#include "scene/core/base64.h"
 #include "scene/core/scene.h"
 
 namespace {
@@ -306,4 +309,93 @@ TEST(PdfWriteBack, NoopsRollbacksAndOtherPagesNodeIds) {
   ids(*pdfp::collect_page_groups(m.scene().root())[1]);
   EXPECT_EQ(page1, again);
   EXPECT_EQ(m.object("p0/1")->attr("transform"), t);
+}
+
+namespace {
+
+// An image node of the page group that carries `data` as a data URI.
+svgscene::Node placed_image(const std::string& mime, const std::string& data, double x, double y) {
+  svgscene::Node n;
+  n.kind = svgscene::NodeKind::Element;
+  n.name = "image";
+  n.tag = svgscene::kTagImage;
+  n.put_attr("x", std::to_string(x));
+  n.put_attr("y", std::to_string(y));
+  n.put_attr("width", "40");
+  n.put_attr("height", "20");
+  n.put_attr("xlink:href", "data:" + mime + ";base64," + svgscene::base64_encode(data));
+  return n;
+}
+
+std::string encoded(bool png) {
+  std::vector<uint32_t> px(8 * 4, 0xFF00FF00u);
+  std::vector<uint8_t> out;
+  const gfx::PixmapView view{px.data(), 8, 4, 8 * 4};
+  EXPECT_TRUE(png ? gfx::encodePNG(view, &out) : gfx::encodeJPEG(view, &out));
+  return std::string(out.begin(), out.end());
+}
+
+}  // namespace
+
+TEST(PdfWriteBack, PlacingImagesAndPdfPagesIsOneStepEach) {
+  Model m;
+  const std::string before = m.content(0);
+  // The page's group is projected again after each placement: look it up anew.
+  auto group = [&] { return pdfp::collect_page_groups(m.scene().root())[0]->nid; };
+  const std::string one_page = projtest::pages_pdf({projtest::Page{}});
+  struct Placement {
+    const char* label;
+    std::string mime;
+    std::string data;
+    const char* drawn;  // the placement's operators on the page
+  };
+  const Placement placements[] = {
+      {"Place PNG", "image/png", encoded(true), "q\n40 0 0 20 10 270 cm\n/VX_Im0 Do\nQ\n"},
+      {"Place JPEG", "image/jpeg", encoded(false), "q\n40 0 0 20 60 270 cm\n/VX_Im1 Do\nQ\n"},
+      {"Place Graphic", "application/pdf", one_page, "/VX_Fm0 Do\nQ\n"},
+  };
+  double x = 10;
+  for (const Placement& p : placements) {
+    SCOPED_TRACE(p.label);
+    const int32_t steps = m.history().step_count();
+    m.commit(p.label, [&](svgscene::Transaction& tx) { tx.insert_node(group(), 0, placed_image(p.mime, p.data, x, 10)); });
+    x += 50;
+    EXPECT_EQ(m.history().step_count(), steps + 1) << m.model->writeBackStats();
+    EXPECT_EQ(m.history().undo_label(), p.label);
+    const std::string c = m.content(0);
+    EXPECT_EQ(c.rfind(p.drawn), c.size() - std::string(p.drawn).size()) << c;
+    ASSERT_FALSE(m.changes.empty());
+    EXPECT_EQ(m.changes.back(), std::make_pair(std::string(p.label), false));
+  }
+  EXPECT_NE(m.model->writeBackStats().find(" images_placed=2 vectors_placed=1 "), std::string::npos)
+      << m.model->writeBackStats();
+  // The scene shows the placed objects as the page's newest ones.
+  EXPECT_EQ(pdfp::collect_object_nodes(*pdfp::collect_page_groups(m.scene().root())[0]).size(), 5u);
+
+  // A GIF is refused at planning; the PDF and its history stay as they were.
+  const int32_t steps = m.history().step_count();
+  m.commit("Place GIF", [&](svgscene::Transaction& tx) {
+    tx.insert_node(group(), 0, placed_image("image/gif", "GIF89a", 10, 10));
+  });
+  EXPECT_EQ(m.history().step_count(), steps);
+  EXPECT_EQ(m.changes.back(), std::make_pair(std::string("Place GIF"), true));
+
+  // Saved incrementally, reopened in a new model, the placements are there.
+  const std::string saved = m.bytes();
+  EXPECT_EQ(saved.compare(0, m.original.size(), m.original), 0);
+  if (pdftest::have_tool("qpdf")) {
+    EXPECT_EQ(pdftest::qpdf_check(saved), 0);
+  }
+  std::shared_ptr<VXMPdfModel> reopened = modeltest::open(saved);
+  std::string again;
+  reopened->vxm_withDoc([&](pdfm::Doc& doc) {
+    ASSERT_TRUE(pdfm::parse_page(doc, 0));
+    again = pdfc::join_spans(*doc.rows[0].content);
+  });
+  EXPECT_EQ(again, m.content(0));
+
+  // Undone, the page and the file are the original ones.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(m.model->undo());
+  EXPECT_EQ(m.content(0), before);
+  EXPECT_EQ(m.bytes(), m.original);
 }
