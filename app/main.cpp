@@ -18,13 +18,15 @@
 #include "app/shell/appkit_utils.h"
 #include "app/controller/doc_manager.h"
 #include "app/menus/main_menu.h"
+#include "app/shell/doc_window_controller.h"
 #include "app/shell/document.h"
 #include "app/shell/launch_mode.h"
 #include "app/shell/new_document_controller.h"
-#include "app/window/view_menu_target.h"
+#include "app/menus/menu_service_targets.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
+#include "canvas/core/paragraph_probe.h"
 #include "canvas/core/placed_graphics.h"
 #include "models/pdf/readonly_pdf_model.h"
 #include "models/vector/skia_model.h"
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
   platform::QtMainQueueDriver mainQueue;
   vxm_set_resource_folder(vxmFindResourceFolder(QCoreApplication::applicationFilePath().toStdString()));
   HostPlacedGraphics::shared().setPdfPageBaker(&VXMReadonlyPdfModel::bakePageLink);
+  vxm_probe_paragraph_engine();
   vxm_crash_set_window_text(vxmCrashWindowText);
 
   // VXM_PERF_STDOUT echoes the trace (the launch benchmark reads the first frame from it).
@@ -120,10 +123,8 @@ int main(int argc, char** argv) {
     }
   };
   VXMResponderChain::addApplicationResponder(&documents);
-  VXMViewMenuTarget::shared().keyDocumentController = [&documents]() -> VXMResponder* {
-    std::shared_ptr<Document> doc = documents.currentDocument();
-    return doc ? doc->controllerResponder() : nullptr;
-  };
+  documents.connectMenus();
+  VXMRecentFilesMenu::shared().fill = [&documents](QMenu*) { documents.noteRecentMenu(); };
 
   VXMSingleInstance instance;
   if (socket) {

@@ -20,7 +20,11 @@
 // (doc_manager_scroll.cpp), title and rulers model (doc_manager_title.cpp),
 // find and ruler origin (doc_manager_find.cpp), guides and floating dialogs
 // (doc_manager_guides.cpp); their canvas and ruler rows are installed by
-// doc_manager_routing_install.cpp.
+// doc_manager_routing_install.cpp. The menu commands: object, path, arrange
+// and selection-state commands (doc_manager_object_menu.cpp), view commands
+// (doc_manager_view_menu.cpp), placing, tracing, signing spots, state queries
+// and text routing (doc_manager_pdf_tools.cpp), the actions by selector name
+// (doc_manager_menu_actions.cpp).
 //
 // Everything runs on the main thread, except the save's writing. A
 // synchronous handler reached off the main thread logs an error and answers
@@ -30,13 +34,16 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
 #include <QVariantMap>
+#include <string_view>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/controller/palette_models.h"
@@ -48,6 +55,10 @@
 #include "engines/values/layout_snapshot.h"
 #include "engines/core/tool.h"
 
+class QAction;
+class QDialog;
+class QListWidget;
+class QVariant;
 class QWidget;
 class VXMDocumentHost;
 class VXMFloatingDialog;
@@ -269,6 +280,8 @@ class VXMDocManager : public QObject,
   void applyPaintSummary(const std::optional<std::string>& fill, const std::optional<std::string>& stroke) override;
   void applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> panel) override;
   void setCanvasSize(double width, double height) override;
+  // The engine's image list: each entry's JSON text to the Links palette's model.
+  void deliverImageList(const nlohmann::json& entries) override;
 
   // Selection panels.
   void applyProxySelectedPanel();
@@ -482,6 +495,31 @@ class VXMDocManager : public QObject,
   void x_toggle_links_palette();
   void x_toggle_debug_palette() { togglePalette("Debug"); }
   void togglePalette(const std::string& name);
+  // The Window menu's palette items (app/commands/palette_toggles.cpp): each
+  // makes this document the palettes' active one, binds the palette's model to
+  // the document's engine where it has one, then shows or hides the palette.
+  void x_toggle_tools_palette();
+  void x_toggle_align_palette();
+  void x_toggle_layers_palette();
+  void x_toggle_transparency_palette();
+  void x_toggle_stroke_palette();
+  void x_toggle_swatches_palette();
+  void x_toggle_ai_console();
+  void x_toggle_gradient_palette();
+  void x_toggle_pattern_palette();
+  void x_toggle_scripts_palette();
+  void x_reset_palettes();
+  // This document became the palettes' active one: the tool, info, layers,
+  // swatches and links models turn to its engine, its current tool is applied
+  // again and its canvas takes the keyboard (unless a text field elsewhere is
+  // being edited). The palette manager calls it (app/commands/panel_binding.cpp).
+  void rebindPanelsOnActivation();
+  // Show, never hide.
+  void showGradientPalette();
+  void showSwatchesPalette();
+  // Whether the action name is one of those palette items; running it.
+  static bool isPaletteToggle(std::string_view action);
+  void performPaletteToggle(std::string_view action);
   void copySelection(const std::shared_ptr<VXMSkiaEngine>& nativeEngine);
   // Links: a placed image's description and the file recorded for its link.
   void recordLinkedFile(const std::string& path);
@@ -519,6 +557,182 @@ class VXMDocManager : public QObject,
   // Answers whether the content was shown (false: the open one came forward).
   bool presentAuxDialog(QWidget* content, const std::string& title);
   std::shared_ptr<VXMFloatingDialog> aux_dialog;
+
+  // ===== Selection commands (doc_manager_selection_menu.cpp) ==========================
+
+  // The last advanced selection criterion that ran (never "again"), and
+  // whether Select Again may run.
+  std::optional<std::string> last_select_kind;
+  bool select_again_available = false;
+  // Clears the canvas's selection (a PDF document's text selection and page-object pick too).
+  void x_deselect_all();
+  // The criterion is the menu item's data (a string); other data does nothing.
+  void x_select_same(const QVariant& criterion);
+  // As Select Same, remembering the criterion for Select Again ("again").
+  void x_select_advanced(const QVariant& criterion);
+  // The canvas's run of a criterion: how many it selected, or -1 when it did
+  // not run. The canvas does not run criteria yet, so the default answers -1.
+  static std::function<int64_t(VXMSkiaView* canvas, const std::string& criterion)>& canvasSelectByCriterion();
+
+  // ===== Page display (doc_manager_page_display.cpp) =========================================
+
+  // Global to all windows, in the standard user defaults: "VXMPdfPageDisplay"
+  // ("single", "continuous", "facing"), "VXMPdfFacingCoverPage" (true when
+  // absent), "VXMDisplayPerformance" ("fast", "typical", "high").
+  // The menu actions take the item's data; data that is not a string changes nothing.
+  void x_set_page_display(const QVariant& mode);
+  void x_set_display_performance(const QVariant& quality);
+  void x_toggle_facing_cover();
+  // Reading rules: exactly "single" or "facing", else "continuous"; the cover
+  // flag true unless a value is stored.
+  static std::string storedPageDisplay(platform::UserDefaults& defaults);
+  static bool storedFacingCoverPage(platform::UserDefaults& defaults);
+  // The pages palette's facing switch: "facing" or "continuous" stored, then applied everywhere.
+  static void setFacingPages(bool facing);
+  // Applies the stored page display to every open document (nothing stored).
+  static void reapplyPageDisplayEverywhere();
+  static void forEachOpenDocument(const std::function<void(VXMDocManager&)>& body);
+  // The stored settings to this document: the canvases' single-page mode, a
+  // PDF model's facing layout (then re-sync and the noted page brought back
+  // into view), one trace event "USER: page display (<mode>)".
+  void applyPageDisplay();
+  // Brings the page back into view through the PDF engine's page
+  // navigation; false when there is none.
+  bool centerPageInView(int64_t page);
+  // The page of a document without a PDF engine.
+  int64_t current_page_index = 0;
+  // ===== Menu commands (doc_manager_object_menu.cpp, doc_manager_view_menu.cpp,
+  // doc_manager_pdf_tools.cpp; the action table in doc_manager_menu_actions.cpp) ==========
+
+  // The menu actions by selector name ("x_group", "x_pathfinder:"): whether
+  // the controller has one, and running it (sender: the menu item, whose
+  // data() is the represented object). False when there is no such action.
+  static bool answersMenuAction(std::string_view action);
+  bool performMenuAction(std::string_view action, QObject* sender);
+
+  // The engine command frame: in a later main-queue turn, when the controller
+  // still exists and has an active engine, `operation` runs on that engine.
+  void runEngineCommand(std::function<void(VXMDocManager& self, const std::shared_ptr<VXMEditorEngine>& engine)> operation);
+  // An alert of a refused command (nothing without a view controller).
+  void presentCommandAlert(const std::string& text);
+
+  // Selection-state commands.
+  void x_paste_in_front();
+  void x_paste_in_back();
+  void x_hide_selection();
+  void x_show_all();
+  void x_lock_selection();
+  void x_unlock_all();
+  void x_select_all();
+  // Object commands through the active engine.
+  void x_object_join();
+  void x_compound_make();
+  void x_compound_release();
+  void x_mask_make();
+  void x_mask_release();
+  void x_group();
+  void x_ungroup();
+  void x_convert_to_path();
+  void x_blend_make();
+  void x_blend_release();
+  void x_crop_marks_make();
+  void x_crop_marks_release();
+  void x_object_average();
+  void x_blend_options();
+  // The steps of a new blend from "vxm_blend_steps": 8 for unset or ≤ 0, at most 256.
+  int64_t blendSteps() const;
+  // Path and text commands on the canvas.
+  void x_reorient_path();
+  void x_fit_rect_to_text();
+  void x_type_fit_headline();
+  void x_type_wrap_make();
+  void x_type_wrap_release();
+  void x_insert_special_char(const QVariant& text);
+  void x_set_font_size_menu(const QVariant& size);
+  void refreshTextWrapCaps();
+  void refreshTextThreadCaps();
+  void bindInfoPanelDelegate();
+  // View commands.
+  void applyRulersSetting();
+  void x_toggle_pixel_perfect();
+  void applyPixelPerfectSetting();
+  void setWireframe(bool on);
+  void x_zoom_fit();
+  void x_zoom_in();
+  void x_zoom_out();
+  void x_actual_size();
+  void x_view_pages_sidebar();
+  void x_toggle_colors_palette();
+  void x_toggle_info_palette();
+  void x_keyboard_shortcuts();
+  // The organise-pages grid's world rectangle while it shows.
+  std::optional<gfx::Rect> organize_grid_world;
+  // Arrange commands: a picked PDF page object with no scene selection is
+  // reordered by the canvas, anything else by the active engine.
+  void x_bring_to_front();
+  void x_bring_forward();
+  void x_send_backward();
+  void x_send_to_back();
+  // Object commands and the pathfinder.
+  void x_reset_bounding_box();
+  void x_expand();
+  void x_rasterize();
+  void x_flatten_transparency();
+  void x_create_gradient_mesh();
+  void x_expand_appearance();
+  void x_pathfinder(const QVariant& operation);
+  void runPathfinder(const std::string& op, std::function<void()> completion);
+  void runPathfinderEx(const std::string& op, std::function<void()> completion);
+  void refreshPathfinderOperands();
+
+  // Placing images and SVG files.
+  void x_place_image();
+  void placeChosenFile(const std::string& path);
+  void placeSVGFile(const std::string& path);
+  void placeDroppedFiles(const std::vector<std::string>& paths, gfx::Point viewPoint);
+  // Places a raster file through the active engine, centred on the point or
+  // in the middle of the page; nothing when its image data cannot be had.
+  void placeImageFile(const std::string& path, std::optional<gfx::Point> centre);
+  // Image trace.
+  void x_trace_image();
+  void traceChosenImage(const std::string& path);
+  // Signing spots.
+  struct PendingSignSpot {
+    int64_t page = 0;
+    gfx::Rect pageRect;
+    std::optional<gfx::Rect> dateRect;
+  };
+  std::optional<PendingSignSpot> pdf_sign_spot_pending;
+  std::shared_ptr<void> pdf_sign_spot_watch;  // releasing it ends the library watch
+  void x_sign_all_spots();
+  void armSignSpot(const QVariantMap& spot);
+  bool placeSignatureOnPendingSpot(const std::string& path);
+  void cancelSignSpot(bool clearCanvasArm);
+  static std::optional<std::string> newestSignatureFileURL();
+  // Selection and PDF state queries.
+  int64_t selectionCount();
+  bool hasSelectionOrPathEdit();
+  bool selectionHasText() const;
+  bool selectionHasGroupOrLink() const;
+  bool textCommandsAvailable();
+  bool pdfObjectCanMove(bool raise) const;
+  struct PdfPagePoint {
+    int64_t page = 0;
+    double x = 0, y = 0;
+  };
+  std::optional<PdfPagePoint> pdfPageAt(gfx::Point viewPoint) const;
+  void selectPlacedPdfObject(int64_t page, const gfx::Rect& rect, bool keepObjectPalette);
+  bool pdf_text_palette_autoshown = false;
+  void autoShowTextPalette(bool active, bool fromTextBox);
+  // Text command routing: 1 done, 0 refused, 2 nobody handles it.
+  int64_t routeTextEditCommand(const std::string& command);
+  // The page of a multi-page PDF to open (from 1), or none when cancelled.
+  std::optional<int64_t> choosePageToOpen(int64_t pageCount, const std::string& title);
+  static std::string choosePageInformativeText(int64_t pageCount);
+  // Runs the page choice modally (tests install their own): the picker's
+  // chosen row when Open was pressed or a page committed, else none.
+  static std::function<std::optional<int64_t>(QDialog& alert, QListWidget& picker)>& pageChoiceRunner();
+  void sendPdfObjectCommand(QAction* item, VXMSkiaView* canvas);
 
  private:
   explicit VXMDocManager(vxm::VXMRenderMaster master);

@@ -35,7 +35,7 @@ void debugLog(const std::string& text) { tolvendi::ALog.generic_log(text, tolven
 void VXMDocManager::handleEditorAction(const std::string& action) {
   if (action == "toggle:outline") return x_toggle_outline();
   if (action == "toggle:rulers") return x_view_rulers();
-  if (action == "open:gradient") return showPalette("Gradient");
+  if (action == "open:gradient") return showGradientPalette();
   if (action.rfind(kEditOriginal, 0) == 0) return editOriginal(action.substr(kEditOriginal.size()));
   if (action == "areatypeoptions") return x_area_type_options();
   std::weak_ptr<VXMDocManager> weak = weakSelf();
@@ -91,7 +91,7 @@ void VXMDocManager::x_view_rulers() {
   vxm::KDSettings settings = prefs().settings();
   settings.view_rulers = !settings.view_rulers;
   prefs().setSettings(settings);
-  applyRulersVisibility();
+  applyRulersSetting();
 }
 
 void VXMDocManager::x_area_type_options() { showAreaTypeOptions(false); }

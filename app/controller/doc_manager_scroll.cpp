@@ -7,6 +7,8 @@
 // published only when it changed.
 #include <QWidget>
 
+#include <nlohmann/json.hpp>
+
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/palette_manager.h"
@@ -91,6 +93,14 @@ void VXMDocManager::liveMetrics(bool show, bool hasAngle, double x, double y, do
 void VXMDocManager::applyImageList(const std::vector<std::string>& images) {
   svg_links_vm.setJs(activeEngine());
   svg_links_vm.setImages(images);
+}
+
+void VXMDocManager::deliverImageList(const nlohmann::json& entries) {
+  std::vector<std::string> images;
+  if (entries.is_array())
+    for (const nlohmann::json& entry : entries)
+      images.push_back(entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  applyImageList(images);
 }
 
 void VXMDocManager::toggleAllPalettes() { VXMPaletteManager::shared().toggleAllPaletteWindows(); }

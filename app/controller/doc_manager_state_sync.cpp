@@ -509,6 +509,7 @@ void VXMDocManager::focusCanvasUnlessEditing() {
 
 bool VXMDocManager::hasSelection() {
   if (pdf_model) {
+    if (pdf_model->sceneSelectionCount() > 0) return true;
     VXMSkiaView* canvas = main_skia_view.data();
     if (canvas && !canvas->selection().empty()) return true;
   }

@@ -44,7 +44,9 @@ void setEditedTextParaAlign(VXMSkiaEngine&, const std::string&, const std::strin
 
 void resetEditedTextTracking(VXMSkiaEngine&, const std::string&, VXMDone done) { vxm_complete(done); }
 
-void cycleSelection(VXMSkiaEngine&, bool, VXMDone done) { vxm_complete(done); }
+void cycleSelection(VXMSkiaEngine& engine, bool forward, VXMDone done) {
+  engine.cycleSelection(forward, std::move(done));
+}
 
 void toggleEditedTextStyle(VXMSkiaEngine&, const std::string&, const std::string&, VXMDone done) {
   vxm_complete(done);
@@ -55,8 +57,7 @@ void nudgeEditedTextMetric(VXMSkiaEngine&, const std::string&, const std::string
 }
 
 std::vector<std::string> waitingEngineMembers() {
-  return {"setEditedTextParaAlign", "resetEditedTextTracking", "cycleSelection", "toggleEditedTextStyle",
-          "nudgeEditedTextMetric"};
+  return {"setEditedTextParaAlign", "resetEditedTextTracking", "toggleEditedTextStyle", "nudgeEditedTextMetric"};
 }
 
 }  // namespace vxm_engine_calls

@@ -26,9 +26,10 @@ void moveGuide(VXMSkiaEngine& engine, const std::string& guideId, double coord, 
 // The text being edited (answer nothing until the engine's text commands exist).
 void setEditedTextParaAlign(VXMSkiaEngine& engine, const std::string& nid, const std::string& code, VXMDone done);
 void resetEditedTextTracking(VXMSkiaEngine& engine, const std::string& nid, VXMDone done);
-// Element cycling and the in-place style and metric steps of the edited text
-// (answer nothing until the engine's text and layer commands exist).
+// Element cycling through the current layer.
 void cycleSelection(VXMSkiaEngine& engine, bool forward, VXMDone done);
+// The in-place style and metric steps of the edited text (answer nothing
+// until the engine's text commands exist).
 void toggleEditedTextStyle(VXMSkiaEngine& engine, const std::string& nid, const std::string& style, VXMDone done);
 void nudgeEditedTextMetric(VXMSkiaEngine& engine, const std::string& nid, const std::string& metric, double delta,
                            VXMDone done);

@@ -42,6 +42,8 @@ class VXMPaletteManager {
   // With any palette visible: remembers and hides the visible ones; with none
   // visible: shows the remembered ones. The second form leaves "Tools" alone.
   virtual void toggleAllPaletteWindows() {}
+  // Asks "Reset All Palettes?" over the window and resets when confirmed.
+  virtual void confirmResetAllPalettes(QWidget* /*window*/) {}
   virtual void toggleAllPaletteWindowsExceptTools() {}
 
  private:

@@ -7,6 +7,14 @@
 //   delete:           a drawing's selection is deleted as one undoable step
 //   x_deselect_all    the canvas's selection is cleared
 //   x_zoom_in, x_zoom_out   one zoom step of the canvas
+//   x_select_same:, x_select_advanced:        the Select commands (the item's data is the criterion)
+//   x_set_page_display:, x_set_display_performance:, x_toggle_facing_cover:   page display
+//   x_toggle_..._palette, x_toggle_ai_console, x_reset_palettes   the Window
+//                     menu's palette items (app/commands/palette_toggles.cpp)
+//   the menu commands of VXMDocManager::answersMenuAction (x_group, ...)
+// The edit actions it does not answer itself (cut:, copy:, paste:, and the
+// others when it cannot) go to the canvas, unless a text field or text view
+// of the canvas's window is being edited.
 #pragma once
 
 #include <memory>
@@ -26,9 +34,13 @@ class VXMDocManagerResponder : public VXMResponder {
   void performAction(std::string_view action, QObject* sender) override;
   bool validateMenuItem(QAction* item) override;
   VXMResponder* nextResponder() const override { return next_; }
+  // Where an edit action goes when the controller does not perform it: the
+  // canvas (when it answers it and no text widget has the focus), else none.
+  VXMResponder* supplementalTarget(std::string_view action) const;
   void setNextResponder(VXMResponder* next) { next_ = next; }
 
  private:
+  bool ownAction(std::string_view action) const;
   // The drawing's model and the window's canvas; null for a PDF document or
   // before the boot.
   VXMSkiaModel* drawingModel() const;

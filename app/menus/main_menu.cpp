@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/menus/chord_router.h"
+#include "app/menus/menu_item.h"
 #include "app/menus/responder.h"
 
 namespace {
@@ -16,7 +18,7 @@ VXMMainMenu*& shared_menu() {
   return menu;
 }
 
-QKeySequence keys(QKeyCombination combination) { return QKeySequence(combination); }
+namespace M = VXMKeyMod;
 
 }  // namespace
 
@@ -29,37 +31,37 @@ VXMMainMenu::VXMMainMenu() {
 
   const QString app = QStringLiteral("vxm");
   QMenu* appMenu = addMenu(app);
-  addItem(appMenu, "About " + app, "orderFrontStandardAboutPanel:", {});
+  addItem(appMenu, "About " + app, "orderFrontStandardAboutPanel:", {}, 0);
   appMenu->addSeparator();
-  addItem(appMenu, "Settings…", "showSettings:", keys(Qt::CTRL | Qt::Key_Comma));
+  addItem(appMenu, "Settings…", "showSettings:", ",", M::command);
   appMenu->addSeparator();
-  addItem(appMenu, "Quit " + app, "terminate:", keys(Qt::CTRL | Qt::Key_Q));
+  addItem(appMenu, "Quit " + app, "terminate:", "q", M::command);
 
   QMenu* file = addMenu("&File");
-  addItem(file, "&New", "newDocument:", keys(Qt::CTRL | Qt::Key_N));
-  addItem(file, "&Open…", "openDocument:", keys(Qt::CTRL | Qt::Key_O));
+  addItem(file, "&New", "newDocument:", "n", M::command);
+  addItem(file, "&Open…", "openDocument:", "o", M::command);
   recent_ = file->addMenu("Open &Recent");
   recent_->setObjectName("Open Recent");  // titles carry their mnemonics ("&")
-  clearRecent_ = addItem(recent_, "Clear Menu", "clearRecentDocuments:", {});
+  clearRecent_ = addItem(recent_, "Clear Menu", "clearRecentDocuments:", {}, 0);
   connect(recent_, &QMenu::aboutToShow, this, [this] { validateMenu(recent_); });
   file->addSeparator();
-  addItem(file, "&Close", "performClose:", keys(Qt::CTRL | Qt::Key_W));
-  addItem(file, "&Save…", "saveDocument:", keys(Qt::CTRL | Qt::Key_S));
-  addItem(file, "Save &As…", "saveDocumentAs:", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-  addItem(file, "&Revert to Saved", "revertDocumentToSaved:", {});
+  addItem(file, "&Close", "performClose:", "w", M::command);
+  addItem(file, "&Save…", "saveDocument:", "s", M::command);
+  addItem(file, "Save &As…", "saveDocumentAs:", "s", M::command | M::shift);
+  addItem(file, "&Revert to Saved", "revertDocumentToSaved:", {}, 0);
   file->addSeparator();
-  addItem(file, "Page Setup…", "runPageLayout:", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
-  addItem(file, "&Print…", "printDocument:", keys(Qt::CTRL | Qt::Key_P));
+  addItem(file, "Page Setup…", "runPageLayout:", "p", M::command | M::shift);
+  addItem(file, "&Print…", "printDocument:", "p", M::command);
 
   QMenu* edit = addMenu("&Edit");
-  addItem(edit, "&Undo", "undo:", keys(Qt::CTRL | Qt::Key_Z));
-  addItem(edit, "&Redo", "redo:", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  addItem(edit, "&Undo", "undo:", "z", M::command);
+  addItem(edit, "&Redo", "redo:", "z", M::command | M::shift);
   edit->addSeparator();
-  addItem(edit, "Cu&t", "cut:", keys(Qt::CTRL | Qt::Key_X));
-  addItem(edit, "&Copy", "copy:", keys(Qt::CTRL | Qt::Key_C));
-  addItem(edit, "&Paste", "paste:", keys(Qt::CTRL | Qt::Key_V));
-  addItem(edit, "&Delete", "delete:", {});
-  addItem(edit, "Select &All", "selectAll:", keys(Qt::CTRL | Qt::Key_A));
+  addItem(edit, "Cu&t", "cut:", "x", M::command);
+  addItem(edit, "&Copy", "copy:", "c", M::command);
+  addItem(edit, "&Paste", "paste:", "v", M::command);
+  addItem(edit, "&Delete", "delete:", {}, 0);
+  addItem(edit, "Select &All", "selectAll:", "a", M::command);
   edit->addSeparator();
   QMenu* find = edit->addMenu("&Find");
   find->setObjectName("Find");
@@ -68,53 +70,49 @@ VXMMainMenu::VXMMainMenu() {
   struct FindItem {
     const char* title;
     int tag;
-    QKeySequence keys;
+    const char* key;
+    int mods;
   };
-  for (const FindItem& f : {FindItem{"Find…", 1, keys(Qt::CTRL | Qt::Key_F)},
-                            FindItem{"Find and Replace…", 12, keys(Qt::CTRL | Qt::ALT | Qt::Key_F)},
-                            FindItem{"Find Next", 2, keys(Qt::CTRL | Qt::Key_G)},
-                            FindItem{"Find Previous", 3, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_G)}})
-    addItem(find, f.title, "performFindPanelAction:", f.keys)->setData(f.tag);
+  for (const FindItem& f : {FindItem{"Find…", 1, "f", M::command}, FindItem{"Find and Replace…", 12, "f", M::command | M::option},
+                            FindItem{"Find Next", 2, "g", M::command},
+                            FindItem{"Find Previous", 3, "g", M::command | M::shift}})
+    addItem(find, f.title, "performFindPanelAction:", f.key, f.mods)->setData(f.tag);
 
   QMenu* view = addMenu("&View");
-  addItem(view, "Enter Full Screen", "toggleFullScreen:", keys(Qt::CTRL | Qt::META | Qt::Key_F));
+  addItem(view, "Enter Full Screen", "toggleFullScreen:", "f", M::command | M::control);
 
   QMenu* window = addMenu("&Window");
-  addItem(window, "Minimize", "performMiniaturize:", keys(Qt::CTRL | Qt::Key_M));
-  addItem(window, "Zoom", "performZoom:", {});
+  addItem(window, "Minimize", "performMiniaturize:", "m", M::command);
+  addItem(window, "Zoom", "performZoom:", {}, 0);
   window->addSeparator();
-  addItem(window, "Bring All to Front", "arrangeInFront:", {});
+  addItem(window, "Bring All to Front", "arrangeInFront:", {}, 0);
 
   QMenu* help = addMenu("&Help");
-  addItem(help, app + " Help", "showHelp:", keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Question));
+  addItem(help, app + " Help", "showHelp:", "?", M::command | M::shift);
 
+  dispatch_ = std::make_unique<VXMMenuChordDispatch>();
+  root_->installEventFilter(this);
   qApp->installEventFilter(this);
 }
 
 VXMMainMenu::~VXMMainMenu() {
   if (shared_menu() == this) shared_menu() = nullptr;
   if (qApp) qApp->removeEventFilter(this);
-  for (QMenu* m : menus_) delete m;
-  delete root_.data();
+  for (QMenuBar* bar : bars_)
+    if (bar) bar->clear();
+  delete root_.data();  // the menus are its children
 }
 
 QMenu* VXMMainMenu::addMenu(const QString& title) {
-  auto* menu = new QMenu(title);
+  auto* menu = new QMenu(title, root_);
   menu->setObjectName(QString(title).remove('&'));
-  menus_.push_back(menu);
   root_->addAction(menu->menuAction());
   connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
   return menu;
 }
 
-QAction* VXMMainMenu::addItem(QMenu* menu, const QString& title, const char* action, const QKeySequence& keys) {
-  QAction* item = menu->addAction(title);
-  item->setObjectName(QString::fromLatin1(action));
-  if (!keys.isEmpty()) item->setShortcut(keys);
-  connect(item, &QAction::triggered, item, [item] {
-    VXMResponderChain::sendAction(item->objectName().toStdString(), item);
-  });
-  return item;
+QAction* VXMMainMenu::addItem(QMenu* menu, const QString& title, const char* action, const QString& key, int mods) {
+  return vxmInsertItem(menu, -1, vxmMakeItem(title, action, key, mods));
 }
 
 void VXMMainMenu::validateMenu(QMenu* menu) {
@@ -124,21 +122,35 @@ void VXMMainMenu::validateMenu(QMenu* menu) {
   }
 }
 
+std::vector<QMenu*> VXMMainMenu::menus() const {
+  std::vector<QMenu*> out;
+  if (root_)
+    for (QAction* a : root_->actions())
+      if (a->menu()) out.push_back(a->menu());
+  return out;
+}
+
+void VXMMainMenu::fillBar(QMenuBar* bar) const {
+  bar->clear();
+  for (QMenu* m : menus()) bar->addMenu(m);
+}
+
 QMenuBar* VXMMainMenu::makeMenuBar(QWidget* parent) const {
   auto* bar = new QMenuBar(parent);
-  for (QMenu* m : menus_) bar->addMenu(m);
+  fillBar(bar);
+  bars_.push_back(bar);
   return bar;
 }
 
 QMenu* VXMMainMenu::menu(const QString& title) const {
-  for (QMenu* m : menus_)
+  for (QMenu* m : menus())
     if (QString(m->title()).remove('&') == title) return m;
   return nullptr;
 }
 
 std::vector<QAction*> VXMMainMenu::allItems() const {
   std::vector<QAction*> out;
-  std::vector<QMenu*> pending(menus_.begin(), menus_.end());
+  std::vector<QMenu*> pending = menus();
   for (size_t i = 0; i < pending.size(); ++i) {
     for (QAction* a : pending[i]->actions()) {
       if (a->isSeparator()) continue;
@@ -178,13 +190,20 @@ void VXMMainMenu::setRecentDocuments(const std::vector<std::string>& paths) {
 }
 
 bool VXMMainMenu::eventFilter(QObject* watched, QEvent* event) {
-  // Before Qt looks a chord up, the items it would trigger take their state.
-  if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    const QKeySequence pressed(key->keyCombination());
-    for (QAction* a : allItems())
-      if (!a->shortcut().isEmpty() && a->shortcut().matches(pressed) == QKeySequence::ExactMatch)
-        VXMResponderChain::validate(a);
+  // The menu bars follow the top-level menus (the menu builder adds and replaces some).
+  if (watched == root_.data() && (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved)) {
+    if (!barsPending_) {
+      barsPending_ = true;
+      QMetaObject::invokeMethod(this, [this] {
+        barsPending_ = false;
+        for (QMenuBar* bar : bars_)
+          if (bar) fillBar(bar);
+      }, Qt::QueuedConnection);
+    }
+    return false;
   }
-  return QObject::eventFilter(watched, event);
+  // Chords: the first enabled item in menu order, unless the focused widget claims the key.
+  return dispatch_->filter(root_, watched, event);
 }
+
+int VXMMainMenu::chordsSent() const { return dispatch_ ? dispatch_->sent : 0; }

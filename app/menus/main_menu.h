@@ -3,8 +3,8 @@
 // menu bars. Each item carries its action's name as its object name; an
 // item sends its action along the responder chain (responder.h). A menu
 // validates its items when it is about to show, and a chord validates the
-// items it would trigger before Qt looks them up, so a disabled item's chord
-// does nothing. Command is Ctrl, Option is Alt, Control is Meta. Titles carry
+// items it would trigger: a chord goes to the first enabled item in menu
+// order (chord_router.h), so a disabled item's chord does nothing. Command is Ctrl, Option is Alt, Control is Meta. Titles carry
 // mnemonics ("&Edit", "&Delete"), so Alt+E then D reaches Edit ▸ Delete.
 //
 //   application: About vxm, Settings…, Quit vxm
@@ -19,14 +19,17 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QMenuBar>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QAction;
 class QMenu;
 class QMenuBar;
+class VXMMenuChordDispatch;
 
 class VXMMainMenu : public QObject {
   Q_OBJECT
@@ -41,8 +44,13 @@ class VXMMainMenu : public QObject {
   // The holder of the top-level menus: its actions are the menus' items, in
   // menu-bar order (the application menu first, then File, Edit, ...).
   QWidget* root() const { return root_; }
-  // A menu bar for a window, showing the same menus.
+  // A menu bar for a window, showing the same menus (it follows the
+  // top-level menus as they are added and replaced).
   QMenuBar* makeMenuBar(QWidget* parent) const;
+  // The top-level menus, in menu-bar order.
+  std::vector<QMenu*> menus() const;
+  // Chords sent to items so far.
+  int chordsSent() const;
 
   // The item of an action name (the first one in menu order), or null.
   QAction* item(const std::string& action) const;
@@ -60,11 +68,14 @@ class VXMMainMenu : public QObject {
 
  private:
   QMenu* addMenu(const QString& title);
-  QAction* addItem(QMenu* menu, const QString& title, const char* action, const QKeySequence& keys);
+  QAction* addItem(QMenu* menu, const QString& title, const char* action, const QString& key, int mods);
   void validateMenu(QMenu* menu);
+  void fillBar(QMenuBar* bar) const;
 
   QPointer<QWidget> root_;
-  std::vector<QMenu*> menus_;
+  mutable std::vector<QPointer<QMenuBar>> bars_;
+  bool barsPending_ = false;
+  std::unique_ptr<VXMMenuChordDispatch> dispatch_;
   QMenu* recent_ = nullptr;
   QAction* clearRecent_ = nullptr;
 };

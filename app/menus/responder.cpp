@@ -1,5 +1,7 @@
 #include "app/menus/responder.h"
 
+#include "app/menus/menu_item.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
@@ -79,10 +81,21 @@ void setCanBecomeMain(QWidget* window) {
   if (window) window->setProperty(kCanBecomeMain, true);
 }
 
-std::vector<VXMResponder*> currentChain() {
+std::vector<VXMResponder*> windowChain(QWidget* window) {
+  std::vector<VXMResponder*> out;
+  append_window_chain(out, window);
+  return out;
+}
+
+QWidget* keyWindow() {
   QWidget* key = QApplication::activeWindow();
   // A menu popped up from the menu bar is not a window of the chain.
   if (key && (key->windowFlags() & Qt::Popup) == Qt::Popup) key = nullptr;
+  return key;
+}
+
+std::vector<VXMResponder*> currentChain() {
+  QWidget* key = keyWindow();
   QWidget* main = mainWindow();
   return chain(key ? key : main, main);
 }
@@ -108,7 +121,12 @@ bool sendAction(std::string_view action, QObject* sender, VXMResponder* target) 
 bool validate(QAction* item) {
   if (!item) return false;
   const std::string action = item->objectName().toStdString();
-  VXMResponder* r = action.empty() ? nullptr : targetForAction(action);
+  // An item with a target asks only its target.
+  VXMResponder* r = nullptr;
+  if (VXMResponder* target = vxmItemTarget(item); target && !action.empty())
+    r = target->respondsToAction(action) ? target : nullptr;
+  else if (!action.empty())
+    r = targetForAction(action);
   const bool enabled = r && r->validateMenuItem(item);
   item->setEnabled(enabled);
   return enabled;

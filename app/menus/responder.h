@@ -48,6 +48,11 @@ namespace VXMResponderChain {
 
 // The chain for the given key and main windows (either may be null).
 std::vector<VXMResponder*> chain(QWidget* keyWindow, QWidget* mainWindow);
+// One window's chain alone: its focused widget up to the window, with what
+// follows the window (no application responders).
+std::vector<VXMResponder*> windowChain(QWidget* window);
+// The application's key window (a popped-up menu is none), or null.
+QWidget* keyWindow();
 // The chain of the application's current key and main windows.
 std::vector<VXMResponder*> currentChain();
 // The first responder of the current chain that answers the action; null when none does.

@@ -7,10 +7,14 @@
 #include <iostream>
 
 #include "app/log/log_file.h"
+#include "app/fields/numeric_field_editing.h"
 #include "app/menus/main_menu.h"
+#include "app/menus/menu_builder.h"
+#include "app/palettes/palette_window_manager.h"
 #include <QMessageBox>
 #include "app/settings/pref_ui_obj.h"
 #include "app/shell/crash_capture.h"
+#include "app/toolbox/tools_palette.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
 #include "platform/qt/user_defaults.h"
@@ -21,10 +25,8 @@ namespace {
 using tolvendi::ALog;
 using tolvendi::tlog_level;
 
-VXMMenuBuilder& menus() {
-  static VXMMenuBuilder mb;
-  return mb;
-}
+// The builder of the application's menus (`mb`): one for the run.
+VXMMenuBuilder& menus() { return VXMMenuBuilder::shared(); }
 
 VXMCrashCaptureHooks crash_hooks() {
   VXMCrashCaptureHooks h;
@@ -54,7 +56,7 @@ const char* vxmLaunchStepName(VXMLaunchStep s) {
     VXM_STEP(setLoggerEnvironment) VXM_STEP(logStarted) VXM_STEP(logFileLaunch) VXM_STEP(logDebugLogPath)
     VXM_STEP(installCrashCapture) VXM_STEP(createFolders) VXM_STEP(installMenus) VXM_STEP(runStdio)
     VXM_STEP(setAccessoryPolicy) VXM_STEP(startHTTPListener) VXM_STEP(startHTTPListenerFromDefaults)
-    VXM_STEP(setAppearance) VXM_STEP(presentWelcome) VXM_STEP(retargetAboutItem) VXM_STEP(patchFileMenu)
+    VXM_STEP(setAppearance) VXM_STEP(presentWelcome) VXM_STEP(retargetAboutItem) VXM_STEP(fixOpenRecentInMainMenu)
     VXM_STEP(installNumericFieldObservers) VXM_STEP(loadSettings) VXM_STEP(probeParagraphEngine)
     VXM_STEP(installCanvasTextEngine) VXM_STEP(reportPreviousLaunchCrash) VXM_STEP(startFeedbackOutbox)
     VXM_STEP(scheduleHealthCheck) VXM_STEP(scheduleSettingsPrebuild) VXM_STEP(startSync)
@@ -98,7 +100,7 @@ void VXMAppDelegate::finishLaunching() {
   const bool noDocuments = !documentCount || documentCount() == 0;
   if (noDocuments) runStep(VXMLaunchStep::presentWelcome);
   runStep(VXMLaunchStep::retargetAboutItem);
-  runStep(VXMLaunchStep::patchFileMenu);
+  runStep(VXMLaunchStep::fixOpenRecentInMainMenu);
   runStep(VXMLaunchStep::installNumericFieldObservers);
   runStep(VXMLaunchStep::loadSettings);
   runStep(VXMLaunchStep::probeParagraphEngine);
@@ -157,7 +159,19 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
         mainMenu_ = std::make_unique<VXMMainMenu>();
         VXMResponderChain::addApplicationResponder(this);
       }
-      menus().installMenus();
+      if (mainMenu_) {
+        VXMMenuBuilder& mb = menus();
+        VXMMainMenu* menu = mainMenu_.get();
+        mb.mainMenu = [menu] { return menu->root(); };
+        mb.settingsTarget = this;
+        mb.openSampleDocument = [this] {
+          if (openSampleDocument) openSampleDocument();
+        };
+        mb.showSettingsSection = [](const std::string& section) {
+          VXMSettingsWindowController::shared().show(section);
+        };
+        mb.installMenus();
+      }
       break;
     case VXMLaunchStep::runStdio:
       VXMMCPServer::runStdio();
@@ -189,11 +203,18 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
     }
     case VXMLaunchStep::retargetAboutItem:
       break;  // the About item comes with the menus
-    case VXMLaunchStep::patchFileMenu:
-      menus().patchFileMenu();
+    case VXMLaunchStep::fixOpenRecentInMainMenu:
+      menus().fixOpenRecentInMainMenu();
       break;
     case VXMLaunchStep::installNumericFieldObservers:
-      ALog.generic_log("numeric fields: observers wait for the palette framework", tlog_level::debug);
+      // The palette framework's manager and its application event filter
+      // (file panels, the Tab key, the keyboard's return to the document).
+      // The numeric fields' selection rules and Ctrl+A in any text field.
+      if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        VXMNumericFieldEditing::install();
+        vxm::toolbox::registerToolboxPalette();
+        vxm::palettes::installSharedPaletteManager();
+      }
       break;
     case VXMLaunchStep::loadSettings:
       vxm::KDPrefUIObj::shared().load_pref();
@@ -268,12 +289,13 @@ void VXMAppDelegate::openFiles(const std::vector<std::string>& pathsAndURIs) {
 
 bool VXMAppDelegate::respondsToAction(std::string_view action) const {
   return action == "terminate:" || action == "orderFrontStandardAboutPanel:" || action == "showSettings:" ||
+         action == "showAppSettings:" ||
          action == "arrangeInFront:";
 }
 
 void VXMAppDelegate::performAction(std::string_view action, QObject*) {
   if (action == "terminate:") return terminate();
-  if (action == "showSettings:") return VXMSettingsWindowController::shared().show(std::nullopt);
+  if (action == "showSettings:" || action == "showAppSettings:") return VXMSettingsWindowController::shared().show(std::nullopt);
   if (action == "orderFrontStandardAboutPanel:") {
     QMessageBox::about(QApplication::activeWindow(), "About vxm",
                        "vxm\nPDF documents and SVG drawings in one editor.");

@@ -48,7 +48,7 @@ enum class VXMLaunchStep {
   setAppearance,
   presentWelcome,
   retargetAboutItem,
-  patchFileMenu,
+  fixOpenRecentInMainMenu,
   installNumericFieldObservers,
   loadSettings,
   probeParagraphEngine,
@@ -107,7 +107,7 @@ class VXMAppDelegate : public QObject, public VXMResponder {
   VXMMainMenu* mainMenu() const { return mainMenu_.get(); }
 
   // VXMResponder, last in the chain before the document controller:
-  // terminate:, orderFrontStandardAboutPanel:, showSettings:, arrangeInFront:.
+  // terminate:, orderFrontStandardAboutPanel:, showSettings: (showAppSettings:), arrangeInFront:.
   bool respondsToAction(std::string_view action) const override;
   void performAction(std::string_view action, QObject* sender) override;
   // Quit: the unsaved-changes questions, then every document closes and the

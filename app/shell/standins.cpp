@@ -14,7 +14,12 @@
 #include <cstdlib>
 
 #include "platform/core/main_queue.h"
+#include "platform/tolvendi/app_info.h"
 #include "platform/tolvendi/logger.h"
+#include "platform/qt/user_defaults.h"
+#include "services/mcp/catalogue.h"
+#include "services/mcp/http_transport.h"
+#include "services/mcp/server.h"
 
 VXMSplashWindow& VXMSplashWindow::shared() {
   static VXMSplashWindow* w = new VXMSplashWindow;
@@ -95,43 +100,45 @@ void reportErrorRemotely(const std::string& message, const std::optional<std::st
   tolvendi::ALog.generic_log("[" + category + "] " + message, tolvendi::tlog_level::error);
 }
 
-VXMSettingsWindowController& VXMSettingsWindowController::shared() {
-  static VXMSettingsWindowController* c = new VXMSettingsWindowController;
-  return *c;
+namespace {
+
+// The user default "vxm_render_compare_tools" (the Settings' Debug switch),
+// read once per process, at its first use (the first tools/list: opening the
+// settings store makes its folder, which the headless modes otherwise leave
+// alone).
+bool renderCompareToolsEnabled() {
+  static const bool on = platform::UserDefaults::standard().boolean("vxm_render_compare_tools").value_or(false);
+  return on;
 }
 
-void VXMSettingsWindowController::prebuild() {
-  if (window_) return;
-  auto* w = new QWidget(nullptr, Qt::Window);
-  w->setObjectName("VXMSettingsWindow");
-  w->setWindowTitle("Settings");
-  w->setAttribute(Qt::WA_DeleteOnClose, false);
-  auto* layout = new QVBoxLayout(w);
-  layout->addWidget(new QLabel("Settings", w));
-  w->resize(560, 400);
-  w->ensurePolished();
-  window_ = w;
+// The shared server with the application's version and its tool list's
+// page-comparison rule, set on first use.
+mcp::VXMMCPServer& configuredMCPServer() {
+  static mcp::VXMMCPServer& server = []() -> mcp::VXMMCPServer& {
+    auto& s = mcp::VXMMCPServer::shared();
+    s.setServerVersion(tolvendi::TLBundle::main().releaseVersionNumber().value_or("1.0"));
+    s.setCatalogue([] { return mcp::toolCatalogue(renderCompareToolsEnabled()); });
+    return s;
+  }();
+  return server;
 }
 
-void VXMSettingsWindowController::show(const std::optional<std::string>&) {
-  prebuild();
-  window_->show();
-  window_->raise();
-  window_->activateWindow();
-}
+}  // namespace
 
-void VXMMCPServer::runStdio() {
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(0, buf, sizeof buf);
-    if (n > 0) continue;
-    if (n < 0 && errno == EINTR) continue;
-    break;
-  }
-  std::exit(0);
-}
+void VXMMCPServer::runStdio() { configuredMCPServer().runStdio(); }
 
 std::string VXMMCPHTTPServer::start(std::uint16_t port) {
-  return "Could not create the listener on 127.0.0.1:" + std::to_string(port) +
-         ": the MCP server is not part of this build yet.";
+  configuredMCPServer();
+  try {
+    mcp::VXMMCPHTTPServer::shared().start(port);
+    return {};
+  } catch (const mcp::VXMMCPHTTPServer::StartError& e) {
+    return e.message();
+  }
+}
+
+void VXMMCPHTTPServer::stop() { mcp::VXMMCPHTTPServer::shared().stop(); }
+
+std::optional<std::uint16_t> VXMMCPHTTPServer::runningPort() {
+  return mcp::VXMMCPHTTPServer::shared().runningPort();
 }

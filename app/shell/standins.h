@@ -1,11 +1,7 @@
 // The least the shell needs of services that later issues build, each
 // replaced by its own: the welcome window and the error window (help,
 // welcome, error log and feedback), the remote error reporter (logs only),
-// the Settings window controller (its window, built hidden 1.5 s after
-// launch; panes come with the settings issue), the MCP server's two
-// transports (stdio reads to the end of its input; the HTTP listener cannot
-// be created yet), and the menu builder's patches (nothing until the menus
-// exist).
+// the MCP entries, which forward to the server in services/mcp/.
 #pragma once
 
 #include <QPointer>
@@ -14,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "app/settings/settings_window.h"  // VXMSettingsWindowController
 
 class QMenuBar;
 class QPlainTextEdit;
@@ -64,20 +62,9 @@ class VXMErrorWindow : public QWidget {
 void reportErrorRemotely(const std::string& message, const std::optional<std::string>& detail,
                          const std::optional<std::string>& file, std::optional<int> line, const std::string& category);
 
-class VXMSettingsWindowController {
- public:
-  static VXMSettingsWindowController& shared();
-  QWidget* window() const { return window_; }
-  // Builds the hidden window when there is none (title "Settings").
-  void prebuild();
-  void show(const std::optional<std::string>& section);
-
- private:
-  QPointer<QWidget> window_;
-};
-
 struct VXMMCPServer {
-  // Reads standard input to its end, then exits the process with 0.
+  // The MCP stdio loop: answers standard input line by line, then exits the
+  // process with 0.
   [[noreturn]] static void runStdio();
 };
 
@@ -85,9 +72,8 @@ struct VXMMCPHTTPServer {
   // Starts the loopback listener; "" on success, else the failure's text
   // ("Could not create the listener on 127.0.0.1:<port>: ...").
   static std::string start(std::uint16_t port);
-};
-
-struct VXMMenuBuilder {
-  void installMenus() {}
-  void patchFileMenu() {}
+  // Stops the listener (nothing when none runs).
+  static void stop();
+  // The port of the running listener; none while stopped.
+  static std::optional<std::uint16_t> runningPort();
 };

@@ -2,7 +2,16 @@
 
 #include <QPointer>
 
+#include "engines/core/editor_engine.h"
 #include "platform/core/main_queue.h"
+
+const char* vxmRawValue(SVGPanelEnumColorType type) { return type == SVGPanelEnumColorType::stroke ? "stroke" : "fill"; }
+
+std::optional<SVGPanelEnumColorType> SVGPanelEnumColorTypeFromRaw(std::string_view raw) {
+  if (raw == "fill") return SVGPanelEnumColorType::fill;
+  if (raw == "stroke") return SVGPanelEnumColorType::stroke;
+  return std::nullopt;
+}
 
 // ---- selection information ------------------------------------------------------------
 
@@ -13,6 +22,32 @@ SVGInfoPanelVM::~SVGInfoPanelVM() {
 void SVGInfoPanelVM::set_svg_panel(std::shared_ptr<const SVGSelectedPanel> panel) {
   svg_panel_ = std::move(panel);
   Q_EMIT changed(QStringLiteral("svg_panel"));
+  if (!live_metrics_) return;
+  bumpLiveMetricsClearToken();
+  set_live_metrics(std::nullopt);
+}
+
+void SVGInfoPanelVM::set_active_paint(SVGPanelEnumColorType paint) {
+  const SVGPanelEnumColorType old = active_paint_;
+  active_paint_ = paint;
+  Q_EMIT changed(QStringLiteral("active_paint"));
+  if (paint == old) return;
+  if (auto engine = svg_info_delegatex.lock()) engine->setActivePaintTarget(paint == SVGPanelEnumColorType::stroke);
+}
+
+void SVGInfoPanelVM::set_current_menu(VXMMenuModel menu) {
+  current_menu_ = std::move(menu);
+  Q_EMIT changed(QStringLiteral("current_menu"));
+}
+
+void SVGInfoPanelVM::set_reference_anchor_index(int64_t index) {
+  reference_anchor_index_ = index;
+  Q_EMIT changed(QStringLiteral("reference_anchor_index"));
+}
+
+void SVGInfoPanelVM::set_reference_anchor_placed(bool placed) {
+  reference_anchor_placed_ = placed;
+  Q_EMIT changed(QStringLiteral("reference_anchor_placed"));
 }
 
 void SVGInfoPanelVM::setFillHex(std::string hex) {
@@ -46,6 +81,7 @@ void SVGInfoPanelVM::set_live_metrics(std::optional<VXMLiveMetrics> metrics) {
 }
 
 void SVGInfoPanelVM::scheduleLiveMetricsClear() {
+  if (!live_metrics_) return;
   const int64_t token = ++live_metrics_clear_token_;
   Q_EMIT changed(QStringLiteral("live_metrics_clear_token"));
   if (live_metrics_clear_) live_metrics_clear_->cancel();
@@ -78,6 +114,16 @@ void SVGBottomPanelVM::set_svg_zoom(float zoom) {
   Q_EMIT changed(QStringLiteral("svg_zoom"));
 }
 
+void SVGBottomPanelVM::set_svg_is_pan_activated(bool on) {
+  pan_activated_ = on;
+  Q_EMIT changed(QStringLiteral("svg_is_pan_activated"));
+}
+
+void SVGBottomPanelVM::bumpNavigatorRefreshNonce() {
+  ++navigator_nonce_;
+  Q_EMIT changed(QStringLiteral("svg_navigator_refresh_nonce"));
+}
+
 void SVGBottomPanelVM::set_svg_workarea_scroll(std::optional<VXMWorkareaScroll> scroll) {
   scroll_ = std::move(scroll);
   Q_EMIT changed(QStringLiteral("svg_workarea_scroll"));
@@ -86,6 +132,10 @@ void SVGBottomPanelVM::set_svg_workarea_scroll(std::optional<VXMWorkareaScroll> 
 // ---- tools -----------------------------------------------------------------------------
 
 void SVGToolVM::setCurrentTool(vxm_tool tool) {
+  if (current_ != vxm_tool::tool_selection) {
+    previous_ = current_;
+    Q_EMIT changed(QStringLiteral("svg_prev_current_tool"));
+  }
   current_ = tool;
   Q_EMIT changed(QStringLiteral("currentTool"));
 }

@@ -12,8 +12,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/window/message_models.h"
 #include "engines/core/tool.h"
 #include "engines/panel/selected_panel.h"
 
@@ -50,6 +52,12 @@ struct VXMLiveMetrics {
   bool operator==(const VXMLiveMetrics&) const = default;
 };
 
+// Whether colour and swatch controls act on the fill or on the stroke.
+enum class SVGPanelEnumColorType { fill, stroke };
+const char* vxmRawValue(SVGPanelEnumColorType type);
+// "fill" or "stroke"; any other text makes no value.
+std::optional<SVGPanelEnumColorType> SVGPanelEnumColorTypeFromRaw(std::string_view raw);
+
 class SVGInfoPanelVM : public QObject {
   Q_OBJECT
 
@@ -57,7 +65,21 @@ class SVGInfoPanelVM : public QObject {
   ~SVGInfoPanelVM() override;
 
   const std::shared_ptr<const SVGSelectedPanel>& svg_panel() const { return svg_panel_; }
+  // Stores the record; a gesture box still shown goes at once (its pending
+  // clear is voided).
   void set_svg_panel(std::shared_ptr<const SVGSelectedPanel> panel);
+  // Which paint the colour controls act on; a change reaches the engine once.
+  SVGPanelEnumColorType active_paint() const { return active_paint_; }
+  void set_active_paint(SVGPanelEnumColorType paint);
+  // The web editor's menu state (the initial model with the other engines).
+  const VXMMenuModel& current_menu() const { return current_menu_; }
+  void set_current_menu(VXMMenuModel menu);
+  // The 3 x 3 reference-point cell (0 top-left to 8 bottom-right) and whether
+  // the user placed it (unset while false).
+  int64_t reference_anchor_index() const { return reference_anchor_index_; }
+  void set_reference_anchor_index(int64_t index);
+  bool reference_anchor_placed() const { return reference_anchor_placed_; }
+  void set_reference_anchor_placed(bool placed);
   const std::string& fillHex() const { return fillHex_; }
   void setFillHex(std::string hex);
   const std::string& strokeHex() const { return strokeHex_; }
@@ -71,13 +93,17 @@ class SVGInfoPanelVM : public QObject {
   const std::optional<VXMLiveMetrics>& live_metrics() const { return live_metrics_; }
   void set_live_metrics(std::optional<VXMLiveMetrics> metrics);
   int64_t live_metrics_clear_token() const { return live_metrics_clear_token_; }
-  // Bumps the token and clears the metrics 0.5 s later unless a newer gesture came.
+  // The end of a gesture: with a box shown, bumps the token and clears the box
+  // 0.5 s later unless a newer sample, end or selection came; without one,
+  // does nothing.
   void scheduleLiveMetricsClear();
   // A new gesture box: bumps the token, so a pending clear does nothing.
   void bumpLiveMetricsClearToken();
 
-  // The font of a new PDF text box, seeded by the PDF palettes (0 or empty: none).
-  double pdfSeedFontSize = 0;
+  // The font of a new PDF text box, seeded by the character palette; 12
+  // until it writes one (a size of 0 or less, or an empty family, means
+  // none: the controller then falls back to the selection's size).
+  double pdfSeedFontSize = 12.0;
   std::string pdfSeedFontFamily;
 
   // The active engine, as the panels' delegate.
@@ -94,6 +120,10 @@ class SVGInfoPanelVM : public QObject {
   std::optional<VXMLiveMetrics> live_metrics_;
   int64_t live_metrics_clear_token_ = 0;
   std::shared_ptr<platform::DelayedPost> live_metrics_clear_;
+  SVGPanelEnumColorType active_paint_ = SVGPanelEnumColorType::fill;
+  VXMMenuModel current_menu_;
+  int64_t reference_anchor_index_ = 0;
+  bool reference_anchor_placed_ = false;
 };
 
 // The scroll geometry of the canvas in view points.
@@ -119,6 +149,12 @@ class SVGBottomPanelVM : public QObject {
   void set_svg_zoom(float zoom);
   const std::optional<VXMWorkareaScroll>& svg_workarea_scroll() const { return scroll_; }
   void set_svg_workarea_scroll(std::optional<VXMWorkareaScroll> scroll);
+  // Nothing in the window sets the pan flag yet; it stays false.
+  bool svg_is_pan_activated() const { return pan_activated_; }
+  void set_svg_is_pan_activated(bool on);
+  // Bumped by the palette manager to make the navigator redraw.
+  int64_t svg_navigator_refresh_nonce() const { return navigator_nonce_; }
+  void bumpNavigatorRefreshNonce();
 
   std::weak_ptr<VXMDocManagerProtocol> svg_gui_delegatex;
 
@@ -130,6 +166,8 @@ class SVGBottomPanelVM : public QObject {
   int64_t undo_stack_ = 0;
   float zoom_ = 100;
   std::optional<VXMWorkareaScroll> scroll_;
+  bool pan_activated_ = false;
+  int64_t navigator_nonce_ = 0;
 };
 
 class SVGToolVM : public QObject {
@@ -137,7 +175,11 @@ class SVGToolVM : public QObject {
 
  public:
   vxm_tool currentTool() const { return current_; }
-  // Publishes the new current tool to the toolbox.
+  // The tool before the last switch, recorded only when it was not the
+  // selection tool (so a trip through the selection tool keeps it).
+  vxm_tool previousTool() const { return previous_; }
+  // Makes the tool current; the tool it replaces becomes the previous one
+  // unless it is the selection tool, even when it is the same tool.
   void setCurrentTool(vxm_tool tool);
   // Tells the toolbox to read everything again (the PDF engine took over).
   void objectWillChange() { Q_EMIT changed(QStringLiteral("objectWillChange")); }
@@ -149,4 +191,5 @@ class SVGToolVM : public QObject {
 
  private:
   vxm_tool current_ = vxm_tool::tool_selection;
+  vxm_tool previous_ = vxm_tool::tool_rect;
 };

@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include "app/window/view_menu_target.h"
+#include "app/menus/menu_targets.h"
 #include "engines/core/text_edit_state.h"
 
 namespace {
@@ -52,8 +52,16 @@ bool VXMUndoGatedCanvasView::performKeyEquivalent(QKeyEvent* e) {
   }
   if (std::optional<std::string> action = pageNavigationAction(*e))
     if (sendView(*action)) return true;
-  // The canvas itself takes no chords of its own.
+  // A Ctrl chord of a palette toggle, through the menus' router.
+  if (sceneMode() && !textViewHasFocus() && (e->modifiers() & Qt::ControlModifier) && chordRouter() &&
+      chordRouter()(*e))
+    return true;
   return false;
+}
+
+std::function<bool(const QKeyEvent&)>& VXMUndoGatedCanvasView::chordRouter() {
+  static std::function<bool(const QKeyEvent&)> router;
+  return router;
 }
 
 void VXMUndoGatedCanvasView::zoomOutStep() {

@@ -33,6 +33,9 @@ class VXMUndoGatedCanvasView : public VXMSkiaView, public VXMResponder {
   // Where the chords' actions go (the View menu's target); unset, the
   // application's view target. Answers whether someone performed the action.
   std::function<bool(const std::string& action)> sendViewAction;
+  // The application's chord router: a Ctrl chord the canvas does not take
+  // goes to the palette toggle items; true when one was sent.
+  static std::function<bool(const QKeyEvent& event)>& chordRouter();
   // Told after each painted frame.
   std::function<void()> onFramePresented;
 

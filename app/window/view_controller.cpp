@@ -3,6 +3,8 @@
 #include <QVBoxLayout>
 
 #include "app/controller/doc_manager.h"
+#include "app/window/main_layout.h"
+#include "app/window/pages_sidebar_state.h"
 #include "app/window/ruler_container.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "engines/native/skia_engine.h"
@@ -54,8 +56,12 @@ void ViewController::setUpEditor() {
   auto* layout = new QVBoxLayout(root);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(container);
+  main_layout_ = new SVGMainSUI(container, ctl->svg_info_panel_sui_vm, ctl->svg_bottom_panel_sui_vm,
+                                ctl->svg_tool_sui_vm, VXMPagesSidebarState::shared(), root);
+  layout->addWidget(main_layout_);
 }
+
+SVGMainSUI* ViewController::mainLayout() const { return main_layout_; }
 
 void ViewController::showOrganizePages() {
   tolvendi::ALog.generic_log("Organize Pages: this document cannot be laid out as a grid — ignored",

@@ -1,8 +1,8 @@
 // ViewController: the content of a document window. setUpEditor builds the
 // editor for the document controller it was given: the panel view models'
 // delegates, the window's canvas (a VXMUndoGatedCanvasView in scene mode)
-// inside its ruler container, filling the root view until the main layout
-// comes. It is the controller's view-controller port (error presenter, ruler
+// inside its ruler container, placed in the main layout (SVGMainSUI) that
+// fills the root view. It is the controller's view-controller port (error presenter, ruler
 // container, root view) and a responder of the chain, after its root view,
 // with the document controller spliced after it by the document.
 //
@@ -21,6 +21,7 @@
 class VXMDocManager;
 class VXMGPURulerContainerView;
 class VXMUndoGatedCanvasView;
+class SVGMainSUI;
 
 class ViewController : public VXMBaseVC, public VXMDocViewController, public VXMResponder {
   Q_OBJECT
@@ -37,6 +38,8 @@ class ViewController : public VXMBaseVC, public VXMDocViewController, public VXM
   void setUpEditor();
 
   VXMUndoGatedCanvasView* skia_view() const;
+  // The window's layout around the canvas (null until setUpEditor).
+  SVGMainSUI* mainLayout() const;
 
   // The organize-pages overlay (see above).
   void showOrganizePages();
@@ -59,5 +62,6 @@ class ViewController : public VXMBaseVC, public VXMDocViewController, public VXM
   std::weak_ptr<VXMDocManager> doc_manager_;
   QPointer<VXMUndoGatedCanvasView> skia_view_;
   QPointer<VXMGPURulerContainerView> skia_container_;
+  QPointer<SVGMainSUI> main_layout_;
   VXMResponder* next_ = nullptr;
 };

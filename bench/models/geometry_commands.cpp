@@ -33,6 +33,7 @@
 #include "scene/geometry/stroke_commands.h"
 #include "scene/paint_drawing.h"
 #include "scene/structure/compound.h"
+#include "spread_shapes.h"
 
 namespace {
 
@@ -45,17 +46,7 @@ struct Fixture {
   explicit Fixture(bool rotated) {
     model.loadMasterSVG(paintbench::drawing());
     model.masterSeedUnmarkedNids();
-    std::vector<const svgscene::Node*> shapes;
-    std::vector<const svgscene::Node*> stack{&model.masterScene()->root()};
-    while (!stack.empty()) {
-      const svgscene::Node* n = stack.back();
-      stack.pop_back();
-      if (n->is_element() && (n->name == "rect" || n->name == "path") && !n->attr("data-vxm-nid").empty())
-        shapes.push_back(n);
-      for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
-    }
-    for (size_t i = 1; i < shapes.size() && selected.size() < kSelected; i += shapes.size() / kSelected)
-      selected.push_back(shapes[i]->attr("data-vxm-nid"));
+    selected = modelbench::spread_shapes(model, kSelected);
     nids = model.masterNodeIdsForNids(selected);
     if (rotated) {
       svgscene::Scene& scene = *model.masterScene();

@@ -18,6 +18,7 @@
 #include "scene/core/scene.h"
 #include "scene/paint_drawing.h"
 #include "scene/structure/arrange.h"
+#include "spread_shapes.h"
 
 namespace {
 
@@ -30,17 +31,7 @@ struct Fixture {
     model.loadMasterSVG(paintbench::drawing());
     model.masterSwatchSetLibrary(paintbench::library(), false);
     model.masterSeedUnmarkedNids();
-    std::vector<const svgscene::Node*> shapes;
-    std::vector<const svgscene::Node*> stack{&model.masterScene()->root()};
-    while (!stack.empty()) {
-      const svgscene::Node* n = stack.back();
-      stack.pop_back();
-      if (n->is_element() && (n->name == "rect" || n->name == "path") && !n->attr("data-vxm-nid").empty())
-        shapes.push_back(n);
-      for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
-    }
-    for (size_t i = 1; i < shapes.size() && selected.size() < kSelected; i += shapes.size() / kSelected)
-      selected.push_back(shapes[i]->attr("data-vxm-nid"));
+    selected = modelbench::spread_shapes(model, kSelected);
   }
 };
 

@@ -181,6 +181,8 @@ bool VXMSkiaView::loadSVGString(const std::string& text) {
                 camera_.wy, camera_.ww, camera_.wh, text.size());
   log(buf);
   fitPage();
+  // An element the controller created before this text arrived.
+  if (sceneMode_ && !pendingCreatedNid.empty()) selectCreatedNid(std::string(pendingCreatedNid));
   setNeedsRender();
   return true;
 }
@@ -745,6 +747,15 @@ void VXMSkiaView::renderSceneIncremental() {
     canvas->resetMatrix();
     drawOrganizeChrome(canvas, M);
     canvas->restore();
+    // Tool chrome, in device pixels, unclipped.
+    canvas->save();
+    canvas->resetMatrix();
+    if (toolIsCreation() || pencilActive) drawCreatePreview(canvas);
+    if (activeTool == "eraser" || activeTool == "spray") drawEraserBrushCursor(canvas);
+    if (penActive) drawPenPreview(canvas);
+    drawMeasureOverlay(canvas);
+    drawZoomMarquee(canvas);
+    canvas->restore();
   }
   canvas->restoreToCount(base);
   {
@@ -834,7 +845,7 @@ void VXMSkiaView::mousePressEvent(QMouseEvent* e) {
     vxmApplyCursorNow();
     return;
   }
-  if (organizeMode_ && e->button() == Qt::LeftButton) return vxm_organizeMouseDown(e);
+  if (e->button() == Qt::LeftButton) return mouseDown(e);
   QWidget::mousePressEvent(e);
 }
 
@@ -846,7 +857,9 @@ void VXMSkiaView::mouseMoveEvent(QMouseEvent* e) {
     middlePanLast_ = p;
     return;
   }
-  if (organizeMode_ && (e->buttons() & Qt::LeftButton)) return vxm_organizeMouseDragged(e);
+  noteModifiers(e->modifiers());
+  if (e->buttons() & Qt::LeftButton) return mouseDragged(e);
+  if (e->buttons() == Qt::NoButton) mouseMoved(e);
   QWidget::mouseMoveEvent(e);
 }
 
@@ -857,7 +870,7 @@ void VXMSkiaView::mouseReleaseEvent(QMouseEvent* e) {
     vxmApplyCursorNow();
     return;
   }
-  if (organizeMode_ && e->button() == Qt::LeftButton) return vxm_organizeMouseUp(e);
+  if (e->button() == Qt::LeftButton) return mouseUp(e);
   QWidget::mouseReleaseEvent(e);
 }
 
@@ -874,6 +887,27 @@ bool VXMSkiaView::event(QEvent* e) {
 
 void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
   if (interactionDisabled) return QWidget::keyPressEvent(e);
+  noteModifiers(e->modifiers());
+  // Space pans while held, whatever the tool; Escape drops a box or an armed line.
+  if (e->key() == Qt::Key_Space && !(e->modifiers() & ~Qt::KeypadModifier)) {
+    if (!e->isAutoRepeat() && !spacePanning) {
+      spacePanning = true;
+      if (!spacePanDragging) setCursor(Qt::OpenHandCursor);
+    }
+    e->accept();
+    return;
+  }
+  // Return, Enter and Escape end the pen's path open and unselected.
+  if (penActive && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)) {
+    penFinalizeClosed(false, false);
+    e->accept();
+    return;
+  }
+  if (e->key() == Qt::Key_Escape && (creating || lineArmed)) {
+    cancelCreate();
+    e->accept();
+    return;
+  }
   if (pdfArrowKeyPressed(*e)) {
     e->accept();
     return;
@@ -904,6 +938,18 @@ void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QWidget::keyPressEvent(e);
+}
+
+void VXMSkiaView::keyReleaseEvent(QKeyEvent* e) {
+  if (interactionDisabled) return QWidget::keyReleaseEvent(e);
+  noteModifiers(e->modifiers());
+  if (e->key() == Qt::Key_Space && !e->isAutoRepeat() && spacePanning) {
+    spacePanning = spacePanDragging = false;
+    vxmApplyCursorNow();
+    e->accept();
+    return;
+  }
+  QWidget::keyReleaseEvent(e);
 }
 
 VXMViewPoint VXMSkiaView::viewPoint(const QMouseEvent& e) const { return {e.position().x(), e.position().y()}; }

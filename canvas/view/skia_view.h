@@ -42,6 +42,7 @@ namespace vxmfont {
 class WebKitCompatFontMgr;
 }
 namespace svgscene {
+struct Node;
 class Scene;
 class SceneRenderer;
 class HitIndex;
@@ -51,6 +52,8 @@ class HitIndex;
 // read from the standard user defaults on the first call (absent means on)
 // and kept for the rest of the run.
 bool vxm_wide_gamut_enabled();
+
+class QAction;
 
 class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCallbacks, public VXMToolState {
   Q_OBJECT
@@ -229,8 +232,12 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // remembered as the last reported ones) and the view draws at once; an
   // equal selection changes nothing and draws nothing.
   void setSelectionByNids(const std::vector<std::string>& nids);
-  // Records the raw identifier of the active tool (the tools read activeTool).
+  // Makes a tool active by its identifier ("" means "select"), tearing down
+  // what the leaving tool left half done (skia_view_tool_activation.cpp).
   void setActiveTool(const std::string& toolId);
+  // Selects the element whose "data-vxm-nid" is the text, now or, when it is
+  // not in the scene yet, at the next load of document text. No report.
+  void selectCreatedNid(const std::string& nid);
   // Places the transform tools' pivot at a world point (not finite: ignored).
   void placeXformPivotAtWorldX(double x, double y);
   // Puts the text pencil back at its start position in the phrase.
@@ -266,6 +273,24 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // Deletes the selected PDF page object through the PDF model; false when
   // there is none (no PDF object selection exists here yet).
   virtual bool vxm_pdfObjectDeleteSelected() { return false; }
+  // The menus' path, text and PDF object commands. Until anchor editing, the
+  // text tools and the PDF object tools exist here none applies: each answers
+  // false and changes nothing.
+  virtual bool pathEditActive() const { return false; }
+  virtual bool pathEditJoinSelectedAnchors() { return false; }
+  virtual bool pathEditReorientSubpath() { return false; }
+  virtual bool fitAreaTextToContent() { return false; }
+  virtual bool fitHeadline() { return false; }
+  virtual bool textWrapMake() { return false; }
+  virtual bool textWrapRelease() { return false; }
+  virtual bool textEditInsertString(const std::string& /*text*/) { return false; }
+  // Select All as the canvas means it (PDF text, the edited text or the
+  // current layer's elements).
+  virtual bool menuSelectAll() { return false; }
+  // A page-object command: the item's data() is its word ("obj_front", ...).
+  virtual bool vxm_pdfObjectCommand(QAction* /*item*/) { return false; }
+  virtual void clearPdfSigSpotArm() {}
+  virtual bool selectPdfObjectAtWorldX(double /*x*/, double /*y*/) { return false; }
 
   // Tool queries and drawing. Until the tools exist: no selection of points,
   // no ghost, every drawing method draws nothing.
@@ -276,9 +301,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // The cursor for the pointer and the modifier keys now: the closed hand
   // while panning with the middle button, otherwise the widget's default.
   void vxmApplyCursorNow();
-  void refreshBrushChromeIfActive() {}
-  bool toolIsCreation() const { return false; }
-  bool toolIsDirectSelect() const { return false; }
+  void refreshBrushChromeIfActive();
+  bool toolIsCreation() const;
+  bool toolIsDirectSelect() const;
   bool toolIsScissor() const { return false; }
   bool toolIsXform() const { return xformTool; }
   bool xformPointsAvailable() const { return false; }
@@ -302,11 +327,11 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawPdfAnnotMoveGhost(gfx::Canvas*, const gfx::Matrix&) {}
   void drawPdfFormSession(gfx::Canvas*, const gfx::Matrix&) {}
   void drawPathEdit(gfx::Canvas*) {}
-  void drawCreatePreview(gfx::Canvas*) {}
-  void drawEraserBrushCursor(gfx::Canvas*) {}
+  void drawCreatePreview(gfx::Canvas* canvas);
+  void drawEraserBrushCursor(gfx::Canvas* canvas);
   void drawPdfEraserRing(gfx::Canvas*) {}
-  void drawPenPreview(gfx::Canvas*) {}
-  void drawMeasureOverlay(gfx::Canvas*) {}
+  void drawPenPreview(gfx::Canvas* canvas);
+  void drawMeasureOverlay(gfx::Canvas* canvas);
   void drawTransformGhost(gfx::Canvas*) {}
   void drawPivotMarker(gfx::Canvas*, gfx::Point /*world*/) {}
   void drawGradientChrome(gfx::Canvas*) {}
@@ -326,6 +351,81 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool edgesFallbackLocalBoxFor(uint64_t /*nid*/, double*, double*, double*, double*) const { return false; }
   bool textWorldBBoxFor(uint64_t /*nid*/, gfx::Point*, gfx::Point*) const { return false; }
 
+  // ---- Canvas tools: press, drag and release (skia_view_mouse_*.cpp) ----
+  // The press, drag and release of the primary button; the Qt handlers call
+  // them. Each press arms at most one gesture, which the drag advances and the
+  // release finishes.
+  void mouseDown(QMouseEvent* event);
+  void mouseDragged(QMouseEvent* event);
+  void mouseUp(QMouseEvent* event);
+  // Movement without a button (skia_view_hover.cpp).
+  void mouseMoved(QMouseEvent* event);
+  // The modifier keys of the last input event the view received.
+  Qt::KeyboardModifiers currentModifierFlags() const { return lastModifiers_; }
+  // Shape creation (skia_view_create.cpp). beginCreateAt answers true when the
+  // active tool is a creation tool (the press is then taken).
+  bool beginCreateAt(VXMViewPoint view, gfx::Point world, QMouseEvent* event);
+  void updateCreateBoxToWorld(gfx::Point world, bool shift, bool alt);
+  void commitCreate();
+  void lineToolClickAt(gfx::Point world, bool shift, bool alt);
+  // Ends a box gesture or an armed line without creating anything.
+  void cancelCreate();
+  // The live size readout (onLiveMetrics): reported when it changed, at most
+  // once per 1/60 s; endLiveInfo ends it.
+  void publishLiveInfoBox(const svgscene::Rect& box, double angle, bool hasAngle);
+  void endLiveInfo();
+  // The pen (skia_view_pen.cpp): a press adds an anchor, closes on the first
+  // anchor or ends on the last; the path goes to onNativeCreatePath.
+  void penMouseDownAtWorld(gfx::Point world, bool shift);
+  bool penWouldCloseAtView(VXMViewPoint view) const;
+  std::optional<std::string> penSerializeClosed(bool closed) const;
+  void penFinalizeClosed(bool closed, bool select);
+  // The handle and closing drags; false when neither is armed.
+  bool penMouseDragged(gfx::Point world, bool shift, bool alt);
+  // Selection presses (skia_view_select.cpp). gripHitAtView: 0 nothing, 1 a
+  // resize grip, 2 a rotate ring (one selected object only), the grip's name
+  // in *dir. The cage grips show for a non-empty selection with the box shown,
+  // outside creation, direct selection and scissors.
+  int gripHitAtView(VXMViewPoint view, std::string* dir) const;
+  bool selCageGripsVisible() const;
+  bool selCenterGripHitAtView(VXMViewPoint view) const;
+  bool selectPressWouldGrabAtWorld(gfx::Point world) const;
+  // Selects the object under the point behind anchor (the topmost when anchor
+  // is not under it), wrapping; false when nothing is under the point.
+  bool cycleSelectBehindAtWorld(gfx::Point world, uint64_t anchor);
+  // The end of a drag of the selection (skia_view_move_commit.cpp): one undo
+  // step "Move", or "Duplicate" copies moved by a prepended translate. The
+  // clone copies the selection in place (area-text partners too, links
+  // remapped), sets each copy's transform to what transformFn answers (source,
+  // its parent's nid, the copy's transform text; "" keeps it) and selects the
+  // copies; false when nothing was copied.
+  using CloneTransformFn = std::function<std::string(const svgscene::Node&, uint64_t, const std::string&)>;
+  void commitMove();
+  void commitDuplicateMove();
+  // origTransforms = (nid, "transform" text) of every selected node.
+  void captureOrigTransforms();
+  bool commitCloneSelectionWithLabel(const std::string& label, const CloneTransformFn& transformFn);
+  // Write-back bookkeeping: the geometry signature each reported nid text
+  // should have once the peer mirrored the edit.
+  const std::map<std::string, std::string>& expectedSignatures() const { return expectedSig_; }
+  // Brushes and the measure line (skia_view_brushes.cpp). Diameters in world
+  // units: "spray" 10 and "eraser" 20 unless set; 0 for other tools. The ring
+  // size in view points when the cursor can show it (3 ... 124), else 0 and
+  // the canvas draws the ring. Widths that are not positive and finite store 0.
+  double effectiveBrushDiameterForTool(const std::string& tool) const;
+  double brushRingCursorPointsForTool(const std::string& tool) const;
+  void setSprayBrushWidth(double width);
+  void setEraserBrushWidth(double width);
+  // The spray adds the pointer's point 18 times a second while held.
+  void startSprayEmitTimer();
+  void stopSprayEmitTimer();
+  bool sprayEmitTimerRunning() const { return sprayTimer_ != nullptr; }
+  // Where the brush ring follows the pointer while hovering (view points).
+  bool eraserHoverValid = false;
+  VXMViewPoint eraserHoverView;
+  // The zoom tool's marquee, drawn in device pixels over the frame.
+  void drawZoomMarquee(gfx::Canvas* canvas);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -336,6 +436,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  // The pointer leaving the view hides the brush ring (skia_view_hover.cpp).
+  void leaveEvent(QEvent* event) override;
   bool event(QEvent* event) override;
 
   // Dropped files (skia_view_cursors.cpp): a drag is accepted when it carries a
@@ -407,6 +510,34 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   int gridSubdivX_ = 1, gridSubdivY_ = 1;
   bool gridOriginMargin_ = false;
   VXMViewPoint middlePanLast_;
+
+  // Canvas tools.
+  Qt::KeyboardModifiers lastModifiers_;
+  QTimer* sprayTimer_ = nullptr;
+  double sprayClockEvent_ = 0, sprayClockSteady_ = 0;  // the last event's time stamp and the clock then
+  void sprayEmitTick();
+  std::map<std::string, std::string> expectedSig_;
+  std::vector<std::string> checkAttrs_;
+  bool checksumPending_ = false;
+  VXMClickCounter pressClicks_;
+  int clickCount_ = 1;  // of the last press, from the events' time stamps
+  bool liveInfoActive_ = false;
+  double liveInfoLast_ = -1;
+  std::vector<double> liveInfoValues_;
+  void noteModifiers(Qt::KeyboardModifiers mods) { lastModifiers_ = mods; }
+  // Part of a press only a bound scene gets: gestures of the drawing tools.
+  void sceneMouseDown(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
+  void sceneMouseDragged(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
+  void finishFreehandStroke();
+  void drawFreehandPreview(gfx::Canvas* canvas);
+  void selectionPress(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
+  void directSelectionPress(QMouseEvent* event, gfx::Point world);
+  // The selection (and the scene's) becomes nids, without a report.
+  void setToolSelection(std::vector<uint64_t> nids);
+  void selectionMarqueeDragged(VXMViewPoint view, gfx::Point world);
+  void moveDragged(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
+  void selectionRelease(QMouseEvent* event);
+  void finishZoomMarquee(QMouseEvent* event);
 
   // Navigation and read-outs.
   bool guidesLocked_ = false;

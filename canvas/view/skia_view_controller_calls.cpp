@@ -63,8 +63,6 @@ void VXMSkiaView::setSelectionByNids(const std::vector<std::string>& texts) {
   renderNow();
 }
 
-void VXMSkiaView::setActiveTool(const std::string& toolId) { activeTool = toolId; }
-
 void VXMSkiaView::placeXformPivotAtWorldX(double x, double y) {
   if (!std::isfinite(x) || !std::isfinite(y)) return;
   xformPivotPlaced = true;

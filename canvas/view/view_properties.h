@@ -17,9 +17,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/core/camera.h"
+#include "canvas/core/pen_path.h"
 #include "scene/geometry/geom.h"
 
 class QMenu;
@@ -185,4 +187,65 @@ struct VXMToolState {
   bool xformPivotPlaced = false;
   gfx::Point xformPivotWorld{0, 0};
   bool pdfObjDragging = false, pdfObjResizing = false;
+
+  // Tool activation and temporary holds. lastArrowTool: the arrow tool used
+  // last outside a hold (empty means "select"). tempOwner: the hold in force
+  // (0 none, 1 to 4). pendingCreatedNid: a "data-vxm-nid" text to select once
+  // it is in the scene.
+  std::string lastArrowTool, tempPrevTool, pendingCreatedNid;
+  int64_t tempOwner = 0;
+  bool tempRestorePending = false, tempSwitching = false;
+
+  // The press record (world and view points of the last scene press) and the
+  // gesture flags every scene press clears.
+  gfx::Point downWorld{0, 0};
+  bool rotating = false, sbMetaArmed = false;
+  uint64_t sbMetaPrev = 0, narrowOnUp = 0, shiftToggleOnUp = 0;
+
+  // The hand: space held, and a pan drag in progress.
+  bool spacePanning = false, spacePanDragging = false;
+  VXMViewPoint spacePanLast;
+
+  // Marquees (the zoom tool's and the selection's), world units.
+  gfx::Point marqStart{0, 0}, marqCur{0, 0};
+
+  // Box creation: the kind is fixed at the press; createBox is empty outside a drag.
+  bool creating = false, createMoved = false;
+  bool createEllipse = false, createRounded = false, createPolygon = false, createStar = false;
+  gfx::Point createStart{0, 0};
+  svgscene::Rect createBox;
+  double createPolyR = 0, createPolyRot = 0;
+  // The line tool: armed with a first point, rubber band to lineCur.
+  bool lineArmed = false, lineMoved = false;
+  gfx::Point lineFirst{0, 0}, lineCur{0, 0};
+
+  // Freehand strokes: world points and event times (seconds); the spray's pointer.
+  std::vector<gfx::Point> pencilPts;
+  std::vector<double> pencilTimes;
+  gfx::Point sprayCursorWorld{0, 0};
+  gfx::Point measureStart{0, 0}, measureEnd{0, 0};
+
+  // The pen: anchors of the path under construction (world units), the handle
+  // drag after a press, the closing press on the first anchor, the rubber band.
+  std::vector<VXMPenAnchor> penAnchors;
+  bool penDragging = false, penHandleStarted = false, penHasCur = false;
+  bool penClosing = false, penClosingDragged = false;
+  gfx::Point penDownContent{0, 0}, penCur{0, 0};
+
+  // Selection presses. isolationGroup: the group entered by a double click (0
+  // none). marqBase: the selection marquee hits are added to. origTransforms:
+  // (node id, "transform" text) of what a gesture may move, taken at the press.
+  uint64_t isolationGroup = 0;
+  std::vector<uint64_t> marqBase;
+  std::vector<std::pair<uint64_t, std::string>> origTransforms;
+  std::string resizeDir, rotateDir;  // the grip pressed: "nw", "n", ... "se"
+  double curAngle = 0, livePreviewLastT = 0;
+  // A guide pressed with a selection tool ("v" vertical), its coordinates.
+  bool guideDrag = false, guideOverride = false;
+  std::string guideId, guideKind;
+  double guideOrigCoord = 0, guideCoord = 0;
+  VXMViewPoint guideDownView;
+
+  // PDF annotation placement drag ("pdflink", "pdfnote", "pdftextbox"), world units.
+  gfx::Point pdfAnnotStart{0, 0}, pdfAnnotCur{0, 0};
 };

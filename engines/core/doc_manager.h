@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 class SVGSelectedPanel;
 
 class VXMDocManagerProtocol {
@@ -34,6 +36,10 @@ class VXMDocManagerProtocol {
   virtual void applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> panel) = 0;
   // The document's canvas size, for the status bar.
   virtual void setCanvasSize(double width, double height) = 0;
+  // The drawing's placed images, a JSON array of entries {"id", "name",
+  // "linked", "link", "href", "orig", "w", "h", "preview"} in document order,
+  // for the Links palette (an empty array clears it).
+  virtual void deliverImageList(const nlohmann::json& entries) { (void)entries; }
 };
 
 // The window's error presenter (the window's view controllers implement it).

@@ -18,6 +18,7 @@
 // from other threads: posted work then holds it weakly.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -169,6 +170,69 @@ class VXMSkiaEngine : public VXMEngineDefaults {
   void js_paste_smart_a(const std::string& text, const std::string& system_svg, std::optional<bool> prefer_system,
                         VXMDone done) override;
 
+  // ===== Layers and selection by layer (skia_engine_layers.cpp) =====
+  void js_get_layers_a(VXMCompletion<std::vector<VXMLayer>> done) override;
+  void js_layer_bboxes_a(VXMCompletion<std::map<std::string, std::vector<double>>> done) override;
+  void js_mesh_previews_a(VXMCompletion<std::map<std::string, std::string>> done) override;
+  void js_layer_set_options_a(const std::string& name, const std::string& newName, const std::string& hex,
+                              bool visible, bool locked, VXMDone done) override;
+  void js_layer_set_locked_a(const std::string& name, bool locked, VXMDone done) override;
+  void js_layer_select_a(const std::string& name, VXMDone done) override;
+  void js_layer_set_visible_a(const std::string& name, bool visible, VXMDone done) override;
+  void js_element_set_visible_a(const VXMStrings& elementIds, bool visible, VXMDone done) override;
+  void js_element_set_locked_a(const VXMStrings& elementIds, bool locked, VXMDone done) override;
+  void js_select_element_ids_a(const VXMStrings& elementIds, bool toggle, VXMDone done) override;
+  void js_layer_create_a(const std::string& name, VXMDone done) override;
+  void js_layer_delete_a(const std::string& name, VXMDone done) override;
+  void js_layer_move_a(const std::string& name, int64_t delta, VXMDone done) override;
+  void js_layer_select_all_a(const std::string& name, VXMDone done) override;
+  void js_layer_clone_a(const std::string& name, const std::string& newName, VXMDone done) override;
+  void js_layer_merge_down_a(const std::string& name, VXMDone done) override;
+  void js_layer_merge_all_a(VXMDone done) override;
+  void js_layers_reverse_a(VXMDone done) override;
+  // The canvas's object stepping: selects the object after (or before) the
+  // first selected one among the current layer's objects, wrapping at the
+  // ends; the first (or last) when nothing of the layer is selected.
+  void cycleSelection(bool forward, VXMDone done);
+
+ private:
+  // One model command on named layers, objects or images after the recovery
+  // step; a YES is followed by the sync step "commit", a NO or no drawing by nothing.
+  void commitCommand(VXMDone done, std::function<bool(VXMSkiaModelCommands&)> command);
+
+ public:
+  // ===== Script run (skia_engine_script.cpp; the host: skia_scripting.h) =====
+  void js_run_jsx_a(const std::string& script, VXMCompletion<VXMScriptResult> done) override;
+
+  // ===== Placed images, SVG import and tracing (skia_engine_images.cpp) =====
+  void js_place_image_a(const VXMPlacedImage& image, VXMDone done) override;
+  // The linked placement: the image's link reference and name are written too.
+  void js_place_image_element_a(const VXMPlacedImage& image, VXMDone done) override;
+  void js_import_svg_a(const std::string& svg, VXMDone done) override;
+  void js_trace_image_a(const std::string& image, const VXMTraceOptions& options, VXMDone done) override;
+  void js_trace_selected_image_a(const VXMTraceOptions& options, VXMDone done) override;
+  // Hands the placed images to the controller's deliverImageList (an empty
+  // list without a drawing); answers nothing itself.
+  void js_list_images_a(VXMDone done) override;
+  void js_select_image_a(const std::string& elementId, VXMDone done) override;
+  void js_embed_image_a(const std::string& elementId, VXMDone done) override;
+  void js_update_image_a(const std::string& elementId, const std::string& href, const std::string& link,
+                         const std::string& name, bool proxy, bool restore, const VXMOptString& orig,
+                         std::optional<bool> preview, VXMDone done) override;
+  void js_extract_image_a(const std::string& elementId, const std::string& href, const std::string& link,
+                          const std::string& name, VXMDone done) override;
+  // The one-element SVG text a placement pastes: an image at (x, y) of that
+  // size with the link, original and preview attributes that are given.
+  static std::string placeImageSVG(const std::string& href, double x, double y, double width, double height,
+                                   const VXMOptString& linkHref, const VXMOptString& linkName,
+                                   const VXMOptString& origHref, bool preview);
+  // The Links palette's entries of every image start tag of the text.
+  static VXMJSON imageListEntries(std::string_view svg);
+
+ private:
+  void placeImage(VXMPlacedImage image, VXMDone done);
+
+ public:
   // ===== Preferences, probes and canvas hooks (skia_engine_prefs.cpp) =====
   void js_init_probe_a(VXMDone done) override;
   void js_vxm_debug_a(const std::string& text, VXMDone done) override;
@@ -372,8 +436,24 @@ class VXMSkiaEngine : public VXMEngineDefaults {
   std::optional<VXMLastTransform> last_transform;
   void js_transform_again_a(VXMDone done) override;
   void js_transform_again_copy_a(VXMDone done) override;
-  // Replays last_transform on the selection (withCopy: always on copies).
+  // Replays last_transform on the selection (withCopy: always on copies;
+  // without a record, Transform Again with copy duplicates in place).
   void replayLastTransform(bool withCopy, VXMDone done);
+  // Moves (or copies) the selection and records the move; answers whether
+  // anything moved.
+  void moveSelectionRecording(bool copy, const std::string& label, double dx, double dy, VXMCompletion<bool> done);
+  // Replays a record about its pivot (the stored one when the selection is
+  // the pivot's, else the record's fractions of the selection's page box)
+  // and records the replay; answers whether anything changed.
+  void replayPivotTransform(const VXMLastTransform& record, bool copy, VXMCompletion<bool> done);
+  // The selection's page box {x, y, w, h}; none for no ids or an unreadable answer.
+  std::optional<std::array<double, 4>> selectionPageBox(const VXMStrings& nids);
+  // "Rotate", "Scale", "Reflect", "Shear" by kind, else "Transform".
+  static std::string transformUndoLabel(const std::string& kind);
+  // The Move dialog: the duplicate-move, the live move preview and its end.
+  void js_duplicate_selection_a(double dx, double dy, VXMDone done) override;
+  void js_move_preview_a(double dx, double dy, VXMDone done) override;
+  void js_clear_preview_transform_a(VXMDone done) override;
 
   // ===== Commands on the text being edited (skia_engine_text_target.cpp) =====
   // Each applies one change to the element whose text the canvas is editing

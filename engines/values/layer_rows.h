@@ -3,6 +3,8 @@
 // identified by its name, an object by its id.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,3 +41,14 @@ struct VXMLayer {
 
   bool operator==(const VXMLayer&) const = default;
 };
+
+// One layer of the model's layers JSON, read leniently: "name" a string (else
+// empty), "visible" true unless it is the boolean false, "current" and
+// "locked" true only for the boolean true, "color" a string (else "#4F80FF");
+// no objects and no thumbnail.
+VXMLayer layerFromDictionary(const nlohmann::json& dictionary);
+
+// The model's layers JSON text (top layer first): an array of objects, each
+// read by layerFromDictionary. No text, malformed text, another top-level
+// value or an array holding anything but objects answers the empty list.
+std::vector<VXMLayer> decodeLayersJSON(const std::optional<std::string>& text);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ class VXMPdfControllerCalls {
   virtual bool copySelectionToPasteboard() { return false; }
   // Pastes only the pasteboard's page objects of this document.
   virtual bool pasteObjectsFromPasteboardWithDx(double /*dx*/, double /*dy*/) { return false; }
+  // Facing spreads on or off (the first page alone as a cover when asked);
+  // answers whether the layout changed. A model without spreads answers false.
+  virtual bool applyFacingPageLayout(bool /*facing*/, bool /*coverPage*/) { return false; }
   // Whether text is selected on a page; clearing that selection.
   virtual bool hasTextSelection() const { return false; }
   virtual void clearTextSelection() {}
@@ -52,4 +56,13 @@ class VXMPdfControllerCalls {
   virtual std::optional<int64_t> pageIndexForSpread(int64_t /*spread*/, int64_t /*currentPage*/) {
     return std::nullopt;
   }
+  // The menus' questions: selected nodes of the projected scene, the text
+  // caret (-1 when none), whether the selected annotation is a text box, the
+  // pages' frames in world coordinates (each "x", "y", "w", "h") and the
+  // organise-pages grid's columns (0 when it is not showing).
+  virtual int64_t sceneSelectionCount() const { return 0; }
+  virtual int textCaretIndex() const { return -1; }
+  virtual bool pdfSelectedAnnotIsTextBox() const { return false; }
+  virtual std::vector<std::map<std::string, double>> pageChromeList() const { return {}; }
+  virtual int64_t organizeGridColumns() const { return 0; }
 };

@@ -24,6 +24,7 @@
 #include "pdf/text/width_provider.h"
 #include "platform/core/serial_queue.h"
 #include "platform/tolvendi/logger.h"
+#include "platform/tolvendi/utf8.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
 #include "scene/text/text_engine.h"
@@ -319,8 +320,9 @@ void VXMPdfModel::vxm_publishHistoryReadLocked() {
   snap->isDirty = pdfm::Doc::is_dirty(*_doc);
   snap->canUndo = h.cursor > 0;
   snap->canRedo = h.cursor < h.step_count();
-  snap->undoLabel = h.undo_label();
-  snap->redoLabel = h.redo_label();
+  const auto text = [](std::string label) { return tolvendi::utf8::valid(label) ? label : std::string(); };
+  snap->undoLabel = text(h.undo_label());
+  snap->redoLabel = text(h.redo_label());
   std::lock_guard<std::mutex> lock(_historyReadMutex);
   _historyReadSnapshot = std::move(snap);
 }
@@ -334,27 +336,6 @@ void VXMPdfModel::vxm_refreshHistoryReadSnapshot() {
 VXMPdfHistorySnapshot VXMPdfModel::historyReadSnapshot() const {
   std::lock_guard<std::mutex> lock(_historyReadMutex);
   return _historyReadSnapshot ? *_historyReadSnapshot : VXMPdfHistorySnapshot{};
-}
-
-// ---- Bytes ------------------------------------------------------------------------------
-
-std::string VXMPdfModel::assembleDataWithError(std::string* error) {
-  if (!_doc || !_hold) {
-    if (error) *error = "no document is open";
-    return {};
-  }
-  std::lock_guard<std::mutex> lock(_hold->mutex);
-  try {
-    pdfm::SaveResult r = pdfm::Doc::assemble_default(*_doc, 0);
-    if (!r.ok) {
-      if (error) *error = r.message.empty() ? "the document could not be assembled" : r.message;
-      return {};
-    }
-    return std::move(r.bytes);
-  } catch (const std::exception& e) {
-    if (error) *error = e.what();
-  }
-  return {};
 }
 
 void VXMPdfModel::append_json_string(const std::string& text, std::string& out) {

@@ -31,8 +31,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "models/pages/page_band_index.h"
 #include "models/pdf/pdf_canvas_calls.h"
+#include "models/pdf/pdf_engine_calls.h"
 #include "models/pdf/pdf_model_error.h"
 #include "pdf/project/layout.h"
 #include "pdf/text/glyph_table.h"
@@ -40,6 +43,8 @@
 namespace pdfm {
 class Doc;
 struct PageOpResult;
+struct SaveOptions;
+struct NoteRow;
 }
 namespace pdfw {
 struct ObjectToolResult;
@@ -78,16 +83,6 @@ struct VXMPdfOpenSettings {
   // "VXMPdfLiveText": page text projected as live text; absent means on. It
   // is applied process-wide, to every model from then on.
   std::optional<bool> liveText;
-};
-
-// One page of the page chrome, in layout order.
-struct VXMPdfPageChromeEntry {
-  double x = 0, y = 0, w = 0, h = 0;
-  std::vector<double> columnsX;  // always empty
-  std::string pageSelf;          // "p" + page id
-  int64_t spreadIndex = 0;       // spread number; in the grid, the position
-  double spreadX = 0, spreadY = 0, spreadW = 0, spreadH = 0;
-  std::string pageName;  // position + 1
 };
 
 // A range of glyph indices of one page; {0, 0} is none.
@@ -171,7 +166,75 @@ struct VXMPdfHistorySnapshot {
   std::string redoLabel;
 };
 
-class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_from_this<VXMPdfModel> {
+// An annotation under the pointer: its band index, number, class name
+// ("note", "sound", "stamp", "markup", "textMarkup", "textBox",
+// "annotation"), whether it was made in this session, its world rectangle
+// and its contents ("" when not UTF-8).
+struct VXMPdfPointerAnnotation {
+  int64_t pageIndex = -1;
+  int32_t objNum = 0;
+  std::string cls;
+  bool minted = false;
+  pdfp::LayoutRect rect;
+  std::string contents;
+};
+
+// A link under the pointer. action: "none", "web" (with uri), "goto" (with
+// destPage, mode and the destination's x, y and zoom when it has them) or
+// "other".
+struct VXMPdfPointerLink {
+  int64_t pageIndex = -1;
+  int32_t objNum = 0;
+  pdfp::LayoutRect rect;
+  std::string summary;
+  std::string action = "none";
+  std::optional<std::string> uri;
+  std::optional<int64_t> destPage;
+  std::optional<std::string> mode;
+  std::optional<double> x, y, zoom;
+};
+
+// What one page offers the pointer, in the page's list order.
+struct VXMPdfPointerPage {
+  std::vector<VXMPdfPointerAnnotation> annotations;
+  std::vector<VXMPdfPointerLink> links;
+};
+
+// A note under a world point: its band index, number and world rectangle.
+struct VXMPdfNoteHit {
+  int64_t pageIndex = -1;
+  int32_t objNum = 0;
+  pdfp::LayoutRect rect;
+};
+
+// A text box's style: size, family ("" when not UTF-8), alignment (0 left,
+// 1 centred, 2 right), fill and, when it has one, outline colour as "#RRGGBB".
+struct VXMPdfTextBoxStyle {
+  double sizePt = 12;
+  std::string fontFamily;
+  int32_t align = 0;
+  std::string fillHex;
+  std::optional<std::string> strokeHex;
+};
+
+// A text box: where it is, its text and its style.
+struct VXMPdfTextBoxInfo {
+  int64_t pageIndex = 0;
+  int32_t objNum = 0;
+  pdfp::LayoutRect rect;
+  std::string text;
+  std::optional<VXMPdfTextBoxStyle> style;
+};
+
+// What lies under a point: the last hit of each list.
+struct VXMPdfPointerSnapshot {
+  std::optional<VXMPdfPointerAnnotation> annotation;
+  std::optional<VXMPdfPointerLink> link;
+};
+
+class VXMPdfModel final : public VXMPdfCanvasCalls,
+                          public VXMPdfEngineCalls,
+                          public std::enable_shared_from_this<VXMPdfModel> {
  public:
   using ModelChanged = std::function<void(const std::string& label, bool refused)>;
   using SelectionRestored = std::function<void(const std::vector<std::string>& oids)>;
@@ -312,10 +375,10 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   // takes the displayed size of the page at the index (clamped).
   bool pageAddAfterIndex(int64_t index, double width, double height);
   bool pageDeleteAtIndexes(const std::vector<int32_t>& indexes);
-  bool pageDuplicateAtIndex(int64_t index);
-  bool pageDuplicateAtIndexes(const std::vector<int32_t>& indexes);
-  bool pageMoveFromIndex(int64_t from, int64_t to);
-  bool pageMoveAtIndexes(const std::vector<int32_t>& indexes, int64_t gap);
+  bool pageDuplicateAtIndex(int64_t index) override;
+  bool pageDuplicateAtIndexes(const std::vector<int32_t>& indexes) override;
+  bool pageMoveFromIndex(int64_t from, int64_t to) override;
+  bool pageMoveAtIndexes(const std::vector<int32_t>& indexes, int64_t gap) override;
 
   // ---- Crop and rotation ----
   std::optional<VXMPdfCropInfo> cropInfoForPageIndex(int64_t index);
@@ -383,8 +446,45 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   void vxm_refreshHistoryReadSnapshot();
   // The last published snapshot (never waits).
   VXMPdfHistorySnapshot historyReadSnapshot() const;
+  // The snapshot to answer from: off the main thread published afresh under
+  // the document lock; on the main thread too when the lock is free at the
+  // first try, otherwise the last published one (documentBusy then says so).
+  VXMPdfHistorySnapshot vxm_historyReadSnapshot();
+  bool canUndo() { return vxm_historyReadSnapshot().canUndo; }
+  bool canRedo() { return vxm_historyReadSnapshot().canRedo; }
+  bool isDirty() { return vxm_historyReadSnapshot().isDirty; }
+  std::string undoLabel() { return vxm_historyReadSnapshot().undoLabel; }
+  std::string redoLabel() { return vxm_historyReadSnapshot().redoLabel; }
+  // No document, no history or nothing applied (the lock taken).
+  bool atOriginalState();
+  // Whether the latest main-thread read found the document lock taken.
+  bool documentBusy() const { return _mainReadBusy.load(); }
+  // Joins the newest `count` applied steps into one step with the label;
+  // false (nothing changed) for a count below 1, fewer applied steps, or a
+  // redo step beyond the cursor. Neither the snapshot nor the scene changes.
+  bool mergeTopSteps(int64_t count, const std::string& label);
 
-  // The document's bytes as they would be saved now (the document lock held).
+  // ---- Saving: the bytes to write (the caller writes them) ----
+  // Errors: 4 no document, 5 the core failed (its message), 6 a malformed
+  // option; nothing changes on failure. Save: the file as opened, or it
+  // plus one appended revision, or a rebuild (mode 1, default options).
+  std::optional<std::string> assembleDataWithError(VXMPdfModelError* error);
+  // A full rebuild (mode 2); an untouched document with default options
+  // keeps its bytes. The options dictionary may be null (every default).
+  std::optional<std::string> assembleDataFullWithError(VXMPdfModelError* error);
+  std::optional<std::string> assembleDataFullWithOptions(const nlohmann::json& options, VXMPdfModelError* error);
+  std::optional<std::string> vxm_assembleWithMode(int32_t mode, const pdfm::SaveOptions& options,
+                                                  VXMPdfModelError* error);
+  // The report of the last successful assembly ("" before any).
+  std::string lastSaveReport() const;
+  // The saved mark moves to the current step (after the caller wrote the bytes).
+  void markCleanAfterSave();
+  // A new file of those pages (positions in the page order, in that order,
+  // repeats kept), annotations kept or removed; error 10 on failure.
+  std::optional<std::string> printReadyPDFForPagesAtIndexes(const std::vector<int32_t>& indexes,
+                                                            bool includeAnnotations, VXMPdfModelError* error);
+
+  // The canvas's form of Save: the bytes, or "" with the error's description.
   std::string assembleDataWithError(std::string* error) override;
 
   // ---- Projection scheduling ----
@@ -412,25 +512,121 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   // ---- Layout, chrome and snapshot ----
   int pageCount() const override { return static_cast<int>(_bands.size()); }
   int64_t glyphCountForPageIndex(int pageIndex) const override;
-  bool facingPageLayout() const { return _pageLayout == 1 || _pageLayout == 2; }
-  bool coverPageLayout() const { return _pageLayout == 2; }
-  int64_t organizeGridColumns() const { return _gridColumns; }
+  bool facingPageLayout() const override { return _pageLayout == 1 || _pageLayout == 2; }
+  bool coverPageLayout() const override { return _pageLayout == 2; }
+  int64_t organizeGridColumns() const override { return _gridColumns; }
   bool applyFacingPageLayout(bool facing, bool coverPage);
   bool applyOrganizeGridColumns(int64_t columns);
   pdfp::LayoutRect organizeGridCellSize();
   int64_t organizeColumnsForViewportWidth(double width) const;
   int organizeGapAtWorldX(double x, double y) const override;
   int pageIndexAtWorldX(double x, double y) const override;
-  std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pageChromeList();
-  std::optional<std::string> pageSelfAtIndex(int64_t index);
+  std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pageChromeList() override;
+  std::optional<std::string> pageSelfAtIndex(int64_t index) override;
   int64_t pageIndexForSpread(int64_t spread, int64_t currentPage);
-  std::string layoutSnapshotJSONWithCurrentPage(int64_t currentPage);
+  std::string layoutSnapshotJSONWithCurrentPage(int64_t currentPage) override;
   const std::vector<pdfp::PageBand>& bands() const { return _bands; }
   int32_t vxm_effectiveLayout() const { return _gridColumns > 0 ? pdfp::kLayoutGrid : _pageLayout; }
   int64_t vxm_effectiveGridColumns() const { return _gridColumns > 0 ? _gridColumns : 6; }
 
   // ---- Proxy rebuild ----
   void vxm_rebuildProxyInvalidating(const std::vector<int32_t>& pages, bool layoutOnly = false);
+
+  // ---- Page geometry (document lock held) ----
+  // The page under a world point (first band in layout order, edges
+  // included) and the point in its user space; false off every band or when
+  // the page's display matrix cannot be inverted. A band showing no page
+  // (id -1) maps through the identity.
+  bool vxm_worldToPageLocked(double x, double y, int32_t* pageId, double* px, double* py) const;
+  // A user-space rectangle (two corners) of a page as a world rectangle and
+  // as a display ("page-local") rectangle, with the index of the first band
+  // showing the page; false (nothing written) when no band shows it. Outputs
+  // may be null.
+  bool vxm_pageRectToWorldLocked(int32_t pageId, const std::array<double, 4>& rect, pdfp::LayoutRect* world,
+                                 pdfp::LayoutRect* local, int64_t* bandIndex) const;
+
+  // ---- Pointer and hover (pdf_model_pointer.cpp) ----
+  // The page snapshot of the band (built once per content revision, layout
+  // and grid); null for a band out of range, or when `wait` is false and the
+  // document lock was taken (documentBusy then says so).
+  std::shared_ptr<const VXMPdfPointerPage> vxm_pointerPageAtIndex(int64_t index, bool wait);
+  // What lies under the world point (edges included; text markups only when
+  // asked); empty off the pages or for a point that is not finite; none when
+  // the page snapshot could not be had without waiting.
+  std::optional<VXMPdfPointerSnapshot> vxm_pointerSnapshotAtWorldX(double x, double y, bool wait,
+                                                                   bool includeTextMarkups);
+  // The main thread's hover: never waits, text markups left out.
+  std::optional<VXMPdfPointerSnapshot> hoverSnapshotAtWorldX(double x, double y);
+  // The link a click at the point follows (waits for the document).
+  std::optional<VXMPdfPointerLink> linkAtWorldX(double x, double y);
+
+  // ---- Annotation steps, notes, sounds and stamps (pdf_model_annots.cpp) ----
+  // Page indexes here are positions in the document's page order; points
+  // are page-local (points, y down from the displayed page's top-left) and
+  // become the annotation's top-left corner, pulled inside the page.
+  // Refusals of the annotation engine are logged ("PDF CO-...") and answer
+  // 0 or false; the document is then unchanged.
+  //
+  // An annotation step: the pages projected again, the snapshot, the label.
+  void vxm_finishNoteStep(const std::string& label, const std::vector<int32_t>& pageIds);
+  void vxm_finishNoteStep(const std::string& label, int32_t pageId) {
+    vxm_finishNoteStep(label, std::vector<int32_t>{pageId});
+  }
+  // The colour of new notes ("VXMPdfNoteColor", "#RRGGBB"), set by the controller.
+  std::optional<std::string> noteColorSetting;
+  // New notes, sounds and stamps carry the login's full name as author.
+  // A 20 x 20 note; its object number, 0 when nothing was added.
+  int64_t addNoteAtPageIndex(int64_t pageIndex, double x, double y, const std::optional<std::string>& contents);
+  bool setNoteContentsForPageIndex(int64_t pageIndex, int64_t noteObjNum, const std::optional<std::string>& contents,
+                                   bool open);
+  bool setNoteColorForPageIndex(int64_t pageIndex, int64_t noteObjNum, double red, double green, double blue);
+  bool deleteNoteForPageIndex(int64_t pageIndex, int64_t noteObjNum);
+  // [{"objNum", "author", "contents", "date", "open", "minted", "rect": {x, y, w, h}}]
+  // with page-local rectangles; "[]" for a page that is not there.
+  std::string notesJSONForPageIndex(int64_t pageIndex);
+  // The last note in the page's list under the world point.
+  std::optional<VXMPdfNoteHit> noteAtWorldX(double x, double y);
+  // A 20 x 20 sound of PCM samples ("/Signed" or "/Raw"); 0 without samples.
+  int64_t addSoundAtPageIndex(int64_t pageIndex, double x, double y, const std::string& samples, double rate,
+                              int64_t channels, int64_t bits, bool signedPCM);
+  // A 150 x 38 stamp (name: a standard stamp's name or empty); 0 without text.
+  int64_t addStampAtPageIndex(int64_t pageIndex, double x, double y, const std::optional<std::string>& name,
+                              const std::optional<std::string>& text, double red, double green, double blue);
+  // The note with that number on the page (the document lock held).
+  bool vxm_findNote(int64_t objNum, int32_t pageId, pdfm::NoteRow* into);
+
+  // ---- Annotation list, picking, moving and resizing (pdf_model_annot_list.cpp) ----
+  // Every annotation by page position: [{"pageIndex", "objNum", "cls",
+  // "subtype", "author", "contents", "date", "minted", "rect": {x, y, w, h}
+  // (page-local), "color": [r, g, b] when it has one}]; "[]" without a document.
+  std::string annotationsJSON();
+  // One "Delete Annotation" step (page position); a refusal logs CO-759.
+  bool deleteAnnotationForPageIndex(int64_t pageIndex, int64_t objNum);
+  // The annotation under a world point (waits for the document); text
+  // markups only for the eraser.
+  std::optional<VXMPdfPointerAnnotation> annotationAtWorldX(double x, double y) {
+    return vxm_annotationAtWorldX(x, y, false);
+  }
+  std::optional<VXMPdfPointerAnnotation> erasableAnnotationAtWorldX(double x, double y) {
+    return vxm_annotationAtWorldX(x, y, true);
+  }
+  std::optional<VXMPdfPointerAnnotation> vxm_annotationAtWorldX(double x, double y, bool includeTextMarkups);
+  // Moves by a world offset (page position); a refusal logs CO-1223.
+  bool moveAnnotationOnPageIndex(int64_t pageIndex, int64_t objNum, double worldDX, double worldDY);
+  // Gives the annotation the world rectangle (band index); a refusal logs CO-1251.
+  bool resizeAnnotationOnPageIndex(int64_t bandIndex, int64_t objNum, const pdfp::LayoutRect& worldRect);
+  // "#RRGGBB" of components clamped to 0..1.
+  static std::string hex_rgb(double red, double green, double blue);
+  // The text box under a world point, with its style; none over anything else.
+  std::optional<VXMPdfTextBoxInfo> textBoxAtWorldX(double x, double y);
+  // The style of the text box with that number on the page; none when it is not one.
+  std::optional<VXMPdfTextBoxStyle> vxm_freeTextStyleForObj(int64_t objNum, int64_t pageIndex);
+  // The annotation the annotation tool holds (a number below 1: none).
+  int64_t pdfSelectedAnnotPage = 0;
+  int64_t pdfSelectedAnnotObj = 0;
+  bool pdfSelectedAnnotIsTextBox();
+  // The selected text box with its text and style (its rectangle is zero).
+  std::optional<VXMPdfTextBoxInfo> selectedTextBoxInfo();
 
   // ---- Text layer (pdf_model_text.cpp) ----
   // Page indexes below are band indexes of the layout; tables are kept per
@@ -603,6 +799,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   std::atomic<bool> _mainReadBusy{false};
   std::shared_ptr<const VXMPdfHistorySnapshot> _historyReadSnapshot;
   mutable std::mutex _historyReadMutex;
+  std::string _lastSaveReport;
+  mutable std::mutex _saveReportMutex;
   // The document lock, shared with the raster providers with a released flag.
   std::shared_ptr<VXMPdfDocHold> _hold;
   std::atomic<bool> _thumbHoldingDocLock{false};
@@ -623,6 +821,13 @@ class VXMPdfModel final : public VXMPdfCanvasCalls, public std::enable_shared_fr
   mutable std::deque<int32_t> _glyphTablesOrder;
   int64_t _selAPage = -1, _selAGlyph = 0, _selBPage = -1, _selBGlyph = 0;
   int64_t _textCaretPage = -1, _textCaretIndex = -1;
+
+  // Pointer page snapshots by page id, for one content revision, layout and grid.
+  std::mutex _pointerSnapMutex;
+  std::map<int32_t, std::shared_ptr<const VXMPdfPointerPage>> _pointerPageSnapshots;
+  int64_t _pointerSnapRevision = -1;
+  int32_t _pointerSnapLayout = -1;
+  int64_t _pointerSnapGrid = -1;
 
   int64_t _outlineRevision = 0;
   int64_t _structTreeRevision = 0;

@@ -31,8 +31,14 @@ enum : long {
   kVXMPdfErrorNoData = 1,
   kVXMPdfErrorNeedsPassword = 2,
   kVXMPdfErrorUnreadable = 3,
+  kVXMPdfErrorNoDocument = 4,
+  kVXMPdfErrorAssembly = 5,
   kVXMPdfErrorMalformedSaveOption = 6,
+  kVXMPdfErrorPages = 10,
 };
+
+// The recovery suggestion of a save that failed before anything was written.
+inline constexpr const char* kVXMPdfNothingWritten = "Nothing was written \u2014 the file on disk is unchanged.";
 
 // The errors of opening: no bytes; a password needed (`given`: a wrong one
 // was given); bytes that do not open (the reason as debug description).

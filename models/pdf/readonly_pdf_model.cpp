@@ -11,6 +11,7 @@
 #include "gfx/canvas.h"
 #include "gfx/picture.h"
 #include "gfx/surface.h"
+#include "models/pdf/pdf_save_options.h"
 #include "pdf/core/doc.h"
 #include "pdf/render/render.h"
 #include "pdf/save/save.h"
@@ -204,55 +205,10 @@ std::string VXMReadonlyPdfModel::assembleDataWithError(std::string* error) {
 }
 
 std::string VXMReadonlyPdfModel::assembleDataFullWithOptions(const nlohmann::json& options, VXMPdfModelError* error) {
-  pdfm::SaveOptions o;
-  const auto malformed = [&](const std::string& key) {
-    if (error)
-      *error = vxm_pdf_model_error(kVXMPdfErrorMalformedSaveOption, "pdf: malformed save option '" + key + "'.",
-                          "Nothing was written — the file on disk is unchanged.");
-    return std::string();
-  };
-  if (!options.is_null()) {
-    if (!options.is_object()) return malformed("");
-    const auto choice = [&](const char* key, std::initializer_list<const char*> names, int32_t* into) {
-      auto it = options.find(key);
-      if (it == options.end()) return true;
-      if (!it->is_string()) return false;
-      int32_t i = 0;
-      for (const char* n : names) {
-        if (it->get<std::string>() == n) {
-          *into = i;
-          return true;
-        }
-        ++i;
-      }
-      return false;
-    };
-    const auto boolean = [&](const char* key, bool* into) {
-      auto it = options.find(key);
-      if (it == options.end()) return true;
-      if (!it->is_boolean()) return false;
-      *into = it->get<bool>();
-      return true;
-    };
-    const auto number = [&](const char* key, double lo, double hi, double* into) {
-      auto it = options.find(key);
-      if (it == options.end()) return true;
-      if (!it->is_number() || it->is_boolean()) return false;
-      const double v = it->get<double>();
-      if (!std::isfinite(v) || v < lo || v > hi) return false;
-      *into = v;
-      return true;
-    };
-    if (!choice("streams", {"preserve", "recompress", "uncompress"}, &o.streams)) return malformed("streams");
-    if (!choice("objectStreams", {"preserve", "disable", "generate"}, &o.objectStreams))
-      return malformed("objectStreams");
-    if (!boolean("recompressImages", &o.recompressImages)) return malformed("recompressImages");
-    if (!number("imageTargetDPI", 0, HUGE_VAL, &o.imageTargetDPI)) return malformed("imageTargetDPI");
-    if (!number("imageJPEGQuality", 0, 1, &o.imageJPEGQuality)) return malformed("imageJPEGQuality");
-    if (!boolean("rewrite", &o.rewrite)) return malformed("rewrite");
-  }
+  const std::optional<pdfm::SaveOptions> o = vxm_pdf_save_options(options, error);
+  if (!o) return {};
   std::lock_guard lock(docMu_);
-  pdfm::SaveResult r = pdfm::Doc::assemble(*doc_, 2, o);
+  pdfm::SaveResult r = pdfm::Doc::assemble(*doc_, 2, *o);
   if (!r.ok) {
     if (error) *error = vxm_pdf_model_error(0, "The document could not be assembled, so nothing was written — the file on disk is unchanged.",
                                    "", r.message);

@@ -87,6 +87,9 @@ class VXMSkiaModelCommands {
                                            double angle, const VXMOptString& axis, int64_t anchor, double pivotX,
                                            double pivotY, bool hasPivot, bool copy, const VXMOptString& label) = 0;
   virtual VXMStrings masterResetTransform(const VXMStrings& nids) = 0;
+  // The live move preview (replacing any earlier one) and its end; no undo step.
+  virtual bool masterMovePreview(const VXMStrings& nids, double dx, double dy) = 0;
+  virtual void masterTransformClearPreview() = 0;
   // Process-wide switches that later transforms read (no undo step).
   virtual void masterSetScaleStrokes(bool on) = 0;
   virtual bool masterGetScaleStrokes() const = 0;
@@ -141,6 +144,52 @@ class VXMSkiaModelCommands {
   virtual bool undo() = 0;
   virtual bool redo() = 0;
   virtual std::string redoLabel() const = 0;
+
+  // ---- layers and selection by layer ----------------------------------------------------
+  // Layers are named; objects are addressed by their element ids.
+  // A JSON array of {"name", "visible", "locked", "current", "color"}, top
+  // layer first, with the named layer flagged current; null without a drawing.
+  virtual VXMOptString masterLayersJSONWithCurrentLayer(const VXMOptString& current) = 0;
+  virtual VXMOptString masterCurrentLayerName() const = 0;
+  // {layer name: [x, y, width, height]}.
+  virtual VXMOptString masterLayerBBoxesJSON() = 0;
+  // {shape id: preview SVG fragment}.
+  virtual VXMOptString masterMeshPreviewsJSON() = 0;
+  virtual bool masterLayerSetOptions(const VXMOptString& name, const VXMOptString& newName, const VXMOptString& hex,
+                                     bool visible, bool locked) = 0;
+  virtual bool masterLayerSetLocked(const VXMOptString& name, bool locked) = 0;
+  virtual bool masterLayerSetVisible(const VXMOptString& name, bool visible) = 0;
+  virtual bool masterSetCurrentLayer(const VXMOptString& name) = 0;
+  virtual bool masterLayerCreate(const VXMOptString& name) = 0;
+  virtual bool masterLayerDelete(const VXMOptString& name) = 0;
+  virtual bool masterLayerMove(const VXMOptString& name, int64_t delta) = 0;
+  virtual bool masterLayerClone(const VXMOptString& name, const VXMOptString& as) = 0;
+  virtual bool masterLayerMergeDown(const VXMOptString& name) = 0;
+  virtual bool masterLayerMergeAll() = 0;
+  virtual bool masterLayersReverse() = 0;
+  virtual bool masterSetElementsVisible(const VXMStrings& ids, bool visible) = 0;
+  virtual bool masterSetElementsLocked(const VXMStrings& ids, bool locked) = 0;
+  virtual VXMStrings masterNidsForElementIds(const VXMStrings& ids) = 0;
+  // The selectable objects of the layer (the current one for null), in paint order.
+  virtual VXMStrings masterSelectAllNids(const VXMOptString& layer) = 0;
+
+  // ---- placed images and tracing ----------------------------------------------------------
+  virtual bool masterEmbedImageWithElementId(const VXMOptString& elementId) = 0;
+  virtual bool masterUpdateImageWithElementId(const VXMOptString& elementId, const VXMOptString& href,
+                                              const VXMOptString& link, const VXMOptString& name, bool proxy,
+                                              bool restore, const VXMOptString& orig,
+                                              std::optional<bool> preview) = 0;
+  virtual bool masterExtractImageWithElementId(const VXMOptString& elementId, const VXMOptString& link,
+                                               const VXMOptString& name) = 0;
+  // Both answer the nids of the traced paths (empty: nothing traced).
+  virtual VXMStrings masterTraceSelectedImage(const VXMStrings& nids, const VXMOptString& mode, int64_t colors,
+                                              int64_t pathomit, int64_t blur, double ltres, double qtres,
+                                              const VXMOptString& engine, int64_t colorPrecision,
+                                              int64_t filterSpeckle, int64_t cornerThreshold) = 0;
+  virtual VXMStrings masterTraceImage(const VXMOptString& image, const VXMOptString& mode, int64_t colors,
+                                      int64_t pathomit, int64_t blur, double ltres, double qtres,
+                                      const VXMOptString& engine, int64_t colorPrecision, int64_t filterSpeckle,
+                                      int64_t cornerThreshold, const std::optional<VXMPoint>& centerAt) = 0;
 
   // ==== Below, bodies answer the refusal; the model overrides those it has. ====
 

@@ -5,10 +5,12 @@
 #include <string_view>
 #include <utility>
 
+#include "models/vector/text_measure.h"
 #include "scene/core/node.h"
 #include "scene/core/scene.h"
 #include "scene/paint/appearance.h"
 #include "scene/text/char_styles.h"
+#include "scene/text/text_editor.h"
 
 using svgscene::Node;
 
@@ -46,6 +48,19 @@ void vxm_clear_run_overrides(svgscene::Scene& scene, svgscene::Transaction& tx, 
   for (uint64_t nid : texts) {
     const Node* text = scene.find(nid);
     if (!text || !text->is_element()) continue;
+    {
+      // Texts the editor loads lose the keys through it, so area text is
+      // laid out again with the new whole-element values; the rest are
+      // stripped in place below.
+      svgscene::TextEditor ed(&scene, nid);
+      if (ed.editable()) {
+        if (ed.hasCharStyles()) {
+          if (ed.isArea()) ed.setAreaMeasure(vxm_area_measure());
+          ed.clearCharStyleKeys(keys, tx);
+        }
+        continue;
+      }
+    }
 
     const std::string& stored = text->attr("data-vxm-charstyles");
     if (!stored.empty()) {

@@ -16,6 +16,8 @@ class Transaction;
 // character styles (a span left without styles is dropped, the attribute
 // when no span is left), and the matching attributes and style declarations
 // from every tspan inside the text. Nids that name no element, an empty
-// key list and damaged stored styles change nothing.
+// key list and damaged stored styles change nothing. Texts the editor loads
+// lose the keys from their characters' styles through it instead (area text
+// re-laid with the shared measure).
 void vxm_clear_run_overrides(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& texts,
                              const std::vector<std::string>& keys);

@@ -312,6 +312,58 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   // lines and polylines.
   bool masterSetColorPreview(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& value);
   void masterClearColorPreview();
+  // New text (model_text_create.cpp): point text holding the placeholder
+  // sentence at (x, y) on top of the layer ("Create text"), and text along a
+  // shape, which loses its paint ("Type on path"); the new text's nid text
+  // and selected, or null.
+  VXMOptString masterCreateTextAtX(double x, double y, const VXMOptString& currentLayer);
+  VXMOptString masterCreateTextOnPathForNid(const VXMOptString& nid, const VXMOptString& currentLayer);
+  // Area text: a frame rect and its text holding the placeholder story laid
+  // out in the box ("Create Area Text"; paragraphEngine marks the box for
+  // the paragraph engine), a new frame continuing a text's thread ("Link New
+  // Threaded Text") and a link between two frames ("Link Threaded Text").
+  VXMOptString masterCreateAreaTextAtX(double x, double y, double w, double h, bool paragraphEngine,
+                                       const VXMOptString& currentLayer);
+  VXMOptString masterThreadNewAreaBoxFromNid(const VXMOptString& nid, double x, double y, double w, double h);
+  bool masterThreadLinkFromNid(const VXMOptString& from, const VXMOptString& to);
+  // The type-on-a-path dialog's options on one text on a path ("label" or
+  // "Type on a Path Options"); false unless one such text is named.
+  bool masterSetTextOnPathOptions(const VXMStrings& nids, const nlohmann::json& opts);
+  // A guide path with the stroke's geometry and the text along it in runs
+  // ("Text Pencil"); the text's nid text, or null.
+  VXMOptString masterTextPencilStroke(const VXMOptString& stroke, const VXMOptString& text, const VXMStrings& runTexts,
+                                      const std::vector<double>& runScales, const VXMStrings& runFills,
+                                      const VXMOptString& fontFamily, double fontSize, double letterSpacing,
+                                      const VXMOptString& fill, const VXMOptString& currentLayer);
+  // Text commands (model_text_attrs.cpp, model_text_options.cpp,
+  // model_text_queries.cpp), on whole text elements. An attribute as text
+  // (null removes it) or number, on the texts or, unless textOnly, on every
+  // named object; true when the step changed something. Font attributes
+  // clear the characters' own values of them.
+  bool masterSetTextAttr(const VXMStrings& nids, const VXMOptString& attr, const VXMOptString& value,
+                         bool textOnly);
+  bool masterSetTextAttrNum(const VXMStrings& nids, const VXMOptString& attr, double number, bool textOnly);
+  // "Alignment" by paragraph code ("l", "c", "r", "j", "jc", "jr", ...) and
+  // "Reset tracking"; true when a text was named.
+  bool masterSetTextParaAlign(const VXMStrings& nids, const VXMOptString& code);
+  bool masterResetTextTracking(const VXMStrings& nids);
+  // The character and paragraph palettes' options ("Text character", "Text
+  // paragraph"); true when a text was named.
+  bool masterSetTextChar(const VXMStrings& nids, const nlohmann::json& opts);
+  bool masterSetTextPara(const VXMStrings& nids, const nlohmann::json& opts);
+  // Converts the case of the named texts ("upper", "lower", "title",
+  // "sentence") in one "Change Case" step; true when something changed.
+  bool masterSetTextCase(const VXMStrings& nids, const VXMOptString& mode);
+  // Queries: the first text's own font size (0: none), whether the nids name
+  // exactly one area text or one text on a path, that text's type-on-a-path
+  // options (null when none), the text attributes report (37 keys, never
+  // null) and the character report merged over the texts (" mixed").
+  double masterFirstTextFontSize(const VXMStrings& nids);
+  bool masterSelectionIsAreaText(const VXMStrings& nids);
+  bool masterSelectionIsTextOnPath(const VXMStrings& nids);
+  nlohmann::json masterTextOnPathOptions(const VXMStrings& nids);
+  nlohmann::json masterTextAttrs(const VXMStrings& nids);
+  nlohmann::json masterTextCharReport(const VXMStrings& nids);
   // "font-preview": the attribute on the text objects (or, unless textOnly,
   // on every object), its style declaration dropped; needs a text object.
   bool masterSetTextAttrPreview(const VXMStrings& nids, const VXMOptString& attr, const VXMOptString& value,

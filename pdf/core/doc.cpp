@@ -5,8 +5,7 @@
 #include <set>
 #include <stdexcept>
 
-#include <zlib.h>
-
+#include "pdf/core/filters.h"
 #include "pdf/core/qpdf.h"
 
 #include <qpdf/Buffer.hh>
@@ -44,56 +43,6 @@ private:
 };
 
 enum class Decoded { ok, damaged, undecodable, too_large };
-
-// A stream filtered by FlateDecode alone, without a predictor.
-bool plain_flate(QPDFObjectHandle stream)
-{
-    QPDFObjectHandle dict = stream.getDict();
-    QPDFObjectHandle filter = dict.getKey("/Filter");
-    if (filter.isArray() && filter.getArrayNItems() == 1)
-        filter = filter.getArrayItem(0);
-    if (!filter.isName() || filter.getName() != "/FlateDecode")
-        return false;
-    QPDFObjectHandle parms = dict.getKey("/DecodeParms");
-    if (parms.isArray() && parms.getArrayNItems() == 1)
-        parms = parms.getArrayItem(0);
-    if (parms.isNull())
-        return true;
-    if (!parms.isDictionary())
-        return false;
-    QPDFObjectHandle predictor = parms.getKey("/Predictor");
-    return predictor.isNull() || (predictor.isInteger() && predictor.getIntValue() <= 1);
-}
-
-// Everything zlib data inflates to before it breaks off, in `out`; false
-// (with what fitted) past the limit.
-bool inflate_prefix(const Buffer& raw, uint64_t limit, std::string& out)
-{
-    out.clear();
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        return true;
-    z.next_in = const_cast<Bytef*>(raw.getBuffer());
-    z.avail_in = static_cast<uInt>(std::min<size_t>(raw.getSize(), std::numeric_limits<uInt>::max()));
-    unsigned char buf[16384];
-    bool fits = true;
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = buf;
-        z.avail_out = sizeof buf;
-        rc = inflate(&z, Z_NO_FLUSH);
-        const size_t got = sizeof buf - z.avail_out;
-        if (out.size() + got > limit) {
-            fits = false;
-            break;
-        }
-        out.append(reinterpret_cast<const char*>(buf), got);
-        if (got == 0 && rc == Z_OK)
-            break;
-    }
-    inflateEnd(&z);
-    return fits;
-}
 
 // Decodes a stream at a level into `out` (replacing it). On `undecodable`
 // `out` is empty; on `damaged` and `too_large` it holds what decoded.
@@ -134,16 +83,18 @@ Decoded decode_stream(QPDFObjectHandle stream, qpdf_stream_decode_level_e level,
             *why = "the stream data is damaged";
         // What qpdf hands on before damaged Flate data depends on how its
         // reading happened to cut the data (the output of the cut where the
-        // damage lies is dropped), so the same stream could read as less in
-        // one file than in another (a saved copy, encrypted anew). Damaged
-        // plain Flate data gives everything that inflates before the damage.
+        // damage lies is dropped): the same stream read as empty in one file
+        // and in full in another (a saved copy, encrypted anew), and a Flate
+        // filter anywhere in a chain (with a predictor, behind ASCII85) cuts
+        // alike. Our own decoders give everything that decodes before the
+        // damage, the same for any storage, and the same as the renderer.
         if (level != qpdf_dl_none) {
             try {
-                if (plain_flate(stream)) {
-                    std::shared_ptr<Buffer> raw = stream.getRawStreamData();
-                    if (raw && !inflate_prefix(*raw, limit, out))
-                        return Decoded::too_large;
-                }
+                DecodedStream own = decode_stream_data(stream, limit);
+                if (!own.unsupported && own.codec.empty())
+                    out = std::move(own.data);
+            } catch (const std::length_error&) {
+                return Decoded::too_large;
             } catch (const std::exception&) {
             }
         }

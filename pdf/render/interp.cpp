@@ -129,19 +129,6 @@ gfx::Matrix pdf_matrix(double a, double b, double c, double d, double e, double 
 
 gfx::Matrix concat_matrices(const gfx::Matrix& a, const gfx::Matrix& b) { return a * b; }
 
-bool number_of(QPDFObjectHandle o, double& out)
-{
-    if (o.isInteger()) {
-        out = static_cast<double>(o.getIntValue());
-        return true;
-    }
-    if (o.isReal()) {
-        out = o.getNumericValue();
-        return std::isfinite(out);
-    }
-    return false;
-}
-
 std::vector<double> array_numbers(QPDFObjectHandle array)
 {
     std::vector<double> out;

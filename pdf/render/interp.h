@@ -17,6 +17,7 @@
 #include "pdf/colour/color_spec.h"
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
+#include "pdf/core/filters.h"
 #include "pdf/render/render.h"
 #include "pdf/render/render_cache.h"
 
@@ -472,32 +473,15 @@ gfx::Matrix concat_matrices(const gfx::Matrix& a, const gfx::Matrix& b);
 // Numbers of an array (non-numbers skipped); clamp to [0, 1].
 std::vector<double> array_numbers(QPDFObjectHandle array);
 double clamp_unit(double v);
-// A number object's value (integer or real); false otherwise.
-bool number_of(QPDFObjectHandle o, double& out);
-// The value of a hexadecimal digit, or -1.
-inline int hex_digit(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+// A number object's value and a hexadecimal digit's (pdf/core/filters.h).
+using pdfm::hex_digit;
+using pdfm::number_of;
 
-// Stream data decoded through its filters (pdf/render/filters.cpp), partial
-// data kept when the data is damaged. Stops before an image codec filter
-// (DCT, JPX, JBIG2, CCITT) and names it.
-struct DecodedStream {
-    std::string data;
-    bool damaged = false;      // some filter failed part-way
-    bool unsupported = false;  // an unknown filter, or a codec not last
-    std::string codec;         // "/DCTDecode", ... when one remains
-    mutable QPDFObjectHandle codec_parms = QPDFObjectHandle::newNull();
-};
-DecodedStream decode_filters(std::string raw, QPDFObjectHandle filters, QPDFObjectHandle parms, uint64_t limit);
-DecodedStream decode_stream_data(QPDFObjectHandle stream, uint64_t limit);
+// Stream data decoded through its filters, partial data kept when the data is
+// damaged (pdf/core/filters.h).
+using pdfm::decode_filters;
+using pdfm::decode_stream_data;
+using pdfm::DecodedStream;
 
 // The CCITT fax decoder: 1 bit per pixel rows (0 black unless BlackIs1 is
 // false in the usual sense: the output follows the PDF convention that 0 is

@@ -46,6 +46,14 @@ class MemoryKeyStore final : public KeyStore {
     return {KeyStoreStatus::ok, {}, {}};
   }
 
+  KeyStoreAccounts accounts(std::string_view service) override {
+    std::lock_guard lock(mu_);
+    KeyStoreAccounts r{KeyStoreStatus::ok, {}, {}};
+    for (const auto& [key, item] : items_)
+      if (key.first == service) r.accounts.push_back(key.second);
+    return r;
+  }
+
   KeyStoreResult remove(std::string_view service, std::string_view account) override {
     std::lock_guard lock(mu_);
     auto it = items_.find({std::string(service), std::string(account)});

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -29,6 +30,13 @@ struct KeyStoreResult {
   KeyStoreStatus status = KeyStoreStatus::error;
   std::string secret;  // get: the secret's bytes when ok
   std::string error;   // error: what went wrong, for the user (never a secret)
+  bool ok() const { return status == KeyStoreStatus::ok; }
+};
+
+struct KeyStoreAccounts {
+  KeyStoreStatus status = KeyStoreStatus::error;
+  std::vector<std::string> accounts;  // ok: every account stored under the service, sorted
+  std::string error;
   bool ok() const { return status == KeyStoreStatus::ok; }
 };
 
@@ -50,6 +58,8 @@ class KeyStore {
                              std::string_view secret) = 0;
   // Removes the secret; not_found when there was none.
   virtual KeyStoreResult remove(std::string_view service, std::string_view account) = 0;
+  // The accounts stored under service (ok with none when there are none); no secret is read.
+  virtual KeyStoreAccounts accounts(std::string_view service) = 0;
 };
 
 // A store that keeps secrets in this process's memory only.

@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 #include <string.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -215,6 +216,41 @@ class SecretServiceStore final : public KeyStore {
                          r.status = KeyStoreStatus::ok;
                          return r;
                        });
+  }
+
+  KeyStoreAccounts accounts(std::string_view service) override {
+    if (!valid(service, "", "")) return {KeyStoreStatus::error, {}, invalid().error};
+    // The worker may outlive this call (past the bound): it owns what it fills.
+    auto found = std::make_shared<std::vector<std::string>>();
+    const KeyStoreResult r = run_bounded(
+        bound_, "listing the keys", [service = std::string(service), found](GCancellable* cancel) {
+          KeyStoreResult r;
+          Session s(cancel, "listing the keys");
+          if (!s.connect(r)) return r;
+          GHashTable* attrs = secret_attributes_build(&kSchema, "service", service.c_str(), nullptr);
+          GError* err = nullptr;
+          // Attributes are readable on locked items too: no unlock prompt, no secret loaded.
+          GList* items = secret_service_search_sync(s.service(), &kSchema, attrs, SECRET_SEARCH_ALL, cancel, &err);
+          g_hash_table_unref(attrs);
+          if (err) {
+            r.error = refusal(err, s.what());
+            return r;
+          }
+          for (GList* l = items; l; l = l->next) {
+            GHashTable* item_attrs = secret_item_get_attributes(static_cast<SecretItem*>(l->data));
+            if (!item_attrs) continue;
+            if (const auto* account = static_cast<const char*>(g_hash_table_lookup(item_attrs, "account")))
+              found->push_back(account);
+            g_hash_table_unref(item_attrs);
+          }
+          g_list_free_full(items, g_object_unref);
+          std::sort(found->begin(), found->end());
+          found->erase(std::unique(found->begin(), found->end()), found->end());
+          r.status = KeyStoreStatus::ok;
+          return r;
+        });
+    if (!r.ok()) return {KeyStoreStatus::error, {}, r.error};
+    return {KeyStoreStatus::ok, std::move(*found), {}};
   }
 
  private:

@@ -1074,6 +1074,19 @@ void Scene::run_text_wrap(Transaction& tx) {
     }
   }
 
+  // Elements with a touched descendant: a group's exclusion moves with its
+  // members. Each walk up stops at an element already marked.
+  std::unordered_set<uint64_t> inner_touched;
+  for (uint64_t nid : touched) {
+    Node* parent = nullptr;
+    if (nid == 0 || !lookup(nid, &parent)) continue;
+    while (parent && parent != &document_.root && inner_touched.insert(parent->nid).second) {
+      Node* up = nullptr;
+      if (lookup(parent->nid, &up) != parent) break;
+      parent = up;
+    }
+  }
+
   std::vector<uint64_t> affected;
   for (const WrapContainer& c : wrap_containers_) {
     bool hit = false;
@@ -1081,6 +1094,8 @@ void Scene::run_text_wrap(Transaction& tx) {
       uint64_t target = wrap_target_nids_[t];
       if (target == 0) {
         if (!all_exist) hit = true;
+      } else if (inner_touched.count(target)) {
+        hit = true;
       } else {
         // The target and its ancestor elements, up to the top.
         Node* parent = nullptr;

@@ -15,6 +15,7 @@
 #include "scene/paint/paint_text.h"
 #include "scene/render/context.h"
 #include "scene/render/style.h"
+#include "scene/text/text_editor.h"
 
 namespace svgscene {
 
@@ -472,7 +473,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
 
 }  // namespace
 
-std::map<std::string, std::string> text_attr_summary(const Node&) { return {}; }
+std::map<std::string, std::string> text_attr_summary(const Node& text) { return text_char_summary(text); }
 
 void write_frame(std::string& out, const Rect& box) {
   JsonObject o(out);

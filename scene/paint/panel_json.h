@@ -47,8 +47,7 @@ Rect element_world_frame(const Scene& scene, const Node& element);
 void write_frame(std::string& out, const Rect& box);
 
 // The attribute values that a text element's runs carry, " mixed" where they
-// differ. The text editor answers this; until it does, the map is empty and
-// no text counts as mixed.
+// differ (the text editor's character summary).
 std::map<std::string, std::string> text_attr_summary(const Node& text);
 
 }  // namespace svgscene

@@ -37,6 +37,8 @@ bool leading_number(const std::string& s, double& v, size_t& used) {
   return used > 0;
 }
 
+}  // namespace
+
 std::string normalise_baseline(std::string_view value) {
   std::string t = trim_spaces_tabs(value);
   if (t.empty()) return {};
@@ -66,6 +68,8 @@ std::string tracking_of(std::string_view value, double fontSize) {
   }
   return format_6dp(round_2dp(thousandths));
 }
+
+namespace {
 
 std::string font_size_of(std::string_view value) {
   std::string t(value);
@@ -363,6 +367,17 @@ CharStyle read_tspan_char_style(const Node& tspan, double baseSize) {
     else s["fs"] = format_2dp(nominal);
   }
   return s;
+}
+
+std::string char_style_property(const Node& element, std::string_view name) {
+  std::string found;
+  if (const Attr* st = element.find_attr("style")) {
+    for_each_declaration(st->value, [&](const std::string& n, const std::string& v) {
+      if (found.empty() && n == name && !v.empty()) found = v;
+    });
+  }
+  if (!found.empty()) return found;
+  return element.attr(name);
 }
 
 }  // namespace svgscene

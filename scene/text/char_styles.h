@@ -52,6 +52,16 @@ bool is_plain_style_tspan(const Node& tspan);
 // the text's font size (px), for tracking and nominal sub/superscript sizes.
 CharStyle read_tspan_char_style(const Node& tspan, double baseSize);
 
+// A baseline-shift value as a style stores it: "super", "sub", "0" for the
+// baseline, else the number by the two-decimal rule; "" when unreadable.
+std::string normalise_baseline(std::string_view value);
+// A letter-spacing value as tracking in thousandths of an em at a font size
+// ("0" for normal); "" when unreadable.
+std::string tracking_of(std::string_view value, double fontSize);
+// The first non-empty declaration of name in the element's style attribute,
+// else the attribute of that name, else "".
+std::string char_style_property(const Node& element, std::string_view name);
+
 // Standard Base64 with "=" padding. The decoder skips white space and "="
 // anywhere and fails (ok false) on any other character outside the alphabet.
 // Backslash, double quote, tab, line feed and carriage return escaped.

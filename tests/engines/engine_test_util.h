@@ -373,6 +373,104 @@ class RecordingModel : public VXMSkiaModelCommands {
     return out;
   }
 
+  // Layers and selection by layer.
+  VXMOptString masterLayersJSONWithCurrentLayer(const VXMOptString& current) override {
+    return cmd<VXMOptString>("masterLayersJSONWithCurrentLayer", json::array({opt(current)}), std::string("x"));
+  }
+  VXMOptString masterCurrentLayerName() const override {
+    record("masterCurrentLayerName", json::array());
+    return reply<VXMOptString>("masterCurrentLayerName", std::string("Layer 1"));
+  }
+  VXMOptString masterLayerBBoxesJSON() override {
+    return cmd<VXMOptString>("masterLayerBBoxesJSON", json::array(), std::string("x"));
+  }
+  VXMOptString masterMeshPreviewsJSON() override {
+    return cmd<VXMOptString>("masterMeshPreviewsJSON", json::array(), std::string("x"));
+  }
+  bool masterLayerSetOptions(const VXMOptString& name, const VXMOptString& newName, const VXMOptString& hex,
+                             bool visible, bool locked) override {
+    return cmd<bool>("masterLayerSetOptions", json::array({opt(name), opt(newName), opt(hex), visible, locked}), true);
+  }
+  bool masterLayerSetLocked(const VXMOptString& name, bool locked) override {
+    return cmd<bool>("masterLayerSetLocked", json::array({opt(name), locked}), true);
+  }
+  bool masterLayerSetVisible(const VXMOptString& name, bool visible) override {
+    return cmd<bool>("masterLayerSetVisible", json::array({opt(name), visible}), true);
+  }
+  bool masterSetCurrentLayer(const VXMOptString& name) override {
+    return cmd<bool>("masterSetCurrentLayer", json::array({opt(name)}), true);
+  }
+  bool masterLayerCreate(const VXMOptString& name) override {
+    return cmd<bool>("masterLayerCreate", json::array({opt(name)}), true);
+  }
+  bool masterLayerDelete(const VXMOptString& name) override {
+    return cmd<bool>("masterLayerDelete", json::array({opt(name)}), true);
+  }
+  bool masterLayerMove(const VXMOptString& name, int64_t delta) override {
+    return cmd<bool>("masterLayerMove", json::array({opt(name), delta}), true);
+  }
+  bool masterLayerClone(const VXMOptString& name, const VXMOptString& as) override {
+    return cmd<bool>("masterLayerClone", json::array({opt(name), opt(as)}), true);
+  }
+  bool masterLayerMergeDown(const VXMOptString& name) override {
+    return cmd<bool>("masterLayerMergeDown", json::array({opt(name)}), true);
+  }
+  bool masterLayerMergeAll() override { return cmd<bool>("masterLayerMergeAll", json::array(), true); }
+  bool masterLayersReverse() override { return cmd<bool>("masterLayersReverse", json::array(), true); }
+  bool masterSetElementsVisible(const VXMStrings& ids, bool visible) override {
+    return cmd<bool>("masterSetElementsVisible", json::array({ids, visible}), true);
+  }
+  bool masterSetElementsLocked(const VXMStrings& ids, bool locked) override {
+    return cmd<bool>("masterSetElementsLocked", json::array({ids, locked}), true);
+  }
+  VXMStrings masterNidsForElementIds(const VXMStrings& ids) override {
+    return cmd<VXMStrings>("masterNidsForElementIds", json::array({ids}), ids);
+  }
+  VXMStrings masterSelectAllNids(const VXMOptString& layer) override {
+    return cmd<VXMStrings>("masterSelectAllNids", json::array({opt(layer)}), VXMStrings{"99"});
+  }
+
+  // The move preview.
+  bool masterMovePreview(const VXMStrings& nids, double dx, double dy) override {
+    return cmd<bool>("masterMovePreview", json::array({nids, dx, dy}), true);
+  }
+  void masterTransformClearPreview() override { record("masterTransformClearPreview", json::array()); }
+
+  // Placed images and tracing.
+  bool masterEmbedImageWithElementId(const VXMOptString& id) override {
+    return cmd<bool>("masterEmbedImageWithElementId", json::array({opt(id)}), true);
+  }
+  bool masterUpdateImageWithElementId(const VXMOptString& id, const VXMOptString& href, const VXMOptString& link,
+                                      const VXMOptString& name, bool proxy, bool restore, const VXMOptString& orig,
+                                      std::optional<bool> preview) override {
+    return cmd<bool>("masterUpdateImageWithElementId",
+                     json::array({opt(id), opt(href), opt(link), opt(name), proxy, restore, opt(orig),
+                                  preview ? json(*preview) : json()}),
+                     true);
+  }
+  bool masterExtractImageWithElementId(const VXMOptString& id, const VXMOptString& link,
+                                       const VXMOptString& name) override {
+    return cmd<bool>("masterExtractImageWithElementId", json::array({opt(id), opt(link), opt(name)}), true);
+  }
+  VXMStrings masterTraceSelectedImage(const VXMStrings& nids, const VXMOptString& mode, int64_t colors,
+                                      int64_t pathomit, int64_t blur, double ltres, double qtres,
+                                      const VXMOptString& engine, int64_t precision, int64_t speckle,
+                                      int64_t corner) override {
+    return cmd<VXMStrings>("masterTraceSelectedImage",
+                           json::array({nids, opt(mode), colors, pathomit, blur, ltres, qtres, opt(engine), precision,
+                                        speckle, corner}),
+                           VXMStrings{"99"});
+  }
+  VXMStrings masterTraceImage(const VXMOptString& image, const VXMOptString& mode, int64_t colors, int64_t pathomit,
+                              int64_t blur, double ltres, double qtres, const VXMOptString& engine, int64_t precision,
+                              int64_t speckle, int64_t corner, const std::optional<VXMPoint>& at) override {
+    return cmd<VXMStrings>("masterTraceImage",
+                           json::array({opt(image), opt(mode), colors, pathomit, blur, ltres, qtres, opt(engine),
+                                        precision, speckle, corner,
+                                        at ? json::array({at->x, at->y}) : json()}),
+                           VXMStrings{"99"});
+  }
+
   // The operations the landed model does not have answer as a model that has
   // them would: recorded, then the scripted answer or a success.
   bool masterSetBlur(const VXMStrings& nids, double v) override { return cmd<bool>("masterSetBlur", json::array({nids, v}), true); }
@@ -420,6 +518,7 @@ class RecordingController : public VXMDocManagerProtocol {
   std::vector<std::shared_ptr<const SVGSelectedPanel>> panels;
   std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> paint_summaries;
   std::vector<std::pair<double, double>> canvas_sizes;
+  std::vector<nlohmann::json> image_lists;
 
   void setUndoStackPointer(int64_t cursor) override { undo_pointers.push_back(cursor); }
   void refreshDependentPalettes() override { ++palette_refreshes; }
@@ -430,6 +529,7 @@ class RecordingController : public VXMDocManagerProtocol {
   }
   void applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> panel) override { panels.push_back(std::move(panel)); }
   void setCanvasSize(double w, double h) override { canvas_sizes.emplace_back(w, h); }
+  void deliverImageList(const nlohmann::json& entries) override { image_lists.push_back(entries); }
 
   // How many sync steps reached the controller.
   int sync_steps() const { return int(undo_pointers.size()); }

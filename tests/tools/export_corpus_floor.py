@@ -2,8 +2,9 @@
 """The export engine's corpus floor: every SVG of the resvg corpus is exported
 by export_corpus to PNG (144 dpi) and vector PDF.
 
-  - the PNG, decoded by ImageMagick, must equal the renderer's own picture
-    (every file; a mismatch fails);
+  - the PNG, decoded by Pillow (a decoder of its own, in this process: a
+    decoder program started per file cost more than the export), must equal
+    the renderer's own picture (every file; a mismatch fails);
   - the PDF must pass qpdf --check (every file);
   - mutool's drawing of the PDF at 144 dpi must pass the page metric of
     ../shared/tools/pdfscore.py against the PNG composited over white on at
@@ -12,7 +13,7 @@ by export_corpus to PNG (144 dpi) and vector PDF.
   export_corpus_floor.py --program BUILD/tests/export_corpus --shared SHARED_DIR [--jobs 3] [--list]
 
 Exit 77 (a skip for CTest) when the corpus, the scoring tool, numpy, Pillow
-or the peers (convert, qpdf, mutool) are missing.
+or the peers (qpdf, mutool) are missing.
 """
 import argparse
 import importlib.util
@@ -39,8 +40,9 @@ def one(job):
         if run([program, svg, prefix]).returncode != 0:
             return svg, 'export', None
         w, h = map(int, open(prefix + '.size').read().split())
-        magick = run(['convert', prefix + '.png', '-depth', '8', 'rgba:-']).stdout
-        if magick != open(prefix + '.rgba', 'rb').read():
+        with score.Image.open(prefix + '.png') as im:
+            decoded = im.convert('RGBA').tobytes()
+        if decoded != open(prefix + '.rgba', 'rb').read():
             return svg, 'png', None
         if run(['qpdf', '--check', prefix + '.pdf']).returncode not in (0, 3):
             return svg, 'qpdf', None
@@ -73,7 +75,7 @@ def main():
     if not os.path.isdir(corpus) or not os.path.isfile(tool):
         print('skip: no corpus or scoring tool')
         return SKIP
-    for peer in ('convert', 'qpdf', 'mutool'):
+    for peer in ('qpdf', 'mutool'):
         if not shutil.which(peer):
             print('skip: %s is not installed' % peer)
             return SKIP

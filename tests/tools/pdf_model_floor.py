@@ -3,12 +3,14 @@
 through the document model and drawn by the scene renderer) and
 pdf_render_corpus (the page renderer) against mutool and pdftoppm on the
 shared part of the PDF corpus with ../shared/tools/pdfscore.py, in one run,
-and fails when the projection's share of pages matching either reader falls
-more than --margin points below the renderer's, or when the projection
-crashes or times out on any file.
+and fails when the renderer misses its own floors (pdf_render_floor.py: shares
+of files and pages, crashes, --fixtures), when the projection's share of pages
+matching either reader falls more than --margin points below the renderer's,
+or when the projection crashes or times out on any file. One run serves both,
+so the corpus and its peers are drawn once.
 
   pdf_model_floor.py --view BUILD/tests/pdf_model_view --renderer BUILD/tests/pdf_render_corpus
-                     --shared SHARED_DIR [--dpi 72] [--max-pages 4] [--jobs 2] [--margin 3] [--keep OUT]
+                     --shared SHARED_DIR [--fixtures DIR] [--dpi 72] [--max-pages 4] [--jobs 2] [--margin 3] [--keep OUT]
 
 Exit 77 (a skip for CTest) when the corpus, the scoring tool, its Python
 modules or the peer readers are missing.
@@ -19,7 +21,7 @@ import shutil
 import sys
 import tempfile
 
-from pdf_render_floor import SKIP, add_scoring_args, find_scorer, pass_rates, run_scorer
+from pdf_render_floor import SKIP, add_scoring_args, find_scorer, pass_rates, renderer_floor_ok, run_scorer
 
 
 def main():
@@ -27,6 +29,7 @@ def main():
     ap.add_argument('--view', required=True)
     ap.add_argument('--renderer', required=True)
     ap.add_argument('--margin', type=float, default=3.0)
+    ap.add_argument('--fixtures', help="folder of fixture files the renderer must each match the reference on")
     add_scoring_args(ap)
     a = ap.parse_args()
 
@@ -48,7 +51,8 @@ def main():
               f'files: model {model["either_pass"]}/{model["scored_files"]}, renderer '
               f'{renderer["either_pass"]}/{renderer["scored_files"]}; model crashes {model["crashes"]}, '
               f'timeouts {model["timeouts"]}')
-        ok = True
+        a.program = a.renderer
+        ok = renderer_floor_ok(scorer, out, summ, 'renderer', a)
         if model['crashes'] or model['timeouts']:
             print('FAIL: the model crashed or timed out')
             ok = False

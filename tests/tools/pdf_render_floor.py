@@ -103,9 +103,9 @@ def run_scorer(scorer, out, a, programs, shown=4000, corpus=None):
         return json.load(f)
 
 
-def fixtures_match(scorer, out, a):
+def fixtures_match(scorer, out, a, program):
     """True when every fixture file matches the reference on every page."""
-    summ = run_scorer(scorer, out, a, [('ours', a.program)], shown=1500, corpus=a.fixtures)
+    summ = run_scorer(scorer, out, a, [('ours', program)], shown=1500, corpus=a.fixtures)
     if summ is None:
         return False
     with open(os.path.join(out, 'files.tsv')) as f:
@@ -115,6 +115,30 @@ def fixtures_match(scorer, out, a):
     for name in failed:
         print('FAIL: fixture ' + name)
     return bool(rows) and not failed
+
+
+def renderer_floor_ok(scorer, out, summ, name, a):
+    """True when renderer `name` of a scoring run in `out` meets the floors
+    (no crash or timeout, MIN_FILES_EITHER, MIN_PAGES_EITHER) and, with
+    --fixtures, matches the reference on every fixture; failures said."""
+    ours = summ['renderers'][name]
+    pages, total = pass_rates(out, summ['threshold']).get(name, (0, 0))
+    files, scored = ours['either_pass'], ours['scored_files']
+    print(f'{name}: files {files}/{scored} match either reader, pages {pages}/{total}; '
+          f'crashes {ours["crashes"]}, timeouts {ours["timeouts"]}')
+    ok = True
+    if ours['crashes'] or ours['timeouts']:
+        print('FAIL: crashes or timeouts')
+        ok = False
+    if scored == 0 or files < MIN_FILES_EITHER * scored:
+        print(f'FAIL: files below {MIN_FILES_EITHER:.0%}')
+        ok = False
+    if total == 0 or pages < MIN_PAGES_EITHER * total:
+        print(f'FAIL: pages below {MIN_PAGES_EITHER:.0%}')
+        ok = False
+    if getattr(a, 'fixtures', None) and not fixtures_match(scorer, os.path.join(out, 'fixtures'), a, a.program):
+        ok = False
+    return ok
 
 
 def main():
@@ -132,24 +156,7 @@ def main():
         summ = run_scorer(scorer, out, a, [('ours', a.program)])
         if summ is None:
             return 1
-        ours = summ['renderers']['ours']
-        pages, total = pass_rates(out, summ['threshold']).get('ours', (0, 0))
-        files, scored = ours['either_pass'], ours['scored_files']
-        print(f'ours: files {files}/{scored} match either reader, pages {pages}/{total}; '
-              f'crashes {ours["crashes"]}, timeouts {ours["timeouts"]}')
-        ok = True
-        if ours['crashes'] or ours['timeouts']:
-            print('FAIL: crashes or timeouts')
-            ok = False
-        if scored == 0 or files < MIN_FILES_EITHER * scored:
-            print(f'FAIL: files below {MIN_FILES_EITHER:.0%}')
-            ok = False
-        if total == 0 or pages < MIN_PAGES_EITHER * total:
-            print(f'FAIL: pages below {MIN_PAGES_EITHER:.0%}')
-            ok = False
-        if a.fixtures and not fixtures_match(scorer, os.path.join(out, 'fixtures'), a):
-            ok = False
-        return 0 if ok else 1
+        return 0 if renderer_floor_ok(scorer, out, summ, 'ours', a) else 1
     finally:
         if not a.keep:
             shutil.rmtree(out, ignore_errors=True)

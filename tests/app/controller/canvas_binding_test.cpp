@@ -261,6 +261,21 @@ TEST(CanvasCommands, TwoShapesInQuickSuccessionAreTwoTasks) {
                                                            "masterCreateStar [null,5.0,6.0,8.0,4.0,5,0.0]"}));
 }
 
+TEST(CanvasCommands, ObjectSteppingReadsTheCurrentLayersObjectsInALaterTurn) {
+  RecordingFixture f;
+  f.model->answers["masterSelectAllNids"] = {"3", "4"};
+  VXMSkiaView canvas;
+  f.ctl->installEngineCallbacks(&canvas);
+  f.ctl->installCanvasEditCallbacks(&canvas);
+  f.ctl->installCanvasChromeCallbacks(&canvas);
+  ASSERT_TRUE(canvas.onCycleElement);
+  canvas.onCycleElement(1);
+  EXPECT_TRUE(f.model->commands().empty()) << "the canvas does not wait for the step";
+  drain();
+  EXPECT_EQ(f.model->commands(),
+            (std::vector<std::string>{"masterCurrentLayerName []", R"(masterSelectAllNids ["Layer 1"])"}));
+}
+
 TEST(CanvasCommands, StrokeAndPenHandlersReachTheirEngineMembers) {
   // Each gesture is one model command through the engine, in a later turn;
   // the engine's own tests cover what each command carries.
@@ -279,10 +294,10 @@ TEST(CanvasCommands, StrokeAndPenHandlersReachTheirEngineMembers) {
   for (const std::string& c : f.model->commands()) names.push_back(c.substr(0, c.find(' ')));
   EXPECT_EQ(names, (std::vector<std::string>{"masterSprayStroke", "masterEraseStroke", "masterEyedropperApply",
                                              "masterEyedropperApplyBackgroundFill", "masterMoveGuideId"}));
-  // The in-place text commands and element cycling still complete without a change.
+  // The in-place text commands still complete without a change.
   EXPECT_EQ(vxm_engine_calls::waitingEngineMembers(),
-            (std::vector<std::string>{"setEditedTextParaAlign", "resetEditedTextTracking", "cycleSelection",
-                                      "toggleEditedTextStyle", "nudgeEditedTextMetric"}));
+            (std::vector<std::string>{"setEditedTextParaAlign", "resetEditedTextTracking", "toggleEditedTextStyle",
+                                      "nudgeEditedTextMetric"}));
   // A webview master never reaches the native engine.
   RecordingFixture web(vxm::VXMRenderMaster::webview);
   VXMSkiaView other;

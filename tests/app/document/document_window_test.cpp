@@ -1,5 +1,5 @@
 // Documents in their windows, in process with the real widgets: the main
-// menu's actions along the responder chain (Select All, Delete, Undo, Save),
+// menu's actions along the responder chain (Select All, Clear, Undo, Save),
 // the unsaved-changes question, the Save panel's PDF options, the title, the
 // canvas's chords, validation and zoom step, and the tables of the document
 // class and the shared document controller.
@@ -37,121 +37,11 @@
 #include "models/pdf/readonly_pdf_model.h"
 #include "models/vector/skia_model.h"
 
+#include "document_window_util.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-using ctltest::drain;
-
-const char* kDrawing =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\" viewBox=\"0 0 400 300\">\n"
-    "  <rect id=\"a\" x=\"40\" y=\"40\" width=\"120\" height=\"80\" fill=\"#d02020\"/>\n"
-    "  <circle id=\"b\" cx=\"280\" cy=\"180\" r=\"60\" fill=\"#2040c0\"/>\n"
-    "</svg>\n";
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
-std::string one_page_pdf() {
-  auto doc = gfx::PdfDocument::Make();
-  gfx::Canvas* c = doc->beginPage(300, 200);
-  c->drawRect(gfx::Rect::XYWH(50, 50, 200, 100), gfx::Paint(0xFF00A000u));
-  doc->endPage();
-  doc->close();
-  return {doc->bytes().begin(), doc->bytes().end()};
-}
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/vxm-docwin-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-// The application's menu, made once (its actions send along the chain).
-VXMMainMenu& menu() {
-  ctltest::app();
-  static VXMMainMenu* m = [] {
-    auto* made = new VXMMainMenu();
-    VXMDocManager::mainMenuProvider() = [made] { return made->root(); };
-    VXMResponderChain::addApplicationResponder(&VXMNewDocumentController::shared());
-    return made;
-  }();
-  return m[0];
-}
-
-// Runs main-queue turns and the save queue until both are quiet.
-void settle() {
-  for (int i = 0; i < 5; ++i) {
-    drain();
-    VXMDocManager::waitForSaves();
-    drain();
-    QCoreApplication::processEvents();
-  }
-}
-
-// A file opened through the shared controller into an active window.
-struct OpenWindow {
-  TempDir dir;
-  fs::path file;
-  std::shared_ptr<Document> doc;
-
-  OpenWindow(const std::string& name, const std::string& bytes) {
-    menu();
-    file = dir.path / name;
-    spit(file, bytes);
-    std::exception_ptr error;
-    VXMNewDocumentController::shared().openDocumentBoundToFile(
-        file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr e) {
-          doc = std::move(d);
-          error = e;
-        });
-    EXPECT_FALSE(error) << ctltest::describe(error);
-    if (!doc) return;
-    VXMDocWindowController* w = doc->windowController();
-    w->resize(900, 700);
-    w->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-    settle();
-  }
-  ~OpenWindow() {
-    if (doc) doc->close();
-    settle();
-  }
-  void activate() {
-    doc->windowController()->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(doc->windowController()));
-  }
-  VXMUndoGatedCanvasView* canvas() const { return doc->viewController()->skia_view(); }
-  void trigger(const char* action) {
-    QAction* item = menu().item(action);
-    ASSERT_TRUE(item) << action;
-    VXMResponderChain::validate(item);
-    ASSERT_TRUE(item->isEnabled()) << action << " is disabled";
-    item->trigger();
-    settle();
-  }
-};
-
-// Whether the drawing engine undoes yet (the engine's history comes with its own work).
-bool engineUndoes() {
-  VXMSkiaEngine e;
-  e.bootMaster(VXMDocManager::legacySVGTemplate(100, 100));
-  if (!e.skia_model()->masterCreateShape("rect", std::nullopt, 1, 1, 5, 5)) return false;
-  e.js_menu_undo_now();
-  drain();
-  return e.skia_model()->undoCursor() == 0;
-}
+using namespace docwin;
 
 // ---- the edit and save road ---------------------------------------------------------------
 
@@ -162,7 +52,7 @@ TEST(DocumentWindow, SelectAllDeleteSaveThenUndoSaveGivesTheOriginalBytes) {
   // With no edit, Save writes the same bytes.
   w.trigger("saveDocument:");
   EXPECT_EQ(slurp(w.file), kDrawing);
-  w.trigger("selectAll:");
+  w.trigger("x_select_all");
   EXPECT_EQ(w.canvas()->selection().size(), 2u);
   w.trigger("delete:");
   EXPECT_TRUE(w.doc->isDocumentEdited());
@@ -217,7 +107,7 @@ TEST(DocumentWindow, ADisabledItemsChordDoesNothing) {
   QTest::keyClick(w.canvas(), Qt::Key_Z, Qt::ControlModifier);
   settle();
   EXPECT_FALSE(menu().item("undo:")->isEnabled());
-  w.trigger("selectAll:");
+  w.trigger("x_select_all");
   w.trigger("delete:");
   if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
   QTest::keyClick(w.canvas(), Qt::Key_Z, Qt::ControlModifier);
@@ -231,7 +121,7 @@ TEST(DocumentWindow, ADisabledItemsChordDoesNothing) {
 TEST(DocumentWindow, TheUnsavedChangesQuestion) {
   OpenWindow w("drawing.svg", kDrawing);
   ASSERT_TRUE(w.doc);
-  w.trigger("selectAll:");
+  w.trigger("x_select_all");
   w.trigger("delete:");
   ASSERT_TRUE(w.doc->isDocumentEdited());
   std::vector<std::string> asked;
@@ -305,7 +195,7 @@ TEST(DocumentWindow, ThePdfOptionsShowOnlyForAPdfsSaveAsAndSaveTo) {
 TEST(DocumentWindow, SaveAsAdoptsTheNewFileAndSaveToDoesNot) {
   OpenWindow w("drawing.svg", kDrawing);
   ASSERT_TRUE(w.doc);
-  w.trigger("selectAll:");
+  w.trigger("x_select_all");
   w.trigger("delete:");
   const fs::path copy = w.dir.path / "copy.svg";
   const fs::path moved = w.dir.path / "moved";
@@ -620,11 +510,7 @@ TEST(DocumentTables, AnOpenFileComesToTheFrontAndOpenRecentKeepsTen) {
 
 namespace {
 
-// The drawing's current text.
-std::string drawingText(const OpenWindow& w) {
-  std::shared_ptr<VXMSkiaEngine> engine = w.doc->doc_gui->current_skia_engine();
-  return engine->skia_model()->serializeMaster().value_or("");
-}
+using namespace docwin;
 
 // The x of every vertical guide of the drawing, in document order.
 std::vector<double> verticalGuides(const OpenWindow& w) {
@@ -735,4 +621,27 @@ TEST(DocumentWindow, KeysOutlineRulersAndGuidesAsTheUserMeetsThem) {
   EXPECT_NEAR(guides[1], 28.3464566929 + 15, 1e-6);
 
   prefs.setSettings(savedSettings);
+}
+
+TEST(DocumentWindow, FitWithTheOrganiseGridShowingFitsTheGridsWidth) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMUndoGatedCanvasView* canvas = w.canvas();
+  ASSERT_GT(canvas->width(), 0);
+  ctl->x_zoom_fit();
+  const double fitted = canvas->zoomPercent();
+
+  struct GridModel : ctltest::FakePdfModel {
+    int64_t organizeGridColumns() const override { return 3; }
+  };
+  ctl->pdf_model = std::make_shared<GridModel>();
+  ctl->organize_grid_world = gfx::Rect::XYWH(0, 0, canvas->width() * 2.0, 900);
+  ctl->x_zoom_fit();
+  EXPECT_NEAR(canvas->zoomPercent(), 50, 1e-6);
+  // Without a grid world the page is fitted again.
+  ctl->organize_grid_world.reset();
+  ctl->x_zoom_fit();
+  EXPECT_NEAR(canvas->zoomPercent(), fitted, 1e-6);
+  ctl->pdf_model.reset();
 }

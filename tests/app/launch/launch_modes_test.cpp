@@ -1,27 +1,48 @@
-// The built vxm's headless launch modes: the MCP stand-ins, the port rule on
-// the command line, and that these modes leave nothing behind.
+// The built vxm's headless launch modes: the MCP stdio loop at end of input,
+// the HTTP listener's failure on a busy port (the port rule on the command
+// line: "0" and none mean 8722), and that these modes leave nothing behind.
+// Serving over both transports is tested by tests/services/mcp/session_test.py.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/core/run_program.h"
 #include "platform/platform_test_util.h"
 
 namespace {
 
+// Holds 127.0.0.1:port for its lifetime (when something else already holds
+// it, it stays busy all the same).
+struct BusyPort {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  explicit BusyPort(std::uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) ::listen(fd, 1);
+  }
+  ~BusyPort() { ::close(fd); }
+};
+
+std::string busy(std::uint16_t port) {
+  return "MCP HTTP server failed to start: Could not listen on 127.0.0.1:" + std::to_string(port) +
+         " (Address already in use). Is the port already in use?\n";
+}
+
 TEST(LaunchModes, HeadlessModesAnswerAndLeaveNothing) {
+  const BusyPort held8722(8722), held9000(9000);
   struct Case {
     std::vector<std::string> args;
     int exit;
     std::string err;
   } const cases[] = {
-      {{"--mcp-http", "0"}, 1,
-       "MCP HTTP server failed to start: Could not create the listener on 127.0.0.1:8722: the MCP server is not "
-       "part of this build yet.\n"},
-      {{"--mcp-http", "9000"}, 1,
-       "MCP HTTP server failed to start: Could not create the listener on 127.0.0.1:9000: the MCP server is not "
-       "part of this build yet.\n"},
-      {{"--mcp-http"}, 1,
-       "MCP HTTP server failed to start: Could not create the listener on 127.0.0.1:8722: the MCP server is not "
-       "part of this build yet.\n"},
+      {{"--mcp-http", "0"}, 1, busy(8722)},
+      {{"--mcp-http", "9000"}, 1, busy(9000)},
+      {{"--mcp-http"}, 1, busy(8722)},
       {{"--mcp-stdio"}, 0, ""},
       {{"--mcp-stdio", "--mcp-http", "9000"}, 0, ""},
   };

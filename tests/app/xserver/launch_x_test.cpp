@@ -352,8 +352,8 @@ TEST_F(XServer, DrawingAndPdfOpenShowTheirPagesSaveByteForByteEditAndQuit) {
   ASSERT_TRUE(replaced(pdf, before)) << vxm.output();
   EXPECT_EQ(test::slurp(pdf), pdfBytes);
 
-  // Edit ▸ Select All, Edit ▸ Delete, Ctrl+S: the drawing reloads without its elements.
-  vxm.keys(drawingWindow, {"alt+e", "a", "alt+e", "d"});
+  // Edit ▸ Select All, Edit ▸ Clear, Ctrl+S: the drawing reloads without its elements.
+  vxm.keys(drawingWindow, {"alt+e", "a", "alt+e", "l"});
   before = inode(svg);
   vxm.keys(drawingWindow, {"ctrl+s"});
   ASSERT_TRUE(replaced(svg, before)) << vxm.output();

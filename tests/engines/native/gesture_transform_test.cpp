@@ -172,9 +172,13 @@ TEST(TransformAgain, APivotRotationReplayedOnAnotherSelectionUsesItsBox) {
   EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_transform_again_a(d); }));
   EXPECT_EQ(road.model->commands().back(),
             R"(masterTransformCommitPivot [["3"],"rotate",100.0,100.0,90.0,"vertical",-1,1.0,2.0,true,false,"Rotate"])");
-  // The record of a replay keeps no pivot: the next one turns about the reference point.
+  // The replay is recorded with the pivot it used and the selection after its sync step.
+  std::vector<std::pair<double, double>> pivots;
+  road.engine->onXformPivotChanged = [&](double x, double y) { pivots.emplace_back(x, y); };
   ASSERT_TRUE(road.engine->last_transform);
-  EXPECT_FALSE(road.engine->last_transform->hasPivot);
+  VXMSkiaEngine::VXMLastTransform recorded = rotate;
+  recorded.pivotNids = {"3"};
+  EXPECT_EQ(*road.engine->last_transform, recorded);
 
   road.engine->last_transform = rotate;
   road.model->selection = {"8", "9"};
@@ -182,6 +186,32 @@ TEST(TransformAgain, APivotRotationReplayedOnAnotherSelectionUsesItsBox) {
   EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_transform_again_copy_a(d); }));
   EXPECT_EQ(road.model->commands().back(),
             R"(masterTransformCommitPivot [["8","9"],"rotate",100.0,100.0,90.0,"vertical",-1,20.0,28.0,true,true,"Rotate"])");
+  recorded.copy = true;
+  recorded.px = 20;
+  recorded.py = 28;
+  recorded.pivotNids = {"8", "9"};
+  EXPECT_EQ(*road.engine->last_transform, recorded);
+  EXPECT_EQ(pivots, (std::vector<std::pair<double, double>>{{20, 28}}));
+
+  // Same set in another order: the stored pivot. A page box without "h": the stored pivot too.
+  for (const char* box : {R"({"x":10,"y":20,"w":40,"h":8})", R"({"x":10,"y":20,"w":40})"}) {
+    SCOPED_TRACE(box);
+    road.engine->last_transform = rotate;
+    road.engine->last_transform->pivotNids = {"9", "8", "9"};
+    if (std::string(box).find("\"h\"") == std::string::npos) road.engine->last_transform->pivotNids = {"1"};
+    road.model->answers["masterSelectionPageBox"] = box;
+    EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_transform_again_a(d); }));
+    EXPECT_EQ(road.model->commands().back(),
+              R"(masterTransformCommitPivot [["8","9"],"rotate",100.0,100.0,90.0,"vertical",-1,1.0,2.0,true,false,"Rotate"])");
+  }
+
+  // A commit that changes nothing leaves the record and runs no sync step.
+  road.engine->last_transform = rotate;
+  road.model->answers["masterTransformCommitPivot"] = nlohmann::json::array();
+  const int steps = road.controller->sync_steps();
+  EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_transform_again_a(d); }));
+  EXPECT_EQ(road.engine->last_transform, rotate);
+  EXPECT_EQ(road.controller->sync_steps(), steps);
 }
 
 TEST(TransformAgain, RotationWithoutPivotOnARealDrawing) {
@@ -199,8 +229,17 @@ TEST(TransformAgain, RotationWithoutPivotOnARealDrawing) {
 
 TEST(TransformAgain, NothingToReplayOrNothingSelected) {
   FakeRoad road(true);
+  road.model->selection = {"3"};
+  // No record: nothing, and never the web engine; with copy, a duplicate in place.
   EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_transform_again_a(d); }));
-  EXPECT_EQ(road.web->scripts, std::vector<std::string>{"main.js_transform_again()"});
+  EXPECT_TRUE(road.web->scripts.empty());
+  EXPECT_TRUE(road.model->commands().empty());
+  EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_transform_again_copy_a(d); }));
+  EXPECT_EQ(road.model->commands(), std::vector<std::string>{R"(masterDuplicateSelection [["3"]])"});
+  EXPECT_FALSE(road.engine->last_transform);
+  road.model->calls.clear();
+  road.model->selection = {};
+  const int steps = road.controller->sync_steps();
   road.engine->last_transform = VXMSkiaEngine::VXMLastTransform::move(1, 1, false);
   EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_transform_again_a(d); }));
   EXPECT_TRUE(road.model->commands().empty()) << "empty selection";
@@ -208,5 +247,5 @@ TEST(TransformAgain, NothingToReplayOrNothingSelected) {
   road.engine->last_transform->dx = NAN;
   EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_transform_again_a(d); }));
   EXPECT_TRUE(road.model->commands().empty()) << "numbers that are not finite never reach the drawing";
-  EXPECT_EQ(road.controller->sync_steps(), 0);
+  EXPECT_EQ(road.controller->sync_steps(), steps);
 }

@@ -86,6 +86,58 @@ TEST(Primitives, ImagesGolden) {
   EXPECT_EQ(s->getPixel(45, 9) >> 24, 128u);                        // pixel (2,1): white halved
 }
 
+TEST(Primitives, CubicSampledImagesStayPremultiplied) {
+  // Opaque white, clear and half-clear red cells meeting at hard edges: the
+  // best filter rings there, and no pixel may come out with a colour above its
+  // alpha, drawn directly or replayed from a recording (an SVG document drawn
+  // as an image), scaled up, down or turned, opaque or faded.
+  std::vector<uint32_t> px(8 * 8);
+  const uint32_t cells[] = {0xFFFFFFFFu, 0u, premultiply(ColorSetARGB(0x80, 0xFF, 0, 0)), 0xFF0000FFu};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) px[y * 8 + x] = cells[(x / 2 + y / 2) % 4];
+  auto img = Image::MakeRaster(8, 8, px);
+  struct Case {
+    const char* name;
+    Rect dst;
+    double turn;
+    float alpha;
+    bool recorded;
+  };
+  const Case cases[] = {
+      {"magnified", Rect::LTRB(1.5, 1.5, 46.5, 46.5), 0, 1, false},
+      {"reduced", Rect::LTRB(3.3, 2.7, 8.9, 9.1), 0, 1, false},
+      {"turned", Rect::LTRB(10, 2, 40, 33), 17, 1, false},
+      {"faded", Rect::LTRB(1.5, 1.5, 46.5, 46.5), 0, 0.6f, false},
+      {"recorded", Rect::LTRB(1.5, 1.5, 37.5, 37.5), 0, 1, true},
+      {"recorded, turned and faded", Rect::LTRB(10, 2, 40, 33), 17, 0.6f, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto s = Surface::MakeRaster(48, 48);
+    Canvas* c = s->getCanvas();
+    PictureRecorder rec;
+    Canvas* target = k.recorded ? rec.beginRecording(Rect::WH(48, 48)) : c;
+    target->rotate(k.turn);
+    Paint p;
+    p.setAlphaf(k.alpha);
+    target->drawImageRect(img, Rect::WH(8, 8), k.dst, SamplingOptions::Cubic(), &p, SrcRectConstraint::Fast);
+    if (k.recorded) {
+      const Matrix grow = Matrix::Scale(1.25, 1.25);
+      c->drawPicture(rec.finishRecordingAsPicture(), &grow);
+    }
+    std::vector<uint32_t> out(48 * 48);
+    ASSERT_TRUE(s->readPixels(out.data(), 48 * 4, 0, 0, 48, 48));
+    size_t bad = 0, drawn = 0;
+    for (uint32_t q : out) {
+      const uint32_t a = q >> 24;
+      bad += ((q >> 16) & 0xFF) > a || ((q >> 8) & 0xFF) > a || (q & 0xFF) > a;
+      drawn += a != 0;
+    }
+    EXPECT_EQ(bad, 0u) << "pixels whose colour exceeds their alpha";
+    EXPECT_GT(drawn, 10u);
+  }
+}
+
 TEST(Primitives, DrawPaintFillsTheClipAndInverseFills) {
   auto s = Surface::MakeRaster(16, 16);
   Canvas* c = s->getCanvas();

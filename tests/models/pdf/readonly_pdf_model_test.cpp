@@ -152,7 +152,7 @@ TEST(ReadonlyPdf, SaveKeepsTheBytesAndSaveAsChecksItsOptions) {
     const char* key;
   } const cases[] = {{{{"streams", "bogus"}}, "streams"},
                      {{{"objectStreams", 2}}, "objectStreams"},
-                     {{{"recompressImages", 1}}, "recompressImages"},
+                     {{{"recompressImages", "yes"}}, "recompressImages"},
                      {{{"imageTargetDPI", -1}}, "imageTargetDPI"},
                      {{{"imageJPEGQuality", 1.5}}, "imageJPEGQuality"},
                      {{{"rewrite", "yes"}}, "rewrite"}};

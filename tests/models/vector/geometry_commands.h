@@ -44,18 +44,20 @@ inline const std::vector<std::pair<const char*, Command>>& commands() {
       {"anchors", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterAddAnchorPoints(a); }},
       {"subdivide", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterSubdividePaths(first(a, 8)); }},
       {"corners", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterRoundCorners(a, 3); }},
-      {"effects", [](VXMSkiaModel& m, const VXMStrings& a) {
-         m.masterRoughen(a, 8, 2, 5);
-         m.masterTrimPath(a, 0.1, 0.8, false);
-         m.masterHatchFill(first(a, 5), 30, 6, 1);
-         m.masterPatternAlongPath(first(a, 5), 2, 4, 12, 1, 1);
-       }},
+      // Before the effects: each distortion multiplies the points of what it
+      // bends, and after roughening a tiny drawing would grow to megabytes.
       {"distortions", [](VXMSkiaModel& m, const VXMStrings& a) {
          m.masterPunkBloat(a, 40);
          m.masterTwirl(a, 90);
          m.masterZigZag(a, 3, 4, true);
          m.masterTweak(a, 4, 2, true, true, false, 9);
          m.masterFreeDistort(a, 0.1, 0, 0, 0.2, -0.1, 0, 0, 0.1);
+       }},
+      {"effects", [](VXMSkiaModel& m, const VXMStrings& a) {
+         m.masterRoughen(a, 8, 2, 5);
+         m.masterTrimPath(a, 0.1, 0.8, false);
+         m.masterHatchFill(first(a, 5), 30, 6, 1);
+         m.masterPatternAlongPath(first(a, 5), 2, 4, 12, 1, 1);
        }},
       {"compound", [](VXMSkiaModel& m, const VXMStrings& a) {
          m.masterCompoundRelease(m.masterCompoundMake(first(a, 3)));

@@ -50,16 +50,17 @@ TEST(ModelCommands, TheRefusedOperationsAreListed) {
   const VXMStrings refused = vxm_model_commands_answering_refusal();
   auto has = [&](const char* name) { return std::find(refused.begin(), refused.end(), name) != refused.end(); };
   // Arrangement, groups and clipping, previews, gradients, swatches,
-  // patterns, meshes, markers, strokes and blur are the model's own.
+  // patterns, meshes, markers, strokes, blur and text are the model's own.
   for (const char* name :
        {"masterClearTextPreview", "masterZOrder", "masterReorder", "masterReorderElementId", "masterDistribute",
         "masterSwatchApply", "masterSetBlur", "masterClipMake", "masterClipRelease", "masterClipCaps", "masterGroup",
         "masterUngroup", "masterSetColorPreview", "masterClearColorPreview", "masterSetGradient",
         "masterSetGradientPreview", "masterCommitGradientPreview", "masterClearGradientPreview", "masterGetGradient",
         "masterSetPattern", "masterSetPatternChildren", "masterApplyMesh", "masterGetMesh", "masterSetMeshCorner",
-        "masterSetMarker", "masterSetMarkerScale", "masterSetNonScalingStroke"})
+        "masterSetMarker", "masterSetMarkerScale", "masterSetNonScalingStroke", "masterSetTextAttr",
+        "masterSetTextAttrNum", "masterSetTextChar", "masterSetTextPara", "masterSetTextParaAlign",
+        "masterSetTextCase", "masterFirstTextFontSize", "masterTextAttrs"})
     EXPECT_FALSE(has(name)) << name;
-  EXPECT_TRUE(has("masterSetTextAttr"));
   EXPECT_FALSE(has("masterHideSelection"));
   std::printf("model operations answering the refusal (%zu): %s\n", refused.size(),
               nlohmann::json(refused).dump().c_str());

@@ -197,6 +197,23 @@ TEST(RenderEntry, ReplayerMovesForwardAndAnswersInDisplaySpace)
     EXPECT_FALSE(pdfi::op_replayer_ready(none));
     EXPECT_FALSE(pdfi::op_replayer_ready(nullptr));
     pdfi::destroy_op_replayer(none);
+
+    // The editor measures in the page's own units: a user unit scales what is
+    // drawn, never the outlines the replayer answers.
+    rtest::PageSpec p;
+    p.content = "0 g 20 15 20 15 re f";
+    p.width = 40;
+    p.height = 30;
+    for (const char* extra : {"", "/UserUnit 3"}) {
+        SCOPED_TRACE(extra);
+        p.page_extra = extra;
+        auto scaled = rtest::open(rtest::page_pdf(p));
+        std::unique_ptr<pdfi::OpReplayer> u = pdfi::open_replayer(*scaled, scaled->page_order[0]);
+        ASSERT_TRUE(u->usable());
+        pdfi::ReplayResult d = pdfi::replay_range(*u, 1, 3);
+        ASSERT_TRUE(d.usable);
+        EXPECT_EQ(d.outline.bounds(), gfx::Rect::LTRB(20, 0, 40, 15));
+    }
 }
 
 std::shared_ptr<const pdfc::ContentList> content_of(const std::string& text)

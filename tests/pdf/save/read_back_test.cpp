@@ -203,36 +203,78 @@ std::string flate_then_damage(const std::string& text) {
     return out + std::string(8, '\xff');
 }
 
-TEST(SaveReadBack, DamagedFlateContentReadsBackAsTheDocumentHoldsIt) {
-    // What inflates before the damage is the page's content, in the document
-    // as opened and in every file saved from it (where the stream is copied,
-    // or encrypted anew, and read in other pieces).
-    const std::string text = "BT /F1 12 Tf 10 10 Td (one) Tj ET\n0 0 m 50 50 l S\n";
-    const std::vector<std::string> objs = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [4 0 R] /Count 1 /MediaBox [0 0 200 200] >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Font << /F1 3 0 R >> >> >>",
-        pdftest::stream_obj("/Filter /FlateDecode", flate_then_damage(text)),
-    };
-    Doc doc;
-    ASSERT_TRUE(Doc::open(doc, pdftest::raw_pdf(objs), "").ok);
-    std::string error;
-    ASSERT_TRUE(pdfm::parse_page(doc, 0, &error)) << error;
-    EXPECT_EQ(pdfc::join_spans(*doc.rows[0].content), text);
+std::string hex_of(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out + ">";
+}
 
-    ASSERT_TRUE(pdfm::page_rotate(doc, {0}, 90).ok);
-    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
-    for (int mode : {0, 2}) {
-        SCOPED_TRACE(mode);
-        const pdfm::SaveResult saved = Doc::assemble_default(doc, mode);
-        ASSERT_TRUE(saved.ok) << saved.message;
-        Doc back;
-        ASSERT_TRUE(Doc::open(back, saved.bytes, "").ok);
-        ASSERT_EQ(back.page_order.size(), 2u);
-        for (int32_t row : back.page_order) {
-            ASSERT_TRUE(pdfm::parse_page(back, row, &error)) << error;
-            EXPECT_EQ(pdfc::join_spans(*back.rows[static_cast<size_t>(row)].content), text);
+// Each byte as one row of a PNG predictor with one column, filter type None.
+std::string png_rows(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out += '\0';
+        out += c;
+    }
+    return out;
+}
+
+TEST(SaveReadBack, DamagedFlateContentReadsBackAsTheDocumentHoldsIt) {
+    // What decodes before the damage is the page's content, in the document
+    // as opened and in every file saved from it (where the stream is copied,
+    // or encrypted anew, and read in other pieces), whatever chain the Flate
+    // data sits in and however the file is stored. (qpdf's own decoding drops
+    // what inflated from the piece of input holding the damage: a short
+    // stream with a predictor, read in one piece, read as empty.)
+    const std::string text = "BT /F1 12 Tf 10 10 Td (one) Tj ET\n0 0 m 50 50 l S\n";
+    struct Case {
+        const char* name;
+        std::string dict, data;
+    };
+    const std::vector<Case> cases = {
+        {"flate", "/Filter /FlateDecode", flate_then_damage(text)},
+        {"flate with a predictor", "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 1 >>",
+         flate_then_damage(png_rows(text))},
+        {"hex then flate", "/Filter [/ASCIIHexDecode /FlateDecode]", hex_of(flate_then_damage(text))},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> objs = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [4 0 R] /Count 1 /MediaBox [0 0 200 200] >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Font << /F1 3 0 R >> >> >>",
+            pdftest::stream_obj(c.dict, c.data),
+        };
+        const std::string plain = pdftest::raw_pdf(objs);
+        pdftest::Encryption aes;
+        aes.revision = 4;
+        for (bool encrypted : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (encrypted ? ", encrypted" : ""));
+            const std::string file = encrypted ? pdftest::encrypt(plain, aes) : plain;
+            Doc doc;
+            ASSERT_TRUE(Doc::open(doc, file, "").ok);
+            std::string error;
+            ASSERT_TRUE(pdfm::parse_page(doc, 0, &error)) << error;
+            EXPECT_EQ(pdfc::join_spans(*doc.rows[0].content), text);
+
+            ASSERT_TRUE(pdfm::page_rotate(doc, {0}, 90).ok);
+            ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+            for (int mode : {0, 2}) {
+                SCOPED_TRACE(mode);
+                const pdfm::SaveResult saved = Doc::assemble_default(doc, mode);
+                ASSERT_TRUE(saved.ok) << saved.message;
+                Doc back;
+                ASSERT_TRUE(Doc::open(back, saved.bytes, "").ok);
+                ASSERT_EQ(back.page_order.size(), 2u);
+                for (int32_t row : back.page_order) {
+                    ASSERT_TRUE(pdfm::parse_page(back, row, &error)) << error;
+                    EXPECT_EQ(pdfc::join_spans(*back.rows[static_cast<size_t>(row)].content), text);
+                }
+            }
         }
     }
 }

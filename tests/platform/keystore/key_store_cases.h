@@ -36,6 +36,23 @@ inline void expect_round_trips(KeyStore& store) {
   }
 }
 
+// Listing the accounts of one service: sorted, other services left out, none is ok.
+inline void expect_accounts_listed(KeyStore& store) {
+  KeyStoreAccounts none = store.accounts("svc-list");
+  ASSERT_TRUE(none.ok()) << none.error;
+  EXPECT_TRUE(none.accounts.empty());
+  ASSERT_TRUE(store.set("svc-list", "b-account", "b", "secret-b").ok());
+  ASSERT_TRUE(store.set("svc-list", "a-account", "a", "secret-a").ok());
+  ASSERT_TRUE(store.set("svc-other", "c-account", "c", "secret-c").ok());
+  KeyStoreAccounts listed = store.accounts("svc-list");
+  ASSERT_TRUE(listed.ok()) << listed.error;
+  EXPECT_EQ(listed.accounts, (std::vector<std::string>{"a-account", "b-account"}));
+  store.remove("svc-list", "a-account");
+  EXPECT_EQ(store.accounts("svc-list").accounts, std::vector<std::string>{"b-account"});
+  store.remove("svc-list", "b-account");
+  store.remove("svc-other", "c-account");
+}
+
 inline void expect_items_are_told_apart(KeyStore& store) {
   ASSERT_TRUE(store.set("svc-a", "acct", "a", "secret-a").ok());
   ASSERT_TRUE(store.set("svc-b", "acct", "b", "secret-b").ok());

@@ -11,6 +11,7 @@ TEST(MemoryKeyStore, RoundTripsAndMissingItems) {
   auto store = make_memory_key_store();
   test::expect_round_trips(*store);
   test::expect_items_are_told_apart(*store);
+  test::expect_accounts_listed(*store);
 }
 
 TEST(KeyStoreChoice, WithoutASessionBusTheMemoryStoreIsChosenAndSaysSo) {

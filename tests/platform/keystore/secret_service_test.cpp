@@ -47,6 +47,7 @@ TEST_F(SecretServiceTest, RoundTripsAndMissingItems) {
   EXPECT_TRUE(store_->persistent());
   test::expect_round_trips(*store_);
   test::expect_items_are_told_apart(*store_);
+  test::expect_accounts_listed(*store_);
 }
 
 TEST_F(SecretServiceTest, NoFileUnderHomeHoldsTheSecret) {

@@ -151,6 +151,7 @@ TEST(TextWrap, HookRunsForAffectedContainers) {
       "<text id='w1' data-vxm-area='10,10' data-vxm-wrap-targets='#a, b'>x</text>"
       "<text id='w2' data-vxm-area='10,10' data-vxm-wrap-targets='ghost'>x</text>"
       "<text id='w3' data-vxm-wrap-targets='a'>not an area text</text>"
+      "<text id='w4' data-vxm-area='10,10' data-vxm-wrap-targets='grp'>x</text>"
       "<g id='grp'><rect id='a'/></g><rect id='b'/><rect id='c'/>"
       "</svg>";
   struct Case {
@@ -162,11 +163,13 @@ TEST(TextWrap, HookRunsForAffectedContainers) {
       {"target moved", [](Scene& s, Transaction& t) { t.set_attr(nid_of(s, "b"), "x", "1"); }, {"w1"}},
       {"ancestor group moved",
        [](Scene& s, Transaction& t) { t.set_attr(nid_of(s, "grp"), "transform", "scale(2)"); },
-       {"w1"}},
+       {"w1", "w4"}},
+      {"member of a target group moved", [](Scene& s, Transaction& t) { t.set_attr(nid_of(s, "a"), "x", "1"); },
+       {"w1", "w4"}},
       {"unrelated edit", [](Scene& s, Transaction& t) { t.set_attr(nid_of(s, "c"), "x", "1"); }, {}},
       {"deletion relays out containers with missing targets",
        [](Scene& s, Transaction& t) { t.remove_node(nid_of(s, "c")); },
-       {"w1", "w2"}},  // w1 too: the removal touches the svg element, an ancestor of a
+       {"w1", "w2", "w4"}},  // w1 and w4 too: the removal touches the svg element, an ancestor of a
   };
   for (const Case& c : cases) {
     Scene s(parse_svg(doc));
@@ -186,7 +189,7 @@ TEST(TextWrap, HookRunsForAffectedContainers) {
   {
     // The containers' view of the document follows edits of ids and structure.
     Scene s(parse_svg(doc));
-    uint64_t w1 = nid_of(s, "w1"), w2 = nid_of(s, "w2");
+    uint64_t w1 = nid_of(s, "w1"), w2 = nid_of(s, "w2"), w4 = nid_of(s, "w4");
     calls.clear();
     set(s, "c", "id", "ghost");  // the missing target of w2 now exists
     EXPECT_EQ(calls, std::vector<uint64_t>{w2});
@@ -199,7 +202,7 @@ TEST(TextWrap, HookRunsForAffectedContainers) {
     s.commit(t);
     calls.clear();
     set(s, "grp", "opacity", "0.5");  // now an ancestor of both containers' targets
-    EXPECT_EQ(calls, (std::vector<uint64_t>{w1, w2}));
+    EXPECT_EQ(calls, (std::vector<uint64_t>{w1, w2, w4}));
   }
   set_wrap_reflow_hook(nullptr);
   EXPECT_FALSE(has_wrap_reflow_hook());

@@ -331,9 +331,9 @@ TEST(PanelJson, BytesThatAreNotUtf8StillGiveJson) {
   EXPECT_TRUE(Json::accept(selected_panel_json(d.scene, {d.nid("t")}, false)));
 }
 
-// Waits for the text editor's run summary: a text whose runs carry different
-// fills reports fill_mixed and no fill paint.
-TEST(PanelJson, DISABLED_MixedTextFillWaitsForTheTextEditor) {
+// A text whose runs carry different fills reports fill_mixed and no fill
+// paint.
+TEST(PanelJson, MixedTextFill) {
   stest::Doc d(svg("<defs><linearGradient id='g'/></defs>"
                    "<text id='t' fill='url(#g)'>a<tspan fill='red'>b</tspan></text><rect id='r' fill='url(#g)'/>"));
   const Json one = panel(d, {"t"});

@@ -1,0 +1,17 @@
+// What the palettes read follows the active document: its engine is bound to
+// the models of the tool, info, layers, swatches and links palettes when the
+// palette manager makes it the active one.
+#include "app/controller/doc_manager.h"
+#include "engines/core/editor_engine.h"
+
+void VXMDocManager::rebindPanelsOnActivation() {
+  std::shared_ptr<VXMEditorEngine> engine = activeEngine();
+  svg_tool_sui_vm.svg_gui_delegatex = shared_from_this();
+  svg_info_panel_sui_vm.svg_info_delegatex = engine;
+  // A different engine makes these models drop what they hold; none reloads here.
+  svg_layers_vm.setJs(engine);
+  svg_swatches_vm.setJs(engine);
+  svg_links_vm.setJs(engine);
+  applyCurrentTool(current_tool);
+  focusCanvasUnlessEditing();
+}

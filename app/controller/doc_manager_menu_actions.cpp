@@ -1,0 +1,96 @@
+// The controller's menu actions by selector name, as menu items and chords
+// send them along the responder chain. Actions whose name ends in ":" take
+// the sending menu item's represented object (its data()).
+#include <QAction>
+#include <QVariant>
+#include <map>
+
+#include "app/controller/doc_manager.h"
+
+namespace {
+
+using Action = void (*)(VXMDocManager& ctl, const QVariant& represented);
+
+#define VXM_MENU_ACTION(name) {#name, [](VXMDocManager& c, const QVariant&) { c.name(); }}
+#define VXM_MENU_ACTION_ARG(name) {#name ":", [](VXMDocManager& c, const QVariant& v) { c.name(v); }}
+
+const std::map<std::string, Action, std::less<>>& actions() {
+  static const std::map<std::string, Action, std::less<>> table = {
+      // Selection-state commands.
+      VXM_MENU_ACTION(x_paste_in_front),
+      VXM_MENU_ACTION(x_paste_in_back),
+      VXM_MENU_ACTION(x_hide_selection),
+      VXM_MENU_ACTION(x_show_all),
+      VXM_MENU_ACTION(x_lock_selection),
+      VXM_MENU_ACTION(x_unlock_all),
+      VXM_MENU_ACTION(x_select_all),
+      // Object commands.
+      VXM_MENU_ACTION(x_object_join),
+      VXM_MENU_ACTION(x_compound_make),
+      VXM_MENU_ACTION(x_compound_release),
+      VXM_MENU_ACTION(x_mask_make),
+      VXM_MENU_ACTION(x_mask_release),
+      VXM_MENU_ACTION(x_group),
+      VXM_MENU_ACTION(x_ungroup),
+      VXM_MENU_ACTION(x_convert_to_path),
+      VXM_MENU_ACTION(x_blend_make),
+      VXM_MENU_ACTION(x_blend_release),
+      VXM_MENU_ACTION(x_crop_marks_make),
+      VXM_MENU_ACTION(x_crop_marks_release),
+      VXM_MENU_ACTION(x_object_average),
+      VXM_MENU_ACTION(x_blend_options),
+      VXM_MENU_ACTION(x_reset_bounding_box),
+      VXM_MENU_ACTION(x_expand),
+      VXM_MENU_ACTION(x_rasterize),
+      VXM_MENU_ACTION(x_flatten_transparency),
+      VXM_MENU_ACTION(x_create_gradient_mesh),
+      VXM_MENU_ACTION(x_expand_appearance),
+      VXM_MENU_ACTION_ARG(x_pathfinder),
+      // Path and text commands.
+      VXM_MENU_ACTION(x_reorient_path),
+      VXM_MENU_ACTION(x_fit_rect_to_text),
+      VXM_MENU_ACTION(x_type_fit_headline),
+      VXM_MENU_ACTION(x_type_wrap_make),
+      VXM_MENU_ACTION(x_type_wrap_release),
+      VXM_MENU_ACTION_ARG(x_insert_special_char),
+      VXM_MENU_ACTION_ARG(x_set_font_size_menu),
+      // View and Window commands.
+      VXM_MENU_ACTION(x_view_rulers),
+      {"x_toggle_pixel_perfect:", [](VXMDocManager& c, const QVariant&) { c.x_toggle_pixel_perfect(); }},
+      {"x_view_wire_frame", [](VXMDocManager& c, const QVariant&) { c.setWireframe(true); }},
+      {"x_view_preview", [](VXMDocManager& c, const QVariant&) { c.setWireframe(false); }},
+      VXM_MENU_ACTION(x_zoom_fit),
+      VXM_MENU_ACTION(x_zoom_in),
+      VXM_MENU_ACTION(x_zoom_out),
+      VXM_MENU_ACTION(x_actual_size),
+      VXM_MENU_ACTION(x_view_pages_sidebar),
+      VXM_MENU_ACTION(x_toggle_colors_palette),
+      VXM_MENU_ACTION(x_toggle_info_palette),
+      VXM_MENU_ACTION(x_keyboard_shortcuts),
+      // Arrange.
+      VXM_MENU_ACTION(x_bring_to_front),
+      VXM_MENU_ACTION(x_bring_forward),
+      VXM_MENU_ACTION(x_send_backward),
+      VXM_MENU_ACTION(x_send_to_back),
+      // Placing, tracing, signing.
+      VXM_MENU_ACTION(x_place_image),
+      VXM_MENU_ACTION(x_trace_image),
+      VXM_MENU_ACTION(x_sign_all_spots),
+  };
+  return table;
+}
+
+#undef VXM_MENU_ACTION
+#undef VXM_MENU_ACTION_ARG
+
+}  // namespace
+
+bool VXMDocManager::answersMenuAction(std::string_view action) { return actions().count(action) > 0; }
+
+bool VXMDocManager::performMenuAction(std::string_view action, QObject* sender) {
+  auto it = actions().find(action);
+  if (it == actions().end()) return false;
+  const auto* item = qobject_cast<const QAction*>(sender);
+  it->second(*this, item ? item->data() : QVariant());
+  return true;
+}

@@ -1,0 +1,359 @@
+// The Edit and Object menus' commands on the selection: paste in front and
+// back, hide, show, lock and unlock, Select All; join, compound paths, masks,
+// group, convert to path, blends and crop marks; the canvas's path and text
+// commands; arrange (with picked PDF page objects); reset bounding box, the
+// command dialogs, Expand Appearance and the pathfinder.
+//
+// An engine-routed command starts one main-queue task holding the controller
+// weakly and returns; the task picks the active engine when it runs, and a
+// reported failure ends it without an alert or a follow-up.
+#include <QAction>
+#include <QVariant>
+#include <algorithm>
+
+#include "app/controller/doc_manager.h"
+#include "app/controller/doc_view_controller.h"
+#include "app/controller/menu_services.h"
+#include "canvas/view/skia_view.h"
+#include "engines/core/editor_engine.h"
+#include "engines/native/skia_engine.h"
+#include "models/pdf/pdf_controller_calls.h"
+#include "platform/core/main_queue.h"
+#include "platform/qt/user_defaults.h"
+#include "platform/tolvendi/error.h"
+
+namespace {
+using Weak = std::weak_ptr<VXMDocManager>;
+using EnginePtr = std::shared_ptr<VXMEditorEngine>;
+
+// Alert texts of refused commands.
+constexpr const char* kBlendMakeRefused = "Blend: select at least two shapes or paths to blend between.";
+constexpr const char* kBlendReleaseRefused = "Release Blend: select a blend to release.";
+constexpr const char* kCropMakeRefused = "Crop Marks: select the artwork the marks should frame.";
+constexpr const char* kCropReleaseRefused = "Release Crop Marks: this document has no crop marks.";
+constexpr const char* kExpandAppearanceRefused =
+    "Expand Appearance: the selection has no expandable appearance (a live drop shadow or other filter effect).";
+
+// A completion that runs `then` with the controller, only for an answer (not a failure).
+template <class T>
+VXMCompletion<T> onAnswer(const Weak& weak, std::function<void(VXMDocManager&, const T&)> then) {
+  return [weak, then = std::move(then)](VXMResult<T> r) {
+    if (!r.ok()) return;
+    if (std::shared_ptr<VXMDocManager> self = weak.lock()) then(*self, r.value());
+  };
+}
+}  // namespace
+
+void VXMDocManager::runEngineCommand(
+    std::function<void(VXMDocManager& self, const std::shared_ptr<VXMEditorEngine>& engine)> operation) {
+  const Weak weak = weakSelf();
+  platform::MainQueue::shared().post([weak, operation = std::move(operation)] {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self) return;
+    EnginePtr engine = self->activeEngine();
+    if (!engine) return;
+    operation(*self, engine);
+  });
+}
+
+void VXMDocManager::presentCommandAlert(const std::string& text) {
+  if (!current_vc) return;
+  current_vc->presentError(std::make_exception_ptr(tolvendi::TLGenericError::errorWithMessage(text)));
+}
+
+// ---- selection-state commands ------------------------------------------------------------------
+
+void VXMDocManager::x_paste_in_front() {
+  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_paste_in_a("front", {}); });
+}
+
+void VXMDocManager::x_paste_in_back() {
+  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_paste_in_a("back", {}); });
+}
+
+namespace {
+// Hide, show, lock and unlock: the engine's operation, then the Layers
+// palette re-reads (also when there is no engine).
+void visibilityCommand(VXMDocManager& ctl, const Weak& weak, void (VXMEditorEngine::*op)(VXMDone)) {
+  (void)ctl;
+  platform::MainQueue::shared().post([weak, op] {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self) return;
+    auto refresh = [weak] {
+      if (std::shared_ptr<VXMDocManager> s = weak.lock()) s->svg_layers_vm.scheduleRefresh();
+    };
+    EnginePtr engine = self->activeEngine();
+    if (!engine) return refresh();
+    ((*engine).*op)([refresh](VXMResult<void> r) {
+      if (r.ok()) refresh();
+    });
+  });
+}
+}  // namespace
+
+void VXMDocManager::x_hide_selection() { visibilityCommand(*this, weakSelf(), &VXMEditorEngine::js_hide_selection_a); }
+void VXMDocManager::x_show_all() { visibilityCommand(*this, weakSelf(), &VXMEditorEngine::js_show_all_a); }
+void VXMDocManager::x_lock_selection() { visibilityCommand(*this, weakSelf(), &VXMEditorEngine::js_lock_selection_a); }
+void VXMDocManager::x_unlock_all() { visibilityCommand(*this, weakSelf(), &VXMEditorEngine::js_unlock_all_a); }
+
+void VXMDocManager::x_select_all() {
+  if (VXMSkiaView* canvas = main_skia_view.data()) canvas->menuSelectAll();
+}
+
+// ---- object commands through the active engine ------------------------------------------------------
+
+void VXMDocManager::x_object_join() {
+  // The canvas joins the selected anchors of the path it edits itself.
+  if (VXMSkiaView* canvas = main_skia_view.data(); canvas && canvas->pathEditJoinSelectedAnchors()) return;
+  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_path_join_a({}); });
+}
+
+void VXMDocManager::x_compound_make() {
+  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_compound_make_a({}); });
+}
+void VXMDocManager::x_compound_release() {
+  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_compound_release_a({}); });
+}
+void VXMDocManager::x_mask_make() {
+  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_clip_make_a({}); });
+}
+void VXMDocManager::x_mask_release() {
+  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_clip_release_a({}); });
+}
+void VXMDocManager::x_group() {
+  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_group_a({}); });
+}
+void VXMDocManager::x_ungroup() {
+  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_ungroup_a({}); });
+}
+void VXMDocManager::x_convert_to_path() {
+  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_convert_to_path_a({}); });
+}
+
+int64_t VXMDocManager::blendSteps() const {
+  const int64_t v = userDefaults().integer("vxm_blend_steps").value_or(0);
+  return v <= 0 ? 8 : std::min<int64_t>(v, 256);
+}
+
+void VXMDocManager::x_blend_make() {
+  const int64_t steps = blendSteps();
+  const Weak weak = weakSelf();
+  runEngineCommand([weak, steps](VXMDocManager&, const EnginePtr& e) {
+    e->js_blend_make_a(steps, onAnswer<int64_t>(weak, [](VXMDocManager& self, const int64_t& made) {
+                         if (made == 0) self.presentCommandAlert(kBlendMakeRefused);
+                       }));
+  });
+}
+
+void VXMDocManager::x_blend_release() {
+  const Weak weak = weakSelf();
+  runEngineCommand([weak](VXMDocManager&, const EnginePtr& e) {
+    e->js_blend_release_a(onAnswer<int64_t>(weak, [](VXMDocManager& self, const int64_t& released) {
+      if (released == 0) self.presentCommandAlert(kBlendReleaseRefused);
+    }));
+  });
+}
+
+void VXMDocManager::x_crop_marks_make() {
+  const Weak weak = weakSelf();
+  runEngineCommand([weak](VXMDocManager&, const EnginePtr& e) {
+    e->js_crop_marks_make_a(onAnswer<bool>(weak, [](VXMDocManager& self, const bool& made) {
+      if (!made) self.presentCommandAlert(kCropMakeRefused);
+      self.refreshCropMarksCaps();
+    }));
+  });
+}
+
+void VXMDocManager::x_crop_marks_release() {
+  const Weak weak = weakSelf();
+  runEngineCommand([weak](VXMDocManager&, const EnginePtr& e) {
+    e->js_crop_marks_release_a(onAnswer<bool>(weak, [](VXMDocManager& self, const bool& released) {
+      if (!released) self.presentCommandAlert(kCropReleaseRefused);
+      self.refreshCropMarksCaps();
+    }));
+  });
+}
+
+void VXMDocManager::x_object_average() { vxm_menu_services::openCommandDialog()(*this, "Average"); }
+void VXMDocManager::x_blend_options() { vxm_menu_services::openCommandDialog()(*this, "Blend Options"); }
+
+// ---- path and text commands on the canvas -------------------------------------------------------------
+
+namespace {
+bool capFlag(const std::map<std::string, double>& caps, const char* key) {
+  auto it = caps.find(key);
+  return it != caps.end() && it->second != 0;
+}
+}  // namespace
+
+void VXMDocManager::x_reorient_path() {
+  if (VXMSkiaView* canvas = main_skia_view.data()) canvas->pathEditReorientSubpath();
+}
+
+void VXMDocManager::x_fit_rect_to_text() {
+  if (VXMSkiaView* canvas = main_skia_view.data()) canvas->fitAreaTextToContent();
+  VXMSkiaView* canvas = main_skia_view.data();
+  caps.fit_rect_to_text_available = canvas && canvas->canFitAreaTextToContent();
+}
+
+void VXMDocManager::x_type_fit_headline() {
+  if (VXMSkiaView* canvas = main_skia_view.data()) canvas->fitHeadline();
+  VXMSkiaView* canvas = main_skia_view.data();
+  caps.fit_headline_available = canvas && canvas->canFitHeadline();
+}
+
+void VXMDocManager::x_type_wrap_make() {
+  if (VXMSkiaView* canvas = main_skia_view.data()) canvas->textWrapMake();
+  refreshTextWrapCaps();
+}
+
+void VXMDocManager::x_type_wrap_release() {
+  if (VXMSkiaView* canvas = main_skia_view.data()) canvas->textWrapRelease();
+  refreshTextWrapCaps();
+}
+
+void VXMDocManager::refreshTextWrapCaps() {
+  VXMSkiaView* canvas = main_skia_view.data();
+  if (!canvas) return;
+  const std::map<std::string, double> wrap = canvas->textWrapCaps();
+  caps.text_wrap_make_available = capFlag(wrap, "make");
+  caps.text_wrap_release_available = capFlag(wrap, "release");
+}
+
+void VXMDocManager::refreshTextThreadCaps() {
+  VXMSkiaView* canvas = main_skia_view.data();
+  if (!canvas) return;
+  const std::map<std::string, double> thread = canvas->textThreadCaps();
+  caps.text_thread_create_available = capFlag(thread, "create");
+  caps.text_thread_release_available = capFlag(thread, "release");
+  caps.text_thread_remove_available = capFlag(thread, "remove");
+}
+
+void VXMDocManager::x_insert_special_char(const QVariant& text) {
+  if (text.typeId() != QMetaType::QString) return;
+  const std::string s = text.toString().toStdString();
+  if (s.empty()) return;
+  if (VXMSkiaView* canvas = main_skia_view.data()) canvas->textEditInsertString(s);
+}
+
+void VXMDocManager::bindInfoPanelDelegate() {
+  // Every engine serves the information panel.
+  svg_info_panel_sui_vm.svg_info_delegatex = activeEngine();
+}
+
+void VXMDocManager::x_set_font_size_menu(const QVariant& size) {
+  const int type = size.typeId();
+  if (type != QMetaType::Int && type != QMetaType::LongLong && type != QMetaType::UInt &&
+      type != QMetaType::ULongLong)
+    return;
+  const int64_t points = size.toLongLong();
+  bindInfoPanelDelegate();
+  // The drawing engine's panel sets the size; the PDF engine has no such panel action yet.
+  if (auto native = std::dynamic_pointer_cast<VXMSkiaEngine>(svg_info_panel_sui_vm.svg_info_delegatex.lock()))
+    native->setFontSize(double(points), {});
+}
+
+// ---- arrange ------------------------------------------------------------------------------------------------
+
+namespace {
+struct ArrangeRoute {
+  const char* word;
+  void (VXMEditorEngine::*op)(VXMDone);
+};
+}  // namespace
+
+static void arrange(VXMDocManager& ctl, const ArrangeRoute& route) {
+  VXMSkiaView* canvas = ctl.main_skia_view.data();
+  if (ctl.pdf_model && ctl.pdf_object_pick && ctl.pdf_model->sceneSelectionCount() < 1 && canvas) {
+    QAction item;
+    item.setData(QString::fromLatin1(route.word));
+    ctl.sendPdfObjectCommand(&item, canvas);
+    return;
+  }
+  auto op = route.op;
+  ctl.runEngineCommand([op](VXMDocManager&, const EnginePtr& e) { ((*e).*op)({}); });
+}
+
+void VXMDocManager::x_bring_to_front() { arrange(*this, {"obj_front", &VXMEditorEngine::js_move_to_front_a}); }
+void VXMDocManager::x_bring_forward() { arrange(*this, {"obj_forward", &VXMEditorEngine::js_move_up_a}); }
+void VXMDocManager::x_send_backward() { arrange(*this, {"obj_backward", &VXMEditorEngine::js_move_down_a}); }
+void VXMDocManager::x_send_to_back() { arrange(*this, {"obj_back", &VXMEditorEngine::js_move_to_back_a}); }
+
+// ---- reset bounding box, dialogs, Expand Appearance, pathfinder ----------------------------------------------
+
+void VXMDocManager::x_reset_bounding_box() {
+  runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_reset_bounding_box_a({}); });
+}
+
+void VXMDocManager::x_expand() { vxm_menu_services::openCommandDialog()(*this, "Expand"); }
+void VXMDocManager::x_rasterize() { vxm_menu_services::openCommandDialog()(*this, "Rasterize"); }
+void VXMDocManager::x_flatten_transparency() { vxm_menu_services::openCommandDialog()(*this, "Flatten Transparency"); }
+void VXMDocManager::x_create_gradient_mesh() { vxm_menu_services::openCommandDialog()(*this, "Create Gradient Mesh"); }
+
+void VXMDocManager::x_expand_appearance() {
+  const Weak weak = weakSelf();
+  runEngineCommand([weak](VXMDocManager&, const EnginePtr& e) {
+    e->js_expand_appearance_a([weak, e](VXMResult<int64_t> r) {
+      if (!r.ok()) return;
+      std::shared_ptr<VXMDocManager> self = weak.lock();
+      if (!self) return;
+      if (r.value() == 0) self->presentCommandAlert(kExpandAppearanceRefused);
+      e->js_can_expand_appearance_a([weak](VXMResult<bool> can) {
+        if (std::shared_ptr<VXMDocManager> s = weak.lock()) s->caps.expand_appearance_available = can.value_or(false);
+      });
+    });
+  });
+}
+
+void VXMDocManager::x_pathfinder(const QVariant& operation) {
+  if (operation.typeId() != QMetaType::QString) return;
+  runPathfinder(operation.toString().toStdString(), nullptr);
+}
+
+namespace {
+void launchPathfinder(const Weak& weak, const std::string& op, std::function<void()> completion,
+                      void (VXMEditorEngine::*call)(const std::string&, VXMDone)) {
+  platform::MainQueue::shared().post([weak, op, completion = std::move(completion), call] {
+    auto finish = [completion] {
+      if (completion) completion();
+    };
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self) return finish();
+    EnginePtr engine = self->activeEngine();
+    if (!engine) {
+      self->refreshPathfinderOperands();
+      return finish();
+    }
+    ((*engine).*call)(op, [weak, finish](VXMResult<void>) {
+      // Success or failure, the operands describe the selection now.
+      if (std::shared_ptr<VXMDocManager> s = weak.lock()) s->refreshPathfinderOperands();
+      finish();
+    });
+  });
+}
+}  // namespace
+
+void VXMDocManager::runPathfinder(const std::string& op, std::function<void()> completion) {
+  launchPathfinder(weakSelf(), op, std::move(completion), &VXMEditorEngine::js_pathfinder_a);
+}
+
+void VXMDocManager::runPathfinderEx(const std::string& op, std::function<void()> completion) {
+  launchPathfinder(weakSelf(), op, std::move(completion), &VXMEditorEngine::js_pathfinder_ex_a);
+}
+
+void VXMDocManager::refreshPathfinderOperands() {
+  EnginePtr engine = activeEngine();
+  const Weak weak = weakSelf();
+  platform::MainQueue::shared().post([weak, engine] {
+    auto store = [weak](VXMPathfinderOperands v) {
+      if (std::shared_ptr<VXMDocManager> s = weak.lock()) {
+        s->caps.pathfinder_operand_total = v.total;
+        s->caps.pathfinder_operand_boolable = v.boolable;
+        s->caps.pathfinder_operand_expanded = v.expanded;
+      }
+    };
+    if (!engine) return store({});
+    engine->js_pathfinder_operands_a(
+        [store](VXMResult<VXMPathfinderOperands> r) { store(r.ok() ? r.value() : VXMPathfinderOperands{}); });
+  });
+}

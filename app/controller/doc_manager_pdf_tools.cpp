@@ -1,0 +1,447 @@
+// Placing images and SVG files, tracing a chosen image, signing spots, the
+// selection and PDF state queries menu validation and the palettes ask, text
+// command routing, the page choice of a multi-page PDF, the page-object
+// command and the Swatches palette.
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVariant>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "app/controller/doc_manager.h"
+#include "app/controller/doc_view_controller.h"
+#include "app/controller/menu_services.h"
+#include "app/controller/palette_manager.h"
+#include "app/controller/placed_image_data.h"
+#include "app/dialogs/image_trace_view.h"
+#include "app/menus/responder.h"
+#include "canvas/view/skia_view.h"
+#include "engines/core/editor_engine.h"
+#include "engines/native/skia_engine.h"
+#include "engines/panel/selected_panel.h"
+#include "gfx/data.h"
+#include "models/pdf/pdf_controller_calls.h"
+#include "models/vector/skia_model.h"
+#include "platform/core/main_queue.h"
+#include "platform/tolvendi/error.h"
+#include "platform/tolvendi/logger.h"
+
+namespace {
+using Weak = std::weak_ptr<VXMDocManager>;
+using EnginePtr = std::shared_ptr<VXMEditorEngine>;
+
+// An SVG file larger than this is not imported.
+constexpr size_t kMaxSVGFileBytes = size_t(256) << 20;
+
+std::string lowerExtension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+// Bytes as UTF-8 text when they are valid UTF-8, else as ISO Latin-1.
+std::string decodeUTF8OrLatin1(const std::string& bytes) {
+  const QByteArray raw(bytes.data(), qsizetype(bytes.size()));
+  if (QString::fromUtf8(raw).toUtf8() == raw) return bytes;
+  return QString::fromLatin1(raw).toStdString();
+}
+}  // namespace
+
+// ---- placing images and SVG files -----------------------------------------------------------------
+
+void VXMDocManager::x_place_image() {
+  const Weak weak = weakSelf();
+  chooseImageFile("Choose an image or SVG to place on the canvas", true, [weak](const std::string& path) {
+    if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->placeChosenFile(path);
+  });
+}
+
+void VXMDocManager::placeChosenFile(const std::string& path) {
+  if (pdf_model) return vxm_menu_services::placeGraphicOnCurrentPage()(*this, path);
+  if (lowerExtension(path) == "svg") return placeSVGFile(path);
+  placeImageFile(path, std::nullopt);
+}
+
+void VXMDocManager::placeSVGFile(const std::string& path) {
+  // Only a regular file is read: a FIFO or a device fails at once.
+  gfx::DataRef data = gfx::Data::MakeFromFileName(path, kMaxSVGFileBytes);
+  std::string text;
+  if (data) text = decodeUTF8OrLatin1(std::string(reinterpret_cast<const char*>(data->bytes()), data->size()));
+  if (text.find("<svg") == std::string::npos) {
+    presentCommandAlert("Could not read this SVG file.");
+    return;
+  }
+  runEngineCommand([text = std::move(text)](VXMDocManager&, const EnginePtr& e) { e->js_import_svg_a(text, {}); });
+}
+
+void VXMDocManager::placeImageFile(const std::string& path, std::optional<gfx::Point> centre) {
+  std::optional<VXMPlacedImageData> data = vxmPlacedImageData(path);
+  if (!data) return;
+  recordLinkedFile(path);
+  VXMPlacedImage image;
+  image.href = data->href;
+  image.width = data->width;
+  image.height = data->height;
+  image.origHref = data->origHref;
+  image.preview = data->preview;
+  if (centre) image.center = VXMPoint{centre->x, centre->y};
+  image.linkHref = path;
+  image.linkName = std::filesystem::path(path).filename().string();
+  runEngineCommand([image](VXMDocManager&, const EnginePtr& e) { e->js_place_image_element_a(image, {}); });
+}
+
+void VXMDocManager::placeDroppedFiles(const std::vector<std::string>& paths, gfx::Point viewPoint) {
+  VXMSignatureStore& library = VXMSignatureStore::shared();
+  for (const std::string& path : paths) {
+    if (library.item(path))
+      vxm_menu_services::placeSignatureFile()(*this, path, viewPoint);
+    else
+      vxm_menu_services::placeGraphicOnCurrentPage()(*this, path);
+  }
+}
+
+// ---- image trace ------------------------------------------------------------------------------------
+
+void VXMDocManager::x_trace_image() {
+  const Weak weak = weakSelf();
+  chooseImageFile("Choose an image to trace into vector paths", false, [weak](const std::string& path) {
+    if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->traceChosenImage(path);
+  });
+}
+
+void VXMDocManager::traceChosenImage(const std::string& path) {
+  std::optional<VXMTraceImage> image = vxmTraceImageData(path);
+  if (!image) return;  // unreadable, not an image, or not encodable: nothing to say
+  const Weak weak = weakSelf();
+  VXMImageTraceModel model;
+  model.heading = "Trace Image";
+  model.blurb = "Traces the chosen image into editable vector paths and adds them to the current document.";
+  model.onCancel = [weak] {
+    if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->closeAuxDialogIfOpen();
+  };
+  model.onTrace = [weak, uri = image->dataURI](const VXMTraceOptions& values) {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self) return;
+    self->runEngineCommand(
+        [uri, values](VXMDocManager&, const EnginePtr& e) { e->js_trace_image_a(uri, values, {}); });
+    self->closeAuxDialogIfOpen();
+  };
+  auto* view = new VXMImageTraceView(std::move(model));
+  if (!presentAuxDialog(view, "Trace Image")) delete view;
+}
+
+// ---- signing spots ---------------------------------------------------------------------------------------
+
+namespace {
+std::optional<gfx::Rect> rectValue(const QVariant& v) {
+  if (!v.isValid()) return std::nullopt;
+  if (v.typeId() == QMetaType::QRectF) {
+    const QRectF r = v.toRectF();
+    return gfx::Rect::XYWH(r.x(), r.y(), r.width(), r.height());
+  }
+  if (v.typeId() == QMetaType::QRect) {
+    const QRect r = v.toRect();
+    return gfx::Rect::XYWH(r.x(), r.y(), r.width(), r.height());
+  }
+  return std::nullopt;
+}
+
+bool isInteger(const QVariant& v) {
+  const int t = v.typeId();
+  return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt || t == QMetaType::ULongLong;
+}
+}  // namespace
+
+void VXMDocManager::x_sign_all_spots() { VXMSignWalk::shared().start(shared_from_this()); }
+
+void VXMDocManager::armSignSpot(const QVariantMap& spot) {
+  const std::optional<gfx::Rect> pageRect = rectValue(spot.value("pageRect"));
+  const QVariant pageValue = spot.value("page");
+  if (!pageRect || !isInteger(pageValue) || pageValue.toLongLong() < 0) return;
+  const int64_t page = pageValue.toLongLong();
+  std::optional<gfx::Rect> dateRect;
+  if (spot.value("hasDate").toBool()) dateRect = rectValue(spot.value("datePageRect"));
+  pdf_sign_spot_pending = PendingSignSpot{page, *pageRect, dateRect};
+
+  // The library watch: a signature added while the spot waits is placed there.
+  const Weak weak = weakSelf();
+  pdf_sign_spot_watch = VXMSignatureStore::shared().watch([weak](const std::vector<VXMSignatureItem>& items) {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self) return;
+    if (!self->pdf_sign_spot_pending) {
+      self->pdf_sign_spot_watch.reset();
+      return;
+    }
+    if (items.empty()) return;
+    const PendingSignSpot taken = *self->pdf_sign_spot_pending;
+    self->pdf_sign_spot_pending.reset();
+    std::shared_ptr<void> keep = std::move(self->pdf_sign_spot_watch);  // this call runs inside it
+    self->pdf_sign_spot_watch.reset();
+    const std::optional<std::string> newest = newestSignatureFileURL();
+    if (!newest) return;
+    if (VXMSkiaView* canvas = self->main_skia_view.data()) canvas->clearPdfSigSpotArm();
+    VXMSignSpotRequest::shared().clear();
+    vxm_menu_services::placeSignatureInSpot()(*self, *newest, taken.page, taken.dateRect, taken.pageRect);
+  });
+
+  const bool initials = spot.value("initials").toBool();
+  VXMSignSpotRequest& request = VXMSignSpotRequest::shared();
+  request.doc = weakSelf();
+  request.pageIndex = page;
+  request.wantsInitials = initials;
+
+  VXMPaletteManager& palettes = VXMPaletteManager::shared();
+  palettes.setActiveDoc(shared_from_this());
+  QWidget* root = current_vc ? current_vc->view() : nullptr;
+  QWidget* window = root ? root->window() : nullptr;
+  if (!window) window = VXMResponderChain::mainWindow();
+  const std::optional<gfx::Rect> screen = rectValue(spot.value("screenRect"));
+  const QRect anchor = screen ? QRect(int(std::lround(screen->left)), int(std::lround(screen->top)),
+                                      int(std::lround(screen->width())), int(std::lround(screen->height())))
+                              : QRect();
+  palettes.setPaletteVisible("Signatures", window, anchor);
+  tolvendi::ALog.generic_log("Signatures: signing spot on page " + std::to_string(page + 1) +
+                                 " armed; the Signatures palette is asking which of " +
+                                 std::to_string(VXMSignatureStore::shared().items().size()) +
+                                 " signature(s) to place there.",
+                             tolvendi::tlog_level::debug);
+}
+
+bool VXMDocManager::placeSignatureOnPendingSpot(const std::string& path) {
+  if (!pdf_sign_spot_pending) return false;
+  const PendingSignSpot spot = *pdf_sign_spot_pending;
+  pdf_sign_spot_pending.reset();
+  pdf_sign_spot_watch.reset();
+  if (VXMSkiaView* canvas = main_skia_view.data()) canvas->clearPdfSigSpotArm();
+  VXMSignSpotRequest::shared().clear();
+  VXMSignatureStore& library = VXMSignatureStore::shared();
+  if (std::optional<VXMSignatureItem> item = library.item(path)) library.rememberLastUsed(*item);
+  const bool placed = vxm_menu_services::placeSignatureInSpot()(*this, path, spot.page, spot.dateRect, spot.pageRect);
+  VXMSignWalk::shared().choiceResolved(placed);
+  return placed;
+}
+
+void VXMDocManager::cancelSignSpot(bool clearCanvasArm) {
+  VXMSignSpotRequest& request = VXMSignSpotRequest::shared();
+  if (!pdf_sign_spot_pending && (request.doc.expired() || request.pageIndex < 0)) return;
+  pdf_sign_spot_pending.reset();
+  pdf_sign_spot_watch.reset();
+  if (clearCanvasArm) {
+    if (VXMSkiaView* canvas = main_skia_view.data()) canvas->clearPdfSigSpotArm();
+  }
+  request.clear();
+  VXMSignWalk::shared().choiceCancelled();
+}
+
+std::optional<std::string> VXMDocManager::newestSignatureFileURL() {
+  VXMSignatureStore& library = VXMSignatureStore::shared();
+  const std::vector<VXMSignatureItem>& items = library.items();
+  if (items.empty() || !library.folder) return std::nullopt;
+  const VXMSignatureItem* newest = &items.front();
+  for (const VXMSignatureItem& it : items)
+    if (it.addedAt > newest->addedAt) newest = &it;
+  return (std::filesystem::path(*library.folder) / newest->fileName).string();
+}
+
+// ---- selection and PDF state queries --------------------------------------------------------------------
+
+namespace {
+// The native model's selection when its engine has a drawing; empty otherwise.
+VXMStrings nativeSelection(VXMDocManager& ctl) {
+  std::shared_ptr<VXMSkiaEngine> engine = ctl.current_skia_engine();
+  VXMSkiaModel* model = engine ? engine->skia_model() : nullptr;
+  if (!model || !model->hasMaster()) return {};
+  return model->masterSelectionNids();
+}
+
+bool panelHasTag(const SVGSelectedPanel* panel, std::initializer_list<const char*> tags) {
+  if (!panel || !panel->has_selection) return false;
+  auto matches = [&](const std::optional<std::string>& tag) {
+    if (!tag) return false;
+    for (const char* t : tags)
+      if (*tag == t) return true;
+    return false;
+  };
+  if (matches(panel->tagName)) return true;
+  for (const SVGElement& e : panel->svgMultiElements)
+    if (matches(e.tag)) return true;
+  return false;
+}
+}  // namespace
+
+int64_t VXMDocManager::selectionCount() {
+  const size_t native = nativeSelection(*this).size();
+  if (native > 0) return int64_t(native);
+  const SVGSelectedPanel* panel = svg_info_panel_sui_vm.svg_panel().get();
+  if (panel && panel->has_selection)
+    return std::max<int64_t>({panel->multiselected, int64_t(panel->svgMultiElements.size()), 1});
+  return 0;
+}
+
+bool VXMDocManager::hasSelectionOrPathEdit() {
+  if (hasSelection()) return true;
+  VXMSkiaView* canvas = main_skia_view.data();
+  return canvas && canvas->pathEditActive();
+}
+
+bool VXMDocManager::selectionHasText() const {
+  return panelHasTag(svg_info_panel_sui_vm.svg_panel().get(), {"text"});
+}
+
+bool VXMDocManager::selectionHasGroupOrLink() const {
+  return panelHasTag(svg_info_panel_sui_vm.svg_panel().get(), {"g", "a"});
+}
+
+bool VXMDocManager::textCommandsAvailable() {
+  if (selectionHasText()) return true;
+  if (pdf_model)
+    return pdf_model->hasTextSelection() || pdf_model->textCaretIndex() >= 0 || pdf_model->pdfSelectedAnnotIsTextBox();
+  if (engine_master != vxm::VXMRenderMaster::skia || !skiaEngineMade()) return false;
+  std::shared_ptr<VXMSkiaEngine> engine = current_skia_engine();
+  VXMSkiaModel* model = engine ? engine->skia_model() : nullptr;
+  if (!model || !model->hasMaster()) return false;
+  const VXMStrings selection = model->masterSelectionNids();
+  if (selection.empty()) return false;
+  const nlohmann::json attrs = model->masterTextAttrs(selection);
+  if (!attrs.is_object() || !attrs.contains("isText")) return false;
+  const nlohmann::json& isText = attrs["isText"];
+  return (isText.is_boolean() && isText.get<bool>()) || (isText.is_number() && isText.get<double>() != 0);
+}
+
+bool VXMDocManager::pdfObjectCanMove(bool raise) const {
+  if (!pdf_model || !pdf_object_pick) return false;
+  const QVariant v = pdf_object_pick->value(raise ? "canRaise" : "canLower");
+  return v.typeId() == QMetaType::Bool && v.toBool();
+}
+
+namespace {
+// A page frame's "x", "y", "w", "h"; none when one is missing or the size is not positive.
+std::optional<gfx::Rect> pageFrame(const std::map<std::string, double>& entry) {
+  for (const char* key : {"x", "y", "w", "h"})
+    if (!entry.count(key)) return std::nullopt;
+  const double w = entry.at("w"), h = entry.at("h");
+  if (!(w > 0) || !(h > 0)) return std::nullopt;
+  return gfx::Rect::XYWH(entry.at("x"), entry.at("y"), w, h);
+}
+}  // namespace
+
+std::optional<VXMDocManager::PdfPagePoint> VXMDocManager::pdfPageAt(gfx::Point viewPoint) const {
+  VXMSkiaView* canvas = main_skia_view.data();
+  if (!pdf_model || !canvas) return std::nullopt;
+  gfx::Rect page, visible;
+  double ppu = 0;
+  if (!canvas->navigatorPageRect(&page, &visible, &ppu) || !(ppu > 0)) return std::nullopt;
+  const double X = visible.left + viewPoint.x / ppu;
+  const double Y = visible.top + viewPoint.y / ppu;
+  const std::vector<std::map<std::string, double>> pages = pdf_model->pageChromeList();
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const std::optional<gfx::Rect> frame = pageFrame(pages[i]);
+    if (!frame) continue;
+    if (frame->left <= X && X <= frame->right && frame->top <= Y && Y <= frame->bottom)
+      return PdfPagePoint{int64_t(i), X - frame->left, Y - frame->top};
+  }
+  return std::nullopt;
+}
+
+void VXMDocManager::selectPlacedPdfObject(int64_t page, const gfx::Rect& rect, bool keepObjectPalette) {
+  VXMSkiaView* canvas = main_skia_view.data();
+  if (!pdf_model || !canvas) return;
+  const std::vector<std::map<std::string, double>> pages = pdf_model->pageChromeList();
+  if (page < 0 || page >= int64_t(pages.size())) return;
+  const std::map<std::string, double>& entry = pages[size_t(page)];
+  if (!entry.count("x") || !entry.count("y")) return;
+  if (!keepObjectPalette) pdf_suppress_object_palette_once = true;
+  const gfx::Point mid = rect.center();
+  canvas->selectPdfObjectAtWorldX(entry.at("x") + mid.x, entry.at("y") + mid.y);
+  pdf_suppress_object_palette_once = false;
+}
+
+void VXMDocManager::autoShowTextPalette(bool active, bool fromTextBox) {
+  if (!pdf_model) return;
+  if (!active) {
+    pdf_text_palette_autoshown = false;
+    return;
+  }
+  if (!fromTextBox && current_tool != vxm_tool::tool_text) return;
+  if (pdf_text_palette_autoshown) return;
+  pdf_text_palette_autoshown = true;
+  VXMPaletteManager& palettes = VXMPaletteManager::shared();
+  if (!palettes.isActiveDoc(this) || palettes.isPaletteVisible("Text")) return;
+  bindInfoPanelDelegate();
+  QWidget* root = current_vc ? current_vc->view() : nullptr;
+  palettes.setPaletteVisible("Text", root ? root->window() : nullptr, QRect());
+}
+
+// ---- text command routing, page choice, small services ----------------------------------------------------
+
+int64_t VXMDocManager::routeTextEditCommand(const std::string& command) {
+  VXMSkiaView* canvas = main_skia_view.data();
+  if (!canvas) return 2;
+  if (command.rfind("case_", 0) == 0) return canvas->textEditChangeCase(command.substr(5)) ? 1 : 0;
+  if (command == "select_all") {
+    canvas->menuSelectAll();
+    return 1;
+  }
+  if (command == "cut" || command == "copy" || command == "delete" || command == "paste") {
+    auto* responder = dynamic_cast<VXMResponder*>(canvas);
+    const std::string action = command + ":";
+    return responder && VXMResponderChain::sendAction(action, nullptr, responder) ? 1 : 0;
+  }
+  return 2;
+}
+
+std::string VXMDocManager::choosePageInformativeText(int64_t pageCount) {
+  return "This PDF has " + std::to_string(pageCount) + " pages. Choose the page to open.";
+}
+
+std::function<std::optional<int64_t>(QDialog& alert, QListWidget& picker)>& VXMDocManager::pageChoiceRunner() {
+  static std::function<std::optional<int64_t>(QDialog&, QListWidget&)> runner =
+      [](QDialog& alert, QListWidget& picker) -> std::optional<int64_t> {
+    if (alert.exec() != QDialog::Accepted || picker.currentRow() < 0) return std::nullopt;
+    return picker.currentRow();
+  };
+  return runner;
+}
+
+std::optional<int64_t> VXMDocManager::choosePageToOpen(int64_t pageCount, const std::string& title) {
+  QWidget* root = current_vc ? current_vc->view() : nullptr;
+  QDialog alert(root ? root->window() : nullptr);
+  alert.setWindowTitle(QString::fromStdString(title));
+  auto* layout = new QVBoxLayout(&alert);
+  auto* message = new QLabel(QString::fromStdString(title), &alert);
+  QFont bold = message->font();
+  bold.setBold(true);
+  message->setFont(bold);
+  layout->addWidget(message);
+  layout->addWidget(new QLabel(QString::fromStdString(choosePageInformativeText(pageCount)), &alert));
+  // The page picker: one row per page; committing a page (double-click or
+  // Return) answers as Open does.
+  auto* picker = new QListWidget(&alert);
+  for (int64_t i = 1; i <= pageCount; ++i) picker->addItem(QObject::tr("Page %1").arg(i));
+  if (pageCount > 0) picker->setCurrentRow(0);
+  QObject::connect(picker, &QListWidget::itemActivated, &alert, &QDialog::accept);
+  layout->addWidget(picker);
+  auto* buttons = new QDialogButtonBox(&alert);
+  buttons->addButton(QObject::tr("Open"), QDialogButtonBox::AcceptRole)->setDefault(true);
+  buttons->addButton(QObject::tr("Cancel"), QDialogButtonBox::RejectRole);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &alert, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &alert, &QDialog::reject);
+  layout->addWidget(buttons);
+  const std::optional<int64_t> index = pageChoiceRunner()(alert, *picker);
+  if (!index) return std::nullopt;
+  return *index + 1;
+}
+
+void VXMDocManager::sendPdfObjectCommand(QAction* item, VXMSkiaView* canvas) {
+  if (canvas && item) canvas->vxm_pdfObjectCommand(item);
+}
+

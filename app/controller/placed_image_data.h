@@ -1,0 +1,42 @@
+// Image files turned into what the drawing's placing and tracing commands hand
+// the engine: data URIs and sizes, read with the gfx codecs. Only regular
+// files are read (a FIFO or a device is refused at once, never waited on).
+// Plain C++; any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "gfx/data.h"
+
+// The first image's pixel width and height; none unless both are above 0.
+std::optional<std::pair<int, int>> vxmImagePixelSize(const gfx::DataRef& data);
+
+// The image, oriented upright and no larger than maxPixelSize on its longer
+// side, as a PNG data URI when it has alpha, else as a JPEG (quality 90).
+std::optional<std::string> vxmThumbnailDataURI(const gfx::DataRef& data, int maxPixelSize);
+
+// What placing a raster file hands the engine: PNG, GIF and JPEG files (by
+// the lower-cased extension) embedded byte for byte, other images re-encoded
+// at full size (else at 256 pixels); the size is 0.32 points per pixel. The
+// original reference repeats the reference; preview is always false.
+struct VXMPlacedImageData {
+  std::string href;
+  double width = 0, height = 0;
+  std::string origHref;
+  bool preview = false;
+};
+std::optional<VXMPlacedImageData> vxmPlacedImageData(const std::string& path);
+
+// The image to trace: its size in points (pixels at the stored resolution,
+// 72 per inch when none), the longer side brought down to 4096 (both sides
+// scaled, whole numbers taken down), drawn into an RGBA bitmap of that size
+// and encoded as a PNG data URI. Also the bitmap's pixel size.
+struct VXMTraceImage {
+  std::string dataURI;
+  int width = 0, height = 0;
+};
+std::optional<VXMTraceImage> vxmTraceImageData(const std::string& path);
+// The normalised size alone.
+std::pair<int, int> vxmTraceImageSize(double width, double height);

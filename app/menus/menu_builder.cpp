@@ -1,0 +1,684 @@
+#include "app/menus/menu_builder.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenu>
+#include <QUrl>
+#include <filesystem>
+
+#include "app/controller/palette_manager.h"
+#include "app/menus/chord_router.h"
+#include "app/menus/menu_item.h"
+#include "app/menus/menu_service_targets.h"
+#include "app/menus/menu_symbols.h"
+#include "app/menus/menu_targets.h"
+#include "app/shell/url_utility.h"
+#include "models/vector/skia_model.h"  // vxm_resource_folder
+#include "platform/qt/user_defaults.h"
+
+namespace M = VXMKeyMod;
+
+std::optional<VXMPaletteToggleTag> vxmPaletteTag(const QAction* item) {
+  if (!item || item->data().metaType() != QMetaType::fromType<VXMPaletteToggleTag>()) return std::nullopt;
+  return item->data().value<VXMPaletteToggleTag>();
+}
+
+bool vxmIsPaletteToggle(const QAction* item) { return vxmPaletteTag(item).has_value(); }
+
+namespace {
+
+QList<QAction*> items_of(const QWidget* menu) { return menu ? menu->actions() : QList<QAction*>{}; }
+
+int index_of_action(const QWidget* menu, std::string_view action) {
+  const QList<QAction*> items = items_of(menu);
+  for (int i = 0; i < items.size(); ++i)
+    if (!items[i]->isSeparator() && vxmItemAction(items[i]) == action) return i;
+  return -1;
+}
+
+QAction* first_titled(const QWidget* menu, const QString& title) {
+  for (QAction* a : items_of(menu))
+    if (!a->isSeparator() && vxmItemTitle(a) == title) return a;
+  return nullptr;
+}
+
+QAction* item_at(const QWidget* menu, int index) {
+  const QList<QAction*> items = items_of(menu);
+  return index >= 0 && index < items.size() ? items[index] : nullptr;
+}
+
+int count_of(const QWidget* menu) { return int(items_of(menu).size()); }
+
+QAction* insert(QWidget* menu, int index, QAction* item) {
+  return vxmInsertItem(menu, std::min(index, count_of(menu)), item);
+}
+
+void remove_item(QWidget* menu, QAction* item) {
+  if (menu && item) menu->removeAction(item);
+}
+
+// Removes the item for good.
+void drop_item(QWidget* menu, QAction* item) {
+  remove_item(menu, item);
+  if (item && item->parent() == menu) item->deleteLater();
+}
+
+QMenu* new_menu(const QString& title) {
+  auto* menu = new QMenu(title);
+  menu->setObjectName(title);
+  vxmValidateOnShow(menu);
+  return menu;
+}
+
+// A top-level item holding a new menu of the same title.
+QAction* top_item(QMenu* menu) { return menu->menuAction(); }
+
+QAction* submenu_item(QMenu* parent, QMenu* sub) {
+  sub->setParent(parent, sub->windowFlags());
+  QAction* a = parent->addMenu(sub);
+  return a;
+}
+
+QAction* add(QWidget* menu, const QString& title, const std::string& action, const QString& key = {}, int mods = 0,
+             VXMResponder* target = nullptr) {
+  return vxmInsertItem(menu, -1, vxmMakeItem(title, action, key, mods, target));
+}
+
+void add_separator(QWidget* menu) { vxmInsertItem(menu, -1, vxmMakeSeparator()); }
+
+void strip_where(QWidget* menu, const std::function<bool(const QString& key, int mods)>& match) {
+  if (!menu) return;
+  for (QAction* a : menu->actions()) {
+    const QString key = vxmKeyEquivalent(a);
+    if (!key.isEmpty() && match(key, vxmKeyModifiers(a))) vxmSetKeyEquivalent(a, QString(), vxmKeyModifiers(a));
+    if (a->menu()) strip_where(a->menu(), match);
+  }
+}
+
+// The submenu of the top-level item at the index.
+QMenu* top_menu(const QWidget* mainMenu, int index) {
+  QAction* item = item_at(mainMenu, index);
+  return item ? item->menu() : nullptr;
+}
+
+}  // namespace
+
+VXMMenuBuilder::VXMMenuBuilder() = default;
+
+VXMMenuBuilder& VXMMenuBuilder::shared() {
+  static auto* builder = new VXMMenuBuilder;  // lives for the run
+  return *builder;
+}
+
+bool VXMMenuBuilder::renderCompareTools() {
+  if (!render_compare_tools_) {
+    render_compare_tools_ = readRenderCompareTools
+                                ? readRenderCompareTools()
+                                : platform::UserDefaults::standard().boolean("vxm_render_compare_tools").value_or(false);
+  }
+  return *render_compare_tools_;
+}
+
+// ===== Clean-ups ==============================================================================
+
+bool VXMMenuBuilder::isOpenRecentItem(const QAction* item) {
+  QMenu* sub = item ? item->menu() : nullptr;
+  if (!sub) return false;
+  if (vxmPlainTitle(item->text()).toLower().contains("open recent")) return true;
+  return index_of_action(sub, "clearRecentDocuments:") >= 0;
+}
+
+void VXMMenuBuilder::fixOpenRecent(QWidget* menu) {
+  QAction* kept = nullptr;
+  for (QAction* a : items_of(menu))
+    if (a->menu() && VXMRecentFilesMenu::owns(a->menu())) {
+      kept = a;
+      break;
+    }
+  if (!kept) return;
+  for (QAction* a : items_of(menu)) {
+    if (a == kept || !a->menu()) continue;
+    const bool recent = vxmPlainTitle(a->text()).toLower().contains("open recent") ||
+                        vxmPlainTitle(a->menu()->title()).toLower().contains("open recent") ||
+                        index_of_action(a->menu(), "clearRecentDocuments:") >= 0;
+    if (recent) drop_item(menu, a);
+  }
+  const int open = index_of_action(menu, "openDocument:");
+  if (open < 0 || vxmIndexOfItem(menu, kept) == open + 1) return;
+  remove_item(menu, kept);
+  const int again = index_of_action(menu, "openDocument:");
+  insert(menu, (again >= 0 ? again : open) + 1, kept);
+}
+
+void VXMMenuBuilder::rewirePrint(QWidget* menu) {
+  const int i = index_of_action(menu, "printDocument:");
+  if (i < 0) return;
+  QAction* print = item_at(menu, i);
+  print->setObjectName("x_print");
+  vxmSetItemTarget(print, nullptr);
+}
+
+void VXMMenuBuilder::removeRevertItems(QWidget* menu) {
+  for (QAction* a : items_of(menu)) {
+    if (a->isSeparator()) continue;
+    const std::string action = vxmItemAction(a);
+    const bool revert = action.rfind("revertDocument", 0) == 0 ||
+                        (action.empty() && vxmPlainTitle(a->text()).toLower().startsWith("revert"));
+    if (revert) drop_item(menu, a);
+  }
+}
+
+void VXMMenuBuilder::removeNewDocumentItems(QWidget* menu) {
+  for (QAction* a : items_of(menu))
+    if (!a->isSeparator() && vxmItemAction(a) == "newDocument:") drop_item(menu, a);
+}
+
+void VXMMenuBuilder::removeWindowTilingItems(QWidget* menu) {
+  for (QAction* a : items_of(menu)) {
+    const QString t = vxmPlainTitle(a->text());
+    if (t == "Fill" || t == "Center") drop_item(menu, a);
+  }
+}
+
+void VXMMenuBuilder::stripZoomChords(QWidget* menu) {
+  strip_where(menu, [](const QString& key, int mods) {
+    return mods == M::command && (key == "+" || key == "-");
+  });
+}
+
+void VXMMenuBuilder::stripFindAgainChords(QWidget* menu) {
+  strip_where(menu, [](const QString& key, int mods) {
+    return (mods == M::command || mods == (M::command | M::shift)) && key.toLower() == "g";
+  });
+}
+
+void VXMMenuBuilder::stripChord(QWidget* menu, const QString& key, int modifiers) {
+  const QString lower = key.toLower();
+  strip_where(menu, [&](const QString& k, int mods) {
+    return k.toLower() == lower && (mods & M::chordMask) == (modifiers & M::chordMask);
+  });
+}
+
+// ===== installMenus ===========================================================================
+
+void VXMMenuBuilder::installMenus() {
+  QWidget* main = mainMenu ? mainMenu() : nullptr;
+  if (!main) return;
+  VXMMenuChordRouter::mainMenu() = mainMenu;
+
+  // Settings in the application menu.
+  if (QMenu* app = top_menu(main, 0)) {
+    QAction* settings = nullptr;
+    for (QAction* a : app->actions()) {
+      const QString t = vxmPlainTitle(a->text());
+      if (!a->isSeparator() && (t.contains("Settings") || t.contains("Preferences"))) {
+        settings = a;
+        break;
+      }
+    }
+    if (settings) {
+      settings->setObjectName("showAppSettings:");
+      vxmSetItemTarget(settings, settingsTarget);
+      vxmSetKeyEquivalent(settings, ",", M::command);
+    } else {
+      insert(app, 1, vxmMakeItem("Settings…", "showAppSettings:", ",", M::command, settingsTarget));
+      insert(app, 2, vxmMakeSeparator());
+    }
+  }
+
+  if (count_of(main) >= 3)
+    if (QMenu* edit = top_menu(main, 2)) patchEditMenu(edit);
+  if (count_of(main) >= 2)
+    if (QMenu* file = top_menu(main, 1)) patchFileMenu(file);
+
+  // Format: the chords the built menus and the palettes take.
+  if (QAction* format = first_titled(main, "Format"); format && format->menu()) {
+    stripZoomChords(format->menu());
+    stripChord(format->menu(), "t", M::command);
+  }
+
+  if (count_of(main) >= 5) {
+    if (QAction* view = first_titled(main, "View")) {
+      remove_item(main, view);
+      if (QMenu* old = view->menu()) old->deleteLater();
+    }
+    insert(main, 3, buildViewMenu());
+  }
+  if (count_of(main) >= 6) insert(main, 3, buildObjectMenu());
+  if (count_of(main) >= 6) insert(main, 3, buildLayoutMenu());
+
+  QAction* window = first_titled(main, "Window");
+  if (window && window->menu()) {
+    QMenu* w = window->menu();
+    vxmInsertItem(w, -1, vxmMakeSeparator());
+    for (QAction* item : paletteMenuItems()) vxmInsertItem(w, -1, item);
+    delegateMenu(w);
+    vxmApplySymbols(w, VXMMenuSymbolTables::window(), false);
+    removeWindowTilingItems(w);
+  } else {
+    QAction* help = first_titled(main, "Help");
+    insert(main, help ? vxmIndexOfItem(main, help) : count_of(main), buildWindowMenu());
+  }
+
+  if (count_of(main) >= 2)
+    if (QMenu* file = top_menu(main, 1)) {
+      delegateMenu(file);
+      removeRevertItems(file);
+      removeNewDocumentItems(file);
+      vxmApplyFileMenuSymbols(file);
+    }
+
+  addFeedbackItem(main);
+  addAccountItem(main);
+  addMcpServerItem(main);
+  addSampleDocumentItem(main);
+  addCreditsItem(main);
+  installHelpItem(main);
+
+  // Keys without a function flag exist here, so no function-key chord sweep is needed.
+  if (!typing_key_monitor_) {
+    VXMTypingKeyMonitor::install();
+    typing_key_monitor_ = true;
+  }
+}
+
+void VXMMenuBuilder::patchEditMenu(QMenu* edit) {
+  if (QAction* find = first_titled(edit, "Find"); find && find->menu()) {
+    stripFindAgainChords(find->menu());
+    stripChord(find->menu(), "f", M::command | M::option);
+  }
+  const int pasteAt = index_of_action(edit, "paste:");
+  const int p = pasteAt >= 0 ? pasteAt + 1 : count_of(edit);
+  const int deleteAt = index_of_action(edit, "delete:");
+  const int q = deleteAt >= 0 ? p + 3 : p + 2;
+
+  insert(edit, p, vxmMakeItem("Paste In Front", "x_paste_in_front", "f", M::command));
+  insert(edit, p + 1, vxmMakeItem("Paste In Back", "x_paste_in_back", "b", M::command));
+  if (int d = index_of_action(edit, "delete:"); d >= 0) {
+    QAction* clear = item_at(edit, d);
+    remove_item(edit, clear);
+    clear->setText("C&lear");  // "&Delete" loses its mnemonic with its title
+    insert(edit, p + 2, clear);
+  }
+  insert(edit, q, vxmMakeSeparator());
+  QAction* selectAll = nullptr;
+  if (int s = index_of_action(edit, "selectAll:"); s >= 0) {
+    selectAll = item_at(edit, s);
+    remove_item(edit, selectAll);
+    selectAll->setVisible(true);
+    selectAll->setObjectName("x_select_all");
+    vxmSetItemTarget(selectAll, nullptr);
+  } else {
+    selectAll = vxmMakeItem("Select All", "x_select_all", "a", M::command);
+  }
+  insert(edit, q + 1, selectAll);
+  insert(edit, q + 2, vxmMakeItem("Deselect All", "x_deselect_all", "a", M::command | M::shift));
+  insert(edit, q + 3, vxmMakeSeparator());
+  VXMViewMenuTarget& view = VXMViewMenuTarget::shared();
+  insert(edit, q + 4, view.adopt(vxmMakeItem("Find…", "x_find_text", "f", M::command)));
+  insert(edit, q + 5, view.adopt(vxmMakeItem("Find Next", "x_find_next")));
+  insert(edit, q + 6, view.adopt(vxmMakeItem("Find Previous", "x_find_previous")));
+  insert(edit, q + 7, vxmMakeSeparator());
+  insert(edit, q + 8, vxmMakeItem("Add Note", "x_add_note"));
+  insert(edit, q + 9, vxmMakeItem("Show Notes on Page", "x_show_notes"));
+  insert(edit, q + 10, vxmMakeItem("Record Sound…", "x_record_sound"));
+  QMenu* stamps = new_menu("Add Stamp");
+  add(stamps, "Approved", "x_add_stamp_approved");
+  add(stamps, "Draft", "x_add_stamp_draft");
+  add(stamps, "Confidential", "x_add_stamp_confidential");
+  add_separator(stamps);
+  add(stamps, "Custom…", "x_add_stamp_custom");
+  stamps->setParent(edit, stamps->windowFlags());
+  insert(edit, q + 11, stamps->menuAction());
+  insert(edit, q + 12, vxmMakeItem("Sign Every Signing Spot…", "x_sign_all_spots"));
+  insert(edit, q + 13, vxmMakeSeparator());
+  QMenu* redact = new_menu("Redact");
+  add(redact, "Mark Selected Text for Redaction", "x_edit_redact_mark_selection");
+  add(redact, "Mark Area for Redaction…", "x_edit_redact_mark_area");
+  add_separator(redact);
+  add(redact, "Apply Redactions…", "x_edit_redact_apply");
+  add(redact, "Remove All Redaction Marks", "x_edit_redact_unmark_all");
+  add_separator(redact);
+  add(redact, "Redact Selected Text Now", "x_edit_redact_selection");
+  add(redact, "Redact Area Now…", "x_edit_redact_area");
+  redact->setParent(edit, redact->windowFlags());
+  insert(edit, q + 14, redact->menuAction());
+  insert(edit, q + 15, vxmMakeSeparator());
+  insert(edit, q + 16, vxmMakeItem("Assign Profile…", ""));  // no action: always disabled
+  insert(edit, q + 17, vxmMakeItem("Keyboard Shortcuts…", "x_keyboard_shortcuts", "k", M::command | M::option | M::shift));
+
+  delegateMenu(edit);
+  vxmApplySymbols(edit, VXMMenuSymbolTables::edit(), true);
+}
+
+void VXMMenuBuilder::patchFileMenu(QMenu* file) {
+  QAction* place = vxmMakeItem("Place…", "x_place", "i", M::command | M::shift);
+  QAction* pdf = vxmMakeItem("Export PDF…", "x_export_pdf", "e", M::command);
+  QAction* png = vxmMakeItem("Export PNG…", "x_export_png", "e", M::command | M::shift);
+  QAction* tiff = vxmMakeItem("Export TIFF…", "x_export_tiff", "e", M::command | M::option);
+  QAction* jpeg = vxmMakeItem("Export JPEG…", "x_export_jpeg", "e", M::command | M::option | M::shift);
+  QAction* docx = vxmMakeItem("Export Word (.docx)…", "x_export_docx", "e", M::command | M::control);
+  QAction* compressed =
+      vxmMakeItem("Export with Compression…", "x_export_compressed", "e", M::command | M::control | M::shift);
+  QAction* sign = vxmMakeItem("Digitally Sign…", "x_sign_document");
+  QAction* share = vxmMakeItem("Share…", "x_share_document:", "s", M::command | M::option, &VXMShareMenuTarget::shared());
+  VXMResponder* cloud = &VXMQuendrixSyncMenu::shared();
+  QAction* toCloud = vxmMakeItem("Move to Cloud…", "x_move_to_cloud:", {}, 0, cloud);
+  QAction* fromCloud = vxmMakeItem("Remove from Cloud", "x_remove_from_cloud:", {}, 0, cloud);
+  QAction* openCloud = vxmMakeItem("Open from Cloud…", "x_open_from_cloud:", {}, 0, cloud);
+
+  const int open = index_of_action(file, "openDocument:");
+  QAction* recent = nullptr;
+  for (QAction* a : file->actions())
+    if (isOpenRecentItem(a)) {
+      recent = a;
+      break;
+    }
+  int e = 0;
+  if (open < 0) {
+    insert(file, 0, place);
+    insert(file, 1, vxmMakeSeparator());
+    insert(file, 2, pdf);
+    insert(file, 3, png);
+    insert(file, 4, tiff);
+    insert(file, 5, jpeg);
+    e = 6;
+  } else {
+    e = open;
+    if (recent) {
+      if (vxmIndexOfItem(file, recent) != open + 1) {
+        remove_item(file, recent);
+        const int again = index_of_action(file, "openDocument:");
+        insert(file, (again >= 0 ? again : open) + 1, recent);
+      }
+      if (QMenu* sub = recent->menu()) {
+        VXMRecentFilesMenu::shared().attach(sub);
+        sub->setProperty("vxm_autoenables", false);
+      }
+      fixOpenRecent(file);
+      const int at = vxmIndexOfItem(file, recent);
+      e = at >= 0 ? at : open;
+    }
+    const int saveAs = index_of_action(file, "saveDocumentAs:");
+    const int s = saveAs >= 0 ? saveAs : e;
+    insert(file, s + 1, vxmMakeSeparator());
+    insert(file, s + 2, place);
+    insert(file, s + 3, vxmMakeSeparator());
+    insert(file, s + 4, pdf);
+    insert(file, s + 5, png);
+    insert(file, s + 6, tiff);
+    insert(file, s + 7, jpeg);
+    e = s + 8;
+  }
+  insert(file, e, docx);
+  insert(file, e, compressed);
+  const int docxAt = vxmIndexOfItem(file, docx);
+  insert(file, docxAt >= 0 ? docxAt + 1 : count_of(file), share);
+  const int shareAt = vxmIndexOfItem(file, share);
+  const int afterShare = shareAt >= 0 ? shareAt + 1 : count_of(file);
+  insert(file, afterShare, vxmMakeSeparator());
+  insert(file, afterShare + 1, sign);
+  if (const int signAt = vxmIndexOfItem(file, sign); signAt >= 0) {
+    insert(file, signAt + 1, vxmMakeSeparator());
+    insert(file, signAt + 2, toCloud);
+    insert(file, signAt + 3, fromCloud);
+    insert(file, signAt + 4, openCloud);
+  }
+  rewirePrint(file);
+}
+
+void VXMMenuBuilder::fixOpenRecentInMainMenu() {
+  QWidget* main = mainMenu ? mainMenu() : nullptr;
+  if (count_of(main) < 2) return;
+  if (QMenu* file = top_menu(main, 1)) fixOpenRecent(file);
+}
+
+// ===== Built menus ============================================================================
+
+QAction* VXMMenuBuilder::buildViewMenu() {
+  QMenu* menu = new_menu("View");
+  VXMViewMenuTarget& view = VXMViewMenuTarget::shared();
+  QMenu* display = new_menu("Page Display");
+  for (const auto& [title, mode] : {std::pair{"Single Page", "single"}, std::pair{"Continuous", "continuous"},
+                                    std::pair{"Continuous - Facing", "facing"}})
+    view.adopt(add(display, title, "x_set_page_display:"))->setData(QString::fromLatin1(mode));
+  add_separator(display);
+  view.adopt(add(display, "Show Cover Page", "x_toggle_facing_cover:"));
+  submenu_item(menu, display);
+  // The display quality of the canvas (the page display's companion setting).
+  QMenu* performance = new_menu("Display Performance");
+  for (const auto& [title, quality] :
+       {std::pair{"Fast Display (256 px)", "fast"}, std::pair{"Typical Display (256 px)", "typical"},
+        std::pair{"High Quality Display (512 px)", "high"}})
+    view.adopt(add(performance, title, "x_set_display_performance:"))->setData(QString::fromLatin1(quality));
+  submenu_item(menu, performance);
+  add_separator(menu);
+  view.adopt(add(menu, "Zoom In", "x_zoom_in", "+", M::command));
+  view.adopt(add(menu, "Zoom Out", "x_zoom_out", "-", M::command));
+  view.adopt(add(menu, "Actual Size", "x_actual_size", "0", M::command));
+  view.adopt(add(menu, "Fit Page in Window", "x_zoom_fit", "0", M::command | M::option));
+  view.adopt(add(menu, "Fit Spread in Window", "x_fit_spread"));
+  add_separator(menu);
+  add(menu, "Hide Template", "", "w", M::command | M::shift);  // no action: always disabled
+  view.adopt(add(menu, "Show Rulers", "x_view_rulers", "r", M::command));
+  add_separator(menu);
+  view.adopt(add(menu, "Show Pages Sidebar", "x_view_pages_sidebar", "p", M::command | M::option));
+  if (renderCompareTools()) {
+    add(menu, "Rendering Test…", "x_rendering_test", "r", M::command | M::option);
+    add(menu, "Automatic Rendering Test", "x_toggle_auto_rendering_test");
+  }
+  delegateMenu(menu);
+  vxmApplySymbols(menu, VXMMenuSymbolTables::view(), true);
+  return top_item(menu);
+}
+
+QAction* VXMMenuBuilder::buildObjectMenu() {
+  QMenu* menu = new_menu("Object");
+  QMenu* arrange = new_menu("Arrange");
+  add(arrange, "Bring To Front", "x_bring_to_front", "]", M::command | M::shift);
+  add(arrange, "Bring Forward", "x_bring_forward", "]", M::command);
+  add(arrange, "Send Backward", "x_send_backward", "[", M::command);
+  add(arrange, "Send To Back", "x_send_to_back", "[", M::command | M::shift);
+  submenu_item(menu, arrange);
+  add_separator(menu);
+  add(menu, "Group", "x_group", "g", M::command);
+  add(menu, "Ungroup", "x_ungroup", "u", M::command);
+  add(menu, "Lock", "x_lock_selection", "2", M::command | M::shift);
+  add(menu, "Unlock All", "x_unlock_all", "2", M::command | M::option);
+  delegateMenu(menu);
+  vxmApplySymbols(menu, VXMMenuSymbolTables::object(), true);
+  return top_item(menu);
+}
+
+QAction* VXMMenuBuilder::buildLayoutMenu() {
+  QMenu* menu = new_menu("Layout");
+  const QString right(QChar(VXMFnKey::rightArrow)), left(QChar(VXMFnKey::leftArrow));
+  const QString up(QChar(VXMFnKey::pageUp)), down(QChar(VXMFnKey::pageDown));
+  add(menu, "Organize Pages", "x_layout_organize_pages");
+  add_separator(menu);
+  add(menu, "Crop Pages…", "x_layout_crop_pages");
+  add_separator(menu);
+  add(menu, "Bates Numbering…", "x_layout_bates_numbering");
+  add(menu, "Header and Footer…", "x_layout_header_footer");
+  add(menu, "Watermark…", "x_layout_watermark");
+  add(menu, "Remove Watermarks", "x_layout_remove_watermarks");
+  add(menu, "Recognize Text (OCR)…", "x_layout_recognize_text");
+  add_separator(menu);
+  add(menu, "Rotate Pages Clockwise", "x_layout_rotate_pages_cw", right, M::command | M::option);
+  add(menu, "Rotate Pages Counterclockwise", "x_layout_rotate_pages_ccw", left, M::command | M::option);
+  add(menu, "Rotate Pages 180°", "x_layout_rotate_pages_180");
+  add_separator(menu);
+  add(menu, "Extract Pages…", "x_layout_extract_pages");
+  add_separator(menu);
+  add(menu, "Go to Page…", "x_goto_page");
+  add_separator(menu);
+  add(menu, "First Page", "x_first_page", up, M::command | M::shift);
+  add(menu, "Previous Page", "x_prev_page", up, M::shift);
+  add(menu, "Next Page", "x_next_page", down, M::shift);
+  add(menu, "Last Page", "x_last_page", down, M::command | M::shift);
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) VXMViewMenuTarget::shared().adopt(a);
+  return top_item(menu);
+}
+
+std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
+  VXMResponder* manager = &VXMPaletteManagerTarget::shared();
+  VXMPaletteMenuTarget& target = VXMPaletteMenuTarget::shared();
+  struct Row {
+    const char* title;
+    const char* action;
+    QString key;
+    int mods;
+    bool viaTarget;
+  };
+  const QString f5(QChar(char16_t(VXMFnKey::f1 + 4))), f7(QChar(char16_t(VXMFnKey::f1 + 6)));
+  std::vector<Row> rows = {
+      {"Swatches", "x_toggle_swatches_palette", f5, 0, true},
+      {"Text", "x_toggle_text_palette", "t", M::command, false},
+      {"Info", "x_toggle_info_palette", "9", M::command, true},
+      {"Pages", "x_toggle_pages_palette", {}, 0, false},
+      {"Separations", "x_toggle_separations_palette", {}, 0, false},
+      {"Bookmarks", "x_toggle_bookmarks_palette", {}, 0, false},
+      {"Annotations", "x_toggle_annotations_palette", {}, 0, false},
+      {"Signatures", "x_toggle_signatures_palette", {}, 0, false},
+      {"Edit", "x_toggle_edit_palette", {}, 0, false},
+      {"Tags", "x_toggle_tags_palette", {}, 0, false},
+      {"Document Info", "x_toggle_doc_info_palette", {}, 0, false},
+  };
+  if (renderCompareTools()) rows.push_back({"Performance", "x_toggle_performance_palette", {}, 0, false});
+  rows.push_back({"AI Console", "x_toggle_ai_console", f7, 0, true});
+  rows.push_back({"Feedback", "x_toggle_feedback_palette", "f", M::command | M::option, false});
+
+  std::vector<QAction*> items;
+  for (const Row& r : rows) {
+    QAction* item = vxmMakeItem(r.title, r.action, r.key, r.mods, r.viaTarget ? nullptr : manager);
+    if (r.viaTarget) target.adopt(item);
+    item->setData(QVariant::fromValue(VXMPaletteToggleTag{QString::fromUtf8(r.title)}));
+    item->setCheckable(true);
+    items.push_back(item);
+  }
+  items.push_back(vxmMakeSeparator());
+  items.push_back(target.adopt(vxmMakeItem("Reset Palettes…", "x_reset_palettes")));
+  return items;
+}
+
+QAction* VXMMenuBuilder::buildWindowMenu() {
+  QMenu* menu = new_menu("Window");
+  for (QAction* item : paletteMenuItems()) vxmInsertItem(menu, -1, item);
+  delegateMenu(menu);
+  vxmApplySymbols(menu, VXMMenuSymbolTables::window(), false);
+  return top_item(menu);
+}
+
+QWidget* VXMMenuBuilder::helpMenuOrAppMenu(QWidget* main) const {
+  if (QAction* help = first_titled(main, "Help"); help && help->menu()) return help->menu();
+  return top_menu(main, 0);
+}
+
+void VXMMenuBuilder::addFeedbackItem(QWidget* main) {
+  QWidget* menu = helpMenuOrAppMenu(main);
+  if (!menu) return;
+  add_separator(menu);
+  add(menu, "Send Feedback…", "x_show_feedback_palette:", {}, 0, &VXMPaletteManagerTarget::shared());
+}
+
+void VXMMenuBuilder::addAccountItem(QWidget* main) {
+  QWidget* menu = helpMenuOrAppMenu(main);
+  if (!menu) return;
+  add(menu, "Telvarin Account…", "showAccountCard:", {}, 0, &VXMWelcomeAccountTarget::shared())
+      ->setToolTip("Sign in to your Telvarin account to get news and new versions by email");
+}
+
+void VXMMenuBuilder::addHelpMenuItem(QWidget* main, const std::string& action, const QString& title,
+                                     const QString& tooltip) {
+  QWidget* menu = helpMenuOrAppMenu(main);
+  if (!menu) return;
+  QAction* item = add(menu, title, action, {}, 0, this);
+  if (!tooltip.isEmpty()) item->setToolTip(tooltip);
+}
+
+void VXMMenuBuilder::addMcpServerItem(QWidget* main) { addHelpMenuItem(main, "x_open_mcp_settings:", "MCP Server…", {}); }
+
+void VXMMenuBuilder::addSampleDocumentItem(QWidget* main) {
+  addHelpMenuItem(main, "x_open_sample_document:", "Open Sample Document",
+                  "Open the eight-page sample publication the app shows on first launch");
+}
+
+void VXMMenuBuilder::addCreditsItem(QWidget* main) { addHelpMenuItem(main, "x_open_credits:", "Credits", {}); }
+
+void VXMMenuBuilder::installHelpItem(QWidget* main) {
+  QAction* helpItem = first_titled(main, "Help");
+  QMenu* help = helpItem ? helpItem->menu() : nullptr;
+  if (!help) return;
+  VXMResponder* window = &VXMHelpWindow::shared();
+  if (int i = index_of_action(help, "showHelp:"); i >= 0) {
+    QAction* item = item_at(help, i);
+    item->setObjectName("x_show_help:");
+    vxmSetItemTarget(item, window);
+    return;
+  }
+  insert(help, 2, vxmMakeItem("Quirnel Pro Help", "x_show_help:", "?", M::command, window));
+}
+
+// ===== Menu updates ===========================================================================
+
+void VXMMenuBuilder::delegateMenu(QMenu* menu) {
+  if (!menu || menu->property("vxm_builder_delegate").toBool()) return;
+  menu->setProperty("vxm_builder_delegate", true);
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] { updateMenu(menu); });
+}
+
+void VXMMenuBuilder::updateMenu(QMenu* menu) {
+  const QString title = vxmPlainTitle(menu->title());
+  if (title == "Edit") return vxmApplySymbols(menu, VXMMenuSymbolTables::edit(), true);
+  if (title == "Object") return vxmApplySymbols(menu, VXMMenuSymbolTables::object(), true);
+  if (title == "View") return vxmApplySymbols(menu, VXMMenuSymbolTables::view(), true);
+  if (title == "Window") {
+    vxmApplySymbols(menu, VXMMenuSymbolTables::window(), false);
+    updatePaletteStates(menu);
+    removeWindowTilingItems(menu);
+    return;
+  }
+  removeRevertItems(menu);
+  removeNewDocumentItems(menu);
+  rewirePrint(menu);
+  fixOpenRecent(menu);
+  vxmApplyFileMenuSymbols(menu);
+}
+
+void VXMMenuBuilder::updatePaletteStates(QWidget* menu) {
+  VXMPaletteManager& palettes = VXMPaletteManager::shared();
+  for (QAction* item : items_of(menu))
+    if (std::optional<VXMPaletteToggleTag> tag = vxmPaletteTag(item)) {
+      item->setCheckable(true);
+      item->setChecked(palettes.isPaletteVisible(tag->palette.toStdString()));
+    }
+}
+
+// ===== The builder's actions ==================================================================
+
+bool VXMMenuBuilder::respondsToAction(std::string_view action) const {
+  return action == "x_open_mcp_settings:" || action == "x_open_sample_document:" || action == "x_open_credits:";
+}
+
+std::string VXMMenuBuilder::creditsPath() {
+  return (std::filesystem::path(vxm_resource_folder()) / "credits.txt").string();
+}
+
+void VXMMenuBuilder::performAction(std::string_view action, QObject*) {
+  if (action == "x_open_mcp_settings:") {
+    if (showSettingsSection) showSettingsSection("MCP Server");
+  } else if (action == "x_open_sample_document:") {
+    if (openSampleDocument) openSampleDocument();
+  } else if (action == "x_open_credits:") {
+    // The licences of the packages the application uses, shipped with it.
+    const QString path = QString::fromStdString(creditsPath());
+    if (!QFileInfo(path).isFile()) return;
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (openUrl)
+      openUrl(url);
+    else
+      QDesktopServices::openUrl(url);
+  }
+}

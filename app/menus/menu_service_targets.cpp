@@ -1,0 +1,71 @@
+#include "app/menus/menu_service_targets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QRect>
+
+#include "app/controller/palette_manager.h"
+#include "app/menus/menu_builder.h"
+#include "app/shell/standins.h"
+#include "platform/tolvendi/logger.h"
+
+VXMRecentFilesMenu& VXMRecentFilesMenu::shared() {
+  static VXMRecentFilesMenu menu;
+  return menu;
+}
+
+void VXMRecentFilesMenu::attach(QMenu* menu) {
+  if (!menu) return;
+  menu->setProperty("vxm_recent_files", true);
+  if (fill) fill(menu);
+}
+
+bool VXMRecentFilesMenu::owns(const QMenu* menu) { return menu && menu->property("vxm_recent_files").toBool(); }
+
+VXMQuendrixSyncMenu& VXMQuendrixSyncMenu::shared() {
+  static auto* menu = new VXMQuendrixSyncMenu;
+  return *menu;
+}
+
+VXMHelpWindow& VXMHelpWindow::shared() {
+  static auto* window = new VXMHelpWindow;
+  return *window;
+}
+
+void VXMHelpWindow::performAction(std::string_view action, QObject*) {
+  if (action != "x_show_help:") return;
+  if (show) return show();
+  tolvendi::ALog.generic_log("help: no help window yet", tolvendi::tlog_level::base);
+}
+
+VXMWelcomeAccountTarget& VXMWelcomeAccountTarget::shared() {
+  static auto* target = new VXMWelcomeAccountTarget;
+  return *target;
+}
+
+void VXMWelcomeAccountTarget::performAction(std::string_view action, QObject*) {
+  if (action == "showAccountCard:") VXMSplashWindow::shared().present(true);
+}
+
+VXMPaletteManagerTarget& VXMPaletteManagerTarget::shared() {
+  static auto* target = new VXMPaletteManagerTarget;
+  return *target;
+}
+
+bool VXMPaletteManagerTarget::respondsToAction(std::string_view action) const {
+  return action == "x_show_feedback_palette:" || action.substr(0, 9) == "x_toggle_";
+}
+
+void VXMPaletteManagerTarget::performAction(std::string_view action, QObject* sender) {
+  VXMPaletteManager& palettes = VXMPaletteManager::shared();
+  QWidget* window = QApplication::activeWindow();
+  if (action == "x_show_feedback_palette:") return palettes.setPaletteVisible("Feedback", window, QRect());
+  std::optional<VXMPaletteToggleTag> tag = vxmPaletteTag(qobject_cast<QAction*>(sender));
+  if (!tag) return;
+  const std::string name = tag->palette.toStdString();
+  if (palettes.isPaletteVisible(name))
+    palettes.hidePalette(name);
+  else
+    palettes.setPaletteVisible(name, window, QRect());
+}

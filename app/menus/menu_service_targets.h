@@ -1,0 +1,63 @@
+// The least of the services the menus' items reach, each replaced by its own
+// area: the recent-files list that fills Open Recent, the cloud menu's
+// target (answers nothing yet, so its items stay disabled), the help
+// window's target, the welcome window's account card, and the palette
+// manager as a target (palette toggles and "Send Feedback…"). Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/menus/responder.h"
+
+class QMenu;
+
+// The recent-files list: a submenu handed to it is filled by it (the
+// document controller's recent documents) and marked as its own.
+class VXMRecentFilesMenu {
+ public:
+  static VXMRecentFilesMenu& shared();
+  // Takes the submenu: marks it, switches off its automatic enabling and fills it.
+  void attach(QMenu* menu);
+  // Whether the submenu was handed to the recent-files list.
+  static bool owns(const QMenu* menu);
+  // Fills a submenu (the application sets it).
+  std::function<void(QMenu*)> fill;
+};
+
+// The cloud items' target; no cloud service exists yet.
+class VXMQuendrixSyncMenu : public VXMResponder {
+ public:
+  static VXMQuendrixSyncMenu& shared();
+  bool respondsToAction(std::string_view) const override { return false; }
+  void performAction(std::string_view, QObject*) override {}
+};
+
+// The help window's target: "x_show_help:" shows the help (logged until a
+// help window exists).
+class VXMHelpWindow : public VXMResponder {
+ public:
+  static VXMHelpWindow& shared();
+  std::function<void()> show;
+  bool respondsToAction(std::string_view action) const override { return action == "x_show_help:"; }
+  void performAction(std::string_view action, QObject* sender) override;
+};
+
+// The welcome window's account card ("showAccountCard:").
+class VXMWelcomeAccountTarget : public VXMResponder {
+ public:
+  static VXMWelcomeAccountTarget& shared();
+  bool respondsToAction(std::string_view action) const override { return action == "showAccountCard:"; }
+  void performAction(std::string_view action, QObject* sender) override;
+};
+
+// The palette manager as a target: a palette toggle item ("x_toggle_…") shows
+// or hides the palette named by its tag for the key window;
+// "x_show_feedback_palette:" shows "Feedback".
+class VXMPaletteManagerTarget : public VXMResponder {
+ public:
+  static VXMPaletteManagerTarget& shared();
+  bool respondsToAction(std::string_view action) const override;
+  void performAction(std::string_view action, QObject* sender) override;
+};

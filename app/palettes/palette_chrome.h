@@ -1,0 +1,87 @@
+// The chrome around every palette body: a strip with the close button and a
+// drag area, a title band with the palette's name and its options menu
+// (contributed items, "Close …", "Reset … Palette…"; the toolbox has no
+// title band), the body, and a resize grip for the list palettes and the
+// wide console. Painted with rounded corners of radius 9.
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+#include "app/palettes/palette_catalogue.h"
+
+class QAction;
+class QMenu;
+class QToolButton;
+
+namespace vxm::palettes {
+
+class PaletteWindowManager;
+
+// Moves its window with the mouse; on release the window is pulled back on
+// its screen (16 points of overhang allowed, the top never above).
+class PaletteDragArea : public QWidget {
+  Q_OBJECT
+ public:
+  PaletteDragArea(PaletteWindowManager& manager, bool ridge, QWidget* parent = nullptr);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  PaletteWindowManager& manager_;
+  bool ridge_;
+  QPointF grab_offset_;
+};
+
+// The bottom-trailing resize grip.
+class PaletteResizeGrip : public QWidget {
+  Q_OBJECT
+ public:
+  PaletteResizeGrip(PaletteWindowManager& manager, GripConfig config, QWidget* parent = nullptr);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  PaletteWindowManager& manager_;
+  GripConfig config_;
+  QRectF start_;
+  QPointF press_;
+};
+
+class VXMPaletteChromeView : public QWidget {
+  Q_OBJECT
+ public:
+  VXMPaletteChromeView(const QString& name, QWidget* body, PaletteWindowManager& manager, QWidget* parent = nullptr);
+
+  // The chrome around a widget of a palette body, or null.
+  static VXMPaletteChromeView* of(QWidget* widget);
+  // A body's contribution to the options menu; the last contribution wins.
+  void setOptionsItems(QList<QAction*> items);
+  QWidget* body() const { return body_; }
+  QMenu* optionsMenu() const { return options_menu_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuildOptionsMenu();
+
+  QString name_;
+  QWidget* body_;
+  PaletteWindowManager& manager_;
+  QMenu* options_menu_ = nullptr;
+  QList<QAction*> contributed_;
+  PaletteResizeGrip* grip_ = nullptr;
+};
+
+}  // namespace vxm::palettes

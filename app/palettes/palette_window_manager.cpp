@@ -1,0 +1,717 @@
+#include "app/palettes/palette_window_manager.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextDocument>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/controller/doc_manager.h"
+#include "app/controller/doc_view_controller.h"
+#include "app/palettes/palette_catalogue.h"
+#include "app/menus/responder.h"
+#include "app/palettes/palette_chrome.h"
+#include "canvas/view/skia_view.h"
+#include "engines/core/text_edit_state.h"
+#include "platform/qt/user_defaults.h"
+
+namespace vxm::palettes {
+namespace {
+
+std::map<std::string, PaletteWindowManager::BodyFactory>& bodyFactories() {
+  static std::map<std::string, PaletteWindowManager::BodyFactory> factories;
+  return factories;
+}
+
+// The stand-in body of a palette whose own body has not been registered:
+// sized like the real one of its class so that it places, fits and resizes alike.
+QWidget* placeholderBody(const std::string& name) {
+  auto* body = new QWidget;
+  auto* layout = new QVBoxLayout(body);
+  auto* label = new QLabel(QString::fromStdString(name), body);
+  label->setAlignment(Qt::AlignCenter);
+  layout->addWidget(label);
+  body->setObjectName(QStringLiteral("vxm.palette.placeholder"));
+  const PaletteTraits* traits = paletteTraits(name);
+  const PaletteSizing sizing = traits ? traits->sizing : PaletteSizing::Fitted;
+  switch (sizing) {
+    case PaletteSizing::Fitted: body->setMinimumSize(204, 120); break;
+    case PaletteSizing::FixedWidth: body->setMinimumSize(224, 300); break;
+    case PaletteSizing::WideConsole: body->setMinimumSize(464, 260); break;
+  }
+  return body;
+}
+
+// What the body asks for: its size hint, never below its minimum size.
+QSize fittingSize(const VXMPalettePanel* panel) {
+  const QWidget* body = panel->body();
+  return body ? body->sizeHint().expandedTo(body->minimumSizeHint()).expandedTo(body->minimumSize()) : QSize();
+}
+
+bool moved(const QRectF& a, const QRectF& b) {
+  return std::abs(a.x() - b.x()) > 0.5 || std::abs(a.y() - b.y()) > 0.5 || std::abs(a.width() - b.width()) > 0.5 ||
+         std::abs(a.height() - b.height()) > 0.5;
+}
+
+}  // namespace
+
+std::string paletteVisibleKey(const std::string& name) { return "VXMPaletteVisible." + name; }
+std::string paletteFrameKey(const std::string& name) { return "VXMPalette." + name; }
+
+// --- panel -------------------------------------------------------------------
+
+VXMPalettePanel::VXMPalettePanel(const QString& name)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  setWindowTitle(name);
+  setObjectName(QStringLiteral("vxm.palette.") + name);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  resize(64, 320);
+}
+
+void VXMPalettePanel::setBody(QWidget* body) {
+  body_ = body;
+  body->setParent(this);
+  layout()->addWidget(body);
+}
+
+void VXMPalettePanel::orderOut() {
+  if (QWidget* focus = focusWidget()) focus->clearFocus();
+  hide();
+}
+
+void VXMPalettePanel::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  Q_EMIT frameChanged();
+}
+
+void VXMPalettePanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Q_EMIT frameChanged();
+}
+
+// --- manager -------------------------------------------------------------------
+
+void installSharedPaletteManager() {
+  VXMPaletteManager& current = VXMPaletteManager::shared();
+  if (dynamic_cast<PaletteWindowManager*>(&current)) return;
+  auto manager = std::make_shared<PaletteWindowManager>(platform::UserDefaults::standard());
+  manager->setActiveDoc(current.active_doc());
+  VXMPaletteManager::setShared(std::move(manager));
+  static bool routine_added = false;
+  if (!routine_added) {
+    routine_added = true;
+    qAddPostRoutine([] {
+      if (dynamic_cast<PaletteWindowManager*>(&VXMPaletteManager::shared())) VXMPaletteManager::setShared(nullptr);
+    });
+  }
+}
+
+PaletteWindowManager::PaletteWindowManager(platform::UserDefaults& defaults) : defaults_(defaults) {
+  if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
+}
+
+PaletteWindowManager::~PaletteWindowManager() {
+  for (auto& entry : panels_) delete entry.second.data();
+}
+
+void PaletteWindowManager::setActiveDoc(const std::shared_ptr<VXMDocManager>& doc) {
+  const bool changed = active_doc() != doc;
+  VXMPaletteManager::setActiveDoc(doc);
+  if (!changed) return;
+  if (doc) doc->rebindPanelsOnActivation();
+  Q_EMIT activeDocChanged();
+}
+
+void PaletteWindowManager::registerBody(const std::string& name, BodyFactory factory) {
+  bodyFactories()[name] = std::move(factory);
+}
+
+void PaletteWindowManager::setScreensForTesting(std::vector<QRectF> visible_frames) {
+  test_screens_ = std::move(visible_frames);
+}
+
+std::vector<QRectF> PaletteWindowManager::visibleFrames() const {
+  if (test_screens_) return *test_screens_;
+  std::vector<QRectF> frames;
+  if (QScreen* primary = QGuiApplication::primaryScreen()) frames.push_back(primary->availableGeometry());
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen != QGuiApplication::primaryScreen()) frames.push_back(screen->availableGeometry());
+  return frames;
+}
+
+std::optional<QRectF> PaletteWindowManager::screenOf(const QRectF& r, QWidget* anchor) const {
+  const auto frames = visibleFrames();
+  std::optional<QRectF> fallback;
+  if (anchor && !test_screens_) {
+    if (QScreen* screen = anchor->screen()) fallback = screen->availableGeometry();
+  }
+  if (!fallback && !frames.empty()) fallback = frames.front();
+  return bestVisibleFrame(frames, r, fallback);
+}
+
+VXMPalettePanel* PaletteWindowManager::existingPanel(const std::string& name) const {
+  auto it = panels_.find(name);
+  return it == panels_.end() ? nullptr : it->second.data();
+}
+
+void PaletteWindowManager::setFrame(VXMPalettePanel* panel, const QRectF& frame) {
+  panel->setGeometry(frame.toRect());
+}
+
+void PaletteWindowManager::savePanelFrame(VXMPalettePanel* panel) {
+  defaults_.set_string(paletteFrameKey(panel->windowTitle().toStdString()), storedFrameText(panel->geometry()));
+}
+
+VXMPalettePanel* PaletteWindowManager::panel(const std::string& name, QWidget* anchor) {
+  if (VXMPalettePanel* existing = existingPanel(name)) return existing;
+
+  auto* p = new VXMPalettePanel(QString::fromStdString(name));
+  auto factory = bodyFactories().find(name);
+  QWidget* body = factory != bodyFactories().end() ? factory->second(*this) : placeholderBody(name);
+  p->setBody(new VXMPaletteChromeView(QString::fromStdString(name), body, *this));
+  if (isFixedWidthPalette(name)) {
+    p->setMinimumSize(100, 280);
+    p->setMaximumSize(4000, 4000);
+  } else if (isWideConsolePalette(name)) {
+    p->setMinimumSize(360, 240);
+    p->setMaximumSize(12000, 4000);
+  }
+
+  bool placed_by_default = true;
+  if (auto stored = defaults_.string(paletteFrameKey(name))) {
+    if (auto frame = parseStoredFrame(*stored)) {
+      setFrame(p, *frame);
+      clampPanelToScreen(p, anchor);
+      placed_by_default = false;
+    }
+  }
+  if (placed_by_default) {
+    const auto v = screenOf(QRectF(), anchor);
+    if (v) {
+      const QPointF origin = placeAtCorner(placement_counts_, *v, p->size(), paletteCorner(name));
+      p->move(origin.toPoint());
+    }
+    if (!skipsCascade(name)) cascadePanel(p);
+  }
+
+  QPointer<VXMPalettePanel> weak(p);
+  QPointer<QWidget> weak_anchor(anchor);
+  QTimer::singleShot(0, this, [this, weak, placed_by_default, weak_anchor] {
+    if (weak) fitPanelToContent(weak, placed_by_default, weak_anchor);
+  });
+  connect(p, &VXMPalettePanel::frameChanged, this, [this, weak] {
+    if (weak && weak->isVisible()) savePanelFrame(weak);
+  });
+  panels_[name] = p;
+  return p;
+}
+
+void PaletteWindowManager::clampDraggedWindow(QWidget* window) {
+  if (!window) return;
+  const QRectF f = window->geometry();
+  const auto v = screenOf(f, nullptr);
+  if (!v) return;
+  const QRectF next = clampAfterDrag(f, *v);
+  if (moved(next, f)) window->move(next.topLeft().toPoint());
+}
+
+void PaletteWindowManager::cascadePanel(VXMPalettePanel* p) {
+  const auto v = screenOf(p->geometry(), nullptr);
+  if (!v) return;
+  std::vector<QRectF> others;
+  for (const auto& entry : panels_) {
+    const QPointer<VXMPalettePanel>& other = entry.second;
+    if (other && other != p && other->isVisible()) others.push_back(other->geometry());
+  }
+  setFrame(p, cascadeFrame(p->geometry(), others, *v));
+}
+
+void PaletteWindowManager::clampPanelToScreen(VXMPalettePanel* p, QWidget* anchor) {
+  const auto v = screenOf(p->geometry(), anchor);
+  if (!v) return;
+  const QRectF clamped = clampIntoScreen(p->geometry(), *v);
+  if (moved(clamped, p->geometry())) {
+    setFrame(p, clamped);
+    defaults_.set_string(paletteFrameKey(p->windowTitle().toStdString()), storedFrameText(p->geometry()));
+  }
+}
+
+void PaletteWindowManager::movePanelBelowFindBar(VXMPalettePanel* p) {
+  if (!find_bar_zone_ || !p->isVisible()) return;
+  const QRectF f = p->geometry();
+  const QRectF probe(f.x(), find_bar_zone_->bottom() + 8, f.width(), f.height());
+  const QRectF next = moveBelowFindBar(f, *find_bar_zone_, screenOf(probe, nullptr));
+  if (moved(next, f)) setFrame(p, next);
+}
+
+void PaletteWindowManager::movePanelOutOfRect(VXMPalettePanel* p, const QRectF& avoid) {
+  const QRectF f = p->geometry();
+  if (!(avoid.width() > 1 && avoid.height() > 1) || !f.intersects(avoid)) return;
+  const auto v = screenOf(f, nullptr);
+  if (!v) return;
+  const QRectF next = moveOutOfRect(f, avoid, *v);
+  if (moved(next, f)) setFrame(p, next);
+}
+
+void PaletteWindowManager::fitPanelToContent(VXMPalettePanel* p, bool placed_by_default, QWidget* anchor) {
+  const std::string name = p->windowTitle().toStdString();
+  const QSize fitting = fittingSize(p);
+  const double w0 = fitting.width(), h0 = fitting.height();
+  if (w0 > 44 && h0 > 24) {
+    const double extra = paletteExtraWidth(name);
+    double width = w0 + extra, height = h0;
+    const auto screen = screenOf(p->geometry(), anchor);
+    if (isFixedWidthPalette(name)) {
+      height = fittedFixedHeight(name, p->height(),
+                                 screen ? std::optional<double>(screen->height()) : std::nullopt);
+    }
+    if (isWideConsolePalette(name)) {
+      width = std::max(width, double(p->width()));
+      if (screen) width = std::min(width, std::max(w0 + extra, screen->width() - 16));
+      height = std::clamp(double(p->height()), 240.0, 2400.0);
+    }
+    if (isColumnGroupPalette(name)) {
+      std::vector<double> others;
+      for (const auto& [other_name, other] : panels_)
+        if (other && other != p && isColumnGroupPalette(other_name)) others.push_back(fittingSize(other).width());
+      width = columnWidth(name, w0, others);
+      for (const auto& [other_name, other] : panels_) {
+        if (!other || other == p || !isColumnGroupPalette(other_name)) continue;
+        if (isFixedWidthPalette(other_name)) {
+          other->setMinimumSize(int(width), 280);
+          other->setMaximumSize(int(width), 4000);
+        }
+        if (std::abs(other->width() - width) > 2) other->resize(int(width), other->height());
+      }
+    }
+    if (std::abs(p->width() - width) > 2 || std::abs(p->height() - height) > 2) {
+      // The top-left corner stays.
+      p->setGeometry(p->x(), p->y(), int(width), int(height));
+    }
+    if (isFixedWidthPalette(name)) {
+      p->setMinimumSize(int(width), 280);
+      p->setMaximumSize(int(width), 4000);
+    } else if (isWideConsolePalette(name)) {
+      const double m = std::max(w0 + extra, 360.0);
+      p->setMinimumSize(int(m), 240);
+      p->setMaximumSize(12000, 4000);
+    }
+  }
+  if (placed_by_default) {
+    OriginContext ctx;
+    ctx.visible = screenOf(p->geometry(), anchor);
+    if (anchor) ctx.anchor_corner = QPointF(anchor->mapToGlobal(QPoint(0, 0)));
+    if (auto* sw = existingPanel("Swatches"); sw && sw->isVisible()) ctx.swatches = sw->geometry();
+    if (auto* tools = existingPanel("Tools"); tools && tools->isVisible()) ctx.tools = tools->geometry();
+    if (auto origin = defaultOrigin(name, p->size(), ctx)) p->move(origin->toPoint());
+  }
+  clampPanelToScreen(p, anchor);
+}
+
+void PaletteWindowManager::setPaletteVisible(const std::string& name, QWidget* anchor, const QRect& avoid) {
+  VXMPalettePanel* p = panel(name, anchor);
+  auto corrections = [this, avoid](VXMPalettePanel* target, QWidget* at) {
+    clampPanelToScreen(target, at);
+    movePanelBelowFindBar(target);
+    movePanelOutOfRect(target, QRectF(avoid));
+  };
+  corrections(p, anchor);
+  p->show();
+  p->raise();
+  QPointer<VXMPalettePanel> weak(p);
+  QPointer<QWidget> weak_anchor(anchor);
+  QTimer::singleShot(0, this, [weak, weak_anchor, corrections] {
+    if (weak) corrections(weak, weak_anchor);
+  });
+  defaults_.set_boolean(paletteVisibleKey(name), true);
+  if (active_doc()) {
+    const PaletteTraits* traits = paletteTraits(name);
+    if (traits && traits->show_hook) Q_EMIT paletteShown(QString::fromStdString(name));
+  }
+  if (name == "Feedback") QTimer::singleShot(0, this, [this] { Q_EMIT feedbackComposerFocus(); });
+}
+
+void PaletteWindowManager::hidePalette(const std::string& name) {
+  if (VXMPalettePanel* p = existingPanel(name)) {
+    if (!p->isVisible()) return;
+    savePanelFrame(p);
+    p->orderOut();
+    defaults_.set_boolean(paletteVisibleKey(name), false);
+    return;
+  }
+  if (auto it = self_managed_.find(name); it != self_managed_.end()) {
+    if (it->second.hide) it->second.hide();
+    return;
+  }
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* panel = qobject_cast<VXMPalettePanel*>(w);
+    if (panel && panel->windowTitle().toStdString() == name) {
+      panel->orderOut();
+      return;
+    }
+  }
+}
+
+bool PaletteWindowManager::isPanelVisible(const std::string& name) const {
+  const VXMPalettePanel* p = existingPanel(name);
+  return p && p->isVisible();
+}
+
+bool PaletteWindowManager::isPaletteVisible(const std::string& name) const {
+  if (const VXMPalettePanel* p = existingPanel(name)) return p->isVisible();
+  if (auto it = self_managed_.find(name); it != self_managed_.end() && it->second.panel) {
+    if (QWidget* w = it->second.panel()) return w->isVisible();
+  }
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* panel = qobject_cast<VXMPalettePanel*>(w);
+    if (panel && panel->windowTitle().toStdString() == name) return panel->isVisible();
+  }
+  return false;
+}
+
+void PaletteWindowManager::togglePalette(const std::string& name) {
+  QWidget* anchor = mainWindow();
+  if (isPaletteVisible(name))
+    hidePalette(name);
+  else
+    setPaletteVisible(name, anchor, QRect());
+}
+
+void PaletteWindowManager::restoreVisiblePalettes(QWidget* anchor) {
+  if (hiding_.depth() != 0) return;
+  if (!render_compare_tools_) render_compare_tools_ = defaults_.boolean("vxm_render_compare_tools").value_or(false);
+  for (const auto& traits : allPalettes()) {
+    const std::string name(traits.name);
+    if (!restoredFromDefaults(name, *render_compare_tools_)) continue;
+    if (defaults_.boolean(paletteVisibleKey(name)).value_or(false)) setPaletteVisible(name, anchor, QRect());
+  }
+}
+
+namespace {
+
+// The reset alert: "Reset" resets; "Cancel" is the default, so Return cancels.
+bool confirmReset(QWidget* anchor, const QString& text, const QString& informative) {
+  QMessageBox box(anchor);
+  box.setIcon(QMessageBox::Warning);
+  box.setText(text);
+  box.setInformativeText(informative);
+  QPushButton* reset = box.addButton(QObject::tr("Reset"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  return box.clickedButton() == reset;
+}
+
+}  // namespace
+
+void PaletteWindowManager::resetPalette(const std::string& name, QWidget* anchor) {
+  if (auto it = panels_.find(name); it != panels_.end()) {
+    if (VXMPalettePanel* p = it->second.data()) {
+      p->orderOut();
+      p->close();
+      p->deleteLater();
+    }
+    panels_.erase(it);
+  }
+  defaults_.remove(paletteFrameKey(name));
+  defaults_.remove(paletteVisibleKey(name));
+  hiding_.forgetInTabSnapshot(name);
+  setPaletteVisible(name, anchor, QRect());
+}
+
+void PaletteWindowManager::resetAllPalettes(QWidget* anchor) {
+  for (const auto& traits : allPalettes()) {
+    const std::string name(traits.name);
+    if (auto it = panels_.find(name); it != panels_.end()) {
+      if (VXMPalettePanel* p = it->second.data()) {
+        p->orderOut();
+        p->close();
+        p->deleteLater();
+      }
+      panels_.erase(it);
+    }
+    defaults_.remove(paletteFrameKey(name));
+    defaults_.remove(paletteVisibleKey(name));
+  }
+  defaults_.remove("vxm_palette_width_user_set");
+  hiding_.clearTabSnapshot();
+  for (std::string_view name : standardWorkspace()) setPaletteVisible(std::string(name), anchor, QRect());
+}
+
+void PaletteWindowManager::confirmResetPalette(const std::string& name, QWidget* anchor) {
+  const QString n = QString::fromStdString(name);
+  if (confirmReset(anchor, tr("Reset the %1 Palette?").arg(n),
+                   tr("This restores the %1 palette to its default position and size. It does not affect any "
+                      "other palette. This cannot be undone.")
+                       .arg(n)))
+    resetPalette(name, anchor);
+}
+
+void PaletteWindowManager::confirmResetAllPalettes(QWidget* anchor) {
+  if (confirmReset(anchor, tr("Reset All Palettes?"),
+                   tr("This restores every palette to its default position and visibility, closing the ones that "
+                      "are not part of the standard workspace. This cannot be undone.")))
+    resetAllPalettes(anchor);
+}
+
+void PaletteWindowManager::registerSelfManaged(const std::string& name, VXMSelfManagedPalette palette) {
+  self_managed_[name] = std::move(palette);
+}
+
+void PaletteWindowManager::setFindBarZone(std::optional<QRectF> zone) {
+  if (!zone) {
+    find_bar_zone_.reset();
+    return;
+  }
+  if (find_bar_zone_ && *find_bar_zone_ == *zone) return;
+  find_bar_zone_ = zone;
+  for (auto& entry : panels_)
+    if (entry.second && entry.second->isVisible()) movePanelBelowFindBar(entry.second);
+}
+
+// --- hiding host ---------------------------------------------------------------
+
+std::vector<std::string> PaletteWindowManager::visibleManagedPalettes() {
+  std::vector<std::string> names;
+  for (const auto& traits : allPalettes())
+    if (isPanelVisible(std::string(traits.name))) names.emplace_back(traits.name);
+  return names;
+}
+
+void PaletteWindowManager::orderOutPalette(const std::string& name) {
+  if (VXMPalettePanel* p = existingPanel(name)) p->orderOut();
+}
+
+void PaletteWindowManager::showPalette(const std::string& name, QWidget* anchor) {
+  setPaletteVisible(name, anchor, QRect());
+}
+
+std::vector<PaletteRef> PaletteWindowManager::paletteRefs() {
+  QWidget* anchor = mainWindow();
+  std::vector<PaletteRef> refs;
+  std::vector<QWidget*> listed;
+  QPointer<PaletteWindowManager> self(this);
+  for (const auto& traits : allPalettes()) {
+    const std::string name(traits.name);
+    VXMPalettePanel* p = existingPanel(name);
+    if (!p) continue;
+    listed.push_back(p);
+    QPointer<QWidget> weak_anchor(anchor);
+    refs.push_back({name, p->isVisible(),
+                    [self, name, weak_anchor] {
+                      if (self) self->setPaletteVisible(name, weak_anchor, QRect());
+                    },
+                    [self, name] {
+                      if (self) self->hidePalette(name);
+                    }});
+  }
+  std::vector<PaletteRef> others;
+  for (const auto& [name, palette] : self_managed_) {
+    QWidget* w = palette.panel ? palette.panel() : nullptr;
+    if (!w || std::find(listed.begin(), listed.end(), w) != listed.end()) continue;
+    listed.push_back(w);
+    others.push_back({name, w->isVisible(), palette.show, palette.hide});
+  }
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* p = qobject_cast<VXMPalettePanel*>(w);
+    if (!p || std::find(listed.begin(), listed.end(), w) != listed.end()) continue;
+    listed.push_back(w);
+    QPointer<VXMPalettePanel> weak(p);
+    others.push_back({p->windowTitle().toStdString(), p->isVisible(),
+                      [weak] {
+                        if (weak) weak->show();
+                      },
+                      [weak] {
+                        if (weak) weak->orderOut();
+                      }});
+  }
+  std::stable_sort(others.begin(), others.end(),
+                   [](const PaletteRef& a, const PaletteRef& b) { return a.name < b.name; });
+  refs.insert(refs.end(), others.begin(), others.end());
+  return refs;
+}
+
+QWidget* PaletteWindowManager::documentWindow() const {
+  std::shared_ptr<VXMDocManager> doc = active_doc();
+  if (!doc || !doc->current_vc) return nullptr;
+  QWidget* view = doc->current_vc->view();
+  return view ? view->window() : nullptr;
+}
+
+QWidget* PaletteWindowManager::mainWindow() {
+  if (QWidget* window = documentWindow()) return window;
+  QWidget* active = QApplication::activeWindow();
+  if (active && !qobject_cast<VXMPalettePanel*>(active)) return active;
+  return nullptr;
+}
+
+void PaletteWindowManager::focusActiveDocument() {
+  std::shared_ptr<VXMDocManager> doc = active_doc();
+  QWidget* window = documentWindow();
+  if (!doc || !window) return;
+  window->activateWindow();
+  QWidget* canvas = doc->main_skia_view.data();
+  if (canvas && QApplication::focusWidget() != canvas) canvas->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+bool isTextInput(const QWidget* w) {
+  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+         qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+bool insideWebView(const QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (w->inherits("QWebEngineView")) return true;
+  return false;
+}
+
+}  // namespace
+
+bool PaletteWindowManager::paletteChord(const QKeyEvent* key, QWidget* widget, bool perform) {
+  if (!qobject_cast<VXMPalettePanel*>(widget->window())) return false;
+  const Qt::KeyboardModifiers mods =
+      key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  QWidget* focus = QApplication::focusWidget();
+  // Undo and redo: a palette field's own typing first, then the active document.
+  if (key->key() == Qt::Key_Z && (mods & ~Qt::ShiftModifier) == Qt::ControlModifier) {
+    const bool redo = mods.testFlag(Qt::ShiftModifier);
+    bool field_can = false;
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) field_can = redo ? line->isRedoAvailable() : line->isUndoAvailable();
+    if (auto* text = qobject_cast<QTextEdit*>(focus))
+      field_can = redo ? text->document()->isRedoAvailable() : text->document()->isUndoAvailable();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+      field_can = redo ? plain->document()->isRedoAvailable() : plain->document()->isUndoAvailable();
+    std::shared_ptr<VXMDocManager> doc = active_doc();
+    if (field_can || !doc || !doc->main_skia_view) return false;
+    if (perform) redo ? doc->documentRedo() : doc->documentUndo();
+    return true;
+  }
+  // Save and close act on the document window (the active document's, else the main window).
+  if ((key->key() == Qt::Key_S || key->key() == Qt::Key_W) && mods == Qt::ControlModifier) {
+    QWidget* window = documentWindow();
+    if (!window) window = VXMResponderChain::mainWindow();
+    if (!window || qobject_cast<VXMPalettePanel*>(window)) return false;
+    const std::string_view action = key->key() == Qt::Key_S ? "saveDocument:" : "performClose:";
+    for (VXMResponder* responder : VXMResponderChain::chain(window, nullptr)) {
+      if (!responder->respondsToAction(action)) continue;
+      if (perform) responder->performAction(action, widget->window());
+      return true;
+    }
+  }
+  return false;
+}
+
+void PaletteWindowManager::endFieldEditingOutside(VXMPalettePanel* panel, QPoint at_in_window) {
+  QWidget* focus = panel->focusWidget();
+  if (!isTextInput(focus) || !focus->hasFocus()) return;
+  const QRect field(focus->mapTo(panel, QPoint(0, 0)), focus->size());
+  if (field.adjusted(-3, -3, 3, 3).contains(at_in_window)) return;
+  focus->clearFocus();
+  focusActiveDocument();
+}
+
+bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget) return false;
+  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+    const bool press = event->type() == QEvent::KeyPress;
+    if (paletteChord(static_cast<QKeyEvent*>(event), widget, press)) {
+      event->accept();
+      return true;
+    }
+  }
+  if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    // After the click has been handled: a click beside the edited field ends the editing.
+    if (auto* panel = qobject_cast<VXMPalettePanel*>(widget->window())) {
+      const QPoint at = widget->mapTo(panel, static_cast<QMouseEvent*>(event)->position().toPoint());
+      QPointer<VXMPalettePanel> weak(panel);
+      QTimer::singleShot(0, this, [this, weak, at] {
+        if (weak) endFieldEditingOutside(weak, at);
+      });
+    }
+  }
+  if (event->type() == QEvent::KeyPress) {
+    // Seen first at the focus widget; a press passed on is decided alike at its parents.
+    auto* key = static_cast<QKeyEvent*>(event);
+    TabKeyContext c;
+    c.tab_key = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (!c.tab_key) return false;
+    c.ctrl_alt_or_meta = key->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    QWidget* doc_window = documentWindow();
+    c.document_window_is_key = doc_window && doc_window == QApplication::activeWindow() && doc_window == widget->window();
+    QWidget* focus = QApplication::focusWidget();
+    c.focus_in_text = isTextInput(focus);
+    c.canvas_text_editing = VXMTextEditState::shared().is_text_editing();
+    c.pdf_form_session = false;  // no PDF form field session on the canvas yet
+    c.focus_in_web_view = insideWebView(focus);
+    if (!tabKeyToggles(c)) return false;
+    if (key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier))
+      hiding_.toggleAllPalettesExceptTools();
+    else
+      hiding_.toggleAllPalettes();
+    return true;
+  }
+  if (!widget->isWindow()) return false;
+  const bool file_panel = qobject_cast<QFileDialog*>(widget) != nullptr;
+  switch (event->type()) {
+    case QEvent::WindowActivate:
+      if (file_panel) {
+        hiding_.filePanelBecameKey();
+      } else {
+        hiding_.otherWindowBecameKey();
+        if (auto* panel = qobject_cast<VXMPalettePanel*>(widget)) {
+          // Palettes do not keep the keyboard unless a field in them is edited.
+          QPointer<VXMPalettePanel> weak(panel);
+          QTimer::singleShot(0, this, [this, weak] {
+            if (!weak) return;
+            if (isTextInput(QApplication::focusWidget()) && weak->isAncestorOf(QApplication::focusWidget())) return;
+            focusActiveDocument();
+          });
+        }
+      }
+      break;
+    case QEvent::WindowDeactivate:
+      if (file_panel) hiding_.filePanelResignedKey();
+      break;
+    case QEvent::Hide:
+      if (file_panel) hiding_.filePanelWillClose();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void PaletteWindowManager::post(std::function<void()> task) {
+  QTimer::singleShot(0, this, std::move(task));
+}
+
+bool PaletteWindowManager::anyFilePanelVisible() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QFileDialog*>(w) && w->isVisible()) return true;
+  return false;
+}
+
+}  // namespace vxm::palettes

@@ -1,0 +1,187 @@
+// The palette manager with real windows: one frameless floating panel per
+// palette, created on first show, placed and sized by palette_placement,
+// remembered in the user defaults ("VXMPaletteVisible.<name>",
+// "VXMPalette.<name>"), hidden for file panels and the Tab key by
+// palette_hiding. Palette bodies register a factory per catalogue name; a
+// palette without one shows a placeholder of its sizing class. Main thread.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/controller/palette_manager.h"
+#include "app/palettes/palette_hiding.h"
+#include "app/palettes/palette_placement.h"
+
+class QKeyEvent;
+
+namespace platform {
+class UserDefaults;
+}
+
+namespace vxm::palettes {
+
+class PaletteWindowManager;
+
+// A palette's floating window: frameless, a tool window shown without
+// activating, titled with the palette's name.
+class VXMPalettePanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit VXMPalettePanel(const QString& name);
+  // Takes the panel off screen, first ending any editing of a field in it.
+  void orderOut();
+  // The body the panel hosts.
+  QWidget* body() const { return body_; }
+  void setBody(QWidget* body);
+
+ Q_SIGNALS:
+  void frameChanged();
+
+ protected:
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* body_ = nullptr;
+};
+
+// A palette whose panel another component owns ("Brushes", "Symbols").
+struct VXMSelfManagedPalette {
+  std::function<QWidget*()> panel;
+  std::function<void()> show;
+  std::function<void()> hide;
+};
+
+class PaletteWindowManager : public QObject, public VXMPaletteManager, private PaletteHidingHost {
+  Q_OBJECT
+ public:
+  // Builds the body of a catalogue palette (parented by the panel later).
+  using BodyFactory = std::function<QWidget*(PaletteWindowManager& manager)>;
+
+  explicit PaletteWindowManager(platform::UserDefaults& defaults);
+  ~PaletteWindowManager() override;
+
+  // The store of the palettes' keys and of the toolbox's remembered choices.
+  platform::UserDefaults& defaults() const { return defaults_; }
+
+  // The body factory of a palette; until one is registered the palette
+  // shows a placeholder of its catalogue sizing class.
+  static void registerBody(const std::string& name, BodyFactory factory);
+
+  // The managed panel of the palette, created on first call.
+  VXMPalettePanel* panel(const std::string& name, QWidget* anchor);
+  // The managed panel if it exists.
+  VXMPalettePanel* existingPanel(const std::string& name) const;
+
+  // Announces a change of the active document (activeDocChanged).
+  void setActiveDoc(const std::shared_ptr<VXMDocManager>& doc) override;
+  void setPaletteVisible(const std::string& name, QWidget* anchor, const QRect& avoid) override;
+  void hidePalette(const std::string& name) override;
+  bool isPaletteVisible(const std::string& name) const override;
+  bool isPanelVisible(const std::string& name) const;
+  void togglePalette(const std::string& name);
+  void restoreRememberedPalettes(QWidget* anchor) override { restoreVisiblePalettes(anchor); }
+  void restoreVisiblePalettes(QWidget* anchor) override;
+
+  void beginOpenHide() override { hiding_.beginOpenHide(); }
+  void endOpenHide(QWidget* anchor) override { hiding_.endOpenHide(anchor); }
+  void toggleAllPaletteWindows() override { hiding_.toggleAllPalettes(); }
+  void toggleAllPaletteWindowsExceptTools() override { hiding_.toggleAllPalettesExceptTools(); }
+  PaletteHiding& hiding() { return hiding_; }
+
+  // Forgets the palette's panel and keys and shows it new at its default
+  // place; the confirming forms ask first (Return cancels).
+  void resetPalette(const std::string& name, QWidget* anchor);
+  void resetAllPalettes(QWidget* anchor);
+  void confirmResetPalette(const std::string& name, QWidget* anchor);
+  void confirmResetAllPalettes(QWidget* anchor) override;
+
+  void registerSelfManaged(const std::string& name, VXMSelfManagedPalette palette);
+  // The find bar's screen rectangle, or none.
+  void setFindBarZone(std::optional<QRectF> zone);
+
+  // After a drag: back on the window's screen (16 points of overhang allowed).
+  void clampDraggedWindow(QWidget* window);
+  // The visible frame of the screen showing most of the rectangle, else the primary's.
+  std::optional<QRectF> visibleFrameOf(const QRectF& r) const { return screenOf(r, nullptr); }
+
+  // The active document's window (its view controller's), else none.
+  QWidget* documentWindow() const;
+  // Activates the active document's window and focuses its canvas.
+  void focusActiveDocument();
+
+  // The screens' visible frames, primary first (tests may set their own).
+  void setScreensForTesting(std::vector<QRectF> visible_frames);
+
+ Q_SIGNALS:
+  // A palette with a show hook was shown for the active document.
+  void paletteShown(const QString& name);
+  // "VXMFeedbackComposerFocus": the feedback palette's editor takes the keyboard.
+  void feedbackComposerFocus();
+  // Another document (or none) became the one the palettes serve.
+  void activeDocChanged();
+
+ protected:
+  // The application's file dialogs (the panel watch), the Tab key, and the
+  // keyboard handed back when a palette becomes the active window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // PaletteHidingHost
+  std::vector<std::string> visibleManagedPalettes() override;
+  void orderOutPalette(const std::string& name) override;
+  void showPalette(const std::string& name, QWidget* anchor) override;
+  std::vector<PaletteRef> paletteRefs() override;
+  QWidget* mainWindow() override;
+  void post(std::function<void()> task) override;
+  bool anyFilePanelVisible() override;
+
+  // Ctrl+Z and Ctrl+Shift+Z (after a palette field's own undo), Ctrl+S and
+  // Ctrl+W typed while a palette is key act on the document; true when the
+  // press is one of those (performed when `perform`).
+  bool paletteChord(const QKeyEvent* key, QWidget* widget, bool perform);
+  // A click more than 3 points beside the field being edited in the panel
+  // ends the editing and hands the keyboard to the document.
+  void endFieldEditingOutside(VXMPalettePanel* panel, QPoint at_in_window);
+  std::vector<QRectF> visibleFrames() const;
+  // The visible frame of the screen of a rectangle (else the anchor's, else the primary).
+  std::optional<QRectF> screenOf(const QRectF& r, QWidget* anchor) const;
+  void clampPanelToScreen(VXMPalettePanel* panel, QWidget* anchor);
+  void movePanelBelowFindBar(VXMPalettePanel* panel);
+  void movePanelOutOfRect(VXMPalettePanel* panel, const QRectF& avoid);
+  void cascadePanel(VXMPalettePanel* panel);
+  void fitPanelToContent(VXMPalettePanel* panel, bool placed_by_default, QWidget* anchor);
+  void savePanelFrame(VXMPalettePanel* panel);
+  void setFrame(VXMPalettePanel* panel, const QRectF& frame);
+
+  platform::UserDefaults& defaults_;
+  std::map<std::string, QPointer<VXMPalettePanel>> panels_;
+  std::map<std::string, VXMSelfManagedPalette> self_managed_;
+  std::optional<QRectF> find_bar_zone_;
+  std::optional<std::vector<QRectF>> test_screens_;
+  std::optional<bool> render_compare_tools_;
+  PlacementCounts placement_counts_;
+  PaletteHiding hiding_{*this};
+};
+
+// Makes a PaletteWindowManager over the standard user defaults the shared
+// VXMPaletteManager (once; later calls do nothing), carrying the active
+// document over. It is dropped again while the application object is torn
+// down, before the panels' widgets could outlive it. Needs a QApplication.
+void installSharedPaletteManager();
+
+// The defaults keys of a palette.
+std::string paletteVisibleKey(const std::string& name);
+std::string paletteFrameKey(const std::string& name);
+
+}  // namespace vxm::palettes

@@ -1,0 +1,270 @@
+#include "app/settings/debug_pane.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "app/controller/doc_manager.h"
+#include "app/log/log_file.h"
+#include "app/settings/settings_pane_util.h"
+#include "app/shell/document.h"
+#include "app/shell/new_document_controller.h"
+#include "app/window/symbol_icons.h"
+#include "engines/core/editor_engine.h"
+#include "engines/native/skia_engine.h"
+#include "platform/core/global_queue.h"
+#include "platform/core/main_queue.h"
+#include "platform/qt/user_defaults.h"
+#include "platform/tolvendi/text.h"
+
+// Constants of the build: its channel and where its source lives.
+#ifndef VXM_BUILD_CHANNEL
+#define VXM_BUILD_CHANNEL "dev"
+#endif
+#ifndef VXM_SOURCE_REPOSITORY
+#define VXM_SOURCE_REPOSITORY ""
+#endif
+
+namespace {
+
+constexpr const char* kSendLogsKey = "VXMSendDiagnosticLogs";
+constexpr const char* kRenderCompareKey = "vxm_render_compare_tools";
+// Sent in every report: who we are when the desktop entry names nobody, and
+// where the source lives.
+constexpr const char* kFallbackBundleID = "vxm";
+constexpr const char* kSourceRepository = VXM_SOURCE_REPOSITORY;
+constexpr size_t kLogTail = 40000;
+
+constexpr const char* kRestartText =
+    "The rendering comparison tools are read once, when the app starts. Quit and reopen Quirnel Pro for this change "
+    "to take effect.";
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+// The last n characters (code points) of UTF-8 text.
+std::string lastCharacters(const std::string& text, size_t n) {
+  size_t count = 0;
+  size_t i = text.size();
+  while (i > 0 && count < n) {
+    --i;
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
+  }
+  return text.substr(i);
+}
+
+}  // namespace
+
+bool vxmSendDiagnosticLogsEnabled(const platform::UserDefaults& defaults) {
+  return defaults.boolean(kSendLogsKey).value_or(true);
+}
+
+bool vxmRenderCompareToolsAtLaunch() {
+  static const bool atLaunch = platform::UserDefaults::standard().boolean(kRenderCompareKey).value_or(false);
+  return atLaunch;
+}
+
+std::string vxmFeedbackEndpoint(const platform::UserDefaults& defaults) {
+  return tolvendi::trim(defaults.string("VXMFeedbackEndpoint").value_or(""));
+}
+
+std::string vxmFeedbackIngestKey(const platform::UserDefaults& defaults) {
+  return tolvendi::trim(defaults.string("VXMFeedbackIngestKey").value_or(""));
+}
+
+std::string vxmBuildChannel() { return VXM_BUILD_CHANNEL; }
+
+void vxmApplyDiagnosticsToOpenDocuments() {
+  const bool enabled = vxmSendDiagnosticLogsEnabled(platform::UserDefaults::standard());
+  for (const std::shared_ptr<Document>& document : VXMNewDocumentController::shared().documents()) {
+    const std::shared_ptr<VXMDocManager> controller = document ? document->doc_gui : nullptr;
+    if (!controller) continue;
+    std::shared_ptr<VXMEditorEngine> engine = controller->current_pdf_engine;
+    if (!engine && controller->skiaEngineMade()) engine = controller->current_skia_engine();
+    if (!engine) continue;
+    platform::MainQueue::shared().post([engine, enabled] { engine->js_set_diagnostics_enabled_a(enabled, {}); });
+  }
+}
+
+VXMDiagnosticLogPost vxmDiagnosticLogPost(const std::string& logText, const std::string& endpoint,
+                                          const std::string& ingestKey) {
+  if (logText.empty()) return {std::nullopt, "No log to send."};
+  const std::string url = endpoint + "/report";
+  if (!vxmIsHTTPURL(url)) return {std::nullopt, "Bad endpoint."};
+  std::string bundle = QGuiApplication::desktopFileName().toStdString();
+  if (bundle.empty()) bundle = kFallbackBundleID;
+  const nlohmann::json report = {
+      {"type", "feedback"},
+      {"bundle", bundle},
+      {"repo", kSourceRepository},
+      {"build_type", vxmBuildChannel()},
+      {"message", "[diagnostic-log]\n" + lastCharacters(logText, kLogTail)},
+      {"context", {{"source", "debug-logs"}, {"repo", kSourceRepository}}},
+  };
+  VXMHTTPRequest request;
+  request.method = "POST";
+  request.url = url;
+  request.timeoutSeconds = 75;
+  request.headers = {{"Content-Type", "application/json"}, {"X-Api-Key", ingestKey}};
+  request.body = report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return {std::move(request), {}};
+}
+
+std::string vxmDiagnosticLogOutcome(const VXMHTTPResponse& response) {
+  if (!response.reached && !response.notHTTP) return "Send failed: " + response.error;
+  if (response.status >= 200 && response.status < 300) return "Logs sent \u2014 thank you!";
+  return "Send failed (HTTP " + std::to_string(response.status) + ").";
+}
+
+VXMDebugPane::VXMDebugPane(platform::UserDefaults* defaults, std::string logPath, QWidget* parent)
+    : QWidget(parent),
+      defaults_(defaults ? *defaults : platform::UserDefaults::standard()),
+      log_path_(logPath.empty() ? vxm::VXMLogFile::shared().latest_path() : std::move(logPath)) {
+  auto* layout = vxmSettingsPaneLayout(this);
+  send_logs_ = new QCheckBox("Send diagnostic logs automatically", this);
+  send_logs_->setChecked(vxmSendDiagnosticLogsEnabled(defaults_));
+  connect(send_logs_, &QCheckBox::clicked, this, [this](bool on) {
+    defaults_.set_boolean(kSendLogsKey, on);
+    vxmApplyDiagnosticsToOpenDocuments();
+  });
+  layout->addWidget(send_logs_);
+  layout->addWidget(vxmSettingsCaption(
+      "When on, errors (from the console and from the editor) are reported automatically, and diagnostic logs "
+      "\u2014 errors and actions, no document content \u2014 are sent to the developer to help fix issues.",
+      this));
+  layout->addWidget(divider(this));
+
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  send_ = new QPushButton("Send Logs Now", this);
+  reveal_ = new QPushButton("Reveal Log File", this);
+  progress_ = new QProgressBar(this);
+  progress_->setRange(0, 0);
+  progress_->setFixedWidth(24);
+  progress_->setTextVisible(false);
+  progress_->hide();
+  row->addWidget(send_);
+  row->addWidget(reveal_);
+  row->addWidget(progress_);
+  row->addStretch(1);
+  layout->addLayout(row);
+  status_ = vxmSettingsCaption("", this);
+  status_->hide();
+  layout->addWidget(status_);
+  connect(send_, &QPushButton::clicked, this, &VXMDebugPane::sendLogsNow);
+  connect(reveal_, &QPushButton::clicked, this, &VXMDebugPane::revealLogFile);
+  layout->addWidget(divider(this));
+
+  render_compare_ = new QCheckBox("Enable rendering comparison tools", this);
+  render_compare_->setChecked(defaults_.boolean(kRenderCompareKey).value_or(false));
+  layout->addWidget(render_compare_);
+  layout->addWidget(vxmSettingsCaption(
+      "Adds View \u25B8 Rendering Test\u2026 and View \u25B8 Automatic Rendering Test, which draw every page a second "
+      "time with Apple PDFKit and measure how far our own rendering is from it (they also enable the compare_page "
+      "MCP tool), and Window \u25B8 Performance, a live trace of internal operation timings. These are development "
+      "instruments, not editing features. This setting is read once when the app starts, so the menu items appear "
+      "(or disappear) at the next launch.",
+      this));
+  notice_ = new QLabel(this);
+  const QIcon warn = vxmSymbolIcon("exclamationmark.triangle");
+  notice_->setText(QString::fromUtf8(warn.isNull() ? "\u26A0 " : "") + QString::fromUtf8(kRestartText));
+  notice_->setWordWrap(true);
+  notice_->setMaximumWidth(344);
+  QPalette orange = notice_->palette();
+  orange.setColor(QPalette::WindowText, QColor(255, 140, 0));
+  notice_->setPalette(orange);
+  notice_->setVisible(render_compare_->isChecked() != vxmRenderCompareToolsAtLaunch());
+  layout->addWidget(notice_);
+  connect(render_compare_, &QCheckBox::clicked, this, [this](bool on) {
+    defaults_.set_boolean(kRenderCompareKey, on);
+    notice_->setVisible(on != vxmRenderCompareToolsAtLaunch());
+    showRestartRequiredAlert();
+  });
+  layout->addStretch(1);
+}
+
+void VXMDebugPane::sendLogsNow() {
+  if (sending_) return;
+  sending_ = true;
+  send_->setEnabled(false);
+  progress_->show();
+  status_->hide();
+  status_->clear();
+
+  QFile file(QString::fromStdString(log_path_));
+  std::string text;
+  if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray bytes = file.readAll();
+    // Text that is not UTF-8 counts as no log.
+    const QString decoded = QString::fromUtf8(bytes);
+    if (decoded.toUtf8() == bytes) text = bytes.toStdString();
+  }
+  VXMDiagnosticLogPost post =
+      vxmDiagnosticLogPost(text, vxmFeedbackEndpoint(defaults_), vxmFeedbackIngestKey(defaults_));
+  if (!post.request) {
+    // Still answered on a later turn, as after a send.
+    QTimer::singleShot(0, this, [this, status = post.status] { finish(status); });
+    return;
+  }
+  QPointer<VXMDebugPane> self(this);
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
+      .async([self, request = std::move(*post.request)] {
+        const std::string outcome = vxmDiagnosticLogOutcome(vxmPerformHTTP(request));
+        if (!self) return;
+        QMetaObject::invokeMethod(
+            self.data(), [self, outcome] { if (self) self->finish(outcome); }, Qt::QueuedConnection);
+      });
+}
+
+void VXMDebugPane::finish(const std::string& status) {
+  status_->setText(QString::fromStdString(status));
+  status_->show();
+  sending_ = false;
+  send_->setEnabled(true);
+  progress_->hide();
+}
+
+void VXMDebugPane::revealLogFile() {
+  const QString path = QString::fromStdString(log_path_);
+  const QUrl file = QUrl::fromLocalFile(path);
+  // The file manager selects the file when the session bus has one that
+  // answers; otherwise the folder opens.
+  const int shown = QProcess::execute(
+      "dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
+                    "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+                    "array:string:" + file.toString(QUrl::FullyEncoded), "string:"});
+  if (shown != 0)
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QString::fromStdString(std::filesystem::path(log_path_).parent_path().string())));
+}
+
+void VXMDebugPane::showRestartRequiredAlert() {
+  ++alerts_;
+  QPointer<VXMDebugPane> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    if (self->present_alert_) return self->present_alert_();
+    QMessageBox box(QMessageBox::Information, "Restart required", "", QMessageBox::Ok, self->window());
+    box.setText("Restart required");
+    box.setInformativeText(QString::fromUtf8(kRestartText));
+    box.exec();
+  });
+}

@@ -1,0 +1,89 @@
+// The Debug pane of the Settings window: the switch for automatic error
+// reports and diagnostic logs, "Send Logs Now" (the tail of the current log
+// file posted to the feedback backend) and "Reveal Log File", and the switch
+// of the rendering comparison tools (read once at launch). Also the shared
+// readers of those settings and the feedback backend's address. Main thread.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/settings/http_request.h"
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace platform {
+class UserDefaults;
+}
+
+// "VXMSendDiagnosticLogs": true unless a false is stored.
+bool vxmSendDiagnosticLogsEnabled(const platform::UserDefaults& defaults);
+// "vxm_render_compare_tools" as it was when first read in this run.
+bool vxmRenderCompareToolsAtLaunch();
+// The feedback backend: the trimmed "VXMFeedbackEndpoint" override; none is
+// built in, so without one the answer is empty (and a send reports "Bad endpoint.").
+std::string vxmFeedbackEndpoint(const platform::UserDefaults& defaults);
+// The trimmed "VXMFeedbackIngestKey" override; none is built in.
+std::string vxmFeedbackIngestKey(const platform::UserDefaults& defaults);
+// "dev" or "release", fixed when the application is built.
+std::string vxmBuildChannel();
+// Hands the switch's value to the editor engine of every open document.
+void vxmApplyDiagnosticsToOpenDocuments();
+
+// The diagnostic-log request for the log text: none with the status text when
+// there is nothing to send ("No log to send.") or no valid address ("Bad endpoint.").
+struct VXMDiagnosticLogPost {
+  std::optional<VXMHTTPRequest> request;
+  std::string status;
+};
+VXMDiagnosticLogPost vxmDiagnosticLogPost(const std::string& logText, const std::string& endpoint,
+                                          const std::string& ingestKey);
+// The status text of a send's answer.
+std::string vxmDiagnosticLogOutcome(const VXMHTTPResponse& response);
+
+class VXMDebugPane : public QWidget {
+  Q_OBJECT
+ public:
+  // defaults: the store (the standard one when null); logPath: the log file
+  // sent and revealed (the application's "latest.log" when empty).
+  explicit VXMDebugPane(platform::UserDefaults* defaults = nullptr, std::string logPath = {},
+                        QWidget* parent = nullptr);
+
+  // Reads the log and posts its tail off the main thread; the status follows.
+  void sendLogsNow();
+  // Shows the log file in the file manager (its folder when none answers).
+  void revealLogFile();
+  bool sending() const { return sending_; }
+
+  QCheckBox* sendLogsSwitch() const { return send_logs_; }
+  QPushButton* sendButton() const { return send_; }
+  QProgressBar* progress() const { return progress_; }
+  QLabel* status() const { return status_; }
+  QCheckBox* renderCompareSwitch() const { return render_compare_; }
+  QLabel* restartNotice() const { return notice_; }
+  // How many restart alerts were shown (tests count them; the alert is modal).
+  int restartAlerts() const { return alerts_; }
+  // Tests replace the modal alert.
+  void setAlertPresenter(std::function<void()> present) { present_alert_ = std::move(present); }
+
+ private:
+  void finish(const std::string& status);
+  void showRestartRequiredAlert();
+  platform::UserDefaults& defaults_;
+  std::string log_path_;
+  bool sending_ = false;
+  int alerts_ = 0;
+  std::function<void()> present_alert_;
+  QCheckBox* send_logs_ = nullptr;
+  QPushButton* send_ = nullptr;
+  QPushButton* reveal_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QLabel* status_ = nullptr;
+  QCheckBox* render_compare_ = nullptr;
+  QLabel* notice_ = nullptr;
+};

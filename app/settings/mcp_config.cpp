@@ -1,0 +1,108 @@
+#include "app/settings/mcp_config.h"
+
+#include <cstdio>
+
+namespace {
+
+// Quotes, backslashes and control characters escaped; the same escapes serve
+// JSON strings and TOML basic strings (TOML also escapes DEL).
+std::string escape(std::string_view text, bool toml) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || (toml && c == 0x7f)) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += char(c);
+        }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string vxmJSONStringBody(std::string_view text) { return escape(text, false); }
+std::string vxmTOMLStringBody(std::string_view text) { return escape(text, true); }
+
+uint16_t vxmMCPEffectivePort(int64_t configured) {
+  return configured >= 1 && configured <= 65535 ? uint16_t(configured) : uint16_t(8722);
+}
+
+std::string VXMMCPConfig::snippet(Client client, Transport transport, uint16_t port, std::string_view command) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/mcp";
+  const std::string json_command = "\"" + vxmJSONStringBody(command) + "\"";
+  if (transport == Transport::http) {
+    switch (client) {
+      case Client::codex:
+        return "[mcp_servers.quirnelpro]\nurl = \"" + url + "\"";
+      case Client::claude:
+        return "claude mcp add --transport http quirnelpro " + url;
+      case Client::vscode:
+        break;
+    }
+    return "{\n"
+           "  \"servers\": {\n"
+           "    \"quirnelpro\": {\n"
+           "      \"type\": \"http\",\n"
+           "      \"url\": \"" +
+           url +
+           "\"\n"
+           "    }\n"
+           "  }\n"
+           "}";
+  }
+  switch (client) {
+    case Client::codex:
+      return "[mcp_servers.quirnelpro]\ncommand = \"" + vxmTOMLStringBody(command) + "\"\nargs = [\"--mcp-stdio\"]";
+    case Client::claude:
+      return "{\n"
+             "  \"mcpServers\": {\n"
+             "    \"quirnelpro\": {\n"
+             "      \"command\": " +
+             json_command +
+             ",\n"
+             "      \"args\": [\"--mcp-stdio\"]\n"
+             "    }\n"
+             "  }\n"
+             "}";
+    case Client::vscode:
+      break;
+  }
+  return "{\n"
+         "  \"servers\": {\n"
+         "    \"quirnelpro\": {\n"
+         "      \"type\": \"stdio\",\n"
+         "      \"command\": " +
+         json_command +
+         ",\n"
+         "      \"args\": [\"--mcp-stdio\"]\n"
+         "    }\n"
+         "  }\n"
+         "}";
+}

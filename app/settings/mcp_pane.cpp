@@ -1,0 +1,260 @@
+#include "app/settings/mcp_pane.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cerrno>
+#include <cstdlib>
+
+#include "app/settings/settings_pane_util.h"
+#include "app/shell/standins.h"
+#include "platform/qt/user_defaults.h"
+
+namespace {
+
+constexpr const char* kControlKey = "VXMMCPExternalControl";
+constexpr const char* kHTTPEnabledKey = "VXMMCPHTTPEnabled";
+constexpr const char* kHTTPPortKey = "VXMMCPHTTPPort";
+
+constexpr const char* kControlCaption =
+    "When on, local MCP clients (Claude Code / Claude Desktop) and AppleScript can drive this app: the MCP server's "
+    "PDF tools, and the AppleScript \"do script\" command. When off, \"do script\" returns an error without running "
+    "anything.";
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  line->setContentsMargins(0, 4, 0, 4);
+  return line;
+}
+
+// A segmented picker: exclusive checkable buttons in a row.
+QButtonGroup* picker(QHBoxLayout* row, QWidget* parent, std::initializer_list<const char*> labels) {
+  auto* group = new QButtonGroup(parent);
+  int id = 0;
+  for (const char* label : labels) {
+    auto* button = new QPushButton(label, parent);
+    button->setCheckable(true);
+    button->setChecked(id == 0);
+    group->addButton(button, id++);
+    row->addWidget(button);
+  }
+  return group;
+}
+
+}  // namespace
+
+bool vxmMCPExternalControlEnabled(const platform::UserDefaults& defaults) {
+  return defaults.boolean(kControlKey).value_or(true);
+}
+
+std::string vxmMCPClientHint(VXMMCPConfig::Transport transport, VXMMCPConfig::Client client) {
+  using C = VXMMCPConfig::Client;
+  if (transport == VXMMCPConfig::Transport::http) {
+    switch (client) {
+      case C::codex:
+        return "Add to ~/.codex/config.toml. The HTTP server must be running (toggle below, or launch the binary "
+               "with --mcp-http).";
+      case C::claude:
+        return "Run this command in a terminal (Claude Code). The HTTP server must be running (toggle below, or "
+               "--mcp-http).";
+      case C::vscode:
+        return "Add to .vscode/mcp.json in your workspace. The HTTP server must be running (toggle below, or "
+               "--mcp-http).";
+    }
+  }
+  switch (client) {
+    case C::codex:
+      return "Add to ~/.codex/config.toml. Your AI client starts the MCP process automatically; no Start button "
+             "needed.";
+    case C::claude: return "Add to claude_desktop_config.json (Claude \u25B8 Settings \u25B8 Developer).";
+    case C::vscode: return "Add to .vscode/mcp.json in your workspace.";
+  }
+  return {};
+}
+
+std::string vxmMCPStatusLine(const std::optional<std::string>& runningURL) {
+  if (runningURL)
+    return "Running \u2014 " + *runningURL +
+           " (bound to 127.0.0.1 only; single JSON response per POST, no SSE stream).";
+  return "Stopped. Turn the toggle on, or launch the binary from a terminal with --mcp-http [port].";
+}
+
+VXMMCPPane::VXMMCPPane(platform::UserDefaults* defaults, QWidget* parent)
+    : QWidget(parent), defaults_(defaults ? *defaults : platform::UserDefaults::standard()) {
+  running_url_ = currentRunningURL();
+  auto* layout = vxmSettingsPaneLayout(this);
+
+  control_ = new QCheckBox("Allow external control (MCP / AppleScript)", this);
+  control_->setChecked(vxmMCPExternalControlEnabled(defaults_));
+  connect(control_, &QCheckBox::clicked, this, [this](bool on) { defaults_.set_boolean(kControlKey, on); });
+  layout->addWidget(control_);
+  layout->addWidget(vxmSettingsCaption(kControlCaption, this));
+  layout->addWidget(divider(this));
+  // The Claude Code registration section and the tool count caption come with
+  // the MCP server's tools; while it offers none they are left out.
+  layout->addWidget(divider(this));
+
+  auto* heading = new QLabel("Client configuration", this);
+  QFont headingFont = heading->font();
+  headingFont.setBold(true);
+  heading->setFont(headingFont);
+  layout->addWidget(heading);
+  layout->addWidget(vxmSettingsCaption("Copy this into your AI client to connect Quirnel Pro tools.", this));
+
+  auto* connection = new QHBoxLayout;
+  connection->setSpacing(8);
+  connection->addWidget(new QLabel("Connection", this));
+  transports_ = picker(connection, this, {"STDIO", "HTTP"});
+  connection->addStretch(1);
+  layout->addLayout(connection);
+
+  http_box_ = new QWidget(this);
+  auto* http = new QVBoxLayout(http_box_);
+  http->setContentsMargins(0, 0, 0, 0);
+  http_ = new QCheckBox("Enable HTTP server in this app", http_box_);
+  http_->setChecked(defaults_.boolean(kHTTPEnabledKey).value_or(false));
+  connect(http_, &QCheckBox::clicked, this, [this](bool on) {
+    defaults_.set_boolean(kHTTPEnabledKey, on);
+    applyHTTP(on);
+  });
+  http->addWidget(http_);
+  auto* portRow = new QHBoxLayout;
+  portRow->setSpacing(8);
+  portRow->addWidget(new QLabel("Port", http_box_));
+  port_ = new QLineEdit(http_box_);
+  port_->setPlaceholderText("8722");
+  port_->setFixedWidth(70);
+  port_->setText(QString::number(defaults_.integer(kHTTPPortKey).value_or(8722)));
+  // Committed on Return or leaving the field; text that is no whole number
+  // puts the stored value back.
+  connect(port_, &QLineEdit::editingFinished, this, [this] {
+    const std::string text = port_->text().trimmed().toStdString();
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (!text.empty() && end && *end == '\0' && errno == 0) defaults_.set_integer(kHTTPPortKey, value);
+    port_->setText(QString::number(defaults_.integer(kHTTPPortKey).value_or(8722)));
+    refresh();
+  });
+  portRow->addWidget(port_);
+  portRow->addStretch(1);
+  http->addLayout(portRow);
+  status_ = vxmSettingsCaption("", http_box_);
+  http->addWidget(status_);
+  error_ = vxmSettingsCaption("", http_box_);
+  QPalette red = error_->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  error_->setPalette(red);
+  http->addWidget(error_);
+  layout->addWidget(http_box_);
+
+  auto* clientRow = new QHBoxLayout;
+  clientRow->setSpacing(8);
+  clientRow->addWidget(new QLabel("Client", this));
+  clients_ = picker(clientRow, this, {"Codex", "Claude", "VS Code"});
+  clientRow->addStretch(1);
+  layout->addLayout(clientRow);
+  hint_ = vxmSettingsCaption("", this);
+  layout->addWidget(hint_);
+
+  snippet_box_ = new QPlainTextEdit(this);
+  snippet_box_->setReadOnly(true);
+  snippet_box_->setFixedHeight(120);
+  snippet_box_->setMaximumWidth(344);
+  snippet_box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPointSize(11);
+  snippet_box_->setFont(mono);
+  layout->addWidget(snippet_box_);
+  auto* copyRow = new QHBoxLayout;
+  copyRow->addStretch(1);
+  copy_ = new QPushButton("Copy", this);
+  connect(copy_, &QPushButton::clicked, this, &VXMMCPPane::copySnippet);
+  copyRow->addWidget(copy_);
+  layout->addLayout(copyRow);
+  layout->addStretch(1);
+
+  connect(transports_, &QButtonGroup::idClicked, this,
+          [this](int id) { setTransport(static_cast<VXMMCPConfig::Transport>(id)); });
+  connect(clients_, &QButtonGroup::idClicked, this,
+          [this](int id) { setClient(static_cast<VXMMCPConfig::Client>(id)); });
+  refresh();
+}
+
+uint16_t VXMMCPPane::effectivePort() const {
+  return vxmMCPEffectivePort(defaults_.integer(kHTTPPortKey).value_or(8722));
+}
+
+std::optional<std::string> VXMMCPPane::currentRunningURL() {
+  if (std::optional<std::uint16_t> port = VXMMCPHTTPServer::runningPort())
+    return "http://127.0.0.1:" + std::to_string(*port) + "/mcp";
+  return std::nullopt;
+}
+
+void VXMMCPPane::applyHTTP(bool on) {
+  if (on) {
+    std::string failure = VXMMCPHTTPServer::start(effectivePort());
+    if (failure.empty()) {
+      http_error_.reset();
+    } else {
+      http_error_ = std::move(failure);
+      defaults_.set_boolean(kHTTPEnabledKey, false);
+      VXMMCPHTTPServer::stop();
+    }
+  } else {
+    VXMMCPHTTPServer::stop();
+    http_error_.reset();
+  }
+  running_url_ = currentRunningURL();
+  refresh();
+}
+
+std::string VXMMCPPane::snippet() const {
+  return VXMMCPConfig::snippet(client_, transport_, effectivePort(),
+                               QCoreApplication::applicationFilePath().toStdString());
+}
+
+void VXMMCPPane::copySnippet() {
+  QApplication::clipboard()->clear();
+  QApplication::clipboard()->setText(QString::fromStdString(snippet()));
+  copy_->setText("Copied");
+  // Each press resets on its own clock: a later press postpones nothing.
+  QTimer::singleShot(1500, this, [this] { copy_->setText("Copy"); });
+}
+
+void VXMMCPPane::setTransport(VXMMCPConfig::Transport transport) {
+  transport_ = transport;
+  transports_->button(int(transport))->setChecked(true);
+  refresh();
+}
+
+void VXMMCPPane::setClient(VXMMCPConfig::Client client) {
+  client_ = client;
+  clients_->button(int(client))->setChecked(true);
+  refresh();
+}
+
+void VXMMCPPane::refresh() {
+  const bool enabled = defaults_.boolean(kHTTPEnabledKey).value_or(false);
+  http_box_->setVisible(transport_ == VXMMCPConfig::Transport::http);
+  http_->setChecked(enabled);
+  port_->setEnabled(!enabled);
+  status_->setText(QString::fromStdString(vxmMCPStatusLine(running_url_)));
+  error_->setVisible(http_error_.has_value());
+  error_->setText(QString::fromStdString(http_error_.value_or("")));
+  hint_->setText(QString::fromStdString(clientHint()));
+  snippet_box_->setPlainText(QString::fromStdString(snippet()));
+}

@@ -1,0 +1,78 @@
+// The "MCP Server" pane of the Settings window: the external-control switch,
+// the HTTP listener's switch and port, and the client configuration snippet
+// with its Copy button. The listener and the snippet texts are the MCP
+// server's; the pane only starts and stops it. Main thread only.
+#pragma once
+
+#include <QWidget>
+#include <optional>
+#include <string>
+
+#include "app/settings/mcp_config.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QButtonGroup;
+class QPlainTextEdit;
+
+namespace platform {
+class UserDefaults;
+}
+
+// "VXMMCPExternalControl": true unless a false is stored.
+bool vxmMCPExternalControlEnabled(const platform::UserDefaults& defaults);
+// The instruction line above the snippet.
+std::string vxmMCPClientHint(VXMMCPConfig::Transport transport, VXMMCPConfig::Client client);
+// "Running — <url> (…)." with a running URL, else the stopped text.
+std::string vxmMCPStatusLine(const std::optional<std::string>& runningURL);
+
+class VXMMCPPane : public QWidget {
+  Q_OBJECT
+ public:
+  // defaults: the store of the persisted fields (the standard one when null).
+  explicit VXMMCPPane(platform::UserDefaults* defaults = nullptr, QWidget* parent = nullptr);
+
+  // The configured port when in 1...65535, else 8722.
+  uint16_t effectivePort() const;
+  // "http://127.0.0.1:<port>/mcp" while the listener runs, else none.
+  static std::optional<std::string> currentRunningURL();
+  // Starts (on) or stops (off) the listener; a failed start switches HTTP off.
+  void applyHTTP(bool on);
+  // Puts exactly the snippet on the clipboard; "Copied" for 1.5 s.
+  void copySnippet();
+  std::string snippet() const;
+  std::string clientHint() const { return vxmMCPClientHint(transport_, client_); }
+
+  void setTransport(VXMMCPConfig::Transport transport);
+  void setClient(VXMMCPConfig::Client client);
+
+  QCheckBox* controlSwitch() const { return control_; }
+  QCheckBox* httpSwitch() const { return http_; }
+  QLineEdit* portField() const { return port_; }
+  QLabel* statusLine() const { return status_; }
+  QLabel* errorLine() const { return error_; }
+  QPlainTextEdit* snippetBox() const { return snippet_box_; }
+  QPushButton* copyButton() const { return copy_; }
+
+ private:
+  void refresh();
+  platform::UserDefaults& defaults_;
+  VXMMCPConfig::Client client_ = VXMMCPConfig::Client::codex;
+  VXMMCPConfig::Transport transport_ = VXMMCPConfig::Transport::stdio;
+  std::optional<std::string> http_error_;
+  std::optional<std::string> running_url_;
+
+  QCheckBox* control_ = nullptr;
+  QWidget* http_box_ = nullptr;
+  QCheckBox* http_ = nullptr;
+  QLineEdit* port_ = nullptr;
+  QLabel* status_ = nullptr;
+  QLabel* error_ = nullptr;
+  QLabel* hint_ = nullptr;
+  QPlainTextEdit* snippet_box_ = nullptr;
+  QPushButton* copy_ = nullptr;
+  QButtonGroup* transports_ = nullptr;
+  QButtonGroup* clients_ = nullptr;
+};

@@ -1,0 +1,325 @@
+#include "app/toolbox/text_pencil_slot.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/controller/doc_manager.h"
+#include "app/controller/font_families.h"
+#include "app/dialogs/numeric_input.h"
+#include "app/fields/numeric_field_editing.h"
+#include "app/palettes/palette_window_manager.h"
+#include "app/toolbox/tool_slots.h"
+#include "app/window/panel_view_models.h"
+#include "platform/qt/user_defaults.h"
+
+namespace vxm::toolbox {
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QLabel* caption(const QString& text, QWidget* parent, int points = 10) {
+  auto* label = new QLabel(text, parent);
+  QFont f = label->font();
+  f.setPointSize(points);
+  label->setFont(f);
+  label->setForegroundRole(QPalette::PlaceholderText);
+  return label;
+}
+
+// A numeric field over a double: typed numbers and arithmetic change the value,
+// other text leaves it.
+QLineEdit* numberField(double& value, int decimals, int width, const QString& id, QWidget* parent) {
+  auto* field = new QLineEdit(QString::number(value, 'f', decimals), parent);
+  field->setObjectName(id);
+  field->setFixedWidth(width);
+  field->setAlignment(Qt::AlignRight);
+  VXMNumericFieldEditing::markNumeric(field);
+  QObject::connect(field, &QLineEdit::textEdited, field, [&value](const QString& text) {
+    if (std::optional<double> v = evaluateArithmetic(text.toStdString())) value = *v;
+  });
+  return field;
+}
+
+}  // namespace
+
+VXMTextPencilToolSlot::VXMTextPencilToolSlot(SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,
+                                             QWidget* parent)
+    : QToolButton(parent), tool_vm_(&tool_vm), manager_(manager) {
+  setFixedSize(cell, cell);
+  setCheckable(true);
+  setObjectName(QStringLiteral("vxm.tool.textpencil"));
+  setAccessibleName(tr("Text Pencil"));
+  setToolTip(tr("Text Pencil — draw and the text follows the stroke (double-click for options)"));
+  connect(this, &QToolButton::clicked, this, &VXMTextPencilToolSlot::selectTextPencil);
+  auto follow = [this] {
+    const bool active = tool_vm_ && tool_vm_->currentTool() == vxm_tool::tool_text_pencil;
+    setChecked(active);
+    setAccessibleDescription(active ? QStringLiteral("selected") : QString());
+  };
+  connect(&tool_vm, &SVGToolVM::changed, this, follow);
+  follow();
+}
+
+VXMTextPencilToolSlot::~VXMTextPencilToolSlot() { delete popover_.data(); }
+
+void VXMTextPencilToolSlot::selectTextPencil() {
+  std::shared_ptr<VXMDocManager> doc;
+  if (tool_vm_) doc = std::dynamic_pointer_cast<VXMDocManager>(tool_vm_->svg_gui_delegatex.lock());
+  if (!doc) doc = manager_.active_doc();
+  if (doc) doc->ensureToolAvailable(vxm_tool::tool_text_pencil);
+  setChecked(tool_vm_ && tool_vm_->currentTool() == vxm_tool::tool_text_pencil);
+}
+
+void VXMTextPencilToolSlot::mouseDoubleClickEvent(QMouseEvent* event) {
+  QToolButton::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton) openOptions();
+}
+
+void VXMTextPencilToolSlot::loadDrafts() {
+  // load() already gives the defaults for sizes and speeds not above 0, a start
+  // of 0 for a negative one and normalised colours.
+  drafts_ = VXMTextPencilPrefs::load(manager_.defaults());
+  draft_start_ = double(drafts_.start);
+  const std::vector<std::string> families = vxmSortedFontFamilies();
+  if (std::find(families.begin(), families.end(), drafts_.family) == families.end())
+    drafts_.family = families.empty() ? std::string("Helvetica") : families.front();
+}
+
+void VXMTextPencilToolSlot::openOptions() {
+  if (popover_) return;
+  loadDrafts();
+  auto* popup = new QFrame(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+  popup->setObjectName(QStringLiteral("vxm.textpencil.options"));
+  popup->setAttribute(Qt::WA_DeleteOnClose);
+  auto* outer = new QVBoxLayout(popup);
+  outer->setContentsMargins(0, 0, 0, 0);
+  stack_ = new QStackedWidget(popup);
+  outer->addWidget(stack_);
+  auto* options = new QWidget(stack_);
+  buildOptions(options);
+  stack_->addWidget(options);
+  popover_ = popup;
+  popup->adjustSize();
+  popup->move(mapToGlobal(QPoint(width(), (height() - popup->height()) / 2)));
+  popup->show();
+}
+
+void VXMTextPencilToolSlot::buildOptions(QWidget* page) {
+  page->setFixedWidth(360 + 24);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(12, 12, 12, 12);
+  column->setSpacing(10);
+  auto* title = new QLabel(tr("Text Pencil Options"), page);
+  QFont bold = title->font();
+  bold.setPointSize(11);
+  bold.setWeight(QFont::DemiBold);
+  title->setFont(bold);
+  column->addWidget(title);
+
+  column->addWidget(caption(tr("Text"), page));
+  auto* text = new QPlainTextEdit(qs(drafts_.text), page);
+  text->setObjectName(QStringLiteral("vxm.textpencil.text"));
+  text->setFixedHeight(text->fontMetrics().lineSpacing() * 3 + 10);
+  connect(text, &QPlainTextEdit::textChanged, this, [this, text] { drafts_.text = text->toPlainText().toStdString(); });
+  column->addWidget(text);
+
+  auto* font_row = new QHBoxLayout;
+  font_row->setSpacing(8);
+  auto* font = new QComboBox(page);
+  font->setObjectName(QStringLiteral("vxm.textpencil.font"));
+  font->setFixedWidth(210);
+  for (const std::string& family : vxmSortedFontFamilies()) font->addItem(qs(family));
+  font->setCurrentText(qs(drafts_.family));
+  connect(font, &QComboBox::currentTextChanged, this, [this](const QString& f) { drafts_.family = f.toStdString(); });
+  font_row->addWidget(font);
+  font_row->addWidget(numberField(drafts_.size, 0, 48, QStringLiteral("vxm.textpencil.size"), page));
+  font_row->addWidget(caption(tr("pt"), page));
+  column->addLayout(font_row);
+
+  auto radios = [&](const QString& label, const QString& id, const QString& off, const QString& on, bool& value) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(label, page));
+    auto* group = new QButtonGroup(page);
+    group->setObjectName(id);
+    auto* a = new QRadioButton(off, page);
+    auto* b = new QRadioButton(on, page);
+    (value ? b : a)->setChecked(true);
+    group->addButton(a, 0);
+    group->addButton(b, 1);
+    connect(group, &QButtonGroup::idToggled, this, [&value](int id, bool checked) {
+      if (checked) value = id == 1;
+    });
+    row->addWidget(a);
+    row->addWidget(b);
+    row->addStretch(1);
+    column->addLayout(row);
+  };
+  radios(tr("Advance"), QStringLiteral("vxm.textpencil.advance"), tr("Per character"), tr("Per word"),
+         drafts_.per_word);
+  radios(tr("Spacing"), QStringLiteral("vxm.textpencil.spacing"), tr("Perfect (font metrics)"),
+         tr("Natural (fit to stroke)"), drafts_.natural_spacing);
+
+  auto* start_row = new QHBoxLayout;
+  start_row->setSpacing(8);
+  start_row->addWidget(caption(tr("Start at character"), page));
+  start_row->addWidget(numberField(draft_start_, 0, 52, QStringLiteral("vxm.textpencil.start"), page));
+  start_row->addStretch(1);
+  column->addLayout(start_row);
+  auto* auto_advance = new QCheckBox(tr("Continue on the next stroke"), page);
+  auto_advance->setObjectName(QStringLiteral("vxm.textpencil.autoadvance"));
+  auto_advance->setChecked(drafts_.auto_advance);
+  connect(auto_advance, &QCheckBox::toggled, this, [this](bool on) { drafts_.auto_advance = on; });
+  column->addWidget(auto_advance);
+
+  auto* divider = new QFrame(page);
+  divider->setFrameShape(QFrame::HLine);
+  column->addWidget(divider);
+
+  auto* by_speed = new QCheckBox(tr("Size by speed"), page);
+  by_speed->setObjectName(QStringLiteral("vxm.textpencil.sizebyspeed"));
+  by_speed->setChecked(drafts_.size_by_speed);
+  auto* speeds = new QWidget(page);
+  auto* speed_row = new QHBoxLayout(speeds);
+  speed_row->setContentsMargins(0, 0, 0, 0);
+  speed_row->setSpacing(6);
+  speed_row->addWidget(caption(tr("Slow ×"), speeds));
+  speed_row->addWidget(numberField(drafts_.speed_min, 2, 52, QStringLiteral("vxm.textpencil.speedmin"), speeds));
+  speed_row->addWidget(caption(tr("Fast ×"), speeds));
+  speed_row->addWidget(numberField(drafts_.speed_max, 2, 52, QStringLiteral("vxm.textpencil.speedmax"), speeds));
+  speed_row->addStretch(1);
+  speed_row->addWidget(caption(tr("Base speed"), speeds));
+  speed_row->addWidget(numberField(drafts_.speed_ref, 0, 56, QStringLiteral("vxm.textpencil.speedref"), speeds));
+  speed_row->addWidget(caption(tr("px/s"), speeds));
+  speeds->setEnabled(drafts_.size_by_speed);
+  connect(by_speed, &QCheckBox::toggled, this, [this, speeds](bool on) {
+    drafts_.size_by_speed = on;
+    speeds->setEnabled(on);
+  });
+  column->addWidget(by_speed);
+  column->addWidget(speeds);
+
+  auto* by_colour = new QCheckBox(tr("Color by speed"), page);
+  by_colour->setObjectName(QStringLiteral("vxm.textpencil.colorbyspeed"));
+  by_colour->setChecked(drafts_.color_by_speed);
+  auto* wells = new QWidget(page);
+  auto* well_row = new QHBoxLayout(wells);
+  well_row->setContentsMargins(0, 0, 0, 0);
+  well_row->setSpacing(16);
+  for (bool fast : {false, true}) {
+    well_row->addWidget(caption(fast ? tr("Fast color") : tr("Slow color"), wells));
+    auto* swatch = new QPushButton(wells);
+    swatch->setObjectName(fast ? QStringLiteral("vxm.textpencil.fastcolor") : QStringLiteral("vxm.textpencil.slowcolor"));
+    swatch->setFixedSize(38, 18);
+    swatch->setStyleSheet(QStringLiteral("background: %1; border: 0.5px solid gray; border-radius: 3px;")
+                              .arg(qs(fast ? drafts_.fast_color : drafts_.slow_color)));
+    swatch->setToolTip(fast ? tr("Choose the fast color with the app's colour picker")
+                            : tr("Choose the slow color with the app's colour picker"));
+    connect(swatch, &QPushButton::clicked, this, [this, fast] { pickColour(fast); });
+    well_row->addWidget(swatch);
+  }
+  well_row->addStretch(1);
+  wells->setEnabled(drafts_.color_by_speed);
+  connect(by_colour, &QCheckBox::toggled, this, [this, wells](bool on) {
+    drafts_.color_by_speed = on;
+    wells->setEnabled(on);
+  });
+  column->addWidget(by_colour);
+  column->addWidget(wells);
+
+  auto* buttons = new QHBoxLayout;
+  auto* reset = new QPushButton(tr("Reset"), page);
+  reset->setObjectName(QStringLiteral("vxm.textpencil.reset"));
+  reset->setToolTip(tr("Start the phrase again from the start position"));
+  reset->setAutoDefault(false);
+  auto* cancel = new QPushButton(tr("Cancel"), page);
+  cancel->setObjectName(QStringLiteral("vxm.textpencil.cancel"));
+  cancel->setAutoDefault(false);
+  auto* ok = new QPushButton(tr("OK"), page);
+  ok->setObjectName(QStringLiteral("vxm.textpencil.ok"));
+  ok->setDefault(true);
+  connect(reset, &QPushButton::clicked, this, [this] { commit(true); });
+  connect(ok, &QPushButton::clicked, this, [this] { commit(false); });
+  connect(cancel, &QPushButton::clicked, this, [this] {
+    if (popover_) popover_->close();
+  });
+  buttons->addWidget(reset);
+  buttons->addStretch(1);
+  buttons->addWidget(cancel);
+  buttons->addWidget(ok);
+  column->addLayout(buttons);
+}
+
+void VXMTextPencilToolSlot::pickColour(bool fast) {
+  if (!stack_) return;
+  // The application's colour picker stand-in: Qt's colour dialog, embedded.
+  auto* picker = new QColorDialog(stack_);
+  picker->setObjectName(QStringLiteral("vxm.textpencil.colorpicker"));
+  picker->setWindowFlags(Qt::Widget);
+  picker->setOptions(QColorDialog::DontUseNativeDialog);
+  picker->setWindowTitle(fast ? tr("Fast Color") : tr("Slow Color"));
+  const std::string& hex = fast ? drafts_.fast_color : drafts_.slow_color;
+  picker->setCurrentColor(QColor(qs(hex.empty() || hex == "none" ? std::string("#000000") : hex)));
+  connect(picker, &QColorDialog::colorSelected, this, [this, fast](const QColor& c) {
+    std::string& target = fast ? drafts_.fast_color : drafts_.slow_color;
+    target = VXMTextPencilPrefs::normalizedHex(c.name(QColor::HexRgb).toUpper().toStdString(),
+                                               fast ? "#FF3B30" : "#000000");
+    if (QWidget* options = stack_->widget(0)) {
+      const QString id = fast ? QStringLiteral("vxm.textpencil.fastcolor") : QStringLiteral("vxm.textpencil.slowcolor");
+      if (auto* swatch = options->findChild<QPushButton*>(id))
+        swatch->setStyleSheet(QStringLiteral("background: %1; border: 0.5px solid gray; border-radius: 3px;")
+                                  .arg(qs(target)));
+    }
+  });
+  connect(picker, &QDialog::finished, this, [this, picker] {
+    stack_->setCurrentIndex(0);
+    picker->deleteLater();
+  });
+  stack_->addWidget(picker);
+  stack_->setCurrentWidget(picker);
+  picker->show();
+}
+
+void VXMTextPencilToolSlot::commit(bool reset_cursor) {
+  VXMTextPencilPrefs::write(drafts_, draft_start_, manager_.defaults());
+  const VXMTextPencilPrefs stored = VXMTextPencilPrefs::load(manager_.defaults());
+  drafts_.speed_min = stored.speed_min;
+  drafts_.speed_max = stored.speed_max;
+  drafts_.speed_ref = stored.speed_ref;
+  drafts_.size = stored.size;
+  draft_start_ = double(stored.start);
+  if (std::shared_ptr<VXMDocManager> doc = manager_.active_doc()) doc->applyTextPencilSettings(reset_cursor);
+  if (popover_) popover_->close();
+  selectTextPencil();
+}
+
+void VXMTextPencilToolSlot::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  paintToolCellBackground(p, rect(), palette(), isChecked());
+  // A signature stroke.
+  QPainterPath stroke;
+  const QPointF c = QRectF(rect()).center();
+  stroke.moveTo(c.x() - 7, c.y() + 3);
+  stroke.cubicTo(c.x() - 4, c.y() - 7, c.x() - 1, c.y() + 7, c.x() + 2, c.y() - 2);
+  stroke.cubicTo(c.x() + 3, c.y() - 5, c.x() + 5, c.y() + 2, c.x() + 7, c.y());
+  p.setPen(QPen(palette().color(QPalette::WindowText), 1.3, Qt::SolidLine, Qt::RoundCap));
+  p.drawPath(stroke);
+}
+
+}  // namespace vxm::toolbox

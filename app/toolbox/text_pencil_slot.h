@@ -1,0 +1,56 @@
+// The text pencil's toolbox cell: a click selects the text pencil; a
+// double-click opens "Text Pencil Options", a popover editing a working copy
+// of the text pencil preferences (VXMTextPencilPrefs, its one reader and
+// writer). OK and Reset write the copy through VXMTextPencilPrefs::write,
+// publish it to the active document's canvas (Reset also restarts the phrase)
+// and select the tool; Cancel or a click outside keeps nothing. The two speed
+// colours are picked with an embedded colour dialog in place of the options.
+#pragma once
+
+#include <QPointer>
+#include <QToolButton>
+
+#include "app/settings/text_pencil_prefs.h"
+
+class QStackedWidget;
+class SVGToolVM;
+
+namespace vxm::palettes {
+class PaletteWindowManager;
+}
+
+namespace vxm::toolbox {
+
+class VXMTextPencilToolSlot : public QToolButton {
+  Q_OBJECT
+ public:
+  VXMTextPencilToolSlot(SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,
+                        QWidget* parent = nullptr);
+  ~VXMTextPencilToolSlot() override;
+
+  QWidget* popover() const { return popover_; }
+  void selectTextPencil();
+  // Fills the working copy from the stored preferences and opens the options.
+  void openOptions();
+  // OK (false) and Reset (true).
+  void commit(bool reset_cursor);
+  const VXMTextPencilPrefs& drafts() const { return drafts_; }
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void loadDrafts();
+  void buildOptions(QWidget* page);
+  void pickColour(bool fast);
+
+  QPointer<SVGToolVM> tool_vm_;
+  palettes::PaletteWindowManager& manager_;
+  VXMTextPencilPrefs drafts_;
+  double draft_start_ = 0;
+  QPointer<QWidget> popover_;
+  QStackedWidget* stack_ = nullptr;
+};
+
+}  // namespace vxm::toolbox

@@ -1,0 +1,249 @@
+#include "app/toolbox/tool_slots.h"
+
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+#include "app/controller/doc_manager.h"
+#include "app/palettes/palette_window_manager.h"
+#include "app/toolbox/toolbox_lists.h"
+#include "app/window/panel_view_models.h"
+#include "app/window/tool_catalogue.h"
+#include "engines/core/editor_engine.h"
+#include "platform/qt/user_defaults.h"
+
+namespace vxm::toolbox {
+namespace {
+
+constexpr int kLongPressMs = 350;
+constexpr int kLongPressSlop = 10;
+constexpr int kFlyoutPadding = 4;
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
+
+QString initials(vxm_tool tool) {
+  QString out;
+  for (const QString& word : qs(vxm_tool_display_name(tool)).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    if (out.size() < 2) out += word.front();
+  return out;
+}
+
+class FlyoutItem : public QToolButton {
+ public:
+  FlyoutItem(vxm_tool tool, int cell, QWidget* parent) : QToolButton(parent), tool_(tool) {
+    setFixedSize(cell, cell);
+    setCheckable(true);
+    setObjectName(QStringLiteral("vxm.tool.") + qs(vxm_tool_raw_value(tool)));
+    setAccessibleName(qs(vxm_tool_display_name(tool)));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    paintToolCell(p, rect(), palette(), tool_, isChecked());
+  }
+
+ private:
+  vxm_tool tool_;
+};
+
+}  // namespace
+
+void paintToolCellBackground(QPainter& p, const QRect& r, const QPalette& palette, bool active) {
+  p.setRenderHint(QPainter::Antialiasing);
+  if (!active) return;
+  QColor accent = palette.color(QPalette::Highlight);
+  accent.setAlphaF(0.25);
+  QPainterPath back;
+  back.addRoundedRect(QRectF(r), 4, 4);
+  p.fillPath(back, accent);
+}
+
+void paintToolCell(QPainter& p, const QRect& r, const QPalette& palette, vxm_tool tool, bool active) {
+  paintToolCellBackground(p, r, palette, active);
+  QFont f = p.font();
+  f.setPixelSize(11);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(palette.color(QPalette::WindowText));
+  p.drawText(QRect(r.center().x() - 8, r.center().y() - 8, 16, 16), Qt::AlignCenter, initials(tool));
+}
+
+VXMToolSlot::VXMToolSlot(ToolSlotKind kind, SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,
+                         QWidget* parent)
+    : QToolButton(parent), kind_(kind), tool_vm_(&tool_vm), manager_(manager), cell_(cell) {
+  setFixedSize(cell, cell);
+  setCheckable(true);
+  setObjectName(qs(toolSlotInfo(kind).ax_identifier));
+  long_press_.setSingleShot(true);
+  long_press_.setInterval(kLongPressMs);
+  connect(&long_press_, &QTimer::timeout, this, [this] {
+    press_opened_flyout_ = true;
+    openFlyout();
+  });
+  connect(this, &QToolButton::clicked, this, &VXMToolSlot::click);
+  // A member made current by any means (menu, shortcut, canvas, flyout) is remembered.
+  connect(&tool_vm, &SVGToolVM::changed, this, [this] {
+    if (!tool_vm_) return;
+    const vxm_tool current = tool_vm_->currentTool();
+    const auto members = toolSlotMembers(kind_);
+    if (std::find(members.begin(), members.end(), current) != members.end()) {
+      const std::string raw(vxm_tool_raw_value(current));
+      if (manager_.defaults().string(toolSlotInfo(kind_).defaults_key) != raw)
+        manager_.defaults().set_string(toolSlotInfo(kind_).defaults_key, raw);
+    }
+    refreshFace();
+  });
+  refreshFace();
+}
+
+VXMToolSlot::~VXMToolSlot() { delete flyout_.data(); }
+
+vxm_tool VXMToolSlot::remembered() const {
+  const std::optional<std::string> stored = manager_.defaults().string(toolSlotInfo(kind_).defaults_key);
+  return rememberedSubTool(kind_, stored ? std::optional<std::string_view>(*stored) : std::nullopt);
+}
+
+DocumentTools VXMToolSlot::documentTools() const {
+  DocumentTools tools;
+  std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
+  tools.has_document = doc != nullptr;
+  std::shared_ptr<VXMEditorEngine> engine = doc ? doc->activeEngine() : nullptr;
+  tools.has_engine = engine != nullptr;
+  if (engine) tools.accepts = [engine](vxm_tool t) { return engine->isToolAvailable(t); };
+  return tools;
+}
+
+void VXMToolSlot::activate(vxm_tool tool) {
+  std::shared_ptr<VXMDocManager> doc;
+  if (tool_vm_) doc = std::dynamic_pointer_cast<VXMDocManager>(tool_vm_->svg_gui_delegatex.lock());
+  if (!doc) doc = manager_.active_doc();
+  if (doc) doc->ensureToolAvailable(tool);
+  refreshFace();
+}
+
+void VXMToolSlot::click() {
+  if (press_opened_flyout_) return;  // the press became a long press
+  activate(toolForClick(kind_, remembered(), documentTools()));
+}
+
+void VXMToolSlot::choose(vxm_tool member) {
+  manager_.defaults().set_string(toolSlotInfo(kind_).defaults_key, std::string(vxm_tool_raw_value(member)));
+  if (flyout_) flyout_->close();
+  activate(member);
+}
+
+void VXMToolSlot::refreshFace() {
+  const vxm_tool current = tool_vm_ ? tool_vm_->currentTool() : vxm_tool::tool_selection;
+  const bool active = slotIsActive(kind_, current);
+  setChecked(active);
+  setAccessibleDescription(active ? QStringLiteral("selected") : QString());
+  const vxm_tool shown = remembered();
+  setToolTip(qs(toolSlotTooltip(kind_, shown)));
+  switch (kind_) {
+    case ToolSlotKind::pen: setAccessibleName(tr("Pen")); break;
+    case ToolSlotKind::text: setAccessibleName(tr("Type")); break;
+    case ToolSlotKind::rect: setAccessibleName(qs(vxm_tool_display_name(shown))); break;
+  }
+  update();
+}
+
+QToolButton* VXMToolSlot::flyoutItem(vxm_tool member) const {
+  if (!flyout_) return nullptr;
+  return flyout_->findChild<QToolButton*>(QStringLiteral("vxm.tool.") + qs(vxm_tool_raw_value(member)));
+}
+
+void VXMToolSlot::openFlyout() {
+  if (flyout_) return;
+  auto* popup = new QFrame(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+  popup->setObjectName(QStringLiteral("vxm.toolslot.flyout"));
+  popup->setAttribute(Qt::WA_DeleteOnClose);
+  auto* layout = new QHBoxLayout(popup);
+  layout->setContentsMargins(kFlyoutPadding, kFlyoutPadding, kFlyoutPadding, kFlyoutPadding);
+  layout->setSpacing(1);
+  const DocumentTools tools = documentTools();
+  const vxm_tool current = tool_vm_ ? tool_vm_->currentTool() : vxm_tool::tool_selection;
+  const QString unavailable = QString::fromStdString(unavailableTooltip(true));
+  for (vxm_tool member : toolSlotMembers(kind_)) {
+    auto* item = new FlyoutItem(member, cell_, popup);
+    item->setChecked(member == current);
+    const bool available = tools.available(member);
+    item->setEnabled(available);
+    if (available) {
+      item->setToolTip(qs(vxm_tool_display_name(member)));
+    } else {
+      item->setToolTip(unavailable);
+      auto* fade = new QGraphicsOpacityEffect(item);
+      fade->setOpacity(0.35);
+      item->setGraphicsEffect(fade);
+    }
+    connect(item, &QToolButton::clicked, this, [this, member] { choose(member); });
+    layout->addWidget(item);
+  }
+  popup->installEventFilter(this);
+  flyout_ = popup;
+  popup->adjustSize();
+  // On the cell's trailing edge.
+  popup->move(mapToGlobal(QPoint(width(), (height() - popup->height()) / 2)));
+  popup->show();
+}
+
+void VXMToolSlot::mousePressEvent(QMouseEvent* event) {
+  press_opened_flyout_ = false;
+  if (event->button() == Qt::LeftButton) {
+    press_at_ = event->globalPosition().toPoint();
+    long_press_.start();
+  }
+  QToolButton::mousePressEvent(event);
+}
+
+void VXMToolSlot::mouseMoveEvent(QMouseEvent* event) {
+  if (long_press_.isActive() && (event->globalPosition().toPoint() - press_at_).manhattanLength() > kLongPressSlop)
+    long_press_.stop();
+  QToolButton::mouseMoveEvent(event);
+}
+
+void VXMToolSlot::mouseReleaseEvent(QMouseEvent* event) {
+  long_press_.stop();
+  QToolButton::mouseReleaseEvent(event);
+  press_opened_flyout_ = false;
+}
+
+bool VXMToolSlot::eventFilter(QObject* watched, QEvent* event) {
+  // The text slot: the press that opened the flyout ends over a member.
+  if (watched == flyout_ && event->type() == QEvent::MouseButtonRelease && kind_ == ToolSlotKind::text &&
+      press_opened_flyout_) {
+    press_opened_flyout_ = false;
+    auto* release = static_cast<QMouseEvent*>(event);
+    const QPoint at = flyout_->mapFromGlobal(release->globalPosition().toPoint());
+    const QRect row = flyout_->rect().adjusted(kFlyoutPadding, kFlyoutPadding, -kFlyoutPadding, -kFlyoutPadding);
+    if (!row.contains(at)) return false;
+    const std::optional<vxm_tool> member = memberAtRelease(kind_, at.x() - row.left(), cell_);
+    if (!member || !documentTools().available(*member)) return false;
+    choose(*member);
+    return true;
+  }
+  return QToolButton::eventFilter(watched, event);
+}
+
+void VXMToolSlot::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const vxm_tool current = tool_vm_ ? tool_vm_->currentTool() : vxm_tool::tool_selection;
+  const bool active = slotIsActive(kind_, current);
+  paintToolCell(p, rect(), palette(), remembered(), active);
+  // The flyout marker: a 5-point right triangle inset 2 points in the bottom-trailing corner.
+  const QRectF m(width() - 7, height() - 7, 5, 5);
+  QPainterPath marker;
+  marker.moveTo(m.right(), m.top());
+  marker.lineTo(m.right(), m.bottom());
+  marker.lineTo(m.left(), m.bottom());
+  marker.closeSubpath();
+  p.fillPath(marker, active ? palette().color(QPalette::Highlight) : palette().color(QPalette::PlaceholderText));
+}
+
+}  // namespace vxm::toolbox

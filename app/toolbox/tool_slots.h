@@ -1,0 +1,72 @@
+// The toolbox's grouped cells: the pen, rectangle and text slots. A slot's
+// face shows the member used last; a click makes the first member the
+// document accepts current (the remembered one first); a long press (0.35 s,
+// under 10 points of movement) opens a flyout of all members on the cell's
+// trailing edge, greying those the document refuses. In the text slot the
+// press may continue into the flyout: releasing over a member chooses it.
+// Choosing stores the member's raw identifier under the slot's key.
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QPainter>
+#include <QToolButton>
+
+#include "app/toolbox/tool_slot_rules.h"
+
+class SVGToolVM;
+
+namespace vxm::palettes {
+class PaletteWindowManager;
+}
+
+namespace vxm::toolbox {
+
+// Every toolbox cell's face: a rounded rectangle of radius 4 filled with the
+// accent colour at 0.25 while the cell's tool is current, and a simple glyph
+// (the initials of the tool's name) in a 16-point frame in the middle.
+void paintToolCell(QPainter& painter, const QRect& cell, const QPalette& palette, vxm_tool tool, bool active);
+void paintToolCellBackground(QPainter& painter, const QRect& cell, const QPalette& palette, bool active);
+
+class VXMToolSlot : public QToolButton {
+  Q_OBJECT
+ public:
+  VXMToolSlot(ToolSlotKind kind, SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,
+              QWidget* parent = nullptr);
+  ~VXMToolSlot() override;
+
+  ToolSlotKind kind() const { return kind_; }
+  vxm_tool remembered() const;
+  // The open flyout (a Qt::Popup), or null.
+  QWidget* flyout() const { return flyout_; }
+  // The flyout's item of the member, or null.
+  QToolButton* flyoutItem(vxm_tool member) const;
+
+  void openFlyout();
+  void choose(vxm_tool member);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  DocumentTools documentTools() const;
+  void activate(vxm_tool tool);
+  void click();
+  void refreshFace();
+
+  ToolSlotKind kind_;
+  QPointer<SVGToolVM> tool_vm_;
+  palettes::PaletteWindowManager& manager_;
+  int cell_;
+  QTimer long_press_;
+  QPoint press_at_;
+  bool press_opened_flyout_ = false;
+  QPointer<QWidget> flyout_;
+  QWidget* row_ = nullptr;
+};
+
+}  // namespace vxm::toolbox

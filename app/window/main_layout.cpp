@@ -1,0 +1,272 @@
+#include "app/window/main_layout.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QPainter>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/controller/doc_manager.h"
+#include "app/controller/palette_manager.h"
+#include "app/controller/doc_view_controller.h"
+#include "app/menus/responder.h"
+#include "app/window/action_bar.h"
+#include "app/window/action_bar_state.h"
+#include "app/window/panel_view_models.h"
+#include "app/window/page_control.h"
+#include "app/window/pages_sidebar_state.h"
+#include "app/window/pages_vm.h"
+#include "app/window/scrollbar.h"
+#include "app/window/status_bar.h"
+#include "platform/qt/user_defaults.h"
+
+namespace {
+
+constexpr const char* kFeedbackPalette = "Feedback";
+
+QFrame* divider(Qt::Orientation along, QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(along == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+  line->setFrameShadow(QFrame::Plain);
+  line->setForegroundRole(QPalette::Mid);
+  return line;
+}
+
+bool acceptable(const QMimeData* data) {
+  return data && (data->hasUrls() || data->hasImage());
+}
+
+}  // namespace
+
+// ---- feedback chat attachments ----
+
+VXMFeedbackChatVM& VXMFeedbackChatVM::shared() {
+  static VXMFeedbackChatVM* chat = new VXMFeedbackChatVM;
+  return *chat;
+}
+
+int VXMFeedbackChatVM::addAttachments(const QMimeData& data) {
+  int taken = 0;
+  for (const QUrl& url : data.urls()) {
+    if (url.isLocalFile())
+      files_.push_back(url);
+    else if (url.isValid())
+      urls_.push_back(url);
+    else
+      continue;
+    ++taken;
+  }
+  if (data.hasImage()) {
+    ++images_;
+    ++taken;
+  }
+  return taken;
+}
+
+void VXMFeedbackChatVM::clear() {
+  files_.clear();
+  urls_.clear();
+  images_ = 0;
+}
+
+// ---- feedback button ----
+
+VXMFeedbackFloatButton::VXMFeedbackFloatButton(SVGBottomPanelVM& bottom, QWidget* parent)
+    : QToolButton(parent), bottom_(bottom) {
+  setObjectName("VXMFeedbackFloatButton");
+  setFixedSize(44, 44);
+  setToolTip("Send Feedback");
+  setAcceptDrops(true);
+  setAttribute(Qt::WA_Hover);
+  connect(this, &QToolButton::clicked, this, [this] {
+    QWidget* window = documentWindow();
+    VXMPaletteManager& palettes = VXMPaletteManager::shared();
+    if (palettes.isPaletteVisible(kFeedbackPalette))
+      palettes.hidePalette(kFeedbackPalette);
+    else
+      palettes.setPaletteVisible(kFeedbackPalette, window, QRect());
+  });
+}
+
+QWidget* VXMFeedbackFloatButton::documentWindow() {
+  VXMPaletteManager& palettes = VXMPaletteManager::shared();
+  auto windowOf = [](const std::shared_ptr<VXMDocManager>& doc) -> QWidget* {
+    if (!doc || !doc->current_vc || !doc->current_vc->view()) return nullptr;
+    QWidget* w = doc->current_vc->view()->window();
+    return w && w->isWindow() && w != doc->current_vc->view() ? w : nullptr;
+  };
+  if (auto doc = std::dynamic_pointer_cast<VXMDocManager>(bottom_.svg_gui_delegatex.lock())) {
+    palettes.setActiveDoc(doc);
+    return windowOf(doc);
+  }
+  std::shared_ptr<VXMDocManager> doc = palettes.active_doc();
+  if (QWidget* w = windowOf(doc)) {
+    palettes.setActiveDoc(doc);
+    return w;
+  }
+  if (doc) palettes.setActiveDoc(doc);
+  if (QWidget* key = QApplication::activeWindow()) return key;
+  return VXMResponderChain::mainWindow();
+}
+
+void VXMFeedbackFloatButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF circle = QRectF(rect()).adjusted(2, 2, -2, -2);
+  // The shadow, then the disc, the ring and the balloon.
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 0, 0, 102));
+  p.drawEllipse(circle.translated(0, 2));
+  const int grey = hovering_ ? 61 : 47;  // 0.239 and 0.184 of 255
+  p.setBrush(QColor(grey, grey, grey));
+  p.drawEllipse(circle);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(drop_targeted_ ? QPen(palette().color(QPalette::Highlight), 2) : QPen(QColor(85, 85, 85), 1));
+  p.drawEllipse(circle);
+  QFont font = this->font();
+  font.setPointSize(20);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(rect(), Qt::AlignCenter, QString::fromUtf8("\U0001F4AC"));
+}
+
+void VXMFeedbackFloatButton::enterEvent(QEnterEvent* event) {
+  hovering_ = true;
+  update();
+  QToolButton::enterEvent(event);
+}
+
+void VXMFeedbackFloatButton::leaveEvent(QEvent* event) {
+  hovering_ = false;
+  update();
+  QToolButton::leaveEvent(event);
+}
+
+void VXMFeedbackFloatButton::dragEnterEvent(QDragEnterEvent* event) {
+  if (!acceptable(event->mimeData())) return event->ignore();
+  drop_targeted_ = true;
+  update();
+  event->acceptProposedAction();
+}
+
+void VXMFeedbackFloatButton::dragLeaveEvent(QDragLeaveEvent* event) {
+  drop_targeted_ = false;
+  update();
+  QToolButton::dragLeaveEvent(event);
+}
+
+void VXMFeedbackFloatButton::dropEvent(QDropEvent* event) {
+  drop_targeted_ = false;
+  update();
+  const int taken = event->mimeData() ? VXMFeedbackChatVM::shared().addAttachments(*event->mimeData()) : 0;
+  if (taken == 0) return event->ignore();
+  VXMPaletteManager::shared().setPaletteVisible(kFeedbackPalette, documentWindow(), QRect());
+  event->acceptProposedAction();
+}
+
+// ---- the layout ----
+
+SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& bottom, SVGToolVM& tool,
+                       VXMPagesSidebarState& sidebar, QWidget* parent)
+    : QWidget(parent),
+      sidebar_(sidebar),
+      tab_(std::make_unique<VXMActionBarTabState>(platform::UserDefaults::standard())),
+      active_(std::make_unique<VXMWindowActiveState>()) {
+  setObjectName("SVGMainSUI");
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+  action_bar_ = new VXMPdfActionBarSUI(tool, bottom, *tab_, *active_, sidebar_, this);
+  stack->addWidget(action_bar_);
+  stack->addWidget(divider(Qt::Horizontal, this));
+
+  split_ = new QSplitter(Qt::Horizontal, this);
+  split_->setChildrenCollapsible(false);
+  split_->setHandleWidth(1);
+  sidebar_pane_ = new QWidget(split_);
+  sidebar_pane_->setObjectName("VXMPagesSidebarView");
+  sidebar_pane_->setMinimumWidth(80);
+  editor_column_ = new QWidget(split_);
+  editor_column_->setObjectName("SVGEditorColumn");
+  editor_column_->setMinimumWidth(320);
+  split_->addWidget(sidebar_pane_);
+  split_->addWidget(editor_column_);
+  split_->setStretchFactor(0, 0);
+  split_->setStretchFactor(1, 1);
+  stack->addWidget(split_, 1);
+
+  auto* column = new QVBoxLayout(editor_column_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* canvasRow = new QHBoxLayout;
+  canvasRow->setSpacing(0);
+  // The canvas, with the feedback button floating 14 in from its lower-left corner.
+  auto* canvasArea = new QWidget(editor_column_);
+  canvasArea->setObjectName("SVGCanvasArea");
+  auto* overlay = new QGridLayout(canvasArea);
+  overlay->setContentsMargins(0, 0, 0, 0);
+  if (skiaCanvas) overlay->addWidget(skiaCanvas, 0, 0);
+  feedback_ = new VXMFeedbackFloatButton(bottom, canvasArea);
+  auto* corner = new QVBoxLayout;
+  corner->setContentsMargins(14, 0, 0, 14);
+  corner->addStretch(1);
+  corner->addWidget(feedback_, 0, Qt::AlignLeft | Qt::AlignBottom);
+  overlay->addLayout(corner, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
+  canvasRow->addWidget(canvasArea, 1);
+  canvasRow->addWidget(divider(Qt::Vertical, editor_column_));
+  vertical_ = new VXMScrollbarSUI(bottom, true, {}, editor_column_);
+  vertical_->setFixedWidth(16);
+  canvasRow->addWidget(vertical_);
+  column->addLayout(canvasRow, 1);
+  column->addWidget(divider(Qt::Horizontal, editor_column_));
+
+  auto* statusRow = new QHBoxLayout;
+  statusRow->setSpacing(0);
+  status_bar_ = new VXMStatusBarSUI(bottom, tool, editor_column_);
+  statusRow->addWidget(status_bar_, 1);
+  // The page control, over the window's document; it follows the status
+  // model, whose scroll record changes with every page change.
+  pages_ = std::make_unique<VXMPagesVM>(std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock()));
+  auto* pageControl = new VXMStatusPageControl(*pages_);
+  status_bar_->setPageControl(pageControl);
+  connect(&bottom, &SVGBottomPanelVM::changed, pageControl, [pageControl] { pageControl->pagesChanged(); });
+  statusRow->addWidget(divider(Qt::Vertical, editor_column_));
+  auto* cornerBox = new QWidget(editor_column_);
+  cornerBox->setFixedWidth(16);
+  cornerBox->setAutoFillBackground(true);
+  cornerBox->setBackgroundRole(QPalette::Window);
+  statusRow->addWidget(cornerBox);
+  auto* statusHost = new QWidget(editor_column_);
+  statusHost->setFixedHeight(22);
+  statusHost->setLayout(statusRow);
+  statusRow->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(statusHost);
+
+  // The hosting window, once it is known, tells whether this window is active.
+  binder_ = new VXMWindowBinder(this, [this](QWidget* window) { active_->attach(window); });
+  binder_->setParent(this);
+
+  // Everything inside takes the band's red as its tint.
+  QPalette tint = palette();
+  tint.setColor(QPalette::Highlight, QColor(255, 59, 48));
+  setPalette(tint);
+
+  connect(&sidebar_, &VXMPagesSidebarState::changed, this, &SVGMainSUI::followSidebar);
+  followSidebar();
+}
+
+SVGMainSUI::~SVGMainSUI() {
+  // The page control reads the pages model: it goes first.
+  delete status_bar_->pageControl();
+}
+
+void SVGMainSUI::followSidebar() {
+  sidebar_pane_->setVisible(sidebar_.visible());
+  if (sidebar_.visible()) split_->setSizes({int(sidebar_.width()), std::max(320, width() - int(sidebar_.width()))});
+}

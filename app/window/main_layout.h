@@ -1,0 +1,106 @@
+// SVGMainSUI: what fills a document window. Across the top the action bar
+// (VXMPdfActionBarSUI); under it the pages sidebar (while the shared sidebar state shows it)
+// beside the editor column, which never gets narrower than 320: the canvas
+// with the feedback button over its lower-left corner, the vertical scrollbar,
+// and the 22-point status row with the horizontal scrollbar and a corner box
+// under the vertical one. It arranges the neighbouring views and hands them
+// the window's view models; the only rules it keeps are what shows when.
+// VXMFeedbackFloatButton toggles the "Feedback" palette and takes dropped
+// files, images and URLs as chat attachments. Main thread only.
+#pragma once
+
+#include <QPointer>
+#include <QToolButton>
+#include <QUrl>
+#include <QWidget>
+#include <memory>
+
+class QMimeData;
+class QSplitter;
+class SVGBottomPanelVM;
+class SVGInfoPanelVM;
+class SVGToolVM;
+class VXMActionBarTabState;
+class VXMPdfActionBarSUI;
+class VXMPagesSidebarState;
+class VXMPagesVM;
+class VXMScrollbarSUI;
+class VXMStatusBarSUI;
+class VXMWindowActiveState;
+class VXMWindowBinder;
+
+// The feedback chat's pending attachments: the least the window needs of it.
+class VXMFeedbackChatVM : public QObject {
+  Q_OBJECT
+ public:
+  static VXMFeedbackChatVM& shared();
+  // Takes the files, images and URLs of a drop (in that order of kinds);
+  // answers how many it took (0 for plain text).
+  int addAttachments(const QMimeData& data);
+  const QList<QUrl>& pendingFiles() const { return files_; }
+  const QList<QUrl>& pendingURLs() const { return urls_; }
+  int pendingImages() const { return images_; }
+  void clear();
+
+ private:
+  QList<QUrl> files_;
+  QList<QUrl> urls_;
+  int images_ = 0;
+};
+
+class VXMFeedbackFloatButton : public QToolButton {
+  Q_OBJECT
+ public:
+  explicit VXMFeedbackFloatButton(SVGBottomPanelVM& bottom, QWidget* parent = nullptr);
+  bool hovering() const { return hovering_; }
+  bool dropTargeted() const { return drop_targeted_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // The document's window (making its controller the palettes' active document).
+  QWidget* documentWindow();
+  SVGBottomPanelVM& bottom_;
+  bool hovering_ = false;
+  bool drop_targeted_ = false;
+};
+
+class SVGMainSUI : public QWidget {
+  Q_OBJECT
+ public:
+  // skiaCanvas: the canvas inside its rulers (none: the canvas area stays empty).
+  SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM& info, SVGBottomPanelVM& bottom, SVGToolVM& tool,
+             VXMPagesSidebarState& sidebar, QWidget* parent = nullptr);
+  ~SVGMainSUI() override;
+
+  VXMPdfActionBarSUI* actionBar() const { return action_bar_; }
+  QWidget* sidebarPane() const { return sidebar_pane_; }
+  QWidget* editorColumn() const { return editor_column_; }
+  QSplitter* split() const { return split_; }
+  VXMStatusBarSUI* statusBar() const { return status_bar_; }
+  VXMScrollbarSUI* verticalScrollbar() const { return vertical_; }
+  VXMFeedbackFloatButton* feedbackButton() const { return feedback_; }
+  VXMActionBarTabState& actionBarTab() const { return *tab_; }
+  VXMWindowActiveState& windowActive() const { return *active_; }
+
+ private:
+  void followSidebar();
+  VXMPagesSidebarState& sidebar_;
+  std::unique_ptr<VXMActionBarTabState> tab_;
+  std::unique_ptr<VXMWindowActiveState> active_;
+  std::unique_ptr<VXMPagesVM> pages_;
+  VXMWindowBinder* binder_ = nullptr;
+  VXMPdfActionBarSUI* action_bar_ = nullptr;
+  QSplitter* split_ = nullptr;
+  QWidget* sidebar_pane_ = nullptr;
+  QWidget* editor_column_ = nullptr;
+  VXMStatusBarSUI* status_bar_ = nullptr;
+  VXMScrollbarSUI* vertical_ = nullptr;
+  VXMFeedbackFloatButton* feedback_ = nullptr;
+};

@@ -1,0 +1,119 @@
+#include "app/window/page_control.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "app/settings/pref_ui_obj.h"
+#include "app/window/setup_units.h"
+#include "app/window/symbol_icons.h"
+
+namespace {
+
+QToolButton* pageButton(const char* symbol, const char* fallback, const char* tip, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setAutoRaise(true);
+  button->setFixedWidth(14);
+  const QIcon icon = vxmSymbolIcon(symbol);
+  if (icon.isNull())
+    button->setText(QString::fromUtf8(fallback));
+  else
+    button->setIcon(icon);
+  QFont font = button->font();
+  font.setPointSize(8);
+  font.setBold(true);
+  button->setFont(font);
+  button->setToolTip(tip);
+  return button;
+}
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::VLine);
+  line->setFrameShadow(QFrame::Plain);
+  line->setForegroundRole(QPalette::Mid);
+  return line;
+}
+
+QLabel* secondary(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  QFont font = label->font();
+  font.setPointSize(11);
+  label->setFont(font);
+  label->setForegroundRole(QPalette::PlaceholderText);
+  return label;
+}
+
+}  // namespace
+
+VXMStatusPageControl::VXMStatusPageControl(VXMPagesSource& pages, QWidget* parent)
+    : QWidget(parent), model_(pages) {
+  setObjectName("VXMStatusPageControl");
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(6, 0, 6, 0);
+  row->setSpacing(2);
+  row->addWidget(divider(this));
+  first_ = pageButton("chevron.left.to.line", "\u21E4", "First Page", this);
+  previous_ = pageButton("chevron.left", "\u2039", "Previous Page", this);
+  field_ = new QLineEdit(this);
+  field_->setFixedWidth(28);
+  field_->setAlignment(Qt::AlignRight);
+  field_->setFrame(false);
+  QFont font = field_->font();
+  font.setPointSize(11);
+  field_->setFont(font);
+  count_ = secondary(this);
+  next_ = pageButton("chevron.right", "\u203A", "Next Page", this);
+  last_ = pageButton("chevron.right.to.line", "\u21E5", "Last Page", this);
+  size_divider_ = divider(this);
+  size_ = secondary(this);
+  size_->setToolTip("Page Size");
+  for (QWidget* w : {static_cast<QWidget*>(first_), static_cast<QWidget*>(previous_), static_cast<QWidget*>(field_),
+                     static_cast<QWidget*>(count_), static_cast<QWidget*>(next_), static_cast<QWidget*>(last_),
+                     size_divider_, static_cast<QWidget*>(size_)})
+    row->addWidget(w);
+
+  connect(first_, &QToolButton::clicked, this, [this] { model_.first(), refresh(); });
+  connect(previous_, &QToolButton::clicked, this, [this] { model_.previous(), refresh(); });
+  connect(next_, &QToolButton::clicked, this, [this] { model_.next(), refresh(); });
+  connect(last_, &QToolButton::clicked, this, [this] { model_.last(), refresh(); });
+  connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setPageText(text.toStdString()); });
+  connect(field_, &QLineEdit::returnPressed, this, [this] {
+    model_.setPageText(field_->text().toStdString());
+    model_.commit();
+    refresh();
+  });
+  connect(&vxm::KDPrefUIObj::shared(), &vxm::KDPrefUIObj::settingsChanged, this, &VXMStatusPageControl::refresh);
+  refresh();
+}
+
+void VXMStatusPageControl::pagesChanged() {
+  model_.pageChanged();
+  refresh();
+}
+
+void VXMStatusPageControl::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  model_.pageChanged();
+  refresh();
+}
+
+void VXMStatusPageControl::refresh() {
+  const bool present = model_.present();
+  // Absent: no space in the status row (a control without a row stays as it is).
+  if (parentWidget()) setVisible(present);
+  if (!present) return;
+  field_->setText(QString::fromStdString(model_.pageText()));
+  count_->setText(QString::fromStdString(model_.countText()));
+  first_->setEnabled(model_.canGoBack());
+  previous_->setEnabled(model_.canGoBack());
+  next_->setEnabled(model_.canGoForward());
+  last_->setEnabled(model_.canGoForward());
+  const std::string size =
+      model_.sizeText(vxmSetupUnitsFromShort(vxm::KDPrefUIObj::shared().settings().units));
+  size_->setText(QString::fromStdString(size));
+  size_->setVisible(!size.empty());
+  size_divider_->setVisible(!size.empty());
+}

@@ -1,0 +1,59 @@
+#include "app/window/zoom_control.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+#include "app/window/controller_ports.h"
+#include "app/window/symbol_icons.h"
+
+VXMZoomControlSUI::VXMZoomControlSUI(SVGBottomPanelVM& vm, VXMZoomControlModel::PortLookup port, QWidget* parent)
+    : QWidget(parent),
+      model_(vm, port ? std::move(port) : VXMZoomControlModel::PortLookup([&vm] { return vxmZoomPortOf(vm); })) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(1);
+
+  field_ = new QLineEdit(this);
+  field_->setFrame(false);
+  field_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  QFont font = field_->font();
+  font.setPointSizeF(11);
+  field_->setFont(font);
+  field_->setAttribute(Qt::WA_TranslucentBackground);
+  field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+  field_->setText(QString::fromStdString(model_.text()));
+  connect(field_, &QLineEdit::textEdited, this, [this](const QString& t) { model_.setText(t.toStdString()); });
+  connect(field_, &QLineEdit::returnPressed, this, [this] {
+    model_.setText(field_->text().toStdString());
+    model_.commit();
+    field_->setText(QString::fromStdString(model_.text()));
+  });
+
+  menu_ = new QToolButton(this);
+  menu_->setAutoRaise(true);
+  menu_->setPopupMode(QToolButton::InstantPopup);
+  menu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+  menu_->setIcon(vxmSymbolIcon("chevron.down"));
+  if (menu_->icon().isNull()) menu_->setArrowType(Qt::DownArrow);
+  menu_->setIconSize(QSize(8, 8));
+  menu_->setFixedWidth(16);
+  auto* menu = new QMenu(menu_);
+  for (float preset : kVXMZoomPresets) {
+    menu->addAction(tr("%1%").arg(int(preset)), this, [this, preset] { model_.apply(preset); });
+  }
+  menu->addSeparator();
+  menu->addAction(tr("Fit On Screen"), this, [this] { model_.fitOnScreen(); });
+  menu_->setMenu(menu);
+
+  row->addWidget(field_, 1);
+  row->addWidget(menu_);
+
+  // Every published zoom, an equal one too, rewrites the field.
+  connect(&vm, &SVGBottomPanelVM::changed, this, [this, &vm](const QString& property) {
+    if (property != QLatin1String("svg_zoom")) return;
+    model_.setText(vxmZoomText(vm.svg_zoom()));
+    field_->setText(QString::fromStdString(model_.text()));
+  });
+}

@@ -1,0 +1,151 @@
+// The window's chrome beside the bare canvas (offscreen, 1920 x 1080 device
+// pixels of canvas, the 10,000-shape drawing): a pan drag on the canvas alone,
+// and the same drag inside the main layout with the status row, scrollbars
+// and band bound to the status model, which gets the camera's scroll record
+// and zoom once per frame as the controller gives them (one update per
+// main-queue turn). The frame rates should stay within 5 % of each other.
+// Also: one performance-palette poll of 4,096 new events with its table and
+// tape updates (goal: under 5 ms).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/perf/perf_palette.h"
+#include "app/window/main_layout.h"
+#include "app/window/pages_sidebar_state.h"
+#include "app/window/panel_view_models.h"
+#include "bench/scene/big_drawing.h"
+#include "canvas/view/skia_view.h"
+#include "models/vector/skia_model.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/perf_trace.h"
+#include "platform/qt/user_defaults.h"
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "app_chrome_bench";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> a = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The band remembers its tab in the user defaults: keep them out of the home folder.
+    const std::string home = std::filesystem::temp_directory_path() / "vxm-chrome-bench";
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+    return std::make_unique<QApplication>(argc, argv);
+  }();
+  return *a;
+}
+
+struct Pan {
+  std::shared_ptr<VXMSkiaModel> model = std::make_shared<VXMSkiaModel>();
+  VXMSkiaView* view = nullptr;
+  std::unique_ptr<QWidget> owner;
+  SVGInfoPanelVM info;
+  SVGBottomPanelVM bottom;
+  SVGToolVM tool;
+  std::unique_ptr<platform::UserDefaults> defaults;
+  std::unique_ptr<VXMPagesSidebarState> sidebar;
+  bool chrome;
+  bool feed = true;
+
+  explicit Pan(bool withChrome, bool feedChrome = true) : chrome(withChrome), feed(feedChrome) {
+    app();
+    static const std::string drawing = big_drawing();
+    model->loadMasterSVG(drawing);
+    view = new VXMSkiaView();
+    view->setSceneMode(true);
+    view->setMasterModel(model);
+    if (chrome) {
+      defaults = std::make_unique<platform::UserDefaults>("");
+      sidebar = std::make_unique<VXMPagesSidebarState>(*defaults);
+      sidebar->setVisible(false);
+      owner = std::make_unique<SVGMainSUI>(view, info, bottom, tool, *sidebar);
+      // The canvas gets 1920 x 1080; the chrome adds its band, rows and bars around it.
+      owner->resize(1920 + 17, 1080 + 44 + 1 + 1 + 22 + 1);
+    } else {
+      owner.reset(view);
+      view->resize(1920, 1080);
+    }
+    owner->show();
+    view->bindMasterScene();
+    drain();
+    view->zoomInStep();
+    view->zoomInStep();
+    view->renderNow();
+  }
+  static void drain() {
+    QApplication::processEvents();
+    platform::MainQueue::shared().drain();
+  }
+  void frame(double d) {
+    view->panByViewDelta({d, d / 2});
+    view->renderNow();
+    if (chrome && feed) {
+      // What the controller hands the status model after a camera report.
+      const VXMCamera& cam = view->camera();
+      bottom.set_svg_workarea_scroll(VXMWorkareaScroll{cam.pan.x, cam.pan.y, 8000, 6000, 1920, 1080});
+      bottom.set_svg_zoom(float(cam.zoomPercent()));
+    }
+    drain();  // the chrome repaints what changed
+  }
+};
+
+void panDrag(benchmark::State& state, bool chrome, bool feed = true) {
+  Pan p(chrome, feed);
+  int i = 0;
+  for (auto _ : state) p.frame((i++ / 40) % 2 ? 6 : -6);
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_PanBareCanvas(benchmark::State& state) { panDrag(state, false); }
+void BM_PanWithChrome(benchmark::State& state) { panDrag(state, true); }
+// The canvas inside the layout with the status model left alone: what the
+// layout itself costs, apart from the chrome's updates.
+void BM_PanInLayoutUnfed(benchmark::State& state) { panDrag(state, true, false); }
+
+void BM_PerfPalettePoll4096(benchmark::State& state) {
+  app();
+  uint32_t seq = 0;
+  std::vector<VXMPerfEvent> ring(kVXMPerfRingSize);
+  auto fill = [&] {
+    for (VXMPerfEvent& e : ring) {
+      e = VXMPerfEvent{};
+      const std::string name = "op." + std::to_string(seq % 97);
+      std::strncpy(e.name, name.c_str(), sizeof e.name - 1);
+      e.ms = double(seq % 40);
+      e.t_end = seq * 0.001;
+      e.seq = ++seq;
+      e.main_thread = seq % 2;
+    }
+  };
+  VXMPerfSource source{[&](VXMPerfEvent* out, std::size_t cap, uint32_t since) {
+                         std::size_t n = 0;
+                         for (const VXMPerfEvent& e : ring)
+                           if (e.seq > since && n < cap) out[n++] = e;
+                         return n;
+                       },
+                       [] {}, [](bool) {}, [] { return true; }};
+  VXMPerformancePaletteView view(source);
+  view.resize(520, 520);
+  view.show();
+  view.vm().stop();
+  for (auto _ : state) {
+    state.PauseTiming();
+    fill();
+    state.ResumeTiming();
+    view.vm().poll();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_PanBareCanvas)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_PanWithChrome)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_PanInLayoutUnfed)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_PerfPalettePoll4096)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,178 @@
+// Freehand strokes and brushes: the spray and eraser diameters with their
+// ring (the cursor shows it between 3 and 124 view points, the canvas draws
+// it otherwise), the spray's emission timer (18 points a second while the
+// button is held), the stroke previews, and the measure line's overlay.
+#include <QTimer>
+#include <chrono>
+#include <cmath>
+
+#include "canvas/core/brush.h"
+#include "canvas/view/skia_view.h"
+#include "gfx/canvas.h"
+#include "gfx/path.h"
+#include "gfx/path_effects.h"
+
+namespace {
+
+constexpr uint32_t kBlue = 0xFF4F80FF;
+
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+double VXMSkiaView::effectiveBrushDiameterForTool(const std::string& tool) const {
+  if (tool == "spray") return sprayBrushWidth > 0 ? sprayBrushWidth : 10;
+  if (tool == "eraser") return eraserBrushWidth > 0 ? eraserBrushWidth : 20;
+  return 0;
+}
+
+double VXMSkiaView::brushRingCursorPointsForTool(const std::string& tool) const {
+  return vxmBrushRingCursorPoints(effectiveBrushDiameterForTool(tool), cameraMatrix().a, backingScale());
+}
+
+static double brushWidthValue(double w) { return std::isfinite(w) && w > 0 ? w : 0; }
+
+void VXMSkiaView::setSprayBrushWidth(double w) {
+  if (w == sprayBrushWidth) return;
+  sprayBrushWidth = brushWidthValue(w);
+  refreshBrushChromeIfActive();
+}
+
+void VXMSkiaView::setEraserBrushWidth(double w) {
+  if (w == eraserBrushWidth) return;
+  eraserBrushWidth = brushWidthValue(w);
+  refreshBrushChromeIfActive();
+}
+
+void VXMSkiaView::refreshBrushChromeIfActive() {
+  if (activeTool != "spray" && activeTool != "eraser") return;
+  vxmApplyCursorNow();
+  setNeedsRender();
+}
+
+void VXMSkiaView::startSprayEmitTimer() {
+  stopSprayEmitTimer();
+  sprayClockEvent_ = pencilTimes.empty() ? 0 : pencilTimes.back();
+  sprayClockSteady_ = steadySeconds();
+  sprayTimer_ = new QTimer(this);
+  sprayTimer_->setInterval(std::chrono::milliseconds(1000 / 18));
+  connect(sprayTimer_, &QTimer::timeout, this, [this] { sprayEmitTick(); });
+  sprayTimer_->start();
+}
+
+void VXMSkiaView::stopSprayEmitTimer() {
+  if (!sprayTimer_) return;
+  sprayTimer_->stop();
+  sprayTimer_->deleteLater();
+  sprayTimer_ = nullptr;
+}
+
+void VXMSkiaView::sprayEmitTick() {
+  if (!pencilActive || activeTool != "spray" || !window()) return stopSprayEmitTimer();
+  pencilPts.push_back(sprayCursorWorld);
+  // Event time stamps and ticks share one clock: the press's stamp plus the time since.
+  pencilTimes.push_back(sprayClockEvent_ + (steadySeconds() - sprayClockSteady_));
+  setNeedsRender();
+}
+
+void VXMSkiaView::drawEraserBrushCursor(gfx::Canvas* c) {
+  if (brushRingCursorPointsForTool(activeTool) != 0) return;
+  const gfx::Matrix M = cameraMatrix();
+  const double bs = backingScale();
+  gfx::Point centre;
+  if (pencilActive && !pencilPts.empty())
+    centre = M.mapPoint(activeTool == "spray" ? sprayCursorWorld : pencilPts.back());
+  else if (eraserHoverValid)
+    centre = {eraserHoverView.x * bs, eraserHoverView.y * bs};
+  else
+    return;
+  const double r = effectiveBrushDiameterForTool(activeTool) * M.a / 2;
+  if (!(r >= 0.5)) return;
+  gfx::Paint white(0xFFFFFFFF);
+  white.setAlpha(235);
+  white.setStroke(true);
+  white.setStrokeWidth(2.5 * bs);
+  white.setAntiAlias(true);
+  c->drawCircle(centre, r, white);
+  gfx::Paint black(0xFF000000);
+  black.setAlpha(200);
+  black.setStroke(true);
+  black.setStrokeWidth(bs);
+  black.setAntiAlias(true);
+  c->drawCircle(centre, r, black);
+}
+
+void VXMSkiaView::drawFreehandPreview(gfx::Canvas* c) {
+  const size_t n = pencilPts.size();
+  if (!pencilActive || n < (activeTool == "spray" ? 1u : 2u)) return;
+  const gfx::Matrix M = cameraMatrix();
+  const double bs = backingScale();
+  gfx::Path line;
+  line.moveTo(M.mapPoint(pencilPts[0]));
+  for (size_t i = 1; i < n; ++i) line.lineTo(M.mapPoint(pencilPts[i]));
+  gfx::Paint base(kBlue);
+  base.setStroke(true);
+  base.setStrokeWidth(bs);
+  base.setAntiAlias(true);
+  if (activeTool == "spray") {
+    gfx::Paint dot(kBlue);
+    dot.setAlpha(160);
+    dot.setAntiAlias(true);
+    const size_t k = vxmSprayPreviewStride(n);
+    const double R = sprayBrushWidth > 0 ? sprayBrushWidth / 2 : 5;
+    const double dotR = std::max(1.25 * bs, 0.75);
+    for (size_t h = 0; h < n; h += k) {
+      const gfx::Point centre = M.mapPoint(pencilPts[h]);
+      for (const gfx::Point& d : vxmSprayDotOffsets(h, R, bs)) c->drawCircle({centre.x + d.x, centre.y + d.y}, dotR, dot);
+    }
+    return;
+  }
+  if (activeTool == "eraser") {
+    const double band = effectiveBrushDiameterForTool("eraser") * M.a;
+    gfx::Paint rim(0xFF000000);
+    rim.setAlpha(110);
+    rim.setStroke(true);
+    rim.setStrokeWidth(2 * bs + band);
+    rim.setStrokeCap(gfx::StrokeCap::Round);
+    rim.setStrokeJoin(gfx::StrokeJoin::Round);
+    rim.setAntiAlias(true);
+    c->drawPath(line, rim);
+    gfx::Paint inner = rim;
+    inner.setColor(0xFFFFFFFF);
+    inner.setAlpha(140);
+    inner.setStrokeWidth(band);
+    c->drawPath(line, inner);
+    return;
+  }
+  if (activeTool == "textpencil") base.setAlpha(90);
+  c->drawPath(line, base);
+}
+
+void VXMSkiaView::drawMeasureOverlay(gfx::Canvas* c) {
+  if (!measureActive && !measureHasLine) return;
+  const gfx::Matrix M = cameraMatrix();
+  const double bs = backingScale();
+  const gfx::Point a = M.mapPoint(measureStart), b = M.mapPoint(measureEnd);
+  gfx::Paint line(0xFF000000);
+  line.setStroke(true);
+  line.setStrokeWidth(bs);
+  gfx::Path seg;
+  seg.moveTo(a);
+  seg.lineTo(b);
+  bool drawn = false;
+  if (auto dash = gfx::makeDashPathEffect({4 * bs, 4 * bs}, antsPhaseForCycle(8))) {
+    gfx::Path dashed;
+    gfx::StrokeRec rec = gfx::StrokeRec::Stroke(line.strokeStyle());
+    if (dash->filterPath(seg, &dashed, &rec)) {
+      c->drawPath(dashed, line);
+      drawn = true;
+    }
+  }
+  if (!drawn) c->drawPath(seg, line);
+  gfx::Paint dot(0xFF000000);
+  dot.setAntiAlias(true);
+  c->drawCircle(a, 3 * bs, dot);
+  c->drawCircle(b, 3 * bs, dot);
+}

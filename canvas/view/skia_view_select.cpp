@@ -1,0 +1,333 @@
+// Presses of the selection tools on drawings: what a press grabs (the cage's
+// centre, resize grips and rotate rings, guides, objects, groups to enter),
+// how Shift, Option and Command change the selection, and when a marquee
+// starts. The release (narrowing, Shift toggling, select-behind with Command)
+// reads the fields armed here. Path editing, text frames and text-on-path
+// brackets take their presses once those tools are on the canvas.
+#include <QMouseEvent>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iterator>
+#include <cstdio>
+
+#include "canvas/core/cage_hit.h"
+#include "canvas/core/tool_ids.h"
+#include "canvas/view/skia_view.h"
+#include "platform/tolvendi/logger.h"
+#include "scene/core/scene.h"
+#include "scene/paint/gradients.h"
+#include "scene/structure/hit_index.h"
+
+namespace {
+
+svgscene::HitQuery hitQuery(bool object, bool area, double pixelsPerUnit) {
+  svgscene::HitQuery q;
+  q.use_target = object;
+  q.zoom = pixelsPerUnit;
+  q.tolerance = 3.0;
+  q.strokes = true;
+  q.area = area;
+  return q;
+}
+
+bool contains(const std::vector<uint64_t>& v, uint64_t n) { return std::find(v.begin(), v.end(), n) != v.end(); }
+
+// The child of the group on the way down to the node; 0 when the node is not inside the group.
+uint64_t childOfGroupToward(const svgscene::Node& root, uint64_t group, uint64_t node) {
+  const svgscene::Node* g = group ? root.find(group) : nullptr;
+  if (!g || !node) return 0;
+  for (const svgscene::Node& c : g->children)
+    if (c.nid == node || c.find(node)) return c.nid;
+  return 0;
+}
+
+}  // namespace
+
+void VXMSkiaView::setToolSelection(std::vector<uint64_t> nids) {
+  selection_ = std::move(nids);
+  if (scene_) scene_->set_selection(selection_);
+}
+
+void VXMSkiaView::captureOrigTransforms() {
+  origTransforms.clear();
+  if (!scene_) return;
+  for (uint64_t nid : selection_) {
+    const svgscene::Node* n = scene_->root().find(nid);
+    if (!n) continue;
+    const svgscene::Attr* t = n->find_attr("transform");
+    origTransforms.emplace_back(nid, t ? t->value : std::string());
+  }
+}
+
+bool VXMSkiaView::selCageGripsVisible() const {
+  return scene_ && !selection_.empty() && !bboxHidden_ && !toolIsCreation() && !toolIsDirectSelect() &&
+         !toolIsScissor();
+}
+
+int VXMSkiaView::gripHitAtView(VXMViewPoint v, std::string* dir) const {
+  if (!scene_ || selection_.empty()) return 0;
+  VXMCageBox box;
+  if (!vxmCageBoxPixels(selectionCageBoxWorld(), cameraMatrix(), &box)) return 0;
+  const double bs = backingScale();
+  const VXMCageHit h = vxmCageGripHit(box, {v.x * bs, v.y * bs}, bs, selection_.size() == 1);
+  if (h.kind == VXMCageHitKind::None) return 0;
+  if (dir) *dir = h.dir;
+  return int(h.kind);
+}
+
+bool VXMSkiaView::selCenterGripHitAtView(VXMViewPoint v) const {
+  if (!scene_ || selection_.empty()) return false;
+  VXMCageBox box;
+  if (!vxmCageBoxPixels(selectionCageBoxWorld(), cameraMatrix(), &box)) return false;
+  const double bs = backingScale();
+  return vxmCageCentreHit(box, {v.x * bs, v.y * bs}, bs);
+}
+
+bool VXMSkiaView::selectPressWouldGrabAtWorld(gfx::Point w) const {
+  if (!scene_ || !hit_) return false;
+  return hit_->hit_test({w.x, w.y}, hitQuery(true, true, cameraMatrix().a)).kind != svgscene::kHitNone;
+}
+
+bool VXMSkiaView::cycleSelectBehindAtWorld(gfx::Point w, uint64_t anchor) {
+  if (!scene_ || !hit_) return false;
+  std::vector<uint64_t> list;
+  for (const svgscene::HitResult& r : hit_->hit_test_all({w.x, w.y}, hitQuery(true, false, cameraMatrix().a)))
+    if (r.kind != svgscene::kHitNone && !contains(list, r.key)) list.push_back(r.key);
+  if (list.empty()) return false;
+  auto it = std::find(list.begin(), list.end(), anchor);
+  const uint64_t next = it == list.end() || std::next(it) == list.end() ? list.front() : *std::next(it);
+  setToolSelection({next});
+  captureOrigTransforms();
+  return true;
+}
+
+void VXMSkiaView::directSelectionPress(QMouseEvent* e, gfx::Point w) {
+  const bool shift = e->modifiers() & Qt::ShiftModifier;
+  const svgscene::HitResult r = hit_->hit_test({w.x, w.y}, hitQuery(false, false, cameraMatrix().a));
+  if (r.kind != svgscene::kHitNone) {
+    // Entering path editing on a plain press comes with the path editor.
+    std::vector<uint64_t> sel = selection_;
+    const uint64_t n = r.nid;
+    if (shift) {
+      auto it = std::find(sel.begin(), sel.end(), n);
+      if (it != sel.end())
+        sel.erase(it);
+      else
+        sel.push_back(n);
+    } else if (!contains(sel, n)) {
+      sel = {n};
+    }
+    setToolSelection(std::move(sel));
+    captureOrigTransforms();
+    pendingMove = !selection_.empty();
+    ghostDelta = {0, 0};
+  } else {
+    marqBase = shift ? selection_ : std::vector<uint64_t>{};
+    if (!shift) {
+      setToolSelection({});
+      isolationGroup = 0;
+    }
+    marquee = true;
+    marqStart = marqCur = w;
+  }
+  emitSelectionChanged();
+  renderNow();
+}
+
+void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
+  const Qt::KeyboardModifiers mods = e->modifiers();
+  const bool shift = mods & Qt::ShiftModifier, alt = mods & Qt::AltModifier, cmd = mods & Qt::ControlModifier;
+  const int clicks = clickCount_;
+  if (activeTool == "directselect") return directSelectionPress(e, w);
+
+  // The cage: centre, resize grips and rotate rings.
+  if (clicks == 1 && !vxmToolIsXform(activeTool) && !cmd && !shift && selCageGripsVisible() &&
+      selCenterGripHitAtView(v)) {
+    captureOrigTransforms();
+    if (!origTransforms.empty()) {
+      pendingMove = true;
+      ghostDelta = {0, 0};
+    }
+    return;
+  }
+  std::string dir;
+  if (const int grip = gripHitAtView(v, &dir)) {
+    gestureBaseBox = selectionWorldBBox();
+    gestureBaseInk = selectionWorldInkBBox();
+    captureOrigTransforms();
+    livePreviewLastT = 0;
+    if (grip == 1) {
+      resizing = true;
+      resizeDir = dir;
+      curSx = curSy = 1;
+    } else {
+      rotating = true;
+      rotateDir = dir;
+      curAngle = 0;
+    }
+    return;
+  }
+  // Guides: a double click asks for the guide dialog, a press arms a guide drag.
+  std::string gid, gkind;
+  double gcoord = 0;
+  if (guideHitAtView(v, &gid, &gkind, &gcoord)) {
+    if (clicks == 2) {
+      guideDrag = guideOverride = false;
+      if (onNativeGuideDialog) onNativeGuideDialog(gkind, gid, gcoord);
+    } else {
+      guideDrag = guideOverride = true;
+      guideId = gid;
+      guideKind = gkind;
+      guideOrigCoord = guideCoord = gcoord;
+      guideDownView = v;
+    }
+    return;
+  }
+  const double ppu = cameraMatrix().a;
+  if (clicks == 2) {
+    const svgscene::HitResult leafHit = hit_->hit_test({w.x, w.y}, hitQuery(false, false, ppu));
+    const svgscene::HitResult objHit = hit_->hit_test({w.x, w.y}, hitQuery(true, false, ppu));
+    if (leafHit.kind != svgscene::kHitNone) {
+      const uint64_t l = leafHit.nid;
+      uint64_t g = objHit.kind != svgscene::kHitNone ? objHit.key : l;
+      if (const uint64_t child = childOfGroupToward(scene_->root(), isolationGroup, l)) g = child;
+      if (g != l) {
+        isolationGroup = g;
+        setToolSelection({g});
+        captureOrigTransforms();
+        pendingMove = true;
+        ghostDelta = {0, 0};
+        emitSelectionChanged();
+        renderNow();
+        return;
+      }
+      if (svgscene::get_gradient(*scene_, l, svgscene::PaintTarget::Fill).found) {
+        setToolSelection({l});
+        emitSelectionChanged();
+        renderNow();
+        if (onEditorAction) onEditorAction("open:gradient");
+        return;
+      }
+      // Editing the anchors of a path (or of a shape turned into one) comes
+      // with the path editor; until then the press goes on as a single click.
+    }
+  }
+  if (clicks == 1 && alt && shift) {
+    if (cycleSelectBehindAtWorld(w, selection_.empty() ? 0 : selection_.front())) {
+      isolationGroup = 0;
+      pendingMove = false;
+      emitSelectionChanged();
+      renderNow();
+    }
+    return;
+  }
+  if (clicks == 1 && cmd && !alt && !shift) {
+    sbMetaArmed = true;
+    sbMetaPrev = selection_.empty() ? 0 : selection_.front();
+  }
+
+  const auto t0 = std::chrono::steady_clock::now();
+  const svgscene::HitResult hit = hit_->hit_test({w.x, w.y}, hitQuery(true, true, ppu));
+  const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+  {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "[ZiveDudid] hit_test %.1f us -> %s node=%llu kind=%s", us,
+                  hit.kind != svgscene::kHitNone ? "HIT\n" : "miss\n", (unsigned long long)hit.key,
+                  svgscene::hit_kind_name(hit.kind));
+    tolvendi::ALog.log_info(buf);
+  }
+  if (hit.kind != svgscene::kHitNone) {
+    uint64_t m = hit.key;
+    if (isolationGroup) {
+      const svgscene::HitResult leaf = hit_->hit_test({w.x, w.y}, hitQuery(false, true, ppu));
+      if (const uint64_t child = childOfGroupToward(scene_->root(), isolationGroup, leaf.nid))
+        m = child;
+      else
+        isolationGroup = 0;
+    }
+    std::vector<uint64_t> sel = selection_;
+    if (!shift) {
+      if (!contains(sel, m))
+        sel = {m};
+      else if (sel.size() > 1)
+        narrowOnUp = m;
+    } else {
+      if (!contains(sel, m))
+        sel.push_back(m);
+      else
+        shiftToggleOnUp = m;
+    }
+    setToolSelection(std::move(sel));
+    captureOrigTransforms();
+    pendingMove = !selection_.empty();
+    ghostDelta = {0, 0};
+  } else {
+    marqBase = shift ? selection_ : std::vector<uint64_t>{};
+    if (!shift) setToolSelection({});
+    isolationGroup = 0;
+    marquee = true;
+    marqStart = marqCur = w;
+  }
+  emitSelectionChanged();
+  renderNow();
+}
+
+void VXMSkiaView::selectionMarqueeDragged(VXMViewPoint v, gfx::Point w) {
+  marqCur = w;
+  if (std::hypot(v.x - downView.x, v.y - downView.y) < 3) {
+    if (selection_ != marqBase) setToolSelection(marqBase);
+    setNeedsRender();
+    return;
+  }
+  svgscene::Rect r;
+  r.add_point(marqStart.x, marqStart.y);
+  r.add_point(marqCur.x, marqCur.y);
+  std::vector<uint64_t> sel = marqBase;
+  for (uint64_t id : hit_->hit_test_rect(r, hitQuery(true, false, 1)))
+    if (!contains(sel, id)) sel.push_back(id);
+  setToolSelection(std::move(sel));
+  setNeedsRender();
+}
+
+void VXMSkiaView::selectionRelease(QMouseEvent* e) {
+  const bool shift = e->modifiers() & Qt::ShiftModifier;
+  if (marquee) {
+    marquee = false;
+    emitSelectionChanged();
+    setNeedsRender();
+  }
+  if (pendingMove && dragMoved) {
+    if (e->modifiers() & Qt::AltModifier)
+      commitDuplicateMove();
+    else
+      commitMove();
+    endLiveInfo();
+    renderNow();
+  } else if (pendingMove) {
+    bool changed = false;
+    if (sbMetaArmed && (e->modifiers() & Qt::ControlModifier)) {
+      if (cycleSelectBehindAtWorld(downWorld, sbMetaPrev)) {
+        isolationGroup = 0;
+        changed = true;
+      }
+    } else if (!shift && narrowOnUp) {
+      setToolSelection({narrowOnUp});
+      changed = true;
+    } else if (shift && shiftToggleOnUp) {
+      std::vector<uint64_t> sel = selection_;
+      sel.erase(std::remove(sel.begin(), sel.end(), shiftToggleOnUp), sel.end());
+      setToolSelection(std::move(sel));
+      changed = true;
+    }
+    if (changed) {
+      emitSelectionChanged();
+      renderNow();
+    }
+  }
+  pendingMove = dragMoved = moveDuplicating = false;
+  ghostDelta = {0, 0};
+  sbMetaArmed = false;
+  sbMetaPrev = narrowOnUp = shiftToggleOnUp = 0;
+  resizing = rotating = guideDrag = false;
+}

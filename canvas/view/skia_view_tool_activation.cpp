@@ -1,0 +1,73 @@
+// Tool activation: the active tool is a string id; switching tears down what
+// the leaving tool left half done. The teardown of tools that live elsewhere
+// (pen, text editing, PDF sessions, transform, gradient and scissor gestures,
+// path editing) joins here as those tools arrive.
+#include <QGuiApplication>
+
+#include "canvas/core/tool_ids.h"
+#include "canvas/view/skia_view.h"
+#include "scene/core/scene.h"
+
+bool VXMSkiaView::toolIsCreation() const { return vxmToolIsCreation(activeTool); }
+
+bool VXMSkiaView::toolIsDirectSelect() const {
+  if (activeTool == "directselect") return true;
+  // A hold borrowing another tool from "directselect" keeps its chrome, unless Command is down.
+  return tempOwner != 0 && !leftMouseDown && tempPrevTool == "directselect" &&
+         !(currentModifierFlags() & Qt::ControlModifier);
+}
+
+void VXMSkiaView::setActiveTool(const std::string& toolId) {
+  const std::string next = toolId.empty() ? std::string("select") : toolId;
+  if (next == activeTool) return;
+  // A change from outside a hold drops the hold; it is not restored.
+  if (tempOwner != 0 && !tempSwitching) {
+    tempOwner = 0;
+    tempPrevTool.clear();
+    tempRestorePending = false;
+  }
+  const std::string old = activeTool;
+  bool repaint = false;
+  if (penActive && next != "path") penFinalizeClosed(false, false);
+  stopSprayEmitTimer();
+  activeTool = next;
+  if (tempOwner == 0 && vxmToolIsArrow(next)) lastArrowTool = next;
+  // A pending box or armed line is dropped, nothing is created.
+  if (creating || lineArmed) cancelCreate();
+  if (zoomMarquee && next != "zoom") {
+    zoomMarquee = false;
+    repaint = true;
+  }
+  if (pdfAnnotDrag && !vxmToolIsPdfPlacement(next)) {
+    pdfAnnotDrag = pdfAnnotMoved = false;
+    repaint = true;
+  }
+  if (next != "eraser" && next != "spray" && eraserHoverValid) {
+    eraserHoverValid = false;
+    repaint = true;
+  }
+  if (next != "measure" && (measureActive || measureHasLine)) {
+    measureActive = measureHasLine = false;
+    repaint = true;
+  }
+  static constexpr const char* kBoxTools[] = {"rect", "ellipse", "roundedrect", "polygon", "star", "line"};
+  for (const char* t : kBoxTools)
+    if (old == t) repaint = true;
+  if (vxmToolIsCreation(next)) repaint = true;
+  if (!selection_.empty() && ((next == "directselect") != (old == "directselect"))) repaint = true;
+  if (repaint) setNeedsRender();
+  vxmApplyCursorNow();
+}
+
+void VXMSkiaView::selectCreatedNid(const std::string& nid) {
+  pendingCreatedNid = nid;
+  if (!sceneMode_ || !scene_ || nid.empty()) return;
+  std::vector<uint64_t> found;
+  resolveDataNids({nid}, &found, nullptr);
+  if (found.empty()) return;
+  selection_ = {found.front()};
+  lastEmittedSelNids_ = {nid};
+  scene_->set_selection(selection_);
+  pendingCreatedNid.clear();
+  renderNow();
+}

@@ -1,0 +1,38 @@
+// VXMSkiaScripting: the host that runs a script against a drawing. The
+// application installs the real host at start-up; without one installed a
+// drawing engine answers a script run with the refusal result. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "models/vector/model_values.h"
+
+class VXMSkiaModelCommands;
+
+// What the host reports of one run.
+struct VXMSkiaScriptResult {
+  bool ok = false;                          // the script ran without error
+  std::string output;                       // what it printed
+  std::string value;                        // its result as text
+  std::optional<std::string> errorMessage;  // why it failed, when the host knows
+  bool committed = false;                   // its changes were committed as one undo step
+};
+
+class VXMSkiaScripting {
+ public:
+  virtual ~VXMSkiaScripting() = default;
+
+  // Runs the script on the model's drawing with the selection (node ids);
+  // log, when given, receives what the script logs. None when the model has
+  // no drawing.
+  virtual std::optional<VXMSkiaScriptResult> runJSX(const std::string& script, VXMSkiaModelCommands& model,
+                                                    const VXMStrings& selectionNids,
+                                                    const std::function<void(const std::string&)>& log) = 0;
+
+  // The process's host (none until one is installed); installing null removes it.
+  static void install(std::shared_ptr<VXMSkiaScripting> host);
+  static std::shared_ptr<VXMSkiaScripting> installed();
+};

@@ -1,0 +1,226 @@
+#include "engines/pdf/pdf_engine.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "engines/core/pdf_layout_port.h"
+#include "engines/values/layout_snapshot.h"
+#include "platform/tolvendi/logger.h"
+
+namespace {
+
+// The controller's side of the pages sidebar; null when it has none.
+VXMPdfLayoutPort* layout_port(const std::shared_ptr<VXMDocManagerProtocol>& controller) {
+  return dynamic_cast<VXMPdfLayoutPort*>(controller.get());
+}
+
+// Page positions as the model takes them; none when one does not fit.
+std::optional<std::vector<int32_t>> page_positions(const std::vector<int64_t>& indexes) {
+  std::vector<int32_t> out;
+  out.reserve(indexes.size());
+  for (int64_t i : indexes) {
+    if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    out.push_back(int32_t(i));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<VXMPdfEngine> VXMPdfEngine::create(std::weak_ptr<VXMPdfEngineCalls> model,
+                                                   std::weak_ptr<VXMDocManagerProtocol> controller,
+                                                   std::weak_ptr<HexErrorProtocol> errors) {
+  std::shared_ptr<VXMPdfEngine> engine(new VXMPdfEngine());
+  engine->model = std::move(model);
+  engine->gui_delegatex_store = std::move(controller);
+  engine->error_delegatex_store = std::move(errors);
+  return engine;
+}
+
+// ---- Tools and properties ----------------------------------------------------------------
+
+bool VXMPdfEngine::supportsTool(vxm_tool tool) const {
+  switch (tool) {
+    case vxm_tool::tool_fhpath:
+    case vxm_tool::tool_spray:
+    case vxm_tool::tool_rect:
+    case vxm_tool::tool_pdf_highlight:
+    case vxm_tool::tool_pdf_strikeout:
+    case vxm_tool::tool_pdf_underline:
+    case vxm_tool::tool_pdf_eraser:
+    case vxm_tool::tool_pdf_object:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool VXMPdfEngine::isToolAvailable(vxm_tool tool) const {
+  const int ordinal = vxm_tool_ordinal(tool);
+  if (ordinal >= vxm_tool_ordinal(vxm_tool::tool_pdf_pencil) && ordinal < kVXMToolCount) return true;
+  return tool == vxm_tool::tool_text || tool == vxm_tool::tool_zoom || tool == vxm_tool::tool_selection ||
+         tool == vxm_tool::tool_hand;
+}
+
+std::optional<std::vector<vxm_tool>> VXMPdfEngine::paletteTools() const {
+  using t = vxm_tool;
+  return std::vector<vxm_tool>{t::tool_pdf_annot_select, t::tool_pdf_object,    t::tool_pdf_fill_select,
+                               t::tool_pdf_read_select,  t::tool_text,          t::tool_hand,
+                               t::tool_zoom,             t::tool_pdf_pencil,    t::tool_pdf_pen,
+                               t::tool_pdf_square,       t::tool_pdf_circle,    t::tool_pdf_line,
+                               t::tool_pdf_highlight,    t::tool_pdf_strikeout, t::tool_pdf_underline,
+                               t::tool_pdf_eraser,       t::tool_link,          t::tool_note,
+                               t::tool_pdf_textbox};
+}
+
+int64_t VXMPdfEngine::contentRevision() const {
+  std::shared_ptr<VXMPdfEngineCalls> m = model.lock();
+  return m ? m->contentRevision() : 1;
+}
+
+// ---- Page layout ------------------------------------------------------------------------------
+
+std::optional<VXMPdfEngine::LayoutKey> VXMPdfEngine::layoutKey() const {
+  std::shared_ptr<VXMPdfEngineCalls> m = model.lock();
+  if (!m) return std::nullopt;
+  return LayoutKey{m->contentRevision(), m->facingPageLayout(), m->coverPageLayout(), m->organizeGridColumns()};
+}
+
+void VXMPdfEngine::push_layout_snapshot() {
+  std::shared_ptr<VXMPdfEngineCalls> m = model.lock();
+  if (!m) return;
+  const std::string text = m->layoutSnapshotJSONWithCurrentPage(_currentPageIndex);
+  if (text.empty()) return;
+  const std::optional<LayoutKey> key = layoutKey();
+  std::shared_ptr<VXMDocManagerProtocol> controller = gui_delegatex_store.lock();
+  if (VXMPdfLayoutPort* port = layout_port(controller)) {
+    if (std::optional<VXMLayoutSnapshot> snapshot = VXMLayoutSnapshot::fromJSONText(text)) {
+      port->layout_changed(*snapshot);
+    } else {
+      tolvendi::ALog.log_warn("layout_changed: snapshot did not decode \u2014 keeping the previous one");
+    }
+  }
+  _pushedLayoutKey = key;
+}
+
+void VXMPdfEngine::push_layout_if_changed() {
+  if (model.expired()) return;
+  const std::optional<LayoutKey> key = layoutKey();
+  std::shared_ptr<VXMDocManagerProtocol> controller = gui_delegatex_store.lock();
+  VXMPdfLayoutPort* port = layout_port(controller);
+  if (_pushedLayoutKey && key == _pushedLayoutKey && port && port->updateCurrentPageMarker(_currentPageIndex))
+    return;
+  push_layout_snapshot();
+}
+
+void VXMPdfEngine::setCurrentPage(VXMPdfEngineCalls& m, int64_t index) {
+  _currentPageIndex = index;
+  _currentPageSelf = m.pageSelfAtIndex(index);
+}
+
+bool VXMPdfEngine::goto_page(int64_t index) {
+  std::shared_ptr<VXMPdfEngineCalls> m = model.lock();
+  if (!m || index < 0 || index >= m->pageCount() || !on_goto_page) return false;
+  if (!on_goto_page(index)) return false;
+  setCurrentPage(*m, index);
+  push_layout_if_changed();
+  return true;
+}
+
+bool VXMPdfEngine::note_current_page(int64_t index) {
+  std::shared_ptr<VXMPdfEngineCalls> m = model.lock();
+  if (!m || index < 0 || index >= m->pageCount() || index == _currentPageIndex) return false;
+  setCurrentPage(*m, index);
+  push_layout_if_changed();
+  return true;
+}
+
+void VXMPdfEngine::refresh_after_page_change() {
+  std::shared_ptr<VXMPdfEngineCalls> m = model.lock();
+  if (!m) return;
+  std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> chrome = m->pageChromeList();
+  const std::vector<VXMPdfPageChromeEntry> none;
+  const std::vector<VXMPdfPageChromeEntry>& pages = chrome ? *chrome : none;
+  if (_currentPageSelf) {
+    for (size_t i = 0; i < pages.size(); ++i) {
+      if (pages[i].pageSelf == *_currentPageSelf) {
+        _currentPageIndex = int64_t(i);
+        push_layout_snapshot();
+        return;
+      }
+    }
+  }
+  const int64_t count = m->pageCount();
+  _currentPageIndex = count > 0 ? std::clamp<int64_t>(_currentPageIndex, 0, count - 1) : 0;
+  if (_currentPageIndex < int64_t(pages.size())) {
+    const std::string& self = pages[size_t(_currentPageIndex)].pageSelf;
+    _currentPageSelf = self.empty() ? std::nullopt : std::optional<std::string>(self);
+  }
+  push_layout_snapshot();
+}
+
+void VXMPdfEngine::goToPage(int64_t index, VXMDone done) {
+  onMainActor(
+      [this, index, done]() mutable {
+        if (index != _currentPageIndex) goto_page(index);
+        answer(std::move(done));
+      },
+      [done]() {
+        if (done) done(VXMResult<void>());
+      });
+}
+
+// ---- Asynchronous page operations -------------------------------------------------------------
+
+void VXMPdfEngine::js_layout_snapshot_a(VXMCompletion<VXMOptString> done) {
+  onMainActor(
+      [this, done]() mutable {
+        std::shared_ptr<VXMPdfEngineCalls> m = model.lock();
+        std::string text = m ? m->layoutSnapshotJSONWithCurrentPage(_currentPageIndex) : std::string();
+        answer(std::move(done), text.empty() ? VXMOptString() : VXMOptString(std::move(text)));
+      },
+      [done]() {
+        if (done) done(VXMResult<VXMOptString>(VXMOptString()));
+      });
+}
+
+void VXMPdfEngine::pageCommand(VXMCompletion<bool> done, std::function<bool(VXMPdfEngineCalls&)> command) {
+  onMainActor(
+      [this, done, command = std::move(command)]() mutable {
+        std::shared_ptr<VXMPdfEngineCalls> m = model.lock();
+        const bool ok = m && command(*m);
+        if (ok) refresh_after_page_change();
+        answer(std::move(done), ok);
+      },
+      [done]() {
+        if (done) done(VXMResult<bool>(false));
+      });
+}
+
+void VXMPdfEngine::js_page_duplicate_a(int64_t index, VXMCompletion<bool> done) {
+  pageCommand(std::move(done), [index](VXMPdfEngineCalls& m) { return m.pageDuplicateAtIndex(index); });
+}
+
+void VXMPdfEngine::js_page_move_a(int64_t from, int64_t to, VXMCompletion<bool> done) {
+  pageCommand(std::move(done), [from, to](VXMPdfEngineCalls& m) { return m.pageMoveFromIndex(from, to); });
+}
+
+void VXMPdfEngine::js_pages_move_a(const std::vector<int64_t>& indexes, int64_t gap, VXMCompletion<bool> done) {
+  pageCommand(std::move(done), [positions = page_positions(indexes), gap](VXMPdfEngineCalls& m) {
+    return positions && m.pageMoveAtIndexes(*positions, gap);
+  });
+}
+
+void VXMPdfEngine::js_pages_duplicate_a(const std::vector<int64_t>& indexes, VXMCompletion<bool> done) {
+  pageCommand(std::move(done), [positions = page_positions(indexes)](VXMPdfEngineCalls& m) {
+    return positions && m.pageDuplicateAtIndexes(*positions);
+  });
+}
+
+void VXMPdfEngine::js_goto_page_a(int64_t index, VXMCompletion<bool> done) {
+  onMainActor([this, index, done]() mutable { answer(std::move(done), goto_page(index)); },
+              [done]() {
+                if (done) done(VXMResult<bool>(false));
+              });
+}

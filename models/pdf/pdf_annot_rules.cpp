@@ -1,0 +1,64 @@
+#include "models/pdf/pdf_annot_rules.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace vxm_pdfannot {
+
+std::array<double, 4> place_at(double x, double y, double pageW, double pageH, double w, double h) {
+  if (x < 0) x = 0;
+  if (x > pageW - w) x = std::max(pageW - w, 0.0);
+  if (y < 0) y = 0;
+  if (y > pageH - h) y = std::max(pageH - h, 0.0);
+  return {x, pageH - y - h, x + w, pageH - y};
+}
+
+std::array<double, 3> note_colour(const std::optional<std::string>& setting) {
+  constexpr std::array<double, 3> yellow{1, 1, 0};
+  if (!setting || setting->size() != 7 || (*setting)[0] != '#') return yellow;
+  // One hexadecimal number after the hash: leading blanks and a 0x prefix
+  // allowed, nothing after it.
+  std::string digits = setting->substr(1);
+  digits.erase(0, digits.find_first_not_of(" \t\n\r\f\v"));
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.erase(0, 2);
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c) != 0; }))
+    return yellow;
+  const unsigned long v = std::strtoul(digits.c_str(), nullptr, 16);
+  return {double((v >> 16) & 255) / 255, double((v >> 8) & 255) / 255, double(v & 255) / 255};
+}
+
+std::string pdf_date(const std::tm& t, long offsetSeconds) {
+  const char sign = offsetSeconds >= 0 ? '+' : '-';
+  const long m = offsetSeconds >= 0 ? offsetSeconds : -offsetSeconds;
+  const long hours = m / 3600, minutes = (m - hours * 3600) / 60;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "D:%04ld%02ld%02ld%02ld%02ld%02ld%c%02ld'%02ld'", long(t.tm_year) + 1900,
+                long(t.tm_mon) + 1, long(t.tm_mday), long(t.tm_hour), long(t.tm_min), long(t.tm_sec), sign, hours,
+                minutes);
+  return buf;
+}
+
+std::string pdf_date_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return pdf_date(local, local.tm_gmtoff);
+}
+
+std::string full_user_name() {
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_gecos) return {};
+  std::string gecos = found->pw_gecos;
+  return gecos.substr(0, gecos.find(','));
+}
+
+}  // namespace vxm_pdfannot

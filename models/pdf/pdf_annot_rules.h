@@ -1,0 +1,36 @@
+// The small rules of placing annotations: where a fixed-size annotation
+// lands for a page-local point, the colour of new notes, PDF dates and the
+// author's name.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace vxm_pdfannot {
+
+inline constexpr double kNoteSide = 20;    // notes and sounds: 20 x 20
+inline constexpr double kStampWidth = 150;  // stamps: 150 x 38
+inline constexpr double kStampHeight = 38;
+
+// The user-space rectangle (x0, y0, x1, y1) of a w x h annotation whose
+// top-left corner goes to the page-local point (x right, y down from the
+// displayed page's top-left), pulled inside a W x H page (to 0 when the page
+// is smaller than the annotation).
+std::array<double, 4> place_at(double x, double y, double pageW, double pageH, double w, double h);
+
+// The colour of new notes from the "VXMPdfNoteColor" value: "#RRGGBB"
+// (hexadecimal), else yellow.
+std::array<double, 3> note_colour(const std::optional<std::string>& setting);
+
+// "D:YYYYMMDDHHmmSS+HH'mm'" of a local time with its offset from GMT in seconds.
+std::string pdf_date(const std::tm& local, long offsetSeconds);
+// The current local time as a PDF date.
+std::string pdf_date_now();
+
+// The login's full name (the first field of its GECOS entry); "" when none.
+std::string full_user_name();
+
+}  // namespace vxm_pdfannot

@@ -1,0 +1,46 @@
+// What the PDF engine asks of a PDF document's model: the layout key, the
+// page chrome and the layout snapshot text, and the page commands. The PDF
+// document model implements it; engine tests run on a fake. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One page of the page chrome, in layout order.
+struct VXMPdfPageChromeEntry {
+  double x = 0, y = 0, w = 0, h = 0;
+  std::vector<double> columnsX;  // always empty
+  std::string pageSelf;          // "p" + page id
+  int64_t spreadIndex = 0;       // spread number; in the grid, the position
+  double spreadX = 0, spreadY = 0, spreadW = 0, spreadH = 0;
+  std::string pageName;  // position + 1
+};
+
+class VXMPdfEngineCalls {
+ public:
+  virtual ~VXMPdfEngineCalls() = default;
+
+  // The layout key: the content revision, facing pages, cover page and the
+  // organize grid's columns (0: no grid).
+  virtual int64_t contentRevision() const = 0;
+  virtual bool facingPageLayout() const = 0;
+  virtual bool coverPageLayout() const = 0;
+  virtual int64_t organizeGridColumns() const = 0;
+
+  virtual int pageCount() const = 0;
+  // The pages in layout order, each with its stable identity ("pageSelf").
+  virtual std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pageChromeList() = 0;
+  // The identity of the page at the position; none outside the document.
+  virtual std::optional<std::string> pageSelfAtIndex(int64_t index) = 0;
+  // The layout snapshot as JSON text with that current page ("" when none).
+  virtual std::string layoutSnapshotJSONWithCurrentPage(int64_t currentPage) = 0;
+
+  // Page commands: one step each; false when refused or nothing changed.
+  virtual bool pageDuplicateAtIndex(int64_t index) = 0;
+  virtual bool pageDuplicateAtIndexes(const std::vector<int32_t>& indexes) = 0;
+  virtual bool pageMoveFromIndex(int64_t from, int64_t to) = 0;
+  virtual bool pageMoveAtIndexes(const std::vector<int32_t>& indexes, int64_t gap) = 0;
+};

@@ -1,0 +1,28 @@
+// Text search over a PDF model's glyph tables: the hits of a query on one
+// page or on every page, for the find palette and the MCP text tools.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class VXMPdfModel;
+
+struct VXMPdfFindHit {
+  int64_t page = 0;      // 0-based page index
+  int64_t location = 0;  // first glyph of the match on that page
+  int64_t length = 0;    // glyphs it covers (at least 1)
+  std::string text;      // the matched characters as they stand on the page
+  bool operator==(const VXMPdfFindHit&) const = default;
+};
+
+// Pages in order, matches in reading order within a page, each starting
+// after the previous one; characters compare in their lower-case forms. An
+// empty query or a page outside the document gives no hits.
+std::vector<VXMPdfFindHit> pdfFindHits(const std::string& query, int64_t pageIndex, bool allPages,
+                                       VXMPdfModel& model);
+
+// The same search over one page's glyph texts (one string per glyph, "" for
+// a glyph with no text), as pdfFindHits runs it.
+std::vector<VXMPdfFindHit> findHitsInGlyphTexts(const std::string& query, int64_t page,
+                                                const std::vector<std::string>& glyphTexts);

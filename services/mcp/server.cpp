@@ -1,0 +1,254 @@
+#include "services/mcp/server.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "models/pdf/pdf_model.h"
+#include "platform/core/files.h"
+#include "platform/core/main_queue.h"
+#include "services/mcp/args.h"
+#include "services/mcp/catalogue.h"
+
+namespace mcp {
+namespace {
+
+using nlohmann::json;
+
+// Deepest nesting of arrays and objects in text, counting outside strings;
+// stops counting once limit is passed.
+int nestingDepth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') inString = true;
+    else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) return deepest;
+    } else if (c == ']' || c == '}') --depth;
+  }
+  return deepest;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view trimmedLine(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the client closed its end: the reply is dropped
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+json parseMessageJson(std::string_view text) {
+  if (nestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) return json(json::value_t::discarded);
+  json value = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (!value.is_object() && !value.is_array()) return json(json::value_t::discarded);
+  return value;
+}
+
+std::optional<std::string> compactJson(const json& value) {
+  try {
+    return value.dump();
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
+}
+
+json rpcResult(const json& id, json result) {
+  return json{{"jsonrpc", "2.0"}, {"result", std::move(result)}, {"id", id}};
+}
+
+json rpcError(const json& id, int code, const std::string& message) {
+  return json{{"jsonrpc", "2.0"}, {"error", {{"code", code}, {"message", message}}}, {"id", id}};
+}
+
+VXMMCPServer& VXMMCPServer::shared() {
+  static VXMMCPServer& server = []() -> VXMMCPServer& {
+    auto* s = new VXMMCPServer;  // lives until exit: the transports may still call it
+    addBuiltToolGroups(*s);
+    return *s;
+  }();
+  return server;
+}
+
+VXMMCPServer::VXMMCPServer() {
+  writeLine_ = [](std::string_view line) { writeAll(1, line); };
+  catalogue_ = [] { return toolCatalogue(false); };
+  writeFile_ = [](const std::filesystem::path& path, std::string_view bytes) {
+    return platform::write_file_atomic(path, bytes);
+  };
+}
+
+VXMPdfModel& VXMMCPServer::requireModel() {
+  if (!model) throw ToolError("No PDF is open. Call open_pdf first.");
+  return *model;
+}
+
+std::string expandTilde(const std::string& path) {
+  if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + path.substr(1);
+}
+
+void VXMMCPServer::addToolGroup(ToolGroup group, std::vector<std::string> names) {
+  groups_.push_back(std::move(group));
+  claimed_.insert(claimed_.end(), names.begin(), names.end());
+  std::lock_guard lock(listedLock_);
+  listed_.reset();
+}
+
+void VXMMCPServer::setCatalogue(std::function<json()> catalogue) {
+  catalogue_ = std::move(catalogue);
+  std::lock_guard lock(listedLock_);
+  listed_.reset();
+}
+
+json VXMMCPServer::listedTools() const {
+  std::lock_guard lock(listedLock_);
+  if (listed_) return *listed_;
+  json out = json::array();
+  if (catalogue_) {
+    for (const json& entry : catalogue_()) {
+      const auto name = entry.value("name", std::string());
+      if (std::find(claimed_.begin(), claimed_.end(), name) != claimed_.end()) out.push_back(entry);
+    }
+  }
+  listed_ = out;
+  return out;
+}
+
+void VXMMCPServer::handleLine(std::string_view line) {
+  const json value = parseMessageJson(line);
+  std::optional<json> reply;
+  if (!value.is_object()) reply = rpcError(nullptr, -32700, "Parse error");
+  else reply = handleMessage(value);
+  if (!reply) return;
+  if (auto text = compactJson(*reply)) {
+    *text += '\n';
+    writeLine_(*text);
+  }
+}
+
+json VXMMCPServer::initializeResult(const json& params) const {
+  std::string version = kProtocolVersions[0];
+  if (auto it = params.find("protocolVersion"); it != params.end() && it->is_string()) {
+    for (const char* known : kProtocolVersions)
+      if (it->get_ref<const std::string&>() == known) version = known;
+  }
+  return json{{"protocolVersion", version},
+              {"capabilities", {{"tools", json::object()}}},
+              {"serverInfo", {{"name", kServerName}, {"version", serverVersion_}}}};
+}
+
+std::optional<json> VXMMCPServer::handleMessage(const json& message) {
+  const auto methodIt = message.find("method");
+  const auto idIt = message.find("id");
+  const bool hasID = idIt != message.end();
+  const json id = hasID ? *idIt : json(nullptr);
+  json params = json::object();
+  if (auto it = message.find("params"); it != message.end() && it->is_object()) params = *it;
+
+  const auto answer = [&](json reply) -> std::optional<json> {
+    if (!hasID) return std::nullopt;
+    return reply;
+  };
+  if (methodIt == message.end() || !methodIt->is_string()) return answer(rpcError(id, -32600, "Invalid Request"));
+  const std::string& method = methodIt->get_ref<const std::string&>();
+  if (method == "initialize") return answer(rpcResult(id, initializeResult(params)));
+  if (method == "notifications/initialized" || method == "initialized") return std::nullopt;
+  if (method == "ping") return answer(rpcResult(id, json::object()));
+  if (method == "tools/list") return answer(rpcResult(id, json{{"tools", listedTools()}}));
+  if (method == "tools/call") {
+    json reply = toolsCall(id, params);  // a notification still runs the tool
+    return answer(std::move(reply));
+  }
+  return answer(rpcError(id, -32601, "Method not found: " + method));
+}
+
+json VXMMCPServer::toolsCall(const json& id, const json& params) {
+  const auto nameIt = params.find("name");
+  if (nameIt == params.end() || !nameIt->is_string()) return rpcError(id, -32602, "Missing tool name");
+  json arguments = json::object();
+  if (auto it = params.find("arguments"); it != params.end() && it->is_object()) arguments = *it;
+  try {
+    return toolTextResult(id, callTool(nameIt->get<std::string>(), arguments), false);
+  } catch (const ToolError& e) {
+    return toolTextResult(id, e.message(), true);
+  } catch (const std::exception& e) {
+    return toolTextResult(id, std::string("Unexpected error: ") + e.what(), true);
+  }
+}
+
+std::string VXMMCPServer::callTool(const std::string& name, const json& arguments) {
+  for (const ToolGroup& group : groups_)
+    if (auto text = group(name, arguments, *this)) return *text;
+  throw ToolError("Unknown tool: " + name);
+}
+
+void VXMMCPServer::serveStdio(int inFd, int outFd) {
+  setLineWriter([outFd](std::string_view line) { writeAll(outFd, line); });
+  std::string pending;
+  bool skipping = false;  // inside a line already refused for its length
+  char chunk[65536];
+  const auto finishLine = [&](std::string_view line) {
+    const std::string_view trimmed = trimmedLine(line);
+    if (!trimmed.empty()) handleLine(trimmed);
+    platform::MainQueue::shared().drain();
+  };
+  for (;;) {
+    const ssize_t n = ::read(inFd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    std::string_view data(chunk, static_cast<std::size_t>(n));
+    while (!data.empty()) {
+      const std::size_t lf = data.find('\n');
+      const std::string_view piece = data.substr(0, lf);
+      if (skipping) {
+        if (lf != std::string_view::npos) skipping = false;
+      } else if (pending.size() + piece.size() > kMaxMessageBytes) {
+        handleLine({});  // answered as unparsable: -32700
+        pending.clear();
+        skipping = lf == std::string_view::npos;
+      } else {
+        pending.append(piece);
+        if (lf != std::string_view::npos) {
+          finishLine(pending);
+          pending.clear();
+        }
+      }
+      if (lf == std::string_view::npos) break;
+      data.remove_prefix(lf + 1);
+    }
+  }
+  if (!skipping && !pending.empty()) finishLine(pending);
+}
+
+void VXMMCPServer::runStdio() {
+  // Replies go to a private copy of standard output; descriptor 1 then
+  // points at standard error.
+  int replies = ::dup(1);
+  if (replies < 0) replies = 1;
+  else ::dup2(2, 1);
+  serveStdio(0, replies);
+  std::exit(0);
+}
+
+}  // namespace mcp

@@ -1,0 +1,135 @@
+// The MCP server: JSON-RPC 2.0 dispatch shared by the stdio and HTTP
+// transports, the stdio loop, and the router that asks the tool groups in
+// turn. The server works on a PDF model of its own, never on documents open
+// in windows.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+class VXMPdfModel;
+
+namespace mcp {
+
+class VXMMCPServer;
+
+// Thrown by tool code to refuse a call or reject an argument; the router
+// answers its message as a tool result with "isError" true.
+struct ToolError : std::runtime_error {
+  explicit ToolError(const std::string& message) : std::runtime_error(message) {}
+  std::string message() const { return what(); }
+};
+
+// A tool group: the tool's text, or nothing when the name is not one of its
+// tools (answered at once, without reading arguments or the document).
+using ToolGroup =
+    std::function<std::optional<std::string>(const std::string& name, const nlohmann::json& arguments, VXMMCPServer&)>;
+
+// Protocol versions the server knows; the first is the default.
+inline constexpr const char* kProtocolVersions[] = {"2024-11-05", "2025-03-26", "2025-06-18"};
+inline constexpr const char* kServerName = "Quirnel Pro";
+
+// The longest stdio line or HTTP body the server buffers, and the deepest
+// JSON nesting it parses (a deeper document would overflow the stack when a
+// reply echoes it).
+inline constexpr std::size_t kMaxMessageBytes = 16u * 1024 * 1024;
+inline constexpr int kMaxJsonDepth = 256;
+
+// Strict parse of one JSON text: a top-level object or array, valid UTF-8,
+// nested at most kMaxJsonDepth deep; discarded otherwise.
+nlohmann::json parseMessageJson(std::string_view text);
+
+// Compact JSON with sorted keys; nothing when the value cannot be written.
+std::optional<std::string> compactJson(const nlohmann::json& value);
+
+nlohmann::json rpcResult(const nlohmann::json& id, nlohmann::json result);
+nlohmann::json rpcError(const nlohmann::json& id, int code, const std::string& message);
+
+class VXMMCPServer {
+ public:
+  // The process-wide server, made on first use.
+  static VXMMCPServer& shared();
+  VXMMCPServer();
+
+  // The stdio loop on the main thread: replies go to a private duplicate of
+  // descriptor 1, which then points at standard error so no library print
+  // can break the stream. Ends the process with 0 at end of input.
+  [[noreturn]] void runStdio();
+  // The loop over descriptors, for tests: returns at end of input.
+  void serveStdio(int inFd, int outFd);
+
+  // Parses one line, dispatches it and writes the reply line, if any.
+  void handleLine(std::string_view line);
+  // The reply object of one message, or nothing for a notification.
+  std::optional<nlohmann::json> handleMessage(const nlohmann::json& message);
+  nlohmann::json toolsCall(const nlohmann::json& id, const nlohmann::json& params);
+  // The tool's text; throws ToolError ("Unknown tool: ...") or other errors.
+  std::string callTool(const std::string& name, const nlohmann::json& arguments);
+
+  // The groups the router asks, in order, with the tool names each claims
+  // (tools/list offers only the catalogue entries some group claims).
+  void addToolGroup(ToolGroup group, std::vector<std::string> names);
+  // The entries tools/list chooses from (the catalogue without the page
+  // comparison tool unless set otherwise).
+  void setCatalogue(std::function<nlohmann::json()> catalogue);
+  // Worked out on first use after a change above, then kept.
+  nlohmann::json listedTools() const;
+
+  // Where handleLine writes reply lines (one call per line).
+  void setLineWriter(std::function<void(std::string_view)> writer) { writeLine_ = std::move(writer); }
+  // The version "initialize" reports.
+  void setServerVersion(std::string version) { serverVersion_ = std::move(version); }
+
+  // The document the tools work on: none until open_pdf succeeds, which
+  // sets the three together.
+  std::shared_ptr<VXMPdfModel> model;
+  std::optional<std::string> currentPath;  // after tilde expansion
+  std::string currentData;                 // the bytes open_pdf read
+
+  // The model, or the no-document refusal.
+  VXMPdfModel& requireModel();
+
+  // How tools write whole files (atomically unless a test injects a writer).
+  using FileWriter = std::function<std::error_code(const std::filesystem::path&, std::string_view)>;
+  void setFileWriter(FileWriter writer) { writeFile_ = std::move(writer); }
+  std::error_code writeFile(const std::filesystem::path& path, std::string_view bytes) const {
+    return writeFile_(path, bytes);
+  }
+
+ private:
+  nlohmann::json initializeResult(const nlohmann::json& params) const;
+
+  std::vector<ToolGroup> groups_;
+  std::vector<std::string> claimed_;
+  std::function<nlohmann::json()> catalogue_;
+  mutable std::mutex listedLock_;  // listed_ only
+  mutable std::optional<nlohmann::json> listed_;
+  std::function<void(std::string_view)> writeLine_;
+  std::string serverVersion_ = "1.0";
+  FileWriter writeFile_;
+};
+
+// The tool groups, in the router's order.
+std::optional<std::string> handleDocumentTools(const std::string& name, const nlohmann::json& arguments,
+                                               VXMMCPServer& server);
+std::optional<std::string> handleTextAndFormTools(const std::string& name, const nlohmann::json& arguments,
+                                                  VXMMCPServer& server);
+std::optional<std::string> handleSecurityTools(const std::string& name, const nlohmann::json& arguments,
+                                               VXMMCPServer& server);
+// Adds every built group to server, in order, with the names each claims.
+void addBuiltToolGroups(VXMMCPServer& server);
+
+// A leading "~" expanded to the home folder; other paths unchanged.
+std::string expandTilde(const std::string& path);
+
+}  // namespace mcp

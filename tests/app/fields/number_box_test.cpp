@@ -1,0 +1,112 @@
+// The number box widget driven with keys: Return, Escape, arrows, units.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <cstdlib>
+#include <vector>
+
+#include "app/fields/number_box.h"
+#include "app/settings/pref_ui_obj.h"
+#include "platform/qt/user_defaults.h"
+
+namespace vxm::fields {
+namespace {
+
+QApplication& app() {
+  static QApplication* a = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "app_fields_tests";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return *a;
+}
+
+struct Harness {
+  bool app_ready = (app(), true);
+  platform::UserDefaults defaults{""};
+  vxm::KDPrefUIObj prefs{defaults};
+  double value;
+  std::vector<double> commits;
+  int returns = 0;
+  std::unique_ptr<VXMNumberBox> box;
+
+  Harness(NumberBoxConfig config, double start, const char* units = "pt") : value(start) {
+    auto s = prefs.settings();
+    s.units = units;
+    prefs.setSettings(s);
+    VXMNumberBox::Binding b;
+    b.get = [this] { return value; };
+    b.set = [this](double v) { value = v; };
+    b.on_commit = [this](double v) { commits.push_back(v); };
+    box = std::make_unique<VXMNumberBox>(std::move(config), std::move(b), true, &prefs);
+    QObject::connect(box.get(), &VXMNumberBox::focusReturnRequested, [this] { ++returns; });
+    box->show();
+    box->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(box.get()));
+    box->field()->setFocus();
+    QCoreApplication::processEvents();
+  }
+
+  void type(const char* text) {
+    box->field()->selectAll();
+    QTest::keyClicks(box->field(), text);
+  }
+};
+
+NumberBoxConfig percent() {
+  NumberBoxConfig c;
+  c.unit = "%";
+  return c;
+}
+
+TEST(VXMNumberBox, ReturnCommitsClampedValueOnceAndHandsBackTheKeyboard) {
+  Harness h(percent(), 40);
+  EXPECT_EQ(h.box->field()->text(), "40");
+  h.type("150");
+  QTest::keyClick(h.box->field(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(h.commits, std::vector<double>{100});
+  EXPECT_EQ(h.box->field()->text(), "100");
+  EXPECT_FALSE(h.box->field()->hasFocus());
+  EXPECT_EQ(h.returns, 1);
+}
+
+TEST(VXMNumberBox, EscapeRevertsAndCommitsNothing) {
+  Harness h(percent(), 40);
+  h.type("77");
+  QTest::keyClick(h.box->field(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(h.box->field()->text(), "40");
+  EXPECT_TRUE(h.commits.empty());
+}
+
+TEST(VXMNumberBox, InchesTypedIntoAMillimetreBox) {
+  NumberBoxConfig c;
+  c.is_length = true;
+  c.min_value = 0;
+  c.max_value = 1000;
+  Harness h(c, 10 * 72 / 25.4, "mm");
+  EXPECT_EQ(h.box->field()->text(), "10");
+  h.type("1in");
+  QTest::keyClick(h.box->field(), Qt::Key_Return);
+  ASSERT_EQ(h.commits.size(), 1u);
+  EXPECT_NEAR(h.commits[0], 72, 1e-9);
+  EXPECT_EQ(h.box->field()->text(), "25.4");
+}
+
+TEST(VXMNumberBox, ArrowsStepFromTheTypedExpression) {
+  Harness h(percent(), 1);
+  h.type("2*3");
+  QTest::keyClick(h.box->field(), Qt::Key_Up);
+  EXPECT_EQ(h.commits, std::vector<double>{7});
+  QTest::keyClick(h.box->field(), Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(h.value, 0);  // 7 - 10, clamped
+  EXPECT_EQ(h.box->field()->text(), "0");
+}
+
+}  // namespace
+}  // namespace vxm::fields

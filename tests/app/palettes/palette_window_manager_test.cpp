@@ -1,0 +1,275 @@
+// The palette manager with real (offscreen) panels: first show, remembered
+// visibility and frames, restoring at launch, unsound stored frames.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QToolButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTest>
+#include <cstdlib>
+#include <memory>
+
+#include "app/controller/palette_manager.h"
+#include "app/palettes/palette_chrome.h"
+#include "app/palettes/palette_window_manager.h"
+#include "platform/qt/user_defaults.h"
+
+namespace vxm::palettes {
+namespace {
+
+QApplication& app() {
+  static QApplication* a = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "app_palettes_tests";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return *a;
+}
+
+const QRectF kVisible(0, 25, 1440, 875);
+
+std::unique_ptr<PaletteWindowManager> makeManager(platform::UserDefaults& defaults) {
+  app();
+  auto manager = std::make_unique<PaletteWindowManager>(defaults);
+  manager->setScreensForTesting({kVisible});
+  return manager;
+}
+
+void settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+TEST(PaletteWindowManager, InstalledOnceAsTheSharedManager) {
+  app();
+  installSharedPaletteManager();
+  auto* installed = dynamic_cast<PaletteWindowManager*>(&VXMPaletteManager::shared());
+  ASSERT_NE(installed, nullptr);
+  installSharedPaletteManager();
+  EXPECT_EQ(&VXMPaletteManager::shared(), installed);
+  VXMPaletteManager::setShared(nullptr);
+  EXPECT_EQ(dynamic_cast<PaletteWindowManager*>(&VXMPaletteManager::shared()), nullptr);
+}
+
+TEST(PaletteWindowManager, ShowPlacesRemembersAndHideStores) {
+  platform::UserDefaults defaults("");
+  auto manager = makeManager(defaults);
+  manager->setPaletteVisible("Swatches", nullptr, QRect());
+  settle();
+  manager->setPaletteVisible("Layers", nullptr, QRect());
+  settle();
+
+  VXMPalettePanel* swatches = manager->existingPanel("Swatches");
+  VXMPalettePanel* layers = manager->existingPanel("Layers");
+  ASSERT_TRUE(swatches && layers);
+  EXPECT_TRUE(layers->isVisible());
+  EXPECT_TRUE(layers->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(layers->windowType(), Qt::Tool);
+  EXPECT_EQ(layers->windowTitle(), "Layers");
+  // Swatches in the top-right corner, 14 points in; Layers 12 points below it.
+  EXPECT_EQ(swatches->geometry().right() + 1, 1440 - 14);
+  EXPECT_EQ(swatches->y(), 25 + 14);
+  EXPECT_EQ(layers->x(), swatches->x());
+  EXPECT_EQ(layers->y(), swatches->geometry().bottom() + 1 + 12);
+  // One column: the same width.
+  EXPECT_EQ(layers->width(), swatches->width());
+  EXPECT_EQ(defaults.boolean("VXMPaletteVisible.Layers"), true);
+
+  const QRect shown = layers->geometry();
+  manager->hidePalette("Layers");
+  EXPECT_FALSE(layers->isVisible());
+  EXPECT_EQ(defaults.boolean("VXMPaletteVisible.Layers"), false);
+  const auto stored = parseStoredFrame(defaults.string("VXMPalette.Layers").value_or(""));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->toRect(), shown);
+
+  // Hiding a hidden palette leaves its keys alone.
+  defaults.remove("VXMPalette.Layers");
+  manager->hidePalette("Layers");
+  EXPECT_FALSE(defaults.contains("VXMPalette.Layers"));
+}
+
+TEST(PaletteWindowManager, ANewManagerRestoresWhatWasOpen) {
+  platform::UserDefaults defaults("");
+  QRect layers_frame;
+  {
+    auto first = makeManager(defaults);
+    first->setPaletteVisible("Swatches", nullptr, QRect());
+    first->setPaletteVisible("Layers", nullptr, QRect());
+    first->setPaletteVisible("Tools", nullptr, QRect());
+    first->setPaletteVisible("AI Script Console", nullptr, QRect());
+    first->setPaletteVisible("Performance", nullptr, QRect());
+    settle();
+    layers_frame = first->existingPanel("Layers")->geometry();
+    first->hidePalette("Swatches");
+  }
+  {
+    auto second = makeManager(defaults);
+    second->restoreVisiblePalettes(nullptr);
+    settle();
+    EXPECT_TRUE(second->isPanelVisible("Layers"));
+    EXPECT_EQ(second->existingPanel("Layers")->geometry(), layers_frame);
+    EXPECT_FALSE(second->isPanelVisible("Swatches"));
+    EXPECT_EQ(second->existingPanel("Tools"), nullptr);
+    EXPECT_EQ(second->existingPanel("AI Script Console"), nullptr);
+    EXPECT_EQ(second->existingPanel("Performance"), nullptr);
+  }
+  defaults.set_boolean("vxm_render_compare_tools", true);
+  auto third = makeManager(defaults);
+  third->restoreVisiblePalettes(nullptr);
+  EXPECT_TRUE(third->isPanelVisible("Performance"));
+}
+
+TEST(PaletteWindowManager, UnsoundStoredFramesArePlacedByDefault) {
+  struct Case {
+    const char* stored;
+    bool used;
+  };
+  const Case cases[] = {
+      {"{{300, 200}, {11, 11}}", true},
+      {"{{300, 200}, {10, 400}}", false},
+      {"{{nan, 200}, {200, 200}}", false},
+      {"{{300, 200}, {inf, 200}}", false},
+      {"{{3e9, 200}, {200, 200}}", false},
+  };
+  for (const auto& c : cases) {
+    platform::UserDefaults defaults("");
+    defaults.set_string("VXMPalette.Info", c.stored);
+    auto manager = makeManager(defaults);
+    manager->setPaletteVisible("Info", nullptr, QRect());
+    settle();
+    const QPoint at = manager->existingPanel("Info")->pos();
+    EXPECT_EQ(at == QPoint(300, 200), c.used) << c.stored;
+    // Placed by default: the top-right corner, 12 points in.
+    if (!c.used) {
+      EXPECT_EQ(at.y(), 25 + 12) << c.stored;
+    }
+  }
+}
+
+TEST(PaletteWindowManager, ToggleAndTabOverRealPanels) {
+  platform::UserDefaults defaults("");
+  auto manager = makeManager(defaults);
+  manager->togglePalette("Align");
+  EXPECT_TRUE(manager->isPaletteVisible("Align"));
+  manager->setPaletteVisible("Tools", nullptr, QRect());
+  manager->toggleAllPaletteWindows();
+  EXPECT_FALSE(manager->isPaletteVisible("Align") || manager->isPaletteVisible("Tools"));
+  manager->toggleAllPaletteWindows();
+  EXPECT_TRUE(manager->isPaletteVisible("Align") && manager->isPaletteVisible("Tools"));
+  manager->togglePalette("Align");
+  EXPECT_FALSE(manager->isPaletteVisible("Align"));
+  EXPECT_EQ(defaults.boolean("VXMPaletteVisible.Align"), false);
+}
+
+TEST(PaletteWindowManager, AnApplicationFileDialogHidesThePalettesUntilItCloses) {
+  platform::UserDefaults defaults("");
+  auto manager = makeManager(defaults);
+  manager->setPaletteVisible("Layers", nullptr, QRect());
+  manager->setPaletteVisible("Info", nullptr, QRect());
+  settle();
+
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  EXPECT_FALSE(manager->isPanelVisible("Layers") || manager->isPanelVisible("Info"));
+  EXPECT_TRUE(manager->hiding().dialogHideActive());
+  // The palettes still count as open for the next launch.
+  EXPECT_EQ(defaults.boolean("VXMPaletteVisible.Layers"), true);
+
+  dialog.reject();
+  settle();
+  EXPECT_TRUE(manager->isPanelVisible("Layers") && manager->isPanelVisible("Info"));
+  EXPECT_EQ(manager->hiding().depth(), 0);
+}
+
+TEST(PaletteChrome, CloseButtonAndOptionsMenu) {
+  platform::UserDefaults defaults("");
+  auto manager = makeManager(defaults);
+  manager->setPaletteVisible("Layers", nullptr, QRect());
+  settle();
+  VXMPalettePanel* panel = manager->existingPanel("Layers");
+  auto* chrome = panel->findChild<VXMPaletteChromeView*>();
+  ASSERT_NE(chrome, nullptr);
+  EXPECT_NE(panel->findChild<QWidget*>("vxm.palette.grip"), nullptr);
+
+  QAction contributed("Panel Options\u2026");
+  chrome->setOptionsItems({&contributed});
+  QStringList titles;
+  for (QAction* a : chrome->optionsMenu()->actions())
+    if (!a->isSeparator()) titles << a->text();
+  EXPECT_EQ(titles, (QStringList{"Panel Options\u2026", "Close Layers", "Reset Layers Palette\u2026"}));
+
+  auto* close = panel->findChild<QToolButton*>("vxm.palette.close");
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->toolTip(), "Close Layers");
+  QTest::mouseClick(close, Qt::LeftButton);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(defaults.boolean("VXMPaletteVisible.Layers"), false);
+
+  // The toolbox has no title band, so no options menu; Align has no grip.
+  manager->setPaletteVisible("Tools", nullptr, QRect());
+  manager->setPaletteVisible("Align", nullptr, QRect());
+  EXPECT_EQ(manager->existingPanel("Tools")->findChild<QToolButton*>("vxm.palette.options"), nullptr);
+  EXPECT_EQ(manager->existingPanel("Align")->findChild<QWidget*>("vxm.palette.grip"), nullptr);
+}
+
+// Answers the next modal alert: Return, or a click on the button with `text`.
+void answerAlert(const QString& text) {
+  QTimer::singleShot(50, [text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    if (text.isEmpty()) {
+      QTest::keyClick(box, Qt::Key_Return);
+      return;
+    }
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == text) b->click();
+  });
+}
+
+TEST(PaletteWindowManager, ResetOneAndAll) {
+  platform::UserDefaults defaults("");
+  auto manager = makeManager(defaults);
+  manager->setPaletteVisible("Align", nullptr, QRect());
+  manager->setPaletteVisible("Info", nullptr, QRect());
+  settle();
+  manager->existingPanel("Info")->move(500, 500);
+  settle();
+
+  // Return cancels.
+  answerAlert("");
+  manager->confirmResetPalette("Info", nullptr);
+  EXPECT_EQ(manager->existingPanel("Info")->pos(), QPoint(500, 500));
+
+  // Reset: a new panel at its default place; the Tab snapshot forgets it.
+  manager->toggleAllPaletteWindows();
+  answerAlert("Reset");
+  manager->confirmResetPalette("Info", nullptr);
+  settle();
+  EXPECT_TRUE(manager->isPanelVisible("Info"));
+  EXPECT_NE(manager->existingPanel("Info")->pos(), QPoint(500, 500));
+  EXPECT_EQ(manager->hiding().tabSnapshot(), std::vector<std::string>{"Align"});
+
+  answerAlert("Reset");
+  manager->confirmResetAllPalettes(nullptr);
+  settle();
+  EXPECT_FALSE(manager->isPanelVisible("Align") || manager->isPanelVisible("Info"));
+  EXPECT_FALSE(defaults.contains("VXMPaletteVisible.Align") || defaults.contains("VXMPalette.Info"));
+  EXPECT_TRUE(manager->isPanelVisible("Tools") && manager->isPanelVisible("Swatches") &&
+              manager->isPanelVisible("Layers"));
+  EXPECT_TRUE(manager->hiding().tabSnapshot().empty());
+  const QRect swatches = manager->existingPanel("Swatches")->geometry();
+  EXPECT_EQ(manager->existingPanel("Layers")->y(), swatches.bottom() + 1 + 12);
+}
+
+}  // namespace
+}  // namespace vxm::palettes

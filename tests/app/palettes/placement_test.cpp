@@ -1,0 +1,221 @@
+// Placement and sizing of palette panels over given screen rectangles (Qt
+// coordinates: y runs down; the visible frame starts below a 25-point bar).
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "app/palettes/palette_placement.h"
+
+namespace vxm::palettes {
+namespace {
+
+const QRectF kVisible(0, 25, 1440, 875);  // bottom at 900
+
+TEST(PlaceAtCorner, StacksPerCornerAndClampsIntoTheVisibleFrame) {
+  PlacementCounts counts;
+  const QSizeF size(200, 250);
+  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopRight), QPointF(1228, 37));
+  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopRight), QPointF(1228, 299));
+  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopRight), QPointF(1228, 561));
+  // The fourth would fall below the frame: its bottom meets the frame's bottom.
+  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopRight), QPointF(1228, 650));
+  EXPECT_EQ(counts[PaletteCorner::TopRight], 4);
+
+  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopLeft), QPointF(12, 37));
+  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopCentre), QPointF(620, 37));
+
+  // The bottom row steps right from the centre, then stays at the right edge.
+  const QSizeF wide(300, 100);
+  EXPECT_EQ(placeAtCorner(counts, kVisible, wide, PaletteCorner::BottomRow), QPointF(570, 788));
+  EXPECT_EQ(placeAtCorner(counts, kVisible, wide, PaletteCorner::BottomRow), QPointF(882, 788));
+  EXPECT_EQ(placeAtCorner(counts, kVisible, wide, PaletteCorner::BottomRow), QPointF(1140, 788));
+
+  // Taller than the frame: the top stays inside.
+  PlacementCounts fresh;
+  EXPECT_EQ(placeAtCorner(fresh, kVisible, QSizeF(200, 2000), PaletteCorner::TopRight), QPointF(1228, 25));
+}
+
+TEST(Cascade, StepsLeftAndDownWhileCoveringAnotherPalette) {
+  const QRectF placed(1228, 37, 200, 300);
+  // Exactly on another palette: 7 steps of 26 leave an overlap of 18 x 118.
+  const QRectF one[] = {placed};
+  EXPECT_EQ(cascadeFrame(placed, one, kVisible), QRectF(1046, 219, 200, 300));
+  // Covered wherever it goes: at most 12 steps (312 points).
+  const QRectF everywhere[] = {kVisible};
+  EXPECT_EQ(cascadeFrame(placed, everywhere, kVisible), QRectF(916, 349, 200, 300));
+  // A panel that leaves the covered area stops early (11 steps here) ...
+  EXPECT_EQ(cascadeFrame(QRectF(100, 37, 200, 300), everywhere, kVisible), QRectF(0, 323, 200, 300));
+  // ... and one still covered after 12 steps is then clamped into the visible frame.
+  const QRectF beyond[] = {QRectF(-5000, -5000, 10000, 10000)};
+  EXPECT_EQ(cascadeFrame(QRectF(100, 37, 200, 300), beyond, kVisible), QRectF(0, 349, 200, 300));
+  // An overlap of 30 points or less does not count; no other palette moves nothing.
+  const QRectF edge[] = {QRectF(1398, 37, 200, 300)};
+  EXPECT_EQ(cascadeFrame(placed, edge, kVisible), placed);
+  EXPECT_EQ(cascadeFrame(placed, {}, kVisible), placed);
+}
+
+TEST(ClampAfterDrag, OverhangsAndTheTopEdge) {
+  struct Case {
+    QRectF frame;
+    QRectF expected;
+  };
+  const Case cases[] = {
+      {{-30, 100, 200, 300}, {-16, 100, 200, 300}},    // 30 past the left edge: back to 16
+      {{-10, 100, 200, 300}, {-10, 100, 200, 300}},    // 10 past: stays
+      {{1300, 100, 200, 300}, {1256, 100, 200, 300}},  // right edge: 16 past
+      {{100, 0, 200, 300}, {100, 25, 200, 300}},       // top above the frame: tops meet
+      {{100, 630, 200, 300}, {100, 616, 200, 300}},    // 16 past the bottom
+      {{100, 300, 200, 1000}, {100, 25, 200, 1000}},   // taller: top at the frame's top
+      {{300, 100, 1500, 300}, {-16, 100, 1500, 300}},  // wider than the frame and 32
+      {{-16.4, 100, 200, 300}, {-16.4, 100, 200, 300}},  // under half a point: untouched
+  };
+  for (const auto& c : cases) EXPECT_EQ(clampAfterDrag(c.frame, kVisible), c.expected) << c.frame.x() << "," << c.frame.y();
+}
+
+TEST(ClampIntoScreen, KeepsEightPointsInside) {
+  EXPECT_EQ(clampIntoScreen(QRectF(-50, 0, 200, 300), kVisible), QRectF(8, 33, 200, 300));
+  EXPECT_EQ(clampIntoScreen(QRectF(1300, 800, 200, 300), kVisible), QRectF(1232, 592, 200, 300));
+  EXPECT_EQ(clampIntoScreen(QRectF(100, 100, 200, 2000), kVisible), QRectF(100, 33, 200, 2000));
+}
+
+TEST(MoveOutOfRect, CandidatesThenTheRoomierSide) {
+  const QRectF visible(0, 0, 1000, 800);
+  const QRectF f(400, 300, 100, 100);
+  struct Case {
+    const char* what;
+    QRectF avoid;
+    QRectF expected;
+  };
+  const Case cases[] = {
+      {"right", {350, 250, 200, 200}, {558, 300, 100, 100}},
+      {"left", {350, 250, 600, 200}, {242, 300, 100, 100}},
+      {"below", {0, 250, 1000, 200}, {400, 458, 100, 100}},
+      {"above", {0, 250, 1000, 480}, {400, 142, 100, 100}},
+      {"no room", {0, 50, 1000, 700}, {892, 300, 100, 100}},
+      {"too thin", {450, 0, 1, 800}, f},
+      {"apart", {700, 600, 100, 100}, f},
+  };
+  for (const auto& c : cases) EXPECT_EQ(moveOutOfRect(f, c.avoid, visible), c.expected) << c.what;
+}
+
+TEST(MoveBelowFindBar, TouchingTheGrownZoneMovesEightPointsBelow) {
+  const QRectF zone(300, 60, 400, 30);  // bottom at 90
+  struct Case {
+    double top;
+    double expected_top;
+  };
+  const Case cases[] = {{80, 98}, {93, 98}, {95, 95}, {300, 300}};
+  for (const auto& c : cases) {
+    const QRectF f(400, c.top, 100, 200);
+    EXPECT_EQ(moveBelowFindBar(f, zone, kVisible).y(), c.expected_top) << c.top;
+  }
+  // Clamped into its screen inset by 8.
+  const QRectF low_zone(300, 700, 400, 30);
+  EXPECT_EQ(moveBelowFindBar(QRectF(400, 650, 100, 200), low_zone, kVisible), QRectF(400, 692, 100, 200));
+  EXPECT_EQ(moveBelowFindBar(QRectF(400, 650, 100, 200), low_zone, std::nullopt), QRectF(400, 738, 100, 200));
+}
+
+TEST(GripResize, ListPalettesGrowDownOnly) {
+  GripDrag drag{gripConfig("Layers"), QRectF(100, 100, 200, 400), QPointF(295, 495)};
+  const QRectF screen(0, 0, 1440, 900);
+  struct Case {
+    QPointF mouse;
+    QRectF expected;
+  };
+  const Case cases[] = {
+      {{295, 595}, {100, 100, 200, 500}},
+      {{600, 595}, {100, 100, 200, 500}},   // the width never changes
+      {{295, 200}, {100, 100, 200, 280}},   // at least 280 high
+      {{295, 2000}, {100, 100, 200, 792}},  // bottom 8 above the frame's bottom
+      {{295, 495.3}, {100, 100, 200, 400}},  // under half a point
+  };
+  for (const auto& c : cases) EXPECT_EQ(gripResize(drag, c.mouse, screen), c.expected) << c.mouse.y();
+  // Without a screen the height may reach 4000.
+  EXPECT_EQ(gripResize(drag, QPointF(295, 9000), std::nullopt), QRectF(100, 100, 200, 4000));
+}
+
+TEST(GripResize, ConsoleWidthLimits) {
+  const QRectF screen(0, 0, 1440, 900);
+  GripDrag drag{gripConfig("AI Script Console"), QRectF(100, 100, 400, 300), QPointF(495, 395)};
+  EXPECT_EQ(gripResize(drag, QPointF(1600, 395), screen), QRectF(100, 100, 1332, 300));
+  EXPECT_EQ(gripResize(drag, QPointF(200, 395), screen), QRectF(100, 100, 360, 300));
+  drag.window_min_width = 500;
+  EXPECT_EQ(gripResize(drag, QPointF(200, 395), screen), QRectF(100, 100, 500, 300));
+  EXPECT_EQ(gripResize(drag, QPointF(495, 100), screen).height(), 240);
+}
+
+TEST(DefaultOrigin, OwnOriginsOfTheToolboxSwatchesLayersAndFeedback) {
+  const QSizeF size(200, 300);
+  const OriginContext bare{kVisible, std::nullopt, std::nullopt, std::nullopt};
+  const OriginContext anchored{kVisible, QPointF(100, 80), std::nullopt, std::nullopt};
+  const OriginContext with_swatches{kVisible, std::nullopt, QRectF(1226, 39, 200, 400), std::nullopt};
+  const OriginContext with_tools{kVisible, QPointF(100, 80), std::nullopt, QRectF(14, 39, 67, 500)};
+  struct Case {
+    const char* name;
+    const OriginContext* ctx;
+    std::optional<QPointF> expected;
+  };
+  const Case cases[] = {
+      {"Tools", &bare, QPointF(14, 39)},
+      {"Tools", &anchored, QPointF(116, 96)},
+      {"Swatches", &bare, QPointF(1226, 39)},
+      {"Layers", &bare, QPointF(1226, 39)},
+      {"Layers", &with_swatches, QPointF(1226, 451)},  // 12 below Swatches
+      {"Feedback", &with_tools, QPointF(95, 39)},
+      {"Feedback", &anchored, QPointF(197, 96)},
+      {"Feedback", &bare, QPointF(95, 39)},
+      {"Align", &bare, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(defaultOrigin(c.name, size, *c.ctx), c.expected) << c.name;
+  EXPECT_FALSE(defaultOrigin("Tools", size, OriginContext{}).has_value());
+}
+
+TEST(FittedSizes, FixedHeightsThePagesCapAndTheColumnWidth) {
+  EXPECT_EQ(fittedFixedHeight("Layers", 2000, 900), 1400);
+  EXPECT_EQ(fittedFixedHeight("Layers", 100, 900), 280);
+  EXPECT_EQ(fittedFixedHeight("Pages", 600, 900), 520);
+  EXPECT_EQ(fittedFixedHeight("Pages", 600, 400), 376);
+  EXPECT_EQ(fittedFixedHeight("Pages", 600, 200), 280);
+  EXPECT_EQ(fittedFixedHeight("Pages", 600, std::nullopt), 520);
+
+  const double others[] = {300, 200, 40};
+  EXPECT_EQ(columnWidth("Layers", 240, others), 216);  // narrowest above 44, plus 16
+  EXPECT_EQ(columnWidth("Text", 180, {}), 196);
+}
+
+TEST(StoredFrame, ParsesAndRefusesUnsoundFrames) {
+  struct Case {
+    const char* text;
+    std::optional<QRectF> frame;
+  };
+  const Case cases[] = {
+      {"{{10, 20}, {300, 400}}", QRectF(10, 20, 300, 400)},
+      {"{{0, 0}, {11, 11}}", QRectF(0, 0, 11, 11)},
+      {"{{-1000000, 0.5}, {100, 100}}", QRectF(-1000000, 0.5, 100, 100)},
+      {"{{0, 0}, {10, 400}}", std::nullopt},
+      {"{{0, 0}, {400, 10}}", std::nullopt},
+      {"{{nan, 0}, {100, 100}}", std::nullopt},
+      {"{{0, inf}, {100, 100}}", std::nullopt},
+      {"{{1e7, 0}, {100, 100}}", std::nullopt},
+      {"{{0, 0}, {1e300, 100}}", std::nullopt},
+      {"{{1, 2}, {3}}", std::nullopt},
+      {"{{1, 2}, {300, 400, 5}}", std::nullopt},
+      {"garbage", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseStoredFrame(c.text), c.frame) << c.text;
+  const QRectF frame(12.5, -40, 230.25, 612);
+  EXPECT_EQ(parseStoredFrame(storedFrameText(frame)), frame);
+}
+
+TEST(BestVisibleFrame, LargestShareThenFallback) {
+  const QRectF screens[] = {QRectF(0, 0, 1000, 800), QRectF(1000, 0, 1000, 800)};
+  EXPECT_EQ(bestVisibleFrame(screens, QRectF(900, 100, 300, 100), std::nullopt), screens[1]);
+  EXPECT_EQ(bestVisibleFrame(screens, QRectF(950, 100, 100, 100), std::nullopt), screens[0]);
+  EXPECT_EQ(bestVisibleFrame(screens, QRectF(5000, 0, 10, 10), screens[1]), screens[1]);
+  EXPECT_FALSE(bestVisibleFrame(screens, QRectF(5000, 0, 10, 10), std::nullopt).has_value());
+}
+
+}  // namespace
+}  // namespace vxm::palettes

@@ -1,0 +1,153 @@
+// The Debug pane through its widgets: the diagnostic-log sending against a
+// loopback backend, its refusals without a request, and the rendering
+// comparison switch's alert and notice.
+#include "app/settings/debug_pane.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "canvas/view/qt_env.h"
+#include "platform/qt/user_defaults.h"
+#include "tests/app/settings/isolated_folders.h"
+#include "tests/app/settings/loopback_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DebugPaneTest : ::testing::Test {
+  fs::path folder;
+  std::unique_ptr<platform::UserDefaults> defaults;
+  std::unique_ptr<VXMDebugPane> pane;
+
+  void SetUp() override {
+    vxmIsolateAppFolders();
+    vxmTestApp();
+    char tmpl[] = "/tmp/vxm-debug-XXXXXX";
+    folder = mkdtemp(tmpl);
+    defaults = std::make_unique<platform::UserDefaults>((folder / "defaults.ini").string());
+  }
+  void TearDown() override {
+    pane.reset();
+    fs::remove_all(folder);
+  }
+  VXMDebugPane& open(const std::string& log) {
+    std::ofstream(folder / "latest.log", std::ios::binary) << log;
+    pane = std::make_unique<VXMDebugPane>(defaults.get(), (folder / "latest.log").string());
+    return *pane;
+  }
+  // Presses "Send Logs Now" and waits for the status.
+  QString send() {
+    QTest::mouseClick(pane->sendButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->sending(); }, 10000));
+    return pane->status()->text();
+  }
+};
+
+}  // namespace
+
+TEST_F(DebugPaneTest, SendsTheLogTailToTheBackend) {
+  LoopbackServer server;
+  defaults->set_string("VXMFeedbackEndpoint", "  " + server.base() + " ");
+  defaults->set_string("VXMFeedbackIngestKey", "ingest-1");
+  // 100,000 characters; the last 40,000 are 20,000 pairs of a two-byte and a one-byte character.
+  std::string pairs;
+  for (int i = 0; i < 20000; ++i) pairs += "\u00e9z";
+  const std::string log = std::string(59999, 'a') + "B" + pairs;
+  VXMDebugPane& p = open(log);
+  p.show();
+  EXPECT_TRUE(p.sendLogsSwitch()->isChecked());
+  EXPECT_TRUE(vxmSendDiagnosticLogsEnabled(*defaults));
+
+  QTest::mouseClick(p.sendButton(), Qt::LeftButton);
+  EXPECT_TRUE(p.sending());
+  EXPECT_FALSE(p.sendButton()->isEnabled());
+  EXPECT_TRUE(p.progress()->isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(!p.sending(), 10000);
+  EXPECT_EQ(p.status()->text(), QString::fromUtf8("Logs sent \u2014 thank you!"));
+  EXPECT_TRUE(p.sendButton()->isEnabled());
+  EXPECT_FALSE(p.progress()->isVisible());
+
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "POST");
+  EXPECT_EQ(seen[0].path, "/report");
+  EXPECT_EQ(seen[0].headers.find("X-Api-Key")->second, "ingest-1");
+  EXPECT_EQ(seen[0].headers.find("Content-Type")->second, "application/json");
+  const nlohmann::json report = nlohmann::json::parse(seen[0].body);
+  const std::string message = report.at("message");
+  EXPECT_EQ(message, "[diagnostic-log]\n" + pairs);
+  EXPECT_EQ(report.at("type"), "feedback");
+  EXPECT_EQ(report.at("build_type"), "dev");
+  EXPECT_EQ(report.at("context").at("source"), "debug-logs");
+
+  server.status = 500;
+  EXPECT_EQ(send(), "Send failed (HTTP 500).");
+  // The switch does not gate the manual send.
+  QTest::mouseClick(p.sendLogsSwitch(), Qt::LeftButton);
+  EXPECT_FALSE(vxmSendDiagnosticLogsEnabled(*defaults));
+  server.status = 204;
+  EXPECT_EQ(send(), QString::fromUtf8("Logs sent \u2014 thank you!"));
+  EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST_F(DebugPaneTest, RefusesWithoutARequest) {
+  LoopbackServer server;
+  struct Case {
+    const char* log;
+    std::string endpoint;
+    const char* status;
+  } cases[] = {
+      {"", server.base(), "No log to send."},
+      {"\xff\xfe log", server.base(), "No log to send."},
+      {"log", server.base() + "/a b", "Bad endpoint."},
+      {"log", "   ", "Bad endpoint."},  // blanks: no endpoint is built in
+      {"log", "ftp://127.0.0.1", "Bad endpoint."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status + (" " + c.endpoint));
+    defaults->set_string("VXMFeedbackEndpoint", c.endpoint);
+    open(c.log);
+    EXPECT_EQ(send(), c.status);
+  }
+  EXPECT_TRUE(server.requests().empty());
+  // A transport failure names its reason.
+  int port = 0;
+  {
+    LoopbackServer gone;
+    port = gone.port;
+  }
+  defaults->set_string("VXMFeedbackEndpoint", "http://127.0.0.1:" + std::to_string(port));
+  open("log");
+  EXPECT_TRUE(send().startsWith("Send failed: "));
+}
+
+TEST_F(DebugPaneTest, RenderCompareSwitchAlertsOnEachChange) {
+  VXMDebugPane& p = open("log");
+  int presented = 0;
+  p.setAlertPresenter([&] { ++presented; });
+  p.show();
+  ASSERT_FALSE(vxmRenderCompareToolsAtLaunch());
+  EXPECT_FALSE(p.restartNotice()->isVisible());
+  QTest::mouseClick(p.renderCompareSwitch(), Qt::LeftButton);
+  EXPECT_EQ(defaults->boolean("vxm_render_compare_tools"), true);
+  EXPECT_TRUE(p.restartNotice()->isVisible());
+  QTRY_COMPARE(presented, 1);
+  QTest::mouseClick(p.renderCompareSwitch(), Qt::LeftButton);
+  EXPECT_EQ(defaults->boolean("vxm_render_compare_tools"), false);
+  EXPECT_FALSE(p.restartNotice()->isVisible());
+  QTRY_COMPARE(presented, 2);
+  // A pane built while the stored value differs from the launch value shows the notice.
+  defaults->set_boolean("vxm_render_compare_tools", true);
+  VXMDebugPane again(defaults.get(), (folder / "latest.log").string());
+  again.show();
+  EXPECT_TRUE(again.restartNotice()->isVisible());
+}

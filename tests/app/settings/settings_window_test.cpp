@@ -1,0 +1,240 @@
+// The Settings window through its widgets (offscreen): sections by name, the
+// modal show with palette hiding, and the General and MCP Server panes over a
+// temporary user-defaults store.
+#include "app/settings/settings_window.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <set>
+
+#include "app/controller/palette_manager.h"
+#include "app/settings/general_pane.h"
+#include "app/settings/mcp_pane.h"
+#include "platform/qt/user_defaults.h"
+#include "app/settings/pref_ui_obj.h"
+#include "canvas/view/qt_env.h"
+#include "tests/app/settings/isolated_folders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path tempStore(const char* name) {
+  char tmpl[] = "/tmp/vxm-settings-XXXXXX";
+  return fs::path(mkdtemp(tmpl)) / name;
+}
+
+// Palettes that can be hidden for a modal window and shown again.
+struct FakePalettes : VXMPaletteManager {
+  std::set<std::string> visible{"Tools", "Layers"};
+  std::set<std::string> hidden;
+  int depth = 0;
+  int ends = 0;
+  bool isPaletteVisible(const std::string& name) const override { return visible.count(name) > 0; }
+  void beginOpenHide() override {
+    if (depth++ == 0) hidden.swap(visible);
+  }
+  void endOpenHide(QWidget*) override {
+    ++ends;
+    if (--depth == 0) {
+      visible.insert(hidden.begin(), hidden.end());
+      hidden.clear();
+    }
+  }
+};
+
+// Runs check inside the modal session, then closes the window.
+void whileShown(const std::function<void(QDialog&)>& check) {
+  QTimer::singleShot(0, [check] {
+    QDialog* window = VXMSettingsWindowController::shared().window();
+    ASSERT_NE(window, nullptr);
+    check(*window);
+    window->close();
+  });
+}
+
+}  // namespace
+
+TEST(SettingsSections, NamesAreExactAndCaseSensitive) {
+  for (VXMSettingsSection s : kVXMSettingsSections) {
+    SCOPED_TRACE(std::string(vxmSettingsSectionName(s)));
+    EXPECT_EQ(vxmSettingsSectionNamed(vxmSettingsSectionName(s)), s);
+  }
+  EXPECT_EQ(vxmSettingsSectionName(VXMSettingsSection::mcp), "MCP Server");
+  for (const char* other : {"mcp", "account", "General ", "", "Debug\n"}) {
+    SCOPED_TRACE(other);
+    EXPECT_FALSE(vxmSettingsSectionNamed(other));
+  }
+}
+
+TEST(SettingsWindow, OpensAtSectionsBuildsOnceAndRestoresPalettes) {
+  vxmIsolateAppFolders();
+  vxmTestApp();
+  auto palettes = std::make_shared<FakePalettes>();
+  VXMPaletteManager::setShared(palettes);
+  VXMSettingsWindowController& settings = VXMSettingsWindowController::shared();
+  int willShow = 0;
+  QObject::connect(&VXMSettingsNotifier::shared(), &VXMSettingsNotifier::willShow, [&] { ++willShow; });
+
+  // Right after launch with no section: Account; the palettes are hidden while shown.
+  whileShown([&](QDialog& w) {
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.isModal());
+    EXPECT_EQ(settings.view()->section(), VXMSettingsSection::account);
+    EXPECT_TRUE(palettes->visible.empty());
+    EXPECT_EQ(w.windowTitle(), "Settings");
+    EXPECT_EQ(settings.view()->size(), QSize(560, 480));
+  });
+  settings.show(std::nullopt);
+  QDialog* const built = settings.window();
+  EXPECT_EQ(palettes->visible, (std::set<std::string>{"Tools", "Layers"}));
+  EXPECT_EQ(palettes->ends, 1);
+  EXPECT_FALSE(built->isVisible());
+
+  // Hidden and built: "MCP Server" opens on that pane.
+  whileShown([&](QDialog&) {
+    EXPECT_EQ(settings.view()->section(), VXMSettingsSection::mcp);
+    EXPECT_NE(qobject_cast<VXMMCPPane*>(settings.view()->pane()), nullptr);
+    EXPECT_EQ(settings.view()->sidebar()->currentRow(), 3);
+    // Shown: a request switches the pane and keeps the one window.
+    settings.show(std::string("General"));
+    EXPECT_NE(qobject_cast<VXMGeneralPane*>(settings.view()->pane()), nullptr);
+  });
+  settings.show(std::string("MCP Server"));
+  EXPECT_FALSE(VXMSettingsWindowController::pendingSection());
+
+  // "mcp" is no section: the window opens where it was left.
+  whileShown([&](QDialog&) { EXPECT_EQ(settings.view()->section(), VXMSettingsSection::general); });
+  settings.show(std::string("mcp"));
+  // Choosing a row in the sidebar shows its pane.
+  whileShown([&](QDialog&) {
+    settings.view()->sidebar()->setCurrentRow(4);
+    EXPECT_EQ(settings.view()->section(), VXMSettingsSection::debug);
+  });
+  settings.show(std::nullopt);
+
+  EXPECT_EQ(settings.window(), built);
+  EXPECT_EQ(willShow, 4);
+  EXPECT_EQ(palettes->ends, 4);
+  EXPECT_EQ(palettes->depth, 0);
+  EXPECT_EQ(palettes->visible, (std::set<std::string>{"Tools", "Layers"}));
+  VXMPaletteManager::setShared(nullptr);
+}
+
+TEST(GeneralPane, TelemetryKeyWrittenOnlyOnceChanged) {
+  vxmTestApp();
+  platform::UserDefaults store(tempStore("defaults.ini").string());
+  vxm::KDPrefUIObj pref(store);
+  VXMGeneralPane pane(pref, &store);
+  EXPECT_FALSE(pane.telemetrySwitch()->isChecked());
+  EXPECT_FALSE(store.contains("VXMMissingFontTelemetry"));
+  QTest::mouseClick(pane.telemetrySwitch(), Qt::LeftButton);
+  EXPECT_EQ(store.boolean("VXMMissingFontTelemetry"), true);
+  QTest::mouseClick(pane.telemetrySwitch(), Qt::LeftButton);
+  EXPECT_EQ(store.boolean("VXMMissingFontTelemetry"), false);
+  // A new pane shows the stored value.
+  store.set_boolean("VXMMissingFontTelemetry", true);
+  EXPECT_TRUE(VXMGeneralPane(pref, &store).telemetrySwitch()->isChecked());
+}
+
+TEST(MCPPane, ExternalControlAndDefaultHint) {
+  vxmTestApp();
+  platform::UserDefaults store(tempStore("defaults.ini").string());
+  EXPECT_TRUE(vxmMCPExternalControlEnabled(store));
+  VXMMCPPane pane(&store);
+  EXPECT_TRUE(pane.controlSwitch()->isChecked());
+  QTest::mouseClick(pane.controlSwitch(), Qt::LeftButton);
+  EXPECT_FALSE(vxmMCPExternalControlEnabled(store));
+  EXPECT_EQ(pane.clientHint(),
+            "Add to ~/.codex/config.toml. Your AI client starts the MCP process automatically; no Start button "
+            "needed.");
+  EXPECT_FALSE(pane.httpSwitch()->isVisibleTo(&pane));
+  EXPECT_EQ(pane.snippetBox()->toPlainText().toStdString(), pane.snippet());
+}
+
+TEST(MCPPane, PortsOutOfRangeUse8722) {
+  vxmTestApp();
+  platform::UserDefaults store(tempStore("defaults.ini").string());
+  VXMMCPPane pane(&store);
+  pane.setTransport(VXMMCPConfig::Transport::http);
+  pane.setClient(VXMMCPConfig::Client::claude);
+  struct Case {
+    const char* typed;
+    const char* url;
+  } cases[] = {{"0", "127.0.0.1:8722/"},      {"-1", "127.0.0.1:8722/"}, {"70000", "127.0.0.1:8722/"},
+               {"65535", "127.0.0.1:65535/"}, {"9000", "127.0.0.1:9000/"}, {"abc", "127.0.0.1:9000/"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    pane.portField()->setText(c.typed);
+    QTest::keyClick(pane.portField(), Qt::Key_Return);
+    EXPECT_NE(pane.snippetBox()->toPlainText().toStdString().find(c.url), std::string::npos)
+        << pane.snippetBox()->toPlainText().toStdString();
+  }
+  // Text that is no number puts the stored port back.
+  EXPECT_EQ(pane.portField()->text(), "9000");
+}
+
+TEST(MCPPane, FailedStartShowsRedTextAndSwitchesOff) {
+  vxmTestApp();
+  platform::UserDefaults store(tempStore("defaults.ini").string());
+  store.set_integer("VXMMCPHTTPPort", 0);
+  VXMMCPPane pane(&store);
+  pane.setTransport(VXMMCPConfig::Transport::http);
+  pane.show();
+  EXPECT_TRUE(pane.httpSwitch()->isVisible());
+  // Port 0 means 8722: held here, so the listener cannot take it (when
+  // something else holds it already, it stays busy all the same).
+  const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(8722);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) ::listen(held, 1);
+  QTest::mouseClick(pane.httpSwitch(), Qt::LeftButton);
+  ::close(held);
+  EXPECT_EQ(store.boolean("VXMMCPHTTPEnabled"), false);
+  EXPECT_FALSE(pane.httpSwitch()->isChecked());
+  EXPECT_TRUE(pane.portField()->isEnabled());
+  EXPECT_TRUE(pane.errorLine()->isVisible());
+  EXPECT_TRUE(pane.errorLine()->text().startsWith("Could not listen on 127.0.0.1:8722 (") ||
+              pane.errorLine()->text().startsWith("Could not create the listener on 127.0.0.1:8722: "))
+      << pane.errorLine()->text().toStdString();
+  EXPECT_EQ(pane.statusLine()->text(),
+            "Stopped. Turn the toggle on, or launch the binary from a terminal with --mcp-http [port].");
+  // Turning it off clears the text.
+  pane.applyHTTP(false);
+  EXPECT_FALSE(pane.errorLine()->isVisible());
+  EXPECT_EQ(vxmMCPStatusLine(std::string("http://127.0.0.1:8722/mcp")),
+            "Running \u2014 http://127.0.0.1:8722/mcp (bound to 127.0.0.1 only; single JSON response per POST, no "
+            "SSE stream).");
+}
+
+TEST(MCPPane, CopyPutsExactlyTheSnippetOnTheClipboard) {
+  vxmTestApp();
+  platform::UserDefaults store(tempStore("defaults.ini").string());
+  VXMMCPPane pane(&store);
+  pane.setClient(VXMMCPConfig::Client::vscode);
+  QApplication::clipboard()->setText("before");
+  QTest::mouseClick(pane.copyButton(), Qt::LeftButton);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), pane.snippetBox()->toPlainText().toStdString());
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), pane.snippet());
+  EXPECT_EQ(pane.copyButton()->text(), "Copied");
+  QTRY_COMPARE_WITH_TIMEOUT(pane.copyButton()->text(), QString("Copy"), 3000);
+}

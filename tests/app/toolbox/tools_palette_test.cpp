@@ -1,0 +1,393 @@
+// The toolbox over the palette manager's active document: the drawing's 24
+// cells, a PDF document's 19, the greyed 19 without a document, the grid
+// swapped when the active document changes, and a click choosing the tool.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <array>
+#include <QToolButton>
+
+#include "app/palettes/palette_window_manager.h"
+#include "app/toolbox/brush_size_slot.h"
+#include "app/toolbox/eyedropper_slot.h"
+#include "app/toolbox/text_pencil_slot.h"
+#include "app/toolbox/tool_slots.h"
+#include "app/toolbox/toolbox_lists.h"
+#include "app/toolbox/tools_palette.h"
+#include "tests/app/controller/controller_test_util.h"
+
+namespace {
+
+using namespace ctltest;
+using vxm::toolbox::VXMToolSlot;
+using vxm::toolbox::VXMToolsPaletteRoot;
+
+struct Toolbox {
+  platform::UserDefaults defaults{""};
+  std::shared_ptr<vxm::palettes::PaletteWindowManager> manager;
+  std::unique_ptr<VXMToolsPaletteRoot> root;
+  Toolbox() {
+    app();
+    manager = std::make_shared<vxm::palettes::PaletteWindowManager>(defaults);
+    VXMPaletteManager::setShared(manager);
+    root = std::make_unique<VXMToolsPaletteRoot>(*manager);
+    root->show();
+  }
+  ~Toolbox() {
+    root.reset();
+    VXMPaletteManager::setShared(nullptr);
+  }
+  // Row and column of a tool's cell in the grid.
+  std::pair<int, int> place(vxm_tool tool) const {
+    QToolButton* cell = root->cell(tool);
+    auto* grid = static_cast<QGridLayout*>(cell->parentWidget()->layout());
+    int row = -1, column = -1, rs = 0, cs = 0;
+    grid->getItemPosition(grid->indexOf(cell), &row, &column, &rs, &cs);
+    return {row, column};
+  }
+};
+
+TEST(Toolbox, WithoutADocumentThePdfToolsAreGreyedAndSayWhy) {
+  Toolbox t;
+  ASSERT_EQ(t.root->cellCount(), 19);
+  for (vxm_tool tool : vxm::toolbox::pdfTools()) {
+    QToolButton* cell = t.root->cell(tool);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->isEnabled());
+    EXPECT_EQ(cell->toolTip(), "Open a PDF to use this tool");
+  }
+}
+
+TEST(Toolbox, ADrawingShows24CellsInA67PointColumnAndAPdfDocument19) {
+  Toolbox t;
+  Fixture drawing;
+  t.manager->setActiveDoc(drawing.ctl);
+  EXPECT_EQ(t.root->cellCount(), 24);
+  EXPECT_EQ(t.root->findChild<QWidget*>()->width(), 67);
+  EXPECT_EQ(t.place(vxm_tool::tool_selection), std::make_pair(0, 0));
+  EXPECT_EQ(t.place(vxm_tool::tool_direct_select), std::make_pair(0, 1));
+  EXPECT_EQ(t.place(vxm_tool::tool_path), std::make_pair(1, 0));
+  EXPECT_EQ(t.place(vxm_tool::tool_fhpath), std::make_pair(1, 1));
+  EXPECT_EQ(t.place(vxm_tool::tool_zoom), std::make_pair(11, 1));
+  EXPECT_EQ(t.root->cell(vxm_tool::tool_rect_frame), nullptr);
+  EXPECT_TRUE(t.root->cell(vxm_tool::tool_scissor)->isEnabled());
+  EXPECT_EQ(t.root->cell(vxm_tool::tool_scissor)->objectName(), "vxm.tool.scissor");
+  EXPECT_EQ(t.root->cell(vxm_tool::tool_fhpath)->toolTip(),
+            "Free Hand (double-click to show/hide the Brushes palette)");
+
+  // Another active document swaps the grid at once.
+  Fixture pdf;
+  pdf.ctl->current_pdf_engine = std::make_shared<vxm::toolbox::VXMPdfToolsEngine>();
+  t.manager->setActiveDoc(pdf.ctl);
+  EXPECT_EQ(t.root->cellCount(), 19);
+  for (vxm_tool tool : vxm::toolbox::pdfTools()) EXPECT_TRUE(t.root->cell(tool)->isEnabled());
+  t.manager->setActiveDoc(drawing.ctl);
+  EXPECT_EQ(t.root->cellCount(), 24);
+}
+
+TEST(Toolbox, AClickMakesTheToolCurrentAndChecksItsCell) {
+  Toolbox t;
+  Fixture drawing;
+  drawing.ctl->svg_tool_sui_vm.svg_gui_delegatex = drawing.ctl;
+  t.manager->setActiveDoc(drawing.ctl);
+  QToolButton* rect = t.root->cell(vxm_tool::tool_rect);
+  QTest::mouseClick(rect, Qt::LeftButton);
+  EXPECT_EQ(drawing.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_rect);
+  EXPECT_TRUE(rect->isChecked());
+  EXPECT_EQ(rect->accessibleDescription(), "selected");
+  EXPECT_FALSE(t.root->cell(vxm_tool::tool_selection)->isChecked());
+
+  // The engine refuses a PDF tool: the document keeps its tool.
+  Fixture pdf;
+  pdf.ctl->current_pdf_engine = std::make_shared<vxm::toolbox::VXMPdfToolsEngine>();
+  pdf.ctl->ensureToolAvailable(vxm_tool::tool_scissor);
+  EXPECT_NE(pdf.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_scissor);
+}
+
+// A drawing made active in a shown toolbox, whose tool model answers to its controller.
+struct DrawingToolbox : Toolbox {
+  Fixture drawing;
+  DrawingToolbox() {
+    drawing.ctl->svg_tool_sui_vm.svg_gui_delegatex = drawing.ctl;
+    manager->setActiveDoc(drawing.ctl);
+  }
+  VXMToolSlot* slot(vxm_tool tool) { return qobject_cast<VXMToolSlot*>(root->cell(tool)); }
+  vxm_tool current() const { return drawing.ctl->svg_tool_sui_vm.currentTool(); }
+  // Presses the slot and holds it past the long press.
+  static void longPress(VXMToolSlot* s) {
+    QTest::mousePress(s, Qt::LeftButton);
+    QTest::qWait(450);
+  }
+};
+
+TEST(ToolSlots, ALongPressOpensThePenFlyoutAndAChosenMemberIsStoredAndCurrent) {
+  DrawingToolbox t;
+  VXMToolSlot* pen = t.slot(vxm_tool::tool_path);
+  ASSERT_NE(pen, nullptr);
+  EXPECT_EQ(pen->objectName(), "vxm.tool.pen");
+  QTest::mouseClick(pen, Qt::LeftButton);  // a fresh installation: the pen
+  EXPECT_EQ(t.current(), vxm_tool::tool_path);
+
+  DrawingToolbox::longPress(pen);
+  ASSERT_NE(pen->flyout(), nullptr);
+  QTest::mouseRelease(pen, Qt::LeftButton);
+  EXPECT_EQ(t.current(), vxm_tool::tool_path) << "the long press chose nothing";
+  QToolButton* del = pen->flyoutItem(vxm_tool::tool_del_anchor);
+  ASSERT_NE(del, nullptr);
+  EXPECT_EQ(del->toolTip(), "Delete Anchor");
+  QTest::mouseClick(del, Qt::LeftButton);
+  EXPECT_EQ(t.defaults.string("VXMPenSlotSubTool"), "delanchor");
+  EXPECT_EQ(t.current(), vxm_tool::tool_del_anchor);
+  EXPECT_TRUE(pen->isChecked());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pen->flyout(), nullptr);
+
+  // A member made current elsewhere is remembered; a tool outside the slots is not.
+  t.drawing.ctl->ensureToolAvailable(vxm_tool::tool_add_anchor);
+  EXPECT_EQ(t.defaults.string("VXMPenSlotSubTool"), "addanchor");
+  t.drawing.ctl->ensureToolAvailable(vxm_tool::tool_zoom);
+  EXPECT_EQ(t.defaults.string("VXMPenSlotSubTool"), "addanchor");
+  EXPECT_FALSE(pen->isChecked());
+  QTest::mouseClick(pen, Qt::LeftButton);
+  EXPECT_EQ(t.current(), vxm_tool::tool_add_anchor);
+
+  // Moving more than 10 points cancels the long press.
+  QTest::mousePress(pen, Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::mouseMove(pen, QPoint(20, 20));
+  QTest::qWait(450);
+  EXPECT_EQ(pen->flyout(), nullptr);
+  QTest::mouseRelease(pen, Qt::LeftButton, {}, QPoint(20, 20));
+}
+
+TEST(ToolSlots, TheDrawingRefusesTheRectangleFrame) {
+  DrawingToolbox t;
+  VXMToolSlot* rect = t.slot(vxm_tool::tool_rect);
+  ASSERT_NE(rect, nullptr);
+  DrawingToolbox::longPress(rect);
+  QTest::mouseRelease(rect, Qt::LeftButton);
+  QToolButton* frame = rect->flyoutItem(vxm_tool::tool_rect_frame);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(frame->isEnabled());
+  EXPECT_EQ(frame->toolTip(), "Not available in this document type");
+  EXPECT_TRUE(rect->flyoutItem(vxm_tool::tool_rect)->isEnabled());
+  rect->flyout()->close();
+}
+
+TEST(ToolSlots, TheTextSlotChoosesTheMemberUnderTheReleaseOfTheLongPress) {
+  struct Case {
+    int x;  // in the flyout, from its left edge (4 points of padding)
+    std::optional<vxm_tool> chosen;
+  } const cases[] = {
+      {4 + 33 + 5, vxm_tool::tool_text_path},  // over the second item
+      {4 + 2 * 33 + 31, vxm_tool::tool_text_paragraph},
+      {1, std::nullopt},  // in the padding: outside the row
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    DrawingToolbox t;
+    VXMToolSlot* text = t.slot(vxm_tool::tool_text);
+    ASSERT_NE(text, nullptr);
+    DrawingToolbox::longPress(text);
+    QWidget* flyout = text->flyout();
+    ASSERT_NE(flyout, nullptr);
+    QTest::mouseRelease(flyout, Qt::LeftButton, {}, QPoint(c.x, flyout->height() / 2));
+    QCoreApplication::processEvents();
+    if (c.chosen) {
+      EXPECT_EQ(t.current(), *c.chosen);
+      EXPECT_EQ(t.defaults.string("VXMTextSlotSubTool"), std::string(vxm_tool_raw_value(*c.chosen)));
+      EXPECT_EQ(text->flyout(), nullptr);
+    } else {
+      EXPECT_NE(t.current(), vxm_tool::tool_text_path);
+      EXPECT_FALSE(t.defaults.contains("VXMTextSlotSubTool"));
+      ASSERT_NE(text->flyout(), nullptr);
+      text->flyout()->close();
+    }
+  }
+}
+
+// An engine that runs every tool, answers a brush width and records eraser sizes.
+class SizingEngine : public RecordingEngine {
+ public:
+  std::optional<double> width;
+  std::vector<int64_t> eraser_sizes;
+  bool isToolAvailable(vxm_tool) const override { return true; }
+  void js_brush_width_a(bool spray, VXMCompletion<std::optional<double>> done) override {
+    vxm_complete(done, spray ? std::nullopt : width);
+  }
+  void js_set_eraser_params_a(int64_t size, VXMDone done) override {
+    eraser_sizes.push_back(size);
+    vxm_complete(done);
+  }
+};
+
+TEST(BrushSizeSlot, TheEraserPopoverRoundsClampsStoresAndSendsTheSize) {
+  struct Case {
+    const char* typed;
+    int64_t stored;
+  } const cases[] = {{"12.5", 13}, {"12.6", 13}, {"0", 1}, {"1000", 400}, {"1", 1}, {"2*3", 6}, {"abc", 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Toolbox t;
+    Fixture f;
+    auto engine = std::make_shared<SizingEngine>();
+    f.ctl->current_pdf_engine = engine;  // the document's engine, whatever its kind
+    f.ctl->svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
+    t.manager->setActiveDoc(f.ctl);
+    auto* eraser = qobject_cast<vxm::toolbox::VXMBrushSizeToolSlot*>(t.root->cell(vxm_tool::tool_eraser));
+    ASSERT_NE(eraser, nullptr);
+    EXPECT_EQ(eraser->toolTip(), "Eraser — double-click to set size");
+    QTest::mouseDClick(eraser, Qt::LeftButton);
+    ASSERT_NE(eraser->popover(), nullptr);
+    EXPECT_EQ(eraser->sizeField()->text(), "10") << "no stored size: 10";
+    QCoreApplication::processEvents();
+    eraser->sizeField()->selectAll();
+    QTest::keyClicks(eraser->sizeField(), c.typed);
+    QTest::keyClick(eraser->sizeField(), Qt::Key_Return);
+    EXPECT_EQ(t.defaults.real("VXMEraserSize"), double(c.stored));
+    EXPECT_EQ(engine->eraser_sizes, std::vector<int64_t>{c.stored});
+    EXPECT_EQ(f.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_eraser);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(eraser->popover(), nullptr);
+  }
+}
+
+TEST(BrushSizeSlot, TheEnginesSizeShowsAndCancelStoresNothing) {
+  Toolbox t;
+  Fixture f;
+  auto engine = std::make_shared<SizingEngine>();
+  engine->width = 24.5;
+  f.ctl->current_pdf_engine = engine;
+  t.manager->setActiveDoc(f.ctl);
+  auto* eraser = qobject_cast<vxm::toolbox::VXMBrushSizeToolSlot*>(t.root->cell(vxm_tool::tool_eraser));
+  ASSERT_NE(eraser, nullptr);
+  eraser->openSizePopover();
+  EXPECT_EQ(eraser->sizeField()->text(), "25");
+  EXPECT_EQ(eraser->sizeSlider()->value(), 25);
+  eraser->sizeSlider()->setValue(2);
+  EXPECT_EQ(eraser->sizeField()->text(), "2");
+  eraser->popover()->findChild<QPushButton*>()->click();  // Cancel comes first
+  QCoreApplication::processEvents();
+  EXPECT_EQ(eraser->popover(), nullptr);
+  EXPECT_FALSE(t.defaults.contains("VXMEraserSize"));
+  EXPECT_TRUE(engine->eraser_sizes.empty());
+
+  // The spray's double-click opens no popover.
+  auto* spray = qobject_cast<vxm::toolbox::VXMBrushSizeToolSlot*>(t.root->cell(vxm_tool::tool_spray));
+  ASSERT_NE(spray, nullptr);
+  QTest::mouseDClick(spray, Qt::LeftButton);
+  EXPECT_EQ(spray->popover(), nullptr);
+}
+
+class PickingEngine : public SizingEngine {
+ public:
+  std::vector<std::array<bool, 4>> options;
+  void js_set_eyedropper_options_a(bool fill, bool stroke, bool weight, bool opacity, VXMDone done) override {
+    options.push_back({fill, stroke, weight, opacity});
+    vxm_complete(done);
+  }
+};
+
+TEST(EyedropperSlot, AClickAndEveryChoiceSendTheFourPicks) {
+  Toolbox t;
+  Fixture f;
+  auto engine = std::make_shared<PickingEngine>();
+  f.ctl->current_pdf_engine = engine;
+  f.ctl->svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
+  t.manager->setActiveDoc(f.ctl);
+  auto* slot = qobject_cast<vxm::toolbox::VXMEyedropperToolSlot*>(t.root->cell(vxm_tool::tool_eyedropper));
+  ASSERT_NE(slot, nullptr);
+  QTest::mouseClick(slot, Qt::LeftButton);
+  EXPECT_EQ(f.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_eyedropper);
+  EXPECT_TRUE(slot->isChecked());
+  ASSERT_EQ(engine->options.size(), 1u);
+  EXPECT_EQ(engine->options.back(), (std::array<bool, 4>{true, true, true, true}));
+
+  QTest::mouseDClick(slot, Qt::LeftButton);
+  ASSERT_NE(slot->popover(), nullptr);
+  auto* weight = slot->popover()->findChild<QCheckBox*>("VXMEyedropperPicksStrokeWeight");
+  ASSERT_NE(weight, nullptr);
+  EXPECT_EQ(weight->text(), "Stroke weight");
+  const size_t before = engine->options.size();
+  weight->click();
+  ASSERT_EQ(engine->options.size(), before + 1) << "sent at once";
+  EXPECT_EQ(engine->options.back(), (std::array<bool, 4>{true, true, false, true}));
+  EXPECT_EQ(t.defaults.boolean("VXMEyedropperPicksStrokeWeight"), false);
+  QTest::keyClick(slot->popover()->findChild<QPushButton*>(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(slot->popover(), nullptr);
+
+  // A later click sends the stored choices again.
+  QTest::mouseClick(slot, Qt::LeftButton);
+  EXPECT_EQ(engine->options.back(), (std::array<bool, 4>{true, true, false, true}));
+}
+
+TEST(TextPencilSlot, OkAndResetWriteAndPublishCancelKeepsNothing) {
+  Fixture f;
+  auto manager = std::make_shared<vxm::palettes::PaletteWindowManager>(f.defaults);  // the controller's store
+  VXMPaletteManager::setShared(manager);
+  VXMUndoGatedCanvasView canvas;
+  f.ctl->main_skia_view = &canvas;
+  f.ctl->svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
+  manager->setActiveDoc(f.ctl);
+  {
+    VXMToolsPaletteRoot root(*manager);
+    auto* slot = qobject_cast<vxm::toolbox::VXMTextPencilToolSlot*>(root.cell(vxm_tool::tool_text_pencil));
+    ASSERT_NE(slot, nullptr);
+    auto open = [&] {
+      QTest::mouseDClick(slot, Qt::LeftButton);
+      EXPECT_NE(slot->popover(), nullptr);
+      return slot->popover();
+    };
+    auto type = [](QWidget* popover, const char* id, const char* text) {
+      auto* field = popover->findChild<QLineEdit*>(id);
+      ASSERT_NE(field, nullptr) << id;
+      field->selectAll();
+      QTest::keyClicks(field, text);
+    };
+    auto press = [](QWidget* popover, const char* id) {
+      auto* button = popover->findChild<QPushButton*>(id);
+      ASSERT_NE(button, nullptr) << id;
+      button->click();
+      QCoreApplication::processEvents();
+    };
+
+    QWidget* popover = open();
+    ASSERT_NE(popover, nullptr);
+    popover->findChild<QPlainTextEdit*>("vxm.textpencil.text")->setPlainText("Hello");
+    type(popover, "vxm.textpencil.size", "30");
+    press(popover, "vxm.textpencil.ok");
+    EXPECT_EQ(f.defaults.string("VXMTextPencilText"), "Hello");
+    EXPECT_EQ(canvas.textPencilText, "Hello");
+    EXPECT_EQ(canvas.textPencilFontSize, 30);
+    EXPECT_EQ(f.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_text_pencil);
+    EXPECT_EQ(slot->popover(), nullptr);
+
+    popover = open();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->findChild<QPlainTextEdit*>("vxm.textpencil.text")->toPlainText(), "Hello") << "reloaded";
+    popover->findChild<QPlainTextEdit*>("vxm.textpencil.text")->setPlainText("Bye");
+    press(popover, "vxm.textpencil.cancel");
+    EXPECT_EQ(slot->popover(), nullptr);
+    EXPECT_EQ(f.defaults.string("VXMTextPencilText"), "Hello");
+    EXPECT_EQ(canvas.textPencilText, "Hello");
+
+    // Reset stores like OK (the start clamped into the phrase) and publishes.
+    popover = open();
+    ASSERT_NE(popover, nullptr);
+    type(popover, "vxm.textpencil.start", "99");
+    press(popover, "vxm.textpencil.reset");
+    EXPECT_EQ(f.defaults.integer("VXMTextPencilStart"), 4);
+    EXPECT_EQ(canvas.textPencilStart, 4);
+    EXPECT_EQ(slot->drafts().text, "Hello");
+  }
+  f.ctl->main_skia_view = nullptr;
+  VXMPaletteManager::setShared(nullptr);
+}
+
+}  // namespace

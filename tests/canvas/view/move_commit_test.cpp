@@ -1,0 +1,125 @@
+// Dragging selected objects: below three view points nothing moves; a move is
+// one "Move" step that rewrites geometry (or prepends a translate in the
+// parent's units where geometry cannot be rewritten) and undo gives the bytes
+// back; Option-drag makes "Duplicate" copies with their links remapped;
+// Command snaps the selection's corner to a 10-unit grid.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "canvas/view/skia_view.h"
+#include "canvas/view/tool_test_support.h"
+#include "scene/core/scene.h"
+#include "scene/structure/symbols.h"
+
+namespace {
+
+const char* kDrawing =
+    R"x(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><g id="layer1"><title>Layer 1</title>)x"
+    R"x(<rect id="r" x="10" y="10" width="20" height="20" fill="#f00"/>)x"
+    R"x(<g transform="scale(2)"><rect id="s" x="50" y="5" width="10" height="10" fill="#0f0"/>)x"
+    R"x(<rect id="o" data-pdf-oid="7" transform="rotate(30)" x="40" y="0" width="5" height="5"/></g>)x"
+    R"x(<rect id="fr" x="10" y="60" width="40" height="30" fill="none" stroke="#000" data-vxm-area-text="#tx"/>)x"
+    R"x(<text id="tx" x="12" y="75" data-vxm-area-shape="#fr">A</text></g></svg>)x";
+
+class MoveCommitTest : public VXMToolViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kDrawing, 400, 200);
+    loaded = *model->serializeMasterForSave();
+    view->setActiveTool("select");
+    view->onRecordGestureMove = [this](bool copy, double dx, double dy) {
+      recorded.push_back((copy ? "copy " : "move ") + std::to_string(std::lround(dx)) + " " + std::to_string(std::lround(dy)));
+    };
+  }
+  // A number attribute; drags go through view points, so the last bits may differ.
+  double num(const std::string& id, const char* name) const { return std::stod(attr(id, name)); }
+  const svgscene::Node* el(const std::string& id) const { return svgscene::find_element_by_id(*view->scene(), id); }
+  std::string attr(const std::string& id, const char* name) const { return el(id)->attr(name); }
+  void undoToLoaded() {
+    ASSERT_TRUE(model->undo());
+    EXPECT_FALSE(model->canUndo());
+    EXPECT_EQ(*model->serializeMasterForSave(), loaded);
+  }
+
+  std::string loaded;
+  std::vector<std::string> recorded;
+};
+
+TEST_F(MoveCommitTest, ThresholdThenOneMoveStep) {
+  const QPointF p = at(20, 20);
+  mouse(QEvent::MouseButtonPress, p);
+  mouse(QEvent::MouseMove, p + QPointF(2.9, 0));
+  mouse(QEvent::MouseButtonRelease, p + QPointF(2.9, 0));
+  EXPECT_FALSE(view->dragMoved);
+  EXPECT_FALSE(model->canUndo());
+  EXPECT_EQ(view->selection().size(), 1u);
+
+  drag(at(20, 20), at(30, 25));
+  EXPECT_NEAR(num("r", "x"), 20, 1e-9);
+  EXPECT_NEAR(num("r", "y"), 15, 1e-9);
+  EXPECT_EQ(model->undoLabel(), "Move");
+  EXPECT_EQ(recorded, std::vector<std::string>{"move 10 5"});
+  EXPECT_NE(model->serializeMasterForSave()->find("x=\"" + attr("r", "x") + "\""), std::string::npos);
+  undoToLoaded();
+}
+
+TEST_F(MoveCommitTest, TransformedParentsAndTransformOnlyElements) {
+  // s sits under scale(2): a world move of (10, 0) is 5 of its own units.
+  drag(at(110, 20), at(120, 20));
+  EXPECT_NEAR(num("s", "x"), 55, 1e-9);
+  undoToLoaded();
+  // o is moved through its transform only: translate in the parent's units, before rotate(30).
+  // (A press there picks its group, the object in the layer.)
+  view->applySelectionNids({attr("o", "data-vxm-nid")});
+  ASSERT_EQ(view->selection().size(), 1u);
+  view->ghostDelta = {10, 4};
+  view->captureOrigTransforms();
+  view->commitMove();
+  EXPECT_EQ(attr("o", "transform"), "translate(5,2) rotate(30)");
+  EXPECT_EQ(attr("o", "x"), "40");
+  undoToLoaded();
+}
+
+TEST_F(MoveCommitTest, AreaTextBringsItsFrame) {
+  drag(at(30, 62), at(40, 72));  // the frame's stroke
+  EXPECT_NEAR(num("fr", "x"), 20, 1e-9);
+  EXPECT_NEAR(num("tx", "x"), 22, 1e-9);
+  undoToLoaded();
+}
+
+TEST_F(MoveCommitTest, OptionDragDuplicatesWithRemappedLinks) {
+  click(at(40, 80));  // inside the unfilled frame, away from its grips
+  ASSERT_EQ(view->selection().size(), 1u);
+  const size_t before = el("layer1")->children.size();
+  drag(at(40, 80), at(50, 80), Qt::AltModifier);
+  EXPECT_EQ(model->undoLabel(), "Duplicate");
+  EXPECT_EQ(recorded, std::vector<std::string>{"copy 10 0"});
+  const svgscene::Node* layer = el("layer1");
+  // The frame and its text are both copied; only the frame's copy is selected.
+  EXPECT_EQ(layer->children.size(), before + 2);
+  ASSERT_EQ(view->selection().size(), 1u);
+  const svgscene::Node* copy = view->scene()->root().find(view->selection()[0]);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->attr("transform"), "translate(10,0)");
+  EXPECT_EQ(copy->attr("x"), "10");
+  EXPECT_NE(copy->attr("id"), "fr");
+  EXPECT_FALSE(copy->attr("data-vxm-nid").empty());  // seeded after the commit
+  const svgscene::Node* textCopy = svgscene::find_element_by_id(*view->scene(), copy->attr("data-vxm-area-text").substr(1));
+  ASSERT_NE(textCopy, nullptr);
+  EXPECT_EQ(textCopy->attr("data-vxm-area-shape"), "#" + copy->attr("id"));
+  EXPECT_EQ(attr("fr", "x"), "10");  // the source stays
+  undoToLoaded();
+}
+
+TEST_F(MoveCommitTest, CommandSnapsTheCornerToTenUnits) {
+  // r's corner at (10, 10) dragged by (13, 4) lands on (20, 10).
+  drag(at(20, 20), at(33, 24), Qt::ControlModifier);
+  EXPECT_NEAR(num("r", "x"), 20, 1e-9);
+  EXPECT_NEAR(num("r", "y"), 10, 1e-9);
+  undoToLoaded();
+}
+
+}  // namespace

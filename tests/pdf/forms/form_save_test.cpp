@@ -1,0 +1,216 @@
+// Filled forms saved and read back: by qpdf's check, by our reader, and in
+// the peer renderers' pictures; undone after a save, the file is the
+// original again.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pdf/core/doc.h"
+#include "pdf/forms/forms_test_util.h"
+#include "pdf/forms/button_fill.h"
+#include "pdf/forms/list_fill.h"
+#include "pdf/forms/text_fill.h"
+#include "pdf/pdf_test_tools.h"
+#include "pdf/render/render_test_util.h"
+#include "pdf/save/save.h"
+
+namespace {
+
+using formtest::field_named;
+using formtest::open_doc;
+
+// Dark pixels inside a rectangle of page user space (612 x 792 page drawn
+// at 72 dpi).
+long dark_inside(const pdftest::Picture& p, double x0, double y0, double x1, double y1)
+{
+    long n = 0;
+    for (int y = static_cast<int>(792 - y1); y < static_cast<int>(792 - y0); ++y)
+        for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x) {
+            if (x < 0 || y < 0 || x >= p.width || y >= p.height)
+                continue;
+            const unsigned char* px = p.at(x, y);
+            if (px[0] < 128 && px[1] < 128 && px[2] < 128)
+                ++n;
+        }
+    return n;
+}
+
+// Pixels within 3 of an RGB colour inside a rectangle of page user space.
+long colour_inside(const pdftest::Picture& p, double x0, double y0, double x1, double y1, const int (&rgb)[3])
+{
+    long n = 0;
+    for (int y = static_cast<int>(792 - y1); y < static_cast<int>(792 - y0); ++y)
+        for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x) {
+            if (x < 0 || y < 0 || x >= p.width || y >= p.height)
+                continue;
+            const unsigned char* px = p.at(x, y);
+            bool near = true;
+            for (int i = 0; i < 3; ++i)
+                near = near && px[i] >= rgb[i] - 3 && px[i] <= rgb[i] + 3;
+            n += near ? 1 : 0;
+        }
+    return n;
+}
+
+TEST(FormSave, FilledTextFieldsSaveDrawAndUndoToTheOriginal)
+{
+    const std::string original = formtest::fixture_form();
+    auto doc = open_doc(original);
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"name", "Jane Doe"}, {"zip", "12345"}, {"notes", "first line\nsecond line"}};
+    for (const auto& [name, value] : values) {
+        pdfform::FillResult r = pdfform::set_text(*doc, name, value);
+        ASSERT_TRUE(r.ok) << name << ": " << r.refusal;
+    }
+    pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(saved.report.tier, 2);
+    if (pdftest::have_tool("qpdf")) {
+        EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+    }
+
+    if (pdftest::have_tool("qpdf")) {
+        pdftest::TempFile file(saved.bytes);
+        pdftest::TempFile out("", ".json");
+        ASSERT_EQ(pdftest::run({"qpdf", "--json", "--json-key=acroform", file.path()}, out.path()), 0);
+        const std::string json = pdftest::read_file(out.path());
+        for (const char* value : {"Jane Doe\"", "12345\""})
+            EXPECT_NE(json.find(value), std::string::npos) << value;
+    }
+    if (pdftest::have_tool("mutool")) {
+        pdftest::TempFile file(saved.bytes);
+        pdftest::TempFile out("", ".txt");
+        ASSERT_EQ(pdftest::run({"mutool", "show", file.path(), "form"}, out.path()), 0);
+        const std::string listed = pdftest::read_file(out.path());
+        for (const char* name : {"Name: (name)", "Name: (zip)", "Name: (notes)", "Name: (color)", "Name: (fruits)"})
+            EXPECT_NE(listed.find(name), std::string::npos) << name << "\n" << listed;
+    }
+    auto back = open_doc(saved.bytes);
+    pdfform::Form form = pdfform::read(*back);
+    EXPECT_EQ(field_named(form, "name")->value, "Jane Doe");
+    EXPECT_EQ(field_named(form, "zip")->value, "12345");
+    EXPECT_EQ(field_named(form, "notes")->value, "first line\nsecond line");
+
+    for (const char* tool : {"pdftoppm", "mutool"}) {
+        SCOPED_TRACE(tool);
+        pdftest::Picture before = pdftest::render_page(tool, original, 72);
+        pdftest::Picture after = pdftest::render_page(tool, saved.bytes, 72);
+        if (!before.ok() || !after.ok())
+            continue;  // the renderer is not installed
+        // The fixture asks readers to draw values themselves, so "Ann" shows
+        // before the fill; the longer filled value draws more.
+        EXPECT_GT(dark_inside(after, 50, 700, 250, 720), dark_inside(before, 50, 700, 250, 720) + 10);
+        EXPECT_EQ(dark_inside(before, 50, 670, 150, 690), 0);
+        EXPECT_EQ(dark_inside(before, 50, 600, 250, 660), 0);
+        EXPECT_GT(dark_inside(after, 50, 670, 150, 690), 5);
+        EXPECT_GT(dark_inside(after, 50, 600, 250, 660), 10);
+        // Nothing drawn outside the widgets' rectangles.
+        EXPECT_EQ(dark_inside(after, 300, 0, 612, 792), dark_inside(before, 300, 0, 612, 792));
+    }
+
+    pdfm::Doc::mark_saved(*doc);
+    while (pdfm::Doc::history(*doc).undo(*doc)) {
+    }
+    pdfm::SaveResult again = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(again.ok) << again.message;
+    EXPECT_TRUE(again.bytes == original);
+}
+
+TEST(FormSave, ButtonsAndListsDrawTheirMarksInOtherReaders)
+{
+    // A checkbox and a radio group without appearances, and a list.
+    const std::string w = " /Subtype /Widget /P 3 0 R";
+    const std::string original = formtest::form_file(
+        "<< /Fields [5 0 R 6 0 R 9 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 10 0 R >> >> >>",
+        {
+            "<< /FT /Btn /T (box) /Rect [100 600 120 620]" + w + " >>",
+            "<< /FT /Btn /Ff 32768 /T (dot) /Kids [7 0 R 8 0 R] >>",
+            "<< /Parent 6 0 R /Rect [200 600 220 620]" + w + " >>",
+            "<< /Parent 6 0 R /Rect [240 600 260 620]" + w + " >>",
+            "<< /FT /Ch /T (list) /Opt [(one) (two) (three)] /DA (/Helv 10 Tf 0 g) /Rect [300 560 400 620]" + w +
+                " >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        },
+        "[5 0 R 7 0 R 8 0 R 9 0 R]");
+    auto doc = open_doc(original);
+    ASSERT_TRUE(pdfform::set_checkbox(*doc, "box", true).ok);
+    ASSERT_TRUE(pdfform::set_radio(*doc, "dot", 0).ok);
+    ASSERT_TRUE(pdfform::select_list(*doc, "list", {1}).ok);
+    pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    if (pdftest::have_tool("qpdf")) {
+        EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+    }
+    pdfform::Form back = pdfform::read(*open_doc(saved.bytes));
+    EXPECT_EQ(field_named(back, "box")->value, "/Yes");
+    EXPECT_EQ(field_named(back, "dot")->value, "/0");
+    EXPECT_EQ(field_named(back, "list")->selected, (std::vector<int32_t>{1}));
+
+    const int highlight[3] = {153, 193, 218};
+    for (const char* tool : {"pdftoppm", "mutool"}) {
+        SCOPED_TRACE(tool);
+        pdftest::Picture p = pdftest::render_page(tool, saved.bytes, 72);
+        if (!p.ok())
+            continue;  // the renderer is not installed
+        EXPECT_GT(dark_inside(p, 103, 603, 117, 617), 10);  // the tick inside the border
+        EXPECT_GT(dark_inside(p, 207, 607, 213, 613), 20);  // the dot of the chosen button
+        EXPECT_EQ(dark_inside(p, 247, 607, 253, 613), 0);   // none in the other
+        // Row 1 of rows 12 high from the top edge 620: 596 to 608.
+        EXPECT_GT(colour_inside(p, 302, 597, 398, 607, highlight), 500);
+        EXPECT_EQ(colour_inside(p, 302, 609, 398, 619, highlight), 0);
+        EXPECT_GT(dark_inside(p, 302, 597, 398, 607), 5);  // its text over the highlight
+    }
+
+    pdfm::Doc::mark_saved(*doc);
+    while (pdfm::Doc::history(*doc).undo(*doc)) {
+    }
+    pdfm::SaveResult again = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(again.ok) << again.message;
+    EXPECT_TRUE(again.bytes == original);
+}
+
+// Pixels of a widget rectangle (page user space, drawn at scale 1) that
+// differ between two pictures of the page.
+long changed_inside(gfx::Surface& a, gfx::Surface& b, double x0, double y0, double x1, double y1)
+{
+    long n = 0;
+    for (int y = static_cast<int>(792 - y1); y < static_cast<int>(792 - y0); ++y)
+        for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x)
+            n += rtest::at(a, x, y) != rtest::at(b, x, y) ? 1 : 0;
+    return n;
+}
+
+TEST(FormSave, EveryFillableFieldDrawsInOurRendererBeforeSaving)
+{
+    auto doc = open_doc(formtest::fixture_form());
+    pdfi::RenderOptions options;
+    options.draw_annotations = true;
+    auto before = rtest::draw(*doc, 1, options);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(pdfform::set_text(*doc, "name", "Jane Doe").ok);
+    ASSERT_TRUE(pdfform::set_text(*doc, "zip", "12345").ok);
+    ASSERT_TRUE(pdfform::set_text(*doc, "notes", "two\nlines").ok);
+    ASSERT_TRUE(pdfform::toggle_checkbox(*doc, "agree").ok);
+    ASSERT_TRUE(pdfform::set_radio(*doc, "color", 1).ok);
+    ASSERT_TRUE(pdfform::toggle_checkbox(*doc, "noap").ok);
+    ASSERT_TRUE(pdfform::select_list(*doc, "fruits", {1}).ok);
+    auto after = rtest::draw(*doc, 1, options);
+    ASSERT_TRUE(after);
+    // The stored states of "agree" and "color" share one picture, so only
+    // the drawn appearances show a change.
+    struct Box {
+        const char* name;
+        double x0, y0, x1, y1;
+    };
+    for (const Box& b : {Box{"name", 50, 700, 250, 720}, Box{"zip", 50, 670, 150, 690},
+                         Box{"notes", 50, 600, 250, 660}, Box{"noap", 90, 570, 106, 586},
+                         Box{"fruits", 50, 450, 150, 530}}) {
+        SCOPED_TRACE(b.name);
+        EXPECT_GT(changed_inside(*before, *after, b.x0, b.y0, b.x1, b.y1), 10);
+    }
+    EXPECT_EQ(changed_inside(*before, *after, 300, 0, 612, 792), 0);
+}
+
+}  // namespace

@@ -1,0 +1,455 @@
+// Typing into text elements: each burst of typing is one "Text" undo step
+// whose undo gives the file's bytes, and the element is written back as
+// point text, lines or area text.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "../geometry/undo_step.h"
+#include "scene/core/base64.h"
+#include "scene/render/text_runs.h"
+#include "scene/text/area_layout.h"
+#include "scene/text/paragraph_engine.h"
+#include "scene/text/text_editor.h"
+#include "scene/text/text_engine.h"
+#include "text_test_util.h"
+
+using namespace svgscene;
+
+namespace {
+
+const char* kHead = R"(<svg xmlns="http://www.w3.org/2000/svg">)";
+
+double ten_per_char(const std::string& s, const AreaFont&) {
+  double n = 0;
+  for (size_t i = 0; i < s.size(); i += utf8_step(s, i)) ++n;
+  return 10 * n;
+}
+
+}  // namespace
+
+TEST(TextTyping, PointTextIsOneStep) {
+  SceneDoc doc(std::string(kHead) + R"(<text id="t" x="1" y="2">ab</text></svg>)");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setCaret(1);
+    ed.insertText("x");
+    ed.insertText("<");
+    ed.insertText("y");
+    ed.deleteBackward();
+    EXPECT_TRUE(ed.hasPending());
+    ed.moveCaret(1, 0);
+    EXPECT_FALSE(ed.hasPending());
+    EXPECT_EQ(ed.content(), "ax<b");
+  }
+  EXPECT_NE(doc.text().find(R"(<text id="t" x="1" y="2">ax&lt;b</text>)"), std::string::npos) << doc.text();
+  expect_one_undo_step(doc, before, "Text");
+}
+
+TEST(TextTyping, LinesOfPointText) {
+  SceneDoc doc(std::string(kHead) + R"(<text id="t" x="10" y="20" font-size="10">a</text></svg>)");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setCaret(1);
+    ed.insertText("\nb&\n");
+  }
+  const std::string after = doc.text();
+  EXPECT_EQ(doc.attr("t", "data-vxm-text"), "a\nb&amp;\n");
+  EXPECT_NE(after.find(R"(<tspan x="10" y="20" xml:space="preserve">a</tspan>)"
+                       R"(<tspan x="10" y="32" xml:space="preserve">b&amp;</tspan>)"
+                       R"(<tspan x="10" y="44" xml:space="preserve"></tspan>)"),
+            std::string::npos)
+      << after;
+  expect_one_undo_step(doc, before, "Text");
+}
+
+TEST(TextTyping, DeletesByStops) {
+  // "a" then a two-code-point emoji (woman + ZWJ + ... cut to two points).
+  SceneDoc doc(std::string(kHead) + "<text id=\"t\">a\xF0\x9F\x91\xA9\xE2\x80\x8D</text></svg>");
+  TextEditor ed(&doc.scene, doc.nid("t"));
+  ed.setCaret(3);
+  ed.deleteBackward();  // code point stops: only the joiner goes
+  EXPECT_EQ(ed.content(), "a\xF0\x9F\x91\xA9");
+  ed.insertText("\xE2\x80\x8D");
+  ed.setGraphemeOffsets({0, 1, 8});
+  ed.setCaret(2);
+  ed.deleteBackward();  // cluster stops: the whole cluster
+  EXPECT_EQ(ed.content(), "a");
+  ed.deleteForward();  // at the end: nothing
+  ed.setCaret(0);
+  ed.deleteBackward();
+  EXPECT_EQ(ed.content(), "a");
+}
+
+TEST(TextTyping, AreaTextBreaksAtTheFrameWidth) {
+  SceneDoc doc(std::string(kHead) +
+               R"(<text id="t" x="0" y="0" data-vxm-area="55,100" data-vxm-text="ab cd">)"
+               R"(<tspan x="0" y="12.8" xml:space="preserve">ab cd</tspan></text></svg>)");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(ten_per_char);
+    ed.setCaret(2);
+    ed.insertText("x");
+    ed.insertText("y");
+    ed.insertText("z");
+    ed.moveCaret(0, 0);
+  }
+  const std::string after = doc.text();
+  EXPECT_EQ(doc.attr("t", "data-vxm-text"), "abxyz cd");
+  EXPECT_NE(after.find(R"(<tspan x="0" y="12.8" xml:space="preserve">abxyz</tspan>)"
+                       R"(<tspan x="0" y="32" xml:space="preserve">cd</tspan>)"),
+            std::string::npos)
+      << after;
+  expect_one_undo_step(doc, before, "Text");
+}
+
+TEST(TextTyping, ChangeCaseInTheEditor) {
+  SceneDoc doc(std::string(kHead) + "<text id=\"t\">stra<tspan font-weight=\"bold\">\xC3\x9F</tspan>e</text></svg>");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    EXPECT_FALSE(ed.changeCase("shout"));
+    EXPECT_FALSE(ed.hasPending());
+    ASSERT_TRUE(ed.changeCase("upper"));
+    EXPECT_EQ(ed.content(), "STRASSE");
+    EXPECT_TRUE(ed.charStyleAt(3).empty());
+    EXPECT_EQ(ed.charStyleAt(4).at("fw"), "bold");
+    EXPECT_EQ(ed.charStyleAt(5).at("fw"), "bold");
+    EXPECT_TRUE(ed.charStyleAt(6).empty());
+    EXPECT_EQ(ed.caret().anchor, 0u);
+    EXPECT_EQ(ed.caret().focus, 7u);
+    EXPECT_FALSE(ed.changeCase("upper"));  // already upper: nothing more
+  }
+  EXPECT_NE(doc.text().find("STRA<tspan style=\"font-weight:bold;\" xml:space=\"preserve\">SS</tspan>E"),
+            std::string::npos)
+      << doc.text();
+  expect_one_undo_step(doc, before, "Change Case");
+}
+
+TEST(TextTyping, ChangeCaseOnElements) {
+  SceneDoc doc(std::string(kHead) + "<text id=\"a\">caf\xC3\xA9</text>" +
+               "<text id=\"b\" data-vxm-area=\"100,20\" data-vxm-text=\"\xC3\xA9lan vital\">"
+               "<tspan x=\"0\" y=\"12.8\" xml:space=\"preserve\">\xC3\xA9lan <tspan fill=\"red\">vital</tspan></tspan>"
+               "</text><text id=\"c\">x<tspan>ab</tspan></text><rect id=\"r\"/></svg>");
+  const std::string before = doc.text();
+  EXPECT_FALSE(change_text_case(doc.scene, {doc.nid("a")}, "loud"));
+  EXPECT_FALSE(change_text_case(doc.scene, {}, "upper"));
+  EXPECT_FALSE(change_text_case(doc.scene, {doc.nid("r")}, "upper"));
+  ASSERT_TRUE(change_text_case(doc.scene, {doc.nid("a"), doc.nid("c"), doc.nid("r")}, "upper"));
+  EXPECT_NE(doc.text().find("<text id=\"a\">CAF\xC3\x89</text>"), std::string::npos);
+  EXPECT_NE(doc.text().find("<text id=\"c\">x<tspan>AB</tspan></text>"), std::string::npos);  // the bare x stays
+  expect_one_undo_step(doc, before, "Change Case");
+
+  ASSERT_TRUE(change_text_case(doc.scene, {doc.nid("b")}, "title"));
+  EXPECT_EQ(doc.attr("b", "data-vxm-text"), "\xC3\x89lan Vital");
+  EXPECT_NE(doc.text().find("xml:space=\"preserve\">\xC3\x89lan Vital</tspan>"), std::string::npos) << doc.text();
+}
+
+TEST(TextTyping, StyledAreaStoryKeepsItsSpans) {
+  SceneDoc doc(std::string(kHead) +
+               R"(<text id="t" data-vxm-area="200,100"><tspan x="0" y="12.8" xml:space="preserve">one )"
+               R"(<tspan font-weight="bold">two</tspan></tspan></text></svg>)");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(ten_per_char);
+    ed.setCaret(7);
+    ed.insertText("s");  // takes the style of the bold character before it
+  }
+  EXPECT_EQ(doc.attr("t", "data-vxm-charstyles"), base64_encode(R"([{"s":4,"e":8,"st":{"fw":"bold"}}])"));
+  EXPECT_EQ(doc.attr("t", "data-vxm-text"), "one twos");
+  EXPECT_NE(doc.text().find(R"(one <tspan style="font-weight:bold;" xml:space="preserve">twos</tspan></tspan>)"),
+            std::string::npos)
+      << doc.text();
+  expect_one_undo_step(doc, before, "Text");
+}
+
+// Under grapheme stops a style belongs to a whole cluster; edits that put the
+// stops back to code points keep every style on its characters.
+TEST(TextTyping, StylesStayOnTheirCharactersUnderClusterStops) {
+  // "e" + combining acute, "x" in bold, "y".
+  SceneDoc doc(std::string(kHead) + R"(<text id="t" data-vxm-area="200,100" data-vxm-text="e&#x301;xy" )" +
+               R"(data-vxm-charstyles=")" + base64_encode(R"([{"s":2,"e":3,"st":{"fw":"bold"}}])") + R"("/></svg>)");
+  TextEditor ed(&doc.scene, doc.nid("t"));
+  ed.setAreaMeasure(ten_per_char);
+  ASSERT_TRUE(ed.hasCharStyles());
+  ed.setGraphemeOffsets({0, 3, 4, 5});
+  EXPECT_EQ(ed.charStyleAt(1).count("fw"), 1u);  // the second cluster is "x"
+  ed.setCaret(1);
+  ed.insertText("z");
+  EXPECT_EQ(ed.content(), "e\xCC\x81zxy");
+  EXPECT_EQ(doc.attr("t", "data-vxm-charstyles"), base64_encode(R"([{"s":3,"e":4,"st":{"fw":"bold"}}])"));
+  ed.setGraphemeOffsets({0, 3, 4, 5, 6});
+  ed.setSelection(0, 2);  // "é" and "z" replaced
+  ed.insertText("w");
+  EXPECT_EQ(ed.content(), "wxy");  // at the start, new text takes the style of the first character left
+  EXPECT_EQ(doc.attr("t", "data-vxm-charstyles"), base64_encode(R"([{"s":0,"e":2,"st":{"fw":"bold"}}])"));
+  ed.setGraphemeOffsets({0, 1, 2, 3});
+  ed.setCaret(1);
+  ed.deleteBackward();
+  EXPECT_EQ(doc.attr("t", "data-vxm-charstyles"), base64_encode(R"([{"s":0,"e":1,"st":{"fw":"bold"}}])"));
+}
+
+TEST(TextTyping, AreaCaretHitsAndSelection) {
+  SceneDoc doc(std::string(kHead) +
+               R"(<text id="t" x="5" y="0" data-vxm-area="55,100" data-vxm-text="ab cd efg" data-vxm-align="r"/></svg>)");
+  TextEditor ed(&doc.scene, doc.nid("t"));
+  EXPECT_FALSE(ed.areaCaretRect());  // no measure yet
+  ed.setAreaMeasure(ten_per_char);
+  // Lines "ab cd" (right edge 60) and "efg".
+  ed.setCaret(5);
+  std::optional<CaretRect> c = ed.areaCaretRect();
+  ASSERT_TRUE(c);
+  EXPECT_DOUBLE_EQ(c->x, 60);
+  EXPECT_DOUBLE_EQ(c->top, 0);
+  EXPECT_DOUBLE_EQ(c->height, 16);
+  const int64_t layouts = ed.areaReflowCount();
+  ed.areaCaretRect();
+  EXPECT_EQ(ed.areaReflowCount(), layouts);  // cached
+  EXPECT_EQ(ed.areaCaretAtPoint(36, 10), 3u);  // nearest caret x of "ab cd" starting at 10
+  EXPECT_EQ(ed.areaCaretAtPoint(-50, 30), 6u);  // start of the second line
+  ed.setSelection(1, 7);
+  std::vector<SelRect> r = ed.areaSelectionRects();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_DOUBLE_EQ(r[0].x, 20);
+  EXPECT_DOUBLE_EQ(r[0].w, 50);  // the line span takes its trailing space
+  EXPECT_DOUBLE_EQ(r[1].x, 30);
+  EXPECT_DOUBLE_EQ(r[1].w, 10);
+  ed.setCaret(1);
+  ed.moveAreaCaretVertical(true, 0);
+  EXPECT_EQ(ed.caret().focus, 6u);  // x 20 lies left of "efg" (30..60)
+  ed.moveAreaCaretVertical(true, 0);
+  EXPECT_EQ(ed.caret().focus, 9u);
+  EXPECT_FALSE(ed.areaOverflows());
+}
+
+// A line holding a Latin and an Arabic word: carets sit on the glyphs' edges
+// in each run's direction, a click takes the nearest caret and a selection
+// across the direction change is one rectangle per visual run.
+TEST(TextTyping, AreaCaretsInMixedDirectionLines) {
+  if (!ttest::register_corpus_font("vxm-test-amiri", "Amiri-Regular.ttf")) GTEST_SKIP() << "no corpus fonts";
+  TextEngine* engine = shared_usable_text_engine();
+  ASSERT_TRUE(engine);
+  const std::string story = "abc \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";  // "abc " and a five-letter word
+  SceneDoc doc(std::string(kHead) + R"(<text id="t" x="0" y="0" data-vxm-area="400,100" font-size="20" )"
+               R"(font-family="vxm-test-amiri" data-vxm-text=")" + story + R"("/>)"
+               R"(<text id="u" x="0" y="0" data-vxm-area="400,100" font-size="20" font-family="vxm-test-amiri" )"
+               R"(data-vxm-text="abc def"/></svg>)");
+  AreaFont font;
+  font.family = "vxm-test-amiri";
+  font.size = 20;
+  auto width = [&](const std::string& s) { return engine->measure(s, area_text_font(font)).advance; };
+  auto measure = [&](const std::string& s, const AreaFont& f) { return engine->measure(s, area_text_font(f)).advance; };
+  auto clusters = [&](const std::string& s, const AreaFont& f) {
+    std::vector<AreaCluster> out;
+    for (const TextCluster& c : engine->measure(s, area_text_font(f)).clusters) out.push_back({c.start, c.end, c.x0, c.x1});
+    return out;
+  };
+  const double all = width(story), latin = width("abc"), latinSpace = width("abc ");
+  ASSERT_GT(all, latinSpace);
+
+  TextEditor ed(&doc.scene, doc.nid("t"));
+  ed.setAreaMeasure(measure);
+  ed.setAreaClusterMeasure(clusters);
+  auto caret_x = [&](uint64_t c) {
+    ed.setCaret(c);
+    std::optional<CaretRect> r = ed.areaCaretRect();
+    return r ? r->x : -1.0;
+  };
+  EXPECT_NEAR(caret_x(0), 0, 1e-6);
+  EXPECT_NEAR(caret_x(3), latin, 0.01);
+  EXPECT_NEAR(caret_x(4), all, 0.01);         // before the Arabic word: its right edge
+  EXPECT_NEAR(caret_x(9), latinSpace, 0.01);  // after it: its left edge
+  const double y = ed.areaLayout().at(0).y;
+  EXPECT_EQ(ed.areaCaretAtPoint(all - 0.5, y), 4u);
+  EXPECT_EQ(ed.areaCaretAtPoint(latinSpace + 0.5, y), 9u);
+  ed.setSelection(2, 6);  // "c", the space and the Arabic word's first two letters
+  const std::vector<SelRect> rects = ed.areaSelectionRects();
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_NEAR(rects[0].x, width("ab"), 0.01);
+  EXPECT_NEAR(rects[0].x + rects[0].w, latinSpace, 0.01);
+  EXPECT_NEAR(rects[1].x + rects[1].w, all, 0.01);
+
+  // Left-to-right lines keep the sums of advances.
+  TextEditor lat(&doc.scene, doc.nid("u"));
+  lat.setAreaMeasure(measure);
+  lat.setAreaClusterMeasure(clusters);
+  lat.setCaret(5);
+  ASSERT_TRUE(lat.areaCaretRect());
+  EXPECT_DOUBLE_EQ(lat.areaCaretRect()->x, width("abc d"));
+}
+
+TEST(TextTyping, ParagraphAttributes) {
+  SceneDoc doc(std::string(kHead) +
+               R"(<text id="t" data-vxm-area="200,100" data-vxm-text="one&#10;two&#10;three" data-vxm-indent-left="10"/></svg>)");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(ten_per_char);
+    EXPECT_EQ(ed.paraStyleReport(0, 5)["il"], "10");
+    ASSERT_TRUE(ed.applyParaStyle(9, 9, {{"align", "c"}, {"il", "12"}}));  // the third paragraph only
+    EXPECT_EQ(ed.paraStyleReport(0, 9)["il"], " mixed");
+    EXPECT_EQ(ed.paraStyleReport(0, 9)["align"], " mixed");
+    EXPECT_EQ(ed.paraStyleReport(9, 9)["lead"], "auto");
+  }
+  bool ok = false;
+  EXPECT_EQ(base64_decode(doc.attr("t", "data-vxm-para"), ok), R"([null,null,{"align":"c","il":12}])");
+  expect_one_undo_step(doc, before, "Text");
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(ten_per_char);
+    EXPECT_TRUE(ed.applyParaStyle(9, 9, {{"align", "c"}, {"il", "12"}}));  // nothing changes
+    EXPECT_FALSE(ed.hasPending());
+  }
+}
+
+TEST(TextTyping, ClearingStyleKeysRewritesTheText) {
+  SceneDoc doc(std::string(kHead) +
+               R"(<text id="t">a<tspan font-weight="bold">b</tspan><tspan font-style="italic">c</tspan></text></svg>)");
+  TextEditor ed(&doc.scene, doc.nid("t"));
+  Transaction tx = doc.scene.begin("Font Weight");
+  EXPECT_FALSE(ed.clearCharStyleKeys({"fs"}, tx));  // nothing to remove
+  ASSERT_TRUE(ed.clearCharStyleKeys({"fw"}, tx));
+  doc.scene.commit(tx);
+  EXPECT_NE(doc.text().find(R"(<text id="t">ab<tspan style="font-style:italic;" xml:space="preserve">c</tspan></text>)"),
+            std::string::npos)
+      << doc.text();
+  Transaction tx2 = doc.scene.begin("Rewrite");
+  EXPECT_FALSE(ed.rewriteInto(tx2));  // one paragraph of point text
+}
+
+TEST(TextTyping, FitToContentAndHeadline) {
+  {
+    SceneDoc threaded(std::string(kHead) + R"(<text id="t" data-vxm-area="25,40" data-vxm-text="a"/>)"
+                                           R"(<text id="n" data-vxm-area="25,40" data-vxm-thread-next="t"/></svg>)");
+    TextEditor ed(&threaded.scene, threaded.nid("t"));
+    ed.setAreaMeasure(ten_per_char);
+    EXPECT_FALSE(ed.area_can_fit());  // "n" threads into it
+    EXPECT_FALSE(ed.fitAreaToContent());
+  }
+  SceneDoc doc(std::string(kHead) +
+               R"(<text id="t" data-vxm-area="25,40" data-vxm-area-shape="s" data-vxm-text="aa bb cc"/>)"
+               R"(<rect id="s" x="0.5" y="0.5" width="24" height="39"/>)"
+               R"(<text id="h" data-vxm-area="200,40" data-vxm-text="Hello  "/></svg>)");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(ten_per_char);
+    EXPECT_DOUBLE_EQ(ed.areaContentHeight(), 57.6);
+    ASSERT_TRUE(ed.fitAreaToContent());
+  }
+  EXPECT_EQ(doc.attr("t", "data-vxm-area"), "25,57.6");
+  EXPECT_EQ(doc.attr("s", "height"), "56.6");
+  expect_one_undo_step(doc, before, "Text");
+
+  const std::string unfitted = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("h"));
+    ed.setAreaMeasure([](const std::string& s, const AreaFont& f) { return 0.5 * f.size * ten_per_char(s, f) / 10; });
+    EXPECT_DOUBLE_EQ(ed.headlineFontSize(), 80);  // five letters at half an em fill 200
+    ASSERT_TRUE(ed.fitHeadline());
+  }
+  EXPECT_EQ(doc.attr("h", "font-size"), "80");
+  EXPECT_EQ(doc.scene.undo_label(), "Fit Headline");
+  {
+    TextEditor ed(&doc.scene, doc.nid("h"));
+    ed.setAreaMeasure([](const std::string& s, const AreaFont& f) { return 0.5 * f.size * ten_per_char(s, f) / 10; });
+    EXPECT_FALSE(ed.fitHeadline());  // already fits
+  }
+  doc.scene.undo();
+  EXPECT_EQ(doc.text(), unfitted);
+}
+
+TEST(TextTyping, AreaTypeOptions) {
+  SceneDoc doc(std::string(kHead) +
+               R"(<text id="t" data-vxm-area="100,50" data-vxm-inset="1,2,3,4" data-vxm-valign="center")"
+               R"( data-vxm-firstbaseline="fixed:12.5" data-vxm-text="a"/></svg>)");
+  TextEditor ed(&doc.scene, doc.nid("t"));
+  ed.setAreaMeasure(ten_per_char);
+  AreaTypeOptions o = ed.areaTypeOptions();
+  EXPECT_EQ(o.width, 100);
+  EXPECT_EQ(o.insetLeft, 4);
+  EXPECT_EQ(o.vAlign, "center");
+  EXPECT_EQ(o.firstBaseline, "fixed");
+  EXPECT_EQ(o.firstBaselineMin, 12.5);
+
+  AreaTypeOptionsUpdate same;
+  same.vAlign = "center";
+  same.width = 100;
+  EXPECT_FALSE(ed.setAreaTypeOptions(same));  // nothing changes
+  AreaTypeOptionsUpdate u;
+  u.insetTop = u.insetRight = u.insetBottom = u.insetLeft = 4;
+  u.vAlign = "top";
+  u.firstBaseline = "legacy";
+  ASSERT_TRUE(ed.setAreaTypeOptions(u));
+  ed.flushPending();
+  EXPECT_EQ(doc.attr("t", "data-vxm-inset"), "4");
+  EXPECT_FALSE(doc.has("t", "data-vxm-valign"));
+  EXPECT_FALSE(doc.has("t", "data-vxm-firstbaseline"));
+  AreaTypeOptionsUpdate none;
+  none.inset = 0;
+  none.firstBaseline = "fixed";
+  none.firstBaselineMin = 12.5;
+  ASSERT_TRUE(ed.setAreaTypeOptions(none));
+  ed.flushPending();
+  EXPECT_FALSE(doc.has("t", "data-vxm-inset"));
+  EXPECT_EQ(doc.attr("t", "data-vxm-firstbaseline"), "fixed:12.5");
+}
+
+// After every edit the frames hold exactly what laying the story out into
+// empty frames writes, although only the lines that changed were rewritten.
+TEST(TextTyping, EditsWriteWhatAFullRelayoutWrites) {
+  const std::string file =
+      std::string(kHead) +
+      R"(<text id="a" x="0" y="0" data-vxm-area="120,60" data-vxm-thread-next="b" data-vxm-wrap-targets="w" )"
+      R"(data-vxm-text="one two three four five six seven eight nine ten eleven twelve"/>)"
+      R"(<text id="b" x="200" y="0" data-vxm-area="120,60" data-vxm-thread-next="c"/>)"
+      R"(<text id="c" x="400" y="0" data-vxm-area="90,200"/>)"
+      R"(<rect id="w" x="60" y="10" width="20" height="15"/></svg>)";
+  SceneDoc doc(file);
+  const std::string before = doc.text();
+  auto full_relayout = [](const std::string& text) {
+    SceneDoc fresh(text);
+    Transaction tx = fresh.scene.begin("full");
+    for (const char* id : {"a", "b", "c"}) {
+      std::vector<uint64_t> kids;
+      for (const Node& k : fresh.el(id).children) kids.push_back(k.nid);
+      for (uint64_t k : kids) tx.remove_node(k);
+    }
+    TextEditor ed(&fresh.scene, fresh.nid("a"));
+    ed.setAreaMeasure(ten_per_char);
+    EXPECT_TRUE(ed.rewriteInto(tx));
+    fresh.scene.commit(tx);
+    return fresh.text();
+  };
+  std::mt19937 rng(39);
+  TextEditor ed(&doc.scene, doc.nid("a"));
+  ed.setAreaMeasure(ten_per_char);
+  static const char* kPieces[] = {"x", "wide ", " ", "\npasted paragraph\n", "é", "longerwordthanaline"};
+  for (int step = 0; step < 60; ++step) {
+    const uint64_t n = ed.charCount();
+    const uint64_t at = n ? rng() % (n + 1) : 0;
+    switch (rng() % 4) {
+      case 0:
+      case 1:
+        ed.setCaret(at);
+        ed.insertText(kPieces[rng() % 6]);
+        break;
+      case 2:
+        ed.setSelection(at, std::min<uint64_t>(n, at + rng() % 8));
+        ed.deleteBackward();
+        break;
+      default:
+        ed.applyCharStyle(at, std::min<uint64_t>(n, at + 1 + rng() % 10), {{"fw", step % 2 ? "bold" : ""}});
+        break;
+    }
+    const std::string now = doc.text();
+    ASSERT_EQ(now, full_relayout(now)) << "step " << step;
+  }
+  ed.flushPending();
+  while (doc.scene.can_undo()) doc.scene.undo();
+  EXPECT_EQ(doc.text(), before);
+}

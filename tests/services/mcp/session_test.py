@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""A scripted MCP session through the built application: piped into
+`vxm --mcp-stdio`, then the same session POSTed to `vxm --mcp-http` with its
+Mcp-Session-Id. Each reply is checked, and the saved file is checked with
+qpdf and pdfinfo (the rotation kept, the undone page gone).
+
+Usage: session_test.py <vxm>"""
+import http.client
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+VXM = sys.argv[1]
+
+
+def fixture_pdf():
+    """Three pages, each with the line "Page N"."""
+    objs = ["<< /Type /Catalog /Pages 2 0 R >>", None, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    kids = []
+    for i in range(3):
+        content = f"BT /F1 12 Tf 72 720 Td (Page {i}) Tj ET"
+        kids.append(f"{len(objs) + 1} 0 R")
+        objs.append(f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+                    f"/Contents {len(objs) + 2} 0 R >>")
+        objs.append(f"<< /Length {len(content)} >>\nstream\n{content}\nendstream")
+    objs[1] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count 3 >>"
+    out = "%PDF-1.7\n"
+    offsets = []
+    for i, o in enumerate(objs):
+        offsets.append(len(out))
+        out += f"{i + 1} 0 obj\n{o}\nendobj\n"
+    xref = len(out)
+    out += f"xref\n0 {len(objs) + 1}\n0000000000 65535 f \n"
+    out += "".join(f"{off:010d} 00000 n \n" for off in offsets)
+    out += f"trailer\n<< /Size {len(objs) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n"
+    return out.encode("latin-1")
+
+
+def call(id_, name, arguments):
+    return {"jsonrpc": "2.0", "id": id_, "method": "tools/call", "params": {"name": name, "arguments": arguments}}
+
+
+def script(path):
+    """(message, check of its reply or None for a notification)."""
+    def text(expected):
+        def check(reply):
+            result = reply["result"]
+            got = result["content"][0]["text"]
+            assert result["isError"] is False, got
+            if isinstance(expected, str):
+                assert got == expected, (got, expected)
+            else:
+                assert expected.fullmatch(got), got
+        return check
+
+    def refused(expected):
+        def check(reply):
+            assert reply["result"]["isError"] is True, reply
+            assert reply["result"]["content"][0]["text"] == expected, reply
+        return check
+
+    def initialized(reply):
+        assert reply["result"]["protocolVersion"] == "2025-06-18", reply
+        assert reply["result"]["serverInfo"]["name"] == "Quirnel Pro", reply
+
+    def tools(reply):
+        names = [t["name"] for t in reply["result"]["tools"]]
+        for name in ("open_pdf", "page_rotate", "find_text", "undo", "save"):
+            assert name in names, name
+
+    def found(reply):
+        hits = json.loads(reply["result"]["content"][0]["text"])
+        assert hits["count"] == 3, hits
+        assert [m["page"] for m in hits["matches"]] == [0, 1, 2], hits
+        assert all(m["text"] == "Page" for m in hits["matches"]), hits
+
+    return [
+        ({"jsonrpc": "2.0", "id": 1, "method": "initialize",
+          "params": {"protocolVersion": "2025-06-18", "capabilities": {}, "clientInfo": {"name": "script", "version": "1"}}},
+         initialized),
+        ({"jsonrpc": "2.0", "method": "notifications/initialized"}, None),
+        ({"jsonrpc": "2.0", "id": 2, "method": "tools/list"}, tools),
+        (call(3, "page_text", {"page": 0}), refused("No PDF is open. Call open_pdf first.")),
+        (call(4, "open_pdf", {"path": path}), text(f"Opened {path} — 3 page(s).")),
+        (call(5, "page_rotate", {"pages": [1], "degrees": 90}),
+         text("Rotated 1 page(s) by 90° — one labelled step. Current rotation — 1: 90°.")),
+        (call(6, "find_text", {"query": "PAGE"}), found),
+        (call(7, "page_add", {}), text("Added a page after index 2. Document now has 4 page(s).")),
+        (call(8, "undo", {}), text(re.compile(r'Undid ".+"\.'))),
+        (call(9, "save", {}), text(re.compile(rf"Saved \d+ byte\(s\) to {re.escape(path)}\."))),
+    ]
+
+
+def check_saved(path):
+    subprocess.run(["qpdf", "--check", path], check=True, stdout=subprocess.DEVNULL)
+    info = subprocess.run(["pdfinfo", "-f", "1", "-l", "3", path], check=True, capture_output=True, text=True).stdout
+    assert re.search(r"^Pages:\s+3$", info, re.M), info
+    rotations = [int(r) for r in re.findall(r"^Page\s+\d+ rot:\s+(\d+)$", info, re.M)]
+    assert rotations == [0, 90, 0], info
+
+
+def over_stdio(folder):
+    path = os.path.join(folder, "stdio.pdf")
+    with open(path, "wb") as f:
+        f.write(fixture_pdf())
+    steps = script(path)
+    stdin = "".join(json.dumps(message, ensure_ascii=False) + "\n" for message, _ in steps)
+    run = subprocess.run([VXM, "--mcp-stdio"], input=stdin.encode(), capture_output=True, timeout=60,
+                         env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    assert run.returncode == 0, run
+    assert run.stderr == b"", run.stderr
+    lines = run.stdout.decode().split("\n")
+    assert lines[-1] == "", "the last reply ends its line"
+    replies = [json.loads(line) for line in lines[:-1]]
+    checks = [(m, c) for m, c in steps if c is not None]
+    assert len(replies) == len(checks), replies
+    for reply, (message, check) in zip(replies, checks):
+        assert reply["id"] == message["id"], reply
+        check(reply)
+    check_saved(path)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def over_http(folder):
+    path = os.path.join(folder, "http.pdf")
+    with open(path, "wb") as f:
+        f.write(fixture_pdf())
+    port = free_port()
+    server = subprocess.Popen([VXM, "--mcp-http", str(port)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    try:
+        line = server.stderr.readline().decode()
+        assert line == f"MCP HTTP server listening on http://127.0.0.1:{port}/mcp\n", line
+        conn = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+        session = None
+        for message, check in script(path):
+            headers = {"Content-Type": "application/json", "Accept": "application/json, text/event-stream"}
+            if session:
+                headers["Mcp-Session-Id"] = session
+            conn.request("POST", "/mcp", json.dumps(message), headers)
+            response = conn.getresponse()
+            body = response.read()
+            if message.get("method") == "initialize":
+                session = response.getheader("Mcp-Session-Id")
+                assert re.fullmatch(r"[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}", session), session
+            if check is None:
+                assert response.status == 202 and body == b"", (response.status, body)
+                continue
+            assert response.status == 200, (response.status, body)
+            reply = json.loads(body)
+            assert reply["id"] == message["id"], reply
+            check(reply)
+        conn.request("DELETE", "/mcp", headers={"Mcp-Session-Id": session})
+        response = conn.getresponse()
+        response.read()
+        assert response.status == 200, response.status
+        conn.close()
+        check_saved(path)
+    finally:
+        server.terminate()
+        server.wait(timeout=10)
+
+
+def main():
+    for tool in ("qpdf", "pdfinfo"):
+        if not shutil.which(tool):
+            print(f"skipped: {tool} is not installed")
+            return 77
+    folder = tempfile.mkdtemp(prefix="vxm-mcp-session-")
+    try:
+        over_stdio(folder)
+        over_http(folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("mcp session tests passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
