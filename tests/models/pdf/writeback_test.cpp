@@ -11,7 +11,10 @@
 #include "pdf/core/doc.h"
 #include "pdf/core/history.h"
 #include "pdf/pdf_test_tools.h"
+#include <cstdio>
+
 #include "gfx/codec.h"
+#include "pdf/colour/display_converter.h"
 #include "gfx/image.h"
 #include "scene/core/base64.h"
 #include "scene/core/scene.h"
@@ -398,4 +401,95 @@ TEST(PdfWriteBack, PlacingImagesAndPdfPagesIsOneStepEach) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(m.model->undo());
   EXPECT_EQ(m.content(0), before);
   EXPECT_EQ(m.bytes(), m.original);
+}
+
+TEST(PdfWriteBack, PaintRequestsOnObjects) {
+  Model m;
+  auto paint = [&](const std::string& oid, const std::string& request) {
+    m.scene().set_selection(oid.empty() ? std::vector<uint64_t>{} : std::vector<uint64_t>{m.nid(oid)});
+    std::string refusal = "stale";
+    const bool ok = m.model->applyPaintToSelectionJSON(request, &refusal);
+    EXPECT_EQ(refusal, "");  // the object road never explains itself
+    return ok;
+  };
+
+  // An RGB fill on the square: one step "Fill Color", the square's colour
+  // operator rewritten, no colour intent left on the node.
+  ASSERT_TRUE(paint("p0/1", R"({"space":"DeviceRGB","comps":[0,1,0]})"));
+  EXPECT_EQ(m.history().undo_label(), "Fill Color");
+  EXPECT_NE(m.content(0).find("0 1 0 rg"), std::string::npos) << m.content(0);
+  EXPECT_EQ(m.object("p0/1")->attr("fill"), "#00ff00");
+  for (const char* a : {"se:fill-space", "se:fill-comps", "se:fill-ink", "se:fill-alt"})
+    EXPECT_EQ(m.object("p0/1")->attr(a), "") << a;
+
+  // Stroke opacity on the line; the square has no stroke and is skipped,
+  // so alone it answers NO.
+  int32_t steps = m.history().step_count();
+  ASSERT_TRUE(paint("p0/3", R"({"target":"stroke","alpha":0.5})"));
+  EXPECT_EQ(m.history().step_count(), steps + 1);
+  EXPECT_EQ(m.history().undo_label(), "Opacity");
+  EXPECT_EQ(m.object("p0/3")->attr("stroke-opacity"), "0.5");
+  EXPECT_NE(m.model->writeBackStats().find("alphas=1"), std::string::npos) << m.model->writeBackStats();
+  steps = m.history().step_count();
+  EXPECT_FALSE(paint("p0/1", R"({"target":"stroke","alpha":0.5})"));
+  // An alpha above 1 is 1: the attribute goes.
+  ASSERT_TRUE(paint("p0/3", R"({"target":"stroke","alpha":7,"label":"Opaque"})"));
+  EXPECT_EQ(m.history().undo_label(), "Opaque");
+  EXPECT_EQ(m.object("p0/3")->attr("stroke-opacity"), "");
+  steps = m.history().step_count();
+
+  // Malformed requests change nothing.
+  for (const char* bad : {"", "[1]", "{", R"({"label":"x"})", R"({"space":"DeviceCMYK","comps":[0,0,1]})",
+                          R"({"space":"Separation","comps":[1],"ink":"Nowhere"})",
+                          R"({"space":"Separation","comps":[1],"ink":"Spot","alt":{"space":"Lab","comps":[1,0,0]}})"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(paint("p0/1", bad));
+  }
+  EXPECT_EQ(m.history().step_count(), steps);
+
+  // A spot ink the document lacks, with its alternate: the fill shows the
+  // half tint, between white and the CMYK colour, and the PDF gets the ink.
+  ASSERT_TRUE(paint("p0/1", R"({"space":"Separation","comps":[0.5],"ink":"Spot",)"
+                            R"("alt":{"space":"DeviceCMYK","comps":[0,1,1,0]}})"));
+  colr::ColorSpec half;
+  half.kind = colr::ColorKind::DeviceCMYK;
+  half.components = {0, 0.5, 0.5, 0};
+  const uint32_t rgb = colr::projection_converter().to_display_rgb(half, 0);
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%02x%02x%02x", rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+  EXPECT_EQ(m.object("p0/1")->attr("fill"), hex);
+  const std::string inks = m.model->documentInksJSON();
+  EXPECT_EQ(inks.rfind(R"([{"name":"Spot","process":false,"minted":true,"deviceN":false,"space":"DeviceCMYK",)", 0), 0u)
+      << inks;
+
+  // The object tool's paint readout.
+  m.model->objectToolOid = "p0/3";
+  std::optional<VXMObjectPaint> p = m.model->objectToolPaint();
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(p->fill);
+  EXPECT_EQ(p->stroke, "#0000ff");
+  EXPECT_FALSE(p->opacity);
+  m.model->objectToolOid = "p9/9";
+  EXPECT_FALSE(m.model->objectToolPaint());
+  // With nothing selected, a request paints the object tool's object.
+  m.model->objectToolOid = "p0/3";
+  ASSERT_TRUE(paint("", R"({"target":"stroke","space":"DeviceGray","comps":[0]})"));
+  EXPECT_EQ(m.history().undo_label(), "Stroke Color");
+  EXPECT_NE(m.content(0).find("0 G"), std::string::npos) << m.content(0);
+}
+
+TEST(PdfWriteBack, DocumentInksAreJson) {
+  std::vector<projtest::Page> pages(1);
+  pages[0].content = "/CS0 cs 1 scn 0 0 10 10 re f";
+  pages[0].resources = "<< /ColorSpace << /CS0 [/Separation /A#22B /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
+                       "/C0 [0 0 0 0] /C1 [0 1 0 0] /N 1 >>] >> >>";
+  std::shared_ptr<VXMPdfModel> model = modeltest::open(projtest::pages_pdf(pages));
+  ASSERT_TRUE(model);
+  const std::string inks = model->documentInksJSON();
+  EXPECT_EQ(inks.rfind(R"([{"name":"A\"B","process":false,"minted":false,"deviceN":false,"space":"DeviceCMYK",)"
+                       R"("hasTint":true,"rgb":[)",
+                       0),
+            0u)
+      << inks;
+  EXPECT_EQ(inks.substr(inks.size() - 3), "]}]");
 }
