@@ -62,6 +62,13 @@ public:
     // new place, the rest are dropped.
     void adopt(LazyProjection& previous, const std::set<int32_t>& changed = {});
 
+    // After a content step that kept every page's place: the resident pages
+    // among `changed` are projected again, every other page keeps its text,
+    // and the text is rebuilt. False (nothing changed) when the budget, the
+    // layout settings or the laid-out places differ: the caller then makes a
+    // new projection that adopts this one's pages.
+    bool refresh_pages(const std::set<int32_t>& changed, int32_t budget, int32_t layout_mode, int64_t grid_columns);
+
     // Rebuilds the text when dirty.
     void rebuild();
 

@@ -493,3 +493,36 @@ TEST(PdfWriteBack, DocumentInksAreJson) {
       << inks;
   EXPECT_EQ(inks.substr(inks.size() - 3), "]}]");
 }
+
+// After every gesture, undo and redo the write-back's record of the scene is
+// what a full walk of the scene gives, though only touched pages are walked.
+TEST(PdfWriteBack, TheMirrorFollowsTheScene) {
+  Model m;
+  ASSERT_TRUE(m.model->vxm_materializePages({0, 1}));
+  auto same = [&](const char* what) {
+    SCOPED_TRACE(what);
+    const pdfp::SceneMirror& kept = m.model->writeBack()->mirror();
+    const pdfp::SceneMirror full = pdfp::build_mirror(m.scene().root());
+    ASSERT_EQ(kept.size(), full.size());
+    for (const auto& [nid, e] : full) {
+      auto it = kept.find(nid);
+      ASSERT_NE(it, kept.end()) << nid;
+      EXPECT_EQ(it->second.attrs, e.attrs) << nid;
+      EXPECT_EQ(it->second.parent, e.parent) << nid;
+      EXPECT_EQ(it->second.element_index, e.element_index) << nid;
+      EXPECT_EQ(it->second.object_id, e.object_id) << nid;
+    }
+  };
+  m.nudge("p0/1", 10);
+  same("nudge");
+  m.commit("Delete", [&](svgscene::Transaction& tx) { tx.remove_node(m.nid("p1/0")); });
+  same("delete");
+  m.commit("Fill", [&](svgscene::Transaction& tx) { tx.set_attr(m.nid("p0/1"), "fill", "#00ff00"); });
+  same("fill");
+  m.commit("Fill", [&](svgscene::Transaction& tx) { tx.set_attr(m.nid("p0/1"), "fill", "bogus"); });
+  same("refused");
+  ASSERT_TRUE(m.model->undo());
+  same("undo");
+  ASSERT_TRUE(m.model->redo());
+  same("redo");
+}
