@@ -195,7 +195,9 @@ void VXMPdfModel::vxm_invalidateAfterContentStepOnPages(const std::vector<int32_
       if (!ahead && !pages.empty() &&
           _lazy->refresh_pages(std::set<int32_t>(pages.begin(), pages.end()), int32_t(vxm_residentBudget()),
                                vxm_effectiveLayout(), vxm_effectiveGridColumns())) {
-        _lazy->materialise_pages(published);
+        const std::vector<int32_t> resident = _lazy->resident_pages();
+        if (!std::includes(resident.begin(), resident.end(), _publishedPages.begin(), _publishedPages.end()))
+          _lazy->materialise_pages(published);
       } else {
         std::unique_ptr<pdfp::LazyProjection> old = std::move(_lazy);
         _lazy = pdfp::make_lazy_projection(*_doc, _objToken, int32_t(vxm_residentBudget()), vxm_effectiveLayout(),

@@ -186,7 +186,6 @@ bool LazyProjection::refresh_pages(const std::set<int32_t>& changed, int32_t bud
         resident_bytes_ += r.text.size() + r.defs.size();
     evict();
     dirty_ = true;
-    rebuild();
     return true;
 }
 
