@@ -295,6 +295,16 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   int64_t materializeEpoch() const override { return _materializeEpoch; }
   // The write-back's statistics line; "" while none is attached.
   std::string writeBackStats() const;
+
+  // ---- Reports after opening ----
+  // {"encrypted","recovered","warnings","notes"} of the opening; "{}" without
+  // a document.
+  std::string openReportJSON() const;
+  // "cmyk", "rgb", or nullopt when the pages tell neither (or no document).
+  std::optional<std::string> detectedColorMode();
+  // {"count","fonts":[{"requested", "type3"|"unreadable"|"resolved", "pages"}]}
+  // of the fonts shown with a stand-in of another name.
+  std::string substitutedFontsJSON();
   // The observer that writes scene commits back into the PDF (null without a scene).
   pdfp::ProxyWriteBack* writeBack() const { return _wb.get(); }
   int64_t outlineRevision() const { return _outlineRevision; }
