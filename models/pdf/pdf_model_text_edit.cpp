@@ -12,6 +12,7 @@
 #include "pdf/edit/insert_text.h"
 #include "pdf/edit/replace_text.h"
 #include "pdf/edit/restyle_text.h"
+#include "pdf/text/to_unicode.h"
 #include "platform/core/perf_trace.h"
 #include "platform/tolvendi/logger.h"
 
@@ -49,24 +50,6 @@ VXMTextEditTarget range_target(const GlyphTable& table, uint64_t first, uint64_t
   t.end_element = l.element;
   t.byte_end = l.byte_offset + 1;
   return t;
-}
-
-void utf8_append(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
 }
 
 void set_out(std::string* out, const std::string& value) {
@@ -126,7 +109,7 @@ std::optional<std::string> refusal_character(const std::string& message) {
   }
   if (digits == 0 || value < 1 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
   std::string out;
-  utf8_append(out, value);
+  pdft::append_utf8(out, value);
   return out;
 }
 

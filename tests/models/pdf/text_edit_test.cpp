@@ -67,7 +67,7 @@ TEST(PdfTextEditTargets, GlyphRangesToContentPositions)
         uint64_t first, end;
         bool back;
         bool ok;
-        int32_t show_op, element, begin, end_op, end_element, byte_end;
+        int32_t show_op = 0, element = 0, begin = 0, end_op = 0, end_element = 0, byte_end = 0;
     } cases[] = {
         {1, 4, false, true, 3, 0, 1, 3, 0, 4},    // a range in one string
         {4, 7, false, true, 3, 0, 4, 5, 2, 1},    // across operators of one object
