@@ -305,6 +305,9 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // {"count","fonts":[{"requested", "type3"|"unreadable"|"resolved", "pages"}]}
   // of the fonts shown with a stand-in of another name.
   std::string substitutedFontsJSON();
+  // The signature fields and what their dictionaries claim; "{}" without a
+  // document or signature fields.
+  std::string documentSignaturesJSON();
   // The observer that writes scene commits back into the PDF (null without a scene).
   pdfp::ProxyWriteBack* writeBack() const { return _wb.get(); }
   int64_t outlineRevision() const { return _outlineRevision; }

@@ -12,6 +12,7 @@
 #include "pdf/core/qpdf.h"
 #include "pdf/fonts/font_names.h"
 #include "pdf/render/font_census.h"
+#include "pdf/report/signatures.h"
 
 namespace {
 
@@ -105,4 +106,11 @@ std::string VXMPdfModel::substitutedFontsJSON() {
     }
   });
   return "{\"count\":" + std::to_string(count) + ",\"fonts\":[" + entries + "]}";
+}
+
+std::string VXMPdfModel::documentSignaturesJSON() {
+  if (!_doc) return "{}";
+  std::string out = "{}";
+  vxm_withDoc([&](pdfm::Doc& doc) { out = pdfd::signatures_json(pdfd::read_signatures(doc)); });
+  return out;
 }

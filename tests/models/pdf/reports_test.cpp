@@ -84,3 +84,20 @@ TEST(PdfModelReports, SubstitutedFonts) {
   auto plain = modeltest::open(one_page("0 0 m 10 10 l S"));
   EXPECT_EQ(plain->substitutedFontsJSON(), R"({"count":0,"fonts":[]})");
 }
+
+TEST(PdfModelReports, Signatures) {
+  auto plain = modeltest::open(one_page("0 0 m 10 10 l S"));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->documentSignaturesJSON(), "{}");
+  std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+                                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+                                   pdftest::stream_obj("", "0 0 m 1 1 l S"),
+                                   "<< /FT /Sig /T (S) /V << /Type /Sig /Name (Ann) >> /Subtype /Widget "
+                                   "/Rect [0 0 0 0] /P 3 0 R >>"};
+  auto model = modeltest::open(pdftest::raw_pdf(objs));
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->documentSignaturesJSON(),
+            R"({"signaturesExist":false,"appendOnly":false,"count":1,"emptyFields":0,"documentLevel":false,)"
+            R"("fields":[{"field":"S","signer":"Ann","page":1}]})");
+}
