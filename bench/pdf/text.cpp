@@ -6,6 +6,9 @@
 // tables of every page; peers: `pdftotext` and `mutool draw -F txt` of the
 // same file. Counters: CPU seconds of each, pages/s and MB/s of ours, and
 // the ratios ours / pdftotext (at most 1 for the runs, 1.5 for the tables).
+// Placing page 1 of a generated text file of 10 and of 1,000 pages beside
+// `qpdf --empty --pages src.pdf 1 -- out.pdf` of the same file (at most 1,
+// and about the same for both sizes).
 // One Replace Text on a page of 10,000 glyphs beside two text walks and two
 // segmentations of the same page (the ratio at most 1), with the split.
 
@@ -27,6 +30,7 @@
 #include "gfx/data.h"
 #include "gfx/image.h"
 #include "pdf/edit/insert_image.h"
+#include "pdf/edit/insert_vector.h"
 #include "pdf/edit/page.h"
 #include "pdf/edit/replace_text.h"
 #include "pdf/core/doc.h"
@@ -43,10 +47,10 @@ double process_cpu_seconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// 1,000 pages of 60 lines of about 90 characters in two standard fonts.
-const std::string& generated_file()
+// `count` pages of 60 lines of about 90 characters in two standard fonts.
+std::string text_pages_file(int count)
 {
-    static const std::string pdf = [] {
+    {
         static const char* words[] = {"extract", "page", "glyph", "of", "the", "quick", "brown", "fox", "jumps",
                                       "over", "lazy", "dogs", "and", "reads", "text", "with", "spacing", "widths"};
         std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>", "",
@@ -54,7 +58,7 @@ const std::string& generated_file()
                                          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"};
         std::string kids;
         uint32_t x = 12345;
-        for (int page = 0; page < 1000; ++page) {
+        for (int page = 0; page < count; ++page) {
             std::string content = "BT 11 TL 40 760 Td ";
             for (int line = 0; line < 60; ++line) {
                 content += "/F" + std::to_string(line % 2 + 1) + " 9 Tf (";
@@ -73,9 +77,14 @@ const std::string& generated_file()
                            " 0 R /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> >>");
             objs.push_back(pdftest::stream_obj("", content));
         }
-        objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 1000 >>";
+        objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
         return pdftest::raw_pdf(objs);
-    }();
+    }
+}
+
+const std::string& generated_file()
+{
+    static const std::string pdf = text_pages_file(1000);
     return pdf;
 }
 
@@ -224,6 +233,48 @@ void BM_PlacePngBesideLibpngAndZlib(benchmark::State& state)
     state.counters["ratio"] = peer > 0 ? ours / peer : 0;
 }
 
+void BM_PlacePdfPageBesideQpdfPages(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const std::string file = count == 1000 ? generated_file() : text_pages_file(count);
+    const std::string path = benchpeer::temp_file("place-" + std::to_string(count) + ".pdf", file);
+    const std::string out = benchpeer::temp_file("place-out.pdf", "");
+    const std::string page = pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                                               pdftest::stream_obj("", "0 0 m 1 1 l S")});
+    state.SetLabel(std::to_string(count) + " source pages");
+    double ours = 0, peer = 0;
+    bool peer_ran = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pdfm::Doc doc;
+        pdfm::Doc::open(doc, page, "");
+        state.ResumeTiming();
+        const double c0 = process_cpu_seconds();
+        pdfw::InsertVectorSpec spec;
+        spec.bytes = file;
+        spec.w = 306;
+        spec.h = 396;
+        const pdfw::WbResult r = pdfw::insert_vector_object(doc, 0, spec);
+        ours += process_cpu_seconds() - c0;
+        if (!r.ok) {
+            state.SkipWithError(r.message.c_str());
+            return;
+        }
+        state.PauseTiming();
+        const double p0 = benchpeer::children_cpu_seconds();
+        peer_ran = peer_ran && benchpeer::run({"qpdf", "--empty", "--pages", path, "1", "--", out});
+        peer += benchpeer::children_cpu_seconds() - p0;
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_cpu_s"] = ours / n;
+    if (peer_ran) {
+        state.counters["qpdf_pages_cpu_s"] = peer / n;
+        state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+    }
+}
+
 // 100 lines of 100 letters and spaces, one Tj each.
 const std::string& ten_thousand_glyphs()
 {
@@ -300,6 +351,8 @@ void BM_ReplaceTextBesideWalksAndSegmentations(benchmark::State& state)
 }
 
 BENCHMARK(BM_ReplaceTextBesideWalksAndSegmentations)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+BENCHMARK(BM_PlacePdfPageBesideQpdfPages)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK(BM_PlacePngBesideLibpngAndZlib)->Unit(benchmark::kMillisecond)->Iterations(2);
 

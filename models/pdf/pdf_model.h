@@ -166,6 +166,14 @@ struct VXMPdfHistorySnapshot {
   std::string redoLabel;
 };
 
+// The paint of the object the object tool holds: its fill and stroke
+// attributes (absent when empty or "none") and its opacity.
+struct VXMObjectPaint {
+  std::optional<std::string> fill;
+  std::optional<std::string> stroke;
+  std::optional<double> opacity;
+};
+
 // An annotation under the pointer: its band index, number, class name
 // ("note", "sound", "stamp", "markup", "textMarkup", "textBox",
 // "annotation"), whether it was made in this session, its world rectangle
@@ -287,6 +295,19 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   int64_t materializeEpoch() const override { return _materializeEpoch; }
   // The write-back's statistics line; "" while none is attached.
   std::string writeBackStats() const;
+
+  // ---- Reports after opening ----
+  // {"encrypted","recovered","warnings","notes"} of the opening; "{}" without
+  // a document.
+  std::string openReportJSON() const;
+  // "cmyk", "rgb", or nullopt when the pages tell neither (or no document).
+  std::optional<std::string> detectedColorMode();
+  // {"count","fonts":[{"requested", "type3"|"unreadable"|"resolved", "pages"}]}
+  // of the fonts shown with a stand-in of another name.
+  std::string substitutedFontsJSON();
+  // The signature fields and what their dictionaries claim; "{}" without a
+  // document or signature fields.
+  std::string documentSignaturesJSON();
   // The observer that writes scene commits back into the PDF (null without a scene).
   pdfp::ProxyWriteBack* writeBack() const { return _wb.get(); }
   int64_t outlineRevision() const { return _outlineRevision; }
@@ -365,6 +386,18 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   int vxm_pageLocalLocked(double wx, double wy, double* lx, double* ly) const;
   // The object id the object tool holds.
   std::string objectToolOid;
+
+  // ---- Paint, opacity and document inks ----
+  // The document's inks as a JSON array ("[]" without a document).
+  std::string documentInksJSON();
+  // Fill, stroke and opacity of the object tool's object; nullopt when
+  // there is none or it has none of them.
+  std::optional<VXMObjectPaint> objectToolPaint() const;
+  // A colour and/or opacity request (JSON) applied to the selected text or
+  // caret word, the selected page objects, the object tool's object or the
+  // selected annotation. The text road explains a NO in `refusalReason`.
+  bool applyPaintToSelectionJSON(const std::string& request, std::string* refusalReason);
+  bool applyPaintToSelectionJSON(const std::string& request) { return applyPaintToSelectionJSON(request, nullptr); }
   // After a model command's content step: reconcile, invalidate, report.
   void vxm_completeObjectStep(const std::string& label);
 

@@ -190,11 +190,21 @@ void VXMPdfModel::vxm_invalidateAfterContentStepOnPages(const std::vector<int32_
     }
     if (_lazy) {
       const std::vector<int32_t> published(_publishedPages.begin(), _publishedPages.end());
-      std::unique_ptr<pdfp::LazyProjection> old = std::move(_lazy);
-      _lazy = pdfp::make_lazy_projection(*_doc, _objToken, int32_t(vxm_residentBudget()), vxm_effectiveLayout(),
-                                         vxm_effectiveGridColumns(), _token);
-      if (!ahead && !pages.empty()) _lazy->adopt(*old, std::set<int32_t>(pages.begin(), pages.end()));
-      _lazy->materialise_pages(published);
+      // Pages that kept their places: only the touched ones are projected
+      // again (a new projection would lay out and write every page).
+      if (!ahead && !pages.empty() &&
+          _lazy->refresh_pages(std::set<int32_t>(pages.begin(), pages.end()), int32_t(vxm_residentBudget()),
+                               vxm_effectiveLayout(), vxm_effectiveGridColumns())) {
+        const std::vector<int32_t> resident = _lazy->resident_pages();
+        if (!std::includes(resident.begin(), resident.end(), _publishedPages.begin(), _publishedPages.end()))
+          _lazy->materialise_pages(published);
+      } else {
+        std::unique_ptr<pdfp::LazyProjection> old = std::move(_lazy);
+        _lazy = pdfp::make_lazy_projection(*_doc, _objToken, int32_t(vxm_residentBudget()), vxm_effectiveLayout(),
+                                           vxm_effectiveGridColumns(), _token);
+        if (!ahead && !pages.empty()) _lazy->adopt(*old, std::set<int32_t>(pages.begin(), pages.end()));
+        _lazy->materialise_pages(published);
+      }
     }
     pdfm::Doc::reset_document_cache(*_doc);
     // The pages' glyph tables name operators of the old content.

@@ -152,6 +152,43 @@ void LazyProjection::rebuild()
     dirty_ = false;
 }
 
+bool LazyProjection::refresh_pages(const std::set<int32_t>& changed, int32_t budget, int32_t layout_mode,
+                                   int64_t grid_columns)
+{
+    if ((budget < 2 ? 1 : budget) != budget_ || layout_mode != layout_mode_ || grid_columns != grid_columns_)
+        return false;
+    const std::vector<PageBand> now = layout_pages(doc_, layout_mode_, grid_columns_);
+    if (now.size() != placements_.size())
+        return false;
+    for (size_t i = 0; i < now.size(); ++i) {
+        const PageBand& a = now[i];
+        const PageBand& b = placements_[i];
+        if (a.page_id != b.page_id || a.position != b.position || !(a.page == b.page) || !(a.cell == b.cell))
+            return false;
+    }
+    for (int32_t id : changed) {
+        placeholders_.erase(id);
+        auto it = resident_.find(id);
+        if (it == resident_.end())
+            continue;
+        Resident& r = it->second;
+        const PageBand* band = placement_of(id);
+        std::string text, defs;
+        projector_.page_text(*band, true, text, defs);
+        r.header = header_length(text);
+        r.x = band->page.x;
+        r.y = band->page.y;
+        r.text = std::move(text);
+        r.defs = std::move(defs);
+    }
+    resident_bytes_ = 0;
+    for (const auto& [id, r] : resident_)
+        resident_bytes_ += r.text.size() + r.defs.size();
+    evict();
+    dirty_ = true;
+    return true;
+}
+
 void LazyProjection::adopt(LazyProjection& previous, const std::set<int32_t>& changed)
 {
     if (&previous == this)

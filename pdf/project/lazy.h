@@ -51,7 +51,13 @@ public:
     size_t resident_count() const { return resident_.size(); }
     // Ascending.
     std::vector<int32_t> resident_pages() const;
-    const std::string& svg() const { return svg_; }
+    // The whole text, rebuilt first when pages changed since it was built.
+    const std::string& svg()
+    {
+        if (dirty_)
+            rebuild();
+        return svg_;
+    }
     const std::vector<PageBand>& placements() const { return placements_; }
     int32_t budget() const { return budget_; }
     // Bytes of the resident pages' texts and definitions.
@@ -61,6 +67,13 @@ public:
     // `changed` are projected again, others laid out here move over at their
     // new place, the rest are dropped.
     void adopt(LazyProjection& previous, const std::set<int32_t>& changed = {});
+
+    // After a content step that kept every page's place: the resident pages
+    // among `changed` are projected again and every other page keeps its
+    // text; the whole text is rebuilt when next asked for. False (nothing changed) when the budget, the
+    // layout settings or the laid-out places differ: the caller then makes a
+    // new projection that adopts this one's pages.
+    bool refresh_pages(const std::set<int32_t>& changed, int32_t budget, int32_t layout_mode, int64_t grid_columns);
 
     // Rebuilds the text when dirty.
     void rebuild();

@@ -95,6 +95,20 @@ inline int qpdf_check(const std::string& bytes, const std::string& password = ""
     return run(args);
 }
 
+// `pdftotext -enc UTF-8` of the bytes, with `args` before the file names
+// (page and crop options); "<pdftotext failed>" when it fails.
+inline std::string pdftotext(const std::string& bytes, const std::vector<std::string>& args = {})
+{
+    TempFile in(bytes), out("", ".txt");
+    std::vector<std::string> argv{"pdftotext", "-enc", "UTF-8"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(in.path());
+    argv.push_back(out.path());
+    if (run(argv) != 0)
+        return "<pdftotext failed>";
+    return read_file(out.path());
+}
+
 // An RGB picture read from a binary PPM (P6, maxval 255).
 struct Picture {
     int width = 0;

@@ -8,6 +8,8 @@
 #include "models/pdf/writeback/writeback.h"
 #include "pdf/core/doc.h"
 #include "pdf/core/history.h"
+#include "pdf/edit/insert_image.h"
+#include "pdf/edit/insert_vector.h"
 #include "pdf/edit/objects.h"
 #include "pdf/edit/page.h"
 #include "pdf/edit/paint.h"
@@ -242,12 +244,29 @@ bool ProxyWriteBack::apply_locked(const WriteBackPlan& plan, const std::string& 
           if (result.ok) ++local.alphas;
           break;
         case WriteBackEditKind::PlaceImage:
-        case WriteBackEditKind::PlaceVector:
-          // Placing pictures needs the content editor's insertion of image
-          // and page objects, which this build does not have yet.
-          return refuse(e.kind == WriteBackEditKind::PlaceImage
-                            ? "image-unsupported: placing an image on a page is not available yet"
-                            : "vector-unsupported: placing a PDF page on a page is not available yet");
+        case WriteBackEditKind::PlaceVector: {
+          if (e.kind == WriteBackEditKind::PlaceImage) {
+            result = pdfw::insert_image_object(*doc_, e.page,
+                                               {e.payload, e.rect[0], e.rect[1], e.rect[2], e.rect[3], ""});
+          } else {
+            pdfw::InsertVectorSpec spec;
+            spec.bytes = e.payload;
+            spec.x = e.rect[0];
+            spec.y = e.rect[1];
+            spec.w = e.rect[2];
+            spec.h = e.rect[3];
+            result = pdfw::insert_vector_object(*doc_, e.page, spec);
+          }
+          if (!result.ok) break;
+          // The new object is the page's last selectable one; the ledger
+          // follows it from here on.
+          const PageObjects objects = page_objects(*doc_, e.page);
+          if (objects.list.empty() || objects.list.back().key != result.new_key)
+            return refuse("internal: placed object is not the page's last selectable");
+          ledger.entries.push_back({next_token_++, objects.list.back().bytes});
+          ++(e.kind == WriteBackEditKind::PlaceImage ? local.images_placed : local.vectors_placed);
+          break;
+        }
       }
       if (!result.ok) return refuse(result.message);
     }

@@ -75,6 +75,11 @@ SceneMirror build_mirror(const svgscene::Node& root) {
   return mirror;
 }
 
+void mirror_subtree(SceneMirror& mirror, uint64_t parent, size_t element_index, const svgscene::Node& node) {
+  mirror[node.nid] = entry_of(node, parent, element_index);
+  for (auto& [nid, entry] : build_mirror(node)) mirror[nid] = std::move(entry);
+}
+
 PageMatrices read_page_matrices(const svgscene::Node& root) {
   PageMatrices out;
   for (const svgscene::Node* g : collect_page_groups(root)) {
@@ -152,9 +157,50 @@ struct Refusal {
   std::string reason;
 };
 
+// The pre-gesture node of each object id (the newest when several carry it),
+// built on first use: most gestures never ask.
+class PreIndex {
+ public:
+  explicit PreIndex(const SceneMirror& stored) : stored_(stored) {}
+  const std::unordered_map<std::string, uint64_t>& get() const {
+    if (!built_) {
+      for (const auto& [nid, e] : stored_) {
+        if (e.object_id.empty()) continue;
+        auto it = map_.find(e.object_id);
+        if (it == map_.end() || it->second < nid) map_[e.object_id] = nid;
+      }
+      built_ = true;
+    }
+    return map_;
+  }
+
+ private:
+  const SceneMirror& stored_;
+  mutable std::unordered_map<std::string, uint64_t> map_;
+  mutable bool built_ = false;
+};
+
+// Mirror entries of the touched elements alone, as build_mirror would
+// write them.
+SceneMirror mirror_of_touched(const svgscene::Scene& scene, const std::set<uint64_t>& touched) {
+  SceneMirror out;
+  for (uint64_t nid : touched) {
+    const svgscene::Node* n = scene.find(nid);
+    uint64_t parent = 0;
+    size_t index = 0;
+    if (!n || !n->is_element() || !scene.find_parent_and_index(nid, parent, index)) continue;
+    const svgscene::Node* p = scene.find(parent);
+    if (!p) continue;
+    size_t elements = 0;
+    for (size_t i = 0; i < index && i < p->children.size(); ++i) elements += p->children[i].is_element();
+    out[nid] = entry_of(*n, parent, elements);
+  }
+  return out;
+}
+
 // Z-order rule for an object that moved under the same parent.
-void plan_reorder(const PlanInputs& in, uint64_t nid, const std::string& id, int32_t page,
-                  const std::unordered_map<std::string, uint64_t>& pre, std::vector<WriteBackEdit>& edits) {
+void plan_reorder(const PlanInputs& in, uint64_t nid, const std::string& id, int32_t page, const PreIndex& pre,
+                  std::vector<WriteBackEdit>& edits) {
   const svgscene::Node* node = in.scene.find(nid);
   if (!node) throw Refusal{"moved node vanished mid-partition"};
   const svgscene::Node* root = &in.scene.root();
@@ -170,7 +216,7 @@ void plan_reorder(const PlanInputs& in, uint64_t nid, const std::string& id, int
     e.sort_key = double(n);
     if (n > 0) {
       e.anchor_id = objects[n - 1]->attr("data-pdf-oid");
-      if (!pre.count(e.anchor_id)) throw Refusal{"z-order anchor '" + e.anchor_id + "' is not a pre-gesture object"};
+      if (!pre.get().count(e.anchor_id)) throw Refusal{"z-order anchor '" + e.anchor_id + "' is not a pre-gesture object"};
       e.anchor_place = 1;
     } else {
       if (objects.size() < 2) return;
@@ -183,8 +229,8 @@ void plan_reorder(const PlanInputs& in, uint64_t nid, const std::string& id, int
   throw Refusal{"moved object is outside every page group"};
 }
 
-void plan_node(const PlanInputs& in, const SceneMirror& now, uint64_t nid,
-               const std::unordered_map<std::string, uint64_t>& pre, std::vector<WriteBackEdit>& edits) {
+void plan_node(const PlanInputs& in, const SceneMirror& now, uint64_t nid, const PreIndex& pre,
+               std::vector<WriteBackEdit>& edits) {
   auto o = in.stored.find(nid);
   auto n = now.find(nid);
   const bool had = o != in.stored.end(), has = n != now.end();
@@ -216,8 +262,8 @@ void plan_node(const PlanInputs& in, const SceneMirror& now, uint64_t nid,
       if (!plan_placement(in.scene, nid, in.pages, edits, reason)) throw Refusal{reason};
       return;
     }
-    auto src = pre.find(created.object_id);
-    if (src == pre.end()) throw Refusal{"created node carries unknown oid '" + created.object_id + "'"};
+    auto src = pre.get().find(created.object_id);
+    if (src == pre.get().end()) throw Refusal{"created node carries unknown oid '" + created.object_id + "'"};
     if (!parse_object_id(created.object_id, page, index))
       throw Refusal{"object '" + created.object_id + "' lives inside an inlined form \u2014 not duplicable"};
     WriteBackEdit e;
@@ -288,13 +334,8 @@ void plan_node(const PlanInputs& in, const SceneMirror& now, uint64_t nid,
 
 WriteBackPlan build_plan(const PlanInputs& in, const std::set<uint64_t>& touched) {
   WriteBackPlan plan;
-  const SceneMirror now = build_mirror(in.scene.root());
-  std::unordered_map<std::string, uint64_t> pre;
-  for (const auto& [nid, e] : in.stored) {
-    if (e.object_id.empty()) continue;
-    auto it = pre.find(e.object_id);
-    if (it == pre.end() || it->second < nid) pre[e.object_id] = nid;
-  }
+  const SceneMirror now = mirror_of_touched(in.scene, touched);
+  const PreIndex pre(in.stored);
   std::vector<WriteBackEdit> edits;
   try {
     for (uint64_t nid : touched) plan_node(in, now, nid, pre, edits);

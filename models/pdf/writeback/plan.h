@@ -47,6 +47,9 @@ using SceneMirror = std::unordered_map<uint64_t, MirrorEntry>;
 
 // Every element below `root` (root itself excluded), depth first.
 SceneMirror build_mirror(const svgscene::Node& root);
+// Enters `node` (the element at `element_index` among the element children
+// of `parent`) and everything below it, replacing entries of the same ids.
+void mirror_subtree(SceneMirror& mirror, uint64_t parent, size_t element_index, const svgscene::Node& node);
 // Page groups with a readable "p<N>" page and six matrix numbers.
 PageMatrices read_page_matrices(const svgscene::Node& root);
 

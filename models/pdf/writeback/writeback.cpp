@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "pdf/core/doc.h"
@@ -73,15 +75,25 @@ std::string defs_of_page(const svgscene::Node& defs, int32_t page, const char* i
 }
 
 // (page group position, object position) of every selected object node.
+// Only the groups that hold a selected node are listed.
 std::vector<std::pair<size_t, size_t>> selection_positions(const svgscene::Scene& scene) {
   std::vector<std::pair<size_t, size_t>> out;
   const std::vector<const svgscene::Node*> groups = collect_page_groups(scene.root());
-  std::vector<std::vector<const svgscene::Node*>> objects;
-  for (const svgscene::Node* g : groups) objects.push_back(collect_object_nodes(*g));
-  for (uint64_t nid : scene.selection())
-    for (size_t i = 0; i < objects.size(); ++i)
-      for (size_t j = 0; j < objects[i].size(); ++j)
-        if (objects[i][j]->nid == nid) out.emplace_back(i, j);
+  std::unordered_map<uint64_t, size_t> group_at;
+  for (size_t i = 0; i < groups.size(); ++i) group_at[groups[i]->nid] = i;
+  std::map<size_t, std::vector<const svgscene::Node*>> objects;
+  for (uint64_t nid : scene.selection()) {
+    // The page group above the node, if any.
+    uint64_t at = nid, parent = 0;
+    size_t index = 0;
+    auto g = group_at.end();
+    while ((g = group_at.find(at)) == group_at.end() && scene.find_parent_and_index(at, parent, index)) at = parent;
+    if (g == group_at.end()) continue;
+    auto list = objects.find(g->second);
+    if (list == objects.end()) list = objects.emplace(g->second, collect_object_nodes(*groups[g->second])).first;
+    for (size_t j = 0; j < list->second.size(); ++j)
+      if (list->second[j]->nid == nid) out.emplace_back(g->second, j);
+  }
   return out;
 }
 
@@ -173,6 +185,8 @@ void ProxyWriteBack::on_change(const svgscene::ChangeSet& changes, int kind, con
     } else {
       const std::vector<std::pair<size_t, size_t>> positions = selection_positions(*scene_);
       const std::set<int32_t> pages = pages_of(plan, touched);
+      // Read before the reconciliation changes the mirror.
+      const bool within = touched_within(touched, pages);
       std::string reason;
       bool wrote = false;
       if (plan.edits.empty()) {
@@ -191,7 +205,7 @@ void ProxyWriteBack::on_change(const svgscene::ChangeSet& changes, int kind, con
         if (pages.empty()) {
           reconcile_all();
         } else {
-          reconcile_pages(pages);
+          reconcile_pages(pages, !within, touched);
         }
         // The selection by position in the re-projected scene.
         const std::vector<const svgscene::Node*> groups = collect_page_groups(scene_->root());
@@ -305,7 +319,8 @@ std::string ProxyWriteBack::project_all() {
                           page_token);
 }
 
-bool ProxyWriteBack::reconcile_pages(const std::set<int32_t>& pages) {
+bool ProxyWriteBack::reconcile_pages(const std::set<int32_t>& pages, bool elsewhere,
+                                     const std::set<uint64_t>& removed) {
   if (pages.empty()) return false;
   ++stats_.reconciles;
   const svgscene::Node* root = scene_->svg_root();
@@ -329,6 +344,9 @@ bool ProxyWriteBack::reconcile_pages(const std::set<int32_t>& pages) {
 
   bool changed = false, defs_changed = false;
   std::map<int32_t, std::string> new_defs;
+  // Nodes of the pages' groups as they were: the mirror is patched for them.
+  std::vector<uint64_t> dropped(removed.begin(), removed.end());
+  std::set<std::string> page_names;
   suspended_ = true;
   svgscene::Transaction tx = scene_->begin("pdf-reconcile");
   try {
@@ -339,8 +357,10 @@ bool ProxyWriteBack::reconcile_pages(const std::set<int32_t>& pages) {
         std::unique_lock<std::mutex> lock;
         if (doc_lock_) lock = std::unique_lock<std::mutex>(*doc_lock_);
         if (!project_one_page(*doc_, object_token_, page, layout_mode, grid_columns, full, text, definitions,
-                              page_token))
+                              page_token)) {
+          elsewhere = true;  // the page keeps its group as it is: mirror it whole
           continue;
+        }
       }
       new_defs[page] = definitions;
       root = scene_->svg_root();
@@ -354,6 +374,16 @@ bool ProxyWriteBack::reconcile_pages(const std::set<int32_t>& pages) {
           old = &c;
           old_index = i;
           break;
+        }
+      }
+      page_names.insert(page_name);
+      if (old) {
+        std::vector<const svgscene::Node*> stack{old};
+        while (!stack.empty()) {
+          const svgscene::Node* n = stack.back();
+          stack.pop_back();
+          dropped.push_back(n->nid);
+          for (const svgscene::Node& c : n->children) stack.push_back(&c);
         }
       }
       svgscene::Document parsed = svgscene::parse_svg(std::string("<svg xmlns=\"") + kSvgNs + "\" xmlns:se=\"" +
@@ -432,9 +462,49 @@ bool ProxyWriteBack::reconcile_pages(const std::set<int32_t>& pages) {
   }
   suspended_ = false;
   scene_->clear_history();
-  rebuild_mirror();
+  if (elsewhere || defs_changed)
+    rebuild_mirror();
+  else
+    patch_mirror(dropped, page_names);
   ledgers_.clear();
   return changed;
+}
+
+void ProxyWriteBack::patch_mirror(const std::vector<uint64_t>& dropped, const std::set<std::string>& pages) {
+  const svgscene::Node* root = scene_->svg_root();
+  if (!root) return rebuild_mirror();
+  for (uint64_t nid : dropped) mirror_.erase(nid);
+  size_t elements = 0, found = 0;
+  for (const svgscene::Node& c : root->children) {
+    if (!c.is_element()) continue;
+    if (svgscene::local_name(c.name) == "g" && c.attr("class") == "vxm-pdf-page" &&
+        pages.count(c.attr("data-pdf-page"))) {
+      mirror_subtree(mirror_, root->nid, elements, c);
+      ++found;
+    }
+    ++elements;
+  }
+  if (found != pages.size()) return rebuild_mirror();
+  page_matrices_ = read_page_matrices(scene_->root());
+}
+
+bool ProxyWriteBack::touched_within(const std::set<uint64_t>& touched, const std::set<int32_t>& pages) const {
+  for (uint64_t nid : touched) {
+    bool inside = false;
+    uint64_t at = nid;
+    for (int visited = 0; visited < 64 && at != 0 && !inside; ++visited) {
+      auto it = mirror_.find(at);
+      if (it == mirror_.end()) break;
+      const std::string& page = it->second.attr("data-pdf-page");
+      if (!page.empty() && page[0] == 'p' && it->second.attr("class") == "vxm-pdf-page") {
+        inside = pages.count(int32_t(std::strtol(page.c_str() + 1, nullptr, 10))) != 0;
+        break;
+      }
+      at = it->second.parent;
+    }
+    if (!inside) return false;
+  }
+  return true;
 }
 
 bool ProxyWriteBack::reconcile_all() {

@@ -78,7 +78,11 @@ class ProxyWriteBack final : public svgscene::UndoObserver {
   // ---- Reconciliation: the scene brought back to what the PDF holds ----
   // Re-projects those pages, replacing only page groups (and definitions)
   // whose text changed; true when the scene changed. An empty set does nothing.
-  bool reconcile_pages(const std::set<int32_t>& pages);
+  // The mirror is then brought up to date for those pages alone (`removed`:
+  // nodes a commit took out of them), unless `elsewhere` says the scene may
+  // differ from it outside them too (or the definitions changed).
+  bool reconcile_pages(const std::set<int32_t>& pages, bool elsewhere = false,
+                       const std::set<uint64_t>& removed = {});
   // Re-projects the whole document; true when the scene changed.
   bool reconcile_all();
   // A refused write-back: count it, reconcile everything, reselect by id, report.
@@ -86,6 +90,11 @@ class ProxyWriteBack final : public svgscene::UndoObserver {
 
   // ---- Plan and application ----
   void rebuild_mirror();
+  // Mirror entries of the old page groups dropped, the current groups of
+  // `pages` entered again; a full rebuild when a group cannot be found.
+  void patch_mirror(const std::vector<uint64_t>& dropped, const std::set<std::string>& pages);
+  // Every touched node is, or lies below, a page group of `pages`.
+  bool touched_within(const std::set<uint64_t>& touched, const std::set<int32_t>& pages) const;
   WriteBackPlan build_plan(const std::set<uint64_t>& touched) const;
   // True when the plan was written and merged into one step labelled `label`.
   bool apply_plan(const WriteBackPlan& plan, const std::string& label, std::string& reason);

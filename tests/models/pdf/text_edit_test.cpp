@@ -270,4 +270,55 @@ TEST(PdfModelTextEdit, InsertAndRestyle)
     EXPECT_EQ(reason, "bad-geometry: text size must be finite and > 0");
 }
 
+// Colour requests on selected text go through the restyle; what the text
+// cannot take is refused with its token and changes nothing.
+TEST(PdfModelTextEdit, PaintRequestsOnText)
+{
+    auto model = modeltest::open(text_pdf({kTwo}));
+    ASSERT_TRUE(model);
+    auto content = [&] {
+        std::string c;
+        model->vxm_withDoc([&](pdfm::Doc& doc) {
+            pdfm::parse_page(doc, 0, nullptr);
+            c = pdfc::join_spans(*doc.rows[0].content);
+        });
+        return c;
+    };
+    const std::string before = content();
+    model->setTextSelectionPageIndex(0, {0, 5});
+    struct Case {
+        const char* request;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {R"({"target":"stroke","space":"DeviceRGB","comps":[1,0,0]})", "text-stroke-unsupported"},
+        {R"({"space":"Lab","comps":[50,0,0]})", "paint-space-unsupported"},
+        {R"({"space":"Separation","comps":[1],"ink":"Spot"})", "text-spot-unsupported"},
+        {R"({"space":"DeviceCMYK","comps":[0,0,1]})", "paint-comps-invalid"},
+        {R"({"space":"DeviceGray","comps":["0"]})", "paint-comps-invalid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        std::string reason = "stale";
+        EXPECT_FALSE(model->applyPaintToSelectionJSON(c.request, &reason));
+        EXPECT_EQ(reason, c.refusal);
+    }
+    EXPECT_EQ(content(), before);
+
+    std::string reason;
+    ASSERT_TRUE(model->applyPaintToSelectionJSON(R"({"space":"DeviceCMYK","comps":[0,0,0,2],"alpha":0.5})", &reason))
+        << reason;
+    EXPECT_NE(content().find("0 0 0 1 k\n(Hello) Tj\n"), std::string::npos) << content();
+
+    // A caret with an annotation selected takes the object road: with no
+    // object and no annotation recolour there, nothing is done.
+    model->setTextSelectionFromPage(-1, -1, -1, -1);
+    model->setTextCaretPageIndex(0, 13);
+    model->pdfSelectedAnnotObj = 5;
+    const std::string painted = content();
+    EXPECT_FALSE(model->applyPaintToSelectionJSON(R"({"space":"DeviceGray","comps":[0.5]})", &reason));
+    EXPECT_EQ(reason, "");
+    EXPECT_EQ(content(), painted);
+}
+
 }  // namespace

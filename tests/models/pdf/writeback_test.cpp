@@ -11,6 +11,12 @@
 #include "pdf/core/doc.h"
 #include "pdf/core/history.h"
 #include "pdf/pdf_test_tools.h"
+#include <cstdio>
+
+#include "gfx/codec.h"
+#include "pdf/colour/display_converter.h"
+#include "gfx/image.h"
+#include "scene/core/base64.h"
 #include "scene/core/scene.h"
 
 namespace {
@@ -306,4 +312,217 @@ TEST(PdfWriteBack, NoopsRollbacksAndOtherPagesNodeIds) {
   ids(*pdfp::collect_page_groups(m.scene().root())[1]);
   EXPECT_EQ(page1, again);
   EXPECT_EQ(m.object("p0/1")->attr("transform"), t);
+}
+
+namespace {
+
+// An image node of the page group that carries `data` as a data URI.
+svgscene::Node placed_image(const std::string& mime, const std::string& data, double x, double y) {
+  svgscene::Node n;
+  n.kind = svgscene::NodeKind::Element;
+  n.name = "image";
+  n.tag = svgscene::kTagImage;
+  n.put_attr("x", std::to_string(x));
+  n.put_attr("y", std::to_string(y));
+  n.put_attr("width", "40");
+  n.put_attr("height", "20");
+  n.put_attr("xlink:href", "data:" + mime + ";base64," + svgscene::base64_encode(data));
+  return n;
+}
+
+std::string encoded(bool png) {
+  std::vector<uint32_t> px(8 * 4, 0xFF00FF00u);
+  std::vector<uint8_t> out;
+  const gfx::PixmapView view{px.data(), 8, 4, 8 * 4};
+  EXPECT_TRUE(png ? gfx::encodePNG(view, &out) : gfx::encodeJPEG(view, &out));
+  return std::string(out.begin(), out.end());
+}
+
+}  // namespace
+
+TEST(PdfWriteBack, PlacingImagesAndPdfPagesIsOneStepEach) {
+  Model m;
+  const std::string before = m.content(0);
+  // The page's group is projected again after each placement: look it up anew.
+  auto group = [&] { return pdfp::collect_page_groups(m.scene().root())[0]->nid; };
+  const std::string one_page = projtest::pages_pdf({projtest::Page{}});
+  struct Placement {
+    const char* label;
+    std::string mime;
+    std::string data;
+    const char* drawn;  // the placement's operators on the page
+  };
+  const Placement placements[] = {
+      {"Place PNG", "image/png", encoded(true), "q\n40 0 0 20 10 270 cm\n/VX_Im0 Do\nQ\n"},
+      {"Place JPEG", "image/jpeg", encoded(false), "q\n40 0 0 20 60 270 cm\n/VX_Im1 Do\nQ\n"},
+      {"Place Graphic", "application/pdf", one_page, "/VX_Fm0 Do\nQ\n"},
+  };
+  double x = 10;
+  for (const Placement& p : placements) {
+    SCOPED_TRACE(p.label);
+    const int32_t steps = m.history().step_count();
+    m.commit(p.label, [&](svgscene::Transaction& tx) { tx.insert_node(group(), 0, placed_image(p.mime, p.data, x, 10)); });
+    x += 50;
+    EXPECT_EQ(m.history().step_count(), steps + 1) << m.model->writeBackStats();
+    EXPECT_EQ(m.history().undo_label(), p.label);
+    const std::string c = m.content(0);
+    EXPECT_EQ(c.rfind(p.drawn), c.size() - std::string(p.drawn).size()) << c;
+    ASSERT_FALSE(m.changes.empty());
+    EXPECT_EQ(m.changes.back(), std::make_pair(std::string(p.label), false));
+  }
+  EXPECT_NE(m.model->writeBackStats().find(" images_placed=2 vectors_placed=1 "), std::string::npos)
+      << m.model->writeBackStats();
+  // The scene shows the placed objects as the page's newest ones.
+  EXPECT_EQ(pdfp::collect_object_nodes(*pdfp::collect_page_groups(m.scene().root())[0]).size(), 5u);
+
+  // A GIF is refused at planning; the PDF and its history stay as they were.
+  const int32_t steps = m.history().step_count();
+  m.commit("Place GIF", [&](svgscene::Transaction& tx) {
+    tx.insert_node(group(), 0, placed_image("image/gif", "GIF89a", 10, 10));
+  });
+  EXPECT_EQ(m.history().step_count(), steps);
+  EXPECT_EQ(m.changes.back(), std::make_pair(std::string("Place GIF"), true));
+
+  // Saved incrementally, reopened in a new model, the placements are there.
+  const std::string saved = m.bytes();
+  EXPECT_EQ(saved.compare(0, m.original.size(), m.original), 0);
+  if (pdftest::have_tool("qpdf")) {
+    EXPECT_EQ(pdftest::qpdf_check(saved), 0);
+  }
+  std::shared_ptr<VXMPdfModel> reopened = modeltest::open(saved);
+  std::string again;
+  reopened->vxm_withDoc([&](pdfm::Doc& doc) {
+    ASSERT_TRUE(pdfm::parse_page(doc, 0));
+    again = pdfc::join_spans(*doc.rows[0].content);
+  });
+  EXPECT_EQ(again, m.content(0));
+
+  // Undone, the page and the file are the original ones.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(m.model->undo());
+  EXPECT_EQ(m.content(0), before);
+  EXPECT_EQ(m.bytes(), m.original);
+}
+
+TEST(PdfWriteBack, PaintRequestsOnObjects) {
+  Model m;
+  auto paint = [&](const std::string& oid, const std::string& request) {
+    m.scene().set_selection(oid.empty() ? std::vector<uint64_t>{} : std::vector<uint64_t>{m.nid(oid)});
+    std::string refusal = "stale";
+    const bool ok = m.model->applyPaintToSelectionJSON(request, &refusal);
+    EXPECT_EQ(refusal, "");  // the object road never explains itself
+    return ok;
+  };
+
+  // An RGB fill on the square: one step "Fill Color", the square's colour
+  // operator rewritten, no colour intent left on the node.
+  ASSERT_TRUE(paint("p0/1", R"({"space":"DeviceRGB","comps":[0,1,0]})"));
+  EXPECT_EQ(m.history().undo_label(), "Fill Color");
+  EXPECT_NE(m.content(0).find("0 1 0 rg"), std::string::npos) << m.content(0);
+  EXPECT_EQ(m.object("p0/1")->attr("fill"), "#00ff00");
+  for (const char* a : {"se:fill-space", "se:fill-comps", "se:fill-ink", "se:fill-alt"})
+    EXPECT_EQ(m.object("p0/1")->attr(a), "") << a;
+
+  // Stroke opacity on the line; the square has no stroke and is skipped,
+  // so alone it answers NO.
+  int32_t steps = m.history().step_count();
+  ASSERT_TRUE(paint("p0/3", R"({"target":"stroke","alpha":0.5})"));
+  EXPECT_EQ(m.history().step_count(), steps + 1);
+  EXPECT_EQ(m.history().undo_label(), "Opacity");
+  EXPECT_EQ(m.object("p0/3")->attr("stroke-opacity"), "0.5");
+  EXPECT_NE(m.model->writeBackStats().find("alphas=1"), std::string::npos) << m.model->writeBackStats();
+  steps = m.history().step_count();
+  EXPECT_FALSE(paint("p0/1", R"({"target":"stroke","alpha":0.5})"));
+  // An alpha above 1 is 1: the attribute goes.
+  ASSERT_TRUE(paint("p0/3", R"({"target":"stroke","alpha":7,"label":"Opaque"})"));
+  EXPECT_EQ(m.history().undo_label(), "Opaque");
+  EXPECT_EQ(m.object("p0/3")->attr("stroke-opacity"), "");
+  steps = m.history().step_count();
+
+  // Malformed requests change nothing.
+  for (const char* bad : {"", "[1]", "{", R"({"label":"x"})", R"({"space":"DeviceCMYK","comps":[0,0,1]})",
+                          R"({"space":"Separation","comps":[1],"ink":"Nowhere"})",
+                          R"({"space":"Separation","comps":[1],"ink":"Spot","alt":{"space":"Lab","comps":[1,0,0]}})"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(paint("p0/1", bad));
+  }
+  EXPECT_EQ(m.history().step_count(), steps);
+
+  // A spot ink the document lacks, with its alternate: the fill shows the
+  // half tint, between white and the CMYK colour, and the PDF gets the ink.
+  ASSERT_TRUE(paint("p0/1", R"({"space":"Separation","comps":[0.5],"ink":"Spot",)"
+                            R"("alt":{"space":"DeviceCMYK","comps":[0,1,1,0]}})"));
+  colr::ColorSpec half;
+  half.kind = colr::ColorKind::DeviceCMYK;
+  half.components = {0, 0.5, 0.5, 0};
+  const uint32_t rgb = colr::projection_converter().to_display_rgb(half, 0);
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%02x%02x%02x", rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+  EXPECT_EQ(m.object("p0/1")->attr("fill"), hex);
+  const std::string inks = m.model->documentInksJSON();
+  EXPECT_EQ(inks.rfind(R"([{"name":"Spot","process":false,"minted":true,"deviceN":false,"space":"DeviceCMYK",)", 0), 0u)
+      << inks;
+
+  // The object tool's paint readout.
+  m.model->objectToolOid = "p0/3";
+  std::optional<VXMObjectPaint> p = m.model->objectToolPaint();
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(p->fill);
+  EXPECT_EQ(p->stroke, "#0000ff");
+  EXPECT_FALSE(p->opacity);
+  m.model->objectToolOid = "p9/9";
+  EXPECT_FALSE(m.model->objectToolPaint());
+  // With nothing selected, a request paints the object tool's object.
+  m.model->objectToolOid = "p0/3";
+  ASSERT_TRUE(paint("", R"({"target":"stroke","space":"DeviceGray","comps":[0]})"));
+  EXPECT_EQ(m.history().undo_label(), "Stroke Color");
+  EXPECT_NE(m.content(0).find("0 G"), std::string::npos) << m.content(0);
+}
+
+TEST(PdfWriteBack, DocumentInksAreJson) {
+  std::vector<projtest::Page> pages(1);
+  pages[0].content = "/CS0 cs 1 scn 0 0 10 10 re f";
+  pages[0].resources = "<< /ColorSpace << /CS0 [/Separation /A#22B /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
+                       "/C0 [0 0 0 0] /C1 [0 1 0 0] /N 1 >>] >> >>";
+  std::shared_ptr<VXMPdfModel> model = modeltest::open(projtest::pages_pdf(pages));
+  ASSERT_TRUE(model);
+  const std::string inks = model->documentInksJSON();
+  EXPECT_EQ(inks.rfind(R"([{"name":"A\"B","process":false,"minted":false,"deviceN":false,"space":"DeviceCMYK",)"
+                       R"("hasTint":true,"rgb":[)",
+                       0),
+            0u)
+      << inks;
+  EXPECT_EQ(inks.substr(inks.size() - 3), "]}]");
+}
+
+// After every gesture, undo and redo the write-back's record of the scene is
+// what a full walk of the scene gives, though only touched pages are walked.
+TEST(PdfWriteBack, TheMirrorFollowsTheScene) {
+  Model m;
+  ASSERT_TRUE(m.model->vxm_materializePages({0, 1}));
+  auto same = [&](const char* what) {
+    SCOPED_TRACE(what);
+    const pdfp::SceneMirror& kept = m.model->writeBack()->mirror();
+    const pdfp::SceneMirror full = pdfp::build_mirror(m.scene().root());
+    ASSERT_EQ(kept.size(), full.size());
+    for (const auto& [nid, e] : full) {
+      auto it = kept.find(nid);
+      ASSERT_NE(it, kept.end()) << nid;
+      EXPECT_EQ(it->second.attrs, e.attrs) << nid;
+      EXPECT_EQ(it->second.parent, e.parent) << nid;
+      EXPECT_EQ(it->second.element_index, e.element_index) << nid;
+      EXPECT_EQ(it->second.object_id, e.object_id) << nid;
+    }
+  };
+  m.nudge("p0/1", 10);
+  same("nudge");
+  m.commit("Delete", [&](svgscene::Transaction& tx) { tx.remove_node(m.nid("p1/0")); });
+  same("delete");
+  m.commit("Fill", [&](svgscene::Transaction& tx) { tx.set_attr(m.nid("p0/1"), "fill", "#00ff00"); });
+  same("fill");
+  m.commit("Fill", [&](svgscene::Transaction& tx) { tx.set_attr(m.nid("p0/1"), "fill", "bogus"); });
+  same("refused");
+  ASSERT_TRUE(m.model->undo());
+  same("undo");
+  ASSERT_TRUE(m.model->redo());
+  same("redo");
 }

@@ -45,10 +45,7 @@ pdfw::InsertTextSpec hello()
 
 std::string pdftotext(const std::string& bytes)
 {
-    pdftest::TempFile in(bytes), out("", ".txt");
-    if (pdftest::run({"pdftotext", "-enc", "UTF-8", in.path(), out.path()}) != 0)
-        return "<pdftotext failed>";
-    return pdftest::read_file(out.path());
+    return pdftest::pdftotext(bytes);
 }
 
 TEST(InsertText, HelloMintsHelveticaAndSavesForPeers)

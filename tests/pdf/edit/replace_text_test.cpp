@@ -48,10 +48,7 @@ int32_t op_index(pdfm::Doc& doc, const std::string& keyword, int n = 0)
 
 std::string pdftotext(const std::string& bytes)
 {
-    pdftest::TempFile in(bytes), out("", ".txt");
-    if (pdftest::run({"pdftotext", "-enc", "UTF-8", in.path(), out.path()}) != 0)
-        return "<pdftotext failed>";
-    return pdftest::read_file(out.path());
+    return pdftest::pdftotext(bytes);
 }
 
 // One page with `content`, /Font resources `fonts` (text inside << >>) and

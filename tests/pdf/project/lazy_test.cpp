@@ -137,3 +137,29 @@ TEST(LazyProjection, ResidentTextIsBoundedBesideThePageBudget)
     EXPECT_LE(lazy.resident_bytes(), pdfp::kMaxResidentTextBytes);
     EXPECT_EQ(lazy.resident_pages(), (std::vector<int32_t>{1, 2, 3, 4}));
 }
+
+TEST(LazyProjection, RefreshedPagesGiveTheTextOfANewProjection)
+{
+    auto doc = doc_of(4);
+    pdfp::LazyProjection kept(*doc, 1, 24, 0, 0);
+    kept.materialise_pages({1, 3});
+    // Page 3 (resident) and page 2 (a placeholder) change their content.
+    for (int32_t row : {2, 3}) {
+        ASSERT_TRUE(pdfm::parse_page(*doc, row));
+        doc->rows[size_t(row)].content =
+            std::make_shared<pdfc::ContentList>(pdfc::parse_bytes("0 0 m 77 1 l S", 14));
+    }
+    ASSERT_TRUE(kept.refresh_pages({2, 3}, 24, 0, 0));
+    pdfp::LazyProjection fresh(*doc, 1, 24, 0, 0);
+    fresh.materialise_pages({1, 3});
+    EXPECT_EQ(kept.svg(), fresh.svg());
+    EXPECT_NE(kept.svg().find("d=\"M 0 0 L 77 1\""), std::string::npos);
+
+    // Other settings, or pages that moved: nothing is done here.
+    const std::string before = kept.svg();
+    EXPECT_FALSE(kept.refresh_pages({3}, 12, 0, 0));
+    EXPECT_FALSE(kept.refresh_pages({3}, 24, pdfp::kLayoutGrid, 0));
+    doc->rows[2].deleted = true;
+    EXPECT_FALSE(kept.refresh_pages({3}, 24, 0, 0));
+    EXPECT_EQ(kept.svg(), before);
+}
