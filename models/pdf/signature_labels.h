@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -41,5 +42,13 @@ struct LabelMatch {
 // the pattern lies on that line and runs upright. Higher score wins, then
 // the match ending at a later word, then the pattern earlier in the table.
 std::optional<LabelMatch> best_label_at(const std::vector<Word>& words, size_t i);
+
+// Which spots (signing areas x1, y1, x2, y2, in their final order) survive:
+// each is kept unless it overlaps a spot kept before it by more than 0.35 of
+// the smaller of the two areas (the intersection must have positive width and
+// height and the smaller area must be positive). Answers the kept indexes in
+// order. Kept areas are found through a grid, so a page of many small spots
+// costs about linear time.
+std::vector<size_t> spots_kept_after_overlaps(const std::vector<std::array<double, 4>>& areas);
 
 }  // namespace vxm_pdfsig
