@@ -69,7 +69,21 @@ bool decodeJPX(const uint8_t* data, size_t size, JpxSamples* out, int64_t maxPix
   if (opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &image) && image) {
     const int64_t w = static_cast<int64_t>(image->x1) - image->x0, h = static_cast<int64_t>(image->y1) - image->y0;
     if (w > 0 && h > 0 && w * h <= maxPixels && image->numcomps >= 1 && image->numcomps <= 8) {
-      if (reduce > 0) opj_set_decoded_resolution_factor(codec, static_cast<OPJ_UINT32>(std::min(reduce, 5)));
+      if (reduce > 0) {
+        // The library takes a factor equal to a component's number of
+        // resolutions and then crashes in the decode: keep at least one.
+        OPJ_UINT32 resolutions = 0;
+        if (opj_codestream_info_v2_t* info = opj_get_cstr_info(codec)) {
+          const opj_tile_info_v2_t& tile = info->m_default_tile_info;
+          for (OPJ_UINT32 c = 0; c < info->nbcomps && tile.tccp_info; ++c)
+            resolutions = c == 0 ? tile.tccp_info[c].numresolutions
+                                 : std::min(resolutions, tile.tccp_info[c].numresolutions);
+          opj_destroy_cstr_info(&info);
+        }
+        const OPJ_UINT32 factor = std::min<OPJ_UINT32>(static_cast<OPJ_UINT32>(std::min(reduce, 5)),
+                                                       resolutions > 0 ? resolutions - 1 : 0);
+        if (factor > 0) opj_set_decoded_resolution_factor(codec, factor);
+      }
       ok = opj_decode(codec, stream, image) != 0;
       opj_end_decompress(codec, stream);
       // A damaged tail still leaves the decoded part usable.

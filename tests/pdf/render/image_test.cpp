@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "gfx/codec.h"
+#include "gfx/document_codecs.h"
 #include "pdf/core/qpdf.h"
 #include "pdf/render/interp.h"
 #include "pdf/render/render_test_util.h"
@@ -220,6 +221,20 @@ TEST(RenderImages, Jpeg2000Quadrants)
     EXPECT_TRUE(near(at(*s, 60, 20), 0xFF00FF00, 4));
     EXPECT_TRUE(near(at(*s, 20, 60), 0xFF0000FF, 4));
     EXPECT_TRUE(near(at(*s, 60, 60), 0xFFFFFFFF, 4));
+}
+
+TEST(RenderImages, Jpeg2000ReducedPastItsLevelsStopsAtTheLast)
+{
+    // quad.jp2 is 8 x 8 with four resolution levels: a thumbnail may ask to
+    // halve more often than that (the library crashed in its decode).
+    const std::string jp2 = fixture("quad.jp2");
+    for (int reduce : {3, 4, 5}) {
+        gfx::JpxSamples j;
+        ASSERT_TRUE(gfx::decodeJPX(reinterpret_cast<const uint8_t*>(jp2.data()), jp2.size(), &j, 1 << 20, reduce))
+            << reduce;
+        EXPECT_EQ(j.width, 1) << reduce;
+        EXPECT_EQ(j.height, 1) << reduce;
+    }
 }
 
 TEST(RenderImages, FilterChains)
