@@ -45,6 +45,10 @@ class Doc;
 struct PageOpResult;
 struct SaveOptions;
 struct NoteRow;
+struct AnnotEditResult;
+}  // namespace pdfm
+namespace pdfl {
+struct LinkRow;
 }
 namespace pdfw {
 struct ObjectToolResult;
@@ -221,6 +225,16 @@ struct VXMPdfTextBoxInfo {
   pdfp::LayoutRect rect;
   std::string text;
   std::optional<VXMPdfTextBoxStyle> style;
+};
+
+// What the eraser touches: the annotation (band index, world rectangle not
+// widened) and its drawn shape ("rect", "ink", "line", "square", "circle"
+// or "quads"), the world stroke width and whether the shape is filled.
+struct VXMPdfErasableHit {
+  VXMPdfPointerAnnotation annotation;
+  std::string shape = "rect";
+  double shapeWidth = 0;
+  bool shapeFilled = false;
 };
 
 // What lies under a point: the last hit of each list.
@@ -624,6 +638,95 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   bool pdfSelectedAnnotIsTextBox();
   // The selected text box with its text and style (its rectangle is zero).
   std::optional<VXMPdfTextBoxInfo> selectedTextBoxInfo();
+  // The link with that number on the page (the document lock held).
+  bool vxm_findLink(int64_t objNum, int32_t pageId, pdfl::LinkRow* into);
+
+  // ---- Eraser (pdf_model_markups.cpp) ----
+  // The annotation whose drawn shape passes within `tolerance` (world
+  // units, negative as 0) of the world point, beyond half its stroke; the
+  // last in the page's list wins. Text markups included.
+  std::optional<VXMPdfErasableHit> erasableAnnotationAtWorldX(double x, double y, double tolerance);
+  // The world polylines (x0, y0, x1, y1, ...) of an annotation's shape on
+  // the band: ink strokes, a line, a text markup's quads; empty for shapes
+  // drawn without polylines (squares, circles, notes, ...).
+  std::vector<std::vector<double>> erasableAnnotationOutlineForPageIndex(int64_t bandIndex, int64_t objNum);
+
+  // ---- Drawing markups, restyling and recolouring (pdf_model_markups.cpp) ----
+  // Authoring takes band indexes and world points; the object number of the
+  // new markup or 0 (a refusal logs CO-704). A square or circle covers the
+  // two corners' rectangle; a line keeps its direction.
+  int64_t addSquareOnPage(int64_t bandIndex, double x0, double y0, double x1, double y1, double red, double green,
+                          double blue, double width);
+  int64_t addCircleOnPage(int64_t bandIndex, double x0, double y0, double x1, double y1, double red, double green,
+                          double blue, double width);
+  int64_t addLineOnPage(int64_t bandIndex, double x0, double y0, double x1, double y1, double red, double green,
+                        double blue, double width);
+  // One freehand stroke of at least two world points.
+  int64_t addInkOnPage(int64_t bandIndex, const std::vector<std::array<double, 2>>& worldPoints, double red,
+                       double green, double blue, double width);
+  int64_t vxm_addTwoCornerMarkupOnPage(
+      int64_t bandIndex, double x0, double y0, double x1, double y1,
+      const std::function<pdfm::AnnotEditResult(int32_t pageId, double ux0, double uy0, double ux1, double uy1)>& fn);
+  // The drawing markups of a page (page position): [{"pageIndex", "objNum",
+  // "cls": "markup", "kind", "subtype", "minted", "rect" (page-local),
+  // "color", "width", "opacity", "dash", "interior" when filled}].
+  std::string markupsJSONForPageIndex(int64_t pageIndex);
+  // Restyles one drawing markup (page position): each part only when given;
+  // an empty interior removes the fill. The refusal (when asked for) names
+  // what was wrong; the document is then unchanged.
+  bool restyleMarkupOnPageIndex(int64_t pageIndex, int64_t objNum, const std::optional<std::vector<double>>& color,
+                                const std::optional<std::vector<double>>& interior, std::optional<double> width,
+                                std::optional<double> opacity, const std::optional<std::vector<double>>& dash,
+                                std::string* refusal);
+  bool restyleTextMarkupOnPageIndex(int64_t pageIndex, int64_t objNum, double red, double green, double blue,
+                                    std::string* refusal);
+  // A swatch on the selected annotation (page position): a note's colour, a
+  // drawing markup's stroke (or a square's or circle's fill when `fill`), a
+  // text markup's colour; other classes refuse with a reason.
+  bool recolorSelectedAnnotationOnPageIndex(int64_t pageIndex, int64_t objNum, double red, double green,
+                                            double blue, bool fill, std::string* refusal);
+
+  // ---- Text markups (pdf_model_markups.cpp) ----
+  // Kinds: 0 highlight, 1 strike-out, 2 underline (others as 0). Page
+  // indexes are band indexes. Marking text a markup of the kind already
+  // covers removes it instead (one step "Remove Highlight", ...).
+  // The ...Locked methods are called with the document lock held.
+  std::vector<double> vxm_markupQuadsLocked(int64_t bandIndex, VXMGlyphRange glyphRange);
+  std::vector<int32_t> vxm_textMarkupsCoveringLocked(int64_t kind, int32_t pageId, const std::vector<double>& quads);
+  uint64_t vxm_deleteTextMarkupsLocked(const std::vector<int32_t>& objNums, int32_t pageId);
+  pdfm::AnnotEditResult vxm_authorTextMarkupLocked(int64_t kind, int64_t bandIndex, VXMGlyphRange glyphRange,
+                                                   double red, double green, double blue, int32_t* touched);
+  // The new markup's number, minus the number removed, or 0.
+  int64_t addTextMarkupOfKind(int64_t kind, int64_t bandIndex, VXMGlyphRange glyphRange, double red, double green,
+                              double blue);
+  // Over the text selection: the number of markups added, minus the number
+  // removed, or 0 with the reason (when asked for).
+  int64_t addTextMarkupOverSelectionOfKind(int64_t kind, double red, double green, double blue,
+                                           std::string* refusalReason = nullptr);
+
+  // ---- Text boxes and links (pdf_model_links.cpp) ----
+  // Page indexes are positions in the page order; rectangles are page-local
+  // (y down from the displayed page's top-left), clipped to the page.
+  // A text box's number, or 0 (empty text, no page, or a refusal: logged
+  // as CO-1561, the reason in `refusal`).
+  int64_t addTextBoxAtPageIndex(int64_t pageIndex, const pdfp::LayoutRect& pageLocalRect, const std::string& text,
+                                double sizePt, double red, double green, double blue, bool strokeSet,
+                                double strokeRed, double strokeGreen, double strokeBlue,
+                                const std::optional<std::string>& fontFamily, int64_t align, std::string* refusal);
+  // New text and style for a text box; it keeps its rectangle.
+  bool setTextBoxAtPageIndex(int64_t pageIndex, int64_t objNum, const std::string& text, double sizePt, double red,
+                             double green, double blue, bool strokeSet, double strokeRed, double strokeGreen,
+                             double strokeBlue, const std::optional<std::string>& fontFamily, int64_t align,
+                             std::string* refusal);
+  // Links from a link specification (vxm_pdflinks::parse_link_spec; null:
+  // nothing done); refusals log CO-706. An empty rectangle on an edit keeps
+  // the link where it is.
+  int64_t addLinkAtPageIndex(int64_t pageIndex, const pdfp::LayoutRect& pageLocalRect, const nlohmann::json* spec);
+  bool setLinkForPageIndex(int64_t pageIndex, int64_t linkObjNum, const pdfp::LayoutRect& pageLocalRect,
+                           const nlohmann::json* spec);
+  bool deleteLinkForPageIndex(int64_t pageIndex, int64_t linkObjNum);
+  // The page's links (vxm_pdflinks::link_entry); "[]" for no page.
+  std::string linksJSONForPageIndex(int64_t pageIndex);
 
   // ---- Text layer (pdf_model_text.cpp) ----
   // Page indexes below are band indexes of the layout; tables are kept per

@@ -1,6 +1,7 @@
 // Small plane geometry of the pointer queries: the distance from a point to
 // a segment and to a set of polylines (the eraser's and hover's hit tests).
-// Glyph boxes live with the glyph tables (pdf/text/glyph_table.h).
+// Glyph boxes and the line boxes of a glyph range (the text markups') live
+// with the glyph tables (pdf/text/glyph_table.h: glyph_highlight_boxes).
 #pragma once
 
 #include <vector>
