@@ -50,6 +50,10 @@ struct AnnotEditResult;
 namespace pdfl {
 struct LinkRow;
 }
+namespace gfx {
+class Picture;
+using PictureRef = std::shared_ptr<const Picture>;
+}  // namespace gfx
 namespace pdfw {
 struct ObjectToolResult;
 }
@@ -796,9 +800,46 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // and clears the selection and the caret (the lock held).
   void vxm_dropTextStateLocked(const std::vector<int32_t>& pageIds);
 
+  // ---- Thumbnails and PNG export (pdf_model_thumbs.cpp) ----
+  // Band indexes. The page is recorded under the document lock (with
+  // annotations; thumbnailHoldingDocLock() says so meanwhile) and drawn on
+  // white after it is released.
+  static constexpr int kMaxExportSide = 20000;
+  static constexpr int kExportBandRows = 256;
+  // A thumbnail whose longer side is `longSide` pixels, within 16..512.
+  gfx::ImageRef vxm_pageThumbnailRaster(int64_t pageIndex, int64_t longSide);
+  gfx::ImageRef copyPageThumbnailImage(int64_t pageIndex, int64_t longSide) override {
+    return vxm_pageThumbnailRaster(pageIndex, longSide);
+  }
+  std::optional<std::string> pageThumbnailPNG(int64_t pageIndex, int64_t longSide) override;
+  // The page at `dpi` as PNG bytes; none past 20,000 pixels a side. Drawn
+  // and encoded in bands of rows: the bytes do not depend on the band height.
+  std::optional<std::string> pageExportPNG(int64_t pageIndex, double dpi);
+  std::optional<std::string> vxm_pageExportPNG(int64_t pageIndex, double dpi, int bandRows);
+  // The band's page recorded at `scale` (or so that its longer side is
+  // `longSide` pixels, when above 0), its pixel size in the outputs; null
+  // for no page or a size outside 1..maxSide (the lock held).
+  gfx::PictureRef vxm_recordPageLocked(int64_t bandIndex, double scale, double longSide, int maxSide, int* width,
+                                       int* height);
+
   // ---- What the canvas asks that later layers answer ----
-  bool separationPreviewActive() const override { return false; }
-  gfx::ImageRef separationPreviewImageForPageIndex(int, double) override { return nullptr; }
+  // ---- Separations (pdf_model_separations.cpp) ----
+  static constexpr size_t kSeparationPreviewsKept = 16;
+  // [{"index","name","spot","rgb":[r,g,b]}] per plate (process, then spot
+  // inks) without white space; "[]" without a document.
+  std::string separationPlateListJSON();
+  // A single plate (0 or more) alone, else the composite of the listed
+  // plates, else (neither) the preview off. Empties the preview cache.
+  void setSeparationPreviewVisible(const std::optional<std::vector<int32_t>>& visible, int32_t singlePlate);
+  bool separationPreviewActive() const override { return _sepActive; }
+  // The band's preview at the scale's power-of-two step (cached).
+  gfx::ImageRef separationPreviewImageForPageIndex(int pageIndex, double scale) override;
+  // RGBA bytes at exactly `scale` (0 < scale <= 8); none past 20,000
+  // pixels a side.
+  std::optional<std::vector<uint8_t>> separationPreviewRGBAForPageIndex(int64_t pageIndex, double scale, int* width,
+                                                                       int* height);
+  void vxm_dropSeparationCacheLocked();
+  size_t separationPreviewCount() const { return _sepCacheOrder.size(); }
 
   // ---- Tokens and caches ----
   int pageToken() const { return _token; }
@@ -903,6 +944,13 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   int64_t _pointerSnapRevision = -1;
   int32_t _pointerSnapLayout = -1;
   int64_t _pointerSnapGrid = -1;
+
+  // Separation preview: settings and images by (page id, scale step).
+  bool _sepActive = false;
+  int32_t _sepSingle = -1;
+  std::vector<int32_t> _sepVisible;
+  std::map<std::pair<int32_t, int32_t>, gfx::ImageRef> _sepCache;
+  std::deque<std::pair<int32_t, int32_t>> _sepCacheOrder;
 
   int64_t _outlineRevision = 0;
   int64_t _structTreeRevision = 0;

@@ -36,8 +36,6 @@ inline std::string pages_pdf(int n, double size = 100)
 struct TextPage {
     std::string content;
     int rotate = 0;
-    // More page dictionary entries (e.g. "/Annots [...]").
-    std::string entries;
 };
 
 // Letter pages; /F1 Helvetica, /F2 a subset-named face that is not installed.
@@ -52,7 +50,7 @@ inline std::string text_pdf(const std::vector<TextPage>& pages)
         kids += std::to_string(n) + " 0 R ";
         objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(n + 1) +
                        " 0 R /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >>" +
-                       (p.rotate ? " /Rotate " + std::to_string(p.rotate) : "") + " " + p.entries + " >>");
+                       (p.rotate ? " /Rotate " + std::to_string(p.rotate) : "") + " >>");
         objs.push_back(pdftest::stream_obj("", p.content));
     }
     objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
