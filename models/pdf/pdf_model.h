@@ -171,19 +171,6 @@ struct VXMPdfHistorySnapshot {
   std::string redoLabel;
 };
 
-// An annotation under the pointer: its band index, number, class name
-// ("note", "sound", "stamp", "markup", "textMarkup", "textBox",
-// "annotation"), whether it was made in this session, its world rectangle
-// and its contents ("" when not UTF-8).
-struct VXMPdfPointerAnnotation {
-  int64_t pageIndex = -1;
-  int32_t objNum = 0;
-  std::string cls;
-  bool minted = false;
-  pdfp::LayoutRect rect;
-  std::string contents;
-};
-
 // A link under the pointer. action: "none", "web" (with uri), "goto" (with
 // destPage, mode and the destination's x, y and zoom when it has them) or
 // "other".
@@ -594,7 +581,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   int64_t addNoteAtPageIndex(int64_t pageIndex, double x, double y, const std::optional<std::string>& contents);
   bool setNoteContentsForPageIndex(int64_t pageIndex, int64_t noteObjNum, const std::optional<std::string>& contents,
                                    bool open);
-  bool setNoteColorForPageIndex(int64_t pageIndex, int64_t noteObjNum, double red, double green, double blue);
+  bool setNoteColorForPageIndex(int64_t pageIndex, int64_t noteObjNum, double red, double green,
+                                double blue) override;
   bool deleteNoteForPageIndex(int64_t pageIndex, int64_t noteObjNum);
   // [{"objNum", "author", "contents", "date", "open", "minted", "rect": {x, y, w, h}}]
   // with page-local rectangles; "[]" for a page that is not there.
@@ -616,10 +604,10 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // (page-local), "color": [r, g, b] when it has one}]; "[]" without a document.
   std::string annotationsJSON();
   // One "Delete Annotation" step (page position); a refusal logs CO-759.
-  bool deleteAnnotationForPageIndex(int64_t pageIndex, int64_t objNum);
+  bool deleteAnnotationForPageIndex(int64_t pageIndex, int64_t objNum) override;
   // The annotation under a world point (waits for the document); text
   // markups only for the eraser.
-  std::optional<VXMPdfPointerAnnotation> annotationAtWorldX(double x, double y) {
+  std::optional<VXMPdfPointerAnnotation> annotationAtWorldX(double x, double y) override {
     return vxm_annotationAtWorldX(x, y, false);
   }
   std::optional<VXMPdfPointerAnnotation> erasableAnnotationAtWorldX(double x, double y) {
