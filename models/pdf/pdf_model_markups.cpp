@@ -11,6 +11,7 @@
 #include "models/pdf/pdf_erase_shape.h"
 #include "models/pdf/pdf_model.h"
 #include "models/pdf/pdf_model_internal.h"
+#include "models/pdf/pdf_page_geometry.h"
 #include "pdf/annot/annot.h"
 #include "pdf/annot/edit.h"
 #include "pdf/annot/markups.h"
@@ -555,7 +556,7 @@ std::optional<VXMPdfErasableHit> VXMPdfModel::erasableAnnotationAtWorldX(double 
   const std::vector<pdfm::TextMarkupRow> textMarkups = pdfm::read_text_markups(*_doc, b.page_id);
   std::optional<VXMPdfErasableHit> hit;
   for (const pdfm::AnnotRow& row : pdfm::page_annotations(*_doc, b.page_id)) {
-    const pdfp::LayoutRect r = vxm_userRectToWorldLocked(band, row.rect);
+    const pdfp::LayoutRect r = vxm_pdfgeom::user_rect_to_world(m, b, row.rect);
     if (!(r.width > 0) || !(r.height > 0)) continue;
     const vxm_pdferase::ErasableShape shape =
         vxm_pdferase::erasable_shape(row, markups, textMarkups, m, b.page.x, b.page.y, scale);

@@ -6,9 +6,11 @@
 
 #include "models/pdf/pdf_model.h"
 #include "models/pdf/pdf_model_internal.h"
+#include "models/pdf/pdf_page_geometry.h"
 #include "pdf/annot/annot.h"
 #include "pdf/annot/links.h"
 #include "pdf/core/doc.h"
+#include "pdf/project/display.h"
 #include "platform/tolvendi/utf8.h"
 
 namespace {
@@ -76,8 +78,10 @@ std::shared_ptr<const VXMPdfPointerPage> VXMPdfModel::vxm_pointerPageAtIndex(int
     return nullptr;
   }
   auto page = std::make_shared<VXMPdfPointerPage>();
+  const pdfc::Matrix m = pdfm::page_display_matrix(*_doc, pageId);
+  const pdfp::PageBand& band = _bands[size_t(index)];
   for (const pdfm::AnnotRow& row : pdfm::page_annotations(*_doc, pageId)) {
-    const pdfp::LayoutRect rect = vxm_userRectToWorldLocked(index, row.rect);
+    const pdfp::LayoutRect rect = vxm_pdfgeom::user_rect_to_world(m, band, row.rect);
     if (!usable(rect)) continue;
     VXMPdfPointerAnnotation a;
     a.pageIndex = index;
@@ -89,7 +93,7 @@ std::shared_ptr<const VXMPdfPointerPage> VXMPdfModel::vxm_pointerPageAtIndex(int
     page->annotations.push_back(std::move(a));
   }
   for (const pdfl::LinkRow& row : pdfl::page_links(*_doc, pageId)) {
-    const pdfp::LayoutRect rect = vxm_userRectToWorldLocked(index, {row.rect[0], row.rect[1], row.rect[2], row.rect[3]});
+    const pdfp::LayoutRect rect = vxm_pdfgeom::user_rect_to_world(m, band, {row.rect[0], row.rect[1], row.rect[2], row.rect[3]});
     if (!usable(rect)) continue;
     page->links.push_back(pointer_link(row, index, rect));
   }
