@@ -6,9 +6,30 @@
 
 #include "engines/core/pdf_layout_port.h"
 #include "engines/values/layout_snapshot.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/serial_queue.h"
 #include "platform/tolvendi/logger.h"
 
 namespace {
+
+// Every PDF engine's thumbnails, one at a time; never released.
+platform::SerialQueue& thumbnail_queue() {
+  static platform::SerialQueue* queue = new platform::SerialQueue("com.quirnelpro.pdf.page-thumbnails");
+  return *queue;
+}
+
+// Runs `render` on the thumbnail queue with the model held, then completes
+// on the main queue (the completion runs even when the engine is gone).
+template <class T>
+void thumbnail_request(std::shared_ptr<VXMPdfEngineCalls> model, VXMCompletion<T> done,
+                       std::function<T(VXMPdfEngineCalls&)> render) {
+  thumbnail_queue().async([model = std::move(model), done = std::move(done), render = std::move(render)]() mutable {
+    T value = render(*model);
+    platform::MainQueue::shared().post([done = std::move(done), value = std::move(value)]() mutable {
+      if (done) done(VXMResult<T>(std::move(value)));
+    });
+  });
+}
 
 // The controller's side of the pages sidebar; null when it has none.
 VXMPdfLayoutPort* layout_port(const std::shared_ptr<VXMDocManagerProtocol>& controller) {
@@ -223,4 +244,37 @@ void VXMPdfEngine::js_goto_page_a(int64_t index, VXMCompletion<bool> done) {
               [done]() {
                 if (done) done(VXMResult<bool>(false));
               });
+}
+
+// ---- Thumbnails ----------------------------------------------------------------------------
+
+void VXMPdfEngine::js_page_thumbnail_a(int64_t index, int64_t longSidePx,
+                                       VXMCompletion<std::optional<VXMBytes>> done) {
+  onMainActor(
+      [this, index, longSidePx, done]() mutable {
+        std::shared_ptr<VXMPdfEngineCalls> m = model.lock();
+        if (!m) return answer(std::move(done), std::optional<VXMBytes>());
+        thumbnail_request<std::optional<VXMBytes>>(std::move(m), std::move(done), [index, longSidePx](VXMPdfEngineCalls& calls) {
+          std::optional<std::string> png = calls.pageThumbnailPNG(index, longSidePx);
+          return png ? std::optional<VXMBytes>(VXMBytes(png->begin(), png->end())) : std::nullopt;
+        });
+      },
+      [done]() {
+        if (done) done(VXMResult<std::optional<VXMBytes>>(std::nullopt));
+      });
+}
+
+void VXMPdfEngine::js_page_thumbnail_image_a(int64_t index, int64_t longSidePx,
+                                             VXMCompletion<std::shared_ptr<const gfx::Image>> done) {
+  onMainActor(
+      [this, index, longSidePx, done]() mutable {
+        std::shared_ptr<VXMPdfEngineCalls> m = model.lock();
+        if (!m) return answer(std::move(done), std::shared_ptr<const gfx::Image>());
+        thumbnail_request<std::shared_ptr<const gfx::Image>>(
+            std::move(m), std::move(done),
+            [index, longSidePx](VXMPdfEngineCalls& calls) { return calls.copyPageThumbnailImage(index, longSidePx); });
+      },
+      [done]() {
+        if (done) done(VXMResult<std::shared_ptr<const gfx::Image>>(nullptr));
+      });
 }

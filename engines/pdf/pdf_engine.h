@@ -65,6 +65,11 @@ class VXMPdfEngine : public VXMEngineDefaults, public VXMPdfPageNavigation {
   void js_pages_move_a(const std::vector<int64_t>& indexes, int64_t gap, VXMCompletion<bool> done) override;
   void js_pages_duplicate_a(const std::vector<int64_t>& indexes, VXMCompletion<bool> done) override;
   void js_goto_page_a(int64_t index, VXMCompletion<bool> done) override;
+  // Rendered on the process's one serial thumbnail queue, answered on the
+  // main queue in the order asked; the model is kept alive until then.
+  void js_page_thumbnail_a(int64_t index, int64_t longSidePx, VXMCompletion<std::optional<VXMBytes>> done) override;
+  void js_page_thumbnail_image_a(int64_t index, int64_t longSidePx,
+                                 VXMCompletion<std::shared_ptr<const gfx::Image>> done) override;
 
   // Hands the model's layout to the controller and records its key.
   void push_layout_snapshot();

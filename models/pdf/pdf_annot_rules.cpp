@@ -19,6 +19,11 @@ std::array<double, 4> place_at(double x, double y, double pageW, double pageH, d
   return {x, pageH - y - h, x + w, pageH - y};
 }
 
+std::array<double, 4> page_local_rect(double x, double y, double w, double h, double pageW, double pageH) {
+  const auto clip = [](double v, double far) { return std::max(std::min(v, far), 0.0); };
+  return {clip(x, pageW), pageH - clip(y + h, pageH), clip(x + w, pageW), pageH - clip(y, pageH)};
+}
+
 std::array<double, 3> note_colour(const std::optional<std::string>& setting) {
   constexpr std::array<double, 3> yellow{1, 1, 0};
   if (!setting || setting->size() != 7 || (*setting)[0] != '#') return yellow;

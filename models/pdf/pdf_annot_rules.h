@@ -21,6 +21,12 @@ inline constexpr double kStampHeight = 38;
 // is smaller than the annotation).
 std::array<double, 4> place_at(double x, double y, double pageW, double pageH, double w, double h);
 
+// The user-space rectangle (x1, y1, x2, y2) of a page-local rectangle (x, y
+// its top-left corner, y down) clipped to a W x H page: each edge is
+// lowered to the page's far side and raised to 0, so a rectangle wholly off
+// one side collapses onto the page's edge (text boxes and links).
+std::array<double, 4> page_local_rect(double x, double y, double w, double h, double pageW, double pageH);
+
 // The colour of new notes from the "VXMPdfNoteColor" value: "#RRGGBB"
 // (hexadecimal), else yellow.
 std::array<double, 3> note_colour(const std::optional<std::string>& setting);

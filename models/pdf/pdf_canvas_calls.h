@@ -6,11 +6,26 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gfx/image.h"
 #include "models/vector/master_providing.h"
+#include "pdf/project/layout.h"
+
+// An annotation under the pointer: its band index, number, class name
+// ("note", "sound", "stamp", "markup", "textMarkup", "textBox",
+// "annotation"), whether it was made in this session, its world rectangle
+// and its contents ("" when not UTF-8).
+struct VXMPdfPointerAnnotation {
+  int64_t pageIndex = -1;
+  int32_t objNum = 0;
+  std::string cls;
+  bool minted = false;
+  pdfp::LayoutRect rect;
+  std::string contents;
+};
 
 class VXMPdfCanvasCalls : public VXMSkiaMasterProviding {
  public:
@@ -51,4 +66,21 @@ class VXMPdfCanvasCalls : public VXMSkiaMasterProviding {
   virtual int pageCount() const { return 0; }
   // Glyphs of the page's text layer; 0 while it has none.
   virtual int64_t glyphCountForPageIndex(int pageIndex) const { (void)pageIndex; return 0; }
+
+  // The annotation tool: the annotation under a world point (text markups
+  // left out), deleting one as its own step, and a note's colour. Page
+  // indexes of the last two are positions in the document's page order.
+  virtual std::optional<VXMPdfPointerAnnotation> annotationAtWorldX(double x, double y) {
+    (void)x, (void)y;
+    return std::nullopt;
+  }
+  virtual bool deleteAnnotationForPageIndex(int64_t pageIndex, int64_t objNum) {
+    (void)pageIndex, (void)objNum;
+    return false;
+  }
+  virtual bool setNoteColorForPageIndex(int64_t pageIndex, int64_t noteObjNum, double red, double green,
+                                        double blue) {
+    (void)pageIndex, (void)noteObjNum, (void)red, (void)green, (void)blue;
+    return false;
+  }
 };

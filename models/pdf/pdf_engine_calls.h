@@ -1,6 +1,7 @@
 // What the PDF engine asks of a PDF document's model: the layout key, the
 // page chrome and the layout snapshot text, and the page commands. The PDF
-// document model implements it; engine tests run on a fake. Main thread only.
+// document model implements it; engine tests run on a fake. Main thread only,
+// except the thumbnails, which the engine asks for on its thumbnail queue.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "gfx/image.h"
 
 // One page of the page chrome, in layout order.
 struct VXMPdfPageChromeEntry {
@@ -43,4 +46,15 @@ class VXMPdfEngineCalls {
   virtual bool pageDuplicateAtIndexes(const std::vector<int32_t>& indexes) = 0;
   virtual bool pageMoveFromIndex(int64_t from, int64_t to) = 0;
   virtual bool pageMoveAtIndexes(const std::vector<int32_t>& indexes, int64_t gap) = 0;
+
+  // A page's thumbnail whose longer side is `longSide` pixels, as PNG bytes
+  // or as an image the caller keeps; none for a page that is not there.
+  virtual std::optional<std::string> pageThumbnailPNG(int64_t pageIndex, int64_t longSide) {
+    (void)pageIndex, (void)longSide;
+    return std::nullopt;
+  }
+  virtual gfx::ImageRef copyPageThumbnailImage(int64_t pageIndex, int64_t longSide) {
+    (void)pageIndex, (void)longSide;
+    return nullptr;
+  }
 };

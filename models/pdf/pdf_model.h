@@ -45,7 +45,15 @@ class Doc;
 struct PageOpResult;
 struct SaveOptions;
 struct NoteRow;
+struct AnnotEditResult;
+}  // namespace pdfm
+namespace pdfl {
+struct LinkRow;
 }
+namespace gfx {
+class Picture;
+using PictureRef = std::shared_ptr<const Picture>;
+}  // namespace gfx
 namespace pdfw {
 struct ObjectToolResult;
 }
@@ -174,19 +182,6 @@ struct VXMObjectPaint {
   std::optional<double> opacity;
 };
 
-// An annotation under the pointer: its band index, number, class name
-// ("note", "sound", "stamp", "markup", "textMarkup", "textBox",
-// "annotation"), whether it was made in this session, its world rectangle
-// and its contents ("" when not UTF-8).
-struct VXMPdfPointerAnnotation {
-  int64_t pageIndex = -1;
-  int32_t objNum = 0;
-  std::string cls;
-  bool minted = false;
-  pdfp::LayoutRect rect;
-  std::string contents;
-};
-
 // A link under the pointer. action: "none", "web" (with uri), "goto" (with
 // destPage, mode and the destination's x, y and zoom when it has them) or
 // "other".
@@ -232,6 +227,16 @@ struct VXMPdfTextBoxInfo {
   pdfp::LayoutRect rect;
   std::string text;
   std::optional<VXMPdfTextBoxStyle> style;
+};
+
+// What the eraser touches: the annotation (band index, world rectangle not
+// widened) and its drawn shape ("rect", "ink", "line", "square", "circle"
+// or "quads"), the world stroke width and whether the shape is filled.
+struct VXMPdfErasableHit {
+  VXMPdfPointerAnnotation annotation;
+  std::string shape = "rect";
+  double shapeWidth = 0;
+  bool shapeFilled = false;
 };
 
 // What lies under a point: the last hit of each list.
@@ -630,7 +635,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   int64_t addNoteAtPageIndex(int64_t pageIndex, double x, double y, const std::optional<std::string>& contents);
   bool setNoteContentsForPageIndex(int64_t pageIndex, int64_t noteObjNum, const std::optional<std::string>& contents,
                                    bool open);
-  bool setNoteColorForPageIndex(int64_t pageIndex, int64_t noteObjNum, double red, double green, double blue);
+  bool setNoteColorForPageIndex(int64_t pageIndex, int64_t noteObjNum, double red, double green,
+                                double blue) override;
   bool deleteNoteForPageIndex(int64_t pageIndex, int64_t noteObjNum);
   // [{"objNum", "author", "contents", "date", "open", "minted", "rect": {x, y, w, h}}]
   // with page-local rectangles; "[]" for a page that is not there.
@@ -652,10 +658,10 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // (page-local), "color": [r, g, b] when it has one}]; "[]" without a document.
   std::string annotationsJSON();
   // One "Delete Annotation" step (page position); a refusal logs CO-759.
-  bool deleteAnnotationForPageIndex(int64_t pageIndex, int64_t objNum);
+  bool deleteAnnotationForPageIndex(int64_t pageIndex, int64_t objNum) override;
   // The annotation under a world point (waits for the document); text
   // markups only for the eraser.
-  std::optional<VXMPdfPointerAnnotation> annotationAtWorldX(double x, double y) {
+  std::optional<VXMPdfPointerAnnotation> annotationAtWorldX(double x, double y) override {
     return vxm_annotationAtWorldX(x, y, false);
   }
   std::optional<VXMPdfPointerAnnotation> erasableAnnotationAtWorldX(double x, double y) {
@@ -678,6 +684,95 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   bool pdfSelectedAnnotIsTextBox();
   // The selected text box with its text and style (its rectangle is zero).
   std::optional<VXMPdfTextBoxInfo> selectedTextBoxInfo();
+  // The link with that number on the page (the document lock held).
+  bool vxm_findLink(int64_t objNum, int32_t pageId, pdfl::LinkRow* into);
+
+  // ---- Eraser (pdf_model_markups.cpp) ----
+  // The annotation whose drawn shape passes within `tolerance` (world
+  // units, negative as 0) of the world point, beyond half its stroke; the
+  // last in the page's list wins. Text markups included.
+  std::optional<VXMPdfErasableHit> erasableAnnotationAtWorldX(double x, double y, double tolerance);
+  // The world polylines (x0, y0, x1, y1, ...) of an annotation's shape on
+  // the band: ink strokes, a line, a text markup's quads; empty for shapes
+  // drawn without polylines (squares, circles, notes, ...).
+  std::vector<std::vector<double>> erasableAnnotationOutlineForPageIndex(int64_t bandIndex, int64_t objNum);
+
+  // ---- Drawing markups, restyling and recolouring (pdf_model_markups.cpp) ----
+  // Authoring takes band indexes and world points; the object number of the
+  // new markup or 0 (a refusal logs CO-704). A square or circle covers the
+  // two corners' rectangle; a line keeps its direction.
+  int64_t addSquareOnPage(int64_t bandIndex, double x0, double y0, double x1, double y1, double red, double green,
+                          double blue, double width);
+  int64_t addCircleOnPage(int64_t bandIndex, double x0, double y0, double x1, double y1, double red, double green,
+                          double blue, double width);
+  int64_t addLineOnPage(int64_t bandIndex, double x0, double y0, double x1, double y1, double red, double green,
+                        double blue, double width);
+  // One freehand stroke of at least two world points.
+  int64_t addInkOnPage(int64_t bandIndex, const std::vector<std::array<double, 2>>& worldPoints, double red,
+                       double green, double blue, double width);
+  int64_t vxm_addTwoCornerMarkupOnPage(
+      int64_t bandIndex, double x0, double y0, double x1, double y1,
+      const std::function<pdfm::AnnotEditResult(int32_t pageId, double ux0, double uy0, double ux1, double uy1)>& fn);
+  // The drawing markups of a page (page position): [{"pageIndex", "objNum",
+  // "cls": "markup", "kind", "subtype", "minted", "rect" (page-local),
+  // "color", "width", "opacity", "dash", "interior" when filled}].
+  std::string markupsJSONForPageIndex(int64_t pageIndex);
+  // Restyles one drawing markup (page position): each part only when given;
+  // an empty interior removes the fill. The refusal (when asked for) names
+  // what was wrong; the document is then unchanged.
+  bool restyleMarkupOnPageIndex(int64_t pageIndex, int64_t objNum, const std::optional<std::vector<double>>& color,
+                                const std::optional<std::vector<double>>& interior, std::optional<double> width,
+                                std::optional<double> opacity, const std::optional<std::vector<double>>& dash,
+                                std::string* refusal);
+  bool restyleTextMarkupOnPageIndex(int64_t pageIndex, int64_t objNum, double red, double green, double blue,
+                                    std::string* refusal);
+  // A swatch on the selected annotation (page position): a note's colour, a
+  // drawing markup's stroke (or a square's or circle's fill when `fill`), a
+  // text markup's colour; other classes refuse with a reason.
+  bool recolorSelectedAnnotationOnPageIndex(int64_t pageIndex, int64_t objNum, double red, double green,
+                                            double blue, bool fill, std::string* refusal);
+
+  // ---- Text markups (pdf_model_markups.cpp) ----
+  // Kinds: 0 highlight, 1 strike-out, 2 underline (others as 0). Page
+  // indexes are band indexes. Marking text a markup of the kind already
+  // covers removes it instead (one step "Remove Highlight", ...).
+  // The ...Locked methods are called with the document lock held.
+  std::vector<double> vxm_markupQuadsLocked(int64_t bandIndex, VXMGlyphRange glyphRange);
+  std::vector<int32_t> vxm_textMarkupsCoveringLocked(int64_t kind, int32_t pageId, const std::vector<double>& quads);
+  uint64_t vxm_deleteTextMarkupsLocked(const std::vector<int32_t>& objNums, int32_t pageId);
+  pdfm::AnnotEditResult vxm_authorTextMarkupLocked(int64_t kind, int64_t bandIndex, VXMGlyphRange glyphRange,
+                                                   double red, double green, double blue, int32_t* touched);
+  // The new markup's number, minus the number removed, or 0.
+  int64_t addTextMarkupOfKind(int64_t kind, int64_t bandIndex, VXMGlyphRange glyphRange, double red, double green,
+                              double blue);
+  // Over the text selection: the number of markups added, minus the number
+  // removed, or 0 with the reason (when asked for).
+  int64_t addTextMarkupOverSelectionOfKind(int64_t kind, double red, double green, double blue,
+                                           std::string* refusalReason = nullptr);
+
+  // ---- Text boxes and links (pdf_model_links.cpp) ----
+  // Page indexes are positions in the page order; rectangles are page-local
+  // (y down from the displayed page's top-left), clipped to the page.
+  // A text box's number, or 0 (empty text, no page, or a refusal: logged
+  // as CO-1561, the reason in `refusal`).
+  int64_t addTextBoxAtPageIndex(int64_t pageIndex, const pdfp::LayoutRect& pageLocalRect, const std::string& text,
+                                double sizePt, double red, double green, double blue, bool strokeSet,
+                                double strokeRed, double strokeGreen, double strokeBlue,
+                                const std::optional<std::string>& fontFamily, int64_t align, std::string* refusal);
+  // New text and style for a text box; it keeps its rectangle.
+  bool setTextBoxAtPageIndex(int64_t pageIndex, int64_t objNum, const std::string& text, double sizePt, double red,
+                             double green, double blue, bool strokeSet, double strokeRed, double strokeGreen,
+                             double strokeBlue, const std::optional<std::string>& fontFamily, int64_t align,
+                             std::string* refusal);
+  // Links from a link specification (vxm_pdflinks::parse_link_spec; null:
+  // nothing done); refusals log CO-706. An empty rectangle on an edit keeps
+  // the link where it is.
+  int64_t addLinkAtPageIndex(int64_t pageIndex, const pdfp::LayoutRect& pageLocalRect, const nlohmann::json* spec);
+  bool setLinkForPageIndex(int64_t pageIndex, int64_t linkObjNum, const pdfp::LayoutRect& pageLocalRect,
+                           const nlohmann::json* spec);
+  bool deleteLinkForPageIndex(int64_t pageIndex, int64_t linkObjNum);
+  // The page's links (vxm_pdflinks::link_entry); "[]" for no page.
+  std::string linksJSONForPageIndex(int64_t pageIndex);
 
   // ---- Text layer (pdf_model_text.cpp) ----
   // Page indexes below are band indexes of the layout; tables are kept per
@@ -747,6 +842,28 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // and clears the selection and the caret (the lock held).
   void vxm_dropTextStateLocked(const std::vector<int32_t>& pageIds);
 
+  // ---- Thumbnails and PNG export (pdf_model_thumbs.cpp) ----
+  // Band indexes. The page is recorded under the document lock (with
+  // annotations; thumbnailHoldingDocLock() says so meanwhile) and drawn on
+  // white after it is released.
+  static constexpr int kMaxExportSide = 20000;
+  static constexpr int kExportBandRows = 256;
+  // A thumbnail whose longer side is `longSide` pixels, within 16..512.
+  gfx::ImageRef vxm_pageThumbnailRaster(int64_t pageIndex, int64_t longSide);
+  gfx::ImageRef copyPageThumbnailImage(int64_t pageIndex, int64_t longSide) override {
+    return vxm_pageThumbnailRaster(pageIndex, longSide);
+  }
+  std::optional<std::string> pageThumbnailPNG(int64_t pageIndex, int64_t longSide) override;
+  // The page at `dpi` as PNG bytes; none past 20,000 pixels a side. Drawn
+  // and encoded in bands of rows: the bytes do not depend on the band height.
+  std::optional<std::string> pageExportPNG(int64_t pageIndex, double dpi);
+  std::optional<std::string> vxm_pageExportPNG(int64_t pageIndex, double dpi, int bandRows);
+  // The band's page recorded at `scale` (or so that its longer side is
+  // `longSide` pixels, when above 0), its pixel size in the outputs; null
+  // for no page or a size outside 1..maxSide (the lock held).
+  gfx::PictureRef vxm_recordPageLocked(int64_t bandIndex, double scale, double longSide, int maxSide, int* width,
+                                       int* height);
+
   // ---- Text edits (pdf_model_text_edit.cpp) ----
   // Results: 0 nothing done, 1 applied (one history step), 2 refused with a
   // reason word (and, where the refusal names one, the character the page
@@ -773,8 +890,23 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
                                           const std::string* face, std::string* refusalReason);
 
   // ---- What the canvas asks that later layers answer ----
-  bool separationPreviewActive() const override { return false; }
-  gfx::ImageRef separationPreviewImageForPageIndex(int, double) override { return nullptr; }
+  // ---- Separations (pdf_model_separations.cpp) ----
+  static constexpr size_t kSeparationPreviewsKept = 16;
+  // [{"index","name","spot","rgb":[r,g,b]}] per plate (process, then spot
+  // inks) without white space; "[]" without a document.
+  std::string separationPlateListJSON();
+  // A single plate (0 or more) alone, else the composite of the listed
+  // plates, else (neither) the preview off. Empties the preview cache.
+  void setSeparationPreviewVisible(const std::optional<std::vector<int32_t>>& visible, int32_t singlePlate);
+  bool separationPreviewActive() const override { return _sepActive; }
+  // The band's preview at the scale's power-of-two step (cached).
+  gfx::ImageRef separationPreviewImageForPageIndex(int pageIndex, double scale) override;
+  // RGBA bytes at exactly `scale` (0 < scale <= 8); none past 20,000
+  // pixels a side.
+  std::optional<std::vector<uint8_t>> separationPreviewRGBAForPageIndex(int64_t pageIndex, double scale, int* width,
+                                                                       int* height);
+  void vxm_dropSeparationCacheLocked();
+  size_t separationPreviewCount() const { return _sepCacheOrder.size(); }
 
   // ---- Tokens and caches ----
   int pageToken() const { return _token; }
@@ -879,6 +1011,13 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   int64_t _pointerSnapRevision = -1;
   int32_t _pointerSnapLayout = -1;
   int64_t _pointerSnapGrid = -1;
+
+  // Separation preview: settings and images by (page id, scale step).
+  bool _sepActive = false;
+  int32_t _sepSingle = -1;
+  std::vector<int32_t> _sepVisible;
+  std::map<std::pair<int32_t, int32_t>, gfx::ImageRef> _sepCache;
+  std::deque<std::pair<int32_t, int32_t>> _sepCacheOrder;
 
   int64_t _outlineRevision = 0;
   int64_t _structTreeRevision = 0;

@@ -1,5 +1,6 @@
 // The document's annotations as a list, deleting any of them, the one under
 // a world point, and moving and resizing by world geometry.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -43,7 +44,24 @@ std::string VXMPdfModel::hex_rgb(double red, double green, double blue) {
 
 std::string VXMPdfModel::annotationsJSON() {
   if (!_doc || !_hold) return "[]";
-  nlohmann::json list = nlohmann::json::array();
+  // Written directly: the list of a large document is built on every
+  // palette refresh, and a tree of JSON values costs several times the walk.
+  std::string out = "[";
+  const auto number = [&](double v) {
+    if (!std::isfinite(v)) {
+      out += "null";
+      return;
+    }
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+  };
+  const auto text = [&](const char* key, const std::string& value) {
+    out += ",\"";
+    out += key;
+    out += "\":";
+    append_json_string(utf8_or_empty(value), out);
+  };
   {
     std::lock_guard<std::mutex> lock(_hold->mutex);
     const int32_t pages = _doc->live_page_count();
@@ -52,27 +70,38 @@ std::string VXMPdfModel::annotationsJSON() {
       double w = 0, h = 0;
       if (pageId < 0 || !pdfi::page_display_size(*_doc, pageId, &w, &h)) continue;
       for (const pdfm::AnnotRow& a : pdfm::page_annotations(*_doc, pageId)) {
-        nlohmann::json e = {{"pageIndex", i},
-                            {"objNum", a.obj_num},
-                            {"cls", pdfm::annot_class_name(a.cls)},
-                            {"subtype", utf8_or_empty(a.subtype)},
-                            {"author", utf8_or_empty(a.author)},
-                            {"contents", utf8_or_empty(a.contents)},
-                            {"date", utf8_or_empty(a.date)},
-                            {"minted", a.minted},
-                            {"rect",
-                             {{"x", a.rect[0]}, {"y", h - a.rect[3]}, {"w", a.rect[2] - a.rect[0]},
-                              {"h", a.rect[3] - a.rect[1]}}}};
-        if (a.has_color) e["color"] = {a.color[0], a.color[1], a.color[2]};
-        list.push_back(std::move(e));
+        if (out.size() > 1) out += ',';
+        out += "{\"pageIndex\":" + std::to_string(i) + ",\"objNum\":" + std::to_string(a.obj_num);
+        text("cls", pdfm::annot_class_name(a.cls));
+        text("subtype", a.subtype);
+        text("author", a.author);
+        text("contents", a.contents);
+        text("date", a.date);
+        out += a.minted ? ",\"minted\":true" : ",\"minted\":false";
+        out += ",\"rect\":{\"x\":";
+        number(a.rect[0]);
+        out += ",\"y\":";
+        number(h - a.rect[3]);
+        out += ",\"w\":";
+        number(a.rect[2] - a.rect[0]);
+        out += ",\"h\":";
+        number(a.rect[3] - a.rect[1]);
+        out += '}';
+        if (a.has_color) {
+          out += ",\"color\":[";
+          number(a.color[0]);
+          out += ',';
+          number(a.color[1]);
+          out += ',';
+          number(a.color[2]);
+          out += ']';
+        }
+        out += '}';
       }
     }
   }
-  try {
-    return list.dump();
-  } catch (const std::exception&) {
-    return "[]";
-  }
+  out += ']';
+  return out;
 }
 
 bool VXMPdfModel::deleteAnnotationForPageIndex(int64_t pageIndex, int64_t objNum) {

@@ -232,6 +232,7 @@ void VXMPdfModel::vxm_rebuildProxyInvalidating(const std::vector<int32_t>& pages
       }
     }
     for (int32_t p : pages) dropPageRastersLocked(p);
+    vxm_dropSeparationCacheLocked();
     rebuildBandsLocked();
     std::unique_ptr<pdfp::LazyProjection> old = std::move(_lazy);
     _lazy = pdfp::make_lazy_projection(*_doc, _objToken, int32_t(vxm_residentBudget()), vxm_effectiveLayout(),

@@ -6,8 +6,11 @@
 
 #include "models/pdf/pdf_model.h"
 #include "models/pdf/pdf_model_internal.h"
+#include "models/pdf/pdf_page_geometry.h"
 #include "pdf/annot/annot.h"
+#include "pdf/annot/links.h"
 #include "pdf/core/doc.h"
+#include "pdf/project/display.h"
 #include "platform/tolvendi/utf8.h"
 
 namespace {
@@ -19,6 +22,32 @@ bool contains(const pdfp::LayoutRect& r, double x, double y) {
 bool usable(const pdfp::LayoutRect& r) {
   return std::isfinite(r.x) && std::isfinite(r.y) && r.width > 0 && r.height > 0 && std::isfinite(r.width) &&
          std::isfinite(r.height);
+}
+
+// Go-to links with a known page answer "goto" with the page, the view mode
+// and what the destination carries; web links with an address "web".
+VXMPdfPointerLink pointer_link(const pdfl::LinkRow& row, int64_t index, const pdfp::LayoutRect& rect) {
+  VXMPdfPointerLink l;
+  l.pageIndex = index;
+  l.objNum = row.obj_num;
+  l.rect = rect;
+  l.summary = tolvendi::utf8::valid(row.summary) ? row.summary : std::string();
+  l.action = "other";
+  if (row.action == 2) {
+    l.action = "none";
+  } else if (row.action == 1 && !row.uri.empty()) {
+    l.action = "web";
+    l.uri = row.uri;
+  } else if (row.action == 0 && row.page >= 0) {
+    l.action = "goto";
+    l.destPage = row.page;
+    static const char* const modes[] = {"XYZ", "Fit", "FitH", "FitV", "FitB", "XYZ"};
+    l.mode = row.magnification >= 0 && row.magnification <= 5 ? modes[row.magnification] : "XYZ";
+    if (row.has_x) l.x = row.x;
+    if (row.has_y) l.y = row.y;
+    if (row.has_zoom) l.zoom = row.zoom;
+  }
+  return l;
 }
 
 }  // namespace
@@ -49,8 +78,10 @@ std::shared_ptr<const VXMPdfPointerPage> VXMPdfModel::vxm_pointerPageAtIndex(int
     return nullptr;
   }
   auto page = std::make_shared<VXMPdfPointerPage>();
+  const pdfc::Matrix m = pdfm::page_display_matrix(*_doc, pageId);
+  const pdfp::PageBand& band = _bands[size_t(index)];
   for (const pdfm::AnnotRow& row : pdfm::page_annotations(*_doc, pageId)) {
-    const pdfp::LayoutRect rect = vxm_userRectToWorldLocked(index, row.rect);
+    const pdfp::LayoutRect rect = vxm_pdfgeom::user_rect_to_world(m, band, row.rect);
     if (!usable(rect)) continue;
     VXMPdfPointerAnnotation a;
     a.pageIndex = index;
@@ -61,7 +92,11 @@ std::shared_ptr<const VXMPdfPointerPage> VXMPdfModel::vxm_pointerPageAtIndex(int
     a.contents = tolvendi::utf8::valid(row.contents) ? row.contents : std::string();
     page->annotations.push_back(std::move(a));
   }
-  // Links join the snapshot once the document's link list can be read.
+  for (const pdfl::LinkRow& row : pdfl::page_links(*_doc, pageId)) {
+    const pdfp::LayoutRect rect = vxm_pdfgeom::user_rect_to_world(m, band, {row.rect[0], row.rect[1], row.rect[2], row.rect[3]});
+    if (!usable(rect)) continue;
+    page->links.push_back(pointer_link(row, index, rect));
+  }
   doc.unlock();
   std::shared_ptr<const VXMPdfPointerPage> snapshot = page;
   std::lock_guard<std::mutex> lock(_pointerSnapMutex);

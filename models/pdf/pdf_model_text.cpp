@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "models/pdf/pdf_model.h"
+#include "models/pdf/pdf_page_geometry.h"
 #include "models/pdf/pdf_model_internal.h"
 #include "pdf/core/doc.h"
 #include "pdf/edit/page.h"
@@ -159,15 +160,7 @@ bool VXMPdfModel::vxm_worldToUserLocked(int64_t pageIndex, double worldX, double
 pdfp::LayoutRect VXMPdfModel::vxm_userRectToWorldLocked(int64_t pageIndex, const std::array<double, 4>& box) const
 {
   const pdfp::PageBand& band = _bands[static_cast<size_t>(pageIndex)];
-  const pdfc::Matrix m = pdfm::page_display_matrix(*_hold->doc, band.page_id);
-  auto map = [&](double x, double y, double* wx, double* wy) {
-    *wx = m[0] * x + m[2] * y + m[4] + band.page.x;
-    *wy = m[1] * x + m[3] * y + m[5] + band.page.y;
-  };
-  double x0, y0, x1, y1;
-  map(box[0], box[1], &x0, &y0);
-  map(box[2], box[3], &x1, &y1);
-  return {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+  return vxm_pdfgeom::user_rect_to_world(pdfm::page_display_matrix(*_hold->doc, band.page_id), band, box);
 }
 
 int64_t VXMPdfModel::vxm_bandAtWorldLocked(double x, double y) const

@@ -136,6 +136,7 @@ bool VXMPdfModel::vxm_stepHistory(int direction) {
       std::lock_guard<std::mutex> lock(_hold->mutex);
       _objCache->clear();
       _cache->clear();
+      vxm_dropSeparationCacheLocked();
     }
     vxm_rebuildProxyInvalidating(annotPages);
   }
@@ -182,6 +183,7 @@ void VXMPdfModel::vxm_invalidateAfterContentStepOnPages(const std::vector<int32_
       _thumbnailRevisions.clear();
       _objCache->clear();
       _cache->clear();
+      vxm_dropSeparationCacheLocked();
     } else {
       for (int32_t p : pages) {
         _thumbnailRevisions[p] = _contentRevision + 1;

@@ -27,4 +27,16 @@ double polyline_distance(const std::vector<std::vector<double>>& polylines, bool
   return best;
 }
 
+pdfp::LayoutRect user_rect_to_world(const std::array<double, 6>& m, const pdfp::PageBand& band,
+                                    const std::array<double, 4>& box) {
+  auto map = [&](double x, double y, double* wx, double* wy) {
+    *wx = m[0] * x + m[2] * y + m[4] + band.page.x;
+    *wy = m[1] * x + m[3] * y + m[5] + band.page.y;
+  };
+  double x0, y0, x1, y1;
+  map(box[0], box[1], &x0, &y0);
+  map(box[2], box[3], &x1, &y1);
+  return {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+}
+
 }  // namespace vxm_pdfgeom

@@ -72,6 +72,24 @@ class FakePdfModel : public VXMPdfCanvasCalls {
   }
   int pageCount() const override { return int(pageRects.size()); }
   int64_t glyphCountForPageIndex(int) const override { return 0; }
+  // The annotation tool's calls: answered from `annotations` (the last
+  // whose rectangle holds the point), each edit noted in `annotationCalls`.
+  std::vector<VXMPdfPointerAnnotation> annotations;
+  std::vector<std::string> annotationCalls;
+  std::optional<VXMPdfPointerAnnotation> annotationAtWorldX(double x, double y) override {
+    std::optional<VXMPdfPointerAnnotation> hit;
+    for (const VXMPdfPointerAnnotation& a : annotations)
+      if (x >= a.rect.x && x <= a.rect.right() && y >= a.rect.y && y <= a.rect.y + a.rect.height) hit = a;
+    return hit;
+  }
+  bool deleteAnnotationForPageIndex(int64_t pageIndex, int64_t objNum) override {
+    annotationCalls.push_back("delete " + std::to_string(pageIndex) + " " + std::to_string(objNum));
+    return true;
+  }
+  bool setNoteColorForPageIndex(int64_t pageIndex, int64_t objNum, double, double, double) override {
+    annotationCalls.push_back("note colour " + std::to_string(pageIndex) + " " + std::to_string(objNum));
+    return true;
+  }
 
   std::vector<ProjectionReadyListener> readyListeners;
 };

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "engines/engine_test_util.h"
 #include "engines/core/pdf_layout_port.h"
@@ -89,6 +92,19 @@ class FakeModel : public VXMPdfEngineCalls {
     for (int32_t i : indexes) line += " " + std::to_string(i);
     calls.push_back(line + " to " + std::to_string(gap));
     return !refuse;
+  }
+  // Thumbnails: "png <index> <long side>" for pages that are there, slow for
+  // page 0; where each was rendered is noted.
+  std::atomic<int> thumbnailsOnMain{0};
+  std::optional<std::string> pageThumbnailPNG(int64_t index, int64_t longSide) override {
+    if (platform::MainQueue::is_main_thread()) ++thumbnailsOnMain;
+    if (index == 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    if (index < 0 || index >= int64_t(order.size())) return std::nullopt;
+    return "png " + std::to_string(index) + " " + std::to_string(longSide);
+  }
+  gfx::ImageRef copyPageThumbnailImage(int64_t index, int64_t longSide) override {
+    if (index < 0 || index >= int64_t(order.size())) return nullptr;
+    return gfx::Image::MakeRaster(int(longSide), 1, std::vector<uint32_t>(size_t(longSide), 0xFFFFFFFF));
   }
 };
 
@@ -291,10 +307,47 @@ TEST(PdfEngine, NeutralAnswersOnceTheModelIsGone) {
   EXPECT_EQ(enginetest::answer_of<VXMOptString>([&](auto d) { s.engine->js_layout_snapshot_a(d); }), std::nullopt);
   EXPECT_FALSE(enginetest::answer_of<std::optional<VXMBytes>>(
       [&](auto d) { s.engine->js_page_thumbnail_a(0, 256, d); }));
+  EXPECT_FALSE(enginetest::answer_of<std::shared_ptr<const gfx::Image>>(
+      [&](auto d) { s.engine->js_page_thumbnail_image_a(0, 256, d); }));
   EXPECT_FALSE(s.engine->canUndo());
   EXPECT_FALSE(s.engine->canRedo());
   EXPECT_FALSE(s.engine->note_current_page(1));
   s.engine->refresh_after_page_change();
   EXPECT_TRUE(s.scrolled.empty());
   EXPECT_EQ(s.controller->layouts.size(), 1u);
+}
+
+TEST(PdfEngine, ThumbnailsAreRenderedOffTheMainThreadInRequestOrder) {
+  Shell s;
+  std::vector<std::string> answers;
+  const auto ask = [&](int64_t index) {
+    s.engine->js_page_thumbnail_a(index, 256, [&](VXMResult<std::optional<VXMBytes>> r) {
+      ASSERT_TRUE(r.ok());
+      const std::optional<VXMBytes>& png = r.value();
+      answers.push_back(png ? std::string(png->begin(), png->end()) : std::string("none"));
+    });
+  };
+  ask(0);  // slow
+  ask(2);
+  ask(9);  // not in the document: the model's answer
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (answers.size() < 3 && std::chrono::steady_clock::now() < end) {
+    enginetest::drain_main_queue();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{"png 0 256", "png 2 256", "none"}));
+  EXPECT_EQ(s.model->thumbnailsOnMain.load(), 0);
+
+  gfx::ImageRef image;
+  bool answered = false;
+  s.engine->js_page_thumbnail_image_a(1, 64, [&](VXMResult<std::shared_ptr<const gfx::Image>> r) {
+    answered = true;
+    image = r.value();
+  });
+  while (!answered && std::chrono::steady_clock::now() < end) {
+    enginetest::drain_main_queue();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width(), 64);
 }

@@ -281,3 +281,35 @@ TEST(PdfModelAnnotList, TextBoxesAnswerTheirTextAndStyle)
     EXPECT_FALSE(model->pdfSelectedAnnotIsTextBox());
     EXPECT_FALSE(model->selectedTextBoxInfo());
 }
+
+TEST(PdfModelAnnotList, TheCanvasCallsReachTheModel)
+{
+    auto model = modeltest::open(projtest::pages_pdf({projtest::sized(200, 100), projtest::sized(200, 100)}));
+    std::vector<std::string> labels;
+    model->onModelChanged = [&](const std::string& label, bool) { labels.push_back(label); };
+    const int64_t note = model->addNoteAtPageIndex(1, 10, 10, "n");
+    const int64_t stamp = model->addStampAtPageIndex(1, 40, 40, std::nullopt, std::string("Seen"), 0, 0, 0);
+    ASSERT_GT(note, 0);
+    ASSERT_GT(stamp, 0);
+    VXMPdfCanvasCalls& canvas = *model;
+    const pdfp::PageBand band = model->bands()[1];
+    std::optional<VXMPdfPointerAnnotation> hit = canvas.annotationAtWorldX(band.page.x + 15, band.page.y + 15);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->objNum, note);
+    EXPECT_EQ(hit->cls, "note");
+    EXPECT_EQ(hit->pageIndex, 1);
+    ASSERT_TRUE(canvas.setNoteColorForPageIndex(1, note, 0, 0, 1));
+    pdfm::Rgb colour{};
+    model->vxm_withDoc([&](pdfm::Doc& doc) {
+        const std::vector<pdfm::NoteRow> rows = pdfm::read_notes(doc, 1);
+        ASSERT_EQ(rows.size(), 1u);
+        colour = pdfm::note_colour(doc, doc.minted[size_t(rows[0].minted_index)].text);
+    });
+    EXPECT_EQ(colour, (pdfm::Rgb{0, 0, 1}));
+    labels.clear();
+    ASSERT_TRUE(canvas.deleteAnnotationForPageIndex(1, stamp));
+    EXPECT_EQ(labels, std::vector<std::string>{"Delete Annotation"});
+    EXPECT_EQ(model->undoLabel(), "Delete Annotation");
+    EXPECT_EQ(nlohmann::json::parse(model->annotationsJSON()).size(), 1u);
+    EXPECT_FALSE(canvas.annotationAtWorldX(band.page.x + 100, band.page.y + 60));
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "models/pdf/pdf_model.h"
+#include "pdf/pdf_test_util.h"
 #include "pdf/project/project_test_util.h"
 #include "platform/core/main_queue.h"
 #include "scene/core/scene.h"
@@ -30,6 +31,30 @@ inline std::string pages_pdf(int n, double size = 100)
         pages.push_back(p);
     }
     return projtest::pages_pdf(pages);
+}
+
+struct TextPage {
+    std::string content;
+    int rotate = 0;
+};
+
+// Letter pages; /F1 Helvetica, /F2 a subset-named face that is not installed.
+inline std::string text_pdf(const std::vector<TextPage>& pages)
+{
+    std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Zorbla-Bold >>"};
+    std::string kids;
+    for (const TextPage& p : pages) {
+        const int n = static_cast<int>(objs.size()) + 1;
+        kids += std::to_string(n) + " 0 R ";
+        objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(n + 1) +
+                       " 0 R /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >>" +
+                       (p.rotate ? " /Rotate " + std::to_string(p.rotate) : "") + " >>");
+        objs.push_back(pdftest::stream_obj("", p.content));
+    }
+    objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+    return pdftest::raw_pdf(objs);
 }
 
 inline std::shared_ptr<VXMPdfModel> open(const std::string& bytes, VXMPdfOpenSettings settings = {})

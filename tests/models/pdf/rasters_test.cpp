@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "gfx/image.h"
 #include "models/pdf/model_test_util.h"
@@ -70,4 +75,190 @@ TEST(PdfModelRasters, ObjectRastersNeedAPageKey)
         EXPECT_FALSE(object(bad, 1));
     }
     EXPECT_EQ(model->objectRasterCount(), 1u);
+}
+
+namespace {
+
+// Width and height from a PNG's header.
+std::pair<uint32_t, uint32_t> png_size(const std::string& png)
+{
+    if (png.size() < 24 || png.compare(1, 3, "PNG") != 0)
+        return {0, 0};
+    const auto be = [&](size_t at) {
+        return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+               uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
+    };
+    return {be(16), be(20)};
+}
+
+projtest::Page drawn_page()
+{
+    projtest::Page p = projtest::sized(612, 792);
+    p.content = "0 0 1 rg 72 72 300 400 re f 1 0 0 RG 4 w 50 50 m 560 740 l S";
+    return p;
+}
+
+}  // namespace
+
+TEST(PdfModelRasters, ThumbnailSizesAndTheLockFlag)
+{
+    auto model = modeltest::open(
+        projtest::pages_pdf({projtest::sized(612, 792), projtest::sized(100, 40, "/Rotate 90")}));
+    struct Case {
+        int64_t page, longSide;
+        int w, h;
+    } const cases[] = {
+        {0, 100, 77, 100},  // letter page
+        {0, 8, 12, 16},     // at least 16 long
+        {0, 1000, 396, 512},  // at most 512 long
+        {1, 100, 40, 100},  // turned: upright display size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.page << " " << c.longSide);
+        gfx::ImageRef image = model->vxm_pageThumbnailRaster(c.page, c.longSide);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width(), c.w);
+        EXPECT_EQ(image->height(), c.h);
+        const std::optional<std::string> png = model->pageThumbnailPNG(c.page, c.longSide);
+        ASSERT_TRUE(png);
+        EXPECT_EQ(png_size(*png), (std::pair<uint32_t, uint32_t>(c.w, c.h)));
+    }
+    EXPECT_FALSE(model->vxm_pageThumbnailRaster(2, 100));
+    EXPECT_FALSE(model->vxm_pageThumbnailRaster(-1, 100));
+    EXPECT_FALSE(model->pageThumbnailPNG(5, 100));
+
+    // Set from before the document lock is taken until the recording ends.
+    EXPECT_FALSE(model->thumbnailHoldingDocLock());
+    std::mutex m;
+    std::condition_variable cv;
+    bool holding = false, release = false;
+    std::thread holder([&] {
+        model->vxm_withDocLocked([&] {
+            std::unique_lock<std::mutex> lock(m);
+            holding = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return release; });
+        });
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return holding; });
+    }
+    gfx::ImageRef waited;
+    std::thread thumb([&] { waited = model->vxm_pageThumbnailRaster(0, 64); });
+    bool sawFlag = false;
+    for (int i = 0; i < 5000 && !sawFlag; ++i) {
+        sawFlag = model->thumbnailHoldingDocLock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    holder.join();
+    thumb.join();
+    EXPECT_TRUE(sawFlag);
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(model->thumbnailHoldingDocLock());
+}
+
+TEST(PdfModelRasters, ExportInBandsGivesTheSameBytes)
+{
+    auto model = modeltest::open(projtest::pages_pdf(
+        {drawn_page()}));
+    const std::optional<std::string> whole = model->vxm_pageExportPNG(0, 72, 10000);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(png_size(*whole), (std::pair<uint32_t, uint32_t>(612, 792)));
+    EXPECT_EQ(model->vxm_pageExportPNG(0, 72, 7), whole);
+    EXPECT_EQ(model->pageExportPNG(0, 72), whole);
+    // The picture really is drawn: a blank page encodes differently.
+    auto blank = modeltest::open(projtest::pages_pdf({projtest::sized(612, 792)}));
+    EXPECT_NE(blank->pageExportPNG(0, 72), whole);
+
+    // 2000 dpi is 22,000 pixels high: refused before anything is drawn.
+    EXPECT_FALSE(model->pageExportPNG(0, 2000));
+    EXPECT_FALSE(model->pageExportPNG(0, 0));
+    EXPECT_FALSE(model->pageExportPNG(0, std::nan("")));
+    EXPECT_FALSE(model->pageExportPNG(1, 72));
+    EXPECT_FALSE(model->pageExportPNG(-1, 72));
+}
+
+TEST(PdfModelSeparations, PlateListAsJSON)
+{
+    auto plain = modeltest::open(modeltest::pages_pdf(1));
+    const std::string json = plain->separationPlateListJSON();
+    EXPECT_EQ(json.rfind(R"([{"index":0,"name":"Cyan","spot":false,"rgb":[)", 0), 0u) << json;
+    EXPECT_EQ(json.find(' '), std::string::npos);
+    const nlohmann::json plates = nlohmann::json::parse(json);
+    ASSERT_EQ(plates.size(), 4u);
+    EXPECT_EQ(plates[3]["name"], "Black");
+    EXPECT_EQ(plates[3]["spot"], false);
+    // Cyan shows bluish: more blue than red.
+    EXPECT_GT(plates[0]["rgb"][2].get<double>(), plates[0]["rgb"][0].get<double>());
+
+    // A spot ink whose name holds a quotation mark.
+    projtest::Page page = projtest::sized(100, 100);
+    page.resources = "<< /ColorSpace << /CS0 [/Separation /Gold#22Ink /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
+                     "/C0 [0 0 0 0] /C1 [0 0.2 1 0] /N 1 >>] >> >>";
+    page.content = "/CS0 cs 1 scn 10 10 50 50 re f";
+    auto spot = modeltest::open(projtest::pages_pdf({page}));
+    const std::string withSpot = spot->separationPlateListJSON();
+    EXPECT_NE(withSpot.find(R"({"index":4,"name":"Gold\"Ink","spot":true,"rgb":[)"), std::string::npos) << withSpot;
+    EXPECT_EQ(nlohmann::json::parse(withSpot).size(), 5u);
+}
+
+TEST(PdfModelSeparations, PreviewSettingsCacheAndSizeLimits)
+{
+    std::vector<projtest::Page> pages(3, projtest::sized(40, 30));
+    pages.push_back(projtest::sized(14400, 14400));
+    auto model = modeltest::open(projtest::pages_pdf(pages));
+    EXPECT_FALSE(model->separationPreviewActive());
+    EXPECT_FALSE(model->separationPreviewImageForPageIndex(0, 1));
+    model->setSeparationPreviewVisible(std::vector<int32_t>{0, 3}, 2);  // the single plate wins
+    EXPECT_TRUE(model->separationPreviewActive());
+    gfx::ImageRef one = model->separationPreviewImageForPageIndex(0, 1);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->width(), 40);
+    EXPECT_EQ(model->separationPreviewImageForPageIndex(0, 1.5), one);
+    gfx::ImageRef two = model->separationPreviewImageForPageIndex(0, 2);
+    ASSERT_TRUE(two);
+    EXPECT_NE(two, one);
+    EXPECT_EQ(two->width(), 80);
+    EXPECT_FALSE(model->separationPreviewImageForPageIndex(9, 1));
+
+    // Sixteen kept, in the order stored: the seventeenth drops the first.
+    model->setSeparationPreviewVisible(std::vector<int32_t>{0, 1, 2, 3}, -1);
+    EXPECT_EQ(model->separationPreviewCount(), 0u);
+    const double scales[] = {0.25, 0.5, 1, 2, 4, 8};
+    gfx::ImageRef first;
+    for (int page = 0; page < 3; ++page)
+        for (double scale : scales) {
+            gfx::ImageRef image = model->separationPreviewImageForPageIndex(page, scale);
+            ASSERT_TRUE(image);
+            if (!first)
+                first = image;
+            if (page == 0 && scale == 0.25) {
+                EXPECT_EQ(model->separationPreviewImageForPageIndex(0, 0.25), first);  // a hit keeps the order
+            }
+        }
+    EXPECT_EQ(model->separationPreviewCount(), 16u);
+    EXPECT_NE(model->separationPreviewImageForPageIndex(0, 0.25), first);
+
+    // Raw pixels at an exact scale: 0 < scale <= 8, and never a hostile size.
+    int w = 0, h = 0;
+    std::optional<std::vector<uint8_t>> rgba = model->separationPreviewRGBAForPageIndex(0, 8, &w, &h);
+    ASSERT_TRUE(rgba);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    EXPECT_EQ(rgba->size(), size_t(320 * 240 * 4));
+    EXPECT_FALSE(model->separationPreviewRGBAForPageIndex(0, 8.5, &w, &h));
+    EXPECT_FALSE(model->separationPreviewRGBAForPageIndex(3, 8, &w, &h));  // 115,200 pixels a side
+    EXPECT_FALSE(model->separationPreviewRGBAForPageIndex(-1, 1, nullptr, nullptr));
+
+    // Off again: nothing shown.
+    model->setSeparationPreviewVisible(std::nullopt, -1);
+    EXPECT_FALSE(model->separationPreviewActive());
+    EXPECT_FALSE(model->separationPreviewImageForPageIndex(0, 1));
+    EXPECT_FALSE(model->separationPreviewRGBAForPageIndex(0, 1, nullptr, nullptr));
 }

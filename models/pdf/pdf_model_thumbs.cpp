@@ -1,0 +1,125 @@
+// Page thumbnails and PNG export: the page is recorded into a picture under
+// the document lock; rasterising and encoding happen after it is released.
+// Export draws the picture in bands of rows and encodes them as they come,
+// so only the PNG and one band are in memory.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "gfx/canvas.h"
+#include "gfx/codec.h"
+#include "gfx/picture.h"
+#include "gfx/surface.h"
+#include "models/pdf/pdf_model.h"
+#include "models/pdf/pdf_model_internal.h"
+#include "pdf/core/doc.h"
+#include "pdf/render/render.h"
+#include "platform/core/perf_trace.h"
+
+namespace {
+
+// Clears the thumbnail flag however the recording ends.
+struct ThumbFlag {
+  std::atomic<bool>& flag;
+  explicit ThumbFlag(std::atomic<bool>& f) : flag(f) { flag.store(true); }
+  ~ThumbFlag() { flag.store(false); }
+};
+
+}  // namespace
+
+gfx::PictureRef VXMPdfModel::vxm_recordPageLocked(int64_t bandIndex, double scale, double longSide, int maxSide,
+                                                  int* width, int* height) {
+  if (!_doc || bandIndex < 0 || bandIndex >= int64_t(_bands.size())) return nullptr;
+  const int32_t pageId = _bands[size_t(bandIndex)].page_id;
+  double w = 0, h = 0;
+  if (pageId < 0 || !pdfi::page_display_size(*_doc, pageId, &w, &h) || !(w > 0) || !(h > 0)) return nullptr;
+  if (longSide > 0) scale = longSide / std::max(w, h);
+  double pw = std::round(w * scale), ph = std::round(h * scale);
+  if (longSide > 0) {  // thumbnails are at least a pixel each way
+    pw = std::max(pw, 1.0);
+    ph = std::max(ph, 1.0);
+  }
+  if (!(pw >= 1 && pw <= maxSide) || !(ph >= 1 && ph <= maxSide)) return nullptr;
+  *width = int(pw);
+  *height = int(ph);
+  pdfi::RenderOptions options;
+  options.scale = float(scale);
+  options.draw_annotations = true;
+  options.image_level_scale = scale;
+  gfx::PictureRef picture = pdfi::render_page_image(*_doc, pageId, options);
+  vxm_trimParsedPagesLocked();
+  return picture;
+}
+
+gfx::ImageRef VXMPdfModel::vxm_pageThumbnailRaster(int64_t pageIndex, int64_t longSide) {
+  if (!_doc || !_hold || pageIndex < 0 || pageIndex >= int64_t(_bands.size())) return nullptr;
+  const double side = double(std::clamp<int64_t>(longSide, 16, 512));
+  gfx::PictureRef picture;
+  int w = 0, h = 0;
+  {
+    ThumbFlag flag(_thumbHoldingDocLock);
+    std::lock_guard<std::mutex> lock(_hold->mutex);
+    const uint64_t t0 = vxm_perf_now();
+    picture = vxm_recordPageLocked(pageIndex, 0, side, 512, &w, &h);
+    char detail[48];
+    std::snprintf(detail, sizeof detail, "page %ld (lock held)", long(pageIndex));
+    vxm_perf_end(t0, "thumbnail: record", detail);
+  }
+  if (!picture) return nullptr;
+  const uint64_t t1 = vxm_perf_now();
+  std::unique_ptr<gfx::Surface> surface = gfx::Surface::MakeRaster(std::max(1, w), std::max(1, h));
+  if (!surface) return nullptr;
+  surface->getCanvas()->clear(gfx::kColorWhite);
+  picture->playback(surface->getCanvas());
+  gfx::ImageRef image = surface->makeImageSnapshot();
+  vxm_perf_end(t1, "thumbnail: raster (no lock)", "");
+  return image;
+}
+
+std::optional<std::string> VXMPdfModel::pageThumbnailPNG(int64_t pageIndex, int64_t longSide) {
+  gfx::ImageRef image = vxm_pageThumbnailRaster(pageIndex, longSide);
+  gfx::PixmapView pixels;
+  if (!image || !image->peekPixels(&pixels)) return std::nullopt;
+  const uint64_t t0 = vxm_perf_now();
+  std::vector<uint8_t> png;
+  if (!gfx::encodePNG(pixels, &png) || png.empty()) return std::nullopt;
+  vxm_perf_end(t0, "thumbnail: png (no lock)", "");
+  return std::string(png.begin(), png.end());
+}
+
+std::optional<std::string> VXMPdfModel::pageExportPNG(int64_t pageIndex, double dpi) {
+  return vxm_pageExportPNG(pageIndex, dpi, kExportBandRows);
+}
+
+std::optional<std::string> VXMPdfModel::vxm_pageExportPNG(int64_t pageIndex, double dpi, int bandRows) {
+  if (pageIndex < 0 || !_doc || !_hold || !(dpi > 0) || !std::isfinite(dpi) || bandRows < 1) return std::nullopt;
+  if (pageIndex >= int64_t(_bands.size())) return std::nullopt;
+  gfx::PictureRef picture;
+  int w = 0, h = 0;
+  {
+    std::lock_guard<std::mutex> lock(_hold->mutex);
+    picture = vxm_recordPageLocked(pageIndex, dpi / 72, 0, kMaxExportSide, &w, &h);
+  }
+  if (!picture) return std::nullopt;
+  std::vector<uint8_t> png;
+  std::unique_ptr<gfx::PngRowWriter> writer = gfx::PngRowWriter::Make(w, h, &png);
+  if (!writer) return std::nullopt;
+  const int rows = std::min(bandRows, h);
+  std::unique_ptr<gfx::Surface> band = gfx::Surface::MakeRaster(w, rows);
+  if (!band) return std::nullopt;
+  for (int top = 0; top < h; top += rows) {
+    const int n = std::min(rows, h - top);
+    gfx::Canvas* canvas = band->getCanvas();
+    canvas->clear(gfx::kColorWhite);
+    canvas->save();
+    canvas->translate(0, -top);
+    picture->playback(canvas, gfx::Rect::XYWH(0, top, w, n));
+    canvas->restore();
+    gfx::PixmapView pixels = band->peekPixels();
+    pixels.height = n;
+    if (!writer->writeRows(pixels)) return std::nullopt;
+  }
+  if (!writer->finish() || png.empty()) return std::nullopt;
+  return std::string(png.begin(), png.end());
+}

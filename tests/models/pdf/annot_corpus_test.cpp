@@ -1,0 +1,150 @@
+// The annotation commands on the shared corpus, one process per file with a
+// timeout: the annotation list against the page inventory, the first page's
+// thumbnail, the pointer at each annotation's centre, and a note added,
+// saved as an appended revision, checked by qpdf and read back. Any crash or
+// hang fails the test.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "models/pdf/corpus_runner.h"
+#include "models/pdf/model_test_util.h"
+#include "pdf/annot/annot.h"
+#include "pdf/core/doc.h"
+
+namespace {
+
+constexpr const char* kFileVar = "VXM_PDF_ANNOT_CORPUS_FILE";
+constexpr const char* kPasswordVar = "VXM_PDF_ANNOT_CORPUS_PASSWORD";
+constexpr const char* kOutVar = "VXM_PDF_ANNOT_CORPUS_OUT";
+constexpr int64_t kPointerPages = 3;
+
+std::string read_all(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void record(const std::string& line)
+{
+    if (const char* out = std::getenv(kOutVar)) {
+        std::ofstream f(out, std::ios::app);
+        f << line << "\n";
+    }
+}
+
+size_t inventory_count(VXMPdfModel& model)
+{
+    size_t n = 0;
+    model.vxm_withDoc([&](pdfm::Doc& doc) {
+        for (int32_t i = 0; i < doc.live_page_count(); ++i)
+            n += pdfm::page_annotations(doc, doc.row_at(i)).size();
+    });
+    return n;
+}
+
+}  // namespace
+
+TEST(PdfAnnotModelCorpus, OneFile)
+{
+    const char* file = std::getenv(kFileVar);
+    if (!file)
+        GTEST_SKIP() << "run by PdfAnnotModelCorpus.EveryFile";
+    const std::string original = read_all(file);
+    const std::string password = std::getenv(kPasswordVar) ? std::getenv(kPasswordVar) : "";
+    VXMPdfModelError error;
+    auto model = VXMPdfModel::initWithData(original, password, &error);
+    if (!model) {
+        record("open refused " + std::to_string(error.code));
+        return;
+    }
+    record("opened");
+
+    // The list is the inventory.
+    const nlohmann::json list = nlohmann::json::parse(model->annotationsJSON());
+    ASSERT_TRUE(list.is_array());
+    EXPECT_EQ(list.size(), inventory_count(*model));
+
+    // The first page's thumbnail: 256 pixels along its longer side.
+    if (model->pageCount() > 0) {
+        gfx::ImageRef thumb = model->vxm_pageThumbnailRaster(0, 256);
+        if (thumb) {
+            EXPECT_EQ(std::max(thumb->width(), thumb->height()), 256);
+            record("thumbnail");
+        } else {
+            record("thumbnail none");
+        }
+    }
+
+    // The pointer at each annotation's centre answers it, or one later in the
+    // page's list that also lies there.
+    for (int64_t band = 0; band < std::min<int64_t>(model->pageCount(), kPointerPages); ++band) {
+        std::shared_ptr<const VXMPdfPointerPage> page = model->vxm_pointerPageAtIndex(band, true);
+        ASSERT_TRUE(page);
+        const auto& annots = page->annotations;
+        for (size_t i = 0; i < annots.size(); ++i) {
+            if (annots[i].cls == "textMarkup")
+                continue;
+            const double x = annots[i].rect.x + annots[i].rect.width / 2;
+            const double y = annots[i].rect.y + annots[i].rect.height / 2;
+            const int32_t at = pdfp::band_at(model->bands(), x, y);
+            if (at != band)
+                continue;  // the rectangle reaches past its page
+            std::optional<VXMPdfPointerSnapshot> hover = model->hoverSnapshotAtWorldX(x, y);
+            ASSERT_TRUE(hover);
+            ASSERT_TRUE(hover->annotation) << annots[i].objNum;
+            size_t answered = annots.size();
+            for (size_t k = 0; k < annots.size(); ++k)
+                if (annots[k].objNum == hover->annotation->objNum && annots[k].rect.x == hover->annotation->rect.x &&
+                    annots[k].rect.y == hover->annotation->rect.y)
+                    answered = k;
+            EXPECT_GE(answered, i) << "objNum " << annots[i].objNum;
+        }
+    }
+
+    // A note, saved as an appended revision and read back.
+    if (model->pageCount() == 0)
+        return;
+    const int64_t note = model->addNoteAtPageIndex(0, 10, 10, "corpus note");
+    if (note <= 0) {
+        record("note refused");
+        return;
+    }
+    std::optional<std::string> saved = model->assembleDataWithError(&error);
+    ASSERT_TRUE(saved) << error.debugDescription;
+    record(model->lastSaveReport().substr(0, model->lastSaveReport().find(' ')));
+    if (pdftest::have_tool("qpdf") && pdftest::qpdf_check(original, password) != 2) {
+        EXPECT_NE(pdftest::qpdf_check(*saved, password), 2) << "qpdf --check reports errors";
+    }
+    auto again = VXMPdfModel::initWithData(*saved, password, &error);
+    ASSERT_TRUE(again) << error.debugDescription;
+    const nlohmann::json reread = nlohmann::json::parse(again->annotationsJSON());
+    EXPECT_EQ(reread.size(), list.size() + 1);
+    bool found = false;
+    for (const nlohmann::json& a : reread)
+        found = found || (a["pageIndex"] == 0 && a["cls"] == "note" && a["contents"] == "corpus note");
+    EXPECT_TRUE(found) << "the saved note is not listed after reopening";
+}
+
+TEST(PdfAnnotModelCorpus, EveryFile)
+{
+    if (pdftest::read_corpus_manifest(modeltest::corpus_dir()).empty())
+        GTEST_SKIP() << "no corpus";
+    const std::string out = "/tmp/vxm_pdf_annot_corpus_" + std::to_string(getpid()) + ".txt";
+    std::remove(out.c_str());
+    modeltest::run_corpus_children({"PdfAnnotModelCorpus.OneFile", kFileVar, kPasswordVar,
+                                    {std::string(kOutVar) + "=" + out}, 300, 2});
+    std::map<std::string, int> counts;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);)
+        ++counts[line];
+    std::remove(out.c_str());
+    for (const auto& [line, n] : counts)
+        std::printf("%5d  %s\n", n, line.c_str());
+}
