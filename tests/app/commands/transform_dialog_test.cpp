@@ -160,7 +160,7 @@ TEST(TransformDialog, PreviewShowsOnTheCanvasAndCancelOrTheCloseBoxClearsIt) {
     QTest::keyClick(sx, Qt::Key_Return);
     EXPECT_TRUE(d.ctl->aux_dialog) << "Return commits the field, not the dialog";
     drain();
-    EXPECT_NE(d.svg().find("matrix(0.5 0 0 1"), std::string::npos) << d.svg();
+    EXPECT_NE(d.svg().find("matrix(0.5,0,0,1,"), std::string::npos) << d.svg();
     EXPECT_GT(d.repaints, 0);
     if (closeBox)
       d.ctl->aux_dialog->window->close();
@@ -179,7 +179,7 @@ TEST(TransformDialog, PreviewDictionaryWithSxAloneScalesBothWays) {
   d.ctl->openTransformDialog("scale");
   d.dialog()->onPreview(dict({{"kind", "scale"}, {"sx", 50}}));
   drain();
-  EXPECT_NE(d.svg().find("matrix(0.5 0 0 0.5"), std::string::npos) << d.svg();
+  EXPECT_NE(d.svg().find("matrix(0.5,0,0,0.5,"), std::string::npos) << d.svg();
   d.dialog()->onPreview(std::nullopt);
   drain();
   EXPECT_EQ(d.svg().find("matrix("), std::string::npos) << "preview off clears it";
@@ -264,7 +264,7 @@ TEST(TransformDialog, NothingCommitsWithoutASelectionOrWithAFlatteningValue) {
   DrawingDoc d;
   d.ctl->previewTransform(VXMTransformParams{"scale", 0, 100, 0, "vertical"}, -1);
   drain();
-  EXPECT_NE(d.svg().find("matrix(0 0 0 1"), std::string::npos) << d.svg();
+  EXPECT_NE(d.svg().find("matrix(0,0,0,1,"), std::string::npos) << d.svg();
   d.ctl->previewTransform(VXMTransformParams{"scale", inf, 100, 0, "vertical"}, -1);
   drain();
   EXPECT_EQ(d.svg().find("matrix("), std::string::npos) << d.svg();
