@@ -21,6 +21,7 @@
 #include "app/controller/palette_manager.h"
 #include "app/controller/palette_models.h"
 #include "app/settings/pref_ui_obj.h"
+#include "app/window/pages_sidebar_state.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
 #include "engines/core/pasteboard.h"

@@ -8,6 +8,7 @@
 #include "app/controller/menu_services.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/ruler_container.h"
+#include "app/window/pages_sidebar_state.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
 #include "models/pdf/pdf_controller_calls.h"

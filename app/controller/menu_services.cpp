@@ -52,19 +52,6 @@ placeSignatureInSpot() {
 
 }  // namespace vxm_menu_services
 
-// ---- pages sidebar ---------------------------------------------------------------------------
-
-VXMPagesSidebarState& VXMPagesSidebarState::shared() {
-  static VXMPagesSidebarState state(platform::UserDefaults::standard());
-  return state;
-}
-
-bool VXMPagesSidebarState::visible() const {
-  return defaults_.boolean("vxm_pages_sidebar_visible").value_or(false);
-}
-
-void VXMPagesSidebarState::setVisible(bool visible) { defaults_.set_boolean("vxm_pages_sidebar_visible", visible); }
-
 // ---- signatures --------------------------------------------------------------------------------
 
 VXMSignatureStore& VXMSignatureStore::shared() {

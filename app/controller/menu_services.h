@@ -37,19 +37,6 @@ placeSignatureInSpot();
 
 }  // namespace vxm_menu_services
 
-// The pages sidebar's visibility, application-wide, kept under
-// "vxm_pages_sidebar_visible" in the user defaults.
-class VXMPagesSidebarState {
- public:
-  explicit VXMPagesSidebarState(platform::UserDefaults& defaults) : defaults_(defaults) {}
-  static VXMPagesSidebarState& shared();
-  bool visible() const;
-  void setVisible(bool visible);
-
- private:
-  platform::UserDefaults& defaults_;
-};
-
 // One signature of the library: its image file in the library folder.
 struct VXMSignatureItem {
   std::string fileName;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "app/controller/menu_services.h"
+#include "app/window/pages_sidebar_state.h"
 #include "app/controller/placed_image_data.h"
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/image_trace_view.h"
@@ -536,9 +537,9 @@ TEST(MenuCommands, PaletteTogglesRebindTheInfoPanelFirst) {
 TEST(MenuCommands, ThePagesSidebarIsOneApplicationWideSwitch) {
   platform::UserDefaults defaults("");
   VXMPagesSidebarState state(defaults);
-  EXPECT_FALSE(state.visible());
+  EXPECT_TRUE(state.visible()) << "shown while the key is absent";
   state.setVisible(!state.visible());
-  EXPECT_TRUE(defaults.boolean("vxm_pages_sidebar_visible").value_or(false));
+  EXPECT_EQ(defaults.boolean("vxm_pages_sidebar_visible"), false);
 }
 
 // ---- pathfinder ------------------------------------------------------------------------------------------------------
