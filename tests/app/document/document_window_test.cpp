@@ -4,6 +4,11 @@
 // canvas's chords, validation and zoom step, and the tables of the document
 // class and the shared document controller.
 #include <QAction>
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -998,4 +1003,33 @@ TEST(DocumentCommandsWindow, AGridToggleRetitlesItsItem) {
   VXMResponderChain::validate(&grid);
   EXPECT_EQ(grid.text(), "Hide Grid");
   defaults.remove("vxm_show_grid");
+}
+
+TEST(DocumentCommandsWindow, PastingAPngPlacesOneEmbeddedImageAndUndoGivesTheFileBack) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  VXMSkiaModel* model = w.doc->doc_gui->current_skia_engine()->skia_model();
+  QImage picture(8, 6, QImage::Format_ARGB32);
+  picture.fill(QColor(20, 160, 40));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  auto* data = new QMimeData;
+  data->setData("image/png", png);
+  QGuiApplication::clipboard()->setMimeData(data);
+  const int64_t before = model->undoCursor();
+  w.trigger("paste:");
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  w.trigger("saveDocument:");
+  const std::string saved = slurp(w.file);
+  const size_t image = saved.find("<image");
+  ASSERT_NE(image, std::string::npos) << saved.substr(0, 400);
+  EXPECT_EQ(saved.find("<image", image + 1), std::string::npos) << "one image";
+  EXPECT_NE(saved.find("data:image/png;base64,", image), std::string::npos);
+  QGuiApplication::clipboard()->clear();
+  if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
+  w.trigger("undo:");
+  w.trigger("saveDocument:");
+  EXPECT_EQ(slurp(w.file), kDrawing);
 }
