@@ -35,6 +35,10 @@ void VXMDocManager::x_move() {
       }
     }
     auto* view = new VXMMoveDialogView(model);
+    view->engine = [weak]() -> std::shared_ptr<VXMEditorEngine> {
+      std::shared_ptr<VXMDocManager> s = weak.lock();
+      return s ? s->activeEngine() : nullptr;
+    };
     view->onCancel = [weak] {
       if (std::shared_ptr<VXMDocManager> s = weak.lock()) s->closeAuxDialogIfOpen();
     };
