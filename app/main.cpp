@@ -20,12 +20,9 @@
 #include "app/menus/main_menu.h"
 #include "app/shell/doc_window_controller.h"
 #include "app/shell/document.h"
-#include "app/menus/chord_router.h"
-#include "app/window/undo_gated_canvas_view.h"
 #include "app/shell/launch_mode.h"
 #include "app/shell/new_document_controller.h"
 #include "app/menus/menu_service_targets.h"
-#include "app/menus/menu_targets.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
@@ -126,36 +123,7 @@ int main(int argc, char** argv) {
     }
   };
   VXMResponderChain::addApplicationResponder(&documents);
-  // The open documents as the menus' targets find them.
-  auto entry = [](const std::shared_ptr<Document>& doc) {
-    return VXMMenuDocument{doc ? doc->doc_gui : nullptr, doc ? doc->controllerResponder() : nullptr};
-  };
-  VXMMenuDocumentSource& menuDocuments = VXMMenuDocumentSource::shared();
-  menuDocuments.all = [&documents, entry] {
-    std::vector<VXMMenuDocument> out;
-    for (const std::shared_ptr<Document>& doc : documents.documents()) out.push_back(entry(doc));
-    return out;
-  };
-  menuDocuments.current = [&documents, entry]() -> std::optional<VXMMenuDocument> {
-    std::shared_ptr<Document> doc = documents.currentDocument();
-    if (!doc) return std::nullopt;
-    return entry(doc);
-  };
-  // Front to back: the active window's document, then the other windows' in opening order.
-  menuDocuments.inWindowOrder = [&documents, entry] {
-    std::vector<VXMMenuDocument> out;
-    QWidget* active = QApplication::activeWindow();
-    for (const std::shared_ptr<Document>& doc : documents.documents())
-      if (doc->windowController() && static_cast<QWidget*>(doc->windowController()) == active) out.push_back(entry(doc));
-    for (const std::shared_ptr<Document>& doc : documents.documents())
-      if (doc->windowController() && static_cast<QWidget*>(doc->windowController()) != active &&
-          doc->windowController()->isVisible())
-        out.push_back(entry(doc));
-    return out;
-  };
-  VXMUndoGatedCanvasView::chordRouter() = [](const QKeyEvent& e) {
-    return VXMMenuChordRouter::routeKeyEquivalent(e).has_value();
-  };
+  documents.connectMenus();
   VXMRecentFilesMenu::shared().fill = [&documents](QMenu*) { documents.noteRecentMenu(); };
 
   VXMSingleInstance instance;

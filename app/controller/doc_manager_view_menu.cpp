@@ -6,6 +6,7 @@
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/gpu_window_port.h"
 #include "app/controller/menu_services.h"
+#include "app/window/pages_sidebar_state.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/ruler_container.h"
 #include "app/window/pages_sidebar_state.h"

@@ -1,5 +1,5 @@
 // The least of the services the controller's menu commands call whose own
-// areas come later: the command dialogs, the pages sidebar state, the
+// areas come later: the command dialogs, the
 // keyboard-shortcuts window, the signature library with its spot request and
 // guided walk, and the PDF placing commands. Each is one application-wide
 // object; where the real service does not exist yet its hook logs what was

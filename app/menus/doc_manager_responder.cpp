@@ -86,6 +86,13 @@ void VXMDocManagerResponder::performAction(std::string_view action, QObject* sen
     if (VXMResponder* target = supplementalTarget(action)) target->performAction(action, sender);
     return;
   }
+  // Edit ▸ Select All asks the canvas first; a canvas that does not select all
+  // by itself leaves a drawing's elements to be selected through its model.
+  if (action == "x_select_all")
+    if (VXMSkiaView* view = canvas(); view && drawingModel()) {
+      if (!view->menuSelectAll()) view->applySelectionNids(drawingModel()->masterSelectAllNids(std::nullopt));
+      return;
+    }
   if (ctl->performMenuAction(action, sender)) return;
   if (action == "undo:") return ctl->documentUndo();
   if (action == "redo:") return ctl->documentRedo();

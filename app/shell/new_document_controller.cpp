@@ -13,11 +13,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app/controller/palette_manager.h"
+#include "app/menus/chord_router.h"
 #include "app/menus/main_menu.h"
+#include "app/menus/menu_targets.h"
 #include "app/shell/doc_window_controller.h"
 #include "app/shell/document.h"
 #include "app/shell/document_types.h"
 #include "app/shell/standins.h"
+#include "app/window/undo_gated_canvas_view.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
@@ -289,4 +292,36 @@ void VXMNewDocumentController::performAction(std::string_view action, QObject*) 
 bool VXMNewDocumentController::validateMenuItem(QAction* item) {
   if (item->objectName() == QLatin1String("clearRecentDocuments:")) return !recentDocumentURLs().empty();
   return true;
+}
+
+void VXMNewDocumentController::connectMenus() {
+  auto entry = [](const std::shared_ptr<Document>& doc) {
+    return VXMMenuDocument{doc ? doc->doc_gui : nullptr, doc ? doc->controllerResponder() : nullptr};
+  };
+  VXMMenuDocumentSource& menuDocuments = VXMMenuDocumentSource::shared();
+  menuDocuments.all = [this, entry] {
+    std::vector<VXMMenuDocument> out;
+    for (const std::shared_ptr<Document>& doc : documents()) out.push_back(entry(doc));
+    return out;
+  };
+  menuDocuments.current = [this, entry]() -> std::optional<VXMMenuDocument> {
+    std::shared_ptr<Document> doc = currentDocument();
+    if (!doc) return std::nullopt;
+    return entry(doc);
+  };
+  // Front to back: the active window's document, then the other windows' in opening order.
+  menuDocuments.inWindowOrder = [this, entry] {
+    std::vector<VXMMenuDocument> out;
+    QWidget* active = QApplication::activeWindow();
+    for (const std::shared_ptr<Document>& doc : documents())
+      if (doc->windowController() && static_cast<QWidget*>(doc->windowController()) == active) out.push_back(entry(doc));
+    for (const std::shared_ptr<Document>& doc : documents())
+      if (doc->windowController() && static_cast<QWidget*>(doc->windowController()) != active &&
+          doc->windowController()->isVisible())
+        out.push_back(entry(doc));
+    return out;
+  };
+  VXMUndoGatedCanvasView::chordRouter() = [](const QKeyEvent& e) {
+    return VXMMenuChordRouter::routeKeyEquivalent(e).has_value();
+  };
 }

@@ -69,6 +69,10 @@ class VXMNewDocumentController : public QObject, public VXMResponder {
   void clearRecentDocuments();
   // Fills Open Recent from the stored list (at launch, once the menu exists).
   void noteRecentMenu() { refreshRecentMenu(); }
+  // Gives the menus this controller's documents (their targets find the
+  // active, current and open documents through it) and hands the canvas's
+  // unclaimed Ctrl chords to the chord router. Once, at launch.
+  void connectMenus();
 
   // Asks about each edited document in turn; answers true when all may close
   // (each was saved or not wanted), false when one was cancelled.

@@ -93,13 +93,8 @@ bool add_button_state(pdfm::Doc& doc, std::vector<pdfm::Change>& changes, const 
     bool v_written = false;
     for (size_t i = 0; i < field.widgets.size(); ++i) {
         const Widget& wd = field.widgets[i];
-        QPDFObjectHandle stored = QPDFObjectHandle::newNull();
-        try {
-            stored = doc.qpdf->getObject(wd.objgen);
-        } catch (const std::exception&) {
-            continue;
-        }
-        if (!stored.isDictionary())
+        QPDFObjectHandle stored = stored_widget(doc, wd);
+        if (stored.isNull())
             continue;
 
         // Build on the session's text of the widget, so that an earlier

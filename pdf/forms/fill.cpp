@@ -122,4 +122,15 @@ std::string ref_text(int32_t number)
     return std::to_string(number) + " 0 R";
 }
 
+QPDFObjectHandle stored_widget(pdfm::Doc& doc, const Widget& widget)
+{
+    try {
+        QPDFObjectHandle stored = doc.qpdf->getObject(widget.objgen);
+        if (stored.isDictionary())
+            return stored;
+    } catch (const std::exception&) {
+    }
+    return QPDFObjectHandle::newNull();
+}
+
 }  // namespace pdfform

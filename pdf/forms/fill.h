@@ -98,4 +98,8 @@ pdfm::Change override_change(pdfm::Doc& doc, QPDFObjGen ref, const std::string& 
 // "n 0 R".
 std::string ref_text(int32_t number);
 
+// The widget's dictionary as stored in the file, or null when it cannot be
+// read or is no dictionary.
+QPDFObjectHandle stored_widget(pdfm::Doc& doc, const Widget& widget);
+
 }  // namespace pdfform

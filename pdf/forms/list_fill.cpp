@@ -118,13 +118,8 @@ bool add_list_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& field, c
     for (const Widget& wd : field.widgets) {
         if (!wd.has_rect)
             continue;
-        QPDFObjectHandle stored = QPDFObjectHandle::newNull();
-        try {
-            stored = doc.qpdf->getObject(wd.objgen);
-        } catch (const std::exception&) {
-            continue;
-        }
-        if (!stored.isDictionary())
+        QPDFObjectHandle stored = stored_widget(doc, wd);
+        if (stored.isNull())
             continue;
         const double w = wd.rect[2] - wd.rect[0], h = wd.rect[3] - wd.rect[1];
         if (w <= 0 || h <= 0)

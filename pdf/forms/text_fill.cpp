@@ -278,13 +278,8 @@ bool add_text_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& field, s
     for (const Widget& wd : field.widgets) {
         if (!wd.has_rect)
             continue;
-        QPDFObjectHandle stored = QPDFObjectHandle::newNull();
-        try {
-            stored = doc.qpdf->getObject(wd.objgen);
-        } catch (const std::exception&) {
-            continue;
-        }
-        if (!stored.isDictionary())
+        QPDFObjectHandle stored = stored_widget(doc, wd);
+        if (stored.isNull())
             continue;
         const double w0 = wd.rect[2] - wd.rect[0], h0 = wd.rect[3] - wd.rect[1];
         if (w0 <= 0 || h0 <= 0)

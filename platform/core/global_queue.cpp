@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -17,12 +19,40 @@ struct GlobalQueue::State {
   std::string label;
   std::mutex mu;
   std::condition_variable cv;
+  std::condition_variable quiet;  // a thread went idle
   std::deque<Task> tasks;
   std::size_t threads = 0;
   std::size_t idle = 0;
+  bool exiting = false;
 };
 
-GlobalQueue::GlobalQueue(const char* label) : state_(new State) { state_->label = label; }
+namespace {
+
+constexpr int kQueues = 3;
+GlobalQueue::State* g_states[kQueues] = {};
+int g_count = 0;
+
+// At exit, before the libraries the tasks use are torn down: no waiting task
+// starts any more, and the tasks already running finish (a task destroying a
+// document must not race the process's teardown), within a bound so that a
+// task stuck on the ended main thread cannot hold the exit.
+void finishRunningTasks() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (int i = 0; i < g_count; ++i) {
+    GlobalQueue::State* s = g_states[i];
+    std::unique_lock lock(s->mu);
+    s->exiting = true;
+    s->quiet.wait_until(lock, deadline, [s] { return s->idle == s->threads; });
+  }
+}
+
+}  // namespace
+
+GlobalQueue::GlobalQueue(const char* label) : state_(new State) {
+  state_->label = label;
+  if (g_count == 0) std::atexit(finishRunningTasks);
+  if (g_count < kQueues) g_states[g_count++] = state_;
+}
 
 GlobalQueue& GlobalQueue::shared(QualityOfService qos) {
   static GlobalQueue* user = new GlobalQueue("vxm.global.user");
@@ -59,7 +89,8 @@ void GlobalQueue::async(Task task) {
     std::unique_lock lock(s->mu);
     for (;;) {
       ++s->idle;
-      s->cv.wait(lock, [s] { return !s->tasks.empty(); });
+      s->quiet.notify_all();
+      s->cv.wait(lock, [s] { return !s->tasks.empty() && !s->exiting; });
       --s->idle;
       Task t = std::move(s->tasks.front());
       s->tasks.pop_front();

@@ -21,7 +21,8 @@ class GlobalQueue {
   // Queues task from any thread and returns at once; it runs on one of the
   // queue's threads (at most kMaxThreads, started as work arrives). A task
   // that throws is logged; the queue goes on. Tasks still waiting when the
-  // process exits do not run.
+  // process exits do not run; those running then finish before exit goes on
+  // (within 2 s).
   void async(Task task);
 
   static constexpr std::size_t kMaxThreads = 4;
@@ -31,7 +32,11 @@ class GlobalQueue {
 
  private:
   explicit GlobalQueue(const char* label);
+
+ public:
   struct State;
+
+ private:
   State* state_;  // never freed, like the queue
 };
 

@@ -537,9 +537,9 @@ TEST(MenuCommands, PaletteTogglesRebindTheInfoPanelFirst) {
 TEST(MenuCommands, ThePagesSidebarIsOneApplicationWideSwitch) {
   platform::UserDefaults defaults("");
   VXMPagesSidebarState state(defaults);
-  EXPECT_TRUE(state.visible()) << "shown while the key is absent";
+  EXPECT_TRUE(state.visible()) << "the window's state: shown when nothing is stored";
   state.setVisible(!state.visible());
-  EXPECT_EQ(defaults.boolean("vxm_pages_sidebar_visible"), false);
+  EXPECT_EQ(defaults.boolean("vxm_pages_sidebar_visible"), std::optional<bool>(false));
 }
 
 // ---- pathfinder ------------------------------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 // Documents in their windows, in process with the real widgets: the main
-// menu's actions along the responder chain (Select All, Delete, Undo, Save),
+// menu's actions along the responder chain (Select All, Clear, Undo, Save),
 // the unsaved-changes question, the Save panel's PDF options, the title, the
 // canvas's chords, validation and zoom step, and the tables of the document
 // class and the shared document controller.
@@ -46,121 +46,11 @@
 #include "models/pdf/readonly_pdf_model.h"
 #include "models/vector/skia_model.h"
 
+#include "document_window_util.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-using ctltest::drain;
-
-const char* kDrawing =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\" viewBox=\"0 0 400 300\">\n"
-    "  <rect id=\"a\" x=\"40\" y=\"40\" width=\"120\" height=\"80\" fill=\"#d02020\"/>\n"
-    "  <circle id=\"b\" cx=\"280\" cy=\"180\" r=\"60\" fill=\"#2040c0\"/>\n"
-    "</svg>\n";
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
-std::string one_page_pdf() {
-  auto doc = gfx::PdfDocument::Make();
-  gfx::Canvas* c = doc->beginPage(300, 200);
-  c->drawRect(gfx::Rect::XYWH(50, 50, 200, 100), gfx::Paint(0xFF00A000u));
-  doc->endPage();
-  doc->close();
-  return {doc->bytes().begin(), doc->bytes().end()};
-}
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/vxm-docwin-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-// The application's menu, made once (its actions send along the chain).
-VXMMainMenu& menu() {
-  ctltest::app();
-  static VXMMainMenu* m = [] {
-    auto* made = new VXMMainMenu();
-    VXMDocManager::mainMenuProvider() = [made] { return made->root(); };
-    VXMResponderChain::addApplicationResponder(&VXMNewDocumentController::shared());
-    return made;
-  }();
-  return m[0];
-}
-
-// Runs main-queue turns and the save queue until both are quiet.
-void settle() {
-  for (int i = 0; i < 5; ++i) {
-    drain();
-    VXMDocManager::waitForSaves();
-    drain();
-    QCoreApplication::processEvents();
-  }
-}
-
-// A file opened through the shared controller into an active window.
-struct OpenWindow {
-  TempDir dir;
-  fs::path file;
-  std::shared_ptr<Document> doc;
-
-  OpenWindow(const std::string& name, const std::string& bytes) {
-    menu();
-    file = dir.path / name;
-    spit(file, bytes);
-    std::exception_ptr error;
-    VXMNewDocumentController::shared().openDocumentBoundToFile(
-        file.string(), true, [&](std::shared_ptr<Document> d, bool, std::exception_ptr e) {
-          doc = std::move(d);
-          error = e;
-        });
-    EXPECT_FALSE(error) << ctltest::describe(error);
-    if (!doc) return;
-    VXMDocWindowController* w = doc->windowController();
-    w->resize(900, 700);
-    w->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-    settle();
-  }
-  ~OpenWindow() {
-    if (doc) doc->close();
-    settle();
-  }
-  void activate() {
-    doc->windowController()->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(doc->windowController()));
-  }
-  VXMUndoGatedCanvasView* canvas() const { return doc->viewController()->skia_view(); }
-  void trigger(const char* action) {
-    QAction* item = menu().item(action);
-    ASSERT_TRUE(item) << action;
-    VXMResponderChain::validate(item);
-    ASSERT_TRUE(item->isEnabled()) << action << " is disabled";
-    item->trigger();
-    settle();
-  }
-};
-
-// Whether the drawing engine undoes yet (the engine's history comes with its own work).
-bool engineUndoes() {
-  VXMSkiaEngine e;
-  e.bootMaster(VXMDocManager::legacySVGTemplate(100, 100));
-  if (!e.skia_model()->masterCreateShape("rect", std::nullopt, 1, 1, 5, 5)) return false;
-  e.js_menu_undo_now();
-  drain();
-  return e.skia_model()->undoCursor() == 0;
-}
+using namespace docwin;
 
 // ---- the edit and save road ---------------------------------------------------------------
 
@@ -171,7 +61,7 @@ TEST(DocumentWindow, SelectAllDeleteSaveThenUndoSaveGivesTheOriginalBytes) {
   // With no edit, Save writes the same bytes.
   w.trigger("saveDocument:");
   EXPECT_EQ(slurp(w.file), kDrawing);
-  w.trigger("selectAll:");
+  w.trigger("x_select_all");
   EXPECT_EQ(w.canvas()->selection().size(), 2u);
   w.trigger("delete:");
   EXPECT_TRUE(w.doc->isDocumentEdited());
@@ -226,7 +116,7 @@ TEST(DocumentWindow, ADisabledItemsChordDoesNothing) {
   QTest::keyClick(w.canvas(), Qt::Key_Z, Qt::ControlModifier);
   settle();
   EXPECT_FALSE(menu().item("undo:")->isEnabled());
-  w.trigger("selectAll:");
+  w.trigger("x_select_all");
   w.trigger("delete:");
   if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
   QTest::keyClick(w.canvas(), Qt::Key_Z, Qt::ControlModifier);
@@ -240,7 +130,7 @@ TEST(DocumentWindow, ADisabledItemsChordDoesNothing) {
 TEST(DocumentWindow, TheUnsavedChangesQuestion) {
   OpenWindow w("drawing.svg", kDrawing);
   ASSERT_TRUE(w.doc);
-  w.trigger("selectAll:");
+  w.trigger("x_select_all");
   w.trigger("delete:");
   ASSERT_TRUE(w.doc->isDocumentEdited());
   std::vector<std::string> asked;
@@ -314,7 +204,7 @@ TEST(DocumentWindow, ThePdfOptionsShowOnlyForAPdfsSaveAsAndSaveTo) {
 TEST(DocumentWindow, SaveAsAdoptsTheNewFileAndSaveToDoesNot) {
   OpenWindow w("drawing.svg", kDrawing);
   ASSERT_TRUE(w.doc);
-  w.trigger("selectAll:");
+  w.trigger("x_select_all");
   w.trigger("delete:");
   const fs::path copy = w.dir.path / "copy.svg";
   const fs::path moved = w.dir.path / "moved";
@@ -406,7 +296,9 @@ TEST(GatedCanvas, ChordsTakenBeforeTheMenus) {
     SCOPED_TRACE(std::to_string(c.key) + " " + std::to_string(c.mods.toInt()));
     EXPECT_EQ(handled, c.handled);
     EXPECT_EQ(sent.empty() ? std::string() : sent.front(), c.sent);
-    if (c.key == Qt::Key_Equal) EXPECT_GT(canvas.zoomPercent(), zoom);
+    if (c.key == Qt::Key_Equal) {
+      EXPECT_GT(canvas.zoomPercent(), zoom);
+    }
     // In DOM mode (scene mode 0) no chord acts.
     canvas.setSceneMode(false);
     sent.clear();
@@ -550,7 +442,9 @@ TEST(DocumentTables, TheBootDirtyWindow) {
       EXPECT_EQ(doc->isDocumentEdited(), c.editedAfter[i]) << i;
       counts.push_back(doc->changeCount());
     }
-    if (c.calls.size() == 3 && c.calls[2] == "close") EXPECT_EQ(counts[1], counts[2]) << "a second close does nothing";
+    if (c.calls.size() == 3 && c.calls[2] == "close") {
+      EXPECT_EQ(counts[1], counts[2]) << "a second close does nothing";
+    }
   }
   // From another thread the mark is queued, and dropped once the document is gone.
   std::shared_ptr<Document> doc = Document::create();
@@ -629,11 +523,7 @@ TEST(DocumentTables, AnOpenFileComesToTheFrontAndOpenRecentKeepsTen) {
 
 namespace {
 
-// The drawing's current text.
-std::string drawingText(const OpenWindow& w) {
-  std::shared_ptr<VXMSkiaEngine> engine = w.doc->doc_gui->current_skia_engine();
-  return engine->skia_model()->serializeMaster().value_or("");
-}
+using namespace docwin;
 
 // The x of every vertical guide of the drawing, in document order.
 std::vector<double> verticalGuides(const OpenWindow& w) {
@@ -733,7 +623,7 @@ TEST(DocumentWindow, KeysOutlineRulersAndGuidesAsTheUserMeetsThem) {
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->model().axisLabel, "X");
   EXPECT_EQ(dialog->model().unit, VXMSetupUnits::millimeters);
-  QTest::qWaitForWindowExposed(ctl->aux_dialog->window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(ctl->aux_dialog->window));
   dialog->field()->selectAll();
   QTest::keyClicks(dialog->field(), "10");
   QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);
@@ -744,93 +634,6 @@ TEST(DocumentWindow, KeysOutlineRulersAndGuidesAsTheUserMeetsThem) {
   EXPECT_NEAR(guides[1], 28.3464566929 + 15, 1e-6);
 
   prefs.setSettings(savedSettings);
-}
-
-// ---- the Object menu's lock commands on a real window ------------------------------------------------------
-
-TEST(DocumentWindow, LockAndUnlockAllChangeTheSavedFile) {
-  OpenWindow w("drawing.svg", kDrawing);
-  ASSERT_TRUE(w.doc);
-  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
-  std::shared_ptr<VXMSkiaEngine> engine = ctl->current_skia_engine();
-  const VXMStrings all = engine->skia_model()->masterSelectAllNids(std::nullopt);
-  ASSERT_EQ(all.size(), 2u);
-  ASSERT_TRUE(engine->onApplySelectionNids);
-  engine->onApplySelectionNids({all[0]});  // the rectangle, as the engine selects it
-  settle();
-  ASSERT_EQ(w.canvas()->selection().size(), 1u);
-
-  // The Object menu's items send these actions along the chain to the document's controller.
-  EXPECT_EQ(VXMResponderChain::targetForAction("x_lock_selection"), w.doc->controllerResponder());
-  ASSERT_TRUE(VXMResponderChain::sendAction("x_lock_selection", nullptr));
-  settle();
-  w.trigger("saveDocument:");
-  std::string saved = slurp(w.file);
-  const size_t rect = saved.find("<rect");
-  ASSERT_NE(rect, std::string::npos) << saved;
-  EXPECT_NE(saved.substr(rect, saved.find('>', rect) - rect).find("se:locked=\"1\""), std::string::npos) << saved;
-  EXPECT_EQ(saved.find("<circle", 0) != std::string::npos &&
-                saved.substr(saved.find("<circle")).find("se:locked") < saved.substr(saved.find("<circle")).find('>'),
-            false)
-      << "only the selection is locked: " << saved;
-
-  ASSERT_TRUE(VXMResponderChain::sendAction("x_unlock_all", nullptr));
-  settle();
-  w.trigger("saveDocument:");
-  saved = slurp(w.file);
-  EXPECT_EQ(saved.find("se:locked"), std::string::npos) << saved;
-}
-
-TEST(DocumentWindow, PasteInFrontIsOneStepAndUndoGivesTheOriginalBytes) {
-  OpenWindow w("drawing.svg", kDrawing);
-  ASSERT_TRUE(w.doc);
-  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
-  std::shared_ptr<VXMSkiaEngine> engine = ctl->current_skia_engine();
-  VXMSkiaModel* model = engine->skia_model();
-  const VXMStrings all = model->masterSelectAllNids(std::nullopt);
-  ASSERT_EQ(all.size(), 2u);
-  // The circle goes on the clipboard as SVG elements; then the rectangle is selected.
-  engine->onApplySelectionNids({all[1]});
-  settle();
-  engine->copySelection({});
-  settle();
-  engine->onApplySelectionNids({all[0]});
-  settle();
-
-  const int64_t before = model->undoCursor();
-  ASSERT_TRUE(VXMResponderChain::sendAction("x_paste_in_front", nullptr));
-  settle();
-  EXPECT_EQ(model->undoCursor(), before + 1);
-  EXPECT_EQ(model->undoLabel(), "Paste in Front");
-  w.trigger("saveDocument:");
-  const std::string saved = slurp(w.file);
-  const size_t first = saved.find("<circle");
-  ASSERT_NE(first, std::string::npos) << saved;
-  EXPECT_NE(saved.find("<circle", first + 1), std::string::npos) << "the pasted circle is saved: " << saved;
-
-  if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
-  w.trigger("undo:");
-  w.trigger("saveDocument:");
-  EXPECT_EQ(slurp(w.file), kDrawing);
-}
-
-TEST(DocumentWindow, GroupActsOnTheDrawingAsOneStep) {
-  OpenWindow w("drawing.svg", kDrawing);
-  ASSERT_TRUE(w.doc);
-  std::shared_ptr<VXMSkiaEngine> engine = w.doc->doc_gui->current_skia_engine();
-  VXMSkiaModel* model = engine->skia_model();
-  engine->onApplySelectionNids(model->masterSelectAllNids(std::nullopt));
-  settle();
-  const int64_t before = model->undoCursor();
-  ASSERT_TRUE(VXMResponderChain::sendAction("x_group", nullptr));
-  settle();
-  EXPECT_EQ(model->undoCursor(), before + 1);
-  w.trigger("saveDocument:");
-  const std::string saved = slurp(w.file);
-  const size_t group = saved.find("<g");
-  ASSERT_NE(group, std::string::npos) << saved;
-  EXPECT_LT(group, saved.find("<rect")) << saved;
-  EXPECT_LT(saved.find("<circle"), saved.find("</g>")) << saved;
 }
 
 TEST(DocumentWindow, FitWithTheOrganiseGridShowingFitsTheGridsWidth) {

@@ -27,6 +27,10 @@ void ensureApp() {
 // A window with a numeric field, a plain field and a button, plus a window
 // action on Ctrl+A and one on Ctrl+Shift+A that count their triggers.
 struct Window {
+  // The application exists before the first widget member is made.
+  struct AppFirst {
+    AppFirst() { ensureApp(); }
+  } app_first;
   QWidget window;
   QLineEdit* numeric;
   QLineEdit* plain;
@@ -35,7 +39,6 @@ struct Window {
   int menu_other = 0;
 
   explicit Window(const QString& numeric_text = "12.5", const QString& plain_text = "hello world") {
-    ensureApp();
     VXMNumericFieldEditing::install();
     auto* layout = new QVBoxLayout(&window);
     numeric = new QLineEdit(numeric_text);

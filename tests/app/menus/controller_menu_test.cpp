@@ -179,7 +179,7 @@ TEST(EditRouting, EditActionsGoToTheCanvasUnlessATextFieldIsEdited) {
 
 TEST(LayoutDialogs, MasterPickerTitlesPreselectionAndAnswers) {
   app();
-  const std::vector<VXMLayoutMaster> masters = {{"m1", "Master", "A"}, {"m2", "Cover", ""}};
+  const std::vector<VXMLayoutMaster> masters = {{"m1", "Master", "A", 0, {}}, {"m2", "Cover", "", 0, {}}};
   EXPECT_EQ(vxmMasterMenuTitle(masters[0]), "A-Master");
   EXPECT_EQ(vxmMasterMenuTitle(masters[1]), "Cover");
   VXMLayoutPage p0, p1;

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -194,12 +199,23 @@ TEST(MCPPane, FailedStartShowsRedTextAndSwitchesOff) {
   pane.setTransport(VXMMCPConfig::Transport::http);
   pane.show();
   EXPECT_TRUE(pane.httpSwitch()->isVisible());
+  // Port 0 means 8722: held here, so the listener cannot take it (when
+  // something else holds it already, it stays busy all the same).
+  const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(8722);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) ::listen(held, 1);
   QTest::mouseClick(pane.httpSwitch(), Qt::LeftButton);
+  ::close(held);
   EXPECT_EQ(store.boolean("VXMMCPHTTPEnabled"), false);
   EXPECT_FALSE(pane.httpSwitch()->isChecked());
   EXPECT_TRUE(pane.portField()->isEnabled());
   EXPECT_TRUE(pane.errorLine()->isVisible());
-  EXPECT_TRUE(pane.errorLine()->text().startsWith("Could not create the listener on 127.0.0.1:8722: "));
+  EXPECT_TRUE(pane.errorLine()->text().startsWith("Could not listen on 127.0.0.1:8722 (") ||
+              pane.errorLine()->text().startsWith("Could not create the listener on 127.0.0.1:8722: "))
+      << pane.errorLine()->text().toStdString();
   EXPECT_EQ(pane.statusLine()->text(),
             "Stopped. Turn the toggle on, or launch the binary from a terminal with --mcp-http [port].");
   // Turning it off clears the text.

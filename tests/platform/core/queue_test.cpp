@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <string>
 #include <chrono>
@@ -9,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/run_program.h"
 #include "platform/core/serial_queue.h"
 #include "platform/platform_test_util.h"
 
@@ -165,6 +171,41 @@ TEST(SerialQueue, SurvivesThrowingTasksAndItsOwnDestruction) {
   });
   for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(done);
+}
+
+// The child of the test below: a global-queue task is running when the
+// process exits; it writes its file only after a pause.
+TEST(GlobalQueue, ExitChild) {
+  const char* out = std::getenv("VXM_GLOBAL_QUEUE_EXIT_FILE");
+  if (!out) GTEST_SKIP() << "run by GlobalQueue.ARunningTaskFinishesBeforeTheProcessExits";
+  std::atomic<bool> started{false};
+  const std::string path = out;
+  GlobalQueue::shared(QualityOfService::utility).async([&started, path] {
+    started = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ofstream(path) << "finished";
+  });
+  while (!started) std::this_thread::yield();
+  std::exit(0);
+}
+
+TEST(GlobalQueue, ARunningTaskFinishesBeforeTheProcessExits) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("vxm-global-queue-exit-" + std::to_string(::getpid()));
+  std::filesystem::remove(file);
+  RunOptions run;
+  run.argv = {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=GlobalQueue.ExitChild"};
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back("VXM_GLOBAL_QUEUE_EXIT_FILE=" + file.string());
+  run.environment = env;
+  const RunResult r = run_program(run);
+  EXPECT_TRUE(r.ok()) << r.exit_code << " " << r.signal << r.err;
+  std::ifstream in(file);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "finished");
+  std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -1,0 +1,272 @@
+// The main menu as a launch patches it, used on documents in their windows:
+// Edit ▸ Paste In Front by its item and by Ctrl+F, Object ▸ Lock and Unlock
+// All, Object ▸ Group, View ▸ Show Rulers, View ▸ Page Display over every
+// open window, and plain typing into a palette's field beside a menu chord.
+// Each edit is checked in the saved file.
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "app/menus/chord_router.h"
+#include "app/menus/menu_targets.h"
+#include "app/palettes/palette_window_manager.h"
+#include "app/settings/pref_ui_obj.h"
+#include "app/window/ruler_container.h"
+#include "document_window_util.h"
+#include "platform/qt/user_defaults.h"
+
+namespace {
+
+using namespace docwin;
+
+// The start tag of the first element named `tag` in the text ("" when none).
+std::string startTag(const std::string& text, const std::string& tag, size_t from = 0) {
+  const size_t at = text.find("<" + tag, from);
+  if (at == std::string::npos) return "";
+  return text.substr(at, text.find('>', at) - at);
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// ---- Edit ▸ Paste In Front ----------------------------------------------------------------
+
+TEST(MenuWindow, PasteInFrontByItsItemAndByCtrlFIsOneStepThatUndoTakesBack) {
+  struct Road {
+    const char* what;
+    bool chord;
+  } const roads[] = {{"Edit ▸ Paste In Front", false}, {"Ctrl+F on the canvas", true}};
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    OpenWindow w("drawing.svg", kDrawing);
+    ASSERT_TRUE(w.doc);
+    std::shared_ptr<VXMSkiaEngine> engine = w.doc->doc_gui->current_skia_engine();
+    VXMSkiaModel* model = engine->skia_model();
+    const VXMStrings all = model->masterSelectAllNids(std::nullopt);
+    ASSERT_EQ(all.size(), 2u);
+    // The circle goes on the clipboard as SVG elements; then the rectangle is selected.
+    engine->onApplySelectionNids({all[1]});
+    settle();
+    engine->copySelection({});
+    settle();
+    engine->onApplySelectionNids({all[0]});
+    settle();
+
+    const int64_t before = model->undoCursor();
+    if (road.chord) {
+      w.canvas()->setFocus();
+      const int sent = menu().chordsSent();
+      QTest::keyClick(w.canvas(), Qt::Key_F, Qt::ControlModifier);
+      settle();
+      EXPECT_EQ(menu().chordsSent(), sent + 1) << "the main menu dispatched the chord";
+    } else {
+      w.choose({"Edit", "Paste In Front"});
+    }
+    EXPECT_EQ(model->undoCursor(), before + 1) << "one step";
+    EXPECT_EQ(model->undoLabel(), "Paste in Front");
+    w.choose({"File", "Save…"});
+    const std::string saved = slurp(w.file);
+    EXPECT_EQ(count(saved, "<circle"), 2u) << "the pasted circle is saved: " << saved;
+    EXPECT_EQ(count(saved, "<rect"), 1u) << saved;
+
+    if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
+    w.choose({"Edit", "Undo"});
+    w.choose({"File", "Save…"});
+    EXPECT_EQ(slurp(w.file), kDrawing) << "undo and save give the original bytes back";
+  }
+}
+
+// ---- the Object menu ----------------------------------------------------------------------
+
+TEST(MenuWindow, LockAndUnlockAllChangeTheSavedFile) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMSkiaEngine> engine = w.doc->doc_gui->current_skia_engine();
+  const VXMStrings all = engine->skia_model()->masterSelectAllNids(std::nullopt);
+  ASSERT_EQ(all.size(), 2u);
+  ASSERT_TRUE(engine->onApplySelectionNids);
+  engine->onApplySelectionNids({all[0]});  // the rectangle, as the engine selects it
+  settle();
+  ASSERT_EQ(w.canvas()->selection().size(), 1u);
+
+  w.choose({"Object", "Lock"});
+  w.choose({"File", "Save…"});
+  std::string saved = slurp(w.file);
+  EXPECT_NE(startTag(saved, "rect").find("se:locked=\"1\""), std::string::npos) << saved;
+  EXPECT_EQ(startTag(saved, "circle").find("se:locked"), std::string::npos) << "only the selection: " << saved;
+
+  w.choose({"Object", "Unlock All"});
+  w.choose({"File", "Save…"});
+  saved = slurp(w.file);
+  EXPECT_EQ(saved.find("se:locked"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<rect"), std::string::npos) << saved;
+}
+
+TEST(MenuWindow, GroupActsOnTheDrawingAsOneStep) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  VXMSkiaModel* model = w.doc->doc_gui->current_skia_engine()->skia_model();
+  w.choose({"Edit", "Select All"});
+  ASSERT_EQ(w.canvas()->selection().size(), 2u) << "Edit ▸ Select All selects the drawing's elements";
+  const int64_t before = model->undoCursor();
+  w.choose({"Object", "Group"});
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  w.choose({"File", "Save…"});
+  const std::string saved = slurp(w.file);
+  const size_t group = saved.find("<g");
+  ASSERT_NE(group, std::string::npos) << saved;
+  EXPECT_LT(group, saved.find("<rect")) << saved;
+  EXPECT_LT(saved.find("<circle"), saved.find("</g>")) << saved;
+}
+
+// ---- the View menu ------------------------------------------------------------------------
+
+TEST(MenuWindow, ShowRulersCollapsesAndRestoresTheRulersAndTheChoiceIsStored) {
+  vxm::KDPrefUIObj& prefs = vxm::KDPrefUIObj::shared();
+  const vxm::KDSettings saved = prefs.settings();
+  vxm::KDSettings shown = saved;
+  shown.view_rulers = true;
+  prefs.setSettings(shown);
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  VXMGPURulerContainerView* container = w.doc->viewController()->skia_container();
+  ASSERT_TRUE(container && container->rulersVisible());
+  const QRect withRulers = w.canvas()->geometry();
+  ASSERT_GT(withRulers.x(), 0) << "the rulers take the container's left and top edges";
+
+  // What a later run reads: a new holder over the same store file.
+  auto storedRulers = [] {
+    const std::string path = platform::UserDefaults::standard().path();
+    EXPECT_FALSE(path.empty());
+    platform::UserDefaults store(path);
+    vxm::KDPrefUIObj holder(store);
+    holder.load_pref();
+    return holder.settings().view_rulers;
+  };
+  w.choose({"View", "Hide Rulers"});
+  EXPECT_FALSE(container->rulersVisible());
+  EXPECT_EQ(w.canvas()->geometry(), container->rect()) << "the canvas takes the whole container";
+  EXPECT_FALSE(storedRulers());
+
+  w.choose({"View", "Show Rulers"});
+  EXPECT_TRUE(container->rulersVisible());
+  EXPECT_EQ(w.canvas()->geometry(), withRulers);
+  EXPECT_TRUE(storedRulers());
+  prefs.setSettings(saved);
+}
+
+TEST(MenuWindow, PageDisplayReachesTheCanvasOfEveryOpenWindow) {
+  // Page display is a paged document's setting: a drawing's engine does not page.
+  {
+    OpenWindow drawing("drawing.svg", kDrawing);
+    ASSERT_TRUE(drawing.doc);
+    drawing.activate();
+    QAction* single = menuItem({"View", "Page Display", "Single Page"});
+    ASSERT_TRUE(single);
+    VXMResponderChain::validate(single);
+    EXPECT_FALSE(single->isEnabled());
+  }
+  OpenWindow first("first.pdf", one_page_pdf());
+  OpenWindow second("second.pdf", one_page_pdf());
+  ASSERT_TRUE(first.doc && second.doc);
+  first.activate();  // the second window stays open behind it
+  QAction* single = menuItem({"View", "Page Display", "Single Page"});
+  QAction* facing = menuItem({"View", "Page Display", "Continuous - Facing"});
+  ASSERT_TRUE(single && facing);
+
+  // Sent to the view target as the item sends it (whether the item is enabled follows
+  // the document's engine: checked above for a drawing).
+  auto send = [](QAction* item) {
+    ASSERT_TRUE(VXMViewMenuTarget::shared().sendAction("x_set_page_display:", item));
+    settle();
+  };
+  send(single);
+  EXPECT_TRUE(first.canvas()->singlePageActive());
+  EXPECT_TRUE(second.canvas()->singlePageActive()) << "the window behind too";
+  VXMResponderChain::validate(single);
+  EXPECT_TRUE(single->isChecked());
+
+  send(facing);
+  EXPECT_FALSE(first.canvas()->singlePageActive());
+  EXPECT_FALSE(second.canvas()->singlePageActive());
+  VXMResponderChain::validate(facing);
+  VXMResponderChain::validate(single);
+  EXPECT_TRUE(facing->isChecked());
+  EXPECT_FALSE(single->isChecked());
+}
+
+// ---- typing beside the menu's chords --------------------------------------------------------
+
+// A responder answering the test's two items and recording what they send.
+struct Recorder : VXMResponder {
+  std::vector<std::string> performed;
+  bool respondsToAction(std::string_view a) const override { return a == "x_test_plain_a" || a == "x_test_ctrl_a"; }
+  void performAction(std::string_view a, QObject*) override { performed.emplace_back(a); }
+  bool validateMenuItem(QAction*) override { return true; }
+};
+
+TEST(MenuWindow, TypingIntoAPalettesFieldBeatsAPlainChordAndCtrlFiresIt) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  namespace P = vxm::palettes;
+  platform::UserDefaults paletteStore("");
+  auto manager = std::make_shared<P::PaletteWindowManager>(paletteStore);
+  manager->setScreensForTesting({QRectF(0, 25, 1440, 875)});
+  P::PaletteWindowManager::registerBody("Debug", [](P::PaletteWindowManager&) {
+    auto* body = new QWidget;
+    auto* field = new QLineEdit(body);
+    field->setObjectName("field");
+    (new QVBoxLayout(body))->addWidget(field);
+    return body;
+  });
+  VXMPaletteManager::setShared(manager);
+  manager->setActiveDoc(w.doc->doc_gui);
+
+  // Two items the test adds to Edit: a plain "a" and Ctrl+Alt+A, a chord no other item has.
+  const QKeyEvent ctrlA(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, "a");
+  ASSERT_EQ(vxmFindChordItem(menu().root(), vxmPressedChord(ctrlA)), nullptr);
+  Recorder recorder;
+  QMenu* edit = menu().menu("Edit");
+  QAction* plain = vxmInsertItem(edit, -1, vxmMakeItem("Plain A", "x_test_plain_a", "a", 0, &recorder));
+  QAction* ctrl =
+      vxmInsertItem(edit, -1, vxmMakeItem("Ctrl Alt A", "x_test_ctrl_a", "a", VXMKeyMod::command | VXMKeyMod::option,
+                                          &recorder));
+
+  manager->setPaletteVisible("Debug", w.doc->windowController(), QRect());
+  settle();
+  P::VXMPalettePanel* panel = manager->existingPanel("Debug");
+  ASSERT_TRUE(panel && panel->isVisible());
+  auto* field = panel->findChild<QLineEdit*>("field");
+  ASSERT_TRUE(field);
+  field->setFocus();
+  panel->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+  settle();
+  ASSERT_EQ(QApplication::focusWidget(), field) << "a palette keeps the keyboard while its field is edited";
+
+  QTest::keyClick(field, Qt::Key_A);
+  settle();
+  EXPECT_EQ(field->text(), "a");
+  EXPECT_TRUE(recorder.performed.empty()) << "plain typing reaches the field, not the item with the plain chord";
+
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+  settle();
+  EXPECT_EQ(recorder.performed, std::vector<std::string>{"x_test_ctrl_a"}) << "with Ctrl held the chord fires";
+  EXPECT_EQ(field->text(), "a");
+
+  // On the canvas the plain chord is the item's.
+  w.activate();
+  w.canvas()->setFocus();
+  QTest::keyClick(w.canvas(), Qt::Key_A);
+  settle();
+  EXPECT_EQ(recorder.performed.back(), "x_test_plain_a");
+
+  delete plain;
+  delete ctrl;
+  manager->hidePalette("Debug");
+  VXMPaletteManager::setShared(nullptr);
+}
+
+}  // namespace
