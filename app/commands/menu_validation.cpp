@@ -238,7 +238,7 @@ Answer view(const Context& x) {
     return titled(x.flag("vxm_show_transparency"), "Hide Transparency Grid", "Show Transparency Grid");
   if (a == "x_toggle_show_grid") return titled(x.flag("vxm_show_grid"), "Hide Grid", "Show Grid");
   if (a == "x_toggle_snap_grid") return x.check(x.flag("vxm_snap_grid")), Answer::enabled;
-  const bool tools = x.flag("vxm_render_compare_tools");
+  const bool tools = x.c.renderCompareTools();
   if (a == "x_rendering_test") return answer(tools && x.pdf);
   if (a == "x_compare_documents") return answer(x.pdf && x.pdf->pageCount() > 0);
   if (a == "x_toggle_auto_rendering_test") {

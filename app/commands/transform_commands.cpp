@@ -1,12 +1,22 @@
-// The Move and Transform Each commands: the dialogs built and seeded (Move
-// from the native engine's last move), shown as the document's floating
-// dialog, and their answers carried out on the active engine in a later
-// main-queue turn, after the dialog closed.
+// The Move, Transform Each and Transform commands: the dialogs built and
+// seeded (Move from the native engine's last move), shown as the document's
+// floating dialog, and their answers carried out on the active engine in a
+// later main-queue turn, after the dialog closed. The Transform dialog
+// previews and commits on the native model of a drawing; every floating
+// dialog's close clears what a preview left.
+#include <cmath>
+
 #include "app/controller/doc_manager.h"
+#include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/move_dialogs.h"
+#include "app/dialogs/transform_dialog.h"
+#include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
 #include "engines/native/skia_engine.h"
+#include "models/vector/model_commands.h"
+#include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
+#include "platform/tolvendi/logger.h"
 
 void VXMDocManager::x_move() {
   const std::weak_ptr<VXMDocManager> weak = weakSelf();
@@ -25,6 +35,10 @@ void VXMDocManager::x_move() {
       }
     }
     auto* view = new VXMMoveDialogView(model);
+    view->engine = [weak]() -> std::shared_ptr<VXMEditorEngine> {
+      std::shared_ptr<VXMDocManager> s = weak.lock();
+      return s ? s->activeEngine() : nullptr;
+    };
     view->onCancel = [weak] {
       if (std::shared_ptr<VXMDocManager> s = weak.lock()) s->closeAuxDialogIfOpen();
     };
@@ -72,4 +86,139 @@ void VXMDocManager::applyTransformEach(const VXMTransformEachModel& model, bool 
                                 {});
   });
   closeAuxDialogIfOpen();
+}
+
+// ---- the Transform dialog ------------------------------------------------------------------
+
+namespace {
+
+// A transform that would flatten the selection for good (a zero scale), or
+// carry a value that is not a number, is never committed.
+bool committable(const VXMTransformParams& p) {
+  return std::isfinite(p.sx) && std::isfinite(p.sy) && std::isfinite(p.angle) && p.sx != 0 && p.sy != 0;
+}
+
+bool previewable(const VXMTransformParams& p) {
+  return std::isfinite(p.sx) && std::isfinite(p.sy) && std::isfinite(p.angle);
+}
+
+}  // namespace
+
+int64_t VXMDocManager::referenceAnchorIndex() const {
+  return svg_info_panel_sui_vm.reference_anchor_placed() ? svg_info_panel_sui_vm.reference_anchor_index() : -1;
+}
+
+void VXMDocManager::x_transform_dialog(const QVariant& represented) {
+  if (represented.typeId() != QMetaType::QString) return;
+  const std::string kind = represented.toString().toStdString();
+  if (kind == "move") return x_move();
+  if (kind == "transform each" || kind == "transform_each") return x_transform_each();
+  openTransformDialog(kind);
+}
+
+void VXMDocManager::openTransformDialog(const std::string& kind) {
+  const int64_t anchor = referenceAnchorIndex();
+  const std::weak_ptr<VXMDocManager> weak = weakSelf();
+  auto* view = new VXMTransformPreviewDialog(kind, userDefaults());
+  if (kind == "scale") {
+    const bool on = view->scaleStrokes();
+    if (std::shared_ptr<VXMEditorEngine> engine = activeEngine()) {
+      std::weak_ptr<VXMEditorEngine> weakEngine = engine;
+      platform::MainQueue::shared().post([weakEngine, on] {
+        if (std::shared_ptr<VXMEditorEngine> e = weakEngine.lock()) e->js_set_scale_strokes_a(on, {});
+      });
+    }
+  }
+  view->onCancel = [weak] {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self) return;
+    self->previewTransform(std::nullopt, self->referenceAnchorIndex());
+    self->closeAuxDialogIfOpen();
+  };
+  view->onPreview = [weak, anchor](const std::optional<QVariantMap>& dictionary) {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self) return;
+    std::optional<VXMTransformParams> params;
+    if (dictionary) params = VXMTransformParams::fromDictionary(*dictionary);
+    self->previewTransform(params, anchor);
+  };
+  view->onCommit = [weak, anchor](const QVariantMap& dictionary, bool copy) {
+    if (std::shared_ptr<VXMDocManager> self = weak.lock()) {
+      self->commitTransform(VXMTransformParams::fromDictionary(dictionary), anchor, copy);
+      self->closeAuxDialogIfOpen();
+    }
+  };
+  view->onScaleStrokes = [weak](bool on) {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self) return;
+    if (std::shared_ptr<VXMEditorEngine> engine = self->activeEngine()) {
+      std::weak_ptr<VXMEditorEngine> weakEngine = engine;
+      platform::MainQueue::shared().post([weakEngine, on] {
+        if (std::shared_ptr<VXMEditorEngine> e = weakEngine.lock()) e->js_set_scale_strokes_a(on, {});
+      });
+    }
+  };
+  if (!presentAuxDialog(view, "Transform")) delete view;
+}
+
+void VXMDocManager::previewTransform(const std::optional<VXMTransformParams>& params, int64_t anchor) {
+  const std::weak_ptr<VXMDocManager> weak = weakSelf();
+  platform::MainQueue::shared().post([weak, params, anchor] {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self || self->engine_master != vxm::VXMRenderMaster::skia || self->pdf_model) return;
+    std::shared_ptr<VXMSkiaEngine> engine = self->nativeEngineIfSkia();
+    if (!engine) return;
+    VXMSkiaModelCommands& model = engine->native_model();
+    // The scratch preview is the drawing model's own (an engine over another
+    // model shows none).
+    VXMSkiaModel* drawing = engine->skia_model();
+    if (params && previewable(*params) && drawing) {
+      const VXMStrings nids = model.masterSelectionNids();
+      drawing->masterTransformPreview(nids, params->kind, params->sx, params->sy, params->angle, params->axis, anchor);
+    } else {
+      model.masterTransformClearPreview();
+    }
+    if (engine->onTransformPreviewRepaint) engine->onTransformPreviewRepaint();
+  });
+}
+
+void VXMDocManager::commitTransform(const VXMTransformParams& params, int64_t anchor, bool copy) {
+  const std::weak_ptr<VXMDocManager> weak = weakSelf();
+  platform::MainQueue::shared().post([weak, params, anchor, copy] {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self || self->engine_master != vxm::VXMRenderMaster::skia || self->pdf_model) return;
+    std::shared_ptr<VXMSkiaEngine> engine = self->nativeEngineIfSkia();
+    if (!engine) return;
+    VXMSkiaModelCommands& model = engine->native_model();
+    model.masterTransformClearPreview();
+    if (engine->onTransformPreviewRepaint) engine->onTransformPreviewRepaint();
+    if (!committable(params)) {
+      tolvendi::ALog.generic_log("Transform: a scale of 0 or a value that is not a number commits nothing",
+                                 tolvendi::tlog_level::debug);
+      return;
+    }
+    const std::string label = VXMSkiaEngine::transformUndoLabel(params.kind);
+    if (!model.hasMaster() && !engine->recoverMasterIfMissing()) return;
+    const VXMStrings nids = model.masterSelectionNids();
+    if (nids.empty()) return;
+    const VXMStrings result = model.masterTransformCommit(nids, params.kind, params.sx, params.sy, params.angle,
+                                                          params.axis, anchor, copy, label);
+    if (result.empty()) return;
+    engine->finishNativeEdit(result, {});
+    VXMSkiaEngine::VXMLastTransform last;
+    last.kind = params.kind;
+    last.sx = params.sx;
+    last.sy = params.sy;
+    last.angle = params.angle;
+    last.axis = params.axis;
+    last.anchor = anchor;
+    last.copy = copy;
+    engine->last_transform = last;
+  });
+}
+
+void VXMDocManager::auxDialogClosed() {
+  aux_dialog.reset();
+  previewTransform(std::nullopt, referenceAnchorIndex());
+  if (main_skia_view) main_skia_view->clearRecolorPreview();
 }

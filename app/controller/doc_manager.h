@@ -41,6 +41,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,7 @@ class VXMSkiaView;
 class VXMPasteboard;
 struct VXMPastedArtwork;
 struct VXMTransformEachModel;
+struct VXMTransformParams;
 
 namespace platform {
 class DelayedPost;
@@ -478,6 +480,70 @@ class VXMDocManager : public QObject,
   void x_transform_each();
   void applyTransformEach(const VXMTransformEachModel& model, bool copy);
 
+  // ===== Transform dialog (app/commands/transform_commands.cpp) =============================
+
+  // The Transform dialog for "scale", "rotate", "reflect" or "shear" (other
+  // kinds pass through), its anchor the info panel's reference point now.
+  void openTransformDialog(const std::string& kind);
+  // The menu's form: the item's represented kind (text; "transform each" and
+  // "move" open those dialogs).
+  void x_transform_dialog(const QVariant& kind);
+  // The reference point placed in the info panel, else -1.
+  int64_t referenceAnchorIndex() const;
+  // In a later turn, on a drawing the native engine drives: the model's
+  // scratch preview of the selection (none: cleared), then a repaint.
+  void previewTransform(const std::optional<VXMTransformParams>& params, int64_t anchor);
+  // In a later turn: the preview cleared, then one labelled step on the
+  // selection (on copies with `copy`) recorded as the last transform. A scale
+  // of 0, or a value that is not finite, commits nothing.
+  void commitTransform(const VXMTransformParams& params, int64_t anchor, bool copy);
+
+  // ===== Shape by numbers (app/commands/shape_commands.cpp) ==================================
+
+  // The shape dialog for a kind ("rect", "ellipse", "roundedrect", "polygon",
+  // "star"; another kind is titled "Shape"): its OK creates the shape centred
+  // on the page (the status row's canvas size, 612 × 792 where not above 0),
+  // or with a point, at that point.
+  void openShapeDialog(const std::string& kind);
+  void openShapeDialog(const std::string& kind, double x, double y);
+  // In a later turn, through the active engine.
+  void createShapeOnPage(const std::string& kind, const std::map<std::string, double>& params, double pageWidth,
+                         double pageHeight);
+  void createShapeAt(const std::string& kind, const std::map<std::string, double>& params, double x, double y);
+  static std::string shapeDialogTitle(const std::string& kind);
+
+  // ===== Rendering test and comparison launchers (app/commands/render_test_launchers.cpp) ====
+
+  // Each works only when "vxm_render_compare_tools" was on at launch (read
+  // once, as the menus read it); otherwise it logs why and beeps.
+  // The document's rendering-test window (an open one comes forward).
+  void x_rendering_test();
+  // Compares the document with a PDF file the user chooses (asking for its
+  // password while it needs one).
+  void x_compare_documents();
+  // Flips "vxm_auto_rendering_test".
+  void x_toggle_auto_rendering_test();
+  // Only logs: the comparison with the system's own renderer is not built.
+  void x_toggle_pdfkit_compare();
+  // The automatic scan of a PDF document that just opened, when both flags are on.
+  void runAutomaticRenderingTest();
+  // The document's file URL, else "doc:" and the controller's identity.
+  std::string documentKey() const;
+  // The key of the last automatic scan started.
+  std::optional<std::string> auto_render_test_key;
+  // The comparison's reveal: the glyph range selected on the page and shown.
+  void revealComparedGlyphs(int64_t page, int64_t location, int64_t length);
+  // The open panel of Compare Documents and the password prompt (tests
+  // install their own): the chosen path, the entered password, or none.
+  static std::function<std::optional<std::string>(QWidget* parent)>& comparisonFileChooser();
+  static std::function<std::optional<std::string>(bool alreadyTried, QWidget* parent)>& pdfPasswordPrompter();
+  // The system beep (tests count it).
+  static std::function<void()>& beeper();
+  // The tools flag as read once for this launch (none until first asked;
+  // tests clear it to stand for a relaunch).
+  bool renderCompareTools() const;
+  static std::optional<bool>& renderCompareToolsAtLaunch();
+
   // ===== Editor command strings (app/commands/editor_commands.cpp) =========================
 
   // Carries out a command string of the editor's controls ("tool_" dropped
@@ -522,9 +588,10 @@ class VXMDocManager : public QObject,
   void pasteSVGFromLink(const std::string& url, std::function<void()> finished = {});
   // "Could not load SVG from URL." on the document window (application-modal without one).
   void showSVGLinkFailure();
-  // The alert's presenter (tests install a recorder) and the download's time limit (15 s).
+  // The window-modal warning alerts of the paste and launcher commands (tests install a
+  // recorder), and the download's time limit (15 s).
   static std::function<void(VXMDocManager& doc, const std::string& message, const std::string& info)>&
-  svgLinkAlertPresenter();
+  warningAlertPresenter();
   static double& svgLinkTimeoutSeconds();
 
   // Convert to Vector: the trace options in the document's floating dialog.
@@ -652,12 +719,14 @@ class VXMDocManager : public QObject,
   // A guide dropped from a ruler: one guide through the native engine.
   void createGuideFromRuler(const std::string& axis, double coord);
   // "guide:<kind>:<id>", "guide:new-h", "guide:new-v", "areatext"; other
-  // requests are shape kinds (a debug line until shape by numbers exists).
+  // requests are shape kinds: the shape dialog at the point (coord, y).
   void openGuideDialog(const std::string& request, double coord, double y);
   void addGuideFromDialog(const std::string& orientation, double entered, double origin);
   void moveGuideFromDialog(const std::string& id, double entered, double origin);
   void closeAuxDialogIfOpen();
-  void auxDialogDidClose();
+  // Every floating dialog's close handler: the dialog forgotten, any
+  // transform preview and the canvas's recolour preview cleared.
+  void auxDialogClosed();
   // At most one floating dialog per document: a second request brings it forward.
   // Answers whether the content was shown (false: the open one came forward).
   bool presentAuxDialog(QWidget* content, const std::string& title);

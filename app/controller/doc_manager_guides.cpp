@@ -43,14 +43,8 @@ void VXMDocManager::createGuideFromRuler(const std::string& axis, double coord) 
 
 void VXMDocManager::openGuideDialog(const std::string& request, double coord, double y) {
   if (request == "areatext") return showAreaTypeOptions(true);
-  if (request.rfind("guide:", 0) != 0) {
-    // Shape by numbers waits for its dialog and the menu command that creates
-    // shapes from its values.
-    tolvendi::ALog.generic_log("Shape by numbers for \"" + request + "\" at (" + std::to_string(coord) + ", " +
-                                   std::to_string(y) + ") is not available yet — nothing shown",
-                               tolvendi::tlog_level::debug);
-    return;
-  }
+  // Any other request is a shape kind: a click of a shape tool without a drag.
+  if (request.rfind("guide:", 0) != 0) return openShapeDialog(request, coord, y);
   const VXMSetupUnits unit = vxmSetupUnitsFromShort(prefs().settings().units);
   const bool vertical = (request.size() >= 2 && request.compare(request.size() - 2, 2, "-v") == 0) ||
                         request.find(":v:") != std::string::npos;
@@ -111,8 +105,6 @@ void VXMDocManager::closeAuxDialogIfOpen() {
   if (aux_dialog && !aux_dialog->didClose) aux_dialog->close();
 }
 
-void VXMDocManager::auxDialogDidClose() { aux_dialog.reset(); }
-
 bool VXMDocManager::presentAuxDialog(QWidget* content, const std::string& title) {
   if (aux_dialog && aux_dialog->window) {
     aux_dialog->window->raise();
@@ -123,7 +115,7 @@ bool VXMDocManager::presentAuxDialog(QWidget* content, const std::string& title)
   if (!root && main_skia_view) root = main_skia_view.data();
   const Weak weak = weakSelf();
   aux_dialog = VXMFloatingDialog::make(title, content, root ? root->window() : nullptr, [weak] {
-    if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->auxDialogDidClose();
+    if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->auxDialogClosed();
   });
   aux_dialog->present();
   return true;

@@ -9,6 +9,7 @@
 #include "app/window/pages_sidebar_state.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/ruler_container.h"
+#include "app/window/pages_sidebar_state.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
 #include "models/pdf/pdf_controller_calls.h"

@@ -11,6 +11,8 @@
 #include <numbers>
 
 #include "app/dialogs/numeric_input.h"
+#include "engines/core/editor_engine.h"
+#include "platform/core/main_queue.h"
 
 namespace {
 
@@ -79,19 +81,80 @@ VXMMoveDialogView::VXMMoveDialogView(VXMMoveModel m, QWidget* parent) : QWidget(
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
   auto* form = new QFormLayout;
-  numberField(this, form, tr("Horizontal:"), "horizontal", &model.horizontal, [this] { model.derivePolar(), refresh(); });
-  numberField(this, form, tr("Vertical:"), "vertical", &model.vertical, [this] { model.derivePolar(), refresh(); });
-  numberField(this, form, tr("Distance:"), "distance", &model.distance, [this] { model.deriveCartesian(), refresh(); });
-  numberField(this, form, tr("Angle:"), "angle", &model.angle, [this] { model.deriveCartesian(), refresh(); });
+  auto polar = [this] { model.derivePolar(), refresh(), updatePreview(); };
+  auto cartesian = [this] { model.deriveCartesian(), refresh(), updatePreview(); };
+  numberField(this, form, tr("Horizontal:"), "horizontal", &model.horizontal, polar);
+  numberField(this, form, tr("Vertical:"), "vertical", &model.vertical, polar);
+  numberField(this, form, tr("Distance:"), "distance", &model.distance, cartesian);
+  numberField(this, form, tr("Angle:"), "angle", &model.angle, cartesian);
+  auto* previewBox = new QCheckBox(tr("Preview"), this);
+  previewBox->setObjectName("preview");
+  previewBox->setFocusPolicy(Qt::NoFocus);
+  connect(previewBox, &QCheckBox::toggled, this, [this](bool on) {
+    preview = on;
+    updatePreview();
+  });
+  form->addRow(QString(), previewBox);
   column->addLayout(form);
   buttonRow(
       this, column, tr("OK"),
       [this](bool copy) {
-        if (onOK) onOK(model.horizontal, model.vertical, copy);
+        if (copy) return copyMove();
+        clearPreview();
+        if (onOK) onOK(model.horizontal, model.vertical, false);
       },
       [this] {
+        clearPreview();
         if (onCancel) onCancel();
       });
+}
+
+void VXMMoveDialogView::updatePreview() {
+  std::shared_ptr<VXMEditorEngine> e = engine ? engine() : nullptr;
+  if (!e) return;
+  std::weak_ptr<VXMEditorEngine> weak = e;
+  const double dx = model.horizontal, dy = model.vertical;
+  const bool on = preview;
+  platform::MainQueue::shared().post([weak, dx, dy, on] {
+    std::shared_ptr<VXMEditorEngine> target = weak.lock();
+    if (!target) return;
+    if (on)
+      target->js_move_preview_a(dx, dy, {});
+    else
+      target->js_clear_preview_transform_a({});
+  });
+}
+
+void VXMMoveDialogView::clearPreview() {
+  std::shared_ptr<VXMEditorEngine> e = engine ? engine() : nullptr;
+  if (!e) return;
+  std::weak_ptr<VXMEditorEngine> weak = e;
+  platform::MainQueue::shared().post([weak] {
+    if (std::shared_ptr<VXMEditorEngine> target = weak.lock()) target->js_clear_preview_transform_a({});
+  });
+}
+
+void VXMMoveDialogView::copyMove() {
+  const double dx = model.horizontal, dy = model.vertical;
+  std::shared_ptr<VXMEditorEngine> e = engine ? engine() : nullptr;
+  if (!e) {
+    if (onOK) onOK(dx, dy, true);
+    return;
+  }
+  std::weak_ptr<VXMEditorEngine> weak = e;
+  platform::MainQueue::shared().post([weak, dx, dy] {
+    std::shared_ptr<VXMEditorEngine> target = weak.lock();
+    if (!target) return;
+    target->js_clear_preview_transform_a([weak, dx, dy](VXMResult<void>) {
+      if (std::shared_ptr<VXMEditorEngine> again = weak.lock()) again->js_duplicate_selection_a(dx, dy, {});
+    });
+  });
+  if (onCancel) onCancel();
+}
+
+void VXMMoveDialogView::hideEvent(QHideEvent* event) {
+  clearPreview();
+  QWidget::hideEvent(event);
 }
 
 QLineEdit* VXMMoveDialogView::field(const char* name) const { return findChild<QLineEdit*>(QString::fromLatin1(name)); }

@@ -7,10 +7,12 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class VXMEditorEngine;
 
 struct VXMMoveModel {
   double horizontal = 0, vertical = 0, distance = 0, angle = 0;
@@ -35,11 +37,25 @@ class VXMMoveDialogView : public QWidget {
   bool preview = false;
   std::function<void()> onCancel;
   std::function<void(double horizontal, double vertical, bool copy)> onOK;
-  // The fields by name: "horizontal", "vertical", "distance", "angle".
+  // The engine of the document that opened the dialog (null when it is gone
+  // or has none): every preview, clear and Copy goes there, never to another
+  // document that became active meanwhile.
+  std::function<std::shared_ptr<VXMEditorEngine>()> engine;
+  // The fields by name: "horizontal", "vertical", "distance", "angle"; the
+  // "preview" box; the "copy", "cancel" and "ok" buttons.
   QLineEdit* field(const char* name) const;
+  // In a later turn: the selection previewed at the offset with Preview on,
+  // else the preview cleared. Nothing without an engine.
+  void updatePreview();
+  void clearPreview();
+
+ protected:
+  // However the dialog goes, its preview goes with it.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void refresh();
+  void copyMove();
 };
 
 class VXMTransformEachDialogView : public QWidget {

@@ -2,6 +2,9 @@
 
 #include <cctype>
 #include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
 #include <cmath>
 #include <string>
 
@@ -19,19 +22,6 @@ std::string commasToPoints(std::string_view s) {
   for (char& c : out)
     if (c == ',') c = '.';
   return out;
-}
-
-// The whole text as a C-locale number (a leading "+" allowed); none otherwise.
-std::optional<double> wholeNumber(const std::string& s) {
-  if (s.empty()) return std::nullopt;
-  const char* b = s.data();
-  const char* e = b + s.size();
-  if (*b == '+') ++b;
-  if (b == e || *b == '+') return std::nullopt;
-  double v = 0;
-  auto [end, ec] = std::from_chars(b, e, v, std::chars_format::general);
-  if (ec != std::errc() || end != e) return std::nullopt;
-  return v;
 }
 
 struct UnitEntry {
@@ -137,6 +127,16 @@ class Expression {
 
 }  // namespace
 
+std::optional<double> parseDoubleCLocale(std::string_view text) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  const std::string copy(text);  // strtod reads up to a NUL
+  char* end = nullptr;
+  const double v = strtod_l(copy.c_str(), &end, cLocale);
+  if (end != copy.c_str() + copy.size()) return std::nullopt;
+  return v;
+}
+
 std::optional<double> parseUnitLength(std::string_view text, std::string_view fieldUnit, double current) {
   std::string t = trimmed(commasToPoints(text));
   for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -158,13 +158,7 @@ std::optional<double> parseUnitLength(std::string_view text, std::string_view fi
     rest = trimmed(std::string_view(rest).substr(1));
   }
   // The rest must be one C-locale number (its own sign allowed).
-  std::optional<double> d;
-  if (!rest.empty() && rest[0] == '-') {
-    d = wholeNumber(rest.substr(1));
-    if (d) d = -*d;
-  } else {
-    d = wholeNumber(rest);
-  }
+  const std::optional<double> d = parseDoubleCLocale(rest);
   if (!d || !std::isfinite(*d)) return std::nullopt;
   const double v = (suffix->points * *d) / *g;
   const double result = sign == 0 ? v : current + sign * v;
@@ -175,10 +169,7 @@ std::optional<double> parseUnitLength(std::string_view text, std::string_view fi
 std::optional<double> evaluateArithmetic(std::string_view text) {
   const std::string t = trimmed(commasToPoints(text));
   if (t.empty()) return std::nullopt;
-  if (std::optional<double> d = wholeNumber(t.front() == '-' ? t.substr(1) : t)) {
-    const double v = t.front() == '-' ? -*d : *d;
-    if (std::isfinite(v)) return v;
-  }
+  if (std::optional<double> d = parseDoubleCLocale(t); d && std::isfinite(*d)) return d;
   for (char c : t)
     if (std::string_view("0123456789.+-*/() ").find(c) == std::string_view::npos) return std::nullopt;
   if (std::string_view("0123456789.)").find(t.back()) == std::string_view::npos) return std::nullopt;

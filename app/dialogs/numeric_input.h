@@ -11,6 +11,10 @@
 #include <optional>
 #include <string_view>
 
+// The whole text as one number by the C-locale strtod rules (a sign, a
+// decimal or hexadecimal number, "inf", "nan"; no leading white space); the
+// value may be infinite or not a number.
+std::optional<double> parseDoubleCLocale(std::string_view text);
 // The typed length in the field's unit ("pt", "px", "in", "mm", "cm"; any
 // other unit, picas included, gives no value). A leading "+" or "-" makes the
 // input relative to `current`.

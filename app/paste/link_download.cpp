@@ -10,9 +10,11 @@
 namespace {
 
 struct Sink {
+  CURL* curl;
   std::string* body;
   int64_t limit;
   bool over = false;
+  bool sized = false;
 };
 
 size_t write_body(char* data, size_t size, size_t count, void* user) {
@@ -21,6 +23,14 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
   if (int64_t(sink->body->size()) + int64_t(n) > sink->limit) {
     sink->over = true;
     return 0;  // stops the transfer
+  }
+  if (!sink->sized) {
+    // The announced length (within the limit) is reserved once, so a large
+    // body is not copied again and again as it grows.
+    sink->sized = true;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+      sink->body->reserve(size_t(std::min<curl_off_t>(length, sink->limit)));
   }
   sink->body->append(data, n);
   return n;
@@ -42,7 +52,7 @@ VXMLinkDownload vxmDownloadLink(const std::string& url, const std::string& accep
     out.error = "the transfer could not be set up";
     return out;
   }
-  Sink sink{&out.body, bodyLimit};
+  Sink sink{curl, &out.body, bodyLimit};
   char message[CURL_ERROR_SIZE] = {};
   const std::string acceptHeader = "Accept: " + accept;
   curl_slist* headers = curl_slist_append(nullptr, acceptHeader.c_str());
@@ -58,6 +68,7 @@ VXMLinkDownload vxmDownloadLink(const std::string& url, const std::string& accep
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 512L * 1024);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);

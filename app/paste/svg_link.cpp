@@ -63,7 +63,7 @@ double& VXMDocManager::svgLinkTimeoutSeconds() {
   return seconds;
 }
 
-std::function<void(VXMDocManager&, const std::string&, const std::string&)>& VXMDocManager::svgLinkAlertPresenter() {
+std::function<void(VXMDocManager&, const std::string&, const std::string&)>& VXMDocManager::warningAlertPresenter() {
   static std::function<void(VXMDocManager&, const std::string&, const std::string&)> presenter =
       [](VXMDocManager& doc, const std::string& message, const std::string& info) {
         QWidget* root = doc.current_vc ? doc.current_vc->view() : nullptr;
@@ -79,7 +79,7 @@ std::function<void(VXMDocManager&, const std::string&, const std::string&)>& VXM
 }
 
 void VXMDocManager::showSVGLinkFailure() {
-  svgLinkAlertPresenter()(*this, "Could not load SVG from URL.",
+  warningAlertPresenter()(*this, "Could not load SVG from URL.",
                           "The pasted link could not be downloaded, or it does not point to an SVG file.");
 }
 

@@ -104,6 +104,12 @@ VXMToolSlot::VXMToolSlot(ToolSlotKind kind, SVGToolVM& tool_vm, palettes::Palett
 
 VXMToolSlot::~VXMToolSlot() { delete flyout_.data(); }
 
+void VXMToolSlot::mouseDoubleClickEvent(QMouseEvent* event) {
+  QToolButton::mouseDoubleClickEvent(event);
+  if (kind_ != ToolSlotKind::rect || remembered() != vxm_tool::tool_rect) return;
+  if (std::shared_ptr<VXMDocManager> doc = manager_.active_doc()) doc->openShapeDialog("rect");
+}
+
 vxm_tool VXMToolSlot::remembered() const {
   const std::optional<std::string> stored = manager_.defaults().string(toolSlotInfo(kind_).defaults_key);
   return rememberedSubTool(kind_, stored ? std::optional<std::string_view>(*stored) : std::nullopt);

@@ -49,6 +49,9 @@ class VXMToolSlot : public QToolButton {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // The rectangle slot with the rectangle remembered: the active document's
+  // "Rectangle" shape dialog (the first click already chose the tool).
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

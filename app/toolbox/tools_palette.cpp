@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <optional>
 
 #include "app/controller/doc_manager.h"
@@ -45,7 +46,13 @@ class ToolCell : public QToolButton {
     QPainter p(this);
     paintToolCell(p, rect(), palette(), tool_, isChecked());
   }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    QToolButton::mouseDoubleClickEvent(event);
+    if (onDoubleClick) onDoubleClick();
+  }
 
+ public:
+  std::function<void()> onDoubleClick;
 
  private:
   vxm_tool tool_;
@@ -138,6 +145,7 @@ void VXMToolsPaletteRoot::rebuild() {
       button->setGraphicsEffect(fade);
     }
     if (!slot && !brush && !eyedropper && !pencil) connect(button, &QToolButton::clicked, this, [this, tool] { choose(tool); });
+    if (auto* plain = dynamic_cast<ToolCell*>(button)) plain->onDoubleClick = [this, tool] { doubleClicked(tool); };
     grid_->addWidget(button, index / 2, index % 2);
     cells_[tool] = button;
     ++index;
@@ -165,6 +173,28 @@ void VXMToolsPaletteRoot::choose(vxm_tool tool) {
   if (!doc) doc = manager_.active_doc();
   if (doc) doc->ensureToolAvailable(tool);
   refreshSelection();  // a refused tool leaves the current one checked
+}
+
+void VXMToolsPaletteRoot::doubleClicked(vxm_tool tool) {
+  std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
+  if (!doc) return;
+  switch (tool) {
+    case vxm_tool::tool_ellipse:
+    case vxm_tool::tool_rounded_rect:
+    case vxm_tool::tool_polygon:
+    case vxm_tool::tool_star:
+      return doc->openShapeDialog(std::string(vxm_tool_raw_value(tool)));
+    case vxm_tool::tool_rotate:
+      return doc->openTransformDialog("rotate");
+    case vxm_tool::tool_scale:
+      return doc->openTransformDialog("scale");
+    case vxm_tool::tool_reflect:
+      return doc->openTransformDialog("reflect");
+    case vxm_tool::tool_shear:
+      return doc->openTransformDialog("shear");
+    default:
+      return;
+  }
 }
 
 void registerToolboxPalette() {

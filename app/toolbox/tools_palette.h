@@ -40,6 +40,9 @@ class VXMToolsPaletteRoot : public QWidget {
  private:
   void refreshSelection();
   void choose(vxm_tool tool);
+  // The shape tools' shape dialog and the transform tools' Transform dialog
+  // in the active document.
+  void doubleClicked(vxm_tool tool);
 
   palettes::PaletteWindowManager& manager_;
   QWidget* grid_widget_ = nullptr;

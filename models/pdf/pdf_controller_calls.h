@@ -14,6 +14,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "gfx/geometry.h"
+
 class VXMPdfControllerCalls {
  public:
   virtual ~VXMPdfControllerCalls() = default;
@@ -74,4 +76,12 @@ class VXMPdfControllerCalls {
   virtual int64_t removableWatermarkCount() const { return 0; }
   virtual bool canRedactPageIndex(int64_t /*page*/) const { return false; }
   virtual int64_t signingSpotCount() const { return 0; }
+  // The rendering comparison's reveal: the glyph range (location, length) of
+  // the page selected, and its highlight rectangles in page coordinates. A
+  // model without page text does nothing and answers none.
+  virtual void setTextSelectionPageIndex(int64_t /*page*/, int64_t /*location*/, int64_t /*length*/) {}
+  virtual std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t /*page*/, int64_t /*location*/,
+                                                            int64_t /*length*/) const {
+    return {};
+  }
 };

@@ -326,7 +326,8 @@ TEST(MenuValidation, ViewTitlesAndCheckMarks) {
   EXPECT_TRUE(cover.action.isChecked()) << "the cover page is on when absent";
 }
 
-TEST(MenuValidation, RenderingToolsFollowTheirFlag) {
+TEST(MenuValidation, RenderingToolsFollowTheirFlagAsReadAtLaunch) {
+  VXMDocManager::renderCompareToolsAtLaunch().reset();
   Pdf pdf;
   Drawing d;
   EXPECT_FALSE(enabled(*pdf.ctl, "x_rendering_test"));
@@ -334,6 +335,8 @@ TEST(MenuValidation, RenderingToolsFollowTheirFlag) {
   pdf.defaults.set_boolean("vxm_auto_rendering_test", true);
   EXPECT_FALSE(Item(*pdf.ctl, "x_toggle_auto_rendering_test").action.isChecked()) << "tools off: no check";
   pdf.defaults.set_boolean("vxm_render_compare_tools", true);
+  EXPECT_FALSE(enabled(*pdf.ctl, "x_rendering_test")) << "turned on in Settings: the next launch";
+  VXMDocManager::renderCompareToolsAtLaunch().reset();
   EXPECT_TRUE(enabled(*pdf.ctl, "x_rendering_test"));
   Item automatic(*pdf.ctl, "x_toggle_auto_rendering_test");
   EXPECT_TRUE(automatic.enabled);
@@ -342,6 +345,7 @@ TEST(MenuValidation, RenderingToolsFollowTheirFlag) {
   EXPECT_FALSE(enabled(*d.ctl, "x_rendering_test")) << "a drawing has no PDF model";
   EXPECT_TRUE(enabled(*pdf.ctl, "x_compare_documents"));
   EXPECT_FALSE(enabled(*d.ctl, "x_compare_documents"));
+  VXMDocManager::renderCompareToolsAtLaunch().reset();
 }
 
 TEST(MenuValidation, ObjectTextAndSelectionRules) {

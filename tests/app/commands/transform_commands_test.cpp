@@ -1,6 +1,7 @@
 // The Move and Transform Each dialogs: seeding from the last move, what OK
 // and Apply ask of the engine (anchors in path editing, copies), and one
 // floating dialog at a time.
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -30,6 +31,17 @@ class MoveEngine : public RecordingEngine {
   void js_move_selection_a(double dx, double dy, VXMDone done) override {
     calls.push_back("move " + n(dx) + " " + n(dy));
     vxm_complete(done);
+  }
+  void js_move_preview_a(double dx, double dy, VXMDone done) override {
+    calls.push_back("preview " + n(dx) + " " + n(dy));
+    vxm_complete(done);
+  }
+  // The calls other than clearing the preview.
+  std::vector<std::string> edits() const {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+      if (c != "clear preview") out.push_back(c);
+    return out;
   }
   void js_duplicate_selection_a(double dx, double dy, VXMDone done) override {
     calls.push_back("duplicate " + n(dx) + " " + n(dy));
@@ -95,9 +107,9 @@ TEST(MoveDialog, OkMovesAnchorsOrTheSelectionAndCopyDuplicates) {
     bool anchors, copy;
     std::vector<std::string> calls;
   } const cases[] = {
-      {"selection", false, false, {"clear preview", "move 12.000000 -4.000000"}},
-      {"anchors in path editing", true, false, {"clear preview", "anchors 12.000000 -4.000000"}},
-      {"copy moves copies, anchors or not", true, true, {"clear preview", "duplicate 12.000000 -4.000000"}},
+      {"selection", false, false, {"move 12.000000 -4.000000"}},
+      {"anchors in path editing", true, false, {"anchors 12.000000 -4.000000"}},
+      {"copy moves copies, anchors or not", true, true, {"duplicate 12.000000 -4.000000"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,8 +130,60 @@ TEST(MoveDialog, OkMovesAnchorsOrTheSelectionAndCopyDuplicates) {
     EXPECT_FALSE(d.ctl->aux_dialog) << "closed before the engine runs";
     EXPECT_TRUE(engine->calls.empty());
     drain();
-    EXPECT_EQ(engine->calls, c.calls);
+    EXPECT_EQ(engine->edits(), c.calls);
+    ASSERT_FALSE(engine->calls.empty());
+    EXPECT_EQ(engine->calls.front(), "clear preview") << "the preview goes before the real move";
   }
+}
+
+TEST(MoveDialog, PreviewFollowsCommittedFieldsOnTheOpenersEngineOnly) {
+  PalettesScope palettes;
+  DialogDoc d;
+  auto engine = std::make_shared<MoveEngine>();
+  d.ctl->current_pdf_engine = engine;
+  DialogDoc other;
+  auto otherEngine = std::make_shared<MoveEngine>();
+  other.ctl->current_pdf_engine = otherEngine;
+  palettes.palettes->setActiveDoc(d.ctl);
+  d.ctl->x_move();
+  drain();
+  auto* view = d.dialog<VXMMoveDialogView>();
+  ASSERT_TRUE(view);
+  // Preview off: a committed field clears.
+  view->field("horizontal")->setText("5");
+  Q_EMIT view->field("horizontal")->editingFinished();
+  drain();
+  EXPECT_EQ(engine->calls, std::vector<std::string>{"clear preview"});
+  engine->calls.clear();
+  // Another document becomes active: the preview still goes to the opener.
+  palettes.palettes->setActiveDoc(other.ctl);
+  view->findChild<QCheckBox*>("preview")->click();
+  view->field("vertical")->setText("-7");
+  Q_EMIT view->field("vertical")->editingFinished();
+  drain();
+  EXPECT_EQ(engine->calls, (std::vector<std::string>{"preview 5.000000 0.000000", "preview 5.000000 -7.000000"}));
+  // The close box clears it; nothing moves; the other document heard nothing.
+  engine->calls.clear();
+  d.ctl->aux_dialog->window->close();
+  drain();
+  EXPECT_EQ(engine->calls, std::vector<std::string>{"clear preview"});
+  EXPECT_TRUE(otherEngine->calls.empty());
+}
+
+TEST(MoveDialog, WithoutTheOpenersEngineNothingPreviewsAndCopyFallsBackToOk) {
+  drain();
+  VXMMoveDialogView view{VXMMoveModel{}};
+  std::vector<std::string> oks;
+  view.onOK = [&](double dx, double dy, bool copy) {
+    oks.push_back(std::to_string(dx) + " " + std::to_string(dy) + (copy ? " copy" : ""));
+  };
+  view.engine = [] { return std::shared_ptr<VXMEditorEngine>(); };
+  view.findChild<QCheckBox*>("preview")->click();
+  EXPECT_EQ(platform::MainQueue::shared().pending(), 0u) << "no engine: no request";
+  view.field("horizontal")->setText("3");
+  Q_EMIT view.field("horizontal")->editingFinished();
+  view.findChild<QPushButton*>("copy")->click();
+  EXPECT_EQ(oks, std::vector<std::string>{"3.000000 0.000000 copy"});
 }
 
 TEST(MoveDialog, OneFloatingDialogAtATimeAndCancelRunsNothing) {

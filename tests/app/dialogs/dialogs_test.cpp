@@ -55,6 +55,9 @@ TEST(NumericInput, UnitLengths) {
       {"1e400pt", "pt", 0, std::nullopt},
       {"nanpt", "pt", 0, std::nullopt},
       {"2*3mm", "pt", 0, std::nullopt},
+      {"12pc", "pt", 0, std::nullopt},
+      {"0x10pt", "pt", 0, 16},
+      {"infpt", "pt", 0, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " in " + c.unit);
@@ -75,7 +78,8 @@ TEST(NumericInput, Arithmetic) {
       {"1,5*2", 3},         {"(40+2)*2", 84},        {"2*(3", std::nullopt}, {"1/0", std::nullopt},
       {"2*3mm", std::nullopt}, {"5ft", std::nullopt}, {"()", std::nullopt}, {"1..2", std::nullopt},
       {"4 5", std::nullopt}, {"-5", -5},             {"10.25*2", 20.5},     {"-(2+3)*-2", 10},
-      {"120/3", 40},        {"inf", std::nullopt},
+      {"120/3", 40},        {"inf", std::nullopt},       {"0x10", 16},          {"1e3", 1000},
+      {"nan", std::nullopt}, {"1e999", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -4,6 +4,12 @@
 // canvas's chords, validation and zoom step, and the tables of the document
 // class and the shared document controller.
 #include <QAction>
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
@@ -12,6 +18,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <sstream>
 
 #include "../controller/controller_test_util.h"
@@ -25,6 +32,8 @@
 #include "app/controller/palette_manager.h"
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/guide_dialog.h"
+#include "app/dialogs/shape_dialog.h"
+#include "app/dialogs/transform_dialog.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/ruler_container.h"
 #include "app/window/undo_gated_canvas_view.h"
@@ -648,4 +657,182 @@ TEST(DocumentWindow, FitWithTheOrganiseGridShowingFitsTheGridsWidth) {
   ctl->x_zoom_fit();
   EXPECT_NEAR(canvas->zoomPercent(), fitted, 1e-6);
   ctl->pdf_model.reset();
+}
+
+// ---- document menu commands and their dialogs in the window ------------------------------------
+
+namespace {
+
+// The document's floating dialog's content of the type, or null.
+template <class View>
+View* floatingView(VXMDocManager& ctl) {
+  if (!ctl.aux_dialog || !ctl.aux_dialog->window) return nullptr;
+  return ctl.aux_dialog->window->findChild<View*>();
+}
+
+}  // namespace
+
+TEST(DocumentCommandsWindow, GroupIsDisabledWithoutASelectionAndItsChordDoesNothing) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMSkiaEngine> engine = w.doc->doc_gui->current_skia_engine();
+  VXMSkiaModel* model = engine->skia_model();
+  // Object ▸ Group as the menu builder makes it: the selector's name and Ctrl+G.
+  QAction item("Group");
+  item.setObjectName("x_group");
+  item.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  QObject::connect(&item, &QAction::triggered, [&item] { VXMResponderChain::sendAction("x_group", &item); });
+  w.doc->windowController()->addAction(&item);
+  QAction* group = &item;
+  EXPECT_FALSE(VXMResponderChain::validate(group));
+  const int64_t before = model->undoCursor();
+  w.canvas()->setFocus();
+  QTest::keyClick(w.canvas(), Qt::Key_G, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(model->undoCursor(), before);
+
+  w.canvas()->applySelectionNids(model->masterSelectAllNids(std::nullopt));
+  settle();
+  ctltest::advance(0.2);  // the selection's capabilities
+  EXPECT_TRUE(VXMResponderChain::validate(group));
+  QTest::keyClick(w.canvas(), Qt::Key_G, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  EXPECT_NE(slurp(w.file), "") << "still the file";
+  w.trigger("saveDocument:");
+  const std::string saved = slurp(w.file);
+  EXPECT_LT(saved.find("<g"), saved.find("<rect")) << saved;
+}
+
+TEST(DocumentCommandsWindow, APlainClickWithTheRectangleToolOpensItsDialogAndOkCreatesAtTheClick) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
+  ctl->ensureToolAvailable(vxm_tool::tool_rect);
+  settle();
+  VXMUndoGatedCanvasView* canvas = w.canvas();
+  const QPoint click(canvas->width() / 2, canvas->height() / 2);
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, click);
+  settle();
+  auto* view = floatingView<VXMShapeDialogView>(*ctl);
+  ASSERT_TRUE(view) << "no shape dialog after a click without a drag";
+  EXPECT_EQ(ctl->aux_dialog->window->windowTitle(), "Rectangle");
+  QLineEdit* width = view->field("width");
+  width->setFocus();
+  width->selectAll();
+  QTest::keyClicks(width, "100");
+  QTest::keyClick(width, Qt::Key_Tab);
+  QLineEdit* height = view->field("height");
+  height->selectAll();
+  QTest::keyClicks(height, "50");
+  const int64_t before = model->undoCursor();
+  QTest::keyClick(height, Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  w.trigger("saveDocument:");
+  const std::string saved = slurp(w.file);
+  // The new rectangle: its top-left corner at the click, 100 × 50.
+  const size_t made = saved.find("<rect", saved.find("<rect") + 1);
+  ASSERT_NE(made, std::string::npos) << saved;
+  auto number = [&](const char* attr) {
+    const size_t at = saved.find(std::string(" ") + attr + "=\"", made);
+    return at == std::string::npos ? -1.0 : std::stod(saved.substr(at + std::strlen(attr) + 3));
+  };
+  EXPECT_DOUBLE_EQ(number("width"), 100);
+  EXPECT_DOUBLE_EQ(number("height"), 50);
+  const gfx::Point doc = canvas->worldFromView({double(click.x()), double(click.y())});
+  EXPECT_NEAR(number("x"), doc.x, 1);
+  EXPECT_NEAR(number("y"), doc.y, 1);
+}
+
+TEST(DocumentCommandsWindow, TransformPreviewsOnTheCanvasCancelLeavesNoStepOkLeavesOne) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  std::shared_ptr<VXMSkiaEngine> engine = ctl->current_skia_engine();
+  VXMSkiaModel* model = engine->skia_model();
+  w.canvas()->applySelectionNids({model->masterSelectAllNids(std::nullopt)[0]});  // the rectangle
+  settle();
+  const QImage first = w.canvas()->grab().toImage();
+  const int64_t before = model->undoCursor();
+
+  auto openAt30 = [&] {
+    ctl->openTransformDialog("rotate");
+    auto* view = floatingView<VXMTransformPreviewDialog>(*ctl);
+    EXPECT_TRUE(view);
+    if (!view) return view;
+    QLineEdit* angle = view->field("angle");
+    angle->setFocus();
+    angle->selectAll();
+    QTest::keyClicks(angle, "30");
+    QTest::keyClick(angle, Qt::Key_Return);
+    settle();
+    return view;
+  };
+  VXMTransformPreviewDialog* view = openAt30();
+  ASSERT_TRUE(view);
+  view->box("preview")->click();
+  settle();
+  EXPECT_NE(w.canvas()->grab().toImage(), first) << "the preview rotates on the canvas";
+  view->findChild<QPushButton*>("cancel")->click();
+  settle();
+  EXPECT_EQ(w.canvas()->grab().toImage(), first);
+  EXPECT_EQ(model->undoCursor(), before);
+
+  view = openAt30();
+  ASSERT_TRUE(view);
+  view->findChild<QPushButton*>("ok")->click();
+  settle();
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  EXPECT_EQ(model->undoLabel(), "Rotate");
+  ASSERT_TRUE(engine->last_transform);
+  EXPECT_EQ(engine->last_transform->kind, "rotate");
+  EXPECT_EQ(engine->last_transform->angle, 30);
+}
+
+TEST(DocumentCommandsWindow, AGridToggleRetitlesItsItem) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  platform::UserDefaults& defaults = w.doc->doc_gui->userDefaults();
+  defaults.remove("vxm_show_grid");
+  QAction grid("Show Grid");
+  grid.setObjectName("x_toggle_show_grid");
+  EXPECT_TRUE(VXMResponderChain::validate(&grid));
+  EXPECT_EQ(grid.text(), "Show Grid");
+  ASSERT_TRUE(VXMResponderChain::sendAction("x_toggle_show_grid", &grid));
+  settle();
+  VXMResponderChain::validate(&grid);
+  EXPECT_EQ(grid.text(), "Hide Grid");
+  defaults.remove("vxm_show_grid");
+}
+
+TEST(DocumentCommandsWindow, PastingAPngPlacesOneEmbeddedImageAndUndoGivesTheFileBack) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  VXMSkiaModel* model = w.doc->doc_gui->current_skia_engine()->skia_model();
+  QImage picture(8, 6, QImage::Format_ARGB32);
+  picture.fill(QColor(20, 160, 40));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  auto* data = new QMimeData;
+  data->setData("image/png", png);
+  QGuiApplication::clipboard()->setMimeData(data);
+  const int64_t before = model->undoCursor();
+  w.trigger("paste:");
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  w.trigger("saveDocument:");
+  const std::string saved = slurp(w.file);
+  const size_t image = saved.find("<image");
+  ASSERT_NE(image, std::string::npos) << saved.substr(0, 400);
+  EXPECT_EQ(saved.find("<image", image + 1), std::string::npos) << "one image";
+  EXPECT_NE(saved.find("data:image/png;base64,", image), std::string::npos);
+  QGuiApplication::clipboard()->clear();
+  if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
+  w.trigger("undo:");
+  w.trigger("saveDocument:");
+  EXPECT_EQ(slurp(w.file), kDrawing);
 }

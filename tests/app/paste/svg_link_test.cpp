@@ -73,14 +73,14 @@ struct LinkPaste : Fixture {
   std::shared_ptr<ImportingEngine> engine = std::make_shared<ImportingEngine>();
   std::vector<std::string> alerts;
   std::function<void(VXMDocManager&, const std::string&, const std::string&)> saved =
-      VXMDocManager::svgLinkAlertPresenter();
+      VXMDocManager::warningAlertPresenter();
   LinkPaste() {
     ctl->current_pdf_engine = engine;
-    VXMDocManager::svgLinkAlertPresenter() = [this](VXMDocManager&, const std::string& message,
+    VXMDocManager::warningAlertPresenter() = [this](VXMDocManager&, const std::string& message,
                                                     const std::string& info) { alerts.push_back(message + " | " + info); };
   }
   ~LinkPaste() {
-    VXMDocManager::svgLinkAlertPresenter() = saved;
+    VXMDocManager::warningAlertPresenter() = saved;
     VXMDocManager::svgLinkTimeoutSeconds() = 15;
   }
   // Pastes the URL and turns the main queue until the paste is over.

@@ -13,6 +13,8 @@
 #include <array>
 #include <QToolButton>
 
+#include "app/dialogs/floating_dialog.h"
+#include "app/dialogs/transform_dialog.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/brush_size_slot.h"
 #include "app/toolbox/eyedropper_slot.h"
@@ -391,3 +393,43 @@ TEST(TextPencilSlot, OkAndResetWriteAndPublishCancelKeepsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The title and the dialog of the document's floating dialog ("" when none).
+std::string floatingTitle(VXMDocManager& doc) {
+  return doc.aux_dialog && doc.aux_dialog->window ? doc.aux_dialog->window->windowTitle().toStdString() : "";
+}
+
+}  // namespace
+
+TEST(Toolbox, ADoubleClickOpensTheTransformOrShapeDialogOfItsTool) {
+  struct Case {
+    vxm_tool tool;
+    const char* title;
+    const char* transformKind;
+  } const cases[] = {
+      {vxm_tool::tool_rotate, "Transform", "rotate"}, {vxm_tool::tool_scale, "Transform", "scale"},
+      {vxm_tool::tool_reflect, "Transform", "reflect"}, {vxm_tool::tool_shear, "Transform", "shear"},
+      {vxm_tool::tool_star, "Star", nullptr},         {vxm_tool::tool_polygon, "Polygon", nullptr},
+      {vxm_tool::tool_ellipse, "Ellipse", nullptr},   {vxm_tool::tool_rounded_rect, "Rounded Rectangle", nullptr},
+      {vxm_tool::tool_rect, "Rectangle", nullptr},    {vxm_tool::tool_line, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    DrawingToolbox t;
+    QTest::mouseDClick(t.root->cell(c.tool), Qt::LeftButton);
+    EXPECT_EQ(floatingTitle(*t.drawing.ctl), c.title);
+    if (c.transformKind) {
+      auto* view = t.drawing.ctl->aux_dialog->window->findChild<VXMTransformPreviewDialog*>();
+      ASSERT_NE(view, nullptr);
+      EXPECT_EQ(view->kind, c.transformKind);
+    }
+    if (t.drawing.ctl->aux_dialog) t.drawing.ctl->aux_dialog->close();
+  }
+  // The rectangle slot with the frame tool remembered opens nothing.
+  DrawingToolbox t;
+  t.defaults.set_string(vxm::toolbox::toolSlotInfo(vxm::toolbox::ToolSlotKind::rect).defaults_key, "rectframe");
+  QTest::mouseDClick(t.root->cell(vxm_tool::tool_rect), Qt::LeftButton);
+  EXPECT_EQ(floatingTitle(*t.drawing.ctl), "");
+}
