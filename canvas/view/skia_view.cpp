@@ -209,7 +209,8 @@ void VXMSkiaView::setProxyMasterModel(std::shared_ptr<VXMSkiaMasterProviding> mo
 
 void VXMSkiaView::unbind() {
   // The held scene is alive (boundScene_ or localScene_ keeps it), so its
-  // observer list can be edited safely.
+  // observer list can be edited safely and an open preview rolled back.
+  rollbackPreview();
   if (scene_) {
     if (renderer_) scene_->remove_observer(renderer_.get());
     if (hit_) scene_->remove_observer(hit_.get());
@@ -962,29 +963,6 @@ void VXMSkiaView::vxmApplyCursorNow() {
 }
 
 // ---- Reports ------------------------------------------------------------------
-
-std::vector<std::string> VXMSkiaView::selectionNids(bool* dropped) const {
-  std::vector<std::string> nids;
-  if (dropped) *dropped = false;
-  if (!scene_) return nids;
-  for (uint64_t nid : selection_) {
-    const svgscene::Node* n = scene_->root().find(nid);
-    const svgscene::Attr* a = n ? n->find_attr("data-vxm-nid") : nullptr;
-    if (a && !a->value.empty())
-      nids.push_back(a->value);
-    else if (dropped)
-      *dropped = true;
-  }
-  return nids;
-}
-
-void VXMSkiaView::emitSelectionChanged() {
-  const std::vector<std::string> nids = selectionNids(nullptr);
-  if (nids == lastEmittedSelNids_ && !forceNextSelEmit_) return;
-  forceNextSelEmit_ = false;
-  lastEmittedSelNids_ = nids;
-  if (onNativeSelectionChanged) onNativeSelectionChanged(nids);
-}
 
 void VXMSkiaView::undo() {
   if (onDocumentUndo) onDocumentUndo();

@@ -86,8 +86,13 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
     setNeedsRender();
     return;
   }
-  // Resizes and rotations are measured once their gestures are on the canvas.
-  if (xformTool || resizing || rotating) return;
+  if (resizing) {
+    resizeMoved = true;
+    updateResizeToWorld(w.x, w.y, shift, alt);
+    return;
+  }
+  // Rotations and the transform tools are measured once their gestures are on the canvas.
+  if (xformTool || rotating) return;
   if (pendingMove) return moveDragged(e, v, w);
   if (marquee && hit_) return selectionMarqueeDragged(v, w);
 }
