@@ -430,6 +430,17 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // commit (a copy with copy) turns them into one undo step.
   void updateResizeToWorld(double x, double y, bool shift, bool alt);
   void commitResize(bool copy);
+  // A guide dragged to another whole coordinate: "Move Guide" on a drawing,
+  // onNativeGuideMove on a PDF.
+  void finishGuideDrag();
+  // A handle resize ends: commitResize, then the record for Transform Again.
+  void finishResize();
+  // Rotations by a ring (skia_view_rotate.cpp): a drag step sets curAngle
+  // about the base box's centre (rotCx, rotCy); the commit writes it.
+  void updateRotateToWorld(double x, double y, bool shift);
+  std::string rotateTransformFor(const std::string& transform, double cx, double cy) const;
+  void commitRotate(bool copy);
+  void finishRotate();
   VXMResizeScale currentResizeScale() const;
   // Any selected node's world transform turns (|b| or |c| above 1e-9).
   bool selectionIsRotated() const;
@@ -584,11 +595,6 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void sceneMouseDown(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   void sceneMouseDragged(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   void finishFreehandStroke();
-  // A guide dragged to another whole coordinate: "Move Guide" on a drawing,
-  // onNativeGuideMove on a PDF.
-  void finishGuideDrag();
-  // A handle resize ends: commitResize, then the record for Transform Again.
-  void finishResize();
   void drawFreehandPreview(gfx::Canvas* canvas);
   void selectionPress(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   void directSelectionPress(QMouseEvent* event, gfx::Point world);

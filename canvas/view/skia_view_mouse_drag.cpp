@@ -91,8 +91,12 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
     updateResizeToWorld(w.x, w.y, shift, alt);
     return;
   }
-  // Rotations and the transform tools are measured once their gestures are on the canvas.
-  if (xformTool || rotating) return;
+  if (rotating) {
+    updateRotateToWorld(w.x, w.y, shift);
+    return;
+  }
+  // The transform tools are measured once their gestures are on the canvas.
+  if (xformTool) return;
   if (pendingMove) return moveDragged(e, v, w);
   if (marquee && hit_) return selectionMarqueeDragged(v, w);
 }

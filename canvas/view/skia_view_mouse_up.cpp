@@ -65,6 +65,7 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
   }
   if (guideDrag) return finishGuideDrag();
   if (resizing) return finishResize();
+  if (rotating) return finishRotate();
   selectionRelease(e);
 }
 

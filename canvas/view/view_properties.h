@@ -241,6 +241,7 @@ struct VXMToolState {
   std::vector<std::pair<uint64_t, std::string>> origTransforms;
   std::string resizeDir, rotateDir;  // the grip pressed: "nw", "n", ... "se"
   double curAngle = 0, livePreviewLastT = 0;
+  double rotCx = 0, rotCy = 0;  // the rotation's centre, world units
   // A guide pressed with a selection tool ("v" vertical), its coordinates.
   bool guideDrag = false, guideOverride = false;
   std::string guideId, guideKind;
