@@ -165,6 +165,7 @@ void VXMSkiaView::setSceneMode(bool on) {
 bool VXMSkiaView::loadSVGString(const std::string& text) {
   if (masterModel_ || proxyMasterModel_) return false;
   lastText_ = text;
+  if (checksumPending_) verifyChecksum();  // the mirror answered the last write-back
   unbind();
   localScene_.reset();
   if (text.empty()) {
@@ -327,6 +328,9 @@ void VXMSkiaView::masterSceneMutated() {
 }
 
 void VXMSkiaView::fireMasterCommit() {
+  // A drawing has no mirror to check against.
+  expectedSig_.clear();
+  checkAttrs_.clear();
   if (onMasterCommit) onMasterCommit();
 }
 

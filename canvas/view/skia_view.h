@@ -470,6 +470,20 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // Write-back bookkeeping: the geometry signature each reported nid text
   // should have once the peer mirrored the edit.
   const std::map<std::string, std::string>& expectedSignatures() const { return expectedSig_; }
+  // One attribute set natively on every selected element as one undo step
+  // (the model's label for the name); a mirroring view also writes it back
+  // through onNativeSetAttr and expects attribute signatures
+  // (skia_view_write_back.cpp). Scene mode with a selection only.
+  void applyNativeSetAttr(const std::string& name, const std::string& domValue, const std::string& jsValue);
+  // Checks the mirror's last text against the expectations and drops them;
+  // run when that text arrives while a check is due.
+  void verifyChecksum();
+  bool checksumPending() const { return checksumPending_; }
+  // The last check's identical and diverged (or missing) nodes, and every
+  // divergence counted since the view was made.
+  int checksumIdentical() const { return checksumIdentical_; }
+  int checksumDiverged() const { return checksumDiverged_; }
+  int checksumDivergedTotal() const { return checksumDivergedTotal_; }
   // Brushes and the measure line (skia_view_brushes.cpp). Diameters in world
   // units: "spray" 10 and "eraser" 20 unless set; 0 for other tools. The ring
   // size in view points when the cursor can show it (3 ... 124), else 0 and
@@ -585,6 +599,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool previewThrottled() const;
   std::vector<std::string> checkAttrs_;
   bool checksumPending_ = false;
+  int checksumIdentical_ = 0, checksumDiverged_ = 0, checksumDivergedTotal_ = 0;
   VXMClickCounter pressClicks_;
   int clickCount_ = 1;  // of the last press, from the events' time stamps
   bool liveInfoActive_ = false;
