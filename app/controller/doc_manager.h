@@ -745,7 +745,7 @@ class VXMDocManager : public QObject,
   // As Select Same, remembering the criterion for Select Again ("again").
   void x_select_advanced(const QVariant& criterion);
   // The canvas's run of a criterion: how many it selected, or -1 when it did
-  // not run. The canvas does not run criteria yet, so the default answers -1.
+  // not run (by default VXMSkiaView::selectByCriterion; tests replace it).
   static std::function<int64_t(VXMSkiaView* canvas, const std::string& criterion)>& canvasSelectByCriterion();
 
   // ===== Page display (doc_manager_page_display.cpp) =========================================

@@ -18,8 +18,9 @@ std::optional<std::string> criterion_of(const QVariant& data) {
 }  // namespace
 
 std::function<int64_t(VXMSkiaView*, const std::string&)>& VXMDocManager::canvasSelectByCriterion() {
-  static std::function<int64_t(VXMSkiaView*, const std::string&)> run = [](VXMSkiaView*, const std::string&) {
-    return int64_t(-1);
+  static std::function<int64_t(VXMSkiaView*, const std::string&)> run = [](VXMSkiaView* canvas,
+                                                                            const std::string& criterion) {
+    return canvas ? canvas->selectByCriterion(criterion) : int64_t(-1);
   };
   return run;
 }

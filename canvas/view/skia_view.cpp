@@ -165,6 +165,7 @@ void VXMSkiaView::setSceneMode(bool on) {
 bool VXMSkiaView::loadSVGString(const std::string& text) {
   if (masterModel_ || proxyMasterModel_) return false;
   lastText_ = text;
+  if (checksumPending_) verifyChecksum();  // the mirror answered the last write-back
   unbind();
   localScene_.reset();
   if (text.empty()) {
@@ -209,7 +210,8 @@ void VXMSkiaView::setProxyMasterModel(std::shared_ptr<VXMSkiaMasterProviding> mo
 
 void VXMSkiaView::unbind() {
   // The held scene is alive (boundScene_ or localScene_ keeps it), so its
-  // observer list can be edited safely.
+  // observer list can be edited safely and an open preview rolled back.
+  rollbackPreview();
   if (scene_) {
     if (renderer_) scene_->remove_observer(renderer_.get());
     if (hit_) scene_->remove_observer(hit_.get());
@@ -326,6 +328,9 @@ void VXMSkiaView::masterSceneMutated() {
 }
 
 void VXMSkiaView::fireMasterCommit() {
+  // A drawing has no mirror to check against.
+  expectedSig_.clear();
+  checkAttrs_.clear();
   if (onMasterCommit) onMasterCommit();
 }
 
@@ -962,29 +967,6 @@ void VXMSkiaView::vxmApplyCursorNow() {
 }
 
 // ---- Reports ------------------------------------------------------------------
-
-std::vector<std::string> VXMSkiaView::selectionNids(bool* dropped) const {
-  std::vector<std::string> nids;
-  if (dropped) *dropped = false;
-  if (!scene_) return nids;
-  for (uint64_t nid : selection_) {
-    const svgscene::Node* n = scene_->root().find(nid);
-    const svgscene::Attr* a = n ? n->find_attr("data-vxm-nid") : nullptr;
-    if (a && !a->value.empty())
-      nids.push_back(a->value);
-    else if (dropped)
-      *dropped = true;
-  }
-  return nids;
-}
-
-void VXMSkiaView::emitSelectionChanged() {
-  const std::vector<std::string> nids = selectionNids(nullptr);
-  if (nids == lastEmittedSelNids_ && !forceNextSelEmit_) return;
-  forceNextSelEmit_ = false;
-  lastEmittedSelNids_ = nids;
-  if (onNativeSelectionChanged) onNativeSelectionChanged(nids);
-}
 
 void VXMSkiaView::undo() {
   if (onDocumentUndo) onDocumentUndo();

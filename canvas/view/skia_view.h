@@ -41,9 +41,12 @@ class Surface;
 namespace vxmfont {
 class WebKitCompatFontMgr;
 }
+struct VXMResizeScale;
 namespace svgscene {
 struct Node;
 class Scene;
+class Transaction;
+class TextEditor;
 class SceneRenderer;
 class HitIndex;
 }  // namespace svgscene
@@ -238,6 +241,17 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // remembered as the last reported ones) and the view draws at once; an
   // equal selection changes nothing and draws nothing.
   void setSelectionByNids(const std::vector<std::string>& nids);
+  // Selects what the model calls selectable in the current layer; an empty
+  // answer leaves the selection as it is. Scene mode only.
+  void selectAllInLayer();
+  // The first element in document order whose "id" is the text; 0 for none.
+  uint64_t findMasterElementById(const std::string& id) const;
+  // Empties a non-empty selection, reports and draws it. Scene mode only.
+  void deselectAllSelection();
+  // Selects what the model finds for the criterion, from the selection's ids;
+  // answers the count selected then, or -1 when refused (no drawing model, an
+  // empty criterion, or the model had no answer).
+  int64_t selectByCriterion(const std::string& criterion);
   // Makes a tool active by its identifier ("" means "select"), tearing down
   // what the leaving tool left half done (skia_view_tool_activation.cpp).
   void setActiveTool(const std::string& toolId);
@@ -294,9 +308,15 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   virtual bool textWrapMake() { return false; }
   virtual bool textWrapRelease() { return false; }
   virtual bool textEditInsertString(const std::string& /*text*/) { return false; }
-  // Select All as the canvas means it (PDF text, the edited text or the
-  // current layer's elements).
-  virtual bool menuSelectAll() { return false; }
+  // Select All as the canvas means it: the edited text, else the current
+  // layer's elements (skia_view_selection.cpp). False outside a bound drawing.
+  virtual bool menuSelectAll();
+  // The text editor's select-all while text is edited; false otherwise.
+  virtual bool textEditSelectAll() { return false; }
+  // Anchor editing: the node standing for the edited path (its spine group or
+  // the path), and leaving it with or without selecting the path again.
+  virtual uint64_t pathEditReferenceNid() const { return 0; }
+  virtual void exitPathEditReselect(bool /*reselect*/) {}
   // A page-object command: the item's data() is its word ("obj_front", ...).
   virtual bool vxm_pdfObjectCommand(QAction* /*item*/) { return false; }
   virtual void clearPdfSigSpotArm() {}
@@ -415,9 +435,65 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // origTransforms = (nid, "transform" text) of every selected node.
   void captureOrigTransforms();
   bool commitCloneSelectionWithLabel(const std::string& label, const CloneTransformFn& transformFn);
+  // Resizes (skia_view_resize.cpp, skia_view_resize_commit.cpp). A drag step
+  // sets curSx, curSy, curAX, curAY from the pointer and shows them; the
+  // commit (a copy with copy) turns them into one undo step.
+  void updateResizeToWorld(double x, double y, bool shift, bool alt);
+  void commitResize(bool copy);
+  // A guide dragged to another whole coordinate: "Move Guide" on a drawing,
+  // onNativeGuideMove on a PDF.
+  void finishGuideDrag();
+  // A handle resize ends: commitResize, then the record for Transform Again.
+  void finishResize();
+  // Rotations by a ring (skia_view_rotate.cpp): a drag step sets curAngle
+  // about the base box's centre (rotCx, rotCy); the commit writes it.
+  void updateRotateToWorld(double x, double y, bool shift);
+  std::string rotateTransformFor(const std::string& transform, double cx, double cy) const;
+  void commitRotate(bool copy);
+  void finishRotate();
+  VXMResizeScale currentResizeScale() const;
+  // Any selected node's world transform turns (|b| or |c| above 1e-9).
+  bool selectionIsRotated() const;
+  // Every selected node is a text, or a rect framing area text.
+  bool selectionIsAllText() const;
+  bool selectionIsAllImages() const;
+  // The hold made the drag live, or the selection is all images.
+  bool resizeDragIsLive() const;
+  // origTransforms with each area-text partner appended once.
+  std::vector<std::pair<uint64_t, std::string>> areaExpandedOrigTransforms() const;
+  // The current scale's matrix text applied after the transform text.
+  std::string scaleMatrixPrepended(const std::string& transform) const;
+  // Previews; each answers whether it took the step.
+  bool applyTextResizePreview();
+  bool applyGenericResizePreview();
+  bool applyAreaTextResizePreview();
+  void applyResizePreview();
+  // The single area text (untransformed) a resize reflows, and its new box.
+  bool areaTextReflowResizeTarget(uint64_t* nid, double* nx, double* ny, double* nw, double* nh) const;
+  // The single axis-aligned page-layout text frame a resize reshapes.
+  bool idmlTextFrameReshapeTarget(uint64_t* nid) const;
+  // Gives an area-text editor the widths and clusters of the canvas's fonts.
+  void installAreaMeasures(svgscene::TextEditor& editor) const;
+  // The open live preview, rolled back; none is left open.
+  void rollbackPreview();
+  bool previewOpen() const { return previewTx_ != nullptr; }
   // Write-back bookkeeping: the geometry signature each reported nid text
   // should have once the peer mirrored the edit.
   const std::map<std::string, std::string>& expectedSignatures() const { return expectedSig_; }
+  // One attribute set natively on every selected element as one undo step
+  // (the model's label for the name); a mirroring view also writes it back
+  // through onNativeSetAttr and expects attribute signatures
+  // (skia_view_write_back.cpp). Scene mode with a selection only.
+  void applyNativeSetAttr(const std::string& name, const std::string& domValue, const std::string& jsValue);
+  // Checks the mirror's last text against the expectations and drops them;
+  // run when that text arrives while a check is due.
+  void verifyChecksum();
+  bool checksumPending() const { return checksumPending_; }
+  // The last check's identical and diverged (or missing) nodes, and every
+  // divergence counted since the view was made.
+  int checksumIdentical() const { return checksumIdentical_; }
+  int checksumDiverged() const { return checksumDiverged_; }
+  int checksumDivergedTotal() const { return checksumDivergedTotal_; }
   // Brushes and the measure line (skia_view_brushes.cpp). Diameters in world
   // units: "spray" 10 and "eraser" 20 unless set; 0 for other tools. The ring
   // size in view points when the cursor can show it (3 ... 124), else 0 and
@@ -464,6 +540,8 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // The "data-vxm-nid" texts of the selection; *dropped tells whether some
   // selected element had none.
   std::vector<std::string> selectionNids(bool* dropped) const;
+  // The selection becomes these nodes (also the scene's), reported and drawn.
+  void replaceSelection(std::vector<uint64_t> nids);
   // The elements the texts name, in the order given, with the texts that
   // named them (skia_view_controller_calls.cpp).
   void resolveDataNids(const std::vector<std::string>& texts, std::vector<uint64_t>* nids,
@@ -527,8 +605,11 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   double sprayClockEvent_ = 0, sprayClockSteady_ = 0;  // the last event's time stamp and the clock then
   void sprayEmitTick();
   std::map<std::string, std::string> expectedSig_;
+  std::unique_ptr<svgscene::Transaction> previewTx_;  // a live gesture preview (scratch)
+  bool previewThrottled() const;
   std::vector<std::string> checkAttrs_;
   bool checksumPending_ = false;
+  int checksumIdentical_ = 0, checksumDiverged_ = 0, checksumDivergedTotal_ = 0;
   VXMClickCounter pressClicks_;
   int clickCount_ = 1;  // of the last press, from the events' time stamps
   bool liveInfoActive_ = false;

@@ -44,11 +44,7 @@ void VXMSkiaView::applySelectionNids(const std::vector<std::string>& texts) {
   if (!scene_) return;
   std::vector<uint64_t> nids;
   resolveDataNids(texts, &nids, nullptr);
-  selection_ = nids;
-  scene_->set_selection(std::move(nids));
-  dropDocument();
-  emitSelectionChanged();
-  renderNow();
+  replaceSelection(std::move(nids));
 }
 
 void VXMSkiaView::setSelectionByNids(const std::vector<std::string>& texts) {

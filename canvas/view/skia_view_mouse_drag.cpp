@@ -86,8 +86,17 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
     setNeedsRender();
     return;
   }
-  // Resizes and rotations are measured once their gestures are on the canvas.
-  if (xformTool || resizing || rotating) return;
+  if (resizing) {
+    resizeMoved = true;
+    updateResizeToWorld(w.x, w.y, shift, alt);
+    return;
+  }
+  if (rotating) {
+    updateRotateToWorld(w.x, w.y, shift);
+    return;
+  }
+  // The transform tools are measured once their gestures are on the canvas.
+  if (xformTool) return;
   if (pendingMove) return moveDragged(e, v, w);
   if (marquee && hit_) return selectionMarqueeDragged(v, w);
 }

@@ -6,8 +6,12 @@
 #include <cmath>
 
 #include "canvas/core/create_geometry.h"
+#include "canvas/core/resize.h"
 #include "canvas/core/tool_ids.h"
 #include "canvas/view/skia_view.h"
+#include "scene/core/scene.h"
+#include "scene/structure/guides.h"
+#include "scene/structure/symbols.h"
 
 void VXMSkiaView::mouseUp(QMouseEvent* e) {
   if (interactionDisabled) return;
@@ -59,7 +63,47 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
     if (onNativePdfAnnotRect) onNativePdfAnnotRect(activeTool, x, y, rw, rh);
     return;
   }
+  if (guideDrag) return finishGuideDrag();
+  if (resizing) return finishResize();
+  if (rotating) return finishRotate();
   selectionRelease(e);
+}
+
+void VXMSkiaView::finishResize() {
+  commitResize(false);
+  const VXMResizeScale s = currentResizeScale();
+  if (onRecordGestureTransform && !vxmResizeIsDegenerate(s) &&
+      (std::fabs(s.sx - 1) > 1e-9 || std::fabs(s.sy - 1) > 1e-9)) {
+    const svgscene::Rect& b = gestureBaseBox;
+    double fx = 0.5, fy = 0.5;
+    if (!b.empty()) {
+      if (b.width() > 1e-9) fx = (s.ax - b.xmin) / b.width();
+      if (b.height() > 1e-9) fy = (s.ay - b.ymin) / b.height();
+    }
+    onRecordGestureTransform("scale", "", false, s.sx * 100, s.sy * 100, 0, s.ax, s.ay, fx, fy);
+  }
+  resizing = resizeMoved = holdLiveResizeArmed = false;
+  renderNow();
+}
+
+void VXMSkiaView::finishGuideDrag() {
+  guideDrag = false;
+  if (std::round(guideCoord) != std::round(guideOrigCoord)) {
+    if (pdfModel()) {
+      if (!guideId.empty() && onNativeGuideMove) onNativeGuideMove(guideId, guideCoord);
+    } else if (scene_) {
+      const uint64_t guide = findMasterElementById(guideId);
+      if (guide && svgscene::guide_move(*scene_, guide, guideCoord) && isSkiaMaster()) fireMasterCommit();
+    }
+  }
+  guideOverride = false;
+  setNeedsRender();
+}
+
+uint64_t VXMSkiaView::findMasterElementById(const std::string& id) const {
+  if (!scene_ || id.empty()) return 0;
+  const svgscene::Node* n = svgscene::find_element_by_id(*scene_, id);
+  return n ? n->nid : 0;
 }
 
 void VXMSkiaView::finishFreehandStroke() {

@@ -173,7 +173,8 @@ struct VXMToolState {
   bool moveDuplicating = false;
   gfx::Point ghostDelta{0, 0};           // drag offset, world units
   svgscene::Rect gestureBaseBox, gestureBaseInk;
-  double curSx = 1, curSy = 1;
+  double curSx = 1, curSy = 1, curAX = 0, curAY = 0;  // the resize's factors and world fixed point
+  bool holdLiveResizeArmed = false;                     // the hold made the resize preview live
   bool xformTool = false;
   std::string xformKind;                 // "scale", "rotate", "reflect", "shear"
   bool gestureGhost = false, pathEdit = false, textEdit = false, pencilActive = false, textToolArmed = false;
@@ -240,6 +241,7 @@ struct VXMToolState {
   std::vector<std::pair<uint64_t, std::string>> origTransforms;
   std::string resizeDir, rotateDir;  // the grip pressed: "nw", "n", ... "se"
   double curAngle = 0, livePreviewLastT = 0;
+  double rotCx = 0, rotCy = 0;  // the rotation's centre, world units
   // A guide pressed with a selection tool ("v" vertical), its coordinates.
   bool guideDrag = false, guideOverride = false;
   std::string guideId, guideKind;

@@ -123,3 +123,50 @@ TEST_F(MoveCommitTest, CommandSnapsTheCornerToTenUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* kGuides =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)"
+    R"(<g id="layer1"><title>Layer 1</title><rect x="10" y="10" width="20" height="20"/></g>)"
+    R"(<g id="vxm_guides_layer" data-vxm-guides-layer="1"><title>Guides</title>)"
+    R"(<line id="gv" data-vxm-guide="v" x1="100" y1="-100000" x2="100" y2="100100"/></g></svg>)";
+
+class GuideDragTest : public VXMToolViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kGuides, 400, 200);
+    loaded = *model->serializeMasterForSave();
+    view->setActiveTool("select");
+    view->onMasterCommit = [this] { ++commits; };
+  }
+  std::string guideX() const { return svgscene::find_element_by_id(*view->scene(), "gv")->attr("x1"); }
+  std::string loaded;
+  int commits = 0;
+};
+
+TEST_F(GuideDragTest, AGuideDraggedToAnotherWholeCoordinateIsOneMoveGuideStep) {
+  drag(at(100, 50), at(130.4, 50));
+  EXPECT_EQ(guideX(), "130");
+  EXPECT_EQ(model->undoLabel(), "Move Guide");
+  EXPECT_EQ(commits, 1);
+  EXPECT_FALSE(view->guideOverride);
+  EXPECT_TRUE(view->selection().empty());  // the press took the guide, not the objects
+  ASSERT_TRUE(model->undo());
+  EXPECT_FALSE(model->canUndo());
+  EXPECT_EQ(*model->serializeMasterForSave(), loaded);
+}
+
+TEST_F(GuideDragTest, AGuideLetGoOnItsOwnCoordinateWritesNothing) {
+  // Past the click distance but back where it started: the same whole number.
+  mouse(QEvent::MouseButtonPress, at(100, 50));
+  mouse(QEvent::MouseMove, at(140, 50));
+  mouse(QEvent::MouseMove, at(100.3, 50));
+  mouse(QEvent::MouseButtonRelease, at(100.3, 50));
+  EXPECT_EQ(guideX(), "100");
+  EXPECT_FALSE(model->canUndo());
+  EXPECT_EQ(commits, 0);
+  EXPECT_FALSE(view->guideOverride);
+}
+
+}  // namespace

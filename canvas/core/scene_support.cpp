@@ -1,0 +1,127 @@
+#include "canvas/core/scene_support.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "scene/core/node.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/path_measure.h"
+#include "scene/structure/symbols.h"
+
+uint64_t vxm_thread_next_id(const svgscene::Node& root, const svgscene::Node& el) {
+  if (!el.is_element()) return 0;
+  std::string_view ref = el.attr("data-vxm-thread-next");
+  if (ref.empty()) return 0;
+  if (ref.front() == '#') ref.remove_prefix(1);
+  const svgscene::Node* next = svgscene::find_element_by_id(root, ref);
+  if (!next || next == &el || next->tag != svgscene::kTagText || !next->find_attr("data-vxm-area")) return 0;
+  return next->nid;
+}
+
+uint64_t vxm_thread_prev_id(const svgscene::Node& root, uint64_t nid) {
+  std::vector<const svgscene::Node*> stack{&root};
+  while (!stack.empty()) {
+    const svgscene::Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element() && n->nid != nid && n->find_attr("data-vxm-thread-next") &&
+        vxm_thread_next_id(root, *n) == nid)
+      return n->nid;
+    for (auto c = n->children.rbegin(); c != n->children.rend(); ++c) stack.push_back(&*c);
+  }
+  return 0;
+}
+
+bool vxm_paints_above(const svgscene::Node& root, uint64_t a, uint64_t b) {
+  if (b == 0 || a == b) return false;
+  uint64_t order = 0, ra = 0, rb = 0;
+  std::vector<const svgscene::Node*> stack{&root};
+  while (!stack.empty() && !(ra && rb)) {
+    const svgscene::Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element()) {
+      ++order;
+      if (n->nid == a) ra = order;
+      if (n->nid == b) rb = order;
+    }
+    for (auto c = n->children.rbegin(); c != n->children.rend(); ++c) stack.push_back(&*c);
+  }
+  return ra != 0 && rb < ra;
+}
+
+bool vxm_shape_box(const svgscene::Node& el, svgscene::Rect* box) {
+  switch (el.tag) {
+    case svgscene::kTagPath:
+    case svgscene::kTagRect:
+    case svgscene::kTagCircle:
+    case svgscene::kTagEllipse:
+    case svgscene::kTagLine:
+    case svgscene::kTagPolyline:
+    case svgscene::kTagPolygon:
+      break;
+    default:
+      return false;
+  }
+  const svgscene::PathData path = svgscene::node_path(el);
+  if (path.empty()) return false;
+  const svgscene::Rect b = svgscene::path_bounds(path);
+  if (b.empty() || !(b.width() > 0) || !(b.height() > 0)) return false;
+  if (box) *box = b;
+  return true;
+}
+
+namespace {
+
+// The indexes of the end point's x and y among the command's numbers; -1 for none.
+void endIndexes(char upper, int* ix, int* iy) {
+  *ix = *iy = -1;
+  switch (upper) {
+    case 'A': *ix = 5, *iy = 6; break;
+    case 'C': *ix = 4, *iy = 5; break;
+    case 'L': case 'M': case 'T': *ix = 0, *iy = 1; break;
+    case 'Q': case 'S': *ix = 2, *iy = 3; break;
+    case 'H': *ix = 0; break;
+    case 'V': *iy = 0; break;
+    default: break;
+  }
+}
+
+char changeEnd(svgscene::PathSeg& cmd, double x, double y, bool add) {
+  const char upper = char(std::toupper(static_cast<unsigned char>(cmd.cmd)));
+  int ix, iy;
+  endIndexes(upper, &ix, &iy);
+  const int need = std::max(ix, iy) + 1;
+  if (need == 0 || int(cmd.values.size()) < need) return upper;
+  if (upper == 'V') {
+    cmd.values[0] = add ? cmd.values[0] + y : y;
+  } else {
+    cmd.values[ix] = add ? cmd.values[ix] + x : x;
+    if (iy >= 0) cmd.values[iy] = add ? cmd.values[iy] + y : y;
+  }
+  return upper;
+}
+
+bool endOf(const svgscene::PathSeg& cmd, double* x, double* y) {
+  int ix, iy;
+  endIndexes(char(std::toupper(static_cast<unsigned char>(cmd.cmd))), &ix, &iy);
+  if (ix < 0 || iy < 0 || int(cmd.values.size()) <= std::max(ix, iy)) return false;
+  *x = cmd.values[ix];
+  *y = cmd.values[iy];
+  return true;
+}
+
+}  // namespace
+
+char vxm_cmd_set_end(svgscene::PathSeg& cmd, double x, double y) { return changeEnd(cmd, x, y, false); }
+
+char vxm_cmd_move_end(svgscene::PathSeg& cmd, double dx, double dy) { return changeEnd(cmd, dx, dy, true); }
+
+int64_t vxm_closing_anchor_of(const std::vector<svgscene::PathSeg>& cmds, size_t i) {
+  if (i + 1 >= cmds.size() || (cmds[i + 1].cmd != 'Z' && cmds[i + 1].cmd != 'z')) return -1;
+  size_t m = i + 1;
+  while (m-- > 0)
+    if (cmds[m].cmd == 'M' || cmds[m].cmd == 'm') break;
+  if (m == size_t(-1)) return -1;
+  double mx, my, ex, ey;
+  if (!endOf(cmds[m], &mx, &my) || !endOf(cmds[i], &ex, &ey)) return -1;
+  return std::fabs(mx - ex) <= 1e-6 && std::fabs(my - ey) <= 1e-6 ? int64_t(m) : -1;
+}

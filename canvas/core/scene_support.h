@@ -1,0 +1,36 @@
+// Small scene queries the canvas tools share: the thread links of area text,
+// paint order, an element's own geometry box and end points of path commands.
+// (Elements by id: svgscene::find_element_by_id; ancestor chains:
+// svgscene::node_chain.)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scene/geometry/geom.h"
+#include "scene/geometry/path_segments.h"
+
+namespace svgscene {
+struct Node;
+}
+
+// The next box of el's thread: the element its "data-vxm-thread-next" names
+// (one leading "#" dropped), when that is another area text; else 0.
+uint64_t vxm_thread_next_id(const svgscene::Node& root, const svgscene::Node& el);
+// The box whose thread continues into nid (the first in document order); 0 when none.
+uint64_t vxm_thread_prev_id(const svgscene::Node& root, uint64_t nid);
+// a is painted above b: a comes later among the elements in document order;
+// false when b is 0 or a equals b; true for a present and b missing.
+bool vxm_paints_above(const svgscene::Node& root, uint64_t a, uint64_t b);
+// The box of the element's own geometry (path, rect, circle, ellipse, line,
+// polyline, polygon), when it has a width and a height.
+bool vxm_shape_box(const svgscene::Node& el, svgscene::Rect* box);
+// Sets (or moves by) the end point of one path command as written; answers
+// the command's upper-case letter. Other letters and short argument lists
+// are left alone.
+char vxm_cmd_set_end(svgscene::PathSeg& cmd, double x, double y);
+char vxm_cmd_move_end(svgscene::PathSeg& cmd, double dx, double dy);
+// When command i is followed by a Z and ends where its subpath's M began
+// (within 1e-6), the index of that M; else -1. Absolute commands.
+int64_t vxm_closing_anchor_of(const std::vector<svgscene::PathSeg>& cmds, size_t i);

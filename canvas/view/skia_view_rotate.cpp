@@ -1,0 +1,78 @@
+// A rotate ring's drag turns the selection about its box's centre: the drag
+// shows the outline ghost, the release writes one rotate(...) before each
+// object's transform (the step "transform"; copies "Rotate"). Geometry is
+// never rewritten.
+#include <cmath>
+#include <cstdio>
+
+#include "canvas/core/rotate.h"
+#include "canvas/core/transform_text.h"
+#include "canvas/view/skia_view.h"
+#include "platform/tolvendi/logger.h"
+#include "scene/core/scene.h"
+
+void VXMSkiaView::updateRotateToWorld(double x, double y, bool shift) {
+  const svgscene::Rect& b = gestureBaseBox;
+  if (b.empty()) return;
+  curAngle = vxmRotateAngle(b, rotateDir, {x, y}, shift);
+  rotCx = (b.xmin + b.xmax) / 2;
+  rotCy = (b.ymin + b.ymax) / 2;
+  gestureGhost = true;
+  renderNow();
+}
+
+std::string VXMSkiaView::rotateTransformFor(const std::string& transform, double cx, double cy) const {
+  return vxmPrependTransform(vxmRotateText(curAngle, cx, cy), transform);
+}
+
+void VXMSkiaView::commitRotate(bool copy) {
+  gestureGhost = false;
+  rollbackPreview();
+  dropDocument();
+  if (!scene_ || !(std::fabs(curAngle) >= 1e-9) || !std::isfinite(rotCx) || !std::isfinite(rotCy)) {
+    renderNow();
+    return;
+  }
+  const double cx = rotCx, cy = rotCy;
+  if (copy) {
+    const std::string r = vxmRotateText(curAngle, cx, cy);
+    commitCloneSelectionWithLabel("Rotate", [&r](const svgscene::Node&, uint64_t, const std::string& current) {
+      return vxmPrependTransform(r, current);
+    });
+    renderNow();
+    return;
+  }
+  svgscene::Transaction tx = scene_->begin("transform");
+  for (const auto& [nid, t] : areaExpandedOrigTransforms())
+    if (scene_->root().find(nid)) tx.set_attr(nid, "transform", rotateTransformFor(t, cx, cy));
+  tx.set_selection_after(selection_);
+  scene_->commit(tx);
+  dropDocument();
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "[ZiveDudid] commit '%s' rotate %.3f° (undo depth now %zu)",
+                scene_->history().undo_label().c_str(), curAngle, size_t(scene_->history().cursor()));
+  tolvendi::ALog.log_info(buf);
+  if (isSkiaMaster()) {
+    fireMasterCommit();
+  } else {
+    std::vector<std::string> nids;
+    for (const auto& [nid, t] : origTransforms)
+      if (const svgscene::Node* n = scene_->root().find(nid); n && !n->attr("data-vxm-nid").empty())
+        nids.push_back(n->attr("data-vxm-nid"));
+    if (onNativeRotate && !nids.empty()) {
+      std::snprintf(buf, sizeof buf, "[ZiveDudid][write-back] rotate -> JS: %zu nid(s) angle=%.3f", nids.size(),
+                    curAngle);
+      tolvendi::ALog.log_info(buf);
+      onNativeRotate(nids, curAngle);
+    }
+  }
+  renderNow();
+}
+
+void VXMSkiaView::finishRotate() {
+  commitRotate(false);
+  if (onRecordGestureTransform && std::fabs(curAngle) > 1e-9)
+    onRecordGestureTransform("rotate", "", false, 100, 100, -curAngle, rotCx, rotCy, 0.5, 0.5);
+  rotating = false;
+  renderNow();
+}

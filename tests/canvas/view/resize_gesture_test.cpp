@@ -1,0 +1,271 @@
+// Resizing the selection by its handles: the e handle alone, with Shift and
+// with Option, each one "Scale" step that rewrites geometry (undo gives the
+// bytes back) and is recorded for Transform Again; an edge dragged onto the
+// opposite one leaves no step; shapes show the ghost while texts and images
+// preview live; a rotated element gets the matrix prepended; copies; an area
+// text is reflowed into its new box as one "Text" step. A rotate ring turns
+// the selection about its box's centre as one "transform" step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "canvas/core/resize.h"
+#include "canvas/view/skia_view.h"
+#include "canvas/view/tool_test_support.h"
+#include "scene/core/scene.h"
+#include "scene/structure/symbols.h"
+
+namespace {
+
+const char* kShapes =
+    R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1"><title>Layer 1</title>)x"
+    R"x(<rect id="r" x="10" y="10" width="100" height="50" fill="#f00"/>)x"
+    R"x(<rect id="rot" transform="rotate(45)" x="150" y="0" width="20" height="20"/>)x"
+    R"x(<image id="img" x="200" y="120" width="40" height="40" href="missing.png"/>)x"
+    R"x(<text id="tx" x="20" y="150" font-size="20">Hi</text>)x"
+    R"x(<rect id="sq" x="300" y="100" width="40" height="40" transform="translate(5,0)"/>)x"
+    R"x(<rect id="frame" x="300" y="20" width="50" height="30" fill="none" data-vxm-area-text="#area"/>)x"
+    R"x(<text id="area" x="300" y="20" font-size="10" data-vxm-area="50,30" data-vxm-area-shape="#frame">A)x"
+    R"x(</text></g></svg>)x";
+
+class ResizeGestureTest : public VXMToolViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kShapes, 800, 400);
+    loaded = *model->serializeMasterForSave();
+    view->setActiveTool("select");
+    view->onRecordGestureTransform = [this](const std::string& kind, const std::string&, bool copy, double sx,
+                                            double sy, double, double ax, double ay, double fx, double fy) {
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "%s %d %.0f %.0f %.1f %.1f %.2f %.2f", kind.c_str(), int(copy), sx, sy, ax, ay,
+                    fx, fy);
+      recorded.push_back(buf);
+    };
+  }
+  const svgscene::Node* el(const char* id) const { return svgscene::find_element_by_id(*view->scene(), id); }
+  double num(const char* id, const char* name) const { return std::stod(el(id)->attr(name)); }
+  void select(const char* id) { view->applySelectionNids({el(id)->attr("data-vxm-nid")}); }
+  // The view point of a handle of the selection's cage ("e", "nw", ...).
+  QPointF grip(const std::string& dir) const {
+    const svgscene::Rect b = view->selectionWorldBBox();
+    const double x = dir.find('w') != std::string::npos   ? b.xmin
+                     : dir.find('e') != std::string::npos ? b.xmax
+                                                          : (b.xmin + b.xmax) / 2;
+    const double y = dir.find('n') != std::string::npos   ? b.ymin
+                     : dir.find('s') != std::string::npos ? b.ymax
+                                                          : (b.ymin + b.ymax) / 2;
+    return at(x, y);
+  }
+  void undoToLoaded() {
+    ASSERT_TRUE(model->undo());
+    EXPECT_FALSE(model->canUndo());
+    EXPECT_EQ(*model->serializeMasterForSave(), loaded);
+  }
+
+  std::string loaded;
+  std::vector<std::string> recorded;
+};
+
+TEST_F(ResizeGestureTest, TheEastHandleAloneWithShiftAndWithOption) {
+  struct Case {
+    const char* what;
+    Qt::KeyboardModifiers mods;
+    double x, y, width, height;
+    const char* record;
+  } cases[] = {
+      {"plain: the west side stays", Qt::NoModifier, 10, 10, 150, 50, "scale 0 150 100 10.0 10.0 0.00 0.00"},
+      {"Shift: both factors", Qt::ShiftModifier, 10, 10, 150, 75, "scale 0 150 150 10.0 10.0 0.00 0.00"},
+      {"Option: about the centre", Qt::AltModifier, -40, 10, 200, 50, "scale 0 200 100 60.0 35.0 0.50 0.50"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorded.clear();
+    select("r");
+    const QPointF from = grip("e");
+    drag(from, {from.x() + (at(160, 0).x() - at(110, 0).x()), from.y()}, c.mods);
+    EXPECT_EQ(model->undoLabel(), "Scale");
+    EXPECT_NEAR(num("r", "x"), c.x, 1e-6);
+    EXPECT_NEAR(num("r", "y"), c.y, 1e-6);
+    EXPECT_NEAR(num("r", "width"), c.width, 1e-6);
+    EXPECT_NEAR(num("r", "height"), c.height, 1e-6);
+    EXPECT_FALSE(el("r")->find_attr("transform"));
+    EXPECT_EQ(recorded, std::vector<std::string>{c.record});
+    EXPECT_FALSE(view->resizing);
+    undoToLoaded();
+  }
+}
+
+TEST_F(ResizeGestureTest, AnEdgeDraggedOntoTheOppositeOneLeavesNoStep) {
+  select("r");
+  const QPointF w = grip("w"), e = grip("e");
+  mouse(QEvent::MouseButtonPress, w);
+  mouse(QEvent::MouseMove, {(w.x() + e.x()) / 2, w.y()});
+  mouse(QEvent::MouseMove, e);
+  EXPECT_EQ(view->curSx, 0);  // the ghost may show it flat
+  EXPECT_TRUE(view->gestureGhost);
+  mouse(QEvent::MouseButtonRelease, e);
+  EXPECT_FALSE(model->canUndo());
+  EXPECT_EQ(*model->serializeMasterForSave(), loaded);
+  EXPECT_TRUE(recorded.empty());
+  // A handle pressed and let go where it was is no step either.
+  click(grip("e"));
+  EXPECT_FALSE(model->canUndo());
+}
+
+TEST_F(ResizeGestureTest, ShapesShowTheGhostTextsAndImagesPreviewLive) {
+  // The steps are driven as the press arms them: the cage boxes of texts and
+  // images come with the text boxes of the selection.
+  struct Case {
+    const char* id;
+    bool live;
+  } cases[] = {{"r", false}, {"tx", true}, {"img", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    select(c.id);
+    const std::string before = el(c.id)->attr("transform");
+    view->captureOrigTransforms();
+    view->gestureBaseBox = view->gestureBaseInk = {0, 0, 100, 100};
+    view->downWorld = {100, 50};
+    view->resizeDir = "e";
+    view->resizing = true;
+    view->updateResizeToWorld(150, 50, false, false);
+    EXPECT_EQ(view->gestureGhost, !c.live);
+    EXPECT_EQ(view->previewOpen(), c.live);
+    // A live preview scales the real element (its transform only); the ghost leaves it.
+    EXPECT_EQ(el(c.id)->attr("transform"), c.live ? "matrix(1.5,0,0,1,0,0)" + (before.empty() ? "" : " " + before)
+                                                  : before);
+    EXPECT_FALSE(model->canUndo());  // a preview is no step
+    view->finishResize();
+    EXPECT_FALSE(view->previewOpen());
+    EXPECT_EQ(model->undoLabel(), "Scale");
+    EXPECT_EQ(recorded.back(), "scale 0 150 100 0.0 0.0 0.00 0.00");
+    undoToLoaded();
+    EXPECT_EQ(el(c.id)->attr("transform"), before);
+  }
+  // Held still long enough, a shape's drag is live too.
+  select("r");
+  view->captureOrigTransforms();
+  view->holdLiveResizeArmed = true;
+  view->resizing = true;
+  view->updateResizeToWorld(150, 50, false, false);
+  EXPECT_TRUE(view->previewOpen());
+  view->finishResize();
+  EXPECT_FALSE(view->holdLiveResizeArmed);
+  undoToLoaded();
+}
+
+TEST_F(ResizeGestureTest, RotatedElementsGetTheMatrixAndCopiesAreScaledInOneStep) {
+  select("rot");
+  view->captureOrigTransforms();
+  view->curSx = view->curSy = 2;
+  view->curAX = 10;
+  view->curAY = 20;
+  view->commitResize(false);
+  EXPECT_EQ(model->undoLabel(), "Scale");
+  EXPECT_EQ(el("rot")->attr("transform"), "matrix(2,0,0,2,-10,-20) rotate(45)");
+  EXPECT_EQ(el("rot")->attr("x"), "150");
+  undoToLoaded();
+
+  select("r");
+  view->captureOrigTransforms();
+  const size_t count = el("layer1")->children.size();
+  view->commitResize(true);
+  EXPECT_EQ(model->undoLabel(), "Scale");
+  EXPECT_EQ(el("layer1")->children.size(), count + 1);
+  EXPECT_EQ(el("r")->attr("width"), "100");  // the source stays
+  ASSERT_EQ(view->selection().size(), 1u);
+  const svgscene::Node* copy = view->scene()->root().find(view->selection()[0]);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->attr("transform"), "matrix(2,0,0,2,-10,-20)");
+  undoToLoaded();
+}
+
+TEST_F(ResizeGestureTest, FlatOrNonFiniteScalesCommitNothing) {
+  select("r");
+  view->captureOrigTransforms();
+  for (VXMResizeScale s : {VXMResizeScale{0, 1, 10, 10}, VXMResizeScale{1, 0, 10, 10},
+                           VXMResizeScale{std::nan(""), 1, 10, 10}, VXMResizeScale{2, 2, INFINITY, 0}}) {
+    view->curSx = s.sx;
+    view->curSy = s.sy;
+    view->curAX = s.ax;
+    view->curAY = s.ay;
+    view->commitResize(false);
+    view->commitResize(true);
+  }
+  EXPECT_FALSE(model->canUndo());
+  EXPECT_EQ(*model->serializeMasterForSave(), loaded);
+}
+
+TEST_F(ResizeGestureTest, AnAreaTextIsReflowedIntoItsNewBoxAsOneTextStep) {
+  select("area");
+  view->captureOrigTransforms();
+  view->curSx = 2;
+  view->curSy = 1;
+  view->curAX = 300;
+  view->curAY = 20;
+  view->commitResize(false);
+  EXPECT_EQ(model->undoLabel(), "Text");
+  const std::string area = el("area")->attr("data-vxm-area");
+  EXPECT_NEAR(std::stod(area), 100, 1e-9);
+  EXPECT_NEAR(std::stod(area.substr(area.find(',') + 1)), 30, 1e-9);
+  EXPECT_EQ(el("area")->attr("font-size"), "10");  // the glyphs keep their size
+  EXPECT_FALSE(el("area")->find_attr("transform"));
+  EXPECT_NEAR(num("frame", "width"), 99, 1e-9);  // the frame rect sits half a unit inside
+  undoToLoaded();
+}
+
+TEST_F(ResizeGestureTest, TheSeRingDraggedOntoTheSwCornerIsAQuarterTurn) {
+  select("sq");  // world box 305..345 × 100..140 under its translate
+  const svgscene::Rect b = view->selectionWorldBBox();
+  ASSERT_NEAR(b.xmin, 305, 1e-9);
+  const QPointF se = at(b.xmax, b.ymax);
+  std::string dir;
+  ASSERT_EQ(view->gripHitAtView({se.x() + 8, se.y() + 8}, &dir), 2);
+  const QPointF sw = at(b.xmin, b.ymax);
+  mouse(QEvent::MouseButtonPress, {se.x() + 8, se.y() + 8});
+  mouse(QEvent::MouseMove, {(se.x() + sw.x()) / 2, se.y() + 30});
+  EXPECT_TRUE(view->gestureGhost);
+  mouse(QEvent::MouseMove, sw);
+  EXPECT_NEAR(view->curAngle, 90, 1e-6);
+  EXPECT_EQ(el("sq")->attr("transform"), "translate(5,0)");  // only the ghost while dragging
+  mouse(QEvent::MouseButtonRelease, sw);
+  EXPECT_EQ(model->undoLabel(), "transform");
+  EXPECT_EQ(el("sq")->attr("transform"), "rotate(90 325 120) translate(5,0)");
+  EXPECT_EQ(el("sq")->attr("x"), "300");  // geometry stays
+  EXPECT_EQ(recorded, std::vector<std::string>{"rotate 0 100 100 325.0 120.0 0.50 0.50"});
+  EXPECT_FALSE(view->rotating);
+  undoToLoaded();
+  // Let go where it began: no step.
+  mouse(QEvent::MouseButtonPress, {se.x() + 8, se.y() + 8});
+  mouse(QEvent::MouseMove, {se.x() + 20, se.y() + 20});
+  mouse(QEvent::MouseButtonRelease, {se.x() + 8, se.y() + 8});
+  EXPECT_FALSE(model->canUndo());
+}
+
+TEST_F(ResizeGestureTest, RotatedCopiesAndAreaTextWithItsFrame) {
+  select("area");
+  view->captureOrigTransforms();
+  view->curAngle = 30;
+  view->rotCx = 50;
+  view->rotCy = 20;
+  view->commitRotate(false);
+  EXPECT_EQ(model->undoLabel(), "transform");
+  EXPECT_EQ(el("area")->attr("transform"), "rotate(30 50 20)");
+  EXPECT_EQ(el("frame")->attr("transform"), "rotate(30 50 20)");  // the frame turns with its text
+  undoToLoaded();
+
+  select("sq");
+  view->captureOrigTransforms();
+  const size_t count = el("layer1")->children.size();
+  view->commitRotate(true);
+  EXPECT_EQ(model->undoLabel(), "Rotate");
+  EXPECT_EQ(el("layer1")->children.size(), count + 1);
+  EXPECT_EQ(el("sq")->attr("transform"), "translate(5,0)");
+  const svgscene::Node* copy = view->scene()->root().find(view->selection().at(0));
+  EXPECT_EQ(copy->attr("transform"), "rotate(30 50 20) translate(5,0)");
+  undoToLoaded();
+}
+
+}  // namespace
