@@ -16,10 +16,10 @@ constexpr const char* kShapes =
     "<rect id=\"b\" x=\"100\" y=\"100\" width=\"40\" height=\"40\" fill=\"blue\"/>"
     "</g></svg>";
 
-const svgscene::Node* find_id(const svgscene::Node& n, const std::string& id) {
+const svgscene::Node* gesture_transform_find_id(const svgscene::Node& n, const std::string& id) {
   if (n.is_element() && n.attr("id") == id) return &n;
   for (const svgscene::Node& c : n.children)
-    if (const svgscene::Node* hit = find_id(c, id)) return hit;
+    if (const svgscene::Node* hit = gesture_transform_find_id(c, id)) return hit;
   return nullptr;
 }
 
@@ -37,7 +37,7 @@ struct Drawing {
     for (const std::string& id : ids) nids.push_back(nid(id));
     model.masterScene()->set_selection(model.masterNodeIdsForNids(nids));
   }
-  const svgscene::Node& el(const std::string& id) { return *find_id(model.masterScene()->root(), id); }
+  const svgscene::Node& el(const std::string& id) { return *gesture_transform_find_id(model.masterScene()->root(), id); }
 };
 
 // A web engine recording calls, for the gesture's begin and end.

@@ -13,7 +13,7 @@ using namespace enginetest;
 
 namespace {
 
-struct Case {
+struct PanelFamilyCase {
   const char* operation;
   const char* command;
   std::string sent;  // for the selection {"3","4"}
@@ -22,7 +22,7 @@ struct Case {
   std::function<void(VXMSkiaEngine&, VXMDone)> call;
 };
 
-std::vector<Case> cases() {
+std::vector<PanelFamilyCase> panel_family_cases() {
   return {
       {"alignElement", "masterAlign", R"(masterAlign [["3","4"],"l","selected"])", "alignElement l", false,
        [](VXMSkiaEngine& e, VXMDone d) { e.alignElement("l", d); }},
@@ -52,7 +52,7 @@ std::vector<Case> cases() {
 
 TEST(PanelFamily, EachCommandOnEachBranch) {
   for (bool withWeb : {false, true}) {
-    for (const Case& c : cases()) {
+    for (const PanelFamilyCase& c : panel_family_cases()) {
       for (Branch branch : kBranches) {
         SCOPED_TRACE(std::string(c.operation) + ", " + branch_name(branch) + (withWeb ? ", web engine" : ""));
         FullRoad road(withWeb);

@@ -33,7 +33,7 @@ std::function<std::string(VXMSkiaEngine&)> runs(void (VXMSkiaEngine::*op)(VXMDon
   return [op](VXMSkiaEngine& e) { return completed([&](VXMDone d) { (e.*op)(d); }) ? "done" : "error"; };
 }
 
-struct Case {
+struct PathFamilyCase {
   const char* operation;
   const char* command;
   std::string sent;                    // for the selection {"3","4"}
@@ -48,7 +48,7 @@ struct Case {
   std::function<std::string(VXMSkiaEngine&)> call;
 };
 
-std::vector<Case> cases() {
+std::vector<PathFamilyCase> path_family_cases() {
   const VXMStrings sel{"3", "4"};
   return {
       {"js_reset_bounding_box_a", "masterResetBoundingBox", R"(masterResetBoundingBox [["3","4"]])", "done", "done",
@@ -93,7 +93,7 @@ std::vector<Case> cases() {
 
 TEST(PathFamily, EachCommandOnEachBranch) {
   for (bool withWeb : {false, true}) {
-    for (const Case& c : cases()) {
+    for (const PathFamilyCase& c : path_family_cases()) {
       for (Branch branch : kBranches) {
         SCOPED_TRACE(std::string(c.operation) + ", " + branch_name(branch) + (withWeb ? ", web engine" : ""));
         FullRoad road(withWeb);

@@ -14,9 +14,9 @@ using rtest::render_svg;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kBlack = 0xFF000000u, kClear = 0;
+constexpr uint32_t kShapeRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kBlack = 0xFF000000u, kClear = 0;
 
-uint64_t nid_of(Scene& s, const char* id) {
+uint64_t shape_nid_of(Scene& s, const char* id) {
   const Node* n = find_by_id(s.root(), id);
   return n ? n->nid : 0;
 }
@@ -51,12 +51,12 @@ TEST(ShapeDrawing, GeometryBoundsAndVisibility) {
     </svg>)svg");
   SceneRenderer r(scene.get());
   auto res = render(r, 40, 40);
-  EXPECT_TRUE(r.drawnBounds.at(nid_of(*scene, "empty")).empty());  // drew nothing
-  EXPECT_TRUE(r.drawnBounds.at(nid_of(*scene, "bad")).empty());
-  EXPECT_EQ(r.drawnBounds.at(nid_of(*scene, "hidden")), (Rect{1, 1, 3, 3}));
+  EXPECT_TRUE(r.drawnBounds.at(shape_nid_of(*scene, "empty")).empty());  // drew nothing
+  EXPECT_TRUE(r.drawnBounds.at(shape_nid_of(*scene, "bad")).empty());
+  EXPECT_EQ(r.drawnBounds.at(shape_nid_of(*scene, "hidden")), (Rect{1, 1, 3, 3}));
   EXPECT_EQ(res.at(2, 2), kClear);
-  EXPECT_EQ(r.drawnBounds.at(nid_of(*scene, "out")), (Rect{6, 6, 24, 24}));
-  EXPECT_EQ(r.drawnBounds.at(nid_of(*scene, "in")), (Rect{8, 8, 22, 22}));
+  EXPECT_EQ(r.drawnBounds.at(shape_nid_of(*scene, "out")), (Rect{6, 6, 24, 24}));
+  EXPECT_EQ(r.drawnBounds.at(shape_nid_of(*scene, "in")), (Rect{8, 8, 22, 22}));
   EXPECT_EQ(res.result.alignedStrokes, 2);
 }
 
@@ -112,8 +112,8 @@ TEST(ShapeDrawing, PaintServersThatCannotPaint) {
   };
   const Case cases[] = {
       {"url(#nope)", kClear},          {"url(#nope) blue", kBlue},        {"url(#empty)", kClear},
-      {"url(#empty) red", kRed},       {"url(#empty) currentColor", kBlue}, {"url(#g)", kClear},
-      {"url(#g) currentcolor", kBlue}, {"url(#one)", kRed},
+      {"url(#empty) red", kShapeRed},       {"url(#empty) currentColor", kBlue}, {"url(#g)", kClear},
+      {"url(#g) currentcolor", kBlue}, {"url(#one)", kShapeRed},
   };
   for (const Case& c : cases) {
     auto res = render_svg(std::string(R"svg(<svg color="blue"><linearGradient id="empty"/><g id="g"/>
@@ -409,9 +409,9 @@ TEST(ClipPaths, ZeroHeightBoxAndCycles) {
   f.ctx.canvas->clear(0);
   f.ctx.canvas->save();
   applyClip(f.ctx, f.el("c"), Rect{0, 1, 4, 1});
-  f.ctx.canvas->drawPaint(gfx::Paint(gfx::Color(kRed)));
+  f.ctx.canvas->drawPaint(gfx::Paint(gfx::Color(kShapeRed)));
   f.ctx.canvas->restore();
-  EXPECT_EQ(f.surface->getPixel(1, 3), kRed);  // height factor 1: rows 1 to 4
+  EXPECT_EQ(f.surface->getPixel(1, 3), kShapeRed);  // height factor 1: rows 1 to 4
   EXPECT_EQ(f.surface->getPixel(1, 0), kClear);
   EXPECT_EQ(f.surface->getPixel(3, 3), kClear);
   f.ctx.canvas->save();
@@ -455,8 +455,8 @@ TEST(Gradients, StopsPositionsAndChains) {
   auto one = make_gradient_shader(f.ctx, f.el("one"), box, 1);
   ASSERT_TRUE(one);
   EXPECT_EQ(one->positions().back(), 1.f);
-  EXPECT_EQ(one->gradientColorAt(0.1f).toColor(), kRed);
-  EXPECT_EQ(one->gradientColorAt(0.9f).toColor(), kRed);
+  EXPECT_EQ(one->gradientColorAt(0.1f).toColor(), kShapeRed);
+  EXPECT_EQ(one->gradientColorAt(0.9f).toColor(), kShapeRed);
   auto dec = make_gradient_shader(f.ctx, f.el("dec"), box, 1);
   ASSERT_TRUE(dec);
   // Positions never decrease: the second stop moves up to 0.8, a hard step there.
