@@ -23,11 +23,11 @@ const svgscene::Node* gesture_transform_find_id(const svgscene::Node& n, const s
   return nullptr;
 }
 
-struct Drawing {
+struct GestureDrawing {
   std::shared_ptr<VXMSkiaEngine> engine = std::make_shared<VXMSkiaEngine>();
   std::shared_ptr<RecordingController> controller = std::make_shared<RecordingController>();
   VXMSkiaModel& model;
-  Drawing() : model(*engine->skia_model()) {
+  GestureDrawing() : model(*engine->skia_model()) {
     engine->gui_delegatex_store = controller;
     engine->bootMaster(kShapes);
   }
@@ -62,7 +62,7 @@ struct GestureRecorder : VXMSkiaEngine {
 }  // namespace
 
 TEST(PanelGesture, DraggingTheOpacitySliderLeavesOneUndoStep) {
-  Drawing d;
+  GestureDrawing d;
   d.select({"a"});
   d.engine->svg_begin_undo("opacity");
   for (int v = 100; v >= 40; v -= 5) d.engine->svg_change_attribute("opacity", v, false);
@@ -138,7 +138,7 @@ TEST(PanelSetters, StrokeWidthBecomesTheDefaultEvenWithNothingSelected) {
 }
 
 TEST(TransformAgain, AfterAMoveRepeatsTheOffsetEveryTime) {
-  Drawing d;
+  GestureDrawing d;
   d.select({"a"});
   d.engine->last_transform = VXMSkiaEngine::VXMLastTransform::move(5, 7, false);
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->js_transform_again_a(done); }));
@@ -215,7 +215,7 @@ TEST(TransformAgain, APivotRotationReplayedOnAnotherSelectionUsesItsBox) {
 }
 
 TEST(TransformAgain, RotationWithoutPivotOnARealDrawing) {
-  Drawing d;
+  GestureDrawing d;
   d.select({"b"});
   VXMSkiaEngine::VXMLastTransform rotate;
   rotate.kind = "rotate";

@@ -118,7 +118,7 @@ TEST(PanelFamily, ColourModeIsWrittenWithoutUndoOrSync) {
 // ---- on a real drawing -----------------------------------------------------------------------------------------
 
 TEST(PanelOnADrawing, AlignLeftMovesToTheLeftmostEdgeInOneStep) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r1", "r2"});
   const double left = std::min(d.page_box({"r1"})["x"].get<double>(), d.page_box({"r2"})["x"].get<double>());
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->alignElement("l", done); }));
@@ -133,7 +133,7 @@ TEST(PanelOnADrawing, AlignLeftMovesToTheLeftmostEdgeInOneStep) {
 }
 
 TEST(PanelOnADrawing, ADragOfTheAngleFieldIsOneUndoStep) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r2"});
   d.engine->svg_begin_undo("angle");
   for (int a = 1; a <= 30; ++a) d.engine->svg_change_angle(a);
@@ -149,7 +149,7 @@ TEST(PanelOnADrawing, ADragOfTheAngleFieldIsOneUndoStep) {
 }
 
 TEST(PanelOnADrawing, StrokeWidthWithNothingSelectedSetsTheDefaultOnly) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->changeAttribute("stroke-width", 2, true, done); }));
   EXPECT_EQ(d.model.undoCursor(), 0);
   const std::optional<std::string> nid = d.model.masterCreateShape("rect", std::nullopt, 0, 0, 10, 10);
@@ -159,7 +159,7 @@ TEST(PanelOnADrawing, StrokeWidthWithNothingSelectedSetsTheDefaultOnly) {
 }
 
 TEST(PanelOnADrawing, ColourModeIsWrittenIntoTheRootWithoutAStep) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->setColorMode("cmyk", done); }));
   EXPECT_EQ(d.model.undoCursor(), 0);
   EXPECT_NE(d.model.serializeMaster().value_or("").find("cmyk"), std::string::npos);

@@ -231,7 +231,7 @@ TEST(PathFamily, AWebEnginesErrorReachesTheCaller) {
 // ---- on a real drawing -----------------------------------------------------------------------------------------
 
 TEST(PathsOnADrawing, ResetTransformationIsOneStepAndNothingToResetIsFalse) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r2"});
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->changeAngle(30, done); }));
   ASSERT_FALSE(d.attr("r2", "transform").empty());
@@ -245,7 +245,7 @@ TEST(PathsOnADrawing, ResetTransformationIsOneStepAndNothingToResetIsFalse) {
 }
 
 TEST(PathsOnADrawing, GroupIsOneStepOfTheModel) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r1", "r2"});
   EXPECT_TRUE(answer_of<bool>([&](auto done) { d.api().js_group_a(done); }));
   EXPECT_EQ(d.model.undoLabel(), "Group Elements");
@@ -265,7 +265,7 @@ TEST(PathsOnADrawing, GroupIsOneStepOfTheModel) {
 }
 
 TEST(PathsOnADrawing, CommandsTheModelLacksChangeNothing) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r1", "r2"});
   EXPECT_EQ(answer_of<int64_t>([&](auto done) { d.api().js_create_outlines_a(done); }), 0);
   EXPECT_TRUE(completed([&](VXMDone done) { d.api().js_path_join_a(done); }));

@@ -55,7 +55,7 @@ TEST(Masks, RegionsInBothUnits) {
 TEST(Masks, LuminanceWeightedByCoverage) {
   struct Case {
     const char* fill;
-    int mask_pattern_mesh_alpha;
+    int alpha;
   } cases[] = {
       {"white", 255}, {"black", 0}, {"red", 54},  // 0.2126
       // Half-transparent white keeps half, as mid grey does.
