@@ -29,13 +29,13 @@ class EditingCanvas : public VXMSkiaView {
   std::optional<std::string> textEditTargetNid() const override { return target; }
 };
 
-// ---- selection state_sync_panel ----------------------------------------------------------------------------
+// ---- selection panel ----------------------------------------------------------------------------
 
 TEST(SelectionPanel, ColoursAndPaintsFollowThePanel) {
   const std::string gradient = R"({"type":"linear","id":"g1"})";
   const struct {
     const char* what;
-    std::optional<std::string> json;  // none: no state_sync_panel
+    std::optional<std::string> json;  // none: no panel
     std::string fillHex, strokeHex;
     bool fillPaint, strokePaint;
   } cases[] = {
@@ -298,7 +298,7 @@ TEST(Tools, PdfTextBoxDefaultsComeFromTheInfoPanel) {
     const char* what;
     std::string fill, stroke;
     double seedSize;
-    std::optional<std::string> state_sync_panel;
+    std::optional<std::string> panel;
     std::string seedFamily;
     std::optional<std::string> refusal;
     std::string color, border;

@@ -126,7 +126,7 @@ TEST(PdfObjectTool, EditsAreOneStepAndBringTheSceneAlong) {
   ASSERT_TRUE(out);
   ASSERT_TRUE(model->deleteObjectWithOid(out->oid, 0, &refusal)) << refusal;
   EXPECT_EQ(object_tool_steps(*model), 6);
-  // Undo through the model walks the content object_tool_steps back.
+  // Undo through the model walks the content steps back.
   while (model->undo()) {
   }
   EXPECT_EQ(object_tool_steps(*model), 0);

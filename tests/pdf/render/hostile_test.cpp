@@ -108,7 +108,7 @@ TEST(RenderHostile, CyclesAndSelfReferencesEnd)
 
 TEST(RenderHostile, SeededMutationsOfARichPageFinish)
 {
-    // A page with text, an image, a shading, a pattern, a hostile_form with a group,
+    // A page with text, an image, a shading, a pattern, a form with a group,
     // a soft mask and an annotation; bytes of its objects changed at random.
     const std::string image = pdftest::stream_obj(
         "/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB "

@@ -78,7 +78,7 @@ TEST(Edits, UndoRestoresBytesRedoReapplies) {
   struct Case {
     const char* label;
     std::function<void(Scene&, Transaction&)> edit;
-    std::set<std::string> touched_ids;  // scene_element ids expected among touched nids
+    std::set<std::string> touched_ids;  // element ids expected among touched nids
   };
   const std::vector<Case> cases = {
       {"Set attribute",
@@ -214,7 +214,7 @@ TEST(Edits, LocalNameMatchingAndNewAttributeShape) {
   t.set_attr(g, "stroke", "blue");
   s.commit(t);
   // The prefixed attribute keeps its name and quotes; a new one takes the
-  // scene_element's first quote character, or the double quote.
+  // element's first quote character, or the double quote.
   EXPECT_EQ(scene_text_of(s), "<svg><use xlink:href='#b' x=1 fill='a\"b'/><g stroke=\"blue\"/></svg>");
 }
 

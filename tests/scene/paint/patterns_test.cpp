@@ -29,7 +29,7 @@ PatternTileSpec tile(PatternTileKind kind, double size, std::string color = "red
 
 const std::vector<std::string> kClearFill{"se:fill-swatch"};
 
-// The patterns_markup of the tile's elements, joined.
+// The markup of the tile's elements, joined.
 std::string patterns_markup(const PatternTile& t) {
   Node holder = build_pattern_element(PatternSpec{t.width, t.height, 0, 0, "", t.elements});
   return children_markup(holder);
