@@ -225,6 +225,12 @@ function(_vxm_test_exe name srcs libs)
   endif()
   _vxm_unity_batches(batches ${name} ${srcs})
   add_executable(${name} ${batches})
+  if(VXM_UNITY_BATCH GREATER 1)
+    # In a batch a test file is an included file, so GCC would warn that each
+    # test of a fixture kept in an anonymous namespace uses that namespace
+    # (it says nothing of the same code compiled alone).
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   _vxm_test_settings(${name} "${libs}")
   # The folders' absolute paths reach the programs through a header of the build
   # folder included ahead of every source, never as -D options nor through the
