@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kResources = fs::weakly_canonical(fs::path(VXM_FIXTURES_DIR) / "../../resources").string();
+const std::string kSkiaScriptingResources = fs::weakly_canonical(fs::path(VXM_FIXTURES_DIR) / "../../resources").string();
 
 [[maybe_unused]] void qt_app() {
   static QCoreApplication* app = [] {
@@ -29,7 +29,7 @@ const std::string kResources = fs::weakly_canonical(fs::path(VXM_FIXTURES_DIR) /
 }
 
 std::string demo(const std::string& name) {
-  std::ifstream in(fs::path(kResources) / "plimbard/jsadd/illustrator/demo" / name);
+  std::ifstream in(fs::path(kSkiaScriptingResources) / "plimbard/jsadd/illustrator/demo" / name);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
@@ -44,8 +44,8 @@ TEST(SkiaScripting, NullScenesAndModels) {
 
 TEST(SkiaScripting, DemoScriptIsOneUndoStep) {
   qt_app();
-  VXMSkiaScripting::setAssetRootWithIllustratorDir(kResources + "/plimbard/jsadd/illustrator/",
-                                                   kResources + "/scripting_dom.js");
+  VXMSkiaScripting::setAssetRootWithIllustratorDir(kSkiaScriptingResources + "/plimbard/jsadd/illustrator/",
+                                                   kSkiaScriptingResources + "/scripting_dom.js");
   VXMSkiaModel model;
   ASSERT_TRUE(model.loadMasterSVG(
       std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200">)") +
@@ -75,8 +75,8 @@ TEST(SkiaScripting, DemoScriptIsOneUndoStep) {
 
 TEST(SkiaScripting, ErrorsAndEmptySelections) {
   qt_app();
-  VXMSkiaScripting::setAssetRootWithIllustratorDir(kResources + "/plimbard/jsadd/illustrator/",
-                                                   kResources + "/scripting_dom.js");
+  VXMSkiaScripting::setAssetRootWithIllustratorDir(kSkiaScriptingResources + "/plimbard/jsadd/illustrator/",
+                                                   kSkiaScriptingResources + "/scripting_dom.js");
   VXMSkiaModel model;
   ASSERT_TRUE(model.loadMasterSVG(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg"><g><title>L</title></g></svg>)")));
   auto r = VXMSkiaScripting::runJSXOnMasterOfModel("app.activeDocument.selection.length", &model, {}, {});
