@@ -18,7 +18,7 @@ namespace {
 
 const std::string kSkiaScriptingResources = fs::weakly_canonical(fs::path(VXM_FIXTURES_DIR) / "../../resources").string();
 
-[[maybe_unused]] void qt_app() {
+[[maybe_unused]] void skia_scripting_qt_app() {
   static QCoreApplication* app = [] {
     static int argc = 1;
     static char name[] = "services_scripting_tests";
@@ -43,7 +43,7 @@ TEST(SkiaScripting, NullScenesAndModels) {
 }
 
 TEST(SkiaScripting, DemoScriptIsOneUndoStep) {
-  qt_app();
+  skia_scripting_qt_app();
   VXMSkiaScripting::setAssetRootWithIllustratorDir(kSkiaScriptingResources + "/plimbard/jsadd/illustrator/",
                                                    kSkiaScriptingResources + "/scripting_dom.js");
   VXMSkiaModel model;
@@ -74,7 +74,7 @@ TEST(SkiaScripting, DemoScriptIsOneUndoStep) {
 }
 
 TEST(SkiaScripting, ErrorsAndEmptySelections) {
-  qt_app();
+  skia_scripting_qt_app();
   VXMSkiaScripting::setAssetRootWithIllustratorDir(kSkiaScriptingResources + "/plimbard/jsadd/illustrator/",
                                                    kSkiaScriptingResources + "/scripting_dom.js");
   VXMSkiaModel model;
