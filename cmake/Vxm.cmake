@@ -34,10 +34,21 @@
 # - Headers stay light: a header that other layers include never includes
 #   qpdf, Qt, HarfBuzz, ICU, Cairo or GoogleTest when a forward declaration
 #   or a narrower header serves; Qt only in the app-side folders.
-# - Unity builds are not used: they would rebuild a batch of files for a
-#   one-line change and make unrelated files collide.
+# - Test programs compile their files in batches (VXM_UNITY_BATCH files, 8,
+#   in path order, per program): each batch is one translation unit, so the
+#   precompiled header, GoogleTest and the project headers are read once per
+#   batch instead of once per file. A test file therefore defines no name at
+#   namespace scope that another file of its program defines, not even in an
+#   anonymous namespace or as `static` (name file-local helpers after what
+#   they do or put them in a namespace named after the file); uses no file-scope
+#   `using namespace` that makes a name of a later file of its batch ambiguous
+#   (the program's own test namespace is fine); #undefs a macro it defines; and includes
+#   what it uses. Libraries are not batched. -DVXM_UNITY_BATCH=1 compiles each
+#   test file alone (to check a file's own includes, or for a quicker rebuild
+#   of one file).
 option(VXM_PCH "Precompile the heavy headers of each library and program" ON)
 set(VXM_PCH_MIN_SOURCES 8 CACHE STRING "The fewest sources a library needs to get a precompiled header")
+set(VXM_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one batch (1: each file alone)")
 
 set(_vxm_debug_default full)
 if("$ENV{CI}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
@@ -212,7 +223,14 @@ function(_vxm_test_exe name srcs libs)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
+  _vxm_unity_batches(batches ${name} ${srcs})
+  add_executable(${name} ${batches})
+  if(VXM_UNITY_BATCH GREATER 1)
+    # In a batch a test file is an included file, so GCC would warn that each
+    # test of a fixture kept in an anonymous namespace uses that namespace
+    # (it says nothing of the same code compiled alone).
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   _vxm_test_settings(${name} "${libs}")
   # The folders' absolute paths reach the programs through a header of the build
   # folder included ahead of every source, never as -D options nor through the
@@ -227,6 +245,45 @@ function(_vxm_test_exe name srcs libs)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# _vxm_unity_batches(OUT NAME srcs...): the sources a test program compiles.
+# With VXM_UNITY_BATCH above 1, the files (in path order) are compiled in
+# batches of that many: a generated source per batch, in the build folder's
+# vxm_unity/, includes them by paths relative to itself, so the compiler cache
+# still hits in a clone in another folder and a compiler message names the
+# test file itself. The test files stay listed (as headers) for editors.
+function(_vxm_unity_batches out name)
+  set(srcs ${ARGN})
+  list(LENGTH srcs n)
+  if(VXM_UNITY_BATCH LESS_EQUAL 1 OR n LESS 2)
+    set(${out} ${srcs} PARENT_SCOPE)
+    return()
+  endif()
+  list(SORT srcs)
+  set(dir ${CMAKE_BINARY_DIR}/vxm_unity)
+  set(result "")
+  set(content "")
+  set(count 0)
+  set(batch 0)
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH rel ${dir} ${src})
+    string(APPEND content "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL VXM_UNITY_BATCH)
+      file(CONFIGURE OUTPUT ${dir}/${name}_${batch}.cpp CONTENT "${content}" @ONLY)
+      list(APPEND result ${dir}/${name}_${batch}.cpp)
+      math(EXPR batch "${batch} + 1")
+      set(content "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    file(CONFIGURE OUTPUT ${dir}/${name}_${batch}.cpp CONTENT "${content}" @ONLY)
+    list(APPEND result ${dir}/${name}_${batch}.cpp)
+  endif()
+  set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${out} ${result} ${srcs} PARENT_SCOPE)
 endfunction()
 
 # What every test program (and the holder of its precompiled header) gets.

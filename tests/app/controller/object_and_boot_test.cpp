@@ -14,7 +14,7 @@
 namespace ctltest {
 namespace {
 
-std::string fixture(const std::string& name) {
+std::string object_and_boot_fixture(const std::string& name) {
   QFile f(QString::fromStdString(std::string(VXM_FIXTURES_DIR) + "/engines/" + name));
   EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
   return f.readAll().toStdString();
@@ -146,7 +146,7 @@ TEST(NativeBoot, AnEmptyDocumentBootsTheLetterTemplateWithOneLayer) {
 }
 
 TEST(NativeBoot, SeedsFromTheDocumentThePendingTextOrTheTemplate) {
-  const std::string drawing = fixture("drawing.svg");
+  const std::string drawing = object_and_boot_fixture("drawing.svg");
   const struct {
     const char* name;
     std::string docText;
@@ -180,7 +180,7 @@ TEST(NativeBoot, SeedsFromTheDocumentThePendingTextOrTheTemplate) {
 
 TEST(NativeBoot, AnEmptyReBootOfASeededModelIsSkipped) {
   Fixture f;
-  f.doc->text = fixture("path_only.svg");
+  f.doc->text = object_and_boot_fixture("path_only.svg");
   f.ctl->bootNative(nullptr);
   drain();
   VXMSkiaModel* model = f.ctl->current_skia_engine()->skia_model();
@@ -198,19 +198,19 @@ TEST(NativeBoot, AnEmptyReBootOfASeededModelIsSkipped) {
 
 TEST(NativeBoot, RevertReSeedsFromTheDocumentsTextAndClearsTheChangeCount) {
   Fixture f;
-  f.doc->text = fixture("drawing.svg");
+  f.doc->text = object_and_boot_fixture("drawing.svg");
   VXMSkiaView canvas;
   canvas.setSceneMode(true);
   f.ctl->bootNative(&canvas);
   drain();
   std::shared_ptr<svgscene::Scene> first = f.ctl->current_skia_engine()->skia_model()->masterScene();
-  f.doc->text = fixture("path_only.svg");
+  f.doc->text = object_and_boot_fixture("path_only.svg");
   f.ctl->opened_from_file = true;
   f.ctl->reloadNativeMaster();
   drain();
   EXPECT_FALSE(f.ctl->opened_from_file);
   VXMSkiaModel* model = f.ctl->current_skia_engine()->skia_model();
-  EXPECT_EQ(*model->serializeMasterForSave(), fixture("path_only.svg"));
+  EXPECT_EQ(*model->serializeMasterForSave(), object_and_boot_fixture("path_only.svg"));
   EXPECT_NE(model->masterScene(), first);
   EXPECT_EQ(canvas.scene(), model->masterScene().get()) << "the canvas follows the new scene";
   ASSERT_FALSE(f.doc->updates.empty());

@@ -14,10 +14,10 @@ namespace {
 using enginetest::RecordingModel;
 
 // A controller over a native engine whose model records, with "3" selected.
-struct DrawingFixture : Fixture {
+struct RoutingDrawingFixture : Fixture {
   RecordingModel* model = nullptr;
   std::shared_ptr<VXMSkiaEngine> engine;
-  DrawingFixture() {
+  RoutingDrawingFixture() {
     auto m = std::make_unique<RecordingModel>();
     model = m.get();
     model->selection = {"3"};
@@ -93,13 +93,13 @@ TEST(EditorActions, OnADrawingEachActionIsOneEngineCommand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action);
-    DrawingFixture f;
+    RoutingDrawingFixture f;
     EXPECT_EQ(f.namesAfter([&] { f.ctl->handleEditorAction(c.action); }), c.commands);
   }
 }
 
 TEST(EditorActions, ADeleteWithNothingSelectedChangesNothingAndRecordsNoStep) {
-  DrawingFixture f;
+  RoutingDrawingFixture f;
   f.model->selection.clear();
   const int64_t before = f.ctl->svg_bottom_panel_sui_vm.svg_undo_stack();
   EXPECT_TRUE(f.namesAfter([&] { f.ctl->handleEditorAction("delete"); }).empty());
@@ -107,7 +107,7 @@ TEST(EditorActions, ADeleteWithNothingSelectedChangesNothingAndRecordsNoStep) {
 }
 
 TEST(EditorActions, TaskActionsRunInALaterTurnAndNotAfterTheControllerIsGone) {
-  DrawingFixture f;
+  RoutingDrawingFixture f;
   f.model->calls.clear();
   f.ctl->handleEditorAction("delete");
   EXPECT_EQ(f.model->count("masterDeleteSelection"), 0) << "not inside the canvas's event";
@@ -166,7 +166,7 @@ TEST(EditorActions, OnAPdfDocumentTheModelActsAndTheRestIsSwallowed) {
 
 TEST(EditorActions, DirectActionsActAtOnce) {
   PalettesScope scope;
-  DrawingFixture f;
+  RoutingDrawingFixture f;
   f.ctl->handleEditorAction("toggle:outline");
   EXPECT_TRUE(f.ctl->is_wireframe);
   const bool rulers = f.prefs.settings().view_rulers;
@@ -221,7 +221,7 @@ TEST(Gestures, DrawingNudgesAndDuplicateMovesReachTheModel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DrawingFixture f;
+    RoutingDrawingFixture f;
     f.model->calls.clear();
     c.act(*f.ctl);
     drain();
@@ -231,7 +231,7 @@ TEST(Gestures, DrawingNudgesAndDuplicateMovesReachTheModel) {
 }
 
 TEST(Gestures, MovesAndRotationsRecordTheLastTransform) {
-  DrawingFixture f;
+  RoutingDrawingFixture f;
   f.ctl->recordGestureMove(true, 12, -4);
   drain();
   ASSERT_TRUE(f.engine->last_transform);
@@ -267,7 +267,7 @@ TEST(Gestures, MovesAndRotationsRecordTheLastTransform) {
 }
 
 TEST(Gestures, RotationWithNothingSelectedRecordsNothing) {
-  DrawingFixture f;
+  RoutingDrawingFixture f;
   f.model->selection.clear();
   f.ctl->handleRotate(-1);
   drain();

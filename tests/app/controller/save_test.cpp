@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fixture(const std::string& name) {
+std::string save_fixture(const std::string& name) {
   QFile f(QString::fromStdString(std::string(VXM_FIXTURES_DIR) + "/engines/" + name));
   EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
   return f.readAll().toStdString();
@@ -49,7 +49,7 @@ void finish() {
 struct DrawingSave : Fixture {
   test::TempFolder folder;
   fs::path file = folder.path() / "drawing.svg";
-  std::string source = fixture("drawing.svg");
+  std::string source = save_fixture("drawing.svg");
   DrawingSave() {
     test::spit(file, source);
     doc->text = source;

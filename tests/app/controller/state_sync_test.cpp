@@ -16,7 +16,7 @@
 namespace ctltest {
 namespace {
 
-std::shared_ptr<const SVGSelectedPanel> panel(const std::string& json) {
+std::shared_ptr<const SVGSelectedPanel> state_sync_panel(const std::string& json) {
   std::shared_ptr<const SVGSelectedPanel> p = SVGSelectedPanel::fromJSONText(json);
   EXPECT_TRUE(p) << json;
   return p;
@@ -56,7 +56,7 @@ TEST(SelectionPanel, ColoursAndPaintsFollowThePanel) {
     info.setStrokeHex("#prev-stroke");
     info.setFillPaint(VXMPaintPreview{});
     info.setStrokePaint(VXMPaintPreview{});
-    f.ctl->applySelectedPanel(t.json ? panel(*t.json) : nullptr);
+    f.ctl->applySelectedPanel(t.json ? state_sync_panel(*t.json) : nullptr);
     EXPECT_EQ(info.svg_panel() != nullptr, t.json.has_value());
     EXPECT_EQ(info.fillHex(), t.fillHex);
     EXPECT_EQ(info.strokeHex(), t.strokeHex);
@@ -72,12 +72,12 @@ TEST(SelectionPanel, TextEditingStopsOnlyWhenTheCanvasEditsNoText) {
   VXMTextEditState& state = VXMTextEditState::shared();
   state.set_is_text_editing(true);
   canvas.target = "12";
-  f.ctl->applySelectedPanel(panel(R"({"has_selection":true,"tagName":"rect"})"));
+  f.ctl->applySelectedPanel(state_sync_panel(R"({"has_selection":true,"tagName":"rect"})"));
   EXPECT_TRUE(state.is_text_editing()) << "the canvas edits text";
   canvas.target.reset();
-  f.ctl->applySelectedPanel(panel(R"({"has_selection":true,"tagName":"text"})"));
+  f.ctl->applySelectedPanel(state_sync_panel(R"({"has_selection":true,"tagName":"text"})"));
   EXPECT_TRUE(state.is_text_editing()) << "a text element keeps the state";
-  f.ctl->applySelectedPanel(panel(R"({"has_selection":true,"tagName":"rect"})"));
+  f.ctl->applySelectedPanel(state_sync_panel(R"({"has_selection":true,"tagName":"rect"})"));
   EXPECT_FALSE(state.is_text_editing());
   state.set_is_text_editing(true);
   f.ctl->applySelectedPanel(nullptr);
@@ -90,11 +90,11 @@ TEST(SelectionPanel, LayersRowsHighlightTheSelectedIds) {
   QObject::connect(&f.ctl->svg_layers_vm, &VXMLayersVM::changed, [&] { ++changes; });
   const std::string two =
       R"({"multiselected":2,"svgMultiElements":[{"attributes":{"id":"a"}},{"attributes":{}}, {"attributes":{"id":""}}]})";
-  f.ctl->applySelectedPanel(panel(two));
+  f.ctl->applySelectedPanel(state_sync_panel(two));
   EXPECT_EQ(f.ctl->svg_layers_vm.selected_ids(), (std::set<std::string>{"a"}));
   EXPECT_EQ(changes, 1);
   EXPECT_TRUE(f.ctl->svg_layers_vm.refreshPending());
-  f.ctl->applySelectedPanel(panel(two));
+  f.ctl->applySelectedPanel(state_sync_panel(two));
   EXPECT_EQ(changes, 1) << "an unchanged set is not assigned again";
   EXPECT_TRUE(f.ctl->svg_layers_vm.refreshPending()) << "but the refresh is scheduled again";
   const int64_t before = f.ctl->svg_layers_vm.refreshes();
@@ -102,7 +102,7 @@ TEST(SelectionPanel, LayersRowsHighlightTheSelectedIds) {
   EXPECT_EQ(f.ctl->svg_layers_vm.refreshes(), before);
   advance(0.001);
   EXPECT_EQ(f.ctl->svg_layers_vm.refreshes(), before + 1) << "one refresh, 150 ms after the last request";
-  f.ctl->applySelectedPanel(panel(R"({"has_selection":false,"svg_element":{"attributes":{"id":"b"}}})"));
+  f.ctl->applySelectedPanel(state_sync_panel(R"({"has_selection":false,"svg_element":{"attributes":{"id":"b"}}})"));
   EXPECT_TRUE(f.ctl->svg_layers_vm.selected_ids().empty()) << "no selection, no rows";
 }
 
@@ -110,10 +110,10 @@ TEST(SelectionPanel, BreakLinkFollowsThePalettesActiveDocument) {
   PalettesScope scope;
   Fixture f;
   VXMSymbolsStore::shared().setCanBreakLink(false);
-  f.ctl->applySelectedPanel(panel(R"({"has_selection":true})"));
+  f.ctl->applySelectedPanel(state_sync_panel(R"({"has_selection":true})"));
   EXPECT_FALSE(VXMSymbolsStore::shared().can_break_link()) << "no active document";
   scope.palettes->setActiveDoc(f.ctl);
-  f.ctl->applySelectedPanel(panel(R"({"has_selection":true})"));
+  f.ctl->applySelectedPanel(state_sync_panel(R"({"has_selection":true})"));
   EXPECT_TRUE(VXMSymbolsStore::shared().can_break_link());
   f.ctl->applySelectedPanel(nullptr);
   EXPECT_FALSE(VXMSymbolsStore::shared().can_break_link());
@@ -121,7 +121,7 @@ TEST(SelectionPanel, BreakLinkFollowsThePalettesActiveDocument) {
 
 TEST(SelectionPanel, ProxyDescriptionsThatAreNotObjectsClearThePanels) {
   Fixture f;
-  f.ctl->applySelectedPanel(panel(R"({"has_selection":true})"));
+  f.ctl->applySelectedPanel(state_sync_panel(R"({"has_selection":true})"));
   f.ctl->applyProxySelectedPanel();  // no canvas
   EXPECT_FALSE(f.ctl->svg_info_panel_sui_vm.svg_panel());
   EXPECT_FALSE(SVGSelectedPanel::fromJSONText("[1,2]")) << "an array is no panel";
@@ -152,10 +152,10 @@ TEST(SelectionPanel, TheGpuWindowGetsTheSelection60msAfterTheLastPanel) {
   gpu->view = &view;
   f.ctl->gpu_window = gpu;
   engine->selected = {"6"};
-  f.ctl->applySelectedPanel(panel(R"({"has_selection":true})"));
+  f.ctl->applySelectedPanel(state_sync_panel(R"({"has_selection":true})"));
   advance(0.03);
   engine->selected = {"5", "6"};
-  f.ctl->applySelectedPanel(panel(R"({"has_selection":true})"));  // replaces the pending push
+  f.ctl->applySelectedPanel(state_sync_panel(R"({"has_selection":true})"));  // replaces the pending push
   advance(0.059);
   EXPECT_TRUE(view.selection().empty());
   advance(0.001);
@@ -163,9 +163,9 @@ TEST(SelectionPanel, TheGpuWindowGetsTheSelection60msAfterTheLastPanel) {
   EXPECT_EQ(view.lastEmittedSelNids(), (std::vector<std::string>{"5", "6"}));
   // Hidden: no push starts; one already pending ends at its visibility test.
   engine->selected = {"5"};
-  f.ctl->applySelectedPanel(panel(R"({"has_selection":true})"));
+  f.ctl->applySelectedPanel(state_sync_panel(R"({"has_selection":true})"));
   gpu->visible = false;
-  f.ctl->applySelectedPanel(panel(R"({"has_selection":true})"));
+  f.ctl->applySelectedPanel(state_sync_panel(R"({"has_selection":true})"));
   advance(0.1);
   EXPECT_EQ(view.selection().size(), 2u);
 }
@@ -330,7 +330,7 @@ TEST(Tools, PdfTextBoxDefaultsComeFromTheInfoPanel) {
     info.setStrokeHex(t.stroke);
     info.pdfSeedFontSize = t.seedSize;
     info.pdfSeedFontFamily = t.seedFamily;
-    if (t.panel) info.set_svg_panel(panel(*t.panel));
+    if (t.panel) info.set_svg_panel(state_sync_panel(*t.panel));
     f.ctl->applyPdfTextBoxDefaults();
     EXPECT_EQ(canvas.pdfTextBoxColorHex, t.color);
     EXPECT_EQ(canvas.pdfTextBoxStrokeHex, t.border);

@@ -67,7 +67,7 @@ TEST(ViewSettings, DefaultsFallbacksAndClamps) {
 }
 
 // A GPU window whose canvas the tests look at.
-class FakeGpuWindow : public VXMGPUWindowPort {
+class ViewSettingsFakeGpuWindow : public VXMGPUWindowPort {
  public:
   bool visible = false;
   std::unique_ptr<VXMSkiaView> canvas = std::make_unique<VXMSkiaView>();
@@ -80,7 +80,7 @@ class FakeGpuWindow : public VXMGPUWindowPort {
 TEST(ViewSettings, TheyReachTheCanvasAndAHiddenGpuWindowGetsOnlyTheSnapping) {
   Fixture f;
   VXMUndoGatedCanvasView canvas;
-  auto gpu = std::make_shared<FakeGpuWindow>();
+  auto gpu = std::make_shared<ViewSettingsFakeGpuWindow>();
   f.ctl->main_skia_view = &canvas;
   f.ctl->gpu_window = gpu;
   f.defaults.set_string("VXMDisplayPerformance", "fast");

@@ -57,14 +57,14 @@ struct Harness {
   }
 };
 
-NumberBoxConfig percent() {
+NumberBoxConfig number_box_percent() {
   NumberBoxConfig c;
   c.unit = "%";
   return c;
 }
 
 TEST(VXMNumberBox, ReturnCommitsClampedValueOnceAndHandsBackTheKeyboard) {
-  Harness h(percent(), 40);
+  Harness h(number_box_percent(), 40);
   EXPECT_EQ(h.box->field()->text(), "40");
   h.type("150");
   QTest::keyClick(h.box->field(), Qt::Key_Return);
@@ -76,7 +76,7 @@ TEST(VXMNumberBox, ReturnCommitsClampedValueOnceAndHandsBackTheKeyboard) {
 }
 
 TEST(VXMNumberBox, EscapeRevertsAndCommitsNothing) {
-  Harness h(percent(), 40);
+  Harness h(number_box_percent(), 40);
   h.type("77");
   QTest::keyClick(h.box->field(), Qt::Key_Escape);
   QCoreApplication::processEvents();
@@ -99,7 +99,7 @@ TEST(VXMNumberBox, InchesTypedIntoAMillimetreBox) {
 }
 
 TEST(VXMNumberBox, ArrowsStepFromTheTypedExpression) {
-  Harness h(percent(), 1);
+  Harness h(number_box_percent(), 1);
   h.type("2*3");
   QTest::keyClick(h.box->field(), Qt::Key_Up);
   EXPECT_EQ(h.commits, std::vector<double>{7});

@@ -10,49 +10,49 @@
 namespace vxm::palettes {
 namespace {
 
-const QRectF kVisible(0, 25, 1440, 875);  // bottom at 900
+const QRectF kPlacementVisible(0, 25, 1440, 875);  // bottom at 900
 
 TEST(PlaceAtCorner, StacksPerCornerAndClampsIntoTheVisibleFrame) {
   PlacementCounts counts;
   const QSizeF size(200, 250);
-  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopRight), QPointF(1228, 37));
-  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopRight), QPointF(1228, 299));
-  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopRight), QPointF(1228, 561));
+  EXPECT_EQ(placeAtCorner(counts, kPlacementVisible, size, PaletteCorner::TopRight), QPointF(1228, 37));
+  EXPECT_EQ(placeAtCorner(counts, kPlacementVisible, size, PaletteCorner::TopRight), QPointF(1228, 299));
+  EXPECT_EQ(placeAtCorner(counts, kPlacementVisible, size, PaletteCorner::TopRight), QPointF(1228, 561));
   // The fourth would fall below the frame: its bottom meets the frame's bottom.
-  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopRight), QPointF(1228, 650));
+  EXPECT_EQ(placeAtCorner(counts, kPlacementVisible, size, PaletteCorner::TopRight), QPointF(1228, 650));
   EXPECT_EQ(counts[PaletteCorner::TopRight], 4);
 
-  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopLeft), QPointF(12, 37));
-  EXPECT_EQ(placeAtCorner(counts, kVisible, size, PaletteCorner::TopCentre), QPointF(620, 37));
+  EXPECT_EQ(placeAtCorner(counts, kPlacementVisible, size, PaletteCorner::TopLeft), QPointF(12, 37));
+  EXPECT_EQ(placeAtCorner(counts, kPlacementVisible, size, PaletteCorner::TopCentre), QPointF(620, 37));
 
   // The bottom row steps right from the centre, then stays at the right edge.
   const QSizeF wide(300, 100);
-  EXPECT_EQ(placeAtCorner(counts, kVisible, wide, PaletteCorner::BottomRow), QPointF(570, 788));
-  EXPECT_EQ(placeAtCorner(counts, kVisible, wide, PaletteCorner::BottomRow), QPointF(882, 788));
-  EXPECT_EQ(placeAtCorner(counts, kVisible, wide, PaletteCorner::BottomRow), QPointF(1140, 788));
+  EXPECT_EQ(placeAtCorner(counts, kPlacementVisible, wide, PaletteCorner::BottomRow), QPointF(570, 788));
+  EXPECT_EQ(placeAtCorner(counts, kPlacementVisible, wide, PaletteCorner::BottomRow), QPointF(882, 788));
+  EXPECT_EQ(placeAtCorner(counts, kPlacementVisible, wide, PaletteCorner::BottomRow), QPointF(1140, 788));
 
   // Taller than the frame: the top stays inside.
   PlacementCounts fresh;
-  EXPECT_EQ(placeAtCorner(fresh, kVisible, QSizeF(200, 2000), PaletteCorner::TopRight), QPointF(1228, 25));
+  EXPECT_EQ(placeAtCorner(fresh, kPlacementVisible, QSizeF(200, 2000), PaletteCorner::TopRight), QPointF(1228, 25));
 }
 
 TEST(Cascade, StepsLeftAndDownWhileCoveringAnotherPalette) {
   const QRectF placed(1228, 37, 200, 300);
   // Exactly on another palette: 7 steps of 26 leave an overlap of 18 x 118.
   const QRectF one[] = {placed};
-  EXPECT_EQ(cascadeFrame(placed, one, kVisible), QRectF(1046, 219, 200, 300));
+  EXPECT_EQ(cascadeFrame(placed, one, kPlacementVisible), QRectF(1046, 219, 200, 300));
   // Covered wherever it goes: at most 12 steps (312 points).
-  const QRectF everywhere[] = {kVisible};
-  EXPECT_EQ(cascadeFrame(placed, everywhere, kVisible), QRectF(916, 349, 200, 300));
+  const QRectF everywhere[] = {kPlacementVisible};
+  EXPECT_EQ(cascadeFrame(placed, everywhere, kPlacementVisible), QRectF(916, 349, 200, 300));
   // A panel that leaves the covered area stops early (11 steps here) ...
-  EXPECT_EQ(cascadeFrame(QRectF(100, 37, 200, 300), everywhere, kVisible), QRectF(0, 323, 200, 300));
+  EXPECT_EQ(cascadeFrame(QRectF(100, 37, 200, 300), everywhere, kPlacementVisible), QRectF(0, 323, 200, 300));
   // ... and one still covered after 12 steps is then clamped into the visible frame.
   const QRectF beyond[] = {QRectF(-5000, -5000, 10000, 10000)};
-  EXPECT_EQ(cascadeFrame(QRectF(100, 37, 200, 300), beyond, kVisible), QRectF(0, 349, 200, 300));
+  EXPECT_EQ(cascadeFrame(QRectF(100, 37, 200, 300), beyond, kPlacementVisible), QRectF(0, 349, 200, 300));
   // An overlap of 30 points or less does not count; no other palette moves nothing.
   const QRectF edge[] = {QRectF(1398, 37, 200, 300)};
-  EXPECT_EQ(cascadeFrame(placed, edge, kVisible), placed);
-  EXPECT_EQ(cascadeFrame(placed, {}, kVisible), placed);
+  EXPECT_EQ(cascadeFrame(placed, edge, kPlacementVisible), placed);
+  EXPECT_EQ(cascadeFrame(placed, {}, kPlacementVisible), placed);
 }
 
 TEST(ClampAfterDrag, OverhangsAndTheTopEdge) {
@@ -70,13 +70,13 @@ TEST(ClampAfterDrag, OverhangsAndTheTopEdge) {
       {{300, 100, 1500, 300}, {-16, 100, 1500, 300}},  // wider than the frame and 32
       {{-16.4, 100, 200, 300}, {-16.4, 100, 200, 300}},  // under half a point: untouched
   };
-  for (const auto& c : cases) EXPECT_EQ(clampAfterDrag(c.frame, kVisible), c.expected) << c.frame.x() << "," << c.frame.y();
+  for (const auto& c : cases) EXPECT_EQ(clampAfterDrag(c.frame, kPlacementVisible), c.expected) << c.frame.x() << "," << c.frame.y();
 }
 
 TEST(ClampIntoScreen, KeepsEightPointsInside) {
-  EXPECT_EQ(clampIntoScreen(QRectF(-50, 0, 200, 300), kVisible), QRectF(8, 33, 200, 300));
-  EXPECT_EQ(clampIntoScreen(QRectF(1300, 800, 200, 300), kVisible), QRectF(1232, 592, 200, 300));
-  EXPECT_EQ(clampIntoScreen(QRectF(100, 100, 200, 2000), kVisible), QRectF(100, 33, 200, 2000));
+  EXPECT_EQ(clampIntoScreen(QRectF(-50, 0, 200, 300), kPlacementVisible), QRectF(8, 33, 200, 300));
+  EXPECT_EQ(clampIntoScreen(QRectF(1300, 800, 200, 300), kPlacementVisible), QRectF(1232, 592, 200, 300));
+  EXPECT_EQ(clampIntoScreen(QRectF(100, 100, 200, 2000), kPlacementVisible), QRectF(100, 33, 200, 2000));
 }
 
 TEST(MoveOutOfRect, CandidatesThenTheRoomierSide) {
@@ -108,11 +108,11 @@ TEST(MoveBelowFindBar, TouchingTheGrownZoneMovesEightPointsBelow) {
   const Case cases[] = {{80, 98}, {93, 98}, {95, 95}, {300, 300}};
   for (const auto& c : cases) {
     const QRectF f(400, c.top, 100, 200);
-    EXPECT_EQ(moveBelowFindBar(f, zone, kVisible).y(), c.expected_top) << c.top;
+    EXPECT_EQ(moveBelowFindBar(f, zone, kPlacementVisible).y(), c.expected_top) << c.top;
   }
   // Clamped into its screen inset by 8.
   const QRectF low_zone(300, 700, 400, 30);
-  EXPECT_EQ(moveBelowFindBar(QRectF(400, 650, 100, 200), low_zone, kVisible), QRectF(400, 692, 100, 200));
+  EXPECT_EQ(moveBelowFindBar(QRectF(400, 650, 100, 200), low_zone, kPlacementVisible), QRectF(400, 692, 100, 200));
   EXPECT_EQ(moveBelowFindBar(QRectF(400, 650, 100, 200), low_zone, std::nullopt), QRectF(400, 738, 100, 200));
 }
 
@@ -147,10 +147,10 @@ TEST(GripResize, ConsoleWidthLimits) {
 
 TEST(DefaultOrigin, OwnOriginsOfTheToolboxSwatchesLayersAndFeedback) {
   const QSizeF size(200, 300);
-  const OriginContext bare{kVisible, std::nullopt, std::nullopt, std::nullopt};
-  const OriginContext anchored{kVisible, QPointF(100, 80), std::nullopt, std::nullopt};
-  const OriginContext with_swatches{kVisible, std::nullopt, QRectF(1226, 39, 200, 400), std::nullopt};
-  const OriginContext with_tools{kVisible, QPointF(100, 80), std::nullopt, QRectF(14, 39, 67, 500)};
+  const OriginContext bare{kPlacementVisible, std::nullopt, std::nullopt, std::nullopt};
+  const OriginContext anchored{kPlacementVisible, QPointF(100, 80), std::nullopt, std::nullopt};
+  const OriginContext with_swatches{kPlacementVisible, std::nullopt, QRectF(1226, 39, 200, 400), std::nullopt};
+  const OriginContext with_tools{kPlacementVisible, QPointF(100, 80), std::nullopt, QRectF(14, 39, 67, 500)};
   struct Case {
     const char* name;
     const OriginContext* ctx;

@@ -18,7 +18,7 @@
 namespace {
 
 // Twelve A4 pages; a jump is published when the test says so.
-struct Pages : VXMPagesSource {
+struct PageControlPages : VXMPagesSource {
   bool pdf = true;
   int64_t current = 0, count = 12;
   std::vector<int64_t> asked;
@@ -38,7 +38,7 @@ void setUnits(const char* units) {
 }
 
 struct PageControlTest : ::testing::Test {
-  Pages pages;
+  PageControlPages pages;
   SVGBottomPanelVM bottom;
   SVGToolVM tool;
   std::unique_ptr<VXMStatusBarSUI> bar;

@@ -49,7 +49,7 @@ struct Bar {
   }
 };
 
-void drain() {
+void scrollbar_model_drain() {
   while (platform::MainQueue::shared().pending() > 0) platform::MainQueue::shared().drain();
 }
 
@@ -95,7 +95,7 @@ TEST(Scrollbar, DragMovesByTheRangeOverTheTravelAndClamps) {
   bar.model.dragChanged(10, track, thumb);
   bar.model.dragEnded();
   EXPECT_FALSE(bar.model.dragging());
-  drain();
+  scrollbar_model_drain();
   EXPECT_EQ(bar.ctl->syncs, 1);
   // A second drag starts from the offset at its own start.
   bar.model.dragChanged(10, track, thumb);
@@ -138,19 +138,19 @@ TEST(Scrollbar, ControllerGoneStillShowsTheDragButMovesNothing) {
   EXPECT_EQ(vm.svg_workarea_scroll()->scroll_y, 300);
   model.step(0, 40);
   model.requestScrollSync();
-  drain();
+  scrollbar_model_drain();
 }
 
 TEST(Scrollbar, SyncIsDeferredAndVoidedWhenTheBarIsGone) {
   auto bar = std::make_unique<Bar>(true);
   bar->model.requestScrollSync();
   EXPECT_EQ(bar->ctl->syncs, 0);
-  drain();
+  scrollbar_model_drain();
   EXPECT_EQ(bar->ctl->syncs, 1);
   std::shared_ptr<FakeController> ctl = bar->ctl;
   bar->model.requestScrollSync();
   bar.reset();
-  drain();
+  scrollbar_model_drain();
   EXPECT_EQ(ctl->syncs, 1);
 }
 

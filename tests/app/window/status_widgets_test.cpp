@@ -16,7 +16,7 @@
 
 namespace {
 
-void drain() {
+void status_widgets_drain() {
   while (platform::MainQueue::shared().pending() > 0) platform::MainQueue::shared().drain();
 }
 
@@ -66,7 +66,7 @@ TEST(ScrollbarWidget, ThumbDragAndArrows) {
   QTest::mouseClick(bar.forwardButton(), Qt::LeftButton);
   QTest::mouseClick(bar.backButton(), Qt::LeftButton);
   EXPECT_EQ(port->wanted, (std::vector<std::pair<double, double>>{{0, 40}, {0, -40}}));
-  drain();
+  status_widgets_drain();
 }
 
 TEST(ZoomWidget, TypingAndReturnApplyTheZoom) {
@@ -83,7 +83,7 @@ TEST(ZoomWidget, TypingAndReturnApplyTheZoom) {
     field->selectAll();
     QTest::keyClicks(field, typed);
     QTest::keyClick(field, Qt::Key_Return);
-    drain();
+    status_widgets_drain();
     EXPECT_EQ(field->text(), shown) << typed;
   }
   EXPECT_EQ(port->zooms, (std::vector<double>{150, 1600, 6, double(66.6f)}));
@@ -94,7 +94,7 @@ TEST(ZoomWidget, TypingAndReturnApplyTheZoom) {
   for (QAction* a : items) titles << a->text();
   EXPECT_EQ(titles.join(','), "25%,50%,66%,100%,150%,200%,300%,400%,600%,800%,,Fit On Screen");
   items[2]->trigger();
-  drain();
+  status_widgets_drain();
   EXPECT_EQ(field->text(), "66%");
   items.last()->trigger();
   EXPECT_EQ(port->fits, 1);

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Row {
+struct ToolCatalogueRow {
   int ordinal;
   vxm_tool tool;
   const char* raw;
@@ -18,7 +18,7 @@ struct Row {
 };
 
 #define T(c) vxm_tool::c
-const Row kRows[] = {
+const ToolCatalogueRow kToolCatalogueRows[] = {
     {0, T(tool_fhpath), "fhpath", "Free Hand", "ai_tool_fhpath", "pencil.and.scribble"},
     {1, T(tool_spray), "spray", "Spray", "ai_tool_spray", "paintbrush"},
     {2, T(tool_eraser), "eraser", "Eraser", "ai_tool_eraser", "eraser"},
@@ -73,9 +73,9 @@ const Row kRows[] = {
 #undef T
 
 TEST(ToolCatalogue, EveryToolInOrderWithItsNames) {
-  ASSERT_EQ(std::size(kRows), size_t(kVXMToolCount));
-  ASSERT_EQ(vxm_tool_all_cases().size(), std::size(kRows));
-  for (const Row& r : kRows) {
+  ASSERT_EQ(std::size(kToolCatalogueRows), size_t(kVXMToolCount));
+  ASSERT_EQ(vxm_tool_all_cases().size(), std::size(kToolCatalogueRows));
+  for (const ToolCatalogueRow& r : kToolCatalogueRows) {
     SCOPED_TRACE(r.raw);
     EXPECT_EQ(vxm_tool_all_cases()[size_t(r.ordinal)], r.tool);
     EXPECT_EQ(vxm_tool_ordinal(r.tool), r.ordinal);

@@ -13,7 +13,7 @@
 
 namespace {
 
-struct FakeController : VXMZoomPort {
+struct ZoomControlModelFakeController : VXMZoomPort {
   std::vector<std::string> calls;
   bool canvas = true;
   bool canvasSetZoomPercent(double p) override {
@@ -29,20 +29,20 @@ struct FakeController : VXMZoomPort {
   void refreshWorkareaScroll() override { calls.push_back("scroll"); }
 };
 
-void drain() {
+void zoom_control_model_drain() {
   while (platform::MainQueue::shared().pending() > 0) platform::MainQueue::shared().drain();
 }
 
 struct Control {
   SVGBottomPanelVM vm;
-  std::shared_ptr<FakeController> ctl = std::make_shared<FakeController>();
+  std::shared_ptr<ZoomControlModelFakeController> ctl = std::make_shared<ZoomControlModelFakeController>();
   bool alive = true;
   VXMZoomControlModel model{vm, [this]() -> std::shared_ptr<VXMZoomPort> { return alive ? ctl : nullptr; }};
   // What the field shows after typing and Return.
   std::string type(const std::string& entry) {
     model.setText(entry);
     model.commit();
-    drain();
+    zoom_control_model_drain();
     return model.text();
   }
 };
@@ -106,7 +106,7 @@ TEST(ZoomControl, NothingWithoutAController) {
   EXPECT_EQ(c.type("150"), "150") << "the entry stays as typed";
   c.model.apply(200);
   c.model.fitOnScreen();
-  drain();
+  zoom_control_model_drain();
   EXPECT_EQ(c.vm.svg_zoom(), 100);
 }
 
@@ -114,7 +114,7 @@ TEST(ZoomControl, PresetsAndFit) {
   Control c;
   for (float preset : kVXMZoomPresets) {
     c.model.apply(preset);
-    drain();
+    zoom_control_model_drain();
     EXPECT_EQ(c.vm.svg_zoom(), preset);
   }
   c.ctl->calls.clear();
@@ -122,7 +122,7 @@ TEST(ZoomControl, PresetsAndFit) {
   EXPECT_EQ(c.ctl->calls, (std::vector<std::string>{"fit", "scroll"}));
   c.ctl->canvas = false;  // a canvas gone: the controller and model still follow
   c.model.apply(300);
-  drain();
+  zoom_control_model_drain();
   EXPECT_EQ(c.vm.svg_zoom(), 300);
 }
 

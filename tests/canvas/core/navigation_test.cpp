@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNavigationNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNavigationInf = std::numeric_limits<double>::infinity();
 
 // A 500 x 400 point view at 2x on a 1000 x 800 page: fit is one pixel per unit.
-VXMCamera makeCamera() {
+VXMCamera navigation_makeCamera() {
   VXMCamera c;
   c.backingScale = 2;
   c.boundsW = 500, c.boundsH = 400;
@@ -31,7 +31,7 @@ VXMPdfScrollMetrics metrics(double visTop, double visH, double contentTop, doubl
 }
 
 TEST(Navigation, NavigatorRectsFollowTheCamera) {
-  VXMCamera c = makeCamera();
+  VXMCamera c = navigation_makeCamera();
   c.setZoom(1.6, {30, -12}, 0);
   gfx::Rect page, visible;
   double ppu = 0;
@@ -48,9 +48,9 @@ TEST(Navigation, NavigatorRectsFollowTheCamera) {
   EXPECT_NEAR(visible.left, corner.x, 1e-9);
   EXPECT_NEAR(visible.top, corner.y, 1e-9);
 
-  VXMCamera noBounds = makeCamera();
+  VXMCamera noBounds = navigation_makeCamera();
   noBounds.boundsW = 0;
-  VXMCamera noPage = makeCamera();
+  VXMCamera noPage = navigation_makeCamera();
   noPage.wh = 0;
   for (const VXMCamera& bad : {noBounds, noPage}) {
     gfx::Rect untouched = gfx::Rect::XYWH(1, 2, 3, 4);
@@ -102,17 +102,17 @@ TEST(Navigation, ScrollDeltaKeepsTheViewWithinTheContent) {
       {"direction 2", metrics(0, 500, 0, 3000), 2, 450, 0},
       {"zero amount", metrics(0, 500, 0, 3000), 1, 0, 0},
       {"negative amount", metrics(0, 500, 0, 3000), 1, -450, 0},
-      {"infinite amount", metrics(0, 500, 0, 3000), 1, kInf, 0},
-      {"NaN amount", metrics(0, 500, 0, 3000), 1, kNaN, 0},
-      {"NaN top", metrics(kNaN, 500, 0, 3000), 1, 450, 0},
-      {"infinite content", metrics(0, 500, 0, kInf), 1, 450, 0},
+      {"infinite amount", metrics(0, 500, 0, 3000), 1, kNavigationInf, 0},
+      {"NaN amount", metrics(0, 500, 0, 3000), 1, kNavigationNaN, 0},
+      {"NaN top", metrics(kNavigationNaN, 500, 0, 3000), 1, 450, 0},
+      {"infinite content", metrics(0, 500, 0, kNavigationInf), 1, 450, 0},
       {"empty view", metrics(0, 0, 0, 3000), 1, 450, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(vxmPdfScrollDelta(c.m, c.direction, c.amount), c.delta) << c.what;
 }
 
 TEST(Navigation, OnlyNormalDeltasScroll) {
-  for (double d : {0.0, -0.0, std::numeric_limits<double>::denorm_min(), kInf, -kInf, kNaN})
+  for (double d : {0.0, -0.0, std::numeric_limits<double>::denorm_min(), kNavigationInf, -kNavigationInf, kNavigationNaN})
     EXPECT_FALSE(vxmPdfDeltaScrolls(d)) << d;
   for (double d : {1e-3, -450.0, std::numeric_limits<double>::min()}) EXPECT_TRUE(vxmPdfDeltaScrolls(d)) << d;
 }

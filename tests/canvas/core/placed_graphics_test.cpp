@@ -33,7 +33,7 @@ struct TempDir {
   ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
 };
 
-uint32_t centre(const gfx::ImageRef& img) {
+uint32_t placed_graphics_centre(const gfx::ImageRef& img) {
   gfx::PixmapView pm;
   if (!img || !img->peekPixels(&pm)) return 0;
   return pm.row(img->height() / 2)[img->width() / 2];
@@ -61,7 +61,7 @@ TEST(PlacedGraphics, PdfFilesPagesAndSizes) {
     ASSERT_TRUE(img) << c.ref;
     EXPECT_EQ(img->width(), c.w) << c.ref;
     EXPECT_EQ(img->height(), c.h) << c.ref;
-    EXPECT_EQ(centre(img), c.colour) << c.ref;
+    EXPECT_EQ(placed_graphics_centre(img), c.colour) << c.ref;
   }
   // The display's scale factor multiplies the requested scale.
   placed.scaleFactor = 2;
@@ -117,10 +117,10 @@ TEST(PlacedGraphics, TheRenderersZoomSuffixIsNotPartOfTheName) {
   // The scene renderer asks with its key: the link, "\x1F" and a zoom level.
   gfx::ImageRef img = placed.provide(file + "\x1F" + "3", 1);
   ASSERT_TRUE(img);
-  EXPECT_EQ(centre(img), 0xFFFF0000u);
+  EXPECT_EQ(placed_graphics_centre(img), 0xFFFF0000u);
   img = placed.provide(file + "#page=2\x1F" + "0", 1);
   ASSERT_TRUE(img);
-  EXPECT_EQ(centre(img), 0xFF0000FFu);
+  EXPECT_EQ(placed_graphics_centre(img), 0xFF0000FFu);
 }
 
 TEST(PlacedGraphics, PageLinksGoToTheRegisteredBaker) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* kDrawing =
+const char* kMoveCommitDrawing =
     R"x(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><g id="layer1"><title>Layer 1</title>)x"
     R"x(<rect id="r" x="10" y="10" width="20" height="20" fill="#f00"/>)x"
     R"x(<g transform="scale(2)"><rect id="s" x="50" y="5" width="10" height="10" fill="#0f0"/>)x"
@@ -27,7 +27,7 @@ const char* kDrawing =
 class MoveCommitTest : public VXMToolViewTest {
  protected:
   void SetUp() override {
-    bindDrawing(kDrawing, 400, 200);
+    bindDrawing(kMoveCommitDrawing, 400, 200);
     loaded = *model->serializeMasterForSave();
     view->setActiveTool("select");
     view->onRecordGestureMove = [this](bool copy, double dx, double dy) {

@@ -33,7 +33,7 @@ const char* kFixture =
     R"svg(</g></svg>)svg";
 
 // The renderer's own picture of the scene under the view's camera.
-std::unique_ptr<gfx::Surface> reference(VXMSkiaView& v, bool outline, svgscene::SceneRenderer* warm) {
+std::unique_ptr<gfx::Surface> skia_view_reference(VXMSkiaView& v, bool outline, svgscene::SceneRenderer* warm) {
   const int w = int(v.camera().drawableW), h = int(v.camera().drawableH);
   auto s = gfx::Surface::MakeRaster(w, h);
   gfx::Canvas* c = s->getCanvas();
@@ -61,7 +61,7 @@ class SkiaViewTest : public VXMBoundViewTest {
     while (view->camera().inZoomGesture(vxmMonotonicSeconds()))
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     view->renderNow();
-    auto ref = reference(*view, outline, warm);
+    auto ref = skia_view_reference(*view, outline, warm);
     const VXMPixelDiff d = vxmShownVersus(*view, ref.get());
     EXPECT_TRUE(d.acceptable()) << step << ": " << d.describe();
   }

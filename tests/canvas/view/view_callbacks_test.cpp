@@ -31,7 +31,7 @@ struct CallbackLog {
   }
 };
 
-bool sendKey(VXMSkiaView& v, int key, Qt::KeyboardModifiers mods) {
+bool view_callbacks_sendKey(VXMSkiaView& v, int key, Qt::KeyboardModifiers mods) {
   QKeyEvent press(QEvent::KeyPress, key, mods);
   QCoreApplication::sendEvent(&v, &press);
   return press.isAccepted();
@@ -85,15 +85,15 @@ TEST(ViewCallbacks, ShiftOAndShiftPCycleElementsUnlessInteractionIsDisabled) {
   VXMSkiaView view;
   CallbackLog log;
   log.install(view);
-  EXPECT_TRUE(sendKey(view, Qt::Key_O, Qt::ShiftModifier));
-  EXPECT_TRUE(sendKey(view, Qt::Key_P, Qt::ShiftModifier));
-  sendKey(view, Qt::Key_O, Qt::NoModifier);
-  sendKey(view, Qt::Key_P, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_TRUE(view_callbacks_sendKey(view, Qt::Key_O, Qt::ShiftModifier));
+  EXPECT_TRUE(view_callbacks_sendKey(view, Qt::Key_P, Qt::ShiftModifier));
+  view_callbacks_sendKey(view, Qt::Key_O, Qt::NoModifier);
+  view_callbacks_sendKey(view, Qt::Key_P, Qt::ShiftModifier | Qt::ControlModifier);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"cycle:1", "cycle:0"}));
 
   log.calls.clear();
   view.interactionDisabled = true;
-  EXPECT_FALSE(sendKey(view, Qt::Key_O, Qt::ShiftModifier));
+  EXPECT_FALSE(view_callbacks_sendKey(view, Qt::Key_O, Qt::ShiftModifier));
   EXPECT_TRUE(log.calls.empty());
 }
 
@@ -119,12 +119,12 @@ TEST(ViewCallbacks, EditorKeysReportTheirActions) {
   for (const auto& c : cases) {
     CallbackLog log;
     log.install(view);
-    sendKey(view, c.key, c.mods);
+    view_callbacks_sendKey(view, c.key, c.mods);
     EXPECT_EQ(log.calls, c.expected ? std::vector<std::string>{c.expected} : std::vector<std::string>{})
         << c.key << " " << c.mods.toInt();
   }
   view.onEditorAction = nullptr;
-  EXPECT_TRUE(sendKey(view, Qt::Key_W, Qt::NoModifier));  // handled, nothing to tell
+  EXPECT_TRUE(view_callbacks_sendKey(view, Qt::Key_W, Qt::NoModifier));  // handled, nothing to tell
 }
 
 TEST(ViewCallbacks, MiddleButtonPansOnlyWhileInteractionIsEnabled) {

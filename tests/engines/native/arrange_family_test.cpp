@@ -204,7 +204,7 @@ TEST(ArrangeFamily, TransformEachAnswersWhetherSomethingChanged) {
 // ---- on real drawings -------------------------------------------------------------------------------------------
 
 TEST(ArrangeOnADrawing, MoveThenTransformAgainRepeatsTheOffset) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r1"});
   const nlohmann::json before = d.page_box({"r1"});
   ASSERT_TRUE(completed([&](VXMDone done) { d.api().js_move_selection_a(15, -4, done); }));
@@ -222,7 +222,7 @@ TEST(ArrangeOnADrawing, MoveThenTransformAgainRepeatsTheOffset) {
 }
 
 TEST(ArrangeOnADrawing, APivotRotationReplayedOnAnotherSelectionTurnsAboutItsOwnBox) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   // A quarter turn recorded about the centre of r1 (pfx, pfy 0.5), replayed on r2.
   d.select({"r1"});
   const nlohmann::json r1 = d.page_box({"r1"});
@@ -251,7 +251,7 @@ TEST(ArrangeOnADrawing, APivotRotationReplayedOnAnotherSelectionTurnsAboutItsOwn
 }
 
 TEST(ArrangeOnADrawing, TransformEachAndAnEmptyResult) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r1", "r2"});
   EXPECT_TRUE(answer_of<bool>([&](auto done) { d.api().js_transform_each_a(200, 100, 0, 0, 0, false, false, done); }));
   EXPECT_EQ(d.model.undoLabel(), "Transform Each");

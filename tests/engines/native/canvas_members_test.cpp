@@ -24,7 +24,7 @@ const char* state_name(State s) {
   return "?";
 }
 
-struct Case {
+struct CanvasMembersCase {
   const char* member;
   std::string command;     // what the recording model receives (the selection is {"3", "4"})
   const char* answerKey;   // the model operation whose answer decides
@@ -37,7 +37,7 @@ struct Case {
 
 const double kNaN = std::nan("");
 
-std::vector<Case> cases() {
+std::vector<CanvasMembersCase> canvas_members_cases() {
   using json = nlohmann::json;
   const std::vector<VXMPoint> stroke{{1, 2}, {3, 4}};
   return {
@@ -96,7 +96,7 @@ std::vector<Case> cases() {
 }  // namespace
 
 TEST(CanvasMembers, EachMemberOnEachBranch) {
-  for (const Case& c : cases()) {
+  for (const CanvasMembersCase& c : canvas_members_cases()) {
     for (State state : {State::NoDrawing, State::EmptySelection, State::Yes, State::No}) {
       SCOPED_TRACE(std::string(c.member) + ", " + state_name(state));
       FakeRoad road;

@@ -210,7 +210,7 @@ TEST(ColourFamily, SyncSelectionColourPublishesWithoutADrawingTest) {
 // ---- on a real drawing ---------------------------------------------------------------------------------------
 
 TEST(ColourOnADrawing, TypedColoursApplyAndBecomeTheDefaultForNewShapes) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r2"});
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->setPaint("fill", "#abc", done); }));
   EXPECT_EQ(d.attr("r2", "fill"), "#abc");
@@ -224,7 +224,7 @@ TEST(ColourOnADrawing, TypedColoursApplyAndBecomeTheDefaultForNewShapes) {
 }
 
 TEST(ColourOnADrawing, AColourObjectAndTheSwapOfFillAndStroke) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r1"});
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->js_set_color_a("fill", VXMColor{0, 0.5, 1, 1}, done); }));
   EXPECT_EQ(d.attr("r1", "fill"), "#0080FF");

@@ -140,7 +140,7 @@ inline constexpr Branch kBranches[] = {Branch::NoDrawing, Branch::EmptySelection
 
 // ---- real drawings -----------------------------------------------------------------------------------------------
 
-inline std::string engine_fixture(const std::string& name) {
+inline std::string native_fixture(const std::string& name) {
   std::ifstream f(std::string(VXM_FIXTURES_DIR) + "/engines/" + name, std::ios::binary);
   std::ostringstream ss;
   ss << f.rdbuf();

@@ -144,7 +144,7 @@ const svgscene::Node* guide(Drawing& d) {
   return nullptr;
 }
 
-const double kNaN = std::nan("");
+const double kDrawingEditsNaN = std::nan("");
 
 }  // namespace
 
@@ -170,7 +170,7 @@ TEST(DrawingEdits, EveryMemberOnADrawingWithLayersAndIds) {
       {"a click without drag", {}, shape("rect", 20, 30, 0, 50, &created), "", 0,
        [&](Drawing&) { EXPECT_EQ(created, ""); }},
       {"a negative height", {}, shape("ellipse", 20, 30, 5, -5), ""},
-      {"a box that is not finite", {}, shape("rect", kNaN, 30, 5, 5), ""},
+      {"a box that is not finite", {}, shape("rect", kDrawingEditsNaN, 30, 5, 5), ""},
       {"line", {}, line(10, 10, 90, 40, &created), "Create line", 1,
        [&](Drawing& d) { EXPECT_EQ(svgscene::local_name(d.elementNid(created)->name), "line"); }},
       {"near-equal line ends", {}, line(10, 10, 10.00005, 10.00005, &created), "", 0,
@@ -180,7 +180,7 @@ TEST(DrawingEdits, EveryMemberOnADrawingWithLayersAndIds) {
        "position", 1, [](Drawing& d) { EXPECT_EQ(number(d.element("r1"), "x"), 20); }},
       {"nudge, nothing selected", {}, call([](VXMSkiaEngine& e, VXMDone d) { e.nudgeSelected(false, 1, 1, d); }),
        ""},
-      {"nudge by NaN", {"r1"}, call([](VXMSkiaEngine& e, VXMDone d) { e.nudgeSelected(false, kNaN, 1, d); }), ""},
+      {"nudge by NaN", {"r1"}, call([](VXMSkiaEngine& e, VXMDone d) { e.nudgeSelected(false, kDrawingEditsNaN, 1, d); }), ""},
       {"delete", {"r2"}, call([](VXMSkiaEngine& e, VXMDone d) { e.deleteSelected(d); }), "Delete Elements", 1,
        [](Drawing& d) { EXPECT_EQ(d.element("r2"), nullptr); }},
       {"delete, nothing selected", {}, call([](VXMSkiaEngine& e, VXMDone d) { e.deleteSelected(d); }), ""},

@@ -21,7 +21,7 @@ int warn_lines_with(const std::string& text) {
 }
 
 // Debug-log lines with the tag and message after the mark.
-int debug_lines(const std::string& tag, const std::string& message, const DebugLogMark& mark) {
+int frame_debug_lines(const std::string& tag, const std::string& message, const DebugLogMark& mark) {
   return debug_lines_after(mark, tag, message);
 }
 
@@ -161,13 +161,13 @@ TEST(EngineFrame, UndoAndRedoStepAtOnceAndSyncInALaterTurn) {
   const DebugLogMark mark = debug_log_mark();
   road.engine->js_menu_undo_now();
   EXPECT_EQ(road.model->commands(), (std::vector<std::string>{"undo []", "masterSeedUnmarkedNids []"}));
-  EXPECT_EQ(debug_lines("undo", "Create rect", mark), 1);
+  EXPECT_EQ(frame_debug_lines("undo", "Create rect", mark), 1);
   EXPECT_EQ(road.controller->sync_steps(), 0) << "the sync step waits for the next turn";
   drain_main_queue();
   EXPECT_EQ(road.controller->sync_steps(), 1);
 
   road.engine->js_menu_redo_now();
-  EXPECT_EQ(debug_lines("redo", "(unlabelled)", mark), 1);
+  EXPECT_EQ(frame_debug_lines("redo", "(unlabelled)", mark), 1);
   drain_main_queue();
   EXPECT_EQ(road.controller->sync_steps(), 2);
 

@@ -146,7 +146,7 @@ TEST(GeometryFields, AreaTextFramesOnTheRecordingModel) {
 
 TEST(GeometryOnADrawing, WidthWithStrokesKeepingTheirSize) {
   ScaleStrokes strokes(false);
-  RealDrawing d(engine_fixture("strokes.svg"));
+  RealDrawing d(native_fixture("strokes.svg"));
   d.select({"a", "b"});
   const nlohmann::json before = d.page_box({"a", "b"});
   ASSERT_DOUBLE_EQ(before["w"].get<double>(), 110);
@@ -162,7 +162,7 @@ TEST(GeometryOnADrawing, WidthWithStrokesKeepingTheirSize) {
 
 TEST(GeometryOnADrawing, WidthWithScalingStrokesUsesTheFactor196) {
   ScaleStrokes strokes(true);
-  RealDrawing d(engine_fixture("strokes.svg"));
+  RealDrawing d(native_fixture("strokes.svg"));
   d.select({"a", "b"});
   const nlohmann::json before = d.page_box({"a", "b"});
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->changeAttribute("width", 210, true, done); }));
@@ -183,7 +183,7 @@ TEST(GeometryOnADrawing, ReferencePointsStayInPlace) {
     for (const Row& row : std::vector<Row>{{4, "width", 160}, {8, "height", 60}, {2, "width", 55}, {6, "height", 12}}) {
       SCOPED_TRACE(std::string(row.key) + " at reference " + std::to_string(row.index) + (scaling ? ", strokes scale" : ""));
       ScaleStrokes strokes(scaling);
-      RealDrawing d(engine_fixture("strokes.svg"));
+      RealDrawing d(native_fixture("strokes.svg"));
       const double fx = (row.index % 3) * 0.5, fy = (row.index / 3) * 0.5;
       d.engine->referencePointFractions = [fx, fy] { return std::pair<double, double>(fx, fy); };
       d.select({"a", "b"});
@@ -209,7 +209,7 @@ TEST(GeometryOnADrawing, ReferencePointsStayInPlace) {
 }
 
 TEST(GeometryOnADrawing, PositionAndRefusedSizes) {
-  RealDrawing d(engine_fixture("strokes.svg"));
+  RealDrawing d(native_fixture("strokes.svg"));
   d.select({"plain"});
   ASSERT_DOUBLE_EQ(d.page_box({"plain"})["x"].get<double>(), 40);
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->changeAttribute("x", 100, true, done); }));
@@ -233,7 +233,7 @@ TEST(GeometryOnADrawing, AreaTextFrameResizesOnTheCanvasUnlessTurned) {
   struct Unhook {
     ~Unhook() { svgscene::set_text_bbox_hook(nullptr); }
   } unhook;
-  RealDrawing d(engine_fixture("strokes.svg"));
+  RealDrawing d(native_fixture("strokes.svg"));
   std::vector<std::pair<std::optional<double>, std::optional<double>>> resized;
   d.engine->areaTextSetBoxSize = [&](std::optional<double> w, std::optional<double> h) {
     resized.emplace_back(w, h);

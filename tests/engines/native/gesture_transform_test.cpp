@@ -16,18 +16,18 @@ constexpr const char* kShapes =
     "<rect id=\"b\" x=\"100\" y=\"100\" width=\"40\" height=\"40\" fill=\"blue\"/>"
     "</g></svg>";
 
-const svgscene::Node* find_id(const svgscene::Node& n, const std::string& id) {
+const svgscene::Node* gesture_transform_find_id(const svgscene::Node& n, const std::string& id) {
   if (n.is_element() && n.attr("id") == id) return &n;
   for (const svgscene::Node& c : n.children)
-    if (const svgscene::Node* hit = find_id(c, id)) return hit;
+    if (const svgscene::Node* hit = gesture_transform_find_id(c, id)) return hit;
   return nullptr;
 }
 
-struct Drawing {
+struct GestureDrawing {
   std::shared_ptr<VXMSkiaEngine> engine = std::make_shared<VXMSkiaEngine>();
   std::shared_ptr<RecordingController> controller = std::make_shared<RecordingController>();
   VXMSkiaModel& model;
-  Drawing() : model(*engine->skia_model()) {
+  GestureDrawing() : model(*engine->skia_model()) {
     engine->gui_delegatex_store = controller;
     engine->bootMaster(kShapes);
   }
@@ -37,7 +37,7 @@ struct Drawing {
     for (const std::string& id : ids) nids.push_back(nid(id));
     model.masterScene()->set_selection(model.masterNodeIdsForNids(nids));
   }
-  const svgscene::Node& el(const std::string& id) { return *find_id(model.masterScene()->root(), id); }
+  const svgscene::Node& el(const std::string& id) { return *gesture_transform_find_id(model.masterScene()->root(), id); }
 };
 
 // A web engine recording calls, for the gesture's begin and end.
@@ -62,7 +62,7 @@ struct GestureRecorder : VXMSkiaEngine {
 }  // namespace
 
 TEST(PanelGesture, DraggingTheOpacitySliderLeavesOneUndoStep) {
-  Drawing d;
+  GestureDrawing d;
   d.select({"a"});
   d.engine->svg_begin_undo("opacity");
   for (int v = 100; v >= 40; v -= 5) d.engine->svg_change_attribute("opacity", v, false);
@@ -138,7 +138,7 @@ TEST(PanelSetters, StrokeWidthBecomesTheDefaultEvenWithNothingSelected) {
 }
 
 TEST(TransformAgain, AfterAMoveRepeatsTheOffsetEveryTime) {
-  Drawing d;
+  GestureDrawing d;
   d.select({"a"});
   d.engine->last_transform = VXMSkiaEngine::VXMLastTransform::move(5, 7, false);
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->js_transform_again_a(done); }));
@@ -215,7 +215,7 @@ TEST(TransformAgain, APivotRotationReplayedOnAnotherSelectionUsesItsBox) {
 }
 
 TEST(TransformAgain, RotationWithoutPivotOnARealDrawing) {
-  Drawing d;
+  GestureDrawing d;
   d.select({"b"});
   VXMSkiaEngine::VXMLastTransform rotate;
   rotate.kind = "rotate";

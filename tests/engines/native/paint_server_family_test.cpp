@@ -276,7 +276,7 @@ TEST(PaintServerOnADrawing, EachCommandIsOneStep) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    RealDrawing d(engine_fixture(row.fixture));
+    RealDrawing d(native_fixture(row.fixture));
     d.select({row.id});
     const std::string before = d.model.serializeMaster().value_or("");
     row.call(*d.engine);
@@ -289,7 +289,7 @@ TEST(PaintServerOnADrawing, EachCommandIsOneStep) {
   }
 
   // A preview ended without a payload rolls back: no step, no sync.
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r1"});
   const std::string before = d.model.serializeMaster().value_or("");
   d.engine->js_gradient_preview_now(kTwoStops);

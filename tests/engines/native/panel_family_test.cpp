@@ -13,7 +13,7 @@ using namespace enginetest;
 
 namespace {
 
-struct Case {
+struct PanelFamilyCase {
   const char* operation;
   const char* command;
   std::string sent;  // for the selection {"3","4"}
@@ -22,7 +22,7 @@ struct Case {
   std::function<void(VXMSkiaEngine&, VXMDone)> call;
 };
 
-std::vector<Case> cases() {
+std::vector<PanelFamilyCase> panel_family_cases() {
   return {
       {"alignElement", "masterAlign", R"(masterAlign [["3","4"],"l","selected"])", "alignElement l", false,
        [](VXMSkiaEngine& e, VXMDone d) { e.alignElement("l", d); }},
@@ -52,7 +52,7 @@ std::vector<Case> cases() {
 
 TEST(PanelFamily, EachCommandOnEachBranch) {
   for (bool withWeb : {false, true}) {
-    for (const Case& c : cases()) {
+    for (const PanelFamilyCase& c : panel_family_cases()) {
       for (Branch branch : kBranches) {
         SCOPED_TRACE(std::string(c.operation) + ", " + branch_name(branch) + (withWeb ? ", web engine" : ""));
         FullRoad road(withWeb);
@@ -118,7 +118,7 @@ TEST(PanelFamily, ColourModeIsWrittenWithoutUndoOrSync) {
 // ---- on a real drawing -----------------------------------------------------------------------------------------
 
 TEST(PanelOnADrawing, AlignLeftMovesToTheLeftmostEdgeInOneStep) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r1", "r2"});
   const double left = std::min(d.page_box({"r1"})["x"].get<double>(), d.page_box({"r2"})["x"].get<double>());
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->alignElement("l", done); }));
@@ -133,7 +133,7 @@ TEST(PanelOnADrawing, AlignLeftMovesToTheLeftmostEdgeInOneStep) {
 }
 
 TEST(PanelOnADrawing, ADragOfTheAngleFieldIsOneUndoStep) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r2"});
   d.engine->svg_begin_undo("angle");
   for (int a = 1; a <= 30; ++a) d.engine->svg_change_angle(a);
@@ -149,7 +149,7 @@ TEST(PanelOnADrawing, ADragOfTheAngleFieldIsOneUndoStep) {
 }
 
 TEST(PanelOnADrawing, StrokeWidthWithNothingSelectedSetsTheDefaultOnly) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->changeAttribute("stroke-width", 2, true, done); }));
   EXPECT_EQ(d.model.undoCursor(), 0);
   const std::optional<std::string> nid = d.model.masterCreateShape("rect", std::nullopt, 0, 0, 10, 10);
@@ -159,7 +159,7 @@ TEST(PanelOnADrawing, StrokeWidthWithNothingSelectedSetsTheDefaultOnly) {
 }
 
 TEST(PanelOnADrawing, ColourModeIsWrittenIntoTheRootWithoutAStep) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->setColorMode("cmyk", done); }));
   EXPECT_EQ(d.model.undoCursor(), 0);
   EXPECT_NE(d.model.serializeMaster().value_or("").find("cmyk"), std::string::npos);

@@ -33,7 +33,7 @@ std::function<std::string(VXMSkiaEngine&)> runs(void (VXMSkiaEngine::*op)(VXMDon
   return [op](VXMSkiaEngine& e) { return completed([&](VXMDone d) { (e.*op)(d); }) ? "done" : "error"; };
 }
 
-struct Case {
+struct PathFamilyCase {
   const char* operation;
   const char* command;
   std::string sent;                    // for the selection {"3","4"}
@@ -48,7 +48,7 @@ struct Case {
   std::function<std::string(VXMSkiaEngine&)> call;
 };
 
-std::vector<Case> cases() {
+std::vector<PathFamilyCase> path_family_cases() {
   const VXMStrings sel{"3", "4"};
   return {
       {"js_reset_bounding_box_a", "masterResetBoundingBox", R"(masterResetBoundingBox [["3","4"]])", "done", "done",
@@ -93,7 +93,7 @@ std::vector<Case> cases() {
 
 TEST(PathFamily, EachCommandOnEachBranch) {
   for (bool withWeb : {false, true}) {
-    for (const Case& c : cases()) {
+    for (const PathFamilyCase& c : path_family_cases()) {
       for (Branch branch : kBranches) {
         SCOPED_TRACE(std::string(c.operation) + ", " + branch_name(branch) + (withWeb ? ", web engine" : ""));
         FullRoad road(withWeb);
@@ -231,7 +231,7 @@ TEST(PathFamily, AWebEnginesErrorReachesTheCaller) {
 // ---- on a real drawing -----------------------------------------------------------------------------------------
 
 TEST(PathsOnADrawing, ResetTransformationIsOneStepAndNothingToResetIsFalse) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r2"});
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->changeAngle(30, done); }));
   ASSERT_FALSE(d.attr("r2", "transform").empty());
@@ -245,7 +245,7 @@ TEST(PathsOnADrawing, ResetTransformationIsOneStepAndNothingToResetIsFalse) {
 }
 
 TEST(PathsOnADrawing, GroupIsOneStepOfTheModel) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r1", "r2"});
   EXPECT_TRUE(answer_of<bool>([&](auto done) { d.api().js_group_a(done); }));
   EXPECT_EQ(d.model.undoLabel(), "Group Elements");
@@ -265,7 +265,7 @@ TEST(PathsOnADrawing, GroupIsOneStepOfTheModel) {
 }
 
 TEST(PathsOnADrawing, CommandsTheModelLacksChangeNothing) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r1", "r2"});
   EXPECT_EQ(answer_of<int64_t>([&](auto done) { d.api().js_create_outlines_a(done); }), 0);
   EXPECT_TRUE(completed([&](VXMDone done) { d.api().js_path_join_a(done); }));

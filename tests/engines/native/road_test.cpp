@@ -13,7 +13,7 @@ using namespace enginetest;
 namespace {
 
 // Lines of the process log (ALog) that contain the text.
-int log_lines_with(const std::string& text) {
+int road_log_lines_with(const std::string& text) {
   int n = 0;
   for (const platform::LogEntry& e : tolvendi::ALog.retrieve_log_entries())
     if (e.message.find(text) != std::string::npos) ++n;
@@ -21,7 +21,7 @@ int log_lines_with(const std::string& text) {
 }
 
 // Debug-log lines with that tag and message (after the mark, when given).
-int debug_lines(const std::string& tag, const std::string& message, const DebugLogMark& mark = {}) {
+int road_debug_lines(const std::string& tag, const std::string& message, const DebugLogMark& mark = {}) {
   return debug_lines_after(mark, tag, message);
 }
 
@@ -54,13 +54,13 @@ TEST(EngineRoad, LostDrawingIsRebuiltFromTheLastKnownTextThenTheCommandRuns) {
                                                               "masterSeedUnmarkedNids []",
                                                               R"(masterHideSelection [["3"]])"}));
   EXPECT_EQ(reloaded, 1);
-  EXPECT_EQ(log_lines_with("rebuilt from the last known document bytes (12345 chars)"), 1);
+  EXPECT_EQ(road_log_lines_with("rebuilt from the last known document bytes (12345 chars)"), 1);
   EXPECT_EQ(road.controller->sync_steps(), 1);
 
   // A later command finds the drawing: no second rebuild, no second line.
   EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_show_all_a(d); }));
   EXPECT_EQ(road.model->count("loadMasterSVG"), 1);
-  EXPECT_EQ(log_lines_with("rebuilt from the last known document bytes (12345 chars)"), 1);
+  EXPECT_EQ(road_log_lines_with("rebuilt from the last known document bytes (12345 chars)"), 1);
 }
 
 TEST(EngineRoad, EmptyLastKnownTextGivesTheEmptyAnswerSilently) {
@@ -108,7 +108,7 @@ TEST(EngineRoad, SyncStepTellsTheControllerAndMarksEditedOnlyOnceReady) {
   EXPECT_EQ(road.controller->undo_pointers, std::vector<int64_t>{5});
   EXPECT_EQ(road.controller->palette_refreshes, 1);
   EXPECT_EQ(road.controller->edited_marks, 0) << "not while the editor boots";
-  EXPECT_EQ(debug_lines("commit", "Hide step=5 sel=2"), 1);
+  EXPECT_EQ(road_debug_lines("commit", "Hide step=5 sel=2"), 1);
   ASSERT_EQ(road.controller->panels.size(), 1u);
   ASSERT_TRUE(road.controller->panels[0]);
   EXPECT_EQ(road.controller->panels[0]->tagName, "rect");
@@ -118,7 +118,7 @@ TEST(EngineRoad, SyncStepTellsTheControllerAndMarksEditedOnlyOnceReady) {
   road.model->undo_cursor = 6;
   EXPECT_TRUE(completed([&](VXMDone d) { road.engine->resyncFromMaster("undo", d); }));
   EXPECT_EQ(road.controller->edited_marks, 1);
-  EXPECT_EQ(debug_lines("undo", "(unlabelled) step=6 sel=2"), 1);
+  EXPECT_EQ(road_debug_lines("undo", "(unlabelled) step=6 sel=2"), 1);
 }
 
 TEST(EngineRoad, PublishingTheSameSelectionLogsOnceButSendsThePanelEachTime) {
@@ -127,7 +127,7 @@ TEST(EngineRoad, PublishingTheSameSelectionLogsOnceButSendsThePanelEachTime) {
   road.model->panel_json = R"({"has_selection":true,"tagName":"ellipse","svg_element":{"attributes":{"id":"e9","fill":"#00f"}}})";
   road.engine->publishSelection({"8"});
   road.engine->publishSelection({"8"});
-  EXPECT_EQ(debug_lines("select", "<ellipse> #e9", mark), 1);
+  EXPECT_EQ(road_debug_lines("select", "<ellipse> #e9", mark), 1);
   EXPECT_EQ(road.controller->panels.size(), 2u);
   EXPECT_EQ(road.engine->lastLoggedSelectionNids, VXMStrings{"8"});
   // The paint summary comes from the paint targets' description.
@@ -138,7 +138,7 @@ TEST(EngineRoad, PublishingTheSameSelectionLogsOnceButSendsThePanelEachTime) {
   EXPECT_EQ(road.controller->panels.size(), 3u);
   EXPECT_EQ(road.controller->paint_summaries.size(), 2u) << "no summary for an empty selection";
   road.engine->publishSelection({"8", "9", "10"});
-  EXPECT_EQ(debug_lines("select", "3 elements", mark), 1);
+  EXPECT_EQ(road_debug_lines("select", "3 elements", mark), 1);
 
   road.model->panel_json = "[not json";
   road.engine->publishSelection({"8"});

@@ -25,7 +25,7 @@ std::string read_file(const std::filesystem::path& path) {
   return ss.str();
 }
 
-std::string fixture(const std::string& name) {
+std::string save_text_fixture(const std::string& name) {
   return read_file(std::filesystem::path(VXM_FIXTURES_DIR) / "engines" / name);
 }
 
@@ -51,12 +51,12 @@ SaveAnswer save_now(VXMEditorEngine& engine) {
   return a;
 }
 
-struct ReportSink {
+struct SaveTextReportSink {
   std::vector<VXMErrorReport> reports;
-  ReportSink() {
+  SaveTextReportSink() {
     vxm_set_error_report_sender([this](const VXMErrorReport& r) { reports.push_back(r); });
   }
-  ~ReportSink() { vxm_set_error_report_sender(nullptr); }
+  ~SaveTextReportSink() { vxm_set_error_report_sender(nullptr); }
 };
 
 constexpr const char* kRefusal =
@@ -67,7 +67,7 @@ constexpr const char* kRefusal =
 TEST(SaveText, UntouchedAndFullyUndoneDrawingsGiveTheirExactBytes) {
   for (const char* name : {"drawing.svg", "path_only.svg"}) {
     SCOPED_TRACE(name);
-    const std::string text = fixture(name);
+    const std::string text = save_text_fixture(name);
     auto engine = std::make_shared<VXMSkiaEngine>();
     engine->bootMaster(text);
     SaveAnswer a = save_now(*engine);
@@ -118,7 +118,7 @@ TEST(SaveText, EveryCorpusDrawingBootedAndSavedUntouchedKeepsItsBytes) {
 }
 
 TEST(SaveText, FailingSaveCopyOfADrawingRefusesAndNeverHandsOnOlderText) {
-  ReportSink sink;
+  SaveTextReportSink sink;
   FakeRoad road;
   road.model->save_text = std::nullopt;  // the save copy fails while the drawing exists
   road.engine->lastKnownDocumentSVG = [] { return std::optional<std::string>("<svg>older</svg>"); };
@@ -140,7 +140,7 @@ TEST(SaveText, FailingSaveCopyOfADrawingRefusesAndNeverHandsOnOlderText) {
 }
 
 TEST(SaveText, WithoutADrawingTheLastKnownTextIsHandedOnAfterRecoveryFails) {
-  ReportSink sink;
+  SaveTextReportSink sink;
   FakeRoad road;
   road.model->master = false;
   road.model->answers["loadMasterSVG"] = false;
@@ -161,7 +161,7 @@ TEST(SaveText, WithoutADrawingTheLastKnownTextIsHandedOnAfterRecoveryFails) {
 
 TEST(SaveText, WithoutADrawingOrTextTheSaveRefuses) {
   for (const std::optional<std::string>& known : {std::optional<std::string>(), std::optional<std::string>("")}) {
-    ReportSink sink;
+    SaveTextReportSink sink;
     FakeRoad road;
     road.model->master = false;
     road.engine->lastKnownDocumentSVG = [&] { return known; };

@@ -10,19 +10,19 @@ using namespace enginetest;
 
 namespace {
 
-enum class State { NoDrawing, EmptySelection, Yes, No };
+enum class SelectionFamilyState { NoDrawing, EmptySelection, Yes, No };
 
-const char* state_name(State s) {
+const char* selection_family_state_name(SelectionFamilyState s) {
   switch (s) {
-    case State::NoDrawing: return "no drawing";
-    case State::EmptySelection: return "empty selection";
-    case State::Yes: return "model YES";
-    case State::No: return "model NO";
+    case SelectionFamilyState::NoDrawing: return "no drawing";
+    case SelectionFamilyState::EmptySelection: return "empty selection";
+    case SelectionFamilyState::Yes: return "model YES";
+    case SelectionFamilyState::No: return "model NO";
   }
   return "?";
 }
 
-struct Case {
+struct SelectionFamilyCase {
   const char* operation;
   const char* command;    // the model command it sends
   const char* twin;       // the web twin it evaluates, or "" for none
@@ -32,7 +32,7 @@ struct Case {
   std::function<void(VXMSkiaEngine&, VXMDone)> call;
 };
 
-std::vector<Case> cases() {
+std::vector<SelectionFamilyCase> selection_family_cases() {
   return {
       {"js_hide_selection_a", "masterHideSelection", "main.js_hide_selection()", true, true, true, true,
        [](VXMSkiaEngine& e, VXMDone d) { e.js_hide_selection_a(d); }},
@@ -51,25 +51,25 @@ std::vector<Case> cases() {
 
 TEST(SelectionFamily, EachCommandOnEachBranch) {
   for (bool withWeb : {false, true}) {
-    for (const Case& c : cases()) {
-      for (State state : {State::NoDrawing, State::EmptySelection, State::Yes, State::No}) {
-        SCOPED_TRACE(std::string(c.operation) + ", " + state_name(state) + (withWeb ? ", web engine" : ""));
+    for (const SelectionFamilyCase& c : selection_family_cases()) {
+      for (SelectionFamilyState state : {SelectionFamilyState::NoDrawing, SelectionFamilyState::EmptySelection, SelectionFamilyState::Yes, SelectionFamilyState::No}) {
+        SCOPED_TRACE(std::string(c.operation) + ", " + selection_family_state_name(state) + (withWeb ? ", web engine" : ""));
         FakeRoad road(withWeb);
-        road.model->master = state != State::NoDrawing;
-        road.model->selection = state == State::EmptySelection ? VXMStrings() : VXMStrings{"3", "4"};
-        road.model->answers[c.command] = state != State::No;
+        road.model->master = state != SelectionFamilyState::NoDrawing;
+        road.model->selection = state == SelectionFamilyState::EmptySelection ? VXMStrings() : VXMStrings{"3", "4"};
+        road.model->answers[c.command] = state != SelectionFamilyState::No;
         EXPECT_TRUE(completed([&](VXMDone d) { c.call(*road.engine, d); }));
 
         const bool reachesModel =
-            state == State::Yes || state == State::No || (state == State::EmptySelection && !c.usesSelection);
+            state == SelectionFamilyState::Yes || state == SelectionFamilyState::No || (state == SelectionFamilyState::EmptySelection && !c.usesSelection);
         const std::string expectedCommand =
             std::string(c.command) + (c.usesSelection ? R"( [["3","4"]])" : " []");
         EXPECT_EQ(road.model->commands(),
                   reachesModel ? std::vector<std::string>{expectedCommand} : std::vector<std::string>{});
-        const bool changed = reachesModel && state != State::No;
+        const bool changed = reachesModel && state != SelectionFamilyState::No;
         EXPECT_EQ(road.controller->sync_steps(), changed ? 1 : 0);
-        const bool web = (state == State::NoDrawing && c.webWithoutDrawing) ||
-                         (state == State::EmptySelection && c.webOnEmpty) || (state == State::No && c.webOnNo);
+        const bool web = (state == SelectionFamilyState::NoDrawing && c.webWithoutDrawing) ||
+                         (state == SelectionFamilyState::EmptySelection && c.webOnEmpty) || (state == SelectionFamilyState::No && c.webOnNo);
         if (withWeb) {
           EXPECT_EQ(road.web->scripts, web ? std::vector<std::string>{c.twin} : std::vector<std::string>{});
         }

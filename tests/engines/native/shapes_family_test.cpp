@@ -98,7 +98,7 @@ TEST(ShapesFamily, CreateShapeIsTheWorkOfCreateShapeNid) {
 }
 
 TEST(ShapesOnADrawing, PolygonStarAndRoundedRectangle) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   ASSERT_TRUE(completed([&](VXMDone done) { d.api().js_create_shape_ex_a("polygon", {{"r", 50}}, 100, 60, done); }));
   EXPECT_EQ(d.model.undoLabel(), "Create polygon");
   ASSERT_TRUE(completed(

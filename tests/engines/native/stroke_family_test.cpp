@@ -67,7 +67,7 @@ TEST(StrokeFamily, AWebEngineErrorPassesOn) {
 // ---- on a real drawing ---------------------------------------------------------------------------------------
 
 TEST(StrokeOnADrawing, DashAttributeKnockoutBlendAndAlignAreOneStepEach) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r1"});
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->changeStrokeStyle("4 2", done); }));
   EXPECT_EQ(d.attr("r1", "stroke-dasharray"), "4 2");
@@ -87,7 +87,7 @@ TEST(StrokeOnADrawing, DashAttributeKnockoutBlendAndAlignAreOneStepEach) {
 }
 
 TEST(StrokeOnADrawing, KnockoutInCapitalsTurnsItOff) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"layer1"});
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->setStrokeAttr("knockout", "on", done); }));
   const std::string on = d.model.serializeMaster().value_or("");
@@ -100,7 +100,7 @@ TEST(StrokeOnADrawing, KnockoutInCapitalsTurnsItOff) {
 
 TEST(StrokeOnADrawing, NothingSelectedChangesNothingEvenWithAWebEngine) {
   auto web = std::make_shared<RecordingWebEngine>();
-  RealDrawing d(engine_fixture("drawing.svg"), web);
+  RealDrawing d(native_fixture("drawing.svg"), web);
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->setStrokeAlign("outside", done); }));
   EXPECT_TRUE(web->scripts.empty());
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->changeStrokeStyle("5,5", done); }));

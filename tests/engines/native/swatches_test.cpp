@@ -107,7 +107,7 @@ TEST(SwatchDrop, TheElementsFillTakesTheSwatch) {
 }
 
 TEST(SwatchOperationsOnADrawing, AddUnusedColorsDropDeleteAndUsage) {
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"e1"});
   EXPECT_TRUE(answer_of<Usage>([&](auto done) { d.api().js_swatch_usage_a(done); }).empty());
 

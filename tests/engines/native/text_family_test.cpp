@@ -415,7 +415,7 @@ TEST(TextOnADrawing, WhileTheModelDeclinesTextCommandsNothingChanges) {
   const VXMStrings refused = vxm_model_commands_answering_refusal();
   if (std::find(refused.begin(), refused.end(), "masterSetTextAttr") == refused.end())
     GTEST_SKIP() << "the model has its text commands";
-  RealDrawing d(engine_fixture("drawing.svg"));
+  RealDrawing d(native_fixture("drawing.svg"));
   d.select({"r1"});
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->setFontFamily("Serif", done); }));
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->js_set_text_tracking_a(2, done); }));

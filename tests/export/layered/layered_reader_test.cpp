@@ -8,7 +8,7 @@
 #include "export/layered/psd_builder.h"
 
 using Parser = VXMLayeredImageParser;
-using Bytes = std::vector<uint8_t>;
+using LayeredReaderBytes = std::vector<uint8_t>;
 
 namespace {
 
@@ -25,10 +25,10 @@ TEST(LayeredReader, PsdLayersAsADrawing) {
   Record sky = pixel_layer("Sky", 0, 0, 255, 255);
   sky.flags = 2;
   Record title = pixel_layer("Title", 0, 0, 0, 255);
-  title.blocks = {{"TySh", Bytes(4)}};
+  title.blocks = {{"TySh", LayeredReaderBytes(4)}};
   Record logo = pixel_layer("Logo", 255, 0, 0, 255);
   logo.opacity = 128;
-  logo.blocks = {{"SoLd", Bytes(4)}};
+  logo.blocks = {{"SoLd", LayeredReaderBytes(4)}};
   logo.top = -1;
   logo.left = -2;
   logo.bottom = 0;
@@ -56,14 +56,14 @@ TEST(LayeredReader, PsdLayersAsADrawing) {
 
 TEST(LayeredReader, TierChoice) {
   using namespace psdtest;
-  const Bytes psd = psd_file(layer_info({pixel_layer("A", 1, 2, 3, 4)}), 1, 1);
+  const LayeredReaderBytes psd = psd_file(layer_info({pixel_layer("A", 1, 2, 3, 4)}), 1, 1);
   EXPECT_TRUE(Parser::parseLayeredImage(psd, "png")) << "the PSD signature wins over the type word";
-  EXPECT_FALSE(Parser::parseLayeredImage(Bytes{'<', 's', 'v', 'g'}, "svg"));
+  EXPECT_FALSE(Parser::parseLayeredImage(LayeredReaderBytes{'<', 's', 'v', 'g'}, "svg"));
   EXPECT_FALSE(Parser::parseLayeredImage(psd, "PSD").has_value() && false);
 
   // A 16-bit, CMYK or version-2 file goes to the flattened tier, which our
   // decoders cannot serve for PSD data: no answer, never a crash.
-  for (const Bytes& other : {psd_file(layer_info({pixel_layer("A", 1, 2, 3, 4)}), 1, 1, 1, 16),
+  for (const LayeredReaderBytes& other : {psd_file(layer_info({pixel_layer("A", 1, 2, 3, 4)}), 1, 1, 1, 16),
                              psd_file(layer_info({pixel_layer("A", 1, 2, 3, 4)}), 1, 1, 1, 8, 4),
                              psd_file(layer_info({pixel_layer("A", 1, 2, 3, 4)}), 1, 1, 2)})
     EXPECT_FALSE(Parser::parseLayeredImage(other, "psd"));

@@ -6,29 +6,29 @@
 #include "export/layered/psd.h"
 #include "export/layered/psd_builder.h"
 
-using Parser = VXMLayeredImageParser;
-using Bytes = std::vector<uint8_t>;
+using PsdFormatParser = VXMLayeredImageParser;
+using PsdFormatBytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes pack(const Bytes& row) { return packBitsRow(row.data(), 0, row.size()); }
+PsdFormatBytes pack(const PsdFormatBytes& row) { return packBitsRow(row.data(), 0, row.size()); }
 
-std::optional<std::vector<VXMImportedLayer>> read_info(const Bytes& info, bool bigEndian = true) {
-  Parser::ByteReader c{info.data(), info.size(), 0, bigEndian};
-  return Parser::readLayerInfo(c, info.size());
+std::optional<std::vector<VXMImportedLayer>> read_info(const PsdFormatBytes& info, bool bigEndian = true) {
+  PsdFormatParser::ByteReader c{info.data(), info.size(), 0, bigEndian};
+  return PsdFormatParser::readLayerInfo(c, info.size());
 }
 
 }  // namespace
 
 TEST(PackBits, Rows) {
   struct Row {
-    Bytes in, out;
+    PsdFormatBytes in, out;
   };
   const std::vector<Row> rows = {
       {{7}, {0x00, 7}},
-      {Bytes(128, 9), {0x81, 9}},
-      {Bytes(129, 9), {0x81, 9, 0x00, 9}},
-      {Bytes(130, 9), {0x81, 9, 0x01, 9, 9}},
+      {PsdFormatBytes(128, 9), {0x81, 9}},
+      {PsdFormatBytes(129, 9), {0x81, 9, 0x00, 9}},
+      {PsdFormatBytes(130, 9), {0x81, 9, 0x01, 9, 9}},
       {{0x41, 0x41, 0x42, 0x42, 0x42, 0x42}, {0x01, 0x41, 0x41, 0xFD, 0x42}},
       {{1, 2, 3}, {0x02, 1, 2, 3}},
       {{1, 1, 1}, {0xFE, 1}},
@@ -36,17 +36,17 @@ TEST(PackBits, Rows) {
   };
   for (const Row& r : rows) {
     EXPECT_EQ(pack(r.in), r.out);
-    EXPECT_EQ(Parser::unpackBits(r.out.data(), r.out.size(), r.in.size()), r.in);
+    EXPECT_EQ(PsdFormatParser::unpackBits(r.out.data(), r.out.size(), r.in.size()), r.in);
   }
   // A long literal splits at 128 bytes.
-  Bytes ramp(300);
+  PsdFormatBytes ramp(300);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = uint8_t(i * 7);
-  const Bytes packed = pack(ramp);
+  const PsdFormatBytes packed = pack(ramp);
   EXPECT_EQ(packed[0], 127);
-  EXPECT_EQ(Parser::unpackBits(packed.data(), packed.size(), ramp.size()), ramp);
+  EXPECT_EQ(PsdFormatParser::unpackBits(packed.data(), packed.size(), ramp.size()), ramp);
   // -128 is a no-op; a cut input yields what it holds.
-  const Bytes odd = {0x80, 0x02, 1, 2};
-  EXPECT_EQ(Parser::unpackBits(odd.data(), odd.size(), 9), (Bytes{1, 2}));
+  const PsdFormatBytes odd = {0x80, 0x02, 1, 2};
+  EXPECT_EQ(PsdFormatParser::unpackBits(odd.data(), odd.size(), 9), (PsdFormatBytes{1, 2}));
 }
 
 TEST(PsdNames, PascalNameAndUnicodeBlock) {
@@ -58,15 +58,15 @@ TEST(PsdNames, PascalNameAndUnicodeBlock) {
   for (const Row& r : {Row{"", 5, 2}, Row{"abc", 3, 0}, Row{"abcd", 4, 3}, Row{"Caf\xC3\xA9", 4, 3},
                        Row{"\xE4\xB8\xAD", 3, 0}, Row{long300, 255, 0}}) {
     SCOPED_TRACE(r.name.size());
-    const Bytes extra = psdLayerExtraData(r.name);
+    const PsdFormatBytes extra = psdLayerExtraData(r.name);
     EXPECT_EQ(extra[8], r.pascalLength);
     const size_t luni = 9 + r.pascalLength + r.padding;
     ASSERT_EQ(std::string(extra.begin() + ptrdiff_t(luni), extra.begin() + ptrdiff_t(luni + 8)), "8BIMluni");
     EXPECT_EQ(extra.size(), luni + 16 + 2 * (r.name == "\xE4\xB8\xAD" ? 1 : r.name == "Caf\xC3\xA9" ? 4 : r.name.size()));
   }
   EXPECT_EQ(psdLayerExtraData("Caf\xC3\xA9")[12], 0x8E) << "é in Mac OS Roman";
-  const Bytes cjk = psdLayerExtraData("\xE4\xB8\xAD");
-  EXPECT_EQ(Bytes(cjk.begin() + 9, cjk.begin() + 12), (Bytes{0xE4, 0xB8, 0xAD})) << "UTF-8 when Mac OS Roman cannot";
+  const PsdFormatBytes cjk = psdLayerExtraData("\xE4\xB8\xAD");
+  EXPECT_EQ(PsdFormatBytes(cjk.begin() + 9, cjk.begin() + 12), (PsdFormatBytes{0xE4, 0xB8, 0xAD})) << "UTF-8 when Mac OS Roman cannot";
 }
 
 TEST(PsdLayerInfo, OpacityFlagsAndPad) {
@@ -75,10 +75,10 @@ TEST(PsdLayerInfo, OpacityFlagsAndPad) {
     uint8_t byte;
   };
   for (const Row& r : {Row{0.5, 128}, Row{0.999, 255}, Row{1.2, 255}, Row{-0.3, 0}, Row{1, 255}, Row{0.4, 102}}) {
-    const Bytes info = psdLayerInfo(1, 1, {{"L", true, r.opacity, {1, 2, 3, 4}}});
+    const PsdFormatBytes info = psdLayerInfo(1, 1, {{"L", true, r.opacity, {1, 2, 3, 4}}});
     EXPECT_EQ(info[2 + 16 + 2 + 24 + 8], r.byte) << r.opacity;
   }
-  const Bytes hidden = psdLayerInfo(1, 1, {{"L", false, 1, {1, 2, 3, 4}}});
+  const PsdFormatBytes hidden = psdLayerInfo(1, 1, {{"L", false, 1, {1, 2, 3, 4}}});
   EXPECT_EQ(hidden[2 + 16 + 2 + 24 + 10], 2);
   for (int n = 1; n <= 3; ++n) {
     std::vector<VXMPSDLayerBitmap> layers(size_t(n), {"L", true, 1, {1, 2, 3, 4}});
@@ -87,13 +87,13 @@ TEST(PsdLayerInfo, OpacityFlagsAndPad) {
 }
 
 TEST(PsdFile, WriterRefusals) {
-  const Bytes rgba(4, 255), rgb(3, 255);
+  const PsdFormatBytes rgba(4, 255), rgb(3, 255);
   const std::vector<VXMPSDLayerBitmap> one = {{"L", true, 1, rgba}};
   EXPECT_TRUE(psdFileData(1, 1, one, rgb));
   EXPECT_FALSE(psdFileData(0, 1, one, rgb));
   EXPECT_FALSE(psdFileData(1, 1, {}, rgb));
-  EXPECT_FALSE(psdFileData(1, 1, one, Bytes(2)));
-  EXPECT_FALSE(psdFileData(1, 1, {{"L", true, 1, Bytes(3)}}, rgb));
+  EXPECT_FALSE(psdFileData(1, 1, one, PsdFormatBytes(2)));
+  EXPECT_FALSE(psdFileData(1, 1, {{"L", true, 1, PsdFormatBytes(3)}}, rgb));
   EXPECT_FALSE(psdFileData(30001, 1, one, rgb)) << "over the format's limit, before anything is allocated";
 }
 
@@ -121,8 +121,8 @@ TEST(PsdLayerInfo, WrittenLayersReadBack) {
 TEST(PsdLayerInfo, CountsAndMalformedRecords) {
   using namespace psdtest;
   const Record a = pixel_layer("A", 1, 2, 3, 4);
-  const Bytes three = layer_info({a, a, a});
-  Bytes negative = three;
+  const PsdFormatBytes three = layer_info({a, a, a});
+  PsdFormatBytes negative = three;
   negative[0] = 0xFF;
   negative[1] = 0xFD;  // -3
   auto read = read_info(negative);
@@ -137,7 +137,7 @@ TEST(PsdLayerInfo, CountsAndMalformedRecords) {
   Record badSig = a;
   badSig.signature = "8BIX";
   EXPECT_FALSE(read_info(layer_info({badSig})));
-  Bytes cut = three;
+  PsdFormatBytes cut = three;
   cut.resize(30);
   EXPECT_FALSE(read_info(cut));
   Record huge = a;
@@ -169,12 +169,12 @@ TEST(PsdLayerInfo, ChannelsThatCannotBeDecoded) {
   EXPECT_FALSE((*read)[0].image);
   EXPECT_EQ((*read)[1].name, "Next");
   ASSERT_TRUE((*read)[1].image);
-  EXPECT_EQ((*read)[1].image->rgba, (Bytes{9, 8, 7, 6})) << "read from its own data after a ZIP layer";
+  EXPECT_EQ((*read)[1].image->rgba, (PsdFormatBytes{9, 8, 7, 6})) << "read from its own data after a ZIP layer";
   EXPECT_EQ((*read)[2].name, "Livello non supportato: NoBlue");
   ASSERT_TRUE((*read)[3].image);
-  EXPECT_EQ((*read)[3].image->rgba, (Bytes{5, 6, 7, 255})) << "no transparency channel: opaque";
+  EXPECT_EQ((*read)[3].image->rgba, (PsdFormatBytes{5, 6, 7, 255})) << "no transparency channel: opaque";
   ASSERT_TRUE((*read)[4].image);
-  EXPECT_EQ((*read)[4].image->rgba, (Bytes{1, 2, 3, 4})) << "mask channels are skipped";
+  EXPECT_EQ((*read)[4].image->rgba, (PsdFormatBytes{1, 2, 3, 4})) << "mask channels are skipped";
   EXPECT_EQ((*read)[5].name, "Empty") << "a layer of no size keeps its plain name";
   EXPECT_EQ((*read)[5].width, 0);
 }
@@ -182,11 +182,11 @@ TEST(PsdLayerInfo, ChannelsThatCannotBeDecoded) {
 TEST(PsdLayerInfo, KindPrefixesAndUnicodeNames) {
   using namespace psdtest;
   Record text = pixel_layer("Title", 1, 1, 1, 1);
-  text.blocks = {{"TySh", Bytes(4)}};
+  text.blocks = {{"TySh", PsdFormatBytes(4)}};
   Record adjust = pixel_layer("Curves 1", 1, 1, 1, 1);
-  adjust.blocks = {{"curv", Bytes(3)}, {"luni", luni("Kurven")}};
+  adjust.blocks = {{"curv", PsdFormatBytes(3)}, {"luni", luni("Kurven")}};
   Record fill = pixel_layer("F", 1, 1, 1, 1);
-  fill.blocks = {{"SoCo", Bytes(4)}, {"PlLd", Bytes(4)}};
+  fill.blocks = {{"SoCo", PsdFormatBytes(4)}, {"PlLd", PsdFormatBytes(4)}};
   Record dup = pixel_layer("Ink", 1, 1, 1, 1);
   Record dup2 = pixel_layer(std::string("Ink\0 2", 6), 1, 1, 1, 1);
   const auto read = read_info(layer_info({text, adjust, fill, dup, dup2, dup}));
@@ -200,7 +200,7 @@ TEST(PsdLayerInfo, KindPrefixesAndUnicodeNames) {
 TEST(PsdNames, UniqueNames) {
   std::map<std::string, int> table;
   std::vector<std::string> got;
-  for (const char* n : {"Ink", "Ink", "Ink", "", "Layer"}) got.push_back(Parser::uniqueLayerName(n, table));
+  for (const char* n : {"Ink", "Ink", "Ink", "", "Layer"}) got.push_back(PsdFormatParser::uniqueLayerName(n, table));
   EXPECT_EQ(got, (std::vector<std::string>{"Ink", "Ink 2", "Ink 3", "Layer", "Layer 2"}));
-  EXPECT_EQ(Parser::escapeXML("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d&apos;");
+  EXPECT_EQ(PsdFormatParser::escapeXML("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d&apos;");
 }

@@ -7,24 +7,24 @@
 #include "export/layered/tiff_layers.h"
 #include "export/layered/psd_builder.h"
 
-using Parser = VXMLayeredImageParser;
-using Bytes = std::vector<uint8_t>;
+using TiffLayersParser = VXMLayeredImageParser;
+using TiffLayersBytes = std::vector<uint8_t>;
 
 namespace {
 
-uint32_t be32(const Bytes& b, size_t o) {
+uint32_t be32(const TiffLayersBytes& b, size_t o) {
   return uint32_t(b[o]) << 24 | uint32_t(b[o + 1]) << 16 | uint32_t(b[o + 2]) << 8 | b[o + 3];
 }
 
 // The same file with every number little-endian and four-character codes reversed.
-Bytes little_endian_block_file(const Bytes& layerInfoLE, int width, int height) {
+TiffLayersBytes little_endian_block_file(const TiffLayersBytes& layerInfoLE, int width, int height) {
   VXMByteWriter block;
   block.writeCode("MIB8");
   block.writeCode("ryaL");
   const uint32_t n = uint32_t(layerInfoLE.size());
   for (int k = 0; k < 4; ++k) block.writeUInt8((n >> (8 * k)) & 0xFF);
   block.append(layerInfoLE);
-  Bytes f = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  TiffLayersBytes f = {'I', 'I', 42, 0, 8, 0, 0, 0};
   auto le16 = [&](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8)}); };
   auto le32 = [&](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
   le16(3);
@@ -43,19 +43,19 @@ TEST(LayeredTiff, LayoutAndReadBack) {
   const std::vector<VXMPSDLayerBitmap> one = {{"Only", true, 0.6, {10, 20, 30, 255, 40, 50, 60, 0}}};
   const auto file = layeredTIFFData(2, 1, one, 299.5);
   ASSERT_TRUE(file);
-  const Bytes& f = *file;
+  const TiffLayersBytes& f = *file;
   EXPECT_EQ(std::string(f.begin(), f.begin() + 4), std::string("MM\0*", 4));
   const size_t B = be32(f, 4) - 32 - 8;
   EXPECT_EQ(std::string(f.begin() + 40, f.begin() + 40 + 35), "Adobe Photoshop Document Data Block");
   EXPECT_EQ(B % 4, 0u);
   EXPECT_EQ(be32(f, 16), 300u) << "the resolution rounded";
-  EXPECT_EQ(Bytes(f.begin() + 32, f.begin() + 40), (Bytes{10, 20, 30, 153, 0, 0, 0, 0})) << "composite at 32";
+  EXPECT_EQ(TiffLayersBytes(f.begin() + 32, f.begin() + 40), (TiffLayersBytes{10, 20, 30, 153, 0, 0, 0, 0})) << "composite at 32";
   const size_t dir = 40 + B;
   EXPECT_EQ(f[dir + 1], 14);
   EXPECT_EQ(be32(f, dir + 2 + 13 * 12 + 8), 40u) << "tag 37724 points at the block";
   EXPECT_EQ(f.size(), dir + 2 + 14 * 12 + 4);
 
-  const auto read = Parser::readTIFFLayerData(f);
+  const auto read = TiffLayersParser::readTIFFLayerData(f);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->width, 2);
   ASSERT_EQ(read->layers.size(), 1u);
@@ -68,11 +68,11 @@ TEST(LayeredTiff, LayoutAndReadBack) {
 }
 
 TEST(LayeredTiff, CompositeArithmetic) {
-  const Bytes red = {255, 0, 0, 255}, blue = {0, 0, 255, 255};
+  const TiffLayersBytes red = {255, 0, 0, 255}, blue = {0, 0, 255, 255};
   const auto f = layeredTIFFData(1, 1, {{"Blue", true, 0.5, blue}, {"Red", true, 0.5, red}, {"Hidden", false, 1, {0, 255, 0, 255}}}, 72);
   ASSERT_TRUE(f);
-  EXPECT_EQ(Bytes(f->begin() + 32, f->begin() + 36), (Bytes{170, 0, 85, 191}));
-  const auto read = Parser::readTIFFLayerData(*f);
+  EXPECT_EQ(TiffLayersBytes(f->begin() + 32, f->begin() + 36), (TiffLayersBytes{170, 0, 85, 191}));
+  const auto read = TiffLayersParser::readTIFFLayerData(*f);
   ASSERT_TRUE(read);
   ASSERT_EQ(read->layers.size(), 3u);
   EXPECT_FALSE(read->layers[2].visible) << "a hidden layer stays in the block, hidden";
@@ -81,7 +81,7 @@ TEST(LayeredTiff, CompositeArithmetic) {
 TEST(LayeredTiff, OtherWritersBlocks) {
   using namespace psdtest;
   // Layer info in little-endian order, as another application writes it.
-  Bytes info = {1, 0};
+  TiffLayersBytes info = {1, 0};
   auto le32 = [&](uint32_t v) { info.insert(info.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
   le32(0), le32(0), le32(1), le32(1);
   info.insert(info.end(), {3, 0});
@@ -91,35 +91,35 @@ TEST(LayeredTiff, OtherWritersBlocks) {
   le32(0), le32(0);
   info.insert(info.end(), {3, 'L', 'E', '!'});
   for (uint8_t v : {7, 8, 9}) info.insert(info.end(), {0, 0, v});
-  const auto read = Parser::readTIFFLayerData(little_endian_block_file(info, 1, 1));
+  const auto read = TiffLayersParser::readTIFFLayerData(little_endian_block_file(info, 1, 1));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->layers[0].name, "LE!");
-  EXPECT_EQ(read->layers[0].image->rgba, (Bytes{7, 8, 9, 255}));
+  EXPECT_EQ(read->layers[0].image->rgba, (TiffLayersBytes{7, 8, 9, 255}));
 
   // 16-bit layer data gives no layers.
-  Bytes lr16 = little_endian_block_file(info, 1, 1);
+  TiffLayersBytes lr16 = little_endian_block_file(info, 1, 1);
   const size_t key = std::string(lr16.begin(), lr16.end()).find("ryaL");
   std::copy_n("61rL", 4, lr16.begin() + ptrdiff_t(key));
-  EXPECT_FALSE(Parser::readTIFFLayerData(lr16));
-  Bytes cut = lr16;
+  EXPECT_FALSE(TiffLayersParser::readTIFFLayerData(lr16));
+  TiffLayersBytes cut = lr16;
   cut.resize(30);
-  EXPECT_FALSE(Parser::readTIFFLayerData(cut));
+  EXPECT_FALSE(TiffLayersParser::readTIFFLayerData(cut));
 }
 
 TEST(LayeredTiff, SourceTrailer) {
-  const Bytes tiff = {'M', 'M', 0, 42};
+  const TiffLayersBytes tiff = {'M', 'M', 0, 42};
   EXPECT_EQ(embedSourceSVG("", tiff), tiff);
   const std::string svg = "<svg>caf\xC3\xA9 \xF0\x9F\x96\x8C</svg>\n";
-  const Bytes with = embedSourceSVG(svg, tiff);
+  const TiffLayersBytes with = embedSourceSVG(svg, tiff);
   const std::string tail(with.begin() + 4, with.end());
   EXPECT_TRUE(tail.starts_with("\nVEXMIRA-TIFF-SOURCE-SVG-BEGIN\n"));
   EXPECT_TRUE(tail.ends_with("\nVEXMIRA-TIFF-SOURCE-SVG-END\n"));
   EXPECT_EQ(embeddedSourceSVG(with), svg);
   std::string broken = "VEXMIRA-TIFF-SOURCE-SVG-BEGIN\n PHN2\r\nZz48\n L3N2Zz4= \nVEXMIRA-TIFF-SOURCE-SVG-END";
-  EXPECT_EQ(embeddedSourceSVG(Bytes(broken.begin(), broken.end())), "<svg></svg>");
+  EXPECT_EQ(embeddedSourceSVG(TiffLayersBytes(broken.begin(), broken.end())), "<svg></svg>");
   EXPECT_FALSE(embeddedSourceSVG(tiff));
   std::string notUtf8 = "VEXMIRA-TIFF-SOURCE-SVG-BEGIN/w==VEXMIRA-TIFF-SOURCE-SVG-END";
-  EXPECT_FALSE(embeddedSourceSVG(Bytes(notUtf8.begin(), notUtf8.end())));
+  EXPECT_FALSE(embeddedSourceSVG(TiffLayersBytes(notUtf8.begin(), notUtf8.end())));
 }
 
 TEST(LayeredTiff, ReadByLibtiffAndImageMagick) {
@@ -143,5 +143,5 @@ TEST(LayeredTiff, ReadByLibtiffAndImageMagick) {
   if (!exporttest::have_imagemagick()) GTEST_SKIP() << "ImageMagick is not installed";
   const exporttest::Rgba magick = exporttest::magick_decode(*f, ".tif");
   ASSERT_EQ(magick.width, 3);
-  EXPECT_EQ(Bytes(magick.bytes.begin(), magick.bytes.end()), Bytes(f->begin() + 32, f->begin() + 32 + 24));
+  EXPECT_EQ(TiffLayersBytes(magick.bytes.begin(), magick.bytes.end()), TiffLayersBytes(f->begin() + 32, f->begin() + 32 + 24));
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<uint32_t> decode(const std::vector<uint8_t>& file, int page, int* w, int* h) {
+std::vector<uint32_t> row_writers_decode(const std::vector<uint8_t>& file, int page, int* w, int* h) {
   gfx::DataRef data = gfx::Data::MakeWithCopy(file.data(), file.size());
   auto codec = page < 0 ? gfx::Codec::MakeFromData(data) : gfx::Codec::MakeTiffPage(data, page);
   if (!codec) return {};
@@ -39,7 +39,7 @@ TEST(RowWriters, BandsMatchTheWholeEncode) {
   std::vector<uint8_t> reference;
   ASSERT_TRUE(gfx::encodePNG(whole, &reference));
   int rw = 0, rh = 0;
-  const std::vector<uint32_t> expected = decode(reference, -1, &rw, &rh);
+  const std::vector<uint32_t> expected = row_writers_decode(reference, -1, &rw, &rh);
 
   std::vector<uint8_t> png, tiff;
   auto pw = gfx::PngRowWriter::Make(w, h, &png);
@@ -55,7 +55,7 @@ TEST(RowWriters, BandsMatchTheWholeEncode) {
   EXPECT_FALSE(pw->writeRows(whole)) << "more rows than the height";
   ASSERT_TRUE(tw->endPage() && tw->finish());
   int x = 0, y = 0;
-  EXPECT_EQ(decode(tiff, -1, &x, &y), expected);
+  EXPECT_EQ(row_writers_decode(tiff, -1, &x, &y), expected);
   EXPECT_EQ(x, w);
   // The PNG writer refused the extra rows, so its file is not finished.
   EXPECT_FALSE(pw->finish());
@@ -63,7 +63,7 @@ TEST(RowWriters, BandsMatchTheWholeEncode) {
   png.clear();
   pw = gfx::PngRowWriter::Make(w, h, &png);
   ASSERT_TRUE(pw->writeRows(whole) && pw->finish());
-  EXPECT_EQ(decode(png, -1, &x, &y), expected);
+  EXPECT_EQ(row_writers_decode(png, -1, &x, &y), expected);
   EXPECT_FALSE(gfx::PngRowWriter::Make(0, 5, &png));
   auto short_rows = gfx::PngRowWriter::Make(w, h, &png);
   ASSERT_TRUE(short_rows->writeRows({px.data(), w, 3, size_t(w) * 4}));
@@ -78,9 +78,9 @@ TEST(RowWriters, TiffPagesAndAlwaysAlpha) {
   ASSERT_TRUE(gfx::encodeMultiPageTIFF({{a.data(), 3, 2, 12}, {b.data(), 4, 5, 16}}, &tiff, options));
   EXPECT_EQ(gfx::Codec::TiffPageCount(gfx::Data::MakeWithCopy(tiff.data(), tiff.size())), 2);
   int w = 0, h = 0;
-  EXPECT_EQ(decode(tiff, 0, &w, &h), a);
+  EXPECT_EQ(row_writers_decode(tiff, 0, &w, &h), a);
   EXPECT_EQ(w, 3);
-  decode(tiff, 1, &w, &h);
+  row_writers_decode(tiff, 1, &w, &h);
   EXPECT_EQ(h, 5);
   auto codec = gfx::Codec::MakeTiffPage(gfx::Data::MakeWithCopy(tiff.data(), tiff.size()), 1);
   EXPECT_DOUBLE_EQ(codec->xPixelsPerInch(), 300);

@@ -26,7 +26,7 @@ StrokeStyle style(double width, StrokeCap cap = StrokeCap::Butt, StrokeJoin join
   return s;
 }
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kStrokePi = std::numbers::pi;
 
 TEST(Stroke, StraightLineAreaByCap) {
   const Path line = test::line({0, 0}, {100, 0});
@@ -38,7 +38,7 @@ TEST(Stroke, StraightLineAreaByCap) {
       {StrokeCap::Butt, 1000, 1e-6, Rect::LTRB(0, -5, 100, 5)},
       {StrokeCap::Square, 1100, 1e-6, Rect::LTRB(-5, -5, 105, 5)},
       // Round parts are polygons within a twentieth of a unit of the circle.
-      {StrokeCap::Round, 1000 + kPi * 25, 0.1, Rect::LTRB(-5, -5, 105, 5)},
+      {StrokeCap::Round, 1000 + kStrokePi * 25, 0.1, Rect::LTRB(-5, -5, 105, 5)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.cap));
@@ -63,7 +63,7 @@ TEST(Stroke, ClosedSquareByJoin) {
   } cases[] = {
       {StrokeJoin::Miter, frame},
       {StrokeJoin::Bevel, frame - 4 * 12.5},
-      {StrokeJoin::Round, frame - 4 * (25 - kPi * 25 / 4)},
+      {StrokeJoin::Round, frame - 4 * (25 - kStrokePi * 25 / 4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.join));
@@ -99,7 +99,7 @@ TEST(Stroke, ZeroLengthContoursDrawLikeSvg) {
   for (const Path* p : {&dot, &closedDot}) {
     Path out;
     ASSERT_TRUE(strokeToPath(*p, style(10, StrokeCap::Round), &out));
-    EXPECT_NEAR(area(out), kPi * 25, 0.1);
+    EXPECT_NEAR(area(out), kStrokePi * 25, 0.1);
     EXPECT_TRUE(out.contains(5, 5));
     ASSERT_TRUE(strokeToPath(*p, style(10, StrokeCap::Square), &out));
     EXPECT_NEAR(area(out), 100, 1e-6);
@@ -141,7 +141,7 @@ TEST(Stroke, RefusesWhatCannotBeStroked) {
 TEST(Stroke, CircleGivesAnnulus) {
   Path out;
   ASSERT_TRUE(strokeToPath(test::circle(0, 0, 50), style(10), &out));
-  EXPECT_NEAR(area(out), kPi * (55 * 55 - 45 * 45), 3);
+  EXPECT_NEAR(area(out), kStrokePi * (55 * 55 - 45 * 45), 3);
   EXPECT_FALSE(out.contains(0, 0));
   EXPECT_TRUE(out.contains(50, 0));
   EXPECT_TRUE(out.contains(-54, 0));
@@ -285,7 +285,7 @@ TEST(Stroke, SharpCurvesStayCheapAndExact) {
 // thousands of points and take seconds.
 TEST(Stroke, HugeResolutionScalesStayBounded) {
   const Path circle = test::circle(0, 0, 50);
-  const double exact = kPi * (55 * 55 - 45 * 45);
+  const double exact = kStrokePi * (55 * 55 - 45 * 45);
   for (double res : {1.0, 100.0, 1e9, 1e300}) {
     Path out;
     ASSERT_TRUE(strokeToPath(circle, style(10), &out, res)) << res;
@@ -315,7 +315,7 @@ TEST(Stroke, VastCoordinateRangesAreRefusedNotEmptied) {
 TEST(Offset, MatchesStrokeAndBoolean) {
   Path wavy;
   for (int i = 0; i < 400; ++i) {
-    const double a = 2 * kPi * i / 400, r = 100 * (1 + 0.2 * std::sin(a * 9));
+    const double a = 2 * kStrokePi * i / 400, r = 100 * (1 + 0.2 * std::sin(a * 9));
     const Point p{r * std::cos(a), r * std::sin(a)};
     if (i == 0) wavy.moveTo(p);
     else wavy.lineTo(p);
@@ -337,7 +337,7 @@ TEST(Offset, MatchesStrokeAndBoolean) {
         Path x;
         ASSERT_TRUE(Op(got, expected, PathOp::XOR, &x));
         // Both flatten curves within 0.1: the slivers between them stay thin.
-        EXPECT_LT(area(x), 0.1 * 2 * kPi * 150) << area(got) << " vs " << area(expected);
+        EXPECT_LT(area(x), 0.1 * 2 * kStrokePi * 150) << area(got) << " vs " << area(expected);
         Path eo = got;
         eo.setFillType(FillType::EvenOdd);
         EXPECT_NEAR(area(eo), area(got), 1e-6);  // no overlapping contours

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr const char* kFileVar = "VXM_PDF_EDIT_CORPUS_FILE";
-constexpr const char* kPasswordVar = "VXM_PDF_EDIT_CORPUS_PASSWORD";
+constexpr const char* kEditCorpusFileVar = "VXM_PDF_EDIT_CORPUS_FILE";
+constexpr const char* kEditCorpusPasswordVar = "VXM_PDF_EDIT_CORPUS_PASSWORD";
 constexpr const char* kOutVar = "VXM_PDF_EDIT_CORPUS_OUT";
 
 std::string read_all(const std::string& path)
@@ -84,12 +84,12 @@ struct EditRun {
 
 TEST(PdfEditCorpus, OneFile)
 {
-    const char* file = std::getenv(kFileVar);
+    const char* file = std::getenv(kEditCorpusFileVar);
     if (!file)
         GTEST_SKIP() << "run by PdfEditCorpus.EveryFile";
     const std::string original = read_all(file);
     EditRun run;
-    run.password = std::getenv(kPasswordVar) ? std::getenv(kPasswordVar) : "";
+    run.password = std::getenv(kEditCorpusPasswordVar) ? std::getenv(kEditCorpusPasswordVar) : "";
     VXMPdfModelError error;
     run.model = VXMPdfModel::initWithData(original, run.password, &error);
     if (!run.model) {
@@ -161,7 +161,7 @@ TEST(PdfEditCorpus, EveryFile)
         GTEST_SKIP() << "no corpus";
     const std::string out = "/tmp/vxm_pdf_edit_corpus_" + std::to_string(getpid()) + ".txt";
     std::remove(out.c_str());
-    modeltest::run_corpus_children({"PdfEditCorpus.OneFile", kFileVar, kPasswordVar,
+    modeltest::run_corpus_children({"PdfEditCorpus.OneFile", kEditCorpusFileVar, kEditCorpusPasswordVar,
                                     {std::string(kOutVar) + "=" + out}, 300, 2});
     std::map<std::string, int> counts;
     std::ifstream in(out);

@@ -20,7 +20,7 @@ std::shared_ptr<VXMPdfModel> open_squares() {
   return modeltest::open(projtest::pages_pdf(pages));
 }
 
-int32_t steps(VXMPdfModel& m) {
+int32_t object_tool_steps(VXMPdfModel& m) {
   int32_t n = 0;
   m.vxm_withDoc([&](pdfm::Doc& doc) { n = pdfm::Doc::history(doc).cursor; });
   return n;
@@ -74,7 +74,7 @@ TEST(PdfObjectTool, EditsAreOneStepAndBringTheSceneAlong) {
   EXPECT_FALSE(model->moveObjectWithOid("", 0, 0, 5, 0, &out, &refusal));
   EXPECT_FALSE(model->reorderObjectWithOid("p0/0", 0, "upward", &out, &refusal));
   EXPECT_EQ(refusal, "");
-  EXPECT_EQ(steps(*model), 0);
+  EXPECT_EQ(object_tool_steps(*model), 0);
 
   const pdfp::LayoutRect page = model->bands()[0].page;
   auto at = [&](double x, double y) { return model->objectAtWorldX(page.x + x, page.y + y); };
@@ -92,7 +92,7 @@ TEST(PdfObjectTool, EditsAreOneStepAndBringTheSceneAlong) {
   auto before = at(20, 180);
   ASSERT_TRUE(before);
   ASSERT_TRUE(model->moveObjectWithOid(before->oid, before->ord, 0, 5, 0, &out, &refusal)) << refusal;
-  EXPECT_EQ(steps(*model), 3);
+  EXPECT_EQ(object_tool_steps(*model), 3);
   ASSERT_TRUE(out);
   EXPECT_NEAR(out->art.x, before->art.x + 5, 1e-6);
   ASSERT_EQ(changes.size(), 1u);
@@ -110,13 +110,13 @@ TEST(PdfObjectTool, EditsAreOneStepAndBringTheSceneAlong) {
   ASSERT_TRUE(model->duplicateObjectWithOid(upper->oid, upper->ord, 0, 0, 0, &out, &refusal)) << refusal;
   ASSERT_TRUE(out);
   EXPECT_EQ(out->ord, upper->ord + 1);
-  EXPECT_EQ(steps(*model), 4);
+  EXPECT_EQ(object_tool_steps(*model), 4);
 
   // The topmost object cannot go further up: the editor's reason comes back.
   EXPECT_FALSE(model->reorderObjectWithOid(out->oid, 0, "front", &out, &refusal));
   EXPECT_EQ(refusal, "already at the front");
   EXPECT_FALSE(out);
-  EXPECT_EQ(steps(*model), 4);
+  EXPECT_EQ(object_tool_steps(*model), 4);
 
   auto lower = at(20, 180);
   ASSERT_TRUE(lower);
@@ -125,9 +125,9 @@ TEST(PdfObjectTool, EditsAreOneStepAndBringTheSceneAlong) {
   EXPECT_EQ(changes.back().first, "Resize Object");
   ASSERT_TRUE(out);
   ASSERT_TRUE(model->deleteObjectWithOid(out->oid, 0, &refusal)) << refusal;
-  EXPECT_EQ(steps(*model), 6);
+  EXPECT_EQ(object_tool_steps(*model), 6);
   // Undo through the model walks the content steps back.
   while (model->undo()) {
   }
-  EXPECT_EQ(steps(*model), 0);
+  EXPECT_EQ(object_tool_steps(*model), 0);
 }

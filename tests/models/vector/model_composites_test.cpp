@@ -16,7 +16,7 @@ using vxmtest::nid_of;
 
 namespace {
 
-std::string drawing(const std::string& body) {
+std::string model_composites_drawing(const std::string& body) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">\n<g id=\"L\"><title>Layer</title>\n" +
          body + "\n</g>\n</svg>\n";
 }
@@ -25,7 +25,7 @@ const char* kStar = "<path id=\"p\" d=\"M10 10 L60 10 L60 60 L10 60 Z\" fill=\"r
 
 // The path data one effect leaves on the star path; "" when refused.
 std::string effect_d(const std::function<VXMStrings(VXMSkiaModel&, const VXMStrings&)>& run) {
-  auto m = loaded(drawing(kStar));
+  auto m = loaded(model_composites_drawing(kStar));
   const VXMStrings out = run(*m, {nid_of(*m, "p")});
   if (out.empty()) {
     EXPECT_FALSE(m->canUndo());
@@ -64,7 +64,7 @@ TEST(ModelComposites, EffectClampsAndRefusals) {
 
   // Unknown stamps and styles are the circle and the plain placement.
   auto pattern = [](int stamp, int style) {
-    auto m = loaded(drawing(kStar));
+    auto m = loaded(model_composites_drawing(kStar));
     const VXMStrings out = m->masterPatternAlongPath({nid_of(*m, "p")}, stamp, 4, 10, 0, style);
     EXPECT_EQ(m->undoLabel(), "Pattern Along Path");
     return out.empty() ? std::string() : by_nid(*m, out[0])->attr("d");
@@ -76,7 +76,7 @@ TEST(ModelComposites, EffectClampsAndRefusals) {
 // Making and releasing compound paths of subpaths opened by a relative "m"
 // keeps every subpath where it stood.
 TEST(ModelComposites, CompoundPathsKeepRelativeSubpathsInPlace) {
-  const std::string text = drawing(
+  const std::string text = model_composites_drawing(
       "<path id=\"a\" d=\"m10 10 20 0 0 20 z\" fill=\"green\"/>\n"
       "<path id=\"b\" d=\"m50 50 h20 v20 h-20 z m30 0 h10 v10 h-10 z\" fill=\"green\"/>");
   auto m = loaded(text);
@@ -99,13 +99,13 @@ TEST(ModelComposites, CompoundPathsKeepRelativeSubpathsInPlace) {
 
   std::string many;
   for (int i = 0; i < 65; ++i) many += "M" + std::to_string(i) + " 0 h1 v1 z ";
-  auto big = loaded(drawing("<path id=\"p\" d=\"" + many + "\"/>"));
+  auto big = loaded(model_composites_drawing("<path id=\"p\" d=\"" + many + "\"/>"));
   EXPECT_TRUE(big->masterCompoundRelease({nid_of(*big, "p")}).empty());
   EXPECT_FALSE(big->canUndo());
 }
 
 TEST(ModelComposites, ConvertAndResetBoundingBoxKeepThePicture) {
-  auto m = loaded(drawing(
+  auto m = loaded(model_composites_drawing(
       "<rect id=\"r\" x=\"20\" y=\"20\" width=\"40\" height=\"30\" rx=\"5\" fill=\"red\" transform=\"rotate(30 40 35)\"/>\n"
       "<rect id=\"s\" x=\"100\" y=\"20\" width=\"20\" height=\"20\" transform=\"scale(2)\"/>\n"
       "<ellipse id=\"e\" cx=\"50\" cy=\"150\" rx=\"30\" ry=\"20\" stroke=\"black\" stroke-width=\"3\" transform=\"skewX(20)\"/>"));
@@ -134,7 +134,7 @@ TEST(ModelComposites, BlendStepsAreClamped) {
       "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"#ff0000\"/>\n"
       "<rect id=\"b\" x=\"100\" y=\"0\" width=\"10\" height=\"10\" fill=\"#0000ff\"/>\n<text id=\"t\">x</text>";
   for (const auto& [steps, stored] : std::vector<std::pair<int64_t, std::string>>{{0, "1"}, {1000, "256"}}) {
-    auto m = loaded(drawing(body));
+    auto m = loaded(model_composites_drawing(body));
     const VXMStrings out = m->masterBlendMake({nid_of(*m, "a"), nid_of(*m, "b")}, steps);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(by_nid(*m, out[0])->attr("data-vxm-blendobj-steps"), stored);
@@ -143,13 +143,13 @@ TEST(ModelComposites, BlendStepsAreClamped) {
     const VXMStrings keys = m->masterBlendRelease(out);
     EXPECT_EQ(keys, (VXMStrings{nid_of(*m, "a"), nid_of(*m, "b")}));
   }
-  auto m = loaded(drawing(body + "<g id=\"bl\" data-vxm-blendobj=\"1\" data-vxm-blendobj-steps=\"abc\"/>"));
+  auto m = loaded(model_composites_drawing(body + "<g id=\"bl\" data-vxm-blendobj=\"1\" data-vxm-blendobj-steps=\"abc\"/>"));
   EXPECT_EQ(m->masterBlendCaps({nid_of(*m, "bl")}), (nlohmann::json{{"make", false}, {"release", true}, {"steps", 8}}));
   EXPECT_EQ(m->masterBlendCaps({nid_of(*m, "a"), nid_of(*m, "t")})["make"], false);
 }
 
 TEST(ModelComposites, CropMarksSurroundTheObjectsOnce) {
-  auto m = loaded(drawing("<rect id=\"r\" x=\"10\" y=\"10\" width=\"100\" height=\"50\"/>"));
+  auto m = loaded(model_composites_drawing("<rect id=\"r\" x=\"10\" y=\"10\" width=\"100\" height=\"50\"/>"));
   const VXMStrings arg{nid_of(*m, "r")};
   EXPECT_EQ(m->masterCropMarksCaps(arg), (nlohmann::json{{"make", true}, {"release", false}}));
   EXPECT_EQ(m->masterCropMarksMake(arg), arg);
@@ -181,7 +181,7 @@ TEST(ModelComposites, CropMarksSurroundTheObjectsOnce) {
 }
 
 TEST(ModelComposites, SymbolsFromArtworkAndTheirCommands) {
-  auto m = loaded(drawing("<rect id=\"r\" x=\"10\" y=\"20\" width=\"30.5\" height=\"40\"/>\n<circle id=\"c\" cx=\"100\" cy=\"100\" r=\"5\"/>"));
+  auto m = loaded(model_composites_drawing("<rect id=\"r\" x=\"10\" y=\"20\" width=\"30.5\" height=\"40\"/>\n<circle id=\"c\" cx=\"100\" cy=\"100\" r=\"5\"/>"));
   VXMStrings use;
   EXPECT_EQ(stest::picture_change(*m->masterScene(), 200, 200, 0, [&] { use = m->masterSymbolCreate({nid_of(*m, "r")}); }), 0);
   ASSERT_EQ(use.size(), 1u);

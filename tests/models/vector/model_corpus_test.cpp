@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
+std::string model_corpus_read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -28,7 +28,7 @@ TEST(ModelCorpus, LoadSaveAndUndoGiveTheFileBytes) {
   std::vector<std::string> failures;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     if (!e.is_regular_file() || e.path().extension() != ".svg") continue;
-    const std::string text = read_file(e.path());
+    const std::string text = model_corpus_read_file(e.path());
     ++files;
     VXMSkiaModel m;
     std::string reason;

@@ -13,7 +13,7 @@ using vxmtest::nid_of;
 
 namespace {
 
-std::string drawing(const std::string& body) {
+std::string model_path_ops_drawing(const std::string& body) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">\n<g id=\"L\"><title>Layer</title>\n" +
          body + "\n</g>\n</svg>\n";
 }
@@ -21,7 +21,7 @@ std::string drawing(const std::string& body) {
 }  // namespace
 
 TEST(ModelPathOps, OutlineStrokeOfAFilledPathKeepsThePicture) {
-  const std::string text = drawing(
+  const std::string text = model_path_ops_drawing(
       "<path id=\"p\" d=\"M10 10 L60 10 L60 60 Z\" fill=\"blue\" stroke=\"red\" stroke-width=\"6\"/>\n"
       "<path id=\"q\" d=\"M10 80 L90 80\" fill=\"none\" stroke=\"red\" stroke-width=\"4\"/>");
   auto m = loaded(text);
@@ -45,14 +45,14 @@ TEST(ModelPathOps, OutlineStrokeOfAFilledPathKeepsThePicture) {
 }
 
 TEST(ModelPathOps, GradientStrokesAreNotOutlined) {
-  auto m = loaded(drawing("<path id=\"p\" d=\"M0 0 L50 0\" stroke=\"url(#g)\" stroke-width=\"3\"/>"));
+  auto m = loaded(model_path_ops_drawing("<path id=\"p\" d=\"M0 0 L50 0\" stroke=\"url(#g)\" stroke-width=\"3\"/>"));
   EXPECT_FALSE(m->masterCanOutlineStroke({nid_of(*m, "p")}));
   EXPECT_TRUE(m->masterOutlineStroke({nid_of(*m, "p")}).empty());
   EXPECT_FALSE(m->canUndo());
 }
 
 TEST(ModelPathOps, OffsetPathGoesAboveEachSourceWithTheJoinOnce) {
-  auto m = loaded(drawing(
+  auto m = loaded(model_path_ops_drawing(
       "<g id=\"g\"><rect id=\"r\" x=\"10\" y=\"10\" width=\"20\" height=\"20\" stroke-linejoin=\"bevel\"/>"
       "<circle id=\"c\" cx=\"60\" cy=\"60\" r=\"10\"/></g>"));
   const std::string g = nid_of(*m, "g");
@@ -86,7 +86,7 @@ TEST(ModelPathOps, JoinPathsKeepsCurvesAndArcs) {
             "M0,0L10,0L20,0C25,5 30,5 35,0A5,5 0 0 1 45,0"},
        }) {
     SCOPED_TRACE(row.name);
-    const std::string text = drawing(std::string("<path id=\"a\" d=\"M0 0 L10 0\" stroke=\"red\"/>\n<path id=\"b\" d=\"") +
+    const std::string text = model_path_ops_drawing(std::string("<path id=\"a\" d=\"M0 0 L10 0\" stroke=\"red\"/>\n<path id=\"b\" d=\"") +
                                      row.upper + "\" stroke=\"blue\"/>");
     auto m = loaded(text);
     const std::string a = nid_of(*m, "a");
@@ -97,7 +97,7 @@ TEST(ModelPathOps, JoinPathsKeepsCurvesAndArcs) {
     EXPECT_EQ(by_id(*m, "b"), nullptr);
     vxmtest::expect_undo_all_restores(*m, text);
   }
-  auto m = loaded(drawing("<path id=\"a\" d=\"M0 0 L10 0\"/><rect id=\"r\" width=\"5\" height=\"5\"/>"));
+  auto m = loaded(model_path_ops_drawing("<path id=\"a\" d=\"M0 0 L10 0\"/><rect id=\"r\" width=\"5\" height=\"5\"/>"));
   const std::string a = nid_of(*m, "a");
   EXPECT_TRUE(m->masterJoinPaths({a, a}).empty());
   EXPECT_TRUE(m->masterJoinPaths({a, nid_of(*m, "r")}).empty());
@@ -105,7 +105,7 @@ TEST(ModelPathOps, JoinPathsKeepsCurvesAndArcs) {
 }
 
 TEST(ModelPathOps, AddAnchorPointsSplitsStraightSidesAndCubics) {
-  auto m = loaded(drawing(
+  auto m = loaded(model_path_ops_drawing(
       "<path id=\"p\" d=\"M0 0 L10 0 L10 10 L0 10 L0 0 Z\"/>\n<path id=\"q\" d=\"M0 0 Q5 5 10 0\"/>"));
   EXPECT_FALSE(m->masterAddAnchorPoints({nid_of(*m, "q")})) << "quadratics only: nothing to split";
   EXPECT_FALSE(m->canUndo());
@@ -115,7 +115,7 @@ TEST(ModelPathOps, AddAnchorPointsSplitsStraightSidesAndCubics) {
 }
 
 TEST(ModelPathOps, SmoothChangesPathsAndSelectsTheList) {
-  auto m = loaded(drawing(
+  auto m = loaded(model_path_ops_drawing(
       "<rect id=\"r\" width=\"5\" height=\"5\"/>\n"
       "<path id=\"p\" d=\"M0 0 L10 1 L20 0 L30 1 L40 0 L50 1 L60 0\"/>"));
   const VXMStrings list{nid_of(*m, "r"), nid_of(*m, "p")};
@@ -128,7 +128,7 @@ TEST(ModelPathOps, SmoothChangesPathsAndSelectsTheList) {
 }
 
 TEST(ModelPathOps, RoundCornersAndSubdivide) {
-  auto m = loaded(drawing("<rect id=\"r\" width=\"50\" height=\"40\"/>\n<polyline id=\"l\" points=\"0,0 10,0 10,5\"/>"));
+  auto m = loaded(model_path_ops_drawing("<rect id=\"r\" width=\"50\" height=\"40\"/>\n<polyline id=\"l\" points=\"0,0 10,0 10,5\"/>"));
   const std::string r = nid_of(*m, "r");
   EXPECT_TRUE(m->masterRoundCorners({r}, 0).empty());
   EXPECT_EQ(m->masterRoundCorners({r}, 10), VXMStrings{r});
@@ -142,7 +142,7 @@ TEST(ModelPathOps, RoundCornersAndSubdivide) {
 
 // Expand of a brush stroke and a plain shape together is one step.
 TEST(ModelPathOps, ExpandIsOneStep) {
-  const std::string text = drawing(
+  const std::string text = model_path_ops_drawing(
       "<g id=\"b\" class=\"vxm-brush-stroke\" data-vxm-brush-spine=\"M0 0 L10 0\"><rect width=\"2\" height=\"2\"/></g>\n"
       "<rect id=\"r\" x=\"20\" y=\"20\" width=\"10\" height=\"10\" fill=\"red\" stroke=\"blue\" stroke-width=\"2\"/>");
   auto m = loaded(text);

@@ -15,7 +15,7 @@ using vxmtest::nid_of;
 
 namespace {
 
-std::string drawing(const std::string& body) {
+std::string model_pathfinder_drawing(const std::string& body) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">\n<g id=\"L\"><title>Layer</title>\n" +
          body + "\n</g>\n</svg>\n";
 }
@@ -39,7 +39,7 @@ const char* kSquares =
 }  // namespace
 
 TEST(ModelPathfinder, UniteKeepsTheTopPathAndItsTransform) {
-  const std::string text = drawing(
+  const std::string text = model_pathfinder_drawing(
       "<circle id=\"c\" cx=\"10\" cy=\"10\" r=\"10\" fill=\"red\"/>\n"
       "<path id=\"p\" d=\"M10 0 H30 V20 H10 Z\" transform=\"translate(5 0)\" fill=\"blue\" opacity=\"0.5\"/>");
   auto m = loaded(text);
@@ -63,7 +63,7 @@ TEST(ModelPathfinder, ShapeModesTakeTheirStyleSourceAndOrder) {
       "<rect id=\"s1\" x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"green\"/>\n"
       "<rect id=\"s2\" x=\"30\" y=\"30\" width=\"20\" height=\"20\" fill=\"blue\" transform=\"rotate(0)\"/>";
   {
-    auto m = loaded(drawing(body));
+    auto m = loaded(model_pathfinder_drawing(body));
     const VXMStrings out =
         m->masterPathfinder({nid_of(*m, "s2"), nid_of(*m, "c"), nid_of(*m, "s1")}, std::string("subtract"));
     ASSERT_EQ(out.size(), 1u);
@@ -74,7 +74,7 @@ TEST(ModelPathfinder, ShapeModesTakeTheirStyleSourceAndOrder) {
     expect_box(bounds_of(n), 0, 0, 40, 40);
   }
   {
-    auto m = loaded(drawing(body));
+    auto m = loaded(model_pathfinder_drawing(body));
     const VXMStrings out =
         m->masterPathfinder({nid_of(*m, "c"), nid_of(*m, "s1"), nid_of(*m, "s2")}, std::string("subtract_back"));
     ASSERT_EQ(out.size(), 1u);
@@ -89,7 +89,7 @@ TEST(ModelPathfinder, ShapeModesTakeTheirStyleSourceAndOrder) {
 }
 
 TEST(ModelPathfinder, DivideGivesThreePiecesFromBottomToTop) {
-  auto m = loaded(drawing(kSquares));
+  auto m = loaded(model_pathfinder_drawing(kSquares));
   const VXMStrings out = m->masterPathfinderEx({nid_of(*m, "b"), nid_of(*m, "a")}, std::string("divide"));
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(m->undoLabel(), "Pathfinder divide");
@@ -101,7 +101,7 @@ TEST(ModelPathfinder, DivideGivesThreePiecesFromBottomToTop) {
   expect_box(bounds_of(by_nid(*m, out[2])), 10, 10, 20, 20);
   EXPECT_EQ(m->masterSelectionNids(), out);
 
-  auto three = loaded(drawing(std::string(kSquares) + "<rect id=\"x\" width=\"5\" height=\"5\"/>"));
+  auto three = loaded(model_pathfinder_drawing(std::string(kSquares) + "<rect id=\"x\" width=\"5\" height=\"5\"/>"));
   EXPECT_TRUE(three->masterPathfinderEx({nid_of(*three, "a"), nid_of(*three, "b"), nid_of(*three, "x")},
                                         std::string("divide"))
                   .empty());
@@ -109,7 +109,7 @@ TEST(ModelPathfinder, DivideGivesThreePiecesFromBottomToTop) {
 }
 
 TEST(ModelPathfinder, TrimDropsStrokeButKeepsItsOtherSettings) {
-  auto m = loaded(drawing(kSquares));
+  auto m = loaded(model_pathfinder_drawing(kSquares));
   const VXMStrings out = m->masterPathfinderEx({nid_of(*m, "a"), nid_of(*m, "b")}, std::string("trim"));
   ASSERT_EQ(out.size(), 2u);
   const svgscene::Node* lower = by_nid(*m, out[0]);
@@ -122,7 +122,7 @@ TEST(ModelPathfinder, TrimDropsStrokeButKeepsItsOtherSettings) {
 }
 
 TEST(ModelPathfinder, MergeUnitesVisiblePartsOfTheSameFill) {
-  auto m = loaded(drawing(
+  auto m = loaded(model_pathfinder_drawing(
       "<rect id=\"a\" x=\"0\" y=\"0\" width=\"20\" height=\"20\" fill=\"red\"/>\n"
       "<rect id=\"b\" x=\"15\" y=\"0\" width=\"20\" height=\"20\" fill=\"blue\"/>\n"
       "<rect id=\"c\" x=\"30\" y=\"0\" width=\"20\" height=\"20\" fill=\"red\"/>"));
@@ -143,7 +143,7 @@ TEST(ModelPathfinder, MergeUnitesVisiblePartsOfTheSameFill) {
 // text that has no outline yet, a crop that leaves nothing, and booleans
 // that cannot be computed (never read as empty areas that delete operands).
 TEST(ModelPathfinder, RefusalsChangeNothing) {
-  const std::string text = drawing(std::string(kSquares) +
+  const std::string text = model_pathfinder_drawing(std::string(kSquares) +
                                    "\n<text id=\"t\" x=\"0\" y=\"50\">Hi</text>\n"
                                    "<rect id=\"far\" x=\"150\" y=\"150\" width=\"10\" height=\"10\"/>\n"
                                    "<path id=\"huge\" d=\"M1.6e308 0 L1.7e308 0 L1.7e308 1e307 Z\"/>");
@@ -164,7 +164,7 @@ TEST(ModelPathfinder, RefusalsChangeNothing) {
 }
 
 TEST(ModelPathfinder, ASingleGroupIsCombinedWithinItself) {
-  auto m = loaded(drawing(
+  auto m = loaded(model_pathfinder_drawing(
       "<g id=\"g\" fill=\"orange\">"
       "<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\"/><rect x=\"5\" y=\"0\" width=\"10\" height=\"10\"/>"
       "<circle cx=\"30\" cy=\"5\" r=\"5\"/></g>"));
@@ -183,7 +183,7 @@ TEST(ModelPathfinder, ASingleGroupIsCombinedWithinItself) {
 
 // A group operand counts with the outline of its children's strokes.
 TEST(ModelPathfinder, GroupOperandsIncludeStrokeOutlines) {
-  auto m = loaded(drawing(
+  auto m = loaded(model_pathfinder_drawing(
       "<g id=\"g\" stroke=\"black\" stroke-width=\"4\"><path d=\"M0 0 L20 0\" fill=\"none\"/></g>\n"
       "<rect id=\"r\" x=\"0\" y=\"10\" width=\"20\" height=\"10\"/>"));
   const VXMStrings out = m->masterPathfinder({nid_of(*m, "g"), nid_of(*m, "r")}, std::string("unite"));

@@ -7,7 +7,7 @@ using namespace vxmtest;
 
 namespace {
 
-constexpr const char* kShapes =
+constexpr const char* kModelTransformShapes =
     "<svg xmlns=\"http://www.w3.org/2000/svg\"><g><title>L</title>"
     "<rect id=\"a\" x=\"0\" y=\"0\" width=\"100\" height=\"50\"/>"
     "<rect id=\"b\" x=\"200\" y=\"0\" width=\"10\" height=\"10\" stroke=\"black\" stroke-width=\"2\"/>"
@@ -18,7 +18,7 @@ constexpr const char* kShapes =
 }  // namespace
 
 TEST(ModelTransform, PreviewsReplaceEachOtherAndNeverReachTheHistory) {
-  auto m = loaded(kShapes);
+  auto m = loaded(kModelTransformShapes);
   const std::string a = nid_of(*m, "a");
   EXPECT_FALSE(m->masterTransformPreview({a}, "scale", 100, 100, 0, std::nullopt, 4));  // identity
   EXPECT_FALSE(m->masterTransformPreview({a}, std::nullopt, 50, 50, 0, std::nullopt, 4));
@@ -34,11 +34,11 @@ TEST(ModelTransform, PreviewsReplaceEachOtherAndNeverReachTheHistory) {
   EXPECT_FALSE(m->masterMovePreview({a}, 0, 0));
   EXPECT_FALSE(by_id(*m, "a")->has_attr("transform"));
   EXPECT_FALSE(m->canUndo());
-  EXPECT_EQ(m->serializeMasterForSave().value(), kShapes);
+  EXPECT_EQ(m->serializeMasterForSave().value(), kModelTransformShapes);
 }
 
 TEST(ModelTransform, CommitScalesGeometryReflectsByMatrixAndCopies) {
-  auto m = loaded(kShapes);
+  auto m = loaded(kModelTransformShapes);
   const std::string a = nid_of(*m, "a"), b = nid_of(*m, "b");
   // Anchor 0: about the top left corner of the selection.
   ASSERT_EQ(m->masterTransformCommit({b}, "scale", 200, 200, 0, std::nullopt, 0, false, std::nullopt),
@@ -60,11 +60,11 @@ TEST(ModelTransform, CommitScalesGeometryReflectsByMatrixAndCopies) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->attr("transform"), "matrix(1,0,0,-1,0,5e+01)");
   EXPECT_NE(copy->attr("id"), "a");
-  expect_undo_all_restores(*m, kShapes);
+  expect_undo_all_restores(*m, kModelTransformShapes);
 }
 
 TEST(ModelTransform, GroupRewrittenInPartStillScalesAsAWhole) {
-  auto m = loaded(kShapes);
+  auto m = loaded(kModelTransformShapes);
   const std::string grp = nid_of(*m, "grp");
   // Groups have no bounds of their own: a free pivot at the origin.
   ASSERT_FALSE(m->masterTransformCommit({grp}, "scale", 200, 200, 0, std::nullopt, -1, 0, 0, true, false,
@@ -75,11 +75,11 @@ TEST(ModelTransform, GroupRewrittenInPartStillScalesAsAWhole) {
   EXPECT_EQ(turned, "matrix(2,0,0,2,0,0) rotate(45 25 105)");
   EXPECT_FALSE(by_id(*m, "grp")->has_attr("transform"));  // nothing scaled twice
   EXPECT_TRUE(m->masterTransformCommit({grp}, "scale", 50, 50, 0, std::nullopt, 4, false, std::nullopt).empty());
-  expect_undo_all_restores(*m, kShapes);
+  expect_undo_all_restores(*m, kModelTransformShapes);
 }
 
 TEST(ModelTransform, MoveEachRotationAngleAndReset) {
-  auto m = loaded(kShapes);
+  auto m = loaded(kModelTransformShapes);
   const std::string a = nid_of(*m, "a"), b = nid_of(*m, "b");
   EXPECT_EQ(m->masterMoveSelection({a}, 5, 6, false, std::nullopt), VXMStrings{a});
   EXPECT_EQ(m->undoLabel(), "Move");
@@ -108,11 +108,11 @@ TEST(ModelTransform, MoveEachRotationAngleAndReset) {
   ASSERT_FALSE(m->masterSetRotationAngle({b}, 0).empty());
   EXPECT_FALSE(by_id(*m, "b")->has_attr("transform"));
   EXPECT_TRUE(m->masterSetRotationAngle({nid_of(*m, "grp")}, 10).empty());
-  expect_undo_all_restores(*m, kShapes);
+  expect_undo_all_restores(*m, kModelTransformShapes);
 }
 
 TEST(ModelTransform, ScaleStrokesOptionDecidesWhetherWidthsFollow) {
-  auto m = loaded(kShapes);
+  auto m = loaded(kModelTransformShapes);
   const bool saved = m->masterGetScaleStrokes();
   m->masterSetScaleStrokes(false);
   EXPECT_FALSE(VXMSkiaModel().masterGetScaleStrokes());  // one switch for every model

@@ -22,11 +22,11 @@ using pdfm::NoteRow;
 const AnnotRect kRect{100, 600, 120, 620};
 
 // A page without annotations: objects 1 to 5, so minted numbers start at 6.
-std::unique_ptr<Doc> blank_doc() { return open_doc(annottest::page_with_annots({})); }
+std::unique_ptr<Doc> notes_blank_doc() { return open_doc(annottest::page_with_annots({})); }
 
 TEST(AnnotNotes, AddWritesPopupIconAndNoteWithConsecutiveNumbers)
 {
-    auto doc = blank_doc();
+    auto doc = notes_blank_doc();
     ASSERT_EQ(doc->highest_source_object, 5);
     pdfm::AnnotEditResult r =
         pdfm::add_note(*doc, 0, kRect, "Ann", "Hi", "D:2024", false, {1, 1, 0});
@@ -118,7 +118,7 @@ TEST(AnnotNotes, RefusalsComeInOrderAndChangeNothing)
 
 TEST(AnnotNotes, EditingASessionNoteKeepsItsNumberAuthorDateIconAndColour)
 {
-    auto doc = blank_doc();
+    auto doc = notes_blank_doc();
     ASSERT_TRUE(pdfm::add_note(*doc, 0, kRect, "Ann", "old", "D:1", false, {0, 0, 1}).ok);
     ASSERT_TRUE(pdfm::set_note_colour(*doc, 0, pdfm::read_notes(*doc, 0)[0], {0, 0.5, 1}).ok);
     const std::string icon = doc->minted[1].bytes;
@@ -143,7 +143,7 @@ TEST(AnnotNotes, EditingASessionNoteKeepsItsNumberAuthorDateIconAndColour)
 
 TEST(AnnotNotes, NoteColourReadsThreeNumbersOrYellow)
 {
-    auto doc = blank_doc();
+    auto doc = notes_blank_doc();
     struct Case {
         const char* text;
         pdfm::Rgb colour;
@@ -223,7 +223,7 @@ TEST(AnnotNotes, RecolourRewritesColourIconAndLength)
 
 TEST(AnnotNotes, SessionNotesThatLostTheirLinksAreRefused)
 {
-    auto doc = blank_doc();
+    auto doc = notes_blank_doc();
     // A session note whose text names no popup (as another version of the
     // editor might have written it).
     int32_t m = Doc::mint_object(*doc, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /AP << /N 1 0 R >> >>",

@@ -16,7 +16,7 @@ namespace {
 using annottest::open_doc;
 using pdfm::Doc;
 
-std::unique_ptr<Doc> blank_doc() { return open_doc(annottest::page_with_annots({})); }
+std::unique_ptr<Doc> stamps_sounds_blank_doc() { return open_doc(annottest::page_with_annots({})); }
 
 // The operators of a content text, and the operands of the n-th operator
 // named `keyword`.
@@ -46,7 +46,7 @@ int count(const std::string& content, const std::string& keyword)
 
 TEST(AnnotStamps, AddWritesTheTextsAndCapitalisesOnlyTheDrawing)
 {
-    auto doc = blank_doc();
+    auto doc = stamps_sounds_blank_doc();
     pdfm::AnnotEditResult r =
         pdfm::add_stamp(*doc, 0, {100, 100, 250, 138}, "/Approved", "Approved", "Ann", "D:2024", {0.05, 0.62, 0.13});
     ASSERT_TRUE(r.ok) << r.refusal;
@@ -132,7 +132,7 @@ TEST(AnnotStamps, Refusals)
 
 TEST(AnnotSounds, AddWritesTheSamplesUnfiltered)
 {
-    auto doc = blank_doc();
+    auto doc = stamps_sounds_blank_doc();
     const std::string samples("\x01\x02\x00\xff", 4);
     pdfm::SoundFormat format{2, 16, 22050.5, ""};
     pdfm::AnnotEditResult r =
@@ -156,7 +156,7 @@ TEST(AnnotSounds, AddWritesTheSamplesUnfiltered)
 
 TEST(AnnotSounds, Refusals)
 {
-    auto doc = blank_doc();
+    auto doc = stamps_sounds_blank_doc();
     struct Case {
         pdfm::AnnotRect rect;
         std::string samples;

@@ -29,7 +29,7 @@ pdfm::TextBoxSpec spec(const std::string& text, const std::string& family = "Hel
     return s;
 }
 
-const pdfm::AnnotRect kRect{100, 100, 300, 160};
+const pdfm::AnnotRect kTextBoxEditRect{100, 100, 300, 160};
 
 TEST(TextBoxEdit, AddedBoxReadsBackAndUndoes)
 {
@@ -37,7 +37,7 @@ TEST(TextBoxEdit, AddedBoxReadsBackAndUndoes)
     const size_t before = pdfm::read_text_boxes(*doc, 0).size();
     pdfm::TextBoxSpec s = spec("Hello box\nsecond line");
     s.align = 5;  // written as 0
-    pdfm::AnnotEditResult r = pdfm::add_text_box(*doc, 0, kRect, s);
+    pdfm::AnnotEditResult r = pdfm::add_text_box(*doc, 0, kTextBoxEditRect, s);
     ASSERT_TRUE(r.ok) << r.refusal;
     EXPECT_EQ(r.label, "Add Text Box");
     const std::string& text = doc->minted.back().text;
@@ -71,11 +71,11 @@ TEST(TextBoxEdit, Refusals)
         const char* refusal;
     };
     const Case cases[] = {
-        {3, kRect, "x", "", "pdf: text box added to a page that does not exist"},
+        {3, kTextBoxEditRect, "x", "", "pdf: text box added to a page that does not exist"},
         {0, {10, 10, 10, 50}, "", "", "pdf: text box rectangle is degenerate"},
-        {0, kRect, "", "", "pdf: text box has no text"},
-        {0, kRect, "\xCE\xA9", "Times", "pdf: the text box font (Times-Roman) cannot write '\xCE\xA9' — the character is outside its encoding"},
-        {0, kRect, "x", "Helvetica Neue",
+        {0, kTextBoxEditRect, "", "", "pdf: text box has no text"},
+        {0, kTextBoxEditRect, "\xCE\xA9", "Times", "pdf: the text box font (Times-Roman) cannot write '\xCE\xA9' — the character is outside its encoding"},
+        {0, kTextBoxEditRect, "x", "Helvetica Neue",
          "pdf: 'Helvetica Neue' is not one of the built-in PDF fonts (Helvetica, Times, Courier and their bold/italic "
          "styles), and this build cannot read the font programs installed on the machine, so it cannot be embedded"},
     };
@@ -132,7 +132,7 @@ TEST(TextBoxEdit, EmbeddedFaceWritesItsResourcesAndSaves)
         return true;
     });
     auto doc = open_doc(annottest::fixture_pdf());
-    pdfm::AnnotEditResult a = pdfm::add_text_box(*doc, 0, kRect, spec("Grüße", "DejaVu Sans"));
+    pdfm::AnnotEditResult a = pdfm::add_text_box(*doc, 0, kTextBoxEditRect, spec("Grüße", "DejaVu Sans"));
     ASSERT_TRUE(a.ok) << a.refusal;
     pdfm::AnnotEditResult b = pdfm::add_text_box(*doc, 0, {100, 200, 300, 260}, spec("again", "DejaVu Sans"));
     ASSERT_TRUE(b.ok) << b.refusal;
@@ -175,7 +175,7 @@ TEST(TextBoxEdit, EmbeddedFaceWritesItsResourcesAndSaves)
             pdftest::Picture p = pdftest::render_page(tool, saved.bytes, 72);
             if (!p.ok())
                 continue;  // the renderer is not installed
-            for (const pdfm::AnnotRect& r : {kRect, pdfm::AnnotRect{100, 200, 300, 260}, pdfm::AnnotRect{350, 100, 550, 160}}) {
+            for (const pdfm::AnnotRect& r : {kTextBoxEditRect, pdfm::AnnotRect{100, 200, 300, 260}, pdfm::AnnotRect{350, 100, 550, 160}}) {
                 long red = 0;
                 for (int y = static_cast<int>(792 - r[3]); y < static_cast<int>(792 - r[1]); ++y)
                     for (int x = static_cast<int>(r[0]); x < static_cast<int>(r[2]); ++x) {

@@ -20,11 +20,11 @@ using pdfm::TextMarkupRow;
 
 const std::vector<double> kQuad{10, 20, 50, 20, 10, 30, 50, 30};
 
-std::unique_ptr<Doc> blank_doc() { return open_doc(annottest::page_with_annots({})); }
+std::unique_ptr<Doc> text_markups_blank_doc() { return open_doc(annottest::page_with_annots({})); }
 
 TEST(AnnotTextMarkups, HighlightWritesItsTextsExactly)
 {
-    auto doc = blank_doc();
+    auto doc = text_markups_blank_doc();
     pdfm::AnnotEditResult r = pdfm::add_text_markup(*doc, 0, TextMarkupKind::highlight, kQuad, {1, 0.5, 0});
     ASSERT_TRUE(r.ok) << r.refusal;
     EXPECT_EQ(r.label, "Highlight Text");
@@ -47,7 +47,7 @@ TEST(AnnotTextMarkups, LinesSitAtTheirHeights)
     const std::string tall = pdfm::text_markup_appearance(TextMarkupKind::underline,
                                                           {0, 0, 10, 0, 0, 20, 10, 20}, {0, 0, 0});
     EXPECT_NE(tall.find("\n1.1 w\n"), std::string::npos);
-    auto doc = blank_doc();
+    auto doc = text_markups_blank_doc();
     pdfm::AnnotEditResult r = pdfm::add_text_markup(*doc, 0, TextMarkupKind::strike_out, kQuad, {0, 0, 0});
     EXPECT_EQ(r.label, "Strike Out Text");
     r = pdfm::add_text_markup(*doc, 0, TextMarkupKind::underline, kQuad, {0, 0, 0});

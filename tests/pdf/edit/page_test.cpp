@@ -18,7 +18,7 @@ namespace {
 using edittest::open;
 
 // Objects 4.. of the resource fixture.
-const std::vector<std::string> kResources = {
+const std::vector<std::string> kPageResources = {
     pdftest::stream_obj("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
                         std::string("\xff\x00\x00", 3)),
     pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [10 10 0 0] /Matrix [1 0 0 1 5 5]", "0 0 10 10 re f"),
@@ -36,7 +36,7 @@ TEST(PageContext, CallbacksResolveThroughThePageResources)
 {
     auto doc = open(edittest::one_page(
         "/Spot cs 1 scn /Self CS /GS0 gs q 10 0 0 10 0 0 cm /Im0 Do Q /Fm0 Do /PS0 Do /NotStream Do /Nope Do",
-        kResourceDict, kResources));
+        kResourceDict, kPageResources));
     pdfc::Segmentation s = pdfw::segment_page(*doc, 0);
     ASSERT_EQ(edittest::keys_and_kinds(s),
               (std::vector<std::string>{"p0/0 GStateRun", "p0/1 ImageXObject", "p0/2 GStateRun", "p0/3 FormRef",

@@ -46,14 +46,14 @@ int32_t op_index(pdfm::Doc& doc, const std::string& keyword, int n = 0)
     return -1;
 }
 
-std::string pdftotext(const std::string& bytes)
+std::string replace_text_pdftotext(const std::string& bytes)
 {
     return pdftest::pdftotext(bytes);
 }
 
 // One page with `content`, /Font resources `fonts` (text inside << >>) and
 // `extra` objects numbered from 4 (1 catalog, 2 pages, 3 page).
-std::string page_pdf(const std::string& content, const std::string& fonts, const std::vector<std::string>& extra)
+std::string replace_text_page_pdf(const std::string& content, const std::string& fonts, const std::vector<std::string>& extra)
 {
     std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                      ""};
@@ -114,7 +114,7 @@ TEST(ReplaceText, SingleStringRoad)
         {"negative size", "BT /F1 -12 Tf 72 700 Td (ab) Tj ET", 0, 0, 0, 1, "x", "(xb) Tj", 0, 0},
     };
     for (const Case& c : cases) {
-        auto doc = edittest::open(page_pdf(c.content, "/F1 4 0 R", {kWinAnsiHelvetica}));
+        auto doc = edittest::open(replace_text_page_pdf(c.content, "/F1 4 0 R", {kWinAnsiHelvetica}));
         const std::vector<TextObj> objs = text_objects(*doc);
         ASSERT_FALSE(objs.empty()) << c.name;
         int32_t show = op_index(*doc, "Tj", c.show);
@@ -145,7 +145,7 @@ TEST(ReplaceText, SingleStringRoad)
 TEST(ReplaceText, ZebraSavesForPeers)
 {
     const std::string original =
-        page_pdf("BT /F1 12 Tf 72 700 Td (Hello brave world) Tj ET", "/F1 4 0 R", {kWinAnsiHelvetica});
+        replace_text_page_pdf("BT /F1 12 Tf 72 700 Td (Hello brave world) Tj ET", "/F1 4 0 R", {kWinAnsiHelvetica});
     auto doc = edittest::open(original);
     const std::vector<TextObj> objs = text_objects(*doc);
     pdfw::TextReplace req;
@@ -160,7 +160,7 @@ TEST(ReplaceText, ZebraSavesForPeers)
     EXPECT_EQ(saved.report.tier, 2);
     EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
     if (pdftest::have_tool("pdftotext"))
-        EXPECT_NE(pdftotext(saved.bytes).find("Hello Zebra world"), std::string::npos) << pdftotext(saved.bytes);
+        EXPECT_NE(replace_text_pdftotext(saved.bytes).find("Hello Zebra world"), std::string::npos) << replace_text_pdftotext(saved.bytes);
     ASSERT_TRUE(pdfm::Doc::history(*doc).undo(*doc));
     pdfm::SaveResult again = pdfm::Doc::assemble_default(*doc, 0);
     ASSERT_TRUE(again.ok);
@@ -173,7 +173,7 @@ TEST(ReplaceText, Refusals)
     const std::string type3 =
         "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /CharProcs << >> "
         "/Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1] >>";
-    auto doc = edittest::open(page_pdf(
+    auto doc = edittest::open(replace_text_page_pdf(
         "0 0 1 1 re f\nBT /F1 12 Tf 72 700 Td (ab) Tj [(cd) 5] TJ (x) ' /F1 0 Tf (z) Tj ET\n"
         "BT /T3 12 Tf (a) Tj ET\nBT /F1 12 Tf 7 Tr (a) Tj ET",
         "/F1 4 0 R /T3 5 0 R", {kWinAnsiHelvetica, type3}));
@@ -218,7 +218,7 @@ TEST(ReplaceText, SubstituteFaces)
 {
     // /F1 is Helvetica over its standard encoding, which has no é; /F2
     // spells it in the same family, weight and slant: used, nothing minted.
-    auto doc = edittest::open(page_pdf("BT /F1 12 Tf 72 700 Td (cafe) Tj ET", "/F1 4 0 R /F2 5 0 R",
+    auto doc = edittest::open(replace_text_page_pdf("BT /F1 12 Tf 72 700 Td (cafe) Tj ET", "/F1 4 0 R /F2 5 0 R",
                                        {kHelvetica, kWinAnsiHelvetica}));
     std::vector<TextObj> objs = text_objects(*doc);
     pdfw::TextReplace req;
@@ -237,7 +237,7 @@ TEST(ReplaceText, SubstituteFaces)
     }
 
     // Only /F1: a Helvetica is minted; with nothing after the range no metric is needed.
-    auto lone = edittest::open(page_pdf("BT /F1 12 Tf 72 700 Td (Hello) Tj ET", "/F1 4 0 R", {kHelvetica}));
+    auto lone = edittest::open(replace_text_page_pdf("BT /F1 12 Tf 72 700 Td (Hello) Tj ET", "/F1 4 0 R", {kHelvetica}));
     objs = text_objects(*lone);
     req.show_op = op_index(*lone, "Tj");
     req.byte_begin = 4;
@@ -279,7 +279,7 @@ namespace {
 TEST(ReplaceText, SpanRoad)
 {
     // Three Tj operators: the first and last become TJ, the middle one goes.
-    auto doc = edittest::open(page_pdf("BT /F1 12 Tf 72 700 Td (Hello ) Tj (big ) Tj (world) Tj ET", "/F1 4 0 R",
+    auto doc = edittest::open(replace_text_page_pdf("BT /F1 12 Tf 72 700 Td (Hello ) Tj (big ) Tj (world) Tj ET", "/F1 4 0 R",
                                        {kWinAnsiHelvetica}));
     std::vector<TextObj> objs = text_objects(*doc);
     pdfw::TextReplace req;
@@ -298,7 +298,7 @@ TEST(ReplaceText, SpanRoad)
 
     // Inside one TJ across a kern on a justified line: the kern goes with
     // the span and one kern keeps the pen.
-    auto tj = edittest::open(page_pdf(justified("[(ab) 40 (cd)] TJ", "(abcd) Tj"), "/F1 4 0 R", {kWinAnsiHelvetica}));
+    auto tj = edittest::open(replace_text_page_pdf(justified("[(ab) 40 (cd)] TJ", "(abcd) Tj"), "/F1 4 0 R", {kWinAnsiHelvetica}));
     objs = text_objects(*tj);
     req = {};
     req.show_op = op_index(*tj, "TJ");
@@ -316,7 +316,7 @@ TEST(ReplaceText, SpanRoad)
 
 TEST(ReplaceText, SpanRefusals)
 {
-    auto doc = edittest::open(page_pdf("BT /F1 12 Tf 72 700 Td (ab) Tj 0 -14 Td (cd) Tj (ef) Tj [(g) /N (h)] TJ ET",
+    auto doc = edittest::open(replace_text_page_pdf("BT /F1 12 Tf 72 700 Td (ab) Tj 0 -14 Td (cd) Tj (ef) Tj [(g) /N (h)] TJ ET",
                                        "/F1 4 0 R", {kHelvetica}));
     const std::vector<TextObj> objs = text_objects(*doc);
     const int32_t t0 = op_index(*doc, "Tj", 0), t1 = op_index(*doc, "Tj", 1), t2 = op_index(*doc, "Tj", 2);
@@ -366,7 +366,7 @@ TEST(ReplaceText, HostilePagesAnswer)
         million,
     };
     for (const std::string& content : cases) {
-        auto doc = edittest::open(page_pdf(content, "/F1 4 0 R", {kWinAnsiHelvetica}));
+        auto doc = edittest::open(replace_text_page_pdf(content, "/F1 4 0 R", {kWinAnsiHelvetica}));
         const std::vector<TextObj> objs = text_objects(*doc);
         if (objs.empty())
             continue;

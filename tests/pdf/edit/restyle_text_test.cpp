@@ -16,7 +16,7 @@ namespace {
 using pdfw::WbKind;
 
 // One page with `content` and /F1 a WinAnsi Helvetica (object 4).
-std::string page_pdf(const std::string& content)
+std::string restyle_text_page_pdf(const std::string& content)
 {
     return pdftest::raw_pdf(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -37,7 +37,7 @@ std::string text_key(pdfm::Doc& doc)
     return "";
 }
 
-int32_t op_index(pdfm::Doc& doc, const std::string& keyword, int n = 0)
+int32_t restyle_text_op_index(pdfm::Doc& doc, const std::string& keyword, int n = 0)
 {
     edittest::page_bytes(doc, 0);  // parses the page
     const auto& ops = doc.rows[0].content->ops;
@@ -83,14 +83,14 @@ TEST(RestyleText, SizeAndColourBrackets)
          "/F1 6 Tf\n1 0 0 rg\n(Hello) Tj\n/F1 12 Tf\n0 g\n( world) Tj\n", "Set Text Style"},
     };
     for (const Case& c : cases) {
-        auto doc = edittest::open(page_pdf(c.content));
+        auto doc = edittest::open(restyle_text_page_pdf(c.content));
         pdfw::TextRestyle req;
-        req.first_op = op_index(*doc, c.first_kw, c.first_n);
+        req.first_op = restyle_text_op_index(*doc, c.first_kw, c.first_n);
         req.first_element = c.first_el;
         req.start_byte = c.start;
         req.end_byte = c.end;
         if (c.last_kw)
-            req.last_op = op_index(*doc, c.last_kw, c.last_n);
+            req.last_op = restyle_text_op_index(*doc, c.last_kw, c.last_n);
         req.last_element = c.last_el;
         req.set_size = c.size > 0;
         req.size = c.size;
@@ -139,13 +139,13 @@ TEST(RestyleText, Refusals)
          "unsupported-paint: the run's own fill is set through a colour-space resource"},
     };
     for (const Case& c : cases) {
-        auto doc = edittest::open(page_pdf(c.content));
+        auto doc = edittest::open(restyle_text_page_pdf(c.content));
         pdfw::TextRestyle req;
-        req.first_op = op_index(*doc, "Tj");
+        req.first_op = restyle_text_op_index(*doc, "Tj");
         req.start_byte = c.start;
         req.end_byte = c.end;
         if (c.two_ops)
-            req.last_op = op_index(*doc, "Tj", 1);
+            req.last_op = restyle_text_op_index(*doc, "Tj", 1);
         req.set_size = c.size != 0;
         req.size = c.size < 0 ? 0 : c.size;
         req.set_fill = c.set_fill;
@@ -156,11 +156,11 @@ TEST(RestyleText, Refusals)
     }
 
     // Nothing to set is refused before the page is looked at.
-    auto doc = edittest::open(page_pdf("BT /F1 12 Tf (ab) Tj ET"));
+    auto doc = edittest::open(restyle_text_page_pdf("BT /F1 12 Tf (ab) Tj ET"));
     EXPECT_EQ(pdfw::restyle_text(*doc, 99, "nope", {}).message, "text-range-invalid: restyle names nothing to set");
     pdfw::TextRestyle req;
     req.set_fill = true;
-    req.first_op = op_index(*doc, "Tf");
+    req.first_op = restyle_text_op_index(*doc, "Tf");
     req.end_byte = 1;
     EXPECT_EQ(pdfw::restyle_text(*doc, 0, text_key(*doc), req).message,
               "text-range-invalid: the span's boundary op is not a Tj/TJ op");
@@ -184,10 +184,10 @@ protected:
 TEST_F(RestyleFace, EmbedsAndCompensates)
 {
     ASSERT_FALSE(program_.empty());
-    const std::string original = page_pdf("BT /F1 12 Tf 72 700 Td (Hello) Tj ( ) Tj 80 0 Td (next) Tj ET");
+    const std::string original = restyle_text_page_pdf("BT /F1 12 Tf 72 700 Td (Hello) Tj ( ) Tj 80 0 Td (next) Tj ET");
     auto doc = edittest::open(original);
     pdfw::TextRestyle req;
-    req.first_op = op_index(*doc, "Tj");
+    req.first_op = restyle_text_op_index(*doc, "Tj");
     req.end_byte = 5;
     req.set_face = true;
     req.face_key = "DejaVu Sans";
@@ -229,9 +229,9 @@ TEST_F(RestyleFace, Refusals)
         {"BT /F1 12 Tf 72 700 Td (Hello) Tj ET", 5, "", "face-unavailable: no font was named for the selection"},
     };
     for (const Case& c : cases) {
-        auto doc = edittest::open(page_pdf(c.content));
+        auto doc = edittest::open(restyle_text_page_pdf(c.content));
         pdfw::TextRestyle req;
-        req.first_op = op_index(*doc, "Tj");
+        req.first_op = restyle_text_op_index(*doc, "Tj");
         req.end_byte = c.end;
         req.set_face = true;
         req.face_key = c.face;
@@ -265,7 +265,7 @@ TEST_F(RestyleFace, Refusals)
         "face-unavailable: one of the selected characters cannot be read back from the page"};
     for (int i = 0; i < 2; ++i) {
         pdfw::TextRestyle req;
-        req.first_op = op_index(*doc, "Tj", i);
+        req.first_op = restyle_text_op_index(*doc, "Tj", i);
         req.end_byte = 2;
         req.set_face = true;
         req.face_key = "DejaVu Sans";

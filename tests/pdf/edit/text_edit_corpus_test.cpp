@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr int kPagesPerFile = 20;
+constexpr int kTextEditCorpusPagesPerFile = 20;
 
-struct Outcome {
+struct TextEditCorpusOutcome {
     bool opened = false;
     int pages = 0;
     int words = 0;
@@ -112,7 +112,7 @@ bool has_word(const std::string& text, const std::string& word)
     return false;
 }
 
-void run_file(const pdftest::CorpusEntry& e, Outcome& o, bool peers)
+void text_edit_corpus_run_file(const pdftest::CorpusEntry& e, TextEditCorpusOutcome& o, bool peers)
 {
     const std::string bytes = pdftest::read_file(pdftest::corpus_dir() + e.file);
     pdfm::Doc doc;
@@ -120,7 +120,7 @@ void run_file(const pdftest::CorpusEntry& e, Outcome& o, bool peers)
         return;
     o.opened = true;
     std::vector<std::pair<int, std::string>> edited;  // page (from 1), word
-    const int32_t rows = std::min<int32_t>(kPagesPerFile, static_cast<int32_t>(doc.rows.size()));
+    const int32_t rows = std::min<int32_t>(kTextEditCorpusPagesPerFile, static_cast<int32_t>(doc.rows.size()));
     for (int32_t row = 0; row < rows; ++row) {
         ++o.pages;
         vxm_pdftext::build_glyph_table(doc, row);
@@ -164,7 +164,7 @@ void run_file(const pdftest::CorpusEntry& e, Outcome& o, bool peers)
     }
 }
 
-int badness(int rc) { return rc == 0 ? 0 : rc == 3 ? 1 : 2; }
+int text_edit_corpus_badness(int rc) { return rc == 0 ? 0 : rc == 3 ? 1 : 2; }
 
 TEST(TextEditCorpus, ReverseTheFirstWord)
 {
@@ -172,14 +172,14 @@ TEST(TextEditCorpus, ReverseTheFirstWord)
     if (files.empty())
         GTEST_SKIP() << "no PDF corpus at " << pdftest::corpus_dir();
     const bool peers = pdftest::have_tool("pdftotext");
-    std::vector<Outcome> out(files.size());
-    pdftest::parallel_for(files.size(), [&](size_t i) { run_file(files[i], out[i], peers); });
+    std::vector<TextEditCorpusOutcome> out(files.size());
+    pdftest::parallel_for(files.size(), [&](size_t i) { text_edit_corpus_run_file(files[i], out[i], peers); });
 
     int opened = 0, pages = 0, words = 0, saved = 0, clean = 0, shown = 0, reversed = 0;
     std::map<std::string, int> results;
     std::map<int, int> tiers;
     for (size_t i = 0; i < files.size(); ++i) {
-        const Outcome& o = out[i];
+        const TextEditCorpusOutcome& o = out[i];
         if (!o.opened)
             continue;
         ++opened;
@@ -196,7 +196,7 @@ TEST(TextEditCorpus, ReverseTheFirstWord)
         EXPECT_TRUE(o.saved) << files[i].file << ": " << o.save_message;
         saved += o.saved;
         ++tiers[o.tier];
-        EXPECT_LE(badness(o.check_rc), badness(o.original_rc)) << files[i].file << " " << o.check_rc;
+        EXPECT_LE(text_edit_corpus_badness(o.check_rc), text_edit_corpus_badness(o.original_rc)) << files[i].file << " " << o.check_rc;
         clean += o.check_rc == 0;
     }
     std::cout << "text edit corpus: " << files.size() << " files, " << opened << " opened; " << pages

@@ -26,7 +26,7 @@ std::vector<pdfc::Op> ops_of(const std::string& text)
     return out;
 }
 
-colr::ColorSpec rgb(double r, double g, double b)
+colr::ColorSpec verify_rgb(double r, double g, double b)
 {
     colr::ColorSpec c;
     c.kind = colr::ColorKind::DeviceRGB;
@@ -176,7 +176,7 @@ TEST(VerifiedCommit, FaultsAfterRecordingLeaveTheDocumentAndItsHistoryAsTheyWere
 
         pdfw::detail::set_commit_fault_hook(c.fault);
         // A path recoloured (in place), and a minting opacity edit.
-        pdfw::WbResult paint = pdfw::set_fill_paint(*doc, 0, "p0/3", rgb(1, 0, 0), "");
+        pdfw::WbResult paint = pdfw::set_fill_paint(*doc, 0, "p0/3", verify_rgb(1, 0, 0), "");
         pdfw::WbResult alpha = pdfw::set_fill_alpha(*doc, 0, "p0/3", 0.5);
         pdfw::detail::set_commit_fault_hook(nullptr);
         EXPECT_EQ(paint.message, c.message);

@@ -13,9 +13,9 @@ namespace {
 
 using pdff::Bytes;
 
-uint32_t u16(const Bytes& b, size_t at) { return uint32_t(b.at(at)) << 8 | b.at(at + 1); }
-uint32_t u32(const Bytes& b, size_t at) { return u16(b, at) << 16 | u16(b, at + 2); }
-int s16(const Bytes& b, size_t at) { return static_cast<int16_t>(u16(b, at)); }
+uint32_t sfnt_u16(const Bytes& b, size_t at) { return uint32_t(b.at(at)) << 8 | b.at(at + 1); }
+uint32_t sfnt_u32(const Bytes& b, size_t at) { return sfnt_u16(b, at) << 16 | sfnt_u16(b, at + 2); }
+int s16(const Bytes& b, size_t at) { return static_cast<int16_t>(sfnt_u16(b, at)); }
 
 struct Record {
     std::string tag;
@@ -25,10 +25,10 @@ struct Record {
 std::vector<Record> records(const Bytes& font)
 {
     std::vector<Record> out;
-    for (uint32_t i = 0; i < u16(font, 4); ++i) {
+    for (uint32_t i = 0; i < sfnt_u16(font, 4); ++i) {
         size_t r = 12 + 16 * i;
         out.push_back({std::string(font.begin() + static_cast<long>(r), font.begin() + static_cast<long>(r) + 4),
-                       u32(font, r + 4), u32(font, r + 8), u32(font, r + 12)});
+                       sfnt_u32(font, r + 4), sfnt_u32(font, r + 8), sfnt_u32(font, r + 12)});
     }
     return out;
 }
@@ -66,23 +66,23 @@ TEST(SfntTables, CmapLayout)
         Bytes t = pdff::make_cmap_table(c.map, &dropped);
         EXPECT_EQ(t.size(), c.size);
         EXPECT_EQ(dropped, c.dropped);
-        EXPECT_EQ(u16(t, 4), 3u);
-        EXPECT_EQ(u32(t, 8), 12u);
-        EXPECT_EQ(u16(t, 12), 4u);                 // format
-        EXPECT_EQ(u16(t, 14), t.size() - 12);      // length
-        EXPECT_EQ(u16(t, 18), c.seg_x2);
-        EXPECT_EQ(u16(t, 20), c.search);
-        EXPECT_EQ(u16(t, 22), c.selector);
-        EXPECT_EQ(u16(t, 24), c.shift);
+        EXPECT_EQ(sfnt_u16(t, 4), 3u);
+        EXPECT_EQ(sfnt_u32(t, 8), 12u);
+        EXPECT_EQ(sfnt_u16(t, 12), 4u);                 // format
+        EXPECT_EQ(sfnt_u16(t, 14), t.size() - 12);      // length
+        EXPECT_EQ(sfnt_u16(t, 18), c.seg_x2);
+        EXPECT_EQ(sfnt_u16(t, 20), c.search);
+        EXPECT_EQ(sfnt_u16(t, 22), c.selector);
+        EXPECT_EQ(sfnt_u16(t, 24), c.shift);
     }
     // Three segments: end codes at 26, the pad, start codes at 34, deltas at 40.
     Bytes t = pdff::make_cmap_table({{0x41, 3}, {0x42, 4}});
-    EXPECT_EQ(u16(t, 26), 0x41u);
-    EXPECT_EQ(u16(t, 30), 0xFFFFu);
-    EXPECT_EQ(u16(t, 34), 0x41u);
-    EXPECT_EQ(u16(t, 40), 0xFFC2u);
-    EXPECT_EQ(u16(t, 42), 0xFFC2u);
-    EXPECT_EQ(u16(t, 44), 1u);
+    EXPECT_EQ(sfnt_u16(t, 26), 0x41u);
+    EXPECT_EQ(sfnt_u16(t, 30), 0xFFFFu);
+    EXPECT_EQ(sfnt_u16(t, 34), 0x41u);
+    EXPECT_EQ(sfnt_u16(t, 40), 0xFFC2u);
+    EXPECT_EQ(sfnt_u16(t, 42), 0xFFC2u);
+    EXPECT_EQ(sfnt_u16(t, 44), 1u);
 
     // More code points than one subtable holds: the rest are dropped, counted.
     std::map<uint32_t, uint16_t> many;
@@ -91,19 +91,19 @@ TEST(SfntTables, CmapLayout)
     size_t dropped = 0;
     Bytes big = pdff::make_cmap_table(many, &dropped);
     EXPECT_EQ(dropped, 9000 - pdff::kMaxCmapCodes);
-    EXPECT_EQ(u16(big, 14), 16 + 8 * (pdff::kMaxCmapCodes + 1));
+    EXPECT_EQ(sfnt_u16(big, 14), 16 + 8 * (pdff::kMaxCmapCodes + 1));
 }
 
 TEST(SfntTables, NameTableAndChecksum)
 {
     Bytes t = pdff::make_name_table("Sample Sans");
     ASSERT_EQ(t.size(), 134u);
-    EXPECT_EQ(u16(t, 4), 54u);
+    EXPECT_EQ(sfnt_u16(t, 4), 54u);
     // The fourth record (nameID 6) holds "Sample-Sans".
-    EXPECT_EQ(u16(t, 6 + 36 + 6), 6u);
-    const size_t ps = 54 + u16(t, 6 + 36 + 10);
+    EXPECT_EQ(sfnt_u16(t, 6 + 36 + 6), 6u);
+    const size_t ps = 54 + sfnt_u16(t, 6 + 36 + 10);
     std::string got;
-    for (size_t i = 0; i < u16(t, 6 + 36 + 8); i += 2)
+    for (size_t i = 0; i < sfnt_u16(t, 6 + 36 + 8); i += 2)
         got += static_cast<char>(t[ps + i + 1]);
     EXPECT_EQ(got, "Sample-Sans");
 
@@ -123,7 +123,7 @@ TEST(OpenTypeWrapper, LayoutOfTheWrappedFile)
     Bytes f = small_wrap();
     ASSERT_EQ(f.size(), 576u);
     EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "OTTO");
-    EXPECT_EQ(u16(f, 6), 128u);
+    EXPECT_EQ(sfnt_u16(f, 6), 128u);
     const std::vector<std::pair<std::string, std::pair<uint32_t, uint32_t>>> want = {
         {"CFF ", {156, 12}}, {"OS/2", {168, 96}}, {"cmap", {264, 52}}, {"head", {316, 54}}, {"hhea", {372, 36}},
         {"hmtx", {408, 12}}, {"maxp", {420, 6}}, {"name", {428, 116}}, {"post", {544, 32}}};
@@ -135,9 +135,9 @@ TEST(OpenTypeWrapper, LayoutOfTheWrappedFile)
         EXPECT_EQ(recs[i].offset, want[i].second.first);
         EXPECT_EQ(recs[i].length, want[i].second.second);
     }
-    EXPECT_EQ(u16(f, 168 + 2), 600u);      // xAvgCharWidth
-    EXPECT_EQ(u16(f, 168 + 64), 0x41u);    // usFirstCharIndex
-    EXPECT_EQ(u16(f, 168 + 66), 0x42u);    // usLastCharIndex
+    EXPECT_EQ(sfnt_u16(f, 168 + 2), 600u);      // xAvgCharWidth
+    EXPECT_EQ(sfnt_u16(f, 168 + 64), 0x41u);    // usFirstCharIndex
+    EXPECT_EQ(sfnt_u16(f, 168 + 66), 0x42u);    // usLastCharIndex
     // The checksum rule holds over the whole file.
     EXPECT_EQ(pdff::table_checksum(f), pdff::kChecksumMagic);
     for (const Record& r : recs) {
@@ -163,9 +163,9 @@ TEST(OpenTypeWrapper, MetricsFromUnitsPerEm)
     // Five glyphs, three advances, upem unknown: 1000 with default advance 500.
     Bytes g = small_wrap(0, {100, 200, 300}, 5);
     const size_t hmtx = table_at(g, "hmtx");
-    EXPECT_EQ(u16(g, table_at(g, "head") + 18), 1000u);
-    EXPECT_EQ(u16(g, hmtx + 12), 500u);
-    EXPECT_EQ(u16(g, hmtx + 16), 500u);
+    EXPECT_EQ(sfnt_u16(g, table_at(g, "head") + 18), 1000u);
+    EXPECT_EQ(sfnt_u16(g, hmtx + 12), 500u);
+    EXPECT_EQ(sfnt_u16(g, hmtx + 16), 500u);
     // An advance of 65535 reads as -1 in the signed fields.
     Bytes h = small_wrap(1000, {65535}, 1);
     EXPECT_EQ(s16(h, table_at(h, "OS/2") + 2), -1);
@@ -186,8 +186,8 @@ TEST(OpenTypeWrapper, Refusals)
     // A map whose only entry is outside the BMP still gives a file.
     Bytes f = pdff::wrap_cff_as_opentype(cff, 8, 1, {}, {{0x1F600, 1}}, 0, "F");
     ASSERT_FALSE(f.empty());
-    EXPECT_EQ(u16(f, table_at(f, "OS/2") + 64), 32u);
-    EXPECT_EQ(u16(f, table_at(f, "OS/2") + 90), 32u);  // usDefaultChar
+    EXPECT_EQ(sfnt_u16(f, table_at(f, "OS/2") + 64), 32u);
+    EXPECT_EQ(sfnt_u16(f, table_at(f, "OS/2") + 90), 32u);  // usDefaultChar
 }
 
 Bytes fake_sfnt(const char* version, const std::vector<std::string>& tags)
@@ -213,9 +213,9 @@ TEST(ReplaceCmap, SortsAddsAndRefuses)
     for (const Record& r : records(out))
         tags.push_back(r.tag);
     EXPECT_EQ(tags, (std::vector<std::string>{"cmap", "glyf", "head", "maxp"}));
-    EXPECT_EQ(u16(out, 6), 64u);
-    EXPECT_EQ(u16(out, 8), 2u);
-    EXPECT_EQ(u16(out, 10), 0u);
+    EXPECT_EQ(sfnt_u16(out, 6), 64u);
+    EXPECT_EQ(sfnt_u16(out, 8), 2u);
+    EXPECT_EQ(sfnt_u16(out, 10), 0u);
     EXPECT_EQ(pdff::table_checksum(out), pdff::kChecksumMagic);
 
     Bytes z = fake_sfnt("true", {"zzzz", "head"});

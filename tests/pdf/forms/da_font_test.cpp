@@ -13,7 +13,7 @@
 
 namespace {
 
-std::unique_ptr<pdfm::Doc> open_doc(const std::string& bytes)
+std::unique_ptr<pdfm::Doc> open_da_doc(const std::string& bytes)
 {
     auto doc = std::make_unique<pdfm::Doc>();
     pdfm::OpenResult r = pdfm::Doc::open(*doc, bytes, "");
@@ -88,7 +88,7 @@ TEST(DaFont, ParseDaTakesTheLastTfWithNameAndNumber)
 
 TEST(DaFont, ResolvesThroughDrThenWidgetsThenStandardFaces)
 {
-    auto doc = open_doc(form_pdf());
+    auto doc = open_da_doc(form_pdf());
     QPDFObjectHandle acroform = doc->qpdf->getRoot().getKey("/AcroForm");
     const auto widgets = widgets_of_form();
 
@@ -136,7 +136,7 @@ TEST(DaFont, ResolvesThroughDrThenWidgetsThenStandardFaces)
 
 TEST(DaFont, WithoutAcroFormOnlyWidgetsAndStandardFacesServe)
 {
-    auto doc = open_doc(form_pdf());
+    auto doc = open_da_doc(form_pdf());
     QPDFObjectHandle none = QPDFObjectHandle::newNull();
     pdfform::DaFontRef w1 = pdfform::resolve_da_font(*doc, none, "/W1 9 Tf", widgets_of_form());
     EXPECT_TRUE(w1.found);
@@ -172,7 +172,7 @@ TEST(DaFont, CompositeFontsAreType0AndType3Only)
 
 TEST(DaFont, LoadsCodesWidthsAndSensibleMetrics)
 {
-    auto doc = open_doc(form_pdf());
+    auto doc = open_da_doc(form_pdf());
     pdfform::FontCodes helv;
     ASSERT_TRUE(pdfform::load_font_codes(doc->qpdf->getObject(7, 0), helv));
     EXPECT_EQ(helv.codes.at('A'), 65);

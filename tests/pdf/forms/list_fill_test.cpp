@@ -15,7 +15,7 @@ namespace {
 using formtest::field_named;
 using formtest::open_doc;
 
-bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+bool list_fill_contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
 size_t count_of(const std::string& hay, const std::string& needle)
 {
@@ -89,7 +89,7 @@ TEST(ListFill, MultiSelectionWritesValuesIndicesAndHighlights)
     EXPECT_DOUBLE_EQ(r.font_size, 10);
     const auto& changes = pdfm::Doc::history(*doc).steps.back().changes;
     ASSERT_EQ(changes.size(), 2u);
-    EXPECT_TRUE(contains(changes[1].override_new_text, "/V [ (a) (c) ] /I [ 0 2 ] >>")) << changes[1].override_new_text;
+    EXPECT_TRUE(list_fill_contains(changes[1].override_new_text, "/V [ (a) (c) ] /I [ 0 2 ] >>")) << changes[1].override_new_text;
     const std::string& c = doc->minted.back().bytes;
     EXPECT_EQ(c.rfind("/Tx BMC\nq\n1 1 98 58 re\nW\nn\n0.6 0.7569 0.8549 rg\n0 48 100 12 re f\n"
                       "0.6 0.7569 0.8549 rg\n0 24 100 12 re f\nBT\n/Helv 10 Tf 0 g\n",
@@ -97,8 +97,8 @@ TEST(ListFill, MultiSelectionWritesValuesIndicesAndHighlights)
               0u)
         << c;
     for (const char* shown : {"(Apple) Tj", "(b) Tj", "(Cherry) Tj"})
-        EXPECT_TRUE(contains(c, shown)) << shown;
-    EXPECT_TRUE(contains(doc->minted.back().text, "/BBox [ 0 0 100 60 ] /Resources << /Font << /Helv 6 0 R >> >>"));
+        EXPECT_TRUE(list_fill_contains(c, shown)) << shown;
+    EXPECT_TRUE(list_fill_contains(doc->minted.back().text, "/BBox [ 0 0 100 60 ] /Resources << /Font << /Helv 6 0 R >> >>"));
 
     pdfform::Field back = pdfform::read(*doc).fields.at(0);
     EXPECT_EQ(back.selected, (std::vector<int32_t>{0, 2}));
@@ -111,9 +111,9 @@ TEST(ListFill, MultiSelectionWritesValuesIndicesAndHighlights)
     r = pdfform::select_list(*doc, "l", {});
     ASSERT_TRUE(r.ok) << r.refusal;
     const std::string& cleared = pdfm::Doc::history(*doc).steps.back().changes[1].override_new_text;
-    EXPECT_FALSE(contains(cleared, "/V ")) << cleared;
-    EXPECT_FALSE(contains(cleared, "/I ")) << cleared;
-    EXPECT_FALSE(contains(doc->minted.back().bytes, " rg\n0 "));
+    EXPECT_FALSE(list_fill_contains(cleared, "/V ")) << cleared;
+    EXPECT_FALSE(list_fill_contains(cleared, "/I ")) << cleared;
+    EXPECT_FALSE(list_fill_contains(doc->minted.back().bytes, " rg\n0 "));
     EXPECT_TRUE(pdfform::read(*doc).fields.at(0).selected.empty());
 
     ASSERT_TRUE(pdfm::Doc::history(*doc).undo(*doc));
@@ -127,9 +127,9 @@ TEST(ListFill, OnlyRowsInsideTheBoxAreDrawn)
     const std::string& c = doc->minted.back().bytes;
     EXPECT_EQ(count_of(c, " Tj\n"), 4u) << c;  // tops 50, 35.6, 21.2, 6.8
     for (const char* shown : {"(o2) Tj", "(o5) Tj"})
-        EXPECT_TRUE(contains(c, shown)) << shown;
-    EXPECT_FALSE(contains(c, "(o6) Tj"));
-    EXPECT_FALSE(contains(c, " re f\n"));  // the selected row is not in view
+        EXPECT_TRUE(list_fill_contains(c, shown)) << shown;
+    EXPECT_FALSE(list_fill_contains(c, "(o6) Tj"));
+    EXPECT_FALSE(list_fill_contains(c, " re f\n"));  // the selected row is not in view
 }
 
 TEST(ListFill, SeparateWidgetsAndDroppedCharacters)
@@ -146,8 +146,8 @@ TEST(ListFill, SeparateWidgetsAndDroppedCharacters)
     const auto& changes = pdfm::Doc::history(*doc).steps.back().changes;
     ASSERT_EQ(changes.size(), 5u);
     EXPECT_EQ(changes[4].override_ref, QPDFObjGen(5, 0));
-    EXPECT_TRUE(contains(changes[4].override_new_text, "/V (y) /I [ 1 ] >>")) << changes[4].override_new_text;
-    EXPECT_FALSE(contains(changes[1].override_new_text, "/V "));
+    EXPECT_TRUE(list_fill_contains(changes[4].override_new_text, "/V (y) /I [ 1 ] >>")) << changes[4].override_new_text;
+    EXPECT_FALSE(list_fill_contains(changes[1].override_new_text, "/V "));
 }
 
 TEST(ListFill, Refusals)

@@ -17,8 +17,8 @@ namespace {
 using formtest::field_named;
 using formtest::open_doc;
 
-const std::string kHelv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
-const std::string kState = pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 g");
+const std::string kResetHelv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+const std::string kResetState = pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 g");
 
 // Fields a (text with /DV, widget 9), b (text), c (checked box) and the
 // button r whose action holds `action`; `extra` objects are 13, 14, ...,
@@ -37,9 +37,9 @@ std::string reset_form(const std::string& action, const std::vector<std::string>
             " >>",
         "<< /FT /Btn /Ff 65536 /T (r) /Rect [0 300 50 320] /A << /S /ResetForm " + action + " >>" + w + " >>",
         "<< /Parent 5 0 R /Rect [0 0 100 20]" + w + " >>",
-        kHelv,
+        kResetHelv,
         "null",
-        kState,
+        kResetState,
     };
     objs.insert(objs.end(), extra.begin(), extra.end());
     return formtest::form_file("<< /Fields " + fields + " /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 10 0 R >> >> >>",

@@ -15,13 +15,13 @@ namespace {
 
 using formtest::open_doc;
 
-const std::string kHelv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+const std::string kTextFillHelv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
 
 // One text field 5 (with `keys`) over a /DR holding /Helv as object 6;
 // further objects follow as 7, 8, ...
 std::string one_field(const std::string& keys, const std::vector<std::string>& more = {})
 {
-    std::vector<std::string> objs = {"<< /FT /Tx /T (f) /Subtype /Widget /P 3 0 R " + keys + " >>", kHelv};
+    std::vector<std::string> objs = {"<< /FT /Tx /T (f) /Subtype /Widget /P 3 0 R " + keys + " >>", kTextFillHelv};
     objs.insert(objs.end(), more.begin(), more.end());
     return formtest::form_file("<< /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 6 0 R >> >> >>", objs,
                                "[5 0 R]");
@@ -44,7 +44,7 @@ std::string last_dict(const pdfm::Doc& doc)
     return {};
 }
 
-bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+bool text_fill_contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
 TEST(TextFill, FillsWritesValueAndUndoes)
 {
@@ -62,13 +62,13 @@ TEST(TextFill, FillsWritesValueAndUndoes)
     EXPECT_EQ(step.changes[1].kind, pdfm::object_override);
     const std::string& text = step.changes[1].override_new_text;
     const int32_t n = doc->minted_number(step.changes[0].minted_index);
-    EXPECT_TRUE(contains(text, "/AP << /N " + std::to_string(n) + " 0 R >> /V (Hello \\(world\\)) >>")) << text;
-    EXPECT_TRUE(contains(text, "/DA (/Helv 12 Tf 0 g)")) << text;
+    EXPECT_TRUE(text_fill_contains(text, "/AP << /N " + std::to_string(n) + " 0 R >> /V (Hello \\(world\\)) >>")) << text;
+    EXPECT_TRUE(text_fill_contains(text, "/DA (/Helv 12 Tf 0 g)")) << text;
 
     const std::string content = last_content(*doc);
     EXPECT_EQ(content.rfind("/Tx BMC\nq\n1 1 198 18 re\nW\nn\nBT\n/Helv 12 Tf 0 g\n", 0), 0u) << content;
-    EXPECT_TRUE(contains(content, "(Hello \\(world\\)) Tj\nET\nQ\nEMC\n")) << content;
-    EXPECT_TRUE(contains(last_dict(*doc), "/BBox [ 0 0 200 20 ] /Resources << /Font << /Helv 19 0 R >> >>"))
+    EXPECT_TRUE(text_fill_contains(content, "(Hello \\(world\\)) Tj\nET\nQ\nEMC\n")) << content;
+    EXPECT_TRUE(text_fill_contains(last_dict(*doc), "/BBox [ 0 0 200 20 ] /Resources << /Font << /Helv 19 0 R >> >>"))
         << last_dict(*doc);
     EXPECT_EQ(pdfform::read(*doc).fields.at(0).value, "Hello (world)");
 
@@ -103,8 +103,8 @@ TEST(TextFill, AutoSizeMultilineAndEmptyValues)
         pdfform::FillResult r = pdfform::set_text(*doc, "f", "Hi\nthere");
         ASSERT_TRUE(r.ok) << r.refusal;
         const std::string size = pdfc::format_number(16 / 0.925);
-        EXPECT_TRUE(contains(last_content(*doc), "BT\n/Helv 0 Tf 0 g\n/Helv " + size + " Tf\n")) << last_content(*doc);
-        EXPECT_TRUE(contains(last_content(*doc), "(Hithere) Tj")) << last_content(*doc);
+        EXPECT_TRUE(text_fill_contains(last_content(*doc), "BT\n/Helv 0 Tf 0 g\n/Helv " + size + " Tf\n")) << last_content(*doc);
+        EXPECT_TRUE(text_fill_contains(last_content(*doc), "(Hithere) Tj")) << last_content(*doc);
         EXPECT_EQ(pdfform::read(*doc).fields.at(0).value, "Hi\nthere");
     }
     {
@@ -121,16 +121,16 @@ TEST(TextFill, AutoSizeMultilineAndEmptyValues)
         auto doc = open_doc(one_field("/Rect [0 0 60 100] /Ff 4096"));
         ASSERT_TRUE(pdfform::set_text(*doc, "f", "one two three\r\nfour").ok);
         const std::string c = last_content(*doc);
-        EXPECT_TRUE(contains(c, "/Helv 12 Tf\n")) << c;
+        EXPECT_TRUE(text_fill_contains(c, "/Helv 12 Tf\n")) << c;
         for (const char* line : {"(one two) Tj", "(three) Tj", "(four) Tj"})
-            EXPECT_TRUE(contains(c, line)) << line << "\n" << c;
+            EXPECT_TRUE(text_fill_contains(c, line)) << line << "\n" << c;
     }
     {
         SCOPED_TRACE("empty value");
         auto doc = open_doc(one_field("/Rect [0 0 100 20] /DA (/Helv 10 Tf)"));
         ASSERT_TRUE(pdfform::set_text(*doc, "f", "").ok);
-        EXPECT_TRUE(contains(last_content(*doc), "() Tj")) << last_content(*doc);
-        EXPECT_TRUE(contains(pdfm::Doc::history(*doc).steps.back().changes.back().override_new_text, "/V () >>"));
+        EXPECT_TRUE(text_fill_contains(last_content(*doc), "() Tj")) << last_content(*doc);
+        EXPECT_TRUE(text_fill_contains(pdfm::Doc::history(*doc).steps.back().changes.back().override_new_text, "/V () >>"));
     }
 }
 
@@ -139,18 +139,18 @@ TEST(TextFill, CombCellsAndRotation)
     auto doc = open_doc(one_field("/Rect [0 0 80 20] /Ff 16777216 /MaxLen 4 /DA (/Helv 10 Tf) /MK << /R 90 >>"));
     ASSERT_TRUE(pdfform::set_text(*doc, "f", "12").ok);
     const std::string c = last_content(*doc);
-    EXPECT_TRUE(contains(c, "(1) Tj")) << c;
-    EXPECT_TRUE(contains(c, "(2) Tj")) << c;
-    EXPECT_FALSE(contains(c, "(12) Tj")) << c;
+    EXPECT_TRUE(text_fill_contains(c, "(1) Tj")) << c;
+    EXPECT_TRUE(text_fill_contains(c, "(2) Tj")) << c;
+    EXPECT_FALSE(text_fill_contains(c, "(12) Tj")) << c;
     // Turned: the box is 20 wide and 80 high, four cells of 5.
-    EXPECT_TRUE(contains(last_dict(*doc), "/BBox [ 0 0 20 80 ] /Matrix [ 0 1 -1 0 0 0 ]")) << last_dict(*doc);
+    EXPECT_TRUE(text_fill_contains(last_dict(*doc), "/BBox [ 0 0 20 80 ] /Matrix [ 0 1 -1 0 0 0 ]")) << last_dict(*doc);
 }
 
 TEST(TextFill, SeparateWidgetsGetAppearancesAndTheFieldGetsV)
 {
     auto doc = open_doc(formtest::form_file(
         "<< /Fields [5 0 R] /DA (/Helv 9 Tf 0 g) /DR << /Font << /Helv 6 0 R >> >> >>",
-        {"<< /FT /Tx /T (f) /Kids [7 0 R 8 0 R] >>", kHelv,
+        {"<< /FT /Tx /T (f) /Kids [7 0 R 8 0 R] >>", kTextFillHelv,
          "<< /Subtype /Widget /Parent 5 0 R /Rect [0 0 50 20] /AP << /N 9 0 R /D 9 0 R /R 9 0 R /X 9 0 R >> >>",
          "<< /Subtype /Widget /Parent 5 0 R /Rect [0 30 50 50] >>", pdftest::stream_obj("", "")}));
     pdfform::FillResult r = pdfform::set_text(*doc, "f", "\xD0\x96x");  // Cyrillic Zhe is not in WinAnsi
@@ -161,10 +161,10 @@ TEST(TextFill, SeparateWidgetsGetAppearancesAndTheFieldGetsV)
     ASSERT_EQ(changes.size(), 5u);
     EXPECT_EQ(changes[1].override_ref, QPDFObjGen(7, 0));
     const std::string& w7 = changes[1].override_new_text;
-    EXPECT_TRUE(contains(w7, "/AP << /X 9 0 R /N ")) << w7;
-    EXPECT_FALSE(contains(w7, "/V ")) << w7;
+    EXPECT_TRUE(text_fill_contains(w7, "/AP << /X 9 0 R /N ")) << w7;
+    EXPECT_FALSE(text_fill_contains(w7, "/V ")) << w7;
     EXPECT_EQ(changes[4].override_ref, QPDFObjGen(5, 0));
-    EXPECT_TRUE(contains(changes[4].override_new_text, " /V ")) << changes[4].override_new_text;
+    EXPECT_TRUE(text_fill_contains(changes[4].override_new_text, " /V ")) << changes[4].override_new_text;
     EXPECT_EQ(pdfform::read(*doc).fields.at(0).value, "\xD0\x96x");
 }
 

@@ -96,7 +96,7 @@ struct Saved {
     std::vector<QPDFObjectHandle> pages;
 };
 
-Saved reopen(std::string bytes) {
+Saved reopen_saved(std::string bytes) {
     Saved s;
     s.bytes = std::make_unique<std::string>(std::move(bytes));
     s.q->setSuppressWarnings(true);
@@ -113,7 +113,7 @@ Saved save(Doc& doc, int mode) {
         ADD_FAILURE() << r.message;
         return Saved();
     }
-    return reopen(r.bytes);
+    return reopen_saved(r.bytes);
 }
 
 std::vector<QPDFObjectHandle> annots_of(QPDFObjectHandle page) {
@@ -303,7 +303,7 @@ TEST(DuplicateAnnotations, InsertedPagesAndAnnotationsAddedInTheSessionAreCopied
         SCOPED_TRACE(mode);
         pdfm::SaveResult r = Doc::assemble_default(doc, mode);
         ASSERT_TRUE(r.ok) << r.message;
-        Saved out = reopen(r.bytes);
+        Saved out = reopen_saved(r.bytes);
         ASSERT_EQ(out.pages.size(), 4u);
         const std::vector<size_t> counts = {annots_of(out.pages[0]).size(), annots_of(out.pages[1]).size(),
                                             annots_of(out.pages[2]).size(), annots_of(out.pages[3]).size()};

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string form(const std::string& dict, const std::string& content)
+std::string hostile_form(const std::string& dict, const std::string& content)
 {
     return pdftest::stream_obj("/Type /XObject /Subtype /Form " + dict, content);
 }
@@ -32,7 +32,7 @@ TEST(RenderHostile, FormFanOutStopsAtTheOperatorBudget)
     // Each level invokes the next ten times: 10^12 invocations unbounded.
     auto doc = rtest::open(rtest::page_pdf(
         "/X Do", "<< /XObject << /X 5 0 R >> >>",
-        {form("/BBox [0 0 100 100] /Resources << /XObject << /X 5 0 R >> >>",
+        {hostile_form("/BBox [0 0 100 100] /Resources << /XObject << /X 5 0 R >> >>",
               "/X Do /X Do /X Do /X Do /X Do /X Do /X Do /X Do /X Do /X Do 0 g 0 0 1 1 re f")}));
     pdfi::detail::RenderBudgets b;
     b.ops = 20000;
@@ -88,7 +88,7 @@ TEST(RenderHostile, CyclesAndSelfReferencesEnd)
         {"separation alternate cycle", "/C cs 1 sc 0 0 10 10 re f", "<< /ColorSpace << /C 5 0 R >> >>",
          {"[/Separation /X 5 0 R << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>]"}},
         {"soft mask group painting its own mask", "/M gs 0 g 0 0 10 10 re f", "<< /ExtGState << /M 6 0 R >> >>",
-         {form("/BBox [0 0 10 10] /Group << /S /Transparency >> /Resources << /ExtGState << /M 6 0 R >> >>",
+         {hostile_form("/BBox [0 0 10 10] /Group << /S /Transparency >> /Resources << /ExtGState << /M 6 0 R >> >>",
                "/M gs 1 g 0 0 10 10 re f"),
           "<< /SMask << /S /Alpha /G 5 0 R >> >>"}},
         {"pattern cell filling with itself", "/Pattern cs /P scn 0 0 10 10 re f", "<< /Pattern << /P 5 0 R >> >>",
@@ -121,14 +121,14 @@ TEST(RenderHostile, SeededMutationsOfARichPageFinish)
                   "<< /P 9 0 R >> /ExtGState << /G 10 0 R >> >>";
     p.objects = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
                  image,
-                 form("/BBox [0 0 100 100] /Group << /S /Transparency >>", "0 0 1 rg 60 60 30 30 re f"),
+                 hostile_form("/BBox [0 0 100 100] /Group << /S /Transparency >>", "0 0 1 rg 60 60 30 30 re f"),
                  "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 "
                  "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /BBox [0 0 30 30] >>",
                  pdftest::stream_obj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 "
                                      "/Resources << >>",
                                      "0 1 0 rg 0 0 2 2 re f"),
                  "<< /SMask << /S /Luminosity /G 11 0 R >> /ca 0.8 >>",
-                 form("/BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>", "0.7 g 0 0 100 100 re f")};
+                 hostile_form("/BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>", "0.7 g 0 0 100 100 re f")};
     p.page_extra = "/Annots [12 0 R]";
     p.objects.push_back("<< /Type /Annot /Subtype /Square /Rect [5 5 95 95] /C [1 0 1] /IC [0 1 1] >>");
     const std::string base = rtest::page_pdf(p);

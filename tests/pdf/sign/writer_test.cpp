@@ -38,7 +38,7 @@ std::unique_ptr<QPDF> open(const std::string& bytes)
 }
 
 // The file rewritten with object streams, so it ends in a cross-reference stream.
-std::string with_xref_stream(const std::string& pdf)
+std::string writer_with_xref_stream(const std::string& pdf)
 {
     QPDF q;
     q.processMemoryFile("in", pdf.data(), pdf.size());
@@ -134,7 +134,7 @@ TEST(SignWriter, LineBreakBeforeTheRevisionOnlyWhenMissing)
 
 TEST(SignWriter, CrossReferenceStreamRevision)
 {
-    const std::string in = with_xref_stream(pdftest::make_pdf());
+    const std::string in = writer_with_xref_stream(pdftest::make_pdf());
     FakeSigner s;
     pdfsig::SignOptions o;
     o.appearance.page_index = 0;

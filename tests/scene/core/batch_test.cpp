@@ -28,7 +28,7 @@ struct Threshold {
 constexpr size_t kAlways = 0;
 constexpr size_t kNever = SIZE_MAX - 1;
 
-std::string text_of(const Scene& s) { return serialize(s.root()); }
+std::string batch_text_of(const Scene& s) { return serialize(s.root()); }
 
 // Three layers of many children, a nested group and some non-element nodes.
 std::string drawing(int per_layer) {
@@ -88,7 +88,7 @@ std::string describe(const ChangeSet& cs) {
   return o.str();
 }
 
-struct Touched : UndoObserver {
+struct BatchTouched : UndoObserver {
   std::vector<std::set<uint64_t>> seen;
   void on_change(const ChangeSet&, int, const std::set<uint64_t>& t) override { seen.push_back(t); }
 };
@@ -134,7 +134,7 @@ void expect_same_tree(const Scene& a, const Scene& b) {
     ASSERT_EQ(x->children.size(), y->children.size());
     for (size_t i = 0; i < x->children.size(); ++i) stack.push_back({&x->children[i], &y->children[i]});
   }
-  ASSERT_EQ(text_of(a), text_of(b));
+  ASSERT_EQ(batch_text_of(a), batch_text_of(b));
 }
 
 // Random runs of moves and removals, with queries and ordinary edits mixed
@@ -149,11 +149,11 @@ TEST(NodeBatch, RandomRunsMatchSingleEdits) {
     const bool shared_nids = seed % 2 == 1;
     const std::string text = drawing(seed % 4 < 2 ? 60 : 700);
     Scene a(parse_svg(text)), b(parse_svg(text));
-    Touched ta, tb;
+    BatchTouched ta, tb;
     a.add_observer(&ta);
     b.add_observer(&tb);
     std::mt19937 rng(seed);
-    std::vector<std::string> texts{text_of(b)};
+    std::vector<std::string> texts{batch_text_of(b)};
     for (int step = 0; step < 12; ++step) {
       // Candidates: every nid of the tree now, and a few that do not exist.
       std::vector<uint64_t> all;
@@ -225,7 +225,7 @@ TEST(NodeBatch, RandomRunsMatchSingleEdits) {
       a.commit(ta_tx);
       b.commit(tb_tx);
       expect_same_tree(a, b);
-      if (b.history().size() + 1 > texts.size()) texts.push_back(text_of(b));
+      if (b.history().size() + 1 > texts.size()) texts.push_back(batch_text_of(b));
       ASSERT_EQ(a.history().size(), b.history().size());
       expect_lookups_agree(a);
     }
@@ -242,7 +242,7 @@ TEST(NodeBatch, RandomRunsMatchSingleEdits) {
       }
       expect_same_tree(a, b);
       if (!shared_nids) {
-        ASSERT_EQ(text_of(a), texts[i - 1]);
+        ASSERT_EQ(batch_text_of(a), texts[i - 1]);
       }
     }
     expect_lookups_agree(a);
@@ -257,7 +257,7 @@ TEST(NodeBatch, RandomRunsMatchSingleEdits) {
       }
       expect_same_tree(a, b);
       if (!shared_nids) {
-        ASSERT_EQ(text_of(a), texts[i]);
+        ASSERT_EQ(batch_text_of(a), texts[i]);
       }
     }
     expect_lookups_agree(a);
@@ -290,7 +290,7 @@ TEST(NodeBatch, GroupAndUngroupReplayExactly) {
     for (uint64_t n : picked) batch.reorder_node(n, gid, batch.child_count(gid));
   }
   s.commit(t);
-  const std::string grouped = text_of(s);
+  const std::string grouped = batch_text_of(s);
   ASSERT_EQ(s.find(gid)->children.size(), picked.size());
 
   Transaction u = s.begin("Ungroup");
@@ -303,18 +303,18 @@ TEST(NodeBatch, GroupAndUngroupReplayExactly) {
     batch.remove_node(gid);
   }
   s.commit(u);
-  const std::string ungrouped = text_of(s);
+  const std::string ungrouped = batch_text_of(s);
   EXPECT_EQ(s.find(gid), nullptr);
   expect_lookups_agree(s);
 
   s.undo();
-  EXPECT_EQ(text_of(s), grouped);
+  EXPECT_EQ(batch_text_of(s), grouped);
   s.undo();
-  EXPECT_EQ(text_of(s), text);
+  EXPECT_EQ(batch_text_of(s), text);
   expect_lookups_agree(s);
   s.redo();
   s.redo();
-  EXPECT_EQ(text_of(s), ungrouped);
+  EXPECT_EQ(batch_text_of(s), ungrouped);
   expect_lookups_agree(s);
 }
 
@@ -335,7 +335,7 @@ TEST(NodeBatch, ExceptionLeavesDocumentUntouched) {
     throw std::runtime_error("mid-command");
   } catch (const std::runtime_error&) {
   }
-  EXPECT_EQ(text_of(s), text);
+  EXPECT_EQ(batch_text_of(s), text);
   EXPECT_FALSE(s.can_undo());
   expect_lookups_agree(s);
 }

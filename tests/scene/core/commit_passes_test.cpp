@@ -10,7 +10,7 @@ using namespace svgscene;
 
 namespace {
 
-uint64_t nid_of(Scene& s, const char* id) {
+uint64_t commit_passes_nid_of(Scene& s, const char* id) {
   std::vector<const Node*> stack{&s.root()};
   while (!stack.empty()) {
     const Node* n = stack.back();
@@ -22,7 +22,7 @@ uint64_t nid_of(Scene& s, const char* id) {
 }
 
 const std::string& attr(Scene& s, const char* id, const char* name) {
-  return s.find(nid_of(s, id))->attr(name);
+  return s.find(commit_passes_nid_of(s, id))->attr(name);
 }
 
 const char* kArea =
@@ -37,7 +37,7 @@ const char* kArea =
 
 void set(Scene& s, const char* id, const char* name, std::optional<std::string> v) {
   Transaction t = s.begin("edit");
-  t.set_attr(nid_of(s, id), name, std::move(v));
+  t.set_attr(commit_passes_nid_of(s, id), name, std::move(v));
   s.commit(t);
 }
 
@@ -52,8 +52,8 @@ TEST(AreaFrames, TouchedFrameAmongManySiblings) {
          "<rect id='f' x='10.5' y='20.5' width='199' height='99' data-vxm-area-text='t'/></g></svg>";
   Scene s(parse_svg(doc));
   Transaction t = s.begin("Many");
-  for (int i = 0; i < 500; ++i) t.set_attr(nid_of(s, ("s" + std::to_string(i)).c_str()), "x", "1");
-  t.set_attr(nid_of(s, "f"), "width", "5");
+  for (int i = 0; i < 500; ++i) t.set_attr(commit_passes_nid_of(s, ("s" + std::to_string(i)).c_str()), "x", "1");
+  t.set_attr(commit_passes_nid_of(s, "f"), "width", "5");
   s.commit(t);
   EXPECT_EQ(attr(s, "f", "width"), "199");  // the frame follows its text again
 }
@@ -62,8 +62,8 @@ TEST(AreaFrames, MovingTextMovesFrameInSameStep) {
   Scene s(parse_svg(kArea));
   const std::string before = serialize(s.root());
   Transaction t = s.begin("Move");
-  t.set_attr(nid_of(s, "t"), "x", "100.004");
-  t.set_attr(nid_of(s, "t"), "y", "-0.5");
+  t.set_attr(commit_passes_nid_of(s, "t"), "x", "100.004");
+  t.set_attr(commit_passes_nid_of(s, "t"), "y", "-0.5");
   s.commit(t);
   EXPECT_EQ(attr(s, "f", "x"), "100.5");
   EXPECT_EQ(attr(s, "f", "y"), "0");
@@ -91,7 +91,7 @@ TEST(AreaFrames, SizesAndTransforms) {
   set(s, "t", "transform", "rotate(5)");
   EXPECT_EQ(attr(s, "f", "transform"), "rotate(5)");
   set(s, "t", "transform", std::nullopt);
-  EXPECT_FALSE(s.find(nid_of(s, "f"))->has_attr("transform"));
+  EXPECT_FALSE(s.find(commit_passes_nid_of(s, "f"))->has_attr("transform"));
 }
 
 TEST(AreaFrames, FrameEditPullsItBack) {
@@ -129,7 +129,7 @@ TEST(AreaFrames, SkippedCases) {
     Scene s(parse_svg(c.doc));
     // Put the frame out of step first, untracked, then touch something.
     Transaction u = s.begin("skew");
-    uint64_t f = nid_of(s, c.frame);
+    uint64_t f = commit_passes_nid_of(s, c.frame);
     u.set_attr(f, "x", "999");
     s.commit_untracked(u);
     set(s, c.touch, "data-x", "1");
@@ -160,21 +160,21 @@ TEST(TextWrap, HookRunsForAffectedContainers) {
     std::vector<const char*> laid_out;
   };
   const std::vector<Case> cases = {
-      {"target moved", [](Scene& s, Transaction& t) { t.set_attr(nid_of(s, "b"), "x", "1"); }, {"w1"}},
+      {"target moved", [](Scene& s, Transaction& t) { t.set_attr(commit_passes_nid_of(s, "b"), "x", "1"); }, {"w1"}},
       {"ancestor group moved",
-       [](Scene& s, Transaction& t) { t.set_attr(nid_of(s, "grp"), "transform", "scale(2)"); },
+       [](Scene& s, Transaction& t) { t.set_attr(commit_passes_nid_of(s, "grp"), "transform", "scale(2)"); },
        {"w1", "w4"}},
-      {"member of a target group moved", [](Scene& s, Transaction& t) { t.set_attr(nid_of(s, "a"), "x", "1"); },
+      {"member of a target group moved", [](Scene& s, Transaction& t) { t.set_attr(commit_passes_nid_of(s, "a"), "x", "1"); },
        {"w1", "w4"}},
-      {"unrelated edit", [](Scene& s, Transaction& t) { t.set_attr(nid_of(s, "c"), "x", "1"); }, {}},
+      {"unrelated edit", [](Scene& s, Transaction& t) { t.set_attr(commit_passes_nid_of(s, "c"), "x", "1"); }, {}},
       {"deletion relays out containers with missing targets",
-       [](Scene& s, Transaction& t) { t.remove_node(nid_of(s, "c")); },
+       [](Scene& s, Transaction& t) { t.remove_node(commit_passes_nid_of(s, "c")); },
        {"w1", "w2", "w4"}},  // w1 and w4 too: the removal touches the svg element, an ancestor of a
   };
   for (const Case& c : cases) {
     Scene s(parse_svg(doc));
     std::vector<uint64_t> want;
-    for (const char* id : c.laid_out) want.push_back(nid_of(s, id));
+    for (const char* id : c.laid_out) want.push_back(commit_passes_nid_of(s, id));
     calls.clear();
     const std::string before = serialize(s.root());
     Transaction t = s.begin(c.name);
@@ -189,7 +189,7 @@ TEST(TextWrap, HookRunsForAffectedContainers) {
   {
     // The containers' view of the document follows edits of ids and structure.
     Scene s(parse_svg(doc));
-    uint64_t w1 = nid_of(s, "w1"), w2 = nid_of(s, "w2"), w4 = nid_of(s, "w4");
+    uint64_t w1 = commit_passes_nid_of(s, "w1"), w2 = commit_passes_nid_of(s, "w2"), w4 = commit_passes_nid_of(s, "w4");
     calls.clear();
     set(s, "c", "id", "ghost");  // the missing target of w2 now exists
     EXPECT_EQ(calls, std::vector<uint64_t>{w2});
@@ -198,7 +198,7 @@ TEST(TextWrap, HookRunsForAffectedContainers) {
     EXPECT_EQ(calls, std::vector<uint64_t>{w2});
     calls.clear();
     Transaction t = s.begin("regroup");
-    t.reorder_node(nid_of(s, "ghost"), nid_of(s, "grp"), 0);
+    t.reorder_node(commit_passes_nid_of(s, "ghost"), commit_passes_nid_of(s, "grp"), 0);
     s.commit(t);
     calls.clear();
     set(s, "grp", "opacity", "0.5");  // now an ancestor of both containers' targets
@@ -220,9 +220,9 @@ TEST(AreaFrames, NumbersIgnoreTheProcessLocale) {
   if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
     GTEST_SKIP() << "no comma-decimal locale installed";
   Scene s(parse_svg(kArea));
-  EXPECT_EQ(s.find(nid_of(s, "f"))->attr_num("x", 0), 10.5);
+  EXPECT_EQ(s.find(commit_passes_nid_of(s, "f"))->attr_num("x", 0), 10.5);
   Transaction t = s.begin("Move");
-  t.set_attr(nid_of(s, "t"), "x", "100.25");
+  t.set_attr(commit_passes_nid_of(s, "t"), "x", "100.25");
   s.commit(t);
   std::string x = attr(s, "f", "x");
   std::string w = attr(s, "f", "width");

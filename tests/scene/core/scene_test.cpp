@@ -13,7 +13,7 @@ using namespace svgscene;
 
 namespace {
 
-const char* kDoc =
+const char* kSceneDoc =
     "<?xml version=\"1.0\"?>\n"
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width='100'>\n"
     "  <!-- keep me -->\n"
@@ -25,11 +25,11 @@ const char* kDoc =
     "  <g id=\"other\"></g>\n"
     "</svg>\n";
 
-Scene make(const std::string& text = kDoc) { return Scene(parse_svg(text)); }
+Scene make(const std::string& text = kSceneDoc) { return Scene(parse_svg(text)); }
 
-std::string text_of(const Scene& s) { return serialize(s.root()); }
+std::string scene_text_of(const Scene& s) { return serialize(s.root()); }
 
-uint64_t nid_of(Scene& s, const char* id) {
+uint64_t scene_nid_of(Scene& s, const char* id) {
   std::vector<const Node*> stack{&s.root()};
   while (!stack.empty()) {
     const Node* n = stack.back();
@@ -40,7 +40,7 @@ uint64_t nid_of(Scene& s, const char* id) {
   return 0;
 }
 
-Node element(const std::string& name, std::vector<std::pair<std::string, std::string>> attrs = {}) {
+Node scene_element(const std::string& name, std::vector<std::pair<std::string, std::string>> attrs = {}) {
   Node n;
   n.kind = NodeKind::Element;
   n.name = name;
@@ -58,7 +58,7 @@ Node element(const std::string& name, std::vector<std::pair<std::string, std::st
   return n;
 }
 
-struct Recorder : UndoObserver {
+struct SceneRecorder : UndoObserver {
   struct Call {
     int kind;
     std::string label;
@@ -82,14 +82,14 @@ TEST(Edits, UndoRestoresBytesRedoReapplies) {
   };
   const std::vector<Case> cases = {
       {"Set attribute",
-       [](Scene& s, Transaction& t) { t.set_attr(nid_of(s, "r"), "x", "10"); }, {"r"}},
+       [](Scene& s, Transaction& t) { t.set_attr(scene_nid_of(s, "r"), "x", "10"); }, {"r"}},
       {"Add attribute",
-       [](Scene& s, Transaction& t) { t.set_attr(nid_of(s, "r"), "fill", "red"); }, {"r"}},
+       [](Scene& s, Transaction& t) { t.set_attr(scene_nid_of(s, "r"), "fill", "red"); }, {"r"}},
       {"Remove attribute",
-       [](Scene& s, Transaction& t) { t.set_attr(nid_of(s, "r"), "y", std::nullopt); }, {"r"}},
+       [](Scene& s, Transaction& t) { t.set_attr(scene_nid_of(s, "r"), "y", std::nullopt); }, {"r"}},
       {"Ordered attributes",
        [](Scene& s, Transaction& t) {
-         uint64_t r = nid_of(s, "r");
+         uint64_t r = scene_nid_of(s, "r");
          std::vector<Attr> attrs = s.find(r)->attrs;
          std::reverse(attrs.begin(), attrs.end());
          t.set_ordered_attrs(r, attrs);
@@ -97,39 +97,39 @@ TEST(Edits, UndoRestoresBytesRedoReapplies) {
        {"r"}},
       {"Insert",
        [](Scene& s, Transaction& t) {
-         t.insert_node(nid_of(s, "layer"), 1, element("ellipse", {{"id", "e"}, {"rx", "2"}}));
+         t.insert_node(scene_nid_of(s, "layer"), 1, scene_element("ellipse", {{"id", "e"}, {"rx", "2"}}));
        },
        {"layer", "e"}},
       {"Insert past the end",
-       [](Scene& s, Transaction& t) { t.insert_node(nid_of(s, "layer"), 1000, element("line")); },
+       [](Scene& s, Transaction& t) { t.insert_node(scene_nid_of(s, "layer"), 1000, scene_element("line")); },
        {"layer"}},
-      {"Remove", [](Scene& s, Transaction& t) { t.remove_node(nid_of(s, "c")); }, {"layer"}},
+      {"Remove", [](Scene& s, Transaction& t) { t.remove_node(scene_nid_of(s, "c")); }, {"layer"}},
       {"Reorder within parent",
-       [](Scene& s, Transaction& t) { t.reorder_node(nid_of(s, "r"), nid_of(s, "layer"), 99); },
+       [](Scene& s, Transaction& t) { t.reorder_node(scene_nid_of(s, "r"), scene_nid_of(s, "layer"), 99); },
        {"r", "layer"}},
       {"Reorder to other parent",
-       [](Scene& s, Transaction& t) { t.reorder_node(nid_of(s, "c"), nid_of(s, "other"), 0); },
+       [](Scene& s, Transaction& t) { t.reorder_node(scene_nid_of(s, "c"), scene_nid_of(s, "other"), 0); },
        {"c", "layer", "other"}},
       {"Mixed",
        [](Scene& s, Transaction& t) {
-         uint64_t e = t.insert_node(nid_of(s, "other"), 0, element("line"));
+         uint64_t e = t.insert_node(scene_nid_of(s, "other"), 0, scene_element("line"));
          t.set_attr(e, "x1", "3");
-         t.reorder_node(nid_of(s, "p"), nid_of(s, "other"), 0);
-         t.remove_node(nid_of(s, "r"));
-         t.set_attr(nid_of(s, "layer"), "opacity", "0.5");
+         t.reorder_node(scene_nid_of(s, "p"), scene_nid_of(s, "other"), 0);
+         t.remove_node(scene_nid_of(s, "r"));
+         t.set_attr(scene_nid_of(s, "layer"), "opacity", "0.5");
        },
        {"p", "layer", "other"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Scene s = make();
-    Recorder rec;
+    SceneRecorder rec;
     s.add_observer(&rec);
-    const std::string original = text_of(s);
+    const std::string original = scene_text_of(s);
     std::set<uint64_t> want;
     auto want_ids = [&] {
       for (const std::string& id : c.touched_ids)
-        if (uint64_t n = nid_of(s, id.c_str())) want.insert(n);
+        if (uint64_t n = scene_nid_of(s, id.c_str())) want.insert(n);
     };
     want_ids();
 
@@ -138,7 +138,7 @@ TEST(Edits, UndoRestoresBytesRedoReapplies) {
     s.commit(t);
     want_ids();
     EXPECT_EQ(want.size(), c.touched_ids.size());
-    const std::string edited = text_of(s);
+    const std::string edited = scene_text_of(s);
     ASSERT_NE(edited, original);
     EXPECT_EQ(s.undo_label(), c.label);
     EXPECT_EQ(s.history().size(), 1u);
@@ -147,19 +147,19 @@ TEST(Edits, UndoRestoresBytesRedoReapplies) {
     for (uint64_t n : want) EXPECT_TRUE(rec.calls[0].touched.count(n)) << n;
 
     s.undo();
-    EXPECT_EQ(text_of(s), original);
+    EXPECT_EQ(scene_text_of(s), original);
     EXPECT_EQ(s.redo_label(), c.label);
     s.redo();
-    EXPECT_EQ(text_of(s), edited);
+    EXPECT_EQ(scene_text_of(s), edited);
     s.undo();
-    EXPECT_EQ(text_of(s), original);
+    EXPECT_EQ(scene_text_of(s), original);
     ASSERT_EQ(rec.calls.size(), 4u);
     EXPECT_EQ(rec.calls[1].kind, kNoticeUndo);
     EXPECT_EQ(rec.calls[2].kind, kNoticeRedo);
     EXPECT_EQ(rec.calls[1].touched, rec.calls[0].touched);
     // Lookups by nid still answer correctly after all that moving around.
     for (const char* id : {"r", "c", "p", "layer", "other"}) {
-      uint64_t n = nid_of(s, id);
+      uint64_t n = scene_nid_of(s, id);
       ASSERT_NE(n, 0u);
       EXPECT_EQ(s.find(n), s.root().find(n)) << id;
     }
@@ -168,7 +168,7 @@ TEST(Edits, UndoRestoresBytesRedoReapplies) {
 
 TEST(Edits, SetAttrRecordsOnceAndCancelsOut) {
   Scene s = make();
-  uint64_t r = nid_of(s, "r");
+  uint64_t r = scene_nid_of(s, "r");
   {
     Transaction t = s.begin("same value");
     t.set_attr(r, "width", "3");
@@ -215,7 +215,7 @@ TEST(Edits, LocalNameMatchingAndNewAttributeShape) {
   s.commit(t);
   // The prefixed attribute keeps its name and quotes; a new one takes the
   // element's first quote character, or the double quote.
-  EXPECT_EQ(text_of(s), "<svg><use xlink:href='#b' x=1 fill='a\"b'/><g stroke=\"blue\"/></svg>");
+  EXPECT_EQ(scene_text_of(s), "<svg><use xlink:href='#b' x=1 fill='a\"b'/><g stroke=\"blue\"/></svg>");
 }
 
 TEST(Edits, ValueOnBareAttributeIsWritten) {
@@ -224,9 +224,9 @@ TEST(Edits, ValueOnBareAttributeIsWritten) {
   Transaction t = s.begin("set");
   t.set_attr(svg, "hidden", "yes");
   s.commit(t);
-  EXPECT_EQ(text_of(s), "<svg hidden=\"yes\"/>");
+  EXPECT_EQ(scene_text_of(s), "<svg hidden=\"yes\"/>");
   s.undo();
-  EXPECT_EQ(text_of(s), "<svg hidden/>");
+  EXPECT_EQ(scene_text_of(s), "<svg hidden/>");
 }
 
 // An attribute read as a name and "=" alone would take an attribute written
@@ -247,23 +247,23 @@ TEST(Edits, NewAttributeAfterAnEmptyUnquotedValueReadsBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
     Scene s = make(c.in);
-    EXPECT_EQ(text_of(s), c.in);
+    EXPECT_EQ(scene_text_of(s), c.in);
     Transaction t = s.begin("set");
     t.set_attr(s.root().children[0].children[0].nid, "x", "5");
     s.commit(t);
-    EXPECT_EQ(text_of(s), c.out);
-    const Document back = parse_svg(text_of(s));
+    EXPECT_EQ(scene_text_of(s), c.out);
+    const Document back = parse_svg(scene_text_of(s));
     const Node& rect = back.root.children[0].children[0];
     EXPECT_EQ(rect.attr("x"), "5");
     EXPECT_EQ(rect.attrs.size(), c.attrs);
     s.undo();
-    EXPECT_EQ(text_of(s), c.in);
+    EXPECT_EQ(scene_text_of(s), c.in);
   }
 }
 
 TEST(Edits, SePrefixDeclaresNamespaceOnce) {
   Scene s = make();
-  uint64_t r = nid_of(s, "r");
+  uint64_t r = scene_nid_of(s, "r");
   Transaction t = s.begin("se");
   t.set_attr(r, "se:nonce", "1");
   ASSERT_EQ(t.changes().size(), 2u);
@@ -273,22 +273,22 @@ TEST(Edits, SePrefixDeclaresNamespaceOnce) {
   ASSERT_EQ(s.svg_root(), &s.root().children[2]);
   EXPECT_EQ(s.svg_root()->attr("se"), std::string(kSeNamespaceUri));
   s.undo();
-  EXPECT_EQ(text_of(s), kDoc);
+  EXPECT_EQ(scene_text_of(s), kSceneDoc);
 }
 
 TEST(Edits, InsertNumbersOnlyNodesWithoutNid) {
   Scene s = make();
   uint64_t next = s.next_nid();
-  Node g = element("g");
+  Node g = scene_element("g");
   g.tail = ">";
   g.endTag = "</g>";
-  g.children.push_back(element("rect"));
-  g.children.push_back(element("circle"));
+  g.children.push_back(scene_element("rect"));
+  g.children.push_back(scene_element("circle"));
   g.children[1].nid = 777;
   Transaction t = s.begin("insert");
   EXPECT_EQ(t.insert_node(424242, 0, g), 0u);  // no such parent
   EXPECT_EQ(s.next_nid(), next);
-  uint64_t id = t.insert_node(nid_of(s, "other"), 50, g);
+  uint64_t id = t.insert_node(scene_nid_of(s, "other"), 50, g);
   EXPECT_EQ(id, next);
   const Node* in = s.find(id);
   ASSERT_NE(in, nullptr);
@@ -305,14 +305,14 @@ TEST(Edits, ReorderToLastPlaceAndReorderUndo) {
   Transaction t = s.begin("move");
   t.reorder_node(a, g, 2);
   s.commit(t);
-  EXPECT_EQ(text_of(s), "<g><b/><c/><a/></g>");
+  EXPECT_EQ(scene_text_of(s), "<g><b/><c/><a/></g>");
   s.undo();
-  EXPECT_EQ(text_of(s), "<g><a/><b/><c/></g>");
+  EXPECT_EQ(scene_text_of(s), "<g><a/><b/><c/></g>");
 }
 
 TEST(Edits, ReorderNeverLosesTheNode) {
   Scene s = make("<g><a><b/></a><c/></g>");
-  const std::string before = text_of(s);
+  const std::string before = scene_text_of(s);
   uint64_t a = s.root().children[0].children[0].nid;
   uint64_t b = s.root().children[0].children[0].children[0].nid;
   Transaction t = s.begin("bad moves");
@@ -321,22 +321,22 @@ TEST(Edits, ReorderNeverLosesTheNode) {
   t.reorder_node(a, b, 0);       // into its own child
   EXPECT_TRUE(t.changes().empty());
   s.commit(t);
-  EXPECT_EQ(text_of(s), before);
+  EXPECT_EQ(scene_text_of(s), before);
 }
 
 TEST(Edits, ChildrenGoOnlyUnderElements) {
   Scene s = make("<g>text<!--c--><a/></g>");
-  const std::string before = text_of(s);
+  const std::string before = scene_text_of(s);
   const Node& g = s.root().children[0];
   uint64_t text = g.children[0].nid, comment = g.children[1].nid, a = g.children[2].nid;
   Transaction t = s.begin("bad parents");
-  EXPECT_EQ(t.insert_node(text, 0, element("rect")), 0u);
-  EXPECT_EQ(t.insert_node(comment, 0, element("rect")), 0u);
+  EXPECT_EQ(t.insert_node(text, 0, scene_element("rect")), 0u);
+  EXPECT_EQ(t.insert_node(comment, 0, scene_element("rect")), 0u);
   t.reorder_node(a, text, 0);
   EXPECT_TRUE(t.changes().empty());
-  EXPECT_NE(t.insert_node(1, 9, element("rect")), 0u);  // the document node holds children
+  EXPECT_NE(t.insert_node(1, 9, scene_element("rect")), 0u);  // the document node holds children
   s.rollback(t);
-  EXPECT_EQ(text_of(s), before);
+  EXPECT_EQ(scene_text_of(s), before);
 }
 
 TEST(Edits, ReplayAgainstVanishedParentKeepsNode) {
@@ -353,13 +353,13 @@ TEST(Edits, ReplayAgainstVanishedParentKeepsNode) {
   u.remove_node(h);
   s.commit_untracked(u);
   s.redo();
-  EXPECT_EQ(text_of(s), "<r><g><a/></g></r>");
+  EXPECT_EQ(scene_text_of(s), "<r><g><a/></g></r>");
   EXPECT_NE(s.find(a), nullptr);
 }
 
 TEST(Transactions, EmptyCommitTouchesNothing) {
   Scene s = make();
-  Recorder rec;
+  SceneRecorder rec;
   s.add_observer(&rec);
   s.set_selection({5});
   Transaction t = s.begin("nothing");
@@ -374,7 +374,7 @@ TEST(Transactions, EmptyCommitTouchesNothing) {
 
 TEST(Transactions, SelectionFollowsCommitUndoRedo) {
   Scene s = make();
-  uint64_t r = nid_of(s, "r");
+  uint64_t r = scene_nid_of(s, "r");
   s.set_selection({r});
   Transaction t = s.begin("sel");
   t.set_attr(r, "x", "4");
@@ -390,7 +390,7 @@ TEST(Transactions, SelectionFollowsCommitUndoRedo) {
 
 TEST(Transactions, RollbackRevertsAndNotifies) {
   Scene s = make();
-  Recorder rec;
+  SceneRecorder rec;
   s.add_observer(&rec);
   s.set_selection({1});
   {
@@ -401,10 +401,10 @@ TEST(Transactions, RollbackRevertsAndNotifies) {
     EXPECT_TRUE(rec.calls.empty());
   }
   Transaction t = s.begin("edit");
-  t.set_attr(nid_of(s, "r"), "x", "9");
-  t.remove_node(nid_of(s, "c"));
+  t.set_attr(scene_nid_of(s, "r"), "x", "9");
+  t.remove_node(scene_nid_of(s, "c"));
   s.rollback(t);
-  EXPECT_EQ(text_of(s), kDoc);
+  EXPECT_EQ(scene_text_of(s), kSceneDoc);
   ASSERT_EQ(rec.calls.size(), 1u);
   EXPECT_EQ(rec.calls[0].kind, kNoticeUndo);
   EXPECT_FALSE(s.can_undo());
@@ -412,16 +412,16 @@ TEST(Transactions, RollbackRevertsAndNotifies) {
 
 TEST(Transactions, AbandonedTransactionRollsBack) {
   Scene s = make();
-  Recorder rec;
+  SceneRecorder rec;
   s.add_observer(&rec);
   auto command = [&] {
     Transaction t = s.begin("Failing command");
-    t.set_attr(nid_of(s, "r"), "x", "100");
-    t.insert_node(nid_of(s, "layer"), 0, element("rect"));
+    t.set_attr(scene_nid_of(s, "r"), "x", "100");
+    t.insert_node(scene_nid_of(s, "layer"), 0, scene_element("rect"));
     throw std::runtime_error("midway");
   };
   EXPECT_THROW(command(), std::runtime_error);
-  EXPECT_EQ(text_of(s), kDoc);
+  EXPECT_EQ(scene_text_of(s), kSceneDoc);
   EXPECT_FALSE(s.in_transaction());
   EXPECT_FALSE(s.can_undo());
   ASSERT_EQ(rec.calls.size(), 1u);
@@ -429,12 +429,12 @@ TEST(Transactions, AbandonedTransactionRollsBack) {
 
   // Moving an open transaction hands it over; assigning over one rolls it back.
   Transaction a = s.begin("a");
-  a.set_attr(nid_of(s, "r"), "x", "5");
+  a.set_attr(scene_nid_of(s, "r"), "x", "5");
   Transaction b = std::move(a);
   EXPECT_FALSE(a.is_open());
   EXPECT_TRUE(b.is_open());
   b = s.begin("b");
-  EXPECT_EQ(text_of(s), kDoc);
+  EXPECT_EQ(scene_text_of(s), kSceneDoc);
   s.commit(b);
 }
 
@@ -442,7 +442,7 @@ TEST(Transactions, OpenTransactionFollowsOrOutlivesItsScene) {
   // Moved with the scene: the transaction keeps working on the new owner.
   auto holder = std::make_unique<Scene>(make());
   Transaction t = holder->begin("edit");
-  uint64_t r = nid_of(*holder, "r");
+  uint64_t r = scene_nid_of(*holder, "r");
   t.set_attr(r, "x", "42");
   Scene moved = std::move(*holder);
   holder.reset();
@@ -453,7 +453,7 @@ TEST(Transactions, OpenTransactionFollowsOrOutlivesItsScene) {
   // later touches nothing.
   auto gone = std::make_unique<Scene>(make());
   Transaction u = gone->begin("late");
-  u.set_attr(nid_of(*gone, "r"), "x", "1");
+  u.set_attr(scene_nid_of(*gone, "r"), "x", "1");
   gone.reset();
   EXPECT_FALSE(u.is_open());
   EXPECT_EQ(u.scene(), nullptr);
@@ -461,10 +461,10 @@ TEST(Transactions, OpenTransactionFollowsOrOutlivesItsScene) {
 
 TEST(Transactions, UntrackedCommitNotifiesWithoutHistory) {
   Scene s = make();
-  Recorder rec;
+  SceneRecorder rec;
   s.add_observer(&rec);
   Transaction t = s.begin("untracked");
-  t.set_attr(nid_of(s, "r"), "x", "6");
+  t.set_attr(scene_nid_of(s, "r"), "x", "6");
   t.set_selection_after({3});
   ChangeSet cs = s.commit_untracked_take(t);
   EXPECT_EQ(cs.size(), 1u);
@@ -486,12 +486,12 @@ TEST(Transactions, ObserverMayLeaveWhileBeingTold) {
     }
   } leaver;
   leaver.s = &s;
-  Recorder rec;
+  SceneRecorder rec;
   s.add_observer(&leaver);
   s.add_observer(&rec);
   for (int i = 0; i < 2; ++i) {
     Transaction t = s.begin("x");
-    t.set_attr(nid_of(s, "r"), "x", std::to_string(20 + i));
+    t.set_attr(scene_nid_of(s, "r"), "x", std::to_string(20 + i));
     s.commit(t);
   }
   EXPECT_EQ(leaver.calls, 1);
@@ -503,7 +503,7 @@ TEST(Transactions, ObserverMayLeaveWhileBeingTold) {
 namespace {
 void commit_x(Scene& s, int v) {
   Transaction t = s.begin("step " + std::to_string(v));
-  t.set_attr(nid_of(s, "r"), "x", std::to_string(100 + v));
+  t.set_attr(scene_nid_of(s, "r"), "x", std::to_string(100 + v));
   s.commit(t);
 }
 }  // namespace
@@ -565,18 +565,18 @@ TEST(History, DepthLimitAndRetire) {
   s.set_selection({4});
   s.clear_history();
   EXPECT_TRUE(s.selection().empty());
-  EXPECT_EQ(s.find(nid_of(s, "r"))->attr("x"), "106");
+  EXPECT_EQ(s.find(scene_nid_of(s, "r"))->attr("x"), "106");
 }
 
 TEST(History, InsertThenSetAttrUndoesInReverse) {
   Scene s = make();
   Transaction t = s.begin("make");
-  uint64_t e = t.insert_node(nid_of(s, "other"), 0, element("rect"));
+  uint64_t e = t.insert_node(scene_nid_of(s, "other"), 0, scene_element("rect"));
   t.set_attr(e, "width", "5");
   s.commit(t);
   s.undo();
   EXPECT_EQ(s.find(e), nullptr);
-  EXPECT_EQ(text_of(s), kDoc);
+  EXPECT_EQ(scene_text_of(s), kSceneDoc);
   s.redo();
   ASSERT_NE(s.find(e), nullptr);
   EXPECT_EQ(s.find(e)->attr("width"), "5");
@@ -591,7 +591,7 @@ TEST(Lookup, AgreesWithTreeWalkAfterEdits) {
   Transaction t = s.begin("shuffle");
   uint64_t svg = s.root().children[0].nid;
   for (int i = 0; i < 30; ++i) {
-    uint64_t x = t.insert_node(svg, size_t(i % 3), element("rect"));
+    uint64_t x = t.insert_node(svg, size_t(i % 3), scene_element("rect"));
     ids.push_back(x);
     t.reorder_node(ids[size_t(i * 7) % ids.size()], svg, size_t(i % 5));
     if (i % 4 == 0) t.remove_node(ids[size_t(i * 5) % ids.size()]);
@@ -614,10 +614,10 @@ TEST(Lookup, DirectEditsOfTheTreeAreDetected) {
   // Edited behind the scene's back: addresses move, the index must notice.
   Node& svg = s.root().children[0];
   svg.children.erase(svg.children.begin());
-  for (int i = 0; i < 50; ++i) svg.children.push_back(element("x"));
+  for (int i = 0; i < 50; ++i) svg.children.push_back(scene_element("x"));
   EXPECT_EQ(s.find(c), &svg.children[1]);
   // A node added directly becomes visible after tree_changed().
-  Node extra = element("y");
+  Node extra = scene_element("y");
   extra.nid = 5000;
   svg.children.push_back(extra);
   s.tree_changed();
@@ -643,7 +643,7 @@ TEST(Lookup, DuplicateNidsResolveToFirstInDocumentOrder) {
 
 TEST(Lookup, SceneMayBeMoved) {
   Scene a = make();
-  uint64_t r = nid_of(a, "r");
+  uint64_t r = scene_nid_of(a, "r");
   Scene b = std::move(a);
   ASSERT_NE(b.find(r), nullptr);
   EXPECT_EQ(b.find(r)->attr("id"), "r");
@@ -651,7 +651,7 @@ TEST(Lookup, SceneMayBeMoved) {
   t.set_attr(r, "x", "3");
   b.commit(t);
   b.undo();
-  EXPECT_EQ(text_of(b), kDoc);
+  EXPECT_EQ(scene_text_of(b), kSceneDoc);
 }
 
 // Random edit sequences: every undo step gives back the exact earlier bytes,
@@ -661,7 +661,7 @@ TEST(Edits, RandomSequencesUndoAndRedoExactly) {
   SCOPED_TRACE(seed);
   std::mt19937 rng(seed);
   Scene s = make();
-  std::vector<std::string> texts{text_of(s)};
+  std::vector<std::string> texts{scene_text_of(s)};
   auto random_nid = [&] { return uint64_t(1 + rng() % (s.next_nid() + 2)); };
   for (int step = 0; step < 300; ++step) {
     Transaction t = s.begin("step " + std::to_string(step));
@@ -670,7 +670,7 @@ TEST(Edits, RandomSequencesUndoAndRedoExactly) {
       switch (rng() % 7) {
         case 0: t.set_attr(random_nid(), "x", std::to_string(rng() % 50)); break;
         case 1: t.set_attr(random_nid(), rng() % 2 ? "y" : "xlink:y", std::nullopt); break;
-        case 2: t.insert_node(random_nid(), rng() % 4, element(rng() % 2 ? "rect" : "g")); break;
+        case 2: t.insert_node(random_nid(), rng() % 4, scene_element(rng() % 2 ? "rect" : "g")); break;
         case 3: t.remove_node(random_nid()); break;
         case 4: t.reorder_node(random_nid(), random_nid(), rng() % 5); break;
         default:  // a copy of a subtree, numbered afresh on insertion
@@ -689,7 +689,7 @@ TEST(Edits, RandomSequencesUndoAndRedoExactly) {
       }
     }
     s.commit(t);
-    if (s.history().size() + 1 > texts.size()) texts.push_back(text_of(s));
+    if (s.history().size() + 1 > texts.size()) texts.push_back(scene_text_of(s));
     ASSERT_EQ(texts.size(), s.history().size() + 1);
     for (int k = 0; k < 5; ++k) {
       uint64_t n = random_nid();
@@ -698,11 +698,11 @@ TEST(Edits, RandomSequencesUndoAndRedoExactly) {
   }
   for (size_t i = texts.size() - 1; i > 0; --i) {
     s.undo();
-    ASSERT_EQ(text_of(s), texts[i - 1]) << "undo to " << i - 1;
+    ASSERT_EQ(scene_text_of(s), texts[i - 1]) << "undo to " << i - 1;
   }
   for (size_t i = 1; i < texts.size(); ++i) {
     s.redo();
-    ASSERT_EQ(text_of(s), texts[i]) << "redo to " << i;
+    ASSERT_EQ(scene_text_of(s), texts[i]) << "redo to " << i;
   }
   for (uint64_t n = 0; n < s.next_nid() + 2; ++n) ASSERT_EQ(s.find(n), s.root().find(n)) << n;
   }

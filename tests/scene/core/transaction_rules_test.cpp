@@ -15,13 +15,13 @@ using namespace svgscene;
 
 namespace {
 
-const char* kDoc =
+const char* kTransactionRulesDoc =
     "<svg>"
     "<g id=\"a\"><rect id=\"r\" x=\"1\" y=\"2\"/><circle id=\"c\" r=\"3\"/></g>"
     "<g id=\"b\"/>"
     "</svg>";
 
-uint64_t nid_of(const Scene& s, const char* id) {
+uint64_t transaction_rules_nid_of(const Scene& s, const char* id) {
   std::vector<const Node*> stack{&s.root()};
   while (!stack.empty()) {
     const Node* n = stack.back();
@@ -32,7 +32,7 @@ uint64_t nid_of(const Scene& s, const char* id) {
   return 0;
 }
 
-struct Recorder : UndoObserver {
+struct TransactionRulesRecorder : UndoObserver {
   std::vector<std::pair<int, std::set<uint64_t>>> calls;
   void on_change(const ChangeSet&, int kind, const std::set<uint64_t>& touched) override {
     calls.push_back({kind, touched});
@@ -61,38 +61,38 @@ TEST(TouchedNids, ExactSetPerChangeKind) {
   const std::vector<Case> cases = {
       {"attribute",
        [](Scene& s, Transaction& t) {
-         t.set_attr(nid_of(s, "r"), "x", "9");
-         return std::set<uint64_t>{nid_of(s, "r")};
+         t.set_attr(transaction_rules_nid_of(s, "r"), "x", "9");
+         return std::set<uint64_t>{transaction_rules_nid_of(s, "r")};
        }},
       {"attribute list",
        [](Scene& s, Transaction& t) {
-         uint64_t c = nid_of(s, "c");
+         uint64_t c = transaction_rules_nid_of(s, "c");
          t.set_ordered_attrs(c, {});
          return std::set<uint64_t>{c};
        }},
       {"insert",
        [](Scene& s, Transaction& t) {
-         uint64_t n = t.insert_node(nid_of(s, "b"), 0, bare_rect());
-         return std::set<uint64_t>{nid_of(s, "b"), n};
+         uint64_t n = t.insert_node(transaction_rules_nid_of(s, "b"), 0, bare_rect());
+         return std::set<uint64_t>{transaction_rules_nid_of(s, "b"), n};
        }},
       {"remove",
        [](Scene& s, Transaction& t) {
-         uint64_t c = nid_of(s, "c");
+         uint64_t c = transaction_rules_nid_of(s, "c");
          t.remove_node(c);
-         return std::set<uint64_t>{nid_of(s, "a"), c};
+         return std::set<uint64_t>{transaction_rules_nid_of(s, "a"), c};
        }},
       {"reorder",
        [](Scene& s, Transaction& t) {
-         uint64_t r = nid_of(s, "r");
-         t.reorder_node(r, nid_of(s, "b"), 0);
-         return std::set<uint64_t>{r, nid_of(s, "a"), nid_of(s, "b")};
+         uint64_t r = transaction_rules_nid_of(s, "r");
+         t.reorder_node(r, transaction_rules_nid_of(s, "b"), 0);
+         return std::set<uint64_t>{r, transaction_rules_nid_of(s, "a"), transaction_rules_nid_of(s, "b")};
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     for (bool roll : {false, true}) {
-      Scene s(parse_svg(kDoc));
-      Recorder rec;
+      Scene s(parse_svg(kTransactionRulesDoc));
+      TransactionRulesRecorder rec;
       s.add_observer(&rec);
       Transaction t = s.begin(c.label);
       std::set<uint64_t> want = c.edit(s, t);
@@ -101,7 +101,7 @@ TEST(TouchedNids, ExactSetPerChangeKind) {
         ASSERT_EQ(rec.calls.size(), 1u);
         EXPECT_EQ(rec.calls[0].first, kNoticeUndo);
         EXPECT_EQ(rec.calls[0].second, want);
-        EXPECT_EQ(serialize(s.root()), kDoc);
+        EXPECT_EQ(serialize(s.root()), kTransactionRulesDoc);
         continue;
       }
       s.commit(t);
@@ -129,14 +129,14 @@ TEST(MergedAttributeEdits, UndoGivesOriginalBytesAfterOtherEditsOfTheNode) {
   const std::vector<Case> cases = {
       {"set, set back",
        [](Scene& s, Transaction& t) {
-         uint64_t r = nid_of(s, "r");
+         uint64_t r = transaction_rules_nid_of(s, "r");
          t.set_attr(r, "x", "5");
          t.set_attr(r, "x", "1");
          t.set_attr(r, "y", "7");
        }},
       {"set, whole list, set back",
        [](Scene& s, Transaction& t) {
-         uint64_t r = nid_of(s, "r");
+         uint64_t r = transaction_rules_nid_of(s, "r");
          t.set_attr(r, "x", "5");
          std::vector<Attr> attrs = s.find(r)->attrs;
          std::reverse(attrs.begin(), attrs.end());
@@ -145,16 +145,16 @@ TEST(MergedAttributeEdits, UndoGivesOriginalBytesAfterOtherEditsOfTheNode) {
        }},
       {"set, remove, insert copy, set back",
        [](Scene& s, Transaction& t) {
-         uint64_t r = nid_of(s, "r");
+         uint64_t r = transaction_rules_nid_of(s, "r");
          t.set_attr(r, "x", "5");
          Node copy = *s.find(r);  // keeps its nid
          t.remove_node(r);
-         t.insert_node(nid_of(s, "b"), 0, std::move(copy));
+         t.insert_node(transaction_rules_nid_of(s, "b"), 0, std::move(copy));
          t.set_attr(r, "x", "1");
        }},
       {"set, whole list, set again",
        [](Scene& s, Transaction& t) {
-         uint64_t r = nid_of(s, "r");
+         uint64_t r = transaction_rules_nid_of(s, "r");
          t.set_attr(r, "y", "6");
          t.set_ordered_attrs(r, s.find(r)->attrs);
          t.set_attr(r, "y", "8");
@@ -162,30 +162,30 @@ TEST(MergedAttributeEdits, UndoGivesOriginalBytesAfterOtherEditsOfTheNode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    Scene s(parse_svg(kDoc));
+    Scene s(parse_svg(kTransactionRulesDoc));
     Transaction t = s.begin(c.label);
     c.edit(s, t);
     const std::string edited = serialize(s.root());
     s.commit(t);
     s.undo();
-    EXPECT_EQ(serialize(s.root()), kDoc);
+    EXPECT_EQ(serialize(s.root()), kTransactionRulesDoc);
     s.redo();
     EXPECT_EQ(serialize(s.root()), edited);
 
-    Scene s2(parse_svg(kDoc));
+    Scene s2(parse_svg(kTransactionRulesDoc));
     Transaction t2 = s2.begin(c.label);
     c.edit(s2, t2);
     s2.rollback(t2);
-    EXPECT_EQ(serialize(s2.root()), kDoc);
+    EXPECT_EQ(serialize(s2.root()), kTransactionRulesDoc);
   }
 }
 
 TEST(Transactions, PreviewFlagIsCarriedButNotRead) {
-  Scene s(parse_svg(kDoc));
+  Scene s(parse_svg(kTransactionRulesDoc));
   Transaction p = s.begin("Move", true);
   EXPECT_TRUE(p.is_preview());
   EXPECT_EQ(p.label(), "Move");
-  p.set_attr(nid_of(s, "r"), "x", "3");
+  p.set_attr(transaction_rules_nid_of(s, "r"), "x", "3");
   s.commit(p);  // a preview that is committed is an ordinary step
   EXPECT_EQ(s.undo_label(), "Move");
   Transaction q = s.begin("Edit");
@@ -197,8 +197,8 @@ TEST(Transactions, PreviewFlagIsCarriedButNotRead) {
 // ends on its own, the scene stays in a transaction while one is open, and
 // rolling one back leaves the other's edits alone.
 TEST(Transactions, OverlappingTransactionsEndIndependently) {
-  Scene s(parse_svg(kDoc));
-  uint64_t r = nid_of(s, "r"), c = nid_of(s, "c");
+  Scene s(parse_svg(kTransactionRulesDoc));
+  uint64_t r = transaction_rules_nid_of(s, "r"), c = transaction_rules_nid_of(s, "c");
   Transaction preview = s.begin("Preview", true);
   preview.set_attr(r, "x", "50");
   Transaction cmd = s.begin("Command");
@@ -213,7 +213,7 @@ TEST(Transactions, OverlappingTransactionsEndIndependently) {
   EXPECT_EQ(s.find(c)->attr("r"), "9");
   EXPECT_EQ(s.history().size(), 1u);
   // Ending a transaction twice, or on another scene, does nothing.
-  Scene other(parse_svg(kDoc));
+  Scene other(parse_svg(kTransactionRulesDoc));
   Transaction u = s.begin("Twice");
   u.set_attr(r, "y", "0");
   other.commit(u);
@@ -245,8 +245,8 @@ TEST(History, DepthLimitKeepsCursorAndMarkInStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mark_at << "/" << c.undos << "/" << c.depth);
-    Scene s(parse_svg(kDoc));
-    uint64_t r = nid_of(s, "r");
+    Scene s(parse_svg(kTransactionRulesDoc));
+    uint64_t r = transaction_rules_nid_of(s, "r");
     for (int i = 1; i <= 5; ++i) {
       Transaction t = s.begin(std::to_string(i));
       t.set_attr(r, "x", std::to_string(10 + i));
@@ -262,11 +262,11 @@ TEST(History, DepthLimitKeepsCursorAndMarkInStep) {
     EXPECT_EQ(s.is_clean(), c.mark >= 0 && uint64_t(c.mark) == c.cursor);
   }
   // retire_all keeps only the entries of its last call.
-  Scene s(parse_svg(kDoc));
+  Scene s(parse_svg(kTransactionRulesDoc));
   for (int round = 1; round <= 2; ++round) {
     for (int i = 0; i < round; ++i) {
       Transaction t = s.begin("x");
-      t.set_attr(nid_of(s, "r"), "x", std::to_string(round * 10 + i));
+      t.set_attr(transaction_rules_nid_of(s, "r"), "x", std::to_string(round * 10 + i));
       s.commit(t);
     }
     s.history().retire_all();
@@ -292,19 +292,19 @@ TEST(History, StructuralStepsFindTheirNodeAfterUntrackedEdits) {
        [](Scene& s, Transaction& t) {
          Node n = bare_rect();
          n.attrs.push_back(Attr{" ", "id", true, '"', "n", " id=\"n\"", false});
-         t.insert_node(nid_of(s, "a"), 1, std::move(n));
+         t.insert_node(transaction_rules_nid_of(s, "a"), 1, std::move(n));
        },
        "<u/><rect id=\"r\" x=\"1\" y=\"2\"/><circle id=\"c\" r=\"3\"/>",
        "<u/><rect id=\"n\"/><rect id=\"r\" x=\"1\" y=\"2\"/><circle id=\"c\" r=\"3\"/>"},
-      {"remove", [](Scene& s, Transaction& t) { t.remove_node(nid_of(s, "r")); },
+      {"remove", [](Scene& s, Transaction& t) { t.remove_node(transaction_rules_nid_of(s, "r")); },
        "<rect id=\"r\" x=\"1\" y=\"2\"/><u/><circle id=\"c\" r=\"3\"/>", "<u/><circle id=\"c\" r=\"3\"/>"},
-      {"reorder", [](Scene& s, Transaction& t) { t.reorder_node(nid_of(s, "r"), nid_of(s, "a"), 1); },
+      {"reorder", [](Scene& s, Transaction& t) { t.reorder_node(transaction_rules_nid_of(s, "r"), transaction_rules_nid_of(s, "a"), 1); },
        "<rect id=\"r\" x=\"1\" y=\"2\"/><u/><circle id=\"c\" r=\"3\"/>",
        "<u/><rect id=\"r\" x=\"1\" y=\"2\"/><circle id=\"c\" r=\"3\"/>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    Scene s(parse_svg(kDoc));
+    Scene s(parse_svg(kTransactionRulesDoc));
     Transaction t = s.begin(c.label);
     c.edit(s, t);
     s.commit(t);
@@ -313,7 +313,7 @@ TEST(History, StructuralStepsFindTheirNodeAfterUntrackedEdits) {
     extra.kind = NodeKind::Element;
     extra.name = "u";
     extra.tail = "/>";
-    u.insert_node(nid_of(s, "a"), 0, std::move(extra));
+    u.insert_node(transaction_rules_nid_of(s, "a"), 0, std::move(extra));
     s.commit_untracked(u);
     auto group = [&] {
       std::string text = serialize(s.root());

@@ -43,7 +43,7 @@ struct TempDir {
   }
 };
 
-std::string doc(const std::string& body) {
+std::string image_doc(const std::string& body) {
   return R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">)svg" + body +
          "</svg>";
 }
@@ -143,36 +143,36 @@ TEST(ImageSources, SvgDocumentsAsImages) {
 TEST(Images, FitSlicingOpacityAndOutlines) {
   std::string href = std::string("data:image/png;base64,") + kPng64;
   // A 100 x 50 element with a square picture: drawn 50 x 50 at (x + 25, y).
-  auto meet = rtest::render_svg(doc("<image x='0' y='0' width='100' height='50' href='" + href + "'/>"), 100, 100);
+  auto meet = rtest::render_svg(image_doc("<image x='0' y='0' width='100' height='50' href='" + href + "'/>"), 100, 100);
   EXPECT_EQ(meet.at(20, 10), 0u);
   EXPECT_EQ(meet.at(30, 10), 0xFFFF0000u);
   EXPECT_EQ(meet.at(70, 10), 0xFF00A000u);
   EXPECT_EQ(meet.result.imagesDrawn, 1);
   // With "none" it is distorted to fill the box.
   auto none = rtest::render_svg(
-      doc("<image x='0' y='0' width='100' height='50' preserveAspectRatio='none' href='" + href + "'/>"), 100, 100);
+      image_doc("<image x='0' y='0' width='100' height='50' preserveAspectRatio='none' href='" + href + "'/>"), 100, 100);
   EXPECT_EQ(none.at(5, 5), 0xFFFF0000u);
   EXPECT_EQ(none.at(95, 5), 0xFF00A000u);
   // A slice overflows the box but shows only inside it.
-  auto slice = rtest::render_svg(doc("<image x='0' y='0' width='100' height='50' preserveAspectRatio='xMidYMid slice' "
+  auto slice = rtest::render_svg(image_doc("<image x='0' y='0' width='100' height='50' preserveAspectRatio='xMidYMid slice' "
                                      "href='" + href + "'/>"),
                                  100, 100);
   EXPECT_EQ(slice.at(10, 10), 0xFFFF0000u);  // the top 25 rows of the picture are cut off
   EXPECT_EQ(slice.at(10, 45), 0xFF0000FFu);
   EXPECT_EQ(slice.at(10, 55), 0u);
   // Opacity 0.5 goes into the paint: no layer is counted.
-  auto half = rtest::render_svg(doc("<image width='100' height='100' opacity='0.5' href='" + href + "'/>"), 100, 100);
+  auto half = rtest::render_svg(image_doc("<image width='100' height='100' opacity='0.5' href='" + href + "'/>"), 100, 100);
   EXPECT_EQ(half.at(10, 10), 0x80800000u);
   EXPECT_EQ(half.result.layersSaved, 0);
   // Width and height absent follow the picture's size; one given, its proportions.
-  auto autoSize = rtest::render_svg(doc("<image x='10' y='10' href='" + href + "'/>"), 100, 100);
+  auto autoSize = rtest::render_svg(image_doc("<image x='10' y='10' href='" + href + "'/>"), 100, 100);
   EXPECT_EQ(autoSize.at(11, 11), 0xFFFF0000u);
   EXPECT_EQ(autoSize.at(15, 15), 0u);
-  auto autoH = rtest::render_svg(doc("<image width='40' href='" + href + "'/>"), 100, 100);
+  auto autoH = rtest::render_svg(image_doc("<image width='40' href='" + href + "'/>"), 100, 100);
   EXPECT_EQ(autoH.at(35, 35), 0x80808000u);
   EXPECT_EQ(autoH.at(35, 45), 0u);
   // Outline mode: a grey box crossed by its diagonals.
-  auto scene = rtest::make_scene(doc("<image x='10' y='10' width='80' height='80' href='" + href + "'/>"));
+  auto scene = rtest::make_scene(image_doc("<image x='10' y='10' width='80' height='80' href='" + href + "'/>"));
   SceneRenderer renderer(scene.get());
   renderer.wireframe = true;
   auto outline = rtest::render(renderer, 100, 100);
@@ -184,19 +184,19 @@ TEST(Images, FitSlicingOpacityAndOutlines) {
 TEST(Images, SamplingFollowsScaleQualityAndImageRendering) {
   std::string href = std::string("data:image/png;base64,") + kPng64;
   // Magnified 16 times: interpolated across the quadrants' border...
-  auto smooth = rtest::render_svg(doc("<image width='64' height='64' href='" + href + "'/>"), 64, 64);
+  auto smooth = rtest::render_svg(image_doc("<image width='64' height='64' href='" + href + "'/>"), 64, 64);
   uint32_t mid = smooth.at(31, 10);
   EXPECT_NE(mid, 0xFFFF0000u);
   EXPECT_NE(mid, 0xFF00A000u);
   // ...unless the element asks for its pixels.
   auto crisp = rtest::render_svg(
-      doc("<image width='64' height='64' image-rendering='optimizeSpeed' href='" + href + "'/>"), 64, 64);
+      image_doc("<image width='64' height='64' image-rendering='optimizeSpeed' href='" + href + "'/>"), 64, 64);
   EXPECT_EQ(crisp.at(31, 10), 0xFFFF0000u);
   EXPECT_EQ(crisp.at(32, 10), 0xFF00A000u);
 }
 
 TEST(Images, CacheUnresolvedAndPlacedGraphics) {
-  auto scene = rtest::make_scene(doc(R"svg(<image id="a" width="10" height="10" href="missing.png"/>
+  auto scene = rtest::make_scene(image_doc(R"svg(<image id="a" width="10" height="10" href="missing.png"/>
       <image id="p" width="10" height="10" data-idml-link="L" data-idml-pdf-page="3"/>
       <image id="both" width="10" height="10" href="nothing.png" data-idml-link="L"/>)svg"));
   SceneRenderer renderer(scene.get());

@@ -13,39 +13,39 @@ using namespace svgscene;
 
 namespace {
 
-std::string doc(const std::string& body, int w = 100, int h = 100) {
+std::string mask_pattern_mesh_doc(const std::string& body, int w = 100, int h = 100) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
          std::to_string(h) + "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) + "\">" + body +
          "</svg>";
 }
 
-int alpha(uint32_t p) { return int(p >> 24); }
+int mask_pattern_mesh_alpha(uint32_t p) { return int(p >> 24); }
 
 }  // namespace
 
 TEST(Masks, RegionsInBothUnits) {
   // Defaults in bounding-box units: -10% and 120% of the box; in user space,
   // of the viewport.
-  auto bbox = rtest::render_svg(doc(R"svg(<mask id="m"><rect x="-50" y="-50" width="300" height="300" fill="white"/></mask>
+  auto bbox = rtest::render_svg(mask_pattern_mesh_doc(R"svg(<mask id="m"><rect x="-50" y="-50" width="300" height="300" fill="white"/></mask>
       <rect x="0" y="0" width="100" height="50" fill="blue" mask="url(#m)"/>)svg", 200, 100),
                                 200, 100);
   EXPECT_EQ(bbox.at(50, 25), 0xFF0000FFu);
   EXPECT_EQ(bbox.result.masksApplied, 1);
   // The region clips: an element outside it is hidden even where the mask is white.
-  auto outside = rtest::render_svg(doc(R"svg(<mask id="m" maskUnits="userSpaceOnUse" x="0" y="0" width="30" height="100">
+  auto outside = rtest::render_svg(mask_pattern_mesh_doc(R"svg(<mask id="m" maskUnits="userSpaceOnUse" x="0" y="0" width="30" height="100">
       <rect width="100" height="100" fill="white"/></mask>
       <rect x="0" y="0" width="100" height="100" fill="blue" mask="url(#m)"/>)svg"),
                                    100, 100);
   EXPECT_EQ(outside.at(20, 50), 0xFF0000FFu);
   EXPECT_EQ(outside.at(40, 50), 0u);
   // Content in bounding-box units: (0, 0)-(1, 1) covers the element's box exactly.
-  auto content = rtest::render_svg(doc(R"svg(<mask id="m" maskContentUnits="objectBoundingBox"><rect width="1" height="1" fill="white"/></mask>
+  auto content = rtest::render_svg(mask_pattern_mesh_doc(R"svg(<mask id="m" maskContentUnits="objectBoundingBox"><rect width="1" height="1" fill="white"/></mask>
       <rect x="20" y="30" width="40" height="20" fill="blue" mask="url(#m)"/>)svg"),
                                    100, 100);
   EXPECT_EQ(content.at(21, 31), 0xFF0000FFu);
   EXPECT_EQ(content.at(59, 49), 0xFF0000FFu);
   // An element without a box in bounding-box units: drawn unmasked, silently.
-  auto flat = rtest::render_svg(doc(R"svg(<mask id="m"><rect width="100" height="100" fill="black"/></mask>
+  auto flat = rtest::render_svg(mask_pattern_mesh_doc(R"svg(<mask id="m"><rect width="100" height="100" fill="black"/></mask>
       <line x1="0" y1="50" x2="100" y2="50" stroke="blue" stroke-width="4" mask="url(#m)"/>)svg"),
                                 100, 100);
   EXPECT_EQ(flat.at(50, 50), 0xFF0000FFu);
@@ -63,20 +63,20 @@ TEST(Masks, LuminanceWeightedByCoverage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fill);
-    auto r = rtest::render_svg(doc(std::string("<mask id='m'><rect width='100' height='100' fill='") + c.fill +
+    auto r = rtest::render_svg(mask_pattern_mesh_doc(std::string("<mask id='m'><rect width='100' height='100' fill='") + c.fill +
                                    "'/></mask><rect width='100' height='100' fill='blue' mask='url(#m)'/>"),
                                100, 100);
-    EXPECT_NEAR(alpha(r.at(50, 50)), c.alpha, 1);
+    EXPECT_NEAR(mask_pattern_mesh_alpha(r.at(50, 50)), c.alpha, 1);
   }
 }
 
 TEST(Masks, UnresolvedRecursiveAndBounded) {
-  auto wrong = rtest::render_svg(doc(R"svg(<g id="g"/><rect width="10" height="10" mask="url(#g)"/>)svg"), 100, 100);
+  auto wrong = rtest::render_svg(mask_pattern_mesh_doc(R"svg(<g id="g"/><rect width="10" height="10" mask="url(#g)"/>)svg"), 100, 100);
   EXPECT_EQ(wrong.result.unsupported.at("mask-unresolved"), 1);
   EXPECT_EQ(wrong.at(5, 5), 0xFF000000u);
   // A mask whose content uses itself: reported for the inner use, the outer
   // mask still applies.
-  auto self = rtest::render_svg(doc(R"svg(<mask id="m" maskUnits="userSpaceOnUse" x="0" y="0" width="50" height="100">
+  auto self = rtest::render_svg(mask_pattern_mesh_doc(R"svg(<mask id="m" maskUnits="userSpaceOnUse" x="0" y="0" width="50" height="100">
       <rect width="100" height="100" fill="white" mask="url(#m)"/></mask>
       <rect width="100" height="100" fill="blue" mask="url(#m)"/>)svg"),
                                 100, 100);
@@ -91,14 +91,14 @@ TEST(Masks, UnresolvedRecursiveAndBounded) {
                                 "<rect width='100' height='100' fill='white' mask='url(#m" + std::to_string(i + 1) + ")'/>"
                           : std::string("<rect width='100' height='100' fill='white'/>")) +
               "</mask>";
-  auto deep = rtest::render_svg(doc(nested + "<rect width='100' height='100' fill='blue' mask='url(#m0)'/>"), 20, 20);
+  auto deep = rtest::render_svg(mask_pattern_mesh_doc(nested + "<rect width='100' height='100' fill='blue' mask='url(#m0)'/>"), 20, 20);
   EXPECT_EQ(deep.result.masksApplied, (1 << 12) - 1);
   EXPECT_EQ(deep.at(10, 10), 0xFF0000FFu);
 }
 
 TEST(Patterns, TileUnitsChainsAndTransforms) {
   auto draw = [](const std::string& defs, const char* attrs = "x='0' y='0' width='100' height='100'") {
-    return rtest::render_svg(doc(defs + "<rect " + attrs + " fill='url(#p)'/>"), 100, 100);
+    return rtest::render_svg(mask_pattern_mesh_doc(defs + "<rect " + attrs + " fill='url(#p)'/>"), 100, 100);
   };
   // A tile without size gives no shader: no fallback, nothing painted.
   auto none = draw("<pattern id='p' width='0' height='10'><rect width='5' height='5' fill='red'/></pattern>");
@@ -136,12 +136,12 @@ TEST(Patterns, TileUnitsChainsAndTransforms) {
 }
 
 TEST(Patterns, SelfReferenceAndFanOutAreBounded) {
-  auto self = rtest::render_svg(doc(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" width="10" height="10">
+  auto self = rtest::render_svg(mask_pattern_mesh_doc(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" width="10" height="10">
       <rect width="10" height="10" fill="url(#p)" stroke="green"/></pattern>
       <rect width="100" height="100" fill="url(#p)"/>)svg"),
                                 100, 100);
   EXPECT_EQ(self.result.unsupported.at("pattern-recursive"), 1);
-  EXPECT_GT(alpha(self.at(0, 5)), 0);  // the outer pattern still draws its stroke
+  EXPECT_GT(mask_pattern_mesh_alpha(self.at(0, 5)), 0);  // the outer pattern still draws its stroke
   // Each level paints its shape with the next pattern four times: 4^8
   // recordings without a bound; the draw stops at its budget and says so.
   std::string defs;
@@ -152,7 +152,7 @@ TEST(Patterns, SelfReferenceAndFanOutAreBounded) {
               "'/>";
     defs += "</pattern>";
   }
-  auto fan = rtest::render_svg(doc(defs + "<rect width='100' height='100' fill='url(#p0)'/>"), 50, 50);
+  auto fan = rtest::render_svg(mask_pattern_mesh_doc(defs + "<rect width='100' height='100' fill='url(#p0)'/>"), 50, 50);
   EXPECT_LE(fan.result.patternPaints, int(kMaxPatternTiles));
   EXPECT_EQ(fan.result.unsupported.count("pattern-limit"), 1u);
 }
@@ -188,7 +188,7 @@ TEST(MeshPaints, GeometryRasterAndCache) {
   EXPECT_EQ(patches[0].points[6].x, 110);  // P33 back in user space
   // Drawn through the shape; moving the shape makes a new raster, drawing it
   // again unmoved reuses the one cached.
-  auto drawing = rtest::make_scene(doc(mesh + R"svg(<rect id="r" x="10" y="20" width="100" height="50" fill="url(#m)"/>)svg", 120, 80));
+  auto drawing = rtest::make_scene(mask_pattern_mesh_doc(mesh + R"svg(<rect id="r" x="10" y="20" width="100" height="50" fill="url(#m)"/>)svg", 120, 80));
   SceneRenderer renderer(drawing.get());
   auto first = rtest::render(renderer, 120, 80);
   EXPECT_EQ(first.result.meshPaints, 1);
@@ -203,6 +203,6 @@ TEST(MeshPaints, GeometryRasterAndCache) {
   EXPECT_EQ(patched.result.meshPaints, 1);
   EXPECT_GT(int((patched.at(12, 22) >> 16) & 0xFF), 200);
   // A mesh that cannot be read is reported.
-  auto broken = rtest::render_svg(doc(R"svg(<meshgradient id="m"/><rect width="10" height="10" fill="url(#m)"/>)svg"), 20, 20);
+  auto broken = rtest::render_svg(mask_pattern_mesh_doc(R"svg(<meshgradient id="m"/><rect width="10" height="10" fill="url(#m)"/>)svg"), 20, 20);
   EXPECT_EQ(broken.result.unsupported.at("mesh"), 1);
 }

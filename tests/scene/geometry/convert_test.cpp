@@ -68,10 +68,10 @@ TEST(ShapeText, Outlines) {
 }
 
 namespace {
-struct CountingIds {
+struct CountingAllocatorIds {
   IdAllocator alloc;
   int calls = 0;
-  explicit CountingIds(const Scene& s) : alloc(s) {}
+  explicit CountingAllocatorIds(const Scene& s) : alloc(s) {}
   IdSource source() {
     return [this] {
       ++calls;
@@ -87,7 +87,7 @@ TEST(ConvertToPath, ReplacesShapeKeepingAttributes) {
       "transform='rotate(5)' data-vxm-nid='9'><title>t</title></rect><circle cx='3' r='1'/></g></svg>";
   SceneDoc doc(svg);
   const uint64_t old = doc.nid("r1");
-  CountingIds ids(doc.scene);
+  CountingAllocatorIds ids(doc.scene);
   PathCommandResult r = convert_to_path_selection(doc.scene, {old}, ids.source());
   ASSERT_TRUE(r.applied);
   EXPECT_EQ(r.changed, 1);
@@ -114,7 +114,7 @@ TEST(ConvertToPath, IdsOrderAndSkips) {
                R"SVG(<path id="p" d="M0 0 L1 1"><title>x</title></path></svg>)SVG");
   const Node& svg = doc.scene.root().children[0];
   const uint64_t c2 = svg.children[1].nid, e = svg.children[2].nid, p = doc.nid("p");
-  CountingIds ids(doc.scene);
+  CountingAllocatorIds ids(doc.scene);
   PathCommandResult r = convert_to_path_selection(doc.scene, {p, e, c2, 4242}, ids.source());
   ASSERT_TRUE(r.applied);
   EXPECT_EQ(r.changed, 3);

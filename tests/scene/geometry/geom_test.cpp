@@ -7,7 +7,7 @@
 using namespace svgscene;
 
 namespace {
-constexpr double kPi = 3.141592653589793;
+constexpr double kGeomPi = 3.141592653589793;
 }
 
 TEST(GeomRect, EmptyBoxAccumulation) {
@@ -45,7 +45,7 @@ TEST(GeomMat3, ConstructorsAndProduct) {
   EXPECT_NEAR(p.x, 10, 1e-12);
   EXPECT_NEAR(p.y, 20, 1e-12);
   EXPECT_EQ(rotate_about(30, 1, 2), Mat3::rotate_about(30, 1, 2));
-  double cs = std::cos(30 * kPi / 180), sn = std::sin(30 * kPi / 180);
+  double cs = std::cos(30 * kGeomPi / 180), sn = std::sin(30 * kGeomPi / 180);
   EXPECT_NEAR(ra.e, 10 - 0 * 10 + 1 * 10, 1e-12);
   Mat3 r30 = Mat3::rotate_about(30, 5, 7);
   EXPECT_NEAR(r30.e, 5 - cs * 5 + sn * 7, 1e-12);
@@ -129,7 +129,7 @@ TEST(GeomArc, QuarterHandleLengthAndDirection) {
   std::vector<CubicSeg> out;
   arc_to_cubics({10, 0}, false, true, {0, 10}, out, 10, 10, 0);
   ASSERT_EQ(out.size(), 1u);
-  const double k = 4.0 / 3.0 * std::tan(kPi / 8) * 10;
+  const double k = 4.0 / 3.0 * std::tan(kGeomPi / 8) * 10;
   EXPECT_NEAR(out[0].p1.x, 10, 1e-12);
   EXPECT_NEAR(out[0].p1.y, k, 1e-12);
   EXPECT_NEAR(out[0].p2.x, k, 1e-12);
@@ -143,7 +143,7 @@ TEST(GeomArc, QuarterHandleLengthAndDirection) {
 }
 
 TEST(GeomArc, JustOverQuarterIsOneSegment) {
-  const double ang = kPi / 2 + 5e-10;
+  const double ang = kGeomPi / 2 + 5e-10;
   std::vector<CubicSeg> out;
   arc_to_cubics({10, 0}, false, true, {10 * std::cos(ang), 10 * std::sin(ang)}, out, 10, 10, 0);
   EXPECT_EQ(out.size(), 1u);

@@ -10,7 +10,7 @@ using namespace svgscene;
 
 namespace {
 
-std::string svg(const std::string& body) {
+std::string color_adjust_svg(const std::string& body) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:se=\"http://example.com/se\">" + body + "</svg>";
 }
 
@@ -45,7 +45,7 @@ TEST(ColorAdjust, ColourFunctions) {
 }
 
 TEST(ColorAdjust, OnlyPlainFillAndStrokeAttributesChange) {
-  stest::Doc d(svg("<rect id='styled' style='fill:#ff0000' stroke='#00ff00' se:stroke-swatch='s2'/>"
+  stest::Doc d(color_adjust_svg("<rect id='styled' style='fill:#ff0000' stroke='#00ff00' se:stroke-swatch='s2'/>"
                    "<rect id='none' fill='none' stroke='currentColor'/>"
                    "<rect id='grad' fill='url(#g)' stroke='#000000' se:fill-swatch='s1'/>"
                    "<rect id='bare'/>"
@@ -76,7 +76,7 @@ TEST(ColorAdjust, OnlyPlainFillAndStrokeAttributesChange) {
 }
 
 TEST(ColorAdjust, GroupsAndRepeatedTargets) {
-  stest::Doc d(svg("<g id='g' fill='#000000'><rect id='a' fill='#000000'/>"
+  stest::Doc d(color_adjust_svg("<g id='g' fill='#000000'><rect id='a' fill='#000000'/>"
                    "<g><circle id='b' fill='#000000'/></g><text id='t' fill='#000000'>"
                    "<tspan id='s' fill='#000000'>x</tspan></text></g>"));
   // The group reaches its leaves; the selected child inside it is inverted
@@ -90,7 +90,7 @@ TEST(ColorAdjust, GroupsAndRepeatedTargets) {
 }
 
 TEST(ColorAdjust, NothingVisibleChangedLeavesNoStep) {
-  stest::Doc d(svg("<rect id='r' fill='red' stroke='#808080'/><circle id='c' fill='#fefefe'/>"));
+  stest::Doc d(color_adjust_svg("<rect id='r' fill='red' stroke='#808080'/><circle id='c' fill='#fefefe'/>"));
   d.scene.set_selection({d.nid("c")});
   stest::expect_no_step(d.scene, [&] {
     const std::vector<uint64_t> both{d.nid("r"), d.nid("c")};
@@ -122,7 +122,7 @@ TEST(ColorAdjust, Blends) {
       "<rect id='left' width='10' height='10' y='200' fill='#FFFFFF'/>"
       "<text id='t' x='500' fill='#00ff00'>t</text><g id='g' fill='#ff0000'/>";
   {
-    stest::Doc d(svg(body));
+    stest::Doc d(color_adjust_svg(body));
     RecolorResult r;
     stest::expect_step(d.scene, "Blend Front to Back", [&] {
       r = blend_colors(d.scene, {d.nid("left"), d.nid("mid"), d.nid("right")}, BlendAxis::FrontToBack);
@@ -135,7 +135,7 @@ TEST(ColorAdjust, Blends) {
   }
   {
     // Left to right: left (x 0), mid (x 50 after its group's move), right.
-    stest::Doc d(svg(body));
+    stest::Doc d(color_adjust_svg(body));
     stest::expect_step(d.scene, "Blend Horizontally", [&] {
       blend_colors(d.scene, {d.nid("right"), d.nid("t"), d.nid("g"), d.nid("mid"), d.nid("left")},
                    BlendAxis::Horizontal);
@@ -144,14 +144,14 @@ TEST(ColorAdjust, Blends) {
     EXPECT_EQ(d.attr("t", "fill"), "#00ff00");  // text has no geometry here
     // Top to bottom: "right" and "mid" tie at y 5 and keep document order, so
     // "right" stays the first colour and "mid" takes the halfway one.
-    stest::Doc v(svg(body));
+    stest::Doc v(color_adjust_svg(body));
     blend_colors(v.scene, {v.nid("left"), v.nid("mid"), v.nid("right")}, BlendAxis::Vertical);
     EXPECT_EQ(v.attr("right", "fill"), "#000000");
     EXPECT_EQ(v.attr("mid", "fill"), "#808080");
   }
   {
     // Front to back counts text with a plain fill, never groups.
-    stest::Doc d(svg(body));
+    stest::Doc d(color_adjust_svg(body));
     EXPECT_FALSE(can_blend_colors(d.scene, {d.nid("right"), d.nid("t"), d.nid("g")}, BlendAxis::FrontToBack));
     EXPECT_TRUE(can_blend_colors(d.scene, {d.nid("right"), d.nid("mid"), d.nid("t")}, BlendAxis::FrontToBack));
     EXPECT_FALSE(can_blend_colors(d.scene, {d.nid("right"), d.nid("mid"), d.nid("t")}, BlendAxis::Horizontal));
@@ -159,7 +159,7 @@ TEST(ColorAdjust, Blends) {
 }
 
 TEST(ColorAdjust, BlendsThatDoNothing) {
-  stest::Doc d(svg("<rect id='a' fill='#000' stroke='#000'/><rect id='b' fill='#fff'/>"
+  stest::Doc d(color_adjust_svg("<rect id='a' fill='#000' stroke='#000'/><rect id='b' fill='#fff'/>"
                    "<rect id='c' stroke='#fff'/><rect id='e' fill='#888' stroke='#888'/>"));
   stest::expect_no_step(d.scene, [&] {
     for (BlendAxis axis : {BlendAxis::FrontToBack, BlendAxis::Horizontal, BlendAxis::Vertical}) {
@@ -171,7 +171,7 @@ TEST(ColorAdjust, BlendsThatDoNothing) {
       EXPECT_FALSE(can_blend_colors(d.scene, {d.nid("a"), d.nid("a"), d.nid("a")}, axis));
     }
     // Already evenly spaced: nothing changes at 8 bits.
-    stest::Doc even(svg("<rect id='x' fill='#000000'/><rect id='y' fill='#808080'/><rect id='z' fill='#FFFFFF'/>"));
+    stest::Doc even(color_adjust_svg("<rect id='x' fill='#000000'/><rect id='y' fill='#808080'/><rect id='z' fill='#FFFFFF'/>"));
     EXPECT_FALSE(blend_colors(even.scene, {even.nid("x"), even.nid("y"), even.nid("z")}, BlendAxis::FrontToBack)
                      .changed);
   });

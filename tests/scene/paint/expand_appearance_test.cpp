@@ -12,7 +12,7 @@ using namespace svgscene;
 
 namespace {
 
-std::string svg(const std::string& defs, const std::string& body) {
+std::string expand_appearance_svg(const std::string& defs, const std::string& body) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs>" + defs + "</defs>" + body + "</svg>";
 }
 
@@ -37,7 +37,7 @@ const char* kShadow =
 }  // namespace
 
 TEST(ExpandAppearance, WorkedExample) {
-  stest::Doc d(svg(kShadow, dq("<rect id='r' x='1' y='2' width='10' height='5' fill='blue' filter='url(#ds)' "
+  stest::Doc d(expand_appearance_svg(kShadow, dq("<rect id='r' x='1' y='2' width='10' height='5' fill='blue' filter='url(#ds)' "
                                "data-vxm-nid='7'/>")));
   const uint64_t r = d.nid("r");
   Ids ids;
@@ -50,7 +50,7 @@ TEST(ExpandAppearance, WorkedExample) {
   // Ids: the copy's, the group's, then the blur filter's. The drop shadow
   // is gone from defs.
   EXPECT_EQ(d.text(),
-            svg(dq("<filter id='n3' x='-50%' y='-50%' width='200%' height='200%'><feGaussianBlur "
+            expand_appearance_svg(dq("<filter id='n3' x='-50%' y='-50%' width='200%' height='200%'><feGaussianBlur "
                    "in='SourceGraphic' stdDeviation='3'/></filter>"),
                 dq("<g id='n2'><rect id='n1' x='1' y='2' width='10' height='5' fill='#ff0000' "
                    "transform='translate(4,4)' opacity='0.5' filter='url(#n3)'/><rect id='r' x='1' y='2' width='10' "
@@ -98,7 +98,7 @@ TEST(ExpandAppearance, ShadowsItReadsAndTheCopyItMakes) {
     SCOPED_TRACE(row.name);
     std::string element = dq(row.element);
     element.insert(element.size() - 2, " filter=\"url(#f)\"");
-    stest::Doc d(svg(row.filter, element));
+    stest::Doc d(expand_appearance_svg(row.filter, element));
     EXPECT_EQ(can_expand_appearance(d.scene, {d.nid("e")}), row.expands);
     Ids ids;
     if (!row.expands) {
@@ -115,7 +115,7 @@ TEST(ExpandAppearance, ShadowsItReadsAndTheCopyItMakes) {
 TEST(ExpandAppearance, GroupsSharedFiltersOrderAndIds) {
   // A group's copy is painted throughout: a child with fill none keeps it,
   // every set stroke takes the colour; ids are renewed, nids dropped.
-  stest::Doc d(svg(kShadow, dq("<g id='g' filter='url(#ds)'><rect id='c1' fill='none' stroke='blue' "
+  stest::Doc d(expand_appearance_svg(kShadow, dq("<g id='g' filter='url(#ds)'><rect id='c1' fill='none' stroke='blue' "
                                "data-vxm-nid='3'/><text id='t'>x</text><use id='u' href='#c1'/></g>"
                                "<rect id='a' filter='url(#ds)'/><rect id='b' filter='url(#ds)'/>")));
   Ids ids;
@@ -168,7 +168,7 @@ TEST(ExpandAppearance, ThePictureStaysAsItWas) {
       "flood-color='#00aa00' flood-opacity='0.5'/></filter>"
       "<filter id='s2' x='-50%' y='-50%' width='200%' height='200%'><feDropShadow dx='-4' dy='3' stdDeviation='2' "
       "flood-color='#000000' flood-opacity='0.7'/></filter>";
-  stest::Doc d(svg(defs, body));
+  stest::Doc d(expand_appearance_svg(defs, body));
   Ids ids;
   const int changed = stest::picture_change(d.scene, 100, 60, 16, [&] {
     ASSERT_TRUE(expand_appearance(d.scene, {d.nid("a"), d.nid("b")}, std::ref(ids)).ok);

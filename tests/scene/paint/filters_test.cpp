@@ -15,7 +15,7 @@ using namespace svgscene;
 
 namespace {
 
-std::string svg(const std::string& body) {
+std::string filters_svg(const std::string& body) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs/>" + body + "</svg>";
 }
 
@@ -47,7 +47,7 @@ TEST(Filters, SharedRoutines) {
             "<feComponentTransfer><feFuncR type=\"table\" tableValues=\"1 0\"/><feFuncG type=\"table\" "
             "tableValues=\"1 0\"/><feFuncB type=\"table\" tableValues=\"1 0\"/></feComponentTransfer>");
   // Only filter elements count, the first in document order.
-  stest::Doc d(svg("<rect id='f'/><g><filter id='f' data-n='1'/></g><filter id='f' data-n='2'/>"));
+  stest::Doc d(filters_svg("<rect id='f'/><g><filter id='f' data-n='1'/></g><filter id='f' data-n='2'/>"));
   const uint64_t f = find_filter_by_id(d.scene, "f");
   ASSERT_NE(f, 0u);
   EXPECT_EQ(d.scene.find(f)->attr("data-n"), "1");
@@ -93,7 +93,7 @@ TEST(Filters, BlurRegionAppearsAboveThreeAndGoesAway) {
 }
 
 TEST(Filters, BlurWorksOnWhateverFilterTheElementUses) {
-  stest::Doc d(svg("<rect id='a' filter='url(#vxm_imgfx_a)'/><rect id='b' filter='url(#vxm_dropshadow_b)'/>"));
+  stest::Doc d(filters_svg("<rect id='a' filter='url(#vxm_imgfx_a)'/><rect id='b' filter='url(#vxm_dropshadow_b)'/>"));
   set_image_effects(d.scene, {d.nid("a")}, {true, false, false, 0, 0, 0, 2, false}, {"vxm_imgfx_a"});
   set_drop_shadow(d.scene, {d.nid("b")}, {4, 4, 3, "", 50, false}, {"vxm_dropshadow_b"});
   const std::string settings = d.attr("vxm_imgfx_a", "data-vxm-imgfx");
@@ -114,7 +114,7 @@ TEST(Filters, BlurWorksOnWhateverFilterTheElementUses) {
 }
 
 TEST(Filters, DropShadowMarkupReplacementAndRemoval) {
-  stest::Doc d(svg("<rect id='a'/><rect id='b'/><rect id='c'/><text id='t'/>"));
+  stest::Doc d(filters_svg("<rect id='a'/><rect id='b'/><rect id='c'/><text id='t'/>"));
   FilterResult r;
   stest::expect_step(d.scene, "Drop Shadow", [&] {
     r = set_drop_shadow(d.scene, {d.nid("a"), d.nid("b")}, {4, 4, 3, "", 50, false},
@@ -188,7 +188,7 @@ TEST(Filters, ImageEffectsPrimitivesAndSettings) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    stest::Doc d(svg("<rect id='e'/>"));
+    stest::Doc d(filters_svg("<rect id='e'/>"));
     stest::expect_step(d.scene, "Image Effects", [&] {
       EXPECT_TRUE(set_image_effects(d.scene, {d.nid("e")}, row.params, {"fx"}).ok);
     });
@@ -198,7 +198,7 @@ TEST(Filters, ImageEffectsPrimitivesAndSettings) {
     EXPECT_EQ(children_markup(*d.el("fx")), row.primitives);
   }
   // A blur above 3 brings the region, before the settings.
-  stest::Doc d(svg("<rect id='e'/>"));
+  stest::Doc d(filters_svg("<rect id='e'/>"));
   set_image_effects(d.scene, {d.nid("e")}, {false, false, false, 0, 0, 0, 4, false}, {"fx"});
   EXPECT_TRUE(markup(d, "fx").starts_with(
       "<filter id=\"fx\" color-interpolation-filters=\"sRGB\" x=\"-50%\" y=\"-50%\" width=\"200%\" "
@@ -206,7 +206,7 @@ TEST(Filters, ImageEffectsPrimitivesAndSettings) {
 }
 
 TEST(Filters, ImageEffectsRemoval) {
-  stest::Doc d(svg("<rect id='a'/><rect id='b'/>"));
+  stest::Doc d(filters_svg("<rect id='a'/><rect id='b'/>"));
   set_image_effects(d.scene, {d.nid("a"), d.nid("b")}, {true, false, false, 0, 0, 0, 0, false}, {"fa", "fb"});
   set_blur(d.scene, d.nid("b"), "b_blur", 2);  // b's filter has no blur primitive: it now uses its own
   ASSERT_EQ(d.attr("b", "filter"), "url(#b_blur)");
@@ -229,7 +229,7 @@ TEST(Filters, ImageEffectsRemoval) {
 TEST(Filters, OneTableGivesTheAnswersOfAWalk) {
   // Duplicate ids, a filter nested in a filter, a target inside a filter that
   // goes: the plan answers what removing and adding one by one would.
-  const std::string text = svg(
+  const std::string text = filters_svg(
       "<filter id='dup' data-n='1'><filter id='inner' data-n='2'/><rect id='inside' filter='url(#inner)'/></filter>"
       "<rect id='a' filter='url(#dup)'/><rect id='b' filter='url(#inner)'/><filter id='dup' data-n='3'/>"
       "<filter id='inner' data-n='4'/>");
@@ -239,7 +239,7 @@ TEST(Filters, OneTableGivesTheAnswersOfAWalk) {
   stest::expect_step(d.scene, "Drop Shadow", [&] {
     EXPECT_TRUE(set_drop_shadow(d.scene, {d.nid("a"), d.nid("inside"), d.nid("b")}, {0, 0, 0, "", 0, true}, {}).ok);
   });
-  EXPECT_EQ(d.text(), svg("<rect id='a'/><rect id='b'/><filter id='dup' data-n='3'/>"));
+  EXPECT_EQ(d.text(), filters_svg("<rect id='a'/><rect id='b'/><filter id='dup' data-n='3'/>"));
 
   // One id twice: the first new filter (at the end of defs, so before the
   // other "dup") is the one the second replaces; the later "dup" stays.

@@ -11,11 +11,11 @@ using namespace svgscene;
 
 namespace {
 
-std::string svg(const std::string& body) { return "<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>"; }
+std::string flatten_svg(const std::string& body) { return "<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>"; }
 
 // The text with its single quotes turned double (new attributes take the
 // quotes of an element's first one).
-std::string dq(std::string text) {
+std::string flatten_dq(std::string text) {
   for (char& c : text)
     if (c == '\'') c = '"';
   return text;
@@ -54,7 +54,7 @@ TEST(Flatten, WorkedExamples) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    stest::Doc d(svg(dq(row.object)));
+    stest::Doc d(flatten_svg(flatten_dq(row.object)));
     const bool changes = std::string(row.after) != row.object;
     EXPECT_EQ(can_flatten_transparency(d.scene, {d.nid("o")}), changes);
     RecolorResult r;
@@ -64,12 +64,12 @@ TEST(Flatten, WorkedExamples) {
     else
       stest::expect_no_step(d.scene, [&] { r = flatten_transparency(d.scene, {d.nid("o")}, row.background); });
     EXPECT_EQ(r.changed, changes);
-    EXPECT_EQ(d.text(), svg(dq(row.after)));
+    EXPECT_EQ(d.text(), flatten_svg(flatten_dq(row.after)));
   }
 }
 
 TEST(Flatten, ObjectsLeftAloneAndTheOthersStillFlattened) {
-  stest::Doc d(svg("<g id='half' opacity='0.5'><rect id='inner' fill='#FF0000'/></g>"
+  stest::Doc d(flatten_svg("<g id='half' opacity='0.5'><rect id='inner' fill='#FF0000'/></g>"
                    "<rect id='grad' fill='url(#g)' opacity='0.5'/>"
                    "<g id='img' opacity='0.5'><image width='1' height='1'/><rect fill='red'/></g>"
                    "<rect id='cur' fill='currentColor' fill-opacity='0.5'/>"
@@ -99,7 +99,7 @@ TEST(Flatten, ObjectsLeftAloneAndTheOthersStillFlattened) {
 TEST(Flatten, AnInvisibleElementStaysInvisible) {
   // Folding would set the hidden rect's opacity to 1 and leave its paint
   // (whose alpha is 0) alone, which would show it.
-  stest::Doc d(svg("<g id='o' opacity='0.5'><rect id='shown' fill='#0000FF'/>"
+  stest::Doc d(flatten_svg("<g id='o' opacity='0.5'><rect id='shown' fill='#0000FF'/>"
                    "<rect id='hidden' opacity='0' fill='#FF0000'><title>t</title></rect>"
                    "<g id='gone' opacity='1e-12'><rect id='deep' fill='#00FF00' fill-opacity='0.5'/></g></g>"));
   ASSERT_TRUE(flatten_transparency(d.scene, {d.nid("o")}, "").changed);
@@ -110,7 +110,7 @@ TEST(Flatten, AnInvisibleElementStaysInvisible) {
   EXPECT_EQ(d.attr("deep", "fill"), "#00FF00");
   EXPECT_EQ(d.attr("deep", "fill-opacity"), "0.5");
   // Alone, an invisible object has nothing to flatten.
-  stest::Doc e(svg("<rect id='o' opacity='0' fill='#FF0000'/>"));
+  stest::Doc e(flatten_svg("<rect id='o' opacity='0' fill='#FF0000'/>"));
   EXPECT_FALSE(can_flatten_transparency(e.scene, {e.nid("o")}));
 }
 
@@ -140,7 +140,7 @@ TEST(Flatten, ThePictureOverWhiteStays) {
       "<rect id='c' x='65' y='5' width='25' height='20' fill='none' stroke='#119911' stroke-width='4' "
       "stroke-opacity='0.5'/>"
       "<g id='d' opacity='0.5'><rect x='5' y='35' width='30' height='20' style='fill:#000000'/></g></g>";
-  stest::Doc d(svg(body));
+  stest::Doc d(flatten_svg(body));
   const int changed = stest::picture_change(d.scene, 100, 60, 2, [&] {
     ASSERT_TRUE(flatten_transparency(d.scene, {d.nid("a"), d.nid("b"), d.nid("c"), d.nid("d")}, "#ffffff").changed);
   });

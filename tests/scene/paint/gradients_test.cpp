@@ -14,7 +14,7 @@ using namespace svgscene;
 
 namespace {
 
-std::string svg(const std::string& body) { return "<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>"; }
+std::string gradients_svg(const std::string& body) { return "<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>"; }
 
 GradientSpec spec(int32_t kind, std::vector<GradientStop> stops, double angle = 0) {
   GradientSpec s;
@@ -28,7 +28,7 @@ const std::vector<GradientStop> kRedBlue{{0, "red", 1}, {1, "blue", 0.5}};
 
 // Paints the element with id "e" and answers the stored gradient's text.
 std::string stored(const GradientSpec& s) {
-  stest::Doc d(svg("<rect id='e' width='10' height='10'/>"));
+  stest::Doc d(gradients_svg("<rect id='e' width='10' height='10'/>"));
   const PaintServerResult r = set_gradient(d.scene, {d.nid("e")}, PaintTarget::Fill, s, "g1");
   EXPECT_TRUE(r.ok);
   const Node* g = d.scene.find(r.nid);
@@ -132,7 +132,7 @@ TEST(Gradients, Stops) {
 }
 
 TEST(Gradients, SharedBoxesAndReuse) {
-  stest::Doc d(svg("<rect id='a' width='10' height='10'/><rect id='b' x='20' width='10' height='10'/>"
+  stest::Doc d(gradients_svg("<rect id='a' width='10' height='10'/><rect id='b' x='20' width='10' height='10'/>"
                    "<g id='g' transform='translate(100 0)'><rect x='0' width='10' height='10'/>"
                    "<rect x='20' width='10' height='10'/></g><text id='t1'>a</text><text id='t2'>b</text>"));
   const GradientSpec s = spec(0, kRedBlue);
@@ -175,7 +175,7 @@ TEST(Gradients, SharedBoxesAndReuse) {
 }
 
 TEST(Gradients, EquivalenceIgnoresIdsAndAttributeOrder) {
-  stest::Doc d(svg("<defs><linearGradient y2='0.5' x2='1' y1='0.5' x1='0' gradientUnits='objectBoundingBox' id='old'>"
+  stest::Doc d(gradients_svg("<defs><linearGradient y2='0.5' x2='1' y1='0.5' x1='0' gradientUnits='objectBoundingBox' id='old'>"
                    "<stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue' stop-opacity='0.5'/>"
                    "</linearGradient><linearGradient gradientUnits='objectBoundingBox' x1='0' y1='0.5' x2='1' "
                    "y2='0.5'><stop offset='0' stop-color='red'/></linearGradient></defs><rect id='e'/>"));
@@ -183,7 +183,7 @@ TEST(Gradients, EquivalenceIgnoresIdsAndAttributeOrder) {
   EXPECT_TRUE(r.reused);
   EXPECT_EQ(r.id, "old");
   // A match without an id is not reused.
-  stest::Doc anon(svg("<defs><linearGradient gradientUnits='objectBoundingBox' x1='0' y1='0.5' x2='1' y2='0.5'>"
+  stest::Doc anon(gradients_svg("<defs><linearGradient gradientUnits='objectBoundingBox' x1='0' y1='0.5' x2='1' y2='0.5'>"
                       "<stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue' stop-opacity='0.5'/>"
                       "</linearGradient></defs><rect id='e'/>"));
   const PaintServerResult a = set_gradient(anon.scene, {anon.nid("e")}, PaintTarget::Fill, spec(0, kRedBlue), "new");
@@ -199,7 +199,7 @@ TEST(Gradients, PaintingClearsTheStyleProperty) {
   };
   for (const auto& [style, after] : rows) {
     SCOPED_TRACE(style);
-    stest::Doc d(svg(std::string("<rect id='e' style='") + style + "'/>"));
+    stest::Doc d(gradients_svg(std::string("<rect id='e' style='") + style + "'/>"));
     set_gradient(d.scene, {d.nid("e")}, PaintTarget::Fill, spec(0, kRedBlue), "g");
     EXPECT_EQ(d.attr("e", "fill"), "url(#g)");
     EXPECT_EQ(d.attr("e", "style"), after);
@@ -208,7 +208,7 @@ TEST(Gradients, PaintingClearsTheStyleProperty) {
 }
 
 TEST(Gradients, PreviewLivesInTheCallersTransaction) {
-  stest::Doc d(svg("<rect id='e'/>"));
+  stest::Doc d(gradients_svg("<rect id='e'/>"));
   const std::string before = d.text();
   Transaction tx = d.scene.begin("gradient-preview", true);
   const PaintServerResult r = apply_gradient(d.scene, tx, {d.nid("e")}, PaintTarget::Fill, spec(1, kRedBlue), "p");
@@ -220,7 +220,7 @@ TEST(Gradients, PreviewLivesInTheCallersTransaction) {
 }
 
 TEST(Gradients, InsertDefinitionForScripts) {
-  stest::Doc d(svg("<rect id='e'/>"));
+  stest::Doc d(gradients_svg("<rect id='e'/>"));
   Transaction tx = d.scene.begin("script");
   const PaintServerResult first = insert_gradient_def(d.scene, tx, spec(0, kRedBlue), "s1");
   const PaintServerResult again = insert_gradient_def(d.scene, tx, spec(0, kRedBlue), "s2");
@@ -260,7 +260,7 @@ TEST(Gradients, ReadBackWhatWasWritten) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.spec.kind * 1000 + r.spec.angle);
-    stest::Doc d(svg("<rect id='e'/>"));
+    stest::Doc d(gradients_svg("<rect id='e'/>"));
     set_gradient(d.scene, {d.nid("e")}, PaintTarget::Stroke, r.spec, "g");
     const GradientInfo info = get_gradient(d.scene, d.nid("e"), PaintTarget::Stroke);
     EXPECT_TRUE(info.found);
@@ -307,13 +307,13 @@ TEST(Gradients, ReadingEdgeCases) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.fill);
-    stest::Doc d(svg(defs + "<rect id='e' " + r.fill + "/>"));
+    stest::Doc d(gradients_svg(defs + "<rect id='e' " + r.fill + "/>"));
     const GradientInfo info = get_gradient(d.scene, d.nid("e"), PaintTarget::Fill);
     EXPECT_EQ(info.found, r.found);
     EXPECT_EQ(info.kind, r.kind);
     EXPECT_EQ(info.stops.size(), r.stops);
   }
-  stest::Doc d(svg(defs + "<rect id='e' fill='url(#g1)' stroke='url(#c)'/><rect id='w' fill='url(#s)'/>"));
+  stest::Doc d(gradients_svg(defs + "<rect id='e' fill='url(#g1)' stroke='url(#c)'/><rect id='w' fill='url(#s)'/>"));
   const GradientInfo g = get_gradient(d.scene, d.nid("e"), PaintTarget::Fill);
   ASSERT_EQ(g.stops.size(), 2u);
   EXPECT_EQ(g.stops[0], (GradientStop{50, "red", 1}));
@@ -335,7 +335,7 @@ TEST(Gradients, ReadingEdgeCases) {
 }
 
 TEST(GradientTool, CreateOnOneElement) {
-  stest::Doc d(svg("<rect id='e' style='fill:red;stroke:blue'/>"));
+  stest::Doc d(gradients_svg("<rect id='e' style='fill:red;stroke:blue'/>"));
   PaintServerResult r;
   stest::expect_step(d.scene, "Gradient Tool", [&] {
     r = gradient_tool_create(d.scene, d.nid("e"), PaintTarget::Fill, "", "t1", 0.1, 1.0 / 3, 0.9, -0.000004);
@@ -364,7 +364,7 @@ TEST(GradientTool, CreateOnOneElement) {
 }
 
 TEST(GradientTool, CreateAcrossElements) {
-  stest::Doc d(svg("<rect id='a'/><circle id='b'/>"));
+  stest::Doc d(gradients_svg("<rect id='a'/><circle id='b'/>"));
   PaintServerResult r;
   stest::expect_step(d.scene, "Gradient Tool", [&] {
     r = gradient_tool_create_multi(d.scene, {d.nid("a"), 55555, d.nid("b")}, PaintTarget::Stroke, "#f00", "m", 0,
@@ -383,7 +383,7 @@ TEST(GradientTool, CreateAcrossElements) {
 }
 
 TEST(GradientTool, EditInPlace) {
-  stest::Doc d(svg("<defs><linearGradient id='g' x1='0' y1='0' x2='1' y2='0'/><pattern id='p'/></defs>"
+  stest::Doc d(gradients_svg("<defs><linearGradient id='g' x1='0' y1='0' x2='1' y2='0'/><pattern id='p'/></defs>"
                    "<rect id='a' fill='url(#g)'/><rect id='b' fill='url(#g)'/>"));
   GradientEdit edit;
   edit.x2 = 0.25;

@@ -15,9 +15,9 @@ using namespace svgscene;
 
 namespace {
 
-std::string svg(const std::string& body) { return "<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>"; }
+std::string markers_svg(const std::string& body) { return "<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>"; }
 
-MarkerSpec spec(MarkerKind kind, double scale = 100, std::string color = "") {
+MarkerSpec markers_spec(MarkerKind kind, double scale = 100, std::string color = "") {
   return MarkerSpec{int32_t(kind), std::move(color), scale};
 }
 
@@ -76,9 +76,9 @@ TEST(Markers, DefinitionsByKindPositionAndScale) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.want);
     const std::string stroke = r.stroke ? std::string(" stroke='") + r.stroke + "'" : "";
-    stest::Doc d(svg("<path id='p1' d='M0 0 L10 0'" + stroke + "/>"));
+    stest::Doc d(markers_svg("<path id='p1' d='M0 0 L10 0'" + stroke + "/>"));
     MarkerResult res;
-    stest::expect_step(d.scene, r.label, [&] { res = set_marker(d.scene, {d.nid("p1")}, r.position, spec(r.kind, r.scale)); });
+    stest::expect_step(d.scene, r.label, [&] { res = set_marker(d.scene, {d.nid("p1")}, r.position, markers_spec(r.kind, r.scale)); });
     ASSERT_TRUE(res.ok);
     EXPECT_EQ(res.label, r.label);
     EXPECT_EQ(res.applied, 1);
@@ -93,7 +93,7 @@ TEST(Markers, DefinitionsByKindPositionAndScale) {
 }
 
 TEST(Markers, IdsColoursAndStoredScales) {
-  stest::Doc d(svg("<defs><g id='keep'/></defs><path d='M0 0 L1 1' stroke='red' data-vxm-marker-scale='250'/>"
+  stest::Doc d(markers_svg("<defs><g id='keep'/></defs><path d='M0 0 L1 1' stroke='red' data-vxm-marker-scale='250'/>"
                    "<line id='l' stroke='red' data-vxm-marker-scale='junk'/>"
                    "<polyline id='pl' data-vxm-marker-scale='-4'/><polygon id='pg' data-vxm-marker-scale='2000'/>"));
   uint64_t anonymous = 0;
@@ -106,7 +106,7 @@ TEST(Markers, IdsColoursAndStoredScales) {
   // A negative scale reuses each element's stored scale (100 when it cannot
   // be read); an explicit colour wins over the stroke.
   const MarkerResult r = set_marker(d.scene, {anonymous, d.nid("l"), d.nid("pl"), d.nid("pg")}, MarkerPosition::Start,
-                                    spec(MarkerKind::Circle, -1, "#00ff00"));
+                                    markers_spec(MarkerKind::Circle, -1, "#00ff00"));
   ASSERT_TRUE(r.ok);
   ASSERT_EQ(r.markers.size(), 4u);
   const std::string anon_id = "vxm_marker_circle_start_n" + std::to_string(anonymous);
@@ -130,16 +130,16 @@ TEST(Markers, IdsColoursAndStoredScales) {
 }
 
 TEST(Markers, ReplacingChangingAndRemoving) {
-  stest::Doc d(svg("<path id='p1' d='M0 0 L10 0' stroke='red' marker-start='url(#x)'/><rect id='r'/>"
+  stest::Doc d(markers_svg("<path id='p1' d='M0 0 L10 0' stroke='red' marker-start='url(#x)'/><rect id='r'/>"
                    "<line id='l2'/>"));
-  set_marker(d.scene, {d.nid("p1")}, MarkerPosition::End, spec(MarkerKind::Arrow));
+  set_marker(d.scene, {d.nid("p1")}, MarkerPosition::End, markers_spec(MarkerKind::Arrow));
   // The same marker again replaces its definition in the same step.
   stest::expect_step(d.scene, "End Marker",
-                     [&] { set_marker(d.scene, {d.nid("p1")}, MarkerPosition::End, spec(MarkerKind::Arrow, 200)); });
+                     [&] { set_marker(d.scene, {d.nid("p1")}, MarkerPosition::End, markers_spec(MarkerKind::Arrow, 200)); });
   EXPECT_EQ(markers(d), std::vector<std::string>{"vxm_marker_arrow_end_p1"});
   EXPECT_EQ(d.el("vxm_marker_arrow_end_p1")->attr("markerWidth"), "8");
   // Another kind at the position leaves the arrow in defs.
-  set_marker(d.scene, {d.nid("p1")}, MarkerPosition::End, spec(MarkerKind::Circle));
+  set_marker(d.scene, {d.nid("p1")}, MarkerPosition::End, markers_spec(MarkerKind::Circle));
   EXPECT_EQ(markers(d), (std::vector<std::string>{"vxm_marker_arrow_end_p1", "vxm_marker_circle_end_p1"}));
   EXPECT_EQ(d.attr("p1", "marker-end"), "url(#vxm_marker_circle_end_p1)");
 
@@ -159,9 +159,9 @@ TEST(Markers, ReplacingChangingAndRemoving) {
 // An element of the drawing that happens to carry a marker's id is never
 // removed in its place.
 TEST(Markers, OnlyMarkerDefinitionsAreReplaced) {
-  stest::Doc d(svg("<rect id='vxm_marker_arrow_end_p1' width='5' height='5'/><path id='p1' d='M0 0 L1 0'/>"));
-  set_marker(d.scene, {d.nid("p1")}, MarkerPosition::End, spec(MarkerKind::Arrow));
-  set_marker(d.scene, {d.nid("p1")}, MarkerPosition::End, spec(MarkerKind::Arrow, 300));
+  stest::Doc d(markers_svg("<rect id='vxm_marker_arrow_end_p1' width='5' height='5'/><path id='p1' d='M0 0 L1 0'/>"));
+  set_marker(d.scene, {d.nid("p1")}, MarkerPosition::End, markers_spec(MarkerKind::Arrow));
+  set_marker(d.scene, {d.nid("p1")}, MarkerPosition::End, markers_spec(MarkerKind::Arrow, 300));
   EXPECT_NE(d.text().find("<rect id='vxm_marker_arrow_end_p1' width='5'"), std::string::npos);
   EXPECT_EQ(markers(d), std::vector<std::string>{"vxm_marker_arrow_end_p1"});
 }
@@ -187,7 +187,7 @@ TEST(Markers, ManyElementsAtOnce) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.body);
-    stest::Doc batched(svg(r.body));
+    stest::Doc batched(markers_svg(r.body));
     std::vector<uint64_t> nids;
     for (const std::string& id : r.ids) nids.push_back(batched.nid(id));
     // Duplicate element ids: mark every element carrying one.
@@ -199,20 +199,20 @@ TEST(Markers, ManyElementsAtOnce) {
       });
     }
     stest::expect_step(batched.scene, "End Marker",
-                       [&] { set_marker(batched.scene, nids, MarkerPosition::End, spec(MarkerKind::Arrow)); });
-    stest::Doc single(svg(r.body));
-    for (uint64_t n : nids) set_marker(single.scene, {n}, MarkerPosition::End, spec(MarkerKind::Arrow));
+                       [&] { set_marker(batched.scene, nids, MarkerPosition::End, markers_spec(MarkerKind::Arrow)); });
+    stest::Doc single(markers_svg(r.body));
+    for (uint64_t n : nids) set_marker(single.scene, {n}, MarkerPosition::End, markers_spec(MarkerKind::Arrow));
     EXPECT_EQ(batched.text(), single.text());
     EXPECT_EQ(markers(batched).size(), r.markers);
   }
 }
 
 TEST(Markers, Rescaling) {
-  stest::Doc d(svg("<defs><marker id='hand' markerWidth='1'><circle r='1'/></marker><g id='notmarker'/></defs>"
+  stest::Doc d(markers_svg("<defs><marker id='hand' markerWidth='1'><circle r='1'/></marker><g id='notmarker'/></defs>"
                    "<path id='p' d='M0 0 L1 0'/><line id='bare'/>"
                    "<polyline id='q' marker-start='url(#hand)' marker-mid='#hand' marker-end='url(#notmarker)'/>"));
-  set_marker(d.scene, {d.nid("p")}, MarkerPosition::Start, spec(MarkerKind::Arrow));
-  set_marker(d.scene, {d.nid("p")}, MarkerPosition::End, spec(MarkerKind::Circle));
+  set_marker(d.scene, {d.nid("p")}, MarkerPosition::Start, markers_spec(MarkerKind::Arrow));
+  set_marker(d.scene, {d.nid("p")}, MarkerPosition::End, markers_spec(MarkerKind::Circle));
   MarkerResult r;
   stest::expect_step(d.scene, "Marker Scale",
                      [&] { r = set_marker_scale(d.scene, {d.nid("p"), d.nid("bare"), d.nid("q")}, 150); });
@@ -234,12 +234,12 @@ TEST(Markers, Rescaling) {
 }
 
 TEST(Markers, Refusals) {
-  stest::Doc d(svg("<rect id='r'/><ellipse id='e'/><path id='p' d='M0 0'/>"));
+  stest::Doc d(markers_svg("<rect id='r'/><ellipse id='e'/><path id='p' d='M0 0'/>"));
   const std::string before = d.text();
   stest::expect_no_step(d.scene, [&] {
     for (const std::vector<uint64_t>& nids : {std::vector<uint64_t>{d.nid("r"), d.nid("e")}, std::vector<uint64_t>{},
                                               std::vector<uint64_t>{999999}}) {
-      const MarkerResult set = set_marker(d.scene, nids, MarkerPosition::End, spec(MarkerKind::Arrow));
+      const MarkerResult set = set_marker(d.scene, nids, MarkerPosition::End, markers_spec(MarkerKind::Arrow));
       EXPECT_FALSE(set.ok);
       EXPECT_EQ(set.error, "no eligible element (need path/line/polyline/polygon)");
       const MarkerResult scale = set_marker_scale(d.scene, nids, 120);

@@ -12,7 +12,7 @@ using namespace svgscene;
 
 namespace {
 
-std::string svg(const std::string& body) { return "<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>"; }
+std::string mesh_gradient_svg(const std::string& body) { return "<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>"; }
 
 // The "path" of every stop, patch by patch.
 std::vector<std::vector<std::string>> stop_paths(const Node& mesh) {
@@ -25,7 +25,7 @@ std::vector<std::vector<std::string>> stop_paths(const Node& mesh) {
   return out;
 }
 
-MeshSpec spec(int rows, int cols) {
+MeshSpec mesh_gradient_spec(int rows, int cols) {
   MeshSpec s;
   s.rows = rows;
   s.cols = cols;
@@ -35,7 +35,7 @@ MeshSpec spec(int rows, int cols) {
 }  // namespace
 
 TEST(MeshGradient, TwoByTwoStoredForm) {
-  const Node mesh = build_mesh_element(spec(2, 2), Rect{0, 0, 100, 50});
+  const Node mesh = build_mesh_element(mesh_gradient_spec(2, 2), Rect{0, 0, 100, 50});
   EXPECT_EQ(mesh.attr("x"), "0");
   EXPECT_EQ(mesh.attr("y"), "0");
   EXPECT_EQ(mesh.attr("gradientUnits"), "userSpaceOnUse");
@@ -46,12 +46,12 @@ TEST(MeshGradient, TwoByTwoStoredForm) {
                                                        {"L 100 50", "L 50 50"}};
   EXPECT_EQ(stop_paths(mesh), want);
   // At most four decimals; opacity only when not 1.
-  MeshSpec s = spec(1, 3);
+  MeshSpec s = mesh_gradient_spec(1, 3);
   s.colors.assign(2, std::vector<MeshColor>(4, MeshColor{"#123456", 0.5}));
   const Node thirds = build_mesh_element(s, Rect{0, 0, 100, 10});
   EXPECT_EQ(serialize(thirds.children[0].children[0].children[0]),
             "<stop path=\"L 33.3333 0\" stop-color=\"#123456\" stop-opacity=\"0.5\"/>");
-  EXPECT_EQ(build_mesh_element(spec(1, 1), Rect{0, 0, 1, 1}).children[0].children[0].children[0].find_attr(
+  EXPECT_EQ(build_mesh_element(mesh_gradient_spec(1, 1), Rect{0, 0, 1, 1}).children[0].children[0].children[0].find_attr(
                 "stop-opacity"),
             nullptr);
 }
@@ -59,7 +59,7 @@ TEST(MeshGradient, TwoByTwoStoredForm) {
 TEST(MeshGradient, CornerPaletteAndSeed) {
   // The seed's palette, then the fixed one for no seed, a colour word and a
   // seed too short to read.
-  MeshSpec s = spec(1, 1);
+  MeshSpec s = mesh_gradient_spec(1, 1);
   s.seed = "#ff6633";
   MeshColorGrid g = mesh_corner_colors(s);
   EXPECT_EQ(g[0][0].color, "#ff9c7a");
@@ -76,9 +76,9 @@ TEST(MeshGradient, CornerPaletteAndSeed) {
     EXPECT_EQ(g[1][1].color, "#69f0ae");
   }
   // Rows and columns clamp to 1..20; a grid that misses a corner is no grid.
-  EXPECT_EQ(mesh_corner_colors(spec(0, -3)).size(), 2u);
-  EXPECT_EQ(mesh_corner_colors(spec(25, 1)).size(), 21u);
-  s = spec(1, 1);
+  EXPECT_EQ(mesh_corner_colors(mesh_gradient_spec(0, -3)).size(), 2u);
+  EXPECT_EQ(mesh_corner_colors(mesh_gradient_spec(25, 1)).size(), 21u);
+  s = mesh_gradient_spec(1, 1);
   s.colors = {{{"#010101", 1}, {"#020202", 1}}, {{"#030303", 1}}};
   EXPECT_EQ(mesh_corner_colors(s)[0][0].color, "#ff5252");
   s.colors[1].push_back({"", 0.25});
@@ -110,12 +110,12 @@ TEST(MeshGradient, ColourTexts) {
 }
 
 TEST(MeshGradient, ApplyReadAndRefusals) {
-  stest::Doc d(svg("<rect id='a' x='10' y='20' width='100' height='50' fill='#ff6633'/>"
+  stest::Doc d(mesh_gradient_svg("<rect id='a' x='10' y='20' width='100' height='50' fill='#ff6633'/>"
                    "<rect id='b' width='5' height='5' fill='#12'/><g id='g'/><line id='flat' x2='9'/>"
                    "<rect id='w' width='5' height='5' fill='red'/>"));
   MeshApplyResult r;
   stest::expect_step(d.scene, "Fill Color", [&] {
-    r = apply_mesh(d.scene, {d.nid("a"), 99999, d.nid("g")}, PaintTarget::Fill, spec(1, 1), "m1");
+    r = apply_mesh(d.scene, {d.nid("a"), 99999, d.nid("g")}, PaintTarget::Fill, mesh_gradient_spec(1, 1), "m1");
   });
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(d.attr("a", "fill"), "url(#m1)");
@@ -130,23 +130,23 @@ TEST(MeshGradient, ApplyReadAndRefusals) {
   EXPECT_FALSE(get_mesh(d.scene, {d.nid("a")}, PaintTarget::Stroke).found);
 
   // A seed too short to read is no seed: the fixed palette, no exception.
-  r = apply_mesh(d.scene, {d.nid("b")}, PaintTarget::Fill, spec(1, 1), "m2");
+  r = apply_mesh(d.scene, {d.nid("b")}, PaintTarget::Fill, mesh_gradient_spec(1, 1), "m2");
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(get_mesh(d.scene, {d.nid("b")}, PaintTarget::Fill).colors[0][0].color, "#ff5252");
 
   // A colour word is no seed either.
-  ASSERT_TRUE(apply_mesh(d.scene, {d.nid("w")}, PaintTarget::Fill, spec(1, 1), "m3").ok);
+  ASSERT_TRUE(apply_mesh(d.scene, {d.nid("w")}, PaintTarget::Fill, mesh_gradient_spec(1, 1), "m3").ok);
   EXPECT_EQ(get_mesh(d.scene, {d.nid("w")}, PaintTarget::Fill).colors[1][1].color, "#69f0ae");
 
   stest::expect_no_step(d.scene, [&] {
-    EXPECT_EQ(apply_mesh(d.scene, {99999}, PaintTarget::Fill, spec(1, 1), "x").error, "empty selection");
-    EXPECT_EQ(apply_mesh(d.scene, {d.nid("g"), d.nid("a")}, PaintTarget::Fill, spec(1, 1), "x").error, "no bbox");
-    EXPECT_EQ(apply_mesh(d.scene, {d.nid("flat")}, PaintTarget::Fill, spec(1, 1), "x").error, "no bbox");
+    EXPECT_EQ(apply_mesh(d.scene, {99999}, PaintTarget::Fill, mesh_gradient_spec(1, 1), "x").error, "empty selection");
+    EXPECT_EQ(apply_mesh(d.scene, {d.nid("g"), d.nid("a")}, PaintTarget::Fill, mesh_gradient_spec(1, 1), "x").error, "no bbox");
+    EXPECT_EQ(apply_mesh(d.scene, {d.nid("flat")}, PaintTarget::Fill, mesh_gradient_spec(1, 1), "x").error, "no bbox");
   });
 }
 
 TEST(MeshGradient, ReadingRuleDefaults) {
-  stest::Doc d(svg("<defs><meshgradient id='m' type=''><meshrow><meshpatch><stop path='L 1 0'/>"
+  stest::Doc d(mesh_gradient_svg("<defs><meshgradient id='m' type=''><meshrow><meshpatch><stop path='L 1 0'/>"
                    "<stop path='L 1 1' stop-color='#F00' stop-opacity='0.5x'/></meshpatch></meshrow></meshgradient>"
                    "</defs><rect id='r' width='1' height='1' fill='url(#m)'/>"));
   const MeshInfo info = get_mesh(d.scene, {d.nid("r")}, PaintTarget::Fill);
@@ -159,8 +159,8 @@ TEST(MeshGradient, ReadingRuleDefaults) {
 }
 
 TEST(MeshGradient, ACornerIsRecolouredInBothItsStops) {
-  stest::Doc d(svg("<rect id='r' width='100' height='50'/>"));
-  apply_mesh(d.scene, {d.nid("r")}, PaintTarget::Fill, spec(2, 2), "m");
+  stest::Doc d(mesh_gradient_svg("<rect id='r' width='100' height='50'/>"));
+  apply_mesh(d.scene, {d.nid("r")}, PaintTarget::Fill, mesh_gradient_spec(2, 2), "m");
   const Node& mesh = *d.el("m");
   // Corner (0, 1): the right side of patch (0, 0) and the top side of (0, 1);
   // corner (1, 1): the bottom of (0, 0) and the right of (1, 0).

@@ -29,7 +29,7 @@ const char* kMesh =
     "<stop path=\"L 0 1\" stop-color=\"#0f0\" stop-opacity=\"0.5\"/><stop path=\"L 0 0\" stop-color=\"#fff\"/>"
     "</meshpatch></meshrow></meshgradient>";
 
-std::string svg(const std::string& body) {
+std::string mesh_previews_svg(const std::string& body) {
   return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\"><defs>") + kMesh + "</defs>" + body + "</svg>";
 }
 
@@ -40,7 +40,7 @@ std::string box_uri(const Node&, const Rect& b) {
 }
 
 json previews(const std::string& body, const MeshRenderCallback& render = box_uri) {
-  Scene s(parse_svg(svg(body)));
+  Scene s(parse_svg(mesh_previews_svg(body)));
   const std::string text = mesh_previews_json(s, render);
   return json::parse(text);
 }
@@ -48,7 +48,7 @@ json previews(const std::string& body, const MeshRenderCallback& render = box_ur
 }  // namespace
 
 TEST(MeshPreviews, OneShapeAtTheTop) {
-  Scene s(parse_svg(svg("<rect id=\"r1\" width=\"10\" height=\"10\" fill=\"url(#m)\"/>")));
+  Scene s(parse_svg(mesh_previews_svg("<rect id=\"r1\" width=\"10\" height=\"10\" fill=\"url(#m)\"/>")));
   EXPECT_EQ(mesh_previews_json(s, box_uri),
             "{\"r1\":\"<g data-vxm-mesh=\\\"1\\\" data-vxm-mesh-shape=\\\"r1\\\" pointer-events=\\\"none\\\" "
             "transform=\\\"matrix(1 0 0 1 0 0)\\\"><clipPath id=\\\"vxm_mesh_clip_0\\\" "
@@ -90,7 +90,7 @@ TEST(MeshPreviews, KeysClipIdsTransformsAndSizes) {
 }
 
 TEST(MeshPreviews, ThePngDecodesToTheRastersPixels) {
-  Scene s(parse_svg(svg("")));
+  Scene s(parse_svg(mesh_previews_svg("")));
   const Node* mesh = find_by_id(s.root(), "m");
   ASSERT_NE(mesh, nullptr);
   const Rect box{0, 0, 17, 9};
@@ -142,7 +142,7 @@ TEST(MeshPreviews, HostileBoxesAreBounded) {
   EXPECT_EQ(mesh_raster_scale(Rect{-inf, 0, 10, 10}), 0);
 
   // A box above the cap is drawn at a lower resolution, whole.
-  Scene s(parse_svg(svg("")));
+  Scene s(parse_svg(mesh_previews_svg("")));
   std::vector<uint8_t> rgba;
   int32_t w = 0, h = 0;
   ASSERT_TRUE(rasterize_mesh_bounded(*find_by_id(s.root(), "m"), Rect{0, 0, 40000, 50}, rgba, w, h));
@@ -151,7 +151,7 @@ TEST(MeshPreviews, HostileBoxesAreBounded) {
 
   // Through the previews: the image keeps the box's size in user units; a
   // box whose size is not finite is skipped.
-  Scene big(parse_svg(svg("<rect id=\"b\" width=\"20000\" height=\"10000\" fill=\"url(#m)\"/>"
+  Scene big(parse_svg(mesh_previews_svg("<rect id=\"b\" width=\"20000\" height=\"10000\" fill=\"url(#m)\"/>"
                           "<path id=\"p\" d=\"M-1e308 0 L1e308 0 L0 1 Z\" fill=\"url(#m)\"/>")));
   int rendered = 0;
   const json j = json::parse(mesh_previews_json(big, [&](const Node&, const Rect&) {

@@ -12,7 +12,7 @@
 using namespace svgscene;
 
 namespace {
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kPaintTextInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
@@ -41,7 +41,7 @@ TEST(PaintText, NumberFormats) {
       {-0.0, "0", "-0", "0", "0"},
       {0.03125, "0.0313", "0.03125", "0.03125", "0.031"},
       {-0.03125, "-0.0313", "-0.03125", "-0.03125", "-0.031"},
-      {kInf, "0", "0", "0", "0"},
+      {kPaintTextInf, "0", "0", "0", "0"},
       {kNaN, "0", "0", "0", "0"},
   };
   for (const Row& r : rows) {

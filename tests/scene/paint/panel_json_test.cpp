@@ -14,7 +14,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string svg(const std::string& body) {
+std::string panel_json_svg(const std::string& body) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">" + body +
          "</svg>";
 }
@@ -34,7 +34,7 @@ std::vector<std::string> keys(const Json& j) {
 }  // namespace
 
 TEST(PanelJson, NothingSelected) {
-  stest::Doc d(svg("<rect id='r' width='1' height='1'/>text"));
+  stest::Doc d(panel_json_svg("<rect id='r' width='1' height='1'/>text"));
   const Node* text = &d.scene.svg_root()->children.back();
   ASSERT_EQ(text->kind, NodeKind::Text);
   const std::vector<std::vector<uint64_t>> cases = {{}, {999999}, {d.scene.root().nid}, {text->nid}};
@@ -42,7 +42,7 @@ TEST(PanelJson, NothingSelected) {
 }
 
 TEST(PanelJson, OneElementExactly) {
-  stest::Doc d(svg("<defs><linearGradient id='g' x1='0' y1='0' x2='1' y2='0'><stop offset='0' stop-color='red'/>"
+  stest::Doc d(panel_json_svg("<defs><linearGradient id='g' x1='0' y1='0' x2='1' y2='0'><stop offset='0' stop-color='red'/>"
                    "<stop offset='1' stop-color='blue' stop-opacity='0.5'/></linearGradient></defs>"
                    "<rect id='r' x='10' y='20' width='30' height='40' fill='url(#g)' stroke='#000' stroke-width='2' "
                    "transform='translate(5,5)'/>"));
@@ -60,7 +60,7 @@ TEST(PanelJson, OneElementExactly) {
 }
 
 TEST(PanelJson, SeveralElementsShareOrMix) {
-  stest::Doc d(svg("<rect id='a' width='10' height='10' fill='red' stroke-linecap='round' stroke-width='2' "
+  stest::Doc d(panel_json_svg("<rect id='a' width='10' height='10' fill='red' stroke-linecap='round' stroke-width='2' "
                    "data-vxm-knockout='on' vector-effect='non-scaling-stroke'/>"
                    "<rect id='b' x='20' width='10' height='10' fill='red' stroke-linecap='square' stroke-width='2' "
                    "stroke-dasharray='1 2'/>"
@@ -123,7 +123,7 @@ TEST(PanelJson, ElementValues) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.element);
-    stest::Doc d(svg(r.element));
+    stest::Doc d(panel_json_svg(r.element));
     EXPECT_EQ(panel(d, {"e"})[r.key], r.want);
   }
 }
@@ -137,17 +137,17 @@ TEST(PanelJson, BlurRadius) {
   };
   for (const auto& [filter, radius] : rows) {
     SCOPED_TRACE(filter);
-    stest::Doc d(svg(filters + "<rect id='e' filter='" + filter + "'/>"));
+    stest::Doc d(panel_json_svg(filters + "<rect id='e' filter='" + filter + "'/>"));
     EXPECT_EQ(panel(d, {"e"})["blur"], radius);
   }
   // Several elements report the first one's blur only when all have its kind.
-  stest::Doc d(svg(filters + "<rect id='a' filter='url(#f)'/><rect id='b'/><circle id='c'/>"));
+  stest::Doc d(panel_json_svg(filters + "<rect id='a' filter='url(#f)'/><rect id='b'/><circle id='c'/>"));
   EXPECT_EQ(panel(d, {"a", "b"})["blur"], 3);
   EXPECT_EQ(panel(d, {"a", "c"})["blur"], 0);
 }
 
 TEST(PanelJson, PathEditAndText) {
-  stest::Doc d(svg("<text id='t' x='1'>Hi <tspan>&amp; there</tspan><!--c--></text><text id='empty'/>"
+  stest::Doc d(panel_json_svg("<text id='t' x='1'>Hi <tspan>&amp; there</tspan><!--c--></text><text id='empty'/>"
                    "<rect id='r' width='2' height='2'/>"));
   const Json t = panel(d, {"t"}, true);
   EXPECT_EQ(t["tagName"], "edit_path");
@@ -166,18 +166,18 @@ TEST(PanelJson, FrameFollowsStrokeAlignment) {
       {"stroke-width='4'", 0}};
   for (const auto& [stroke, grow] : rows) {
     SCOPED_TRACE(stroke);
-    stest::Doc d(svg(std::string("<rect id='e' x='10' y='10' width='20' height='20' ") + stroke + "/>"));
+    stest::Doc d(panel_json_svg(std::string("<rect id='e' x='10' y='10' width='20' height='20' ") + stroke + "/>"));
     const Json frame = panel(d, {"e"})["svgElementFrame"];
     EXPECT_EQ(frame["x"], 10 - grow);
     EXPECT_EQ(frame["width"], 20 + 2 * grow);
   }
   // The stroke grows with the world scale; the frame is in root coordinates.
-  stest::Doc d(svg("<g transform='translate(100 0) scale(2)'><rect id='e' width='10' height='10' stroke='red'/></g>"));
+  stest::Doc d(panel_json_svg("<g transform='translate(100 0) scale(2)'><rect id='e' width='10' height='10' stroke='red'/></g>"));
   EXPECT_EQ(panel(d, {"e"})["svgElementFrame"], Json::parse(R"({"x":99,"y":-1,"width":22,"height":22})"));
 }
 
 TEST(PanelJson, AreaTextAndMeasuredFrames) {
-  stest::Doc d(svg("<g transform='translate(5 0)'><text id='a' x='10' y='20' data-vxm-area='100,50'>x</text>"
+  stest::Doc d(panel_json_svg("<g transform='translate(5 0)'><text id='a' x='10' y='20' data-vxm-area='100,50'>x</text>"
                    "<text id='w' x='10' y='20' data-vxm-area='0.5 '>x</text></g>"));
   EXPECT_EQ(panel(d, {"a"})["svgElementFrame"], Json::parse(R"({"x":15,"y":20,"width":100,"height":50})"));
   EXPECT_EQ(panel(d, {"w"})["svgElementFrame"], Json::parse(R"({"x":15,"y":20,"width":1,"height":1})"));
@@ -211,7 +211,7 @@ TEST(PanelJson, PaintReferences) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.attrs);
-    stest::Doc d(svg(grad + "<rect id='e' width='4' height='4' " + r.attrs + "/>"));
+    stest::Doc d(panel_json_svg(grad + "<rect id='e' width='4' height='4' " + r.attrs + "/>"));
     const Json j = panel(d, {"e"});
     EXPECT_EQ(j.contains("fill_paint"), r.described);
     std::string out;
@@ -259,7 +259,7 @@ TEST(PanelJson, GradientDescriptions) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.defs);
-    stest::Doc d(svg(std::string("<defs>") + r.defs + "</defs>" + r.shape + " fill='url(#g)'/>"));
+    stest::Doc d(panel_json_svg(std::string("<defs>") + r.defs + "</defs>" + r.shape + " fill='url(#g)'/>"));
     std::string out;
     ASSERT_TRUE(describe_paint(out, d.scene.root(), *d.el("e"), "fill"));
     EXPECT_EQ(out, r.want);
@@ -274,7 +274,7 @@ TEST(PanelJson, GradientStopsThroughReferences) {
     for (int i = 1; i <= n; ++i)
       defs += "<linearGradient id='s" + std::to_string(i) + "' xlink:href='#s" + std::to_string(i - 1) + "'/>";
     if (cycle) defs = "<linearGradient id='s1' href='#s2'/><linearGradient id='s2' xlink:href='#s1'/>";
-    return svg("<defs>" + defs + "</defs><rect id='e' fill='url(#s" + std::to_string(cycle ? 1 : n) + ")'/>");
+    return panel_json_svg("<defs>" + defs + "</defs><rect id='e' fill='url(#s" + std::to_string(cycle ? 1 : n) + ")'/>");
   };
   const std::tuple<int, bool, size_t> rows[] = {{0, false, 1}, {1, false, 1}, {4, false, 1}, {5, false, 0}, {0, true, 0}};
   for (const auto& [n, cycle, stops] : rows) {
@@ -310,7 +310,7 @@ TEST(PanelJson, PatternDescriptions) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.pattern);
-    stest::Doc d(svg(std::string("<defs>") + r.pattern + "</defs><rect id='e' stroke='url(#p)'/>"));
+    stest::Doc d(panel_json_svg(std::string("<defs>") + r.pattern + "</defs><rect id='e' stroke='url(#p)'/>"));
     const Json p = panel(d, {"e"})["stroke_paint"];
     EXPECT_EQ(keys(p), (std::vector<std::string>{"type", "id", "tile", "tileSize", "color", "background"}));
     EXPECT_EQ(p["type"], "pattern");
@@ -322,7 +322,7 @@ TEST(PanelJson, PatternDescriptions) {
 }
 
 TEST(PanelJson, BytesThatAreNotUtf8StillGiveJson) {
-  stest::Doc d(svg("<rect id='caf\xE9' fill='\xFF\xFE' width='1' height='1'/><text id='t'>\xC3</text>"));
+  stest::Doc d(panel_json_svg("<rect id='caf\xE9' fill='\xFF\xFE' width='1' height='1'/><text id='t'>\xC3</text>"));
   const Node* rect = &d.scene.svg_root()->children[0];
   const std::string text = selected_panel_json(d.scene, {rect->nid, d.nid("t")}, false);
   Json j;
@@ -334,7 +334,7 @@ TEST(PanelJson, BytesThatAreNotUtf8StillGiveJson) {
 // A text whose runs carry different fills reports fill_mixed and no fill
 // paint.
 TEST(PanelJson, MixedTextFill) {
-  stest::Doc d(svg("<defs><linearGradient id='g'/></defs>"
+  stest::Doc d(panel_json_svg("<defs><linearGradient id='g'/></defs>"
                    "<text id='t' fill='url(#g)'>a<tspan fill='red'>b</tspan></text><rect id='r' fill='url(#g)'/>"));
   const Json one = panel(d, {"t"});
   EXPECT_EQ(one["fill_mixed"], true);

@@ -16,7 +16,7 @@ using namespace svgscene;
 
 namespace {
 
-std::string svg(const std::string& body) { return "<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>"; }
+std::string patterns_svg(const std::string& body) { return "<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>"; }
 
 PatternTileSpec tile(PatternTileKind kind, double size, std::string color = "red", std::string background = "") {
   PatternTileSpec t;
@@ -30,7 +30,7 @@ PatternTileSpec tile(PatternTileKind kind, double size, std::string color = "red
 const std::vector<std::string> kClearFill{"se:fill-swatch"};
 
 // The markup of the tile's elements, joined.
-std::string markup(const PatternTile& t) {
+std::string patterns_markup(const PatternTile& t) {
   Node holder = build_pattern_element(PatternSpec{t.width, t.height, 0, 0, "", t.elements});
   return children_markup(holder);
 }
@@ -66,7 +66,7 @@ TEST(Patterns, TileMarkup) {
     SCOPED_TRACE(r.want);
     const PatternTile t = pattern_tile_markup(r.spec);
     ASSERT_TRUE(t.ok);
-    EXPECT_EQ(markup(t), r.want);
+    EXPECT_EQ(patterns_markup(t), r.want);
     EXPECT_EQ(t.width, t.height);
   }
 
@@ -82,12 +82,12 @@ TEST(Patterns, TileMarkup) {
   ASSERT_TRUE(t.ok);
   EXPECT_EQ(t.width, 30);
   EXPECT_EQ(t.height, 20);
-  EXPECT_EQ(markup(t), R"(<image x="0" y="0" width="30" height="20" xlink:href="data:image/png;base64,AAAA" )"
+  EXPECT_EQ(patterns_markup(t), R"(<image x="0" y="0" width="30" height="20" xlink:href="data:image/png;base64,AAAA" )"
                        R"(href="data:image/png;base64,AAAA"/>)");
 }
 
 TEST(Patterns, StoredAndReused) {
-  stest::Doc d(svg("<rect id='a' se:fill-swatch='s' style='fill:blue;opacity:1'/><rect id='b'/>"));
+  stest::Doc d(patterns_svg("<rect id='a' se:fill-swatch='s' style='fill:blue;opacity:1'/><rect id='b'/>"));
   PaintServerResult first;
   const std::string after = stest::expect_step(d.scene, "Fill Color", [&] {
     first = set_pattern(d.scene, {d.nid("a")}, PaintTarget::Fill, tile(PatternTileKind::Dots, 12, "red", "white"),
@@ -129,7 +129,7 @@ TEST(Patterns, WhatCountsAsIdentical) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.start_tag);
-    stest::Doc d(svg(std::string("<defs>") + r.start_tag + content + "</pattern></defs><rect id='e'/>"));
+    stest::Doc d(patterns_svg(std::string("<defs>") + r.start_tag + content + "</pattern></defs><rect id='e'/>"));
     const PaintServerResult res = set_pattern(d.scene, {d.nid("e")}, PaintTarget::Fill,
                                               tile(PatternTileKind::StripesV, 12), "", "new", {}, 0, 0);
     EXPECT_EQ(res.reused, r.reused);
@@ -138,7 +138,7 @@ TEST(Patterns, WhatCountsAsIdentical) {
 }
 
 TEST(Patterns, Targets) {
-  stest::Doc d(svg("<line id='l' se:fill-swatch='s'/><polyline id='pl'/>"
+  stest::Doc d(patterns_svg("<line id='l' se:fill-swatch='s'/><polyline id='pl'/>"
                    "<g id='g' se:fill-swatch='s'><line id='gl' se:fill-swatch='s'/><g id='h'><rect id='r'/></g></g>"));
   PaintServerResult r;
   stest::expect_step(d.scene, "Fill Color", [&] {
@@ -164,7 +164,7 @@ TEST(Patterns, Targets) {
 }
 
 TEST(Patterns, CellPlacementAndRefusals) {
-  stest::Doc d(svg("<rect id='e'/>"));
+  stest::Doc d(patterns_svg("<rect id='e'/>"));
   PatternSpec spec{8, 4, 1.5, 0, "rotate(45)", pattern_tile_markup(tile(PatternTileKind::Dots, 4)).elements};
   const PaintServerResult r = apply_pattern(d.scene, {d.nid("e")}, PaintTarget::Fill, spec, "c", {});
   EXPECT_TRUE(serialize(*d.scene.find(r.nid))
@@ -206,7 +206,7 @@ TEST(Patterns, CellPlacementAndRefusals) {
 }
 
 TEST(Patterns, ImageTilesDeclareTheLinkPrefix) {
-  stest::Doc d(svg("<rect id='e'/>"));
+  stest::Doc d(patterns_svg("<rect id='e'/>"));
   PatternTileSpec image = tile(PatternTileKind::Image, 0);
   image.href = "pic.png";
   image.image_width = image.image_height = 16;
@@ -226,7 +226,7 @@ TEST(Patterns, DescriptionReadsEveryTileBack) {
     for (const auto& [kind, name] : kinds)
       for (const char* background : {"", "#eeeeee"}) {
         SCOPED_TRACE(std::string(name) + " " + std::to_string(size) + " " + background);
-        stest::Doc d(svg("<rect id='e' width='10' height='10'/>"));
+        stest::Doc d(patterns_svg("<rect id='e' width='10' height='10'/>"));
         set_pattern(d.scene, {d.nid("e")}, PaintTarget::Fill, tile(kind, size, "#123456", background), "", "p",
                     kClearFill, 0, 0);
         const nlohmann::json p = nlohmann::json::parse(selected_panel_json(d.scene, {d.nid("e")}, false))["fill_paint"];
@@ -235,7 +235,7 @@ TEST(Patterns, DescriptionReadsEveryTileBack) {
         EXPECT_EQ(p["color"], "#123456");
         EXPECT_EQ(p["background"], *background ? background : "none");
       }
-  stest::Doc d(svg("<rect id='e'/>"));
+  stest::Doc d(patterns_svg("<rect id='e'/>"));
   PatternTileSpec image = tile(PatternTileKind::Image, 0);
   image.href = "pic.png";
   image.image_width = 7;

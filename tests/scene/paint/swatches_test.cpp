@@ -10,16 +10,16 @@ using namespace svgscene;
 
 namespace {
 
-std::string svg(const std::string& body) { return "<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>"; }
+std::string swatches_svg(const std::string& body) { return "<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>"; }
 
 // Swatch ids sw-1, sw-2, ... in the order the pass asks for them.
-struct Ids {
+struct SwatchesIds {
   int made = 0;
   SwatchContext ctx;
-  Ids() {
+  SwatchesIds() {
     ctx.make_id = [this] { return "sw-" + std::to_string(++made); };
   }
-  Ids(const Ids&) = delete;
+  SwatchesIds(const SwatchesIds&) = delete;
 };
 
 // The library as "id=hex" texts, in order.
@@ -39,7 +39,7 @@ std::string palette(Scene& s, const std::string& json) {
 TEST(SwatchLinks, SetColorWritesPaintLinksAndLibraryAsOneStep) {
   stest::Doc d(R"s(<svg xmlns="http://www.w3.org/2000/svg"><rect id="r" width="10" height="10"/>)s"
                R"s(<circle id="c" r="5" stroke="rgb(0, 128, 255)"/></svg>)s");
-  Ids ids;
+  SwatchesIds ids;
   ColorResult r;
   const std::string after = stest::expect_step(d.scene, "Fill Color", [&] {
     r = set_color(d.scene, {d.nid("r")}, PaintTarget::Fill, "#ff0000", ids.ctx, {});
@@ -55,7 +55,7 @@ TEST(SwatchLinks, SetColorWritesPaintLinksAndLibraryAsOneStep) {
   EXPECT_EQ(d.scene.selection(), std::vector<uint64_t>{d.nid("r")});
 
   // Without a context the pass makes random ids.
-  stest::Doc plain(svg("<rect id='r'/>"));
+  stest::Doc plain(swatches_svg("<rect id='r'/>"));
   SwatchContext none;
   set_color(plain.scene, {plain.nid("r")}, PaintTarget::Stroke, "00ff00", none, {});
   ASSERT_EQ(read_swatch_library(plain.scene).size(), 1u);
@@ -75,8 +75,8 @@ TEST(SwatchLinks, WrittenValuesAndKeys) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.value);
-    stest::Doc d(svg("<rect id='r'/>"));
-    Ids ids;
+    stest::Doc d(swatches_svg("<rect id='r'/>"));
+    SwatchesIds ids;
     set_color(d.scene, {d.nid("r")}, PaintTarget::Fill, r.value, ids.ctx, {});
     EXPECT_EQ(d.attr("r", "fill"), r.written);
     if (*r.key) {
@@ -106,9 +106,9 @@ TEST(SwatchLinks, ColourKeys) {
 }
 
 TEST(SwatchLinks, PaintTargets) {
-  stest::Doc d(svg("<line id='l' fill='#00f' se:fill-swatch='gone'/>"
+  stest::Doc d(swatches_svg("<line id='l' fill='#00f' se:fill-swatch='gone'/>"
                    "<g id='g'><rect id='r'/><g id='h'><text id='t'>a<tspan id='s'>b</tspan></text></g></g>"));
-  Ids ids;
+  SwatchesIds ids;
   stest::expect_step(d.scene, "Fill Color",
                      [&] { set_color(d.scene, {d.nid("l")}, PaintTarget::Fill, "#ff0000", ids.ctx, {}); });
   // The line's fill is not written, but its link is dropped and relinked
@@ -148,10 +148,10 @@ TEST(SwatchLinks, TombsAndExistingEntries) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.library);
-    stest::Doc d(svg("<rect id='r'/>"));
+    stest::Doc d(swatches_svg("<rect id='r'/>"));
     palette(d.scene, r.library);
     ASSERT_TRUE(swatch_set_tombs(d.scene, r.tombs));
-    Ids ids;
+    SwatchesIds ids;
     const ColorResult res = set_color(d.scene, {d.nid("r")}, PaintTarget::Fill, "#a0b0c0", ids.ctx, {});
     EXPECT_EQ(d.attr("r", "fill-swatch"), r.link);
     EXPECT_EQ(library(d.scene), r.after);
@@ -160,11 +160,11 @@ TEST(SwatchLinks, TombsAndExistingEntries) {
 }
 
 TEST(SwatchLinks, ExistingLinksStayDanglingOnesAreReplaced) {
-  stest::Doc d(svg("<rect id='kept' fill='#00ff00' se:fill-swatch='red-one'/>"
+  stest::Doc d(swatches_svg("<rect id='kept' fill='#00ff00' se:fill-swatch='red-one'/>"
                    "<rect id='dangling' fill='#00ff00' se:fill-swatch='gone'/>"
                    "<rect id='foreign' fill='#00ff00' other:fill-swatch='red-one'/>"));
   palette(d.scene, R"([{"id":"red-one","hex":"#FF0000"}])");
-  Ids ids;
+  SwatchesIds ids;
   const ColorResult r = swatch_autocreate(d.scene, ids.ctx);
   EXPECT_EQ(r.created, 1);
   EXPECT_EQ(r.linked, 1);
@@ -181,11 +181,11 @@ TEST(SwatchLinks, ExistingLinksStayDanglingOnesAreReplaced) {
 }
 
 TEST(SwatchLinks, NonPrintingElements) {
-  stest::Doc d(svg("<g id='vxm_guides_layer'><line id='guide' stroke='#00ffff' se:stroke-swatch='s'/></g>"
+  stest::Doc d(swatches_svg("<g id='vxm_guides_layer'><line id='guide' stroke='#00ffff' se:stroke-swatch='s'/></g>"
                    "<g data-vxm-nonprint=''><rect id='np' fill='#111111' se:fill-swatch='s'/></g>"
                    "<rect id='r' fill='#222222' se:fill-swatch='s'/>"));
   palette(d.scene, R"([{"id":"s","hex":"#222222"}])");
-  Ids ids;
+  SwatchesIds ids;
   const ColorResult r = swatch_autocreate(d.scene, ids.ctx);
   EXPECT_EQ(r.created, 0);
   EXPECT_EQ(library(d.scene), std::vector<std::string>{"s=#222222"});
@@ -207,7 +207,7 @@ TEST(SwatchLinks, NonPrintingElements) {
 }
 
 TEST(SwatchLinks, Usage) {
-  stest::Doc d(svg("<rect fill='#111111' stroke='#111111' se:fill-swatch='a' se:stroke-swatch='a'/>"
+  stest::Doc d(swatches_svg("<rect fill='#111111' stroke='#111111' se:fill-swatch='a' se:stroke-swatch='a'/>"
                    "<rect fill='URL(#pattern1)' se:fill-swatch='b'/><rect fill='none' se:fill-swatch='c'/>"
                    "<rect se:fill-swatch=''/>"));
   EXPECT_EQ(swatch_usage(d.scene), (std::map<std::string, int>{{"a", 2}, {"c", 1}}));
@@ -215,7 +215,7 @@ TEST(SwatchLinks, Usage) {
 
 TEST(SwatchLinks, Update) {
   const std::string styles = base64_encode(R"([{"s":0,"e":1,"st":{"fill":"#000000","fsw":"s"}}])");
-  stest::Doc d(svg("<rect id='a' fill='#111111' se:fill-swatch='s'/><rect id='b' fill='#ABCDEF' se:fill-swatch='s'/>"
+  stest::Doc d(swatches_svg("<rect id='a' fill='#111111' se:fill-swatch='s'/><rect id='b' fill='#ABCDEF' se:fill-swatch='s'/>"
                    "<text id='t' data-vxm-charstyles='" + styles + "'>x</text><rect id='o' fill='#111111'/>"));
   uint32_t count = 0;
   stest::expect_step(d.scene, "Update Swatch", [&] { count = swatch_update(d.scene, "s", "#ABCDEF"); });
@@ -234,7 +234,7 @@ TEST(SwatchLinks, Update) {
 }
 
 TEST(SwatchLinks, Apply) {
-  stest::Doc d(svg("<rect id='r' se:fill-swatch='old'/><line id='l'/><g id='g'><circle id='c'/></g>"));
+  stest::Doc d(swatches_svg("<rect id='r' se:fill-swatch='old'/><line id='l'/><g id='g'><circle id='c'/></g>"));
   stest::expect_no_step(d.scene, [&] {
     EXPECT_FALSE(swatch_apply(d.scene, {d.nid("r")}, PaintTarget::Fill, "", "#ABC"));
     EXPECT_FALSE(swatch_apply(d.scene, {31337}, PaintTarget::Fill, "s", "#ABC"));
@@ -260,8 +260,8 @@ TEST(SwatchLinks, Apply) {
 }
 
 TEST(SwatchLinks, RefusalsAndCallback) {
-  stest::Doc d(svg("<rect id='r'/><text id='t'>a</text>"));
-  Ids ids;
+  stest::Doc d(swatches_svg("<rect id='r'/><text id='t'>a</text>"));
+  SwatchesIds ids;
   stest::expect_no_step(d.scene, [&] {
     const ColorResult r = set_color(d.scene, {d.scene.root().nid, 123456}, PaintTarget::Fill, "#fff", ids.ctx, {});
     EXPECT_FALSE(r.ok);

@@ -13,7 +13,7 @@ using namespace svgscene;
 
 namespace {
 
-const char* const kSquare = "M0 0 L10 0 L10 10 L0 10 Z";
+const char* const kDistortionsSquare = "M0 0 L10 0 L10 10 L0 10 Z";
 
 std::string round_trip(const std::string& d) { return path_to_d(from_cubic_contours(to_cubic_contours(parse_path(d)))); }
 
@@ -51,7 +51,7 @@ TEST(CubicContours, WarpSplitsByStep) {
 }
 
 TEST(PunkBloat, MidpointsMoveEndsStay) {
-  SceneDoc doc(std::string("<svg><path id=\"p\" d=\"") + kSquare + "\"/><path id=\"m\" d=\"M3 3\"/></svg>");
+  SceneDoc doc(std::string("<svg><path id=\"p\" d=\"") + kDistortionsSquare + "\"/><path id=\"m\" d=\"M3 3\"/></svg>");
   EXPECT_FALSE(punk_bloat_selection(doc.scene, {doc.nid("p")}, 0).applied);
   const std::string before = doc.text();
   const SelectionEffectResult r = punk_bloat_selection(doc.scene, {doc.nid("p"), doc.nid("m")}, 50);
@@ -69,7 +69,7 @@ TEST(PunkBloat, MidpointsMoveEndsStay) {
   EXPECT_EQ(contours[0].segments[0].p3, (Point{10, 0}));
   expect_one_undo_step(doc, before, "Punk & Bloat");
   // At -100 percent every midpoint reaches the centre.
-  const auto punk = to_cubic_contours(punk_bloat_path(parse_path(kSquare), -1));
+  const auto punk = to_cubic_contours(punk_bloat_path(parse_path(kDistortionsSquare), -1));
   for (const auto& s : punk[0].segments) {
     EXPECT_NEAR(cubic_point_at(s, 0.5).x, 5, 1e-9);
     EXPECT_NEAR(cubic_point_at(s, 0.5).y, 5, 1e-9);
@@ -89,7 +89,7 @@ TEST(Twirl, TurnsInsideTheRadius) {
   EXPECT_GT(path_bounds(twirled).height(), 1);
   expect_one_undo_step(doc, before, "Twirl");
   // The selection command takes 7200 degrees as 3600.
-  const std::string square_doc = std::string("<svg><path id=\"p\" d=\"") + kSquare + "\"/></svg>";
+  const std::string square_doc = std::string("<svg><path id=\"p\" d=\"") + kDistortionsSquare + "\"/></svg>";
   SceneDoc a(square_doc), b(square_doc);
   twirl_selection(a.scene, {a.nid("p")}, 7200);
   twirl_selection(b.scene, {b.nid("p")}, 3600);
@@ -97,7 +97,7 @@ TEST(Twirl, TurnsInsideTheRadius) {
 }
 
 TEST(FreeDistort, AffineAndPerspective) {
-  SceneDoc doc(std::string("<svg><path id=\"p\" d=\"") + kSquare + "\"/><line id=\"h\" x2=\"10\"/></svg>");
+  SceneDoc doc(std::string("<svg><path id=\"p\" d=\"") + kDistortionsSquare + "\"/><line id=\"h\" x2=\"10\"/></svg>");
   EXPECT_FALSE(free_distort_selection(doc.scene, {doc.nid("p")}, 0, 0, 0, 0, 0, 0, 0, 0).applied);
   // A box of no height: nothing to distort.
   EXPECT_FALSE(free_distort_selection(doc.scene, {doc.nid("h")}, 0.5, 0, 0.5, 0, 0.5, 0, 0.5, 0).applied);
@@ -111,7 +111,7 @@ TEST(FreeDistort, AffineAndPerspective) {
   expect_one_undo_step(doc, before, "Free Distort");
 
   const double only_top_right[8] = {0, 0, 0.5, 0, 0, 0, 0, 0};
-  const PathData p = free_distort_path(parse_path(kSquare), only_top_right);
+  const PathData p = free_distort_path(parse_path(kDistortionsSquare), only_top_right);
   int drawn = 0;
   for (const PathCmd& c : p.cmds) drawn += c.op == PathOp::L || c.op == PathOp::C;
   EXPECT_GT(drawn, 4);  // long sides are subdivided before mapping
@@ -129,15 +129,15 @@ TEST(ZigZag, PointsAlternateSides) {
   ASSERT_TRUE(zigzag_selection(doc.scene, {doc.nid("l"), doc.nid("s")}, 5, 2, false).applied);
   EXPECT_EQ(doc.attr("l", "d"), "M 0 0 L 10 5 L 20 -5 L 30 0");
   expect_one_undo_step(doc, before, "Zig Zag");
-  EXPECT_EQ(path_to_d(zigzag_path(parse_path(kSquare), 5, 1, false)),
+  EXPECT_EQ(path_to_d(zigzag_path(parse_path(kDistortionsSquare), 5, 1, false)),
             "M 0 0 L 5 5 L 10 0 L 15 5 L 10 10 L 5 5 L 0 10 L -5 5 Z");
   const PathData smooth = zigzag_path(parse_path("M0 0 L30 0"), 5, 2, true);
   ASSERT_EQ(smooth.cmds.size(), 4u);
   for (size_t i = 1; i < 4; ++i) EXPECT_EQ(smooth.cmds[i].op, PathOp::C);
   EXPECT_EQ((Point{smooth.cmds[1].x3, smooth.cmds[1].y3}), (Point{10, 5}));
   EXPECT_EQ((Point{smooth.cmds[2].x3, smooth.cmds[2].y3}), (Point{20, -5}));
-  EXPECT_EQ(path_to_d(zigzag_path(parse_path(kSquare), 2, 250, false)),
-            path_to_d(zigzag_path(parse_path(kSquare), 2, 100, false)));
+  EXPECT_EQ(path_to_d(zigzag_path(parse_path(kDistortionsSquare), 2, 250, false)),
+            path_to_d(zigzag_path(parse_path(kDistortionsSquare), 2, 100, false)));
 }
 
 TEST(Tweak, SeededMoves) {

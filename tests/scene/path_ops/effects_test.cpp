@@ -17,7 +17,7 @@ using namespace svgscene;
 
 namespace {
 
-constexpr double kNaN = NAN;
+constexpr double kEffectsNaN = NAN;
 
 // Moves every point right by one: a rewrite that always has a result.
 PathData shift(const PathData& p) {
@@ -105,7 +105,7 @@ TEST(RoundCorners, ByElementKind) {
                R"(<polygon id="pg" points="0,0 10,0 10,10" fill="red"/><path id="p" d="M0 0 L10 0 L10 10 Z"/>)"
                R"(<path id="cv" d="M0 0 C5 0 10 5 10 10 L0 10 Z"/><line id="l" x2="5"/></svg>)");
   CountingIds ids;
-  for (double bad : {0.0, -2.0, kNaN}) EXPECT_FALSE(round_corners_selection(doc.scene, {doc.nid("r")}, bad, ids).applied);
+  for (double bad : {0.0, -2.0, kEffectsNaN}) EXPECT_FALSE(round_corners_selection(doc.scene, {doc.nid("r")}, bad, ids).applied);
   SelectionEffectResult r = round_corners_selection(doc.scene, {doc.nid("c"), doc.nid("e"), doc.nid("l")}, 2, ids);
   EXPECT_FALSE(r.applied);
   EXPECT_EQ(r.unchanged, 3);
@@ -192,7 +192,7 @@ TEST(HatchFill, LinesAcrossTheShape) {
   CountingIds ids;
   EXPECT_FALSE(hatch_selection(doc.scene, {doc.nid("r")}, 0, 0, 1, ids).applied);
   EXPECT_FALSE(hatch_selection(doc.scene, {doc.nid("r")}, 0, 10, 0, ids).applied);
-  SelectionEffectResult r = hatch_selection(doc.scene, {doc.nid("r")}, kNaN, 10, 1, ids);
+  SelectionEffectResult r = hatch_selection(doc.scene, {doc.nid("r")}, kEffectsNaN, 10, 1, ids);
   EXPECT_FALSE(r.applied);
   EXPECT_EQ(r.unchanged, 1);
   EXPECT_FALSE(doc.scene.can_undo());

@@ -12,7 +12,7 @@ using rtest::render_svg;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF008000u, kBlue = 0xFF0000FFu, kClear = 0;
+constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF008000u, kRendererBlue = 0xFF0000FFu, kRendererClear = 0;
 
 uint64_t nid_of(Scene& s, const char* id) {
   const Node* n = find_by_id(s.root(), id);
@@ -42,7 +42,7 @@ TEST(RendererEntry, FindsRootAfterPrologAndNestedInForeignElement) {
   auto a = render_svg(R"svg(<!-- c --><!DOCTYPE svg><svg><rect width="4" height="4" fill="red"/></svg>)svg", 8, 8);
   EXPECT_EQ(a.at(1, 1), kRed);
   auto b = render_svg(R"svg(<wrap><other/><svg><rect width="4" height="4" fill="blue"/></svg></wrap>)svg", 8, 8);
-  EXPECT_EQ(b.at(1, 1), kBlue);
+  EXPECT_EQ(b.at(1, 1), kRendererBlue);
   auto none = render_svg(R"svg(<html><rect width="4" height="4"/></html>)svg", 8, 8);
   EXPECT_EQ(none.result.elementsVisited, 0);
 }
@@ -76,8 +76,8 @@ TEST(RendererEntry, UnknownElementNamesAndDuplicateIds) {
     <use href="#dup" y="6"/></svg>)svg",
                         8, 8);
   EXPECT_EQ(res.at(3, 1), kRed);
-  EXPECT_EQ(res.at(5, 1), kClear);
-  EXPECT_EQ(res.at(0, 6), kBlue);  // the first "dup" in document order
+  EXPECT_EQ(res.at(5, 1), kRendererClear);
+  EXPECT_EQ(res.at(0, 6), kRendererBlue);  // the first "dup" in document order
   EXPECT_EQ(res.result.unsupported.at("text-advanced"), 1);
 }
 
@@ -322,9 +322,9 @@ TEST(Viewports, PreserveAspectRatioAndViewportTransform) {
   auto res = render_svg(R"svg(<svg><svg x="2" y="2" width="4" height="4" viewBox="0 0 2 2">
     <rect x="-5" y="-5" width="20" height="20" fill="red"/></svg></svg>)svg",
                         8, 8);
-  EXPECT_EQ(res.at(1, 1), kClear);
+  EXPECT_EQ(res.at(1, 1), kRendererClear);
   EXPECT_EQ(res.at(3, 3), kRed);
-  EXPECT_EQ(res.at(6, 6), kClear);
+  EXPECT_EQ(res.at(6, 6), kRendererClear);
   // "overflow" visible or auto (attribute or declaration) does not clip;
   // other values do.
   for (const char* ov : {R"(overflow=" Visible ")", R"(overflow="auto")", R"(style="overflow: visible")",
@@ -333,7 +333,7 @@ TEST(Viewports, PreserveAspectRatioAndViewportTransform) {
     auto o = render_svg(std::string(R"svg(<svg><svg x="2" y="2" width="4" height="4" )svg") + ov +
                             R"svg(><rect x="-5" y="-5" width="20" height="20" fill="red"/></svg></svg>)svg",
                         8, 8);
-    EXPECT_EQ(o.at(1, 1), clips ? kClear : kRed) << ov;
+    EXPECT_EQ(o.at(1, 1), clips ? kRendererClear : kRed) << ov;
     EXPECT_EQ(o.at(3, 3), kRed) << ov;
   }
 }
@@ -349,11 +349,11 @@ TEST(UseInstances, OffsetTransformsSymbolsAndFailures) {
     <use href="#missing"/></svg>)svg",
                         110, 120);
   EXPECT_EQ(res.at(11, 2), kRed);
-  EXPECT_EQ(res.at(11, 0), kClear);
-  EXPECT_EQ(res.at(24, 30), kClear);  // centred: the 50 × 50 square starts at x 25
-  EXPECT_EQ(res.at(26, 30), kBlue);
-  EXPECT_EQ(res.at(74, 30), kBlue);
-  EXPECT_EQ(res.at(76, 30), kClear);
+  EXPECT_EQ(res.at(11, 0), kRendererClear);
+  EXPECT_EQ(res.at(24, 30), kRendererClear);  // centred: the 50 × 50 square starts at x 25
+  EXPECT_EQ(res.at(26, 30), kRendererBlue);
+  EXPECT_EQ(res.at(74, 30), kRendererBlue);
+  EXPECT_EQ(res.at(76, 30), kRendererClear);
   EXPECT_EQ(res.at(5, 80), kGreen);  // overflow visible: not clipped
   EXPECT_EQ(res.result.unsupported.at("use-unresolved"), 1);
   EXPECT_EQ(res.result.usesDrawn, 3);
@@ -371,7 +371,7 @@ TEST(UseInstances, OpacityAndClipOfUseAndSymbolApply) {
                         16, 4);
   EXPECT_EQ(res.at(1, 1), 0x80000080u);
   EXPECT_EQ(res.at(5, 1), 0x80000080u);
-  EXPECT_EQ(res.at(8, 1), kBlue);
+  EXPECT_EQ(res.at(8, 1), kRendererBlue);
   EXPECT_EQ(res.at(9, 1), 0u);
   EXPECT_EQ(res.at(13, 1), 0x40000040u);
   EXPECT_EQ(res.result.clipsApplied, 1);
@@ -479,9 +479,9 @@ TEST(UseInstances, SymbolWithoutSizeIsNeitherClippedNorFitted) {
   auto res = render_svg(R"svg(<svg><symbol id="s" viewBox="0 0 1 1"><rect x="-2" width="8" height="2" fill="blue"/>
     </symbol><use href="#s" x="4"/><g id="empty"/></svg>)svg",
                         12, 4);
-  EXPECT_EQ(res.at(2, 1), kBlue);  // left of the use's origin: not clipped
-  EXPECT_EQ(res.at(9, 1), kBlue);  // 8 wide: the viewBox was not applied
-  EXPECT_EQ(res.at(9, 3), kClear);
+  EXPECT_EQ(res.at(2, 1), kRendererBlue);  // left of the use's origin: not clipped
+  EXPECT_EQ(res.at(9, 1), kRendererBlue);  // 8 wide: the viewBox was not applied
+  EXPECT_EQ(res.at(9, 3), kRendererClear);
   auto scene = rtest::make_scene(R"svg(<svg><g id="empty"/><rect width="2" height="2"/></svg>)svg");
   SceneRenderer r(scene.get());
   auto culled = render(r, 4, 4, Rect{0, 0, 4, 4});

@@ -14,9 +14,9 @@ using rtest::render_svg;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kBlack = 0xFF000000u, kClear = 0;
+constexpr uint32_t kShapeRed = 0xFFFF0000u, kShapeBlue = 0xFF0000FFu, kBlack = 0xFF000000u, kShapeClear = 0;
 
-uint64_t nid_of(Scene& s, const char* id) {
+uint64_t shape_nid_of(Scene& s, const char* id) {
   const Node* n = find_by_id(s.root(), id);
   return n ? n->nid : 0;
 }
@@ -51,12 +51,12 @@ TEST(ShapeDrawing, GeometryBoundsAndVisibility) {
     </svg>)svg");
   SceneRenderer r(scene.get());
   auto res = render(r, 40, 40);
-  EXPECT_TRUE(r.drawnBounds.at(nid_of(*scene, "empty")).empty());  // drew nothing
-  EXPECT_TRUE(r.drawnBounds.at(nid_of(*scene, "bad")).empty());
-  EXPECT_EQ(r.drawnBounds.at(nid_of(*scene, "hidden")), (Rect{1, 1, 3, 3}));
-  EXPECT_EQ(res.at(2, 2), kClear);
-  EXPECT_EQ(r.drawnBounds.at(nid_of(*scene, "out")), (Rect{6, 6, 24, 24}));
-  EXPECT_EQ(r.drawnBounds.at(nid_of(*scene, "in")), (Rect{8, 8, 22, 22}));
+  EXPECT_TRUE(r.drawnBounds.at(shape_nid_of(*scene, "empty")).empty());  // drew nothing
+  EXPECT_TRUE(r.drawnBounds.at(shape_nid_of(*scene, "bad")).empty());
+  EXPECT_EQ(r.drawnBounds.at(shape_nid_of(*scene, "hidden")), (Rect{1, 1, 3, 3}));
+  EXPECT_EQ(res.at(2, 2), kShapeClear);
+  EXPECT_EQ(r.drawnBounds.at(shape_nid_of(*scene, "out")), (Rect{6, 6, 24, 24}));
+  EXPECT_EQ(r.drawnBounds.at(shape_nid_of(*scene, "in")), (Rect{8, 8, 22, 22}));
   EXPECT_EQ(res.result.alignedStrokes, 2);
 }
 
@@ -64,14 +64,14 @@ TEST(ShapeDrawing, AlignedStrokesStayInsideOrOutside) {
   auto in = render_svg(R"svg(<svg><rect x="4" y="4" width="12" height="12" fill="none" stroke="blue"
     stroke-width="2" data-vxm-stroke-align="inside"/></svg>)svg",
                        20, 20);
-  EXPECT_EQ(in.at(3, 10), kClear);
-  EXPECT_EQ(in.at(5, 10), kBlue);
-  EXPECT_EQ(in.at(7, 10), kClear);  // twice the width, half of it clipped: 2 wide inside
+  EXPECT_EQ(in.at(3, 10), kShapeClear);
+  EXPECT_EQ(in.at(5, 10), kShapeBlue);
+  EXPECT_EQ(in.at(7, 10), kShapeClear);  // twice the width, half of it clipped: 2 wide inside
   auto out = render_svg(R"svg(<svg><rect x="4" y="4" width="12" height="12" fill="none" stroke="blue"
     stroke-width="2" data-vxm-stroke-align="outside"/></svg>)svg",
                         20, 20);
-  EXPECT_EQ(out.at(2, 10), kBlue);
-  EXPECT_EQ(out.at(5, 10), kClear);
+  EXPECT_EQ(out.at(2, 10), kShapeBlue);
+  EXPECT_EQ(out.at(5, 10), kShapeClear);
 }
 
 TEST(ShapeDrawing, NonScalingStrokeKeepsDeviceWidth) {
@@ -79,9 +79,9 @@ TEST(ShapeDrawing, NonScalingStrokeKeepsDeviceWidth) {
   auto res = render_svg(R"svg(<svg><g transform="scale(4)"><line x1="0" y1="5" x2="10" y2="5" stroke="blue"
     stroke-width="2" vector-effect="non-scaling-stroke"/></g></svg>)svg",
                         40, 40);
-  EXPECT_EQ(res.at(10, 19), kBlue);
-  EXPECT_EQ(res.at(10, 20), kBlue);
-  EXPECT_EQ(res.at(10, 17), kClear);
+  EXPECT_EQ(res.at(10, 19), kShapeBlue);
+  EXPECT_EQ(res.at(10, 20), kShapeBlue);
+  EXPECT_EQ(res.at(10, 17), kShapeClear);
   EXPECT_EQ(res.result.nonScalingStrokes, 1);
   Document d = parse_svg(R"svg(<path vector-effect="none" style="vector-effect: NON-SCALING-STROKE"/>)svg");
   EXPECT_TRUE(is_non_scaling_stroke(d.root.children[0]));
@@ -95,8 +95,8 @@ TEST(ShapeDrawing, PaintFallbacksAndTally) {
     <rect x="2" width="2" height="2" fill="url(#notpaint)"/>
     <rect x="4" width="2" height="2" fill="none" stroke="url(#nope)" stroke-width="1"/></svg>)svg",
                         8, 4);
-  EXPECT_EQ(res.at(1, 1), kBlue);
-  EXPECT_EQ(res.at(3, 1), kClear);  // no fallback colour written: nothing painted
+  EXPECT_EQ(res.at(1, 1), kShapeBlue);
+  EXPECT_EQ(res.at(3, 1), kShapeClear);  // no fallback colour written: nothing painted
   EXPECT_EQ(res.result.unsupported.at("paint-unresolved"), 2);  // the stroke adds nothing
   EXPECT_EQ(res.result.shapesDrawn, 3);
 }
@@ -111,9 +111,9 @@ TEST(ShapeDrawing, PaintServersThatCannotPaint) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {"url(#nope)", kClear},          {"url(#nope) blue", kBlue},        {"url(#empty)", kClear},
-      {"url(#empty) red", kRed},       {"url(#empty) currentColor", kBlue}, {"url(#g)", kClear},
-      {"url(#g) currentcolor", kBlue}, {"url(#one)", kRed},
+      {"url(#nope)", kShapeClear},          {"url(#nope) blue", kShapeBlue},        {"url(#empty)", kShapeClear},
+      {"url(#empty) red", kShapeRed},       {"url(#empty) currentColor", kShapeBlue}, {"url(#g)", kShapeClear},
+      {"url(#g) currentcolor", kShapeBlue}, {"url(#one)", kShapeRed},
   };
   for (const Case& c : cases) {
     auto res = render_svg(std::string(R"svg(<svg color="blue"><linearGradient id="empty"/><g id="g"/>
@@ -127,8 +127,8 @@ TEST(ShapeDrawing, PaintServersThatCannotPaint) {
     <rect x="2" y="2" width="4" height="4" fill="none" stroke="url(#empty)" stroke-width="2"/>
     <rect x="10" y="2" width="4" height="4" fill="none" stroke="url(#empty) blue" stroke-width="2"/></svg>)svg",
                            16, 8);
-  EXPECT_EQ(stroke.at(2, 2), kClear);
-  EXPECT_EQ(stroke.at(10, 2), kBlue);
+  EXPECT_EQ(stroke.at(2, 2), kShapeClear);
+  EXPECT_EQ(stroke.at(10, 2), kShapeBlue);
 }
 
 TEST(ShapeDrawing, OpacityFoldsIntoGradientsOfOnePaint) {
@@ -153,10 +153,10 @@ TEST(ShapeDrawing, WireframeAndDoubleTextFill) {
   SceneRenderer r(scene.get());
   r.wireframe = true;
   auto res = render(r, 30, 30);
-  EXPECT_EQ(res.at(5, 5), kClear);
+  EXPECT_EQ(res.at(5, 5), kShapeClear);
   EXPECT_EQ(res.at(2, 5) >> 24, 0xFFu);
   EXPECT_EQ(res.at(2, 5) & 0xFFFFFF, 0u);
-  EXPECT_EQ(res.at(22, 5), kClear);  // outlines stay inside the clip
+  EXPECT_EQ(res.at(22, 5), kShapeClear);  // outlines stay inside the clip
   EXPECT_EQ(res.result.clipsApplied, 1);
   const char* text = R"svg(<svg><rect width="2" height="2" fill="blue" fill-opacity="0.5" data-pdf-kind="Text"/>
     <rect x="2" width="2" height="2" fill="blue" fill-opacity="0.5" data-pdf-kind="text"/></svg>)svg";
@@ -172,9 +172,9 @@ TEST(ShapeDrawing, DashesAndCaps) {
   auto res = render_svg(R"svg(<svg><line x1="0" y1="2" x2="20" y2="2" stroke="blue" stroke-width="2"
     stroke-dasharray="4 2"/></svg>)svg",
                         20, 4);
-  EXPECT_EQ(res.at(1, 2), kBlue);
-  EXPECT_EQ(res.at(5, 2), kClear);
-  EXPECT_EQ(res.at(7, 2), kBlue);
+  EXPECT_EQ(res.at(1, 2), kShapeBlue);
+  EXPECT_EQ(res.at(5, 2), kShapeClear);
+  EXPECT_EQ(res.at(7, 2), kShapeBlue);
 }
 
 TEST(Markers, VertexWalk) {
@@ -212,12 +212,12 @@ TEST(Markers, PlacementOrientUnitsAndCounts) {
   auto res = render_svg(svg, 60, 60);
   EXPECT_EQ(res.result.markersDrawn, 4);  // start, mid, the zero-sized end, the "deg" one; none on rect
   // Start marker at (10, 10), angle 0, scaled by the stroke width 2: 4 × 4 from (10, 8).
-  EXPECT_EQ(res.at(11, 9), kBlue);
-  EXPECT_EQ(res.at(13, 11), kBlue);
-  EXPECT_EQ(res.at(15, 11), kClear);
+  EXPECT_EQ(res.at(11, 9), kShapeBlue);
+  EXPECT_EQ(res.at(13, 11), kShapeBlue);
+  EXPECT_EQ(res.at(15, 11), kShapeClear);
   // Mid marker at (30, 10), bisector 45 degrees.
-  EXPECT_EQ(res.at(31, 12), kBlue);
-  EXPECT_EQ(res.at(2, 2), kClear);
+  EXPECT_EQ(res.at(31, 12), kShapeBlue);
+  EXPECT_EQ(res.at(2, 2), kShapeClear);
 }
 
 TEST(Markers, SelfReferencingMarkerContentEnds) {
@@ -277,7 +277,7 @@ TEST(Culling, MarkersFarAwayAreDrawnAndGuidesNever) {
   surface->getCanvas()->clear(0);
   surface->getCanvas()->translate(-1000, -1000);
   DrawResult d = r.draw(surface->getCanvas(), Rect{1000, 1000, 1010, 1010});
-  EXPECT_EQ(surface->getPixel(2, 2), kBlue);
+  EXPECT_EQ(surface->getPixel(2, 2), kShapeBlue);
   EXPECT_EQ(d.markersDrawn, 1);
 }
 
@@ -294,16 +294,16 @@ TEST(ClipPaths, UnitsRulesUsesAndTransforms) {
     <rect x="40" y="70" width="30" height="10" fill="blue" clip-path="url(#uses)"/>
     </svg>)svg",
                         120, 100);
-  EXPECT_EQ(res.at(20, 30), kBlue);
-  EXPECT_EQ(res.at(80, 30), kClear);
-  EXPECT_EQ(res.at(2, 72), kBlue);
+  EXPECT_EQ(res.at(20, 30), kShapeBlue);
+  EXPECT_EQ(res.at(80, 30), kShapeClear);
+  EXPECT_EQ(res.at(2, 72), kShapeBlue);
   // Each child is filled by its own rule and the clip is their union: the
   // even-odd hole of the second child lies inside the first.
-  EXPECT_EQ(res.at(10, 80), kBlue);
-  EXPECT_EQ(res.at(25, 80), kClear);
-  EXPECT_EQ(res.at(42, 72), kClear);  // a group does not clip, nor what it holds
-  EXPECT_EQ(res.at(62, 72), kBlue);
-  EXPECT_EQ(res.at(52, 72), kClear);
+  EXPECT_EQ(res.at(10, 80), kShapeBlue);
+  EXPECT_EQ(res.at(25, 80), kShapeClear);
+  EXPECT_EQ(res.at(42, 72), kShapeClear);  // a group does not clip, nor what it holds
+  EXPECT_EQ(res.at(62, 72), kShapeBlue);
+  EXPECT_EQ(res.at(52, 72), kShapeClear);
 }
 
 TEST(ClipPaths, OnlyVisibleShapesTextAndUsesOfThemClip) {
@@ -315,27 +315,27 @@ TEST(ClipPaths, OnlyVisibleShapesTextAndUsesOfThemClip) {
   };
   const Case cases[] = {
       {R"x(<clipPath id="c"><rect width="10" height="20"/><rect x="10" width="10" height="20" visibility="hidden"/></clipPath>)x",
-       kBlue, kClear},
+       kShapeBlue, kShapeClear},
       {R"x(<clipPath id="c" visibility="hidden"><rect width="10" height="20" visibility="visible"/>
-           <rect x="10" width="10" height="20"/></clipPath>)x", kBlue, kClear},
+           <rect x="10" width="10" height="20"/></clipPath>)x", kShapeBlue, kShapeClear},
       {R"x(<clipPath id="c"><rect width="10" height="20"/><rect x="10" width="10" height="20" style="display:none"/></clipPath>)x",
-       kBlue, kClear},
+       kShapeBlue, kShapeClear},
       {R"x(<clipPath id="c"><switch><rect width="20" height="20"/></switch><rect width="10" height="20"/></clipPath>)x",
-       kBlue, kClear},
+       kShapeBlue, kShapeClear},
       {R"x(<g id="g"><rect width="20" height="20"/></g><clipPath id="c"><use href="#g"/><rect width="10" height="20"/></clipPath>)x",
-       kBlue, kClear},
-      {R"x(<symbol id="s"><rect width="20" height="20"/></symbol><clipPath id="c"><use href="#s"/></clipPath>)x", kClear,
-       kClear},
+       kShapeBlue, kShapeClear},
+      {R"x(<symbol id="s"><rect width="20" height="20"/></symbol><clipPath id="c"><use href="#s"/></clipPath>)x", kShapeClear,
+       kShapeClear},
       // The rule is inherited from the clip path and the elements around it.
-      {R"x(<g clip-rule="evenodd"><clipPath id="c"><path d="M0 0h20v20h-20zM10 0h10v20h-10z"/></clipPath></g>)x", kBlue,
-       kClear},
+      {R"x(<g clip-rule="evenodd"><clipPath id="c"><path d="M0 0h20v20h-20zM10 0h10v20h-10z"/></clipPath></g>)x", kShapeBlue,
+       kShapeClear},
       {R"x(<clipPath id="c" clip-rule="evenodd"><path d="M0 0h20v20h-20zM10 0h10v20h-10z" clip-rule="nonzero"/></clipPath>)x",
-       kBlue, kBlue},
+       kShapeBlue, kShapeBlue},
       // Text clips by its glyphs; a "use" of a text as well.
-      {R"x(<clipPath id="c"><text x="-5" y="30" font-family="Noto Sans" font-size="60">I</text></clipPath>)x", kBlue,
-       kClear},
+      {R"x(<clipPath id="c"><text x="-5" y="30" font-family="Noto Sans" font-size="60">I</text></clipPath>)x", kShapeBlue,
+       kShapeClear},
       {R"x(<text id="t" x="-5" y="30" font-family="Noto Sans" font-size="60">I</text><clipPath id="c"><use href="#t"/></clipPath>)x",
-       kBlue, kClear},
+       kShapeBlue, kShapeClear},
   };
   for (const Case& c : cases) {
     auto res = render_svg(std::string("<svg><defs>") + c.defs +
@@ -355,32 +355,32 @@ TEST(ClipPaths, EmptyTransformedAndClippedClipPaths) {
   };
   const Case cases[] = {
       // No outline at all clips everything away.
-      {R"x(<clipPath id="c"/>)x", kClear, kClear},
-      {R"x(<clipPath id="c"><path d=""/></clipPath>)x", kClear, kClear},
-      {R"x(<clipPath id="c"><use href="#nope"/></clipPath>)x", kClear, kClear},
+      {R"x(<clipPath id="c"/>)x", kShapeClear, kShapeClear},
+      {R"x(<clipPath id="c"><path d=""/></clipPath>)x", kShapeClear, kShapeClear},
+      {R"x(<clipPath id="c"><use href="#nope"/></clipPath>)x", kShapeClear, kShapeClear},
       // The clip path's own transform moves its outline, also after the
       // bounding-box units; a singular one leaves nothing.
-      {R"x(<clipPath id="c" transform="translate(10 0)"><rect width="10" height="20"/></clipPath>)x", kClear, kBlue},
+      {R"x(<clipPath id="c" transform="translate(10 0)"><rect width="10" height="20"/></clipPath>)x", kShapeClear, kShapeBlue},
       {R"x(<clipPath id="c" clipPathUnits="objectBoundingBox" transform="translate(10 0)">
-           <rect width="0.5" height="1"/></clipPath>)x", kClear, kBlue},
-      {R"x(<clipPath id="c" transform="matrix(0 0 0 0 0 0)"><rect width="20" height="20"/></clipPath>)x", kClear,
-       kClear},
+           <rect width="0.5" height="1"/></clipPath>)x", kShapeClear, kShapeBlue},
+      {R"x(<clipPath id="c" transform="matrix(0 0 0 0 0 0)"><rect width="20" height="20"/></clipPath>)x", kShapeClear,
+       kShapeClear},
       // A clip path clipped by another: the intersection; by an empty one,
       // nothing; a reference back into the chain is ignored.
       {R"x(<clipPath id="c" clip-path="url(#d)"><rect width="20" height="20"/></clipPath>
-          <clipPath id="d"><rect width="10" height="20"/></clipPath>)x", kBlue, kClear},
+          <clipPath id="d"><rect width="10" height="20"/></clipPath>)x", kShapeBlue, kShapeClear},
       {R"x(<clipPath id="c" clip-path="url(#d)"><rect width="20" height="20"/></clipPath>
-          <clipPath id="d"/>)x", kClear, kClear},
+          <clipPath id="d"/>)x", kShapeClear, kShapeClear},
       {R"x(<clipPath id="c" clip-path="url(#d)"><rect width="20" height="20"/></clipPath>
-          <clipPath id="d" clip-path="url(#c)"><rect x="10" width="10" height="20"/></clipPath>)x", kClear, kBlue},
+          <clipPath id="d" clip-path="url(#c)"><rect x="10" width="10" height="20"/></clipPath>)x", kShapeClear, kShapeBlue},
       // A clipped child contributes only its clipped part; an empty clip
       // leaves nothing of it; a reference to the clip path being collected
       // is ignored.
       {R"x(<clipPath id="c"><rect width="20" height="20" clip-path="url(#d)"/></clipPath>
-          <clipPath id="d"><rect x="10" width="10" height="20"/></clipPath>)x", kClear, kBlue},
+          <clipPath id="d"><rect x="10" width="10" height="20"/></clipPath>)x", kShapeClear, kShapeBlue},
       {R"x(<clipPath id="c"><rect width="20" height="20" clip-path="url(#d)"/></clipPath>
-          <clipPath id="d"/>)x", kClear, kClear},
-      {R"x(<clipPath id="c"><rect width="10" height="20" clip-path="url(#c)"/></clipPath>)x", kBlue, kClear},
+          <clipPath id="d"/>)x", kShapeClear, kShapeClear},
+      {R"x(<clipPath id="c"><rect width="10" height="20" clip-path="url(#c)"/></clipPath>)x", kShapeBlue, kShapeClear},
   };
   for (const Case& c : cases) {
     auto res = render_svg(std::string("<svg>") + c.defs +
@@ -393,13 +393,13 @@ TEST(ClipPaths, EmptyTransformedAndClippedClipPaths) {
 
 TEST(RootElement, DisplayNoneAndClipPathHoldForTheDrawing) {
   auto hidden = render_svg(R"x(<svg display="none"><rect width="4" height="4" fill="blue"/></svg>)x", 4, 4);
-  EXPECT_EQ(hidden.at(2, 2), kClear);
+  EXPECT_EQ(hidden.at(2, 2), kShapeClear);
   EXPECT_EQ(hidden.result.shapesDrawn, 0);
   auto clipped = render_svg(R"x(<svg clip-path="url(#c)"><clipPath id="c"><rect width="2" height="4"/></clipPath>
     <rect width="4" height="4" fill="blue"/></svg>)x",
                             4, 4);
-  EXPECT_EQ(clipped.at(1, 2), kBlue);
-  EXPECT_EQ(clipped.at(3, 2), kClear);
+  EXPECT_EQ(clipped.at(1, 2), kShapeBlue);
+  EXPECT_EQ(clipped.at(3, 2), kShapeClear);
   EXPECT_EQ(clipped.result.clipsApplied, 1);
 }
 
@@ -409,11 +409,11 @@ TEST(ClipPaths, ZeroHeightBoxAndCycles) {
   f.ctx.canvas->clear(0);
   f.ctx.canvas->save();
   applyClip(f.ctx, f.el("c"), Rect{0, 1, 4, 1});
-  f.ctx.canvas->drawPaint(gfx::Paint(gfx::Color(kRed)));
+  f.ctx.canvas->drawPaint(gfx::Paint(gfx::Color(kShapeRed)));
   f.ctx.canvas->restore();
-  EXPECT_EQ(f.surface->getPixel(1, 3), kRed);  // height factor 1: rows 1 to 4
-  EXPECT_EQ(f.surface->getPixel(1, 0), kClear);
-  EXPECT_EQ(f.surface->getPixel(3, 3), kClear);
+  EXPECT_EQ(f.surface->getPixel(1, 3), kShapeRed);  // height factor 1: rows 1 to 4
+  EXPECT_EQ(f.surface->getPixel(1, 0), kShapeClear);
+  EXPECT_EQ(f.surface->getPixel(3, 3), kShapeClear);
   f.ctx.canvas->save();
   applyClip(f.ctx, f.el("loop"), Rect{});  // ends
   f.ctx.canvas->restore();
@@ -455,8 +455,8 @@ TEST(Gradients, StopsPositionsAndChains) {
   auto one = make_gradient_shader(f.ctx, f.el("one"), box, 1);
   ASSERT_TRUE(one);
   EXPECT_EQ(one->positions().back(), 1.f);
-  EXPECT_EQ(one->gradientColorAt(0.1f).toColor(), kRed);
-  EXPECT_EQ(one->gradientColorAt(0.9f).toColor(), kRed);
+  EXPECT_EQ(one->gradientColorAt(0.1f).toColor(), kShapeRed);
+  EXPECT_EQ(one->gradientColorAt(0.9f).toColor(), kShapeRed);
   auto dec = make_gradient_shader(f.ctx, f.el("dec"), box, 1);
   ASSERT_TRUE(dec);
   // Positions never decrease: the second stop moves up to 0.8, a hard step there.
@@ -466,7 +466,7 @@ TEST(Gradients, StopsPositionsAndChains) {
   ASSERT_TRUE(near);
   EXPECT_NEAR(near->p0().x, 0.3, 1e-12);
   EXPECT_NEAR(near->p1().x, 0.9, 1e-12);
-  EXPECT_EQ(near->gradientColorAt(0.4f).toColor(), kBlue);  // stops from the first element that has any
+  EXPECT_EQ(near->gradientColorAt(0.4f).toColor(), kShapeBlue);  // stops from the first element that has any
   EXPECT_EQ(make_gradient_shader(f.ctx, f.el("loop1"), box, 1), nullptr);
   auto half = make_gradient_shader(f.ctx, f.el("one"), box, 0.5);
   EXPECT_EQ(half->colors()[0].toColor(), 0x80FF0000u);
@@ -546,7 +546,7 @@ TEST(ClipPaths, UsedShapeKeepsItsOwnTransform) {
     <clipPath id="c"><use href="#sq" y="2"/></clipPath>
     <rect width="20" height="10" fill="blue" clip-path="url(#c)"/></svg>)svg",
                         20, 10);
-  EXPECT_EQ(res.at(1, 3), kClear);
-  EXPECT_EQ(res.at(11, 3), kBlue);
-  EXPECT_EQ(res.at(11, 1), kClear);
+  EXPECT_EQ(res.at(1, 3), kShapeClear);
+  EXPECT_EQ(res.at(11, 3), kShapeBlue);
+  EXPECT_EQ(res.at(11, 1), kShapeClear);
 }

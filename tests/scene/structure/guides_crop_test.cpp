@@ -13,7 +13,7 @@ using stest::Doc;
 
 namespace {
 
-IdSource counter_ids(int& n) {
+IdSource guides_crop_counter_ids(int& n) {
   return [&n] { return "i" + std::to_string(++n); };
 }
 
@@ -26,7 +26,7 @@ TEST(Guides, CreateMakesLayerOnceAndRefusesBadOrientation) {
   d.scene.set_selection({d.nid("L")});
   int n = 0;
   uint64_t g = 0;
-  const std::string after = stest::expect_step(d.scene, "Create Guide", [&] { g = guide_create(d.scene, "v", counter_ids(n), 120.5, 640, 480); });
+  const std::string after = stest::expect_step(d.scene, "Create Guide", [&] { g = guide_create(d.scene, "v", guides_crop_counter_ids(n), 120.5, 640, 480); });
   EXPECT_EQ(after,
             "<svg width='640' height='480'><g id='L'><title>L</title></g>"
             "<g id=\"vxm_guides_layer\" data-vxm-locked=\"true\" data-vxm-guides-layer=\"1\" "
@@ -129,7 +129,7 @@ TEST(Guides, GuidesLayerIsTheFirstRootGroupWithTheIdOrANonEmptyMarker) {
   Doc crop("<svg><g id='A' data-vxm-guides-layer=''><title>A</title></g>"
            "<g id='G' data-vxm-guides-layer='1'><title>Guides</title></g></svg>");
   int n = 0;
-  ASSERT_TRUE(crop_marks_make(crop.scene, Rect{0, 0, 10, 10}, counter_ids(n)).ok);
+  ASSERT_TRUE(crop_marks_make(crop.scene, Rect{0, 0, 10, 10}, guides_crop_counter_ids(n)).ok);
   EXPECT_EQ(crop.el("G")->children.size(), 1u);
   EXPECT_EQ(crop.el("A")->children.size(), 2u);
 }
@@ -139,7 +139,7 @@ TEST(CropMarks, MakeReplaceRelease) {
         "<g id='vxm_guides_layer'><title>Guides</title></g></svg>");
   int n = 0;
   CropMarksResult r;
-  const std::string after = stest::expect_step(d.scene, "Make Crop Marks", [&] { r = crop_marks_make(d.scene, Rect{0, 0, 100, 50}, counter_ids(n)); });
+  const std::string after = stest::expect_step(d.scene, "Make Crop Marks", [&] { r = crop_marks_make(d.scene, Rect{0, 0, 100, 50}, guides_crop_counter_ids(n)); });
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.count, 8);
   EXPECT_FALSE(r.replaced);

@@ -11,7 +11,7 @@ using stest::Doc;
 
 namespace {
 
-IdSource counter_ids(int& n) {
+IdSource layers_counter_ids(int& n) {
   return [&n] { return "id" + std::to_string(++n); };
 }
 
@@ -69,7 +69,7 @@ TEST(IdentifyLayers, SeedsIdsBelowTopLevel) {
       "<g><title>L</title><rect/><rect id=''/><rect id='keep'/><clipPath><path/></clipPath><mask/></g></svg>";
   Doc d(in);
   int n = 0;
-  EXPECT_TRUE(identify_layers(d.scene, counter_ids(n)));
+  EXPECT_TRUE(identify_layers(d.scene, layers_counter_ids(n)));
   EXPECT_EQ(d.text(),
             "<svg><defs><linearGradient/><path id=\"id1\"/></defs>"
             "<g><title>L</title><rect id=\"id2\"/><rect id='id3'/><rect id='keep'/><clipPath><path id=\"id4\"/>"
@@ -79,7 +79,7 @@ TEST(IdentifyLayers, SeedsIdsBelowTopLevel) {
   EXPECT_FALSE(identify_layers(e.scene, nullptr));
   EXPECT_EQ(e.text(), in);
   Doc none("<p/>");
-  EXPECT_FALSE(identify_layers(none.scene, counter_ids(n)));
+  EXPECT_FALSE(identify_layers(none.scene, layers_counter_ids(n)));
 }
 
 // Identify Layers never changes what the drawing looks like.

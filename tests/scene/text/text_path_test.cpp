@@ -13,14 +13,14 @@ using namespace svgscene;
 
 namespace {
 
-Node element(const std::string& svg) {
+Node text_path_element(const std::string& svg) {
   Document doc = parse_svg(svg);
   for (const Node& n : doc.root.children)
     if (n.is_element()) return n;
   return {};
 }
 
-TextChunk chunk(const std::string& text, int anchor = 0, double size = 20) {
+TextChunk text_path_chunk(const std::string& text, int anchor = 0, double size = 20) {
   TextChunk c;
   c.anchor = anchor;
   c.runs.resize(1);
@@ -33,7 +33,7 @@ TextChunk chunk(const std::string& text, int anchor = 0, double size = 20) {
 }  // namespace
 
 TEST(TextPathGeometry, MeasuresPathsUnderTheirOwnTransform) {
-  TextPathGeom g = text_path_geom(element(R"x(<path d="M 0 0 L 100 0 M 0 10 L 0 40" transform="translate(10 0)"/>)x"));
+  TextPathGeom g = text_path_geom(text_path_element(R"x(<path d="M 0 0 L 100 0 M 0 10 L 0 40" transform="translate(10 0)"/>)x"));
   EXPECT_NEAR(g.length, 130, 1e-9);
   double x, y, a;
   ASSERT_TRUE(g.point_at(50, x, y, a));
@@ -52,8 +52,8 @@ TEST(TextPathGeometry, MeasuresPathsUnderTheirOwnTransform) {
   ASSERT_TRUE(g.nearest_distance(45, 7, d, x, y, a));
   EXPECT_NEAR(d, 35, 1e-3);
   EXPECT_FALSE(g.nearest_distance(NAN, 0, d, x, y, a));
-  EXPECT_EQ(text_path_geom(element(R"(<path d="M 5 5"/>)")).length, 0);
-  EXPECT_EQ(text_path_geom(element(R"(<g/>)")).length, 0);
+  EXPECT_EQ(text_path_geom(text_path_element(R"(<path d="M 5 5"/>)")).length, 0);
+  EXPECT_EQ(text_path_geom(text_path_element(R"(<g/>)")).length, 0);
 }
 
 TEST(TextPathGeometry, MeasuresAcrossZeroLengthSegments) {
@@ -88,7 +88,7 @@ TEST(TextPathOptions, AttributesAndLengths) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.attrs);
-    TextPathOpts o = text_path_opts(element(std::string("<textPath ") + c.attrs + "/>"), 2, 400);
+    TextPathOpts o = text_path_opts(text_path_element(std::string("<textPath ") + c.attrs + "/>"), 2, 400);
     EXPECT_NEAR(o.startOffset, c.start, 1e-9);
     EXPECT_NEAR(o.endOffset, c.end, 1e-9);
     EXPECT_EQ(o.baseline, c.baseline);
@@ -116,13 +116,13 @@ class TextOnPathTest : public testing::Test {
     return glyphs;
   }
   TextEngine engine;
-  TextPathGeom line = text_path_geom(element(R"(<path d="M 0 0 L 100 0"/>)"));
+  TextPathGeom line = text_path_geom(text_path_element(R"(<path d="M 0 0 L 100 0"/>)"));
 };
 
 TEST_F(TextOnPathTest, TheEndOffsetDropsGlyphsPastIt) {
   TextPathOpts o;
   o.endOffset = 50;
-  std::vector<TextPathGlyph> glyphs = lay(chunk("iiiiiiiiiiiiiiiiiiii"), line, o);
+  std::vector<TextPathGlyph> glyphs = lay(text_path_chunk("iiiiiiiiiiiiiiiiiiii"), line, o);
   ASSERT_EQ(glyphs.size(), 20u);
   int placed = 0;
   for (const auto& g : glyphs) {
@@ -133,7 +133,7 @@ TEST_F(TextOnPathTest, TheEndOffsetDropsGlyphsPastIt) {
   EXPECT_GT(placed, 0);
   EXPECT_LT(placed, 20);
   std::vector<TextPathOutline> outlines;
-  engine.layout_on_path(nullptr, chunk("iiiiiiiiiiiiiiiiiiii"), line, o, nullptr, &outlines, false);
+  engine.layout_on_path(nullptr, text_path_chunk("iiiiiiiiiiiiiiiiiiii"), line, o, nullptr, &outlines, false);
   EXPECT_EQ(static_cast<int>(outlines.size()), placed);
   for (const auto& out : outlines) EXPECT_LE(path_bounds(out.outline).xmax, 51);
 }
@@ -141,33 +141,33 @@ TEST_F(TextOnPathTest, TheEndOffsetDropsGlyphsPastIt) {
 TEST_F(TextOnPathTest, PlacesGlyphMiddlesAlongThePath) {
   TextPathOpts o;
   o.startOffset = 10;
-  std::vector<TextPathGlyph> g = lay(chunk("ab"), line, o);
+  std::vector<TextPathGlyph> g = lay(text_path_chunk("ab"), line, o);
   ASSERT_EQ(g.size(), 2u);
   EXPECT_NEAR(g[0].distance, 10 + g[0].x1 / 2, 1e-9);
   EXPECT_NEAR(g[0].x, g[0].distance, 1e-6);
-  TextChunk spaced = chunk("ab");
+  TextChunk spaced = text_path_chunk("ab");
   spaced.runs[0].letterSpacing = 2;
   std::vector<TextPathGlyph> s = lay(spaced, line, o);
   EXPECT_NEAR(s[1].x0, g[1].x0 + 2, 1e-9);
   EXPECT_NEAR(s[1].x1, g[1].x1 + 4, 1e-9);  // the trailing spacing counts in the total
   // Middle anchor at the path start: the first half falls before it.
-  std::vector<TextPathGlyph> m = lay(chunk("abcd", 1), line, TextPathOpts{});
+  std::vector<TextPathGlyph> m = lay(text_path_chunk("abcd", 1), line, TextPathOpts{});
   EXPECT_FALSE(m[0].placed);
   EXPECT_TRUE(m[3].placed);
 }
 
 TEST_F(TextOnPathTest, FlippedTextRunsBackwardsTurnedHalfway) {
   TextPathOpts o;
-  std::vector<TextPathGlyph> plain = lay(chunk("ab"), line, o);
+  std::vector<TextPathGlyph> plain = lay(text_path_chunk("ab"), line, o);
   o.flip = true;
-  std::vector<TextPathGlyph> flipped = lay(chunk("ab"), line, o);
+  std::vector<TextPathGlyph> flipped = lay(text_path_chunk("ab"), line, o);
   EXPECT_NEAR(flipped[0].distance, 100 - plain[0].distance, 1e-9);
   EXPECT_NEAR(flipped[0].angle, M_PI, 1e-6);
   EXPECT_NEAR(flipped[0].x, 100 - plain[0].x, 1e-6);
 }
 
 TEST_F(TextOnPathTest, SmallCapitalsAndBaselines) {
-  TextChunk c = chunk("Ab");
+  TextChunk c = text_path_chunk("Ab");
   c.runs[0].smallCaps = true;
   std::vector<TextPathOutline> outs = text_path_outlines(engine, c, line, TextPathOpts{});
   ASSERT_EQ(outs.size(), 2u);
@@ -183,21 +183,21 @@ TEST_F(TextOnPathTest, BracketsAndEmptyAnswers) {
   TextPathOpts o;
   o.startOffset = 20;
   o.endOffset = 60;
-  TextPathBrackets b = text_path_brackets(engine, chunk("abc"), line, o);
+  TextPathBrackets b = text_path_brackets(engine, text_path_chunk("abc"), line, o);
   ASSERT_TRUE(b.ok);
   EXPECT_NEAR(b.anchorShift, 0, 1e-9);
   EXPECT_NEAR(b.startDistance, 20, 1e-9);
   EXPECT_NEAR(b.endDistance, std::min(60.0, 20 + b.contentLength), 1e-9);
   EXPECT_NEAR(b.startX, 20, 1e-6);
   TextPathGeom none;
-  EXPECT_FALSE(text_path_brackets(engine, chunk("abc"), none, o).ok);
-  EXPECT_TRUE(text_path_outlines(engine, chunk("abc"), none, o).empty());
-  EXPECT_EQ(engine.layout_on_path(nullptr, chunk("   "), line, o, nullptr, nullptr, false), 0);
+  EXPECT_FALSE(text_path_brackets(engine, text_path_chunk("abc"), none, o).ok);
+  EXPECT_TRUE(text_path_outlines(engine, text_path_chunk("abc"), none, o).empty());
+  EXPECT_EQ(engine.layout_on_path(nullptr, text_path_chunk("   "), line, o, nullptr, nullptr, false), 0);
 }
 
 TEST_F(TextOnPathTest, PaintsPlacedGlyphs) {
   ttest::RecordingCanvas canvas;
-  TextChunk c = chunk("abc");
+  TextChunk c = text_path_chunk("abc");
   c.runs[0].hasStroke = true;
   EXPECT_EQ(engine.layout_on_path(&canvas, c, line, TextPathOpts{}, nullptr, nullptr, true), 3);
   EXPECT_EQ(canvas.calls.size(), 12u);  // fill and stroke, twice, per glyph

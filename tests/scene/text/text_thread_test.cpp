@@ -12,7 +12,7 @@ using namespace svgscene;
 
 namespace {
 
-double ten_per_char(const std::string& s, const AreaFont&) {
+double text_thread_ten_per_char(const std::string& s, const AreaFont&) {
   double n = 0;
   for (size_t i = 0; i < s.size(); i += utf8_step(s, i)) ++n;
   return 10 * n;
@@ -33,14 +33,14 @@ TEST(TextThread, CreateCarriesTheOverflow) {
   EXPECT_EQ(thread_caps(doc.scene, {doc.nid("a")}), 0u);
   {
     TextEditor ed(&doc.scene, doc.nid("b"));
-    ed.setAreaMeasure(ten_per_char);
+    ed.setAreaMeasure(text_thread_ten_per_char);
     EXPECT_FALSE(ed.createThread({doc.nid("a"), doc.nid("b")}));  // the editor's box must come first
     EXPECT_FALSE(ed.hasPending());
   }
   {
     TextEditor ed(&doc.scene, doc.nid("a"));
     EXPECT_FALSE(ed.createThread({doc.nid("a"), doc.nid("b")}));  // no measure
-    ed.setAreaMeasure(ten_per_char);
+    ed.setAreaMeasure(text_thread_ten_per_char);
     ASSERT_TRUE(ed.createThread({doc.nid("a"), doc.nid("b"), doc.nid("c")}));
   }
   EXPECT_EQ(doc.attr("a", "data-vxm-text"), "aa bb cc\ndd");
@@ -60,7 +60,7 @@ TEST(TextThread, ReleaseRemoveAndLink) {
                       box("x", "X") + box("d", "q", " data-vxm-thread-next=\"gone\"")));
   {
     TextEditor ed(&doc.scene, doc.nid("b"));
-    ed.setAreaMeasure(ten_per_char);
+    ed.setAreaMeasure(text_thread_ten_per_char);
     ASSERT_TRUE(ed.releaseThread());
   }
   EXPECT_EQ(doc.attr("a", "data-vxm-thread-next"), "c");
@@ -73,7 +73,7 @@ TEST(TextThread, ReleaseRemoveAndLink) {
   {
     // A dangling link is released without touching any text.
     TextEditor ed(&doc.scene, doc.nid("d"));
-    ed.setAreaMeasure(ten_per_char);
+    ed.setAreaMeasure(text_thread_ten_per_char);
     ASSERT_TRUE(ed.releaseThread());
   }
   EXPECT_FALSE(doc.has("d", "data-vxm-thread-next"));
@@ -81,7 +81,7 @@ TEST(TextThread, ReleaseRemoveAndLink) {
 
   {
     TextEditor ed(&doc.scene, doc.nid("c"));
-    ed.setAreaMeasure(ten_per_char);
+    ed.setAreaMeasure(text_thread_ten_per_char);
     Transaction tx = doc.scene.begin("Link Threaded Text");
     EXPECT_FALSE(ed.linkThreadTo(doc.nid("a"), tx));  // the tail to its own head: a cycle
     EXPECT_FALSE(ed.linkThreadTo(doc.nid("b"), tx));  // b leads back to c
@@ -93,7 +93,7 @@ TEST(TextThread, ReleaseRemoveAndLink) {
 
   {
     TextEditor ed(&doc.scene, doc.nid("b"));
-    ed.setAreaMeasure(ten_per_char);
+    ed.setAreaMeasure(text_thread_ten_per_char);
     ASSERT_TRUE(ed.removeThreading());
   }
   for (const char* id : {"a", "b", "c", "x"}) EXPECT_FALSE(doc.has(id, "data-vxm-thread-next")) << id;
@@ -108,7 +108,7 @@ TEST(TextThread, ReleaseRemoveAndLink) {
 TEST(TextThread, TypingFollowsFramesRenamedMeanwhile) {
   SceneDoc doc(doc_of(box("a", "aa bb cc", " data-vxm-thread-next=\"b\"") + box("b", "") + box("x", "X")));
   TextEditor ed(&doc.scene, doc.nid("a"));
-  ed.setAreaMeasure(ten_per_char);
+  ed.setAreaMeasure(text_thread_ten_per_char);
   ed.setCaret(ed.charCount());
   ed.insertText(" dd");
   ed.flushPending();
@@ -130,7 +130,7 @@ TEST(TextWrap, LinesFlowAroundAndFollowANudge) {
                       R"(<g id="g"><rect id="r" x="40" y="-5" width="100" height="20"/></g><text id="p">x</text>)"));
   {
     TextEditor ed(&doc.scene, doc.nid("t"));
-    ed.setAreaMeasure(ten_per_char);
+    ed.setAreaMeasure(text_thread_ten_per_char);
     EXPECT_FALSE(ed.makeTextWrap({doc.nid("t"), doc.nid("p")}));  // nothing to wrap around
     ASSERT_TRUE(ed.makeTextWrap({doc.nid("g"), doc.nid("t")}));  // a group contributes its shapes
   }
@@ -150,11 +150,11 @@ TEST(TextWrap, LinesFlowAroundAndFollowANudge) {
   EXPECT_EQ(wrap_text_for_selection(doc.scene, {doc.nid("g")}), doc.nid("t"));
   {
     TextEditor ed(&doc.scene, doc.nid("t"));
-    ed.setAreaMeasure(ten_per_char);
+    ed.setAreaMeasure(text_thread_ten_per_char);
     EXPECT_FALSE(ed.makeTextWrap({doc.nid("g")}));  // the same wrap again
   }
 
-  install_area_wrap_reflow(ten_per_char);
+  install_area_wrap_reflow(text_thread_ten_per_char);
   const std::string wrapped = doc.text();
   Transaction tx = doc.scene.begin("Nudge");
   tx.set_attr(doc.nid("r"), "y", std::string("500"));
@@ -167,7 +167,7 @@ TEST(TextWrap, LinesFlowAroundAndFollowANudge) {
 
   {
     TextEditor ed(&doc.scene, doc.nid("t"));
-    ed.setAreaMeasure(ten_per_char);
+    ed.setAreaMeasure(text_thread_ten_per_char);
     ASSERT_TRUE(ed.releaseTextWrap({}));
   }
   EXPECT_FALSE(doc.has("t", "data-vxm-wrap-targets"));

@@ -20,7 +20,7 @@ namespace {
 
 const char* kHead = R"(<svg xmlns="http://www.w3.org/2000/svg">)";
 
-double ten_per_char(const std::string& s, const AreaFont&) {
+double text_typing_ten_per_char(const std::string& s, const AreaFont&) {
   double n = 0;
   for (size_t i = 0; i < s.size(); i += utf8_step(s, i)) ++n;
   return 10 * n;
@@ -90,7 +90,7 @@ TEST(TextTyping, AreaTextBreaksAtTheFrameWidth) {
   const std::string before = doc.text();
   {
     TextEditor ed(&doc.scene, doc.nid("t"));
-    ed.setAreaMeasure(ten_per_char);
+    ed.setAreaMeasure(text_typing_ten_per_char);
     ed.setCaret(2);
     ed.insertText("x");
     ed.insertText("y");
@@ -155,7 +155,7 @@ TEST(TextTyping, StyledAreaStoryKeepsItsSpans) {
   const std::string before = doc.text();
   {
     TextEditor ed(&doc.scene, doc.nid("t"));
-    ed.setAreaMeasure(ten_per_char);
+    ed.setAreaMeasure(text_typing_ten_per_char);
     ed.setCaret(7);
     ed.insertText("s");  // takes the style of the bold character before it
   }
@@ -174,7 +174,7 @@ TEST(TextTyping, StylesStayOnTheirCharactersUnderClusterStops) {
   SceneDoc doc(std::string(kHead) + R"(<text id="t" data-vxm-area="200,100" data-vxm-text="e&#x301;xy" )" +
                R"(data-vxm-charstyles=")" + base64_encode(R"([{"s":2,"e":3,"st":{"fw":"bold"}}])") + R"("/></svg>)");
   TextEditor ed(&doc.scene, doc.nid("t"));
-  ed.setAreaMeasure(ten_per_char);
+  ed.setAreaMeasure(text_typing_ten_per_char);
   ASSERT_TRUE(ed.hasCharStyles());
   ed.setGraphemeOffsets({0, 3, 4, 5});
   EXPECT_EQ(ed.charStyleAt(1).count("fw"), 1u);  // the second cluster is "x"
@@ -198,7 +198,7 @@ TEST(TextTyping, AreaCaretHitsAndSelection) {
                R"(<text id="t" x="5" y="0" data-vxm-area="55,100" data-vxm-text="ab cd efg" data-vxm-align="r"/></svg>)");
   TextEditor ed(&doc.scene, doc.nid("t"));
   EXPECT_FALSE(ed.areaCaretRect());  // no measure yet
-  ed.setAreaMeasure(ten_per_char);
+  ed.setAreaMeasure(text_typing_ten_per_char);
   // Lines "ab cd" (right edge 60) and "efg".
   ed.setCaret(5);
   std::optional<CaretRect> c = ed.areaCaretRect();
@@ -288,7 +288,7 @@ TEST(TextTyping, ParagraphAttributes) {
   const std::string before = doc.text();
   {
     TextEditor ed(&doc.scene, doc.nid("t"));
-    ed.setAreaMeasure(ten_per_char);
+    ed.setAreaMeasure(text_typing_ten_per_char);
     EXPECT_EQ(ed.paraStyleReport(0, 5)["il"], "10");
     ASSERT_TRUE(ed.applyParaStyle(9, 9, {{"align", "c"}, {"il", "12"}}));  // the third paragraph only
     EXPECT_EQ(ed.paraStyleReport(0, 9)["il"], " mixed");
@@ -300,7 +300,7 @@ TEST(TextTyping, ParagraphAttributes) {
   expect_one_undo_step(doc, before, "Text");
   {
     TextEditor ed(&doc.scene, doc.nid("t"));
-    ed.setAreaMeasure(ten_per_char);
+    ed.setAreaMeasure(text_typing_ten_per_char);
     EXPECT_TRUE(ed.applyParaStyle(9, 9, {{"align", "c"}, {"il", "12"}}));  // nothing changes
     EXPECT_FALSE(ed.hasPending());
   }
@@ -326,7 +326,7 @@ TEST(TextTyping, FitToContentAndHeadline) {
     SceneDoc threaded(std::string(kHead) + R"(<text id="t" data-vxm-area="25,40" data-vxm-text="a"/>)"
                                            R"(<text id="n" data-vxm-area="25,40" data-vxm-thread-next="t"/></svg>)");
     TextEditor ed(&threaded.scene, threaded.nid("t"));
-    ed.setAreaMeasure(ten_per_char);
+    ed.setAreaMeasure(text_typing_ten_per_char);
     EXPECT_FALSE(ed.area_can_fit());  // "n" threads into it
     EXPECT_FALSE(ed.fitAreaToContent());
   }
@@ -337,7 +337,7 @@ TEST(TextTyping, FitToContentAndHeadline) {
   const std::string before = doc.text();
   {
     TextEditor ed(&doc.scene, doc.nid("t"));
-    ed.setAreaMeasure(ten_per_char);
+    ed.setAreaMeasure(text_typing_ten_per_char);
     EXPECT_DOUBLE_EQ(ed.areaContentHeight(), 57.6);
     ASSERT_TRUE(ed.fitAreaToContent());
   }
@@ -348,7 +348,7 @@ TEST(TextTyping, FitToContentAndHeadline) {
   const std::string unfitted = doc.text();
   {
     TextEditor ed(&doc.scene, doc.nid("h"));
-    ed.setAreaMeasure([](const std::string& s, const AreaFont& f) { return 0.5 * f.size * ten_per_char(s, f) / 10; });
+    ed.setAreaMeasure([](const std::string& s, const AreaFont& f) { return 0.5 * f.size * text_typing_ten_per_char(s, f) / 10; });
     EXPECT_DOUBLE_EQ(ed.headlineFontSize(), 80);  // five letters at half an em fill 200
     ASSERT_TRUE(ed.fitHeadline());
   }
@@ -356,7 +356,7 @@ TEST(TextTyping, FitToContentAndHeadline) {
   EXPECT_EQ(doc.scene.undo_label(), "Fit Headline");
   {
     TextEditor ed(&doc.scene, doc.nid("h"));
-    ed.setAreaMeasure([](const std::string& s, const AreaFont& f) { return 0.5 * f.size * ten_per_char(s, f) / 10; });
+    ed.setAreaMeasure([](const std::string& s, const AreaFont& f) { return 0.5 * f.size * text_typing_ten_per_char(s, f) / 10; });
     EXPECT_FALSE(ed.fitHeadline());  // already fits
   }
   doc.scene.undo();
@@ -368,7 +368,7 @@ TEST(TextTyping, AreaTypeOptions) {
                R"(<text id="t" data-vxm-area="100,50" data-vxm-inset="1,2,3,4" data-vxm-valign="center")"
                R"( data-vxm-firstbaseline="fixed:12.5" data-vxm-text="a"/></svg>)");
   TextEditor ed(&doc.scene, doc.nid("t"));
-  ed.setAreaMeasure(ten_per_char);
+  ed.setAreaMeasure(text_typing_ten_per_char);
   AreaTypeOptions o = ed.areaTypeOptions();
   EXPECT_EQ(o.width, 100);
   EXPECT_EQ(o.insetLeft, 4);
@@ -420,14 +420,14 @@ TEST(TextTyping, EditsWriteWhatAFullRelayoutWrites) {
       for (uint64_t k : kids) tx.remove_node(k);
     }
     TextEditor ed(&fresh.scene, fresh.nid("a"));
-    ed.setAreaMeasure(ten_per_char);
+    ed.setAreaMeasure(text_typing_ten_per_char);
     EXPECT_TRUE(ed.rewriteInto(tx));
     fresh.scene.commit(tx);
     return fresh.text();
   };
   std::mt19937 rng(39);
   TextEditor ed(&doc.scene, doc.nid("a"));
-  ed.setAreaMeasure(ten_per_char);
+  ed.setAreaMeasure(text_typing_ten_per_char);
   static const char* kPieces[] = {"x", "wide ", " ", "\npasted paragraph\n", "é", "longerwordthanaline"};
   for (int step = 0; step < 60; ++step) {
     const uint64_t n = ed.charCount();

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Reply {
+struct ToolReply {
   std::string text;
   bool isError = false;
 };
@@ -43,13 +43,13 @@ class DocumentTools : public ::testing::Test {
   static void write(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
   }
-  Reply call(const std::string& name, json args = json::object()) {
+  ToolReply call(const std::string& name, json args = json::object()) {
     const json r = server.toolsCall(1, json{{"name", name}, {"arguments", std::move(args)}});
     return {r["result"]["content"][0]["text"].get<std::string>(), r["result"]["isError"].get<bool>()};
   }
   std::string open() { return call("open_pdf", {{"path", (dir / "a.pdf").string()}}).text; }
   std::string refusal(const std::string& name, json args = json::object()) {
-    const Reply r = call(name, std::move(args));
+    const ToolReply r = call(name, std::move(args));
     EXPECT_TRUE(r.isError) << name << ": " << r.text;
     return r.text;
   }
@@ -101,7 +101,7 @@ TEST_F(DocumentTools, OpenReplacesTheDocumentOnlyOnSuccess) {
 
 TEST_F(DocumentTools, PageTextAndPageChecks) {
   open();
-  const Reply text = call("page_text", {{"page", "1"}});
+  const ToolReply text = call("page_text", {{"page", "1"}});
   EXPECT_FALSE(text.isError);
   EXPECT_NE(text.text.find("Page 1"), std::string::npos) << text.text;
   EXPECT_EQ(refusal("page_text"), "page_text requires a 0-based `page` index.");
@@ -158,11 +158,11 @@ TEST_F(DocumentTools, EachEditIsOneStepThatUndoRestores) {
   };
   for (const auto& e : edits) {
     SCOPED_TRACE(e.tool);
-    const Reply r = call(e.tool, e.args);
+    const ToolReply r = call(e.tool, e.args);
     EXPECT_FALSE(r.isError) << r.text;
     EXPECT_EQ(r.text, e.reply);
     EXPECT_EQ(server.model->pageCount(), e.pagesAfter);
-    const Reply u = call("undo");
+    const ToolReply u = call("undo");
     EXPECT_FALSE(u.isError) << u.text;
     EXPECT_TRUE(u.text.starts_with("Undid ")) << u.text;
     EXPECT_EQ(server.model->pageCount(), 3);
@@ -185,7 +185,7 @@ TEST_F(DocumentTools, SaveWritesAtomicallyAndReopens) {
   EXPECT_EQ(pdftest::read_file(path), original);
   server.setFileWriter([](const fs::path& p, std::string_view b) { return platform::write_file_atomic(p, b); });
 
-  const Reply saved = call("save");
+  const ToolReply saved = call("save");
   EXPECT_FALSE(saved.isError) << saved.text;
   const std::string bytes = pdftest::read_file(path);
   EXPECT_EQ(saved.text, "Saved " + std::to_string(bytes.size()) + " byte(s) to " + path + ".");
@@ -206,7 +206,7 @@ TEST_F(DocumentTools, SaveWritesAtomicallyAndReopens) {
 TEST_F(DocumentTools, ExtractWritesTheListedPagesAndLeavesTheDocument) {
   open();
   const std::string out = (dir / "x.pdf").string();
-  const Reply r = call("extract_pages", {{"pages", {2, 2, 0}}, {"path", out}});
+  const ToolReply r = call("extract_pages", {{"pages", {2, 2, 0}}, {"path", out}});
   ASSERT_FALSE(r.isError) << r.text;
   const std::string bytes = pdftest::read_file(out);
   EXPECT_EQ(r.text, "Extracted 3 page(s) → " + out + " (" + std::to_string(bytes.size()) +

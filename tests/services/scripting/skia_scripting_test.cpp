@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kResources = fs::weakly_canonical(fs::path(VXM_FIXTURES_DIR) / "../../resources").string();
+const std::string kSkiaScriptingResources = fs::weakly_canonical(fs::path(VXM_FIXTURES_DIR) / "../../resources").string();
 
-[[maybe_unused]] void qt_app() {
+[[maybe_unused]] void skia_scripting_qt_app() {
   static QCoreApplication* app = [] {
     static int argc = 1;
     static char name[] = "services_scripting_tests";
@@ -29,7 +29,7 @@ const std::string kResources = fs::weakly_canonical(fs::path(VXM_FIXTURES_DIR) /
 }
 
 std::string demo(const std::string& name) {
-  std::ifstream in(fs::path(kResources) / "plimbard/jsadd/illustrator/demo" / name);
+  std::ifstream in(fs::path(kSkiaScriptingResources) / "plimbard/jsadd/illustrator/demo" / name);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
@@ -43,9 +43,9 @@ TEST(SkiaScripting, NullScenesAndModels) {
 }
 
 TEST(SkiaScripting, DemoScriptIsOneUndoStep) {
-  qt_app();
-  VXMSkiaScriptingBridge::setAssetRootWithIllustratorDir(kResources + "/plimbard/jsadd/illustrator/",
-                                                   kResources + "/scripting_dom.js");
+  skia_scripting_qt_app();
+  VXMSkiaScriptingBridge::setAssetRootWithIllustratorDir(kSkiaScriptingResources + "/plimbard/jsadd/illustrator/",
+                                                   kSkiaScriptingResources + "/scripting_dom.js");
   VXMSkiaModel model;
   ASSERT_TRUE(model.loadMasterSVG(
       std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200">)") +
@@ -74,9 +74,9 @@ TEST(SkiaScripting, DemoScriptIsOneUndoStep) {
 }
 
 TEST(SkiaScripting, ErrorsAndEmptySelections) {
-  qt_app();
-  VXMSkiaScriptingBridge::setAssetRootWithIllustratorDir(kResources + "/plimbard/jsadd/illustrator/",
-                                                   kResources + "/scripting_dom.js");
+  skia_scripting_qt_app();
+  VXMSkiaScriptingBridge::setAssetRootWithIllustratorDir(kSkiaScriptingResources + "/plimbard/jsadd/illustrator/",
+                                                   kSkiaScriptingResources + "/scripting_dom.js");
   VXMSkiaModel model;
   ASSERT_TRUE(model.loadMasterSVG(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg"><g><title>L</title></g></svg>)")));
   auto r = VXMSkiaScriptingBridge::runJSXOnMasterOfModel("app.activeDocument.selection.length", &model, {}, {});
