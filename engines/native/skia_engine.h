@@ -31,6 +31,7 @@
 
 #include "engines/core/doc_manager.h"
 #include "engines/core/engine_defaults.h"
+#include "engines/core/info_panel_protocol.h"
 #include "engines/core/pasteboard.h"
 #include "engines/core/settings_port.h"
 #include "engines/core/tool_sizes.h"
@@ -39,7 +40,7 @@
 
 class VXMSkiaModel;
 
-class VXMSkiaEngine : public VXMEngineDefaults {
+class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
  public:
   // ===== Core: creation, hooks, boot, recovery and sync (skia_engine_core.cpp) =====
 
@@ -288,12 +289,51 @@ class VXMSkiaEngine : public VXMEngineDefaults {
     std::optional<Pending> pending;
   };
   std::optional<PanelUndoGesture> panel_undo_gesture;
-  // The drawing engine's side of the selection panel's gesture operations.
-  void svg_begin_undo(const std::string& attr);
-  void svg_end_undo();
-  void svg_change_attribute(const std::string& name, double value, bool final);
-  void svg_change_angle(int64_t angle);
-  void svg_change_blur(double stdDeviation);
+  // The selection panels' gesture: begin, the changes and the end act on
+  // panel_undo_gesture at once; what they apply (an end's pending value, a
+  // change without a gesture or with `final` set) runs in a later turn of
+  // the main queue, and not at all once the engine is gone.
+  void svg_begin_undo(const std::string& attr) override;
+  void svg_end_undo() override;
+  void svg_change_attribute(const std::string& name, double value, bool final) override;
+  void svg_change_angle(int64_t angle) override;
+  void svg_change_blur(double stdDeviation) override;
+
+  // ===== The selection panels' other requests (skia_engine_info_panel.cpp) =====
+  // Each returns at once. The setters hand their arguments to the panel
+  // command named beside them in a later turn of the main queue (nothing once
+  // the engine is gone); the picker, the path edits and the round-corners
+  // dialog go through the document controller (nothing without one).
+  void svg_align_element(const std::string& code) override;                          // alignElement
+  void svg_distribute(const std::string& type) override;                             // distribute
+  void svg_change_stroke_style(const std::string& dash) override;                    // changeStrokeStyle
+  void svg_set_text_anchor(const std::string& anchor) override;                      // setTextAnchor
+  void svg_set_stroke_attr(const std::string& attribute, const std::string& value) override;  // setStrokeAttr
+  void svg_set_stroke_align(const std::string& mode) override;                       // setStrokeAlign
+  void svg_set_marker(const std::string& pos, const std::string& type) override;     // setMarker
+  void svg_set_marker_scale(double percent) override;                                // setMarkerScale
+  void svg_set_blend_mode(const std::string& mode) override;                         // setBlendMode
+  void svg_set_nonscaling_stroke(bool on) override;                                  // setNonScalingStroke
+  // The controller's picker titled "Fill Color" or "Stroke Color" under the
+  // key "fill" or "stroke"; each committed colour goes to js_set_color_a.
+  void svg_open_color_picker(const std::string& initial, SVGPanelEnumColorType side) override;
+  void svg_switch_paint() override;                                                  // switchPaint
+  void svg_set_paint(const std::string& target, const std::string& colour) override;  // setPaint
+  void svg_set_segtype(VXMPPointEnum type) override;
+  void svg_set_font_family(const std::string& family) override;                      // setFontFamily
+  void svg_set_font_size(int64_t points) override;                                   // setFontSize
+  void svg_nudge_font_size(double step) override;  // js_nudge_font_size_a, its answer dropped
+  void svg_set_font_bold_italic(bool bold, bool italic) override;                    // setFontBoldItalic
+  void svg_node_clone() override;
+  void svg_node_delete() override;
+  void svg_open_close_path() override;
+  void svg_round_selected_corners() override;
+
+ private:
+  // Runs work in a later turn of the main queue while the engine is there.
+  void panelTask(std::function<void()> work);
+
+ public:
 
   // ===== Panel commands (skia_engine_panel.cpp) =====
   // The selection panels' setters, also replayed by the end of a panel
