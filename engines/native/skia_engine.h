@@ -629,6 +629,80 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   void textCommand(TextRoute route, VXMDone done);
 
  public:
+  // ===== Symbols (skia_engine_symbols.cpp) =====
+  // The symbols palette's operations. The list and the placement of an
+  // instance scan the drawing's text; the others are one model command each.
+  // After a change to the set of symbols the store is told to reload.
+  std::function<void()> reloadSymbolsStore;
+  // Every symbol with an id, in document order: its title (else its id), a
+  // preview document (every defs block, the symbol's content without its
+  // title, under its viewBox or "0 0 100 100") and its use count. Without a
+  // drawing an empty list (no rebuild).
+  void js_list_symbols_a(VXMCompletion<std::vector<VXMSymbolDef>> done) override;
+  void js_create_symbol_from_selection_a(VXMDone done) override;
+  // A use of the symbol, sized by its viewBox (100 x 100 without four
+  // finite numbers whose last two are above 0), centred on the page:
+  // "Place Symbol". An unknown id changes nothing.
+  void js_place_symbol_a(const std::string& symbolId, VXMDone done) override;
+  void js_delete_symbol_a(const std::string& symbolId, VXMDone done) override;
+  // A library shape is defined once per drawing (librarySymbolId) and placed
+  // as an instance of that symbol ever after.
+  void js_place_library_symbol_a(const std::string& pathData, const std::string& title, const std::string& libraryId,
+                                 double size, VXMDone done) override;
+  void js_symbol_duplicate_a(const std::string& symbolId, const std::string& title,
+                             VXMCompletion<std::string> done) override;
+  void js_symbol_rename_a(const std::string& symbolId, const std::string& title, VXMCompletion<bool> done) override;
+  // The number of elements the selected instances became; they are selected.
+  void js_break_link_to_symbol_a(VXMCompletion<int64_t> done) override;
+  // "vxm_lib_sym_" and the library id, every character (code point) other
+  // than an ASCII letter, digit, "_" or "-" replaced by "_"; "glyph" for an
+  // empty id.
+  static std::string librarySymbolId(std::string_view libraryId);
+  // The symbol list of a drawing's text.
+  static std::vector<VXMSymbolDef> symbolList(std::string_view svg);
+  // The markup that places one instance of the symbol (none when the text
+  // has no such symbol) on a page of that size.
+  static std::optional<std::string> symbolUseSVG(std::string_view svg, const std::string& symbolId, double pageWidth,
+                                                 double pageHeight);
+
+ private:
+  // Runs the sync step "commit", then the symbols store's reload.
+  void commitSymbols(bool reload, std::function<void()> then);
+
+ public:
+  // ===== In-place text style commands (skia_engine_text_edited.cpp) =====
+  // The canvas's style keys while a text element (nid) is edited in place.
+  // Each offers the change to the canvas text editor first (textEditCharStyle,
+  // textEditParaStyle); only when it declines does the element change through
+  // the model, as one step followed by the sync step and
+  // onTransformPreviewRepaint. An empty nid, no drawing, a refusal or a delta
+  // that is not finite change nothing.
+  // style "bold" or "italic": toggled from the editor's or the model's state.
+  void toggleEditedTextStyle(const std::string& nid, const std::string& style, VXMDone done);
+  // metric "size" (6 to 288 points), "leading" (kept above 0) or "tracking".
+  void nudgeEditedTextMetric(const std::string& nid, const std::string& metric, double delta, VXMDone done);
+  void setEditedTextParaAlign(const std::string& nid, const std::string& code, VXMDone done);
+  void resetEditedTextTracking(const std::string& nid, VXMDone done);
+  // Offers a tracking value to the canvas text editor under "ts": taken when
+  // the edited text already has it or the editor applied it; not taken
+  // without text being edited or for a value that is not finite.
+  bool offerTrackingToTextEditor(double value);
+  // One text attribute on the nids with textOnly set, the model's answer:
+  // "font-weight" bold or normal, "font-style" italic or normal, and a
+  // spacing attribute as the number followed by "px".
+  static bool setTargetFontWeight(VXMSkiaModelCommands& model, const VXMStrings& nids, bool bold);
+  static bool setTargetFontStyle(VXMSkiaModelCommands& model, const VXMStrings& nids, bool italic);
+  static bool setTargetLetterSpacing(VXMSkiaModelCommands& model, const VXMStrings& nids, double spacing);
+  static bool setTargetWordSpacing(VXMSkiaModelCommands& model, const VXMStrings& nids, double spacing);
+  static bool setTargetSpacing(VXMSkiaModelCommands& model, const VXMStrings& nids, const std::string& attribute,
+                               double spacing);
+
+ private:
+  // The road of the four commands: nothing for an empty nid or without a
+  // drawing; `command` answers whether the model changed the element.
+  void editedTextCommand(const std::string& nid, std::function<bool(const VXMStrings& nids)> command, VXMDone done);
+
+ public:
   // ===== Text size and metric nudges (skia_engine_text_nudge.cpp) =====
   // Both answer only `handled`.
   void js_nudge_font_size_a(double delta, VXMCompletion<VXMTextEditResult> done) override;
