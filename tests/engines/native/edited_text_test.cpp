@@ -12,11 +12,6 @@ using namespace enginetest;
 
 namespace {
 
-std::string saved(VXMSkiaEngine& engine) {
-  std::optional<std::string> text;
-  engine.js_get_svg_string_now([&](VXMOptString t, std::exception_ptr) { text = std::move(t); });
-  return text.value_or("(no text)");
-}
 
 // A drawing with the canvas editor's hooks recorded; the editor declines
 // unless `editorTakes`, and reports `charReport` / `paraReport`.
@@ -65,7 +60,7 @@ TEST(EditedText, FontSizeNudgesStayWithinSixTo288Points) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.delta));
     Edited d;
-    const std::string start = saved(*d.engine);
+    const std::string start = d.saved();
     d.run([&](VXMSkiaEngine& e, VXMDone done) { e.nudgeEditedTextMetric(d.nid(c.id), "size", c.delta, done); });
     EXPECT_EQ(d.attr(c.id, "font-size"), c.size);
     EXPECT_EQ(d.model.undoCursor(), c.steps);
@@ -73,7 +68,7 @@ TEST(EditedText, FontSizeNudgesStayWithinSixTo288Points) {
     EXPECT_EQ(d.repaints, c.steps);
     while (d.model.canUndo()) d.engine->js_menu_undo_now();
     drain_main_queue();
-    EXPECT_EQ(saved(*d.engine), start);
+    EXPECT_EQ(d.saved(), start);
   }
 }
 
@@ -100,7 +95,7 @@ TEST(EditedText, TheEditorTakesAChangeBeforeTheModel) {
 
 TEST(EditedText, WhenTheEditorDeclinesTheElementChangesAsOneStepEach) {
   Edited d;
-  const std::string start = saved(*d.engine);
+  const std::string start = d.saved();
   const std::string bold = d.nid("bold"), big = d.nid("big");
   struct Step {
     const char* name;
@@ -133,7 +128,7 @@ TEST(EditedText, WhenTheEditorDeclinesTheElementChangesAsOneStepEach) {
   }
   while (d.model.canUndo()) d.engine->js_menu_undo_now();
   drain_main_queue();
-  EXPECT_EQ(saved(*d.engine), start);
+  EXPECT_EQ(d.saved(), start);
 }
 
 TEST(EditedText, RequestsThatChangeNothing) {

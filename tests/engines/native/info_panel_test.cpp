@@ -163,19 +163,9 @@ TEST(InfoPanel, WindowsAndPathEditsNeedTheController) {
   EXPECT_EQ(controller->round_corners_dialogs, 1);
 }
 
-namespace {
-
-std::string saved(VXMSkiaEngine& engine) {
-  std::optional<std::string> text;
-  engine.js_get_svg_string_now([&](VXMOptString t, std::exception_ptr) { text = std::move(t); });
-  return text.value_or("(no text)");
-}
-
-}  // namespace
-
 TEST(InfoPanel, AlignAndDistributeOnADrawingAreOneStepEachAndUndoToTheFile) {
   RealDrawing d(engine_fixture("drawing.svg"));
-  const std::string start = saved(*d.engine);
+  const std::string start = d.saved();
   d.select({"r1", "r2", "e1"});
 
   d.engine->svg_align_element("t");
@@ -205,5 +195,5 @@ TEST(InfoPanel, AlignAndDistributeOnADrawingAreOneStepEachAndUndoToTheFile) {
     d.engine->js_menu_undo_now();
     drain_main_queue();
   }
-  EXPECT_EQ(saved(*d.engine), start);
+  EXPECT_EQ(d.saved(), start);
 }

@@ -13,11 +13,6 @@ using namespace enginetest;
 
 namespace {
 
-std::string saved(VXMSkiaEngine& engine) {
-  std::optional<std::string> text;
-  engine.js_get_svg_string_now([&](VXMOptString t, std::exception_ptr) { text = std::move(t); });
-  return text.value_or("(no text)");
-}
 
 constexpr const char* kSymbols =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"612\" "
@@ -90,7 +85,7 @@ TEST(SymbolsFamily, LibraryIds) {
 
 TEST(SymbolsFamily, OperationsOnADrawing) {
   RealDrawing d(kSymbols);
-  const std::string start = saved(*d.engine);
+  const std::string start = d.saved();
   int reloads = 0;
   d.engine->reloadSymbolsStore = [&] { ++reloads; };
   std::vector<VXMStrings> selected;
@@ -149,7 +144,7 @@ TEST(SymbolsFamily, OperationsOnADrawing) {
 
   while (d.model.canUndo()) d.engine->js_menu_undo_now();
   drain_main_queue();
-  EXPECT_EQ(saved(*d.engine), start);
+  EXPECT_EQ(d.saved(), start);
 }
 
 TEST(SymbolsFamily, WithoutADrawingTheListIsEmptyAndNothingIsRebuiltForIt) {
