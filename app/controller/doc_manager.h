@@ -70,6 +70,9 @@ class VXMGPUWindowPort;
 class VXMPdfControllerCalls;
 class VXMSkiaEngine;
 class VXMSkiaView;
+class VXMPasteboard;
+struct VXMPastedArtwork;
+struct VXMTransformEachModel;
 
 namespace platform {
 class DelayedPost;
@@ -372,7 +375,7 @@ class VXMDocManager : public QObject,
   // selection (through the native engine); actions without a route are
   // dropped (logged on a PDF document).
   void routeEditorAction(const std::string& action);
-  // Outline view on or off: the view settings applied, the window retitled.
+  // Outline view on or off for this document (app/commands/view_toggles.cpp).
   void x_toggle_outline();
   // Rulers shown or hidden: `view_rulers` flipped and saved, then applied.
   void x_view_rulers();
@@ -381,7 +384,9 @@ class VXMDocManager : public QObject,
   void showAreaTypeOptions(bool fromCanvas);
   // Makes this the palettes' active document and shows the palette.
   void showPalette(const std::string& name);
-  // The engine's paste, centred on the canvas's visible area.
+  // The Paste action on a drawing the native engine drives
+  // (app/paste/paste_special.cpp): the program's own elements centred in the
+  // view, else artwork from other applications, else an SVG link.
   void pasteIntoDrawing();
   // Opens the original of a linked image (see links_original.h).
   void editOriginal(const std::string& href);
@@ -431,6 +436,106 @@ class VXMDocManager : public QObject,
   // Every controller that is still alive, oldest first.
   static std::vector<std::shared_ptr<VXMDocManager>> openControllers();
   static void registerOpenController(const std::shared_ptr<VXMDocManager>& controller);
+  // ===== View toggles (app/commands/view_toggles.cpp) ======================================
+
+  // Each flips its user-defaults key, then every open document applies its
+  // view settings again: "vxm_show_transparency", "vxm_show_grid",
+  // "vxm_hide_artboard", "vxm_hide_page_tiling", "vxm_hide_edges",
+  // "vxm_hide_guides"; snapping to points flips its effective value (absent
+  // reads true, so the first toggle stores false).
+  void x_toggle_show_transparency();
+  void x_toggle_show_grid();
+  void x_toggle_snap_point();
+  void x_toggle_artboard();
+  void x_toggle_page_tiling();
+  void x_toggle_hide_edges();
+  void x_toggle_hide_guides();
+  // Flips "vxm_snap_grid" and pushes the snap configuration to every open document.
+  void x_toggle_snap_grid();
+  // Guides from the selection, and all guides removed, through the active engine.
+  void x_make_guides();
+  void x_clear_guides();
+
+  // ===== Menu validation (app/commands/menu_validation.cpp) ================================
+
+  // Enables, titles and checks one menu item of the main menu for this
+  // document: seven validators in turn, the first that claims the item
+  // decides; an item none claims is enabled. Reads flags and counts only.
+  bool validateMenuItem(QAction* item);
+  // The page the page commands start from, and the page count: the PDF
+  // model's when there is one, else the controller's own.
+  int64_t page_count = 0;
+  int64_t menuCurrentPage() const;
+  int64_t menuPageCount() const;
+
+  // ===== Path commands (app/commands/path_commands.cpp) ====================================
+
+  // Outline Stroke; its one message when the engine outlined nothing.
+  void x_outline_stroke();
+  // The Offset Path dialog (10 points, "miter") in the floating dialog.
+  void x_offset_path();
+  // The canvas's selected anchors when it smooths them, else the engine's paths.
+  void x_smooth_path();
+
+  // ===== Move and Transform Each (app/commands/transform_commands.cpp) ======================
+
+  // The Move dialog in a later turn, seeded from the native engine's last
+  // move; its OK moves (anchors in path editing) or duplicates and moves.
+  void x_move();
+  void commitMoveDialog(double dx, double dy, bool copy);
+  // The Transform Each dialog; Apply transforms every selected object about its centre.
+  void x_transform_each();
+  void applyTransformEach(const VXMTransformEachModel& model, bool copy);
+
+  // ===== Editor command strings (app/commands/editor_commands.cpp) =========================
+
+  // Carries out a command string of the editor's controls ("tool_" dropped
+  // first): true when it is one this controller knows, whether or not there
+  // was anything to act on. Cut, copy, paste, delete and clone run in a later
+  // main-queue turn.
+  bool handleEditorCommand(const std::string& command);
+  // As handleEditorCommand; a command it does not know is reported (dead path
+  // "skia:exec_command") and logged as a warning, every time.
+  void execEditorCommand(const std::string& command);
+
+  // ===== Paste special (app/paste/paste_special.cpp) =======================================
+
+  // Paste Illustrator, PDF or SVG artwork; "No Illustrator/PDF/SVG artwork
+  // found on the clipboard." when there is none.
+  void x_paste_illustrator();
+  // The pasteboard the paste commands read: the native engine's port when it
+  // has one, else the system clipboard.
+  std::shared_ptr<VXMPasteboard> pasteboardForReading();
+  // SVG source (the plain string, then the SVG data types as UTF-8 or
+  // Latin-1, each holding "<svg"), else a PDF, else a PNG or TIFF image that
+  // normalises; none otherwise.
+  static std::optional<VXMPastedArtwork> readPasteboardArtwork(const VXMPasteboard& pasteboard);
+  static std::optional<std::string> pasteboardSVGSource(const VXMPasteboard& pasteboard);
+  // 8-bit sRGB PNG bytes of an image: such a PNG unchanged, any other decodable
+  // image converted to sRGB and re-encoded; none when it cannot be decoded.
+  static std::optional<std::string> normalizedPNGData(const std::string& bytes);
+  // Hands the artwork to the active engine in a later main-queue turn: SVG
+  // imported, a PDF's first page placed as a picture at its size in points,
+  // an image placed at its pixel size, each centred on the document.
+  void pasteArtwork(const VXMPastedArtwork& artwork);
+
+  // ===== Paste from links (app/paste/svg_link.cpp) ========================================
+
+  // The web link to an SVG file in the pasteboard's plain text (trimmed;
+  // http or https, a host, a path ending in ".svg" in any case; query and
+  // fragment kept), or none.
+  static std::optional<std::string> svgLinkOnPasteboard(const VXMPasteboard& pasteboard);
+  // Downloads the link on a worker thread and, in a main-queue turn, imports
+  // an SVG body through the active engine as one "Import SVG" step; every
+  // failure ends in the one alert. `finished` runs on the main thread at the end.
+  void pasteSVGFromLink(const std::string& url, std::function<void()> finished = {});
+  // "Could not load SVG from URL." on the document window (application-modal without one).
+  void showSVGLinkFailure();
+  // The alert's presenter (tests install a recorder) and the download's time limit (15 s).
+  static std::function<void(VXMDocManager& doc, const std::string& message, const std::string& info)>&
+  svgLinkAlertPresenter();
+  static double& svgLinkTimeoutSeconds();
+
   // Convert to Vector: the trace options in the document's floating dialog.
   void x_convert_to_vector() { showConvertToVectorDialog(); }
   void showConvertToVectorDialog();

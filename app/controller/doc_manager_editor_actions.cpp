@@ -81,12 +81,6 @@ void VXMDocManager::routeEditorAction(const std::string& action) {
   if (action == "paint:none") return engine->setPaintNone({});
 }
 
-void VXMDocManager::x_toggle_outline() {
-  is_wireframe = !is_wireframe;
-  applyViewSettings();
-  synchronizeWindowTitles();
-}
-
 void VXMDocManager::x_view_rulers() {
   vxm::KDSettings settings = prefs().settings();
   settings.view_rulers = !settings.view_rulers;
@@ -109,17 +103,6 @@ void VXMDocManager::showPalette(const std::string& name) {
   palettes.setActiveDoc(shared_from_this());
   QWidget* root = current_vc ? current_vc->view() : nullptr;
   palettes.setPaletteVisible(name, root ? root->window() : nullptr, QRect());
-}
-
-void VXMDocManager::pasteIntoDrawing() {
-  std::shared_ptr<VXMSkiaEngine> engine = nativeEngineIfSkia();
-  if (!engine) return;
-  std::optional<VXMPoint> centre;
-  if (VXMSkiaView* canvas = main_skia_view.data()) {
-    const svgscene::Rect visible = canvas->visibleWorldRect();
-    if (!visible.empty()) centre = VXMPoint{(visible.xmin + visible.xmax) / 2, (visible.ymin + visible.ymax) / 2};
-  }
-  engine->pasteSVG(centre, {});
 }
 
 void VXMDocManager::editOriginal(const std::string& href) {

@@ -125,24 +125,11 @@ bool VXMDocManagerResponder::validateMenuItem(QAction* item) {
   const QString action = item->objectName();
   if (!ownAction(action.toStdString()))
     if (VXMResponder* target = supplementalTarget(action.toStdString())) return target->validateMenuItem(item);
-  if (action == QLatin1String("x_set_page_display:")) {
-    // The check mark of the stored mode ("Continuous - Facing" reads as continuous too).
-    item->setCheckable(true);
-    item->setChecked(item->data().toString().toStdString() == VXMDocManager::storedPageDisplay(ctl->userDefaults()));
-  } else if (action == QLatin1String("x_set_display_performance:")) {
-    std::optional<std::string> stored = ctl->userDefaults().string("VXMDisplayPerformance");
-    if (!stored || (*stored != "fast" && *stored != "high")) stored = "typical";
-    item->setCheckable(true);
-    item->setChecked(item->data().toString().toStdString() == *stored);
-  } else if (action == QLatin1String("x_toggle_facing_cover:")) {
-    item->setCheckable(true);
-    item->setChecked(VXMDocManager::storedFacingCoverPage(ctl->userDefaults()));
-  }
   if (action == QLatin1String("undo:")) return ctl->canUndoOrRedo(false);
   if (action == QLatin1String("redo:")) return ctl->canUndoOrRedo(true);
   if (action == QLatin1String("delete:")) {
     VXMSkiaModel* model = drawingModel();
     return model && !model->masterSelectionNids().empty();
   }
-  return true;
+  return ctl->validateMenuItem(item);
 }

@@ -6,6 +6,8 @@
 // tables of every page; peers: `pdftotext` and `mutool draw -F txt` of the
 // same file. Counters: CPU seconds of each, pages/s and MB/s of ours, and
 // the ratios ours / pdftotext (at most 1 for the runs, 1.5 for the tables).
+// One Replace Text on a page of 10,000 glyphs beside two text walks and two
+// segmentations of the same page (the ratio at most 1), with the split.
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +27,8 @@
 #include "gfx/data.h"
 #include "gfx/image.h"
 #include "pdf/edit/insert_image.h"
+#include "pdf/edit/page.h"
+#include "pdf/edit/replace_text.h"
 #include "pdf/core/doc.h"
 #include "pdf/text/glyph_table.h"
 #include "pdf/text/page_runs.h"
@@ -219,6 +223,83 @@ void BM_PlacePngBesideLibpngAndZlib(benchmark::State& state)
     state.counters["libpng_zlib9_cpu_s"] = peer / n;
     state.counters["ratio"] = peer > 0 ? ours / peer : 0;
 }
+
+// 100 lines of 100 letters and spaces, one Tj each.
+const std::string& ten_thousand_glyphs()
+{
+    static const std::string pdf = [] {
+        std::string content = "BT /F1 7 Tf 10 TL 20 780 Td\n";
+        for (int line = 0; line < 100; ++line) {
+            std::string s;
+            for (int i = 0; s.size() < 100; ++i)
+                s += (i % 6 == 5) ? ' ' : char('a' + (line + i) % 26);
+            content += "(" + s.substr(0, 100) + ") Tj T*\n";
+        }
+        content += "ET";
+        return pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
+                                 "/Resources << /Font << /F1 4 0 R >> >> >>",
+                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                                 pdftest::stream_obj("", content)});
+    }();
+    return pdf;
+}
+
+void BM_ReplaceTextBesideWalksAndSegmentations(benchmark::State& state)
+{
+    double ours = 0, walk = 0, seg = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pdfm::Doc doc;
+        pdfm::Doc::open(doc, ten_thousand_glyphs(), "");
+        pdfw::Prepared probe;
+        pdfw::WbResult r;
+        pdfw::prepare_page(doc, 0, probe, r);
+        std::string key;
+        int32_t show = -1, seen = 0;
+        for (const pdfc::CObj& o : probe.segmentation.objects)
+            if (o.kind == pdfc::kind::Text)
+                key = o.key;
+        for (size_t i = 0; i < probe.ops().size(); ++i)
+            if (probe.ops()[i].code == pdfc::op::Tj && seen++ == 50)
+                show = static_cast<int32_t>(i);
+        pdfm::Doc fresh;
+        pdfm::Doc::open(fresh, ten_thousand_glyphs(), "");
+        pdfm::parse_page(fresh, 0);
+        state.ResumeTiming();
+
+        // The reference: one segmentation and one text walk of the parsed
+        // page (as the edit finds it), each counted twice below.
+        double c0 = process_cpu_seconds();
+        pdfw::Prepared page;
+        pdfw::prepare_page(fresh, 0, page, r);
+        const double c1 = process_cpu_seconds();
+        benchmark::DoNotOptimize(pdft::extract_page_runs(fresh, 0, &page.segmentation).objects.size());
+        const double c2 = process_cpu_seconds();
+        seg += c1 - c0;
+        walk += c2 - c1;
+
+        pdfw::TextReplace req;
+        req.show_op = show;
+        req.byte_begin = 0;
+        req.byte_end = 5;
+        req.text = "Zebra";
+        c0 = process_cpu_seconds();
+        r = pdfw::replace_text(doc, 0, key, req);
+        ours += process_cpu_seconds() - c0;
+        if (!r.ok) {
+            state.SkipWithError(r.message.c_str());
+            return;
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_cpu_s"] = ours / n;
+    state.counters["walk_cpu_s"] = walk / n;
+    state.counters["segmentation_cpu_s"] = seg / n;
+    state.counters["ratio"] = walk + seg > 0 ? ours / (2 * walk + 2 * seg) : 0;
+}
+
+BENCHMARK(BM_ReplaceTextBesideWalksAndSegmentations)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK(BM_PlacePngBesideLibpngAndZlib)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -174,6 +174,12 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool boundingBoxHidden() const { return bboxHidden_; }
   void setGuidesHidden(bool v) { setSwitch(guidesHidden_, v); }
   void setSelectionEdgesHidden(bool v) { setSwitch(edgesHidden_, v); }
+  bool transparencyVisible() const { return showTransparency_; }
+  bool gridVisible() const { return showGrid_; }
+  bool artboardHidden() const { return artboardHidden_; }
+  bool pageTilingHidden() const { return tilingHidden_; }
+  bool guidesHidden() const { return guidesHidden_; }
+  bool selectionEdgesHidden() const { return edgesHidden_; }
   void setPageMargin(double margin);
   void setGridConfig(double step, int subdivX, int subdivY, bool originMargin, double margin);
   void setWireframe(bool on);
@@ -277,6 +283,10 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // text tools and the PDF object tools exist here none applies: each answers
   // false and changes nothing.
   virtual bool pathEditActive() const { return false; }
+  // The segment Reverse Path Direction would turn (-1: none).
+  virtual int64_t pathEditReorientTargetSeg() const { return -1; }
+  // Smooths the anchors selected in anchor editing; false when none were.
+  virtual bool smoothSelectedAnchors() { return false; }
   virtual bool pathEditJoinSelectedAnchors() { return false; }
   virtual bool pathEditReorientSubpath() { return false; }
   virtual bool fitAreaTextToContent() { return false; }

@@ -65,4 +65,13 @@ class VXMPdfControllerCalls {
   virtual bool pdfSelectedAnnotIsTextBox() const { return false; }
   virtual std::vector<std::map<std::string, double>> pageChromeList() const { return {}; }
   virtual int64_t organizeGridColumns() const { return 0; }
+  // Menu validation's counts: pages, the current page (-1 when the model
+  // keeps none), redaction marks, watermarks that can be removed, whether a
+  // page may take a redaction area, and the document's signing spots.
+  virtual int64_t pageCount() const { return 0; }
+  virtual int64_t currentPageIndex() const { return -1; }
+  virtual int64_t redactionMarkCount() const { return 0; }
+  virtual int64_t removableWatermarkCount() const { return 0; }
+  virtual bool canRedactPageIndex(int64_t /*page*/) const { return false; }
+  virtual int64_t signingSpotCount() const { return 0; }
 };

@@ -49,6 +49,9 @@ struct NoteRow;
 namespace pdfw {
 struct ObjectToolResult;
 }
+namespace colr {
+struct ColorSpec;
+}
 namespace pdfp {
 class LazyProjection;
 class ProxyWriteBack;
@@ -692,6 +695,31 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // After a content step: drops the tables of the pages (all when empty)
   // and clears the selection and the caret (the lock held).
   void vxm_dropTextStateLocked(const std::vector<int32_t>& pageIds);
+
+  // ---- Text edits (pdf_model_text_edit.cpp) ----
+  // Results: 0 nothing done, 1 applied (one history step), 2 refused with a
+  // reason word (and, where the refusal names one, the character the page
+  // cannot write). Out strings are cleared first. Called without the lock.
+  bool textEditAnchorsBack = false;
+  bool textEditCoalescesWithPreviousStep = false;
+  // Label of the merged step; empty: the edit's own label.
+  std::string textEditCoalescedLabel;
+  // Runs between the hold that reads the glyph table and the hold that
+  // edits (tests stand in a background writer there).
+  std::function<void()> vxm_textEditBetweenHolds;
+  // Types `replacementText` over the band's glyph range (or at the caret
+  // when the range is empty).
+  int64_t commitTextEditOnPageIndex(int64_t pageIndex, VXMGlyphRange glyphRange, const std::string& replacementText,
+                                    std::string* refusalReason, std::string* refusalCharacter);
+  // New black text with its baseline origin at the world point.
+  int64_t insertTextOnPageIndex(int64_t pageIndex, double worldX, double worldY, const std::string& text,
+                                double sizeInPt, std::string* refusalReason, std::string* refusalCharacter);
+  // The selected text, or the word at the caret, restyled.
+  int64_t restyleTextSelectionSetSize(bool setSize, double sizePt, bool setColor, double red, double green,
+                                      double blue, std::string* refusalReason);
+  int64_t restyleTextSelectionSetFace(const std::string& face, std::string* refusalReason);
+  int64_t vxm_restyleTextSelectionSetSize(bool setSize, double sizePt, const colr::ColorSpec* fill,
+                                          const std::string* face, std::string* refusalReason);
 
   // ---- What the canvas asks that later layers answer ----
   bool separationPreviewActive() const override { return false; }

@@ -197,6 +197,8 @@ void VXMPdfModel::vxm_invalidateAfterContentStepOnPages(const std::vector<int32_
       _lazy->materialise_pages(published);
     }
     pdfm::Doc::reset_document_cache(*_doc);
+    // The pages' glyph tables name operators of the old content.
+    vxm_dropTextStateLocked(pages);
   }
   ++_contentRevision;
   vxm_refreshHistoryReadSnapshot();

@@ -60,7 +60,9 @@ TEST(NumericInput, UnitLengths) {
     SCOPED_TRACE(std::string(c.text) + " in " + c.unit);
     const std::optional<double> v = parseUnitLength(c.text, c.unit, c.current);
     ASSERT_EQ(v.has_value(), c.expected.has_value());
-    if (v) EXPECT_NEAR(*v, *c.expected, 1e-12);
+    if (v) {
+      EXPECT_NEAR(*v, *c.expected, 1e-12);
+    }
   }
 }
 
@@ -84,10 +86,13 @@ TEST(NumericInput, Arithmetic) {
 }
 
 TEST(GuideDialogModel, ShownValuesAndCommits) {
-  VXMGuideDialogModel pt{"X", VXMSetupUnits::points};
+  VXMGuideDialogModel pt;
+  pt.axisLabel = "X";
   EXPECT_EQ(pt.format(12.5), "12.50");
   EXPECT_EQ(pt.format(12), "12");
-  VXMGuideDialogModel mm{"X", VXMSetupUnits::millimeters};
+  VXMGuideDialogModel mm;
+  mm.axisLabel = "X";
+  mm.unit = VXMSetupUnits::millimeters;
   EXPECT_EQ(mm.format(25.4), "25");
   EXPECT_EQ(mm.format(0.5), "1");
   EXPECT_EQ(mm.format(-0.5), "-1");
@@ -109,7 +114,7 @@ TEST(GuideDialogModel, ShownValuesAndCommits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     std::optional<double> reported;
-    VXMGuideDialogModel m{"X", c.unit, {}, [&](double p) { reported = p; }, c.value};
+    VXMGuideDialogModel m{"X", c.unit, {}, [&](double p) { reported = p; }, c.value, {}};
     m.text = c.typed;
     m.ok();
     ASSERT_TRUE(reported);
@@ -118,7 +123,7 @@ TEST(GuideDialogModel, ShownValuesAndCommits) {
   }
   // OK without editing re-reads the shown text: 25.4 mm shows 25 and reports 25 mm.
   std::optional<double> reported;
-  VXMGuideDialogModel m{"X", VXMSetupUnits::millimeters, {}, [&](double p) { reported = p; }, 25.4};
+  VXMGuideDialogModel m{"X", VXMSetupUnits::millimeters, {}, [&](double p) { reported = p; }, 25.4, {}};
   m.appear();
   m.ok();
   EXPECT_DOUBLE_EQ(*reported, 70.86614173228347);

@@ -287,7 +287,9 @@ TEST(GatedCanvas, ChordsTakenBeforeTheMenus) {
     SCOPED_TRACE(std::to_string(c.key) + " " + std::to_string(c.mods.toInt()));
     EXPECT_EQ(handled, c.handled);
     EXPECT_EQ(sent.empty() ? std::string() : sent.front(), c.sent);
-    if (c.key == Qt::Key_Equal) EXPECT_GT(canvas.zoomPercent(), zoom);
+    if (c.key == Qt::Key_Equal) {
+      EXPECT_GT(canvas.zoomPercent(), zoom);
+    }
     // In DOM mode (scene mode 0) no chord acts.
     canvas.setSceneMode(false);
     sent.clear();
@@ -431,7 +433,9 @@ TEST(DocumentTables, TheBootDirtyWindow) {
       EXPECT_EQ(doc->isDocumentEdited(), c.editedAfter[i]) << i;
       counts.push_back(doc->changeCount());
     }
-    if (c.calls.size() == 3 && c.calls[2] == "close") EXPECT_EQ(counts[1], counts[2]) << "a second close does nothing";
+    if (c.calls.size() == 3 && c.calls[2] == "close") {
+      EXPECT_EQ(counts[1], counts[2]) << "a second close does nothing";
+    }
   }
   // From another thread the mark is queued, and dropped once the document is gone.
   std::shared_ptr<Document> doc = Document::create();
@@ -610,7 +614,7 @@ TEST(DocumentWindow, KeysOutlineRulersAndGuidesAsTheUserMeetsThem) {
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->model().axisLabel, "X");
   EXPECT_EQ(dialog->model().unit, VXMSetupUnits::millimeters);
-  QTest::qWaitForWindowExposed(ctl->aux_dialog->window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(ctl->aux_dialog->window));
   dialog->field()->selectAll();
   QTest::keyClicks(dialog->field(), "10");
   QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAction>
+#include <QMenu>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +95,8 @@ inline QAction* menuItem(std::initializer_list<QString> path) {
   QAction* found = nullptr;
   for (const QString& title : path) {
     found = nullptr;
+    // Opening a menu validates it: titles that follow the state are current.
+    if (auto* opened = qobject_cast<QMenu*>(at)) Q_EMIT opened->aboutToShow();
     for (QAction* a : at ? at->actions() : QList<QAction*>())
       if (!a->isSeparator() && vxmItemTitle(a) == title) {
         found = a;

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/menus/chord_router.h"
+#include "app/menus/menu_targets.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/ruler_container.h"
@@ -144,7 +145,7 @@ TEST(MenuWindow, ShowRulersCollapsesAndRestoresTheRulersAndTheChoiceIsStored) {
     holder.load_pref();
     return holder.settings().view_rulers;
   };
-  w.choose({"View", "Show Rulers"});
+  w.choose({"View", "Hide Rulers"});
   EXPECT_FALSE(container->rulersVisible());
   EXPECT_EQ(w.canvas()->geometry(), container->rect()) << "the canvas takes the whole container";
   EXPECT_FALSE(storedRulers());
@@ -157,21 +158,37 @@ TEST(MenuWindow, ShowRulersCollapsesAndRestoresTheRulersAndTheChoiceIsStored) {
 }
 
 TEST(MenuWindow, PageDisplayReachesTheCanvasOfEveryOpenWindow) {
-  OpenWindow first("first.svg", kDrawing);
-  OpenWindow second("second.svg", kDrawing);
+  // Page display is a paged document's setting: a drawing's engine does not page.
+  {
+    OpenWindow drawing("drawing.svg", kDrawing);
+    ASSERT_TRUE(drawing.doc);
+    drawing.activate();
+    QAction* single = menuItem({"View", "Page Display", "Single Page"});
+    ASSERT_TRUE(single);
+    VXMResponderChain::validate(single);
+    EXPECT_FALSE(single->isEnabled());
+  }
+  OpenWindow first("first.pdf", one_page_pdf());
+  OpenWindow second("second.pdf", one_page_pdf());
   ASSERT_TRUE(first.doc && second.doc);
   first.activate();  // the second window stays open behind it
   QAction* single = menuItem({"View", "Page Display", "Single Page"});
   QAction* facing = menuItem({"View", "Page Display", "Continuous - Facing"});
   ASSERT_TRUE(single && facing);
 
-  first.choose({"View", "Page Display", "Single Page"});
+  // Sent to the view target as the item sends it (whether the item is enabled follows
+  // the document's engine: checked above for a drawing).
+  auto send = [](QAction* item) {
+    ASSERT_TRUE(VXMViewMenuTarget::shared().sendAction("x_set_page_display:", item));
+    settle();
+  };
+  send(single);
   EXPECT_TRUE(first.canvas()->singlePageActive());
   EXPECT_TRUE(second.canvas()->singlePageActive()) << "the window behind too";
   VXMResponderChain::validate(single);
   EXPECT_TRUE(single->isChecked());
 
-  first.choose({"View", "Page Display", "Continuous - Facing"});
+  send(facing);
   EXPECT_FALSE(first.canvas()->singlePageActive());
   EXPECT_FALSE(second.canvas()->singlePageActive());
   VXMResponderChain::validate(facing);

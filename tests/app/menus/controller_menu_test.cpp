@@ -28,6 +28,12 @@ class LayoutRecordingPdfModel : public FakePdfModel {
   }
 };
 
+// An engine with page navigation (feature 38), as a PDF document's.
+class PageNavigationEngine : public ctltest::RecordingEngine {
+ public:
+  bool supportsTool(vxm_tool tool) const override { return vxm_tool_ordinal(tool) == 38; }
+};
+
 std::vector<std::string> perfEventsSince(uint32_t since) {
   std::vector<VXMPerfEvent> events(kVXMPerfRingSize);
   const size_t n = vxm_perf_copy_since(events.data(), events.size(), since);
@@ -173,7 +179,7 @@ TEST(EditRouting, EditActionsGoToTheCanvasUnlessATextFieldIsEdited) {
 
 TEST(LayoutDialogs, MasterPickerTitlesPreselectionAndAnswers) {
   app();
-  const std::vector<VXMLayoutMaster> masters = {{"m1", "Master", "A"}, {"m2", "Cover", ""}};
+  const std::vector<VXMLayoutMaster> masters = {{"m1", "Master", "A", 0, {}}, {"m2", "Cover", "", 0, {}}};
   EXPECT_EQ(vxmMasterMenuTitle(masters[0]), "A-Master");
   EXPECT_EQ(vxmMasterMenuTitle(masters[1]), "Cover");
   VXMLayoutPage p0, p1;
@@ -254,10 +260,12 @@ TEST(PageDisplay, ContinuousFacingFromTheViewMenuReachesEveryWindowsCanvas) {
   two.ctl->setStores(&one.defaults, &one.prefs);
   auto model = std::make_shared<LayoutRecordingPdfModel>();
   two.ctl->pdf_model = model;
+  // Page display needs an engine with page navigation: the PDF document's.
+  two.ctl->current_pdf_engine = std::make_shared<PageNavigationEngine>();
   VXMDocManagerResponder r1(one.ctl), r2(two.ctl);
   VXMMenuDocumentSource& src = VXMMenuDocumentSource::shared();
   src.all = [&] { return std::vector<VXMMenuDocument>{{one.ctl, &r1}, {two.ctl, &r2}}; };
-  src.current = [&]() -> std::optional<VXMMenuDocument> { return VXMMenuDocument{one.ctl, &r1}; };
+  src.current = [&]() -> std::optional<VXMMenuDocument> { return VXMMenuDocument{two.ctl, &r2}; };
 
   VXMMainMenu menu;
   auto b2 = builderFor(menu.root());

@@ -22,7 +22,7 @@ using ctltest::app;
 struct Row {
   std::string title;
   std::string action;
-  QString key;
+  QString key{};
   int mods = 0;
 };
 

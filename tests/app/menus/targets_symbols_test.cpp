@@ -1,5 +1,7 @@
 // The shared menu targets with no document, a drawing and a PDF document;
 // symbol images; the menus' updates before they show.
+#include <deque>
+
 #include "app/menus/menu_symbols.h"
 #include "app/menus/menu_targets.h"
 #include "menu_test_util.h"
@@ -17,7 +19,7 @@ struct Documents {
     std::unique_ptr<Fixture> fixture = std::make_unique<Fixture>();
     std::unique_ptr<RecordingResponder> responder = std::make_unique<RecordingResponder>();
   };
-  std::vector<Doc> docs;
+  std::deque<Doc> docs;  // open() hands out references that later opens keep valid
   Documents() {
     VXMMenuDocumentSource& src = VXMMenuDocumentSource::shared();
     src.all = [this] {

@@ -1,0 +1,91 @@
+#include "app/paste/link_download.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+struct Sink {
+  std::string* body;
+  int64_t limit;
+  bool over = false;
+};
+
+size_t write_body(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  const size_t n = size * count;
+  if (int64_t(sink->body->size()) + int64_t(n) > sink->limit) {
+    sink->over = true;
+    return 0;  // stops the transfer
+  }
+  sink->body->append(data, n);
+  return n;
+}
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+VXMLinkDownload vxmDownloadLink(const std::string& url, const std::string& accept, double timeoutSeconds,
+                                int64_t bodyLimit) {
+  global_init();
+  VXMLinkDownload out;
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    out.error = "the transfer could not be set up";
+    return out;
+  }
+  Sink sink{&out.body, bodyLimit};
+  char message[CURL_ERROR_SIZE] = {};
+  const std::string acceptHeader = "Accept: " + accept;
+  curl_slist* headers = curl_slist_append(nullptr, acceptHeader.c_str());
+  const long timeoutMs = std::isfinite(timeoutSeconds) && timeoutSeconds > 0 ? long(std::ceil(timeoutSeconds * 1000)) : 1;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  // Only the web: a redirect to file: or any other scheme fails the transfer.
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+  const CURLcode code = curl_easy_perform(curl);
+  if (sink.over) {
+    out.tooLarge = true;
+    out.error = "the body is larger than the limit";
+  } else if (code != CURLE_OK) {
+    out.error = message[0] ? message : curl_easy_strerror(code);
+  } else {
+    out.transferred = true;
+    char* scheme = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_SCHEME, &scheme);
+    out.http = scheme != nullptr;  // only http and https are allowed
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);
+    char* type = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+    if (type) {
+      std::string t(type);
+      t = t.substr(0, t.find(';'));
+      const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+      t.erase(t.begin(), std::find_if(t.begin(), t.end(), notSpace));
+      t.erase(std::find_if(t.rbegin(), t.rend(), notSpace).base(), t.end());
+      std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+      out.mimeType = t;
+    }
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return out;
+}

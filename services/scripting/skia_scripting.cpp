@@ -1,0 +1,106 @@
+#include "services/scripting/skia_scripting.h"
+
+#include <QString>
+#include <QStringDecoder>
+
+#include <filesystem>
+#include <mutex>
+
+#include "models/vector/skia_model.h"
+#include "scene/core/scene.h"
+
+namespace {
+
+struct BridgeState {
+  std::mutex mutex;
+  bool assetRootSet = false;
+  bool handlerRegistered = false;
+  svgscene::DialogHandler pending;
+};
+
+BridgeState& bridge() {
+  static BridgeState s;
+  return s;
+}
+
+bool utf8(const std::string& s) {
+  auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString ignored = decode(QByteArrayView(s.data(), qsizetype(s.size())));
+  return !decode.hasError();
+}
+
+std::string clean(const std::string& s) { return utf8(s) ? s : std::string(); }
+
+}  // namespace
+
+void VXMSkiaScripting::setAssetRootWithIllustratorDir(const std::optional<std::string>& dir,
+                                                      const std::optional<std::string>& shimPath) {
+  svgscene::set_asset_root(dir.value_or(""), shimPath.value_or(""));
+  std::lock_guard<std::mutex> lock(bridge().mutex);
+  bridge().assetRootSet = true;
+}
+
+void VXMSkiaScripting::installDialogHandler(svgscene::DialogHandler handler) {
+  std::lock_guard<std::mutex> lock(bridge().mutex);
+  bridge().pending = std::move(handler);
+  bridge().handlerRegistered = false;
+}
+
+void VXMSkiaScripting::ensureBundleAssets() {
+  {
+    std::lock_guard<std::mutex> lock(bridge().mutex);
+    if (!bridge().handlerRegistered && bridge().pending) {
+      svgscene::set_dialog_handler(bridge().pending);
+      bridge().handlerRegistered = true;
+    }
+    if (bridge().assetRootSet) return;
+  }
+  const std::string& res = vxm_resource_folder();
+  if (res.empty()) return;
+  std::filesystem::path shim = std::filesystem::path(res) / "scripting_dom.js";
+  std::error_code ec;
+  if (!std::filesystem::exists(shim, ec)) return;
+  std::string folder = (std::filesystem::path(res) / "plimbard" / "jsadd" / "illustrator").string() + "/";
+  setAssetRootWithIllustratorDir(folder, shim.string());
+}
+
+VXMSkiaScriptResult VXMSkiaScripting::runOnScene(svgscene::Scene& scene, const std::string& source,
+                                                 const std::optional<std::vector<uint64_t>>& selectionNodeIds,
+                                                 const std::optional<std::string>& currentLayer,
+                                                 const VXMScriptLog& log, const svgscene::JsxLimits& limits) {
+  std::function<void(const std::string&)> lines;
+  if (log) lines = [log](const std::string& line) { log(clean(line)); };
+  svgscene::JsxResult r = svgscene::run_jsx(source, scene, lines, selectionNodeIds.value_or(std::vector<uint64_t>{}),
+                                            currentLayer.value_or(""), limits);
+  VXMSkiaScriptResult out;
+  out.ok = r.ok;
+  out.output = clean(r.output);
+  out.value = clean(r.value);
+  if (!r.error.empty()) out.errorMessage = clean(r.error);
+  out.committed = r.committed;
+  out.changes = r.changes;
+  out.label = utf8(r.label) ? r.label : "Run script";
+  return out;
+}
+
+std::optional<VXMSkiaScriptResult> VXMSkiaScripting::runJSX(
+    const std::string& source, void* onSceneOpaquePtr, const std::optional<std::vector<uint64_t>>& selectionNodeIds,
+    const std::optional<std::string>& currentLayer, const VXMScriptLog& log, const svgscene::JsxLimits& limits) {
+  if (!onSceneOpaquePtr) return std::nullopt;
+  ensureBundleAssets();
+  return runOnScene(*static_cast<svgscene::Scene*>(onSceneOpaquePtr), source, selectionNodeIds, currentLayer, log,
+                    limits);
+}
+
+std::optional<VXMSkiaScriptResult> VXMSkiaScripting::runJSXOnMasterOfModel(const std::string& source,
+                                                                           VXMSkiaModel* model,
+                                                                           const VXMStrings& selectionNids,
+                                                                           const VXMScriptLog& log,
+                                                                           const svgscene::JsxLimits& limits) {
+  if (!model) return std::nullopt;
+  void* scene = model->masterSceneOpaquePtr();
+  if (!scene) return std::nullopt;
+  std::optional<std::vector<uint64_t>> ids;
+  if (!selectionNids.empty()) ids = model->masterNodeIdsForNids(selectionNids);
+  return runJSX(source, scene, ids, model->masterCurrentLayerName(), log, limits);
+}

@@ -1,0 +1,170 @@
+// The script library on a private demo folder and a private user folder.
+#include "services/scripting/script_library.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Folders {
+  fs::path root = fs::temp_directory_path() / ("vxm_lib_" + std::to_string(::getpid()));
+  fs::path demo = root / "demo", user = root / "user" / "Scripts";
+  Folders() {
+    fs::remove_all(root);
+    fs::create_directories(demo);
+  }
+  ~Folders() { fs::remove_all(root); }
+  VXMScriptLibrary lib() { return VXMScriptLibrary(demo, user); }
+  static void write(const fs::path& p, const std::string& text = "// x\n") { std::ofstream(p) << text; }
+  static std::string read(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+std::string message(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const VXMScriptLibraryError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+const std::string kBadName =
+    "Invalid script name: use letters, digits, spaces, '-' or '_' only (max 64 chars), e.g. 'Duplicate Selection'.";
+
+TEST(ScriptLibrary, TitlesAndNames) {
+  struct {
+    const char* file;
+    const char* title;
+  } titles[] = {{"01_make-grid.jsx", "Make Grid"}, {"duplicate_selection.jsx", "Duplicate Selection"},
+                {"123.jsx", "123"}, {"ALL_CAPS.js", "ALL CAPS"}, {"a--b.jsx", "A B"}};
+  for (auto t : titles) EXPECT_EQ((VXMScript{t.file, false}.displayName()), t.title) << t.file;
+  struct {
+    const char* in;
+    std::optional<std::string> out;
+  } names[] = {{"  Grid.JSX ", "Grid"}, {"Grid.js", "Grid"}, {"", std::nullopt}, {"a/b", std::nullopt},
+               {"a.b", std::nullopt}, {"Café", std::nullopt}, {"ok name_1-2", "ok name_1-2"},
+               {std::string(64, 'a').c_str(), std::string(64, 'a')}, {std::string(65, 'a').c_str(), std::nullopt}};
+  for (auto n : names) EXPECT_EQ(validatedScriptName(n.in), n.out) << n.in;
+}
+
+TEST(ScriptLibrary, ListOrderAndSelection) {
+  Folders f;
+  Folders::write(f.demo / "10 b.jsx");
+  Folders::write(f.demo / "2 a.jsx");
+  Folders::write(f.demo / "notes.txt");
+  VXMScriptLibrary lib = f.lib();
+  EXPECT_TRUE(fs::is_directory(*lib.userScriptsFolder()));  // created on first use
+  Folders::write(f.user / "A.js");
+  lib.reload();
+  std::vector<std::string> names;
+  for (const VXMScript& s : lib.scripts) names.push_back(s.url.filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"2 a.jsx", "10 b.jsx", "A.js"}));
+  EXPECT_TRUE(lib.scripts[0].builtin);
+  EXPECT_FALSE(lib.scripts[2].builtin);
+  EXPECT_EQ(lib.selection, lib.scripts[0].url);
+  auto info = lib.scriptListInfo();
+  EXPECT_EQ(info[2].kind, "imported");
+  EXPECT_EQ(info[0].display_name, "2 A");
+
+  // Delete: demo scripts are skipped; a user script goes and the first is selected.
+  lib.deleteSelected();
+  EXPECT_TRUE(fs::exists(f.demo / "2 a.jsx"));
+  lib.selection = f.user / "A.js";
+  lib.deleteSelected();
+  EXPECT_FALSE(fs::exists(f.user / "A.js"));
+  EXPECT_EQ(lib.selection, f.demo / "2 a.jsx");
+}
+
+TEST(ScriptLibrary, SaveRules) {
+  Folders f;
+  VXMScriptLibrary lib = f.lib();
+  EXPECT_EQ(lib.saveScript(" Grid.JSX ", "var a;", false), f.user / "Grid.jsx");
+  EXPECT_EQ(lib.selection, f.user / "Grid.jsx");
+  EXPECT_EQ(message([&] { lib.saveScript("Grid.js", "var b;", false); }),
+            "A script named 'Grid.jsx' already exists — pass overwrite:true to replace it.");
+  lib.saveScript("Grid", "var b;", true);
+  EXPECT_EQ(Folders::read(f.user / "Grid.jsx"), "var b;");
+  EXPECT_EQ(message([&] { lib.saveScript("a/b", "x", false); }), kBadName);
+  EXPECT_EQ(message([&] { lib.saveScript("E", " \n\t", false); }), "The script source is empty.");
+  EXPECT_EQ(message([&] { lib.saveScript("Big", std::string(200000, 'x'), false); }), "");
+  EXPECT_EQ(message([&] { lib.saveScript("Big2", std::string(200001, 'x'), false); }),
+            "The script source is too large (max 200000 characters).");
+  // Characters are user-perceived: 200000 two-byte letters still fit.
+  std::string wide;
+  for (int i = 0; i < 200000; ++i) wide += "é";
+  EXPECT_EQ(message([&] { lib.saveScript("Wide", wide, false); }), "");
+  EXPECT_FALSE(fs::exists(f.user / "Big2.jsx"));
+  VXMScriptLibrary none(f.demo, std::nullopt);
+  EXPECT_EQ(message([&] { none.saveScript("X", "x", false); }), "The user Scripts folder is not available.");
+  EXPECT_EQ(none.newScript(), std::nullopt);
+  EXPECT_EQ(none.output, "The user Scripts folder is not available.");
+}
+
+TEST(ScriptLibrary, NewScriptsAndFind) {
+  Folders f;
+  VXMScriptLibrary lib = f.lib();
+  lib.userScriptsFolder();
+  Folders::write(f.user / "New Script.jsx");
+  Folders::write(f.user / "New Script 2.jsx");
+  Folders::write(f.demo / "duplicate_selection.jsx");
+  std::optional<VXMScript> s = lib.newScript();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->url, f.user / "New Script 3.jsx");
+  EXPECT_EQ(lib.selection, s->url);
+  std::string text = Folders::read(s->url);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "// New Script 3");
+  for (const char* q : {"Duplicate Selection", "duplicate_selection", " DUPLICATE_SELECTION.JSX "})
+    EXPECT_EQ(lib.findScript(q)->url, f.demo / "duplicate_selection.jsx") << q;
+  EXPECT_EQ(lib.findScript("  "), std::nullopt);
+  EXPECT_EQ(lib.findScript("missing"), std::nullopt);
+}
+
+TEST(ScriptLibrary, Renames) {
+  Folders f;
+  VXMScriptLibrary lib = f.lib();
+  lib.userScriptsFolder();
+  Folders::write(f.user / "grid.jsx", "grid");
+  Folders::write(f.user / "a.js", "a");
+  Folders::write(f.user / "other.jsx");
+  Folders::write(f.demo / "demo.jsx");
+  lib.reload();
+  EXPECT_EQ(lib.rename({f.user / "grid.jsx", false}, "Grid"), f.user / "Grid.jsx");  // case only
+  EXPECT_EQ(Folders::read(f.user / "Grid.jsx"), "grid");
+  EXPECT_EQ(lib.rename({f.user / "Grid.jsx", false}, "Grid.jsx"), f.user / "Grid.jsx");  // unchanged
+  EXPECT_EQ(lib.rename({f.user / "a.js", false}, "b"), f.user / "b.js");  // keeps .js
+  EXPECT_EQ(lib.selection, f.user / "b.js");
+  EXPECT_EQ(message([&] { lib.rename({f.user / "b.js", false}, "other.js"); }), "");  // other.js is free
+  EXPECT_EQ(message([&] { lib.rename({f.user / "Grid.jsx", false}, "other"); }),
+            "A script named “other.jsx” already exists in your Scripts folder. Choose a different name.");
+  EXPECT_EQ(message([&] { lib.rename({f.demo / "demo.jsx", true}, "x"); }),
+            "Demo scripts are built into the app and cannot be renamed. Only imported scripts can.");
+  EXPECT_EQ(message([&] { lib.rename({f.demo / "demo.jsx", false}, "x"); }),
+            "Demo scripts are built into the app and cannot be renamed. Only imported scripts can.");
+  EXPECT_EQ(message([&] { lib.rename({f.user / "Grid.jsx", false}, "a.b"); }), kBadName);
+  EXPECT_TRUE(fs::exists(f.demo / "demo.jsx"));
+}
+
+TEST(ScriptLibrary, ImportNeverDestroysItsSource) {
+  Folders f;
+  VXMScriptLibrary lib = f.lib();
+  lib.userScriptsFolder();
+  Folders::write(f.user / "mine.jsx", "mine");
+  Folders::write(f.user / "same.jsx", "old");
+  Folders::write(f.root / "same.jsx", "new");
+  lib.importFiles({f.user / "mine.jsx", f.root / "same.jsx", f.root / "missing.jsx"});
+  EXPECT_EQ(Folders::read(f.user / "mine.jsx"), "mine");
+  EXPECT_EQ(Folders::read(f.user / "same.jsx"), "new");
+  EXPECT_EQ(lib.scripts.size(), 2u);
+}
+
+}  // namespace
