@@ -57,6 +57,7 @@
 #include "engines/core/tool.h"
 
 class QAction;
+class QColorDialog;
 class QDialog;
 class QListWidget;
 class QVariant;
@@ -287,6 +288,14 @@ class VXMDocManager : public QObject,
   void setCanvasSize(double width, double height) override;
   // The engine's image list: each entry's JSON text to the Links palette's model.
   void deliverImageList(const nlohmann::json& entries) override;
+  // The selection panels' windows (doc_manager_panel_windows.cpp): the
+  // colour picker (Qt's colour dialog stands in, one at a time) and the
+  // round-corners dialog (a debug line until the dialog exists).
+  void showColorPickerPanel(const std::string& initial, const std::string& title, const std::string& key,
+                            std::function<void(const VXMColor&)> change,
+                            std::function<void(const VXMColor&)> commit) override;
+  void showRoundCornersDialog() override;
+  QPointer<QColorDialog> color_picker_panel;
 
   // Selection panels.
   void applyProxySelectedPanel();

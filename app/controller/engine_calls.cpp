@@ -1,8 +1,7 @@
 // The gesture members forward to the engine (which answers pencil strokes and
-// pen paths without a change until the model's commands for them exist). The
-// in-place text commands wait for the engine's text family: until it has them
-// each completes at once and changes nothing; when one lands, its body becomes
-// the one-line call and it leaves the list.
+// pen paths without a change until the model's commands for them exist). A
+// member the engine lacks completes at once without a change and is listed by
+// waitingEngineMembers (none now).
 #include "app/controller/engine_calls.h"
 
 #include "engines/native/skia_engine.h"
@@ -38,26 +37,27 @@ void moveGuide(VXMSkiaEngine& engine, const std::string& guideId, double coord, 
   engine.moveGuide(guideId, coord, std::move(done));
 }
 
-void setEditedTextParaAlign(VXMSkiaEngine&, const std::string&, const std::string&, VXMDone done) {
-  vxm_complete(done);
+void setEditedTextParaAlign(VXMSkiaEngine& engine, const std::string& nid, const std::string& code, VXMDone done) {
+  engine.setEditedTextParaAlign(nid, code, std::move(done));
 }
 
-void resetEditedTextTracking(VXMSkiaEngine&, const std::string&, VXMDone done) { vxm_complete(done); }
+void resetEditedTextTracking(VXMSkiaEngine& engine, const std::string& nid, VXMDone done) {
+  engine.resetEditedTextTracking(nid, std::move(done));
+}
 
 void cycleSelection(VXMSkiaEngine& engine, bool forward, VXMDone done) {
   engine.cycleSelection(forward, std::move(done));
 }
 
-void toggleEditedTextStyle(VXMSkiaEngine&, const std::string&, const std::string&, VXMDone done) {
-  vxm_complete(done);
+void toggleEditedTextStyle(VXMSkiaEngine& engine, const std::string& nid, const std::string& style, VXMDone done) {
+  engine.toggleEditedTextStyle(nid, style, std::move(done));
 }
 
-void nudgeEditedTextMetric(VXMSkiaEngine&, const std::string&, const std::string&, double, VXMDone done) {
-  vxm_complete(done);
+void nudgeEditedTextMetric(VXMSkiaEngine& engine, const std::string& nid, const std::string& metric, double delta,
+                           VXMDone done) {
+  engine.nudgeEditedTextMetric(nid, metric, delta, std::move(done));
 }
 
-std::vector<std::string> waitingEngineMembers() {
-  return {"setEditedTextParaAlign", "resetEditedTextTracking", "toggleEditedTextStyle", "nudgeEditedTextMetric"};
-}
+std::vector<std::string> waitingEngineMembers() { return {}; }
 
 }  // namespace vxm_engine_calls

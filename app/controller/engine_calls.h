@@ -23,13 +23,12 @@ void eraseStroke(VXMSkiaEngine& engine, const std::vector<VXMPoint>& points, VXM
 void eyedropperApply(VXMSkiaEngine& engine, const std::string& sourceNid, VXMDone done);
 void eyedropperApplyBackground(VXMSkiaEngine& engine, VXMDone done);
 void moveGuide(VXMSkiaEngine& engine, const std::string& guideId, double coord, VXMDone done);
-// The text being edited (answer nothing until the engine's text commands exist).
+// The text being edited in place.
 void setEditedTextParaAlign(VXMSkiaEngine& engine, const std::string& nid, const std::string& code, VXMDone done);
 void resetEditedTextTracking(VXMSkiaEngine& engine, const std::string& nid, VXMDone done);
 // Element cycling through the current layer.
 void cycleSelection(VXMSkiaEngine& engine, bool forward, VXMDone done);
-// The in-place style and metric steps of the edited text (answer nothing
-// until the engine's text commands exist).
+// The in-place style and metric steps of the edited text.
 void toggleEditedTextStyle(VXMSkiaEngine& engine, const std::string& nid, const std::string& style, VXMDone done);
 void nudgeEditedTextMetric(VXMSkiaEngine& engine, const std::string& nid, const std::string& metric, double delta,
                            VXMDone done);

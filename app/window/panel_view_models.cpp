@@ -35,6 +35,10 @@ void SVGInfoPanelVM::set_active_paint(SVGPanelEnumColorType paint) {
   if (auto engine = svg_info_delegatex.lock()) engine->setActivePaintTarget(paint == SVGPanelEnumColorType::stroke);
 }
 
+std::shared_ptr<SVGInfoPanelVMProtocol> SVGInfoPanelVM::panelDelegate() const {
+  return std::dynamic_pointer_cast<SVGInfoPanelVMProtocol>(svg_info_delegatex.lock());
+}
+
 void SVGInfoPanelVM::set_current_menu(VXMMenuModel menu) {
   current_menu_ = std::move(menu);
   Q_EMIT changed(QStringLiteral("current_menu"));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/window/message_models.h"
+#include "engines/core/info_panel_protocol.h"
 #include "engines/core/tool.h"
 #include "engines/panel/selected_panel.h"
 
@@ -52,8 +53,6 @@ struct VXMLiveMetrics {
   bool operator==(const VXMLiveMetrics&) const = default;
 };
 
-// Whether colour and swatch controls act on the fill or on the stroke.
-enum class SVGPanelEnumColorType { fill, stroke };
 const char* vxmRawValue(SVGPanelEnumColorType type);
 // "fill" or "stroke"; any other text makes no value.
 std::optional<SVGPanelEnumColorType> SVGPanelEnumColorTypeFromRaw(std::string_view raw);
@@ -108,6 +107,8 @@ class SVGInfoPanelVM : public QObject {
 
   // The active engine, as the panels' delegate.
   std::weak_ptr<VXMEditorEngine> svg_info_delegatex;
+  // The delegate's panel side, none when it is gone or serves no panels.
+  std::shared_ptr<SVGInfoPanelVMProtocol> panelDelegate() const;
 
  Q_SIGNALS:
   void changed(const QString& property);

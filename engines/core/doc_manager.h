@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 class SVGSelectedPanel;
+struct VXMColor;
 
 class VXMDocManagerProtocol {
  public:
@@ -40,6 +42,26 @@ class VXMDocManagerProtocol {
   // "linked", "link", "href", "orig", "w", "h", "preview"} in document order,
   // for the Links palette (an empty array clears it).
   virtual void deliverImageList(const nlohmann::json& entries) { (void)entries; }
+
+  // Opens the floating colour picker (an open one closes first), seeded from
+  // `initial` ("#000000" when empty or "none"), under the window title, the
+  // key naming what it edits; `commit` receives each committed colour as
+  // sRGB components with alpha, `change` (optional) each colour shown.
+  virtual void showColorPickerPanel(const std::string& initial, const std::string& title, const std::string& key,
+                                    std::function<void(const VXMColor&)> change,
+                                    std::function<void(const VXMColor&)> commit) {
+    (void)initial, (void)title, (void)key, (void)change, (void)commit;
+  }
+  // Opens the "Round Selected Corners" dialog.
+  virtual void showRoundCornersDialog() {}
+  // The canvas's path edit, each answering whether a path was being edited
+  // (none is, until the canvas edits paths): the selected segments become
+  // straight (4) or curved (6); the selected nodes are cloned or deleted;
+  // the subpath is opened or closed.
+  virtual bool pathEditSetSegType(int64_t type) { return (void)type, false; }
+  virtual bool pathEditCloneSelectedNodes() { return false; }
+  virtual bool pathEditDeleteSelectedNodes() { return false; }
+  virtual bool pathEditOpenCloseSubpath() { return false; }
 };
 
 // The window's error presenter (the window's view controllers implement it).

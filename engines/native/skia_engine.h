@@ -31,6 +31,7 @@
 
 #include "engines/core/doc_manager.h"
 #include "engines/core/engine_defaults.h"
+#include "engines/core/info_panel_protocol.h"
 #include "engines/core/pasteboard.h"
 #include "engines/core/settings_port.h"
 #include "engines/core/tool_sizes.h"
@@ -39,7 +40,7 @@
 
 class VXMSkiaModel;
 
-class VXMSkiaEngine : public VXMEngineDefaults {
+class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
  public:
   // ===== Core: creation, hooks, boot, recovery and sync (skia_engine_core.cpp) =====
 
@@ -288,12 +289,51 @@ class VXMSkiaEngine : public VXMEngineDefaults {
     std::optional<Pending> pending;
   };
   std::optional<PanelUndoGesture> panel_undo_gesture;
-  // The drawing engine's side of the selection panel's gesture operations.
-  void svg_begin_undo(const std::string& attr);
-  void svg_end_undo();
-  void svg_change_attribute(const std::string& name, double value, bool final);
-  void svg_change_angle(int64_t angle);
-  void svg_change_blur(double stdDeviation);
+  // The selection panels' gesture: begin, the changes and the end act on
+  // panel_undo_gesture at once; what they apply (an end's pending value, a
+  // change without a gesture or with `final` set) runs in a later turn of
+  // the main queue, and not at all once the engine is gone.
+  void svg_begin_undo(const std::string& attr) override;
+  void svg_end_undo() override;
+  void svg_change_attribute(const std::string& name, double value, bool final) override;
+  void svg_change_angle(int64_t angle) override;
+  void svg_change_blur(double stdDeviation) override;
+
+  // ===== The selection panels' other requests (skia_engine_info_panel.cpp) =====
+  // Each returns at once. The setters hand their arguments to the panel
+  // command named beside them in a later turn of the main queue (nothing once
+  // the engine is gone); the picker, the path edits and the round-corners
+  // dialog go through the document controller (nothing without one).
+  void svg_align_element(const std::string& code) override;                          // alignElement
+  void svg_distribute(const std::string& type) override;                             // distribute
+  void svg_change_stroke_style(const std::string& dash) override;                    // changeStrokeStyle
+  void svg_set_text_anchor(const std::string& anchor) override;                      // setTextAnchor
+  void svg_set_stroke_attr(const std::string& attribute, const std::string& value) override;  // setStrokeAttr
+  void svg_set_stroke_align(const std::string& mode) override;                       // setStrokeAlign
+  void svg_set_marker(const std::string& pos, const std::string& type) override;     // setMarker
+  void svg_set_marker_scale(double percent) override;                                // setMarkerScale
+  void svg_set_blend_mode(const std::string& mode) override;                         // setBlendMode
+  void svg_set_nonscaling_stroke(bool on) override;                                  // setNonScalingStroke
+  // The controller's picker titled "Fill Color" or "Stroke Color" under the
+  // key "fill" or "stroke"; each committed colour goes to js_set_color_a.
+  void svg_open_color_picker(const std::string& initial, SVGPanelEnumColorType side) override;
+  void svg_switch_paint() override;                                                  // switchPaint
+  void svg_set_paint(const std::string& target, const std::string& colour) override;  // setPaint
+  void svg_set_segtype(VXMPPointEnum type) override;
+  void svg_set_font_family(const std::string& family) override;                      // setFontFamily
+  void svg_set_font_size(int64_t points) override;                                   // setFontSize
+  void svg_nudge_font_size(double step) override;  // js_nudge_font_size_a, its answer dropped
+  void svg_set_font_bold_italic(bool bold, bool italic) override;                    // setFontBoldItalic
+  void svg_node_clone() override;
+  void svg_node_delete() override;
+  void svg_open_close_path() override;
+  void svg_round_selected_corners() override;
+
+ private:
+  // Runs work in a later turn of the main queue while the engine is there.
+  void panelTask(std::function<void()> work);
+
+ public:
 
   // ===== Panel commands (skia_engine_panel.cpp) =====
   // The selection panels' setters, also replayed by the end of a panel
@@ -587,6 +627,80 @@ class VXMSkiaEngine : public VXMEngineDefaults {
     std::optional<std::string> twin;                               // the web engine's call
   };
   void textCommand(TextRoute route, VXMDone done);
+
+ public:
+  // ===== Symbols (skia_engine_symbols.cpp) =====
+  // The symbols palette's operations. The list and the placement of an
+  // instance scan the drawing's text; the others are one model command each.
+  // After a change to the set of symbols the store is told to reload.
+  std::function<void()> reloadSymbolsStore;
+  // Every symbol with an id, in document order: its title (else its id), a
+  // preview document (every defs block, the symbol's content without its
+  // title, under its viewBox or "0 0 100 100") and its use count. Without a
+  // drawing an empty list (no rebuild).
+  void js_list_symbols_a(VXMCompletion<std::vector<VXMSymbolDef>> done) override;
+  void js_create_symbol_from_selection_a(VXMDone done) override;
+  // A use of the symbol, sized by its viewBox (100 x 100 without four
+  // finite numbers whose last two are above 0), centred on the page:
+  // "Place Symbol". An unknown id changes nothing.
+  void js_place_symbol_a(const std::string& symbolId, VXMDone done) override;
+  void js_delete_symbol_a(const std::string& symbolId, VXMDone done) override;
+  // A library shape is defined once per drawing (librarySymbolId) and placed
+  // as an instance of that symbol ever after.
+  void js_place_library_symbol_a(const std::string& pathData, const std::string& title, const std::string& libraryId,
+                                 double size, VXMDone done) override;
+  void js_symbol_duplicate_a(const std::string& symbolId, const std::string& title,
+                             VXMCompletion<std::string> done) override;
+  void js_symbol_rename_a(const std::string& symbolId, const std::string& title, VXMCompletion<bool> done) override;
+  // The number of elements the selected instances became; they are selected.
+  void js_break_link_to_symbol_a(VXMCompletion<int64_t> done) override;
+  // "vxm_lib_sym_" and the library id, every character (code point) other
+  // than an ASCII letter, digit, "_" or "-" replaced by "_"; "glyph" for an
+  // empty id.
+  static std::string librarySymbolId(std::string_view libraryId);
+  // The symbol list of a drawing's text.
+  static std::vector<VXMSymbolDef> symbolList(std::string_view svg);
+  // The markup that places one instance of the symbol (none when the text
+  // has no such symbol) on a page of that size.
+  static std::optional<std::string> symbolUseSVG(std::string_view svg, const std::string& symbolId, double pageWidth,
+                                                 double pageHeight);
+
+ private:
+  // Runs the sync step "commit", then the symbols store's reload.
+  void commitSymbols(bool reload, std::function<void()> then);
+
+ public:
+  // ===== In-place text style commands (skia_engine_text_edited.cpp) =====
+  // The canvas's style keys while a text element (nid) is edited in place.
+  // Each offers the change to the canvas text editor first (textEditCharStyle,
+  // textEditParaStyle); only when it declines does the element change through
+  // the model, as one step followed by the sync step and
+  // onTransformPreviewRepaint. An empty nid, no drawing, a refusal or a delta
+  // that is not finite change nothing.
+  // style "bold" or "italic": toggled from the editor's or the model's state.
+  void toggleEditedTextStyle(const std::string& nid, const std::string& style, VXMDone done);
+  // metric "size" (6 to 288 points), "leading" (kept above 0) or "tracking".
+  void nudgeEditedTextMetric(const std::string& nid, const std::string& metric, double delta, VXMDone done);
+  void setEditedTextParaAlign(const std::string& nid, const std::string& code, VXMDone done);
+  void resetEditedTextTracking(const std::string& nid, VXMDone done);
+  // Offers a tracking value to the canvas text editor under "ts": taken when
+  // the edited text already has it or the editor applied it; not taken
+  // without text being edited or for a value that is not finite.
+  bool offerTrackingToTextEditor(double value);
+  // One text attribute on the nids with textOnly set, the model's answer:
+  // "font-weight" bold or normal, "font-style" italic or normal, and a
+  // spacing attribute as the number followed by "px".
+  static bool setTargetFontWeight(VXMSkiaModelCommands& model, const VXMStrings& nids, bool bold);
+  static bool setTargetFontStyle(VXMSkiaModelCommands& model, const VXMStrings& nids, bool italic);
+  static bool setTargetLetterSpacing(VXMSkiaModelCommands& model, const VXMStrings& nids, double spacing);
+  static bool setTargetWordSpacing(VXMSkiaModelCommands& model, const VXMStrings& nids, double spacing);
+  static bool setTargetSpacing(VXMSkiaModelCommands& model, const VXMStrings& nids, const std::string& attribute,
+                               double spacing);
+
+ private:
+  // The road of the four commands: nothing for an empty nid or without a
+  // drawing; `command` answers whether the model changed the element.
+  void editedTextCommand(const std::string& nid, std::function<bool(const VXMStrings& nids)> command, VXMDone done);
 
  public:
   // ===== Text size and metric nudges (skia_engine_text_nudge.cpp) =====

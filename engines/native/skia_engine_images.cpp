@@ -24,24 +24,6 @@
 
 namespace {
 
-// An attribute value between double quotes: "&", "<" and the double quote
-// escaped, in that order; nothing else.
-std::string attributeText(std::string_view value) {
-  std::string out;
-  out.reserve(value.size() + 16);
-  for (char c : value) {
-    if (c == '&')
-      out += "&amp;";
-    else if (c == '<')
-      out += "&lt;";
-    else if (c == '"')
-      out += "&quot;";
-    else
-      out += c;
-  }
-  return out;
-}
-
 void appendAttribute(std::string& out, std::string_view name, std::string_view value) {
   out += ' ';
   out += name;
@@ -51,7 +33,7 @@ void appendAttribute(std::string& out, std::string_view name, std::string_view v
 }
 
 void appendOptional(std::string& out, std::string_view name, const VXMOptString& value) {
-  if (value && !value->empty()) appendAttribute(out, name, attributeText(*value));
+  if (value && !value->empty()) appendAttribute(out, name, vxm_attribute_text(*value));
 }
 
 // A listed width or height: the whole value read as a C-locale number and
@@ -78,6 +60,22 @@ std::string attrOr(const std::map<std::string, std::string>& attrs, const char* 
 
 }  // namespace
 
+std::string vxm_attribute_text(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 16);
+  for (char c : value) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
+  }
+  return out;
+}
+
 std::string VXMSkiaEngine::placeImageSVG(const std::string& href, double x, double y, double width, double height,
                                          const VXMOptString& linkHref, const VXMOptString& linkName,
                                          const VXMOptString& origHref, bool preview) {
@@ -93,7 +91,7 @@ std::string VXMSkiaEngine::placeImageSVG(const std::string& href, double x, doub
   appendAttribute(out, "id", "vxm_place_tmp");
   appendAttribute(out, "preserveAspectRatio", "none");
   appendAttribute(out, "style", "pointer-events:inherit");
-  appendAttribute(out, "xlink:href", attributeText(href));
+  appendAttribute(out, "xlink:href", vxm_attribute_text(href));
   appendOptional(out, "se:link-href", linkHref);
   appendOptional(out, "se:link-name", linkName);
   appendOptional(out, "se:orig-href", origHref);

@@ -21,6 +21,10 @@ void VXMSkiaEngine::webEvalValue(const std::string& script, VXMCompletion<T> don
 // number below 1e15 in magnitude, else the shortest text that reads back.
 std::string vxm_js_number(double value);
 
+// An attribute value between double quotes: "&", "<" and the double quote
+// escaped, in that order; nothing else.
+std::string vxm_attribute_text(std::string_view value);
+
 // A payload as the argument of a web editor call: its JSON text, invalid
 // UTF-8 replaced rather than thrown on.
 inline std::string vxm_js_payload(const VXMJSON& payload) {

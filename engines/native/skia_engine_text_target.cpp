@@ -55,7 +55,7 @@ void VXMSkiaEngine::editTargetFontSize(double size, VXMCompletion<bool> done) {
 void VXMSkiaEngine::editTargetBold(bool bold, VXMCompletion<bool> done) {
   onEditTarget(
       [bold](VXMSkiaModelCommands& m, const VXMStrings& nids) {
-        return m.masterSetTextAttr(nids, "font-weight", std::string(bold ? "bold" : "normal"), true);
+        return setTargetFontWeight(m, nids, bold);
       },
       std::move(done));
 }
@@ -63,7 +63,7 @@ void VXMSkiaEngine::editTargetBold(bool bold, VXMCompletion<bool> done) {
 void VXMSkiaEngine::editTargetItalic(bool italic, VXMCompletion<bool> done) {
   onEditTarget(
       [italic](VXMSkiaModelCommands& m, const VXMStrings& nids) {
-        return m.masterSetTextAttr(nids, "font-style", std::string(italic ? "italic" : "normal"), true);
+        return setTargetFontStyle(m, nids, italic);
       },
       std::move(done));
 }
@@ -71,7 +71,7 @@ void VXMSkiaEngine::editTargetItalic(bool italic, VXMCompletion<bool> done) {
 void VXMSkiaEngine::editTargetLetterSpacing(double spacing, VXMCompletion<bool> done) {
   onEditTarget(
       [spacing](VXMSkiaModelCommands& m, const VXMStrings& nids) {
-        return std::isfinite(spacing) && m.masterSetTextAttr(nids, "letter-spacing", vxm_js_number(spacing) + "px", true);
+        return setTargetLetterSpacing(m, nids, spacing);
       },
       std::move(done));
 }
@@ -87,7 +87,7 @@ void VXMSkiaEngine::editTargetLeading(double leading, VXMCompletion<bool> done) 
 void VXMSkiaEngine::editTargetWordSpacing(double spacing, VXMCompletion<bool> done) {
   onEditTarget(
       [spacing](VXMSkiaModelCommands& m, const VXMStrings& nids) {
-        return std::isfinite(spacing) && m.masterSetTextAttr(nids, "word-spacing", vxm_js_number(spacing) + "px", true);
+        return setTargetWordSpacing(m, nids, spacing);
       },
       std::move(done));
 }

@@ -17,6 +17,7 @@ bool VXMSkiaModelCommands::masterSetTextAttrNum(const VXMStrings&, const VXMOptS
 bool VXMSkiaModelCommands::masterSetTextChar(const VXMStrings&, const nlohmann::json&) { return false; }
 bool VXMSkiaModelCommands::masterSetTextPara(const VXMStrings&, const nlohmann::json&) { return false; }
 bool VXMSkiaModelCommands::masterSetTextParaAlign(const VXMStrings&, const VXMOptString&) { return false; }
+bool VXMSkiaModelCommands::masterResetTextTracking(const VXMStrings&) { return false; }
 bool VXMSkiaModelCommands::masterSetTextCase(const VXMStrings&, const VXMOptString&) { return false; }
 double VXMSkiaModelCommands::masterFirstTextFontSize(const VXMStrings&) { return 0; }
 nlohmann::json VXMSkiaModelCommands::masterTextAttrs(const VXMStrings&) { return nullptr; }
@@ -26,6 +27,18 @@ bool VXMSkiaModelCommands::masterZOrder(const VXMStrings&, const VXMOptString&) 
 bool VXMSkiaModelCommands::masterReorder(const VXMStrings&, bool, int64_t) { return false; }
 bool VXMSkiaModelCommands::masterReorderElementId(const VXMOptString&, bool, int64_t) { return false; }
 bool VXMSkiaModelCommands::masterDistribute(const VXMStrings&, const VXMOptString&) { return false; }
+VXMStrings VXMSkiaModelCommands::masterSymbolCreate(const VXMStrings&) { return {}; }
+bool VXMSkiaModelCommands::masterSymbolDelete(const VXMOptString&) { return false; }
+VXMOptString VXMSkiaModelCommands::masterSymbolDuplicate(const VXMOptString&, const VXMOptString&) {
+  return std::nullopt;
+}
+bool VXMSkiaModelCommands::masterSymbolRename(const VXMOptString&, const VXMOptString&) { return false; }
+VXMStrings VXMSkiaModelCommands::masterBreakLinkToSymbol(const VXMStrings&) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterPlaceLibrarySymbol(const VXMOptString&, const VXMOptString&,
+                                                          const VXMOptString&, double, double, double,
+                                                          const VXMOptString&) {
+  return {};
+}
 bool VXMSkiaModelCommands::masterSwatchApply(const VXMStrings&, const VXMOptString&, const VXMOptString&,
                                              const VXMOptString&) {
   return false;
@@ -147,6 +160,7 @@ VXMStrings vxm_model_commands_answering_refusal() {
       VXM_MODEL_OPERATION(masterSetTextChar),
       VXM_MODEL_OPERATION(masterSetTextPara),
       VXM_MODEL_OPERATION(masterSetTextParaAlign),
+      VXM_MODEL_OPERATION(masterResetTextTracking),
       VXM_MODEL_OPERATION(masterSetTextCase),
       VXM_MODEL_OPERATION(masterFirstTextFontSize),
       VXM_MODEL_OPERATION(masterTextAttrs),
@@ -155,6 +169,12 @@ VXMStrings vxm_model_commands_answering_refusal() {
       VXM_MODEL_OPERATION(masterReorder),
       VXM_MODEL_OPERATION(masterReorderElementId),
       VXM_MODEL_OPERATION(masterDistribute),
+      VXM_MODEL_OPERATION(masterSymbolCreate),
+      VXM_MODEL_OPERATION(masterSymbolDelete),
+      VXM_MODEL_OPERATION(masterSymbolDuplicate),
+      VXM_MODEL_OPERATION(masterSymbolRename),
+      VXM_MODEL_OPERATION(masterBreakLinkToSymbol),
+      VXM_MODEL_OPERATION(masterPlaceLibrarySymbol),
       VXM_MODEL_OPERATION(masterSwatchApply),
       VXM_MODEL_OPERATION(masterSwatchUpdate),
       VXM_MODEL_OPERATION(masterSwatchDeleteRefs),

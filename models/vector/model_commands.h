@@ -202,6 +202,8 @@ class VXMSkiaModelCommands {
   virtual bool masterSetTextChar(const VXMStrings& nids, const nlohmann::json& opts);
   virtual bool masterSetTextPara(const VXMStrings& nids, const nlohmann::json& opts);
   virtual bool masterSetTextParaAlign(const VXMStrings& nids, const VXMOptString& code);
+  // Removes the tracking of the text's characters.
+  virtual bool masterResetTextTracking(const VXMStrings& nids);
   virtual bool masterSetTextCase(const VXMStrings& nids, const VXMOptString& mode);
   virtual double masterFirstTextFontSize(const VXMStrings& nids);
   // A JSON object describing the selected text, or a null value.
@@ -213,6 +215,19 @@ class VXMSkiaModelCommands {
   virtual bool masterReorder(const VXMStrings& nids, bool up, int64_t steps);
   virtual bool masterReorderElementId(const VXMOptString& elementId, bool up, int64_t steps);
   virtual bool masterDistribute(const VXMStrings& nids, const VXMOptString& type);
+
+  // ---- symbols and library shapes --------------------------------------------------
+  // The ids of the instances that replace the selection.
+  virtual VXMStrings masterSymbolCreate(const VXMStrings& nids);
+  virtual bool masterSymbolDelete(const VXMOptString& symbolId);
+  // The copy's id, or null.
+  virtual VXMOptString masterSymbolDuplicate(const VXMOptString& symbolId, const VXMOptString& title);
+  virtual bool masterSymbolRename(const VXMOptString& symbolId, const VXMOptString& title);
+  virtual VXMStrings masterBreakLinkToSymbol(const VXMStrings& nids);
+  // Defines the library shape as a symbol and places a sized instance centred on the page.
+  virtual VXMStrings masterPlaceLibrarySymbol(const VXMOptString& pathData, const VXMOptString& symbolId,
+                                              const VXMOptString& title, double size, double pageWidth,
+                                              double pageHeight, const VXMOptString& currentLayer);
   virtual bool masterSwatchApply(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& swatchId,
                                  const VXMOptString& hex);
   // The number of links to the swatch found (0: none); not undoable: a live preview.

@@ -531,6 +531,31 @@ class RecordingController : public VXMDocManagerProtocol {
   void setCanvasSize(double w, double h) override { canvas_sizes.emplace_back(w, h); }
   void deliverImageList(const nlohmann::json& entries) override { image_lists.push_back(entries); }
 
+  // The colour picker: each opening as "initial|title|key" (" +change" when
+  // a change callback came), and the last commit callback.
+  std::vector<std::string> pickers;
+  std::function<void(const VXMColor&)> picker_commit;
+  int round_corners_dialogs = 0;
+  // The canvas's path edits as "segtype 6", "clone", "delete", "openclose";
+  // each answers path_edit_active.
+  std::vector<std::string> path_edits;
+  bool path_edit_active = false;
+  void showColorPickerPanel(const std::string& initial, const std::string& title, const std::string& key,
+                            std::function<void(const VXMColor&)> change,
+                            std::function<void(const VXMColor&)> commit) override {
+    pickers.push_back(initial + "|" + title + "|" + key + (change ? " +change" : ""));
+    picker_commit = std::move(commit);
+  }
+  void showRoundCornersDialog() override { ++round_corners_dialogs; }
+  bool pathEditSetSegType(int64_t type) override { return edit("segtype " + std::to_string(type)); }
+  bool pathEditCloneSelectedNodes() override { return edit("clone"); }
+  bool pathEditDeleteSelectedNodes() override { return edit("delete"); }
+  bool pathEditOpenCloseSubpath() override { return edit("openclose"); }
+  bool edit(std::string what) {
+    path_edits.push_back(std::move(what));
+    return path_edit_active;
+  }
+
   // How many sync steps reached the controller.
   int sync_steps() const { return int(undo_pointers.size()); }
 };

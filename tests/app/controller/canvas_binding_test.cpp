@@ -294,10 +294,8 @@ TEST(CanvasCommands, StrokeAndPenHandlersReachTheirEngineMembers) {
   for (const std::string& c : f.model->commands()) names.push_back(c.substr(0, c.find(' ')));
   EXPECT_EQ(names, (std::vector<std::string>{"masterSprayStroke", "masterEraseStroke", "masterEyedropperApply",
                                              "masterEyedropperApplyBackgroundFill", "masterMoveGuideId"}));
-  // The in-place text commands still complete without a change.
-  EXPECT_EQ(vxm_engine_calls::waitingEngineMembers(),
-            (std::vector<std::string>{"setEditedTextParaAlign", "resetEditedTextTracking", "toggleEditedTextStyle",
-                                      "nudgeEditedTextMetric"}));
+  // Every member reaches the engine.
+  EXPECT_TRUE(vxm_engine_calls::waitingEngineMembers().empty());
   // A webview master never reaches the native engine.
   RecordingFixture web(vxm::VXMRenderMaster::webview);
   VXMSkiaView other;

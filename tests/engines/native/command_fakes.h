@@ -184,6 +184,12 @@ struct RealDrawing {
     return nlohmann::json::parse(model.masterSelectionPageBox(nids).value_or("null"));
   }
   VXMEditorEngine& api() { return *engine; }
+  // The text a save writes now.
+  std::string saved() {
+    std::optional<std::string> text;
+    engine->js_get_svg_string_now([&](VXMOptString t, std::exception_ptr) { text = std::move(t); });
+    return text.value_or("(no text)");
+  }
 };
 
 }  // namespace enginetest

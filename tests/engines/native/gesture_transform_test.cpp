@@ -66,13 +66,17 @@ TEST(PanelGesture, DraggingTheOpacitySliderLeavesOneUndoStep) {
   d.select({"a"});
   d.engine->svg_begin_undo("opacity");
   for (int v = 100; v >= 40; v -= 5) d.engine->svg_change_attribute("opacity", v, false);
+  drain_main_queue();
   EXPECT_EQ(d.model.undoCursor(), 0) << "nothing applied during the drag";
   d.engine->svg_end_undo();
+  EXPECT_EQ(d.model.undoCursor(), 0) << "the end returns before its value is applied";
+  EXPECT_FALSE(d.engine->panel_undo_gesture);
+  drain_main_queue();
   EXPECT_EQ(d.model.undoCursor(), 1);
   EXPECT_EQ(d.el("a").attr("opacity"), "0.4");
-  EXPECT_FALSE(d.engine->panel_undo_gesture);
   EXPECT_EQ(d.controller->sync_steps(), 1);
   d.engine->svg_end_undo();  // an end without a gesture does nothing
+  drain_main_queue();
   EXPECT_EQ(d.model.undoCursor(), 1);
 }
 
@@ -81,6 +85,8 @@ TEST(PanelGesture, BlurWithoutAGestureIsOneStepAtOnce) {
   e.svg_change_blur(3);
   e.svg_change_angle(45);
   e.svg_change_attribute("opacity", 50, false);  // no gesture, not final: a preview the drawing ignores
+  EXPECT_TRUE(e.replays.empty()) << "applied in a later turn";
+  drain_main_queue();
   EXPECT_EQ(e.replays, (std::vector<std::string>{"blur 3", "angle 45", "attribute opacity 50 preview"}));
 }
 
@@ -90,9 +96,28 @@ TEST(PanelGesture, OnlyTheLastChangeOfAGestureIsReplayed) {
   e.svg_change_attribute("stroke-width", 3, false);
   e.svg_change_attribute("stroke-width", 4, false);
   e.svg_change_blur(6);
+  drain_main_queue();
   EXPECT_TRUE(e.replays.empty());
   e.svg_end_undo();
+  drain_main_queue();
   EXPECT_EQ(e.replays, std::vector<std::string>{"blur 6"});
+
+  // A blur, then an attribute change: each recorded value replaces the last, whatever its kind.
+  e.replays.clear();
+  e.svg_begin_undo("opacity");
+  e.svg_change_blur(4);
+  e.svg_change_attribute("opacity", 70, false);
+  e.svg_end_undo();
+  drain_main_queue();
+  EXPECT_EQ(e.replays, std::vector<std::string>{"attribute opacity 70 apply"});
+
+  // Angles 10, 20, 30: one rotation to 30.
+  e.replays.clear();
+  e.svg_begin_undo("rotate");
+  for (int a : {10, 20, 30}) e.svg_change_angle(a);
+  e.svg_end_undo();
+  drain_main_queue();
+  EXPECT_EQ(e.replays, std::vector<std::string>{"angle 30"});
 
   // A final change applies itself and drops the remembered one; a later end changes nothing.
   e.replays.clear();
@@ -100,6 +125,7 @@ TEST(PanelGesture, OnlyTheLastChangeOfAGestureIsReplayed) {
   e.svg_change_attribute("opacity", 20, false);
   e.svg_change_attribute("opacity", 30, true);
   e.svg_end_undo();
+  drain_main_queue();
   EXPECT_EQ(e.replays, std::vector<std::string>{"attribute opacity 30 apply"});
 
   // A new begin replaces an open gesture and drops its pending change.
@@ -108,16 +134,33 @@ TEST(PanelGesture, OnlyTheLastChangeOfAGestureIsReplayed) {
   e.svg_change_angle(10);
   e.svg_begin_undo("blur");
   e.svg_end_undo();
+  drain_main_queue();
   EXPECT_TRUE(e.replays.empty());
 }
 
-TEST(PanelGesture, WithAWebEngineItsOwnUndoGroupingIsUsed) {
+TEST(PanelGesture, AWebEngineTakesNoPartInTheGesture) {
   auto web = std::make_shared<RecordingWebEngine>();
   GestureRecorder e(web);
   e.svg_begin_undo("it's");
-  EXPECT_FALSE(e.panel_undo_gesture);
+  ASSERT_TRUE(e.panel_undo_gesture);
+  EXPECT_EQ(e.panel_undo_gesture->attr, "it's");
+  e.svg_change_attribute("opacity", 40, false);
   e.svg_end_undo();
-  EXPECT_EQ(web->scripts, (std::vector<std::string>{"main.js_begin_undo('it\\'s')", "main.js_end_undo()"}));
+  drain_main_queue();
+  EXPECT_TRUE(web->scripts.empty()) << "no undo grouping of a web editor";
+  EXPECT_EQ(e.replays, std::vector<std::string>{"attribute opacity 40 apply"});
+}
+
+TEST(PanelGesture, AnEngineReleasedBeforeItsTurnAppliesNothing) {
+  auto engine = std::make_shared<GestureRecorder>();
+  std::weak_ptr<GestureRecorder> weak = engine;
+  engine->svg_begin_undo("opacity");
+  engine->svg_change_attribute("opacity", 10, false);
+  engine->svg_end_undo();
+  engine->svg_change_blur(2);
+  engine.reset();
+  EXPECT_TRUE(weak.expired());
+  drain_main_queue();  // the posted work finds no engine (a use after release would crash here)
 }
 
 TEST(PanelSetters, StrokeWidthBecomesTheDefaultEvenWithNothingSelected) {

@@ -59,7 +59,9 @@ TEST(ModelCommands, TheRefusedOperationsAreListed) {
         "masterSetPattern", "masterSetPatternChildren", "masterApplyMesh", "masterGetMesh", "masterSetMeshCorner",
         "masterSetMarker", "masterSetMarkerScale", "masterSetNonScalingStroke", "masterSetTextAttr",
         "masterSetTextAttrNum", "masterSetTextChar", "masterSetTextPara", "masterSetTextParaAlign",
-        "masterSetTextCase", "masterFirstTextFontSize", "masterTextAttrs"})
+        "masterSetTextCase", "masterFirstTextFontSize", "masterTextAttrs", "masterResetTextTracking",
+        "masterSymbolCreate", "masterSymbolDelete", "masterSymbolDuplicate", "masterSymbolRename",
+        "masterBreakLinkToSymbol", "masterPlaceLibrarySymbol"})
     EXPECT_FALSE(has(name)) << name;
   EXPECT_FALSE(has("masterHideSelection"));
   std::printf("model operations answering the refusal (%zu): %s\n", refused.size(),
