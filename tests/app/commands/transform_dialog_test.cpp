@@ -22,7 +22,7 @@ namespace {
 
 using namespace ctltest;
 
-const char* kDrawing =
+const char* kTransformDrawing =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200"><g class="layer"><title>Layer 1</title>)"
     R"(<rect id="r1" x="10" y="10" width="50" height="50" fill="red"/></g></svg>)";
 
@@ -46,13 +46,13 @@ struct RecordingModel : VXMSkiaModel {
   }
 };
 
-struct DrawingDoc : Fixture {
+struct TransformDrawingDoc : Fixture {
   RecordingModel* model = new RecordingModel;
   std::shared_ptr<VXMSkiaEngine> engine =
       std::make_shared<VXMSkiaEngine>(std::unique_ptr<VXMSkiaModelCommands>(model), nullptr);
   int repaints = 0;
-  explicit DrawingDoc(bool select = true) {
-    engine->bootMaster(kDrawing);
+  explicit TransformDrawingDoc(bool select = true) {
+    engine->bootMaster(kTransformDrawing);
     engine->onTransformPreviewRepaint = [this] { ++repaints; };
     ctl->setCurrentSkiaEngine(engine);
     if (select) {
@@ -60,7 +60,7 @@ struct DrawingDoc : Fixture {
       model->masterScene()->set_selection(model->masterNodeIdsForNids(nids));
     }
   }
-  ~DrawingDoc() {
+  ~TransformDrawingDoc() {
     if (ctl->aux_dialog) ctl->aux_dialog->close();
     drain();
   }
@@ -122,7 +122,7 @@ TEST(TransformDialog, ScaleSendsTheStoredScaleStrokesToTheEngine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DrawingDoc d;
+    TransformDrawingDoc d;
     auto engine = std::make_shared<ScaleStrokesEngine>();
     d.ctl->current_pdf_engine = engine;
     c.store(d.defaults);
@@ -133,7 +133,7 @@ TEST(TransformDialog, ScaleSendsTheStoredScaleStrokesToTheEngine) {
     EXPECT_EQ(engine->sent, c.sent);
   }
   // The box writes the key at once and tells the engine.
-  DrawingDoc d;
+  TransformDrawingDoc d;
   auto engine = std::make_shared<ScaleStrokesEngine>();
   d.ctl->current_pdf_engine = engine;
   d.ctl->openTransformDialog("scale");
@@ -147,7 +147,7 @@ TEST(TransformDialog, ScaleSendsTheStoredScaleStrokesToTheEngine) {
 TEST(TransformDialog, PreviewShowsOnTheCanvasAndCancelOrTheCloseBoxClearsIt) {
   for (const bool closeBox : {false, true}) {
     SCOPED_TRACE(closeBox ? "close box" : "Cancel");
-    DrawingDoc d;
+    TransformDrawingDoc d;
     const std::string before = d.svg();
     d.ctl->openTransformDialog("scale");
     VXMTransformPreviewDialog* view = d.dialog();
@@ -175,7 +175,7 @@ TEST(TransformDialog, PreviewShowsOnTheCanvasAndCancelOrTheCloseBoxClearsIt) {
 }
 
 TEST(TransformDialog, PreviewDictionaryWithSxAloneScalesBothWays) {
-  DrawingDoc d;
+  TransformDrawingDoc d;
   d.ctl->openTransformDialog("scale");
   d.dialog()->onPreview(dict({{"kind", "scale"}, {"sx", 50}}));
   drain();
@@ -193,7 +193,7 @@ TEST(TransformDialog, CommitIsOneLabelledStepRecordedForTransformAgain) {
   } const cases[] = {{"rotate", 30, "Rotate"}, {"shear", 20, "Shear"}, {"skew", 20, "Transform"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    DrawingDoc d;
+    TransformDrawingDoc d;
     d.ctl->openTransformDialog(c.kind);
     VXMTransformPreviewDialog* view = d.dialog();
     ASSERT_TRUE(view);
@@ -214,7 +214,7 @@ TEST(TransformDialog, CommitIsOneLabelledStepRecordedForTransformAgain) {
     EXPECT_EQ(*d.engine->last_transform, expected) << "dx, dy 0; pivot fractions 0.5";
   }
   // The rotation is in the drawing and in its history.
-  DrawingDoc d;
+  TransformDrawingDoc d;
   d.ctl->commitTransform(VXMTransformParams::fromDictionary(dict({{"kind", "rotate"}, {"angle", 30}})), -1, false);
   drain();
   EXPECT_NE(d.svg().find("matrix(0.866"), std::string::npos) << d.svg();
@@ -222,7 +222,7 @@ TEST(TransformDialog, CommitIsOneLabelledStepRecordedForTransformAgain) {
 }
 
 TEST(TransformDialog, TheAnchorIsTheReferencePointPlacedAtOpening) {
-  DrawingDoc d;
+  TransformDrawingDoc d;
   d.ctl->svg_info_panel_sui_vm.set_reference_anchor_index(2);
   d.ctl->svg_info_panel_sui_vm.set_reference_anchor_placed(true);
   d.ctl->openTransformDialog("scale");
@@ -250,7 +250,7 @@ TEST(TransformDialog, NothingCommitsWithoutASelectionOrWithAFlatteningValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DrawingDoc d(c.select);
+    TransformDrawingDoc d(c.select);
     const std::string before = d.svg();
     const auto last = VXMSkiaEngine::VXMLastTransform::move(3, 4, false);
     d.engine->last_transform = last;
@@ -261,7 +261,7 @@ TEST(TransformDialog, NothingCommitsWithoutASelectionOrWithAFlatteningValue) {
     EXPECT_EQ(d.svg(), before);
   }
   // A preview may show a flat scale, never a non-finite one.
-  DrawingDoc d;
+  TransformDrawingDoc d;
   d.ctl->previewTransform(VXMTransformParams{"scale", 0, 100, 0, "vertical"}, -1);
   drain();
   EXPECT_NE(d.svg().find("matrix(0,0,0,1,"), std::string::npos) << d.svg();
@@ -271,7 +271,7 @@ TEST(TransformDialog, NothingCommitsWithoutASelectionOrWithAFlatteningValue) {
 }
 
 TEST(TransformDialog, TheMenuOpensTheDialogItsKindNames) {
-  DrawingDoc d;
+  TransformDrawingDoc d;
   QAction item;
   item.setData(QStringLiteral("reflect"));
   EXPECT_TRUE(d.ctl->performMenuAction("x_transform_dialog:", &item));
@@ -287,7 +287,7 @@ TEST(TransformDialog, TheMenuOpensTheDialogItsKindNames) {
 }
 
 TEST(TransformDialog, OnAPdfDocumentItOpensAndClosesWithoutTouchingTheDrawing) {
-  DrawingDoc d;
+  TransformDrawingDoc d;
   d.ctl->pdf_model = std::make_shared<FakePdfModel>();
   auto engine = std::make_shared<ScaleStrokesEngine>();
   d.ctl->current_pdf_engine = engine;

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QApplication& app() {
+QApplication& palette_dialogs_app() {
   // One application per program: another test file's environment may have made it.
   static QApplication* a = [] {
     if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance())) return made;
@@ -75,7 +75,7 @@ VXMScriptRenameDialog* openRenameDialog() {
 }
 
 TEST(ScriptRenameDialog, ReturnRenamesAndAnEmptyNameCannot) {
-  app();
+  palette_dialogs_app();
   VXMScriptRenameDialog dialog("Old Name", "js");
   std::vector<std::string> renamed;
   dialog.onRename = [&](const std::string& name) { renamed.push_back(name); };
@@ -99,7 +99,7 @@ TEST(ScriptRenameDialog, ReturnRenamesAndAnEmptyNameCannot) {
 }
 
 TEST(ScriptRenameDialog, ThePalettesRenameKeepsTheExtensionAndReportsAClash) {
-  app();
+  palette_dialogs_app();
   Folders f;
   f.vm.selection = f.user / "Mine.js";
   vxmRenameSelectedScript(f.vm);
@@ -146,7 +146,7 @@ TEST(ScriptRenameDialog, ThePalettesRenameKeepsTheExtensionAndReportsAClash) {
 }
 
 TEST(ScriptRenameDialog, ADemoScriptIsRefusedWithoutADialog) {
-  app();
+  palette_dialogs_app();
   Folders f;
   f.vm.selection = f.demo / "Demo.jsx";
   Warning warning;

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr const char* kFileVar = "VXM_PDF_MODEL_CORPUS_FILE";
-constexpr const char* kPasswordVar = "VXM_PDF_MODEL_CORPUS_PASSWORD";
+constexpr const char* kModelCorpusFileVar = "VXM_PDF_MODEL_CORPUS_FILE";
+constexpr const char* kModelCorpusPasswordVar = "VXM_PDF_MODEL_CORPUS_PASSWORD";
 constexpr int kTimeoutSeconds = 300;
 constexpr size_t kParallel = 2;
 
@@ -51,10 +51,10 @@ std::vector<std::string> baked_links(const svgscene::Scene& scene, const std::st
 // The work on one file, run by the corpus test in a process of its own.
 TEST(PdfModelCorpus, OneFile)
 {
-    const char* file = std::getenv(kFileVar);
+    const char* file = std::getenv(kModelCorpusFileVar);
     if (!file)
         GTEST_SKIP() << "run by PdfModelCorpus.EveryFile";
-    const char* password = std::getenv(kPasswordVar);
+    const char* password = std::getenv(kModelCorpusPasswordVar);
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     VXMPdfModelError error;
@@ -95,5 +95,5 @@ TEST(PdfModelCorpus, EveryFile)
 {
     if (pdftest::read_corpus_manifest(modeltest::corpus_dir()).empty())
         GTEST_SKIP() << "no corpus";
-    modeltest::run_corpus_children({"PdfModelCorpus.OneFile", kFileVar, kPasswordVar, {}, kTimeoutSeconds, kParallel});
+    modeltest::run_corpus_children({"PdfModelCorpus.OneFile", kModelCorpusFileVar, kModelCorpusPasswordVar, {}, kTimeoutSeconds, kParallel});
 }

@@ -24,17 +24,17 @@ namespace {
 
 constexpr const char* kEditCorpusFileVar = "VXM_PDF_EDIT_CORPUS_FILE";
 constexpr const char* kEditCorpusPasswordVar = "VXM_PDF_EDIT_CORPUS_PASSWORD";
-constexpr const char* kOutVar = "VXM_PDF_EDIT_CORPUS_OUT";
+constexpr const char* kEditCorpusOutVar = "VXM_PDF_EDIT_CORPUS_OUT";
 
-std::string read_all(const std::string& path)
+std::string edit_corpus_read_all(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void record(const std::string& line)
+void edit_corpus_record(const std::string& line)
 {
-    if (const char* out = std::getenv(kOutVar)) {
+    if (const char* out = std::getenv(kEditCorpusOutVar)) {
         std::ofstream f(out, std::ios::app);
         f << line << "\n";
     }
@@ -72,11 +72,11 @@ struct EditRun {
         const auto now = history();
         if (!accepted) {
             EXPECT_EQ(now, before) << op << " refused but changed the history";
-            record(op + " refused " + rule_of(reason));
+            edit_corpus_record(op + " refused " + rule_of(reason));
             return;
         }
         EXPECT_EQ(now.first, before.first + 1) << op;
-        record(op + " accepted");
+        edit_corpus_record(op + " accepted");
     }
 };
 
@@ -87,13 +87,13 @@ TEST(PdfEditCorpus, OneFile)
     const char* file = std::getenv(kEditCorpusFileVar);
     if (!file)
         GTEST_SKIP() << "run by PdfEditCorpus.EveryFile";
-    const std::string original = read_all(file);
+    const std::string original = edit_corpus_read_all(file);
     EditRun run;
     run.password = std::getenv(kEditCorpusPasswordVar) ? std::getenv(kEditCorpusPasswordVar) : "";
     VXMPdfModelError error;
     run.model = VXMPdfModel::initWithData(original, run.password, &error);
     if (!run.model) {
-        record("open refused " + std::to_string(error.code));
+        edit_corpus_record("open refused " + std::to_string(error.code));
         return;
     }
     VXMPdfModel& m = *run.model;
@@ -162,7 +162,7 @@ TEST(PdfEditCorpus, EveryFile)
     const std::string out = "/tmp/vxm_pdf_edit_corpus_" + std::to_string(getpid()) + ".txt";
     std::remove(out.c_str());
     modeltest::run_corpus_children({"PdfEditCorpus.OneFile", kEditCorpusFileVar, kEditCorpusPasswordVar,
-                                    {std::string(kOutVar) + "=" + out}, 300, 2});
+                                    {std::string(kEditCorpusOutVar) + "=" + out}, 300, 2});
     std::map<std::string, int> counts;
     std::ifstream in(out);
     for (std::string line; std::getline(in, line);)

@@ -50,9 +50,9 @@ std::string annotated_pdf()
     });
 }
 
-struct Labels {
+struct MarkupLabels {
     std::vector<std::string> seen;
-    explicit Labels(VXMPdfModel& model)
+    explicit MarkupLabels(VXMPdfModel& model)
     {
         model.onModelChanged = [this](const std::string& label, bool) { seen.push_back(label); };
     }
@@ -154,7 +154,7 @@ TEST(PdfEraseShape, PlacedByTheDisplayMatrixAndScaled)
 TEST(PdfModelMarkups, DrawnFromWorldCornersAsOneStepEach)
 {
     auto model = modeltest::open(projtest::pages_pdf({projtest::sized(200, 100)}));
-    Labels labels(*model);
+    MarkupLabels labels(*model);
     const pdfp::PageBand band = model->bands()[0];
     const double ox = band.page.x, oy = band.page.y;
     // Dragged either way, a square covers the same rectangle.
@@ -213,7 +213,7 @@ TEST(PdfModelMarkups, RestyleRequestsAndRefusals)
     const int64_t square =
         model->addSquareOnPage(0, band.page.x + 20, band.page.y + 10, band.page.x + 60, band.page.y + 40, 1, 0, 0, 2);
     ASSERT_GT(square, 0);
-    Labels labels(*model);
+    MarkupLabels labels(*model);
     using V = std::vector<double>;
     struct Case {
         const char* what;
@@ -299,7 +299,7 @@ TEST(PdfModelMarkups, SwatchRecoloursTheSelectedAnnotationByClass)
          "pdf: to recolour a text box, double-click it and use Edit Text Box (its text, size and colour are set "
          "together)"},
     };
-    Labels labels(*model);
+    MarkupLabels labels(*model);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refusal);
         EXPECT_FALSE(model->recolorSelectedAnnotationOnPageIndex(c.page, c.obj, 1, 0, 0, false, &refusal));
@@ -358,7 +358,7 @@ TEST(PdfModelTextMarkups, MarkingTwiceTakesTheMarkAway)
 {
     const char* const kHello = "BT /F1 12 Tf 72 700 Td (Hello world) Tj 0 -14 Td (second line) Tj ET";
     auto model = modeltest::open(modeltest::text_pdf({{kHello}, {kHello}, {kHello}}));
-    Labels labels(*model);
+    MarkupLabels labels(*model);
     const VXMGlyphRange hello{0, 5}, line{0, 11};
 
     const int64_t first = model->addTextMarkupOfKind(0, 0, hello, 1, 1, 0);
@@ -392,7 +392,7 @@ TEST(PdfModelTextMarkups, OverTheSelectionAcrossPages)
     const char* const kHello = "BT /F1 12 Tf 72 700 Td (Hello world) Tj ET";
     auto model = modeltest::open(
         modeltest::text_pdf({{kHello}, {kHello}, {kHello}, {"BT /F1 0 Tf 72 700 Td (flat) Tj ET"}}));
-    Labels labels(*model);
+    MarkupLabels labels(*model);
     std::string refusal;
     EXPECT_EQ(model->addTextMarkupOverSelectionOfKind(0, 1, 1, 0, &refusal), 0);
     EXPECT_EQ(refusal, "No text is selected, so there is nothing to mark.");

@@ -11,7 +11,6 @@
 namespace {
 
 using modeltest::TextPage;
-using modeltest::text_pdf;
 
 const char* const kHello = "BT /F1 12 Tf 72 700 Td (Hello world) Tj 0 -14 Td (second line) Tj ET";
 
@@ -30,7 +29,7 @@ std::pair<double, double> glyph_centre(VXMPdfModel& model, int64_t band, uint64_
 
 TEST(PdfModelText, HitsOnUnrotatedAndRotatedBands)
 {
-    auto model = modeltest::open(text_pdf({{kHello}, {kHello, 90}}));
+    auto model = modeltest::open(modeltest::text_pdf({{kHello}, {kHello, 90}}));
     ASSERT_TRUE(model);
     ASSERT_EQ(model->pageCount(), 2);
     EXPECT_EQ(model->glyphCountForPageIndex(0), 22);
@@ -72,7 +71,7 @@ TEST(PdfModelText, HitsOnUnrotatedAndRotatedBands)
 
 TEST(PdfModelText, RangesCaretAndSelection)
 {
-    auto model = modeltest::open(text_pdf({{kHello}, {"BT /F1 10 Tf 72 700 Td (hyphen-) Tj 0 -12 Td (ated words) Tj ET"},
+    auto model = modeltest::open(modeltest::text_pdf({{kHello}, {"BT /F1 10 Tf 72 700 Td (hyphen-) Tj 0 -12 Td (ated words) Tj ET"},
                                            {"BT /F1 10 Tf 72 700 Td (third page) Tj ET"}}));
     ASSERT_TRUE(model);
     EXPECT_EQ(model->lineRangeForPageIndex(0, 3), (VXMGlyphRange{0, 11}));
@@ -121,7 +120,7 @@ TEST(PdfModelText, RangesCaretAndSelection)
 TEST(PdfModelText, TableCacheKeepsThe32MostRecent)
 {
     std::vector<TextPage> pages(40, TextPage{"BT /F1 10 Tf 72 700 Td (page) Tj ET"});
-    auto model = modeltest::open(text_pdf(pages));
+    auto model = modeltest::open(modeltest::text_pdf(pages));
     ASSERT_TRUE(model);
     modeltest::drain_until([] { return false; }, 0.2);  // background prewarming settles
     for (int i = 0; i < 33; ++i)
@@ -140,7 +139,7 @@ TEST(PdfModelText, TableCacheKeepsThe32MostRecent)
 
 TEST(PdfModelText, AttributesAndEditingFace)
 {
-    auto model = modeltest::open(text_pdf(
+    auto model = modeltest::open(modeltest::text_pdf(
         {{"0.5 g BT /F2 11.96 Tf 72 700 Td (Bold words) Tj /F1 10 Tf (x) Tj ET 0 0 1 rg BT /F1 10 Tf 72 600 Td (blue) "
           "Tj ET /CS0 cs 1 sc BT /F1 10 Tf 72 500 Td (named) Tj ET"}}));
     ASSERT_TRUE(model);

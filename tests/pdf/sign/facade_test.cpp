@@ -64,12 +64,12 @@ struct CountingStore : pdfsig::IdStore {
 };
 
 // A self-signed ID made through the facade and one issued by a pinned CA.
-struct Ids {
+struct FacadeIds {
     CountingStore store;
     signtest::Cert ca, leaf;
     std::string self_signed, issued;
     pdfsig::TrustAnchors pinned;
-    Ids()
+    FacadeIds()
     {
         const json made = VXMPdfSigning::createSelfSignedIdentityWithName("Ada Lovelace", "ada@example.org",
                                                                           "Analytical", 365, nullptr, store);
@@ -82,9 +82,9 @@ struct Ids {
     }
 };
 
-Ids& ids()
+FacadeIds& facade_ids()
 {
-    static Ids shared;
+    static FacadeIds shared;
     return shared;
 }
 
@@ -302,7 +302,7 @@ TEST(SignFacade, SigningRefusals)
     const std::string encrypted_bytes = pdftest::make_pdf(enc);
     const fs::path encrypted = dir.write("encrypted.pdf", encrypted_bytes);
     const fs::path out = dir.path / "out.pdf";
-    const std::string id = ids().self_signed;
+    const std::string id = facade_ids().self_signed;
     ASSERT_FALSE(id.empty());
 
     const struct {
@@ -333,24 +333,24 @@ TEST(SignFacade, SigningRefusals)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ids().store.calls = 0;
+        facade_ids().store.calls = 0;
         std::exception_ptr error;
-        EXPECT_FALSE(VXMPdfSigning::signFileAtURL(c.input, out, c.options, &error, ids().store));
+        EXPECT_FALSE(VXMPdfSigning::signFileAtURL(c.input, out, c.options, &error, facade_ids().store));
         EXPECT_EQ(tolvendi::domain(error), "VXMPdfSigning");
         EXPECT_EQ(error_code(error), c.code);
         EXPECT_EQ(tolvendi::describe(error), c.message);
         if (c.keychain_untouched) {
-            EXPECT_EQ(ids().store.calls, 0);
+            EXPECT_EQ(facade_ids().store.calls, 0);
         }
         EXPECT_FALSE(fs::exists(out));
-        EXPECT_FALSE(VXMPdfSigning::signFileAtURL(c.input, out, c.options, nullptr, ids().store));
+        EXPECT_FALSE(VXMPdfSigning::signFileAtURL(c.input, out, c.options, nullptr, facade_ids().store));
     }
     EXPECT_EQ(pdftest::read_file(encrypted.string()), encrypted_bytes);
 
     // A write into a missing folder passes the system's error on as it is.
     std::exception_ptr error;
     EXPECT_FALSE(VXMPdfSigning::signFileAtURL(plain, dir.path / "no" / "out.pdf", {{"identity", id}}, &error,
-                                              ids().store));
+                                              facade_ids().store));
     try {
         std::rethrow_exception(error);
     } catch (const std::system_error& e) {
@@ -360,7 +360,7 @@ TEST(SignFacade, SigningRefusals)
     }
 }
 
-json verify(const fs::path& file, const pdfsig::TrustAnchors& anchors = ids().pinned)
+json verify(const fs::path& file, const pdfsig::TrustAnchors& anchors = facade_ids().pinned)
 {
     return VXMPdfSigning::verifySignaturesInFileAtURL(file, anchors);
 }
@@ -372,7 +372,7 @@ TEST(SignFacade, SignAndVerify)
     const fs::path in = dir.write("in.pdf", input);
     const fs::path once = dir.path / "once.pdf", twice = dir.path / "twice.pdf";
     // Lines and a picture without "fieldObject" are ignored: a new invisible field.
-    const json options = {{"identity", ids().self_signed},
+    const json options = {{"identity", facade_ids().self_signed},
                           {"signerName", "Ada L."},
                           {"reason", "Approved"},
                           {"location", "London"},
@@ -380,7 +380,7 @@ TEST(SignFacade, SignAndVerify)
                           {"line1", "Signed"},
                           {"imageURL", (dir.path / "missing.png").string()}};
     std::exception_ptr error;
-    ASSERT_TRUE(VXMPdfSigning::signFileAtURL(in, once, options, &error, ids().store)) << tolvendi::describe(error);
+    ASSERT_TRUE(VXMPdfSigning::signFileAtURL(in, once, options, &error, facade_ids().store)) << tolvendi::describe(error);
     const std::string signed_once = pdftest::read_file(once.string());
     EXPECT_EQ(signed_once.compare(0, input.size(), input), 0);
     EXPECT_EQ(pdftest::read_file(in.string()), input);
@@ -407,7 +407,7 @@ TEST(SignFacade, SignAndVerify)
     EXPECT_NEAR(r["signingTime"].get<double>(), double(std::time(nullptr)), 60);
 
     // Signed again with the CA-issued ID: the first signature vouches only for its version.
-    ASSERT_TRUE(VXMPdfSigning::signFileAtURL(once, twice, {{"identity", ids().issued}}, &error, ids().store));
+    ASSERT_TRUE(VXMPdfSigning::signFileAtURL(once, twice, {{"identity", facade_ids().issued}}, &error, facade_ids().store));
     records = verify(twice);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0]["verdict"], "unknown-signer");
@@ -425,7 +425,7 @@ TEST(SignFacade, SignAndVerify)
 
     // A valid signature over an older version says so too.
     const fs::path thrice = dir.path / "thrice.pdf";
-    ASSERT_TRUE(VXMPdfSigning::signFileAtURL(twice, thrice, {{"identity", ids().self_signed}}, &error, ids().store));
+    ASSERT_TRUE(VXMPdfSigning::signFileAtURL(twice, thrice, {{"identity", facade_ids().self_signed}}, &error, facade_ids().store));
     EXPECT_EQ(verify(thrice)[1]["summary"],
               "Signed by Grace Hopper. The signed version has not changed; the file has changes made after it was "
               "signed.");
@@ -472,12 +472,12 @@ TEST(SignFacade, EmptyFieldsAndVisibleSignature)
     const fs::path out = dir.path / "signed.pdf";
     std::exception_ptr error;
     ASSERT_TRUE(VXMPdfSigning::signFileAtURL(in, out,
-                                             {{"identity", ids().issued},
+                                             {{"identity", facade_ids().issued},
                                               {"fieldObject", 6},
                                               {"line1", "Grace Hopper"},
                                               {"line2", "2026-12-18"},
                                               {"imageURL", dir.write("sig.png", half_red_png(40, 20)).string()}},
-                                             &error, ids().store))
+                                             &error, facade_ids().store))
         << tolvendi::describe(error);
     EXPECT_EQ(VXMPdfSigning::emptySignatureFieldsInFileAtURL(out), json::array());
     const json records = verify(out);
@@ -508,12 +508,12 @@ TEST(SignFacadeEndToEnd, VisiblePicturesFromFilesDrawnByPeers)
         const fs::path out = dir.path / (std::string(c.name) + ".signed.pdf");
         std::exception_ptr error;
         ASSERT_TRUE(VXMPdfSigning::signFileAtURL(in, out,
-                                                 {{"identity", ids().self_signed},
+                                                 {{"identity", facade_ids().self_signed},
                                                   {"fieldObject", 6},
                                                   {"line1", "SIGNED BY ADA"},
                                                   {"line2", "2026-12-18"},
                                                   {"imageURL", dir.write(c.name, c.bytes).string()}},
-                                                 &error, ids().store))
+                                                 &error, facade_ids().store))
             << tolvendi::describe(error);
         const std::string bytes = pdftest::read_file(out.string());
         if (pdftest::have_tool("pdfsig")) {
@@ -577,7 +577,7 @@ TEST(SignFacadeEndToEnd, FilledAfterSigningStaysValid)
     const fs::path in = dir.write("form.pdf", pdftest::fixture_form());
     const fs::path signed_path = dir.path / "signed.pdf";
     std::exception_ptr error;
-    ASSERT_TRUE(VXMPdfSigning::signFileAtURL(in, signed_path, {{"identity", ids().issued}}, &error, ids().store))
+    ASSERT_TRUE(VXMPdfSigning::signFileAtURL(in, signed_path, {{"identity", facade_ids().issued}}, &error, facade_ids().store))
         << tolvendi::describe(error);
     const std::string signed_bytes = pdftest::read_file(signed_path.string());
 
@@ -600,7 +600,7 @@ TEST(SignFacadeEndToEnd, FilledAfterSigningStaysValid)
                                      "changes made after it was signed.");
 
     const fs::path twice = dir.path / "twice.pdf";
-    ASSERT_TRUE(VXMPdfSigning::signFileAtURL(filled_path, twice, {{"identity", ids().issued}}, &error, ids().store))
+    ASSERT_TRUE(VXMPdfSigning::signFileAtURL(filled_path, twice, {{"identity", facade_ids().issued}}, &error, facade_ids().store))
         << tolvendi::describe(error);
     const json again = verify(twice);
     ASSERT_EQ(again.size(), 2u);

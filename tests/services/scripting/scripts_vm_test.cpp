@@ -50,9 +50,9 @@ struct DialogFake : VXMScriptParamsPresenter {
   }
 };
 
-int docToken = 0;
+int scriptsVmDocToken = 0;
 // The model never looks inside the document controller; it only hands it to its hooks.
-VXMDocManager* const kDoc = reinterpret_cast<VXMDocManager*>(&docToken);
+VXMDocManager* const kScriptsVmDoc = reinterpret_cast<VXMDocManager*>(&scriptsVmDocToken);
 
 const std::string kParams =
     "// @param label | Label | string | Hi\n// @param count | Count | integer | 3 | 1 | 9\n$.writeln(VXM_PARAMS.label);\n";
@@ -69,7 +69,7 @@ struct Palette {
     write("Bad.jsx", std::string("var s = '\xff\xfe';"));
     vm.reload();
     vm.engineOfDocument = [this](VXMDocManager* doc) -> std::shared_ptr<VXMEditorEngine> {
-      return doc == kDoc ? engine : nullptr;
+      return doc == kScriptsVmDoc ? engine : nullptr;
     };
     vm.onChanged = [this] { ++changes; };
   }
@@ -103,7 +103,7 @@ TEST(ScriptsVM, ReportsOfFinishedRuns) {
 TEST(ScriptsVM, ARunIsBusyUntilItsReport) {
   Palette p;
   p.engine->answer = VXMScriptResult{true, "x", std::nullopt, std::nullopt};
-  p.vm.requestRun(p.script("Plain.jsx"), kDoc);
+  p.vm.requestRun(p.script("Plain.jsx"), kScriptsVmDoc);
   EXPECT_EQ(p.vm.selection, p.script("Plain.jsx").url);
   EXPECT_TRUE(p.vm.busy);
   EXPECT_EQ(p.vm.output, "Running Plain\u2026");
@@ -122,13 +122,13 @@ TEST(ScriptsVM, ARunIsBusyUntilItsReport) {
 TEST(ScriptsVM, ASecondRunDuringARunChangesNothing) {
   Palette p;
   p.engine->hold = true;
-  p.vm.requestRun(p.script("Plain.jsx"), kDoc);
+  p.vm.requestRun(p.script("Plain.jsx"), kScriptsVmDoc);
   Palette::drain();
   ASSERT_TRUE(p.vm.busy);
   ASSERT_TRUE(p.engine->held);
   const int changes = p.changes;
-  p.vm.requestRun(p.script("With Params.jsx"), kDoc);
-  p.vm.run(kDoc, p.script("With Params.jsx"), {}, {});
+  p.vm.requestRun(p.script("With Params.jsx"), kScriptsVmDoc);
+  p.vm.run(kScriptsVmDoc, p.script("With Params.jsx"), {}, {});
   Palette::drain();
   EXPECT_EQ(p.vm.selection, p.script("Plain.jsx").url) << "not even the selection moves";
   EXPECT_EQ(p.vm.output, "Running Plain\u2026");
@@ -147,10 +147,10 @@ TEST(ScriptsVM, RunsThatNeverStart) {
     std::string output;
   } rows[] = {
       {"no document", "Plain.jsx", nullptr, "No active document."},
-      {"a document without an engine", "Plain.jsx", reinterpret_cast<VXMDocManager*>(&docToken + 1),
+      {"a document without an engine", "Plain.jsx", reinterpret_cast<VXMDocManager*>(&scriptsVmDocToken + 1),
        "No active document."},
-      {"not UTF-8", "Bad.jsx", kDoc, "Could not read Bad.jsx."},
-      {"missing", "Gone.jsx", kDoc, "Could not read Gone.jsx."},
+      {"not UTF-8", "Bad.jsx", kScriptsVmDoc, "Could not read Bad.jsx."},
+      {"missing", "Gone.jsx", kScriptsVmDoc, "Could not read Gone.jsx."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -163,14 +163,14 @@ TEST(ScriptsVM, RunsThatNeverStart) {
   }
   Palette p;
   p.vm.engineOfDocument = nullptr;
-  p.vm.run(kDoc, std::nullopt, {}, {});
+  p.vm.run(kScriptsVmDoc, std::nullopt, {}, {});
   EXPECT_EQ(p.vm.output, "No active document.") << "without the application's hook";
 }
 
 TEST(ScriptsVM, AFailingEngineReportsItsError) {
   Palette p;
   p.engine->error = "page crashed";
-  p.vm.requestRun(p.script("Plain.jsx"), kDoc);
+  p.vm.requestRun(p.script("Plain.jsx"), kScriptsVmDoc);
   Palette::drain();
   EXPECT_FALSE(p.vm.busy);
   EXPECT_EQ(p.vm.output, "\u274c page crashed");
@@ -180,7 +180,7 @@ TEST(ScriptsVM, DeclaredParametersGoThroughTheDialog) {
   Palette p;
   auto dialog = std::make_shared<DialogFake>();
   p.vm.paramsPresenter = dialog;
-  p.vm.requestRun(p.script("With Params.jsx"), kDoc);
+  p.vm.requestRun(p.script("With Params.jsx"), kScriptsVmDoc);
   Palette::drain();
   EXPECT_EQ(dialog->title, "With Params");
   ASSERT_EQ(dialog->params.size(), 2u);
@@ -195,7 +195,7 @@ TEST(ScriptsVM, DeclaredParametersGoThroughTheDialog) {
   // Cancelled: the dialog never calls back; nothing runs and the report stays.
   const std::string before = p.vm.output;
   dialog->onRun = nullptr;
-  p.vm.requestRun(p.script("With Params.jsx"), kDoc);
+  p.vm.requestRun(p.script("With Params.jsx"), kScriptsVmDoc);
   Palette::drain();
   EXPECT_EQ(p.engine->sources.size(), 1u);
   EXPECT_EQ(p.vm.output, before);
@@ -204,7 +204,7 @@ TEST(ScriptsVM, DeclaredParametersGoThroughTheDialog) {
   for (bool installed : {true, false}) {
     dialog->window = false;
     p.vm.paramsPresenter = installed ? dialog : nullptr;
-    p.vm.requestRun(p.script("With Params.jsx"), kDoc);
+    p.vm.requestRun(p.script("With Params.jsx"), kScriptsVmDoc);
     Palette::drain();
     EXPECT_EQ(p.engine->sources.back(), kParams + "\n//__VXM_JSX_ARGS__:{\"count\":3,\"label\":\"Hi\"}\n");
   }
@@ -212,7 +212,7 @@ TEST(ScriptsVM, DeclaredParametersGoThroughTheDialog) {
   p.vm.paramsPresenter = dialog;
   dialog->window = true;
   dialog->title.clear();
-  p.vm.requestRun(p.script("Plain.jsx"), kDoc);
+  p.vm.requestRun(p.script("Plain.jsx"), kScriptsVmDoc);
   Palette::drain();
   EXPECT_EQ(dialog->title, "");
   EXPECT_EQ(p.engine->sources.back(), "$.writeln('x');");
@@ -225,7 +225,7 @@ TEST(ScriptsVM, TheDialogsRunActionOutlivingTheModelDoesNothing) {
     Palette p;
     engine = p.engine;
     p.vm.paramsPresenter = dialog;
-    p.vm.requestRun(p.script("With Params.jsx"), kDoc);
+    p.vm.requestRun(p.script("With Params.jsx"), kScriptsVmDoc);
   }
   ASSERT_TRUE(dialog->onRun);
   dialog->onRun({"a", "1"});
