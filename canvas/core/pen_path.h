@@ -11,9 +11,9 @@
 struct VXMPenAnchor {
   svgscene::Point pt;
   bool hasIn = false;
-  svgscene::Point inPt;
+  svgscene::Point inPt{};
   bool hasOut = false;
-  svgscene::Point outPt;
+  svgscene::Point outPt{};
 };
 
 // The anchors as path data: "M x y", then per segment " C c1x c1y c2x c2y x y"

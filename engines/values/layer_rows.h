@@ -11,12 +11,12 @@
 
 struct VXMLayerObject {
   std::string id;
-  std::string tag;
-  std::string thumb_svg;
+  std::string tag{};
+  std::string thumb_svg{};
   bool isGroup = false;
-  std::vector<VXMLayerObject> children;
-  std::optional<std::string> label;
-  std::optional<std::string> pair_id;
+  std::vector<VXMLayerObject> children{};
+  std::optional<std::string> label{};
+  std::optional<std::string> pair_id{};
   bool visible = true;
   bool parent_hidden = false;
   bool locked = false;

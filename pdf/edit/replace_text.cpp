@@ -31,11 +31,6 @@ struct Pos {
     bool operator>=(const Pos& o) const { return !(*this < o); }
 };
 
-bool is_show(int32_t code)
-{
-    return code == pdfc::op::Tj || code == pdfc::op::TJ || code == pdfc::op::quote || code == pdfc::op::dquote;
-}
-
 bool moves_line(int32_t code)
 {
     return code == pdfc::op::Td || code == pdfc::op::TD || code == pdfc::op::Tm || code == pdfc::op::T_star ||
@@ -112,7 +107,7 @@ bool line_is_justified(const std::vector<Op>& ops, const pdft::PageText& text, c
         double y;
         double left = std::numeric_limits<double>::infinity();
         double right = -std::numeric_limits<double>::infinity();
-        Pos rightmost;
+        Pos rightmost{};
     };
     std::vector<Line> lines;
     auto line_at = [&](double y) -> Line* {

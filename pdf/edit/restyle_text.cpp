@@ -512,7 +512,7 @@ WbResult restyle_text(pdfm::Doc& doc, int32_t row, const std::string& key, const
             }
         }
         const std::string tail = selected(last_op, last_el, ls.substr(0, static_cast<size_t>(req.end_byte)));
-        if (const Operand* a = array_of(last_op)) {
+        if (array_of(last_op)) {
             std::vector<std::string> tokens;
             for (int32_t e = 0; e < last_el; ++e)
                 tokens.push_back(element_text(last_op, static_cast<size_t>(e)));

@@ -23,16 +23,6 @@ size_t fixed_text(T value, int p, char* buf, size_t cap)
     return static_cast<size_t>(r.ptr - buf);
 }
 
-void trim_zeros(std::string& s)
-{
-    if (s.find('.') == std::string::npos)
-        return;
-    while (!s.empty() && s.back() == '0')
-        s.pop_back();
-    if (!s.empty() && s.back() == '.')
-        s.pop_back();
-}
-
 }  // namespace
 
 std::string fmt_num(double value)

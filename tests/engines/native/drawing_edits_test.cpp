@@ -23,7 +23,7 @@ struct Step {
   std::function<void(Drawing&)> act;     // the member, awaited
   std::string label;                     // the undo label afterwards; "" for a refusal
   int steps = 1;                         // undo steps it makes
-  std::function<void(Drawing&)> check;   // more expectations afterwards
+  std::function<void(Drawing&)> check{};  // more expectations afterwards
 };
 
 // Debug-log lines with the tag and message after the mark.

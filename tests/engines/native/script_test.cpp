@@ -76,7 +76,8 @@ TEST(ScriptRun, ReportsBecomeResultsAndACommitSyncsBeforeTheAnswer) {
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, row.result);
     EXPECT_EQ(stepsAtAnswer, row.syncs) << "the sync step runs before the answer";
-    if (row.report.committed) EXPECT_EQ(labelAtAnswer, "Script");
+    if (row.report.committed) { EXPECT_EQ(labelAtAnswer, "Script");
+    }
     EXPECT_TRUE(logged(row.tag, row.line));
     ASSERT_EQ(installed.host->runs.size(), 1u);
     EXPECT_EQ(installed.host->runs[0], (std::pair<std::string, VXMStrings>{"app.doc()", {d.nid("r1")}}));

@@ -49,7 +49,8 @@ TEST(RasterExport, PixelSizeFollowsTheResolution) {
       const Rgba d = decode(bytes);
       EXPECT_EQ(d.width, r.w);
       EXPECT_EQ(d.height, r.h);
-      if (r.dpi <= 0) EXPECT_EQ(d.px(0, 0), 0u) << "a 1 × 1 transparent picture";
+      if (r.dpi <= 0) { EXPECT_EQ(d.px(0, 0), 0u) << "a 1 × 1 transparent picture";
+      }
     }
   }
 }

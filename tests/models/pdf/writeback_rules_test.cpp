@@ -133,7 +133,8 @@ TEST(WriteBackRules, NumberListsAlternatesAndBase64) {
     SCOPED_TRACE(c.text);
     std::string out;
     ASSERT_EQ(pdfp::decode_base64_strict(c.text, out), c.ok);
-    if (c.ok) EXPECT_EQ(out, c.bytes);
+    if (c.ok) { EXPECT_EQ(out, c.bytes);
+    }
   }
 }
 

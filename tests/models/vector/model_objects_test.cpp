@@ -61,7 +61,8 @@ TEST(ModelObjects, ZOrder) {
     for (const char* id : row.ids) nids.push_back(nid_of(*m, id));
     EXPECT_EQ(m->masterZOrder(nids, row.op), row.answer);
     EXPECT_EQ(m->canUndo(), row.label != nullptr);
-    if (row.label) EXPECT_EQ(m->undoLabel(), row.label);
+    if (row.label) { EXPECT_EQ(m->undoLabel(), row.label);
+    }
     EXPECT_EQ(order(*m), row.after);
     expect_undo_all_restores(*m, kStack);
   }

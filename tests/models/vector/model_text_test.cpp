@@ -180,8 +180,10 @@ TEST(ModelText, CharacterOptions) {
       EXPECT_EQ(attr_or_none(*m, line ? "line" : "t", (line ? name.substr(5) : name).c_str()), value)
           << c.name << ": " << name;
     }
-    if (m->canUndo()) EXPECT_EQ(m->undoLabel(), "Text character") << c.name;
-    if (c.want.empty()) EXPECT_FALSE(m->canUndo()) << c.name;
+    if (m->canUndo()) { EXPECT_EQ(m->undoLabel(), "Text character") << c.name;
+    }
+    if (c.want.empty()) { EXPECT_FALSE(m->canUndo()) << c.name;
+    }
     expect_undo_all_restores(*m, text);
   }
   auto m = loaded(doc_of("<rect id=\"r\" width=\"5\" height=\"5\"/><text id=\"t\">x</text>"));

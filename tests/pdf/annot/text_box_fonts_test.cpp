@@ -114,8 +114,9 @@ TEST(TextBoxFonts, WinAnsiEncoding)
         SCOPED_TRACE(::testing::PrintToString(c.text));
         std::string encoded, offending;
         EXPECT_EQ(pdfm::encode_win_ansi(c.text, encoded, offending), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(encoded, c.encoded);
+        }
         EXPECT_EQ(offending, c.offending);
     }
 }

@@ -69,8 +69,9 @@ TEST(InsertText, HelloMintsHelveticaAndSavesForPeers)
     ASSERT_TRUE(saved.ok) << saved.message;
     EXPECT_EQ(saved.report.tier, 2);
     EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
-    if (pdftest::have_tool("pdftotext"))
+    if (pdftest::have_tool("pdftotext")) {
         EXPECT_NE(pdftotext(saved.bytes).find("Hello"), std::string::npos);
+    }
 
     // Undone, the save is the original file again.
     ASSERT_TRUE(pdfm::Doc::history(*doc).undo(*doc));
@@ -177,8 +178,9 @@ TEST(InsertText, Refusals)
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_EQ(r.kind, c.kind) << c.name;
         EXPECT_EQ(r.message.rfind(c.message, 0), 0u) << c.name << ": " << r.message;
-        if (c.kind != WbKind::oid_not_found)
+        if (c.kind != WbKind::oid_not_found) {
             EXPECT_EQ(doc->minted.size(), minted) << c.name;
+        }
     }
 
     // Singular transformation at the end of the content (a Helvetica is

@@ -159,8 +159,9 @@ TEST(ReplaceText, ZebraSavesForPeers)
     ASSERT_TRUE(saved.ok) << saved.message;
     EXPECT_EQ(saved.report.tier, 2);
     EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
-    if (pdftest::have_tool("pdftotext"))
+    if (pdftest::have_tool("pdftotext")) {
         EXPECT_NE(replace_text_pdftotext(saved.bytes).find("Hello Zebra world"), std::string::npos) << replace_text_pdftotext(saved.bytes);
+    }
     ASSERT_TRUE(pdfm::Doc::history(*doc).undo(*doc));
     pdfm::SaveResult again = pdfm::Doc::assemble_default(*doc, 0);
     ASSERT_TRUE(again.ok);

@@ -72,8 +72,9 @@ TEST(TextBytes, Utf8Literals)
     for (const Utf8& c : utf8) {
         std::vector<uint32_t> out;
         EXPECT_EQ(pdfw::decode_utf8(c.in, out), c.ok) << c.in;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(out, c.cps) << c.in;
+        }
     }
 
     struct Lit {

@@ -225,8 +225,9 @@ TEST(DaFont, Utf8DecodeLengthsAndMalformedSequences)
         uint32_t cp = 0;
         size_t len = pdfform::utf8_decode(c.bytes, c.pos, cp);
         EXPECT_EQ(len, c.len);
-        if (len != 0)
+        if (len != 0) {
             EXPECT_EQ(cp, c.cp);
+        }
     }
 }
 

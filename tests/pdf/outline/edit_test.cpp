@@ -158,8 +158,9 @@ TEST(BookmarkEdit, SavedOutlineReadsBack)
         SCOPED_TRACE(mode);
         pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, mode);
         ASSERT_TRUE(saved.ok) << saved.message;
-        if (pdftest::have_tool("qpdf"))
+        if (pdftest::have_tool("qpdf")) {
             EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+        }
         pdfm::Doc back;
         ASSERT_TRUE(pdfm::Doc::open(back, saved.bytes, "").ok);
         EXPECT_EQ(shape(back), expected);

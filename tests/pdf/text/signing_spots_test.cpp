@@ -60,7 +60,7 @@ TEST(SigningSpots, FieldBesideLabel)
         bool found;
         int anchor;
         std::array<double, 4> rect;
-        double page_width;
+        double page_width = 0;
     };
     const Case cases[] = {
         {"underscores", {{"Signature", 100}, {"______", 160}}, {}, true, 4, {160, 697.5, 190, 697.5 + 22}},

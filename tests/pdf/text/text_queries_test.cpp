@@ -35,8 +35,9 @@ TEST(TextQueries, HitsAndCarets)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(vxm_pdftext::glyph_at_point(t, false, c.x, c.y), c.at);
         EXPECT_EQ(vxm_pdftext::glyph_at_point(t, true, c.x, c.y), c.nearest);
-        if (std::string(c.name) != "right of the line")
+        if (std::string(c.name) != "right of the line") {
             EXPECT_EQ(vxm_pdftext::glyph_near_point(t, c.x, c.y), c.near);
+        }
     }
     EXPECT_EQ(vxm_pdftext::glyph_near_point(t, 140, 702), -1);
     EXPECT_EQ(vxm_pdftext::caret_from_glyph(t, 1, 108, 700), 2);
