@@ -764,7 +764,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
                              double green, double blue, bool strokeSet, double strokeRed, double strokeGreen,
                              double strokeBlue, const std::optional<std::string>& fontFamily, int64_t align,
                              std::string* refusal);
-  // Links from a link specification (vxm_pdflinks::parse_link_spec; null:
+  // Links from a JSON link description (vxm_pdflinks::parse_link_spec; null:
   // nothing done); refusals log CO-706. An empty rectangle on an edit keeps
   // the link where it is.
   int64_t addLinkAtPageIndex(int64_t pageIndex, const pdfp::LayoutRect& pageLocalRect, const nlohmann::json* spec);

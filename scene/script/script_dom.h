@@ -153,7 +153,7 @@ class ScriptDom {
   uint64_t current_layer() const;
   std::vector<uint64_t> selection() const;
 
-  // The id of a gradient definition equal to the spec (an existing one, or a
+  // The id of a gradient definition equal to the one asked for (an existing one, or a
   // new one with a fresh id); none with fewer than two stops or on failure.
   std::optional<std::string> gradient_def(const GradientSpec& spec);
 
