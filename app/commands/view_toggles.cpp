@@ -3,7 +3,11 @@
 // settings again, so every canvas changes together and the next launch starts
 // the same way. The bounding box (doc_manager_view_settings.cpp) is kept in
 // memory only; the outline view belongs to one document.
+#include <QAction>
+
 #include "app/controller/doc_manager.h"
+#include "app/controller/gpu_window_port.h"
+#include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
 #include "platform/qt/user_defaults.h"
 
@@ -35,6 +39,24 @@ void VXMDocManager::x_toggle_snap_grid() {
   platform::UserDefaults& defaults = userDefaults();
   defaults.set_boolean("vxm_snap_grid", !defaults.boolean("vxm_snap_grid").value_or(false));
   for (const std::shared_ptr<VXMDocManager>& c : openControllers()) c->applySnapSettings();
+}
+
+void VXMDocManager::x_toggle_lock_guides(QAction* sender) {
+  const bool locked = !lockGuidesSetting();
+  userDefaults().set_boolean("vxm_lock_guides", locked);
+  if (sender) {
+    sender->setCheckable(true);
+    sender->setChecked(locked);
+    sender->setText(locked ? QStringLiteral("Unlock Guides") : QStringLiteral("Lock Guides"));
+  }
+  for (const std::shared_ptr<VXMDocManager>& c : openControllers()) c->applyGuidesLock();
+}
+
+void VXMDocManager::applyGuidesLock() {
+  const bool locked = lockGuidesSetting();
+  if (VXMSkiaView* canvas = main_skia_view.data()) canvas->setGuidesLocked(locked);
+  if (gpu_window)
+    if (VXMSkiaView* canvas = gpu_window->skiaView()) canvas->setGuidesLocked(locked);
 }
 
 void VXMDocManager::x_toggle_outline() { setWireframe(!is_wireframe); }

@@ -457,6 +457,12 @@ class VXMDocManager : public QObject,
   // Guides from the selection, and all guides removed, through the active engine.
   void x_make_guides();
   void x_clear_guides();
+  // Flips "vxm_lock_guides" (absent reads unlocked), checks and retitles the
+  // sending item ("Unlock Guides" while locked) and locks or unlocks guides on
+  // every open canvas. Documents are not changed: only guide picking is.
+  void x_toggle_lock_guides(QAction* sender);
+  // Applies the stored guide lock to this document's canvas and its GPU window's.
+  void applyGuidesLock();
 
   // ===== Menu validation (app/commands/menu_validation.cpp) ================================
 

@@ -108,9 +108,16 @@ const std::map<std::string, Action, std::less<>>& actions() {
 
 }  // namespace
 
-bool VXMDocManager::answersMenuAction(std::string_view action) { return actions().count(action) > 0; }
+bool VXMDocManager::answersMenuAction(std::string_view action) {
+  return action == "x_toggle_lock_guides:" || actions().count(action) > 0;
+}
 
 bool VXMDocManager::performMenuAction(std::string_view action, QObject* sender) {
+  // The guide lock retitles the item that sent it.
+  if (action == "x_toggle_lock_guides:") {
+    x_toggle_lock_guides(qobject_cast<QAction*>(sender));
+    return true;
+  }
   auto it = actions().find(action);
   if (it == actions().end()) return false;
   const auto* item = qobject_cast<const QAction*>(sender);

@@ -243,6 +243,7 @@ void VXMDocManager::finishNativeBoot(VXMSkiaView* canvas, bool openedFromFile) {
   if (canvas) canvas->setActiveTool(std::string(vxm_tool_raw_value(current_tool)));
   applyViewSettings();
   applySnapSettings();
+  applyGuidesLock();
   applyRulersVisibility();
   if (canvas) canvas->fitPage();
   synchronizeWindowTitles();

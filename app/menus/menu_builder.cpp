@@ -462,6 +462,25 @@ QAction* VXMMenuBuilder::buildViewMenu() {
   add_separator(menu);
   add(menu, "Hide Template", "", "w", M::command | M::shift);  // no action: always disabled
   view.adopt(add(menu, "Show Rulers", "x_view_rulers", "r", M::command));
+  // The display toggles: validation titles them after their current state.
+  add_separator(menu);
+  for (const auto& [title, action] :
+       {std::pair{"Outline", "x_toggle_outline"}, std::pair{"Hide Edges", "x_toggle_hide_edges"},
+        std::pair{"Hide Artboard", "x_toggle_artboard"}, std::pair{"Hide Page Tiling", "x_toggle_page_tiling"},
+        std::pair{"Hide Bounding Box", "x_toggle_bounding_box"},
+        std::pair{"Show Transparency Grid", "x_toggle_show_transparency"}})
+    view.adopt(add(menu, title, action));
+  QMenu* guides = new_menu("Guides");
+  view.adopt(add(guides, "Hide Guides", "x_toggle_hide_guides"));
+  view.adopt(add(guides, "Lock Guides", "x_toggle_lock_guides:"));
+  add_separator(guides);
+  view.adopt(add(guides, "Make Guides", "x_make_guides"));
+  view.adopt(add(guides, "Clear Guides", "x_clear_guides"));
+  submenu_item(menu, guides);
+  for (const auto& [title, action] :
+       {std::pair{"Show Grid", "x_toggle_show_grid"}, std::pair{"Snap to Grid", "x_toggle_snap_grid"},
+        std::pair{"Snap to Point", "x_toggle_snap_point"}})
+    view.adopt(add(menu, title, action));
   add_separator(menu);
   view.adopt(add(menu, "Show Pages Sidebar", "x_view_pages_sidebar", "p", M::command | M::option));
   if (renderCompareTools()) {

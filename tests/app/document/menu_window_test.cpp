@@ -1,7 +1,8 @@
 // The main menu as a launch patches it, used on documents in their windows:
 // Edit ▸ Paste In Front by its item and by Ctrl+F, Object ▸ Lock and Unlock
 // All, Object ▸ Group, View ▸ Show Rulers, View ▸ Page Display over every
-// open window, and plain typing into a palette's field beside a menu chord.
+// open window, View ▸ Guides ▸ Lock Guides over every canvas, and plain
+// typing into a palette's field beside a menu chord.
 // Each edit is checked in the saved file.
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -195,6 +196,64 @@ TEST(MenuWindow, PageDisplayReachesTheCanvasOfEveryOpenWindow) {
   VXMResponderChain::validate(single);
   EXPECT_TRUE(facing->isChecked());
   EXPECT_FALSE(single->isChecked());
+}
+
+// ---- View ▸ Guides ▸ Lock Guides ----------------------------------------------------------
+
+const char* const kLockGuidesDrawing =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 400 300" width="400" height="300">)"
+    R"(<rect id="box" x="20" y="30" width="100" height="50" fill="#f00"/>)"
+    R"(<g id="vxm_guides_layer" data-vxm-guides-layer="1"><title>Guides</title>)"
+    R"(<line id="g1" data-vxm-guide="v" x1="200" y1="-100000" x2="200" y2="100300"/></g></svg>)";
+
+// Whether the canvas picks the drawing's guide at a point on it.
+bool lockGuidesPickable(const OpenWindow& w) {
+  VXMSkiaView* c = w.canvas();
+  const gfx::Point d = c->cameraMatrix().mapPoint({200, 150});
+  return c->guideHitAtView({d.x / c->backingScale(), d.y / c->backingScale()}, nullptr, nullptr, nullptr);
+}
+
+TEST(MenuWindow, LockGuidesMakesGuidesInertOnEveryCanvasAndIsRemembered) {
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  defaults.remove("vxm_lock_guides");
+  OpenWindow first("first.svg", kLockGuidesDrawing);
+  OpenWindow second("second.svg", kLockGuidesDrawing);
+  ASSERT_TRUE(first.doc && second.doc);
+  first.activate();  // the second window stays open behind it
+  ASSERT_TRUE(lockGuidesPickable(first) && lockGuidesPickable(second));
+  const std::string before = drawingText(first);
+
+  QAction* lock = menuItem({"View", "Guides", "Lock Guides"});
+  ASSERT_TRUE(lock);
+  EXPECT_TRUE(lock->isEnabled());
+  EXPECT_FALSE(lock->isChecked());
+  lock->trigger();
+  settle();
+  EXPECT_EQ(defaults.boolean("vxm_lock_guides"), std::optional<bool>(true));
+  EXPECT_EQ(vxmItemTitle(lock), "Unlock Guides");
+  EXPECT_TRUE(lock->isChecked());
+  EXPECT_FALSE(lockGuidesPickable(first));
+  EXPECT_FALSE(lockGuidesPickable(second)) << "the window behind too";
+  EXPECT_EQ(drawingText(first), before) << "locking leaves the document as it was";
+  EXPECT_FALSE(first.doc->isDocumentEdited());
+  {
+    OpenWindow later("later.svg", kLockGuidesDrawing);
+    ASSERT_TRUE(later.doc);
+    EXPECT_FALSE(lockGuidesPickable(later)) << "a window opened later starts locked";
+  }
+
+  // Opening the menu titles the item plainly again, checked while locked.
+  first.activate();
+  lock = menuItem({"View", "Guides", "Lock Guides"});
+  ASSERT_TRUE(lock);
+  EXPECT_TRUE(lock->isChecked());
+  lock->trigger();
+  settle();
+  EXPECT_EQ(defaults.boolean("vxm_lock_guides"), std::optional<bool>(false));
+  EXPECT_EQ(vxmItemTitle(lock), "Lock Guides");
+  EXPECT_FALSE(lock->isChecked());
+  EXPECT_TRUE(lockGuidesPickable(first) && lockGuidesPickable(second));
+  defaults.remove("vxm_lock_guides");
 }
 
 // ---- typing beside the menu's chords --------------------------------------------------------
