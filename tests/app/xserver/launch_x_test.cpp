@@ -364,17 +364,45 @@ TEST_F(XServer, DrawingAndPdfOpenShowTheirPagesSaveByteForByteEditAndQuit) {
   EXPECT_TRUE(reloaded.svg_root() != nullptr) << "the saved drawing reads back:\n" << edited;
 
   // Edit ▸ Undo (its chord, Ctrl+Z), Ctrl+S: the original bytes, once the
-  // drawing engine undoes; then Ctrl+Q quits with 0 and no question.
+  // drawing engine undoes.
   vxm.keys(drawingWindow, {"ctrl+z"});
   before = inode(svg);
   vxm.keys(drawingWindow, {"ctrl+s"});
   ASSERT_TRUE(replaced(svg, before)) << vxm.output();
   const std::string afterUndo = test::slurp(svg);
+  const bool undoes = engineUndoes();
+  if (undoes) {
+    EXPECT_EQ(afterUndo, kDrawingFixture);
+  }
+
+  // Shift+O selects the next element from the keyboard, Delete removes it and
+  // Ctrl+S saves: one element fewer, every other element's bytes as they were.
+  vxm.keys(drawingWindow, {"shift+o", "Delete"});
+  before = inode(svg);
+  vxm.keys(drawingWindow, {"ctrl+s"});
+  ASSERT_TRUE(replaced(svg, before)) << vxm.output();
+  const std::string cycled = test::slurp(svg);
+  int gone = 0;
+  const std::string fixture = kDrawingFixture;
+  for (const char* id : {"page", "a", "b"}) {
+    const size_t at = fixture.rfind('<', fixture.find(std::string("id=\"") + id + "\""));
+    const std::string element = fixture.substr(at, fixture.find("/>", at) + 2 - at);
+    if (cycled.find(element) == std::string::npos) ++gone;
+  }
+  EXPECT_EQ(gone, 1) << cycled;
+  EXPECT_TRUE(svgscene::Scene(svgscene::parse_svg(cycled)).svg_root() != nullptr) << cycled;
+
+  // Ctrl+Z, Ctrl+S: the original bytes again; then Ctrl+Q quits with 0 and no question.
+  vxm.keys(drawingWindow, {"ctrl+z"});
+  before = inode(svg);
+  vxm.keys(drawingWindow, {"ctrl+s"});
+  ASSERT_TRUE(replaced(svg, before)) << vxm.output();
+  const std::string restored = test::slurp(svg);
   vxm.keys(drawingWindow, {"ctrl+q"});
   const int status = vxm.waitExit(15s);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << vxm.output();
-  if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
-  EXPECT_EQ(afterUndo, kDrawingFixture);
+  if (!undoes) GTEST_SKIP() << "the drawing engine does not undo yet";
+  EXPECT_EQ(restored, kDrawingFixture);
 }
 
 }  // namespace
