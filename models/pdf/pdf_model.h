@@ -313,6 +313,10 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // The signature fields and what their dictionaries claim; "{}" without a
   // document or signature fields.
   std::string documentSignaturesJSON();
+  // Versions, counts, catalog features, encryption, /Info, page sizes and the
+  // inventory of fonts, colour spaces, images and transparency; "{}" without
+  // a document.
+  std::string documentInfoJSON();
   // The observer that writes scene commits back into the PDF (null without a scene).
   pdfp::ProxyWriteBack* writeBack() const { return _wb.get(); }
   int64_t outlineRevision() const { return _outlineRevision; }
