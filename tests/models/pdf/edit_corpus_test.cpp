@@ -3,8 +3,9 @@
 // listed object with the object tool, then rotate, duplicate, move and delete
 // pages. Each edit is accepted as one step or refused with the history as it
 // was; the save after all of them checks clean with qpdf and reopens with the
-// expected pages, and undoing everything saves the original bytes. Any crash
-// or hang fails the test.
+// expected pages, and undoing everything saves the original bytes. Every
+// report the model answers parses as JSON, after opening and after the edits.
+// Any crash or hang fails the test.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+
+#include <nlohmann/json.hpp>
 
 #include "models/pdf/corpus_runner.h"
 #include "models/pdf/model_test_util.h"
@@ -78,6 +81,25 @@ struct EditRun {
         EXPECT_EQ(now.first, before.first + 1) << op;
         edit_corpus_record(op + " accepted");
     }
+    // Each report is JSON (invalid UTF-8 in the file's strings included).
+    void check_reports(const std::string& when)
+    {
+        const std::pair<const char*, std::string> reports[] = {
+            {"open", model->openReportJSON()},
+            {"fonts", model->substitutedFontsJSON()},
+            {"signatures", model->documentSignaturesJSON()},
+            {"security", model->securityInfoJSON()},
+            {"inks", model->documentInksJSON()},
+            {"info", model->documentInfoJSON()},
+        };
+        bool all = true;
+        for (const auto& [name, text] : reports) {
+            const bool ok = nlohmann::json::accept(text);
+            EXPECT_TRUE(ok) << when << ": the " << name << " report is not JSON: " << text.substr(0, 400);
+            all = all && ok;
+        }
+        edit_corpus_record(std::string("reports ") + when + (all ? " parsed" : " NOT JSON"));
+    }
 };
 
 }  // namespace
@@ -97,6 +119,7 @@ TEST(PdfEditCorpus, OneFile)
         return;
     }
     VXMPdfModel& m = *run.model;
+    run.check_reports("after opening");
 
     // Nudge the first live path of the first page through the scene.
     auto before = run.history();
@@ -140,6 +163,7 @@ TEST(PdfEditCorpus, OneFile)
     if (m.pageCount() > 1)
         page_op("delete-page", [&] { return m.pageDeleteAtIndexes({0}); });
 
+    run.check_reports("after the edits");
     if (run.history().first > 0) {
         const std::string saved = run.bytes();
         // A save keeps what the file holds: it checks clean when the file did.
