@@ -9,6 +9,8 @@
 //  - Deleting page 500 of a 1,000-page file with 24 resident pages: the step
 //    and the proxy rebuild (main-thread time), and with a tier-2 save of the
 //    100 MB file beside `qpdf in.pdf --pages . 1-499,501-z -- out.pdf`.
+//  - The document information report of a 1,000-page file beside `pdffonts`
+//    and `pdfinfo -f 1 -l 1000`.
 // Each pair alternates in one loop and the best time of each counts.
 
 #include <benchmark/benchmark.h>
@@ -198,6 +200,46 @@ void BM_DeletePage500(benchmark::State& state) {
   state.counters["qpdf_over_ours"] = best_qpdf / best_save;
 }
 BENCHMARK(BM_DeletePage500)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The document information report of a 1,000-page file beside `pdffonts`
+// (which, like the report's font inventory, reads every page's resources)
+// and `pdfinfo -f 1 -l 1000` (every page's boxes); the peers' times include
+// their start-up.
+void BM_DocumentInfo(benchmark::State& state) {
+  const std::string& bytes = benchpdf::vector_pages_file(1000);
+  auto model = open_model(bytes);
+  if (!model) {
+    state.SkipWithError("the file did not open");
+    return;
+  }
+  const std::string in = "/tmp/vxm_bench_pdf_info_" + std::to_string(getpid()) + ".pdf";
+  std::ofstream(in, std::ios::binary) << bytes;
+  double best = 1e300, best_fonts = 1e300, best_info = 1e300;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    const std::string json = model->documentInfoJSON();
+    const double ms = ms_since(start);
+    start = Clock::now();
+    const int fonts_rc = pdftest::run({"pdffonts", in});
+    const double fonts_ms = ms_since(start);
+    start = Clock::now();
+    const int info_rc = pdftest::run({"pdfinfo", "-f", "1", "-l", "1000", in});
+    const double info_ms = ms_since(start);
+    if (json.find("\"pageCount\":1000,") == std::string::npos || fonts_rc != 0 || info_rc != 0) {
+      state.SkipWithError("the report is wrong, or pdffonts or pdfinfo is not installed");
+      break;
+    }
+    best = std::min(best, ms);
+    best_fonts = std::min(best_fonts, fonts_ms);
+    best_info = std::min(best_info, info_ms);
+  }
+  std::remove(in.c_str());
+  state.counters["document_info_ms"] = best;
+  state.counters["pdffonts_ms"] = best_fonts;
+  state.counters["pdfinfo_pages_ms"] = best_info;
+  state.counters["pdffonts_over_ours"] = best_fonts / best;
+}
+BENCHMARK(BM_DocumentInfo)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -47,6 +47,12 @@ struct SaveOptions;
 struct NoteRow;
 struct AnnotEditResult;
 }  // namespace pdfm
+namespace pdfo {
+struct EditResult;
+}  // namespace pdfo
+namespace pdfa {
+struct EditResult;
+}  // namespace pdfa
 namespace pdfl {
 struct LinkRow;
 }
@@ -313,10 +319,42 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // The signature fields and what their dictionaries claim; "{}" without a
   // document or signature fields.
   std::string documentSignaturesJSON();
+  // Versions, counts, catalog features, encryption, /Info, page sizes and the
+  // inventory of fonts, colour spaces, images and transparency; "{}" without
+  // a document.
+  std::string documentInfoJSON();
   // The observer that writes scene commits back into the PDF (null without a scene).
   pdfp::ProxyWriteBack* writeBack() const { return _wb.get(); }
   int64_t outlineRevision() const { return _outlineRevision; }
   int64_t structTreeRevision() const { return _structTreeRevision; }
+
+  // ---- Bookmarks (one step each; the outline revision moves) ----
+  // {"present","truncated","count","notes"?,"roots"}; "{}" without a document.
+  std::string outlineTreeJSON();
+  // Pages (ascending, once each) that at least one bookmark leads to.
+  std::vector<int64_t> bookmarkDestinationPages();
+  // Node ids are the outline's; -1 as parent is the top level, as predecessor
+  // the first place. x and y count when finite, zoom when finite and above 0,
+  // none of them without a page (a negative index). The new id, or -1.
+  int64_t bookmarkAddWithTitle(const std::string& title, int64_t parentNode, int64_t afterNode, int64_t pageIndex,
+                               double x, double y, double zoom);
+  bool bookmarkDeleteNodes(const std::vector<int64_t>& nodes);
+  bool bookmarkRenameNode(int64_t node, const std::string& toTitle);
+  bool bookmarkMoveNode(int64_t node, int64_t parentNode, int64_t afterNode);
+  bool vxm_finishBookmarkOp(const pdfo::EditResult& result);
+
+  // ---- Tagged structure (one step each; the structure revision moves) ----
+  // The tag tree snapshot; "{}" without a document.
+  std::string structTreeJSON();
+  // The text of the last refused structure edit while it is the last one.
+  std::optional<std::string> lastStructTreeError() const;
+  // Element ids are the snapshot's "id"; an empty text removes the entry.
+  bool setAltText(const std::string& text, const std::string& forStructElem);
+  bool setActualText(const std::string& text, const std::string& forStructElem);
+  // An empty tag removes the language.
+  bool setDocumentLanguage(const std::string& tag);
+  bool setDisplayDocTitle(bool show);
+  bool vxm_finishStructOp(const pdfa::EditResult& result);
   ModelChanged onModelChanged;
   SelectionRestored onSelectionRestored;
 
@@ -1019,8 +1057,10 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::map<std::pair<int32_t, int32_t>, gfx::ImageRef> _sepCache;
   std::deque<std::pair<int32_t, int32_t>> _sepCacheOrder;
 
-  int64_t _outlineRevision = 0;
-  int64_t _structTreeRevision = 0;
+  int64_t _outlineRevision = 1;
+  int64_t _structTreeRevision = 1;
+  std::string _lastStructTreeError;
+  bool _hasStructTreeError = false;
   // Declared last: it observes `_scene` and goes before it.
   std::unique_ptr<pdfp::ProxyWriteBack> _wb;
 };

@@ -12,6 +12,7 @@
 #include "pdf/core/qpdf.h"
 #include "pdf/fonts/font_names.h"
 #include "pdf/render/font_census.h"
+#include "pdf/report/info.h"
 #include "pdf/report/signatures.h"
 
 namespace {
@@ -112,5 +113,12 @@ std::string VXMPdfModel::documentSignaturesJSON() {
   if (!_doc) return "{}";
   std::string out = "{}";
   vxm_withDoc([&](pdfm::Doc& doc) { out = pdfd::signatures_json(pdfd::read_signatures(doc)); });
+  return out;
+}
+
+std::string VXMPdfModel::documentInfoJSON() {
+  if (!_doc) return "{}";
+  std::string out = "{}";
+  vxm_withDoc([&](pdfm::Doc& doc) { out = pdfd::info_json(pdfd::read_info(doc)); });
   return out;
 }

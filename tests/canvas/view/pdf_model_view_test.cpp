@@ -1,5 +1,6 @@
 // The canvas bound to a real PDF model: what it shows of a projected page is
-// what the page renderer draws of it, baked pictures included.
+// what the page renderer draws of it, baked pictures included; a nudge and
+// its undo show at once.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -10,6 +11,8 @@
 #include "canvas/view/view_test_support.h"
 #include "gfx/surface.h"
 #include "models/pdf/pdf_model.h"
+#include "models/pdf/writeback/plan.h"
+#include "models/pdf/writeback/writeback.h"
 #include "pdf/core/doc.h"
 #include "pdf/project/fixture_page.h"
 #include "pdf/render/render.h"
@@ -94,6 +97,69 @@ TEST(PdfModelView, ShowsTheProjectedPageAsTheRendererDrawsIt)
         QImage r(reinterpret_cast<const uchar*>(ref->pixels()), ref->width(), ref->height(), QImage::Format_ARGB32_Premultiplied);
         r.save("/tmp/ref.png");
     }
+    view.reset();
+    vxmDrainMainQueue();
+}
+
+TEST(PdfModelView, ANudgeAndItsUndoShowInTheView)
+{
+    vxmTestApp();
+    VXMPdfModelError error;
+    std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(projtest::fixture_three_pages_pdf(), &error);
+    ASSERT_TRUE(model) << error.debugDescription;
+    auto view = std::make_unique<VXMSkiaView>();
+    vxmShowProxied(*view, model, 640, 420);
+    view->setPageChrome(chrome_of(*model));
+    vxmDrainMainQueue();
+    // Page 1 at 2 pixels per point on whole pixels, as above.
+    const VXMCamera& cam = view->camera();
+    const double s = 2 * cam.backingScale;
+    const gfx::Point centre = cam.pageCentre();
+    const double tx = cam.drawableW / 2 - s * centre.x, ty = cam.drawableH / 2 - s * centre.y;
+    view->setZoom(s / cam.fitPixelsPerUnit(),
+                  {(std::round(tx) - tx) / cam.backingScale, (std::round(ty) - ty) / cam.backingScale});
+    const pdfp::PageBand& first = model->bands()[0];
+    ASSERT_TRUE(model->ensurePagesProjectedInWorldX(first.page.x, first.page.y, first.page.width, first.page.height,
+                                                    true));
+    vxmSettleAndRender(*view);
+    const QImage before = view->grab().toImage();
+
+    // The first live path of page 1, moved 30 points to the right as the
+    // canvas's move tool would.
+    svgscene::Scene& scene = *model->masterScene();
+    const svgscene::Node* path = nullptr;
+    for (const svgscene::Node* n : pdfp::collect_object_nodes(*pdfp::collect_page_groups(scene.root()).at(0)))
+        if (svgscene::local_name(n->name) == "path") {
+            path = n;
+            break;
+        }
+    ASSERT_TRUE(path);
+    svgscene::Transaction move = scene.begin("position");
+    move.set_attr(path->nid, "transform", "translate(30 0) " + path->attr("transform"));
+    scene.commit(move);
+    ASSERT_EQ(model->writeBack()->stats().committed, 1) << model->writeBack()->last_refusal();
+
+    auto shown_like_the_pdf = [&](const char* when) {
+        model->ensurePagesProjectedInWorldX(first.page.x, first.page.y, first.page.width, first.page.height, true);
+        vxmDrainMainQueue();  // the scene's repaint reaches the view through the main queue
+        vxmSettleAndRender(*view);
+        auto ref = reference(*view, *model);
+        const VXMPixelDiff d = vxmShownVersus(*view, ref.get());
+        EXPECT_TRUE(d.acceptable()) << when << ": " << d.describe();
+    };
+    auto differing = [](const QImage& a, const QImage& b) {
+        if (a.size() != b.size()) return a.width() * a.height();
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+        return n;
+    };
+    shown_like_the_pdf("after the nudge");
+    EXPECT_GT(differing(before, view->grab().toImage()), 0) << "the nudge does not show";
+
+    ASSERT_TRUE(model->undo());
+    shown_like_the_pdf("after undo");
+    EXPECT_EQ(differing(before, view->grab().toImage()), 0) << "undo does not show the object at its old place";
     view.reset();
     vxmDrainMainQueue();
 }

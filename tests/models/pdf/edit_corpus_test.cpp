@@ -3,15 +3,21 @@
 // listed object with the object tool, then rotate, duplicate, move and delete
 // pages. Each edit is accepted as one step or refused with the history as it
 // was; the save after all of them checks clean with qpdf and reopens with the
-// expected pages, and undoing everything saves the original bytes. Any crash
-// or hang fails the test.
+// expected pages, and undoing everything saves the original bytes; mutool
+// draws the nudged page as before outside the path's rectangles. Every
+// report the model answers parses as JSON, after opening and after the edits.
+// Any crash or hang fails the test.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
+
+#include <nlohmann/json.hpp>
 
 #include "models/pdf/corpus_runner.h"
 #include "models/pdf/model_test_util.h"
@@ -19,6 +25,7 @@
 #include "models/pdf/writeback/writeback.h"
 #include "pdf/core/doc.h"
 #include "pdf/edit/object_tools.h"
+#include "pdf/render_util.h"
 
 namespace {
 
@@ -78,6 +85,25 @@ struct EditRun {
         EXPECT_EQ(now.first, before.first + 1) << op;
         edit_corpus_record(op + " accepted");
     }
+    // Each report is JSON (invalid UTF-8 in the file's strings included).
+    void check_reports(const std::string& when)
+    {
+        const std::pair<const char*, std::string> reports[] = {
+            {"open", model->openReportJSON()},
+            {"fonts", model->substitutedFontsJSON()},
+            {"signatures", model->documentSignaturesJSON()},
+            {"security", model->securityInfoJSON()},
+            {"inks", model->documentInksJSON()},
+            {"info", model->documentInfoJSON()},
+        };
+        bool all = true;
+        for (const auto& [name, text] : reports) {
+            const bool ok = nlohmann::json::accept(text);
+            EXPECT_TRUE(ok) << when << ": the " << name << " report is not JSON: " << text.substr(0, 400);
+            all = all && ok;
+        }
+        edit_corpus_record(std::string("reports ") + when + (all ? " parsed" : " NOT JSON"));
+    }
 };
 
 }  // namespace
@@ -97,6 +123,7 @@ TEST(PdfEditCorpus, OneFile)
         return;
     }
     VXMPdfModel& m = *run.model;
+    run.check_reports("after opening");
 
     // Nudge the first live path of the first page through the scene.
     auto before = run.history();
@@ -111,11 +138,47 @@ TEST(PdfEditCorpus, OneFile)
             }
         }
     if (path) {
+        // The path's pick rectangle (display points, top left origin) before it moves.
+        // Peers draw a page's units at its /UserUnit.
+        std::optional<std::array<double, 4>> pick;
+        double unit = 1;
+        const std::string oid = path->attr("data-pdf-oid");
+        const int32_t first_row = m.vxm_pageIdForPageIndex(0);
+        m.vxm_withDoc([&](pdfm::Doc& doc) {
+            for (const pdfw::ObjectRecord& r : pdfw::list_objects(doc, first_row))
+                if (r.oid == oid)
+                    pick = r.rect;
+            QPDFObjectHandle page = doc.rows[size_t(first_row)].page;
+            QPDFObjectHandle u = page.isDictionary() ? page.getKey("/UserUnit") : QPDFObjectHandle::newNull();
+            if (u.isNumber() && u.getNumericValue() > 0)
+                unit = u.getNumericValue();
+        });
         const int32_t committed = m.writeBack()->stats().committed;
         svgscene::Transaction tx = m.masterScene()->begin("position");
         tx.set_attr(path->nid, "transform", "translate(10 0) " + path->attr("transform"));
         m.masterScene()->commit(tx);
-        run.check("nudge", m.writeBack()->stats().committed == committed + 1, m.writeBack()->last_refusal(), before);
+        const bool nudged = m.writeBack()->stats().committed == committed + 1;
+        run.check("nudge", nudged, m.writeBack()->last_refusal(), before);
+        // mutool draws the saved page 1 at 50 dpi as it drew the original
+        // outside the path's rectangle before and after the move.
+        if (nudged && pick && pdftest::have(pdftest::Renderer::mutool)) {
+            const pdftest::Raster a = pdftest::draw(pdftest::Renderer::mutool, original, 1, 50, run.password);
+            const pdftest::Raster b = pdftest::draw(pdftest::Renderer::mutool, run.bytes(), 1, 50, run.password);
+            if (!a.empty() && !b.empty()) {
+                const double k = 50.0 / 72.0 * unit;
+                const double x0 = (*pick)[0] * k - 3, y0 = (*pick)[1] * k - 3;
+                const double x1 = ((*pick)[0] + (*pick)[2] + 10) * k + 3, y1 = ((*pick)[1] + (*pick)[3]) * k + 3;
+                size_t outside = a.width == b.width && a.height == b.height ? 0 : SIZE_MAX;
+                for (int y = 0; outside != SIZE_MAX && y < a.height; ++y)
+                    for (int x = 0; x < a.width; ++x) {
+                        const size_t i = (size_t(y) * size_t(a.width) + size_t(x)) * 3;
+                        if (a.rgb.compare(i, 3, b.rgb, i, 3) != 0 && (x < x0 || x > x1 || y < y0 || y > y1))
+                            ++outside;
+                    }
+                EXPECT_EQ(outside, 0u) << "the nudged page changed outside the path's rectangles";
+                edit_corpus_record(outside == 0 ? "nudge drawn unchanged outside" : "nudge drawn CHANGED outside");
+            }
+        }
     }
 
     // Delete the first listed object with the object tool.
@@ -140,6 +203,7 @@ TEST(PdfEditCorpus, OneFile)
     if (m.pageCount() > 1)
         page_op("delete-page", [&] { return m.pageDeleteAtIndexes({0}); });
 
+    run.check_reports("after the edits");
     if (run.history().first > 0) {
         const std::string saved = run.bytes();
         // A save keeps what the file holds: it checks clean when the file did.

@@ -1,6 +1,9 @@
 // The reports after opening: the open report, the colour mode and the fonts
-// shown with a stand-in of another name.
+// shown with a stand-in of another name, the signatures and the document
+// information.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include "models/pdf/model_test_util.h"
 #include "pdf/pdf_test_util.h"
@@ -100,4 +103,24 @@ TEST(PdfModelReports, Signatures) {
   EXPECT_EQ(model->documentSignaturesJSON(),
             R"({"signaturesExist":false,"appendOnly":false,"count":1,"emptyFields":0,"documentLevel":false,)"
             R"("fields":[{"field":"S","signer":"Ann","page":1}]})");
+}
+
+TEST(PdfModelReports, DocumentInformationFollowsPageSteps) {
+  pdftest::Options options;
+  options.pages = 3;
+  auto model = modeltest::open(pdftest::make_pdf(options));
+  ASSERT_TRUE(model);
+  auto info = [&] { return nlohmann::json::parse(model->documentInfoJSON()); };
+  EXPECT_EQ(info()["sizes"], nlohmann::json::parse(R"([{"w":612,"h":792,"rotate":0,"count":3,"firstPage":1}])"));
+
+  // A turned page is a geometry of its own; a deleted page is not scanned.
+  ASSERT_TRUE(model->pageRotateAtIndexes({0}, 90));
+  ASSERT_TRUE(model->pageDeleteAtIndexes({1}));
+  const nlohmann::json after = info();
+  EXPECT_EQ(after["pageCount"], 2);
+  EXPECT_EQ(after["scannedPages"], 2);
+  EXPECT_EQ(after["sizes"], nlohmann::json::parse(R"([{"w":792,"h":612,"rotate":90,"count":1,"firstPage":1},)"
+                                                  R"({"w":612,"h":792,"rotate":0,"count":1,"firstPage":2}])"))
+      << after["sizes"];
+  EXPECT_EQ(after["fonts"][0]["pages"], 2) << "Helvetica on the two live pages";
 }

@@ -122,8 +122,8 @@ TEST(PdfModelHistory, UndoRefreshesWhatTheStepsClassNeeds)
     });
     const int64_t content = model->contentRevision();
     ASSERT_TRUE(model->undo());
-    EXPECT_EQ(model->outlineRevision(), 1);
-    EXPECT_EQ(model->structTreeRevision(), 0);
+    EXPECT_EQ(model->outlineRevision(), 2);  // both start at 1
+    EXPECT_EQ(model->structTreeRevision(), 1);
     EXPECT_EQ(model->contentRevision(), content);  // no projection work
     EXPECT_EQ(told, std::vector<std::string>{"Add Bookmark"});
     EXPECT_EQ(model->redoLabel(), "Add Bookmark");
@@ -131,7 +131,7 @@ TEST(PdfModelHistory, UndoRefreshesWhatTheStepsClassNeeds)
     // Nothing left to undo: no answer, no callback, no revision.
     EXPECT_FALSE(model->undo());
     EXPECT_EQ(told.size(), 1u);
-    EXPECT_EQ(model->outlineRevision(), 1);
+    EXPECT_EQ(model->outlineRevision(), 2);
 
     // A rotation (another kind) rebuilds; its label reaches the callback.
     ASSERT_TRUE(model->redo());
@@ -141,7 +141,7 @@ TEST(PdfModelHistory, UndoRefreshesWhatTheStepsClassNeeds)
     ASSERT_TRUE(model->undo());
     EXPECT_EQ(told, (std::vector<std::string>{"Rotate Page", "Rotate Page"}));
     EXPECT_EQ(model->bands()[0].page.width, 200);
-    EXPECT_EQ(model->outlineRevision(), 2);  // the bookmark's redo
+    EXPECT_EQ(model->outlineRevision(), 3);  // the bookmark's redo
 }
 
 TEST(PdfModelHistory, FlagsAndLabelsFollowTheSavedMark)
