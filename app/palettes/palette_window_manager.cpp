@@ -22,6 +22,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
+#include "app/palettes/brushes_store.h"
 #include "app/palettes/palette_catalogue.h"
 #include "app/menus/responder.h"
 #include "app/palettes/palette_chrome.h"
@@ -425,6 +426,7 @@ bool confirmReset(QWidget* anchor, const QString& text, const QString& informati
 }  // namespace
 
 void PaletteWindowManager::resetPalette(const std::string& name, QWidget* anchor) {
+  if (self_managed_.count(name)) return;  // its store owns its panel and keys
   if (auto it = panels_.find(name); it != panels_.end()) {
     if (VXMPalettePanel* p = it->second.data()) {
       p->orderOut();
@@ -472,6 +474,11 @@ void PaletteWindowManager::confirmResetAllPalettes(QWidget* anchor) {
                    tr("This restores every palette to its default position and visibility, closing the ones that "
                       "are not part of the standard workspace. This cannot be undone.")))
     resetAllPalettes(anchor);
+}
+
+VXMBrushesStore& PaletteWindowManager::brushesStore() {
+  if (!brushes_) brushes_ = std::make_unique<VXMBrushesStore>(*this);
+  return *brushes_;
 }
 
 void PaletteWindowManager::registerSelfManaged(const std::string& name, VXMSelfManagedPalette palette) {

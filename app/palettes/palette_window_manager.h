@@ -31,6 +31,7 @@ class UserDefaults;
 namespace vxm::palettes {
 
 class PaletteWindowManager;
+class VXMBrushesStore;
 
 // A palette's floating window: frameless, a tool window shown without
 // activating, titled with the palette's name.
@@ -107,6 +108,8 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   void confirmResetAllPalettes(QWidget* anchor) override;
 
   void registerSelfManaged(const std::string& name, VXMSelfManagedPalette palette);
+  // The brushes store of this manager, made (and registered) on first use.
+  VXMBrushesStore& brushesStore();
   // The find bar's screen rectangle, or none.
   void setFindBarZone(std::optional<QRectF> zone);
 
@@ -172,6 +175,7 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   std::optional<bool> render_compare_tools_;
   PlacementCounts placement_counts_;
   PaletteHiding hiding_{*this};
+  std::unique_ptr<VXMBrushesStore> brushes_;
 };
 
 // Makes a PaletteWindowManager over the standard user defaults the shared
