@@ -142,6 +142,10 @@ void PaletteWindowManager::setActiveDoc(const std::shared_ptr<VXMDocManager>& do
 }
 
 void PaletteWindowManager::registerBody(const std::string& name, BodyFactory factory) {
+  if (!factory) {
+    bodyFactories().erase(name);  // back to the placeholder
+    return;
+  }
   bodyFactories()[name] = std::move(factory);
 }
 

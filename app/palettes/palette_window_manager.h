@@ -76,7 +76,8 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   platform::UserDefaults& defaults() const { return defaults_; }
 
   // The body factory of a palette; until one is registered the palette
-  // shows a placeholder of its catalogue sizing class.
+  // shows a placeholder of its catalogue sizing class (an empty factory
+  // brings the placeholder back).
   static void registerBody(const std::string& name, BodyFactory factory);
 
   // The managed panel of the palette, created on first call.

@@ -443,18 +443,29 @@ TEST(Toolbox, ADoubleClickOpensTheTransformOrShapeDialogOfItsTool) {
   EXPECT_EQ(floatingTitle(*t.drawing.ctl), "");
 }
 
+namespace {
+
+// A user's double-click: a click, then the second press arriving as a double-click, and its release.
+void toolbox_doubleClick(QWidget* w) {
+  QTest::mouseClick(w, Qt::LeftButton);
+  QTest::mouseDClick(w, Qt::LeftButton);
+  QTest::mouseRelease(w, Qt::LeftButton);
+}
+
+}  // namespace
+
 TEST(Toolbox, TheFreeHandDoubleClickTogglesTheBrushesPaletteAndTheSprayShowsIt) {
   DrawingToolbox t;
   vxm::palettes::VXMBrushesStore& brushes = t.manager->brushesStore();
   EXPECT_EQ(brushes.panel(), nullptr);
-  QTest::mouseDClick(t.root->cell(vxm_tool::tool_fhpath), Qt::LeftButton);
+  toolbox_doubleClick(t.root->cell(vxm_tool::tool_fhpath));
   ASSERT_NE(brushes.panel(), nullptr);
   EXPECT_TRUE(brushes.panel()->isVisible());
   EXPECT_TRUE(t.manager->isPaletteVisible("Brushes"));
   EXPECT_EQ(t.defaults.boolean("VXMPaletteVisible.Brushes"), std::optional<bool>(true));
   EXPECT_EQ(t.current(), vxm_tool::tool_fhpath) << "the first click chose the tool";
 
-  QTest::mouseDClick(t.root->cell(vxm_tool::tool_fhpath), Qt::LeftButton);
+  toolbox_doubleClick(t.root->cell(vxm_tool::tool_fhpath));
   EXPECT_FALSE(brushes.panel()->isVisible());
   EXPECT_FALSE(t.manager->isPaletteVisible("Brushes"));
   EXPECT_EQ(t.defaults.boolean("VXMPaletteVisible.Brushes"), std::optional<bool>(false));
@@ -462,7 +473,7 @@ TEST(Toolbox, TheFreeHandDoubleClickTogglesTheBrushesPaletteAndTheSprayShowsIt) 
 
   // The spray only ever shows it; a reset leaves the store's palette alone.
   for (int i = 0; i < 2; ++i) {
-    QTest::mouseDClick(t.root->cell(vxm_tool::tool_spray), Qt::LeftButton);
+    toolbox_doubleClick(t.root->cell(vxm_tool::tool_spray));
     EXPECT_TRUE(brushes.panel()->isVisible());
   }
   t.manager->resetPalette("Brushes", nullptr);
@@ -479,11 +490,16 @@ TEST(Toolbox, DoubleClickingZoomShowsTheActualSizeAndTheHandFitsThePage) {
   VXMSkiaView canvas;
   t.drawing.ctl->main_skia_view = &canvas;
   canvas.setZoom(3.0, {0, 0});
-  QTest::mouseDClick(t.root->cell(vxm_tool::tool_zoom), Qt::LeftButton);
+  toolbox_doubleClick(t.root->cell(vxm_tool::tool_zoom));
   EXPECT_EQ(t.current(), vxm_tool::tool_zoom);
-  EXPECT_NEAR(canvas.camera().zoom, 1.0, 1e-9);
+  // The camera View > Actual Size gives a canvas in the same state.
+  VXMSkiaView reference;
+  reference.setZoom(3.0, {0, 0});
+  reference.zoomActualSize();
+  EXPECT_NE(canvas.camera().zoom, 3.0);
+  EXPECT_NEAR(canvas.camera().zoom, reference.camera().zoom, 1e-9);
   canvas.setZoom(3.0, {0, 0});
-  QTest::mouseDClick(t.root->cell(vxm_tool::tool_hand), Qt::LeftButton);
+  toolbox_doubleClick(t.root->cell(vxm_tool::tool_hand));
   EXPECT_EQ(t.current(), vxm_tool::tool_hand);
   EXPECT_NEAR(canvas.camera().zoom, 0.9, 1e-9);
   t.drawing.ctl->main_skia_view = nullptr;
