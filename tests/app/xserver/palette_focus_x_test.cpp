@@ -117,7 +117,11 @@ TEST(PaletteFocusX, APaletteFieldBeingEditedKeepsTheKeyboard) {
   field->clearFocus();
   d.window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&d.window, 5000));
+  PaletteFocusActivations seen;
+  swatches->installEventFilter(&seen);
   swatches->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen.count > 0; }, 5000));
+  swatches->removeEventFilter(&seen);
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return QApplication::activeWindow() == &d.window && QApplication::focusWidget() == d.canvas; }, 5000));
   vxm::palettes::PaletteWindowManager::registerBody("Swatches", nullptr);
