@@ -14,6 +14,7 @@
 #include "app/fields/numeric_field_editing.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/settings/pref_ui_obj.h"
+#include "app/toolbox/tool_glyphs.h"
 
 namespace vxm::fields {
 
@@ -102,9 +103,7 @@ void VXMNumberBox::setMixed(bool mixed) {
 
 void VXMNumberBox::setAccessibility(const QString& identifier, const QString& label) {
   ax_identifier_ = identifier;
-  setObjectName(identifier);
-  setAccessibleName(label);
-  setAccessibleDescription(identifier.isEmpty() ? QString() : field_->text());
+  vxm::toolbox::vxmA11yTag(*this, identifier, label, identifier.isEmpty() ? QString() : field_->text());
 }
 
 void VXMNumberBox::step(int direction) {

@@ -22,6 +22,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
+#include "app/palettes/brushes_store.h"
 #include "app/palettes/palette_catalogue.h"
 #include "app/menus/responder.h"
 #include "app/palettes/palette_chrome.h"
@@ -65,6 +66,60 @@ QSize fittingSize(const VXMPalettePanel* panel) {
 bool moved(const QRectF& a, const QRectF& b) {
   return std::abs(a.x() - b.x()) > 0.5 || std::abs(a.y() - b.y()) > 0.5 || std::abs(a.width() - b.width()) > 0.5 ||
          std::abs(a.height() - b.height()) > 0.5;
+}
+
+// Palette panels step aside while the application is inactive and come back
+// when it is active again; no key is written. Decided on the next turn, so a
+// passing change (one window of the application giving way to another) hides
+// nothing. A child of the manager.
+class InactiveHiding : public QObject {
+ public:
+  explicit InactiveHiding(QObject* manager) : QObject(manager) {
+    setObjectName(QStringLiteral("vxm.palettes.inactivehiding"));
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+      state_ = gui->applicationState();
+      connect(gui, &QGuiApplication::applicationStateChanged, this, &InactiveHiding::stateChanged);
+    }
+  }
+
+  // Whether the panel was hidden here; it then comes back no more.
+  bool take(QWidget* panel) {
+    for (auto it = hidden_.begin(); it != hidden_.end(); ++it) {
+      if (*it == panel) {
+        hidden_.erase(it);
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  void stateChanged(Qt::ApplicationState state) {
+    state_ = state;
+    QTimer::singleShot(0, this, [this] {
+      if (state_ == Qt::ApplicationActive) {
+        const auto panels = std::move(hidden_);
+        hidden_.clear();
+        for (const QPointer<QWidget>& panel : panels)
+          if (panel) panel->show();
+      } else if (state_ == Qt::ApplicationInactive) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          auto* panel = qobject_cast<VXMPalettePanel*>(w);
+          if (!panel || !panel->isVisible()) continue;
+          panel->hide();
+          hidden_.push_back(panel);
+        }
+      }
+    });
+  }
+
+  Qt::ApplicationState state_ = Qt::ApplicationActive;
+  std::vector<QPointer<QWidget>> hidden_;
+};
+
+InactiveHiding* inactiveHidingOf(const QObject* manager) {
+  return static_cast<InactiveHiding*>(
+      manager->findChild<QObject*>(QStringLiteral("vxm.palettes.inactivehiding"), Qt::FindDirectChildrenOnly));
 }
 
 }  // namespace
@@ -126,6 +181,7 @@ void installSharedPaletteManager() {
 
 PaletteWindowManager::PaletteWindowManager(platform::UserDefaults& defaults) : defaults_(defaults) {
   if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
+  new InactiveHiding(this);
 }
 
 PaletteWindowManager::~PaletteWindowManager() {
@@ -141,6 +197,10 @@ void PaletteWindowManager::setActiveDoc(const std::shared_ptr<VXMDocManager>& do
 }
 
 void PaletteWindowManager::registerBody(const std::string& name, BodyFactory factory) {
+  if (!factory) {
+    bodyFactories().erase(name);  // back to the placeholder
+    return;
+  }
   bodyFactories()[name] = std::move(factory);
 }
 
@@ -350,14 +410,18 @@ void PaletteWindowManager::setPaletteVisible(const std::string& name, QWidget* a
 }
 
 void PaletteWindowManager::hidePalette(const std::string& name) {
+  InactiveHiding* inactive = inactiveHidingOf(this);
   if (VXMPalettePanel* p = existingPanel(name)) {
-    if (!p->isVisible()) return;
+    // A panel stepped aside for an inactive application is still an open one.
+    const bool stepped_aside = inactive && inactive->take(p);
+    if (!p->isVisible() && !stepped_aside) return;
     savePanelFrame(p);
     p->orderOut();
     defaults_.set_boolean(paletteVisibleKey(name), false);
     return;
   }
   if (auto it = self_managed_.find(name); it != self_managed_.end()) {
+    if (inactive && it->second.panel) inactive->take(it->second.panel());
     if (it->second.hide) it->second.hide();
     return;
   }
@@ -425,6 +489,7 @@ bool confirmReset(QWidget* anchor, const QString& text, const QString& informati
 }  // namespace
 
 void PaletteWindowManager::resetPalette(const std::string& name, QWidget* anchor) {
+  if (self_managed_.count(name)) return;  // its store owns its panel and keys
   if (auto it = panels_.find(name); it != panels_.end()) {
     if (VXMPalettePanel* p = it->second.data()) {
       p->orderOut();
@@ -472,6 +537,11 @@ void PaletteWindowManager::confirmResetAllPalettes(QWidget* anchor) {
                    tr("This restores every palette to its default position and visibility, closing the ones that "
                       "are not part of the standard workspace. This cannot be undone.")))
     resetAllPalettes(anchor);
+}
+
+VXMBrushesStore& PaletteWindowManager::brushesStore() {
+  if (!brushes_) brushes_ = std::make_unique<VXMBrushesStore>(*this);
+  return *brushes_;
 }
 
 void PaletteWindowManager::registerSelfManaged(const std::string& name, VXMSelfManagedPalette palette) {

@@ -31,6 +31,7 @@ class UserDefaults;
 namespace vxm::palettes {
 
 class PaletteWindowManager;
+class VXMBrushesStore;
 
 // A palette's floating window: frameless, a tool window shown without
 // activating, titled with the palette's name.
@@ -75,7 +76,8 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   platform::UserDefaults& defaults() const { return defaults_; }
 
   // The body factory of a palette; until one is registered the palette
-  // shows a placeholder of its catalogue sizing class.
+  // shows a placeholder of its catalogue sizing class (an empty factory
+  // brings the placeholder back).
   static void registerBody(const std::string& name, BodyFactory factory);
 
   // The managed panel of the palette, created on first call.
@@ -107,6 +109,8 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   void confirmResetAllPalettes(QWidget* anchor) override;
 
   void registerSelfManaged(const std::string& name, VXMSelfManagedPalette palette);
+  // The brushes store of this manager, made (and registered) on first use.
+  VXMBrushesStore& brushesStore();
   // The find bar's screen rectangle, or none.
   void setFindBarZone(std::optional<QRectF> zone);
 
@@ -172,6 +176,7 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   std::optional<bool> render_compare_tools_;
   PlacementCounts placement_counts_;
   PaletteHiding hiding_{*this};
+  std::unique_ptr<VXMBrushesStore> brushes_;
 };
 
 // Makes a PaletteWindowManager over the standard user defaults the shared

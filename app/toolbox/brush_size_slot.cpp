@@ -16,6 +16,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/dialogs/numeric_input.h"
 #include "app/fields/numeric_field_editing.h"
+#include "app/palettes/brushes_store.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/tool_slots.h"
 #include "app/toolbox/tool_slot_rules.h"
@@ -65,9 +66,11 @@ void VXMBrushSizeToolSlot::activate() {
 void VXMBrushSizeToolSlot::mouseDoubleClickEvent(QMouseEvent* event) {
   QToolButton::mouseDoubleClickEvent(event);
   if (event->button() != Qt::LeftButton) return;
-  // The spray's double-click belongs to the Brushes palette, which this cell
-  // does not reach yet; the eraser's opens the size popover.
-  if (tool_ == vxm_tool::tool_eraser) openSizePopover();
+  // The spray's double-click brings the Brushes palette; the eraser's opens the size popover.
+  if (tool_ == vxm_tool::tool_eraser)
+    openSizePopover();
+  else
+    manager_.brushesStore().showPalette();
 }
 
 void VXMBrushSizeToolSlot::setDraft(double value) {

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
@@ -25,7 +24,11 @@
 #include "app/dialogs/numeric_input.h"
 #include "app/fields/numeric_field_editing.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/toolbox/color_picker_view.h"
+#include "app/toolbox/fill_stroke_view.h"
+#include "app/toolbox/tool_glyphs.h"
 #include "app/toolbox/tool_slots.h"
+#include "app/toolbox/variable_font_badge.h"
 #include "app/window/panel_view_models.h"
 #include "platform/qt/user_defaults.h"
 
@@ -145,7 +148,13 @@ void VXMTextPencilToolSlot::buildOptions(QWidget* page) {
   auto* font = new QComboBox(page);
   font->setObjectName(QStringLiteral("vxm.textpencil.font"));
   font->setFixedWidth(210);
-  for (const std::string& family : vxmSortedFontFamilies()) font->addItem(qs(family));
+  // Each family tagged with its name, a variable one with the badge.
+  for (const std::string& family : vxmSortedFontFamilies()) {
+    if (VXMVariableFontBadge::familyIsVariable(family))
+      font->addItem(VXMVariableFontBadge::picture(9, font->palette()), qs(family));
+    else
+      font->addItem(qs(family));
+  }
   font->setCurrentText(qs(drafts_.family));
   connect(font, &QComboBox::currentTextChanged, this, [this](const QString& f) { drafts_.family = f.toStdString(); });
   font_row->addWidget(font);
@@ -227,8 +236,7 @@ void VXMTextPencilToolSlot::buildOptions(QWidget* page) {
     auto* swatch = new QPushButton(wells);
     swatch->setObjectName(fast ? QStringLiteral("vxm.textpencil.fastcolor") : QStringLiteral("vxm.textpencil.slowcolor"));
     swatch->setFixedSize(38, 18);
-    swatch->setStyleSheet(QStringLiteral("background: %1; border: 0.5px solid gray; border-radius: 3px;")
-                              .arg(qs(fast ? drafts_.fast_color : drafts_.slow_color)));
+    showSwatch(swatch, fast);
     swatch->setToolTip(fast ? tr("Choose the fast color with the app's colour picker")
                             : tr("Choose the slow color with the app's colour picker"));
     connect(swatch, &QPushButton::clicked, this, [this, fast] { pickColour(fast); });
@@ -268,32 +276,38 @@ void VXMTextPencilToolSlot::buildOptions(QWidget* page) {
 
 void VXMTextPencilToolSlot::pickColour(bool fast) {
   if (!stack_) return;
-  // The application's colour picker stand-in: Qt's colour dialog, embedded.
-  auto* picker = new QColorDialog(stack_);
-  picker->setObjectName(QStringLiteral("vxm.textpencil.colorpicker"));
-  picker->setWindowFlags(Qt::Widget);
-  picker->setOptions(QColorDialog::DontUseNativeDialog);
-  picker->setWindowTitle(fast ? tr("Fast Color") : tr("Slow Color"));
   const std::string& hex = fast ? drafts_.fast_color : drafts_.slow_color;
-  picker->setCurrentColor(QColor(qs(hex.empty() || hex == "none" ? std::string("#000000") : hex)));
-  connect(picker, &QColorDialog::colorSelected, this, [this, fast](const QColor& c) {
+  const QColor initial = colorFromHex(hex.empty() || hex == "none" ? std::string_view("#000000") : hex);
+  auto* picker = new VXMColorPickerView(fast ? tr("Fast Color") : tr("Slow Color"), initial, stack_);
+  picker->setObjectName(QStringLiteral("vxm.textpencil.colorpicker"));
+  QPointer<VXMColorPickerView> weak(picker);
+  auto back = [this, weak] {
+    stack_->setCurrentIndex(0);
+    if (weak) weak->deleteLater();
+  };
+  picker->onCancel = back;
+  picker->onOK = [this, fast, back](const std::string& chosen) {
     std::string& target = fast ? drafts_.fast_color : drafts_.slow_color;
-    target = VXMTextPencilPrefs::normalizedHex(c.name(QColor::HexRgb).toUpper().toStdString(),
-                                               fast ? "#FF3B30" : "#000000");
+    target = VXMTextPencilPrefs::normalizedHex(chosen, fast ? "#FF3B30" : "#000000");
     if (QWidget* options = stack_->widget(0)) {
       const QString id = fast ? QStringLiteral("vxm.textpencil.fastcolor") : QStringLiteral("vxm.textpencil.slowcolor");
-      if (auto* swatch = options->findChild<QPushButton*>(id))
-        swatch->setStyleSheet(QStringLiteral("background: %1; border: 0.5px solid gray; border-radius: 3px;")
-                                  .arg(qs(target)));
+      if (auto* swatch = options->findChild<QPushButton*>(id)) showSwatch(swatch, fast);
     }
-  });
-  connect(picker, &QDialog::finished, this, [this, picker] {
-    stack_->setCurrentIndex(0);
-    picker->deleteLater();
-  });
+    back();
+  };
   stack_->addWidget(picker);
   stack_->setCurrentWidget(picker);
-  picker->show();
+}
+
+void VXMTextPencilToolSlot::showSwatch(QPushButton* swatch, bool fast) {
+  const std::string& hex = fast ? drafts_.fast_color : drafts_.slow_color;
+  const QColor c = colorFromHex(hex);
+  swatch->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border: 0.5px solid gray; border-radius: 3px;")
+                            .arg(c.red())
+                            .arg(c.green())
+                            .arg(c.blue())
+                            .arg(c.alpha()));
+  vxmA11yTag(*swatch, swatch->objectName(), fast ? tr("Fast color") : tr("Slow color"), qs(hex));
 }
 
 void VXMTextPencilToolSlot::commit(bool reset_cursor) {

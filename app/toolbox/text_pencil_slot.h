@@ -12,6 +12,7 @@
 
 #include "app/settings/text_pencil_prefs.h"
 
+class QPushButton;
 class QStackedWidget;
 class SVGToolVM;
 
@@ -43,7 +44,10 @@ class VXMTextPencilToolSlot : public QToolButton {
  private:
   void loadDrafts();
   void buildOptions(QWidget* page);
+  // The colour picker in place of the options, for the fast or slow colour.
   void pickColour(bool fast);
+  // A colour well's swatch and accessibility from its dialog value.
+  void showSwatch(QPushButton* swatch, bool fast);
 
   QPointer<SVGToolVM> tool_vm_;
   palettes::PaletteWindowManager& manager_;

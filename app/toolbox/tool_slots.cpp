@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +12,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/toolbox/tool_glyphs.h"
 #include "app/toolbox/toolbox_lists.h"
 #include "app/window/panel_view_models.h"
 #include "app/window/tool_catalogue.h"
@@ -64,14 +66,39 @@ void paintToolCellBackground(QPainter& p, const QRect& r, const QPalette& palett
   p.fillPath(back, accent);
 }
 
+bool toolHasColourPicture(vxm_tool tool) {
+  return vxm_tool_ordinal(tool) <= vxm_tool_ordinal(vxm_tool::tool_hand) && tool != vxm_tool::tool_rect_frame &&
+         tool != vxm_tool::tool_text_paragraph_skia && tool != vxm_tool::tool_text_pencil;
+}
+
 void paintToolCell(QPainter& p, const QRect& r, const QPalette& palette, vxm_tool tool, bool active) {
   paintToolCellBackground(p, r, palette, active);
+  const QRectF glyph(QRectF(r).center() - QPointF(8, 8), QSizeF(16, 16));
+  const QColor primary = palette.color(QPalette::WindowText);
+  if (tool == vxm_tool::tool_pdf_highlight) return paintHighlighterGlyph(p, glyph, primary);
+  if (tool == vxm_tool::tool_rect_frame) return paintRectFrameGlyph(p, glyph, primary);
   QFont f = p.font();
   f.setPixelSize(11);
   f.setBold(true);
-  p.setFont(f);
-  p.setPen(palette.color(QPalette::WindowText));
-  p.drawText(QRect(r.center().x() - 8, r.center().y() - 8, 16, 16), Qt::AlignCenter, initials(tool));
+  if (!toolHasColourPicture(tool)) {
+    // A template glyph, tinted with the primary colour.
+    p.setFont(f);
+    p.setPen(primary);
+    p.drawText(glyph, Qt::AlignCenter, initials(tool));
+    return;
+  }
+  // A picture in its own colours (dark initials), inverted on a dark window.
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  QImage picture(QSize(16, 16) * dpr, QImage::Format_ARGB32_Premultiplied);
+  picture.setDevicePixelRatio(dpr);
+  picture.fill(Qt::transparent);
+  {
+    QPainter ip(&picture);
+    ip.setFont(f);
+    ip.setPen(QColor(0x1c, 0x1c, 0x1e));
+    ip.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, initials(tool));
+  }
+  p.drawImage(glyph.topLeft(), darkGlyph(picture, windowIsDark(palette)));
 }
 
 VXMToolSlot::VXMToolSlot(ToolSlotKind kind, SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,

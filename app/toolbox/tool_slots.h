@@ -23,9 +23,15 @@ class PaletteWindowManager;
 namespace vxm::toolbox {
 
 // Every toolbox cell's face: a rounded rectangle of radius 4 filled with the
-// accent colour at 0.25 while the cell's tool is current, and a simple glyph
-// (the initials of the tool's name) in a 16-point frame in the middle.
+// accent colour at 0.25 while the cell's tool is current, and the tool's glyph
+// in a 16-point frame in the middle: the drawn highlighter and rectangle frame
+// (tool_glyphs.h) in the primary colour; for the drawing tools (the first 31
+// of the catalogue but the rectangle frame, paragraph text and text pencil) a
+// picture in its own colours through the dark-window inversion; for the rest
+// a template tinted with the primary colour (simple initials for both).
 void paintToolCell(QPainter& painter, const QRect& cell, const QPalette& palette, vxm_tool tool, bool active);
+// Whether the tool's glyph is a picture in its own colours.
+bool toolHasColourPicture(vxm_tool tool);
 void paintToolCellBackground(QPainter& painter, const QRect& cell, const QPalette& palette, bool active);
 
 class VXMToolSlot : public QToolButton {

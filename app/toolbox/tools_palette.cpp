@@ -1,5 +1,6 @@
 #include "app/toolbox/tools_palette.h"
 
+#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QPainter>
@@ -9,15 +10,18 @@
 #include <optional>
 
 #include "app/controller/doc_manager.h"
+#include "app/palettes/brushes_store.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/brush_size_slot.h"
 #include "app/toolbox/eyedropper_slot.h"
+#include "app/toolbox/fill_stroke_view.h"
 #include "app/toolbox/text_pencil_slot.h"
 #include "app/toolbox/tool_slots.h"
 #include "app/toolbox/toolbox_lists.h"
 #include "app/window/panel_view_models.h"
 #include "app/window/tool_catalogue.h"
 #include "engines/core/editor_engine.h"
+#include "engines/core/text_edit_state.h"
 
 namespace vxm::toolbox {
 namespace {
@@ -69,6 +73,11 @@ SVGToolVM& placeholderToolVM() {
   return *vm;
 }
 
+SVGInfoPanelVM& placeholderInfoVM() {
+  static SVGInfoPanelVM* vm = new SVGInfoPanelVM;
+  return *vm;
+}
+
 VXMToolsPaletteRoot::VXMToolsPaletteRoot(palettes::PaletteWindowManager& manager, QWidget* parent)
     : QWidget(parent), manager_(manager) {
   setObjectName(QStringLiteral("vxm.toolbox"));
@@ -81,6 +90,13 @@ VXMToolsPaletteRoot::VXMToolsPaletteRoot(palettes::PaletteWindowManager& manager
   grid_->setContentsMargins(1, 1, 1, 1);
   grid_->setSpacing(1);
   column->addWidget(grid_widget_, 0, Qt::AlignHCenter);
+  auto* divider = new QFrame(this);
+  divider->setFrameShape(QFrame::HLine);
+  divider->setFrameShadow(QFrame::Plain);
+  divider->setFixedSize(56, 1);
+  divider->setObjectName(QStringLiteral("vxm.toolbox.divider"));
+  divider_ = divider;
+  column->addWidget(divider_, 0, Qt::AlignHCenter);
   connect(&manager_, &palettes::PaletteWindowManager::activeDocChanged, this, &VXMToolsPaletteRoot::rebuild);
   rebuild();
 }
@@ -105,6 +121,13 @@ void VXMToolsPaletteRoot::rebuild() {
       else
         refreshSelection();
     });
+  }
+  SVGInfoPanelVM* info = doc ? &doc->svg_info_panel_sui_vm : &placeholderInfoVM();
+  if (info != info_vm_ || !fill_stroke_) {
+    delete fill_stroke_;
+    info_vm_ = info;
+    fill_stroke_ = new VXMFillStrokeView(*info, VXMTextEditState::shared(), this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(fill_stroke_, 0, Qt::AlignHCenter);
   }
   const ToolboxList list = toolboxList(doc != nullptr, engine.get());
   const QString unavailable = QString::fromStdString(unavailableTooltip(doc != nullptr));
@@ -151,6 +174,7 @@ void VXMToolsPaletteRoot::rebuild() {
     ++index;
   }
   grid_widget_->setEnabled(doc != nullptr);
+  fill_stroke_->setEnabled(doc != nullptr);
   refreshSelection();
 }
 
@@ -176,9 +200,21 @@ void VXMToolsPaletteRoot::choose(vxm_tool tool) {
 }
 
 void VXMToolsPaletteRoot::doubleClicked(vxm_tool tool) {
+  if (tool == vxm_tool::tool_fhpath) {
+    palettes::VXMBrushesStore& brushes = manager_.brushesStore();
+    if (brushes.panel() && brushes.panel()->isVisible())
+      brushes.hidePalette();
+    else
+      brushes.showPalette();
+    return;
+  }
   std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
   if (!doc) return;
   switch (tool) {
+    case vxm_tool::tool_zoom:
+      return doc->x_actual_size();
+    case vxm_tool::tool_hand:
+      return doc->x_zoom_fit();
     case vxm_tool::tool_ellipse:
     case vxm_tool::tool_rounded_rect:
     case vxm_tool::tool_polygon:

@@ -1,6 +1,7 @@
 // The toolbox, body of the palette "Tools": a 67-point column of 32-point
 // tool cells in two columns for the active document (the drawing's 24 tools,
-// a PDF document's 19, the 19 greyed out without a document). A cell the
+// a PDF document's 19, the 19 greyed out without a document), a 56-point
+// divider and the fill-and-stroke proxy of the document's selection. A cell the
 // document's engine cannot run is disabled, faded and says why; a click makes
 // the tool current through the document's controller; the current tool's cell
 // is checked. The column is rebuilt when the active document changes.
@@ -14,6 +15,7 @@
 
 class QGridLayout;
 class QToolButton;
+class SVGInfoPanelVM;
 class SVGToolVM;
 class VXMDocManager;
 
@@ -23,14 +25,19 @@ class PaletteWindowManager;
 
 namespace vxm::toolbox {
 
-// The tool view model the toolbox shows while no document is active.
+// The tool and info view models the toolbox shows while no document is active.
 SVGToolVM& placeholderToolVM();
+SVGInfoPanelVM& placeholderInfoVM();
+
+class VXMFillStrokeView;
 
 class VXMToolsPaletteRoot : public QWidget {
   Q_OBJECT
  public:
   explicit VXMToolsPaletteRoot(palettes::PaletteWindowManager& manager, QWidget* parent = nullptr);
 
+  // The fill-and-stroke proxy under the grid.
+  VXMFillStrokeView* fillStroke() const { return fill_stroke_; }
   // The cell of the tool, or null when the list has none.
   QToolButton* cell(vxm_tool tool) const;
   int cellCount() const { return int(cells_.size()); }
@@ -40,13 +47,17 @@ class VXMToolsPaletteRoot : public QWidget {
  private:
   void refreshSelection();
   void choose(vxm_tool tool);
-  // The shape tools' shape dialog and the transform tools' Transform dialog
-  // in the active document.
+  // The free-hand tool toggles the Brushes palette; in the active document,
+  // the shape tools open the shape dialog, the transform tools the Transform
+  // dialog, zoom shows the actual size and the hand fits the page.
   void doubleClicked(vxm_tool tool);
 
   palettes::PaletteWindowManager& manager_;
   QWidget* grid_widget_ = nullptr;
   QGridLayout* grid_ = nullptr;
+  QWidget* divider_ = nullptr;
+  VXMFillStrokeView* fill_stroke_ = nullptr;
+  SVGInfoPanelVM* info_vm_ = nullptr;
   QPointer<SVGToolVM> tool_vm_;
   QMetaObject::Connection tool_vm_connection_;
   std::map<vxm_tool, QToolButton*> cells_;

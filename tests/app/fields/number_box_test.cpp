@@ -108,5 +108,22 @@ TEST(VXMNumberBox, ArrowsStepFromTheTypedExpression) {
   EXPECT_EQ(h.box->field()->text(), "0");
 }
 
+TEST(VXMNumberBox, ItsAccessibilityValueIsItsTextWhileItHasAnIdentifier) {
+  Harness h(number_box_percent(), 40);
+  h.box->setAccessibility("vxm.opacity", "");
+  EXPECT_EQ(h.box->objectName(), "vxm.opacity");
+  EXPECT_EQ(h.box->accessibleName(), "vxm.opacity") << "the identifier stands in for a missing label";
+  EXPECT_EQ(h.box->accessibleDescription(), "40");
+  h.type("55");
+  QTest::keyClick(h.box->field(), Qt::Key_Return);
+  EXPECT_EQ(h.box->accessibleDescription(), "55");
+
+  // Without an identifier the value stays empty.
+  Harness plain(number_box_percent(), 40);
+  plain.box->setAccessibility("", "Opacity");
+  EXPECT_EQ(plain.box->accessibleName(), "Opacity");
+  EXPECT_EQ(plain.box->accessibleDescription(), "");
+}
+
 }  // namespace
 }  // namespace vxm::fields

@@ -191,6 +191,55 @@ TEST(PaletteWindowManager, AnApplicationFileDialogHidesThePalettesUntilItCloses)
   EXPECT_EQ(manager->hiding().depth(), 0);
 }
 
+// Counts the times a widget was hidden.
+struct PaletteHideCount : QObject {
+  int hides = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) ++hides;
+    return false;
+  }
+};
+
+TEST(PaletteWindowManager, PalettesStepAsideWhileTheApplicationIsInactive) {
+  platform::UserDefaults defaults("");
+  auto manager = makeManager(defaults);
+  manager->setPaletteVisible("Layers", nullptr, QRect());
+  manager->setPaletteVisible("Tools", nullptr, QRect());
+  settle();
+  VXMPalettePanel* layers = manager->existingPanel("Layers");
+  VXMPalettePanel* tools = manager->existingPanel("Tools");
+  const std::optional<std::string> frame = defaults.string("VXMPalette.Layers");
+  PaletteHideCount count;
+  layers->installEventFilter(&count);
+
+  // Another of the application's windows taking over passes: nothing hides.
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+  settle();
+  EXPECT_EQ(count.hides, 0);
+
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+  settle();
+  EXPECT_FALSE(layers->isVisible() || tools->isVisible());
+  EXPECT_FALSE(manager->isPaletteVisible("Layers"));
+  EXPECT_EQ(defaults.boolean("VXMPaletteVisible.Layers"), true) << "keys untouched";
+  EXPECT_EQ(defaults.string("VXMPalette.Layers"), frame);
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+  settle();
+  EXPECT_TRUE(layers->isVisible() && tools->isVisible());
+
+  // Hidden by the program while stepped aside: stored as closed, and it stays away.
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+  settle();
+  manager->hidePalette("Layers");
+  EXPECT_EQ(defaults.boolean("VXMPaletteVisible.Layers"), false);
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+  settle();
+  EXPECT_FALSE(layers->isVisible());
+  EXPECT_TRUE(tools->isVisible());
+  layers->removeEventFilter(&count);
+}
+
 TEST(PaletteChrome, CloseButtonAndOptionsMenu) {
   platform::UserDefaults defaults("");
   auto manager = makeManager(defaults);

@@ -3,7 +3,11 @@
 // swapped when the active document changes, and a click choosing the tool.
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QLabel>
+#include <QStackedWidget>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,13 +19,18 @@
 
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/transform_dialog.h"
+#include "app/palettes/brushes_store.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/brush_size_slot.h"
+#include "app/toolbox/color_picker_view.h"
 #include "app/toolbox/eyedropper_slot.h"
+#include "app/toolbox/fill_stroke_view.h"
 #include "app/toolbox/text_pencil_slot.h"
 #include "app/toolbox/tool_slots.h"
 #include "app/toolbox/toolbox_lists.h"
 #include "app/toolbox/tools_palette.h"
+#include "app/toolbox/variable_font_badge.h"
+#include "canvas/view/skia_view.h"
 #include "tests/app/controller/controller_test_util.h"
 
 namespace {
@@ -432,4 +441,189 @@ TEST(Toolbox, ADoubleClickOpensTheTransformOrShapeDialogOfItsTool) {
   t.defaults.set_string(vxm::toolbox::toolSlotInfo(vxm::toolbox::ToolSlotKind::rect).defaults_key, "rectframe");
   QTest::mouseDClick(t.root->cell(vxm_tool::tool_rect), Qt::LeftButton);
   EXPECT_EQ(floatingTitle(*t.drawing.ctl), "");
+}
+
+namespace {
+
+// A user's double-click: a click, then the second press arriving as a double-click, and its release.
+void toolbox_doubleClick(QWidget* w) {
+  QTest::mouseClick(w, Qt::LeftButton);
+  QTest::mouseDClick(w, Qt::LeftButton);
+  QTest::mouseRelease(w, Qt::LeftButton);
+}
+
+}  // namespace
+
+TEST(Toolbox, TheFreeHandDoubleClickTogglesTheBrushesPaletteAndTheSprayShowsIt) {
+  DrawingToolbox t;
+  vxm::palettes::VXMBrushesStore& brushes = t.manager->brushesStore();
+  EXPECT_EQ(brushes.panel(), nullptr);
+  toolbox_doubleClick(t.root->cell(vxm_tool::tool_fhpath));
+  ASSERT_NE(brushes.panel(), nullptr);
+  EXPECT_TRUE(brushes.panel()->isVisible());
+  EXPECT_TRUE(t.manager->isPaletteVisible("Brushes"));
+  EXPECT_EQ(t.defaults.boolean("VXMPaletteVisible.Brushes"), std::optional<bool>(true));
+  EXPECT_EQ(t.current(), vxm_tool::tool_fhpath) << "the first click chose the tool";
+
+  toolbox_doubleClick(t.root->cell(vxm_tool::tool_fhpath));
+  EXPECT_FALSE(brushes.panel()->isVisible());
+  EXPECT_FALSE(t.manager->isPaletteVisible("Brushes"));
+  EXPECT_EQ(t.defaults.boolean("VXMPaletteVisible.Brushes"), std::optional<bool>(false));
+  EXPECT_TRUE(t.defaults.string("VXMPalette.Brushes").has_value()) << "the frame is kept for the next show";
+
+  // The spray only ever shows it; a reset leaves the store's palette alone.
+  for (int i = 0; i < 2; ++i) {
+    toolbox_doubleClick(t.root->cell(vxm_tool::tool_spray));
+    EXPECT_TRUE(brushes.panel()->isVisible());
+  }
+  t.manager->resetPalette("Brushes", nullptr);
+  EXPECT_EQ(t.manager->existingPanel("Brushes"), nullptr);
+  EXPECT_TRUE(brushes.panel()->isVisible());
+  // The manager's hide reaches the store.
+  t.manager->hidePalette("Brushes");
+  EXPECT_FALSE(brushes.panel()->isVisible());
+  EXPECT_EQ(t.defaults.boolean("VXMPaletteVisible.Brushes"), std::optional<bool>(false));
+}
+
+TEST(Toolbox, DoubleClickingZoomShowsTheActualSizeAndTheHandFitsThePage) {
+  DrawingToolbox t;
+  VXMSkiaView canvas;
+  t.drawing.ctl->main_skia_view = &canvas;
+  canvas.setZoom(3.0, {0, 0});
+  toolbox_doubleClick(t.root->cell(vxm_tool::tool_zoom));
+  EXPECT_EQ(t.current(), vxm_tool::tool_zoom);
+  // The camera View > Actual Size gives a canvas in the same state.
+  VXMSkiaView reference;
+  reference.setZoom(3.0, {0, 0});
+  reference.zoomActualSize();
+  EXPECT_NE(canvas.camera().zoom, 3.0);
+  EXPECT_NEAR(canvas.camera().zoom, reference.camera().zoom, 1e-9);
+  canvas.setZoom(3.0, {0, 0});
+  toolbox_doubleClick(t.root->cell(vxm_tool::tool_hand));
+  EXPECT_EQ(t.current(), vxm_tool::tool_hand);
+  EXPECT_NEAR(canvas.camera().zoom, 0.9, 1e-9);
+  t.drawing.ctl->main_skia_view = nullptr;
+}
+
+TEST(Toolbox, TheFillAndStrokeProxyShowsTheActiveDocumentsPaints) {
+  Toolbox t;
+  auto* divider = t.root->findChild<QWidget*>("vxm.toolbox.divider");
+  ASSERT_NE(divider, nullptr);
+  EXPECT_EQ(divider->width(), 56);
+  ASSERT_NE(t.root->fillStroke(), nullptr);
+  EXPECT_FALSE(t.root->fillStroke()->isEnabled()) << "no document";
+
+  Fixture drawing;
+  t.manager->setActiveDoc(drawing.ctl);
+  vxm::toolbox::VXMFillStrokeView* proxy = t.root->fillStroke();
+  EXPECT_TRUE(proxy->isEnabled());
+  SVGInfoPanelVM& info = drawing.ctl->svg_info_panel_sui_vm;
+  info.setFillHex("#FF0000");
+  info.setStrokeHex("0000ff");
+  info.set_active_paint(SVGPanelEnumColorType::stroke);
+  QImage shown = proxy->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(10, 8), QColor(255, 0, 0)) << "the fill, clear of the stroke";
+  EXPECT_EQ(shown.pixelColor(22, 16), QColor(0, 0, 255)) << "the active stroke in front";
+  info.set_active_paint(SVGPanelEnumColorType::fill);
+  shown = proxy->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(22, 16), QColor(255, 0, 0)) << "the active fill in front";
+  EXPECT_EQ(shown.pixelColor(40, 34), QColor(0, 0, 255));
+
+  // No document again: the placeholder model, disabled.
+  t.manager->setActiveDoc(nullptr);
+  EXPECT_FALSE(t.root->fillStroke()->isEnabled());
+}
+
+TEST(ColorFromHex, ReadsThePalettesHexTexts) {
+  struct Case {
+    const char* text;
+    QColor want;
+  } const cases[] = {
+      {"#FF0000", QColor(255, 0, 0)},       {" fff\n", QColor(255, 255, 255)},
+      {"#0F0", QColor(0, 255, 0)},          {"#00000080", QColor(0, 0, 0, 128)},
+      {"12345678", QColor(0x12, 0x34, 0x56, 0x78)},
+      {"none", QColor(Qt::transparent)},    {"NONE", QColor(Qt::transparent)},
+      {"", QColor(Qt::transparent)},        {"Mixed", QColor(217, 217, 217)},
+      {"#12", QColor(Qt::transparent)},     {"#GG0000", QColor(Qt::transparent)},
+      {"##FFF", QColor(Qt::transparent)},  // one "#" only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QColor got = vxm::toolbox::colorFromHex(c.text);
+    // Within one step: the grey is 0.85 of white.
+    EXPECT_LE(std::abs(got.red() - c.want.red()), 1);
+    EXPECT_LE(std::abs(got.green() - c.want.green()), 1);
+    EXPECT_LE(std::abs(got.blue() - c.want.blue()), 1);
+    EXPECT_EQ(got.alpha(), c.want.alpha());
+  }
+}
+
+TEST(TextPencilSlot, TheColourWellsPickInThePopoverAndOkKeepsThePick) {
+  Fixture f;
+  auto manager = std::make_shared<vxm::palettes::PaletteWindowManager>(f.defaults);
+  VXMPaletteManager::setShared(manager);
+  f.ctl->svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
+  manager->setActiveDoc(f.ctl);
+  {
+    VXMToolsPaletteRoot root(*manager);
+    auto* slot = qobject_cast<vxm::toolbox::VXMTextPencilToolSlot*>(root.cell(vxm_tool::tool_text_pencil));
+    ASSERT_NE(slot, nullptr);
+    QTest::mouseDClick(slot, Qt::LeftButton);
+    QWidget* popover = slot->popover();
+    ASSERT_NE(popover, nullptr);
+    auto* stack = popover->findChild<QStackedWidget*>();
+    auto* fast = popover->findChild<QPushButton*>("vxm.textpencil.fastcolor");
+    auto* slow = popover->findChild<QPushButton*>("vxm.textpencil.slowcolor");
+    ASSERT_TRUE(stack && fast && slow);
+    EXPECT_EQ(fast->accessibleName(), "Fast color");
+    EXPECT_EQ(fast->accessibleDescription(), "#FF3B30");
+    popover->findChild<QCheckBox*>("vxm.textpencil.colorbyspeed")->setChecked(true);
+
+    // The fast well: the picker takes the options' place, seeded with the well's colour.
+    fast->click();
+    auto* picker = qobject_cast<vxm::toolbox::VXMColorPickerView*>(stack->currentWidget());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->objectName(), "vxm.textpencil.colorpicker");
+    EXPECT_EQ(picker->findChild<QLabel*>("vxm.colorpicker.title")->text(), "Fast Color");
+    EXPECT_EQ(picker->dialog()->currentColor(), QColor(0xFF, 0x3B, 0x30));
+    // The dialog's hex field, typed in (not a spin box's own line edit).
+    QLineEdit* hex = nullptr;
+    for (QLineEdit* line : picker->dialog()->findChildren<QLineEdit*>())
+      if (!qobject_cast<QAbstractSpinBox*>(line->parentWidget())) hex = line;
+    ASSERT_NE(hex, nullptr);
+    hex->selectAll();
+    QTest::keyClicks(hex, "#12ab34");
+    picker->findChild<QPushButton*>("vxm.colorpicker.ok")->click();
+    EXPECT_NE(stack->currentWidget(), picker) << "the options come back";
+    EXPECT_EQ(fast->accessibleDescription(), "#12AB34");
+    EXPECT_EQ(slot->drafts().fast_color, "#12AB34");
+
+    // The slow well, cancelled: nothing changes.
+    slow->click();
+    picker = qobject_cast<vxm::toolbox::VXMColorPickerView*>(stack->currentWidget());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->findChild<QLabel*>("vxm.colorpicker.title")->text(), "Slow Color");
+    picker->dialog()->setCurrentColor(Qt::yellow);
+    picker->findChild<QPushButton*>("vxm.colorpicker.cancel")->click();
+    EXPECT_EQ(slow->accessibleDescription(), "#000000");
+
+    popover->findChild<QPushButton*>("vxm.textpencil.ok")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.defaults.string("VXMTextPencilFastColor"), "#12AB34");
+    EXPECT_EQ(f.defaults.string("VXMTextPencilSlowColor").value_or("#000000"), "#000000");
+  }
+  VXMPaletteManager::setShared(nullptr);
+}
+
+TEST(VariableFontBadge, ShowsOnlyForAVariableFamily) {
+  ctltest::app();
+  auto variable = [](const std::string& family) { return family == "Axis Sans"; };
+  vxm::toolbox::VXMVariableFontBadge badge("Axis Sans", 9, nullptr, variable);
+  EXPECT_TRUE(badge.shown());
+  EXPECT_EQ(badge.accessibleName(), "Variable font");
+  EXPECT_GT(badge.sizeHint().width(), 8);
+  vxm::toolbox::VXMVariableFontBadge plain("Plain Serif", 9, nullptr, variable);
+  EXPECT_FALSE(plain.shown());
+  EXPECT_TRUE(plain.accessibleName().isEmpty());
+  EXPECT_EQ(plain.sizeHint(), QSize(0, 0));
 }

@@ -142,7 +142,10 @@ QGuiApplication& guiApp() {
   static int argc = 1;
   static char name[] = "app_xserver_tests";
   static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = new QGuiApplication(argc, argv);
+  // The program's widget tests may have made the application already.
+  static QGuiApplication* app = QCoreApplication::instance()
+                                    ? static_cast<QGuiApplication*>(QCoreApplication::instance())
+                                    : new QGuiApplication(argc, argv);
   return *app;
 }
 
