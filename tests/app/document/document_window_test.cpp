@@ -32,6 +32,7 @@
 #include "app/controller/palette_manager.h"
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/guide_dialog.h"
+#include "app/dialogs/move_dialogs.h"
 #include "app/dialogs/shape_dialog.h"
 #include "app/dialogs/transform_dialog.h"
 #include "app/settings/pref_ui_obj.h"
@@ -790,6 +791,54 @@ TEST(DocumentCommandsWindow, TransformPreviewsOnTheCanvasCancelLeavesNoStepOkLea
   ASSERT_TRUE(engine->last_transform);
   EXPECT_EQ(engine->last_transform->kind, "rotate");
   EXPECT_EQ(engine->last_transform->angle, 30);
+}
+
+TEST(DocumentCommandsWindow, MoveByNumbersIsOneStepAndUndoGivesTheFileBack) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
+  w.canvas()->applySelectionNids({model->masterSelectAllNids(std::nullopt)[0]});  // the rectangle
+  settle();
+  ctltest::advance(0.2);  // the selection's capabilities
+  // Object ▸ Transform ▸ Move… as the menus make it.
+  QAction item("Move…");
+  item.setObjectName("x_move");
+  QObject::connect(&item, &QAction::triggered, [&item] { VXMResponderChain::sendAction("x_move", &item); });
+  w.doc->windowController()->addAction(&item);
+  ASSERT_TRUE(VXMResponderChain::validate(&item));
+  item.trigger();
+  settle();
+  auto* view = floatingView<VXMMoveDialogView>(*ctl);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(ctl->aux_dialog->window->windowTitle(), "Move");
+  QTest::qWait(300);  // the focus step, then the select-all 0.2 s later
+  QLineEdit* horizontal = view->field("horizontal");
+  EXPECT_EQ(horizontal->selectedText(), horizontal->text()) << "typing replaces the shown value";
+  QTest::keyClicks(horizontal, "10mm");
+  QTest::keyClick(horizontal, Qt::Key_Tab);
+  QLineEdit* vertical = view->field("vertical");
+  vertical->selectAll();
+  QTest::keyClicks(vertical, "-5");
+  QTest::keyClick(vertical, Qt::Key_Tab);
+  const int64_t before = model->undoCursor();
+  QTest::mouseClick(view->findChild<QPushButton*>("ok"), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  EXPECT_EQ(model->undoLabel(), "Move");
+  w.trigger("saveDocument:");
+  const std::string saved = slurp(w.file);
+  auto number = [&saved](const char* attr) {
+    const size_t at = saved.find(std::string(" ") + attr + "=\"", saved.find("<rect"));
+    return at == std::string::npos ? -1.0 : std::stod(saved.substr(at + std::strlen(attr) + 3));
+  };
+  EXPECT_NEAR(number("x"), 40 + 28.3464566929, 1e-6) << saved;
+  EXPECT_NEAR(number("y"), 35, 1e-9) << saved;
+  if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
+  w.trigger("undo:");
+  w.trigger("saveDocument:");
+  EXPECT_EQ(slurp(w.file), kDrawing) << "undo and save give the file's bytes back";
 }
 
 TEST(DocumentCommandsWindow, AGridToggleRetitlesItsItem) {
