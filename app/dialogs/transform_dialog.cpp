@@ -2,12 +2,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
+#include <QButtonGroup>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <cmath>
@@ -89,16 +90,28 @@ VXMTransformPreviewDialog::VXMTransformPreviewDialog(std::string k, platform::Us
     if (kind != "reflect") addField(tr("Angle:"), "angle", &angle, QStringLiteral("°"));
   }
   if (kind == "reflect" || kind == "shear") {
-    auto* axisMenu = new QComboBox(this);
-    axisMenu->setObjectName("axis");
-    axisMenu->setFocusPolicy(Qt::NoFocus);
-    axisMenu->addItem(tr("Vertical"), QStringLiteral("vertical"));
-    axisMenu->addItem(tr("Horizontal"), QStringLiteral("horizontal"));
-    connect(axisMenu, &QComboBox::currentIndexChanged, this, [this, axisMenu](int) {
-      axis = axisMenu->currentData().toString().toStdString();
-      refreshPreview();
-    });
-    form->addRow(tr("Axis:"), axisMenu);
+    // The axis as a radio group: reflect lists the vertical axis first; shear
+    // lists Horizontal first, yet starts on vertical too.
+    const bool reflect = kind == "reflect";
+    const std::pair<QString, const char*> choices[] = {
+        {reflect ? tr("Vertical axis (flip horizontally)") : tr("Horizontal"), reflect ? "vertical" : "horizontal"},
+        {reflect ? tr("Horizontal axis (flip vertically)") : tr("Vertical"), reflect ? "horizontal" : "vertical"}};
+    auto* group = new QButtonGroup(this);
+    auto* column = new QVBoxLayout;
+    for (const auto& [title, value] : choices) {
+      auto* radio = new QRadioButton(title, this);
+      radio->setObjectName(QStringLiteral("axis-") + QString::fromLatin1(value));
+      radio->setFocusPolicy(Qt::NoFocus);
+      radio->setChecked(axis == value);
+      group->addButton(radio);
+      column->addWidget(radio);
+      connect(radio, &QRadioButton::toggled, this, [this, v = std::string(value)](bool on) {
+        if (!on) return;
+        axis = v;
+        refreshPreview();
+      });
+    }
+    form->addRow(tr("Axis:"), column);
   }
   addBox(tr("Preview"), "preview", preview, [this](bool on) {
     preview = on;

@@ -18,7 +18,6 @@
 #include <string>
 
 class QCheckBox;
-class QComboBox;
 class QLineEdit;
 
 namespace platform {
@@ -62,7 +61,8 @@ class VXMTransformPreviewDialog : public QWidget {
   QVariantMap parameters() const;
   // The widgets by object name: fields "sx", "sy" (shown while Uniform is
   // off), "angle" (rotate and shear); boxes "uniform",
-  // "preview", "scaleStrokes"; the menu "axis"; buttons "ok", "copy", "cancel".
+  // "preview", "scaleStrokes"; the axis radios "axis-vertical" and
+  // "axis-horizontal" (reflect, shear); buttons "ok", "copy", "cancel".
   QLineEdit* field(const char* name) const;
   QCheckBox* box(const char* name) const;
 

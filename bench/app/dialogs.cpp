@@ -6,6 +6,8 @@
 // - Move with Preview on, one committed field (the old preview rolled back,
 //   the new one shown, the repaint callback called), against
 //   masterMovePreview alone (goal: within 1.1×).
+// The engine's own road for Transform Each (command and sync step, no dialog)
+// is timed too, to tell the dialog's share from the sync step's.
 // No other program does this work.
 #include <benchmark/benchmark.h>
 
@@ -59,7 +61,10 @@ struct DialogsWorld {
     ctl->setStores(&defaults, &prefs);
     engine->bootMaster(big_drawing());
     model = engine->skia_model();
-    all = model->masterSelectAllNids(std::nullopt);
+    // Every shape (the drawing's top-level groups are its layers).
+    std::vector<std::string> ids;
+    for (int i = 0; i < 10000; ++i) ids.push_back("s" + std::to_string(i));
+    all = model->masterNidsForElementIds(ids);
     model->masterScene()->set_selection(model->masterNodeIdsForNids(all));
     engine->onTransformPreviewRepaint = [this] { ++repaints; };
     ctl->setCurrentSkiaEngine(engine);
@@ -82,13 +87,15 @@ void dialogs_type(QLineEdit* field, const char* text) {
 
 void BM_TransformEachModelOnly(benchmark::State& state) {
   DialogsWorld w;
+  size_t changed = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(w.model->masterTransformEach(w.all, 90, 90, 0, 0, 15, false, false));
+    changed = w.model->masterTransformEach(w.all, 90, 90, 0, 0, 15, false, false).size();
     state.PauseTiming();
     w.model->undo();
     state.ResumeTiming();
   }
-  state.counters["shapes"] = double(w.all.size());
+  state.counters["selected"] = double(w.all.size());
+  state.counters["changed"] = double(changed);
 }
 
 void BM_TransformEachDialogOk(benchmark::State& state) {
@@ -115,6 +122,23 @@ void BM_TransformEachDialogOk(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["steps"] = double(steps) / double(state.iterations());
+}
+
+// The engine's road alone (the command, then its sync step), without the
+// dialog and the controller: what the OK click adds is the difference.
+void BM_TransformEachEngine(benchmark::State& state) {
+  DialogsWorld w;
+  int64_t done = 0;
+  for (auto _ : state) {
+    w.engine->js_transform_each_a(90, 90, 0, 0, 15, false, false, [&done](VXMResult<bool> r) {
+      done += r.ok() && r.value();
+    });
+    drainAll();
+    state.PauseTiming();
+    w.model->undo();
+    state.ResumeTiming();
+  }
+  state.counters["steps"] = double(done) / double(state.iterations());
 }
 
 void BM_TransformEachUndo(benchmark::State& state) {
@@ -164,6 +188,7 @@ void BM_MovePreviewDialogField(benchmark::State& state) {
 
 BENCHMARK(BM_TransformEachModelOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TransformEachDialogOk)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TransformEachEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TransformEachUndo)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MovePreviewModelOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovePreviewDialogField)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QLocale>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTest>
 #include <cmath>
@@ -289,6 +290,22 @@ TEST(TransformDialog, EventsOnARecordingOpener) {
     EXPECT_FALSE(view->field("angle")) << "reflect has no number field";
     view->findChild<QPushButton*>("ok")->click();
     EXPECT_EQ(opener.events, std::vector<std::string>{"commit reflect 100 100 0 vertical"});
+  }
+  opener.events.clear();
+  {
+    // Shear lists Horizontal first yet starts on vertical; an axis change refreshes the preview.
+    auto view = opener.open("shear");
+    const QList<QRadioButton*> radios = view->findChildren<QRadioButton*>();
+    ASSERT_EQ(radios.size(), 2);
+    EXPECT_EQ(radios[0]->text(), "Horizontal");
+    EXPECT_TRUE(view->findChild<QRadioButton*>("axis-vertical")->isChecked());
+    view->box("preview")->click();
+    view->findChild<QRadioButton*>("axis-horizontal")->click();
+    number_fields_type(view->field("angle"), "20", false);
+    view->findChild<QPushButton*>("ok")->click();
+    EXPECT_EQ(opener.events,
+              (std::vector<std::string>{"preview shear 100 100 0 vertical", "preview shear 100 100 0 horizontal",
+                                        "commit shear 100 100 20 horizontal"}));
   }
 }
 
