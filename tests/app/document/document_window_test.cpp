@@ -841,6 +841,200 @@ TEST(DocumentCommandsWindow, MoveByNumbersIsOneStepAndUndoGivesTheFileBack) {
   EXPECT_EQ(slurp(w.file), kDrawing) << "undo and save give the file's bytes back";
 }
 
+namespace {
+
+// Replaces a dialog field's text as the user types it, with Return when asked.
+void docwin_dialog_type(QLineEdit* field, const char* text, bool pressReturn) {
+  field->selectAll();
+  QTest::keyClicks(field, text);
+  if (pressReturn) QTest::keyClick(field, Qt::Key_Return);
+}
+
+// A number attribute of the saved file's n-th element of the tag.
+double docwin_saved_number(const std::string& saved, const char* tag, int nth, const char* attr) {
+  size_t at = std::string::npos;
+  for (int i = 0; i <= nth; ++i) {
+    at = saved.find(std::string("<") + tag, at == std::string::npos ? 0 : at + 1);
+    if (at == std::string::npos) return -1;
+  }
+  const size_t value = saved.find(std::string(" ") + attr + "=\"", at);
+  return value == std::string::npos ? -1 : std::stod(saved.substr(value + std::strlen(attr) + 3));
+}
+
+}  // namespace
+
+TEST(DocumentCommandsWindow, MovePreviewsTheCloseBoxRestoresAndCopyDuplicates) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
+  w.canvas()->applySelectionNids({model->masterSelectAllNids(std::nullopt)[0]});  // the rectangle
+  settle();
+  const QImage first = w.canvas()->grab().toImage();
+  const int64_t before = model->undoCursor();
+  ctl->x_move();
+  settle();
+  auto* view = floatingView<VXMMoveDialogView>(*ctl);
+  ASSERT_TRUE(view);
+  view->findChild<QCheckBox*>("preview")->click();
+  docwin_dialog_type(view->field("horizontal"), "50", true);
+  settle();
+  EXPECT_NE(w.canvas()->grab().toImage(), first) << "the preview moves on the canvas";
+  ctl->aux_dialog->window->close();
+  settle();
+  EXPECT_EQ(w.canvas()->grab().toImage(), first) << "the close box takes the preview down";
+  EXPECT_EQ(model->undoCursor(), before);
+
+  ctl->x_move();
+  settle();
+  view = floatingView<VXMMoveDialogView>(*ctl);
+  ASSERT_TRUE(view);
+  docwin_dialog_type(view->field("horizontal"), "50", true);
+  view->findChild<QPushButton*>("copy")->click();
+  settle();
+  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  EXPECT_EQ(model->undoLabel(), "Duplicate");
+  w.trigger("saveDocument:");
+  const std::string saved = slurp(w.file);
+  EXPECT_EQ(docwin_saved_number(saved, "rect", 0, "x"), 40) << "the original stays: " << saved;
+  EXPECT_EQ(docwin_saved_number(saved, "rect", 1, "x"), 90) << saved;
+}
+
+TEST(DocumentCommandsWindow, ScaleWithUniformOffPreviewsOnReturnAndCommitsOneStep) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  std::shared_ptr<VXMSkiaEngine> engine = ctl->current_skia_engine();
+  VXMSkiaModel* model = engine->skia_model();
+  w.canvas()->applySelectionNids({model->masterSelectAllNids(std::nullopt)[0]});
+  settle();
+  const QImage first = w.canvas()->grab().toImage();
+  const int64_t before = model->undoCursor();
+  ctl->openTransformDialog("scale");
+  settle();
+  auto* view = floatingView<VXMTransformPreviewDialog>(*ctl);
+  ASSERT_TRUE(view);
+  view->box("preview")->click();
+  view->box("uniform")->click();
+  docwin_dialog_type(view->field("sx"), "200", false);
+  settle();
+  EXPECT_EQ(w.canvas()->grab().toImage(), first) << "typing alone previews nothing";
+  QTest::keyClick(view->field("sx"), Qt::Key_Return);
+  settle();
+  EXPECT_NE(w.canvas()->grab().toImage(), first) << "Return previews";
+  EXPECT_TRUE(ctl->aux_dialog) << "Return in a field does not press OK";
+  docwin_dialog_type(view->field("sy"), "50", false);
+  view->findChild<QPushButton*>("ok")->click();
+  settle();
+  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  EXPECT_EQ(model->undoLabel(), "Scale");
+  ASSERT_TRUE(engine->last_transform);
+  EXPECT_EQ(engine->last_transform->sx, 200);
+  EXPECT_EQ(engine->last_transform->sy, 50);
+
+  ctl->openTransformDialog("reflect");
+  settle();
+  view = floatingView<VXMTransformPreviewDialog>(*ctl);
+  ASSERT_TRUE(view);
+  view->findChild<QPushButton*>("ok")->click();
+  settle();
+  EXPECT_EQ(model->undoCursor(), before + 2);
+  EXPECT_EQ(model->undoLabel(), "Reflect");
+}
+
+TEST(DocumentCommandsWindow, TransformEachIsOneStepAndNeitherTheInitialValuesNorAFlatScaleMakeOne) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
+  w.canvas()->applySelectionNids(model->masterSelectAllNids(std::nullopt));
+  settle();
+  const int64_t before = model->undoCursor();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> typed;
+    int64_t steps;
+  } const cases[] = {
+      {"the initial values", {}, 0},
+      {"a 0 % scale", {{"scaleH", "0"}}, 0},
+      {"50 %, 50 %, 90°", {{"scaleH", "50"}, {"scaleV", "50"}, {"angle", "90"}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ctl->x_transform_each();
+    settle();
+    auto* view = floatingView<VXMTransformEachDialogView>(*ctl);
+    ASSERT_TRUE(view);
+    for (const auto& [name, text] : c.typed) docwin_dialog_type(view->field(name), text, true);
+    view->findChild<QPushButton*>("ok")->click();
+    settle();
+    EXPECT_FALSE(ctl->aux_dialog);
+    EXPECT_EQ(model->undoCursor(), before + c.steps);
+  }
+  EXPECT_EQ(model->undoLabel(), "Transform Each");
+  if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
+  w.trigger("undo:");
+  w.trigger("saveDocument:");
+  EXPECT_EQ(slurp(w.file), kDrawing) << "undo and save give the file's bytes back";
+}
+
+TEST(DocumentCommandsWindow, ShapeByNumbersInMillimetresRemembersItsSize) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
+  vxm::KDPrefUIObj& prefs = ctl->prefs();
+  const vxm::KDSettings savedSettings = prefs.settings();
+  vxm::KDSettings mm = savedSettings;
+  mm.units = "mm";
+  prefs.setSettings(mm);
+  VXMShapeDialogModel::sizeMemory().clear();
+  VXMShapeDialogModel::paramMemory().clear();
+  const int64_t before = model->undoCursor();
+  auto fill = [&](const char* width, const char* height) {
+    ctl->openShapeDialog("rect", 200, 150);
+    settle();
+    auto* view = floatingView<VXMShapeDialogView>(*ctl);
+    EXPECT_TRUE(view);
+    if (!view) return view;
+    QLineEdit* widthField = view->field("width");
+    widthField->setFocus();
+    docwin_dialog_type(widthField, width, false);
+    QTest::keyClick(widthField, Qt::Key_Tab);
+    QLineEdit* heightField = view->field("height");
+    docwin_dialog_type(heightField, height, true);  // Return commits and presses OK
+    settle();
+    return view;
+  };
+  fill("30", "20");
+  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  w.trigger("saveDocument:");
+  const std::string saved = slurp(w.file);
+  EXPECT_NEAR(docwin_saved_number(saved, "rect", 1, "width"), 85.03937007874016, 1e-3) << saved;
+  EXPECT_NEAR(docwin_saved_number(saved, "rect", 1, "height"), 56.69291338582677, 1e-3) << saved;
+
+  ctl->openShapeDialog("rect", 10, 10);
+  settle();
+  auto* again = floatingView<VXMShapeDialogView>(*ctl);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->field("width")->text(), "30");
+  EXPECT_EQ(again->field("height")->text(), "20");
+  ctl->aux_dialog->window->close();
+  settle();
+
+  const auto sizes = VXMShapeDialogModel::sizeMemory();
+  const auto params = VXMShapeDialogModel::paramMemory();
+  fill("0", "20");
+  EXPECT_FALSE(ctl->aux_dialog) << "a refusal closes as Cancel does";
+  EXPECT_EQ(model->undoCursor(), before + 1) << "width 0 makes no shape";
+  EXPECT_EQ(VXMShapeDialogModel::sizeMemory(), sizes);
+  EXPECT_EQ(VXMShapeDialogModel::paramMemory(), params);
+  prefs.setSettings(savedSettings);
+}
+
 TEST(DocumentCommandsWindow, AGridToggleRetitlesItsItem) {
   OpenWindow w("drawing.svg", kDrawing);
   ASSERT_TRUE(w.doc);
