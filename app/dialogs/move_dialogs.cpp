@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSlider>
@@ -59,7 +60,11 @@ VXMMoveDialogView::VXMMoveDialogView(VXMMoveModel m, QWidget* parent, VXMSetupUn
     : QWidget(parent), model(m), units(u) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
-  auto* form = new QFormLayout;
+  column->setSpacing(12);
+  setFixedWidth(400);
+  auto* position = new QGroupBox(tr("Position"), this);
+  auto* form = new QFormLayout(position);
+  column->addWidget(position);
   auto polar = [this] { model.derivePolar(), refresh(), updatePreview(); };
   auto cartesian = [this] { model.deriveCartesian(), refresh(), updatePreview(); };
   const QString unitName = QString::fromStdString(vxmUnitShortName(units));
@@ -70,13 +75,28 @@ VXMMoveDialogView::VXMMoveDialogView(VXMMoveModel m, QWidget* parent, VXMSetupUn
     edit->onCommit = std::move(committed);
     auto* row = new QHBoxLayout;
     row->addWidget(edit);
-    row->addWidget(new QLabel(unit, this));
+    auto* sign = new QLabel(unit, this);
+    sign->setFixedWidth(24);
+    row->addWidget(sign);
     form->addRow(label, row);
   };
   addField(tr("Horizontal:"), "horizontal", &model.horizontal, unitName, polar);
   addField(tr("Vertical:"), "vertical", &model.vertical, unitName, polar);
+  auto* divider = new QFrame(this);
+  divider->setFrameShape(QFrame::HLine);
+  form->addRow(divider);
   addField(tr("Distance:"), "distance", &model.distance, unitName, cartesian);
   addField(tr("Angle:"), "angle", &model.angle, QStringLiteral("°"), cartesian);
+  // Objects always, patterns never: shown, not choosable.
+  auto* options = new QGroupBox(tr("Options"), this);
+  auto* optionColumn = new QVBoxLayout(options);
+  for (const auto& [title, on] : {std::pair{tr("Objects"), true}, std::pair{tr("Patterns"), false}}) {
+    auto* box = new QCheckBox(title, options);
+    box->setChecked(on);
+    box->setEnabled(false);
+    optionColumn->addWidget(box);
+  }
+  column->addWidget(options);
   auto* previewBox = new QCheckBox(tr("Preview"), this);
   previewBox->setObjectName("preview");
   previewBox->setFocusPolicy(Qt::NoFocus);
@@ -84,8 +104,7 @@ VXMMoveDialogView::VXMMoveDialogView(VXMMoveModel m, QWidget* parent, VXMSetupUn
     preview = on;
     updatePreview();
   });
-  form->addRow(QString(), previewBox);
-  column->addLayout(form);
+  column->addWidget(previewBox);
   buttonRow(
       this, column, tr("OK"),
       [this](bool copy) {

@@ -33,6 +33,7 @@
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/guide_dialog.h"
 #include "app/dialogs/move_dialogs.h"
+#include "app/dialogs/offset_path_dialog.h"
 #include "app/dialogs/shape_dialog.h"
 #include "app/dialogs/transform_dialog.h"
 #include "app/settings/pref_ui_obj.h"
@@ -1032,6 +1033,42 @@ TEST(DocumentCommandsWindow, ShapeByNumbersInMillimetresRemembersItsSize) {
   EXPECT_EQ(model->undoCursor(), before + 1) << "width 0 makes no shape";
   EXPECT_EQ(VXMShapeDialogModel::sizeMemory(), sizes);
   EXPECT_EQ(VXMShapeDialogModel::paramMemory(), params);
+  prefs.setSettings(savedSettings);
+}
+
+TEST(DocumentCommandsWindow, OffsetPathInMillimetresIsOneStepAndWaitsBehindAnOpenMove) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
+  vxm::KDPrefUIObj& prefs = ctl->prefs();
+  const vxm::KDSettings savedSettings = prefs.settings();
+  vxm::KDSettings mm = savedSettings;
+  mm.units = "mm";
+  prefs.setSettings(mm);
+  w.canvas()->applySelectionNids({model->masterSelectAllNids(std::nullopt)[0]});
+  settle();
+  ctl->x_move();
+  settle();
+  QWidget* move = ctl->aux_dialog ? ctl->aux_dialog->window.data() : nullptr;
+  ASSERT_TRUE(move);
+  ctl->x_offset_path();
+  settle();
+  EXPECT_EQ(ctl->aux_dialog->window, move) << "Move comes forward; no Offset Path dialog";
+  EXPECT_FALSE(floatingView<VXMOffsetPathDialogView>(*ctl));
+  move->close();
+  settle();
+
+  const int64_t before = model->undoCursor();
+  ctl->x_offset_path();
+  settle();
+  auto* view = floatingView<VXMOffsetPathDialogView>(*ctl);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->field()->text(), "10");
+  QTest::keyClick(view->field(), Qt::Key_Return);  // OK, unedited: 10 mm
+  settle();
+  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_EQ(model->undoCursor(), before + 1);
   prefs.setSettings(savedSettings);
 }
 
