@@ -828,6 +828,11 @@ TEST(DocumentCommandsWindow, MoveByNumbersIsOneStepAndUndoGivesTheFileBack) {
   EXPECT_FALSE(ctl->aux_dialog);
   EXPECT_EQ(model->undoCursor(), before + 1);
   EXPECT_EQ(model->undoLabel(), "Move");
+  ctltest::advance(0.25);  // the titles follow the undo stack after a short pause
+  settle();
+  if (QAction* edit = menuItem({"Edit"}); edit && edit->menu()) Q_EMIT edit->menu()->aboutToShow();
+  EXPECT_EQ(vxmItemTitle(menu().item("undo:")).toStdString(), "Undo Move");
+  ctl->applyUndoRedoMenuTitles("", "");  // the shared menu's plain titles back for later tests
   w.trigger("saveDocument:");
   const std::string saved = slurp(w.file);
   auto number = [&saved](const char* attr) {
@@ -849,6 +854,19 @@ void docwin_dialog_type(QLineEdit* field, const char* text, bool pressReturn) {
   field->selectAll();
   QTest::keyClicks(field, text);
   if (pressReturn) QTest::keyClick(field, Qt::Key_Return);
+}
+
+// Edit ▸ Undo's title as the user sees it on opening the Edit menu. The
+// shared menu then gets its plain titles back, as a fresh launch has them, so
+// later tests find "Undo" by its title.
+std::string docwin_undo_title(VXMDocManager& ctl) {
+  ctltest::advance(0.25);  // the titles follow the undo stack after a short pause
+  settle();
+  if (QAction* edit = menuItem({"Edit"}); edit && edit->menu()) Q_EMIT edit->menu()->aboutToShow();
+  QAction* undo = menu().item("undo:");
+  const std::string title = undo ? vxmItemTitle(undo).toStdString() : std::string();
+  ctl.applyUndoRedoMenuTitles("", "");
+  return title;
 }
 
 // A number attribute of the saved file's n-th element of the tag.
@@ -896,6 +914,7 @@ TEST(DocumentCommandsWindow, MovePreviewsTheCloseBoxRestoresAndCopyDuplicates) {
   EXPECT_FALSE(ctl->aux_dialog);
   EXPECT_EQ(model->undoCursor(), before + 1);
   EXPECT_EQ(model->undoLabel(), "Duplicate");
+  EXPECT_EQ(docwin_undo_title(*ctl), "Undo Duplicate");
   w.trigger("saveDocument:");
   const std::string saved = slurp(w.file);
   EXPECT_EQ(docwin_saved_number(saved, "rect", 0, "x"), 40) << "the original stays: " << saved;
@@ -931,6 +950,7 @@ TEST(DocumentCommandsWindow, ScaleWithUniformOffPreviewsOnReturnAndCommitsOneSte
   EXPECT_FALSE(ctl->aux_dialog);
   EXPECT_EQ(model->undoCursor(), before + 1);
   EXPECT_EQ(model->undoLabel(), "Scale");
+  EXPECT_EQ(docwin_undo_title(*ctl), "Undo Scale");
   ASSERT_TRUE(engine->last_transform);
   EXPECT_EQ(engine->last_transform->sx, 200);
   EXPECT_EQ(engine->last_transform->sy, 50);
@@ -943,6 +963,7 @@ TEST(DocumentCommandsWindow, ScaleWithUniformOffPreviewsOnReturnAndCommitsOneSte
   settle();
   EXPECT_EQ(model->undoCursor(), before + 2);
   EXPECT_EQ(model->undoLabel(), "Reflect");
+  EXPECT_EQ(docwin_undo_title(*ctl), "Undo Reflect");
 }
 
 TEST(DocumentCommandsWindow, TransformEachIsOneStepAndNeitherTheInitialValuesNorAFlatScaleMakeOne) {
@@ -975,6 +996,7 @@ TEST(DocumentCommandsWindow, TransformEachIsOneStepAndNeitherTheInitialValuesNor
     EXPECT_EQ(model->undoCursor(), before + c.steps);
   }
   EXPECT_EQ(model->undoLabel(), "Transform Each");
+  EXPECT_EQ(docwin_undo_title(*ctl), "Undo Transform Each");
   if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
   w.trigger("undo:");
   w.trigger("saveDocument:");
@@ -1069,6 +1091,7 @@ TEST(DocumentCommandsWindow, OffsetPathInMillimetresIsOneStepAndWaitsBehindAnOpe
   settle();
   EXPECT_FALSE(ctl->aux_dialog);
   EXPECT_EQ(model->undoCursor(), before + 1);
+  EXPECT_EQ(docwin_undo_title(*ctl), "Undo " + model->undoLabel());
   prefs.setSettings(savedSettings);
 }
 
