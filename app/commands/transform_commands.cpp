@@ -10,6 +10,7 @@
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/move_dialogs.h"
 #include "app/dialogs/transform_dialog.h"
+#include "app/settings/pref_ui_obj.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
 #include "engines/native/skia_engine.h"
@@ -24,17 +25,19 @@ void VXMDocManager::x_move() {
     std::shared_ptr<VXMDocManager> self = weak.lock();
     if (!self) return;
     VXMMoveModel model;
+    // The fields show the display unit; the engine's move is in points.
+    const VXMSetupUnits units = vxmSetupUnitsFromShort(self->prefs().settings().units);
     if (!self->current_pdf_engine && !self->pdf_model) {
       if (std::shared_ptr<VXMSkiaEngine> engine = self->nativeEngineIfSkia()) {
         const auto& last = engine->last_transform;
         if (last && (last->kind == "move" || last->kind == "duplicate_move")) {
-          model.horizontal = last->dx;
-          model.vertical = last->dy;
+          model.horizontal = last->dx / vxmPointsPerUnit(units);
+          model.vertical = last->dy / vxmPointsPerUnit(units);
           model.derivePolar();
         }
       }
     }
-    auto* view = new VXMMoveDialogView(model);
+    auto* view = new VXMMoveDialogView(model, nullptr, units);
     view->engine = [weak]() -> std::shared_ptr<VXMEditorEngine> {
       std::shared_ptr<VXMDocManager> s = weak.lock();
       return s ? s->activeEngine() : nullptr;

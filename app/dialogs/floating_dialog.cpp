@@ -4,9 +4,11 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "app/fields/numeric_field_editing.h"
 #include "app/shell/appkit_utils.h"
 #include "platform/core/main_queue.h"
 
@@ -61,7 +63,11 @@ void VXMFloatingDialog::present() {
   std::weak_ptr<VXMFloatingDialog> weak = weak_from_this();
   platform::MainQueue::shared().post([weak] {
     std::shared_ptr<VXMFloatingDialog> self = weak.lock();
-    if (self && !self->didClose && self->window) focusFirstEditableField(self->window);
+    if (!self || self->didClose || !self->window) return;
+    focusFirstEditableField(self->window);
+    // A moment later the focused field's text is selected again, so that
+    // typing replaces the shown value.
+    QTimer::singleShot(200, self->window.data(), [] { VXMNumericFieldEditing::scheduleSelectAll(nullptr); });
   });
 }
 

@@ -2,6 +2,10 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSlider>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,33 +14,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/dialogs/numeric_input.h"
+#include "app/dialogs/number_fields.h"
 #include "engines/core/editor_engine.h"
 #include "platform/core/main_queue.h"
 
 namespace {
-
-QString numberText(double v) {
-  if (std::fabs(v) < 5e-13) v = 0;
-  return QString::number(v, 'g', 10);
-}
-
-// A line edit bound to a double: a number or arithmetic commits, anything else shows the value again.
-QLineEdit* numberField(QWidget* parent, QFormLayout* form, const QString& label, const char* name, double* value,
-                       std::function<void()> changed) {
-  auto* edit = new QLineEdit(numberText(*value), parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setAlignment(Qt::AlignRight);
-  QObject::connect(edit, &QLineEdit::editingFinished, parent, [edit, value, changed] {
-    if (const std::optional<double> v = evaluateArithmetic(edit->text().toStdString())) {
-      *value = *v;
-      if (changed) changed();
-    }
-    edit->setText(numberText(*value));
-  });
-  form->addRow(label, edit);
-  return edit;
-}
 
 void buttonRow(QWidget* self, QVBoxLayout* column, const QString& okTitle, std::function<void(bool copy)> ok,
                std::function<void()> cancel) {
@@ -53,12 +35,9 @@ void buttonRow(QWidget* self, QVBoxLayout* column, const QString& okTitle, std::
   row->addWidget(cancelButton);
   row->addWidget(okButton);
   column->addLayout(row);
-  // A field being edited commits before the buttons act.
-  auto commitFocus = [self] {
-    if (auto* edit = qobject_cast<QLineEdit*>(self->focusWidget())) Q_EMIT edit->editingFinished();
-  };
-  QObject::connect(okButton, &QPushButton::clicked, self, [ok, commitFocus] { commitFocus(), ok(false); });
-  QObject::connect(copy, &QPushButton::clicked, self, [ok, commitFocus] { commitFocus(), ok(true); });
+  for (QPushButton* b : {copy, cancelButton, okButton}) b->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(okButton, &QPushButton::clicked, self, [ok] { ok(false); });
+  QObject::connect(copy, &QPushButton::clicked, self, [ok] { ok(true); });
   QObject::connect(cancelButton, &QPushButton::clicked, self, [cancel] { cancel(); });
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), self);
   QObject::connect(escape, &QShortcut::activated, self, [cancel] { cancel(); });
@@ -77,16 +56,47 @@ void VXMMoveModel::deriveCartesian() {
   vertical = -distance * std::sin(radians);
 }
 
-VXMMoveDialogView::VXMMoveDialogView(VXMMoveModel m, QWidget* parent) : QWidget(parent), model(m) {
+VXMMoveDialogView::VXMMoveDialogView(VXMMoveModel m, QWidget* parent, VXMSetupUnits u)
+    : QWidget(parent), model(m), units(u) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
-  auto* form = new QFormLayout;
+  column->setSpacing(12);
+  setFixedWidth(400);
+  auto* position = new QGroupBox(tr("Position"), this);
+  auto* form = new QFormLayout(position);
+  column->addWidget(position);
   auto polar = [this] { model.derivePolar(), refresh(), updatePreview(); };
   auto cartesian = [this] { model.deriveCartesian(), refresh(), updatePreview(); };
-  numberField(this, form, tr("Horizontal:"), "horizontal", &model.horizontal, polar);
-  numberField(this, form, tr("Vertical:"), "vertical", &model.vertical, polar);
-  numberField(this, form, tr("Distance:"), "distance", &model.distance, cartesian);
-  numberField(this, form, tr("Angle:"), "angle", &model.angle, cartesian);
+  const QString unitName = QString::fromStdString(vxmUnitShortName(units));
+  auto addField = [&](const QString& label, const char* name, double* value, const QString& unit,
+                      std::function<void()> committed) {
+    auto* edit = new VXMUnitTextField(value, unit, 3, this);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->onCommit = std::move(committed);
+    auto* row = new QHBoxLayout;
+    row->addWidget(edit);
+    auto* sign = new QLabel(unit, this);
+    sign->setFixedWidth(24);
+    row->addWidget(sign);
+    form->addRow(label, row);
+  };
+  addField(tr("Horizontal:"), "horizontal", &model.horizontal, unitName, polar);
+  addField(tr("Vertical:"), "vertical", &model.vertical, unitName, polar);
+  auto* divider = new QFrame(this);
+  divider->setFrameShape(QFrame::HLine);
+  form->addRow(divider);
+  addField(tr("Distance:"), "distance", &model.distance, unitName, cartesian);
+  addField(tr("Angle:"), "angle", &model.angle, QStringLiteral("°"), cartesian);
+  // Objects always, patterns never: shown, not choosable.
+  auto* options = new QGroupBox(tr("Options"), this);
+  auto* optionColumn = new QVBoxLayout(options);
+  for (const auto& [title, on] : {std::pair{tr("Objects"), true}, std::pair{tr("Patterns"), false}}) {
+    auto* box = new QCheckBox(title, options);
+    box->setChecked(on);
+    box->setEnabled(false);
+    optionColumn->addWidget(box);
+  }
+  column->addWidget(options);
   auto* previewBox = new QCheckBox(tr("Preview"), this);
   previewBox->setObjectName("preview");
   previewBox->setFocusPolicy(Qt::NoFocus);
@@ -94,14 +104,14 @@ VXMMoveDialogView::VXMMoveDialogView(VXMMoveModel m, QWidget* parent) : QWidget(
     preview = on;
     updatePreview();
   });
-  form->addRow(QString(), previewBox);
-  column->addLayout(form);
+  column->addWidget(previewBox);
   buttonRow(
       this, column, tr("OK"),
       [this](bool copy) {
+        commitPending();
         if (copy) return copyMove();
         clearPreview();
-        if (onOK) onOK(model.horizontal, model.vertical, false);
+        if (onOK) onOK(model.horizontal * pointsPerUnit(), model.vertical * pointsPerUnit(), false);
       },
       [this] {
         clearPreview();
@@ -109,11 +119,15 @@ VXMMoveDialogView::VXMMoveDialogView(VXMMoveModel m, QWidget* parent) : QWidget(
       });
 }
 
+void VXMMoveDialogView::commitPending() {
+  for (VXMUnitTextField* edit : findChildren<VXMUnitTextField*>()) edit->commitPending();
+}
+
 void VXMMoveDialogView::updatePreview() {
   std::shared_ptr<VXMEditorEngine> e = engine ? engine() : nullptr;
   if (!e) return;
   std::weak_ptr<VXMEditorEngine> weak = e;
-  const double dx = model.horizontal, dy = model.vertical;
+  const double dx = model.horizontal * pointsPerUnit(), dy = model.vertical * pointsPerUnit();
   const bool on = preview;
   platform::MainQueue::shared().post([weak, dx, dy, on] {
     std::shared_ptr<VXMEditorEngine> target = weak.lock();
@@ -135,7 +149,7 @@ void VXMMoveDialogView::clearPreview() {
 }
 
 void VXMMoveDialogView::copyMove() {
-  const double dx = model.horizontal, dy = model.vertical;
+  const double dx = model.horizontal * pointsPerUnit(), dy = model.vertical * pointsPerUnit();
   std::shared_ptr<VXMEditorEngine> e = engine ? engine() : nullptr;
   if (!e) {
     if (onOK) onOK(dx, dy, true);
@@ -160,32 +174,72 @@ void VXMMoveDialogView::hideEvent(QHideEvent* event) {
 QLineEdit* VXMMoveDialogView::field(const char* name) const { return findChild<QLineEdit*>(QString::fromLatin1(name)); }
 
 void VXMMoveDialogView::refresh() {
-  const std::pair<const char*, double> values[] = {{"horizontal", model.horizontal},
-                                                   {"vertical", model.vertical},
-                                                   {"distance", model.distance},
-                                                   {"angle", model.angle}};
-  for (const auto& [name, value] : values)
-    if (QLineEdit* edit = field(name)) edit->setText(numberText(value));
+  for (VXMUnitTextField* edit : findChildren<VXMUnitTextField*>()) edit->valueChanged();
 }
 
 VXMTransformEachDialogView::VXMTransformEachDialogView(VXMTransformEachModel m, QWidget* parent)
     : QWidget(parent), model(m) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
-  auto* form = new QFormLayout;
-  numberField(this, form, tr("Scale Horizontal (%):"), "scaleH", &model.scaleH, {});
-  numberField(this, form, tr("Scale Vertical (%):"), "scaleV", &model.scaleV, {});
-  numberField(this, form, tr("Move Horizontal:"), "moveH", &model.moveH, {});
-  numberField(this, form, tr("Move Vertical:"), "moveV", &model.moveV, {});
-  numberField(this, form, tr("Angle:"), "angle", &model.angle, {});
-  auto* random = new QCheckBox(tr("Random"), this);
-  random->setObjectName("random");
-  connect(random, &QCheckBox::toggled, this, [this](bool on) { model.random = on; });
-  form->addRow(QString(), random);
-  column->addLayout(form);
+  column->setSpacing(12);
+  setFixedWidth(380);
+  auto addRow = [&](QFormLayout* form, const QString& label, const char* name, double* value, double low, double high,
+                    const QString& sign, bool withSlider) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* edit = new VXMLocaleNumberField(value, low, high, 2, this);
+    edit->setObjectName(QString::fromLatin1(name));
+    if (withSlider) {
+      auto* slider = new QSlider(Qt::Horizontal, this);
+      slider->setObjectName(QString::fromLatin1(name));
+      slider->setFocusPolicy(Qt::NoFocus);
+      slider->setRange(int(low), int(high));
+      slider->setValue(int(std::lround(*value)));
+      connect(slider, &QSlider::valueChanged, this, [value, edit](int v) {
+        // A field commit moving the slider leaves the typed fraction alone.
+        if (std::lround(*value) == v) return;
+        *value = v;
+        edit->valueChanged();
+      });
+      edit->onCommit = [slider, value] { slider->setValue(int(std::lround(*value))); };
+      row->addWidget(slider);
+    }
+    row->addWidget(edit);
+    row->addWidget(new QLabel(sign, this));
+    form->addRow(label, row);
+  };
+  auto group = [&](const QString& title) {
+    auto* box = new QGroupBox(title, this);
+    auto* form = new QFormLayout(box);
+    column->addWidget(box);
+    return form;
+  };
+  QFormLayout* scale = group(tr("Scale"));
+  addRow(scale, tr("Horizontal"), "scaleH", &model.scaleH, 0, 400, QStringLiteral("%"), true);
+  addRow(scale, tr("Vertical"), "scaleV", &model.scaleV, 0, 400, QStringLiteral("%"), true);
+  QFormLayout* move = group(tr("Move"));
+  addRow(move, tr("Horizontal"), "moveH", &model.moveH, -500, 500, QStringLiteral("pt"), true);
+  addRow(move, tr("Vertical"), "moveV", &model.moveV, -500, 500, QStringLiteral("pt"), true);
+  QFormLayout* rotate = group(tr("Rotate"));
+  addRow(rotate, tr("Angle"), "angle", &model.angle, 0, 360, QStringLiteral("°"), false);
+  auto* options = new QHBoxLayout;
+  options->setSpacing(16);
+  auto addBox = [&](const QString& title, const char* name, bool* flag) {
+    auto* box = new QCheckBox(title, this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setChecked(*flag);
+    connect(box, &QCheckBox::toggled, this, [flag](bool on) { *flag = on; });
+    options->addWidget(box);
+  };
+  addBox(tr("Random"), "random", &model.random);
+  addBox(tr("Preview"), "preview", &model.preview);
+  options->addStretch();
+  column->addLayout(options);
   buttonRow(
       this, column, tr("OK"),
       [this](bool copy) {
+        for (VXMLocaleNumberField* edit : findChildren<VXMLocaleNumberField*>()) edit->commitPending();
         if (onApply) onApply(model, copy);
       },
       [this] {
@@ -195,4 +249,8 @@ VXMTransformEachDialogView::VXMTransformEachDialogView(VXMTransformEachModel m, 
 
 QLineEdit* VXMTransformEachDialogView::field(const char* name) const {
   return findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+
+QSlider* VXMTransformEachDialogView::slider(const char* name) const {
+  return findChild<QSlider*>(QString::fromLatin1(name));
 }

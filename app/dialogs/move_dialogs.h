@@ -9,9 +9,12 @@
 #include <functional>
 #include <memory>
 
+#include "app/window/setup_units.h"
+
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QSlider;
 class VXMEditorEngine;
 
 struct VXMMoveModel {
@@ -32,8 +35,12 @@ class VXMMoveDialogView : public QWidget {
   Q_OBJECT
 
  public:
-  VXMMoveDialogView(VXMMoveModel model, QWidget* parent = nullptr);
+  // The model's lengths are in `units` (the display unit); dx and dy leave
+  // the dialog in points (onOK, the preview, Copy).
+  VXMMoveDialogView(VXMMoveModel model, QWidget* parent = nullptr,
+                    VXMSetupUnits units = VXMSetupUnits::points);
   VXMMoveModel model;
+  const VXMSetupUnits units;
   bool preview = false;
   std::function<void()> onCancel;
   std::function<void(double horizontal, double vertical, bool copy)> onOK;
@@ -56,6 +63,9 @@ class VXMMoveDialogView : public QWidget {
  private:
   void refresh();
   void copyMove();
+  // The field the user is typing in commits before a button acts.
+  void commitPending();
+  double pointsPerUnit() const { return vxmPointsPerUnit(units); }
 };
 
 class VXMTransformEachDialogView : public QWidget {
@@ -66,6 +76,9 @@ class VXMTransformEachDialogView : public QWidget {
   VXMTransformEachModel model;
   std::function<void()> onCancel;
   std::function<void(const VXMTransformEachModel& model, bool copy)> onApply;
-  // "scaleH", "scaleV", "moveH", "moveV", "angle".
+  // "scaleH", "scaleV", "moveH", "moveV", "angle" (each written and read in
+  // the user's locale, clamped to its row's range: scales 0 to 400 %, moves
+  // -500 to 500 pt, the angle 0 to 360°); the sliders carry the same names.
   QLineEdit* field(const char* name) const;
+  QSlider* slider(const char* name) const;
 };

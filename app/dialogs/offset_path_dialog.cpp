@@ -11,21 +11,22 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/dialogs/numeric_input.h"
+#include "app/dialogs/number_fields.h"
+#include "app/fields/numeric_field_editing.h"
+#include "app/fields/numeric_input.h"
 
-std::string VXMOffsetPathDialogModel::shownText() const { return vxmFormatPoints(units, offset); }
+std::string VXMOffsetPathDialogModel::shownText() const { return vxmLocaleNumberText(offset, 3).toStdString(); }
 
 void VXMOffsetPathDialogModel::commit() {
-  const double perUnit = vxmPointsPerUnit(units);
-  std::optional<double> v = parseUnitLength(text, vxmUnitShortName(units), offset / perUnit);
+  std::optional<double> v = parseLengthText(text, vxmUnitShortName(units), offset);
   if (!v) v = evaluateArithmetic(text);
-  if (v && std::isfinite(*v * perUnit)) offset = *v * perUnit;
+  if (v && std::isfinite(*v * vxmPointsPerUnit(units))) offset = *v;
   text = shownText();
 }
 
 void VXMOffsetPathDialogModel::ok() {
   commit();
-  if (onOK) onOK(offset, join);
+  if (onOK) onOK(offset * vxmPointsPerUnit(units), join);
 }
 
 void VXMOffsetPathDialogModel::cancel() {
@@ -42,7 +43,8 @@ VXMOffsetPathDialogView::VXMOffsetPathDialogView(VXMOffsetPathDialogModel model,
   field_ = new QLineEdit(QString::fromStdString(model_.text), this);
   field_->setObjectName("offset");
   field_->setAlignment(Qt::AlignRight);
-  field_->setFixedWidth(90);
+  field_->setFixedWidth(80);
+  VXMNumericFieldEditing::markNumeric(field_);
   fieldRow->addWidget(field_);
   fieldRow->addWidget(new QLabel(QString::fromStdString(vxmUnitShortName(model_.units)), this));
   form->addRow(tr("Offset:"), fieldRow);
@@ -60,7 +62,7 @@ VXMOffsetPathDialogView::VXMOffsetPathDialogView(VXMOffsetPathDialogModel model,
   buttons->addStretch();
   auto* cancel = new QPushButton(tr("Cancel"), this);
   auto* ok = new QPushButton(tr("OK"), this);
-  ok->setDefault(true);
+  for (QPushButton* b : {cancel, ok}) b->setFocusPolicy(Qt::NoFocus);
   ok->setObjectName("ok");
   cancel->setObjectName("cancel");
   buttons->addWidget(cancel);
@@ -72,6 +74,8 @@ VXMOffsetPathDialogView::VXMOffsetPathDialogView(VXMOffsetPathDialogModel model,
     model_.commit();
     field_->setText(QString::fromStdString(model_.text));
   });
+  // Return in the field commits it and presses OK.
+  connect(field_, &QLineEdit::returnPressed, ok, &QPushButton::click);
   connect(join_, &QComboBox::currentIndexChanged, this,
           [this](int) { model_.join = join_->currentData().toString().toStdString(); });
   connect(ok, &QPushButton::clicked, this, [this] {

@@ -1,7 +1,9 @@
 // The Offset Path dialog: a distance typed in the display unit (a length with
-// a unit, or arithmetic) and a join. VXMOffsetPathDialogModel holds the logic
-// (no widget): the committed distance and OK in points. VXMOffsetPathDialogView
-// is its view: the field, the join menu and OK (Return) and Cancel (Escape).
+// a unit, or arithmetic; shown in the user's locale) and a join.
+// VXMOffsetPathDialogModel holds the logic (no widget): the committed distance
+// in the display unit, and OK in points. VXMOffsetPathDialogView is its view:
+// the field, the join menu and OK (Return, also in the field) and Cancel
+// (Escape).
 #pragma once
 
 #include <QWidget>
@@ -16,7 +18,7 @@ class QLineEdit;
 struct VXMOffsetPathDialogModel {
   std::function<void()> onCancel;
   std::function<void(double points, const std::string& join)> onOK;
-  double offset = 10;           // points
+  double offset = 10;           // in `units`
   std::string join = "miter";   // "miter", "round" or "bevel"
   VXMSetupUnits units = VXMSetupUnits::points;
   std::string text;             // the field's text, in `units`

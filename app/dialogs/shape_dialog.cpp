@@ -6,11 +6,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
-#include "app/dialogs/numeric_input.h"
+#include "app/dialogs/number_fields.h"
+#include "app/fields/numeric_input.h"
 #include "app/fields/numeric_field_editing.h"
 
 namespace {
@@ -20,11 +23,7 @@ double paramOr(const VXMShapeParams& params, const char* key, double fallback) {
   return it == params.end() ? fallback : it->second;
 }
 
-QString lengthText(double v) {
-  QString text = QString::number(v, 'f', 3);
-  while (text.contains('.') && (text.endsWith('0') || text.endsWith('.'))) text.chop(1);
-  return text == "-0" ? QStringLiteral("0") : text;
-}
+QString lengthText(double v) { return vxmLocaleNumberText(v, 3); }
 
 }  // namespace
 
@@ -93,7 +92,7 @@ VXMShapeDialogView::VXMShapeDialogView(std::string k, VXMSetupUnits units, QWidg
     VXMNumericFieldEditing::markNumeric(edit);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, value] {
       const double f = vxmPointsPerUnit(model.units);
-      std::optional<double> v = parseUnitLength(edit->text().toStdString(), vxmUnitShortName(model.units), *value);
+      std::optional<double> v = parseLengthText(edit->text().toStdString(), vxmUnitShortName(model.units), *value);
       if (!v) v = evaluateArithmetic(edit->text().toStdString());
       if (v && std::isfinite(*v * f)) *value = *v;
       edit->setText(lengthText(*value));
@@ -105,18 +104,34 @@ VXMShapeDialogView::VXMShapeDialogView(std::string k, VXMSetupUnits units, QWidg
     fieldRow->addWidget(unitLabel);
     form->addRow(label, fieldRow);
   };
+  // A count: typed freely, or stepped from 3 to 100 by its stepper.
   auto addCount = [&](const QString& label, const char* name, int64_t* value) {
     auto* edit = new QLineEdit(QString::number(*value), this);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setAlignment(Qt::AlignRight);
     edit->setFixedWidth(80);
     VXMNumericFieldEditing::markNumeric(edit);
-    connect(edit, &QLineEdit::editingFinished, this, [edit, value] {
+    auto* stepper = new QSpinBox(this);
+    stepper->setObjectName(QString::fromLatin1(name));
+    stepper->setRange(3, 100);
+    stepper->setFocusPolicy(Qt::NoFocus);
+    stepper->setFixedWidth(18);
+    stepper->setValue(int(std::clamp<int64_t>(*value, 3, 100)));
+    connect(edit, &QLineEdit::editingFinished, this, [edit, stepper, value] {
       const std::optional<double> v = evaluateArithmetic(edit->text().toStdString());
       if (v && std::fabs(*v) < 1e9) *value = int64_t(std::llround(*v));
       edit->setText(QString::number(*value));
+      const QSignalBlocker quiet(stepper);
+      stepper->setValue(int(std::clamp<int64_t>(*value, 3, 100)));
     });
-    form->addRow(label, edit);
+    connect(stepper, &QSpinBox::valueChanged, this, [edit, value](int v) {
+      *value = v;
+      edit->setText(QString::number(v));
+    });
+    auto* fieldRow = new QHBoxLayout;
+    fieldRow->addWidget(edit);
+    fieldRow->addWidget(stepper);
+    form->addRow(label, fieldRow);
   };
   if (kind == "polygon") {
     addLength(tr("Radius:"), "radius", &model.radius);
@@ -132,6 +147,7 @@ VXMShapeDialogView::VXMShapeDialogView(std::string k, VXMSetupUnits units, QWidg
     if (kind == "roundedrect") addLength(tr("Corner:"), "corner", &model.corner);
   }
   row->addLayout(form);
+  setFixedWidth(kind == "rect" ? 380 : 340);
   auto* buttons = new QVBoxLayout;
   auto* okButton = new QPushButton(tr("OK"), this);
   auto* cancelButton = new QPushButton(tr("Cancel"), this);

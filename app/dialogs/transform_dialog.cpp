@@ -2,16 +2,18 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
+#include <QButtonGroup>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/dialogs/numeric_input.h"
+#include "app/dialogs/number_fields.h"
 #include "app/fields/numeric_field_editing.h"
 #include "platform/qt/user_defaults.h"
 
@@ -33,8 +35,6 @@ bool isNumber(const QVariant& v) {
   }
 }
 
-QString numberText(double v) { return QString::number(v, 'g', 10); }
-
 }  // namespace
 
 VXMTransformParams VXMTransformParams::fromDictionary(const QVariantMap& d) {
@@ -54,15 +54,17 @@ VXMTransformPreviewDialog::VXMTransformPreviewDialog(std::string k, platform::Us
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
   auto* form = new QFormLayout;
-  auto addField = [&](const QString& label, const char* name, double* value) {
-    auto* edit = new QLineEdit(numberText(*value), this);
+  auto addField = [&](const QString& label, const char* name, double* value, const QString& sign) {
+    auto* edit = new VXMTransformNumField(value, this);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setAlignment(Qt::AlignRight);
-    edit->setFixedWidth(90);
-    VXMNumericFieldEditing::markNumeric(edit);
-    // Return (and leaving the field) commits it; Return never presses OK here.
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit, value] { commitField(edit, value); });
-    form->addRow(label, edit);
+    // Return refreshes the preview; it never presses OK here.
+    edit->onCommit = [this] { refreshPreview(); };
+    auto* row = new QHBoxLayout;
+    row->setObjectName(QString::fromLatin1(name) + QStringLiteral("Row"));
+    row->addWidget(edit);
+    row->addWidget(new QLabel(sign, this));
+    form->addRow(label, row);
+    return row;
   };
   auto addBox = [&](const QString& title, const char* name, bool on, std::function<void(bool)> changed) {
     auto* box = new QCheckBox(title, this);
@@ -73,41 +75,47 @@ VXMTransformPreviewDialog::VXMTransformPreviewDialog(std::string k, platform::Us
     form->addRow(QString(), box);
   };
   if (kind == "scale") {
-    addField(tr("Horizontal (%):"), "sx", &sx);
-    addField(tr("Vertical (%):"), "sy", &sy);
-    addBox(tr("Uniform"), "uniform", uniform, [this](bool on) {
+    addBox(tr("Uniform"), "uniform", uniform, [this, form](bool on) {
       uniform = on;
-      if (on) sy = sx;
-      refresh();
-      sendPreview();
+      form->setRowVisible(findChild<QHBoxLayout*>("syRow"), !on);
+      refreshPreview();
     });
+    addField(tr("Horizontal:"), "sx", &sx, QStringLiteral("%"));
+    form->setRowVisible(addField(tr("Vertical:"), "sy", &sy, QStringLiteral("%")), !uniform);
     addBox(tr("Scale Strokes & Effects"), "scaleStrokes", scaleStrokes(), [this](bool on) {
       setScaleStrokes(on);
       if (onScaleStrokes) onScaleStrokes(on);
-      sendPreview();
     });
   } else {
-    addField(tr("Angle (°):"), "angle", &angle);
+    if (kind != "reflect") addField(tr("Angle:"), "angle", &angle, QStringLiteral("°"));
   }
   if (kind == "reflect" || kind == "shear") {
-    auto* axisMenu = new QComboBox(this);
-    axisMenu->setObjectName("axis");
-    axisMenu->setFocusPolicy(Qt::NoFocus);
-    axisMenu->addItem(tr("Vertical"), QStringLiteral("vertical"));
-    axisMenu->addItem(tr("Horizontal"), QStringLiteral("horizontal"));
-    connect(axisMenu, &QComboBox::currentIndexChanged, this, [this, axisMenu](int) {
-      axis = axisMenu->currentData().toString().toStdString();
-      sendPreview();
-    });
-    form->addRow(tr("Axis:"), axisMenu);
+    // The axis as a radio group: reflect lists the vertical axis first; shear
+    // lists Horizontal first, yet starts on vertical too.
+    const bool reflect = kind == "reflect";
+    const std::pair<QString, const char*> choices[] = {
+        {reflect ? tr("Vertical axis (flip horizontally)") : tr("Horizontal"), reflect ? "vertical" : "horizontal"},
+        {reflect ? tr("Horizontal axis (flip vertically)") : tr("Vertical"), reflect ? "horizontal" : "vertical"}};
+    auto* group = new QButtonGroup(this);
+    auto* column = new QVBoxLayout;
+    for (const auto& [title, value] : choices) {
+      auto* radio = new QRadioButton(title, this);
+      radio->setObjectName(QStringLiteral("axis-") + QString::fromLatin1(value));
+      radio->setFocusPolicy(Qt::NoFocus);
+      radio->setChecked(axis == value);
+      group->addButton(radio);
+      column->addWidget(radio);
+      connect(radio, &QRadioButton::toggled, this, [this, v = std::string(value)](bool on) {
+        if (!on) return;
+        axis = v;
+        refreshPreview();
+      });
+    }
+    form->addRow(tr("Axis:"), column);
   }
   addBox(tr("Preview"), "preview", preview, [this](bool on) {
     preview = on;
-    if (!onPreview) return;
-    if (on)
-      onPreview(parameters());
-    else
-      onPreview(std::nullopt);
+    refreshPreview();
   });
   column->addLayout(form);
 
@@ -127,24 +135,22 @@ VXMTransformPreviewDialog::VXMTransformPreviewDialog(std::string k, platform::Us
   row->addWidget(cancel);
   row->addWidget(ok);
   column->addLayout(row);
-  refresh();
 
-  auto commitFocused = [this] {
-    if (auto* edit = qobject_cast<QLineEdit*>(focusWidget())) Q_EMIT edit->editingFinished();
-  };
-  auto commit = [this, commitFocused](bool withCopy) {
-    commitFocused();
-    if (onCommit) onCommit(parameters(), withCopy);
-  };
-  connect(ok, &QPushButton::clicked, this, [commit] { commit(false); });
-  connect(copy, &QPushButton::clicked, this, [commit] { commit(true); });
-  connect(cancel, &QPushButton::clicked, this, [this] {
-    if (onCancel) onCancel();
+  // A typed number is already the value (the fields take every keystroke).
+  connect(ok, &QPushButton::clicked, this, [this] {
+    if (onCommit) onCommit(parameters(), false);
   });
+  connect(copy, &QPushButton::clicked, this, [this] {
+    if (onPreview) onPreview(std::nullopt);
+    if (onCommit) onCommit(parameters(), true);
+  });
+  auto cancelled = [this] {
+    if (onPreview) onPreview(std::nullopt);
+    if (onCancel) onCancel();
+  };
+  connect(cancel, &QPushButton::clicked, this, cancelled);
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(escape, &QShortcut::activated, this, [this] {
-    if (onCancel) onCancel();
-  });
+  connect(escape, &QShortcut::activated, this, cancelled);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     auto* edit = qobject_cast<QLineEdit*>(now);
     focusedField = edit && edit->parentWidget() == this ? edit->objectName().toStdString() : std::string();
@@ -171,22 +177,15 @@ QCheckBox* VXMTransformPreviewDialog::box(const char* name) const {
   return findChild<QCheckBox*>(QString::fromLatin1(name));
 }
 
-void VXMTransformPreviewDialog::commitField(QLineEdit* edit, double* value) {
-  const std::optional<double> v = evaluateArithmetic(edit->text().toStdString());
-  const bool changed = v && *v != *value;
-  if (v) *value = *v;
-  if (uniform && value == &sx) sy = sx;
-  if (uniform && value == &sy) sx = sy;
-  refresh();
-  if (changed) sendPreview();
+void VXMTransformPreviewDialog::refreshPreview() {
+  if (!onPreview) return;
+  if (preview)
+    onPreview(parameters());
+  else
+    onPreview(std::nullopt);
 }
 
-void VXMTransformPreviewDialog::refresh() {
-  const std::pair<const char*, double> values[] = {{"sx", sx}, {"sy", sy}, {"angle", angle}};
-  for (const auto& [name, value] : values)
-    if (QLineEdit* edit = field(name); edit && edit->text() != numberText(value)) edit->setText(numberText(value));
-}
-
-void VXMTransformPreviewDialog::sendPreview() {
-  if (preview && onPreview) onPreview(parameters());
+void VXMTransformPreviewDialog::hideEvent(QHideEvent* event) {
+  if (onPreview) onPreview(std::nullopt);
+  QWidget::hideEvent(event);
 }

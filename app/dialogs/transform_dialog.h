@@ -6,8 +6,9 @@
 //
 // Scale strokes is the user-defaults key "vxm_scale_strokes" (default true),
 // read when the view is made and written at once when the box changes.
-// Return in a field commits it (and refreshes the preview) without pressing
-// OK; Escape is Cancel. Copy and OK first commit the field being edited.
+// A field takes every keystroke that reads as a number; Return in it refreshes
+// the preview without pressing OK; Escape is Cancel. Copy and Cancel take the
+// preview down first, and so does the dialog going away.
 #pragma once
 
 #include <QVariantMap>
@@ -17,7 +18,6 @@
 #include <string>
 
 class QCheckBox;
-class QComboBox;
 class QLineEdit;
 
 namespace platform {
@@ -59,14 +59,18 @@ class VXMTransformPreviewDialog : public QWidget {
   void setScaleStrokes(bool on);
   // The dictionary of the current values (a uniform scale sends sx twice).
   QVariantMap parameters() const;
-  // The widgets by object name: fields "sx", "sy", "angle"; boxes "uniform",
-  // "preview", "scaleStrokes"; the menu "axis"; buttons "ok", "copy", "cancel".
+  // The widgets by object name: fields "sx", "sy" (shown while Uniform is
+  // off), "angle" (rotate and shear); boxes "uniform",
+  // "preview", "scaleStrokes"; the axis radios "axis-vertical" and
+  // "axis-horizontal" (reflect, shear); buttons "ok", "copy", "cancel".
   QLineEdit* field(const char* name) const;
   QCheckBox* box(const char* name) const;
 
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
  private:
-  void commitField(QLineEdit* edit, double* value);
-  void refresh();
-  void sendPreview();
+  // The values with Preview on, else none.
+  void refreshPreview();
   platform::UserDefaults& defaults_;
 };

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/dialogs/numeric_input.h"
+#include "app/fields/numeric_input.h"
 #include "app/fields/length_text.h"
 
 namespace vxm::fields {
@@ -75,7 +75,7 @@ void NumberBoxModel::escape() {
 }
 
 std::optional<double> NumberBoxModel::read(double current, const std::string& default_unit) const {
-  if (auto v = parseUnitLength(text_, default_unit, current)) return v;
+  if (auto v = parseLengthText(text_, default_unit, current)) return v;
   return evaluateArithmetic(text_);
 }
 

@@ -1,5 +1,7 @@
 #include "app/fields/numeric_field_editing.h"
 
+#include "app/fields/numeric_input.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -295,5 +297,7 @@ void applySelection(QLineEdit* field, int start, int length) {
 }
 
 int64_t& selectCount() { return state().select; }
+
+std::optional<double> evaluate(std::string_view text) { return evaluateArithmetic(text); }
 
 }  // namespace VXMNumericFieldEditing

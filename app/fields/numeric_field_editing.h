@@ -5,11 +5,13 @@
 // selects the field's text and never reaches the menu, and the program
 // rewriting the text of a field being edited leaves the user's caret where it
 // was. One application event filter, installed once, does all of this.
-// Numbers and arithmetic are read by evaluateArithmetic (dialogs/numeric_input.h).
+// Numbers and arithmetic are read by evaluateArithmetic (app/fields/numeric_input.h).
 // Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 class QLineEdit;
 class QWidget;
@@ -35,5 +37,9 @@ void applySelection(QLineEdit* field, int start, int length);
 // Counts every select-all this system performs on a field; anyone selecting a
 // field's whole text on its own counts it first.
 int64_t& selectCount();
+
+// A plain number or an arithmetic expression typed into a field: the reader
+// evaluateArithmetic (app/fields/numeric_input.h) under the fields' name.
+std::optional<double> evaluate(std::string_view text);
 
 }  // namespace VXMNumericFieldEditing

@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "app/controller/doc_manager.h"
-#include "app/dialogs/numeric_input.h"
+#include "app/fields/numeric_input.h"
 #include "app/fields/numeric_field_editing.h"
 #include "app/palettes/brushes_store.h"
 #include "app/palettes/palette_window_manager.h"

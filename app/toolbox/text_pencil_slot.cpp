@@ -21,7 +21,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/font_families.h"
-#include "app/dialogs/numeric_input.h"
+#include "app/fields/numeric_input.h"
 #include "app/fields/numeric_field_editing.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/color_picker_view.h"

@@ -303,7 +303,10 @@ VXMStrings VXMSkiaModel::masterTransformEach(const VXMStrings& nids, double scal
       }
       const Mat3 m = Mat3::translate(dx, dy) * Mat3::translate(cx, cy) * Mat3::rotate(-theta) *
                      Mat3::scale(scx, scy) * Mat3::translate(-cx, -cy);
-      if (m.is_identity()) continue;
+      // A singular or non-finite matrix would collapse the object for good
+      // (a 0 % scale): such an object is left as it is.
+      Mat3 inverse;
+      if (m.is_identity() || !m.invert(inverse)) continue;
       const std::string text = svgscene::matrix_string(m);
       std::vector<uint64_t> apply{nid};
       if (const Node* partner = vxm_area_partner(*_master, *el)) apply.push_back(partner->nid);

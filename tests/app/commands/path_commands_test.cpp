@@ -3,7 +3,9 @@
 // Smooth Path's anchors before paths.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
+#include <QTest>
 
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/offset_path_dialog.h"
@@ -70,7 +72,7 @@ TEST(PathCommands, OffsetPathDialogInTheDisplayUnitOneAtATime) {
   d.ctl->x_offset_path();
   ASSERT_TRUE(d.dialog());
   EXPECT_EQ(d.ctl->aux_dialog->window->windowTitle(), "Offset Path");
-  EXPECT_EQ(d.dialog()->field()->text(), "3.5") << "10 points in millimetres";
+  EXPECT_EQ(d.dialog()->field()->text(), "10") << "10 in the display unit";
   QWidget* first = d.ctl->aux_dialog->window;
   d.ctl->x_offset_path();
   EXPECT_EQ(d.ctl->aux_dialog->window, first) << "the open one comes forward";
@@ -89,24 +91,64 @@ TEST(PathCommands, OffsetPathDialogInTheDisplayUnitOneAtATime) {
   EXPECT_FALSE(d.ctl->aux_dialog);
   drain();
   EXPECT_EQ(d.engine->calls.size(), 1u) << "Cancel runs nothing";
+
+  // Return in the field presses OK; unedited, 10 mm leaves in points.
+  d.ctl->x_offset_path();
+  QTest::keyClick(d.dialog()->field(), Qt::Key_Return);
+  EXPECT_FALSE(d.ctl->aux_dialog);
+  drain();
+  ASSERT_EQ(d.engine->calls.size(), 2u);
+  EXPECT_EQ(d.engine->calls.back(), "offset " + std::to_string(28.34645669291339) + " miter");
 }
 
-TEST(PathCommands, OffsetTextThatIsNoLengthKeepsTheValue) {
-  VXMOffsetPathDialogModel m;
-  m.units = VXMSetupUnits::inches;
-  double got = 0;
-  std::string join;
-  m.onOK = [&](double points, const std::string& j) { got = points, join = j; };
-  const std::pair<const char*, double> cases[] = {
-      {"1", 72}, {"(1+1)/4", 36}, {"36pt", 36}, {"+1in", 82}, {"nonsense", 10}, {"1e999", 10}, {"2,5", 180}};
-  for (const auto& [text, points] : cases) {
-    SCOPED_TRACE(text);
-    m.offset = 10;
-    m.text = text;
+TEST(PathCommands, OffsetIsTypedInTheDisplayUnitAndLeavesInPoints) {
+  struct Case {
+    VXMSetupUnits units;
+    const char* text;  // "" leaves the field as it opened
+    double offset, points;
+  } const cases[] = {
+      {VXMSetupUnits::millimeters, "", 10, 28.34645669291339},
+      {VXMSetupUnits::picas, "", 2, 24},
+      {VXMSetupUnits::inches, "", -0.5, -36},
+      {VXMSetupUnits::points, "", 0, 0},
+      {VXMSetupUnits::inches, "1", 10, 72},
+      {VXMSetupUnits::inches, "(1+1)/4", 10, 36},
+      {VXMSetupUnits::inches, "36pt", 10, 36},
+      {VXMSetupUnits::inches, "+1in", 10, 792},
+      {VXMSetupUnits::inches, "nonsense", 10, 720},
+      {VXMSetupUnits::inches, "1e999", 10, 720},
+      {VXMSetupUnits::inches, "inf", 10, 720},
+      {VXMSetupUnits::inches, "2,5", 10, 180},
+      {vxmSetupUnitsFromShort("px"), "2.5", 10, 2.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.offset));
+    VXMOffsetPathDialogModel m;
+    m.units = c.units;
+    m.offset = c.offset;
+    m.text = *c.text ? c.text : m.shownText();
+    double got = 0;
+    std::string join;
+    m.onOK = [&](double points, const std::string& j) { got = points, join = j; };
     m.ok();
-    EXPECT_NEAR(got, points, 1e-9);
+    EXPECT_EQ(got, c.points);
     EXPECT_EQ(join, "miter");
   }
+}
+
+TEST(PathCommands, OffsetFieldFollowsACommaLocale) {
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::German));
+  VXMOffsetPathDialogModel m;
+  m.offset = 2.125;
+  EXPECT_EQ(m.shownText(), "2,125");
+  m.offset = 1.23456;
+  EXPECT_EQ(m.shownText(), "1,235") << "at most three fraction digits";
+  m.text = "2,5";
+  m.commit();
+  EXPECT_EQ(m.offset, 2.5);
+  EXPECT_EQ(m.text, "2,5");
+  QLocale::setDefault(saved);
 }
 
 // A canvas whose anchor editing smooths when anchors are selected.

@@ -4,6 +4,7 @@
 // operation each kind takes).
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include "app/dialogs/floating_dialog.h"
@@ -139,6 +140,17 @@ TEST(ShapeDialogView, OkRemembersAcceptedValuesAndARefusalRemembersNothing) {
   polygon.ok();
   EXPECT_EQ(handed->at("sides"), 3);
   EXPECT_EQ(VXMShapeDialogModel("polygon", VXMSetupUnits::points).sides, 2);
+  // The stepper keeps to 3...100 and steps the typed count; typing is not held to that range.
+  auto* stepper = polygon.findChild<QSpinBox*>("sides");
+  ASSERT_TRUE(stepper);
+  EXPECT_EQ(stepper->value(), 3);
+  stepper->stepUp();
+  EXPECT_EQ(polygon.model.sides, 4);
+  EXPECT_EQ(polygon.field("sides")->text(), "4");
+  polygon.field("sides")->setText("250");
+  Q_EMIT polygon.field("sides")->editingFinished();
+  EXPECT_EQ(polygon.model.sides, 250);
+  EXPECT_EQ(stepper->value(), 100);
 
   // Width 0: Cancel's road, both memories untouched.
   const auto sizes = VXMShapeDialogModel::sizeMemory();

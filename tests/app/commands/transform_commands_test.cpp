@@ -3,7 +3,11 @@
 // floating dialog at a time.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <cmath>
 
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/move_dialogs.h"
@@ -13,6 +17,13 @@
 namespace {
 
 using namespace ctltest;
+
+// Types into a field as the user does (its text replaced) and presses Return.
+void transform_commands_type(QLineEdit* field, const QString& text) {
+  field->selectAll();
+  QTest::keyClicks(field, text);
+  QTest::keyClick(field, Qt::Key_Return);
+}
 
 class MoveEngine : public RecordingEngine {
  public:
@@ -121,10 +132,8 @@ TEST(MoveDialog, OkMovesAnchorsOrTheSelectionAndCopyDuplicates) {
     drain();
     auto* view = d.dialog<VXMMoveDialogView>();
     ASSERT_TRUE(view);
-    view->field("horizontal")->setText("6*2");
-    Q_EMIT view->field("horizontal")->editingFinished();
-    view->field("vertical")->setText("-4");
-    Q_EMIT view->field("vertical")->editingFinished();
+    transform_commands_type(view->field("horizontal"), QStringLiteral("6*2"));
+    transform_commands_type(view->field("vertical"), QStringLiteral("-4"));
     EXPECT_NEAR(view->model.distance, std::hypot(12, 4), 1e-9) << "the polar values follow";
     view->findChild<QPushButton*>(c.copy ? "copy" : "ok")->click();
     EXPECT_FALSE(d.ctl->aux_dialog) << "closed before the engine runs";
@@ -150,16 +159,14 @@ TEST(MoveDialog, PreviewFollowsCommittedFieldsOnTheOpenersEngineOnly) {
   auto* view = d.dialog<VXMMoveDialogView>();
   ASSERT_TRUE(view);
   // Preview off: a committed field clears.
-  view->field("horizontal")->setText("5");
-  Q_EMIT view->field("horizontal")->editingFinished();
+  transform_commands_type(view->field("horizontal"), QStringLiteral("5"));
   drain();
   EXPECT_EQ(engine->calls, std::vector<std::string>{"clear preview"});
   engine->calls.clear();
   // Another document becomes active: the preview still goes to the opener.
   palettes.palettes->setActiveDoc(other.ctl);
   view->findChild<QCheckBox*>("preview")->click();
-  view->field("vertical")->setText("-7");
-  Q_EMIT view->field("vertical")->editingFinished();
+  transform_commands_type(view->field("vertical"), QStringLiteral("-7"));
   drain();
   EXPECT_EQ(engine->calls, (std::vector<std::string>{"preview 5.000000 0.000000", "preview 5.000000 -7.000000"}));
   // The close box clears it; nothing moves; the other document heard nothing.
@@ -168,6 +175,69 @@ TEST(MoveDialog, PreviewFollowsCommittedFieldsOnTheOpenersEngineOnly) {
   drain();
   EXPECT_EQ(engine->calls, std::vector<std::string>{"clear preview"});
   EXPECT_TRUE(otherEngine->calls.empty());
+}
+
+TEST(MoveDialog, TheTwoPairsFollowEachOtherOnlyWhenAFieldCommits) {
+  struct Case {
+    const char* field;
+    const char* typed;
+    double h, v, distance, angle;
+  } const cases[] = {
+      {"horizontal", "30", 30, 0, 30, 0},
+      {"vertical", "-40", 30, -40, 50, 53.13010235415598},
+      {"angle", "90", 50 * std::cos(M_PI / 2), -50, 50, 90},
+      {"horizontal", "-10", -10, -50, std::hypot(10, 50), 101.30993247402021},
+      {"vertical", "0", -10, 0, 10, -180},
+      {"distance", "-10", 10, 0, -10, -180},
+      {"angle", "0", -10, 0, -10, 0},
+      {"angle", "45\u00b0", -10, 0, -10, 0},
+      {"angle", "45", -10 * std::cos(M_PI / 4), 10 * std::sin(M_PI / 4), -10, 45},
+  };
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::English));
+  VXMMoveDialogView view{VXMMoveModel{}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    transform_commands_type(view.field(c.field), QString::fromUtf8(c.typed));
+    EXPECT_NEAR(view.model.horizontal, c.h, 1e-12);
+    EXPECT_NEAR(view.model.vertical, c.v, 1e-12);
+    EXPECT_NEAR(view.model.distance, c.distance, 1e-12);
+    EXPECT_NEAR(view.model.angle, c.angle, 1e-12);
+  }
+  // -180, not 180: the negated zero picks that end.
+  VXMMoveModel left{-10, 0, 0, 0};
+  left.derivePolar();
+  EXPECT_EQ(left.angle, -180);
+  VXMMoveModel up{0, 0, 10, 90};
+  up.deriveCartesian();
+  EXPECT_NEAR(up.horizontal, 6.1e-16, 1e-17) << "kept as it is";
+  EXPECT_EQ(up.vertical, -10);
+  EXPECT_EQ(view.field("horizontal")->text(), "-7.071");
+  QLocale::setDefault(saved);
+}
+
+TEST(MoveDialog, LengthsShowTheDisplayUnitAndLeaveInPoints) {
+  DialogDoc d;
+  vxm::KDSettings s = d.prefs.settings();
+  s.units = "mm";
+  d.prefs.setSettings(s);
+  auto engine = std::make_shared<MoveEngine>();
+  d.ctl->current_skia_engine()->last_transform = VXMSkiaEngine::VXMLastTransform::move(72, 0, false);
+  d.ctl->x_move();
+  drain();
+  auto* view = d.dialog<VXMMoveDialogView>();
+  ASSERT_TRUE(view);
+  EXPECT_NEAR(view->model.horizontal, 25.4, 1e-12) << "the last move seeds in millimetres";
+  EXPECT_EQ(view->field("horizontal")->text(), "25");
+  d.ctl->current_pdf_engine = engine;
+  view->findChild<QCheckBox*>("preview")->click();
+  transform_commands_type(view->field("horizontal"), "10");
+  transform_commands_type(view->field("vertical"), "1in");
+  drain();
+  EXPECT_EQ(engine->edits().back(), "preview 28.346457 72.000000");
+  view->findChild<QPushButton*>("ok")->click();
+  drain();
+  EXPECT_EQ(engine->edits().back(), "move 28.346457 72.000000");
 }
 
 TEST(MoveDialog, WithoutTheOpenersEngineNothingPreviewsAndCopyFallsBackToOk) {
@@ -180,8 +250,7 @@ TEST(MoveDialog, WithoutTheOpenersEngineNothingPreviewsAndCopyFallsBackToOk) {
   view.engine = [] { return std::shared_ptr<VXMEditorEngine>(); };
   view.findChild<QCheckBox*>("preview")->click();
   EXPECT_EQ(platform::MainQueue::shared().pending(), 0u) << "no engine: no request";
-  view.field("horizontal")->setText("3");
-  Q_EMIT view.field("horizontal")->editingFinished();
+  transform_commands_type(view.field("horizontal"), QStringLiteral("3"));
   view.findChild<QPushButton*>("copy")->click();
   EXPECT_EQ(oks, std::vector<std::string>{"3.000000 0.000000 copy"});
 }
@@ -211,10 +280,8 @@ TEST(TransformEachDialog, ApplyHandsTheValuesAsTheyAreAndCopy) {
   auto* view = d.dialog<VXMTransformEachDialogView>();
   ASSERT_TRUE(view);
   EXPECT_EQ(d.ctl->aux_dialog->window->windowTitle(), "Transform Each");
-  view->field("scaleH")->setText("50");
-  Q_EMIT view->field("scaleH")->editingFinished();
-  view->field("angle")->setText("not a number");
-  Q_EMIT view->field("angle")->editingFinished();
+  transform_commands_type(view->field("scaleH"), QStringLiteral("50"));
+  transform_commands_type(view->field("angle"), QStringLiteral("not a number"));
   EXPECT_EQ(view->field("angle")->text(), "0") << "refused text shows the value again";
   view->findChild<QPushButton*>("copy")->click();
   drain();

@@ -1,5 +1,5 @@
-// The floating dialog host, typed lengths and arithmetic, the Guide dialog's
-// shown values and commits, and the image-trace options.
+// The floating dialog host, the Guide dialog's shown values and commits, and
+// the image-trace options.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +11,6 @@
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/guide_dialog.h"
 #include "app/dialogs/image_trace_view.h"
-#include "app/dialogs/numeric_input.h"
 #include "platform/core/main_queue.h"
 
 namespace {
@@ -29,64 +28,6 @@ QApplication& app() {
 
 void drain() {
   for (int i = 0; i < 20 && platform::MainQueue::shared().pending() > 0; ++i) platform::MainQueue::shared().drain();
-}
-
-TEST(NumericInput, UnitLengths) {
-  struct Case {
-    const char* text;
-    const char* unit;
-    double current;
-    std::optional<double> expected;
-  } cases[] = {
-      {"10mm", "pt", 0, 28.34645669291339},
-      {"1in", "mm", 0, 25.4},
-      {" 2,5 CM ", "mm", 0, 24.999999999999996},
-      {"+1in", "pt", 100, 172},
-      {"- 1 in", "pt", 100, 28},
-      {"--5mm", "mm", 0, 5},
-      {"100px", "mm", 0, 35.27777777777777},
-      {"5MM", "MM", 0, 5},
-      {"1,000mm", "mm", 0, 1},
-      {"5", "pt", 0, std::nullopt},
-      {"5mm", "pc", 3, std::nullopt},
-      {"mm", "pt", 0, std::nullopt},
-      {"+mm", "pt", 0, std::nullopt},
-      {"5ft", "pt", 0, std::nullopt},
-      {"1e400pt", "pt", 0, std::nullopt},
-      {"nanpt", "pt", 0, std::nullopt},
-      {"2*3mm", "pt", 0, std::nullopt},
-      {"12pc", "pt", 0, std::nullopt},
-      {"0x10pt", "pt", 0, 16},
-      {"infpt", "pt", 0, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " in " + c.unit);
-    const std::optional<double> v = parseUnitLength(c.text, c.unit, c.current);
-    ASSERT_EQ(v.has_value(), c.expected.has_value());
-    if (v) {
-      EXPECT_NEAR(*v, *c.expected, 1e-12);
-    }
-  }
-}
-
-TEST(NumericInput, Arithmetic) {
-  struct Case {
-    const char* text;
-    std::optional<double> expected;
-  } cases[] = {
-      {"", std::nullopt},   {"-", std::nullopt},     {"3+", std::nullopt},  {"  7  ", 7},
-      {"1,5*2", 3},         {"(40+2)*2", 84},        {"2*(3", std::nullopt}, {"1/0", std::nullopt},
-      {"2*3mm", std::nullopt}, {"5ft", std::nullopt}, {"()", std::nullopt}, {"1..2", std::nullopt},
-      {"4 5", std::nullopt}, {"-5", -5},             {"10.25*2", 20.5},     {"-(2+3)*-2", 10},
-      {"120/3", 40},        {"inf", std::nullopt},       {"0x10", 16},          {"1e3", 1000},
-      {"nan", std::nullopt}, {"1e999", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(evaluateArithmetic(c.text), c.expected);
-  }
-  // Deep nesting is refused, not a crash.
-  EXPECT_EQ(evaluateArithmetic(std::string(100000, '(') + "1" + std::string(100000, ')')), std::nullopt);
 }
 
 TEST(GuideDialogModel, ShownValuesAndCommits) {

@@ -32,6 +32,8 @@
 #include "app/controller/palette_manager.h"
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/guide_dialog.h"
+#include "app/dialogs/move_dialogs.h"
+#include "app/dialogs/offset_path_dialog.h"
 #include "app/dialogs/shape_dialog.h"
 #include "app/dialogs/transform_dialog.h"
 #include "app/settings/pref_ui_obj.h"
@@ -790,6 +792,307 @@ TEST(DocumentCommandsWindow, TransformPreviewsOnTheCanvasCancelLeavesNoStepOkLea
   ASSERT_TRUE(engine->last_transform);
   EXPECT_EQ(engine->last_transform->kind, "rotate");
   EXPECT_EQ(engine->last_transform->angle, 30);
+}
+
+TEST(DocumentCommandsWindow, MoveByNumbersIsOneStepAndUndoGivesTheFileBack) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
+  w.canvas()->applySelectionNids({model->masterSelectAllNids(std::nullopt)[0]});  // the rectangle
+  settle();
+  ctltest::advance(0.2);  // the selection's capabilities
+  // Object ▸ Transform ▸ Move… as the menus make it.
+  QAction item("Move…");
+  item.setObjectName("x_move");
+  QObject::connect(&item, &QAction::triggered, [&item] { VXMResponderChain::sendAction("x_move", &item); });
+  w.doc->windowController()->addAction(&item);
+  ASSERT_TRUE(VXMResponderChain::validate(&item));
+  item.trigger();
+  settle();
+  auto* view = floatingView<VXMMoveDialogView>(*ctl);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(ctl->aux_dialog->window->windowTitle(), "Move");
+  QTest::qWait(300);  // the focus step, then the select-all 0.2 s later
+  QLineEdit* horizontal = view->field("horizontal");
+  EXPECT_EQ(horizontal->selectedText(), horizontal->text()) << "typing replaces the shown value";
+  QTest::keyClicks(horizontal, "10mm");
+  QTest::keyClick(horizontal, Qt::Key_Tab);
+  QLineEdit* vertical = view->field("vertical");
+  vertical->selectAll();
+  QTest::keyClicks(vertical, "-5");
+  QTest::keyClick(vertical, Qt::Key_Tab);
+  const int64_t before = model->undoCursor();
+  QTest::mouseClick(view->findChild<QPushButton*>("ok"), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  EXPECT_EQ(model->undoLabel(), "Move");
+  ctltest::advance(0.25);  // the titles follow the undo stack after a short pause
+  settle();
+  if (QAction* edit = menuItem({"Edit"}); edit && edit->menu()) Q_EMIT edit->menu()->aboutToShow();
+  EXPECT_EQ(vxmItemTitle(menu().item("undo:")).toStdString(), "Undo Move");
+  ctl->applyUndoRedoMenuTitles("", "");  // the shared menu's plain titles back for later tests
+  w.trigger("saveDocument:");
+  const std::string saved = slurp(w.file);
+  auto number = [&saved](const char* attr) {
+    const size_t at = saved.find(std::string(" ") + attr + "=\"", saved.find("<rect"));
+    return at == std::string::npos ? -1.0 : std::stod(saved.substr(at + std::strlen(attr) + 3));
+  };
+  EXPECT_NEAR(number("x"), 40 + 28.3464566929, 1e-6) << saved;
+  EXPECT_NEAR(number("y"), 35, 1e-9) << saved;
+  if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
+  w.trigger("undo:");
+  w.trigger("saveDocument:");
+  EXPECT_EQ(slurp(w.file), kDrawing) << "undo and save give the file's bytes back";
+}
+
+namespace {
+
+// Replaces a dialog field's text as the user types it, with Return when asked.
+void docwin_dialog_type(QLineEdit* field, const char* text, bool pressReturn) {
+  field->selectAll();
+  QTest::keyClicks(field, text);
+  if (pressReturn) QTest::keyClick(field, Qt::Key_Return);
+}
+
+// Edit ▸ Undo's title as the user sees it on opening the Edit menu. The
+// shared menu then gets its plain titles back, as a fresh launch has them, so
+// later tests find "Undo" by its title.
+std::string docwin_undo_title(VXMDocManager& ctl) {
+  ctltest::advance(0.25);  // the titles follow the undo stack after a short pause
+  settle();
+  if (QAction* edit = menuItem({"Edit"}); edit && edit->menu()) Q_EMIT edit->menu()->aboutToShow();
+  QAction* undo = menu().item("undo:");
+  const std::string title = undo ? vxmItemTitle(undo).toStdString() : std::string();
+  ctl.applyUndoRedoMenuTitles("", "");
+  return title;
+}
+
+// A number attribute of the saved file's n-th element of the tag.
+double docwin_saved_number(const std::string& saved, const char* tag, int nth, const char* attr) {
+  size_t at = std::string::npos;
+  for (int i = 0; i <= nth; ++i) {
+    at = saved.find(std::string("<") + tag, at == std::string::npos ? 0 : at + 1);
+    if (at == std::string::npos) return -1;
+  }
+  const size_t value = saved.find(std::string(" ") + attr + "=\"", at);
+  return value == std::string::npos ? -1 : std::stod(saved.substr(value + std::strlen(attr) + 3));
+}
+
+}  // namespace
+
+TEST(DocumentCommandsWindow, MovePreviewsTheCloseBoxRestoresAndCopyDuplicates) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
+  w.canvas()->applySelectionNids({model->masterSelectAllNids(std::nullopt)[0]});  // the rectangle
+  settle();
+  const QImage first = w.canvas()->grab().toImage();
+  const int64_t before = model->undoCursor();
+  ctl->x_move();
+  settle();
+  auto* view = floatingView<VXMMoveDialogView>(*ctl);
+  ASSERT_TRUE(view);
+  view->findChild<QCheckBox*>("preview")->click();
+  docwin_dialog_type(view->field("horizontal"), "50", true);
+  settle();
+  EXPECT_NE(w.canvas()->grab().toImage(), first) << "the preview moves on the canvas";
+  ctl->aux_dialog->window->close();
+  settle();
+  EXPECT_EQ(w.canvas()->grab().toImage(), first) << "the close box takes the preview down";
+  EXPECT_EQ(model->undoCursor(), before);
+
+  ctl->x_move();
+  settle();
+  view = floatingView<VXMMoveDialogView>(*ctl);
+  ASSERT_TRUE(view);
+  docwin_dialog_type(view->field("horizontal"), "50", true);
+  view->findChild<QPushButton*>("copy")->click();
+  settle();
+  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  EXPECT_EQ(model->undoLabel(), "Duplicate");
+  EXPECT_EQ(docwin_undo_title(*ctl), "Undo Duplicate");
+  w.trigger("saveDocument:");
+  const std::string saved = slurp(w.file);
+  EXPECT_EQ(docwin_saved_number(saved, "rect", 0, "x"), 40) << "the original stays: " << saved;
+  EXPECT_EQ(docwin_saved_number(saved, "rect", 1, "x"), 90) << saved;
+}
+
+TEST(DocumentCommandsWindow, ScaleWithUniformOffPreviewsOnReturnAndCommitsOneStep) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  std::shared_ptr<VXMSkiaEngine> engine = ctl->current_skia_engine();
+  VXMSkiaModel* model = engine->skia_model();
+  w.canvas()->applySelectionNids({model->masterSelectAllNids(std::nullopt)[0]});
+  settle();
+  const QImage first = w.canvas()->grab().toImage();
+  const int64_t before = model->undoCursor();
+  ctl->openTransformDialog("scale");
+  settle();
+  auto* view = floatingView<VXMTransformPreviewDialog>(*ctl);
+  ASSERT_TRUE(view);
+  view->box("preview")->click();
+  view->box("uniform")->click();
+  docwin_dialog_type(view->field("sx"), "200", false);
+  settle();
+  EXPECT_EQ(w.canvas()->grab().toImage(), first) << "typing alone previews nothing";
+  QTest::keyClick(view->field("sx"), Qt::Key_Return);
+  settle();
+  EXPECT_NE(w.canvas()->grab().toImage(), first) << "Return previews";
+  EXPECT_TRUE(ctl->aux_dialog) << "Return in a field does not press OK";
+  docwin_dialog_type(view->field("sy"), "50", false);
+  view->findChild<QPushButton*>("ok")->click();
+  settle();
+  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  EXPECT_EQ(model->undoLabel(), "Scale");
+  EXPECT_EQ(docwin_undo_title(*ctl), "Undo Scale");
+  ASSERT_TRUE(engine->last_transform);
+  EXPECT_EQ(engine->last_transform->sx, 200);
+  EXPECT_EQ(engine->last_transform->sy, 50);
+
+  ctl->openTransformDialog("reflect");
+  settle();
+  view = floatingView<VXMTransformPreviewDialog>(*ctl);
+  ASSERT_TRUE(view);
+  view->findChild<QPushButton*>("ok")->click();
+  settle();
+  EXPECT_EQ(model->undoCursor(), before + 2);
+  EXPECT_EQ(model->undoLabel(), "Reflect");
+  EXPECT_EQ(docwin_undo_title(*ctl), "Undo Reflect");
+}
+
+TEST(DocumentCommandsWindow, TransformEachIsOneStepAndNeitherTheInitialValuesNorAFlatScaleMakeOne) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
+  w.canvas()->applySelectionNids(model->masterSelectAllNids(std::nullopt));
+  settle();
+  const int64_t before = model->undoCursor();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> typed;
+    int64_t steps;
+  } const cases[] = {
+      {"the initial values", {}, 0},
+      {"a 0 % scale", {{"scaleH", "0"}}, 0},
+      {"50 %, 50 %, 90°", {{"scaleH", "50"}, {"scaleV", "50"}, {"angle", "90"}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ctl->x_transform_each();
+    settle();
+    auto* view = floatingView<VXMTransformEachDialogView>(*ctl);
+    ASSERT_TRUE(view);
+    for (const auto& [name, text] : c.typed) docwin_dialog_type(view->field(name), text, true);
+    view->findChild<QPushButton*>("ok")->click();
+    settle();
+    EXPECT_FALSE(ctl->aux_dialog);
+    EXPECT_EQ(model->undoCursor(), before + c.steps);
+  }
+  EXPECT_EQ(model->undoLabel(), "Transform Each");
+  EXPECT_EQ(docwin_undo_title(*ctl), "Undo Transform Each");
+  if (!engineUndoes()) GTEST_SKIP() << "the drawing engine does not undo yet";
+  w.trigger("undo:");
+  w.trigger("saveDocument:");
+  EXPECT_EQ(slurp(w.file), kDrawing) << "undo and save give the file's bytes back";
+}
+
+TEST(DocumentCommandsWindow, ShapeByNumbersInMillimetresRemembersItsSize) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
+  vxm::KDPrefUIObj& prefs = ctl->prefs();
+  const vxm::KDSettings savedSettings = prefs.settings();
+  vxm::KDSettings mm = savedSettings;
+  mm.units = "mm";
+  prefs.setSettings(mm);
+  VXMShapeDialogModel::sizeMemory().clear();
+  VXMShapeDialogModel::paramMemory().clear();
+  const int64_t before = model->undoCursor();
+  auto fill = [&](const char* width, const char* height) {
+    ctl->openShapeDialog("rect", 200, 150);
+    settle();
+    auto* view = floatingView<VXMShapeDialogView>(*ctl);
+    EXPECT_TRUE(view);
+    if (!view) return view;
+    QLineEdit* widthField = view->field("width");
+    widthField->setFocus();
+    docwin_dialog_type(widthField, width, false);
+    QTest::keyClick(widthField, Qt::Key_Tab);
+    QLineEdit* heightField = view->field("height");
+    docwin_dialog_type(heightField, height, true);  // Return commits and presses OK
+    settle();
+    return view;
+  };
+  fill("30", "20");
+  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  w.trigger("saveDocument:");
+  const std::string saved = slurp(w.file);
+  EXPECT_NEAR(docwin_saved_number(saved, "rect", 1, "width"), 85.03937007874016, 1e-3) << saved;
+  EXPECT_NEAR(docwin_saved_number(saved, "rect", 1, "height"), 56.69291338582677, 1e-3) << saved;
+
+  ctl->openShapeDialog("rect", 10, 10);
+  settle();
+  auto* again = floatingView<VXMShapeDialogView>(*ctl);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->field("width")->text(), "30");
+  EXPECT_EQ(again->field("height")->text(), "20");
+  ctl->aux_dialog->window->close();
+  settle();
+
+  const auto sizes = VXMShapeDialogModel::sizeMemory();
+  const auto params = VXMShapeDialogModel::paramMemory();
+  fill("0", "20");
+  EXPECT_FALSE(ctl->aux_dialog) << "a refusal closes as Cancel does";
+  EXPECT_EQ(model->undoCursor(), before + 1) << "width 0 makes no shape";
+  EXPECT_EQ(VXMShapeDialogModel::sizeMemory(), sizes);
+  EXPECT_EQ(VXMShapeDialogModel::paramMemory(), params);
+  prefs.setSettings(savedSettings);
+}
+
+TEST(DocumentCommandsWindow, OffsetPathInMillimetresIsOneStepAndWaitsBehindAnOpenMove) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
+  vxm::KDPrefUIObj& prefs = ctl->prefs();
+  const vxm::KDSettings savedSettings = prefs.settings();
+  vxm::KDSettings mm = savedSettings;
+  mm.units = "mm";
+  prefs.setSettings(mm);
+  w.canvas()->applySelectionNids({model->masterSelectAllNids(std::nullopt)[0]});
+  settle();
+  ctl->x_move();
+  settle();
+  QWidget* move = ctl->aux_dialog ? ctl->aux_dialog->window.data() : nullptr;
+  ASSERT_TRUE(move);
+  ctl->x_offset_path();
+  settle();
+  EXPECT_EQ(ctl->aux_dialog->window, move) << "Move comes forward; no Offset Path dialog";
+  EXPECT_FALSE(floatingView<VXMOffsetPathDialogView>(*ctl));
+  move->close();
+  settle();
+
+  const int64_t before = model->undoCursor();
+  ctl->x_offset_path();
+  settle();
+  auto* view = floatingView<VXMOffsetPathDialogView>(*ctl);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->field()->text(), "10");
+  QTest::keyClick(view->field(), Qt::Key_Return);  // OK, unedited: 10 mm
+  settle();
+  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  EXPECT_EQ(docwin_undo_title(*ctl), "Undo " + model->undoLabel());
+  prefs.setSettings(savedSettings);
 }
 
 TEST(DocumentCommandsWindow, AGridToggleRetitlesItsItem) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/dialogs/numeric_input.h"
+#include "app/fields/numeric_input.h"
 #include "app/fields/length_text.h"
 
 namespace vxm::fields {

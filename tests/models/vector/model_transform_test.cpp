@@ -1,7 +1,11 @@
 // Transform previews and commits, move, transform each, rotation angle, reset.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "model_test_util.h"
+#include "scene/geometry/transform.h"
 
 using namespace vxmtest;
 
@@ -109,6 +113,31 @@ TEST(ModelTransform, MoveEachRotationAngleAndReset) {
   EXPECT_FALSE(by_id(*m, "b")->has_attr("transform"));
   EXPECT_TRUE(m->masterSetRotationAngle({nid_of(*m, "grp")}, 10).empty());
   expect_undo_all_restores(*m, kModelTransformShapes);
+}
+
+// A 0 % or non-finite scale would collapse each object for good: nothing is
+// written, copies included, and no step is recorded. With Random on the
+// factor lies between 1 and the asked one, so it never reaches 0.
+TEST(ModelTransform, TransformEachNeverFlattens) {
+  auto m = loaded(kModelTransformShapes);
+  const std::string a = nid_of(*m, "a"), b = nid_of(*m, "b");
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  struct Case {
+    double sH, sV, angle;
+    bool copy;
+  } cases[] = {{0, 100, 0, false}, {100, 0, 15, false}, {0, 0, 90, true}, {nan, 100, 0, false},
+               {inf, 100, 0, true}, {100, 100, nan, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sH) + " x " + std::to_string(c.sV) + " angle " + std::to_string(c.angle));
+    EXPECT_TRUE(m->masterTransformEach({a, b}, c.sH, c.sV, 0, 0, c.angle, false, c.copy).empty());
+    EXPECT_FALSE(m->canUndo());
+    EXPECT_EQ(m->serializeMasterForSave().value(), kModelTransformShapes);
+  }
+  ASSERT_EQ(m->masterTransformEach({a, b}, 0, 0, 0, 0, 0, true, false).size(), 2u);
+  for (const char* id : {"a", "b"}) {
+    const svgscene::Mat3 t = svgscene::parse_transform(by_id(*m, id)->attr("transform"));
+    EXPECT_GT(t.a * t.d, 0) << id << ": scaled by a factor above 0";
+  }
 }
 
 TEST(ModelTransform, ScaleStrokesOptionDecidesWhetherWidthsFollow) {

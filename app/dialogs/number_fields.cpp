@@ -1,0 +1,121 @@
+#include "app/dialogs/number_fields.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+#include "app/fields/numeric_field_editing.h"
+#include "app/fields/numeric_input.h"
+
+QString vxmLocaleNumberText(double value, int maxFraction) {
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  QString text = locale.toString(value, 'f', maxFraction);
+  const QString point = locale.decimalPoint();
+  if (maxFraction > 0 && text.contains(point)) {
+    while (text.endsWith(locale.zeroDigit())) text.chop(locale.zeroDigit().size());
+    if (text.endsWith(point)) text.chop(point.size());
+  }
+  // A tiny negative value rounds to "-0".
+  if (text == locale.negativeSign() + locale.zeroDigit()) text = locale.zeroDigit();
+  return text;
+}
+
+namespace {
+
+double clampToLimit(double v) { return std::clamp(v, -VXMUnitTextField::kLimit, VXMUnitTextField::kLimit); }
+
+void setupNumberField(QLineEdit* field, int width) {
+  field->setAlignment(Qt::AlignRight);
+  field->setFixedWidth(width);
+  VXMNumericFieldEditing::markNumeric(field);
+}
+
+}  // namespace
+
+VXMUnitTextField::VXMUnitTextField(double* value, QString u, int fractionDigits, QWidget* parent)
+    : QLineEdit(parent), unit(std::move(u)), value_(value), fractionDigits_(fractionDigits) {
+  setupNumberField(this, 100);
+  setText(displayText(*value_));
+  connect(this, &QLineEdit::textEdited, this, [this] { edited_ = true; });
+  connect(this, &QLineEdit::returnPressed, this, [this] {
+    if (edited_)
+      commit();
+    else if (onCommit)
+      onCommit();
+  });
+}
+
+QString VXMUnitTextField::displayText(double v) const {
+  if (unit.toLower() == QStringLiteral("mm")) return vxmLocaleNumberText(std::round(v), 0);
+  return vxmLocaleNumberText(v, fractionDigits_);
+}
+
+bool VXMUnitTextField::commitPending() { return edited_ && commit(); }
+
+bool VXMUnitTextField::commit() {
+  edited_ = false;
+  const std::string typed = text().toStdString();
+  std::optional<double> v = parseLengthText(typed, unit.toStdString(), *value_);
+  if (!v) v = evaluateArithmetic(typed);
+  if (!v || !std::isfinite(*v)) {
+    setText(displayText(*value_));
+    return false;
+  }
+  *value_ = clampToLimit(*v);
+  setText(displayText(*value_));
+  if (onCommit) onCommit();
+  return true;
+}
+
+void VXMUnitTextField::valueChanged() {
+  if (hasFocus()) return;
+  edited_ = false;
+  setText(displayText(*value_));
+}
+
+void VXMUnitTextField::focusOutEvent(QFocusEvent* event) {
+  commitPending();
+  QLineEdit::focusOutEvent(event);
+}
+
+VXMTransformNumField::VXMTransformNumField(double* value, QWidget* parent) : QLineEdit(parent), value_(value) {
+  setupNumberField(this, 80);
+  setText(vxmLocaleNumberText(*value_, 2));
+  connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+    const std::string typed = text.toStdString();
+    std::optional<double> v = parseDoubleCLocale(typed);
+    if (!v || !std::isfinite(*v)) v = evaluateArithmetic(typed);
+    if (v && std::isfinite(*v)) *value_ = clampToLimit(*v);
+  });
+  connect(this, &QLineEdit::returnPressed, this, [this] {
+    if (onCommit) onCommit();
+  });
+}
+
+VXMLocaleNumberField::VXMLocaleNumberField(double* value, double low, double high, int maxFraction, QWidget* parent)
+    : QLineEdit(parent), value_(value), low_(low), high_(high), maxFraction_(maxFraction) {
+  setupNumberField(this, 52);
+  setText(vxmLocaleNumberText(*value_, maxFraction_));
+  connect(this, &QLineEdit::textEdited, this, [this] { edited_ = true; });
+  connect(this, &QLineEdit::editingFinished, this, [this] { commitPending(); });
+}
+
+bool VXMLocaleNumberField::commitPending() {
+  if (!edited_) return false;
+  edited_ = false;
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+  bool ok = false;
+  const double v = locale.toDouble(text().trimmed(), &ok);
+  if (!ok || !std::isfinite(v)) {
+    valueChanged();
+    return false;
+  }
+  *value_ = std::clamp(v, low_, high_);
+  valueChanged();
+  if (onCommit) onCommit();
+  return true;
+}
+
+void VXMLocaleNumberField::valueChanged() { setText(vxmLocaleNumberText(*value_, maxFraction_)); }

@@ -1,0 +1,86 @@
+// The number fields the Move, Transform and Transform Each dialogs stand on.
+// Each is a numeric field (app/fields/numeric_field_editing.h: whole text
+// selected on entry and double-click) bound to a double the dialog owns.
+//
+// - VXMUnitTextField: a number in a named unit ("pt", "mm", "°", ...). It
+//   reads a unit suffix, relative input and arithmetic (app/fields/
+//   numeric_input.h) when it commits (Return or leaving the field, only once
+//   the user has changed its text), clamps to ±100000, writes the value and
+//   shows it formatted; refused text shows the value again.
+// - VXMTransformNumField: a plain number taken on every keystroke that reads
+//   as one (the text stays as typed); Return tells the dialog.
+// - VXMLocaleNumberField: a number written and read in the user's locale,
+//   clamped to a range when it commits.
+// Text that reads as infinite or not a number is refused everywhere: it never
+// becomes a value. Main thread only.
+#pragma once
+
+#include <QLineEdit>
+#include <functional>
+
+// A number in the user's locale (QLocale()): no group separators, at most
+// `maxFraction` fraction digits, trailing zeros dropped; never "-0".
+QString vxmLocaleNumberText(double value, int maxFraction);
+
+class VXMUnitTextField : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  static constexpr double kLimit = 100000;
+  // `value` must outlive the field; `fractionDigits` is the formatter's most
+  // fraction digits (a "mm" field shows whole millimetres).
+  VXMUnitTextField(double* value, QString unit, int fractionDigits, QWidget* parent = nullptr);
+
+  // Told after a commit that took a value, and on Return in an unchanged field.
+  std::function<void()> onCommit;
+  const QString unit;
+
+  // The text shown for a value.
+  QString displayText(double v) const;
+  // Reads the text into the value when the user has changed it since the
+  // last commit; true when a value was taken.
+  bool commitPending();
+  // The bound value changed from outside: shown again unless the user is
+  // typing in the field.
+  void valueChanged();
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  bool commit();
+  double* value_;
+  int fractionDigits_;
+  bool edited_ = false;
+};
+
+class VXMTransformNumField : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  VXMTransformNumField(double* value, QWidget* parent = nullptr);
+  // Told on Return (the value is already current).
+  std::function<void()> onCommit;
+
+ private:
+  double* value_;
+};
+
+class VXMLocaleNumberField : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  VXMLocaleNumberField(double* value, double low, double high, int maxFraction, QWidget* parent = nullptr);
+  // Told after a commit that took a value.
+  std::function<void()> onCommit;
+  // Reads the text when the user has changed it; true when a value was taken.
+  bool commitPending();
+  // The bound value changed from outside (a slider): shown again.
+  void valueChanged();
+
+ private:
+  double* value_;
+  double low_, high_;
+  int maxFraction_;
+  bool edited_ = false;
+};

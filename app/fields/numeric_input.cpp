@@ -1,0 +1,109 @@
+#include "app/fields/numeric_input.h"
+
+#include <locale.h>
+#include <muParser.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string trimmed(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string commasToPoints(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c == ',') c = '.';
+  return out;
+}
+
+struct UnitEntry {
+  const char* suffix;
+  double points;
+};
+constexpr UnitEntry kUnits[] = {{"px", 1}, {"pt", 1}, {"in", 72}, {"mm", 72 / 25.4}, {"cm", 72 / 2.54}};
+
+// One parser per thread: building one costs more than evaluating a short
+// expression, and a parser is not safe to share.
+std::optional<double> evaluateExpression(const std::string& text) {
+  try {
+    thread_local mu::Parser parser;
+    parser.SetExpr(text);
+    return parser.Eval();
+  } catch (const mu::Parser::exception_type&) {
+    return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<double> parseDoubleCLocale(std::string_view text) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  const std::string copy(text);  // strtod reads up to a NUL
+  char* end = nullptr;
+  const double v = strtod_l(copy.c_str(), &end, cLocale);
+  if (end != copy.c_str() + copy.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<double> lengthUnitPoints(std::string_view suffix) {
+  for (const UnitEntry& u : kUnits)
+    if (suffix == u.suffix) return u.points;
+  return std::nullopt;
+}
+
+std::optional<char> lastCharacter(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  return text.back();
+}
+
+std::optional<double> parseLengthText(std::string_view text, std::string_view defaultUnit, double current) {
+  std::string t = trimmed(commasToPoints(text));
+  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (t.empty()) return std::nullopt;
+  std::string unit(defaultUnit);
+  for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::optional<double> g = lengthUnitPoints(unit);
+  if (!g) return std::nullopt;
+  const UnitEntry* suffix = nullptr;
+  for (const UnitEntry& u : kUnits) {
+    const std::string_view sx = u.suffix;
+    if (t.size() >= sx.size() && t.compare(t.size() - sx.size(), sx.size(), sx) == 0) suffix = &u;
+  }
+  if (!suffix) return std::nullopt;
+  std::string rest = trimmed(std::string_view(t).substr(0, t.size() - std::string_view(suffix->suffix).size()));
+  int sign = 0;
+  if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
+    sign = rest[0] == '+' ? 1 : -1;
+    rest = trimmed(std::string_view(rest).substr(1));
+  }
+  // The rest must be one C-locale number (its own sign allowed).
+  const std::optional<double> d = parseDoubleCLocale(rest);
+  if (!d || !std::isfinite(*d)) return std::nullopt;
+  const double v = (suffix->points * *d) / *g;
+  const double result = sign == 0 ? v : current + sign * v;
+  if (!std::isfinite(result)) return std::nullopt;
+  return result;
+}
+
+std::optional<double> evaluateArithmetic(std::string_view text) {
+  const std::string t = trimmed(commasToPoints(text));
+  if (t.empty()) return std::nullopt;
+  if (std::optional<double> d = parseDoubleCLocale(t); d && std::isfinite(*d)) return d;
+  for (char c : t)
+    if (std::string_view("0123456789.+-*/() ").find(c) == std::string_view::npos) return std::nullopt;
+  if (std::string_view("0123456789.)").find(*lastCharacter(t)) == std::string_view::npos) return std::nullopt;
+  const std::optional<double> v = evaluateExpression(t);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
