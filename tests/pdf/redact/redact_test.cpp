@@ -133,6 +133,18 @@ TEST(Redact, FixtureLeavesTheSavedFile)
             << pdftest::read_file(list.path());
     }
 
+    // Both peers paint the boxes black (centres at 195 712 and 350 425; 72 dpi, y from the top).
+    for (const char* tool : {"mutool", "pdftoppm"}) {
+        if (!pdftest::have_tool(tool))
+            continue;
+        const pdftest::Picture picture = pdftest::render_page(tool, saved.bytes, 72);
+        ASSERT_TRUE(picture.ok()) << tool;
+        for (const auto& [x, y] : {std::pair{195, 80}, std::pair{350, 367}}) {
+            const unsigned char* px = picture.at(x, y);
+            EXPECT_TRUE(px[0] < 30 && px[1] < 30 && px[2] < 30) << tool << " at " << x << " " << y;
+        }
+    }
+
     // One step: undo gives the page and its resources back; the flag stays.
     pdfm::History& h = pdfm::Doc::history(*doc);
     EXPECT_EQ(h.step_count(), 1);
