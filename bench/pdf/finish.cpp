@@ -1,6 +1,8 @@
 // Finishing a document, each beside its peer in the same run: the Word export
 // of a 100-page text file (open, every page's glyph table and paragraphs, the
-// package) against `pdftotext` on the same file (goal: within 3x).
+// package) against `pdftotext` on the same file (goal: within 3x); one
+// redaction on a page of 10,000 glyphs, with its parts (a redaction walks the
+// page's text twice and segments it once).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -16,6 +18,9 @@
 #include "bench/pdf/peer_tools.h"
 #include "pdf/core/doc.h"
 #include "pdf/docx/export.h"
+#include "pdf/edit/page.h"
+#include "pdf/redact/redact.h"
+#include "pdf/text/page_runs.h"
 #include "pdf/text/glyph_table.h"
 #include "tests/pdf/pdf_test_util.h"
 
@@ -142,5 +147,57 @@ void BM_WordExportParts(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WordExportParts)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+namespace {
+
+// One page of 100 lines of 100 glyphs.
+const std::string& glyph_page_file()
+{
+    static const std::string file = [] {
+        pdftest::Options o;
+        std::string content = "BT /F1 6 Tf 8 TL 20 780 Td\n";
+        for (int line = 0; line < 100; ++line) {
+            std::string text;
+            while (text.size() < 100)
+                text += "redact" + std::to_string(line) + " ";
+            content += "(" + text.substr(0, 100) + ") Tj T*\n";
+        }
+        o.content = content + "ET";
+        return pdftest::make_pdf(o);
+    }();
+    return file;
+}
+
+// 0 the whole redaction of a box over ten lines; 1 one text walk of the
+// page; 2 one segmentation of it.
+void BM_Redaction(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        pdfm::Doc doc;
+        if (!pdfm::Doc::open(doc, glyph_page_file(), "").ok) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        std::string error;
+        pdfm::parse_page(doc, 0, &error);
+        state.ResumeTiming();
+        if (state.range(0) == 0) {
+            const pdfm::RedactReport r = pdfm::redact_rect(doc, 0, {100, 600, 300, 680}, 0, 0, 0);
+            if (!r.ok || r.glyphs == 0) {
+                state.SkipWithError(r.error.c_str());
+                return;
+            }
+            state.counters["glyphs"] = r.glyphs;
+        } else if (state.range(0) == 1) {
+            benchmark::DoNotOptimize(pdft::extract_page_runs(doc, 0, nullptr).stats.glyphs);
+        } else {
+            benchmark::DoNotOptimize(pdfw::segment_page(doc, 0).objects.size());
+        }
+    }
+}
+BENCHMARK(BM_Redaction)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
