@@ -84,7 +84,10 @@ bool rasterize_for_recognition(Doc& doc, int32_t row, const RasterPlan& plan, Pa
         g = std::sqrt(static_cast<double>(plan.pixel_cap) / (w * h));
     if (!(g > 0) || !std::isfinite(g))
         return say("degenerate raster scale");
-    const double pw = std::round(w * g), ph = std::round(h * g);
+    double pw = std::round(w * g), ph = std::round(h * g);
+    // Rounding up may pass the cap by a few pixels: the cap holds.
+    if (plan.pixel_cap >= 1 && pw * ph > static_cast<double>(plan.pixel_cap))
+        pw = std::floor(w * g), ph = std::floor(h * g);
     if (!(pw > 7) || !(ph > 7) || pw > 1e9 || ph > 1e9)
         return say("the page rasterizes to nothing");
     pdfi::RenderOptions options;
