@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "pdf/core/doc.h"
@@ -146,6 +147,24 @@ TEST(Bates, ThreePagesAreOneStep)
                           std::string::npos)
                     << rotate << " page " << page;
             EXPECT_EQ(stamp_page_text(saved.bytes, 4).find("ABC"), std::string::npos) << rotate;
+        }
+        // Both peers draw the number at the displayed bottom right, 36 points
+        // in, reading across (wider than high) on the turned page too.
+        for (const char* tool : {"mutool", "pdftoppm"}) {
+            if (!pdftest::have_tool(tool))
+                continue;
+            const pdftest::Picture picture = pdftest::render_page(tool, saved.bytes, 72);
+            ASSERT_TRUE(picture.ok()) << tool;
+            int x0 = picture.width, y0 = picture.height, x1 = -1, y1 = -1;
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x)
+                    if (picture.at(x, y)[0] < 128)
+                        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            EXPECT_EQ(picture.width, *rotate ? 792 : 612) << tool;
+            EXPECT_GT(x1 - x0, 2 * (y1 - y0)) << tool << " " << rotate;
+            EXPECT_NEAR(x1, picture.width - 36, 6) << tool << " " << rotate;  // (the last digit's side bearing)
+            EXPECT_NEAR(y1, picture.height - 36, 5) << tool << " " << rotate;
+            EXPECT_GT(x0, picture.width - 36 - 80) << tool << " " << rotate;
         }
         ASSERT_TRUE(h.undo(*doc));
         EXPECT_EQ(edittest::page_bytes(*doc, 0), "0 0 m\n");
