@@ -1,6 +1,11 @@
 // Finishing a document, each beside its peer in the same run: the Word export
 // of a 100-page text file (open, every page's glyph table and paragraphs, the
-// package) against `pdftotext` on the same file (goal: within 3x).
+// package) against `pdftotext` on the same file (goal: within 3x); one
+// redaction on a page of 10,000 glyphs, with its parts (a redaction walks the
+// page's text twice and segments it once); Bates numbers on 1,000 pages with
+// the save against qpdf's overlay of a one-page stamp on every page (goal:
+// within 1.5x); recognising a letter page at 300 dpi against the `tesseract`
+// command on the same raster (as PGM; goal: within 1.2x).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -16,6 +21,15 @@
 #include "bench/pdf/peer_tools.h"
 #include "pdf/core/doc.h"
 #include "pdf/docx/export.h"
+#include "pdf/edit/page.h"
+#include "pdf/redact/redact.h"
+#include "pdf/save/save.h"
+#include "pdf/stamp/bates.h"
+#include "pdf/stamp/recognize.h"
+#include "gfx/color.h"
+#include "gfx/picture.h"
+#include "gfx/surface.h"
+#include "pdf/text/page_runs.h"
 #include "pdf/text/glyph_table.h"
 #include "tests/pdf/pdf_test_util.h"
 
@@ -142,5 +156,168 @@ void BM_WordExportParts(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WordExportParts)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+namespace {
+
+// One page of 100 lines of 100 glyphs.
+const std::string& glyph_page_file()
+{
+    static const std::string file = [] {
+        pdftest::Options o;
+        std::string content = "BT /F1 6 Tf 8 TL 20 780 Td\n";
+        for (int line = 0; line < 100; ++line) {
+            std::string text;
+            while (text.size() < 100)
+                text += "redact" + std::to_string(line) + " ";
+            content += "(" + text.substr(0, 100) + ") Tj T*\n";
+        }
+        o.content = content + "ET";
+        return pdftest::make_pdf(o);
+    }();
+    return file;
+}
+
+// 0 the whole redaction of a box over ten lines; 1 one text walk of the
+// page; 2 one segmentation of it.
+void BM_Redaction(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        pdfm::Doc doc;
+        if (!pdfm::Doc::open(doc, glyph_page_file(), "").ok) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        std::string error;
+        pdfm::parse_page(doc, 0, &error);
+        state.ResumeTiming();
+        if (state.range(0) == 0) {
+            const pdfm::RedactReport r = pdfm::redact_rect(doc, 0, {100, 600, 300, 680}, 0, 0, 0);
+            if (!r.ok || r.glyphs == 0) {
+                state.SkipWithError(r.error.c_str());
+                return;
+            }
+            state.counters["glyphs"] = r.glyphs;
+        } else if (state.range(0) == 1) {
+            benchmark::DoNotOptimize(pdft::extract_page_runs(doc, 0, nullptr).stats.glyphs);
+        } else {
+            benchmark::DoNotOptimize(pdfw::segment_page(doc, 0).objects.size());
+        }
+    }
+}
+BENCHMARK(BM_Redaction)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+namespace {
+
+const std::string& bates_file()
+{
+    static const std::string file = [] {
+        pdftest::Options o;
+        o.pages = 1000;
+        return pdftest::make_pdf(o);
+    }();
+    return file;
+}
+
+// Open, Bates numbers on every page, the default (incremental) save.
+void BM_BatesAndSave(benchmark::State& state)
+{
+    for (auto _ : state) {
+        pdfm::Doc doc;
+        if (!pdfm::Doc::open(doc, bates_file(), "").ok) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        pdfm::BatesSpec spec;
+        spec.prefix = "ABC";
+        const pdfm::BatchResult r = pdfm::apply_bates(doc, {1, 0, 0}, spec);
+        const pdfm::SaveResult saved = pdfm::Doc::assemble_default(doc, 0);
+        if (!r.ok || !saved.ok) {
+            state.SkipWithError((r.error + saved.message).c_str());
+            return;
+        }
+        state.counters["tier"] = saved.report.tier;
+    }
+}
+BENCHMARK(BM_BatesAndSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_QpdfOverlay(benchmark::State& state)
+{
+    pdfm::StampElement e;
+    std::string error;
+    pdfm::make_stamp_element("ABC000001", {}, e, error, 0);
+    const std::string stamp = benchpeer::temp_file("stamp.pdf", pdfm::stamp_element_pdf(e));
+    const std::string in = benchpeer::temp_file("bates_in.pdf", bates_file());
+    const std::string out = in + ".out.pdf";
+    for (auto _ : state) {
+        const double s = benchpeer::run_timed({"qpdf", in, "--overlay", stamp, "--repeat=1", "--", out});
+        if (s < 0) {
+            state.SkipWithError("qpdf failed or is not installed");
+            break;
+        }
+        state.SetIterationTime(s);
+    }
+}
+BENCHMARK(BM_QpdfOverlay)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// A letter page of running text recorded at 300 dpi.
+const pdfm::PageRaster& letter_raster()
+{
+    static pdfm::Doc doc;
+    static const pdfm::PageRaster raster = [] {
+        pdftest::Options o;
+        std::string content = "BT /F1 11 Tf 14 TL 72 720 Td\n";
+        for (int line = 0; line < 40; ++line)
+            content += "(Line " + std::to_string(line) + " of the letter: the quick brown fox jumps over the lazy dog.) Tj T*\n";
+        o.content = content + "ET";
+        pdfm::Doc::open(doc, pdftest::make_pdf(o), "");
+        pdfm::PageRaster r;
+        pdfm::rasterize_for_recognition(doc, 0, {}, r, nullptr);
+        return r;
+    }();
+    return raster;
+}
+
+void BM_Recognize(benchmark::State& state)
+{
+    const pdfm::PageRaster& raster = letter_raster();
+    for (auto _ : state) {
+        std::vector<pdfm::RecognizedLine> lines;
+        std::string why;
+        if (!pdfm::recognize_page_text(raster, {}, lines, &why) || lines.empty()) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        state.counters["lines"] = double(lines.size());
+    }
+}
+BENCHMARK(BM_Recognize)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_TesseractCommand(benchmark::State& state)
+{
+    const pdfm::PageRaster& raster = letter_raster();
+    auto surface = gfx::Surface::MakeRaster(raster.pixel_width, raster.pixel_height);
+    surface->getCanvas()->clear(gfx::kColorWhite);
+    surface->getCanvas()->drawPicture(raster.picture);
+    std::string pgm = "P5 " + std::to_string(raster.pixel_width) + " " + std::to_string(raster.pixel_height) + " 255\n";
+    const gfx::PixmapView pixels = surface->peekPixels();
+    for (int y = 0; y < raster.pixel_height; ++y)
+        for (int x = 0; x < raster.pixel_width; ++x)
+            pgm += char(pixels.row(y)[x] & 0xFF);
+    const std::string in = benchpeer::temp_file("letter.pgm", pgm);
+    for (auto _ : state) {
+        const double s = benchpeer::run_timed({"tesseract", in, in + ".out", "--dpi", "300"});
+        if (s < 0) {
+            state.SkipWithError("tesseract failed or is not installed");
+            break;
+        }
+        state.SetIterationTime(s);
+    }
+}
+BENCHMARK(BM_TesseractCommand)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
 }  // namespace

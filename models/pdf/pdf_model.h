@@ -497,6 +497,20 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
                        std::function<void(int64_t done, int64_t total)> progress,
                        std::function<void(const nlohmann::json& result)> completion);
 
+  // Recognises the text of pages first .. last (1-based; last < 1: the last
+  // page) that have none yet and gives each an invisible text layer, on a
+  // utility-quality queue: a page is checked and recorded under the document
+  // lock, read without it, and its layer written under it again. Progress
+  // (pages done, pages in range, lines so far) and the completion ({"pages",
+  // "lines", "words", "skipped", "pagesWithText", "firstTextWords", "ok",
+  // optional "firstSkip" and "error"}) are posted to the main queue; the
+  // pages' steps become one "Recognize Text" step while they are still the
+  // newest steps. Without a document or a page in range the completion runs
+  // at once. Nothing happens without a completion.
+  void recognizeTextOnPagesFrom(int64_t first, int64_t last,
+                                std::function<void(int64_t done, int64_t total, int64_t lines)> progress,
+                                std::function<void(const nlohmann::json& result)> completion);
+
   // ---- Security ----
   // {"encrypted", "authored", "R", "V", "method", "requiresOpenPassword",
   // "allowPrint", "allowCopy", "allowAssemble", "allowAnnotate",

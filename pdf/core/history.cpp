@@ -144,17 +144,21 @@ void set_resource(Doc& doc, const Change& c)
         Doc::reset_document_cache(doc);
     if (cat == res_colorspace)
         doc.ink_cache.reset();
-    NameEntry e;
-    e.ref = c.res_direct ? QPDFObjGen() : c.res_ref;
-    e.object = c.res_object;
-    e.direct = c.res_direct;
-    row.names.of_category(cat)[c.res_name] = e;
-
     SessionResource s;
     s.category = cat;
     s.name = c.res_name;
-    s.minted_row = c.res_minted;
-    s.existing = c.res_minted >= 0 ? QPDFObjGen() : c.res_ref;
+    if (c.res_remove) {
+        row.names.of_category(cat).erase(c.res_name);
+        s.removed = true;
+    } else {
+        NameEntry e;
+        e.ref = c.res_direct ? QPDFObjGen() : c.res_ref;
+        e.object = c.res_object;
+        e.direct = c.res_direct;
+        row.names.of_category(cat)[c.res_name] = e;
+        s.minted_row = c.res_minted;
+        s.existing = c.res_minted >= 0 ? QPDFObjGen() : c.res_ref;
+    }
     for (auto& entry : row.session_resources) {
         if (entry.category == cat && entry.name == c.res_name) {
             entry = s;

@@ -88,7 +88,8 @@ enum ChangeKind : int32_t {
     content_replace = 4,
     // 5: minted row `minted_index` becomes live; revert switches it off.
     show_minted = 5,
-    // 6: add-page-resource (see the res_* fields).
+    // 6: add-page-resource (see the res_* fields); with `res_remove` the name
+    //    leaves the page's table instead.
     page_resource = 6,
     // 7: append `annot_minted` to session_annots (annot_hidden false) or
     //    `annot_ref` to hidden_annots (true) of page row `annot_page`; revert
@@ -155,6 +156,9 @@ struct Change {
     QPDFObjectHandle res_object;
     bool res_direct = false;
     int32_t res_minted = -1;
+    // The change takes the name out of the page's table instead (the object
+    // fields are unused).
+    bool res_remove = false;
     bool res_prev_present = false;
     NameEntry res_prev_entry{QPDFObjGen(-1, -1), QPDFObjectHandle(), false};
     bool res_prev_list_present = false;

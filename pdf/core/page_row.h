@@ -90,11 +90,14 @@ struct SessionResource {
     int32_t minted_row = -1;
     // The existing object's number and generation (when minted_row is -1).
     QPDFObjGen existing;
+    // The name leaves the page's resources (an edit stopped drawing it):
+    // saving writes the category without it.
+    bool removed = false;
 
     bool operator==(const SessionResource& o) const
     {
         return category == o.category && name == o.name && minted_row == o.minted_row &&
-               existing == o.existing;
+               existing == o.existing && removed == o.removed;
     }
 };
 

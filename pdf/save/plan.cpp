@@ -48,7 +48,7 @@ const char* category_key(int32_t category) {
 // The direct /Resources of a page with session resources: the base's other
 // keys in byte order (values as qpdf writes them), then each touched category
 // in the order /ColorSpace, /ExtGState, /Font, /XObject with its base entries
-// that no session entry replaces, then the session entries.
+// that no session entry replaces or removes, then the session entries.
 std::string session_resources_text(const Doc& doc, QPDFObjectHandle page_dict,
                                    const SessionResourceList& list) {
     QPDFObjectHandle base = page_dict.getKey("/Resources");
@@ -78,7 +78,7 @@ std::string session_resources_text(const Doc& doc, QPDFObjectHandle page_dict,
             }
         }
         for (const SessionResource& r : list) {
-            if (std::string(category_key(r.category)) != cat) continue;
+            if (std::string(category_key(r.category)) != cat || r.removed) continue;
             std::string ref;
             if (r.minted_row >= 0)
                 ref = std::to_string(doc.minted_number(r.minted_row)) + " 0 R";

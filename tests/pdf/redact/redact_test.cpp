@@ -1,0 +1,341 @@
+// Area redaction: what leaves the page and the saved file (glyphs, images,
+// replacement texts, annotations with their popups, resource names), the
+// painting piece, coverage, the refusals with the document as it was, undo,
+// and the summary.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "pdf/content/pdfc.h"
+#include "pdf/core/doc.h"
+#include "pdf/core/history.h"
+#include "pdf/edit/edit_test_util.h"
+#include "pdf/pdf_test_tools.h"
+#include "pdf/redact/redact.h"
+#include "pdf/save/save.h"
+
+namespace {
+
+using pdfm::RedactBox;
+using pdfm::RedactReport;
+
+// Objects 4.. of the fixture: an image with recognisable samples, a note
+// inside the box with its popup outside it, and a square crossing the box.
+const std::vector<std::string> redact_fixture_extra = {
+    pdftest::stream_obj("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                        "/BitsPerComponent 8",
+                        "ZQXJ"),
+    "<< /Type /Annot /Subtype /Text /Rect [170 720 180 730] /Contents (Secret note) /Popup 6 0 R >>",
+    "<< /Type /Annot /Subtype /Popup /Rect [400 600 500 700] /Parent 5 0 R >>",
+    "<< /Type /Annot /Subtype /Square /Rect [150 700 250 800] >>",
+};
+
+// "Keep" at x 72, "Secret" at 172 (inside replacement-text marked content),
+// "Also" at 272, all on the baseline 700; the image fills 300 400 100 50.
+const char* redact_fixture_content =
+    "BT /F1 12 Tf 72 700 Td (Keep) Tj ET\n"
+    "/Span << /ActualText (Secret) /Lang (en) >> BDC\n"
+    "BT /F1 12 Tf 172 700 Td (Secret) Tj ET\n"
+    "EMC\n"
+    "BT /F1 12 Tf 272 700 Td (Also) Tj ET\n"
+    "q 100 0 0 50 300 400 cm /Im1 Do Q\n";
+
+std::string redact_fixture_pdf()
+{
+    return edittest::pages_pdf({redact_fixture_content}, "/XObject << /Im1 4 0 R >>", redact_fixture_extra, false,
+                               "/Annots [5 0 R 6 0 R 7 0 R]");
+}
+
+const std::vector<RedactBox> redact_fixture_boxes = {{165, 690, 225, 735}, {290, 390, 410, 460}};
+
+// `qpdf --qdf --object-streams=disable` of the bytes (streams decoded).
+std::string redact_qdf(const std::string& bytes)
+{
+    pdftest::TempFile in(bytes), out("");
+    if (pdftest::run({"qpdf", "--qdf", "--object-streams=disable", in.path(), out.path()}) != 0)
+        return "<qpdf failed>";
+    return pdftest::read_file(out.path());
+}
+
+// The words of `pdftotext -bbox` with their boxes, one "word x0 y0" a line.
+std::string redact_words(const std::string& bytes)
+{
+    const std::string html = pdftest::pdftotext(bytes, {"-bbox"});
+    std::string out;
+    size_t at = 0;
+    while ((at = html.find("<word ", at)) != std::string::npos) {
+        const size_t end = html.find("</word>", at);
+        const size_t gt = html.find('>', at);
+        double x0 = 0, y0 = 0;
+        std::sscanf(html.c_str() + html.find("xMin=\"", at) + 6, "%lf", &x0);
+        std::sscanf(html.c_str() + html.find("yMin=\"", at) + 6, "%lf", &y0);
+        char line[160];
+        std::snprintf(line, sizeof line, "%s %.2f %.2f\n", html.substr(gt + 1, end - gt - 1).c_str(), x0, y0);
+        out += line;
+        at = end;
+    }
+    return out;
+}
+
+TEST(Redact, FixtureLeavesTheSavedFile)
+{
+    auto doc = edittest::open(redact_fixture_pdf());
+    const std::string original = edittest::page_bytes(*doc, 0);
+    const RedactReport r = pdfm::redact(*doc, 0, redact_fixture_boxes, 0, 0, 0);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.label, "Redact");
+    EXPECT_EQ(pdfm::redact_summary(r),
+              "2 box(es): 6 glyph(s) removed (1 op(s) rewritten, 0 dropped), 0 path(s), 1 image(s), 0 inline "
+              "image(s), 0 form(s), 1 annotation(s) removed; 1 annotation(s) crossing the box kept");
+    EXPECT_EQ(r.notes, (std::vector<std::string>{"an annotation crossing the redaction box was kept",
+                                                 "document metadata (/Info, XMP) and file attachments are not "
+                                                 "touched by this redaction"}));
+    EXPECT_TRUE(doc->redacted);
+
+    const std::string page = edittest::page_bytes(*doc, 0);
+    EXPECT_EQ(page.find("Secret"), std::string::npos) << page;
+    EXPECT_EQ(page.find("ActualText"), std::string::npos) << page;
+    EXPECT_NE(page.find("/Lang (en)"), std::string::npos) << page;
+    EXPECT_EQ(page.find("Do"), std::string::npos) << page;
+    EXPECT_NE(page.find("q\n/VX_RDG gs\n0 0 0 rg\n165 690 60 45 re\n290 390 120 70 re\nf\nQ\n"), std::string::npos)
+        << page;
+    EXPECT_FALSE(doc->rows[0].names.xobject.count("/Im1"));
+
+    const pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(saved.report.tier, 3);
+    EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+    const std::string qdf = redact_qdf(saved.bytes);
+    ASSERT_NE(qdf, "<qpdf failed>");
+    EXPECT_EQ(qdf.find("Secret"), std::string::npos);  // the glyphs, ActualText, the note and its popup
+    EXPECT_EQ(qdf.find("ZQXJ"), std::string::npos);    // the image samples
+    EXPECT_EQ(qdf.find("/Popup"), std::string::npos);
+    EXPECT_NE(qdf.find("/Square"), std::string::npos);
+
+    if (pdftest::have_tool("pdftotext")) {
+        const std::string before = redact_words(redact_fixture_pdf());
+        const std::string after = redact_words(saved.bytes);
+        EXPECT_NE(before.find("Secret"), std::string::npos) << before;
+        EXPECT_EQ(after.find("Secret"), std::string::npos) << after;
+        std::string expected;
+        std::istringstream lines(before);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("Secret", 0) != 0)
+                expected += line + "\n";
+        EXPECT_EQ(after, expected);
+    }
+    if (pdftest::have_tool("pdfimages")) {
+        pdftest::TempFile in(saved.bytes), list("", ".txt");
+        ASSERT_EQ(pdftest::run({"pdfimages", "-list", in.path()}, list.path()), 0);
+        EXPECT_EQ(pdftest::read_file(list.path()).find(" image "), std::string::npos)
+            << pdftest::read_file(list.path());
+    }
+
+    // Both peers paint the boxes black (centres at 195 712 and 350 425; 72 dpi, y from the top).
+    for (const char* tool : {"mutool", "pdftoppm"}) {
+        if (!pdftest::have_tool(tool))
+            continue;
+        const pdftest::Picture picture = pdftest::render_page(tool, saved.bytes, 72);
+        ASSERT_TRUE(picture.ok()) << tool;
+        for (const auto& [x, y] : {std::pair{195, 80}, std::pair{350, 367}}) {
+            const unsigned char* px = picture.at(x, y);
+            EXPECT_TRUE(px[0] < 30 && px[1] < 30 && px[2] < 30) << tool << " at " << x << " " << y;
+        }
+    }
+
+    // One step: undo gives the page and its resources back; the flag stays.
+    pdfm::History& h = pdfm::Doc::history(*doc);
+    EXPECT_EQ(h.step_count(), 1);
+    ASSERT_TRUE(h.undo(*doc));
+    EXPECT_EQ(edittest::page_bytes(*doc, 0), original);
+    EXPECT_TRUE(doc->rows[0].names.xobject.count("/Im1"));
+    EXPECT_TRUE(doc->rows[0].hidden_annots.empty());
+    EXPECT_TRUE(doc->redacted);
+    EXPECT_EQ(pdfm::Doc::assemble_default(*doc, 0).report.tier, 3);
+}
+
+// A name another page still draws stays in that page's resources.
+TEST(Redact, OtherPagesKeepTheirResources)
+{
+    const std::string draw = "q 100 0 0 50 300 400 cm /Im1 Do Q\n";
+    auto doc = edittest::open(edittest::pages_pdf({draw, draw}, "/XObject << /Im1 4 0 R >>",
+                                                  {redact_fixture_extra[0]}, true));
+    ASSERT_TRUE(pdfm::redact_rect(*doc, 0, {290, 390, 410, 460}, 0, 0, 0).ok);
+    const pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    // Page 1 has resources of its own without the name; page 2 still
+    // inherits the shared ones.
+    auto reread = edittest::open(saved.bytes);
+    QPDFObjectHandle own = reread->rows[0].page.getKey("/Resources");
+    ASSERT_TRUE(own.isDictionary());
+    EXPECT_TRUE(own.getKey("/Font").isDictionary());
+    EXPECT_FALSE(own.getKey("/XObject").hasKey("/Im1"));
+    EXPECT_FALSE(reread->rows[1].page.hasKey("/Resources"));
+    EXPECT_TRUE(reread->rows[1].names.xobject.count("/Im1"));
+    EXPECT_NE(redact_qdf(saved.bytes).find("ZQXJ"), std::string::npos);
+}
+
+TEST(Redact, Coverage)
+{
+    // "S" at 20 pt on the baseline 700: its box runs from y 695 to 717, and
+    // every box below spans it horizontally, so the covered share is exact.
+    const struct {
+        const char* name;
+        std::vector<RedactBox> boxes;
+        int32_t glyphs;
+    } cases[] = {
+        {"exactly half", {{100, 695, 300, 706}}, 1},
+        {"49 %", {{100, 695, 300, 705.78}}, 0},
+        {"one box of 30 %", {{100, 695, 300, 701.6}}, 0},
+        {"two overlapping boxes of 30 % each", {{100, 695, 300, 701.6}, {100, 695, 300, 701.6}}, 1},
+    };
+    for (const auto& c : cases) {
+        auto doc = edittest::open(edittest::one_page("BT /F1 20 Tf 172 700 Td (S) Tj ET\n"));
+        const RedactReport r = pdfm::redact(*doc, 0, c.boxes, 0, 0, 0);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+        EXPECT_EQ(r.glyphs, c.glyphs) << c.name;
+    }
+}
+
+TEST(Redact, PaintingPiece)
+{
+    const struct {
+        const char* name;
+        std::string content;
+        std::string resources;
+        std::string piece;
+    } cases[] = {
+        {"neutral /GS0 reused", "0 0 m 1 1 l S\n", "/ExtGState << /GS0 << /ca 1 /CA 1 /BM /Normal /SMask /None >> >>",
+         "S\nq\n/GS0 gs\n0 0 0 rg\n100 200 200 50 re\nf\nQ\n"},
+        {"inverse of the matrix left in force", "q 2 0 0 2 0 0 cm\n", "",
+         "cm\nq\n/VX_RDG gs\n0.5 0 0 0.5 0 0 cm\n0 0 0 rg\n100 200 200 50 re\nf\nQ\n"},
+        {"/VX_RDG taken by another state", "0 0 m\n", "/ExtGState << /VX_RDG << /ca 0.5 >> >>",
+         "m\nq\n/VX_RDG1 gs\n0 0 0 rg\n100 200 200 50 re\nf\nQ\n"},
+        {"comment on the last line", "0 0 m 1 1 l S\n% end", "",
+         "S\n% end\nq\n/VX_RDG gs\n0 0 0 rg\n100 200 200 50 re\nf\nQ\n"},
+        {"comment ending in a delimiter", "0 0 m 1 1 l S\n% (end)", "",
+         "% (end)\nq\n/VX_RDG gs\n0 0 0 rg\n100 200 200 50 re\nf\nQ\n"},
+    };
+    for (const auto& c : cases) {
+        auto doc = edittest::open(edittest::one_page(c.content, c.resources));
+        const size_t minted = doc->minted.size();
+        const RedactReport r = pdfm::redact_rect(*doc, 0, {300, 250, 100, 200}, 0, 0, 0);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+        const std::string page = edittest::page_bytes(*doc, 0);
+        ASSERT_GE(page.size(), c.piece.size()) << c.name;
+        EXPECT_EQ(page.substr(page.size() - c.piece.size()), c.piece) << c.name << "\n" << page;
+        if (c.piece.find("/GS0") != std::string::npos) {
+            EXPECT_EQ(doc->minted.size(), minted) << c.name;
+        }
+    }
+}
+
+TEST(Redact, WhatGoesAndWhatStays)
+{
+    const struct {
+        const char* name;
+        std::string content;
+        std::string summary;
+    } cases[] = {
+        {"invisible text goes", "BT /F1 12 Tf 3 Tr 110 210 Td (ab) Tj ET\n",
+         "1 box(es): 2 glyph(s) removed (1 op(s) rewritten, 0 dropped), 0 path(s), 0 image(s), 0 inline image(s), "
+         "0 form(s), 0 annotation(s) removed"},
+        {"a path inside goes, one crossing stays", "110 210 10 10 re f\n50 210 100 10 re f\n",
+         "1 box(es): 0 glyph(s) removed (0 op(s) rewritten, 0 dropped), 1 path(s), 0 image(s), 0 inline image(s), "
+         "0 form(s), 0 annotation(s) removed; 1 path(s) crossing the box kept"},
+        {"an inline image inside goes",
+         "q 10 0 0 10 110 210 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x7f EI Q\n",
+         "1 box(es): 0 glyph(s) removed (0 op(s) rewritten, 0 dropped), 0 path(s), 0 image(s), 1 inline image(s), "
+         "0 form(s), 0 annotation(s) removed"},
+    };
+    for (const auto& c : cases) {
+        auto doc = edittest::open(edittest::one_page(c.content));
+        const RedactReport r = pdfm::redact_rect(*doc, 0, {100, 200, 300, 250}, 0, 0, 0);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+        EXPECT_EQ(pdfm::redact_summary(r), c.summary) << c.name;
+    }
+}
+
+TEST(Redact, RefusalsChangeNothing)
+{
+    const std::string form = pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << /Font "
+                                                 "<< /F1 3 0 R >> >>",
+                                                 "BT /F1 12 Tf 5 5 Td (F) Tj ET");
+    const std::string image = redact_fixture_extra[0];
+    const struct {
+        const char* name;
+        std::string content;
+        std::string resources;
+        std::vector<std::string> extra;
+        std::vector<RedactBox> boxes;
+        double red;
+        std::string error;
+    } cases[] = {
+        {"no box", "0 0 m\n", "", {}, {}, 0, "no redaction area was given"},
+        {"degenerate box", "0 0 m\n", "", {}, {{1, 1, 1, 9}}, 0, "a redaction rectangle is degenerate or not finite"},
+        {"colour outside 0..1", "0 0 m\n", "", {}, {{0, 0, 9, 9}}, 1.5,
+         "the fill colour is not a DeviceRGB triple in 0..1"},
+        {"clip left in force", "0 0 9 9 re W n\n", "", {}, {{0, 0, 9, 9}}, 0,
+         "the page's content stream ends with a clipping path still in force, so the redaction box could not be "
+         "guaranteed to paint over the area"},
+        {"singular matrix", "q 0 0 0 0 0 0 cm\n", "", {}, {{0, 0, 9, 9}}, 0,
+         "the graphics state left at the end of the page has a singular matrix"},
+        {"clipping text mode", "BT /F1 12 Tf 7 Tr 10 10 Td (ab) Tj ET\n", "", {}, {{0, 0, 100, 100}}, 0,
+         "text in the redaction area is drawn in a CLIPPING text rendering mode (Tr 4..7); removing those glyphs "
+         "would change the clip of everything after them"},
+        {"text in a form", "q 1 0 0 1 10 10 cm /Fm1 Do Q\n", "/XObject << /Fm1 4 0 R >>", {form}, {{0, 0, 100, 100}},
+         0,
+         "text inside a Form XObject falls in the redaction area; a form is shared art and rewriting it here would "
+         "change pages this redaction did not name"},
+        {"image in two boxes", "q 100 0 0 50 300 400 cm /Im1 Do Q\n", "/XObject << /Im1 4 0 R >>", {image},
+         {{290, 390, 350, 460}, {350, 390, 410, 460}}, 0,
+         "an image crosses the redaction area; redacting part of an image is not supported yet"},
+        {"replacement text in a shared property list",
+         "/Span /P0 BDC BT /F1 12 Tf 110 210 Td (ab) Tj ET EMC\n",
+         "/Properties << /P0 << /ActualText (ab) >> >>", {}, {{100, 200, 300, 250}}, 0,
+         "marked content around the redaction area takes its replacement text from the shared /Properties resource "
+         "/P0, which a redaction of one page cannot change"},
+    };
+    for (const auto& c : cases) {
+        auto doc = edittest::open(edittest::one_page(c.content, c.resources, c.extra));
+        pdfm::History& h = pdfm::Doc::history(*doc);
+        // A step the user undid: its redo must survive the refusal.
+        pdfm::Change turn;
+        turn.kind = pdfm::page_rotation;
+        turn.rotate_page = 0;
+        turn.rotate_before = 0;
+        turn.rotate_after = 90;
+        h.commit(*doc, pdfm::Step{"Rotate", {turn}});
+        ASSERT_TRUE(h.undo(*doc));
+        const edittest::Snapshot before = edittest::Snapshot::of(*doc);
+        const RedactReport r = pdfm::redact(*doc, 0, c.boxes, c.red, 0, 0);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.error, "pdf: redact: " + c.error) << c.name;
+        EXPECT_EQ(pdfm::redact_summary(r), r.error) << c.name;
+        EXPECT_TRUE(r.label.empty() && r.glyphs == 0 && r.notes.empty()) << c.name;
+        EXPECT_TRUE(edittest::Snapshot::of(*doc) == before) << c.name;
+        EXPECT_EQ(h.redo_label(), "Rotate") << c.name;
+    }
+    auto doc = edittest::open(edittest::one_page("0 0 m\n"));
+    std::string reason;
+    EXPECT_FALSE(pdfm::redaction_page_eligible(*doc, 3, &reason));
+    EXPECT_EQ(reason, "no such page");
+    EXPECT_EQ(pdfm::redact_rect(*doc, -1, {0, 0, 1, 1}, 0, 0, 0).error, "pdf: redact: no such page");
+}
+
+TEST(Redact, SummaryWithKeptPath)
+{
+    RedactReport r;
+    r.ok = true;
+    r.boxes = 1;
+    r.glyphs = 12;
+    r.showsRewritten = 2;
+    r.pathsKept = 1;
+    EXPECT_EQ(pdfm::redact_summary(r),
+              "1 box(es): 12 glyph(s) removed (2 op(s) rewritten, 0 dropped), 0 path(s), 0 image(s), 0 inline "
+              "image(s), 0 form(s), 0 annotation(s) removed; 1 path(s) crossing the box kept");
+}
+
+}  // namespace

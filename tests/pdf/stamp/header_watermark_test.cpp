@@ -1,0 +1,163 @@
+// Header and footer tokens and boxes; watermarks in the three media, their
+// count, removal and the pages passed over.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pdf/core/doc.h"
+#include "pdf/core/history.h"
+#include "pdf/edit/edit_test_util.h"
+#include "pdf/pdf_test_tools.h"
+#include "pdf/save/save.h"
+#include "pdf/stamp/header_footer.h"
+#include "pdf/stamp/watermark.h"
+
+namespace {
+
+std::vector<std::string> hfw_pages(int n)
+{
+    return std::vector<std::string>(static_cast<size_t>(n), "0 0 m\n");
+}
+
+TEST(HeaderFooter, Tokens)
+{
+    const struct {
+        std::string text, out;
+    } cases[] = {
+        {"Page {page} of {pages}", "Page 3 of 10"},
+        {"{Page} {page {} {pagex}", "{Page} {page {} {pagex}"},
+        {"{{page}", "{3"},
+        {"on {date}.", "on 18 Dec."},
+        {"{page}{pages}", "310"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pdfm::header_footer_text(c.text, 3, 10, "18 Dec"), c.out) << c.text;
+}
+
+TEST(HeaderFooter, BoxesOnARange)
+{
+    auto doc = edittest::open(edittest::pages_pdf(hfw_pages(10)));
+    pdfm::HeaderFooterSpec spec;
+    spec.boxes[4] = "Page {page} of {pages}";
+    spec.boxes[2] = "{date}";  // empty date: left out on every page
+    const size_t minted = doc->minted.size();
+    const pdfm::BatchResult r = pdfm::apply_header_footer(*doc, {3, 6, 2}, spec);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.label, "Header and Footer");
+    EXPECT_EQ(r.pages, 2);
+    EXPECT_EQ(pdfm::Doc::history(*doc).step_count(), 1);
+    const size_t per_page = (doc->minted.size() - minted) / 2;
+    EXPECT_GT(per_page, 0u);
+    EXPECT_EQ(doc->minted.size() - minted, 2 * per_page);  // one element on each page
+    if (pdftest::have_tool("pdftotext")) {
+        const std::string saved = pdfm::Doc::assemble_default(*doc, 0).bytes;
+        EXPECT_NE(pdftest::pdftotext(saved, {"-f", "4", "-l", "4"}).find("Page 4 of 10"), std::string::npos);
+        EXPECT_NE(pdftest::pdftotext(saved, {"-f", "6", "-l", "6"}).find("Page 6 of 10"), std::string::npos);
+        EXPECT_EQ(pdftest::pdftotext(saved, {"-f", "5", "-l", "5"}).find("Page"), std::string::npos);
+    }
+
+    pdfm::HeaderFooterSpec empty;
+    EXPECT_EQ(pdfm::apply_header_footer(*doc, {1, 0, 0}, empty).error, "pdf: header/footer: every box is empty");
+    empty.boxes[0] = "{date}";
+    EXPECT_EQ(pdfm::apply_header_footer(*doc, {1, 0, 0}, empty).error, "pdf: header/footer: nothing to place");
+    empty.margin_h = -1;
+    EXPECT_EQ(pdfm::apply_header_footer(*doc, {1, 0, 0}, empty).error,
+              "pdf: header/footer: the margins must be finite and >= 0");
+    EXPECT_EQ(pdfm::Doc::history(*doc).step_count(), 1);
+}
+
+TEST(Watermark, AnnotationsAreCountedAndRemoved)
+{
+    // A stored removable watermark on page 1 and one without /VXBatch.
+    auto doc = edittest::open(edittest::pages_pdf(
+        hfw_pages(3), "",
+        {"<< /Type /Annot /Subtype /Watermark /Rect [0 0 9 9] /VXBatch true >>",
+         "<< /Type /Annot /Subtype /Watermark /Rect [0 0 9 9] >>"},
+        false, "/Annots [4 0 R 5 0 R]"));
+    EXPECT_EQ(pdfm::count_removable_watermarks(*doc, {1, 0, 0}), 3);  // the shared /Annots on each page
+
+    pdfm::WatermarkSpec spec;
+    spec.text = "CONFIDENTIAL";
+    spec.rotation = 45;
+    spec.medium = pdfm::watermark_annotation;
+    spec.style.size = 48;
+    spec.style.opacity = 0.3;
+    const size_t first = doc->minted.size();
+    const pdfm::BatchResult r = pdfm::apply_watermark(*doc, {1, 3, 0}, spec);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.label, "Watermark");
+    EXPECT_EQ(r.pages, 3);
+    EXPECT_EQ(pdfm::count_removable_watermarks(*doc, {1, 0, 0}), 6);
+    ASSERT_EQ(doc->minted.size(), first + 6);
+    const pdfm::MintedObject& form = doc->minted[first];
+    const pdfm::MintedObject& annot = doc->minted[first + 1];
+    EXPECT_NE(form.text.find("/GS0 << /Type /ExtGState /ca 0.3 /CA 0.3 >>"), std::string::npos) << form.text;
+    EXPECT_NE(annot.text.find("/AP << /N " + std::to_string(doc->minted_number(static_cast<int32_t>(first))) + " 0 R"),
+              std::string::npos)
+        << annot.text;
+    pdfm::StampElement e;
+    std::string error;
+    pdfm::StampStyle style = spec.style;
+    ASSERT_TRUE(pdfm::make_stamp_element("CONFIDENTIAL", style, e, error, 45));
+    pdfm::anchor_stamp_element(doc->rows[0], 6, e, e.x, e.y, 0, 0);
+    EXPECT_NE(annot.text.find("/Rect [ " + pdfc::format_number(e.x) + " " + pdfc::format_number(e.y) + " " +
+                              pdfc::format_number(e.x + e.width) + " " + pdfc::format_number(e.y + e.height) + " ]"),
+              std::string::npos)
+        << annot.text;
+    EXPECT_NE(annot.text.find("/VXBatch (CO-966) /Contents (CONFIDENTIAL)"), std::string::npos);
+
+    const pdfm::BatchResult removed = pdfm::remove_watermarks(*doc, {1, 0, 0});
+    ASSERT_TRUE(removed.ok) << removed.error;
+    EXPECT_EQ(removed.label, "Remove Watermark");
+    EXPECT_EQ(removed.pages, 3);
+    EXPECT_EQ(pdfm::count_removable_watermarks(*doc, {1, 0, 0}), 0);
+    EXPECT_EQ(doc->rows[0].hidden_annots, std::vector<QPDFObjGen>{QPDFObjGen(4, 0)});
+    EXPECT_EQ(pdfm::remove_watermarks(*doc, {1, 0, 0}).error,
+              "pdf: watermark: there is no removable watermark in range (one added as page content cannot be removed "
+              "at all)");
+    ASSERT_TRUE(pdfm::Doc::history(*doc).undo(*doc));
+    EXPECT_EQ(pdfm::count_removable_watermarks(*doc, {1, 0, 0}), 6);
+}
+
+TEST(Watermark, ContentMediaAndSkippedPages)
+{
+    for (uint32_t medium : {pdfm::watermark_over, pdfm::watermark_under}) {
+        auto doc = edittest::open(edittest::pages_pdf(hfw_pages(4)));
+        doc->rows[1].added_in_session = true;  // as if duplicated since opening
+        pdfm::WatermarkSpec spec;
+        spec.text = "DRAFT";
+        spec.rotation = 0;  // (pdftotext splits diagonal text into letters)
+        spec.medium = medium;
+        const pdfm::BatchResult r = pdfm::apply_watermark(*doc, {1, 4, 0}, spec);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.pages, 3);
+        EXPECT_EQ(r.skipped, std::vector<int32_t>{2});
+        EXPECT_EQ(pdfm::Doc::history(*doc).step_count(), 1);
+        EXPECT_EQ(pdfm::count_removable_watermarks(*doc, {1, 0, 0}), 0);
+        const std::string page = edittest::page_bytes(*doc, 0);
+        // Under the content: the original operators come last.
+        EXPECT_EQ(page.size() >= 6 && page.substr(page.size() - 6) == "0 0 m\n", medium == pdfm::watermark_under)
+            << page;
+        doc->rows[1].added_in_session = false;
+        if (pdftest::have_tool("pdftotext")) {
+            const std::string text = pdftest::pdftotext(pdfm::Doc::assemble_default(*doc, 0).bytes, {"-l", "1"});
+            EXPECT_NE(text.find("DRAFT"), std::string::npos) << text;
+        }
+    }
+    auto doc = edittest::open(edittest::pages_pdf(hfw_pages(1)));
+    pdfm::WatermarkSpec spec;
+    spec.text = "X";
+    for (double scale : {0.0, double(INFINITY)}) {
+        spec.scale = scale;
+        EXPECT_EQ(pdfm::apply_watermark(*doc, {1, 0, 0}, spec).error,
+                  "pdf: watermark: the scale must be finite and > 0");
+    }
+    spec.scale = 1;
+    doc->rows[0].added_in_session = true;
+    EXPECT_EQ(pdfm::apply_watermark(*doc, {1, 0, 0}, spec).error,
+              "pdf: watermark: page 1 was added in this session and has no original content stream to stamp (save "
+              "first, then reopen)");
+}
+
+}  // namespace
