@@ -242,9 +242,12 @@ function(_vxm_test_exe name srcs libs)
        "#define VXM_FIXTURES_DIR \"${CMAKE_SOURCE_DIR}/tests/fixtures\"\n#define VXM_SHARED_DIR \"${VXM_SHARED_DIR}\"\n")
   target_compile_options(${name} PRIVATE -include ${CMAKE_BINARY_DIR}/vxm_test_paths.h)
   _vxm_shared_pch(${name} test <gtest/gtest.h> ${libs})
+  # Text recognition runs OpenMP workers that spin while they wait: on a busy
+  # machine (a parallel test run) one thread keeps them from starving each other.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "OMP_THREAD_LIMIT=1")
 endfunction()
 
 # _vxm_unity_batches(OUT NAME srcs...): the sources a test program compiles.
