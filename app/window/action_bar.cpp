@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,35 +49,40 @@ std::shared_ptr<VXMDocManager> bandDocument(const SVGBottomPanelVM& bottom) {
   return std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock());
 }
 
+// The row's posted tasks may run after the window (and its models) went.
+std::shared_ptr<VXMDocManager> bandDocument(const QPointer<SVGBottomPanelVM>& bottom) {
+  return bottom ? bandDocument(*bottom) : nullptr;
+}
+
 }  // namespace
 
 VXMToolsBarContext vxmActionBarToolsContext(SVGBottomPanelVM& bottom, SVGToolVM& tool) {
   VXMToolsBarContext c;
-  SVGBottomPanelVM* b = &bottom;
-  c.hasDocument = [b] { return bandDocument(*b) != nullptr; };
+  const QPointer<SVGBottomPanelVM> b(&bottom);
+  c.hasDocument = [b] { return bandDocument(b) != nullptr; };
   c.engineTypeName = [b]() -> std::string {
-    std::shared_ptr<VXMDocManager> doc = bandDocument(*b);
+    std::shared_ptr<VXMDocManager> doc = bandDocument(b);
     if (!doc) return {};
     if (doc->current_pdf_engine) return "VXMPdfEngine";
     if (doc->nativeEngineIfSkia()) return "VXMSkiaEngine";
     return doc->activeEngine() ? "VXMEditorEngine" : "";
   };
-  c.documentIdentity = [b] { return std::to_string(reinterpret_cast<std::uintptr_t>(bandDocument(*b).get())); };
+  c.documentIdentity = [b] { return std::to_string(reinterpret_cast<std::uintptr_t>(bandDocument(b).get())); };
   c.isToolAvailable = [b](const std::string& raw) {
     const std::optional<vxm_tool> t = vxm_tool_from_raw(raw);
-    std::shared_ptr<VXMDocManager> doc = bandDocument(*b);
+    std::shared_ptr<VXMDocManager> doc = bandDocument(b);
     if (!t || !doc) return false;
     const std::shared_ptr<VXMEditorEngine> engine = doc->activeEngine();
     return vxm::toolbox::toolAvailable(true, engine.get(), *t);
   };
-  SVGToolVM* tools = &tool;
-  c.currentTool = [tools] { return std::string(vxm_tool_raw_value(tools->currentTool())); };
+  const QPointer<SVGToolVM> tools(&tool);
+  c.currentTool = [tools] { return tools ? std::string(vxm_tool_raw_value(tools->currentTool())) : std::string(); };
   c.ensureToolAvailable = [b](const std::string& raw) {
     const std::optional<vxm_tool> t = vxm_tool_from_raw(raw);
-    if (std::shared_ptr<VXMDocManager> doc = bandDocument(*b); doc && t) doc->ensureToolAvailable(*t);
+    if (std::shared_ptr<VXMDocManager> doc = bandDocument(b); doc && t) doc->ensureToolAvailable(*t);
   };
   c.setFillSignMode = [b](bool on) {
-    std::shared_ptr<VXMDocManager> doc = bandDocument(*b);
+    std::shared_ptr<VXMDocManager> doc = bandDocument(b);
     if (doc && doc->main_skia_view) doc->main_skia_view->pdfFillSignMode = on;
   };
   c.post = [](std::function<void()> task) { QTimer::singleShot(0, qApp, std::move(task)); };

@@ -23,6 +23,13 @@ namespace {
 using docwin::OpenWindow;
 using docwin::settle;
 
+// A drawing large enough that the canvas may zoom out to 6 % (the camera
+// stops at a tenth of the fitting zoom).
+const char* const kChromeWindowPoster =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4000\" height=\"3000\" viewBox=\"0 0 4000 3000\">\n"
+    "  <rect x=\"400\" y=\"400\" width=\"1200\" height=\"800\" fill=\"#d02020\"/>\n"
+    "</svg>\n";
+
 SVGMainSUI* chrome_window_layout(const OpenWindow& w) { return w.doc->viewController()->mainLayout(); }
 
 void chrome_window_type(QLineEdit* field, const QString& text) {
@@ -36,7 +43,7 @@ void chrome_window_type(QLineEdit* field, const QString& text) {
 }  // namespace
 
 TEST(ChromeWindow, TheZoomFieldAndItsMenuZoomTheCanvasAndTheTitleFollows) {
-  OpenWindow w("drawing.svg", docwin::kDrawing);
+  OpenWindow w("poster.svg", kChromeWindowPoster);
   ASSERT_TRUE(w.doc);
   w.doc->setDisplayName("Chrome");
   SVGMainSUI* layout = chrome_window_layout(w);
@@ -70,8 +77,8 @@ TEST(ChromeWindow, TheZoomFieldAndItsMenuZoomTheCanvasAndTheTitleFollows) {
   settle();
   const double fitted = canvas->camera().zoomPercent();
   EXPECT_LT(fitted, 200);
-  EXPECT_LE(400 * fitted / 100, canvas->width());
-  EXPECT_LE(300 * fitted / 100, canvas->height());
+  EXPECT_LE(4000 * fitted / 100, canvas->width());
+  EXPECT_LE(3000 * fitted / 100, canvas->height());
   EXPECT_EQ(field->text(), QString::number(qRound(fitted)) + "%");
 
   // The readout shows the zoom once "Zoom Level" is chosen, checked alone.

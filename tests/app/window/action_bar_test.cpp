@@ -53,8 +53,14 @@ struct ActionBarBand {
   }
 };
 
-// Buttons of an earlier build are deleted later; let them go.
-void action_bar_settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+// Runs what the row posted (the tab's tool made current) and lets the
+// buttons of an earlier build go.
+void action_bar_settle() {
+  QCoreApplication::processEvents();
+  ctltest::drain();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 }  // namespace
 
@@ -71,12 +77,11 @@ TEST(ActionBarToolsRow, ShowsTheTabsToolsAndAClickMakesTheToolCurrent) {
   QToolButton* highlight = pdf.toolButton("pdfhighlight");
   ASSERT_NE(highlight, nullptr);
   EXPECT_TRUE(highlight->isEnabled());
+  // The tab's own tool was made current when the tab came back.
+  EXPECT_EQ(pdf.f.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_pdf_annot_select);
   QTest::mouseClick(highlight, Qt::LeftButton);
-  QCoreApplication::processEvents();
-  ctltest::drain();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(pdf.f.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_pdf_highlight);
   action_bar_settle();
+  EXPECT_EQ(pdf.f.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_pdf_highlight);
   // The row marks the tool the document now has.
   ASSERT_NE(pdf.toolButton("pdfhighlight"), nullptr);
   EXPECT_EQ(pdf.toolButton("pdfhighlight")->styleSheet().contains("background: white"), true);
@@ -98,4 +103,30 @@ TEST(ActionBarToolsRow, TabsGiveWayWhileTheFindBarIsOpen) {
   EXPECT_TRUE(pdf.bar->findButton()->isVisible());
   find.reset(false);
   EXPECT_TRUE(edit->isVisible());
+}
+
+// The row posts the tab's tool and the fill-and-sign mode; a window closed
+// before they run leaves them nothing to touch.
+TEST(ActionBarToolsRow, PostedWorkOutlivingTheWindowDoesNothing) {
+  ctltest::Fixture f;
+  vxmIsolateAppFolders();
+  f.ctl->current_pdf_engine = std::make_shared<vxm::toolbox::VXMPdfToolsEngine>();
+  const vxm_tool before = f.ctl->svg_tool_sui_vm.currentTool();
+  {
+    auto bottom = std::make_unique<SVGBottomPanelVM>();
+    auto tool = std::make_unique<SVGToolVM>();
+    bottom->svg_gui_delegatex = f.ctl;
+    VXMActionBarTabState tab(f.defaults);
+    VXMWindowActiveState active;
+    VXMPagesSidebarState sidebar(f.defaults);
+    auto bar = std::make_unique<VXMPdfActionBarSUI>(*tool, *bottom, tab, active, sidebar);
+    bar->sendAction = [](std::string_view) {};
+    bar->show();
+    QTest::mouseClick(bar->tabButton(VXMActionBarTab::fillSign), Qt::LeftButton);
+    bar.reset();
+    tool.reset();
+    bottom.reset();
+  }
+  action_bar_settle();
+  EXPECT_EQ(f.ctl->svg_tool_sui_vm.currentTool(), before);
 }
