@@ -35,13 +35,14 @@ QApplication& app() {
   static int argc = 1;
   static char name[] = "app_chrome_bench";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> a = [] {
+  // Never destroyed: at exit Qt's own statics may already be gone.
+  static QApplication* a = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The band remembers its tab in the user defaults: keep them out of the home folder.
     const std::string home = std::filesystem::temp_directory_path() / "vxm-chrome-bench";
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
-    return std::make_unique<QApplication>(argc, argv);
+    return new QApplication(argc, argv);
   }();
   return *a;
 }
