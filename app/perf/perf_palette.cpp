@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "app/palettes/palette_window_manager.h"
 #include "app/window/symbol_icons.h"
 
 namespace {
@@ -239,3 +240,10 @@ void VXMPerformancePaletteView::showRows() {
 }
 
 void VXMPerformancePaletteView::showLines() { tape_model_->reset(); }
+
+void registerPerformancePalette(VXMPerfSource source) {
+  vxm::palettes::PaletteWindowManager::registerBody(
+      "Performance", [source = std::move(source)](vxm::palettes::PaletteWindowManager&) -> QWidget* {
+        return new VXMPerformancePaletteView(source);
+      });
+}

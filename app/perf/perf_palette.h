@@ -52,3 +52,7 @@ class VXMPerformancePaletteView : public QWidget {
   QListView* tape_ = nullptr;
   VXMPerfTapeModel* tape_model_ = nullptr;
 };
+
+// Makes the view the body of the floating palette "Performance": built when
+// the palette is first shown, with its own model over the source.
+void registerPerformancePalette(VXMPerfSource source = VXMPerfSource::process());

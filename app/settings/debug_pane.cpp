@@ -20,15 +20,18 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/log/log_file.h"
+#include "app/menus/responder.h"
 #include "app/settings/settings_pane_util.h"
 #include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
+#include "app/shell/single_instance.h"
 #include "app/window/symbol_icons.h"
 #include "engines/core/editor_engine.h"
 #include "engines/native/skia_engine.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
+#include "platform/tolvendi/logger.h"
 #include "platform/tolvendi/text.h"
 
 // Constants of the build: its channel and where its source lives.
@@ -102,6 +105,15 @@ void vxmApplyDiagnosticsToOpenDocuments() {
     if (!engine) continue;
     platform::MainQueue::shared().post([engine, enabled] { engine->js_set_diagnostics_enabled_a(enabled, {}); });
   }
+}
+
+void vxmRelaunchApplication(const std::function<bool(const QString& program)>& start) {
+  if (VXMSingleInstance* instance = VXMSingleInstance::listening()) instance->close();
+  const QString program = QCoreApplication::applicationFilePath();
+  const bool started = start ? start(program) : QProcess::startDetached(program, {});
+  if (!started)
+    tolvendi::ALog.generic_log("relaunch: could not start " + program.toStdString(), tolvendi::tlog_level::warning);
+  platform::MainQueue::shared().post([] { VXMResponderChain::sendAction("terminate:", nullptr); });
 }
 
 VXMDiagnosticLogPost vxmDiagnosticLogPost(const std::string& logText, const std::string& endpoint,

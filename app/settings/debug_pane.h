@@ -34,6 +34,13 @@ std::string vxmFeedbackIngestKey(const platform::UserDefaults& defaults);
 std::string vxmBuildChannel();
 // Hands the switch's value to the editor engine of every open document.
 void vxmApplyDiagnosticsToOpenDocuments();
+// Starts a fresh instance of the application, then quits this one the
+// ordinary way ("terminate:" along the responder chain, so open documents
+// are handled as at any quit) on the main queue, whether or not the start
+// succeeded. This instance's single-instance socket is released first, so
+// the new one does not hand its launch over to this one. start runs the
+// program (tests pass their own); true when it started.
+void vxmRelaunchApplication(const std::function<bool(const QString& program)>& start = {});
 
 // The diagnostic-log request for the log text: none with the status text when
 // there is nothing to send ("No log to send.") or no valid address ("Bad endpoint.").

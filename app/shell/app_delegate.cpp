@@ -11,6 +11,7 @@
 #include "app/menus/main_menu.h"
 #include "app/menus/menu_builder.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/perf/perf_palette.h"
 #include <QMessageBox>
 #include "app/settings/pref_ui_obj.h"
 #include "app/shell/crash_capture.h"
@@ -213,6 +214,7 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         VXMNumericFieldEditing::install();
         vxm::toolbox::registerToolboxPalette();
+        registerPerformancePalette();
         vxm::palettes::installSharedPaletteManager();
       }
       break;

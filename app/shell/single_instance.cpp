@@ -90,10 +90,19 @@ std::optional<std::vector<std::string>> VXMSingleInstance::parseRequest(const st
   return out;
 }
 
+namespace {
+VXMSingleInstance* g_listening = nullptr;
+}
+
 VXMSingleInstance::VXMSingleInstance(QObject* parent) : QObject(parent) {}
 
-VXMSingleInstance::~VXMSingleInstance() {
+VXMSingleInstance::~VXMSingleInstance() { close(); }
+
+VXMSingleInstance* VXMSingleInstance::listening() { return g_listening; }
+
+void VXMSingleInstance::close() {
   if (server_) server_->close();  // removes the socket file
+  if (g_listening == this) g_listening = nullptr;
 }
 
 bool VXMSingleInstance::listen(const std::string& path, Handler onRequest) {
@@ -110,6 +119,7 @@ bool VXMSingleInstance::listen(const std::string& path, Handler onRequest) {
       return false;
     }
   }
+  g_listening = this;
   QObject::connect(server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* s = server_->nextPendingConnection()) {
       if (!peer_is_this_user(s->socketDescriptor())) {

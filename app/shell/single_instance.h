@@ -39,6 +39,11 @@ class VXMSingleInstance : public QObject {
   explicit VXMSingleInstance(QObject* parent = nullptr);
   ~VXMSingleInstance() override;
   bool listen(const std::string& path, Handler onRequest);
+  // Stops listening and removes the socket file, so that a new launch
+  // becomes the listening instance instead of handing over to this one.
+  void close();
+  // The instance listening in this process, or null.
+  static VXMSingleInstance* listening();
 
   // The arguments of a request as the receiver resolves them; none for a
   // malformed request.

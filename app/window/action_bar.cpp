@@ -2,14 +2,23 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/controller/doc_manager.h"
+#include "app/controller/palette_manager.h"
+#include "app/controller/palette_models.h"
 #include "app/menus/responder.h"
 #include "app/window/pages_sidebar_state.h"
 #include "app/window/pages_vm.h"
 #include "app/window/panel_view_models.h"
+#include "app/window/pdf_tools_bar.h"
+#include "app/window/tool_catalogue.h"
+#include "app/toolbox/toolbox_lists.h"
+#include "canvas/view/skia_view.h"
+#include "platform/qt/user_defaults.h"
 #include "app/window/symbol_icons.h"
 
 namespace {
@@ -36,20 +45,77 @@ QToolButton* headerButton(const char* symbol, const char* glyph, const char* tip
   return button;
 }
 
+std::shared_ptr<VXMDocManager> bandDocument(const SVGBottomPanelVM& bottom) {
+  return std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock());
+}
+
+// The row's posted tasks may run after the window (and its models) went.
+std::shared_ptr<VXMDocManager> bandDocument(const QPointer<SVGBottomPanelVM>& bottom) {
+  return bottom ? bandDocument(*bottom) : nullptr;
+}
+
 }  // namespace
+
+VXMToolsBarContext vxmActionBarToolsContext(SVGBottomPanelVM& bottom, SVGToolVM& tool) {
+  VXMToolsBarContext c;
+  const QPointer<SVGBottomPanelVM> b(&bottom);
+  c.hasDocument = [b] { return bandDocument(b) != nullptr; };
+  c.engineTypeName = [b]() -> std::string {
+    std::shared_ptr<VXMDocManager> doc = bandDocument(b);
+    if (!doc) return {};
+    if (doc->current_pdf_engine) return "VXMPdfEngine";
+    if (doc->nativeEngineIfSkia()) return "VXMSkiaEngine";
+    return doc->activeEngine() ? "VXMEditorEngine" : "";
+  };
+  c.documentIdentity = [b] { return std::to_string(reinterpret_cast<std::uintptr_t>(bandDocument(b).get())); };
+  c.isToolAvailable = [b](const std::string& raw) {
+    const std::optional<vxm_tool> t = vxm_tool_from_raw(raw);
+    std::shared_ptr<VXMDocManager> doc = bandDocument(b);
+    if (!t || !doc) return false;
+    const std::shared_ptr<VXMEditorEngine> engine = doc->activeEngine();
+    return vxm::toolbox::toolAvailable(true, engine.get(), *t);
+  };
+  const QPointer<SVGToolVM> tools(&tool);
+  c.currentTool = [tools] { return tools ? std::string(vxm_tool_raw_value(tools->currentTool())) : std::string(); };
+  c.ensureToolAvailable = [b](const std::string& raw) {
+    const std::optional<vxm_tool> t = vxm_tool_from_raw(raw);
+    if (std::shared_ptr<VXMDocManager> doc = bandDocument(b); doc && t) doc->ensureToolAvailable(*t);
+  };
+  c.setFillSignMode = [b](bool on) {
+    std::shared_ptr<VXMDocManager> doc = bandDocument(b);
+    if (doc && doc->main_skia_view) doc->main_skia_view->pdfFillSignMode = on;
+  };
+  c.post = [](std::function<void()> task) { QTimer::singleShot(0, qApp, std::move(task)); };
+  c.readString = [](const std::string& key) { return platform::UserDefaults::standard().string(key); };
+  c.readBool = [](const std::string& key) { return platform::UserDefaults::standard().boolean(key); };
+  c.writeString = [](const std::string& key, const std::string& value) {
+    platform::UserDefaults::standard().set_string(key, value);
+  };
+  c.writeBool = [](const std::string& key, bool value) { platform::UserDefaults::standard().set_boolean(key, value); };
+  c.removeKey = [](const std::string& key) { platform::UserDefaults::standard().remove(key); };
+  return c;
+}
 
 bool vxmDocumentSupportsPages(const SVGBottomPanelVM& bottom) {
   return VXMPagesVM(std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock())).supportsPages();
 }
 
-VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM&, SVGBottomPanelVM& bottom, VXMActionBarTabState& tab,
+VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom, VXMActionBarTabState& tab,
                                        VXMWindowActiveState& active, VXMPagesSidebarState& sidebar, QWidget* parent)
     : QWidget(parent), bottom_(bottom), tab_(tab), sidebar_(sidebar) {
   setObjectName("VXMPdfActionBarSUI");
   sendAction = [](std::string_view action) { VXMResponderChain::sendAction(action, nullptr); };
-  setFixedHeight(44);
+  auto* rows = new QVBoxLayout(this);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  auto* upper_row = new QWidget(this);
+  upper_row->setFixedHeight(44);
+  rows->addWidget(upper_row);
+  tools_ = new VXMPdfToolsOverlaySUI(vxmActionBarToolsContext(bottom, tool), this);
+  rows->addWidget(tools_);
+  setFixedHeight(upper_row->height() + tools_->height());
 
-  auto* upper = new QHBoxLayout(this);
+  auto* upper = new QHBoxLayout(upper_row);
   upper->setContentsMargins(12, 0, 14, 0);
   upper->setSpacing(10);
   tab_row_ = new QHBoxLayout;
@@ -81,6 +147,13 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM&, SVGBottomPanelVM& bottom, VXM
   });
   connect(organizer_button_, &QToolButton::clicked, this, [this] { sendAction("x_layout_organize_pages"); });
   connect(find_button_, &QToolButton::clicked, this, [this] { sendAction("x_find_text"); });
+  tools_->sendAction = [this](const std::string& action) { sendAction(action); };
+  tools_->showSignatures = [this] { VXMPaletteManager::shared().setPaletteVisible("Signatures", window(), QRect()); };
+  tools_->symbolForTool = [](const std::string& raw) {
+    return std::string(vxmFreedesktopIconName(vxm_tool_symbol_for_raw(raw)));
+  };
+  tools_->setTab(tab_.tab());
+  connect(&tool, &SVGToolVM::changed, tools_, [this] { tools_->currentToolDidChange(); });
   connect(&tab_, &VXMActionBarTabState::tabChanged, this, &VXMPdfActionBarSUI::refresh);
   connect(&active, &VXMWindowActiveState::isActiveChanged, this, &VXMPdfActionBarSUI::refresh);
   connect(&bottom_, &SVGBottomPanelVM::changed, this, &VXMPdfActionBarSUI::refresh);
@@ -102,7 +175,24 @@ void VXMPdfActionBarSUI::refresh() {
   }
   // The tabs start beside the sidebar while it shows.
   const int inset = sidebar_.visible() ? int(sidebar_.width()) : 0;
-  if (tab_row_->contentsMargins().left() != inset) tab_row_->setContentsMargins(inset, 0, 0, 0);
+  if (tab_row_->contentsMargins().left() != inset) {
+    tab_row_->setContentsMargins(inset, 0, 0, 0);
+    tools_->setContentsMargins(inset, 0, 0, 0);
+  }
+  // The tools row follows the tab, and redraws for another document.
+  tools_->setTab(tab_.tab());
+  const std::shared_ptr<VXMDocManager> doc = bandDocument(bottom_);
+  const std::string document = std::to_string(reinterpret_cast<std::uintptr_t>(doc.get()));
+  if (document != tools_document_) {
+    tools_document_ = document;
+    disconnect(find_watch_);
+    if (doc) find_watch_ = connect(&doc->find_vm(), &VXMPdfFindVM::changed, this, &VXMPdfActionBarSUI::refresh);
+    tools_->docReadyGenerationDidChange();
+  }
+  // The find bar and the tabs never show together.
+  const bool finding = doc && doc->find_vm().visible;
+  for (QToolButton* button : tabs_)
+    if (button->isHidden() != finding) button->setVisible(!finding);
   const bool pages = vxmDocumentSupportsPages(bottom_);
   sidebar_button_->setEnabled(pages);
   organizer_button_->setEnabled(pages);

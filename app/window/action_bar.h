@@ -2,23 +2,30 @@
 // five task tabs in the middle (a click on another tab first deselects all;
 // the tab is remembered for the next window) and, at the trailing end, the
 // pages sidebar, page organizer and find buttons. The first two act only
-// for a document whose engine navigates pages and are dimmed otherwise. The
-// tools row of the selected tab is not part of this band yet. Main thread.
+// for a document whose engine navigates pages and are dimmed otherwise.
+// The tabs give way while the document's find bar is open. Below them the tools row of the selected tab (VXMPdfToolsOverlaySUI) over
+// the window's document. Main thread.
 #pragma once
 
 #include <QWidget>
 #include <array>
 
 #include "app/window/action_bar_state.h"
+#include "app/window/pdf_tools_bar_model.h"
 
 class QHBoxLayout;
 class QToolButton;
 class SVGBottomPanelVM;
 class SVGToolVM;
 class VXMPagesSidebarState;
+class VXMPdfToolsOverlaySUI;
 
 // True when the window's document has an engine that navigates pages.
 bool vxmDocumentSupportsPages(const SVGBottomPanelVM& bottom);
+// What the tools row reads and changes: the window's document controller
+// (through the bottom panel), its engine and canvas, the tool view model and
+// the standard user defaults.
+VXMToolsBarContext vxmActionBarToolsContext(SVGBottomPanelVM& bottom, SVGToolVM& tool);
 
 class VXMPdfActionBarSUI : public QWidget {
   Q_OBJECT
@@ -30,6 +37,7 @@ class VXMPdfActionBarSUI : public QWidget {
   QToolButton* sidebarButton() const { return sidebar_button_; }
   QToolButton* organizerButton() const { return organizer_button_; }
   QToolButton* findButton() const { return find_button_; }
+  VXMPdfToolsOverlaySUI* toolsRow() const { return tools_; }
   // Sends a menu action along the responder chain (tests record them).
   std::function<void(std::string_view action)> sendAction;
   void refresh();
@@ -46,4 +54,9 @@ class VXMPdfActionBarSUI : public QWidget {
   QToolButton* sidebar_button_ = nullptr;
   QToolButton* organizer_button_ = nullptr;
   QToolButton* find_button_ = nullptr;
+  VXMPdfToolsOverlaySUI* tools_ = nullptr;
+  // The document the tools row last showed (its identity), to redraw the row
+  // only when the window's document changes.
+  std::string tools_document_;
+  QMetaObject::Connection find_watch_;
 };

@@ -116,7 +116,20 @@ QWidget* VXMFeedbackFloatButton::documentWindow() {
 }
 
 void VXMFeedbackFloatButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+  const qreal ratio = devicePixelRatioF();
+  const int state = (hovering_ ? 1 : 0) | (drop_targeted_ ? 2 : 0);
+  if (state != face_state_ || face_.devicePixelRatio() != ratio || face_.deviceIndependentSize() != QSizeF(size())) {
+    face_state_ = state;
+    face_ = QPixmap(size() * ratio);
+    face_.setDevicePixelRatio(ratio);
+    face_.fill(Qt::transparent);
+    drawFace();
+  }
+  QPainter(this).drawPixmap(0, 0, face_);
+}
+
+void VXMFeedbackFloatButton::drawFace() {
+  QPainter p(&face_);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF circle = QRectF(rect()).adjusted(2, 2, -2, -2);
   // The shadow, then the disc, the ring and the balloon.

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QPixmap>
 #include <QToolButton>
 #include <QUrl>
 #include <QWidget>
@@ -66,9 +67,15 @@ class VXMFeedbackFloatButton : public QToolButton {
  private:
   // The document's window (making its controller the palettes' active document).
   QWidget* documentWindow();
+  // Draws the button's look for its state into `face_`.
+  void drawFace();
   SVGBottomPanelVM& bottom_;
   bool hovering_ = false;
   bool drop_targeted_ = false;
+  // The look drawn once per state: the button floats over the canvas and is
+  // repainted with every canvas frame under it (its glyph is costly to lay out).
+  QPixmap face_;
+  int face_state_ = -1;
 };
 
 class SVGMainSUI : public QWidget {

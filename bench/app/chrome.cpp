@@ -5,13 +5,16 @@
 // and zoom once per frame as the controller gives them (one update per
 // main-queue turn). The frame rates should stay within 5 % of each other.
 // Also: one performance-palette poll of 4,096 new events with its table and
-// tape updates (goal: under 5 ms).
+// tape updates (goal: under 5 ms), and the selection record of a
+// 10,000-element selection read from its parsed JSON beside parsing its text
+// (the reading should cost less than the parse).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/perf/perf_palette.h"
@@ -20,6 +23,7 @@
 #include "app/window/panel_view_models.h"
 #include "bench/scene/big_drawing.h"
 #include "canvas/view/skia_view.h"
+#include "engines/panel/selected_panel.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/perf_trace.h"
@@ -31,13 +35,14 @@ QApplication& app() {
   static int argc = 1;
   static char name[] = "app_chrome_bench";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> a = [] {
+  // Never destroyed: at exit Qt's own statics may already be gone.
+  static QApplication* a = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The band remembers its tab in the user defaults: keep them out of the home folder.
     const std::string home = std::filesystem::temp_directory_path() / "vxm-chrome-bench";
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
-    return std::make_unique<QApplication>(argc, argv);
+    return new QApplication(argc, argv);
   }();
   return *a;
 }
@@ -54,7 +59,10 @@ struct Pan {
   bool chrome;
   bool feed = true;
 
-  explicit Pan(bool withChrome, bool feedChrome = true) : chrome(withChrome), feed(feedChrome) {
+  // plainHost: the bare canvas as a child of an otherwise empty window as
+  // large as the layout's, to tell the window's size from the chrome.
+  explicit Pan(bool withChrome, bool feedChrome = true, bool plainHost = false)
+      : chrome(withChrome), feed(feedChrome) {
     app();
     static const std::string drawing = big_drawing();
     model->loadMasterSVG(drawing);
@@ -66,13 +74,20 @@ struct Pan {
       sidebar = std::make_unique<VXMPagesSidebarState>(*defaults);
       sidebar->setVisible(false);
       owner = std::make_unique<SVGMainSUI>(view, info, bottom, tool, *sidebar);
-      // The canvas gets 1920 x 1080; the chrome adds its band, rows and bars around it.
-      owner->resize(1920 + 17, 1080 + 44 + 1 + 1 + 22 + 1);
+      owner->resize(1920, 1080);
+    } else if (plainHost) {
+      owner = std::make_unique<QWidget>();
+      view->setParent(owner.get());
+      owner->resize(1937, 1212);
+      view->setGeometry(0, 110, 1920, 1080);
     } else {
       owner.reset(view);
-      view->resize(1920, 1080);
+      owner->resize(1920, 1080);
     }
     owner->show();
+    drain();
+    // The canvas gets 1920 x 1080; the chrome adds its band, rows and bars around it.
+    if (chrome) owner->resize(owner->size() + (QSize(1920, 1080) - view->size()));
     view->bindMasterScene();
     drain();
     view->zoomInStep();
@@ -96,8 +111,8 @@ struct Pan {
   }
 };
 
-void panDrag(benchmark::State& state, bool chrome, bool feed = true) {
-  Pan p(chrome, feed);
+void panDrag(benchmark::State& state, bool chrome, bool feed = true, bool plainHost = false) {
+  Pan p(chrome, feed, plainHost);
   int i = 0;
   for (auto _ : state) p.frame((i++ / 40) % 2 ? 6 : -6);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -108,6 +123,7 @@ void BM_PanWithChrome(benchmark::State& state) { panDrag(state, true); }
 // The canvas inside the layout with the status model left alone: what the
 // layout itself costs, apart from the chrome's updates.
 void BM_PanInLayoutUnfed(benchmark::State& state) { panDrag(state, true, false); }
+void BM_PanInPlainLargerWindow(benchmark::State& state) { panDrag(state, false, false, true); }
 
 void BM_PerfPalettePoll4096(benchmark::State& state) {
   app();
@@ -143,9 +159,52 @@ void BM_PerfPalettePoll4096(benchmark::State& state) {
   }
 }
 
+// The selection panel text of a multiple selection of n rectangles.
+std::string selectionText(int n) {
+  nlohmann::json elements = nlohmann::json::array();
+  for (int i = 0; i < n; ++i) {
+    elements.push_back({{"tag", "rect"},
+                        {"attributes",
+                         {{"id", "r" + std::to_string(i)},
+                          {"fill", "#3366cc"},
+                          {"stroke", "#000000"},
+                          {"stroke-width", 1},
+                          {"transform", "translate(" + std::to_string(i % 100) + " 4)"},
+                          {"x", i % 100 * 10},
+                          {"y", i / 100 * 10},
+                          {"width", 8},
+                          {"height", 8}}}});
+  }
+  const nlohmann::json panel = {{"has_selection", true},
+                                {"multiselected", n},
+                                {"opacity", 100},
+                                {"svgMultiElements", elements},
+                                {"svgMultiElementsFrame", {{"x", 0}, {"y", 0}, {"width", 1000}, {"height", 1000}}}};
+  return panel.dump();
+}
+
+void BM_SelectionRecordRead10k(benchmark::State& state) {
+  const nlohmann::json parsed = nlohmann::json::parse(selectionText(10000));
+  for (auto _ : state) {
+    SVGSelectedPanel record(parsed);
+    benchmark::DoNotOptimize(record.svgMultiElements.data());
+  }
+}
+
+void BM_SelectionJSONParse10k(benchmark::State& state) {
+  const std::string text = selectionText(10000);
+  for (auto _ : state) {
+    nlohmann::json parsed = nlohmann::json::parse(text);
+    benchmark::DoNotOptimize(parsed.size());
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_SelectionRecordRead10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectionJSONParse10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanBareCanvas)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_PanWithChrome)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_PanInLayoutUnfed)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_PanInPlainLargerWindow)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_PerfPalettePoll4096)->Unit(benchmark::kMillisecond);

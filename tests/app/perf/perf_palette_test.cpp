@@ -14,7 +14,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/palettes/palette_window_manager.h"
 #include "canvas/view/qt_env.h"
+#include "platform/qt/user_defaults.h"
 #include "tests/app/perf/fake_trace.h"
 
 TEST(PerfPalette, ShowsTheModelAndDrivesIt) {
@@ -72,4 +74,36 @@ TEST(PerfPalette, ShowsTheModelAndDrivesIt) {
 
   view.hide();
   EXPECT_FALSE(view.vm().refreshing());
+}
+
+// The floating palette "Performance" of the real manager has the view as its
+// body, built once; the model polls only while the palette is on screen.
+TEST(PerfPalette, IsTheBodyOfTheFloatingPerformancePalette) {
+  vxmTestApp();
+  FakeTrace trace;
+  trace.record("draw", 20);
+  registerPerformancePalette(trace.source());
+  platform::UserDefaults defaults{""};
+  vxm::palettes::PaletteWindowManager manager(defaults);
+  manager.setScreensForTesting({QRectF(0, 0, 1600, 1000)});
+
+  manager.togglePalette("Performance");
+  vxm::palettes::VXMPalettePanel* panel = manager.existingPanel("Performance");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(manager.isPaletteVisible("Performance"));
+  EXPECT_EQ(defaults.boolean("VXMPaletteVisible.Performance"), true);
+  auto* view = panel->findChild<VXMPerformancePaletteView*>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->vm().refreshing());
+  ASSERT_EQ(view->table()->rowCount(), 1);
+  EXPECT_EQ(view->table()->item(0, 0)->text(), "draw");
+
+  manager.togglePalette("Performance");
+  EXPECT_FALSE(manager.isPaletteVisible("Performance"));
+  EXPECT_FALSE(view->vm().refreshing());
+  EXPECT_EQ(defaults.boolean("VXMPaletteVisible.Performance"), false);
+  // Shown again: the same body and model, polling again.
+  manager.togglePalette("Performance");
+  EXPECT_EQ(panel->findChild<VXMPerformancePaletteView*>(), view);
+  EXPECT_TRUE(view->vm().refreshing());
 }

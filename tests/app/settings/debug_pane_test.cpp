@@ -1,6 +1,6 @@
 // The Debug pane through its widgets: the diagnostic-log sending against a
 // loopback backend, its refusals without a request, and the rendering
-// comparison switch's alert and notice.
+// comparison switch's alert and notice; the relaunch.
 #include "app/settings/debug_pane.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "app/menus/responder.h"
+#include "app/shell/single_instance.h"
 #include "canvas/view/qt_env.h"
+#include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "tests/app/settings/isolated_folders.h"
 #include "tests/app/settings/loopback_server.h"
@@ -150,4 +153,45 @@ TEST_F(DebugPaneTest, RenderCompareSwitchAlertsOnEachChange) {
   VXMDebugPane again(defaults.get(), (folder / "latest.log").string());
   again.show();
   EXPECT_TRUE(again.restartNotice()->isVisible());
+}
+
+namespace {
+// Counts the ordinary quits that reach the application.
+struct DebugPaneQuits : VXMResponder {
+  int terminates = 0;
+  bool respondsToAction(std::string_view action) const override { return action == "terminate:"; }
+  void performAction(std::string_view, QObject*) override { ++terminates; }
+};
+}  // namespace
+
+// The new instance must not find this one listening (it would hand its launch
+// over and exit), and this one quits the ordinary way even when the start failed.
+TEST_F(DebugPaneTest, RelaunchReleasesTheSocketStartsTheProgramThenQuits) {
+  const std::string socket = (folder / "instance.sock").string();
+  VXMSingleInstance instance;
+  ASSERT_TRUE(instance.listen(socket, [](const std::vector<std::string>&) {}));
+  ASSERT_EQ(VXMSingleInstance::listening(), &instance);
+  DebugPaneQuits quits;
+  VXMResponderChain::addApplicationResponder(&quits);
+
+  for (const bool starts : {true, false}) {
+    std::vector<QString> started;
+    bool socket_there = true;
+    vxmRelaunchApplication([&](const QString& program) {
+      started.push_back(program);
+      socket_there = fs::exists(socket) || VXMSingleInstance::listening() != nullptr;
+      return starts;
+    });
+    EXPECT_EQ(started, std::vector<QString>{QCoreApplication::applicationFilePath()});
+    EXPECT_FALSE(socket_there);
+    EXPECT_EQ(quits.terminates, starts ? 0 : 1) << "the quit waits for the main queue";
+    for (int turn = 0; turn < 20 && platform::MainQueue::shared().pending() > 0; ++turn)
+      platform::MainQueue::shared().drain();
+    EXPECT_EQ(quits.terminates, starts ? 1 : 2);
+  }
+  // The next launch can listen where this one did.
+  VXMSingleInstance next;
+  EXPECT_TRUE(next.listen(socket, [](const std::vector<std::string>&) {}));
+  EXPECT_EQ(VXMSingleInstance::listening(), &next);
+  VXMResponderChain::removeApplicationResponder(&quits);
 }

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "app/controller/palette_manager.h"
+#include "app/palettes/palette_window_manager.h"
 #include "app/window/action_bar.h"
 #include "app/window/page_control.h"
 #include "app/window/pages_sidebar_state.h"
@@ -137,6 +138,34 @@ TEST_F(MainLayoutTest, FeedbackButtonTogglesThePaletteAndTakesFiles) {
   EXPECT_TRUE(drop(button, file));
   EXPECT_TRUE(palettes->isPaletteVisible("Feedback"));
   EXPECT_FALSE(button->dropTargeted());
+}
+
+// With the real palette manager the button shows and hides the floating
+// "Feedback" panel, and a dropped file brings it up.
+TEST_F(MainLayoutTest, FeedbackButtonDrivesTheFloatingFeedbackPanel) {
+  auto manager = std::make_shared<vxm::palettes::PaletteWindowManager>(*defaults);
+  manager->setScreensForTesting({QRectF(0, 0, 1600, 1000)});
+  VXMPaletteManager::setShared(manager);
+  SVGMainSUI layout(nullptr, info, bottom, tool, *sidebar);
+  layout.resize(800, 600);
+  layout.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&layout));
+  VXMFeedbackFloatButton* button = layout.feedbackButton();
+
+  QTest::mouseClick(button, Qt::LeftButton);
+  vxm::palettes::VXMPalettePanel* panel = manager->existingPanel("Feedback");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(defaults->boolean("VXMPaletteVisible.Feedback"), true);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(panel->isVisible());
+
+  VXMFeedbackChatVM::shared().clear();
+  QMimeData file;
+  file.setUrls({QUrl::fromLocalFile("/tmp/trace.txt")});
+  EXPECT_TRUE(drop(button, file));
+  EXPECT_TRUE(panel->isVisible());
+  VXMFeedbackChatVM::shared().clear();
 }
 
 TEST_F(MainLayoutTest, TabClickDeselectsFirstAndIsRememberedPageButtonsDimmedForDrawings) {

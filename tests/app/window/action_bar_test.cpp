@@ -1,0 +1,132 @@
+// The band's tools row over a real document controller (offscreen): it shows
+// the selected tab's tools, enabled only for a document whose engine runs
+// them, a click makes the tool current, and the tabs give way while the
+// document's find bar is open.
+#include "app/window/action_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QToolButton>
+#include <set>
+
+#include "app/controller/palette_models.h"
+#include "app/toolbox/toolbox_lists.h"
+#include "app/window/pages_sidebar_state.h"
+#include "app/window/pdf_tools_bar.h"
+#include "tests/app/controller/controller_test_util.h"
+#include "tests/app/settings/isolated_folders.h"
+
+namespace {
+
+// The band of one controller's window, shown.
+struct ActionBarBand {
+  ctltest::Fixture f;
+  VXMActionBarTabState tab{f.defaults};
+  VXMWindowActiveState active;
+  VXMPagesSidebarState sidebar{f.defaults};
+  std::unique_ptr<VXMPdfActionBarSUI> bar;
+  std::vector<std::string> sent;
+
+  explicit ActionBarBand(std::shared_ptr<VXMEditorEngine> engine) {
+    vxmIsolateAppFolders();
+    f.ctl->current_pdf_engine = std::move(engine);
+    f.ctl->svg_bottom_panel_sui_vm.svg_gui_delegatex = f.ctl;
+    f.ctl->svg_tool_sui_vm.svg_gui_delegatex = f.ctl;
+    bar = std::make_unique<VXMPdfActionBarSUI>(f.ctl->svg_tool_sui_vm, f.ctl->svg_bottom_panel_sui_vm, tab, active,
+                                               sidebar);
+    bar->sendAction = [this](std::string_view action) { sent.emplace_back(action); };
+    bar->resize(1200, bar->height());
+    bar->show();
+  }
+  // The tools of the row's tool buttons, in the row's order.
+  std::vector<std::string> toolButtons() const {
+    std::vector<std::string> tools;
+    for (QToolButton* b : bar->toolsRow()->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+      const QString name = b->objectName();
+      if (name.startsWith("tool:")) tools.push_back(name.mid(5).toStdString());
+    }
+    return tools;
+  }
+  QToolButton* toolButton(const std::string& tool) const {
+    return bar->toolsRow()->findChild<QToolButton*>(QString::fromStdString("tool:" + tool));
+  }
+};
+
+// Runs what the row posted (the tab's tool made current) and lets the
+// buttons of an earlier build go.
+void action_bar_settle() {
+  QCoreApplication::processEvents();
+  ctltest::drain();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+TEST(ActionBarToolsRow, ShowsTheTabsToolsAndAClickMakesTheToolCurrent) {
+  ActionBarBand pdf(std::make_shared<vxm::toolbox::VXMPdfToolsEngine>());
+  EXPECT_EQ(pdf.bar->height(), 88);
+  for (VXMActionBarTab t : {VXMActionBarTab::annotate, VXMActionBarTab::edit, VXMActionBarTab::fillSign}) {
+    QTest::mouseClick(pdf.bar->tabButton(t), Qt::LeftButton);
+    action_bar_settle();
+    EXPECT_EQ(pdf.toolButtons(), vxmToolsForTab(t)) << vxmRawValue(t);
+  }
+  QTest::mouseClick(pdf.bar->tabButton(VXMActionBarTab::annotate), Qt::LeftButton);
+  action_bar_settle();
+  QToolButton* highlight = pdf.toolButton("pdfhighlight");
+  ASSERT_NE(highlight, nullptr);
+  EXPECT_TRUE(highlight->isEnabled());
+  // The tab's own tool was made current when the tab came back.
+  EXPECT_EQ(pdf.f.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_pdf_annot_select);
+  QTest::mouseClick(highlight, Qt::LeftButton);
+  action_bar_settle();
+  EXPECT_EQ(pdf.f.ctl->svg_tool_sui_vm.currentTool(), vxm_tool::tool_pdf_highlight);
+  // The row marks the tool the document now has.
+  ASSERT_NE(pdf.toolButton("pdfhighlight"), nullptr);
+  EXPECT_EQ(pdf.toolButton("pdfhighlight")->styleSheet().contains("background: white"), true);
+
+  // An engine that runs none of the tools: the row is there, dimmed.
+  ActionBarBand drawing(std::make_shared<ctltest::RecordingEngine>());
+  ASSERT_FALSE(drawing.toolButtons().empty());
+  for (const std::string& tool : drawing.toolButtons()) EXPECT_FALSE(drawing.toolButton(tool)->isEnabled()) << tool;
+}
+
+TEST(ActionBarToolsRow, TabsGiveWayWhileTheFindBarIsOpen) {
+  ActionBarBand pdf(std::make_shared<vxm::toolbox::VXMPdfToolsEngine>());
+  QToolButton* edit = pdf.bar->tabButton(VXMActionBarTab::edit);
+  ASSERT_TRUE(edit->isVisible());
+  VXMPdfFindVM& find = pdf.f.ctl->find_vm();
+  find.visible = true;
+  Q_EMIT find.changed();
+  EXPECT_FALSE(edit->isVisible());
+  EXPECT_TRUE(pdf.bar->findButton()->isVisible());
+  find.reset(false);
+  EXPECT_TRUE(edit->isVisible());
+}
+
+// The row posts the tab's tool and the fill-and-sign mode; a window closed
+// before they run leaves them nothing to touch.
+TEST(ActionBarToolsRow, PostedWorkOutlivingTheWindowDoesNothing) {
+  ctltest::Fixture f;
+  vxmIsolateAppFolders();
+  f.ctl->current_pdf_engine = std::make_shared<vxm::toolbox::VXMPdfToolsEngine>();
+  const vxm_tool before = f.ctl->svg_tool_sui_vm.currentTool();
+  {
+    auto bottom = std::make_unique<SVGBottomPanelVM>();
+    auto tool = std::make_unique<SVGToolVM>();
+    bottom->svg_gui_delegatex = f.ctl;
+    VXMActionBarTabState tab(f.defaults);
+    VXMWindowActiveState active;
+    VXMPagesSidebarState sidebar(f.defaults);
+    auto bar = std::make_unique<VXMPdfActionBarSUI>(*tool, *bottom, tab, active, sidebar);
+    bar->sendAction = [](std::string_view) {};
+    bar->show();
+    QTest::mouseClick(bar->tabButton(VXMActionBarTab::fillSign), Qt::LeftButton);
+    bar.reset();
+    tool.reset();
+    bottom.reset();
+  }
+  action_bar_settle();
+  EXPECT_EQ(f.ctl->svg_tool_sui_vm.currentTool(), before);
+}
