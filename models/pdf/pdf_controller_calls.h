@@ -12,9 +12,14 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include <nlohmann/json_fwd.hpp>
 
 #include "gfx/geometry.h"
+#include "models/pdf/pdf_engine_calls.h"
+
+class VXMSkiaMasterProviding;
 
 class VXMPdfControllerCalls {
  public:
@@ -79,6 +84,13 @@ class VXMPdfControllerCalls {
   // The rendering comparison's reveal: the glyph range (location, length) of
   // the page selected, and its highlight rectangles in page coordinates. A
   // model without page text does nothing and answers none.
+  // The resync's questions: the model the canvas shows (none: the canvas is
+  // left as it is), the pages as the page chrome lays them out, whether a
+  // step can be undone, and the write-back's statistics line.
+  virtual std::shared_ptr<VXMSkiaMasterProviding> canvasModel() { return nullptr; }
+  virtual std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pageChromeEntries() { return nullptr; }
+  virtual bool canUndo() const { return false; }
+  virtual std::string writeBackStats() const { return {}; }
   virtual void setTextSelectionPageIndex(int64_t /*page*/, int64_t /*location*/, int64_t /*length*/) {}
   virtual std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t /*page*/, int64_t /*location*/,
                                                             int64_t /*length*/) const {
