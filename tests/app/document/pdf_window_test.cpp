@@ -1,0 +1,159 @@
+// PDF documents in their windows as a user meets them: an encrypted file asks
+// for its password until it is right (Cancel closes the window), a repaired
+// file says so once, an edit made through the model marks the window edited
+// and names the Undo item, Undo clears the mark, and Save appends a revision
+// that qpdf accepts.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <deque>
+#include <functional>
+
+#include "app/controller/pdf_model_calls.h"
+#include "document_window_util.h"
+#include "engines/pdf/pdf_engine.h"
+#include "models/pdf/pdf_model.h"
+#include "platform/core/run_program.h"
+
+namespace docwin {
+namespace {
+
+std::string pdf_window_corpus(const std::string& name) { return slurp(fs::path(VXM_SHARED_DIR) / "corpora/pdf" / name); }
+
+// Answers the modal alerts that come up, in order, recording each as
+// "text | informative text"; with no answer left an alert is dismissed.
+struct PdfWindowAlerts {
+  std::vector<std::string> seen;
+  std::deque<std::function<void(QMessageBox&)>> answers;
+  QTimer timer;
+
+  PdfWindowAlerts() {
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+    timer.start();
+  }
+  void poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || box->property("pdfWindowSeen").toBool()) return;
+    box->setProperty("pdfWindowSeen", true);
+    seen.push_back(box->text().toStdString() + " | " + box->informativeText().toStdString());
+    if (answers.empty()) {
+      QTest::keyClick(box, Qt::Key_Return);
+      return;
+    }
+    std::function<void(QMessageBox&)> answer = std::move(answers.front());
+    answers.pop_front();
+    answer(*box);
+  }
+};
+
+std::function<void(QMessageBox&)> pdf_window_type(const std::string& password) {
+  return [password](QMessageBox& box) {
+    QLineEdit* field = box.findChild<QLineEdit*>(QStringLiteral("pdfPassword"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->hasFocus()) << "the field holds the focus";
+    QTest::keyClicks(field, QString::fromStdString(password));
+    QTest::keyClick(field, Qt::Key_Return);
+  };
+}
+
+std::shared_ptr<VXMPdfModel> pdf_window_model(const Document& doc) {
+  auto* calls = dynamic_cast<VXMPdfModelCalls*>(doc.doc_gui->pdf_model.get());
+  return calls ? calls->model() : nullptr;
+}
+
+// Runs the queue's delayed work too (the Undo titles wait a moment).
+void pdf_window_settle() {
+  settle();
+  ctltest::advance(0.5);
+  settle();
+}
+
+TEST(PdfWindow, AnEncryptedFileAsksUntilThePasswordIsRightThenShowsItsPage) {
+  PdfWindowAlerts alerts;
+  alerts.answers = {pdf_window_type("wrong"), pdf_window_type("password")};
+  OpenWindow w("locked.pdf", pdf_window_corpus("popplertest__PasswordEncrypted.pdf"));
+  ASSERT_TRUE(w.doc);
+  EXPECT_EQ(alerts.seen, (std::vector<std::string>{
+                             "This document is password protected. | Enter the password to open it.",
+                             "This document is password protected. | Incorrect password. Try again.",
+                         }));
+  EXPECT_FALSE(w.doc->isClosed());
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->pageCount(), 1);
+  // The canvas shows the model's scene with one page of chrome, and the
+  // window's engine is the PDF engine.
+  EXPECT_TRUE(w.canvas()->isSkiaMaster());
+  EXPECT_EQ(w.canvas()->pageModel().pages.size(), 1u);
+  EXPECT_TRUE(w.doc->doc_gui->activeEngine()->isPdfDocument());
+  EXPECT_FALSE(w.doc->windowController()->isWindowModified());
+}
+
+TEST(PdfWindow, CancellingThePasswordClosesTheWindowWithoutAnAlert) {
+  PdfWindowAlerts alerts;
+  alerts.answers = {[](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }};
+  OpenWindow w("locked.pdf", pdf_window_corpus("popplertest__PasswordEncrypted.pdf"));
+  ASSERT_TRUE(w.doc);
+  settle();
+  EXPECT_EQ(alerts.seen.size(), 1u) << "the prompt only: no alert, no save question";
+  EXPECT_TRUE(w.doc->isClosed());
+}
+
+TEST(PdfWindow, ARepairedFileOpensWithOneDamagedAlert) {
+  PdfWindowAlerts alerts;
+  OpenWindow w("repaired.pdf", pdf_window_corpus("qpdf__bad-xref-entry.pdf"));
+  ASSERT_TRUE(w.doc);
+  settle();
+  ASSERT_TRUE(pdf_window_model(*w.doc));
+  EXPECT_FALSE(w.doc->isClosed());
+  ASSERT_EQ(alerts.seen.size(), 1u);
+  EXPECT_EQ(alerts.seen[0].rfind("This document is damaged | The file could only be opened by repairing", 0), 0u)
+      << alerts.seen[0];
+}
+
+TEST(PdfWindow, AnEditMarksTheWindowUndoClearsItAndSaveAppendsARevision) {
+  const std::string opened = one_page_pdf();
+  OpenWindow w("edit.pdf", opened);
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  QAction* undo = menu().item("undo:");
+  ASSERT_TRUE(undo);
+
+  ASSERT_GT(model->addNoteAtPageIndex(0, 60, 60, std::string("A note")), 0);
+  pdf_window_settle();
+  EXPECT_TRUE(w.doc->windowController()->isWindowModified());
+  VXMResponderChain::validate(undo);
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_EQ(undo->text().toStdString(), "Undo Add Note");
+
+  w.trigger("undo:");
+  pdf_window_settle();
+  EXPECT_EQ(model->notesJSONForPageIndex(0), "[]");
+  EXPECT_FALSE(w.doc->windowController()->isWindowModified());
+
+  // Again, then Save: the opened bytes with one revision appended.
+  ASSERT_GT(model->addNoteAtPageIndex(0, 60, 60, std::string("Kept")), 0);
+  pdf_window_settle();
+  ASSERT_TRUE(w.doc->windowController()->isWindowModified());
+  w.trigger("saveDocument:");
+  pdf_window_settle();
+  const std::string saved = slurp(w.file);
+  ASSERT_GT(saved.size(), opened.size());
+  EXPECT_EQ(saved.compare(0, opened.size(), opened), 0) << "an incremental save keeps the opened bytes";
+  VXMPdfModelError error;
+  std::shared_ptr<VXMPdfModel> reopened = VXMPdfModel::initWithData(saved, &error);
+  ASSERT_TRUE(reopened) << error.description;
+  EXPECT_NE(reopened->notesJSONForPageIndex(0).find("\"contents\":\"Kept\""), std::string::npos);
+  EXPECT_FALSE(w.doc->windowController()->isWindowModified());
+  platform::RunOptions qpdf;
+  qpdf.argv = {"qpdf", "--check", w.file.string()};
+  const platform::RunResult check = platform::run_program(qpdf);
+  EXPECT_TRUE(check.ok()) << check.out << check.err;
+}
+
+}  // namespace
+}  // namespace docwin
