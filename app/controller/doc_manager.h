@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "app/controller/palette_models.h"
+#include "app/controller/pdf_signature_warning.h"
 #include "app/settings/kd_settings.h"
 #include "app/shell/appkit_utils.h"
 #include "app/window/native_rulers.h"
@@ -384,6 +385,13 @@ class VXMDocManager : public QObject,
   // false when something needed is missing.
   bool scrollToPage(int64_t index);
   bool centerWorldRect(const gfx::Rect& rect);
+  // Signed PDFs (doc_manager_pdf_signed.cpp): the document-level signatures
+  // a Save As or Save To would break (none when the write keeps them), and
+  // the warning alert; `proceed` runs once, true only for "Save Anyway" or
+  // "Export Anyway".
+  std::optional<VXMPdfSignatureInfo> signatureWarningInfo(VXMSaveOperation operation);
+  void confirmSignedDocumentRewrite(const VXMPdfSignatureInfo& info, const std::string& path,
+                                    VXMSaveOperation operation, std::function<void(bool proceed)> completion);
   // The PDF panels that have loaded data refresh after every model change;
   // each panel joins with its refresh.
   std::vector<std::function<void()>> pdf_panel_refreshers;

@@ -101,3 +101,5 @@ std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> VXMPdfModelCalls::page
 }
 bool VXMPdfModelCalls::canUndo() const { return model_->canUndo(); }
 std::string VXMPdfModelCalls::writeBackStats() const { return model_->writeBackStats(); }
+std::string VXMPdfModelCalls::documentSignaturesJSON() { return model_->documentSignaturesJSON(); }
+bool VXMPdfModelCalls::atOriginalState() { return model_->atOriginalState(); }

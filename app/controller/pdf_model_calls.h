@@ -46,6 +46,8 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pageChromeEntries() override;
   bool canUndo() const override;
   std::string writeBackStats() const override;
+  std::string documentSignaturesJSON() override;
+  bool atOriginalState() override;
 
  private:
   std::shared_ptr<VXMPdfModel> model_;

@@ -422,10 +422,26 @@ void Document::runModalSavePanelForSaveOperation(VXMSaveOperation operation, Com
   for (const std::string& t : types)
     if (ext == "." + fileNameExtensionForType(t)) type = t;
   std::weak_ptr<Document> weak = weak_from_this();
-  saveToURL(*path, type, operation, [weak, completion](std::exception_ptr error) {
-    if (std::shared_ptr<Document> self = weak.lock()) self->presentSaveError(error);
-    if (completion) completion(error);
-  });
+  auto write = [weak, path = *path, type, operation, completion] {
+    std::shared_ptr<Document> self = weak.lock();
+    if (!self) {
+      if (completion) completion(generic("The document was closed before it was saved."));
+      return;
+    }
+    self->saveToURL(path, type, operation, [weak, completion](std::exception_ptr error) {
+      if (std::shared_ptr<Document> self = weak.lock()) self->presentSaveError(error);
+      if (completion) completion(error);
+    });
+  };
+  // A rebuild breaks the document's signatures: the user decides first.
+  if (std::optional<VXMPdfSignatureInfo> signed_ = doc_gui->signatureWarningInfo(operation)) {
+    doc_gui->confirmSignedDocumentRewrite(*signed_, *path, operation, [write, completion](bool proceed) {
+      if (proceed) return write();
+      if (completion) completion(generic("The save was cancelled."));
+    });
+    return;
+  }
+  write();
 }
 
 // ---- closing ------------------------------------------------------------------------------

@@ -91,6 +91,10 @@ class VXMPdfControllerCalls {
   virtual std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pageChromeEntries() { return nullptr; }
   virtual bool canUndo() const { return false; }
   virtual std::string writeBackStats() const { return {}; }
+  // The signature fields and what they claim ("{}" for none), and whether
+  // nothing was changed since the document was opened.
+  virtual std::string documentSignaturesJSON() { return "{}"; }
+  virtual bool atOriginalState() { return true; }
   virtual void setTextSelectionPageIndex(int64_t /*page*/, int64_t /*location*/, int64_t /*length*/) {}
   virtual std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t /*page*/, int64_t /*location*/,
                                                             int64_t /*length*/) const {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdio>
 #include <deque>
 #include <functional>
 
@@ -32,6 +33,10 @@ struct PdfWindowAlerts {
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
     timer.start();
+  }
+  // Waits (running the event loop) until `n` alerts were met.
+  bool waitFor(size_t n) {
+    return QTest::qWaitFor([&] { return seen.size() >= n; }, 5000);
   }
   void poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -105,6 +110,8 @@ TEST(PdfWindow, ARepairedFileOpensWithOneDamagedAlert) {
   PdfWindowAlerts alerts;
   OpenWindow w("repaired.pdf", pdf_window_corpus("qpdf__bad-xref-entry.pdf"));
   ASSERT_TRUE(w.doc);
+  alerts.waitFor(1);
+  QTest::qWait(50);
   settle();
   ASSERT_TRUE(pdf_window_model(*w.doc));
   EXPECT_FALSE(w.doc->isClosed());
@@ -153,6 +160,89 @@ TEST(PdfWindow, AnEditMarksTheWindowUndoClearsItAndSaveAppendsARevision) {
   qpdf.argv = {"qpdf", "--check", w.file.string()};
   const platform::RunResult check = platform::run_program(qpdf);
   EXPECT_TRUE(check.ok()) << check.out << check.err;
+}
+
+// One page whose signature field's value claims a signature over the file's
+// bytes (no valid signature is needed for the warning), signed by Ada.
+std::string pdf_window_signed_claim() {
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /SigFlags 3 >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R] >>",
+      "<< /FT /Sig /T (Signature1) /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /P 3 0 R /F 132 /V 5 0 R >>",
+      "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /Name (Ada Lovelace) "
+      "/ByteRange [0 100 200 50] /Contents <00> >>",
+  };
+  std::string pdf = "%PDF-1.7\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+TEST(PdfWindow, SaveAsOfASignedFileWarnsAndOnlySaveAnywayWrites) {
+  OpenWindow w("signed.pdf", pdf_window_signed_claim());
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  const fs::path copy = w.dir.path / "copy.pdf";
+  auto savedRunner = Document::savePanelRunner();
+  Document::savePanelRunner() = [&](Document&, VXMSaveOperation, const std::vector<std::string>&) {
+    return std::optional<std::string>(copy.string());
+  };
+
+  // Untouched and without save options, Save As keeps nothing to break.
+  {
+    PdfWindowAlerts alerts;
+    EXPECT_FALSE(w.doc->doc_gui->signatureWarningInfo(VXMSaveOperation::saveAs));
+  }
+  ASSERT_GT(model->addNoteAtPageIndex(0, 60, 60, std::string("edit")), 0);
+  pdf_window_settle();
+  {
+    // Return answers the default button, Cancel: nothing is written.
+    PdfWindowAlerts alerts;
+    w.trigger("saveDocumentAs:");
+    alerts.waitFor(1);
+    pdf_window_settle();
+    ASSERT_EQ(alerts.seen.size(), 1u);
+    EXPECT_EQ(alerts.seen[0].rfind("Saving a copy will invalidate this document\u2019s digital signature. | "
+                                   "This PDF carries 1 digital signature at document level. The file states it was "
+                                   "signed by \u201cAda Lovelace\u201d. Saving as a new file",
+                                   0),
+              0u)
+        << alerts.seen[0];
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(w.doc->windowController()->isWindowModified());
+  }
+  {
+    PdfWindowAlerts alerts;
+    alerts.answers = {[](QMessageBox& box) {
+      for (QAbstractButton* button : box.buttons())
+        if (button->text() == QStringLiteral("Save Anyway")) button->click();
+    }};
+    w.trigger("saveDocumentAs:");
+    alerts.waitFor(1);
+    pdf_window_settle();
+    EXPECT_EQ(alerts.seen.size(), 1u);
+    ASSERT_TRUE(fs::exists(copy));
+    platform::RunOptions qpdf;
+    qpdf.argv = {"qpdf", "--check", copy.string()};
+    const platform::RunResult check = platform::run_program(qpdf);
+    EXPECT_TRUE(check.ok()) << check.out << check.err;
+  }
+  Document::savePanelRunner() = savedRunner;
 }
 
 }  // namespace
