@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/controller/save_cancellation.h"
 #include "app/menus/doc_manager_responder.h"
 #include "app/shell/appkit_utils.h"
 #include "app/shell/doc_window_controller.h"
@@ -183,16 +184,13 @@ void Document::makeWindowControllers() {
   window_->cascadeOnScreen();
   if (VXMUndoGatedCanvasView* canvas = vc_->skia_view()) {
     doc_gui->bootNative(canvas);
-    // After the controller's own boot turn: a PDF's pages replace the blank page.
+    // After the controller's own boot turn (a PDF's pages replace the blank page there).
     std::weak_ptr<Document> weak = weak_from_this();
     platform::MainQueue::shared().post([weak] {
       std::shared_ptr<Document> self = weak.lock();
       if (!self) return;
-      if (self->is_pdf_document_) {
-        self->bootPdf();
-      } else {
-        self->contentShown();
-      }
+      // The controller's native boot ran the PDF boot already.
+      self->contentShown();
     });
   }
   window_->synchronizeWindowTitleWithDocumentName();
@@ -201,12 +199,9 @@ void Document::makeWindowControllers() {
 void Document::bootPdf() {
   VXMUndoGatedCanvasView* canvas = vc_ ? vc_->skia_view() : nullptr;
   if (!canvas || closed_) return;
-  // The controller's boot opened the pages (or is asking for the password,
-  // or closes the window); a boot after a revert opens the file again.
-  if (!doc_gui->pdf_model && (prepared_pdf_document || pdf_data)) {
-    doc_gui->bootPdf(canvas);
-    if (doc_gui->pdf_model) canvas->fitPage();
-  }
+  // After a revert: the file's pages replace the model the window showed.
+  doc_gui->bootPdf(canvas);
+  if (doc_gui->pdf_model) canvas->fitPage();
   contentShown();
 }
 
@@ -354,7 +349,8 @@ void Document::finishSave(const std::string& path, const std::string& type, VXMS
 }
 
 void Document::presentSaveError(const std::exception_ptr& error) {
-  if (!error) return;
+  // The user chose not to write: nothing to report.
+  if (!error || vxm_is_save_cancellation(error)) return;
   if (vc_) {
     vc_->presentError(error);
   } else {
@@ -437,7 +433,7 @@ void Document::runModalSavePanelForSaveOperation(VXMSaveOperation operation, Com
   if (std::optional<VXMPdfSignatureInfo> signed_ = doc_gui->signatureWarningInfo(operation)) {
     doc_gui->confirmSignedDocumentRewrite(*signed_, *path, operation, [write, completion](bool proceed) {
       if (proceed) return write();
-      if (completion) completion(generic("The save was cancelled."));
+      if (completion) completion(vxm_save_cancellation());
     });
     return;
   }

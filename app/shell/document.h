@@ -163,6 +163,7 @@ class Document : public QObject,
  private:
   Document();
   void applyContent(VXMDocumentContent content);
+  // The PDF boot again after a revert (the first runs in the controller's native boot).
   void bootPdf();
   // The content is on the canvas: its first painted frame is recorded.
   void contentShown();

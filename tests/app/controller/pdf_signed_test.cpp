@@ -1,6 +1,16 @@
 // The warning before a rebuild breaks a PDF's document-level signatures:
 // when it is needed, and its texts.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 #include "app/controller/pdf_signature_warning.h"
+#include "app/controller/save_cancellation.h"
 #include "app/shell/pdf_save_options.h"
 #include "controller_test_util.h"
 
@@ -13,6 +23,73 @@ struct SignedFakeModel : FakePdfModel {
   std::string documentSignaturesJSON() override { return signatures; }
   bool atOriginalState() override { return original; }
 };
+
+// Answers each modal alert that comes up with the button of that title
+// ("" presses Return), recording its title.
+struct PdfSignedAlerts {
+  std::vector<std::string> titles;
+  std::string press;
+  QTimer timer;
+  explicit PdfSignedAlerts(std::string button) : press(std::move(button)) {
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || box->property("pdfSignedSeen").toBool()) return;
+      box->setProperty("pdfSignedSeen", true);
+      titles.push_back(box->text().toStdString());
+      if (press.empty()) return QTest::keyClick(box, Qt::Key_Return);
+      for (QAbstractButton* b : box->buttons())
+        if (b->text().toStdString() == press) return b->click();
+    });
+    timer.start();
+  }
+};
+
+TEST(PdfSignedWarning, ASaveThatRebuildsASignedFileAsksFirst) {
+  struct RebuildingModel : SignedFakeModel {
+    std::string report = "tier=3 objects_appended=0";
+    std::string lastSaveReport() const override { return report; }
+  };
+  const std::string signedReport = R"({"count":1,"documentLevel":true})";
+  struct Case {
+    const char* name;
+    std::string signatures, report, press;
+    bool asks, written;
+  };
+  const std::vector<Case> cases = {
+      {"rebuilt, Return cancels", signedReport, "tier=3 objects_appended=0", "", true, false},
+      {"rebuilt, Save Anyway", signedReport, "tier=3 objects_appended=0", "Save Anyway", true, true},
+      {"appended: the signed bytes stay", signedReport, "tier=2 xref=table", "", false, true},
+      {"rebuilt, unsigned", R"({"count":0})", "tier=3 objects_appended=0", "", false, true},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.doc->pdf = true;
+    auto model = std::make_shared<RebuildingModel>();
+    model->signatures = c.signatures;
+    model->report = c.report;
+    f.ctl->pdf_model = model;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("vxm-pdf-signed-" + std::to_string(::getpid()) + ".pdf");
+    std::filesystem::remove(file);
+    PdfSignedAlerts alerts(c.press);
+    std::optional<std::exception_ptr> result;
+    f.ctl->controller_save_pdf(file.string(), VXMSaveOperation::save, [&](std::exception_ptr e) { result = e; });
+    for (int i = 0; i < 50 && !result; ++i) {
+      VXMDocManager::waitForSaves();
+      drain();
+    }
+    ASSERT_TRUE(result) << c.name;
+    EXPECT_EQ(alerts.titles.size(), c.asks ? 1u : 0u) << c.name;
+    if (c.asks) EXPECT_EQ(alerts.titles[0], "Saving a copy will invalidate this document\u2019s digital signature.");
+    EXPECT_EQ(std::filesystem::exists(file), c.written) << c.name;
+    EXPECT_EQ(*result == nullptr, c.written) << c.name << ": " << describe(*result);
+    if (!c.written) EXPECT_TRUE(vxm_is_save_cancellation(*result)) << c.name;
+    // A cancelled save leaves the document edited.
+    EXPECT_EQ(model->dirty, !c.written) << c.name;
+    std::filesystem::remove(file);
+  }
+}
 
 TEST(PdfSignedWarning, OnlyARebuildOfDocumentLevelSignaturesWarns) {
   const std::string one = R"({"count":1,"documentLevel":true,"fields":[{"field":"S","signer":"Ada"}]})";

@@ -69,11 +69,14 @@ std::shared_ptr<VXMPdfModel> pdf_window_model(const Document& doc) {
 }
 
 // Runs the queue's delayed work too (the Undo titles wait a moment).
-void pdf_window_settle() {
+void pdf_window_settle(double seconds = 0.5) {
   settle();
-  ctltest::advance(0.5);
+  ctltest::advance(seconds);
   settle();
 }
+
+// Past the boot's quiet period, after which edits mark the window.
+void pdf_window_past_boot() { pdf_window_settle(2.5); }
 
 TEST(PdfWindow, AnEncryptedFileAsksUntilThePasswordIsRightThenShowsItsPage) {
   PdfWindowAlerts alerts;
@@ -125,6 +128,7 @@ TEST(PdfWindow, AnEditMarksTheWindowUndoClearsItAndSaveAppendsARevision) {
   OpenWindow w("edit.pdf", opened);
   ASSERT_TRUE(w.doc);
   w.activate();
+  pdf_window_past_boot();
   std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
   ASSERT_TRUE(model);
   QAction* undo = menu().item("undo:");
@@ -195,6 +199,7 @@ TEST(PdfWindow, SaveAsOfASignedFileWarnsAndOnlySaveAnywayWrites) {
   OpenWindow w("signed.pdf", pdf_window_signed_claim());
   ASSERT_TRUE(w.doc);
   w.activate();
+  pdf_window_past_boot();
   std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
   ASSERT_TRUE(model);
   const fs::path copy = w.dir.path / "copy.pdf";
