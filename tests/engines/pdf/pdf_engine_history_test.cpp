@@ -12,6 +12,10 @@
 
 namespace {
 
+using enginetest::answer_of;
+using enginetest::completed;
+using enginetest::drain_main_queue;
+
 class HistoryFakeModel : public VXMPdfEngineCalls {
  public:
   std::vector<std::string> calls;
