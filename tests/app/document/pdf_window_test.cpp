@@ -57,7 +57,7 @@ std::function<void(QMessageBox&)> pdf_window_type(const std::string& password) {
   return [password](QMessageBox& box) {
     QLineEdit* field = box.findChild<QLineEdit*>(QStringLiteral("pdfPassword"));
     ASSERT_NE(field, nullptr);
-    EXPECT_TRUE(field->hasFocus()) << "the field holds the focus";
+    EXPECT_EQ(box.focusWidget(), field) << "the field holds the focus";
     QTest::keyClicks(field, QString::fromStdString(password));
     QTest::keyClick(field, Qt::Key_Return);
   };
