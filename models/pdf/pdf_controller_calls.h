@@ -21,6 +21,19 @@
 
 class VXMSkiaMasterProviding;
 
+// The text and style of a text box typed on a page: colours as red, green and
+// blue from 0 to 1, the border only when `strokeSet`, no family for the
+// default face, the paragraph alignment code as the canvas gives it.
+struct VXMPdfTextBoxStyle {
+  std::string text;
+  double sizePt = 12;
+  double red = 0.1, green = 0.1, blue = 0.1;
+  bool strokeSet = false;
+  double strokeRed = 0, strokeGreen = 0, strokeBlue = 0;
+  std::optional<std::string> fontFamily;
+  int64_t align = 0;
+};
+
 class VXMPdfControllerCalls {
  public:
   virtual ~VXMPdfControllerCalls() = default;
@@ -95,6 +108,18 @@ class VXMPdfControllerCalls {
   // nothing was changed since the document was opened.
   virtual std::string documentSignaturesJSON() { return "{}"; }
   virtual bool atOriginalState() { return true; }
+  // A new text box on the page (its rectangle in the page's own coordinates),
+  // or new text and style for an existing one (it keeps its place); false
+  // with the reason in `refusal` when the document refuses. A model without
+  // text boxes refuses without a reason.
+  virtual bool addTextBoxAtPageIndex(int64_t /*page*/, const gfx::Rect& /*pageLocalRect*/,
+                                     const VXMPdfTextBoxStyle& /*box*/, std::string* /*refusal*/) {
+    return false;
+  }
+  virtual bool setTextBoxAtPageIndex(int64_t /*page*/, int64_t /*objNum*/, const VXMPdfTextBoxStyle& /*box*/,
+                                     std::string* /*refusal*/) {
+    return false;
+  }
   virtual void setTextSelectionPageIndex(int64_t /*page*/, int64_t /*location*/, int64_t /*length*/) {}
   virtual std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t /*page*/, int64_t /*location*/,
                                                             int64_t /*length*/) const {
