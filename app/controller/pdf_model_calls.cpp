@@ -104,14 +104,14 @@ std::string VXMPdfModelCalls::writeBackStats() const { return model_->writeBackS
 std::string VXMPdfModelCalls::documentSignaturesJSON() { return model_->documentSignaturesJSON(); }
 bool VXMPdfModelCalls::atOriginalState() { return model_->atOriginalState(); }
 
-bool VXMPdfModelCalls::addTextBoxAtPageIndex(int64_t page, const gfx::Rect& r, const VXMPdfTextBoxStyle& b,
+bool VXMPdfModelCalls::addTextBoxAtPageIndex(int64_t page, const gfx::Rect& r, const VXMPdfTypedTextBox& b,
                                              std::string* refusal) {
   const pdfp::LayoutRect local{r.left, r.top, r.width(), r.height()};
   return model_->addTextBoxAtPageIndex(page, local, b.text, b.sizePt, b.red, b.green, b.blue, b.strokeSet, b.strokeRed,
                                        b.strokeGreen, b.strokeBlue, b.fontFamily, b.align, refusal) > 0;
 }
 
-bool VXMPdfModelCalls::setTextBoxAtPageIndex(int64_t page, int64_t objNum, const VXMPdfTextBoxStyle& b,
+bool VXMPdfModelCalls::setTextBoxAtPageIndex(int64_t page, int64_t objNum, const VXMPdfTypedTextBox& b,
                                              std::string* refusal) {
   return model_->setTextBoxAtPageIndex(page, objNum, b.text, b.sizePt, b.red, b.green, b.blue, b.strokeSet,
                                        b.strokeRed, b.strokeGreen, b.strokeBlue, b.fontFamily, b.align, refusal);

@@ -47,9 +47,9 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   bool canUndo() const override;
   std::string writeBackStats() const override;
   std::string documentSignaturesJSON() override;
-  bool addTextBoxAtPageIndex(int64_t page, const gfx::Rect& pageLocalRect, const VXMPdfTextBoxStyle& box,
+  bool addTextBoxAtPageIndex(int64_t page, const gfx::Rect& pageLocalRect, const VXMPdfTypedTextBox& box,
                              std::string* refusal) override;
-  bool setTextBoxAtPageIndex(int64_t page, int64_t objNum, const VXMPdfTextBoxStyle& box,
+  bool setTextBoxAtPageIndex(int64_t page, int64_t objNum, const VXMPdfTypedTextBox& box,
                              std::string* refusal) override;
   bool atOriginalState() override;
 

@@ -48,7 +48,7 @@ std::string pdf_text_box_without_prefix(std::string text) {
 void vxmCommitPdfTextBox(VXMDocManager& controller, const VXMPdfTextBoxCommit& c) {
   const std::shared_ptr<VXMPdfControllerCalls> model = controller.pdf_model;
   if (!model || c.text.empty()) return;
-  VXMPdfTextBoxStyle style;
+  VXMPdfTypedTextBox style;
   style.text = c.text;
   style.sizePt = c.sizePt;
   style.align = c.align;

@@ -24,7 +24,7 @@ class VXMSkiaMasterProviding;
 // The text and style of a text box typed on a page: colours as red, green and
 // blue from 0 to 1, the border only when `strokeSet`, no family for the
 // default face, the paragraph alignment code as the canvas gives it.
-struct VXMPdfTextBoxStyle {
+struct VXMPdfTypedTextBox {
   std::string text;
   double sizePt = 12;
   double red = 0.1, green = 0.1, blue = 0.1;
@@ -113,10 +113,10 @@ class VXMPdfControllerCalls {
   // with the reason in `refusal` when the document refuses. A model without
   // text boxes refuses without a reason.
   virtual bool addTextBoxAtPageIndex(int64_t /*page*/, const gfx::Rect& /*pageLocalRect*/,
-                                     const VXMPdfTextBoxStyle& /*box*/, std::string* /*refusal*/) {
+                                     const VXMPdfTypedTextBox& /*box*/, std::string* /*refusal*/) {
     return false;
   }
-  virtual bool setTextBoxAtPageIndex(int64_t /*page*/, int64_t /*objNum*/, const VXMPdfTextBoxStyle& /*box*/,
+  virtual bool setTextBoxAtPageIndex(int64_t /*page*/, int64_t /*objNum*/, const VXMPdfTypedTextBox& /*box*/,
                                      std::string* /*refusal*/) {
     return false;
   }

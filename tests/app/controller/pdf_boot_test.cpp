@@ -7,8 +7,10 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "app/controller/pdf_model_calls.h"
@@ -72,7 +74,13 @@ std::function<void(QMessageBox&)> pdf_boot_type(const std::string& password) {
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->echoMode(), QLineEdit::Password);
     EXPECT_EQ(field->placeholderText(), QStringLiteral("Password"));
-    QTest::keyClicks(field, QString::fromStdString(password));
+    // QTest types ASCII only; other passwords are entered as one insertion.
+    const bool ascii = std::all_of(password.begin(), password.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii) {
+      QTest::keyClicks(field, QString::fromStdString(password));
+    } else {
+      field->insert(QString::fromStdString(password));
+    }
     QTest::keyClick(field, Qt::Key_Return);
   };
 }
@@ -204,6 +212,46 @@ TEST(PdfBoot, CancellingThePasswordClosesWithoutAnAlert) {
   EXPECT_EQ(f.doc->closes, 1);
   EXPECT_EQ(f.doc->updates, std::vector<std::string>{"cleared"});
   EXPECT_EQ(logLinesWith("PDF P2: encrypted open cancelled by the user", mark), 1);
+}
+
+// Every file of the shared corpus the model opens (with its password) boots
+// into the model and engine; one it does not open closes after its alert.
+TEST(PdfBoot, EveryCorpusFileTheModelOpensBoots) {
+  std::ifstream manifest(std::string(VXM_SHARED_DIR) + "/corpora/pdf/MANIFEST.tsv");
+  if (!manifest) GTEST_SKIP() << "no PDF corpus";
+  std::string line;
+  std::vector<std::string> header;
+  int booted = 0, refused = 0, files = 0;
+  while (std::getline(manifest, line)) {
+    std::vector<std::string> cols;
+    std::stringstream fields(line);
+    for (std::string col; std::getline(fields, col, '\t');) cols.push_back(col);
+    if (header.empty()) {
+      header = cols;
+      continue;
+    }
+    std::string file, password;
+    for (size_t i = 0; i < cols.size() && i < header.size(); ++i) {
+      if (header[i] == "file") file = cols[i];
+      if (header[i] == "password") password = cols[i];
+    }
+    if (file.empty()) continue;
+    ++files;
+    const std::string bytes = pdf_boot_corpus_file(file);
+    VXMPdfModelError error;
+    const bool opens = bool(password.empty() ? VXMPdfModel::initWithData(bytes, &error)
+                                             : VXMPdfModel::initWithData(bytes, password, &error));
+    PdfBootFixture f(bytes);
+    PdfBootAlerts alerts;
+    if (!password.empty()) alerts.answers = {pdf_boot_type(password)};
+    f.ctl->bootPdf(nullptr);
+    drain();
+    EXPECT_EQ(bool(f.ctl->current_pdf_engine), opens) << file;
+    EXPECT_EQ(f.doc->closes, opens ? 0 : 1) << file;
+    (opens ? booted : refused) += 1;
+  }
+  std::cout << "corpus: " << files << " files, " << booted << " booted, " << refused << " refused\n";
+  EXPECT_GT(booted, 0);
 }
 
 // ---- resync ----------------------------------------------------------------------------

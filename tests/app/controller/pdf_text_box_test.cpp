@@ -23,13 +23,13 @@ struct TextBoxFakeModel : FakePdfModel {
     pages->push_back({0, 300, 0, 100});
     return pages;
   }
-  static std::string style_of(const VXMPdfTextBoxStyle& b) {
+  static std::string style_of(const VXMPdfTypedTextBox& b) {
     auto n = [](double v) { return std::to_string(int(v * 255 + 0.5)); };
     std::string s = n(b.red) + "," + n(b.green) + "," + n(b.blue);
     s += b.strokeSet ? " " + n(b.strokeRed) + "," + n(b.strokeGreen) + "," + n(b.strokeBlue) : " none";
     return s + " " + b.fontFamily.value_or("-") + " " + std::to_string(int(b.sizePt)) + " " + b.text;
   }
-  bool addTextBoxAtPageIndex(int64_t page, const gfx::Rect& r, const VXMPdfTextBoxStyle& b,
+  bool addTextBoxAtPageIndex(int64_t page, const gfx::Rect& r, const VXMPdfTypedTextBox& b,
                              std::string* refusal) override {
     boxes.push_back("add " + std::to_string(page) + " " + std::to_string(int(r.left)) + " " +
                     std::to_string(int(r.top)) + " " + std::to_string(int(r.width())) + " " +
@@ -37,7 +37,7 @@ struct TextBoxFakeModel : FakePdfModel {
     if (!accept && refusal) *refusal = reason;
     return accept;
   }
-  bool setTextBoxAtPageIndex(int64_t page, int64_t obj, const VXMPdfTextBoxStyle& b, std::string* refusal) override {
+  bool setTextBoxAtPageIndex(int64_t page, int64_t obj, const VXMPdfTypedTextBox& b, std::string* refusal) override {
     boxes.push_back("set " + std::to_string(page) + " " + std::to_string(obj) + " " + style_of(b));
     if (!accept && refusal) *refusal = reason;
     return accept;

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/controller/pdf_model_calls.h"
+#include "app/controller/pdf_text_box_commit.h"
 #include "document_window_util.h"
 #include "engines/pdf/pdf_engine.h"
 #include "models/pdf/pdf_model.h"
@@ -164,6 +165,27 @@ TEST(PdfWindow, AnEditMarksTheWindowUndoClearsItAndSaveAppendsARevision) {
   qpdf.argv = {"qpdf", "--check", w.file.string()};
   const platform::RunResult check = platform::run_program(qpdf);
   EXPECT_TRUE(check.ok()) << check.out << check.err;
+}
+
+TEST(PdfWindow, ATypedTextBoxLandsOnThePageUnderItsCentre) {
+  OpenWindow w("boxes.pdf", one_page_pdf());
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  pdf_window_past_boot();
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pages = model->pageChromeList();
+  ASSERT_TRUE(pages && pages->size() == 1u);
+  const VXMPdfPageChromeEntry& page = pages->front();
+  VXMPdfTextBoxCommit box;
+  box.text = "Typed in place";
+  box.x = page.x + 40, box.y = page.y + 40, box.w = 120, box.h = 30;
+  vxmCommitPdfTextBox(*w.doc->doc_gui, box);
+  pdf_window_settle();
+  const std::string annotations = model->annotationsJSON();
+  EXPECT_NE(annotations.find("\"pageIndex\":0"), std::string::npos) << annotations;
+  EXPECT_NE(annotations.find("FreeText"), std::string::npos) << annotations;
+  EXPECT_TRUE(w.doc->windowController()->isWindowModified());
 }
 
 // One page whose signature field's value claims a signature over the file's
