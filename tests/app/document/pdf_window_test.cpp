@@ -167,6 +167,56 @@ TEST(PdfWindow, AnEditMarksTheWindowUndoClearsItAndSaveAppendsARevision) {
   EXPECT_TRUE(check.ok()) << check.out << check.err;
 }
 
+std::string pdf_window_three_pages() {
+  auto doc = gfx::PdfDocument::Make();
+  for (int i = 0; i < 3; ++i) {
+    gfx::Canvas* c = doc->beginPage(300, 200);
+    c->drawRect(gfx::Rect::XYWH(20.0 + 40 * i, 20, 100, 60), gfx::Paint(0xFF2040C0u));
+    doc->endPage();
+  }
+  doc->close();
+  return {doc->bytes().begin(), doc->bytes().end()};
+}
+
+TEST(PdfWindow, ScrollingToAPageCentresItAndAResyncDropsStaleFindHits) {
+  OpenWindow w("three.pdf", pdf_window_three_pages());
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  VXMDocManager& ctl = *w.doc->doc_gui;
+  w.canvas()->setZoomPercent(200);
+  settle();
+  std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pages = model->pageChromeList();
+  ASSERT_TRUE(pages && pages->size() == 3u);
+  // The middle page comes to the centre; the last lies further down (the
+  // ends of the document may stop the view short of centring them).
+  auto visibleCentreY = [&] {
+    gfx::Rect page, visible;
+    double ppu = 0;
+    EXPECT_TRUE(w.canvas()->navigatorPageRect(&page, &visible, &ppu));
+    return visible.center().y;
+  };
+  ASSERT_TRUE(ctl.scrollToPage(1));
+  settle();
+  const double middle = visibleCentreY();
+  EXPECT_NEAR(middle, (*pages)[1].y + (*pages)[1].h / 2, 1.0);
+  ASSERT_TRUE(ctl.scrollToPage(2));
+  settle();
+  EXPECT_GT(visibleCentreY(), middle + 1.0);
+  EXPECT_FALSE(ctl.scrollToPage(3));
+  EXPECT_FALSE(ctl.scrollToPage(-1));
+  EXPECT_FALSE(ctl.centerWorldRect(gfx::Rect::XYWH(10, 10, 0, 5))) << "an empty rectangle";
+
+  // Find hits from before a change are dropped; the bar stays as it was.
+  ctl.find_vm().visible = true;
+  ctl.find_vm().hits = {gfx::Rect::XYWH(1, 2, 3, 4)};
+  ctl.find_vm().current = 0;
+  ctl.resyncAfterModelChange(true);
+  EXPECT_TRUE(ctl.find_vm().hits.empty());
+  EXPECT_EQ(ctl.find_vm().current, -1);
+  EXPECT_TRUE(ctl.find_vm().visible);
+}
+
 TEST(PdfWindow, ATypedTextBoxLandsOnThePageUnderItsCentre) {
   OpenWindow w("boxes.pdf", one_page_pdf());
   ASSERT_TRUE(w.doc);
