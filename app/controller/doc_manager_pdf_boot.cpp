@@ -15,6 +15,7 @@
 #include "app/controller/document_host.h"
 #include "app/controller/palette_models.h"
 #include "app/controller/pdf_model_calls.h"
+#include "app/controller/pdf_text_box_commit.h"
 #include "app/pasteboard/qt_pasteboard.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/reporting.h"
@@ -170,6 +171,19 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
     canvas->setProxyMasterModel(model);
     canvas->bindMasterScene();
     canvas->setPageChrome(pdf_boot_chrome(model->pageChromeList()));
+    // A text box typed in place is written through the model.
+    canvas->onNativePdfTextBoxCommit = [weak](const std::string& text, const std::string& colour,
+                                              const std::string& border, const std::string& family, int align,
+                                              int64_t objNum, int page, double x, double y, double w, double h,
+                                              double size) {
+      std::shared_ptr<VXMDocManager> self = alive(weak);
+      if (!self) return;
+      VXMPdfTextBoxCommit box;
+      box.text = text, box.colourHex = colour, box.strokeHex = border, box.fontFamily = family;
+      box.align = align, box.objNum = objNum, box.pageIndex = page;
+      box.x = x, box.y = y, box.w = w, box.h = h, box.sizePt = size;
+      vxmCommitPdfTextBox(*self, box);
+    };
   }
 
   std::shared_ptr<VXMPdfEngine> engine =

@@ -12,7 +12,6 @@
 #include <functional>
 
 #include "app/controller/pdf_model_calls.h"
-#include "app/controller/pdf_text_box_commit.h"
 #include "document_window_util.h"
 #include "engines/pdf/pdf_engine.h"
 #include "models/pdf/pdf_model.h"
@@ -227,10 +226,11 @@ TEST(PdfWindow, ATypedTextBoxLandsOnThePageUnderItsCentre) {
   std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pages = model->pageChromeList();
   ASSERT_TRUE(pages && pages->size() == 1u);
   const VXMPdfPageChromeEntry& page = pages->front();
-  VXMPdfTextBoxCommit box;
-  box.text = "Typed in place";
-  box.x = page.x + 40, box.y = page.y + 40, box.w = 120, box.h = 30;
-  vxmCommitPdfTextBox(*w.doc->doc_gui, box);
+  // Fired as the canvas's text-box session fires it: a new box (object 0,
+  // page -1), its colours, family, alignment, place and size.
+  ASSERT_TRUE(w.canvas()->onNativePdfTextBoxCommit);
+  w.canvas()->onNativePdfTextBoxCommit("Typed in place", "#1A1A1A", "", "", 0, 0, -1, page.x + 40, page.y + 40, 120,
+                                       30, 12);
   pdf_window_settle();
   const std::string annotations = model->annotationsJSON();
   EXPECT_NE(annotations.find("\"pageIndex\":0"), std::string::npos) << annotations;
