@@ -15,6 +15,7 @@
 #include "app/controller/document_host.h"
 #include "app/controller/palette_models.h"
 #include "app/controller/pdf_model_calls.h"
+#include "app/controller/pdf_page_gesture_slots.h"
 #include "app/controller/pdf_text_box_commit.h"
 #include "app/pasteboard/qt_pasteboard.h"
 #include "canvas/view/skia_view.h"
@@ -83,6 +84,16 @@ void pdf_boot_log_signatures(const std::string& json) {
 }
 
 }  // namespace
+
+VXMPdfAnnotGestureSlot& vxmPdfAnnotGestureSlot() {
+  static VXMPdfAnnotGestureSlot slot;
+  return slot;
+}
+
+VXMPdfNoteOpenSlot& vxmPdfNoteOpenSlot() {
+  static VXMPdfNoteOpenSlot slot;
+  return slot;
+}
 
 // ---- Boot ------------------------------------------------------------------------------
 
@@ -183,6 +194,14 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
       box.align = align, box.objNum = objNum, box.pageIndex = page;
       box.x = x, box.y = y, box.w = w, box.h = h, box.sizePt = size;
       vxmCommitPdfTextBox(*self, box);
+    };
+    canvas->onNativePdfAnnotRect = [weak](const std::string& tool, double x, double y, double w, double h) {
+      std::shared_ptr<VXMDocManager> self = alive(weak);
+      if (self && vxmPdfAnnotGestureSlot()) vxmPdfAnnotGestureSlot()(*self, tool, gfx::Rect::XYWH(x, y, w, h));
+    };
+    canvas->onNativePdfNoteOpen = [weak](int page, int64_t objNum, double x, double y, double w, double h) {
+      std::shared_ptr<VXMDocManager> self = alive(weak);
+      if (self && vxmPdfNoteOpenSlot()) vxmPdfNoteOpenSlot()(*self, page, objNum, gfx::Rect::XYWH(x, y, w, h), true);
     };
   }
 

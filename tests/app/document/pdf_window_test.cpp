@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/controller/pdf_model_calls.h"
+#include "app/controller/pdf_page_gesture_slots.h"
 #include "document_window_util.h"
 #include "engines/pdf/pdf_engine.h"
 #include "models/pdf/pdf_model.h"
@@ -236,6 +237,23 @@ TEST(PdfWindow, ATypedTextBoxLandsOnThePageUnderItsCentre) {
   EXPECT_NE(annotations.find("\"pageIndex\":0"), std::string::npos) << annotations;
   EXPECT_NE(annotations.find("FreeText"), std::string::npos) << annotations;
   EXPECT_TRUE(w.doc->windowController()->isWindowModified());
+
+  // The annotation tools' rectangles and note clicks reach their slots.
+  std::vector<std::string> reached;
+  vxmPdfAnnotGestureSlot() = [&](VXMDocManager& ctl, const std::string& tool, const gfx::Rect& r) {
+    EXPECT_EQ(&ctl, w.doc->doc_gui.get());
+    reached.push_back(tool + " " + std::to_string(int(r.left)) + " " + std::to_string(int(r.width())));
+  };
+  vxmPdfNoteOpenSlot() = [&](VXMDocManager&, int64_t page, int64_t obj, const gfx::Rect& r, bool exclusive) {
+    reached.push_back("note " + std::to_string(page) + " " + std::to_string(obj) + " " +
+                      std::to_string(int(r.top)) + (exclusive ? " exclusive" : ""));
+  };
+  w.canvas()->onNativePdfAnnotRect("link", 10, 20, 30, 40);
+  w.canvas()->onNativePdfNoteOpen(0, 12, 5, 6, 7, 8);
+  vxmPdfAnnotGestureSlot() = nullptr;
+  vxmPdfNoteOpenSlot() = nullptr;
+  w.canvas()->onNativePdfAnnotRect("note", 1, 1, 1, 1);  // empty slots: nothing happens
+  EXPECT_EQ(reached, (std::vector<std::string>{"link 10 30", "note 0 12 6 exclusive"}));
 }
 
 // One page whose signature field's value claims a signature over the file's
