@@ -12,7 +12,7 @@
 // doc_manager_canvas_binding.cpp (the canvas and engine callbacks and their
 // handlers), doc_manager_state_sync.cpp (selection panels, boot settle window,
 // tools, undo titles, the menu-command services), doc_manager_save.cpp (the
-// save pipeline), doc_manager_later_steps.cpp (steps other areas fill), and
+// save pipeline), doc_manager_pdf_boot.cpp (the PDF boot and the resync), and
 // the routing of what the user does in an open window: editor actions
 // (doc_manager_editor_actions.cpp), keyboard gestures (doc_manager_gestures.cpp),
 // command capabilities (doc_manager_capabilities.cpp), view settings
@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "app/controller/palette_models.h"
+#include "app/controller/pdf_signature_warning.h"
 #include "app/settings/kd_settings.h"
 #include "app/shell/appkit_utils.h"
 #include "app/window/native_rulers.h"
@@ -359,11 +360,41 @@ class VXMDocManager : public QObject,
   // The queue the saves write on (tests wait on it).
   static void waitForSaves();
 
-  // ===== Steps of other areas (doc_manager_later_steps.cpp) ==============================
+  // ===== PDF boot and resync (doc_manager_pdf_boot.cpp) ===================================
 
-  // Until their areas fill them these do nothing.
-  void bootPdf(VXMSkiaView* canvas);            // the PDF boot: nothing for a drawing
-  void resyncAfterModelChange(bool preserveView);  // after a PDF model change
+  // The PDF boot, once per controller: the document's PDF opened as the PDF
+  // model (asking for the password until it is right or cancelled), shown on
+  // the canvas, driven by a new PDF engine, and what the open found reported.
+  // Nothing for a drawing or when a model is set. A failure closes the
+  // document (after one alert, or at once when the password was cancelled).
+  void bootPdf(VXMSkiaView* canvas);
+  // The model and engine dropped (the document reverts to its file).
+  void releasePdfDocument();
+  // The password alert: the entered text, none when cancelled.
+  std::optional<std::string> promptForPdfPassword(bool retry);
+  void presentOpenFailure(const std::string& message, const std::string& title, bool closeDocument);
+  void presentDamagedAlert();
+  // After every change of the PDF model: the canvas re-bound to its scene and
+  // page chrome (keeping the view), the edited mark, Undo, the titles, the
+  // engine's current page, the panels and the find bar.
+  void resyncAfterModelChange(bool preserveView);
+  // The model's callbacks, on the main thread.
+  void onPdfModelChanged(const std::string& label, bool refused);
+  void onPdfSelectionRestored(const std::vector<std::string>& nids);
+  // Centres page `index` of the page chrome (a rectangle in world units);
+  // false when something needed is missing.
+  bool scrollToPage(int64_t index);
+  bool centerWorldRect(const gfx::Rect& rect);
+  // Signed PDFs (doc_manager_pdf_signed.cpp): the document-level signatures
+  // a Save As or Save To would break (none when the write keeps them), and
+  // the warning alert; `proceed` runs once, true only for "Save Anyway" or
+  // "Export Anyway".
+  std::optional<VXMPdfSignatureInfo> signatureWarningInfo(VXMSaveOperation operation);
+  void confirmSignedDocumentRewrite(const VXMPdfSignatureInfo& info, const std::string& path,
+                                    VXMSaveOperation operation, std::function<void(bool proceed)> completion);
+  // The PDF panels that have loaded data refresh after every model change;
+  // each panel joins with its refresh.
+  std::vector<std::function<void()>> pdf_panel_refreshers;
   // The ruler origin from the model pushed to the rulers.
   void updateRulerOriginFromModel() { updateRulerOrigin(0, 0, true); }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "app/controller/doc_manager.h"
+#include "app/controller/text_edit_callbacks.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/document_host.h"
 #include "app/controller/gpu_window_port.h"
@@ -133,6 +134,7 @@ void VXMDocManager::bootNative(VXMSkiaView* canvas) {
     installEngineCallbacks(canvas);
     installCanvasEditCallbacks(canvas);
     installCanvasChromeCallbacks(canvas);
+    vxmInstallTextEditCallbacks(*this, canvas);
   }
   installWindowObservers();
   installNativeEngineHooks();

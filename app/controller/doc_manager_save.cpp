@@ -12,6 +12,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/document_host.h"
+#include "app/controller/save_cancellation.h"
 #include "app/shell/pdf_save_options.h"
 #include "engines/core/reporting.h"
 #include "engines/native/skia_engine.h"
@@ -78,7 +79,13 @@ struct PdfSaveJob {
   VXMSaveOperation operation;
   nlohmann::json options;  // null for none
   std::string optionsSummary;
+  // A Save of a document signed at document level: a rebuild asks the user
+  // (through the controller) before anything is written.
+  std::optional<VXMPdfSignatureInfo> signatures;
+  std::weak_ptr<VXMDocManager> controller;
 };
+
+void write_pdf_save(const PdfSaveJob& job, const std::string& data, const OnceCompletion& complete);
 
 void run_pdf_save(const PdfSaveJob& job, const OnceCompletion& complete) {
   const bool full = job.operation == VXMSaveOperation::saveAs || job.operation == VXMSaveOperation::saveTo;
@@ -87,6 +94,31 @@ void run_pdf_save(const PdfSaveJob& job, const OnceCompletion& complete) {
                                          : job.model->assembleSaveData(&error);
   if (!data) return complete(error ? error : generic(kNotAssembled));
   if (data->empty()) return complete(generic(kNotAssembled));
+  if (job.signatures && job.model->lastSaveReport().find("tier=3") != std::string::npos) {
+    // The assembly rebuilt the file: its signatures would break without a word.
+    auto bytes = std::make_shared<const std::string>(std::move(*data));
+    platform::MainQueue::shared().post([job, bytes, complete] {
+      std::shared_ptr<VXMDocManager> self = job.controller.lock();
+      if (!self) return complete(vxm_save_cancellation());
+      self->confirmSignedDocumentRewrite(*job.signatures, job.path, job.operation, [job, bytes, complete](bool go) {
+        if (!go) return complete(vxm_save_cancellation());
+        save_queue().async([job, bytes, complete] {
+          try {
+            write_pdf_save(job, *bytes, complete);
+          } catch (...) {
+            complete(std::current_exception());
+          }
+        });
+      });
+    });
+    return;
+  }
+  write_pdf_save(job, *data, complete);
+}
+
+void write_pdf_save(const PdfSaveJob& job, const std::string& written, const OnceCompletion& complete) {
+  const bool full = job.operation == VXMSaveOperation::saveAs || job.operation == VXMSaveOperation::saveTo;
+  const std::string* data = &written;
   if (std::error_code ec = platform::write_file_atomic(job.path, *data)) return complete(file_error(ec, job.path));
   if (job.operation != VXMSaveOperation::saveTo) job.model->markCleanAfterSave();
   if (full && !job.options.is_null())
@@ -104,6 +136,22 @@ void run_pdf_save(const PdfSaveJob& job, const OnceCompletion& complete) {
 }  // namespace
 
 void VXMDocManager::waitForSaves() { save_queue().wait_idle(); }
+
+std::exception_ptr vxm_save_cancellation() {
+  return std::make_exception_ptr(
+      tolvendi::TLGenericError::errorWithMessageAndCode("The save was cancelled.", kVXMSaveCancelledCode));
+}
+
+bool vxm_is_save_cancellation(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const tolvendi::TLGenericError& e) {
+    return e.messageCode() == kVXMSaveCancelledCode;
+  } catch (...) {
+    return false;
+  }
+}
 
 std::string VXMDocManager::documentFileURL() const {
   std::shared_ptr<VXMDocumentHost> doc = xdoc.lock();
@@ -142,10 +190,13 @@ void VXMDocManager::controller_save_pdf(const std::string& path, VXMSaveOperatio
     save_queue().async([complete, refusal] { complete(refusal); });
     return;
   }
-  PdfSaveJob job{pdf_model, path, operation, nullptr, std::string()};
+  PdfSaveJob job{pdf_model, path, operation, nullptr, std::string(), std::nullopt, weakSelf()};
   if (operation == VXMSaveOperation::saveAs || operation == VXMSaveOperation::saveTo) {
     job.options = VXMPdfSaveOptions::shared().saveOptionsDictionary();
     job.optionsSummary = VXMPdfSaveOptions::shared().optionsSummary();
+  } else if (operation == VXMSaveOperation::save) {
+    std::optional<VXMPdfSignatureInfo> info = vxm_pdf_signature_info(pdf_model->documentSignaturesJSON());
+    if (info && info->count > 0 && info->documentLevel) job.signatures = info;
   }
   save_queue().async([job, complete] {
     try {

@@ -10,10 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 enum class VXMChangeKind { done, cleared };
+
+class VXMPdfPreparedDocument;
 
 class VXMDocumentHost {
  public:
@@ -26,6 +29,15 @@ class VXMDocumentHost {
   // The document's file path; none for a document never saved.
   virtual std::optional<std::string> fileURL() const = 0;
   virtual bool is_pdf_document() const = 0;
+  // A PDF document's content until the PDF boot opened it: the document
+  // opened while the file was read (taken: the document keeps none), else
+  // the file's bytes. clearPdfContent drops both once the model holds the
+  // document.
+  virtual std::shared_ptr<VXMPdfPreparedDocument> takePreparedPdfDocument() { return nullptr; }
+  virtual std::optional<std::string> pdfBytes() const { return std::nullopt; }
+  virtual void clearPdfContent() {}
+  // Closes the document's window without asking to save.
+  virtual void closeDocument() {}
 
   virtual void markEditedDeferred() = 0;
   virtual void markEdited() = 0;

@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
 
+#include "app/controller/save_cancellation.h"
 #include "app/menus/doc_manager_responder.h"
 #include "app/shell/appkit_utils.h"
 #include "app/shell/doc_window_controller.h"
@@ -20,8 +20,6 @@
 #include "app/shell/standins.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "app/window/view_controller.h"
-#include "models/pdf/pdf_controller_calls.h"
-#include "models/pdf/readonly_pdf_model.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/perf_trace.h"
 #include "platform/tolvendi/error.h"
@@ -35,50 +33,6 @@ using tolvendi::tlog_level;
 std::exception_ptr generic(const std::string& message) {
   return std::make_exception_ptr(tolvendi::TLGenericError::errorWithMessage(message));
 }
-
-std::exception_ptr pdf_error(const VXMPdfModelError& e) {
-  tolvendi::TLGenericError error = tolvendi::TLGenericError::errorWithMessageAndCode(e.description, e.code);
-  return std::make_exception_ptr(e.recoverySuggestion.empty() ? error : error.withRecoverySuggestion(e.recoverySuggestion));
-}
-
-// What the document controller asks of a PDF document, over the read-only
-// model: its own bytes on Save, a rebuild on Save As and Save To, nothing to edit.
-class ReadonlyPdfControllerCalls : public VXMPdfControllerCalls {
- public:
-  explicit ReadonlyPdfControllerCalls(std::shared_ptr<VXMReadonlyPdfModel> model) : model_(std::move(model)) {}
-  std::string textForObjectIds(const std::vector<std::string>&, int64_t* undecodedGlyphs) override {
-    if (undecodedGlyphs) *undecodedGlyphs = 0;
-    return {};
-  }
-  std::optional<std::string> assembleSaveData(std::exception_ptr* error) override {
-    std::string reason;
-    std::string data = model_->assembleDataWithError(&reason);
-    if (data.empty()) {
-      if (error) *error = generic(reason.empty() ? "The document could not be assembled." : reason);
-      return std::nullopt;
-    }
-    return data;
-  }
-  std::optional<std::string> assembleDataFullWithOptions(const nlohmann::json& options,
-                                                         std::exception_ptr* error) override {
-    VXMPdfModelError e;
-    std::string data = model_->assembleDataFullWithOptions(options, &e);
-    if (data.empty()) {
-      if (error) *error = pdf_error(e);
-      return std::nullopt;
-    }
-    return data;
-  }
-  void markCleanAfterSave() override { model_->markCleanAfterSave(); }
-  bool isDirty() const override { return false; }
-  std::string lastSaveReport() const override { return "tier 1"; }
-  std::optional<std::string> textBoxFontRefusalForFamily(const std::string&) override {
-    return std::string("This PDF document is open read-only.");
-  }
-
- private:
-  std::shared_ptr<VXMReadonlyPdfModel> model_;
-};
 
 std::string type_label(const std::string& type) {
   if (type == "com.adobe.pdf") return "PDF document";
@@ -175,6 +129,7 @@ std::optional<VXMReadError> Document::revertToContentsOfURL(const std::string& p
   std::optional<VXMReadError> error = readFromURL(path, typeName);
   if (error) return error;
   if (is_pdf_document_) {
+    doc_gui->releasePdfDocument();
     bootPdf();
     updateChangeCount(VXMChangeKind::cleared);
   } else {
@@ -229,16 +184,13 @@ void Document::makeWindowControllers() {
   window_->cascadeOnScreen();
   if (VXMUndoGatedCanvasView* canvas = vc_->skia_view()) {
     doc_gui->bootNative(canvas);
-    // After the controller's own boot turn: a PDF's pages replace the blank page.
+    // After the controller's own boot turn (a PDF's pages replace the blank page there).
     std::weak_ptr<Document> weak = weak_from_this();
     platform::MainQueue::shared().post([weak] {
       std::shared_ptr<Document> self = weak.lock();
       if (!self) return;
-      if (self->is_pdf_document_) {
-        self->bootPdf();
-      } else {
-        self->contentShown();
-      }
+      // The controller's native boot ran the PDF boot already.
+      self->contentShown();
     });
   }
   window_->synchronizeWindowTitleWithDocumentName();
@@ -247,42 +199,18 @@ void Document::makeWindowControllers() {
 void Document::bootPdf() {
   VXMUndoGatedCanvasView* canvas = vc_ ? vc_->skia_view() : nullptr;
   if (!canvas || closed_) return;
-  VXMPdfModelError error;
-  std::shared_ptr<VXMReadonlyPdfModel> model;
-  if (prepared_pdf_document) {
-    model = VXMReadonlyPdfModel::openPrepared(prepared_pdf_document, &error);
-  } else if (pdf_data) {
-    const std::string name = displayName();
-    QPointer<QWidget> parent(window_.data());
-    model = VXMReadonlyPdfModel::openData(*pdf_data, [name, parent](int attempt) -> std::optional<std::string> {
-      const QString label = attempt <= 1
-                                ? QString::fromStdString("“" + name + "” is password protected. Enter its password:")
-                                : QString::fromStdString("The password is not correct. Enter the password of “" + name + "”:");
-      bool ok = false;
-      const QString password =
-          QInputDialog::getText(parent.data(), "Password", label, QLineEdit::Password, QString(), &ok);
-      if (!ok) return std::nullopt;
-      return password.toStdString();
-    }, &error);
-  }
-  if (!model) {
-    if (error.code != kVXMPdfErrorNeedsPassword || prepared_pdf_document) {
-      doc_gui->presentError(pdf_error(error));
-    }
-    // Nothing to show: the document closes (a cancelled password, an unreadable file).
-    std::weak_ptr<Document> weak = weak_from_this();
-    platform::MainQueue::shared().post([weak] {
-      if (std::shared_ptr<Document> self = weak.lock()) self->close();
-    });
-    return;
-  }
-  prepared_pdf_document.reset();  // the model holds the open document now
-  pdfModel_ = model;
-  doc_gui->pdf_model = std::make_shared<ReadonlyPdfControllerCalls>(model);
-  canvas->setProxyMasterModel(model);
-  canvas->bindMasterScene();
-  canvas->fitPage();
+  // After a revert: the file's pages replace the model the window showed.
+  doc_gui->bootPdf(canvas);
+  if (doc_gui->pdf_model) canvas->fitPage();
   contentShown();
+}
+
+void Document::closeDocument() {
+  // Never inside the caller's turn: the boot that asks may still be running.
+  std::weak_ptr<Document> weak = weak_from_this();
+  platform::MainQueue::shared().post([weak] {
+    if (std::shared_ptr<Document> self = weak.lock()) self->close();
+  });
 }
 
 void Document::contentShown() {
@@ -421,7 +349,8 @@ void Document::finishSave(const std::string& path, const std::string& type, VXMS
 }
 
 void Document::presentSaveError(const std::exception_ptr& error) {
-  if (!error) return;
+  // The user chose not to write: nothing to report.
+  if (!error || vxm_is_save_cancellation(error)) return;
   if (vc_) {
     vc_->presentError(error);
   } else {
@@ -489,10 +418,26 @@ void Document::runModalSavePanelForSaveOperation(VXMSaveOperation operation, Com
   for (const std::string& t : types)
     if (ext == "." + fileNameExtensionForType(t)) type = t;
   std::weak_ptr<Document> weak = weak_from_this();
-  saveToURL(*path, type, operation, [weak, completion](std::exception_ptr error) {
-    if (std::shared_ptr<Document> self = weak.lock()) self->presentSaveError(error);
-    if (completion) completion(error);
-  });
+  auto write = [weak, path = *path, type, operation, completion] {
+    std::shared_ptr<Document> self = weak.lock();
+    if (!self) {
+      if (completion) completion(generic("The document was closed before it was saved."));
+      return;
+    }
+    self->saveToURL(path, type, operation, [weak, completion](std::exception_ptr error) {
+      if (std::shared_ptr<Document> self = weak.lock()) self->presentSaveError(error);
+      if (completion) completion(error);
+    });
+  };
+  // A rebuild breaks the document's signatures: the user decides first.
+  if (std::optional<VXMPdfSignatureInfo> signed_ = doc_gui->signatureWarningInfo(operation)) {
+    doc_gui->confirmSignedDocumentRewrite(*signed_, *path, operation, [write, completion](bool proceed) {
+      if (proceed) return write();
+      if (completion) completion(vxm_save_cancellation());
+    });
+    return;
+  }
+  write();
 }
 
 // ---- closing ------------------------------------------------------------------------------

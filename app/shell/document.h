@@ -45,7 +45,6 @@ class QFileDialog;
 class ViewController;
 class VXMDocWindowController;
 class VXMDocManagerResponder;
-class VXMReadonlyPdfModel;
 
 class Document : public QObject,
                  public VXMDocumentHost,
@@ -61,13 +60,11 @@ class Document : public QObject,
   // ---- fields --------------------------------------------------------------------
   std::shared_ptr<VXMDocManager> doc_gui;
   std::optional<std::string> pdf_data;
-  std::shared_ptr<VXMReadonlyPdfPrepared> prepared_pdf_document;
+  std::shared_ptr<VXMPdfPreparedDocument> prepared_pdf_document;
   bool boot_dirty_window = true;
   bool boot_dirty_requested = false;
   std::optional<std::string> reading_url;
   std::optional<VXMSaveOperation> vxm_pending_save_panel_operation;
-  // The read-only model a PDF document shows (made by the PDF boot).
-  std::shared_ptr<VXMReadonlyPdfModel> pdf_model() const { return pdfModel_; }
 
   // ---- reading --------------------------------------------------------------------
   // Reads the file; on failure answers the reason and changes nothing.
@@ -138,6 +135,15 @@ class Document : public QObject,
   void set_svg_string(const std::string& text) override { svg_string_ = text; }
   std::optional<std::string> fileURL() const override { return fileURL_; }
   bool is_pdf_document() const override { return is_pdf_document_; }
+  std::shared_ptr<VXMPdfPreparedDocument> takePreparedPdfDocument() override {
+    return std::move(prepared_pdf_document);
+  }
+  std::optional<std::string> pdfBytes() const override { return pdf_data; }
+  void clearPdfContent() override {
+    prepared_pdf_document.reset();
+    pdf_data.reset();
+  }
+  void closeDocument() override;
   void markEditedDeferred() override { markEdited(); }
   void markEdited() override;
   void markEditedAfterBoot();
@@ -157,6 +163,7 @@ class Document : public QObject,
  private:
   Document();
   void applyContent(VXMDocumentContent content);
+  // The PDF boot again after a revert (the first runs in the controller's native boot).
   void bootPdf();
   // The content is on the canvas: its first painted frame is recorded.
   void contentShown();
@@ -178,7 +185,6 @@ class Document : public QObject,
   QPointer<VXMDocWindowController> window_;
   std::shared_ptr<ViewController> vc_;
   std::unique_ptr<VXMDocManagerResponder> controllerResponder_;
-  std::shared_ptr<VXMReadonlyPdfModel> pdfModel_;
   uint64_t createdAt_ = 0;
   bool firstFrameRecorded_ = false;
 };

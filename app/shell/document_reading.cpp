@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "models/pdf/pdf_model.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/files.h"
 #include "platform/core/folders.h"
@@ -42,7 +43,7 @@ void log(const VXMReadServices& s, const std::string& line, bool error = false) 
 // password-protected one).
 VXMReadResult read_pdf(std::string bytes, const VXMReadServices& s, const std::string& logLine) {
   const std::size_t count = bytes.size();
-  VXMReadonlyPdfPrepareResult r;
+  VXMPdfPrepareResult r;
   if (s.preparePDF) {
     std::string copy = bytes;
     r = s.preparePDF(std::move(copy));
@@ -113,7 +114,17 @@ VXMReadResult vxmReadDocumentData(std::string bytes, const std::string& typeName
 
 VXMReadServices vxmDefaultReadServices() {
   VXMReadServices s;
-  s.preparePDF = [](std::string bytes) { return VXMReadonlyPdfModel::preparePDFData(std::move(bytes)); };
+  s.preparePDF = [](std::string bytes) {
+    VXMPdfPrepareResult r;
+    VXMPdfModelError error;
+    std::unique_ptr<VXMPdfPreparedDocument> prepared = VXMPdfModel::preparePDFData(std::move(bytes), &error);
+    if (prepared) {
+      r.prepared = std::move(prepared);
+    } else {
+      r.error = error;
+    }
+    return r;
+  };
   s.convertPostScript = [](std::string_view bytes) { return vxmConvertPostScriptToPDF(bytes); };
   // Reading the layers of PSD and TIFF files comes with the export
   // subsystem; until then every such file is read as text.

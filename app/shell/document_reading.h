@@ -29,7 +29,9 @@
 #include <string_view>
 #include <variant>
 
-#include "models/pdf/readonly_pdf_model.h"
+#include "models/pdf/pdf_model_error.h"
+
+class VXMPdfPreparedDocument;
 
 // The byte probes of a read.
 struct VXMByteProbes {
@@ -44,7 +46,7 @@ VXMByteProbes vxmProbeBytes(std::string_view bytes);
 struct VXMDocumentContent {
   bool isPdfDocument = false;
   std::string svgString;                                   // a drawing's text
-  std::shared_ptr<VXMReadonlyPdfPrepared> preparedPdf;     // a validated PDF
+  std::shared_ptr<VXMPdfPreparedDocument> preparedPdf;     // a validated PDF
   std::optional<std::string> pdfData;                      // PDF bytes without a prepared document
 };
 
@@ -66,8 +68,14 @@ struct VXMLayeredDrawing {
   std::string svg;
 };
 
+// A PDF opened while it is read: the open document, or why it did not open.
+struct VXMPdfPrepareResult {
+  std::shared_ptr<VXMPdfPreparedDocument> prepared;  // set on success
+  std::optional<VXMPdfModelError> error;             // set otherwise
+};
+
 struct VXMReadServices {
-  std::function<VXMReadonlyPdfPrepareResult(std::string bytes)> preparePDF;
+  std::function<VXMPdfPrepareResult(std::string bytes)> preparePDF;
   // PDF bytes of PostScript, or none when it cannot be converted.
   std::function<std::optional<std::string>(std::string_view bytes)> convertPostScript;
   // The layers of a PSD ("psd") or TIFF ("tif"), or none.

@@ -23,6 +23,8 @@
 #include "engines/core/pdf_page_navigation.h"
 #include "models/pdf/pdf_engine_calls.h"
 
+class VXMPasteboard;
+
 class VXMPdfEngine : public VXMEngineDefaults, public VXMPdfPageNavigation {
  public:
   // What a layout push was made from.
@@ -57,6 +59,30 @@ class VXMPdfEngine : public VXMEngineDefaults, public VXMPdfPageNavigation {
   bool isPdfDocument() const override { return true; }
   // The model's content revision; 1 once the model is gone.
   int64_t contentRevision() const override;
+
+  // ---- Selection, clipboard and history (pdf_engine_history.cpp) ----
+  // Where Copy as Text writes (the system pasteboard, installed by the boot).
+  std::shared_ptr<VXMPasteboard> pasteboard;
+  // Arrange: the model's reorder in that direction; a NO is a debug line.
+  void js_move_up_a(VXMDone done) override;
+  void js_move_down_a(VXMDone done) override;
+  void js_move_to_front_a(VXMDone done) override;
+  void js_move_to_back_a(VXMDone done) override;
+  void js_move_selection_a(double dx, double dy, VXMDone done) override;
+  void js_duplicate_selection_a(double dx, double dy, VXMDone done) override;
+  // The selected text as a plain string; false (pasteboard untouched) when
+  // there is none or it is empty. Glyphs without meaning are left out with a
+  // warning line.
+  void js_copy_selected_text_a(VXMCompletion<bool> done) override;
+  // One step of the document's history; the text palettes re-read the
+  // attributes in a later turn. Nothing to step is a debug line.
+  void js_menu_undo_now() override;
+  void js_menu_redo_now() override;
+  bool canUndo() const override;
+  bool canRedo() const override;
+  void js_get_undo_names_a(VXMCompletion<VXMUndoNames> done) override;
+  void js_document_inks_a(VXMCompletion<std::string> done) override;
+  void js_detected_color_mode_a(VXMCompletion<std::string> done) override;
 
   // ---- Page layout and page commands ----
   void js_layout_snapshot_a(VXMCompletion<VXMOptString> done) override;
@@ -98,6 +124,8 @@ class VXMPdfEngine : public VXMEngineDefaults, public VXMPdfPageNavigation {
   // Runs the page command on the main thread with the model; false without one.
   void pageCommand(VXMCompletion<bool> done, std::function<bool(VXMPdfEngineCalls&)> command);
   std::optional<LayoutKey> layoutKey() const;
+  void arrangeSelection(const std::string& direction, VXMDone done);
+  void stepHistory(bool undo);
   void setCurrentPage(VXMPdfEngineCalls& m, int64_t index);
 
   int64_t _currentPageIndex = 0;

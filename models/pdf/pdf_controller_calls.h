@@ -12,9 +12,27 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include <nlohmann/json_fwd.hpp>
 
 #include "gfx/geometry.h"
+#include "models/pdf/pdf_engine_calls.h"
+
+class VXMSkiaMasterProviding;
+
+// The text and style of a text box typed on a page: colours as red, green and
+// blue from 0 to 1, the border only when `strokeSet`, no family for the
+// default face, the paragraph alignment code as the canvas gives it.
+struct VXMPdfTypedTextBox {
+  std::string text;
+  double sizePt = 12;
+  double red = 0.1, green = 0.1, blue = 0.1;
+  bool strokeSet = false;
+  double strokeRed = 0, strokeGreen = 0, strokeBlue = 0;
+  std::optional<std::string> fontFamily;
+  int64_t align = 0;
+};
 
 class VXMPdfControllerCalls {
  public:
@@ -79,6 +97,29 @@ class VXMPdfControllerCalls {
   // The rendering comparison's reveal: the glyph range (location, length) of
   // the page selected, and its highlight rectangles in page coordinates. A
   // model without page text does nothing and answers none.
+  // The resync's questions: the model the canvas shows (none: the canvas is
+  // left as it is), the pages as the page chrome lays them out, whether a
+  // step can be undone, and the write-back's statistics line.
+  virtual std::shared_ptr<VXMSkiaMasterProviding> canvasModel() { return nullptr; }
+  virtual std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pageChromeEntries() { return nullptr; }
+  virtual bool canUndo() const { return false; }
+  virtual std::string writeBackStats() const { return {}; }
+  // The signature fields and what they claim ("{}" for none), and whether
+  // nothing was changed since the document was opened.
+  virtual std::string documentSignaturesJSON() { return "{}"; }
+  virtual bool atOriginalState() { return true; }
+  // A new text box on the page (its rectangle in the page's own coordinates),
+  // or new text and style for an existing one (it keeps its place); false
+  // with the reason in `refusal` when the document refuses. A model without
+  // text boxes refuses without a reason.
+  virtual bool addTextBoxAtPageIndex(int64_t /*page*/, const gfx::Rect& /*pageLocalRect*/,
+                                     const VXMPdfTypedTextBox& /*box*/, std::string* /*refusal*/) {
+    return false;
+  }
+  virtual bool setTextBoxAtPageIndex(int64_t /*page*/, int64_t /*objNum*/, const VXMPdfTypedTextBox& /*box*/,
+                                     std::string* /*refusal*/) {
+    return false;
+  }
   virtual void setTextSelectionPageIndex(int64_t /*page*/, int64_t /*location*/, int64_t /*length*/) {}
   virtual std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t /*page*/, int64_t /*location*/,
                                                             int64_t /*length*/) const {

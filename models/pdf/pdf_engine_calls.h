@@ -47,6 +47,28 @@ class VXMPdfEngineCalls {
   virtual bool pageMoveFromIndex(int64_t from, int64_t to) = 0;
   virtual bool pageMoveAtIndexes(const std::vector<int32_t>& indexes, int64_t gap) = 0;
 
+  // Selection, clipboard and history (a model without them declines):
+  // reorder the selected objects ("front", "forward", "backward", "back"),
+  // move or duplicate them by page points; the text of the text selection
+  // for the pasteboard, else of the selected objects, with the count of
+  // glyphs that have no meaning; one step back or forward and what the menus
+  // show of it; the document's inks as JSON and its colour mode.
+  virtual bool reorderSelectionInDirection(const std::string& /*direction*/) { return false; }
+  virtual bool nudgeSelectionByDx(double /*dx*/, double /*dy*/) { return false; }
+  virtual bool duplicateSelectionByDx(double /*dx*/, double /*dy*/) { return false; }
+  virtual std::optional<std::string> textSelectionTextForPasteboardWithUndecodedGlyphs(int64_t* /*undecoded*/) {
+    return std::nullopt;
+  }
+  virtual std::optional<std::string> selectedTextWithUndecodedGlyphs(int64_t* /*undecoded*/) { return std::nullopt; }
+  virtual bool undo() { return false; }
+  virtual bool redo() { return false; }
+  virtual bool canUndo() { return false; }
+  virtual bool canRedo() { return false; }
+  virtual std::string undoLabel() { return {}; }
+  virtual std::string redoLabel() { return {}; }
+  virtual std::string documentInksJSON() { return {}; }
+  virtual std::optional<std::string> detectedColorMode() { return std::nullopt; }
+
   // A page's thumbnail whose longer side is `longSide` pixels, as PNG bytes
   // or as an image the caller keeps; none for a page that is not there.
   virtual std::optional<std::string> pageThumbnailPNG(int64_t pageIndex, int64_t longSide) {

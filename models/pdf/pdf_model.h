@@ -312,7 +312,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // a document.
   std::string openReportJSON() const;
   // "cmyk", "rgb", or nullopt when the pages tell neither (or no document).
-  std::optional<std::string> detectedColorMode();
+  std::optional<std::string> detectedColorMode() override;
   // {"count","fonts":[{"requested", "type3"|"unreadable"|"resolved", "pages"}]}
   // of the fonts shown with a stand-in of another name.
   std::string substitutedFontsJSON();
@@ -389,7 +389,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::vector<uint64_t> vxm_editableSelection() const;
   int64_t sceneSelectionCount() const { return int64_t(vxm_editableSelection().size()); }
   bool deleteSelection();                                  // "Delete Elements"
-  bool duplicateSelectionByDx(double dx, double dy);       // "Duplicate"
+  bool duplicateSelectionByDx(double dx, double dy) override;  // "Duplicate"
   bool vxm_cloneNodes(const std::vector<uint64_t>& nids, double dx, double dy, const std::string& label);
   // Writes "com.quirnelpro.pdf-objects" = "pdfobjs:<model>:<ms>:<count>" on
   // the pasteboard; the objects themselves stay in this document.
@@ -399,9 +399,9 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::vector<uint64_t> vxm_clipboardNodes() const;
   bool canPasteObjectsFromPasteboard() const { return !vxm_clipboardNodes().empty(); }
   bool pasteObjectsFromPasteboardWithDx(double dx, double dy);  // "Paste"
-  bool nudgeSelectionByDx(double dx, double dy);                // "position"
+  bool nudgeSelectionByDx(double dx, double dy) override;       // "position"
   // "front", "forward", "backward" or "back".
-  bool reorderSelectionInDirection(const std::string& direction);
+  bool reorderSelectionInDirection(const std::string& direction) override;
   // The system pasteboard, installed by the model's owner.
   std::shared_ptr<VXMPasteboard> pasteboard;
 
@@ -432,7 +432,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
 
   // ---- Paint, opacity and document inks ----
   // The document's inks as a JSON array ("[]" without a document).
-  std::string documentInksJSON();
+  std::string documentInksJSON() override;
   // Fill, stroke and opacity of the object tool's object; nullopt when
   // there is none or it has none of them.
   std::optional<VXMObjectPaint> objectToolPaint() const;
@@ -526,8 +526,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // A content step reconciles and invalidates its pages, an outline-only or
   // structure-only step moves its revision, any other step rebuilds the
   // projected scene. False when nothing moved.
-  bool undo() { return vxm_stepHistory(1); }
-  bool redo() { return vxm_stepHistory(0); }
+  bool undo() override { return vxm_stepHistory(1); }
+  bool redo() override { return vxm_stepHistory(0); }
   // Direction 1 undoes, 0 redoes.
   bool vxm_stepHistory(int direction);
   // Classifications of the step the direction would move (document lock held).
@@ -558,11 +558,11 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // the document lock; on the main thread too when the lock is free at the
   // first try, otherwise the last published one (documentBusy then says so).
   VXMPdfHistorySnapshot vxm_historyReadSnapshot();
-  bool canUndo() { return vxm_historyReadSnapshot().canUndo; }
-  bool canRedo() { return vxm_historyReadSnapshot().canRedo; }
+  bool canUndo() override { return vxm_historyReadSnapshot().canUndo; }
+  bool canRedo() override { return vxm_historyReadSnapshot().canRedo; }
   bool isDirty() { return vxm_historyReadSnapshot().isDirty; }
-  std::string undoLabel() { return vxm_historyReadSnapshot().undoLabel; }
-  std::string redoLabel() { return vxm_historyReadSnapshot().redoLabel; }
+  std::string undoLabel() override { return vxm_historyReadSnapshot().undoLabel; }
+  std::string redoLabel() override { return vxm_historyReadSnapshot().redoLabel; }
   // No document, no history or nothing applied (the lock taken).
   bool atOriginalState();
   // Whether the latest main-thread read found the document lock taken.
@@ -882,9 +882,9 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
                                                         int64_t* undecodedGlyphs);
   std::vector<std::string> perGlyphTextForPageIndex(int64_t pageIndex);
   std::optional<std::string> textForObjectIds(const std::vector<std::string>& objectIds, int64_t* undecodedGlyphs);
-  std::optional<std::string> selectedTextWithUndecodedGlyphs(int64_t* undecodedGlyphs);
+  std::optional<std::string> selectedTextWithUndecodedGlyphs(int64_t* undecodedGlyphs) override;
   std::optional<std::string> textSelectionTextWithUndecodedGlyphs(int64_t* undecodedGlyphs);
-  std::optional<std::string> textSelectionTextForPasteboardWithUndecodedGlyphs(int64_t* undecodedGlyphs);
+  std::optional<std::string> textSelectionTextForPasteboardWithUndecodedGlyphs(int64_t* undecodedGlyphs) override;
 
   // The selection's (or the caret's) text attributes; the face beside a glyph.
   std::optional<VXMPdfTextAttributes> textSelectionAttributes();

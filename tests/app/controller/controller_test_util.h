@@ -103,6 +103,12 @@ class FakeDocument : public VXMDocumentHost {
   void set_svg_string(const std::string& t) override { text = t; }
   std::optional<std::string> fileURL() const override { return path; }
   bool is_pdf_document() const override { return pdf; }
+  // A PDF document's bytes until the boot took them; closing counted.
+  std::optional<std::string> pdf_bytes;
+  int closes = 0;
+  std::optional<std::string> pdfBytes() const override { return pdf_bytes; }
+  void clearPdfContent() override { pdf_bytes.reset(); }
+  void closeDocument() override { ++closes; }
   void markEditedDeferred() override {
     if (boot_window)
       edit_requested = true;

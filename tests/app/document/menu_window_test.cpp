@@ -177,19 +177,14 @@ TEST(MenuWindow, PageDisplayReachesTheCanvasOfEveryOpenWindow) {
   QAction* facing = menuItem({"View", "Page Display", "Continuous - Facing"});
   ASSERT_TRUE(single && facing);
 
-  // Sent to the view target as the item sends it (whether the item is enabled follows
-  // the document's engine: checked above for a drawing).
-  auto send = [](QAction* item) {
-    ASSERT_TRUE(VXMViewMenuTarget::shared().sendAction("x_set_page_display:", item));
-    settle();
-  };
-  send(single);
+  // Chosen through the menu: the PDF engine pages the document.
+  first.choose({"View", "Page Display", "Single Page"});
   EXPECT_TRUE(first.canvas()->singlePageActive());
   EXPECT_TRUE(second.canvas()->singlePageActive()) << "the window behind too";
   VXMResponderChain::validate(single);
   EXPECT_TRUE(single->isChecked());
 
-  send(facing);
+  first.choose({"View", "Page Display", "Continuous - Facing"});
   EXPECT_FALSE(first.canvas()->singlePageActive());
   EXPECT_FALSE(second.canvas()->singlePageActive());
   VXMResponderChain::validate(facing);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "models/pdf/pdf_model.h"
 #include "platform/platform_test_util.h"
 
 namespace {
@@ -56,7 +57,7 @@ struct Fakes {
     VXMReadServices s = vxmDefaultReadServices();  // the real drawing refusal
     s.preparePDF = [this](std::string) {
       calls.push_back("prepare");
-      VXMReadonlyPdfPrepareResult r;
+      VXMPdfPrepareResult r;
       if (prepareError) {
         VXMPdfModelError e;
         e.code = *prepareError;
@@ -64,7 +65,7 @@ struct Fakes {
         e.debugDescription = "pdfm open (validate): why";
         r.error = e;
       } else {
-        r.prepared = std::make_shared<VXMReadonlyPdfPrepared>();
+        r.prepared = std::make_shared<VXMPdfPreparedDocument>();
       }
       return r;
     };
@@ -199,7 +200,7 @@ TEST(PostScript, EpsBecomesAPdfThatOpens) {
   const std::optional<std::string> pdf = vxmConvertPostScriptToPDF(eps);
   ASSERT_TRUE(pdf);
   EXPECT_EQ(pdf->compare(0, 5, "%PDF-"), 0);
-  const VXMReadonlyPdfPrepareResult r = VXMReadonlyPdfModel::preparePDFData(*pdf);
+  const VXMPdfPrepareResult r = vxmDefaultReadServices().preparePDF(*pdf);
   EXPECT_TRUE(r.prepared);
 }
 

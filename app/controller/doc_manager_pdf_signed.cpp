@@ -1,0 +1,58 @@
+// The warning before a write that rebuilds a signed PDF: Save As and Save To
+// rebuild the file, so its document-level signatures no longer validate.
+#include <QMessageBox>
+#include <QPushButton>
+#include <filesystem>
+
+#include "app/controller/doc_manager.h"
+#include "app/controller/doc_view_controller.h"
+#include "app/controller/document_host.h"
+#include "app/shell/pdf_save_options.h"
+#include "models/pdf/pdf_controller_calls.h"
+#include "platform/tolvendi/logger.h"
+
+std::optional<VXMPdfSignatureInfo> VXMDocManager::signatureWarningInfo(VXMSaveOperation operation) {
+  std::shared_ptr<VXMDocumentHost> doc = xdoc.lock();
+  if (!doc || !doc->is_pdf_document() || !pdf_model) return std::nullopt;
+  if (operation != VXMSaveOperation::saveAs && operation != VXMSaveOperation::saveTo) return std::nullopt;
+  if (pdf_model->atOriginalState() && VXMPdfSaveOptions::shared().saveOptionsDictionary().is_null())
+    return std::nullopt;
+  std::optional<VXMPdfSignatureInfo> info = vxm_pdf_signature_info(pdf_model->documentSignaturesJSON());
+  if (!info || info->count <= 0 || !info->documentLevel) return std::nullopt;
+  return info;
+}
+
+void VXMDocManager::confirmSignedDocumentRewrite(const VXMPdfSignatureInfo& info, const std::string& path,
+                                                 VXMSaveOperation operation, std::function<void(bool)> completion) {
+  const bool exportCopy = operation == VXMSaveOperation::saveTo;
+  const VXMPdfSignatureWarningTexts texts = vxm_pdf_signature_warning_texts(info, exportCopy);
+  tolvendi::ALog.log_warn("CO-959: warning the user BEFORE a tier-3 write of a signed document \u2014 " +
+                          std::to_string(info.count) + " signature(s), op=" + std::to_string(int(operation)) +
+                          ", target=" + std::filesystem::path(path).filename().string());
+  QWidget* view = current_vc ? current_vc->view() : nullptr;
+  QWidget* window = view ? view->window() : nullptr;
+  if (window && !window->isVisible()) window = nullptr;
+  auto* box = new QMessageBox(window);
+  box->setIcon(QMessageBox::Warning);
+  box->setText(QString::fromStdString(texts.title));
+  box->setInformativeText(QString::fromStdString(texts.informative));
+  QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  QPushButton* proceed = box->addButton(QString::fromStdString(texts.proceed), QMessageBox::AcceptRole);
+  box->setDefaultButton(cancel);
+  box->setEscapeButton(cancel);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  auto answered = std::make_shared<bool>(false);
+  auto finish = [box, proceed, answered, completion] {
+    if (*answered) return;
+    *answered = true;
+    if (completion) completion(box->clickedButton() == proceed);
+  };
+  if (window) {
+    box->setWindowModality(Qt::WindowModal);
+    QObject::connect(box, &QMessageBox::finished, box, [finish](int) { finish(); });
+    box->open();
+  } else {
+    box->exec();
+    finish();
+  }
+}

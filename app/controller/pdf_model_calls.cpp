@@ -1,0 +1,118 @@
+#include "app/controller/pdf_model_calls.h"
+
+#include <nlohmann/json.hpp>
+
+#include "models/pdf/pdf_model.h"
+#include "platform/tolvendi/error.h"
+
+namespace {
+
+// The model's error as the save's completion carries it.
+std::exception_ptr pdf_model_calls_error(const VXMPdfModelError& e) {
+  tolvendi::TLGenericError error = tolvendi::TLGenericError::errorWithMessageAndCode(e.description, e.code);
+  return std::make_exception_ptr(e.recoverySuggestion.empty() ? error
+                                                              : error.withRecoverySuggestion(e.recoverySuggestion));
+}
+
+VXMGlyphRange pdf_model_calls_range(int64_t location, int64_t length) {
+  if (location < 0 || length <= 0) return {};
+  return {uint64_t(location), uint64_t(length)};
+}
+
+}  // namespace
+
+VXMPdfModelCalls::VXMPdfModelCalls(std::shared_ptr<VXMPdfModel> model) : model_(std::move(model)) {}
+
+std::string VXMPdfModelCalls::textForObjectIds(const std::vector<std::string>& keys, int64_t* undecodedGlyphs) {
+  if (undecodedGlyphs) *undecodedGlyphs = 0;
+  return model_->textForObjectIds(keys, undecodedGlyphs).value_or(std::string());
+}
+
+std::optional<std::string> VXMPdfModelCalls::assembleSaveData(std::exception_ptr* error) {
+  VXMPdfModelError e;
+  std::optional<std::string> data = model_->assembleDataWithError(&e);
+  if (!data && error) *error = pdf_model_calls_error(e);
+  return data;
+}
+
+std::optional<std::string> VXMPdfModelCalls::assembleDataFullWithOptions(const nlohmann::json& options,
+                                                                         std::exception_ptr* error) {
+  VXMPdfModelError e;
+  std::optional<std::string> data = model_->assembleDataFullWithOptions(options, &e);
+  if (!data && error) *error = pdf_model_calls_error(e);
+  return data;
+}
+
+void VXMPdfModelCalls::markCleanAfterSave() { model_->markCleanAfterSave(); }
+bool VXMPdfModelCalls::isDirty() const { return model_->isDirty(); }
+std::string VXMPdfModelCalls::lastSaveReport() const { return model_->lastSaveReport(); }
+std::optional<std::string> VXMPdfModelCalls::textBoxFontRefusalForFamily(const std::string& family) {
+  return model_->textBoxFontRefusalForFamily(family);
+}
+
+bool VXMPdfModelCalls::deleteSelection() { return model_->deleteSelection(); }
+bool VXMPdfModelCalls::duplicateSelectionByDx(double dx, double dy) { return model_->duplicateSelectionByDx(dx, dy); }
+bool VXMPdfModelCalls::nudgeSelectionByDx(double dx, double dy) { return model_->nudgeSelectionByDx(dx, dy); }
+bool VXMPdfModelCalls::copySelectionToPasteboard() { return model_->copySelectionToPasteboard(); }
+bool VXMPdfModelCalls::pasteObjectsFromPasteboardWithDx(double dx, double dy) {
+  return model_->pasteObjectsFromPasteboardWithDx(dx, dy);
+}
+bool VXMPdfModelCalls::applyFacingPageLayout(bool facing, bool coverPage) {
+  return model_->applyFacingPageLayout(facing, coverPage);
+}
+bool VXMPdfModelCalls::hasTextSelection() const { return model_->hasTextSelection(); }
+void VXMPdfModelCalls::clearTextSelection() { model_->setTextSelectionPageIndex(-1, {}); }
+std::optional<int64_t> VXMPdfModelCalls::pageIndexForSpread(int64_t spread, int64_t currentPage) {
+  const int64_t index = model_->pageIndexForSpread(spread, currentPage);
+  if (index < 0) return std::nullopt;
+  return index;
+}
+int64_t VXMPdfModelCalls::sceneSelectionCount() const { return model_->sceneSelectionCount(); }
+int VXMPdfModelCalls::textCaretIndex() const { return model_->textCaretIndex(); }
+bool VXMPdfModelCalls::pdfSelectedAnnotIsTextBox() const { return model_->pdfSelectedAnnotIsTextBox(); }
+
+std::vector<std::map<std::string, double>> VXMPdfModelCalls::pageChromeList() const {
+  std::vector<std::map<std::string, double>> out;
+  if (std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pages = model_->pageChromeList()) {
+    out.reserve(pages->size());
+    for (const VXMPdfPageChromeEntry& p : *pages) out.push_back({{"x", p.x}, {"y", p.y}, {"w", p.w}, {"h", p.h}});
+  }
+  return out;
+}
+
+int64_t VXMPdfModelCalls::organizeGridColumns() const { return model_->organizeGridColumns(); }
+int64_t VXMPdfModelCalls::pageCount() const { return model_->pageCount(); }
+
+void VXMPdfModelCalls::setTextSelectionPageIndex(int64_t page, int64_t location, int64_t length) {
+  model_->setTextSelectionPageIndex(page, pdf_model_calls_range(location, length));
+}
+
+std::vector<gfx::Rect> VXMPdfModelCalls::highlightRectsForPageIndex(int64_t page, int64_t location,
+                                                                    int64_t length) const {
+  std::vector<gfx::Rect> out;
+  for (const pdfp::LayoutRect& r : model_->highlightRectsForPageIndex(page, pdf_model_calls_range(location, length)))
+    out.push_back(gfx::Rect::XYWH(r.x, r.y, r.width, r.height));
+  return out;
+}
+
+std::shared_ptr<VXMSkiaMasterProviding> VXMPdfModelCalls::canvasModel() { return model_; }
+std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> VXMPdfModelCalls::pageChromeEntries() {
+  return model_->pageChromeList();
+}
+bool VXMPdfModelCalls::canUndo() const { return model_->canUndo(); }
+std::string VXMPdfModelCalls::writeBackStats() const { return model_->writeBackStats(); }
+std::string VXMPdfModelCalls::documentSignaturesJSON() { return model_->documentSignaturesJSON(); }
+bool VXMPdfModelCalls::atOriginalState() { return model_->atOriginalState(); }
+
+bool VXMPdfModelCalls::addTextBoxAtPageIndex(int64_t page, const gfx::Rect& r, const VXMPdfTypedTextBox& b,
+                                             std::string* refusal) {
+  const pdfp::LayoutRect local{r.left, r.top, r.width(), r.height()};
+  return model_->addTextBoxAtPageIndex(page, local, b.text, b.sizePt, b.red, b.green, b.blue, b.strokeSet, b.strokeRed,
+                                       b.strokeGreen, b.strokeBlue, b.fontFamily, b.align, refusal) > 0;
+}
+
+bool VXMPdfModelCalls::setTextBoxAtPageIndex(int64_t page, int64_t objNum, const VXMPdfTypedTextBox& b,
+                                             std::string* refusal) {
+  return model_->setTextBoxAtPageIndex(page, objNum, b.text, b.sizePt, b.red, b.green, b.blue, b.strokeSet,
+                                       b.strokeRed, b.strokeGreen, b.strokeBlue, b.fontFamily, b.align, refusal);
+}

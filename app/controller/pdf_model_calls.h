@@ -1,0 +1,58 @@
+// What the document controller asks of an open PDF document, answered by the
+// PDF document model: saving, the text of page objects, editing the selected
+// objects, the menus' counts and the resync's questions. The controller holds
+// it as its `pdf_model`; the model itself stays reachable for the boot.
+#pragma once
+
+#include <memory>
+
+#include "models/pdf/pdf_controller_calls.h"
+
+class VXMPdfModel;
+
+class VXMPdfModelCalls final : public VXMPdfControllerCalls {
+ public:
+  explicit VXMPdfModelCalls(std::shared_ptr<VXMPdfModel> model);
+  const std::shared_ptr<VXMPdfModel>& model() const { return model_; }
+
+  std::string textForObjectIds(const std::vector<std::string>& keys, int64_t* undecodedGlyphs) override;
+  std::optional<std::string> assembleSaveData(std::exception_ptr* error) override;
+  std::optional<std::string> assembleDataFullWithOptions(const nlohmann::json& options,
+                                                         std::exception_ptr* error) override;
+  void markCleanAfterSave() override;
+  bool isDirty() const override;
+  std::string lastSaveReport() const override;
+  std::optional<std::string> textBoxFontRefusalForFamily(const std::string& family) override;
+
+  bool deleteSelection() override;
+  bool duplicateSelectionByDx(double dx, double dy) override;
+  bool nudgeSelectionByDx(double dx, double dy) override;
+  bool copySelectionToPasteboard() override;
+  bool pasteObjectsFromPasteboardWithDx(double dx, double dy) override;
+  bool applyFacingPageLayout(bool facing, bool coverPage) override;
+  bool hasTextSelection() const override;
+  void clearTextSelection() override;
+  std::optional<int64_t> pageIndexForSpread(int64_t spread, int64_t currentPage) override;
+  int64_t sceneSelectionCount() const override;
+  int textCaretIndex() const override;
+  bool pdfSelectedAnnotIsTextBox() const override;
+  std::vector<std::map<std::string, double>> pageChromeList() const override;
+  int64_t organizeGridColumns() const override;
+  int64_t pageCount() const override;
+  void setTextSelectionPageIndex(int64_t page, int64_t location, int64_t length) override;
+  std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t page, int64_t location, int64_t length) const override;
+
+  std::shared_ptr<VXMSkiaMasterProviding> canvasModel() override;
+  std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pageChromeEntries() override;
+  bool canUndo() const override;
+  std::string writeBackStats() const override;
+  std::string documentSignaturesJSON() override;
+  bool addTextBoxAtPageIndex(int64_t page, const gfx::Rect& pageLocalRect, const VXMPdfTypedTextBox& box,
+                             std::string* refusal) override;
+  bool setTextBoxAtPageIndex(int64_t page, int64_t objNum, const VXMPdfTypedTextBox& box,
+                             std::string* refusal) override;
+  bool atOriginalState() override;
+
+ private:
+  std::shared_ptr<VXMPdfModel> model_;
+};

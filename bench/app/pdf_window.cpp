@@ -1,0 +1,171 @@
+// A PDF document in its window, offscreen at 1920 x 1080, on the 1,000-page
+// vector file of bench/pdf/page_files.h: the model's open alone, then the PDF
+// boot on top of it split by part (the open report, the substituted fonts,
+// the signatures, the engine with its first layout push; the canvas binding
+// and the rest by difference from the whole boot), and the resync after one
+// annotation (its re-projection aside: the note step runs outside the clock).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/controller/doc_manager.h"
+#include "app/controller/document_host.h"
+#include "app/controller/pdf_model_calls.h"
+#include "app/settings/pref_ui_obj.h"
+#include "app/window/undo_gated_canvas_view.h"
+#include "bench/pdf/page_files.h"
+#include "engines/pdf/pdf_engine.h"
+#include "models/pdf/pdf_model.h"
+#include "platform/core/main_queue.h"
+#include "platform/qt/user_defaults.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double pdf_window_ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+QApplication& pdf_window_app() {
+  static int argc = 1;
+  static char name[] = "app_pdf_window_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return new QApplication(argc, argv);
+  }();
+  return *a;
+}
+
+void pdf_window_drain() {
+  for (int i = 0; i < 200 && platform::MainQueue::shared().pending() > 0; ++i) platform::MainQueue::shared().drain();
+}
+
+const std::string& pdf_window_file() { return benchpdf::vector_pages_file(1000); }
+
+// A PDF document that hands its bytes to the boot once.
+class PdfBenchDocument : public VXMDocumentHost {
+ public:
+  std::optional<std::string> bytes;
+  std::string svg_string() const override { return {}; }
+  void set_svg_string(const std::string&) override {}
+  std::optional<std::string> fileURL() const override { return std::nullopt; }
+  bool is_pdf_document() const override { return true; }
+  std::optional<std::string> pdfBytes() const override { return bytes; }
+  void clearPdfContent() override { bytes.reset(); }
+  void markEditedDeferred() override {}
+  void markEdited() override {}
+  void closeBootDirtyWindow() override {}
+  int64_t changeCount() const override { return 0; }
+  void updateChangeCount(VXMChangeKind) override {}
+  bool isDocumentEdited() const override { return false; }
+};
+
+platform::UserDefaults& pdf_window_defaults() {
+  static platform::UserDefaults d("");
+  return d;
+}
+vxm::KDPrefUIObj& pdf_window_prefs() {
+  static vxm::KDPrefUIObj p(pdf_window_defaults());
+  return p;
+}
+
+// A controller with a shown canvas, ready for the PDF boot.
+struct PdfBenchWindow {
+  QApplication& application = pdf_window_app();
+  std::shared_ptr<PdfBenchDocument> doc = std::make_shared<PdfBenchDocument>();
+  std::shared_ptr<VXMDocManager> ctl = VXMDocManager::create();
+  std::unique_ptr<VXMUndoGatedCanvasView> canvas = std::make_unique<VXMUndoGatedCanvasView>();
+
+  PdfBenchWindow() {
+    doc->bytes = pdf_window_file();
+    ctl->setStores(&pdf_window_defaults(), &pdf_window_prefs());
+    ctl->xdoc = doc;
+    canvas->resize(1920, 1080);
+    canvas->setSceneMode(true);
+    canvas->show();
+    ctl->main_skia_view = canvas.get();
+    pdf_window_drain();
+  }
+  ~PdfBenchWindow() {
+    ctl->releaseController();
+    ctl.reset();
+    canvas.reset();
+    pdf_window_drain();
+    platform::MainQueue::shared().advance(5);
+    pdf_window_drain();
+  }
+};
+
+// The model's open of the file's bytes: the peer the boot is measured on top of.
+void BM_PdfModelOpen1000(benchmark::State& state) {
+  for (auto _ : state) {
+    VXMPdfModelError error;
+    std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(pdf_window_file(), &error);
+    if (!model) state.SkipWithError(error.description.c_str());
+    benchmark::DoNotOptimize(model);
+  }
+}
+
+// The whole boot (open included) and the parts of it that read the model.
+void BM_PdfBootOnTopOfOpen1000(benchmark::State& state) {
+  double open = 0, whole = 0, report = 0, fonts = 0, signatures = 0, engine = 0;
+  for (auto _ : state) {
+    VXMPdfModelError error;
+    Clock::time_point t = Clock::now();
+    std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(pdf_window_file(), &error);
+    open += pdf_window_ms(Clock::now() - t);
+    if (!model) return state.SkipWithError(error.description.c_str());
+    t = Clock::now();
+    benchmark::DoNotOptimize(model->openReportJSON());
+    report += pdf_window_ms(Clock::now() - t);
+    t = Clock::now();
+    benchmark::DoNotOptimize(model->substitutedFontsJSON());
+    fonts += pdf_window_ms(Clock::now() - t);
+    t = Clock::now();
+    benchmark::DoNotOptimize(model->documentSignaturesJSON());
+    signatures += pdf_window_ms(Clock::now() - t);
+    t = Clock::now();
+    std::shared_ptr<VXMPdfEngine> e = VXMPdfEngine::create(model, {});
+    e->push_layout_snapshot();
+    engine += pdf_window_ms(Clock::now() - t);
+
+    PdfBenchWindow w;
+    t = Clock::now();
+    w.ctl->bootPdf(w.canvas.get());
+    whole += pdf_window_ms(Clock::now() - t);
+    if (!w.ctl->current_pdf_engine) return state.SkipWithError("the boot did not finish");
+  }
+  const double n = double(state.iterations());
+  state.counters["model_open_ms"] = open / n;
+  state.counters["boot_whole_ms"] = whole / n;
+  state.counters["boot_over_open_ms"] = (whole - open) / n;
+  state.counters["open_report_ms"] = report / n;
+  state.counters["substituted_fonts_ms"] = fonts / n;
+  state.counters["signatures_ms"] = signatures / n;
+  state.counters["engine_and_layout_ms"] = engine / n;
+  state.counters["binding_and_rest_ms"] = (whole - open - report - fonts - signatures - engine) / n;
+}
+
+// The resync after one annotation added through the model (the note's own
+// step, with its re-projection, runs before the clock starts).
+void BM_PdfResyncAfterAnnotation1000(benchmark::State& state) {
+  PdfBenchWindow w;
+  w.ctl->bootPdf(w.canvas.get());
+  auto* calls = dynamic_cast<VXMPdfModelCalls*>(w.ctl->pdf_model.get());
+  if (!calls) return state.SkipWithError("the boot did not finish");
+  if (calls->model()->addNoteAtPageIndex(0, 50, 50, std::string("bench")) <= 0)
+    return state.SkipWithError("the note was refused");
+  pdf_window_drain();
+  for (auto _ : state) w.ctl->resyncAfterModelChange(true);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PdfModelOpen1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PdfBootOnTopOfOpen1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PdfResyncAfterAnnotation1000)->Unit(benchmark::kMicrosecond)->Iterations(200);

@@ -1,0 +1,344 @@
+// PDF documents in their windows as a user meets them: an encrypted file asks
+// for its password until it is right (Cancel closes the window), a repaired
+// file says so once, an edit made through the model marks the window edited
+// and names the Undo item, Undo clears the mark, and Save appends a revision
+// that qpdf accepts.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+#include <deque>
+#include <functional>
+
+#include "app/controller/pdf_model_calls.h"
+#include "app/controller/pdf_page_gesture_slots.h"
+#include "document_window_util.h"
+#include "engines/pdf/pdf_engine.h"
+#include "models/pdf/pdf_model.h"
+#include "platform/core/run_program.h"
+
+namespace docwin {
+namespace {
+
+std::string pdf_window_corpus(const std::string& name) { return slurp(fs::path(VXM_SHARED_DIR) / "corpora/pdf" / name); }
+
+// Answers the modal alerts that come up, in order, recording each as
+// "text | informative text"; with no answer left an alert is dismissed.
+struct PdfWindowAlerts {
+  std::vector<std::string> seen;
+  std::deque<std::function<void(QMessageBox&)>> answers;
+  QTimer timer;
+
+  PdfWindowAlerts() {
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+    timer.start();
+  }
+  // Waits (running the event loop) until `n` alerts were met.
+  bool waitFor(size_t n) {
+    return QTest::qWaitFor([&] { return seen.size() >= n; }, 5000);
+  }
+  void poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || box->property("pdfWindowSeen").toBool()) return;
+    box->setProperty("pdfWindowSeen", true);
+    seen.push_back(box->text().toStdString() + " | " + box->informativeText().toStdString());
+    if (answers.empty()) {
+      QTest::keyClick(box, Qt::Key_Return);
+      return;
+    }
+    std::function<void(QMessageBox&)> answer = std::move(answers.front());
+    answers.pop_front();
+    answer(*box);
+  }
+};
+
+std::function<void(QMessageBox&)> pdf_window_type(const std::string& password) {
+  return [password](QMessageBox& box) {
+    QLineEdit* field = box.findChild<QLineEdit*>(QStringLiteral("pdfPassword"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(box.focusWidget(), field) << "the field holds the focus";
+    QTest::keyClicks(field, QString::fromStdString(password));
+    QTest::keyClick(field, Qt::Key_Return);
+  };
+}
+
+std::shared_ptr<VXMPdfModel> pdf_window_model(const Document& doc) {
+  auto* calls = dynamic_cast<VXMPdfModelCalls*>(doc.doc_gui->pdf_model.get());
+  return calls ? calls->model() : nullptr;
+}
+
+// Runs the queue's delayed work too (the Undo titles wait a moment).
+void pdf_window_settle(double seconds = 0.5) {
+  settle();
+  ctltest::advance(seconds);
+  settle();
+}
+
+// Past the boot's quiet period, after which edits mark the window.
+void pdf_window_past_boot() { pdf_window_settle(2.5); }
+
+TEST(PdfWindow, AnEncryptedFileAsksUntilThePasswordIsRightThenShowsItsPage) {
+  PdfWindowAlerts alerts;
+  alerts.answers = {pdf_window_type("wrong"), pdf_window_type("password")};
+  OpenWindow w("locked.pdf", pdf_window_corpus("popplertest__PasswordEncrypted.pdf"));
+  ASSERT_TRUE(w.doc);
+  EXPECT_EQ(alerts.seen, (std::vector<std::string>{
+                             "This document is password protected. | Enter the password to open it.",
+                             "This document is password protected. | Incorrect password. Try again.",
+                         }));
+  EXPECT_FALSE(w.doc->isClosed());
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->pageCount(), 1);
+  // The canvas shows the model's scene with one page of chrome, and the
+  // window's engine is the PDF engine.
+  EXPECT_TRUE(w.canvas()->isSkiaMaster());
+  EXPECT_EQ(w.canvas()->pageModel().pages.size(), 1u);
+  EXPECT_TRUE(w.doc->doc_gui->activeEngine()->isPdfDocument());
+  EXPECT_FALSE(w.doc->windowController()->isWindowModified());
+}
+
+TEST(PdfWindow, CancellingThePasswordClosesTheWindowWithoutAnAlert) {
+  PdfWindowAlerts alerts;
+  alerts.answers = {[](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }};
+  OpenWindow w("locked.pdf", pdf_window_corpus("popplertest__PasswordEncrypted.pdf"));
+  ASSERT_TRUE(w.doc);
+  settle();
+  EXPECT_EQ(alerts.seen.size(), 1u) << "the prompt only: no alert, no save question";
+  EXPECT_TRUE(w.doc->isClosed());
+}
+
+TEST(PdfWindow, ARepairedFileOpensWithOneDamagedAlert) {
+  PdfWindowAlerts alerts;
+  OpenWindow w("repaired.pdf", pdf_window_corpus("qpdf__bad-xref-entry.pdf"));
+  ASSERT_TRUE(w.doc);
+  alerts.waitFor(1);
+  QTest::qWait(50);
+  settle();
+  ASSERT_TRUE(pdf_window_model(*w.doc));
+  EXPECT_FALSE(w.doc->isClosed());
+  ASSERT_EQ(alerts.seen.size(), 1u);
+  EXPECT_EQ(alerts.seen[0].rfind("This document is damaged | The file could only be opened by repairing", 0), 0u)
+      << alerts.seen[0];
+}
+
+TEST(PdfWindow, AnEditMarksTheWindowUndoClearsItAndSaveAppendsARevision) {
+  const std::string opened = one_page_pdf();
+  OpenWindow w("edit.pdf", opened);
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  pdf_window_past_boot();
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  QAction* undo = menu().item("undo:");
+  ASSERT_TRUE(undo);
+
+  ASSERT_GT(model->addNoteAtPageIndex(0, 60, 60, std::string("A note")), 0);
+  pdf_window_settle();
+  EXPECT_TRUE(w.doc->windowController()->isWindowModified());
+  VXMResponderChain::validate(undo);
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_EQ(undo->text().toStdString(), "Undo Add Note");
+
+  w.trigger("undo:");
+  pdf_window_settle();
+  EXPECT_EQ(model->notesJSONForPageIndex(0), "[]");
+  EXPECT_FALSE(w.doc->windowController()->isWindowModified());
+
+  // Again, then Save: the opened bytes with one revision appended.
+  ASSERT_GT(model->addNoteAtPageIndex(0, 60, 60, std::string("Kept")), 0);
+  pdf_window_settle();
+  ASSERT_TRUE(w.doc->windowController()->isWindowModified());
+  w.trigger("saveDocument:");
+  pdf_window_settle();
+  const std::string saved = slurp(w.file);
+  ASSERT_GT(saved.size(), opened.size());
+  EXPECT_EQ(saved.compare(0, opened.size(), opened), 0) << "an incremental save keeps the opened bytes";
+  VXMPdfModelError error;
+  std::shared_ptr<VXMPdfModel> reopened = VXMPdfModel::initWithData(saved, &error);
+  ASSERT_TRUE(reopened) << error.description;
+  EXPECT_NE(reopened->notesJSONForPageIndex(0).find("\"contents\":\"Kept\""), std::string::npos);
+  EXPECT_FALSE(w.doc->windowController()->isWindowModified());
+  platform::RunOptions qpdf;
+  qpdf.argv = {"qpdf", "--check", w.file.string()};
+  const platform::RunResult check = platform::run_program(qpdf);
+  EXPECT_TRUE(check.ok()) << check.out << check.err;
+}
+
+std::string pdf_window_three_pages() {
+  auto doc = gfx::PdfDocument::Make();
+  for (int i = 0; i < 3; ++i) {
+    gfx::Canvas* c = doc->beginPage(300, 200);
+    c->drawRect(gfx::Rect::XYWH(20.0 + 40 * i, 20, 100, 60), gfx::Paint(0xFF2040C0u));
+    doc->endPage();
+  }
+  doc->close();
+  return {doc->bytes().begin(), doc->bytes().end()};
+}
+
+TEST(PdfWindow, ScrollingToAPageCentresItAndAResyncDropsStaleFindHits) {
+  OpenWindow w("three.pdf", pdf_window_three_pages());
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  VXMDocManager& ctl = *w.doc->doc_gui;
+  w.canvas()->setZoomPercent(200);
+  settle();
+  std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pages = model->pageChromeList();
+  ASSERT_TRUE(pages && pages->size() == 3u);
+  // The middle page comes to the centre; the last lies further down (the
+  // ends of the document may stop the view short of centring them).
+  auto visibleCentreY = [&] {
+    gfx::Rect page, visible;
+    double ppu = 0;
+    EXPECT_TRUE(w.canvas()->navigatorPageRect(&page, &visible, &ppu));
+    return visible.center().y;
+  };
+  ASSERT_TRUE(ctl.scrollToPage(1));
+  settle();
+  const double middle = visibleCentreY();
+  EXPECT_NEAR(middle, (*pages)[1].y + (*pages)[1].h / 2, 1.0);
+  ASSERT_TRUE(ctl.scrollToPage(2));
+  settle();
+  EXPECT_GT(visibleCentreY(), middle + 1.0);
+  EXPECT_FALSE(ctl.scrollToPage(3));
+  EXPECT_FALSE(ctl.scrollToPage(-1));
+  EXPECT_FALSE(ctl.centerWorldRect(gfx::Rect::XYWH(10, 10, 0, 5))) << "an empty rectangle";
+
+  // Find hits from before a change are dropped; the bar stays as it was.
+  ctl.find_vm().visible = true;
+  ctl.find_vm().hits = {gfx::Rect::XYWH(1, 2, 3, 4)};
+  ctl.find_vm().current = 0;
+  ctl.resyncAfterModelChange(true);
+  EXPECT_TRUE(ctl.find_vm().hits.empty());
+  EXPECT_EQ(ctl.find_vm().current, -1);
+  EXPECT_TRUE(ctl.find_vm().visible);
+}
+
+TEST(PdfWindow, ATypedTextBoxLandsOnThePageUnderItsCentre) {
+  OpenWindow w("boxes.pdf", one_page_pdf());
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  pdf_window_past_boot();
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pages = model->pageChromeList();
+  ASSERT_TRUE(pages && pages->size() == 1u);
+  const VXMPdfPageChromeEntry& page = pages->front();
+  // Fired as the canvas's text-box session fires it: a new box (object 0,
+  // page -1), its colours, family, alignment, place and size.
+  ASSERT_TRUE(w.canvas()->onNativePdfTextBoxCommit);
+  w.canvas()->onNativePdfTextBoxCommit("Typed in place", "#1A1A1A", "", "", 0, 0, -1, page.x + 40, page.y + 40, 120,
+                                       30, 12);
+  pdf_window_settle();
+  const std::string annotations = model->annotationsJSON();
+  EXPECT_NE(annotations.find("\"pageIndex\":0"), std::string::npos) << annotations;
+  EXPECT_NE(annotations.find("FreeText"), std::string::npos) << annotations;
+  EXPECT_TRUE(w.doc->windowController()->isWindowModified());
+
+  // The annotation tools' rectangles and note clicks reach their slots.
+  std::vector<std::string> reached;
+  vxmPdfAnnotGestureSlot() = [&](VXMDocManager& ctl, const std::string& tool, const gfx::Rect& r) {
+    EXPECT_EQ(&ctl, w.doc->doc_gui.get());
+    reached.push_back(tool + " " + std::to_string(int(r.left)) + " " + std::to_string(int(r.width())));
+  };
+  vxmPdfNoteOpenSlot() = [&](VXMDocManager&, int64_t page, int64_t obj, const gfx::Rect& r, bool exclusive) {
+    reached.push_back("note " + std::to_string(page) + " " + std::to_string(obj) + " " +
+                      std::to_string(int(r.top)) + (exclusive ? " exclusive" : ""));
+  };
+  w.canvas()->onNativePdfAnnotRect("link", 10, 20, 30, 40);
+  w.canvas()->onNativePdfNoteOpen(0, 12, 5, 6, 7, 8);
+  vxmPdfAnnotGestureSlot() = nullptr;
+  vxmPdfNoteOpenSlot() = nullptr;
+  w.canvas()->onNativePdfAnnotRect("note", 1, 1, 1, 1);  // empty slots: nothing happens
+  EXPECT_EQ(reached, (std::vector<std::string>{"link 10 30", "note 0 12 6 exclusive"}));
+}
+
+// One page whose signature field's value claims a signature over the file's
+// bytes (no valid signature is needed for the warning), signed by Ada.
+std::string pdf_window_signed_claim() {
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /SigFlags 3 >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R] >>",
+      "<< /FT /Sig /T (Signature1) /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /P 3 0 R /F 132 /V 5 0 R >>",
+      "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /Name (Ada Lovelace) "
+      "/ByteRange [0 100 200 50] /Contents <00> >>",
+  };
+  std::string pdf = "%PDF-1.7\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+TEST(PdfWindow, SaveAsOfASignedFileWarnsAndOnlySaveAnywayWrites) {
+  OpenWindow w("signed.pdf", pdf_window_signed_claim());
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  pdf_window_past_boot();
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  const fs::path copy = w.dir.path / "copy.pdf";
+  auto savedRunner = Document::savePanelRunner();
+  Document::savePanelRunner() = [&](Document&, VXMSaveOperation, const std::vector<std::string>&) {
+    return std::optional<std::string>(copy.string());
+  };
+
+  // Untouched and without save options, Save As keeps nothing to break.
+  {
+    PdfWindowAlerts alerts;
+    EXPECT_FALSE(w.doc->doc_gui->signatureWarningInfo(VXMSaveOperation::saveAs));
+  }
+  ASSERT_GT(model->addNoteAtPageIndex(0, 60, 60, std::string("edit")), 0);
+  pdf_window_settle();
+  {
+    // Return answers the default button, Cancel: nothing is written.
+    PdfWindowAlerts alerts;
+    w.trigger("saveDocumentAs:");
+    alerts.waitFor(1);
+    pdf_window_settle();
+    ASSERT_EQ(alerts.seen.size(), 1u);
+    EXPECT_EQ(alerts.seen[0].rfind("Saving a copy will invalidate this document\u2019s digital signature. | "
+                                   "This PDF carries 1 digital signature at document level. The file states it was "
+                                   "signed by \u201cAda Lovelace\u201d. Saving as a new file",
+                                   0),
+              0u)
+        << alerts.seen[0];
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(w.doc->windowController()->isWindowModified());
+  }
+  {
+    PdfWindowAlerts alerts;
+    alerts.answers = {[](QMessageBox& box) {
+      for (QAbstractButton* button : box.buttons())
+        if (button->text() == QStringLiteral("Save Anyway")) button->click();
+    }};
+    w.trigger("saveDocumentAs:");
+    alerts.waitFor(1);
+    pdf_window_settle();
+    EXPECT_EQ(alerts.seen.size(), 1u);
+    ASSERT_TRUE(fs::exists(copy));
+    platform::RunOptions qpdf;
+    qpdf.argv = {"qpdf", "--check", copy.string()};
+    const platform::RunResult check = platform::run_program(qpdf);
+    EXPECT_TRUE(check.ok()) << check.out << check.err;
+  }
+  Document::savePanelRunner() = savedRunner;
+}
+
+}  // namespace
+}  // namespace docwin
