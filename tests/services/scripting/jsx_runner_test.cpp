@@ -113,6 +113,33 @@ TEST(JsxRunner, ObjectModelEditsAreOneUndoStep) {
   EXPECT_EQ(d.bytes(), after);
 }
 
+// The shim's element maker sets every attribute in one call: an id is made
+// only when none (or an empty one) is given, the element lands in the parent
+// when there is one, and the native entry point is not left to scripts.
+TEST(JsxRunner, ShimMakerAttributesIdsAndParent) {
+  shipped_assets();
+  Drawing d;
+  JsxResult r = run(d.scene,
+                    "var L = __scene.getElementById('L1');\n"
+                    "var a = VXMDom.make('circle', L, { cx: 3, cy: '4', r: 2.5, id: 'given' });\n"
+                    "var b = VXMDom.make('rect', L, { id: '', width: 1 });\n"
+                    "var c = VXMDom.make('g', 0, {});\n"
+                    "[__scene.getAttr(a, 'cx'), __scene.getAttr(a, 'r'), __scene.getAttr(a, 'id'),\n"
+                    " __scene.getAttr(b, 'id') !== '' && __scene.getAttr(b, 'id') !== null, __scene.getAttr(b, 'width'),\n"
+                    " __scene.parent(a) === L, __scene.parent(b) === L, __scene.parent(c) === 0,\n"
+                    " __scene.getAttr(c, 'id') !== null, typeof __VXM_make, __scene.make === undefined].join('|')");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value, "3|2.5|given|true|1|true|true|true|true|undefined|true");
+  const std::string after = d.bytes();
+  EXPECT_NE(after.find(R"(<circle cx="3" cy="4" r="2.5" id="given"></circle><rect id="svg_1" width="1"></rect></g>)"), std::string::npos) << after;
+  // Made ids differ from each other and from the drawing's own.
+  r = run(d.scene, "var L = __scene.getElementById('L1'), p = activeDocument.pathItems;\n"
+                   "var x = p.rectangle(0, 0, 1, 1).name, y = p.ellipse(0, 0, 2, 2).name;\n"
+                   "[x !== y, x !== 'r' && x !== 'given', y !== 'r' && y !== 'given', x.length > 0].join('|')");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value, "true|true|true|true");
+}
+
 TEST(JsxRunner, CommitRules) {
   shipped_assets();
   {
