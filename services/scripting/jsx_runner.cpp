@@ -153,8 +153,10 @@ class JsxSceneObject : public QObject {
       for (size_t i = 0; i < values->size(); ++i) a.setProperty(quint32(i), (*values)[i]);
       return a;
     };
+    // Fixed-size answers fill the array the member's script side made (a[1]):
+    // an array made here costs more than the measuring behind a box.
     auto nums = [&](std::initializer_list<double> vs) {
-      QJSValue a = engine_.newArray(uint(vs.size()));
+      QJSValue a = arg(1);
       quint32 i = 0;
       for (double v : vs) a.setProperty(i++, v);
       return a;
@@ -462,6 +464,8 @@ JsxResult run_jsx(std::string_view source, Scene& scene, std::function<void(cons
         // The native method is looked up once: each lookup on the object makes a new method object.
         " var s = {}; var names = [%1]; var call = n.call;"
         " names.forEach(function(name, i){ s[name] = function(a, b, c){ return call(i, a, b, c); }; });"
+        " s.bbox = function(a){ return call(%3, a, [0, 0, 0, 0], undefined); };"
+        " s.matrix = function(a){ return call(%4, a, [1, 0, 0, 1, 0, 0], undefined); };"
         " __scene = s;"
         " __VXM_make = function(t, p, a){ return call(%2, t, p, a); };"
         " ace_wk_logger = { log: function(){ return h.log(arguments); } };"
@@ -469,7 +473,7 @@ JsxResult run_jsx(std::string_view source, Scene& scene, std::function<void(cons
         "  alert: function(){ h.dialog(0, arguments); },"
         "  confirm: function(){ return h.dialog(1, arguments); },"
         "  prompt: function(){ return h.dialog(2, arguments); } };"
-        "})").arg(names).arg(int(kMake)));
+        "})").arg(names).arg(int(kMake)).arg(int(kBbox)).arg(int(kMatrix)));
     // These objects live on the stack: the engine must never delete them.
     QJSEngine::setObjectOwnership(&sceneObj, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(&hostObj, QJSEngine::CppOwnership);

@@ -140,6 +140,25 @@ TEST(JsxRunner, ShimMakerAttributesIdsAndParent) {
   EXPECT_EQ(r.value, "true|true|true|true");
 }
 
+// Boxes (in the element's own units) and world matrices reach scripts as
+// fresh arrays of numbers: a transformed element, an unknown handle, and the
+// object model's bounds built on them.
+TEST(JsxRunner, BoxesAndMatricesAsArrays) {
+  shipped_assets();
+  svgscene::Scene scene{svgscene::parse_svg(
+      R"X(<svg xmlns="http://www.w3.org/2000/svg"><g id="L1"><title>L</title>)X"
+      R"X(<rect id="t" x="1" y="2" width="10" height="4" transform="translate(5 7) scale(2)"/></g></svg>)X")};
+  JsxResult r = run(scene,
+                    "var h = __scene.getElementById('t'), a = __scene.bbox(h), b = __scene.bbox(h);\n"
+                    "a[0] = 99;\n"  // each call gives its own array
+                    "[b.join(','), __scene.matrix(h).join(','), __scene.bbox(123456).join(','),\n"
+                    " __scene.matrix(123456).join(','), Array.isArray(b),\n"
+                    " activeDocument.pathItems.getByName('t').geometricBounds.join(',')].join('|')");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value, "1,2,10,4|2,0,0,2,5,7|0,0,0,0|1,0,0,1,0,0|true|1,2,11,6");
+  EXPECT_FALSE(scene.can_undo());
+}
+
 TEST(JsxRunner, CommitRules) {
   shipped_assets();
   {
