@@ -17,12 +17,10 @@ var VXMDom = (function () {
     var n = v === null ? NaN : parseFloat(v);
     return isFinite(n) ? n : def;
   }
-  function make(tag, parent, attrs) {
-    var h = S.create(tag);
-    for (var k in attrs) if (attrs.hasOwnProperty(k)) S.setAttr(h, k, String(attrs[k]));
-    if (!attrs.id) S.setAttr(h, "id", S.nextId());  // a new record has no id of its own
-    if (parent) S.append(parent, h);
-    return h;
-  }
+  // make(tag, parent, attrs): a new element with the attributes (and an id
+  // of its own when attrs has none), appended to parent when given. Native:
+  // one crossing per element, however many attributes.
+  var make = __VXM_make;
+  delete self.__VXM_make;
   return { scene: S, fmt: fmt, hex2: hex2, attrNum: attrNum, make: make };
 })();

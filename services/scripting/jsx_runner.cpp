@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJSEngine>
 #include <QJSValue>
+#include <QJSValueIterator>
 #include <QObject>
 #include <QStringDecoder>
 
@@ -112,6 +113,8 @@ enum Member : int {
   kAppend, kInsertBefore, kRemove, kClone, kParent, kFirstChild, kNextSibling, kPrevSibling, kTag, kGetText,
   kSetText, kChildren, kDescendants, kBbox, kSerialize, kMatrix, kFontAxes, kFontList, kTextRuns, kSetTextRuns,
   kRasterSize, kRasterPixel, kRasterMatrix, kRasterAverage,
+  // Not a member of `__scene`: the shim's element maker, handed to it alone.
+  kMake,
 };
 constexpr const char* kMemberNames[] = {
     "getElementById", "create", "nextId", "currentLayer", "selection", "gradientDef", "getAttr", "setAttr",
@@ -150,8 +153,10 @@ class JsxSceneObject : public QObject {
       for (size_t i = 0; i < values->size(); ++i) a.setProperty(quint32(i), (*values)[i]);
       return a;
     };
+    // Fixed-size answers fill the array the member's script side made (a[1]):
+    // an array made here costs more than the measuring behind a box.
     auto nums = [&](std::initializer_list<double> vs) {
-      QJSValue a = engine_.newArray(uint(vs.size()));
+      QJSValue a = arg(1);
       quint32 i = 0;
       for (double v : vs) a.setProperty(i++, v);
       return a;
@@ -305,6 +310,25 @@ class JsxSceneObject : public QObject {
         }
         return array_or_null(dom_.raster_average(handle(0), region));
       }
+      case kMake: {
+        // One call for an element with its attributes (an id made when it
+        // has none) appended to the parent: a script making many shapes
+        // pays one crossing per shape instead of one per attribute.
+        const uint64_t h = dom_.create(text(0));
+        const QJSValue attrs = arg(2);
+        bool has_id = false;
+        if (attrs.isObject()) {
+          for (QJSValueIterator it(attrs); it.hasNext();) {
+            it.next();
+            const std::string name = str(it.name());
+            dom_.set_attr(h, name, str(it.value().toString()));
+            if (name == "id") has_id = it.value().toBool();
+          }
+        }
+        if (!has_id) dom_.set_attr(h, "id", dom_.next_id());
+        if (const uint64_t parent = handle(1)) dom_.append(parent, h);
+        return num(h);
+      }
     }
     return QJSValue();
   }
@@ -440,13 +464,16 @@ JsxResult run_jsx(std::string_view source, Scene& scene, std::function<void(cons
         // The native method is looked up once: each lookup on the object makes a new method object.
         " var s = {}; var names = [%1]; var call = n.call;"
         " names.forEach(function(name, i){ s[name] = function(a, b, c){ return call(i, a, b, c); }; });"
+        " s.bbox = function(a){ return call(%3, a, [0, 0, 0, 0], undefined); };"
+        " s.matrix = function(a){ return call(%4, a, [1, 0, 0, 1, 0, 0], undefined); };"
         " __scene = s;"
+        " __VXM_make = function(t, p, a){ return call(%2, t, p, a); };"
         " ace_wk_logger = { log: function(){ return h.log(arguments); } };"
         " if (withHost) __VXM_host = {"
         "  alert: function(){ h.dialog(0, arguments); },"
         "  confirm: function(){ return h.dialog(1, arguments); },"
         "  prompt: function(){ return h.dialog(2, arguments); } };"
-        "})").arg(names));
+        "})").arg(names).arg(int(kMake)).arg(int(kBbox)).arg(int(kMatrix)));
     // These objects live on the stack: the engine must never delete them.
     QJSEngine::setObjectOwnership(&sceneObj, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(&hostObj, QJSEngine::CppOwnership);

@@ -113,6 +113,52 @@ TEST(JsxRunner, ObjectModelEditsAreOneUndoStep) {
   EXPECT_EQ(d.bytes(), after);
 }
 
+// The shim's element maker sets every attribute in one call: an id is made
+// only when none (or an empty one) is given, the element lands in the parent
+// when there is one, and the native entry point is not left to scripts.
+TEST(JsxRunner, ShimMakerAttributesIdsAndParent) {
+  shipped_assets();
+  Drawing d;
+  JsxResult r = run(d.scene,
+                    "var L = __scene.getElementById('L1');\n"
+                    "var a = VXMDom.make('circle', L, { cx: 3, cy: '4', r: 2.5, id: 'given' });\n"
+                    "var b = VXMDom.make('rect', L, { id: '', width: 1 });\n"
+                    "var c = VXMDom.make('g', 0, {});\n"
+                    "[__scene.getAttr(a, 'cx'), __scene.getAttr(a, 'r'), __scene.getAttr(a, 'id'),\n"
+                    " __scene.getAttr(b, 'id') !== '' && __scene.getAttr(b, 'id') !== null, __scene.getAttr(b, 'width'),\n"
+                    " __scene.parent(a) === L, __scene.parent(b) === L, __scene.parent(c) === 0,\n"
+                    " __scene.getAttr(c, 'id') !== null, typeof __VXM_make, __scene.make === undefined].join('|')");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value, "3|2.5|given|true|1|true|true|true|true|undefined|true");
+  const std::string after = d.bytes();
+  EXPECT_NE(after.find(R"(<circle cx="3" cy="4" r="2.5" id="given"></circle><rect id="svg_1" width="1"></rect></g>)"), std::string::npos) << after;
+  // Made ids differ from each other and from the drawing's own.
+  r = run(d.scene, "var L = __scene.getElementById('L1'), p = activeDocument.pathItems;\n"
+                   "var x = p.rectangle(0, 0, 1, 1).name, y = p.ellipse(0, 0, 2, 2).name;\n"
+                   "[x !== y, x !== 'r' && x !== 'given', y !== 'r' && y !== 'given', x.length > 0].join('|')");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value, "true|true|true|true");
+}
+
+// Boxes (in the element's own units) and world matrices reach scripts as
+// fresh arrays of numbers: a transformed element, an unknown handle, and the
+// object model's bounds built on them.
+TEST(JsxRunner, BoxesAndMatricesAsArrays) {
+  shipped_assets();
+  svgscene::Scene scene{svgscene::parse_svg(
+      R"X(<svg xmlns="http://www.w3.org/2000/svg"><g id="L1"><title>L</title>)X"
+      R"X(<rect id="t" x="1" y="2" width="10" height="4" transform="translate(5 7) scale(2)"/></g></svg>)X")};
+  JsxResult r = run(scene,
+                    "var h = __scene.getElementById('t'), a = __scene.bbox(h), b = __scene.bbox(h);\n"
+                    "a[0] = 99;\n"  // each call gives its own array
+                    "[b.join(','), __scene.matrix(h).join(','), __scene.bbox(123456).join(','),\n"
+                    " __scene.matrix(123456).join(','), Array.isArray(b),\n"
+                    " activeDocument.pathItems.getByName('t').geometricBounds.join(',')].join('|')");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value, "1,2,10,4|2,0,0,2,5,7|0,0,0,0|1,0,0,1,0,0|true|1,2,11,6");
+  EXPECT_FALSE(scene.can_undo());
+}
+
 TEST(JsxRunner, CommitRules) {
   shipped_assets();
   {
