@@ -188,10 +188,10 @@ TEST(ReplaceText, Refusals)
         pdfw::TextReplace req;
         std::string message;
     } cases[] = {
-        {path_key, {tj, 0, 0, 1}, "not-text: Path is not a Text object"},
-        {objs[0].key, {0, 0, 0, 1}, "text-range-invalid: show_op is not inside the Text object's range"},
-        {objs[0].key, {quote, 0, 0, 1}, "text-unsupported: '/\" show ops are out of the 7b rewrite (Tj/TJ only)"},
-        {objs[0].key, {td, 0, 0, 1}, "text-range-invalid: show_op is not a Tj/TJ op"},
+        {path_key, {tj, 0, 0, 1, -1, -1, ""}, "not-text: Path is not a Text object"},
+        {objs[0].key, {0, 0, 0, 1, -1, -1, ""}, "text-range-invalid: show_op is not inside the Text object's range"},
+        {objs[0].key, {quote, 0, 0, 1, -1, -1, ""}, "text-unsupported: '/\" show ops are out of the 7b rewrite (Tj/TJ only)"},
+        {objs[0].key, {td, 0, 0, 1, -1, -1, ""}, "text-range-invalid: show_op is not a Tj/TJ op"},
         {objs[0].key, {zero, 0, 0, 1, -1, -1, "q"}, "text-unsupported: Tf size is 0"},
         {objs[1].key, {op_index(*doc, "Tj", 2), 0, 0, 1, -1, -1, "b"},
          "text-unsupported: Type3 font (rifiutato per nome)"},

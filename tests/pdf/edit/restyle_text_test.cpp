@@ -47,12 +47,17 @@ int32_t restyle_text_op_index(pdfm::Doc& doc, const std::string& keyword, int n 
     return -1;
 }
 
-colr::ColorSpec rgb(double r, double g, double b)
+colr::ColorSpec restyle_colour(colr::ColorKind kind, std::vector<double> components)
 {
     colr::ColorSpec c;
-    c.kind = colr::ColorKind::DeviceRGB;
-    c.components = {r, g, b};
+    c.kind = kind;
+    c.components = std::move(components);
     return c;
+}
+
+colr::ColorSpec rgb(double r, double g, double b)
+{
+    return restyle_colour(colr::ColorKind::DeviceRGB, {r, g, b});
 }
 
 TEST(RestyleText, SizeAndColourBrackets)
@@ -130,10 +135,10 @@ TEST(RestyleText, Refusals)
          "bad-geometry: text size must be finite and > 0"},
         {"empty span", "BT /F1 12 Tf 72 700 Td (ab) Tj ET", 1, 1, false, 8, {}, false,
          "text-range-invalid: restyle span must be a non-empty byte range inside the addressed strings"},
-        {"lab", "BT /F1 12 Tf 72 700 Td (ab) Tj ET", 0, 1, false, 0, colr::ColorSpec{colr::ColorKind::Lab, {50, 0, 0}},
+        {"lab", "BT /F1 12 Tf 72 700 Td (ab) Tj ET", 0, 1, false, 0, restyle_colour(colr::ColorKind::Lab, {50, 0, 0}),
          true, "unsupported-paint: text colour is device families only in v1"},
         {"components", "BT /F1 12 Tf 72 700 Td (ab) Tj ET", 0, 1, false, 0,
-         colr::ColorSpec{colr::ColorKind::DeviceRGB, {1, 0}}, true,
+         restyle_colour(colr::ColorKind::DeviceRGB, {1, 0}), true,
          "unsupported-paint: colour component list does not match the device space"},
         {"own fill resource", "/CS0 cs 1 0 0 sc BT /F1 12 Tf 72 700 Td (ab) Tj ET", 0, 1, false, 0, rgb(0, 0, 1), true,
          "unsupported-paint: the run's own fill is set through a colour-space resource"},
