@@ -43,17 +43,26 @@
 #   they do or put them in a namespace named after the file); uses no file-scope
 #   `using namespace` that makes a name of a later file of its batch ambiguous
 #   (the program's own test namespace is fine); #undefs a macro it defines; and includes
-#   what it uses. Libraries are not batched. -DVXM_UNITY_BATCH=1 compiles each
-#   test file alone (to check a file's own includes, or for a quicker rebuild
-#   of one file).
+#   what it uses. -DVXM_UNITY_BATCH=1 compiles each test file alone (to check
+#   a file's own includes, or for a quicker rebuild of one file).
+# - Libraries that say BATCH in vxm_library compile their sources in batches
+#   of VXM_LIBRARY_BATCH (8 when CI=true at the first configure, else 1, so a
+#   developer's one-line change still recompiles one file). Their sources keep
+#   the test files' rule above (their file-local names are named after their
+#   file); a source with options or definitions of its own stays alone. A
+#   library opts in once its sources compile batched.
 option(VXM_PCH "Precompile the heavy headers of each library and program" ON)
 set(VXM_PCH_MIN_SOURCES 8 CACHE STRING "The fewest sources a library needs to get a precompiled header")
 set(VXM_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one batch (1: each file alone)")
 
 set(_vxm_debug_default full)
+set(_vxm_library_batch_default 1)
 if("$ENV{CI}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
   set(_vxm_debug_default lines)
+  set(_vxm_library_batch_default 8)
 endif()
+set(VXM_LIBRARY_BATCH ${_vxm_library_batch_default} CACHE STRING
+    "Sources of a BATCH library compiled together in one batch (1: each file alone)")
 set(VXM_DEBUG_INFO ${_vxm_debug_default} CACHE STRING
     "Debug information with -g: full (developers), lines (line tables only, CI's default) or none")
 set_property(CACHE VXM_DEBUG_INFO PROPERTY STRINGS full lines none)
@@ -153,14 +162,15 @@ function(_vxm_shared_pch target kind framework)
 endfunction()
 
 # vxm_library(NAME [DIR dir] [DEPS targets...] [PKGS modules...] [PUBLIC_PKGS modules...]
-#             [PUBLIC_PCH headers...])
+#             [PUBLIC_PCH headers...] [BATCH])
 # Builds a static library from every .cpp under DIR (default: NAME), recursively.
 # Headers are included as "NAME/header.h" from the source root. PKGS are
 # pkg-config modules used only inside the library; PUBLIC_PKGS appear in its headers.
 # PUBLIC_PCH: heavy outside headers its own headers include (<nlohmann/json.hpp>),
 # precompiled for it and for everything that links it (see "Build time" above).
+# BATCH: its sources compile in batches of VXM_LIBRARY_BATCH (see above).
 function(vxm_library name)
-  cmake_parse_arguments(A "" "DIR" "DEPS;PKGS;PUBLIC_PKGS;PUBLIC_PCH" ${ARGN})
+  cmake_parse_arguments(A "BATCH" "DIR" "DEPS;PKGS;PUBLIC_PKGS;PUBLIC_PCH" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_SOURCE_DIR}/${name})
   endif()
@@ -197,6 +207,41 @@ function(vxm_library name)
   if(nsrcs GREATER_EQUAL VXM_PCH_MIN_SOURCES)
     _vxm_precompile(${name} ${VXM_PCH_STD} ${public})
   endif()
+  if(A_BATCH AND VXM_LIBRARY_BATCH GREATER 1)
+    # At the end of the folder's CMakeLists.txt, when its source properties are set.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _vxm_library_batches ${name})")
+  endif()
+endfunction()
+
+# _vxm_library_batches(NAME): library NAME compiles its plain C++ sources in
+# batches (those with options, definitions or include folders of their own
+# alone), as the test programs do.
+function(_vxm_library_batches name)
+  get_target_property(srcs ${name} SOURCES)
+  set(batched "")
+  foreach(src IN LISTS srcs)
+    if(NOT src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    set(own "")
+    foreach(prop COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_source_file_property(v ${src} ${prop})
+      if(v)
+        set(own 1)
+      endif()
+    endforeach()
+    if(NOT own)
+      list(APPEND batched ${src})
+    endif()
+  endforeach()
+  list(LENGTH batched n)
+  if(n LESS 2)
+    return()
+  endif()
+  _vxm_unity_batches(batches ${name} VXM_LIBRARY_BATCH ${batched})
+  list(REMOVE_ITEM batches ${batched})
+  target_sources(${name} PRIVATE ${batches})
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
 # vxm_test_program(NAME DIR dir LIBS targets...)
@@ -223,7 +268,7 @@ function(_vxm_test_exe name srcs libs)
   if(NOT srcs)
     return()
   endif()
-  _vxm_unity_batches(batches ${name} ${srcs})
+  _vxm_unity_batches(batches ${name} VXM_UNITY_BATCH ${srcs})
   add_executable(${name} ${batches})
   if(VXM_UNITY_BATCH GREATER 1)
     # In a batch a test file is an included file, so GCC would warn that each
@@ -250,16 +295,17 @@ function(_vxm_test_exe name srcs libs)
     PROPERTIES ENVIRONMENT "OMP_THREAD_LIMIT=1")
 endfunction()
 
-# _vxm_unity_batches(OUT NAME srcs...): the sources a test program compiles.
-# With VXM_UNITY_BATCH above 1, the files (in path order) are compiled in
-# batches of that many: a generated source per batch, in the build folder's
-# vxm_unity/, includes them by paths relative to itself, so the compiler cache
-# still hits in a clone in another folder and a compiler message names the
-# test file itself. The test files stay listed (as headers) for editors.
-function(_vxm_unity_batches out name)
+# _vxm_unity_batches(OUT NAME SIZE_VAR srcs...): the sources a target compiles.
+# With the variable named SIZE_VAR above 1, the files (in path order) are
+# compiled in batches of that many: a generated source per batch, in the build
+# folder's vxm_unity/, includes them by paths relative to itself, so the
+# compiler cache still hits in a clone in another folder and a compiler
+# message names the file itself. The files stay listed (as headers) for editors.
+function(_vxm_unity_batches out name size_var)
   set(srcs ${ARGN})
+  set(size ${${size_var}})
   list(LENGTH srcs n)
-  if(VXM_UNITY_BATCH LESS_EQUAL 1 OR n LESS 2)
+  if(size LESS_EQUAL 1 OR n LESS 2)
     set(${out} ${srcs} PARENT_SCOPE)
     return()
   endif()
@@ -273,7 +319,7 @@ function(_vxm_unity_batches out name)
     file(RELATIVE_PATH rel ${dir} ${src})
     string(APPEND content "#include \"${rel}\"\n")
     math(EXPR count "${count} + 1")
-    if(count EQUAL VXM_UNITY_BATCH)
+    if(count EQUAL size)
       file(CONFIGURE OUTPUT ${dir}/${name}_${batch}.cpp CONTENT "${content}" @ONLY)
       list(APPEND result ${dir}/${name}_${batch}.cpp)
       math(EXPR batch "${batch} + 1")

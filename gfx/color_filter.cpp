@@ -4,18 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "gfx/color_profile.h"
+
 namespace gfx {
-
-namespace {
-
-float srgbToLinear(float v) {
-  return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
-}
-float linearToSrgb(float v) {
-  return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.f / 2.4f) - 0.055f;
-}
-
-}  // namespace
 
 std::array<float, 20> ColorFilter::IdentityMatrix() {
   return {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};

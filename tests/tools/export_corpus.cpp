@@ -1,13 +1,18 @@
-// One corpus drawing through the export engine, for export_corpus_floor.py:
+// Corpus drawings through the export engine, for export_corpus_floor.py:
 //   export_corpus DRAWING.svg OUT_PREFIX
 // writes OUT_PREFIX.png (the PNG export at 144 dpi), OUT_PREFIX.rgba (the
 // renderer's own picture at that size, straight RGBA, for comparing how
 // another reader decodes the PNG), OUT_PREFIX.size ("W H") and OUT_PREFIX.pdf
 // (the vector PDF export). Exit 0 when all were made, 1 otherwise.
+//   export_corpus --batch
+// does the same for each line "DRAWING.svg<TAB>OUT_PREFIX" of standard input
+// and answers each with a line "0" or "1" (flushed), so one process serves a
+// whole run: starting one per drawing cost more than most exports.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -23,20 +28,10 @@ bool write(const std::string& path, const void* data, size_t size) {
   return bool(out);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: export_corpus DRAWING.svg OUT_PREFIX\n");
-    return 2;
-  }
-#ifdef VXM_CORPUS_FONTCONFIG
-  // The corpus's own fonts, as the renderer's corpus tests use them.
-  ::setenv("FONTCONFIG_FILE", VXM_CORPUS_FONTCONFIG, 0);
-#endif
-  std::ifstream in(argv[1], std::ios::binary);
+// Exports one drawing; 0 when every file was made.
+int export_one(const std::string& path, const std::string& prefix) {
+  std::ifstream in(path, std::ios::binary);
   const std::string svg((std::istreambuf_iterator<char>(in)), {});
-  const std::string prefix = argv[2];
   const svg_export::RasterRequest request{144, true};
   std::vector<uint8_t> png, pdf;
   const svg_export::RasterResult whole = svg_export::render_raster(svg, ".", request);
@@ -61,4 +56,27 @@ int main(int argc, char** argv) {
                  write(prefix + ".size", size.data(), size.size()) && write(prefix + ".pdf", pdf.data(), pdf.size())
              ? 0
              : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool batch = argc == 2 && std::string(argv[1]) == "--batch";
+  if (argc != 3 && !batch) {
+    std::fprintf(stderr, "usage: export_corpus DRAWING.svg OUT_PREFIX | export_corpus --batch\n");
+    return 2;
+  }
+#ifdef VXM_CORPUS_FONTCONFIG
+  // The corpus's own fonts, as the renderer's corpus tests use them.
+  ::setenv("FONTCONFIG_FILE", VXM_CORPUS_FONTCONFIG, 0);
+#endif
+  if (!batch)
+    return export_one(argv[1], argv[2]);
+  for (std::string line; std::getline(std::cin, line);) {
+    const size_t tab = line.find('\t');
+    const int rc = tab == std::string::npos ? 1 : export_one(line.substr(0, tab), line.substr(tab + 1));
+    std::printf("%d\n", rc);
+    std::fflush(stdout);
+  }
+  return 0;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The export engine's corpus floor: every SVG of the resvg corpus is exported
-by export_corpus to PNG (144 dpi) and vector PDF.
+by export_corpus to PNG (144 dpi) and vector PDF (one export_corpus process
+per worker serves file after file; one that crashes or hangs fails its file
+and is started again for the next).
 
   - the PNG, decoded by Pillow (a decoder of its own, in this process: a
     decoder program started per file cost more than the export), must equal
@@ -18,10 +20,13 @@ or the peers (qpdf, mutool) are missing.
 import argparse
 import importlib.util
 import os
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 MIN_PDF_SHARE = 0.95
@@ -33,11 +38,63 @@ def run(argv, **kw):
     return subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120, **kw)
 
 
+TIMEOUT = 120
+
+
+class Exporter:
+    """An export_corpus --batch process of one worker thread, started on
+    first use and again after a file that it failed to answer."""
+
+    def __init__(self, program):
+        self.program = program
+        self.proc = None
+
+    def export(self, svg, prefix):
+        """True when every output of the file was made."""
+        if self.proc is None:
+            self.proc = subprocess.Popen([self.program, '--batch'], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                         stderr=subprocess.DEVNULL, bufsize=0)
+        try:
+            self.proc.stdin.write(('%s\t%s\n' % (svg, prefix)).encode())
+            self.proc.stdin.flush()
+            deadline = time.monotonic() + TIMEOUT
+            while True:
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([self.proc.stdout], [], [], left)[0]:
+                    break  # hung
+                line = self.proc.stdout.readline()
+                if not line:
+                    break  # crashed
+                if line.strip() in (b'0', b'1'):
+                    return line.strip() == b'0'
+        except OSError:
+            pass
+        self.close()
+        return False
+
+    def close(self):
+        if self.proc is not None:
+            self.proc.kill()
+            self.proc.wait()
+            self.proc = None
+
+
+_exporters = []
+_mine = threading.local()
+
+
+def exporter(program):
+    if not hasattr(_mine, 'exporter'):
+        _mine.exporter = Exporter(program)
+        _exporters.append(_mine.exporter)
+    return _mine.exporter
+
+
 def one(job):
     program, svg, work, score = job
     prefix = os.path.join(work, 'f%05d' % abs(hash(svg) % 100000))
     try:
-        if run([program, svg, prefix]).returncode != 0:
+        if not exporter(program).export(svg, prefix):
             return svg, 'export', None
         w, h = map(int, open(prefix + '.size').read().split())
         with score.Image.open(prefix + '.png') as im:
@@ -93,6 +150,8 @@ def main():
         with ThreadPoolExecutor(a.jobs) as pool:
             results = list(pool.map(one, [(a.program, f, work, score) for f in files]))
     finally:
+        for e in _exporters:
+            e.close()
         shutil.rmtree(work, ignore_errors=True)
     counts = {}
     for _, verdict, _ in results:
