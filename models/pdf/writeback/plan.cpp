@@ -80,23 +80,29 @@ void mirror_subtree(SceneMirror& mirror, uint64_t parent, size_t element_index, 
   for (auto& [nid, entry] : build_mirror(node)) mirror[nid] = std::move(entry);
 }
 
+bool read_page_matrix(const svgscene::Node& group, int32_t& page, Affine& matrix) {
+  bool ok = false;
+  page = page_of_group(group, ok);
+  if (!ok) return false;
+  const std::string& m = group.attr("data-pdf-pagem");
+  const char* p = m.c_str();
+  Affine a{};
+  for (int k = 0; k < 6; ++k) {
+    char* end = nullptr;
+    a[size_t(k)] = svgscene::c_strtod(p, &end);
+    if (end == p) return false;
+    p = end;
+  }
+  matrix = a;
+  return true;
+}
+
 PageMatrices read_page_matrices(const svgscene::Node& root) {
   PageMatrices out;
   for (const svgscene::Node* g : collect_page_groups(root)) {
-    bool ok = false;
-    const int32_t page = page_of_group(*g, ok);
-    if (!ok) continue;
-    const std::string& m = g->attr("data-pdf-pagem");
-    const char* p = m.c_str();
+    int32_t page = 0;
     Affine a{};
-    int k = 0;
-    for (; k < 6; ++k) {
-      char* end = nullptr;
-      a[size_t(k)] = svgscene::c_strtod(p, &end);
-      if (end == p) break;
-      p = end;
-    }
-    if (k == 6) out[page] = a;
+    if (read_page_matrix(*g, page, a)) out[page] = a;
   }
   return out;
 }

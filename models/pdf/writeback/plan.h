@@ -52,6 +52,8 @@ SceneMirror build_mirror(const svgscene::Node& root);
 void mirror_subtree(SceneMirror& mirror, uint64_t parent, size_t element_index, const svgscene::Node& node);
 // Page groups with a readable "p<N>" page and six matrix numbers.
 PageMatrices read_page_matrices(const svgscene::Node& root);
+// One page group's page and matrix; false when either is unreadable.
+bool read_page_matrix(const svgscene::Node& group, int32_t& page, Affine& matrix);
 
 // "p<page>/<index>", digits only; anything else (objects of inlined forms
 // such as p2/f31_0/0, baked annotations such as p3/a2) is not addressable.

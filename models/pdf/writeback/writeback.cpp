@@ -111,9 +111,35 @@ ProxyWriteBack::~ProxyWriteBack() {
   if (scene_) scene_->remove_observer(this);
 }
 
+namespace {
+
+bool is_root_page_group(const svgscene::Node& c) {
+  return c.is_element() && svgscene::local_name(c.name) == "g" && c.attr("class") == "vxm-pdf-page";
+}
+
+}  // namespace
+
 void ProxyWriteBack::rebuild_mirror() {
   mirror_ = build_mirror(scene_->root());
   page_matrices_ = read_page_matrices(scene_->root());
+  page_groups_.clear();
+  if (const svgscene::Node* root = scene_->svg_root())
+    for (const svgscene::Node& c : root->children)
+      if (is_root_page_group(c)) page_groups_.emplace(c.attr("data-pdf-page"), c.nid);
+}
+
+const svgscene::Node* ProxyWriteBack::page_group(const svgscene::Node& root, const std::string& name) const {
+  auto known = page_groups_.find(name);
+  uint64_t parent = 0;
+  size_t index = 0;
+  if (known != page_groups_.end() && scene_->find_parent_and_index(known->second, parent, index) &&
+      parent == root.nid && index < root.children.size()) {
+    const svgscene::Node& c = root.children[index];
+    if (is_root_page_group(c) && c.attr("data-pdf-page") == name) return &c;
+  }
+  for (const svgscene::Node& c : root.children)
+    if (is_root_page_group(c) && c.attr("data-pdf-page") == name) return &c;
+  return nullptr;
 }
 
 WriteBackPlan ProxyWriteBack::build_plan(const std::set<uint64_t>& touched) const {
@@ -346,7 +372,7 @@ bool ProxyWriteBack::reconcile_pages(const std::set<int32_t>& pages, bool elsewh
   std::map<int32_t, std::string> new_defs;
   // Nodes of the pages' groups as they were: the mirror is patched for them.
   std::vector<uint64_t> dropped(removed.begin(), removed.end());
-  std::set<std::string> page_names;
+  std::map<std::string, uint64_t> page_names;  // page name -> its group now
   suspended_ = true;
   svgscene::Transaction tx = scene_->begin("pdf-reconcile");
   try {
@@ -365,18 +391,8 @@ bool ProxyWriteBack::reconcile_pages(const std::set<int32_t>& pages, bool elsewh
       new_defs[page] = definitions;
       root = scene_->svg_root();
       const std::string page_name = "p" + std::to_string(page);
-      const svgscene::Node* old = nullptr;
-      size_t old_index = 0;
-      for (size_t i = 0; i < root->children.size(); ++i) {
-        const svgscene::Node& c = root->children[i];
-        if (c.is_element() && svgscene::local_name(c.name) == "g" && c.attr("class") == "vxm-pdf-page" &&
-            c.attr("data-pdf-page") == page_name) {
-          old = &c;
-          old_index = i;
-          break;
-        }
-      }
-      page_names.insert(page_name);
+      const svgscene::Node* old = page_group(*root, page_name);
+      page_names[page_name] = old ? old->nid : 0;
       if (old) {
         std::vector<const svgscene::Node*> stack{old};
         while (!stack.empty()) {
@@ -398,13 +414,14 @@ bool ProxyWriteBack::reconcile_pages(const std::set<int32_t>& pages, bool elsewh
           if (svgscene::serialize(*old) != svgscene::serialize(*group)) {
             const uint64_t old_nid = old->nid;
             clear_nids(*group);
-            tx.remove_node(old_nid);
-            tx.insert_node(root_nid, old_index, std::move(*group));
+            // In place: taking a page out and inserting it again would shift
+            // (and re-index) every later page of the document.
+            page_names[page_name] = tx.replace_node(old_nid, std::move(*group));
             changed = true;
           }
         } else {
           clear_nids(*group);
-          tx.insert_node(root_nid, root->children.size(), std::move(*group));
+          page_names[page_name] = tx.insert_node(root_nid, root->children.size(), std::move(*group));
           changed = true;
         }
       }
@@ -470,22 +487,34 @@ bool ProxyWriteBack::reconcile_pages(const std::set<int32_t>& pages, bool elsewh
   return changed;
 }
 
-void ProxyWriteBack::patch_mirror(const std::vector<uint64_t>& dropped, const std::set<std::string>& pages) {
+void ProxyWriteBack::patch_mirror(const std::vector<uint64_t>& dropped,
+                                  const std::map<std::string, uint64_t>& pages) {
   const svgscene::Node* root = scene_->svg_root();
   if (!root) return rebuild_mirror();
-  for (uint64_t nid : dropped) mirror_.erase(nid);
-  size_t elements = 0, found = 0;
-  for (const svgscene::Node& c : root->children) {
-    if (!c.is_element()) continue;
-    if (svgscene::local_name(c.name) == "g" && c.attr("class") == "vxm-pdf-page" &&
-        pages.count(c.attr("data-pdf-page"))) {
-      mirror_subtree(mirror_, root->nid, elements, c);
-      ++found;
-    }
-    ++elements;
+  std::vector<std::pair<const svgscene::Node*, size_t>> found;  // group, index among the root's elements
+  for (const auto& [name, nid] : pages) {
+    uint64_t parent = 0;
+    size_t index = 0;
+    if (!nid || !scene_->find_parent_and_index(nid, parent, index) || parent != root->nid ||
+        index >= root->children.size())
+      return rebuild_mirror();
+    size_t elements = 0;
+    for (size_t i = 0; i < index; ++i) elements += root->children[i].is_element() ? 1 : 0;
+    found.emplace_back(&root->children[index], elements);
   }
-  if (found != pages.size()) return rebuild_mirror();
-  page_matrices_ = read_page_matrices(scene_->root());
+  for (uint64_t nid : dropped) mirror_.erase(nid);
+  for (const auto& [group, elements] : found) mirror_subtree(mirror_, root->nid, elements, *group);
+  // Only the reprojected pages' groups and matrices can have changed: reading
+  // every page group again would make one page's step cost the whole document.
+  for (const auto& [name, nid] : pages) {
+    page_groups_[name] = nid;
+    page_matrices_.erase(int32_t(std::strtol(name.c_str() + 1, nullptr, 10)));
+  }
+  for (const auto& [group, elements] : found) {
+    int32_t page = 0;
+    Affine m{};
+    if (read_page_matrix(*group, page, m)) page_matrices_[page] = m;
+  }
 }
 
 bool ProxyWriteBack::touched_within(const std::set<uint64_t>& touched, const std::set<int32_t>& pages) const {

@@ -91,8 +91,12 @@ class ProxyWriteBack final : public svgscene::UndoObserver {
   // ---- Plan and application ----
   void rebuild_mirror();
   // Mirror entries of the old page groups dropped, the current groups of
-  // `pages` entered again; a full rebuild when a group cannot be found.
-  void patch_mirror(const std::vector<uint64_t>& dropped, const std::set<std::string>& pages);
+  // `pages` (page name -> group id) entered again; a full rebuild when a
+  // group is not a child of the root.
+  void patch_mirror(const std::vector<uint64_t>& dropped, const std::map<std::string, uint64_t>& pages);
+  // The root's first page group named `name` ("p<N>"): the remembered one
+  // when it still stands there, else found by walking the root's children.
+  const svgscene::Node* page_group(const svgscene::Node& root, const std::string& name) const;
   // Every touched node is, or lies below, a page group of `pages`.
   bool touched_within(const std::set<uint64_t>& touched, const std::set<int32_t>& pages) const;
   WriteBackPlan build_plan(const std::set<uint64_t>& touched) const;
@@ -130,6 +134,9 @@ class ProxyWriteBack final : public svgscene::UndoObserver {
   std::mutex* doc_lock_;
   SceneMirror mirror_;
   PageMatrices page_matrices_;
+  // Page name -> id of its group under the root, so that a one-page
+  // reconciliation need not walk every page of a long document.
+  std::map<std::string, uint64_t> page_groups_;
   std::map<int32_t, PageLedger> ledgers_;
   int32_t next_token_ = 1;
   WriteBackStats stats_;

@@ -494,8 +494,9 @@ TEST(PdfWriteBack, DocumentInksAreJson) {
   EXPECT_EQ(inks.substr(inks.size() - 3), "]}]");
 }
 
-// After every gesture, undo and redo the write-back's record of the scene is
-// what a full walk of the scene gives, though only touched pages are walked.
+// After every gesture, undo and redo the write-back's record of the scene (and
+// of the pages' matrices) is what a full walk of the scene gives, though only
+// touched pages are walked.
 TEST(PdfWriteBack, TheMirrorFollowsTheScene) {
   Model m;
   ASSERT_TRUE(m.model->vxm_materializePages({0, 1}));
@@ -512,6 +513,7 @@ TEST(PdfWriteBack, TheMirrorFollowsTheScene) {
       EXPECT_EQ(it->second.element_index, e.element_index) << nid;
       EXPECT_EQ(it->second.object_id, e.object_id) << nid;
     }
+    EXPECT_EQ(m.model->writeBack()->page_matrices(), pdfp::read_page_matrices(m.scene().root()));
   };
   m.nudge("p0/1", 10);
   same("nudge");
