@@ -434,16 +434,6 @@ void VXMSkiaView::zoomToWorldRect(const svgscene::Rect& w) {
   if (probe.zoomToWorldRect(gfx::Rect::LTRB(w.xmin, w.ymin, w.xmax, w.ymax), now())) setZoom(probe.zoom, probe.pan);
 }
 
-svgscene::Rect VXMSkiaView::selectionWorldBBox() const {
-  svgscene::Rect box;
-  if (!renderer_) return box;
-  for (uint64_t nid : selection_) {
-    const svgscene::Rect b = renderer_->subtree_world_bbox(nid);
-    if (!b.empty()) box.add_rect(b);
-  }
-  return box;
-}
-
 void VXMSkiaView::fitSelection() {
   if (!sceneMode_ || !scene_ || selection_.empty()) return;
   const svgscene::Rect b = selectionWorldBBox();

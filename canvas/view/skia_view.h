@@ -49,6 +49,8 @@ class Transaction;
 class TextEditor;
 class SceneRenderer;
 class HitIndex;
+class TextEngine;
+struct TextFont;
 }  // namespace svgscene
 
 // The "VXMWideGamutP3" setting for the canvas and its guide ghost overlay:
@@ -324,9 +326,29 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
 
   // Tool queries and drawing. Until the tools exist: no selection of points,
   // no ghost, every drawing method draws nothing.
+  // Selection boxes (skia_view_text_boxes.cpp): the geometry with the texts'
+  // measured boxes; that with the strokes' reach; the ink box cached against
+  // the selection and the document picture's epoch.
   svgscene::Rect selectionWorldBBox() const;
-  svgscene::Rect selectionWorldInkBBox() const { return selectionWorldBBox(); }
-  svgscene::Rect selectionCageBoxWorld() const { return selectionWorldBBox(); }
+  svgscene::Rect selectionWorldInkBBox() const;
+  svgscene::Rect selectionCageBoxWorld() const;
+  // Where drawing text lies, measured with the fonts the canvas draws (0 or
+  // false for none): the text under a world point, the orphan area frame under
+  // it, a text's local and world boxes, the texts a world box touches.
+  uint64_t textHitAtWorld(gfx::Point world) const;
+  // What a press on a text selects: the element directly in its layer.
+  uint64_t selectTargetInLayer(uint64_t nid) const;
+  uint64_t orphanAreaFrameHitAtWorld(gfx::Point world) const;
+  bool textLocalBoxFor(uint64_t nid, svgscene::Rect* box) const;
+  bool textWorldBBoxFor(uint64_t nid, svgscene::Rect* box) const;
+  bool edgesFallbackLocalBoxFor(uint64_t nid, svgscene::Rect* box) const;
+  void appendTextNodesInWorldRect(const svgscene::Rect& world, std::vector<uint64_t>& out) const;
+  // A node's subtree in world coordinates, its texts as laid out included.
+  svgscene::Rect worldBBoxForNode(uint64_t nid) const;
+  // The font and anchor of a text element from its ancestors' properties.
+  void resolveTextFontFor(uint64_t nid, svgscene::TextFont& font, int32_t& anchor) const;
+  // The engine the canvas measures text with (the renderer's); null when no font is usable.
+  svgscene::TextEngine* textMeasureEngine() const;
   VXMViewPoint viewPoint(const QMouseEvent& event) const;
   // The cursor for the pointer and the modifier keys now: the closed hand
   // while panning with the middle button, otherwise the widget's default.
@@ -564,6 +586,11 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   VXMCamera camera_;
   VXMPageModel pageModel_;
   VXMDocPicture docPic_;
+  // The cage box cached for a selection at a document picture epoch.
+  mutable svgscene::Rect cageInkBox_;
+  mutable std::vector<uint64_t> cageInkSel_;
+  mutable uint64_t cageInkEpoch_ = 0;
+  mutable bool cageInkValid_ = false;
   VXMTileCache tiles_;
   gfx::PictureRef outlinePic_;
   uint64_t outlinePicEpoch_ = 0;
