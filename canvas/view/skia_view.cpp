@@ -745,6 +745,7 @@ void VXMSkiaView::renderSceneIncremental() {
     // Tool chrome, in device pixels, unclipped.
     canvas->save();
     canvas->resetMatrix();
+    if (gestureGhost) drawTransformGhost(canvas);
     if (toolIsCreation() || pencilActive) drawCreatePreview(canvas);
     if (activeTool == "eraser" || activeTool == "spray") drawEraserBrushCursor(canvas);
     if (penActive) drawPenPreview(canvas);

@@ -360,7 +360,10 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool toolIsXform() const { return xformTool; }
   bool xformPointsAvailable() const { return false; }
   svgscene::Rect peSelectedPointsWorldBBox() const { return {}; }
-  gfx::Matrix gestureGhostMatrixWorld() const { return gfx::Matrix(); }
+  // The transform ghost (skia_view_ghost.cpp): the gesture's world matrix and
+  // pivot (the selection's centre without a gesture).
+  gfx::Matrix gestureGhostMatrixWorld() const;
+  gfx::Point gestureGhostPivotWorld() const;
   // The selected PDF page object's world rectangle; false when none.
   bool vxm_pdfObjectRect(gfx::Rect* /*out*/) const { return false; }
   void drawPdfFindHighlights(gfx::Canvas*, const gfx::Matrix&) {}
@@ -384,8 +387,10 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawPdfEraserRing(gfx::Canvas*) {}
   void drawPenPreview(gfx::Canvas* canvas);
   void drawMeasureOverlay(gfx::Canvas* canvas);
-  void drawTransformGhost(gfx::Canvas*) {}
-  void drawPivotMarker(gfx::Canvas*, gfx::Point /*world*/) {}
+  // The selection's outlines moved by the gesture, the reflect axis and the
+  // pivot marker, in the accent colour (device pixels).
+  void drawTransformGhost(gfx::Canvas* canvas);
+  void drawPivotMarker(gfx::Canvas* canvas, gfx::Point world);
   void drawGradientChrome(gfx::Canvas*) {}
   void drawScissorHover(gfx::Canvas*) {}
   void drawSwatchDropTarget(gfx::Canvas*) {}

@@ -177,6 +177,8 @@ struct VXMToolState {
   bool holdLiveResizeArmed = false;                     // the hold made the resize preview live
   bool xformTool = false;
   std::string xformKind;                 // "scale", "rotate", "reflect", "shear"
+  double xformShear = 0, xformReflect = 0;  // the shear's skew and the reflection axis, degrees
+  bool xformMoved = false;
   bool gestureGhost = false, pathEdit = false, textEdit = false, pencilActive = false, textToolArmed = false;
   bool threadLoadDrag = false, penActive = false, measureActive = false, measureHasLine = false;
   bool middlePanning = false;
