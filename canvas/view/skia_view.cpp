@@ -745,12 +745,14 @@ void VXMSkiaView::renderSceneIncremental() {
     // Tool chrome, in device pixels, unclipped.
     canvas->save();
     canvas->resetMatrix();
+    drawGuides(canvas, M);
     if (gestureGhost) drawTransformGhost(canvas);
+    drawChrome(canvas);
     if (toolIsCreation() || pencilActive) drawCreatePreview(canvas);
     if (activeTool == "eraser" || activeTool == "spray") drawEraserBrushCursor(canvas);
     if (penActive) drawPenPreview(canvas);
     drawMeasureOverlay(canvas);
-    drawZoomMarquee(canvas);
+    if (pendingMove && dragMoved) drawGhost(canvas);
     canvas->restore();
   }
   canvas->restoreToCount(base);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "canvas/core/camera.h"
+#include "canvas/core/chrome.h"
 #include "canvas/core/compare_image.h"
 #include "canvas/core/doc_picture.h"
 #include "canvas/core/frame_loop.h"
@@ -390,6 +391,14 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // The selection's outlines moved by the gesture, the reflect axis and the
   // pivot marker, in the accent colour (device pixels).
   void drawTransformGhost(gfx::Canvas* canvas);
+  // The editing chrome over the tiles (skia_view_chrome.cpp): guides, then
+  // selection edges, box and handles, marquees and the other tools' chrome;
+  // the move ghost while a move drag has moved.
+  void drawGuides(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawChrome(gfx::Canvas* canvas);
+  void drawSelectionEdges(gfx::Canvas* canvas);
+  void drawMarquees(gfx::Canvas* canvas);
+  void drawGhost(gfx::Canvas* canvas);
   void drawPivotMarker(gfx::Canvas* canvas, gfx::Point world);
   void drawGradientChrome(gfx::Canvas*) {}
   void drawScissorHover(gfx::Canvas*) {}
@@ -537,7 +546,6 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool eraserHoverValid = false;
   VXMViewPoint eraserHoverView;
   // The zoom tool's marquee, drawn in device pixels over the frame.
-  void drawZoomMarquee(gfx::Canvas* canvas);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -596,6 +604,13 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   mutable std::vector<uint64_t> cageInkSel_;
   mutable uint64_t cageInkEpoch_ = 0;
   mutable bool cageInkValid_ = false;
+  // The selection's outlines in drawable pixels, cached for a selection, a
+  // document picture epoch and a camera.
+  std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> selEdgeGroups_;
+  std::vector<uint64_t> selEdgeSel_;
+  uint64_t selEdgeEpoch_ = 0;
+  double selEdgeCamA_ = 0, selEdgeCamE_ = 0, selEdgeCamF_ = 0;
+  bool selEdgeValid_ = false;
   VXMTileCache tiles_;
   gfx::PictureRef outlinePic_;
   uint64_t outlinePicEpoch_ = 0;
