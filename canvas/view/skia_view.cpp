@@ -752,7 +752,11 @@ void VXMSkiaView::renderSceneIncremental() {
     if (activeTool == "eraser" || activeTool == "spray") drawEraserBrushCursor(canvas);
     if (penActive) drawPenPreview(canvas);
     drawMeasureOverlay(canvas);
-    if (pendingMove && dragMoved) drawGhost(canvas);
+    if (pendingMove && dragMoved) {
+      drawGhost(canvas);
+      drawSmartGuides(canvas, M);
+      drawPointSnap(canvas, M);
+    }
     canvas->restore();
   }
   canvas->restoreToCount(base);

@@ -399,6 +399,20 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawSelectionEdges(gfx::Canvas* canvas);
   void drawMarquees(gfx::Canvas* canvas);
   void drawGhost(gfx::Canvas* canvas);
+  // Smart guides and point snapping of a move drag (skia_view_snapping.cpp):
+  // switches, the candidates gathered once per drag, the adjustment of
+  // ghostDelta per event and their markers. A step or origin that is not
+  // finite turns grid snapping off.
+  void setSmartGuides(bool on);
+  void setSnapToPoint(bool on);
+  void setSnapConfigEnabled(bool enabled, double step, double origin);
+  void sgPrepare();
+  void sgApplySnap();
+  void spPrepare();
+  void spApplySnap();
+  void clearMoveSnapping();
+  void drawSmartGuides(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawPointSnap(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawPivotMarker(gfx::Canvas* canvas, gfx::Point world);
   void drawGradientChrome(gfx::Canvas*) {}
   void drawScissorHover(gfx::Canvas*) {}

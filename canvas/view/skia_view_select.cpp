@@ -359,6 +359,7 @@ void VXMSkiaView::selectionRelease(QMouseEvent* e) {
   }
   pendingMove = dragMoved = moveDuplicating = false;
   ghostDelta = {0, 0};
+  clearMoveSnapping();
   sbMetaArmed = false;
   sbMetaPrev = narrowOnUp = shiftToggleOnUp = 0;
   resizing = rotating = guideDrag = false;

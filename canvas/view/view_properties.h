@@ -205,6 +205,17 @@ struct VXMToolState {
   bool rotating = false, sbMetaArmed = false;
   uint64_t sbMetaPrev = 0, narrowOnUp = 0, shiftToggleOnUp = 0;
 
+  // Smart guides and point snapping of the running move drag: candidate
+  // lines and points (world units), the active guides and the point hit.
+  // Tolerances: sgTol drawable pixels, spTol points.
+  double sgTol = 8, spTol = 6;
+  std::vector<double> sgXs, sgYs;
+  bool sgPrepared = false, sgHasGuideX = false, sgHasGuideY = false;
+  double sgGuideX = 0, sgGuideY = 0;
+  std::vector<gfx::Point> spCand, spSelPts;
+  bool spPrepared = false, spHasHit = false;
+  gfx::Point spHit{0, 0};
+
   // The hand: space held, and a pan drag in progress.
   bool spacePanning = false, spacePanDragging = false;
   VXMViewPoint spacePanLast;
