@@ -847,6 +847,7 @@ void VXMSkiaView::mousePressEvent(QMouseEvent* e) {
     vxmApplyCursorNow();
     return;
   }
+  lastPointerView_ = viewPoint(*e);
   if (e->button() == Qt::LeftButton) return mouseDown(e);
   QWidget::mousePressEvent(e);
 }
@@ -860,6 +861,7 @@ void VXMSkiaView::mouseMoveEvent(QMouseEvent* e) {
     return;
   }
   noteModifiers(e->modifiers());
+  lastPointerView_ = viewPoint(*e);
   if (e->buttons() & Qt::LeftButton) return mouseDragged(e);
   if (e->buttons() == Qt::NoButton) mouseMoved(e);
   QWidget::mouseMoveEvent(e);

@@ -403,6 +403,16 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // switches, the candidates gathered once per drag, the adjustment of
   // ghostDelta per event and their markers. A step or origin that is not
   // finite turns grid snapping off.
+  // Hold to preview (skia_view_live_previews.cpp): a press on the selection
+  // held still (within 4 view points, button down) for 0.5 s makes the move
+  // or the resize live. The timer is the view's own and fires on the main thread.
+  void armHoldLiveMove();
+  void armHoldLiveResize();
+  void invalidateHoldLiveTimer();
+  void cancelHoldLiveMove();
+  void holdLiveMoveFired();
+  void holdLiveResizeFired();
+  bool moveDragIsLive() const;
   void setSmartGuides(bool on);
   void setSnapToPoint(bool on);
   void setSnapConfigEnabled(bool enabled, double step, double origin);
@@ -618,6 +628,10 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   mutable std::vector<uint64_t> cageInkSel_;
   mutable uint64_t cageInkEpoch_ = 0;
   mutable bool cageInkValid_ = false;
+  // The pending hold timer (1 move, 2 resize; 0 none) and the pointer as the view last saw it.
+  QTimer* holdLiveTimer_ = nullptr;
+  int holdLiveKind_ = 0;
+  VXMViewPoint lastPointerView_;
   // The selection's outlines in drawable pixels, cached for a selection, a
   // document picture epoch and a camera.
   std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> selEdgeGroups_;

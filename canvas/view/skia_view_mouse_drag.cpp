@@ -88,6 +88,7 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
   }
   if (resizing) {
     resizeMoved = true;
+    invalidateHoldLiveTimer();
     updateResizeToWorld(w.x, w.y, shift, alt);
     return;
   }
@@ -105,6 +106,7 @@ void VXMSkiaView::moveDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   if (!dragMoved) {
     if (std::hypot(v.x - downView.x, v.y - downView.y) < 3) return;
     dragMoved = true;
+    invalidateHoldLiveTimer();
     sgPrepare();
     spPrepare();
   }

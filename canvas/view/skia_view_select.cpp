@@ -165,6 +165,7 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     if (!origTransforms.empty()) {
       pendingMove = true;
       ghostDelta = {0, 0};
+      armHoldLiveMove();
     }
     return;
   }
@@ -178,6 +179,7 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
       resizing = true;
       resizeDir = dir;
       curSx = curSy = 1;
+      armHoldLiveResize();
     } else {
       rotating = true;
       rotateDir = dir;
@@ -215,6 +217,7 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
         captureOrigTransforms();
         pendingMove = true;
         ghostDelta = {0, 0};
+        armHoldLiveMove();
         emitSelectionChanged();
         renderNow();
         return;
@@ -292,6 +295,7 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     captureOrigTransforms();
     pendingMove = !selection_.empty();
     ghostDelta = {0, 0};
+    armHoldLiveMove();
   } else {
     marqBase = shift ? selection_ : std::vector<uint64_t>{};
     if (!shift) setToolSelection({});
@@ -359,6 +363,7 @@ void VXMSkiaView::selectionRelease(QMouseEvent* e) {
   }
   pendingMove = dragMoved = moveDuplicating = false;
   ghostDelta = {0, 0};
+  holdLiveArmed = false;
   clearMoveSnapping();
   sbMetaArmed = false;
   sbMetaPrev = narrowOnUp = shiftToggleOnUp = 0;

@@ -175,6 +175,7 @@ struct VXMToolState {
   svgscene::Rect gestureBaseBox, gestureBaseInk;
   double curSx = 1, curSy = 1, curAX = 0, curAY = 0;  // the resize's factors and world fixed point
   bool holdLiveResizeArmed = false;                     // the hold made the resize preview live
+  bool holdLiveArmed = false;                           // the hold made the move live
   bool xformTool = false;
   std::string xformKind;                 // "scale", "rotate", "reflect", "shear"
   double xformShear = 0, xformReflect = 0;  // the shear's skew and the reflection axis, degrees
