@@ -2,10 +2,12 @@
 
 #include <cctype>
 #include <cmath>
+#include <tuple>
 
 #include "scene/core/node.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/path_measure.h"
+#include "scene/structure/guides.h"
 #include "scene/structure/symbols.h"
 
 uint64_t vxm_thread_next_id(const svgscene::Node& root, const svgscene::Node& el) {
@@ -124,4 +126,29 @@ int64_t vxm_closing_anchor_of(const std::vector<svgscene::PathSeg>& cmds, size_t
   double mx, my, ex, ey;
   if (!endOf(cmds[m], &mx, &my) || !endOf(cmds[i], &ex, &ey)) return -1;
   return std::fabs(mx - ex) <= 1e-6 && std::fabs(my - ey) <= 1e-6 ? int64_t(m) : -1;
+}
+
+void vxm_nodes_world_box(const svgscene::Node& node, const svgscene::Mat3& m, const std::unordered_set<uint64_t>& ids,
+                         svgscene::Rect& box) {
+  // (node, matrix of its parent, inside a listed node)
+  std::vector<std::tuple<const svgscene::Node*, svgscene::Mat3, bool>> stack{{&node, m, false}};
+  while (!stack.empty()) {
+    auto [n, parent, inside] = stack.back();
+    stack.pop_back();
+    if (svgscene::is_guides_layer_node(*n)) continue;
+    const svgscene::Mat3 mm = parent * svgscene::node_transform(*n);
+    inside = inside || ids.count(n->nid) != 0;
+    if (inside && n->is_element()) {
+      const svgscene::PathData path = svgscene::node_path(*n);
+      const svgscene::Rect b = path.empty() ? svgscene::Rect() : svgscene::path_bounds(path);
+      if (!b.empty()) {
+        box.add(mm.apply(b.xmin, b.ymin));
+        box.add(mm.apply(b.xmax, b.ymin));
+        box.add(mm.apply(b.xmax, b.ymax));
+        box.add(mm.apply(b.xmin, b.ymax));
+      }
+    }
+    for (auto c = n->children.rbegin(); c != n->children.rend(); ++c)
+      if (c->is_element()) stack.push_back({&*c, mm, inside});
+  }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "scene/geometry/geom.h"
@@ -34,3 +35,8 @@ char vxm_cmd_move_end(svgscene::PathSeg& cmd, double dx, double dy);
 // When command i is followed by a Z and ends where its subpath's M began
 // (within 1e-6), the index of that M; else -1. Absolute commands.
 int64_t vxm_closing_anchor_of(const std::vector<svgscene::PathSeg>& cmds, size_t i);
+// Adds to box the world corners of the geometry boxes of every element at or
+// below the nodes in ids (searched from node, whose parent maps by m); guides
+// layers are skipped.
+void vxm_nodes_world_box(const svgscene::Node& node, const svgscene::Mat3& m, const std::unordered_set<uint64_t>& ids,
+                         svgscene::Rect& box);

@@ -434,16 +434,6 @@ void VXMSkiaView::zoomToWorldRect(const svgscene::Rect& w) {
   if (probe.zoomToWorldRect(gfx::Rect::LTRB(w.xmin, w.ymin, w.xmax, w.ymax), now())) setZoom(probe.zoom, probe.pan);
 }
 
-svgscene::Rect VXMSkiaView::selectionWorldBBox() const {
-  svgscene::Rect box;
-  if (!renderer_) return box;
-  for (uint64_t nid : selection_) {
-    const svgscene::Rect b = renderer_->subtree_world_bbox(nid);
-    if (!b.empty()) box.add_rect(b);
-  }
-  return box;
-}
-
 void VXMSkiaView::fitSelection() {
   if (!sceneMode_ || !scene_ || selection_.empty()) return;
   const svgscene::Rect b = selectionWorldBBox();
@@ -755,11 +745,18 @@ void VXMSkiaView::renderSceneIncremental() {
     // Tool chrome, in device pixels, unclipped.
     canvas->save();
     canvas->resetMatrix();
+    drawGuides(canvas, M);
+    if (gestureGhost) drawTransformGhost(canvas);
+    drawChrome(canvas);
     if (toolIsCreation() || pencilActive) drawCreatePreview(canvas);
     if (activeTool == "eraser" || activeTool == "spray") drawEraserBrushCursor(canvas);
     if (penActive) drawPenPreview(canvas);
     drawMeasureOverlay(canvas);
-    drawZoomMarquee(canvas);
+    if (pendingMove && dragMoved) {
+      drawGhost(canvas);
+      drawSmartGuides(canvas, M);
+      drawPointSnap(canvas, M);
+    }
     canvas->restore();
   }
   canvas->restoreToCount(base);
@@ -850,6 +847,7 @@ void VXMSkiaView::mousePressEvent(QMouseEvent* e) {
     vxmApplyCursorNow();
     return;
   }
+  lastPointerView_ = viewPoint(*e);
   if (e->button() == Qt::LeftButton) return mouseDown(e);
   QWidget::mousePressEvent(e);
 }
@@ -863,6 +861,7 @@ void VXMSkiaView::mouseMoveEvent(QMouseEvent* e) {
     return;
   }
   noteModifiers(e->modifiers());
+  lastPointerView_ = viewPoint(*e);
   if (e->buttons() & Qt::LeftButton) return mouseDragged(e);
   if (e->buttons() == Qt::NoButton) mouseMoved(e);
   QWidget::mouseMoveEvent(e);

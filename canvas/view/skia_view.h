@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "canvas/core/camera.h"
+#include "canvas/core/chrome.h"
 #include "canvas/core/compare_image.h"
 #include "canvas/core/doc_picture.h"
 #include "canvas/core/frame_loop.h"
@@ -49,6 +50,8 @@ class Transaction;
 class TextEditor;
 class SceneRenderer;
 class HitIndex;
+class TextEngine;
+struct TextFont;
 }  // namespace svgscene
 
 // The "VXMWideGamutP3" setting for the canvas and its guide ghost overlay:
@@ -324,9 +327,29 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
 
   // Tool queries and drawing. Until the tools exist: no selection of points,
   // no ghost, every drawing method draws nothing.
+  // Selection boxes (skia_view_text_boxes.cpp): the geometry with the texts'
+  // measured boxes; that with the strokes' reach; the ink box cached against
+  // the selection and the document picture's epoch.
   svgscene::Rect selectionWorldBBox() const;
-  svgscene::Rect selectionWorldInkBBox() const { return selectionWorldBBox(); }
-  svgscene::Rect selectionCageBoxWorld() const { return selectionWorldBBox(); }
+  svgscene::Rect selectionWorldInkBBox() const;
+  svgscene::Rect selectionCageBoxWorld() const;
+  // Where drawing text lies, measured with the fonts the canvas draws (0 or
+  // false for none): the text under a world point, the orphan area frame under
+  // it, a text's local and world boxes, the texts a world box touches.
+  uint64_t textHitAtWorld(gfx::Point world) const;
+  // What a press on a text selects: the element directly in its layer.
+  uint64_t selectTargetInLayer(uint64_t nid) const;
+  uint64_t orphanAreaFrameHitAtWorld(gfx::Point world) const;
+  bool textLocalBoxFor(uint64_t nid, svgscene::Rect* box) const;
+  bool textWorldBBoxFor(uint64_t nid, svgscene::Rect* box) const;
+  bool edgesFallbackLocalBoxFor(uint64_t nid, svgscene::Rect* box) const;
+  void appendTextNodesInWorldRect(const svgscene::Rect& world, std::vector<uint64_t>& out) const;
+  // A node's subtree in world coordinates, its texts as laid out included.
+  svgscene::Rect worldBBoxForNode(uint64_t nid) const;
+  // The font and anchor of a text element from its ancestors' properties.
+  void resolveTextFontFor(uint64_t nid, svgscene::TextFont& font, int32_t& anchor) const;
+  // The engine the canvas measures text with (the renderer's); null when no font is usable.
+  svgscene::TextEngine* textMeasureEngine() const;
   VXMViewPoint viewPoint(const QMouseEvent& event) const;
   // The cursor for the pointer and the modifier keys now: the closed hand
   // while panning with the middle button, otherwise the widget's default.
@@ -338,7 +361,10 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool toolIsXform() const { return xformTool; }
   bool xformPointsAvailable() const { return false; }
   svgscene::Rect peSelectedPointsWorldBBox() const { return {}; }
-  gfx::Matrix gestureGhostMatrixWorld() const { return gfx::Matrix(); }
+  // The transform ghost (skia_view_ghost.cpp): the gesture's world matrix and
+  // pivot (the selection's centre without a gesture).
+  gfx::Matrix gestureGhostMatrixWorld() const;
+  gfx::Point gestureGhostPivotWorld() const;
   // The selected PDF page object's world rectangle; false when none.
   bool vxm_pdfObjectRect(gfx::Rect* /*out*/) const { return false; }
   void drawPdfFindHighlights(gfx::Canvas*, const gfx::Matrix&) {}
@@ -362,8 +388,42 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawPdfEraserRing(gfx::Canvas*) {}
   void drawPenPreview(gfx::Canvas* canvas);
   void drawMeasureOverlay(gfx::Canvas* canvas);
-  void drawTransformGhost(gfx::Canvas*) {}
-  void drawPivotMarker(gfx::Canvas*, gfx::Point /*world*/) {}
+  // The selection's outlines moved by the gesture, the reflect axis and the
+  // pivot marker, in the accent colour (device pixels).
+  void drawTransformGhost(gfx::Canvas* canvas);
+  // The editing chrome over the tiles (skia_view_chrome.cpp): guides, then
+  // selection edges, box and handles, marquees and the other tools' chrome;
+  // the move ghost while a move drag has moved.
+  void drawGuides(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawChrome(gfx::Canvas* canvas);
+  void drawSelectionEdges(gfx::Canvas* canvas);
+  void drawMarquees(gfx::Canvas* canvas);
+  void drawGhost(gfx::Canvas* canvas);
+  // Smart guides and point snapping of a move drag (skia_view_snapping.cpp):
+  // switches, the candidates gathered once per drag, the adjustment of
+  // ghostDelta per event and their markers. A step or origin that is not
+  // finite turns grid snapping off.
+  // Hold to preview (skia_view_live_previews.cpp): a press on the selection
+  // held still (within 4 view points, button down) for 0.5 s makes the move
+  // or the resize live. The timer is the view's own and fires on the main thread.
+  void armHoldLiveMove();
+  void armHoldLiveResize();
+  void invalidateHoldLiveTimer();
+  void cancelHoldLiveMove();
+  void holdLiveMoveFired();
+  void holdLiveResizeFired();
+  bool moveDragIsLive() const;
+  void setSmartGuides(bool on);
+  void setSnapToPoint(bool on);
+  void setSnapConfigEnabled(bool enabled, double step, double origin);
+  void sgPrepare();
+  void sgApplySnap();
+  void spPrepare();
+  void spApplySnap();
+  void clearMoveSnapping();
+  void drawSmartGuides(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawPointSnap(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawPivotMarker(gfx::Canvas* canvas, gfx::Point world);
   void drawGradientChrome(gfx::Canvas*) {}
   void drawScissorHover(gfx::Canvas*) {}
   void drawSwatchDropTarget(gfx::Canvas*) {}
@@ -510,7 +570,6 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool eraserHoverValid = false;
   VXMViewPoint eraserHoverView;
   // The zoom tool's marquee, drawn in device pixels over the frame.
-  void drawZoomMarquee(gfx::Canvas* canvas);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -564,6 +623,22 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   VXMCamera camera_;
   VXMPageModel pageModel_;
   VXMDocPicture docPic_;
+  // The cage box cached for a selection at a document picture epoch.
+  mutable svgscene::Rect cageInkBox_;
+  mutable std::vector<uint64_t> cageInkSel_;
+  mutable uint64_t cageInkEpoch_ = 0;
+  mutable bool cageInkValid_ = false;
+  // The pending hold timer (1 move, 2 resize; 0 none) and the pointer as the view last saw it.
+  QTimer* holdLiveTimer_ = nullptr;
+  int holdLiveKind_ = 0;
+  VXMViewPoint lastPointerView_;
+  // The selection's outlines in drawable pixels, cached for a selection, a
+  // document picture epoch and a camera.
+  std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> selEdgeGroups_;
+  std::vector<uint64_t> selEdgeSel_;
+  uint64_t selEdgeEpoch_ = 0;
+  double selEdgeCamA_ = 0, selEdgeCamE_ = 0, selEdgeCamF_ = 0;
+  bool selEdgeValid_ = false;
   VXMTileCache tiles_;
   gfx::PictureRef outlinePic_;
   uint64_t outlinePicEpoch_ = 0;

@@ -198,13 +198,3 @@ void VXMSkiaView::drawCreatePreview(gfx::Canvas* c) {
   drawFreehandPreview(c);
 }
 
-void VXMSkiaView::drawZoomMarquee(gfx::Canvas* c) {
-  if (!zoomMarquee) return;
-  const gfx::Matrix M = cameraMatrix();
-  gfx::Rect r = M.mapRect(gfx::Rect::LTRB(std::min(marqStart.x, marqCur.x), std::min(marqStart.y, marqCur.y),
-                                          std::max(marqStart.x, marqCur.x), std::max(marqStart.y, marqCur.y)));
-  gfx::Paint paint(0xFF000000);
-  paint.setStroke(true);
-  paint.setStrokeWidth(backingScale());
-  c->drawRect(r, paint);
-}

@@ -43,6 +43,7 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   downWorld = w;
   downView = v;
   rotating = resizing = marquee = dragMoved = pendingMove = resizeMoved = gestureGhost = false;
+  cancelHoldLiveMove();
   xformTool = false;
   sbMetaArmed = false;
   sbMetaPrev = narrowOnUp = shiftToggleOnUp = 0;

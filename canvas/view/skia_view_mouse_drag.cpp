@@ -88,6 +88,7 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
   }
   if (resizing) {
     resizeMoved = true;
+    invalidateHoldLiveTimer();
     updateResizeToWorld(w.x, w.y, shift, alt);
     return;
   }
@@ -105,6 +106,9 @@ void VXMSkiaView::moveDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   if (!dragMoved) {
     if (std::hypot(v.x - downView.x, v.y - downView.y) < 3) return;
     dragMoved = true;
+    invalidateHoldLiveTimer();
+    sgPrepare();
+    spPrepare();
   }
   const Qt::KeyboardModifiers mods = e->modifiers();
   moveDuplicating = mods & Qt::AltModifier;
@@ -122,6 +126,20 @@ void VXMSkiaView::moveDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     if (!box.empty() && step > 0 && std::isfinite(step) && std::isfinite(origin)) {
       ghostDelta.x = origin + step * std::round((box.xmin + ghostDelta.x - origin) / step) - box.xmin;
       ghostDelta.y = origin + step * std::round((box.ymin + ghostDelta.y - origin) / step) - box.ymin;
+    }
+    sgHasGuideX = sgHasGuideY = false;
+  } else if (smartGuides && !(mods & Qt::ShiftModifier)) {
+    sgApplySnap();
+  } else {
+    sgHasGuideX = sgHasGuideY = false;
+  }
+  // Point snapping has the last word; a hit hides the smart guides.
+  if (snapToPoint) {
+    if ((mods & Qt::ShiftModifier) || cmd || snapGridEnabled) {
+      spHasHit = false;
+    } else {
+      spApplySnap();
+      if (spHasHit) sgHasGuideX = sgHasGuideY = false;
     }
   }
   svgscene::Rect ink = selectionWorldInkBBox();

@@ -17,6 +17,7 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
   if (interactionDisabled) return;
   noteModifiers(e->modifiers());
   leftMouseDown = false;
+  invalidateHoldLiveTimer();
   if (organizeMode_ && !spacePanDragging) return vxm_organizeMouseUp(e);
   const VXMViewPoint v = viewPoint(*e);
   const gfx::Point w = worldFromView(v);

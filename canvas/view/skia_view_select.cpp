@@ -12,12 +12,15 @@
 #include <cstdio>
 
 #include "canvas/core/cage_hit.h"
+#include "canvas/core/scene_support.h"
 #include "canvas/core/tool_ids.h"
 #include "canvas/view/skia_view.h"
 #include "platform/tolvendi/logger.h"
 #include "scene/core/scene.h"
+#include "scene/geometry/element_geometry.h"
 #include "scene/paint/gradients.h"
 #include "scene/structure/hit_index.h"
+#include "scene/structure/layers.h"
 
 namespace {
 
@@ -86,7 +89,21 @@ bool VXMSkiaView::selCenterGripHitAtView(VXMViewPoint v) const {
 
 bool VXMSkiaView::selectPressWouldGrabAtWorld(gfx::Point w) const {
   if (!scene_ || !hit_) return false;
-  return hit_->hit_test({w.x, w.y}, hitQuery(true, true, cameraMatrix().a)).kind != svgscene::kHitNone;
+  return hit_->hit_test({w.x, w.y}, hitQuery(true, true, cameraMatrix().a)).kind != svgscene::kHitNone ||
+         textHitAtWorld(w) || orphanAreaFrameHitAtWorld(w);
+}
+
+uint64_t VXMSkiaView::selectTargetInLayer(uint64_t nid) const {
+  std::vector<const svgscene::Node*> chain;
+  if (!scene_ || !svgscene::node_chain(*scene_, nid, chain)) return nid;
+  const svgscene::Node* svg = scene_->svg_root();
+  for (size_t i = 0; i + 1 < chain.size(); ++i) {
+    const svgscene::Node* layer = chain[i];
+    const bool inSvg = svg && std::any_of(svg->children.begin(), svg->children.end(),
+                                          [&](const svgscene::Node& c) { return &c == layer; });
+    if (inSvg && svgscene::local_name(layer->name) == "g" && svgscene::find_title(*layer)) return chain[i + 1]->nid;
+  }
+  return nid;
 }
 
 bool VXMSkiaView::cycleSelectBehindAtWorld(gfx::Point w, uint64_t anchor) {
@@ -148,6 +165,7 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     if (!origTransforms.empty()) {
       pendingMove = true;
       ghostDelta = {0, 0};
+      armHoldLiveMove();
     }
     return;
   }
@@ -161,6 +179,7 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
       resizing = true;
       resizeDir = dir;
       curSx = curSy = 1;
+      armHoldLiveResize();
     } else {
       rotating = true;
       rotateDir = dir;
@@ -198,6 +217,7 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
         captureOrigTransforms();
         pendingMove = true;
         ghostDelta = {0, 0};
+        armHoldLiveMove();
         emitSelectionChanged();
         renderNow();
         return;
@@ -237,9 +257,22 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
                   svgscene::hit_kind_name(hit.kind));
     tolvendi::ALog.log_info(buf);
   }
-  if (hit.kind != svgscene::kHitNone) {
-    uint64_t m = hit.key;
-    if (isolationGroup) {
+  // A text (or an orphan area frame) under the point may win over the object.
+  auto insideIsolation = [&](uint64_t n) {
+    return !isolationGroup || (n != isolationGroup && childOfGroupToward(scene_->root(), isolationGroup, n));
+  };
+  uint64_t x = textHitAtWorld(w);
+  if (x && !insideIsolation(x)) x = 0;
+  if (x && hit.kind != svgscene::kHitNone && hit.kind != svgscene::kHitArea &&
+      !vxm_paints_above(scene_->root(), x, hit.nid))
+    x = 0;
+  if (!x && hit.kind == svgscene::kHitNone) {
+    x = orphanAreaFrameHitAtWorld(w);
+    if (x && !insideIsolation(x)) x = 0;
+  }
+  if (x || hit.kind != svgscene::kHitNone) {
+    uint64_t m = x ? (isolationGroup ? x : selectTargetInLayer(x)) : hit.key;
+    if (!x && isolationGroup) {
       const svgscene::HitResult leaf = hit_->hit_test({w.x, w.y}, hitQuery(false, true, ppu));
       if (const uint64_t child = childOfGroupToward(scene_->root(), isolationGroup, leaf.nid))
         m = child;
@@ -262,6 +295,7 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     captureOrigTransforms();
     pendingMove = !selection_.empty();
     ghostDelta = {0, 0};
+    armHoldLiveMove();
   } else {
     marqBase = shift ? selection_ : std::vector<uint64_t>{};
     if (!shift) setToolSelection({});
@@ -283,8 +317,10 @@ void VXMSkiaView::selectionMarqueeDragged(VXMViewPoint v, gfx::Point w) {
   svgscene::Rect r;
   r.add_point(marqStart.x, marqStart.y);
   r.add_point(marqCur.x, marqCur.y);
+  std::vector<uint64_t> found = hit_->hit_test_rect(r, hitQuery(true, false, 1));
+  appendTextNodesInWorldRect(r, found);
   std::vector<uint64_t> sel = marqBase;
-  for (uint64_t id : hit_->hit_test_rect(r, hitQuery(true, false, 1)))
+  for (uint64_t id : found)
     if (!contains(sel, id)) sel.push_back(id);
   setToolSelection(std::move(sel));
   setNeedsRender();
@@ -327,6 +363,8 @@ void VXMSkiaView::selectionRelease(QMouseEvent* e) {
   }
   pendingMove = dragMoved = moveDuplicating = false;
   ghostDelta = {0, 0};
+  holdLiveArmed = false;
+  clearMoveSnapping();
   sbMetaArmed = false;
   sbMetaPrev = narrowOnUp = shiftToggleOnUp = 0;
   resizing = rotating = guideDrag = false;

@@ -175,8 +175,11 @@ struct VXMToolState {
   svgscene::Rect gestureBaseBox, gestureBaseInk;
   double curSx = 1, curSy = 1, curAX = 0, curAY = 0;  // the resize's factors and world fixed point
   bool holdLiveResizeArmed = false;                     // the hold made the resize preview live
+  bool holdLiveArmed = false;                           // the hold made the move live
   bool xformTool = false;
   std::string xformKind;                 // "scale", "rotate", "reflect", "shear"
+  double xformShear = 0, xformReflect = 0;  // the shear's skew and the reflection axis, degrees
+  bool xformMoved = false;
   bool gestureGhost = false, pathEdit = false, textEdit = false, pencilActive = false, textToolArmed = false;
   bool threadLoadDrag = false, penActive = false, measureActive = false, measureHasLine = false;
   bool middlePanning = false;
@@ -202,6 +205,17 @@ struct VXMToolState {
   gfx::Point downWorld{0, 0};
   bool rotating = false, sbMetaArmed = false;
   uint64_t sbMetaPrev = 0, narrowOnUp = 0, shiftToggleOnUp = 0;
+
+  // Smart guides and point snapping of the running move drag: candidate
+  // lines and points (world units), the active guides and the point hit.
+  // Tolerances: sgTol drawable pixels, spTol points.
+  double sgTol = 8, spTol = 6;
+  std::vector<double> sgXs, sgYs;
+  bool sgPrepared = false, sgHasGuideX = false, sgHasGuideY = false;
+  double sgGuideX = 0, sgGuideY = 0;
+  std::vector<gfx::Point> spCand, spSelPts;
+  bool spPrepared = false, spHasHit = false;
+  gfx::Point spHit{0, 0};
 
   // The hand: space held, and a pan drag in progress.
   bool spacePanning = false, spacePanDragging = false;

@@ -94,3 +94,24 @@ TEST(SceneSupportPath, ClosingAnchor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneSupport, NodesWorldBoxMapsTheSubtreeAndSkipsGuides) {
+  load(R"~(<g id="g" transform="translate(100 0)"><rect id="a" x="0" y="0" width="10" height="10"/>)~"
+       R"~(<g transform="rotate(90)"><rect id="b" x="0" y="0" width="20" height="5"/></g></g>)~"
+       R"(<rect id="out" x="500" y="500" width="1" height="1"/>)"
+       R"(<g id="vxm_guides_layer"><line id="gl" x1="-1000" y1="0" x2="1000" y2="0"/></g>)");
+  svgscene::Rect box;
+  vxm_nodes_world_box(doc.root, svgscene::Mat3(), {nid("g")}, box);
+  // b turned a quarter: (0,0)-(20,5) becomes (-5,0)-(0,20), then moved by 100.
+  EXPECT_EQ(box, (svgscene::Rect{95, 0, 110, 20}));
+  svgscene::Rect one;
+  vxm_nodes_world_box(doc.root, svgscene::Mat3(), {nid("a")}, one);
+  EXPECT_EQ(one, (svgscene::Rect{100, 0, 110, 10}));
+  svgscene::Rect guides;
+  vxm_nodes_world_box(doc.root, svgscene::Mat3(), {nid("gl")}, guides);
+  EXPECT_TRUE(guides.empty());
+}
+
+}  // namespace

@@ -30,6 +30,9 @@ class MoveCommitTest : public VXMToolViewTest {
     bindDrawing(kMoveCommitDrawing, 400, 200);
     loaded = *model->serializeMasterForSave();
     view->setActiveTool("select");
+    // These check the commit's arithmetic; snapping has its own tests.
+    view->setSmartGuides(false);
+    view->setSnapToPoint(false);
     view->onRecordGestureMove = [this](bool copy, double dx, double dy) {
       recorded.push_back((copy ? "copy " : "move ") + std::to_string(std::lround(dx)) + " " + std::to_string(std::lround(dy)));
     };

@@ -119,6 +119,9 @@ TEST_F(PreviewViewTest, PixelPreviewShowsTheOnePixelPerUnitImageAndLeavesNoStale
   const gfx::ImageRef before = view->pixelPreviewImage();
   ASSERT_TRUE(model->masterCreateShape(std::string("rect"), std::nullopt, 25, 2, 12, 8).has_value());
   vxmDrainMainQueue();
+  // The new shape is selected: its edges and handles are chrome, not the preview.
+  view->setBoundingBoxHidden(true);
+  view->setSelectionEdgesHidden(true);
   vxmSettleAndRender(*view);
   EXPECT_NE(view->pixelPreviewImage(), before);
   ref = pixelPreviewReference(*view);

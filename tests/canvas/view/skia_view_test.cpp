@@ -89,6 +89,9 @@ TEST_F(SkiaViewTest, ShowsWhatTheRendererDraws) {
   // An edit through the model, then its undo; each is one commit.
   ASSERT_TRUE(model->masterCreateShape(std::string("ellipse"), std::nullopt, 60, 160, 90, 50).has_value());
   vxmDrainMainQueue();
+  // The new shape is selected: its edges and handles are chrome, not document.
+  view->setBoundingBoxHidden(true);
+  view->setSelectionEdgesHidden(true);
   expectShowsRenderer("edit");
   ASSERT_TRUE(model->undo());
   vxmDrainMainQueue();

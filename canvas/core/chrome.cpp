@@ -1,0 +1,152 @@
+#include "canvas/core/chrome.h"
+
+#include <algorithm>
+#include <map>
+
+#include "canvas/core/text_fonts.h"
+#include "scene/core/node.h"
+#include "scene/core/scene.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/path_measure.h"
+#include "scene/structure/layers.h"
+#include "scene/structure/symbols.h"
+
+namespace {
+
+constexpr uint32_t kChromeLayerPalette[9] = {0xFF4F80FF, 0xFFE03B3B, 0xFF3BA84F, 0xFFE0A800, 0xFFB83BE0,
+                                             0xFF00B3B3, 0xFFE06A00, 0xFF1E40AF, 0xFF777777};
+
+int chrome_hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool chrome_has_geometry(const svgscene::Node& el) {
+  switch (el.tag) {
+    case svgscene::kTagPath:
+    case svgscene::kTagRect:
+    case svgscene::kTagCircle:
+    case svgscene::kTagEllipse:
+    case svgscene::kTagLine:
+    case svgscene::kTagPolyline:
+    case svgscene::kTagPolygon:
+      return true;
+    default:
+      return false;
+  }
+}
+
+size_t chrome_count_elements(const svgscene::Node& n) {
+  size_t count = 0;
+  std::vector<const svgscene::Node*> stack{&n};
+  while (!stack.empty()) {
+    const svgscene::Node* e = stack.back();
+    stack.pop_back();
+    if (!e->is_element()) continue;
+    ++count;
+    for (const svgscene::Node& c : e->children) stack.push_back(&c);
+  }
+  return count;
+}
+
+}  // namespace
+
+uint32_t vxm_chrome_colour(std::string_view hex) {
+  if (hex.empty() || hex.front() != '#') return kVXMChromeAccent;
+  hex.remove_prefix(1);
+  if (hex.size() != 6 && hex.size() != 3) return kVXMChromeAccent;
+  uint32_t rgb = 0;
+  for (char c : hex) {
+    const int d = chrome_hex_digit(c);
+    if (d < 0) return kVXMChromeAccent;
+    rgb = hex.size() == 3 ? (rgb << 8) | uint32_t(d * 17) : (rgb << 4) | uint32_t(d);
+  }
+  return 0xFF000000u | rgb;
+}
+
+uint32_t vxm_layer_colour(const svgscene::Scene& scene, uint64_t nid) {
+  const std::vector<svgscene::LayerInfo> layers = svgscene::list_layers(scene);
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const svgscene::Node* layer = scene.find(layers[i].nid);
+    if (!layer || !layer->find(nid)) continue;
+    const std::string& c = layer->attr("data-vxm-color");
+    return c.empty() ? kChromeLayerPalette[i % 9] : vxm_chrome_colour(c);
+  }
+  return kVXMChromeAccent;
+}
+
+uint32_t vxm_group_colour(const svgscene::Node& root, uint64_t nid) {
+  std::vector<const svgscene::Node*> chain;
+  if (!svgscene::chain_to(root, nid, chain)) return kVXMChromeAccent;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const svgscene::Node& n = **it;
+    if (n.tag != svgscene::kTagG) continue;
+    const std::string& c = n.attr("data-vxm-color");
+    if (!c.empty()) return vxm_chrome_colour(c);
+  }
+  return kVXMChromeAccent;
+}
+
+std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
+    const svgscene::Node& root, const std::vector<uint64_t>& nodes, const svgscene::Mat3& m, double tol,
+    const VXMFallbackBox& fallback, svgscene::Point offset, bool allowBoxes) {
+  size_t count = 0;
+  for (uint64_t nid : nodes)
+    if (const svgscene::Node* n = root.find(nid)) count += chrome_count_elements(*n);
+  const bool boxes = allowBoxes && count > kVXMEdgeBoxLimit;
+  const svgscene::Mat3 shifted = m * svgscene::Mat3::translate(offset.x, offset.y);
+  std::map<uint32_t, std::vector<VXMPolyline>> byColour;
+  auto quad = [&](std::vector<VXMPolyline>& out, const svgscene::Mat3& w, const svgscene::Rect& b) {
+    const svgscene::Mat3 t = shifted * w;
+    out.push_back({t.apply(b.xmin, b.ymin), t.apply(b.xmax, b.ymin), t.apply(b.xmax, b.ymax), t.apply(b.xmin, b.ymax),
+                   t.apply(b.xmin, b.ymin)});
+  };
+  auto addSubtree = [&](const svgscene::Node& top, std::vector<VXMPolyline>& out) {
+    std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>> stack{{&top, svgscene::world_transform(root, top.nid)}};
+    while (!stack.empty()) {
+      auto [e, w] = stack.back();
+      stack.pop_back();
+      if (chrome_has_geometry(*e)) {
+        const svgscene::PathData path = svgscene::node_path(*e);
+        if (boxes) {
+          const svgscene::Rect b = path.empty() ? svgscene::Rect() : svgscene::path_bounds(path);
+          if (!b.empty()) quad(out, w, b);
+        } else {
+          const svgscene::Mat3 t = shifted * w;
+          for (const VXMPolyline& line : svgscene::flatten_path(path, tol)) {
+            if (line.empty()) continue;
+            VXMPolyline& p = out.emplace_back();
+            for (const svgscene::Point& q : line) p.push_back(t.apply(q));
+          }
+        }
+      } else if (svgscene::Rect b; fallback && fallback(*e, &b)) {
+        quad(out, w, b);
+      }
+      for (auto c = e->children.rbegin(); c != e->children.rend(); ++c)
+        if (c->is_element()) stack.push_back({&*c, w * svgscene::node_transform(*c)});
+    }
+  };
+  for (uint64_t nid : nodes) {
+    const svgscene::Node* n = root.find(nid);
+    if (!n) continue;
+    std::vector<VXMPolyline>& out = byColour[vxm_group_colour(root, nid)];
+    addSubtree(*n, out);
+    if (const svgscene::Node* tp = vxm_first_text_path(*n)) {
+      std::string_view ref = tp->href();
+      if (!ref.empty() && ref.front() == '#') ref.remove_prefix(1);
+      if (const svgscene::Node* target = ref.empty() ? nullptr : svgscene::find_element_by_id(root, ref))
+        addSubtree(*target, out);
+    }
+  }
+  return {byColour.begin(), byColour.end()};
+}
+
+std::vector<svgscene::Rect> vxm_cage_handle_rects(const svgscene::Rect& box, double side) {
+  std::vector<svgscene::Rect> out;
+  const double h = side / 2;
+  for (double y : {box.ymin, (box.ymin + box.ymax) / 2, box.ymax})
+    for (double x : {box.xmin, (box.xmin + box.xmax) / 2, box.xmax}) out.push_back({x - h, y - h, x + h, y + h});
+  return out;
+}

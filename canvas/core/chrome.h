@@ -1,0 +1,45 @@
+// What the canvas chrome draws over the document, as plain arithmetic: the
+// layer and group colours of selected nodes, the outlines of the selection
+// (boxes past 400 elements), the nine handles of the selection box and the
+// move ghost's outlines. Everything in drawable pixels.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "scene/geometry/geom.h"
+
+namespace svgscene {
+struct Node;
+class Scene;
+}  // namespace svgscene
+
+inline constexpr uint32_t kVXMChromeAccent = 0xFF4F80FF;
+
+// "#RRGGBB" or "#RGB" as an opaque colour; the accent for anything else.
+uint32_t vxm_chrome_colour(std::string_view hex);
+// The colour of the first layer (document order) holding the node: its
+// "data-vxm-color", else entry (position mod 9) of the layer palette; the
+// accent for a node in no layer.
+uint32_t vxm_layer_colour(const svgscene::Scene& scene, uint64_t nid);
+// The "data-vxm-color" of the nearest g at or above the node; the accent when none.
+uint32_t vxm_group_colour(const svgscene::Node& root, uint64_t nid);
+
+using VXMPolyline = std::vector<svgscene::Point>;
+// The local box of an element without geometry (a sized use, a text).
+using VXMFallbackBox = std::function<bool(const svgscene::Node& el, svgscene::Rect* local)>;
+// More selected elements than this are outlined by their boxes.
+inline constexpr size_t kVXMEdgeBoxLimit = 400;
+// Outlines of the listed nodes' subtrees in their group colours, ordered by
+// colour: curves flattened at tol world units (boxes past the limit), texts
+// and uses by their fallback box, the path a textPath refers to included;
+// every world point is moved by offset, then mapped by m.
+std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
+    const svgscene::Node& root, const std::vector<uint64_t>& nodes, const svgscene::Mat3& m, double tol,
+    const VXMFallbackBox& fallback, svgscene::Point offset = {0, 0}, bool allowBoxes = true);
+// The nine handle squares of a box (left, middle, right × top, middle,
+// bottom; the centre is index 4), side `side`.
+std::vector<svgscene::Rect> vxm_cage_handle_rects(const svgscene::Rect& box, double side);

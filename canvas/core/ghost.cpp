@@ -1,0 +1,100 @@
+#include "canvas/core/ghost.h"
+
+#include <cmath>
+#include <utility>
+
+#include "scene/core/node.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/path_measure.h"
+
+namespace {
+
+svgscene::Mat3 ghost_about(const svgscene::Mat3& core, double px, double py) {
+  return svgscene::Mat3::translate(px, py) * core * svgscene::Mat3::translate(-px, -py);
+}
+
+bool ghost_is_shape(int32_t tag) {
+  switch (tag) {
+    case svgscene::kTagPath:
+    case svgscene::kTagRect:
+    case svgscene::kTagCircle:
+    case svgscene::kTagEllipse:
+    case svgscene::kTagLine:
+    case svgscene::kTagPolyline:
+    case svgscene::kTagPolygon:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+svgscene::Mat3 vxm_reflect_core(double degrees) {
+  const double t = 2 * degrees * M_PI / 180;
+  return {std::cos(t), std::sin(t), std::sin(t), -std::cos(t), 0, 0};
+}
+
+svgscene::Mat3 vxm_gesture_matrix(const VXMGhostGesture& g) {
+  if (g.xformTool) {
+    const double px = g.xformPivot.x, py = g.xformPivot.y;
+    if (g.xformKind == "scale") return ghost_about(svgscene::Mat3::scale(g.sx, g.sy), px, py);
+    if (g.xformKind == "rotate") return svgscene::Mat3::rotate_about(g.angle, px, py);
+    if (g.xformKind == "shear") return ghost_about(svgscene::Mat3::skew_x(g.xformShear), px, py);
+    if (g.xformKind == "reflect") return ghost_about(vxm_reflect_core(g.xformReflect), px, py);
+    return {};
+  }
+  if (g.resizing) return ghost_about(svgscene::Mat3::scale(g.sx, g.sy), g.ax, g.ay);
+  if (g.rotating) return svgscene::Mat3::rotate_about(g.angle, g.rotCx, g.rotCy);
+  return {};
+}
+
+bool vxm_gesture_pivot(const VXMGhostGesture& g, svgscene::Point* pivot) {
+  svgscene::Point p;
+  if (g.xformTool)
+    p = g.xformPivot;
+  else if (g.resizing)
+    p = {g.ax, g.ay};
+  else if (g.rotating)
+    p = {g.rotCx, g.rotCy};
+  else
+    return false;
+  if (pivot) *pivot = p;
+  return true;
+}
+
+double vxm_ghost_tolerance(double cameraScale) { return cameraScale > 1e-6 ? 0.5 / cameraScale : 0.5; }
+
+std::vector<std::vector<svgscene::Point>> vxm_ghost_outlines(const svgscene::Node& root,
+                                                             const std::vector<uint64_t>& selection,
+                                                             const svgscene::Mat3& m, double tol,
+                                                             const VXMGhostTextBox& textBox) {
+  std::vector<std::vector<svgscene::Point>> out;
+  for (uint64_t nid : selection) {
+    const svgscene::Node* n = root.find(nid);
+    if (!n) continue;
+    // Each node with its world matrix; children accumulate their own transforms.
+    std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>> stack{{n, svgscene::world_transform(root, nid)}};
+    while (!stack.empty()) {
+      auto [e, w] = stack.back();
+      stack.pop_back();
+      const svgscene::Mat3 mw = m * w;
+      if (ghost_is_shape(e->tag)) {
+        for (const std::vector<svgscene::Point>& line : svgscene::flatten_path(svgscene::node_path(*e), tol)) {
+          if (line.empty()) continue;
+          std::vector<svgscene::Point>& poly = out.emplace_back();
+          poly.reserve(line.size());
+          for (const svgscene::Point& p : line) poly.push_back(mw.apply(p));
+        }
+      } else if (e->tag == svgscene::kTagText && textBox) {
+        svgscene::Rect b;
+        if (textBox(*e, &b))
+          out.push_back({mw.apply(b.xmin, b.ymin), mw.apply(b.xmax, b.ymin), mw.apply(b.xmax, b.ymax),
+                         mw.apply(b.xmin, b.ymax), mw.apply(b.xmin, b.ymin)});
+      }
+      for (auto c = e->children.rbegin(); c != e->children.rend(); ++c)
+        if (c->is_element()) stack.push_back({&*c, w * svgscene::node_transform(*c)});
+    }
+  }
+  return out;
+}

@@ -1,0 +1,295 @@
+#include "canvas/core/text_boxes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string_view>
+
+#include "canvas/core/text_fonts.h"
+#include "scene/core/node.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/path_measure.h"
+#include "scene/structure/guides.h"
+#include "scene/structure/hit_entries.h"
+#include "scene/structure/structure_util.h"
+#include "scene/structure/symbols.h"
+#include "scene/text/text_engine.h"
+#include "scene/text/text_path.h"
+
+namespace {
+
+using svgscene::Mat3;
+using svgscene::Node;
+using svgscene::Rect;
+
+// What an element passes on to its children during a walk.
+struct TextBoxesWalk {
+  const Node* node;
+  Mat3 world;
+  bool hidden;  // display none, visibility hidden or collapse here or above
+  bool locked;  // locked here or above
+  bool defs;    // inside definitions (never drawn in place)
+};
+
+// Every element below root depth first in document order with its world
+// matrix and flags; visit answers false to skip the element's subtree.
+void text_boxes_walk(const Node& root, const std::function<bool(const TextBoxesWalk&)>& visit) {
+  std::vector<TextBoxesWalk> stack{{&root, Mat3(), false, false, false}};
+  std::vector<TextBoxesWalk> kids;
+  while (!stack.empty()) {
+    const TextBoxesWalk w = stack.back();
+    stack.pop_back();
+    if (w.node != &root && !visit(w)) continue;
+    kids.clear();
+    const bool rootLevel = w.node->tag == svgscene::kTagSvg;
+    for (const Node& c : w.node->children) {
+      if (!c.is_element()) continue;
+      TextBoxesWalk k{&c, w.world * svgscene::node_transform(c), w.hidden || svgscene::is_hidden(c), w.locked,
+                      w.defs || svgscene::structure::is_definition_tag(c.tag)};
+      // A layer counts as locked only by the layer flags, as picking reads it.
+      k.locked = w.locked || (rootLevel && c.tag == svgscene::kTagG
+                                  ? c.attr("data-vxm-locked") == "true" || c.attr("data-locked") == "true"
+                                  : svgscene::is_locked(c));
+      kids.push_back(k);
+    }
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+bool text_boxes_pickable(const TextBoxesWalk& w) { return !w.hidden && !w.locked && !w.defs; }
+
+// The world point in the element's local coordinates; a nearly singular
+// matrix counts as the identity.
+svgscene::Point text_boxes_local(const Mat3& world, svgscene::Point p) {
+  Mat3 inv;
+  if (std::fabs(world.determinant()) < 1e-12 || !world.invert(inv)) return p;
+  return inv.apply(p);
+}
+
+Rect text_boxes_mapped(const Mat3& m, const Rect& r) {
+  Rect out;
+  out.add(m.apply(r.xmin, r.ymin));
+  out.add(m.apply(r.xmax, r.ymin));
+  out.add(m.apply(r.xmax, r.ymax));
+  out.add(m.apply(r.xmin, r.ymax));
+  return out;
+}
+
+// The leading number of a text, 0 when there is none; end receives where it stopped.
+double text_boxes_leading(std::string_view v, size_t* end) {
+  const std::string s(v);
+  char* e = nullptr;
+  const double d = svgscene::c_strtod(s.c_str(), &e);
+  *end = size_t(e - s.c_str());
+  return *end && std::isfinite(d) ? d : 0;
+}
+
+bool text_boxes_area_size(const Node& text, double* w, double* h) {
+  const svgscene::Attr* a = text.find_attr("data-vxm-area");
+  if (!a) return false;
+  size_t end = 0;
+  *w = text_boxes_leading(a->value, &end);
+  *h = 0;
+  if (end && end < a->value.size() && a->value[end] == ',') {
+    size_t end2 = 0;
+    *h = text_boxes_leading(std::string_view(a->value).substr(end + 1), &end2);
+  }
+  return true;
+}
+
+// Point text: the union of its measured chunks.
+bool text_boxes_point_text(const Node& root, const Node& text, svgscene::TextEngine& engine, Rect* box) {
+  svgscene::TextFont font;
+  int32_t anchor = 0;
+  vxm_resolve_text_font(root, text.nid, font, anchor);
+  std::vector<svgscene::TextChunk> chunks;
+  int64_t current = -1;
+  double x = 0, y = 0;
+  if (!vxm_gather_text_chunks(text, font, anchor, chunks, current, x, y)) return false;
+  Rect out;
+  for (const svgscene::TextChunk& c : chunks) {
+    double width = 0, t = 0, b = 0;
+    bool any = false;
+    for (const svgscene::TextRun& r : c.runs) {
+      if (r.text.empty()) continue;
+      const svgscene::TextMeasure m = engine.measure(r.text, r.font);
+      width += m.advance;
+      t = any ? std::min(t, m.ascent) : m.ascent;
+      b = any ? std::max(b, m.descent) : m.descent;
+      any = true;
+    }
+    if (!any) continue;
+    const double left = c.anchor == 2 ? c.x - width : c.anchor == 1 ? c.x - width / 2 : c.x;
+    out.add_point(left, c.y + t);
+    out.add_point(left + width, c.y + b);
+  }
+  if (out.empty()) {
+    const svgscene::TextMeasure m = engine.measure(" ", font);
+    const double tx = text.attr_num("x", 0), ty = text.attr_num("y", 0);
+    out.add_point(tx, ty + m.ascent);
+    out.add_point(tx, ty + m.descent);
+  }
+  *box = out;
+  return true;
+}
+
+bool text_boxes_orphan_frame(const Node& root, const Node& el) {
+  if (el.tag != svgscene::kTagRect) return false;
+  const std::string& ref = el.attr("data-vxm-area-text");
+  if (ref.size() < 2 || ref.front() != '#') return false;
+  const Node* named = svgscene::find_element_by_id(root, std::string_view(ref).substr(1));
+  // A frame that names an existing text is no orphan, partner or not.
+  return !named || named->tag != svgscene::kTagText;
+}
+
+}  // namespace
+
+bool vxm_text_path_local_box(const Node& root, const Node& text, svgscene::TextEngine& engine, Rect* box) {
+  VXMTextPathRun run;
+  if (!vxm_text_path_run(root, text, engine, run)) return false;
+  std::vector<svgscene::TextPathGlyph> glyphs;
+  engine.layout_on_path(nullptr, run.chunk, run.geom, run.opts, &glyphs, nullptr, false);
+  const svgscene::TextMeasure m = engine.measure(run.content, run.font);
+  const double s = svgscene::text_path_baseline_offset(run.opts.baseline, m.ascent, m.descent).first;
+  Rect out;
+  for (const svgscene::TextPathGlyph& g : glyphs) {
+    if (!g.placed) continue;
+    const double half = std::max((g.x1 - g.x0) / 2, 0.0);
+    const double cs = std::cos(g.angle), sn = std::sin(g.angle);
+    for (double along : {-half, half})
+      for (double across : {s + m.ascent, s + m.descent})
+        out.add_point(g.x + along * cs - across * sn, g.y + along * sn + across * cs);
+  }
+  if (out.empty()) return false;
+  if (box) *box = out;
+  return true;
+}
+
+bool vxm_text_local_box(const Node& root, const Node& text, svgscene::TextEngine* engine, Rect* box) {
+  if (text.tag != svgscene::kTagText || !engine || !engine->usable()) return false;
+  Rect out;
+  if (vxm_first_text_path(text) && vxm_text_path_local_box(root, text, *engine, &out)) {
+  } else if (double w = 0, h = 0; text_boxes_area_size(text, &w, &h)) {
+    const double x = text.attr_num("x", 0), y = text.attr_num("y", 0);
+    out.add_point(x, y);
+    out.add_point(x + std::max(std::max(w, 0.0), 1.0), y + std::max(std::max(h, 0.0), 1.0));
+  } else if (!text_boxes_point_text(root, text, *engine, &out)) {
+    return false;
+  }
+  if (box) *box = out;
+  return true;
+}
+
+bool vxm_text_world_box(const Node& root, const Node& text, svgscene::TextEngine* engine, Rect* box) {
+  Rect local;
+  if (!vxm_text_local_box(root, text, engine, &local)) return false;
+  if (box) *box = text_boxes_mapped(svgscene::world_transform(root, text.nid), local);
+  return true;
+}
+
+bool vxm_edges_fallback_local_box(const Node& root, const Node& el, svgscene::TextEngine* engine, Rect* box) {
+  if (el.tag == svgscene::kTagUse) {
+    const double w = el.attr_num("width", 0), h = el.attr_num("height", 0);
+    if (!(w > 0 && h > 0)) return false;
+    const double x = el.attr_num("x", 0), y = el.attr_num("y", 0);
+    if (box) {
+      *box = Rect();
+      box->add_point(x, y);
+      box->add_point(x + w, y + h);
+    }
+    return true;
+  }
+  return el.tag == svgscene::kTagText && vxm_text_local_box(root, el, engine, box);
+}
+
+uint64_t vxm_text_hit_at(const Node& root, svgscene::TextEngine* engine, svgscene::Point world) {
+  if (!engine || !engine->usable()) return 0;
+  uint64_t found = 0;
+  text_boxes_walk(root, [&](const TextBoxesWalk& w) {
+    if (!text_boxes_pickable(w)) return false;
+    Rect b;
+    if (w.node->tag == svgscene::kTagText && vxm_text_local_box(root, *w.node, engine, &b)) {
+      const svgscene::Point p = text_boxes_local(w.world, world);
+      if (p.x >= b.xmin - 3 && p.x <= b.xmax + 3 && p.y >= b.ymin - 3 && p.y <= b.ymax + 3) found = w.node->nid;
+    }
+    return true;
+  });
+  return found;
+}
+
+uint64_t vxm_orphan_area_frame_hit_at(const Node& root, svgscene::Point world) {
+  uint64_t found = 0;
+  text_boxes_walk(root, [&](const TextBoxesWalk& w) {
+    if (!text_boxes_pickable(w)) return false;
+    const Node& el = *w.node;
+    if (!text_boxes_orphan_frame(root, el)) return true;
+    const double width = el.attr_num("width", 0), height = el.attr_num("height", 0);
+    if (!(width > 0 && height > 0)) return true;
+    const double x = el.attr_num("x", 0), y = el.attr_num("y", 0);
+    const svgscene::Point p = text_boxes_local(w.world, world);
+    if (p.x >= x - 3 && p.x <= x + width + 3 && p.y >= y - 3 && p.y <= y + height + 3) found = el.nid;
+    return true;
+  });
+  return found;
+}
+
+void vxm_append_texts_in_rect(const Node& root, svgscene::TextEngine* engine, const Rect& world,
+                              std::vector<uint64_t>& out) {
+  if (world.empty()) return;
+  text_boxes_walk(root, [&](const TextBoxesWalk& w) {
+    if (w.hidden) return false;
+    Rect local;
+    if (w.node->tag == svgscene::kTagText && vxm_text_local_box(root, *w.node, engine, &local)) {
+      const Rect b = text_boxes_mapped(w.world, local);
+      const bool touches = b.xmin <= world.xmax && b.xmax >= world.xmin && b.ymin <= world.ymax && b.ymax >= world.ymin;
+      if (touches && std::find(out.begin(), out.end(), w.node->nid) == out.end()) out.push_back(w.node->nid);
+    }
+    return true;
+  });
+}
+
+void vxm_add_text_world_boxes(const Node& root, uint64_t nid, svgscene::TextEngine* engine, Rect& box) {
+  const Node* n = root.find(nid);
+  if (!n) return;
+  const Mat3 base = svgscene::world_transform(root, nid);
+  // Below the node the matrices accumulate during the walk.
+  std::vector<std::pair<const Node*, Mat3>> stack{{n, base}};
+  while (!stack.empty()) {
+    auto [e, m] = stack.back();
+    stack.pop_back();
+    Rect local;
+    if (e->tag == svgscene::kTagText && vxm_text_local_box(root, *e, engine, &local))
+      box.add_rect(text_boxes_mapped(m, local));
+    for (auto c = e->children.rbegin(); c != e->children.rend(); ++c)
+      if (c->is_element()) stack.push_back({&*c, m * svgscene::node_transform(*c)});
+  }
+}
+
+Rect vxm_selection_ink_box(const Node& root, const std::vector<uint64_t>& selection, Rect box) {
+  for (uint64_t nid : selection) {
+    const Node* n = root.find(nid);
+    if (!n) continue;
+    std::vector<std::pair<const Node*, Mat3>> stack{{n, svgscene::world_transform(root, nid)}};
+    while (!stack.empty()) {
+      auto [e, m] = stack.back();
+      stack.pop_back();
+      if (svgscene::is_guides_layer_node(*e)) continue;
+      if (const svgscene::Attr* s = e->find_attr("stroke"); s && s->value != "none") {
+        const svgscene::PathData path = svgscene::node_path(*e);
+        const Rect g = path.empty() ? Rect() : svgscene::path_bounds(path);
+        if (!g.empty()) {
+          Rect w = text_boxes_mapped(m, g);
+          const double det = std::fabs(m.determinant());
+          const double c = vxm_scaled_stroke_width(*e, det == 0 ? 1 : std::sqrt(det));
+          if (std::isfinite(c)) {
+            w.xmin -= c, w.ymin -= c, w.xmax += c, w.ymax += c;
+            box.add_rect(w);
+          }
+        }
+      }
+      for (auto c = e->children.rbegin(); c != e->children.rend(); ++c)
+        if (c->is_element()) stack.push_back({&*c, m * svgscene::node_transform(*c)});
+    }
+  }
+  return box;
+}

@@ -1,0 +1,50 @@
+// Where drawing text lies, measured with the fonts the canvas draws: local
+// and world boxes of text elements (point text, area text, text on a path),
+// the text and the orphan area frame under a point, the texts a marquee
+// touches and the selection's ink box. Reads the scene only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "scene/geometry/geom.h"
+
+namespace svgscene {
+struct Node;
+class TextEngine;
+}  // namespace svgscene
+
+// The box of the glyphs laid along the text's textPath (local coordinates).
+bool vxm_text_path_local_box(const svgscene::Node& root, const svgscene::Node& text, svgscene::TextEngine& engine,
+                             svgscene::Rect* box);
+// The local box of a text element (before its own transform): on a path, the
+// area-text frame, or the measured chunks of point text (a zero-width box one
+// space high when it holds no character). False without a usable engine.
+bool vxm_text_local_box(const svgscene::Node& root, const svgscene::Node& text, svgscene::TextEngine* engine,
+                        svgscene::Rect* box);
+// The local box's corners mapped by the element's world matrix.
+bool vxm_text_world_box(const svgscene::Node& root, const svgscene::Node& text, svgscene::TextEngine* engine,
+                        svgscene::Rect* box);
+// A use with a size, or a text's local box: the edge box drawn when an
+// element has no geometry of its own.
+bool vxm_edges_fallback_local_box(const svgscene::Node& root, const svgscene::Node& el, svgscene::TextEngine* engine,
+                                  svgscene::Rect* box);
+
+// The text painted on top whose local box, grown by 3, holds the world
+// point; 0 for none. Hidden, locked and definition content is skipped, as
+// the hit index skips it.
+uint64_t vxm_text_hit_at(const svgscene::Node& root, svgscene::TextEngine* engine, svgscene::Point world);
+// The topmost area-text frame whose text is missing (or is no text) that
+// holds the point, grown by 3; 0 for none. Skips what vxm_text_hit_at skips.
+uint64_t vxm_orphan_area_frame_hit_at(const svgscene::Node& root, svgscene::Point world);
+// Appends (once each) the visible texts whose world box touches the box.
+void vxm_append_texts_in_rect(const svgscene::Node& root, svgscene::TextEngine* engine, const svgscene::Rect& world,
+                              std::vector<uint64_t>& out);
+// The world boxes of every text at or below the node (all of them added).
+void vxm_add_text_world_boxes(const svgscene::Node& root, uint64_t nid, svgscene::TextEngine* engine,
+                              svgscene::Rect& box);
+// The selection's ink box: the given box plus, for every stroked element at
+// or below a selected node (guides layers skipped), its geometry box mapped
+// to the world and grown by the scaled stroke reach.
+svgscene::Rect vxm_selection_ink_box(const svgscene::Node& root, const std::vector<uint64_t>& selection,
+                                     svgscene::Rect box);

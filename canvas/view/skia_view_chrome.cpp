@@ -1,0 +1,168 @@
+// The editing chrome drawn over the tiles every frame: guides, the outlines
+// of the selected elements (cached), the selection box with its nine handles
+// in the layer colour, the marching-ants marquees and the move ghost
+// (core/chrome.h holds the arithmetic).
+#include <algorithm>
+#include <cmath>
+
+#include "canvas/core/chrome.h"
+#include "canvas/core/ghost.h"
+#include "canvas/core/tool_ids.h"
+#include "canvas/view/skia_view.h"
+#include "gfx/canvas.h"
+#include "gfx/path_effects.h"
+#include "scene/core/scene.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/structure/guides.h"
+
+namespace {
+
+gfx::Paint chromeStroke(uint32_t colour, double width, bool antiAlias) {
+  gfx::Paint p(colour);
+  p.setStroke(true);
+  p.setStrokeWidth(width);
+  p.setAntiAlias(antiAlias);
+  return p;
+}
+
+gfx::Path chromePath(const std::vector<VXMPolyline>& lines) {
+  gfx::Path path;
+  for (const VXMPolyline& line : lines) {
+    if (line.empty()) continue;
+    path.moveTo({line[0].x, line[0].y});
+    for (size_t i = 1; i < line.size(); ++i) path.lineTo({line[i].x, line[i].y});
+  }
+  return path;
+}
+
+svgscene::Mat3 chromeMat3(const gfx::Matrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
+
+}  // namespace
+
+void VXMSkiaView::drawGuides(gfx::Canvas* canvas, const gfx::Matrix& M) {
+  if (!scene_ || guidesHidden_) return;
+  const svgscene::Node* layer = svgscene::find_guides_layer(*scene_);
+  if (!layer || layer->attr("display") == "none") return;
+  const svgscene::Mat3 lw = svgscene::world_transform(*scene_, layer->nid);
+  const gfx::Paint paint = chromeStroke(0xFF00D0FF, backingScale(), false);
+  auto num = [](const svgscene::Node& n, const char* name) {
+    const double v = n.attr_num(name, 0);
+    return std::isfinite(v) ? v : 0.0;
+  };
+  for (const svgscene::Node& g : layer->children) {
+    if (!g.is_element() || g.attr("data-vxm-guide").empty()) continue;
+    double x1 = num(g, "x1"), y1 = num(g, "y1"), x2 = num(g, "x2"), y2 = num(g, "y2");
+    if (guideOverride && !guideId.empty() && g.attr("id") == guideId) {
+      if (guideKind == "v")
+        x1 = x2 = guideCoord;
+      else
+        y1 = y2 = guideCoord;
+    }
+    const svgscene::Point a = lw.apply(x1, y1), b = lw.apply(x2, y2);
+    canvas->drawLine(M.mapPoint({a.x, a.y}), M.mapPoint({b.x, b.y}), paint);
+  }
+}
+
+void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
+  if (!scene_ || edgesHidden_ || toolIsCreation() || (pendingMove && dragMoved) || gestureGhost) return;
+  const std::vector<uint64_t>& nodes = selection_;  // path editing adds its node with the path editor
+  if (nodes.empty()) return;
+  const gfx::Matrix M = cameraMatrix();
+  const bool hasPicture = docPic_.picture != nullptr;
+  if (!(selEdgeValid_ && hasPicture && selEdgeEpoch_ == docPic_.epoch && selEdgeSel_ == nodes && selEdgeCamA_ == M.a &&
+        selEdgeCamE_ == M.e && selEdgeCamF_ == M.f)) {
+    selEdgeGroups_ = vxm_selection_edges(
+        scene_->root(), nodes, chromeMat3(M), vxm_ghost_tolerance(M.a),
+        [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); });
+    selEdgeEpoch_ = docPic_.epoch;
+    selEdgeSel_ = nodes;
+    selEdgeCamA_ = M.a, selEdgeCamE_ = M.e, selEdgeCamF_ = M.f;
+    selEdgeValid_ = hasPicture;
+  }
+  for (const auto& [colour, lines] : selEdgeGroups_)
+    canvas->drawPath(chromePath(lines), chromeStroke(colour, backingScale(), true));
+}
+
+void VXMSkiaView::drawMarquees(gfx::Canvas* canvas) {
+  if (!marquee && !zoomMarquee) return;
+  const gfx::Matrix M = cameraMatrix();
+  const double bs = backingScale();
+  svgscene::Rect box;
+  for (double x : {marqStart.x, marqCur.x})
+    for (double y : {marqStart.y, marqCur.y}) {
+      const gfx::Point d = M.mapPoint({x, y});
+      box.add_point(d.x, d.y);
+    }
+  gfx::Path rect;
+  rect.addRect(gfx::Rect::LTRB(box.xmin, box.ymin, box.xmax, box.ymax));
+  const gfx::Paint paint = chromeStroke(kVXMChromeAccent, bs, false);
+  gfx::Path dashed;
+  gfx::StrokeRec rec = gfx::StrokeRec::Stroke(paint.strokeStyle());
+  auto dash = gfx::makeDashPathEffect({3 * bs, 2 * bs}, antsPhaseForCycle(5));
+  canvas->drawPath(dash && dash->filterPath(rect, &dashed, &rec) ? dashed : rect, paint);
+}
+
+void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
+  if (!scene_) return;
+  drawSelectionEdges(canvas);
+  const bool liveResize = resizing && resizeDragIsLive();
+  if (!bboxHidden_ && !toolIsCreation() && !toolIsDirectSelect() && !toolIsScissor() && !selection_.empty()) {
+    svgscene::Rect box = selectionCageBoxWorld();
+    if (pendingMove && dragMoved) {
+      box.xmin += ghostDelta.x, box.xmax += ghostDelta.x;
+      box.ymin += ghostDelta.y, box.ymax += ghostDelta.y;
+    }
+    if (!box.empty()) {
+      const double bs = backingScale();
+      const gfx::Paint stroke = chromeStroke(vxm_layer_colour(*scene_, selection_.front()), bs, false);
+      const gfx::Rect r = cameraMatrix().mapRect(gfx::Rect::LTRB(box.xmin, box.ymin, box.xmax, box.ymax));
+      canvas->drawRect(r, stroke);
+      if (!liveResize) {
+        const std::vector<svgscene::Rect> handles =
+            vxm_cage_handle_rects({r.left, r.top, r.right, r.bottom}, 5 * bs);
+        for (size_t i = 0; i < handles.size(); ++i) {
+          const gfx::Rect h = gfx::Rect::LTRB(handles[i].xmin, handles[i].ymin, handles[i].xmax, handles[i].ymax);
+          if (i == 4) canvas->drawRect(h, gfx::Paint(0xFFFFFFFF));
+          canvas->drawRect(h, stroke);
+        }
+      }
+    }
+  }
+  drawMarquees(canvas);
+  drawGradientChrome(canvas);
+  drawTextPathChrome(canvas);
+  drawScissorHover(canvas);
+  drawSwatchDropTarget(canvas);
+  if (xformTool && !gestureGhost && (!selection_.empty() || xformPointsAvailable())) {
+    gfx::Point pivot = xformPivotWorld;
+    if (!xformPivotPlaced) {
+      const svgscene::Rect b = selection_.empty() ? peSelectedPointsWorldBBox() : selectionWorldBBox();
+      if (b.empty()) return;
+      pivot = {(b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2};
+    }
+    drawPivotMarker(canvas, pivot);
+  }
+}
+
+void VXMSkiaView::drawGhost(gfx::Canvas* canvas) {
+  if (!scene_ || !(pendingMove && dragMoved)) return;
+  const gfx::Matrix M = cameraMatrix();
+  const double bs = backingScale();
+  uint32_t last = kVXMChromeAccent;
+  for (const auto& [colour, lines] :
+       vxm_selection_edges(scene_->root(), selection_, chromeMat3(M), vxm_ghost_tolerance(M.a),
+                           [this](const svgscene::Node& el, svgscene::Rect* b) {
+                             return edgesFallbackLocalBoxFor(el.nid, b);
+                           },
+                           {ghostDelta.x, ghostDelta.y}, false)) {
+    canvas->drawPath(chromePath(lines), chromeStroke(colour, bs, true));
+    last = colour;
+  }
+  const svgscene::Rect b = selectionWorldBBox();
+  if (b.empty()) return;
+  const gfx::Point c = M.mapPoint({(b.xmin + b.xmax) / 2 + ghostDelta.x, (b.ymin + b.ymax) / 2 + ghostDelta.y});
+  const gfx::Paint cross = chromeStroke(last, bs, true);
+  canvas->drawLine({c.x - 5 * bs, c.y}, {c.x + 5 * bs, c.y}, cross);
+  canvas->drawLine({c.x, c.y - 5 * bs}, {c.x, c.y + 5 * bs}, cross);
+  canvas->drawCircle(c, 2 * bs, chromeStroke(kVXMChromeAccent, bs, true));
+}

@@ -1,0 +1,97 @@
+// The transform ghost of a resize, rotate or transform-tool drag that is not
+// shown live: the selection's outlines moved by the gesture's matrix, the
+// reflection axis across the view and the pivot marker (core/ghost.h).
+#include <cmath>
+
+#include "canvas/core/ghost.h"
+#include "canvas/view/skia_view.h"
+#include "gfx/canvas.h"
+#include "gfx/path_effects.h"
+#include "scene/core/scene.h"
+
+namespace {
+
+constexpr uint32_t kGhostAccent = 0xFF4F80FF;
+
+gfx::Paint ghostPaint(double bs) {
+  gfx::Paint p(kGhostAccent);
+  p.setStroke(true);
+  p.setStrokeWidth(bs);
+  p.setAntiAlias(true);
+  return p;
+}
+
+svgscene::Mat3 ghostMat3(const gfx::Matrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
+
+VXMGhostGesture ghostGestureOf(const VXMToolState& t) {
+  VXMGhostGesture g;
+  g.xformTool = t.xformTool;
+  g.xformKind = t.xformKind;
+  g.xformPivot = {t.xformPivotWorld.x, t.xformPivotWorld.y};
+  g.xformShear = t.xformShear;
+  g.xformReflect = t.xformReflect;
+  g.resizing = t.resizing;
+  g.rotating = t.rotating;
+  g.sx = t.curSx, g.sy = t.curSy, g.ax = t.curAX, g.ay = t.curAY;
+  g.angle = t.curAngle, g.rotCx = t.rotCx, g.rotCy = t.rotCy;
+  return g;
+}
+
+}  // namespace
+
+gfx::Matrix VXMSkiaView::gestureGhostMatrixWorld() const {
+  const svgscene::Mat3 m = vxm_gesture_matrix(ghostGestureOf(*this));
+  return {m.a, m.b, m.c, m.d, m.e, m.f};
+}
+
+gfx::Point VXMSkiaView::gestureGhostPivotWorld() const {
+  svgscene::Point p;
+  if (vxm_gesture_pivot(ghostGestureOf(*this), &p)) return {p.x, p.y};
+  const svgscene::Rect b = selectionWorldBBox();
+  return {(b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2};
+}
+
+void VXMSkiaView::drawTransformGhost(gfx::Canvas* canvas) {
+  if (!scene_) return;
+  const double bs = backingScale();
+  const gfx::Matrix C = cameraMatrix();
+  const gfx::Matrix G = gestureGhostMatrixWorld();
+  const gfx::Paint paint = ghostPaint(bs);
+  const auto outlines = vxm_ghost_outlines(
+      scene_->root(), selection_, ghostMat3(C) * ghostMat3(G), vxm_ghost_tolerance(C.a),
+      [this](const svgscene::Node& text, svgscene::Rect* box) { return textLocalBoxFor(text.nid, box); });
+  gfx::Path path;
+  for (const auto& line : outlines) {
+    path.moveTo({line[0].x, line[0].y});
+    for (size_t i = 1; i < line.size(); ++i) path.lineTo({line[i].x, line[i].y});
+  }
+  if (!path.isEmpty()) canvas->drawPath(path, paint);
+  const gfx::Point pivot = gestureGhostPivotWorld();
+  if (xformTool && xformKind == "reflect" && xformMoved) {
+    const double t = xformReflect * M_PI / 180;
+    const double m = C.a * std::cos(t) + C.c * std::sin(t), o = C.b * std::cos(t) + C.d * std::sin(t);
+    const double n = std::hypot(m, o);
+    if (n > 1e-9) {
+      const double L = std::hypot(camera_.drawableW, camera_.drawableH) + 1;
+      const gfx::Point p = C.mapPoint(pivot);
+      gfx::Path axis;
+      axis.moveTo({p.x - L * m / n, p.y - L * o / n});
+      axis.lineTo({p.x + L * m / n, p.y + L * o / n});
+      gfx::Paint dashPaint = paint;
+      gfx::Path dashed;
+      gfx::StrokeRec rec = gfx::StrokeRec::Stroke(dashPaint.strokeStyle());
+      auto dash = gfx::makeDashPathEffect({4 * bs, 3 * bs}, 0);
+      canvas->drawPath(dash && dash->filterPath(axis, &dashed, &rec) ? dashed : axis, dashPaint);
+    }
+  }
+  drawPivotMarker(canvas, pivot);
+}
+
+void VXMSkiaView::drawPivotMarker(gfx::Canvas* canvas, gfx::Point world) {
+  const double s = backingScale();
+  const gfx::Point v = cameraMatrix().mapPoint(world);
+  const gfx::Paint paint = ghostPaint(s);
+  canvas->drawLine({v.x - 5 * s, v.y}, {v.x + 5 * s, v.y}, paint);
+  canvas->drawLine({v.x, v.y - 5 * s}, {v.x, v.y + 5 * s}, paint);
+  canvas->drawCircle(v, 2 * s, paint);
+}

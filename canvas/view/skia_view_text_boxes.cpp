@@ -1,0 +1,90 @@
+// Text hit tests and boxes of the canvas: where drawing text lies, measured
+// with the fonts the canvas draws (core/text_boxes.h), and the selection
+// boxes built on them.
+#include <unordered_set>
+
+#include "canvas/core/scene_support.h"
+#include "canvas/core/text_boxes.h"
+#include "canvas/core/text_fonts.h"
+#include "canvas/view/skia_view.h"
+#include "scene/core/scene.h"
+#include "scene/render/renderer.h"
+#include "scene/render/text_runs.h"
+#include "scene/text/text_engine.h"
+
+svgscene::TextEngine* VXMSkiaView::textMeasureEngine() const { return svgscene::shared_usable_text_engine(); }
+
+uint64_t VXMSkiaView::textHitAtWorld(gfx::Point world) const {
+  if (!scene_) return 0;
+  return vxm_text_hit_at(scene_->root(), textMeasureEngine(), {world.x, world.y});
+}
+
+uint64_t VXMSkiaView::orphanAreaFrameHitAtWorld(gfx::Point world) const {
+  if (!scene_) return 0;
+  return vxm_orphan_area_frame_hit_at(scene_->root(), {world.x, world.y});
+}
+
+bool VXMSkiaView::textLocalBoxFor(uint64_t nid, svgscene::Rect* box) const {
+  const svgscene::Node* n = scene_ ? scene_->root().find(nid) : nullptr;
+  return n && vxm_text_local_box(scene_->root(), *n, textMeasureEngine(), box);
+}
+
+bool VXMSkiaView::textWorldBBoxFor(uint64_t nid, svgscene::Rect* box) const {
+  const svgscene::Node* n = scene_ ? scene_->root().find(nid) : nullptr;
+  return n && vxm_text_world_box(scene_->root(), *n, textMeasureEngine(), box);
+}
+
+bool VXMSkiaView::edgesFallbackLocalBoxFor(uint64_t nid, svgscene::Rect* box) const {
+  const svgscene::Node* n = scene_ ? scene_->root().find(nid) : nullptr;
+  return n && vxm_edges_fallback_local_box(scene_->root(), *n, textMeasureEngine(), box);
+}
+
+void VXMSkiaView::appendTextNodesInWorldRect(const svgscene::Rect& world, std::vector<uint64_t>& out) const {
+  if (scene_) vxm_append_texts_in_rect(scene_->root(), textMeasureEngine(), world, out);
+}
+
+svgscene::Rect VXMSkiaView::worldBBoxForNode(uint64_t nid) const {
+  svgscene::Rect box;
+  if (!scene_) return box;
+  vxm_nodes_world_box(scene_->root(), svgscene::Mat3(), {nid}, box);
+  vxm_add_text_world_boxes(scene_->root(), nid, textMeasureEngine(), box);
+  return box;
+}
+
+void VXMSkiaView::resolveTextFontFor(uint64_t nid, svgscene::TextFont& font, int32_t& anchor) const {
+  font = svgscene::TextFont();
+  anchor = 0;
+  if (scene_) vxm_resolve_font_chain(scene_->root(), nid, font, anchor);
+}
+
+svgscene::Rect VXMSkiaView::selectionWorldBBox() const {
+  svgscene::Rect box;
+  if (!scene_ || !renderer_) return box;
+  svgscene::TextEngine* engine = textMeasureEngine();
+  for (uint64_t nid : selection_) {
+    box.add_rect(renderer_->subtree_world_bbox(nid));
+    vxm_add_text_world_boxes(scene_->root(), nid, engine, box);
+  }
+  return box;
+}
+
+svgscene::Rect VXMSkiaView::selectionWorldInkBBox() const {
+  if (!scene_) return {};
+  return vxm_selection_ink_box(scene_->root(), selection_, selectionWorldBBox());
+}
+
+svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
+  if (!scene_ || selection_.empty()) return {};
+  const bool hasPicture = docPic_.picture != nullptr;
+  if (cageInkValid_ && hasPicture && cageInkEpoch_ == docPic_.epoch && cageInkSel_ == selection_) return cageInkBox_;
+  const svgscene::Rect box = selectionWorldInkBBox();
+  if (box.empty()) {
+    cageInkValid_ = false;
+    return box;
+  }
+  cageInkBox_ = box;
+  cageInkSel_ = selection_;
+  cageInkEpoch_ = docPic_.epoch;
+  cageInkValid_ = hasPicture;
+  return box;
+}

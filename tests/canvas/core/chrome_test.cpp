@@ -1,0 +1,92 @@
+// Chrome arithmetic: colours of layers (own colour, palette by position,
+// malformed values) and groups, the selection's outlines (real outlines up
+// to 400 elements, boxes beyond, the ghost's offset, the path under a
+// textPath) and the nine handles.
+#include "canvas/core/chrome.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/structure/symbols.h"
+
+namespace {
+
+TEST(Chrome, ColoursOfValuesLayersAndGroups) {
+  EXPECT_EQ(vxm_chrome_colour("#0F0"), 0xFF00FF00u);
+  EXPECT_EQ(vxm_chrome_colour("#3ba84f"), 0xFF3BA84Fu);
+  for (const char* bad : {"", "#12", "#12345", "red", "#GG0000", "0F0F0F"}) EXPECT_EQ(vxm_chrome_colour(bad), kVXMChromeAccent) << bad;
+
+  const svgscene::Scene scene(svgscene::parse_svg(
+      R"(<svg xmlns="http://www.w3.org/2000/svg">)"
+      R"(<g id="L1" data-vxm-color="#0F0"><title>1</title><rect id="a" width="1" height="1"/></g>)"
+      R"(<g id="L2" data-vxm-color="#12"><title>2</title><rect id="b" width="1" height="1"/></g>)"
+      R"(<g id="L3" data-vxm-color=""><title>3</title><g id="g" data-vxm-color="#E06A00"><g id="inner">)"
+      R"(<rect id="c" width="1" height="1"/></g></g></g><rect id="stray" width="1" height="1"/></svg>)"));
+  auto nid = [&](const char* id) { return svgscene::find_element_by_id(scene, id)->nid; };
+  EXPECT_EQ(vxm_layer_colour(scene, nid("a")), 0xFF00FF00u);
+  EXPECT_EQ(vxm_layer_colour(scene, nid("b")), kVXMChromeAccent);  // malformed
+  EXPECT_EQ(vxm_layer_colour(scene, nid("c")), 0xFF3BA84Fu);       // third of the palette
+  EXPECT_EQ(vxm_layer_colour(scene, nid("stray")), kVXMChromeAccent);
+  EXPECT_EQ(vxm_group_colour(scene.root(), nid("c")), 0xFFE06A00u);  // the nearest coloured g
+  EXPECT_EQ(vxm_group_colour(scene.root(), nid("a")), 0xFF00FF00u);  // a layer is a g too
+  EXPECT_EQ(vxm_group_colour(scene.root(), nid("stray")), kVXMChromeAccent);
+}
+
+// A group of n circles: the group and its members are n + 1 elements.
+std::string chrome_circles(int n) {
+  std::string s = R"(<svg xmlns="http://www.w3.org/2000/svg"><g id="g">)";
+  for (int i = 0; i < n; ++i) s += "<circle cx=\"" + std::to_string(i * 10) + "\" cy=\"0\" r=\"4\"/>";
+  return s + "</g></svg>";
+}
+
+TEST(Chrome, OutlinesTurnIntoBoxesPastFourHundredElements) {
+  for (int n : {399, 400}) {
+    SCOPED_TRACE(n);
+    const svgscene::Document doc = svgscene::parse_svg(chrome_circles(n));
+    const uint64_t g = svgscene::find_element_by_id(doc.root, "g")->nid;
+    const auto edges = vxm_selection_edges(doc.root, {g}, svgscene::Mat3(), 0.5, nullptr);
+    ASSERT_EQ(edges.size(), 1u);
+    ASSERT_EQ(edges[0].second.size(), size_t(n));
+    const size_t points = edges[0].second.front().size();
+    if (n == 400)
+      EXPECT_EQ(points, 5u);  // 401 elements: a closed box
+    else
+      EXPECT_GT(points, 5u);  // 400 elements: the flattened circle
+    // The ghost never uses boxes and moves every point by its offset.
+    const auto plain = vxm_selection_edges(doc.root, {g}, svgscene::Mat3(), 0.5, nullptr, {0, 0}, false);
+    const auto ghost = vxm_selection_edges(doc.root, {g}, svgscene::Mat3::scale(2, 2), 0.5, nullptr, {100, 0}, false);
+    EXPECT_GT(ghost[0].second.front().size(), 5u);
+    EXPECT_NEAR(ghost[0].second.front().front().x, 2 * plain[0].second.front().front().x + 200, 1e-9);
+  }
+}
+
+TEST(Chrome, TextsUseTheFallbackBoxAndBringTheirPath) {
+  const svgscene::Document doc = svgscene::parse_svg(
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><g data-vxm-color="#0F0"><path id="p" d="M0 0 L50 0"/></g>)"
+      R"(<text id="t"><textPath href="#p">x</textPath></text></svg>)");
+  const uint64_t t = svgscene::find_element_by_id(doc.root, "t")->nid;
+  const auto edges = vxm_selection_edges(doc.root, {t}, svgscene::Mat3(), 0.5,
+                                         [](const svgscene::Node& el, svgscene::Rect* b) {
+                                           if (el.attr("id") != "t") return false;
+                                           *b = {0, -10, 50, 2};
+                                           return true;
+                                         });
+  ASSERT_EQ(edges.size(), 1u);  // in the text's own colour, the path too
+  EXPECT_EQ(edges[0].first, kVXMChromeAccent);
+  ASSERT_EQ(edges[0].second.size(), 2u);
+  EXPECT_EQ(edges[0].second[0].size(), 5u);
+  EXPECT_EQ(edges[0].second[1].back().x, 50);
+}
+
+TEST(Chrome, NineHandlesCentreFifth) {
+  const auto h = vxm_cage_handle_rects({0, 0, 100, 50}, 5);
+  ASSERT_EQ(h.size(), 9u);
+  EXPECT_EQ(h[0], (svgscene::Rect{-2.5, -2.5, 2.5, 2.5}));
+  EXPECT_EQ(h[4], (svgscene::Rect{47.5, 22.5, 52.5, 27.5}));
+  EXPECT_EQ(h[8], (svgscene::Rect{97.5, 47.5, 102.5, 52.5}));
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// Smart guides and point snapping: the inclusive guide tolerance (4 world
+// units at scale 2 snaps, 4.01 does not), ties kept by the earlier edge and
+// candidate, the strict point limit, and which elements give snap points.
+#include "canvas/core/snapping.h"
+
+#include <gtest/gtest.h>
+
+#include "scene/core/reader.h"
+#include "scene/structure/symbols.h"
+
+namespace {
+
+TEST(Snapping, SmartGuideToleranceAndTies) {
+  const svgscene::Rect box{0, 0, 10, 10};
+  struct Case {
+    const char* name;
+    std::vector<double> xs;
+    double dx;  // the drag offset before snapping
+    bool hit;
+    double guide, snappedDx;
+  } cases[] = {
+      {"4 units at scale 2", {96}, 100, true, 96, 96},
+      {"4.01 units", {95.99}, 100, false, 0, 100},
+      {"earlier candidate of a tie", {98, 102}, 100, true, 98, 98},
+      {"left edge keeps a tie with the centre", {102, 107}, 100, true, 102, 102},
+      {"a nearer centre replaces the edge", {103, 106}, 100, true, 106, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    svgscene::Point d{c.dx, 0};
+    const VXMSmartGuideHit h = vxm_sg_apply(box, c.xs, {}, 8.0 / 2, d);  // tolerance 8 px at scale 2
+    EXPECT_EQ(h.hasX, c.hit);
+    EXPECT_FALSE(h.hasY);
+    if (c.hit) EXPECT_DOUBLE_EQ(h.x, c.guide);
+    EXPECT_DOUBLE_EQ(d.x, c.snappedDx);
+  }
+  std::vector<double> xs, ys;
+  vxm_sg_add_box({0, 10, 20, 50}, xs, ys);
+  EXPECT_EQ(xs, (std::vector<double>{0, 10, 20}));
+  EXPECT_EQ(ys, (std::vector<double>{10, 30, 50}));
+}
+
+TEST(Snapping, PointSnapIsStrictAndTakesTheNearest) {
+  const std::vector<svgscene::Point> moving{{0, 0}, {10, 0}};
+  svgscene::Point d{0, 0}, hit;
+  // spTol 6 × scale 2 / camera 2 = 6 world units: exactly 6 does not snap.
+  EXPECT_FALSE(vxm_sp_apply(moving, {{16, 0}}, 6, d, &hit));
+  EXPECT_TRUE(vxm_sp_apply(moving, {{15.99, 0}, {-3, 0}, {13, 0}}, 6, d, &hit));
+  EXPECT_EQ(hit.x, -3);  // 3 from the first point; (13, 0) is as near to the second, found later
+  EXPECT_EQ(d.x, -3);
+}
+
+TEST(Snapping, SnapPointsOfShapesOutsideDefinitionsAndGuides) {
+  const svgscene::Document doc = svgscene::parse_svg(
+      R"~(<svg xmlns="http://www.w3.org/2000/svg"><g transform="translate(100 0)"><rect id="r" width="10" height="5"/></g>)~"
+      R"~(<circle id="sel" cx="0" cy="0" r="2"/><path d="M0 0 C1 1 2 2 3 3 Q4 4 5 5 Z"/>)~"
+      R"~(<defs><rect width="1" height="1"/></defs><mask><rect width="1" height="1"/></mask>)~"
+      R"~(<line id="vxm_x" x1="1" y1="1" x2="2" y2="2"/><line data-vxm-guide="h" x1="0" y1="9" x2="9" y2="9"/>)~"
+      R"~(<image x="7" y="7" width="1" height="1"/></svg>)~");
+  std::vector<svgscene::Point> cand, sel;
+  vxm_sp_collect(doc.root, {svgscene::find_element_by_id(doc.root, "sel")->nid}, cand, sel);
+  ASSERT_EQ(cand.size(), 7u);  // four rect corners and three path ends
+  EXPECT_EQ(cand[0].x, 100);
+  EXPECT_EQ(cand[2].x, 110);
+  EXPECT_EQ(cand[2].y, 5);
+  EXPECT_EQ(cand[5].x, 3);
+  EXPECT_EQ(cand[6].x, 5);
+  ASSERT_EQ(sel.size(), 4u);  // the selected circle's extreme points
+  EXPECT_EQ(sel[0].x, 2);
+  EXPECT_EQ(sel[3].y, -2);
+}
+
+}  // namespace
