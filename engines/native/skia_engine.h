@@ -670,6 +670,45 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   void commitSymbols(bool reload, std::function<void()> then);
 
  public:
+  // ===== Brushes and hatches (skia_engine_brushes.cpp) =====
+  // The brushes and hatch palettes' operations on the selection. A brush or
+  // hatch goes to the model as the JSON text of all its fields; one without
+  // artwork (empty markup), with a number that is not finite or with text
+  // that is not UTF-8 is refused before the drawing is looked at. Apply and
+  // update run the sync step; remove and the hatch's apply then select the
+  // elements the model answered (onApplySelectionNids). The definitions read
+  // from the selection go to the palettes' stores through the ports below and
+  // change neither the document nor its history.
+  //
+  // The brushes store: adds a user brush built from a definition object
+  // ("markup", "markups", "defs", "x", "y", "w", "h") and answers whether it
+  // did. Unset: nothing is added.
+  std::function<bool(const nlohmann::json& definition)> addBrushFromDefinition;
+  // The hatch store: adopts a definition object as the palette's current
+  // hatch (ignored there without a non-empty "markup").
+  std::function<void(const nlohmann::json& definition)> adoptHatchDefinition;
+  // The freehand tool's brush; none, or empty artwork, clears it. No step.
+  void js_set_active_brush_a(const std::optional<VXMBrushDef>& brush, VXMDone done) override;
+  // The selection (after giving unmarked elements node ids when it is empty)
+  // described by the model and handed to addBrushFromDefinition.
+  void js_define_brush_a(VXMCompletion<bool> done) override;
+  void js_apply_brush_to_selection_a(const VXMBrushDef& brush, VXMCompletion<bool> done) override;
+  void js_update_brush_on_selection_a(const VXMBrushDef& brush, VXMCompletion<bool> done) override;
+  void js_remove_brush_from_selection_a(VXMCompletion<bool> done) override;
+  void js_define_hatch_a(VXMCompletion<bool> done) override;
+  void js_apply_hatch_to_selection_a(const VXMHatchDef& hatch, VXMCompletion<bool> done) override;
+  void js_remove_hatch_from_selection_a(VXMCompletion<bool> done) override;
+  void js_hatch_def_for_selection_a(VXMCompletion<std::optional<VXMHatchDef>> done) override;
+
+ private:
+  // The selection's command answered ids: nothing (false), else the sync
+  // step and, when `reselect`, the answered ids selected.
+  void assetCommand(std::function<std::optional<VXMStrings>(const VXMStrings& selection)> command, bool reselect,
+                    VXMCompletion<bool> done);
+  // The model's definition text of the selection as a JSON object, or none.
+  std::optional<nlohmann::json> selectionDefinition(bool hatch, bool seedWhenEmpty);
+
+ public:
   // ===== In-place text style commands (skia_engine_text_edited.cpp) =====
   // The canvas's style keys while a text element (nid) is edited in place.
   // Each offers the change to the canvas text editor first (textEditCharStyle,

@@ -39,6 +39,25 @@ VXMStrings VXMSkiaModelCommands::masterPlaceLibrarySymbol(const VXMOptString&, c
                                                           const VXMOptString&) {
   return {};
 }
+void VXMSkiaModelCommands::setActiveBrushJSON(const VXMOptString&) {}
+VXMOptString VXMSkiaModelCommands::masterDefineBrushJSON(const VXMStrings&) { return std::nullopt; }
+VXMOptString VXMSkiaModelCommands::masterDefineHatchJSON(const VXMStrings&) { return std::nullopt; }
+std::optional<VXMStrings> VXMSkiaModelCommands::masterApplyBrushToSelection(const VXMStrings&, const VXMOptString&) {
+  return std::nullopt;
+}
+std::optional<VXMStrings> VXMSkiaModelCommands::masterUpdateBrushOnSelection(const VXMStrings&, const VXMOptString&) {
+  return std::nullopt;
+}
+std::optional<VXMStrings> VXMSkiaModelCommands::masterRemoveBrushFromSelection(const VXMStrings&) {
+  return std::nullopt;
+}
+std::optional<VXMStrings> VXMSkiaModelCommands::masterApplyHatchToSelection(const VXMStrings&, const VXMOptString&) {
+  return std::nullopt;
+}
+std::optional<VXMStrings> VXMSkiaModelCommands::masterRemoveHatchFromSelection(const VXMStrings&) {
+  return std::nullopt;
+}
+VXMOptString VXMSkiaModelCommands::masterHatchDefForSelection(const VXMStrings&) { return std::nullopt; }
 bool VXMSkiaModelCommands::masterSwatchApply(const VXMStrings&, const VXMOptString&, const VXMOptString&,
                                              const VXMOptString&) {
   return false;
@@ -175,6 +194,15 @@ VXMStrings vxm_model_commands_answering_refusal() {
       VXM_MODEL_OPERATION(masterSymbolRename),
       VXM_MODEL_OPERATION(masterBreakLinkToSymbol),
       VXM_MODEL_OPERATION(masterPlaceLibrarySymbol),
+      VXM_MODEL_OPERATION(setActiveBrushJSON),
+      VXM_MODEL_OPERATION(masterDefineBrushJSON),
+      VXM_MODEL_OPERATION(masterDefineHatchJSON),
+      VXM_MODEL_OPERATION(masterApplyBrushToSelection),
+      VXM_MODEL_OPERATION(masterUpdateBrushOnSelection),
+      VXM_MODEL_OPERATION(masterRemoveBrushFromSelection),
+      VXM_MODEL_OPERATION(masterApplyHatchToSelection),
+      VXM_MODEL_OPERATION(masterRemoveHatchFromSelection),
+      VXM_MODEL_OPERATION(masterHatchDefForSelection),
       VXM_MODEL_OPERATION(masterSwatchApply),
       VXM_MODEL_OPERATION(masterSwatchUpdate),
       VXM_MODEL_OPERATION(masterSwatchDeleteRefs),

@@ -228,6 +228,24 @@ class VXMSkiaModelCommands {
   virtual VXMStrings masterPlaceLibrarySymbol(const VXMOptString& pathData, const VXMOptString& symbolId,
                                               const VXMOptString& title, double size, double pageWidth,
                                               double pageHeight, const VXMOptString& currentLayer);
+  // ---- brushes and hatches ----------------------------------------------------------
+  // The freehand tool's brush as JSON text; null (or no non-empty "markup")
+  // clears it. No undo step.
+  virtual void setActiveBrushJSON(const VXMOptString& text);
+  // {"markup", "markups", "defs", "x", "y", "w", "h", "count"} of the objects
+  // (the model's selection when none are named), or null.
+  virtual VXMOptString masterDefineBrushJSON(const VXMStrings& nids);
+  virtual VXMOptString masterDefineHatchJSON(const VXMStrings& nids);
+  // The nids of the elements made or changed; null or empty: nothing changed.
+  virtual std::optional<VXMStrings> masterApplyBrushToSelection(const VXMStrings& nids, const VXMOptString& brushJSON);
+  virtual std::optional<VXMStrings> masterUpdateBrushOnSelection(const VXMStrings& nids,
+                                                                 const VXMOptString& brushJSON);
+  virtual std::optional<VXMStrings> masterRemoveBrushFromSelection(const VXMStrings& nids);
+  virtual std::optional<VXMStrings> masterApplyHatchToSelection(const VXMStrings& nids, const VXMOptString& hatchJSON);
+  virtual std::optional<VXMStrings> masterRemoveHatchFromSelection(const VXMStrings& nids);
+  // The hatch definition of the selected hatch fill as JSON text, or null.
+  virtual VXMOptString masterHatchDefForSelection(const VXMStrings& nids);
+
   virtual bool masterSwatchApply(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& swatchId,
                                  const VXMOptString& hex);
   // The number of links to the swatch found (0: none); not undoable: a live preview.

@@ -247,6 +247,8 @@ TEST(HatchDef, StrictJSONRoundTripsAndTheDictionaryReaderIsLenient) {
       {"fractional count truncated", R"({"markup": "<m/>", "count": -2.9})", VXMHatchDef{.markup = "<m/>", .count = -2}},
       {"Booleans as numbers", R"({"markup": "<m/>", "x": true, "scale": false})",
        VXMHatchDef{.markup = "<m/>", .x = 1, .scale = 0}},
+      {"numbers beyond the double range take their defaults", R"({"markup": "<m/>", "x": -1e999, "scale": 1e999})",
+       VXMHatchDef{.markup = "<m/>"}},
       {"mistyped id and preset", R"({"markup": "<m/>", "id": 4, "preset": [1]})", VXMHatchDef{.markup = "<m/>"}},
       {"empty markup", R"({"id": "h", "markup": "", "markups": [], "x": 0, "y": 0, "w": 1, "h": 1, "count": 1,
           "preset": "", "spacing": 1, "scale": 1, "angle": 0})",
