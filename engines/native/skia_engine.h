@@ -578,6 +578,23 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   void js_swatch_delete_refs_a(const std::string& swatchId, VXMDone done) override;
   // The number of swatches made; the sync step only for 1 or more.
   void js_swatch_autocreate_a(VXMCompletion<int64_t> done) override;
+  // The library and tombs texts pass through unchanged; without a drawing the
+  // getters answer "" and the setters and the colour change do nothing.
+  void js_swatch_get_library_a(VXMCompletion<std::string> done) override;
+  // Not undoable: no sync step, whatever the model answers.
+  void js_swatch_set_library_a(const std::string& library, bool undoable, VXMDone done) override;
+  void js_swatch_get_tombs_a(VXMCompletion<std::string> done) override;
+  void js_swatch_set_tombs_a(const std::string& tombs, VXMDone done) override;
+  // Undoable: the sync step when an element changed; else the model's live
+  // preview and onTransformPreviewRepaint.
+  void js_swatch_update_a(const std::string& swatchId, const std::string& hex, bool undoable, VXMDone done) override;
+  // To the canvas text editor first (fill only, not the frame of area text
+  // in the "shape" family), else the paint targets of the selection, else
+  // the element whose text is edited; the colour ("#" put in front of hex
+  // digits, "none" in any case as "none") becomes the current paint, the
+  // panels told when no selection took it. The model gets the colour as given.
+  void js_swatch_apply_a(const std::string& target, const std::string& swatchId, const std::string& hex,
+                         VXMDone done) override;
   // Swatch id to use count: a count that is no whole number is taken toward
   // zero, one that is no number counts 0.
   void js_swatch_usage_a(VXMCompletion<std::map<std::string, int64_t>> done) override;

@@ -58,6 +58,10 @@ std::optional<VXMStrings> VXMSkiaModelCommands::masterRemoveHatchFromSelection(c
   return std::nullopt;
 }
 VXMOptString VXMSkiaModelCommands::masterHatchDefForSelection(const VXMStrings&) { return std::nullopt; }
+std::string VXMSkiaModelCommands::masterSwatchGetLibrary() { return "[]"; }
+bool VXMSkiaModelCommands::masterSwatchSetLibrary(const VXMOptString&, bool) { return false; }
+std::string VXMSkiaModelCommands::masterSwatchGetTombs() { return "[]"; }
+bool VXMSkiaModelCommands::masterSwatchSetTombs(const VXMOptString&) { return false; }
 bool VXMSkiaModelCommands::masterSwatchApply(const VXMStrings&, const VXMOptString&, const VXMOptString&,
                                              const VXMOptString&) {
   return false;
@@ -203,6 +207,13 @@ VXMStrings vxm_model_commands_answering_refusal() {
       VXM_MODEL_OPERATION(masterApplyHatchToSelection),
       VXM_MODEL_OPERATION(masterRemoveHatchFromSelection),
       VXM_MODEL_OPERATION(masterHatchDefForSelection),
+      VXM_MODEL_OPERATION(masterSwatchGetLibrary),
+      // The model also has a one-argument form of this one; the cast picks the interface's.
+      {"masterSwatchSetLibrary",
+       inherited<static_cast<bool (VXMSkiaModel::*)(const VXMOptString&, bool)>(&VXMSkiaModel::masterSwatchSetLibrary),
+                 &VXMSkiaModelCommands::masterSwatchSetLibrary>()},
+      VXM_MODEL_OPERATION(masterSwatchGetTombs),
+      VXM_MODEL_OPERATION(masterSwatchSetTombs),
       VXM_MODEL_OPERATION(masterSwatchApply),
       VXM_MODEL_OPERATION(masterSwatchUpdate),
       VXM_MODEL_OPERATION(masterSwatchDeleteRefs),

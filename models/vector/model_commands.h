@@ -246,6 +246,13 @@ class VXMSkiaModelCommands {
   // The hatch definition of the selected hatch fill as JSON text, or null.
   virtual VXMOptString masterHatchDefForSelection(const VXMStrings& nids);
 
+  // The document's swatch library and deleted swatch ids as the model keeps
+  // them (JSON text, "[]" for none); set stores the text as given (without an
+  // undo step when not undoable).
+  virtual std::string masterSwatchGetLibrary();
+  virtual bool masterSwatchSetLibrary(const VXMOptString& json, bool undoable);
+  virtual std::string masterSwatchGetTombs();
+  virtual bool masterSwatchSetTombs(const VXMOptString& json);
   virtual bool masterSwatchApply(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& swatchId,
                                  const VXMOptString& hex);
   // The number of links to the swatch found (0: none); not undoable: a live preview.

@@ -65,7 +65,8 @@ TEST(ModelCommands, TheRefusedOperationsAreListed) {
         "masterBreakLinkToSymbol", "masterPlaceLibrarySymbol", "setActiveBrushJSON", "masterDefineBrushJSON",
         "masterDefineHatchJSON", "masterApplyBrushToSelection", "masterUpdateBrushOnSelection",
         "masterRemoveBrushFromSelection", "masterApplyHatchToSelection", "masterRemoveHatchFromSelection",
-        "masterHatchDefForSelection"})
+        "masterHatchDefForSelection", "masterSwatchGetLibrary", "masterSwatchSetLibrary", "masterSwatchGetTombs",
+        "masterSwatchSetTombs"})
     EXPECT_FALSE(has(name)) << name;
   EXPECT_FALSE(has("masterHideSelection"));
   std::printf("model operations answering the refusal (%zu): %s\n", refused.size(),
