@@ -687,6 +687,29 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   void commitSymbols(bool reload, std::function<void()> then);
 
  public:
+  // ===== Path operations and path effects (skia_engine_path_effects.cpp) =====
+  // One model command each on the selection (nothing and the default without
+  // a drawing, a selection or an answer). The extended pathfinder, Add Anchor
+  // Points and subdividing run the sync step; the four effects also select
+  // what they made and answer how many elements that was. An argument that
+  // is not finite, or a stamp or style beyond 32 bits, sends nothing.
+  void js_pathfinder_ex_a(const std::string& operation, VXMDone done) override;
+  void js_roughen_a(double segmentLength, double deviation, uint32_t seed, VXMCompletion<int64_t> done) override;
+  void js_trim_path_a(double start, double stop, bool complement, VXMCompletion<int64_t> done) override;
+  void js_hatch_fill_a(double angle, double spacing, double lineWidth, VXMCompletion<int64_t> done) override;
+  void js_pattern_along_path_a(int64_t stamp, double size, double spacing, double phase, int64_t style,
+                               VXMCompletion<int64_t> done) override;
+  void js_add_anchor_points_a(VXMDone done) override;
+  void js_subdivide_path_a(VXMDone done) override;
+
+ private:
+  // A path effect: the count of elements it made, selected.
+  void pathEffect(bool argumentsUsable, std::function<VXMStrings(const VXMStrings& selection)> command,
+                  VXMCompletion<int64_t> done);
+  // A path operation: the sync step after a change, no selecting.
+  void pathOperation(std::function<VXMStrings(const VXMStrings& selection)> command, VXMDone done);
+
+ public:
   // ===== Brushes and hatches (skia_engine_brushes.cpp) =====
   // The brushes and hatch palettes' operations on the selection. A brush or
   // hatch goes to the model as the JSON text of all its fields; one without

@@ -92,6 +92,15 @@ bool VXMSkiaModelCommands::masterCanOutlineStroke(const VXMStrings&) { return fa
 VXMStrings VXMSkiaModelCommands::masterOutlineStroke(const VXMStrings&) { return {}; }
 VXMStrings VXMSkiaModelCommands::masterOffsetPath(const VXMStrings&, double, const VXMOptString&) { return {}; }
 bool VXMSkiaModelCommands::masterSmoothPaths(const VXMStrings&) { return false; }
+VXMStrings VXMSkiaModelCommands::masterPathfinderEx(const VXMStrings&, const VXMOptString&) { return {}; }
+bool VXMSkiaModelCommands::masterAddAnchorPoints(const VXMStrings&) { return false; }
+VXMStrings VXMSkiaModelCommands::masterSubdividePaths(const VXMStrings&) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterRoughen(const VXMStrings&, double, double, uint32_t) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterTrimPath(const VXMStrings&, double, double, bool) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterHatchFill(const VXMStrings&, double, double, double) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterPatternAlongPath(const VXMStrings&, int32_t, double, double, double, int32_t) {
+  return {};
+}
 VXMStrings VXMSkiaModelCommands::masterGroup(const VXMStrings&, const VXMOptString&) { return {}; }
 VXMStrings VXMSkiaModelCommands::masterUngroup(const VXMStrings&) { return {}; }
 
@@ -237,6 +246,13 @@ VXMStrings vxm_model_commands_answering_refusal() {
       VXM_MODEL_OPERATION(masterOutlineStroke),
       VXM_MODEL_OPERATION(masterOffsetPath),
       VXM_MODEL_OPERATION(masterSmoothPaths),
+      VXM_MODEL_OPERATION(masterPathfinderEx),
+      VXM_MODEL_OPERATION(masterAddAnchorPoints),
+      VXM_MODEL_OPERATION(masterSubdividePaths),
+      VXM_MODEL_OPERATION(masterRoughen),
+      VXM_MODEL_OPERATION(masterTrimPath),
+      VXM_MODEL_OPERATION(masterHatchFill),
+      VXM_MODEL_OPERATION(masterPatternAlongPath),
       VXM_MODEL_OPERATION(masterGroup),
       VXM_MODEL_OPERATION(masterUngroup),
       VXM_MODEL_OPERATION(masterPencilStroke),

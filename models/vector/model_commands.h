@@ -285,6 +285,16 @@ class VXMSkiaModelCommands {
   virtual VXMStrings masterOutlineStroke(const VXMStrings& nids);
   virtual VXMStrings masterOffsetPath(const VXMStrings& nids, double dist, const VXMOptString& join);
   virtual bool masterSmoothPaths(const VXMStrings& nids);
+  // "trim", "merge", "crop", "divide": the pieces in their sources' places.
+  virtual VXMStrings masterPathfinderEx(const VXMStrings& nids, const VXMOptString& op);
+  virtual bool masterAddAnchorPoints(const VXMStrings& nids);
+  virtual VXMStrings masterSubdividePaths(const VXMStrings& nids);
+  // Path effects: the elements they made or changed.
+  virtual VXMStrings masterRoughen(const VXMStrings& nids, double segLength, double deviation, uint32_t seed);
+  virtual VXMStrings masterTrimPath(const VXMStrings& nids, double start, double stop, bool complement);
+  virtual VXMStrings masterHatchFill(const VXMStrings& nids, double angle, double spacing, double lineWidth);
+  virtual VXMStrings masterPatternAlongPath(const VXMStrings& nids, int32_t stamp, double size, double spacing,
+                                            double phase, int32_t style);
   virtual VXMStrings masterGroup(const VXMStrings& nids, const VXMOptString& currentLayer);
   virtual VXMStrings masterUngroup(const VXMStrings& nids);
 

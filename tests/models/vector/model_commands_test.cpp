@@ -66,7 +66,8 @@ TEST(ModelCommands, TheRefusedOperationsAreListed) {
         "masterDefineHatchJSON", "masterApplyBrushToSelection", "masterUpdateBrushOnSelection",
         "masterRemoveBrushFromSelection", "masterApplyHatchToSelection", "masterRemoveHatchFromSelection",
         "masterHatchDefForSelection", "masterSwatchGetLibrary", "masterSwatchSetLibrary", "masterSwatchGetTombs",
-        "masterSwatchSetTombs"})
+        "masterSwatchSetTombs", "masterPathfinderEx", "masterAddAnchorPoints", "masterSubdividePaths",
+        "masterRoughen", "masterTrimPath", "masterHatchFill", "masterPatternAlongPath"})
     EXPECT_FALSE(has(name)) << name;
   EXPECT_FALSE(has("masterHideSelection"));
   std::printf("model operations answering the refusal (%zu): %s\n", refused.size(),
