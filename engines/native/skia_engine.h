@@ -710,6 +710,36 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   void pathOperation(std::function<VXMStrings(const VXMStrings& selection)> command, VXMDone done);
 
  public:
+  // ===== Blends, appearance, crop marks, transparency and mesh seed (skia_engine_blends.cpp) =====
+  // One model command each; without a drawing, or with an empty selection
+  // where the command needs one, the default and no command. Blends and
+  // Expand Appearance select what they made; the capability queries read a
+  // missing or unreadable entry as false (steps: -1).
+  // The steps given when the model made a blend, else 0.
+  void js_blend_make_a(int64_t steps, VXMCompletion<int64_t> done) override;
+  void js_blend_set_steps_a(int64_t steps, VXMCompletion<int64_t> done) override;
+  // The number of elements released or expanded.
+  void js_blend_release_a(VXMCompletion<int64_t> done) override;
+  void js_blend_caps_a(VXMCompletion<VXMBlendCaps> done) override;
+  void js_expand_appearance_a(VXMCompletion<int64_t> done) override;
+  void js_can_expand_appearance_a(VXMCompletion<bool> done) override;
+  void js_crop_marks_make_a(VXMCompletion<bool> done) override;
+  // On the whole drawing (no selection needed); the sync step with the
+  // selection the model leaves.
+  void js_crop_marks_release_a(VXMCompletion<bool> done) override;
+  // Asks the model also with nothing selected.
+  void js_crop_marks_caps_a(VXMCompletion<VXMMakeReleaseCaps> done) override;
+  void js_flatten_transparency_a(const std::string& background, VXMCompletion<bool> done) override;
+  void js_can_flatten_transparency_a(VXMCompletion<bool> done) override;
+  // A query: no sync step.
+  void js_mesh_seed_fill_a(VXMCompletion<std::string> done) override;
+
+ private:
+  // A query of the non-empty selection: `empty` without one.
+  template <class T>
+  void selectionQuery(VXMCompletion<T> done, T empty, std::function<T(const VXMStrings& selection)> query);
+
+ public:
   // ===== Brushes and hatches (skia_engine_brushes.cpp) =====
   // The brushes and hatch palettes' operations on the selection. A brush or
   // hatch goes to the model as the JSON text of all its fields; one without

@@ -101,6 +101,18 @@ VXMStrings VXMSkiaModelCommands::masterHatchFill(const VXMStrings&, double, doub
 VXMStrings VXMSkiaModelCommands::masterPatternAlongPath(const VXMStrings&, int32_t, double, double, double, int32_t) {
   return {};
 }
+VXMStrings VXMSkiaModelCommands::masterBlendMake(const VXMStrings&, int64_t) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterBlendSetSteps(const VXMStrings&, int64_t) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterBlendRelease(const VXMStrings&) { return {}; }
+nlohmann::json VXMSkiaModelCommands::masterBlendCaps(const VXMStrings&) { return nullptr; }
+VXMStrings VXMSkiaModelCommands::masterExpandAppearance(const VXMStrings&) { return {}; }
+bool VXMSkiaModelCommands::masterCanExpandAppearance(const VXMStrings&) { return false; }
+VXMStrings VXMSkiaModelCommands::masterCropMarksMake(const VXMStrings&) { return {}; }
+bool VXMSkiaModelCommands::masterCropMarksRelease() { return false; }
+nlohmann::json VXMSkiaModelCommands::masterCropMarksCaps(const VXMStrings&) { return nullptr; }
+bool VXMSkiaModelCommands::masterFlattenTransparency(const VXMStrings&, const VXMOptString&) { return false; }
+bool VXMSkiaModelCommands::masterCanFlattenTransparency(const VXMStrings&) { return false; }
+std::string VXMSkiaModelCommands::masterMeshSeedFill(const VXMStrings&) { return ""; }
 VXMStrings VXMSkiaModelCommands::masterGroup(const VXMStrings&, const VXMOptString&) { return {}; }
 VXMStrings VXMSkiaModelCommands::masterUngroup(const VXMStrings&) { return {}; }
 
@@ -253,6 +265,18 @@ VXMStrings vxm_model_commands_answering_refusal() {
       VXM_MODEL_OPERATION(masterTrimPath),
       VXM_MODEL_OPERATION(masterHatchFill),
       VXM_MODEL_OPERATION(masterPatternAlongPath),
+      VXM_MODEL_OPERATION(masterBlendMake),
+      VXM_MODEL_OPERATION(masterBlendSetSteps),
+      VXM_MODEL_OPERATION(masterBlendRelease),
+      VXM_MODEL_OPERATION(masterBlendCaps),
+      VXM_MODEL_OPERATION(masterExpandAppearance),
+      VXM_MODEL_OPERATION(masterCanExpandAppearance),
+      VXM_MODEL_OPERATION(masterCropMarksMake),
+      VXM_MODEL_OPERATION(masterCropMarksRelease),
+      VXM_MODEL_OPERATION(masterCropMarksCaps),
+      VXM_MODEL_OPERATION(masterFlattenTransparency),
+      VXM_MODEL_OPERATION(masterCanFlattenTransparency),
+      VXM_MODEL_OPERATION(masterMeshSeedFill),
       VXM_MODEL_OPERATION(masterGroup),
       VXM_MODEL_OPERATION(masterUngroup),
       VXM_MODEL_OPERATION(masterPencilStroke),

@@ -295,6 +295,23 @@ class VXMSkiaModelCommands {
   virtual VXMStrings masterHatchFill(const VXMStrings& nids, double angle, double spacing, double lineWidth);
   virtual VXMStrings masterPatternAlongPath(const VXMStrings& nids, int32_t stamp, double size, double spacing,
                                             double phase, int32_t style);
+  // Blends (steps clamped to 1..256), Expand Appearance and crop marks answer
+  // the elements they made; the capabilities are {"make", "release"} (and
+  // "steps" for blends) or a null value.
+  virtual VXMStrings masterBlendMake(const VXMStrings& nids, int64_t steps);
+  virtual VXMStrings masterBlendSetSteps(const VXMStrings& nids, int64_t steps);
+  virtual VXMStrings masterBlendRelease(const VXMStrings& nids);
+  virtual nlohmann::json masterBlendCaps(const VXMStrings& nids);
+  virtual VXMStrings masterExpandAppearance(const VXMStrings& nids);
+  virtual bool masterCanExpandAppearance(const VXMStrings& nids);
+  virtual VXMStrings masterCropMarksMake(const VXMStrings& nids);
+  virtual bool masterCropMarksRelease();
+  virtual nlohmann::json masterCropMarksCaps(const VXMStrings& nids);
+  // Over the background colour (white when null or no colour).
+  virtual bool masterFlattenTransparency(const VXMStrings& nids, const VXMOptString& background);
+  virtual bool masterCanFlattenTransparency(const VXMStrings& nids);
+  // The fill a new mesh starts from; "" when there is none.
+  virtual std::string masterMeshSeedFill(const VXMStrings& nids);
   virtual VXMStrings masterGroup(const VXMStrings& nids, const VXMOptString& currentLayer);
   virtual VXMStrings masterUngroup(const VXMStrings& nids);
 

@@ -67,7 +67,10 @@ TEST(ModelCommands, TheRefusedOperationsAreListed) {
         "masterRemoveBrushFromSelection", "masterApplyHatchToSelection", "masterRemoveHatchFromSelection",
         "masterHatchDefForSelection", "masterSwatchGetLibrary", "masterSwatchSetLibrary", "masterSwatchGetTombs",
         "masterSwatchSetTombs", "masterPathfinderEx", "masterAddAnchorPoints", "masterSubdividePaths",
-        "masterRoughen", "masterTrimPath", "masterHatchFill", "masterPatternAlongPath"})
+        "masterRoughen", "masterTrimPath", "masterHatchFill", "masterPatternAlongPath", "masterBlendMake",
+        "masterBlendSetSteps", "masterBlendRelease", "masterBlendCaps", "masterExpandAppearance",
+        "masterCanExpandAppearance", "masterCropMarksMake", "masterCropMarksRelease", "masterCropMarksCaps",
+        "masterFlattenTransparency", "masterCanFlattenTransparency", "masterMeshSeedFill"})
     EXPECT_FALSE(has(name)) << name;
   EXPECT_FALSE(has("masterHideSelection"));
   std::printf("model operations answering the refusal (%zu): %s\n", refused.size(),
