@@ -162,7 +162,8 @@ bool VXMBrushesStore::addBrushFromDefinition(const nlohmann::json& definition) {
   brush.id = freshAssetId();
   brush.markup = markup;
   brush.markups = definitionMarkups(definition);
-  if (auto defs = definition.find("defs"); defs != definition.end() && defs->is_string()) brush.defs = *defs;
+  if (auto defs = definition.find("defs"); defs != definition.end() && defs->is_string())
+    brush.defs = defs->get<std::string>();
   brush.x = *box[0];
   brush.y = *box[1];
   brush.w = *box[2];
@@ -176,9 +177,9 @@ bool VXMBrushesStore::addBrushFromDefinition(const nlohmann::json& definition) {
   while (taken("Brush " + std::to_string(number))) ++number;
   brush.name = "Brush " + std::to_string(number);
   brushes_->push_back(std::move(brush));
-  nlohmann::json list = nlohmann::json::array();
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const VXMBrushDef& b : *brushes_) list.push_back(b.toJSON());
-  defaults().set_data("VXMUserBrushes", list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  defaults().set_data("VXMUserBrushes", list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   Q_EMIT changed();
   return true;
 }

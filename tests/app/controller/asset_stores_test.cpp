@@ -14,7 +14,10 @@
 TEST(AssetStores, UserBrushesFromDefinitions) {
   platform::UserDefaults defaults("");
   // A stored library: a brush named "Brush 2" and an entry that is no brush.
-  VXMBrushDef stored{.id = "old", .name = "Brush 2", .markup = "<circle/>"};
+  VXMBrushDef stored;
+  stored.id = "old";
+  stored.name = "Brush 2";
+  stored.markup = "<circle/>";
   defaults.set_data("VXMUserBrushes", nlohmann::json::array({nlohmann::json::parse(stored.toJSON().dump()),
                                                              nlohmann::json{{"id", 5}}})
                                           .dump());

@@ -81,8 +81,27 @@ std::string brushes_call(const char* name, const VXMStrings& nids, const std::st
   return std::string(name) + " " + nlohmann::json::array({nlohmann::json(nids), text}).dump();
 }
 
-const VXMBrushDef kBrushesDot{.id = "b1", .name = "Dot", .markup = "<circle r=\"2\"/>", .spacing = 4};
-const VXMHatchDef kBrushesHatch{.id = "h1", .markup = "<line x2=\"10\"/>", .spacing = 3, .angle = 45};
+VXMBrushDef brushes_brush(const std::string& id, const std::string& name, const std::string& markup,
+                          double spacing) {
+  VXMBrushDef b;
+  b.id = id;
+  b.name = name;
+  b.markup = markup;
+  b.spacing = spacing;
+  return b;
+}
+
+VXMHatchDef brushes_hatch(const std::string& id, const std::string& markup, double spacing, double angle) {
+  VXMHatchDef h;
+  h.id = id;
+  h.markup = markup;
+  h.spacing = spacing;
+  h.angle = angle;
+  return h;
+}
+
+const VXMBrushDef kBrushesDot = brushes_brush("b1", "Dot", "<circle r=\"2\"/>", 4);
+const VXMHatchDef kBrushesHatch = brushes_hatch("h1", "<line x2=\"10\"/>", 3, 45);
 
 }  // namespace
 
@@ -121,9 +140,9 @@ TEST(BrushesFamily, ApplyUpdateAndRemoveOnTheSelection) {
        std::nullopt, false, {}, 0, {}},
       {"a brush without artwork", [](auto& e, auto d) { e.js_apply_brush_to_selection_a(VXMBrushDef{}, d); }, {"3"},
        std::nullopt, false, {}, 0, {}},
-      {"a spacing that is not a number", [](auto& e, auto d) { e.js_apply_brush_to_selection_a(nanBrush, d); },
+      {"a spacing that is not a number", [&](auto& e, auto d) { e.js_apply_brush_to_selection_a(nanBrush, d); },
        {"3"}, std::nullopt, false, {}, 0, {}},
-      {"a name that is not UTF-8", [](auto& e, auto d) { e.js_update_brush_on_selection_a(badText, d); }, {"3"},
+      {"a name that is not UTF-8", [&](auto& e, auto d) { e.js_update_brush_on_selection_a(badText, d); }, {"3"},
        std::nullopt, false, {}, 0, {}},
       {"a brush removed: the spines selected", [](auto& e, auto d) { e.js_remove_brush_from_selection_a(d); },
        {"3"}, nlohmann::json(VXMStrings{"8", "9"}), true, {R"(masterRemoveBrushFromSelection [["3"]])"}, 1, {{"8", "9"}}},
@@ -132,7 +151,7 @@ TEST(BrushesFamily, ApplyUpdateAndRemoveOnTheSelection) {
       {"a hatch applied and selected", [](auto& e, auto d) { e.js_apply_hatch_to_selection_a(kBrushesHatch, d); },
        {"3"}, nlohmann::json(VXMStrings{"12"}), true,
        {brushes_call("masterApplyHatchToSelection", {"3"}, hatchJSON)}, 1, {{"12"}}},
-      {"an infinite hatch angle", [](auto& e, auto d) { e.js_apply_hatch_to_selection_a(infHatch, d); }, {"3"},
+      {"an infinite hatch angle", [&](auto& e, auto d) { e.js_apply_hatch_to_selection_a(infHatch, d); }, {"3"},
        std::nullopt, false, {}, 0, {}},
       {"a hatch without artwork", [](auto& e, auto d) { e.js_apply_hatch_to_selection_a(VXMHatchDef{}, d); }, {"3"},
        std::nullopt, false, {}, 0, {}},
@@ -185,7 +204,7 @@ TEST(BrushesFamily, TheActiveBrush) {
   } cases[] = {
       {"a brush", kBrushesDot, kBrushesDot.toJSON().dump()},
       {"no brush clears", std::nullopt, nullptr},
-      {"empty artwork clears", VXMBrushDef{.id = "b", .name = "Empty"}, nullptr},
+      {"empty artwork clears", brushes_brush("b", "Empty", "", 0), nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -247,14 +266,15 @@ TEST(BrushesFamily, DefinitionsGoToTheStores) {
 }
 
 TEST(BrushesFamily, TheSelectionsHatchDefinition) {
+  VXMHatchDef definedHatch = brushes_hatch("", "<h/>", 0, 45);
+  definedHatch.count = 2;
   struct Case {
     const char* what;
     VXMStrings selection;
     nlohmann::json answer;
     std::optional<VXMHatchDef> expected;
   } cases[] = {
-      {"a definition", {"3"}, R"({"markup":"<h/>","angle":45,"count":2.7})",
-       VXMHatchDef{.markup = "<h/>", .count = 2, .angle = 45}},
+      {"a definition", {"3"}, R"({"markup":"<h/>","angle":45,"count":2.7})", definedHatch},
       {"empty artwork", {"3"}, R"({"markup":""})", std::nullopt},
       {"no hatch", {"3"}, nullptr, std::nullopt},
       {"not an object", {"3"}, "\"<h/>\"", std::nullopt},
@@ -300,7 +320,7 @@ TEST(BrushesFamily, OnADrawing) {
   EXPECT_EQ(d.controller->sync_steps(), 0);
 
   // The defined artwork as a brush on the spine: one "Apply Brush" step.
-  VXMBrushDef brush{.id = "B", .name = "Brush 1", .markup = brushes[0].value("markup", ""), .spacing = 5};
+  const VXMBrushDef brush = brushes_brush("B", "Brush 1", brushes[0].value("markup", ""), 5);
   d.select({"spine"});
   EXPECT_TRUE(answer_of<bool>([&](auto f) { d.engine->js_apply_brush_to_selection_a(brush, f); }));
   EXPECT_EQ(d.model.undoCursor(), 1);
@@ -318,8 +338,9 @@ TEST(BrushesFamily, OnADrawing) {
 
   // A hatch on the rectangle: applied, read back, removed.
   d.select({"art"});
-  const VXMHatchDef hatch{.id = "H", .markup = "<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\" stroke=\"black\"/>",
-                          .w = 10, .h = 1, .spacing = 2, .angle = 30};
+  VXMHatchDef hatch = brushes_hatch("H", "<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\" stroke=\"black\"/>", 2, 30);
+  hatch.w = 10;
+  hatch.h = 1;
   EXPECT_TRUE(answer_of<bool>([&](auto f) { d.engine->js_apply_hatch_to_selection_a(hatch, f); }));
   EXPECT_EQ(d.model.undoCursor(), 3);
   ASSERT_EQ(selected.size(), 2u);

@@ -180,7 +180,7 @@ TEST(SwatchLibraryOnADrawing, ApplyUpdateAndLibrarySteps) {
   EXPECT_NE(d.model.masterSwatchGetLibrary(), "[]");
 
   d.select({"r1"});
-  ASSERT_TRUE(completed([&](VXMDone f) { d.engine->js_swatch_apply_a("fill", "sw1", "00ff00", f); }));
+  ASSERT_TRUE(completed([&](VXMDone f) { d.engine->js_swatch_apply_a("fill", "sw1", "#00ff00", f); }));
   EXPECT_EQ(d.model.undoCursor(), 1);
   EXPECT_EQ(d.attr("r1", "fill-swatch"), "sw1");
   EXPECT_EQ(d.controller->sync_steps(), 1);
