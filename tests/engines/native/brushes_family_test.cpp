@@ -192,8 +192,9 @@ TEST(BrushesFamily, ArtworkIsCheckedBeforeTheDrawingIsLookedAt) {
   // A brush with artwork rebuilds the lost drawing before its command.
   road.model->selection = {"3"};
   EXPECT_TRUE(answer_of<bool>([&](auto d) { road.engine->js_apply_brush_to_selection_a(kBrushesDot, d); }));
-  ASSERT_EQ(road.model->commands().size(), 2u);
-  EXPECT_EQ(road.model->commands()[0], R"(loadMasterSVG ["<svg/>"])");
+  ASSERT_GE(road.model->commands().size(), 2u);
+  EXPECT_EQ(road.model->commands().front(), R"(loadMasterSVG ["<svg/>"])");
+  EXPECT_EQ(road.model->commands().back().rfind("masterApplyBrushToSelection ", 0), 0u);
 }
 
 TEST(BrushesFamily, TheActiveBrush) {

@@ -112,6 +112,9 @@ TEST(SwatchLibrary, TextsPassThroughAndChangesSync) {
 
 TEST(SwatchLibrary, ApplyGoesToTheEditorTheSelectionOrTheEditedText) {
   using Style = std::map<std::string, std::string>;
+  // The sync step's summary of the selected paint (empty on the fake); the
+  // remembered colour itself reaches the panels only when nothing took it.
+  const std::pair<VXMOptString, VXMOptString> synced{"", ""};
   struct Case {
     const char* what;
     std::string target, hex;
@@ -122,20 +125,20 @@ TEST(SwatchLibrary, ApplyGoesToTheEditorTheSelectionOrTheEditedText) {
     std::vector<Style> offered;
     std::vector<std::string> sent;
     int syncs;
-    std::vector<std::pair<VXMOptString, VXMOptString>> summaries;
+    std::vector<std::pair<VXMOptString, VXMOptString>> summaries;  // what the panels were told
   } cases[] = {
       {"the editor takes the fill", "fill", "ff0000", {"3"}, true, "9", false,
        {{{"fill", "#ff0000"}, {"fsw", "sw1"}}}, {R"(setCurrentShapePaintFill ["#ff0000",null])"}, 0, {}},
       {"the frame of area text is not the editor's", "fill", "#ff0000", {"3"}, true, "9", true, {},
        {R"(masterSwatchApply [["3"],"fill","sw1","#ff0000"])", R"(setCurrentShapePaintFill ["#ff0000",null])"}, 1,
-       {}},
+       {synced}},
       {"a stroke is never offered to the editor", "stroke", "NONE", {"3", "4"}, true, std::nullopt, false, {},
        {R"(masterSwatchApply [["3","4"],"stroke","sw1","NONE"])", R"(setCurrentShapePaintFill [null,"none"])"}, 1,
-       {}},
+       {synced}},
       {"the editor declines: the selection", "fill", "00ff00", {"3"}, false, "9", false,
        {{{"fill", "#00ff00"}, {"fsw", "sw1"}}},
        {R"(masterSwatchApply [["3"],"fill","sw1","00ff00"])", R"(setCurrentShapePaintFill ["#00ff00",null])"}, 1,
-       {}},
+       {synced}},
       {"nothing selected: the edited text", "stroke", "00ff00", {}, false, "9", false, {},
        {R"(setCurrentShapePaintFill [null,"#00ff00"])", R"(masterSwatchApply [["9"],"stroke","sw1","00ff00"])"}, 1,
        {{std::nullopt, "#00ff00"}}},

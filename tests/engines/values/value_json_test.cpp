@@ -4,6 +4,8 @@
 // engineDictionary, the lenient hatch reader).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "engines/values/asset_defs.h"
@@ -247,8 +249,6 @@ TEST(HatchDef, StrictJSONRoundTripsAndTheDictionaryReaderIsLenient) {
       {"fractional count truncated", R"({"markup": "<m/>", "count": -2.9})", VXMHatchDef{.markup = "<m/>", .count = -2}},
       {"Booleans as numbers", R"({"markup": "<m/>", "x": true, "scale": false})",
        VXMHatchDef{.markup = "<m/>", .x = 1, .scale = 0}},
-      {"numbers beyond the double range take their defaults", R"({"markup": "<m/>", "x": -1e999, "scale": 1e999})",
-       VXMHatchDef{.markup = "<m/>"}},
       {"mistyped id and preset", R"({"markup": "<m/>", "id": 4, "preset": [1]})", VXMHatchDef{.markup = "<m/>"}},
       {"empty markup", R"({"id": "h", "markup": "", "markups": [], "x": 0, "y": 0, "w": 1, "h": 1, "count": 1,
           "preset": "", "spacing": 1, "scale": 1, "angle": 0})",
@@ -260,6 +260,14 @@ TEST(HatchDef, StrictJSONRoundTripsAndTheDictionaryReaderIsLenient) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(VXMHatchDef::fromDictionary(json::parse(c.dictionary)), c.expected);
   }
+  // Numbers that are not finite (a dictionary built in code; JSON text cannot
+  // carry them) take their defaults.
+  const std::optional<VXMHatchDef> unreadable =
+      VXMHatchDef::fromDictionary(json{{"markup", "<m/>"}, {"x", -INFINITY}, {"scale", NAN}, {"angle", 3}});
+  ASSERT_TRUE(unreadable);
+  EXPECT_EQ(unreadable->x, 0);
+  EXPECT_EQ(unreadable->scale, 1);
+  EXPECT_EQ(unreadable->angle, 3);
 }
 
 TEST(GradientPayload, OptionalFieldsComeAndGoAndCoordsCompareAsSets) {
