@@ -121,6 +121,13 @@ void VXMDocManager::setEngineDelegates(const std::shared_ptr<VXMSkiaEngine>& eng
   // The engine's ports: the system pasteboard and the settings holder.
   if (!engine->pasteboard) engine->pasteboard = std::make_shared<VXMQtPasteboard>();
   if (!engine->settings_port) engine->settings_port = std::make_shared<vxm::VXMPrefSettingsPort>(prefs());
+  // The brushes and hatch palettes' stores take the definitions read from the selection.
+  if (!engine->addBrushFromDefinition)
+    engine->addBrushFromDefinition = [](const nlohmann::json& d) {
+      return VXMBrushesStore::shared().addBrushFromDefinition(d);
+    };
+  if (!engine->adoptHatchDefinition)
+    engine->adoptHatchDefinition = [](const nlohmann::json& d) { VXMHatchStore::shared().adoptDefinition(d); };
 }
 
 void VXMDocManager::bootNative(VXMSkiaView* canvas) {

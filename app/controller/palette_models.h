@@ -1,8 +1,9 @@
 // The least of the palettes' models the document controller writes: the
 // engine each palette reads from with its refresh request (layers, swatches,
 // links), the rows highlighted in the Layers palette, the Symbols palette's
-// Break Link state, the selection facts of the Edit palette, the measure
-// readout, the hatch palette's store and the find bar's model. The palettes take these over and add their rows and views. Each
+// Break Link state, the brushes palette's user brushes, the selection facts of
+// the Edit palette, the measure readout, the hatch palette's store and the
+// find bar's model. The palettes take these over and add their rows and views. Each
 // change is published through the model's changed() signal. Main thread only.
 #pragma once
 
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engines/values/asset_defs.h"
 #include "gfx/geometry.h"
 
@@ -22,6 +25,7 @@ class VXMEditorEngine;
 
 namespace platform {
 class DelayedPost;
+class UserDefaults;
 }
 
 // The Layers palette's model: its engine, the highlighted element ids and the
@@ -123,6 +127,34 @@ class VXMSymbolsStore : public QObject {
   bool can_break_link_ = false;
 };
 
+// The brushes palette's store of user brushes, kept as a JSON list of brushes
+// under the user-defaults key "VXMUserBrushes" (entries that do not read as a
+// brush are left out).
+class VXMBrushesStore : public QObject {
+  Q_OBJECT
+
+ public:
+  static VXMBrushesStore& shared();
+  // The store the library is read from and saved to (the application's
+  // standard one until set; tests give their own).
+  void setDefaults(platform::UserDefaults* defaults);
+  const std::vector<VXMBrushDef>& userBrushes();
+  // A definition of the drawing's selection ("markup", "markups", "defs",
+  // "x", "y", "w", "h") as a new user brush with a fresh id, named "Brush "
+  // and the count of user brushes plus one (raised while a brush has that
+  // name), added and saved. Nothing without a non-empty "markup" text or
+  // with a box number that is not finite; answers whether it added one.
+  bool addBrushFromDefinition(const nlohmann::json& definition);
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  platform::UserDefaults& defaults();
+  platform::UserDefaults* defaults_ = nullptr;
+  std::optional<std::vector<VXMBrushDef>> brushes_;  // read on first use
+};
+
 // What the Edit palette shows of the selection: a PDF page object is picked,
 // the text tool is armed.
 class VXMEditSelectionState : public QObject {
@@ -179,11 +211,22 @@ class VXMHatchStore : public QObject {
   // from it; otherwise clear(). `betaOn` is the option's value.
   void sync(const std::shared_ptr<VXMEditorEngine>& engine, bool betaOn);
   int64_t syncs() const { return syncs_; }
+  // A definition read from the drawing's selection with a non-empty "markup"
+  // text becomes the current definition (a fresh id, its "markups" without
+  // empty texts, "x", "y", "w", "h", "count" (1 when missing), the rest at
+  // their defaults) and is saved; anything else is ignored.
+  void adoptDefinition(const nlohmann::json& from);
+  // The current definition as JSON under "VXMHatchFillDefinition"; nothing
+  // without one.
+  void saveDefinition();
+  // The store saveDefinition writes to (the standard one until set).
+  void setDefaults(platform::UserDefaults* defaults) { defaults_ = defaults; }
 
  Q_SIGNALS:
   void changed();
 
  private:
+  platform::UserDefaults* defaults_ = nullptr;
   int64_t generation_ = 0;  // a newer sync or clear drops an older answer
   int64_t syncs_ = 0;
 };

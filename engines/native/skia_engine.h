@@ -578,6 +578,23 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   void js_swatch_delete_refs_a(const std::string& swatchId, VXMDone done) override;
   // The number of swatches made; the sync step only for 1 or more.
   void js_swatch_autocreate_a(VXMCompletion<int64_t> done) override;
+  // The library and tombs texts pass through unchanged; without a drawing the
+  // getters answer "" and the setters and the colour change do nothing.
+  void js_swatch_get_library_a(VXMCompletion<std::string> done) override;
+  // Not undoable: no sync step, whatever the model answers.
+  void js_swatch_set_library_a(const std::string& library, bool undoable, VXMDone done) override;
+  void js_swatch_get_tombs_a(VXMCompletion<std::string> done) override;
+  void js_swatch_set_tombs_a(const std::string& tombs, VXMDone done) override;
+  // Undoable: the sync step when an element changed; else the model's live
+  // preview and onTransformPreviewRepaint.
+  void js_swatch_update_a(const std::string& swatchId, const std::string& hex, bool undoable, VXMDone done) override;
+  // To the canvas text editor first (fill only, not the frame of area text
+  // in the "shape" family), else the paint targets of the selection, else
+  // the element whose text is edited; the colour ("#" put in front of hex
+  // digits, "none" in any case as "none") becomes the current paint, the
+  // panels told when no selection took it. The model gets the colour as given.
+  void js_swatch_apply_a(const std::string& target, const std::string& swatchId, const std::string& hex,
+                         VXMDone done) override;
   // Swatch id to use count: a count that is no whole number is taken toward
   // zero, one that is no number counts 0.
   void js_swatch_usage_a(VXMCompletion<std::map<std::string, int64_t>> done) override;
@@ -668,6 +685,98 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
  private:
   // Runs the sync step "commit", then the symbols store's reload.
   void commitSymbols(bool reload, std::function<void()> then);
+
+ public:
+  // ===== Path operations and path effects (skia_engine_path_effects.cpp) =====
+  // One model command each on the selection (nothing and the default without
+  // a drawing, a selection or an answer). The extended pathfinder, Add Anchor
+  // Points and subdividing run the sync step; the four effects also select
+  // what they made and answer how many elements that was. An argument that
+  // is not finite, or a stamp or style beyond 32 bits, sends nothing.
+  void js_pathfinder_ex_a(const std::string& operation, VXMDone done) override;
+  void js_roughen_a(double segmentLength, double deviation, uint32_t seed, VXMCompletion<int64_t> done) override;
+  void js_trim_path_a(double start, double stop, bool complement, VXMCompletion<int64_t> done) override;
+  void js_hatch_fill_a(double angle, double spacing, double lineWidth, VXMCompletion<int64_t> done) override;
+  void js_pattern_along_path_a(int64_t stamp, double size, double spacing, double phase, int64_t style,
+                               VXMCompletion<int64_t> done) override;
+  void js_add_anchor_points_a(VXMDone done) override;
+  void js_subdivide_path_a(VXMDone done) override;
+
+ private:
+  // A path effect: the count of elements it made, selected.
+  void pathEffect(bool argumentsUsable, std::function<VXMStrings(const VXMStrings& selection)> command,
+                  VXMCompletion<int64_t> done);
+  // A path operation: the sync step after a change, no selecting.
+  void pathOperation(std::function<VXMStrings(const VXMStrings& selection)> command, VXMDone done);
+
+ public:
+  // ===== Blends, appearance, crop marks, transparency and mesh seed (skia_engine_blends.cpp) =====
+  // One model command each; without a drawing, or with an empty selection
+  // where the command needs one, the default and no command. Blends and
+  // Expand Appearance select what they made; the capability queries read a
+  // missing or unreadable entry as false (steps: -1).
+  // The steps given when the model made a blend, else 0.
+  void js_blend_make_a(int64_t steps, VXMCompletion<int64_t> done) override;
+  void js_blend_set_steps_a(int64_t steps, VXMCompletion<int64_t> done) override;
+  // The number of elements released or expanded.
+  void js_blend_release_a(VXMCompletion<int64_t> done) override;
+  void js_blend_caps_a(VXMCompletion<VXMBlendCaps> done) override;
+  void js_expand_appearance_a(VXMCompletion<int64_t> done) override;
+  void js_can_expand_appearance_a(VXMCompletion<bool> done) override;
+  void js_crop_marks_make_a(VXMCompletion<bool> done) override;
+  // On the whole drawing (no selection needed); the sync step with the
+  // selection the model leaves.
+  void js_crop_marks_release_a(VXMCompletion<bool> done) override;
+  // Asks the model also with nothing selected.
+  void js_crop_marks_caps_a(VXMCompletion<VXMMakeReleaseCaps> done) override;
+  void js_flatten_transparency_a(const std::string& background, VXMCompletion<bool> done) override;
+  void js_can_flatten_transparency_a(VXMCompletion<bool> done) override;
+  // A query: no sync step.
+  void js_mesh_seed_fill_a(VXMCompletion<std::string> done) override;
+
+ private:
+  // A query of the non-empty selection: `empty` without one.
+  template <class T>
+  void selectionQuery(VXMCompletion<T> done, T empty, std::function<T(const VXMStrings& selection)> query);
+
+ public:
+  // ===== Brushes and hatches (skia_engine_brushes.cpp) =====
+  // The brushes and hatch palettes' operations on the selection. A brush or
+  // hatch goes to the model as the JSON text of all its fields; one without
+  // artwork (empty markup), with a number that is not finite or with text
+  // that is not UTF-8 is refused before the drawing is looked at. Apply and
+  // update run the sync step; remove and the hatch's apply then select the
+  // elements the model answered (onApplySelectionNids). The definitions read
+  // from the selection go to the palettes' stores through the ports below and
+  // change neither the document nor its history.
+  //
+  // The brushes store: adds a user brush built from a definition object
+  // ("markup", "markups", "defs", "x", "y", "w", "h") and answers whether it
+  // did. Unset: nothing is added.
+  std::function<bool(const nlohmann::json& definition)> addBrushFromDefinition;
+  // The hatch store: adopts a definition object as the palette's current
+  // hatch (ignored there without a non-empty "markup").
+  std::function<void(const nlohmann::json& definition)> adoptHatchDefinition;
+  // The freehand tool's brush; none, or empty artwork, clears it. No step.
+  void js_set_active_brush_a(const std::optional<VXMBrushDef>& brush, VXMDone done) override;
+  // The selection (after giving unmarked elements node ids when it is empty)
+  // described by the model and handed to addBrushFromDefinition.
+  void js_define_brush_a(VXMCompletion<bool> done) override;
+  void js_apply_brush_to_selection_a(const VXMBrushDef& brush, VXMCompletion<bool> done) override;
+  void js_update_brush_on_selection_a(const VXMBrushDef& brush, VXMCompletion<bool> done) override;
+  void js_remove_brush_from_selection_a(VXMCompletion<bool> done) override;
+  void js_define_hatch_a(VXMCompletion<bool> done) override;
+  void js_apply_hatch_to_selection_a(const VXMHatchDef& hatch, VXMCompletion<bool> done) override;
+  void js_remove_hatch_from_selection_a(VXMCompletion<bool> done) override;
+  void js_hatch_def_for_selection_a(VXMCompletion<std::optional<VXMHatchDef>> done) override;
+
+ private:
+  // The selection's command answered ids: nothing (false), else the sync
+  // step and, when `reselect`, the answered ids selected.
+  void assetCommand(std::function<std::optional<VXMStrings>(const VXMStrings& selection)> command, bool reselect,
+                    VXMCompletion<bool> done);
+  // The model's definition text of the selection as a JSON object, or none.
+  std::optional<nlohmann::json> selectionDefinition(bool hatch, bool seedWhenEmpty);
 
  public:
   // ===== In-place text style commands (skia_engine_text_edited.cpp) =====

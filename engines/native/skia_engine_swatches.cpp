@@ -1,8 +1,11 @@
-// The swatch library's bookkeeping on the drawing: removing the links to a
-// deleted swatch, making swatches for the colours that have none, and
+// The swatch library on the drawing: its text and the deleted ids read and
+// replaced, a swatch's colour changed (or previewed), removing the links to
+// a deleted swatch, making swatches for the colours that have none, and
 // counting each swatch's users. Unlike the other commands these never
 // rebuild a lost drawing, and they work on the whole drawing, not on the
-// selection.
+// selection. Applying a swatch is the exception on both counts: it goes to
+// the text being edited or to the selection's paint targets.
+#include <cctype>
 #include <cmath>
 
 #include "engines/native/skia_engine_road.h"
@@ -53,5 +56,71 @@ void VXMSkiaEngine::js_swatch_usage_a(VXMCompletion<std::map<std::string, int64_
         for (const auto& [id, count] : answer.items()) usage[id] = use_count(count);
     }
     vxm_complete(done, std::move(usage));
+  });
+}
+
+void VXMSkiaEngine::js_swatch_get_library_a(VXMCompletion<std::string> done) {
+  road<std::string>(std::move(done), "", [this](VXMCompletion<std::string> done) {
+    vxm_complete(done, model().hasMaster() ? model().masterSwatchGetLibrary() : std::string());
+  });
+}
+
+void VXMSkiaEngine::js_swatch_get_tombs_a(VXMCompletion<std::string> done) {
+  road<std::string>(std::move(done), "", [this](VXMCompletion<std::string> done) {
+    vxm_complete(done, model().hasMaster() ? model().masterSwatchGetTombs() : std::string());
+  });
+}
+
+void VXMSkiaEngine::js_swatch_set_library_a(const std::string& library, bool undoable, VXMDone done) {
+  road(std::move(done), [this, library, undoable](VXMDone done) {
+    if (!model().hasMaster() || !model().masterSwatchSetLibrary(library, undoable) || !undoable)
+      return vxm_complete(done);
+    finishNativeEdit(std::move(done));
+  });
+}
+
+void VXMSkiaEngine::js_swatch_set_tombs_a(const std::string& tombs, VXMDone done) {
+  road(std::move(done), [this, tombs](VXMDone done) {
+    if (!model().hasMaster() || !model().masterSwatchSetTombs(tombs)) return vxm_complete(done);
+    finishNativeEdit(std::move(done));
+  });
+}
+
+void VXMSkiaEngine::js_swatch_update_a(const std::string& swatchId, const std::string& hex, bool undoable,
+                                       VXMDone done) {
+  road(std::move(done), [this, swatchId, hex, undoable](VXMDone done) {
+    if (!model().hasMaster()) return vxm_complete(done);
+    const int64_t changed = model().masterSwatchUpdate(swatchId, hex, undoable);
+    if (!undoable) {
+      if (onTransformPreviewRepaint) onTransformPreviewRepaint();
+      return vxm_complete(done);
+    }
+    if (changed < 1) return vxm_complete(done);
+    finishNativeEdit(std::move(done));
+  });
+}
+
+void VXMSkiaEngine::js_swatch_apply_a(const std::string& target, const std::string& swatchId, const std::string& hex,
+                                      VXMDone done) {
+  std::string lower = hex;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const std::string colour = lower == "none" ? "none" : (!hex.empty() && hex.front() == '#') ? hex : "#" + hex;
+  road(std::move(done), [this, target, swatchId, hex, colour](VXMDone done) {
+    if (target == "fill" && !areaTextFrameOfEditTarget() && textEditCharStyle &&
+        textEditCharStyle({{"fill", colour}, {"fsw", swatchId}})) {
+      setCurrentPaint(target, colour, false);
+      return vxm_complete(done);
+    }
+    auto after = [this, life = life(), target, swatchId, hex, colour, done](bool applied) {
+      if (life.gone()) return vxm_complete(done);
+      setCurrentPaint(target, colour, !applied);
+      if (applied) return vxm_complete(done);
+      editTargetSwatch(target, swatchId, hex, [done](VXMResult<bool>) { vxm_complete(done); });
+    };
+    const VXMStrings selection = ensureMaster() ? selectionNids() : VXMStrings();
+    if (selection.empty()) return after(false);
+    const VXMStrings targets = model().masterPaintTargetNids(selection, gpu_paint_family);
+    if (!model().masterSwatchApply(targets, target, swatchId, hex)) return after(false);
+    finishNativeEdit(selection, [after](VXMResult<void>) { after(true); });
   });
 }

@@ -141,12 +141,13 @@ ordered_json VXMHatchDef::toJSON() const {
 
 namespace {
 
-// A number (a Boolean as 1 or 0) under the key; none otherwise.
+// A number (a Boolean as 1 or 0) under the key; none otherwise, also for a
+// number that is not finite (unreadable, like any other wrong value).
 std::optional<double> lenientNumber(const json& d, const char* key) {
   auto it = d.find(key);
   if (it == d.end()) return std::nullopt;
   if (it->is_boolean()) return it->get<bool>() ? 1.0 : 0.0;
-  if (it->is_number()) return it->get<double>();
+  if (it->is_number() && std::isfinite(it->get<double>())) return it->get<double>();
   return std::nullopt;
 }
 

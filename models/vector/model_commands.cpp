@@ -39,6 +39,29 @@ VXMStrings VXMSkiaModelCommands::masterPlaceLibrarySymbol(const VXMOptString&, c
                                                           const VXMOptString&) {
   return {};
 }
+void VXMSkiaModelCommands::setActiveBrushJSON(const VXMOptString&) {}
+VXMOptString VXMSkiaModelCommands::masterDefineBrushJSON(const VXMStrings&) { return std::nullopt; }
+VXMOptString VXMSkiaModelCommands::masterDefineHatchJSON(const VXMStrings&) { return std::nullopt; }
+std::optional<VXMStrings> VXMSkiaModelCommands::masterApplyBrushToSelection(const VXMStrings&, const VXMOptString&) {
+  return std::nullopt;
+}
+std::optional<VXMStrings> VXMSkiaModelCommands::masterUpdateBrushOnSelection(const VXMStrings&, const VXMOptString&) {
+  return std::nullopt;
+}
+std::optional<VXMStrings> VXMSkiaModelCommands::masterRemoveBrushFromSelection(const VXMStrings&) {
+  return std::nullopt;
+}
+std::optional<VXMStrings> VXMSkiaModelCommands::masterApplyHatchToSelection(const VXMStrings&, const VXMOptString&) {
+  return std::nullopt;
+}
+std::optional<VXMStrings> VXMSkiaModelCommands::masterRemoveHatchFromSelection(const VXMStrings&) {
+  return std::nullopt;
+}
+VXMOptString VXMSkiaModelCommands::masterHatchDefForSelection(const VXMStrings&) { return std::nullopt; }
+std::string VXMSkiaModelCommands::masterSwatchGetLibrary() { return "[]"; }
+bool VXMSkiaModelCommands::masterSwatchSetLibrary(const VXMOptString&, bool) { return false; }
+std::string VXMSkiaModelCommands::masterSwatchGetTombs() { return "[]"; }
+bool VXMSkiaModelCommands::masterSwatchSetTombs(const VXMOptString&) { return false; }
 bool VXMSkiaModelCommands::masterSwatchApply(const VXMStrings&, const VXMOptString&, const VXMOptString&,
                                              const VXMOptString&) {
   return false;
@@ -69,6 +92,27 @@ bool VXMSkiaModelCommands::masterCanOutlineStroke(const VXMStrings&) { return fa
 VXMStrings VXMSkiaModelCommands::masterOutlineStroke(const VXMStrings&) { return {}; }
 VXMStrings VXMSkiaModelCommands::masterOffsetPath(const VXMStrings&, double, const VXMOptString&) { return {}; }
 bool VXMSkiaModelCommands::masterSmoothPaths(const VXMStrings&) { return false; }
+VXMStrings VXMSkiaModelCommands::masterPathfinderEx(const VXMStrings&, const VXMOptString&) { return {}; }
+bool VXMSkiaModelCommands::masterAddAnchorPoints(const VXMStrings&) { return false; }
+VXMStrings VXMSkiaModelCommands::masterSubdividePaths(const VXMStrings&) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterRoughen(const VXMStrings&, double, double, uint32_t) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterTrimPath(const VXMStrings&, double, double, bool) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterHatchFill(const VXMStrings&, double, double, double) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterPatternAlongPath(const VXMStrings&, int32_t, double, double, double, int32_t) {
+  return {};
+}
+VXMStrings VXMSkiaModelCommands::masterBlendMake(const VXMStrings&, int64_t) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterBlendSetSteps(const VXMStrings&, int64_t) { return {}; }
+VXMStrings VXMSkiaModelCommands::masterBlendRelease(const VXMStrings&) { return {}; }
+nlohmann::json VXMSkiaModelCommands::masterBlendCaps(const VXMStrings&) { return nullptr; }
+VXMStrings VXMSkiaModelCommands::masterExpandAppearance(const VXMStrings&) { return {}; }
+bool VXMSkiaModelCommands::masterCanExpandAppearance(const VXMStrings&) { return false; }
+VXMStrings VXMSkiaModelCommands::masterCropMarksMake(const VXMStrings&) { return {}; }
+bool VXMSkiaModelCommands::masterCropMarksRelease() { return false; }
+nlohmann::json VXMSkiaModelCommands::masterCropMarksCaps(const VXMStrings&) { return nullptr; }
+bool VXMSkiaModelCommands::masterFlattenTransparency(const VXMStrings&, const VXMOptString&) { return false; }
+bool VXMSkiaModelCommands::masterCanFlattenTransparency(const VXMStrings&) { return false; }
+std::string VXMSkiaModelCommands::masterMeshSeedFill(const VXMStrings&) { return ""; }
 VXMStrings VXMSkiaModelCommands::masterGroup(const VXMStrings&, const VXMOptString&) { return {}; }
 VXMStrings VXMSkiaModelCommands::masterUngroup(const VXMStrings&) { return {}; }
 
@@ -175,6 +219,22 @@ VXMStrings vxm_model_commands_answering_refusal() {
       VXM_MODEL_OPERATION(masterSymbolRename),
       VXM_MODEL_OPERATION(masterBreakLinkToSymbol),
       VXM_MODEL_OPERATION(masterPlaceLibrarySymbol),
+      VXM_MODEL_OPERATION(setActiveBrushJSON),
+      VXM_MODEL_OPERATION(masterDefineBrushJSON),
+      VXM_MODEL_OPERATION(masterDefineHatchJSON),
+      VXM_MODEL_OPERATION(masterApplyBrushToSelection),
+      VXM_MODEL_OPERATION(masterUpdateBrushOnSelection),
+      VXM_MODEL_OPERATION(masterRemoveBrushFromSelection),
+      VXM_MODEL_OPERATION(masterApplyHatchToSelection),
+      VXM_MODEL_OPERATION(masterRemoveHatchFromSelection),
+      VXM_MODEL_OPERATION(masterHatchDefForSelection),
+      VXM_MODEL_OPERATION(masterSwatchGetLibrary),
+      // The model also has a one-argument form of this one; the cast picks the interface's.
+      {"masterSwatchSetLibrary",
+       inherited<static_cast<bool (VXMSkiaModel::*)(const VXMOptString&, bool)>(&VXMSkiaModel::masterSwatchSetLibrary),
+                 &VXMSkiaModelCommands::masterSwatchSetLibrary>()},
+      VXM_MODEL_OPERATION(masterSwatchGetTombs),
+      VXM_MODEL_OPERATION(masterSwatchSetTombs),
       VXM_MODEL_OPERATION(masterSwatchApply),
       VXM_MODEL_OPERATION(masterSwatchUpdate),
       VXM_MODEL_OPERATION(masterSwatchDeleteRefs),
@@ -198,6 +258,25 @@ VXMStrings vxm_model_commands_answering_refusal() {
       VXM_MODEL_OPERATION(masterOutlineStroke),
       VXM_MODEL_OPERATION(masterOffsetPath),
       VXM_MODEL_OPERATION(masterSmoothPaths),
+      VXM_MODEL_OPERATION(masterPathfinderEx),
+      VXM_MODEL_OPERATION(masterAddAnchorPoints),
+      VXM_MODEL_OPERATION(masterSubdividePaths),
+      VXM_MODEL_OPERATION(masterRoughen),
+      VXM_MODEL_OPERATION(masterTrimPath),
+      VXM_MODEL_OPERATION(masterHatchFill),
+      VXM_MODEL_OPERATION(masterPatternAlongPath),
+      VXM_MODEL_OPERATION(masterBlendMake),
+      VXM_MODEL_OPERATION(masterBlendSetSteps),
+      VXM_MODEL_OPERATION(masterBlendRelease),
+      VXM_MODEL_OPERATION(masterBlendCaps),
+      VXM_MODEL_OPERATION(masterExpandAppearance),
+      VXM_MODEL_OPERATION(masterCanExpandAppearance),
+      VXM_MODEL_OPERATION(masterCropMarksMake),
+      VXM_MODEL_OPERATION(masterCropMarksRelease),
+      VXM_MODEL_OPERATION(masterCropMarksCaps),
+      VXM_MODEL_OPERATION(masterFlattenTransparency),
+      VXM_MODEL_OPERATION(masterCanFlattenTransparency),
+      VXM_MODEL_OPERATION(masterMeshSeedFill),
       VXM_MODEL_OPERATION(masterGroup),
       VXM_MODEL_OPERATION(masterUngroup),
       VXM_MODEL_OPERATION(masterPencilStroke),

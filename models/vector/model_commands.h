@@ -228,6 +228,31 @@ class VXMSkiaModelCommands {
   virtual VXMStrings masterPlaceLibrarySymbol(const VXMOptString& pathData, const VXMOptString& symbolId,
                                               const VXMOptString& title, double size, double pageWidth,
                                               double pageHeight, const VXMOptString& currentLayer);
+  // ---- brushes and hatches ----------------------------------------------------------
+  // The freehand tool's brush as JSON text; null (or no non-empty "markup")
+  // clears it. No undo step.
+  virtual void setActiveBrushJSON(const VXMOptString& text);
+  // {"markup", "markups", "defs", "x", "y", "w", "h", "count"} of the objects
+  // (the model's selection when none are named), or null.
+  virtual VXMOptString masterDefineBrushJSON(const VXMStrings& nids);
+  virtual VXMOptString masterDefineHatchJSON(const VXMStrings& nids);
+  // The nids of the elements made or changed; null or empty: nothing changed.
+  virtual std::optional<VXMStrings> masterApplyBrushToSelection(const VXMStrings& nids, const VXMOptString& brushJSON);
+  virtual std::optional<VXMStrings> masterUpdateBrushOnSelection(const VXMStrings& nids,
+                                                                 const VXMOptString& brushJSON);
+  virtual std::optional<VXMStrings> masterRemoveBrushFromSelection(const VXMStrings& nids);
+  virtual std::optional<VXMStrings> masterApplyHatchToSelection(const VXMStrings& nids, const VXMOptString& hatchJSON);
+  virtual std::optional<VXMStrings> masterRemoveHatchFromSelection(const VXMStrings& nids);
+  // The hatch definition of the selected hatch fill as JSON text, or null.
+  virtual VXMOptString masterHatchDefForSelection(const VXMStrings& nids);
+
+  // The document's swatch library and deleted swatch ids as the model keeps
+  // them (JSON text, "[]" for none); set stores the text as given (without an
+  // undo step when not undoable).
+  virtual std::string masterSwatchGetLibrary();
+  virtual bool masterSwatchSetLibrary(const VXMOptString& json, bool undoable);
+  virtual std::string masterSwatchGetTombs();
+  virtual bool masterSwatchSetTombs(const VXMOptString& json);
   virtual bool masterSwatchApply(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& swatchId,
                                  const VXMOptString& hex);
   // The number of links to the swatch found (0: none); not undoable: a live preview.
@@ -260,6 +285,33 @@ class VXMSkiaModelCommands {
   virtual VXMStrings masterOutlineStroke(const VXMStrings& nids);
   virtual VXMStrings masterOffsetPath(const VXMStrings& nids, double dist, const VXMOptString& join);
   virtual bool masterSmoothPaths(const VXMStrings& nids);
+  // "trim", "merge", "crop", "divide": the pieces in their sources' places.
+  virtual VXMStrings masterPathfinderEx(const VXMStrings& nids, const VXMOptString& op);
+  virtual bool masterAddAnchorPoints(const VXMStrings& nids);
+  virtual VXMStrings masterSubdividePaths(const VXMStrings& nids);
+  // Path effects: the elements they made or changed.
+  virtual VXMStrings masterRoughen(const VXMStrings& nids, double segLength, double deviation, uint32_t seed);
+  virtual VXMStrings masterTrimPath(const VXMStrings& nids, double start, double stop, bool complement);
+  virtual VXMStrings masterHatchFill(const VXMStrings& nids, double angle, double spacing, double lineWidth);
+  virtual VXMStrings masterPatternAlongPath(const VXMStrings& nids, int32_t stamp, double size, double spacing,
+                                            double phase, int32_t style);
+  // Blends (steps clamped to 1..256), Expand Appearance and crop marks answer
+  // the elements they made; the capabilities are {"make", "release"} (and
+  // "steps" for blends) or a null value.
+  virtual VXMStrings masterBlendMake(const VXMStrings& nids, int64_t steps);
+  virtual VXMStrings masterBlendSetSteps(const VXMStrings& nids, int64_t steps);
+  virtual VXMStrings masterBlendRelease(const VXMStrings& nids);
+  virtual nlohmann::json masterBlendCaps(const VXMStrings& nids);
+  virtual VXMStrings masterExpandAppearance(const VXMStrings& nids);
+  virtual bool masterCanExpandAppearance(const VXMStrings& nids);
+  virtual VXMStrings masterCropMarksMake(const VXMStrings& nids);
+  virtual bool masterCropMarksRelease();
+  virtual nlohmann::json masterCropMarksCaps(const VXMStrings& nids);
+  // Over the background colour (white when null or no colour).
+  virtual bool masterFlattenTransparency(const VXMStrings& nids, const VXMOptString& background);
+  virtual bool masterCanFlattenTransparency(const VXMStrings& nids);
+  // The fill a new mesh starts from; "" when there is none.
+  virtual std::string masterMeshSeedFill(const VXMStrings& nids);
   virtual VXMStrings masterGroup(const VXMStrings& nids, const VXMOptString& currentLayer);
   virtual VXMStrings masterUngroup(const VXMStrings& nids);
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "engines/drawing_test_util.h"
 #include "engines/native/command_fakes.h"
 
 using namespace enginetest;

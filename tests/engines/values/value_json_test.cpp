@@ -4,6 +4,8 @@
 // engineDictionary, the lenient hatch reader).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "engines/values/asset_defs.h"
@@ -258,6 +260,14 @@ TEST(HatchDef, StrictJSONRoundTripsAndTheDictionaryReaderIsLenient) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(VXMHatchDef::fromDictionary(json::parse(c.dictionary)), c.expected);
   }
+  // Numbers that are not finite (a dictionary built in code; JSON text cannot
+  // carry them) take their defaults.
+  const std::optional<VXMHatchDef> unreadable =
+      VXMHatchDef::fromDictionary(json{{"markup", "<m/>"}, {"x", -INFINITY}, {"scale", NAN}, {"angle", 3}});
+  ASSERT_TRUE(unreadable);
+  EXPECT_EQ(unreadable->x, 0);
+  EXPECT_EQ(unreadable->scale, 1);
+  EXPECT_EQ(unreadable->angle, 3);
 }
 
 TEST(GradientPayload, OptionalFieldsComeAndGoAndCoordsCompareAsSets) {

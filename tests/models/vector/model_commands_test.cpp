@@ -50,7 +50,8 @@ TEST(ModelCommands, TheRefusedOperationsAreListed) {
   const VXMStrings refused = vxm_model_commands_answering_refusal();
   auto has = [&](const char* name) { return std::find(refused.begin(), refused.end(), name) != refused.end(); };
   // Arrangement, groups and clipping, previews, gradients, swatches,
-  // patterns, meshes, markers, strokes, blur and text are the model's own.
+  // patterns, meshes, markers, strokes, blur, text, symbols, brushes and hatches
+  // are the model's own.
   for (const char* name :
        {"masterClearTextPreview", "masterZOrder", "masterReorder", "masterReorderElementId", "masterDistribute",
         "masterSwatchApply", "masterSetBlur", "masterClipMake", "masterClipRelease", "masterClipCaps", "masterGroup",
@@ -61,7 +62,15 @@ TEST(ModelCommands, TheRefusedOperationsAreListed) {
         "masterSetTextAttrNum", "masterSetTextChar", "masterSetTextPara", "masterSetTextParaAlign",
         "masterSetTextCase", "masterFirstTextFontSize", "masterTextAttrs", "masterResetTextTracking",
         "masterSymbolCreate", "masterSymbolDelete", "masterSymbolDuplicate", "masterSymbolRename",
-        "masterBreakLinkToSymbol", "masterPlaceLibrarySymbol"})
+        "masterBreakLinkToSymbol", "masterPlaceLibrarySymbol", "setActiveBrushJSON", "masterDefineBrushJSON",
+        "masterDefineHatchJSON", "masterApplyBrushToSelection", "masterUpdateBrushOnSelection",
+        "masterRemoveBrushFromSelection", "masterApplyHatchToSelection", "masterRemoveHatchFromSelection",
+        "masterHatchDefForSelection", "masterSwatchGetLibrary", "masterSwatchSetLibrary", "masterSwatchGetTombs",
+        "masterSwatchSetTombs", "masterPathfinderEx", "masterAddAnchorPoints", "masterSubdividePaths",
+        "masterRoughen", "masterTrimPath", "masterHatchFill", "masterPatternAlongPath", "masterBlendMake",
+        "masterBlendSetSteps", "masterBlendRelease", "masterBlendCaps", "masterExpandAppearance",
+        "masterCanExpandAppearance", "masterCropMarksMake", "masterCropMarksRelease", "masterCropMarksCaps",
+        "masterFlattenTransparency", "masterCanFlattenTransparency", "masterMeshSeedFill"})
     EXPECT_FALSE(has(name)) << name;
   EXPECT_FALSE(has("masterHideSelection"));
   std::printf("model operations answering the refusal (%zu): %s\n", refused.size(),
