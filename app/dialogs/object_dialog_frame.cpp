@@ -6,10 +6,70 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QLocale>
 #include <QRadioButton>
+#include <QToolButton>
+#include <algorithm>
+#include <tuple>
 #include <QVBoxLayout>
 
 #include "app/dialogs/number_fields.h"
+#include "app/fields/numeric_field_editing.h"
+
+VXMIntegerField::VXMIntegerField(int* value, int low, int high, QWidget* parent)
+    : QLineEdit(parent), value_(value), low_(low), high_(high) {
+  setAlignment(Qt::AlignRight);
+  VXMNumericFieldEditing::markNumeric(this);
+  valueChanged();
+  connect(this, &QLineEdit::textEdited, this, [this] { edited_ = true; });
+  connect(this, &QLineEdit::editingFinished, this, [this] { commitPending(); });
+}
+
+bool VXMIntegerField::commitPending() {
+  if (!edited_) return false;
+  edited_ = false;
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+  bool ok = false;
+  const int v = locale.toInt(text().trimmed(), &ok);
+  if (!ok || v < low_ || v > high_) {
+    valueChanged();
+    return false;
+  }
+  *value_ = v;
+  valueChanged();
+  if (onCommit) onCommit();
+  return true;
+}
+
+void VXMIntegerField::valueChanged() {
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  setText(locale.toString(*value_));
+}
+
+VXMStepper::VXMStepper(int* value, int low, int high, QWidget* parent)
+    : QWidget(parent), value_(value), low_(low), high_(high) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  for (auto [arrow, by, name] : {std::tuple{Qt::UpArrow, 1, "up"}, std::tuple{Qt::DownArrow, -1, "down"}}) {
+    auto* b = new QToolButton(this);
+    b->setArrowType(arrow);
+    b->setObjectName(name);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(16, 11);
+    b->setAutoRepeat(true);
+    connect(b, &QToolButton::clicked, this, [this, by = by] { step(by); });
+    column->addWidget(b);
+  }
+}
+
+void VXMStepper::step(int by) {
+  const long long next = static_cast<long long>(*value_) + by;
+  *value_ = static_cast<int>(std::clamp<long long>(next, low_, high_));
+  if (onStep) onStep();
+}
 
 VXMObjectDialogFrame::VXMObjectDialogFrame(int width, const QString& title, QWidget* parent) : QWidget(parent) {
   setFixedWidth(width);
@@ -87,7 +147,27 @@ VXMLocaleNumberField* VXMObjectDialogFrame::numberField(double* value, int maxFr
                                                         double high) {
   auto* field = new VXMLocaleNumberField(value, low, high, maxFraction, this);
   field->setFixedWidth(width);
-  fields_.emplace_back(field);
+  commits_.push_back([f = QPointer<VXMLocaleNumberField>(field)] {
+    if (f) f->commitPending();
+  });
+  return field;
+}
+
+VXMIntegerField* VXMObjectDialogFrame::integerField(int* value, int low, int high, int width, QHBoxLayout* row,
+                                                    int stepLow, int stepHigh, std::function<void()> changed) {
+  auto* field = new VXMIntegerField(value, low, high, this);
+  field->setFixedWidth(width);
+  auto* stepper = new VXMStepper(value, stepLow, stepHigh, this);
+  field->onCommit = changed;
+  stepper->onStep = [field, changed] {
+    field->valueChanged();
+    if (changed) changed();
+  };
+  row->addWidget(field);
+  row->addWidget(stepper);
+  commits_.push_back([f = QPointer<VXMIntegerField>(field)] {
+    if (f) f->commitPending();
+  });
   return field;
 }
 
@@ -109,8 +189,7 @@ void VXMObjectDialogFrame::addButtons() {
 }
 
 void VXMObjectDialogFrame::pressOK() {
-  for (const QPointer<VXMLocaleNumberField>& f : fields_)
-    if (f) f->commitPending();
+  for (const std::function<void()>& commit : commits_) commit();
   ok();
 }
 

@@ -10,8 +10,10 @@
 // edits the document or closes its window. Main thread only.
 #pragma once
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QButtonGroup;
@@ -20,6 +22,42 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class VXMLocaleNumberField;
+
+// A whole number in the user's locale bound to an int the dialog owns. With a
+// range, text outside it is refused like text that is no number: the value
+// stays and is shown again. Commits on Return and on leaving the field.
+class VXMIntegerField : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  VXMIntegerField(int* value, int low, int high, QWidget* parent = nullptr);
+  // Told after a commit that took a value.
+  std::function<void()> onCommit;
+  // Reads the text when the user has changed it; true when a value was taken.
+  bool commitPending();
+  // The bound value changed from outside (a stepper): shown again.
+  void valueChanged();
+
+ private:
+  int* value_;
+  int low_, high_;
+  bool edited_ = false;
+};
+
+// Arrow buttons that step an int by one within [low, high]; a value outside
+// the range steps to the nearest end. Told after each step.
+class VXMStepper : public QWidget {
+  Q_OBJECT
+
+ public:
+  VXMStepper(int* value, int low, int high, QWidget* parent = nullptr);
+  std::function<void()> onStep;
+  void step(int by);
+
+ private:
+  int* value_;
+  int low_, high_;
+};
 
 class VXMObjectDialogFrame : public QWidget {
   Q_OBJECT
@@ -51,6 +89,11 @@ class VXMObjectDialogFrame : public QWidget {
   // A number field in the user's locale, bound to `value` (unbounded unless
   // `low`/`high` say), committed before OK.
   VXMLocaleNumberField* numberField(double* value, int maxFraction, int width, double low, double high);
+  // A whole-number field (refusing text outside [low, high]) with its stepper
+  // (bounded to [stepLow, stepHigh]); each shows the other's changes, and
+  // `changed` is told after either.
+  VXMIntegerField* integerField(int* value, int low, int high, int width, QHBoxLayout* row, int stepLow,
+                                int stepHigh, std::function<void()> changed = {});
   void addButtons();
 
   void keyPressEvent(QKeyEvent* event) override;
@@ -58,7 +101,7 @@ class VXMObjectDialogFrame : public QWidget {
   QVBoxLayout* column_ = nullptr;
 
  private:
-  std::vector<QPointer<VXMLocaleNumberField>> fields_;
+  std::vector<std::function<void()>> commits_;
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;
 };

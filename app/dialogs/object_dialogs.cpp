@@ -1,8 +1,11 @@
 #include "app/dialogs/object_dialogs.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -80,5 +83,107 @@ void VXMAverageAxisDialog::ok() {
 }
 
 void VXMAverageAxisDialog::cancel() {
+  if (onCancel_) onCancel_();
+}
+
+double VXMRasterizeDialog::handedResolution(Resolution resolution, double customPPI) {
+  switch (resolution) {
+    case Resolution::screen:
+      return 72;
+    case Resolution::medium:
+      return 150;
+    case Resolution::high:
+      return 300;
+    case Resolution::other:
+      break;
+  }
+  if (std::isfinite(customPPI) && customPPI >= 1) return std::min(customPPI, 2400.0);
+  return 300;
+}
+
+VXMRasterizeDialog::VXMRasterizeDialog(std::function<void()> onCancel, std::function<void(double, bool)> onOK,
+                                       QWidget* parent)
+    : VXMObjectDialogFrame(340, tr("Rasterize"), parent), onCancel_(std::move(onCancel)), onOK_(std::move(onOK)) {
+  resolutionGroup_ = addRadioGroup(
+      tr("Resolution:"), {tr("Screen (72 ppi)"), tr("Medium (150 ppi)"), tr("High (300 ppi)"), tr("Other")},
+      static_cast<int>(resolution));
+  QHBoxLayout* row = addRow();
+  auto* indent = new QLabel(this);
+  indent->setFixedWidth(8);
+  row->addWidget(indent);
+  ppiField_ = numberField(&customPPI, 0, 70, -kUnbounded, kUnbounded);
+  ppiField_->setObjectName("ppi");
+  row->addWidget(ppiField_);
+  row->addWidget(secondaryLabel(QStringLiteral("ppi")));
+  row->addStretch();
+  auto follow = [this] { ppiField_->setEnabled(resolution == Resolution::other); };
+  follow();
+  connect(resolutionGroup_, &QButtonGroup::idClicked, this, [this, follow](int id) {
+    resolution = static_cast<Resolution>(id);
+    follow();
+  });
+  addDivider();
+  backgroundGroup_ = addRadioGroup(tr("Background:"), {tr("Transparent"), tr("White")}, whiteBackground ? 1 : 0);
+  connect(backgroundGroup_, &QButtonGroup::idClicked, this, [this](int id) { whiteBackground = id == 1; });
+  addHelp(tr("The selection is replaced by an image of the same size; only its pixel density changes."));
+  addButtons();
+}
+
+void VXMRasterizeDialog::ok() {
+  if (onOK_) onOK_(handedResolution(resolution, customPPI), whiteBackground);
+}
+
+void VXMRasterizeDialog::cancel() {
+  if (onCancel_) onCancel_();
+}
+
+VXMExpandDialog::VXMExpandDialog(std::function<void()> onCancel, std::function<void(bool)> onOK, QWidget* parent)
+    : VXMObjectDialogFrame(340, tr("Expand"), parent), onCancel_(std::move(onCancel)), onOK_(std::move(onOK)) {
+  addHelp(tr("Groups are flattened to their shapes and every shape becomes a path."), 11, true);
+  toggle_ = new QCheckBox(tr("Convert strokes to filled outlines"), this);
+  toggle_->setChecked(outlineStroke);
+  connect(toggle_, &QCheckBox::toggled, this, [this](bool on) { outlineStroke = on; });
+  column_->addWidget(toggle_);
+  addHelp(tr("Off, the expanded paths keep their live stroke. On, every stroke — straight or curved, including "
+             "circles and ellipses — becomes a filled outline band."),
+          10, true);
+  addButtons();
+}
+
+void VXMExpandDialog::ok() {
+  if (onOK_) onOK_(outlineStroke);
+}
+
+void VXMExpandDialog::cancel() {
+  if (onCancel_) onCancel_();
+}
+
+VXMBlendOptionsDialog::VXMBlendOptionsDialog(bool appliesToSelection, int initialSteps,
+                                             std::function<void()> onCancel, std::function<void(int)> onOK,
+                                             QWidget* parent)
+    : VXMObjectDialogFrame(360, tr("Blend Options"), parent),
+      steps(initialSteps),
+      onCancel_(std::move(onCancel)),
+      onOK_(std::move(onOK)) {
+  QHBoxLayout* row = addRow();
+  row->addWidget(new QLabel(tr("Spacing:"), this));
+  row->addWidget(secondaryLabel(tr("Specified Steps")));
+  row->addStretch();
+  field_ = integerField(&steps, kMinSteps, kMaxSteps, 60, row, kMinSteps, kMaxSteps);
+  field_->setObjectName("steps");
+  help_ = addHelp(appliesToSelection
+                      ? tr("The selected blend is rebuilt with this many steps between each pair of objects.")
+                      : tr("New blends will use this many steps between each pair of objects."),
+                  10, true);
+  addHelp(tr("Smooth Color and Specified Distance spacing, and the blend orientation switch, are not implemented."),
+          10, true);
+  addButtons();
+}
+
+void VXMBlendOptionsDialog::ok() {
+  if (onOK_) onOK_(std::clamp(steps, kMinSteps, kMaxSteps));
+}
+
+void VXMBlendOptionsDialog::cancel() {
   if (onCancel_) onCancel_();
 }

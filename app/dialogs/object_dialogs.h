@@ -1,5 +1,5 @@
 // The object commands' dialogs on the shared frame (object_dialog_frame.h):
-// Round Corners and Average. Each holds values only and reports through its
+// Round Corners, Average, Rasterize, Expand and Blend Options. Each holds values only and reports through its
 // callbacks; the command that made it closes its window and runs the edit.
 // The plain parts (remembered radius, settings step, axis tokens) are free
 // functions tested without a widget. Main thread only.
@@ -13,6 +13,8 @@
 #include "app/settings/kd_settings.h"
 
 class QButtonGroup;
+class QCheckBox;
+class QLabel;
 
 namespace vxm {
 class KDPrefUIObj;
@@ -69,4 +71,79 @@ class VXMAverageAxisDialog : public VXMObjectDialogFrame {
   std::function<void()> onCancel_;
   std::function<void(const std::string&)> onOK_;
   QButtonGroup* group_ = nullptr;
+};
+
+class VXMRasterizeDialog : public VXMObjectDialogFrame {
+  Q_OBJECT
+
+ public:
+  enum class Resolution { screen, medium, high, other };
+  // 72, 150 or 300 ppi; "Other" hands the typed density, at most 2400, and
+  // 300 for one below 1 or not finite.
+  static double handedResolution(Resolution resolution, double customPPI);
+
+  VXMRasterizeDialog(std::function<void()> onCancel, std::function<void(double ppi, bool whiteBackground)> onOK,
+                     QWidget* parent = nullptr);
+  Resolution resolution = Resolution::high;
+  double customPPI = 300;
+  bool whiteBackground = false;
+  QButtonGroup* resolutionGroup() const { return resolutionGroup_; }
+  QButtonGroup* backgroundGroup() const { return backgroundGroup_; }
+  // Enabled only while "Other" is chosen.
+  VXMLocaleNumberField* ppiField() const { return ppiField_; }
+
+ protected:
+  void ok() override;
+  void cancel() override;
+
+ private:
+  std::function<void()> onCancel_;
+  std::function<void(double, bool)> onOK_;
+  QButtonGroup* resolutionGroup_ = nullptr;
+  QButtonGroup* backgroundGroup_ = nullptr;
+  VXMLocaleNumberField* ppiField_ = nullptr;
+};
+
+class VXMExpandDialog : public VXMObjectDialogFrame {
+  Q_OBJECT
+
+ public:
+  VXMExpandDialog(std::function<void()> onCancel, std::function<void(bool outlineStroke)> onOK,
+                  QWidget* parent = nullptr);
+  bool outlineStroke = true;
+  QCheckBox* outlineToggle() const { return toggle_; }
+
+ protected:
+  void ok() override;
+  void cancel() override;
+
+ private:
+  std::function<void()> onCancel_;
+  std::function<void(bool)> onOK_;
+  QCheckBox* toggle_ = nullptr;
+};
+
+class VXMBlendOptionsDialog : public VXMObjectDialogFrame {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMinSteps = 1, kMaxSteps = 256;
+  // `steps` starts at `initialSteps` as given (even outside 1 to 256); the
+  // field refuses text outside that range, the stepper stops at its ends, and
+  // OK hands the steps bounded to it.
+  VXMBlendOptionsDialog(bool appliesToSelection, int initialSteps, std::function<void()> onCancel,
+                        std::function<void(int steps)> onOK, QWidget* parent = nullptr);
+  int steps;
+  VXMIntegerField* stepsField() const { return field_; }
+  QLabel* helpText() const { return help_; }
+
+ protected:
+  void ok() override;
+  void cancel() override;
+
+ private:
+  std::function<void()> onCancel_;
+  std::function<void(int)> onOK_;
+  VXMIntegerField* field_ = nullptr;
+  QLabel* help_ = nullptr;
 };

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -142,6 +146,98 @@ TEST(AverageAxisDialog, HandsTheCoordinateThatIsAveraged) {
   QTest::keyClick(&d, Qt::Key_Escape);
   EXPECT_EQ(cancels, 1);
   EXPECT_EQ(handed.size(), 3u);
+}
+
+TEST(RasterizeDialog, HandsTheChosenOrBoundedResolution) {
+  object_dialogs_app();
+  using R = VXMRasterizeDialog::Resolution;
+  std::vector<std::pair<double, bool>> handed;
+  VXMRasterizeDialog d([] {}, [&](double ppi, bool white) { handed.emplace_back(ppi, white); });
+  EXPECT_TRUE(d.resolutionGroup()->button(2)->isChecked());
+  EXPECT_TRUE(d.backgroundGroup()->button(0)->isChecked());
+  EXPECT_FALSE(d.ppiField()->isEnabled());
+  d.pressOK();
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0], std::make_pair(300.0, false));
+
+  // A fixed choice ignores whatever the disabled field holds.
+  d.customPPI = 5000;
+  d.resolutionGroup()->button(0)->click();
+  d.backgroundGroup()->button(1)->click();
+  d.pressOK();
+  EXPECT_EQ(handed.back(), std::make_pair(72.0, true));
+
+  d.resolutionGroup()->button(3)->click();
+  ASSERT_TRUE(d.ppiField()->isEnabled());
+  struct Case {
+    QString typed;
+    double handed;
+  } cases[] = {{"0", 300}, {QLocale().toString(0.5), 300}, {"1", 1}, {"2400", 2400}, {"5000", 2400}, {"-3", 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    object_dialogs_type(d.ppiField(), c.typed, Qt::Key_Return);
+    EXPECT_EQ(handed.back().first, c.handed);
+  }
+  const double nan = std::nan("");
+  EXPECT_EQ(VXMRasterizeDialog::handedResolution(R::other, nan), 300);
+  EXPECT_EQ(VXMRasterizeDialog::handedResolution(R::other, std::numeric_limits<double>::infinity()), 300);
+  EXPECT_EQ(VXMRasterizeDialog::handedResolution(R::medium, nan), 150);
+}
+
+TEST(ExpandDialog, HandsTheStrokeToggle) {
+  object_dialogs_app();
+  std::vector<bool> handed;
+  VXMExpandDialog d([] {}, [&](bool outline) { handed.push_back(outline); });
+  EXPECT_TRUE(d.outlineToggle()->isChecked());
+  QTest::keyClick(&d, Qt::Key_Return);
+  d.outlineToggle()->click();
+  QTest::keyClick(d.outlineToggle(), Qt::Key_Return);
+  EXPECT_EQ(handed, (std::vector<bool>{true, false}));
+}
+
+TEST(BlendOptionsDialog, StepsStartAsGivenAndLeaveBounded) {
+  object_dialogs_app();
+  std::vector<int> handed;
+  auto make = [&](bool applies, int initial) {
+    return std::make_unique<VXMBlendOptionsDialog>(applies, initial, [] {}, [&](int s) { handed.push_back(s); });
+  };
+  EXPECT_TRUE(make(true, 8)->helpText()->text().startsWith("The selected blend is rebuilt"));
+  EXPECT_TRUE(make(false, 8)->helpText()->text().startsWith("New blends will use"));
+
+  // Out-of-range starts are shown as given and handed bounded.
+  for (auto [initial, out] : {std::pair{0, 1}, std::pair{300, 256}, std::pair{-7, 1}, std::pair{12, 12}}) {
+    SCOPED_TRACE(initial);
+    auto d = make(false, initial);
+    EXPECT_EQ(d->stepsField()->text(), QString::number(initial));
+    d->pressOK();
+    EXPECT_EQ(handed.back(), out);
+  }
+
+  // The field refuses text outside 1 to 256 or no number; the value stays.
+  auto d = make(true, 8);
+  for (const char* typed : {"0", "999", "abc", "2.5", ""}) {
+    SCOPED_TRACE(typed);
+    object_dialogs_type(d->stepsField(), typed, Qt::Key_Return);
+    EXPECT_EQ(handed.back(), 8);
+    EXPECT_EQ(d->stepsField()->text(), "8");
+  }
+  object_dialogs_type(d->stepsField(), "256", Qt::Key_Return);
+  EXPECT_EQ(handed.back(), 256);
+
+  // The stepper stops at both ends and the field follows it.
+  auto* up = d->findChild<QToolButton*>("up");
+  auto* down = d->findChild<QToolButton*>("down");
+  ASSERT_TRUE(up && down);
+  up->click();
+  EXPECT_EQ(d->steps, 256);
+  down->click();
+  EXPECT_EQ(d->stepsField()->text(), "255");
+  auto low = make(true, 1);
+  low->findChild<QToolButton*>("down")->click();
+  EXPECT_EQ(low->steps, 1);
+  auto high = make(true, 300);
+  high->findChild<QToolButton*>("up")->click();
+  EXPECT_EQ(high->steps, 256);
 }
 
 TEST(SheetBox, ClosesItsDialogOnceAndOnlyOnceItIsSet) {
