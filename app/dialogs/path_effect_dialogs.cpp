@@ -1,6 +1,7 @@
 #include "app/dialogs/path_effect_dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -108,5 +109,95 @@ void VXMTrimPathDialogView::ok() {
 }
 
 void VXMTrimPathDialogView::cancel() {
+  if (onCancel_) onCancel_();
+}
+
+VXMHatchFillDialogView::VXMHatchFillDialogView(std::function<void()> onCancel,
+                                               std::function<void(double, double, double)> onOK, VXMSetupUnits units,
+                                               QWidget* parent)
+    : VXMObjectDialogFrame(400, tr("Hatch Fill"), parent),
+      units(units),
+      onCancel_(std::move(onCancel)),
+      onOK_(std::move(onOK)) {
+  const QString unit = QString::fromStdString(vxmUnitShortName(units));
+  auto numberRow = [&](const QString& label, double* value, int digits, const QString& shown, const char* name) {
+    QHBoxLayout* row = addRow();
+    row->addWidget(rowLabel(label, 70));
+    VXMLocaleNumberField* field = numberField(value, digits, 80, -kOpenRange, kOpenRange);
+    field->setObjectName(name);
+    row->addWidget(field);
+    row->addWidget(secondaryLabel(shown));
+    row->addStretch();
+    return field;
+  };
+  angle_ = numberRow(tr("Angle:"), &angle, 2, QStringLiteral("°"), "angle");
+  spacing_ = numberRow(tr("Spacing:"), &spacing, 3, unit, "spacing");
+  width_ = numberRow(tr("Line width:"), &width, 3, unit, "width");
+  addHelp(tr("The hatch is added as a new path above each selected object, clipped to its filled area and stroked "
+             "in its own colour. The object itself is kept."),
+          10, true);
+  addButtons();
+}
+
+void VXMHatchFillDialogView::ok() {
+  const double f = vxmPointsPerUnit(units);
+  if (onOK_) onOK_(angle, spacing * f, width * f);
+}
+
+void VXMHatchFillDialogView::cancel() {
+  if (onCancel_) onCancel_();
+}
+
+VXMPatternAlongPathDialogView::VXMPatternAlongPathDialogView(
+    std::function<void()> onCancel, std::function<void(int, int, double, double, double)> onOK, VXMSetupUnits units,
+    QWidget* parent)
+    : VXMObjectDialogFrame(400, tr("Pattern Along Path"), parent),
+      units(units),
+      onCancel_(std::move(onCancel)),
+      onOK_(std::move(onOK)) {
+  const QString unit = QString::fromStdString(vxmUnitShortName(units));
+  auto menuRow = [&](const QString& label, const QStringList& items, int* value, int width, const char* name) {
+    QHBoxLayout* row = addRow();
+    row->addWidget(rowLabel(label, 70));
+    auto* menu = new QComboBox(this);
+    menu->setObjectName(name);
+    menu->addItems(items);
+    menu->setCurrentIndex(*value);
+    menu->setFixedWidth(width);
+    connect(menu, &QComboBox::currentIndexChanged, this, [value](int i) {
+      if (i >= 0) *value = i;
+    });
+    row->addWidget(menu);
+    row->addStretch();
+    return menu;
+  };
+  auto lengthRow = [&](const QString& label, double* value, const char* name) {
+    QHBoxLayout* row = addRow();
+    row->addWidget(rowLabel(label, 70));
+    VXMLocaleNumberField* field = numberField(value, 3, 80, -kOpenRange, kOpenRange);
+    field->setObjectName(name);
+    row->addWidget(field);
+    row->addWidget(secondaryLabel(unit));
+    row->addStretch();
+    return field;
+  };
+  stamp_ = menuRow(tr("Shape:"), {tr("Dot"), tr("Square"), tr("Triangle"), tr("Dash")}, &stamp, 130, "stamp");
+  size_ = lengthRow(tr("Size:"), &size, "size");
+  lengthRow(tr("Spacing:"), &spacing, "spacing");
+  phase_ = lengthRow(tr("Offset:"), &phase, "offset");
+  style_ = menuRow(tr("Orient:"), {tr("Keep upright"), tr("Follow tangent"), tr("Bend to path")}, &style, 150,
+                   "style");
+  addHelp(tr("The pattern is added as a new path above each selected object, filled in its stroke colour. The "
+             "object itself is kept."),
+          10, true);
+  addButtons();
+}
+
+void VXMPatternAlongPathDialogView::ok() {
+  const double f = vxmPointsPerUnit(units);
+  if (onOK_) onOK_(stamp, style, size * f, spacing * f, phase * f);
+}
+
+void VXMPatternAlongPathDialogView::cancel() {
   if (onCancel_) onCancel_();
 }

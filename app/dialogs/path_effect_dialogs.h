@@ -1,7 +1,8 @@
 // The path-effect dialogs on the shared frame (object_dialog_frame.h):
 // Roughen (lengths typed in the display unit, handed on in points, and a
-// seed) and Trim Path (start and end in percent of the outline, handed on as
-// fractions). Every opening starts from the defaults; nothing is remembered.
+// seed), Trim Path (start and end in percent of the outline, handed on as
+// fractions), Hatch Fill and Pattern Along Path (lengths in points, nothing
+// clamped: the engine judges them). Every opening starts from the defaults; nothing is remembered.
 // They report through their callbacks only. Main thread only.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include "app/window/setup_units.h"
 
 class QCheckBox;
+class QComboBox;
 class QPushButton;
 
 // The seed as handed to the engine: below 0 or not a number gives 0, above
@@ -75,4 +77,65 @@ class VXMTrimPathDialogView : public VXMObjectDialogFrame {
   VXMLocaleNumberField* start_ = nullptr;
   VXMLocaleNumberField* end_ = nullptr;
   QCheckBox* keep_ = nullptr;
+};
+
+class VXMHatchFillDialogView : public VXMObjectDialogFrame {
+  Q_OBJECT
+
+ public:
+  VXMHatchFillDialogView(std::function<void()> onCancel,
+                         std::function<void(double angle, double spacing, double lineWidth)> onOK,
+                         VXMSetupUnits units, QWidget* parent = nullptr);
+  double angle = 45;     // degrees
+  double spacing = 6;    // in `units`
+  double width = 0.5;    // in `units`
+  const VXMSetupUnits units;
+  VXMLocaleNumberField* angleField() const { return angle_; }
+  VXMLocaleNumberField* spacingField() const { return spacing_; }
+  VXMLocaleNumberField* widthField() const { return width_; }
+
+ protected:
+  void ok() override;
+  void cancel() override;
+
+ private:
+  std::function<void()> onCancel_;
+  std::function<void(double, double, double)> onOK_;
+  VXMLocaleNumberField* angle_ = nullptr;
+  VXMLocaleNumberField* spacing_ = nullptr;
+  VXMLocaleNumberField* width_ = nullptr;
+};
+
+class VXMPatternAlongPathDialogView : public VXMObjectDialogFrame {
+  Q_OBJECT
+
+ public:
+  // stamp: 0 "Dot", 1 "Square", 2 "Triangle", 3 "Dash"; style: 0 "Keep
+  // upright", 1 "Follow tangent", 2 "Bend to path".
+  VXMPatternAlongPathDialogView(
+      std::function<void()> onCancel,
+      std::function<void(int stamp, int style, double size, double spacing, double phase)> onOK,
+      VXMSetupUnits units, QWidget* parent = nullptr);
+  int stamp = 0;
+  double size = 6;      // in `units`
+  double spacing = 12;  // in `units`
+  double phase = 0;     // in `units`
+  int style = 1;
+  const VXMSetupUnits units;
+  QComboBox* stampMenu() const { return stamp_; }
+  QComboBox* styleMenu() const { return style_; }
+  VXMLocaleNumberField* sizeField() const { return size_; }
+  VXMLocaleNumberField* phaseField() const { return phase_; }
+
+ protected:
+  void ok() override;
+  void cancel() override;
+
+ private:
+  std::function<void()> onCancel_;
+  std::function<void(int, int, double, double, double)> onOK_;
+  QComboBox* stamp_ = nullptr;
+  QComboBox* style_ = nullptr;
+  VXMLocaleNumberField* size_ = nullptr;
+  VXMLocaleNumberField* phase_ = nullptr;
 };

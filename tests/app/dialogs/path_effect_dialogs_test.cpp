@@ -1,10 +1,12 @@
 // The Roughen and Trim Path dialogs: lengths from the display unit to points,
 // seed clamps and Randomize's range, percentages to fractions, Return and
-// Escape from inside a field.
+// Escape from inside a field; Hatch Fill and Pattern Along Path handing their
+// lengths in points, unclamped.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -131,6 +133,52 @@ TEST(TrimPathDialog, HandsBoundedFractions) {
   QTest::keyClick(d.keepOutsideToggle(), Qt::Key_Return);
   EXPECT_TRUE(std::get<2>(handed.back()));
   EXPECT_EQ(vxmTrimFraction(std::nan("")), 0);
+}
+
+TEST(HatchFillDialog, HandsTheAngleAndLengthsInPoints) {
+  path_effect_app();
+  std::vector<std::tuple<double, double, double>> handed;
+  auto make = [&](VXMSetupUnits u) {
+    return std::make_unique<VXMHatchFillDialogView>(
+        [] {}, [&](double a, double s, double w) { handed.emplace_back(a, s, w); }, u);
+  };
+  make(VXMSetupUnits::points)->pressOK();
+  EXPECT_EQ(handed.back(), std::make_tuple(45.0, 6.0, 0.5));
+  auto mm = make(VXMSetupUnits::millimeters);
+  mm->pressOK();
+  EXPECT_DOUBLE_EQ(std::get<1>(handed.back()), 17.007874015748033);
+  EXPECT_DOUBLE_EQ(std::get<2>(handed.back()), 1.4173228346456694);
+  // Nothing is clamped: the engine judges an angle of 400 or a spacing of 0.
+  for (const char* angle : {"400", "-30"}) {
+    SCOPED_TRACE(angle);
+    path_effect_type(mm->angleField(), angle, Qt::Key_Tab);
+    path_effect_type(mm->spacingField(), "0", Qt::Key_Return);
+    EXPECT_EQ(std::get<0>(handed.back()), QString(angle).toDouble());
+    EXPECT_EQ(std::get<1>(handed.back()), 0);
+  }
+}
+
+TEST(PatternAlongPathDialog, HandsStampStyleAndLengthsInPoints) {
+  path_effect_app();
+  std::vector<std::tuple<int, int, double, double, double>> handed;
+  auto make = [&](VXMSetupUnits u) {
+    return std::make_unique<VXMPatternAlongPathDialogView>(
+        [] {}, [&](int st, int sy, double z, double sp, double ph) { handed.emplace_back(st, sy, z, sp, ph); }, u);
+  };
+  auto pt = make(VXMSetupUnits::points);
+  EXPECT_EQ(pt->stampMenu()->currentText(), "Dot");
+  EXPECT_EQ(pt->styleMenu()->currentText(), "Follow tangent");
+  pt->pressOK();
+  EXPECT_EQ(handed.back(), std::make_tuple(0, 1, 6.0, 12.0, 0.0));
+  pt->stampMenu()->setCurrentIndex(3);
+  pt->styleMenu()->setCurrentIndex(2);
+  path_effect_type(pt->sizeField(), "-2", Qt::Key_Return);
+  EXPECT_EQ(handed.back(), std::make_tuple(3, 2, -2.0, 12.0, 0.0));
+
+  auto cm = make(VXMSetupUnits::centimeters);
+  path_effect_type(cm->phaseField(), "1", Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(std::get<4>(handed.back()), 28.346456692913385);
+  EXPECT_DOUBLE_EQ(std::get<2>(handed.back()), 6 * 28.346456692913385);
 }
 
 }  // namespace
