@@ -1,4 +1,5 @@
-// The path-effect commands: Roughen and Trim Path. Each opens a new dialog
+// The path-effect commands: Roughen, Trim Path, Hatch Fill and Pattern Along
+// Path. Each opens a new dialog
 // (display unit from the settings, taken once); OK closes it at once and, in
 // a later main-queue turn, asks the active engine for the effect on the
 // selection of that moment. Nothing eligible (an answer of 0), no engine or
@@ -70,4 +71,34 @@ void VXMDocManager::x_trim_path() {
                   });
   });
   box->dialog = presentCommandDialog(view, "Trim Path");
+}
+
+void VXMDocManager::x_hatch_fill() {
+  auto box = std::make_shared<VXMSheetBox>();
+  const std::weak_ptr<VXMDocManager> weak = weakSelf();
+  auto* view = new VXMHatchFillDialogView(
+      [box] { box->close(); },
+      [weak, box](double angle, double spacing, double lineWidth) {
+        runPathEffect(weak, box, "x_hatch_fill: nothing hatchable in the selection",
+                      [=](VXMEditorEngine& engine, VXMCompletion<int64_t> done) {
+                        engine.js_hatch_fill_a(angle, spacing, lineWidth, std::move(done));
+                      });
+      },
+      vxmSetupUnitsFromShort(prefs().settings().units));
+  box->dialog = presentCommandDialog(view, "Hatch Fill");
+}
+
+void VXMDocManager::x_pattern_along_path() {
+  auto box = std::make_shared<VXMSheetBox>();
+  const std::weak_ptr<VXMDocManager> weak = weakSelf();
+  auto* view = new VXMPatternAlongPathDialogView(
+      [box] { box->close(); },
+      [weak, box](int stamp, int style, double size, double spacing, double phase) {
+        runPathEffect(weak, box, "x_pattern_along_path: nothing eligible in the selection",
+                      [=](VXMEditorEngine& engine, VXMCompletion<int64_t> done) {
+                        engine.js_pattern_along_path_a(stamp, size, spacing, phase, style, std::move(done));
+                      });
+      },
+      vxmSetupUnitsFromShort(prefs().settings().units));
+  box->dialog = presentCommandDialog(view, "Pattern Along Path");
 }

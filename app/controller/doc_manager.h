@@ -481,11 +481,13 @@ class VXMDocManager : public QObject,
 
   // ===== Path effects (app/commands/path_effect_commands.cpp) ================================
 
-  // Roughen and Trim Path: a new dialog each time (any number side by side);
+  // Roughen, Trim Path, Hatch Fill and Pattern Along Path: a new dialog each time (any number side by side);
   // OK closes it and runs the effect on the selection of that moment; an
   // effect that did nothing, or no engine, logs the command's warning.
   void x_roughen_path();
   void x_trim_path();
+  void x_hatch_fill();
+  void x_pattern_along_path();
   // Presents a dialog of the object, text and path-effect commands in a
   // floating window of its own over the document window (never the single
   // auxiliary slot); `onClose` runs once when it closes, however it closes.

@@ -73,6 +73,8 @@ const std::map<std::string, Action, std::less<>>& actions() {
       VXM_MENU_ACTION(x_smooth_path),
       VXM_MENU_ACTION(x_roughen_path),
       VXM_MENU_ACTION(x_trim_path),
+      VXM_MENU_ACTION(x_hatch_fill),
+      VXM_MENU_ACTION(x_pattern_along_path),
       VXM_MENU_ACTION(x_move),
       VXM_MENU_ACTION(x_transform_each),
       VXM_MENU_ACTION_ARG(x_transform_dialog),

@@ -1,5 +1,6 @@
 // Roughen and Trim Path as commands: the dialog in the display unit, OK
-// closing at once and reaching the engine in a later turn, the warning when
+// (and Hatch Fill, Pattern Along Path) closing at once and reaching the
+// engine in a later turn, the warning when
 // nothing was done or there is no engine, and dialogs side by side.
 #include <QLineEdit>
 #include <QTest>
@@ -26,6 +27,20 @@ class PathEffectEngine : public RecordingEngine {
   }
   void js_trim_path_a(double start, double stop, bool complement, VXMCompletion<int64_t> done) override {
     calls.push_back("trim " + std::to_string(start) + " " + std::to_string(stop) + (complement ? " out" : " in"));
+    reply(std::move(done));
+  }
+  void js_hatch_fill_a(double angle, double spacing, double width, VXMCompletion<int64_t> done) override {
+    char text[96];
+    std::snprintf(text, sizeof text, "hatch %.15g %.15g %.15g", angle, spacing, width);
+    calls.push_back(text);
+    reply(std::move(done));
+  }
+  void js_pattern_along_path_a(int64_t stamp, double size, double spacing, double phase, int64_t style,
+                               VXMCompletion<int64_t> done) override {
+    char text[128];
+    std::snprintf(text, sizeof text, "pattern %lld %.15g %.15g %.15g %lld", static_cast<long long>(stamp), size,
+                  spacing, phase, static_cast<long long>(style));
+    calls.push_back(text);
     reply(std::move(done));
   }
   void reply(VXMCompletion<int64_t> done) {
@@ -134,6 +149,41 @@ TEST(PathEffectCommands, AControllerGoneBeforeTheTurnLogsTheWarning) {
   drain();
   EXPECT_EQ(logLinesWith("x_trim_path: nothing eligible in the selection", mark), 1);
   EXPECT_TRUE(doc->engine->calls.empty());
+}
+
+TEST(PathEffectCommands, HatchAndPatternSendPointsAndWarnWhenNothingWasMade) {
+  struct Case {
+    const char* name;
+    bool hatch;
+    int64_t answer;
+    const char* call;
+    int warnings;
+  } cases[] = {
+      {"hatch, spacing 0: nothing hatchable", true, 0, "hatch 45 0 1.41732283464567", 1},
+      {"hatch made", true, 2, "hatch 45 0 1.41732283464567", 0},
+      {"pattern, nothing eligible", false, 0, "pattern 0 17.007874015748 34.0157480314961 0 1", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PathEffectDoc doc("mm");
+    doc.engine->answer = c.answer;
+    const size_t mark = logMark();
+    if (c.hatch) {
+      doc.ctl->x_hatch_fill();
+      VXMHatchFillDialogView* view = doc.open<VXMHatchFillDialogView>().at(0);
+      path_effect_cmd_type(view->spacingField(), "0", Qt::Key_Return);
+    } else {
+      doc.ctl->x_pattern_along_path();
+      QTest::keyClick(doc.open<VXMPatternAlongPathDialogView>().at(0)->sizeField(), Qt::Key_Return);
+    }
+    EXPECT_TRUE(VXMFloatingDialog::openDialogs().empty());
+    drain();
+    EXPECT_EQ(doc.engine->calls, std::vector<std::string>{c.call});
+    EXPECT_EQ(logLinesWith(c.hatch ? "x_hatch_fill: nothing hatchable in the selection"
+                                   : "x_pattern_along_path: nothing eligible in the selection",
+                           mark),
+              c.warnings);
+  }
 }
 
 }  // namespace
