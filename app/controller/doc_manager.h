@@ -516,6 +516,21 @@ class VXMDocManager : public QObject,
   // The canvas's selected anchors when it smooths them, else the engine's paths.
   void x_smooth_path();
 
+  // ===== Path effects (app/commands/path_effect_commands.cpp) ================================
+
+  // Roughen, Trim Path, Hatch Fill and Pattern Along Path: a new dialog each time (any number side by side);
+  // OK closes it and runs the effect on the selection of that moment; an
+  // effect that did nothing, or no engine, logs the command's warning.
+  void x_roughen_path();
+  void x_trim_path();
+  void x_hatch_fill();
+  void x_pattern_along_path();
+  // Presents a dialog of the object, text and path-effect commands in a
+  // floating window of its own over the document window (never the single
+  // auxiliary slot); `onClose` runs once when it closes, however it closes.
+  std::shared_ptr<VXMFloatingDialog> presentCommandDialog(QWidget* content, const std::string& title,
+                                                          std::function<void()> onClose = {});
+
   // ===== Move and Transform Each (app/commands/transform_commands.cpp) ======================
 
   // The Move dialog in a later turn, seeded from the native engine's last

@@ -93,3 +93,7 @@ void VXMFloatingDialog::handleClose() {
 }
 
 const std::set<std::shared_ptr<VXMFloatingDialog>>& VXMFloatingDialog::openDialogs() { return openSet(); }
+
+void VXMSheetBox::close() const {
+  if (std::shared_ptr<VXMFloatingDialog> d = dialog.lock(); d && !d->didClose) d->close();
+}

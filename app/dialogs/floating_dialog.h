@@ -49,3 +49,14 @@ class VXMFloatingDialog : public QObject, public std::enable_shared_from_this<VX
  private:
   VXMFloatingDialog() = default;
 };
+
+// The box through which a dialog's own buttons close the window that hosts
+// it: the command makes the box first, gives the dialog callbacks that close
+// the box's dialog, then stores the floating dialog in it. The box refers to
+// the dialog weakly (the set of open dialogs keeps it alive), so a callback
+// that holds the box never keeps a closed dialog.
+struct VXMSheetBox {
+  std::weak_ptr<VXMFloatingDialog> dialog;
+  // Closes the box's dialog when it is set and still open; otherwise nothing.
+  void close() const;
+};

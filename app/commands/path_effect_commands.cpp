@@ -1,0 +1,104 @@
+// The path-effect commands: Roughen, Trim Path, Hatch Fill and Pattern Along
+// Path. Each opens a new dialog
+// (display unit from the settings, taken once); OK closes it at once and, in
+// a later main-queue turn, asks the active engine for the effect on the
+// selection of that moment. Nothing eligible (an answer of 0), no engine or
+// a controller gone logs the command's warning; an engine error is dropped.
+#include "app/controller/doc_manager.h"
+#include "app/controller/doc_view_controller.h"
+#include "app/dialogs/floating_dialog.h"
+#include "app/dialogs/path_effect_dialogs.h"
+#include "app/settings/pref_ui_obj.h"
+#include "canvas/view/skia_view.h"
+#include "engines/core/editor_engine.h"
+#include "platform/core/main_queue.h"
+#include "platform/tolvendi/logger.h"
+
+namespace {
+
+using PathEffectRun = std::function<void(VXMEditorEngine& engine, VXMCompletion<int64_t> done)>;
+
+// The apply step the path-effect dialogs share.
+void runPathEffect(const std::weak_ptr<VXMDocManager>& weak, const std::shared_ptr<VXMSheetBox>& box,
+                   std::string warning, PathEffectRun run) {
+  if (!weak.expired()) {
+    platform::MainQueue::shared().post([weak, warning, run = std::move(run)] {
+      std::shared_ptr<VXMDocManager> self = weak.lock();
+      std::shared_ptr<VXMEditorEngine> engine = self ? self->activeEngine() : nullptr;
+      if (!engine) return tolvendi::ALog.log_warn(warning);
+      run(*engine, [warning](VXMResult<int64_t> result) {
+        if (result.ok() && result.value() == 0) tolvendi::ALog.log_warn(warning);
+      });
+    });
+  }
+  box->close();
+}
+
+}  // namespace
+
+std::shared_ptr<VXMFloatingDialog> VXMDocManager::presentCommandDialog(QWidget* content, const std::string& title,
+                                                                       std::function<void()> onClose) {
+  QWidget* root = current_vc ? current_vc->view() : nullptr;
+  if (!root && main_skia_view) root = main_skia_view.data();
+  std::shared_ptr<VXMFloatingDialog> dialog =
+      VXMFloatingDialog::make(title, content, root ? root->window() : nullptr, std::move(onClose));
+  dialog->present();
+  return dialog;
+}
+
+void VXMDocManager::x_roughen_path() {
+  auto box = std::make_shared<VXMSheetBox>();
+  const std::weak_ptr<VXMDocManager> weak = weakSelf();
+  auto* view = new VXMRoughenDialogView(
+      [box] { box->close(); },
+      [weak, box](double segLength, double deviation, uint32_t seed) {
+        runPathEffect(weak, box, "x_roughen_path: nothing eligible in the selection",
+                      [=](VXMEditorEngine& engine, VXMCompletion<int64_t> done) {
+                        engine.js_roughen_a(segLength, deviation, seed, std::move(done));
+                      });
+      },
+      vxmSetupUnitsFromShort(prefs().settings().units));
+  box->dialog = presentCommandDialog(view, "Roughen");
+}
+
+void VXMDocManager::x_trim_path() {
+  auto box = std::make_shared<VXMSheetBox>();
+  const std::weak_ptr<VXMDocManager> weak = weakSelf();
+  auto* view = new VXMTrimPathDialogView([box] { box->close(); }, [weak, box](double start, double end, bool outside) {
+    runPathEffect(weak, box, "x_trim_path: nothing eligible in the selection",
+                  [=](VXMEditorEngine& engine, VXMCompletion<int64_t> done) {
+                    engine.js_trim_path_a(start, end, outside, std::move(done));
+                  });
+  });
+  box->dialog = presentCommandDialog(view, "Trim Path");
+}
+
+void VXMDocManager::x_hatch_fill() {
+  auto box = std::make_shared<VXMSheetBox>();
+  const std::weak_ptr<VXMDocManager> weak = weakSelf();
+  auto* view = new VXMHatchFillDialogView(
+      [box] { box->close(); },
+      [weak, box](double angle, double spacing, double lineWidth) {
+        runPathEffect(weak, box, "x_hatch_fill: nothing hatchable in the selection",
+                      [=](VXMEditorEngine& engine, VXMCompletion<int64_t> done) {
+                        engine.js_hatch_fill_a(angle, spacing, lineWidth, std::move(done));
+                      });
+      },
+      vxmSetupUnitsFromShort(prefs().settings().units));
+  box->dialog = presentCommandDialog(view, "Hatch Fill");
+}
+
+void VXMDocManager::x_pattern_along_path() {
+  auto box = std::make_shared<VXMSheetBox>();
+  const std::weak_ptr<VXMDocManager> weak = weakSelf();
+  auto* view = new VXMPatternAlongPathDialogView(
+      [box] { box->close(); },
+      [weak, box](int stamp, int style, double size, double spacing, double phase) {
+        runPathEffect(weak, box, "x_pattern_along_path: nothing eligible in the selection",
+                      [=](VXMEditorEngine& engine, VXMCompletion<int64_t> done) {
+                        engine.js_pattern_along_path_a(stamp, size, spacing, phase, style, std::move(done));
+                      });
+      },
+      vxmSetupUnitsFromShort(prefs().settings().units));
+  box->dialog = presentCommandDialog(view, "Pattern Along Path");
+}

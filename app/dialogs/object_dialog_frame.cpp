@@ -1,0 +1,213 @@
+#include "app/dialogs/object_dialog_frame.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QLocale>
+#include <QRadioButton>
+#include <QToolButton>
+#include <algorithm>
+#include <tuple>
+#include <QVBoxLayout>
+
+#include "app/dialogs/number_fields.h"
+#include "app/fields/numeric_field_editing.h"
+
+VXMIntegerField::VXMIntegerField(int* value, int low, int high, QWidget* parent)
+    : QLineEdit(parent), value_(value), low_(low), high_(high) {
+  setAlignment(Qt::AlignRight);
+  VXMNumericFieldEditing::markNumeric(this);
+  valueChanged();
+  connect(this, &QLineEdit::textEdited, this, [this] { edited_ = true; });
+  connect(this, &QLineEdit::editingFinished, this, [this] { commitPending(); });
+}
+
+bool VXMIntegerField::commitPending() {
+  if (!edited_) return false;
+  edited_ = false;
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+  bool ok = false;
+  const int v = locale.toInt(text().trimmed(), &ok);
+  if (!ok || v < low_ || v > high_) {
+    valueChanged();
+    return false;
+  }
+  *value_ = v;
+  valueChanged();
+  if (onCommit) onCommit();
+  return true;
+}
+
+void VXMIntegerField::valueChanged() {
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  setText(locale.toString(*value_));
+}
+
+VXMStepper::VXMStepper(int* value, int low, int high, QWidget* parent)
+    : QWidget(parent), value_(value), low_(low), high_(high) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  for (auto [arrow, by, name] : {std::tuple{Qt::UpArrow, 1, "up"}, std::tuple{Qt::DownArrow, -1, "down"}}) {
+    auto* b = new QToolButton(this);
+    b->setArrowType(arrow);
+    b->setObjectName(name);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(16, 11);
+    b->setAutoRepeat(true);
+    connect(b, &QToolButton::clicked, this, [this, by = by] { step(by); });
+    column->addWidget(b);
+  }
+}
+
+void VXMStepper::step(int by) {
+  const long long next = static_cast<long long>(*value_) + by;
+  *value_ = static_cast<int>(std::clamp<long long>(next, low_, high_));
+  if (onStep) onStep();
+}
+
+VXMObjectDialogFrame::VXMObjectDialogFrame(int width, const QString& title, QWidget* parent) : QWidget(parent) {
+  setFixedWidth(width);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(16, 16, 16, 16);
+  column_->setSpacing(12);
+  column_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  auto* headline = new QLabel(title, this);
+  headline->setObjectName("title");
+  QFont f = headline->font();
+  f.setBold(true);
+  f.setPointSizeF(f.pointSizeF() * 1.1);
+  headline->setFont(f);
+  column_->addWidget(headline);
+}
+
+QLabel* VXMObjectDialogFrame::secondaryLabel(const QString& text) {
+  auto* label = new QLabel(text, this);
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
+  label->setPalette(p);
+  return label;
+}
+
+QLabel* VXMObjectDialogFrame::addHelp(const QString& text, int pointSize, bool fullHeight) {
+  QLabel* label = secondaryLabel(text);
+  label->setObjectName("help");
+  QFont f = label->font();
+  f.setPointSize(pointSize);
+  label->setFont(f);
+  label->setWordWrap(true);
+  if (fullHeight) label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  column_->addWidget(label);
+  return label;
+}
+
+void VXMObjectDialogFrame::addDivider() {
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  column_->addWidget(line);
+}
+
+QHBoxLayout* VXMObjectDialogFrame::addRow() {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  column_->addLayout(row);
+  return row;
+}
+
+QLabel* VXMObjectDialogFrame::rowLabel(const QString& text, int width) {
+  auto* label = new QLabel(text, this);
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  if (width > 0) label->setFixedWidth(width);
+  return label;
+}
+
+QButtonGroup* VXMObjectDialogFrame::addRadioGroup(const QString& title, const QStringList& labels, int checked) {
+  QHBoxLayout* row = addRow();
+  row->addWidget(rowLabel(title, 0), 0, Qt::AlignTop);
+  auto* buttons = new QVBoxLayout;
+  auto* group = new QButtonGroup(this);
+  for (int i = 0; i < labels.size(); ++i) {
+    auto* b = new QRadioButton(labels[i], this);
+    group->addButton(b, i);
+    buttons->addWidget(b);
+  }
+  if (QAbstractButton* b = group->button(checked)) b->setChecked(true);
+  row->addLayout(buttons);
+  row->addStretch();
+  return group;
+}
+
+VXMLocaleNumberField* VXMObjectDialogFrame::numberField(double* value, int maxFraction, int width, double low,
+                                                        double high) {
+  auto* field = new VXMLocaleNumberField(value, low, high, maxFraction, this);
+  field->setFixedWidth(width);
+  commits_.push_back([f = QPointer<VXMLocaleNumberField>(field)] {
+    if (f) f->commitPending();
+  });
+  return field;
+}
+
+VXMIntegerField* VXMObjectDialogFrame::integerField(int* value, int low, int high, int width, QHBoxLayout* row,
+                                                    int stepLow, int stepHigh, std::function<void()> changed) {
+  auto* field = new VXMIntegerField(value, low, high, this);
+  field->setFixedWidth(width);
+  auto* stepper = new VXMStepper(value, stepLow, stepHigh, this);
+  field->onCommit = changed;
+  stepper->onStep = [field, changed] {
+    field->valueChanged();
+    if (changed) changed();
+  };
+  row->addWidget(field);
+  row->addWidget(stepper);
+  commits_.push_back([f = QPointer<VXMIntegerField>(field)] {
+    if (f) f->commitPending();
+  });
+  return field;
+}
+
+void VXMObjectDialogFrame::addButtons() {
+  addDivider();
+  QHBoxLayout* row = addRow();
+  row->addStretch();
+  cancel_ = new QPushButton(tr("Cancel"), this);
+  ok_ = new QPushButton(tr("OK"), this);
+  cancel_->setObjectName("cancel");
+  ok_->setObjectName("ok");
+  ok_->setDefault(true);
+  for (QPushButton* b : {cancel_, ok_}) {
+    b->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(b);
+  }
+  connect(cancel_, &QPushButton::clicked, this, &VXMObjectDialogFrame::pressCancel);
+  connect(ok_, &QPushButton::clicked, this, &VXMObjectDialogFrame::pressOK);
+}
+
+void VXMObjectDialogFrame::pressOK() {
+  for (const std::function<void()>& commit : commits_) commit();
+  ok();
+}
+
+void VXMObjectDialogFrame::pressCancel() { cancel(); }
+
+// A field, radio button or toggle leaves Return and Escape to its parent;
+// they end here.
+void VXMObjectDialogFrame::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & ~Qt::KeypadModifier) return QWidget::keyPressEvent(event);
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      pressOK();
+      return;
+    case Qt::Key_Escape:
+      pressCancel();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
