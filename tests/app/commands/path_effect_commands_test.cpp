@@ -135,7 +135,9 @@ TEST(PathEffectCommands, NothingDoneLogsTheWarningOnce) {
     const char* warning = c.trim ? "x_trim_path: nothing eligible in the selection"
                                  : "x_roughen_path: nothing eligible in the selection";
     EXPECT_EQ(logLinesWith(warning, mark), c.warnings);
-    if (c.trim && c.engine) EXPECT_EQ(doc.engine->calls, std::vector<std::string>{"trim 0.200000 0.800000 in"});
+    if (c.trim && c.engine) {
+      EXPECT_EQ(doc.engine->calls, std::vector<std::string>{"trim 0.200000 0.800000 in"});
+    }
   }
 }
 

@@ -81,10 +81,14 @@ TEST(PdfSignedWarning, ASaveThatRebuildsASignedFileAsksFirst) {
     }
     ASSERT_TRUE(result) << c.name;
     EXPECT_EQ(alerts.titles.size(), c.asks ? 1u : 0u) << c.name;
-    if (c.asks) EXPECT_EQ(alerts.titles[0], "Saving a copy will invalidate this document\u2019s digital signature.");
+    if (c.asks) {
+      EXPECT_EQ(alerts.titles[0], "Saving a copy will invalidate this document\u2019s digital signature.");
+    }
     EXPECT_EQ(std::filesystem::exists(file), c.written) << c.name;
     EXPECT_EQ(*result == nullptr, c.written) << c.name << ": " << describe(*result);
-    if (!c.written) EXPECT_TRUE(vxm_is_save_cancellation(*result)) << c.name;
+    if (!c.written) {
+      EXPECT_TRUE(vxm_is_save_cancellation(*result)) << c.name;
+    }
     // A cancelled save leaves the document edited.
     EXPECT_EQ(model->dirty, !c.written) << c.name;
     std::filesystem::remove(file);

@@ -18,9 +18,13 @@ struct TextBoxFakeModel : FakePdfModel {
   std::string reason;
   std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pageChromeEntries() override {
     auto pages = std::make_shared<std::vector<VXMPdfPageChromeEntry>>();
-    pages->push_back({0, 0, 100, 100});
-    pages->push_back({0, 120, 100, 100});
-    pages->push_back({0, 300, 0, 100});
+    for (const auto& [y, w] : {std::pair{0.0, 100.0}, std::pair{120.0, 100.0}, std::pair{300.0, 0.0}}) {
+      VXMPdfPageChromeEntry page;
+      page.y = y;
+      page.w = w;
+      page.h = 100;
+      pages->push_back(page);
+    }
     return pages;
   }
   static std::string style_of(const VXMPdfTypedTextBox& b) {

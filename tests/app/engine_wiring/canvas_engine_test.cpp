@@ -96,6 +96,9 @@ TEST(CanvasEngine, KeysCopyPasteAndUndoThroughTheWidget) {
   d.engine->pasteboard = std::make_shared<VXMQtPasteboard>();
   Wiring wiring(d.engine, 640, 420);
   VXMSkiaView& view = *wiring.view;
+  // The pictures below compare the drawing alone: the selection's box and edges stay off.
+  view.setBoundingBoxHidden(true);
+  view.setSelectionEdgesHidden(true);
   view.fitPage();
   vxmDrainMainQueue();
   vxmSettleAndRender(view);

@@ -31,7 +31,9 @@ TEST(Snapping, SmartGuideToleranceAndTies) {
     const VXMSmartGuideHit h = vxm_sg_apply(box, c.xs, {}, 8.0 / 2, d);  // tolerance 8 px at scale 2
     EXPECT_EQ(h.hasX, c.hit);
     EXPECT_FALSE(h.hasY);
-    if (c.hit) EXPECT_DOUBLE_EQ(h.x, c.guide);
+    if (c.hit) {
+      EXPECT_DOUBLE_EQ(h.x, c.guide);
+    }
     EXPECT_DOUBLE_EQ(d.x, c.snappedDx);
   }
   std::vector<double> xs, ys;

@@ -123,7 +123,7 @@ TEST(LayerRows, AllIdsAreDepthFirstWithThePairAfterTheOwnId) {
   EXPECT_EQ(group.allIds(), (std::vector<std::string>{"G", "P", "A", "A1", "B"}));
 
   // A flag deep in the tree makes two layers unequal.
-  VXMLayer one{.name = "Layer 1", .objects = {group}};
+  VXMLayer one{.name = "Layer 1", .color = {}, .objects = {group}, .thumb_svg = {}};
   VXMLayer two = one;
   two.objects[0].children[0].children[0].parent_locked = true;
   EXPECT_NE(one, two);
@@ -242,14 +242,14 @@ TEST(HatchDef, StrictJSONRoundTripsAndTheDictionaryReaderIsLenient) {
     const char* dictionary;
     std::optional<VXMHatchDef> expected;
   } cases[] = {
-      {"markup only", R"({"markup": "<m/>"})", VXMHatchDef{.markup = "<m/>"}},
+      {"markup only", R"({"markup": "<m/>"})", VXMHatchDef{.id = {}, .markup = "<m/>", .markups = {}, .preset = {}}},
       {"empty strings dropped from markups", R"({"markup": "<m/>", "markups": ["<a/>", "", "<b/>"]})",
-       VXMHatchDef{.markup = "<m/>", .markups = {"<a/>", "<b/>"}}},
-      {"count as digits", R"({"markup": "<m/>", "count": "7"})", VXMHatchDef{.markup = "<m/>", .count = 1}},
-      {"fractional count truncated", R"({"markup": "<m/>", "count": -2.9})", VXMHatchDef{.markup = "<m/>", .count = -2}},
+       VXMHatchDef{.id = {}, .markup = "<m/>", .markups = {"<a/>", "<b/>"}, .preset = {}}},
+      {"count as digits", R"({"markup": "<m/>", "count": "7"})", VXMHatchDef{.id = {}, .markup = "<m/>", .markups = {}, .count = 1, .preset = {}}},
+      {"fractional count truncated", R"({"markup": "<m/>", "count": -2.9})", VXMHatchDef{.id = {}, .markup = "<m/>", .markups = {}, .count = -2, .preset = {}}},
       {"Booleans as numbers", R"({"markup": "<m/>", "x": true, "scale": false})",
-       VXMHatchDef{.markup = "<m/>", .x = 1, .scale = 0}},
-      {"mistyped id and preset", R"({"markup": "<m/>", "id": 4, "preset": [1]})", VXMHatchDef{.markup = "<m/>"}},
+       VXMHatchDef{.id = {}, .markup = "<m/>", .markups = {}, .x = 1, .preset = {}, .scale = 0}},
+      {"mistyped id and preset", R"({"markup": "<m/>", "id": 4, "preset": [1]})", VXMHatchDef{.id = {}, .markup = "<m/>", .markups = {}, .preset = {}}},
       {"empty markup", R"({"id": "h", "markup": "", "markups": [], "x": 0, "y": 0, "w": 1, "h": 1, "count": 1,
           "preset": "", "spacing": 1, "scale": 1, "angle": 0})",
        std::nullopt},
