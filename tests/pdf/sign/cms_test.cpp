@@ -254,8 +254,16 @@ pdfsig::VerifyResult our_verdict(const std::string& bytes, const pdfsig::SignRes
     std::string der;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         der += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-    while (!der.empty() && der.back() == 0)  // the zero padding after the DER
-        der.pop_back();
+    // The zero padding after the DER goes by the DER's own length (its last byte may be zero too).
+    if (der.size() >= 2 && (uint8_t(der[1]) & 0x80) != 0) {
+        const size_t n = uint8_t(der[1]) & 0x7F;
+        size_t length = 0;
+        for (size_t i = 0; i < n && 2 + i < der.size(); ++i)
+            length = length << 8 | uint8_t(der[2 + i]);
+        der.resize(std::min(der.size(), 2 + n + length));
+    } else if (der.size() >= 2) {
+        der.resize(std::min(der.size(), 2 + size_t(uint8_t(der[1]))));
+    }
     return pdfsig::cms_verify(der, covered, ids().pinned);
 }
 
