@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <map>
 
+#include "canvas/core/scene_support.h"
 #include "canvas/core/text_fonts.h"
 #include "scene/core/node.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/path_measure.h"
+#include "scene/render/style.h"
 #include "scene/structure/layers.h"
 #include "scene/structure/symbols.h"
 
@@ -15,28 +17,6 @@ namespace {
 
 constexpr uint32_t kChromeLayerPalette[9] = {0xFF4F80FF, 0xFFE03B3B, 0xFF3BA84F, 0xFFE0A800, 0xFFB83BE0,
                                              0xFF00B3B3, 0xFFE06A00, 0xFF1E40AF, 0xFF777777};
-
-int chrome_hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool chrome_has_geometry(const svgscene::Node& el) {
-  switch (el.tag) {
-    case svgscene::kTagPath:
-    case svgscene::kTagRect:
-    case svgscene::kTagCircle:
-    case svgscene::kTagEllipse:
-    case svgscene::kTagLine:
-    case svgscene::kTagPolyline:
-    case svgscene::kTagPolygon:
-      return true;
-    default:
-      return false;
-  }
-}
 
 size_t chrome_count_elements(const svgscene::Node& n) {
   size_t count = 0;
@@ -59,7 +39,7 @@ uint32_t vxm_chrome_colour(std::string_view hex) {
   if (hex.size() != 6 && hex.size() != 3) return kVXMChromeAccent;
   uint32_t rgb = 0;
   for (char c : hex) {
-    const int d = chrome_hex_digit(c);
+    const int d = svgscene::hex_digit_value(c);
     if (d < 0) return kVXMChromeAccent;
     rgb = hex.size() == 3 ? (rgb << 8) | uint32_t(d * 17) : (rgb << 4) | uint32_t(d);
   }
@@ -108,7 +88,7 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     while (!stack.empty()) {
       auto [e, w] = stack.back();
       stack.pop_back();
-      if (chrome_has_geometry(*e)) {
+      if (vxm_is_shape_tag(e->tag)) {
         const svgscene::PathData path = svgscene::node_path(*e);
         if (boxes) {
           const svgscene::Rect b = path.empty() ? svgscene::Rect() : svgscene::path_bounds(path);

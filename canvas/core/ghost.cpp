@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "canvas/core/scene_support.h"
 #include "scene/core/node.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/path_measure.h"
@@ -11,21 +12,6 @@ namespace {
 
 svgscene::Mat3 ghost_about(const svgscene::Mat3& core, double px, double py) {
   return svgscene::Mat3::translate(px, py) * core * svgscene::Mat3::translate(-px, -py);
-}
-
-bool ghost_is_shape(int32_t tag) {
-  switch (tag) {
-    case svgscene::kTagPath:
-    case svgscene::kTagRect:
-    case svgscene::kTagCircle:
-    case svgscene::kTagEllipse:
-    case svgscene::kTagLine:
-    case svgscene::kTagPolyline:
-    case svgscene::kTagPolygon:
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace
@@ -79,7 +65,7 @@ std::vector<std::vector<svgscene::Point>> vxm_ghost_outlines(const svgscene::Nod
       auto [e, w] = stack.back();
       stack.pop_back();
       const svgscene::Mat3 mw = m * w;
-      if (ghost_is_shape(e->tag)) {
+      if (vxm_is_shape_tag(e->tag)) {
         for (const std::vector<svgscene::Point>& line : svgscene::flatten_path(svgscene::node_path(*e), tol)) {
           if (line.empty()) continue;
           std::vector<svgscene::Point>& poly = out.emplace_back();

@@ -50,8 +50,8 @@ bool vxm_paints_above(const svgscene::Node& root, uint64_t a, uint64_t b) {
   return ra != 0 && rb < ra;
 }
 
-bool vxm_shape_box(const svgscene::Node& el, svgscene::Rect* box) {
-  switch (el.tag) {
+bool vxm_is_shape_tag(int32_t tag) {
+  switch (tag) {
     case svgscene::kTagPath:
     case svgscene::kTagRect:
     case svgscene::kTagCircle:
@@ -59,10 +59,14 @@ bool vxm_shape_box(const svgscene::Node& el, svgscene::Rect* box) {
     case svgscene::kTagLine:
     case svgscene::kTagPolyline:
     case svgscene::kTagPolygon:
-      break;
+      return true;
     default:
       return false;
   }
+}
+
+bool vxm_shape_box(const svgscene::Node& el, svgscene::Rect* box) {
+  if (!vxm_is_shape_tag(el.tag)) return false;
   const svgscene::PathData path = svgscene::node_path(el);
   if (path.empty()) return false;
   const svgscene::Rect b = svgscene::path_bounds(path);

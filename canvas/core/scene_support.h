@@ -24,8 +24,11 @@ uint64_t vxm_thread_prev_id(const svgscene::Node& root, uint64_t nid);
 // a is painted above b: a comes later among the elements in document order;
 // false when b is 0 or a equals b; true for a present and b missing.
 bool vxm_paints_above(const svgscene::Node& root, uint64_t a, uint64_t b);
-// The box of the element's own geometry (path, rect, circle, ellipse, line,
-// polyline, polygon), when it has a width and a height.
+// Whether the tag is one of the basic shapes: path, rect, circle, ellipse,
+// line, polyline, polygon.
+bool vxm_is_shape_tag(int32_t tag);
+// The box of the element's own geometry (a basic shape's), when it has a width
+// and a height.
 bool vxm_shape_box(const svgscene::Node& el, svgscene::Rect* box);
 // Sets (or moves by) the end point of one path command as written; answers
 // the command's upper-case letter. Other letters and short argument lists
