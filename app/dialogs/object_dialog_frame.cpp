@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QRadioButton>
 #include <QToolButton>
+#include <limits>
 #include <algorithm>
 #include <tuple>
 #include <QVBoxLayout>
@@ -150,6 +151,19 @@ VXMLocaleNumberField* VXMObjectDialogFrame::numberField(double* value, int maxFr
   commits_.push_back([f = QPointer<VXMLocaleNumberField>(field)] {
     if (f) f->commitPending();
   });
+  return field;
+}
+
+VXMLocaleNumberField* VXMObjectDialogFrame::lengthRow(const QString& label, double* value, const char* name,
+                                                      const QString& unit) {
+  const double open = std::numeric_limits<double>::infinity();
+  QHBoxLayout* row = addRow();
+  row->addWidget(rowLabel(label, 70));
+  VXMLocaleNumberField* field = numberField(value, 3, 80, -open, open);
+  field->setObjectName(name);
+  row->addWidget(field);
+  row->addWidget(secondaryLabel(unit));
+  row->addStretch();
   return field;
 }
 

@@ -89,6 +89,8 @@ class VXMObjectDialogFrame : public QWidget {
   // A number field in the user's locale, bound to `value` (unbounded unless
   // `low`/`high` say), committed before OK.
   VXMLocaleNumberField* numberField(double* value, int maxFraction, int width, double low, double high);
+  // A row of a labelled, unbounded length field (three decimals) and its unit; the field is named `name`.
+  VXMLocaleNumberField* lengthRow(const QString& label, double* value, const char* name, const QString& unit);
   // A whole-number field (refusing text outside [low, high]) with its stepper
   // (bounded to [stepLow, stepHigh]); each shows the other's changes, and
   // `changed` is told after either.

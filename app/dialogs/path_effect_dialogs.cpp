@@ -39,18 +39,8 @@ VXMRoughenDialogView::VXMRoughenDialogView(std::function<void()> onCancel,
       onCancel_(std::move(onCancel)),
       onOK_(std::move(onOK)) {
   const QString unit = QString::fromStdString(vxmUnitShortName(units));
-  auto lengthRow = [&](const QString& label, double* value, const char* name) {
-    QHBoxLayout* row = addRow();
-    row->addWidget(rowLabel(label, 70));
-    VXMLocaleNumberField* field = numberField(value, 3, 80, -kOpenRange, kOpenRange);
-    field->setObjectName(name);
-    row->addWidget(field);
-    row->addWidget(secondaryLabel(unit));
-    row->addStretch();
-    return field;
-  };
-  detail_ = lengthRow(tr("Detail:"), &detail, "detail");
-  size_ = lengthRow(tr("Size:"), &size, "size");
+  detail_ = lengthRow(tr("Detail:"), &detail, "detail", unit);
+  size_ = lengthRow(tr("Size:"), &size, "size", unit);
   QHBoxLayout* row = addRow();
   row->addWidget(rowLabel(tr("Seed:"), 70));
   seed_ = numberField(&seed, 0, 80, -kOpenRange, kOpenRange);
@@ -171,20 +161,10 @@ VXMPatternAlongPathDialogView::VXMPatternAlongPathDialogView(
     row->addStretch();
     return menu;
   };
-  auto lengthRow = [&](const QString& label, double* value, const char* name) {
-    QHBoxLayout* row = addRow();
-    row->addWidget(rowLabel(label, 70));
-    VXMLocaleNumberField* field = numberField(value, 3, 80, -kOpenRange, kOpenRange);
-    field->setObjectName(name);
-    row->addWidget(field);
-    row->addWidget(secondaryLabel(unit));
-    row->addStretch();
-    return field;
-  };
   stamp_ = menuRow(tr("Shape:"), {tr("Dot"), tr("Square"), tr("Triangle"), tr("Dash")}, &stamp, 130, "stamp");
-  size_ = lengthRow(tr("Size:"), &size, "size");
-  lengthRow(tr("Spacing:"), &spacing, "spacing");
-  phase_ = lengthRow(tr("Offset:"), &phase, "offset");
+  size_ = lengthRow(tr("Size:"), &size, "size", unit);
+  lengthRow(tr("Spacing:"), &spacing, "spacing", unit);
+  phase_ = lengthRow(tr("Offset:"), &phase, "offset", unit);
   style_ = menuRow(tr("Orient:"), {tr("Keep upright"), tr("Follow tangent"), tr("Bend to path")}, &style, 150,
                    "style");
   addHelp(tr("The pattern is added as a new path above each selected object, filled in its stroke colour. The "
