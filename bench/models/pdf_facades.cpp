@@ -25,6 +25,7 @@
 #include "bench/pdf/peer_tools.h"
 #include "models/pdf/pdf_model.h"
 #include "pdf/annot/annot.h"
+#include "pdf/annot/links.h"
 #include "pdf/core/doc.h"
 #include "pdf/edit/object_tools.h"
 #include "pdf/save/save.h"
@@ -181,16 +182,38 @@ void BM_ThumbnailsPeer(benchmark::State& state) {
 }
 BENCHMARK(BM_ThumbnailsPeer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Each iteration opens a model untimed; the models are released after the
+// loop, so that no release is timed either.
 void BM_FirstPointerSnapshot(benchmark::State& state) {
   const std::string bytes = annotated_pages_file(1, 2000);
+  std::vector<std::shared_ptr<VXMPdfModel>> models;
   for (auto _ : state) {
     state.PauseTiming();
-    auto model = open_model(bytes);
+    models.push_back(open_model(bytes));
     state.ResumeTiming();
-    benchmark::DoNotOptimize(model->vxm_pointerPageAtIndex(0, true));
+    benchmark::DoNotOptimize(models.back()->vxm_pointerPageAtIndex(0, true));
   }
 }
 BENCHMARK(BM_FirstPointerSnapshot)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The snapshot's two readings of a freshly opened page: 0 the annotation
+// rows, 1 the links.
+void BM_FirstPointerSnapshotParts(benchmark::State& state) {
+  const std::string bytes = annotated_pages_file(1, 2000);
+  std::vector<std::shared_ptr<VXMPdfModel>> models;
+  for (auto _ : state) {
+    state.PauseTiming();
+    models.push_back(open_model(bytes));
+    state.ResumeTiming();
+    models.back()->vxm_withDoc([&](pdfm::Doc& doc) {
+      if (state.range(0) == 0)
+        benchmark::DoNotOptimize(pdfm::page_annotations(doc, doc.row_at(0)).size());
+      else
+        benchmark::DoNotOptimize(pdfl::page_links(doc, doc.row_at(0)).size());
+    });
+  }
+}
+BENCHMARK(BM_FirstPointerSnapshotParts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_AnnotationsJSON(benchmark::State& state) {
   auto model = open_model(annotated_pages_file(100, 100));
