@@ -190,6 +190,16 @@ void BM_ThumbnailsPerPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ThumbnailsPerPage)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The same thumbnails as images (what the engine hands the window), no PNG.
+void BM_ThumbnailImagesPerPage(benchmark::State& state) {
+  auto model = open_model(text_pages_file(100));
+  for (auto _ : state)
+    for (int64_t page = 0; page < 100; ++page) benchmark::DoNotOptimize(model->copyPageThumbnailImage(page, 256));
+  state.counters["ms_per_page"] = benchmark::Counter(100, benchmark::Counter::kIsIterationInvariantRate |
+                                                              benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ThumbnailImagesPerPage)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void BM_ThumbnailsPeer(benchmark::State& state) {
   const std::string in = peer::temp_file("facades_text100.pdf", text_pages_file(100));
   const bool mutool = state.range(0) == 0;
