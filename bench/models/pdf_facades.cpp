@@ -212,39 +212,10 @@ void BM_ThumbnailsPeer(benchmark::State& state) {
 }
 BENCHMARK(BM_ThumbnailsPeer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// Each iteration opens a model untimed; the models are released after the
-// loop, so that no release is timed either.
-// A letter page drawn 20,000 pixels high (1818 dpi).
-constexpr double kExportDpi = 20000.0 / 11.0;
-
-void BM_ExportPNG20000(benchmark::State& state) {
-  auto model = open_model(text_pages_file(1));
-  size_t bytes = 0;
-  long growth = 0;
-  for (auto _ : state) {
-    const long before = peer::self_status_kb("VmRSS:");
-    peer::reset_peak_rss();
-    std::optional<std::string> png = model->pageExportPNG(0, kExportDpi);
-    growth = peer::self_status_kb("VmHWM:") - before;
-    bytes = png ? png->size() : 0;
-    if (!png) state.SkipWithError("no PNG");
-  }
-  state.counters["png_mb"] = double(bytes) / 1048576;
-  state.counters["peak_growth_beyond_png_mb"] = double(growth) / 1024 - double(bytes) / 1048576;
-}
-BENCHMARK(BM_ExportPNG20000)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_ExportPNG20000Peer(benchmark::State& state) {
-  const std::string in = peer::temp_file("facades_export1.pdf", text_pages_file(1));
-  long rss = 0;
-  for (auto _ : state)
-    state.SetIterationTime(peer::run_timed(
-        {"mutool", "draw", "-q", "-r", std::to_string(kExportDpi), "-o", in + ".png", in, "1"}, &rss));
-  state.counters["peak_rss_mb"] = double(rss) / 1024;
-  state.SetLabel("mutool draw -r 1818 (page 1)");
-}
-BENCHMARK(BM_ExportPNG20000Peer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-
+// The first pointer snapshot of a freshly opened page (0), and its two
+// readings alone: the annotation rows (1) and the links (2). Each iteration
+// opens a model untimed; the models are released after the loop, so that no
+// release is timed either.
 void BM_FirstPointerSnapshot(benchmark::State& state) {
   const std::string bytes = annotated_pages_file(1, 2000);
   std::vector<std::shared_ptr<VXMPdfModel>> models;
@@ -252,29 +223,20 @@ void BM_FirstPointerSnapshot(benchmark::State& state) {
     state.PauseTiming();
     models.push_back(open_model(bytes));
     state.ResumeTiming();
-    benchmark::DoNotOptimize(models.back()->vxm_pointerPageAtIndex(0, true));
-  }
-}
-BENCHMARK(BM_FirstPointerSnapshot)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The snapshot's two readings of a freshly opened page: 0 the annotation
-// rows, 1 the links.
-void BM_FirstPointerSnapshotParts(benchmark::State& state) {
-  const std::string bytes = annotated_pages_file(1, 2000);
-  std::vector<std::shared_ptr<VXMPdfModel>> models;
-  for (auto _ : state) {
-    state.PauseTiming();
-    models.push_back(open_model(bytes));
-    state.ResumeTiming();
-    models.back()->vxm_withDoc([&](pdfm::Doc& doc) {
-      if (state.range(0) == 0)
+    VXMPdfModel& model = *models.back();
+    if (state.range(0) == 0) {
+      benchmark::DoNotOptimize(model.vxm_pointerPageAtIndex(0, true));
+      continue;
+    }
+    model.vxm_withDoc([&](pdfm::Doc& doc) {
+      if (state.range(0) == 1)
         benchmark::DoNotOptimize(pdfm::page_annotations(doc, doc.row_at(0)).size());
       else
         benchmark::DoNotOptimize(pdfl::page_links(doc, doc.row_at(0)).size());
     });
   }
 }
-BENCHMARK(BM_FirstPointerSnapshotParts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstPointerSnapshot)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_AnnotationsJSON(benchmark::State& state) {
   auto model = open_model(annotated_pages_file(100, 100));

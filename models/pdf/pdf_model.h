@@ -1093,6 +1093,21 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
             VXMPdfModelError* error, const VXMPdfOpenSettings& settings);
   void releaseRegistrations();
   void vxm_attachWriteBack();
+  // Redaction, the document lock taken: `call` run with the band's page id
+  // and the world rectangle as a user box (the page id answered), or -1 with
+  // the error; `page` run for each page of the text selection as one step
+  // labelled `label` or none, its boxes the selection's line boxes (the
+  // touched page ids, or none with the reason).
+  int32_t vxm_redactOnRect(const pdfp::LayoutRect& worldRect, int64_t pageIndex, VXMPdfModelError* error,
+                           const std::function<void(int32_t pageId, const pdfm::RedactBox& box)>& call);
+  std::vector<int32_t> vxm_redactSelectionPages(
+      const std::string& label, const char* outcome,
+      const std::function<std::string(int32_t pageId, const std::vector<pdfm::RedactBox>& boxes)>& page,
+      std::string* reason);
+  // A batch stamping: the touched pages and the engine's call under the
+  // lock, then the step's completion.
+  VXMPdfBatchResult vxm_runBatch(const pdfm::BatchRange& range,
+                                 const std::function<pdfm::BatchResult(pdfm::Doc& doc)>& call);
   // The object tool's edits: checks, the call under the lock with the slot's
   // page id and page rectangle, then completion or the refusal line.
   bool vxm_toolEdit(const char* refusalLine, const std::string& oid, int64_t pageIndex,

@@ -5,6 +5,7 @@
 // and gives the user's redo steps back.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 
 #include "models/pdf/pdf_model.h"
@@ -82,6 +83,16 @@ std::vector<pdfm::RedactBox> redact_line_boxes(const vxm_pdftext::GlyphTable& ta
     if (n.x1 - n.x0 > 0 && n.y1 - n.y0 > 0) boxes.push_back(n);
   }
   return boxes;
+}
+
+// The page ids a band index names: every band's (negative index) or the
+// band's; none for an index past the bands.
+std::optional<std::vector<int32_t>> redact_pages(const std::vector<pdfp::PageBand>& bands, int64_t index) {
+  std::vector<int32_t> pages;
+  if (index >= int64_t(bands.size())) return std::nullopt;
+  for (size_t i = 0; i < bands.size(); ++i)
+    if ((index < 0 || int64_t(i) == index) && bands[i].page_id >= 0) pages.push_back(bands[i].page_id);
+  return pages;
 }
 
 struct RedactSelectionEntry {
@@ -165,33 +176,81 @@ bool VXMPdfModel::vxm_redactBoxLocked(const pdfp::LayoutRect& r, int64_t pageInd
   return true;
 }
 
-std::optional<VXMPdfRedactionReport> VXMPdfModel::redactRect(const pdfp::LayoutRect& worldRect, int64_t pageIndex,
-                                                             double red, double green, double blue,
-                                                             VXMPdfModelError* error) {
+int32_t VXMPdfModel::vxm_redactOnRect(const pdfp::LayoutRect& worldRect, int64_t pageIndex, VXMPdfModelError* error,
+                                      const std::function<void(int32_t pageId, const pdfm::RedactBox& box)>& call) {
   if (!_doc || !_hold) {
     redact_set_error(error, "no open document");
-    return std::nullopt;
+    return -1;
   }
   if (!redact_finite_rect(worldRect)) {
     redact_set_error(error, "");
-    return std::nullopt;
+    return -1;
   }
+  std::lock_guard<std::mutex> lock(_hold->mutex);
+  if (pageIndex < 0 || pageIndex >= int64_t(_bands.size())) {
+    redact_set_error(error, "no such page");
+    return -1;
+  }
+  pdfm::RedactBox box;
+  if (!vxm_redactBoxLocked(worldRect, pageIndex, &box)) {
+    redact_set_error(error, "the page's placement matrix is not invertible");
+    return -1;
+  }
+  const int32_t pageId = _bands[size_t(pageIndex)].page_id;
+  call(pageId, box);
+  return pageId;
+}
+
+std::vector<int32_t> VXMPdfModel::vxm_redactSelectionPages(
+    const std::string& label, const char* outcome,
+    const std::function<std::string(int32_t pageId, const std::vector<pdfm::RedactBox>& boxes)>& page,
+    std::string* reason) {
+  reason->clear();
+  const int64_t first = textSelectionFirstPage(), last = textSelectionLastPage();
+  std::vector<RedactSelectionEntry> entries;
+  for (int64_t p = first; first >= 0 && p <= last; ++p) {
+    const VXMGlyphRange range = textSelectionGlyphRangeForPageIndex(p);
+    if (range.length != 0) entries.push_back({p, range});
+  }
+  if (entries.empty()) {
+    *reason = "no text is selected";
+    return {};
+  }
+  std::vector<int32_t> touched;
+  std::lock_guard<std::mutex> lock(_hold->mutex);
+  RedactCallSteps steps(*_doc);
+  for (const RedactSelectionEntry& e : entries) {
+    // Selected text that cannot be found on its page refuses the whole
+    // call: passing over it would report success and leave it in the file.
+    const vxm_pdftext::GlyphTable* table = e.band < int64_t(_bands.size()) ? vxm_glyphTableLocked(e.band) : nullptr;
+    const std::vector<pdfm::RedactBox> boxes =
+        table && !table->glyphs.empty() ? redact_line_boxes(*table, e.range) : std::vector<pdfm::RedactBox>{};
+    if (boxes.empty()) {
+      *reason = "pdf: the selected text on page " + std::to_string(e.band + 1) + " cannot be located, so " + outcome;
+      break;
+    }
+    const int32_t pageId = _bands[size_t(e.band)].page_id;
+    *reason = page(pageId, boxes);
+    if (!reason->empty()) break;
+    redact_add_once(touched, pageId);
+  }
+  if (reason->empty() && steps.made() > 0) {
+    steps.keep(label);
+    return touched;
+  }
+  steps.roll_back();
+  return {};
+}
+
+std::optional<VXMPdfRedactionReport> VXMPdfModel::redactRect(const pdfp::LayoutRect& worldRect, int64_t pageIndex,
+                                                             double red, double green, double blue,
+                                                             VXMPdfModelError* error) {
   pdfm::RedactReport report;
-  int32_t pageId = -1;
-  {
-    std::lock_guard<std::mutex> lock(_hold->mutex);
-    if (pageIndex < 0 || pageIndex >= int64_t(_bands.size())) {
-      redact_set_error(error, "no such page");
-      return std::nullopt;
-    }
-    pdfm::RedactBox box;
-    if (!vxm_redactBoxLocked(worldRect, pageIndex, &box)) {
-      redact_set_error(error, "the page's placement matrix is not invertible");
-      return std::nullopt;
-    }
-    pageId = _bands[size_t(pageIndex)].page_id;
-    report = pdfm::redact_rect(*_doc, pageId, box, red, green, blue);
-  }
+  const int32_t pageId =
+      vxm_redactOnRect(worldRect, pageIndex, error, [&](int32_t id, const pdfm::RedactBox& box) {
+        report = pdfm::redact_rect(*_doc, id, box, red, green, blue);
+      });
+  if (pageId < 0) return std::nullopt;
   if (!report.ok) {
     tolvendi::ALog.log_warn("PDF CO-961: redaction refused \u2014 " + report.error);
     redact_set_error(error, report.error);
@@ -207,53 +266,18 @@ std::optional<VXMPdfRedactionReport> VXMPdfModel::redactTextSelectionWithRed(dou
     redact_set_error(error, "no open document");
     return std::nullopt;
   }
-  const int64_t first = textSelectionFirstPage(), last = textSelectionLastPage();
-  std::vector<RedactSelectionEntry> entries;
-  for (int64_t p = first; first >= 0 && p <= last; ++p) {
-    const VXMGlyphRange range = textSelectionGlyphRangeForPageIndex(p);
-    if (range.length != 0) entries.push_back({p, range});
-  }
-  if (entries.empty()) {
-    redact_set_error(error, "no text is selected");
-    return std::nullopt;
-  }
-
   pdfm::RedactReport running;
-  std::vector<int32_t> touched;
   std::string reason;
-  {
-    std::lock_guard<std::mutex> lock(_hold->mutex);
-    RedactCallSteps steps(*_doc);
-    for (const RedactSelectionEntry& e : entries) {
-      // Selected text that cannot be found on its page refuses the whole
-      // call: passing over it would report success and leave it in the file.
-      const vxm_pdftext::GlyphTable* table =
-          e.band < int64_t(_bands.size()) ? vxm_glyphTableLocked(e.band) : nullptr;
-      const std::vector<pdfm::RedactBox> boxes =
-          table && !table->glyphs.empty() ? redact_line_boxes(*table, e.range) : std::vector<pdfm::RedactBox>{};
-      if (boxes.empty()) {
-        reason = "pdf: the selected text on page " + std::to_string(e.band + 1) +
-                 " cannot be located, so nothing was redacted";
-        break;
-      }
-      const int32_t pageId = _bands[size_t(e.band)].page_id;
-      const pdfm::RedactReport page = pdfm::redact(*_doc, pageId, boxes, red, green, blue);
-      if (!page.ok) {
-        reason = page.error;
-        break;
-      }
-      vxm_merge_redaction_report(running, page);
-      redact_add_once(touched, pageId);
-    }
-    if (reason.empty() && steps.made() > 0) {
-      steps.keep("Redact");
-    } else {
-      steps.roll_back();
-      touched.clear();
-    }
-  }
+  const std::vector<int32_t> touched = vxm_redactSelectionPages(
+      "Redact", "nothing was redacted",
+      [&](int32_t pageId, const std::vector<pdfm::RedactBox>& boxes) {
+        const pdfm::RedactReport page = pdfm::redact(*_doc, pageId, boxes, red, green, blue);
+        if (page.ok) vxm_merge_redaction_report(running, page);
+        return page.ok ? std::string() : page.error;
+      },
+      &reason);
   if (touched.empty()) {
-    tolvendi::ALog.log_warn("PDF CO-961: redaction refused \u2014 " + reason);
+    if (reason != "no text is selected") tolvendi::ALog.log_warn("PDF CO-961: redaction refused \u2014 " + reason);
     redact_set_error(error, reason);
     return std::nullopt;
   }
@@ -263,30 +287,12 @@ std::optional<VXMPdfRedactionReport> VXMPdfModel::redactTextSelectionWithRed(dou
 
 std::optional<VXMPdfRedactionMarks> VXMPdfModel::markRedactionRect(const pdfp::LayoutRect& worldRect,
                                                                    int64_t pageIndex, VXMPdfModelError* error) {
-  if (!_doc || !_hold) {
-    redact_set_error(error, "no open document");
-    return std::nullopt;
-  }
-  if (!redact_finite_rect(worldRect)) {
-    redact_set_error(error, "");
-    return std::nullopt;
-  }
   pdfm::RedactMarkResult result;
-  int32_t pageId = -1;
-  {
-    std::lock_guard<std::mutex> lock(_hold->mutex);
-    if (pageIndex < 0 || pageIndex >= int64_t(_bands.size())) {
-      redact_set_error(error, "no such page");
-      return std::nullopt;
-    }
-    pdfm::RedactBox box;
-    if (!vxm_redactBoxLocked(worldRect, pageIndex, &box)) {
-      redact_set_error(error, "the page's placement matrix is not invertible");
-      return std::nullopt;
-    }
-    pageId = _bands[size_t(pageIndex)].page_id;
-    result = pdfm::add_redaction_mark(*_doc, pageId, {box}, 0, 0, 0, "");
-  }
+  const int32_t pageId =
+      vxm_redactOnRect(worldRect, pageIndex, error, [&](int32_t id, const pdfm::RedactBox& box) {
+        result = pdfm::add_redaction_mark(*_doc, id, {box}, 0, 0, 0, "");
+      });
+  if (pageId < 0) return std::nullopt;
   if (!result.ok) {
     tolvendi::ALog.log_warn("PDF CO-1203: mark refused \u2014 " + result.error);
     redact_set_error(error, result.error);
@@ -305,53 +311,19 @@ std::optional<VXMPdfRedactionMarks> VXMPdfModel::markRedactionTextSelectionWithE
     redact_set_error(error, "no open document");
     return std::nullopt;
   }
-  const int64_t first = textSelectionFirstPage(), last = textSelectionLastPage();
-  std::vector<RedactSelectionEntry> entries;
-  for (int64_t p = first; first >= 0 && p <= last; ++p) {
-    const VXMGlyphRange range = textSelectionGlyphRangeForPageIndex(p);
-    if (range.length != 0) entries.push_back({p, range});
-  }
-  if (entries.empty()) {
-    redact_set_error(error, "no text is selected");
-    return std::nullopt;
-  }
-
   int64_t count = 0;
-  std::vector<int32_t> touched;
   std::string reason;
-  {
-    std::lock_guard<std::mutex> lock(_hold->mutex);
-    RedactCallSteps steps(*_doc);
-    for (const RedactSelectionEntry& e : entries) {
-      const vxm_pdftext::GlyphTable* table =
-          e.band < int64_t(_bands.size()) ? vxm_glyphTableLocked(e.band) : nullptr;
-      const std::vector<pdfm::RedactBox> boxes =
-          table && !table->glyphs.empty() ? redact_line_boxes(*table, e.range) : std::vector<pdfm::RedactBox>{};
-      if (boxes.empty()) {
-        reason = "pdf: the selected text on page " + std::to_string(e.band + 1) +
-                 " cannot be located, so nothing was marked";
-        break;
-      }
-      const int32_t pageId = _bands[size_t(e.band)].page_id;
-      const pdfm::RedactMarkResult r = pdfm::add_redaction_mark(*_doc, pageId, boxes, 0, 0, 0, "");
-      if (!r.ok) {
-        reason = r.error;
-        break;
-      }
-      ++count;
-      redact_add_once(touched, pageId);
-    }
-    if (reason.empty() && steps.made() > 0) {
-      steps.keep("Mark for Redaction");
-    } else {
-      steps.roll_back();
-      touched.clear();
-      count = 0;
-    }
-  }
-  if (count == 0) {
+  const std::vector<int32_t> touched = vxm_redactSelectionPages(
+      "Mark for Redaction", "nothing was marked",
+      [&](int32_t pageId, const std::vector<pdfm::RedactBox>& boxes) {
+        const pdfm::RedactMarkResult r = pdfm::add_redaction_mark(*_doc, pageId, boxes, 0, 0, 0, "");
+        count += r.ok;
+        return r.ok ? std::string() : r.error;
+      },
+      &reason);
+  if (touched.empty()) {
     if (reason.empty()) reason = "pdf: no text is selected";
-    tolvendi::ALog.log_warn("PDF CO-1203: mark refused \u2014 " + reason);
+    if (reason != "no text is selected") tolvendi::ALog.log_warn("PDF CO-1203: mark refused \u2014 " + reason);
     redact_set_error(error, reason);
     return std::nullopt;
   }
@@ -381,19 +353,14 @@ std::optional<VXMPdfRedactionReport> VXMPdfModel::applyRedactionsOnPageIndex(int
   std::string reason;
   {
     std::lock_guard<std::mutex> lock(_hold->mutex);
-    std::vector<int32_t> pages;
-    if (pageIndex < 0) {
-      for (const pdfp::PageBand& band : _bands)
-        if (band.page_id >= 0) pages.push_back(band.page_id);
-    } else if (pageIndex < int64_t(_bands.size())) {
-      pages.push_back(_bands[size_t(pageIndex)].page_id);
-    } else {
+    const std::optional<std::vector<int32_t>> pages = redact_pages(_bands, pageIndex);
+    if (!pages) {
       redact_set_error(error, "no such page");
       return std::nullopt;
     }
     RedactCallSteps steps(*_doc);
-    for (int32_t pageId : pages) {
-      if (pageId < 0 || pdfm::list_redaction_marks(*_doc, pageId).empty()) continue;
+    for (int32_t pageId : *pages) {
+      if (pdfm::list_redaction_marks(*_doc, pageId).empty()) continue;
       const pdfm::RedactReport page = pdfm::apply_redaction_marks(*_doc, pageId);
       if (!page.ok) {
         reason = page.error;
@@ -425,17 +392,9 @@ int64_t VXMPdfModel::removeRedactionMarksOnPageIndex(int64_t pageIndex) {
   std::vector<int32_t> touched;
   {
     std::lock_guard<std::mutex> lock(_hold->mutex);
-    std::vector<int32_t> pages;
-    if (pageIndex < 0) {
-      for (const pdfp::PageBand& band : _bands)
-        if (band.page_id >= 0) pages.push_back(band.page_id);
-    } else if (pageIndex < int64_t(_bands.size())) {
-      pages.push_back(_bands[size_t(pageIndex)].page_id);
-    } else {
-      return 0;
-    }
-    for (int32_t pageId : pages) {
-      if (pageId < 0) continue;
+    const std::optional<std::vector<int32_t>> pages = redact_pages(_bands, pageIndex);
+    if (!pages) return 0;
+    for (int32_t pageId : *pages) {
       for (const pdfm::RedactMark& mark : pdfm::list_redaction_marks(*_doc, pageId)) {
         std::string why;
         if (pdfm::remove_redaction_mark(*_doc, pageId, mark, &why)) {

@@ -81,6 +81,18 @@ VXMPdfBatchResult VXMPdfModel::vxm_finishBatch(const pdfm::BatchResult& result,
   return out;
 }
 
+VXMPdfBatchResult VXMPdfModel::vxm_runBatch(const pdfm::BatchRange& range,
+                                            const std::function<pdfm::BatchResult(pdfm::Doc& doc)>& call) {
+  pdfm::BatchResult result;
+  std::vector<int32_t> touched;
+  {
+    std::lock_guard<std::mutex> lock(_hold->mutex);
+    touched = vxm_batchTouched(range);
+    result = call(*_doc);
+  }
+  return vxm_finishBatch(result, touched);
+}
+
 std::vector<int32_t> VXMPdfModel::batchPageRangeFrom(int64_t from, int64_t to, int64_t parity) {
   if (!_doc || !_hold) return {};
   std::lock_guard<std::mutex> lock(_hold->mutex);
@@ -117,14 +129,7 @@ VXMPdfBatchResult VXMPdfModel::applyBatesFrom(int64_t from, int64_t to, int64_t 
   spec.margin_h = marginH;
   spec.margin_v = marginV;
   spec.style = stamp_style(font, size, red, green, blue, 1);
-  pdfm::BatchResult result;
-  std::vector<int32_t> touched;
-  {
-    std::lock_guard<std::mutex> lock(_hold->mutex);
-    touched = vxm_batchTouched(range);
-    result = pdfm::apply_bates(*_doc, range, spec);
-  }
-  return vxm_finishBatch(result, touched);
+  return vxm_runBatch(range, [&](pdfm::Doc& doc) { return pdfm::apply_bates(doc, range, spec); });
 }
 
 VXMPdfBatchResult VXMPdfModel::applyHeaderFooterFrom(int64_t from, int64_t to, int64_t parity,
@@ -142,14 +147,7 @@ VXMPdfBatchResult VXMPdfModel::applyHeaderFooterFrom(int64_t from, int64_t to, i
   spec.margin_h = marginH;
   spec.margin_v = marginV;
   spec.style = stamp_style(font, size, red, green, blue, 1);
-  pdfm::BatchResult result;
-  std::vector<int32_t> touched;
-  {
-    std::lock_guard<std::mutex> lock(_hold->mutex);
-    touched = vxm_batchTouched(range);
-    result = pdfm::apply_header_footer(*_doc, range, spec);
-  }
-  return vxm_finishBatch(result, touched);
+  return vxm_runBatch(range, [&](pdfm::Doc& doc) { return pdfm::apply_header_footer(doc, range, spec); });
 }
 
 VXMPdfBatchResult VXMPdfModel::applyWatermarkFrom(int64_t from, int64_t to, int64_t parity, const std::string& text,
@@ -167,27 +165,13 @@ VXMPdfBatchResult VXMPdfModel::applyWatermarkFrom(int64_t from, int64_t to, int6
   spec.margin_h = marginH;
   spec.margin_v = marginV;
   spec.style = stamp_style(font, size, red, green, blue, opacity);
-  pdfm::BatchResult result;
-  std::vector<int32_t> touched;
-  {
-    std::lock_guard<std::mutex> lock(_hold->mutex);
-    touched = vxm_batchTouched(range);
-    result = pdfm::apply_watermark(*_doc, range, spec);
-  }
-  return vxm_finishBatch(result, touched);
+  return vxm_runBatch(range, [&](pdfm::Doc& doc) { return pdfm::apply_watermark(doc, range, spec); });
 }
 
 VXMPdfBatchResult VXMPdfModel::removeWatermarksFrom(int64_t from, int64_t to, int64_t parity) {
   if (!_doc || !_hold) return stamp_no_document();
   const pdfm::BatchRange range = stamp_range(from, to, parity);
-  pdfm::BatchResult result;
-  std::vector<int32_t> touched;
-  {
-    std::lock_guard<std::mutex> lock(_hold->mutex);
-    touched = vxm_batchTouched(range);
-    result = pdfm::remove_watermarks(*_doc, range);
-  }
-  return vxm_finishBatch(result, touched);
+  return vxm_runBatch(range, [&](pdfm::Doc& doc) { return pdfm::remove_watermarks(doc, range); });
 }
 
 int64_t VXMPdfModel::removableWatermarkCount() {

@@ -150,7 +150,7 @@ TEST(PdfAnnotModelCorpus, OneFile)
     const std::optional<std::vector<modeltest::PeerScore>> saved_scores =
         modeltest::peer_scores(*saved, {*shown}, 72, password);
     if (!saved_scores) {
-        record("peers not scored");
+        record(std::string("peers not scored: ") + file);
         return;
     }
     const bool before_pass = either(modeltest::peer_scores(original, {*shown_before}, 72, password));
