@@ -153,6 +153,13 @@ TEST(PdfAnnotModelCorpus, OneFile)
         record(std::string("peers not scored: ") + file);
         return;
     }
+    bool drawn = false;
+    for (const modeltest::PeerScore& s : *saved_scores)
+        drawn = drawn || s.drawn;
+    if (!drawn) {
+        record("peers drew no page");
+        return;
+    }
     const bool before_pass = either(modeltest::peer_scores(original, {*shown_before}, 72, password));
     const bool after_pass = either(saved_scores);
     record(std::string("peers ") + (after_pass ? "pass" : "fail") + (before_pass ? "" : " (opened file: fail)"));

@@ -74,7 +74,8 @@ inline std::optional<std::vector<PeerScore>> peer_scores(const std::string& pdf,
       PeerScore s;
       s.peer = peer;
       s.page = int(i + 1);
-      s.drawn = fs::exists(theirs);
+      std::error_code size_error;
+      s.drawn = fs::exists(theirs) && fs::file_size(theirs, size_error) > 0;
       if (s.drawn) {
         pairs.push_back(ours);
         pairs.push_back(theirs);
