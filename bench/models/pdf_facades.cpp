@@ -212,6 +212,37 @@ void BM_ThumbnailsPeer(benchmark::State& state) {
 }
 BENCHMARK(BM_ThumbnailsPeer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// A letter page drawn 20,000 pixels high (1818 dpi).
+constexpr double kExportDpi = 20000.0 / 11.0;
+
+void BM_ExportPNG20000(benchmark::State& state) {
+  auto model = open_model(text_pages_file(1));
+  size_t bytes = 0;
+  long growth = 0;
+  for (auto _ : state) {
+    const long before = peer::self_status_kb("VmRSS:");
+    peer::reset_peak_rss();
+    std::optional<std::string> png = model->pageExportPNG(0, kExportDpi);
+    growth = peer::self_status_kb("VmHWM:") - before;
+    bytes = png ? png->size() : 0;
+    if (!png) state.SkipWithError("no PNG");
+  }
+  state.counters["png_mb"] = double(bytes) / 1048576;
+  state.counters["peak_growth_beyond_png_mb"] = double(growth) / 1024 - double(bytes) / 1048576;
+}
+BENCHMARK(BM_ExportPNG20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ExportPNG20000Peer(benchmark::State& state) {
+  const std::string in = peer::temp_file("facades_export1.pdf", text_pages_file(1));
+  long rss = 0;
+  for (auto _ : state)
+    state.SetIterationTime(peer::run_timed(
+        {"mutool", "draw", "-q", "-r", std::to_string(kExportDpi), "-o", in + ".png", in, "1"}, &rss));
+  state.counters["peak_rss_mb"] = double(rss) / 1024;
+  state.SetLabel("mutool draw -r 1818 (page 1)");
+}
+BENCHMARK(BM_ExportPNG20000Peer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The first pointer snapshot of a freshly opened page (0), and its two
 // readings alone: the annotation rows (1) and the links (2). Each iteration
 // opens a model untimed; the models are released after the loop, so that no
