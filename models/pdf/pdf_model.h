@@ -46,6 +46,10 @@ struct PageOpResult;
 struct SaveOptions;
 struct NoteRow;
 struct AnnotEditResult;
+struct RedactBox;
+struct RedactReport;
+struct BatchRange;
+struct BatchResult;
 }  // namespace pdfm
 namespace pdfo {
 struct EditResult;
@@ -243,6 +247,52 @@ struct VXMPdfErasableHit {
   std::string shape = "rect";
   double shapeWidth = 0;
   bool shapeFilled = false;
+};
+
+// What a redaction did: the engine's counters, its summary and its notes
+// (texts that are not UTF-8 become "").
+struct VXMPdfRedactionReport {
+  int32_t boxes = 0;
+  int32_t glyphs = 0;
+  int32_t showsRewritten = 0;
+  int32_t showsRemoved = 0;
+  int32_t paths = 0;
+  int32_t images = 0;
+  int32_t inlineImages = 0;
+  int32_t forms = 0;
+  int32_t annotations = 0;
+  int32_t pathsKept = 0;
+  int32_t annotationsKept = 0;
+  int32_t shadingsKept = 0;
+  std::string summary;
+  std::vector<std::string> notes;
+};
+
+// Redaction marks made: the count, and for a single rectangle the new mark's
+// object number and the page index it was asked for.
+struct VXMPdfRedactionMarks {
+  int64_t marks = 0;
+  std::optional<int64_t> objNum;
+  std::optional<int64_t> page;
+};
+
+// The report of a redaction as the model answers it.
+VXMPdfRedactionReport vxm_redaction_report(const pdfm::RedactReport& report);
+// Adds a page's report to the running one: the ok flag, the page's label,
+// the counters, and the page's notes the running list does not hold yet.
+void vxm_merge_redaction_report(pdfm::RedactReport& running, const pdfm::RedactReport& page);
+
+// What a batch stamping did: "ok", the pages changed, the engine's error and
+// first and last Bates numbers (when not empty), the 1-based pages skipped
+// with the warning that names them.
+struct VXMPdfBatchResult {
+  bool ok = false;
+  int64_t pages = 0;
+  std::optional<std::string> error;
+  std::optional<std::string> first;
+  std::optional<std::string> last;
+  std::vector<int32_t> skipped;
+  std::optional<std::string> warning;
 };
 
 // What lies under a point: the last hit of each list.
@@ -802,6 +852,72 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   int64_t addTextMarkupOverSelectionOfKind(int64_t kind, double red, double green, double blue,
                                            std::string* refusalReason = nullptr);
 
+  // ---- Redaction (pdf_model_redact.cpp) ----
+  // Page indexes are band indexes; rectangles are world rectangles; colours
+  // DeviceRGB in 0..1. Failures answer none with the redaction error (code
+  // 12) and leave the document and its history as they were (a selection
+  // over several pages redacts all of them or none). Engine refusals are
+  // logged ("PDF CO-961: ...", marks "PDF CO-1203: ...").
+  bool canRedactPageIndex(int64_t pageIndex) const;
+  // A redaction was applied since the document was opened.
+  bool hasRedaction() const;
+  std::optional<VXMPdfRedactionReport> redactRect(const pdfp::LayoutRect& worldRect, int64_t pageIndex, double red,
+                                                  double green, double blue, VXMPdfModelError* error);
+  // One "Redact" step over every page of the text selection.
+  std::optional<VXMPdfRedactionReport> redactTextSelectionWithRed(double red, double green, double blue,
+                                                                  VXMPdfModelError* error);
+  // The world rectangle as a box in the band's page user space (the
+  // document lock held); false when a corner does not map.
+  bool vxm_redactBoxLocked(const pdfp::LayoutRect& worldRect, int64_t pageIndex, pdfm::RedactBox* box) const;
+  // The redaction error (domain "VXMPdfModelErrorDomain", code 12).
+  static VXMPdfModelError vxm_redactError(const std::string& reason);
+  // Marks: one "Mark for Redaction" step each call; apply and remove take a
+  // band index or, negative, every page.
+  std::optional<VXMPdfRedactionMarks> markRedactionRect(const pdfp::LayoutRect& worldRect, int64_t pageIndex,
+                                                        VXMPdfModelError* error);
+  std::optional<VXMPdfRedactionMarks> markRedactionTextSelectionWithError(VXMPdfModelError* error);
+  // Marks on the pages that have a band.
+  int64_t redactionMarkCount() const;
+  // One "Apply Redactions" step.
+  std::optional<VXMPdfRedactionReport> applyRedactionsOnPageIndex(int64_t pageIndex, VXMPdfModelError* error);
+  // The number of marks removed (one step "Remove Redaction Marks").
+  int64_t removeRedactionMarksOnPageIndex(int64_t pageIndex);
+
+  // ---- Batch stamping (pdf_model_stamp.cpp) ----
+  // Ranges are 1-based page numbers: a from below 2 starts at the first
+  // page, a to of 0 or less ends at the last; parity 1 odd, 2 even pages,
+  // anything else every page. Anchors outside 0..6 are 5 (bottom right),
+  // fonts outside 0..7 are 0 (Helvetica), media outside 0..1 are 2 (a
+  // removable annotation). Each batch is one step with its label or a
+  // refusal ("ok" false, the engine's text) that changes nothing.
+  // The 0-based page indexes the range selects.
+  std::vector<int32_t> batchPageRangeFrom(int64_t from, int64_t to, int64_t parity);
+  // The rectangle (lower-left corner and size, the page's user space) the
+  // text would take; none for no page or a text the engine refuses.
+  std::optional<pdfp::LayoutRect> batchElementRectForPageIndex(int64_t pageIndex, const std::string& text,
+                                                               int64_t font, double size, double rotation,
+                                                               int64_t anchor, double marginH, double marginV);
+  VXMPdfBatchResult applyBatesFrom(int64_t from, int64_t to, int64_t parity, const std::string& prefix,
+                                   const std::string& suffix, int64_t start, int64_t digits, int64_t anchor,
+                                   double marginH, double marginV, int64_t font, double size, double red,
+                                   double green, double blue);
+  VXMPdfBatchResult applyHeaderFooterFrom(int64_t from, int64_t to, int64_t parity, const std::string& topLeft,
+                                          const std::string& topCenter, const std::string& topRight,
+                                          const std::string& bottomLeft, const std::string& bottomCenter,
+                                          const std::string& bottomRight, const std::string& dateText,
+                                          double marginH, double marginV, int64_t font, double size, double red,
+                                          double green, double blue);
+  VXMPdfBatchResult applyWatermarkFrom(int64_t from, int64_t to, int64_t parity, const std::string& text,
+                                       int64_t medium, double rotation, double opacity, int64_t anchor,
+                                       double marginH, double marginV, int64_t font, double size, double red,
+                                       double green, double blue);
+  VXMPdfBatchResult removeWatermarksFrom(int64_t from, int64_t to, int64_t parity);
+  // Removable watermarks in the whole document (counted once per content revision).
+  int64_t removableWatermarkCount();
+  // Page ids of the range's pages (the document lock held).
+  std::vector<int32_t> vxm_batchTouched(const pdfm::BatchRange& range);
+  VXMPdfBatchResult vxm_finishBatch(const pdfm::BatchResult& result, const std::vector<int32_t>& invalidating);
+
   // ---- Text boxes and links (pdf_model_links.cpp) ----
   // Page indexes are positions in the page order; rectangles are page-local
   // (y down from the displayed page's top-left), clipped to the page.
@@ -977,6 +1093,21 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
             VXMPdfModelError* error, const VXMPdfOpenSettings& settings);
   void releaseRegistrations();
   void vxm_attachWriteBack();
+  // Redaction, the document lock taken: `call` run with the band's page id
+  // and the world rectangle as a user box (the page id answered), or -1 with
+  // the error; `page` run for each page of the text selection as one step
+  // labelled `label` or none, its boxes the selection's line boxes (the
+  // touched page ids, or none with the reason).
+  int32_t vxm_redactOnRect(const pdfp::LayoutRect& worldRect, int64_t pageIndex, VXMPdfModelError* error,
+                           const std::function<void(int32_t pageId, const pdfm::RedactBox& box)>& call);
+  std::vector<int32_t> vxm_redactSelectionPages(
+      const std::string& label, const char* outcome,
+      const std::function<std::string(int32_t pageId, const std::vector<pdfm::RedactBox>& boxes)>& page,
+      std::string* reason);
+  // A batch stamping: the touched pages and the engine's call under the
+  // lock, then the step's completion.
+  VXMPdfBatchResult vxm_runBatch(const pdfm::BatchRange& range,
+                                 const std::function<pdfm::BatchResult(pdfm::Doc& doc)>& call);
   // The object tool's edits: checks, the call under the lock with the slot's
   // page id and page rectangle, then completion or the refusal line.
   bool vxm_toolEdit(const char* refusalLine, const std::string& oid, int64_t pageIndex,
@@ -1073,6 +1204,9 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
 
   int64_t _outlineRevision = 1;
   int64_t _structTreeRevision = 1;
+  // The last count of removable watermarks and the content revision it was taken at.
+  int64_t _watermarkCount = 0;
+  int64_t _watermarkCountRevision = 0;
   std::string _lastStructTreeError;
   bool _hasStructTreeError = false;
   // Declared last: it observes `_scene` and goes before it.
