@@ -629,6 +629,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void renderSceneIncremental();
   gfx::Surface* acquireFrameSurface(int width, int height);
   void drawBase(gfx::Canvas* canvas, const gfx::Rect& worldArea, bool scenePresent);
+  void drawTransparencyChecker(gfx::Canvas* canvas, const gfx::Rect& worldArea);
   void scheduleZoomSettle();
   VXMPdfCanvasCalls* pdfModel() const;
   VXMSkiaMasterProviding* activeModel() const;

@@ -1111,6 +1111,30 @@ TEST(DocumentCommandsWindow, AGridToggleRetitlesItsItem) {
   defaults.remove("vxm_show_grid");
 }
 
+TEST(DocumentCommandsWindow, CtrlMetaTOnOneCanvasShowsTheTransparencyGridOnBothAndStoresIt) {
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  defaults.remove("vxm_show_transparency");
+  OpenWindow first("first.svg", kDrawing);
+  OpenWindow second("second.svg", kDrawing);
+  ASSERT_TRUE(first.doc && second.doc);
+  first.activate();
+  const QImage firstBefore = first.canvas()->grab().toImage();
+  const QImage secondBefore = second.canvas()->grab().toImage();
+  first.canvas()->setFocus();
+  QTest::keyClick(first.canvas(), Qt::Key_T, Qt::ControlModifier | Qt::MetaModifier);
+  settle();
+  EXPECT_EQ(defaults.boolean("vxm_show_transparency"), true);
+  EXPECT_TRUE(first.canvas()->transparencyVisible());
+  EXPECT_TRUE(second.canvas()->transparencyVisible()) << "the window behind too";
+  EXPECT_NE(first.canvas()->grab().toImage(), firstBefore) << "the grid is drawn";
+  EXPECT_NE(second.canvas()->grab().toImage(), secondBefore);
+  QTest::keyClick(first.canvas(), Qt::Key_T, Qt::ControlModifier | Qt::MetaModifier);
+  settle();
+  EXPECT_EQ(defaults.boolean("vxm_show_transparency"), false);
+  EXPECT_EQ(second.canvas()->grab().toImage(), secondBefore);
+  defaults.remove("vxm_show_transparency");
+}
+
 TEST(DocumentCommandsWindow, PastingAPngPlacesOneEmbeddedImageAndUndoGivesTheFileBack) {
   OpenWindow w("drawing.svg", kDrawing);
   ASSERT_TRUE(w.doc);
