@@ -39,6 +39,8 @@
 #include "app/dialogs/shape_dialog.h"
 #include "app/dialogs/transform_dialog.h"
 #include "app/settings/pref_ui_obj.h"
+#include "app/palettes/palette_window_manager.h"
+#include "app/toolbox/tools_palette.h"
 #include "app/window/ruler_container.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "app/window/view_controller.h"
@@ -762,8 +764,23 @@ TEST(DocumentCommandsWindow, TransformPreviewsOnTheCanvasCancelLeavesNoStepOkLea
   const QImage first = w.canvas()->grab().toImage();
   const int64_t before = model->undoCursor();
 
+  // The toolbox of the active document: a double click on the rotate tool.
+  platform::UserDefaults paletteDefaults{""};
+  auto palettes = std::make_shared<vxm::palettes::PaletteWindowManager>(paletteDefaults);
+  VXMPaletteManager::setShared(palettes);
+  palettes->setActiveDoc(ctl);
+  auto toolbox = std::make_unique<vxm::toolbox::VXMToolsPaletteRoot>(*palettes);
+  toolbox->show();
+  struct RestorePalettes {
+    std::unique_ptr<vxm::toolbox::VXMToolsPaletteRoot>& root;
+    ~RestorePalettes() {
+      root.reset();
+      VXMPaletteManager::setShared(nullptr);
+    }
+  } restorePalettes{toolbox};
   auto openAt30 = [&] {
-    ctl->openTransformDialog("rotate");
+    QTest::mouseDClick(toolbox->cell(vxm_tool::tool_rotate), Qt::LeftButton);
+    settle();
     auto* view = floatingView<VXMTransformPreviewDialog>(*ctl);
     EXPECT_TRUE(view);
     if (!view) return view;
