@@ -105,16 +105,11 @@ struct ObjectCommandsDoc : Fixture {
   std::shared_ptr<ObjectCommandsEngine> engine = std::make_shared<ObjectCommandsEngine>();
   ObjectCommandsDoc() { ctl->current_pdf_engine = engine; }
   ~ObjectCommandsDoc() {
-    for (const auto& d : std::vector(VXMFloatingDialog::openDialogs().begin(), VXMFloatingDialog::openDialogs().end()))
-      d->close();
+    ctltest::closeOpenDialogs();
   }
   template <class View>
   std::vector<View*> open() const {
-    std::vector<View*> out;
-    for (const auto& d : VXMFloatingDialog::openDialogs())
-      if (d->window)
-        if (View* v = d->window->template findChild<View*>()) out.push_back(v);
-    return out;
+    return ctltest::openDialogViews<View>();
   }
   std::vector<std::string> titles() const {
     std::vector<std::string> out;

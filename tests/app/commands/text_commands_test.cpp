@@ -80,16 +80,13 @@ struct TextCommandsDoc : Fixture {
     if (withCanvas) ctl->main_skia_view = &canvas;
   }
   ~TextCommandsDoc() {
-    for (const auto& d : std::vector(VXMFloatingDialog::openDialogs().begin(), VXMFloatingDialog::openDialogs().end()))
-      d->close();
+    ctltest::closeOpenDialogs();
     drain();
   }
   template <class View>
   View* open() const {
-    for (const auto& d : VXMFloatingDialog::openDialogs())
-      if (d->window)
-        if (View* v = d->window->template findChild<View*>()) return v;
-    return nullptr;
+    std::vector<View*> views = ctltest::openDialogViews<View>();
+    return views.empty() ? nullptr : views.front();
   }
   std::string title() const {
     for (const auto& d : VXMFloatingDialog::openDialogs())

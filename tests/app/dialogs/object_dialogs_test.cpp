@@ -20,6 +20,7 @@
 #include <limits>
 #include <optional>
 
+#include "tests/app/dialogs/dialogs_test_app.h"
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/number_fields.h"
 #include "app/dialogs/object_dialogs.h"
@@ -27,15 +28,6 @@
 #include "platform/qt/user_defaults.h"
 
 namespace {
-
-void object_dialogs_app() {
-  if (qApp) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "app_dialogs_tests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
 
 // A settings holder over a fresh store, counting what it publishes.
 struct ObjectDialogsPrefs {
@@ -86,7 +78,7 @@ TEST(RoundCornersDialog, OpensWithTheRememberedRadius) {
 }
 
 TEST(RoundCornersDialog, OKStoresAChangedRadiusBeforeHandingItOn) {
-  object_dialogs_app();
+  dialogsTestApp();
   ObjectDialogsPrefs p;
   p.store(25);
   std::vector<double> handed;
@@ -143,7 +135,7 @@ TEST(RoundCornersDialog, OKStoresAChangedRadiusBeforeHandingItOn) {
 }
 
 TEST(AverageAxisDialog, HandsTheCoordinateThatIsAveraged) {
-  object_dialogs_app();
+  dialogsTestApp();
   std::vector<std::string> handed;
   int cancels = 0;
   VXMAverageAxisDialog d([&] { ++cancels; }, [&](const std::string& t) { handed.push_back(t); });
@@ -161,7 +153,7 @@ TEST(AverageAxisDialog, HandsTheCoordinateThatIsAveraged) {
 }
 
 TEST(RasterizeDialog, HandsTheChosenOrBoundedResolution) {
-  object_dialogs_app();
+  dialogsTestApp();
   using R = VXMRasterizeDialog::Resolution;
   std::vector<std::pair<double, bool>> handed;
   VXMRasterizeDialog d([] {}, [&](double ppi, bool white) { handed.emplace_back(ppi, white); });
@@ -197,7 +189,7 @@ TEST(RasterizeDialog, HandsTheChosenOrBoundedResolution) {
 }
 
 TEST(ExpandDialog, HandsTheStrokeToggle) {
-  object_dialogs_app();
+  dialogsTestApp();
   std::vector<bool> handed;
   VXMExpandDialog d([] {}, [&](bool outline) { handed.push_back(outline); });
   EXPECT_TRUE(d.outlineToggle()->isChecked());
@@ -208,7 +200,7 @@ TEST(ExpandDialog, HandsTheStrokeToggle) {
 }
 
 TEST(BlendOptionsDialog, StepsStartAsGivenAndLeaveBounded) {
-  object_dialogs_app();
+  dialogsTestApp();
   std::vector<int> handed;
   auto make = [&](bool applies, int initial) {
     return std::make_unique<VXMBlendOptionsDialog>(applies, initial, [] {}, [&](int s) { handed.push_back(s); });
@@ -261,7 +253,7 @@ QColor object_dialogs_swatch_centre(VXMColorSwatch* swatch) {
 }
 
 TEST(FlattenTransparencyDialog, HandsTheChosenColourTextAsTyped) {
-  object_dialogs_app();
+  dialogsTestApp();
   std::vector<std::string> handed;
   VXMFlattenTransparencyDialog d([] {}, [&](const std::string& hex) { handed.push_back(hex); });
   EXPECT_TRUE(d.backgroundGroup()->button(0)->isChecked());
@@ -291,7 +283,7 @@ TEST(FlattenTransparencyDialog, HandsTheChosenColourTextAsTyped) {
 }
 
 TEST(CreateGradientMeshDialog, BoundsTheGridAndTheHighlight) {
-  object_dialogs_app();
+  dialogsTestApp();
   using A = VXMCreateGradientMeshDialog::Appearance;
   struct Handed {
     int rows, cols;
@@ -350,7 +342,7 @@ TEST(CreateGradientMeshDialog, BoundsTheGridAndTheHighlight) {
 }
 
 TEST(SheetBox, ClosesItsDialogOnceAndOnlyOnceItIsSet) {
-  object_dialogs_app();
+  dialogsTestApp();
   VXMSheetBox box;
   box.close();  // no dialog yet: nothing
   int closes = 0;

@@ -15,20 +15,12 @@
 #include <cstdlib>
 #include <optional>
 
+#include "tests/app/dialogs/dialogs_test_app.h"
 #include "app/dialogs/number_fields.h"
 #include "app/dialogs/text_options_dialogs.h"
 #include "app/shell/appkit_utils.h"
 
 namespace {
-
-void text_options_app() {
-  if (qApp) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "app_dialogs_tests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
 
 void text_options_type(QWidget* field, const QString& text, Qt::Key key) {
   field->setFocus();
@@ -44,7 +36,7 @@ struct TextOptionsAreaRig {
   std::unique_ptr<VXMAreaTypeOptionsDialog> dialog;
   TextOptionsAreaRig(bool compact, const VXMAreaTypeOptionsValues& v, bool chained, VXMSetupUnits unit,
                      const std::string& mode = "ascent", double min = 0) {
-    text_options_app();
+    dialogsTestApp();
     dialog = std::make_unique<VXMAreaTypeOptionsDialog>(
         compact, [this] { ++cancels; },
         [this](const VXMAreaTypeOptionsValues& out, bool baseline) {
@@ -172,7 +164,7 @@ TEST(AreaTypeOptionsDialog, TheCompactFormAndKeysItDoesNotKnow) {
 }
 
 TEST(TypeOnPathOptionsDialog, TheOffsetNoteTheFlipAndWhatOkHands) {
-  text_options_app();
+  dialogsTestApp();
   EXPECT_EQ(vxmTypeOnPathOffsetNote(311.5), "px  (path length 312 px)");
   EXPECT_EQ(vxmTypeOnPathOffsetNote(0), "px");
   EXPECT_EQ(vxmTypeOnPathOffsetNote(std::nan("")), "px");

@@ -945,11 +945,7 @@ TEST(DocumentCommandsWindow, MoveInMillimetresAndAnAngleThatRefusesItsDegreeSign
   ASSERT_TRUE(w.doc);
   std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
   VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
-  vxm::KDPrefUIObj& prefs = ctl->prefs();
-  const vxm::KDSettings savedSettings = prefs.settings();
-  vxm::KDSettings mm = savedSettings;
-  mm.units = "mm";
-  prefs.setSettings(mm);
+  DisplayUnitScope mm(ctl->prefs(), "mm");
   w.canvas()->applySelectionNids({model->masterSelectAllNids(std::nullopt)[0]});  // the rectangle
   settle();
   const int64_t before = model->undoCursor();
@@ -985,7 +981,6 @@ TEST(DocumentCommandsWindow, MoveInMillimetresAndAnAngleThatRefusesItsDegreeSign
   const double leg = 10 * 2.834645669291339 / std::sqrt(2.0);
   EXPECT_NEAR(docwin_saved_number(saved, "rect", 0, "x"), 40 + 28.346456692913385 + leg, 1e-6) << saved;
   EXPECT_NEAR(docwin_saved_number(saved, "rect", 0, "y"), 40 - leg, 1e-6) << saved;
-  prefs.setSettings(savedSettings);
   w.trigger("undo:");
   w.trigger("undo:");
   w.trigger("saveDocument:");
@@ -1160,11 +1155,7 @@ TEST(DocumentCommandsWindow, ShapeByNumbersInMillimetresRemembersItsSize) {
   ASSERT_TRUE(w.doc);
   std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
   VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
-  vxm::KDPrefUIObj& prefs = ctl->prefs();
-  const vxm::KDSettings savedSettings = prefs.settings();
-  vxm::KDSettings mm = savedSettings;
-  mm.units = "mm";
-  prefs.setSettings(mm);
+  DisplayUnitScope mm(ctl->prefs(), "mm");
   VXMShapeDialogModel::sizeMemory().clear();
   VXMShapeDialogModel::paramMemory().clear();
   const int64_t before = model->undoCursor();
@@ -1207,7 +1198,6 @@ TEST(DocumentCommandsWindow, ShapeByNumbersInMillimetresRemembersItsSize) {
   EXPECT_EQ(model->undoCursor(), before + 1) << "width 0 makes no shape";
   EXPECT_EQ(VXMShapeDialogModel::sizeMemory(), sizes);
   EXPECT_EQ(VXMShapeDialogModel::paramMemory(), params);
-  prefs.setSettings(savedSettings);
 }
 
 TEST(DocumentCommandsWindow, OffsetPathInMillimetresIsOneStepAndWaitsBehindAnOpenMove) {
@@ -1215,11 +1205,7 @@ TEST(DocumentCommandsWindow, OffsetPathInMillimetresIsOneStepAndWaitsBehindAnOpe
   ASSERT_TRUE(w.doc);
   std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
   VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
-  vxm::KDPrefUIObj& prefs = ctl->prefs();
-  const vxm::KDSettings savedSettings = prefs.settings();
-  vxm::KDSettings mm = savedSettings;
-  mm.units = "mm";
-  prefs.setSettings(mm);
+  DisplayUnitScope mm(ctl->prefs(), "mm");
   w.canvas()->applySelectionNids({model->masterSelectAllNids(std::nullopt)[0]});
   settle();
   ctl->x_move();
@@ -1244,7 +1230,6 @@ TEST(DocumentCommandsWindow, OffsetPathInMillimetresIsOneStepAndWaitsBehindAnOpe
   EXPECT_FALSE(ctl->aux_dialog);
   EXPECT_EQ(model->undoCursor(), before + 1);
   EXPECT_EQ(docwin_undo_title(*ctl), "Undo " + model->undoLabel());
-  prefs.setSettings(savedSettings);
 }
 
 TEST(DocumentCommandsWindow, AGridToggleRetitlesItsItem) {

@@ -48,8 +48,7 @@ struct ObjectTextWindow {
     VXMBaseVC::errorPresenter() = [this](const std::string& text, QWidget*) { alerts.push_back(text); };
   }
   ~ObjectTextWindow() {
-    for (const auto& d : std::vector(VXMFloatingDialog::openDialogs().begin(), VXMFloatingDialog::openDialogs().end()))
-      d->close();
+    ctltest::closeOpenDialogs();
     settle();
     VXMBaseVC::errorPresenter() = savedPresenter;
   }
@@ -69,11 +68,7 @@ struct ObjectTextWindow {
   }
   template <class View>
   std::vector<View*> open() const {
-    std::vector<View*> out;
-    for (const auto& d : VXMFloatingDialog::openDialogs())
-      if (d->window)
-        if (View* v = d->window->template findChild<View*>()) out.push_back(v);
-    return out;
+    return ctltest::openDialogViews<View>();
   }
   std::string saved() {
     w.trigger("saveDocument:");
@@ -118,11 +113,7 @@ std::string object_text_path_d(const std::string& text, const char* id) {
 TEST(ObjectTextWindow, RoughenInMillimetresIsOneStepAndTheSameSeedGivesTheSamePath) {
   ObjectTextWindow t;
   ASSERT_TRUE(t.ctl);
-  vxm::KDPrefUIObj& prefs = t.ctl->prefs();
-  const vxm::KDSettings before = prefs.settings();
-  vxm::KDSettings mm = before;
-  mm.units = "mm";
-  prefs.setSettings(mm);
+  DisplayUnitScope mm(t.ctl->prefs(), "mm");
   t.select({"p"});
   t.ctl->x_roughen_path();
   t.ctl->x_roughen_path();
@@ -130,8 +121,6 @@ TEST(ObjectTextWindow, RoughenInMillimetresIsOneStepAndTheSameSeedGivesTheSamePa
   ASSERT_EQ(views.size(), 2u) << "two at once";
   std::vector<std::shared_ptr<VXMFloatingDialog>> dialogs(VXMFloatingDialog::openDialogs().begin(),
                                                           VXMFloatingDialog::openDialogs().end());
-  int closes = 0;
-  for (const auto& d : dialogs) QObject::connect(d->window, &QObject::destroyed, [&closes] { ++closes; });
   auto roughen = [&](VXMRoughenDialogView* view) {
     object_text_type(view->detailField(), "2", Qt::Key_Tab);
     object_text_type(view->sizeField(), "1", Qt::Key_Tab);
@@ -153,7 +142,6 @@ TEST(ObjectTextWindow, RoughenInMillimetresIsOneStepAndTheSameSeedGivesTheSamePa
   EXPECT_TRUE(t.open<VXMRoughenDialogView>().empty());
   EXPECT_EQ(object_text_path_d(t.saved(), "p"), d) << "the same seed, the same path";
   for (const auto& dialog : dialogs) EXPECT_TRUE(dialog->didClose);
-  prefs.setSettings(before);
 }
 
 TEST(ObjectTextWindow, TrimPathIsOneStepAndHatchFillWithSpacingZeroOnlyWarns) {

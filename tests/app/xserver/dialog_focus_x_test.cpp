@@ -49,8 +49,7 @@ struct DialogFocusDocument {
     canvas->setFocus();
   }
   ~DialogFocusDocument() {
-    for (const auto& d : std::vector(VXMFloatingDialog::openDialogs().begin(), VXMFloatingDialog::openDialogs().end()))
-      d->close();
+    ctltest::closeOpenDialogs();
     ctltest::drain();
     doc.ctl->main_skia_view = nullptr;
     doc.vc->root = nullptr;
