@@ -644,6 +644,7 @@ void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePres
   c->resetMatrix();
   c->clear(pdfModel() ? 0xFFF0F0F0 : 0xFFFFFFFF);
   c->restore();
+  if (showTransparency_) drawTransparencyChecker(c, area);
   if (!scenePresent) return;
   gfx::Paint paper(0xFFFFFFFF);
   if (!showTransparency_) {
@@ -674,6 +675,23 @@ void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePres
     renderer_->draw(c, svgscene::Rect{area.left, area.top, area.right, area.bottom});
   }
   c->restore();
+}
+
+// The transparency checkerboard behind the pages: cells of 8 device pixels
+// (at the backing scale), those whose row plus column is even filled
+// #CCCCCC, anchored at the world origin so that it scrolls with the document.
+void VXMSkiaView::drawTransparencyChecker(gfx::Canvas* c, const gfx::Rect& area) {
+  const double zoom = cameraMatrix().a;
+  const double cell = zoom > 0 ? 8 * backingScale() / zoom : 0;
+  if (!(cell > 0) || !std::isfinite(cell) || area.isEmpty() || 8 * backingScale() < 1) return;
+  const double c0 = std::floor(area.left / cell), r0 = std::floor(area.top / cell);
+  const double c1 = std::ceil(area.right / cell), r1 = std::ceil(area.bottom / cell);
+  if ((c1 - c0) * (r1 - r0) > 4e6) return;  // never more cells than a large drawable has
+  gfx::Path cells;
+  for (double r = r0; r < r1; ++r)
+    for (double col = c0 + std::fmod(std::fabs(c0 + r), 2.0); col < c1; col += 2)
+      cells.addRect(gfx::Rect::XYWH(col * cell, r * cell, cell, cell));
+  c->drawPath(cells, gfx::Paint(0xFFCCCCCC));
 }
 
 void VXMSkiaView::renderSceneIncremental() {

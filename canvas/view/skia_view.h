@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "canvas/core/camera.h"
@@ -273,6 +274,12 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // "count", "x", "y" of the selected anchor (keys may be missing).
   virtual std::map<std::string, double> pathEditSelectedAnchorInfo() const { return {}; }
   virtual bool pathEditMoveSelectedPointsDx(double /*dx*/, double /*dy*/) { return false; }
+  // Rounds the corners at the selected anchors by the radius (points); false,
+  // changing nothing, without a path edit holding a selection.
+  virtual bool filletSelectedCornersRadius(double /*radius*/) { return false; }
+  // Puts the selected anchors on one vertical line ("x"), one horizontal line
+  // ("y") or one point ("both"), at their mean.
+  virtual void pathEditAverageSelectedPoints(const std::string& /*axis*/) {}
   virtual bool pathEditSetSelectedAnchorX(double /*x*/, double /*y*/) { return false; }
   virtual std::optional<std::string> textEditTargetNid() const { return std::nullopt; }
   virtual bool textEditApplyCharStyle(const StyleMap& /*style*/) { return false; }
@@ -283,8 +290,19 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   virtual std::optional<std::string> textEditSampleText() const { return std::nullopt; }
   virtual bool textEditApplyParaStyle(const StyleMap& /*style*/) { return false; }
   virtual bool textEditChangeCase(const std::string& /*mode*/) { return false; }
-  // "width" and "height" of the edited area text's frame.
-  virtual bool setAreaTypeOptions(const std::map<std::string, double>& /*options*/) { return false; }
+  // The frame options of the sole selected area text: "width", "height",
+  // "inset", "insetTop", "insetRight", "insetBottom", "insetLeft" and
+  // "firstBaselineMin" in points, "vAlign" and "firstBaseline" texts; none
+  // when the selection is not a single area text. Setting applies the keys
+  // given (the others keep their values), reports the change and redraws.
+  using AreaTypeOptions = std::map<std::string, std::variant<double, std::string>>;
+  virtual std::optional<AreaTypeOptions> areaTypeOptions() const { return std::nullopt; }
+  virtual bool setAreaTypeOptions(const AreaTypeOptions& /*options*/) { return false; }
+  // Thread the selected area texts, release the selected one from its
+  // thread, or remove it keeping the text.
+  virtual void textThreadCreate() {}
+  virtual void textThreadRelease() {}
+  virtual void textThreadRemove() {}
   // What the text tools allow on the selection: text threads ("create",
   // "release", "remove") and text wrap ("make", "release"), each 0 or 1, and
   // fitting an area text's frame or headline. Until those tools exist here
@@ -611,6 +629,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void renderSceneIncremental();
   gfx::Surface* acquireFrameSurface(int width, int height);
   void drawBase(gfx::Canvas* canvas, const gfx::Rect& worldArea, bool scenePresent);
+  void drawTransparencyChecker(gfx::Canvas* canvas, const gfx::Rect& worldArea);
   void scheduleZoomSettle();
   VXMPdfCanvasCalls* pdfModel() const;
   VXMSkiaMasterProviding* activeModel() const;

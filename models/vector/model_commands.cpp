@@ -110,6 +110,8 @@ bool VXMSkiaModelCommands::masterCanExpandAppearance(const VXMStrings&) { return
 VXMStrings VXMSkiaModelCommands::masterCropMarksMake(const VXMStrings&) { return {}; }
 bool VXMSkiaModelCommands::masterCropMarksRelease() { return false; }
 nlohmann::json VXMSkiaModelCommands::masterCropMarksCaps(const VXMStrings&) { return nullptr; }
+nlohmann::json VXMSkiaModelCommands::masterTextOnPathOptions(const VXMStrings&) { return nullptr; }
+bool VXMSkiaModelCommands::masterSetTextOnPathOptions(const VXMStrings&, const nlohmann::json&) { return false; }
 bool VXMSkiaModelCommands::masterFlattenTransparency(const VXMStrings&, const VXMOptString&) { return false; }
 bool VXMSkiaModelCommands::masterCanFlattenTransparency(const VXMStrings&) { return false; }
 std::string VXMSkiaModelCommands::masterMeshSeedFill(const VXMStrings&) { return ""; }
@@ -274,6 +276,8 @@ VXMStrings vxm_model_commands_answering_refusal() {
       VXM_MODEL_OPERATION(masterCropMarksMake),
       VXM_MODEL_OPERATION(masterCropMarksRelease),
       VXM_MODEL_OPERATION(masterCropMarksCaps),
+      VXM_MODEL_OPERATION(masterTextOnPathOptions),
+      VXM_MODEL_OPERATION(masterSetTextOnPathOptions),
       VXM_MODEL_OPERATION(masterFlattenTransparency),
       VXM_MODEL_OPERATION(masterCanFlattenTransparency),
       VXM_MODEL_OPERATION(masterMeshSeedFill),

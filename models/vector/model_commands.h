@@ -307,6 +307,11 @@ class VXMSkiaModelCommands {
   virtual VXMStrings masterCropMarksMake(const VXMStrings& nids);
   virtual bool masterCropMarksRelease();
   virtual nlohmann::json masterCropMarksCaps(const VXMStrings& nids);
+  // The options of the selected text on a path ("align", "flip", "spacing",
+  // "startOffset", "pathLength", "canFlip", "effect", ...), null without one;
+  // setting them is one undo step ("Type on a Path Options").
+  virtual nlohmann::json masterTextOnPathOptions(const VXMStrings& nids);
+  virtual bool masterSetTextOnPathOptions(const VXMStrings& nids, const nlohmann::json& opts);
   // Over the background colour (white when null or no colour).
   virtual bool masterFlattenTransparency(const VXMStrings& nids, const VXMOptString& background);
   virtual bool masterCanFlattenTransparency(const VXMStrings& nids);
