@@ -27,6 +27,19 @@ std::string vxm_js_number(double value) {
   return std::string(buf, r.ptr);
 }
 
+std::optional<double> vxm_decimal_text(std::string_view text) {
+  double value = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') {
+    ++first;
+    if (first != last && *first == '-') return std::nullopt;
+  }
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last || first == end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
 // ---- creation ------------------------------------------------------------------------
 
 VXMSkiaEngine::VXMSkiaEngine(std::shared_ptr<VXMEditorJS> web) : webview(std::move(web)) {

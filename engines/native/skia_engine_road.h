@@ -21,6 +21,10 @@ void VXMSkiaEngine::webEvalValue(const std::string& script, VXMCompletion<T> don
 // number below 1e15 in magnitude, else the shortest text that reads back.
 std::string vxm_js_number(double value);
 
+// A decimal number read from the whole text (an optional "+" first); none
+// for any other text and for a value that is not finite.
+std::optional<double> vxm_decimal_text(std::string_view text);
+
 // An attribute value between double quotes: "&", "<" and the double quote
 // escaped, in that order; nothing else.
 std::string vxm_attribute_text(std::string_view value);
