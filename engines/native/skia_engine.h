@@ -228,8 +228,13 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   static std::string placeImageSVG(const std::string& href, double x, double y, double width, double height,
                                    const VXMOptString& linkHref, const VXMOptString& linkName,
                                    const VXMOptString& origHref, bool preview);
-  // The Links palette's entries of every image start tag of the text.
+  // The Links palette's entries of every image start tag of the text, and
+  // the entry of one start tag's attributes.
   static VXMJSON imageListEntries(std::string_view svg);
+  static VXMJSON imageListEntry(const std::map<std::string, std::string>& attrs);
+  // The entries of the drawing: from the model's tree (what a scan of its
+  // text finds, without writing the text), else from the model's text.
+  VXMJSON drawingImageEntries();
 
  private:
   void placeImage(VXMPlacedImage image, VXMDone done);
@@ -747,14 +752,22 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   // than an ASCII letter, digit, "_" or "-" replaced by "_"; "glyph" for an
   // empty id.
   static std::string librarySymbolId(std::string_view libraryId);
-  // The symbol list of a drawing's text.
+  // The symbol list of a drawing's text, and of the drawing (from the
+  // model's tree: the list its text gives, without writing the text).
   static std::vector<VXMSymbolDef> symbolList(std::string_view svg);
+  std::vector<VXMSymbolDef> drawingSymbolList();
   // The markup that places one instance of the symbol (none when the text
   // has no such symbol) on a page of that size.
   static std::optional<std::string> symbolUseSVG(std::string_view svg, const std::string& symbolId, double pageWidth,
                                                  double pageHeight);
 
  private:
+  // The markup placing the first of the symbols (start tag attributes) with
+  // that id; the attributes of every symbol start tag of the drawing (from
+  // the model's tree, else its text; none without a text).
+  static std::optional<std::string> symbolUseFor(const std::vector<std::map<std::string, std::string>>& symbols,
+                                                 const std::string& symbolId, double pageWidth, double pageHeight);
+  std::optional<std::vector<std::map<std::string, std::string>>> drawingSymbolTags();
   // Runs the sync step "commit", then the symbols store's reload.
   void commitSymbols(bool reload, std::function<void()> then);
 

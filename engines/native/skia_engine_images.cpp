@@ -20,6 +20,8 @@
 #include "engines/core/xml_scan.h"
 #include "engines/native/finite_values.h"
 #include "engines/native/skia_engine_road.h"
+#include "models/vector/skia_model.h"
+#include "scene/core/node.h"
 #include "scene/core/scene.h"
 
 namespace {
@@ -100,22 +102,40 @@ std::string VXMSkiaEngine::placeImageSVG(const std::string& href, double x, doub
   return out;
 }
 
+VXMJSON VXMSkiaEngine::imageListEntry(const std::map<std::string, std::string>& attrs) {
+  const std::string link = attrOr(attrs, "se:link-href", "");
+  const std::string href = attrOr(attrs, "xlink:href", attrOr(attrs, "href", ""));
+  return VXMJSON{{"id", attrOr(attrs, "id", "")},
+                 {"name", attrOr(attrs, "se:link-name", "image")},
+                 {"linked", !link.empty()},
+                 {"link", link},
+                 {"href", href},
+                 {"orig", attrOr(attrs, "se:orig-href", href)},
+                 {"w", listedSize(attrs, "width")},
+                 {"h", listedSize(attrs, "height")},
+                 {"preview", attrs.count("se:preview-scaled") > 0}};
+}
+
 VXMJSON VXMSkiaEngine::imageListEntries(std::string_view svg) {
   VXMJSON entries = VXMJSON::array();
-  for (const auto& attrs : VXMXMLScan::tags("image", svg)) {
-    const std::string link = attrOr(attrs, "se:link-href", "");
-    const std::string href = attrOr(attrs, "xlink:href", attrOr(attrs, "href", ""));
-    entries.push_back(VXMJSON{{"id", attrOr(attrs, "id", "")},
-                              {"name", attrOr(attrs, "se:link-name", "image")},
-                              {"linked", !link.empty()},
-                              {"link", link},
-                              {"href", href},
-                              {"orig", attrOr(attrs, "se:orig-href", href)},
-                              {"w", listedSize(attrs, "width")},
-                              {"h", listedSize(attrs, "height")},
-                              {"preview", attrs.count("se:preview-scaled") > 0}});
-  }
+  for (const auto& attrs : VXMXMLScan::tags("image", svg)) entries.push_back(imageListEntry(attrs));
   return entries;
+}
+
+VXMJSON VXMSkiaEngine::drawingImageEntries() {
+  // The drawing model's tree gives the entries a scan of its text gives,
+  // without writing the text; another implementation is scanned.
+  if (VXMSkiaModel* m = skia_model()) {
+    VXMJSON entries = VXMJSON::array();
+    if (const std::shared_ptr<svgscene::Scene> scene = m->hasMaster() ? m->masterScene() : nullptr)
+      vxm_each_element_named(scene->root(), "image", [&](const svgscene::Node& image) {
+        entries.push_back(imageListEntry(vxm_scanned_attributes(image)));
+        return true;
+      });
+    return entries;
+  }
+  const VXMOptString text = model().hasMaster() ? model().serializeMaster() : std::nullopt;
+  return text ? imageListEntries(*text) : VXMJSON::array();
 }
 
 // ---- placing, importing and tracing ---------------------------------------------------------
@@ -212,8 +232,7 @@ void VXMSkiaEngine::js_list_images_a(VXMDone done) {
   road(std::move(done), [this](VXMDone done) {
     // A failed recovery does not end the listing: it delivers an empty list.
     ensureMaster();
-    const VXMOptString text = model().hasMaster() ? model().serializeMaster() : std::nullopt;
-    const VXMJSON entries = text ? imageListEntries(*text) : VXMJSON::array();
+    const VXMJSON entries = drawingImageEntries();
     if (std::shared_ptr<VXMDocManagerProtocol> c = controller()) c->deliverImageList(entries);
     vxm_complete(done);
   });

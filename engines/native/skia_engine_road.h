@@ -29,6 +29,21 @@ std::optional<double> vxm_decimal_text(std::string_view text);
 // escaped, in that order; nothing else.
 std::string vxm_attribute_text(std::string_view value);
 
+namespace svgscene {
+struct Node;
+}
+
+// Visits every element named exactly `name` (qualified as written) under
+// `root` in document order, without recursion; `visit` answers whether to
+// look inside the element too.
+void vxm_each_element_named(const svgscene::Node& root, std::string_view name,
+                            const std::function<bool(const svgscene::Node&)>& visit);
+// An element's attributes as a scan of the drawing's text reads them: quoted
+// values only, a later duplicate over an earlier one.
+std::map<std::string, std::string> vxm_scanned_attributes(const svgscene::Node& element);
+// The markup of an element's content as the model's text writes it.
+std::string vxm_inner_markup(const svgscene::Node& element);
+
 // A payload as the argument of a web editor call: its JSON text, invalid
 // UTF-8 replaced rather than thrown on.
 inline std::string vxm_js_payload(const VXMJSON& payload) {

@@ -239,7 +239,9 @@ TEST(TextPalettesPara, OneEditorStyleOrTheWholeOptionsToTheModel) {
     const std::vector<std::string> calls = t.takeCalls();
     if (c.model) {
       EXPECT_EQ(calls, std::vector<std::string>{"para " + json::array({VXMStrings{t.nid("t1")}, c.options}).dump()});
-      if (t.model().canUndo()) EXPECT_EQ(t.model().undoLabel(), "Text paragraph");
+      if (t.model().canUndo()) {
+        EXPECT_EQ(t.model().undoLabel(), "Text paragraph");
+      }
       EXPECT_EQ(t.controller->sync_steps(), 1);
     } else {
       EXPECT_TRUE(calls.empty());
@@ -380,7 +382,9 @@ TEST(TextPalettesReport, EditedTextFill) {
     t.spy->recordPanel = true;
     const std::optional<VXMSkiaEngine::EditedTextFill> fill = t.engine->editedTextFill();
     EXPECT_EQ(fill ? std::optional<std::string>(fill->fill) : std::nullopt, c.shown);
-    if (fill) EXPECT_FALSE(fill->paint);
+    if (fill) {
+      EXPECT_FALSE(fill->paint);
+    }
     const std::vector<std::string> calls = t.takeCalls();
     EXPECT_EQ(!calls.empty(), c.modelAsked);
   }
