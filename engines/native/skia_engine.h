@@ -237,7 +237,8 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   VXMJSON drawingImageEntries();
 
  private:
-  void placeImage(VXMPlacedImage image, VXMDone done);
+  // The placement of both: with `linked`, the link reference and name too.
+  void placeImage(const VXMPlacedImage& image, bool linked, VXMDone done);
 
  public:
   // ===== Preferences, probes and canvas hooks (skia_engine_prefs.cpp) =====
