@@ -542,3 +542,25 @@ TEST(TextPalettesPreview, NumbersThatAreNotFiniteInAMetricNudgeSendNothing) {
   EXPECT_EQ(t.takeCalls(), (std::vector<std::string>{"char [[\"" + n + "\"],{\"tracking\":40.0}]",
                                                       "char [[\"" + n + "\"],{\"tracking\":45.0}]"}));
 }
+
+TEST(TextPalettesLostDrawing, CommandsRebuildItAndTheReportDoesNot) {
+  TextPalettes t;
+  int reloads = 0;
+  t.engine->lastKnownDocumentSVG = [&] { return std::optional<std::string>(t.original); };
+  t.engine->onMasterReloaded = [&] { ++reloads; };
+  t.editing = "";
+  t.model().discardMaster();
+  // The report is a query: nothing rebuilt, only the editor's reports (none here).
+  const json r = t.report();
+  EXPECT_EQ(reloads, 0);
+  EXPECT_FALSE(t.model().hasMaster());
+  EXPECT_EQ(r.value("isText", 0), 0);
+  // A character command rebuilds the drawing first, then applies to the (empty) selection
+  // of the rebuilt one: nothing is selected there, so nothing changes.
+  EXPECT_TRUE(completed([&](VXMDone d) { t.engine->js_text_set_char_a({{"leading", 18}}, d); }));
+  EXPECT_EQ(reloads, 1);
+  EXPECT_TRUE(t.model().hasMaster());
+  t.model().discardMaster();
+  EXPECT_FALSE(answer_of<bool>([&](VXMCompletion<bool> d) { t.engine->js_is_area_text_a(d); }));
+  EXPECT_EQ(reloads, 2);
+}
