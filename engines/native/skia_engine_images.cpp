@@ -70,9 +70,7 @@ std::string attrOr(const std::map<std::string, std::string>& attrs, const char* 
 
 }  // namespace
 
-std::string vxm_attribute_text(std::string_view value) {
-  std::string out;
-  out.reserve(value.size() + 16);
+void vxm_append_attribute_text(std::string& out, std::string_view value) {
   for (char c : value) {
     if (c == '&')
       out += "&amp;";
@@ -83,6 +81,12 @@ std::string vxm_attribute_text(std::string_view value) {
     else
       out += c;
   }
+}
+
+std::string vxm_attribute_text(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 16);
+  vxm_append_attribute_text(out, value);
   return out;
 }
 
@@ -103,16 +107,7 @@ std::string VXMSkiaEngine::placeImageSVG(const std::string& href, double x, doub
   appendAttribute(out, "style", "pointer-events:inherit");
   // Escaped straight into the text: a 20 MB data URI is copied once here.
   out += " xlink:href=\"";
-  for (char c : href) {
-    if (c == '&')
-      out += "&amp;";
-    else if (c == '<')
-      out += "&lt;";
-    else if (c == '"')
-      out += "&quot;";
-    else
-      out += c;
-  }
+  vxm_append_attribute_text(out, href);
   out += '"';
   appendOptional(out, "se:link-href", linkHref);
   appendOptional(out, "se:link-name", linkName);

@@ -28,6 +28,7 @@ std::optional<double> vxm_decimal_text(std::string_view text);
 // An attribute value between double quotes: "&", "<" and the double quote
 // escaped, in that order; nothing else.
 std::string vxm_attribute_text(std::string_view value);
+void vxm_append_attribute_text(std::string& out, std::string_view value);
 
 namespace svgscene {
 struct Node;

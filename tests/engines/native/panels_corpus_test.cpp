@@ -5,10 +5,6 @@
 // file's bytes (skipped without the corpus).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "engines/drawing_test_util.h"
 #include "engines/values/asset_defs.h"
 #include "engines/values/layer_rows.h"
@@ -16,20 +12,14 @@
 using namespace enginetest;
 
 TEST(PanelsCorpus, ListsMatchTheTextScanAndTransformAgainUndoesToTheBytes) {
-  const std::filesystem::path corpus = std::filesystem::path(VXM_SHARED_DIR) / "corpora" / "resvg-tests";
-  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no shared corpus at " << corpus;
-  int files = 0, unread = 0, moved = 0, again = 0, images = 0, symbols = 0, layers = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".svg") continue;
-    ++files;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int unread = 0, moved = 0, again = 0, images = 0, symbols = 0, layers = 0;
+  const int files = for_each_corpus_drawing([&](const std::filesystem::path& path, const std::string& text) {
     Drawing d(text);
     if (!d.model.hasMaster()) {
       ++unread;
-      continue;
+      return;
     }
-    SCOPED_TRACE(entry.path().string());
+    SCOPED_TRACE(path.string());
     layers += int(answer_of<std::vector<VXMLayer>>(
                       [&](VXMCompletion<std::vector<VXMLayer>> done) { d.engine->js_get_layers_a(done); })
                       .size());
@@ -61,7 +51,8 @@ TEST(PanelsCorpus, ListsMatchTheTextScanAndTransformAgainUndoesToTheBytes) {
     d.undoAll();
     EXPECT_TRUE(d.saved() == text) << "the save after undoing every step differs";
     EXPECT_EQ(d.model.undoCursor(), 0);
-  }
+  });
+  if (files < 0) GTEST_SKIP() << "no shared corpus";
   EXPECT_GT(files, 1000);
   std::printf("%d corpus drawings (%d not read): %d layers, %d symbols and %d images listed; %d moved, %d moved again\n",
               files, unread, layers, symbols, images, moved, again);
