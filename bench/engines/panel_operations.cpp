@@ -11,8 +11,9 @@
 //   applied to them beside masterSwatchApply; Gesture/...: a panel opacity
 //   drag of 1,000 changes (begin, changes, end, the queue drained) beside one
 //   masterSetOpacity. Each followed by its undo. SyncStep/... is the sync
-//   step alone on the same selection, which the road runs after a change:
-//   Road - Bare - SyncStep is what the engine itself adds (goal under 1 ms).
+//   step alone on the same selection, which the road runs after a change, and
+//   SelectionRead the frame's read of the selection: Road - Bare - SyncStep -
+//   SelectionRead is what the engine itself adds (goal under 1 ms).
 // - Lists/...: js_list_images_a and js_list_symbols_a on the 50 MB drawing
 //   with 100 embedded images and 200 symbols, beside serializeMaster alone
 //   (goal under 100 ms, and no text written: "serialized" counts the bytes
@@ -272,6 +273,15 @@ void BM_GestureBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GestureBare)->Name("Gesture/bare")->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The frame's read of the selection (masterSelectionNids), which every road
+// makes after reaching the main thread.
+void BM_SelectionRead(benchmark::State& state) {
+  Bench& b = state.range(0) == 1000 ? texts() : shapes();
+  b.selectIds(state.range(0) == 1000 ? "t" : "s", state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(b.model.masterSelectionNids());
+}
+BENCHMARK(BM_SelectionRead)->Name("SelectionRead")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_SyncStep(benchmark::State& state) {
   Bench& b = shapes();
