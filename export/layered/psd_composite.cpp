@@ -3,6 +3,7 @@
 // be read (16 and 32 bits, CMYK, grayscale, indexed, bitmap, Lab, PSB).
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
