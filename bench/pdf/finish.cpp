@@ -183,7 +183,8 @@ const std::string& glyph_page_file()
 }
 
 // 0 the whole redaction of a box over ten lines; 1 one text walk of the
-// page; 2 one segmentation of it.
+// page; 2 one segmentation of it; 3 two text walks one after the other, as
+// the redaction makes them (the second costs more than the first).
 void BM_Redaction(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -205,12 +206,15 @@ void BM_Redaction(benchmark::State& state)
             state.counters["glyphs"] = r.glyphs;
         } else if (state.range(0) == 1) {
             benchmark::DoNotOptimize(pdft::extract_page_runs(doc, 0, nullptr).stats.glyphs);
+        } else if (state.range(0) == 3) {
+            for (int k = 0; k < 2; ++k)
+                benchmark::DoNotOptimize(pdft::extract_page_runs(doc, 0, nullptr).stats.glyphs);
         } else {
             benchmark::DoNotOptimize(pdfw::segment_page(doc, 0).objects.size());
         }
     }
 }
-BENCHMARK(BM_Redaction)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Redaction)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
