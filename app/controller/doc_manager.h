@@ -395,6 +395,9 @@ class VXMDocManager : public QObject,
   // The PDF panels that have loaded data refresh after every model change;
   // each panel joins with its refresh.
   std::vector<std::function<void()>> pdf_panel_refreshers;
+  // The main canvas as the PDF engine reaches it (its text box draft and its
+  // alert); null without a canvas (doc_manager_pdf_boot.cpp).
+  VXMPdfEngineCanvas* pdfEngineCanvas() override;
   // The ruler origin from the model pushed to the rulers.
   void updateRulerOriginFromModel() { updateRulerOrigin(0, 0, true); }
 
@@ -987,6 +990,8 @@ class VXMDocManager : public QObject,
   vxm::KDPrefUIObj* prefs_ = nullptr;
   // The boot shows the model's refusal of the drawing once.
   bool boot_refusal_shown_ = false;
+  // The adapter pdfEngineCanvas answers (made on first use).
+  std::shared_ptr<VXMPdfEngineCanvas> pdf_engine_canvas_;
 
   void installRoutedEngineRows(VXMSkiaView* canvas);
   void installRoutedEditRows(VXMSkiaView* canvas);

@@ -19,6 +19,7 @@
 #include "app/controller/pdf_text_box_commit.h"
 #include "app/pasteboard/qt_pasteboard.h"
 #include "canvas/view/skia_view.h"
+#include "engines/core/pdf_engine_canvas.h"
 #include "engines/core/reporting.h"
 #include "engines/pdf/pdf_engine.h"
 #include "models/pdf/pdf_model.h"
@@ -83,7 +84,48 @@ void pdf_boot_log_signatures(const std::string& json) {
                    tlog_level::base);
 }
 
+// The window's canvas as the PDF engine reaches it: the text box draft's
+// style in the view properties and the canvas's alert.
+class PdfBootEngineCanvas final : public VXMPdfEngineCanvas {
+ public:
+  explicit PdfBootEngineCanvas(VXMSkiaView* canvas) : canvas_(canvas) {}
+  VXMSkiaView* view() const { return canvas_.data(); }
+  bool pdfTextBoxSessionActive() const override { return canvas_ && canvas_->pdfTextBoxSessionActive(); }
+  std::optional<std::string> pdfTextBoxFontFamily() const override {
+    if (!canvas_ || canvas_->pdfTextBoxFontFamily.empty()) return std::nullopt;
+    return canvas_->pdfTextBoxFontFamily;
+  }
+  double pdfTextBoxFontSize() const override { return canvas_ ? canvas_->pdfTextBoxFontSize : 0; }
+  std::string pdfTextBoxColorHex() const override { return canvas_ ? canvas_->pdfTextBoxColorHex : std::string(); }
+  void setPdfTextBoxFontFamily(const std::string& family) override {
+    if (canvas_) canvas_->pdfTextBoxFontFamily = family;
+  }
+  void setPdfTextBoxFontSize(double points) override {
+    if (canvas_) canvas_->pdfTextBoxFontSize = points;
+  }
+  void setPdfTextBoxColorHex(const std::string& hex) override {
+    if (canvas_) canvas_->pdfTextBoxColorHex = hex;
+  }
+  void vxm_pdfTextBoxRedrawDraft() override {
+    if (canvas_) canvas_->vxm_pdfTextBoxRedrawDraft();
+  }
+  void showUserAlert(const std::string& title, const std::string& message) override {
+    if (canvas_) canvas_->showUserAlert(title, message);
+  }
+
+ private:
+  QPointer<VXMSkiaView> canvas_;
+};
+
 }  // namespace
+
+VXMPdfEngineCanvas* VXMDocManager::pdfEngineCanvas() {
+  VXMSkiaView* canvas = main_skia_view.data();
+  if (!canvas) return nullptr;
+  auto* current = static_cast<PdfBootEngineCanvas*>(pdf_engine_canvas_.get());
+  if (!current || current->view() != canvas) pdf_engine_canvas_ = std::make_shared<PdfBootEngineCanvas>(canvas);
+  return pdf_engine_canvas_.get();
+}
 
 VXMPdfAnnotGestureSlot& vxmPdfAnnotGestureSlot() {
   static VXMPdfAnnotGestureSlot slot;

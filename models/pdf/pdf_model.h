@@ -107,21 +107,6 @@ struct VXMGlyphRange {
 };
 
 // What the character palette shows of the text selection or caret.
-struct VXMPdfTextAttributes {
-  bool isText = true;
-  std::string fontFamily;
-  std::string fontPostScriptName;
-  std::string fontStyleName;
-  bool fontInstalled = false;
-  double size = 0;
-  bool bold = false;
-  bool italic = false;
-  bool sizeMixed = false;
-  bool familyMixed = false;
-  // Only for gray and RGB fills set without a colour space or pattern name.
-  std::optional<std::array<double, 3>> fillRGB;
-};
-
 // The face the text tool types in beside a glyph.
 struct VXMPdfEditingFace {
   // "pdf:" token "/#" font key, for an embedded readable face.
@@ -439,7 +424,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // A colour and/or opacity request (JSON) applied to the selected text or
   // caret word, the selected page objects, the object tool's object or the
   // selected annotation. The text road explains a NO in `refusalReason`.
-  bool applyPaintToSelectionJSON(const std::string& request, std::string* refusalReason);
+  bool applyPaintToSelectionJSON(const std::string& request, std::string* refusalReason) override;
   bool applyPaintToSelectionJSON(const std::string& request) { return applyPaintToSelectionJSON(request, nullptr); }
   // After a model command's content step: reconcile, invalidate, report.
   void vxm_completeObjectStep(const std::string& label);
@@ -482,7 +467,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // Why a family cannot be used for a text box (no "pdf: " prefix); none
   // when it can (a built-in face, or an installed font that can be
   // embedded). Installs the system font lookup first; reads no document.
-  std::optional<std::string> textBoxFontRefusalForFamily(const std::string& family);
+  std::optional<std::string> textBoxFontRefusalForFamily(const std::string& family) override;
 
   // ---- Word export (pdf/docx/) ----
   // Exports pages location .. location + length - 1 (1-based; length 0: to
@@ -733,9 +718,11 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // The annotation the annotation tool holds (a number below 1: none).
   int64_t pdfSelectedAnnotPage = 0;
   int64_t pdfSelectedAnnotObj = 0;
-  bool pdfSelectedAnnotIsTextBox();
+  bool pdfSelectedAnnotIsTextBox() override;
   // The selected text box with its text and style (its rectangle is zero).
   std::optional<VXMPdfTextBoxInfo> selectedTextBoxInfo();
+  // The same as the engine's text commands read it.
+  std::optional<VXMPdfSelectedTextBox> selectedTextBoxForEngine() override;
   // The link with that number on the page (the document lock held).
   bool vxm_findLink(int64_t objNum, int32_t pageId, pdfl::LinkRow* into);
 
@@ -815,7 +802,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   bool setTextBoxAtPageIndex(int64_t pageIndex, int64_t objNum, const std::string& text, double sizePt, double red,
                              double green, double blue, bool strokeSet, double strokeRed, double strokeGreen,
                              double strokeBlue, const std::optional<std::string>& fontFamily, int64_t align,
-                             std::string* refusal);
+                             std::string* refusal) override;
   // Links from a JSON link description (vxm_pdflinks::parse_link_spec; null:
   // nothing done); refusals log CO-706. An empty rectangle on an edit keeps
   // the link where it is.
@@ -887,7 +874,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::optional<std::string> textSelectionTextForPasteboardWithUndecodedGlyphs(int64_t* undecodedGlyphs) override;
 
   // The selection's (or the caret's) text attributes; the face beside a glyph.
-  std::optional<VXMPdfTextAttributes> textSelectionAttributes();
+  std::optional<VXMPdfTextAttributes> textSelectionAttributes() override;
   std::optional<VXMPdfEditingFace> editingFaceForPageIndex(int64_t pageIndex, int64_t glyphIndex);
 
   // After a content step: drops the tables of the pages (all when empty)
@@ -936,8 +923,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
                                 double sizeInPt, std::string* refusalReason, std::string* refusalCharacter);
   // The selected text, or the word at the caret, restyled.
   int64_t restyleTextSelectionSetSize(bool setSize, double sizePt, bool setColor, double red, double green,
-                                      double blue, std::string* refusalReason);
-  int64_t restyleTextSelectionSetFace(const std::string& face, std::string* refusalReason);
+                                      double blue, std::string* refusalReason) override;
+  int64_t restyleTextSelectionSetFace(const std::string& face, std::string* refusalReason) override;
   int64_t vxm_restyleTextSelectionSetSize(bool setSize, double sizePt, const colr::ColorSpec* fill,
                                           const std::string* face, std::string* refusalReason);
 
