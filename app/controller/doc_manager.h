@@ -436,6 +436,16 @@ class VXMDocManager : public QObject,
   // The main canvas as the PDF engine reaches it (its text box draft and its
   // alert); null without a canvas (doc_manager_pdf_boot.cpp).
   VXMPdfEngineCanvas* pdfEngineCanvas() override;
+  // What the window's font and signature badges will show once they exist:
+  // the model's substituted fonts with the page count, and the signatures'
+  // report as the boot found them.
+  struct PdfBadgeState {
+    std::string substitutedFontsJSON;
+    int64_t pageCount = 0;
+    std::optional<VXMPdfSignatureInfo> signatures;
+    std::optional<std::string> fileURL;
+  };
+  PdfBadgeState pdf_badges;
   // The ruler origin from the model pushed to the rulers.
   void updateRulerOriginFromModel() { updateRulerOrigin(0, 0, true); }
 

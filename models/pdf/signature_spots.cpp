@@ -1,6 +1,8 @@
 #include "models/pdf/signature_spots.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
 
 #include "models/pdf/signature_labels.h"
 #include "pdf/core/doc.h"
@@ -8,6 +10,71 @@
 #include "pdf/text/glyph_table.h"
 
 namespace vxm_pdfsig {
+
+namespace {
+
+// The rules and boxes by height on the page, so that each label looks only
+// at the shapes near its line (a page of many labels and rules would
+// otherwise cost labels x shapes). A query answers every shape whose
+// vertical extent meets the range, in content order, so the field found
+// beside a label is the one a walk over all shapes finds.
+class ShapesByHeight {
+ public:
+  explicit ShapesByHeight(const std::vector<Shape>& shapes) : shapes_(shapes) {
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      const Shape& s = shapes[i];
+      const double lo = std::min(s.y0, s.y1), hi = std::max(s.y0, s.y1);
+      if (!(std::isfinite(lo) && std::isfinite(hi)) || (hi - lo) / kBand > 64) {
+        always_.push_back(i);
+        continue;
+      }
+      for (int64_t b = band(lo); b <= band(hi); ++b) bands_[b].push_back(i);
+    }
+  }
+
+  // The shapes meeting [lo, hi], in content order.
+  std::vector<Shape> near(double lo, double hi) {
+    std::vector<size_t> found = always_;
+    if (std::isfinite(lo) && std::isfinite(hi) && (hi - lo) / kBand <= 4096) {
+      for (int64_t b = band(lo); b <= band(hi); ++b) {
+        auto it = bands_.find(b);
+        if (it == bands_.end()) continue;
+        for (size_t i : it->second) {
+          const Shape& s = shapes_[i];
+          if (std::max(s.y0, s.y1) >= lo && std::min(s.y0, s.y1) <= hi) found.push_back(i);
+        }
+      }
+    } else {
+      found.resize(shapes_.size());
+      for (size_t i = 0; i < found.size(); ++i) found[i] = i;
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    std::vector<Shape> out;
+    out.reserve(found.size());
+    for (size_t i : found) out.push_back(shapes_[i]);
+    return out;
+  }
+
+ private:
+  static constexpr double kBand = 32;
+  static int64_t band(double y) { return static_cast<int64_t>(std::floor(std::clamp(y, -1e15, 1e15) / kBand)); }
+
+  const std::vector<Shape>& shapes_;
+  std::unordered_map<int64_t, std::vector<size_t>> bands_;
+  std::vector<size_t> always_;
+};
+
+// The heights a field beside the label (and a date field on its line) can
+// lie at: the label's box and baseline, a rule up to max(5 s, 34) below,
+// widened by a size either way.
+std::pair<double, double> field_heights(const std::array<double, 4>& label, double baseline, double size) {
+  const double lo = std::min(label[1], baseline) - std::max(5 * size, 34.0) - 2 * size - 2;
+  const double hi = std::max(label[3], baseline) + 2 * size + 2;
+  return {lo, hi};
+}
+
+}  // namespace
 
 const char* const kSignatureFieldNote =
     "This is a signature form field. Quirnel Pro places a picture of your signature here; it does not create a "
@@ -63,6 +130,7 @@ PageSpots detect_signature_spots(pdfm::Doc& doc, int32_t pageId, const pdfform::
     const double mediaWidth = doc.rows[size_t(pageId)].media_box.width();
     const std::vector<Shape> shapes =
         rules_and_boxes(doc, pageId, &out.rules, &out.boxes, &out.forms, mediaWidth);
+    ShapesByHeight index(shapes);
     const std::vector<LabelPattern>& patterns = label_patterns();
     for (size_t i = 0; i < words.size();) {
       const std::optional<LabelMatch> match = best_label_at(words, i);
@@ -91,15 +159,17 @@ PageSpots detect_signature_spots(pdfm::Doc& doc, int32_t pageId, const pdfform::
       s.score = pattern.score;
       s.initials = pattern.initials;
       s.note = pattern.initials ? kInitialsLabelNote : kLabelNote;
-      const bool found = find_field_beside_label(shapes, words, match->first, match->last, s, s.label_box,
-                                                 size > 0 ? size : 8);
+      const double labelSize = size > 0 ? size : 8;
+      const auto [lo, hi] = field_heights(s.label_box, words[match->first].baseline, labelSize);
+      const std::vector<Shape> near = index.near(lo, hi);
+      const bool found = find_field_beside_label(near, words, match->first, match->last, s, s.label_box, labelSize);
       if (!found || s.rect[2] - s.rect[0] < kMinSpotWidth || s.rect[3] - s.rect[1] < kMinSpotHeight) {
         ++out.labels_rejected;
         ++i;
         continue;
       }
       if (s.anchor == 3) s.score -= 5;
-      find_date_field(shapes, words, match->first, match->last, s);
+      find_date_field(near, words, match->first, match->last, s);
       out.spots.push_back(std::move(s));
       i = match->last + 1;
     }
