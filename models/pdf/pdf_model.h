@@ -902,6 +902,11 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   bool pushFormButtonForField(const std::string& name, VXMPdfModelError* error);
   bool vxm_finishFormFill(const pdfform::FillResult& result, const std::vector<int32_t>& pages,
                           VXMPdfModelError* error);
+  // The frame of a fill: the field's pages collected and the fill run under
+  // the document lock, then the finish (a result already as asked is done
+  // without a step when `unchangedIsDone`).
+  bool vxm_fillForm(const std::string& name, VXMPdfModelError* error, bool unchangedIsDone,
+                    const std::function<pdfform::FillResult(pdfm::Doc&)>& fill);
 
   // ---- Signature spots (pdf_model_sig_spots.cpp) ----
   // The page's spots, detected once per content revision (lock held).

@@ -218,43 +218,35 @@ bool VXMPdfModel::vxm_finishFormFill(const pdfform::FillResult& result, const st
   return false;
 }
 
-bool VXMPdfModel::setFormTextValue(const std::optional<std::string>& value, const std::string& name,
-                                   VXMPdfModelError* error) {
+bool VXMPdfModel::vxm_fillForm(const std::string& name, VXMPdfModelError* error, bool unchangedIsDone,
+                               const std::function<pdfform::FillResult(pdfm::Doc&)>& fill) {
   if (!_doc || !_hold || name.empty()) return false;
   pdfform::FillResult result;
   std::vector<int32_t> pages;
   {
     std::lock_guard<std::mutex> lock(_hold->mutex);
     pages = vxm_formFieldPagesLocked(name);
-    result = pdfform::set_text(*_doc, name, value.value_or(""));
+    result = fill(*_doc);
   }
+  if (unchangedIsDone && result.ok && result.unchanged) return true;
   return vxm_finishFormFill(result, pages, error);
+}
+
+bool VXMPdfModel::setFormTextValue(const std::optional<std::string>& value, const std::string& name,
+                                   VXMPdfModelError* error) {
+  return vxm_fillForm(name, error, false,
+                          [&](pdfm::Doc& doc) { return pdfform::set_text(doc, name, value.value_or("")); });
 }
 
 bool VXMPdfModel::toggleFormCheckboxForField(const std::string& name, VXMPdfModelError* error) {
-  if (!_doc || !_hold || name.empty()) return false;
-  pdfform::FillResult result;
-  std::vector<int32_t> pages;
-  {
-    std::lock_guard<std::mutex> lock(_hold->mutex);
-    pages = vxm_formFieldPagesLocked(name);
-    result = pdfform::toggle_checkbox(*_doc, name);
-  }
-  return vxm_finishFormFill(result, pages, error);
+  return vxm_fillForm(name, error, false,
+                          [&](pdfm::Doc& doc) { return pdfform::toggle_checkbox(doc, name); });
 }
 
 bool VXMPdfModel::chooseFormRadioForField(const std::string& name, int64_t widgetIndex, VXMPdfModelError* error) {
-  if (!_doc || !_hold || name.empty()) return false;
-  pdfform::FillResult result;
-  std::vector<int32_t> pages;
-  {
-    std::lock_guard<std::mutex> lock(_hold->mutex);
-    pages = vxm_formFieldPagesLocked(name);
-    const int32_t index = widgetIndex < INT32_MIN || widgetIndex > INT32_MAX ? -1 : int32_t(widgetIndex);
-    result = pdfform::set_radio(*_doc, name, index);
-  }
-  if (result.ok && result.unchanged) return true;
-  return vxm_finishFormFill(result, pages, error);
+  const int32_t index = widgetIndex < INT32_MIN || widgetIndex > INT32_MAX ? -1 : int32_t(widgetIndex);
+  return vxm_fillForm(name, error, true,
+                          [&](pdfm::Doc& doc) { return pdfform::set_radio(doc, name, index); });
 }
 
 bool VXMPdfModel::selectFormListOptionForField(const std::string& name, double x, double y, bool extend,

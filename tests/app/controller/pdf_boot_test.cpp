@@ -23,6 +23,7 @@
 #include "gfx/paint.h"
 #include "gfx/pdf_document.h"
 #include "models/pdf/pdf_model.h"
+#include "pdf/pdf_test_tools.h"
 
 namespace ctltest {
 namespace {
@@ -243,26 +244,10 @@ TEST(PdfBoot, CancellingThePasswordClosesWithoutAnAlert) {
 // Every file of the shared corpus the model opens (with its password) boots
 // into the model and engine; one it does not open closes after its alert.
 TEST(PdfBoot, EveryCorpusFileTheModelOpensBoots) {
-  std::ifstream manifest(std::string(VXM_SHARED_DIR) + "/corpora/pdf/MANIFEST.tsv");
-  if (!manifest) GTEST_SKIP() << "no PDF corpus";
-  std::string line;
-  std::vector<std::string> header;
+  const std::vector<pdftest::CorpusEntry> entries = pdftest::read_corpus_manifest();
+  if (entries.empty()) GTEST_SKIP() << "no PDF corpus";
   int booted = 0, refused = 0, files = 0, signedFiles = 0, warned = 0;
-  while (std::getline(manifest, line)) {
-    std::vector<std::string> cols;
-    std::stringstream fields(line);
-    for (std::string col; std::getline(fields, col, '\t');) cols.push_back(col);
-    if (header.empty()) {
-      header = cols;
-      continue;
-    }
-    std::string file, password, features;
-    for (size_t i = 0; i < cols.size() && i < header.size(); ++i) {
-      if (header[i] == "file") file = cols[i];
-      if (header[i] == "password") password = cols[i];
-      if (header[i] == "features") features = cols[i];
-    }
-    if (file.empty()) continue;
+  for (const auto& [file, password, features] : entries) {
     ++files;
     const std::string bytes = pdf_boot_corpus_file(file);
     VXMPdfModelError error;

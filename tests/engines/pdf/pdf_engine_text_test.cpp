@@ -18,6 +18,7 @@
 #include "engines/core/text_edit_state.h"
 #include "engines/engine_test_util.h"
 #include "engines/pdf/pdf_engine.h"
+#include "engines/pdf/pdf_engine_fakes.h"
 #include "platform/tolvendi/logger.h"
 
 namespace {
@@ -76,7 +77,7 @@ struct PdfTextFonts {
   } while (0)
 
 // The page text, the selected text box and the restyles, recorded.
-class TextFakeModel : public VXMPdfEngineCalls {
+class TextFakeModel : public PdfOnePageFakeModel {
  public:
   bool selection = false;
   int caret = -1;
@@ -92,18 +93,6 @@ class TextFakeModel : public VXMPdfEngineCalls {
   std::string paintReason;
   std::vector<std::string> calls;
 
-  int64_t contentRevision() const override { return 1; }
-  bool facingPageLayout() const override { return false; }
-  bool coverPageLayout() const override { return false; }
-  int64_t organizeGridColumns() const override { return 0; }
-  int pageCount() const override { return 1; }
-  std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pageChromeList() override { return nullptr; }
-  std::optional<std::string> pageSelfAtIndex(int64_t) override { return "p1"; }
-  std::string layoutSnapshotJSONWithCurrentPage(int64_t) override { return ""; }
-  bool pageDuplicateAtIndex(int64_t) override { return false; }
-  bool pageDuplicateAtIndexes(const std::vector<int32_t>&) override { return false; }
-  bool pageMoveFromIndex(int64_t, int64_t) override { return false; }
-  bool pageMoveAtIndexes(const std::vector<int32_t>&, int64_t) override { return false; }
 
   bool hasTextSelection() const override { return selection; }
   int textCaretIndex() const override { return caret; }

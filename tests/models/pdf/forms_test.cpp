@@ -267,32 +267,13 @@ TEST(PdfModelForms, AFilledFormKeepsItsValuesThroughASave) {
   EXPECT_GT(changed, 30u) << "the filled value is drawn in the field";
 }
 
-// The manifest's files whose features name `feature`, with their passwords.
-std::vector<std::pair<std::string, std::string>> forms_corpus_with(const std::string& feature) {
-  std::vector<std::pair<std::string, std::string>> out;
-  std::ifstream in(pdftest::corpus_dir() + "MANIFEST.tsv");
-  std::string line;
-  std::vector<std::string> header;
-  while (std::getline(in, line)) {
-    std::vector<std::string> cols;
-    std::stringstream fields(line);
-    for (std::string col; std::getline(fields, col, '\t');) cols.push_back(col);
-    if (header.empty()) {
-      header = cols;
-      continue;
-    }
-    std::map<std::string, std::string> row;
-    for (size_t i = 0; i < cols.size() && i < header.size(); ++i) row[header[i]] = cols[i];
-    if (row["features"].find(feature) != std::string::npos) out.emplace_back(row["file"], row["password"]);
-  }
-  return out;
-}
-
 TEST(PdfModelForms, EveryCorpusFormGivesJsonThatParses) {
-  const auto files = forms_corpus_with("acroform");
+  std::vector<pdftest::CorpusEntry> files;
+  for (pdftest::CorpusEntry& e : pdftest::read_corpus_manifest())
+    if (e.features.find("acroform") != std::string::npos) files.push_back(std::move(e));
   if (files.empty()) GTEST_SKIP() << "no PDF corpus";
   int forms = 0;
-  for (const auto& [file, password] : files) {
+  for (const auto& [file, password, features] : files) {
     VXMPdfModelError error;
     const std::string bytes = pdftest::read_file(pdftest::corpus_dir() + file);
     auto model = password.empty() ? VXMPdfModel::initWithData(bytes, &error)
