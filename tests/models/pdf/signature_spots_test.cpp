@@ -105,6 +105,30 @@ TEST(PdfModelSignatureSpots, ASignatureFieldWithTwoWidgetsGivesTwoSpotsOfAHundre
   EXPECT_EQ(spots[2].score, 80) << "the printed label after the fields";
 }
 
+// A signature field stays with its page when the pages are reordered (its
+// widget belongs to the page's row, whatever position the page shows at).
+TEST(PdfModelSignatureSpots, AFieldFollowsItsPageThroughAReorder) {
+  const std::string w = " /Type /Annot /Subtype /Widget";
+  const std::vector<std::string> objs = {
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] >>",
+      "<< /FT /Sig /T (Second) /Rect [72 600 272 640] /P 4 0 R" + w + " >>",
+  };
+  auto model = modeltest::open(pdftest::raw_pdf(objs));
+  ASSERT_TRUE(model);
+  auto pagesOfSpots = [&] {
+    std::vector<int64_t> pages;
+    for (const VXMPdfSignatureSpot& s : model->signatureSpotsInWorldRect({-1e6, -1e6, 2e6, 2e6}))
+      pages.push_back(s.page);
+    return pages;
+  };
+  EXPECT_EQ(pagesOfSpots(), std::vector<int64_t>{1});
+  ASSERT_TRUE(model->pageMoveFromIndex(1, 0));
+  EXPECT_EQ(pagesOfSpots(), std::vector<int64_t>{0}) << "the field moved with its page to the front";
+}
+
 TEST(PdfModelSignatureSpots, OverlappingSpotsAreRemovedAndTheHigherKept) {
   // A field over the printed label's rule: the field (100) stays, the label
   // whose area it covers goes.
