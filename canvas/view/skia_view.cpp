@@ -697,6 +697,12 @@ void VXMSkiaView::drawTransparencyChecker(gfx::Canvas* c, const gfx::Rect& area)
 void VXMSkiaView::renderSceneIncremental() {
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   if (w < 1 || h < 1) return;
+  // A view that shows nothing (updates switched off) draws nothing either;
+  // it renders again once they are back on.
+  if (!updatesEnabled()) {
+    frameLoop_->renderFrameDropped();
+    return;
+  }
   updateAntsTimer();
   const bool scenePresent = scene_ && renderer_;
   const gfx::Matrix M = scenePresent ? cameraMatrix() : gfx::Matrix();

@@ -10,6 +10,7 @@
 // the view through the main queue.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -342,6 +343,18 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   virtual bool vxm_pdfObjectCommand(QAction* /*item*/) { return false; }
   virtual void clearPdfSigSpotArm() {}
   virtual bool selectPdfObjectAtWorldX(double /*x*/, double /*y*/) { return false; }
+
+  // The PDF text box typed in place: its style lives in the view properties
+  // (pdfTextBoxFontFamily, pdfTextBoxFontSize, pdfTextBoxColorHex). Until the
+  // canvas has its PDF text-box tool no session is ever open and there is no
+  // draft to redraw.
+  virtual bool pdfTextBoxSessionActive() const { return false; }
+  virtual void vxm_pdfTextBoxRedrawDraft() {}
+  // An alert with a title and a message on the canvas's window (window-modal,
+  // returning at once). Only one is shown at a time: a request while one is up
+  // is dropped (answers false).
+  bool showUserAlert(const std::string& title, const std::string& message);
+  bool userAlertShowing() const;
 
   // Tool queries and drawing. Until the tools exist: no selection of points,
   // no ghost, every drawing method draws nothing.
@@ -789,6 +802,8 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   VXMOrganizeMouse organizeMouse_;
   VXMClickCounter organizeClicks_;
   QTimer* antsTimer_ = nullptr;
+  // The alert showUserAlert has up (null when none).
+  QPointer<QWidget> userAlert_;
 
   // Edits under cached tiles (skia_view_edits.cpp): drops the tiles the
   // renderer's dirty region touches, and those reaching beyond the area it is
