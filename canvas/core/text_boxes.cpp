@@ -133,6 +133,33 @@ bool text_boxes_point_text(const Node& root, const Node& text, svgscene::TextEng
   return true;
 }
 
+}  // namespace
+
+bool vxm_text_baselines(const Node& root, const Node& text, svgscene::TextEngine* engine,
+                        std::vector<VXMTextBaseline>* lines, svgscene::Point* firstOrigin) {
+  lines->clear();
+  if (!engine || !engine->usable() || vxm_first_text_path(text)) return false;
+  svgscene::TextFont font;
+  int32_t anchor = 0;
+  vxm_resolve_text_font(root, text.nid, font, anchor);
+  std::vector<svgscene::TextChunk> chunks;
+  int64_t current = -1;
+  double x = 0, y = 0;
+  if (!vxm_gather_text_chunks(text, font, anchor, chunks, current, x, y)) return false;
+  for (const svgscene::TextChunk& c : chunks) {
+    double width = 0;
+    for (const svgscene::TextRun& r : c.runs)
+      if (!r.text.empty()) width += engine->measure(r.text, r.font).advance;
+    if (!(width > 0)) continue;
+    const double left = c.anchor == 2 ? c.x - width : c.anchor == 1 ? c.x - width / 2 : c.x;
+    if (lines->empty() && firstOrigin) *firstOrigin = {c.x, c.y};
+    lines->push_back({{left, c.y}, {left + width, c.y}});
+  }
+  return true;
+}
+
+namespace {
+
 bool text_boxes_orphan_frame(const Node& root, const Node& el) {
   if (el.tag != svgscene::kTagRect) return false;
   const std::string& ref = el.attr("data-vxm-area-text");

@@ -30,6 +30,16 @@ bool vxm_text_world_box(const svgscene::Node& root, const svgscene::Node& text, 
 bool vxm_edges_fallback_local_box(const svgscene::Node& root, const svgscene::Node& el, svgscene::TextEngine* engine,
                                   svgscene::Rect* box);
 
+// The baselines of a text's lines (chunks) in local coordinates: from the
+// start its anchor gives to the start plus the measured width, at the
+// chunk's y; lines with nothing measured are left out. *firstOrigin gets the
+// first drawn line's origin. False without a usable engine or for text on a path.
+struct VXMTextBaseline {
+  svgscene::Point from, to;
+};
+bool vxm_text_baselines(const svgscene::Node& root, const svgscene::Node& text, svgscene::TextEngine* engine,
+                        std::vector<VXMTextBaseline>* lines, svgscene::Point* firstOrigin);
+
 // The text painted on top whose local box, grown by 3, holds the world
 // point; 0 for none. Hidden, locked and definition content is skipped, as
 // the hit index skips it.

@@ -499,6 +499,12 @@ void VXMSkiaView::setSwitch(bool& field, bool value) {
   setNeedsRender();
 }
 
+void VXMSkiaView::setBaseSwitch(bool& field, bool v) {
+  if (field == v) return;
+  tiles_.dropAll();
+  setSwitch(field, v);
+}
+
 void VXMSkiaView::setTransparencyVisible(bool v) {
   if (v == showTransparency_) return;
   tiles_.dropAll();  // the paper is part of the tiles
@@ -522,7 +528,10 @@ void VXMSkiaView::setGridConfig(double step, int subdivX, int subdivY, bool orig
     return;
   gridStep_ = step, gridSubdivX_ = subdivX, gridSubdivY_ = subdivY, gridOriginMargin_ = originMargin;
   gridMargin_ = margin;
-  if (showGrid_) setNeedsRender();
+  if (showGrid_) {
+    tiles_.dropAll();
+    setNeedsRender();
+  }
 }
 
 void VXMSkiaView::setWireframe(bool on) {
@@ -639,10 +648,12 @@ gfx::Surface* VXMSkiaView::acquireFrameSurface(int w, int h) {
   return cpuSurface_.get();
 }
 
-void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePresent) {
+void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePresent, const gfx::PictureRef* content) {
+  const gfx::Matrix T = c->getTotalMatrix();
   c->save();
   c->resetMatrix();
   c->clear(pdfModel() ? 0xFFF0F0F0 : 0xFFFFFFFF);
+  drawBaseUnderPaper(c, T, area, scenePresent);
   c->restore();
   if (!scenePresent) return;
   gfx::Paint paper(0xFFFFFFFF);
@@ -658,6 +669,10 @@ void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePres
     }
   }
   c->save();
+  c->resetMatrix();
+  drawBaseGrid(c, T, area);
+  c->restore();
+  c->save();
   const int32_t cs = pageModel_.curSpread;
   if (singlePageActive() && cs >= 0 && size_t(cs) < pageModel_.spreadFirstPages.size() &&
       pageModel_.spreadFirstPages[size_t(cs)] < pageModel_.pages.size()) {
@@ -665,7 +680,9 @@ void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePres
     c->clipRect(gfx::Rect::XYWH(p.x, p.y, p.w, p.h), false);
   }
   const gfx::PictureRef& pic = wireframe_ ? outlinePic_ : docPic_.picture;
-  if (pixelPreview_) {
+  if (content) {
+    if (*content) (*content)->playback(c, area);
+  } else if (pixelPreview_) {
     drawPixelPreviewBase(c, area);
   } else if (pic) {
     VXMPerfScope scope("replay doc picture");
@@ -720,9 +737,14 @@ void VXMSkiaView::renderSceneIncremental() {
       }
     }
   }
-  const bool composed = tiles_.compose(canvas, w, h, M, camera_.inZoomGesture(t),
-                                       [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent); },
-                                       tileDrawThreads());
+  // A live move replaces the document with its band pictures (the lowest in the tiles).
+  if (scenePresent && pendingMove && dragMoved && !pixelPreview_ && !wireframe_) ensureMovePreviewPictures();
+  const bool live = scenePresent && pendingMove && liveMoveInFlight();
+  const bool composed =
+      live ? composeLiveMove(canvas, w, h, M)
+           : tiles_.compose(canvas, w, h, M, camera_.inZoomGesture(t),
+                            [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent); },
+                            tileDrawThreads());
   if (!composed) {
     canvas->concat(M);
     gfx::Matrix inv;
@@ -739,23 +761,50 @@ void VXMSkiaView::renderSceneIncremental() {
       canvas->clipRect(gfx::Rect::XYWH(p.x, p.y, p.w, p.h), false);
     }
     drawSeparationPreview(canvas, M);
-    canvas->resetMatrix();
-    drawOrganizeChrome(canvas, M);
+    drawPdfFindHighlights(canvas, M);
+    drawPdfTextFrame(canvas, M);
+    drawPdfTextSelection(canvas, M);
+    drawPdfTextCaret(canvas, M);
+    drawPdfTextSession(canvas, M);
+    drawPdfMarkupPreview(canvas, M);
+    drawPdfFormHover(canvas, M);
+    vxm_pdfRefreshSigSpots(false);
+    drawPdfSigSpots(canvas, M);
+    drawPdfEraserHover(canvas, M);
+    drawPdfObjectSelection(canvas, M);
+    drawPdfTextBoxSession(canvas, M);
+    drawPdfAnnotSelection(canvas, M);
+    drawPdfAnnotMoveGhost(canvas, M);
+    drawPdfFormSession(canvas, M);
     canvas->restore();
-    // Tool chrome, in device pixels, unclipped.
+    // Page chrome, then the editing chrome, in device pixels, unclipped.
     canvas->save();
     canvas->resetMatrix();
+    drawPageBorder(canvas, M);
+    drawPageNumbers(canvas, M);
+    drawOrganizeChrome(canvas, M);
+    drawPageMargin(canvas, M);
+    drawPdfKitCompare(canvas, M);
     drawGuides(canvas, M);
-    if (gestureGhost) drawTransformGhost(canvas);
+    canvas->restore();
+  }
+  {
+    canvas->save();
+    canvas->resetMatrix();
     drawChrome(canvas);
-    if (toolIsCreation() || pencilActive) drawCreatePreview(canvas);
+    if (pathEdit) drawPathEdit(canvas);
+    if (textEdit) drawTextEdit(canvas);
+    if (toolIsCreation() || pencilActive || textToolArmed || threadLoadDrag) drawCreatePreview(canvas);
     if (activeTool == "eraser" || activeTool == "spray") drawEraserBrushCursor(canvas);
+    if (activeTool == "pdferaser") drawPdfEraserRing(canvas);
     if (penActive) drawPenPreview(canvas);
-    drawMeasureOverlay(canvas);
+    if (measureActive || measureHasLine) drawMeasureOverlay(canvas);
     if (pendingMove && dragMoved) {
       drawGhost(canvas);
       drawSmartGuides(canvas, M);
       drawPointSnap(canvas, M);
+    } else if (gestureGhost) {
+      drawTransformGhost(canvas);
     }
     canvas->restore();
   }

@@ -172,8 +172,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool vxm_pdfArrowNavigate(int keyCode, bool option, bool shift);
 
   // Display options.
-  void setArtboardHidden(bool v) { setSwitch(artboardHidden_, v); }
-  void setGridVisible(bool v) { setSwitch(showGrid_, v); }
+  // The page shadow and the grid are part of the tiles.
+  void setArtboardHidden(bool v) { setBaseSwitch(artboardHidden_, v); }
+  void setGridVisible(bool v) { setBaseSwitch(showGrid_, v); }
   void setPageTilingHidden(bool v) { setSwitch(tilingHidden_, v); }
   void setTransparencyVisible(bool v);
   void setBoundingBoxHidden(bool v) { setSwitch(bboxHidden_, v); }
@@ -395,6 +396,15 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // selection edges, box and handles, marquees and the other tools' chrome;
   // the move ghost while a move drag has moved.
   void drawGuides(gfx::Canvas* canvas, const gfx::Matrix& M);
+  // Page chrome over the tiles (skia_view_page_chrome.cpp): page borders and
+  // labels, print-tiling margins, the comparison panel beside the current
+  // spread, page-layout text frames and the baselines of selected text.
+  void drawPageBorder(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawPageNumbers(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawPageMargin(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawPdfKitCompare(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawTextFrameEdges(gfx::Canvas* canvas);
+  void drawTextBaselines(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawChrome(gfx::Canvas* canvas);
   void drawSelectionEdges(gfx::Canvas* canvas);
   void drawMarquees(gfx::Canvas* canvas);
@@ -413,6 +423,16 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void holdLiveMoveFired();
   void holdLiveResizeFired();
   bool moveDragIsLive() const;
+  // The live move (skia_view_live_previews.cpp): pictures of the selected
+  // bands and of the unselected content between them, recorded once per drag
+  // and drawn shifted by ghostDelta (composeLiveMove).
+  bool liveMoveInFlight() const;
+  bool liveResizeInFlight() const;
+  // The gesture's base box mapped by the ghost matrix; empty without one.
+  svgscene::Rect liveResizeBoxWorld() const;
+  void ensureMovePreviewPictures();
+  void clearMovePreviewPictures();
+  size_t movePreviewPictureCount() const { return moveSelPics_.size() + moveRestPics_.size(); }
   void setSmartGuides(bool on);
   void setSnapToPoint(bool on);
   void setSnapConfigEnabled(bool enabled, double step, double origin);
@@ -595,6 +615,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
 
  private:
   void setSwitch(bool& field, bool value);
+  void setBaseSwitch(bool& field, bool value);  // and drops the tiles
   void unbind();
   // The "data-vxm-nid" texts of the selection; *dropped tells whether some
   // selected element had none.
@@ -610,7 +631,38 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void dropDocument();  // the document changed in an unknown way: picture and tiles
   void renderSceneIncremental();
   gfx::Surface* acquireFrameSurface(int width, int height);
-  void drawBase(gfx::Canvas* canvas, const gfx::Rect& worldArea, bool scenePresent);
+  // content: draw this picture (or, when null, nothing) as the document.
+  void drawBase(gfx::Canvas* canvas, const gfx::Rect& worldArea, bool scenePresent,
+                const gfx::PictureRef* content = nullptr);
+  // The frame of a live move: paper and the lowest unselected band from a
+  // tile cache of its own, then the other bands rasterised once per drag and
+  // camera, the selected ones shifted by ghostDelta. False when nothing was drawn.
+  bool composeLiveMove(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
+  struct LiveMoveLayer {
+    gfx::ImageRef image;        // null: replay pic each frame (over the memory budget)
+    gfx::PictureRef pic;
+    double left = 0, top = 0;  // device pixels of the image's corner
+    bool moves = false;
+  };
+  std::vector<LiveMoveLayer> liveLayers_;
+  gfx::Matrix liveLayersCamera_;
+  bool liveLayersDup_ = false;
+  VXMTileCache moveTiles_;
+  // The base layer's chrome in device pixels under T (world to the tile's or
+  // frame's pixels): separators, checkerboard and page shadows under the
+  // paper, the grid over it. Safe on the tile threads (reads only).
+  void drawBaseUnderPaper(gfx::Canvas* canvas, const gfx::Matrix& T, const gfx::Rect& worldArea,
+                          bool scenePresent) const;
+  void drawBaseGrid(gfx::Canvas* canvas, const gfx::Matrix& T, const gfx::Rect& worldArea) const;
+  // The pages the page chrome visits in a world area (the current spread's
+  // only in single-page display), and their rectangles (the document
+  // rectangle when there are no page records).
+  std::vector<size_t> chromePageIndexes(const gfx::Rect& world) const;
+  std::vector<gfx::Rect> chromePageRects(const gfx::Rect& world) const;
+  gfx::Rect visibleChromeWorldRect() const;
+  gfx::TypefaceRef pageLabelTypeface();
+  gfx::TypefaceRef pageLabelFace_;
+  bool pageLabelTried_ = false;
   void scheduleZoomSettle();
   VXMPdfCanvasCalls* pdfModel() const;
   VXMSkiaMasterProviding* activeModel() const;
@@ -641,6 +693,8 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool selEdgeValid_ = false;
   VXMTileCache tiles_;
   gfx::PictureRef outlinePic_;
+  std::vector<gfx::PictureRef> moveSelPics_, moveRestPics_;
+  bool movePreviewRecorded_ = false;
   uint64_t outlinePicEpoch_ = 0;
   double outlinePicOW_ = 0;
 

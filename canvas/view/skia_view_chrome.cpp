@@ -84,30 +84,36 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
 }
 
 void VXMSkiaView::drawMarquees(gfx::Canvas* canvas) {
-  if (!marquee && !zoomMarquee) return;
   const gfx::Matrix M = cameraMatrix();
   const double bs = backingScale();
-  svgscene::Rect box;
-  for (double x : {marqStart.x, marqCur.x})
-    for (double y : {marqStart.y, marqCur.y}) {
-      const gfx::Point d = M.mapPoint({x, y});
-      box.add_point(d.x, d.y);
-    }
-  gfx::Path rect;
-  rect.addRect(gfx::Rect::LTRB(box.xmin, box.ymin, box.xmax, box.ymax));
-  const gfx::Paint paint = chromeStroke(kVXMChromeAccent, bs, false);
-  gfx::Path dashed;
-  gfx::StrokeRec rec = gfx::StrokeRec::Stroke(paint.strokeStyle());
-  auto dash = gfx::makeDashPathEffect({3 * bs, 2 * bs}, antsPhaseForCycle(5));
-  canvas->drawPath(dash && dash->filterPath(rect, &dashed, &rec) ? dashed : rect, paint);
+  // The rectangle two world points span, in the marching-ants paint.
+  auto ants = [&](gfx::Point from, gfx::Point to) {
+    svgscene::Rect box;
+    for (double x : {from.x, to.x})
+      for (double y : {from.y, to.y}) {
+        const gfx::Point d = M.mapPoint({x, y});
+        box.add_point(d.x, d.y);
+      }
+    gfx::Path rect;
+    rect.addRect(gfx::Rect::LTRB(box.xmin, box.ymin, box.xmax, box.ymax));
+    const gfx::Paint paint = chromeStroke(kVXMChromeAccent, bs, false);
+    gfx::Path dashed;
+    gfx::StrokeRec rec = gfx::StrokeRec::Stroke(paint.strokeStyle());
+    auto dash = gfx::makeDashPathEffect({3 * bs, 2 * bs}, antsPhaseForCycle(5));
+    canvas->drawPath(dash && dash->filterPath(rect, &dashed, &rec) ? dashed : rect, paint);
+  };
+  if (pdfAnnotDrag && pdfAnnotMoved) ants(pdfAnnotStart, pdfAnnotCur);
+  if (marquee || zoomMarquee) ants(marqStart, marqCur);
 }
 
 void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   if (!scene_) return;
+  drawTextFrameEdges(canvas);
   drawSelectionEdges(canvas);
-  const bool liveResize = resizing && resizeDragIsLive();
-  if (!bboxHidden_ && !toolIsCreation() && !toolIsDirectSelect() && !toolIsScissor() && !selection_.empty()) {
-    svgscene::Rect box = selectionCageBoxWorld();
+  const bool liveResize = liveResizeInFlight();
+  if (!bboxHidden_ && !toolIsCreation() && !toolIsDirectSelect() && !toolIsScissor() && !selection_.empty() &&
+      !liveMoveInFlight()) {
+    svgscene::Rect box = liveResize ? liveResizeBoxWorld() : selectionCageBoxWorld();
     if (pendingMove && dragMoved) {
       box.xmin += ghostDelta.x, box.xmax += ghostDelta.x;
       box.ymin += ghostDelta.y, box.ymax += ghostDelta.y;
@@ -128,9 +134,11 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
       }
     }
   }
+  if (!liveResize) drawTextBaselines(canvas, cameraMatrix());
   drawMarquees(canvas);
   drawGradientChrome(canvas);
   drawTextPathChrome(canvas);
+  drawAreaOverflowChrome(canvas, cameraMatrix());
   drawScissorHover(canvas);
   drawSwatchDropTarget(canvas);
   if (xformTool && !gestureGhost && (!selection_.empty() || xformPointsAvailable())) {

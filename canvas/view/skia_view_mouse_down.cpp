@@ -44,6 +44,7 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   downView = v;
   rotating = resizing = marquee = dragMoved = pendingMove = resizeMoved = gestureGhost = false;
   cancelHoldLiveMove();
+  clearMovePreviewPictures();
   xformTool = false;
   sbMetaArmed = false;
   sbMetaPrev = narrowOnUp = shiftToggleOnUp = 0;

@@ -59,6 +59,12 @@ void VXMSkiaView::commitMove() {
     if (r.moved.empty() && !r.fallback.empty()) {
       const svgscene::Point l = vxmLocalDelta(parentWorld(*scene_, nid), dx, dy);
       tx.set_attr(nid, "transform", vxmPrependTransform(translateText(l), startTransform));
+    } else {
+      // A group whose geometry moved may still hold elements that move only by
+      // their transform (clipped, masked, placed frames): they travel with it.
+      const svgscene::Node* top = scene_->root().find(nid);
+      for (const uint64_t f : top ? vxmOutermostNids(*top, r.fallback) : std::vector<uint64_t>{})
+        svgscene::translate_by_transform(scene_->root(), tx, f, dx, dy);
     }
   }
   svgscene::translate_paint_servers(scene_->root(), tx, moved, dx, dy);

@@ -333,13 +333,14 @@ void VXMSkiaView::selectionRelease(QMouseEvent* e) {
     emitSelectionChanged();
     setNeedsRender();
   }
+  bool redraw = false;
   if (pendingMove && dragMoved) {
     if (e->modifiers() & Qt::AltModifier)
       commitDuplicateMove();
     else
       commitMove();
     endLiveInfo();
-    renderNow();
+    redraw = true;  // once the drag's ghost and live pictures are gone
   } else if (pendingMove) {
     bool changed = false;
     if (sbMetaArmed && (e->modifiers() & Qt::ControlModifier)) {
@@ -364,8 +365,10 @@ void VXMSkiaView::selectionRelease(QMouseEvent* e) {
   pendingMove = dragMoved = moveDuplicating = false;
   ghostDelta = {0, 0};
   holdLiveArmed = false;
+  clearMovePreviewPictures();
   clearMoveSnapping();
   sbMetaArmed = false;
   sbMetaPrev = narrowOnUp = shiftToggleOnUp = 0;
   resizing = rotating = guideDrag = false;
+  if (redraw) renderNow();
 }

@@ -45,6 +45,7 @@ class SkiaViewEditsTest : public VXMBoundViewTest {
  protected:
   void SetUp() override {
     bindNewView(doc(""), 640, 420);
+    vxmHidePageChrome(*view);
   }
 
   // The world x of the tile boundary nearest the middle of the view.
