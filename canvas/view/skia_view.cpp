@@ -890,13 +890,14 @@ void VXMSkiaView::wheelEvent(QWheelEvent* e) {
 
 void VXMSkiaView::mousePressEvent(QMouseEvent* e) {
   if (interactionDisabled) return QWidget::mousePressEvent(e);
+  lastPointerView_ = viewPoint(*e);
+  pointerInside_ = true;
   if (e->button() == Qt::MiddleButton && !(e->buttons() & Qt::LeftButton)) {
     middlePanning = true;
     middlePanLast_ = viewPoint(*e);
-    vxmApplyCursorNow();
+    setCursor(Qt::ClosedHandCursor);
     return;
   }
-  lastPointerView_ = viewPoint(*e);
   if (e->button() == Qt::LeftButton) return mouseDown(e);
   QWidget::mousePressEvent(e);
 }
@@ -911,6 +912,7 @@ void VXMSkiaView::mouseMoveEvent(QMouseEvent* e) {
   }
   noteModifiers(e->modifiers());
   lastPointerView_ = viewPoint(*e);
+  pointerInside_ = true;
   if (e->buttons() & Qt::LeftButton) return mouseDragged(e);
   if (e->buttons() == Qt::NoButton) mouseMoved(e);
   QWidget::mouseMoveEvent(e);
@@ -938,9 +940,20 @@ bool VXMSkiaView::event(QEvent* e) {
   return QWidget::event(e);
 }
 
+namespace {
+bool viewIsModifierKey(int key) {
+  return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+         key == Qt::Key_AltGr || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
+}
+}  // namespace
+
 void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
   if (interactionDisabled) return QWidget::keyPressEvent(e);
   noteModifiers(e->modifiers());
+  if (viewIsModifierKey(e->key())) {
+    flagsChanged(e);
+    return QWidget::keyPressEvent(e);
+  }
   // Space pans while held, whatever the tool; Escape drops a box or an armed line.
   if (e->key() == Qt::Key_Space && !(e->modifiers() & ~Qt::KeypadModifier)) {
     if (!e->isAutoRepeat() && !spacePanning) {
@@ -996,6 +1009,10 @@ void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
 void VXMSkiaView::keyReleaseEvent(QKeyEvent* e) {
   if (interactionDisabled) return QWidget::keyReleaseEvent(e);
   noteModifiers(e->modifiers());
+  if (viewIsModifierKey(e->key())) {
+    flagsChanged(e);
+    return QWidget::keyReleaseEvent(e);
+  }
   if (e->key() == Qt::Key_Space && !e->isAutoRepeat() && spacePanning) {
     spacePanning = spacePanDragging = false;
     vxmApplyCursorNow();
@@ -1006,13 +1023,6 @@ void VXMSkiaView::keyReleaseEvent(QKeyEvent* e) {
 }
 
 VXMViewPoint VXMSkiaView::viewPoint(const QMouseEvent& e) const { return {e.position().x(), e.position().y()}; }
-
-void VXMSkiaView::vxmApplyCursorNow() {
-  if (middlePanning)
-    setCursor(Qt::ClosedHandCursor);
-  else
-    unsetCursor();
-}
 
 // ---- Reports ------------------------------------------------------------------
 

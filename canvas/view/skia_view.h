@@ -10,6 +10,7 @@
 // the view through the main queue.
 #pragma once
 
+#include <QCursor>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@
 #include "canvas/core/camera.h"
 #include "canvas/core/chrome.h"
 #include "canvas/core/compare_image.h"
+#include "canvas/core/cursor_rules.h"
 #include "canvas/core/doc_picture.h"
 #include "canvas/core/frame_loop.h"
 #include "canvas/core/organize.h"
@@ -33,6 +35,9 @@ class VXMSkiaMasterProviding;
 class VXMPdfCanvasCalls;
 class ViewRepaintObserver;
 class QContextMenuEvent;
+class QFocusEvent;
+class QMimeData;
+class QDragLeaveEvent;
 class QTimer;
 struct VXMViewLife;
 namespace gfx {
@@ -352,13 +357,47 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // The engine the canvas measures text with (the renderer's); null when no font is usable.
   svgscene::TextEngine* textMeasureEngine() const;
   VXMViewPoint viewPoint(const QMouseEvent& event) const;
-  // The cursor for the pointer and the modifier keys now: the closed hand
-  // while panning with the middle button, otherwise the widget's default.
+  // Cursors and temporary holds (skia_view_cursors.cpp). The cursor a press
+  // at the view point would earn with these modifier keys; applying it sets
+  // it only when it differs from the one last set (or that was replaced).
+  // Nothing while a pan drags or with the scissors (their hover sets it).
+  VXMCursorSpec desiredCursorAtView(VXMViewPoint v, Qt::KeyboardModifiers flags) const;
+  void vxmApplyCursorAtView(VXMViewPoint v, Qt::KeyboardModifiers flags);
+  // At the pointer's last place in the view with the current modifier keys.
   void vxmApplyCursorNow();
+  // The key of the cursor last set ("" before one, and after the pointer left).
+  const std::string& lastCursorKey() const { return lastCursorKey_; }
+  // A modifier key went down or up: holds are reconciled, the cursor applied.
+  void flagsChanged(QKeyEvent* event);
+  std::string vxmLastArrowTool() const;
+  void vxmTempHoldEngage(int64_t owner);
+  void vxmTempHoldHandover(int64_t owner);
+  void vxmTempHoldRestore();
+  void vxmReconcileTempHold(Qt::KeyboardModifiers flags);
+  // After a release: a hold whose keys went up during the press is given back
+  // in the next turn of the main queue, unless the keys now want one again.
+  void finishDeferredHoldRestore();
+  // Drops (skia_view_hover.cpp): the swatch id a drag carries (none when it
+  // carries files or the controller does not take it), the element a swatch
+  // would land on, and the highlight of that target.
+  std::optional<std::string> swatchIdFromDrag(const QMimeData* mime) const;
+  bool swatchDropTargetAt(VXMViewPoint v, uint64_t* node, std::string* nid) const;
+  void clearSwatchDropTarget();
+  bool swatchDropValid = false;
+  uint64_t swatchDropNode = 0;
   void refreshBrushChromeIfActive();
   bool toolIsCreation() const;
   bool toolIsDirectSelect() const;
   bool toolIsScissor() const { return false; }
+  // Hooks of the tools that come with path editing, the transform tools and
+  // text on a path; until they are on the canvas nothing is hit.
+  bool xformPivotHitAtWorld(gfx::Point /*world*/) const { return false; }
+  bool peMoveGripHitAtView(VXMViewPoint /*view*/) const { return false; }
+  bool peHandleHitAtView(VXMViewPoint /*view*/) const { return false; }
+  bool penConvertTargetAtView(VXMViewPoint /*view*/) const { return false; }
+  int64_t textPathBracketHitAtView(VXMViewPoint /*view*/) const { return -1; }
+  void updateScissorHover(gfx::Point /*world*/) {}
+  void clearScissorHover() {}
   bool toolIsXform() const { return xformTool; }
   bool xformPointsAvailable() const { return false; }
   svgscene::Rect peSelectedPointsWorldBBox() const { return {}; }
@@ -604,6 +643,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void keyReleaseEvent(QKeyEvent* event) override;
   // The pointer leaving the view hides the brush ring (skia_view_hover.cpp).
   void leaveEvent(QEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   bool event(QEvent* event) override;
 
   // Dropped files (skia_view_cursors.cpp): a drag is accepted when it carries a
@@ -612,6 +652,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
 
  private:
   void setSwitch(bool& field, bool value);
@@ -730,6 +771,11 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
 
   // Canvas tools.
   Qt::KeyboardModifiers lastModifiers_;
+  QCursor lastSetCursor_;
+  std::string lastCursorKey_;
+  bool pointerInside_ = false;
+  // The owner the modifier keys want over the hold's base tool.
+  int64_t holdOwnerWanted(Qt::KeyboardModifiers flags) const;
   QTimer* sprayTimer_ = nullptr;
   double sprayClockEvent_ = 0, sprayClockSteady_ = 0;  // the last event's time stamp and the clock then
   void sprayEmitTick();

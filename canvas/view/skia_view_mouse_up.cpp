@@ -18,6 +18,7 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
   noteModifiers(e->modifiers());
   leftMouseDown = false;
   invalidateHoldLiveTimer();
+  finishDeferredHoldRestore();
   if (organizeMode_ && !spacePanDragging) return vxm_organizeMouseUp(e);
   const VXMViewPoint v = viewPoint(*e);
   const gfx::Point w = worldFromView(v);

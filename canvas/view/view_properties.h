@@ -181,6 +181,7 @@ struct VXMToolState {
   double xformShear = 0, xformReflect = 0;  // the shear's skew and the reflection axis, degrees
   bool xformMoved = false;
   bool gestureGhost = false, pathEdit = false, textEdit = false, pencilActive = false, textToolArmed = false;
+  uint64_t threadLoadFrom = 0;  // the box a thread is being loaded from (0: none)
   bool threadLoadDrag = false, penActive = false, measureActive = false, measureHasLine = false;
   bool middlePanning = false;
   // Marquees and drags the marching ants animate.
