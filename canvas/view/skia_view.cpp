@@ -320,12 +320,11 @@ void VXMSkiaView::masterSceneMutated() {
     camera_.pan = {0, 0};
     notifyCameraChanged();
   }
-  // The edit's dirty rectangle says which tiles stay; an unknown one drops all.
-  docPic_.drop();
-  outlinePic_.reset();
-  dropTilesOfEdits(pageChanged);
+  documentEdited(pageChanged);
   setNeedsRender();
 }
+
+uint64_t VXMSkiaView::sceneChangeCount() const { return life_->sceneChanges.load(std::memory_order_relaxed); }
 
 void VXMSkiaView::fireMasterCommit() {
   // A drawing has no mirror to check against.
@@ -650,6 +649,33 @@ gfx::Surface* VXMSkiaView::acquireFrameSurface(int w, int h) {
 
 void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePresent, const gfx::PictureRef* content) {
   const gfx::Matrix T = c->getTotalMatrix();
+  drawBaseLayers(c, T, area, scenePresent, [&](const gfx::Rect& a) {
+    const gfx::PictureRef& pic = wireframe_ ? outlinePic_ : docPic_.picture;
+    if (content) {
+      if (*content) (*content)->playback(c, a);
+    } else if (pixelPreview_) {
+      drawPixelPreviewBase(c, a);
+    } else if (pic) {
+      VXMPerfScope scope("replay doc picture");
+      pic->playback(c, a);
+    } else if (renderer_) {
+      renderer_->draw(c, svgscene::Rect{a.left, a.top, a.right, a.bottom});
+    }
+  });
+  // Edits since the picture was recorded: each redrawn under its clip.
+  if (content || !scenePresent || pixelPreview_ || wireframe_ || !docPic_.picture) return;
+  for (const VXMDocPicture::Patch& patch : docPic_.patches) {
+    gfx::Rect a = area;
+    if (!a.intersect(patch.clip)) continue;
+    c->save();
+    c->clipRect(patch.clip, false);
+    drawBaseLayers(c, T, a, scenePresent, [&](const gfx::Rect& pa) { patch.picture->playback(c, pa); });
+    c->restore();
+  }
+}
+
+void VXMSkiaView::drawBaseLayers(gfx::Canvas* c, const gfx::Matrix& T, const gfx::Rect& area, bool scenePresent,
+                                 const std::function<void(const gfx::Rect&)>& document) const {
   c->save();
   c->resetMatrix();
   c->clear(pdfModel() ? 0xFFF0F0F0 : 0xFFFFFFFF);
@@ -679,17 +705,7 @@ void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePres
     const VXMPageChrome& p = pageModel_.pages[pageModel_.spreadFirstPages[size_t(cs)]];
     c->clipRect(gfx::Rect::XYWH(p.x, p.y, p.w, p.h), false);
   }
-  const gfx::PictureRef& pic = wireframe_ ? outlinePic_ : docPic_.picture;
-  if (content) {
-    if (*content) (*content)->playback(c, area);
-  } else if (pixelPreview_) {
-    drawPixelPreviewBase(c, area);
-  } else if (pic) {
-    VXMPerfScope scope("replay doc picture");
-    pic->playback(c, area);
-  } else if (renderer_) {
-    renderer_->draw(c, svgscene::Rect{area.left, area.top, area.right, area.bottom});
-  }
+  document(area);
   c->restore();
 }
 

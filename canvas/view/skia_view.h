@@ -670,8 +670,22 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void bindScene(svgscene::Scene* scene);
   void computePageRect();
   void dropDocument();  // the document changed in an unknown way: picture and tiles
+ public:
+  // The scene was edited (the renderer was told): what the edits touched is
+  // patched into the document picture and mended in the cached tiles; edits
+  // of unknown reach, a changed page, the outline view and pixel preview
+  // drop the picture and the tiles the edits touched (skia_view_edits.cpp).
+  void documentEdited(bool pageChanged = false);
+  // A live preview's open transaction edited the scene: the renderer is told
+  // as a commit would tell it, then documentEdited.
+  void previewEdited(const svgscene::Transaction& tx);
+ private:
   void renderSceneIncremental();
   gfx::Surface* acquireFrameSurface(int width, int height);
+  // Background, the chrome under the paper, paper and grid, then the
+  // document drawn by the function (under the single-page clip).
+  void drawBaseLayers(gfx::Canvas* canvas, const gfx::Matrix& T, const gfx::Rect& worldArea, bool scenePresent,
+                      const std::function<void(const gfx::Rect&)>& document) const;
   // content: draw this picture (or, when null, nothing) as the document.
   void drawBase(gfx::Canvas* canvas, const gfx::Rect& worldArea, bool scenePresent,
                 const gfx::PictureRef* content = nullptr);
@@ -719,7 +733,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // The cage box cached for a selection at a document picture epoch.
   mutable svgscene::Rect cageInkBox_;
   mutable std::vector<uint64_t> cageInkSel_;
-  mutable uint64_t cageInkEpoch_ = 0;
+  mutable uint64_t cageInkEpoch_ = 0, cageInkChanges_ = 0;
+  // Changes of the bound scene so far (raised before the view is told).
+  uint64_t sceneChangeCount() const;
   mutable bool cageInkValid_ = false;
   // The pending hold timer (1 move, 2 resize; 0 none) and the pointer as the view last saw it.
   QTimer* holdLiveTimer_ = nullptr;
@@ -729,7 +745,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // document picture epoch and a camera.
   std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> selEdgeGroups_;
   std::vector<uint64_t> selEdgeSel_;
-  uint64_t selEdgeEpoch_ = 0;
+  uint64_t selEdgeEpoch_ = 0, selEdgeChanges_ = 0;
   double selEdgeCamA_ = 0, selEdgeCamE_ = 0, selEdgeCamF_ = 0;
   bool selEdgeValid_ = false;
   VXMTileCache tiles_;

@@ -69,12 +69,14 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   if (nodes.empty()) return;
   const gfx::Matrix M = cameraMatrix();
   const bool hasPicture = docPic_.picture != nullptr;
-  if (!(selEdgeValid_ && hasPicture && selEdgeEpoch_ == docPic_.epoch && selEdgeSel_ == nodes && selEdgeCamA_ == M.a &&
-        selEdgeCamE_ == M.e && selEdgeCamF_ == M.f)) {
+  const uint64_t changes = sceneChangeCount();
+  if (!(selEdgeValid_ && hasPicture && selEdgeEpoch_ == docPic_.epoch && selEdgeChanges_ == changes &&
+        selEdgeSel_ == nodes && selEdgeCamA_ == M.a && selEdgeCamE_ == M.e && selEdgeCamF_ == M.f)) {
     selEdgeGroups_ = vxm_selection_edges(
         scene_->root(), nodes, chromeMat3(M), vxm_ghost_tolerance(M.a),
         [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); });
     selEdgeEpoch_ = docPic_.epoch;
+    selEdgeChanges_ = changes;
     selEdgeSel_ = nodes;
     selEdgeCamA_ = M.a, selEdgeCamE_ = M.e, selEdgeCamF_ = M.f;
     selEdgeValid_ = hasPicture;

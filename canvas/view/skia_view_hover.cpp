@@ -107,7 +107,7 @@ bool VXMSkiaView::swatchDropTargetAt(VXMViewPoint v, uint64_t* node, std::string
   q.area = false;
   const svgscene::HitResult r = hit_->hit_test({w.x, w.y}, q);
   if (r.kind == svgscene::kHitNone) return false;
-  const svgscene::Node* n = scene_->root().find(r.nid);
+  const svgscene::Node* n = scene_->find(r.nid);
   const std::string& text = n ? n->attr("data-vxm-nid") : std::string();
   if (text.empty()) return false;
   *node = r.nid;

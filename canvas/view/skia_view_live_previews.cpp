@@ -107,7 +107,7 @@ void VXMSkiaView::ensureMovePreviewPictures() {
   const svgscene::Node& root = scene_->root();
   std::unordered_set<uint64_t> moving(selection_.begin(), selection_.end());
   for (uint64_t nid : selection_)
-    if (const svgscene::Node* n = root.find(nid))
+    if (const svgscene::Node* n = scene_->find(nid))
       if (const uint64_t partner = vxm_area_partner(root, *n)) moving.insert(partner);
   const svgscene::PaintIntervals order = renderer_->paint_order();
   std::vector<VXMPaintBand> intervals;

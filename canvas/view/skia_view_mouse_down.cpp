@@ -101,7 +101,7 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
       if (onNativeEyedropperBackground) onNativeEyedropperBackground();
       return;
     }
-    const svgscene::Node* leaf = scene_->root().find(r.nid);
+    const svgscene::Node* leaf = scene_->find(r.nid);
     const svgscene::Attr* a = leaf ? leaf->find_attr("data-vxm-nid") : nullptr;
     if (a && !a->value.empty() && onNativeEyedropper) onNativeEyedropper(a->value);
     return;

@@ -214,11 +214,11 @@ void VXMSkiaView::drawTextBaselines(gfx::Canvas* canvas, const gfx::Matrix& M) {
   std::vector<uint64_t> done;
   std::vector<VXMTextBaseline> lines;
   for (uint64_t nid : selection_) {
-    const svgscene::Node* el = root.find(nid);
+    const svgscene::Node* el = scene_->find(nid);
     if (!el) continue;
     if (el->tag != svgscene::kTagText) {
       const uint64_t partner = vxm_area_partner(root, *el);
-      el = partner ? root.find(partner) : nullptr;
+      el = partner ? scene_->find(partner) : nullptr;
       if (!el || el->tag != svgscene::kTagText) continue;
     }
     if (std::find(done.begin(), done.end(), el->nid) != done.end()) continue;

@@ -56,7 +56,7 @@ void VXMSkiaView::captureOrigTransforms() {
   origTransforms.clear();
   if (!scene_) return;
   for (uint64_t nid : selection_) {
-    const svgscene::Node* n = scene_->root().find(nid);
+    const svgscene::Node* n = scene_->find(nid);
     if (!n) continue;
     const svgscene::Attr* t = n->find_attr("transform");
     origTransforms.emplace_back(nid, t ? t->value : std::string());

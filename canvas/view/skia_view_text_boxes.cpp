@@ -25,17 +25,17 @@ uint64_t VXMSkiaView::orphanAreaFrameHitAtWorld(gfx::Point world) const {
 }
 
 bool VXMSkiaView::textLocalBoxFor(uint64_t nid, svgscene::Rect* box) const {
-  const svgscene::Node* n = scene_ ? scene_->root().find(nid) : nullptr;
+  const svgscene::Node* n = scene_ ? scene_->find(nid) : nullptr;
   return n && vxm_text_local_box(scene_->root(), *n, textMeasureEngine(), box);
 }
 
 bool VXMSkiaView::textWorldBBoxFor(uint64_t nid, svgscene::Rect* box) const {
-  const svgscene::Node* n = scene_ ? scene_->root().find(nid) : nullptr;
+  const svgscene::Node* n = scene_ ? scene_->find(nid) : nullptr;
   return n && vxm_text_world_box(scene_->root(), *n, textMeasureEngine(), box);
 }
 
 bool VXMSkiaView::edgesFallbackLocalBoxFor(uint64_t nid, svgscene::Rect* box) const {
-  const svgscene::Node* n = scene_ ? scene_->root().find(nid) : nullptr;
+  const svgscene::Node* n = scene_ ? scene_->find(nid) : nullptr;
   return n && vxm_edges_fallback_local_box(scene_->root(), *n, textMeasureEngine(), box);
 }
 
@@ -76,7 +76,10 @@ svgscene::Rect VXMSkiaView::selectionWorldInkBBox() const {
 svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
   if (!scene_ || selection_.empty()) return {};
   const bool hasPicture = docPic_.picture != nullptr;
-  if (cageInkValid_ && hasPicture && cageInkEpoch_ == docPic_.epoch && cageInkSel_ == selection_) return cageInkBox_;
+  const uint64_t changes = sceneChangeCount();
+  if (cageInkValid_ && hasPicture && cageInkEpoch_ == docPic_.epoch && cageInkChanges_ == changes &&
+      cageInkSel_ == selection_)
+    return cageInkBox_;
   const svgscene::Rect box = selectionWorldInkBBox();
   if (box.empty()) {
     cageInkValid_ = false;
@@ -85,6 +88,7 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
   cageInkBox_ = box;
   cageInkSel_ = selection_;
   cageInkEpoch_ = docPic_.epoch;
+  cageInkChanges_ = changes;
   cageInkValid_ = hasPicture;
   return box;
 }
