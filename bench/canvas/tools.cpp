@@ -28,9 +28,11 @@ QApplication& toolsApp() {
   static int argc = 1;
   static char name[] = "canvas_tools_bench";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> a = [] {
+  // Kept to the end of the process: destroyed at exit, after the input
+  // devices the mouse events made, it would crash.
+  static QApplication* a = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return std::make_unique<QApplication>(argc, argv);
+    return new QApplication(argc, argv);
   }();
   return *a;
 }

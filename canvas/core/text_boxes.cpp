@@ -277,10 +277,13 @@ void vxm_append_texts_in_rect(const Node& root, svgscene::TextEngine* engine, co
 
 void vxm_add_text_world_boxes(const Node& root, uint64_t nid, svgscene::TextEngine* engine, Rect& box) {
   const Node* n = root.find(nid);
-  if (!n) return;
-  const Mat3 base = svgscene::world_transform(root, nid);
+  if (n) vxm_add_text_world_boxes_at(root, *n, svgscene::world_transform(root, nid), engine, box);
+}
+
+void vxm_add_text_world_boxes_at(const Node& root, const Node& n, const Mat3& world, svgscene::TextEngine* engine,
+                                 Rect& box) {
   // Below the node the matrices accumulate during the walk.
-  std::vector<std::pair<const Node*, Mat3>> stack{{n, base}};
+  std::vector<std::pair<const Node*, Mat3>> stack{{&n, world}};
   while (!stack.empty()) {
     auto [e, m] = stack.back();
     stack.pop_back();
@@ -293,10 +296,15 @@ void vxm_add_text_world_boxes(const Node& root, uint64_t nid, svgscene::TextEngi
 }
 
 Rect vxm_selection_ink_box(const Node& root, const std::vector<uint64_t>& selection, Rect box) {
-  for (uint64_t nid : selection) {
-    const Node* n = root.find(nid);
-    if (!n) continue;
-    std::vector<std::pair<const Node*, Mat3>> stack{{n, svgscene::world_transform(root, nid)}};
+  std::vector<std::pair<const Node*, Mat3>> located;
+  for (uint64_t nid : selection)
+    if (const Node* n = root.find(nid)) located.emplace_back(n, svgscene::world_transform(root, nid));
+  return vxm_selection_ink_box_at(located, box);
+}
+
+Rect vxm_selection_ink_box_at(const std::vector<std::pair<const Node*, Mat3>>& selection, Rect box) {
+  for (const auto& [n, world] : selection) {
+    std::vector<std::pair<const Node*, Mat3>> stack{{n, world}};
     while (!stack.empty()) {
       auto [e, m] = stack.back();
       stack.pop_back();

@@ -29,6 +29,7 @@
 #include "canvas/core/page_chrome.h"
 #include "canvas/core/tile_cache.h"
 #include "canvas/view/view_properties.h"
+#include "gfx/path.h"
 #include "scene/geometry/geom.h"
 
 class VXMSkiaMasterProviding;
@@ -350,8 +351,10 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool textWorldBBoxFor(uint64_t nid, svgscene::Rect* box) const;
   bool edgesFallbackLocalBoxFor(uint64_t nid, svgscene::Rect* box) const;
   void appendTextNodesInWorldRect(const svgscene::Rect& world, std::vector<uint64_t>& out) const;
-  // A node's subtree in world coordinates, its texts as laid out included.
+  // A node's subtree in world coordinates, its texts as laid out included;
+  // the geometry alone (the guides layer left out).
   svgscene::Rect worldBBoxForNode(uint64_t nid) const;
+  svgscene::Rect geometryWorldBox(uint64_t nid) const;
   // The font and anchor of a text element from its ancestors' properties.
   void resolveTextFontFor(uint64_t nid, svgscene::TextFont& font, int32_t& anchor) const;
   // The engine the canvas measures text with (the renderer's); null when no font is usable.
@@ -743,11 +746,17 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   VXMViewPoint lastPointerView_;
   // The selection's outlines in drawable pixels, cached for a selection, a
   // document picture epoch and a camera.
-  std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> selEdgeGroups_;
+  std::vector<std::pair<uint32_t, gfx::Path>> selEdgePaths_;
+  // The move ghost's outlines (drawable pixels, unmoved), made once per drag and camera.
+  std::vector<std::pair<uint32_t, gfx::Path>> ghostEdgePaths_;
+  std::vector<uint64_t> ghostEdgesSel_;
+  uint64_t ghostEdgesEpoch_ = 0, ghostEdgesChanges_ = 0;
+  gfx::Matrix ghostEdgesCamera_;
+  bool ghostEdgesValid_ = false;
   std::vector<uint64_t> selEdgeSel_;
   uint64_t selEdgeEpoch_ = 0, selEdgeChanges_ = 0;
   double selEdgeCamA_ = 0, selEdgeCamE_ = 0, selEdgeCamF_ = 0;
-  bool selEdgeValid_ = false;
+  bool selEdgeValid_ = false, selEdgeBoxes_ = false;
   VXMTileCache tiles_;
   gfx::PictureRef outlinePic_;
   std::vector<gfx::PictureRef> moveSelPics_, moveRestPics_;

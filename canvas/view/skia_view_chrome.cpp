@@ -72,17 +72,21 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   const uint64_t changes = sceneChangeCount();
   if (!(selEdgeValid_ && hasPicture && selEdgeEpoch_ == docPic_.epoch && selEdgeChanges_ == changes &&
         selEdgeSel_ == nodes && selEdgeCamA_ == M.a && selEdgeCamE_ == M.e && selEdgeCamF_ == M.f)) {
-    selEdgeGroups_ = vxm_selection_edges(
+    const auto groups = vxm_selection_edges(
         scene_->root(), nodes, chromeMat3(M), vxm_ghost_tolerance(M.a),
-        [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); });
+        [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); },
+        {0, 0}, true, &selEdgeBoxes_);
+    selEdgePaths_.clear();
+    for (const auto& [colour, lines] : groups) selEdgePaths_.emplace_back(colour, chromePath(lines));
     selEdgeEpoch_ = docPic_.epoch;
     selEdgeChanges_ = changes;
     selEdgeSel_ = nodes;
     selEdgeCamA_ = M.a, selEdgeCamE_ = M.e, selEdgeCamF_ = M.f;
     selEdgeValid_ = hasPicture;
   }
-  for (const auto& [colour, lines] : selEdgeGroups_)
-    canvas->drawPath(chromePath(lines), chromeStroke(colour, backingScale(), true));
+  // Outlines are smooth; the boxes standing in for many elements are drawn
+  // on whole pixels (anti-aliasing thousands of them costs a second a frame).
+  for (const auto& [colour, path] : selEdgePaths_) canvas->drawPath(path, chromeStroke(colour, backingScale(), !selEdgeBoxes_));
 }
 
 void VXMSkiaView::drawMarquees(gfx::Canvas* canvas) {
@@ -158,16 +162,33 @@ void VXMSkiaView::drawGhost(gfx::Canvas* canvas) {
   if (!scene_ || !(pendingMove && dragMoved)) return;
   const gfx::Matrix M = cameraMatrix();
   const double bs = backingScale();
+  // The outlines are made once per drag (and camera) and moved with it.
+  const uint64_t changes = sceneChangeCount();
+  if (!(ghostEdgesValid_ && ghostEdgesSel_ == selection_ && ghostEdgesEpoch_ == docPic_.epoch &&
+        ghostEdgesChanges_ == changes && ghostEdgesCamera_ == M)) {
+    ghostEdgePaths_.clear();
+    for (const auto& [colour, lines] :
+         vxm_selection_edges(scene_->root(), selection_, chromeMat3(M), vxm_ghost_tolerance(M.a),
+                             [this](const svgscene::Node& el, svgscene::Rect* b) {
+                               return edgesFallbackLocalBoxFor(el.nid, b);
+                             },
+                             {0, 0}, false))
+      ghostEdgePaths_.emplace_back(colour, chromePath(lines));
+    ghostEdgesSel_ = selection_;
+    ghostEdgesEpoch_ = docPic_.epoch;
+    ghostEdgesChanges_ = changes;
+    ghostEdgesCamera_ = M;
+    ghostEdgesValid_ = true;
+  }
+  const double dx = M.a * ghostDelta.x + M.c * ghostDelta.y, dy = M.b * ghostDelta.x + M.d * ghostDelta.y;
   uint32_t last = kVXMChromeAccent;
-  for (const auto& [colour, lines] :
-       vxm_selection_edges(scene_->root(), selection_, chromeMat3(M), vxm_ghost_tolerance(M.a),
-                           [this](const svgscene::Node& el, svgscene::Rect* b) {
-                             return edgesFallbackLocalBoxFor(el.nid, b);
-                           },
-                           {ghostDelta.x, ghostDelta.y}, false)) {
-    canvas->drawPath(chromePath(lines), chromeStroke(colour, bs, true));
+  canvas->save();
+  canvas->translate(dx, dy);
+  for (const auto& [colour, path] : ghostEdgePaths_) {
+    canvas->drawPath(path, chromeStroke(colour, bs, true));
     last = colour;
   }
+  canvas->restore();
   const svgscene::Rect b = selectionWorldBBox();
   if (b.empty()) return;
   const gfx::Point c = M.mapPoint({(b.xmin + b.xmax) / 2 + ghostDelta.x, (b.ymin + b.ymax) / 2 + ghostDelta.y});
