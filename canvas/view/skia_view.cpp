@@ -985,6 +985,12 @@ void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
+  // Escape, Return and keypad Enter leave anchor editing, the path selected.
+  if (pathEdit && (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+    exitPathEdit();
+    e->accept();
+    return;
+  }
   if (e->key() == Qt::Key_Escape && (creating || lineArmed)) {
     cancelCreate();
     e->accept();

@@ -276,11 +276,14 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // point is selected, no text is edited and nothing applies. Virtual: the
   // editors (and tests) answer them in subclasses.
   using StyleMap = std::map<std::string, std::string>;
-  virtual int64_t pathEditSelectedCount() const { return 0; }
-  // "count", "x", "y" of the selected anchor (keys may be missing).
-  virtual std::map<std::string, double> pathEditSelectedAnchorInfo() const { return {}; }
-  virtual bool pathEditMoveSelectedPointsDx(double /*dx*/, double /*dy*/) { return false; }
-  virtual bool pathEditSetSelectedAnchorX(double /*x*/, double /*y*/) { return false; }
+  // Anchor editing (skia_view_path_edit.cpp): the anchors selected in the
+  // session; "count", "x", "y" (world) of the selected anchor (keys may be
+  // missing); moving them by a world offset or one anchor to a world point.
+  // Values that are not finite change nothing and answer false.
+  virtual int64_t pathEditSelectedCount() const;
+  virtual std::map<std::string, double> pathEditSelectedAnchorInfo() const;
+  virtual bool pathEditMoveSelectedPointsDx(double dx, double dy);
+  virtual bool pathEditSetSelectedAnchorX(double x, double y);
   virtual std::optional<std::string> textEditTargetNid() const { return std::nullopt; }
   virtual bool textEditApplyCharStyle(const StyleMap& /*style*/) { return false; }
   virtual bool textEditPreviewCharStyle(const StyleMap& /*style*/) { return false; }
@@ -306,7 +309,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // The menus' path, text and PDF object commands. Until anchor editing, the
   // text tools and the PDF object tools exist here none applies: each answers
   // false and changes nothing.
-  virtual bool pathEditActive() const { return false; }
+  virtual bool pathEditActive() const;
   // The segment Reverse Path Direction would turn (-1: none).
   virtual int64_t pathEditReorientTargetSeg() const { return -1; }
   // Smooths the anchors selected in anchor editing; false when none were.
@@ -325,8 +328,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   virtual bool textEditSelectAll() { return false; }
   // Anchor editing: the node standing for the edited path (its spine group or
   // the path), and leaving it with or without selecting the path again.
-  virtual uint64_t pathEditReferenceNid() const { return 0; }
-  virtual void exitPathEditReselect(bool /*reselect*/) {}
+  virtual uint64_t pathEditReferenceNid() const;
+  virtual void exitPathEditReselect(bool reselect);
+  void exitPathEdit() { exitPathEditReselect(true); }
   // A page-object command: the item's data() is its word ("obj_front", ...).
   virtual bool vxm_pdfObjectCommand(QAction* /*item*/) { return false; }
   virtual void clearPdfSigSpotArm() {}
@@ -395,8 +399,6 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // Hooks of the tools that come with path editing, the transform tools and
   // text on a path; until they are on the canvas nothing is hit.
   bool xformPivotHitAtWorld(gfx::Point /*world*/) const { return false; }
-  bool peMoveGripHitAtView(VXMViewPoint /*view*/) const { return false; }
-  bool peHandleHitAtView(VXMViewPoint /*view*/) const { return false; }
   bool penConvertTargetAtView(VXMViewPoint /*view*/) const { return false; }
   int64_t textPathBracketHitAtView(VXMViewPoint /*view*/) const { return -1; }
   void updateScissorHover(gfx::Point /*world*/) {}
@@ -425,7 +427,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawPdfAnnotSelection(gfx::Canvas*, const gfx::Matrix&) {}
   void drawPdfAnnotMoveGhost(gfx::Canvas*, const gfx::Matrix&) {}
   void drawPdfFormSession(gfx::Canvas*, const gfx::Matrix&) {}
-  void drawPathEdit(gfx::Canvas*) {}
+  void drawPathEdit(gfx::Canvas* canvas);
   void drawCreatePreview(gfx::Canvas* canvas);
   void drawEraserBrushCursor(gfx::Canvas* canvas);
   void drawPdfEraserRing(gfx::Canvas*) {}
@@ -488,7 +490,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawPivotMarker(gfx::Canvas* canvas, gfx::Point world);
   void drawGradientChrome(gfx::Canvas*) {}
   void drawScissorHover(gfx::Canvas*) {}
-  void drawSwatchDropTarget(gfx::Canvas*) {}
+  void drawSwatchDropTarget(gfx::Canvas* canvas);
 
   // Text editing. Until the text tools exist there is no open text edit: the
   // calls do nothing and the measures answer false.
@@ -502,6 +504,52 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawAreaOverflowChrome(gfx::Canvas*, const gfx::Matrix&) {}
   bool edgesFallbackLocalBoxFor(uint64_t /*nid*/, double*, double*, double*, double*) const { return false; }
   bool textWorldBBoxFor(uint64_t /*nid*/, gfx::Point*, gfx::Point*) const { return false; }
+
+  // ---- The path edit session (skia_view_path_edit.cpp) ----
+  void enterPathEditNode(uint64_t nid);
+  // A shape turned into a path with its look, in its place, as one step
+  // "Convert to Path"; the new path's nid, 0 when it cannot be.
+  uint64_t convertLeafToPathStylePreserving(uint64_t nid);
+  uint64_t peEditableLeafToPath(uint64_t nid);
+  std::vector<uint64_t> peEditableLeavesInWorldRect(const svgscene::Rect& world) const;
+  bool dsEnterPathEditArmingMoveOnLeaf(uint64_t nid, gfx::Point world, VXMViewPoint view);
+  bool peAddCompanionNode(uint64_t nid);
+  bool pePromoteCompanionNode(uint64_t nid);
+  // Inside a brush stroke group (class "vxm-brush-stroke" with a spine).
+  bool peInBrushStroke(uint64_t nid) const;
+  void rebuildPEGripsFrom(const std::vector<RawSeg>& segs);
+  // Hits (12 points for grips, 7 for the move grip) and the anchor selection.
+  bool peGripHitAtView(VXMViewPoint v, int* seg, bool* ctrl, int* num) const;
+  bool peHandleHitAtView(VXMViewPoint v) const;
+  bool peCompanionAnchorHitAtView(VXMViewPoint v, uint64_t* nid, int* seg) const;
+  int peNearestAnchorSeg(gfx::Point world) const;
+  bool peMoveGripLocal(svgscene::Point* local) const;
+  bool peMoveGripHitAtView(VXMViewPoint v) const;
+  bool peHandlesVisible() const;
+  size_t peSelectedPointTotal() const;
+  void peAnchorPressSelect(int seg, bool shift);
+  bool peSelectAllAnchorsOfNode(uint64_t nid, bool exclusive);
+  void peSelectAnchorsInWorldRect(const svgscene::Rect& world, bool additive);
+  void updatePathEditMarquee();
+  int peAnchorOrdinalOfSeg(int seg) const;
+  void peSelectAnchorOrdinal(int ordinal);
+  // Write-back: the edited path's data in one labelled step; path operations
+  // by name ("add", "convert", "corner", "retract", "delete"); on a PDF the
+  // host's callbacks.
+  bool peSetEditedD(const std::string& d, svgscene::Transaction& tx);
+  void commitMasterPathD(const std::string& d, const std::string& label);
+  void writeBackPathOpSegs(const std::vector<int>& segs, const std::string& op, double num1, double num2);
+  void writeBackPathEditSegs(const std::vector<int>& segs, int ctrlNum, bool ctrl, double dx, double dy, bool linked,
+                             const std::string& label);
+  // Drags: seeding, each step's draft and preview, the commit, the move of
+  // the whole path, nudges.
+  void peSeedAnchorDragSeg(int seg, gfx::Point world);
+  void applyPathEditDraft(double dx, double dy, bool shift, bool alt, bool cmd);
+  void commitPathEdit();
+  bool peCtrlHandleRetracts(int seg, int num) const;
+  gfx::Point peMoveAllSnappedDeltaTo(gfx::Point world, Qt::KeyboardModifiers mods) const;
+  void finishPathEditMoveAll(gfx::Point world, VXMViewPoint view, Qt::KeyboardModifiers mods);
+  void nudgeSelectedNodes(double dx, double dy);
 
   // ---- Canvas tools: press, drag and release (skia_view_mouse_*.cpp) ----
   // The press, drag and release of the primary button; the Qt handlers call
@@ -799,6 +847,17 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   QCursor lastSetCursor_;
   std::string lastCursorKey_;
   bool pointerInside_ = false;
+  // Path editing helpers: matrices of a node, a local point on the device,
+  // the stored form of path data, the edited node's nid text, a grid snap.
+  void peSetMatrices(uint64_t nid, svgscene::Mat3* abs, svgscene::Mat3* inv) const;
+  gfx::Point peDevice(const svgscene::Mat3& abs, svgscene::Point local) const;
+  std::string peStoredForm(const std::vector<RawSeg>& segs) const;
+  std::string peNidText() const;
+  svgscene::Point peSnapWorld(svgscene::Point p, bool cmd) const;
+  void pathEditPress(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
+  // The session's drag steps and release; false when no session gesture runs.
+  bool pathEditDragged(QMouseEvent* event, gfx::Point world);
+  bool pathEditReleased(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   // The owner the modifier keys want over the hold's base tool.
   int64_t holdOwnerWanted(Qt::KeyboardModifiers flags) const;
   QTimer* sprayTimer_ = nullptr;

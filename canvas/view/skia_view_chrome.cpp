@@ -65,7 +65,14 @@ void VXMSkiaView::drawGuides(gfx::Canvas* canvas, const gfx::Matrix& M) {
 
 void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   if (!scene_ || edgesHidden_ || toolIsCreation() || (pendingMove && dragMoved) || gestureGhost) return;
-  const std::vector<uint64_t>& nodes = selection_;  // path editing adds its node with the path editor
+  // Path editing outlines its path (when nothing is selected) and its companions.
+  std::vector<uint64_t> nodes = selection_;
+  if (pathEdit) {
+    if (nodes.empty() && pathEditNode) nodes.push_back(pathEditNode);
+    for (const PECompanion& c : peCo)
+      if (std::find(nodes.begin(), nodes.end(), c.nid) == nodes.end()) nodes.push_back(c.nid);
+    if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) return;
+  }
   if (nodes.empty()) return;
   const gfx::Matrix M = cameraMatrix();
   const bool hasPicture = docPic_.picture != nullptr;

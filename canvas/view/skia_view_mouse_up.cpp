@@ -66,6 +66,7 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
     return;
   }
   if (guideDrag) return finishGuideDrag();
+  if (pathEditReleased(e, v, w)) return;
   if (resizing) return finishResize();
   if (rotating) return finishRotate();
   selectionRelease(e);
