@@ -276,9 +276,10 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // point is selected, no text is edited and nothing applies. Virtual: the
   // editors (and tests) answer them in subclasses.
   using StyleMap = std::map<std::string, std::string>;
-  // Anchor editing (skia_view_path_edit.cpp): the anchors selected in the
-  // session; "count", "x", "y" (world) of the selected anchor (keys may be
-  // missing); moving them by a world offset or one anchor to a world point.
+  // Anchor editing (skia_view_path_edit.cpp, skia_view_anchor_commands.cpp):
+  // the anchors selected in the session; "count", "x", "y" (local) of the
+  // first selected anchor of the edited path (0 without one); moving the
+  // selected anchors by a local offset or the first to a local point.
   // Values that are not finite change nothing and answer false.
   virtual int64_t pathEditSelectedCount() const;
   virtual std::map<std::string, double> pathEditSelectedAnchorInfo() const;
@@ -311,11 +312,28 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // false and changes nothing.
   virtual bool pathEditActive() const;
   // The segment Reverse Path Direction would turn (-1: none).
-  virtual int64_t pathEditReorientTargetSeg() const { return -1; }
+  virtual int64_t pathEditReorientTargetSeg() const;
   // Smooths the anchors selected in anchor editing; false when none were.
-  virtual bool smoothSelectedAnchors() { return false; }
-  virtual bool pathEditJoinSelectedAnchors() { return false; }
-  virtual bool pathEditReorientSubpath() { return false; }
+  virtual bool smoothSelectedAnchors();
+  virtual bool pathEditJoinSelectedAnchors();
+  virtual bool pathEditReorientSubpath();
+  // The other anchor commands: round corners (radius, world-independent),
+  // average ("x", "y" or both), segment type (0 toggle, 4 line, 6 curve),
+  // clone, delete (breaking closed subpaths or joining across), open/close,
+  // and an anchor added on the segment nearest a world point.
+  bool filletSelectedCornersRadius(double radius);
+  bool pathEditAverageSelectedPoints(const std::string& axis);
+  bool pathEditSetSegType(int type);
+  bool pathEditCloneSelectedNodes();
+  bool pathEditDeleteSelectedNodes();
+  void deletePathEditNodesBreakingClosed(bool breakClosed);
+  void deletePathEditNodes() { deletePathEditNodesBreakingClosed(true); }
+  bool pathEditOpenCloseSubpath();
+  void addNodeAtWorld(gfx::Point world);
+  // A path operation on the edited path and each companion with selected
+  // anchors (text, selection, out: the anchors to select) in one step.
+  using AnchorOp = std::function<std::string(const std::string&, const std::vector<int>&, std::vector<int>*)>;
+  bool anchorCommandMulti(const std::string& label, const AnchorOp& op);
   virtual bool fitAreaTextToContent() { return false; }
   virtual bool fitHeadline() { return false; }
   virtual bool textWrapMake() { return false; }

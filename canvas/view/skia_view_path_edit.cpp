@@ -794,42 +794,6 @@ void VXMSkiaView::nudgeSelectedNodes(double dx, double dy) {
   renderNow();
 }
 
-bool VXMSkiaView::pathEditMoveSelectedPointsDx(double dx, double dy) {
-  if (!pathEdit || !pathEditFinite(dx, dy) || peSelectedPointTotal() == 0) return false;
-  nudgeSelectedNodes(dx, dy);
-  return true;
-}
-
-bool VXMSkiaView::pathEditSetSelectedAnchorX(double x, double y) {
-  if (!pathEdit || !pathEditFinite(x, y) || peSelected.size() != 1) return false;
-  const std::vector<VXMSegGeom> g = vxm_raw_seg_geometry(peRaw);
-  const int s = peSelected.front();
-  if (s < 0 || s >= int(g.size())) return false;
-  const svgscene::Point now = peAbs.apply(g[size_t(s)].end);
-  const svgscene::Point a = peInv.apply(now), b = peInv.apply({x, y});
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  if (!pathEditFinite(dx, dy)) return false;
-  if (dx == 0 && dy == 0) return true;
-  nudgeSelectedNodes(dx, dy);
-  return true;
-}
-
-std::map<std::string, double> VXMSkiaView::pathEditSelectedAnchorInfo() const {
-  std::map<std::string, double> info;
-  if (!pathEdit) return info;
-  info["count"] = double(peSelectedPointTotal());
-  if (peSelected.size() == 1) {
-    const std::vector<VXMSegGeom> g = vxm_raw_seg_geometry(peRaw);
-    const int s = peSelected.front();
-    if (s >= 0 && s < int(g.size())) {
-      const svgscene::Point w = peAbs.apply(g[size_t(s)].end);
-      info["x"] = w.x;
-      info["y"] = w.y;
-    }
-  }
-  return info;
-}
-
 // ---- Chrome ---------------------------------------------------------------------
 
 void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {

@@ -206,3 +206,98 @@ TEST(PathEditPdfView, ADragOfTwoAnchorsReportsTheirSegments) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* kAnchorCommandsDoc =
+    R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1"><title>Layer 1</title>)x"
+    R"x(<path id="sq" d="M 0 0 L 10 0 L 10 10 L 0 10 Z" fill="none" stroke="#000"/>)x"
+    R"x(<path id="two" d="M 100 0 L 110 5" fill="none" stroke="#000"/>)x"
+    R"x(<path id="three" d="M 200 0 L 250 0 L 300 50" fill="none" stroke="#000"/></g></svg>)x";
+
+class AnchorCommandsViewTest : public VXMToolViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kAnchorCommandsDoc, 800, 400);
+    view->setActiveTool("directselect");
+  }
+  uint64_t nid(const char* id) const { return svgscene::find_element_by_id(*view->scene(), id)->nid; }
+  std::string d(const char* id) const { return svgscene::find_element_by_id(*view->scene(), id)->attr("d"); }
+  size_t steps() const { return model->masterScene()->history().cursor(); }
+};
+
+TEST_F(AnchorCommandsViewTest, EachCommandIsOneLabelledStep) {
+  view->enterPathEditNode(nid("sq"));
+  view->peSelected = {1};
+  ASSERT_TRUE(view->filletSelectedCornersRadius(0));
+  EXPECT_EQ(steps(), 0u);  // radius 0 changes nothing
+  // Radius 8 at the corner (10, 0) of a 10 × 10 square: cut back 5, half the side.
+  ASSERT_TRUE(view->filletSelectedCornersRadius(8));
+  EXPECT_EQ(model->undoLabel(), "Round corners");
+  EXPECT_NE(d("sq").find("5,0"), std::string::npos) << d("sq");
+  EXPECT_NE(d("sq").find("10,5"), std::string::npos) << d("sq");
+  ASSERT_TRUE(model->undo());
+  vxmDrainMainQueue();
+  struct Case {
+    const char* label;
+    std::function<bool()> run;
+  } cases[] = {
+      {"Smooth", [&] { view->peSelected = {1}; return view->smoothSelectedAnchors(); }},
+      {"Toggle Path Segment Type", [&] { view->peSelected = {1, 2}; return view->pathEditSetSegType(0); }},
+      {"Toggle path open/close", [&] { view->peSelected = {2}; return view->pathEditOpenCloseSubpath(); }},
+      {"Reorient path", [&] { view->peSelected = {2}; return view->pathEditReorientSubpath(); }},
+      {"Clone path node(s)", [&] { view->peSelected = {1}; return view->pathEditCloneSelectedNodes(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    view->enterPathEditNode(nid("sq"));
+    const size_t before = steps();
+    ASSERT_TRUE(c.run());
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(model->undoLabel(), c.label);
+    ASSERT_TRUE(model->undo());
+    vxmDrainMainQueue();
+  }
+}
+
+TEST_F(AnchorCommandsViewTest, AverageJoinAndDeletes) {
+  // Average "x" of (200, 0) and (300, 50): both at x = 250, y kept.
+  view->enterPathEditNode(nid("three"));
+  view->peSelected = {0, 2};
+  ASSERT_TRUE(view->pathEditAverageSelectedPoints("x"));
+  EXPECT_EQ(model->undoLabel(), "Average path points");
+  EXPECT_EQ(d("three"), "M250,0L250,0L250,50");
+  ASSERT_TRUE(model->undo());
+  vxmDrainMainQueue();
+  view->enterPathEditNode(nid("three"));
+  view->peSelected = {1};
+  const size_t before = steps();
+  EXPECT_TRUE(view->pathEditAverageSelectedPoints(""));  // one anchor: nothing
+  EXPECT_EQ(steps(), before);
+  view->peSelected = {0, 1, 2};
+  EXPECT_FALSE(view->pathEditJoinSelectedAnchors());
+  // Both anchors of a two-point path: the element goes, the session ends.
+  view->enterPathEditNode(nid("two"));
+  view->peSelected = {0, 1};
+  ASSERT_TRUE(view->pathEditDeleteSelectedNodes());
+  EXPECT_EQ(model->undoLabel(), "Delete Elements");
+  EXPECT_EQ(svgscene::find_element_by_id(*view->scene(), "two"), nullptr);
+  EXPECT_FALSE(view->pathEdit);
+  ASSERT_TRUE(model->undo());
+  vxmDrainMainQueue();
+  // A companion emptied by a delete goes in the same step.
+  view->enterPathEditNode(nid("three"));
+  ASSERT_TRUE(view->peAddCompanionNode(nid("two")));
+  view->peSelected = {2};  // its end: the first two anchors stay
+  view->peCo[0].selected = {0, 1};
+  const size_t beforeDelete = steps();
+  view->deletePathEditNodes();
+  EXPECT_EQ(steps(), beforeDelete + 1);
+  EXPECT_EQ(model->undoLabel(), "Delete node");
+  EXPECT_EQ(svgscene::find_element_by_id(*view->scene(), "two"), nullptr);
+  EXPECT_TRUE(view->peCo.empty());
+  EXPECT_TRUE(view->pathEdit);
+  EXPECT_EQ(d("three"), "M200,0L250,0");
+}
+
+}  // namespace
