@@ -93,6 +93,7 @@ VXMSkiaView::VXMSkiaView(QWidget* parent) : QWidget(parent), life_(std::make_sha
 
 VXMSkiaView::~VXMSkiaView() {
   life_->view = nullptr;
+  stopListeningForPageProjection();
   unbind();
 }
 
@@ -204,8 +205,10 @@ void VXMSkiaView::setMasterModel(std::shared_ptr<VXMSkiaMasterProviding> model) 
 
 void VXMSkiaView::setProxyMasterModel(std::shared_ptr<VXMSkiaMasterProviding> model) {
   if (model != proxyMasterModel_) vxm_dropPdfKitCompareCache();
+  stopListeningForPageProjection();
   proxyMasterModel_ = std::move(model);
   localScene_.reset();
+  listenForPageProjection();
 }
 
 void VXMSkiaView::unbind() {
@@ -753,6 +756,9 @@ void VXMSkiaView::renderSceneIncremental() {
       }
     }
   }
+  // The PDF fast lane declines here; the frame asks for the pages around the view.
+  if (scenePresent && !pixelPreview_ && !vxm_drawFastLaneOnCanvas(canvas, M))
+    vxm_requestPdfPagesInWorldRect(visibleWorldRect(), true);
   // A live move replaces the document with its band pictures (the lowest in the tiles).
   if (scenePresent && pendingMove && dragMoved && !pixelPreview_ && !wireframe_) ensureMovePreviewPictures();
   const bool live = scenePresent && pendingMove && liveMoveInFlight();

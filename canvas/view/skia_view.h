@@ -978,6 +978,32 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // known in; pageChanged drops them all.
   void dropTilesOfEdits(bool pageChanged);
 
+  // PDF pages and the frame (skia_view_pdf_lanes.cpp). The fast lane
+  // declines on this machine (no glyph lane): false, and a trace event on a
+  // PDF; nothing on a drawing.
+ public:
+  float vxm_fastImageScale() const;
+  bool vxm_drawFastLaneOnCanvas(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void vxm_requestPdfPagesInWorldRect(const svgscene::Rect& world, bool neighbors);
+  // Projects the pages at once (a press on a page not projected yet) and
+  // rebinds keeping the camera; deferred by 80 ms while a thumbnail render
+  // holds the document's lock.
+  void vxm_ensurePdfPagesInWorldRect(const svgscene::Rect& world, bool neighbors);
+  void vxm_armPdfFrameRetry();
+  bool vxm_deferPdfEnsureForThumbnailLane();
+  void vxm_pageProjectionReady(const VXMPdfCanvasCalls* from, bool prewarmBudgetExceeded);
+  int pdfFrameRetries() const { return pdfFrameRetries_; }
+  int prewarmBudgetNotices() const { return prewarmBudgetNotices_; }
+
+ private:
+  void listenForPageProjection();
+  void stopListeningForPageProjection();
+  bool pdfEnsureRetryArmed_ = false;
+  int pdfFrameRetries_ = 0, prewarmBudgetNotices_ = 0;
+  svgscene::Rect fastPrewarmRect_;
+  std::weak_ptr<VXMSkiaMasterProviding> readyModelRef_;
+  int readyToken_ = 0;
+
   // Parallel tile drawing (skia_view_speed.cpp): how many threads may draw the
   // tiles a frame lacks. Above 1 only while the base layer is a replay of a
   // finished picture; pixel preview and live scene drawing stay on this thread.

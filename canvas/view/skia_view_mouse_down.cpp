@@ -40,6 +40,11 @@ void VXMSkiaView::mouseDown(QMouseEvent* e) {
 }
 
 void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
+  // A press on a PDF page that is not projected yet projects it first.
+  if (pdfModel()) {
+    vxm_ensurePdfPagesInWorldRect({w.x - 0.5, w.y - 0.5, w.x + 0.5, w.y + 0.5}, false);
+    if (!scene_ || !hit_) return;
+  }
   downWorld = w;
   downView = v;
   rotating = resizing = marquee = dragMoved = pendingMove = resizeMoved = gestureGhost = false;
