@@ -49,12 +49,12 @@ TEST(ScriptLibrary, TitlesAndNames) {
                 {"123.jsx", "123"}, {"ALL_CAPS.js", "ALL CAPS"}, {"a--b.jsx", "A B"}};
   for (auto t : titles) EXPECT_EQ((VXMScript{t.file, false}.displayName()), t.title) << t.file;
   struct {
-    const char* in;
+    std::string in;
     std::optional<std::string> out;
   } names[] = {{"  Grid.JSX ", "Grid"}, {"Grid.js", "Grid"}, {"", std::nullopt}, {"a/b", std::nullopt},
                {"a.b", std::nullopt}, {"Café", std::nullopt}, {"ok name_1-2", "ok name_1-2"},
-               {std::string(64, 'a').c_str(), std::string(64, 'a')}, {std::string(65, 'a').c_str(), std::nullopt}};
-  for (auto n : names) EXPECT_EQ(validatedScriptName(n.in), n.out) << n.in;
+               {std::string(64, 'a'), std::string(64, 'a')}, {std::string(65, 'a'), std::nullopt}};
+  for (const auto& n : names) EXPECT_EQ(validatedScriptName(n.in), n.out) << n.in;
 }
 
 TEST(ScriptLibrary, ListOrderAndSelection) {
