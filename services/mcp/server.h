@@ -4,6 +4,7 @@
 // in windows.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -96,6 +97,13 @@ class VXMMCPServer {
   std::optional<std::string> currentPath;  // after tilde expansion
   std::string currentData;                 // the bytes open_pdf read
 
+  // The colour new notes take ("#RRGGBB", the user default
+  // "VXMPdfNoteColor"), read by the application at each add_note.
+  std::function<std::optional<std::string>()> noteColor;
+  // Told after each successful save (path, model, reason "MCP save"); the
+  // document sync hooks in here.
+  std::function<void(const std::string& path, VXMPdfModel& model, const std::string& reason)> noteSaved;
+
   // The model, or the no-document refusal.
   VXMPdfModel& requireModel();
 
@@ -119,13 +127,28 @@ class VXMMCPServer {
   FileWriter writeFile_;
 };
 
-// The tool groups, in the router's order.
+// The tool groups, in the router's order; the extension group asks the
+// language and tags group.
 std::optional<std::string> handleDocumentTools(const std::string& name, const nlohmann::json& arguments,
                                                VXMMCPServer& server);
 std::optional<std::string> handleTextAndFormTools(const std::string& name, const nlohmann::json& arguments,
                                                   VXMMCPServer& server);
+std::optional<std::string> handleAnnotationTools(const std::string& name, const nlohmann::json& arguments,
+                                                 VXMMCPServer& server);
+std::optional<std::string> handleBookmarkAndLinkTools(const std::string& name, const nlohmann::json& arguments,
+                                                      VXMMCPServer& server);
 std::optional<std::string> handleSecurityTools(const std::string& name, const nlohmann::json& arguments,
                                                VXMMCPServer& server);
+std::optional<std::string> handleExtensionTool(const std::string& name, const nlohmann::json& arguments,
+                                               VXMMCPServer& server);
+std::optional<std::string> handleTagsAndNoteTools(const std::string& name, const nlohmann::json& arguments,
+                                                  VXMMCPServer& server);
+// The structure tree snapshot cut at maxDepth levels (roots at 1; a cut
+// element's "kids" become "hiddenKids", their count) with "maxDepth", keys
+// sorted; the snapshot unchanged for a depth below 1 or a snapshot without
+// a "roots" array of objects.
+std::string cutTagsTree(const std::string& snapshot, std::int64_t maxDepth);
+
 // Adds every built group to server, in order, with the names each claims.
 void addBuiltToolGroups(VXMMCPServer& server);
 
