@@ -72,7 +72,8 @@ def script(path):
 
     def tools(reply):
         names = [t["name"] for t in reply["result"]["tools"]]
-        for name in ("open_pdf", "add_note", "page_rotate", "find_text", "markup_text", "undo", "save"):
+        for name in ("open_pdf", "add_note", "page_rotate", "find_text", "markup_text", "undo", "save",
+                     "export_docx"):
             assert name in names, name
 
     def found(reply):
@@ -98,6 +99,10 @@ def script(path):
          text(re.compile(r"Added highlight markup #\d+ on page 0\."))),
         (call(9, "undo", {}), text(re.compile(r'Undid ".+"\.'))),
         (call(10, "save", {}), text(re.compile(rf"Saved \d+ byte\(s\) to {re.escape(path)}\."))),
+        # Waits for a completion the model posts to the main queue.
+        (call(11, "export_docx", {"path": path + ".docx"}),
+         text(re.compile(rf"Exported 3 page\(s\) → {re.escape(path)}\.docx \(3 paragraph\(s\), 6 word\(s\), "
+                         r"\d+ bytes\)\. The document itself is untouched — exporting is not modifying\."))),
     ]
 
 
