@@ -115,6 +115,10 @@ void VXMMCPServer::addToolGroup(ToolGroup group, std::vector<std::string> names)
   listed_.reset();
 }
 
+bool VXMMCPServer::claims(const std::string& name) const {
+  return std::find(claimed_.begin(), claimed_.end(), name) != claimed_.end();
+}
+
 void VXMMCPServer::setCatalogue(std::function<json()> catalogue) {
   catalogue_ = std::move(catalogue);
   std::lock_guard lock(listedLock_);
@@ -128,7 +132,7 @@ json VXMMCPServer::listedTools() const {
   if (catalogue_) {
     for (const json& entry : catalogue_()) {
       const auto name = entry.value("name", std::string());
-      if (std::find(claimed_.begin(), claimed_.end(), name) != claimed_.end()) out.push_back(entry);
+      if (claims(name)) out.push_back(entry);
     }
   }
   listed_ = out;

@@ -80,6 +80,8 @@ class VXMMCPServer {
   // The groups the router asks, in order, with the tool names each claims
   // (tools/list offers only the catalogue entries some group claims).
   void addToolGroup(ToolGroup group, std::vector<std::string> names);
+  // Whether a group added here serves the tool.
+  bool claims(const std::string& name) const;
   // The entries tools/list chooses from (the catalogue without the page
   // comparison tool unless set otherwise).
   void setCatalogue(std::function<nlohmann::json()> catalogue);
