@@ -73,6 +73,9 @@ class VXMMCPServer {
   void handleLine(std::string_view line);
   // The reply object of one message, or nothing for a notification.
   std::optional<nlohmann::json> handleMessage(const nlohmann::json& message);
+  // The same reply as compact JSON text with sorted keys (what both
+  // transports send); tools/list is answered from the kept list text.
+  std::optional<std::string> handleMessageText(const nlohmann::json& message);
   nlohmann::json toolsCall(const nlohmann::json& id, const nlohmann::json& params);
   // The tool's text; throws ToolError ("Unknown tool: ...") or other errors.
   std::string callTool(const std::string& name, const nlohmann::json& arguments);
@@ -85,7 +88,8 @@ class VXMMCPServer {
   // The entries tools/list chooses from (the catalogue without the page
   // comparison tool unless set otherwise).
   void setCatalogue(std::function<nlohmann::json()> catalogue);
-  // Worked out on first use after a change above, then kept.
+  // Worked out on first use after a change above, then kept (with its
+  // compact text, which tools/list replies carry).
   nlohmann::json listedTools() const;
 
   // Where handleLine writes reply lines (one call per line).
@@ -122,8 +126,11 @@ class VXMMCPServer {
   std::vector<ToolGroup> groups_;
   std::vector<std::string> claimed_;
   std::function<nlohmann::json()> catalogue_;
-  mutable std::mutex listedLock_;  // listed_ only
+  // The list and its text, worked out together (the lock held).
+  void workOutListedLocked() const;
+  mutable std::mutex listedLock_;  // listed_ and listedText_ only
   mutable std::optional<nlohmann::json> listed_;
+  mutable std::string listedText_;
   std::function<void(std::string_view)> writeLine_;
   std::string serverVersion_ = "1.0";
   FileWriter writeFile_;
