@@ -71,6 +71,7 @@ TEST(PdfModelView, ShowsTheProjectedPageAsTheRendererDrawsIt)
     ASSERT_TRUE(model) << error.debugDescription;
     auto view = std::make_unique<VXMSkiaView>();
     vxmShowProxied(*view, model, 640, 420);
+    vxmHidePageChrome(*view);
     view->setPageChrome(chrome_of(*model));
     vxmDrainMainQueue();
     // Page 1 fills the view at 2 pixels per point (baked pictures are made at
@@ -109,6 +110,7 @@ TEST(PdfModelView, ANudgeAndItsUndoShowInTheView)
     ASSERT_TRUE(model) << error.debugDescription;
     auto view = std::make_unique<VXMSkiaView>();
     vxmShowProxied(*view, model, 640, 420);
+    vxmHidePageChrome(*view);
     view->setPageChrome(chrome_of(*model));
     vxmDrainMainQueue();
     // Page 1 at 2 pixels per point on whole pixels, as above.
