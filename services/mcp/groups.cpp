@@ -12,7 +12,8 @@ void addBuiltToolGroups(VXMMCPServer& server) {
                        "page_delete", "page_duplicate", "page_move", "page_rotate", "extract_pages", "apply_watermark",
                        "remove_watermarks"});
   server.addToolGroup(handleTextAndFormTools,
-                      {"find_text", "annotate_words", "markup_text", "edit_text", "add_text", "restyle_text"});
+                      {"form_fields", "fill_form_text", "toggle_form_checkbox", "find_text", "annotate_words",
+                       "markup_text", "edit_text", "add_text", "restyle_text"});
   server.addToolGroup(handleAnnotationTools, {"draw_shape", "draw_ink", "add_stamp", "place_image",
                                               "list_annotations", "delete_annotation", "list_fonts"});
   server.addToolGroup(handleBookmarkAndLinkTools,

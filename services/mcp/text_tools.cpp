@@ -1,8 +1,7 @@
-// The text and form tools: the text search, text markups and shapes around
-// found words, and in-place edits of the page's own text, all addressed by
-// glyph ranges (the location of the first glyph in the page's glyph table
-// and a number of glyphs). The form tools join with the model's form
-// operations.
+// The text and form tools: the form's fields and fills, the text search,
+// text markups and shapes around found words, and in-place edits of the
+// page's own text, the text addressed by glyph ranges (the location of the
+// first glyph in the page's glyph table and a number of glyphs).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -62,6 +61,30 @@ std::string rangeEnd(std::int64_t location, std::int64_t length) {
 
 std::string range(std::int64_t location, std::int64_t length) {
   return "[" + std::to_string(location) + ", " + rangeEnd(location, length) + ")";
+}
+
+std::string fillFormText(const json& args, VXMPdfModel& m) {
+  const std::string name =
+      nonEmptyStringArg(args, "name", "fill_form_text requires the fully qualified field `name` (see form_fields).");
+  const auto value = stringArg(args, "value");
+  if (!value) throw ToolError("fill_form_text requires `value` (may be empty to clear the field).");
+  VXMPdfModelError error;
+  if (!m.setFormTextValue(*value, name, &error))
+    throw ToolError("The fill was refused: " + error.description + " The document is unchanged.");
+  return "Filled text field \"" + name + "\" — one labelled step. Call save to persist it.";
+}
+
+std::string toggleFormCheckbox(const json& args, VXMPdfModel& m) {
+  const std::string name = nonEmptyStringArg(
+      args, "name", "toggle_form_checkbox requires the fully qualified field `name` (see form_fields).");
+  VXMPdfModelError error;
+  if (!m.toggleFormCheckboxForField(name, &error))
+    throw ToolError("The toggle was refused: " + error.description + " The document is unchanged.");
+  const std::optional<VXMPdfFormField> field = m.formFieldNamed(name);
+  // Only a checkbox's description says whether it is checked.
+  const std::string state =
+      field && field->kind == "checkbox" ? (field->checked ? "checked" : "unchecked") : std::string("toggled");
+  return "Checkbox \"" + name + "\" is now " + state + " — one labelled step. Call save to persist it.";
 }
 
 std::string queryArg(const json& args, const char* refusal) { return nonEmptyStringArg(args, "query", refusal); }
@@ -241,6 +264,9 @@ std::string restyleText(const json& args, VXMPdfModel& m) {
 
 std::optional<std::string> handleTextAndFormTools(const std::string& name, const json& args, VXMMCPServer& server) {
   using namespace text_tools;
+  if (name == "form_fields") return server.requireModel().formFieldsJSON().value_or(R"({"acroForm":false})");
+  if (name == "fill_form_text") return fillFormText(args, server.requireModel());
+  if (name == "toggle_form_checkbox") return toggleFormCheckbox(args, server.requireModel());
   if (name == "find_text") return findText(args, server.requireModel());
   if (name == "annotate_words") return annotateWords(args, server.requireModel());
   if (name == "markup_text") return markupText(args, server.requireModel());

@@ -97,7 +97,8 @@ TEST(McpCatalogue, BuiltGroupsOfferTheirTools) {
       "open_pdf", "doc_info", "page_text", "list_notes", "add_note", "save", "page_add", "page_delete",
       "page_duplicate", "page_move", "page_rotate", "extract_pages", "find_text", "annotate_words", "markup_text",
       "edit_text", "add_text", "restyle_text", "draw_shape", "draw_ink", "add_stamp", "place_image",
-      "list_annotations", "delete_annotation", "list_fonts", "apply_watermark", "remove_watermarks", "render_page",
+      "list_annotations", "delete_annotation", "list_fonts", "apply_watermark", "remove_watermarks", "form_fields",
+      "fill_form_text", "toggle_form_checkbox", "render_page",
       "undo", "redo", "separations", "bookmarks", "bookmark_add", "bookmark_rename", "bookmark_delete", "links",
       "add_link", "export_docx", "export_optimized", "tags_tree", "set_document_language", "set_display_doc_title",
       "set_alt_text", "edit_note", "document_inks", "bookmark_move"};

@@ -111,6 +111,9 @@ TEST_F(EditSteps, EachEditIsOneStepThatUndoTakesBackAndSaveKeeps) {
        [](VXMPdfModel& m) { EXPECT_EQ(json::parse(m.structTreeJSON())["displayDocTitle"], true); }},
       {"set_alt_text", {{"object", "21 0"}, {"text", "greeting"}},
        [](VXMPdfModel& m) { EXPECT_NE(m.structTreeJSON().find("greeting"), std::string::npos); }},
+      {"fill_form_text", {{"name", "name"}, {"value", "Filled"}},
+       [](VXMPdfModel& m) { EXPECT_EQ(m.formFieldNamed("name")->value, "Filled"); }},
+      {"toggle_form_checkbox", {{"name", "agree"}}, [](VXMPdfModel& m) { EXPECT_TRUE(m.formFieldNamed("agree")->checked); }},
       {"edit_note", {{"page", 0}, {"annotation", 13}, {"text", "edited"}},
        [](VXMPdfModel& m) { EXPECT_NE(m.notesJSONForPageIndex(0).find("edited"), std::string::npos); }},
   };

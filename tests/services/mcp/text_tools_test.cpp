@@ -28,6 +28,40 @@ class TextTools : public mcptest::ToolFixture {
   }
 };
 
+TEST_F(TextTools, FormFieldsFillsAndToggles) {
+  EXPECT_EQ(ok("form_fields"), *server.model->formFieldsJSON());
+  const json form = json::parse(ok("form_fields"));
+  ASSERT_EQ(form["acroForm"], true);
+  ASSERT_EQ(form["fields"].size(), 2u);
+  EXPECT_EQ(form["fields"][0]["name"], "name");
+  EXPECT_EQ(form["fields"][0]["value"], "Ann");
+
+  const char* fillName = "fill_form_text requires the fully qualified field `name` (see form_fields).";
+  EXPECT_EQ(refusal("fill_form_text", {{"value", "x"}}), fillName);
+  EXPECT_EQ(refusal("fill_form_text", {{"name", ""}, {"value", "x"}}), fillName);
+  EXPECT_EQ(refusal("fill_form_text", {{"name", "name"}, {"value", 3}}),
+            "fill_form_text requires `value` (may be empty to clear the field).");
+  const std::string unknown = refusal("fill_form_text", {{"name", "nobody"}, {"value", "x"}});
+  EXPECT_TRUE(unknown.starts_with("The fill was refused: ")) << unknown;
+  EXPECT_TRUE(unknown.ends_with(" The document is unchanged.")) << unknown;
+  EXPECT_TRUE(refusal("fill_form_text", {{"name", "agree"}, {"value", "x"}}).starts_with("The fill was refused: "));
+  EXPECT_EQ(ok("fill_form_text", {{"name", "name"}, {"value", "Bea"}}),
+            "Filled text field \"name\" — one labelled step. Call save to persist it.");
+  EXPECT_EQ(server.model->formFieldNamed("name")->value, "Bea");
+  EXPECT_EQ(ok("fill_form_text", {{"name", "name"}, {"value", ""}}),
+            "Filled text field \"name\" — one labelled step. Call save to persist it.");
+
+  EXPECT_EQ(refusal("toggle_form_checkbox"),
+            "toggle_form_checkbox requires the fully qualified field `name` (see form_fields).");
+  EXPECT_TRUE(refusal("toggle_form_checkbox", {{"name", "name"}}).starts_with("The toggle was refused: "));
+  EXPECT_EQ(ok("toggle_form_checkbox", {{"name", "agree"}}),
+            "Checkbox \"agree\" is now checked — one labelled step. Call save to persist it.");
+  EXPECT_EQ(ok("toggle_form_checkbox", {{"name", "agree"}}),
+            "Checkbox \"agree\" is now unchecked — one labelled step. Call save to persist it.");
+  for (int i = 0; i < 4; ++i) ok("undo");
+  EXPECT_TRUE(server.model->atOriginalState());
+}
+
 TEST_F(TextTools, FindReportsGlyphRangesAsTheyStand) {
   EXPECT_EQ(ok("find_text", {{"query", "WORLD"}}),
             R"({"count":1,"matches":[{"length":5,"location":6,"page":0,"text":"world"}]})");
