@@ -33,19 +33,6 @@ namespace annotation_tools {
 // The largest file place_image reads.
 constexpr std::uint64_t kMaxPlacedBytes = std::uint64_t(INT32_MAX);
 
-std::string lowered(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::int64_t pageArg(const json& args, VXMPdfModel& m, const char* refusal) {
-  const auto page = intArg(args, "page");
-  if (!page) throw ToolError(refusal);
-  requirePage(*page, m.pageCount());
-  return *page;
-}
-
 std::pair<double, double> originOf(VXMPdfModel& m, std::int64_t page) {
   const auto origin = pageOrigin(m, page);
   if (!origin) throw ToolError("page " + std::to_string(page) + " has no layout (bad index).");
@@ -53,8 +40,8 @@ std::pair<double, double> originOf(VXMPdfModel& m, std::int64_t page) {
 }
 
 std::string drawShape(const json& args, VXMPdfModel& m) {
-  const std::int64_t page = pageArg(args, m, "draw_shape requires a 0-based `page`.");
-  const std::string kind = lowered(stringArg(args, "kind").value_or("square"));
+  const std::int64_t page = requiredPageArg(args, m, "draw_shape requires a 0-based `page`.");
+  const std::string kind = asciiLowered(stringArg(args, "kind").value_or("square"));
   const auto x0 = doubleArg(args, "x0"), y0 = doubleArg(args, "y0"), x1 = doubleArg(args, "x1"),
              y1 = doubleArg(args, "y1");
   if (!x0 || !y0 || !x1 || !y1)
@@ -75,7 +62,7 @@ std::string drawShape(const json& args, VXMPdfModel& m) {
 }
 
 std::string drawInk(const json& args, VXMPdfModel& m) {
-  const std::int64_t page = pageArg(args, m, "draw_ink requires a 0-based `page`.");
+  const std::int64_t page = requiredPageArg(args, m, "draw_ink requires a 0-based `page`.");
   const auto points = args.find("points");
   if (points == args.end() || !points->is_array() || points->size() < 2)
     throw ToolError("draw_ink requires `points`: an array of at least two [x,y] page-local points.");
@@ -101,7 +88,7 @@ std::string stampText(const std::string& name) {
 }
 
 std::string addStamp(const json& args, VXMPdfModel& m) {
-  const std::int64_t page = pageArg(args, m, "add_stamp requires a 0-based `page`.");
+  const std::int64_t page = requiredPageArg(args, m, "add_stamp requires a 0-based `page`.");
   const double x = doubleArg(args, "x").value_or(36), y = doubleArg(args, "y").value_or(36);
   const std::string name = stringArg(args, "name").value_or("");
   std::string text = stringArg(args, "text").value_or("");
@@ -156,7 +143,7 @@ std::string whole(double v) {
 }
 
 std::string placeImage(const json& args, VXMPdfModel& m) {
-  const std::int64_t page = pageArg(args, m, "place_image requires a 0-based `page`.");
+  const std::int64_t page = requiredPageArg(args, m, "place_image requires a 0-based `page`.");
   const std::string path =
       expandTilde(nonEmptyStringArg(args, "path", "place_image requires the `path` of a PNG, JPEG or PDF file."));
   std::error_code ec;
@@ -165,7 +152,7 @@ std::string placeImage(const json& args, VXMPdfModel& m) {
   if (!bytes || bytes->empty()) throw ToolError("Could not read " + path + ".");
   const std::filesystem::path p(path);
   const std::string file = p.filename().string();
-  std::string extension = lowered(p.extension().string());
+  std::string extension = asciiLowered(p.extension().string());
   if (!extension.empty()) extension.erase(0, 1);
   const bool vector = extension == "pdf";
   std::pair<double, double> natural;

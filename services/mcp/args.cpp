@@ -119,9 +119,7 @@ std::optional<bool> boolArg(const json& arguments, std::string_view key) {
   if (v->is_boolean()) return v->get<bool>();
   if (v->is_number()) return v->get<double>() != 0.0;
   if (v->is_string()) {
-    std::string s = v->get<std::string>();
-    for (char& c : s)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string s = asciiLowered(v->get<std::string>());
     return s == "true" || s == "yes" || s == "1" || s == "on";
   }
   return std::nullopt;
@@ -202,6 +200,19 @@ std::optional<std::pair<double, double>> pageOrigin(VXMPdfModel& model, std::int
   if (!chrome || pageIndex < 0 || pageIndex >= static_cast<std::int64_t>(chrome->size())) return std::nullopt;
   const VXMPdfPageChromeEntry& entry = (*chrome)[static_cast<std::size_t>(pageIndex)];
   return std::make_pair(entry.x, entry.y);
+}
+
+std::string asciiLowered(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::int64_t requiredPageArg(const json& arguments, VXMPdfModel& model, const char* refusal) {
+  const auto page = intArg(arguments, "page");
+  if (!page) throw ToolError(refusal);
+  requirePage(*page, model.pageCount());
+  return *page;
 }
 
 void requirePage(std::int64_t index, std::int64_t pageCount) {

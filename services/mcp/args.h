@@ -68,9 +68,15 @@ std::optional<Color> optionalColorArgument(const nlohmann::json& arguments, std:
 // be cut down to one that does).
 inline bool isOutlineNodeId(std::int64_t id) { return id >= INT32_MIN && id <= INT32_MAX; }
 
+// ASCII letters in lower case (tool and kind names, extensions, presets).
+std::string asciiLowered(std::string text);
+
 // Throws "page <i> is out of range (document has <n> page(s))." unless
 // 0 <= index < pageCount.
 void requirePage(std::int64_t index, std::int64_t pageCount);
+// The `page` argument checked against the model's pages; `refusal` when it
+// is absent.
+std::int64_t requiredPageArg(const nlohmann::json& arguments, VXMPdfModel& model, const char* refusal);
 // A non-empty array of page indexes, in the given order, repeats kept.
 std::vector<std::int64_t> pageIndexesArg(const nlohmann::json& arguments, std::string_view key,
                                          std::int64_t pageCount);

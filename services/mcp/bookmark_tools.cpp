@@ -78,10 +78,7 @@ std::string bookmarkDelete(const json& args, VXMPdfModel& m) {
 }
 
 std::string links(const json& args, VXMPdfModel& m) {
-  const auto page = intArg(args, "page");
-  if (!page) throw ToolError("links requires a 0-based `page`.");
-  requirePage(*page, m.pageCount());
-  return m.linksJSONForPageIndex(*page);
+  return m.linksJSONForPageIndex(requiredPageArg(args, m, "links requires a 0-based `page`."));
 }
 
 std::string addLink(const json& args, VXMPdfModel& m) {
@@ -94,9 +91,7 @@ std::string addLink(const json& args, VXMPdfModel& m) {
   if (!x || !y || !width || !height || !(*width > 0) || !(*height > 0))
     throw ToolError("add_link requires the page-local `x`, `y`, `width`, `height` of its rectangle, in points "
                     "(top-left origin, y down).");
-  std::string action = stringArg(args, "action").value_or("web");
-  for (char& c : action)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string action = asciiLowered(stringArg(args, "action").value_or("web"));
   const Color color = colorArg(args, "color", {0, 0, 1});
   const bool visible = boolArg(args, "visibleBorder").value_or(false);
   json spec{{"border", visible ? "visible" : "invisible"},

@@ -45,19 +45,14 @@ std::string openPdf(const json& args, VXMMCPServer& server) {
 }
 
 std::string pageText(const json& args, VXMPdfModel& m) {
-  const auto page = intArg(args, "page");
-  if (!page) throw ToolError("page_text requires a 0-based `page` index.");
-  requirePage(*page, pageCountOf(m));
-  const auto text = m.textForPageIndex(*page, nullptr);
-  if (!text) return "(page " + std::to_string(*page) + " has no decodable text)";
+  const std::int64_t page = requiredPageArg(args, m, "page_text requires a 0-based `page` index.");
+  const auto text = m.textForPageIndex(page, nullptr);
+  if (!text) return "(page " + std::to_string(page) + " has no decodable text)";
   return *text;
 }
 
 std::string listNotes(const json& args, VXMPdfModel& m) {
-  const auto page = intArg(args, "page");
-  if (!page) throw ToolError("list_notes requires a 0-based `page` index.");
-  requirePage(*page, pageCountOf(m));
-  return m.notesJSONForPageIndex(*page);
+  return m.notesJSONForPageIndex(requiredPageArg(args, m, "list_notes requires a 0-based `page` index."));
 }
 
 std::string addNote(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
@@ -104,11 +99,9 @@ std::string pageDelete(const json& args, VXMPdfModel& m) {
 }
 
 std::string pageDuplicate(const json& args, VXMPdfModel& m) {
-  const auto page = intArg(args, "page");
-  if (!page) throw ToolError("page_duplicate requires a 0-based `page`.");
-  requirePage(*page, pageCountOf(m));
-  if (!m.pageDuplicateAtIndex(*page)) throw ToolError("page_duplicate was refused.");
-  return "Duplicated page " + std::to_string(*page) + ". Document now has " + std::to_string(pageCountOf(m)) +
+  const std::int64_t page = requiredPageArg(args, m, "page_duplicate requires a 0-based `page`.");
+  if (!m.pageDuplicateAtIndex(page)) throw ToolError("page_duplicate was refused.");
+  return "Duplicated page " + std::to_string(page) + ". Document now has " + std::to_string(pageCountOf(m)) +
          " page(s).";
 }
 

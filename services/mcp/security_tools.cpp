@@ -78,9 +78,7 @@ std::string exportDocx(const json& args, VXMPdfModel& m) {
 std::string exportOptimized(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   const std::string path =
       expandTilde(nonEmptyStringArg(args, "path", "export_optimized requires an output `path` (.pdf)."));
-  std::string preset = stringArg(args, "preset").value_or("reduce");
-  for (char& c : preset)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string preset = asciiLowered(stringArg(args, "preset").value_or("reduce"));
   json options{{"streams", "recompress"}, {"objectStreams", "generate"}};
   if (preset == "reduce") {
     const double dpi = std::max(0.0, doubleArg(args, "dpi").value_or(150));
@@ -121,19 +119,17 @@ std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& png) {
 }
 
 std::string renderPage(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
-  const auto page = intArg(args, "page");
-  if (!page) throw ToolError("render_page requires a 0-based `page`.");
-  requirePage(*page, m.pageCount());
+  const std::int64_t page = requiredPageArg(args, m, "render_page requires a 0-based `page`.");
   const std::string path = expandTilde(nonEmptyStringArg(args, "path", "render_page requires an output `path` (.png)."));
   const double dpi = doubleArg(args, "dpi").value_or(150);
-  const std::optional<std::string> png = m.pageExportPNG(*page, dpi);
+  const std::optional<std::string> png = m.pageExportPNG(page, dpi);
   if (!png) throw ToolError("The page did not render (degenerate/oversized page, or an encode failure).");
   if (const std::error_code ec = server.writeFile(path, *png))
     throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxWritable);
   const auto [width, height] = pngSize(*png);
   // The model renders only for dpi above 0 and sides of at most 20,000
   // pixels, so the resolution cut to a whole number fits.
-  return "Rendered page " + std::to_string(*page) + " at " + std::to_string(static_cast<std::int64_t>(dpi)) +
+  return "Rendered page " + std::to_string(page) + " at " + std::to_string(static_cast<std::int64_t>(dpi)) +
          " dpi → " + path + " (" + std::to_string(width) + "×" + std::to_string(height) + " px, " +
          std::to_string(png->size()) + " bytes).";
 }

@@ -23,14 +23,8 @@ std::vector<VXMPdfFindHit> findHits(VXMPdfModel& model, const std::string& query
 
 namespace text_tools {
 
-std::string lowered(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 // The kind named by `kind` in lower case, "highlight" when it is not a string.
-std::string kindArg(const json& args) { return lowered(stringArg(args, "kind").value_or("highlight")); }
+std::string kindArg(const json& args) { return asciiLowered(stringArg(args, "kind").value_or("highlight")); }
 
 // The model's text markup code of a kind: 2 underline, 1 strike-out, 0 the rest.
 std::int64_t markupCode(const std::string& kind) {
@@ -139,15 +133,8 @@ std::string annotateWords(const json& args, VXMPdfModel& m) {
          "\" as " + kind + ".";
 }
 
-std::int64_t pageArg(const json& args, VXMPdfModel& m, const char* refusal) {
-  const auto page = intArg(args, "page");
-  if (!page) throw ToolError(refusal);
-  requirePage(*page, m.pageCount());
-  return *page;
-}
-
 std::string markupText(const json& args, VXMPdfModel& m) {
-  const std::int64_t page = pageArg(args, m, "markup_text requires a 0-based `page`.");
+  const std::int64_t page = requiredPageArg(args, m, "markup_text requires a 0-based `page`.");
   const auto location = intArg(args, "location"), length = intArg(args, "length");
   if (!location || !length || *length < 1)
     throw ToolError("markup_text requires a glyph `location` and a positive `length` (see find_text).");
@@ -163,7 +150,7 @@ std::string markupText(const json& args, VXMPdfModel& m) {
 }
 
 std::string editText(const json& args, VXMPdfModel& m) {
-  const std::int64_t page = pageArg(args, m, "edit_text requires a 0-based `page`.");
+  const std::int64_t page = requiredPageArg(args, m, "edit_text requires a 0-based `page`.");
   const auto location = intArg(args, "location");
   if (!location) throw ToolError("edit_text requires a glyph `location` (see find_text); `length` 0 inserts.");
   const std::int64_t length = intArg(args, "length").value_or(0);
@@ -186,7 +173,7 @@ std::string editText(const json& args, VXMPdfModel& m) {
 }
 
 std::string addText(const json& args, VXMPdfModel& m) {
-  const std::int64_t page = pageArg(args, m, "add_text requires a 0-based `page`.");
+  const std::int64_t page = requiredPageArg(args, m, "add_text requires a 0-based `page`.");
   const std::string text = nonEmptyStringArg(args, "text", "add_text requires non-empty `text`.");
   const auto x = doubleArg(args, "x"), y = doubleArg(args, "y");
   if (!x || !y)
@@ -217,7 +204,7 @@ std::string addText(const json& args, VXMPdfModel& m) {
 }
 
 std::string restyleText(const json& args, VXMPdfModel& m) {
-  const std::int64_t page = pageArg(args, m, "restyle_text requires a 0-based `page`.");
+  const std::int64_t page = requiredPageArg(args, m, "restyle_text requires a 0-based `page`.");
   const auto location = intArg(args, "location"), length = intArg(args, "length");
   if (!location || !length || *length < 1)
     throw ToolError("restyle_text requires a glyph `location` and a positive `length` (see find_text).");
