@@ -9,6 +9,7 @@
 #include "models/pdf/pdf_model.h"
 #include "platform/core/files.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/unified_log.h"
 #include "services/mcp/args.h"
 #include "services/mcp/catalogue.h"
 
@@ -265,6 +266,11 @@ void VXMMCPServer::serveStdio(int inFd, int outFd) {
 }
 
 void VXMMCPServer::runStdio() {
+  // Standard error carries nothing in this mode: the process log, which
+  // writes its lines there, keeps none.
+  for (platform::LogType type : {platform::LogType::debug, platform::LogType::info, platform::LogType::standard,
+                                 platform::LogType::error, platform::LogType::fault})
+    platform::UnifiedLog::shared().set_enabled(type, false);
   // Replies go to a private copy of standard output; descriptor 1 then
   // points at standard error.
   int replies = ::dup(1);

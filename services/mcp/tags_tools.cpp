@@ -19,9 +19,11 @@ namespace tags_tools {
 
 void throwTagsRefusal(VXMPdfModel& m, bool accepted) {
   if (accepted) return;
-  const std::optional<std::string> reason = m.lastStructTreeError();
-  throw ToolError("The Tags change was refused: " + (reason ? *reason : std::string("the document refused it")) +
-                  ". The document is unchanged.");
+  std::string reason = m.lastStructTreeError().value_or("the document refused it");
+  // The model words its reason as a sentence for the palette; its full stop
+  // would double the one that follows.
+  if (reason.ends_with('.')) reason.pop_back();
+  throw ToolError("The Tags change was refused: " + reason + ". The document is unchanged.");
 }
 
 void pruneTagNode(json& element, std::int64_t depth, std::int64_t limit) {

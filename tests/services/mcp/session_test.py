@@ -97,6 +97,9 @@ def script(path):
         (call(7, "find_text", {"query": "PAGE"}), found),
         (call(8, "markup_text", {"page": 0, "location": 0, "length": 4}),
          text(re.compile(r"Added highlight markup #\d+ on page 0\."))),
+        # Refused by the model, which logs why: standard error stays empty.
+        (call(12, "markup_text", {"page": 0, "location": 500, "length": 2}),
+         refused("The markup was refused (empty/out-of-range range, or a session-added page).")),
         (call(9, "undo", {}), text(re.compile(r'Undid ".+"\.'))),
         (call(10, "save", {}), text(re.compile(rf"Saved \d+ byte\(s\) to {re.escape(path)}\."))),
         # Waits for a completion the model posts to the main queue.

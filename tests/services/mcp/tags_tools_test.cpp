@@ -52,9 +52,9 @@ TEST_F(TagsTools, TreeLanguageTitleAndAltText) {
   EXPECT_EQ(ok("set_document_language", {{"lang", "\xC2\xA0 it-IT\t "}}),
             "Document language set to \"it-IT\" (/Lang) — one labelled step.");
   EXPECT_EQ(tree()["lang"], "it-IT");
-  const std::string unchanged = refusal("set_document_language", {{"lang", "it-IT"}});
-  EXPECT_TRUE(unchanged.starts_with("The Tags change was refused: ")) << unchanged;
-  EXPECT_TRUE(unchanged.ends_with(". The document is unchanged.")) << unchanged;
+  // The model's reason, one full stop after it.
+  EXPECT_EQ(refusal("set_document_language", {{"lang", "it-IT"}}),
+            "The Tags change was refused: The language is unchanged. The document is unchanged.");
   EXPECT_EQ(ok("set_document_language", {{"lang", "   "}}), "Removed the document language (/Lang) — one labelled step.");
 
   EXPECT_EQ(refusal("set_display_doc_title"), "set_display_doc_title requires `on` (true/false).");
