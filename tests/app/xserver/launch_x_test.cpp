@@ -92,10 +92,16 @@ class Vxm {
     return pid_ > 0 ? -1 : status_;
   }
   // The window whose name holds title ("" when none appears).
+  // A search fails outright when a window it inspects is destroyed under it (the
+  // welcome window closing as a document opens), so it is asked again until the limit.
   std::string windowId(const std::string& title) const {
-    platform::RunResult r = run({"xdotool", "search", "--sync", "--name", title});
-    std::string id = r.out.substr(0, r.out.find('\n'));
-    return r.ok() ? id : std::string();
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    do {
+      platform::RunResult r = run({"xdotool", "search", "--sync", "--name", title});
+      if (r.ok()) return r.out.substr(0, r.out.find('\n'));
+      std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return {};
   }
   // Keys to the window, as a user types them.
   void keys(const std::string& window, const std::vector<std::string>& chords) const {
@@ -121,9 +127,7 @@ class Vxm {
     o.time_limit = limit;
     return platform::run_program(o);
   }
-  bool windowAppears(const std::string& title) const {
-    return run({"xdotool", "search", "--sync", "--name", title}).ok();
-  }
+  bool windowAppears(const std::string& title) const { return !windowId(title).empty(); }
   std::string latestLog() const { return test::slurp(root_ / "state/vxm/logs/latest.log"); }
   std::string output() const { return test::slurp(root_ / "vxm.out"); }
   const fs::path& root() const { return root_; }
