@@ -439,16 +439,32 @@ TEST(Encode, JpegRoundTripAndQuality) {
 
 namespace {
 
+// libjpeg compressing into memory; finish() hands the bytes over.
+struct CodecTestJpegSink {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  CodecTestJpegSink() {
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &buf, &size);
+  }
+  ~CodecTestJpegSink() {
+    jpeg_destroy_compress(&c);
+    free(buf);
+  }
+  std::vector<uint8_t> finish() {
+    jpeg_finish_compress(&c);
+    return std::vector<uint8_t>(buf, buf + size);
+  }
+};
+
 // A 16 x 8 JPEG, written straight through libjpeg: CMYK with the Adobe marker
 // (inverted values) or RGB with an EXIF orientation.
 std::vector<uint8_t> writeJpeg(bool cmyk, int orientation) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buf = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buf, &size);
+  CodecTestJpegSink sink;
+  jpeg_compress_struct& c = sink.c;
   c.image_width = 16;
   c.image_height = 8;
   c.input_components = cmyk ? 4 : 3;
@@ -479,11 +495,7 @@ std::vector<uint8_t> writeJpeg(bool cmyk, int orientation) {
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }
-  jpeg_finish_compress(&c);
-  std::vector<uint8_t> out(buf, buf + size);
-  jpeg_destroy_compress(&c);
-  free(buf);
-  return out;
+  return sink.finish();
 }
 
 }  // namespace
@@ -751,13 +763,8 @@ namespace {
 // inch), and an EXIF APP1 segment: big-endian IFD0 of XResolution and
 // YResolution (RATIONALs) and ResolutionUnit.
 std::vector<uint8_t> jpegWithExifResolution(bool jfif, uint32_t x, uint32_t y, uint32_t den, uint16_t unit) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buf = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buf, &size);
+  CodecTestJpegSink sink;
+  jpeg_compress_struct& c = sink.c;
   c.image_width = c.image_height = 4;
   c.input_components = 1;
   c.in_color_space = JCS_GRAYSCALE;
@@ -783,11 +790,7 @@ std::vector<uint8_t> jpegWithExifResolution(bool jfif, uint32_t x, uint32_t y, u
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }
-  jpeg_finish_compress(&c);
-  std::vector<uint8_t> out(buf, buf + size);
-  jpeg_destroy_compress(&c);
-  free(buf);
-  return out;
+  return sink.finish();
 }
 
 }  // namespace
