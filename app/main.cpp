@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ std::string current_folder() {
 // The MCP modes: no windows, no log file, no crash capture, never a second instance.
 int run_headless(int argc, char** argv, const VXMLaunchValues& values) {
   QCoreApplication app(argc, argv);
+  // The HTTP mode serves from its own thread while this one runs the loop:
+  // what the models post to the main queue (a Word export's completion the
+  // tool waits for) runs here. The stdio loop drains the queue itself.
+  std::optional<platform::QtMainQueueDriver> mainQueue;
+  if (values.mode == VXMLaunchMode::http) mainQueue.emplace();
   VXMAppDelegate delegate(values, {});
   delegate.awakeFromNib();
   delegate.finishLaunching();  // stdio mode never returns

@@ -16,7 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static mcp::VXMMCPServer* server = new mcp::VXMMCPServer;
   static mcp::VXMMCPHTTPServer* http =
-      new mcp::VXMMCPHTTPServer([](const nlohmann::json& m) { return server->handleMessage(m); });
+      new mcp::VXMMCPHTTPServer([](const nlohmann::json& m) { return server->handleMessageText(m); });
   std::string buffer = vxmfuzz::bytes(data, size);
   while (auto framed = mcp::parseRequest(buffer)) {
     FUZZ_CHECK_MSG(framed->remainder.size() < buffer.size(), "framing consumes bytes");

@@ -55,7 +55,8 @@ class Codec {
   int orientation() const { return orientation_; }
   // The embedded ICC profile, when the header has one (decode() converts to sRGB).
   const std::vector<uint8_t>& iccProfile() const { return icc_; }
-  // Resolution stored in the file (PNG pHYs, JPEG JFIF density, BMP, TIFF), 0 when none.
+  // Resolution stored in the file (PNG pHYs, JPEG JFIF density or else EXIF
+  // resolution, BMP, TIFF), 0 when none.
   double xPixelsPerInch() const { return xPpi_; }
   double yPixelsPerInch() const { return yPpi_; }
   const DataRef& data() const { return data_; }

@@ -68,6 +68,44 @@ int exifOrientation(const uint8_t* p, size_t n) {
   return 1;
 }
 
+// XResolution (0x011A) and YResolution (0x011B) of IFD0 in an EXIF APP1
+// segment, in pixels per inch by ResolutionUnit (0x0128: 2 inch, the
+// default, or 3 centimetre); false when either is missing or not positive,
+// or the unit is none (1).
+bool exifResolution(const uint8_t* p, size_t n, double* x, double* y) {
+  if (n < 14 || std::memcmp(p, "Exif\0\0", 6) != 0) return false;
+  p += 6;
+  n -= 6;
+  bool le;
+  if (p[0] == 'I' && p[1] == 'I') le = true;
+  else if (p[0] == 'M' && p[1] == 'M') le = false;
+  else return false;
+  if (rd16(p + 2, le) != 42) return false;
+  const uint32_t ifd = rd32(p + 4, le);
+  if (ifd > n || n - ifd < 2) return false;
+  const uint16_t count = rd16(p + ifd, le);
+  double rx = 0, ry = 0;
+  int unit = 2;
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t at = ifd + 2 + size_t(i) * 12;
+    if (at + 12 > n) break;
+    const uint16_t tag = rd16(p + at, le), type = rd16(p + at + 2, le);
+    if ((tag == 0x011A || tag == 0x011B) && type == 5) {
+      const uint32_t off = rd32(p + at + 8, le);
+      if (off > n || n - off < 8) continue;
+      const uint32_t num = rd32(p + off, le), den = rd32(p + off + 4, le);
+      (tag == 0x011A ? rx : ry) = den ? double(num) / den : 0;
+    } else if (tag == 0x0128 && type == 3) {
+      unit = rd16(p + at + 8, le);
+    }
+  }
+  if (!(rx > 0) || !(ry > 0) || (unit != 2 && unit != 3)) return false;
+  const double k = unit == 3 ? 2.54 : 1;
+  *x = rx * k;
+  *y = ry * k;
+  return true;
+}
+
 struct JpegRead {
   jpeg_decompress_struct cinfo{};
   ErrorMgr err{};
@@ -97,6 +135,9 @@ class JpegCodec final : public Codec {
       xPpi_ = r.cinfo.X_density * k;
       yPpi_ = r.cinfo.Y_density * k;
     }
+    // Without a JFIF density, the one EXIF gives.
+    for (jpeg_saved_marker_ptr m = r.cinfo.marker_list; m && xPpi_ == 0; m = m->next)
+      if (m->marker == JPEG_APP0 + 1) exifResolution(m->data, m->data_length, &xPpi_, &yPpi_);
     for (jpeg_saved_marker_ptr m = r.cinfo.marker_list; m; m = m->next) {
       if (m->marker == JPEG_APP0 + 1) {
         int o = exifOrientation(m->data, m->data_length);

@@ -14,8 +14,12 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/settings/settings_pane_util.h"
 #include "app/shell/standins.h"
@@ -85,6 +89,23 @@ std::string vxmMCPClientHint(VXMMCPConfig::Transport transport, VXMMCPConfig::Cl
   return {};
 }
 
+std::string vxmMCPToolCountCaption(long long total) {
+  char counts[96];
+  std::snprintf(counts, sizeof counts, "The server exposes %lld tools over the PDF the client opens (%lld", total - 1,
+                total);
+  return std::string(counts) +
+         " with compare_page, the rendering comparison, announced only when the Rendering Test preference is on): "
+         "document and page text; page operations (add, delete, duplicate, move, rotate, crop, extract, insert from "
+         "another PDF); find and annotate words; edit, add and restyle the page's own text; notes, sounds, stamps, "
+         "shapes, freehand ink, placed images; markup restyle and object arrange; AcroForm fields; watermarks, Bates "
+         "numbering, headers and footers; redaction in two acts (by area or by text); OCR; bookmarks; links; tags "
+         "(structure tree, language, title, alternative text); separations; security; digital signatures and "
+         "signature pictures; render, export to PDF, TIFF, JPEG, PNG, Word and a recompressed PDF; undo, redo and "
+         "save. A tool that cannot do what it was asked reports an honest error instead of doing nothing. The menu "
+         "items with no tool (pure UI, Print, Share, Cloud) are listed with their reason in "
+         "Reference/mcp-exclusions.md.";
+}
+
 std::string vxmMCPStatusLine(const std::optional<std::string>& runningURL) {
   if (runningURL)
     return "Running \u2014 " + *runningURL +
@@ -103,8 +124,14 @@ VXMMCPPane::VXMMCPPane(platform::UserDefaults* defaults, QWidget* parent)
   layout->addWidget(control_);
   layout->addWidget(vxmSettingsCaption(kControlCaption, this));
   layout->addWidget(divider(this));
-  // The Claude Code registration section and the tool count caption come with
-  // the MCP server's tools; while it offers none they are left out.
+  // The Claude Code registration section comes with the client registration.
+  // The tool count caption's fixed wording names every tool family, the page
+  // comparison among them: it is shown once the server's list holds them.
+  const std::vector<std::string> tools = VXMMCPServer::allTools();
+  if (std::find(tools.begin(), tools.end(), "compare_page") != tools.end()) {
+    tools_ = vxmSettingsCaption(vxmMCPToolCountCaption(static_cast<long long>(tools.size())).c_str(), this);
+    layout->addWidget(tools_);
+  }
   layout->addWidget(divider(this));
 
   auto* heading = new QLabel("Client configuration", this);

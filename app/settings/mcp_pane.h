@@ -25,6 +25,9 @@ class UserDefaults;
 bool vxmMCPExternalControlEnabled(const platform::UserDefaults& defaults);
 // The instruction line above the snippet.
 std::string vxmMCPClientHint(VXMMCPConfig::Transport transport, VXMMCPConfig::Client client);
+// The tool count caption for a complete tool list of `total` entries (the
+// page comparison among them).
+std::string vxmMCPToolCountCaption(long long total);
 // "Running — <url> (…)." with a running URL, else the stopped text.
 std::string vxmMCPStatusLine(const std::optional<std::string>& runningURL);
 
@@ -49,6 +52,8 @@ class VXMMCPPane : public QWidget {
   void setClient(VXMMCPConfig::Client client);
 
   QCheckBox* controlSwitch() const { return control_; }
+  // Null while the server's list is not the complete one its wording counts.
+  QLabel* toolCountCaption() const { return tools_; }
   QCheckBox* httpSwitch() const { return http_; }
   QLineEdit* portField() const { return port_; }
   QLabel* statusLine() const { return status_; }
@@ -65,6 +70,7 @@ class VXMMCPPane : public QWidget {
   std::optional<std::string> running_url_;
 
   QCheckBox* control_ = nullptr;
+  QLabel* tools_ = nullptr;
   QWidget* http_box_ = nullptr;
   QCheckBox* http_ = nullptr;
   QLineEdit* port_ = nullptr;

@@ -126,6 +126,14 @@ mcp::VXMMCPServer& configuredMCPServer() {
 
 void VXMMCPServer::runStdio() { configuredMCPServer().runStdio(); }
 
+std::vector<std::string> VXMMCPServer::allTools() {
+  const mcp::VXMMCPServer& server = configuredMCPServer();
+  std::vector<std::string> names;
+  for (const auto& entry : mcp::toolCatalogue(true))
+    if (const std::string name = entry.value("name", std::string()); server.claims(name)) names.push_back(name);
+  return names;
+}
+
 std::string VXMMCPHTTPServer::start(std::uint16_t port) {
   configuredMCPServer();
   try {

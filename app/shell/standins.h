@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/settings/settings_window.h"  // VXMSettingsWindowController
 
@@ -66,6 +67,9 @@ struct VXMMCPServer {
   // The MCP stdio loop: answers standard input line by line, then exits the
   // process with 0.
   [[noreturn]] static void runStdio();
+  // The names of the server's complete tool list, in catalogue order, the
+  // page comparison included (whatever its setting) when it is served.
+  static std::vector<std::string> allTools();
 };
 
 struct VXMMCPHTTPServer {

@@ -956,6 +956,17 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::vector<int32_t> vxm_batchTouched(const pdfm::BatchRange& range);
   VXMPdfBatchResult vxm_finishBatch(const pdfm::BatchResult& result, const std::vector<int32_t>& invalidating);
 
+  // ---- Placing pictures and PDF pages (pdf_model_place.cpp) ----
+  // Page positions in the page order; rectangles page-local (y down from
+  // the displayed page's top-left). One step ("Place Image", "Place
+  // Graphic") when the write-back accepted the placement; false (page
+  // unchanged) otherwise. Bytes starting FF D8 are a JPEG, others a PNG.
+  bool placeImageData(const std::string& data, int64_t pageIndex, const pdfp::LayoutRect& rect);
+  // The first page of the PDF in `data`, as vector content.
+  bool placeVectorPDFData(const std::string& data, int64_t pageIndex, const pdfp::LayoutRect& rect);
+  bool vxm_placeNodeWithMime(const std::string& mime, const std::string& bytes, int64_t pageIndex,
+                             const pdfp::LayoutRect& rect, const std::string& label);
+
   // ---- Text boxes and links (pdf_model_links.cpp) ----
   // Page indexes are positions in the page order; rectangles are page-local
   // (y down from the displayed page's top-left), clipped to the page.

@@ -3,12 +3,14 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 
+#include "models/pdf/pdf_model.h"
 #include "platform/core/main_queue.h"
 #include "services/mcp/server.h"
 
@@ -51,6 +53,18 @@ locale_t cLocale() {
 }
 
 }  // namespace
+
+std::optional<std::string> stringArg(const json& arguments, std::string_view key) {
+  const json* v = member(arguments, key);
+  if (!v || !v->is_string()) return std::nullopt;
+  return v->get<std::string>();
+}
+
+std::string nonEmptyStringArg(const json& arguments, std::string_view key, const char* refusal) {
+  std::optional<std::string> s = stringArg(arguments, key);
+  if (!s || s->empty()) throw ToolError(refusal);
+  return std::move(*s);
+}
 
 std::optional<std::int64_t> parseIntText(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -105,9 +119,7 @@ std::optional<bool> boolArg(const json& arguments, std::string_view key) {
   if (v->is_boolean()) return v->get<bool>();
   if (v->is_number()) return v->get<double>() != 0.0;
   if (v->is_string()) {
-    std::string s = v->get<std::string>();
-    for (char& c : s)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string s = asciiLowered(v->get<std::string>());
     return s == "true" || s == "yes" || s == "1" || s == "on";
   }
   return std::nullopt;
@@ -124,6 +136,83 @@ Color colorArg(const json& arguments, std::string_view key, Color fallback) {
     c[i] = std::isnan(x) ? 0.0 : std::clamp(x, 0.0, 1.0);
   }
   return {c[0], c[1], c[2]};
+}
+
+std::optional<Rect> rectArgument(const json& arguments) {
+  const auto number = [](const json& holder, std::string_view key) {
+    return doubleArg(holder, key);
+  };
+  if (const json* rect = member(arguments, "rect")) {
+    if (rect->is_object()) {
+      const auto x = number(*rect, "x"), y = number(*rect, "y");
+      auto w = number(*rect, "width"), h = number(*rect, "height");
+      if (!w) w = number(*rect, "w");
+      if (!h) h = number(*rect, "h");
+      if (!x || !y || !w || !h) return std::nullopt;
+      return Rect{*x, *y, *w, *h};
+    }
+    if (rect->is_array() && rect->size() == 4) {
+      double v[4];
+      for (std::size_t i = 0; i < 4; ++i) {
+        const json& item = (*rect)[i];
+        if (!item.is_number()) return std::nullopt;
+        v[i] = item.get<double>();
+      }
+      return Rect{v[0], v[1], v[2], v[3]};
+    }
+  }
+  const auto x = number(arguments, "x"), y = number(arguments, "y"), w = number(arguments, "width"),
+             h = number(arguments, "height");
+  if (!x || !y || !w || !h) return std::nullopt;
+  return Rect{*x, *y, *w, *h};
+}
+
+std::optional<Color> optionalColorArgument(const json& arguments, std::string_view key) {
+  const json* v = member(arguments, key);
+  if (!v || !v->is_array() || v->size() < 3) return std::nullopt;
+  double c[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    const json& item = (*v)[i];
+    if (!item.is_number()) return std::nullopt;
+    const double x = item.get<double>();
+    c[i] = std::isnan(x) ? 0.0 : std::clamp(x, 0.0, 1.0);
+  }
+  return Color{c[0], c[1], c[2]};
+}
+
+std::string formatDouble(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const std::string scientific(buf, r.ptr);
+  const int exponent = std::atoi(scientific.c_str() + scientific.find('e') + 1);
+  if (exponent < -4 || exponent > 15) return scientific;
+  r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  std::string fixed(buf, r.ptr);
+  if (fixed.find('.') == std::string::npos) fixed += ".0";
+  return fixed;
+}
+
+std::optional<std::pair<double, double>> pageOrigin(VXMPdfModel& model, std::int64_t pageIndex) {
+  const auto chrome = model.pageChromeList();
+  if (!chrome || pageIndex < 0 || pageIndex >= static_cast<std::int64_t>(chrome->size())) return std::nullopt;
+  const VXMPdfPageChromeEntry& entry = (*chrome)[static_cast<std::size_t>(pageIndex)];
+  return std::make_pair(entry.x, entry.y);
+}
+
+std::string asciiLowered(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::int64_t requiredPageArg(const json& arguments, VXMPdfModel& model, const char* refusal) {
+  const auto page = intArg(arguments, "page");
+  if (!page) throw ToolError(refusal);
+  requirePage(*page, model.pageCount());
+  return *page;
 }
 
 void requirePage(std::int64_t index, std::int64_t pageCount) {

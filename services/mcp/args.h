@@ -4,19 +4,36 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+class VXMPdfModel;
+
 namespace mcp {
+
+// The fixed sentences that file messages end with, whatever the build.
+inline constexpr const char* kSandboxPathsReachable =
+    "In a sandboxed build only paths under /tmp and /private/tmp are reachable headless.";
+inline constexpr const char* kSandboxPathsWritable =
+    "In a sandboxed build only paths under /tmp and /private/tmp are writable headless.";
+inline constexpr const char* kSandboxReachable = "In a sandboxed build only /tmp and /private/tmp are reachable headless.";
+inline constexpr const char* kSandboxWritable = "In a sandboxed build only /tmp and /private/tmp are writable headless.";
 
 struct Color {
   double r = 0, g = 0, b = 0;
   bool operator==(const Color&) const = default;
 };
+
+// A string argument: only a JSON string counts (no coercion).
+std::optional<std::string> stringArg(const nlohmann::json& arguments, std::string_view key);
+// The string, or `refusal` thrown when it is absent or empty.
+std::string nonEmptyStringArg(const nlohmann::json& arguments, std::string_view key, const char* refusal);
 
 // An optional sign then decimal digits, the whole text, fitting 64 bits.
 std::optional<std::int64_t> parseIntText(std::string_view text);
@@ -34,9 +51,32 @@ std::optional<bool> boolArg(const nlohmann::json& arguments, std::string_view ke
 // (NaN 0); anything else gives fallback.
 Color colorArg(const nlohmann::json& arguments, std::string_view key, Color fallback);
 
+// A rectangle in page-local points (top-left origin, y down).
+struct Rect {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+// "rect" as an object (x, y, width or w, height or h; numbers or number
+// texts), else "rect" as an array of exactly four JSON numbers, else the
+// top-level x, y, width and height; absent when the form chosen is
+// incomplete. Signs and sizes are the caller's to check.
+std::optional<Rect> rectArgument(const nlohmann::json& arguments);
+// An array whose first three items are JSON numbers, each clamped into 0..1;
+// absent otherwise.
+std::optional<Color> optionalColorArgument(const nlohmann::json& arguments, std::string_view key);
+
+// Outline node ids are 32-bit: a larger number names no node (and must not
+// be cut down to one that does).
+inline bool isOutlineNodeId(std::int64_t id) { return id >= INT32_MIN && id <= INT32_MAX; }
+
+// ASCII letters in lower case (tool and kind names, extensions, presets).
+std::string asciiLowered(std::string text);
+
 // Throws "page <i> is out of range (document has <n> page(s))." unless
 // 0 <= index < pageCount.
 void requirePage(std::int64_t index, std::int64_t pageCount);
+// The `page` argument checked against the model's pages; `refusal` when it
+// is absent.
+std::int64_t requiredPageArg(const nlohmann::json& arguments, VXMPdfModel& model, const char* refusal);
 // A non-empty array of page indexes, in the given order, repeats kept.
 std::vector<std::int64_t> pageIndexesArg(const nlohmann::json& arguments, std::string_view key,
                                          std::int64_t pageCount);
@@ -47,6 +87,15 @@ std::string stampOutcomeText(const nlohmann::json& outcome, std::string_view lab
 
 // The result object of a tools/call: one text item and "isError".
 nlohmann::json toolTextResult(const nlohmann::json& id, const std::string& text, bool isError);
+
+// A number as replies write it: the shortest text that reads back to the
+// same value, with a fractional part (12.0), in exponent form below 1e-4 or
+// from 1e16 on (1e-05, 1e+16).
+std::string formatDouble(double value);
+
+// The page's world origin (its entry's "x" and "y" in the model's page
+// chrome, 0 for one it lacks); absent for an index outside the list.
+std::optional<std::pair<double, double>> pageOrigin(VXMPdfModel& model, std::int64_t pageIndex);
 
 // The colour a markup kind gets when the call names none.
 Color defaultMarkupColor(std::string_view kind);

@@ -1,7 +1,6 @@
-// The document tools: open the server's one PDF, read page text, save,
-// change pages and extract pages. Tools whose model operations this build
-// lacks (properties, notes, watermarks) are not claimed, so tools/list does
-// not offer them and a call gets "Unknown tool".
+// The document tools: open the server's one PDF, read its properties, page
+// text and notes, add notes, save, change pages, extract pages, and stamp or
+// remove text watermarks.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,25 +14,10 @@ namespace mcp {
 
 using nlohmann::json;
 
-namespace {
+namespace document_tools {
 
-constexpr const char* kReachable = "In a sandboxed build only paths under /tmp and /private/tmp are reachable headless.";
-constexpr const char* kWritable = "In a sandboxed build only paths under /tmp and /private/tmp are writable headless.";
-constexpr const char* kWritableShort = "In a sandboxed build only /tmp and /private/tmp are writable headless.";
 // The largest file open_pdf reads.
 constexpr std::uint64_t kMaxOpenBytes = std::uint64_t(2) << 30;
-
-std::optional<std::string> stringArg(const json& arguments, const char* key) {
-  const auto it = arguments.find(key);
-  if (it == arguments.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-std::string nonEmptyString(const json& arguments, const char* key, const char* refusal) {
-  auto s = stringArg(arguments, key);
-  if (!s || s->empty()) throw ToolError(refusal);
-  return *s;
-}
 
 std::int64_t pageCountOf(VXMPdfModel& m) { return m.pageCount(); }
 
@@ -43,10 +27,10 @@ std::vector<std::int32_t> narrowed(const std::vector<std::int64_t>& pages) {
 }
 
 std::string openPdf(const json& args, VXMMCPServer& server) {
-  const std::string path = expandTilde(nonEmptyString(args, "path", "open_pdf requires a `path`."));
+  const std::string path = expandTilde(nonEmptyStringArg(args, "path", "open_pdf requires a `path`."));
   std::error_code ec;
   auto bytes = platform::read_regular_file(path, kMaxOpenBytes, ec);
-  if (!bytes) throw ToolError("Cannot read file at " + path + ". " + kReachable);
+  if (!bytes) throw ToolError("Cannot read file at " + path + ". " + kSandboxPathsReachable);
   VXMPdfModelError error;
   auto model = VXMPdfModel::initWithData(*bytes, &error);
   if (!model) {
@@ -61,12 +45,26 @@ std::string openPdf(const json& args, VXMMCPServer& server) {
 }
 
 std::string pageText(const json& args, VXMPdfModel& m) {
-  const auto page = intArg(args, "page");
-  if (!page) throw ToolError("page_text requires a 0-based `page` index.");
-  requirePage(*page, pageCountOf(m));
-  const auto text = m.textForPageIndex(*page, nullptr);
-  if (!text) return "(page " + std::to_string(*page) + " has no decodable text)";
+  const std::int64_t page = requiredPageArg(args, m, "page_text requires a 0-based `page` index.");
+  const auto text = m.textForPageIndex(page, nullptr);
+  if (!text) return "(page " + std::to_string(page) + " has no decodable text)";
   return *text;
+}
+
+std::string listNotes(const json& args, VXMPdfModel& m) {
+  return m.notesJSONForPageIndex(requiredPageArg(args, m, "list_notes requires a 0-based `page` index."));
+}
+
+std::string addNote(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
+  const auto page = intArg(args, "page");
+  if (!page) throw ToolError("add_note requires a 0-based `page` index.");
+  const std::string text = nonEmptyStringArg(args, "text", "add_note requires non-empty `text`.");
+  requirePage(*page, pageCountOf(m));
+  const double x = doubleArg(args, "x").value_or(36), y = doubleArg(args, "y").value_or(36);
+  if (server.noteColor) m.noteColorSetting = server.noteColor();
+  const std::int64_t note = m.addNoteAtPageIndex(*page, x, y, text);
+  if (note < 1) throw ToolError("The note was refused (off-page point, or a page added this session).");
+  return "Added note #" + std::to_string(note) + " on page " + std::to_string(*page) + ".";
 }
 
 std::string save(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
@@ -74,12 +72,14 @@ std::string save(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   if (auto p = stringArg(args, "path"); p && !p->empty()) path = expandTilde(*p);
   else if (server.currentPath) path = *server.currentPath;
   else throw ToolError("save needs a `path` (no document path is known).");
-  std::string error;
-  const std::string bytes = m.assembleDataWithError(&error);
-  if (!error.empty()) throw ToolError("Save was refused by the validator: " + error);
-  if (const std::error_code ec = server.writeFile(path, bytes))
-    throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kWritable);
-  return "Saved " + std::to_string(bytes.size()) + " byte(s) to " + path + ".";
+  VXMPdfModelError error;
+  const std::optional<std::string> bytes = m.assembleDataWithError(&error);
+  if (!bytes) throw ToolError("Save was refused by the validator: " + error.description);
+  if (const std::error_code ec = server.writeFile(path, *bytes))
+    throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxPathsWritable);
+  m.markCleanAfterSave();
+  if (server.noteSaved) server.noteSaved(path, m, "MCP save");
+  return "Saved " + std::to_string(bytes->size()) + " byte(s) to " + path + ".";
 }
 
 std::string pageAdd(const json& args, VXMPdfModel& m) {
@@ -99,11 +99,9 @@ std::string pageDelete(const json& args, VXMPdfModel& m) {
 }
 
 std::string pageDuplicate(const json& args, VXMPdfModel& m) {
-  const auto page = intArg(args, "page");
-  if (!page) throw ToolError("page_duplicate requires a 0-based `page`.");
-  requirePage(*page, pageCountOf(m));
-  if (!m.pageDuplicateAtIndex(*page)) throw ToolError("page_duplicate was refused.");
-  return "Duplicated page " + std::to_string(*page) + ". Document now has " + std::to_string(pageCountOf(m)) +
+  const std::int64_t page = requiredPageArg(args, m, "page_duplicate requires a 0-based `page`.");
+  if (!m.pageDuplicateAtIndex(page)) throw ToolError("page_duplicate was refused.");
+  return "Duplicated page " + std::to_string(page) + ". Document now has " + std::to_string(pageCountOf(m)) +
          " page(s).";
 }
 
@@ -140,21 +138,72 @@ std::string pageRotate(const json& args, VXMPdfModel& m) {
 std::string extractPages(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   const auto pages = pageIndexesArg(args, "pages", pageCountOf(m));
   const std::string path =
-      expandTilde(nonEmptyString(args, "path", "extract_pages requires an output `path` (.pdf)."));
+      expandTilde(nonEmptyStringArg(args, "path", "extract_pages requires an output `path` (.pdf)."));
   VXMPdfModelError error;
   const auto bytes = m.extractPagesAtIndexes(narrowed(pages), &error);
   if (!bytes) throw ToolError("extract_pages was refused: " + error.description + ". The document is unchanged.");
   if (const std::error_code ec = server.writeFile(path, *bytes))
-    throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kWritableShort);
+    throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxWritable);
   return "Extracted " + std::to_string(pages.size()) + " page(s) → " + path + " (" + std::to_string(bytes->size()) +
          " bytes). The open document is untouched.";
 }
 
-}  // namespace
+json batchOutcome(const VXMPdfBatchResult& r) {
+  json out{{"ok", r.ok}, {"pages", r.pages}};
+  if (r.error) out["error"] = *r.error;
+  if (r.warning) out["warning"] = *r.warning;
+  return out;
+}
+
+std::string applyWatermark(const json& args, VXMPdfModel& m) {
+  const std::string text = nonEmptyStringArg(args, "text", "apply_watermark requires non-empty `text`.");
+  const std::int64_t medium = intArg(args, "medium").value_or(2);
+  if (medium < 0 || medium > 2)
+    throw ToolError("`medium` is 0 = page content ABOVE, 1 = page content BELOW, 2 = a removable /Watermark "
+                    "annotation (the default).");
+  const std::int64_t anchor = intArg(args, "anchor").value_or(6);
+  if (anchor < 0 || anchor > 6)
+    throw ToolError("`anchor` is 0..6: top-left, top-centre, top-right, bottom-left, bottom-centre, bottom-right, "
+                    "centre.");
+  const std::int64_t font = intArg(args, "font").value_or(0);
+  if (font < 0 || font > 7)
+    throw ToolError("`font` is 0..7 over the base-14 aliases (Helvetica, -Bold, -Oblique, Times, -Bold, -Italic, "
+                    "Courier, -Bold).");
+  double opacity = 0.25;
+  if (args.contains("opacity")) {
+    const auto given = doubleArg(args, "opacity");
+    if (!given || !(*given > 0 && *given <= 1)) throw ToolError("`opacity` must be in (0, 1].");
+    opacity = *given;
+  }
+  const Color color = colorArg(args, "color", {0.5, 0.5, 0.5});
+  const std::int64_t from = intArg(args, "from").value_or(1), to = intArg(args, "to").value_or(pageCountOf(m)),
+                     parity = intArg(args, "parity").value_or(0);
+  const double rotation = doubleArg(args, "rotation").value_or(45), marginH = doubleArg(args, "marginH").value_or(36),
+               marginV = doubleArg(args, "marginV").value_or(24), size = doubleArg(args, "size").value_or(60);
+  return stampOutcomeText(batchOutcome(m.applyWatermarkFrom(from, to, parity, text, medium, rotation, opacity, anchor,
+                                                            marginH, marginV, font, size, color.r, color.g, color.b)),
+                          "Watermark");
+}
+
+std::string removeWatermarks(const json& args, VXMPdfModel& m) {
+  if (m.removableWatermarkCount() < 1)
+    throw ToolError("There is no removable watermark in this document. Only watermarks written as /Watermark "
+                    "ANNOTATIONS by this feature (medium 2) can come off — one written into the page content "
+                    "(medium 0/1) is permanent by declared design.");
+  const std::int64_t from = intArg(args, "from").value_or(1), to = intArg(args, "to").value_or(pageCountOf(m)),
+                     parity = intArg(args, "parity").value_or(0);
+  return stampOutcomeText(batchOutcome(m.removeWatermarksFrom(from, to, parity)), "Remove Watermarks");
+}
+
+}  // namespace document_tools
 
 std::optional<std::string> handleDocumentTools(const std::string& name, const json& args, VXMMCPServer& server) {
+  using namespace document_tools;
   if (name == "open_pdf") return openPdf(args, server);
+  if (name == "doc_info") return server.requireModel().documentInfoJSON();
   if (name == "page_text") return pageText(args, server.requireModel());
+  if (name == "list_notes") return listNotes(args, server.requireModel());
+  if (name == "add_note") return addNote(args, server, server.requireModel());
   if (name == "save") return save(args, server, server.requireModel());
   if (name == "page_add") return pageAdd(args, server.requireModel());
   if (name == "page_delete") return pageDelete(args, server.requireModel());
@@ -162,18 +211,8 @@ std::optional<std::string> handleDocumentTools(const std::string& name, const js
   if (name == "page_move") return pageMove(args, server.requireModel());
   if (name == "page_rotate") return pageRotate(args, server.requireModel());
   if (name == "extract_pages") return extractPages(args, server, server.requireModel());
-  return std::nullopt;
-}
-
-std::optional<std::string> handleSecurityTools(const std::string& name, const json&, VXMMCPServer& server) {
-  if (name == "undo" || name == "redo") {
-    VXMPdfModel& m = server.requireModel();
-    const bool undo = name == "undo";
-    const auto history = m.historyReadSnapshot();
-    const std::string label = undo ? history.undoLabel : history.redoLabel;
-    if (!(undo ? m.undo() : m.redo())) throw ToolError(undo ? "Nothing to undo." : "Nothing to redo.");
-    return std::string(undo ? "Undid " : "Redid ") + (label.empty() ? "the last step" : "\"" + label + "\"") + ".";
-  }
+  if (name == "apply_watermark") return applyWatermark(args, server.requireModel());
+  if (name == "remove_watermarks") return removeWatermarks(args, server.requireModel());
   return std::nullopt;
 }
 

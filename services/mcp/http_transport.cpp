@@ -303,7 +303,7 @@ struct VXMMCPHTTPServer::Loop {
 // ---------------------------------------------------------------------------
 
 VXMMCPHTTPServer& VXMMCPHTTPServer::shared() {
-  static VXMMCPHTTPServer server([](const json& message) { return VXMMCPServer::shared().handleMessage(message); });
+  static VXMMCPHTTPServer server([](const json& message) { return VXMMCPServer::shared().handleMessageText(message); });
   return server;
 }
 
@@ -408,7 +408,7 @@ Reply VXMMCPHTTPServer::handlePost(const HTTPRequest& request) {
                      std::all_of(body.begin(), body.end(), [](const json& m) { return m.is_object(); });
   if (!single && !batch) return {jsonResponse(400, rpcError(nullptr, -32600, "Invalid Request")), false};
 
-  std::vector<json> replies;
+  std::vector<std::string> replies;
   std::optional<json> initParams;
   const auto handleOne = [&](const json& message) {
     if (auto m = message.find("method"); m != message.end() && m->is_string() && *m == "initialize") {
@@ -436,8 +436,10 @@ Reply VXMMCPHTTPServer::handlePost(const HTTPRequest& request) {
       c->second.lastSeen = std::chrono::system_clock::now();
   }
   if (replies.empty()) return {httpResponse(202, {}, std::nullopt, extra), false};
-  if (single) return {jsonResponse(200, replies.front(), extra), false};
-  return {jsonResponse(200, json(replies), extra), false};
+  if (single) return {httpResponse(200, replies.front(), std::string("application/json"), extra), false};
+  std::string joined = "[";
+  for (const std::string& reply : replies) joined += (joined.size() > 1 ? "," : "") + reply;
+  return {httpResponse(200, joined + "]", std::string("application/json"), extra), false};
 }
 
 void VXMMCPHTTPServer::recordClient(const std::string& sessionID, const json& params) {

@@ -48,7 +48,9 @@ class VXMMCPHTTPServer {
   };
 
   // One JSON-RPC message in, its reply or nothing (a notification) out.
-  using MessageHandler = std::function<std::optional<nlohmann::json>(const nlohmann::json&)>;
+  // One JSON-RPC message to its reply as compact JSON text (nothing for a
+  // notification).
+  using MessageHandler = std::function<std::optional<std::string>(const nlohmann::json&)>;
 
   // The process-wide transport, dispatching to VXMMCPServer::shared().
   static VXMMCPHTTPServer& shared();

@@ -9,6 +9,7 @@
 #include "models/pdf/pdf_model.h"
 #include "platform/core/files.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/unified_log.h"
 #include "services/mcp/args.h"
 #include "services/mcp/catalogue.h"
 
@@ -115,36 +116,59 @@ void VXMMCPServer::addToolGroup(ToolGroup group, std::vector<std::string> names)
   listed_.reset();
 }
 
+bool VXMMCPServer::claims(const std::string& name) const {
+  return std::find(claimed_.begin(), claimed_.end(), name) != claimed_.end();
+}
+
 void VXMMCPServer::setCatalogue(std::function<json()> catalogue) {
   catalogue_ = std::move(catalogue);
   std::lock_guard lock(listedLock_);
   listed_.reset();
 }
 
-json VXMMCPServer::listedTools() const {
-  std::lock_guard lock(listedLock_);
-  if (listed_) return *listed_;
+void VXMMCPServer::workOutListedLocked() const {
+  if (listed_) return;
   json out = json::array();
   if (catalogue_) {
     for (const json& entry : catalogue_()) {
       const auto name = entry.value("name", std::string());
-      if (std::find(claimed_.begin(), claimed_.end(), name) != claimed_.end()) out.push_back(entry);
+      if (claims(name)) out.push_back(entry);
     }
   }
-  listed_ = out;
-  return out;
+  listedText_ = compactJson(out).value_or("[]");
+  listed_ = std::move(out);
+}
+
+json VXMMCPServer::listedTools() const {
+  std::lock_guard lock(listedLock_);
+  workOutListedLocked();
+  return *listed_;
+}
+
+std::optional<std::string> VXMMCPServer::handleMessageText(const json& message) {
+  // tools/list with an id: the kept text spliced in, neither copied as JSON
+  // nor written again ("id" < "jsonrpc" < "result", as the writer sorts).
+  const auto method = message.find("method");
+  const auto id = message.find("id");
+  if (method != message.end() && id != message.end() && method->is_string() && *method == "tools/list") {
+    if (const std::optional<std::string> idText = compactJson(*id)) {
+      std::lock_guard lock(listedLock_);
+      workOutListedLocked();
+      return "{\"id\":" + *idText + ",\"jsonrpc\":\"2.0\",\"result\":{\"tools\":" + listedText_ + "}}";
+    }
+  }
+  const std::optional<json> reply = handleMessage(message);
+  if (!reply) return std::nullopt;
+  return compactJson(*reply);
 }
 
 void VXMMCPServer::handleLine(std::string_view line) {
   const json value = parseMessageJson(line);
-  std::optional<json> reply;
-  if (!value.is_object()) reply = rpcError(nullptr, -32700, "Parse error");
-  else reply = handleMessage(value);
-  if (!reply) return;
-  if (auto text = compactJson(*reply)) {
-    *text += '\n';
-    writeLine_(*text);
-  }
+  std::optional<std::string> text =
+      value.is_object() ? handleMessageText(value) : compactJson(rpcError(nullptr, -32700, "Parse error"));
+  if (!text) return;
+  *text += '\n';
+  writeLine_(*text);
 }
 
 json VXMMCPServer::initializeResult(const json& params) const {
@@ -242,6 +266,11 @@ void VXMMCPServer::serveStdio(int inFd, int outFd) {
 }
 
 void VXMMCPServer::runStdio() {
+  // Standard error carries nothing in this mode: the process log, which
+  // writes its lines there, keeps none.
+  for (platform::LogType type : {platform::LogType::debug, platform::LogType::info, platform::LogType::standard,
+                                 platform::LogType::error, platform::LogType::fault})
+    platform::UnifiedLog::shared().set_enabled(type, false);
   // Replies go to a private copy of standard output; descriptor 1 then
   // points at standard error.
   int replies = ::dup(1);

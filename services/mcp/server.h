@@ -4,6 +4,7 @@
 // in windows.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -72,6 +73,9 @@ class VXMMCPServer {
   void handleLine(std::string_view line);
   // The reply object of one message, or nothing for a notification.
   std::optional<nlohmann::json> handleMessage(const nlohmann::json& message);
+  // The same reply as compact JSON text with sorted keys (what both
+  // transports send); tools/list is answered from the kept list text.
+  std::optional<std::string> handleMessageText(const nlohmann::json& message);
   nlohmann::json toolsCall(const nlohmann::json& id, const nlohmann::json& params);
   // The tool's text; throws ToolError ("Unknown tool: ...") or other errors.
   std::string callTool(const std::string& name, const nlohmann::json& arguments);
@@ -79,10 +83,13 @@ class VXMMCPServer {
   // The groups the router asks, in order, with the tool names each claims
   // (tools/list offers only the catalogue entries some group claims).
   void addToolGroup(ToolGroup group, std::vector<std::string> names);
+  // Whether a group added here serves the tool.
+  bool claims(const std::string& name) const;
   // The entries tools/list chooses from (the catalogue without the page
   // comparison tool unless set otherwise).
   void setCatalogue(std::function<nlohmann::json()> catalogue);
-  // Worked out on first use after a change above, then kept.
+  // Worked out on first use after a change above, then kept (with its
+  // compact text, which tools/list replies carry).
   nlohmann::json listedTools() const;
 
   // Where handleLine writes reply lines (one call per line).
@@ -95,6 +102,13 @@ class VXMMCPServer {
   std::shared_ptr<VXMPdfModel> model;
   std::optional<std::string> currentPath;  // after tilde expansion
   std::string currentData;                 // the bytes open_pdf read
+
+  // The colour new notes take ("#RRGGBB", the user default
+  // "VXMPdfNoteColor"), read by the application at each add_note.
+  std::function<std::optional<std::string>()> noteColor;
+  // Told after each successful save (path, model, reason "MCP save"); the
+  // document sync hooks in here.
+  std::function<void(const std::string& path, VXMPdfModel& model, const std::string& reason)> noteSaved;
 
   // The model, or the no-document refusal.
   VXMPdfModel& requireModel();
@@ -112,20 +126,38 @@ class VXMMCPServer {
   std::vector<ToolGroup> groups_;
   std::vector<std::string> claimed_;
   std::function<nlohmann::json()> catalogue_;
-  mutable std::mutex listedLock_;  // listed_ only
+  // The list and its text, worked out together (the lock held).
+  void workOutListedLocked() const;
+  mutable std::mutex listedLock_;  // listed_ and listedText_ only
   mutable std::optional<nlohmann::json> listed_;
+  mutable std::string listedText_;
   std::function<void(std::string_view)> writeLine_;
   std::string serverVersion_ = "1.0";
   FileWriter writeFile_;
 };
 
-// The tool groups, in the router's order.
+// The tool groups, in the router's order; the extension group asks the
+// language and tags group.
 std::optional<std::string> handleDocumentTools(const std::string& name, const nlohmann::json& arguments,
                                                VXMMCPServer& server);
 std::optional<std::string> handleTextAndFormTools(const std::string& name, const nlohmann::json& arguments,
                                                   VXMMCPServer& server);
+std::optional<std::string> handleAnnotationTools(const std::string& name, const nlohmann::json& arguments,
+                                                 VXMMCPServer& server);
+std::optional<std::string> handleBookmarkAndLinkTools(const std::string& name, const nlohmann::json& arguments,
+                                                      VXMMCPServer& server);
 std::optional<std::string> handleSecurityTools(const std::string& name, const nlohmann::json& arguments,
                                                VXMMCPServer& server);
+std::optional<std::string> handleExtensionTool(const std::string& name, const nlohmann::json& arguments,
+                                               VXMMCPServer& server);
+std::optional<std::string> handleTagsAndNoteTools(const std::string& name, const nlohmann::json& arguments,
+                                                  VXMMCPServer& server);
+// The structure tree snapshot cut at maxDepth levels (roots at 1; a cut
+// element's "kids" become "hiddenKids", their count) with "maxDepth", keys
+// sorted; the snapshot unchanged for a depth below 1 or a snapshot without
+// a "roots" array of objects.
+std::string cutTagsTree(const std::string& snapshot, std::int64_t maxDepth);
+
 // Adds every built group to server, in order, with the names each claims.
 void addBuiltToolGroups(VXMMCPServer& server);
 

@@ -61,11 +61,15 @@ async function session(client, dir) {
   fs.writeFileSync(file, fixturePdf(), "latin1");
   const { tools } = await client.listTools();
   const names = tools.map((t) => t.name);
-  for (const name of ["open_pdf", "page_text", "save", "page_rotate", "undo", "redo"]) assert.ok(names.includes(name), name);
+  for (const name of ["open_pdf", "add_note", "page_text", "save", "page_rotate", "undo", "redo", "tags_tree"])
+    assert.ok(names.includes(name), name);
   assert.ok(!names.includes("compare_page"));
   const open = tools.find((t) => t.name === "open_pdf");
   assert.deepEqual(open.inputSchema.required, ["path"]);
   assert.equal(open.inputSchema.properties.path.type, "string");
+  const addNote = tools.find((t) => t.name === "add_note");
+  assert.deepEqual(addNote.inputSchema.required, ["page", "text"]);
+  assert.equal(addNote.inputSchema.properties.x.type, "number");
 
   let r = await client.callTool({ name: "page_text", arguments: { page: 0 } });
   assert.equal(r.isError, true);
@@ -78,6 +82,8 @@ async function session(client, dir) {
   r = await client.callTool({ name: "page_text", arguments: { page: 9 } });
   assert.equal(r.isError, true);
   assert.equal(text(r), "page 9 is out of range (document has 3 page(s)).");
+  r = await client.callTool({ name: "add_note", arguments: { page: 1, text: "From the SDK" } });
+  assert.match(text(r), /^Added note #\d+ on page 1\.$/);
   r = await client.callTool({ name: "page_add", arguments: {} });
   assert.equal(text(r), "Added a page after index 2. Document now has 4 page(s).");
   r = await client.callTool({ name: "page_delete", arguments: { pages: [0] } });
@@ -88,6 +94,8 @@ async function session(client, dir) {
   assert.match(text(r), new RegExp(`^Saved \\d+ byte\\(s\\) to ${file.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\\.$`));
   r = await client.callTool({ name: "open_pdf", arguments: { path: file } });
   assert.equal(text(r), `Opened ${file} — 4 page(s).`);
+  r = await client.callTool({ name: "list_notes", arguments: { page: 1 } });
+  assert.deepEqual(JSON.parse(text(r)).map((n) => n.contents), ["From the SDK"]);
 }
 
 async function overStdio(dir) {

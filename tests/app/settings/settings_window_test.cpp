@@ -21,12 +21,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
 #include "app/controller/palette_manager.h"
 #include "app/settings/general_pane.h"
 #include "app/settings/mcp_pane.h"
+#include "app/shell/standins.h"
 #include "platform/qt/user_defaults.h"
 #include "app/settings/pref_ui_obj.h"
 #include "canvas/view/qt_env.h"
@@ -224,6 +226,75 @@ TEST(MCPPane, FailedStartShowsRedTextAndSwitchesOff) {
   EXPECT_EQ(vxmMCPStatusLine(std::string("http://127.0.0.1:8722/mcp")),
             "Running \u2014 http://127.0.0.1:8722/mcp (bound to 127.0.0.1 only; single JSON response per POST, no "
             "SSE stream).");
+}
+
+// The switch starts the server's real listener: a client is served on the
+// port, and switching off stops it.
+TEST(MCPPane, SwitchStartsAListenerThatServesAClientAndStops) {
+  vxmTestApp();
+  int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(probe);
+  const int port = ntohs(a.sin_port);
+  platform::UserDefaults store(tempStore("defaults.ini").string());
+  store.set_integer("VXMMCPHTTPPort", port);
+  VXMMCPPane pane(&store);
+  pane.setTransport(VXMMCPConfig::Transport::http);
+  pane.show();
+  QTest::mouseClick(pane.httpSwitch(), Qt::LeftButton);
+  ASSERT_TRUE(pane.httpSwitch()->isChecked()) << pane.errorLine()->text().toStdString();
+  EXPECT_EQ(store.boolean("VXMMCPHTTPEnabled"), true);
+  EXPECT_FALSE(pane.portField()->isEnabled());
+  EXPECT_EQ(pane.statusLine()->text().toStdString(),
+            vxmMCPStatusLine("http://127.0.0.1:" + std::to_string(port) + "/mcp"));
+
+  const auto connectToPane = [&] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 ? fd : (::close(fd), -1);
+  };
+  const int client = connectToPane();
+  ASSERT_GE(client, 0);
+  const std::string body = R"({"jsonrpc":"2.0","id":7,"method":"ping"})";
+  const std::string request = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  ASSERT_EQ(::write(client, request.data(), request.size()), ssize_t(request.size()));
+  std::string reply;
+  char chunk[4096];
+  while (reply.find(R"("id":7)") == std::string::npos) {
+    const ssize_t n = ::read(client, chunk, sizeof chunk);
+    if (n <= 0) break;
+    reply.append(chunk, size_t(n));
+  }
+  ::close(client);
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n")) << reply;
+  EXPECT_NE(reply.find(R"({"id":7,"jsonrpc":"2.0","result":{}})"), std::string::npos) << reply;
+
+  QTest::mouseClick(pane.httpSwitch(), Qt::LeftButton);
+  EXPECT_FALSE(pane.httpSwitch()->isChecked());
+  EXPECT_EQ(store.boolean("VXMMCPHTTPEnabled"), false);
+  EXPECT_EQ(VXMMCPPane::currentRunningURL(), std::nullopt);
+  EXPECT_EQ(connectToPane(), -1);
+}
+
+// The caption's wording counts every tool family, the page comparison among
+// them; the pane shows it only over that list.
+TEST(MCPPane, ToolCountCaption) {
+  EXPECT_TRUE(vxmMCPToolCountCaption(73).starts_with(
+      "The server exposes 72 tools over the PDF the client opens (73 with compare_page, the rendering comparison, "
+      "announced only when the Rendering Test preference is on): document and page text; page operations"));
+  EXPECT_TRUE(vxmMCPToolCountCaption(73).ends_with(
+      "are listed with their reason in Reference/mcp-exclusions.md."));
+  vxmTestApp();
+  platform::UserDefaults store(tempStore("defaults.ini").string());
+  const std::vector<std::string> tools = VXMMCPServer::allTools();
+  const bool complete = std::find(tools.begin(), tools.end(), "compare_page") != tools.end();
+  EXPECT_EQ(VXMMCPPane(&store).toolCountCaption() != nullptr, complete);
+  EXPECT_GE(tools.size(), 46u);
 }
 
 TEST(MCPPane, CopyPutsExactlyTheSnippetOnTheClipboard) {

@@ -439,16 +439,32 @@ TEST(Encode, JpegRoundTripAndQuality) {
 
 namespace {
 
+// libjpeg compressing into memory; finish() hands the bytes over.
+struct CodecTestJpegSink {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  CodecTestJpegSink() {
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &buf, &size);
+  }
+  ~CodecTestJpegSink() {
+    jpeg_destroy_compress(&c);
+    free(buf);
+  }
+  std::vector<uint8_t> finish() {
+    jpeg_finish_compress(&c);
+    return std::vector<uint8_t>(buf, buf + size);
+  }
+};
+
 // A 16 x 8 JPEG, written straight through libjpeg: CMYK with the Adobe marker
 // (inverted values) or RGB with an EXIF orientation.
 std::vector<uint8_t> writeJpeg(bool cmyk, int orientation) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buf = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buf, &size);
+  CodecTestJpegSink sink;
+  jpeg_compress_struct& c = sink.c;
   c.image_width = 16;
   c.image_height = 8;
   c.input_components = cmyk ? 4 : 3;
@@ -479,11 +495,7 @@ std::vector<uint8_t> writeJpeg(bool cmyk, int orientation) {
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }
-  jpeg_finish_compress(&c);
-  std::vector<uint8_t> out(buf, buf + size);
-  jpeg_destroy_compress(&c);
-  free(buf);
-  return out;
+  return sink.finish();
 }
 
 }  // namespace
@@ -743,6 +755,64 @@ TEST(Codec, StoredResolution) {
   EXPECT_NEAR(bmp->xPixelsPerInch(), 72, 0.01);
   auto gif = Codec::MakeFromData(fixture("interlaced.gif"));
   EXPECT_EQ(gif->xPixelsPerInch(), 0);
+}
+
+namespace {
+
+// A 4 x 4 grey JPEG, with or without a JFIF header (its density 150 per
+// inch), and an EXIF APP1 segment: big-endian IFD0 of XResolution and
+// YResolution (RATIONALs) and ResolutionUnit.
+std::vector<uint8_t> jpegWithExifResolution(bool jfif, uint32_t x, uint32_t y, uint32_t den, uint16_t unit) {
+  CodecTestJpegSink sink;
+  jpeg_compress_struct& c = sink.c;
+  c.image_width = c.image_height = 4;
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  c.write_JFIF_header = jfif ? TRUE : FALSE;
+  c.density_unit = 1;
+  c.X_density = c.Y_density = 150;
+  jpeg_start_compress(&c, TRUE);
+  const auto be32 = [](std::vector<uint8_t>& v, uint32_t n) {
+    for (int s = 24; s >= 0; s -= 8) v.push_back(uint8_t(n >> s));
+  };
+  // Header 8 bytes, IFD0 at 8: 3 entries (2 + 36 + 4 bytes), values at 50.
+  std::vector<uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 3};
+  for (auto [tag, at] : {std::pair<uint16_t, uint32_t>{0x011A, 50}, {0x011B, 58}}) {
+    exif.insert(exif.end(), {uint8_t(tag >> 8), uint8_t(tag), 0, 5, 0, 0, 0, 1});
+    be32(exif, at);
+  }
+  exif.insert(exif.end(), {0x01, 0x28, 0, 3, 0, 0, 0, 1, uint8_t(unit >> 8), uint8_t(unit), 0, 0, 0, 0, 0, 0});
+  for (uint32_t v : {x, den, y, den}) be32(exif, v);
+  jpeg_write_marker(&c, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
+  std::vector<uint8_t> row(4, 128);
+  for (int i = 0; i < 4; ++i) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  return sink.finish();
+}
+
+}  // namespace
+
+// A JPEG without a JFIF density takes the EXIF one; a JFIF density wins.
+TEST(JpegDecode, ExifResolutionWithoutJfif) {
+  struct Case {
+    bool jfif;
+    uint32_t x, y, den;
+    uint16_t unit;
+    double wantX, wantY;
+  };
+  const Case cases[] = {
+      {false, 600, 300, 2, 2, 300, 150}, {false, 118, 118, 1, 3, 299.72, 299.72}, {false, 300, 300, 1, 1, 0, 0},
+      {false, 300, 300, 0, 2, 0, 0},     {true, 600, 600, 1, 2, 150, 150},
+  };
+  for (const Case& c : cases) {
+    auto codec = Codec::MakeFromData(Data::MakeFromVector(jpegWithExifResolution(c.jfif, c.x, c.y, c.den, c.unit)));
+    ASSERT_TRUE(codec);
+    EXPECT_NEAR(codec->xPixelsPerInch(), c.wantX, 1e-9) << c.x << "/" << c.den << " unit " << c.unit;
+    EXPECT_NEAR(codec->yPixelsPerInch(), c.wantY, 1e-9) << c.y << "/" << c.den << " unit " << c.unit;
+  }
 }
 
 TEST(TiffDecode, RoundTripWithResolutionAndOpacity) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <thread>
 
@@ -113,6 +114,45 @@ TEST(McpArgs, ReplyShapesAndMarkupColours) {
   for (const char* red : {"strikeout", "strikethrough", "circle", "box", "square"})
     EXPECT_EQ(defaultMarkupColor(red), (Color{1, 0, 0})) << red;
   for (const char* yellow : {"highlight", "Underline", ""}) EXPECT_EQ(defaultMarkupColor(yellow), (Color{1, 0.9, 0.1}));
+}
+
+// The extension tools' rectangle: an object (numbers or number texts, w/h
+// for width/height) alone decides; an array counts only with exactly four
+// JSON numbers; otherwise the top-level x, y, width, height.
+TEST(McpArgs, RectArgument) {
+  struct Case {
+    const char* args;
+    std::optional<std::array<double, 4>> want;
+  };
+  const Case table[] = {
+      {R"({"rect":{"x":10,"y":20,"w":100,"h":40}})", std::array<double, 4>{10, 20, 100, 40}},
+      {R"({"rect":{"x":"10","y":20,"width":"1e2","height":40,"w":1}})", std::array<double, 4>{10, 20, 100, 40}},
+      {R"({"rect":{"x":10,"y":20,"width":100},"height":40})", std::nullopt},
+      {R"({"rect":[10,20,100],"x":1,"y":2,"width":3,"height":4})", std::array<double, 4>{1, 2, 3, 4}},
+      {R"({"rect":[10,"20",100,40],"x":1,"y":2,"width":3,"height":4})", std::nullopt},
+      {R"({"rect":[10,20,100,40]})", std::array<double, 4>{10, 20, 100, 40}},
+      {R"({"x":1,"y":2,"w":3,"h":4})", std::nullopt},
+      {R"({"x":-1,"y":2,"width":"0","height":4})", std::array<double, 4>{-1, 2, 0, 4}},
+  };
+  for (const Case& c : table) {
+    const std::optional<Rect> r = rectArgument(json::parse(c.args));
+    ASSERT_EQ(r.has_value(), c.want.has_value()) << c.args;
+    if (r) {
+      EXPECT_EQ((std::array<double, 4>{r->x, r->y, r->width, r->height}), *c.want) << c.args;
+    }
+  }
+  EXPECT_EQ(optionalColorArgument(arg("[1.5, -2, 0.5, 9]"), "k"), (Color{1, 0, 0.5}));
+  for (const char* none : {"[1, 0]", "[\"1\", 0, 0]", "\"red\"", "null"})
+    EXPECT_EQ(optionalColorArgument(arg(none), "k"), std::nullopt) << none;
+}
+
+TEST(McpArgs, NumbersInReplies) {
+  const std::pair<double, const char*> table[] = {
+      {12, "12.0"},      {12.5, "12.5"},  {0.1, "0.1"},       {1e-05, "1e-05"},     {0.0001, "0.0001"},
+      {-3, "-3.0"},      {0, "0.0"},      {1e16, "1e+16"},    {1234567890123456.0, "1234567890123456.0"},
+      {1.5e300, "1.5e+300"}, {0.1 + 0.2, "0.30000000000000004"},
+  };
+  for (auto [value, text] : table) EXPECT_EQ(formatDouble(value), text) << text;
 }
 
 // On the main thread the wait runs what the operation posts to the main

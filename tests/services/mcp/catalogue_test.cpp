@@ -86,5 +86,26 @@ TEST(McpCatalogue, ToolsListOffersBuiltTools) {
   EXPECT_EQ(listed[1], entry("redo"));
 }
 
+// What this build offers: every name a built group serves, in catalogue
+// order (a name a group claims but the catalogue lacks would be missing).
+TEST(McpCatalogue, BuiltGroupsOfferTheirTools) {
+  VXMMCPServer server;
+  addBuiltToolGroups(server);
+  std::vector<std::string> names;
+  for (const json& e : server.listedTools()) names.push_back(e["name"]);
+  const std::vector<std::string> offered = {
+      "open_pdf", "doc_info", "page_text", "list_notes", "add_note", "save", "page_add", "page_delete",
+      "page_duplicate", "page_move", "page_rotate", "extract_pages", "find_text", "annotate_words", "markup_text",
+      "edit_text", "add_text", "restyle_text", "draw_shape", "draw_ink", "add_stamp", "place_image",
+      "list_annotations", "delete_annotation", "list_fonts", "apply_watermark", "remove_watermarks", "form_fields",
+      "fill_form_text", "toggle_form_checkbox", "render_page",
+      "undo", "redo", "separations", "bookmarks", "bookmark_add", "bookmark_rename", "bookmark_delete", "links",
+      "add_link", "export_docx", "export_optimized", "tags_tree", "set_document_language", "set_display_doc_title",
+      "set_alt_text", "edit_note", "document_inks", "bookmark_move"};
+  EXPECT_EQ(names, offered);
+  for (const std::string& name : offered) EXPECT_TRUE(server.claims(name)) << name;
+  EXPECT_FALSE(server.claims("compare_page"));
+}
+
 }  // namespace
 }  // namespace mcp

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,6 +15,7 @@
 #include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
 #include "services/mcp/server.h"
+#include "services/mcp/tool_fixture.h"
 
 namespace mcp {
 namespace {
@@ -21,48 +23,30 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct ToolReply {
-  std::string text;
-  bool isError = false;
-};
+using mcptest::ToolReply;
 
-class DocumentTools : public ::testing::Test {
+// Three pages, each with the line "Page <i>".
+class DocumentTools : public mcptest::ToolFixture {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vxm-mcp-doc-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(tmpl));
-    dir = tmpl;
+  std::string fixtureBytes() override {
     pdftest::Options o;
     o.pages = 3;
-    original = pdftest::make_pdf(o);
-    write(dir / "a.pdf", original);
-    addBuiltToolGroups(server);
+    return pdftest::make_pdf(o);
   }
-  void TearDown() override { fs::remove_all(dir); }
-
-  static void write(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  ToolReply call(const std::string& name, json args = json::object()) {
-    const json r = server.toolsCall(1, json{{"name", name}, {"arguments", std::move(args)}});
-    return {r["result"]["content"][0]["text"].get<std::string>(), r["result"]["isError"].get<bool>()};
-  }
-  std::string open() { return call("open_pdf", {{"path", (dir / "a.pdf").string()}}).text; }
-  std::string refusal(const std::string& name, json args = json::object()) {
-    const ToolReply r = call(name, std::move(args));
-    EXPECT_TRUE(r.isError) << name << ": " << r.text;
-    return r.text;
-  }
-
-  fs::path dir;
-  std::string original;
-  VXMMCPServer server;
 };
 
+// Every offered tool but open_pdf, before it reads any argument (these
+// would each be refused otherwise).
 TEST_F(DocumentTools, EveryToolButOpenNeedsADocumentFirst) {
-  for (const char* name : {"page_text", "find_text", "save", "page_add", "page_delete", "page_duplicate", "page_move",
-                           "page_rotate", "extract_pages", "undo", "redo"})
-    EXPECT_EQ(refusal(name, {{"page", "x"}}), "No PDF is open. Call open_pdf first.") << name;
+  const json offered = server.listedTools();
+  ASSERT_GE(offered.size(), 40u);
+  for (const json& entry : offered) {
+    const std::string name = entry["name"];
+    if (name == "open_pdf") continue;
+    EXPECT_EQ(refusal(name, {{"page", "x"}, {"pages", 7}, {"path", 7}, {"query", ""}}),
+              "No PDF is open. Call open_pdf first.")
+        << name;
+  }
 }
 
 TEST_F(DocumentTools, OpenReadsOnlyRegularFiles) {
@@ -79,7 +63,7 @@ TEST_F(DocumentTools, OpenReadsOnlyRegularFiles) {
 }
 
 TEST_F(DocumentTools, OpenReplacesTheDocumentOnlyOnSuccess) {
-  EXPECT_EQ(open(), "Opened " + (dir / "a.pdf").string() + " — 3 page(s).");
+  EXPECT_EQ(open(), "Opened " + path() + " — 3 page(s).");
   pdftest::Options locked;
   locked.encrypted = true;
   locked.encryption.user = "u";
@@ -89,13 +73,13 @@ TEST_F(DocumentTools, OpenReplacesTheDocumentOnlyOnSuccess) {
   EXPECT_EQ(refusal("open_pdf", {{"path", (dir / "locked.pdf").string()}}),
             "This PDF is encrypted and needs a password.");
   EXPECT_TRUE(refusal("open_pdf", {{"path", (dir / "junk.pdf").string()}}).starts_with("Could not open the PDF: "));
-  EXPECT_EQ(server.currentPath, (dir / "a.pdf").string());
+  EXPECT_EQ(server.currentPath, path());
   EXPECT_EQ(server.currentData, original);
 
   const char* oldHome = std::getenv("HOME");
   const std::string saved = oldHome ? oldHome : "";
   ::setenv("HOME", dir.c_str(), 1);
-  EXPECT_EQ(call("open_pdf", {{"path", "~/a.pdf"}}).text, "Opened " + (dir / "a.pdf").string() + " — 3 page(s).");
+  EXPECT_EQ(call("open_pdf", {{"path", "~/doc.pdf"}}).text, "Opened " + path() + " — 3 page(s).");
   ::setenv("HOME", saved.c_str(), 1);
 }
 
@@ -179,16 +163,16 @@ TEST_F(DocumentTools, SaveWritesAtomicallyAndReopens) {
   call("page_rotate", {{"pages", {1}}, {"degrees", 180}});
   // A failing write leaves the file as it was.
   server.setFileWriter([](const fs::path&, std::string_view) { return std::make_error_code(std::errc::no_space_on_device); });
-  const std::string path = (dir / "a.pdf").string();
-  EXPECT_EQ(refusal("save"), "Could not write " + path + ": " + std::make_error_code(std::errc::no_space_on_device).message() +
+  const std::string file = path();
+  EXPECT_EQ(refusal("save"), "Could not write " + file + ": " + std::make_error_code(std::errc::no_space_on_device).message() +
                                  ". In a sandboxed build only paths under /tmp and /private/tmp are writable headless.");
-  EXPECT_EQ(pdftest::read_file(path), original);
+  EXPECT_EQ(pdftest::read_file(file), original);
   server.setFileWriter([](const fs::path& p, std::string_view b) { return platform::write_file_atomic(p, b); });
 
   const ToolReply saved = call("save");
   EXPECT_FALSE(saved.isError) << saved.text;
-  const std::string bytes = pdftest::read_file(path);
-  EXPECT_EQ(saved.text, "Saved " + std::to_string(bytes.size()) + " byte(s) to " + path + ".");
+  const std::string bytes = pdftest::read_file(file);
+  EXPECT_EQ(saved.text, "Saved " + std::to_string(bytes.size()) + " byte(s) to " + file + ".");
   EXPECT_EQ(pdftest::qpdf_check(bytes), 0);
   VXMPdfModelError error;
   auto reopened = VXMPdfModel::initWithData(bytes, &error);
@@ -199,7 +183,7 @@ TEST_F(DocumentTools, SaveWritesAtomicallyAndReopens) {
   const std::string other = (dir / "b.pdf").string();
   EXPECT_FALSE(call("save", {{"path", other}}).isError);
   EXPECT_TRUE(fs::exists(other));
-  EXPECT_EQ(server.currentPath, path);
+  EXPECT_EQ(server.currentPath, file);
   EXPECT_EQ(server.currentData, original);
 }
 
@@ -222,6 +206,105 @@ TEST_F(DocumentTools, ExtractWritesTheListedPagesAndLeavesTheDocument) {
             "Could not write " + out + ": " + std::make_error_code(std::errc::permission_denied).message() +
                 ". In a sandboxed build only /tmp and /private/tmp are writable headless.");
   EXPECT_EQ(pdftest::read_file(out), bytes);
+}
+
+using NotesAndWatermarks = mcptest::ToolFixture;
+
+TEST_F(NotesAndWatermarks, PropertiesNotesAndNewNotes) {
+  EXPECT_EQ(open(), "Opened " + path() + " — 3 page(s).");
+  EXPECT_EQ(ok("doc_info"), server.model->documentInfoJSON());
+  EXPECT_TRUE(json::parse(ok("doc_info")).is_object());
+  const json notes = json::parse(ok("list_notes", {{"page", 0}}));
+  ASSERT_EQ(notes.size(), 1u) << notes;
+  EXPECT_EQ(notes[0]["contents"], "Check this");
+  EXPECT_EQ(refusal("list_notes"), "list_notes requires a 0-based `page` index.");
+  EXPECT_EQ(refusal("list_notes", {{"page", 3}}), "page 3 is out of range (document has 3 page(s)).");
+
+  // Arguments are read in order: page, text, then the page's range.
+  EXPECT_EQ(refusal("add_note", {{"text", "x"}}), "add_note requires a 0-based `page` index.");
+  EXPECT_EQ(refusal("add_note", {{"page", 9}}), "add_note requires non-empty `text`.");
+  EXPECT_EQ(refusal("add_note", {{"page", 0}, {"text", ""}}), "add_note requires non-empty `text`.");
+  EXPECT_EQ(refusal("add_note", {{"page", 9}, {"text", "x"}}), "page 9 is out of range (document has 3 page(s)).");
+  EXPECT_EQ(refusal("undo"), "Nothing to undo.");
+
+  server.noteColor = [] { return std::optional<std::string>("#FF0000"); };
+  const std::string added = ok("add_note", {{"page", "0"}, {"text", " "}, {"x", 300}, {"y", "150"}});
+  int number = 0;
+  ASSERT_EQ(std::sscanf(added.c_str(), "Added note #%d on page 0.", &number), 1) << added;
+  const json after = json::parse(ok("list_notes", {{"page", 0}}));
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[1]["objNum"], number);
+  EXPECT_EQ(after[1]["contents"], " ");
+  EXPECT_EQ(after[1]["rect"]["x"], 300);
+  EXPECT_EQ(after[1]["rect"]["y"], 150);
+  // The colour is the note's /C in the saved file.
+  const std::string saved = (dir / "coloured.pdf").string(), objects = (dir / "objects.json").string();
+  ok("save", {{"path", saved}});
+  ASSERT_EQ(pdftest::run({"qpdf", "--json=2", "--json-key=qpdf", saved}, objects), 0);
+  const json dump = json::parse(pdftest::read_file(objects));
+  const json note = dump["qpdf"][1]["obj:" + std::to_string(number) + " 0 R"]["value"];
+  EXPECT_EQ(note["/Subtype"], "/Text") << note;
+  EXPECT_EQ(note["/C"], json::array({1, 0, 0})) << note;
+
+  // A page added this session has no content of its own to note on.
+  ok("page_add");
+  EXPECT_EQ(refusal("add_note", {{"page", 3}, {"text", "new"}}),
+            "The note was refused (off-page point, or a page added this session).");
+}
+
+TEST_F(NotesAndWatermarks, SaveClearsTheChangeMarkOnlyAfterTheWrite) {
+  open();
+  std::vector<std::string> told;
+  server.noteSaved = [&](const std::string& p, VXMPdfModel&, const std::string& reason) {
+    told.push_back(p + " " + reason);
+  };
+  ok("add_note", {{"page", 1}, {"text", "saved"}});
+  server.setFileWriter([](const fs::path&, std::string_view) { return std::make_error_code(std::errc::io_error); });
+  refusal("save");
+  EXPECT_TRUE(server.model->isDirty());
+  EXPECT_TRUE(told.empty());
+  server.setFileWriter([](const fs::path& p, std::string_view b) { return platform::write_file_atomic(p, b); });
+  ok("save");
+  EXPECT_FALSE(server.model->isDirty());
+  EXPECT_EQ(told, std::vector<std::string>{path() + " MCP save"});
+}
+
+TEST_F(NotesAndWatermarks, WatermarksAreCheckedStampedAndRemoved) {
+  open();
+  EXPECT_EQ(refusal("remove_watermarks", {{"from", "x"}}),
+            "There is no removable watermark in this document. Only watermarks written as /Watermark ANNOTATIONS by "
+            "this feature (medium 2) can come off — one written into the page content (medium 0/1) is permanent by "
+            "declared design.");
+  const std::pair<json, const char*> refusals[] = {
+      {json::object(), "apply_watermark requires non-empty `text`."},
+      {{{"text", "D"}, {"medium", 3}},
+       "`medium` is 0 = page content ABOVE, 1 = page content BELOW, 2 = a removable /Watermark annotation (the "
+       "default)."},
+      {{{"text", "D"}, {"anchor", -1}},
+       "`anchor` is 0..6: top-left, top-centre, top-right, bottom-left, bottom-centre, bottom-right, centre."},
+      {{{"text", "D"}, {"font", 8}},
+       "`font` is 0..7 over the base-14 aliases (Helvetica, -Bold, -Oblique, Times, -Bold, -Italic, Courier, -Bold)."},
+      {{{"text", "D"}, {"opacity", 0}}, "`opacity` must be in (0, 1]."},
+      {{{"text", "D"}, {"opacity", 1.5}}, "`opacity` must be in (0, 1]."},
+      {{{"text", "D"}, {"opacity", "thin"}}, "`opacity` must be in (0, 1]."},
+  };
+  for (const auto& [args, text] : refusals) EXPECT_EQ(refusal("apply_watermark", args), text) << args;
+  EXPECT_EQ(refusal("undo"), "Nothing to undo.");
+
+  EXPECT_EQ(ok("apply_watermark", {{"text", "DRAFT"}, {"opacity", 1}, {"to", 2}}),
+            "Watermark applied to 2 page(s) — one labelled step.");
+  EXPECT_EQ(server.model->removableWatermarkCount(), 2);
+  EXPECT_EQ(ok("remove_watermarks", {{"parity", 2}}), "Remove Watermarks applied to 1 page(s) — one labelled step.");
+  EXPECT_EQ(server.model->removableWatermarkCount(), 1);
+  // Into the page content: permanent, and no removable one more.
+  EXPECT_EQ(ok("apply_watermark", {{"text", "INSIDE"}, {"medium", 0}, {"from", 3}}),
+            "Watermark applied to 1 page(s) — one labelled step.");
+  EXPECT_EQ(server.model->removableWatermarkCount(), 1);
+  EXPECT_NE(ok("page_text", {{"page", 2}}).find("INSIDE"), std::string::npos);
+  // The model's own refusal, quoted.
+  const std::string refused = refusal("apply_watermark", {{"text", "X"}, {"from", 3}, {"to", 1}});
+  EXPECT_TRUE(refused.starts_with("Watermark was refused: ")) << refused;
+  EXPECT_TRUE(refused.ends_with(". The document is unchanged.")) << refused;
 }
 
 }  // namespace

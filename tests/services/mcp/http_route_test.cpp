@@ -37,7 +37,7 @@ Routed split(const Reply& r) {
 
 struct RouteHarness {
   VXMMCPServer server;
-  VXMMCPHTTPServer http{[this](const json& m) { return server.handleMessage(m); }};
+  VXMMCPHTTPServer http{[this](const json& m) { return server.handleMessageText(m); }};
   Routed post(const std::string& body, std::map<std::string, std::string> headers = {}) {
     return split(http.route(request("POST", "/mcp", body, std::move(headers))));
   }

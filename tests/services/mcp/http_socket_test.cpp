@@ -99,7 +99,7 @@ const std::string kPing = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
 
 struct Served : ::testing::Test {
   VXMMCPServer server;
-  VXMMCPHTTPServer http{[this](const json& m) { return server.handleMessage(m); }};
+  VXMMCPHTTPServer http{[this](const json& m) { return server.handleMessageText(m); }};
   std::uint16_t port = 0;
   void SetUp() override {
     port = freePort();
@@ -213,7 +213,7 @@ TEST_F(Served, ConnectionsBeyondTheCapAreClosedAtAccept) {
 
 TEST(McpHttpIdle, ConnectionWithoutACompleteRequestIsClosed) {
   VXMMCPServer server;
-  VXMMCPHTTPServer http([&](const json& m) { return server.handleMessage(m); });
+  VXMMCPHTTPServer http([&](const json& m) { return server.handleMessageText(m); });
   http.setIdleTimeout(std::chrono::milliseconds(300));
   const std::uint16_t port = freePort();
   http.start(port);
@@ -299,7 +299,7 @@ TEST_F(Served, ConcurrentKeepAliveClientsAreAllAnswered) {
 // process's socket and compares it with the served account).
 TEST(McpHttpOwner, ConnectionsOfAnAccountOtherThanTheServedOneAreClosed) {
   VXMMCPServer server;
-  VXMMCPHTTPServer http([&](const json& m) { return server.handleMessage(m); });
+  VXMMCPHTTPServer http([&](const json& m) { return server.handleMessageText(m); });
   http.setServedUser(::geteuid() + 1);
   const std::uint16_t port = freePort();
   http.start(port);

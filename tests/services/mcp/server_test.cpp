@@ -160,6 +160,20 @@ TEST(McpDispatch, ToolsListOffersClaimedEntriesInCatalogueOrder) {
   EXPECT_EQ(h.send(R"({"id":2,"method":"tools/list"})")[0]["result"]["tools"], json::parse(R"([{"name":"count"}])"));
 }
 
+// The tools/list reply spliced from the kept text is the reply the writer
+// would make, whatever the id.
+TEST(McpDispatch, ToolsListTextIsTheWrittenReply) {
+  VXMMCPServer server;
+  addBuiltToolGroups(server);
+  for (const char* message : {R"({"id":1,"method":"tools/list"})", R"({"id":"a\"b","method":"tools/list"})",
+                              R"({"id":null,"method":"tools/list","params":7})", R"({"id":{"k":[1.5]},"method":"tools/list"})",
+                              R"({"id":-3,"method":"tools/list","jsonrpc":"2.0"})"}) {
+    const json m = json::parse(message);
+    EXPECT_EQ(server.handleMessageText(m), compactJson(*server.handleMessage(m))) << message;
+  }
+  EXPECT_EQ(server.handleMessageText(json::parse(R"({"method":"tools/list"})")), std::nullopt);
+}
+
 // The stdio loop over a pipe: blank lines, a last line without a line
 // feed, an oversized line skipped to its line feed.
 TEST(McpStdio, LoopAnswersLineByLine) {

@@ -2,7 +2,8 @@
 """A scripted MCP session through the built application: piped into
 `vxm --mcp-stdio`, then the same session POSTed to `vxm --mcp-http` with its
 Mcp-Session-Id. Each reply is checked, and the saved file is checked with
-qpdf and pdfinfo (the rotation kept, the undone page gone).
+qpdf and pdfinfo (the rotation kept) and opened again in a second stdio
+session (the note kept, the undone markup gone).
 
 Usage: session_test.py <vxm>"""
 import http.client
@@ -71,7 +72,8 @@ def script(path):
 
     def tools(reply):
         names = [t["name"] for t in reply["result"]["tools"]]
-        for name in ("open_pdf", "page_rotate", "find_text", "undo", "save"):
+        for name in ("open_pdf", "add_note", "page_rotate", "find_text", "markup_text", "undo", "save",
+                     "export_docx"):
             assert name in names, name
 
     def found(reply):
@@ -88,12 +90,22 @@ def script(path):
         ({"jsonrpc": "2.0", "id": 2, "method": "tools/list"}, tools),
         (call(3, "page_text", {"page": 0}), refused("No PDF is open. Call open_pdf first.")),
         (call(4, "open_pdf", {"path": path}), text(f"Opened {path} — 3 page(s).")),
-        (call(5, "page_rotate", {"pages": [1], "degrees": 90}),
+        (call(5, "add_note", {"page": 0, "text": "From the script", "x": 200}),
+         text(re.compile(r"Added note #\d+ on page 0\."))),
+        (call(6, "page_rotate", {"pages": [1], "degrees": 90}),
          text("Rotated 1 page(s) by 90° — one labelled step. Current rotation — 1: 90°.")),
-        (call(6, "find_text", {"query": "PAGE"}), found),
-        (call(7, "page_add", {}), text("Added a page after index 2. Document now has 4 page(s).")),
-        (call(8, "undo", {}), text(re.compile(r'Undid ".+"\.'))),
-        (call(9, "save", {}), text(re.compile(rf"Saved \d+ byte\(s\) to {re.escape(path)}\."))),
+        (call(7, "find_text", {"query": "PAGE"}), found),
+        (call(8, "markup_text", {"page": 0, "location": 0, "length": 4}),
+         text(re.compile(r"Added highlight markup #\d+ on page 0\."))),
+        # Refused by the model, which logs why: standard error stays empty.
+        (call(12, "markup_text", {"page": 0, "location": 500, "length": 2}),
+         refused("The markup was refused (empty/out-of-range range, or a session-added page).")),
+        (call(9, "undo", {}), text(re.compile(r'Undid ".+"\.'))),
+        (call(10, "save", {}), text(re.compile(rf"Saved \d+ byte\(s\) to {re.escape(path)}\."))),
+        # Waits for a completion the model posts to the main queue.
+        (call(11, "export_docx", {"path": path + ".docx"}),
+         text(re.compile(rf"Exported 3 page\(s\) → {re.escape(path)}\.docx \(3 paragraph\(s\), 6 word\(s\), "
+                         r"\d+ bytes\)\. The document itself is untouched — exporting is not modifying\."))),
     ]
 
 
@@ -103,6 +115,18 @@ def check_saved(path):
     assert re.search(r"^Pages:\s+3$", info, re.M), info
     rotations = [int(r) for r in re.findall(r"^Page\s+\d+ rot:\s+(\d+)$", info, re.M)]
     assert rotations == [0, 90, 0], info
+    # The saved file in a fresh server: the note is there, the undone
+    # highlight is not.
+    stdin = "".join(json.dumps(m) + "\n" for m in (
+        call(1, "open_pdf", {"path": path}), call(2, "list_notes", {"page": 0}), call(3, "list_annotations", {})))
+    run = subprocess.run([VXM, "--mcp-stdio"], input=stdin.encode(), capture_output=True, timeout=60,
+                         env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    replies = [json.loads(line) for line in run.stdout.decode().splitlines()]
+    assert len(replies) == 3, run
+    notes = json.loads(replies[1]["result"]["content"][0]["text"])
+    assert [n["contents"] for n in notes] == ["From the script"], notes
+    annotations = json.loads(replies[2]["result"]["content"][0]["text"])
+    assert [a["subtype"] for a in annotations] == ["/Text"], annotations
 
 
 def over_stdio(folder):
