@@ -82,6 +82,9 @@ std::vector<std::map<std::string, double>> VXMPdfModelCalls::pageChromeList() co
 
 int64_t VXMPdfModelCalls::organizeGridColumns() const { return model_->organizeGridColumns(); }
 int64_t VXMPdfModelCalls::pageCount() const { return model_->pageCount(); }
+int64_t VXMPdfModelCalls::redactionMarkCount() const { return model_->redactionMarkCount(); }
+int64_t VXMPdfModelCalls::removableWatermarkCount() const { return model_->removableWatermarkCount(); }
+bool VXMPdfModelCalls::canRedactPageIndex(int64_t page) const { return model_->canRedactPageIndex(page); }
 
 void VXMPdfModelCalls::setTextSelectionPageIndex(int64_t page, int64_t location, int64_t length) {
   model_->setTextSelectionPageIndex(page, pdf_model_calls_range(location, length));

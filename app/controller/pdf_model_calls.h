@@ -39,6 +39,9 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   std::vector<std::map<std::string, double>> pageChromeList() const override;
   int64_t organizeGridColumns() const override;
   int64_t pageCount() const override;
+  int64_t redactionMarkCount() const override;
+  int64_t removableWatermarkCount() const override;
+  bool canRedactPageIndex(int64_t page) const override;
   void setTextSelectionPageIndex(int64_t page, int64_t location, int64_t length) override;
   std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t page, int64_t location, int64_t length) const override;
 
