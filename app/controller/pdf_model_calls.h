@@ -16,9 +16,9 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   const std::shared_ptr<VXMPdfModel>& model() const { return model_; }
 
   std::string textForObjectIds(const std::vector<std::string>& keys, int64_t* undecodedGlyphs) override;
-  std::optional<std::string> assembleSaveData(std::exception_ptr* error) override;
-  std::optional<std::string> assembleDataFullWithOptions(const nlohmann::json& options,
-                                                         std::exception_ptr* error) override;
+  std::optional<pdfm::SavedBytes> assembleSaveData(std::exception_ptr* error) override;
+  std::optional<pdfm::SavedBytes> assembleDataFullWithOptions(const nlohmann::json& options,
+                                                              std::exception_ptr* error) override;
   void markCleanAfterSave() override;
   bool isDirty() const override;
   std::string lastSaveReport() const override;

@@ -5,7 +5,9 @@
 //  - Undo and redo of a one-page content step on a 10-page and a 1,000-page
 //    file (the cost should not grow with the page count).
 //  - Save after one note on the 100 MB file: `assembleDataWithError` beside
-//    `pdfm::Doc::assemble` called directly and `qpdf --stream-data=preserve`.
+//    the core's assembly called directly (`pdfm::Doc::assemble_shared`, what
+//    the model calls, and `pdfm::Doc::assemble`, which also joins the bytes
+//    into one buffer) and `qpdf --stream-data=preserve`.
 //  - Thumbnails (long side 256) of every page of a 100-page text file, per
 //    page, with the share of the time the document lock was held, beside
 //    `mutool draw -w 256` and `pdftoppm -scale-to 256`.
@@ -154,9 +156,15 @@ BENCHMARK(BM_SaveAfterOneNote)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SaveAfterOneNoteDirect(benchmark::State& state) {
   std::unique_ptr<pdfm::Doc> doc = doc_with_one_annotation(image_pages_file(100));
-  for (auto _ : state) benchmark::DoNotOptimize(pdfm::Doc::assemble(*doc, 1, pdfm::SaveOptions()));
+  for (auto _ : state) benchmark::DoNotOptimize(pdfm::Doc::assemble_shared(*doc, 1, pdfm::SaveOptions()));
 }
 BENCHMARK(BM_SaveAfterOneNoteDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SaveAfterOneNoteDirectOneBuffer(benchmark::State& state) {
+  std::unique_ptr<pdfm::Doc> doc = doc_with_one_annotation(image_pages_file(100));
+  for (auto _ : state) benchmark::DoNotOptimize(pdfm::Doc::assemble(*doc, 1, pdfm::SaveOptions()));
+}
+BENCHMARK(BM_SaveAfterOneNoteDirectOneBuffer)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SaveQpdfPreserve(benchmark::State& state) {
   const std::string in = peer::temp_file("facades_100mb.pdf", image_pages_file(100));
