@@ -85,18 +85,18 @@ struct PdfSaveJob {
   std::weak_ptr<VXMDocManager> controller;
 };
 
-void write_pdf_save(const PdfSaveJob& job, const std::string& data, const OnceCompletion& complete);
+void write_pdf_save(const PdfSaveJob& job, const pdfm::SavedBytes& data, const OnceCompletion& complete);
 
 void run_pdf_save(const PdfSaveJob& job, const OnceCompletion& complete) {
   const bool full = job.operation == VXMSaveOperation::saveAs || job.operation == VXMSaveOperation::saveTo;
   std::exception_ptr error;
-  std::optional<std::string> data = full ? job.model->assembleDataFullWithOptions(job.options, &error)
-                                         : job.model->assembleSaveData(&error);
+  std::optional<pdfm::SavedBytes> data = full ? job.model->assembleDataFullWithOptions(job.options, &error)
+                                              : job.model->assembleSaveData(&error);
   if (!data) return complete(error ? error : generic(kNotAssembled));
   if (data->empty()) return complete(generic(kNotAssembled));
   if (job.signatures && job.model->lastSaveReport().find("tier=3") != std::string::npos) {
     // The assembly rebuilt the file: its signatures would break without a word.
-    auto bytes = std::make_shared<const std::string>(std::move(*data));
+    auto bytes = std::make_shared<const pdfm::SavedBytes>(std::move(*data));
     platform::MainQueue::shared().post([job, bytes, complete] {
       std::shared_ptr<VXMDocManager> self = job.controller.lock();
       if (!self) return complete(vxm_save_cancellation());
@@ -116,10 +116,11 @@ void run_pdf_save(const PdfSaveJob& job, const OnceCompletion& complete) {
   write_pdf_save(job, *data, complete);
 }
 
-void write_pdf_save(const PdfSaveJob& job, const std::string& written, const OnceCompletion& complete) {
+void write_pdf_save(const PdfSaveJob& job, const pdfm::SavedBytes& written, const OnceCompletion& complete) {
   const bool full = job.operation == VXMSaveOperation::saveAs || job.operation == VXMSaveOperation::saveTo;
-  const std::string* data = &written;
-  if (std::error_code ec = platform::write_file_atomic(job.path, *data)) return complete(file_error(ec, job.path));
+  const pdfm::SavedBytes* data = &written;
+  if (std::error_code ec = platform::write_file_atomic(job.path, {data->head(), data->tail()}))
+    return complete(file_error(ec, job.path));
   if (job.operation != VXMSaveOperation::saveTo) job.model->markCleanAfterSave();
   if (full && !job.options.is_null())
     tolvendi::ALog.generic_log("PDF Shell G: Save As/Export options: " + job.optionsSummary,

@@ -28,17 +28,17 @@ std::string VXMPdfModelCalls::textForObjectIds(const std::vector<std::string>& k
   return model_->textForObjectIds(keys, undecodedGlyphs).value_or(std::string());
 }
 
-std::optional<std::string> VXMPdfModelCalls::assembleSaveData(std::exception_ptr* error) {
+std::optional<pdfm::SavedBytes> VXMPdfModelCalls::assembleSaveData(std::exception_ptr* error) {
   VXMPdfModelError e;
-  std::optional<std::string> data = model_->assembleDataWithError(&e);
+  std::optional<pdfm::SavedBytes> data = model_->assembleDataWithError(&e);
   if (!data && error) *error = pdf_model_calls_error(e);
   return data;
 }
 
-std::optional<std::string> VXMPdfModelCalls::assembleDataFullWithOptions(const nlohmann::json& options,
-                                                                         std::exception_ptr* error) {
+std::optional<pdfm::SavedBytes> VXMPdfModelCalls::assembleDataFullWithOptions(const nlohmann::json& options,
+                                                                              std::exception_ptr* error) {
   VXMPdfModelError e;
-  std::optional<std::string> data = model_->assembleDataFullWithOptions(options, &e);
+  std::optional<pdfm::SavedBytes> data = model_->assembleDataFullWithOptions(options, &e);
   if (!data && error) *error = pdf_model_calls_error(e);
   return data;
 }
@@ -82,6 +82,9 @@ std::vector<std::map<std::string, double>> VXMPdfModelCalls::pageChromeList() co
 
 int64_t VXMPdfModelCalls::organizeGridColumns() const { return model_->organizeGridColumns(); }
 int64_t VXMPdfModelCalls::pageCount() const { return model_->pageCount(); }
+int64_t VXMPdfModelCalls::redactionMarkCount() const { return model_->redactionMarkCount(); }
+int64_t VXMPdfModelCalls::removableWatermarkCount() const { return model_->removableWatermarkCount(); }
+bool VXMPdfModelCalls::canRedactPageIndex(int64_t page) const { return model_->canRedactPageIndex(page); }
 
 void VXMPdfModelCalls::setTextSelectionPageIndex(int64_t page, int64_t location, int64_t length) {
   model_->setTextSelectionPageIndex(page, pdf_model_calls_range(location, length));

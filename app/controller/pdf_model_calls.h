@@ -16,9 +16,9 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   const std::shared_ptr<VXMPdfModel>& model() const { return model_; }
 
   std::string textForObjectIds(const std::vector<std::string>& keys, int64_t* undecodedGlyphs) override;
-  std::optional<std::string> assembleSaveData(std::exception_ptr* error) override;
-  std::optional<std::string> assembleDataFullWithOptions(const nlohmann::json& options,
-                                                         std::exception_ptr* error) override;
+  std::optional<pdfm::SavedBytes> assembleSaveData(std::exception_ptr* error) override;
+  std::optional<pdfm::SavedBytes> assembleDataFullWithOptions(const nlohmann::json& options,
+                                                              std::exception_ptr* error) override;
   void markCleanAfterSave() override;
   bool isDirty() const override;
   std::string lastSaveReport() const override;
@@ -39,6 +39,9 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   std::vector<std::map<std::string, double>> pageChromeList() const override;
   int64_t organizeGridColumns() const override;
   int64_t pageCount() const override;
+  int64_t redactionMarkCount() const override;
+  int64_t removableWatermarkCount() const override;
+  bool canRedactPageIndex(int64_t page) const override;
   void setTextSelectionPageIndex(int64_t page, int64_t location, int64_t length) override;
   std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t page, int64_t location, int64_t length) const override;
 

@@ -107,12 +107,19 @@ struct PdfBenchWindow {
 
 // The model's open of the file's bytes: the peer the boot is measured on top of.
 void BM_PdfModelOpen1000(benchmark::State& state) {
+  // The model opened last goes while the clock is stopped: its release is
+  // no part of opening.
+  std::shared_ptr<VXMPdfModel> model;
   for (auto _ : state) {
+    state.PauseTiming();
+    model.reset();
+    state.ResumeTiming();
     VXMPdfModelError error;
-    std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(pdf_window_file(), &error);
+    model = VXMPdfModel::initWithData(pdf_window_file(), &error);
     if (!model) state.SkipWithError(error.description.c_str());
     benchmark::DoNotOptimize(model);
   }
+  model.reset();
 }
 
 // The whole boot (open included) and the parts of it that read the model.
@@ -175,15 +182,17 @@ int pdf_window_page_pixels = 1000;
 void BM_PdfOpenToFirstFrame1000(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    PdfBenchWindow w;
+    auto w = std::make_unique<PdfBenchWindow>();
     state.ResumeTiming();
-    w.ctl->bootPdf(w.canvas.get());
-    w.canvas->fitPage();
+    w->ctl->bootPdf(w->canvas.get());
+    w->canvas->fitPage();
     pdf_window_drain();
-    w.canvas->renderNow();
+    w->canvas->renderNow();
     state.PauseTiming();
-    if (!w.ctl->current_pdf_engine) return state.SkipWithError("the boot did not finish");
-    pdf_window_page_pixels = int(std::lround(792 * w.canvas->cameraMatrix().d));
+    if (!w->ctl->current_pdf_engine) return state.SkipWithError("the boot did not finish");
+    pdf_window_page_pixels = int(std::lround(792 * w->canvas->cameraMatrix().d));
+    // The window and its model go while the clock is stopped.
+    w.reset();
     state.ResumeTiming();
   }
   state.counters["page_height_px"] = pdf_window_page_pixels;

@@ -52,8 +52,8 @@ class CountingPdf : public VXMPdfControllerCalls {
  public:
   mutable int64_t calls = 0;
   std::string textForObjectIds(const std::vector<std::string>&, int64_t*) override { return {}; }
-  std::optional<std::string> assembleSaveData(std::exception_ptr*) override { return std::nullopt; }
-  std::optional<std::string> assembleDataFullWithOptions(const nlohmann::json&, std::exception_ptr*) override {
+  std::optional<pdfm::SavedBytes> assembleSaveData(std::exception_ptr*) override { return std::nullopt; }
+  std::optional<pdfm::SavedBytes> assembleDataFullWithOptions(const nlohmann::json&, std::exception_ptr*) override {
     return std::nullopt;
   }
   void markCleanAfterSave() override {}

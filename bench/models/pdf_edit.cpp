@@ -132,14 +132,14 @@ void BM_NudgeAndSave100MB(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = Clock::now();
     const double nudge = nudge_ms(*model);
-    std::string error;
-    const std::string saved = model->assembleDataWithError(&error);
+    VXMPdfModelError error;
+    const std::optional<pdfm::SavedBytes> saved = model->assembleDataWithError(&error);
     const double total = ms_since(start);
     model->undo();
     const auto q = Clock::now();
     const int rc = pdftest::run({"qpdf", "--stream-data=preserve", in, out});
     const double qpdf_ms = ms_since(q);
-    if (nudge < 0 || saved.size() <= bytes.size() || rc != 0) {
+    if (nudge < 0 || !saved || saved->size() <= bytes.size() || rc != 0) {
       state.SkipWithError("the gesture or the save failed, or qpdf is not installed");
       break;
     }
@@ -177,14 +177,14 @@ void BM_DeletePage500(benchmark::State& state) {
     model->vxm_materializePages(resident);
     start = Clock::now();
     const bool ok_big = big->pageDeleteAtIndexes({499});
-    std::string error;
-    const std::string saved = big->assembleDataWithError(&error);
+    VXMPdfModelError error;
+    const std::optional<pdfm::SavedBytes> saved = big->assembleDataWithError(&error);
     const double save_ms = ms_since(start);
     big->undo();
     start = Clock::now();
     const int rc = pdftest::run({"qpdf", in, "--pages", ".", "1-499,501-z", "--", out});
     const double qpdf_ms = ms_since(start);
-    if (!ok || !ok_big || saved.empty() || rc != 0) {
+    if (!ok || !ok_big || !saved || saved->empty() || rc != 0) {
       state.SkipWithError("a delete or a save failed, or qpdf is not installed");
       break;
     }

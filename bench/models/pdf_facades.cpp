@@ -5,7 +5,10 @@
 //  - Undo and redo of a one-page content step on a 10-page and a 1,000-page
 //    file (the cost should not grow with the page count).
 //  - Save after one note on the 100 MB file: `assembleDataWithError` beside
-//    `pdfm::Doc::assemble` called directly and `qpdf --stream-data=preserve`.
+//    the core's assembly called directly (`pdfm::Doc::assemble_shared`, what
+//    the model calls, and `pdfm::Doc::assemble`, which also joins the bytes
+//    into one buffer), the model's save written to a file, and
+//    `qpdf --stream-data=preserve` (which writes one).
 //  - Thumbnails (long side 256) of every page of a 100-page text file, per
 //    page, with the share of the time the document lock was held, beside
 //    `mutool draw -w 256` and `pdftoppm -scale-to 256`.
@@ -20,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -152,11 +156,37 @@ void BM_SaveAfterOneNote(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveAfterOneNote)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same save written to a file, as qpdf below writes one (the pieces in
+// turn, without syncing the disk, as qpdf does not either).
+void BM_SaveAfterOneNoteToFile(benchmark::State& state) {
+  const std::string& bytes = image_pages_file(100);
+  auto model = open_model(bytes);
+  model->addNoteAtPageIndex(500, 20, 20, "n");
+  const std::string out = peer::temp_file("facades_saved.pdf", "");
+  VXMPdfModelError error;
+  for (auto _ : state) {
+    const std::optional<pdfm::SavedBytes> saved = model->assembleDataWithError(&error);
+    if (!saved) return state.SkipWithError("the save failed");
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    file.write(saved->head().data(), static_cast<std::streamsize>(saved->head().size()));
+    file.write(saved->tail().data(), static_cast<std::streamsize>(saved->tail().size()));
+    file.close();
+    if (!file) return state.SkipWithError("the file could not be written");
+  }
+}
+BENCHMARK(BM_SaveAfterOneNoteToFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_SaveAfterOneNoteDirect(benchmark::State& state) {
+  std::unique_ptr<pdfm::Doc> doc = doc_with_one_annotation(image_pages_file(100));
+  for (auto _ : state) benchmark::DoNotOptimize(pdfm::Doc::assemble_shared(*doc, 1, pdfm::SaveOptions()));
+}
+BENCHMARK(BM_SaveAfterOneNoteDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SaveAfterOneNoteDirectOneBuffer(benchmark::State& state) {
   std::unique_ptr<pdfm::Doc> doc = doc_with_one_annotation(image_pages_file(100));
   for (auto _ : state) benchmark::DoNotOptimize(pdfm::Doc::assemble(*doc, 1, pdfm::SaveOptions()));
 }
-BENCHMARK(BM_SaveAfterOneNoteDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveAfterOneNoteDirectOneBuffer)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SaveQpdfPreserve(benchmark::State& state) {
   const std::string in = peer::temp_file("facades_100mb.pdf", image_pages_file(100));

@@ -18,6 +18,7 @@
 
 #include "gfx/geometry.h"
 #include "models/pdf/pdf_engine_calls.h"
+#include "pdf/save/saved_bytes.h"
 
 class VXMSkiaMasterProviding;
 
@@ -42,12 +43,13 @@ class VXMPdfControllerCalls {
   // not decode.
   virtual std::string textForObjectIds(const std::vector<std::string>& keys, int64_t* undecodedGlyphs) = 0;
 
-  // Save: the untouched file or an incremental revision; none with the error.
-  virtual std::optional<std::string> assembleSaveData(std::exception_ptr* error) = 0;
+  // Save: the untouched file or an incremental revision (the file as
+  // opened shared, not copied); none with the error.
+  virtual std::optional<pdfm::SavedBytes> assembleSaveData(std::exception_ptr* error) = 0;
   // Save As and Save To: a full rebuild with the options dictionary (a null
   // value for none); none with the error.
-  virtual std::optional<std::string> assembleDataFullWithOptions(const nlohmann::json& options,
-                                                                 std::exception_ptr* error) = 0;
+  virtual std::optional<pdfm::SavedBytes> assembleDataFullWithOptions(const nlohmann::json& options,
+                                                                      std::exception_ptr* error) = 0;
   // Marks the current state as saved.
   virtual void markCleanAfterSave() = 0;
   virtual bool isDirty() const = 0;

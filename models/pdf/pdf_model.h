@@ -38,6 +38,7 @@
 #include "models/pdf/pdf_engine_calls.h"
 #include "models/pdf/pdf_model_error.h"
 #include "pdf/project/layout.h"
+#include "pdf/save/saved_bytes.h"
 #include "pdf/text/glyph_table.h"
 #include "pdf/text/signing_spots.h"
 
@@ -662,13 +663,15 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // Errors: 4 no document, 5 the core failed (its message), 6 a malformed
   // option; nothing changes on failure. Save: the file as opened, or it
   // plus one appended revision, or a rebuild (mode 1, default options).
-  std::optional<std::string> assembleDataWithError(VXMPdfModelError* error);
+  // The file as opened is handed on shared, never copied (SavedBytes).
+  std::optional<pdfm::SavedBytes> assembleDataWithError(VXMPdfModelError* error);
   // A full rebuild (mode 2); an untouched document with default options
   // keeps its bytes. The options dictionary may be null (every default).
-  std::optional<std::string> assembleDataFullWithError(VXMPdfModelError* error);
-  std::optional<std::string> assembleDataFullWithOptions(const nlohmann::json& options, VXMPdfModelError* error);
-  std::optional<std::string> vxm_assembleWithMode(int32_t mode, const pdfm::SaveOptions& options,
-                                                  VXMPdfModelError* error);
+  std::optional<pdfm::SavedBytes> assembleDataFullWithError(VXMPdfModelError* error);
+  std::optional<pdfm::SavedBytes> assembleDataFullWithOptions(const nlohmann::json& options,
+                                                              VXMPdfModelError* error);
+  std::optional<pdfm::SavedBytes> vxm_assembleWithMode(int32_t mode, const pdfm::SaveOptions& options,
+                                                       VXMPdfModelError* error);
   // The report of the last successful assembly ("" before any).
   std::string lastSaveReport() const;
   // The saved mark moves to the current step (after the caller wrote the bytes).

@@ -51,8 +51,8 @@ bool VXMPdfModel::mergeTopSteps(int64_t count, const std::string& label) {
 
 // ---- Saving ---------------------------------------------------------------------------------
 
-std::optional<std::string> VXMPdfModel::vxm_assembleWithMode(int32_t mode, const pdfm::SaveOptions& options,
-                                                             VXMPdfModelError* error) {
+std::optional<pdfm::SavedBytes> VXMPdfModel::vxm_assembleWithMode(int32_t mode, const pdfm::SaveOptions& options,
+                                                                  VXMPdfModelError* error) {
   if (!_doc || !_hold) {
     if (error) *error = vxm_pdf_model_error(kVXMPdfErrorNoDocument, "pdf: no open document to save.");
     return std::nullopt;
@@ -61,13 +61,13 @@ std::optional<std::string> VXMPdfModel::vxm_assembleWithMode(int32_t mode, const
   {
     std::lock_guard<std::mutex> lock(_hold->mutex);
     try {
-      r = pdfm::Doc::assemble(*_doc, mode, options);
+      r = pdfm::Doc::assemble_shared(*_doc, mode, options);
     } catch (const std::exception& e) {
       r = pdfm::SaveResult{};
       r.message = std::string("pdf save: unexpected failure: ") + e.what();
     }
   }
-  if (!r.ok || r.bytes.empty()) {
+  if (!r.ok || r.shared.empty()) {
     std::string message = tolvendi::utf8::valid(r.message) ? r.message : std::string();
     if (message.empty()) message = "pdf: the document could not be assembled.";
     if (error) *error = vxm_pdf_model_error(kVXMPdfErrorAssembly, std::move(message), kVXMPdfNothingWritten);
@@ -77,19 +77,19 @@ std::optional<std::string> VXMPdfModel::vxm_assembleWithMode(int32_t mode, const
     std::lock_guard<std::mutex> lock(_saveReportMutex);
     _lastSaveReport = pdfm::format_save_report(r.report);
   }
-  return std::move(r.bytes);
+  return std::move(r.shared);
 }
 
-std::optional<std::string> VXMPdfModel::assembleDataWithError(VXMPdfModelError* error) {
+std::optional<pdfm::SavedBytes> VXMPdfModel::assembleDataWithError(VXMPdfModelError* error) {
   return vxm_assembleWithMode(1, pdfm::SaveOptions{}, error);
 }
 
-std::optional<std::string> VXMPdfModel::assembleDataFullWithError(VXMPdfModelError* error) {
+std::optional<pdfm::SavedBytes> VXMPdfModel::assembleDataFullWithError(VXMPdfModelError* error) {
   return vxm_assembleWithMode(2, pdfm::SaveOptions{}, error);
 }
 
-std::optional<std::string> VXMPdfModel::assembleDataFullWithOptions(const nlohmann::json& options,
-                                                                    VXMPdfModelError* error) {
+std::optional<pdfm::SavedBytes> VXMPdfModel::assembleDataFullWithOptions(const nlohmann::json& options,
+                                                                         VXMPdfModelError* error) {
   const std::optional<pdfm::SaveOptions> o = vxm_pdf_save_options(options, error);
   if (!o) return std::nullopt;
   return vxm_assembleWithMode(2, *o, error);
@@ -97,12 +97,12 @@ std::optional<std::string> VXMPdfModel::assembleDataFullWithOptions(const nlohma
 
 std::string VXMPdfModel::assembleDataWithError(std::string* error) {
   VXMPdfModelError e;
-  std::optional<std::string> bytes = assembleDataWithError(&e);
+  std::optional<pdfm::SavedBytes> bytes = assembleDataWithError(&e);
   if (!bytes) {
     if (error) *error = e.description;
     return {};
   }
-  return std::move(*bytes);
+  return bytes->str();
 }
 
 std::string VXMPdfModel::lastSaveReport() const {

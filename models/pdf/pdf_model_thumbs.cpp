@@ -83,7 +83,12 @@ std::optional<std::string> VXMPdfModel::pageThumbnailPNG(int64_t pageIndex, int6
   if (!image || !image->peekPixels(&pixels)) return std::nullopt;
   const uint64_t t0 = vxm_perf_now();
   std::vector<uint8_t> png;
-  if (!gfx::encodePNG(pixels, &png) || png.empty()) return std::nullopt;
+  // A thumbnail is read back at once and never stored: the fastest deflate
+  // level (the same pixels; about a third of the default level's time at
+  // 256 pixels, for a somewhat larger file).
+  gfx::PngEncodeOptions fast;
+  fast.zlibLevel = 1;
+  if (!gfx::encodePNG(pixels, &png, fast) || png.empty()) return std::nullopt;
   vxm_perf_end(t0, "thumbnail: png (no lock)", "");
   return std::string(png.begin(), png.end());
 }

@@ -274,8 +274,7 @@ void Doc::close()
     highest_source_object = 0;
     use_clock_ = 0;
     qpdf.reset();
-    source.clear();
-    source.shrink_to_fit();
+    source_ = std::make_shared<const std::string>();
 }
 
 QPDF& Doc::scratch()
@@ -293,8 +292,8 @@ OpenResult Doc::open(Doc& doc, std::string bytes, const std::string& password)
     doc.close();
     if (bytes.empty())
         return {false, "the file is empty"};
-    // qpdf reads the bytes in place: they live in doc.source from here on.
-    doc.source = std::move(bytes);
+    // qpdf reads the bytes in place: they live in doc.source() from here on.
+    doc.source_ = std::make_shared<const std::string>(std::move(bytes));
     auto q = std::make_unique<QPDF>();
     q->setSuppressWarnings(true);
     size_t dropped = 0;
@@ -304,7 +303,7 @@ OpenResult Doc::open(Doc& doc, std::string bytes, const std::string& password)
         return OpenResult{false, std::move(message)};
     };
     try {
-        q->processMemoryFile("document", doc.source.data(), doc.source.size(), password.c_str());
+        q->processMemoryFile("document", doc.source().data(), doc.source().size(), password.c_str());
     } catch (const QPDFExc& e) {
         if (e.getErrorCode() == qpdf_e_password)
             return refuse("encrypted-needs-password");

@@ -79,12 +79,14 @@ public:
     // The qpdf document of the file. Edits build live objects in it; an
     // indirect object belongs to the document when its owning QPDF is this
     // one. It is also the document's colour-space resolver. Null until a
-    // successful open. It reads `source` in place: never change `source`
-    // while the document is open.
+    // successful open. It reads source() in place.
     std::unique_ptr<QPDF> qpdf;
     // The file as opened; its length is the file size reports compare
-    // against. Empty when not open (assembly then refuses).
-    std::string source;
+    // against. Empty when not open (assembly then refuses). The bytes are
+    // shared and never change while the document is open, so that a save
+    // hands them on without copying them (and they outlive the document).
+    const std::string& source() const { return *source_; }
+    const std::shared_ptr<const std::string>& shared_source() const { return source_; }
     // Highest object number of the file as opened: the larger of the
     // greatest object number of the cross-reference table and trailer
     // /Size - 1, and of every object number qpdf knows once the file is open
@@ -168,7 +170,7 @@ public:
     // Operations
     // ---------------------------------------------------------------------
 
-    // Opens the document from the bytes (kept as `source`). Any byte string
+    // Opens the document from the bytes (kept as source()). Any byte string
     // gives a document or a refusal; damaged files are repaired (`repaired`).
     // A file that needs a password (none given, or a wrong one) fails with
     // "encrypted-needs-password". Opening an open document first closes it.
@@ -235,9 +237,12 @@ public:
     // creating objects in the file's document.
     QPDF& scratch();
 
-    // Saving (pdf/save): tiered assembly of the current state.
+    // Saving (pdf/save): tiered assembly of the current state, as one buffer
+    // (`bytes`) or, without copying the file as opened, as shared pieces
+    // (`shared`).
     static SaveResult assemble(Doc& doc, int32_t mode, const SaveOptions& options);
     static SaveResult assemble_default(Doc& doc, int32_t mode);
+    static SaveResult assemble_shared(Doc& doc, int32_t mode, const SaveOptions& options);
 
     // The row of a page index, or -1.
     int32_t row_at(int32_t page_index) const;
@@ -251,6 +256,7 @@ private:
 
     std::unique_ptr<History> history_;
     uint64_t use_clock_ = 0;
+    std::shared_ptr<const std::string> source_ = std::make_shared<const std::string>();
 
     // Decoded-resource LRU: front is most recent.
     using ResourceKey = std::tuple<int, int, int>;

@@ -447,7 +447,7 @@ void decide_fillable(ReadContext& cx, Form& form, QPDFObjectHandle acroform, Fie
 Form read(pdfm::Doc& doc)
 {
     Form form;
-    if ((doc.source.empty() && doc.rows.empty()) || !doc.qpdf)
+    if ((doc.source().empty() && doc.rows.empty()) || !doc.qpdf)
         return form;
     QPDFObjectHandle acroform = QPDFObjectHandle::newNull();
     try {

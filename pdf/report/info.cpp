@@ -284,10 +284,10 @@ void json_strings(std::string& out, const auto& items)
 DocInfo read_info(pdfm::Doc& doc)
 {
     DocInfo info;
-    if ((doc.source.empty() && doc.rows.empty()) || !doc.qpdf)
+    if ((doc.source().empty() && doc.rows.empty()) || !doc.qpdf)
         return info;
     info.ok = true;
-    info.fileSize = static_cast<int64_t>(doc.source.size());
+    info.fileSize = static_cast<int64_t>(doc.source().size());
     info.objects = doc.highest_source_object;
     info.pageCount = doc.live_page_count();
     info.encrypted = doc.encrypted_at_open;

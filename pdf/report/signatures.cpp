@@ -56,7 +56,7 @@ std::string date_display(const std::string& pdf_date)
 SignatureReport read_signatures(pdfm::Doc& doc)
 {
     SignatureReport report;
-    if ((doc.source.empty() && doc.rows.empty()) || !doc.qpdf)
+    if ((doc.source().empty() && doc.rows.empty()) || !doc.qpdf)
         return report;
     try {
         QPDFObjectHandle acroform = doc.qpdf->getRoot().getKey("/AcroForm");
@@ -80,7 +80,7 @@ SignatureReport read_signatures(pdfm::Doc& doc)
             if (page.isIndirect())
                 numbers.emplace(page.getObjGen(), number);
         }
-        const int64_t file_length = static_cast<int64_t>(doc.source.size());
+        const int64_t file_length = static_cast<int64_t>(doc.source().size());
         std::vector<std::pair<SignatureRow, QPDFObjectHandle>> found;
         detail::walk_fields(
             acroform,

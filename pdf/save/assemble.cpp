@@ -39,7 +39,7 @@ detail::ReadBack full_read_back(const Doc& doc, const SaveOptions& options) {
 
 SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
     // (1) Nothing to assemble from.
-    if (doc.source.empty() || !doc.qpdf)
+    if (doc.source().empty() || !doc.qpdf)
         return refuse("refused before writing — the document is not open (no decoded bytes)");
     if (mode < 0 || mode > 2) return refuse("refused before writing — unknown save mode " + std::to_string(mode));
 
@@ -50,7 +50,7 @@ SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
     if (verbatim && !doc.redacted) {
         SaveResult r;
         r.ok = true;
-        r.bytes = doc.source;
+        r.shared = SavedBytes(doc.shared_source(), std::string());
         r.report.tier = 1;
         return r;
     }
@@ -90,7 +90,7 @@ SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
         else if (doc.encrypted_at_open)
             reason = "encrypted file: incremental append would need the file's encryption keys (P3 uses the full "
                      "rebuild instead)";
-        else if (detail::find_startxref(doc.source) < 0)
+        else if (detail::find_startxref(doc.source()) < 0)
             reason = "no parseable startxref in the file tail";
         if (!reason.empty()) {
             notes.push_back("incremental refused: " + reason);
@@ -114,7 +114,7 @@ SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
             if (failure.empty()) {
                 SaveResult r;
                 r.ok = true;
-                r.bytes = std::move(out.bytes);
+                r.shared = std::move(out.bytes);
                 r.report = std::move(report);
                 return r;
             }
@@ -133,19 +133,32 @@ SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
     if (!v.empty()) return refuse("refused after assembly — the output did not validate: " + v);
     SaveResult r;
     r.ok = true;
-    r.bytes = std::move(out.bytes);
+    r.shared = std::move(out.bytes);
     r.report = std::move(report);
     return r;
 }
 
 }  // namespace
 
-SaveResult Doc::assemble(Doc& doc, int32_t mode, const SaveOptions& options) {
+SaveResult Doc::assemble_shared(Doc& doc, int32_t mode, const SaveOptions& options) {
     try {
         return assemble_tiers(doc, mode, options);
     } catch (const std::exception& e) {
         return refuse(std::string("unexpected failure: ") + e.what());
     }
+}
+
+SaveResult Doc::assemble(Doc& doc, int32_t mode, const SaveOptions& options) {
+    SaveResult r = assemble_shared(doc, mode, options);
+    if (r.ok) {
+        try {
+            r.bytes = r.shared.str();
+        } catch (const std::exception& e) {
+            return refuse(std::string("unexpected failure: ") + e.what());
+        }
+    }
+    r.shared = SavedBytes();
+    return r;
 }
 
 SaveResult Doc::assemble_default(Doc& doc, int32_t mode) { return assemble(doc, mode, SaveOptions()); }

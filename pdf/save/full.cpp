@@ -121,7 +121,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
         w.setPasswordIsHexKey(true);
         password = QUtil::hex_encode(doc.qpdf->getEncryptionKey());
     }
-    w.processMemoryFile("pdfm::save source", doc.source.data(), doc.source.size(), password.c_str());
+    w.processMemoryFile("pdfm::save source", doc.source().data(), doc.source().size(), password.c_str());
 
     // The stored pages as this reading sees them; when they are not the
     // document's (a tree the document had to rebuild), every page is written
@@ -198,7 +198,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     }
     writer.write();
     std::shared_ptr<Buffer> buf = writer.getBufferSharedPointer();
-    result.bytes.assign(reinterpret_cast<const char*>(buf->getBuffer()), buf->getSize());
+    result.bytes = SavedBytes(std::string(reinterpret_cast<const char*>(buf->getBuffer()), buf->getSize()));
     result.ok = true;
     return result;
 }

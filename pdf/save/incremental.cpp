@@ -96,7 +96,7 @@ long long find_startxref(const std::string& file) {
 
 TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& report) {
     TierOutput result;
-    const std::string& src = doc.source;
+    const std::string& src = doc.source();
     if (doc.repaired) {
         result.error =
             "the file needed repair to open; an appended revision would build on the damaged "
@@ -129,16 +129,18 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
     long long size = 0;
     if (trailer.getKey("/Size").isInteger()) size = trailer.getKey("/Size").getIntValue();
 
-    std::string& out = result.bytes;
+    // The appended revision alone; its offsets count from the start of the
+    // file, whose bytes (the source's) stay where they are.
+    std::string out;
     size_t body = 0;
     for (const auto& [num, o] : plan.objects) body += o.text.size() + o.data.size() + 64;
-    out.reserve(src.size() + body + 64 * plan.objects.size() + 256);
-    out = src;
-    if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += '\n';
+    out.reserve(body + 64 * plan.objects.size() + 256);
+    if (!src.empty() && src.back() != '\n' && src.back() != '\r') out += '\n';
+    const size_t base = src.size();
 
     Offsets offsets;
     for (const auto& [num, o] : plan.objects) {
-        offsets[num] = {out.size(), o.og.getGen()};
+        offsets[num] = {base + out.size(), o.og.getGen()};
         out += std::to_string(num) + " " + std::to_string(o.og.getGen()) + " obj\n";
         switch (o.kind) {
             case PlannedObject::Text:
@@ -178,7 +180,7 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
 
     if (!stream_xref) {
         long long new_size = std::max<long long>(size, max_num + 1);
-        size_t xref_at = out.size();
+        size_t xref_at = base + out.size();
         out += "xref\n";
         for_each_run(offsets, [&](int first, int count, Offsets::const_iterator it) {
             out += std::to_string(first) + " " + std::to_string(count) + "\n";
@@ -194,7 +196,7 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
     } else {
         int xref_num = static_cast<int>(std::max<long long>(size, max_num + 1));
         long long new_size = xref_num + 1;
-        size_t xref_at = out.size();
+        size_t xref_at = base + out.size();
         offsets[xref_num] = {xref_at, 0};
         int width = 1;
         while (width < 8 && (xref_at >> (8 * width)) != 0) ++width;
@@ -213,6 +215,7 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
                " /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
                "\nendstream\nendobj\nstartxref\n" + std::to_string(xref_at) + "\n%%EOF\n";
     }
+    result.bytes = SavedBytes(doc.shared_source(), std::move(out));
     result.ok = true;
     return result;
 }

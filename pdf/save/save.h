@@ -2,7 +2,8 @@
 // form, and print-ready copies of chosen pages.
 //
 // pdfm::Doc::assemble (declared with the document) produces the complete
-// bytes of the file to write, in one of three tiers:
+// bytes of the file to write, and pdfm::Doc::assemble_shared the same bytes
+// without copying the file as opened (saved_bytes.h), in one of three tiers:
 //   1. the file as opened, verbatim, when nothing changed;
 //   2. the file as opened followed by an appended incremental revision;
 //   3. a full rebuild through qpdf's writer.
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "pdf/save/saved_bytes.h"
 
 namespace pdfm {
 
@@ -63,7 +66,11 @@ struct SaveReport {
 struct SaveResult {
     bool ok = false;
     std::string message;
+    // The file to write, in one buffer (Doc::assemble).
     std::string bytes;
+    // The file to write as shared pieces (Doc::assemble_shared; `bytes` is
+    // then empty).
+    SavedBytes shared;
     SaveReport report;
 };
 

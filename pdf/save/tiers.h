@@ -20,7 +20,9 @@ struct TierOutput {
     bool ok = false;
     // Why the tier could not write (without prefixes).
     std::string error;
-    std::string bytes;
+    // Tier 2: the document's own bytes (shared) and the appended revision;
+    // tier 3: the whole rebuilt file.
+    SavedBytes bytes;
 };
 
 // Where the file's last cross-reference section starts, from the startxref
@@ -29,7 +31,9 @@ long long find_startxref(const std::string& file);
 
 // Tier 2: the source bytes followed by an incremental update holding the
 // planned objects, with a cross-reference section of the same kind as the
-// file's last one. Fills report.objects_appended and report.xref_stream.
+// file's last one. The source bytes are shared, not copied (the output's
+// head is doc.shared_source()). Fills report.objects_appended and
+// report.xref_stream.
 TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& report);
 
 // Tier 3: the plan installed into a fresh reading of the source and written
@@ -62,8 +66,16 @@ struct ReadBack {
 // tables hold is there, its stream data (XObjects, patterns, shadings)
 // reading back the same; else the reason. Streams whose raw bytes and
 // filters match are not decoded; decoded bytes are compared by digest.
-// Never changes the document.
-std::string validate_output(Doc& doc, const std::vector<int32_t>& pages, const std::string& bytes,
+//
+// An output that is the document's own bytes (shared) followed by an
+// appended revision is read where it lies, never joined into one buffer.
+// Its objects that the revision does not rewrite are the document's own
+// bytes at the document's own offsets (checked against the document's
+// cross-reference table), so they are read from the document's parse of
+// those bytes instead of being parsed and compared again; every object the
+// revision writes, and every object that refers to one, is read from the
+// output and compared as above. Never changes the document.
+std::string validate_output(Doc& doc, const std::vector<int32_t>& pages, const SavedBytes& bytes,
                             const ReadBack& how);
 
 // A reader's warning that says the cross-reference data had to be rebuilt.

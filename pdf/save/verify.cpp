@@ -2,13 +2,18 @@
 // hold the document's pages, and show on each page what the document shows
 // there (content streams and the stream resources they draw).
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
 
 #include <zlib.h>
 
+#include <qpdf/InputSource.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFExc.hh>
 
@@ -22,6 +27,132 @@ namespace {
 
 // Deepest page tree walked for inherited resources.
 constexpr int kMaxResourceLevels = 64;
+// Deepest page tree the read-back walks itself (deeper trees are left to
+// qpdf's own walk).
+constexpr int kMaxOwnWalkDepth = 256;
+
+// The output where it lies: its pieces read in turn, never joined. Behaves
+// as qpdf's buffer input does over the joined bytes.
+class PiecesInput final : public InputSource {
+public:
+    PiecesInput(SavedBytes bytes, std::string name)
+        : bytes_(std::move(bytes)), head_(bytes_.head()), tail_(bytes_.tail()), name_(std::move(name)),
+          size_(static_cast<qpdf_offset_t>(bytes_.size())) {}
+
+    qpdf_offset_t findAndSkipNextEOL() override {
+        if (at_ >= size_) {
+            last_offset = size_;
+            at_ = size_;
+            return size_;
+        }
+        qpdf_offset_t p = at_;
+        while (p < size_ && !eol(byte(p))) ++p;
+        if (p >= size_) {
+            at_ = size_;
+            return size_;
+        }
+        const qpdf_offset_t found = p;
+        at_ = found + 1;
+        while (at_ < size_ && eol(byte(at_))) ++at_;
+        return found;
+    }
+    std::string const& getName() const override { return name_; }
+    qpdf_offset_t tell() override { return at_; }
+    void seek(qpdf_offset_t offset, int whence) override {
+        switch (whence) {
+            case SEEK_SET: at_ = offset; break;
+            case SEEK_END: at_ = size_ + offset; break;
+            case SEEK_CUR: at_ += offset; break;
+            default: throw std::logic_error("INTERNAL ERROR: invalid argument to the read-back input's seek");
+        }
+        if (at_ < 0) throw std::runtime_error(name_ + ": seek before beginning of buffer");
+    }
+    void rewind() override { at_ = 0; }
+    size_t read(char* buffer, size_t length) override {
+        if (at_ >= size_) {
+            last_offset = size_;
+            return 0;
+        }
+        last_offset = at_;
+        const size_t len = std::min(static_cast<size_t>(size_ - at_), length);
+        size_t done = 0;
+        const size_t h = head_.size();
+        const size_t from = static_cast<size_t>(at_);
+        if (from < h) {
+            const size_t n = std::min(len, h - from);
+            std::memcpy(buffer, head_.data() + from, n);
+            done = n;
+        }
+        if (done < len) std::memcpy(buffer + done, tail_.data() + (from + done - h), len - done);
+        at_ += static_cast<qpdf_offset_t>(len);
+        return len;
+    }
+    void unreadCh(char) override {
+        if (at_ > 0) --at_;
+    }
+
+private:
+    static bool eol(char c) { return c == '\r' || c == '\n'; }
+    char byte(qpdf_offset_t i) const {
+        const size_t k = static_cast<size_t>(i);
+        return k < head_.size() ? head_[k] : tail_[k - head_.size()];
+    }
+
+    SavedBytes bytes_;
+    std::string_view head_, tail_;
+    std::string name_;
+    qpdf_offset_t size_;
+    qpdf_offset_t at_ = 0;
+};
+
+// Where the read-back finds the objects of the output. Reading an output
+// whole, every object is the output's own. Reading an appended revision,
+// an object the revision does not write is the document's own bytes at the
+// document's own offset, so the document's parse of it stands for the
+// output's; an object the revision writes (or that the document's file does
+// not hold) is the output's.
+class OutputObjects {
+public:
+    explicit OutputObjects(QPDF& out) : out_(out) {}
+    OutputObjects(QPDF& out, QPDF& doc, std::set<QPDFObjGen> written, std::set<QPDFObjGen> kept)
+        : out_(out), doc_(&doc), written_(std::move(written)), kept_(std::move(kept)) {}
+
+    // The object a value met while reading the output stands for.
+    QPDFObjectHandle operator()(QPDFObjectHandle h) const {
+        if (!doc_ || !h.isInitialized() || !h.isIndirect()) return h;
+        const QPDFObjGen og = h.getObjGen();
+        QPDF* owner = h.getOwningQPDF();
+        if (kept_.count(og)) return owner == doc_ ? h : doc_->getObject(og);
+        return owner == &out_ ? h : out_.getObject(og);
+    }
+    // A document object standing for the output's copy of it.
+    bool stand_in(const QPDFObjectHandle& h) const {
+        return doc_ && h.isIndirect() && h.getOwningQPDF() == doc_;
+    }
+    // The output's own parse of a stand-in.
+    QPDFObjectHandle own(const QPDFObjectHandle& h) const { return out_.getObject(h.getObjGen()); }
+    // A value (to two levels of arrays and dictionaries) refers to an object
+    // the revision writes: read where it stands, it would mean something else.
+    bool refers_to_written(QPDFObjectHandle v, int depth = 0) const {
+        if (!doc_ || !v.isInitialized()) return false;
+        if (v.isIndirect()) return written_.count(v.getObjGen()) > 0;
+        if (depth >= 2) return false;
+        if (v.isArray()) {
+            for (QPDFObjectHandle item : v.aitems())
+                if (refers_to_written(item, depth + 1)) return true;
+        } else if (v.isDictionary()) {
+            for (auto& [key, item] : v.ditems())
+                if (refers_to_written(item, depth + 1)) return true;
+        }
+        return false;
+    }
+
+private:
+    QPDF& out_;
+    QPDF* doc_ = nullptr;
+    std::set<QPDFObjGen> written_;
+    std::set<QPDFObjGen> kept_;
+};
 
 // What a stream's bytes are compared by: their length and two checksums.
 struct Digest {
@@ -139,8 +270,26 @@ bool same_raw(QPDFObjectHandle a, QPDFObjectHandle b, std::string& scratch) {
 
 enum class Match { same, differs, undecodable };
 
+// A stream's own entries that say how its bytes are read.
+bool reads_written(const OutputObjects& objs, QPDFObjectHandle stream) {
+    QPDFObjectHandle d = stream.getDict();
+    return objs.refers_to_written(d.getKey("/Length")) || objs.refers_to_written(d.getKey("/Filter")) ||
+           objs.refers_to_written(d.getKey("/DecodeParms"));
+}
+
 // What the output's stream `got` holds against the document's `want`.
-Match compare_streams(QPDFObjectHandle want, QPDFObjectHandle got, uint64_t limit, std::string& scratch) {
+Match compare_streams(QPDFObjectHandle want, QPDFObjectHandle got, uint64_t limit, std::string& scratch,
+                      const OutputObjects& objs) {
+    if (objs.stand_in(got)) {
+        if (reads_written(objs, got)) {
+            got = objs.own(got);
+        } else if (want.isIndirect() && want.getOwningQPDF() == got.getOwningQPDF() &&
+                   want.getObjGen() == got.getObjGen()) {
+            // The very bytes the document reads this stream from, read the
+            // same way.
+            return Match::same;
+        }
+    }
     if (same_raw(want, got, scratch)) return Match::same;
     Digest w, g;
     const bool want_ok = digest_decoded(want, w, limit);
@@ -157,6 +306,22 @@ std::vector<QPDFObjectHandle> content_parts(QPDFObjectHandle contents, QPDF* q =
     std::vector<QPDFObjectHandle> out;
     auto add = [&](QPDFObjectHandle part) {
         if (q && part.isIndirect()) part = q->getObject(part.getObjGen());
+        if (part.isStream()) out.push_back(part);
+    };
+    if (contents.isArray()) {
+        for (QPDFObjectHandle part : contents.aitems()) add(part);
+    } else {
+        add(contents);
+    }
+    return out;
+}
+
+// The content streams of an output page's /Contents value.
+std::vector<QPDFObjectHandle> output_parts(QPDFObjectHandle contents, const OutputObjects& objs) {
+    std::vector<QPDFObjectHandle> out;
+    contents = objs(contents);
+    auto add = [&](QPDFObjectHandle part) {
+        part = objs(part);
         if (part.isStream()) out.push_back(part);
     };
     if (contents.isArray()) {
@@ -201,15 +366,17 @@ bool digest_joined(const std::vector<QPDFObjectHandle>& parts, Digest& d, uint64
     return true;
 }
 
-Match compare_content(const ExpectedContent& want, const std::vector<QPDFObjectHandle>& got, uint64_t limit,
-                      std::string& scratch) {
+Match compare_content(const ExpectedContent& want, std::vector<QPDFObjectHandle> got, uint64_t limit,
+                      std::string& scratch, const OutputObjects& objs) {
     if (!want.has_bytes && want.parts.size() == got.size()) {
         for (size_t i = 0; i < got.size(); ++i) {
-            Match m = compare_streams(want.parts[i], got[i], limit, scratch);
+            Match m = compare_streams(want.parts[i], got[i], limit, scratch, objs);
             if (m != Match::same) return m;
         }
         return Match::same;
     }
+    for (QPDFObjectHandle& part : got)
+        if (objs.stand_in(part) && reads_written(objs, part)) part = objs.own(part);
     Digest w, g;
     if (want.has_bytes)
         w.add(want.bytes);
@@ -220,18 +387,19 @@ Match compare_content(const ExpectedContent& want, const std::vector<QPDFObjectH
 
 // The value of resource `name` of category `key` that a page of the output
 // uses: the nearest definition up its /Parent chain; null when none.
-QPDFObjectHandle output_resource(QPDFObjectHandle page, const std::string& key, const std::string& name) {
-    QPDFObjectHandle node = page;
+QPDFObjectHandle output_resource(QPDFObjectHandle page, const std::string& key, const std::string& name,
+                                 const OutputObjects& objs) {
+    QPDFObjectHandle node = objs(page);
     for (int level = 0; level < kMaxResourceLevels && node.isDictionary(); ++level) {
-        QPDFObjectHandle res = node.getKey("/Resources");
+        QPDFObjectHandle res = objs(node.getKey("/Resources"));
         if (res.isDictionary()) {
-            QPDFObjectHandle table = res.getKey(key);
+            QPDFObjectHandle table = objs(res.getKey(key));
             if (table.isDictionary() && table.hasKey(name)) {
-                QPDFObjectHandle v = table.getKey(name);
+                QPDFObjectHandle v = objs(table.getKey(name));
                 if (!v.isNull()) return v;
             }
         }
-        node = node.getKey("/Parent");
+        node = objs(node.getKey("/Parent"));
     }
     return QPDFObjectHandle::newNull();
 }
@@ -242,14 +410,16 @@ bool is_image(QPDFObjectHandle stream) {
 
 class Checker {
 public:
-    Checker(Doc& doc, const ReadBack& how) : doc_(doc), how_(how), limit_(doc.limits.max_decoded_stream) {}
+    Checker(Doc& doc, const ReadBack& how, const OutputObjects& objs)
+        : doc_(doc), how_(how), objs_(objs), limit_(doc.limits.max_decoded_stream) {}
 
     // "" when output page `got` (number `n`, 1-based) shows page row `row`.
     std::string page(int32_t row_index, QPDFObjectHandle got, size_t n) {
         const PageRow& row = doc_.rows[static_cast<size_t>(row_index)];
         const std::string which = "page " + std::to_string(n);
-        switch (compare_content(expected_content(doc_, row), content_parts(got.getKey("/Contents")), limit_,
-                                scratch_)) {
+        got = objs_(got);
+        switch (compare_content(expected_content(doc_, row), output_parts(got.getKey("/Contents"), objs_), limit_,
+                                scratch_, objs_)) {
             case Match::same: break;
             case Match::differs: return which + "'s content reads back differently";
             case Match::undecodable: return which + "'s content does not decode";
@@ -263,7 +433,7 @@ public:
         for (const auto& [key, table] : tables) {
             for (const auto& [name, entry] : *table) {
                 const std::string what = which + "'s resource " + key + " " + name;
-                QPDFObjectHandle value = output_resource(got, key, name);
+                QPDFObjectHandle value = output_resource(got, key, name, objs_);
                 if (value.isNull()) return what + " is missing";
                 QPDFObjectHandle want = entry.object;
                 if (!want.isInitialized() || !want.isStream()) continue;
@@ -272,7 +442,7 @@ public:
                 if (want.isIndirect() && value.isIndirect() &&
                     !checked_.insert({want.getObjGen(), value.getObjGen()}).second)
                     continue;
-                switch (compare_streams(want, value, limit_, scratch_)) {
+                switch (compare_streams(want, value, limit_, scratch_, objs_)) {
                     case Match::same: break;
                     case Match::differs: return what + " reads back differently";
                     case Match::undecodable: return what + " does not decode";
@@ -285,6 +455,7 @@ public:
 private:
     Doc& doc_;
     const ReadBack& how_;
+    const OutputObjects& objs_;
     uint64_t limit_;
     // (document stream, output stream) pairs already found the same.
     std::set<std::pair<QPDFObjGen, QPDFObjGen>> checked_;
@@ -302,14 +473,109 @@ bool structural(const QPDFExc& warning) {
            what.find("reconstruct cross-reference") != std::string::npos;
 }
 
-std::string validate_output(Doc& doc, const std::vector<int32_t>& pages, const std::string& bytes,
+namespace {
+
+// The objects an appended revision writes (at or past `head`, the end of
+// the document's own bytes) and the objects of the document's file it keeps
+// where they were; false when for some object the output's cross-reference
+// data is not the document's (the output is then read whole).
+bool split_objects(QPDF& doc, QPDF& out, size_t head, std::set<QPDFObjGen>& written, std::set<QPDFObjGen>& kept) {
+    const std::map<QPDFObjGen, QPDFXRefEntry> mine = doc.getXRefTable();
+    const std::map<QPDFObjGen, QPDFXRefEntry> theirs = out.getXRefTable();
+    for (const auto& [og, e] : theirs) {
+        if (e.getType() == 1 && e.getOffset() >= static_cast<qpdf_offset_t>(head)) {
+            written.insert(og);
+            continue;
+        }
+        auto m = mine.find(og);
+        if (m == mine.end() || m->second.getType() != e.getType()) return false;
+        if (e.getType() == 1 ? m->second.getOffset() != e.getOffset()
+                             : m->second.getObjStreamNumber() != e.getObjStreamNumber() ||
+                                   m->second.getObjStreamIndex() != e.getObjStreamIndex())
+            return false;
+        kept.insert(og);
+    }
+    for (const auto& [og, e] : mine)
+        if (!theirs.count(og)) return false;
+    for (const auto& [og, e] : theirs)
+        if (e.getType() == 2 && written.count(QPDFObjGen(e.getObjStreamNumber(), 0))) return false;
+    return true;
+}
+
+// The output's pages in the order qpdf's own walk finds them, for a tree it
+// takes as it stands (every node an indirect /Pages with /Kids, reached
+// once; every leaf an indirect /Page listed once); none for any other tree,
+// which qpdf's walk then reads (and mends).
+std::optional<std::vector<QPDFObjectHandle>> regular_pages(const OutputObjects& objs, QPDF& out) {
+    try {
+        QPDFObjectHandle root = objs(objs(out.getTrailer().getKey("/Root")).getKey("/Pages"));
+        struct Frame {
+            QPDFObjectHandle kids;
+            int next;
+        };
+        std::vector<Frame> stack;
+        std::set<QPDFObjGen> nodes, seen;
+        std::vector<QPDFObjectHandle> pages;
+        auto enter = [&](QPDFObjectHandle node) {
+            if (!node.isIndirect() || !node.isDictionary() || !node.getKey("/Type").isNameAndEquals("/Pages") ||
+                !nodes.insert(node.getObjGen()).second || stack.size() >= static_cast<size_t>(kMaxOwnWalkDepth))
+                return false;
+            QPDFObjectHandle kids = objs(node.getKey("/Kids"));
+            if (!kids.isArray()) return false;
+            stack.push_back({kids, 0});
+            return true;
+        };
+        if (!enter(root)) return std::nullopt;
+        while (!stack.empty()) {
+            if (stack.back().next >= stack.back().kids.getArrayNItems()) {
+                stack.pop_back();
+                continue;
+            }
+            QPDFObjectHandle kid = objs(stack.back().kids.getArrayItem(stack.back().next++));
+            if (!kid.isDictionary()) return std::nullopt;
+            if (kid.hasKey("/Kids")) {
+                if (!enter(kid)) return std::nullopt;
+                continue;
+            }
+            if (!kid.isIndirect() || !kid.getKey("/Type").isNameAndEquals("/Page") ||
+                !seen.insert(kid.getObjGen()).second)
+                return std::nullopt;
+            pages.push_back(kid);
+        }
+        return pages;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::string validate_output(Doc& doc, const std::vector<int32_t>& pages, const SavedBytes& bytes,
                             const ReadBack& how) {
     try {
         QPDF v;
         v.setSuppressWarnings(true);
         if (how.hex_key) v.setPasswordIsHexKey(true);
-        v.processMemoryFile("assembled output", bytes.data(), bytes.size(), how.password.c_str());
-        std::vector<QPDFObjectHandle> out = v.getAllPages();
+        v.processInputSource(std::make_shared<PiecesInput>(bytes, "assembled output"), how.password.c_str());
+        std::optional<OutputObjects> objs;
+        std::vector<QPDFObjectHandle> out;
+        // An appended revision after the document's own bytes: the bytes
+        // before it are the document's by construction (the very buffer the
+        // document reads), so only the revision's objects are new to read.
+        std::set<QPDFObjGen> written, kept;
+        if (doc.qpdf && bytes.shared_head() && bytes.shared_head() == doc.shared_source() &&
+            split_objects(*doc.qpdf, v, bytes.head().size(), written, kept)) {
+            for (const QPDFObjGen& og : written) v.getObject(og).getTypeCode();
+            objs.emplace(v, *doc.qpdf, std::move(written), std::move(kept));
+            if (std::optional<std::vector<QPDFObjectHandle>> walked = regular_pages(*objs, v))
+                out = std::move(*walked);
+            else
+                objs.reset();
+        }
+        if (!objs) {
+            objs.emplace(v);
+            out = v.getAllPages();
+        }
         if (out.size() != pages.size())
             return "the output holds " + std::to_string(out.size()) + " page(s) where the document has " +
                    std::to_string(pages.size());
@@ -317,7 +583,7 @@ std::string validate_output(Doc& doc, const std::vector<int32_t>& pages, const s
             for (const QPDFExc& warning : v.getWarnings())
                 if (structural(warning)) return std::string("qpdf had to repair it: ") + warning.what();
         }
-        Checker check(doc, how);
+        Checker check(doc, how, *objs);
         for (size_t i = 0; i < out.size(); ++i) {
             std::string why = check.page(pages[i], out[i], i + 1);
             if (!why.empty()) return why;

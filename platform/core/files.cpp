@@ -111,6 +111,10 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path, 
 }
 
 std::error_code write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+  return write_file_atomic(path, {bytes});
+}
+
+std::error_code write_file_atomic(const std::filesystem::path& path, std::initializer_list<std::string_view> pieces) {
   if (path.empty() || !path.has_filename()) return std::make_error_code(std::errc::invalid_argument);
   const std::filesystem::path folder = path.parent_path();
   struct stat old {};
@@ -128,7 +132,8 @@ std::error_code write_file_atomic(const std::filesystem::path& path, std::string
 
   std::error_code ec;
   if (had_old && ::fchmod(fd, old.st_mode & 07777) != 0) ec = last_error();
-  if (!ec) ec = write_all(fd, bytes);
+  for (std::string_view piece : pieces)
+    if (!ec) ec = write_all(fd, piece);
   if (!ec && ::fdatasync(fd) != 0) ec = last_error();
   if (::close(fd) != 0 && !ec) ec = last_error();
   if (!ec && ::rename(temp.c_str(), path.c_str()) != 0) ec = last_error();

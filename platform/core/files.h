@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ inline constexpr int kMaxFreshNameTries = 1000;
 // a new file gets 0666 less the umask. On failure path is untouched, the
 // temporary file is removed and the error answered.
 std::error_code write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+// The same for a file made of pieces, written in order (never joined first).
+std::error_code write_file_atomic(const std::filesystem::path& path, std::initializer_list<std::string_view> pieces);
 
 // Renames from to to unless something exists at to (EEXIST then); never
 // replaces. Symbolic links are renamed, not followed.

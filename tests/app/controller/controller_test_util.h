@@ -206,13 +206,13 @@ class FakePdfModel : public VXMPdfControllerCalls {
     if (undecodedGlyphs) *undecodedGlyphs = undecoded;
     return text;
   }
-  std::optional<std::string> assembleSaveData(std::exception_ptr* error) override {
+  std::optional<pdfm::SavedBytes> assembleSaveData(std::exception_ptr* error) override {
     calls.push_back("assembleSaveData");
     if (!data && error) *error = assemble_error;
     return data;
   }
-  std::optional<std::string> assembleDataFullWithOptions(const nlohmann::json& options,
-                                                         std::exception_ptr* error) override {
+  std::optional<pdfm::SavedBytes> assembleDataFullWithOptions(const nlohmann::json& options,
+                                                              std::exception_ptr* error) override {
     calls.push_back("assembleDataFullWithOptions " + options.dump());
     if (!data && error) *error = assemble_error;
     return data;

@@ -17,8 +17,6 @@
 #include "canvas/pixel_diff.h"
 #include "gfx/codec.h"
 #include "gfx/data.h"
-#include "pdf/core/doc.h"
-#include "pdf/redact/redact.h"
 #include "app/controller/pdf_page_gesture_slots.h"
 #include "document_window_util.h"
 #include "engines/pdf/pdf_engine.h"
@@ -520,14 +518,14 @@ TEST(PdfWindow, AfterARedactionSaveOfASignedFileWarnsFirst) {
   std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
   ASSERT_TRUE(model);
   const std::string before = slurp(w.file);
-  pdfm::RedactReport report;
-  int32_t row = -1;
-  model->vxm_withDoc([&](pdfm::Doc& doc) {
-    row = doc.page_order[0];
-    report = pdfm::redact_rect(doc, row, {10, 10, 100, 100}, 0, 0, 0);
-  });
-  ASSERT_TRUE(report.ok) << report.error;
-  ASSERT_TRUE(model->vxm_finishStepOK(true, "", report.label, {row}));
+  // The page's user rectangle (10, 10)-(100, 100) over the square, through the model.
+  ASSERT_FALSE(model->bands().empty());
+  const pdfp::PageBand band = model->bands()[0];
+  VXMPdfModelError error;
+  const std::optional<VXMPdfRedactionReport> report =
+      model->redactRect({band.page.x + 10, band.page.y + 100, 90, 90}, 0, 0, 0, 0, &error);
+  ASSERT_TRUE(report) << error.description;
+  EXPECT_TRUE(model->hasRedaction());
   pdf_window_settle();
   ASSERT_TRUE(w.doc->windowController()->isWindowModified());
   {
@@ -555,6 +553,49 @@ TEST(PdfWindow, AfterARedactionSaveOfASignedFileWarnsFirst) {
     EXPECT_EQ(pdf_window_run({"qpdf", "--check", w.file.string()}), 0);
     EXPECT_FALSE(w.doc->windowController()->isWindowModified());
   }
+}
+
+// The Redact and Remove Watermarks items, as the document's controller
+// validates them, follow what the model answers: the area items while the
+// current page can take a redaction, Apply and Remove All once a mark is on a
+// page, Remove Watermarks once a removable watermark is there.
+TEST(PdfWindow, RedactionAndWatermarkItemsFollowTheModel) {
+  OpenWindow w("marks.pdf", pdf_window_signed_claim());
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  pdf_window_past_boot();
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  auto enabled = [&](const char* action) {
+    QAction* item = menu().item(action);
+    EXPECT_TRUE(item) << action;
+    return item && w.doc->doc_gui->validateMenuItem(item);
+  };
+  EXPECT_TRUE(enabled("x_edit_redact_area"));
+  EXPECT_TRUE(enabled("x_edit_redact_mark_area"));
+  EXPECT_FALSE(enabled("x_edit_redact_apply"));
+  EXPECT_FALSE(enabled("x_edit_redact_unmark_all"));
+  EXPECT_FALSE(enabled("x_layout_remove_watermarks"));
+
+  ASSERT_FALSE(model->bands().empty());
+  const pdfp::PageBand band = model->bands()[0];
+  VXMPdfModelError error;
+  ASSERT_TRUE(model->markRedactionRect({band.page.x + 10, band.page.y + 100, 90, 90}, 0, &error))
+      << error.description;
+  pdf_window_settle();
+  EXPECT_TRUE(enabled("x_edit_redact_apply"));
+  EXPECT_TRUE(enabled("x_edit_redact_unmark_all"));
+
+  // Medium 2: a watermark annotation, which Remove Watermarks can take away.
+  const VXMPdfBatchResult stamped =
+      model->applyWatermarkFrom(0, 0, 0, "COPY", 2, 45, 0.5, 6, 0, 0, 0, 36, 0.5, 0.5, 0.5);
+  ASSERT_TRUE(stamped.ok) << stamped.error.value_or("");
+  pdf_window_settle();
+  EXPECT_TRUE(enabled("x_layout_remove_watermarks"));
+  ASSERT_TRUE(model->undo());
+  pdf_window_settle();
+  EXPECT_FALSE(enabled("x_layout_remove_watermarks"));
+  EXPECT_TRUE(enabled("x_edit_redact_apply")) << "the mark's step is still done";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gfx/codec.h"
+#include "gfx/data.h"
 #include "gfx/image.h"
 #include "models/pdf/model_test_util.h"
 #include "models/pdf/pdf_model_internal.h"
@@ -80,6 +82,23 @@ TEST(PdfModelRasters, ObjectRastersNeedAPageKey)
 namespace {
 
 // Width and height from a PNG's header.
+// The PNG decodes to exactly the pixels of `image` (opaque, as thumbnails are).
+bool rasters_png_holds(const std::string& png, const gfx::Image& image)
+{
+    std::unique_ptr<gfx::Codec> codec = gfx::Codec::MakeFromData(gfx::Data::MakeWithCopy(png.data(), png.size()));
+    gfx::PixmapView want;
+    if (!codec || !image.peekPixels(&want) || codec->width() != want.width || codec->height() != want.height)
+        return false;
+    std::vector<uint32_t> got(size_t(want.width) * size_t(want.height));
+    if (codec->decode(got.data(), size_t(want.width) * 4) != gfx::DecodeResult::Success)
+        return false;
+    for (int y = 0; y < want.height; ++y)
+        for (int x = 0; x < want.width; ++x)
+            if (got[size_t(y) * size_t(want.width) + size_t(x)] != want.row(y)[x])
+                return false;
+    return true;
+}
+
 std::pair<uint32_t, uint32_t> png_size(const std::string& png)
 {
     if (png.size() < 24 || png.compare(1, 3, "PNG") != 0)
@@ -122,6 +141,7 @@ TEST(PdfModelRasters, ThumbnailSizesAndTheLockFlag)
         const std::optional<std::string> png = model->pageThumbnailPNG(c.page, c.longSide);
         ASSERT_TRUE(png);
         EXPECT_EQ(png_size(*png), (std::pair<uint32_t, uint32_t>(c.w, c.h)));
+        EXPECT_TRUE(rasters_png_holds(*png, *image)) << "the PNG holds the raster's pixels";
     }
     EXPECT_FALSE(model->vxm_pageThumbnailRaster(2, 100));
     EXPECT_FALSE(model->vxm_pageThumbnailRaster(-1, 100));

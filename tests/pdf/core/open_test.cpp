@@ -28,7 +28,7 @@ TEST(DocOpen, PlainFile)
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.message, "");
     EXPECT_TRUE(d.is_open());
-    EXPECT_EQ(d.source, bytes);
+    EXPECT_EQ(d.source(), bytes);
     EXPECT_EQ(d.rows.size(), 3u);
     EXPECT_EQ(d.page_order, (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(d.highest_source_object, 9); // catalog, pages, font, 3 x (page, content)
@@ -54,7 +54,7 @@ TEST(DocOpen, RefusalsCarryTheirMessages)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message.rfind("the file does not open: ", 0), 0u) << r.message;
     EXPECT_FALSE(d.is_open());
-    EXPECT_TRUE(d.source.empty());
+    EXPECT_TRUE(d.source().empty());
     EXPECT_TRUE(d.rows.empty());
 
     // A catalog without pages.
@@ -296,7 +296,7 @@ TEST(DocOpenRealFiles, IncrementalUpdate)
     ASSERT_FALSE(bytes.empty());
     open_ok(d, bytes);
     EXPECT_EQ(d.rows.size(), 1u);
-    EXPECT_EQ(d.source.size(), bytes.size());
+    EXPECT_EQ(d.source().size(), bytes.size());
     EXPECT_GT(d.rows[0].width, 0);
     std::string err;
     ASSERT_TRUE(pdfm::parse_page(d, 0, err)) << err;

@@ -134,7 +134,7 @@ TEST(EditBadInput, HostileContentIsRefusedOrEditedReversibly)
         // and no warning to a clean page.
         const int rc = pdftest::qpdf_check(saved.bytes);
         EXPECT_NE(rc, 2);
-        if (pdftest::qpdf_check(doc->source) == 0) {
+        if (pdftest::qpdf_check(doc->source()) == 0) {
             EXPECT_EQ(rc, 0);
         }
     }

@@ -30,6 +30,10 @@ TEST(Files, AtomicWriteReplacesWholeAndKeepsPermissions) {
   ::stat(file.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(entries_in(tmp.path()), 1u) << "no temporary file is left";
+  // A file in pieces is written in their order.
+  ASSERT_FALSE(write_file_atomic(file, {"third", "", ", in pieces"}));
+  EXPECT_EQ(slurp(file), "third, in pieces");
+  EXPECT_EQ(entries_in(tmp.path()), 1u);
 }
 
 TEST(Files, InterruptedAtomicWriteKeepsTheOldFile) {
