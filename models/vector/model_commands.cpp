@@ -21,6 +21,11 @@ bool VXMSkiaModelCommands::masterResetTextTracking(const VXMStrings&) { return f
 bool VXMSkiaModelCommands::masterSetTextCase(const VXMStrings&, const VXMOptString&) { return false; }
 double VXMSkiaModelCommands::masterFirstTextFontSize(const VXMStrings&) { return 0; }
 nlohmann::json VXMSkiaModelCommands::masterTextAttrs(const VXMStrings&) { return nullptr; }
+nlohmann::json VXMSkiaModelCommands::masterTextCharReport(const VXMStrings&) { return nlohmann::json::object(); }
+bool VXMSkiaModelCommands::masterSelectionIsAreaText(const VXMStrings&) { return false; }
+bool VXMSkiaModelCommands::masterSetTextAttrPreview(const VXMStrings&, const VXMOptString&, const VXMOptString&, bool) {
+  return false;
+}
 void VXMSkiaModelCommands::masterClearTextPreview() {}
 
 bool VXMSkiaModelCommands::masterZOrder(const VXMStrings&, const VXMOptString&) { return false; }
@@ -210,6 +215,9 @@ VXMStrings vxm_model_commands_answering_refusal() {
       VXM_MODEL_OPERATION(masterSetTextCase),
       VXM_MODEL_OPERATION(masterFirstTextFontSize),
       VXM_MODEL_OPERATION(masterTextAttrs),
+      VXM_MODEL_OPERATION(masterTextCharReport),
+      VXM_MODEL_OPERATION(masterSelectionIsAreaText),
+      VXM_MODEL_OPERATION(masterSetTextAttrPreview),
       VXM_MODEL_OPERATION(masterClearTextPreview),
       VXM_MODEL_OPERATION(masterZOrder),
       VXM_MODEL_OPERATION(masterReorder),
