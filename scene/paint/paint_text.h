@@ -24,6 +24,8 @@ std::string fmt_paint_num(double v);
 // Number text of the selection panels: "%.6f" without trailing zeros (nor a
 // trailing point); the sign stays, so -1e-7 gives "-0"; not finite gives "0".
 std::string fmt_panel_num(double v);
+// The same, appended to out.
+void append_panel_num(std::string& out, double v);
 
 // Number text of the gradient tool: floor(v·100000 + 0.5) in whole
 // hundred-thousandths, printed without trailing zeros; "0" for zero and for
