@@ -274,6 +274,44 @@ class VXMDocManager : public QObject,
   // Runs at once on the main thread, else in a later main-queue turn.
   static void runOnMain(std::function<void()> work);
 
+  // ===== Sample documents (doc_manager_samples.cpp) =========================================
+  // The samples ship in the resource folder and are opened from a copy in the
+  // user's Documents folder. A copy still exactly as the application wrote it
+  // (its SHA-256 recorded under "VXMSampleCopySHA." + its file name) is
+  // replaced when the resource changed; a copy the user changed is kept.
+
+  struct SampleDoc {
+    std::string resource;  // resource name, opened with the extension "pdf"
+    std::string filename;  // the copy's name in Documents
+    std::string title;
+    std::string subtitle;
+    std::string icon;  // a system symbol name
+  };
+  static const std::vector<SampleDoc>& sampleCatalogue();
+  // The main sample (first launch, Help ▸ Open Sample Document); the legacy
+  // SVG sample when the PDF cannot be used.
+  static void open_sample_document();
+  // A sample of the catalogue (the welcome window); no fallback.
+  static void open_sample(const SampleDoc& sample);
+  // The copy in Documents (refreshed when stale), made when missing; none
+  // without a Documents folder or when the copy fails.
+  static std::optional<std::string> copySampleIntoDocuments(const std::string& bundle, const std::string& filename);
+  static void refreshSampleCopyIfStale(const std::string& copy, const std::string& bundle, const std::string& filename);
+  // Every catalogue copy that exists, at every launch.
+  static void refreshSampleCopies();
+  static void openLegacySVGSample();
+  // The lower-case hexadecimal SHA-256 of a file; none when it cannot be read.
+  static std::optional<std::string> sampleDigestOfFile(const std::string& path);
+  // Digests of untouched copies earlier versions wrote (none: no earlier versions).
+  static const std::vector<std::string>& builtInSampleDigests();
+  // Where the samples open and what they record (the application installs
+  // the openers; tests replace all three). The file opener completes with an
+  // error text or none; the untitled opener answers whether a window opened.
+  using SampleFileOpener = std::function<void(const std::string& path, std::function<void(std::optional<std::string>)>)>;
+  static SampleFileOpener& sampleFileOpener();
+  static std::function<bool()>& sampleUntitledOpener();
+  static platform::UserDefaults*& sampleDefaults();  // null: the standard defaults
+
   // ===== Canvas and engine callbacks (doc_manager_canvas_binding.cpp) ===================
 
   void installEngineCallbacks(VXMSkiaView* canvas);
@@ -402,6 +440,19 @@ class VXMDocManager : public QObject,
   // The PDF panels that have loaded data refresh after every model change;
   // each panel joins with its refresh.
   std::vector<std::function<void()>> pdf_panel_refreshers;
+  // The main canvas as the PDF engine reaches it (its text box draft and its
+  // alert); null without a canvas (doc_manager_pdf_boot.cpp).
+  VXMPdfEngineCanvas* pdfEngineCanvas() override;
+  // What the window's font and signature badges will show once they exist:
+  // the model's substituted fonts with the page count, and the signatures'
+  // report as the boot found them.
+  struct PdfBadgeState {
+    std::string substitutedFontsJSON;
+    int64_t pageCount = 0;
+    std::optional<VXMPdfSignatureInfo> signatures;
+    std::optional<std::string> fileURL;
+  };
+  PdfBadgeState pdf_badges;
   // The ruler origin from the model pushed to the rulers.
   void updateRulerOriginFromModel() { updateRulerOrigin(0, 0, true); }
 
@@ -1040,6 +1091,8 @@ class VXMDocManager : public QObject,
   vxm::KDPrefUIObj* prefs_ = nullptr;
   // The boot shows the model's refusal of the drawing once.
   bool boot_refusal_shown_ = false;
+  // The adapter pdfEngineCanvas answers (made on first use).
+  std::shared_ptr<VXMPdfEngineCanvas> pdf_engine_canvas_;
 
   void installRoutedEngineRows(VXMSkiaView* canvas);
   void installRoutedEditRows(VXMSkiaView* canvas);

@@ -261,7 +261,8 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       }
       break;
     case VXMLaunchStep::refreshSampleCopies:
-      break;  // the sample refresher comes with the document controller
+      if (refreshSampleCopies) refreshSampleCopies();
+      break;
     case VXMLaunchStep::openLaunchFiles:
       openFiles(files_);
       break;

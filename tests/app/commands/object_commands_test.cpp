@@ -98,7 +98,10 @@ class ObjectCommandsCanvas : public VXMSkiaView {
     calls.push_back("fillet " + std::to_string(radius));
     return rounds;
   }
-  void pathEditAverageSelectedPoints(const std::string& axis) override { calls.push_back("average " + axis); }
+  bool pathEditAverageSelectedPoints(const std::string& axis) override {
+    calls.push_back("average " + axis);
+    return true;
+  }
 };
 
 struct ObjectCommandsDoc : Fixture {
