@@ -218,12 +218,15 @@ std::string style_decls_text(const StyleDeclList& decls) {
 }
 
 std::string panel_style_property(const Node& el, std::string_view name) {
-  const std::string& style = el.attr("style");
+  return style_text_property(el.attr("style"), name);
+}
+
+std::string style_text_property(std::string_view style, std::string_view name) {
   size_t pos = 0;
   while (pos < style.size()) {
     size_t semi = style.find(';', pos);
     if (semi == std::string::npos) semi = style.size();
-    const std::string_view piece = std::string_view(style).substr(pos, semi - pos);
+    const std::string_view piece = style.substr(pos, semi - pos);
     const size_t colon = piece.find(':');
     if (colon != std::string_view::npos && strip_blanks(piece.substr(0, colon)) == name)
       return std::string(strip_blanks(piece.substr(colon + 1)));

@@ -59,6 +59,8 @@ std::string style_decls_text(const StyleDeclList& decls);
 // name is exactly `name` (case-sensitive; name and value trimmed of blanks and
 // tabs); "" when there is none.
 std::string panel_style_property(const Node& el, std::string_view name);
+// The same, read from a style attribute's text.
+std::string style_text_property(std::string_view style, std::string_view name);
 // panel_style_property, or the attribute of that name when it is empty.
 std::string style_or_attr(const Node& el, std::string_view name);
 

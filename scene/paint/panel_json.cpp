@@ -86,27 +86,57 @@ struct Values {
   Rect box;  // the box of its own geometry (own_box)
 };
 
-double opacity_percent(const Node& el) {
-  const std::string style = panel_style_property(el, "opacity");
+// The attributes read_values looks at: the first of each local name, as
+// find_attr finds it, in one pass over the element's attributes.
+class ValueAttrs {
+ public:
+  enum Name : size_t { Style, Opacity, Blend, MixBlend, Knockout, DataKnockout, Dash, Cap, Join, Align, Effect, kCount };
+
+  explicit ValueAttrs(const Node& el) {
+    static constexpr std::string_view kNames[kCount] = {
+        "style",           "opacity",         "data-vxm-blend",  "mix-blend-mode",        "data-vxm-knockout",
+        "data-knockout",   "stroke-dasharray", "stroke-linecap", "stroke-linejoin",       "data-vxm-stroke-align",
+        "vector-effect"};
+    for (const Attr& a : el.attrs) {
+      const std::string_view local = local_name(a.name);
+      for (size_t k = 0; k < kCount; ++k)
+        if (kNames[k] == local) {
+          if (!found_[k]) found_[k] = &a.value;
+          break;
+        }
+    }
+  }
+  bool has(Name n) const { return found_[n] != nullptr; }
+  const std::string& operator[](Name n) const {
+    static const std::string empty;
+    return found_[n] ? *found_[n] : empty;
+  }
+
+ private:
+  const std::string* found_[kCount] = {};
+};
+
+double opacity_percent(const Node& el, const ValueAttrs& attrs) {
+  const std::string style = style_text_property(attrs[ValueAttrs::Style], "opacity");
   if (!style.empty()) {
     const char* s = style.c_str();
     char* end = nullptr;
     const double v = c_strtod(s, &end);
     if (end != s) return v * 100;
   }
-  return (el.find_attr("opacity") ? el.attr_num("opacity", 1) : 1) * 100;
+  return (attrs.has(ValueAttrs::Opacity) ? el.attr_num("opacity", 1) : 1) * 100;
 }
 
-std::string blend_of(const Node& el) {
-  std::string v = trim_lower(el.attr("data-vxm-blend"));
-  if (v.empty()) v = panel_style_property(el, "mix-blend-mode");
-  if (v.empty()) v = trim_lower(el.attr("mix-blend-mode"));
+std::string blend_of(const ValueAttrs& attrs) {
+  std::string v = trim_lower(attrs[ValueAttrs::Blend]);
+  if (v.empty()) v = style_text_property(attrs[ValueAttrs::Style], "mix-blend-mode");
+  if (v.empty()) v = trim_lower(attrs[ValueAttrs::MixBlend]);
   return v.empty() ? "normal" : v;
 }
 
-bool knockout_of(const Node& el) {
-  std::string v = trim_lower(el.attr("data-vxm-knockout"));
-  if (v.empty()) v = trim_lower(el.attr("data-knockout"));
+bool knockout_of(const ValueAttrs& attrs) {
+  std::string v = trim_lower(attrs[ValueAttrs::Knockout]);
+  if (v.empty()) v = trim_lower(attrs[ValueAttrs::DataKnockout]);
   return v == "1" || v == "true" || v == "on";
 }
 
@@ -137,24 +167,25 @@ bool text_fill_mixed(const Node& el) {
 Values read_values(const Node& el) {
   Values v;
   v.el = &el;
-  v.opacity = opacity_percent(el);
-  v.blend = blend_of(el);
-  v.knockout = knockout_of(el);
-  v.dash = el.attr("stroke-dasharray");
+  const ValueAttrs attrs(el);
+  v.opacity = opacity_percent(el, attrs);
+  v.blend = blend_of(attrs);
+  v.knockout = knockout_of(attrs);
+  v.dash = attrs[ValueAttrs::Dash];
   if (v.dash.empty()) v.dash = "none";
-  v.cap = el.attr("stroke-linecap");
+  v.cap = attrs[ValueAttrs::Cap];
   if (v.cap.empty()) v.cap = "butt";
-  v.join = el.attr("stroke-linejoin");
+  v.join = attrs[ValueAttrs::Join];
   if (v.join.empty()) v.join = "miter";
   v.miter = el.attr_num("stroke-miterlimit", 4);
   v.width = el.attr_num("stroke-width", 0);
-  const std::string align = trim_lower(el.attr("data-vxm-stroke-align"));
+  const std::string align = trim_lower(attrs[ValueAttrs::Align]);
   v.align = align == "inside" || align == "outside" ? align : "center";
   // The geometry is read once for the box and the closed test.
   const PathData path = node_path(el);
   v.box = path_bounds(path);
   v.closed = geometry_closed(path);
-  v.vector_effect = el.attr("vector-effect");
+  v.vector_effect = attrs[ValueAttrs::Effect];
   v.mixed_fill = text_fill_mixed(el);
   return v;
 }
