@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engines/core/doc_manager.h"
@@ -156,5 +157,18 @@ void BM_PanelDecode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(SVGSelectedPanel::fromJSONText(text));
 }
 BENCHMARK(BM_PanelDecode)->Name("SyncStep/part/panel_decode")->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The peer of panel_decode: nlohmann's DOM of the same text, which the record
+// was once decoded from (its parse alone, before any decoding).
+void BM_PanelNlohmannParse(benchmark::State& state) {
+  Road& r = road();
+  r.select(state.range(0));
+  const std::string text = r.model.selectedPanelJSONForNids(r.selection(), false).value_or("");
+  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(text));
+}
+BENCHMARK(BM_PanelNlohmannParse)
+    ->Name("SyncStep/peer/nlohmann_parse")
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

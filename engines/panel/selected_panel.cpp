@@ -9,161 +9,230 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engines/panel/json_doc.h"
+
 using nlohmann::json;
 
 namespace {
 
-// ---- value readers --------------------------------------------------------------------
-
-// The whole text as a C-locale decimal floating-point literal, as strtod reads it.
-std::optional<double> numeric_text(const std::string& text) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
-  static locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-  char* end = nullptr;
-  const double v = strtod_l(text.c_str(), &end, c_locale);
-  if (end != text.c_str() + text.size()) return std::nullopt;
-  return v;
-}
+// ---- the two document kinds ---------------------------------------------------------
+//
+// Every reader below is a template over the JSON value type: nlohmann::json
+// (a parsed DOM) or VXMJsonNode (json_doc.h, which fromJSONText reads
+// first). These overloads are the only places where the two differ.
 
 const json* member(const json& object, const char* key) {
   if (!object.is_object()) return nullptr;
   auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
 }
+const VXMJsonNode* member(const VXMJsonNode& object, const char* key) { return object.member(key); }
+
+double as_double(const json& v) { return v.get<double>(); }
+double as_double(const VXMJsonNode& v) { return v.as_double(); }
+int64_t as_int64(const json& v) { return v.get<int64_t>(); }
+int64_t as_int64(const VXMJsonNode& v) { return v.as_int64(); }
+uint64_t as_uint64(const json& v) { return v.get<uint64_t>(); }
+uint64_t as_uint64(const VXMJsonNode& v) { return v.unsigned_integer; }
+bool as_bool(const json& v) { return v.get<bool>(); }
+bool as_bool(const VXMJsonNode& v) { return v.boolean; }
+const std::string& as_text(const json& v) { return v.get_ref<const std::string&>(); }
+std::string_view as_text(const VXMJsonNode& v) { return v.text; }
+
+size_t element_count(const json& array) { return array.size(); }
+size_t element_count(const VXMJsonNode& array) { return array.size; }
+
+template <typename F>
+bool all_elements(const json& array, F f) {
+  for (const json& e : array)
+    if (!f(e)) return false;
+  return true;
+}
+template <typename F>
+bool all_elements(const VXMJsonNode& array, F f) {
+  for (const VXMJsonNode* e = array.first; e; e = e->next)
+    if (!f(*e)) return false;
+  return true;
+}
+
+// Each member once (a repeated key by its last value, as nlohmann keeps
+// it), until f answers false.
+template <typename F>
+bool all_members(const json& object, F f) {
+  for (auto it = object.begin(); it != object.end(); ++it)
+    if (!f(it.key(), *it)) return false;
+  return true;
+}
+template <typename F>
+bool all_members(const VXMJsonNode& object, F f) {
+  for (const VXMJsonNode* m = object.first; m; m = m->next)
+    if (m->last_of_its_key() && !f(m->key, *m)) return false;
+  return true;
+}
+
+// ---- value readers --------------------------------------------------------------------
+
+// The whole text as a C-locale decimal floating-point literal, as strtod reads it.
+std::optional<double> numeric_text(std::string_view view) {
+  if (view.empty() || std::isspace(static_cast<unsigned char>(view.front()))) return std::nullopt;
+  static locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  const std::string text(view);
+  char* end = nullptr;
+  const double v = strtod_l(text.c_str(), &end, c_locale);
+  if (end != text.c_str() + text.size()) return std::nullopt;
+  return v;
+}
 
 // A number (an integer taken as a float) or a numeric text; no range check.
-std::optional<double> number_value(const json* v) {
+template <typename J>
+std::optional<double> number_value(const J* v) {
   if (!v) return std::nullopt;
-  if (v->is_number()) return v->get<double>();
-  if (v->is_string()) return numeric_text(v->get_ref<const std::string&>());
+  if (v->is_number()) return as_double(*v);
+  if (v->is_string()) return numeric_text(as_text(*v));
   return std::nullopt;
 }
 
 // As number_value, finite only.
-std::optional<double> object_number_value(const json* v) {
+template <typename J>
+std::optional<double> object_number_value(const J* v) {
   std::optional<double> d = number_value(v);
   if (d && !std::isfinite(*d)) return std::nullopt;
   return d;
 }
 
-int64_t int_value_rounded(const json& object, const char* key) {
+template <typename J>
+int64_t int_value_rounded(const J& object, const char* key) {
   std::optional<double> d = number_value(member(object, key));
   if (!d || !std::isfinite(*d)) return 0;
   return std::llround(std::clamp(*d, -1e9, 1e9));
 }
 
-std::optional<double> clamped_double_value(const json& object, const char* key) {
-  const json* v = member(object, key);
+template <typename J>
+std::optional<double> clamped_double_value(const J& object, const char* key) {
+  const J* v = member(object, key);
   std::optional<double> d;
   if (v && v->is_string())
-    d = numeric_text(v->get_ref<const std::string&>());
+    d = numeric_text(as_text(*v));
   else if (v && v->is_number())
-    d = v->get<double>();
+    d = as_double(*v);
   if (!d || !std::isfinite(*d)) return std::nullopt;
   return std::clamp(*d, -1e9, 1e9);
 }
 
-std::optional<std::string> text_of(const json& object, const char* key) {
-  const json* v = member(object, key);
-  if (v && v->is_string()) return v->get<std::string>();
+template <typename J>
+std::optional<std::string> text_of(const J& object, const char* key) {
+  const J* v = member(object, key);
+  if (v && v->is_string()) return std::string(as_text(*v));
   return std::nullopt;
 }
 
-std::optional<bool> boolean(const json& object, const char* key) {
-  const json* v = member(object, key);
-  if (v && v->is_boolean()) return v->get<bool>();
+template <typename J>
+std::optional<bool> boolean(const J& object, const char* key) {
+  const J* v = member(object, key);
+  if (v && v->is_boolean()) return as_bool(*v);
   return std::nullopt;
 }
 
 // A JSON number without a fractional part that fits 64 bits.
-std::optional<int64_t> whole_number(const json& object, const char* key) {
-  const json* v = member(object, key);
+template <typename J>
+std::optional<int64_t> whole_number(const J& object, const char* key) {
+  const J* v = member(object, key);
   if (!v || !v->is_number()) return std::nullopt;
-  if (v->is_number_integer()) return v->get<int64_t>();
   if (v->is_number_unsigned()) {
-    const uint64_t u = v->get<uint64_t>();
+    const uint64_t u = as_uint64(*v);
     if (u > uint64_t(INT64_MAX)) return std::nullopt;
     return int64_t(u);
   }
-  const double d = v->get<double>();
+  if (v->is_number_integer()) return as_int64(*v);
+  const double d = as_double(*v);
   if (!std::isfinite(d) || d != std::trunc(d) || d < -9.2e18 || d > 9.2e18) return std::nullopt;
   return int64_t(d);
 }
 
-std::optional<double> number(const json& object, const char* key) {
-  const json* v = member(object, key);
-  if (v && v->is_number()) return v->get<double>();
+template <typename J>
+std::optional<double> number(const J& object, const char* key) {
+  const J* v = member(object, key);
+  if (v && v->is_number()) return as_double(*v);
   return std::nullopt;
 }
 
-VXMPanelRect rect_of(const json& object) {
+template <typename J>
+VXMPanelRect rect_of(const J& object) {
   return {number_value(member(object, "x")).value_or(0), number_value(member(object, "y")).value_or(0),
           number_value(member(object, "width")).value_or(0), number_value(member(object, "height")).value_or(0)};
 }
 
-std::optional<VXMPanelRect> frame(const json& object, const char* key) {
-  const json* v = member(object, key);
+template <typename J>
+std::optional<VXMPanelRect> frame(const J& object, const char* key) {
+  const J* v = member(object, key);
   if (!v || !v->is_object()) return std::nullopt;
   return rect_of(*v);
 }
 
-std::vector<SVGElement> elements(const json* v) {
+template <typename J>
+std::vector<SVGElement> elements(const J* v) {
   std::vector<SVGElement> out;
   if (!v || !v->is_array()) return out;
-  for (const json& e : *v)
-    if (!e.is_object()) return {};
-  out.reserve(v->size());
-  for (const json& e : *v) out.emplace_back(e);
+  if (!all_elements(*v, [](const J& e) { return e.is_object(); })) return {};
+  out.reserve(element_count(*v));
+  all_elements(*v, [&](const J& e) {
+    out.emplace_back(e);
+    return true;
+  });
   return out;
 }
 
-}  // namespace
+// ---- the records ------------------------------------------------------------------------
 
-SVGAttributes::SVGAttributes(const json& j) {
-  id = text_of(j, "id");
-  stroke = text_of(j, "stroke");
-  fill = text_of(j, "fill");
-  font_weight = text_of(j, "font-weight");
-  stroke_width = int_value_rounded(j, "stroke-width");
-  stroke_width_exact = clamped_double_value(j, "stroke-width");
-  transform = text_of(j, "transform");
-  if (const json* box = member(j, "boundingBox"); box && box->is_object()) {
-    frame_attr = rect_of(*box);
+template <typename J>
+void read_attributes(SVGAttributes& a, const J& j) {
+  a.id = text_of(j, "id");
+  a.stroke = text_of(j, "stroke");
+  a.fill = text_of(j, "fill");
+  a.font_weight = text_of(j, "font-weight");
+  a.stroke_width = int_value_rounded(j, "stroke-width");
+  a.stroke_width_exact = clamped_double_value(j, "stroke-width");
+  a.transform = text_of(j, "transform");
+  if (const J* box = member(j, "boundingBox"); box && box->is_object()) {
+    a.frame_attr = rect_of(*box);
   } else {
     std::optional<double> x = number_value(member(j, "x")), y = number_value(member(j, "y")),
                           w = number_value(member(j, "width")), h = number_value(member(j, "height"));
-    if (x && y && w && h) frame_attr = VXMPanelRect{*x, *y, *w, *h};
+    if (x && y && w && h) a.frame_attr = VXMPanelRect{*x, *y, *w, *h};
   }
-  rx = int_value_rounded(j, "rx");
-  ry = int_value_rounded(j, "ry");
-  cx = int_value_rounded(j, "cx");
-  cy = int_value_rounded(j, "cy");
-  x1 = int_value_rounded(j, "x1");
-  y1 = int_value_rounded(j, "y1");
-  x2 = int_value_rounded(j, "x2");
-  y2 = int_value_rounded(j, "y2");
-  font_family = text_of(j, "font-family");
-  font_size = int_value_rounded(j, "font-size");
-  text_anchor = text_of(j, "text_anchor");
-  style = text_of(j, "style");
+  a.rx = int_value_rounded(j, "rx");
+  a.ry = int_value_rounded(j, "ry");
+  a.cx = int_value_rounded(j, "cx");
+  a.cy = int_value_rounded(j, "cy");
+  a.x1 = int_value_rounded(j, "x1");
+  a.y1 = int_value_rounded(j, "y1");
+  a.x2 = int_value_rounded(j, "x2");
+  a.y2 = int_value_rounded(j, "y2");
+  a.font_family = text_of(j, "font-family");
+  a.font_size = int_value_rounded(j, "font-size");
+  a.text_anchor = text_of(j, "text_anchor");
+  a.style = text_of(j, "style");
 }
 
-SVGElement::SVGElement(const json& j) {
-  if (const json* a = member(j, "attributes"); a && a->is_object()) attributes = std::make_shared<SVGAttributes>(*a);
-  children = elements(member(j, "children"));
-  tag = text_of(j, "tag");
-  this->text = text_of(j, "text");
+template <typename J>
+void read_element(SVGElement& e, const J& j) {
+  if (const J* a = member(j, "attributes"); a && a->is_object()) e.attributes = std::make_shared<SVGAttributes>(*a);
+  e.children = elements(member(j, "children"));
+  e.tag = text_of(j, "tag");
+  e.text = text_of(j, "text");
 }
 
-VXMPPoint::VXMPPoint(const json& j) {
-  x = int_value_rounded(j, "x");
-  y = int_value_rounded(j, "y");
+template <typename J>
+void read_point(VXMPPoint& p, const J& j) {
+  p.x = int_value_rounded(j, "x");
+  p.y = int_value_rounded(j, "y");
   const int64_t raw = int_value_rounded(j, "type");
-  if (raw == 4) type = VXMPPointEnum::ep_straight;
-  if (raw == 6) type = VXMPPointEnum::ep_curve;
+  if (raw == 4) p.type = VXMPPointEnum::ep_straight;
+  if (raw == 6) p.type = VXMPPointEnum::ep_curve;
 }
 
-VXMSwatchGradientStop vxm_swatch_gradient_stop(const json& j) {
+template <typename J>
+VXMSwatchGradientStop read_stop(const J& j) {
   VXMSwatchGradientStop stop;
   stop.offset = object_number_value(member(j, "offset")).value_or(0);
   stop.color = text_of(j, "color").value_or("#000000");
@@ -171,7 +240,8 @@ VXMSwatchGradientStop vxm_swatch_gradient_stop(const json& j) {
   return stop;
 }
 
-std::optional<VXMPaintPreview> VXMPaintPreview::fromJSON(const json& j) {
+template <typename J>
+std::optional<VXMPaintPreview> read_preview(const J& j) {
   std::optional<std::string> type = text_of(j, "type");
   if (!type) return std::nullopt;
   VXMPaintPreview p;
@@ -187,17 +257,20 @@ std::optional<VXMPaintPreview> VXMPaintPreview::fromJSON(const json& j) {
   if (*type == "linear" || *type == "radial" || *type == "sweep" || *type == "conical") {
     VXMGradientPayload g;
     g.type = *type;
-    if (const json* stops = member(j, "stops"); stops && stops->is_array() &&
-        std::all_of(stops->begin(), stops->end(), [](const json& s) { return s.is_object(); })) {
-      for (const json& s : *stops) g.stops.push_back(vxm_swatch_gradient_stop(s));
+    if (const J* stops = member(j, "stops");
+        stops && stops->is_array() && all_elements(*stops, [](const J& s) { return s.is_object(); })) {
+      all_elements(*stops, [&](const J& s) {
+        g.stops.push_back(read_stop(s));
+        return true;
+      });
     }
     g.units = text_of(j, "units");
-    if (const json* coords = member(j, "coords"); coords && coords->is_object()) {
+    if (const J* coords = member(j, "coords"); coords && coords->is_object()) {
       std::map<std::string, double> m;
-      for (auto it = coords->begin(); it != coords->end(); ++it) {
-        std::optional<double> d = object_number_value(&*it);
-        if (d) m[it.key()] = *d;
-      }
+      all_members(*coords, [&](std::string_view key, const J& value) {
+        if (std::optional<double> d = object_number_value(&value)) m[std::string(key)] = *d;
+        return true;
+      });
       g.coords = std::move(m);
     }
     g.angle = object_number_value(member(j, "angle"));
@@ -207,73 +280,93 @@ std::optional<VXMPaintPreview> VXMPaintPreview::fromJSON(const json& j) {
   return std::nullopt;
 }
 
-SVGSelectedPanel::SVGSelectedPanel(const json& j) {
-  nodeName = text_of(j, "nodename");
-  blur = number(j, "blur").value_or(0.0);
-  currentLayerName = text_of(j, "currentLayerName");
-  if (const json* styles = member(j, "strokeStyles"); styles && styles->is_object()) {
+template <typename J>
+void read_panel(SVGSelectedPanel& p, const J& j) {
+  p.nodeName = text_of(j, "nodename");
+  p.blur = number(j, "blur").value_or(0.0);
+  p.currentLayerName = text_of(j, "currentLayerName");
+  if (const J* styles = member(j, "strokeStyles"); styles && styles->is_object()) {
     std::map<std::string, std::string> m;
-    bool all_text = true;
-    for (auto it = styles->begin(); it != styles->end(); ++it) {
-      if (!it->is_string()) {
-        all_text = false;
-        break;
-      }
-      m[it.key()] = it->get<std::string>();
-    }
-    if (all_text) strokeStyles = std::move(m);
+    const bool all_text = all_members(*styles, [&](std::string_view key, const J& value) {
+      if (!value.is_string()) return false;
+      m[std::string(key)] = std::string(as_text(value));
+      return true;
+    });
+    if (all_text) p.strokeStyles = std::move(m);
   }
-  multiselected = whole_number(j, "multiselected").value_or(0);
-  currentMode = text_of(j, "currentMode");
-  angle = number(j, "angle").value_or(0.0);
-  tagName = text_of(j, "tagName");
-  opacity = number(j, "opacity").value_or(100.0);
-  opacity_mixed = boolean(j, "opacity_mixed").value_or(false);
-  stroke_width_mixed = boolean(j, "strokeWidth_mixed").value_or(false);
-  stroke_miterlimit_mixed = boolean(j, "strokeMiterlimit_mixed").value_or(false);
-  stroke_width_multi = number(j, "strokeWidth");
-  blend = text_of(j, "blend");
-  knockout = boolean(j, "knockout");
-  knockout_group = boolean(j, "knockoutGroup");
-  strokeStyle = text_of(j, "strokeStyle");
-  strokeLinecap = text_of(j, "strokeLinecap");
-  strokeLinejoin = text_of(j, "strokeLinejoin");
-  strokeMiterlimit = number(j, "strokeMiterlimit");
-  strokeAlign = text_of(j, "strokeAlign");
-  strokeAlignClosed = boolean(j, "strokeAlignClosed");
-  nonScalingStroke = boolean(j, "nonScalingStroke");
-  markerStart = text_of(j, "markerStart");
-  markerEnd = text_of(j, "markerEnd");
-  markerScale = number(j, "markerScale");
-  markerScaleMixed = boolean(j, "markerScale_mixed").value_or(false);
-  markerEligible = boolean(j, "markerEligible");
+  p.multiselected = whole_number(j, "multiselected").value_or(0);
+  p.currentMode = text_of(j, "currentMode");
+  p.angle = number(j, "angle").value_or(0.0);
+  p.tagName = text_of(j, "tagName");
+  p.opacity = number(j, "opacity").value_or(100.0);
+  p.opacity_mixed = boolean(j, "opacity_mixed").value_or(false);
+  p.stroke_width_mixed = boolean(j, "strokeWidth_mixed").value_or(false);
+  p.stroke_miterlimit_mixed = boolean(j, "strokeMiterlimit_mixed").value_or(false);
+  p.stroke_width_multi = number(j, "strokeWidth");
+  p.blend = text_of(j, "blend");
+  p.knockout = boolean(j, "knockout");
+  p.knockout_group = boolean(j, "knockoutGroup");
+  p.strokeStyle = text_of(j, "strokeStyle");
+  p.strokeLinecap = text_of(j, "strokeLinecap");
+  p.strokeLinejoin = text_of(j, "strokeLinejoin");
+  p.strokeMiterlimit = number(j, "strokeMiterlimit");
+  p.strokeAlign = text_of(j, "strokeAlign");
+  p.strokeAlignClosed = boolean(j, "strokeAlignClosed");
+  p.nonScalingStroke = boolean(j, "nonScalingStroke");
+  p.markerStart = text_of(j, "markerStart");
+  p.markerEnd = text_of(j, "markerEnd");
+  p.markerScale = number(j, "markerScale");
+  p.markerScaleMixed = boolean(j, "markerScale_mixed").value_or(false);
+  p.markerEligible = boolean(j, "markerEligible");
   if (std::optional<std::string> box = text_of(j, "paintbox")) {
     try {
-      paintbox = VXMPaintBoxModel::fromJSONString(*box);
+      p.paintbox = VXMPaintBoxModel::fromJSONString(*box);
     } catch (...) {
-      paintbox.reset();
+      p.paintbox.reset();
     }
   }
-  if (const json* p = member(j, "fill_paint"); p && p->is_object()) fill_paint = VXMPaintPreview::fromJSON(*p);
-  if (const json* p = member(j, "stroke_paint"); p && p->is_object()) stroke_paint = VXMPaintPreview::fromJSON(*p);
-  if (const json* e = member(j, "svg_element"); e && e->is_object()) svgElement.emplace(*e);
-  svgMultiElements = elements(member(j, "svgMultiElements"));
-  svgMultiElementsFrame = frame(j, "svgMultiElementsFrame");
-  svgElementFrame = frame(j, "svgElementFrame");
-  pathEdit = boolean(j, "pathEdit").value_or(false);
-  has_selection = boolean(j, "has_selection").value_or(false);
-  fill_mixed = boolean(j, "fill_mixed").value_or(false);
-  stroke_mixed = boolean(j, "stroke_mixed").value_or(false);
-  if (const json* p = member(j, "ep_point"); p && p->is_object()) ep_point.emplace(*p);
-  text_content = text_of(j, "textContent");
-  text_tracking = number(j, "text_tracking");
-  text_leading = number(j, "text_leading");
-  text_word_spacing = number(j, "text_word_spacing");
-  path_x = whole_number(j, "path_x");
-  path_y = whole_number(j, "path_y");
+  if (const J* v = member(j, "fill_paint"); v && v->is_object()) p.fill_paint = read_preview(*v);
+  if (const J* v = member(j, "stroke_paint"); v && v->is_object()) p.stroke_paint = read_preview(*v);
+  if (const J* e = member(j, "svg_element"); e && e->is_object()) p.svgElement.emplace(*e);
+  p.svgMultiElements = elements(member(j, "svgMultiElements"));
+  p.svgMultiElementsFrame = frame(j, "svgMultiElementsFrame");
+  p.svgElementFrame = frame(j, "svgElementFrame");
+  p.pathEdit = boolean(j, "pathEdit").value_or(false);
+  p.has_selection = boolean(j, "has_selection").value_or(false);
+  p.fill_mixed = boolean(j, "fill_mixed").value_or(false);
+  p.stroke_mixed = boolean(j, "stroke_mixed").value_or(false);
+  if (const J* v = member(j, "ep_point"); v && v->is_object()) p.ep_point.emplace(*v);
+  p.text_content = text_of(j, "textContent");
+  p.text_tracking = number(j, "text_tracking");
+  p.text_leading = number(j, "text_leading");
+  p.text_word_spacing = number(j, "text_word_spacing");
+  p.path_x = whole_number(j, "path_x");
+  p.path_y = whole_number(j, "path_y");
 }
 
+}  // namespace
+
+SVGAttributes::SVGAttributes(const json& j) { read_attributes(*this, j); }
+SVGAttributes::SVGAttributes(const VXMJsonNode& j) { read_attributes(*this, j); }
+SVGElement::SVGElement(const json& j) { read_element(*this, j); }
+SVGElement::SVGElement(const VXMJsonNode& j) { read_element(*this, j); }
+VXMPPoint::VXMPPoint(const json& j) { read_point(*this, j); }
+VXMPPoint::VXMPPoint(const VXMJsonNode& j) { read_point(*this, j); }
+VXMSwatchGradientStop vxm_swatch_gradient_stop(const json& j) { return read_stop(j); }
+std::optional<VXMPaintPreview> VXMPaintPreview::fromJSON(const json& j) { return read_preview(j); }
+SVGSelectedPanel::SVGSelectedPanel(const json& j) { read_panel(*this, j); }
+SVGSelectedPanel::SVGSelectedPanel(const VXMJsonNode& j) { read_panel(*this, j); }
+
 std::shared_ptr<const SVGSelectedPanel> SVGSelectedPanel::fromJSONText(const std::string& text) {
+  // json_doc.h's reader takes the descriptions the engines write and reads
+  // them to the values nlohmann's DOM gives; what it leaves (text that is
+  // not JSON, a byte-order mark, numbers beyond its range) nlohmann parses,
+  // and nlohmann decides what does not parse.
+  VXMJsonDoc doc;
+  if (doc.read(text)) {
+    if (!doc.root()->is_object()) return nullptr;
+    return std::make_shared<const SVGSelectedPanel>(*doc.root());
+  }
   json parsed = json::parse(text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return nullptr;
   return std::make_shared<const SVGSelectedPanel>(parsed);

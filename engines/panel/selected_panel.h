@@ -2,7 +2,9 @@
 // JSON that the engines produce (the drawing model's panel builder, the PDF
 // engine). Reading is lenient: every key is optional, a value of another
 // kind counts as absent, and building a record never fails. Plain data; the
-// window's view models show it.
+// window's view models show it. Each record reads from an nlohmann value or
+// from a node of json_doc.h's reader (which fromJSONText uses), to the same
+// values.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engines/panel/json_doc.h"
 #include "engines/panel/paint_box.h"
 #include "engines/values/gradient_payload.h"
 
@@ -30,6 +33,7 @@ struct VXMPanelRect {
 class SVGAttributes {
  public:
   explicit SVGAttributes(const nlohmann::json& json);
+  explicit SVGAttributes(const VXMJsonNode& json);
 
   std::optional<std::string> id;
   std::optional<std::string> stroke;
@@ -48,6 +52,7 @@ class SVGAttributes {
 
 struct SVGElement {
   explicit SVGElement(const nlohmann::json& json);
+  explicit SVGElement(const VXMJsonNode& json);
 
   std::shared_ptr<SVGAttributes> attributes;
   std::vector<SVGElement> children;
@@ -60,6 +65,7 @@ enum class VXMPPointEnum : int64_t { ep_straight = 4, ep_curve = 6 };
 // The anchor point under path editing.
 struct VXMPPoint {
   explicit VXMPPoint(const nlohmann::json& json);
+  explicit VXMPPoint(const VXMJsonNode& json);
 
   std::optional<int64_t> x;
   std::optional<int64_t> y;
@@ -88,6 +94,7 @@ class SVGSelectedPanel {
  public:
   // From the parsed top-level object (any other value reads as an empty object).
   explicit SVGSelectedPanel(const nlohmann::json& json);
+  explicit SVGSelectedPanel(const VXMJsonNode& json);
   // From the selection panel JSON text: none when the text does not parse or
   // its top level is not an object.
   static std::shared_ptr<const SVGSelectedPanel> fromJSONText(const std::string& text);

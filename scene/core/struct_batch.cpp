@@ -45,9 +45,12 @@ void StructBatch::clear() {
   handles_.clear();
   seqs_.clear();
   blocks_.clear();
-  handle_of_.clear();
-  seq_of_.clear();
-  put_back_nids_.clear();
+  // Clearing a hash table zeroes all its buckets, however few entries it
+  // holds; a replay that flushes before each of thousands of lookups would
+  // zero a table sized for its largest run every time.
+  if (!handle_of_.empty()) handle_of_.clear();
+  if (!seq_of_.empty()) seq_of_.clear();
+  if (!put_back_nids_.empty()) put_back_nids_.clear();
 }
 
 // ---- the simulated tree ------------------------------------------------------

@@ -12,15 +12,22 @@ namespace svgscene {
 
 namespace {
 
-// "%.{digits}f" in the C locale, trailing zeros and a trailing point removed.
-std::string fixed_trimmed(double v, int digits) {
+// "%.{digits}f" in the C locale, trailing zeros and a trailing point removed,
+// appended to out.
+void append_fixed_trimmed(std::string& out, double v, int digits) {
   char buf[400];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
-  std::string s(buf, size_t(r.ptr - buf));
-  if (s.find('.') != std::string::npos) {
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
+  const char* end = r.ptr;
+  if (std::string_view(buf, size_t(end - buf)).find('.') != std::string_view::npos) {
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
   }
+  out.append(buf, size_t(end - buf));
+}
+
+std::string fixed_trimmed(double v, int digits) {
+  std::string s;
+  append_fixed_trimmed(s, v, digits);
   return s;
 }
 
@@ -83,8 +90,17 @@ std::string fmt_paint_num(double v) {
 }
 
 std::string fmt_panel_num(double v) {
-  if (!std::isfinite(v)) return "0";
-  return fixed_trimmed(v, 6);
+  std::string s;
+  append_panel_num(s, v);
+  return s;
+}
+
+void append_panel_num(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += '0';
+    return;
+  }
+  append_fixed_trimmed(out, v, 6);
 }
 
 std::string fmt_fixed5(double v) {
@@ -113,12 +129,21 @@ std::string fmt_marker_num(double v) {
   return fmt_fixed3(v);
 }
 
-std::string json_escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
+namespace {
+
+bool json_plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+void append_json_escaped(std::string& out, std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (json_plain(c)) {
+      size_t run = i + 1;
+      while (run < text.size() && json_plain(static_cast<unsigned char>(text[run]))) ++run;
+      out.append(text.substr(i, run - i));
+      i = run;
+      continue;
+    }
     if (c < 0x80) {
       switch (c) {
         case '\t': out += "\\t"; break;
@@ -126,14 +151,11 @@ std::string json_escape(std::string_view text) {
         case '\r': out += "\\r"; break;
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
-        default:
-          if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
-            out += buf;
-          } else {
-            out += char(c);
-          }
+        default: {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
+          out += buf;
+        }
       }
       ++i;
       continue;
@@ -147,12 +169,20 @@ std::string json_escape(std::string_view text) {
       i += size_t(-n);
     }
   }
+}
+
+}  // namespace
+
+std::string json_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  append_json_escaped(out, text);
   return out;
 }
 
 void json_quote(std::string& out, std::string_view text) {
   out += '"';
-  out += json_escape(text);
+  append_json_escaped(out, text);
   out += '"';
 }
 
@@ -188,12 +218,15 @@ std::string style_decls_text(const StyleDeclList& decls) {
 }
 
 std::string panel_style_property(const Node& el, std::string_view name) {
-  const std::string& style = el.attr("style");
+  return style_text_property(el.attr("style"), name);
+}
+
+std::string style_text_property(std::string_view style, std::string_view name) {
   size_t pos = 0;
   while (pos < style.size()) {
     size_t semi = style.find(';', pos);
     if (semi == std::string::npos) semi = style.size();
-    const std::string_view piece = std::string_view(style).substr(pos, semi - pos);
+    const std::string_view piece = style.substr(pos, semi - pos);
     const size_t colon = piece.find(':');
     if (colon != std::string_view::npos && strip_blanks(piece.substr(0, colon)) == name)
       return std::string(strip_blanks(piece.substr(colon + 1)));

@@ -24,6 +24,8 @@ std::string fmt_paint_num(double v);
 // Number text of the selection panels: "%.6f" without trailing zeros (nor a
 // trailing point); the sign stays, so -1e-7 gives "-0"; not finite gives "0".
 std::string fmt_panel_num(double v);
+// The same, appended to out.
+void append_panel_num(std::string& out, double v);
 
 // Number text of the gradient tool: floor(v·100000 + 0.5) in whole
 // hundred-thousandths, printed without trailing zeros; "0" for zero and for
@@ -57,6 +59,8 @@ std::string style_decls_text(const StyleDeclList& decls);
 // name is exactly `name` (case-sensitive; name and value trimmed of blanks and
 // tabs); "" when there is none.
 std::string panel_style_property(const Node& el, std::string_view name);
+// The same, read from a style attribute's text.
+std::string style_text_property(std::string_view style, std::string_view name);
 // panel_style_property, or the attribute of that name when it is empty.
 std::string style_or_attr(const Node& el, std::string_view name);
 

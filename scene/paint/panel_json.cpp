@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
 
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
@@ -36,7 +37,7 @@ class JsonObject {
     out_ += ':';
     return out_;
   }
-  void num(std::string_view k, double v) { key(k) += fmt_panel_num(v); }
+  void num(std::string_view k, double v) { append_panel_num(key(k), v); }
   void str(std::string_view k, std::string_view v) { json_quote(key(k), v); }
   void flag(std::string_view k, bool v) { key(k) += v ? "true" : "false"; }
   void frame(std::string_view k, const Rect& r) { write_frame(key(k), r); }
@@ -82,34 +83,64 @@ struct Values {
   bool closed = false;
   std::string vector_effect;
   bool mixed_fill = false;
+  Rect box;  // the box of its own geometry (own_box)
 };
 
-double opacity_percent(const Node& el) {
-  const std::string style = panel_style_property(el, "opacity");
+// The attributes read_values looks at: the first of each local name, as
+// find_attr finds it, in one pass over the element's attributes.
+class ValueAttrs {
+ public:
+  enum Name : size_t { Style, Opacity, Blend, MixBlend, Knockout, DataKnockout, Dash, Cap, Join, Align, Effect, kCount };
+
+  explicit ValueAttrs(const Node& el) {
+    static constexpr std::string_view kNames[kCount] = {
+        "style",           "opacity",         "data-vxm-blend",  "mix-blend-mode",        "data-vxm-knockout",
+        "data-knockout",   "stroke-dasharray", "stroke-linecap", "stroke-linejoin",       "data-vxm-stroke-align",
+        "vector-effect"};
+    for (const Attr& a : el.attrs) {
+      const std::string_view local = local_name(a.name);
+      for (size_t k = 0; k < kCount; ++k)
+        if (kNames[k] == local) {
+          if (!found_[k]) found_[k] = &a.value;
+          break;
+        }
+    }
+  }
+  bool has(Name n) const { return found_[n] != nullptr; }
+  const std::string& operator[](Name n) const {
+    static const std::string empty;
+    return found_[n] ? *found_[n] : empty;
+  }
+
+ private:
+  const std::string* found_[kCount] = {};
+};
+
+double opacity_percent(const Node& el, const ValueAttrs& attrs) {
+  const std::string style = style_text_property(attrs[ValueAttrs::Style], "opacity");
   if (!style.empty()) {
     const char* s = style.c_str();
     char* end = nullptr;
     const double v = c_strtod(s, &end);
     if (end != s) return v * 100;
   }
-  return (el.find_attr("opacity") ? el.attr_num("opacity", 1) : 1) * 100;
+  return (attrs.has(ValueAttrs::Opacity) ? el.attr_num("opacity", 1) : 1) * 100;
 }
 
-std::string blend_of(const Node& el) {
-  std::string v = trim_lower(el.attr("data-vxm-blend"));
-  if (v.empty()) v = panel_style_property(el, "mix-blend-mode");
-  if (v.empty()) v = trim_lower(el.attr("mix-blend-mode"));
+std::string blend_of(const ValueAttrs& attrs) {
+  std::string v = trim_lower(attrs[ValueAttrs::Blend]);
+  if (v.empty()) v = style_text_property(attrs[ValueAttrs::Style], "mix-blend-mode");
+  if (v.empty()) v = trim_lower(attrs[ValueAttrs::MixBlend]);
   return v.empty() ? "normal" : v;
 }
 
-bool knockout_of(const Node& el) {
-  std::string v = trim_lower(el.attr("data-vxm-knockout"));
-  if (v.empty()) v = trim_lower(el.attr("data-knockout"));
+bool knockout_of(const ValueAttrs& attrs) {
+  std::string v = trim_lower(attrs[ValueAttrs::Knockout]);
+  if (v.empty()) v = trim_lower(attrs[ValueAttrs::DataKnockout]);
   return v == "1" || v == "true" || v == "on";
 }
 
-bool geometry_closed(const Node& el) {
-  const PathData path = node_path(el);
+bool geometry_closed(const PathData& path) {
   int subpaths = 0;
   bool all = true, open = false, closed = false;
   for (const PathCmd& c : path.cmds) {
@@ -136,21 +167,25 @@ bool text_fill_mixed(const Node& el) {
 Values read_values(const Node& el) {
   Values v;
   v.el = &el;
-  v.opacity = opacity_percent(el);
-  v.blend = blend_of(el);
-  v.knockout = knockout_of(el);
-  v.dash = el.attr("stroke-dasharray");
+  const ValueAttrs attrs(el);
+  v.opacity = opacity_percent(el, attrs);
+  v.blend = blend_of(attrs);
+  v.knockout = knockout_of(attrs);
+  v.dash = attrs[ValueAttrs::Dash];
   if (v.dash.empty()) v.dash = "none";
-  v.cap = el.attr("stroke-linecap");
+  v.cap = attrs[ValueAttrs::Cap];
   if (v.cap.empty()) v.cap = "butt";
-  v.join = el.attr("stroke-linejoin");
+  v.join = attrs[ValueAttrs::Join];
   if (v.join.empty()) v.join = "miter";
   v.miter = el.attr_num("stroke-miterlimit", 4);
   v.width = el.attr_num("stroke-width", 0);
-  const std::string align = trim_lower(el.attr("data-vxm-stroke-align"));
+  const std::string align = trim_lower(attrs[ValueAttrs::Align]);
   v.align = align == "inside" || align == "outside" ? align : "center";
-  v.closed = geometry_closed(el);
-  v.vector_effect = el.attr("vector-effect");
+  // The geometry is read once for the box and the closed test.
+  const PathData path = node_path(el);
+  v.box = path_bounds(path);
+  v.closed = geometry_closed(path);
+  v.vector_effect = attrs[ValueAttrs::Effect];
   v.mixed_fill = text_fill_mixed(el);
   return v;
 }
@@ -383,6 +418,115 @@ void paint_member(JsonObject& o, const char* key, const Node& el, const char* na
   if (describe_paint_with(text, el, name, ids)) o.key(key) += text;
 }
 
+void describe_element_with_box(std::string& out, const Node& el, const Rect& box) {
+  static constexpr std::pair<std::string_view, std::string_view> kAttrs[] = {
+      {"id", "id"},
+      {"fill", "fill"},
+      {"stroke", "stroke"},
+      {"transform", "transform"},
+      {"style", "style"},
+      {"text-anchor", "text_anchor"},
+      {"font-family", "font-family"},
+      {"font-weight", "font-weight"},
+      {"font-size", "font-size"},
+      {"stroke-width", "stroke-width"},
+      {"rx", "rx"},
+      {"ry", "ry"},
+      {"cx", "cx"},
+      {"cy", "cy"},
+      {"x1", "x1"},
+      {"y1", "y1"},
+      {"x2", "x2"},
+      {"y2", "y2"},
+  };
+  // One pass over the element's attributes finds the first of each local
+  // name, as find_attr would.
+  constexpr size_t kCount = std::size(kAttrs);
+  const Attr* found[kCount] = {};
+  for (const Attr& a : el.attrs) {
+    const std::string_view local = local_name(a.name);
+    for (size_t k = 0; k < kCount; ++k)
+      if (kAttrs[k].first == local) {
+        if (!found[k]) found[k] = &a;
+        break;
+      }
+  }
+  JsonObject o(out);
+  o.str("tag", local_name(el.name));
+  JsonObject attrs(o.key("attributes"));
+  for (size_t k = 0; k < kCount; ++k)
+    if (found[k]) attrs.str(kAttrs[k].second, found[k]->value);
+  if (!box.empty()) attrs.frame("boundingBox", box);
+  attrs.close();
+  o.close();
+}
+
+// World transforms of the elements of one description: world_transform's
+// product over the chain from the root, with the product over each parent's
+// chain kept, so siblings multiply their ancestors' transforms once (the
+// same products in the same order, so the same bits).
+class WorldTransforms {
+ public:
+  explicit WorldTransforms(const Scene& scene) : scene_(scene) {}
+  const Scene& scene() const { return scene_; }
+
+  Mat3 of(uint64_t nid) {
+    if (!scene_.node_chain(nid, chain_)) return {};
+    if (chain_.size() < 2) return chain_.empty() ? Mat3{} : Mat3{} * node_transform(*chain_.back());
+    auto [it, fresh] = parents_.try_emplace(chain_[chain_.size() - 2]);
+    if (fresh) {
+      Mat3 m;
+      for (size_t i = 0; i + 1 < chain_.size(); ++i) m = m * node_transform(*chain_[i]);
+      it->second = m;
+    }
+    return it->second * node_transform(*chain_.back());
+  }
+
+ private:
+  const Scene& scene_;
+  std::vector<const Node*> chain_;
+  std::unordered_map<const Node*, Mat3> parents_;
+};
+
+// element_world_frame, with the element's own box when the caller has it.
+Rect world_frame(WorldTransforms& world, const Node& el, const Rect* own_known) {
+  Rect box;
+  if (text_bbox(world.scene(), el, box)) {
+    const Rect r = map_box(box, world.of(el.nid));
+    if (!r.empty()) return r;
+  }
+  const std::string& area = el.attr("data-vxm-area");
+  if (local_name(el.name) == "text" && !area.empty()) {
+    const char* s = area.c_str();
+    char* end = nullptr;
+    double w = c_strtod(s, &end);
+    if (end == s) w = 0;
+    double h = 0;
+    if (end != s && *end == ',') {
+      const char* hs = end + 1;
+      h = c_strtod(hs, &end);
+      if (end == hs) h = 0;
+    }
+    const double x = el.attr_num("x", 0), y = el.attr_num("y", 0);
+    Rect local;
+    local.add_point(x, y);
+    local.add_point(x + std::max(w, 1.0), y + std::max(h, 1.0));
+    const Rect r = map_box(local, world.of(el.nid));
+    if (!r.empty()) return r;
+  }
+  const Rect own = own_known ? *own_known : own_box(el);
+  if (own.empty()) return Rect{};
+  const Mat3 m = world.of(el.nid);
+  Rect r = map_box(own, m);
+  const double det = m.determinant();
+  const double grow = vxm_scaled_stroke_width(el, det == 0 ? 1 : std::sqrt(std::fabs(det)));
+  r.xmin -= grow;
+  r.ymin -= grow;
+  r.xmax += grow;
+  r.ymax += grow;
+  return r;
+}
+
 void write_single(std::string& out, const Scene& scene, const Node& el, bool path_edit, IdLookup& ids) {
   const Values v = read_values(el);
   const std::string_view local = local_name(el.name);
@@ -410,8 +554,9 @@ void write_single(std::string& out, const Scene& scene, const Node& el, bool pat
   o.flag("stroke_mixed", false);
   if (!v.mixed_fill) paint_member(o, "fill_paint", el, "fill", ids);
   paint_member(o, "stroke_paint", el, "stroke", ids);
-  describe_element(o.key("svg_element"), el);
-  const Rect frame = element_world_frame(scene, el);
+  describe_element_with_box(o.key("svg_element"), el, v.box);
+  WorldTransforms world(scene);
+  const Rect frame = world_frame(world, el, &v.box);
   if (!frame.empty()) {
     o.frame("svgElementFrame", frame);
     o.num("path_x", std::round(frame.xmin));
@@ -450,10 +595,11 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   std::string& list = o.key("svgMultiElements");
   list += '[';
   Rect frame;
+  WorldTransforms world(scene);
   for (size_t i = 0; i < els.size(); ++i) {
     if (i) list += ',';
-    describe_element(list, *els[i]);
-    frame.add_rect(element_world_frame(scene, *els[i]));
+    describe_element_with_box(list, *els[i], vals[i].box);
+    frame.add_rect(world_frame(world, *els[i], &vals[i].box));
   }
   list += ']';
   if (!frame.empty()) o.frame("svgMultiElementsFrame", frame);
@@ -502,74 +648,11 @@ void write_frame(std::string& out, const Rect& box) {
   o.close();
 }
 
-void describe_element(std::string& out, const Node& el) {
-  static constexpr std::pair<std::string_view, std::string_view> kAttrs[] = {
-      {"id", "id"},
-      {"fill", "fill"},
-      {"stroke", "stroke"},
-      {"transform", "transform"},
-      {"style", "style"},
-      {"text-anchor", "text_anchor"},
-      {"font-family", "font-family"},
-      {"font-weight", "font-weight"},
-      {"font-size", "font-size"},
-      {"stroke-width", "stroke-width"},
-      {"rx", "rx"},
-      {"ry", "ry"},
-      {"cx", "cx"},
-      {"cy", "cy"},
-      {"x1", "x1"},
-      {"y1", "y1"},
-      {"x2", "x2"},
-      {"y2", "y2"},
-  };
-  JsonObject o(out);
-  o.str("tag", local_name(el.name));
-  JsonObject attrs(o.key("attributes"));
-  for (const auto& [name, key] : kAttrs)
-    if (const Attr* a = el.find_attr(name)) attrs.str(key, a->value);
-  const Rect box = own_box(el);
-  if (!box.empty()) attrs.frame("boundingBox", box);
-  attrs.close();
-  o.close();
-}
+void describe_element(std::string& out, const Node& el) { describe_element_with_box(out, el, own_box(el)); }
 
 Rect element_world_frame(const Scene& scene, const Node& el) {
-  Rect box;
-  if (text_bbox(scene, el, box)) {
-    const Rect r = map_box(box, world_transform(scene, el.nid));
-    if (!r.empty()) return r;
-  }
-  const std::string& area = el.attr("data-vxm-area");
-  if (local_name(el.name) == "text" && !area.empty()) {
-    const char* s = area.c_str();
-    char* end = nullptr;
-    double w = c_strtod(s, &end);
-    if (end == s) w = 0;
-    double h = 0;
-    if (end != s && *end == ',') {
-      const char* hs = end + 1;
-      h = c_strtod(hs, &end);
-      if (end == hs) h = 0;
-    }
-    const double x = el.attr_num("x", 0), y = el.attr_num("y", 0);
-    Rect local;
-    local.add_point(x, y);
-    local.add_point(x + std::max(w, 1.0), y + std::max(h, 1.0));
-    const Rect r = map_box(local, world_transform(scene, el.nid));
-    if (!r.empty()) return r;
-  }
-  const Rect own = own_box(el);
-  if (own.empty()) return Rect{};
-  const Mat3 m = world_transform(scene, el.nid);
-  Rect r = map_box(own, m);
-  const double det = m.determinant();
-  const double grow = vxm_scaled_stroke_width(el, det == 0 ? 1 : std::sqrt(std::fabs(det)));
-  r.xmin -= grow;
-  r.ymin -= grow;
-  r.xmax += grow;
-  r.ymax += grow;
-  return r;
+  WorldTransforms world(scene);
+  return world_frame(world, el, nullptr);
 }
 
 bool describe_paint(std::string& out, const Node& root, const Node& element, std::string_view name) {
