@@ -64,6 +64,7 @@ std::vector<VXMScissorCandidate> vxm_scissor_candidates(const svgscene::Node& ro
         c.world = it.world;
         c.inv = scissorInverse(it.world);
         c.worldBox = scissorMappedBox(svgscene::path_bounds(svgscene::parse_path(d)), it.world);
+        svgscene::read_pick_segments(d, c.segs);
         c.d = std::move(d);
         out.push_back(std::move(c));
       }
@@ -84,7 +85,7 @@ VXMScissorPick vxm_scissor_pick(const std::vector<VXMScissorCandidate>& candidat
     // The nearest point lies inside the box: a box farther than the best cannot win.
     if (c.worldBox.empty() || scissorBoxDistance(scissorMappedBox(c.worldBox, camera), pd) > best) continue;
     const svgscene::Point local = c.inv.apply(pointer);
-    const svgscene::PathPick p = svgscene::nearest_path_point(c.d, local.x, local.y);
+    const svgscene::PathPick p = svgscene::nearest_path_point(c.segs, local.x, local.y);
     if (!p.found) continue;
     const svgscene::Point w = c.world.apply(p.x, p.y);
     const svgscene::Point d = camera.apply(w);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/geometry/explicit_segments.h"
 #include "scene/geometry/geom.h"
 
 namespace svgscene {
@@ -18,6 +19,7 @@ struct Node;
 struct VXMScissorCandidate {
   uint64_t nid = 0;
   std::string d;               // a path's data, or a shape's outline
+  std::vector<svgscene::ExplicitSeg> segs;  // d as the pick reads it (empty when unreadable)
   svgscene::Mat3 world, inv;   // local to world and back (identity when singular)
   svgscene::Rect worldBox;     // what its geometry covers, world units
 };

@@ -962,6 +962,11 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   mutable std::vector<svgscene::Point> measureVerts_;
   mutable uint64_t measureVertsChanges_ = ~uint64_t(0);
   mutable const svgscene::Scene* measureVertsScene_ = nullptr;
+  // The pivot's vertices, gathered once per scene state and selection.
+  mutable std::vector<svgscene::Point> pivotVerts_;
+  mutable std::vector<uint64_t> pivotVertsSelection_;
+  mutable uint64_t pivotVertsChanges_ = ~uint64_t(0);
+  mutable const svgscene::Scene* pivotVertsScene_ = nullptr;
   mutable std::vector<VXMScissorCandidate> scissorCands_;
   mutable uint64_t scissorCandsChanges_ = ~uint64_t(0);
   mutable const svgscene::Scene* scissorCandsScene_ = nullptr;

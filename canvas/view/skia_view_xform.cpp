@@ -109,7 +109,14 @@ bool VXMSkiaView::pivotSnapWorld(gfx::Point w, gfx::Point* snapped) const {
   svgscene::Point hit;
   bool found = false;
   if (!selection_.empty()) {
-    found = vxm_snap_nearest_vertex(vxm_pivot_vertices(scene_->root(), selection_), C, pd, &best, &hit);
+    const uint64_t changes = sceneChangeCount();
+    if (pivotVertsScene_ != scene_ || pivotVertsChanges_ != changes || pivotVertsSelection_ != selection_) {
+      pivotVerts_ = vxm_pivot_vertices(scene_->root(), selection_);
+      pivotVertsScene_ = scene_;
+      pivotVertsChanges_ = changes;
+      pivotVertsSelection_ = selection_;
+    }
+    found = vxm_snap_nearest_vertex(pivotVerts_, C, pd, &best, &hit);
   } else {
     std::vector<svgscene::Point> anchors;
     auto take = [&](const std::vector<PEGrip>& grips, const svgscene::Mat3& abs) {
