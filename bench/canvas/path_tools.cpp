@@ -7,6 +7,9 @@
 // drag on a gradient 500 shapes share. BM_PanDrag is the canvas's pan frame,
 // the yardstick measured in the same run. A gesture that does not start as
 // meant skips its benchmark with an error rather than time something else.
+// On a 100-page PDF bound through its model: frames while scrolling, and the
+// time from scrolling a page into view until it is projected and drawn,
+// beside pdftoppm drawing that page at the scale it is shown.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,8 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/pdf/page_files.h"
+#include "bench/pdf/peer_tools.h"
 #include "bench/scene/big_drawing.h"
 #include "canvas/view/skia_view.h"
+#include "models/pdf/pdf_model.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
 #include "scene/core/scene.h"
@@ -326,6 +332,123 @@ void BM_GradientDrag(benchmark::State& state) {
   PATH_TOOLS_FPS;
 }
 
+// ---- A 100-page PDF ------------------------------------------------------------
+
+void pathToolsDrain() {
+  for (int i = 0; i < 200 && platform::MainQueue::shared().pending() > 0; ++i) platform::MainQueue::shared().drain();
+}
+
+struct PathToolsPdf {
+  std::shared_ptr<VXMPdfModel> model;
+  std::unique_ptr<VXMSkiaView> view;
+  PathToolsPdf() {
+    pathToolsApp();
+    VXMPdfModelError error;
+    model = VXMPdfModel::initWithData(benchpdf::vector_pages_file(100), &error);
+    if (!model) return;
+    view = std::make_unique<VXMSkiaView>();
+    view->resize(1920, 1080);
+    view->setSceneMode(true);
+    view->setProxyMasterModel(model);
+    // One page high in the view, as a reader scrolls it, before the first
+    // frame (which would project every page the whole document shows).
+    view->bindMasterScene();
+    onePageHigh();
+    view->show();
+    onePageHigh();  // the shown view's drawable
+    pathToolsDrain();
+    view->renderNow();
+    pathToolsDrain();
+  }
+  void onePageHigh() {
+    const VXMCamera& cam = view->camera();
+    view->setZoom(cam.drawableH / model->bands()[0].page.height / cam.fitPixelsPerUnit(), {0, 0});
+    auto now = [] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    while (view->camera().inZoomGesture(now())) {
+    }
+    scrollToPage(0);
+  }
+  // Device pixels per PDF point as shown.
+  double scale() const { return view->cameraMatrix().d; }
+  // Scrolls so that the top of the page at position k is in the middle of the view.
+  void scrollToPage(size_t k) {
+    const pdfp::PageBand& b = model->bands()[k];
+    const gfx::Point top = view->cameraMatrix().mapPoint({b.page.x + b.page.width / 2, b.page.y});
+    const double bs = view->backingScale();
+    view->panByViewDelta({0, (view->height() / 2.0) - top.y / bs});
+  }
+};
+
+// Frames while scrolling down the document and back, 12 view points a frame.
+void BM_PdfScrollFrame(benchmark::State& state) {
+  PathToolsPdf p;
+  if (!p.model) return state.SkipWithError("the PDF model did not open");
+  int i = 0;
+  for (auto _ : state) {
+    p.view->panByViewDelta({0, (i++ / 400) % 2 ? 12.0 : -12.0});
+    pathToolsDrain();
+    p.view->renderNow();
+  }
+  state.counters["px_per_pt"] = p.scale();
+  PATH_TOOLS_FPS;
+}
+
+// From scrolling an unprojected page into view until it is projected and a
+// frame is drawn with it (every iteration a page not shown before).
+void BM_PdfNewPageShown(benchmark::State& state) {
+  PathToolsPdf p;
+  if (!p.model) return state.SkipWithError("the PDF model did not open");
+  int projected = 0;
+  for (const pdfp::PageBand& b : p.model->bands()) projected += p.model->pageProjected(b.page_id);
+  state.counters["projected_at_start"] = projected;
+  size_t k = 10;
+  for (auto _ : state) {
+    const int id = p.model->bands()[k].page_id;
+    if (p.model->pageProjected(id)) {
+      state.SkipWithError("the page was projected before it was shown");
+      break;
+    }
+    p.scrollToPage(k);
+    const auto t0 = std::chrono::steady_clock::now();
+    p.view->renderNow();
+    while (!p.model->pageProjected(id) &&
+           std::chrono::steady_clock::now() - t0 < std::chrono::seconds(5)) {
+      pathToolsDrain();
+      platform::MainQueue::shared().advance(0.02);
+      p.view->renderNow();
+    }
+    if (!p.model->pageProjected(id)) {
+      state.SkipWithError("the page was not projected within 5 s");
+      break;
+    }
+    p.view->renderNow();
+    k += 8;
+    if (k >= p.model->bands().size()) break;
+  }
+  state.counters["px_per_pt"] = p.scale();
+}
+
+// pdftoppm drawing page 50 of the same file at the scale the canvas shows it.
+void BM_PdftoppmPageAtTheShownScale(benchmark::State& state) {
+  double scale = 0;
+  {
+    PathToolsPdf p;
+    if (!p.model) return state.SkipWithError("the PDF model did not open");
+    scale = p.scale();
+  }
+  const std::string path = benchpeer::temp_file("pages100.pdf", benchpdf::vector_pages_file(100));
+  const std::string out = benchpeer::temp_file("page50", "");
+  const std::string dpi = std::to_string(72 * scale);
+  for (auto _ : state) {
+    const double s = benchpeer::run_timed({"pdftoppm", "-q", "-r", dpi, "-f", "50", "-l", "50", "-png", path, out});
+    if (s < 0) return state.SkipWithError("pdftoppm is missing or failed");
+    state.SetIterationTime(s);
+  }
+  state.counters["px_per_pt"] = scale;
+}
+
 }  // namespace
 
 BENCHMARK(BM_PanDrag)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -335,4 +458,6 @@ BENCHMARK(BM_ScissorHover)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PointSnapEvent)->ArgName("measure0_pivot1")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_XformFrame)->ArgName("objects0_points1")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GradientDrag)->Unit(benchmark::kMillisecond)->UseRealTime();
-
+BENCHMARK(BM_PdfScrollFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PdfNewPageShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_PdftoppmPageAtTheShownScale)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
