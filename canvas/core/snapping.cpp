@@ -150,3 +150,83 @@ bool vxm_sp_apply(const std::vector<svgscene::Point>& movingPts, const std::vect
   if (hit) *hit = at;
   return true;
 }
+
+namespace {
+
+// Walks the subtree in document order with world matrices, skipping
+// definitions; guides and "vxm_" ids give no vertices when checkOwn is set.
+void snapping_walk_vertices(const svgscene::Node& top, const svgscene::Mat3& world, bool checkOwn,
+                            std::vector<svgscene::Point>& out) {
+  struct Item {
+    const svgscene::Node* node;
+    svgscene::Mat3 world;
+  };
+  std::vector<Item> stack{{&top, world}};
+  while (!stack.empty()) {
+    const Item it = stack.back();
+    stack.pop_back();
+    const svgscene::Node& n = *it.node;
+    if (n.is_element() && snapping_excluded_tag(svgscene::local_name(n.name))) continue;
+    if (n.is_element() &&
+        !(checkOwn && (!n.attr("data-vxm-guide").empty() || n.attr("id").rfind("vxm_", 0) == 0)))
+      for (const svgscene::Point& p : vxm_sp_anchor_points(n)) out.push_back(it.world.apply(p));
+    for (auto c = n.children.rbegin(); c != n.children.rend(); ++c)
+      if (c->is_element()) stack.push_back({&*c, it.world * svgscene::node_transform(*c)});
+  }
+}
+
+}  // namespace
+
+std::vector<svgscene::Point> vxm_measure_vertices(const svgscene::Node& root) {
+  std::vector<svgscene::Point> out;
+  snapping_walk_vertices(root, svgscene::node_transform(root), true, out);
+  return out;
+}
+
+std::vector<svgscene::Point> vxm_pivot_vertices(const svgscene::Node& root, const std::vector<uint64_t>& nodes) {
+  std::vector<svgscene::Point> out;
+  for (uint64_t nid : nodes)
+    if (const svgscene::Node* n = root.find(nid))
+      snapping_walk_vertices(*n, svgscene::world_transform(root, nid), false, out);
+  return out;
+}
+
+bool vxm_snap_nearest_vertex(const std::vector<svgscene::Point>& candidates, const svgscene::Mat3& camera,
+                             svgscene::Point pointer, double* best, svgscene::Point* out) {
+  double b2 = *best * *best;
+  // The tolerance is inclusive: a vertex exactly at it, give or take the
+  // rounding of the view's round trip, still snaps.
+  const double slack = b2 * 1e-9;
+  bool found = false;
+  for (const svgscene::Point& c : candidates) {
+    const svgscene::Point d = camera.apply(c);
+    const double dx = d.x - pointer.x, dy = d.y - pointer.y;
+    const double d2 = dx * dx + dy * dy;
+    if (d2 <= b2 + slack) {
+      b2 = d2;
+      *out = c;
+      found = true;
+    }
+  }
+  if (found) *best = std::sqrt(b2);
+  return found;
+}
+
+bool vxm_snap_box_points(const svgscene::Rect& box, const svgscene::Mat3& camera, svgscene::Point pointer,
+                         double* best, svgscene::Point* out) {
+  if (!(box.xmin <= box.xmax && box.ymin <= box.ymax)) return false;
+  const double xs[3] = {box.xmin, (box.xmin + box.xmax) / 2, box.xmax};
+  const double ys[3] = {box.ymin, (box.ymin + box.ymax) / 2, box.ymax};
+  bool found = false;
+  for (double y : ys)
+    for (double x : xs) {
+      const svgscene::Point d = camera.apply(x, y);
+      const double dist = std::hypot(d.x - pointer.x, d.y - pointer.y);
+      if (dist < *best) {
+        *best = dist;
+        *out = {x, y};
+        found = true;
+      }
+    }
+  return found;
+}

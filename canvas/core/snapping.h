@@ -1,6 +1,7 @@
 // Smart guides and point snapping of a move drag, as plain arithmetic: the
 // candidate lines and points gathered once per drag, and the adjustment of
-// the drag offset on every event.
+// the drag offset on every event; the vertex snaps of the measure tool and
+// of the transform tools' pivot.
 #pragma once
 
 #include <cstdint>
@@ -41,3 +42,25 @@ void vxm_sp_collect(const svgscene::Node& root, const std::vector<uint64_t>& sel
 // and a candidate: delta grows by their offset and hit receives the candidate.
 bool vxm_sp_apply(const std::vector<svgscene::Point>& movingPts, const std::vector<svgscene::Point>& candidates,
                   double tol, svgscene::Point& delta, svgscene::Point* hit);
+
+// ---- Measure and pivot snapping --------------------------------------------------
+
+// Vertices the measure tool snaps to: those of every element outside
+// definitions (defs, clipPath, mask, pattern, marker, symbol and what they
+// hold), in world units and document order (a node before its children);
+// guides and "vxm_" ids give none themselves, their children do.
+std::vector<svgscene::Point> vxm_measure_vertices(const svgscene::Node& root);
+// Vertices the pivot snaps to: those of each listed node and its descendants
+// outside definitions, in the list's order, each subtree in document order.
+std::vector<svgscene::Point> vxm_pivot_vertices(const svgscene::Node& root, const std::vector<uint64_t>& nodes);
+// The candidate nearest the pointer in device pixels (through camera) whose
+// distance is not above *best (the tolerance on entry); the later of equally
+// near ones wins (distances equal to a billionth of the tolerance count as
+// equal, so that an inclusive limit survives rounding). *best receives the
+// winner's distance.
+bool vxm_snap_nearest_vertex(const std::vector<svgscene::Point>& candidates, const svgscene::Mat3& camera,
+                             svgscene::Point pointerDevice, double* best, svgscene::Point* out);
+// The nine reference points of a box (corners, edge middles and centre, row
+// by row), each winning only when strictly nearer than *best.
+bool vxm_snap_box_points(const svgscene::Rect& box, const svgscene::Mat3& camera, svgscene::Point pointerDevice,
+                         double* best, svgscene::Point* out);

@@ -316,6 +316,7 @@ void VXMSkiaView::masterSceneMutated() {
   selection_ = scene_->selection();
   lastEmittedSelNids_ = selectionNids(&lastEmitDroppedNid_);
   forceNextSelEmit_ = true;
+  peRefreshFromScene();
   const double ox = camera_.wx, oy = camera_.wy, ow = camera_.ww, oh = camera_.wh;
   computePageRect();
   const bool pageChanged = ox != camera_.wx || oy != camera_.wy || ow != camera_.ww || oh != camera_.wh;
@@ -996,6 +997,11 @@ void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
     penFinalizeClosed(false, false);
     e->accept();
     return;
+  }
+  // Escape lets the scissor go of the pieces it is locked onto.
+  if (e->key() == Qt::Key_Escape && (!scissorLockNodes.empty() || scissorHoverValid)) {
+    clearScissorLock();
+    clearScissorHover();
   }
   // Escape, Return and keypad Enter leave anchor editing, the path selected.
   if (pathEdit && (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {

@@ -29,6 +29,7 @@
 #include "canvas/core/frame_loop.h"
 #include "canvas/core/organize.h"
 #include "canvas/core/page_chrome.h"
+#include "canvas/core/scissor_pick.h"
 #include "canvas/core/tile_cache.h"
 #include "canvas/view/view_properties.h"
 #include "gfx/path.h"
@@ -60,6 +61,7 @@ class SceneRenderer;
 class HitIndex;
 class TextEngine;
 struct TextFont;
+struct BrushDef;
 }  // namespace svgscene
 
 // The "VXMWideGamutP3" setting for the canvas and its guide ghost overlay:
@@ -438,17 +440,12 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void refreshBrushChromeIfActive();
   bool toolIsCreation() const;
   bool toolIsDirectSelect() const;
-  bool toolIsScissor() const { return false; }
-  // Hooks of the tools that come with path editing, the transform tools and
-  // text on a path; until they are on the canvas nothing is hit.
-  bool xformPivotHitAtWorld(gfx::Point /*world*/) const { return false; }
-  bool penConvertTargetAtView(VXMViewPoint /*view*/) const { return false; }
+  bool toolIsScissor() const { return activeTool == "scissor"; }
+  bool toolIsGradient() const { return activeTool == "gradienttool"; }
+  // The hook of text on a path; until it is on the canvas nothing is hit.
   int64_t textPathBracketHitAtView(VXMViewPoint /*view*/) const { return -1; }
-  void updateScissorHover(gfx::Point /*world*/) {}
-  void clearScissorHover() {}
-  bool toolIsXform() const { return xformTool; }
-  bool xformPointsAvailable() const { return false; }
-  svgscene::Rect peSelectedPointsWorldBBox() const { return {}; }
+  // The active tool is one of "xscale", "xrotate", "xshear", "xreflect".
+  bool toolIsXform() const;
   // The transform ghost (skia_view_ghost.cpp): the gesture's world matrix and
   // pivot (the selection's centre without a gesture).
   gfx::Matrix gestureGhostMatrixWorld() const;
@@ -531,8 +528,8 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawSmartGuides(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawPointSnap(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawPivotMarker(gfx::Canvas* canvas, gfx::Point world);
-  void drawGradientChrome(gfx::Canvas*) {}
-  void drawScissorHover(gfx::Canvas*) {}
+  void drawGradientChrome(gfx::Canvas* canvas);
+  void drawScissorHover(gfx::Canvas* canvas);
   void drawSwatchDropTarget(gfx::Canvas* canvas);
 
   // Text editing. Until the text tools exist there is no open text edit: the
@@ -593,6 +590,76 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   gfx::Point peMoveAllSnappedDeltaTo(gfx::Point world, Qt::KeyboardModifiers mods) const;
   void finishPathEditMoveAll(gfx::Point world, VXMViewPoint view, Qt::KeyboardModifiers mods);
   void nudgeSelectedNodes(double dx, double dy);
+
+  // A brush stroke group's spine as the session's path (skia_view_spine_edit.cpp):
+  // entering it, and every edit re-stamping the brush art along the new spine
+  // in a new group in the old one's place (its id kept).
+  void enterSpineEditGroup(uint64_t group);
+  uint64_t peBrushGroupOf(uint64_t nid) const;
+  bool peRestampSpineD(const std::string& d, svgscene::Transaction& tx);
+
+  // ---- Transform tools with a pivot (skia_view_xform.cpp) ----
+  // The pivot: placed, else the selection's centre, else (no selection) the
+  // selected anchors' centre; false without one. A hit is within 9 points.
+  bool currentXformPivotWorld(gfx::Point* out) const;
+  bool xformPivotHitAtWorld(gfx::Point world) const;
+  // Anchors can be transformed: a drawing's session with selected anchors.
+  bool xformPointsAvailable() const;
+  // The world box of the selected anchors (edited path and companions).
+  svgscene::Rect peSelectedPointsWorldBBox() const;
+  // The press of a transform tool; false when it does not take it (no
+  // selection and no anchors).
+  bool xformPress(QMouseEvent* event, gfx::Point world);
+  void updateXformToWorld(gfx::Point world, Qt::KeyboardModifiers mods);
+  // The release: the commit of the gesture's kind (Option copies), then the
+  // record for Transform Again.
+  void finishXformGesture(QMouseEvent* event);
+  gfx::Matrix reflectCoreMatrix() const;
+  void commitShear(bool copy);
+  void commitReflect(bool copy);
+  // Point-set transforms: the snapshots at the press, the live preview, its
+  // cancellation (paths and grips as at the press) and the one-step commit.
+  void beginXformPoints();
+  void applyXformPointsPreview();
+  void cancelXformPointsPreview();
+  void commitXformPoints();
+  // Point snaps within 8 points: the measure tool to any drawn vertex, the
+  // pivot to the selection's (or the selected anchors') vertices and the nine
+  // points of the gesture's box. The pointer when nothing is near.
+  bool measureSnapWorld(gfx::Point world, gfx::Point* snapped) const;
+  bool pivotSnapWorld(gfx::Point world, gfx::Point* snapped) const;
+
+  // ---- Convert-anchor gesture and anchor tools (skia_view_convert_anchor.cpp) ----
+  // The anchor a convert press would take (the session's grips, else the path
+  // the scissor would pick): its node and segment.
+  bool penConvertTargetAtView(VXMViewPoint view, gfx::Point world, uint64_t* node, int* seg) const;
+  bool penConvertTargetAtView(VXMViewPoint view) const;
+  bool penConvertAnchorPressAtView(VXMViewPoint view, gfx::Point world);
+  void updatePenConvertDragToWorld(gfx::Point world, bool shift);
+  void finishPenConvertDrag();
+  // One click of "addanchor", "delanchor" or "convertanchor" (the mode).
+  void anchorFlyoutClickAtWorld(gfx::Point world, const std::string& mode);
+
+  // ---- Scissor tool (skia_view_scissor.cpp) ----
+  double scissorZoom() const;
+  // The path point nearest the pointer within 10 points (later elements win
+  // ties; definitions never; only locked pieces while locked).
+  bool scissorPickAt(gfx::Point world, uint64_t* node, int* idx, double* t, gfx::Point* cut, bool spine = false) const;
+  void refreshScissorHoverAt(gfx::Point world);
+  void updateScissorHover(gfx::Point world);
+  void clearScissorHover();
+  void clearScissorLock();
+  bool scissorLockActive();
+  bool beginScissorAt(gfx::Point world);
+
+  // ---- Gradient tool (skia_view_gradient.cpp) ----
+  uint64_t gradToolElem() const;
+  std::vector<uint64_t> gradSelectionShapeLeaves() const;
+  bool beginGradientAt(gfx::Point world);
+  void gradientMoveTo(gfx::Point world);
+  void commitGradient(gfx::Point world);
+  void cancelGradient();
+  void resetGradGesture();
 
   // ---- Canvas tools: press, drag and release (skia_view_mouse_*.cpp) ----
   // The press, drag and release of the primary button; the Qt handlers call
@@ -890,6 +957,22 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   QCursor lastSetCursor_;
   std::string lastCursorKey_;
   bool pointerInside_ = false;
+  // Cached against the scene's changes: the measure tool's vertices and the
+  // scissor's candidates (skia_view_xform.cpp, skia_view_scissor.cpp).
+  mutable std::vector<svgscene::Point> measureVerts_;
+  mutable uint64_t measureVertsChanges_ = ~uint64_t(0);
+  mutable const svgscene::Scene* measureVertsScene_ = nullptr;
+  // The pivot's vertices, gathered once per scene state and selection.
+  mutable std::vector<svgscene::Point> pivotVerts_;
+  mutable std::vector<uint64_t> pivotVertsSelection_;
+  mutable uint64_t pivotVertsChanges_ = ~uint64_t(0);
+  mutable const svgscene::Scene* pivotVertsScene_ = nullptr;
+  mutable std::vector<VXMScissorCandidate> scissorCands_;
+  mutable uint64_t scissorCandsChanges_ = ~uint64_t(0);
+  mutable const svgscene::Scene* scissorCandsScene_ = nullptr;
+  const std::vector<VXMScissorCandidate>& scissorCandidates() const;
+  // The brush definition of the spine edited in the session.
+  std::shared_ptr<svgscene::BrushDef> peSpineBrush_;
   // Path editing helpers: matrices of a node, a local point on the device,
   // the stored form of path data, the edited node's nid text, a grid snap.
   void peSetMatrices(uint64_t nid, svgscene::Mat3* abs, svgscene::Mat3* inv) const;
@@ -897,6 +980,14 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   std::string peStoredForm(const std::vector<RawSeg>& segs) const;
   std::string peNidText() const;
   svgscene::Point peSnapWorld(svgscene::Point p, bool cmd) const;
+  // What entering a path and a spine share: grips, the first anchor
+  // selected, gestures and companions reset, the selection emptied.
+  void peOpenSession();
+  // After a commit in a spine session: the new group's nids and matrices.
+  void peSeedAfterSpineCommit();
+  // The session's paths as the scene holds them now (after undo, redo or
+  // another editor); a session whose path is gone ends.
+  void peRefreshFromScene();
   void pathEditPress(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   // The session's drag steps and release; false when no session gesture runs.
   bool pathEditDragged(QMouseEvent* event, gfx::Point world);

@@ -45,6 +45,7 @@ bool VXMSkiaView::anchorCommandMulti(const std::string& label, const AnchorOp& o
     return true;
   }
   scene_->commit(tx);
+  peSeedAfterSpineCommit();
   auto anchorsOnly = [](const std::vector<PEGrip>& grips, const std::vector<int>& want) {
     std::vector<int> out;
     for (int s : want)
@@ -147,6 +148,7 @@ bool VXMSkiaView::pathEditAverageSelectedPoints(const std::string& axis) {
     return true;
   }
   scene_->commit(tx);
+  peSeedAfterSpineCommit();
   if (mainWritten) {
     peRaw = vxm_raw_segments_from_d(mainD);
     peDraft = peRaw;
@@ -247,6 +249,7 @@ void VXMSkiaView::deletePathEditNodesBreakingClosed(bool breakClosed) {
     return;
   }
   scene_->commit(tx);
+  peSeedAfterSpineCommit();
   documentEdited();
   fireMasterCommit();
   // The session goes on with what is left.

@@ -154,14 +154,23 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   drawAreaOverflowChrome(canvas, cameraMatrix());
   drawScissorHover(canvas);
   drawSwatchDropTarget(canvas);
-  if (xformTool && !gestureGhost && (!selection_.empty() || xformPointsAvailable())) {
+  // The transform tools' pivot: placed, fixed for a running gesture, else the
+  // centre of what it would transform; a snapped placement is marked.
+  if (toolIsXform() && !gestureGhost && (!selection_.empty() || xformPointsAvailable() || xformTool)) {
     gfx::Point pivot = xformPivotWorld;
-    if (!xformPivotPlaced) {
+    if (!xformPivotPlaced && !xformTool) {
       const svgscene::Rect b = selection_.empty() ? peSelectedPointsWorldBBox() : selectionWorldBBox();
       if (b.empty()) return;
       pivot = {(b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2};
     }
     drawPivotMarker(canvas, pivot);
+    if (xformPlacing && xformPivotSnapped) {
+      const double bs = backingScale();
+      const gfx::Point c = cameraMatrix().mapPoint(pivot);
+      const gfx::Rect r = gfx::Rect::XYWH(c.x - 3 * bs, c.y - 3 * bs, 6 * bs, 6 * bs);
+      canvas->drawRect(r, gfx::Paint(0xFFFFFFFF));
+      canvas->drawRect(r, chromeStroke(kVXMChromeAccent, 1.5 * bs, true));
+    }
   }
 }
 

@@ -60,8 +60,8 @@ VXMCursorSpec VXMSkiaView::desiredCursorAtView(VXMViewPoint v, Qt::KeyboardModif
   const gfx::Point w = worldFromView(v);
   if (threadLoadFrom != 0) return vxmAiCursor("ai_cursor_text_horizontal_in_rect.png", 7, 11, S::Crosshair);
   if (dragMoved && moveDuplicating) return {VXMCursorSpec::Kind::Duplicate};
-  if (bound && !option && xformTool && xformPivotHitAtWorld(w)) return vxmSystemCursor(S::Crosshair);
-  if (bound && !xformTool && plain && selCageGripsVisible() && selCenterGripHitAtView(v))
+  if (bound && !option && toolIsXform() && xformPivotHitAtWorld(w)) return vxmSystemCursor(S::Crosshair);
+  if (bound && !toolIsXform() && plain && selCageGripsVisible() && selCenterGripHitAtView(v))
     return vxmAiCursor("CURS_id_p00294_Arrow_snap_to.png", 1, 1, S::OpenHand);
   if (bound && plain && pathEdit && peMoveGripHitAtView(v))
     return vxmAiCursor("CURS_id_p00294_Arrow_snap_to.png", 1, 1, S::OpenHand);

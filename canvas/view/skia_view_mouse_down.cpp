@@ -4,13 +4,12 @@
 // arms at most one gesture for the drag and the release.
 //
 // Branches of tools that are not on the canvas yet (PDF page tools, threaded
-// text, text editing, transform tools, the pen's anchor conversion, path
-// editing, the gradient and scissor tools, the anchor tools, the selection
-// press) are empty: such a press changes nothing.
+// text, text editing) are empty: such a press changes nothing.
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
 
+#include "canvas/core/path_edit.h"
 #include "canvas/core/tool_ids.h"
 #include "canvas/view/skia_view.h"
 #include "scene/core/scene.h"
@@ -50,7 +49,7 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   rotating = resizing = marquee = dragMoved = pendingMove = resizeMoved = gestureGhost = false;
   cancelHoldLiveMove();
   clearMovePreviewPictures();
-  xformTool = false;
+  xformTool = xformPivotGrab = xformPlacing = xformMoved = xformPts = false;
   sbMetaArmed = false;
   sbMetaPrev = narrowOnUp = shiftToggleOnUp = 0;
 
@@ -69,8 +68,8 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   }
   if (tempOwner == 0 && vxmToolIsArrow(activeTool)) lastArrowTool = activeTool;
 
-  // Transform tools take a press on a selection once they are on the canvas.
-  if (vxmToolIsXform(activeTool) && !selection_.empty()) return;
+  // Transform tools take a press on a selection, or on selected anchors.
+  if (toolIsXform() && xformPress(e, w)) return;
   if (vxmToolIsFreehand(activeTool)) {
     pencilActive = true;
     pencilPts.assign(1, w);
@@ -82,18 +81,44 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     renderNow();
     return;
   }
+  const bool alt = e->modifiers() & Qt::AltModifier;
+  // The pen with Option: a handle of the edited path is dragged, else an
+  // anchor under the pointer is converted.
+  if (activeTool == "path" && alt) {
+    if (pathEdit) {
+      int seg = -1, num = 0;
+      bool ctrl = false;
+      if (peGripHitAtView(v, &seg, &ctrl, &num) && ctrl) {
+        peDragging = peDragCtrl = true;
+        peDragSeg = seg;
+        peDragCtrlNum = num;
+        const svgscene::Point l = peInv.apply({w.x, w.y});
+        peDownLocal = {l.x, l.y};
+        peDragDx = peDragDy = 0;
+        peDraft = peRaw;
+        peDownAlt = peDownPlainAnchor = false;
+        peDownAnchorSeg = -1;
+        peSelected = {seg};
+        peSymmetric = vxm_pe_symmetric_handles(peRaw, seg, num);
+        peLinked = false;
+        renderNow();
+        return;
+      }
+    }
+    if (penConvertAnchorPressAtView(v, w)) return;
+  }
   if (activeTool == "path") return penMouseDownAtWorld(w, e->modifiers() & Qt::ShiftModifier);
   if (activeTool == "measure") {
-    // Measure snapping joins with the path tools; until then the press point is the start.
     measureActive = measureHasLine = true;
-    measureStart = measureEnd = w;
+    gfx::Point snapped;
+    measureStart = measureEnd = measureSnapWorld(w, &snapped) ? snapped : w;
     renderNow();
     return;
   }
   if ( activeTool == "textpath" || activeTool == "text" ||
       activeTool == "textparagraph" || activeTool == "textparagraphskia")
     return;  // their tools take the press once they are on the canvas
-  if (beginCreateAt(v, w, e)) return;
+  if (beginCreateAt(v, w, e) || beginGradientAt(w) || beginScissorAt(w)) return;
   if (activeTool == "eyedropper") {
     svgscene::HitQuery q;
     q.use_target = false;  // the leaf
@@ -111,8 +136,14 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     if (a && !a->value.empty() && onNativeEyedropper) onNativeEyedropper(a->value);
     return;
   }
-  // The anchor tools and the gradient and scissor tools take the press once
-  // they are on the canvas.
-  if (vxmToolIsAnchor(activeTool) || activeTool == "gradienttool" || activeTool == "scissor") return;
+  // The anchor tools: Option swaps adding and deleting.
+  if (activeTool == "addanchor" || activeTool == "delanchor" || activeTool == "convertanchor") {
+    std::string mode = activeTool;
+    if (alt && mode == "addanchor")
+      mode = "delanchor";
+    else if (alt && mode == "delanchor")
+      mode = "addanchor";
+    return anchorFlyoutClickAtWorld(w, mode);
+  }
   selectionPress(e, v, w);
 }

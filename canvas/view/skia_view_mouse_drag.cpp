@@ -31,9 +31,13 @@ void VXMSkiaView::mouseDragged(QMouseEvent* e) {
     return;
   }
   if (measureActive) {
-    measureEnd = shift ? gfx::Point{vxmConstrain45(sp(measureStart), sp(w)).x,
-                                    vxmConstrain45(sp(measureStart), sp(w)).y}
-                       : w;
+    gfx::Point snapped;
+    if (measureSnapWorld(w, &snapped))
+      measureEnd = snapped;
+    else
+      measureEnd = shift ? gfx::Point{vxmConstrain45(sp(measureStart), sp(w)).x,
+                                      vxmConstrain45(sp(measureStart), sp(w)).y}
+                         : w;
     renderNow();
     return;
   }
@@ -60,6 +64,10 @@ void VXMSkiaView::mouseDragged(QMouseEvent* e) {
 void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   const bool shift = e->modifiers() & Qt::ShiftModifier;
   const bool alt = e->modifiers() & Qt::AltModifier;
+  if (toolIsGradient() && isSkiaMaster()) {
+    if (gradActive) gradientMoveTo(w);
+    return;
+  }
   if (creating) {
     if (!createMoved && std::fabs(v.x - downView.x) < 3 && std::fabs(v.y - downView.y) < 3) return;
     createMoved = true;
@@ -86,6 +94,13 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
     setNeedsRender();
     return;
   }
+  if (penConvert) return updatePenConvertDragToWorld(w, shift);
+  if (pathEditDragged(e, w)) return;
+  if (xformTool) {
+    updateXformToWorld(w, e->modifiers());
+    if (!xformPlacing && xformMoved) publishLiveInfoBox(liveResizeBoxWorld(), curAngle, xformKind == "rotate");
+    return;
+  }
   if (resizing) {
     resizeMoved = true;
     invalidateHoldLiveTimer();
@@ -96,9 +111,6 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
     updateRotateToWorld(w.x, w.y, shift);
     return;
   }
-  // The transform tools are measured once their gestures are on the canvas.
-  if (xformTool) return;
-  if (pathEditDragged(e, w)) return;
   if (pendingMove) return moveDragged(e, v, w);
   if (marquee && hit_) return selectionMarqueeDragged(v, w);
 }

@@ -1,7 +1,9 @@
 // The release of the primary button finishes the gesture the press armed:
 // the hand pan, freehand strokes and the measure line, the zoom marquee, a
-// creation box or line, and the placement rectangle of PDF links and notes.
-// Gestures of tools that are not on the canvas yet have nothing to finish.
+// creation box or line, the placement rectangle of PDF links and notes, the
+// convert-anchor gesture, gradient edits, path edits, the transform tools,
+// resizes, rotations, moves and marquees. Gestures of tools that are not on
+// the canvas yet have nothing to finish.
 #include <QMouseEvent>
 #include <cmath>
 
@@ -31,14 +33,20 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
     return;
   }
   endLiveInfo();
-  if (penActive) {
+  if (penConvert) return finishPenConvertDrag();
+  // An anchor drag of the edited path (an Option handle grab) ends below.
+  if (penActive && !peDragging) {
     if (penClosing) return penFinalizeClosed(true, true);
     penDragging = penHandleStarted = false;
+    setNeedsRender();
+    return;
   }
   if (pencilActive) return finishFreehandStroke();
   if (measureActive) {
     measureActive = false;
-    measureEnd = (e->modifiers() & Qt::ShiftModifier) ? [&] {
+    gfx::Point snapped;
+    measureEnd = measureSnapWorld(w, &snapped) ? snapped
+                 : (e->modifiers() & Qt::ShiftModifier) ? [&] {
       const svgscene::Point p = vxmConstrain45({measureStart.x, measureStart.y}, {w.x, w.y});
       return gfx::Point{p.x, p.y};
     }() : w;
@@ -65,8 +73,13 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
     if (onNativePdfAnnotRect) onNativePdfAnnotRect(activeTool, x, y, rw, rh);
     return;
   }
+  if (toolIsGradient() && isSkiaMaster()) {
+    if (gradActive) commitGradient(w);
+    return;
+  }
   if (guideDrag) return finishGuideDrag();
   if (pathEditReleased(e, v, w)) return;
+  if (xformTool) return finishXformGesture(e);
   if (resizing) return finishResize();
   if (rotating) return finishRotate();
   selectionRelease(e);

@@ -20,6 +20,7 @@
 #include "scene/core/id_allocator.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/anchor_edit.h"
+#include "scene/geometry/brush.h"
 #include "scene/geometry/convert_to_path.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/path_data.h"
@@ -94,14 +95,26 @@ void VXMSkiaView::peSetMatrices(uint64_t nid, svgscene::Mat3* abs, svgscene::Mat
 
 void VXMSkiaView::enterPathEditNode(uint64_t nid) {
   if (!scene_) return;
+  // A node inside a brush stroke edits the stroke's spine.
+  if (const uint64_t group = peBrushGroupOf(nid)) return enterSpineEditGroup(group);
   const svgscene::Node* n = scene_->find(nid);
   if (!n || n->tag != svgscene::kTagPath) return;
   pathEdit = true;
   pathEditNode = nid;
   peSpineGroup = 0;
+  peSpineBrush_.reset();
   peRaw = vxm_raw_segments_from_d(n->attr("d"));
-  peDraft.clear();
   peSetMatrices(nid, &peAbs, &peInv);
+  peOpenSession();
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "[ZiveDudid][pathedit] enter node=%llu segs=%zu grips=%zu", (unsigned long long)nid,
+                peRaw.size(), peGrips.size());
+  pathEditLog(buf);
+  renderNow();
+}
+
+void VXMSkiaView::peOpenSession() {
+  peDraft.clear();
   rebuildPEGripsFrom(peRaw);
   peSelected.clear();
   for (const PEGrip& g : peGrips)
@@ -120,13 +133,10 @@ void VXMSkiaView::enterPathEditNode(uint64_t nid) {
   peMoveAllDelta = {0, 0};
   peDownAlt = peDownPlainAnchor = false;
   peDownAnchorSeg = -1;
+  penConvert = penConvertMoved = false;
+  penConvertSeg = -1;
   setToolSelection({});
   emitSelectionChanged();
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "[ZiveDudid][pathedit] enter node=%llu segs=%zu grips=%zu", (unsigned long long)nid,
-                peRaw.size(), peGrips.size());
-  pathEditLog(buf);
-  renderNow();
 }
 
 uint64_t VXMSkiaView::convertLeafToPathStylePreserving(uint64_t nid) {
@@ -205,8 +215,26 @@ std::vector<uint64_t> VXMSkiaView::peEditableLeavesInWorldRect(const svgscene::R
 
 bool VXMSkiaView::dsEnterPathEditArmingMoveOnLeaf(uint64_t nid, gfx::Point world, VXMViewPoint view) {
   if (!scene_ || !masterModel_) return false;
-  // Brush strokes are edited by their spine, which is not built here.
-  if (peInBrushStroke(nid)) return false;
+  // A brush stroke is edited by its spine.
+  if (const uint64_t group = peBrushGroupOf(nid)) {
+    enterSpineEditGroup(group);
+    if (!pathEdit || peSpineGroup != group) return false;
+    int seg = -1, num = 0;
+    bool ctrl = false;
+    if (peGripHitAtView(view, &seg, &ctrl, &num)) {
+      if (!ctrl) peSeedAnchorDragSeg(seg, world);
+      renderNow();
+      return true;
+    }
+    peSelected.clear();
+    for (const PEGrip& g : peGrips)
+      if (!g.ctrl) peSelected.push_back(g.seg);
+    peMoveAll = true;
+    peMoveAllStart = world;
+    peMoveAllDelta = {0, 0};
+    renderNow();
+    return true;
+  }
   const svgscene::Node* n = scene_->find(nid);
   if (!n || !(n->tag == svgscene::kTagPath || pathEditIsShapeTag(n->tag))) return false;
   uint64_t path = nid;
@@ -276,6 +304,14 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   for (const PECompanion& c : peCo) companions.push_back(c.nid);
   pathEdit = false;
   pathEditNode = peSpineGroup = 0;
+  peSpineBrush_.reset();
+  peSpineBrushId.clear();
+  peSpineDefJson.clear();
+  penConvert = penConvertMoved = false;
+  penConvertSeg = -1;
+  xformPts = false;
+  xfPtsBase.clear();
+  xfCoBase.clear();
   peDragging = peMarquee = peMoveAll = false;
   peDownAlt = peDownPlainAnchor = false;
   peDownAnchorSeg = -1;
@@ -298,6 +334,49 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   forceNextSelEmit_ = true;
   emitSelectionChanged();
   renderNow();
+}
+
+void VXMSkiaView::peRefreshFromScene() {
+  if (!pathEdit || !scene_ || peDragging || peMoveAll || peMarquee || penConvert || xformPts || previewTx_) return;
+  // The session follows what undo, redo or another editor made of its paths.
+  const uint64_t edited = peSpineGroup ? peSpineGroup : pathEditNode;
+  const svgscene::Node* n = scene_->find(edited);
+  svgscene::BrushRef ref;
+  if (!n || (peSpineGroup && !svgscene::read_brush_ref(*n, ref))) return exitPathEditReselect(false);
+  auto keepAnchors = [](const std::vector<PEGrip>& grips, std::vector<int>& sel) {
+    std::vector<int> kept;
+    for (int s : sel)
+      for (const PEGrip& g : grips)
+        if (!g.ctrl && g.seg == s) {
+          kept.push_back(s);
+          break;
+        }
+    sel = std::move(kept);
+  };
+  const std::string& d = peSpineGroup ? ref.spine : n->attr("d");
+  peSetMatrices(edited, &peAbs, &peInv);
+  if (d != vxm_raw_segments_to_d(peRaw) && d != peStoredForm(peRaw)) {
+    peRaw = vxm_raw_segments_from_d(d);
+    peDraft = peRaw;
+    rebuildPEGripsFrom(peRaw);
+    keepAnchors(peGrips, peSelected);
+  }
+  for (auto it = peCo.begin(); it != peCo.end();) {
+    const svgscene::Node* c = scene_->find(it->nid);
+    if (!c || c->tag != svgscene::kTagPath) {
+      it = peCo.erase(it);
+      continue;
+    }
+    peSetMatrices(it->nid, &it->abs, &it->inv);
+    const std::string& cd = c->attr("d");
+    if (cd != vxm_raw_segments_to_d(it->raw) && cd != peStoredForm(it->raw)) {
+      it->raw = vxm_raw_segments_from_d(cd);
+      it->draft = it->raw;
+      vxm_pe_build_grips(it->raw, &it->grips, &it->lines);
+      keepAnchors(it->grips, it->selected);
+    }
+    ++it;
+  }
 }
 
 // ---- Hits and the anchor selection ----------------------------------------------
@@ -487,7 +566,9 @@ std::string VXMSkiaView::peStoredForm(const std::vector<RawSeg>& segs) const {
 }
 
 bool VXMSkiaView::peSetEditedD(const std::string& d, svgscene::Transaction& tx) {
-  if (d.empty() || peSpineGroup || !pathEditNode) return false;
+  if (d.empty()) return false;
+  if (peSpineGroup) return peRestampSpineD(d, tx);
+  if (!pathEditNode) return false;
   tx.set_attr(pathEditNode, "d", d);
   return true;
 }
@@ -502,6 +583,7 @@ void VXMSkiaView::commitMasterPathD(const std::string& d, const std::string& lab
   }
   tx.set_selection_after(selection_);
   scene_->commit(tx);
+  peSeedAfterSpineCommit();
   peRaw = vxm_raw_segments_from_d(d);
   rebuildPEGripsFrom(peRaw);
   if (renderer_) renderer_->invalidate(pathEditNode);
@@ -707,6 +789,7 @@ void VXMSkiaView::commitPathEdit() {
     }
   tx.set_selection_after(selection_);
   scene_->commit(tx);
+  peSeedAfterSpineCommit();
   rebuildPEGripsFrom(peRaw);
   if (renderer_) renderer_->invalidate(pathEditNode);
   documentEdited();
@@ -748,6 +831,7 @@ void VXMSkiaView::finishPathEditMoveAll(gfx::Point world, VXMViewPoint view, Qt:
         if (peSetEditedD(svgscene::normalize_path_d(vxm_raw_segments_to_d(moved)), tx)) {
           tx.set_selection_after(selection_);
           scene_->commit(tx);
+          peSeedAfterSpineCommit();
           peRaw = moved;
           if (renderer_) renderer_->invalidate(pathEditNode);
           rebuildPEGripsFrom(peRaw);
@@ -784,6 +868,7 @@ void VXMSkiaView::nudgeSelectedNodes(double dx, double dy) {
   }
   tx.set_selection_after(selection_);
   scene_->commit(tx);
+  peSeedAfterSpineCommit();
   if (renderer_) renderer_->invalidate(pathEditNode);
   rebuildPEGripsFrom(peRaw);
   documentEdited();
@@ -817,6 +902,23 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   }
   if (edgesHidden_) return;
   const gfx::Paint line = pathEditStroke(bs, true), outline = pathEditStroke(bs, false);
+  // The spine of a brush stroke, as dragged.
+  auto strokeSpine = [&](const std::vector<RawSeg>& segs, gfx::Point delta) {
+    gfx::Path spine;
+    const svgscene::PathData path = svgscene::parse_path(vxm_raw_segments_to_d(segs));
+    for (const std::vector<svgscene::Point>& poly : svgscene::flatten_path(path, vxm_ghost_tolerance(M.a))) {
+      for (size_t i = 0; i < poly.size(); ++i) {
+        const svgscene::Point w = peAbs.apply(poly[i]);
+        const gfx::Point d = M.mapPoint({w.x + delta.x, w.y + delta.y});
+        if (i == 0)
+          spine.moveTo(d);
+        else
+          spine.lineTo(d);
+      }
+    }
+    canvas->drawPath(spine, line);
+  };
+  if (peSpineGroup) strokeSpine(peDragging && !peDraft.empty() ? peDraft : peRaw, {0, 0});
   const gfx::Paint white(0xFFFFFFFF), blue(kVXMChromeAccent);
   const bool handles = peHandlesVisible();
   if (handles)
@@ -842,7 +944,9 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
         square(peDevice(co.abs, g.pos), std::find(co.selected.begin(), co.selected.end(), g.seg) != co.selected.end());
   svgscene::Point mid;
   if (peMoveGripLocal(&mid)) square(peDevice(peAbs, mid), false);
-  if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) {
+  if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0) && peSpineGroup) {
+    strokeSpine(peRaw, peMoveAllDelta);
+  } else if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) {
     const svgscene::Node* n = scene_->find(pathEditNode);
     if (!n) return;
     const svgscene::PathData path = svgscene::node_path(*n);
@@ -910,7 +1014,11 @@ void VXMSkiaView::pathEditPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   };
   int seg = -1, num = 0;
   bool ctrl = false;
-  if (peGripHitAtView(v, &seg, &ctrl, &num)) {
+  const bool gripHit = peGripHitAtView(v, &seg, &ctrl, &num);
+  // Direct selection with Option converts the anchor under the pointer
+  // (a handle keeps its own drag).
+  if (direct && alt && !(gripHit && ctrl) && penConvertAnchorPressAtView(v, w)) return;
+  if (gripHit) {
     arm(seg, ctrl, num);
     if (ctrl) {
       peSelected = {seg};
@@ -929,6 +1037,17 @@ void VXMSkiaView::pathEditPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     return;
   }
   if (hit_) {
+    // A single click on the edited path's outline adds an anchor there.
+    uint64_t picked = 0;
+    int pickSeg = 0;
+    double pickT = 0;
+    gfx::Point cut;
+    if (clickCount_ == 1 && direct && !shift && !alt && isSkiaMaster() && pathEditNode &&
+        scissorPickAt(w, &picked, &pickSeg, &pickT, &cut) && picked == pathEditNode) {
+      addNodeAtWorld(w);
+      renderNow();
+      return;
+    }
     const svgscene::HitResult r = hit_->hit_test({w.x, w.y}, pathEditLeafQuery(cameraMatrix().a));
     const uint64_t leaf = r.kind != svgscene::kHitNone ? r.nid : 0;
     if (leaf && leaf == pathEditNode) {
@@ -959,8 +1078,12 @@ void VXMSkiaView::pathEditPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
       return;
     }
     if (clickCount_ == 2 && leaf) {
+      if (peSpineGroup && peBrushGroupOf(leaf) == peSpineGroup) return addNodeAtWorld(w);
       const svgscene::Node* n = scene_->find(leaf);
-      if (n && n->tag == svgscene::kTagPath && leaf != pathEditNode) return enterPathEditNode(leaf);
+      if (n && n->tag == svgscene::kTagPath) {
+        if (leaf == pathEditNode) return addNodeAtWorld(w);
+        return enterPathEditNode(leaf);
+      }
     }
   }
   peMarquee = true;

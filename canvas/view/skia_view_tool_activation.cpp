@@ -1,7 +1,8 @@
 // Tool activation: the active tool is a string id; switching tears down what
-// the leaving tool left half done. The teardown of tools that live elsewhere
-// (pen, text editing, PDF sessions, transform, gradient and scissor gestures,
-// path editing) joins here as those tools arrive.
+// the leaving tool left half done (the pen's path, boxes, marquees, the
+// transform tools' pivot and gestures, gradient edits, the scissor's hover
+// and lock, path editing). The teardown of text editing and the PDF sessions
+// joins here as those tools arrive.
 #include <QGuiApplication>
 
 #include "canvas/core/tool_ids.h"
@@ -48,6 +49,34 @@ void VXMSkiaView::setActiveTool(const std::string& toolId) {
   }
   if (next != "measure" && (measureActive || measureHasLine)) {
     measureActive = measureHasLine = false;
+    repaint = true;
+  }
+  // The transform tools: a placed pivot is forgotten when one is left or
+  // chosen (not by a temporary hold); an unfinished gesture ends, anchors
+  // as they were at the press.
+  if ((vxmToolIsXform(next) || vxmToolIsXform(old)) && !tempSwitching) xformPivotPlaced = false;
+  cancelXformPointsPreview();
+  if (xformTool) {
+    gestureGhost = false;
+    repaint = true;
+  }
+  xformPivotGrab = xformPlacing = xformMoved = xformTool = false;
+  if (gradActive && next != "gradienttool") cancelGradient();
+  if (next == "gradienttool" || old == "gradienttool") repaint = true;
+  if (next != "scissor") {
+    if (scissorHoverValid || scissorCursorSet) clearScissorHover();
+    clearScissorLock();
+  }
+  if (next == "scissor" || old == "scissor") repaint = true;
+  // A convert-anchor drag ends without a step.
+  if (penConvert) {
+    rollbackPreview();
+    penConvert = penConvertMoved = false;
+    penConvertSeg = -1;
+    if (pathEdit) {
+      peDraft = peRaw;
+      rebuildPEGripsFrom(peRaw);
+    }
     repaint = true;
   }
   static constexpr const char* kBoxTools[] = {"rect", "ellipse", "roundedrect", "polygon", "star", "line"};

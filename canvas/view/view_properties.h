@@ -288,4 +288,45 @@ struct VXMToolState {
 
   // PDF annotation placement drag ("pdflink", "pdfnote", "pdftextbox"), world units.
   gfx::Point pdfAnnotStart{0, 0}, pdfAnnotCur{0, 0};
+
+  // Transform tools with a pivot: the drag moves the pivot (grabbed at an
+  // offset from the pointer), the last placement snapped, the gesture works
+  // on selected anchors (with the edited path's and companions' snapshots).
+  bool xformPlacing = false, xformPivotGrab = false, xformPivotSnapped = false, xformPts = false;
+  gfx::Point xformPivotGrabOff{0, 0};
+  std::vector<RawSeg> xfPtsBase;
+  std::vector<std::vector<RawSeg>> xfCoBase;
+
+  // The convert-anchor gesture: its anchor (segment, local point), whether
+  // the pointer left it, and the handle vector pulled out (local units).
+  bool penConvert = false, penConvertMoved = false;
+  int penConvertSeg = -1;
+  gfx::Point penConvertAnchor{0, 0};
+  double penConvertHx = 0, penConvertHy = 0;
+
+  // The gradient tool's gesture: the element and its gradient, the handle
+  // dragged ("p1", "p2", "c", "r", "f"), coordinates (world in user space,
+  // else fractions of the element's box), a new gradient to create on
+  // release (over several shape leaves in user space).
+  bool gradActive = false, gradUserSpace = false, gradDefHadFocal = false, gradFreshAxis = false;
+  bool gradHaveP1 = false, gradPendingCreate = false, gradMoved = false;
+  uint64_t gradElem = 0, gradDef = 0;
+  int gradType = 0;
+  std::string gradTarget, gradKey, gradStartColor;
+  std::vector<uint64_t> gradTargets;
+  gfx::Point gradP1Frac{0, 0}, gradStartFrac{0, 0}, gradCurFrac{0, 0};
+
+  // The scissor: the hover pick (node, segment, parameter, cut point), the
+  // crosshair it set, and the pieces the tool is locked onto.
+  bool scissorHoverValid = false, scissorCursorSet = false;
+  uint64_t scissorHoverNode = 0;
+  int scissorHitIdx = 0;
+  double scissorHitT = 0;
+  gfx::Point scissorCutWorld{0, 0};
+  std::vector<uint64_t> scissorLockNodes;
+
+  // A brush spine edited in the session: the brush's art box, its id and
+  // stored definition (the definition itself is the view's).
+  double peSpineArtX = 0, peSpineArtY = 0, peSpineArtW = 0, peSpineArtH = 0;
+  std::string peSpineBrushId, peSpineDefJson;
 };

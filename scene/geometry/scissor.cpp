@@ -1,5 +1,6 @@
 #include "scene/geometry/scissor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -84,10 +85,20 @@ std::string segment_to_text(const ExplicitSeg& e, double zoom, unsigned grid) {
   return s;
 }
 
+bool read_pick_segments(std::string_view d, std::vector<ExplicitSeg>& ex) {
+  ex.clear();
+  return read_explicit(d, ex);
+}
+
 PathPick nearest_path_point(std::string_view d, double px, double py) {
-  PathPick pick;
   std::vector<ExplicitSeg> ex;
-  if (!read_explicit(d, ex) || !std::isfinite(px) || !std::isfinite(py)) return pick;
+  if (!read_explicit(d, ex)) return {};
+  return nearest_path_point(ex, px, py);
+}
+
+PathPick nearest_path_point(const std::vector<ExplicitSeg>& ex, double px, double py) {
+  PathPick pick;
+  if (ex.empty() || !std::isfinite(px) || !std::isfinite(py)) return pick;
   const Point target{px, py};
   double best = 1e300;
   Point cur{0, 0}, sub{0, 0};
@@ -100,6 +111,24 @@ PathPick nearest_path_point(std::string_view d, double px, double py) {
       continue;
     }
     if (e.letter == 'Z' && !seen_m) continue;
+    // A line or Bezier segment lies inside the box of its points: one whose
+    // box is farther than the best sample so far cannot give a nearer one
+    // (a hair of slack keeps rounding from changing the answer).
+    if (best < 1e300 && (e.letter == 'L' || e.letter == 'Z' || e.letter == 'Q' || e.letter == 'C')) {
+      double x0 = std::min(cur.x, e.x), x1 = std::max(cur.x, e.x);
+      double y0 = std::min(cur.y, e.y), y1 = std::max(cur.y, e.y);
+      if (e.letter == 'Q' || e.letter == 'C') {
+        x0 = std::min(x0, e.c1x), x1 = std::max(x1, e.c1x), y0 = std::min(y0, e.c1y), y1 = std::max(y1, e.c1y);
+      }
+      if (e.letter == 'C') {
+        x0 = std::min(x0, e.c2x), x1 = std::max(x1, e.c2x), y0 = std::min(y0, e.c2y), y1 = std::max(y1, e.c2y);
+      }
+      const double dx = std::max({x0 - px, 0.0, px - x1}), dy = std::max({y0 - py, 0.0, py - y1});
+      if (std::hypot(dx, dy) > best * (1 + 1e-9) + 1e-12) {
+        cur = e.letter == 'Z' ? sub : e.end();
+        continue;
+      }
+    }
     ArcCenter arc;
     if (e.letter == 'A') arc = arc_center(e, cur.x, cur.y);
     for (int k = 1; k <= 35; ++k) {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scene/geometry/explicit_segments.h"
 
@@ -32,6 +33,11 @@ struct PathSplit {
 // The sample of the path nearest to (px, py), taken at 35 interior points of
 // every segment (never an anchor); the first of equally near samples wins.
 PathPick nearest_path_point(std::string_view d, double px, double py);
+// The segments the pick reads from path data, for picking often on the same
+// data; false (ex empty) when the data cannot be read.
+bool read_pick_segments(std::string_view d, std::vector<ExplicitSeg>& ex);
+// The same pick over segments read by read_pick_segments.
+PathPick nearest_path_point(const std::vector<ExplicitSeg>& ex, double px, double py);
 
 // Cuts segment n (> 0) at parameter t. The cut point and the new control
 // points of the two halves lie on the zoom grid (fmt_zoom_grid); every other

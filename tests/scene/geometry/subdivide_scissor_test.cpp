@@ -146,6 +146,62 @@ TEST(Scissor, Pick) {
   EXPECT_FALSE(nearest_path_point("M0 0 L10 0", std::nan(""), 0).found);
 }
 
+// Far segments are passed over by their boxes: the answer stays the one of
+// sampling every segment (the first of equally near samples, so a later copy
+// of a segment never wins).
+TEST(Scissor, PickPassesOverFarSegmentsWithTheSameAnswer) {
+  struct Seg {
+    char letter;
+    Point p0, c1, c2, p3;
+  };
+  std::vector<Seg> segs;
+  std::string d = "M0,0";
+  Point cur{0, 0};
+  unsigned seed = 7;
+  auto next = [&] { return double((seed = seed * 1103515245u + 12345u) >> 16 & 0x3FF) / 10.0; };
+  char buf[160];
+  for (int i = 0; i < 60; ++i) {
+    const Point c1{next(), next()}, c2{next(), next()}, p3{next(), next()};
+    const bool curve = i % 3 != 0;
+    segs.push_back({curve ? 'C' : 'L', cur, c1, c2, p3});
+    if (curve)
+      std::snprintf(buf, sizeof buf, "C%g,%g %g,%g %g,%g", c1.x, c1.y, c2.x, c2.y, p3.x, p3.y);
+    else
+      std::snprintf(buf, sizeof buf, "L%g,%g", p3.x, p3.y);
+    d += buf;
+    cur = p3;
+  }
+  // The first line again, from where it started: equally near samples.
+  std::snprintf(buf, sizeof buf, "M%g,%g L%g,%g", segs[0].p0.x, segs[0].p0.y, segs[0].p3.x, segs[0].p3.y);
+  d += buf;
+  auto brute = [&](Point q) {
+    PathPick b;
+    double best = 1e300;
+    for (size_t i = 0; i < segs.size(); ++i)
+      for (int k = 1; k <= 35; ++k) {
+        const double t = k / 36.0, mt = 1 - t;
+        const Seg& s = segs[i];
+        const Point p = s.letter == 'L' ? Point{s.p0.x + (s.p3.x - s.p0.x) * t, s.p0.y + (s.p3.y - s.p0.y) * t}
+                                        : Point{mt * mt * mt * s.p0.x + 3 * mt * mt * t * s.c1.x +
+                                                    3 * mt * t * t * s.c2.x + t * t * t * s.p3.x,
+                                                mt * mt * mt * s.p0.y + 3 * mt * mt * t * s.c1.y +
+                                                    3 * mt * t * t * s.c2.y + t * t * t * s.p3.y};
+        const double dist = std::hypot(p.x - q.x, p.y - q.y);
+        if (dist < best) best = dist, b = {true, int(i) + 1, t, p.x, p.y};
+      }
+    return b;
+  };
+  for (int i = 0; i < 400; ++i) {
+    const Point q = i == 0 ? Point{(segs[0].p0.x + segs[0].p3.x) / 2, (segs[0].p0.y + segs[0].p3.y) / 2}
+                           : Point{next() * 1.2 - 10, next() * 1.2 - 10};
+    const PathPick want = brute(q), got = nearest_path_point(d, q.x, q.y);
+    ASSERT_TRUE(got.found);
+    EXPECT_EQ(got.segment, want.segment) << q.x << "," << q.y;
+    EXPECT_EQ(got.t, want.t) << q.x << "," << q.y;
+    EXPECT_NEAR(got.x, want.x, 1e-9);
+  }
+}
+
 TEST(Scissor, Split) {
   struct Case {
     const char* d;

@@ -1,0 +1,173 @@
+#include "canvas/core/xform_tools.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "scene/geometry/path_segments.h"
+
+namespace {
+
+constexpr double kXformRad = 180 / M_PI;
+
+double xformRound45(double degrees, bool shift) { return shift ? std::round(degrees / 45) * 45 : degrees; }
+
+char xformUpper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
+
+// Where the numbers of a command hold points (pairs), given its letter.
+// Arcs hold only their end point; H and V hold none (one coordinate).
+std::vector<size_t> xformPointPairs(char up) {
+  switch (up) {
+    case 'M': case 'L': case 'T': return {0};
+    case 'C': return {0, 2, 4};
+    case 'S': case 'Q': return {0, 2};
+    case 'A': return {5};
+    default: return {};
+  }
+}
+
+}  // namespace
+
+std::string vxm_xform_kind_for_tool(std::string_view tool) {
+  if (tool == "xscale") return "scale";
+  if (tool == "xrotate") return "rotate";
+  if (tool == "xreflect") return "reflect";
+  return "shear";
+}
+
+double vxm_sanitize_scale_factor(double s, double extent) {
+  double min = extent > 1e-6 ? 1 / extent : 0.001;
+  if (!std::isfinite(min) || min > 1) min = 0.001;
+  if (!std::isfinite(s)) return 1;
+  return std::copysign(std::max(std::fabs(s), min), s);
+}
+
+VXMXformStep vxm_xform_drag_step(const std::string& kind, svgscene::Point p, svgscene::Point down,
+                                 svgscene::Point w, bool shift, const svgscene::Rect& base, VXMXformStep step) {
+  if (kind == "rotate") {
+    step.angle = xformRound45((std::atan2(w.y - p.y, w.x - p.x) - std::atan2(down.y - p.y, down.x - p.x)) * kXformRad,
+                              shift);
+  } else if (kind == "reflect") {
+    step.reflect = xformRound45(std::atan2(w.y - p.y, w.x - p.x) * kXformRad, shift);
+  } else if (kind == "scale") {
+    double tx = std::fabs(down.x - p.x) > 0.001 ? (w.x - p.x) / (down.x - p.x) : 1;
+    double ty = std::fabs(down.y - p.y) > 0.001 ? (w.y - p.y) / (down.y - p.y) : 1;
+    if (shift) {
+      const double m = (std::fabs(tx) + std::fabs(ty)) / 2;
+      tx = std::copysign(m, tx);
+      ty = std::copysign(m, ty);
+    }
+    const double bw = base.empty() ? 0 : base.width(), bh = base.empty() ? 0 : base.height();
+    step.sx = vxm_sanitize_scale_factor(tx, bw);
+    step.sy = vxm_sanitize_scale_factor(ty, bh);
+  } else {
+    step.shear = xformRound45(std::atan2(w.x - down.x, std::max(std::fabs(w.y - p.y), 1.0)) * kXformRad, shift);
+  }
+  return step;
+}
+
+svgscene::Mat3 vxm_about_point(const svgscene::Mat3& m, svgscene::Point p) {
+  return svgscene::Mat3::translate(p.x, p.y) * m * svgscene::Mat3::translate(-p.x, -p.y);
+}
+
+svgscene::Point vxm_pivot_fractions(const svgscene::Rect& b, svgscene::Point pivot) {
+  if (b.empty()) return {0.5, 0.5};
+  return {b.width() > 1e-9 ? (pivot.x - b.xmin) / b.width() : 0.5,
+          b.height() > 1e-9 ? (pivot.y - b.ymin) / b.height() : 0.5};
+}
+
+std::vector<RawSeg> vxm_xform_selected_anchors(const std::vector<RawSeg>& base, const std::vector<int>& selected,
+                                               const svgscene::Mat3& L) {
+  const size_t n = base.size();
+  const std::vector<VXMSegGeom> geom = vxm_raw_seg_geometry(base);
+  // Every point a segment writes, absolute: its end and the two controls of a C.
+  std::vector<svgscene::Point> end(n), c1(n), c2(n);
+  std::vector<bool> endMapped(n, false), c1Mapped(n, false), c2Mapped(n, false);
+  for (size_t i = 0; i < n; ++i) end[i] = geom[i].end, c1[i] = geom[i].c1, c2[i] = geom[i].c2;
+  auto isZ = [&](size_t i) { return xformUpper(base[i].cmd) == 'Z'; };
+  auto mapEnd = [&](size_t i) {
+    if (!endMapped[i]) end[i] = L.apply(end[i]), endMapped[i] = true;
+  };
+  for (int a : selected) {
+    if (a < 0 || size_t(a) >= n || isZ(size_t(a))) continue;
+    const size_t ai = size_t(a);
+    int b = -1, c = -1;
+    if (ai + 1 < n) {
+      const char next = xformUpper(base[ai + 1].cmd);
+      if (next == 'Z') {
+        // Only an anchor the closing line ends on stands for the subpath's
+        // start; an M that lies elsewhere is an anchor of its own.
+        int last = -1, m = -1;
+        if (vxm_pe_closing_anchor(base, int(ai) + 1, &last, &m) && last == a) {
+          c = m;
+          if (size_t(m) + 1 < n) b = m + 1;
+        }
+      } else if (next != 'M') {
+        b = a + 1;
+      }
+    }
+    mapEnd(ai);
+    if (geom[ai].cubic && !c2Mapped[ai]) c2[ai] = L.apply(c2[ai]), c2Mapped[ai] = true;
+    if (b >= 0 && b != a && geom[size_t(b)].cubic && !c1Mapped[size_t(b)])
+      c1[size_t(b)] = L.apply(c1[size_t(b)]), c1Mapped[size_t(b)] = true;
+    if (c >= 0 && c != a) mapEnd(size_t(c));
+  }
+  // Written back: absolute commands take the points as they are, relative ones
+  // relative to where the segment now starts.
+  std::vector<RawSeg> out = base;
+  svgscene::Point cur{0, 0}, start{0, 0};
+  for (size_t i = 0; i < n; ++i) {
+    RawSeg& s = out[i];
+    const char up = xformUpper(s.cmd);
+    const bool rel = std::islower(static_cast<unsigned char>(s.cmd)) != 0;
+    const svgscene::Point oldStart = geom[i].start;
+    auto put = [&](size_t k, svgscene::Point abs) {
+      if (s.nums.size() < k + 2) return;
+      s.nums[k] = rel ? abs.x - cur.x : abs.x;
+      s.nums[k + 1] = rel ? abs.y - cur.y : abs.y;
+    };
+    if (rel)
+      for (size_t k : xformPointPairs(up))  // points the transform leaves stay where they were
+        if (s.nums.size() >= k + 2)
+          put(k, {oldStart.x + base[i].nums[k], oldStart.y + base[i].nums[k + 1]});
+    switch (up) {
+      case 'M': case 'L': case 'T': put(0, end[i]); break;
+      case 'C': put(0, c1[i]), put(2, c2[i]), put(4, end[i]); break;
+      case 'S': case 'Q': put(2, end[i]); break;
+      case 'A': put(5, end[i]); break;
+      case 'H':
+        if (!s.nums.empty()) s.nums[0] = rel ? end[i].x - cur.x : end[i].x;
+        break;
+      case 'V':
+        if (!s.nums.empty()) s.nums[0] = rel ? end[i].y - cur.y : end[i].y;
+        break;
+      default: break;
+    }
+    if (up == 'M') start = end[i];
+    cur = up == 'Z' ? start : (up == 'H' ? svgscene::Point{end[i].x, cur.y}
+                                         : up == 'V' ? svgscene::Point{cur.x, end[i].y} : end[i]);
+  }
+  return out;
+}
+
+std::vector<RawSeg> vxm_xform_snapshot(const std::vector<RawSeg>& segs) {
+  if (segs.empty()) return segs;
+  std::vector<RawSeg> norm = vxm_raw_segments_from_d(svgscene::normalize_path_d(vxm_raw_segments_to_d(segs)));
+  if (norm.size() == segs.size()) return norm;
+  // Made absolute in place: every point as it lies, H and V as lines.
+  const std::vector<VXMSegGeom> geom = vxm_raw_seg_geometry(segs);
+  std::vector<RawSeg> out = segs;
+  for (size_t i = 0; i < out.size(); ++i) {
+    RawSeg& s = out[i];
+    const char up = xformUpper(s.cmd);
+    const svgscene::Point o = std::islower(static_cast<unsigned char>(s.cmd)) ? geom[i].start : svgscene::Point{0, 0};
+    if (up == 'H' || up == 'V') {
+      s = {'L', {geom[i].end.x, geom[i].end.y}};
+      continue;
+    }
+    for (size_t k : xformPointPairs(up))
+      if (s.nums.size() >= k + 2) s.nums[k] += o.x, s.nums[k + 1] += o.y;
+    s.cmd = up;
+  }
+  return out;
+}
