@@ -739,6 +739,7 @@ void VXMSkiaView::renderSceneIncremental() {
       canvas->clipRect(gfx::Rect::XYWH(p.x, p.y, p.w, p.h), false);
     }
     drawSeparationPreview(canvas, M);
+    drawPdfOverlays(canvas, M);
     canvas->resetMatrix();
     drawOrganizeChrome(canvas, M);
     canvas->restore();
@@ -750,6 +751,7 @@ void VXMSkiaView::renderSceneIncremental() {
     drawChrome(canvas);
     if (toolIsCreation() || pencilActive) drawCreatePreview(canvas);
     if (activeTool == "eraser" || activeTool == "spray") drawEraserBrushCursor(canvas);
+    if (activeTool == "pdferaser") drawPdfEraserRing(canvas);
     if (penActive) drawPenPreview(canvas);
     drawMeasureOverlay(canvas);
     if (pendingMove && dragMoved) {
@@ -879,6 +881,15 @@ void VXMSkiaView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 bool VXMSkiaView::event(QEvent* e) {
+  // Tab and Shift-Tab hop between the fields of a form being filled instead
+  // of moving the keyboard focus.
+  if (e->type() == QEvent::KeyPress && pdfFormSession && !interactionDisabled) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && vxm_pdfKeyDown(k)) {
+      k->accept();
+      return true;
+    }
+  }
   if (e->type() == QEvent::NativeGesture) {
     auto* g = static_cast<QNativeGestureEvent*>(e);
     if (g->gestureType() == Qt::ZoomNativeGesture) {
@@ -892,6 +903,11 @@ bool VXMSkiaView::event(QEvent* e) {
 void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
   if (interactionDisabled) return QWidget::keyPressEvent(e);
   noteModifiers(e->modifiers());
+  // The PDF page tools take keys first (skia_view_pdf_dispatch.cpp).
+  if (vxm_pdfKeyDown(e)) {
+    e->accept();
+    return;
+  }
   // Space pans while held, whatever the tool; Escape drops a box or an armed line.
   if (e->key() == Qt::Key_Space && !(e->modifiers() & ~Qt::KeypadModifier)) {
     if (!e->isAutoRepeat() && !spacePanning) {
@@ -961,6 +977,8 @@ VXMViewPoint VXMSkiaView::viewPoint(const QMouseEvent& e) const { return {e.posi
 void VXMSkiaView::vxmApplyCursorNow() {
   if (middlePanning)
     setCursor(Qt::ClosedHandCursor);
+  else if (pdfModel())
+    vxm_pdfApplyCursorAtView(lastPointerView_, currentModifierFlags());
   else
     unsetCursor();
 }

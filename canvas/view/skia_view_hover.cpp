@@ -8,6 +8,7 @@
 
 void VXMSkiaView::leaveEvent(QEvent* e) {
   QWidget::leaveEvent(e);
+  vxm_pdfPointerLeft();
   if (eraserHoverValid && !pencilActive) {
     eraserHoverValid = false;
     setNeedsRender();
@@ -16,6 +17,7 @@ void VXMSkiaView::leaveEvent(QEvent* e) {
 
 void VXMSkiaView::mouseMoved(QMouseEvent* e) {
   if (interactionDisabled || !sceneMode_ || !scene_) return;
+  if (pdfModel()) vxm_pdfApplyCursorAtView(viewPoint(*e), e->modifiers());
   const gfx::Point w = worldFromView(viewPoint(*e));
   const bool shift = e->modifiers() & Qt::ShiftModifier;
   auto constrained = [&](gfx::Point anchor) {
@@ -37,4 +39,6 @@ void VXMSkiaView::mouseMoved(QMouseEvent* e) {
     lineCur = constrained(lineFirst);
     setNeedsRender();
   }
+  // The PDF hovers: eraser, links, form fields and signing spots.
+  if (pdfModel()) vxm_pdfHoverAtView(viewPoint(*e));
 }

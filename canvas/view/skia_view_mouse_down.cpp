@@ -3,8 +3,7 @@
 // organiser) come first, then the drawing tools on a bound scene. Each press
 // arms at most one gesture for the drag and the release.
 //
-// Branches of tools that are not on the canvas yet (PDF page tools, threaded
-// text, text editing, transform tools, the pen's anchor conversion, path
+// Branches of tools that are not on the canvas yet (threaded text, text editing, transform tools, the pen's anchor conversion, path
 // editing, the gradient and scissor tools, the anchor tools, the selection
 // press) are empty: such a press changes nothing.
 #include <QGuiApplication>
@@ -19,6 +18,7 @@
 void VXMSkiaView::mouseDown(QMouseEvent* e) {
   if (interactionDisabled || middlePanning) return;
   noteModifiers(e->modifiers());
+  vxm_pdfClearFormHover();
   leftMouseDown = true;
   {
     const QStyleHints* hints = QGuiApplication::styleHints();
@@ -35,6 +35,8 @@ void VXMSkiaView::mouseDown(QMouseEvent* e) {
   }
   if (organizeMode_) return vxm_organizeMouseDown(e);
   const gfx::Point w = worldFromView(v);
+  // The PDF page tools take the press first (skia_view_pdf_dispatch.cpp).
+  if (vxm_pdfMouseDown(e, v, w)) return;
   if (!sceneMode_ || !scene_ || !hit_) return;
   sceneMouseDown(e, v, w);
 }
@@ -50,6 +52,7 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
 
   // Link and note rectangles are placed on release.
   if (vxmToolIsPdfPlacement(activeTool)) {
+    vxm_pdfScenePressPlacement(w);
     pdfAnnotDrag = true;
     pdfAnnotMoved = false;
     pdfAnnotStart = pdfAnnotCur = w;

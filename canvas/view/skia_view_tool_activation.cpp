@@ -1,7 +1,8 @@
 // Tool activation: the active tool is a string id; switching tears down what
-// the leaving tool left half done. The teardown of tools that live elsewhere
-// (pen, text editing, PDF sessions, transform, gradient and scissor gestures,
-// path editing) joins here as those tools arrive.
+// the leaving tool left half done. The PDF page tools' share is
+// skia_view_pdf_dispatch.cpp's; the teardown of tools that live elsewhere
+// (text editing, transform, gradient and scissor gestures, path editing)
+// joins here as those tools arrive.
 #include <QGuiApplication>
 
 #include "canvas/core/tool_ids.h"
@@ -30,7 +31,9 @@ void VXMSkiaView::setActiveTool(const std::string& toolId) {
   bool repaint = false;
   if (penActive && next != "path") penFinalizeClosed(false, false);
   stopSprayEmitTimer();
+  vxm_pdfToolLeaving(next);
   activeTool = next;
+  vxm_pdfToolArrived();
   if (tempOwner == 0 && vxmToolIsArrow(next)) lastArrowTool = next;
   // A pending box or armed line is dropped, nothing is created.
   if (creating || lineArmed) cancelCreate();
