@@ -73,23 +73,49 @@ size_t cpIndexAt(const CodePoints& p, int64_t byte) {
 
 }  // namespace
 
+namespace {
+
+// The advances of the code points of [start, end), each with the byte it starts at.
+struct TextBoxRun {
+  std::vector<int64_t> at;
+  std::vector<double> advance;
+};
+TextBoxRun textBoxRun(const std::string& s, int64_t start, int64_t end, const VXMTextBoxAdvance& advance) {
+  TextBoxRun run;
+  int32_t i = int32_t(start);
+  while (i < end) {
+    run.at.push_back(i);
+    UChar32 c;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), i, int32_t(end), c);
+    run.advance.push_back(advance ? advance(uint32_t(c < 0 ? 0xFFFD : c)) : 0);
+  }
+  return run;
+}
+
+}  // namespace
+
 void append_text_box_line(std::vector<TextBoxLine>& lines, const std::string& buffer, int64_t start, int64_t end,
-                          const VXMTextBoxMeasure& measure) {
+                          const VXMTextBoxAdvance& advance) {
   TextBoxLine line;
   line.start = start;
   line.length = end - start;
   line.text = buffer.substr(size_t(start), size_t(end - start));
   line.stops.push_back(start);
   line.stopX.push_back(0);
+  const TextBoxRun run = textBoxRun(buffer, start, end, advance);
   const std::vector<size_t> b = clusterStops(line.text);
+  double x = 0;
+  size_t k = 0;
   for (size_t i = 1; i < b.size(); ++i) {
+    // The width up to the stop, summed in order from the line's start.
+    while (k < run.at.size() && run.at[k] < start + int64_t(b[i])) x += run.advance[k++];
     line.stops.push_back(start + int64_t(b[i]));
-    line.stopX.push_back(measure ? measure(std::string_view(line.text).substr(0, b[i])) : 0);
+    line.stopX.push_back(x);
   }
   lines.push_back(std::move(line));
 }
 
-std::vector<TextBoxLine> vxmTextBoxLayout(const std::string& text, double boxWidth, const VXMTextBoxMeasure& measure) {
+std::vector<TextBoxLine> vxmTextBoxLayout(const std::string& text, double boxWidth, const VXMTextBoxAdvance& advance) {
   std::vector<TextBoxLine> lines;
   const double limit = std::max(boxWidth - 4, 1.0);
   const int64_t L = int64_t(text.size());
@@ -97,23 +123,33 @@ std::vector<TextBoxLine> vxmTextBoxLayout(const std::string& text, double boxWid
   for (;;) {
     const size_t nl = text.find('\n', size_t(a));
     const int64_t c = nl == std::string::npos ? L : int64_t(nl);
+    const TextBoxRun run = textBoxRun(text, a, c, advance);
+    // The width of [lineStart, g), kept as one running sum from the line's
+    // start (the font's own order of summing), restarted with each line.
+    size_t k = 0;
+    double width = 0;
+    auto widthTo = [&](int64_t lineStart, int64_t g) {
+      while (k < run.at.size() && run.at[k] < g) width += run.advance[k++];
+      return width;
+    };
     int64_t lineStart = a, breakBefore = a, searchFrom = a;
     for (;;) {
       const size_t sp = text.find(' ', size_t(searchFrom));
       const bool found = sp != std::string::npos && int64_t(sp) < c;
       const int64_t g = found ? int64_t(sp) : c;
-      if (lineStart != g) {
-        const double w = measure ? measure(std::string_view(text).substr(size_t(lineStart), size_t(g - lineStart))) : 0;
-        if (w > limit && lineStart != breakBefore) {
-          append_text_box_line(lines, text, lineStart, breakBefore, measure);
-          lineStart = searchFrom;
-        }
+      if (lineStart != g && widthTo(lineStart, g) > limit && lineStart != breakBefore) {
+        append_text_box_line(lines, text, lineStart, breakBefore, advance);
+        lineStart = searchFrom;
+        // The next line's width starts again from its first code point.
+        k = size_t(std::lower_bound(run.at.begin(), run.at.end(), lineStart) - run.at.begin());
+        width = 0;
+        widthTo(lineStart, g);
       }
       searchFrom = g + 1;
       if (!found) break;
       breakBefore = g;
     }
-    append_text_box_line(lines, text, lineStart, c, measure);
+    append_text_box_line(lines, text, lineStart, c, advance);
     if (nl == std::string::npos) break;
     a = c + 1;
   }

@@ -17,8 +17,10 @@
 // those read, gives the fallback.
 uint32_t parse_hex_argb(std::string_view utf8, uint32_t fallback);
 
-// The advance width of UTF-8 text in the box's font (world units).
-using VXMTextBoxMeasure = std::function<double(std::string_view utf8)>;
+// The advance of one code point in the box's font (world units). A run's
+// width is the sum of its code points' advances taken in order, as the font
+// measures text, so each line is measured once, in one pass.
+using VXMTextBoxAdvance = std::function<double(uint32_t codePoint)>;
 
 // One laid-out line: its first byte in the buffer, its length (the space
 // or newline that ends it excluded), its text, and its caret stops (buffer
@@ -34,12 +36,12 @@ struct TextBoxLine {
 
 // Appends the line [start, end) of the buffer.
 void append_text_box_line(std::vector<TextBoxLine>& lines, const std::string& buffer, int64_t start, int64_t end,
-                          const VXMTextBoxMeasure& measure);
+                          const VXMTextBoxAdvance& advance);
 // The lines of the buffer wrapped at max(boxWidth - 4, 1): paragraphs end at
 // "\n", lines break after the last space (U+0020) that keeps the line within
 // the limit, and a line always holds at least one word. An empty buffer
 // gives one empty line; a final "\n" an empty last line.
-std::vector<TextBoxLine> vxmTextBoxLayout(const std::string& buffer, double boxWidth, const VXMTextBoxMeasure& measure);
+std::vector<TextBoxLine> vxmTextBoxLayout(const std::string& buffer, double boxWidth, const VXMTextBoxAdvance& advance);
 
 // The line holding an index (the first whose end reaches it, else the last)
 // and the last stop at or before it (the first stop when none).

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "canvas/core/camera.h"
 #include "canvas/core/pdf_text_rules.h"
 #include "gfx/geometry.h"
+#include "gfx/image.h"
 #include "gfx/path.h"
 #include "models/pdf/pdf_canvas_calls.h"
 
@@ -80,6 +82,9 @@ struct VXMPdfToolState {
   int64_t pdfTextBoxEditObj = 0, pdfTextBoxEditPage = -1;
   int64_t pdfTextBoxCaret = 0, pdfTextBoxSelAnchor = -1;
   int64_t pdfTextBoxDragGran = 0, pdfTextBoxDragLo = -1, pdfTextBoxDragHi = -1;
+  // The preview's lines drawn once each, by their text, style, scale and
+  // sub-pixel phase (a keystroke then draws only the lines it changed).
+  std::map<std::string, gfx::ImageRef> pdfTextBoxLineImages;
 
   // Annotation selection and its move or resize (skia_view_pdf_annots.cpp).
   bool pdfAnnotSelValid = false, pdfAnnotSelResizable = false, pdfAnnotSelIsTextBox = false;

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 
 #include "canvas/core/pdf_text_box.h"
 #include "canvas/core/pdf_text_rules.h"
@@ -14,6 +16,7 @@
 #include "canvas/view/skia_view.h"
 #include "canvas/view/skia_view_pdf_support.h"
 #include "gfx/font_manager.h"
+#include "gfx/surface.h"
 #include "scene/text/font_mgr.h"
 
 namespace {
@@ -149,8 +152,53 @@ bool VXMSkiaView::vxm_pdfTextBoxPointInside(gfx::Point w) const {
 
 namespace {
 
-VXMTextBoxMeasure textBoxMeasure(const gfx::TypefaceRef& face, double size) {
-  return [face, size](std::string_view s) { return face->measureText(s, size); };
+// The box font's advance of a code point, as the font measures text.
+VXMTextBoxAdvance textBoxMeasure(const gfx::TypefaceRef& face, double size) {
+  return [face, size](uint32_t cp) { return face->glyphAdvance(face->charToGlyph(cp), size); };
+}
+
+// Draws one line of the preview at its baseline origin. Under a scale and
+// translation the line is drawn once into an image at its sub-pixel phase
+// and that image is placed on whole device pixels after that, so unchanged
+// lines cost a copy; other matrices draw the glyphs directly.
+void drawTextBoxLine(VXMSkiaView& v, gfx::Canvas* c, const gfx::Matrix& M, const gfx::TypefaceRef& face, double size,
+                     const std::string& text, gfx::Point origin, const gfx::Paint& ink, const gfx::Paint* outline) {
+  const double s = M.a;
+  if (!M.isScaleTranslate() || M.d != s || !(s > 0) || !std::isfinite(s)) {
+    vxmPdfDrawText(c, face, size, text, origin, ink);
+    if (outline) vxmPdfDrawText(c, face, size, text, origin, *outline);
+    return;
+  }
+  const gfx::Point d = M.mapPoint(origin);
+  const double ix = std::floor(d.x), iy = std::floor(d.y), fx = d.x - ix, fy = d.y - iy;
+  char key[160];
+  std::snprintf(key, sizeof key, "|%u|%.4f|%08x|%08x|%.4f|%.6f|%.4f|%.4f", face->uniqueId(), size, unsigned(ink.color()),
+                outline ? unsigned(outline->color()) : 0u, outline ? outline->strokeStyle().width : 0.0, s, fx, fy);
+  const std::string id = text + key;
+  const double pad = 2 + (outline ? outline->strokeStyle().width * s : 0);
+  const double width = vxmPdfTextWidth(face, size, text) * s, ascent = 1.2 * size * s, descent = 0.6 * size * s;
+  auto it = v.pdfTextBoxLineImages.find(id);
+  if (it == v.pdfTextBoxLineImages.end()) {
+    const int w = int(std::ceil(width + 2 * pad)), h = int(std::ceil(ascent + descent + 2 * pad));
+    std::unique_ptr<gfx::Surface> surface = w > 0 && h > 0 && double(w) * h < 4e7 ? gfx::Surface::MakeRaster(w, h)
+                                                                                  : nullptr;
+    if (!surface) {
+      vxmPdfDrawText(c, face, size, text, origin, ink);
+      if (outline) vxmPdfDrawText(c, face, size, text, origin, *outline);
+      return;
+    }
+    gfx::Canvas* lc = surface->getCanvas();
+    lc->translate(pad + fx, std::ceil(ascent) + pad + fy);
+    lc->scale(s, s);
+    vxmPdfDrawText(lc, face, size, text, {0, 0}, ink);
+    if (outline) vxmPdfDrawText(lc, face, size, text, {0, 0}, *outline);
+    if (v.pdfTextBoxLineImages.size() > 512) v.pdfTextBoxLineImages.clear();
+    it = v.pdfTextBoxLineImages.emplace(id, surface->makeImageSnapshot()).first;
+  }
+  c->save();
+  c->resetMatrix();
+  c->drawImage(it->second, ix - pad, iy - std::ceil(ascent) - pad);
+  c->restore();
 }
 
 }  // namespace
@@ -378,9 +426,12 @@ void VXMSkiaView::drawPdfTextBoxSession(gfx::Canvas* c, const gfx::Matrix& M) {
       if (line.stops[i] <= index) x = line.stopX[i];
     return x;
   };
+  // Lines out of the canvas's view are not drawn (they would not show).
+  const gfx::Rect shown = c->getLocalClipBounds();
   for (size_t i = 0; i < lines.size(); ++i) {
     const double baseline = E + double(i) * B;
     if (baseline > box.bottom) break;
+    if (baseline + 0.5 * u < shown.top || baseline - 1.2 * u > shown.bottom) continue;
     const TextBoxLine& line = lines[i];
     if (sel.length > 0) {
       const int64_t a = std::max(sel.location, line.start), b = std::min(sel.end(), line.start + line.length);
@@ -390,8 +441,7 @@ void VXMSkiaView::drawPdfTextBoxSession(gfx::Canvas* c, const gfx::Matrix& M) {
                     vxmPdfFill(0.20, 0.48, 0.95, 0.28));
     }
     if (line.text.empty()) continue;
-    vxmPdfDrawText(c, face, u, line.text, {box.left + 2, baseline}, ink);
-    if (outlined) vxmPdfDrawText(c, face, u, line.text, {box.left + 2, baseline}, outline);
+    drawTextBoxLine(*this, c, M, face, u, line.text, {box.left + 2, baseline}, ink, outlined ? &outline : nullptr);
   }
   if (lines.empty()) return;
   size_t li = 0, si = 0;

@@ -221,8 +221,8 @@ TEST(PdfObjectRules, RefusalMessagesByReasonAndVerb) {
   EXPECT_EQ(vxmPdfObjectRefusalMessage("", "duplicated"), "This object can\u2019t be duplicated here.");
 }
 
-// Text measured at 10 per byte: positions are exact.
-double pdfRulesMeasure(std::string_view s) { return 10.0 * double(s.size()); }
+// Text measured at 10 per character: positions are exact.
+double pdfRulesMeasure(uint32_t) { return 10.0; }
 
 TEST(PdfTextBox, LinesBreakAfterTheLastSpaceThatFits) {
   struct Case {
