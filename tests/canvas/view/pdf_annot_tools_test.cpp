@@ -312,4 +312,75 @@ TEST_F(PdfAnnotToolTest, ThePageMenuOffersWhatTheAnnotationAllows) {
   EXPECT_EQ(alerts()[0].first, "Annotation cannot be deleted");
 }
 
+TEST_F(PdfAnnotToolTest, CursorsSayWhatAPressWouldDo) {
+  using C = VXMSkiaView::PdfCursor;
+  pdf->setPageText(0, {100, 100}, "Some text");
+  VXMPdfPointerLink go;
+  go.rect = {100, 700, 50, 20}, go.action = "goto", go.destPage = 1;
+  pdf->links = {go};
+  VXMPdfObjectInfo o;
+  o.oid = "o", o.rect = {400, 500, 100, 50}, o.art = o.rect, o.resizable = true;
+  pdf->objects = {o};
+  struct Case {
+    const char* tool;
+    gfx::Point world;
+    Qt::KeyboardModifiers mods;
+    C cursor;
+  } cases[] = {
+      {"select", {110, 106}, Qt::NoModifier, C::IBeam},
+      {"select", {110, 106}, Qt::ShiftModifier, C::None},
+      {"select", {110, 710}, Qt::NoModifier, C::PointingHand},
+      {"select", {60, 60}, Qt::NoModifier, C::None},
+      {"pdfreadselect", {110, 106}, Qt::NoModifier, C::IBeam},
+      {"pdfannotselect", {110, 106}, Qt::NoModifier, C::Select},
+      {"pdfreadselect", {110, 710}, Qt::AltModifier, C::Select},
+      {"pdflink", {300, 300}, Qt::NoModifier, C::Crosshair},
+      {"pdferaser", {300, 300}, Qt::NoModifier, C::Crosshair},
+      {"pdfobject", {300, 300}, Qt::NoModifier, C::DirectSelect},
+      {"path", {110, 710}, Qt::NoModifier, C::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " at " + std::to_string(c.world.x) + "," + std::to_string(c.world.y));
+    tool(c.tool);
+    const QPointF v = at(c.world.x, c.world.y);
+    hover(v, c.mods);
+    std::string dir;
+    EXPECT_EQ(view->vxm_pdfCursorAtView({v.x(), v.y()}, c.mods, &dir), c.cursor);
+  }
+  // The object tool's grips take the resize cursor of their side.
+  tool("pdfobject");
+  click(at(450, 525));
+  std::string dir;
+  const QPointF e = at(500, 525);
+  EXPECT_EQ(view->vxm_pdfCursorAtView({e.x(), e.y()}, Qt::NoModifier, &dir), C::Grip);
+  EXPECT_EQ(dir, "e");
+  // Inside an open text box: the I-beam, whatever the tool.
+  view->vxm_pdfTextBoxOpen(gfx::Rect::XYWH(200, 300, 100, 50));
+  const QPointF in = at(250, 320);
+  EXPECT_EQ(view->vxm_pdfCursorAtView({in.x(), in.y()}, Qt::NoModifier, &dir), C::IBeam);
+}
+
+TEST_F(PdfAnnotToolTest, EscapeClearsTheTextSelectionAndANoteRecolourRefusalAlerts) {
+  pdf->setPageText(0, {100, 100}, "Some text");
+  tool("text");
+  doubleClick(at(105, 106));
+  ASSERT_TRUE(pdf->hasTextSelection());
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(pdf->hasTextSelection());
+  tool("select");
+  pdf->setNoteColorResult = false;
+  pdf->annotations[0].minted = true;  // only a note of this session offers its colours
+  rightClick(at(60, 60));
+  QMenu* colours = nullptr;
+  for (QAction* a : view->pdfAnnotMenu()->actions())
+    if (a->menu()) colours = a->menu();
+  ASSERT_NE(colours, nullptr);
+  ASSERT_EQ(colours->actions().size(), 8);
+  EXPECT_EQ(colours->actions()[0]->text(), "Yellow");
+  colours->actions()[0]->trigger();
+  ASSERT_EQ(alerts().size(), 1u);
+  EXPECT_EQ(alerts()[0], (std::pair<std::string, std::string>{"Note cannot be recoloured",
+                                                                "Only a note added in this session can be recoloured."}));
+}
+
 }  // namespace
