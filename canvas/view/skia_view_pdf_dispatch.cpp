@@ -41,7 +41,12 @@ bool VXMSkiaView::vxm_pdfMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w)
   if (pdfRedactArmed && vxm_pdfMarkupMouseDown(w)) return true;
   VXMPdfCanvasCalls* m = pdfModel();
   if (!m) return false;
-  if (!vxm_pdfTextSelectModel()) m->ensurePagesProjectedInWorldX(w.x - 0.5, w.y - 0.5, 1, 1, false);
+  // A press on a page that is not projected yet projects it first (the text
+  // tools read the model's text, not the projected page).
+  if (!vxm_pdfTextSelectModel()) {
+    vxm_ensurePdfPagesInWorldRect({w.x - 0.5, w.y - 0.5, w.x + 0.5, w.y + 0.5}, false);
+    if (!pdfModel()) return false;
+  }
   if (clicks == 2 && !pdfTextBoxSession && (vxmToolIsPdfSelection(activeTool) || is_arrow_tool(activeTool)) &&
       vxm_pdfReopenTextBoxAtWorld(w)) {
     pdfTextBoxCaretDrag = true;
@@ -235,11 +240,6 @@ void VXMSkiaView::vxm_pdfFocusLost() {
   vxm_pdfClearEraserHover();
 }
 
-void VXMSkiaView::focusOutEvent(QFocusEvent* e) {
-  vxm_pdfFocusLost();
-  QWidget::focusOutEvent(e);
-}
-
 // ---- Tool changes -------------------------------------------------------------------
 
 void VXMSkiaView::vxm_pdfToolLeaving(const std::string& next) {
@@ -329,31 +329,6 @@ VXMSkiaView::PdfCursor VXMSkiaView::vxm_pdfCursorAtView(VXMViewPoint v, Qt::Keyb
   if ((t == "select" || t == "multiselect") && !option && !shift && !pdfRedactArmed && overText())
     return PdfCursor::IBeam;
   return PdfCursor::None;
-}
-
-void VXMSkiaView::vxm_pdfApplyCursorAtView(VXMViewPoint v, Qt::KeyboardModifiers flags) {
-  if (spacePanDragging || middlePanning || activeTool == "scissor") return;
-  if (spacePanning) return setCursor(Qt::OpenHandCursor);
-  if (!vxm_pdfRefreshHoverProbeAtView(v)) return;
-  std::string dir;
-  const PdfCursor c = vxm_pdfCursorAtView(v, flags, &dir);
-  Qt::CursorShape shape = Qt::ArrowCursor;
-  switch (c) {
-    case PdfCursor::None:
-      return unsetCursor();
-    case PdfCursor::IBeam: shape = Qt::IBeamCursor; break;
-    case PdfCursor::Crosshair: shape = Qt::CrossCursor; break;
-    case PdfCursor::PointingHand: shape = Qt::PointingHandCursor; break;
-    case PdfCursor::Select:
-    case PdfCursor::DirectSelect: shape = Qt::ArrowCursor; break;
-    case PdfCursor::Grip:
-      shape = dir == "e" || dir == "w"     ? Qt::SizeHorCursor
-              : dir == "n" || dir == "s"   ? Qt::SizeVerCursor
-              : dir == "nw" || dir == "se" ? Qt::SizeFDiagCursor
-                                           : Qt::SizeBDiagCursor;
-      break;
-  }
-  if (cursor().shape() != shape) setCursor(shape);
 }
 
 // ---- Frames ---------------------------------------------------------------------------

@@ -139,7 +139,9 @@ TEST(DocCompareRunner, StoppingAndStartingOver) {
   EXPECT_EQ(calls, 1);
   calls = 0;
   auto result = runner->compareTextWithProgress([&](int64_t done, int64_t total) {
-    if (++calls == 1) EXPECT_EQ(done, 1);
+    if (++calls == 1) {
+      EXPECT_EQ(done, 1);
+    }
     EXPECT_EQ(total, 6);
     return true;
   });
