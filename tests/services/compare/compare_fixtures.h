@@ -50,13 +50,18 @@ inline std::string pdf(const std::vector<Page>& pages) {
 }
 
 inline Page firstPage(const std::string& animal) {
-  return {{"The quick brown " + animal + " jumps over the lazy dog", "and runs far away into the green hills"}};
+  Page p;
+  p.lines = {"The quick brown " + animal + " jumps over the lazy dog", "and runs far away into the green hills"};
+  return p;
 }
 inline Page secondPage() {
-  return {{"Second page with entirely other words", "nothing here resembles the remaining pages"}};
+  Page p;
+  p.lines = {"Second page with entirely other words", "nothing here resembles the remaining pages"};
+  return p;
 }
 inline Page thirdPage(double imageX, double imageY) {
-  Page p{{"Third page shows a red picture", "placed somewhere on its lower half"}};
+  Page p;
+  p.lines = {"Third page shows a red picture", "placed somewhere on its lower half"};
   p.imageX = imageX, p.imageY = imageY;
   return p;
 }
