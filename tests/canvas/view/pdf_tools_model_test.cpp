@@ -43,7 +43,7 @@ class PdfToolsOnModel : public VXMToolViewTest {
     vxmTestApp();
     if (!pdftest::have_tool("qpdf") || !pdftest::have_tool("pdftoppm") || !pdftest::have_tool("pdftotext"))
       GTEST_SKIP() << "needs qpdf and poppler's tools";
-    original = pdfToolsModelFile();
+    original = file();
     VXMPdfModelError error;
     pdf = VXMPdfModel::initWithData(original, &error);
     ASSERT_TRUE(pdf) << error.debugDescription;
@@ -64,6 +64,8 @@ class PdfToolsOnModel : public VXMToolViewTest {
     const pdfp::PageBand& band = pdf->bands()[0];
     ox = band.page.x, oy = band.page.y;
   }
+  // The opened file.
+  virtual std::string file() const { return pdfToolsModelFile(); }
   void TearDown() override {
     if (view) {
       view->hide();
@@ -252,6 +254,33 @@ TEST_F(PdfToolsOnModel, ATypedTextBoxIsCommittedAsAnAnnotation) {
     for (int y = 500; y < 560; ++y)
       if (pixel(p, x, y).r < 90) ++dark;
   EXPECT_GT(dark, 20) << "the box's text is drawn";
+  undoToStart();
+}
+
+// The fixture form of the PDF tests: "name" (text, "Ann"), "zip" next in tab
+// order, the checkbox "agree" (off).
+class PdfToolsOnFormModel : public PdfToolsOnModel {
+ protected:
+  std::string file() const override { return pdftest::fixture_form(); }
+};
+
+TEST_F(PdfToolsOnFormModel, TextTypedIntoAFieldTabAndACheckboxClick) {
+  view->setActiveTool("select");
+  click(page(150, 710));
+  ASSERT_TRUE(view->pdfFormSession);
+  typeText("e");
+  key(Qt::Key_Tab, QEvent::KeyPress);
+  EXPECT_EQ(pdf->formFieldNamed("name")->value, "Anne");
+  EXPECT_EQ(view->pdfFormSessionField, "zip") << "Tab went on to the next field";
+  std::string bytes = savedClean();
+  EXPECT_NE(bytes.find("(Anne)"), std::string::npos) << "the field's value is written";
+  // The checkbox: the click commits the (unchanged) zip field and toggles it.
+  const int64_t before = pdf->contentRevision();
+  click(page(58, 578));
+  EXPECT_TRUE(pdf->formFieldNamed("agree")->checked);
+  EXPECT_NE(pdf->contentRevision(), before);
+  bytes = savedClean();
+  EXPECT_NE(bytes.find("/V /Yes"), std::string::npos);
   undoToStart();
 }
 
