@@ -1,10 +1,14 @@
-// The Compare Documents window as the launchers open it: the installed
+// The Compare Documents window as the launchers open it: Compare Documents
+// with a file chosen in its panel opening the window and Reveal in Document
+// selecting the glyphs on their page through the controller; the installed
 // windows make one window per comparison key and raise it again, the rows and
 // the summary of a changed copy, Reveal in Document handing the change's glyph
 // range (or the page) to the document, an added page's Reveal beeping, and a
 // window closed while it compares leaving nothing behind.
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
+#include <QUrl>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -17,6 +21,7 @@
 #include "app/commands/render_test_windows.h"
 #include "app/compare/compare_window.h"
 #include "app/compare/compare_windows_install.h"
+#include "engines/core/pdf_page_navigation.h"
 #include "tests/app/controller/controller_test_util.h"
 #include "tests/services/compare/compare_fixtures.h"
 
@@ -178,6 +183,59 @@ TEST(CompareDocumentsWindow, ClosedWhileComparingLateResultsChangeNothing) {
   EXPECT_TRUE(watched.isNull());  // deleted on close; the sweep's late posts found it gone
   EXPECT_EQ(VXMCompareDocumentsWindow::forKey("closing-key"), nullptr);
   EXPECT_TRUE(scope.reveals.empty());
+}
+
+// The launcher with a chosen file opens the window; Reveal in Document on a
+// removed word selects its glyphs on its page and goes there.
+TEST(CompareDocumentsWindow, TheLauncherOpensItAndRevealSelectsTheGlyphs) {
+  CompareWindowScope scope;
+  ctltest::Fixture f;
+  ctltest::PalettesScope palettes;
+  class Pages : public ctltest::RecordingEngine, public VXMPdfPageNavigation {
+   public:
+    std::vector<int64_t> pages;
+    int64_t current_page_index() const override { return 2; }  // the window shows page 3
+    void goToPage(int64_t index, VXMDone done) override {
+      pages.push_back(index);
+      vxm_complete(done);
+    }
+  };
+  class SelectingModel : public ctltest::FakePdfModel {
+   public:
+    void setTextSelectionPageIndex(int64_t page, int64_t location, int64_t length) override {
+      calls.push_back("select " + std::to_string(page) + " " + std::to_string(location) + " " +
+                      std::to_string(length));
+    }
+  };
+  auto model = std::make_shared<SelectingModel>();
+  model->data = cmpfix::oldTriple();
+  auto engine = std::make_shared<Pages>();
+  f.ctl->pdf_model = model;
+  f.ctl->current_pdf_engine = engine;
+  const std::string path = "/tmp/vxm-compare-window-test-new.pdf";
+  {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(cmpfix::newTriple()));
+  }
+  VXMDocManager::comparisonFileChooser() = [path](QWidget*) { return std::optional<std::string>(path); };
+  vxmInstallCompareWindows();
+  f.ctl->x_compare_documents();
+  QFile::remove(QString::fromStdString(path));
+  VXMDocManager::comparisonFileChooser() = [](QWidget*) { return std::optional<std::string>(); };
+  const std::string key =
+      f.ctl->documentKey() + "|cmp|" + QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString();
+  VXMCompareDocumentsWindow* w = VXMCompareDocumentsWindow::forKey(key);
+  ASSERT_NE(w, nullptr) << "the launcher opened the window";
+  ASSERT_TRUE(compareWindowWaitForResult(w));
+  compareWindowSelect(w, "\u2212  fox");
+  QTest::mouseClick(w->revealButton(), Qt::LeftButton);
+  ctltest::drain();
+  const VXMDocCompareChange& fox = *w->result()->pages[0].changes[0];
+  EXPECT_EQ(engine->pages, (std::vector<int64_t>{0}));
+  EXPECT_EQ(std::count(model->calls.begin(), model->calls.end(), "select 0 " + std::to_string(fox.location) + " 3"), 1);
+  w->close();
+  QCoreApplication::processEvents();
 }
 
 }  // namespace
