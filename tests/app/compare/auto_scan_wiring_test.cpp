@@ -1,8 +1,8 @@
 // The automatic rendering test as the application installs it: with both
 // switches on and the feedback endpoint at a loopback server, a scan whose
 // reference differs on a page posts exactly one ticket (its headers and the
-// payload's eleven members); without an endpoint nothing is sent; cancelling
-// the scan through the launchers' windows posts nothing.
+// payload's eleven members); without an endpoint nothing is sent; the
+// document's controller letting go mid-scan cancels it and posts nothing.
 #include <QCoreApplication>
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -125,11 +125,16 @@ TEST(AutoRenderingTest, WithoutAnEndpointNothingIsSentAndACancelPostsNothing) {
                                   mark),
             1);
 
+  // The document closes mid-scan: its controller lets go and the scan stops.
   scope.defaults.set_string("VXMFeedbackEndpoint", server.base());
+  ctltest::Fixture f;
+  f.ctl->auto_render_test_key = "wiring-closed";
   VXMRenderTestWindows::installed()->startAutoScan(autoScanWiringPages(30), "closed.pdf", "wiring-closed",
                                                    std::nullopt);
-  VXMRenderTestWindows::installed()->cancelAutoScan("wiring-closed");
+  ASSERT_TRUE(VXMRenderTestAutoScan::shared()->scanning("wiring-closed"));
+  f.ctl->releaseController();
   EXPECT_FALSE(VXMRenderTestAutoScan::shared()->scanning("wiring-closed"));
+  EXPECT_EQ(ctltest::logLinesWith("Rendering Test (auto): scan cancelled for wiring-closed", mark), 1);
   for (int i = 0; i < 200; ++i) {
     ctltest::drain();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
