@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compare/compare_windows_install.h"
 #include "app/scripting/script_dialogs.h"
 #include "app/scripting/script_palette_dialogs.h"
 #include "app/shell/app_delegate.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   vxmInstallScriptingHost();
   vxmInstallScriptDialogs();
   vxmInstallScriptsPalette();
+  vxmInstallCompareWindows();
   vxm_crash_set_window_text(vxmCrashWindowText);
 
   // VXM_PERF_STDOUT echoes the trace (the launch benchmark reads the first frame from it).

@@ -364,6 +364,14 @@ cairo_surface_t* cairoSurfaceForImage(const ImageRef& image, bool shareInPdf) {
   }
   cairo_surface_set_user_data(s, &kImageKey, new ImageRef(image), destroyImageRef);
   if (!shareInPdf) return s;
+  if (image->embedsEncodedInPdf()) {
+    // The PDF backend writes these bytes (DCT) in place of the pixels.
+    if (DataRef encoded = image->encodedData()) {
+      auto* hold = new DataRef(encoded);
+      cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_JPEG, encoded->bytes(), encoded->size(),
+                                  [](void* p) { delete static_cast<DataRef*>(p); }, hold);
+    }
+  }
   // Lets the PDF backend embed each image once however often it is drawn.
   std::string id = std::to_string(image->uniqueId());
   auto* idCopy = new std::string(id);

@@ -16,8 +16,9 @@ std::atomic<uint64_t> g_decodes{0};
 // Pixels stay in the encoded data until first asked for; the decode runs once.
 class EncodedImage final : public Image {
  public:
-  EncodedImage(std::unique_ptr<Codec> codec)
-      : Image(codec->width(), codec->height()), codec_(std::move(codec)), opaque_(codec_->isOpaque()) {}
+  EncodedImage(std::unique_ptr<Codec> codec, bool embedInPdf = false)
+      : Image(codec->width(), codec->height()), codec_(std::move(codec)), opaque_(codec_->isOpaque()),
+        embedInPdf_(embedInPdf) {}
 
   bool peekPixels(PixmapView* out) const override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -45,10 +46,12 @@ class EncodedImage final : public Image {
   }
   bool isOpaque() const override { return opaque_; }
   DataRef encodedData() const override { return codec_->data(); }
+  bool embedsEncodedInPdf() const override { return embedInPdf_; }
 
  private:
   std::unique_ptr<Codec> codec_;
   bool opaque_;
+  bool embedInPdf_;
   mutable std::mutex mutex_;
   mutable bool decoded_ = false;
   mutable bool ok_ = false;
@@ -61,6 +64,33 @@ ImageRef Image::MakeFromEncoded(DataRef data) {
   auto codec = Codec::MakeFromData(std::move(data));
   if (!codec) return nullptr;
   return std::make_shared<EncodedImage>(std::move(codec));
+}
+
+// The component count of a baseline or progressive JPEG's frame; 0 when the
+// markers cannot be read.
+static int jpegFrameComponents(const uint8_t* b, size_t n) {
+  size_t i = 2;
+  while (i + 4 <= n) {
+    if (b[i] != 0xFF) return 0;
+    const uint8_t marker = b[i + 1];
+    if (marker == 0xFF) {
+      ++i;
+      continue;
+    }
+    const size_t length = size_t(b[i + 2]) << 8 | b[i + 3];
+    if (marker >= 0xC0 && marker <= 0xC2) return i + 9 < n ? b[i + 9] : 0;
+    if (marker == 0xD9 || marker == 0xDA || length < 2) return 0;
+    i += 2 + length;
+  }
+  return 0;
+}
+
+ImageRef Image::MakeFromEncodedForPdf(DataRef data) {
+  auto codec = Codec::MakeFromData(data);
+  if (!codec) return nullptr;
+  const int components = codec->format() == EncodedFormat::JPEG ? jpegFrameComponents(data->bytes(), data->size()) : 0;
+  const bool embed = codec->orientation() == 1 && codec->iccProfile().empty() && (components == 1 || components == 3);
+  return std::make_shared<EncodedImage>(std::move(codec), embed);
 }
 
 uint64_t codecDecodeCount() { return g_decodes.load(); }

@@ -46,6 +46,9 @@ class Image {
 
   // The encoded bytes the image decodes from; null for raster images.
   virtual DataRef encodedData() const { return nullptr; }
+  // True when a PDF canvas embeds encodedData() itself (a JPEG as DCT) in
+  // place of the decoded pixels.
+  virtual bool embedsEncodedInPdf() const { return false; }
 
   // Wraps premultiplied pixels (row-major, width*height words).
   static ImageRef MakeRaster(int width, int height, std::vector<uint32_t> premultipliedPixels);
@@ -53,6 +56,10 @@ class Image {
   // header now and decodes on first peekPixels. Null when no decoder accepts
   // the header; data that fails later makes peekPixels answer false.
   static ImageRef MakeFromEncoded(DataRef data);
+  // MakeFromEncoded, and for an upright gray or RGB JPEG without a colour
+  // profile a PDF canvas writes the JPEG bytes as they are (its pixels
+  // elsewhere are the decoded ones).
+  static ImageRef MakeFromEncodedForPdf(DataRef data);
 
  protected:
   Image(int width, int height);

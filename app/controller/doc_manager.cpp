@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/commands/render_test_windows.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/dialogs/floating_dialog.h"
 #include "app/controller/palette_manager.h"
@@ -55,7 +56,8 @@ void VXMDocManager::presentError(const std::exception_ptr& error) {
 }
 
 void VXMDocManager::releaseController() {
-  // No automatic rendering test runs for a document yet, so there is no scan to cancel.
+  // The document's automatic rendering test stops with it (a ticket already being filed goes on).
+  if (auto_render_test_key) VXMRenderTestWindows::installed()->cancelAutoScan(*auto_render_test_key);
   if (current_vc) {
     tolvendi::ALog.generic_log("release_controller", tolvendi::tlog_level::debug);
     current_vc->removeOrganizeKeyMonitor();

@@ -19,6 +19,7 @@
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/engine_calls.h"
 #include "app/controller/gpu_window_port.h"
+#include "app/controller/pdf_link_follow.h"
 #include "app/controller/palette_manager.h"
 #include "app/window/ruler_container.h"
 #include "app/window/undo_gated_canvas_view.h"
@@ -298,6 +299,10 @@ void VXMDocManager::installEngineCallbacks(VXMSkiaView* canvas) {
     if (!self) return;
     self->pdf_object_pick = object.isEmpty() ? std::nullopt : std::optional<QVariantMap>(object);
     self->autoShowEditPalette(self->pdf_object_pick);
+  };
+  // A link of a PDF page clicked on the canvas.
+  canvas->onNativePdfLinkFollow = [weak](const QVariantMap& link) {
+    if (std::shared_ptr<VXMDocManager> self = weak.lock()) vxmFollowPdfLink(*self, link);
   };
   // 32: the canvas asks for a tool by its identifier.
   canvas->onSelectTool = [weak](const std::string& toolId) {

@@ -89,10 +89,8 @@ void VXMDocManager::x_find_close() {
 void VXMDocManager::setPdfFindHighlights(const std::vector<gfx::Rect>& all, const std::vector<gfx::Rect>& current,
                                          bool active) {
   if (VXMSkiaView* canvas = main_skia_view.data()) {
-    canvas->pdfFindHighlightsAll = all;
-    canvas->pdfFindHighlightsCurrent = current;
     canvas->pdfFindSessionActive = active;
-    canvas->setNeedsRender();
+    canvas->setPdfFindHighlightsAll(all, current);
   }
   if (!active && !(find_vm_ && find_vm_->visible)) restoreCanvasFocus();
 }

@@ -26,3 +26,7 @@ bool vxmToolIsAnchorEditing(std::string_view tool);
 bool vxmToolIsFreehand(std::string_view tool);
 // "xscale", "xrotate", "xshear", "xreflect".
 bool vxmToolIsXform(std::string_view tool);
+
+// The names the PDF tools use for two of the groups above.
+inline bool is_arrow_tool(std::string_view tool) { return vxmToolIsArrow(tool); }
+inline bool is_link_hover_tool(std::string_view tool) { return vxmToolIsLinkHover(tool); }

@@ -790,21 +790,7 @@ void VXMSkiaView::renderSceneIncremental() {
       canvas->clipRect(gfx::Rect::XYWH(p.x, p.y, p.w, p.h), false);
     }
     drawSeparationPreview(canvas, M);
-    drawPdfFindHighlights(canvas, M);
-    drawPdfTextFrame(canvas, M);
-    drawPdfTextSelection(canvas, M);
-    drawPdfTextCaret(canvas, M);
-    drawPdfTextSession(canvas, M);
-    drawPdfMarkupPreview(canvas, M);
-    drawPdfFormHover(canvas, M);
-    vxm_pdfRefreshSigSpots(false);
-    drawPdfSigSpots(canvas, M);
-    drawPdfEraserHover(canvas, M);
-    drawPdfObjectSelection(canvas, M);
-    drawPdfTextBoxSession(canvas, M);
-    drawPdfAnnotSelection(canvas, M);
-    drawPdfAnnotMoveGhost(canvas, M);
-    drawPdfFormSession(canvas, M);
+    drawPdfOverlays(canvas, M);
     canvas->restore();
     // Page chrome, then the editing chrome, in device pixels, unclipped.
     canvas->save();
@@ -959,6 +945,15 @@ void VXMSkiaView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 bool VXMSkiaView::event(QEvent* e) {
+  // Tab and Shift-Tab hop between the fields of a form being filled instead
+  // of moving the keyboard focus.
+  if (e->type() == QEvent::KeyPress && pdfFormSession && !interactionDisabled) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && vxm_pdfKeyDown(k)) {
+      k->accept();
+      return true;
+    }
+  }
   if (e->type() == QEvent::NativeGesture) {
     auto* g = static_cast<QNativeGestureEvent*>(e);
     if (g->gestureType() == Qt::ZoomNativeGesture) {
@@ -982,6 +977,11 @@ void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
   if (viewIsModifierKey(e->key())) {
     flagsChanged(e);
     return QWidget::keyPressEvent(e);
+  }
+  // The PDF page tools take keys first (skia_view_pdf_dispatch.cpp).
+  if (vxm_pdfKeyDown(e)) {
+    e->accept();
+    return;
   }
   // Space pans while held, whatever the tool; Escape drops a box or an armed line.
   if (e->key() == Qt::Key_Space && !(e->modifiers() & ~Qt::KeypadModifier)) {

@@ -31,6 +31,7 @@
 #include "canvas/core/page_chrome.h"
 #include "canvas/core/scissor_pick.h"
 #include "canvas/core/tile_cache.h"
+#include "canvas/view/pdf_tool_state.h"
 #include "canvas/view/view_properties.h"
 #include "gfx/path.h"
 #include "scene/geometry/geom.h"
@@ -47,6 +48,8 @@ struct VXMViewLife;
 namespace gfx {
 class Canvas;
 class Surface;
+class Typeface;
+using TypefaceRef = std::shared_ptr<const Typeface>;
 }
 namespace vxmfont {
 class WebKitCompatFontMgr;
@@ -70,8 +73,15 @@ struct BrushDef;
 bool vxm_wide_gamut_enabled();
 
 class QAction;
+class QMenu;
+class QKeyEvent;
+class QMouseEvent;
 
-class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCallbacks, public VXMToolState {
+class VXMSkiaView : public QWidget,
+                    public VXMViewProperties,
+                    public VXMViewCallbacks,
+                    public VXMToolState,
+                    public VXMPdfToolState {
   Q_OBJECT
 
  public:
@@ -319,9 +329,6 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   virtual std::map<std::string, double> textWrapCaps() const { return {}; }
   virtual bool canFitAreaTextToContent() const { return false; }
   virtual bool canFitHeadline() const { return false; }
-  // Deletes the selected PDF page object through the PDF model; false when
-  // there is none (no PDF object selection exists here yet).
-  virtual bool vxm_pdfObjectDeleteSelected() { return false; }
   // The menus' path, text and PDF object commands. Until anchor editing, the
   // text tools and the PDF object tools exist here none applies: each answers
   // false and changes nothing.
@@ -364,22 +371,6 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   virtual uint64_t pathEditReferenceNid() const;
   virtual void exitPathEditReselect(bool reselect);
   void exitPathEdit() { exitPathEditReselect(true); }
-  // A page-object command: the item's data() is its word ("obj_front", ...).
-  virtual bool vxm_pdfObjectCommand(QAction* /*item*/) { return false; }
-  virtual void clearPdfSigSpotArm() {}
-  virtual bool selectPdfObjectAtWorldX(double /*x*/, double /*y*/) { return false; }
-
-  // The PDF text box typed in place: its style lives in the view properties
-  // (pdfTextBoxFontFamily, pdfTextBoxFontSize, pdfTextBoxColorHex). Until the
-  // canvas has its PDF text-box tool no session is ever open and there is no
-  // draft to redraw.
-  virtual bool pdfTextBoxSessionActive() const { return false; }
-  virtual void vxm_pdfTextBoxRedrawDraft() {}
-  // An alert with a title and a message on the canvas's window (window-modal,
-  // returning at once). Only one is shown at a time: a request while one is up
-  // is dropped (answers false).
-  bool showUserAlert(const std::string& title, const std::string& message);
-  bool userAlertShowing() const;
 
   // Tool queries and drawing. Until the tools exist: no selection of points,
   // no ghost, every drawing method draws nothing.
@@ -450,27 +441,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // pivot (the selection's centre without a gesture).
   gfx::Matrix gestureGhostMatrixWorld() const;
   gfx::Point gestureGhostPivotWorld() const;
-  // The selected PDF page object's world rectangle; false when none.
-  bool vxm_pdfObjectRect(gfx::Rect* /*out*/) const { return false; }
-  void drawPdfFindHighlights(gfx::Canvas*, const gfx::Matrix&) {}
-  void drawPdfTextFrame(gfx::Canvas*, const gfx::Matrix&) {}
-  void drawPdfTextSelection(gfx::Canvas*, const gfx::Matrix&) {}
-  void drawPdfTextCaret(gfx::Canvas*, const gfx::Matrix&) {}
-  void drawPdfTextSession(gfx::Canvas*, const gfx::Matrix&) {}
-  void drawPdfMarkupPreview(gfx::Canvas*, const gfx::Matrix&) {}
-  void drawPdfFormHover(gfx::Canvas*, const gfx::Matrix&) {}
-  void vxm_pdfRefreshSigSpots(bool /*force*/) {}
-  void drawPdfSigSpots(gfx::Canvas*, const gfx::Matrix&) {}
-  void drawPdfEraserHover(gfx::Canvas*, const gfx::Matrix&) {}
-  void drawPdfObjectSelection(gfx::Canvas*, const gfx::Matrix&) {}
-  void drawPdfTextBoxSession(gfx::Canvas*, const gfx::Matrix&) {}
-  void drawPdfAnnotSelection(gfx::Canvas*, const gfx::Matrix&) {}
-  void drawPdfAnnotMoveGhost(gfx::Canvas*, const gfx::Matrix&) {}
-  void drawPdfFormSession(gfx::Canvas*, const gfx::Matrix&) {}
   void drawPathEdit(gfx::Canvas* canvas);
   void drawCreatePreview(gfx::Canvas* canvas);
   void drawEraserBrushCursor(gfx::Canvas* canvas);
-  void drawPdfEraserRing(gfx::Canvas*) {}
   void drawPenPreview(gfx::Canvas* canvas);
   void drawMeasureOverlay(gfx::Canvas* canvas);
   // The selection's outlines moved by the gesture, the reflect axis and the
@@ -544,6 +517,233 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawAreaOverflowChrome(gfx::Canvas*, const gfx::Matrix&) {}
   bool edgesFallbackLocalBoxFor(uint64_t /*nid*/, double*, double*, double*, double*) const { return false; }
   bool textWorldBBoxFor(uint64_t /*nid*/, gfx::Point*, gfx::Point*) const { return false; }
+
+  // ---- PDF page tools (skia_view_pdf_*.cpp) ----
+  // On a PDF document the tools work on the page through the model the view
+  // shows (a VXMPdfCanvasCalls): each gesture is one model call, which makes
+  // one undoable step or refuses; a refusal becomes one alert. Page indexes
+  // are the model's band indexes; points and rectangles are world units.
+
+  // Alerts and diagnostics (skia_view_alerts.cpp). An alert logs "PDF alert
+  // (CO-1209): title — message" and shows a window-modal warning with one
+  // "OK" (application-modal without a window); only one is up at a time (a
+  // further one is only logged) and an empty message only beeps. False when
+  // nothing was shown. A diagnostic is logged once per distinct text, never shown.
+  bool showUserAlert(const std::string& title, const std::string& message);
+  bool userAlertShowing() const;
+  bool vxm_presentAlertTitled(const std::string& title, const std::string& message) {
+    return showUserAlert(title, message);
+  }
+  void logDiagnostic(const std::string& message);
+  void vxm_logDiagnostic(const std::string& message) { logDiagnostic(message); }
+
+  // Text selection, caret and markup (skia_view_pdf_text.cpp). The models
+  // answer for: the text tools ("text" and the markup tools); a press near
+  // text with "select", "pdfannotselect" or "pdfreadselect"; any tool while a
+  // drag continues; the markup tools.
+  VXMPdfCanvasCalls* vxm_pdfTextSelectModel() const;
+  VXMPdfCanvasCalls* vxm_pdfTextGestureModelAtWorld(gfx::Point world) const;
+  VXMPdfCanvasCalls* vxm_pdfTextLiveModel() const;
+  VXMPdfCanvasCalls* vxm_pdfTextMarkupModel() const;
+  void vxm_pdfTextExtendByUnitToPage(int64_t page, int64_t glyph);
+  void vxm_pdfTextPushRange();
+  void vxm_pdfTextClearSelection();
+  void vxm_pdfEmitTextSelTick(VXMPdfCanvasCalls* model);
+  bool vxm_pdfTextMarkupCommit() { return vxm_pdfTextMarkupCommitAnnouncingFailure(pdfTextDidDrag); }
+  bool vxm_pdfTextMarkupCommitAnnouncingFailure(bool announce);
+  // Left and right arrows (key codes 123, 124) over the page's glyphs.
+  bool vxm_pdfTextArrowKeyDown(int keyCode, Qt::KeyboardModifiers mods);
+  void vxm_pdfTextArmTypingCoalescing(VXMPdfCanvasCalls* model);
+  void vxm_pdfTextNoteTypingStepApplied();
+  void vxm_pdfTextEndTypingRun();
+  // The PDF text branch of a press (the model answered for the point).
+  void vxm_pdfTextMouseDown(VXMPdfCanvasCalls* model, gfx::Point world, int clicks, bool shift, bool option);
+  void drawPdfTextSelection(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawPdfTextFrame(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawPdfTextCaret(gfx::Canvas* canvas, const gfx::Matrix& M);
+  // The clock typing runs are timed with (seconds); tests set their own.
+  std::function<double()> pdfTypingClock;
+
+  // Typing sessions (skia_view_pdf_typing.cpp).
+  bool vxm_pdfTextSessionOpen();
+  bool vxm_pdfTextBeginNewAtWorld(gfx::Point world);
+  void vxm_pdfTextSessionCommitIfOpen();
+  void vxm_pdfTextNewSessionCommit();
+  void vxm_pdfTextSessionCancel();
+  void vxm_pdfTextSessionCommitOrDrop();
+  void vxm_pdfTextSessionAnnounce(bool open);
+  bool vxm_pdfTextSessionKeyDown(const QKeyEvent& event);
+  void drawPdfTextSession(gfx::Canvas* canvas, const gfx::Matrix& M);
+
+  // Form hover and signature spots (skia_view_pdf_spots.cpp).
+  void vxm_pdfUpdateFormHoverAtView(VXMViewPoint view);
+  void vxm_pdfClearFormHover();
+  void drawPdfFormHover(gfx::Canvas* canvas, const gfx::Matrix& M);
+  bool vxm_pdfSigSpotsArmed() const;
+  void vxm_pdfRefreshSigSpots(bool render);
+  void vxm_pdfRefreshSigSpots() { vxm_pdfRefreshSigSpots(true); }
+  int64_t vxm_pdfSigSpotIndexAtWorld(gfx::Point world) const;
+  void vxm_pdfUpdateSigSpotHoverAtView(VXMViewPoint view);
+  void vxm_pdfClearSigSpotHover();
+  void vxm_pdfClearSigSpots();
+  // The controller's sign walk arms and disarms a spot.
+  void armPdfSigSpotAtWorldRect(const gfx::Rect& world);
+  virtual void clearPdfSigSpotArm();
+  bool vxm_pdfSigSpotMouseDownAtWorld(gfx::Point world);
+  void drawPdfSigSpots(gfx::Canvas* canvas, const gfx::Matrix& M);
+
+  // The annotation eraser (skia_view_pdf_eraser.cpp).
+  VXMPdfCanvasCalls* vxm_pdfEraserModel() const;
+  double vxm_pdfEraserToleranceWorld() const;
+  bool vxm_pdfEraseAtWorld(gfx::Point world);
+  bool vxm_pdfEraserMouseDown(gfx::Point world);
+  void vxm_pdfEraserMouseDragged(gfx::Point world);
+  void vxm_pdfEraserMouseUp() { pdfEraserDragging = false; }
+  void vxm_pdfUpdateEraserHoverAtView(VXMViewPoint view);
+  void vxm_pdfClearEraserHover();
+  void drawPdfEraserHover(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawPdfEraserRing(gfx::Canvas* canvas);
+
+  // Page objects (skia_view_pdf_objects.cpp).
+  VXMPdfCanvasCalls* vxm_pdfObjectModel() const;
+  bool vxm_pdfObjectSelectionFresh(VXMPdfCanvasCalls* model);
+  void vxm_setPdfObjectSelection(const std::optional<VXMPdfObjectInfo>& object);
+  void vxm_pdfObjectClear();
+  virtual bool selectPdfObjectAtWorldX(double x, double y);
+  bool vxm_pdfObjectMouseDown(gfx::Point world);
+  bool vxm_pdfObjectMouseDragged(gfx::Point world, bool shift);
+  bool vxm_pdfObjectMouseUp(gfx::Point world, bool shift);
+  gfx::Point vxm_pdfObjectConstrain(gfx::Point world, bool shift) const;
+  bool vxm_pdfObjectGripHitAtWorld(gfx::Point world, std::string* dir) const;
+  // The selected object's world rectangle as drawn, the live move or resize
+  // applied; false without a selection.
+  bool vxm_pdfObjectRect(gfx::Rect* out) const;
+  bool vxm_pdfObjectNudgeDx(double dx, double dy);
+  // Deletes the selected page object; false when there is no fresh one.
+  virtual bool vxm_pdfObjectDeleteSelected();
+  bool vxm_pdfObjectShowMenuForEvent(QContextMenuEvent* event);
+  // A page-object command: the item's data() is its word ("obj_front", ...).
+  virtual bool vxm_pdfObjectCommand(QAction* item);
+  bool vxm_pdfObjectCommandNamed(const std::string& command);
+  bool vxm_pdfObjectEnterEditAtWorld(gfx::Point world);
+  bool vxm_pdfEnterTextEditAtWorld(gfx::Point world, VXMPdfCanvasCalls* model);
+  void drawPdfObjectSelection(gfx::Canvas* canvas, const gfx::Matrix& M);
+  // The object menu as it was last built (tests read it; null before one).
+  QMenu* pdfObjectMenu() const { return pdfObjectMenu_; }
+
+  // Text boxes (skia_view_pdf_text_box.cpp).
+  virtual bool pdfTextBoxSessionActive() const { return pdfTextBoxSession; }
+  void vxm_pdfTextBoxOpen(const gfx::Rect& rect, const std::string& text, int64_t objNum, int64_t pageIndex);
+  void vxm_pdfTextBoxOpen(const gfx::Rect& rect) { vxm_pdfTextBoxOpen(rect, "", 0, -1); }
+  bool vxm_pdfReopenTextBoxAtWorld(gfx::Point world);
+  void vxm_pdfTextBoxAnnounce(bool open);
+  void vxm_pdfTextBoxCommit();
+  void vxm_pdfTextBoxCancel();
+  virtual void vxm_pdfTextBoxRedrawDraft() {
+    if (pdfTextBoxSession) renderNow();
+  }
+  // The preview's typeface at the box's size; false when none can be had.
+  bool vxm_pdfTextBoxFont(gfx::TypefaceRef* face, double* size) const;
+  double vxm_pdfTextBoxLeading() const;
+  bool vxm_pdfTextBoxPointInside(gfx::Point world) const;
+  int64_t vxm_pdfTextBoxIndexAtWorld(gfx::Point world) const;
+  void vxm_pdfTextBoxSetCaret(int64_t index, bool extend);
+  void vxm_pdfTextBoxReplaceSelectionWith(const std::string& text);
+  bool vxm_pdfTextBoxMouseDown(gfx::Point world, int clicks, bool shift);
+  bool vxm_pdfTextBoxMouseDragged(gfx::Point world);
+  bool vxm_pdfTextBoxMouseUp();
+  bool vxm_pdfTextBoxKeyDown(const QKeyEvent& event);
+  bool vxm_pdfTextBoxEnterOnSelection(const QKeyEvent& event);
+  void drawPdfTextBoxSession(gfx::Canvas* canvas, const gfx::Matrix& M);
+
+  // Annotation selection, move and resize (skia_view_pdf_annots.cpp).
+  VXMPdfCanvasCalls* vxm_pdfFormModel() const;
+  VXMPdfCanvasCalls* vxm_pdfAnnotMoveModel() const;
+  bool vxm_pdfAnnotMoveMouseDownAtWorld(gfx::Point world);
+  bool vxm_pdfAnnotMoveMouseDragged(gfx::Point world);
+  bool vxm_pdfAnnotMoveMouseUp(gfx::Point world);
+  gfx::Rect vxm_pdfAnnotResizedRect() const;
+  void vxm_pdfAnnotSelectionClear();
+  bool vxm_pdfAnnotMovableAtWorld(gfx::Point world) const;
+  void drawPdfAnnotSelection(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawPdfAnnotMoveGhost(gfx::Canvas* canvas, const gfx::Matrix& M);
+  // The annotation menu of a right-click on a PDF page: its actions run on
+  // the target kept from that click.
+  bool vxm_pdfShowAnnotMenuForEvent(QContextMenuEvent* event);
+  void vxm_pdfAnnotMenuOpen();
+  void vxm_pdfAnnotMenuColor(double red, double green, double blue);
+  void vxm_pdfAnnotMenuDelete();
+  void vxm_pdfAnnotMenuCreateNote();
+  QMenu* pdfAnnotMenu() const { return pdfAnnotMenu_; }
+
+  // Links (skia_view_pdf_links.cpp).
+  VXMPdfCanvasCalls* vxm_pdfLinkModel() const;
+  bool vxm_pdfLinkMouseDownAtWorld(gfx::Point world);
+  bool vxm_pdfLinkMouseDragged(gfx::Point world);
+  bool vxm_pdfLinkMouseUp(gfx::Point world);
+  std::optional<VXMPdfPointerLink> vxm_pdfFollowableLinkAtWorld(gfx::Point world) const;
+  void vxm_pdfUpdateLinkHoverAtView(VXMViewPoint view);
+
+  // Form filling (skia_view_pdf_forms.cpp).
+  VXMPdfCanvasCalls* vxm_pdfFormFillModel() const;
+  bool pdfFormSessionActive() const { return pdfFormSession; }
+  bool vxm_pdfFormMouseDownAtWorld(gfx::Point world);
+  bool vxm_pdfFormBeginField(const std::optional<VXMPdfFormField>& field, gfx::Point world, bool havePoint);
+  bool vxm_pdfFormSessionCommitIfOpen();
+  void vxm_pdfFormSessionCancel();
+  void vxm_pdfFormSessionClear() { vxm_pdfFormSessionCancel(); }
+  bool vxm_pdfFormHopBy(int delta);
+  bool vxm_pdfFormSessionKeyDown(const QKeyEvent& event);
+  void drawPdfFormSession(gfx::Canvas* canvas, const gfx::Matrix& M);
+
+  // Find highlights and drawing markups (skia_view_pdf_markup.cpp). A redaction
+  // area is one armed drag reported through onPdfRedactArea.
+  void setPdfFindHighlightsAll(const std::vector<gfx::Rect>& all, const std::vector<gfx::Rect>& current);
+  void drawPdfFindHighlights(gfx::Canvas* canvas, const gfx::Matrix& M);
+  VXMPdfCanvasCalls* vxm_pdfMarkupModel() const;
+  void armPdfRedactArea(bool armed);
+  bool pdfRedactArmedNow() const { return pdfRedactArmed; }
+  void vxm_pdfMarkupClear();
+  bool vxm_pdfMarkupMouseDown(gfx::Point world);
+  bool vxm_pdfMarkupMouseDragged(gfx::Point world);
+  bool vxm_pdfMarkupMouseUp(gfx::Point world);
+  void drawPdfMarkupPreview(gfx::Canvas* canvas, const gfx::Matrix& M);
+  // "VXMPdfMarkupsChanged": called after every markup commit attempt.
+  static std::function<void()>& pdfMarkupsChangedNotifier();
+
+  // Where the PDF tools meet the dispatchers (skia_view_pdf_dispatch.cpp):
+  // the PDF steps of a press, a drag and a release (true when one took the
+  // event), of a key, of movement without a button, of the pointer leaving
+  // and of focus loss, the cursor the PDF rules pick (false: they pick
+  // none), and the hover snapshot the cursor rules refresh (false while a
+  // retry is pending: the cursor is left as it is).
+  bool vxm_pdfMouseDown(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
+  bool vxm_pdfScenePressPlacement(gfx::Point world);
+  bool vxm_pdfMouseDragged(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
+  bool vxm_pdfMouseUp(QMouseEvent* event, gfx::Point world);
+  bool vxm_pdfAnnotPlacementMouseUp(bool moved);
+  bool vxm_pdfKeyDown(QKeyEvent* event);
+  void vxm_pdfHoverAtView(VXMViewPoint view);
+  void vxm_pdfPointerLeft();
+  void vxm_pdfFocusLost();
+  bool vxm_pdfRefreshHoverProbeAtView(VXMViewPoint view);
+  // The PDF share of a tool change: what the leaving tool left open (before
+  // the tool changes) and what the arriving one clears or applies (after).
+  void vxm_pdfToolLeaving(const std::string& next);
+  void vxm_pdfToolArrived();
+  // Fill-and-sign mode: the spots are dropped; switching it on confirms an
+  // edit of existing text and removes the caret.
+  void setPdfFillSignMode(bool on);
+  // The cursor of the PDF rules at the pointer (None: the drawing rules
+  // apply); the view's cursor rules ask it first on a PDF document, after the
+  // hover snapshot is refreshed.
+  enum class PdfCursor { None, IBeam, Crosshair, PointingHand, Select, DirectSelect, Grip };
+  PdfCursor vxm_pdfCursorAtView(VXMViewPoint view, Qt::KeyboardModifiers flags, std::string* gripDir) const;
+  // The PDF overlays of a frame in their order, in world coordinates (M
+  // maps them to device pixels), and the eraser's ring in device pixels.
+  void drawPdfOverlays(gfx::Canvas* canvas, const gfx::Matrix& M);
+  // The PDF model the view shows (null on drawings).
+  VXMPdfCanvasCalls* pdfCanvasModel() const { return pdfModel(); }
 
   // ---- The path edit session (skia_view_path_edit.cpp) ----
   void enterPathEditNode(uint64_t nid);
@@ -804,6 +1004,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void keyReleaseEvent(QKeyEvent* event) override;
   // The pointer leaving the view hides the brush ring (skia_view_hover.cpp).
   void leaveEvent(QEvent* event) override;
+  // Losing the keyboard ends the PDF typing and form sessions (skia_view_pdf_dispatch.cpp).
   void focusOutEvent(QFocusEvent* event) override;
   bool event(QEvent* event) override;
 
@@ -1088,7 +1289,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   VXMOrganizeMouse organizeMouse_;
   VXMClickCounter organizeClicks_;
   QTimer* antsTimer_ = nullptr;
-  // The alert showUserAlert has up (null when none).
+  // The PDF tools' menus and the alert up now (null when none).
+  QMenu* pdfObjectMenu_ = nullptr;
+  QMenu* pdfAnnotMenu_ = nullptr;
   QPointer<QWidget> userAlert_;
 
   // Edits under cached tiles (skia_view_edits.cpp): drops the tiles the

@@ -73,6 +73,18 @@ VXMCursorSpec VXMSkiaView::desiredCursorAtView(VXMViewPoint v, Qt::KeyboardModif
     if (grip == 2) return vxmImageCursor("images/rotate.png", 12, 12, S::Crosshair);
     if (grip == 1) return vxmGripResizeCursor(dir);
   }
+  if (pdfModel()) {
+    std::string dir;
+    switch (vxm_pdfCursorAtView(v, flags, &dir)) {
+      case PdfCursor::None: break;
+      case PdfCursor::IBeam: return vxmSystemCursor(S::IBeam);
+      case PdfCursor::Crosshair: return vxmSystemCursor(S::Crosshair);
+      case PdfCursor::PointingHand: return vxmSystemCursor(S::PointingHand);
+      case PdfCursor::Select: return vxmAiCursor("ai_cursor_select.png", 1, 1, S::Arrow);
+      case PdfCursor::DirectSelect: return vxmAiCursor("ai_cursor_direct_select.png", 1, 1, S::Arrow);
+      case PdfCursor::Grip: return vxmGripResizeCursor(dir);
+    }
+  }
   if (vxmToolIsPdfPlacement(t) || t == "pdferaser") return vxmSystemCursor(S::Crosshair);
   if (vxmToolIsPdfSelection(t)) return vxmAiCursor("ai_cursor_select.png", 1, 1, S::Arrow);
   if (t == "pdfobject") return vxmAiCursor("ai_cursor_direct_select.png", 1, 1, S::Arrow);
@@ -112,6 +124,9 @@ void VXMSkiaView::vxmApplyCursorAtView(VXMViewPoint v, Qt::KeyboardModifiers fla
     setCursor(Qt::OpenHandCursor);
     return;
   }
+  // The PDF rules read the hover snapshot; while its page is not ready the
+  // cursor stays as it is (asked again 16 ms later).
+  if (pdfModel() && !vxm_pdfRefreshHoverProbeAtView(v)) return;
   const VXMCursorSpec spec = desiredCursorAtView(v, flags);
   const std::string key = spec.key();
   const QCursor now = cursor();

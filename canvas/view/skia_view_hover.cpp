@@ -39,6 +39,7 @@ void VXMSkiaView::leaveEvent(QEvent* e) {
   pointerInside_ = false;
   lastCursorKey_.clear();  // the next entry sets the cursor again
   clearScissorHover();
+  vxm_pdfPointerLeft();
   if (eraserHoverValid && !pencilActive) {
     eraserHoverValid = false;
     setNeedsRender();
@@ -46,6 +47,8 @@ void VXMSkiaView::leaveEvent(QEvent* e) {
 }
 
 void VXMSkiaView::focusOutEvent(QFocusEvent* e) {
+  // Losing the keyboard ends the PDF typing and form sessions.
+  vxm_pdfFocusLost();
   clearScissorHover();
   if (tempOwner != 0) {
     if (leftMouseDown)
@@ -85,6 +88,8 @@ void VXMSkiaView::mouseMoved(QMouseEvent* e) {
     eraserHoverValid = true;
     setNeedsRender();
   }
+  // The PDF hovers: eraser, links, form fields and signing spots.
+  if (pdfModel()) vxm_pdfHoverAtView(v);
 }
 
 // ---- Drops --------------------------------------------------------------------

@@ -3,8 +3,8 @@
 // organiser) come first, then the drawing tools on a bound scene. Each press
 // arms at most one gesture for the drag and the release.
 //
-// Branches of tools that are not on the canvas yet (PDF page tools, threaded
-// text, text editing) are empty: such a press changes nothing.
+// Branches of tools that are not on the canvas yet (threaded text, text
+// editing) are empty: such a press changes nothing.
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
@@ -18,6 +18,7 @@
 void VXMSkiaView::mouseDown(QMouseEvent* e) {
   if (interactionDisabled || middlePanning) return;
   noteModifiers(e->modifiers());
+  vxm_pdfClearFormHover();
   leftMouseDown = true;
   {
     const QStyleHints* hints = QGuiApplication::styleHints();
@@ -34,16 +35,15 @@ void VXMSkiaView::mouseDown(QMouseEvent* e) {
   }
   if (organizeMode_) return vxm_organizeMouseDown(e);
   const gfx::Point w = worldFromView(v);
+  // The PDF page tools take the press first (skia_view_pdf_dispatch.cpp).
+  if (vxm_pdfMouseDown(e, v, w)) return;
   if (!sceneMode_ || !scene_ || !hit_) return;
   sceneMouseDown(e, v, w);
 }
 
 void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
-  // A press on a PDF page that is not projected yet projects it first.
-  if (pdfModel()) {
-    vxm_ensurePdfPagesInWorldRect({w.x - 0.5, w.y - 0.5, w.x + 0.5, w.y + 0.5}, false);
-    if (!scene_ || !hit_) return;
-  }
+  // A press on a PDF page that is not projected yet has projected it first
+  // (in the PDF tools' step, vxm_pdfMouseDown).
   downWorld = w;
   downView = v;
   rotating = resizing = marquee = dragMoved = pendingMove = resizeMoved = gestureGhost = false;
@@ -55,6 +55,7 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
 
   // Link and note rectangles are placed on release.
   if (vxmToolIsPdfPlacement(activeTool)) {
+    vxm_pdfScenePressPlacement(w);
     pdfAnnotDrag = true;
     pdfAnnotMoved = false;
     pdfAnnotStart = pdfAnnotCur = w;

@@ -18,6 +18,7 @@ void VXMSkiaView::mouseDragged(QMouseEvent* e) {
   if (organizeMode_ && !spacePanDragging && !middlePanning) return vxm_organizeMouseDragged(e);
   const VXMViewPoint v = viewPoint(*e);
   const gfx::Point w = worldFromView(v);
+  if (vxm_pdfMouseDragged(e, v, w)) return;
   const bool shift = e->modifiers() & Qt::ShiftModifier;
   if (penMouseDragged(w, shift, e->modifiers() & Qt::AltModifier)) return;
   if (pencilActive) {

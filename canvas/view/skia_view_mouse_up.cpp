@@ -24,6 +24,7 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
   if (organizeMode_ && !spacePanDragging) return vxm_organizeMouseUp(e);
   const VXMViewPoint v = viewPoint(*e);
   const gfx::Point w = worldFromView(v);
+  if (vxm_pdfMouseUp(e, w)) return;
   if (spacePanDragging) {
     spacePanDragging = false;
     if (spacePanning || activeTool == "xhand")
@@ -67,10 +68,7 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
     const bool moved = pdfAnnotMoved;
     pdfAnnotMoved = false;
     setNeedsRender();
-    if (!moved || activeTool == "pdftextbox") return;  // the text box opens with its own tool
-    const double x = std::min(pdfAnnotStart.x, pdfAnnotCur.x), y = std::min(pdfAnnotStart.y, pdfAnnotCur.y);
-    const double rw = std::fabs(pdfAnnotCur.x - pdfAnnotStart.x), rh = std::fabs(pdfAnnotCur.y - pdfAnnotStart.y);
-    if (onNativePdfAnnotRect) onNativePdfAnnotRect(activeTool, x, y, rw, rh);
+    vxm_pdfAnnotPlacementMouseUp(moved);
     return;
   }
   if (toolIsGradient() && isSkiaMaster()) {

@@ -207,6 +207,12 @@ void VXMSkiaView::contextMenuEvent(QContextMenuEvent* e) {
     e->accept();
     return;
   }
+  // The page-object menu, then the annotation menu of a PDF page.
+  if (!interactionDisabled && sceneMode_ && scene_ &&
+      (vxm_pdfObjectShowMenuForEvent(e) || vxm_pdfShowAnnotMenuForEvent(e))) {
+    e->accept();
+    return;
+  }
   QWidget::contextMenuEvent(e);
 }
 

@@ -1,7 +1,8 @@
 // Tool activation: the active tool is a string id; switching tears down what
 // the leaving tool left half done (the pen's path, boxes, marquees, the
 // transform tools' pivot and gestures, gradient edits, the scissor's hover
-// and lock, path editing). The teardown of text editing and the PDF sessions
+// and lock, path editing). The PDF page tools' share is
+// skia_view_pdf_dispatch.cpp's; the teardown of text editing
 // joins here as those tools arrive.
 #include <QGuiApplication>
 
@@ -31,7 +32,9 @@ void VXMSkiaView::setActiveTool(const std::string& toolId) {
   bool repaint = false;
   if (penActive && next != "path") penFinalizeClosed(false, false);
   stopSprayEmitTimer();
+  vxm_pdfToolLeaving(next);
   activeTool = next;
+  vxm_pdfToolArrived();
   if (tempOwner == 0 && vxmToolIsArrow(next)) lastArrowTool = next;
   // A pending box or armed line is dropped, nothing is created.
   if (creating || lineArmed) cancelCreate();

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "gfx/image.h"
+#include "models/pdf/pdf_model_error.h"
 #include "models/vector/master_providing.h"
 #include "pdf/project/layout.h"
 
@@ -25,6 +27,124 @@ struct VXMPdfPointerAnnotation {
   bool minted = false;
   pdfp::LayoutRect rect;
   std::string contents;
+};
+
+// A range of glyph indices of one page; {0, 0} is none.
+struct VXMGlyphRange {
+  uint64_t location = 0;
+  uint64_t length = 0;
+  bool operator==(const VXMGlyphRange&) const = default;
+};
+
+// One object of the object tool, as the tool and its panels read it.
+struct VXMPdfObjectInfo {
+  std::string oid;
+  int64_t page = -1;  // page index of the page slot used
+  int64_t ord = -1;   // place among the page's selectable objects
+  std::string kind;   // "Path", "Text", "ImageXObject", "FormRef", "InlineImage", "Shading"
+  bool clipped = false;
+  pdfp::LayoutRect rect;  // pick rectangle, world coordinates
+  pdfp::LayoutRect art;   // painted bounds, world coordinates
+  bool resizable = false;
+  bool canRaise = false;
+  bool canLower = false;
+};
+
+// A link under the pointer. action: "none", "web" (with uri), "goto" (with
+// destPage, mode and the destination's x, y and zoom when it has them) or
+// "other".
+struct VXMPdfPointerLink {
+  int64_t pageIndex = -1;
+  int32_t objNum = 0;
+  pdfp::LayoutRect rect;
+  std::string summary;
+  std::string action = "none";
+  std::optional<std::string> uri;
+  std::optional<int64_t> destPage;
+  std::optional<std::string> mode;
+  std::optional<double> x, y, zoom;
+};
+
+// A note under a world point: its band index, number and world rectangle.
+struct VXMPdfNoteHit {
+  int64_t pageIndex = -1;
+  int32_t objNum = 0;
+  pdfp::LayoutRect rect;
+};
+
+// A text box's style: size, family ("" when not UTF-8), alignment (0 left,
+// 1 centred, 2 right), fill and, when it has one, outline colour as "#RRGGBB".
+struct VXMPdfTextBoxStyle {
+  double sizePt = 12;
+  std::string fontFamily;
+  int32_t align = 0;
+  std::string fillHex;
+  std::optional<std::string> strokeHex;
+};
+
+// A text box: where it is, its text and its style.
+struct VXMPdfTextBoxInfo {
+  int64_t pageIndex = 0;
+  int32_t objNum = 0;
+  pdfp::LayoutRect rect;
+  std::string text;
+  std::optional<VXMPdfTextBoxStyle> style;
+};
+
+// What the eraser touches: the annotation (band index, world rectangle not
+// widened) and its drawn shape ("rect", "ink", "line", "square", "circle"
+// or "quads"), the world stroke width and whether the shape is filled.
+struct VXMPdfErasableHit {
+  VXMPdfPointerAnnotation annotation;
+  std::string shape = "rect";
+  double shapeWidth = 0;
+  bool shapeFilled = false;
+};
+
+// What lies under a point: the last hit of each list.
+struct VXMPdfPointerSnapshot {
+  std::optional<VXMPdfPointerAnnotation> annotation;
+  std::optional<VXMPdfPointerLink> link;
+};
+
+// One form field as the form tools read it: the field and one of its
+// widgets ("rect" is that widget's world rectangle).
+struct VXMPdfFormField {
+  std::string name;
+  std::string kind;  // "text", "checkbox", ..., "unknown"
+  std::string value;
+  bool fillable = false;
+  std::string refuse;
+  pdfp::LayoutRect rect;
+  // The page number of the field's first widget; 0 without widgets.
+  int64_t page = 0;
+  bool multiline = false;
+  bool comb = false;
+  int64_t quadding = 0;
+  int64_t maxLen = 0;
+  std::string onState;
+  // A checkbox whose value is its first widget's on-state.
+  bool checked = false;
+  int64_t widgetIndex = 0;
+  std::string tooltip;
+};
+
+// A place to sign as the canvas and the automation tools read it.
+struct VXMPdfSignatureSpot {
+  pdfp::LayoutRect rect;      // world
+  pdfp::LayoutRect pageRect;  // page-local (display space)
+  int64_t page = 0;           // band index
+  std::string kind;           // "SigField" or "VisualLabel"
+  std::string anchor;         // "widget", "cell", "rule-right", "rule-below", "underscores", "?"
+  std::string label;
+  std::string note;
+  std::string field;
+  bool digital = false;
+  bool initials = false;
+  int64_t score = 0;
+  bool hasDate = false;
+  std::string dateLabel;
+  std::optional<pdfp::LayoutRect> dateRect, datePageRect;
 };
 
 class VXMPdfCanvasCalls : public VXMSkiaMasterProviding {
@@ -82,5 +202,133 @@ class VXMPdfCanvasCalls : public VXMSkiaMasterProviding {
                                         double blue) {
     (void)pageIndex, (void)noteObjNum, (void)red, (void)green, (void)blue;
     return false;
+  }
+
+  // ---- The PDF page tools of the canvas ----
+  // Each edit below is one undoable step of the model or a refusal; the
+  // defaults answer "nothing there" and refuse every edit. Page indexes are
+  // band indexes (positions among the laid-out pages), points and
+  // rectangles world units.
+
+  // Text layer: hit tests (false leaves the outputs untouched), the units
+  // of a glyph, the selection and caret, the rectangles drawn over them.
+  virtual bool hasTextNearWorldX(double, double, double, double) const { return false; }
+  virtual bool textGlyphAtWorldX(double, double, int64_t*, int64_t*, bool) const { return false; }
+  virtual bool textGlyphNearWorldX(double, double, int64_t*, int64_t*) const { return false; }
+  virtual bool textCaretAtWorldX(double, double, int64_t*, int64_t*) const { return false; }
+  virtual bool textCaretNearWorldX(double, double, int64_t*, int64_t*, int64_t*) const { return false; }
+  virtual VXMGlyphRange wordRangeForPageIndex(int64_t, int64_t) const { return {}; }
+  virtual VXMGlyphRange blockRangeForPageIndex(int64_t, int64_t) const { return {}; }
+  virtual VXMGlyphRange paragraphRangeForPageIndex(int64_t, int64_t) const { return {}; }
+  virtual int64_t wordCaretOnPageIndex(int64_t, int64_t from, int64_t) const { return from; }
+  // Any negative argument clears the selection.
+  virtual void setTextSelectionFromPage(int64_t, int64_t, int64_t, int64_t) {}
+  // A zero length clears it.
+  virtual void setTextSelectionPageIndex(int64_t, VXMGlyphRange) {}
+  virtual int64_t textSelectionFirstPage() const { return -1; }
+  virtual int64_t textSelectionLastPage() const { return -1; }
+  virtual int64_t textSelectionPageIndex() const { return 0; }
+  virtual VXMGlyphRange textSelectionGlyphRange() const { return {}; }
+  virtual VXMGlyphRange textSelectionGlyphRangeForPageIndex(int64_t) const { return {}; }
+  // A negative caret index removes the caret.
+  virtual void setTextCaretPageIndex(int64_t, int64_t) {}
+  virtual int64_t textCaretPageIndex() const { return -1; }
+  virtual pdfp::LayoutRect bandRectInWorldForPageIndex(int64_t) const { return {}; }
+  virtual std::vector<pdfp::LayoutRect> highlightRectsForPageIndex(int64_t, VXMGlyphRange) const { return {}; }
+  virtual pdfp::LayoutRect textFrameRectInWorldForPageIndex(int64_t, int64_t) const { return {}; }
+  virtual pdfp::LayoutRect textCaretRectInWorld() const { return {}; }
+  // Text edits: 1 applied, 2 refused with a reason word (and the character
+  // the page cannot write, when the refusal names one), anything else failed.
+  virtual int64_t commitTextEditOnPageIndex(int64_t, VXMGlyphRange, const std::string&, std::string*,
+                                            std::string*) {
+    return 0;
+  }
+  virtual int64_t insertTextOnPageIndex(int64_t, double, double, const std::string&, double, std::string*,
+                                        std::string*) {
+    return 0;
+  }
+  // How the next text edit joins the history: merged into the previous step
+  // (under the label when it is not empty), and whether it keeps its anchor
+  // for continued typing.
+  virtual void setTextEditCoalescesWithPreviousStep(bool) {}
+  virtual void setTextEditCoalescedLabel(const std::string&) {}
+  virtual void setTextEditAnchorsBack(bool) {}
+  // Kinds: 0 highlight, 1 strike-out, 2 underline. Markups of the kind that
+  // already cover the selection are removed instead. Non-zero on success.
+  virtual int64_t addTextMarkupOverSelectionOfKind(int64_t, double, double, double, std::string* = nullptr) {
+    return 0;
+  }
+
+  // What lies under the pointer; none while the page is not ready.
+  virtual std::optional<VXMPdfPointerSnapshot> hoverSnapshotAtWorldX(double, double) { return std::nullopt; }
+  virtual std::optional<VXMPdfNoteHit> noteAtWorldX(double, double) { return std::nullopt; }
+  virtual std::optional<VXMPdfPointerLink> linkAtWorldX(double, double) { return std::nullopt; }
+
+  // Form fields: the widget under a point (the zero rectangle for none),
+  // the field there or of a full name, a page's tab order and the fills.
+  virtual pdfp::LayoutRect formFieldRectInWorldAtWorldX(double, double) { return {}; }
+  virtual std::optional<VXMPdfFormField> formFieldAtWorldX(double, double) { return std::nullopt; }
+  virtual std::optional<VXMPdfFormField> formFieldNamed(const std::string&) { return std::nullopt; }
+  virtual std::vector<std::string> formTabOrderForPageIndex(int64_t) { return {}; }
+  virtual bool setFormTextValue(const std::optional<std::string>&, const std::string&, VXMPdfModelError*) {
+    return false;
+  }
+  virtual bool toggleFormCheckboxForField(const std::string&, VXMPdfModelError*) { return false; }
+  virtual bool chooseFormRadioForField(const std::string&, int64_t, VXMPdfModelError*) { return false; }
+  virtual bool selectFormListOptionForField(const std::string&, double, double, bool, VXMPdfModelError*) {
+    return false;
+  }
+  virtual bool pushFormButtonForField(const std::string&, VXMPdfModelError*) { return false; }
+  // The places to sign on the bands the rectangle meets, in a stable order.
+  virtual std::vector<VXMPdfSignatureSpot> signatureSpotsInWorldRect(const pdfp::LayoutRect&) { return {}; }
+
+  // The eraser: the annotation whose shape passes within the tolerance, and
+  // its world polylines (x0, y0, x1, y1, ...).
+  virtual std::optional<VXMPdfErasableHit> erasableAnnotationAtWorldX(double, double, double) {
+    return std::nullopt;
+  }
+  virtual std::vector<std::vector<double>> erasableAnnotationOutlineForPageIndex(int64_t, int64_t) { return {}; }
+
+  // The object tool. Out values may be null; refusals name their reason.
+  virtual std::optional<VXMPdfObjectInfo> objectAtWorldX(double, double) { return std::nullopt; }
+  virtual void setObjectToolOid(const std::string&) {}
+  virtual bool moveObjectWithOid(const std::string&, int64_t, int64_t, double, double,
+                                 std::optional<VXMPdfObjectInfo>*, std::string*) {
+    return false;
+  }
+  virtual bool resizeObjectWithOid(const std::string&, int64_t, int64_t, double, double, double, double,
+                                   std::optional<VXMPdfObjectInfo>*, std::string*) {
+    return false;
+  }
+  virtual bool deleteObjectWithOid(const std::string&, int64_t, std::string*) { return false; }
+  virtual bool duplicateObjectWithOid(const std::string&, int64_t, int64_t, double, double,
+                                      std::optional<VXMPdfObjectInfo>*, std::string*) {
+    return false;
+  }
+  virtual bool reorderObjectWithOid(const std::string&, int64_t, const std::string&, std::optional<VXMPdfObjectInfo>*,
+                                    std::string*) {
+    return false;
+  }
+
+  // Annotations: the selected one (object number 0: none), moves, resizes
+  // and the text box under a point.
+  virtual void setPdfSelectedAnnotPage(int64_t) {}
+  virtual void setPdfSelectedAnnotObj(int64_t) {}
+  virtual bool moveAnnotationOnPageIndex(int64_t, int64_t, double, double) { return false; }
+  virtual bool resizeAnnotationOnPageIndex(int64_t, int64_t, const pdfp::LayoutRect&) { return false; }
+  virtual std::optional<VXMPdfTextBoxInfo> textBoxAtWorldX(double, double) { return std::nullopt; }
+
+  // Drawing markups: the new markup's object number, 0 when refused.
+  virtual int64_t addInkOnPage(int64_t, const std::vector<std::array<double, 2>>&, double, double, double, double) {
+    return 0;
+  }
+  virtual int64_t addLineOnPage(int64_t, double, double, double, double, double, double, double, double) {
+    return 0;
+  }
+  virtual int64_t addSquareOnPage(int64_t, double, double, double, double, double, double, double, double) {
+    return 0;
+  }
+  virtual int64_t addCircleOnPage(int64_t, double, double, double, double, double, double, double, double) {
+    return 0;
   }
 };

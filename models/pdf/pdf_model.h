@@ -110,13 +110,6 @@ struct VXMPdfOpenSettings {
   std::optional<bool> liveText;
 };
 
-// A range of glyph indices of one page; {0, 0} is none.
-struct VXMGlyphRange {
-  uint64_t location = 0;
-  uint64_t length = 0;
-  bool operator==(const VXMGlyphRange&) const = default;
-};
-
 // What the character palette shows of the text selection or caret.
 // The face the text tool types in beside a glyph.
 struct VXMPdfEditingFace {
@@ -126,20 +119,6 @@ struct VXMPdfEditingFace {
   int weight = 400;
   bool italic = false;
   double sizeWorld = 0;
-};
-
-// One object of the object tool, as the tool and its panels read it.
-struct VXMPdfObjectInfo {
-  std::string oid;
-  int64_t page = -1;  // page index of the page slot used
-  int64_t ord = -1;   // place among the page's selectable objects
-  std::string kind;   // "Path", "Text", "ImageXObject", "FormRef", "InlineImage", "Shading"
-  bool clipped = false;
-  pdfp::LayoutRect rect;  // pick rectangle, world coordinates
-  pdfp::LayoutRect art;   // painted bounds, world coordinates
-  bool resizable = false;
-  bool canRaise = false;
-  bool canLower = false;
 };
 
 // A page's crop as the crop dialog reads it (margins as displayed, in points).
@@ -184,61 +163,10 @@ struct VXMObjectPaint {
   std::optional<double> opacity;
 };
 
-// A link under the pointer. action: "none", "web" (with uri), "goto" (with
-// destPage, mode and the destination's x, y and zoom when it has them) or
-// "other".
-struct VXMPdfPointerLink {
-  int64_t pageIndex = -1;
-  int32_t objNum = 0;
-  pdfp::LayoutRect rect;
-  std::string summary;
-  std::string action = "none";
-  std::optional<std::string> uri;
-  std::optional<int64_t> destPage;
-  std::optional<std::string> mode;
-  std::optional<double> x, y, zoom;
-};
-
 // What one page offers the pointer, in the page's list order.
 struct VXMPdfPointerPage {
   std::vector<VXMPdfPointerAnnotation> annotations;
   std::vector<VXMPdfPointerLink> links;
-};
-
-// A note under a world point: its band index, number and world rectangle.
-struct VXMPdfNoteHit {
-  int64_t pageIndex = -1;
-  int32_t objNum = 0;
-  pdfp::LayoutRect rect;
-};
-
-// A text box's style: size, family ("" when not UTF-8), alignment (0 left,
-// 1 centred, 2 right), fill and, when it has one, outline colour as "#RRGGBB".
-struct VXMPdfTextBoxStyle {
-  double sizePt = 12;
-  std::string fontFamily;
-  int32_t align = 0;
-  std::string fillHex;
-  std::optional<std::string> strokeHex;
-};
-
-// A text box: where it is, its text and its style.
-struct VXMPdfTextBoxInfo {
-  int64_t pageIndex = 0;
-  int32_t objNum = 0;
-  pdfp::LayoutRect rect;
-  std::string text;
-  std::optional<VXMPdfTextBoxStyle> style;
-};
-
-// What the eraser touches: the annotation (band index, world rectangle not
-// widened) and its drawn shape ("rect", "ink", "line", "square", "circle"
-// or "quads"), the world stroke width and whether the shape is filled.
-struct VXMPdfErasableHit {
-  VXMPdfPointerAnnotation annotation;
-  std::string shape = "rect";
-  double shapeWidth = 0;
-  bool shapeFilled = false;
 };
 
 // What a redaction did: the engine's counters, its summary and its notes
@@ -287,55 +215,9 @@ struct VXMPdfBatchResult {
   std::optional<std::string> warning;
 };
 
-// What lies under a point: the last hit of each list.
-struct VXMPdfPointerSnapshot {
-  std::optional<VXMPdfPointerAnnotation> annotation;
-  std::optional<VXMPdfPointerLink> link;
-};
-
-// One form field as the form tools read it: the field and one of its
-// widgets ("rect" is that widget's world rectangle).
-struct VXMPdfFormField {
-  std::string name;
-  std::string kind;  // "text", "checkbox", ..., "unknown"
-  std::string value;
-  bool fillable = false;
-  std::string refuse;
-  pdfp::LayoutRect rect;
-  // The page number of the field's first widget; 0 without widgets.
-  int64_t page = 0;
-  bool multiline = false;
-  bool comb = false;
-  int64_t quadding = 0;
-  int64_t maxLen = 0;
-  std::string onState;
-  // A checkbox whose value is its first widget's on-state.
-  bool checked = false;
-  int64_t widgetIndex = 0;
-  std::string tooltip;
-};
-
 // A widget's world rectangle by its two corners (x0 <= x1, y0 <= y1).
 struct VXMPdfWidgetRect {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-
-// A place to sign as the canvas and the automation tools read it.
-struct VXMPdfSignatureSpot {
-  pdfp::LayoutRect rect;      // world
-  pdfp::LayoutRect pageRect;  // page-local (display space)
-  int64_t page = 0;           // band index
-  std::string kind;           // "SigField" or "VisualLabel"
-  std::string anchor;         // "widget", "cell", "rule-right", "rule-below", "underscores", "?"
-  std::string label;
-  std::string note;
-  std::string field;
-  bool digital = false;
-  bool initials = false;
-  int64_t score = 0;
-  bool hasDate = false;
-  std::string dateLabel;
-  std::optional<pdfp::LayoutRect> dateRect, datePageRect;
 };
 
 class VXMPdfModel final : public VXMPdfCanvasCalls,
@@ -498,24 +380,25 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // unknown direction answer false silently; the content editor's refusals
   // set `refusal` and log "PDF CO-1046: move refused — <reason>" (resize
   // CO-1088, delete, duplicate and reorder CO-1089).
-  std::optional<VXMPdfObjectInfo> objectAtWorldX(double x, double y);
+  std::optional<VXMPdfObjectInfo> objectAtWorldX(double x, double y) override;
   bool moveObjectWithOid(const std::string& oid, int64_t ordinal, int64_t pageIndex, double dx, double dy,
-                         std::optional<VXMPdfObjectInfo>* moved, std::string* refusal);
+                         std::optional<VXMPdfObjectInfo>* moved, std::string* refusal) override;
   // The anchor is in world coordinates.
   bool resizeObjectWithOid(const std::string& oid, int64_t ordinal, int64_t pageIndex, double scaleX, double scaleY,
                            double anchorX, double anchorY, std::optional<VXMPdfObjectInfo>* resized,
-                           std::string* refusal);
-  bool deleteObjectWithOid(const std::string& oid, int64_t pageIndex, std::string* refusal);
+                           std::string* refusal) override;
+  bool deleteObjectWithOid(const std::string& oid, int64_t pageIndex, std::string* refusal) override;
   bool duplicateObjectWithOid(const std::string& oid, int64_t ordinal, int64_t pageIndex, double dx, double dy,
-                              std::optional<VXMPdfObjectInfo>* duplicate, std::string* refusal);
+                              std::optional<VXMPdfObjectInfo>* duplicate, std::string* refusal) override;
   // direction: "front", "forward", "backward" or "back".
   bool reorderObjectWithOid(const std::string& oid, int64_t pageIndex, const std::string& direction,
-                            std::optional<VXMPdfObjectInfo>* reordered, std::string* refusal);
+                            std::optional<VXMPdfObjectInfo>* reordered, std::string* refusal) override;
   // Page slot under the world point (edges included) and the page-local
   // point; -1 (outputs untouched) when none. The document lock is held.
   int vxm_pageLocalLocked(double wx, double wy, double* lx, double* ly) const;
   // The object id the object tool holds.
   std::string objectToolOid;
+  void setObjectToolOid(const std::string& oid) override { objectToolOid = oid; }
 
   // ---- Paint, opacity and document inks ----
   // The document's inks as a JSON array ("[]" without a document).
@@ -753,9 +636,9 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::optional<VXMPdfPointerSnapshot> vxm_pointerSnapshotAtWorldX(double x, double y, bool wait,
                                                                    bool includeTextMarkups);
   // The main thread's hover: never waits, text markups left out.
-  std::optional<VXMPdfPointerSnapshot> hoverSnapshotAtWorldX(double x, double y);
+  std::optional<VXMPdfPointerSnapshot> hoverSnapshotAtWorldX(double x, double y) override;
   // The link a click at the point follows (waits for the document).
-  std::optional<VXMPdfPointerLink> linkAtWorldX(double x, double y);
+  std::optional<VXMPdfPointerLink> linkAtWorldX(double x, double y) override;
 
   // ---- Annotation steps, notes, sounds and stamps (pdf_model_annots.cpp) ----
   // Page indexes here are positions in the document's page order; points
@@ -783,7 +666,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // with page-local rectangles; "[]" for a page that is not there.
   std::string notesJSONForPageIndex(int64_t pageIndex);
   // The last note in the page's list under the world point.
-  std::optional<VXMPdfNoteHit> noteAtWorldX(double x, double y);
+  std::optional<VXMPdfNoteHit> noteAtWorldX(double x, double y) override;
   // A 20 x 20 sound of PCM samples ("/Signed" or "/Raw"); 0 without samples.
   int64_t addSoundAtPageIndex(int64_t pageIndex, double x, double y, const std::string& samples, double rate,
                               int64_t channels, int64_t bits, bool signedPCM);
@@ -810,18 +693,20 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   }
   std::optional<VXMPdfPointerAnnotation> vxm_annotationAtWorldX(double x, double y, bool includeTextMarkups);
   // Moves by a world offset (page position); a refusal logs CO-1223.
-  bool moveAnnotationOnPageIndex(int64_t pageIndex, int64_t objNum, double worldDX, double worldDY);
+  bool moveAnnotationOnPageIndex(int64_t pageIndex, int64_t objNum, double worldDX, double worldDY) override;
   // Gives the annotation the world rectangle (band index); a refusal logs CO-1251.
-  bool resizeAnnotationOnPageIndex(int64_t bandIndex, int64_t objNum, const pdfp::LayoutRect& worldRect);
+  bool resizeAnnotationOnPageIndex(int64_t bandIndex, int64_t objNum, const pdfp::LayoutRect& worldRect) override;
   // "#RRGGBB" of components clamped to 0..1.
   static std::string hex_rgb(double red, double green, double blue);
   // The text box under a world point, with its style; none over anything else.
-  std::optional<VXMPdfTextBoxInfo> textBoxAtWorldX(double x, double y);
+  std::optional<VXMPdfTextBoxInfo> textBoxAtWorldX(double x, double y) override;
   // The style of the text box with that number on the page; none when it is not one.
   std::optional<VXMPdfTextBoxStyle> vxm_freeTextStyleForObj(int64_t objNum, int64_t pageIndex);
   // The annotation the annotation tool holds (a number below 1: none).
   int64_t pdfSelectedAnnotPage = 0;
   int64_t pdfSelectedAnnotObj = 0;
+  void setPdfSelectedAnnotPage(int64_t page) override { pdfSelectedAnnotPage = page; }
+  void setPdfSelectedAnnotObj(int64_t objNum) override { pdfSelectedAnnotObj = objNum; }
   bool pdfSelectedAnnotIsTextBox() override;
   // The selected text box with its text and style (its rectangle is zero).
   std::optional<VXMPdfTextBoxInfo> selectedTextBoxInfo();
@@ -834,25 +719,25 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // The annotation whose drawn shape passes within `tolerance` (world
   // units, negative as 0) of the world point, beyond half its stroke; the
   // last in the page's list wins. Text markups included.
-  std::optional<VXMPdfErasableHit> erasableAnnotationAtWorldX(double x, double y, double tolerance);
+  std::optional<VXMPdfErasableHit> erasableAnnotationAtWorldX(double x, double y, double tolerance) override;
   // The world polylines (x0, y0, x1, y1, ...) of an annotation's shape on
   // the band: ink strokes, a line, a text markup's quads; empty for shapes
   // drawn without polylines (squares, circles, notes, ...).
-  std::vector<std::vector<double>> erasableAnnotationOutlineForPageIndex(int64_t bandIndex, int64_t objNum);
+  std::vector<std::vector<double>> erasableAnnotationOutlineForPageIndex(int64_t bandIndex, int64_t objNum) override;
 
   // ---- Drawing markups, restyling and recolouring (pdf_model_markups.cpp) ----
   // Authoring takes band indexes and world points; the object number of the
   // new markup or 0 (a refusal logs CO-704). A square or circle covers the
   // two corners' rectangle; a line keeps its direction.
   int64_t addSquareOnPage(int64_t bandIndex, double x0, double y0, double x1, double y1, double red, double green,
-                          double blue, double width);
+                          double blue, double width) override;
   int64_t addCircleOnPage(int64_t bandIndex, double x0, double y0, double x1, double y1, double red, double green,
-                          double blue, double width);
+                          double blue, double width) override;
   int64_t addLineOnPage(int64_t bandIndex, double x0, double y0, double x1, double y1, double red, double green,
-                        double blue, double width);
+                        double blue, double width) override;
   // One freehand stroke of at least two world points.
   int64_t addInkOnPage(int64_t bandIndex, const std::vector<std::array<double, 2>>& worldPoints, double red,
-                       double green, double blue, double width);
+                       double green, double blue, double width) override;
   int64_t vxm_addTwoCornerMarkupOnPage(
       int64_t bandIndex, double x0, double y0, double x1, double y1,
       const std::function<pdfm::AnnotEditResult(int32_t pageId, double ux0, double uy0, double ux1, double uy1)>& fn);
@@ -891,7 +776,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // Over the text selection: the number of markups added, minus the number
   // removed, or 0 with the reason (when asked for).
   int64_t addTextMarkupOverSelectionOfKind(int64_t kind, double red, double green, double blue,
-                                           std::string* refusalReason = nullptr);
+                                           std::string* refusalReason = nullptr) override;
 
   // ---- Redaction (pdf_model_redact.cpp) ----
   // Page indexes are band indexes; rectangles are world rectangles; colours
@@ -1064,39 +949,39 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // Tables cached now (the lock taken).
   size_t glyphTableCount() const;
   bool vxm_worldToUserLocked(int64_t pageIndex, double worldX, double worldY, double* ux, double* uy) const;
-  pdfp::LayoutRect bandRectInWorldForPageIndex(int64_t pageIndex) const;
+  pdfp::LayoutRect bandRectInWorldForPageIndex(int64_t pageIndex) const override;
 
   // Hit tests: false leaves the outputs untouched.
-  bool textGlyphAtWorldX(double x, double y, int64_t* pageIndex, int64_t* glyphIndex, bool nearest) const;
-  bool textGlyphNearWorldX(double x, double y, int64_t* pageIndex, int64_t* glyphIndex) const;
-  bool textCaretAtWorldX(double x, double y, int64_t* pageIndex, int64_t* caretIndex) const;
-  bool textCaretNearWorldX(double x, double y, int64_t* pageIndex, int64_t* glyphIndex, int64_t* caretIndex) const;
-  bool hasTextNearWorldX(double x, double y, double marginX, double marginY) const;
+  bool textGlyphAtWorldX(double x, double y, int64_t* pageIndex, int64_t* glyphIndex, bool nearest) const override;
+  bool textGlyphNearWorldX(double x, double y, int64_t* pageIndex, int64_t* glyphIndex) const override;
+  bool textCaretAtWorldX(double x, double y, int64_t* pageIndex, int64_t* caretIndex) const override;
+  bool textCaretNearWorldX(double x, double y, int64_t* pageIndex, int64_t* glyphIndex, int64_t* caretIndex) const override;
+  bool hasTextNearWorldX(double x, double y, double marginX, double marginY) const override;
 
-  VXMGlyphRange wordRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const;
+  VXMGlyphRange wordRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const override;
   VXMGlyphRange lineRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const;
-  VXMGlyphRange paragraphRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const;
-  VXMGlyphRange blockRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const;
+  VXMGlyphRange paragraphRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const override;
+  VXMGlyphRange blockRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const override;
   VXMGlyphRange textFrameGlyphRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const;
-  int64_t wordCaretOnPageIndex(int64_t pageIndex, int64_t from, int64_t direction) const;
+  int64_t wordCaretOnPageIndex(int64_t pageIndex, int64_t from, int64_t direction) const override;
   VXMGlyphRange vxm_wordRangeAtCaret() const;
 
-  std::vector<pdfp::LayoutRect> highlightRectsForPageIndex(int64_t pageIndex, VXMGlyphRange glyphRange) const;
-  pdfp::LayoutRect textFrameRectInWorldForPageIndex(int64_t pageIndex, int64_t glyphIndex) const;
-  pdfp::LayoutRect textCaretRectInWorld() const;
+  std::vector<pdfp::LayoutRect> highlightRectsForPageIndex(int64_t pageIndex, VXMGlyphRange glyphRange) const override;
+  pdfp::LayoutRect textFrameRectInWorldForPageIndex(int64_t pageIndex, int64_t glyphIndex) const override;
+  pdfp::LayoutRect textCaretRectInWorld() const override;
 
   // Caret and selection (plain accessors, no lock).
-  void setTextCaretPageIndex(int64_t pageIndex, int64_t caretIndex);
-  int64_t textCaretPageIndex() const { return _textCaretPage; }
+  void setTextCaretPageIndex(int64_t pageIndex, int64_t caretIndex) override;
+  int64_t textCaretPageIndex() const override { return _textCaretPage; }
   int textCaretIndex() const override { return static_cast<int>(_textCaretIndex); }
-  void setTextSelectionFromPage(int64_t page, int64_t glyph, int64_t toPage, int64_t toGlyph);
-  void setTextSelectionPageIndex(int64_t pageIndex, VXMGlyphRange glyphRange);
+  void setTextSelectionFromPage(int64_t page, int64_t glyph, int64_t toPage, int64_t toGlyph) override;
+  void setTextSelectionPageIndex(int64_t pageIndex, VXMGlyphRange glyphRange) override;
   bool hasTextSelection() const override { return _selAPage >= 0; }
-  int64_t textSelectionFirstPage() const { return _selAPage; }
-  int64_t textSelectionLastPage() const { return _selAPage < 0 ? -1 : _selBPage; }
-  int64_t textSelectionPageIndex() const { return _selAPage < 0 ? 0 : _selAPage; }
-  VXMGlyphRange textSelectionGlyphRange() const { return textSelectionGlyphRangeForPageIndex(_selAPage); }
-  VXMGlyphRange textSelectionGlyphRangeForPageIndex(int64_t pageIndex) const;
+  int64_t textSelectionFirstPage() const override { return _selAPage; }
+  int64_t textSelectionLastPage() const override { return _selAPage < 0 ? -1 : _selBPage; }
+  int64_t textSelectionPageIndex() const override { return _selAPage < 0 ? 0 : _selAPage; }
+  VXMGlyphRange textSelectionGlyphRange() const override { return textSelectionGlyphRangeForPageIndex(_selAPage); }
+  VXMGlyphRange textSelectionGlyphRangeForPageIndex(int64_t pageIndex) const override;
 
   // Text as strings (the undecoded counts, when asked for, are set).
   std::optional<std::string> vxm_textForPages(const std::vector<int32_t>* pageIds, const std::set<std::string>* oids,
@@ -1148,16 +1033,19 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   bool textEditCoalescesWithPreviousStep = false;
   // Label of the merged step; empty: the edit's own label.
   std::string textEditCoalescedLabel;
+  void setTextEditCoalescesWithPreviousStep(bool merge) override { textEditCoalescesWithPreviousStep = merge; }
+  void setTextEditCoalescedLabel(const std::string& label) override { textEditCoalescedLabel = label; }
+  void setTextEditAnchorsBack(bool keep) override { textEditAnchorsBack = keep; }
   // Runs between the hold that reads the glyph table and the hold that
   // edits (tests stand in a background writer there).
   std::function<void()> vxm_textEditBetweenHolds;
   // Types `replacementText` over the band's glyph range (or at the caret
   // when the range is empty).
   int64_t commitTextEditOnPageIndex(int64_t pageIndex, VXMGlyphRange glyphRange, const std::string& replacementText,
-                                    std::string* refusalReason, std::string* refusalCharacter);
+                                    std::string* refusalReason, std::string* refusalCharacter) override;
   // New black text with its baseline origin at the world point.
   int64_t insertTextOnPageIndex(int64_t pageIndex, double worldX, double worldY, const std::string& text,
-                                double sizeInPt, std::string* refusalReason, std::string* refusalCharacter);
+                                double sizeInPt, std::string* refusalReason, std::string* refusalCharacter) override;
   // The selected text, or the word at the caret, restyled.
   int64_t restyleTextSelectionSetSize(bool setSize, double sizePt, bool setColor, double red, double green,
                                       double blue, std::string* refusalReason) override;

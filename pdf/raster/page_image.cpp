@@ -106,3 +106,81 @@ VXMPdfCropBoxImage vxmDrawPdfCropBox(const std::string& bytes, int pageIndex, do
   out.status = out.image ? VXMPdfCropBoxStatus::Drawn : VXMPdfCropBoxStatus::NotDrawn;
   return out;
 }
+
+struct VXMPopplerPages::Impl {
+  std::string bytes;  // poppler reads the bytes in place
+  std::unique_ptr<poppler::document> doc;
+};
+
+std::unique_ptr<VXMPopplerPages> VXMPopplerPages::open(std::string bytes) {
+  if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  impl->bytes = std::move(bytes);
+  impl->doc.reset(poppler::document::load_from_raw_data(impl->bytes.data(), int(impl->bytes.size())));
+  if (!impl->doc || impl->doc->is_locked() || impl->doc->pages() < 1) return nullptr;
+  std::unique_ptr<VXMPopplerPages> pages(new VXMPopplerPages());
+  pages->impl_ = std::move(impl);
+  return pages;
+}
+
+VXMPopplerPages::~VXMPopplerPages() = default;
+
+int VXMPopplerPages::pageCount() const { return impl_->doc->pages(); }
+
+namespace {
+
+// The page's own quarter turns (its /Rotate).
+int popplerPageQuarters(const poppler::page& page) {
+  switch (page.orientation()) {
+    case poppler::page::landscape: return 1;
+    case poppler::page::upside_down: return 2;
+    case poppler::page::seascape: return 3;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool VXMPopplerPages::displayBox(int pageIndex, double* width, double* height) const {
+  if (pageIndex < 0 || pageIndex >= impl_->doc->pages()) return false;
+  std::unique_ptr<poppler::page> page(impl_->doc->create_page(pageIndex));
+  if (!page) return false;
+  const poppler::rectf box = page->page_rect(poppler::crop_box);
+  const bool turned = popplerPageQuarters(*page) % 2 == 1;
+  *width = turned ? box.height() : box.width();
+  *height = turned ? box.width() : box.height();
+  return true;
+}
+
+bool VXMPopplerPages::drawDisplayBox(int pageIndex, int width, int height, uint8_t* rgba) const {
+  if (width < 1 || height < 1) return false;
+  std::fill(rgba, rgba + size_t(width) * size_t(height) * 4, uint8_t(255));
+  double w = 0, h = 0;
+  if (!displayBox(pageIndex, &w, &h) || !(w > 0) || !(h > 0)) return false;
+  std::unique_ptr<poppler::page> page(impl_->doc->create_page(pageIndex));
+  if (!page) return false;
+  poppler::page_renderer renderer;
+  renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
+  renderer.set_paper_color(0xFFFFFFFF);
+  renderer.set_image_format(poppler::image::format_argb32);
+  // poppler turns the page by its /Rotate itself and draws its crop box.
+  const poppler::image img = renderer.render_page(page.get(), 72.0 * width / w, 72.0 * height / h, 0, 0, width, height);
+  if (!img.is_valid()) return false;
+  const int rows = std::min(img.height(), height), cols = std::min(img.width(), width);
+  for (int y = 0; y < rows; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(img.const_data() + size_t(y) * size_t(img.bytes_per_row()));
+    uint8_t* out = rgba + size_t(y) * size_t(width) * 4;
+    for (int x = 0; x < cols; ++x) {
+      const uint32_t p = row[x];
+      const uint32_t a = p >> 24;
+      // Premultiplied; the paper is opaque, so this only guards against a
+      // translucent pixel, which is set on white.
+      auto channel = [a](uint32_t c) { return uint8_t(std::min<uint32_t>(255, c + 255 - a)); };
+      out[x * 4 + 0] = channel((p >> 16) & 0xFF);
+      out[x * 4 + 1] = channel((p >> 8) & 0xFF);
+      out[x * 4 + 2] = channel(p & 0xFF);
+      out[x * 4 + 3] = 255;
+    }
+  }
+  return true;
+}

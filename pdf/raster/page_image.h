@@ -3,6 +3,8 @@
 // transparent background for the picture of a visible signature.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "gfx/image.h"
@@ -39,3 +41,30 @@ struct VXMPdfCropBoxImage {
 // max(width x scale, 1) by max(height x scale, 1) pixels (fractions dropped),
 // where scale is longestSide over the box's longer side, at most maxScale.
 VXMPdfCropBoxImage vxmDrawPdfCropBox(const std::string& bytes, int pageIndex, double longestSide, double maxScale);
+
+// A PDF file opened once with poppler for drawing many of its pages, as the
+// rendering test's reference does. A page's display box is its crop box
+// (clipped to the media box), else its media box, turned by the page's
+// /Rotate: the box a reader shows. One thread at a time.
+class VXMPopplerPages {
+ public:
+  // Null for bytes poppler cannot open, a locked document or one without pages.
+  static std::unique_ptr<VXMPopplerPages> open(std::string bytes);
+  ~VXMPopplerPages();
+  VXMPopplerPages(const VXMPopplerPages&) = delete;
+  VXMPopplerPages& operator=(const VXMPopplerPages&) = delete;
+
+  int pageCount() const;
+  // The display box's size in points; false for a page outside the document.
+  bool displayBox(int pageIndex, double* width, double* height) const;
+  // Draws the display box to fill exactly width x height pixels (the
+  // resolution set per axis) into rgba: straight R, G, B, A bytes, rows of
+  // width * 4 bytes, on opaque white. False for a page outside the document,
+  // a zero side or a raster poppler could not make (rgba is then white).
+  bool drawDisplayBox(int pageIndex, int width, int height, uint8_t* rgba) const;
+
+ private:
+  VXMPopplerPages() = default;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gfx/canvas.h"
+#include "gfx/codec.h"
 #include "gfx/nway_canvas.h"
 #include "gfx/pdf_document.h"
 #include "gfx/picture.h"
@@ -420,4 +421,32 @@ TEST(Pdf, ExtremePatternMatricesDrawNothingInsteadOfAborting) {
     doc->endPage();
     ASSERT_TRUE(doc->close());
   }
+}
+
+TEST(Pdf, JpegImagesMadeForPdfGoInAsTheirOwnBytes) {
+  // A 64 x 48 gradient, JPEG-encoded.
+  std::vector<uint32_t> px(64 * 48);
+  for (int i = 0; i < 64 * 48; ++i) px[size_t(i)] = 0xFF000000u | uint32_t((i % 64) * 4) << 16 | uint32_t(i / 64 * 5);
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(encodeJPEG(PixmapView{px.data(), 64, 48, 256}, &jpeg));
+  const std::string jpegBytes(jpeg.begin(), jpeg.end());
+  auto pdfWith = [&](ImageRef image) {
+    auto doc = PdfDocument::Make();
+    Canvas* c = doc->beginPage(100, 100);
+    c->drawImageRect(image, Rect::WH(64, 48), SamplingOptions());
+    EXPECT_TRUE(doc->close());
+    return std::string(doc->bytes().begin(), doc->bytes().end());
+  };
+  const std::string passed = pdfWith(Image::MakeFromEncodedForPdf(Data::MakeFromVector(jpeg)));
+  EXPECT_NE(passed.find("/DCTDecode"), std::string::npos);
+  EXPECT_NE(passed.find(jpegBytes), std::string::npos);
+  const std::string decoded = pdfWith(Image::MakeFromEncoded(Data::MakeFromVector(jpeg)));
+  EXPECT_EQ(decoded.find("/DCTDecode"), std::string::npos);
+  // Not a JPEG: an ordinary image.
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(encodePNG(PixmapView{px.data(), 64, 48, 256}, &png));
+  ImageRef fromPng = Image::MakeFromEncodedForPdf(Data::MakeFromVector(png));
+  ASSERT_TRUE(fromPng);
+  EXPECT_FALSE(fromPng->embedsEncodedInPdf());
+  EXPECT_EQ(pdfWith(fromPng).find("/DCTDecode"), std::string::npos);
 }

@@ -1,0 +1,113 @@
+#include "app/compare/compare_windows_install.h"
+
+#include <QSysInfo>
+#include <QUuid>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <utility>
+
+#include "app/commands/render_test_windows.h"
+#include "app/compare/compare_window.h"
+#include "app/settings/debug_pane.h"
+#include "app/settings/http_request.h"
+#include "platform/qt/user_defaults.h"
+#include "platform/tolvendi/app_info.h"
+#include "services/compare/auto_scan.h"
+
+namespace {
+
+class CompareWindows : public VXMRenderTestWindows {
+ public:
+  explicit CompareWindows(std::shared_ptr<VXMRenderTestWindows> rest) : rest_(std::move(rest)) {}
+
+  bool bringRenderTestForward(const std::string& key) override { return rest_->bringRenderTestForward(key); }
+  void openRenderTest(const std::string& pdfData, const std::string& name, const std::string& key,
+                      const std::optional<std::string>& fileURL, double scale) override {
+    rest_->openRenderTest(pdfData, name, key, fileURL, scale);
+  }
+  void cancelAutoScan(const std::string& key) override { VXMRenderTestAutoScan::shared()->cancelScan(key); }
+  void startAutoScan(const std::string& pdfData, const std::string& name, const std::string& key,
+                     const std::optional<std::string>& fileURL) override {
+    VXMRenderTestAutoScan::shared()->startScan(pdfData, name, key, fileURL);
+  }
+  void presentComparison(const std::string& oldData, const std::string& oldName, const std::string& newData,
+                         const std::string& newName, double scale, const std::optional<std::string>& newPassword,
+                         const std::string& key, Reveal reveal) override {
+    VXMCompareDocumentsWindow::showComparison(oldData, oldName, newData, newName, newPassword, scale, key,
+                                              std::move(reveal));
+  }
+
+ private:
+  std::shared_ptr<VXMRenderTestWindows> rest_;
+};
+
+VXMTicketResponse curlTransport(const VXMTicketRequest& request) {
+  VXMHTTPRequest http;
+  http.method = "POST";
+  http.url = request.url;
+  http.headers = request.headers;
+  http.body = request.body;
+  http.timeoutSeconds = request.timeoutSeconds;
+  const VXMHTTPResponse answer = vxmPerformHTTP(http);
+  VXMTicketResponse response;
+  response.gotHTTP = answer.reached;
+  response.status = answer.status;
+  if (answer.reached) response.body = answer.body;
+  if (!answer.reached) response.transportError = answer.error.empty() ? std::string("no response") : answer.error;
+  return response;
+}
+
+}  // namespace
+
+std::function<bool()>& vxmAutoScanCompareToolsSwitch() {
+  static std::function<bool()> on = [] { return vxmRenderCompareToolsAtLaunch(); };
+  return on;
+}
+
+VXMTicketSettings vxmFeedbackTicketSettings(platform::UserDefaults& defaults) {
+  VXMTicketSettings s;
+  s.endpoint = vxmFeedbackEndpoint(defaults);
+  s.ingestKey = vxmFeedbackIngestKey(defaults);
+  s.deviceId = defaults.string("VXMFeedbackDeviceID").value_or("");
+  if (s.deviceId.empty()) {
+    s.deviceId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    defaults.set_string("VXMFeedbackDeviceID", s.deviceId);
+  }
+  const tolvendi::TLMacAppInfo& info = tolvendi::TLMacAppInfo::shared();
+  const std::string bundle = info.bundleIdentifier();
+  if (!bundle.empty() && bundle.front() != '(') s.bundleId = bundle;
+  if (s.bundleId.empty()) s.bundleId = "vxm";
+  const tolvendi::TLBundle& main = tolvendi::TLBundle::main();
+  s.version = main.releaseVersionNumber().value_or("unknown");
+  s.buildVersion = main.buildVersionNumber();
+  // os-release's PRETTY_NAME.
+  for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+    std::ifstream in(path);
+    if (!in) continue;
+    std::stringstream text;
+    text << in.rdbuf();
+    if (std::optional<std::string> name = tolvendi::os_release_pretty_name(text.str())) {
+      s.os = *name;
+      break;
+    }
+  }
+  s.buildType = vxmBuildChannel();
+  const std::string host = QSysInfo::machineHostName().toStdString();
+  if (!host.empty()) s.host = host;
+  s.transport = curlTransport;
+  return s;
+}
+
+void vxmInstallCompareWindows() {
+  std::shared_ptr<VXMRenderTestWindows>& installed = VXMRenderTestWindows::installed();
+  if (dynamic_cast<CompareWindows*>(installed.get())) return;
+  installed = std::make_shared<CompareWindows>(installed);
+  VXMAutoScanSettings settings;
+  settings.compareToolsOn = [] { return vxmAutoScanCompareToolsSwitch()(); };
+  settings.autoTestOn = [] {
+    return platform::UserDefaults::standard().boolean("vxm_auto_rendering_test").value_or(false);
+  };
+  settings.ticketSettings = [] { return vxmFeedbackTicketSettings(platform::UserDefaults::standard()); };
+  VXMRenderTestAutoScan::shared()->configure(std::move(settings));
+}

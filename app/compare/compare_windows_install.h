@@ -1,0 +1,26 @@
+// The comparison window and the automatic rendering test behind the
+// document's launchers: installed at start-up in place of the stand-in's
+// comparison and automatic scan (the Rendering Test window's calls stay with
+// the windows installed before). Main thread.
+#pragma once
+
+#include <functional>
+
+#include "services/compare/ticket.h"
+
+namespace platform {
+class UserDefaults;
+}
+
+void vxmInstallCompareWindows();
+
+// The feedback backend a rendering-test ticket goes to, from the user
+// defaults: "VXMFeedbackEndpoint" and "VXMFeedbackIngestKey" (none built in:
+// without an endpoint nothing is sent), the device id kept under
+// "VXMFeedbackDeviceID" (made once), the application's identity, the system
+// and the host, and libcurl as the transport.
+VXMTicketSettings vxmFeedbackTicketSettings(platform::UserDefaults& defaults);
+
+// The switch the automatic scan reads for the comparison tools (the
+// process's, read once at launch); tests replace it.
+std::function<bool()>& vxmAutoScanCompareToolsSwitch();

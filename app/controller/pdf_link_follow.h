@@ -1,0 +1,16 @@
+// Following a link of a PDF page that the canvas reports (its link
+// description: "action" "goto" with "destPage", or "web" with "uri", and
+// "summary"): a go-to link brings its page into view, a web link opens its
+// address with the desktop's opener when it is http, https or mailto; other
+// addresses, and links with nothing to follow, are only logged.
+#pragma once
+
+#include <QVariantMap>
+#include <functional>
+
+class QUrl;
+class VXMDocManager;
+
+void vxmFollowPdfLink(VXMDocManager& doc, const QVariantMap& link);
+// The opener web links go to (the desktop's by default); tests put their own.
+std::function<bool(const QUrl&)>& vxmPdfLinkOpener();

@@ -1,0 +1,156 @@
+#include "canvas/core/pdf_text_rules.h"
+
+#include <algorithm>
+
+#include "scene/text/shaper.h"
+
+void vxmPdfExtendByUnit(VXMPdfTextGesture& g, int64_t page, uint64_t unitLocation, uint64_t unitLength) {
+  if (g.granularity == 0 || g.anchorLo < 0 || g.anchorHi < 0 || g.page < 0 || unitLength == 0) return;
+  const int64_t u0 = int64_t(unitLocation), u1 = int64_t(unitLocation + unitLength) - 1;
+  if (page == g.page) {
+    if (u1 >= g.anchorHi) {
+      g.anchor = g.anchorLo;
+      g.focus = u1;
+    } else {
+      g.anchor = g.anchorHi;
+      g.focus = u0;
+    }
+  } else if (page > g.page) {
+    g.anchor = g.anchorLo;
+    g.focus = u1;
+  } else {
+    g.anchor = g.anchorHi;
+    g.focus = u0;
+  }
+  g.focusPage = page;
+}
+
+VXMPdfArrowResult vxmPdfTextArrow(const VXMPdfArrowState& st, bool right, bool shift, bool option,
+                                  const std::function<int64_t(int64_t, int64_t, int64_t)>& wordCaret) {
+  VXMPdfArrowResult r;
+  const int64_t page = st.hasSelection ? st.selPage : st.caretPage;
+  if (!st.hasSelection && st.caret < 0) return r;
+  if (page < 0 || st.glyphCount <= 0) return r;
+  const int64_t n = st.glyphCount;
+  int64_t anchor, focus;
+  if (st.hasSelection) {
+    const bool kept = st.navPage == page && ((st.navAnchor == st.selStart && st.navFocus == st.selEnd) ||
+                                             (st.navAnchor == st.selEnd && st.navFocus == st.selStart));
+    anchor = kept ? st.navAnchor : st.selStart;
+    focus = kept ? st.navFocus : st.selEnd;
+  } else {
+    const bool kept = st.navPage == page && st.navAnchor == st.caret && st.navFocus == st.caret;
+    anchor = focus = kept ? st.navAnchor : st.caret;
+  }
+  r.handled = true;
+  r.page = page;
+  if (!shift && !option && focus != anchor) {
+    // A real selection collapses to the end the arrow points at.
+    const int64_t end = right ? std::max(anchor, focus) : std::min(anchor, focus);
+    r.caret = end;
+    r.navAnchor = r.navFocus = end;
+    return r;
+  }
+  int64_t t;
+  if (option) {
+    t = wordCaret ? wordCaret(page, focus, right ? 1 : -1) : focus;
+    t = std::clamp<int64_t>(t, 0, n);
+  } else {
+    t = right ? std::min(focus + 1, n) : std::max<int64_t>(focus - 1, 0);
+  }
+  if (shift) {
+    r.navAnchor = anchor;
+    r.navFocus = t;
+    if (t == anchor) {
+      r.caret = t;
+    } else {
+      r.selection = true;
+      r.selStart = std::min(anchor, t);
+      r.selEnd = std::max(anchor, t);
+    }
+  } else {
+    r.navAnchor = r.navFocus = t;
+    r.caret = t;
+  }
+  return r;
+}
+
+bool vxmPdfTypingStepMerges(bool runLive, double lastStepAt, double now) {
+  return runLive && now - lastStepAt <= kVXMPdfTypingRunPause;
+}
+
+VXMPdfMarkupStyle vxmPdfMarkupStyleForTool(std::string_view tool) {
+  if (tool == "pdfstrikeout") return {1, 0.85, 0.1, 0.1, "Strike Out Text"};
+  if (tool == "pdfunderline") return {2, 0.1, 0.55, 0.15, "Underline Text"};
+  return {};
+}
+
+const char* const kVXMPdfNoTextOnPageMessage =
+    "This page carries no text of its own \u2014 it is artwork or a scan \u2014 so there is nothing for this tool to "
+    "mark. Read it first with Layout \u25B8 Pages \u25B8 Recognize Text (OCR)\u2026, or draw over it with the Pencil, "
+    "Rectangle, Ellipse or Line tool.";
+
+const char* const kVXMPdfNoTextHereMessage =
+    "The drag did not cross any of the page's text, so there is nothing to mark. These tools mark the text the PDF "
+    "itself carries; text that is only part of a scanned image has to be read first with Layout \u25B8 Pages \u25B8 "
+    "Recognize Text (OCR)\u2026";
+
+std::string vxmPdfNoTextOnPageTitle(std::string_view tool) {
+  return std::string(vxmPdfMarkupStyleForTool(tool).title) + " found no text on this page";
+}
+
+std::string vxmPdfNoTextHereTitle(std::string_view tool) {
+  return std::string(vxmPdfMarkupStyleForTool(tool).title) + " found no text here";
+}
+
+std::string vxmPdfCannotMarkTitle(std::string_view tool) {
+  return std::string(vxmPdfMarkupStyleForTool(tool).title) + " could not mark this text";
+}
+
+namespace {
+
+std::string quoted(std::string_view c) { return "\u201C" + std::string(c) + "\u201D"; }
+
+std::string glyphMissing(std::string_view c) {
+  if (c.empty()) return "That character is not available in this page\u2019s embedded fonts.";
+  return "The character " + quoted(c) + " is not available in this page\u2019s embedded fonts.";
+}
+
+}  // namespace
+
+std::string vxmPdfInsertRefusalMessage(std::string_view reason, std::string_view c) {
+  if (reason == "font-mint-unavailable") {
+    if (!c.empty())
+      return quoted(c) +
+             " isn\u2019t in the standard font this editor can add to a PDF. Latin text works; this character needs "
+             "font embedding, which isn\u2019t supported yet.";
+    return "This text is outside the standard font this editor can add to a PDF. Latin text works; other scripts "
+           "need font embedding, which isn\u2019t supported yet.";
+  }
+  if (reason == "glyph-missing") return glyphMissing(c);
+  if (reason == "page-invalid") return "Text can\u2019t be added to this page \u2014 save the file first, then reopen it.";
+  return "Text can\u2019t be added here.";
+}
+
+std::string vxmPdfEditRefusalMessage(std::string_view reason, std::string_view c) {
+  if (reason == "font-mint-unavailable" || reason == "glyph-missing") return glyphMissing(c);
+  if (reason == "selection-not-editable")
+    return "This selection can\u2019t be edited here \u2014 it spans text the editor can\u2019t rewrite.";
+  return "This text can\u2019t be edited here.";
+}
+
+bool vxmPdfIsTypedText(std::string_view s) {
+  if (s.empty()) return false;
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  uint32_t cp = b(0);
+  if (cp >= 0xE0 && cp < 0xF0 && s.size() >= 3) cp = (cp & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+  if (cp < 32 || cp == 127) return false;
+  return !(cp >= 0xF700 && cp <= 0xF8FF);
+}
+
+std::string vxmDropLastGrapheme(const std::string& s) {
+  if (s.empty()) return s;
+  const std::vector<size_t> b = svgscene::grapheme_boundaries(s.data(), s.size());
+  const size_t cut = b.size() >= 2 ? b[b.size() - 2] : 0;
+  return s.substr(0, cut);
+}

@@ -1,0 +1,86 @@
+// The rules of the PDF text tools on the canvas that need no widget: how a
+// multi-click selection grows by whole units, the left and right arrows over
+// a page's glyphs, when typing steps merge into one, the markup tools' kinds
+// and colours, and the texts of their alerts. Glyph positions are (page,
+// glyph) pairs of the model's glyph tables; -1 means none.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Where a text gesture is anchored and where its moving end is.
+// granularity: 0 glyph, 1 word, 3 block, 4 paragraph; anchorLo and
+// anchorHi bound the unit first clicked.
+struct VXMPdfTextGesture {
+  int64_t page = -1, anchor = -1;
+  int64_t focusPage = -1, focus = -1;
+  int64_t anchorLo = -1, anchorHi = -1;
+  int64_t granularity = 0;
+};
+
+// Moves the focus by whole units: `unitLocation`/`unitLength` is the unit
+// (of the gesture's granularity) holding the glyph the pointer is at on
+// `page`. The unit first clicked stays selected whichever way the drag goes.
+// Nothing for granularity 0, an empty unit or a gesture without its unit.
+void vxmPdfExtendByUnit(VXMPdfTextGesture& g, int64_t page, uint64_t unitLocation, uint64_t unitLength);
+
+// The left and right arrows over one page's glyphs. The state is the
+// model's selection [selStart, selEnd) on selPage, else its caret; the
+// keyboard's own anchor and focus are kept while they still describe it.
+struct VXMPdfArrowState {
+  bool hasSelection = false;
+  int64_t selPage = -1;
+  int64_t selStart = 0, selEnd = 0;
+  int64_t caretPage = -1, caret = -1;  // caret -1: none
+  int64_t glyphCount = 0;              // of the page the state is on
+  int64_t navPage = -1, navAnchor = -1, navFocus = -1;
+};
+struct VXMPdfArrowResult {
+  bool handled = false;
+  int64_t page = -1;
+  // The new state: a selection [selStart, selEnd) or a caret (-1: none).
+  bool selection = false;
+  int64_t selStart = 0, selEnd = 0;
+  int64_t caret = -1;
+  int64_t navAnchor = -1, navFocus = -1;
+};
+// wordCaret(page, from, direction) answers the next word boundary.
+VXMPdfArrowResult vxmPdfTextArrow(const VXMPdfArrowState& state, bool right, bool shift, bool option,
+                                  const std::function<int64_t(int64_t, int64_t, int64_t)>& wordCaret);
+
+// Keystrokes merge into the running typing step when the run is live and
+// at most 2 seconds passed since its last step.
+constexpr double kVXMPdfTypingRunPause = 2.0;
+bool vxmPdfTypingStepMerges(bool runLive, double lastStepAt, double now);
+constexpr const char* kVXMPdfTypingLabel = "Typing";
+
+// The text markup tools: kind (0 highlight, 1 strike-out, 2 underline),
+// colour (0..1) and title; "pdfhighlight" and any other id are highlights.
+struct VXMPdfMarkupStyle {
+  int64_t kind = 0;
+  double red = 1, green = 1, blue = 0;
+  const char* title = "Highlight Text";
+};
+VXMPdfMarkupStyle vxmPdfMarkupStyleForTool(std::string_view tool);
+
+// Alert texts of the markup tools.
+std::string vxmPdfNoTextOnPageTitle(std::string_view tool);
+extern const char* const kVXMPdfNoTextOnPageMessage;
+std::string vxmPdfNoTextHereTitle(std::string_view tool);
+extern const char* const kVXMPdfNoTextHereMessage;
+std::string vxmPdfCannotMarkTitle(std::string_view tool);
+constexpr const char* kVXMPdfCannotMarkFallback = "This text cannot be marked.";
+
+// The user's message for a refused insertion or edit of page text: the
+// model's reason word and the character it named ("" when none).
+std::string vxmPdfInsertRefusalMessage(std::string_view reason, std::string_view character);
+std::string vxmPdfEditRefusalMessage(std::string_view reason, std::string_view character);
+
+// A typed key's text is typing when it is not empty and its first code
+// point is neither a control character (below 32 or 127) nor a function
+// key's private code (U+F700 ... U+F8FF).
+bool vxmPdfIsTypedText(std::string_view utf8);
+// The text without its last grapheme cluster (empty stays empty).
+std::string vxmDropLastGrapheme(const std::string& utf8);

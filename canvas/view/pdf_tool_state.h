@@ -1,0 +1,130 @@
+// The state the PDF page tools keep on the canvas between events: text
+// gestures and typing, form filling and hover, signature spots, the eraser,
+// the object tool, text boxes, annotations, links, drawing markups and the
+// pointer's hover snapshot. Plain fields the view inherits; main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "canvas/core/camera.h"
+#include "canvas/core/pdf_text_rules.h"
+#include "gfx/geometry.h"
+#include "gfx/image.h"
+#include "gfx/path.h"
+#include "models/pdf/pdf_canvas_calls.h"
+
+namespace platform {
+class UserDefaults;
+}
+
+struct VXMPdfToolState {
+  // Text selection (skia_view_pdf_text.cpp): the gesture's glyph positions,
+  // whether a press owns the mouse, hit text, moved 4 view points; the last
+  // selection report sent; the keyboard's anchor and focus; the typing run.
+  VXMPdfTextGesture pdfText;
+  bool pdfTextDragging = false, pdfTextDidDrag = false, pdfTextPressWasExact = false;
+  gfx::Point pdfTextPressWorld{0, 0};
+  bool pdfSelSigValid = false, pdfSelSigHas = false;
+  int64_t pdfSelSigA = 0, pdfSelSigB = 0, pdfSelSigCaret = -1, pdfSelSigCaretPage = -1;
+  int64_t pdfCaretNavPage = -1, pdfCaretNavAnchor = -1, pdfCaretNavFocus = -1;
+  bool pdfTextTypingRunLive = false;
+  double pdfTextTypingRunLastAt = 0;
+  std::string pdfLastDiagnostic;
+
+  // Typing sessions (skia_view_pdf_typing.cpp): the range the next
+  // keystroke replaces, or the buffer and point of new text.
+  bool pdfTextSession = false, pdfTextSessionIsNew = false, pdfTextSessionAnnounced = false;
+  int64_t pdfTextSessionPage = -1;
+  int64_t pdfTextSessionLoc = 0, pdfTextSessionLen = 0;
+  std::string pdfTextSessionBuffer;
+  gfx::Point pdfTextSessionNewWorld{0, 0};
+
+  // Form hover and signature spots (skia_view_pdf_spots.cpp).
+  bool pdfFormHoverValid = false;
+  gfx::Rect pdfFormHoverRect;
+  std::vector<VXMPdfSignatureSpot> pdfSigSpots;
+  std::string pdfSigSpotsKey;
+  int64_t pdfSigSpotHoverIndex = -1;
+  bool pdfSigSpotArmed = false;
+  gfx::Rect pdfSigSpotArmedRect;
+
+  // The eraser (skia_view_pdf_eraser.cpp).
+  bool pdfEraserHoverValid = false, pdfEraserHitValid = false, pdfEraserDragging = false;
+  VXMViewPoint pdfEraserHoverView;
+  gfx::Rect pdfEraserHitRect;
+  std::string pdfEraserHitShape;
+  double pdfEraserHitWidth = 0;
+  bool pdfEraserHitFilled = false;
+  int64_t pdfEraserHitPage = -1, pdfEraserHitObj = 0;
+  gfx::Path pdfEraserHitPath;
+  bool pdfEraserHitPathValid = false;
+
+  // The object tool (skia_view_pdf_objects.cpp); the drag flags and the
+  // selected object's id are the tool state's pdfObjDragging,
+  // pdfObjResizing and pdfObjSel.
+  std::optional<VXMPdfObjectInfo> pdfObjInfo;
+  int64_t pdfObjRevision = 0;
+  gfx::Point pdfObjAnchor{0, 0}, pdfObjCur{0, 0};
+  std::string pdfObjResizeDir;
+  bool pdfObjNudgeRefused = false;
+
+  // Text boxes (skia_view_pdf_text_box.cpp): the box (world), its UTF-8
+  // buffer, the edited annotation (0 and -1 for a new box), caret and
+  // selection anchor (byte offsets, -1 none), the caret drag's unit (0
+  // character, 1 word, 2 paragraph) and first range.
+  bool pdfTextBoxSession = false, pdfTextBoxAnnounced = false, pdfTextBoxCaretDrag = false;
+  gfx::Rect pdfTextBoxRect;
+  std::string pdfTextBoxBuffer;
+  int64_t pdfTextBoxEditObj = 0, pdfTextBoxEditPage = -1;
+  int64_t pdfTextBoxCaret = 0, pdfTextBoxSelAnchor = -1;
+  int64_t pdfTextBoxDragGran = 0, pdfTextBoxDragLo = -1, pdfTextBoxDragHi = -1;
+  // The preview's lines drawn once each, by their text, style, scale and
+  // sub-pixel phase (a keystroke then draws only the lines it changed).
+  std::map<std::string, gfx::ImageRef> pdfTextBoxLineImages;
+
+  // Annotation selection and its move or resize (skia_view_pdf_annots.cpp).
+  bool pdfAnnotSelValid = false, pdfAnnotSelResizable = false, pdfAnnotSelIsTextBox = false;
+  gfx::Rect pdfAnnotSelRect;
+  int64_t pdfAnnotSelPage = 0, pdfAnnotSelObj = 0;
+  bool pdfNoteMoveActive = false, pdfNoteMoved = false, pdfNoteMoveIsNote = false, pdfNoteMoveMinted = false;
+  bool pdfNoteMoveResizable = false;
+  int64_t pdfNoteMovePage = 0, pdfNoteMoveObj = 0, pdfNoteResizeCorner = -1;
+  gfx::Rect pdfNoteMoveRect;
+  gfx::Point pdfNoteMoveStart{0, 0}, pdfNoteMoveCur{0, 0};
+  // The annotation menu's target (kept until the next right-click).
+  gfx::Point pdfAnnotMenuWorld{0, 0};
+  int64_t pdfAnnotMenuPage = -1, pdfAnnotMenuObj = 0;
+  bool pdfAnnotMenuMinted = false;
+  gfx::Rect pdfAnnotMenuRectWorld;
+
+  // Links (skia_view_pdf_links.cpp).
+  bool pdfLinkClickActive = false, pdfLinkClickMoved = false;
+  gfx::Point pdfLinkClickStart{0, 0};
+  std::optional<VXMPdfPointerLink> pdfLinkClickHit;
+
+  // Form filling (skia_view_pdf_forms.cpp).
+  bool pdfFormSession = false, pdfFormSessionIsText = false, pdfFormSessionMultiline = false;
+  std::string pdfFormSessionField;
+  int64_t pdfFormSessionPage = -1;
+  gfx::Rect pdfFormSessionRect;
+  std::optional<std::string> pdfFormSessionStart;
+  std::string pdfFormSessionBuffer;
+
+  // Drawing markups and the redaction area (skia_view_pdf_markup.cpp).
+  bool pdfMarkupDragging = false, pdfRedactArmed = false;
+  int64_t pdfMarkupPage = -1;
+  gfx::Point pdfMarkupAnchor{0, 0}, pdfMarkupCur{0, 0};
+  std::vector<gfx::Point> pdfMarkupInk;
+  // The store the pen's "VXMPdfPenColor" and "VXMPdfPenWidth" are read from
+  // at every use (the standard user defaults when null).
+  platform::UserDefaults* pdfPenDefaults = nullptr;
+
+  // What lies under the pointer, as the cursor rules last asked the model;
+  // a retry is pending while the page under it was not ready.
+  std::optional<VXMPdfPointerSnapshot> pdfHoverProbe;
+  bool pdfHoverRetryPending = false;
+};

@@ -1,0 +1,62 @@
+// PDF links with the selection tools and the zoom tool: the pointer over a
+// link shows where it leads as the view's tooltip, and a click that stays
+// within 2 world units hands the link to the controller to follow.
+#include <QString>
+#include <cmath>
+
+#include "canvas/core/pdf_annot_rules.h"
+#include "canvas/core/tool_ids.h"
+#include "canvas/view/skia_view.h"
+#include "canvas/view/skia_view_pdf_support.h"
+
+VXMPdfCanvasCalls* VXMSkiaView::vxm_pdfLinkModel() const {
+  return is_link_hover_tool(activeTool) ? pdfModel() : nullptr;
+}
+
+bool VXMSkiaView::vxm_pdfLinkMouseDownAtWorld(gfx::Point w) {
+  VXMPdfCanvasCalls* m = vxm_pdfLinkModel();
+  if (!m || !onNativePdfLinkFollow) return false;
+  std::optional<VXMPdfPointerLink> link = m->linkAtWorldX(w.x, w.y);
+  if (!link || !vxmPdfLinkFollowable(link->action)) return false;
+  pdfLinkClickActive = true;
+  pdfLinkClickMoved = false;
+  pdfLinkClickStart = w;
+  pdfLinkClickHit = std::move(link);
+  return true;
+}
+
+bool VXMSkiaView::vxm_pdfLinkMouseDragged(gfx::Point w) {
+  if (!pdfLinkClickActive) return false;
+  if (std::fabs(w.x - pdfLinkClickStart.x) > 2 || std::fabs(w.y - pdfLinkClickStart.y) > 2) pdfLinkClickMoved = true;
+  return true;
+}
+
+bool VXMSkiaView::vxm_pdfLinkMouseUp(gfx::Point) {
+  if (!pdfLinkClickActive) return false;
+  pdfLinkClickActive = false;
+  const bool moved = pdfLinkClickMoved;
+  pdfLinkClickMoved = false;
+  const std::optional<VXMPdfPointerLink> hit = std::move(pdfLinkClickHit);
+  pdfLinkClickHit.reset();
+  if (!moved && hit && onNativePdfLinkFollow) {
+    vxm_pdfFormSessionCommitIfOpen();
+    onNativePdfLinkFollow(vxmPdfLinkMap(*hit));
+  }
+  return true;
+}
+
+std::optional<VXMPdfPointerLink> VXMSkiaView::vxm_pdfFollowableLinkAtWorld(gfx::Point) const {
+  if (!vxm_pdfLinkModel() || !pdfHoverProbe || !pdfHoverProbe->link) return std::nullopt;
+  if (!vxmPdfLinkFollowable(pdfHoverProbe->link->action)) return std::nullopt;
+  return pdfHoverProbe->link;
+}
+
+void VXMSkiaView::vxm_pdfUpdateLinkHoverAtView(VXMViewPoint v) {
+  if (pdfHoverRetryPending) return;
+  std::optional<std::string> tip;
+  if (pdfModel() && !pdfTextDragging && !pdfMarkupDragging)
+    if (const std::optional<VXMPdfPointerLink> link = vxm_pdfFollowableLinkAtWorld(worldFromView(v)))
+      tip = vxmPdfLinkTooltip(link->action, link->uri, link->destPage);
+  const QString next = tip ? QString::fromStdString(*tip) : QString();
+  if (next != toolTip()) setToolTip(next);
+}

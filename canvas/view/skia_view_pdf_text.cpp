@@ -1,0 +1,335 @@
+// PDF text selection, caret and markup: presses, multi-clicks and drags
+// select the page's own glyphs through the model (which holds the selection
+// and caret), the markup tools mark what a drag selected, the arrows walk
+// the glyphs of a page, and the selection, the caret and the frame of the
+// edited block are drawn over the page. Typing runs merge keystrokes that
+// follow each other within 2 seconds into one "Typing" step.
+#include <QPalette>
+#include <chrono>
+#include <cstdio>
+
+#include "canvas/core/pdf_text_rules.h"
+#include "canvas/core/tool_ids.h"
+#include "canvas/view/skia_view.h"
+#include "canvas/view/skia_view_pdf_support.h"
+#include "platform/tolvendi/logger.h"
+
+namespace {
+
+void pdfTextLog(const char* fmt, auto... args) {
+  char buf[320];
+  std::snprintf(buf, sizeof buf, fmt, args...);
+  tolvendi::ALog.log_info(buf);
+}
+
+bool pdfTextSelectTool(const std::string& t) { return t == "text" || vxmToolIsPdfTextMarkup(t); }
+
+double pdfTextSteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+VXMPdfCanvasCalls* VXMSkiaView::vxm_pdfTextSelectModel() const {
+  return pdfTextSelectTool(activeTool) ? pdfModel() : nullptr;
+}
+
+VXMPdfCanvasCalls* VXMSkiaView::vxm_pdfTextGestureModelAtWorld(gfx::Point w) const {
+  if (VXMPdfCanvasCalls* m = vxm_pdfTextSelectModel()) return m;
+  if (activeTool != "select" && activeTool != "pdfannotselect" && activeTool != "pdfreadselect") return nullptr;
+  VXMPdfCanvasCalls* m = pdfModel();
+  return m && m->hasTextNearWorldX(w.x, w.y, 80, 100) ? m : nullptr;
+}
+
+VXMPdfCanvasCalls* VXMSkiaView::vxm_pdfTextLiveModel() const { return pdfModel(); }
+
+VXMPdfCanvasCalls* VXMSkiaView::vxm_pdfTextMarkupModel() const {
+  return vxmToolIsPdfTextMarkup(activeTool) ? pdfModel() : nullptr;
+}
+
+void VXMSkiaView::vxm_pdfTextExtendByUnitToPage(int64_t page, int64_t glyph) {
+  VXMPdfCanvasCalls* m = pdfModel();
+  if (!m || glyph < 0) return;
+  VXMGlyphRange unit;
+  switch (pdfText.granularity) {
+    case 4: unit = m->paragraphRangeForPageIndex(page, glyph); break;
+    case 3: unit = m->blockRangeForPageIndex(page, glyph); break;
+    case 1: unit = m->wordRangeForPageIndex(page, glyph); break;
+    default: return;
+  }
+  vxmPdfExtendByUnit(pdfText, page, unit.location, unit.length);
+}
+
+void VXMSkiaView::vxm_pdfTextPushRange() {
+  VXMPdfCanvasCalls* m = pdfModel();
+  if (!m) return;
+  const VXMPdfTextGesture& g = pdfText;
+  if (g.page >= 0 && g.anchor >= 0 && g.focusPage >= 0 && g.focus >= 0) {
+    m->setTextSelectionFromPage(g.page, g.anchor, g.focusPage, g.focus);
+    m->setTextCaretPageIndex(g.page, -1);
+  } else {
+    m->setTextSelectionFromPage(-1, -1, -1, -1);
+  }
+  setNeedsRender();
+  vxm_pdfEmitTextSelTick(m);
+}
+
+void VXMSkiaView::vxm_pdfTextClearSelection() {
+  vxm_pdfTextEndTypingRun();
+  VXMPdfCanvasCalls* m = pdfModel();
+  if (!m) return;
+  pdfText.page = pdfText.anchor = pdfText.focusPage = pdfText.focus = -1;
+  pdfTextDragging = false;
+  m->setTextSelectionFromPage(-1, -1, -1, -1);
+  m->setTextCaretPageIndex(0, -1);
+  vxm_pdfEmitTextSelTick(m);
+  renderNow();
+}
+
+void VXMSkiaView::vxm_pdfEmitTextSelTick(VXMPdfCanvasCalls* m) {
+  if (!onNativeTextEditSelChanged || !m) return;
+  const bool has = m->hasTextSelection();
+  const VXMGlyphRange r = has ? m->textSelectionGlyphRange() : VXMGlyphRange{};
+  const int64_t caret = m->textCaretIndex();
+  const int64_t caretPage = caret >= 0 ? m->textCaretPageIndex() : -1;
+  const int64_t a = int64_t(r.location), b = int64_t(r.location + r.length);
+  if (pdfSelSigValid && pdfSelSigHas == has && pdfSelSigA == a && pdfSelSigB == b && pdfSelSigCaret == caret &&
+      pdfSelSigCaretPage == caretPage)
+    return;
+  pdfSelSigValid = true;
+  pdfSelSigHas = has, pdfSelSigA = a, pdfSelSigB = b, pdfSelSigCaret = caret, pdfSelSigCaretPage = caretPage;
+  onNativeTextEditSelChanged(has, r.length, r.location, r.location + r.length);
+}
+
+bool VXMSkiaView::vxm_pdfTextMarkupCommitAnnouncingFailure(bool announce) {
+  VXMPdfCanvasCalls* m = vxm_pdfTextMarkupModel();
+  if (!m) return false;
+  const VXMPdfMarkupStyle style = vxmPdfMarkupStyleForTool(activeTool);
+  if (m->hasTextSelection()) {
+    std::string reason;
+    const int64_t done = m->addTextMarkupOverSelectionOfKind(style.kind, style.red, style.green, style.blue, &reason);
+    if (done == 0 && announce)
+      vxm_presentAlertTitled(vxmPdfCannotMarkTitle(activeTool), reason.empty() ? kVXMPdfCannotMarkFallback : reason);
+  } else if (announce) {
+    vxm_presentAlertTitled(vxmPdfNoTextHereTitle(activeTool), kVXMPdfNoTextHereMessage);
+  }
+  vxm_pdfTextClearSelection();
+  return true;
+}
+
+bool VXMSkiaView::vxm_pdfTextArrowKeyDown(int keyCode, Qt::KeyboardModifiers mods) {
+  VXMPdfCanvasCalls* m = pdfModel();
+  if (!m || (mods & (Qt::ControlModifier | Qt::MetaModifier)) || (keyCode != 123 && keyCode != 124)) return false;
+  VXMPdfArrowState st;
+  st.hasSelection = m->hasTextSelection();
+  if (st.hasSelection) {
+    st.selPage = m->textSelectionPageIndex();
+    const VXMGlyphRange r = m->textSelectionGlyphRange();
+    st.selStart = int64_t(r.location);
+    st.selEnd = int64_t(r.location + r.length);
+  } else {
+    st.caret = m->textCaretIndex();
+    st.caretPage = st.caret >= 0 ? m->textCaretPageIndex() : -1;
+  }
+  const int64_t page = st.hasSelection ? st.selPage : st.caretPage;
+  st.glyphCount = page >= 0 ? m->glyphCountForPageIndex(int(page)) : 0;
+  st.navPage = pdfCaretNavPage, st.navAnchor = pdfCaretNavAnchor, st.navFocus = pdfCaretNavFocus;
+  const VXMPdfArrowResult r = vxmPdfTextArrow(
+      st, keyCode == 124, mods & Qt::ShiftModifier, mods & Qt::AltModifier,
+      [m](int64_t p, int64_t from, int64_t dir) { return m->wordCaretOnPageIndex(p, from, dir); });
+  if (!r.handled) return false;
+  pdfCaretNavPage = r.page, pdfCaretNavAnchor = r.navAnchor, pdfCaretNavFocus = r.navFocus;
+  if (r.selection) {
+    m->setTextCaretPageIndex(r.page, -1);
+    m->setTextSelectionPageIndex(r.page, {uint64_t(r.selStart), uint64_t(r.selEnd - r.selStart)});
+  } else {
+    m->setTextSelectionPageIndex(r.page, {0, 0});
+    m->setTextCaretPageIndex(r.page, r.caret);
+  }
+  // An editing session on this page's text follows the caret or selection.
+  if (pdfTextSession && !pdfTextSessionIsNew && pdfTextSessionPage == r.page) {
+    pdfTextSessionLoc = r.selection ? r.selStart : r.caret;
+    pdfTextSessionLen = r.selection ? r.selEnd - r.selStart : 0;
+  }
+  vxm_pdfEmitTextSelTick(m);
+  renderNow();
+  return true;
+}
+
+void VXMSkiaView::vxm_pdfTextArmTypingCoalescing(VXMPdfCanvasCalls* m) {
+  if (!m) return;
+  const double t = pdfTypingClock ? pdfTypingClock() : pdfTextSteadySeconds();
+  m->setTextEditCoalescesWithPreviousStep(vxmPdfTypingStepMerges(pdfTextTypingRunLive, pdfTextTypingRunLastAt, t));
+  m->setTextEditCoalescedLabel(kVXMPdfTypingLabel);
+}
+
+void VXMSkiaView::vxm_pdfTextNoteTypingStepApplied() {
+  pdfTextTypingRunLive = true;
+  pdfTextTypingRunLastAt = pdfTypingClock ? pdfTypingClock() : pdfTextSteadySeconds();
+}
+
+void VXMSkiaView::vxm_pdfTextEndTypingRun() {
+  pdfTextTypingRunLive = false;
+  if (VXMPdfCanvasCalls* m = pdfModel()) m->setTextEditCoalescesWithPreviousStep(false);
+}
+
+void VXMSkiaView::vxm_pdfTextMouseDown(VXMPdfCanvasCalls* m, gfx::Point w, int clicks, bool shift, bool option) {
+  if (pdfTextSession) vxm_pdfTextSessionCommitOrDrop();
+  if (pdfFillSignMode && activeTool == "text") {
+    if (!vxm_pdfTextBeginNewAtWorld(w)) vxm_pdfTextClearSelection();
+    return;
+  }
+  pdfTextPressWasExact = true;
+  pdfTextDidDrag = false;
+  pdfText.granularity = 0;
+  pdfText.anchorHi = pdfText.anchorLo = -1;
+  pdfTextPressWorld = w;
+  pdfTextLog("[pdftext] mouseDown clicks=%ld shift=%d world=(%.2f,%.2f) tool=%s", long(clicks), shift ? 1 : 0, w.x,
+             w.y, activeTool.c_str());
+  int64_t page = -1, glyph = -1;
+  if (shift && pdfText.page >= 0 && pdfText.anchor >= 0) {
+    if (m->textGlyphAtWorldX(w.x, w.y, &page, &glyph, true)) {
+      pdfText.focusPage = page;
+      pdfText.focus = glyph;
+    }
+    pdfTextDragging = true;
+    vxm_pdfTextPushRange();
+    return;
+  }
+  if (clicks > 1) {
+    if (clicks == 2 && !option && !pdfFillSignMode && activeTool == "select" && vxm_pdfEnterTextEditAtWorld(w, m))
+      return;
+    if (m->textGlyphNearWorldX(w.x, w.y, &page, &glyph)) {
+      const int64_t gran = clicks >= 3 ? 4 : option ? 3 : 1;
+      const VXMGlyphRange unit = gran == 4   ? m->paragraphRangeForPageIndex(page, glyph)
+                                 : gran == 3 ? m->blockRangeForPageIndex(page, glyph)
+                                             : m->wordRangeForPageIndex(page, glyph);
+      if (unit.length > 0) {
+        pdfText.page = pdfText.focusPage = page;
+        pdfText.anchor = pdfText.anchorLo = int64_t(unit.location);
+        pdfText.focus = pdfText.anchorHi = int64_t(unit.location + unit.length) - 1;
+        pdfText.granularity = gran;
+        pdfTextDragging = true;
+        vxm_pdfTextPushRange();
+        pdfTextLog("[pdftext]   multi-click armed page=%ld range=%lu..%lu gran=%ld", long(page),
+                   (unsigned long)pdfText.anchorLo, (unsigned long)pdfText.anchorHi, long(gran));
+        return;
+      }
+    }
+    tolvendi::ALog.log_info("[pdftext]   multi-click missed every glyph \u2014 falling through");
+  }
+  int64_t caret = -1;
+  if (m->textCaretNearWorldX(w.x, w.y, &page, &glyph, &caret)) {
+    pdfText.page = pdfText.focusPage = page;
+    pdfText.anchor = pdfText.focus = glyph;
+    pdfTextDragging = true;
+    m->setTextSelectionPageIndex(0, {0, 0});
+    if (vxm_pdfTextSelectModel())
+      m->setTextCaretPageIndex(page, caret);
+    else
+      m->setTextCaretPageIndex(0, -1);
+    vxm_pdfEmitTextSelTick(m);
+    renderNow();
+    pdfTextLog("[pdftext]   single-click ON TEXT armed page=%ld glyph=%ld caret=%ld", long(page), long(glyph),
+               long(caret));
+    return;
+  }
+  if (m->textGlyphAtWorldX(w.x, w.y, &page, &glyph, true)) {
+    pdfTextPressWasExact = false;
+    pdfText.page = pdfText.focusPage = page;
+    pdfText.anchor = pdfText.focus = glyph;
+    pdfTextDragging = true;
+    m->setTextCaretPageIndex(0, -1);
+    vxm_pdfEmitTextSelTick(m);
+    renderNow();
+    pdfTextLog("[pdftext]   single-click OFF TEXT: no caret, drag anchor only (page=%ld)", long(page));
+    return;
+  }
+  if (!vxm_pdfTextBeginNewAtWorld(w)) {
+    if (vxmToolIsPdfTextMarkup(activeTool) && m->pageIndexAtWorldX(w.x, w.y) >= 0)
+      vxm_presentAlertTitled(vxmPdfNoTextOnPageTitle(activeTool), kVXMPdfNoTextOnPageMessage);
+    vxm_pdfTextClearSelection();
+  }
+}
+
+// ---- Drawing ------------------------------------------------------------------
+
+void VXMSkiaView::drawPdfTextSelection(gfx::Canvas* c, const gfx::Matrix&) {
+  VXMPdfCanvasCalls* m = pdfModel();
+  if (!m || !m->hasTextSelection()) return;
+  const svgscene::Rect vis = visibleWorldRect();
+  std::vector<gfx::Rect> rects;
+  const int64_t first = m->textSelectionFirstPage(), last = m->textSelectionLastPage();
+  for (int64_t p = first; p >= 0 && p <= last; ++p) {
+    const gfx::Rect band = vxmRectOf(m->bandRectInWorldForPageIndex(p));
+    if (band.isEmpty()) continue;
+    if (!vis.empty() && (band.bottom < vis.ymin || band.top > vis.ymax || band.right < vis.xmin || band.left > vis.xmax))
+      continue;
+    for (const pdfp::LayoutRect& r : m->highlightRectsForPageIndex(p, m->textSelectionGlyphRangeForPageIndex(p)))
+      rects.push_back(vxmRectOf(r));
+  }
+  if (rects.empty()) return;
+  if (activeTool == "pdfstrikeout" || activeTool == "pdfunderline") {
+    const bool strike = activeTool == "pdfstrikeout";
+    for (const gfx::Rect& r : rects) {
+      const double h = r.height();
+      gfx::Paint line = strike ? vxmPdfStroke(0.85, 0.1, 0.1, 1, std::max(0.055 * h, 0.6))
+                               : vxmPdfStroke(0.1, 0.55, 0.15, 1, std::max(0.055 * h, 0.6));
+      line.setStrokeCap(gfx::StrokeCap::Round);
+      const double y = r.top + (strike ? 0.55 : 0.87) * h;
+      c->drawLine({r.left, y}, {r.right, y}, line);
+    }
+    return;
+  }
+  gfx::Path all;
+  all.setFillType(gfx::FillType::Winding);
+  for (const gfx::Rect& r : rects) all.addRect(r);
+  if (activeTool == "pdfhighlight") {
+    c->drawPath(all, vxmPdfFill(1, 1, 0, 0.45));
+  } else {
+    const uint32_t accent = organizeAccent();
+    gfx::Paint fill(accent);
+    fill.setAlphaf(0.33);
+    fill.setAntiAlias(true);
+    c->drawPath(all, fill);
+  }
+}
+
+void VXMSkiaView::drawPdfTextFrame(gfx::Canvas* c, const gfx::Matrix& M) {
+  VXMPdfCanvasCalls* m = vxm_pdfTextSelectModel();
+  if (!m) return;
+  int64_t page = -1, glyph = -1;
+  const VXMGlyphRange sel = m->hasTextSelection() ? m->textSelectionGlyphRange() : VXMGlyphRange{};
+  if (sel.length > 0) {
+    page = m->textSelectionPageIndex();
+    glyph = int64_t(sel.location);
+  } else if (m->textCaretIndex() >= 0) {
+    page = m->textCaretPageIndex();
+    glyph = m->textCaretIndex();
+  }
+  if (page < 0) return;
+  const gfx::Rect frame = vxmRectOf(m->textFrameRectInWorldForPageIndex(page, glyph));
+  if (frame == gfx::Rect{}) return;
+  const double u = vxmPdfPixelWorld(M);
+  const gfx::Rect r = frame.outset(3 * u, 3 * u);
+  gfx::Path outline;
+  outline.addRect(r);
+  vxmPdfStrokeDashed(c, outline, vxmPdfStroke(0.2, 0.48, 0.95, 0.95, 1.5 * u), 5 * u, 3.5 * u);
+  const double midY = (r.top + r.bottom) / 2;
+  for (const double x : {r.left, r.right}) {
+    c->drawCircle({x, midY}, 4.5 * u, vxmPdfFill(1, 1, 1, 1));
+    c->drawCircle({x, midY}, 4.5 * u, vxmPdfStroke(0.2, 0.48, 0.95, 1, 1.5 * u));
+  }
+}
+
+void VXMSkiaView::drawPdfTextCaret(gfx::Canvas* c, const gfx::Matrix& M) {
+  VXMPdfCanvasCalls* m = vxm_pdfTextSelectModel();
+  if (!m || m->hasTextSelection() || m->textCaretIndex() < 0) return;
+  const gfx::Rect r = vxmRectOf(m->textCaretRectInWorld());
+  if (r == gfx::Rect{}) return;
+  const double u = vxmPdfPixelWorld(M, 0.5);
+  gfx::Paint bar(0xFFFFFFFF);
+  bar.setBlendMode(gfx::BlendMode::Difference);
+  bar.setAntiAlias(false);
+  c->drawRect(gfx::Rect::LTRB(r.left - u, r.top, r.left + u, r.bottom), bar);
+}

@@ -1,0 +1,352 @@
+// The PDF page tools' rules without a widget, as tables of their edge cases:
+// unit extension, the arrows over a page's glyphs, typing runs, refusal
+// messages, grips and the 45-degree constraint, the resize preview, text-box
+// layout and caret positions, colour texts, the pen, the eraser's reach,
+// signing-spot keys, links, annotation corners and the Tab hop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "canvas/core/pdf_annot_rules.h"
+#include "canvas/core/pdf_object_rules.h"
+#include "canvas/core/pdf_text_box.h"
+#include "canvas/core/pdf_text_rules.h"
+
+namespace {
+
+TEST(PdfTextRules, UnitExtensionKeepsTheFirstUnitWhicheverWayTheDragGoes) {
+  // A word [10, 14] was double-clicked on page 1.
+  const VXMPdfTextGesture start{1, 10, 1, 14, 10, 14, 1};
+  struct Case {
+    const char* what;
+    int64_t page;
+    uint64_t loc, len;
+    int64_t anchor, focus, focusPage;
+  } cases[] = {
+      {"a later word on the page", 1, 20, 5, 10, 24, 1},
+      {"an earlier word on the page", 1, 2, 3, 14, 2, 1},
+      {"the first word itself", 1, 10, 5, 10, 14, 1},
+      {"a later page", 2, 0, 4, 10, 3, 2},
+      {"an earlier page: the start of its word", 0, 7, 4, 14, 7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VXMPdfTextGesture g = start;
+    vxmPdfExtendByUnit(g, c.page, c.loc, c.len);
+    EXPECT_EQ(g.anchor, c.anchor);
+    EXPECT_EQ(g.focus, c.focus);
+    EXPECT_EQ(g.focusPage, c.focusPage);
+    EXPECT_EQ(g.page, 1);
+  }
+  VXMPdfTextGesture glyphs = start;
+  glyphs.granularity = 0;
+  vxmPdfExtendByUnit(glyphs, 1, 20, 5);
+  EXPECT_EQ(glyphs.focus, 14) << "a glyph gesture has no units";
+  VXMPdfTextGesture empty = start;
+  vxmPdfExtendByUnit(empty, 1, 20, 0);
+  EXPECT_EQ(empty.focus, 14) << "an empty unit changes nothing";
+}
+
+TEST(PdfTextRules, ArrowsWalkOnePageAndCollapseOrExtendSelections) {
+  const auto word = [](int64_t, int64_t from, int64_t dir) { return dir > 0 ? from + 5 : std::max<int64_t>(from - 5, 0); };
+  VXMPdfArrowState caretAt = {};
+  caretAt.caretPage = 0, caretAt.glyphCount = 20;
+  struct Case {
+    const char* what;
+    int64_t caret;
+    bool hasSelection;
+    int64_t s, e;
+    bool right, shift, option;
+    bool selection;
+    int64_t caretAfter, selStart, selEnd;
+  } cases[] = {
+      {"Left from 0 stays at 0", 0, false, 0, 0, false, false, false, false, 0, 0, 0},
+      {"Right steps one glyph", 4, false, 0, 0, true, false, false, false, 5, 0, 0},
+      {"Shift+Right at the last position stays a caret", 20, false, 0, 0, true, true, false, false, 20, 0, 0},
+      {"Shift+Right from a caret selects", 4, false, 0, 0, true, true, false, true, -1, 4, 5},
+      {"Option+Right goes to the word boundary", 4, false, 0, 0, true, false, true, false, 9, 0, 0},
+      {"Left collapses a selection to its start", -1, true, 3, 8, false, false, false, false, 3, 0, 0},
+      {"Right collapses it to its end", -1, true, 3, 8, true, false, false, false, 8, 0, 0},
+      {"Shift+Left shrinks from the focus", -1, true, 3, 8, false, true, false, true, -1, 3, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VXMPdfArrowState st = caretAt;
+    st.caret = c.caret;
+    st.hasSelection = c.hasSelection;
+    st.selPage = c.hasSelection ? 0 : -1;
+    st.selStart = c.s, st.selEnd = c.e;
+    const VXMPdfArrowResult r = vxmPdfTextArrow(st, c.right, c.shift, c.option, word);
+    ASSERT_TRUE(r.handled);
+    EXPECT_EQ(r.selection, c.selection);
+    if (c.selection) {
+      EXPECT_EQ(r.selStart, c.selStart);
+      EXPECT_EQ(r.selEnd, c.selEnd);
+    } else {
+      EXPECT_EQ(r.caret, c.caretAfter);
+    }
+  }
+  // Shift+Left, then Shift+Right back to the anchor leaves a caret.
+  VXMPdfArrowState st = caretAt;
+  st.caret = 6;
+  VXMPdfArrowResult a = vxmPdfTextArrow(st, false, true, false, word);
+  ASSERT_TRUE(a.selection);
+  st = caretAt;
+  st.hasSelection = true, st.selPage = 0, st.selStart = a.selStart, st.selEnd = a.selEnd;
+  st.navPage = 0, st.navAnchor = a.navAnchor, st.navFocus = a.navFocus;
+  const VXMPdfArrowResult b = vxmPdfTextArrow(st, true, true, false, word);
+  EXPECT_FALSE(b.selection);
+  EXPECT_EQ(b.caret, 6);
+  // Nothing to walk: no caret, or a page without glyphs.
+  st = caretAt;
+  EXPECT_FALSE(vxmPdfTextArrow(st, true, false, false, word).handled);
+  st.caret = 0, st.glyphCount = 0;
+  EXPECT_FALSE(vxmPdfTextArrow(st, true, false, false, word).handled);
+}
+
+TEST(PdfTextRules, TypingRunsMergeWithinTwoSeconds) {
+  EXPECT_TRUE(vxmPdfTypingStepMerges(true, 10, 11.5));
+  EXPECT_TRUE(vxmPdfTypingStepMerges(true, 10, 12));
+  EXPECT_FALSE(vxmPdfTypingStepMerges(true, 10, 12.01));
+  EXPECT_FALSE(vxmPdfTypingStepMerges(false, 10, 10.1));
+}
+
+TEST(PdfTextRules, MarkupToolsAndRefusalTexts) {
+  EXPECT_EQ(vxmPdfMarkupStyleForTool("pdfstrikeout").kind, 1);
+  EXPECT_EQ(vxmPdfMarkupStyleForTool("pdfunderline").green, 0.55);
+  EXPECT_EQ(vxmPdfNoTextHereTitle("pdfhighlight"), "Highlight Text found no text here");
+  EXPECT_EQ(vxmPdfNoTextOnPageTitle("pdfunderline"), "Underline Text found no text on this page");
+  struct Case {
+    bool insert;
+    const char* reason;
+    const char* character;
+    const char* message;
+  } cases[] = {
+      {true, "font-mint-unavailable", "\u03A9",
+       "\u201C\u03A9\u201D isn\u2019t in the standard font this editor can add to a PDF. Latin text works; this "
+       "character needs font embedding, which isn\u2019t supported yet."},
+      {true, "glyph-missing", "", "That character is not available in this page\u2019s embedded fonts."},
+      {true, "page-invalid", "x", "Text can\u2019t be added to this page \u2014 save the file first, then reopen it."},
+      {true, "", "", "Text can\u2019t be added here."},
+      {false, "font-mint-unavailable", "\u00E9", "The character \u201C\u00E9\u201D is not available in this page\u2019s embedded fonts."},
+      {false, "selection-not-editable", "",
+       "This selection can\u2019t be edited here \u2014 it spans text the editor can\u2019t rewrite."},
+      {false, "other", "", "This text can\u2019t be edited here."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.insert ? vxmPdfInsertRefusalMessage(c.reason, c.character)
+                       : vxmPdfEditRefusalMessage(c.reason, c.character),
+              c.message);
+  EXPECT_FALSE(vxmPdfIsTypedText(""));
+  EXPECT_FALSE(vxmPdfIsTypedText("\x1b"));
+  EXPECT_FALSE(vxmPdfIsTypedText("\x7f"));
+  EXPECT_FALSE(vxmPdfIsTypedText("\uF704")) << "a function key";
+  EXPECT_TRUE(vxmPdfIsTypedText("\u00E9"));
+  EXPECT_EQ(vxmDropLastGrapheme("ab\U0001F600"), "ab") << "an emoji is one step";
+  EXPECT_EQ(vxmDropLastGrapheme("ae\u0301"), "a") << "a letter with its combining accent";
+}
+
+TEST(PdfObjectRules, GripsDeviceBoundsAndTheFortyFiveDegreeConstraint) {
+  std::string grip;
+  struct Case {
+    double x, y;
+    const char* grip;
+  } cases[] = {{0, 0, "nw"},   {50, -6, "n"},  {100, 0, "ne"}, {-6.5, 25, "w"}, {106, 25, "e"},
+               {0, 50, "sw"},  {50, 50, "s"},  {100, 56, "se"}, {50, 25, nullptr}, {107, 25, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(grip_hit_test(0, 0, 100, 50, &grip, c.x, c.y, 6.5), c.grip != nullptr);
+    if (c.grip) EXPECT_EQ(grip, c.grip);
+  }
+  EXPECT_EQ(device_bounds_of_rect(gfx::Matrix::Scale(2, 2), gfx::Rect::LTRB(1, 2, 3, 4)), gfx::Rect::LTRB(2, 4, 6, 8));
+  EXPECT_EQ(device_bounds_of_rect(gfx::Matrix(), gfx::Rect::LTRB(3, 0, 1, 4)), gfx::Rect{}) << "an inverted rect";
+  const gfx::Point p = snap_to_45({0, 0}, {10, 1});
+  EXPECT_NEAR(p.x, std::hypot(10, 1), 1e-9);
+  EXPECT_NEAR(p.y, 0, 1e-9);
+  const gfx::Point d = snap_to_45({0, 0}, {10, 9});
+  EXPECT_NEAR(d.x, d.y, 1e-9);
+}
+
+TEST(PdfObjectRules, ResizePreviewKeepsTheOppositeEdgeAndTheMargins) {
+  const gfx::Rect rect = gfx::Rect::LTRB(8, 18, 112, 72), art = gfx::Rect::LTRB(10, 20, 110, 70);
+  struct Case {
+    const char* what;
+    const char* grip;
+    gfx::Point d;
+    gfx::Rect artAfter;
+    double sx, sy, ax, ay;
+  } cases[] = {
+      {"e by +50", "e", {50, 0}, gfx::Rect::LTRB(10, 20, 160, 70), 1.5, 1, 10, 20},
+      {"e dragged past the left edge: 1 unit wide at the left edge", "e", {-300, 0},
+       gfx::Rect::LTRB(10, 20, 11, 70), 0.01, 1, 10, 20},
+      {"nw fixes the bottom-right corner", "nw", {-10, 10}, gfx::Rect::LTRB(0, 30, 110, 70), 1.1, 0.8, 110, 70},
+      {"n only changes the height", "n", {5, -50}, gfx::Rect::LTRB(10, -30, 110, 70), 1, 2, 10, 70},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VXMPdfResizePreview p;
+    ASSERT_TRUE(vxmPdfObjectResizePreview(rect, art, c.grip, c.d, &p));
+    EXPECT_NEAR(p.art.left, c.artAfter.left, 1e-9);
+    EXPECT_NEAR(p.art.top, c.artAfter.top, 1e-9);
+    EXPECT_NEAR(p.art.right, c.artAfter.right, 1e-9);
+    EXPECT_NEAR(p.art.bottom, c.artAfter.bottom, 1e-9);
+    EXPECT_NEAR(p.scaleX, c.sx, 1e-9);
+    EXPECT_NEAR(p.scaleY, c.sy, 1e-9);
+    EXPECT_EQ(p.anchorX, c.ax);
+    EXPECT_EQ(p.anchorY, c.ay);
+    // The margins between the art box and the display rectangle stay.
+    EXPECT_NEAR(p.art.left - p.rect.left, 2, 1e-9);
+    EXPECT_NEAR(p.rect.bottom - p.art.bottom, 2, 1e-9);
+  }
+  VXMPdfResizePreview p;
+  EXPECT_FALSE(vxmPdfObjectResizePreview(rect, gfx::Rect::LTRB(10, 20, 10, 70), "e", {5, 0}, &p))
+      << "an art box without width has no scale";
+}
+
+TEST(PdfObjectRules, RefusalMessagesByReasonAndVerb) {
+  std::string line;
+  EXPECT_EQ(vxmPdfObjectRefusalMessage("clip-installer at 3", "moved"),
+            "This object can\u2019t be moved: it sets a clip the rest of the page paints through.");
+  EXPECT_EQ(vxmPdfObjectRefusalMessage("not-selectable", "deleted"),
+            "That object is no longer there \u2014 the page changed underneath. Pick it again.");
+  EXPECT_EQ(vxmPdfObjectRefusalMessage("verify-failed", "reordered"),
+            "This object can\u2019t change its stacking order here: somewhere else on the page it would be drawn "
+            "with a different transform, colour or clip, so nothing was written.");
+  const std::string shared = vxmPdfObjectRefusalMessage("gstate-mismatch q", "resized", &line);
+  EXPECT_NE(shared.find("can\u2019t be resized on its own"), std::string::npos);
+  EXPECT_NE(shared.find("and resize them together."), std::string::npos);
+  EXPECT_EQ(line, "[pdfobj] refused (resized): gstate-mismatch q");
+  EXPECT_EQ(vxmPdfObjectRefusalMessage("already at the front", "reordered"),
+            "This object is already in front of everything else on the page.");
+  EXPECT_EQ(vxmPdfObjectRefusalMessage("", "duplicated"), "This object can\u2019t be duplicated here.");
+}
+
+// Text measured at 10 per character: positions are exact.
+double pdfRulesMeasure(uint32_t) { return 10.0; }
+
+TEST(PdfTextBox, LinesBreakAfterTheLastSpaceThatFits) {
+  struct Case {
+    const char* what;
+    const char* text;
+    double width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"the first two words fit", "aa bb cc", 54, {"aa bb", "cc"}},
+      {"a word wider than the box stays whole", "abcdefgh", 24, {"abcdefgh"}},
+      {"an empty buffer is one empty line", "", 100, {""}},
+      {"a final newline gives an empty last line", "ab\n", 100, {"ab", ""}},
+      {"other spaces stay in the line", "a  b", 100, {"a  b"}},
+      {"one word per line", "aa bb cc dd", 24, {"aa", "bb", "cc", "dd"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<TextBoxLine> lines = vxmTextBoxLayout(c.text, c.width, pdfRulesMeasure);
+    ASSERT_EQ(lines.size(), c.lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].text, c.lines[i]);
+  }
+  const std::vector<TextBoxLine> two = vxmTextBoxLayout("aa bb cc", 54, pdfRulesMeasure);
+  EXPECT_EQ(two[1].start, 6) << "the space at the break belongs to neither line";
+  EXPECT_EQ(two[0].stops, (std::vector<int64_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(two[0].stopX.back(), 50);
+}
+
+TEST(PdfTextBox, CaretPositionsAndUnits) {
+  const std::string text = "ab cd\nef";
+  const std::vector<TextBoxLine> lines = vxmTextBoxLayout(text, 200, pdfRulesMeasure);
+  ASSERT_EQ(lines.size(), 2u);
+  const int64_t L = int64_t(text.size());
+  EXPECT_EQ(vxmTextBoxVertical(lines, 3, -1, L), 0) << "Up from the first line goes to 0";
+  EXPECT_EQ(vxmTextBoxVertical(lines, 7, +1, L), L) << "Down from the last line goes to the end";
+  EXPECT_EQ(vxmTextBoxVertical(lines, 2, +1, L), 8) << "the nearest stop of the next line";
+  EXPECT_EQ(vxmTextBoxIndexAtPoint(lines, 2 + 24, 2 + 15 + 3, 14.4, L), 8);
+  EXPECT_EQ(vxmTextBoxIndexAtPoint(lines, 2 + 15, 2, 14.4, L), 1) << "the first stop on a tie";
+  size_t li = 9, si = 9;
+  text_box_locate_index(vxmTextBoxLayout("ab\n", 100, pdfRulesMeasure), 3, &li, &si);
+  EXPECT_EQ(li, 1u) << "text ending in a newline puts the caret on the empty last line";
+  EXPECT_EQ(vxmTextBoxWordAt("hello world", 5), (VXMTextRange{0, 5})) << "just after a word takes the word";
+  EXPECT_EQ(vxmTextBoxWordAt("a   b", 2), (VXMTextRange{1, 3})) << "a run of spaces";
+  EXPECT_EQ(vxmTextBoxParagraphAt("one\ntwo\nthree", 5), (VXMTextRange{4, 3}));
+  EXPECT_EQ(vxmTextBoxStep("ab cd", 0, true, true), 2);
+  EXPECT_EQ(vxmTextBoxStep("ab cd", 5, false, true), 3);
+  const std::string emoji = "a\U0001F600";
+  EXPECT_EQ(vxmTextBoxStep(emoji, int64_t(emoji.size()), false, false), 1) << "one grapheme back";
+  EXPECT_EQ(vxmTextBoxSelection(4, 1, 10), (VXMTextRange{1, 3}));
+  EXPECT_EQ(vxmTextBoxSelection(12, -1, 10), (VXMTextRange{10, 0}));
+}
+
+TEST(PdfTextBox, ColoursFontRequestsAndLeading) {
+  struct Case {
+    const char* text;
+    uint32_t want;
+  } cases[] = {{"#1A2B3C", 0xFF1A2B3C}, {"#abc", 0xFFAABBCC}, {"#abcd", 0xFFAABBCC}, {"#ab", 0xFF000001},
+               {"red", 0xFF000001},     {"#12345G", 0xFF000001}, {"#1234567", 0xFF123456}};
+  for (const Case& c : cases) EXPECT_EQ(parse_hex_argb(c.text, 0xFF000001), c.want) << c.text;
+  const VXMTextBoxFontRequest bold = vxmTextBoxFontRequest("Helvetica Bold");
+  EXPECT_EQ(bold.weight, 700);
+  EXPECT_FALSE(bold.italic);
+  EXPECT_EQ(bold.fallback1, "Helvetica");
+  const VXMTextBoxFontRequest times = vxmTextBoxFontRequest("My Times Oblique");
+  EXPECT_EQ(times.fallback1, "Times New Roman");
+  EXPECT_TRUE(times.italic);
+  EXPECT_EQ(vxmTextBoxFontRequest("Courier").fallback2, "Courier");
+  EXPECT_DOUBLE_EQ(vxmTextBoxLeading(0), 14.4);
+  EXPECT_DOUBLE_EQ(vxmTextBoxLeading(-3), 14.4);
+  EXPECT_DOUBLE_EQ(vxmTextBoxLeading(20), 24);
+}
+
+TEST(PdfAnnotRules, PenSmoothingStyleAndEraserReach) {
+  const std::vector<gfx::Point> two = {{0, 0}, {8, 0}};
+  EXPECT_EQ(smooth_ink_points(two).size(), 2u) << "two points stay as they are";
+  const std::vector<gfx::Point> s = smooth_ink_points({{0, 0}, {8, 0}, {8, 8}});
+  ASSERT_EQ(s.size(), 6u) << "two points per segment and both ends";
+  EXPECT_EQ(s[1].x, 2);
+  EXPECT_EQ(s[2].x, 6);
+  EXPECT_EQ(s[3].y, 2);
+  EXPECT_EQ(s.back().y, 8);
+  struct Case {
+    std::optional<std::string> colour;
+    double width;
+    double r, w;
+  } cases[] = {{"#ff0000", 3, 1, 3},   {"#FF0000", 0.05, 1, 1.5}, {"ff0000", 100, 0.10, 1.5},
+               {"#ff000080", 2, 0.10, 2}, {std::nullopt, 0, 0.10, 1.5}, {"#zz0000", 99.9, 0.10, 99.9}};
+  for (const Case& c : cases) {
+    const VXMPenMarkupStyle st = pen_markup_style(c.colour, c.width);
+    EXPECT_DOUBLE_EQ(st.red, c.r) << c.colour.value_or("(none)");
+    EXPECT_DOUBLE_EQ(st.width, c.w);
+  }
+  EXPECT_DOUBLE_EQ(vxmPdfEraserTolerance(6.0 / 4), 1.5) << "one world unit spans 4 view points";
+  EXPECT_DOUBLE_EQ(vxmPdfEraserTolerance(12), 12) << "one unit spans half a view point";
+  EXPECT_DOUBLE_EQ(vxmPdfEraserTolerance(NAN), 6);
+  EXPECT_DOUBLE_EQ(vxmPdfEraserTolerance(0), 6);
+}
+
+TEST(PdfAnnotRules, SpotKeysLinksCornersAndTabHops) {
+  EXPECT_EQ(vxmPdfSigSpotKey(gfx::Rect::XYWH(10.7, -3.2, 100.9, 50.2), 7), "10/-4/100/50/7");
+  EXPECT_EQ(vxmPdfSigSpotKey(gfx::Rect::XYWH(10.2, -3.9, 100.4, 50.9), 7), "10/-4/100/50/7")
+      << "under one unit of scroll the key stays";
+  EXPECT_EQ(vxmPdfLinkTooltip("goto", std::nullopt, 0), "Go to page 1");
+  EXPECT_EQ(vxmPdfLinkTooltip("web", "http://a.example", std::nullopt), "http://a.example");
+  EXPECT_EQ(vxmPdfLinkTooltip("web", "", std::nullopt), std::nullopt);
+  EXPECT_EQ(vxmPdfLinkTooltip("none", "x", 3), std::nullopt);
+  EXPECT_TRUE(vxmPdfLinkFollowable("web"));
+  EXPECT_FALSE(vxmPdfLinkFollowable("none"));
+  for (const char* safe : {"http://a.example/", "HTTPS://a.example", "mailto:someone@example.org"})
+    EXPECT_TRUE(vxmPdfLinkSchemeSafe(safe)) << safe;
+  for (const char* unsafe : {"file:///etc/passwd", "javascript:alert(1)", "vxm-app://x", "page.html", "", "http:",
+                             " http://a.example"})
+    EXPECT_FALSE(vxmPdfLinkSchemeSafe(unsafe)) << unsafe;
+  const gfx::Rect r = gfx::Rect::XYWH(10, 10, 40, 20);
+  EXPECT_EQ(vxmPdfAnnotCornerAt(r, {12, 11}, 3), 0);
+  EXPECT_EQ(vxmPdfAnnotCornerAt(r, {50, 30}, 3), 3);
+  EXPECT_EQ(vxmPdfAnnotCornerAt(r, {30, 20}, 3), -1);
+  EXPECT_EQ(vxmPdfAnnotResizedRect(r, 0, {60, 40}), gfx::Rect::XYWH(50, 30, 10, 10))
+      << "the top-left corner dragged past the bottom-right flips";
+  EXPECT_EQ(vxmPdfAnnotResizedRect(r, -1, {60, 40}), r);
+  const std::vector<std::string> order = {"a", "b", "c"};
+  EXPECT_EQ(vxmPdfFormHopTarget(order, "c", 1), "a") << "Tab from the last wraps to the first";
+  EXPECT_EQ(vxmPdfFormHopTarget(order, "a", -1), "c") << "Shift-Tab from the first goes to the last";
+  EXPECT_EQ(vxmPdfFormHopTarget(order, "z", -1), "a") << "an unlisted field starts at the first";
+  EXPECT_EQ(vxmPdfFormHopTarget({}, "a", 1), std::nullopt);
+}
+
+}  // namespace

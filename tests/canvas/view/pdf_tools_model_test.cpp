@@ -1,0 +1,287 @@
+// The PDF page tools on a view bound to a real PDF model, driven with the
+// mouse and keys: after each gesture the model's save (tier 2) begins with
+// the opened bytes and passes qpdf's check, the peer renderers and text
+// extractors show the change, and undoing to the start saves the opened
+// bytes again.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <string>
+#include <vector>
+
+#include "canvas/core/pdf_text_box.h"
+#include "canvas/view/tool_test_support.h"
+#include "models/pdf/pdf_model.h"
+#include "pdf/pdf_test_tools.h"
+#include "pdf/pdf_test_util.h"
+
+namespace {
+
+// One letter page: "Hello world Zebra" in 24-point Helvetica at (72, 700), a
+// blue rectangle at (300, 300) 100 x 80, a note at (450, 600) and a link.
+std::string pdfToolsModelFile() {
+  const std::string content =
+      "BT /F1 24 Tf 72 700 Td (Hello world Zebra) Tj ET\n0 0 1 rg 300 300 100 80 re f\n";
+  return pdftest::raw_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+      ">> /Annots [6 0 R] >>",
+      pdftest::stream_obj("", content),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< /Type /Annot /Subtype /Text /Rect [450 600 470 620] /Contents (A note) /Name /Note /C [1 1 0] >>",
+  });
+}
+
+struct PdfToolsModelPixel {
+  unsigned r = 0, g = 0, b = 0;
+};
+
+class PdfToolsOnModel : public VXMToolViewTest {
+ protected:
+  void SetUp() override {
+    vxmTestApp();
+    if (!pdftest::have_tool("qpdf") || !pdftest::have_tool("pdftoppm") || !pdftest::have_tool("pdftotext"))
+      GTEST_SKIP() << "needs qpdf and poppler's tools";
+    original = file();
+    VXMPdfModelError error;
+    pdf = VXMPdfModel::initWithData(original, &error);
+    ASSERT_TRUE(pdf) << error.debugDescription;
+    view = std::make_unique<VXMSkiaView>();
+    vxmShowProxied(*view, pdf, 700, 900);
+    std::vector<VXMPageChromeInput> chrome;
+    for (const VXMPdfPageChromeEntry& e : *pdf->pageChromeList()) {
+      VXMPageChromeInput in;
+      in.x = e.x, in.y = e.y, in.w = e.w, in.h = e.h;
+      in.spreadIndex = e.spreadIndex;
+      in.pageSelf = e.pageSelf;
+      in.spreadX = e.spreadX, in.spreadY = e.spreadY, in.spreadW = e.spreadW, in.spreadH = e.spreadH;
+      chrome.push_back(in);
+    }
+    view->setPageChrome(chrome);
+    view->onDocumentUndo = [this] { pdf->undo(); };
+    vxmDrainMainQueue();
+    const pdfp::PageBand& band = pdf->bands()[0];
+    ox = band.page.x, oy = band.page.y;
+  }
+  // The opened file.
+  virtual std::string file() const { return pdfToolsModelFile(); }
+  void TearDown() override {
+    if (view) {
+      view->hide();
+      view.reset();
+    }
+    pdf.reset();
+    vxmDrainMainQueue();
+  }
+  // The view point of a page point (PDF coordinates, y up).
+  QPointF page(double x, double y) const { return at(ox + x, oy + 792 - y); }
+  // The world rectangle of a glyph of the page's text.
+  gfx::Rect glyphBox(uint64_t i) const {
+    const std::vector<pdfp::LayoutRect> r = pdf->highlightRectsForPageIndex(0, {i, 1});
+    return r.empty() ? gfx::Rect{} : gfx::Rect::XYWH(r[0].x, r[0].y, r[0].width, r[0].height);
+  }
+  QPointF glyphCentre(uint64_t i) const {
+    const gfx::Rect b = glyphBox(i);
+    return at(b.center().x, b.center().y);
+  }
+  std::string saved() {
+    VXMPdfModelError error;
+    const std::optional<std::string> bytes = pdf->assembleDataWithError(&error);
+    EXPECT_TRUE(bytes) << error.description;
+    return bytes.value_or("");
+  }
+  // The saved file: an incremental update of the opened one, clean by qpdf.
+  std::string savedClean() {
+    const std::string bytes = saved();
+    EXPECT_GT(bytes.size(), original.size());
+    EXPECT_EQ(bytes.compare(0, original.size(), original), 0) << "not an update of the opened file";
+    EXPECT_EQ(pdftest::qpdf_check(bytes), 0);
+    return bytes;
+  }
+  // Undo through the canvas until the model has nothing left: the opened bytes.
+  void undoToStart() {
+    for (int i = 0; i < 20 && pdf->canUndo(); ++i) view->undo();
+    EXPECT_EQ(saved(), original) << "undo to the start gives the opened file";
+  }
+  void typeText(const std::string& text) {
+    for (char ch : text) {
+      QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(ch)));
+      QCoreApplication::sendEvent(view.get(), &e);
+    }
+  }
+  static PdfToolsModelPixel pixel(const pdftest::Picture& p, double x, double y) {
+    const unsigned char* c = p.at(int(x), int(792 - y));
+    return {c[0], c[1], c[2]};
+  }
+
+  std::string original;
+  std::shared_ptr<VXMPdfModel> pdf;
+  double ox = 0, oy = 0;
+};
+
+TEST_F(PdfToolsOnModel, AHighlightDragMarksTheWordInsideItsGlyphBoxes) {
+  view->setActiveTool("pdfhighlight");
+  // "world": glyphs 6 to 10.
+  drag(glyphCentre(6), glyphCentre(10));
+  EXPECT_TRUE(pdf->canUndo());
+  const std::string bytes = savedClean();
+  for (const char* tool : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(tool);
+    if (!pdftest::have_tool(tool)) continue;
+    const pdftest::Picture p = pdftest::render_page(tool, bytes, 72);
+    ASSERT_TRUE(p.ok());
+    const gfx::Rect box = glyphBox(8);
+    int yellow = 0;
+    for (double x = box.left + 1; x < box.right - 1; x += 1)
+      for (double y = box.top + 1; y < box.bottom - 1; y += 1) {
+        const unsigned char* c = p.at(int(x - ox), int(y - oy));
+        if (c[0] > 200 && c[1] > 200 && c[2] < 120) ++yellow;
+      }
+    EXPECT_GT(yellow, 10) << "highlight colour inside the word's glyph box";
+  }
+  undoToStart();
+}
+
+TEST_F(PdfToolsOnModel, TypingOverAWordAndNewTextOffTheText) {
+  view->setActiveTool("text");
+  doubleClick(glyphCentre(7));  // "world"
+  typeText("Zebra");
+  key(Qt::Key_Return);
+  EXPECT_EQ(pdf->undoLabel(), "Typing") << "five keystrokes, one step";
+  std::string bytes = savedClean();
+  EXPECT_NE(pdftest::pdftotext(bytes).find("Hello Zebra Zebra"), std::string::npos) << pdftest::pdftotext(bytes);
+  // New text where the page has none.
+  click(page(72, 400));
+  typeText("Hello");
+  key(Qt::Key_Return);
+  bytes = savedClean();
+  const std::string text = pdftest::pdftotext(bytes);
+  EXPECT_NE(text.find("Hello Zebra Zebra"), std::string::npos);
+  EXPECT_NE(text.rfind("Hello"), text.find("Hello")) << "the inserted Hello: " << text;
+  if (pdftest::have_tool("mutool")) {
+    pdftest::TempFile in(bytes), out("", ".txt");
+    ASSERT_EQ(pdftest::run({"mutool", "draw", "-q", "-F", "txt", "-o", out.path(), in.path()}), 0);
+    EXPECT_NE(pdftest::read_file(out.path()).find("Zebra Zebra"), std::string::npos);
+  }
+  undoToStart();
+}
+
+TEST_F(PdfToolsOnModel, AnObjectDragMovesTheRectangle) {
+  view->setActiveTool("pdfobject");
+  drag(page(350, 340), page(360, 340));
+  const std::string bytes = savedClean();
+  const pdftest::Picture p = pdftest::render_page("pdftoppm", bytes, 72);
+  ASSERT_TRUE(p.ok());
+  EXPECT_GT(pixel(p, 305, 340).r, 200u) << "the left strip is uncovered";
+  EXPECT_LT(pixel(p, 405, 340).r, 60u) << "the rectangle now reaches past its old right edge";
+  EXPECT_GT(pixel(p, 405, 340).b, 200u);
+  undoToStart();
+}
+
+TEST_F(PdfToolsOnModel, APencilStrokeAndASquareAreDrawn) {
+  view->setActiveTool("pdfpencil");
+  mouse(QEvent::MouseButtonPress, page(100, 200));
+  for (double x = 110; x <= 200; x += 10) mouse(QEvent::MouseMove, page(x, 200));
+  mouse(QEvent::MouseButtonRelease, page(200, 200));
+  view->setActiveTool("pdfsquare");
+  drag(page(100, 100), page(200, 150));
+  const std::string bytes = savedClean();
+  for (const char* tool : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(tool);
+    if (!pdftest::have_tool(tool)) continue;
+    const pdftest::Picture p = pdftest::render_page(tool, bytes, 72);
+    ASSERT_TRUE(p.ok());
+    const PdfToolsModelPixel ink = pixel(p, 150, 200), edge = pixel(p, 100, 125), inside = pixel(p, 150, 125);
+    EXPECT_GT(ink.r, 150u);
+    EXPECT_LT(ink.g, 100u) << "the pencil's red line";
+    EXPECT_GT(edge.r, 150u);
+    EXPECT_LT(edge.g, 100u) << "the square's red edge";
+    EXPECT_GT(inside.g, 200u) << "an unfilled square";
+  }
+  undoToStart();
+}
+
+TEST_F(PdfToolsOnModel, TheEraserRemovesTheNoteAndADragMovesAnAnnotation) {
+  const std::string annotsBefore = pdf->annotationsJSON();
+  ASSERT_NE(annotsBefore.find("\"cls\":\"note\""), std::string::npos) << annotsBefore;
+  view->setActiveTool("pdfannotselect");
+  drag(page(460, 610), page(510, 610));
+  EXPECT_NE(pdf->annotationsJSON(), annotsBefore);
+  std::string bytes = savedClean();
+  undoToStart();
+  view->setActiveTool("pdferaser");
+  click(page(460, 610));
+  EXPECT_TRUE(pdf->canUndo()) << "one step, labelled by the model";
+  bytes = savedClean();
+  EXPECT_EQ(pdf->annotationsJSON().find("\"cls\":\"note\""), std::string::npos);
+  const pdftest::Picture p = pdftest::render_page("pdftoppm", bytes, 72);
+  ASSERT_TRUE(p.ok());
+  const PdfToolsModelPixel where = pixel(p, 460, 610);
+  EXPECT_TRUE(where.r > 240 && where.g > 240 && where.b > 240) << "the note is gone";
+  undoToStart();
+}
+
+TEST_F(PdfToolsOnModel, ATypedTextBoxIsCommittedAsAnAnnotation) {
+  // The controller's commit, as the document window installs it: the box's
+  // world rectangle becomes page-local on its page.
+  view->onNativePdfTextBoxCommit = [this](const std::string& text, const std::string& colour, const std::string&,
+                                          const std::string& family, int align, int64_t, int, double x, double y,
+                                          double w, double h, double size) {
+    const int page = pdf->pageIndexAtWorldX(x + w / 2, y + h / 2);
+    const pdfp::PageBand& band = pdf->bands()[size_t(page)];
+    const uint32_t argb = parse_hex_argb(colour, 0xFF000000);
+    std::string refusal;
+    EXPECT_GT(pdf->addTextBoxAtPageIndex(page, {x - band.page.x, y - band.page.y, w, h}, text, size,
+                                         ((argb >> 16) & 255) / 255.0, ((argb >> 8) & 255) / 255.0,
+                                         (argb & 255) / 255.0, false, 0, 0, 0,
+                                         family.empty() ? std::nullopt : std::optional<std::string>(family), align,
+                                         &refusal),
+              0)
+        << refusal;
+  };
+  view->setActiveTool("pdftextbox");
+  drag(page(100, 560), page(300, 500));
+  ASSERT_TRUE(view->pdfTextBoxSession);
+  typeText("Boxed");
+  key(Qt::Key_Return, QEvent::KeyPress, Qt::ControlModifier);
+  EXPECT_FALSE(view->pdfTextBoxSession);
+  const std::string bytes = savedClean();
+  const pdftest::Picture p = pdftest::render_page("pdftoppm", bytes, 72);
+  ASSERT_TRUE(p.ok());
+  int dark = 0;
+  for (int x = 100; x < 300; ++x)
+    for (int y = 500; y < 560; ++y)
+      if (pixel(p, x, y).r < 90) ++dark;
+  EXPECT_GT(dark, 20) << "the box's text is drawn";
+  undoToStart();
+}
+
+// The fixture form of the PDF tests: "name" (text, "Ann"), "zip" next in tab
+// order, the checkbox "agree" (off).
+class PdfToolsOnFormModel : public PdfToolsOnModel {
+ protected:
+  std::string file() const override { return pdftest::fixture_form(); }
+};
+
+TEST_F(PdfToolsOnFormModel, TextTypedIntoAFieldTabAndACheckboxClick) {
+  view->setActiveTool("select");
+  click(page(150, 710));
+  ASSERT_TRUE(view->pdfFormSession);
+  typeText("e");
+  key(Qt::Key_Tab, QEvent::KeyPress);
+  EXPECT_EQ(pdf->formFieldNamed("name")->value, "Anne");
+  EXPECT_EQ(view->pdfFormSessionField, "zip") << "Tab went on to the next field";
+  std::string bytes = savedClean();
+  EXPECT_NE(bytes.find("(Anne)"), std::string::npos) << "the field's value is written";
+  // The checkbox: the click commits the (unchanged) zip field and toggles it.
+  const int64_t before = pdf->contentRevision();
+  click(page(58, 578));
+  EXPECT_TRUE(pdf->formFieldNamed("agree")->checked);
+  EXPECT_NE(pdf->contentRevision(), before);
+  bytes = savedClean();
+  EXPECT_NE(bytes.find("/V /Yes"), std::string::npos);
+  undoToStart();
+}
+
+}  // namespace
