@@ -77,15 +77,26 @@ void BM_TypingInThreadedStory(benchmark::State& state) {
   TextEditor ed(&scene, head);
   ed.setAreaMeasure(engine_measure);
   ed.setCaret(ed.charCount() / 2);
+  // The session's first keystroke lays the whole chain out (nothing is
+  // known of the lines yet); it is timed on its own in BM_FullLayout.
+  ed.insertText("x");
+  ed.deleteBackward();
   g_measures = 0;
-  uint64_t keys = 0;
+  uint64_t keys = 0, lines = 0, full = 0;
   for (auto _ : state) {
     ed.insertText("x");
+    lines += ed.lastRelayoutStats().linesLaid;
+    full += ed.lastRelayoutStats().full;
     ed.deleteBackward();
+    lines += ed.lastRelayoutStats().linesLaid;
+    full += ed.lastRelayoutStats().full;
     keys += 2;
   }
   ed.flushPending();
-  state.counters["measures/key"] = static_cast<double>(g_measures) / static_cast<double>(keys ? keys : 1);
+  const double k = static_cast<double>(keys ? keys : 1);
+  state.counters["measures/key"] = static_cast<double>(g_measures) / k;
+  state.counters["lines/key"] = static_cast<double>(lines) / k;
+  state.counters["full/key"] = static_cast<double>(full) / k;
 }
 // Args: words, other elements in the drawing.
 BENCHMARK(BM_TypingInThreadedStory)

@@ -38,7 +38,7 @@ void NodeBatch::reorder_node(uint64_t nid, uint64_t new_parent, size_t index) {
 void NodeBatch::remove_node(uint64_t nid) {
   if (StructBatch* b = batch()) {
     const StructBatch::Step step = b->record_remove(nid);
-    if (step == StructBatch::Step::Done) tx_.forget_attr_merges();
+    if (step == StructBatch::Step::Done) tx_.forget_attr_merges_under(nid);
     if (step != StructBatch::Step::Unsupported) return;
     b->flush();
   }

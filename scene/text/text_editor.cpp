@@ -52,7 +52,7 @@ void append_styled(std::string& content, std::vector<CharStyle>& styles, const s
 
 bool any_styled(const std::vector<CharStyle>& styles) {
   for (const CharStyle& s : styles)
-    if (!char_style_signature(s).empty()) return true;
+    if (!char_style_blank(s)) return true;
   return false;
 }
 
@@ -103,15 +103,36 @@ const Node* TextEditor::element() const {
 
 void TextEditor::flushPending() {
   if (!session_) return;
-  if (scene_ && session_->is_open()) scene_->commit(*session_);
+  if (scene_ && session_->is_open()) {
+    scene_->commit(*session_);
+    // The document now holds what the last relayout wrote, as long as the
+    // history stays where this commit left it.
+    if (areaMemoTrusted_ && !areaMemoCommitted_) {
+      areaMemoCommitted_ = true;
+      memoHistoryCursor_ = scene_->history().cursor();
+      memoHistorySize_ = scene_->history().size();
+      memoNextNid_ = scene_->next_nid();
+    }
+  }
   session_.reset();
 }
 
-void TextEditor::openSession() {
-  if (!session_ && scene_) session_.emplace(scene_->begin("Text"));
+void TextEditor::beginSession(std::string label) {
+  if (session_ || !scene_) return;
+  // A relayout of a session that ended without a commit, or a history that
+  // moved since the commit, leaves the document unlike the memo.
+  if (areaMemoTrusted_ &&
+      (!areaMemoCommitted_ || scene_->history().cursor() != memoHistoryCursor_ ||
+       scene_->history().size() != memoHistorySize_ || scene_->next_nid() != memoNextNid_))
+    areaMemoTrusted_ = false;
+  session_.emplace(scene_->begin(std::move(label)));
 }
 
+void TextEditor::openSession() { beginSession("Text"); }
+
 void TextEditor::reloadFromModel() {
+  areaMemoTrusted_ = false;
+  areaEdit_.reset();
   textPathId_ = 0;
   editable_ = multiline_ = area_ = textPath_ = false;
   content_.clear();
@@ -277,6 +298,14 @@ void TextEditor::rebuildOffsets() {
   invalidateAreaCaches();
 }
 
+void TextEditor::editOffsets(size_t start, size_t removed, size_t inserted) {
+  stops_.edit(content_, start, removed, inserted);
+  clusterStops_ = false;
+  multiline_ = stops_.lineStarts().size() > 1;
+  clampSelection();
+  invalidateAreaCaches();
+}
+
 void TextEditor::rebuildSpreadingStyles(const std::vector<uint64_t>& starts) {
   std::vector<CharStyle> entries = std::move(charStyles_);
   rebuildOffsets();
@@ -302,6 +331,10 @@ void TextEditor::setGraphemeOffsets(const std::vector<uint64_t>& offsets) {
       const uint64_t old = before.caretOfByteOffset(stops_.byteOffsetOfCaret(i));
       if (old < charStyles_.size()) per[i] = charStyles_[old];
     }
+    // A character whose cluster takes another style is laid out anew.
+    for (uint64_t j = 0; j < before.count() && j < charStyles_.size() && areaMemoTrusted_; ++j)
+      if (!same_char_style(charStyles_[j], per[stops_.caretOfByteOffset(before.byteOffsetOfCaret(j))]))
+        areaMemoTrusted_ = false;
     charStyles_ = std::move(per);
   }
   multiline_ = stops_.lineStarts().size() > 1;
@@ -385,6 +418,11 @@ bool TextEditor::importCharStylesFromTspans() {
 
 void TextEditor::spliceCharStyles(uint64_t start, uint64_t removed, uint64_t inserted) {
   splice_char_styles(charStyles_, start, removed, inserted);
+}
+
+const CharStyle& TextEditor::styleRef(uint64_t caret) const {
+  static const CharStyle kNone;
+  return caret < charStyles_.size() ? charStyles_[caret] : kNone;
 }
 
 CharStyle TextEditor::charStyleAt(uint64_t caret) const {
@@ -637,11 +675,12 @@ void TextEditor::eraseRange(uint64_t lo, uint64_t hi) {
     for (uint64_t j = hi; j < stops_.count(); ++j) starts.push_back(stops_.byteOffsetOfCaret(j) - (b1 - b0));
   }
   content_.erase(b0, b1 - b0);
+  noteAreaEdit(b0, b1 - b0, 0);
   spliceCharStyles(lo, hi - lo, 0);
   if (spread) {
     rebuildSpreadingStyles(starts);
   } else {
-    rebuildOffsets();
+    editOffsets(b0, b1 - b0, 0);
   }
 }
 
@@ -669,11 +708,12 @@ void TextEditor::insertText(const std::string& text) {
     for (uint64_t j = at; j < stops_.count(); ++j) starts.push_back(stops_.byteOffsetOfCaret(j) + text.size());
   }
   content_.insert(b, text);
+  noteAreaEdit(b, 0, text.size());
   spliceCharStyles(at, 0, count);
   if (spread) {
     rebuildSpreadingStyles(starts);
   } else {
-    rebuildOffsets();
+    editOffsets(b, 0, text.size());
   }
   caret_.anchor = caret_.focus = clampCaret(at + count);
   writeBack();
@@ -732,14 +772,14 @@ double TextEditor::lineLeading() const {
 void TextEditor::appendRuns(uint64_t parent, size_t& index, uint64_t from, uint64_t to, double baseSize) {
   uint64_t j = from;
   while (j < to) {
-    CharStyle style = charStyleAt(j);
-    std::string sig = char_style_signature(style);
+    const CharStyle& style = styleRef(j);
+    const bool plain = char_style_blank(style);
     uint64_t k = j + 1;
-    while (k < to && char_style_signature(charStyleAt(k)) == sig) ++k;
+    while (k < to && same_char_style(styleRef(k), style)) ++k;
     uint64_t b0 = stops_.byteOffsetOfCaret(j), b1 = stops_.byteOffsetOfCaret(k);
     std::string escaped = escape_xml_text(std::string_view(content_).substr(b0, b1 - b0));
     Node n;
-    if (sig.empty()) {
+    if (plain) {
       n.kind = NodeKind::Text;
       n.raw = escaped;
     } else {
@@ -826,9 +866,153 @@ AreaFrame TextEditor::areaRectOf(uint64_t nid) const {
   return area_frame_of(scene_ ? static_cast<const Scene*>(scene_)->find(nid) : nullptr);
 }
 
+void TextEditor::noteAreaEdit(size_t start, size_t removed, size_t inserted) {
+  if (!areaEdit_) {
+    areaEdit_ = AreaStoryEdit{start, start + removed, start + inserted};
+    return;
+  }
+  // Composed with the edits before it: the window covers both, in the
+  // coordinates of the story the memo was made from and of the story now.
+  AreaStoryEdit& w = *areaEdit_;
+  const size_t u0 = std::min(w.start, start), u1 = std::max(w.newEnd, start + removed);
+  w.oldEnd = u1 - w.newEnd + w.oldEnd;
+  w.newEnd = u1 - removed + inserted;
+  w.start = u0;
+}
+
+bool TextEditor::areaMemoUsable(const std::vector<uint64_t>& ids, const std::vector<AreaFrame>& frames,
+                                const std::vector<AreaAttrs>& attrs, bool styled) const {
+  if (!areaMemoTrusted_ || !areaMemo_.valid || !areaEdit_ || ids != memoIds_ || styled != memoStyled_ ||
+      frames.size() != memoFrames_.size() || attrs.size() != memoAttrs_.size() ||
+      memoChildren_.size() != ids.size() || memoEscaped_.size() != ids.size())
+    return false;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const AreaFrame &a = frames[i], &b = memoFrames_[i];
+    if (a.x != b.x || a.y != b.y || a.w != b.w || a.h != b.h || !same_area_attrs(attrs[i], memoAttrs_[i])) return false;
+  }
+  // The story before the edit is the memo's.
+  const AreaStoryEdit& e = *areaEdit_;
+  if (areaMemo_.storyLength != memoStory_.size() || e.oldEnd > memoStory_.size() || e.newEnd > content_.size() ||
+      memoStory_.size() - e.oldEnd != content_.size() - e.newEnd ||
+      std::string_view(memoStory_).substr(0, e.start) != std::string_view(content_).substr(0, e.start) ||
+      std::string_view(memoStory_).substr(e.oldEnd) != std::string_view(content_).substr(e.newEnd))
+    return false;
+  // The frames hold what the memo's relayout wrote.
+  const Scene& scene = *scene_;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const Node* n = scene.find(ids[i]);
+    if (!n || n->children.size() != memoChildren_[i].size() || n->attr("data-vxm-text").size() != memoEscaped_[i])
+      return false;
+    for (size_t j = 0; j < n->children.size(); ++j)
+      if (n->children[j].nid != memoChildren_[i][j]) return false;
+  }
+  return true;
+}
+
+void TextEditor::writeAreaFrames(const std::vector<uint64_t>& ids, const AreaChainLayout& chain,
+                                 const std::vector<AreaFrameChange>* changes, bool styled) {
+  const Scene& scene = *scene_;
+  std::string spans = styled ? serializeCharStyles() : std::string();
+  memoEscaped_.resize(ids.size());
+  // Each frame's text is a suffix of the story, so its escaped form is a
+  // suffix of the escaped story.
+  std::string escapedStory;
+  size_t escapedFrom = 0, storyFrom = 0;
+  bool escapedReady = false;
+  auto escaped_length = [](std::string_view t) {
+    size_t n = t.size();
+    for (char c : t) n += c == '&' ? 4 : (c == '<' || c == '>') ? 3 : 0;
+    return n;
+  };
+  auto escaped_suffix = [&](size_t storyStart) {
+    if (!escapedReady) {
+      // After an edit the first frame holds the old story escaped: only the
+      // edited bytes are escaped again.
+      const Node* head = changes && !ids.empty() ? scene.find(ids[0]) : nullptr;
+      const AreaStoryEdit& e = areaEditApplied_;
+      if (head && memoEscaped_.size() == ids.size() && e.oldEnd <= memoStory_.size() && e.newEnd <= content_.size() &&
+          head->attr("data-vxm-text").size() == escaped_length(memoStory_) &&
+          (ids.size() < 2 || memoFrames_.size() == ids.size())) {
+        const std::string& old = head->attr("data-vxm-text");
+        const size_t es = escaped_length(std::string_view(content_).substr(0, e.start));
+        const size_t eo = es + escaped_length(std::string_view(memoStory_).substr(e.start, e.oldEnd - e.start));
+        escapedStory.reserve(old.size() + (e.newEnd - e.start) * 5);
+        escapedStory.append(old, 0, es);
+        escapedStory += escape_xml_text(std::string_view(content_).substr(e.start, e.newEnd - e.start));
+        escapedStory.append(old, std::min(eo, old.size()), std::string::npos);
+      } else {
+        escapedStory = escape_xml_text(content_);
+      }
+      escapedReady = true;
+    }
+    if (storyStart < storyFrom) storyFrom = escapedFrom = 0;
+    for (; storyFrom < storyStart && storyFrom < content_.size(); ++storyFrom) {
+      const char c = content_[storyFrom];
+      escapedFrom += c == '&' ? 5 : (c == '<' || c == '>') ? 4 : 1;
+    }
+    return escapedStory.substr(std::min(escapedFrom, escapedStory.size()));
+  };
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const Node* n = scene.find(ids[i]);
+    if (!n) continue;
+    const AreaFrameLayout* fl = i < chain.frames.size() ? &chain.frames[i] : nullptr;
+    auto line_node = [&](const AreaTspan& line) {
+      return i == 0 && styled ? styledLineNode(line) : area_line_node(line, escape_xml_text(line.text));
+    };
+    static const std::vector<AreaTspan> kNoLines;
+    const std::vector<AreaTspan>& lines = fl ? fl->reflow.lines : kNoLines;
+    // The frame's children become exactly the new lines; a child that
+    // already writes as its new line stays, so the document ends as a full
+    // rewrite leaves it while the change set holds only what changed.
+    size_t from = 0, toNew = lines.size(), toOld = n->children.size();
+    if (changes && i < changes->size()) {
+      const AreaFrameChange& c = (*changes)[i];
+      from = c.from;
+      toNew = c.toNew;
+      toOld = c.toOld;
+    }
+    std::vector<uint64_t> kids;
+    kids.reserve(n->children.size());
+    for (const Node& c : n->children) kids.push_back(c.nid);
+    const size_t common = std::min(toNew, toOld) - std::min(from, std::min(toNew, toOld));
+    for (size_t k = 0; k < common; ++k) {
+      const size_t j = from + k;
+      Node fresh = line_node(lines[j]);
+      if (serialize(*scene.find(kids[j])) != serialize(fresh)) session_->replace_node(kids[j], std::move(fresh));
+    }
+    for (size_t j = from + common; j < toOld; ++j) session_->remove_node(kids[j]);
+    for (size_t j = from + common; j < toNew; ++j) session_->insert_node(ids[i], j, line_node(lines[j]));
+    if (!changes || i >= changes->size() || (*changes)[i].textChanged) {
+      std::string escaped;
+      if (fl && fl->text.size() <= content_.size() &&
+          fl->text.data() == content_.data() + (content_.size() - fl->text.size())) {
+        escaped = escaped_suffix(content_.size() - fl->text.size());
+      } else if (fl) {
+        escaped = escape_xml_text(fl->text);
+      }
+      n = scene.find(ids[i]);
+      memoEscaped_[i] = escaped.size();
+      if (!n->has_attr("data-vxm-text") || n->attr("data-vxm-text") != escaped)
+        session_->set_attr(ids[i], "data-vxm-text", std::move(escaped));
+    }
+    n = scene.find(ids[i]);
+    if (i == 0 && styled) {
+      if (n->attr("data-vxm-charstyles") != spans || !n->has_attr("data-vxm-charstyles"))
+        session_->set_attr(ids[i], "data-vxm-charstyles", spans);
+    } else if (n && n->has_attr("data-vxm-charstyles")) {
+      session_->set_attr(ids[i], "data-vxm-charstyles", std::nullopt);
+    }
+  }
+}
+
 void TextEditor::relayoutArea() {
   invalidateAreaCaches();
-  if (!areaMeasure_ || !session_) return;
+  lastRelayout_ = {};
+  if (!areaMeasure_ || !session_) {
+    areaMemoTrusted_ = false;
+    areaEdit_.reset();
+    return;
+  }
   const Scene& scene = *scene_;
   std::vector<uint64_t> ids;
   std::vector<AreaFrame> frames;
@@ -847,40 +1031,51 @@ void TextEditor::relayoutArea() {
     if (next.empty()) break;
     nid = findByAttrId(next);
   }
-  if (ids.empty()) return;
+  if (ids.empty()) {
+    areaMemoTrusted_ = false;
+    areaEdit_.reset();
+    return;
+  }
   AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return measured(s, f); };
   AreaStyleHooks hooks = areaStyleHooks();
-  AreaChainLayout chain = layout_area_chain(content_, frames, attrs, measure, hooks.measureRange ? &hooks : nullptr);
-  std::string spans = serializeCharStyles();
-  bool styled = !spans.empty() && !charStyles_.empty();
-  for (size_t i = 0; i < ids.size(); ++i) {
-    const Node* n = scene.find(ids[i]);
-    if (!n) continue;
-    const AreaFrameLayout* fl = i < chain.frames.size() ? &chain.frames[i] : nullptr;
-    // The frame's children become exactly the new lines; a child that
-    // already writes as its new line stays, so the document ends as a full
-    // rewrite leaves it while the change set holds only what changed.
-    std::vector<Node> fresh;
-    if (fl) {
-      fresh.reserve(fl->reflow.lines.size());
-      for (const AreaTspan& line : fl->reflow.lines)
-        fresh.push_back(i == 0 && styled ? styledLineNode(line) : area_line_node(line, escape_xml_text(line.text)));
-    }
-    std::vector<std::pair<uint64_t, std::string>> old;
-    old.reserve(n->children.size());
-    for (const Node& c : n->children) old.emplace_back(c.nid, serialize(c));
-    const size_t common = std::min(old.size(), fresh.size());
-    for (size_t j = 0; j < common; ++j)
-      if (old[j].second != serialize(fresh[j])) session_->replace_node(old[j].first, std::move(fresh[j]));
-    for (size_t j = common; j < old.size(); ++j) session_->remove_node(old[j].first);
-    for (size_t j = common; j < fresh.size(); ++j) session_->insert_node(ids[i], j, std::move(fresh[j]));
-    session_->set_attr(ids[i], "data-vxm-text", fl ? escape_xml_text(fl->text) : std::string());
-    n = scene.find(ids[i]);
-    if (i == 0 && styled) {
-      session_->set_attr(ids[i], "data-vxm-charstyles", spans);
-    } else if (n && n->has_attr("data-vxm-charstyles")) {
-      session_->set_attr(ids[i], "data-vxm-charstyles", std::nullopt);
-    }
+  const bool hooked = static_cast<bool>(hooks.measureRange);
+  const bool styled = hooked && !serializeCharStyles().empty();
+  AreaChainLayout chain;
+  std::vector<AreaFrameChange> changes;
+  const bool incremental = areaMemoUsable(ids, frames, attrs, hooked);
+  if (incremental) {
+    chain = relayout_area_chain(content_, frames, attrs, measure, hooked ? &hooks : nullptr, areaMemo_, *areaEdit_,
+                                &areaMemo_, &changes, &lastRelayout_);
+  } else {
+    chain = layout_area_chain(content_, frames, attrs, measure, hooked ? &hooks : nullptr, &areaMemo_);
+    lastRelayout_.full = true;
+    for (const AreaFrameMemo& f : areaMemo_.frames) lastRelayout_.linesLaid += f.lines.size();
+  }
+  if (areaEdit_) areaEditApplied_ = *areaEdit_;
+  areaEdit_.reset();
+  writeAreaFrames(ids, chain, incremental && !lastRelayout_.full ? &changes : nullptr, styled);
+  memoChildren_.assign(ids.size(), {});
+  for (size_t i = 0; i < ids.size(); ++i)
+    if (const Node* n = scene.find(ids[i]))
+      for (const Node& c : n->children) memoChildren_[i].push_back(c.nid);
+  memoIds_ = std::move(ids);
+  memoFrames_ = std::move(frames);
+  memoAttrs_ = std::move(attrs);
+  memoStyled_ = hooked;
+  if (incremental && memoStory_.size() + areaEditApplied_.newEnd == content_.size() + areaEditApplied_.oldEnd) {
+    memoStory_.replace(areaEditApplied_.start, areaEditApplied_.oldEnd - areaEditApplied_.start, content_,
+                       areaEditApplied_.start, areaEditApplied_.newEnd - areaEditApplied_.start);
+  } else {
+    memoStory_ = content_;
+  }
+  areaMemoTrusted_ = true;
+  areaMemoCommitted_ = false;
+  // The editor's frame is the chain's first: its lines answer the queries.
+  if (!chain.frames.empty()) {
+    areaFrameCache_ = memoFrames_[0];
+    areaAttrsCache_ = memoAttrs_[0];
+    areaLinesCache_ = chain.frames[0].reflow.lines;
+    areaLinesValid_ = true;
   }
 }
 
@@ -901,7 +1096,7 @@ bool TextEditor::changeCase(std::string_view mode) {
   std::vector<size_t> starts;
   std::string converted = convert_case(range, mode, &starts);
   if (converted == range) return false;
-  if (!session_ && scene_) session_.emplace(scene_->begin("Change Case"));
+  beginSession("Change Case");
   goalXValid_ = false;
 
   // Source code point starts within the range, beside where each one's
@@ -913,6 +1108,7 @@ bool TextEditor::changeCase(std::string_view mode) {
   charStyles_.clear();
   const int64_t delta = static_cast<int64_t>(converted.size()) - static_cast<int64_t>(range.size());
   content_.replace(b0, b1 - b0, converted);
+  noteAreaEdit(b0, b1 - b0, converted.size());
   rebuildOffsets();
   if (!oldStyles.empty()) {
     auto oldStyle = [&](size_t oldByte) {
@@ -1045,12 +1241,12 @@ double TextEditor::areaMeasureRange(size_t begin, size_t end, const AreaFont& fo
   if (charStyles_.empty()) return measured(std::string_view(content_).substr(begin, end - begin), font);
   double total = 0;
   size_t runStart = begin;
-  AreaFont runFont = styled_area_font(font, charStyleAt(stops_.caretOfByteOffset(begin)));
+  AreaFont runFont = styled_area_font(font, styleRef(stops_.caretOfByteOffset(begin)));
   size_t pos = begin;
   while (pos < end) {
     size_t next = std::min<size_t>(pos + utf8_step(content_, pos), end);
     if (next < end) {
-      AreaFont f = styled_area_font(font, charStyleAt(stops_.caretOfByteOffset(next)));
+      AreaFont f = styled_area_font(font, styleRef(stops_.caretOfByteOffset(next)));
       if (!same_measure_font(f, runFont)) {
         total += measured(std::string_view(content_).substr(runStart, next - runStart), runFont);
         runStart = next;
@@ -1068,7 +1264,7 @@ double TextEditor::areaMaxFontSize(size_t begin, size_t end, const AreaFont& fon
   if (charStyles_.empty()) return size;
   end = std::min(end, content_.size());
   for (size_t pos = begin; pos < end; pos += utf8_step(content_, pos))
-    size = std::max(size, styled_area_font(font, charStyleAt(stops_.caretOfByteOffset(pos))).size);
+    size = std::max(size, styled_area_font(font, styleRef(stops_.caretOfByteOffset(pos))).size);
   return size;
 }
 
@@ -1103,12 +1299,12 @@ Node TextEditor::styledLineNode(const AreaTspan& line) const {
   };
   for (size_t k = 0; k < text.size();) {
     size_t step = utf8_step(text, k);
-    CharStyle style = charStyleAt(stops_.caretOfByteOffset(line.start + k));
+    const CharStyle& style = styleRef(stops_.caretOfByteOffset(line.start + k));
     std::string sig = char_style_signature(style);
     if (sig != runSig) {
       flush();
       runSig = std::move(sig);
-      runStyle = std::move(style);
+      runStyle = style;
     }
     run.append(text, k, step);
     k += step;
@@ -1204,6 +1400,8 @@ void TextEditor::applyCharStyle(uint64_t a, uint64_t b, const CharStyle& style) 
   if (a >= last) return;
   openSession();
   goalXValid_ = false;
+  const size_t b0 = stops_.byteOffsetOfCaret(a), b1 = stops_.byteOffsetOfCaret(last);
+  noteAreaEdit(b0, b1 - b0, b1 - b0);
   apply_keys(charStyles_, stops_.count(), a, last, style);
   writeBack();
 }
@@ -1223,6 +1421,7 @@ bool TextEditor::previewCharStyle(uint64_t a, uint64_t b, const CharStyle& style
   writeBack();
   tx = std::move(*session_);
   session_.reset();
+  areaMemoTrusted_ = false;
   goalXValid_ = false;
   return true;
 }
@@ -1638,6 +1837,7 @@ bool TextEditor::rewriteInto(Transaction& tx) {
   writeBack();
   tx = std::move(*session_);
   session_.reset();
+  areaMemoTrusted_ = false;
   return true;
 }
 
@@ -1653,6 +1853,7 @@ bool TextEditor::clearCharStyleKeys(const std::vector<std::string>& keys, Transa
   writeBack();
   tx = std::move(*session_);
   session_.reset();
+  areaMemoTrusted_ = false;
   goalXValid_ = false;
   return true;
 }
@@ -1688,6 +1889,7 @@ bool TextEditor::resizeAreaInto(Transaction& tx, double x, double y, double w, d
   setAreaRect(x, y, w, h);
   tx = std::move(*session_);
   session_.reset();
+  areaMemoTrusted_ = false;
   return true;
 }
 
@@ -1787,7 +1989,7 @@ bool TextEditor::fitHeadline() {
   if (!(size > 0)) return false;
   double current = resolve_area_attrs(element()).font.size;
   if (std::fabs(size - current) < 0.01) return false;
-  if (!session_) session_.emplace(scene_->begin("Fit Headline"));
+  beginSession("Fit Headline");
   session_->set_attr(elementId_, "font-size", format_2dp(size));
   relayoutArea();
   return true;

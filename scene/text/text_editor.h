@@ -91,6 +91,7 @@ class TextEditor {
   void setAreaMeasure(MeasureFn fn) {
     areaMeasure_ = std::move(fn);
     measureCache_.clear();
+    areaMemoTrusted_ = false;
   }
   // The clusters of a line with their visual edges, beside the width
   // callback: area carets, hit tests and selections in lines that hold
@@ -218,6 +219,9 @@ class TextEditor {
   std::vector<SelRect> areaSelectionRects();
   void moveAreaCaretVertical(bool down, int flags);
   int64_t areaReflowCount() const { return areaReflowCount_; }
+  // What the last relayout of the thread laid out (lines, and whether it
+  // laid out the whole chain).
+  const AreaRelayoutStats& lastRelayoutStats() const { return lastRelayout_; }
 
   // Threads: Create Threaded Text over boxes (the editor's box first),
   // Release Threaded Text and Remove Threading leave their transaction
@@ -245,6 +249,7 @@ class TextEditor {
 
  private:
   const Node* element() const;
+  const CharStyle& styleRef(uint64_t caret) const;
   uint64_t lastCaret() const { return stops_.count(); }
   uint64_t clampCaret(uint64_t c) const { return std::min(c, lastCaret()); }
   void clampSelection();
@@ -298,6 +303,8 @@ class TextEditor {
   // each style entry (starting at the byte in starts) spreads over the code
   // points it covers, so styles stay on their characters.
   void rebuildSpreadingStyles(const std::vector<uint64_t>& starts);
+  // The stops after an edit of the story's bytes, read again only near it.
+  void editOffsets(size_t start, size_t removed, size_t inserted);
   // The wrap exclusions of a box, its targets found through the index.
   std::vector<AreaExclusion> wrapExclusionsOf(uint64_t nid) const;
   ClusterMeasureFn areaClusters_;
@@ -315,6 +322,32 @@ class TextEditor {
   static double visualCaretX(const std::vector<VisualCluster>& v, size_t offset);
 
   uint64_t caretInLine(const AreaTspan& line, double x) const;
+
+  // Relayout after an edit starts near it: the layout of the last relayout
+  // with the frames, attributes and children it wrote, trusted while the
+  // document is known to hold what it wrote (the session it was made in is
+  // open, or was committed and the history has not moved since).
+  void noteAreaEdit(size_t start, size_t removed, size_t inserted);
+  // Opens the pending transaction under the label when none is open.
+  void beginSession(std::string label);
+  bool areaMemoUsable(const std::vector<uint64_t>& ids, const std::vector<AreaFrame>& frames,
+                      const std::vector<AreaAttrs>& attrs, bool styled) const;
+  void writeAreaFrames(const std::vector<uint64_t>& ids, const AreaChainLayout& chain,
+                       const std::vector<AreaFrameChange>* changes, bool styled);
+  AreaChainMemo areaMemo_;
+  bool areaMemoTrusted_ = false;
+  bool areaMemoCommitted_ = false;
+  uint64_t memoHistoryCursor_ = 0, memoHistorySize_ = 0, memoNextNid_ = 0;
+  bool memoStyled_ = false;
+  std::string memoStory_;
+  std::vector<uint64_t> memoIds_;
+  std::vector<AreaFrame> memoFrames_;
+  std::vector<AreaAttrs> memoAttrs_;
+  std::vector<std::vector<uint64_t>> memoChildren_;
+  std::vector<size_t> memoEscaped_;  // the length of each frame's "data-vxm-text" as written
+  std::optional<AreaStoryEdit> areaEdit_;  // edits since the last relayout
+  AreaStoryEdit areaEditApplied_;          // the edits the last relayout followed
+  AreaRelayoutStats lastRelayout_;
   double lineLeft(const AreaTspan& line, const AreaFont& font) const;
 };
 

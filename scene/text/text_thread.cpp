@@ -138,6 +138,7 @@ Chain collect_chain(const Scene& scene, uint64_t start) {
 }  // namespace
 
 void TextEditor::layoutThread(uint64_t start, Transaction& tx) {
+  areaMemoTrusted_ = false;
   if (!areaMeasure_ || !scene_) return;
   const Scene& scene = *scene_;
   Chain chain = collect_chain(scene, start);
@@ -227,7 +228,7 @@ bool TextEditor::createThread(const std::vector<uint64_t>& boxes) {
     any = true;
   }
   if (session_) flushPending();
-  session_.emplace(scene_->begin("Create Threaded Text"));
+  beginSession("Create Threaded Text");
   IdAllocator ids(scene);
   std::vector<std::string> names;
   for (uint64_t b : boxes) {
@@ -254,7 +255,7 @@ bool TextEditor::releaseThread() {
   if (!p && !n && !dangling) return false;
   std::string kept = scene.find(b)->attr("data-vxm-text");
   if (session_) flushPending();
-  session_.emplace(scene_->begin("Release Threaded Text"));
+  beginSession("Release Threaded Text");
   if (p) {
     if (n) {
       session_->set_attr(p, "data-vxm-thread-next", id_of(scene, n));
@@ -289,12 +290,12 @@ bool TextEditor::removeThreading() {
   AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return measured(s, f); };
   AreaChainLayout layout = layout_area_chain(story, chain.frames, chain.attrs, measure, nullptr);
   if (session_) flushPending();
-  session_.emplace(scene_->begin("Remove Threading"));
+  beginSession("Remove Threading");
   for (size_t i = 0; i + 1 < chain.ids.size(); ++i) {
     std::string text;
     if (i < layout.frames.size()) {
       const AreaFrameLayout& fl = layout.frames[i];
-      text = fl.text.substr(0, std::min<size_t>(fl.reflow.consumed, fl.text.size()));
+      text = std::string(fl.text.substr(0, std::min<size_t>(fl.reflow.consumed, fl.text.size())));
     }
     session_->set_attr(chain.ids[i], "data-vxm-text", escape_xml_text(text));
   }
@@ -335,7 +336,7 @@ bool TextEditor::linkThreadTo(uint64_t target, Transaction& tx) {
 
 bool TextEditor::linkThread(uint64_t target) {
   if (!area_ || !areaMeasure_ || !scene_ || session_) return false;
-  session_.emplace(scene_->begin("Link Threaded Text"));
+  beginSession("Link Threaded Text");
   if (!linkThreadTo(target, *session_)) {
     session_.reset();  // a transaction dropped uncommitted is rolled back
     return false;

@@ -9,7 +9,9 @@
 
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
+#include "scene/core/change_kinds.h"
 #include "scene/core/writer.h"
+#include "scene/geometry/attr_util.h"
 
 using namespace svgscene;
 
@@ -158,6 +160,15 @@ TEST(MergedAttributeEdits, UndoGivesOriginalBytesAfterOtherEditsOfTheNode) {
          t.set_attr(r, "y", "6");
          t.set_ordered_attrs(r, s.find(r)->attrs);
          t.set_attr(r, "y", "8");
+       }},
+      {"set on the parent, move its child out and back, set again",
+       [](Scene& s, Transaction& t) {
+         uint64_t b = transaction_rules_nid_of(s, "b"), r = transaction_rules_nid_of(s, "r");
+         t.set_attr(b, "x", "4");
+         Node copy = *s.find(r);
+         t.remove_node(r);
+         t.insert_node(b, 0, std::move(copy));
+         t.set_attr(b, "x", "9");
        }},
   };
   for (const Case& c : cases) {
@@ -325,4 +336,34 @@ TEST(History, StructuralStepsFindTheirNodeAfterUntrackedEdits) {
     s.redo();
     EXPECT_EQ(group(), c.after_redo);
   }
+}
+
+// Edits of a node's attributes merge into one change across edits that put
+// other nodes in or out of the tree (an editor rewriting a text's lines while
+// it keeps setting the text's story): the change set does not grow with the
+// number of edits, and undo and redo still give the bytes before and after.
+TEST(MergedAttributeEdits, MergeAcrossEditsOfOtherNodes) {
+  Scene s(parse_svg(kTransactionRulesDoc));
+  const uint64_t b = transaction_rules_nid_of(s, "b");
+  Transaction t = s.begin("Type");
+  for (int i = 0; i < 50; ++i) {
+    t.set_attr(b, "data-story", std::string(static_cast<size_t>(i) + 1, 'a'));
+    const Node* first = s.find(b)->children.empty() ? nullptr : &s.find(b)->children.front();
+    Node line = make_element("tspan", {{"n", std::to_string(i)}});
+    if (first) {
+      t.replace_node(first->nid, std::move(line));
+    } else {
+      t.insert_node(b, 0, std::move(line));
+    }
+  }
+  size_t attrChanges = 0;
+  for (size_t i = 0; i < t.changes().size(); ++i)
+    if (dynamic_cast<const SetAttrChange*>(&t.changes().at(i))) ++attrChanges;
+  EXPECT_EQ(attrChanges, 1u);
+  const std::string edited = serialize(s.root());
+  s.commit(t);
+  s.undo();
+  EXPECT_EQ(serialize(s.root()), kTransactionRulesDoc);
+  s.redo();
+  EXPECT_EQ(serialize(s.root()), edited);
 }
