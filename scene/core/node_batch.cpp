@@ -28,6 +28,7 @@ void NodeBatch::flush() {
 void NodeBatch::finish() { flush(); }
 
 void NodeBatch::reorder_node(uint64_t nid, uint64_t new_parent, size_t index) {
+  tx_.forget_node_merges_under(nid);
   if (StructBatch* b = batch()) {
     if (b->record_move(nid, new_parent, index) != StructBatch::Step::Unsupported) return;
     b->flush();

@@ -96,6 +96,7 @@ void Scene::detach_open_transactions() {
     t->open_ = false;
     t->scene_ = nullptr;
     t->attr_changes_.clear();
+    t->node_merges_.clear();
   }
   open_txs_.clear();
 }
@@ -488,11 +489,13 @@ Transaction::Transaction(Transaction&& o) noexcept
       scratch_(o.scratch_),
       open_(o.open_),
       sel_before_(std::move(o.sel_before_)),
-      attr_changes_(std::move(o.attr_changes_)) {
+      attr_changes_(std::move(o.attr_changes_)),
+      node_merges_(std::move(o.node_merges_)) {
   if (open_ && scene_) scene_->replace_open(&o, this);
   o.open_ = false;
   o.scene_ = nullptr;
   o.attr_changes_.clear();
+  o.node_merges_.clear();
 }
 
 Transaction& Transaction::operator=(Transaction&& o) noexcept {
@@ -504,10 +507,12 @@ Transaction& Transaction::operator=(Transaction&& o) noexcept {
     open_ = o.open_;
     sel_before_ = std::move(o.sel_before_);
     attr_changes_ = std::move(o.attr_changes_);
+    node_merges_ = std::move(o.node_merges_);
     if (open_ && scene_) scene_->replace_open(&o, this);
     o.open_ = false;
     o.scene_ = nullptr;
     o.attr_changes_.clear();
+    o.node_merges_.clear();
   }
   return *this;
 }
@@ -623,6 +628,7 @@ uint64_t Transaction::insert_node(uint64_t parent, size_t index, Node node) {
   forget_attr_merges_in(node);
   auto change = std::make_unique<InsertNodeChange>(parent, index, id, std::move(node));
   change->apply(s);
+  node_merges_[id] = change.get();
   pending_.push(std::move(change));
   return id;
 }
@@ -664,10 +670,30 @@ uint64_t Transaction::replace_node(uint64_t nid, Node node) {
   const size_t index = size_t(n - parent->children.data());
   number_new_nodes(node, s.next_nid_);
   const uint64_t id = node.nid;
+  auto merge = node_merges_.find(nid);
+  Change* earlier = merge != node_merges_.end() ? merge->second : nullptr;
   forget_attr_merges_in(*n);
   forget_attr_merges_in(node);
+  if (earlier && id != nid) {
+    // The node was put there by this transaction: that change now puts the
+    // new node there, and the replaced one is dropped (nothing before this
+    // transaction held it, nothing after it will).
+    if (auto* r = dynamic_cast<ReplaceNodeChange*>(earlier)) {
+      r->after = id;
+    } else if (auto* ins = dynamic_cast<InsertNodeChange*>(earlier)) {
+      ins->nid = id;
+    } else {
+      earlier = nullptr;
+    }
+    if (earlier) {
+      detail::TreeOps::swap_child(s, *parent, index, std::move(node));
+      node_merges_[id] = earlier;
+      return id;
+    }
+  }
   auto change = std::make_unique<ReplaceNodeChange>(parent->nid, index, nid, id, std::move(node));
   change->apply(s);
+  node_merges_[id] = change.get();
   pending_.push(std::move(change));
   return id;
 }
@@ -713,6 +739,7 @@ void Transaction::reorder_node(uint64_t nid, uint64_t new_parent, size_t index) 
   if (!dest || !holds_children(*dest) || detail::TreeOps::within(s, dest, *n)) return;
   size_t limit = dest->children.size() - (dest == parent ? 1 : 0);
   size_t target = std::min(index, limit);
+  forget_node_merges_in(*n);
   auto change = std::make_unique<ReorderNodeChange>(nid, NodePosition{parent->nid, from},
                                                     NodePosition{new_parent, target});
   change->apply(s);
@@ -729,23 +756,45 @@ void Transaction::forget_attr_merges() {
 }
 
 void Transaction::forget_attr_merges_under(uint64_t nid) {
-  if (attr_changes_.empty() || !scene_) return;
+  if ((attr_changes_.empty() && node_merges_.empty()) || !scene_) return;
   if (const Node* n = scene_->lookup_index(nid, nullptr)) {
     forget_attr_merges_in(*n);
   } else {
     forget_attr_merges();
+    node_merges_.clear();
   }
 }
 
 void Transaction::forget_attr_merges_in(const Node& top) {
   // Only the nodes the edit moves are concerned: changes of other nodes,
   // such as the parent whose children an edit replaces, go on merging.
-  if (attr_changes_.empty()) return;
+  if (attr_changes_.empty() && node_merges_.empty()) return;
   std::vector<const Node*> stack{&top};
-  while (!stack.empty() && !attr_changes_.empty()) {
+  while (!stack.empty() && (!attr_changes_.empty() || !node_merges_.empty())) {
     const Node* n = stack.back();
     stack.pop_back();
     attr_changes_.erase(n->nid);
+    node_merges_.erase(n->nid);
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
+}
+
+void Transaction::forget_node_merges_under(uint64_t nid) {
+  if (node_merges_.empty() || !scene_) return;
+  if (const Node* n = scene_->lookup_index(nid, nullptr)) {
+    forget_node_merges_in(*n);
+  } else {
+    node_merges_.clear();
+  }
+}
+
+void Transaction::forget_node_merges_in(const Node& top) {
+  if (node_merges_.empty()) return;
+  std::vector<const Node*> stack{&top};
+  while (!stack.empty() && !node_merges_.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    node_merges_.erase(n->nid);
     for (const Node& c : n->children) stack.push_back(&c);
   }
 }
@@ -776,6 +825,7 @@ void Scene::commit(Transaction& tx) {
   tx.open_ = false;
   unregister_open(&tx);
   tx.attr_changes_.clear();
+  tx.node_merges_.clear();
   in_transaction_ = !open_txs_.empty();
   if (tx.pending_.empty()) return;
   ChangeSet& entry = history_.push(std::move(tx.pending_));
@@ -796,6 +846,7 @@ void Scene::commit_untracked(Transaction& tx) {
   tx.open_ = false;
   unregister_open(&tx);
   tx.attr_changes_.clear();
+  tx.node_merges_.clear();
   in_transaction_ = !open_txs_.empty();
   if (tx.pending_.empty()) return;
   selection_ = tx.pending_.sel_after();
@@ -815,6 +866,7 @@ void Scene::rollback(Transaction& tx) {
   tx.open_ = false;
   unregister_open(&tx);
   tx.attr_changes_.clear();
+  tx.node_merges_.clear();
   in_transaction_ = !open_txs_.empty();
   tx.pending_.revert(*this);
   selection_ = tx.sel_before_;

@@ -710,7 +710,7 @@ AreaChainLayout relayout_area_chain(std::string_view text, const std::vector<Are
                                     const std::vector<AreaAttrs>& attrs, const AreaMeasureFn& measure,
                                     const AreaStyleHooks* hooks, const AreaChainMemo& old, const AreaStoryEdit& edit,
                                     AreaChainMemo* memo, std::vector<AreaFrameChange>* changes,
-                                    AreaRelayoutStats* stats) {
+                                    AreaRelayoutStats* stats, bool allLines) {
   const size_t n = std::min(frames.size(), attrs.size());
   AreaRelayoutStats st;
   auto full = [&] {
@@ -900,8 +900,15 @@ AreaChainLayout relayout_area_chain(std::string_view text, const std::vector<Are
   for (size_t f = 0; f < n; ++f) {
     const AreaFrameMemo& fm = m.frames[f];
     std::string_view remaining = text.substr(std::min(fm.textStart, text.size()));
-    Layout lay(remaining, frames[f], attrs[f], measure, nullptr);
-    AreaReflow r = lay.emit(fm.lines, fm.overflow, fm.consumed, fm.ascent);
+    AreaReflow r;
+    if (allLines || f == 0 || ch[f].from != ch[f].toNew || ch[f].toNew != ch[f].toOld) {
+      Layout lay(remaining, frames[f], attrs[f], measure, nullptr);
+      r = lay.emit(fm.lines, fm.overflow, fm.consumed, fm.ascent);
+    } else {
+      r.consumed = fm.consumed;
+      r.overflow = fm.overflow;
+      r.empty = fm.lines.empty();
+    }
     if (f + 1 == n) out.overflow = r.overflow && std::min<size_t>(r.consumed, remaining.size()) < remaining.size();
     out.frames.push_back({remaining, std::move(r)});
   }

@@ -187,12 +187,14 @@ AreaChainLayout layout_area_chain(std::string_view text, const std::vector<AreaF
 // the answer equals what layout_area_chain gives. Paragraph counts that
 // change under paragraph overrides, the paragraph engine or a memo that does
 // not fit lay the whole chain out (stats->full). changes receives one entry
-// per frame; memo receives the new memo (it may be the old one).
+// per frame; memo receives the new memo (it may be the old one). Without
+// allLines, a frame after the first whose lines all stay gets no lines (a
+// caller that rewrites only changed lines needs none of them).
 AreaChainLayout relayout_area_chain(std::string_view text, const std::vector<AreaFrame>& frames,
                                     const std::vector<AreaAttrs>& attrs, const AreaMeasureFn& measure,
                                     const AreaStyleHooks* hooks, const AreaChainMemo& old, const AreaStoryEdit& edit,
                                     AreaChainMemo* memo, std::vector<AreaFrameChange>* changes,
-                                    AreaRelayoutStats* stats = nullptr);
+                                    AreaRelayoutStats* stats = nullptr, bool allLines = true);
 
 // Whether two attribute sets lay text out alike.
 bool same_area_attrs(const AreaAttrs& a, const AreaAttrs& b);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include <unicode/uchar.h>
@@ -919,9 +920,17 @@ void TextEditor::writeAreaFrames(const std::vector<uint64_t>& ids, const AreaCha
   std::string escapedStory;
   size_t escapedFrom = 0, storyFrom = 0;
   bool escapedReady = false;
+  // Characters to escape are rare: they are found with memchr.
   auto escaped_length = [](std::string_view t) {
     size_t n = t.size();
-    for (char c : t) n += c == '&' ? 4 : (c == '<' || c == '>') ? 3 : 0;
+    for (const auto [c, extra] : {std::pair<char, size_t>{'&', 4}, {'<', 3}, {'>', 3}}) {
+      const char* p = t.data();
+      const char* end = t.data() + t.size();
+      while (p < end && (p = static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p))))) {
+        n += extra;
+        ++p;
+      }
+    }
     return n;
   };
   auto escaped_suffix = [&](size_t storyStart) {
@@ -931,7 +940,7 @@ void TextEditor::writeAreaFrames(const std::vector<uint64_t>& ids, const AreaCha
       const Node* head = changes && !ids.empty() ? scene.find(ids[0]) : nullptr;
       const AreaStoryEdit& e = areaEditApplied_;
       if (head && memoEscaped_.size() == ids.size() && e.oldEnd <= memoStory_.size() && e.newEnd <= content_.size() &&
-          head->attr("data-vxm-text").size() == escaped_length(memoStory_) &&
+          head->attr("data-vxm-text").size() == memoEscaped_[0] &&
           (ids.size() < 2 || memoFrames_.size() == ids.size())) {
         const std::string& old = head->attr("data-vxm-text");
         const size_t es = escaped_length(std::string_view(content_).substr(0, e.start));
@@ -946,10 +955,9 @@ void TextEditor::writeAreaFrames(const std::vector<uint64_t>& ids, const AreaCha
       escapedReady = true;
     }
     if (storyStart < storyFrom) storyFrom = escapedFrom = 0;
-    for (; storyFrom < storyStart && storyFrom < content_.size(); ++storyFrom) {
-      const char c = content_[storyFrom];
-      escapedFrom += c == '&' ? 5 : (c == '<' || c == '>') ? 4 : 1;
-    }
+    storyStart = std::min(storyStart, content_.size());
+    escapedFrom += escaped_length(std::string_view(content_).substr(storyFrom, storyStart - storyFrom));
+    storyFrom = storyStart;
     return escapedStory.substr(std::min(escapedFrom, escapedStory.size()));
   };
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -1045,7 +1053,7 @@ void TextEditor::relayoutArea() {
   const bool incremental = areaMemoUsable(ids, frames, attrs, hooked);
   if (incremental) {
     chain = relayout_area_chain(content_, frames, attrs, measure, hooked ? &hooks : nullptr, areaMemo_, *areaEdit_,
-                                &areaMemo_, &changes, &lastRelayout_);
+                                &areaMemo_, &changes, &lastRelayout_, false);
   } else {
     chain = layout_area_chain(content_, frames, attrs, measure, hooked ? &hooks : nullptr, &areaMemo_);
     lastRelayout_.full = true;

@@ -88,6 +88,8 @@ class TextEditor {
   const std::string& content() const { return content_; }
   const Caret& caret() const { return caret_; }
   bool hasPending() const { return session_.has_value(); }
+  // The pending transaction, null when none is open.
+  const Transaction* pendingTransaction() const { return session_ ? &*session_ : nullptr; }
   void setAreaMeasure(MeasureFn fn) {
     areaMeasure_ = std::move(fn);
     measureCache_.clear();

@@ -367,3 +367,68 @@ TEST(MergedAttributeEdits, MergeAcrossEditsOfOtherNodes) {
   s.redo();
   EXPECT_EQ(serialize(s.root()), edited);
 }
+
+// A node that this transaction put into the tree (inserted, or put in place
+// of another) and replaces again is not recorded twice: the first change now
+// puts the last node there. Undo and redo still give the bytes before and
+// after, also when the node was moved, or its parent's other children
+// changed, in between.
+TEST(MergedNodeEdits, ReplacingANodeOfTheTransactionUpdatesItsChange) {
+  struct Case {
+    const char* label;
+    std::function<void(Scene&, Transaction&)> edit;
+    size_t changes;
+  };
+  auto line = [](int n) { return make_element("tspan", {{"n", std::to_string(n)}}); };
+  const std::vector<Case> cases = {
+      {"replace three times",
+       [&](Scene& s, Transaction& t) {
+         uint64_t r = transaction_rules_nid_of(s, "r");
+         for (int i = 0; i < 3; ++i) r = t.replace_node(r, line(i));
+       },
+       1},
+      {"insert, then replace twice",
+       [&](Scene& s, Transaction& t) {
+         uint64_t n = t.insert_node(transaction_rules_nid_of(s, "b"), 0, line(0));
+         n = t.replace_node(n, line(1));
+         t.replace_node(n, line(2));
+       },
+       1},
+      {"replace, insert a sibling before it, replace",
+       [&](Scene& s, Transaction& t) {
+         uint64_t r = t.replace_node(transaction_rules_nid_of(s, "r"), line(0));
+         t.insert_node(transaction_rules_nid_of(s, "a"), 0, line(9));
+         t.replace_node(r, line(1));
+       },
+       2},
+      {"replace, move it, replace",
+       [&](Scene& s, Transaction& t) {
+         uint64_t r = t.replace_node(transaction_rules_nid_of(s, "r"), line(0));
+         t.reorder_node(r, transaction_rules_nid_of(s, "b"), 0);
+         t.replace_node(r, line(1));
+       },
+       3},
+      {"replace, set an attribute of it, replace",
+       [&](Scene& s, Transaction& t) {
+         uint64_t r = t.replace_node(transaction_rules_nid_of(s, "r"), line(0));
+         t.set_attr(r, "x", "4");
+         t.replace_node(r, line(1));
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Scene s(parse_svg(kTransactionRulesDoc));
+    Transaction t = s.begin(c.label);
+    c.edit(s, t);
+    EXPECT_EQ(t.changes().size(), c.changes);
+    const std::string edited = serialize(s.root());
+    s.commit(t);
+    s.undo();
+    EXPECT_EQ(serialize(s.root()), kTransactionRulesDoc);
+    s.redo();
+    EXPECT_EQ(serialize(s.root()), edited);
+    s.undo();
+    EXPECT_EQ(serialize(s.root()), kTransactionRulesDoc);
+  }
+}
