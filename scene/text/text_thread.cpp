@@ -151,6 +151,9 @@ void TextEditor::layoutThread(uint64_t start, Transaction& tx) {
   double base = base_size_of(*head);
   CaretStops stops;
   stops.rebuild(story);
+  // Each character's style, the first span covering it (looked up once, not
+  // per character of every line).
+  const std::vector<CharStyle> perChar = char_styles_from_spans(spans, stops);
   for (size_t i = 0; i < chain.ids.size(); ++i) {
     uint64_t id = chain.ids[i];
     const Node* n = scene.find(id);
@@ -189,14 +192,8 @@ void TextEditor::layoutThread(uint64_t start, Transaction& tx) {
       };
       for (size_t k = 0; k < line.text.size();) {
         size_t step = utf8_step(line.text, k);
-        uint64_t u16 = stops.utf16OffsetOfCaret(stops.caretOfByteOffset(line.start + k));
-        const CharStyle* style = &kNone;
-        for (const CharStyleSpan& s : spans) {
-          if (s.start <= u16 && u16 < s.end) {
-            style = &s.style;
-            break;
-          }
-        }
+        const uint64_t caret = stops.caretOfByteOffset(line.start + k);
+        const CharStyle* style = caret < perChar.size() ? &perChar[caret] : &kNone;
         std::string sig = char_style_signature(*style);
         if (!runStyle || sig != runSig) {
           flush();
