@@ -8,8 +8,6 @@
 #include <cstring>
 #include <utility>
 
-#include <unicode/uchar.h>
-
 #include "scene/core/writer.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/render/style.h"
@@ -18,6 +16,7 @@
 #include "scene/text/change_case.h"
 #include "scene/text/styled_span.h"
 #include "scene/text/text_wrap.h"
+#include "scene/text/visual_carets.h"
 
 namespace svgscene {
 namespace {
@@ -923,7 +922,7 @@ void TextEditor::writeAreaFrames(const std::vector<uint64_t>& ids, const AreaCha
   // Characters to escape are rare: they are found with memchr.
   auto escaped_length = [](std::string_view t) {
     size_t n = t.size();
-    for (const auto [c, extra] : {std::pair<char, size_t>{'&', 4}, {'<', 3}, {'>', 3}}) {
+    for (const auto& [c, extra] : {std::pair<char, size_t>{'&', 4}, {'<', 3}, {'>', 3}}) {
       const char* p = t.data();
       const char* end = t.data() + t.size();
       while (p < end && (p = static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p))))) {
@@ -1552,70 +1551,9 @@ double TextEditor::lineLeft(const AreaTspan& line, const AreaFont& font) const {
   return line.x;
 }
 
-namespace {
-
-// Strong right-to-left (1), strong left-to-right (0) or neutral (-1).
-int strong_direction(uint32_t cp) {
-  switch (u_charDirection(static_cast<UChar32>(cp))) {
-    case U_RIGHT_TO_LEFT:
-    case U_RIGHT_TO_LEFT_ARABIC:
-    case U_RIGHT_TO_LEFT_EMBEDDING:
-    case U_RIGHT_TO_LEFT_OVERRIDE:
-    case U_RIGHT_TO_LEFT_ISOLATE:
-      return 1;
-    case U_LEFT_TO_RIGHT:
-    case U_LEFT_TO_RIGHT_EMBEDDING:
-    case U_LEFT_TO_RIGHT_OVERRIDE:
-    case U_LEFT_TO_RIGHT_ISOLATE:
-      return 0;
-    default:
-      return -1;
-  }
-}
-
-}  // namespace
-
-std::vector<TextEditor::VisualCluster> TextEditor::visualClusters(const AreaTspan& line) const {
-  std::vector<VisualCluster> out;
-  if (!areaClusters_ || !charStyles_.empty() || line.text.empty()) return out;
-  bool anyRtl = false;
-  for (size_t pos = 0; pos < line.text.size() && !anyRtl;) anyRtl = strong_direction(utf8_decode_at(line.text, pos)) == 1;
-  if (!anyRtl) return out;
-  const std::vector<AreaCluster> clusters = areaClusters_(line.text, areaAttrsCache_.font);
-  if (clusters.empty()) return out;
-  // Each cluster's first glyph gives its left edge in either direction; its
-  // right edge is the next left edge to the right, or the line's end.
-  double end = 0;
-  std::vector<double> lefts;
-  for (const AreaCluster& c : clusters) {
-    if (!std::isfinite(c.x0) || !std::isfinite(c.x1) || c.start >= c.end || c.end > line.text.size()) return {};
-    end = std::max({end, c.x0, c.x1});
-    lefts.push_back(c.x0);
-  }
-  std::sort(lefts.begin(), lefts.end());
-  std::vector<int> dirs;
-  for (const AreaCluster& c : clusters) {
-    auto next = std::upper_bound(lefts.begin(), lefts.end(), c.x0);
-    size_t pos = c.start;
-    dirs.push_back(strong_direction(utf8_decode_at(line.text, pos)));
-    out.push_back({c.start, c.end, c.x0, next == lefts.end() ? end : *next, dirs.back() == 1});
-  }
-  // Neutrals follow the glyphs: one placed left of the cluster before it (or
-  // right of the one after it) sits in a right-to-left run.
-  for (size_t i = 0; i < out.size(); ++i)
-    if (dirs[i] == -1)
-      out[i].rtl = (i > 0 && out[i - 1].left > out[i].left) || (i + 1 < out.size() && out[i + 1].left < out[i].left);
-  return out;
-}
-
-double TextEditor::visualCaretX(const std::vector<VisualCluster>& v, size_t offset) {
-  for (const VisualCluster& c : v)
-    if (c.start == offset) return c.rtl ? c.right : c.left;
-  const VisualCluster* last = nullptr;
-  for (const VisualCluster& c : v)
-    if (c.start < offset && (!last || c.start > last->start)) last = &c;
-  if (!last) return v.empty() ? 0 : (v.front().rtl ? v.front().right : v.front().left);
-  return last->rtl ? last->left : last->right;
+std::vector<VisualCluster> TextEditor::visualClusters(const AreaTspan& line) const {
+  if (!areaClusters_ || !charStyles_.empty() || line.text.empty() || !holds_rtl_text(line.text)) return {};
+  return visual_clusters(line.text, areaClusters_(line.text, areaAttrsCache_.font));
 }
 
 std::optional<CaretRect> TextEditor::areaCaretRect() {
@@ -1639,7 +1577,7 @@ std::optional<CaretRect> TextEditor::areaCaretRect() {
   size_t b = line.start, d = line.start + line.text.size();
   const std::vector<VisualCluster> v = visualClusters(line);
   double w = v.empty() ? areaMeasureRange(b, std::min(std::max(b, a), d), font)
-                       : visualCaretX(v, std::min(std::max(b, a), d) - b);
+                       : visual_caret_x(v, std::min(std::max(b, a), d) - b);
   double s = areaMaxFontSize(b, d, font);
   areaCaretCache_ = {lineLeft(line, font) + w, line.y - 0.8 * s, s};
   areaCaretNull_ = false;
@@ -1668,7 +1606,7 @@ uint64_t TextEditor::caretInLine(const AreaTspan& line, double x) const {
     double bestDist = 1e300;
     for (uint64_t i = first; i <= last; ++i) {
       const size_t off = std::min<size_t>(stops_.byteOffsetOfCaret(i), lineEnd) - b;
-      const double dist = std::fabs(visualCaretX(v, off) - d);
+      const double dist = std::fabs(visual_caret_x(v, off) - d);
       if (dist < bestDist) {
         bestDist = dist;
         best = i;

@@ -20,6 +20,7 @@
 #include "scene/text/area_layout.h"
 #include "scene/text/caret_stops.h"
 #include "scene/text/char_styles.h"
+#include "scene/text/visual_carets.h"
 
 namespace svgscene {
 
@@ -310,18 +311,9 @@ class TextEditor {
   // The wrap exclusions of a box, its targets found through the index.
   std::vector<AreaExclusion> wrapExclusionsOf(uint64_t nid) const;
   ClusterMeasureFn areaClusters_;
-  // The clusters of a line that holds right-to-left text, in text order,
-  // with offsets from the line's start; empty for other lines or without the
-  // cluster measure.
-  struct VisualCluster {
-    size_t start = 0, end = 0;
-    double left = 0, right = 0;
-    bool rtl = false;
-  };
+  // The clusters of a line that holds right-to-left text with their visual
+  // edges; empty for other lines or without the cluster measure.
   std::vector<VisualCluster> visualClusters(const AreaTspan& line) const;
-  // The caret at a byte offset of such a line: on the leading edge of the
-  // character after it, or at the end on the trailing edge of the last one.
-  static double visualCaretX(const std::vector<VisualCluster>& v, size_t offset);
 
   uint64_t caretInLine(const AreaTspan& line, double x) const;
 
