@@ -28,12 +28,12 @@ const char* text_keys_alignment(char ch) {
 
 }  // namespace
 
-VXMTextKeyAction vxm_text_session_key(const VXMTextKey& k, bool onPath) {
+VXMTextKeyAction vxm_text_session_key(const VXMTextKey& k, bool onPath, bool hasNid) {
   const bool shift = k.mods & kVXMModShift, command = k.mods & kVXMModCommand, option = k.mods & kVXMModOption,
              control = k.mods & kVXMModControl;
   const bool arrow = k.key == VXMKey::Left || k.key == VXMKey::Right || k.key == VXMKey::Up || k.key == VXMKey::Down;
   // Size and tracking or leading.
-  if (!control) {
+  if (!control && hasNid) {
     if (command && (k.ch == ',' || k.ch == '<' || k.ch == '.' || k.ch == '>')) {
       VXMTextKeyAction a = text_keys_of(VXMTextKeyKind::Metric);
       a.metric = "size";
@@ -126,6 +126,6 @@ VXMTextKeyAction vxm_text_session_key(const VXMTextKey& k, bool onPath) {
   return text_keys_of(VXMTextKeyKind::Type);
 }
 
-bool vxm_text_session_claims(const VXMTextKey& key, bool onPath) {
-  return vxm_text_session_key(key, onPath).kind != VXMTextKeyKind::Pass;
+bool vxm_text_session_claims(const VXMTextKey& key, bool onPath, bool hasNid) {
+  return vxm_text_session_key(key, onPath, hasNid).kind != VXMTextKeyKind::Pass;
 }

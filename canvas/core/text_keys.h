@@ -68,8 +68,10 @@ struct VXMTextKeyAction {
 };
 
 // The session's answer to a key; onPath: the text flows along a path (Return
-// ends the session there).
-VXMTextKeyAction vxm_text_session_key(const VXMTextKey& key, bool onPath);
+// ends the session there); hasNid: the edited element can be named to the
+// document controller (without it the size, tracking and leading keys are
+// not taken and the key goes on as any other).
+VXMTextKeyAction vxm_text_session_key(const VXMTextKey& key, bool onPath, bool hasNid = true);
 
 // Whether the session takes the key before any menu shortcut sees it.
-bool vxm_text_session_claims(const VXMTextKey& key, bool onPath);
+bool vxm_text_session_claims(const VXMTextKey& key, bool onPath, bool hasNid = true);

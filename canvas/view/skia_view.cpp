@@ -212,6 +212,7 @@ void VXMSkiaView::unbind() {
   // The held scene is alive (boundScene_ or localScene_ keeps it), so its
   // observer list can be edited safely and an open preview rolled back.
   rollbackPreview();
+  dropTextSessionForUnbind();
   if (scene_) {
     if (renderer_) scene_->remove_observer(renderer_.get());
     if (hit_) scene_->remove_observer(hit_.get());
@@ -325,6 +326,9 @@ void VXMSkiaView::masterSceneMutated() {
   outlinePic_.reset();
   dropTilesOfEdits(pageChanged);
   setNeedsRender();
+  // The edited text may have changed under the session (undo, redo, an
+  // attribute edit of the document controller).
+  if (textEdit) teAfterTextChangedResync(true);
 }
 
 void VXMSkiaView::fireMasterCommit() {
@@ -748,6 +752,7 @@ void VXMSkiaView::renderSceneIncremental() {
     drawGuides(canvas, M);
     if (gestureGhost) drawTransformGhost(canvas);
     drawChrome(canvas);
+    drawTextEdit(canvas);
     if (toolIsCreation() || pencilActive) drawCreatePreview(canvas);
     if (activeTool == "eraser" || activeTool == "spray") drawEraserBrushCursor(canvas);
     if (penActive) drawPenPreview(canvas);
@@ -879,6 +884,11 @@ void VXMSkiaView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 bool VXMSkiaView::event(QEvent* e) {
+  // The keys a text session takes never reach a menu shortcut.
+  if (e->type() == QEvent::ShortcutOverride && textSessionClaimsKey(*static_cast<QKeyEvent*>(e))) {
+    e->accept();
+    return true;
+  }
   if (e->type() == QEvent::NativeGesture) {
     auto* g = static_cast<QNativeGestureEvent*>(e);
     if (g->gestureType() == Qt::ZoomNativeGesture) {
@@ -892,6 +902,11 @@ bool VXMSkiaView::event(QEvent* e) {
 void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
   if (interactionDisabled) return QWidget::keyPressEvent(e);
   noteModifiers(e->modifiers());
+  // An open text session has the keys first.
+  if (textEdit && textSessionEditor() && handleTextEditKeyDown(e)) {
+    e->accept();
+    return;
+  }
   // Space pans while held, whatever the tool; Escape drops a box or an armed line.
   if (e->key() == Qt::Key_Space && !(e->modifiers() & ~Qt::KeypadModifier)) {
     if (!e->isAutoRepeat() && !spacePanning) {

@@ -33,6 +33,9 @@ class VXMSkiaMasterProviding;
 class VXMPdfCanvasCalls;
 class ViewRepaintObserver;
 class QContextMenuEvent;
+class QInputMethodEvent;
+struct VXMTextSessionState;
+struct VXMTextKeyAction;
 class QTimer;
 struct VXMViewLife;
 namespace gfx {
@@ -52,6 +55,7 @@ class SceneRenderer;
 class HitIndex;
 class TextEngine;
 struct TextFont;
+struct TextMetrics;
 }  // namespace svgscene
 
 // The "VXMWideGamutP3" setting for the canvas and its guide ghost overlay:
@@ -274,15 +278,18 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   virtual std::map<std::string, double> pathEditSelectedAnchorInfo() const { return {}; }
   virtual bool pathEditMoveSelectedPointsDx(double /*dx*/, double /*dy*/) { return false; }
   virtual bool pathEditSetSelectedAnchorX(double /*x*/, double /*y*/) { return false; }
-  virtual std::optional<std::string> textEditTargetNid() const { return std::nullopt; }
-  virtual bool textEditApplyCharStyle(const StyleMap& /*style*/) { return false; }
-  virtual bool textEditPreviewCharStyle(const StyleMap& /*style*/) { return false; }
-  virtual void textEditClearCharStylePreview() {}
-  virtual StyleMap textEditCharStyleReport() const { return {}; }
-  virtual StyleMap textEditParaStyleReport() const { return {}; }
-  virtual std::optional<std::string> textEditSampleText() const { return std::nullopt; }
-  virtual bool textEditApplyParaStyle(const StyleMap& /*style*/) { return false; }
-  virtual bool textEditChangeCase(const std::string& /*mode*/) { return false; }
+  // The text session's answers (skia_view_text_*.cpp): the edited element's
+  // nid text, its character and paragraph styles, a sample of its text and
+  // Change Case on it.
+  virtual std::optional<std::string> textEditTargetNid() const;
+  virtual bool textEditApplyCharStyle(const StyleMap& style);
+  virtual bool textEditPreviewCharStyle(const StyleMap& style);
+  virtual void textEditClearCharStylePreview();
+  virtual StyleMap textEditCharStyleReport() const;
+  virtual StyleMap textEditParaStyleReport() const;
+  virtual std::optional<std::string> textEditSampleText() const;
+  virtual bool textEditApplyParaStyle(const StyleMap& style);
+  virtual bool textEditChangeCase(const std::string& mode);
   // "width" and "height" of the edited area text's frame.
   virtual bool setAreaTypeOptions(const std::map<std::string, double>& /*options*/) { return false; }
   // What the text tools allow on the selection: text threads ("create",
@@ -310,12 +317,12 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   virtual bool fitHeadline() { return false; }
   virtual bool textWrapMake() { return false; }
   virtual bool textWrapRelease() { return false; }
-  virtual bool textEditInsertString(const std::string& /*text*/) { return false; }
+  virtual bool textEditInsertString(const std::string& text);
   // Select All as the canvas means it: the edited text, else the current
   // layer's elements (skia_view_selection.cpp). False outside a bound drawing.
   virtual bool menuSelectAll();
   // The text editor's select-all while text is edited; false otherwise.
-  virtual bool textEditSelectAll() { return false; }
+  virtual bool textEditSelectAll();
   // Anchor editing: the node standing for the edited path (its spine group or
   // the path), and leaving it with or without selecting the path again.
   virtual uint64_t pathEditReferenceNid() const { return 0; }
@@ -428,14 +435,73 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawScissorHover(gfx::Canvas*) {}
   void drawSwatchDropTarget(gfx::Canvas*) {}
 
-  // Text editing. Until the text tools exist there is no open text edit: the
-  // calls do nothing and the measures answer false.
-  void stopCaretBlink() {}
-  void teDiscardMarkedViewState() {}
-  void rebuildTextMetrics() {}
-  void teAfterTextChangedResync(bool /*redraw*/) {}
+  // ---- The text edit session (skia_view_text_*.cpp) ----
+  // A session edits one drawing text element in place through its editor;
+  // typed bursts are "Text" steps, sealed by caret moves, attribute edits and
+  // the end of the session.
+  void enterTextEditNode(uint64_t nid, gfx::Point world, bool hasPoint);
+  bool beginTextEditForDoubleClickAtWorld(gfx::Point world);
+  void exitTextEdit();
+  void commitTextEditAndSwitchToSelect();
+  void endTextEditSession();
+  void teSealBurstBeforeAttrEdit();
+  bool sealLiveTextBurstForSave();
+  void afterTextContentEdit();
+  void afterTextCaretMove();
+  void teAfterTextChangedResync(bool reload);
+  void teAfterTextChanged() { teAfterTextChangedResync(false); }
+  void textEditWriteBack();
+  std::string teNodeNidString() const;
+  bool textEditHasCharRange() const;
+  // The session's editor; null without a session.
+  svgscene::TextEditor* textSessionEditor() const;
+  uint64_t textEditNode() const;
+  void startCaretBlink();
+  void stopCaretBlink();
+  void caretBlinkTick();
+  bool caretVisible() const;
+  // Caret geometry (skia_view_text_metrics.cpp), in the element's local units.
+  void rebuildTextMetrics();
+  uint64_t teHitToCaretAtLocal(gfx::Point local) const;
+  bool teCaretLocalX(double* out, uint64_t stop);
+  bool teGraphemeUnderLocal(gfx::Point local, uint64_t stop, uint64_t* out);
+  double teFocusCaretLocalX() const;
+  double teFocusLineBaselineY() const;
+  const svgscene::TextMetrics* teFocusLineMetrics() const;
+  int64_t caretJSIndex() const;
+  uint64_t utf16IndexForGrapheme(uint64_t stop) const;
+  bool worldOnEditedText(gfx::Point world) const;
+  gfx::Point teLocalFromWorld(gfx::Point world) const;
+  // Words, paragraphs and the plain-text clipboard (skia_view_text_clipboard.cpp).
+  void selectWordAtGrapheme(uint64_t stop, gfx::Point local);
+  void selectParagraphAtGrapheme(uint64_t stop);
+  std::optional<std::string> teSelectedString() const;
+  bool teClipboardCopyCut(bool cut);
+  bool teClipboardPaste();
+  // Creating text by click and drag (skia_view_text_tools.cpp).
+  void textToolCreatePointAt(gfx::Point world);
+  void textToolCreateAreaFrom(gfx::Point a, gfx::Point b, bool paragraphEngine);
+  void typeOnPathClickAtWorld(gfx::Point world);
+  // The session's keys (skia_view_text_keys.cpp); true when consumed.
+  bool handleTextEditKeyDown(QKeyEvent* event);
+  // Whether the open session takes the key before the menus' shortcuts.
+  bool textSessionClaimsKey(const QKeyEvent& event) const;
+  // Page-layout table cells: the next (or previous) cell's identifier of the
+  // table holding a cell, "" for none, and the text element of a cell.
+  std::string adjacentCellSelf(bool forward, const std::string& cell) const;
+  uint64_t cellTextNodeForSelf(const std::string& self) const;
+  // Input methods (skia_view_text_input.cpp).
+  bool hasMarkedText() const;
+  std::pair<int64_t, int64_t> markedRange() const;
+  std::pair<int64_t, int64_t> selectedRange() const;
+  void commitPendingMarkedText();
+  void teDiscardMarkedViewState();
+  // Drawing (skia_view_text_draw.cpp), in device pixels after the document.
+  void drawTextEdit(gfx::Canvas* canvas);
+  uint32_t textSelectionColor() const;
+  void drawAreaOverflowSquare(gfx::Canvas* canvas, gfx::Point device);
+  void drawAreaLinkPort(gfx::Canvas* canvas, gfx::Point device, bool arrow);
   bool vxm_tryEnterPendingIdmlTextFrame() { return false; }
-  void drawTextEdit(gfx::Canvas*) {}
   void drawTextPathChrome(gfx::Canvas*) {}
   void drawAreaOverflowChrome(gfx::Canvas*, const gfx::Matrix&) {}
   bool edgesFallbackLocalBoxFor(uint64_t /*nid*/, double*, double*, double*, double*) const { return false; }
@@ -581,6 +647,8 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void keyReleaseEvent(QKeyEvent* event) override;
   // The pointer leaving the view hides the brush ring (skia_view_hover.cpp).
   void leaveEvent(QEvent* event) override;
@@ -618,6 +686,28 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   double now() const;
 
   std::shared_ptr<VXMViewLife> life_;
+  // The text edit session's state (text_session_state.h); null without one.
+  struct TextSessionDeleter {
+    void operator()(VXMTextSessionState* s) const;
+  };
+  std::unique_ptr<VXMTextSessionState, TextSessionDeleter> te_;
+  void tearDownTextSession();
+  // The scene goes: the session's preview is rolled back, its burst kept and
+  // the session closed without a report.
+  void dropTextSessionForUnbind();
+  void teSyncHistory();
+  void teReportSelection();
+  void rebuildPointLineMetrics();
+  void rebuildTextPathMetrics();
+  // Carries out a session key; false when the canvas's keys should have it.
+  bool teRunKey(const VXMTextKeyAction& action, QKeyEvent* event);
+  // The text tools' presses, drags and releases and those of an open session;
+  // each answers true when it took the event.
+  bool textPressAtWorld(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
+  bool textDragAtWorld(VXMViewPoint view, gfx::Point world);
+  bool textReleaseAtWorld();
+  bool textToolMoved_ = false, textToolArea_ = false, textToolAreaSkia_ = false;
+  gfx::Point textToolStart_{0, 0}, textToolCur_{0, 0};
   std::shared_ptr<vxmfont::WebKitCompatFontMgr> fontMgr_;
   std::unique_ptr<VXMFrameLoop> frameLoop_;
   VXMCamera camera_;

@@ -63,6 +63,8 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   }
   if (tempOwner == 0 && vxmToolIsArrow(activeTool)) lastArrowTool = activeTool;
 
+  // Double clicks into text, presses of an open text session and the text tools.
+  if (textPressAtWorld(e, v, w)) return;
   // Transform tools take a press on a selection once they are on the canvas.
   if (vxmToolIsXform(activeTool) && !selection_.empty()) return;
   if (vxmToolIsFreehand(activeTool)) {
@@ -84,9 +86,6 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     renderNow();
     return;
   }
-  if ( activeTool == "textpath" || activeTool == "text" ||
-      activeTool == "textparagraph" || activeTool == "textparagraphskia")
-    return;  // their tools take the press once they are on the canvas
   if (beginCreateAt(v, w, e)) return;
   if (activeTool == "eyedropper") {
     svgscene::HitQuery q;

@@ -221,6 +221,10 @@ TEST(TextSessionKeys, Table) {
   EXPECT_EQ(left.direction, 2);  // to the line start, extending
   EXPECT_EQ(left.flags, 1);
   EXPECT_EQ(vxm_text_session_key({VXMKey::Right, S | O, 0}, false).flags, 3);  // by word, extending
+  // Without a nid to report, Option-Left moves by a word and Command-"." is
+  // no session key.
+  EXPECT_EQ(vxm_text_session_key({VXMKey::Left, O, 0}, false, false).kind, VXMTextKeyKind::MoveCaret);
+  EXPECT_EQ(vxm_text_session_key({VXMKey::Other, C, '.'}, false, false).kind, VXMTextKeyKind::Pass);
   EXPECT_TRUE(vxm_text_session_claims({VXMKey::Other, C, 'c'}, false));
   EXPECT_FALSE(vxm_text_session_claims({VXMKey::Other, C, 'z'}, false));
 }
