@@ -291,15 +291,23 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   virtual bool textEditApplyParaStyle(const StyleMap& style);
   virtual bool textEditChangeCase(const std::string& mode);
   // "width" and "height" of the edited area text's frame.
-  virtual bool setAreaTypeOptions(const std::map<std::string, double>& /*options*/) { return false; }
+  virtual bool setAreaTypeOptions(const std::map<std::string, double>& options);
   // What the text tools allow on the selection: text threads ("create",
   // "release", "remove") and text wrap ("make", "release"), each 0 or 1, and
   // fitting an area text's frame or headline. Until those tools exist here
   // nothing is allowed.
-  virtual std::map<std::string, double> textThreadCaps() const { return {}; }
-  virtual std::map<std::string, double> textWrapCaps() const { return {}; }
-  virtual bool canFitAreaTextToContent() const { return false; }
-  virtual bool canFitHeadline() const { return false; }
+  virtual std::map<std::string, double> textThreadCaps() const;
+  virtual std::map<std::string, double> textWrapCaps() const;
+  virtual bool canFitAreaTextToContent() const;
+  virtual bool canFitHeadline() const;
+  // Area text commands on the scene's selection (skia_view_area_commands.cpp):
+  // the one selected area text, its type options, and threading.
+  uint64_t soleFittableAreaText() const;
+  uint64_t soleWrappableAreaText() const;
+  std::optional<std::map<std::string, double>> areaTypeOptions() const;
+  bool textThreadCreate();
+  bool textThreadRelease();
+  bool textThreadRemove();
   // Deletes the selected PDF page object through the PDF model; false when
   // there is none (no PDF object selection exists here yet).
   virtual bool vxm_pdfObjectDeleteSelected() { return false; }
@@ -313,10 +321,10 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   virtual bool smoothSelectedAnchors() { return false; }
   virtual bool pathEditJoinSelectedAnchors() { return false; }
   virtual bool pathEditReorientSubpath() { return false; }
-  virtual bool fitAreaTextToContent() { return false; }
-  virtual bool fitHeadline() { return false; }
-  virtual bool textWrapMake() { return false; }
-  virtual bool textWrapRelease() { return false; }
+  virtual bool fitAreaTextToContent();
+  virtual bool fitHeadline();
+  virtual bool textWrapMake();
+  virtual bool textWrapRelease();
   virtual bool textEditInsertString(const std::string& text);
   // Select All as the canvas means it: the edited text, else the current
   // layer's elements (skia_view_selection.cpp). False outside a bound drawing.
@@ -695,6 +703,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // The scene goes: the session's preview is rolled back, its burst kept and
   // the session closed without a report.
   void dropTextSessionForUnbind();
+  // One area text command: an editor on the element with the canvas's
+  // measure runs op and commits; true when the scene changed.
+  bool runAreaCommand(uint64_t nid, const std::function<bool(svgscene::TextEditor&)>& op);
   void teSyncHistory();
   void teReportSelection();
   void rebuildPointLineMetrics();
