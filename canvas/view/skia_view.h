@@ -703,6 +703,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // The scene goes: the session's preview is rolled back, its burst kept and
   // the session closed without a report.
   void dropTextSessionForUnbind();
+  void teDropEditedTiles();
   // One area text command: an editor on the element with the canvas's
   // measure runs op and commits; true when the scene changed.
   bool runAreaCommand(uint64_t nid, const std::function<bool(svgscene::TextEditor&)>& op);

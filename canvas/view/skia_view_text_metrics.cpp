@@ -12,6 +12,7 @@
 #include "canvas/view/text_session_state.h"
 #include "scene/core/scene.h"
 #include "scene/text/area_attrs.h"
+#include "scene/text/shaper.h"
 
 namespace {
 
@@ -49,6 +50,17 @@ void VXMSkiaView::rebuildTextMetrics() {
     if (te_->multi) return rebuildPointLineMetrics();
   }
   const std::string& text = ed->content();
+  if (te_->area) {
+    // Area text draws its carets from the editor's layout; only the stops
+    // come from here: the grapheme boundaries the measure would give.
+    std::vector<uint64_t> stops;
+    for (size_t b : svgscene::grapheme_boundaries(text.data(), text.size())) stops.push_back(b);
+    bool ok = stops.size() >= 2 && stops.front() == 0 && stops.back() == text.size();
+    for (size_t i = 1; ok && i < stops.size(); ++i) ok = stops[i] > stops[i - 1];
+    te_->graphemeBytes = text.empty() ? std::vector<uint64_t>{0} : ok ? stops : vxm_code_point_stops(text);
+    ed->setGraphemeOffsets(te_->graphemeBytes);
+    return;
+  }
   const svgscene::TextMeasure m = engine->measure(text, te_->font);
   const svgscene::TextMeasure space = engine->measure(" ", te_->font);
   te_->line = vxm_line_carets(text, m, te_->elemX, te_->elemY, te_->anchor, space);

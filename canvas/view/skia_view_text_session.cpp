@@ -6,6 +6,7 @@
 #include <QInputMethod>
 #include <QGuiApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -16,6 +17,7 @@
 #include "platform/tolvendi/logger.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
+#include "scene/render/renderer.h"
 
 namespace {
 
@@ -93,6 +95,8 @@ void VXMSkiaView::enterTextEditNode(uint64_t nid, gfx::Point world, bool hasPoin
   te_->selDrag = te_->selSigValid = false;
   te_->lastSelA = te_->lastSelF = UINT64_MAX;
   te_->syncedCursor = scene_->history().cursor();
+  te_->lastBox = svgscene::Rect{};
+  if (!te_->area) textWorldBBoxFor(nid, &te_->lastBox);
   selection_.clear();
   scene_->set_selection({});
   dropDocument();
@@ -190,6 +194,45 @@ void VXMSkiaView::tearDownTextSession() {
   renderNow();
 }
 
+void VXMSkiaView::teDropEditedTiles() {
+  // The scene hears of the session's edits only when a burst is committed:
+  // the renderer forgets the edited text, and the tiles under the text as it
+  // was and as it is are drawn again (area text, which may flow through
+  // other frames, drops them all).
+  docPic_.drop();
+  outlinePic_.reset();
+  if (renderer_) renderer_->invalidate(te_->node);
+  if (te_->area) {
+    // Area text: the bands of the lines the relayout rewrote, in each frame.
+    const svgscene::TextEditor* ed = textSessionEditor();
+    if (!ed || !scene_) return tiles_.dropAll();
+    for (const svgscene::TextEditor::AreaDirtyBand& b : ed->lastRelayoutBands()) {
+      const svgscene::Mat3 m = svgscene::world_transform(*scene_, b.frame);
+      svgscene::Rect w;
+      for (auto [x, y] : {std::pair{b.band.x, b.band.y}, std::pair{b.band.x + b.band.w, b.band.y},
+                          std::pair{b.band.x, b.band.y + b.band.h}, std::pair{b.band.x + b.band.w, b.band.y + b.band.h}})
+        w.add(m.apply(x, y));
+      if (w.empty() || !std::isfinite(w.xmin) || !std::isfinite(w.xmax) || !std::isfinite(w.ymin) ||
+          !std::isfinite(w.ymax))
+        return tiles_.dropAll();
+      tiles_.dropWorldRect(gfx::Rect::LTRB(w.xmin, w.ymin, w.xmax, w.ymax));
+    }
+    return;
+  }
+  svgscene::Rect box;
+  if (!textWorldBBoxFor(te_->node, &box) || box.empty()) {
+    tiles_.dropAll();
+    te_->lastBox = svgscene::Rect{};
+    return;
+  }
+  svgscene::Rect both = box;
+  both.add_rect(te_->lastBox);
+  te_->lastBox = box;
+  // Glyphs reach past their boxes by their strokes and overhangs.
+  const double grow = std::max(te_->font.size, 1.0);
+  tiles_.dropWorldRect(gfx::Rect::LTRB(both.xmin - grow, both.ymin - grow, both.xmax + grow, both.ymax + grow));
+}
+
 void VXMSkiaView::dropTextSessionForUnbind() {
   if (!te_) return;
   if (te_->charPreviewTx && scene_) scene_->rollback(*te_->charPreviewTx);
@@ -224,7 +267,7 @@ void VXMSkiaView::teAfterTextChangedResync(bool reload) {
   resolveTextFontFor(te_->node, te_->font, te_->anchor);
   rebuildTextMetrics();
   te_->caretVisible = true;
-  dropDocument();
+  teDropEditedTiles();
   te_->selSigValid = false;
   teReportSelection();
   if (QInputMethod* im = QGuiApplication::inputMethod()) im->update(Qt::ImQueryAll);

@@ -46,6 +46,7 @@ struct VXMTextSessionState {
   bool selDrag = false, selSigValid = false;
   uint64_t dragAnchor = 0;
   uint64_t lastSelA = UINT64_MAX, lastSelF = UINT64_MAX;  // the selection last reported
+  svgscene::Rect lastBox;  // the edited text's world box when its tiles were last dropped
   // The caret blink.
   QTimer* blinkTimer = nullptr;
   bool caretVisible = true;

@@ -341,7 +341,9 @@ void TextEditor::setGraphemeOffsets(const std::vector<uint64_t>& offsets) {
   clampSelection();
 }
 
-void TextEditor::invalidateAreaCaches() { areaLinesValid_ = areaCaretValid_ = areaSelValid_ = false; }
+void TextEditor::invalidateAreaCaches() {
+  areaLinesValid_ = areaCaretValid_ = areaSelValid_ = areaOverflowValid_ = false;
+}
 
 void TextEditor::clampSelection() {
   caret_.anchor = clampCaret(caret_.anchor);
@@ -982,13 +984,40 @@ void TextEditor::writeAreaFrames(const std::vector<uint64_t>& ids, const AreaCha
     kids.reserve(n->children.size());
     for (const Node& c : n->children) kids.push_back(c.nid);
     const size_t common = std::min(toNew, toOld) - std::min(from, std::min(toNew, toOld));
+    // The band a line covers: its baseline with room for its tallest glyphs
+    // and their descents, across the frame's whole width.
+    const AreaFrame frame = areaRectOf(ids[i]);
+    const double base = std::max(resolve_area_attrs(n).font.size, 1.0);
+    auto band = [&](double y, double size) {
+      const double s = std::max(size, base);
+      lastBands_.push_back({ids[i], {frame.x - s, y - 2 * s, frame.w + 2 * s, 3 * s}});
+    };
+    auto old_band = [&](uint64_t kid) {
+      const Node* c = scene.find(kid);
+      const double y = c ? c->attr_num("y", 0) : 0;
+      if (!c || !std::isfinite(y)) {
+        lastBands_.push_back({ids[i], {frame.x - base, frame.y - base, frame.w + 2 * base, frame.h + 2 * base}});
+        return;
+      }
+      band(y, 0);
+    };
     for (size_t k = 0; k < common; ++k) {
       const size_t j = from + k;
       Node fresh = line_node(lines[j]);
-      if (serialize(*scene.find(kids[j])) != serialize(fresh)) session_->replace_node(kids[j], std::move(fresh));
+      if (serialize(*scene.find(kids[j])) != serialize(fresh)) {
+        old_band(kids[j]);
+        band(lines[j].y, lines[j].fontSize);
+        session_->replace_node(kids[j], std::move(fresh));
+      }
     }
-    for (size_t j = from + common; j < toOld; ++j) session_->remove_node(kids[j]);
-    for (size_t j = from + common; j < toNew; ++j) session_->insert_node(ids[i], j, line_node(lines[j]));
+    for (size_t j = from + common; j < toOld; ++j) {
+      old_band(kids[j]);
+      session_->remove_node(kids[j]);
+    }
+    for (size_t j = from + common; j < toNew; ++j) {
+      band(lines[j].y, lines[j].fontSize);
+      session_->insert_node(ids[i], j, line_node(lines[j]));
+    }
     if (!changes || i >= changes->size() || (*changes)[i].textChanged) {
       std::string escaped;
       if (fl && fl->text.size() <= content_.size() &&
@@ -1015,6 +1044,7 @@ void TextEditor::writeAreaFrames(const std::vector<uint64_t>& ids, const AreaCha
 void TextEditor::relayoutArea() {
   invalidateAreaCaches();
   lastRelayout_ = {};
+  lastBands_.clear();
   if (!areaMeasure_ || !session_) {
     areaMemoTrusted_ = false;
     areaEdit_.reset();
@@ -1082,6 +1112,8 @@ void TextEditor::relayoutArea() {
     areaFrameCache_ = memoFrames_[0];
     areaAttrsCache_ = memoAttrs_[0];
     areaLinesCache_ = chain.frames[0].reflow.lines;
+    areaOverflow_ = chain.frames[0].reflow.overflow;
+    areaOverflowValid_ = true;
     areaLinesValid_ = true;
   }
 }
@@ -1529,9 +1561,11 @@ const std::vector<AreaTspan>& TextEditor::areaLayout(AreaFrame* frame, AreaAttrs
     } else if (areaMeasure_) {
       AreaStyleHooks hooks = areaStyleHooks();
       AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return measured(s, f); };
-      areaLinesCache_ =
-          layout_area(content_, areaFrameCache_, areaAttrsCache_, measure, hooks.measureRange ? &hooks : nullptr)
-              .lines;
+      AreaReflow r =
+          layout_area(content_, areaFrameCache_, areaAttrsCache_, measure, hooks.measureRange ? &hooks : nullptr);
+      areaLinesCache_ = std::move(r.lines);
+      areaOverflow_ = r.overflow;
+      areaOverflowValid_ = true;
     } else {
       areaLinesCache_.clear();
     }
@@ -1586,6 +1620,9 @@ std::optional<CaretRect> TextEditor::areaCaretRect() {
 
 bool TextEditor::areaOverflows() {
   if (!area_ || !areaMeasure_ || !element()) return false;
+  // The layout the last relayout (or query) made of the frame answers, while
+  // nothing changed since.
+  if (areaLinesValid_ && areaOverflowValid_) return areaOverflow_;
   const Node* el = element();
   AreaAttrs attrs = resolve_area_attrs(el);
   attrs.exclusions = wrapExclusionsOf(elementId_);

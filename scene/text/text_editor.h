@@ -225,6 +225,13 @@ class TextEditor {
   // What the last relayout of the thread laid out (lines, and whether it
   // laid out the whole chain).
   const AreaRelayoutStats& lastRelayoutStats() const { return lastRelayout_; }
+  // Where the last relayout rewrote lines: per frame, the band (in the
+  // frame's own coordinates) of every line it replaced, removed or added.
+  struct AreaDirtyBand {
+    uint64_t frame = 0;
+    SelRect band;
+  };
+  const std::vector<AreaDirtyBand>& lastRelayoutBands() const { return lastBands_; }
 
   // Threads: Create Threaded Text over boxes (the editor's box first),
   // Release Threaded Text and Remove Threading leave their transaction
@@ -291,6 +298,7 @@ class TextEditor {
   AreaAttrs areaAttrsCache_;
   int64_t areaReflowCount_ = 0;
   bool areaCaretNull_ = false;
+  bool areaOverflow_ = false, areaOverflowValid_ = false;  // of the cached lines' layout
   CaretRect areaCaretCache_;
   uint64_t areaCaretSigA_ = 0, areaCaretSigF_ = 0;
   std::vector<SelRect> areaSelCache_;
@@ -342,6 +350,7 @@ class TextEditor {
   std::optional<AreaStoryEdit> areaEdit_;  // edits since the last relayout
   AreaStoryEdit areaEditApplied_;          // the edits the last relayout followed
   AreaRelayoutStats lastRelayout_;
+  std::vector<AreaDirtyBand> lastBands_;
   double lineLeft(const AreaTspan& line, const AreaFont& font) const;
 };
 
