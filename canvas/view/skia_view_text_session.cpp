@@ -76,7 +76,10 @@ void VXMSkiaView::enterTextEditNode(uint64_t nid, gfx::Point world, bool hasPoin
   }
   te_->area = te_->editor->isArea();
   te_->textPath = te_->editor->isTextPath();
-  if (te_->area) te_->editor->setAreaMeasure(vxm_area_measure());
+  if (te_->area) {
+    te_->editor->setAreaMeasure(vxm_area_measure());
+    te_->editor->setAreaClusterMeasure(vxm_area_cluster_measure());
+  }
   teDiscardMarkedViewState();
   textEdit = true;
   te_->node = nid;
@@ -254,7 +257,10 @@ void VXMSkiaView::teAfterTextChangedResync(bool reload) {
     if (!ed->editable()) return tearDownTextSession();
     te_->area = ed->isArea();
     te_->textPath = ed->isTextPath();
-    if (te_->area) ed->setAreaMeasure(vxm_area_measure());
+    if (te_->area) {
+      ed->setAreaMeasure(vxm_area_measure());
+      ed->setAreaClusterMeasure(vxm_area_cluster_measure());
+    }
     ed->setSelection(std::min(keep.anchor, ed->charCount()), std::min(keep.focus, ed->charCount()));
   }
   te_->abs = svgscene::world_transform(*scene_, te_->node);

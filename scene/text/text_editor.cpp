@@ -285,8 +285,14 @@ bool TextEditor::resyncFromModel() {
   if (session_) return false;
   Caret keep = caret_;
   std::string before = content_;
+  const std::vector<CharStyle> stylesBefore = charStyles_;
+  const bool trusted = areaMemoTrusted_;
   reloadFromModel();
   caret_ = {clampCaret(keep.anchor), clampCaret(keep.focus)};
+  // Rereading what the editor itself wrote (its burst was committed) keeps
+  // the layout memo: whether the document still holds it is checked when it
+  // is used.
+  if (trusted && before == content_ && stylesBefore == charStyles_) areaMemoTrusted_ = true;
   return before != content_;
 }
 
