@@ -104,10 +104,11 @@ void BM_AreaTextKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_AreaTextKeystroke)->Unit(benchmark::kMillisecond);
 
+// 10,000 graphemes (11 per "café naïve ").
 std::string text_edit_graphemes() {
   std::string s;
-  while (s.size() < 10000) s += "caf\xC3\xA9 na\xC3\xAFve ";
-  return s.substr(0, 10000);
+  for (int i = 0; i < 909; ++i) s += "caf\xC3\xA9 na\xC3\xAFve ";
+  return s + "x";
 }
 
 void BM_CaretMetricsRebuild(benchmark::State& state) {
