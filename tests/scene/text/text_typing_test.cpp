@@ -476,3 +476,37 @@ TEST(TextTyping, EditsWriteWhatAFullRelayoutWrites) {
     EXPECT_EQ(doc.text(), before);
   }
 }
+
+// A line that begins with right-to-left text: its first letter's glyph lies
+// at the right end of its word, so the measure's first cluster starts there
+// (it was taken as 0), and each caret before a letter of the word lies left
+// of the one before it.
+TEST(TextTyping, AreaCaretsInLinesThatBeginRightToLeft) {
+  if (!ttest::register_corpus_font("vxm-test-amiri", "Amiri-Regular.ttf")) GTEST_SKIP() << "no corpus fonts";
+  TextEngine* engine = shared_usable_text_engine();
+  ASSERT_TRUE(engine);
+  const std::string word = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";  // five letters
+  AreaFont font;
+  font.family = "vxm-test-amiri";
+  font.size = 20;
+  const TextMeasure m = engine->measure(word + " abc", area_text_font(font));
+  ASSERT_GE(m.clusters.size(), 5u);
+  EXPECT_GT(m.clusters[0].x0, m.clusters[1].x0);  // the first letter is drawn rightmost
+  SceneDoc doc(std::string(kHead) + R"(<text id="t" x="0" y="0" data-vxm-area="400,100" font-size="20" )"
+               R"(font-family="vxm-test-amiri" data-vxm-text=")" + word + R"( abc"/></svg>)");
+  TextEditor ed(&doc.scene, doc.nid("t"));
+  ed.setAreaMeasure([&](const std::string& s, const AreaFont& f) { return engine->measure(s, area_text_font(f)).advance; });
+  ed.setAreaClusterMeasure([&](const std::string& s, const AreaFont& f) {
+    std::vector<AreaCluster> out;
+    for (const TextCluster& c : engine->measure(s, area_text_font(f)).clusters) out.push_back({c.start, c.end, c.x0, c.x1});
+    return out;
+  });
+  // Stops 0 to 4 lie before each letter: on its right (leading) edge.
+  std::vector<double> xs;
+  for (uint64_t c = 0; c <= 4; ++c) {
+    ed.setCaret(c);
+    ASSERT_TRUE(ed.areaCaretRect());
+    xs.push_back(ed.areaCaretRect()->x);
+  }
+  for (size_t i = 1; i < xs.size(); ++i) EXPECT_LT(xs[i], xs[i - 1]) << i;
+}
