@@ -95,30 +95,38 @@ bool VXMSkiaView::fitHeadline() {
   return done;
 }
 
-std::optional<std::map<std::string, double>> VXMSkiaView::areaTypeOptions() const {
+std::optional<VXMSkiaView::AreaTypeOptions> VXMSkiaView::areaTypeOptions() const {
   const uint64_t nid = soleFittableAreaText();
   if (!nid) return std::nullopt;
   svgscene::TextEditor ed(scene_, nid);
   if (!ed.editable() || !ed.isArea()) return std::nullopt;
   const svgscene::AreaTypeOptions o = ed.areaTypeOptions();
-  return std::map<std::string, double>{{"isArea", 1},
-                                       {"width", o.width},
-                                       {"height", o.height},
-                                       {"inset", o.insetTop},
-                                       {"insetTop", o.insetTop},
-                                       {"insetRight", o.insetRight},
-                                       {"insetBottom", o.insetBottom},
-                                       {"insetLeft", o.insetLeft},
-                                       {"firstBaselineMin", o.firstBaselineMin}};
+  return AreaTypeOptions{{"width", o.width},
+                         {"height", o.height},
+                         {"inset", o.insetTop},
+                         {"insetTop", o.insetTop},
+                         {"insetRight", o.insetRight},
+                         {"insetBottom", o.insetBottom},
+                         {"insetLeft", o.insetLeft},
+                         {"vAlign", o.vAlign},
+                         {"firstBaseline", o.firstBaseline},
+                         {"firstBaselineMin", o.firstBaselineMin}};
 }
 
-bool VXMSkiaView::setAreaTypeOptions(const std::map<std::string, double>& options) {
+bool VXMSkiaView::setAreaTypeOptions(const AreaTypeOptions& options) {
   const uint64_t nid = soleFittableAreaText();
-  // A number that is not finite counts as absent, like one that is missing.
+  // A number that is not finite counts as absent, like one that is missing or
+  // not a number at all; so does a text where a number belongs and the reverse.
   svgscene::AreaTypeOptionsUpdate u;
   auto take = [&](const char* key, std::optional<double>& into) {
     auto it = options.find(key);
-    if (it != options.end() && std::isfinite(it->second)) into = it->second;
+    if (it == options.end()) return;
+    if (const double* v = std::get_if<double>(&it->second); v && std::isfinite(*v)) into = *v;
+  };
+  auto takeText = [&](const char* key, std::optional<std::string>& into) {
+    auto it = options.find(key);
+    if (it == options.end()) return;
+    if (const std::string* v = std::get_if<std::string>(&it->second)) into = *v;
   };
   take("width", u.width);
   take("height", u.height);
@@ -128,6 +136,8 @@ bool VXMSkiaView::setAreaTypeOptions(const std::map<std::string, double>& option
   take("insetBottom", u.insetBottom);
   take("insetLeft", u.insetLeft);
   take("firstBaselineMin", u.firstBaselineMin);
+  takeText("vAlign", u.vAlign);
+  takeText("firstBaseline", u.firstBaseline);
   const bool done = runAreaCommand(nid, [&](svgscene::TextEditor& ed) { return ed.setAreaTypeOptions(u); });
   if (done) area_commands_log("[ZiveDudid] set area type options nid=%llu", nid);
   return done;
@@ -178,26 +188,21 @@ std::map<std::string, double> VXMSkiaView::textThreadCaps() const {
   return caps;
 }
 
-bool VXMSkiaView::textThreadCreate() {
-  if (!isSkiaMaster() || !scene_ || scene_->selection().size() < 2) return false;
+void VXMSkiaView::textThreadCreate() {
+  if (!isSkiaMaster() || !scene_ || scene_->selection().size() < 2) return;
   const std::vector<uint64_t> boxes = scene_->selection();
-  const bool done = runAreaCommand(boxes.front(), [&](svgscene::TextEditor& ed) { return ed.createThread(boxes); });
-  if (done) area_commands_log("[ZiveDudid] thread create (%llu boxes)", boxes.size());
-  return done;
+  if (runAreaCommand(boxes.front(), [&](svgscene::TextEditor& ed) { return ed.createThread(boxes); }))
+    area_commands_log("[ZiveDudid] thread create (%llu boxes)", boxes.size());
 }
 
-bool VXMSkiaView::textThreadRelease() {
-  if (!isSkiaMaster() || !scene_ || scene_->selection().size() != 1) return false;
-  const bool done =
-      runAreaCommand(scene_->selection().front(), [](svgscene::TextEditor& ed) { return ed.releaseThread(); });
-  if (done) tolvendi::ALog.log_info("[ZiveDudid] thread release");
-  return done;
+void VXMSkiaView::textThreadRelease() {
+  if (!isSkiaMaster() || !scene_ || scene_->selection().size() != 1) return;
+  if (runAreaCommand(scene_->selection().front(), [](svgscene::TextEditor& ed) { return ed.releaseThread(); }))
+    tolvendi::ALog.log_info("[ZiveDudid] thread release");
 }
 
-bool VXMSkiaView::textThreadRemove() {
-  if (!isSkiaMaster() || !scene_ || scene_->selection().size() != 1) return false;
-  const bool done =
-      runAreaCommand(scene_->selection().front(), [](svgscene::TextEditor& ed) { return ed.removeThreading(); });
-  if (done) tolvendi::ALog.log_info("[ZiveDudid] thread remove");
-  return done;
+void VXMSkiaView::textThreadRemove() {
+  if (!isSkiaMaster() || !scene_ || scene_->selection().size() != 1) return;
+  if (runAreaCommand(scene_->selection().front(), [](svgscene::TextEditor& ed) { return ed.removeThreading(); }))
+    tolvendi::ALog.log_info("[ZiveDudid] thread remove");
 }

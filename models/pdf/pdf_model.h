@@ -39,6 +39,7 @@
 #include "models/pdf/pdf_model_error.h"
 #include "pdf/project/layout.h"
 #include "pdf/text/glyph_table.h"
+#include "pdf/text/signing_spots.h"
 
 namespace pdfm {
 class Doc;
@@ -59,6 +60,11 @@ struct EditResult;
 }  // namespace pdfa
 namespace pdfl {
 struct LinkRow;
+}
+namespace pdfform {
+struct Form;
+struct Field;
+struct FillResult;
 }
 namespace gfx {
 class Picture;
@@ -111,21 +117,6 @@ struct VXMGlyphRange {
 };
 
 // What the character palette shows of the text selection or caret.
-struct VXMPdfTextAttributes {
-  bool isText = true;
-  std::string fontFamily;
-  std::string fontPostScriptName;
-  std::string fontStyleName;
-  bool fontInstalled = false;
-  double size = 0;
-  bool bold = false;
-  bool italic = false;
-  bool sizeMixed = false;
-  bool familyMixed = false;
-  // Only for gray and RGB fills set without a colour space or pattern name.
-  std::optional<std::array<double, 3>> fillRGB;
-};
-
 // The face the text tool types in beside a glyph.
 struct VXMPdfEditingFace {
   // "pdf:" token "/#" font key, for an embedded readable face.
@@ -299,6 +290,51 @@ struct VXMPdfBatchResult {
 struct VXMPdfPointerSnapshot {
   std::optional<VXMPdfPointerAnnotation> annotation;
   std::optional<VXMPdfPointerLink> link;
+};
+
+// One form field as the form tools read it: the field and one of its
+// widgets ("rect" is that widget's world rectangle).
+struct VXMPdfFormField {
+  std::string name;
+  std::string kind;  // "text", "checkbox", ..., "unknown"
+  std::string value;
+  bool fillable = false;
+  std::string refuse;
+  pdfp::LayoutRect rect;
+  // The page number of the field's first widget; 0 without widgets.
+  int64_t page = 0;
+  bool multiline = false;
+  bool comb = false;
+  int64_t quadding = 0;
+  int64_t maxLen = 0;
+  std::string onState;
+  // A checkbox whose value is its first widget's on-state.
+  bool checked = false;
+  int64_t widgetIndex = 0;
+  std::string tooltip;
+};
+
+// A widget's world rectangle by its two corners (x0 <= x1, y0 <= y1).
+struct VXMPdfWidgetRect {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// A place to sign as the canvas and the automation tools read it.
+struct VXMPdfSignatureSpot {
+  pdfp::LayoutRect rect;      // world
+  pdfp::LayoutRect pageRect;  // page-local (display space)
+  int64_t page = 0;           // band index
+  std::string kind;           // "SigField" or "VisualLabel"
+  std::string anchor;         // "widget", "cell", "rule-right", "rule-below", "underscores", "?"
+  std::string label;
+  std::string note;
+  std::string field;
+  bool digital = false;
+  bool initials = false;
+  int64_t score = 0;
+  bool hasDate = false;
+  std::string dateLabel;
+  std::optional<pdfp::LayoutRect> dateRect, datePageRect;
 };
 
 class VXMPdfModel final : public VXMPdfCanvasCalls,
@@ -489,7 +525,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // A colour and/or opacity request (JSON) applied to the selected text or
   // caret word, the selected page objects, the object tool's object or the
   // selected annotation. The text road explains a NO in `refusalReason`.
-  bool applyPaintToSelectionJSON(const std::string& request, std::string* refusalReason);
+  bool applyPaintToSelectionJSON(const std::string& request, std::string* refusalReason) override;
   bool applyPaintToSelectionJSON(const std::string& request) { return applyPaintToSelectionJSON(request, nullptr); }
   // After a model command's content step: reconcile, invalidate, report.
   void vxm_completeObjectStep(const std::string& label);
@@ -532,7 +568,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // Why a family cannot be used for a text box (no "pdf: " prefix); none
   // when it can (a built-in face, or an installed font that can be
   // embedded). Installs the system font lookup first; reads no document.
-  std::optional<std::string> textBoxFontRefusalForFamily(const std::string& family);
+  std::optional<std::string> textBoxFontRefusalForFamily(const std::string& family) override;
 
   // ---- Word export (pdf/docx/) ----
   // Exports pages location .. location + length - 1 (1-based; length 0: to
@@ -783,9 +819,11 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // The annotation the annotation tool holds (a number below 1: none).
   int64_t pdfSelectedAnnotPage = 0;
   int64_t pdfSelectedAnnotObj = 0;
-  bool pdfSelectedAnnotIsTextBox();
+  bool pdfSelectedAnnotIsTextBox() override;
   // The selected text box with its text and style (its rectangle is zero).
   std::optional<VXMPdfTextBoxInfo> selectedTextBoxInfo();
+  // The same as the engine's text commands read it.
+  std::optional<VXMPdfSelectedTextBox> selectedTextBoxForEngine() override;
   // The link with that number on the page (the document lock held).
   bool vxm_findLink(int64_t objNum, int32_t pageId, pdfl::LinkRow* into);
 
@@ -931,7 +969,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   bool setTextBoxAtPageIndex(int64_t pageIndex, int64_t objNum, const std::string& text, double sizePt, double red,
                              double green, double blue, bool strokeSet, double strokeRed, double strokeGreen,
                              double strokeBlue, const std::optional<std::string>& fontFamily, int64_t align,
-                             std::string* refusal);
+                             std::string* refusal) override;
   // Links from a JSON link description (vxm_pdflinks::parse_link_spec; null:
   // nothing done); refusals log CO-706. An empty rectangle on an edit keeps
   // the link where it is.
@@ -941,6 +979,62 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   bool deleteLinkForPageIndex(int64_t pageIndex, int64_t linkObjNum);
   // The page's links (vxm_pdflinks::link_entry); "[]" for no page.
   std::string linksJSONForPageIndex(int64_t pageIndex);
+
+  // ---- Form fields (pdf_model_forms.cpp) ----
+  // The form as read for the current content revision (the document lock
+  // held by the caller); null without a document.
+  std::shared_ptr<const pdfform::Form> vxm_formsLocked();
+  // The world rectangles of every visible widget, for the current content
+  // revision and layout (takes the locks itself; never both at once).
+  std::shared_ptr<const std::vector<VXMPdfWidgetRect>> vxm_widgetRectsSnapshot();
+  // The world rectangle of the widget under the point (the last one listed
+  // wins), or the zero rectangle; from the snapshot, so the hover frame
+  // touches the document once per revision and layout.
+  pdfp::LayoutRect formFieldRectInWorldAtWorldX(double x, double y);
+  VXMPdfFormField vxm_formFieldDict(const pdfform::Field& field, const pdfp::LayoutRect& rectWorld,
+                                    int64_t widgetIndex);
+  // The field of the widget under the point (the last candidate wins).
+  std::optional<VXMPdfFormField> formFieldAtWorldX(double x, double y);
+  // The field of that exact full name, with its first usable widget's rectangle.
+  std::optional<VXMPdfFormField> formFieldNamed(const std::string& name);
+  // The form as compact JSON; none without a document.
+  std::optional<std::string> formFieldsJSON();
+  // The page ids of the field's widgets that are on a page (lock held).
+  std::vector<int32_t> vxm_formFieldPagesLocked(const std::string& name);
+  // The page's fillable fields in tab order.
+  std::vector<std::string> formTabOrderForPageIndex(int64_t pageIndex);
+
+  // ---- Form filling (pdf_model_forms.cpp): one step each; a refusal sets
+  //      the error (domain "VXMPdf", code 958, the engine's reason) ----
+  bool setFormTextValue(const std::optional<std::string>& value, const std::string& name, VXMPdfModelError* error);
+  bool toggleFormCheckboxForField(const std::string& name, VXMPdfModelError* error);
+  // Already on: true without a step.
+  bool chooseFormRadioForField(const std::string& name, int64_t widgetIndex, VXMPdfModelError* error);
+  // The option under the world point (between options: true, nothing done);
+  // `extend` adds or removes it on a list that allows several.
+  bool selectFormListOptionForField(const std::string& name, double x, double y, bool extend,
+                                    VXMPdfModelError* error);
+  // Runs the button's reset-form action.
+  bool pushFormButtonForField(const std::string& name, VXMPdfModelError* error);
+  bool vxm_finishFormFill(const pdfform::FillResult& result, const std::vector<int32_t>& pages,
+                          VXMPdfModelError* error);
+  // The frame of a fill: the field's pages collected and the fill run under
+  // the document lock, then the finish (a result already as asked is done
+  // without a step when `unchangedIsDone`).
+  bool vxm_fillForm(const std::string& name, VXMPdfModelError* error, bool unchangedIsDone,
+                    const std::function<pdfform::FillResult(pdfm::Doc&)>& fill);
+
+  // ---- Signature spots (pdf_model_sig_spots.cpp) ----
+  // The page's spots, detected once per content revision (lock held).
+  const vxm_pdfsig::PageSpots& vxm_sigSpotsLocked(int32_t pageId);
+  VXMPdfSignatureSpot vxm_sigSpotDict(const vxm_pdfsig::Spot& spot, const pdfp::LayoutRect& world,
+                                      const pdfp::LayoutRect& pageLocal, int64_t pageIndex);
+  // The spots of every band the rectangle meets (touching counts), in layout
+  // order; the spots themselves are not filtered against the rectangle.
+  std::vector<VXMPdfSignatureSpot> signatureSpotsInWorldRect(const pdfp::LayoutRect& rect);
+  // The first spot of the band under the point that contains it (left and
+  // top edges in, right and bottom out).
+  std::optional<VXMPdfSignatureSpot> signatureSpotAtWorldX(double x, double y);
 
   // ---- Text layer (pdf_model_text.cpp) ----
   // Page indexes below are band indexes of the layout; tables are kept per
@@ -1003,7 +1097,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::optional<std::string> textSelectionTextForPasteboardWithUndecodedGlyphs(int64_t* undecodedGlyphs) override;
 
   // The selection's (or the caret's) text attributes; the face beside a glyph.
-  std::optional<VXMPdfTextAttributes> textSelectionAttributes();
+  std::optional<VXMPdfTextAttributes> textSelectionAttributes() override;
   std::optional<VXMPdfEditingFace> editingFaceForPageIndex(int64_t pageIndex, int64_t glyphIndex);
 
   // After a content step: drops the tables of the pages (all when empty)
@@ -1052,8 +1146,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
                                 double sizeInPt, std::string* refusalReason, std::string* refusalCharacter);
   // The selected text, or the word at the caret, restyled.
   int64_t restyleTextSelectionSetSize(bool setSize, double sizePt, bool setColor, double red, double green,
-                                      double blue, std::string* refusalReason);
-  int64_t restyleTextSelectionSetFace(const std::string& face, std::string* refusalReason);
+                                      double blue, std::string* refusalReason) override;
+  int64_t restyleTextSelectionSetFace(const std::string& face, std::string* refusalReason) override;
   int64_t vxm_restyleTextSelectionSetSize(bool setSize, double sizePt, const colr::ColorSpec* fill,
                                           const std::string* face, std::string* refusalReason);
 
@@ -1194,6 +1288,18 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   int64_t _pointerSnapRevision = -1;
   int32_t _pointerSnapLayout = -1;
   int64_t _pointerSnapGrid = -1;
+
+  // The form as last read and its content revision; the widget rectangles
+  // with their revision and layout key (layout x 100000 + grid columns).
+  std::shared_ptr<const pdfform::Form> _formsCache;
+  int64_t _formsCacheRevision = -1;
+  std::mutex _widgetSnapMutex;
+  std::shared_ptr<const std::vector<VXMPdfWidgetRect>> _widgetSnap;
+  int64_t _widgetSnapRevision = -1;
+  int32_t _widgetSnapLayout = -1;
+  // Detected signature spots by page id, for one content revision.
+  std::map<int32_t, vxm_pdfsig::PageSpots> _sigSpotCache;
+  int64_t _sigSpotCacheRevision = -1;
 
   // Separation preview: settings and images by (page id, scale step).
   bool _sepActive = false;

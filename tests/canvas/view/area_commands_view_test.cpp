@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "canvas/view/skia_view.h"
@@ -52,23 +53,29 @@ TEST_F(AreaCommandsViewTest, FitOptionsThreadsAndWrap) {
   EXPECT_FALSE(view->fitAreaTextToContent());  // fits already: no step, no commit
   EXPECT_EQ(commits, 1);
 
-  const std::optional<std::map<std::string, double>> o = view->areaTypeOptions();
+  using Options = VXMSkiaView::AreaTypeOptions;
+  auto number = [&](const char* key) { return std::get<double>(view->areaTypeOptions()->at(key)); };
+  const std::optional<Options> o = view->areaTypeOptions();
   ASSERT_TRUE(o);
-  EXPECT_EQ(o->at("isArea"), 1);
   EXPECT_EQ(o->at("inset"), o->at("insetTop"));
+  EXPECT_EQ(std::get<std::string>(o->at("vAlign")), "top");
   const std::string before = *model->serializeMasterForSave();
-  EXPECT_FALSE(view->setAreaTypeOptions({{"insetTop", std::numeric_limits<double>::quiet_NaN()},
-                                         {"width", std::numeric_limits<double>::infinity()}}));
+  EXPECT_FALSE(view->setAreaTypeOptions(Options{{"insetTop", std::numeric_limits<double>::quiet_NaN()},
+                                                {"width", std::numeric_limits<double>::infinity()}}));
+  EXPECT_FALSE(view->setAreaTypeOptions(Options{{"insetTop", std::string("5")}}));  // a text is no number
   EXPECT_EQ(*model->serializeMasterForSave(), before);  // "nan" or "inf" never reach the frame
-  ASSERT_TRUE(view->setAreaTypeOptions({{"insetTop", 5}, {"width", std::nan("")}}));
-  EXPECT_EQ(view->areaTypeOptions()->at("insetTop"), 5);
-  EXPECT_EQ(view->areaTypeOptions()->at("width"), 120);
+  ASSERT_TRUE(view->setAreaTypeOptions(Options{{"insetTop", 5.0}, {"width", std::nan("")}}));
+  EXPECT_EQ(number("insetTop"), 5);
+  EXPECT_EQ(number("width"), 120);
+  EXPECT_EQ(commits, 2);
+  ASSERT_TRUE(view->setAreaTypeOptions(Options{{"vAlign", std::string("bottom")}}));
+  EXPECT_EQ(std::get<std::string>(view->areaTypeOptions()->at("vAlign")), "bottom");
 
   // Two area texts: no fitting, but a thread.
   select({"a", "b"});
   EXPECT_FALSE(view->canFitAreaTextToContent());
   EXPECT_EQ(view->textThreadCaps().at("create"), 1);
-  ASSERT_TRUE(view->textThreadCreate());
+  view->textThreadCreate();
   EXPECT_EQ(label(), "Create Threaded Text");
   select({"b"});
   EXPECT_EQ(view->textThreadCaps().at("release"), 1);

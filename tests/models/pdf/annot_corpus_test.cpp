@@ -135,37 +135,48 @@ TEST(PdfAnnotModelCorpus, OneFile)
     EXPECT_TRUE(found) << "the saved note is not listed after reopening";
 
     // The peers draw the saved first page as the model shows it (either
-    // reader agreeing passes), wherever they drew the opened one so.
+    // reader agreeing passes), wherever they drew the opened one so. A peer
+    // is asked only while no other has agreed, and the opened page only when
+    // the saved one was not drawn alike (some pages take a peer seconds).
     const std::optional<std::string> shown = model->pageExportPNG(0, 72);
     if (!shown || !shown_before) {
         record("peers no export");
         return;
     }
-    const auto either = [](const std::optional<std::vector<modeltest::PeerScore>>& scores) {
-        bool pass = false;
-        for (const modeltest::PeerScore& s : scores.value_or(std::vector<modeltest::PeerScore>{}))
-            pass = pass || s.pass;
-        return pass;
+    const auto agreed = [&](const std::string& pdf, const std::string& png, bool* drawn) -> std::optional<bool> {
+        bool scored = false;
+        for (const char* peer : {"mutool", "pdftoppm"}) {
+            const std::optional<std::vector<modeltest::PeerScore>> scores =
+                modeltest::peer_scores(pdf, {png}, 72, password, {peer});
+            if (!scores)
+                continue;
+            scored = true;
+            for (const modeltest::PeerScore& s : *scores) {
+                if (drawn)
+                    *drawn = *drawn || s.drawn;
+                if (s.pass)
+                    return true;
+            }
+        }
+        return scored ? std::optional<bool>(false) : std::nullopt;
     };
-    const std::optional<std::vector<modeltest::PeerScore>> saved_scores =
-        modeltest::peer_scores(*saved, {*shown}, 72, password);
-    if (!saved_scores) {
+    bool drawn = false;
+    const std::optional<bool> after_pass = agreed(*saved, *shown, &drawn);
+    if (!after_pass) {
         record(std::string("peers not scored: ") + file);
         return;
     }
-    bool drawn = false;
-    for (const modeltest::PeerScore& s : *saved_scores)
-        drawn = drawn || s.drawn;
     if (!drawn) {
         record("peers drew no page");
         return;
     }
-    const bool before_pass = either(modeltest::peer_scores(original, {*shown_before}, 72, password));
-    const bool after_pass = either(saved_scores);
-    record(std::string("peers ") + (after_pass ? "pass" : "fail") + (before_pass ? "" : " (opened file: fail)"));
-    if (before_pass) {
-        EXPECT_TRUE(after_pass) << "the peers drew the opened page 1 as the model did, but not the saved one";
+    if (*after_pass) {
+        record("peers pass");
+        return;
     }
+    const bool before_pass = agreed(original, *shown_before, nullptr).value_or(false);
+    record(std::string("peers fail") + (before_pass ? "" : " (opened file: fail)"));
+    EXPECT_FALSE(before_pass) << "the peers drew the opened page 1 as the model did, but not the saved one";
 }
 
 TEST(PdfAnnotModelCorpus, EveryFile)
