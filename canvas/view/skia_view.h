@@ -302,6 +302,11 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   virtual StyleMap textEditParaStyleReport() const;
   virtual std::optional<std::string> textEditSampleText() const;
   virtual bool textEditApplyParaStyle(const StyleMap& style);
+  // A session on area text; a paragraph style that carries character
+  // settings: the characters of every paragraph the selection touches take
+  // `chars`, the paragraphs `para`, in one step.
+  bool textEditHasParagraph() const;
+  bool textEditApplyParagraphStyle(const StyleMap& para, const StyleMap& chars);
   virtual bool textEditChangeCase(const std::string& mode);
   // The frame options of the sole selected area text: "width", "height",
   // "inset", "insetTop", "insetRight", "insetBottom", "insetLeft" and

@@ -97,6 +97,48 @@ bool VXMSkiaView::textEditApplyParaStyle(const StyleMap& style) {
   if (!changed) return false;
   teAfterTextChanged();
   teSyncHistory();
+  tolvendi::ALog.log_info("[ZiveDudid][textedit] paragraph style applied to the paragraphs of [" +
+                          std::to_string(std::min(a, f)) + "," + std::to_string(std::max(a, f)) + ")");
+  return true;
+}
+
+bool VXMSkiaView::textEditHasParagraph() const { return textEdit && textSessionEditor() && te_->area; }
+
+bool VXMSkiaView::textEditApplyParagraphStyle(const StyleMap& para, const StyleMap& chars) {
+  svgscene::TextEditor* ed = textSessionEditor();
+  if (!isSkiaMaster() || !textEditHasParagraph()) return false;
+  const StyleMap paraMap = text_styles_valid_utf8(para), charMap = text_styles_valid_utf8(chars);
+  if (paraMap.empty() && charMap.empty()) return false;
+  textEditClearCharStylePreview();
+  teSealBurstBeforeAttrEdit();
+  // Whole paragraphs: from the first stop of the paragraph holding the
+  // selection's start to the last stop inside the one holding its end (its
+  // closing line feed left out).
+  const uint64_t n = ed->charCount();
+  const uint64_t a = std::min(n, std::min(ed->caret().anchor, ed->caret().focus));
+  const uint64_t b = std::min(n, std::max(ed->caret().anchor, ed->caret().focus));
+  const size_t firstPara = ed->paragraphOfCaret(a), lastPara = ed->paragraphOfCaret(b);
+  uint64_t lo = 0, hi = a;
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    if (ed->paragraphOfCaret(mid) < firstPara) lo = mid + 1;
+    else hi = mid;
+  }
+  uint64_t end = b;
+  while (end < n && ed->paragraphOfCaret(end + 1) <= lastPara) ++end;
+  bool changed = false;
+  if (lo < end && !charMap.empty()) {
+    const std::string before = ed->serializeCharStyles();
+    ed->applyCharStyle(lo, end, charMap);
+    changed = ed->serializeCharStyles() != before;
+  }
+  if (!paraMap.empty() && ed->applyParaStyle(a, b, paraMap)) changed = true;
+  ed->flushPending();
+  if (!changed) return false;
+  teAfterTextChanged();
+  teSyncHistory();
+  tolvendi::ALog.log_info("[ZiveDudid][textedit] paragraph STYLE applied: paras of [" + std::to_string(a) + "," +
+                          std::to_string(b) + "), chars [" + std::to_string(lo) + "," + std::to_string(end) + ")");
   return true;
 }
 

@@ -347,4 +347,108 @@ TEST_F(TextSessionViewTest, CaretAndHighlightOnScreen) {
   EXPECT_TRUE(view->caretVisible());
 }
 
+// Styles in a session on area text: reports, previews that never reach the
+// history, applying after typing, Change Case, a paragraph style carrying
+// character settings, and inserting a special character.
+const char* kTextStylesDrawing =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)"
+    R"(<g id="layer1"><text id="a" x="40" y="20" font-family="sans-serif" font-size="12" )"
+    R"(data-vxm-area="300,150" data-vxm-text="one two&#10;three four"/></g></svg>)";
+
+class TextStylesViewTest : public TextSessionViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kTextStylesDrawing, 400, 200);
+    loaded = *model->serializeMasterForSave();
+    view->onMasterCommit = [this] { ++commits; };
+    view->setFocus();
+    enterExisting("a");
+    ASSERT_TRUE(view->textEditHasParagraph());
+  }
+  svgscene::TextEditor& ed() { return *view->textSessionEditor(); }
+  QImage shot() {
+    view->renderNow();
+    return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+TEST_F(TextStylesViewTest, ReportsPreviewsAndApplying) {
+  // Typing, then a style: two steps.
+  ed().setCaret(0);
+  typeKeys("x");
+  ed().setSelection(0, 4);
+  ASSERT_TRUE(view->textEditApplyCharStyle({{"fs", "30"}}));
+  EXPECT_EQ(undoLabels(), (std::vector<std::string>{"Text", "Text"}));
+  ed().setSelection(2, 7);
+  const VXMSkiaView::StyleMap report = view->textEditCharStyleReport();
+  EXPECT_EQ(report.at("fs"), " mixed");
+  EXPECT_EQ(report.at("fw"), "normal");
+  EXPECT_EQ(report.at("ff"), "sans-serif");
+
+  // Two previews: only the second shows, nothing reaches the history, and
+  // clearing gives the earlier look and bytes back exactly.
+  const std::string before = saved();
+  const QImage look = shot();
+  const uint64_t cursor = scene().history().cursor();
+  ASSERT_TRUE(view->textEditPreviewCharStyle({{"fill", "#ff0000"}}));
+  ASSERT_TRUE(view->textEditPreviewCharStyle({{"fill", "#00ff00"}}));
+  EXPECT_EQ(saved().find("#ff0000"), std::string::npos);
+  EXPECT_NE(saved().find("#00ff00"), std::string::npos);
+  EXPECT_NE(shot(), look);
+  EXPECT_EQ(scene().history().cursor(), cursor);
+  view->textEditClearCharStylePreview();
+  EXPECT_EQ(saved(), before);
+  EXPECT_EQ(shot(), look);
+  EXPECT_EQ(scene().history().cursor(), cursor);
+  EXPECT_FALSE(scene().can_redo());
+
+  // The paragraph report of the caret's paragraph, and refusals.
+  ed().setCaret(10);
+  EXPECT_EQ(view->textEditParaStyleReport().size(), 8u);
+  EXPECT_FALSE(view->textEditApplyCharStyle({{"fs", "20"}}));  // no range
+  EXPECT_FALSE(view->textEditInsertString(""));
+
+  view->exitTextEdit();
+  undoAll();
+  EXPECT_EQ(saved(), loaded);
+}
+
+TEST_F(TextStylesViewTest, CaseParagraphStylesAndSpecialCharacters) {
+  // A collapsed caret converts the whole text; title case on title case
+  // changes nothing but still answers yes.
+  ed().setCaret(2);
+  ASSERT_TRUE(view->textEditChangeCase("title"));
+  EXPECT_EQ(ed().content(), "One Two\nThree Four");
+  EXPECT_EQ(undoLabels(), (std::vector<std::string>{"Change Case"}));
+  ed().setCaret(2);
+  EXPECT_TRUE(view->textEditChangeCase("title"));
+  EXPECT_EQ(undoLabels().size(), 1u);
+
+  // A paragraph style with character settings, the caret inside "Three":
+  // every character of that paragraph, and only those, takes the weight.
+  ed().setCaret(10);
+  ASSERT_TRUE(view->textEditApplyParagraphStyle({{"align", "center"}}, {{"fw", "bold"}}));
+  EXPECT_EQ(undoLabels(), (std::vector<std::string>{"Change Case", "Text"}));
+  for (uint64_t i = 0; i < ed().charCount(); ++i) {
+    const svgscene::CharStyle st = ed().charStyleAt(i);
+    const auto fw = st.find("fw");
+    const bool bold = fw != st.end() && fw->second == "bold";
+    EXPECT_EQ(bold, i >= 8) << i;
+  }
+  EXPECT_EQ(view->textEditParaStyleReport().at("align"), "center");
+  ed().setCaret(0);
+  EXPECT_NE(view->textEditParaStyleReport().at("align"), "center");
+  EXPECT_FALSE(view->textEditApplyParagraphStyle({}, {}));
+
+  // A degree sign goes in at the caret and the caret moves past it.
+  ed().setCaret(3);
+  ASSERT_TRUE(view->textEditInsertString("\xC2\xB0"));
+  EXPECT_EQ(ed().content().substr(0, 6), "One\xC2\xB0 ");
+  EXPECT_EQ(ed().caret().focus, 4u);
+
+  view->exitTextEdit();
+  undoAll();
+  EXPECT_EQ(saved(), loaded);
+}
+
 }  // namespace
