@@ -1017,6 +1017,11 @@ void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
+  if (e->key() == Qt::Key_Escape && (threadLoadFrom || threadLoadDrag)) {
+    exitThreadLoadMode();
+    e->accept();
+    return;
+  }
   if (e->key() == Qt::Key_Escape && (creating || lineArmed)) {
     cancelCreate();
     e->accept();

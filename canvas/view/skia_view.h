@@ -278,9 +278,8 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void placeXformPivotAtWorldX(double x, double y);
   // Puts the text pencil back at its start position in the phrase.
   void resetTextPencilCursor() { textPencilCursor = textPencilStart < 0 ? 0 : textPencilStart; }
-  // Anchor editing and the text editor answer these; until they exist here no
-  // point is selected, no text is edited and nothing applies. Virtual: the
-  // editors (and tests) answer them in subclasses.
+  // Anchor editing and the text session answer these. Virtual: tests (and
+  // other canvases) answer them in subclasses.
   using StyleMap = std::map<std::string, std::string>;
   // Anchor editing (skia_view_path_edit.cpp, skia_view_anchor_commands.cpp):
   // the anchors selected in the session; "count", "x", "y" (local) of the
@@ -324,8 +323,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   virtual void textThreadRemove();
   // What the text tools allow on the selection: text threads ("create",
   // "release", "remove") and text wrap ("make", "release"), each 0 or 1, and
-  // fitting an area text's frame or headline. Until those tools exist here
-  // nothing is allowed.
+  // fitting an area text's frame or headline.
   virtual std::map<std::string, double> textThreadCaps() const;
   virtual std::map<std::string, double> textWrapCaps() const;
   virtual bool canFitAreaTextToContent() const;
@@ -620,7 +618,26 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawAreaLinkPort(gfx::Canvas* canvas, gfx::Point device, bool arrow);
   bool vxm_tryEnterPendingIdmlTextFrame() { return false; }
   void drawTextPathChrome(gfx::Canvas*) {}
-  void drawAreaOverflowChrome(gfx::Canvas*, const gfx::Matrix&) {}
+  // Thread ports and thread loading (skia_view_text_threads.cpp): the ports
+  // of the selected area texts, drawn and hit in view points (7 each way);
+  // in thread-load mode the next press links the source to another area box,
+  // or a drag (a click: the source's size) draws a new box after it.
+  struct VXMAreaPort {
+    uint64_t nid = 0;
+    bool hasPrev = false, hasNext = false, overflow = false;
+  };
+  void refreshAreaPortCache();
+  const std::vector<VXMAreaPort>& areaPorts() const { return areaPorts_; }
+  void drawAreaOverflowChrome(gfx::Canvas* canvas, const gfx::Matrix& M);
+  uint64_t areaOutPortHitAtView(VXMViewPoint v);
+  void enterThreadLoadFrom(uint64_t nid);
+  void exitThreadLoadMode();
+  uint64_t areaBoxAtWorld(gfx::Point world) const;
+  bool threadLoadPressAtWorld(gfx::Point world, VXMViewPoint view);
+  void threadLoadCommitFrom(gfx::Point a, gfx::Point b);
+  bool threadPortPressAtWorld(VXMViewPoint v, gfx::Point w);
+  bool threadPortDragAtWorld(VXMViewPoint v, gfx::Point w);
+  bool threadPortReleaseAtWorld();
   bool edgesFallbackLocalBoxFor(uint64_t /*nid*/, double*, double*, double*, double*) const { return false; }
   bool textWorldBBoxFor(uint64_t /*nid*/, gfx::Point*, gfx::Point*) const { return false; }
 
@@ -923,6 +940,12 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool textReleaseAtWorld();
   bool textToolMoved_ = false, textToolArea_ = false, textToolAreaSkia_ = false;
   gfx::Point textToolStart_{0, 0}, textToolCur_{0, 0};
+  bool areaPortPoints(const VXMAreaPort& port, const gfx::Matrix& M, gfx::Point* in, gfx::Point* out) const;
+  std::vector<VXMAreaPort> areaPorts_;
+  std::vector<uint64_t> areaOverflowSel_;
+  uint64_t areaOverflowEpoch_ = 0, areaOverflowChanges_ = 0;
+  bool areaOverflowValid_ = false, threadLoadMoved_ = false;
+  gfx::Point threadLoadStart_{0, 0}, threadLoadCur_{0, 0};
   std::shared_ptr<vxmfont::WebKitCompatFontMgr> fontMgr_;
   std::unique_ptr<VXMFrameLoop> frameLoop_;
   VXMCamera camera_;

@@ -139,6 +139,7 @@ void VXMSkiaView::typeOnPathClickAtWorld(gfx::Point world) {
 
 bool VXMSkiaView::textPressAtWorld(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   const Qt::KeyboardModifiers mods = e->modifiers();
+  if (threadPortPressAtWorld(v, w)) return true;
   // Double clicks enter the text under the pointer.
   if (clickCount_ == 2 && !textEdit && !pathEdit && beginTextEditForDoubleClickAtWorld(w)) return true;
   if (textEdit && textSessionEditor()) {
@@ -202,6 +203,7 @@ bool VXMSkiaView::textPressAtWorld(QMouseEvent* e, VXMViewPoint v, gfx::Point w)
 }
 
 bool VXMSkiaView::textDragAtWorld(VXMViewPoint v, gfx::Point w) {
+  if (threadPortDragAtWorld(v, w)) return true;
   if (textToolArmed) {
     if (std::fabs(v.x - downView.x) >= 3 || std::fabs(v.y - downView.y) >= 3) textToolMoved_ = true;
     textToolCur_ = w;
@@ -219,6 +221,7 @@ bool VXMSkiaView::textDragAtWorld(VXMViewPoint v, gfx::Point w) {
 }
 
 bool VXMSkiaView::textReleaseAtWorld() {
+  if (threadPortReleaseAtWorld()) return true;
   if (textToolArmed) {
     textToolArmed = false;
     const bool moved = textToolMoved_, area = textToolArea_, skia = textToolAreaSkia_;
