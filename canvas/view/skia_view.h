@@ -638,6 +638,11 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool threadPortPressAtWorld(VXMViewPoint v, gfx::Point w);
   bool threadPortDragAtWorld(VXMViewPoint v, gfx::Point w);
   bool threadPortReleaseAtWorld();
+  // Option-double-click: asks for the type options of the area text under the
+  // point ("areatypeoptions"), else reports the link of the image under it
+  // ("editoriginal:" and the link; an embedded image beeps).
+  bool areaTypeOptionsForDoubleClickAtWorld(gfx::Point world);
+  bool editOriginalForDoubleClickAtWorld(gfx::Point world);
   bool edgesFallbackLocalBoxFor(uint64_t /*nid*/, double*, double*, double*, double*) const { return false; }
   bool textWorldBBoxFor(uint64_t /*nid*/, gfx::Point*, gfx::Point*) const { return false; }
 
@@ -941,6 +946,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool textToolMoved_ = false, textToolArea_ = false, textToolAreaSkia_ = false;
   gfx::Point textToolStart_{0, 0}, textToolCur_{0, 0};
   bool areaPortPoints(const VXMAreaPort& port, const gfx::Matrix& M, gfx::Point* in, gfx::Point* out) const;
+  void afterThreadLinked();
   std::vector<VXMAreaPort> areaPorts_;
   std::vector<uint64_t> areaOverflowSel_;
   uint64_t areaOverflowEpoch_ = 0, areaOverflowChanges_ = 0;

@@ -38,6 +38,11 @@ uint64_t text_threads_by_attr(const svgscene::Node& root, const char* attr, cons
   return 0;
 }
 
+// The tools under which the ports of selected area texts show and take presses.
+bool text_threads_tool_shows_ports(const std::string& t) {
+  return t.empty() || t == "select" || t == "multiselect" || t == "directselect" || t == "areatext" || t == "text";
+}
+
 }  // namespace
 
 void VXMSkiaView::refreshAreaPortCache() {
@@ -111,9 +116,7 @@ void VXMSkiaView::drawAreaOverflowChrome(gfx::Canvas* canvas, const gfx::Matrix&
                      line);
   }
   if (!scene_ || scene_->selection().empty() || dragMoved || gestureGhost) return;
-  const std::string& t = activeTool;
-  if (!(t.empty() || t == "select" || t == "multiselect" || t == "directselect" || t == "areatext" || t == "text"))
-    return;
+  if (!text_threads_tool_shows_ports(activeTool)) return;
   refreshAreaPortCache();
   for (const VXMAreaPort& p : areaPorts_) {
     if (textEdit && textEditNode() == p.nid) continue;
@@ -162,16 +165,26 @@ uint64_t VXMSkiaView::areaBoxAtWorld(gfx::Point w) const {
     const svgscene::Node* n = stack.back();
     stack.pop_back();
     if (text_threads_is_area_text(n)) {
+      // A transform that cannot be inverted counts as none.
       svgscene::Mat3 inv;
-      if (svgscene::world_transform(*scene_, n->nid).invert(inv)) {
-        const svgscene::Point l = inv.apply(w.x, w.y);
-        const svgscene::AreaFrame f = svgscene::area_frame_of(n);
-        if (l.x >= f.x && l.x <= f.x + f.w && l.y >= f.y && l.y <= f.y + f.h) found = n->nid;
-      }
+      if (!svgscene::world_transform(*scene_, n->nid).invert(inv)) inv = svgscene::Mat3();
+      const svgscene::Point l = inv.apply(w.x, w.y);
+      const svgscene::AreaFrame f = svgscene::area_frame_of(n);
+      if (l.x >= f.x && l.x <= f.x + f.w && l.y >= f.y && l.y <= f.y + f.h) found = n->nid;
     }
     for (size_t i = n->children.size(); i-- > 0;) stack.push_back(&n->children[i]);
   }
   return found;
+}
+
+// After a link or a new box: the view takes the scene's selection, and the
+// picture and the ports are made again.
+void VXMSkiaView::afterThreadLinked() {
+  selection_ = scene_->selection();
+  dropDocument();
+  areaOverflowValid_ = false;
+  fireMasterCommit();
+  emitSelectionChanged();
 }
 
 bool VXMSkiaView::threadLoadPressAtWorld(gfx::Point w, VXMViewPoint v) {
@@ -191,13 +204,8 @@ bool VXMSkiaView::threadLoadPressAtWorld(gfx::Point w, VXMViewPoint v) {
   }
   auto* model = dynamic_cast<VXMSkiaModel*>(masterModel_.get());
   const std::string from = src->attr("data-vxm-nid"), to = scene_->find(target)->attr("data-vxm-nid");
-  if (model && isSkiaMaster() && !from.empty() && !to.empty() && model->masterThreadLinkFromNid(from, to)) {
-    selection_ = scene_->selection();
-    dropDocument();
-    areaOverflowValid_ = false;
-    fireMasterCommit();
-    emitSelectionChanged();
-  }
+  if (model && isSkiaMaster() && !from.empty() && !to.empty() && model->masterThreadLinkFromNid(from, to))
+    afterThreadLinked();
   exitThreadLoadMode();
   return true;
 }
@@ -211,15 +219,11 @@ void VXMSkiaView::threadLoadCommitFrom(gfx::Point a, gfx::Point b) {
   if (!(w >= 1) || !(h >= 1)) return;
   const VXMOptString made = model->masterThreadNewAreaBoxFromNid(src->attr("data-vxm-nid"), x, y, w, h);
   if (!made || made->empty()) return;
-  selection_ = scene_->selection();
-  dropDocument();
-  areaOverflowValid_ = false;
   char line[160];
   std::snprintf(line, sizeof line, "[ZiveDudid] thread new box %.1fx%.1f from nid=%s", w, h,
                 src->attr("data-vxm-nid").c_str());
   tolvendi::ALog.log_info(line);
-  fireMasterCommit();
-  emitSelectionChanged();
+  afterThreadLinked();
   renderNow();
 }
 
@@ -229,9 +233,7 @@ bool VXMSkiaView::threadPortPressAtWorld(VXMViewPoint v, gfx::Point w) {
     if (isSkiaMaster() && threadLoadPressAtWorld(w, v)) return true;
     return false;
   }
-  const std::string& t = activeTool;
-  if (!(t.empty() || t == "select" || t == "multiselect" || t == "directselect" || t == "areatext" || t == "text"))
-    return false;
+  if (!text_threads_tool_shows_ports(activeTool)) return false;
   if (const uint64_t port = areaOutPortHitAtView(v)) {
     enterThreadLoadFrom(port);
     return true;

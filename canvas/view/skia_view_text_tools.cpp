@@ -2,8 +2,10 @@
 // (or a click's 200 by 100 box), type on a path by a click on a path, and
 // the presses, drags and releases of an open text session (caret, word,
 // paragraph and drag selections; a press elsewhere ends the session).
+#include <QApplication>
 #include <QMouseEvent>
 #include <cmath>
+#include <cstdio>
 
 #include "canvas/core/text_fonts.h"
 #include "canvas/core/tool_ids.h"
@@ -140,6 +142,10 @@ void VXMSkiaView::typeOnPathClickAtWorld(gfx::Point world) {
 bool VXMSkiaView::textPressAtWorld(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   const Qt::KeyboardModifiers mods = e->modifiers();
   if (threadPortPressAtWorld(v, w)) return true;
+  // Option-double-click: the type options of area text, else the original of a linked image.
+  if (clickCount_ == 2 && (mods & Qt::AltModifier) && !(mods & (Qt::ShiftModifier | Qt::ControlModifier)) &&
+      (areaTypeOptionsForDoubleClickAtWorld(w) || editOriginalForDoubleClickAtWorld(w)))
+    return true;
   // Double clicks enter the text under the pointer.
   if (clickCount_ == 2 && !textEdit && !pathEdit && beginTextEditForDoubleClickAtWorld(w)) return true;
   if (textEdit && textSessionEditor()) {
@@ -274,4 +280,62 @@ uint64_t VXMSkiaView::cellTextNodeForSelf(const std::string& self) const {
     for (size_t i = n->children.size(); i-- > 0;) stack.push_back(&n->children[i]);
   }
   return 0;
+}
+
+bool VXMSkiaView::areaTypeOptionsForDoubleClickAtWorld(gfx::Point w) {
+  if (!scene_ || textEdit || pathEdit) return false;
+  const uint64_t hit = textHitAtWorld(w);
+  const svgscene::Node* n = hit ? scene_->find(hit) : nullptr;
+  if (!n || n->name != "text" || !n->has_attr("data-vxm-area")) return false;
+  if (isolationGroup) {
+    // Only inside the group entered.
+    const svgscene::Node* g = scene_->find(isolationGroup);
+    bool inside = false;
+    std::vector<const svgscene::Node*> stack;
+    if (g) stack.push_back(g);
+    while (!stack.empty() && !inside) {
+      const svgscene::Node* c = stack.back();
+      stack.pop_back();
+      if (c != g && c->nid == hit) inside = true;
+      for (const svgscene::Node& k : c->children) stack.push_back(&k);
+    }
+    if (!inside) return false;
+  }
+  if (selection_.size() != 1 || selection_.front() != hit) {
+    selection_ = {hit};
+    scene_->set_selection(selection_);
+    emitSelectionChanged();
+    renderNow();
+  }
+  char line[96];
+  std::snprintf(line, sizeof line, "[ZiveDudid] \u2325dblclick \u2192 area type options nid=%llu",
+                static_cast<unsigned long long>(hit));
+  tolvendi::ALog.log_info(line);
+  if (onEditorAction) onEditorAction("areatypeoptions");
+  return true;
+}
+
+bool VXMSkiaView::editOriginalForDoubleClickAtWorld(gfx::Point w) {
+  if (!scene_ || !hit_) return false;
+  svgscene::HitQuery q;
+  q.use_target = false;  // the element itself, not its group
+  q.zoom = cameraMatrix().a;
+  q.tolerance = 3.0;
+  const svgscene::HitResult r = hit_->hit_test({w.x, w.y}, q);
+  const svgscene::Node* n = r.kind != svgscene::kHitNone ? scene_->find(r.nid) : nullptr;
+  if (!n || n->name != "image") return false;
+  std::string link;  // by its qualified name: attr() matches local names
+  for (const svgscene::Attr& a : n->attrs)
+    if (a.name == "se:link-href") {
+      link = a.value;
+      break;
+    }
+  if (link.empty()) {
+    tolvendi::ALog.log_info("[ZiveDudid] edit-original: image is EMBEDDED (no se:link-href) \u2014 nothing to open");
+    QApplication::beep();
+    return true;
+  }
+  tolvendi::ALog.log_info("[ZiveDudid] edit-original: " + link);
+  if (onEditorAction) onEditorAction("editoriginal:" + link);
+  return true;
 }

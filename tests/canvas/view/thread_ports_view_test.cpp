@@ -3,6 +3,8 @@
 // it, then a press on another box links the two in one step and the ports
 // turn into arrows; a click on the source itself makes a box of its size
 // after it ("Link New Threaded Text"); Escape and a tool change end the mode.
+// Option-double-click asks for an area text's type options or reports the
+// link of an image.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -19,11 +21,13 @@
 namespace {
 
 const char* kThreadPortsDrawing =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300">)"
+    R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:se="http://svg-edit.googlecode.com" width="400" height="300">)"
     R"(<g id="layer1">)"
     R"(<text id="a" x="20" y="20" font-family="sans-serif" font-size="12" data-vxm-area="80,30" )"
     R"(data-vxm-text="one two three four five six seven eight nine ten eleven twelve"/>)"
     R"(<text id="b" x="200" y="20" font-family="sans-serif" font-size="12" data-vxm-area="120,100" data-vxm-text=""/>)"
+    R"(<image id="e" x="20" y="200" width="40" height="40"/>)"
+    R"(<image id="l" x="100" y="200" width="40" height="40" se:link-href="photo.png"/>)"
     R"(</g></svg>)";
 
 class ThreadPortsViewTest : public VXMToolViewTest {
@@ -142,6 +146,20 @@ TEST_F(ThreadPortsViewTest, AClickOnTheSourceMakesABoxOfItsSize) {
   drag(at(40, 150), at(140, 210));
   EXPECT_EQ(scene().undo_label(), "Link New Threaded Text");
   while (scene().can_undo()) scene().undo();
+  EXPECT_EQ(saved(), loaded);
+}
+
+TEST_F(ThreadPortsViewTest, OptionDoubleClickAsksForTypeOptionsOrTheOriginal) {
+  std::vector<std::string> actions;
+  view->onEditorAction = [&](const std::string& a) { actions.push_back(a); };
+  select("a");
+  doubleClick(at(250, 60), Qt::AltModifier);  // the empty area box b
+  EXPECT_EQ(actions, (std::vector<std::string>{"areatypeoptions"}));
+  EXPECT_EQ(scene().selection(), (std::vector<uint64_t>{nidOf("b")}));
+  EXPECT_FALSE(view->textEdit);
+  doubleClick(at(120, 220), Qt::AltModifier);  // a linked image
+  doubleClick(at(40, 220), Qt::AltModifier);   // an embedded one: a beep, nothing asked
+  EXPECT_EQ(actions, (std::vector<std::string>{"areatypeoptions", "editoriginal:photo.png"}));
   EXPECT_EQ(saved(), loaded);
 }
 
