@@ -451,4 +451,42 @@ TEST_F(TextStylesViewTest, CaseParagraphStylesAndSpecialCharacters) {
   EXPECT_EQ(saved(), loaded);
 }
 
+// Type on a path by a click with the type-on-a-path tool: the text is made
+// on the path with its placeholder selected, typing replaces it, and Return
+// ends a session on a path.
+const char* kTextOnPathDrawing =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)"
+    R"(<g id="layer1"><path id="p" d="M20 150 L380 150" stroke="#000" stroke-width="2" fill="none"/></g></svg>)";
+
+class TextOnPathViewTest : public TextSessionViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kTextOnPathDrawing, 400, 200);
+    loaded = *model->serializeMasterForSave();
+    view->onMasterCommit = [this] { ++commits; };
+    view->setFocus();
+  }
+};
+
+TEST_F(TextOnPathViewTest, AClickOnAPathSetsTypeOnIt) {
+  view->setActiveTool("textpath");
+  click(at(200, 150));
+  ASSERT_TRUE(view->textEdit);
+  ASSERT_TRUE(editor().isTextPath());
+  EXPECT_EQ(editor().caret().anchor, 0u);
+  EXPECT_EQ(editor().caret().focus, editor().charCount());  // the placeholder selected
+  typeKeys("abc");
+  EXPECT_EQ(editor().content(), "abc");
+  press(Qt::Key_Return);  // ends a session on a path, inserts nothing
+  EXPECT_FALSE(view->textEdit);
+  EXPECT_EQ(undoLabels(), (std::vector<std::string>{"Type on path", "Text"}));
+  const std::string text = saved();
+  const size_t tp = text.find("<textPath");
+  ASSERT_NE(tp, std::string::npos);
+  EXPECT_NE(text.find(">abc</textPath>", tp), std::string::npos);
+  EXPECT_NE(text.find("#p\"", tp), std::string::npos);
+  undoAll();
+  EXPECT_EQ(saved(), loaded);
+}
+
 }  // namespace
