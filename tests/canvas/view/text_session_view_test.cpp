@@ -489,4 +489,42 @@ TEST_F(TextOnPathViewTest, AClickOnAPathSetsTypeOnIt) {
   EXPECT_EQ(saved(), loaded);
 }
 
+// Tab and Shift-Tab between the cells of a page-layout table; Tab in the last
+// cell ends the session; in other text Tab inserts nothing.
+const char* kTextCellsDrawing =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
+    R"(<g data-idml-table="t1">)"
+    R"(<text id="c1" x="20" y="40" font-size="14" data-idml-cell="u1">one</text>)"
+    R"(<text id="c2" x="120" y="40" font-size="14" data-idml-cell="u2">two</text></g>)"
+    R"(<text id="o" x="20" y="140" font-size="14">other</text></g></svg>)";
+
+class TextCellsViewTest : public TextSessionViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kTextCellsDrawing, 400, 200);
+    loaded = *model->serializeMasterForSave();
+    view->setFocus();
+  }
+};
+
+TEST_F(TextCellsViewTest, TabMovesBetweenCellsAndStopsAtTheLast) {
+  enterExisting("c1");
+  press(Qt::Key_Tab);
+  ASSERT_TRUE(view->textEdit);
+  EXPECT_EQ(view->textEditNode(), nidOf("c2"));
+  EXPECT_EQ(editor().caret().focus, 0u);
+  press(Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_TRUE(view->textEdit);
+  EXPECT_EQ(view->textEditNode(), nidOf("c1"));
+  press(Qt::Key_Tab);
+  press(Qt::Key_Tab);  // the last cell: the session ends, no other opens
+  EXPECT_FALSE(view->textEdit);
+  enterExisting("o");
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(view->textEdit);
+  EXPECT_EQ(editor().content(), "other");
+  view->exitTextEdit();
+  EXPECT_EQ(saved(), loaded);
+}
+
 }  // namespace
