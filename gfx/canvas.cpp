@@ -1,7 +1,9 @@
 #include "gfx/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "gfx/glyph_run.h"
 #include "gfx/image_filter.h"
 #include "gfx/picture.h"
 
@@ -294,6 +296,40 @@ void Canvas::drawGlyphRun(const GlyphRun& run, const Paint& paint) {
 }
 
 void Canvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
+  // Glyphs far outside the clip add nothing: a long line drawn into one tile
+  // builds and fills only the outlines that can reach it. The margin holds
+  // the largest outlines (four ems, sheared and scaled), a synthetic bold and
+  // the stroke's reach; a paint with an image filter is drawn whole.
+  const Rect clip = getLocalClipBounds();
+  if (run.positions.size() >= 64 && !paint.imageFilter() && !clip.isEmpty() && clip.isFinite()) {
+    double margin = std::fabs(run.size) * (4 + std::fabs(run.skewX)) * std::max(1.0, std::fabs(run.scaleX));
+    if (run.fakeBold) margin += std::fabs(run.size);
+    if (paint.style() != PaintStyle::Fill)
+      margin += std::fabs(paint.strokeStyle().width) * std::max(4.0, paint.strokeStyle().miterLimit);
+    if (std::isfinite(margin)) {
+      GlyphRun part;
+      part.typeface = run.typeface;
+      part.size = run.size;
+      part.skewX = run.skewX;
+      part.scaleX = run.scaleX;
+      part.fakeBold = run.fakeBold;
+      const size_t n = std::min(run.glyphs.size(), run.positions.size());
+      for (size_t i = 0; i < n; ++i) {
+        const Point q = run.positions[i];
+        if (q.x >= clip.left - margin && q.x <= clip.right + margin && q.y >= clip.top - margin &&
+            q.y <= clip.bottom + margin) {
+          part.glyphs.push_back(run.glyphs[i]);
+          part.positions.push_back(q);
+        }
+      }
+      if (part.glyphs.size() < n) {
+        if (part.glyphs.empty()) return;
+        Path p = glyphRunPath(part);
+        if (!p.isEmpty()) drawPath(p, paint);
+        return;
+      }
+    }
+  }
   Path p = glyphRunPath(run);
   if (!p.isEmpty()) drawPath(p, paint);
 }

@@ -7,6 +7,7 @@
 // floor) run on the same story, net of their start-up.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,15 +78,26 @@ void BM_TypingInThreadedStory(benchmark::State& state) {
   TextEditor ed(&scene, head);
   ed.setAreaMeasure(engine_measure);
   ed.setCaret(ed.charCount() / 2);
+  // The session's first keystroke lays the whole chain out (nothing is
+  // known of the lines yet); it is timed on its own in BM_FullLayout.
+  ed.insertText("x");
+  ed.deleteBackward();
   g_measures = 0;
-  uint64_t keys = 0;
+  uint64_t keys = 0, lines = 0, full = 0;
   for (auto _ : state) {
     ed.insertText("x");
+    lines += ed.lastRelayoutStats().linesLaid;
+    full += ed.lastRelayoutStats().full;
     ed.deleteBackward();
+    lines += ed.lastRelayoutStats().linesLaid;
+    full += ed.lastRelayoutStats().full;
     keys += 2;
   }
   ed.flushPending();
-  state.counters["measures/key"] = static_cast<double>(g_measures) / static_cast<double>(keys ? keys : 1);
+  const double k = static_cast<double>(keys ? keys : 1);
+  state.counters["measures/key"] = static_cast<double>(g_measures) / k;
+  state.counters["lines/key"] = static_cast<double>(lines) / k;
+  state.counters["full/key"] = static_cast<double>(full) / k;
 }
 // Args: words, other elements in the drawing.
 BENCHMARK(BM_TypingInThreadedStory)
@@ -93,6 +105,42 @@ BENCHMARK(BM_TypingInThreadedStory)
     ->Args({10000, 0})
     ->Args({1000, 100000})
     ->Unit(benchmark::kMillisecond);
+
+// The pending transaction after a burst of 1,000 typed characters in the
+// middle of the 10,000-word story: the heap the burst leaves held (the
+// change set, the longer story in each frame and the measure cache) beside
+// the story's size, and the number of changes recorded.
+void BM_TypingChangeSetMemory(benchmark::State& state) {
+  Scene scene(parse_svg(threaded_drawing(static_cast<int>(state.range(0)), 0)));
+  uint64_t head = 0;
+  for (const Node& c : scene.svg_root()->children)
+    if (c.is_element() && c.attr("id") == "f0") head = c.nid;
+  double held = 0, storyBytes = 0, changes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TextEditor ed(&scene, head);
+    ed.setAreaMeasure(engine_measure);
+    ed.setCaret(ed.charCount() / 2);
+    ed.insertText("x");  // the first keystroke lays the chain out
+    ed.deleteBackward();
+    ed.flushPending();
+    storyBytes = static_cast<double>(ed.content().size());
+    const size_t before = mallinfo2().uordblks;
+    state.ResumeTiming();
+    static const char kBurst[] = "lorem ipsum ";
+    for (int i = 0; i < 1000; ++i) ed.insertText(std::string(1, kBurst[i % 12]));
+    state.PauseTiming();
+    held = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
+    changes = ed.pendingTransaction() ? static_cast<double>(ed.pendingTransaction()->changes().size()) : 0;
+    ed.flushPending();
+    scene.undo();
+    state.ResumeTiming();
+  }
+  state.counters["heap_kb"] = held / 1024;
+  state.counters["changes"] = changes;
+  state.counters["story_kb"] = storyBytes / 1024;
+}
+BENCHMARK(BM_TypingChangeSetMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_FullLayout(benchmark::State& state) {
   const std::string story = words(static_cast<int>(state.range(0)));

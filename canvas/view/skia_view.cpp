@@ -215,6 +215,7 @@ void VXMSkiaView::unbind() {
   // The held scene is alive (boundScene_ or localScene_ keeps it), so its
   // observer list can be edited safely and an open preview rolled back.
   rollbackPreview();
+  dropTextSessionForUnbind();
   if (scene_) {
     if (renderer_) scene_->remove_observer(renderer_.get());
     if (hit_) scene_->remove_observer(hit_.get());
@@ -326,6 +327,9 @@ void VXMSkiaView::masterSceneMutated() {
   }
   documentEdited(pageChanged);
   setNeedsRender();
+  // The edited text may have changed under the session (undo, redo, an
+  // attribute edit of the document controller).
+  if (textEdit) teAfterTextChangedResync(true);
 }
 
 uint64_t VXMSkiaView::sceneChangeCount() const { return life_->sceneChanges.load(std::memory_order_relaxed); }
@@ -954,6 +958,11 @@ bool VXMSkiaView::event(QEvent* e) {
       return true;
     }
   }
+  // The keys a text session takes never reach a menu shortcut.
+  if (e->type() == QEvent::ShortcutOverride && textSessionClaimsKey(*static_cast<QKeyEvent*>(e))) {
+    e->accept();
+    return true;
+  }
   if (e->type() == QEvent::NativeGesture) {
     auto* g = static_cast<QNativeGestureEvent*>(e);
     if (g->gestureType() == Qt::ZoomNativeGesture) {
@@ -978,7 +987,12 @@ void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
     flagsChanged(e);
     return QWidget::keyPressEvent(e);
   }
-  // The PDF page tools take keys first (skia_view_pdf_dispatch.cpp).
+  // An open text session has the keys first.
+  if (textEdit && textSessionEditor() && handleTextEditKeyDown(e)) {
+    e->accept();
+    return;
+  }
+  // The PDF page tools take keys next (skia_view_pdf_dispatch.cpp).
   if (vxm_pdfKeyDown(e)) {
     e->accept();
     return;
@@ -1006,6 +1020,11 @@ void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
   // Escape, Return and keypad Enter leave anchor editing, the path selected.
   if (pathEdit && (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
     exitPathEdit();
+    e->accept();
+    return;
+  }
+  if (e->key() == Qt::Key_Escape && (threadLoadFrom || threadLoadDrag)) {
+    exitThreadLoadMode();
     e->accept();
     return;
   }

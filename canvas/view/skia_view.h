@@ -40,6 +40,9 @@ class VXMSkiaMasterProviding;
 class VXMPdfCanvasCalls;
 class ViewRepaintObserver;
 class QContextMenuEvent;
+class QInputMethodEvent;
+struct VXMTextSessionState;
+struct VXMTextKeyAction;
 class QFocusEvent;
 class QMimeData;
 class QDragLeaveEvent;
@@ -65,6 +68,7 @@ class HitIndex;
 class TextEngine;
 struct TextFont;
 struct BrushDef;
+struct TextMetrics;
 }  // namespace svgscene
 
 // The "VXMWideGamutP3" setting for the canvas and its guide ghost overlay:
@@ -286,9 +290,8 @@ class VXMSkiaView : public QWidget,
   void placeXformPivotAtWorldX(double x, double y);
   // Puts the text pencil back at its start position in the phrase.
   void resetTextPencilCursor() { textPencilCursor = textPencilStart < 0 ? 0 : textPencilStart; }
-  // Anchor editing and the text editor answer these; until they exist here no
-  // point is selected, no text is edited and nothing applies. Virtual: the
-  // editors (and tests) answer them in subclasses.
+  // Anchor editing and the text session answer these. Virtual: tests (and
+  // other canvases) answer them in subclasses.
   using StyleMap = std::map<std::string, std::string>;
   // Anchor editing (skia_view_path_edit.cpp, skia_view_anchor_commands.cpp):
   // the anchors selected in the session; "count", "x", "y" (local) of the
@@ -299,36 +302,48 @@ class VXMSkiaView : public QWidget,
   virtual std::map<std::string, double> pathEditSelectedAnchorInfo() const;
   virtual bool pathEditMoveSelectedPointsDx(double dx, double dy);
   virtual bool pathEditSetSelectedAnchorX(double x, double y);
-  virtual std::optional<std::string> textEditTargetNid() const { return std::nullopt; }
-  virtual bool textEditApplyCharStyle(const StyleMap& /*style*/) { return false; }
-  virtual bool textEditPreviewCharStyle(const StyleMap& /*style*/) { return false; }
-  virtual void textEditClearCharStylePreview() {}
-  virtual StyleMap textEditCharStyleReport() const { return {}; }
-  virtual StyleMap textEditParaStyleReport() const { return {}; }
-  virtual std::optional<std::string> textEditSampleText() const { return std::nullopt; }
-  virtual bool textEditApplyParaStyle(const StyleMap& /*style*/) { return false; }
-  virtual bool textEditChangeCase(const std::string& /*mode*/) { return false; }
+  // The text session's answers (skia_view_text_*.cpp): the edited element's
+  // nid text, its character and paragraph styles, a sample of its text and
+  // Change Case on it.
+  virtual std::optional<std::string> textEditTargetNid() const;
+  virtual bool textEditApplyCharStyle(const StyleMap& style);
+  virtual bool textEditPreviewCharStyle(const StyleMap& style);
+  virtual void textEditClearCharStylePreview();
+  virtual StyleMap textEditCharStyleReport() const;
+  virtual StyleMap textEditParaStyleReport() const;
+  virtual std::optional<std::string> textEditSampleText() const;
+  virtual bool textEditApplyParaStyle(const StyleMap& style);
+  // A session on area text; a paragraph style that carries character
+  // settings: the characters of every paragraph the selection touches take
+  // `chars`, the paragraphs `para`, in one step.
+  bool textEditHasParagraph() const;
+  bool textEditApplyParagraphStyle(const StyleMap& para, const StyleMap& chars);
+  virtual bool textEditChangeCase(const std::string& mode);
   // The frame options of the sole selected area text: "width", "height",
   // "inset", "insetTop", "insetRight", "insetBottom", "insetLeft" and
   // "firstBaselineMin" in points, "vAlign" and "firstBaseline" texts; none
   // when the selection is not a single area text. Setting applies the keys
   // given (the others keep their values), reports the change and redraws.
   using AreaTypeOptions = std::map<std::string, std::variant<double, std::string>>;
-  virtual std::optional<AreaTypeOptions> areaTypeOptions() const { return std::nullopt; }
-  virtual bool setAreaTypeOptions(const AreaTypeOptions& /*options*/) { return false; }
+  // Numbers that are not finite, and values of the wrong type, count as absent.
+  virtual std::optional<AreaTypeOptions> areaTypeOptions() const;
+  virtual bool setAreaTypeOptions(const AreaTypeOptions& options);
   // Thread the selected area texts, release the selected one from its
   // thread, or remove it keeping the text.
-  virtual void textThreadCreate() {}
-  virtual void textThreadRelease() {}
-  virtual void textThreadRemove() {}
+  virtual void textThreadCreate();
+  virtual void textThreadRelease();
+  virtual void textThreadRemove();
   // What the text tools allow on the selection: text threads ("create",
   // "release", "remove") and text wrap ("make", "release"), each 0 or 1, and
-  // fitting an area text's frame or headline. Until those tools exist here
-  // nothing is allowed.
-  virtual std::map<std::string, double> textThreadCaps() const { return {}; }
-  virtual std::map<std::string, double> textWrapCaps() const { return {}; }
-  virtual bool canFitAreaTextToContent() const { return false; }
-  virtual bool canFitHeadline() const { return false; }
+  // fitting an area text's frame or headline.
+  virtual std::map<std::string, double> textThreadCaps() const;
+  virtual std::map<std::string, double> textWrapCaps() const;
+  virtual bool canFitAreaTextToContent() const;
+  virtual bool canFitHeadline() const;
+  // Area text commands on the scene's selection (skia_view_area_commands.cpp):
+  // the one selected area text, its type options, and threading.
+  uint64_t soleFittableAreaText() const;
+  uint64_t soleWrappableAreaText() const;
   // The menus' path, text and PDF object commands. Until anchor editing, the
   // text tools and the PDF object tools exist here none applies: each answers
   // false and changes nothing.
@@ -356,16 +371,16 @@ class VXMSkiaView : public QWidget,
   // anchors (text, selection, out: the anchors to select) in one step.
   using AnchorOp = std::function<std::string(const std::string&, const std::vector<int>&, std::vector<int>*)>;
   bool anchorCommandMulti(const std::string& label, const AnchorOp& op);
-  virtual bool fitAreaTextToContent() { return false; }
-  virtual bool fitHeadline() { return false; }
-  virtual bool textWrapMake() { return false; }
-  virtual bool textWrapRelease() { return false; }
-  virtual bool textEditInsertString(const std::string& /*text*/) { return false; }
+  virtual bool fitAreaTextToContent();
+  virtual bool fitHeadline();
+  virtual bool textWrapMake();
+  virtual bool textWrapRelease();
+  virtual bool textEditInsertString(const std::string& text);
   // Select All as the canvas means it: the edited text, else the current
   // layer's elements (skia_view_selection.cpp). False outside a bound drawing.
   virtual bool menuSelectAll();
   // The text editor's select-all while text is edited; false otherwise.
-  virtual bool textEditSelectAll() { return false; }
+  virtual bool textEditSelectAll();
   // Anchor editing: the node standing for the edited path (its spine group or
   // the path), and leaving it with or without selecting the path again.
   virtual uint64_t pathEditReferenceNid() const;
@@ -505,16 +520,99 @@ class VXMSkiaView : public QWidget,
   void drawScissorHover(gfx::Canvas* canvas);
   void drawSwatchDropTarget(gfx::Canvas* canvas);
 
-  // Text editing. Until the text tools exist there is no open text edit: the
-  // calls do nothing and the measures answer false.
-  void stopCaretBlink() {}
-  void teDiscardMarkedViewState() {}
-  void rebuildTextMetrics() {}
-  void teAfterTextChangedResync(bool /*redraw*/) {}
+  // ---- The text edit session (skia_view_text_*.cpp) ----
+  // A session edits one drawing text element in place through its editor;
+  // typed bursts are "Text" steps, sealed by caret moves, attribute edits and
+  // the end of the session.
+  void enterTextEditNode(uint64_t nid, gfx::Point world, bool hasPoint);
+  bool beginTextEditForDoubleClickAtWorld(gfx::Point world);
+  void exitTextEdit();
+  void commitTextEditAndSwitchToSelect();
+  void endTextEditSession();
+  void teSealBurstBeforeAttrEdit();
+  bool sealLiveTextBurstForSave();
+  void afterTextContentEdit();
+  void afterTextCaretMove();
+  void teAfterTextChangedResync(bool reload);
+  void teAfterTextChanged() { teAfterTextChangedResync(false); }
+  void textEditWriteBack();
+  std::string teNodeNidString() const;
+  bool textEditHasCharRange() const;
+  // The session's editor; null without a session.
+  svgscene::TextEditor* textSessionEditor() const;
+  uint64_t textEditNode() const;
+  void startCaretBlink();
+  void stopCaretBlink();
+  void caretBlinkTick();
+  bool caretVisible() const;
+  // Caret geometry (skia_view_text_metrics.cpp), in the element's local units.
+  void rebuildTextMetrics();
+  uint64_t teHitToCaretAtLocal(gfx::Point local) const;
+  bool teCaretLocalX(double* out, uint64_t stop);
+  bool teGraphemeUnderLocal(gfx::Point local, uint64_t stop, uint64_t* out);
+  double teFocusCaretLocalX() const;
+  double teFocusLineBaselineY() const;
+  const svgscene::TextMetrics* teFocusLineMetrics() const;
+  int64_t caretJSIndex() const;
+  uint64_t utf16IndexForGrapheme(uint64_t stop) const;
+  bool worldOnEditedText(gfx::Point world) const;
+  gfx::Point teLocalFromWorld(gfx::Point world) const;
+  // Words, paragraphs and the plain-text clipboard (skia_view_text_clipboard.cpp).
+  void selectWordAtGrapheme(uint64_t stop, gfx::Point local);
+  void selectParagraphAtGrapheme(uint64_t stop);
+  std::optional<std::string> teSelectedString() const;
+  bool teClipboardCopyCut(bool cut);
+  bool teClipboardPaste();
+  // Creating text by click and drag (skia_view_text_tools.cpp).
+  void textToolCreatePointAt(gfx::Point world);
+  void textToolCreateAreaFrom(gfx::Point a, gfx::Point b, bool paragraphEngine);
+  void typeOnPathClickAtWorld(gfx::Point world);
+  // The session's keys (skia_view_text_keys.cpp); true when consumed.
+  bool handleTextEditKeyDown(QKeyEvent* event);
+  // Whether the open session takes the key before the menus' shortcuts.
+  bool textSessionClaimsKey(const QKeyEvent& event) const;
+  // Page-layout table cells: the next (or previous) cell's identifier of the
+  // table holding a cell, "" for none, and the text element of a cell.
+  std::string adjacentCellSelf(bool forward, const std::string& cell) const;
+  uint64_t cellTextNodeForSelf(const std::string& self) const;
+  // Input methods (skia_view_text_input.cpp).
+  bool hasMarkedText() const;
+  std::pair<int64_t, int64_t> markedRange() const;
+  std::pair<int64_t, int64_t> selectedRange() const;
+  void commitPendingMarkedText();
+  void teDiscardMarkedViewState();
+  // Drawing (skia_view_text_draw.cpp), in device pixels after the document.
+  void drawTextEdit(gfx::Canvas* canvas);
+  uint32_t textSelectionColor() const;
+  void drawAreaOverflowSquare(gfx::Canvas* canvas, gfx::Point device);
+  void drawAreaLinkPort(gfx::Canvas* canvas, gfx::Point device, bool arrow);
   bool vxm_tryEnterPendingIdmlTextFrame() { return false; }
-  void drawTextEdit(gfx::Canvas*) {}
   void drawTextPathChrome(gfx::Canvas*) {}
-  void drawAreaOverflowChrome(gfx::Canvas*, const gfx::Matrix&) {}
+  // Thread ports and thread loading (skia_view_text_threads.cpp): the ports
+  // of the selected area texts, drawn and hit in view points (7 each way);
+  // in thread-load mode the next press links the source to another area box,
+  // or a drag (a click: the source's size) draws a new box after it.
+  struct VXMAreaPort {
+    uint64_t nid = 0;
+    bool hasPrev = false, hasNext = false, overflow = false;
+  };
+  void refreshAreaPortCache();
+  const std::vector<VXMAreaPort>& areaPorts() const { return areaPorts_; }
+  void drawAreaOverflowChrome(gfx::Canvas* canvas, const gfx::Matrix& M);
+  uint64_t areaOutPortHitAtView(VXMViewPoint v);
+  void enterThreadLoadFrom(uint64_t nid);
+  void exitThreadLoadMode();
+  uint64_t areaBoxAtWorld(gfx::Point world) const;
+  bool threadLoadPressAtWorld(gfx::Point world, VXMViewPoint view);
+  void threadLoadCommitFrom(gfx::Point a, gfx::Point b);
+  bool threadPortPressAtWorld(VXMViewPoint v, gfx::Point w);
+  bool threadPortDragAtWorld(VXMViewPoint v, gfx::Point w);
+  bool threadPortReleaseAtWorld();
+  // Option-double-click: asks for the type options of the area text under the
+  // point ("areatypeoptions"), else reports the link of the image under it
+  // ("editoriginal:" and the link; an embedded image beeps).
+  bool areaTypeOptionsForDoubleClickAtWorld(gfx::Point world);
+  bool editOriginalForDoubleClickAtWorld(gfx::Point world);
   bool edgesFallbackLocalBoxFor(uint64_t /*nid*/, double*, double*, double*, double*) const { return false; }
   bool textWorldBBoxFor(uint64_t /*nid*/, gfx::Point*, gfx::Point*) const { return false; }
 
@@ -1001,6 +1099,8 @@ class VXMSkiaView : public QWidget,
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void keyReleaseEvent(QKeyEvent* event) override;
   // The pointer leaving the view hides the brush ring (skia_view_hover.cpp).
   void leaveEvent(QEvent* event) override;
@@ -1087,6 +1187,39 @@ class VXMSkiaView : public QWidget,
   double now() const;
 
   std::shared_ptr<VXMViewLife> life_;
+  // The text edit session's state (text_session_state.h); null without one.
+  struct TextSessionDeleter {
+    void operator()(VXMTextSessionState* s) const;
+  };
+  std::unique_ptr<VXMTextSessionState, TextSessionDeleter> te_;
+  void tearDownTextSession();
+  // The scene goes: the session's preview is rolled back, its burst kept and
+  // the session closed without a report.
+  void dropTextSessionForUnbind();
+  void teDropEditedTiles();
+  // One area text command: an editor on the element with the canvas's
+  // measure runs op and commits; true when the scene changed.
+  bool runAreaCommand(uint64_t nid, const std::function<bool(svgscene::TextEditor&)>& op);
+  void teSyncHistory();
+  void teReportSelection();
+  void rebuildPointLineMetrics();
+  void rebuildTextPathMetrics();
+  // Carries out a session key; false when the canvas's keys should have it.
+  bool teRunKey(const VXMTextKeyAction& action, QKeyEvent* event);
+  // The text tools' presses, drags and releases and those of an open session;
+  // each answers true when it took the event.
+  bool textPressAtWorld(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
+  bool textDragAtWorld(VXMViewPoint view, gfx::Point world);
+  bool textReleaseAtWorld();
+  bool textToolMoved_ = false, textToolArea_ = false, textToolAreaSkia_ = false;
+  gfx::Point textToolStart_{0, 0}, textToolCur_{0, 0};
+  bool areaPortPoints(const VXMAreaPort& port, const gfx::Matrix& M, gfx::Point* in, gfx::Point* out) const;
+  void afterThreadLinked();
+  std::vector<VXMAreaPort> areaPorts_;
+  std::vector<uint64_t> areaOverflowSel_;
+  uint64_t areaOverflowEpoch_ = 0, areaOverflowChanges_ = 0;
+  bool areaOverflowValid_ = false, threadLoadMoved_ = false;
+  gfx::Point threadLoadStart_{0, 0}, threadLoadCur_{0, 0};
   std::shared_ptr<vxmfont::WebKitCompatFontMgr> fontMgr_;
   std::unique_ptr<VXMFrameLoop> frameLoop_;
   VXMCamera camera_;

@@ -3,8 +3,7 @@
 // organiser) come first, then the drawing tools on a bound scene. Each press
 // arms at most one gesture for the drag and the release.
 //
-// Branches of tools that are not on the canvas yet (threaded text, text
-// editing) are empty: such a press changes nothing.
+// A press with a tool that is not on the canvas yet changes nothing.
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
@@ -69,6 +68,8 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   }
   if (tempOwner == 0 && vxmToolIsArrow(activeTool)) lastArrowTool = activeTool;
 
+  // Double clicks into text, presses of an open text session and the text tools.
+  if (textPressAtWorld(e, v, w)) return;
   // Transform tools take a press on a selection, or on selected anchors.
   if (toolIsXform() && xformPress(e, w)) return;
   if (vxmToolIsFreehand(activeTool)) {
@@ -116,9 +117,6 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     renderNow();
     return;
   }
-  if ( activeTool == "textpath" || activeTool == "text" ||
-      activeTool == "textparagraph" || activeTool == "textparagraphskia")
-    return;  // their tools take the press once they are on the canvas
   if (beginCreateAt(v, w, e) || beginGradientAt(w) || beginScissorAt(w)) return;
   if (activeTool == "eyedropper") {
     svgscene::HitQuery q;

@@ -63,6 +63,7 @@ void VXMSkiaView::mouseDragged(QMouseEvent* e) {
 }
 
 void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
+  if (textDragAtWorld(v, w)) return;
   const bool shift = e->modifiers() & Qt::ShiftModifier;
   const bool alt = e->modifiers() & Qt::AltModifier;
   if (toolIsGradient() && isSkiaMaster()) {

@@ -58,6 +58,7 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
     return;
   }
   if (zoomMarquee) return finishZoomMarquee(e);
+  if (textReleaseAtWorld()) return;
   if (creating) return commitCreate();
   if (lineArmed && activeTool == "line") {
     if (lineMoved) lineToolClickAt(w, e->modifiers() & Qt::ShiftModifier, e->modifiers() & Qt::AltModifier);

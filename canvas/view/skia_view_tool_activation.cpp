@@ -28,6 +28,7 @@ void VXMSkiaView::setActiveTool(const std::string& toolId) {
     tempPrevTool.clear();
     tempRestorePending = false;
   }
+  exitThreadLoadMode();  // a tool change ends thread loading
   const std::string old = activeTool;
   bool repaint = false;
   if (penActive && next != "path") penFinalizeClosed(false, false);

@@ -93,24 +93,32 @@ bool same_attr_state(const std::optional<Attr>& a, const std::optional<Attr>& b)
 
 void attr_edit_states(const Node& node, const std::string& name, const std::string& key,
                       std::optional<std::string> value, std::optional<Attr>& before, std::optional<Attr>& after,
-                      int32_t& position) {
+                      int32_t& position, bool keepBefore) {
   before.reset();
   after.reset();
   position = int32_t(node.attrs.size());
+  const Attr* found = nullptr;
   for (size_t i = 0; i < node.attrs.size(); ++i) {
     if (local_name(node.attrs[i].name) == key) {
-      before = node.attrs[i];
+      found = &node.attrs[i];
+      if (keepBefore) before = node.attrs[i];
       position = int32_t(i);
       break;
     }
   }
   if (!value) return;
-  if (before) {
-    after = *before;
-    after->value = std::move(*value);
+  if (found) {
+    // The edited attribute is written rebuilt from its parts, so its old
+    // value and source text are not copied along.
+    Attr a;
+    a.ws = found->ws;
+    a.name = found->name;
+    a.quote = found->quote;
+    a.value = std::move(*value);
     // A bare attribute that receives a value must be written with it.
-    after->hasValue = true;
-    after->dirty = true;
+    a.hasValue = true;
+    a.dirty = true;
+    after = std::move(a);
     return;
   }
   Attr a;

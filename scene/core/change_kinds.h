@@ -35,9 +35,11 @@ bool same_attr_state(const std::optional<Attr>& a, const std::optional<Attr>& b)
 // the node means: its state before (the attribute whose local name is
 // `key`), after, and its index (the list's length when absent). A new
 // attribute takes the quote character of the node's first quoted one.
+// Without keepBefore, before stays empty (an edit merged into an earlier
+// one of the same transaction needs no copy of the current state).
 void attr_edit_states(const Node& node, const std::string& name, const std::string& key,
                       std::optional<std::string> value, std::optional<Attr>& before, std::optional<Attr>& after,
-                      int32_t& position);
+                      int32_t& position, bool keepBefore = true);
 
 }  // namespace detail
 

@@ -28,6 +28,7 @@ void NodeBatch::flush() {
 void NodeBatch::finish() { flush(); }
 
 void NodeBatch::reorder_node(uint64_t nid, uint64_t new_parent, size_t index) {
+  tx_.forget_node_merges_under(nid);
   if (StructBatch* b = batch()) {
     if (b->record_move(nid, new_parent, index) != StructBatch::Step::Unsupported) return;
     b->flush();
@@ -38,7 +39,7 @@ void NodeBatch::reorder_node(uint64_t nid, uint64_t new_parent, size_t index) {
 void NodeBatch::remove_node(uint64_t nid) {
   if (StructBatch* b = batch()) {
     const StructBatch::Step step = b->record_remove(nid);
-    if (step == StructBatch::Step::Done) tx_.forget_attr_merges();
+    if (step == StructBatch::Step::Done) tx_.forget_attr_merges_under(nid);
     if (step != StructBatch::Step::Unsupported) return;
     b->flush();
   }

@@ -96,6 +96,7 @@ void Scene::detach_open_transactions() {
     t->open_ = false;
     t->scene_ = nullptr;
     t->attr_changes_.clear();
+    t->node_merges_.clear();
   }
   open_txs_.clear();
 }
@@ -488,11 +489,13 @@ Transaction::Transaction(Transaction&& o) noexcept
       scratch_(o.scratch_),
       open_(o.open_),
       sel_before_(std::move(o.sel_before_)),
-      attr_changes_(std::move(o.attr_changes_)) {
+      attr_changes_(std::move(o.attr_changes_)),
+      node_merges_(std::move(o.node_merges_)) {
   if (open_ && scene_) scene_->replace_open(&o, this);
   o.open_ = false;
   o.scene_ = nullptr;
   o.attr_changes_.clear();
+  o.node_merges_.clear();
 }
 
 Transaction& Transaction::operator=(Transaction&& o) noexcept {
@@ -504,10 +507,12 @@ Transaction& Transaction::operator=(Transaction&& o) noexcept {
     open_ = o.open_;
     sel_before_ = std::move(o.sel_before_);
     attr_changes_ = std::move(o.attr_changes_);
+    node_merges_ = std::move(o.node_merges_);
     if (open_ && scene_) scene_->replace_open(&o, this);
     o.open_ = false;
     o.scene_ = nullptr;
     o.attr_changes_.clear();
+    o.node_merges_.clear();
   }
   return *this;
 }
@@ -533,12 +538,6 @@ bool holds_children(const Node& n) {
   return n.kind == NodeKind::Element || n.kind == NodeKind::Document;
 }
 
-std::string attr_key(uint64_t nid, std::string_view key) {
-  std::string k(reinterpret_cast<const char*>(&nid), sizeof nid);
-  k.append(key.data(), key.size());
-  return k;
-}
-
 }  // namespace
 
 void Transaction::set_attr(uint64_t nid, std::string_view name_in, std::optional<std::string> value) {
@@ -562,20 +561,26 @@ void Transaction::set_attr(uint64_t nid, std::string_view name_in, std::optional
     }
   }
 
+  // A later edit of an attribute this transaction already changed keeps
+  // the first edit's before state: the current one is not copied.
+  auto ofNode = attr_changes_.find(nid);
+  SetAttrChange* earlier = nullptr;
+  if (ofNode != attr_changes_.end()) {
+    auto f = ofNode->second.find(key);
+    if (f != ofNode->second.end()) earlier = f->second;
+  }
   std::optional<Attr> before, after;
   int32_t position = 0;
-  detail::attr_edit_states(*node, name, key, std::move(value), before, after, position);
+  detail::attr_edit_states(*node, name, key, std::move(value), before, after, position, earlier == nullptr);
 
-  std::string k = attr_key(nid, key);
-  auto found = attr_changes_.find(k);
-  if (found != attr_changes_.end()) {
-    SetAttrChange* earlier = found->second;
+  if (earlier) {
     if (detail::same_attr_state(earlier->before, after)) {
       detail::put_attr_state(*node, key, earlier->before, earlier->position);
       auto& list = pending_.changes();
       auto it = std::find_if(list.begin(), list.end(),
                              [&](const std::unique_ptr<Change>& c) { return c.get() == earlier; });
-      attr_changes_.erase(found);
+      ofNode->second.erase(key);
+      if (ofNode->second.empty()) attr_changes_.erase(ofNode);
       if (it != list.end()) list.erase(it);
     } else {
       detail::put_attr_state(*node, key, after, earlier->position);
@@ -587,7 +592,7 @@ void Transaction::set_attr(uint64_t nid, std::string_view name_in, std::optional
   detail::put_attr_state(*node, key, after, position);
   auto change = std::make_unique<SetAttrChange>(nid, key, std::move(before), std::move(after),
                                                 position);
-  attr_changes_.emplace(std::move(k), change.get());
+  attr_changes_[nid][key] = change.get();
   pending_.push(std::move(change));
 }
 
@@ -597,7 +602,7 @@ void Transaction::set_ordered_attrs(uint64_t nid, std::vector<Attr> attrs) {
   if (!node) return;
   std::vector<Attr> before = node->attrs;
   node->attrs = std::move(attrs);
-  forget_attr_merges();
+  attr_changes_.erase(nid);
   scene_->wrap_cache_valid_ = false;
   pending_.push(std::make_unique<SetOrderedAttrsChange>(nid, std::move(before), node->attrs));
 }
@@ -620,9 +625,10 @@ uint64_t Transaction::insert_node(uint64_t parent, size_t index, Node node) {
     for (size_t i = n->children.size(); i-- > 0;) stack.push_back(&n->children[i]);
   }
   uint64_t id = node.nid;
-  forget_attr_merges();
+  forget_attr_merges_in(node);
   auto change = std::make_unique<InsertNodeChange>(parent, index, id, std::move(node));
   change->apply(s);
+  node_merges_[id] = change.get();
   pending_.push(std::move(change));
   return id;
 }
@@ -634,7 +640,7 @@ void Transaction::remove_node(uint64_t nid) {
   Node* n = s.lookup(nid, &parent);
   if (!n || !parent) return;
   size_t index = size_t(n - parent->children.data());
-  forget_attr_merges();
+  forget_attr_merges_in(*n);
   auto change = std::make_unique<RemoveNodeChange>(parent->nid, index, nid);
   change->apply(s);
   pending_.push(std::move(change));
@@ -664,9 +670,30 @@ uint64_t Transaction::replace_node(uint64_t nid, Node node) {
   const size_t index = size_t(n - parent->children.data());
   number_new_nodes(node, s.next_nid_);
   const uint64_t id = node.nid;
-  forget_attr_merges();
+  auto merge = node_merges_.find(nid);
+  Change* earlier = merge != node_merges_.end() ? merge->second : nullptr;
+  forget_attr_merges_in(*n);
+  forget_attr_merges_in(node);
+  if (earlier && id != nid) {
+    // The node was put there by this transaction: that change now puts the
+    // new node there, and the replaced one is dropped (nothing before this
+    // transaction held it, nothing after it will).
+    if (auto* r = dynamic_cast<ReplaceNodeChange*>(earlier)) {
+      r->after = id;
+    } else if (auto* ins = dynamic_cast<InsertNodeChange*>(earlier)) {
+      ins->nid = id;
+    } else {
+      earlier = nullptr;
+    }
+    if (earlier) {
+      detail::TreeOps::swap_child(s, *parent, index, std::move(node));
+      node_merges_[id] = earlier;
+      return id;
+    }
+  }
   auto change = std::make_unique<ReplaceNodeChange>(parent->nid, index, nid, id, std::move(node));
   change->apply(s);
+  node_merges_[id] = change.get();
   pending_.push(std::move(change));
   return id;
 }
@@ -692,7 +719,7 @@ std::vector<uint64_t> Transaction::insert_nodes(uint64_t parent, std::vector<std
     ids.push_back(node.nid);
     held.push_back(std::move(node));
   }
-  forget_attr_merges();
+  for (const Node& n : held) forget_attr_merges_in(n);
   auto change = std::make_unique<InsertNodesChange>(parent, std::move(positions), ids, std::move(held));
   change->apply(s);
   pending_.push(std::move(change));
@@ -712,6 +739,7 @@ void Transaction::reorder_node(uint64_t nid, uint64_t new_parent, size_t index) 
   if (!dest || !holds_children(*dest) || detail::TreeOps::within(s, dest, *n)) return;
   size_t limit = dest->children.size() - (dest == parent ? 1 : 0);
   size_t target = std::min(index, limit);
+  forget_node_merges_in(*n);
   auto change = std::make_unique<ReorderNodeChange>(nid, NodePosition{parent->nid, from},
                                                     NodePosition{new_parent, target});
   change->apply(s);
@@ -720,11 +748,55 @@ void Transaction::reorder_node(uint64_t nid, uint64_t new_parent, size_t index) 
 
 void Transaction::forget_attr_merges() {
   // An attribute change recorded before an edit that replaces the node's
-  // attribute list or moves nodes in or out of the tree can no longer be
+  // attribute list or moves the node in or out of the tree can no longer be
   // cancelled or extended in place: putting its old state back would be
-  // undone by the later edit's own undo. Later edits record changes of
-  // their own instead.
+  // undone by the later edit's own undo, and redo would put the node back
+  // as that edit saw it. Later edits record changes of their own instead.
   attr_changes_.clear();
+}
+
+void Transaction::forget_attr_merges_under(uint64_t nid) {
+  if ((attr_changes_.empty() && node_merges_.empty()) || !scene_) return;
+  if (const Node* n = scene_->lookup_index(nid, nullptr)) {
+    forget_attr_merges_in(*n);
+  } else {
+    forget_attr_merges();
+    node_merges_.clear();
+  }
+}
+
+void Transaction::forget_attr_merges_in(const Node& top) {
+  // Only the nodes the edit moves are concerned: changes of other nodes,
+  // such as the parent whose children an edit replaces, go on merging.
+  if (attr_changes_.empty() && node_merges_.empty()) return;
+  std::vector<const Node*> stack{&top};
+  while (!stack.empty() && (!attr_changes_.empty() || !node_merges_.empty())) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    attr_changes_.erase(n->nid);
+    node_merges_.erase(n->nid);
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
+}
+
+void Transaction::forget_node_merges_under(uint64_t nid) {
+  if (node_merges_.empty() || !scene_) return;
+  if (const Node* n = scene_->lookup_index(nid, nullptr)) {
+    forget_node_merges_in(*n);
+  } else {
+    node_merges_.clear();
+  }
+}
+
+void Transaction::forget_node_merges_in(const Node& top) {
+  if (node_merges_.empty()) return;
+  std::vector<const Node*> stack{&top};
+  while (!stack.empty() && !node_merges_.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    node_merges_.erase(n->nid);
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
 }
 
 void Transaction::set_selection_after(std::vector<uint64_t> nids) {
@@ -753,6 +825,7 @@ void Scene::commit(Transaction& tx) {
   tx.open_ = false;
   unregister_open(&tx);
   tx.attr_changes_.clear();
+  tx.node_merges_.clear();
   in_transaction_ = !open_txs_.empty();
   if (tx.pending_.empty()) return;
   ChangeSet& entry = history_.push(std::move(tx.pending_));
@@ -773,6 +846,7 @@ void Scene::commit_untracked(Transaction& tx) {
   tx.open_ = false;
   unregister_open(&tx);
   tx.attr_changes_.clear();
+  tx.node_merges_.clear();
   in_transaction_ = !open_txs_.empty();
   if (tx.pending_.empty()) return;
   selection_ = tx.pending_.sel_after();
@@ -792,6 +866,7 @@ void Scene::rollback(Transaction& tx) {
   tx.open_ = false;
   unregister_open(&tx);
   tx.attr_changes_.clear();
+  tx.node_merges_.clear();
   in_transaction_ = !open_txs_.empty();
   tx.pending_.revert(*this);
   selection_ = tx.sel_before_;

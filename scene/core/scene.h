@@ -94,14 +94,27 @@ class Transaction {
   friend class AttrBatch;
   void close_open();
   void forget_attr_merges();
+  // Forgets the merges of the nodes of a subtree that an edit moves in or
+  // out of the tree (or whose attribute list it replaces).
+  void forget_attr_merges_in(const Node& top);
+  // The same for the subtree of a node still in the tree (all merges when it
+  // cannot be found); safe while a batch of moves is pending.
+  void forget_attr_merges_under(uint64_t nid);
+  // Forgets the node merges of a subtree that an edit moves elsewhere.
+  void forget_node_merges_in(const Node& top);
+  void forget_node_merges_under(uint64_t nid);
 
   Scene* scene_ = nullptr;
   ChangeSet pending_;
   bool scratch_ = false;
   bool open_ = false;
   std::vector<uint64_t> sel_before_;
-  // (nid, attribute key) -> this transaction's change of that attribute.
-  std::unordered_map<std::string, SetAttrChange*> attr_changes_;
+  // nid -> attribute key -> this transaction's change of that attribute.
+  std::unordered_map<uint64_t, std::unordered_map<std::string, SetAttrChange*>> attr_changes_;
+  // nid -> the insert or replace of this transaction that put the node into
+  // the tree, while the node stays where that change put it: replacing the
+  // node again updates that change instead of recording another.
+  std::unordered_map<uint64_t, Change*> node_merges_;
 };
 
 namespace detail {

@@ -109,7 +109,7 @@ struct AreaReflow {
 };
 
 struct AreaFrameLayout {
-  std::string text;
+  std::string_view text;  // the story from the frame's first character (a view of the caller's text)
   AreaReflow reflow;
 };
 
@@ -118,14 +118,86 @@ struct AreaChainLayout {
   bool overflow = false;
 };
 
+// One placed line as the layout made it, with what the next line starts
+// from. Offsets are bytes of the frame's text; y is the baseline before
+// vertical alignment.
+struct AreaLineState {
+  size_t para = 0;  // paragraph of the frame's text
+  size_t start = 0, next = 0, textEnd = 0;
+  double y = 0, x = 0, right = 0, fontSize = 0, lh = 0;
+  bool first = false;  // opens its paragraph
+  bool last = false;   // ends its paragraph
+  bool hyphen = false;
+  bool clean = true;   // starts where the layout keeps no state across lines
+};
+
+// What a layout of a chain keeps so that the next one, after an edit, lays
+// out only the lines near the edit.
+struct AreaFrameMemo {
+  size_t textStart = 0;  // story byte where the frame's text begins
+  std::vector<AreaLineState> lines;
+  size_t consumed = 0;
+  size_t attemptNext = 0;  // the end of the line that did not fit
+  bool overflow = false;
+  double ascent = 0;
+  bool opaque = false;  // laid out by the paragraph engine
+};
+
+struct AreaChainMemo {
+  std::vector<AreaFrameMemo> frames;
+  size_t storyLength = 0;
+  bool valid = false;
+};
+
+// An edit since a memo was made: the old story's bytes [start, oldEnd)
+// became the new story's bytes [start, newEnd); a style change of a range is
+// an edit whose two ends are equal.
+struct AreaStoryEdit {
+  size_t start = 0, oldEnd = 0, newEnd = 0;
+};
+
+// Which lines of a frame a relayout made anew: lines [0, from) and the lines
+// from toNew on are the memo's lines [0, from) and from toOld on (their
+// offsets moved with the edit), drawn alike.
+// Counts are of the frame's written lines (an empty frame writes one). After
+// a full layout (AreaRelayoutStats::full) only textChanged holds.
+struct AreaFrameChange {
+  size_t from = 0, toNew = 0, toOld = 0;
+  bool textChanged = true;  // the frame's text (the story from its start) changed
+};
+
+struct AreaRelayoutStats {
+  size_t linesLaid = 0;
+  bool full = false;
+};
+
 // Lays text out in one frame.
 AreaReflow layout_area(std::string_view text, const AreaFrame& frame, const AreaAttrs& attrs,
                        const AreaMeasureFn& measure, const AreaStyleHooks* hooks);
 // Lays a story through a chain of frames, frame i with attrs[i]; the hooks
-// serve the first frame only.
+// serve the first frame only. With a memo, receives what relayout_area_chain
+// needs.
 AreaChainLayout layout_area_chain(std::string_view text, const std::vector<AreaFrame>& frames,
                                   const std::vector<AreaAttrs>& attrs, const AreaMeasureFn& measure,
-                                  const AreaStyleHooks* hooks);
+                                  const AreaStyleHooks* hooks, AreaChainMemo* memo = nullptr);
+// The same layout after an edit, from the memo of the layout before it over
+// the same frames and attributes: lines are laid out again from the line
+// before the edited word's line and only until the breaks fall back in step
+// with the memo's (same frame, same start moved by the edit, same baseline);
+// the answer equals what layout_area_chain gives. Paragraph counts that
+// change under paragraph overrides, the paragraph engine or a memo that does
+// not fit lay the whole chain out (stats->full). changes receives one entry
+// per frame; memo receives the new memo (it may be the old one). Without
+// allLines, a frame after the first whose lines all stay gets no lines (a
+// caller that rewrites only changed lines needs none of them).
+AreaChainLayout relayout_area_chain(std::string_view text, const std::vector<AreaFrame>& frames,
+                                    const std::vector<AreaAttrs>& attrs, const AreaMeasureFn& measure,
+                                    const AreaStyleHooks* hooks, const AreaChainMemo& old, const AreaStoryEdit& edit,
+                                    AreaChainMemo* memo, std::vector<AreaFrameChange>* changes,
+                                    AreaRelayoutStats* stats = nullptr, bool allLines = true);
+
+// Whether two attribute sets lay text out alike.
+bool same_area_attrs(const AreaAttrs& a, const AreaAttrs& b);
 
 AreaParaStyle area_para_style(const AreaAttrs& attrs, size_t paragraph);
 

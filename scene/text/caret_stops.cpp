@@ -26,7 +26,75 @@ void CaretStops::rebuild(std::string_view text) {
     i += utf8_step(text, i);
     stops_.push_back(i);
   }
+  clusters_ = false;
   finish(text);
+}
+
+void CaretStops::edit(std::string_view text, size_t start, size_t removed, size_t inserted) {
+  if (clusters_ || stops_.empty() || utf16_.size() != stops_.size() || start + removed > length_ ||
+      text.size() + removed != length_ + inserted) {
+    rebuild(text);
+    return;
+  }
+  const auto delta = static_cast<ptrdiff_t>(inserted) - static_cast<ptrdiff_t>(removed);
+  const size_t newEnd = start + inserted;
+  // A character's length reads up to three bytes past its start, so the
+  // characters from three bytes before the edit on are read again, until a
+  // stop at or past the inserted bytes falls on an old stop moved by the
+  // edit: from there on the old stops hold, moved.
+  const size_t back = start >= 3 ? start - 3 : 0;
+  const size_t k0 = static_cast<size_t>(std::upper_bound(stops_.begin(), stops_.end(), back) - stops_.begin()) - 1;
+  std::vector<uint64_t> fresh, fresh16, freshLines;
+  size_t pos = stops_[k0];
+  uint64_t units = utf16_[k0];
+  size_t c = k0;                        // the new index of the stop at pos
+  size_t meet = stops_.size();          // the old stop met, none yet
+  while (true) {
+    if (pos >= newEnd) {
+      const auto oldPos = static_cast<uint64_t>(static_cast<ptrdiff_t>(pos) - delta);
+      auto it = std::lower_bound(stops_.begin() + static_cast<ptrdiff_t>(k0), stops_.end(), oldPos);
+      if (it != stops_.end() && *it == oldPos) {
+        meet = static_cast<size_t>(it - stops_.begin());
+        break;
+      }
+    }
+    if (pos >= text.size()) break;
+    const size_t at = pos;
+    const uint32_t cp = utf8_decode_at(text, pos);
+    units += cp > 0xFFFF ? 2 : 1;
+    if (cp == '\n' && pos == at + 1) freshLines.push_back(c + 1);
+    ++c;
+    fresh.push_back(pos);
+    fresh16.push_back(units);
+  }
+  if (meet == stops_.size()) {  // read to the end: no old stop holds past k0
+    rebuild(text);
+    return;
+  }
+  const auto shift16 = static_cast<int64_t>(units) - static_cast<int64_t>(utf16_[meet]);
+  const auto stopShift = static_cast<int64_t>(c) - static_cast<int64_t>(meet);
+  // Old stops k0 + 1 .. meet give way to the fresh ones (which end with the
+  // meeting stop when any character was read); the ones after move.
+  for (size_t k = meet + 1; k < stops_.size(); ++k) {
+    stops_[k] = static_cast<uint64_t>(static_cast<ptrdiff_t>(stops_[k]) + delta);
+    utf16_[k] = static_cast<uint64_t>(static_cast<int64_t>(utf16_[k]) + shift16);
+  }
+  const auto first = static_cast<ptrdiff_t>(k0) + 1, last = static_cast<ptrdiff_t>(meet) + 1;
+  stops_.erase(stops_.begin() + first, stops_.begin() + last);
+  utf16_.erase(utf16_.begin() + first, utf16_.begin() + last);
+  stops_.insert(stops_.begin() + first, fresh.begin(), fresh.end());
+  utf16_.insert(utf16_.begin() + first, fresh16.begin(), fresh16.end());
+  length_ = text.size();
+  // Line starts of characters before k0 stay, those of the characters read
+  // again are new, those after move with the stops.
+  std::vector<uint64_t> lines;
+  lines.reserve(lineStarts_.size() + freshLines.size());
+  for (uint64_t l : lineStarts_)
+    if (l <= k0) lines.push_back(l);
+  lines.insert(lines.end(), freshLines.begin(), freshLines.end());
+  for (uint64_t l : lineStarts_)
+    if (l > meet) lines.push_back(static_cast<uint64_t>(static_cast<int64_t>(l) + stopShift));
+  lineStarts_ = std::move(lines);
 }
 
 bool CaretStops::install(const std::vector<uint64_t>& offsets, std::string_view text) {
@@ -34,6 +102,7 @@ bool CaretStops::install(const std::vector<uint64_t>& offsets, std::string_view 
   for (size_t i = 1; i < offsets.size(); ++i)
     if (offsets[i] <= offsets[i - 1]) return false;
   stops_ = offsets;
+  clusters_ = true;
   finish(text);
   return true;
 }
@@ -105,7 +174,7 @@ namespace {
 
 bool all_empty(const std::vector<CharStyle>& styles) {
   for (const CharStyle& s : styles)
-    if (!char_style_signature(s).empty()) return false;
+    if (!char_style_blank(s)) return false;
   return true;
 }
 
@@ -143,7 +212,7 @@ std::vector<CharStyle> char_styles_from_spans(const std::vector<CharStyleSpan>& 
       if (taken[i]) continue;
       taken[i] = true;
       styles[i] = span.style;
-      if (!char_style_signature(span.style).empty()) any = true;
+      if (!char_style_blank(span.style)) any = true;
     }
   }
   if (!any) styles.clear();
@@ -156,13 +225,12 @@ std::string serialize_char_styles(const std::vector<CharStyle>& styles, const Ca
   std::vector<CharStyleSpan> runs;
   uint64_t limit = std::min<uint64_t>(n, styles.size());
   for (uint64_t j = 0; j < limit;) {
-    std::string sig = char_style_signature(styles[j]);
-    if (sig.empty()) {
+    if (char_style_blank(styles[j])) {
       ++j;
       continue;
     }
     uint64_t i = j + 1;
-    while (i < limit && char_style_signature(styles[i]) == sig) ++i;
+    while (i < limit && same_char_style(styles[i], styles[j])) ++i;
     runs.push_back({stops.utf16OffsetOfCaret(j), stops.utf16OffsetOfCaret(i), styles[j]});
     j = i;
   }

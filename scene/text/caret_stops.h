@@ -20,6 +20,11 @@ class CaretStops {
   // One stop per character of the text; a byte that does not start a valid
   // UTF-8 sequence is a character of its own.
   void rebuild(std::string_view text);
+  // The same after an edit that replaced `removed` bytes at byte start by
+  // `inserted` bytes (text is the new text): only the characters near the
+  // edit are read again, the tables' other entries move with it. Cluster
+  // stops are rebuilt as code points.
+  void edit(std::string_view text, size_t start, size_t removed, size_t inserted);
   // Installs cluster boundaries when they start at 0, end at the text's
   // length and rise strictly; false (and nothing changes) otherwise.
   bool install(const std::vector<uint64_t>& offsets, std::string_view text);
@@ -47,6 +52,7 @@ class CaretStops {
   std::vector<uint64_t> utf16_;  // UTF-16 offset of each stop
   std::vector<uint64_t> lineStarts_{0};
   uint64_t length_ = 0;
+  bool clusters_ = false;  // stops installed from cluster boundaries
 };
 
 // The code point at pos, moving pos past it; a byte that does not start a

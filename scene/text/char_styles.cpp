@@ -220,12 +220,16 @@ std::string escape_json_string(std::string_view text) {
 std::string escape_xml_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out.push_back(c);
+  // Runs without a character to escape are copied whole.
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '&' && c != '<' && c != '>') continue;
+    out.append(text, run, i - run);
+    out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;";
+    run = i + 1;
   }
+  out.append(text, run, text.size() - run);
   return out;
 }
 
@@ -234,6 +238,24 @@ std::string char_style_signature(const CharStyle& style) {
   for (const auto& [k, v] : style)
     if (!v.empty()) out += k + "=" + v + ";";
   return out;
+}
+
+bool char_style_blank(const CharStyle& style) {
+  for (const auto& kv : style)
+    if (!kv.second.empty()) return false;
+  return true;
+}
+
+bool same_char_style(const CharStyle& a, const CharStyle& b) {
+  auto ai = a.begin(), bi = b.begin();
+  while (true) {
+    while (ai != a.end() && ai->second.empty()) ++ai;
+    while (bi != b.end() && bi->second.empty()) ++bi;
+    if (ai == a.end() || bi == b.end()) return ai == a.end() && bi == b.end();
+    if (ai->first != bi->first || ai->second != bi->second) return false;
+    ++ai;
+    ++bi;
+  }
 }
 
 std::vector<CharStyleSpan> parse_char_style_spans(std::string_view value) {

@@ -33,6 +33,11 @@ inline constexpr std::string_view kCharStyleKeyOrder[] = {"fill", "ff", "fs", "f
 
 // key "=" value ";" for every non-empty entry, in map order.
 std::string char_style_signature(const CharStyle& style);
+// Whether a style sets no key (every value empty), and whether two styles
+// set the same keys to the same values (their signatures agree), without
+// building signatures.
+bool char_style_blank(const CharStyle& style);
+bool same_char_style(const CharStyle& a, const CharStyle& b);
 
 // The spans of a "data-vxm-charstyles" value in stored order; empty for a
 // malformed value (bad Base64 or JSON), which counts as absent. Spans with

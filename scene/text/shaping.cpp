@@ -119,11 +119,13 @@ TextMeasure TextEngine::measure(std::string_view text, const TextFont& tf) {
                               [](const GlyphSpan& s, uint32_t v) { return s.cluster < v; });
     };
     auto X = [&](size_t o) -> double {
-      if (o == 0) return 0;
-      if (o >= len) return m.advance;
+      if (o >= len && o > 0) return m.advance;
       if (byCluster.empty()) return 0;
+      // The first character's glyph too: in a line that begins right to
+      // left it lies at the right end of its run.
       auto hit = first_at_or_after(static_cast<uint32_t>(o));
       if (hit != byCluster.end() && hit->cluster == o) return hit->x;
+      if (o == 0) return 0;
       // Inside a ligature or a cluster of several characters: interpolate
       // between the cluster before and the next one.
       if (hit == byCluster.begin()) return 0;

@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
-
-#include <unicode/uchar.h>
 
 #include "scene/core/writer.h"
 #include "scene/geometry/attr_util.h"
@@ -17,6 +16,7 @@
 #include "scene/text/change_case.h"
 #include "scene/text/styled_span.h"
 #include "scene/text/text_wrap.h"
+#include "scene/text/visual_carets.h"
 
 namespace svgscene {
 namespace {
@@ -52,7 +52,7 @@ void append_styled(std::string& content, std::vector<CharStyle>& styles, const s
 
 bool any_styled(const std::vector<CharStyle>& styles) {
   for (const CharStyle& s : styles)
-    if (!char_style_signature(s).empty()) return true;
+    if (!char_style_blank(s)) return true;
   return false;
 }
 
@@ -103,15 +103,36 @@ const Node* TextEditor::element() const {
 
 void TextEditor::flushPending() {
   if (!session_) return;
-  if (scene_ && session_->is_open()) scene_->commit(*session_);
+  if (scene_ && session_->is_open()) {
+    scene_->commit(*session_);
+    // The document now holds what the last relayout wrote, as long as the
+    // history stays where this commit left it.
+    if (areaMemoTrusted_ && !areaMemoCommitted_) {
+      areaMemoCommitted_ = true;
+      memoHistoryCursor_ = scene_->history().cursor();
+      memoHistorySize_ = scene_->history().size();
+      memoNextNid_ = scene_->next_nid();
+    }
+  }
   session_.reset();
 }
 
-void TextEditor::openSession() {
-  if (!session_ && scene_) session_.emplace(scene_->begin("Text"));
+void TextEditor::beginSession(std::string label) {
+  if (session_ || !scene_) return;
+  // A relayout of a session that ended without a commit, or a history that
+  // moved since the commit, leaves the document unlike the memo.
+  if (areaMemoTrusted_ &&
+      (!areaMemoCommitted_ || scene_->history().cursor() != memoHistoryCursor_ ||
+       scene_->history().size() != memoHistorySize_ || scene_->next_nid() != memoNextNid_))
+    areaMemoTrusted_ = false;
+  session_.emplace(scene_->begin(std::move(label)));
 }
 
+void TextEditor::openSession() { beginSession("Text"); }
+
 void TextEditor::reloadFromModel() {
+  areaMemoTrusted_ = false;
+  areaEdit_.reset();
   textPathId_ = 0;
   editable_ = multiline_ = area_ = textPath_ = false;
   content_.clear();
@@ -264,13 +285,27 @@ bool TextEditor::resyncFromModel() {
   if (session_) return false;
   Caret keep = caret_;
   std::string before = content_;
+  const std::vector<CharStyle> stylesBefore = charStyles_;
+  const bool trusted = areaMemoTrusted_;
   reloadFromModel();
   caret_ = {clampCaret(keep.anchor), clampCaret(keep.focus)};
+  // Rereading what the editor itself wrote (its burst was committed) keeps
+  // the layout memo: whether the document still holds it is checked when it
+  // is used.
+  if (trusted && before == content_ && stylesBefore == charStyles_) areaMemoTrusted_ = true;
   return before != content_;
 }
 
 void TextEditor::rebuildOffsets() {
   stops_.rebuild(content_);
+  clusterStops_ = false;
+  multiline_ = stops_.lineStarts().size() > 1;
+  clampSelection();
+  invalidateAreaCaches();
+}
+
+void TextEditor::editOffsets(size_t start, size_t removed, size_t inserted) {
+  stops_.edit(content_, start, removed, inserted);
   clusterStops_ = false;
   multiline_ = stops_.lineStarts().size() > 1;
   clampSelection();
@@ -302,13 +337,19 @@ void TextEditor::setGraphemeOffsets(const std::vector<uint64_t>& offsets) {
       const uint64_t old = before.caretOfByteOffset(stops_.byteOffsetOfCaret(i));
       if (old < charStyles_.size()) per[i] = charStyles_[old];
     }
+    // A character whose cluster takes another style is laid out anew.
+    for (uint64_t j = 0; j < before.count() && j < charStyles_.size() && areaMemoTrusted_; ++j)
+      if (!same_char_style(charStyles_[j], per[stops_.caretOfByteOffset(before.byteOffsetOfCaret(j))]))
+        areaMemoTrusted_ = false;
     charStyles_ = std::move(per);
   }
   multiline_ = stops_.lineStarts().size() > 1;
   clampSelection();
 }
 
-void TextEditor::invalidateAreaCaches() { areaLinesValid_ = areaCaretValid_ = areaSelValid_ = false; }
+void TextEditor::invalidateAreaCaches() {
+  areaLinesValid_ = areaCaretValid_ = areaSelValid_ = areaOverflowValid_ = false;
+}
 
 void TextEditor::clampSelection() {
   caret_.anchor = clampCaret(caret_.anchor);
@@ -385,6 +426,11 @@ bool TextEditor::importCharStylesFromTspans() {
 
 void TextEditor::spliceCharStyles(uint64_t start, uint64_t removed, uint64_t inserted) {
   splice_char_styles(charStyles_, start, removed, inserted);
+}
+
+const CharStyle& TextEditor::styleRef(uint64_t caret) const {
+  static const CharStyle kNone;
+  return caret < charStyles_.size() ? charStyles_[caret] : kNone;
 }
 
 CharStyle TextEditor::charStyleAt(uint64_t caret) const {
@@ -637,11 +683,12 @@ void TextEditor::eraseRange(uint64_t lo, uint64_t hi) {
     for (uint64_t j = hi; j < stops_.count(); ++j) starts.push_back(stops_.byteOffsetOfCaret(j) - (b1 - b0));
   }
   content_.erase(b0, b1 - b0);
+  noteAreaEdit(b0, b1 - b0, 0);
   spliceCharStyles(lo, hi - lo, 0);
   if (spread) {
     rebuildSpreadingStyles(starts);
   } else {
-    rebuildOffsets();
+    editOffsets(b0, b1 - b0, 0);
   }
 }
 
@@ -669,11 +716,12 @@ void TextEditor::insertText(const std::string& text) {
     for (uint64_t j = at; j < stops_.count(); ++j) starts.push_back(stops_.byteOffsetOfCaret(j) + text.size());
   }
   content_.insert(b, text);
+  noteAreaEdit(b, 0, text.size());
   spliceCharStyles(at, 0, count);
   if (spread) {
     rebuildSpreadingStyles(starts);
   } else {
-    rebuildOffsets();
+    editOffsets(b, 0, text.size());
   }
   caret_.anchor = caret_.focus = clampCaret(at + count);
   writeBack();
@@ -732,14 +780,14 @@ double TextEditor::lineLeading() const {
 void TextEditor::appendRuns(uint64_t parent, size_t& index, uint64_t from, uint64_t to, double baseSize) {
   uint64_t j = from;
   while (j < to) {
-    CharStyle style = charStyleAt(j);
-    std::string sig = char_style_signature(style);
+    const CharStyle& style = styleRef(j);
+    const bool plain = char_style_blank(style);
     uint64_t k = j + 1;
-    while (k < to && char_style_signature(charStyleAt(k)) == sig) ++k;
+    while (k < to && same_char_style(styleRef(k), style)) ++k;
     uint64_t b0 = stops_.byteOffsetOfCaret(j), b1 = stops_.byteOffsetOfCaret(k);
     std::string escaped = escape_xml_text(std::string_view(content_).substr(b0, b1 - b0));
     Node n;
-    if (sig.empty()) {
+    if (plain) {
       n.kind = NodeKind::Text;
       n.raw = escaped;
     } else {
@@ -826,9 +874,188 @@ AreaFrame TextEditor::areaRectOf(uint64_t nid) const {
   return area_frame_of(scene_ ? static_cast<const Scene*>(scene_)->find(nid) : nullptr);
 }
 
+void TextEditor::noteAreaEdit(size_t start, size_t removed, size_t inserted) {
+  if (!areaEdit_) {
+    areaEdit_ = AreaStoryEdit{start, start + removed, start + inserted};
+    return;
+  }
+  // Composed with the edits before it: the window covers both, in the
+  // coordinates of the story the memo was made from and of the story now.
+  AreaStoryEdit& w = *areaEdit_;
+  const size_t u0 = std::min(w.start, start), u1 = std::max(w.newEnd, start + removed);
+  w.oldEnd = u1 - w.newEnd + w.oldEnd;
+  w.newEnd = u1 - removed + inserted;
+  w.start = u0;
+}
+
+bool TextEditor::areaMemoUsable(const std::vector<uint64_t>& ids, const std::vector<AreaFrame>& frames,
+                                const std::vector<AreaAttrs>& attrs, bool styled) const {
+  if (!areaMemoTrusted_ || !areaMemo_.valid || !areaEdit_ || ids != memoIds_ || styled != memoStyled_ ||
+      frames.size() != memoFrames_.size() || attrs.size() != memoAttrs_.size() ||
+      memoChildren_.size() != ids.size() || memoEscaped_.size() != ids.size())
+    return false;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const AreaFrame &a = frames[i], &b = memoFrames_[i];
+    if (a.x != b.x || a.y != b.y || a.w != b.w || a.h != b.h || !same_area_attrs(attrs[i], memoAttrs_[i])) return false;
+  }
+  // The story before the edit is the memo's.
+  const AreaStoryEdit& e = *areaEdit_;
+  if (areaMemo_.storyLength != memoStory_.size() || e.oldEnd > memoStory_.size() || e.newEnd > content_.size() ||
+      memoStory_.size() - e.oldEnd != content_.size() - e.newEnd ||
+      std::string_view(memoStory_).substr(0, e.start) != std::string_view(content_).substr(0, e.start) ||
+      std::string_view(memoStory_).substr(e.oldEnd) != std::string_view(content_).substr(e.newEnd))
+    return false;
+  // The frames hold what the memo's relayout wrote.
+  const Scene& scene = *scene_;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const Node* n = scene.find(ids[i]);
+    if (!n || n->children.size() != memoChildren_[i].size() || n->attr("data-vxm-text").size() != memoEscaped_[i])
+      return false;
+    for (size_t j = 0; j < n->children.size(); ++j)
+      if (n->children[j].nid != memoChildren_[i][j]) return false;
+  }
+  return true;
+}
+
+void TextEditor::writeAreaFrames(const std::vector<uint64_t>& ids, const AreaChainLayout& chain,
+                                 const std::vector<AreaFrameChange>* changes, bool styled) {
+  const Scene& scene = *scene_;
+  std::string spans = styled ? serializeCharStyles() : std::string();
+  memoEscaped_.resize(ids.size());
+  // Each frame's text is a suffix of the story, so its escaped form is a
+  // suffix of the escaped story.
+  std::string escapedStory;
+  size_t escapedFrom = 0, storyFrom = 0;
+  bool escapedReady = false;
+  // Characters to escape are rare: they are found with memchr.
+  auto escaped_length = [](std::string_view t) {
+    size_t n = t.size();
+    for (const auto& [c, extra] : {std::pair<char, size_t>{'&', 4}, {'<', 3}, {'>', 3}}) {
+      const char* p = t.data();
+      const char* end = t.data() + t.size();
+      while (p < end && (p = static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p))))) {
+        n += extra;
+        ++p;
+      }
+    }
+    return n;
+  };
+  auto escaped_suffix = [&](size_t storyStart) {
+    if (!escapedReady) {
+      // After an edit the first frame holds the old story escaped: only the
+      // edited bytes are escaped again.
+      const Node* head = changes && !ids.empty() ? scene.find(ids[0]) : nullptr;
+      const AreaStoryEdit& e = areaEditApplied_;
+      if (head && memoEscaped_.size() == ids.size() && e.oldEnd <= memoStory_.size() && e.newEnd <= content_.size() &&
+          head->attr("data-vxm-text").size() == memoEscaped_[0] &&
+          (ids.size() < 2 || memoFrames_.size() == ids.size())) {
+        const std::string& old = head->attr("data-vxm-text");
+        const size_t es = escaped_length(std::string_view(content_).substr(0, e.start));
+        const size_t eo = es + escaped_length(std::string_view(memoStory_).substr(e.start, e.oldEnd - e.start));
+        escapedStory.reserve(old.size() + (e.newEnd - e.start) * 5);
+        escapedStory.append(old, 0, es);
+        escapedStory += escape_xml_text(std::string_view(content_).substr(e.start, e.newEnd - e.start));
+        escapedStory.append(old, std::min(eo, old.size()), std::string::npos);
+      } else {
+        escapedStory = escape_xml_text(content_);
+      }
+      escapedReady = true;
+    }
+    if (storyStart < storyFrom) storyFrom = escapedFrom = 0;
+    storyStart = std::min(storyStart, content_.size());
+    escapedFrom += escaped_length(std::string_view(content_).substr(storyFrom, storyStart - storyFrom));
+    storyFrom = storyStart;
+    return escapedStory.substr(std::min(escapedFrom, escapedStory.size()));
+  };
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const Node* n = scene.find(ids[i]);
+    if (!n) continue;
+    const AreaFrameLayout* fl = i < chain.frames.size() ? &chain.frames[i] : nullptr;
+    auto line_node = [&](const AreaTspan& line) {
+      return i == 0 && styled ? styledLineNode(line) : area_line_node(line, escape_xml_text(line.text));
+    };
+    static const std::vector<AreaTspan> kNoLines;
+    const std::vector<AreaTspan>& lines = fl ? fl->reflow.lines : kNoLines;
+    // The frame's children become exactly the new lines; a child that
+    // already writes as its new line stays, so the document ends as a full
+    // rewrite leaves it while the change set holds only what changed.
+    size_t from = 0, toNew = lines.size(), toOld = n->children.size();
+    if (changes && i < changes->size()) {
+      const AreaFrameChange& c = (*changes)[i];
+      from = c.from;
+      toNew = c.toNew;
+      toOld = c.toOld;
+    }
+    std::vector<uint64_t> kids;
+    kids.reserve(n->children.size());
+    for (const Node& c : n->children) kids.push_back(c.nid);
+    const size_t common = std::min(toNew, toOld) - std::min(from, std::min(toNew, toOld));
+    // The band a line covers: its baseline with room for its tallest glyphs
+    // and their descents, across the frame's whole width.
+    const AreaFrame frame = areaRectOf(ids[i]);
+    const double base = std::max(resolve_area_attrs(n).font.size, 1.0);
+    auto band = [&](double y, double size) {
+      const double s = std::max(size, base);
+      lastBands_.push_back({ids[i], {frame.x - s, y - 2 * s, frame.w + 2 * s, 3 * s}});
+    };
+    auto old_band = [&](uint64_t kid) {
+      const Node* c = scene.find(kid);
+      const double y = c ? c->attr_num("y", 0) : 0;
+      if (!c || !std::isfinite(y)) {
+        lastBands_.push_back({ids[i], {frame.x - base, frame.y - base, frame.w + 2 * base, frame.h + 2 * base}});
+        return;
+      }
+      band(y, 0);
+    };
+    for (size_t k = 0; k < common; ++k) {
+      const size_t j = from + k;
+      Node fresh = line_node(lines[j]);
+      if (serialize(*scene.find(kids[j])) != serialize(fresh)) {
+        old_band(kids[j]);
+        band(lines[j].y, lines[j].fontSize);
+        session_->replace_node(kids[j], std::move(fresh));
+      }
+    }
+    for (size_t j = from + common; j < toOld; ++j) {
+      old_band(kids[j]);
+      session_->remove_node(kids[j]);
+    }
+    for (size_t j = from + common; j < toNew; ++j) {
+      band(lines[j].y, lines[j].fontSize);
+      session_->insert_node(ids[i], j, line_node(lines[j]));
+    }
+    if (!changes || i >= changes->size() || (*changes)[i].textChanged) {
+      std::string escaped;
+      if (fl && fl->text.size() <= content_.size() &&
+          fl->text.data() == content_.data() + (content_.size() - fl->text.size())) {
+        escaped = escaped_suffix(content_.size() - fl->text.size());
+      } else if (fl) {
+        escaped = escape_xml_text(fl->text);
+      }
+      n = scene.find(ids[i]);
+      memoEscaped_[i] = escaped.size();
+      if (!n->has_attr("data-vxm-text") || n->attr("data-vxm-text") != escaped)
+        session_->set_attr(ids[i], "data-vxm-text", std::move(escaped));
+    }
+    n = scene.find(ids[i]);
+    if (i == 0 && styled) {
+      if (n->attr("data-vxm-charstyles") != spans || !n->has_attr("data-vxm-charstyles"))
+        session_->set_attr(ids[i], "data-vxm-charstyles", spans);
+    } else if (n && n->has_attr("data-vxm-charstyles")) {
+      session_->set_attr(ids[i], "data-vxm-charstyles", std::nullopt);
+    }
+  }
+}
+
 void TextEditor::relayoutArea() {
   invalidateAreaCaches();
-  if (!areaMeasure_ || !session_) return;
+  lastRelayout_ = {};
+  lastBands_.clear();
+  if (!areaMeasure_ || !session_) {
+    areaMemoTrusted_ = false;
+    areaEdit_.reset();
+    return;
+  }
   const Scene& scene = *scene_;
   std::vector<uint64_t> ids;
   std::vector<AreaFrame> frames;
@@ -847,40 +1074,53 @@ void TextEditor::relayoutArea() {
     if (next.empty()) break;
     nid = findByAttrId(next);
   }
-  if (ids.empty()) return;
+  if (ids.empty()) {
+    areaMemoTrusted_ = false;
+    areaEdit_.reset();
+    return;
+  }
   AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return measured(s, f); };
   AreaStyleHooks hooks = areaStyleHooks();
-  AreaChainLayout chain = layout_area_chain(content_, frames, attrs, measure, hooks.measureRange ? &hooks : nullptr);
-  std::string spans = serializeCharStyles();
-  bool styled = !spans.empty() && !charStyles_.empty();
-  for (size_t i = 0; i < ids.size(); ++i) {
-    const Node* n = scene.find(ids[i]);
-    if (!n) continue;
-    const AreaFrameLayout* fl = i < chain.frames.size() ? &chain.frames[i] : nullptr;
-    // The frame's children become exactly the new lines; a child that
-    // already writes as its new line stays, so the document ends as a full
-    // rewrite leaves it while the change set holds only what changed.
-    std::vector<Node> fresh;
-    if (fl) {
-      fresh.reserve(fl->reflow.lines.size());
-      for (const AreaTspan& line : fl->reflow.lines)
-        fresh.push_back(i == 0 && styled ? styledLineNode(line) : area_line_node(line, escape_xml_text(line.text)));
-    }
-    std::vector<std::pair<uint64_t, std::string>> old;
-    old.reserve(n->children.size());
-    for (const Node& c : n->children) old.emplace_back(c.nid, serialize(c));
-    const size_t common = std::min(old.size(), fresh.size());
-    for (size_t j = 0; j < common; ++j)
-      if (old[j].second != serialize(fresh[j])) session_->replace_node(old[j].first, std::move(fresh[j]));
-    for (size_t j = common; j < old.size(); ++j) session_->remove_node(old[j].first);
-    for (size_t j = common; j < fresh.size(); ++j) session_->insert_node(ids[i], j, std::move(fresh[j]));
-    session_->set_attr(ids[i], "data-vxm-text", fl ? escape_xml_text(fl->text) : std::string());
-    n = scene.find(ids[i]);
-    if (i == 0 && styled) {
-      session_->set_attr(ids[i], "data-vxm-charstyles", spans);
-    } else if (n && n->has_attr("data-vxm-charstyles")) {
-      session_->set_attr(ids[i], "data-vxm-charstyles", std::nullopt);
-    }
+  const bool hooked = static_cast<bool>(hooks.measureRange);
+  const bool styled = hooked && !serializeCharStyles().empty();
+  AreaChainLayout chain;
+  std::vector<AreaFrameChange> changes;
+  const bool incremental = areaMemoUsable(ids, frames, attrs, hooked);
+  if (incremental) {
+    chain = relayout_area_chain(content_, frames, attrs, measure, hooked ? &hooks : nullptr, areaMemo_, *areaEdit_,
+                                &areaMemo_, &changes, &lastRelayout_, false);
+  } else {
+    chain = layout_area_chain(content_, frames, attrs, measure, hooked ? &hooks : nullptr, &areaMemo_);
+    lastRelayout_.full = true;
+    for (const AreaFrameMemo& f : areaMemo_.frames) lastRelayout_.linesLaid += f.lines.size();
+  }
+  if (areaEdit_) areaEditApplied_ = *areaEdit_;
+  areaEdit_.reset();
+  writeAreaFrames(ids, chain, incremental && !lastRelayout_.full ? &changes : nullptr, styled);
+  memoChildren_.assign(ids.size(), {});
+  for (size_t i = 0; i < ids.size(); ++i)
+    if (const Node* n = scene.find(ids[i]))
+      for (const Node& c : n->children) memoChildren_[i].push_back(c.nid);
+  memoIds_ = std::move(ids);
+  memoFrames_ = std::move(frames);
+  memoAttrs_ = std::move(attrs);
+  memoStyled_ = hooked;
+  if (incremental && memoStory_.size() + areaEditApplied_.newEnd == content_.size() + areaEditApplied_.oldEnd) {
+    memoStory_.replace(areaEditApplied_.start, areaEditApplied_.oldEnd - areaEditApplied_.start, content_,
+                       areaEditApplied_.start, areaEditApplied_.newEnd - areaEditApplied_.start);
+  } else {
+    memoStory_ = content_;
+  }
+  areaMemoTrusted_ = true;
+  areaMemoCommitted_ = false;
+  // The editor's frame is the chain's first: its lines answer the queries.
+  if (!chain.frames.empty()) {
+    areaFrameCache_ = memoFrames_[0];
+    areaAttrsCache_ = memoAttrs_[0];
+    areaLinesCache_ = chain.frames[0].reflow.lines;
+    areaOverflow_ = chain.frames[0].reflow.overflow;
+    areaOverflowValid_ = true;
+    areaLinesValid_ = true;
   }
 }
 
@@ -901,7 +1141,7 @@ bool TextEditor::changeCase(std::string_view mode) {
   std::vector<size_t> starts;
   std::string converted = convert_case(range, mode, &starts);
   if (converted == range) return false;
-  if (!session_ && scene_) session_.emplace(scene_->begin("Change Case"));
+  beginSession("Change Case");
   goalXValid_ = false;
 
   // Source code point starts within the range, beside where each one's
@@ -913,6 +1153,7 @@ bool TextEditor::changeCase(std::string_view mode) {
   charStyles_.clear();
   const int64_t delta = static_cast<int64_t>(converted.size()) - static_cast<int64_t>(range.size());
   content_.replace(b0, b1 - b0, converted);
+  noteAreaEdit(b0, b1 - b0, converted.size());
   rebuildOffsets();
   if (!oldStyles.empty()) {
     auto oldStyle = [&](size_t oldByte) {
@@ -1045,12 +1286,12 @@ double TextEditor::areaMeasureRange(size_t begin, size_t end, const AreaFont& fo
   if (charStyles_.empty()) return measured(std::string_view(content_).substr(begin, end - begin), font);
   double total = 0;
   size_t runStart = begin;
-  AreaFont runFont = styled_area_font(font, charStyleAt(stops_.caretOfByteOffset(begin)));
+  AreaFont runFont = styled_area_font(font, styleRef(stops_.caretOfByteOffset(begin)));
   size_t pos = begin;
   while (pos < end) {
     size_t next = std::min<size_t>(pos + utf8_step(content_, pos), end);
     if (next < end) {
-      AreaFont f = styled_area_font(font, charStyleAt(stops_.caretOfByteOffset(next)));
+      AreaFont f = styled_area_font(font, styleRef(stops_.caretOfByteOffset(next)));
       if (!same_measure_font(f, runFont)) {
         total += measured(std::string_view(content_).substr(runStart, next - runStart), runFont);
         runStart = next;
@@ -1068,7 +1309,7 @@ double TextEditor::areaMaxFontSize(size_t begin, size_t end, const AreaFont& fon
   if (charStyles_.empty()) return size;
   end = std::min(end, content_.size());
   for (size_t pos = begin; pos < end; pos += utf8_step(content_, pos))
-    size = std::max(size, styled_area_font(font, charStyleAt(stops_.caretOfByteOffset(pos))).size);
+    size = std::max(size, styled_area_font(font, styleRef(stops_.caretOfByteOffset(pos))).size);
   return size;
 }
 
@@ -1103,12 +1344,12 @@ Node TextEditor::styledLineNode(const AreaTspan& line) const {
   };
   for (size_t k = 0; k < text.size();) {
     size_t step = utf8_step(text, k);
-    CharStyle style = charStyleAt(stops_.caretOfByteOffset(line.start + k));
+    const CharStyle& style = styleRef(stops_.caretOfByteOffset(line.start + k));
     std::string sig = char_style_signature(style);
     if (sig != runSig) {
       flush();
       runSig = std::move(sig);
-      runStyle = std::move(style);
+      runStyle = style;
     }
     run.append(text, k, step);
     k += step;
@@ -1204,6 +1445,8 @@ void TextEditor::applyCharStyle(uint64_t a, uint64_t b, const CharStyle& style) 
   if (a >= last) return;
   openSession();
   goalXValid_ = false;
+  const size_t b0 = stops_.byteOffsetOfCaret(a), b1 = stops_.byteOffsetOfCaret(last);
+  noteAreaEdit(b0, b1 - b0, b1 - b0);
   apply_keys(charStyles_, stops_.count(), a, last, style);
   writeBack();
 }
@@ -1223,6 +1466,7 @@ bool TextEditor::previewCharStyle(uint64_t a, uint64_t b, const CharStyle& style
   writeBack();
   tx = std::move(*session_);
   session_.reset();
+  areaMemoTrusted_ = false;
   goalXValid_ = false;
   return true;
 }
@@ -1323,9 +1567,11 @@ const std::vector<AreaTspan>& TextEditor::areaLayout(AreaFrame* frame, AreaAttrs
     } else if (areaMeasure_) {
       AreaStyleHooks hooks = areaStyleHooks();
       AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return measured(s, f); };
-      areaLinesCache_ =
-          layout_area(content_, areaFrameCache_, areaAttrsCache_, measure, hooks.measureRange ? &hooks : nullptr)
-              .lines;
+      AreaReflow r =
+          layout_area(content_, areaFrameCache_, areaAttrsCache_, measure, hooks.measureRange ? &hooks : nullptr);
+      areaLinesCache_ = std::move(r.lines);
+      areaOverflow_ = r.overflow;
+      areaOverflowValid_ = true;
     } else {
       areaLinesCache_.clear();
     }
@@ -1345,70 +1591,9 @@ double TextEditor::lineLeft(const AreaTspan& line, const AreaFont& font) const {
   return line.x;
 }
 
-namespace {
-
-// Strong right-to-left (1), strong left-to-right (0) or neutral (-1).
-int strong_direction(uint32_t cp) {
-  switch (u_charDirection(static_cast<UChar32>(cp))) {
-    case U_RIGHT_TO_LEFT:
-    case U_RIGHT_TO_LEFT_ARABIC:
-    case U_RIGHT_TO_LEFT_EMBEDDING:
-    case U_RIGHT_TO_LEFT_OVERRIDE:
-    case U_RIGHT_TO_LEFT_ISOLATE:
-      return 1;
-    case U_LEFT_TO_RIGHT:
-    case U_LEFT_TO_RIGHT_EMBEDDING:
-    case U_LEFT_TO_RIGHT_OVERRIDE:
-    case U_LEFT_TO_RIGHT_ISOLATE:
-      return 0;
-    default:
-      return -1;
-  }
-}
-
-}  // namespace
-
-std::vector<TextEditor::VisualCluster> TextEditor::visualClusters(const AreaTspan& line) const {
-  std::vector<VisualCluster> out;
-  if (!areaClusters_ || !charStyles_.empty() || line.text.empty()) return out;
-  bool anyRtl = false;
-  for (size_t pos = 0; pos < line.text.size() && !anyRtl;) anyRtl = strong_direction(utf8_decode_at(line.text, pos)) == 1;
-  if (!anyRtl) return out;
-  const std::vector<AreaCluster> clusters = areaClusters_(line.text, areaAttrsCache_.font);
-  if (clusters.empty()) return out;
-  // Each cluster's first glyph gives its left edge in either direction; its
-  // right edge is the next left edge to the right, or the line's end.
-  double end = 0;
-  std::vector<double> lefts;
-  for (const AreaCluster& c : clusters) {
-    if (!std::isfinite(c.x0) || !std::isfinite(c.x1) || c.start >= c.end || c.end > line.text.size()) return {};
-    end = std::max({end, c.x0, c.x1});
-    lefts.push_back(c.x0);
-  }
-  std::sort(lefts.begin(), lefts.end());
-  std::vector<int> dirs;
-  for (const AreaCluster& c : clusters) {
-    auto next = std::upper_bound(lefts.begin(), lefts.end(), c.x0);
-    size_t pos = c.start;
-    dirs.push_back(strong_direction(utf8_decode_at(line.text, pos)));
-    out.push_back({c.start, c.end, c.x0, next == lefts.end() ? end : *next, dirs.back() == 1});
-  }
-  // Neutrals follow the glyphs: one placed left of the cluster before it (or
-  // right of the one after it) sits in a right-to-left run.
-  for (size_t i = 0; i < out.size(); ++i)
-    if (dirs[i] == -1)
-      out[i].rtl = (i > 0 && out[i - 1].left > out[i].left) || (i + 1 < out.size() && out[i + 1].left < out[i].left);
-  return out;
-}
-
-double TextEditor::visualCaretX(const std::vector<VisualCluster>& v, size_t offset) {
-  for (const VisualCluster& c : v)
-    if (c.start == offset) return c.rtl ? c.right : c.left;
-  const VisualCluster* last = nullptr;
-  for (const VisualCluster& c : v)
-    if (c.start < offset && (!last || c.start > last->start)) last = &c;
-  if (!last) return v.empty() ? 0 : (v.front().rtl ? v.front().right : v.front().left);
-  return last->rtl ? last->left : last->right;
+std::vector<VisualCluster> TextEditor::visualClusters(const AreaTspan& line) const {
+  if (!areaClusters_ || !charStyles_.empty() || line.text.empty() || !holds_rtl_text(line.text)) return {};
+  return visual_clusters(line.text, areaClusters_(line.text, areaAttrsCache_.font));
 }
 
 std::optional<CaretRect> TextEditor::areaCaretRect() {
@@ -1432,7 +1617,7 @@ std::optional<CaretRect> TextEditor::areaCaretRect() {
   size_t b = line.start, d = line.start + line.text.size();
   const std::vector<VisualCluster> v = visualClusters(line);
   double w = v.empty() ? areaMeasureRange(b, std::min(std::max(b, a), d), font)
-                       : visualCaretX(v, std::min(std::max(b, a), d) - b);
+                       : visual_caret_x(v, std::min(std::max(b, a), d) - b);
   double s = areaMaxFontSize(b, d, font);
   areaCaretCache_ = {lineLeft(line, font) + w, line.y - 0.8 * s, s};
   areaCaretNull_ = false;
@@ -1441,6 +1626,9 @@ std::optional<CaretRect> TextEditor::areaCaretRect() {
 
 bool TextEditor::areaOverflows() {
   if (!area_ || !areaMeasure_ || !element()) return false;
+  // The layout the last relayout (or query) made of the frame answers, while
+  // nothing changed since.
+  if (areaLinesValid_ && areaOverflowValid_) return areaOverflow_;
   const Node* el = element();
   AreaAttrs attrs = resolve_area_attrs(el);
   attrs.exclusions = wrapExclusionsOf(elementId_);
@@ -1461,7 +1649,7 @@ uint64_t TextEditor::caretInLine(const AreaTspan& line, double x) const {
     double bestDist = 1e300;
     for (uint64_t i = first; i <= last; ++i) {
       const size_t off = std::min<size_t>(stops_.byteOffsetOfCaret(i), lineEnd) - b;
-      const double dist = std::fabs(visualCaretX(v, off) - d);
+      const double dist = std::fabs(visual_caret_x(v, off) - d);
       if (dist < bestDist) {
         bestDist = dist;
         best = i;
@@ -1638,6 +1826,7 @@ bool TextEditor::rewriteInto(Transaction& tx) {
   writeBack();
   tx = std::move(*session_);
   session_.reset();
+  areaMemoTrusted_ = false;
   return true;
 }
 
@@ -1653,6 +1842,7 @@ bool TextEditor::clearCharStyleKeys(const std::vector<std::string>& keys, Transa
   writeBack();
   tx = std::move(*session_);
   session_.reset();
+  areaMemoTrusted_ = false;
   goalXValid_ = false;
   return true;
 }
@@ -1688,6 +1878,7 @@ bool TextEditor::resizeAreaInto(Transaction& tx, double x, double y, double w, d
   setAreaRect(x, y, w, h);
   tx = std::move(*session_);
   session_.reset();
+  areaMemoTrusted_ = false;
   return true;
 }
 
@@ -1787,7 +1978,7 @@ bool TextEditor::fitHeadline() {
   if (!(size > 0)) return false;
   double current = resolve_area_attrs(element()).font.size;
   if (std::fabs(size - current) < 0.01) return false;
-  if (!session_) session_.emplace(scene_->begin("Fit Headline"));
+  beginSession("Fit Headline");
   session_->set_attr(elementId_, "font-size", format_2dp(size));
   relayoutArea();
   return true;

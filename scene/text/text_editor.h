@@ -20,6 +20,7 @@
 #include "scene/text/area_layout.h"
 #include "scene/text/caret_stops.h"
 #include "scene/text/char_styles.h"
+#include "scene/text/visual_carets.h"
 
 namespace svgscene {
 
@@ -88,9 +89,12 @@ class TextEditor {
   const std::string& content() const { return content_; }
   const Caret& caret() const { return caret_; }
   bool hasPending() const { return session_.has_value(); }
+  // The pending transaction, null when none is open.
+  const Transaction* pendingTransaction() const { return session_ ? &*session_ : nullptr; }
   void setAreaMeasure(MeasureFn fn) {
     areaMeasure_ = std::move(fn);
     measureCache_.clear();
+    areaMemoTrusted_ = false;
   }
   // The clusters of a line with their visual edges, beside the width
   // callback: area carets, hit tests and selections in lines that hold
@@ -218,6 +222,16 @@ class TextEditor {
   std::vector<SelRect> areaSelectionRects();
   void moveAreaCaretVertical(bool down, int flags);
   int64_t areaReflowCount() const { return areaReflowCount_; }
+  // What the last relayout of the thread laid out (lines, and whether it
+  // laid out the whole chain).
+  const AreaRelayoutStats& lastRelayoutStats() const { return lastRelayout_; }
+  // Where the last relayout rewrote lines: per frame, the band (in the
+  // frame's own coordinates) of every line it replaced, removed or added.
+  struct AreaDirtyBand {
+    uint64_t frame = 0;
+    SelRect band;
+  };
+  const std::vector<AreaDirtyBand>& lastRelayoutBands() const { return lastBands_; }
 
   // Threads: Create Threaded Text over boxes (the editor's box first),
   // Release Threaded Text and Remove Threading leave their transaction
@@ -245,6 +259,7 @@ class TextEditor {
 
  private:
   const Node* element() const;
+  const CharStyle& styleRef(uint64_t caret) const;
   uint64_t lastCaret() const { return stops_.count(); }
   uint64_t clampCaret(uint64_t c) const { return std::min(c, lastCaret()); }
   void clampSelection();
@@ -283,6 +298,7 @@ class TextEditor {
   AreaAttrs areaAttrsCache_;
   int64_t areaReflowCount_ = 0;
   bool areaCaretNull_ = false;
+  bool areaOverflow_ = false, areaOverflowValid_ = false;  // of the cached lines' layout
   CaretRect areaCaretCache_;
   uint64_t areaCaretSigA_ = 0, areaCaretSigF_ = 0;
   std::vector<SelRect> areaSelCache_;
@@ -298,23 +314,43 @@ class TextEditor {
   // each style entry (starting at the byte in starts) spreads over the code
   // points it covers, so styles stay on their characters.
   void rebuildSpreadingStyles(const std::vector<uint64_t>& starts);
+  // The stops after an edit of the story's bytes, read again only near it.
+  void editOffsets(size_t start, size_t removed, size_t inserted);
   // The wrap exclusions of a box, its targets found through the index.
   std::vector<AreaExclusion> wrapExclusionsOf(uint64_t nid) const;
   ClusterMeasureFn areaClusters_;
-  // The clusters of a line that holds right-to-left text, in text order,
-  // with offsets from the line's start; empty for other lines or without the
-  // cluster measure.
-  struct VisualCluster {
-    size_t start = 0, end = 0;
-    double left = 0, right = 0;
-    bool rtl = false;
-  };
+  // The clusters of a line that holds right-to-left text with their visual
+  // edges; empty for other lines or without the cluster measure.
   std::vector<VisualCluster> visualClusters(const AreaTspan& line) const;
-  // The caret at a byte offset of such a line: on the leading edge of the
-  // character after it, or at the end on the trailing edge of the last one.
-  static double visualCaretX(const std::vector<VisualCluster>& v, size_t offset);
 
   uint64_t caretInLine(const AreaTspan& line, double x) const;
+
+  // Relayout after an edit starts near it: the layout of the last relayout
+  // with the frames, attributes and children it wrote, trusted while the
+  // document is known to hold what it wrote (the session it was made in is
+  // open, or was committed and the history has not moved since).
+  void noteAreaEdit(size_t start, size_t removed, size_t inserted);
+  // Opens the pending transaction under the label when none is open.
+  void beginSession(std::string label);
+  bool areaMemoUsable(const std::vector<uint64_t>& ids, const std::vector<AreaFrame>& frames,
+                      const std::vector<AreaAttrs>& attrs, bool styled) const;
+  void writeAreaFrames(const std::vector<uint64_t>& ids, const AreaChainLayout& chain,
+                       const std::vector<AreaFrameChange>* changes, bool styled);
+  AreaChainMemo areaMemo_;
+  bool areaMemoTrusted_ = false;
+  bool areaMemoCommitted_ = false;
+  uint64_t memoHistoryCursor_ = 0, memoHistorySize_ = 0, memoNextNid_ = 0;
+  bool memoStyled_ = false;
+  std::string memoStory_;
+  std::vector<uint64_t> memoIds_;
+  std::vector<AreaFrame> memoFrames_;
+  std::vector<AreaAttrs> memoAttrs_;
+  std::vector<std::vector<uint64_t>> memoChildren_;
+  std::vector<size_t> memoEscaped_;  // the length of each frame's "data-vxm-text" as written
+  std::optional<AreaStoryEdit> areaEdit_;  // edits since the last relayout
+  AreaStoryEdit areaEditApplied_;          // the edits the last relayout followed
+  AreaRelayoutStats lastRelayout_;
+  std::vector<AreaDirtyBand> lastBands_;
   double lineLeft(const AreaTspan& line, const AreaFont& font) const;
 };
 

@@ -138,6 +138,7 @@ Chain collect_chain(const Scene& scene, uint64_t start) {
 }  // namespace
 
 void TextEditor::layoutThread(uint64_t start, Transaction& tx) {
+  areaMemoTrusted_ = false;
   if (!areaMeasure_ || !scene_) return;
   const Scene& scene = *scene_;
   Chain chain = collect_chain(scene, start);
@@ -150,6 +151,9 @@ void TextEditor::layoutThread(uint64_t start, Transaction& tx) {
   double base = base_size_of(*head);
   CaretStops stops;
   stops.rebuild(story);
+  // Each character's style, the first span covering it (looked up once, not
+  // per character of every line).
+  const std::vector<CharStyle> perChar = char_styles_from_spans(spans, stops);
   for (size_t i = 0; i < chain.ids.size(); ++i) {
     uint64_t id = chain.ids[i];
     const Node* n = scene.find(id);
@@ -188,14 +192,8 @@ void TextEditor::layoutThread(uint64_t start, Transaction& tx) {
       };
       for (size_t k = 0; k < line.text.size();) {
         size_t step = utf8_step(line.text, k);
-        uint64_t u16 = stops.utf16OffsetOfCaret(stops.caretOfByteOffset(line.start + k));
-        const CharStyle* style = &kNone;
-        for (const CharStyleSpan& s : spans) {
-          if (s.start <= u16 && u16 < s.end) {
-            style = &s.style;
-            break;
-          }
-        }
+        const uint64_t caret = stops.caretOfByteOffset(line.start + k);
+        const CharStyle* style = caret < perChar.size() ? &perChar[caret] : &kNone;
         std::string sig = char_style_signature(*style);
         if (!runStyle || sig != runSig) {
           flush();
@@ -227,7 +225,7 @@ bool TextEditor::createThread(const std::vector<uint64_t>& boxes) {
     any = true;
   }
   if (session_) flushPending();
-  session_.emplace(scene_->begin("Create Threaded Text"));
+  beginSession("Create Threaded Text");
   IdAllocator ids(scene);
   std::vector<std::string> names;
   for (uint64_t b : boxes) {
@@ -254,7 +252,7 @@ bool TextEditor::releaseThread() {
   if (!p && !n && !dangling) return false;
   std::string kept = scene.find(b)->attr("data-vxm-text");
   if (session_) flushPending();
-  session_.emplace(scene_->begin("Release Threaded Text"));
+  beginSession("Release Threaded Text");
   if (p) {
     if (n) {
       session_->set_attr(p, "data-vxm-thread-next", id_of(scene, n));
@@ -289,12 +287,12 @@ bool TextEditor::removeThreading() {
   AreaMeasureFn measure = [this](std::string_view s, const AreaFont& f) { return measured(s, f); };
   AreaChainLayout layout = layout_area_chain(story, chain.frames, chain.attrs, measure, nullptr);
   if (session_) flushPending();
-  session_.emplace(scene_->begin("Remove Threading"));
+  beginSession("Remove Threading");
   for (size_t i = 0; i + 1 < chain.ids.size(); ++i) {
     std::string text;
     if (i < layout.frames.size()) {
       const AreaFrameLayout& fl = layout.frames[i];
-      text = fl.text.substr(0, std::min<size_t>(fl.reflow.consumed, fl.text.size()));
+      text = std::string(fl.text.substr(0, std::min<size_t>(fl.reflow.consumed, fl.text.size())));
     }
     session_->set_attr(chain.ids[i], "data-vxm-text", escape_xml_text(text));
   }
@@ -335,7 +333,7 @@ bool TextEditor::linkThreadTo(uint64_t target, Transaction& tx) {
 
 bool TextEditor::linkThread(uint64_t target) {
   if (!area_ || !areaMeasure_ || !scene_ || session_) return false;
-  session_.emplace(scene_->begin("Link Threaded Text"));
+  beginSession("Link Threaded Text");
   if (!linkThreadTo(target, *session_)) {
     session_.reset();  // a transaction dropped uncommitted is rolled back
     return false;

@@ -154,7 +154,7 @@ bool TextEditor::makeTextWrap(const std::vector<uint64_t>& nids) {
     if (allIds && scene.find(elementId_)->attr("data-vxm-wrap-targets") == joined) return false;
   }
   if (session_) flushPending();
-  session_.emplace(scene_->begin("Make Text Wrap"));
+  beginSession("Make Text Wrap");
   IdAllocator ids(scene);
   if (textId.empty()) {
     textId = ids.next();
@@ -202,7 +202,7 @@ bool TextEditor::releaseTextWrap(const std::vector<uint64_t>& nids) {
   }
   if (!any) return false;
   if (session_) flushPending();
-  session_.emplace(scene_->begin("Release Text Wrap"));
+  beginSession("Release Text Wrap");
   for (const std::string& id : released) {
     uint64_t o = resolve_id_ref(scene, id);
     const Node* on = o ? scene.find(o) : nullptr;
@@ -229,6 +229,7 @@ bool TextEditor::reflowAreaInto(Transaction& tx) {
   setAreaRect(r.x, r.y, r.w, r.h);
   tx = std::move(*session_);
   session_.reset();
+  areaMemoTrusted_ = false;
   return true;
 }
 

@@ -232,7 +232,7 @@ TEST_F(CreateToolsTest, FreehandStrokesReportPointsAndTimes) {
 }
 
 TEST_F(CreateToolsTest, UnknownToolsDisabledInteractionAndSpacePanChangeNoDocument) {
-  for (const char* tool : {"nosuchtool", "path", "text", "xrotate"}) {
+  for (const char* tool : {"nosuchtool", "path", "xrotate"}) {
     SCOPED_TRACE(tool);
     view->setActiveTool(tool);
     drag(at(20, 20), at(60, 60));

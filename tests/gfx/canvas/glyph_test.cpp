@@ -1,8 +1,11 @@
 // Glyph runs drawn, stroked and used as a clip through the canvas.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "gfx/canvas.h"
 #include "gfx/font_manager.h"
+#include "gfx/glyph_run.h"
 #include "gfx/surface.h"
 #include "gfx/typeface.h"
 #include "golden.h"
@@ -96,4 +99,35 @@ TEST(GlyphRunDrawing, Golden) {
   c->restore();
   EXPECT_TRUE(gfxtest::matchesGolden(*s, "glyph_runs"));
   EXPECT_GT(inkedPixels(*s), 600);
+}
+
+// A long run drawn through a small clip (a tile of a long line of text)
+// leaves out the glyphs that cannot reach the clip, and draws exactly what
+// the whole run's outlines draw, filled, stroked wide and under a turn.
+TEST(GlyphRunDrawing, LongRunsInASmallClipDrawAsWhole) {
+  TypefaceRef tf = FontManager::Default().matchFamilyStyle("DejaVu Sans", FontStyle::Normal());
+  if (!tf || tf->charToGlyph('H') == 0) GTEST_SKIP() << "no DejaVu Sans";
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "Wow gly ";
+  const GlyphRun run = runOf(tf, text.c_str(), 20, {-300, 40});
+  for (int variant = 0; variant < 3; ++variant) {
+    SCOPED_TRACE(variant);
+    Paint p(kColorBlack);
+    p.setAntiAlias(true);
+    if (variant == 1) {
+      p.setStyle(PaintStyle::Stroke);
+      p.setStrokeWidth(9);
+    }
+    auto whole = Surface::MakeRaster(64, 64), culled = Surface::MakeRaster(64, 64);
+    for (Surface* s : {whole.get(), culled.get()}) {
+      Canvas* c = s->getCanvas();
+      c->clipRect(Rect::LTRB(8, 8, 56, 56), true);
+      if (variant == 2) c->concat(Matrix::RotateDeg(20, {32, 32}));
+    }
+    whole->getCanvas()->drawPath(glyphRunPath(run), p);
+    culled->getCanvas()->drawGlyphRun(run, p);
+    EXPECT_GT(inkedPixels(*culled), 100);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) ASSERT_EQ(culled->getPixel(x, y), whole->getPixel(x, y)) << x << "," << y;
+  }
 }

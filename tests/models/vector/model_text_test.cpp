@@ -13,6 +13,7 @@
 #include "scene/core/base64.h"
 #include "scene/text/area_layout.h"
 #include "scene/text/text_editor.h"
+#include "scene/text/text_wrap.h"
 
 using namespace vxmtest;
 using Json = nlohmann::json;
@@ -543,4 +544,34 @@ TEST(ModelText, TextPencilRuns) {
   EXPECT_FALSE(m->masterTextPencilStroke(std::string(), std::string("a"), {}, {}, {}, std::nullopt, 12, 0,
                                          std::nullopt, std::nullopt));
   EXPECT_FALSE(m->canUndo());
+}
+
+// With the wrap hook installed (as the canvas installs it at start-up), a
+// nudge of the object a text wraps around lays the text out again inside the
+// nudge's own undo step; undo gives the bytes before the nudge back.
+TEST(ModelText, NudgingAWrapObjectReflowsTheText) {
+  const std::string text = doc_of(
+      "<text id=\"t\" data-vxm-area=\"150,200\" data-vxm-text=\"aa bb cc dd ee ff gg hh ii jj kk ll mm nn\"/>"
+      "<rect id=\"r\" x=\"70\" y=\"-5\" width=\"90\" height=\"100\"/>");
+  auto m = loaded(text);
+  {
+    svgscene::TextEditor ed(m->masterScene().get(), by_id(*m, "t")->nid);
+    ed.setAreaMeasure(vxm_area_measure());
+    ASSERT_TRUE(ed.makeTextWrap({by_id(*m, "r")->nid}));
+  }
+  auto lines = [&] {
+    std::vector<std::string> out;
+    for (const svgscene::Node& c : by_id(*m, "t")->children) out.push_back(svgscene::text_content_of(c));
+    return out;
+  };
+  const std::vector<std::string> wrapped = lines();
+  svgscene::install_area_wrap_reflow(vxm_area_measure());
+  const int64_t steps = m->undoCursor();
+  ASSERT_TRUE(m->masterNudgeSelection({nid_of(*m, "r")}, 0, 400));
+  svgscene::install_area_wrap_reflow({});
+  EXPECT_EQ(m->undoCursor(), steps + 1);
+  EXPECT_NE(lines(), wrapped);
+  EXPECT_LT(lines().size(), wrapped.size());  // the lines use the whole width again
+  m->undo();
+  EXPECT_EQ(lines(), wrapped);
 }

@@ -9,7 +9,9 @@
 
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
+#include "scene/core/change_kinds.h"
 #include "scene/core/writer.h"
+#include "scene/geometry/attr_util.h"
 
 using namespace svgscene;
 
@@ -158,6 +160,15 @@ TEST(MergedAttributeEdits, UndoGivesOriginalBytesAfterOtherEditsOfTheNode) {
          t.set_attr(r, "y", "6");
          t.set_ordered_attrs(r, s.find(r)->attrs);
          t.set_attr(r, "y", "8");
+       }},
+      {"set on the parent, move its child out and back, set again",
+       [](Scene& s, Transaction& t) {
+         uint64_t b = transaction_rules_nid_of(s, "b"), r = transaction_rules_nid_of(s, "r");
+         t.set_attr(b, "x", "4");
+         Node copy = *s.find(r);
+         t.remove_node(r);
+         t.insert_node(b, 0, std::move(copy));
+         t.set_attr(b, "x", "9");
        }},
   };
   for (const Case& c : cases) {
@@ -324,5 +335,100 @@ TEST(History, StructuralStepsFindTheirNodeAfterUntrackedEdits) {
     EXPECT_EQ(group(), c.after_undo);
     s.redo();
     EXPECT_EQ(group(), c.after_redo);
+  }
+}
+
+// Edits of a node's attributes merge into one change across edits that put
+// other nodes in or out of the tree (an editor rewriting a text's lines while
+// it keeps setting the text's story): the change set does not grow with the
+// number of edits, and undo and redo still give the bytes before and after.
+TEST(MergedAttributeEdits, MergeAcrossEditsOfOtherNodes) {
+  Scene s(parse_svg(kTransactionRulesDoc));
+  const uint64_t b = transaction_rules_nid_of(s, "b");
+  Transaction t = s.begin("Type");
+  for (int i = 0; i < 50; ++i) {
+    t.set_attr(b, "data-story", std::string(static_cast<size_t>(i) + 1, 'a'));
+    const Node* first = s.find(b)->children.empty() ? nullptr : &s.find(b)->children.front();
+    Node line = make_element("tspan", {{"n", std::to_string(i)}});
+    if (first) {
+      t.replace_node(first->nid, std::move(line));
+    } else {
+      t.insert_node(b, 0, std::move(line));
+    }
+  }
+  size_t attrChanges = 0;
+  for (size_t i = 0; i < t.changes().size(); ++i)
+    if (dynamic_cast<const SetAttrChange*>(&t.changes().at(i))) ++attrChanges;
+  EXPECT_EQ(attrChanges, 1u);
+  const std::string edited = serialize(s.root());
+  s.commit(t);
+  s.undo();
+  EXPECT_EQ(serialize(s.root()), kTransactionRulesDoc);
+  s.redo();
+  EXPECT_EQ(serialize(s.root()), edited);
+}
+
+// A node that this transaction put into the tree (inserted, or put in place
+// of another) and replaces again is not recorded twice: the first change now
+// puts the last node there. Undo and redo still give the bytes before and
+// after, also when the node was moved, or its parent's other children
+// changed, in between.
+TEST(MergedNodeEdits, ReplacingANodeOfTheTransactionUpdatesItsChange) {
+  struct Case {
+    const char* label;
+    std::function<void(Scene&, Transaction&)> edit;
+    size_t changes;
+  };
+  auto line = [](int n) { return make_element("tspan", {{"n", std::to_string(n)}}); };
+  const std::vector<Case> cases = {
+      {"replace three times",
+       [&](Scene& s, Transaction& t) {
+         uint64_t r = transaction_rules_nid_of(s, "r");
+         for (int i = 0; i < 3; ++i) r = t.replace_node(r, line(i));
+       },
+       1},
+      {"insert, then replace twice",
+       [&](Scene& s, Transaction& t) {
+         uint64_t n = t.insert_node(transaction_rules_nid_of(s, "b"), 0, line(0));
+         n = t.replace_node(n, line(1));
+         t.replace_node(n, line(2));
+       },
+       1},
+      {"replace, insert a sibling before it, replace",
+       [&](Scene& s, Transaction& t) {
+         uint64_t r = t.replace_node(transaction_rules_nid_of(s, "r"), line(0));
+         t.insert_node(transaction_rules_nid_of(s, "a"), 0, line(9));
+         t.replace_node(r, line(1));
+       },
+       2},
+      {"replace, move it, replace",
+       [&](Scene& s, Transaction& t) {
+         uint64_t r = t.replace_node(transaction_rules_nid_of(s, "r"), line(0));
+         t.reorder_node(r, transaction_rules_nid_of(s, "b"), 0);
+         t.replace_node(r, line(1));
+       },
+       3},
+      {"replace, set an attribute of it, replace",
+       [&](Scene& s, Transaction& t) {
+         uint64_t r = t.replace_node(transaction_rules_nid_of(s, "r"), line(0));
+         t.set_attr(r, "x", "4");
+         t.replace_node(r, line(1));
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Scene s(parse_svg(kTransactionRulesDoc));
+    Transaction t = s.begin(c.label);
+    c.edit(s, t);
+    EXPECT_EQ(t.changes().size(), c.changes);
+    const std::string edited = serialize(s.root());
+    s.commit(t);
+    s.undo();
+    EXPECT_EQ(serialize(s.root()), kTransactionRulesDoc);
+    s.redo();
+    EXPECT_EQ(serialize(s.root()), edited);
+    s.undo();
+    EXPECT_EQ(serialize(s.root()), kTransactionRulesDoc);
   }
 }

@@ -2,6 +2,7 @@
 // 10 units wide whatever the font, so breaks and positions are exact.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -391,4 +392,135 @@ TEST(AreaLayout, StyledSpans) {
   EXPECT_EQ(f.letterSpacing, "0.1em");
   EXPECT_EQ(styled_area_font(base, {{"fs", "-3"}}).size, 16);
   EXPECT_EQ(tracking_to_em(""), "");
+}
+
+// A relayout after an edit lays out only the lines near it, yet answers
+// exactly what a full layout of the edited story answers, and the lines it
+// reports unchanged are the ones before it, unchanged. Random stories and
+// edits (and style edits, through the style hooks of the first frame) over
+// chains of frames with alignments, indents, hyphenation, paragraph
+// overrides, vertical alignment and exclusions.
+TEST(AreaLayout, RelayoutAfterAnEditEqualsAFullLayout) {
+  uint32_t seed = 39;
+  auto R = [&](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  static const char* kPieces[] = {"a", "bb", "ccc", "dddddd", "eeeeeeeeeeeeeeeeeee", " ", " ", "  ", "\n", "é",
+                                  "日本", "x"};
+  auto story = [&](uint32_t n) {
+    std::string s;
+    for (uint32_t i = 0; i < n; ++i) s += kPieces[R(12)];
+    return s;
+  };
+  std::string text;
+  std::vector<int> sizes;  // a font size per byte, read by the style hooks
+  const AreaMeasureFn measure = [](std::string_view s, const AreaFont& f) {
+    double w = 0;
+    for (unsigned char c : s) w += (c % 7) + 3;
+    return w * f.size / 16;
+  };
+  AreaStyleHooks hooks;
+  hooks.measureRange = [&](size_t a, size_t b, const AreaFont& f) {
+    double w = 0;
+    for (size_t i = a; i < b && i < text.size(); ++i) w += ((static_cast<unsigned char>(text[i]) % 7) + 3) * sizes[i] / 16.0;
+    return w * f.size / 16;
+  };
+  hooks.maxFontSize = [&](size_t a, size_t b, const AreaFont& f) {
+    double m = f.size;
+    for (size_t i = a; i < b && i < text.size(); ++i) m = std::max(m, static_cast<double>(sizes[i]));
+    return m;
+  };
+  auto same = [](const AreaReflow& a, const AreaReflow& b) {
+    if (a.consumed != b.consumed || a.overflow != b.overflow || a.empty != b.empty || a.lines.size() != b.lines.size())
+      return false;
+    for (size_t i = 0; i < a.lines.size(); ++i) {
+      const AreaTspan &x = a.lines[i], &y = b.lines[i];
+      if (x.x != y.x || x.y != y.y || x.anchor != y.anchor || x.text != y.text || x.start != y.start ||
+          x.end != y.end || x.fontSize != y.fontSize || x.lineHeight != y.lineHeight)
+        return false;
+    }
+    return true;
+  };
+  size_t laid = 0, edits = 0;
+  for (int round = 0; round < 400; ++round) {
+    const bool styled = round % 2 == 1;
+    AreaAttrs a = attrs();
+    static const char* kAlign[] = {"l", "c", "r", "jl", "jc", "jr", "ja"};
+    static const char* kVAlign[] = {"top", "top", "center", "bottom", "justify"};
+    a.align = kAlign[R(7)];
+    a.vAlign = kVAlign[R(5)];
+    a.indentFirst = R(3) ? 0 : static_cast<double>(R(40)) - 10;
+    a.hyphenate = R(2) == 1;
+    a.spaceAfter = R(2) ? 0 : R(10);
+    if (R(3) == 0) {
+      AreaParaOverride o;
+      o.align = "r";
+      o.indentFirst = 15;
+      a.paraOverrides = {AreaParaOverride{}, o, AreaParaOverride{}, o};
+    }
+    if (R(3) == 0) a.exclusions.push_back({static_cast<double>(R(100)), static_cast<double>(R(100)), 40, 30});
+    std::vector<AreaFrame> frames;
+    const uint32_t count = 1 + R(4);
+    for (uint32_t f = 0; f < count; ++f)
+      frames.push_back({f * 300.0, 0, static_cast<double>(R(150) + 20), static_cast<double>(R(200) + 20)});
+    const std::vector<AreaAttrs> as(count, a);
+    text = story(R(120));
+    sizes.assign(text.size(), 16);
+    AreaChainMemo memo;
+    AreaChainLayout before = layout_area_chain(text, frames, as, measure, styled ? &hooks : nullptr, &memo);
+    // The layout's texts are views of the story, which the edits change.
+    std::vector<std::string> beforeTexts;
+    for (const AreaFrameLayout& fl : before.frames) beforeTexts.emplace_back(fl.text);
+    for (int e = 0; e < 20; ++e) {
+      const size_t n = text.size();
+      const size_t at = n ? R(static_cast<uint32_t>(n + 1)) : 0;
+      AreaStoryEdit edit;
+      if (styled && n && R(5) == 0) {
+        const size_t len = std::min<size_t>(n - at, R(10));
+        for (size_t i = at; i < at + len; ++i) sizes[i] = 10 + static_cast<int>(R(20));
+        edit = {at, at + len, at + len};
+      } else {
+        const size_t removed = R(3) ? 0 : std::min<size_t>(n - at, R(8));
+        const std::string ins = R(4) ? std::string(kPieces[R(12)]) : story(R(5));
+        text.replace(at, removed, ins);
+        sizes.erase(sizes.begin() + static_cast<ptrdiff_t>(at), sizes.begin() + static_cast<ptrdiff_t>(at + removed));
+        sizes.insert(sizes.begin() + static_cast<ptrdiff_t>(at), ins.size(), R(4) ? 16 : 10 + static_cast<int>(R(20)));
+        edit = {at, at + removed, at + ins.size()};
+      }
+      AreaChainMemo next;
+      std::vector<AreaFrameChange> changes;
+      AreaRelayoutStats stats;
+      AreaChainLayout inc = relayout_area_chain(text, frames, as, measure, styled ? &hooks : nullptr, memo, edit, &next,
+                                                &changes, &stats);
+      AreaChainLayout full = layout_area_chain(text, frames, as, measure, styled ? &hooks : nullptr);
+      ASSERT_FALSE(stats.full);
+      ASSERT_EQ(inc.overflow, full.overflow) << round << "/" << e;
+      for (uint32_t f = 0; f < count; ++f) {
+        ASSERT_EQ(inc.frames[f].text, full.frames[f].text) << round << "/" << e << " frame " << f;
+        ASSERT_TRUE(same(inc.frames[f].reflow, full.frames[f].reflow)) << round << "/" << e << " frame " << f;
+        const AreaFrameChange& c = changes[f];
+        const auto& nl = inc.frames[f].reflow.lines;
+        const auto& ol = before.frames[f].reflow.lines;
+        ASSERT_TRUE(c.from <= c.toNew && c.from <= c.toOld && c.toNew <= nl.size() && c.toOld <= ol.size() &&
+                    nl.size() - c.toNew == ol.size() - c.toOld)
+            << round << "/" << e << " frame " << f;
+        for (size_t j = 0; j < nl.size(); ++j) {
+          if (j >= c.from && j < c.toNew) continue;
+          const AreaTspan& o = ol[j < c.from ? j : j - c.toNew + c.toOld];
+          ASSERT_TRUE(nl[j].text == o.text && nl[j].x == o.x && nl[j].y == o.y && nl[j].anchor == o.anchor)
+              << round << "/" << e << " frame " << f << " line " << j;
+        }
+        if (!c.textChanged) EXPECT_EQ(inc.frames[f].text, beforeTexts[f]);
+      }
+      laid += stats.linesLaid;
+      ++edits;
+      memo = std::move(next);
+      before = std::move(inc);
+      beforeTexts.clear();
+      for (const AreaFrameLayout& fl : before.frames) beforeTexts.emplace_back(fl.text);
+    }
+  }
+  // Far fewer lines than the stories hold are laid out again.
+  EXPECT_LT(static_cast<double>(laid) / static_cast<double>(edits), 6.0);
 }

@@ -106,3 +106,36 @@ TEST(CaretStops, SpansRoundTripOverWideCharacters) {
   EXPECT_TRUE(char_styles_from_spans({{40, 50, bold}}, s).empty());
   EXPECT_EQ(serialize_char_styles({}, s), "");
 }
+
+// Edits read only the characters near them again: the tables must equal a
+// rebuild's after every edit, including edits that join or split UTF-8
+// sequences (a lead byte meeting its continuation, a surrogate's bytes).
+TEST(CaretStops, EditsMatchARebuild) {
+  const char* pieces[] = {"a", " ", "\n", "\xC3", "\xA9", "\xC3\xA9", "\xE2\x82", "\xAC", "\xF0\x9F\x98\x80",
+                          "\xED\xA0\x80", "\xFF", "\r\n", "xyz"};
+  uint32_t seed = 11;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (uint32_t i = next(12); i > 0; --i) text += pieces[next(13)];
+    CaretStops edited;
+    edited.rebuild(text);
+    for (int e = 0; e < 25; ++e) {
+      const size_t start = text.empty() ? 0 : next(static_cast<uint32_t>(text.size() + 1));
+      const size_t removed = next(3) == 0 ? std::min<size_t>(text.size() - start, next(5)) : 0;
+      std::string ins;
+      for (uint32_t i = next(3); i > 0; --i) ins += pieces[next(13)];
+      text.replace(start, removed, ins);
+      edited.edit(text, start, removed, ins.size());
+      CaretStops fresh;
+      fresh.rebuild(text);
+      ASSERT_EQ(edited.stops(), fresh.stops()) << round << "/" << e;
+      ASSERT_EQ(edited.lineStarts(), fresh.lineStarts()) << round << "/" << e;
+      for (uint64_t c = 0; c <= fresh.count(); ++c)
+        ASSERT_EQ(edited.utf16OffsetOfCaret(c), fresh.utf16OffsetOfCaret(c)) << round << "/" << e << " at " << c;
+    }
+  }
+}

@@ -400,56 +400,113 @@ TEST(TextTyping, AreaTypeOptions) {
 }
 
 // After every edit the frames hold exactly what laying the story out into
-// empty frames writes, although only the lines that changed were rewritten.
+// empty frames writes, although only the lines near the edit were laid out
+// again and only the lines that changed were rewritten: threaded frames
+// around a wrap object, and frames with vertical alignment, paragraph
+// overrides, hyphenation and a first-line indent.
 TEST(TextTyping, EditsWriteWhatAFullRelayoutWrites) {
-  const std::string file =
+  const std::string paraOverrides = base64_encode(R"([null,{"align":"r","ifi":12},null,{"hy":1}])");
+  const std::vector<std::string> files = {
       std::string(kHead) +
-      R"(<text id="a" x="0" y="0" data-vxm-area="120,60" data-vxm-thread-next="b" data-vxm-wrap-targets="w" )"
-      R"(data-vxm-text="one two three four five six seven eight nine ten eleven twelve"/>)"
-      R"(<text id="b" x="200" y="0" data-vxm-area="120,60" data-vxm-thread-next="c"/>)"
-      R"(<text id="c" x="400" y="0" data-vxm-area="90,200"/>)"
-      R"(<rect id="w" x="60" y="10" width="20" height="15"/></svg>)";
-  SceneDoc doc(file);
-  const std::string before = doc.text();
-  auto full_relayout = [](const std::string& text) {
-    SceneDoc fresh(text);
-    Transaction tx = fresh.scene.begin("full");
-    for (const char* id : {"a", "b", "c"}) {
-      std::vector<uint64_t> kids;
-      for (const Node& k : fresh.el(id).children) kids.push_back(k.nid);
-      for (uint64_t k : kids) tx.remove_node(k);
-    }
-    TextEditor ed(&fresh.scene, fresh.nid("a"));
-    ed.setAreaMeasure(text_typing_ten_per_char);
-    EXPECT_TRUE(ed.rewriteInto(tx));
-    fresh.scene.commit(tx);
-    return fresh.text();
+          R"(<text id="a" x="0" y="0" data-vxm-area="120,60" data-vxm-thread-next="b" data-vxm-wrap-targets="w" )"
+          R"(data-vxm-text="one two three four five six seven eight nine ten eleven twelve"/>)"
+          R"(<text id="b" x="200" y="0" data-vxm-area="120,60" data-vxm-thread-next="c"/>)"
+          R"(<text id="c" x="400" y="0" data-vxm-area="90,200"/>)"
+          R"(<rect id="w" x="60" y="10" width="20" height="15"/></svg>)",
+      std::string(kHead) +
+          R"(<text id="a" x="0" y="0" data-vxm-area="150,90" data-vxm-thread-next="b" data-vxm-valign="center" )"
+          R"(data-vxm-hyphenate="1" data-vxm-indent-first="20" data-vxm-para=")" + paraOverrides + R"(" )"
+          R"(data-vxm-text="alpha beta gamma&#10;delta epsilon zeta eta theta&#10;iota kappa&#10;lambda mu nu"/>)"
+          R"(<text id="b" x="200" y="0" data-vxm-area="110,80" data-vxm-thread-next="c" data-vxm-valign="justify"/>)"
+          R"(<text id="c" x="400" y="0" data-vxm-area="90,300" data-vxm-valign="bottom"/></svg>)",
   };
-  std::mt19937 rng(39);
-  TextEditor ed(&doc.scene, doc.nid("a"));
-  ed.setAreaMeasure(text_typing_ten_per_char);
-  static const char* kPieces[] = {"x", "wide ", " ", "\npasted paragraph\n", "é", "longerwordthanaline"};
-  for (int step = 0; step < 60; ++step) {
-    const uint64_t n = ed.charCount();
-    const uint64_t at = n ? rng() % (n + 1) : 0;
-    switch (rng() % 4) {
-      case 0:
-      case 1:
-        ed.setCaret(at);
-        ed.insertText(kPieces[rng() % 6]);
-        break;
-      case 2:
-        ed.setSelection(at, std::min<uint64_t>(n, at + rng() % 8));
-        ed.deleteBackward();
-        break;
-      default:
-        ed.applyCharStyle(at, std::min<uint64_t>(n, at + 1 + rng() % 10), {{"fw", step % 2 ? "bold" : ""}});
-        break;
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file.substr(0, 160));
+    SceneDoc doc(file);
+    const std::string before = doc.text();
+    auto full_relayout = [](const std::string& text) {
+      SceneDoc fresh(text);
+      Transaction tx = fresh.scene.begin("full");
+      for (const char* id : {"a", "b", "c"}) {
+        std::vector<uint64_t> kids;
+        for (const Node& k : fresh.el(id).children) kids.push_back(k.nid);
+        for (uint64_t k : kids) tx.remove_node(k);
+      }
+      TextEditor ed(&fresh.scene, fresh.nid("a"));
+      ed.setAreaMeasure(text_typing_ten_per_char);
+      EXPECT_TRUE(ed.rewriteInto(tx));
+      fresh.scene.commit(tx);
+      return fresh.text();
+    };
+    std::mt19937 rng(39);
+    TextEditor ed(&doc.scene, doc.nid("a"));
+    ed.setAreaMeasure(text_typing_ten_per_char);
+    static const char* kPieces[] = {"x", "wide ", " ", "\npasted paragraph\n", "é", "longerwordthanaline", "\n"};
+    int incremental = 0;
+    for (int step = 0; step < 150; ++step) {
+      const uint64_t n = ed.charCount();
+      const uint64_t at = n ? rng() % (n + 1) : 0;
+      switch (rng() % 5) {
+        case 0:
+        case 1:
+          // A caret move commits the burst; typing goes on from the lines
+          // the committed step wrote.
+          if (rng() % 3 == 0) ed.setCaret(at);
+          ed.insertText(kPieces[rng() % 7]);
+          break;
+        case 2:
+          ed.setSelection(at, std::min<uint64_t>(n, at + rng() % 8));
+          ed.deleteBackward();
+          break;
+        case 3:
+          ed.deleteForward();
+          break;
+        default:
+          ed.applyCharStyle(at, std::min<uint64_t>(n, at + 1 + rng() % 10),
+                            {{"fw", step % 2 ? "bold" : ""}, {"fs", step % 3 ? "" : "20"}});
+          break;
+      }
+      if (!ed.lastRelayoutStats().full) ++incremental;
+      const std::string now = doc.text();
+      ASSERT_EQ(now, full_relayout(now)) << "step " << step;
     }
-    const std::string now = doc.text();
-    ASSERT_EQ(now, full_relayout(now)) << "step " << step;
+    EXPECT_GT(incremental, 100);
+    ed.flushPending();
+    while (doc.scene.can_undo()) doc.scene.undo();
+    EXPECT_EQ(doc.text(), before);
   }
-  ed.flushPending();
-  while (doc.scene.can_undo()) doc.scene.undo();
-  EXPECT_EQ(doc.text(), before);
+}
+
+// A line that begins with right-to-left text: its first letter's glyph lies
+// at the right end of its word, so the measure's first cluster starts there
+// (it was taken as 0), and each caret before a letter of the word lies left
+// of the one before it.
+TEST(TextTyping, AreaCaretsInLinesThatBeginRightToLeft) {
+  if (!ttest::register_corpus_font("vxm-test-amiri", "Amiri-Regular.ttf")) GTEST_SKIP() << "no corpus fonts";
+  TextEngine* engine = shared_usable_text_engine();
+  ASSERT_TRUE(engine);
+  const std::string word = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";  // five letters
+  AreaFont font;
+  font.family = "vxm-test-amiri";
+  font.size = 20;
+  const TextMeasure m = engine->measure(word + " abc", area_text_font(font));
+  ASSERT_GE(m.clusters.size(), 5u);
+  EXPECT_GT(m.clusters[0].x0, m.clusters[1].x0);  // the first letter is drawn rightmost
+  SceneDoc doc(std::string(kHead) + R"(<text id="t" x="0" y="0" data-vxm-area="400,100" font-size="20" )"
+               R"(font-family="vxm-test-amiri" data-vxm-text=")" + word + R"( abc"/></svg>)");
+  TextEditor ed(&doc.scene, doc.nid("t"));
+  ed.setAreaMeasure([&](const std::string& s, const AreaFont& f) { return engine->measure(s, area_text_font(f)).advance; });
+  ed.setAreaClusterMeasure([&](const std::string& s, const AreaFont& f) {
+    std::vector<AreaCluster> out;
+    for (const TextCluster& c : engine->measure(s, area_text_font(f)).clusters) out.push_back({c.start, c.end, c.x0, c.x1});
+    return out;
+  });
+  // Stops 0 to 4 lie before each letter: on its right (leading) edge.
+  std::vector<double> xs;
+  for (uint64_t c = 0; c <= 4; ++c) {
+    ed.setCaret(c);
+    ASSERT_TRUE(ed.areaCaretRect());
+    xs.push_back(ed.areaCaretRect()->x);
+  }
+  for (size_t i = 1; i < xs.size(); ++i) EXPECT_LT(xs[i], xs[i - 1]) << i;
 }

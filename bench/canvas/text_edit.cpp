@@ -1,0 +1,150 @@
+// Editing text on the canvas widget (offscreen): one keystroke in a
+// 10,000-character point text and in a 2,000-word area text (the key event,
+// the edit and its write-back, the resync, the caret metrics and the frame),
+// rebuilding the caret metrics of a 10,000-grapheme text beside the text
+// engine measuring the same string (the yardstick: no packaged tool edits
+// SVG text in place), and a double-click word selection.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "canvas/view/skia_view.h"
+#include "models/vector/skia_model.h"
+#include "platform/core/main_queue.h"
+#include "scene/core/scene.h"
+#include "scene/text/text_editor.h"
+#include "scene/render/text_runs.h"
+#include "scene/text/text_engine.h"
+
+namespace {
+
+QApplication& text_edit_app() {
+  static int argc = 1;
+  static char name[] = "canvas_text_edit_bench";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> a = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return std::make_unique<QApplication>(argc, argv);
+  }();
+  return *a;
+}
+
+std::string text_edit_words(int count) {
+  std::mt19937 rng(7);
+  static const char* kWords[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit"};
+  std::string s;
+  for (int i = 0; i < count; ++i) {
+    if (i) s += (i % 120 == 0) ? "\n" : " ";
+    s += kWords[rng() % 8];
+  }
+  return s;
+}
+
+// A view bound to a drawing holding one text element, with a session open
+// on it and the caret in the middle.
+struct TextCanvas {
+  std::shared_ptr<VXMSkiaModel> model = std::make_shared<VXMSkiaModel>();
+  std::unique_ptr<VXMSkiaView> view;
+  explicit TextCanvas(const std::string& textElement) {
+    text_edit_app();
+    model->loadMasterSVG(R"(<svg xmlns="http://www.w3.org/2000/svg" width="2000" height="2000"><g id="layer1">)" +
+                         textElement + "</g></svg>");
+    model->masterSeedUnmarkedNids();
+    view = std::make_unique<VXMSkiaView>();
+    view->resize(1200, 800);
+    view->setSceneMode(true);
+    view->setMasterModel(model);
+    view->show();
+    view->bindMasterScene();
+    platform::MainQueue::shared().drain();
+    view->enterTextEditNode(view->findMasterElementById("t"), {0, 0}, false);
+    svgscene::TextEditor* ed = view->textSessionEditor();
+    if (ed) ed->setCaret(ed->charCount() / 2);
+    view->renderNow();
+  }
+  void key(int k, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(view.get(), &press);
+    view->renderNow();
+  }
+};
+
+// A keystroke and a backspace, each with its frame.
+void BM_PointTextKeystroke(benchmark::State& state) {
+  std::string chars;
+  while (chars.size() < 10000) chars += "lorem ipsum ";
+  chars.resize(10000);
+  TextCanvas c(R"(<text id="t" x="10" y="50" font-family="sans-serif" font-size="12">)" + chars + "</text>");
+  if (!c.view->textSessionEditor()) return state.SkipWithError("no session");
+  for (auto _ : state) {
+    c.key(Qt::Key_X, "x");
+    c.key(Qt::Key_Backspace, QString());
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_PointTextKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_AreaTextKeystroke(benchmark::State& state) {
+  TextCanvas c(R"(<text id="t" x="10" y="10" font-family="sans-serif" font-size="12" data-vxm-area="600,6000" )"
+               R"(data-vxm-text=")" +
+               text_edit_words(2000) + R"("/>)");
+  if (!c.view->textSessionEditor()) return state.SkipWithError("no session");
+  c.key(Qt::Key_X, "x");  // the session's first keystroke lays the story out
+  c.key(Qt::Key_Backspace, QString());
+  for (auto _ : state) {
+    c.key(Qt::Key_X, "x");
+    c.key(Qt::Key_Backspace, QString());
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_AreaTextKeystroke)->Unit(benchmark::kMillisecond);
+
+// 10,000 graphemes (11 per "café naïve ").
+std::string text_edit_graphemes() {
+  std::string s;
+  for (int i = 0; i < 909; ++i) s += "caf\xC3\xA9 na\xC3\xAFve ";
+  return s + "x";
+}
+
+void BM_CaretMetricsRebuild(benchmark::State& state) {
+  TextCanvas c(R"(<text id="t" x="10" y="50" font-family="sans-serif" font-size="12">)" + text_edit_graphemes() +
+               "</text>");
+  if (!c.view->textSessionEditor()) return state.SkipWithError("no session");
+  for (auto _ : state) c.view->rebuildTextMetrics();
+  state.counters["graphemes"] = static_cast<double>(c.view->textSessionEditor()->charCount());
+}
+BENCHMARK(BM_CaretMetricsRebuild)->Unit(benchmark::kMillisecond);
+
+// The yardstick: the engine measuring the same string in the same font.
+void BM_EngineMeasureSameString(benchmark::State& state) {
+  TextCanvas c("<text id=\"t\" x=\"10\" y=\"50\">x</text>");
+  svgscene::TextEngine* engine = svgscene::shared_usable_text_engine();
+  if (!engine) return state.SkipWithError("no text engine");
+  svgscene::TextFont font;
+  int32_t anchor = 0;
+  c.view->resolveTextFontFor(c.view->findMasterElementById("t"), font, anchor);
+  font.familyList = "sans-serif";
+  font.size = 12;
+  const std::string text = text_edit_graphemes();
+  for (auto _ : state) benchmark::DoNotOptimize(engine->measure(text, font));
+}
+BENCHMARK(BM_EngineMeasureSameString)->Unit(benchmark::kMillisecond);
+
+void BM_DoubleClickWord(benchmark::State& state) {
+  TextCanvas c(R"(<text id="t" x="10" y="50" font-family="sans-serif" font-size="12">)" + text_edit_graphemes() +
+               "</text>");
+  svgscene::TextEditor* ed = c.view->textSessionEditor();
+  if (!ed) return state.SkipWithError("no session");
+  const uint64_t mid = ed->charCount() / 2;
+  double x = 0;
+  c.view->teCaretLocalX(&x, mid);
+  for (auto _ : state) c.view->selectWordAtGrapheme(mid, {x + 1, 45});
+}
+BENCHMARK(BM_DoubleClickWord)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "canvas/core/text_caret.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "scene/text/area_layout.h"
+#include "scene/text/caret_stops.h"
+#include "scene/text/visual_carets.h"
+
+double vxm_first_caret_x(double x, double width, int32_t anchor) {
+  if (anchor == kVXMAnchorEnd) return x - width;
+  if (anchor == kVXMAnchorMiddle) return x - width / 2;
+  return x;
+}
+
+VXMLineCarets vxm_line_carets(std::string_view text, const svgscene::TextMeasure& m, double x, double baseline,
+                              int32_t anchor, const svgscene::TextMeasure& space) {
+  VXMLineCarets out;
+  const bool empty = text.empty() || m.clusters.empty();
+  const double top = empty ? space.ascent : m.ascent, bottom = empty ? space.descent : m.descent;
+  out.metrics.top = baseline + top;
+  out.metrics.height = bottom - top;
+  if (empty) {
+    out.metrics.caretX = {vxm_first_caret_x(x, 0, anchor)};
+    return out;
+  }
+  const double x0 = vxm_first_caret_x(x, m.advance, anchor);
+  std::vector<svgscene::AreaCluster> clusters;
+  clusters.reserve(m.clusters.size());
+  for (const svgscene::TextCluster& c : m.clusters) clusters.push_back({c.start, c.end, c.x0, c.x1});
+  const std::vector<svgscene::VisualCluster> v = svgscene::visual_clusters(text, clusters);
+  if (v.empty()) {
+    out.metrics.caretX.push_back(x0);
+    double at = x0;
+    for (const svgscene::TextCluster& c : m.clusters) out.metrics.caretX.push_back(at += c.x1 - c.x0);
+    return out;
+  }
+  // The measure's x run from the start of the line: the anchor moves them.
+  const double shift = x0;
+  for (const svgscene::VisualCluster& c : v) {
+    out.metrics.caretX.push_back(shift + svgscene::visual_caret_x(v, c.start));
+    out.lefts.push_back(shift + c.left);
+    out.rights.push_back(shift + c.right);
+  }
+  out.metrics.caretX.push_back(shift + svgscene::visual_caret_x(v, text.size()));
+  return out;
+}
+
+std::vector<uint64_t> vxm_code_point_stops(std::string_view text) {
+  std::vector<uint64_t> stops{0};
+  for (size_t i = 0; i < text.size();) {
+    i += svgscene::utf8_step(text, i);
+    stops.push_back(i);
+  }
+  return stops;
+}
+
+std::vector<uint64_t> vxm_cluster_stops(std::string_view text, const svgscene::TextMeasure& m) {
+  std::vector<uint64_t> stops;
+  if (!m.clusters.empty()) {
+    stops.push_back(m.clusters.front().start);
+    for (const svgscene::TextCluster& c : m.clusters) stops.push_back(c.end);
+  }
+  bool ok = stops.size() >= 2 && stops.front() == 0 && stops.back() == text.size();
+  for (size_t i = 1; ok && i < stops.size(); ++i) ok = stops[i] > stops[i - 1];
+  return ok ? stops : vxm_code_point_stops(text);
+}
+
+uint64_t vxm_hit_in_line(const std::vector<double>& xs, double x) {
+  if (xs.size() < 2) return 0;
+  bool rising = true;
+  for (size_t i = 1; i < xs.size() && rising; ++i) rising = xs[i] >= xs[i - 1];
+  if (!rising) {
+    // Mixed direction: the nearest caret (the first of equal distances).
+    uint64_t best = 0;
+    double bestD = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < xs.size(); ++i) {
+      const double d = std::fabs(xs[i] - x);
+      if (d < bestD) {
+        bestD = d;
+        best = i;
+      }
+    }
+    return best;
+  }
+  const size_t m = xs.size() - 1;
+  size_t a = m - 1;
+  if (x <= xs[0]) {
+    a = 0;
+  } else if (x < xs[m]) {
+    for (size_t i = 0; i < m; ++i)
+      if (xs[i] <= x && x < xs[i + 1]) {
+        a = i;
+        break;
+      }
+  }
+  return x > (xs[a] + xs[a + 1]) / 2 ? a + 1 : a;
+}
+
+int64_t vxm_line_at_y(const std::vector<svgscene::TextMetrics>& lines, double y) {
+  if (lines.empty()) return -1;
+  int64_t best = 0;
+  double bestGap = std::numeric_limits<double>::infinity();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const double t = lines[i].top, b = lines[i].top + lines[i].height;
+    if (t <= y && y < b) return static_cast<int64_t>(i);
+    const double gap = y < t ? t - y : y - b;
+    if (gap < bestGap) {
+      bestGap = gap;
+      best = static_cast<int64_t>(i);
+    }
+  }
+  return best;
+}
+
+uint64_t vxm_utf16_units(std::string_view text, uint64_t bytes) {
+  bytes = std::min<uint64_t>(bytes, text.size());
+  uint64_t units = 0;
+  for (size_t pos = 0; pos < bytes;) {
+    const uint32_t cp = svgscene::utf8_decode_at(text, pos);
+    units += cp > 0xFFFF ? 2 : 1;
+  }
+  return units;
+}
+
+uint64_t vxm_stop_byte(const std::vector<uint64_t>& stops, uint64_t stop, uint64_t textLength) {
+  if (stops.empty()) return 0;
+  return std::min<uint64_t>(stop < stops.size() ? stops[stop] : stops.back(), textLength);
+}
+
+std::vector<svgscene::SelRect> vxm_line_selection(const VXMLineCarets& line, uint64_t from, uint64_t to) {
+  std::vector<svgscene::SelRect> out;
+  const std::vector<double>& xs = line.metrics.caretX;
+  if (xs.empty()) return out;
+  const uint64_t n = xs.size() - 1;
+  from = std::min(from, n);
+  to = std::min(to, n);
+  if (from >= to) return out;
+  const double top = line.metrics.top, h = line.metrics.height;
+  if (line.lefts.size() != n || line.rights.size() != n) {
+    const double a = std::min(xs[from], xs[to]), b = std::max(xs[from], xs[to]);
+    out.push_back({a, top, b - a, h});
+    return out;
+  }
+  std::vector<std::pair<double, double>> spans;
+  for (uint64_t k = from; k < to; ++k) spans.push_back({line.lefts[k], line.rights[k]});
+  std::sort(spans.begin(), spans.end());
+  double a = spans.front().first, b = spans.front().second;
+  for (size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first <= b + 1e-6) {
+      b = std::max(b, spans[i].second);
+      continue;
+    }
+    out.push_back({a, top, b - a, h});
+    a = spans[i].first;
+    b = spans[i].second;
+  }
+  out.push_back({a, top, b - a, h});
+  return out;
+}

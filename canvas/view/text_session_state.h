@@ -1,0 +1,59 @@
+// The state of the canvas's text edit session (the skia_view_text_*.cpp
+// files): the editor of the edited element, its transforms and font, the
+// caret geometry of its stops, the input method's marked text and the blink.
+// Only the view's text files include it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "canvas/core/text_caret.h"
+#include "scene/core/scene.h"
+#include "scene/geometry/geom.h"
+#include "scene/text/text_editor.h"
+#include "scene/text/text_engine.h"
+
+class QTimer;
+
+// One caret record of text on a path: the ends of the caret line across the
+// path and its point on the path.
+struct VXMTPCaret {
+  double topX = 0, topY = 0, bottomX = 0, bottomY = 0, baseX = 0, baseY = 0;
+};
+
+struct VXMTextSessionState {
+  uint64_t node = 0;
+  std::unique_ptr<svgscene::TextEditor> editor;
+  bool area = false, textPath = false, multi = false;
+  svgscene::Mat3 abs, inv;
+  double elemX = 0, elemY = 0;
+  svgscene::TextFont font;
+  int32_t anchor = 0;
+  // Caret geometry (local coordinates of the element).
+  VXMLineCarets line;                 // the single line, or the first
+  std::vector<VXMLineCarets> lines;   // one per line of multi-line point text
+  std::vector<double> baselines;      // baseline y of each of those lines
+  std::vector<VXMTPCaret> tpCarets;   // one per stop of text on a path
+  std::vector<uint64_t> graphemeBytes;
+  // History and the element made by the gesture that opened the session.
+  uint64_t syncedCursor = 0;
+  uint64_t createNode = 0;
+  bool typed = false;
+  bool selDrag = false, selSigValid = false;
+  uint64_t dragAnchor = 0;
+  uint64_t lastSelA = UINT64_MAX, lastSelF = UINT64_MAX;  // the selection last reported
+  svgscene::Rect lastBox;  // the edited text's world box when its tiles were last dropped
+  // The caret blink.
+  QTimer* blinkTimer = nullptr;
+  bool caretVisible = true;
+  // The input method's marked text (UTF-8) and its selection (UTF-16 units).
+  bool hasMarked = false;
+  std::string marked;
+  uint64_t markedSelLoc = 0, markedSelLen = 0;
+  // A character-style preview shown in a scratch transaction.
+  std::optional<svgscene::Transaction> charPreviewTx;
+};

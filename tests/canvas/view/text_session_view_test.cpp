@@ -1,0 +1,530 @@
+// Editing drawing text on the canvas as a user does: the text tools' click
+// and drag, typing with QTest key events, caret moves, Escape, double and
+// triple clicks, the clipboard, an input method's preedit and commit, the
+// session's size and tracking keys, and the caret and highlight on screen.
+// Every session is checked in the model's undo history and its saved bytes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QPalette>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "canvas/view/skia_view.h"
+#include "canvas/view/tool_test_support.h"
+#include "models/vector/skia_model.h"
+#include "scene/core/scene.h"
+#include "scene/text/text_editor.h"
+
+namespace {
+
+const char* kTextSessionDrawing =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)"
+    R"(<g id="layer1"><rect x="350" y="150" width="10" height="10" fill="#0a0"/>)"
+    R"(<text id="t" x="40" y="60" font-family="sans-serif" font-size="20">foo  bar</text>)"
+    R"(<text id="p" x="40" y="140" font-family="sans-serif" font-size="20">one</text></g></svg>)";
+
+class TextSessionViewTest : public VXMToolViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kTextSessionDrawing, 400, 200);
+    loaded = *model->serializeMasterForSave();
+    view->onMasterCommit = [this] { ++commits; };
+    view->onNativeTextEditBegin = [this](const std::string& nid, int64_t) { begins.push_back(nid); };
+    view->onNativeTextEditEnd = [this](const std::string& nid) { ends.push_back(nid); };
+    view->onTextEditMetric = [this](const std::string&, const std::string& metric, double amount) {
+      metrics.push_back(metric + " " + std::to_string(static_cast<int>(amount)));
+    };
+    view->onTextEditParaAlign = [this](const std::string&, const std::string& code) { metrics.push_back("align " + code); };
+    view->setFocus();
+  }
+  svgscene::Scene& scene() { return *model->masterScene(); }
+  uint64_t nidOf(const char* id) { return view->findMasterElementById(id); }
+  std::string saved() { return *model->serializeMasterForSave(); }
+  const svgscene::TextEditor& editor() { return *view->textSessionEditor(); }
+  std::vector<std::string> undoLabels() {
+    std::vector<std::string> out;
+    const svgscene::History& h = scene().history();
+    for (uint64_t i = 0; i < h.cursor(); ++i) out.push_back(h.entries()[i].label());
+    return out;
+  }
+  void typeKeys(const char* text) { QTest::keyClicks(view.get(), text); }
+  void press(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(view.get(), k, mods); }
+  void undoAll() {
+    while (scene().can_undo()) scene().undo();
+    vxmDrainMainQueue();
+  }
+  // Enters the text with id t at a point on its glyphs.
+  void enterExisting(const char* id) {
+    view->enterTextEditNode(nidOf(id), {0, 0}, false);
+    ASSERT_TRUE(view->textEdit);
+  }
+
+  std::string loaded;
+  int commits = 0;
+  std::vector<std::string> begins, ends, metrics;
+};
+
+TEST_F(TextSessionViewTest, ClickMakesPointTextAndTypingReplacesThePlaceholder) {
+  view->setActiveTool("text");
+  click(at(100, 100));
+  ASSERT_TRUE(view->textEdit);
+  const uint64_t made = view->textEditNode();
+  EXPECT_EQ(editor().content(), "The quick brown fox jumps over the lazy dog");
+  EXPECT_EQ(editor().caret().anchor, 0u);  // the placeholder is selected
+  EXPECT_EQ(editor().caret().focus, editor().charCount());
+  ASSERT_EQ(begins.size(), 1u);
+  typeKeys("abc");
+  EXPECT_EQ(editor().content(), "abc");
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(view->textEdit);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0], begins[0]);
+  EXPECT_EQ(undoLabels(), (std::vector<std::string>{"Create text", "Text"}));
+  EXPECT_EQ(view->selection(), std::vector<uint64_t>{made});  // selected again
+  const std::string file = saved();
+  EXPECT_NE(file.find(">abc</text>"), std::string::npos) << file;
+  undoAll();
+  EXPECT_EQ(saved(), loaded);
+}
+
+TEST_F(TextSessionViewTest, AbandonedNewTextIsRemoved) {
+  view->setActiveTool("text");
+  click(at(100, 100));  // left without typing
+  ASSERT_TRUE(view->textEdit);
+  press(Qt::Key_Escape);
+  EXPECT_EQ(undoLabels(), (std::vector<std::string>{"Create text", "Delete text"}));
+  EXPECT_EQ(saved().find("quick brown fox"), std::string::npos);
+  EXPECT_TRUE(view->selection().empty());
+
+  click(at(100, 100));  // typed, then deleted again
+  typeKeys("x");
+  press(Qt::Key_Backspace);
+  EXPECT_EQ(editor().content(), "");
+  view->exitTextEdit();
+  EXPECT_EQ(undoLabels(),
+            (std::vector<std::string>{"Create text", "Delete text", "Create text", "Text", "Delete text"}));
+  EXPECT_EQ(saved().find("<text id=\"svg_"), std::string::npos) << saved();
+  undoAll();
+  EXPECT_EQ(saved(), loaded);
+}
+
+TEST_F(TextSessionViewTest, EachBurstIsOneStepReportedOnce) {
+  enterExisting("p");
+  view->textSessionEditor()->setCaret(3);
+  commits = 0;
+  typeKeys("xy");
+  press(Qt::Key_Left);  // seals the first burst
+  typeKeys("z");
+  view->exitTextEdit();
+  EXPECT_EQ(undoLabels(), (std::vector<std::string>{"Text", "Text"}));
+  EXPECT_EQ(commits, 2);
+  EXPECT_NE(saved().find(">onexzy</text>"), std::string::npos);
+  undoAll();
+  EXPECT_EQ(saved(), loaded);
+}
+
+TEST_F(TextSessionViewTest, UndoThatRemovesTheTextEndsTheSessionQuietly) {
+  view->setActiveTool("text");
+  click(at(100, 100));
+  typeKeys("a");
+  view->textSessionEditor()->flushPending();
+  ends.clear();
+  scene().undo();  // the typing
+  scene().undo();  // the creation: the element goes
+  vxmDrainMainQueue();
+  EXPECT_FALSE(view->textEdit);
+  EXPECT_TRUE(ends.empty());
+}
+
+TEST_F(TextSessionViewTest, TextWithoutNidIsEditedLocally) {
+  scene().find(nidOf("p"))->attrs.erase(
+      std::remove_if(scene().find(nidOf("p"))->attrs.begin(), scene().find(nidOf("p"))->attrs.end(),
+                     [](const svgscene::Attr& a) { return a.name == "data-vxm-nid"; }),
+      scene().find(nidOf("p"))->attrs.end());
+  enterExisting("p");
+  EXPECT_TRUE(begins.empty());
+  view->textSessionEditor()->setCaret(0);
+  typeKeys("Z");
+  view->exitTextEdit();
+  EXPECT_TRUE(ends.empty());
+  EXPECT_NE(saved().find(">Zone</text>"), std::string::npos);
+}
+
+TEST_F(TextSessionViewTest, DoubleAndTripleClicksAndTheClipboard) {
+  enterExisting("t");
+  // Stops of "foo  bar" on screen: a click between two stops' x.
+  auto worldAtStop = [&](uint64_t k, double dx) {
+    double x = 0;
+    EXPECT_TRUE(view->teCaretLocalX(&x, k));
+    return gfx::Point{x + dx, 55};
+  };
+  const gfx::Point onB = worldAtStop(5, 2), onSecondSpace = worldAtStop(4, 1);
+  view->setActiveTool("select");
+  doubleClick(at(onB.x, onB.y));
+  ASSERT_TRUE(view->textEdit);
+  EXPECT_EQ(editor().caret().anchor, 5u);
+  EXPECT_EQ(editor().caret().focus, 8u);
+  doubleClick(at(onSecondSpace.x, onSecondSpace.y));
+  EXPECT_EQ(editor().caret().anchor, 3u);
+  EXPECT_EQ(editor().caret().focus, 5u);
+
+  press(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "  ");
+  view->textSessionEditor()->setSelection(0, 3);
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("a\tb\r\nc"));
+  press(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(editor().content(), "a b\nc  bar");
+
+  // Triple click: the paragraph without its line feed.
+  view->rebuildTextMetrics();
+  const svgscene::Node* t = scene().find(nidOf("t"));
+  ASSERT_TRUE(t);
+  mouse(QEvent::MouseButtonPress, at(onB.x, onB.y), Qt::NoModifier, clock + 1000);
+  mouse(QEvent::MouseButtonRelease, at(onB.x, onB.y));
+  mouse(QEvent::MouseButtonPress, at(onB.x, onB.y), Qt::NoModifier, clock + 50);
+  mouse(QEvent::MouseButtonRelease, at(onB.x, onB.y));
+  mouse(QEvent::MouseButtonPress, at(onB.x, onB.y), Qt::NoModifier, clock + 50);
+  mouse(QEvent::MouseButtonRelease, at(onB.x, onB.y));
+  const uint64_t lo = std::min(editor().caret().anchor, editor().caret().focus);
+  const uint64_t hi = std::max(editor().caret().anchor, editor().caret().focus);
+  const std::string& text = editor().content();
+  const std::string picked = text.substr(editor().graphemeOffsets()[lo], editor().graphemeOffsets()[hi] - editor().graphemeOffsets()[lo]);
+  EXPECT_TRUE(picked == "a b" || picked == "c  bar") << picked;
+
+  // Copied drawing elements on the clipboard: a paste inside the session
+  // inserts nothing.
+  auto* data = new QMimeData();
+  data->setData("com.vexmira.svg-elements", "<rect/>");
+  data->setText("not this");
+  QGuiApplication::clipboard()->setMimeData(data);
+  const std::string before = editor().content();
+  press(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(editor().content(), before);
+  view->exitTextEdit();
+  undoAll();
+  EXPECT_EQ(saved(), loaded);
+}
+
+TEST_F(TextSessionViewTest, InputMethodComposesOverTheCaret) {
+  enterExisting("p");
+  view->textSessionEditor()->setCaret(0);
+  EXPECT_TRUE(view->testAttribute(Qt::WA_InputMethodEnabled));
+  typeKeys("ab");
+  QInputMethodEvent pre(QString::fromUtf8("\xE3\x81\x8B\xE3\x81\xAA\xE3\x81\x82"),
+                        {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 1, 1)});
+  QCoreApplication::sendEvent(view.get(), &pre);
+  EXPECT_TRUE(view->hasMarkedText());
+  EXPECT_EQ(view->markedRange(), (std::pair<int64_t, int64_t>{2, 3}));
+  EXPECT_EQ(view->selectedRange(), (std::pair<int64_t, int64_t>{3, 0}));
+  EXPECT_EQ(editor().content(), "abone");  // marked text is not in the text yet
+  EXPECT_TRUE(static_cast<QWidget*>(view.get())->inputMethodQuery(Qt::ImEnabled).toBool());
+  EXPECT_EQ(static_cast<QWidget*>(view.get())->inputMethodQuery(Qt::ImCursorPosition).toLongLong(), 2);
+  EXPECT_GT(static_cast<QWidget*>(view.get())->inputMethodQuery(Qt::ImCursorRectangle).toRectF().height(), 0);
+
+  // Escape goes to the input method first: the composition ends, the session stays.
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(view->textEdit);
+  EXPECT_FALSE(view->hasMarkedText());
+
+  QInputMethodEvent commit;
+  commit.setCommitString(QString::fromUtf8("\xE6\xBC\xA2"));
+  QCoreApplication::sendEvent(view.get(), &commit);
+  EXPECT_EQ(editor().content(), "ab\xE6\xBC\xA2one");
+
+  // Ending the session commits held marked text, without its line feed.
+  QInputMethodEvent held(QString::fromUtf8("x\ny"), {});
+  QCoreApplication::sendEvent(view.get(), &held);
+  view->exitTextEdit();
+  EXPECT_NE(saved().find(">ab\xE6\xBC\xA2xyone</text>"), std::string::npos) << saved();
+  EXPECT_FALSE(view->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+TEST_F(TextSessionViewTest, SessionKeys) {
+  enterExisting("p");
+  press(Qt::Key_Period, Qt::ControlModifier);
+  press(Qt::Key_Greater, Qt::ControlModifier | Qt::ShiftModifier);
+  press(Qt::Key_Period, Qt::ControlModifier | Qt::AltModifier);
+  press(Qt::Key_Left, Qt::AltModifier);
+  press(Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);
+  press(Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(metrics, (std::vector<std::string>{"size 3", "size 1", "size 5", "tracking -20", "tracking -100",
+                                                "align jl"}));
+  // Up in one-line text goes to its start; Return inserts a line feed.
+  view->textSessionEditor()->setCaret(2);
+  press(Qt::Key_Up);
+  EXPECT_EQ(editor().caret().focus, 0u);
+  press(Qt::Key_Return);
+  EXPECT_EQ(editor().content(), "\none");
+  // The session claims its keys before any menu shortcut.
+  QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_A, Qt::ControlModifier);
+  QCoreApplication::sendEvent(view.get(), &override);
+  EXPECT_TRUE(override.isAccepted());
+  press(Qt::Key_Return, Qt::ControlModifier);  // ends the session
+  EXPECT_FALSE(view->textEdit);
+  EXPECT_NE(saved().find("one"), std::string::npos);
+}
+
+TEST_F(TextSessionViewTest, DragMakesAreaTextAndAClickADefaultBox) {
+  view->setActiveTool("textparagraph");
+  drag(at(100, 100), at(40, 20));
+  ASSERT_TRUE(view->textEdit);
+  const svgscene::Node* n = scene().find(view->textEditNode());
+  ASSERT_TRUE(n);
+  EXPECT_NEAR(n->attr_num("x", 0), 40, 1e-9);
+  EXPECT_NEAR(n->attr_num("y", 0), 20, 1e-9);
+  double w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(n->attr("data-vxm-area").c_str(), "%lf,%lf", &w, &h), 2);
+  EXPECT_NEAR(w, 60, 1e-9);
+  EXPECT_NEAR(h, 80, 1e-9);
+  EXPECT_EQ(editor().caret().focus, editor().charCount());  // the frame's text selected
+  EXPECT_EQ(editor().caret().anchor, 0u);
+  typeKeys("area words");
+  view->exitTextEdit();
+  EXPECT_EQ(undoLabels(), (std::vector<std::string>{"Create Area Text", "Text"}));
+  click(at(200, 50));
+  ASSERT_TRUE(view->textEdit);
+  ASSERT_EQ(std::sscanf(scene().find(view->textEditNode())->attr("data-vxm-area").c_str(), "%lf,%lf", &w, &h), 2);
+  EXPECT_NEAR(w, 200, 1e-9);
+  EXPECT_NEAR(h, 100, 1e-9);
+  view->exitTextEdit();  // an area frame of its own size stays
+  undoAll();
+  EXPECT_EQ(saved(), loaded);
+}
+
+// The caret is a 2-point black line that blinks; a range shows the palette's
+// highlight at half opacity instead.
+TEST_F(TextSessionViewTest, CaretAndHighlightOnScreen) {
+  enterExisting("p");
+  view->textSessionEditor()->setCaret(editor().charCount());
+  view->renderNow();
+  double x = 0;
+  ASSERT_TRUE(view->teCaretLocalX(&x, editor().charCount()));
+  const svgscene::TextMetrics* m = view->teFocusLineMetrics();
+  ASSERT_TRUE(m);
+  const QPointF c = at(x, m->top + m->height / 2);
+  const double bs = view->backingScale();
+  const QImage lit = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  view->caretBlinkTick();  // the blink hides the caret
+  EXPECT_FALSE(view->caretVisible());
+  view->renderNow();
+  const QImage off = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  // The caret's width in device pixels: the darkness it adds across its row.
+  double width = 0;
+  const int y = static_cast<int>(c.y() * bs);
+  for (int px = static_cast<int>(c.x() * bs) - 8; px <= static_cast<int>(c.x() * bs) + 8; ++px)
+    width += (qGray(off.pixel(px, y)) - qGray(lit.pixel(px, y))) / 255.0;
+  EXPECT_NEAR(width, 2 * bs, 0.35);
+
+  // Shift-Home selects the line: the highlight is the palette's highlight at
+  // half opacity over the white page, and a range does not blink.
+  press(Qt::Key_Home, Qt::ShiftModifier);
+  EXPECT_TRUE(view->caretVisible());
+  EXPECT_EQ(view->textSelectionColor() >> 24, 0x80u);
+  const QColor hl = view->palette().color(QPalette::Highlight);
+  EXPECT_EQ(view->textSelectionColor() & 0xFFFFFF,
+            (static_cast<uint32_t>(hl.red()) << 16) | (static_cast<uint32_t>(hl.green()) << 8) |
+                static_cast<uint32_t>(hl.blue()));
+  view->renderNow();
+  const QImage sel = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int tinted = 0;
+  for (int py = 0; py < sel.height(); ++py)
+    for (int px = 0; px < sel.width(); ++px) {
+      const QRgb p = sel.pixel(px, py);
+      if (std::abs(qRed(p) - (255 + hl.red()) / 2) <= 2 && std::abs(qGreen(p) - (255 + hl.green()) / 2) <= 2 &&
+          std::abs(qBlue(p) - (255 + hl.blue()) / 2) <= 2)
+        ++tinted;
+    }
+  EXPECT_GT(tinted, 30);
+  view->caretBlinkTick();
+  EXPECT_TRUE(view->caretVisible());
+}
+
+// Styles in a session on area text: reports, previews that never reach the
+// history, applying after typing, Change Case, a paragraph style carrying
+// character settings, and inserting a special character.
+const char* kTextStylesDrawing =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)"
+    R"(<g id="layer1"><text id="a" x="40" y="20" font-family="sans-serif" font-size="12" )"
+    R"(data-vxm-area="300,150" data-vxm-text="one two&#10;three four"/></g></svg>)";
+
+class TextStylesViewTest : public TextSessionViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kTextStylesDrawing, 400, 200);
+    loaded = *model->serializeMasterForSave();
+    view->onMasterCommit = [this] { ++commits; };
+    view->setFocus();
+    enterExisting("a");
+    ASSERT_TRUE(view->textEditHasParagraph());
+  }
+  svgscene::TextEditor& ed() { return *view->textSessionEditor(); }
+  QImage shot() {
+    view->renderNow();
+    return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+TEST_F(TextStylesViewTest, ReportsPreviewsAndApplying) {
+  // Typing, then a style: two steps.
+  ed().setCaret(0);
+  typeKeys("x");
+  ed().setSelection(0, 4);
+  ASSERT_TRUE(view->textEditApplyCharStyle({{"fs", "30"}}));
+  EXPECT_EQ(undoLabels(), (std::vector<std::string>{"Text", "Text"}));
+  ed().setSelection(2, 7);
+  const VXMSkiaView::StyleMap report = view->textEditCharStyleReport();
+  EXPECT_EQ(report.at("fs"), " mixed");
+  EXPECT_EQ(report.at("fw"), "normal");
+  EXPECT_EQ(report.at("ff"), "sans-serif");
+
+  // Two previews: only the second shows, nothing reaches the history, and
+  // clearing gives the earlier look and bytes back exactly.
+  const std::string before = saved();
+  const QImage look = shot();
+  const uint64_t cursor = scene().history().cursor();
+  ASSERT_TRUE(view->textEditPreviewCharStyle({{"fill", "#ff0000"}}));
+  ASSERT_TRUE(view->textEditPreviewCharStyle({{"fill", "#00ff00"}}));
+  EXPECT_EQ(saved().find("#ff0000"), std::string::npos);
+  EXPECT_NE(saved().find("#00ff00"), std::string::npos);
+  EXPECT_NE(shot(), look);
+  EXPECT_EQ(scene().history().cursor(), cursor);
+  view->textEditClearCharStylePreview();
+  EXPECT_EQ(saved(), before);
+  EXPECT_EQ(shot(), look);
+  EXPECT_EQ(scene().history().cursor(), cursor);
+  EXPECT_FALSE(scene().can_redo());
+
+  // The paragraph report of the caret's paragraph, and refusals.
+  ed().setCaret(10);
+  EXPECT_EQ(view->textEditParaStyleReport().size(), 8u);
+  EXPECT_FALSE(view->textEditApplyCharStyle({{"fs", "20"}}));  // no range
+  EXPECT_FALSE(view->textEditInsertString(""));
+
+  view->exitTextEdit();
+  undoAll();
+  EXPECT_EQ(saved(), loaded);
+}
+
+TEST_F(TextStylesViewTest, CaseParagraphStylesAndSpecialCharacters) {
+  // A collapsed caret converts the whole text; title case on title case
+  // changes nothing but still answers yes.
+  ed().setCaret(2);
+  ASSERT_TRUE(view->textEditChangeCase("title"));
+  EXPECT_EQ(ed().content(), "One Two\nThree Four");
+  EXPECT_EQ(undoLabels(), (std::vector<std::string>{"Change Case"}));
+  ed().setCaret(2);
+  EXPECT_TRUE(view->textEditChangeCase("title"));
+  EXPECT_EQ(undoLabels().size(), 1u);
+
+  // A paragraph style with character settings, the caret inside "Three":
+  // every character of that paragraph, and only those, takes the weight.
+  ed().setCaret(10);
+  ASSERT_TRUE(view->textEditApplyParagraphStyle({{"align", "center"}}, {{"fw", "bold"}}));
+  EXPECT_EQ(undoLabels(), (std::vector<std::string>{"Change Case", "Text"}));
+  for (uint64_t i = 0; i < ed().charCount(); ++i) {
+    const svgscene::CharStyle st = ed().charStyleAt(i);
+    const auto fw = st.find("fw");
+    const bool bold = fw != st.end() && fw->second == "bold";
+    EXPECT_EQ(bold, i >= 8) << i;
+  }
+  EXPECT_EQ(view->textEditParaStyleReport().at("align"), "center");
+  ed().setCaret(0);
+  EXPECT_NE(view->textEditParaStyleReport().at("align"), "center");
+  EXPECT_FALSE(view->textEditApplyParagraphStyle({}, {}));
+
+  // A degree sign goes in at the caret and the caret moves past it.
+  ed().setCaret(3);
+  ASSERT_TRUE(view->textEditInsertString("\xC2\xB0"));
+  EXPECT_EQ(ed().content().substr(0, 6), "One\xC2\xB0 ");
+  EXPECT_EQ(ed().caret().focus, 4u);
+
+  view->exitTextEdit();
+  undoAll();
+  EXPECT_EQ(saved(), loaded);
+}
+
+// Type on a path by a click with the type-on-a-path tool: the text is made
+// on the path with its placeholder selected, typing replaces it, and Return
+// ends a session on a path.
+const char* kTextOnPathDrawing =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)"
+    R"(<g id="layer1"><path id="p" d="M20 150 L380 150" stroke="#000" stroke-width="2" fill="none"/></g></svg>)";
+
+class TextOnPathViewTest : public TextSessionViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kTextOnPathDrawing, 400, 200);
+    loaded = *model->serializeMasterForSave();
+    view->onMasterCommit = [this] { ++commits; };
+    view->setFocus();
+  }
+};
+
+TEST_F(TextOnPathViewTest, AClickOnAPathSetsTypeOnIt) {
+  view->setActiveTool("textpath");
+  click(at(200, 150));
+  ASSERT_TRUE(view->textEdit);
+  ASSERT_TRUE(editor().isTextPath());
+  EXPECT_EQ(editor().caret().anchor, 0u);
+  EXPECT_EQ(editor().caret().focus, editor().charCount());  // the placeholder selected
+  typeKeys("abc");
+  EXPECT_EQ(editor().content(), "abc");
+  press(Qt::Key_Return);  // ends a session on a path, inserts nothing
+  EXPECT_FALSE(view->textEdit);
+  EXPECT_EQ(undoLabels(), (std::vector<std::string>{"Type on path", "Text"}));
+  const std::string text = saved();
+  const size_t tp = text.find("<textPath");
+  ASSERT_NE(tp, std::string::npos);
+  EXPECT_NE(text.find(">abc</textPath>", tp), std::string::npos);
+  EXPECT_NE(text.find("#p\"", tp), std::string::npos);
+  undoAll();
+  EXPECT_EQ(saved(), loaded);
+}
+
+// Tab and Shift-Tab between the cells of a page-layout table; Tab in the last
+// cell ends the session; in other text Tab inserts nothing.
+const char* kTextCellsDrawing =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
+    R"(<g data-idml-table="t1">)"
+    R"(<text id="c1" x="20" y="40" font-size="14" data-idml-cell="u1">one</text>)"
+    R"(<text id="c2" x="120" y="40" font-size="14" data-idml-cell="u2">two</text></g>)"
+    R"(<text id="o" x="20" y="140" font-size="14">other</text></g></svg>)";
+
+class TextCellsViewTest : public TextSessionViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kTextCellsDrawing, 400, 200);
+    loaded = *model->serializeMasterForSave();
+    view->setFocus();
+  }
+};
+
+TEST_F(TextCellsViewTest, TabMovesBetweenCellsAndStopsAtTheLast) {
+  enterExisting("c1");
+  press(Qt::Key_Tab);
+  ASSERT_TRUE(view->textEdit);
+  EXPECT_EQ(view->textEditNode(), nidOf("c2"));
+  EXPECT_EQ(editor().caret().focus, 0u);
+  press(Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_TRUE(view->textEdit);
+  EXPECT_EQ(view->textEditNode(), nidOf("c1"));
+  press(Qt::Key_Tab);
+  press(Qt::Key_Tab);  // the last cell: the session ends, no other opens
+  EXPECT_FALSE(view->textEdit);
+  enterExisting("o");
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(view->textEdit);
+  EXPECT_EQ(editor().content(), "other");
+  view->exitTextEdit();
+  EXPECT_EQ(saved(), loaded);
+}
+
+}  // namespace
