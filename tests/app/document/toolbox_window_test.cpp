@@ -191,3 +191,23 @@ TEST(ToolboxWindow, CtrlZInAPaletteFieldUndoesItsTypingThenTheDocumentsEditAndTh
   EXPECT_TRUE(t.w.canvas()->hasFocus());
   t.manager->hidePalette("Align");
 }
+
+TEST(ToolboxWindow, ActivatingAnotherDocumentsWindowMakesItActiveAndSwapsTheGrid) {
+  ToolboxWindow t;
+  ASSERT_TRUE(t.w.doc);
+  OpenWindow pdf("page.pdf", docwin::one_page_pdf());
+  ASSERT_TRUE(pdf.doc);
+  pdf.activate();
+  settle();
+  EXPECT_TRUE(t.manager->isActiveDoc(pdf.doc->doc_gui.get()));
+  ASSERT_EQ(t.root->cellCount(), 19);
+  for (vxm_tool tool : {vxm_tool::tool_pdf_highlight, vxm_tool::tool_pdf_object, vxm_tool::tool_note})
+    EXPECT_TRUE(t.root->cell(tool)->isEnabled()) << vxm_tool_raw_value(tool);
+  EXPECT_EQ(pdf.doc->doc_gui->svg_layers_vm.js(), pdf.doc->doc_gui->activeEngine());
+
+  t.w.activate();
+  settle();
+  EXPECT_TRUE(t.manager->isActiveDoc(t.w.doc->doc_gui.get()));
+  EXPECT_EQ(t.root->cellCount(), 24);
+  EXPECT_EQ(t.w.doc->doc_gui->svg_layers_vm.js(), t.w.doc->doc_gui->activeEngine());
+}
