@@ -2,11 +2,15 @@
 // recording model) and on a PDF document (a recording PDF model): which
 // command each one becomes, what is swallowed, and the record Transform
 // Again repeats.
+#include <map>
+
 #include "app/controller/engine_calls.h"
 #include "app/controller/palette_manager.h"
 #include "controller_test_util.h"
 #include "engines/engine_test_util.h"
 #include "engines/native/skia_engine.h"
+#include "models/vector/skia_model.h"
+#include "scene/core/scene.h"
 
 namespace ctltest {
 namespace {
@@ -288,6 +292,37 @@ TEST(Gestures, NothingRunsOnAControllerWhoseMasterIsTheWebEditor) {
   f.ctl->handleEditorAction("delete");
   drain();
   EXPECT_FALSE(f.ctl->skiaEngineMade());
+}
+
+TEST(Gestures, CyclingGoesThroughTheCurrentLayerOfTheRealEngineAndWraps) {
+  Fixture f;
+  auto engine = std::make_shared<VXMSkiaEngine>();
+  ASSERT_TRUE(engine->bootMaster(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\"><g><title>Layer 1</title>"
+      "<rect id=\"a\" width=\"5\" height=\"5\"/><rect id=\"b\" x=\"10\" width=\"5\" height=\"5\"/>"
+      "<rect id=\"c\" x=\"20\" width=\"5\" height=\"5\"/></g></svg>"));
+  f.ctl->setCurrentSkiaEngine(engine);
+  VXMSkiaModel& model = *engine->skia_model();
+  std::map<std::string, std::string> idOf;
+  for (const char* id : {"a", "b", "c"}) idOf[model.masterNidsForElementIds({id}).at(0)] = id;
+  std::vector<std::string> chosen;
+  engine->onApplySelectionNids = [&](const VXMStrings& nids) {
+    ASSERT_EQ(nids.size(), 1u);
+    chosen.push_back(idOf[nids[0]]);
+    model.masterScene()->set_selection(model.masterNodeIdsForNids(nids));
+  };
+  const struct {
+    bool forward;
+    const char* selects;
+  } steps[] = {{true, "a"}, {true, "b"}, {true, "c"}, {true, "a"}, {false, "c"}, {false, "b"}};
+  for (const auto& step : steps) {
+    f.ctl->handleCycleElement(step.forward);
+    EXPECT_EQ(chosen.size(), size_t(&step - steps)) << "a task: nothing before the next turn";
+    drain();
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_EQ(chosen.back(), step.selects);
+  }
+  EXPECT_TRUE(vxm_engine_calls::waitingEngineMembers().empty());
 }
 
 }  // namespace
