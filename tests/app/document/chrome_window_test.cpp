@@ -188,16 +188,7 @@ TEST(ChromeWindow, APdfWindowZoomsFromTheFieldToo) {
 namespace {
 
 // Three A4 pages.
-std::string chrome_window_a4_pdf() {
-  auto doc = gfx::PdfDocument::Make();
-  for (int i = 0; i < 3; ++i) {
-    gfx::Canvas* c = doc->beginPage(595.28, 841.89);
-    c->drawRect(gfx::Rect::XYWH(60 + 40 * i, 60, 200, 100), gfx::Paint(0xFF00A000u));
-    doc->endPage();
-  }
-  doc->close();
-  return {doc->bytes().begin(), doc->bytes().end()};
-}
+std::string chrome_window_a4_pdf() { return docwin::pages_pdf(3, 595.28, 841.89, 0xFF00A000u); }
 
 }  // namespace
 
