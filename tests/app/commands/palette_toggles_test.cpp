@@ -214,6 +214,8 @@ TEST(PaletteChords, UndoGoesToTheFieldThenTheDocumentAndSaveAndCloseToTheDocumen
   QTest::mouseClick(panel, Qt::LeftButton, {}, below + QPoint(0, 5));
   QCoreApplication::processEvents();
   EXPECT_FALSE(field->hasFocus());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window)) << "the document window takes the keyboard back";
+  EXPECT_EQ(QApplication::focusWidget(), &canvas) << "and its canvas has the focus";
 
   panel->hide();
   f.ctl->main_skia_view = nullptr;
