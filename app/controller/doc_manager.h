@@ -54,6 +54,7 @@
 #include "app/window/native_rulers.h"
 #include "app/window/panel_view_models.h"
 #include "engines/core/doc_manager.h"
+#include "engines/core/pdf_layout_port.h"
 #include "engines/values/layout_snapshot.h"
 #include "engines/core/tool.h"
 
@@ -149,6 +150,7 @@ struct VXMCommandCaps {
 
 class VXMDocManager : public QObject,
                       public VXMDocManagerProtocol,
+                      public VXMPdfLayoutPort,
                       public HexErrorProtocol,
                       public std::enable_shared_from_this<VXMDocManager> {
   Q_OBJECT
@@ -798,6 +800,12 @@ class VXMDocManager : public QObject,
   bool syncWindowTitles();
   void synchronizeWindowTitles() { syncWindowTitles(); }
   std::optional<VXMLayoutSnapshot> layout_snapshot;
+  // The PDF engine's page layout (doc_manager_pages.cpp): a new snapshot is
+  // kept with its page count and clamped current page; a moved current page
+  // only moves the marker (false while no snapshot is held). Both publish
+  // pagesChanged.
+  void layout_changed(const VXMLayoutSnapshot& snapshot) override;
+  bool updateCurrentPageMarker(int64_t index) override;
   // The navigator's zoom request, in a later turn.
   void applyZoomPercent(float zoom);
   VXMNativeRulersVM& makeNativeRulersModel();
@@ -1072,6 +1080,10 @@ class VXMDocManager : public QObject,
   // chosen row when Open was pressed or a page committed, else none.
   static std::function<std::optional<int64_t>(QDialog& alert, QListWidget& picker)>& pageChoiceRunner();
   void sendPdfObjectCommand(QAction* item, VXMSkiaView* canvas);
+
+ Q_SIGNALS:
+  // A new page layout or another current page (the status row's page control follows it).
+  void pagesChanged();
 
  private:
   explicit VXMDocManager(vxm::VXMRenderMaster master);

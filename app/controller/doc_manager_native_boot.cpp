@@ -19,6 +19,7 @@
 #include "app/pasteboard/qt_pasteboard.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/settings/settings_port.h"
+#include "app/settings/tool_size_store.h"
 #include "canvas/core/page_rect.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/reporting.h"
@@ -121,6 +122,8 @@ void VXMDocManager::setEngineDelegates(const std::shared_ptr<VXMSkiaEngine>& eng
   // The engine's ports: the system pasteboard and the settings holder.
   if (!engine->pasteboard) engine->pasteboard = std::make_shared<VXMQtPasteboard>();
   if (!engine->settings_port) engine->settings_port = std::make_shared<vxm::VXMPrefSettingsPort>(prefs());
+  // The spray and eraser sizes the toolbox sets and the strokes use.
+  if (!engine->tool_sizes) engine->tool_sizes = std::make_shared<vxm::VXMUserDefaultsToolSizeStore>(userDefaults());
   // The brushes and hatch palettes' stores take the definitions read from the selection.
   if (!engine->addBrushFromDefinition)
     engine->addBrushFromDefinition = [](const nlohmann::json& d) {

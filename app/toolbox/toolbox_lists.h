@@ -34,9 +34,9 @@ bool toolAvailable(bool has_document, const VXMEditorEngine* engine, vxm_tool to
 // "Not available in this document type" with a document, else "Open a PDF to use this tool".
 std::string unavailableTooltip(bool has_document);
 
-// The engine of a PDF document until the PDF engine's own shell lands: it
-// runs the text, zoom, selection and hand tools and the 16 PDF tools, and its
-// toolbox is the PDF list.
+// An engine answering as a PDF document's does (the tests' stand-in for the
+// PDF engine): it runs the text, zoom, selection and hand tools and the 16 PDF
+// tools, and its toolbox is the PDF list.
 class VXMPdfToolsEngine : public VXMEngineDefaults {
  public:
   bool isToolAvailable(vxm_tool tool) const override;

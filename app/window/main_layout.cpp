@@ -261,6 +261,8 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   auto* pageControl = new VXMStatusPageControl(*pages_);
   status_bar_->setPageControl(pageControl);
   connect(&bottom, &SVGBottomPanelVM::changed, pageControl, [pageControl] { pageControl->pagesChanged(); });
+  if (std::shared_ptr<VXMDocManager> doc = std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock()))
+    connect(doc.get(), &VXMDocManager::pagesChanged, pageControl, [pageControl] { pageControl->pagesChanged(); });
   statusRow->addWidget(divider(Qt::Vertical, editor_column_));
   auto* cornerBox = new QWidget(editor_column_);
   cornerBox->setFixedWidth(16);

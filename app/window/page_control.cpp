@@ -90,30 +90,49 @@ VXMStatusPageControl::VXMStatusPageControl(VXMPagesSource& pages, QWidget* paren
 }
 
 void VXMStatusPageControl::pagesChanged() {
-  model_.pageChanged();
+  const int64_t page = model_.currentPageIndex();
+  if (shown_page_ != page) model_.pageChanged();
+  shown_page_ = page;
   refresh();
 }
 
 void VXMStatusPageControl::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   model_.pageChanged();
+  shown_page_ = model_.currentPageIndex();
   refresh();
 }
 
+namespace {
+
+void page_control_set_text(QLineEdit* field, const std::string& text) {
+  const QString shown = QString::fromStdString(text);
+  if (field->text() != shown) field->setText(shown);
+}
+
+void page_control_set_text(QLabel* label, const std::string& text) {
+  const QString shown = QString::fromStdString(text);
+  if (label->text() != shown) label->setText(shown);
+}
+
+}  // namespace
+
 void VXMStatusPageControl::refresh() {
+  // Runs for every published change of the window (each frame of a pan):
+  // only what differs is written.
   const bool present = model_.present();
   // Absent: no space in the status row (a control without a row stays as it is).
-  if (parentWidget()) setVisible(present);
+  if (parentWidget() && isVisibleTo(parentWidget()) != present) setVisible(present);
   if (!present) return;
-  field_->setText(QString::fromStdString(model_.pageText()));
-  count_->setText(QString::fromStdString(model_.countText()));
+  page_control_set_text(field_, model_.pageText());
+  page_control_set_text(count_, model_.countText());
   first_->setEnabled(model_.canGoBack());
   previous_->setEnabled(model_.canGoBack());
   next_->setEnabled(model_.canGoForward());
   last_->setEnabled(model_.canGoForward());
   const std::string size =
       model_.sizeText(vxmSetupUnitsFromShort(vxm::KDPrefUIObj::shared().settings().units));
-  size_->setText(QString::fromStdString(size));
+  page_control_set_text(size_, size);
   size_->setVisible(!size.empty());
   size_divider_->setVisible(!size.empty());
 }

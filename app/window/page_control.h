@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
+#include <optional>
 
 #include "app/window/page_control_model.h"
 
@@ -18,7 +20,9 @@ class VXMStatusPageControl : public QWidget {
  public:
   explicit VXMStatusPageControl(VXMPagesSource& pages, QWidget* parent = nullptr);
 
-  // A published page or page count: the field shows the current page.
+  // The pages model may have published: a page other than the one last
+  // shown puts its number in the field (typing in the field survives
+  // anything else, such as the scrolling of the same page).
   void pagesChanged();
   VXMPageControlModel& model() { return model_; }
 
@@ -36,6 +40,7 @@ class VXMStatusPageControl : public QWidget {
  private:
   void refresh();
   VXMPageControlModel model_;
+  std::optional<int64_t> shown_page_;
   QLineEdit* field_ = nullptr;
   QLabel* count_ = nullptr;
   QWidget* size_divider_ = nullptr;

@@ -24,9 +24,17 @@ class Track final : public QWidget {
   double length() const { return model_.vertical() ? height() : width(); }
   double across() const { return model_.vertical() ? width() : height(); }
 
+  // A new scroll record: repainted only when the thumb moved or changed
+  // length (a pan along the other axis leaves this bar alone).
+  void scrollChanged() {
+    if (painted_ && *painted_ == model_.thumbMetrics(length())) return;
+    update();
+  }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     const VXMScrollbarModel::Thumb thumb = model_.thumbMetrics(length());
+    painted_ = thumb;
     const double w = std::max(0.0, across() - 8);
     const double side = (across() - w) / 2;
     QRectF r = model_.vertical() ? QRectF(side, thumb.offset, w, thumb.length)
@@ -69,6 +77,7 @@ class Track final : public QWidget {
   std::optional<QPointF> press_;
   double thumb_length_ = 0;
   bool started_ = false;
+  std::optional<VXMScrollbarModel::Thumb> painted_;
 };
 
 QToolButton* arrow(QWidget* parent, const char* symbol, bool vertical) {
@@ -120,7 +129,7 @@ VXMScrollbarSUI::VXMScrollbarSUI(SVGBottomPanelVM& vm, bool vertical, VXMScrollb
     vertical ? model_.step(0, step) : model_.step(step, 0);
   });
   connect(&vm, &SVGBottomPanelVM::changed, this, [this](const QString& property) {
-    if (property == QLatin1String("svg_workarea_scroll")) track_->update();
+    if (property == QLatin1String("svg_workarea_scroll")) static_cast<Track*>(track_)->scrollChanged();
     if (property == QLatin1String("svg_canvas_size")) model_.requestScrollSync();
   });
 }

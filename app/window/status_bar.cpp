@@ -99,16 +99,21 @@ QString VXMStatusBarSUI::readoutText() const {
 }
 
 void VXMStatusBarSUI::refresh() {
+  // Called for every published change (each frame of a pan): only what
+  // differs is written, so an unchanged readout costs no relayout or repaint.
   const QString text = readoutText();
   const QFontMetrics metrics(readout_->font());
-  readout_->setText(metrics.elidedText(text, Qt::ElideRight, readoutWidth() - 12));
-  readout_->setToolTip(text);
-  const QIcon check = vxmSymbolIcon("checkmark");
+  const QString shown = metrics.elidedText(text, Qt::ElideRight, readoutWidth() - 12);
+  if (readout_->text() != shown) readout_->setText(shown);
+  if (readout_->toolTip() != text) readout_->setToolTip(text);
+  if (checked_mode_ == mode_) return;
+  checked_mode_ = mode_;
+  static const QIcon check = vxmSymbolIcon("checkmark");
   for (QAction* a : readout_->menu()->actions()) {
-    const bool shown = a->data().toString().toStdString() == vxmRawValue(mode_);
+    const bool isShown = a->data().toString().toStdString() == vxmRawValue(mode_);
     a->setCheckable(true);
-    a->setChecked(shown);
-    if (!check.isNull()) a->setIcon(shown ? check : QIcon());
+    a->setChecked(isShown);
+    if (!check.isNull()) a->setIcon(isShown ? check : QIcon());
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPointer>
+#include <optional>
 #include <QWidget>
 
 #include "app/window/status_bar_model.h"
@@ -45,6 +46,8 @@ class VXMStatusBarSUI : public QWidget {
   SVGBottomPanelVM& bottom_;
   SVGToolVM& tool_;
   VXMStatusMode mode_ = VXMStatusMode::current_tool;
+  // The mode the menu's check mark was last put on.
+  std::optional<VXMStatusMode> checked_mode_;
   QToolButton* readout_ = nullptr;
   VXMZoomControlSUI* zoom_ = nullptr;
   VXMScrollbarSUI* scrollbar_ = nullptr;

@@ -54,6 +54,8 @@ VXMZoomControlSUI::VXMZoomControlSUI(SVGBottomPanelVM& vm, VXMZoomControlModel::
   connect(&vm, &SVGBottomPanelVM::changed, this, [this, &vm](const QString& property) {
     if (property != QLatin1String("svg_zoom")) return;
     model_.setText(vxmZoomText(vm.svg_zoom()));
-    field_->setText(QString::fromStdString(model_.text()));
+    // A text already shown is left alone (a pan publishes the same zoom each frame).
+    const QString text = QString::fromStdString(model_.text());
+    if (field_->text() != text) field_->setText(text);
   });
 }

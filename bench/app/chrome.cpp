@@ -3,7 +3,8 @@
 // and the same drag inside the main layout with the status row, scrollbars
 // and band bound to the status model, which gets the camera's scroll record
 // and zoom once per frame as the controller gives them (one update per
-// main-queue turn). The frame rates should stay within 5 % of each other.
+// main-queue turn). The frame rates should stay within 5 % of each other;
+// the two are also timed frame by frame in turn (BM_PanChromeBesideBare).
 // Also: one performance-palette poll of 4,096 new events with its table and
 // tape updates (goal: under 5 ms), and the selection record of a
 // 10,000-element selection read from its parsed JSON beside parsing its text
@@ -11,6 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -88,11 +91,16 @@ struct Pan {
     drain();
     // The canvas gets 1920 x 1080; the chrome adds its band, rows and bars around it.
     if (chrome) owner->resize(owner->size() + (QSize(1920, 1080) - view->size()));
+    drain();  // the layout gives the canvas its size before it is bound
     view->bindMasterScene();
     drain();
     view->zoomInStep();
     view->zoomInStep();
     view->renderNow();
+    drain();
+    // One whole back-and-forth of the drag untimed: the tiles of its range are
+    // drawn before any frame is timed, for the bare canvas and the layout alike.
+    for (int i = 0; i < 80; ++i) frame((i / 40) % 2 ? 6 : -6);
   }
   static void drain() {
     QApplication::processEvents();
@@ -116,6 +124,39 @@ void panDrag(benchmark::State& state, bool chrome, bool feed = true, bool plainH
   int i = 0;
   for (auto _ : state) p.frame((i++ / 40) % 2 ? 6 : -6);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The bare canvas and the canvas in the fed layout, one frame of each in
+// turn, so that the machine's load falls on both alike: wall and main-thread
+// time per frame of each, and the layout's frame rate as a share of the bare
+// canvas's (goal: at least 0.95). Argument 0: the layout left unfed.
+void BM_PanChromeBesideBare(benchmark::State& state) {
+  Pan bare(false), chrome(true, state.range(0) != 0);
+  using Clock = std::chrono::steady_clock;
+  auto cpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  };
+  double wall[2] = {0, 0}, main[2] = {0, 0};
+  int i = 0;
+  for (auto _ : state) {
+    const double d = (i++ / 40) % 2 ? 6 : -6;
+    for (int k = 0; k < 2; ++k) {
+      Pan& p = k == 0 ? bare : chrome;
+      const double c0 = cpu();
+      const auto t0 = Clock::now();
+      p.frame(d);
+      wall[k] += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      main[k] += cpu() - c0;
+    }
+  }
+  const double n = double(state.iterations());
+  state.counters["bare_ms"] = wall[0] / n;
+  state.counters["chrome_ms"] = wall[1] / n;
+  state.counters["bare_main_ms"] = main[0] / n;
+  state.counters["chrome_main_ms"] = main[1] / n;
+  state.counters["fps_ratio"] = wall[1] > 0 ? wall[0] / wall[1] : 0;
 }
 
 void BM_PanBareCanvas(benchmark::State& state) { panDrag(state, false); }
@@ -203,6 +244,7 @@ void BM_SelectionJSONParse10k(benchmark::State& state) {
 
 BENCHMARK(BM_SelectionRecordRead10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectionJSONParse10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanChromeBesideBare)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(6);
 BENCHMARK(BM_PanBareCanvas)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_PanWithChrome)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_PanInLayoutUnfed)->Unit(benchmark::kMillisecond)->MinTime(3);

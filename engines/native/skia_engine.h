@@ -128,6 +128,20 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   // Sends the description of the selection to the panels and the paint summary.
   void publishSelection(const VXMStrings& nids);
 
+ private:
+  // The selection descriptions last decoded, by their text, so that the same
+  // text (a selection sent again unchanged, as the capability refresh does)
+  // is not decoded again: one slot for the selection, one for its paint
+  // targets. The decoded record is immutable and shared.
+  struct DecodedPanel {
+    std::string text;
+    std::shared_ptr<const SVGSelectedPanel> panel;
+  };
+  std::array<DecodedPanel, 2> decoded_panels_;
+  std::shared_ptr<const SVGSelectedPanel> panelFor(const VXMStrings& nids, size_t slot);
+
+ public:
+
   bool canUndo() const override;
   bool canRedo() const override;
   void js_set_svg_string_a(const std::string& svg, bool flag, VXMDone done) override;

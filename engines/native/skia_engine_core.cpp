@@ -256,17 +256,21 @@ void VXMSkiaEngine::syncAfterEdit(const std::string& reason) {
   publishSelection(selection);
 }
 
-namespace {
-
-std::shared_ptr<const SVGSelectedPanel> panel_for(VXMSkiaModelCommands& model, const VXMStrings& nids) {
-  std::optional<std::string> text = model.selectedPanelJSONForNids(nids, false);
-  return text ? SVGSelectedPanel::fromJSONText(*text) : nullptr;
+std::shared_ptr<const SVGSelectedPanel> VXMSkiaEngine::panelFor(const VXMStrings& nids, size_t slot) {
+  std::optional<std::string> text = model_->selectedPanelJSONForNids(nids, false);
+  DecodedPanel& last = decoded_panels_[slot];
+  if (!text) {
+    last = DecodedPanel{};
+    return nullptr;
+  }
+  if (last.panel && last.text == *text) return last.panel;
+  std::shared_ptr<const SVGSelectedPanel> panel = SVGSelectedPanel::fromJSONText(*text);
+  last = panel ? DecodedPanel{std::move(*text), panel} : DecodedPanel{};
+  return panel;
 }
 
-}  // namespace
-
 void VXMSkiaEngine::publishSelection(const VXMStrings& nids) {
-  std::shared_ptr<const SVGSelectedPanel> panel = panel_for(*model_, nids);
+  std::shared_ptr<const SVGSelectedPanel> panel = panelFor(nids, 0);
   if (nids != lastLoggedSelectionNids) {
     lastLoggedSelectionNids = nids;
     std::string line;
@@ -291,7 +295,7 @@ void VXMSkiaEngine::publishSelection(const VXMStrings& nids) {
   if (c) c->applySelectedPanel(panel);
   if (nids.empty() || !c) return;
   const VXMStrings targets = model_->masterPaintTargetNids(nids, gpu_paint_family);
-  std::shared_ptr<const SVGSelectedPanel> paint = targets == nids ? panel : panel_for(*model_, targets);
+  std::shared_ptr<const SVGSelectedPanel> paint = targets == nids ? panel : panelFor(targets, 1);
   if (!paint) return;
   c->applyPaintSummary(paint->fill_mixed ? std::string("mixed") : paint->fillDisplay(),
                        paint->stroke_mixed ? std::string("mixed") : paint->strokeDisplay());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -193,11 +194,16 @@ bool has_drop_shadow(const Scene& scene, uint64_t nid) {
 }
 
 bool can_expand_appearance(const Scene& scene, const std::vector<uint64_t>& nids) {
-  if (nids.empty()) return false;
-  FilterPlan plan(scene);
+  // The document's filter index is built only once an element names a
+  // filter: a selection without filters (the usual case) costs no walk of
+  // the whole document.
+  std::optional<FilterPlan> plan;
   for (uint64_t nid : nids) {
+    const Node* n = scene.find(nid);
+    if (!n || !n->is_element() || filter_ref_id(n->attr("filter")).empty()) continue;
+    if (!plan) plan.emplace(scene);
     DropShadowInfo info;
-    if (const Node* n = scene.find(nid); n && read_drop_shadow(plan, *n, info)) return true;
+    if (read_drop_shadow(*plan, *n, info)) return true;
   }
   return false;
 }

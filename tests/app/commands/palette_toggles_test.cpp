@@ -14,6 +14,7 @@
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/toolbox_lists.h"
 #include "app/toolbox/tools_palette.h"
+#include "engines/core/text_edit_state.h"
 #include "tests/app/controller/controller_test_util.h"
 
 namespace {
@@ -213,8 +214,78 @@ TEST(PaletteChords, UndoGoesToTheFieldThenTheDocumentAndSaveAndCloseToTheDocumen
   QTest::mouseClick(panel, Qt::LeftButton, {}, below + QPoint(0, 5));
   QCoreApplication::processEvents();
   EXPECT_FALSE(field->hasFocus());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window)) << "the document window takes the keyboard back";
+  EXPECT_EQ(QApplication::focusWidget(), &canvas) << "and its canvas has the focus";
 
   panel->hide();
+  f.ctl->main_skia_view = nullptr;
+  f.vc->root = nullptr;
+}
+
+TEST(PaletteTabKey, TabAndShiftTabOnTheDocumentWindowAndWhenTheyAreLeftAlone) {
+  RealPalettes palettes;
+  vxm::palettes::PaletteWindowManager::registerBody("Info", [](vxm::palettes::PaletteWindowManager&) {
+    auto* body = new QWidget;
+    (new QVBoxLayout(body))->addWidget(new QLineEdit(body));
+    return body;
+  });
+  Fixture f;
+  DocumentWindow window;
+  VXMUndoGatedCanvasView canvas;  // leaves the window before the window goes
+  auto* layout = new QVBoxLayout(&window);
+  canvas.setParent(&window);
+  canvas.setFocusPolicy(Qt::StrongFocus);
+  layout->addWidget(&canvas);
+  auto* name = new QLineEdit(&window);
+  layout->addWidget(name);
+  f.ctl->main_skia_view = &canvas;
+  f.vc->root = &window;
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  palettes.manager->setActiveDoc(f.ctl);
+  for (const char* palette : {"Tools", "Layers", "Info"}) palettes.manager->setPaletteVisible(palette, &window, QRect());
+  QCoreApplication::processEvents();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto shown = [&palettes] {
+    std::vector<std::string> out;
+    for (const char* palette : {"Tools", "Layers", "Info"})
+      if (palettes.manager->isPanelVisible(palette)) out.push_back(palette);
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  canvas.setFocus();
+
+  QTest::keyClick(&canvas, Qt::Key_Tab);
+  EXPECT_EQ(shown(), Names{});
+  QTest::keyClick(&canvas, Qt::Key_Tab);
+  EXPECT_EQ(shown(), (Names{"Tools", "Layers", "Info"}));
+  QTest::keyClick(&canvas, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(shown(), Names{"Tools"}) << "Shift-Tab spares the toolbox";
+  QTest::keyClick(&canvas, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(shown(), (Names{"Tools", "Layers", "Info"}));
+  QTest::keyClick(&canvas, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(shown().size(), 3u) << "Ctrl+Tab is not the toggle";
+
+  // Left alone: in a text field of the window, while canvas text is edited,
+  // and while a palette is the key window.
+  name->setFocus();
+  QTest::keyClick(name, Qt::Key_Tab);
+  EXPECT_EQ(shown().size(), 3u);
+  canvas.setFocus();
+  VXMTextEditState::shared().set_is_text_editing(true);
+  QTest::keyClick(&canvas, Qt::Key_Tab);
+  VXMTextEditState::shared().set_is_text_editing(false);
+  EXPECT_EQ(shown().size(), 3u);
+  vxm::palettes::VXMPalettePanel* info = palettes.manager->existingPanel("Info");
+  ASSERT_NE(info, nullptr);
+  info->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(info));
+  QTest::keyClick(info, Qt::Key_Tab);
+  EXPECT_EQ(shown().size(), 3u);
+
+  for (const char* palette : {"Tools", "Layers", "Info"}) palettes.manager->hidePalette(palette);
   f.ctl->main_skia_view = nullptr;
   f.vc->root = nullptr;
 }

@@ -2,11 +2,16 @@
 // recording model) and on a PDF document (a recording PDF model): which
 // command each one becomes, what is swallowed, and the record Transform
 // Again repeats.
+#include <cmath>
+#include <map>
+
 #include "app/controller/engine_calls.h"
 #include "app/controller/palette_manager.h"
 #include "controller_test_util.h"
 #include "engines/engine_test_util.h"
 #include "engines/native/skia_engine.h"
+#include "models/vector/skia_model.h"
+#include "scene/core/scene.h"
 
 namespace ctltest {
 namespace {
@@ -288,6 +293,79 @@ TEST(Gestures, NothingRunsOnAControllerWhoseMasterIsTheWebEditor) {
   f.ctl->handleEditorAction("delete");
   drain();
   EXPECT_FALSE(f.ctl->skiaEngineMade());
+}
+
+TEST(Gestures, CyclingGoesThroughTheCurrentLayerOfTheRealEngineAndWraps) {
+  Fixture f;
+  auto engine = std::make_shared<VXMSkiaEngine>();
+  ASSERT_TRUE(engine->bootMaster(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\"><g><title>Layer 1</title>"
+      "<rect id=\"a\" width=\"5\" height=\"5\"/><rect id=\"b\" x=\"10\" width=\"5\" height=\"5\"/>"
+      "<rect id=\"c\" x=\"20\" width=\"5\" height=\"5\"/></g></svg>"));
+  f.ctl->setCurrentSkiaEngine(engine);
+  VXMSkiaModel& model = *engine->skia_model();
+  std::map<std::string, std::string> idOf;
+  for (const char* id : {"a", "b", "c"}) idOf[model.masterNidsForElementIds({id}).at(0)] = id;
+  std::vector<std::string> chosen;
+  engine->onApplySelectionNids = [&](const VXMStrings& nids) {
+    ASSERT_EQ(nids.size(), 1u);
+    chosen.push_back(idOf[nids[0]]);
+    model.masterScene()->set_selection(model.masterNodeIdsForNids(nids));
+  };
+  const struct {
+    bool forward;
+    const char* selects;
+  } steps[] = {{true, "a"}, {true, "b"}, {true, "c"}, {true, "a"}, {false, "c"}, {false, "b"}};
+  for (const auto& step : steps) {
+    f.ctl->handleCycleElement(step.forward);
+    EXPECT_EQ(chosen.size(), size_t(&step - steps)) << "a task: nothing before the next turn";
+    drain();
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_EQ(chosen.back(), step.selects);
+  }
+  EXPECT_TRUE(vxm_engine_calls::waitingEngineMembers().empty());
+}
+
+// The canvas's in-place text keys (bold, italic, size, tracking) go through the
+// controller to the drawing engine in a later turn; with no canvas editor to
+// take them, the edited element itself changes, one undo step each.
+TEST(Gestures, InPlaceTextStepsReachTheEditedElementOfTheRealEngine) {
+  Fixture f;
+  auto engine = std::make_shared<VXMSkiaEngine>();
+  ASSERT_TRUE(engine->bootMaster(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\"><g><title>Layer 1</title>"
+      "<text id=\"t\" x=\"10\" y=\"50\" font-size=\"20\">Words</text></g></svg>"));
+  f.ctl->setCurrentSkiaEngine(engine);
+  VXMSkiaModel& model = *engine->skia_model();
+  const std::string nid = model.masterNidsForElementIds({"t"}).at(0);
+  const auto attrs = [&]() { return model.masterTextAttrs({nid}); };
+  const int steps = model.undoCursor();
+
+  f.ctl->handleTextEditStyle(nid, "bold");
+  EXPECT_EQ(attrs().value("bold", 0.0), 0.0) << "a task: nothing before the next turn";
+  drain();
+  EXPECT_NE(attrs().value("bold", 0.0), 0.0) << attrs().dump();
+  f.ctl->handleTextEditStyle(nid, "italic");
+  drain();
+  EXPECT_NE(attrs().value("italic", 0.0), 0.0) << attrs().dump();
+  f.ctl->handleTextEditStyle(nid, "bold");
+  drain();
+  EXPECT_EQ(attrs().value("bold", 0.0), 0.0) << "a second press turns it off: " << attrs().dump();
+  f.ctl->handleTextEditMetric(nid, "size", 2);
+  drain();
+  EXPECT_EQ(attrs().value("size", 0.0), 22.0) << attrs().dump();
+  f.ctl->handleTextEditMetric(nid, "tracking", 5);
+  drain();
+  EXPECT_EQ(attrs().value("tracking", 0.0), 5.0) << attrs().dump();
+  EXPECT_EQ(model.undoCursor(), steps + 5);
+
+  // Nothing for an unknown style, a value that is not a number or no element.
+  f.ctl->handleTextEditStyle(nid, "underline");
+  f.ctl->handleTextEditMetric(nid, "size", NAN);
+  f.ctl->handleTextEditStyle("", "bold");
+  drain();
+  EXPECT_EQ(model.undoCursor(), steps + 5);
+  EXPECT_TRUE(vxm_engine_calls::waitingEngineMembers().empty());
 }
 
 }  // namespace

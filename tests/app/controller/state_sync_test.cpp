@@ -551,5 +551,35 @@ TEST(TextPencilPrefs, WritingClampsEachValue) {
   }
 }
 
+// ---- page layout ----------------------------------------------------------------------------------
+
+TEST(PageLayout, ASnapshotIsKeptWithItsCountAndClampedPageAndTheMarkerMovesWithinIt) {
+  Fixture f;
+  int published = 0;
+  QObject::connect(f.ctl.get(), &VXMDocManager::pagesChanged, [&published] { ++published; });
+  EXPECT_FALSE(f.ctl->updateCurrentPageMarker(2)) << "no layout held yet";
+  EXPECT_EQ(published, 0);
+
+  VXMLayoutSnapshot snapshot;
+  snapshot.spreads.resize(2);
+  snapshot.spreads[0].pages.resize(1);
+  snapshot.spreads[1].pages.resize(2);
+  const struct {
+    int64_t given, kept;
+  } cases[] = {{1, 1}, {7, 2}, {-3, 0}};
+  for (const auto& c : cases) {
+    snapshot.currentPageIndex = c.given;
+    f.ctl->layout_changed(snapshot);
+    EXPECT_EQ(f.ctl->page_count, 3);
+    EXPECT_EQ(f.ctl->current_page_index, c.kept) << c.given;
+    ASSERT_TRUE(f.ctl->layout_snapshot);
+    EXPECT_EQ(f.ctl->layout_snapshot->currentPageIndex, c.kept);
+  }
+  EXPECT_EQ(published, 3);
+  EXPECT_TRUE(f.ctl->updateCurrentPageMarker(9));
+  EXPECT_EQ(f.ctl->current_page_index, 2);
+  EXPECT_EQ(published, 4);
+}
+
 }  // namespace
 }  // namespace ctltest

@@ -4,11 +4,13 @@
 // page buttons are dimmed and there is no page control.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
 #include <QMenu>
 #include <QToolButton>
 
+#include "app/settings/pref_ui_obj.h"
 #include "app/window/action_bar.h"
 #include "app/window/main_layout.h"
 #include "app/window/page_control.h"
@@ -16,7 +18,10 @@
 #include "app/window/scrollbar.h"
 #include "app/window/status_bar.h"
 #include "app/window/zoom_control.h"
+#include "engines/core/pdf_page_navigation.h"
+#include "scene/render/renderer.h"
 #include "tests/app/document/document_window_util.h"
+#include "tests/canvas/view/view_test_support.h"
 
 namespace {
 
@@ -28,9 +33,25 @@ using docwin::settle;
 const char* const kChromeWindowPoster =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4000\" height=\"3000\" viewBox=\"0 0 4000 3000\">\n"
     "  <rect x=\"400\" y=\"400\" width=\"1200\" height=\"800\" fill=\"#d02020\"/>\n"
+    "  <circle cx=\"2000\" cy=\"1500\" r=\"300\" fill=\"#d02020\"/>\n"
     "</svg>\n";
 
 SVGMainSUI* chrome_window_layout(const OpenWindow& w) { return w.doc->viewController()->mainLayout(); }
+
+// The scene renderer's drawing of the text under the canvas's camera.
+std::unique_ptr<gfx::Surface> chrome_window_rendered(VXMSkiaView& v, const std::string& svg) {
+  VXMSkiaModel model;
+  model.loadMasterSVG(svg);
+  const std::shared_ptr<svgscene::Scene> scene = model.masterScene();
+  auto s = gfx::Surface::MakeRaster(int(v.camera().drawableW), int(v.camera().drawableH));
+  gfx::Canvas* c = s->getCanvas();
+  c->clear(0xFFFFFFFF);
+  c->concat(v.cameraMatrix());
+  svgscene::SceneRenderer renderer(scene.get());
+  renderer.strokeUnit = v.nonScalingStrokeUnit();
+  renderer.draw(c, svgscene::Rect{});
+  return s;
+}
 
 void chrome_window_type(QLineEdit* field, const QString& text) {
   field->setFocus();
@@ -66,6 +87,14 @@ TEST(ChromeWindow, TheZoomFieldAndItsMenuZoomTheCanvasAndTheTitleFollows) {
   }
   chrome_window_type(field, "150");
   EXPECT_EQ(w.doc->windowController()->windowTitle().remove("[*]"), "Chrome @ 150%");
+  // What the canvas shows at 150 % is the renderer's drawing at that camera.
+  vxmSettleAndRender(*canvas);
+  const std::unique_ptr<gfx::Surface> rendered = chrome_window_rendered(*canvas, kChromeWindowPoster);
+  int red = 0;
+  for (int y = 0; y < rendered->height(); y += 4)
+    for (int x = 0; x < rendered->width(); x += 4) red += (rendered->getPixel(x, y) & 0xFFFFFFu) == 0xD02020u;
+  EXPECT_GT(red, 100) << "the red circle is in view";
+  EXPECT_TRUE(vxmShownVersus(*canvas, rendered.get()).acceptable());
 
   // The presets menu: a preset, then Fit On Screen shows the whole drawing.
   QList<QAction*> presets = layout->statusBar()->zoomControl()->menuButton()->menu()->actions();
@@ -154,4 +183,69 @@ TEST(ChromeWindow, APdfWindowZoomsFromTheFieldToo) {
   chrome_window_type(field, "abc");
   EXPECT_EQ(field->text(), "150%");
   EXPECT_NEAR(w.canvas()->camera().zoomPercent(), 150, 0.01);
+}
+
+namespace {
+
+// Three A4 pages.
+std::string chrome_window_a4_pdf() { return docwin::pages_pdf(3, 595.28, 841.89, 0xFF00A000u); }
+
+}  // namespace
+
+TEST(ChromeWindow, APdfWindowsPageControlGoesToTheTypedPageAndShowsItsSize) {
+  vxm::KDPrefUIObj& prefs = vxm::KDPrefUIObj::shared();
+  const vxm::KDSettings saved = prefs.settings();
+  vxm::KDSettings points = saved;
+  points.units = "pt";
+  prefs.setSettings(points);
+
+  OpenWindow w("a4.pdf", chrome_window_a4_pdf());
+  ASSERT_TRUE(w.doc);
+  SVGMainSUI* layout = chrome_window_layout(w);
+  ASSERT_NE(layout, nullptr);
+  VXMStatusPageControl* control = layout->statusBar()->pageControl();
+  ASSERT_NE(control, nullptr);
+  settle();
+  ASSERT_TRUE(control->isVisibleTo(layout)) << "a PDF document's engine navigates pages";
+  EXPECT_EQ(control->countLabel()->text(), "of 3");
+  EXPECT_EQ(control->pageField()->text(), "1");
+  EXPECT_FALSE(control->firstButton()->isEnabled());
+  EXPECT_FALSE(control->previousButton()->isEnabled());
+  EXPECT_TRUE(control->nextButton()->isEnabled());
+  EXPECT_EQ(control->sizeLabel()->text(), "595 x 842 pt");
+
+  const auto page = [&w] {
+    const auto* nav = dynamic_cast<const VXMPdfPageNavigation*>(w.doc->doc_gui->current_pdf_engine.get());
+    return nav ? nav->current_page_index() : -1;
+  };
+  struct Case {
+    const char* typed;
+    int64_t index;
+    const char* shown;
+  } const cases[] = {{"2", 1, "2"}, {"999", 2, "3"}, {"0", 0, "1"}, {"abc", 0, "1"}, {" 3 ", 2, "3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    chrome_window_type(control->pageField(), c.typed);
+    settle();
+    EXPECT_EQ(page(), c.index);
+    EXPECT_EQ(control->pageField()->text(), c.shown);
+  }
+  // On the last page the forward buttons are dimmed; the first page button goes back.
+  EXPECT_TRUE(control->firstButton()->isEnabled());
+  EXPECT_FALSE(control->nextButton()->isEnabled());
+  EXPECT_FALSE(control->lastButton()->isEnabled());
+  QTest::mouseClick(control->firstButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(page(), 0);
+  EXPECT_EQ(control->pageField()->text(), "1");
+
+  vxm::KDSettings mm = points;
+  mm.units = "mm";
+  prefs.setSettings(mm);
+  settle();
+  EXPECT_EQ(control->sizeLabel()->text(), "210 x 297 mm");
+  // The band's page buttons are live in a PDF window.
+  EXPECT_TRUE(layout->actionBar()->sidebarButton()->isEnabled());
+  EXPECT_TRUE(layout->actionBar()->organizerButton()->isEnabled());
+  prefs.setSettings(saved);
 }

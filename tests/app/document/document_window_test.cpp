@@ -573,10 +573,24 @@ TEST(DocumentWindow, KeysOutlineRulersAndGuidesAsTheUserMeetsThem) {
   for (int i = 0; i < 10; ++i) ctltest::advance(0.1);
   EXPECT_EQ(ctl->capability_engine_queries, queries);
 
-  // W: outline view on the canvas and in the title.
+  // W: outline view on the canvas and in the title. The circle's blue fill
+  // gives way to its outline.
+  auto bluePixels = [canvas] {
+    const QImage shown = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        const QColor c = shown.pixelColor(x, y);
+        n += std::abs(c.red() - 0x20) < 24 && std::abs(c.green() - 0x40) < 24 && std::abs(c.blue() - 0xc0) < 24;
+      }
+    return n;
+  };
+  const int filled = bluePixels();
+  ASSERT_GT(filled, 2000);
   QTest::keyClick(canvas, Qt::Key_W);
   settle();
   EXPECT_TRUE(canvas->wireframe());
+  EXPECT_LT(bluePixels(), filled / 10);
   EXPECT_TRUE(w.doc->windowController()->windowTitle().endsWith("% (Outline)[*]"))
       << w.doc->windowController()->windowTitle().toStdString();
 

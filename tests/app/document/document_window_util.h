@@ -49,6 +49,19 @@ inline std::string slurp(const fs::path& p) {
 
 inline void spit(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
+// A PDF of `count` pages of w x h points, each with a rectangle of the
+// colour, one page's further right than the one before.
+inline std::string pages_pdf(int count, double w, double h, uint32_t colour) {
+  auto doc = gfx::PdfDocument::Make();
+  for (int i = 0; i < count; ++i) {
+    gfx::Canvas* c = doc->beginPage(w, h);
+    c->drawRect(gfx::Rect::XYWH(w / 15 + 40 * i, h / 10, w / 3, h * 0.3), gfx::Paint(colour));
+    doc->endPage();
+  }
+  doc->close();
+  return {doc->bytes().begin(), doc->bytes().end()};
+}
+
 inline std::string one_page_pdf() {
   auto doc = gfx::PdfDocument::Make();
   gfx::Canvas* c = doc->beginPage(300, 200);

@@ -208,16 +208,7 @@ TEST(PdfWindow, AnEditMarksTheWindowUndoClearsItAndSaveAppendsARevision) {
   EXPECT_TRUE(check.ok()) << check.out << check.err;
 }
 
-std::string pdf_window_three_pages() {
-  auto doc = gfx::PdfDocument::Make();
-  for (int i = 0; i < 3; ++i) {
-    gfx::Canvas* c = doc->beginPage(300, 200);
-    c->drawRect(gfx::Rect::XYWH(20.0 + 40 * i, 20, 100, 60), gfx::Paint(0xFF2040C0u));
-    doc->endPage();
-  }
-  doc->close();
-  return {doc->bytes().begin(), doc->bytes().end()};
-}
+std::string pdf_window_three_pages() { return docwin::pages_pdf(3, 300, 200, 0xFF2040C0u); }
 
 TEST(PdfWindow, ScrollingToAPageCentresItAndAResyncDropsStaleFindHits) {
   platform::UserDefaults::standard().set_string("VXMPdfPageDisplay", "continuous");

@@ -108,6 +108,41 @@ TEST(VXMNumberBox, ArrowsStepFromTheTypedExpression) {
   EXPECT_EQ(h.box->field()->text(), "0");
 }
 
+TEST(VXMNumberBox, RelativeLengthsAltAndShiftStepsAndARefusalByKeys) {
+  NumberBoxConfig c;
+  c.is_length = true;
+  c.min_value = 0;
+  c.max_value = 1000;
+  const double mm = 72 / 25.4;
+  Harness h(c, 10 * mm, "mm");
+  h.type("+5mm");
+  QTest::keyClick(h.box->field(), Qt::Key_Return);
+  EXPECT_NEAR(h.value, 15 * mm, 1e-9);
+  EXPECT_EQ(h.box->field()->text(), "15");
+  h.box->field()->setFocus();
+  QTest::keyClick(h.box->field(), Qt::Key_Up, Qt::AltModifier);
+  EXPECT_NEAR(h.value, 15.1 * mm, 1e-9) << "Alt steps a tenth";
+  QTest::keyClick(h.box->field(), Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_NEAR(h.value, 25.1 * mm, 1e-9) << "Shift steps ten";
+
+  NumberBoxConfig sizes;
+  sizes.min_value = 6;
+  sizes.max_value = 288;
+  sizes.reject_out_of_range = true;
+  sizes.reject_alert_title = "Size";
+  sizes.reject_alert_message = "Between 6 and 288.";
+  Harness r(sizes, 12);
+  std::vector<QString> alerts;
+  QObject::connect(r.box.get(), &VXMNumberBox::rejected,
+                   [&alerts](const QString& title, const QString& message) { alerts.push_back(title + "|" + message); });
+  r.type("300");
+  QTest::keyClick(r.box->field(), Qt::Key_Return);
+  EXPECT_EQ(alerts, std::vector<QString>{"Size|Between 6 and 288."});
+  EXPECT_EQ(r.box->field()->text(), "12");
+  EXPECT_EQ(r.value, 12) << "the refused value is never written";
+  for (double v : r.commits) EXPECT_EQ(v, 12);
+}
+
 TEST(VXMNumberBox, ItsAccessibilityValueIsItsTextWhileItHasAnIdentifier) {
   Harness h(number_box_percent(), 40);
   h.box->setAccessibility("vxm.opacity", "");

@@ -132,3 +132,16 @@ TEST_F(PageControlTest, DrawingWindowShowsNoPageControl) {
   control->pagesChanged();
   EXPECT_FALSE(control->isVisible());
 }
+
+TEST_F(PageControlTest, TypingSurvivesScrollingAndAnotherPageReplacesIt) {
+  control->pageField()->selectAll();
+  QTest::keyClicks(control->pageField(), "5");
+  // The window publishes with every scroll step (the main layout hands each
+  // on): the same page keeps what is being typed.
+  for (int i = 0; i < 3; ++i) control->pagesChanged();
+  EXPECT_EQ(control->pageField()->text(), "5");
+  publish(3);
+  EXPECT_EQ(control->pageField()->text(), "4");
+  type("5");
+  EXPECT_EQ(pages.asked, std::vector<int64_t>{4});
+}

@@ -69,6 +69,51 @@ TEST(ScrollbarWidget, ThumbDragAndArrows) {
   status_widgets_drain();
 }
 
+// Counts the paint events a widget receives.
+struct StatusWidgetsPaints : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST(ScrollbarWidget, AScrollAlongOneAxisRepaintsOnlyThatBarsThumb) {
+  vxmTestApp();
+  SVGBottomPanelVM vm;
+  vm.set_svg_workarea_scroll(VXMWorkareaScroll{0, 0, 4000, 4000, 1000, 1000});
+  QWidget window;
+  auto* vertical = new VXMScrollbarSUI(vm, true, {}, &window);
+  auto* horizontal = new VXMScrollbarSUI(vm, false, {}, &window);
+  vertical->setGeometry(0, 0, 16, 436);
+  horizontal->setGeometry(20, 0, 436, 16);
+  window.resize(460, 440);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QCoreApplication::processEvents();
+  StatusWidgetsPaints v, h;
+  vertical->track()->installEventFilter(&v);
+  horizontal->track()->installEventFilter(&h);
+
+  for (int y = 40; y <= 200; y += 40) {
+    vm.set_svg_workarea_scroll(VXMWorkareaScroll{0, double(y), 4000, 4000, 1000, 1000});
+    QCoreApplication::processEvents();
+  }
+  EXPECT_GE(v.paints, 5) << "the vertical thumb follows every step";
+  EXPECT_EQ(h.paints, 0);
+  // The same record again repaints neither; a horizontal step only the other.
+  vm.set_svg_workarea_scroll(VXMWorkareaScroll{0, 200, 4000, 4000, 1000, 1000});
+  QCoreApplication::processEvents();
+  const int before = v.paints;
+  vm.set_svg_workarea_scroll(VXMWorkareaScroll{300, 200, 4000, 4000, 1000, 1000});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(v.paints, before);
+  EXPECT_EQ(h.paints, 1);
+  vertical->track()->removeEventFilter(&v);
+  horizontal->track()->removeEventFilter(&h);
+  status_widgets_drain();
+}
+
 TEST(ZoomWidget, TypingAndReturnApplyTheZoom) {
   vxmTestApp();
   SVGBottomPanelVM vm;

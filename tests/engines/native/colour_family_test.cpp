@@ -237,3 +237,30 @@ TEST(ColourOnADrawing, AColourObjectAndTheSwapOfFillAndStroke) {
   ASSERT_TRUE(completed([&](VXMDone done) { d.engine->switchPaint(done); }));
   EXPECT_EQ(d.model.undoCursor(), 2);
 }
+
+TEST(ColourOnADrawing, ASelectionSentAgainUnchangedSharesItsRecordAndAnyChangeMakesANewOne) {
+  RealDrawing d(native_fixture("drawing.svg"));
+  d.select({"r1"});
+  auto sync = [&d] {
+    ASSERT_TRUE(completed([&](VXMDone done) { d.engine->js_sync_selection_color_a(done); }));
+  };
+  sync();
+  sync();
+  ASSERT_EQ(d.controller->panels.size(), 2u);
+  ASSERT_TRUE(d.controller->panels[0]);
+  EXPECT_EQ(d.controller->panels[0], d.controller->panels[1]) << "the same description is decoded once";
+  EXPECT_EQ(d.controller->panels[1]->fillDisplay(), "#ff0000");
+
+  // An edit of the selected element, another selection, an undo: each a new record.
+  ASSERT_TRUE(completed([&](VXMDone done) { d.engine->setPaint("fill", "#123456", done); }));
+  ASSERT_GE(d.controller->panels.size(), 3u);
+  EXPECT_NE(d.controller->panels.back(), d.controller->panels[1]);
+  EXPECT_EQ(d.controller->panels.back()->fillDisplay(), "#123456");
+  d.select({"r2"});
+  sync();
+  EXPECT_EQ(d.controller->panels.back()->fillDisplay(), "#00ff00");
+  d.select({"r1"});
+  d.engine->js_menu_undo_now();
+  sync();
+  EXPECT_EQ(d.controller->panels.back()->fillDisplay(), "#ff0000");
+}
