@@ -74,6 +74,12 @@ elseif(NOT VXM_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "VXM_DEBUG_INFO must be full, lines or none, not '${VXM_DEBUG_INFO}'")
 endif()
 
+# The system's python3 first: it carries the packages deps/ installs (numpy,
+# Pillow) that the corpus floors score with; one earlier on PATH may not. It
+# also forms the batches (_vxm_unity_batches).
+find_program(VXM_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(VXM_PYTHON3 NAMES python3)
+
 # The standard headers most sources include, in every precompiled header.
 set(VXM_PCH_STD <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
     <limits> <map> <memory> <optional> <set> <sstream> <string> <string_view> <unordered_map> <utility>
@@ -224,7 +230,7 @@ function(_vxm_library_batches name)
       continue()
     endif()
     set(own "")
-    foreach(prop COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+    foreach(prop COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES VXM_ALONE)
       get_source_file_property(v ${src} ${prop})
       if(v)
         set(own 1)
@@ -296,11 +302,14 @@ function(_vxm_test_exe name srcs libs)
 endfunction()
 
 # _vxm_unity_batches(OUT NAME SIZE_VAR srcs...): the sources a target compiles.
-# With the variable named SIZE_VAR above 1, the files (in path order) are
-# compiled in batches of that many: a generated source per batch, in the build
-# folder's vxm_unity/, includes them by paths relative to itself, so the
-# compiler cache still hits in a clone in another folder and a compiler
-# message names the file itself. The files stay listed (as headers) for editors.
+# With the variable named SIZE_VAR above 1, the files are compiled in batches
+# of at most that many: a generated source per batch, in the build folder's
+# vxm_unity/, includes them by paths relative to itself, so the compiler cache
+# still hits in a clone in another folder and a compiler message names the
+# file itself. The files stay listed (as headers) for editors. cmake/
+# unity_batches.py forms the batches: path order, except that two files
+# defining the same name at namespace scope never share one (without python,
+# plain path order).
 function(_vxm_unity_batches out name size_var)
   set(srcs ${ARGN})
   set(size ${${size_var}})
@@ -310,27 +319,43 @@ function(_vxm_unity_batches out name size_var)
     return()
   endif()
   list(SORT srcs)
+  set(groups "")
+  if(VXM_PYTHON3)
+    execute_process(COMMAND ${VXM_PYTHON3} ${CMAKE_SOURCE_DIR}/cmake/unity_batches.py ${size} ${srcs}
+                    OUTPUT_VARIABLE groups RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(WARNING "cmake/unity_batches.py failed (${rc}): ${name} is batched in path order")
+      set(groups "")
+    endif()
+  endif()
+  if(NOT groups)
+    set(count 0)
+    foreach(src IN LISTS srcs)
+      if(count EQUAL size)
+        string(APPEND groups "\n")
+        set(count 0)
+      endif()
+      string(APPEND groups "${src}|")
+      math(EXPR count "${count} + 1")
+    endforeach()
+  endif()
   set(dir ${CMAKE_BINARY_DIR}/vxm_unity)
   set(result "")
-  set(content "")
-  set(count 0)
   set(batch 0)
-  foreach(src IN LISTS srcs)
-    file(RELATIVE_PATH rel ${dir} ${src})
-    string(APPEND content "#include \"${rel}\"\n")
-    math(EXPR count "${count} + 1")
-    if(count EQUAL size)
-      file(CONFIGURE OUTPUT ${dir}/${name}_${batch}.cpp CONTENT "${content}" @ONLY)
-      list(APPEND result ${dir}/${name}_${batch}.cpp)
-      math(EXPR batch "${batch} + 1")
-      set(content "")
-      set(count 0)
-    endif()
-  endforeach()
-  if(count GREATER 0)
+  string(REGEX MATCHALL "[^\n]+" lines "${groups}")
+  foreach(line IN LISTS lines)
+    string(REPLACE "|" ";" files "${line}")
+    set(content "")
+    foreach(src IN LISTS files)
+      if(src)
+        file(RELATIVE_PATH rel ${dir} ${src})
+        string(APPEND content "#include \"${rel}\"\n")
+      endif()
+    endforeach()
     file(CONFIGURE OUTPUT ${dir}/${name}_${batch}.cpp CONTENT "${content}" @ONLY)
     list(APPEND result ${dir}/${name}_${batch}.cpp)
-  endif()
+    math(EXPR batch "${batch} + 1")
+  endforeach()
   set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
   set(${out} ${result} ${srcs} PARENT_SCOPE)
 endfunction()
