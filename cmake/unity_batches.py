@@ -82,7 +82,11 @@ def _defined_name(stmt, has_body):
     if not s or s[0] in ("namespace", "static_assert", "friend", "extern", "asm", "__extension__"):
         return None
     if s[0] == "using":
-        return s[1] if len(s) > 2 and _is_name(s[1]) and s[2] == "=" else None
+        if len(s) > 2 and _is_name(s[1]) and s[2] == "=":
+            return s[1]  # an alias
+        if len(s) > 2 and s[1] != "namespace" and s[-2] == "::" and _is_name(s[-1]):
+            return s[-1]  # `using other::name;` brings the name here
+        return None
     if s[0] == "typedef":
         return s[-1] if _is_name(s[-1]) else None
     if s[0] in ("struct", "class", "union", "enum"):

@@ -22,6 +22,7 @@ class DefinedNamesTest(unittest.TestCase):
             ("namespace scene { constexpr double kEps = 1e-9; const int kMax{4}; }", {"kEps", "kMax"}),
             ("enum class Check { Found, Absent };", {"Check"}),
             ("using Px = int; typedef long Big;", {"Px", "Big"}),
+            ("namespace scene { using flatten::opacity; using namespace detail; }", {"opacity"}),
             ("template <typename T> T pick(T a, T b) { return a < b ? a : b; }", {"pick"}),
             ("const auto lerp = [](double t) { return t * 2; };", {"lerp"}),
             ("Registry registry(1, 2); std::vector<int> table{1, 2};", {"registry", "table"}),
