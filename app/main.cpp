@@ -35,6 +35,7 @@
 #include "platform/core/crash_context.h"
 #include "platform/core/perf_trace.h"
 #include "platform/qt/qt_main_queue.h"
+#include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
 #include "services/scripting/skia_scripting.h"
 
@@ -114,21 +115,21 @@ int main(int argc, char** argv) {
     documents.app_terminating = delegate.app_terminating;
     documents.closeAllDocuments();
   };
-  delegate.openSampleDocument = [&documents] {
-    // The copy in Documents when there is one (the resources are not the user's to change).
-    std::vector<std::filesystem::path> folders;
-    if (std::optional<std::filesystem::path> docs = VXMURLUtility::documentsURL()) folders.push_back(*docs / "sample");
-    folders.push_back(std::filesystem::path(vxm_resource_folder()) / "resourcex" / "sample");
-    for (const char* name : {"sample.pdf", "sample.svg"}) {
-      for (const std::filesystem::path& folder : folders) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(folder / name, ec)) continue;
-        documents.openDocumentWithContentsOfURL((folder / name).string(), true, nullptr);
-        return;
-      }
-      tolvendi::ALog.generic_log(std::string("sample document: no ") + name, tolvendi::tlog_level::error);
-    }
+  // The samples open from their copies in Documents (the resources are not the user's to change).
+  VXMDocManager::sampleFileOpener() = [&documents](const std::string& path,
+                                                   std::function<void(std::optional<std::string>)> done) {
+    documents.openDocumentWithContentsOfURL(path, true,
+                                            [done](std::shared_ptr<Document>, bool, std::exception_ptr error) {
+                                              if (error) {
+                                                done(tolvendi::describe(error));
+                                              } else {
+                                                done(std::nullopt);
+                                              }
+                                            });
   };
+  VXMDocManager::sampleUntitledOpener() = [&documents] { return documents.openUntitledDocumentAndDisplay(true); };
+  delegate.openSampleDocument = [] { VXMDocManager::open_sample_document(); };
+  delegate.refreshSampleCopies = [] { VXMDocManager::refreshSampleCopies(); };
   VXMResponderChain::addApplicationResponder(&documents);
   documents.connectMenus();
   VXMRecentFilesMenu::shared().fill = [&documents](QMenu*) { documents.noteRecentMenu(); };

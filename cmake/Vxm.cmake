@@ -31,8 +31,10 @@
 #   flags: the cache would miss them in every other clone (test and benchmark
 #   programs get their folders from the build's vxm_test_paths.h instead).
 # - Test sources compile at -Og (the code under test keeps the build type's
-#   optimisation; -O0 compiles no faster); with VXM_DEBUG_INFO=lines (the
-#   default when CI=true) all code carries line tables only.
+#   optimisation; -O0 compiles no faster). With CI=true the build carries no
+#   debug information (VXM_DEBUG_INFO=none): even line tables made objects six
+#   times larger and each test program about 100 MB, nearly all of it debug
+#   sections, which CI never reads; developers keep full debug information.
 # - Headers stay light: a header that other layers include never includes
 #   qpdf, Qt, HarfBuzz, ICU, Cairo or GoogleTest when a forward declaration
 #   or a narrower header serves; Qt only in the app-side folders.
@@ -67,7 +69,7 @@ set(_vxm_debug_default full)
 set(_vxm_library_batch_default 1)
 set(_vxm_unity_batch_default 8)
 if("$ENV{CI}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
-  set(_vxm_debug_default lines)
+  set(_vxm_debug_default none)
   set(_vxm_library_batch_default 16)
   set(_vxm_unity_batch_default 32)
 endif()
@@ -76,7 +78,7 @@ set(VXM_UNITY_BATCH ${_vxm_unity_batch_default} CACHE STRING
 set(VXM_LIBRARY_BATCH ${_vxm_library_batch_default} CACHE STRING
     "Sources of a BATCH library compiled together in one batch (1: each file alone)")
 set(VXM_DEBUG_INFO ${_vxm_debug_default} CACHE STRING
-    "Debug information with -g: full (developers), lines (line tables only, CI's default) or none")
+    "Debug information with -g: full (developers), lines (line tables only) or none (CI's default)")
 set_property(CACHE VXM_DEBUG_INFO PROPERTY STRINGS full lines none)
 if(VXM_DEBUG_INFO STREQUAL "lines")
   add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g1>)

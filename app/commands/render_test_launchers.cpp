@@ -13,6 +13,7 @@
 
 #include "app/commands/render_test_windows.h"
 #include "app/controller/doc_manager.h"
+#include "app/settings/debug_pane.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/document_host.h"
 #include "app/controller/palette_manager.h"
@@ -76,7 +77,9 @@ std::optional<bool>& VXMDocManager::renderCompareToolsAtLaunch() {
 
 bool VXMDocManager::renderCompareTools() const {
   std::optional<bool>& flag = renderCompareToolsAtLaunch();
-  if (!flag) flag = userDefaults().boolean("vxm_render_compare_tools").value_or(false);
+  // The process's switch; a controller on its own store (tests) reads that store once.
+  if (!flag) flag = defaults_ ? userDefaults().boolean("vxm_render_compare_tools").value_or(false)
+                              : vxmRenderCompareToolsAtLaunch();
   return *flag;
 }
 

@@ -110,6 +110,13 @@ struct VXMViewSettings {
   bool operator==(const VXMViewSettings&) const = default;
 };
 
+// The text metrics of the last selection description that reached the
+// panels (process-wide): each none when it carried no such value.
+struct VXMSelectionTextMetrics {
+  std::optional<double> tracking, leading, wordSpacing;
+  static VXMSelectionTextMetrics& last();
+};
+
 // What the selection allows, refreshed by the command capability refresh.
 struct VXMCommandCaps {
   bool outline_stroke_available = false;
@@ -267,6 +274,44 @@ class VXMDocManager : public QObject,
   // Runs at once on the main thread, else in a later main-queue turn.
   static void runOnMain(std::function<void()> work);
 
+  // ===== Sample documents (doc_manager_samples.cpp) =========================================
+  // The samples ship in the resource folder and are opened from a copy in the
+  // user's Documents folder. A copy still exactly as the application wrote it
+  // (its SHA-256 recorded under "VXMSampleCopySHA." + its file name) is
+  // replaced when the resource changed; a copy the user changed is kept.
+
+  struct SampleDoc {
+    std::string resource;  // resource name, opened with the extension "pdf"
+    std::string filename;  // the copy's name in Documents
+    std::string title;
+    std::string subtitle;
+    std::string icon;  // a system symbol name
+  };
+  static const std::vector<SampleDoc>& sampleCatalogue();
+  // The main sample (first launch, Help ▸ Open Sample Document); the legacy
+  // SVG sample when the PDF cannot be used.
+  static void open_sample_document();
+  // A sample of the catalogue (the welcome window); no fallback.
+  static void open_sample(const SampleDoc& sample);
+  // The copy in Documents (refreshed when stale), made when missing; none
+  // without a Documents folder or when the copy fails.
+  static std::optional<std::string> copySampleIntoDocuments(const std::string& bundle, const std::string& filename);
+  static void refreshSampleCopyIfStale(const std::string& copy, const std::string& bundle, const std::string& filename);
+  // Every catalogue copy that exists, at every launch.
+  static void refreshSampleCopies();
+  static void openLegacySVGSample();
+  // The lower-case hexadecimal SHA-256 of a file; none when it cannot be read.
+  static std::optional<std::string> sampleDigestOfFile(const std::string& path);
+  // Digests of untouched copies earlier versions wrote (none: no earlier versions).
+  static const std::vector<std::string>& builtInSampleDigests();
+  // Where the samples open and what they record (the application installs
+  // the openers; tests replace all three). The file opener completes with an
+  // error text or none; the untitled opener answers whether a window opened.
+  using SampleFileOpener = std::function<void(const std::string& path, std::function<void(std::optional<std::string>)>)>;
+  static SampleFileOpener& sampleFileOpener();
+  static std::function<bool()>& sampleUntitledOpener();
+  static platform::UserDefaults*& sampleDefaults();  // null: the standard defaults
+
   // ===== Canvas and engine callbacks (doc_manager_canvas_binding.cpp) ===================
 
   void installEngineCallbacks(VXMSkiaView* canvas);
@@ -395,6 +440,19 @@ class VXMDocManager : public QObject,
   // The PDF panels that have loaded data refresh after every model change;
   // each panel joins with its refresh.
   std::vector<std::function<void()>> pdf_panel_refreshers;
+  // The main canvas as the PDF engine reaches it (its text box draft and its
+  // alert); null without a canvas (doc_manager_pdf_boot.cpp).
+  VXMPdfEngineCanvas* pdfEngineCanvas() override;
+  // What the window's font and signature badges will show once they exist:
+  // the model's substituted fonts with the page count, and the signatures'
+  // report as the boot found them.
+  struct PdfBadgeState {
+    std::string substitutedFontsJSON;
+    int64_t pageCount = 0;
+    std::optional<VXMPdfSignatureInfo> signatures;
+    std::optional<std::string> fileURL;
+  };
+  PdfBadgeState pdf_badges;
   // The ruler origin from the model pushed to the rulers.
   void updateRulerOriginFromModel() { updateRulerOrigin(0, 0, true); }
 
@@ -412,8 +470,12 @@ class VXMDocManager : public QObject,
   void x_toggle_outline();
   // Rulers shown or hidden: `view_rulers` flipped and saved, then applied.
   void x_view_rulers();
-  // Logs until area text exists (no area-text snapshot to show).
+  // Area Type Options from the menu (the full form).
   void x_area_type_options();
+  // The options dialog of the canvas's sole selected area text: "Text Frame
+  // Options" (insets and justification) from the canvas, the full "Area Type
+  // Options" otherwise; OK writes them back through the canvas. Without a
+  // snapshot a warning is logged and nothing opens (doc_manager_text_commands.cpp).
   void showAreaTypeOptions(bool fromCanvas);
   // Makes this the palettes' active document and shows the palette.
   void showPalette(const std::string& name);
@@ -515,6 +577,54 @@ class VXMDocManager : public QObject,
   void x_offset_path();
   // The canvas's selected anchors when it smooths them, else the engine's paths.
   void x_smooth_path();
+
+  // ===== Object and path commands (doc_manager_object_dialogs.cpp) ===========================
+
+  // At once, on the active engine in a later turn: Create Outlines (its one
+  // alert when nothing was converted, also without an engine), Transform
+  // Again (in place or on a copy), the extended pathfinder named by the
+  // item's represented text, Add Anchor Points, Subdivide.
+  void x_create_outlines();
+  void x_transform_again();
+  void x_transform_again_copy();
+  void x_pathfinder_ex(const QVariant& operation);
+  void x_add_anchor_points();
+  void x_subdivide_path();
+  // Each opens a new dialog in a window of its own; OK closes it and acts on
+  // the selection of that moment. Round Selected Corners and Average go to
+  // the canvas's path editing; Rasterize, Expand, Flatten Transparency,
+  // Create Gradient Mesh (opened only while the selection has a mesh seed)
+  // and Blend Options to the engine, with an alert when nothing was done.
+  void x_round_selected_corners();
+  void x_object_average();
+  void x_rasterize();
+  void x_expand();
+  void x_flatten_transparency();
+  void x_create_gradient_mesh();
+  // Steps from the selected blend, else "vxm_blend_steps"; OK stores the
+  // steps and rebuilds a selected blend.
+  void x_blend_options();
+
+  // ===== Text commands (doc_manager_text_commands.cpp) =======================================
+
+  // The paragraph alignment code the item's represented text carries, on the
+  // active engine.
+  void x_text_align(const QVariant& code);
+  // Tracking, Leading and Word Spacing: one number from the last selection's
+  // value (0 without one), each typed value tried on the text after a pause;
+  // Cancel takes the trials back, OK leaves one step.
+  void x_text_tracking();
+  void x_text_leading();
+  void x_text_word_spacing();
+  // The case mode the item's represented text carries: the canvas's text
+  // editing first, else the engine (reported as a gap without a canvas).
+  void x_change_case(const QVariant& mode);
+  // Type on a Path Options for the native engine's selected text on a path.
+  void x_type_on_path_options();
+  // The canvas's text threads, then the thread flags read again; nothing without a canvas.
+  void x_text_thread_create();
+  void x_text_thread_release();
+  void x_text_thread_remove();
 
   // ===== Path effects (app/commands/path_effect_commands.cpp) ================================
 
@@ -872,8 +982,6 @@ class VXMDocManager : public QObject,
   void x_blend_release();
   void x_crop_marks_make();
   void x_crop_marks_release();
-  void x_object_average();
-  void x_blend_options();
   // The steps of a new blend from "vxm_blend_steps": 8 for unset or ≤ 0, at most 256.
   int64_t blendSteps() const;
   // Path and text commands on the canvas.
@@ -910,10 +1018,6 @@ class VXMDocManager : public QObject,
   void x_send_to_back();
   // Object commands and the pathfinder.
   void x_reset_bounding_box();
-  void x_expand();
-  void x_rasterize();
-  void x_flatten_transparency();
-  void x_create_gradient_mesh();
   void x_expand_appearance();
   void x_pathfinder(const QVariant& operation);
   void runPathfinder(const std::string& op, std::function<void()> completion);
@@ -987,6 +1091,8 @@ class VXMDocManager : public QObject,
   vxm::KDPrefUIObj* prefs_ = nullptr;
   // The boot shows the model's refusal of the drawing once.
   bool boot_refusal_shown_ = false;
+  // The adapter pdfEngineCanvas answers (made on first use).
+  std::shared_ptr<VXMPdfEngineCanvas> pdf_engine_canvas_;
 
   void installRoutedEngineRows(VXMSkiaView* canvas);
   void installRoutedEditRows(VXMSkiaView* canvas);

@@ -247,7 +247,7 @@ void VXMDocManager::installEngineCallbacks(VXMSkiaView* canvas) {
     };
     engine->areaTextSetBoxSize = [weak](std::optional<double> width, std::optional<double> height) {
       if (!onMainThread("areaTextSetBoxSize")) return false;
-      std::map<std::string, double> options;
+      VXMSkiaView::AreaTypeOptions options;
       if (width) options["width"] = *width;
       if (height) options["height"] = *height;
       if (options.empty()) return false;

@@ -90,14 +90,6 @@ void VXMDocManager::x_view_rulers() {
 
 void VXMDocManager::x_area_type_options() { showAreaTypeOptions(false); }
 
-void VXMDocManager::showAreaTypeOptions(bool) {
-  // The canvas has no area-text snapshot to give until area text exists.
-  tolvendi::ALog.generic_log(
-      "Area Type Options: no area-text snapshot at click time — the selection is not a single area text; nothing "
-      "presented",
-      tolvendi::tlog_level::info);
-}
-
 void VXMDocManager::showPalette(const std::string& name) {
   VXMPaletteManager& palettes = VXMPaletteManager::shared();
   palettes.setActiveDoc(shared_from_this());

@@ -1,8 +1,8 @@
 // The Edit and Object menus' commands on the selection: paste in front and
 // back, hide, show, lock and unlock, Select All; join, compound paths, masks,
 // group, convert to path, blends and crop marks; the canvas's path and text
-// commands; arrange (with picked PDF page objects); reset bounding box, the
-// command dialogs, Expand Appearance and the pathfinder.
+// commands; arrange (with picked PDF page objects); reset bounding box,
+// Expand Appearance and the pathfinder.
 //
 // An engine-routed command starts one main-queue task holding the controller
 // weakly and returns; the task picks the active engine when it runs, and a
@@ -174,8 +174,6 @@ void VXMDocManager::x_crop_marks_release() {
   });
 }
 
-void VXMDocManager::x_object_average() { vxm_menu_services::openCommandDialog()(*this, "Average"); }
-void VXMDocManager::x_blend_options() { vxm_menu_services::openCommandDialog()(*this, "Blend Options"); }
 
 // ---- path and text commands on the canvas -------------------------------------------------------------
 
@@ -285,10 +283,6 @@ void VXMDocManager::x_reset_bounding_box() {
   runEngineCommand([](VXMDocManager&, const EnginePtr& e) { e->js_reset_bounding_box_a({}); });
 }
 
-void VXMDocManager::x_expand() { vxm_menu_services::openCommandDialog()(*this, "Expand"); }
-void VXMDocManager::x_rasterize() { vxm_menu_services::openCommandDialog()(*this, "Rasterize"); }
-void VXMDocManager::x_flatten_transparency() { vxm_menu_services::openCommandDialog()(*this, "Flatten Transparency"); }
-void VXMDocManager::x_create_gradient_mesh() { vxm_menu_services::openCommandDialog()(*this, "Create Gradient Mesh"); }
 
 void VXMDocManager::x_expand_appearance() {
   const Weak weak = weakSelf();

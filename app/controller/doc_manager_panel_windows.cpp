@@ -40,5 +40,3 @@ void VXMDocManager::showColorPickerPanel(const std::string& initial, const std::
   color_picker_panel = picker;
   picker->show();
 }
-
-void VXMDocManager::showRoundCornersDialog() { vxmDebugLog("doc", "Round Selected Corners requested"); }

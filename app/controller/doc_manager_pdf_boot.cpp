@@ -13,12 +13,14 @@
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/document_host.h"
+#include "app/controller/palette_manager.h"
 #include "app/controller/palette_models.h"
 #include "app/controller/pdf_model_calls.h"
 #include "app/controller/pdf_page_gesture_slots.h"
 #include "app/controller/pdf_text_box_commit.h"
 #include "app/pasteboard/qt_pasteboard.h"
 #include "canvas/view/skia_view.h"
+#include "engines/core/pdf_engine_canvas.h"
 #include "engines/core/reporting.h"
 #include "engines/pdf/pdf_engine.h"
 #include "models/pdf/pdf_model.h"
@@ -83,7 +85,48 @@ void pdf_boot_log_signatures(const std::string& json) {
                    tlog_level::base);
 }
 
+// The window's canvas as the PDF engine reaches it: the text box draft's
+// style in the view properties and the canvas's alert.
+class PdfBootEngineCanvas final : public VXMPdfEngineCanvas {
+ public:
+  explicit PdfBootEngineCanvas(VXMSkiaView* canvas) : canvas_(canvas) {}
+  VXMSkiaView* view() const { return canvas_.data(); }
+  bool pdfTextBoxSessionActive() const override { return canvas_ && canvas_->pdfTextBoxSessionActive(); }
+  std::optional<std::string> pdfTextBoxFontFamily() const override {
+    if (!canvas_ || canvas_->pdfTextBoxFontFamily.empty()) return std::nullopt;
+    return canvas_->pdfTextBoxFontFamily;
+  }
+  double pdfTextBoxFontSize() const override { return canvas_ ? canvas_->pdfTextBoxFontSize : 0; }
+  std::string pdfTextBoxColorHex() const override { return canvas_ ? canvas_->pdfTextBoxColorHex : std::string(); }
+  void setPdfTextBoxFontFamily(const std::string& family) override {
+    if (canvas_) canvas_->pdfTextBoxFontFamily = family;
+  }
+  void setPdfTextBoxFontSize(double points) override {
+    if (canvas_) canvas_->pdfTextBoxFontSize = points;
+  }
+  void setPdfTextBoxColorHex(const std::string& hex) override {
+    if (canvas_) canvas_->pdfTextBoxColorHex = hex;
+  }
+  void vxm_pdfTextBoxRedrawDraft() override {
+    if (canvas_) canvas_->vxm_pdfTextBoxRedrawDraft();
+  }
+  void showUserAlert(const std::string& title, const std::string& message) override {
+    if (canvas_) canvas_->showUserAlert(title, message);
+  }
+
+ private:
+  QPointer<VXMSkiaView> canvas_;
+};
+
 }  // namespace
+
+VXMPdfEngineCanvas* VXMDocManager::pdfEngineCanvas() {
+  VXMSkiaView* canvas = main_skia_view.data();
+  if (!canvas) return nullptr;
+  auto* current = static_cast<PdfBootEngineCanvas*>(pdf_engine_canvas_.get());
+  if (!current || current->view() != canvas) pdf_engine_canvas_ = std::make_shared<PdfBootEngineCanvas>(canvas);
+  return pdf_engine_canvas_.get();
+}
 
 VXMPdfAnnotGestureSlot& vxmPdfAnnotGestureSlot() {
   static VXMPdfAnnotGestureSlot slot;
@@ -180,6 +223,7 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
 
   if (canvas) {
     canvas->setProxyMasterModel(model);
+    canvas->interactionDisabled = false;
     canvas->bindMasterScene();
     canvas->setPageChrome(pdf_boot_chrome(model->pageChromeList()));
     // A text box typed in place is written through the model.
@@ -216,12 +260,16 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
   svg_info_panel_sui_vm.svg_info_delegatex = engine;
   engine->push_layout_snapshot();
 
+  // The page display mode applied to the new pages.
+  applyPageDisplay();
   svg_tool_sui_vm.objectWillChange();
   const int raw = static_cast<int>(current_tool);
   const bool kept = current_tool == vxm_tool::tool_text || current_tool == vxm_tool::tool_zoom ||
                     current_tool == vxm_tool::tool_selection ||
                     (raw >= static_cast<int>(vxm_tool::tool_hand) && raw <= static_cast<int>(vxm_tool::tool_pdf_read_select));
   if (!kept) ensureToolAvailable(vxm_tool::tool_selection);
+
+  ++VXMPaletteManager::shared().doc_ready_generation;
 
   const std::string report = model->openReportJSON();
   if (report.find("\"recovered\":true") != std::string::npos || report.find("\"warnings\":[\"") != std::string::npos) {
@@ -233,12 +281,17 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
   vxmDebugLog("doc", "pdf proxy bound + engine: pages=" + pages);
 
   const std::string fonts = model->substitutedFontsJSON();
+  pdf_badges.substitutedFontsJSON = fonts;
+  pdf_badges.pageCount = model->pageCount();
   if (fonts.find("\"count\":0") == std::string::npos) {
     ALog.log_warn(std::string("PDF fonts: some fonts are not embedded and are shown with system ") +
                   "substitutes \u2014 " + fonts);
     vxmDebugLog("doc", "pdf substituted fonts: " + fonts);
   }
-  pdf_boot_log_signatures(model->documentSignaturesJSON());
+  const std::string signatures = model->documentSignaturesJSON();
+  pdf_badges.signatures = vxm_pdf_signature_info(signatures);
+  pdf_badges.fileURL = doc->fileURL();
+  pdf_boot_log_signatures(signatures);
 
   platform::MainQueue::shared().post([weak] {
     if (std::shared_ptr<VXMDocManager> self = alive(weak)) self->runAutomaticRenderingTest();

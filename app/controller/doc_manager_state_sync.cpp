@@ -53,6 +53,11 @@ QString plain_title(const QAction* action) {
 
 void VXMDocManager::applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> panel) {
   SVGInfoPanelVM& info = svg_info_panel_sui_vm;
+  // The value dialogs of the Type menu start from the last selection's metrics.
+  VXMSelectionTextMetrics& metrics = VXMSelectionTextMetrics::last();
+  metrics.tracking = panel ? panel->text_tracking : std::nullopt;
+  metrics.leading = panel ? panel->text_leading : std::nullopt;
+  metrics.wordSpacing = panel ? panel->text_word_spacing : std::nullopt;
   info.set_svg_panel(panel);
   if (!panel || !panel->tagName || *panel->tagName != "text") clearTextEditingIfIdle();
   if (panel) {

@@ -15,13 +15,6 @@ void notYet(const std::string& what) {
 
 namespace vxm_menu_services {
 
-std::function<void(VXMDocManager&, const std::string&)>& openCommandDialog() {
-  static std::function<void(VXMDocManager&, const std::string&)> hook = [](VXMDocManager&, const std::string& name) {
-    notYet("dialog \"" + name + "\"");
-  };
-  return hook;
-}
-
 std::function<void()>& showShortcutsWindow() {
   static std::function<void()> hook = [] { notYet("Keyboard Shortcuts window"); };
   return hook;

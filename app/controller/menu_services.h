@@ -1,6 +1,5 @@
 // The least of the services the controller's menu commands call whose own
-// areas come later: the command dialogs, the
-// keyboard-shortcuts window, the signature library with its spot request and
+// areas come later: the keyboard-shortcuts window, the signature library with its spot request and
 // guided walk, and the PDF placing commands. Each is one application-wide
 // object; where the real service does not exist yet its hook logs what was
 // asked and answers no (tests install recorders). Main thread only.
@@ -22,9 +21,6 @@ class UserDefaults;
 
 namespace vxm_menu_services {
 
-// Opens a floating command dialog ("Average", "Blend Options", "Expand",
-// "Rasterize", "Flatten Transparency", "Create Gradient Mesh") for a document.
-std::function<void(VXMDocManager& doc, const std::string& dialog)>& openCommandDialog();
 // Shows the keyboard-shortcuts list.
 std::function<void()>& showShortcutsWindow();
 // PDF placing: a graphic file on the current page; a signature image at a

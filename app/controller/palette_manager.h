@@ -21,6 +21,10 @@ class VXMPaletteManager {
   // Installs a manager; null puts the do-nothing one back.
   static void setShared(std::shared_ptr<VXMPaletteManager> manager);
 
+  // Moves on each time a document finished booting (the palettes that wait
+  // for a document's data watch it).
+  int64_t doc_ready_generation = 0;
+
   // The controller whose document the palettes serve (none when gone).
   std::shared_ptr<VXMDocManager> active_doc() const { return active_doc_.lock(); }
   bool isActiveDoc(const VXMDocManager* doc) const;

@@ -28,8 +28,12 @@ void vxmInstallTextEditCallbacks(VXMDocManager& controller, VXMSkiaView* canvas)
   canvas->onNativeTextEditBegin = [weak](const std::string&, int64_t) {
     VXMTextEditState::shared().set_is_text_editing(true);
     text_edit_tick();
-    // (A PDF text-box session would show the text palette here; the canvas has none yet.)
-    if (std::shared_ptr<VXMDocManager> self = weak.lock()) text_edit_paint_family(*self, "text");
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self) return;
+    text_edit_paint_family(*self, "text");
+    // A text box typed on a PDF page brings the text palette up.
+    VXMSkiaView* view = self->main_skia_view.data();
+    if (view && view->pdfTextBoxSessionActive()) self->autoShowTextPalette(true, true);
   };
   canvas->onNativeTextEditEnd = [weak](const std::string&) {
     VXMTextEditState& state = VXMTextEditState::shared();

@@ -87,7 +87,12 @@ void VXMFloatingDialog::handleClose() {
   std::function<void()> callback = std::move(onClose);
   onClose = nullptr;
   std::shared_ptr<VXMFloatingDialog> keep = shared_from_this();
-  if (window) window->removeEventFilter(this);
+  if (window) {
+    window->removeEventFilter(this);
+    // As a closed key window hands the keyboard to its document window.
+    QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (window->isActiveWindow() && parent && parent->isVisible()) parent->activateWindow();
+  }
   if (callback) callback();
   openSet().erase(keep);
 }

@@ -6,7 +6,8 @@
 // Every way out (the close button, Cancel, OK, a command closing it) passes
 // through handleClose() exactly once: the close callback runs once and the
 // dialog leaves the set of open dialogs, which is what keeps it alive while
-// its window shows. A closed dialog is never shown again. Main thread only.
+// its window shows. A closed dialog that had the keyboard hands it back to
+// its document window. A closed dialog is never shown again. Main thread only.
 #pragma once
 
 #include <QObject>

@@ -112,10 +112,15 @@ bool VXMLocaleNumberField::commitPending() {
     valueChanged();
     return false;
   }
-  *value_ = std::clamp(v, low_, high_);
+  *value_ = std::clamp(v * scale_, low_, high_);
   valueChanged();
   if (onCommit) onCommit();
   return true;
 }
 
-void VXMLocaleNumberField::valueChanged() { setText(vxmLocaleNumberText(*value_, maxFraction_)); }
+void VXMLocaleNumberField::valueChanged() { setText(vxmLocaleNumberText(*value_ / scale_, maxFraction_)); }
+
+void VXMLocaleNumberField::setScale(double pointsPerShown) {
+  scale_ = pointsPerShown > 0 && std::isfinite(pointsPerShown) ? pointsPerShown : 1;
+  valueChanged();
+}

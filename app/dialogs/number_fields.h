@@ -77,10 +77,16 @@ class VXMLocaleNumberField : public QLineEdit {
   bool commitPending();
   // The bound value changed from outside (a slider): shown again.
   void valueChanged();
+  // The bound value is held in a unit `pointsPerShown` times the shown one
+  // (a length in points shown in millimetres): it is shown divided by the
+  // factor and a typed value is stored multiplied by it. The range applies
+  // to the stored value. 1 unless set.
+  void setScale(double pointsPerShown);
 
  private:
   double* value_;
   double low_, high_;
   int maxFraction_;
+  double scale_ = 1;
   bool edited_ = false;
 };

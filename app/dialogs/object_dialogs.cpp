@@ -3,14 +3,19 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "app/dialogs/number_fields.h"
 #include "app/settings/pref_ui_obj.h"
+#include "app/toolbox/fill_stroke_view.h"
 
 namespace {
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
@@ -185,5 +190,161 @@ void VXMBlendOptionsDialog::ok() {
 }
 
 void VXMBlendOptionsDialog::cancel() {
+  if (onCancel_) onCancel_();
+}
+
+VXMColorSwatch::VXMColorSwatch(const QString& hex, QWidget* parent) : QWidget(parent), hex_(hex) {
+  setFixedSize(26, 18);
+  setObjectName(QStringLiteral("swatch"));
+}
+
+void VXMColorSwatch::setHex(const QString& hex) {
+  if (hex == hex_) return;
+  hex_ = hex;
+  update();
+}
+
+QColor VXMColorSwatch::fillColor() const { return vxm::toolbox::colorFromHex(hex_.toStdString()); }
+
+void VXMColorSwatch::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(0.25, 0.25, width() - 0.5, height() - 0.5), 3, 3);
+  p.fillPath(shape, fillColor());
+  p.setPen(QPen(QColor(0, 0, 0, 89), 0.5));
+  p.drawPath(shape);
+}
+
+QString VXMFlattenTransparencyDialog::handedHex(Background background, const QString& customHex) {
+  switch (background) {
+    case Background::white:
+      return QStringLiteral("#FFFFFF");
+    case Background::black:
+      return QStringLiteral("#000000");
+    case Background::custom:
+      break;
+  }
+  return customHex;
+}
+
+VXMFlattenTransparencyDialog::VXMFlattenTransparencyDialog(std::function<void()> onCancel,
+                                                           std::function<void(const std::string&)> onOK,
+                                                           QWidget* parent)
+    : VXMObjectDialogFrame(360, tr("Flatten Transparency"), parent),
+      onCancel_(std::move(onCancel)),
+      onOK_(std::move(onOK)) {
+  group_ = addRadioGroup(tr("Flatten against:"), {tr("White (page background)"), tr("Black"), tr("Other")},
+                         static_cast<int>(background));
+  QHBoxLayout* row = addRow();
+  auto* indent = new QLabel(this);
+  indent->setFixedWidth(8);
+  row->addWidget(indent);
+  hexField_ = new QLineEdit(customHex, this);
+  hexField_->setObjectName(QStringLiteral("hex"));
+  hexField_->setPlaceholderText(QStringLiteral("#RRGGBB"));
+  hexField_->setFixedWidth(100);
+  row->addWidget(hexField_);
+  swatch_ = new VXMColorSwatch(handedHex(background, customHex), this);
+  row->addWidget(swatch_);
+  row->addStretch();
+  connect(hexField_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    customHex = text;
+    follow();
+  });
+  connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
+    background = static_cast<Background>(id);
+    follow();
+  });
+  follow();
+  addDivider();
+  addHelp(tr("Each translucent fill and stroke is replaced by the colour it already shows over that background, "
+             "and its opacity goes back to 100%. Gradients, patterns and placed images keep their transparency — "
+             "use Object ▸ Rasterize… for those."),
+          10, true);
+  addButtons();
+}
+
+void VXMFlattenTransparencyDialog::follow() {
+  hexField_->setEnabled(background == Background::custom);
+  swatch_->setHex(handedHex(background, customHex));
+}
+
+void VXMFlattenTransparencyDialog::ok() {
+  if (onOK_) onOK_(handedHex(background, customHex).toStdString());
+}
+
+void VXMFlattenTransparencyDialog::cancel() {
+  if (onCancel_) onCancel_();
+}
+
+int VXMCreateGradientMeshDialog::boundedGrid(int typed) { return std::clamp(typed, kMinGrid, kMaxGrid); }
+
+double VXMCreateGradientMeshDialog::highlightFraction(double percent) {
+  if (!(percent > 0)) return 0;
+  return std::min(percent, 100.0) / 100;
+}
+
+VXMCreateGradientMeshDialog::VXMCreateGradientMeshDialog(const QString& seedText, std::function<void()> onCancel,
+                                                         std::function<void(int, int, Appearance, double)> onOK,
+                                                         QWidget* parent)
+    : VXMObjectDialogFrame(380, tr("Create Gradient Mesh"), parent),
+      seed(seedText),
+      onCancel_(std::move(onCancel)),
+      onOK_(std::move(onOK)) {
+  constexpr int kAny = std::numeric_limits<int>::max();
+  auto gridRow = [this](const QString& label, int* value, const char* name) {
+    QHBoxLayout* row = addRow();
+    row->addWidget(rowLabel(label, 76));
+    // Typing is not limited: the count is bounded where it is used.
+    VXMIntegerField* field = integerField(value, -kAny, kAny, 60, row, kMinGrid, kMaxGrid, [this] { follow(); });
+    field->setObjectName(name);
+    row->addStretch();
+    return field;
+  };
+  rows_ = gridRow(tr("Rows:"), &rows, "rows");
+  cols_ = gridRow(tr("Columns:"), &cols, "cols");
+  addDivider();
+  QHBoxLayout* pick = addRow();
+  pick->addWidget(new QLabel(tr("Appearance:"), this));
+  picker_ = new QComboBox(this);
+  picker_->setObjectName(QStringLiteral("appearance"));
+  picker_->addItems({tr("Flat"), tr("To Center"), tr("To Edge")});
+  picker_->setCurrentIndex(static_cast<int>(appearance));
+  connect(picker_, &QComboBox::activated, this, [this](int index) {
+    appearance = static_cast<Appearance>(index);
+    follow();
+  });
+  pick->addWidget(picker_);
+  pick->addStretch();
+  QHBoxLayout* row = addRow();
+  row->addWidget(rowLabel(tr("Highlight:"), 76));
+  highlight_ = numberField(&highlight, 0, 60, -kUnbounded, kUnbounded);
+  highlight_->setObjectName(QStringLiteral("highlight"));
+  row->addWidget(highlight_);
+  row->addWidget(secondaryLabel(QStringLiteral("%")));
+  row->addStretch();
+  row->addWidget(secondaryLabel(tr("From:")));
+  swatch_ = new VXMColorSwatch(seed, this);
+  row->addWidget(swatch_);
+  help_ = addHelp(QString(), 10, true);
+  follow();
+  addButtons();
+}
+
+void VXMCreateGradientMeshDialog::follow() {
+  highlight_->setEnabled(appearance != Appearance::flat);
+  help_->setText(tr("The object's fill becomes a ") + QString::number(boundedGrid(rows)) + QStringLiteral("×") +
+                 QString::number(boundedGrid(cols)) +
+                 tr(" mesh seeded from its current colour. Each mesh point can then be recoloured from the Gradient "
+                    "palette (Mesh). The mesh is a paint, not a reshaped object: its points carry colour, not "
+                    "geometry."));
+}
+
+void VXMCreateGradientMeshDialog::ok() {
+  if (onOK_) onOK_(boundedGrid(rows), boundedGrid(cols), appearance, highlightFraction(highlight));
+}
+
+void VXMCreateGradientMeshDialog::cancel() {
   if (onCancel_) onCancel_();
 }

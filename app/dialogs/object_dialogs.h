@@ -1,5 +1,7 @@
 // The object commands' dialogs on the shared frame (object_dialog_frame.h):
-// Round Corners, Average, Rasterize, Expand and Blend Options. Each holds values only and reports through its
+// Round Corners, Average, Rasterize, Flatten Transparency, Create Gradient
+// Mesh, Expand and Blend Options, and the colour swatch two of them show.
+// Each holds values only and reports through its
 // callbacks; the command that made it closes its window and runs the edit.
 // The plain parts (remembered radius, settings step, axis tokens) are free
 // functions tested without a widget. Main thread only.
@@ -14,7 +16,9 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 
 namespace vxm {
 class KDPrefUIObj;
@@ -146,4 +150,98 @@ class VXMBlendOptionsDialog : public VXMObjectDialogFrame {
   std::function<void(int)> onOK_;
   VXMIntegerField* field_ = nullptr;
   QLabel* help_ = nullptr;
+};
+
+// A colour text shown as a swatch: a 26 × 18 rounded rectangle (corner 3)
+// filled with the colour the palettes read from the text (colorFromHex; clear
+// for "none" or an empty text), outlined by a 0.5-point line in black at 35 %.
+class VXMColorSwatch : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit VXMColorSwatch(const QString& hex, QWidget* parent = nullptr);
+  void setHex(const QString& hex);
+  const QString& hex() const { return hex_; }
+  // The fill shown.
+  QColor fillColor() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString hex_;
+};
+
+class VXMFlattenTransparencyDialog : public VXMObjectDialogFrame {
+  Q_OBJECT
+
+ public:
+  enum class Background { white, black, custom };
+  // "#FFFFFF", "#000000" or the typed text exactly as it stands.
+  static QString handedHex(Background background, const QString& customHex);
+
+  VXMFlattenTransparencyDialog(std::function<void()> onCancel, std::function<void(const std::string& hex)> onOK,
+                               QWidget* parent = nullptr);
+  Background background = Background::white;
+  QString customHex = QStringLiteral("#FFFFFF");
+  QButtonGroup* backgroundGroup() const { return group_; }
+  // Enabled only while "Other" is chosen.
+  QLineEdit* hexField() const { return hexField_; }
+  VXMColorSwatch* swatch() const { return swatch_; }
+
+ protected:
+  void ok() override;
+  void cancel() override;
+
+ private:
+  void follow();
+  std::function<void()> onCancel_;
+  std::function<void(const std::string&)> onOK_;
+  QButtonGroup* group_ = nullptr;
+  QLineEdit* hexField_ = nullptr;
+  VXMColorSwatch* swatch_ = nullptr;
+};
+
+class VXMCreateGradientMeshDialog : public VXMObjectDialogFrame {
+  Q_OBJECT
+
+ public:
+  enum class Appearance { flat, toCenter, toEdge };
+  static constexpr int kMinGrid = 1, kMaxGrid = 20;
+  // A row or column count as the mesh takes it: 1 to 20.
+  static int boundedGrid(int typed);
+  // The highlight percentage as a fraction: 0 for 0 or less, at most 1.
+  static double highlightFraction(double percent);
+
+  // `seed` is the colour text the mesh starts from, shown and never edited.
+  VXMCreateGradientMeshDialog(const QString& seed, std::function<void()> onCancel,
+                              std::function<void(int rows, int cols, Appearance appearance, double highlight)> onOK,
+                              QWidget* parent = nullptr);
+  const QString seed;
+  int rows = 4;
+  int cols = 4;
+  Appearance appearance = Appearance::toCenter;
+  double highlight = 100;  // percent
+  VXMIntegerField* rowsField() const { return rows_; }
+  VXMIntegerField* colsField() const { return cols_; }
+  QComboBox* appearancePicker() const { return picker_; }
+  // Disabled while the appearance is flat.
+  VXMLocaleNumberField* highlightField() const { return highlight_; }
+  QLabel* helpText() const { return help_; }
+  VXMColorSwatch* swatch() const { return swatch_; }
+
+ protected:
+  void ok() override;
+  void cancel() override;
+
+ private:
+  void follow();
+  std::function<void()> onCancel_;
+  std::function<void(int, int, Appearance, double)> onOK_;
+  VXMIntegerField* rows_ = nullptr;
+  VXMIntegerField* cols_ = nullptr;
+  QComboBox* picker_ = nullptr;
+  VXMLocaleNumberField* highlight_ = nullptr;
+  QLabel* help_ = nullptr;
+  VXMColorSwatch* swatch_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "app/menus/menu_builder.h"
 
+#include "app/settings/debug_pane.h"
+
 #include <QAction>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -113,9 +115,7 @@ VXMMenuBuilder& VXMMenuBuilder::shared() {
 
 bool VXMMenuBuilder::renderCompareTools() {
   if (!render_compare_tools_) {
-    render_compare_tools_ = readRenderCompareTools
-                                ? readRenderCompareTools()
-                                : platform::UserDefaults::standard().boolean("vxm_render_compare_tools").value_or(false);
+    render_compare_tools_ = readRenderCompareTools ? readRenderCompareTools() : vxmRenderCompareToolsAtLaunch();
   }
   return *render_compare_tools_;
 }

@@ -80,9 +80,14 @@ bool vxmSendDiagnosticLogsEnabled(const platform::UserDefaults& defaults) {
   return defaults.boolean(kSendLogsKey).value_or(true);
 }
 
+bool VXMRenderCompareSwitch::enabled(const platform::UserDefaults& defaults) {
+  std::call_once(once_, [&] { value_ = defaults.boolean(kRenderCompareKey).value_or(false); });
+  return value_;
+}
+
 bool vxmRenderCompareToolsAtLaunch() {
-  static const bool atLaunch = platform::UserDefaults::standard().boolean(kRenderCompareKey).value_or(false);
-  return atLaunch;
+  static VXMRenderCompareSwitch process;
+  return process.enabled(platform::UserDefaults::standard());
 }
 
 std::string vxmFeedbackEndpoint(const platform::UserDefaults& defaults) {

@@ -5,6 +5,8 @@
 // readers of those settings and the feedback backend's address. Main thread.
 #pragma once
 
+#include <mutex>
+
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -23,7 +25,19 @@ class UserDefaults;
 
 // "VXMSendDiagnosticLogs": true unless a false is stored.
 bool vxmSendDiagnosticLogsEnabled(const platform::UserDefaults& defaults);
-// "vxm_render_compare_tools" as it was when first read in this run.
+// The rendering comparison switch: "vxm_render_compare_tools" (false when
+// absent) as the first reader found it; later changes of the key count from
+// the next launch. The first read happens once, whichever thread comes first.
+class VXMRenderCompareSwitch {
+ public:
+  bool enabled(const platform::UserDefaults& defaults);
+
+ private:
+  std::once_flag once_;
+  bool value_ = false;
+};
+// The process's switch over the standard user defaults: the menus, their
+// validation, the palettes, the MCP front ends, the PDF boot and this pane read it.
 bool vxmRenderCompareToolsAtLaunch();
 // The feedback backend: the trimmed "VXMFeedbackEndpoint" override; none is
 // built in, so without one the answer is empty (and a send reports "Bad endpoint.").

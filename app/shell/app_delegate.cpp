@@ -18,6 +18,7 @@
 #include "app/toolbox/tools_palette.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
+#include "engines/core/reporting.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/logger.h"
 
@@ -141,6 +142,10 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       break;
     case VXMLaunchStep::logFileLaunch:
       vxm::VXMLogFile::shared().write("INFO", "launch");
+      // The engines' log lines (engines/core/reporting.h) go to the same file.
+      vxm_set_log_file_writer([](std::string_view tag, std::string_view message) {
+        vxm::VXMLogFile::shared().write(tag, message);
+      });
       break;
     case VXMLaunchStep::logDebugLogPath:
       ALog.generic_log("debug log: " + vxm::VXMLogFile::shared().latest_path(), tlog_level::debug);
@@ -256,7 +261,8 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       }
       break;
     case VXMLaunchStep::refreshSampleCopies:
-      break;  // the sample refresher comes with the document controller
+      if (refreshSampleCopies) refreshSampleCopies();
+      break;
     case VXMLaunchStep::openLaunchFiles:
       openFiles(files_);
       break;

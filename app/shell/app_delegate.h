@@ -98,6 +98,8 @@ class VXMAppDelegate : public QObject, public VXMResponder {
   std::function<bool()> documentWindowShown;
   // The sample document of the resources; until set, logged.
   std::function<void()> openSampleDocument;
+  // Every launch: the sample copies in Documents follow newer resources.
+  std::function<void()> refreshSampleCopies;
   // Quit: asks about unsaved documents (answering whether to go on), then
   // closes them; until set, the application simply quits.
   std::function<void(std::function<void(bool mayQuit)>)> reviewUnsavedDocuments;

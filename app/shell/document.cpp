@@ -183,6 +183,9 @@ void Document::makeWindowControllers() {
   vc_->setNextResponder(controllerResponder_.get());
   window_->cascadeOnScreen();
   if (VXMUndoGatedCanvasView* canvas = vc_->skia_view()) {
+    // A PDF document's canvas paints nothing until the boot has bound its
+    // pages: a frame of the blank placeholder page would only delay page 1.
+    if (is_pdf_document_) canvas->setUpdatesEnabled(false);
     doc_gui->bootNative(canvas);
     // After the controller's own boot turn (a PDF's pages replace the blank page there).
     std::weak_ptr<Document> weak = weak_from_this();
@@ -215,7 +218,12 @@ void Document::closeDocument() {
 
 void Document::contentShown() {
   VXMUndoGatedCanvasView* canvas = vc_ ? vc_->skia_view() : nullptr;
-  if (!canvas || firstFrameRecorded_) return;
+  if (!canvas) return;
+  if (!canvas->updatesEnabled()) {
+    canvas->setUpdatesEnabled(true);
+    canvas->setNeedsRender();
+  }
+  if (firstFrameRecorded_) return;
   // The first frame painted with the content records one trace event.
   std::weak_ptr<Document> weak = weak_from_this();
   canvas->onFramePresented = [weak] {

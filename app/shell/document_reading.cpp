@@ -1,5 +1,7 @@
 #include "app/shell/document_reading.h"
 
+#include "export/layered/psd.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -128,7 +130,17 @@ VXMReadServices vxmDefaultReadServices() {
   s.convertPostScript = [](std::string_view bytes) { return vxmConvertPostScriptToPDF(bytes); };
   // Reading the layers of PSD and TIFF files comes with the export
   // subsystem; until then every such file is read as text.
-  s.readLayers = [](std::string_view, const std::string&) -> std::optional<VXMLayeredDrawing> { return std::nullopt; };
+  s.readLayers = [](std::string_view bytes, const std::string& kind) -> std::optional<VXMLayeredDrawing> {
+    const std::vector<uint8_t> data(bytes.begin(), bytes.end());
+    std::optional<VXMLayeredImage> image = VXMLayeredImageParser::parseLayeredImage(data, kind);
+    if (!image || image->layers.empty()) return std::nullopt;
+    VXMLayeredDrawing drawing;
+    drawing.width = image->width;
+    drawing.height = image->height;
+    drawing.layerCount = int(image->layers.size());
+    drawing.svg = VXMLayeredImageParser::layeredSVG(image->width, image->height, image->layers);
+    return drawing;
+  };
   s.drawingRefusal = [](const std::string& text) {
     std::string reason;
     VXMSkiaModel probe;

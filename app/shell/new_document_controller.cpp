@@ -162,6 +162,19 @@ void VXMNewDocumentController::openDocumentBoundToFile(const std::string& path, 
   if (completion) completion(doc, false, nullptr);
 }
 
+bool VXMNewDocumentController::openUntitledDocumentAndDisplay(bool display) {
+  std::shared_ptr<Document> doc = Document::create();
+  addDocument(doc);
+  doc->makeWindowControllers();
+  if (!doc->windowController()) {
+    removeDocument(doc.get());
+    return false;
+  }
+  if (display) doc->showWindows();
+  VXMSplashWindow::shared().documentDidOpen();
+  return true;
+}
+
 std::function<void(const std::string&)>& VXMNewDocumentController::errorPresenter() {
   static std::function<void(const std::string&)> presenter = [](const std::string& text) {
     QMessageBox::warning(QApplication::activeWindow(), QString(), QString::fromStdString(text));

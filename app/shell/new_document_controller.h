@@ -45,6 +45,9 @@ class VXMNewDocumentController : public QObject, public VXMResponder {
   void openDocumentWithContentsOfURL(const std::string& path, bool display, OpenCompletion completion);
   // Opens through Document, bound to the file (or brings it to the front).
   void openDocumentBoundToFile(const std::string& path, bool display, OpenCompletion completion);
+  // A new untitled drawing (its boot takes the pending SVG text, if any);
+  // false when no window could be made.
+  bool openUntitledDocumentAndDisplay(bool display);
   // Command-line paths and file:// URIs; errors are shown.
   void openFiles(const std::vector<std::string>& pathsAndURIs, const std::string& baseFolder = {});
   // The Open panel; the chosen files are opened through the routing.

@@ -1,5 +1,7 @@
 #include "app/shell/standins.h"
 
+#include "app/settings/debug_pane.h"
+
 #include <QMenuBar>
 
 #include "app/menus/responder.h"
@@ -106,10 +108,7 @@ namespace {
 // read once per process, at its first use (the first tools/list: opening the
 // settings store makes its folder, which the headless modes otherwise leave
 // alone).
-bool renderCompareToolsEnabled() {
-  static const bool on = platform::UserDefaults::standard().boolean("vxm_render_compare_tools").value_or(false);
-  return on;
-}
+bool renderCompareToolsEnabled() { return vxmRenderCompareToolsAtLaunch(); }
 
 // The shared server with the application's version and its tool list's
 // page-comparison rule, set on first use.

@@ -127,7 +127,8 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom
     auto* button = new QToolButton(this);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIcon(vxmSymbolIcon(vxmActionBarTabSymbol(t)));
-    button->setText(qs(vxmRawValue(t)));
+    // A tool button reads "&" as a mnemonic mark ("Fill & Sign" would show an underlined S).
+    button->setText(qs(vxmRawValue(t)).replace(u'&', QStringLiteral("&&")));
     button->setCheckable(true);
     connect(button, &QToolButton::clicked, this, [this, t] {
       tab_.click(t, [this](std::string_view action) { sendAction(action); });

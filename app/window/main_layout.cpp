@@ -1,5 +1,7 @@
 #include "app/window/main_layout.h"
 
+#include <QPainterPath>
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -7,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QUrl>
@@ -142,11 +145,20 @@ void VXMFeedbackFloatButton::drawFace() {
   p.setBrush(Qt::NoBrush);
   p.setPen(drop_targeted_ ? QPen(palette().color(QPalette::Highlight), 2) : QPen(QColor(85, 85, 85), 1));
   p.drawEllipse(circle);
-  QFont font = this->font();
-  font.setPointSize(20);
-  p.setFont(font);
-  p.setPen(Qt::white);
-  p.drawText(rect(), Qt::AlignCenter, QString::fromUtf8("\U0001F4AC"));
+  // The speech balloon is drawn as a shape: no installed font is sure to have a glyph for it.
+  const QPointF c = circle.center();
+  const double r = circle.width() / 2;
+  const QRectF body(c.x() - 0.5 * r, c.y() - 0.38 * r, r, 0.66 * r);
+  QPainterPath balloon;
+  balloon.addRoundedRect(body, 0.2 * r, 0.2 * r);
+  QPainterPath tail;
+  tail.moveTo(body.left() + 0.22 * r, body.bottom() - 0.05 * r);
+  tail.lineTo(body.left() + 0.14 * r, body.bottom() + 0.22 * r);
+  tail.lineTo(body.left() + 0.45 * r, body.bottom() - 0.05 * r);
+  tail.closeSubpath();
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawPath(balloon.united(tail));
 }
 
 void VXMFeedbackFloatButton::enterEvent(QEnterEvent* event) {

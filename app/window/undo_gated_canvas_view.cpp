@@ -6,6 +6,7 @@
 #include <QTextEdit>
 
 #include "app/menus/menu_targets.h"
+#include "app/menus/responder.h"
 #include "engines/core/text_edit_state.h"
 
 namespace {
@@ -48,6 +49,21 @@ bool VXMUndoGatedCanvasView::performKeyEquivalent(QKeyEvent* e) {
       return true;
     } else if (mods == Qt::ControlModifier && key == Qt::Key_R) {
       if (sendView("x_view_rulers")) return true;
+    }
+  }
+  if (sceneMode()) {
+    // Ctrl+Meta+T shows or hides the transparency grid; Ctrl+Alt+Meta+U puts
+    // the selected text in upper case, as if sent from an "UPPERCASE" item.
+    const Qt::KeyboardModifiers mods = chord_mods(*e);
+    if (mods == (Qt::ControlModifier | Qt::MetaModifier) && e->key() == Qt::Key_T) {
+      VXMResponderChain::sendAction("x_toggle_show_transparency", this);
+      return true;
+    }
+    if (mods == (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) && e->key() == Qt::Key_U) {
+      QAction item(QStringLiteral("UPPERCASE"));
+      item.setData(QStringLiteral("upper"));
+      VXMResponderChain::sendAction("x_change_case:", &item);
+      return true;
     }
   }
   if (std::optional<std::string> action = pageNavigationAction(*e))

@@ -3,11 +3,14 @@
 // boot on top of it split by part (the open report, the substituted fonts,
 // the signatures, the engine with its first layout push; the canvas binding
 // and the rest by difference from the whole boot), and the resync after one
-// annotation (its re-projection aside: the note step runs outside the clock).
+// annotation (its re-projection aside: the note step runs outside the clock);
+// and from the bytes to the first frame showing page 1, beside mutool drawing
+// page 1 at the size it shows.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +23,7 @@
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "bench/pdf/page_files.h"
+#include "bench/pdf/peer_tools.h"
 #include "engines/pdf/pdf_engine.h"
 #include "models/pdf/pdf_model.h"
 #include "platform/core/main_queue.h"
@@ -164,8 +168,45 @@ void BM_PdfResyncAfterAnnotation1000(benchmark::State& state) {
   for (auto _ : state) w.ctl->resyncAfterModelChange(true);
 }
 
+// From the file's bytes to the first frame showing page 1 at 1920 x 1080:
+// the model's open, the boot, fitting the page and the canvas's frame. The
+// counter gives page 1's height on screen in pixels, the size mutool draws below.
+int pdf_window_page_pixels = 1000;
+void BM_PdfOpenToFirstFrame1000(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    PdfBenchWindow w;
+    state.ResumeTiming();
+    w.ctl->bootPdf(w.canvas.get());
+    w.canvas->fitPage();
+    pdf_window_drain();
+    w.canvas->renderNow();
+    state.PauseTiming();
+    if (!w.ctl->current_pdf_engine) return state.SkipWithError("the boot did not finish");
+    pdf_window_page_pixels = int(std::lround(792 * w.canvas->cameraMatrix().d));
+    state.ResumeTiming();
+  }
+  state.counters["page_height_px"] = pdf_window_page_pixels;
+}
+
+// mutool drawing page 1 of the same file at the height page 1 has on screen.
+void BM_MutoolDrawPage1AtTheCanvasSize(benchmark::State& state) {
+  const std::string path = benchpeer::temp_file("pages.pdf", pdf_window_file());
+  const std::string out = benchpeer::temp_file("page1.png", "");
+  const double cpu0 = benchpeer::children_cpu_seconds();
+  for (auto _ : state) {
+    const double s = benchpeer::run_timed(
+        {"mutool", "draw", "-q", "-h", std::to_string(pdf_window_page_pixels), "-o", out, path, "1"});
+    if (s < 0) return state.SkipWithError("mutool is missing or failed");
+    state.SetIterationTime(s);
+  }
+  state.counters["cpu_ms"] = (benchpeer::children_cpu_seconds() - cpu0) * 1000 / double(state.iterations());
+}
+
 }  // namespace
 
+BENCHMARK(BM_PdfOpenToFirstFrame1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MutoolDrawPage1AtTheCanvasSize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PdfModelOpen1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PdfBootOnTopOfOpen1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PdfResyncAfterAnnotation1000)->Unit(benchmark::kMicrosecond)->Iterations(200);

@@ -1,9 +1,10 @@
 // Menu validation, offscreen: every item of the main menu (as the menu
 // builder installs it) validated by the document controller, on the
 // 10,000-shape drawing with 1,000 shapes selected and on a PDF document of
-// 1,000 pages. Goal: the whole menu in under 2 ms, reading flags and counts
-// only. The counters report the calls the PDF model answered per pass; no
-// peer does this work.
+// 1,000 pages: the 1,000-page file of bench/pdf/page_files.h open in the PDF
+// model with its engine, and a stand-in that counts the calls the PDF model
+// answers per pass. Goal: the whole menu in under 2 ms, reading flags and
+// counts only; no peer does this work.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -16,12 +17,16 @@
 #include <nlohmann/json.hpp>
 
 #include "app/controller/doc_manager.h"
+#include "app/controller/pdf_model_calls.h"
 #include "app/menus/main_menu.h"
 #include "app/menus/menu_builder.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/toolbox/toolbox_lists.h"
 #include "app/window/panel_view_models.h"
+#include "bench/pdf/page_files.h"
 #include "bench/scene/big_drawing.h"
+#include "engines/pdf/pdf_engine.h"
+#include "models/pdf/pdf_model.h"
 #include "engines/native/skia_engine.h"
 #include "engines/panel/selected_panel.h"
 #include "models/pdf/pdf_controller_calls.h"
@@ -118,7 +123,25 @@ void BM_ValidateWholeMenuPdf(benchmark::State& state) {
   state.counters["pdf_calls"] = double(pdf->calls) / double(state.iterations());
 }
 
+// The 1,000-page file open in the PDF model, with the PDF engine.
+void BM_ValidateWholeMenuPdfFile(benchmark::State& state) {
+  app();
+  World world;
+  VXMPdfModelError error;
+  std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(benchpdf::vector_pages_file(1000), &error);
+  if (!model) return state.SkipWithError(error.description.c_str());
+  world.ctl->pdf_model = std::make_shared<VXMPdfModelCalls>(model);
+  world.ctl->current_pdf_engine = VXMPdfEngine::create(model, world.ctl, {});
+  int64_t enabled = 0;
+  for (auto _ : state)
+    for (QAction* a : world.items) enabled += world.ctl->validateMenuItem(a);
+  state.counters["items"] = double(world.items.size());
+  state.counters["enabled"] = double(enabled) / double(state.iterations());
+  state.counters["pages"] = double(model->pageCount());
+}
+
 }  // namespace
 
 BENCHMARK(BM_ValidateWholeMenuDrawing)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ValidateWholeMenuPdfFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ValidateWholeMenuPdf)->Unit(benchmark::kMicrosecond);

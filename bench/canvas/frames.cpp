@@ -131,7 +131,7 @@ std::vector<const svgscene::Node*> shapeGroups(const svgscene::Node& n) {
 }
 
 // The frame after an edit of one attribute of the element pick chooses, two
-// values taking turns.
+// values taking turns: from the commit's notice to the presented frame.
 template <class Pick>
 void frameAfterEdit(benchmark::State& state, Pick pick, const char* attr, const char* a, const char* b) {
   Canvas c(int(state.range(0)), int(state.range(1)));
@@ -150,8 +150,8 @@ void frameAfterEdit(benchmark::State& state, Pick pick, const char* attr, const 
     auto tx = scene->begin("Edit");
     tx.set_attr(nid, attr, std::string(i++ % 2 ? a : b));
     scene->commit(tx);
-    platform::MainQueue::shared().drain();  // masterSceneMutated queues the render
     state.ResumeTiming();
+    platform::MainQueue::shared().drain();  // masterSceneMutated patches the picture and queues the render
     platform::MainQueue::shared().drain();  // the render
   }
 }

@@ -8,7 +8,7 @@
 //   512 MB), beside Huge/rsvg's time and peak RSS;
 // - Layered/{psd,tiff}: a 10-layer drawing at 300 dpi written and read back;
 // - Text/strip and Text/split: the guides cut and the layer splitter on the
-//   50 MB drawing.
+//   50 MB drawing and on its first half (equal throughput: linear).
 // inkscape comes from the bench-only package list; its benchmarks are skipped
 // when it is absent.
 #include <benchmark/benchmark.h>
@@ -179,15 +179,26 @@ void BM_Layered(benchmark::State& state, bool tiff) {
   }
 }
 
+// The 50 MB drawing, or (Arg 25) its first half cut after a layer: the same
+// throughput at both sizes shows the pass is linear.
+const std::string& text_drawing(int64_t mb) {
+  static const std::string half = [] {
+    const std::string& whole = fifty_mb_drawing();
+    const size_t cut = whole.rfind("</g>\n<g id=\"layer", whole.size() / 2);
+    return whole.substr(0, cut + 5) + "</svg>\n";
+  }();
+  return mb >= 50 ? fifty_mb_drawing() : half;
+}
+
 void BM_Strip(benchmark::State& state) {
-  const std::string& text = fifty_mb_drawing();
+  const std::string& text = text_drawing(state.range(0));
   const std::string withGuides = text.substr(0, text.size() - 7) + "<g id=\"vxm_guides_layer\"><line/></g></svg>\n";
   for (auto _ : state) benchmark::DoNotOptimize(vxm_export::strip_guides_layer(withGuides));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(withGuides.size()));
 }
 
 void BM_Split(benchmark::State& state) {
-  const std::string& text = fifty_mb_drawing();
+  const std::string& text = text_drawing(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(VXMLayerSVGSplitter::layerPieces(text));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
@@ -216,5 +227,5 @@ BENCHMARK_CAPTURE(BM_Huge, tiff, true)->Name("Huge/tiff")->Unit(benchmark::kSeco
 BENCHMARK(BM_HugeRsvg)->Name("Huge/rsvg")->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_Layered, psd, false)->Name("Layered/psd")->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Layered, tiff, true)->Name("Layered/tiff")->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_Strip)->Name("Text/strip")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Split)->Name("Text/split")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Strip)->Name("Text/strip")->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Split)->Name("Text/split")->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -7,7 +7,11 @@
 //  - Save after one note on the 100 MB file: `assembleDataWithError` beside
 //    `pdfm::Doc::assemble` called directly and `qpdf --stream-data=preserve`.
 //  - Thumbnails (long side 256) of every page of a 100-page text file, per
-//    page, beside `mutool draw -w 256` and `pdftoppm -scale-to 256`.
+//    page, with the share of the time the document lock was held, beside
+//    `mutool draw -w 256` and `pdftoppm -scale-to 256`.
+//  - `pageExportPNG` of a letter page at 20,000 pixels on its long side:
+//    time and peak resident growth beyond the PNG, beside `mutool draw -r`
+//    of the same page (time and peak resident size).
 //  - The first pointer snapshot of a page with 2,000 annotations.
 //  - `annotationsJSON` of a 10,000-annotation file beside the plain
 //    inventory walk.
@@ -25,6 +29,7 @@
 #include "bench/pdf/peer_tools.h"
 #include "models/pdf/pdf_model.h"
 #include "pdf/annot/annot.h"
+#include "pdf/annot/links.h"
 #include "pdf/core/doc.h"
 #include "pdf/edit/object_tools.h"
 #include "pdf/save/save.h"
@@ -166,8 +171,34 @@ void BM_ThumbnailsPerPage(benchmark::State& state) {
     for (int64_t page = 0; page < 100; ++page) benchmark::DoNotOptimize(model->pageThumbnailPNG(page, 256));
   state.counters["ms_per_page"] = benchmark::Counter(100, benchmark::Counter::kIsIterationInvariantRate |
                                                               benchmark::Counter::kInvert);
+  // The lock is held while a page is recorded; the rest (drawing, PNG)
+  // runs without it. Timed once more, apart.
+  double recording = 0, whole = 0;
+  for (int64_t page = 0; page < 100; ++page) {
+    const auto t0 = std::chrono::steady_clock::now();
+    model->vxm_withDocLocked([&] {
+      int w = 0, h = 0;
+      benchmark::DoNotOptimize(model->vxm_recordPageLocked(page, 0, 256, 512, &w, &h));
+    });
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(model->pageThumbnailPNG(page, 256));
+    const auto t2 = std::chrono::steady_clock::now();
+    recording += std::chrono::duration<double>(t1 - t0).count();
+    whole += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["lock_share"] = whole > 0 ? recording / whole : 0;
 }
 BENCHMARK(BM_ThumbnailsPerPage)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same thumbnails as images (what the engine hands the window), no PNG.
+void BM_ThumbnailImagesPerPage(benchmark::State& state) {
+  auto model = open_model(text_pages_file(100));
+  for (auto _ : state)
+    for (int64_t page = 0; page < 100; ++page) benchmark::DoNotOptimize(model->copyPageThumbnailImage(page, 256));
+  state.counters["ms_per_page"] = benchmark::Counter(100, benchmark::Counter::kIsIterationInvariantRate |
+                                                              benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ThumbnailImagesPerPage)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_ThumbnailsPeer(benchmark::State& state) {
   const std::string in = peer::temp_file("facades_text100.pdf", text_pages_file(100));
@@ -181,16 +212,62 @@ void BM_ThumbnailsPeer(benchmark::State& state) {
 }
 BENCHMARK(BM_ThumbnailsPeer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// A letter page drawn 20,000 pixels high (1818 dpi).
+constexpr double kExportDpi = 20000.0 / 11.0;
+
+void BM_ExportPNG20000(benchmark::State& state) {
+  auto model = open_model(text_pages_file(1));
+  size_t bytes = 0;
+  long growth = 0;
+  for (auto _ : state) {
+    const long before = peer::self_status_kb("VmRSS:");
+    peer::reset_peak_rss();
+    std::optional<std::string> png = model->pageExportPNG(0, kExportDpi);
+    growth = peer::self_status_kb("VmHWM:") - before;
+    bytes = png ? png->size() : 0;
+    if (!png) state.SkipWithError("no PNG");
+  }
+  state.counters["png_mb"] = double(bytes) / 1048576;
+  state.counters["peak_growth_beyond_png_mb"] = double(growth) / 1024 - double(bytes) / 1048576;
+}
+BENCHMARK(BM_ExportPNG20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ExportPNG20000Peer(benchmark::State& state) {
+  const std::string in = peer::temp_file("facades_export1.pdf", text_pages_file(1));
+  long rss = 0;
+  for (auto _ : state)
+    state.SetIterationTime(peer::run_timed(
+        {"mutool", "draw", "-q", "-r", std::to_string(kExportDpi), "-o", in + ".png", in, "1"}, &rss));
+  state.counters["peak_rss_mb"] = double(rss) / 1024;
+  state.SetLabel("mutool draw -r 1818 (page 1)");
+}
+BENCHMARK(BM_ExportPNG20000Peer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The first pointer snapshot of a freshly opened page (0), and its two
+// readings alone: the annotation rows (1) and the links (2). Each iteration
+// opens a model untimed; the models are released after the loop, so that no
+// release is timed either.
 void BM_FirstPointerSnapshot(benchmark::State& state) {
   const std::string bytes = annotated_pages_file(1, 2000);
+  std::vector<std::shared_ptr<VXMPdfModel>> models;
   for (auto _ : state) {
     state.PauseTiming();
-    auto model = open_model(bytes);
+    models.push_back(open_model(bytes));
     state.ResumeTiming();
-    benchmark::DoNotOptimize(model->vxm_pointerPageAtIndex(0, true));
+    VXMPdfModel& model = *models.back();
+    if (state.range(0) == 0) {
+      benchmark::DoNotOptimize(model.vxm_pointerPageAtIndex(0, true));
+      continue;
+    }
+    model.vxm_withDoc([&](pdfm::Doc& doc) {
+      if (state.range(0) == 1)
+        benchmark::DoNotOptimize(pdfm::page_annotations(doc, doc.row_at(0)).size());
+      else
+        benchmark::DoNotOptimize(pdfl::page_links(doc, doc.row_at(0)).size());
+    });
   }
 }
-BENCHMARK(BM_FirstPointerSnapshot)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstPointerSnapshot)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_AnnotationsJSON(benchmark::State& state) {
   auto model = open_model(annotated_pages_file(100, 100));

@@ -5,7 +5,9 @@
 // page's text twice and segments it once); Bates numbers on 1,000 pages with
 // the save against qpdf's overlay of a one-page stamp on every page (goal:
 // within 1.5x); recognising a letter page at 300 dpi against the `tesseract`
-// command on the same raster (as PGM; goal: within 1.2x).
+// command on the same raster as PNG (goal: within 1.2x). Tesseract's OpenMP
+// threads spin while they wait; on a loaded machine run it with
+// OMP_THREAD_LIMIT=1 (the peer inherits it).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include "pdf/save/save.h"
 #include "pdf/stamp/bates.h"
 #include "pdf/stamp/recognize.h"
+#include "gfx/codec.h"
 #include "gfx/color.h"
 #include "gfx/picture.h"
 #include "gfx/surface.h"
@@ -180,7 +183,8 @@ const std::string& glyph_page_file()
 }
 
 // 0 the whole redaction of a box over ten lines; 1 one text walk of the
-// page; 2 one segmentation of it.
+// page; 2 one segmentation of it; 3 two text walks one after the other, as
+// the redaction makes them (the second costs more than the first).
 void BM_Redaction(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -202,12 +206,15 @@ void BM_Redaction(benchmark::State& state)
             state.counters["glyphs"] = r.glyphs;
         } else if (state.range(0) == 1) {
             benchmark::DoNotOptimize(pdft::extract_page_runs(doc, 0, nullptr).stats.glyphs);
+        } else if (state.range(0) == 3) {
+            for (int k = 0; k < 2; ++k)
+                benchmark::DoNotOptimize(pdft::extract_page_runs(doc, 0, nullptr).stats.glyphs);
         } else {
             benchmark::DoNotOptimize(pdfw::segment_page(doc, 0).objects.size());
         }
     }
 }
-BENCHMARK(BM_Redaction)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Redaction)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
@@ -297,18 +304,21 @@ void BM_Recognize(benchmark::State& state)
 }
 BENCHMARK(BM_Recognize)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The tesseract command on the same page raster, as a PNG at 300 dpi.
 void BM_TesseractCommand(benchmark::State& state)
 {
     const pdfm::PageRaster& raster = letter_raster();
     auto surface = gfx::Surface::MakeRaster(raster.pixel_width, raster.pixel_height);
     surface->getCanvas()->clear(gfx::kColorWhite);
     surface->getCanvas()->drawPicture(raster.picture);
-    std::string pgm = "P5 " + std::to_string(raster.pixel_width) + " " + std::to_string(raster.pixel_height) + " 255\n";
-    const gfx::PixmapView pixels = surface->peekPixels();
-    for (int y = 0; y < raster.pixel_height; ++y)
-        for (int x = 0; x < raster.pixel_width; ++x)
-            pgm += char(pixels.row(y)[x] & 0xFF);
-    const std::string in = benchpeer::temp_file("letter.pgm", pgm);
+    std::vector<uint8_t> png;
+    gfx::PngEncodeOptions options;
+    options.pixelsPerInch = 300;
+    if (!gfx::encodePNG(surface->peekPixels(), &png, options)) {
+        state.SkipWithError("the raster did not encode");
+        return;
+    }
+    const std::string in = benchpeer::temp_file("letter.png", std::string(png.begin(), png.end()));
     for (auto _ : state) {
         const double s = benchpeer::run_timed({"tesseract", in, in + ".out", "--dpi", "300"});
         if (s < 0) {

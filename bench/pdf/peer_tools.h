@@ -49,6 +49,20 @@ inline double run_timed(const std::vector<std::string>& args, long* maxrss_kb = 
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// A line of /proc/self/status in kB ("VmRSS:", "VmHWM:"); 0 when absent.
+inline long self_status_kb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(std::string(key).size()));
+    return 0;
+}
+
+// Starts the peak resident size (VmHWM) again from the current size.
+inline void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 // Runs a program with its arguments; true when it exited with 0.
 inline bool run(const std::vector<std::string>& args) { return run_timed(args) >= 0; }
 

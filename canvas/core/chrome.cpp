@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "canvas/core/scene_support.h"
 #include "canvas/core/text_fonts.h"
@@ -69,13 +70,55 @@ uint32_t vxm_group_colour(const svgscene::Node& root, uint64_t nid) {
   return kVXMChromeAccent;
 }
 
+namespace {
+
+// Where the listed nodes are: each one's element, world matrix and group
+// colour, found in one walk of the tree (the first in document order).
+struct ChromeLocated {
+  const svgscene::Node* node = nullptr;
+  svgscene::Mat3 world;
+  uint32_t colour = kVXMChromeAccent;
+};
+std::unordered_map<uint64_t, ChromeLocated> chrome_locate(const svgscene::Node& root,
+                                                          const std::vector<uint64_t>& nodes) {
+  std::unordered_map<uint64_t, ChromeLocated> out;
+  for (uint64_t nid : nodes) out.emplace(nid, ChromeLocated());
+  size_t left = out.size();
+  struct Frame {
+    const svgscene::Node* node;
+    svgscene::Mat3 world;
+    uint32_t colour;
+  };
+  std::vector<Frame> stack{{&root, svgscene::node_transform(root), kVXMChromeAccent}};
+  while (!stack.empty() && left > 0) {
+    Frame f = stack.back();
+    stack.pop_back();
+    uint32_t colour = f.colour;
+    if (f.node->tag == svgscene::kTagG) {
+      const std::string& c = f.node->attr("data-vxm-color");
+      if (!c.empty()) colour = vxm_chrome_colour(c);
+    }
+    if (auto it = out.find(f.node->nid); f.node->nid != 0 && it != out.end() && !it->second.node) {
+      it->second = {f.node, f.world, colour};
+      --left;
+    }
+    for (auto c = f.node->children.rbegin(); c != f.node->children.rend(); ++c)
+      if (c->is_element()) stack.push_back({&*c, f.world * svgscene::node_transform(*c), colour});
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     const svgscene::Node& root, const std::vector<uint64_t>& nodes, const svgscene::Mat3& m, double tol,
-    const VXMFallbackBox& fallback, svgscene::Point offset, bool allowBoxes) {
+    const VXMFallbackBox& fallback, svgscene::Point offset, bool allowBoxes, bool* boxesUsed) {
+  const std::unordered_map<uint64_t, ChromeLocated> located = chrome_locate(root, nodes);
   size_t count = 0;
-  for (uint64_t nid : nodes)
-    if (const svgscene::Node* n = root.find(nid)) count += chrome_count_elements(*n);
+  for (const auto& [nid, at] : located)
+    if (at.node) count += chrome_count_elements(*at.node);
   const bool boxes = allowBoxes && count > kVXMEdgeBoxLimit;
+  if (boxesUsed) *boxesUsed = boxes;
   const svgscene::Mat3 shifted = m * svgscene::Mat3::translate(offset.x, offset.y);
   std::map<uint32_t, std::vector<VXMPolyline>> byColour;
   auto quad = [&](std::vector<VXMPolyline>& out, const svgscene::Mat3& w, const svgscene::Rect& b) {
@@ -83,8 +126,8 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     out.push_back({t.apply(b.xmin, b.ymin), t.apply(b.xmax, b.ymin), t.apply(b.xmax, b.ymax), t.apply(b.xmin, b.ymax),
                    t.apply(b.xmin, b.ymin)});
   };
-  auto addSubtree = [&](const svgscene::Node& top, std::vector<VXMPolyline>& out) {
-    std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>> stack{{&top, svgscene::world_transform(root, top.nid)}};
+  auto addSubtree = [&](const svgscene::Node& top, const svgscene::Mat3& topWorld, std::vector<VXMPolyline>& out) {
+    std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>> stack{{&top, topWorld}};
     while (!stack.empty()) {
       auto [e, w] = stack.back();
       stack.pop_back();
@@ -109,15 +152,16 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     }
   };
   for (uint64_t nid : nodes) {
-    const svgscene::Node* n = root.find(nid);
-    if (!n) continue;
-    std::vector<VXMPolyline>& out = byColour[vxm_group_colour(root, nid)];
-    addSubtree(*n, out);
-    if (const svgscene::Node* tp = vxm_first_text_path(*n)) {
+    const auto at = located.find(nid);
+    if (at == located.end() || !at->second.node) continue;
+    const svgscene::Node& n = *at->second.node;
+    std::vector<VXMPolyline>& out = byColour[at->second.colour];
+    addSubtree(n, at->second.world, out);
+    if (const svgscene::Node* tp = vxm_first_text_path(n)) {
       std::string_view ref = tp->href();
       if (!ref.empty() && ref.front() == '#') ref.remove_prefix(1);
       if (const svgscene::Node* target = ref.empty() ? nullptr : svgscene::find_element_by_id(root, ref))
-        addSubtree(*target, out);
+        addSubtree(*target, svgscene::world_transform(root, target->nid), out);
     }
   }
   return {byColour.begin(), byColour.end()};

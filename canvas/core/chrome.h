@@ -36,10 +36,12 @@ inline constexpr size_t kVXMEdgeBoxLimit = 400;
 // Outlines of the listed nodes' subtrees in their group colours, ordered by
 // colour: curves flattened at tol world units (boxes past the limit), texts
 // and uses by their fallback box, the path a textPath refers to included;
-// every world point is moved by offset, then mapped by m.
+// every world point is moved by offset, then mapped by m. *boxesUsed tells
+// whether the boxes stood in.
 std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     const svgscene::Node& root, const std::vector<uint64_t>& nodes, const svgscene::Mat3& m, double tol,
-    const VXMFallbackBox& fallback, svgscene::Point offset = {0, 0}, bool allowBoxes = true);
+    const VXMFallbackBox& fallback, svgscene::Point offset = {0, 0}, bool allowBoxes = true,
+    bool* boxesUsed = nullptr);
 // The nine handle squares of a box (left, middle, right × top, middle,
 // bottom; the centre is index 4), side `side`.
 std::vector<svgscene::Rect> vxm_cage_handle_rects(const svgscene::Rect& box, double side);

@@ -49,6 +49,7 @@ bool VXMDocPicture::ensureCovering(svgscene::SceneRenderer* renderer, const svgs
   }
   rect = rec;
   placedStale = false;
+  patches.clear();
 
   const uint64_t start = vxm_perf_now();
   renderer->prime_image_textures(nullptr);

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "gfx/geometry.h"
 #include "gfx/shader.h"
 #include "scene/geometry/geom.h"
 
@@ -31,7 +33,21 @@ class VXMDocPicture {
   int64_t unsupportedCount = 0;
   std::string lastDetail;        // detail of the last "RECORD doc picture" event
 
-  void drop() { picture.reset(); }
+  // Edits since the recording, each as the world rectangle it changed (a
+  // device-pixel clip of the scale it was made at) and a culled recording of
+  // what is there now: replayed over the picture, in order, under that clip.
+  struct Patch {
+    gfx::Rect clip;
+    gfx::PictureRef picture;
+  };
+  std::vector<Patch> patches;
+  double patchScale = 0;  // the camera scale the patches' clips were made for
+  static constexpr size_t kMaxPatches = 64;
+
+  void drop() {
+    picture.reset();
+    patches.clear();
+  }
 
   // Makes sure the picture exists and covers request (empty: the whole
   // document). unit is the non-scaling stroke unit; now and gestureUntil tell

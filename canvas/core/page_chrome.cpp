@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <set>
 
@@ -11,10 +12,19 @@ namespace {
 bool positive(double v) { return v > 0 && std::isfinite(v); }
 bool isFin(double v) { return std::isfinite(v); }
 
+// A number of the geometry signature to three decimals, as its count of
+// thousandths (values too large for that, and those that are not finite,
+// by their bits). Formatting every number as text cost more than the rest
+// of a resync of a long document.
 void appendNumber(std::string& s, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3f,", v);
-  s += buf;
+  const double thousandths = std::round(v * 1000);
+  int64_t q = 0;
+  if (std::fabs(thousandths) < 9e15) {
+    q = static_cast<int64_t>(thousandths);
+  } else {
+    std::memcpy(&q, &v, sizeof q);
+  }
+  s.append(reinterpret_cast<const char*>(&q), sizeof q);
 }
 
 bool hasSize(const VXMSpreadRect& r) { return positive(r.w) && positive(r.h); }
@@ -84,6 +94,7 @@ VXMPageModel::SetResult VXMPageModel::setPageChrome(const std::vector<VXMPageChr
   }
 
   std::string sig;
+  sig.reserve(pages.size() * (8 * sizeof(int64_t) + 16));
   for (const auto& p : pages) {
     for (double v : {p.x, p.y, p.w, p.h, p.marginX, p.marginY, p.marginW, p.marginH}) appendNumber(sig, v);
     for (double c : p.columnsX) appendNumber(sig, c);

@@ -1,5 +1,6 @@
 #include "canvas/core/scene_support.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <tuple>
@@ -155,4 +156,18 @@ void vxm_nodes_world_box(const svgscene::Node& node, const svgscene::Mat3& m, co
     for (auto c = n->children.rbegin(); c != n->children.rend(); ++c)
       if (c->is_element()) stack.push_back({&*c, mm, inside});
   }
+}
+
+std::vector<VXMPaintBand> vxm_move_bands(std::vector<VXMPaintBand> intervals) {
+  std::sort(intervals.begin(), intervals.end(),
+            [](const VXMPaintBand& a, const VXMPaintBand& b) { return a.first != b.first ? a.first < b.first : a.last < b.last; });
+  std::vector<VXMPaintBand> bands;
+  for (const VXMPaintBand& p : intervals) {
+    if (bands.empty() || p.first > bands.back().last)
+      bands.push_back(p);
+    else
+      bands.back().last = std::max(bands.back().last, p.last);
+  }
+  if (bands.size() > 8) bands = {{0, bands.back().last}};
+  return bands;
 }

@@ -43,3 +43,13 @@ int64_t vxm_closing_anchor_of(const std::vector<svgscene::PathSeg>& cmds, size_t
 // layers are skipped.
 void vxm_nodes_world_box(const svgscene::Node& node, const svgscene::Mat3& m, const std::unordered_set<uint64_t>& ids,
                          svgscene::Rect& box);
+
+// The bands of a live move: the paint intervals (first, last) of the moving
+// nodes, sorted and merged where they touch or overlap; more than eight
+// bands collapse into one from 0 to the last band's end, so the moving
+// content stacks above everything below its topmost part.
+struct VXMPaintBand {
+  uint32_t first = 0, last = 0;
+  bool operator==(const VXMPaintBand&) const = default;
+};
+std::vector<VXMPaintBand> vxm_move_bands(std::vector<VXMPaintBand> intervals);

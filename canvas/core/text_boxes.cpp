@@ -133,6 +133,33 @@ bool text_boxes_point_text(const Node& root, const Node& text, svgscene::TextEng
   return true;
 }
 
+}  // namespace
+
+bool vxm_text_baselines(const Node& root, const Node& text, svgscene::TextEngine* engine,
+                        std::vector<VXMTextBaseline>* lines, svgscene::Point* firstOrigin) {
+  lines->clear();
+  if (!engine || !engine->usable() || vxm_first_text_path(text)) return false;
+  svgscene::TextFont font;
+  int32_t anchor = 0;
+  vxm_resolve_text_font(root, text.nid, font, anchor);
+  std::vector<svgscene::TextChunk> chunks;
+  int64_t current = -1;
+  double x = 0, y = 0;
+  if (!vxm_gather_text_chunks(text, font, anchor, chunks, current, x, y)) return false;
+  for (const svgscene::TextChunk& c : chunks) {
+    double width = 0;
+    for (const svgscene::TextRun& r : c.runs)
+      if (!r.text.empty()) width += engine->measure(r.text, r.font).advance;
+    if (!(width > 0)) continue;
+    const double left = c.anchor == 2 ? c.x - width : c.anchor == 1 ? c.x - width / 2 : c.x;
+    if (lines->empty() && firstOrigin) *firstOrigin = {c.x, c.y};
+    lines->push_back({{left, c.y}, {left + width, c.y}});
+  }
+  return true;
+}
+
+namespace {
+
 bool text_boxes_orphan_frame(const Node& root, const Node& el) {
   if (el.tag != svgscene::kTagRect) return false;
   const std::string& ref = el.attr("data-vxm-area-text");
@@ -250,10 +277,13 @@ void vxm_append_texts_in_rect(const Node& root, svgscene::TextEngine* engine, co
 
 void vxm_add_text_world_boxes(const Node& root, uint64_t nid, svgscene::TextEngine* engine, Rect& box) {
   const Node* n = root.find(nid);
-  if (!n) return;
-  const Mat3 base = svgscene::world_transform(root, nid);
+  if (n) vxm_add_text_world_boxes_at(root, *n, svgscene::world_transform(root, nid), engine, box);
+}
+
+void vxm_add_text_world_boxes_at(const Node& root, const Node& n, const Mat3& world, svgscene::TextEngine* engine,
+                                 Rect& box) {
   // Below the node the matrices accumulate during the walk.
-  std::vector<std::pair<const Node*, Mat3>> stack{{n, base}};
+  std::vector<std::pair<const Node*, Mat3>> stack{{&n, world}};
   while (!stack.empty()) {
     auto [e, m] = stack.back();
     stack.pop_back();
@@ -266,10 +296,15 @@ void vxm_add_text_world_boxes(const Node& root, uint64_t nid, svgscene::TextEngi
 }
 
 Rect vxm_selection_ink_box(const Node& root, const std::vector<uint64_t>& selection, Rect box) {
-  for (uint64_t nid : selection) {
-    const Node* n = root.find(nid);
-    if (!n) continue;
-    std::vector<std::pair<const Node*, Mat3>> stack{{n, svgscene::world_transform(root, nid)}};
+  std::vector<std::pair<const Node*, Mat3>> located;
+  for (uint64_t nid : selection)
+    if (const Node* n = root.find(nid)) located.emplace_back(n, svgscene::world_transform(root, nid));
+  return vxm_selection_ink_box_at(located, box);
+}
+
+Rect vxm_selection_ink_box_at(const std::vector<std::pair<const Node*, Mat3>>& selection, Rect box) {
+  for (const auto& [n, world] : selection) {
+    std::vector<std::pair<const Node*, Mat3>> stack{{n, world}};
     while (!stack.empty()) {
       auto [e, m] = stack.back();
       stack.pop_back();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "scene/geometry/geom.h"
@@ -30,6 +31,16 @@ bool vxm_text_world_box(const svgscene::Node& root, const svgscene::Node& text, 
 bool vxm_edges_fallback_local_box(const svgscene::Node& root, const svgscene::Node& el, svgscene::TextEngine* engine,
                                   svgscene::Rect* box);
 
+// The baselines of a text's lines (chunks) in local coordinates: from the
+// start its anchor gives to the start plus the measured width, at the
+// chunk's y; lines with nothing measured are left out. *firstOrigin gets the
+// first drawn line's origin. False without a usable engine or for text on a path.
+struct VXMTextBaseline {
+  svgscene::Point from, to;
+};
+bool vxm_text_baselines(const svgscene::Node& root, const svgscene::Node& text, svgscene::TextEngine* engine,
+                        std::vector<VXMTextBaseline>* lines, svgscene::Point* firstOrigin);
+
 // The text painted on top whose local box, grown by 3, holds the world
 // point; 0 for none. Hidden, locked and definition content is skipped, as
 // the hit index skips it.
@@ -43,8 +54,14 @@ void vxm_append_texts_in_rect(const svgscene::Node& root, svgscene::TextEngine* 
 // The world boxes of every text at or below the node (all of them added).
 void vxm_add_text_world_boxes(const svgscene::Node& root, uint64_t nid, svgscene::TextEngine* engine,
                               svgscene::Rect& box);
+// The same for a node already found, with its world matrix.
+void vxm_add_text_world_boxes_at(const svgscene::Node& root, const svgscene::Node& node, const svgscene::Mat3& world,
+                                 svgscene::TextEngine* engine, svgscene::Rect& box);
 // The selection's ink box: the given box plus, for every stroked element at
 // or below a selected node (guides layers skipped), its geometry box mapped
 // to the world and grown by the scaled stroke reach.
 svgscene::Rect vxm_selection_ink_box(const svgscene::Node& root, const std::vector<uint64_t>& selection,
                                      svgscene::Rect box);
+// The same for selected nodes already found, each with its world matrix.
+svgscene::Rect vxm_selection_ink_box_at(const std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>>& selection,
+                                        svgscene::Rect box);

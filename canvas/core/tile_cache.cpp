@@ -202,6 +202,54 @@ void VXMTileCache::dropWorldRect(const gfx::Rect& world) {
   }
 }
 
+gfx::Rect VXMTileCache::mendClipWorldRect(const gfx::Rect& world, double slack) const {
+  if (!haveKey_ || world.isEmpty() || !world.isFinite()) return gfx::Rect();
+  const gfx::Matrix worldToGrid{key_.scale, 0, 0, key_.scale, key_.phaseX, key_.phaseY};
+  gfx::Matrix gridToWorld;
+  if (!worldToGrid.invert(&gridToWorld)) return gfx::Rect();
+  const gfx::Rect g = worldToGrid.mapRect(world).outset(slack, slack);
+  return gridToWorld.mapRect(
+      gfx::Rect::LTRB(std::floor(g.left), std::floor(g.top), std::ceil(g.right), std::ceil(g.bottom)));
+}
+
+int VXMTileCache::mendWorldRect(const gfx::Rect& world, double slack, const DrawBase& drawBase) {
+  if (!haveKey_ || world.isEmpty()) return 0;
+  if (!world.isFinite()) {
+    dropAll();
+    return 0;
+  }
+  const double T = kTileSize;
+  const gfx::Matrix worldToGrid{key_.scale, 0, 0, key_.scale, key_.phaseX, key_.phaseY};
+  const gfx::Rect clip = mendClipWorldRect(world, slack);
+  const gfx::Rect g = worldToGrid.mapRect(clip);
+  int mended = 0;
+  for (auto it = tiles_.begin(); it != tiles_.end();) {
+    const int64_t tx = it->first.first, ty = it->first.second;
+    const gfx::Rect t = gfx::Rect::XYWH(double(tx) * T, double(ty) * T, T, T);
+    if (!t.intersects(g)) {
+      ++it;
+      continue;
+    }
+    auto surface = it->second.image ? gfx::Surface::MakeRaster(kTileSize, kTileSize) : nullptr;
+    if (!surface) {
+      it = tiles_.erase(it);
+      continue;
+    }
+    gfx::Canvas* c = surface->getCanvas();
+    c->drawImage(it->second.image, 0, 0);
+    c->setMatrix(gfx::Matrix::Translate(-double(tx) * T, -double(ty) * T) * worldToGrid);
+    c->clipRect(clip, false);
+    gfx::Rect area = clip;
+    gfx::Matrix gridToWorld;
+    if (worldToGrid.invert(&gridToWorld) && area.intersect(gridToWorld.mapRect(t))) drawBase(c, area);
+    it->second.image = surface->makeImageSnapshot();
+    ++mended;
+    ++it;
+  }
+  mendedTotal_ += uint64_t(mended);
+  return mended;
+}
+
 void VXMTileCache::dropOutsideWorldRect(const gfx::Rect& world) {
   if (!haveKey_) return;
   if (world.isEmpty() || !world.isFinite()) return dropAll();

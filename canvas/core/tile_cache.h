@@ -53,12 +53,23 @@ class VXMTileCache {
   void dropAll();
   // Drops the tiles of the current key that touch a world rectangle.
   void dropWorldRect(const gfx::Rect& world);
+  // Redraws, in the cached tiles of the current key, the device pixels a world
+  // rectangle covers: each such tile is drawn again under a clip to that
+  // rectangle (grown by `slack` device pixels) and the rest of it kept.
+  // Answers how many tiles were mended.
+  int mendWorldRect(const gfx::Rect& world, double slack, const DrawBase& drawBase);
+  // The clip mendWorldRect draws under: the world rectangle on the grid of
+  // the current key, grown by slack and rounded out to whole pixels, in world
+  // units again (what a fresh tile must redraw the same way).
+  gfx::Rect mendClipWorldRect(const gfx::Rect& world, double slack) const;
   // Drops the tiles of the current key that reach outside a world rectangle
   // (all of them when it is empty).
   void dropOutsideWorldRect(const gfx::Rect& world);
   bool needsSettle() const { return stats_.scaled; }
   const Stats& lastStats() const { return stats_; }
   std::size_t tileCount() const { return tiles_.size(); }
+  // Tiles mended in place (mendWorldRect) since the cache was made.
+  uint64_t mendedTotal() const { return mendedTotal_; }
 
  private:
   struct Key {
@@ -81,5 +92,6 @@ class VXMTileCache {
   bool haveKey_ = false;
   std::map<std::pair<int64_t, int64_t>, Tile> tiles_;
   uint64_t frame_ = 0;
+  uint64_t mendedTotal_ = 0;
   Stats stats_;
 };

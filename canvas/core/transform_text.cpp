@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -146,4 +147,21 @@ void vxm_remap_clone_links(svgscene::Node& copy, const std::map<std::string, std
     }
     for (svgscene::Node& c : n->children) stack.push_back(&c);
   }
+}
+
+std::vector<uint64_t> vxmOutermostNids(const svgscene::Node& top, const std::vector<uint64_t>& nids) {
+  std::vector<uint64_t> out;
+  if (nids.empty()) return out;
+  const std::set<uint64_t> listed(nids.begin(), nids.end());
+  std::vector<const svgscene::Node*> stack{&top};
+  while (!stack.empty()) {
+    const svgscene::Node* n = stack.back();
+    stack.pop_back();
+    if (listed.count(n->nid)) {
+      out.push_back(n->nid);
+      continue;  // what lies below moves with it
+    }
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
+  }
+  return out;
 }

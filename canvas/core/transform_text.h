@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "scene/geometry/geom.h"
 
@@ -41,3 +42,7 @@ uint64_t vxm_textpath_partner(const svgscene::Node& root, const svgscene::Node& 
 // and data-vxm-thread-next naming an id in the map is pointed at the new id;
 // one naming anything else is removed.
 void vxm_remap_clone_links(svgscene::Node& copy, const std::map<std::string, std::string>& idMap);
+
+// The listed nodes of top's subtree that lie under no other listed node, in
+// document order: moving each of them once moves every listed node once.
+std::vector<uint64_t> vxmOutermostNids(const svgscene::Node& top, const std::vector<uint64_t>& nids);

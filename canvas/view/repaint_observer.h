@@ -3,6 +3,8 @@
 // call does nothing once the view is gone.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "scene/core/scene.h"
@@ -13,6 +15,10 @@ class VXMSkiaView;
 // clears it on destruction (on the main thread).
 struct VXMViewLife {
   VXMSkiaView* view = nullptr;
+  // Raised at once (on the committing thread) by every change of the bound
+  // scene, before the view hears of it: what the view caches against the
+  // scene compares it.
+  std::atomic<uint64_t> sceneChanges{0};
 };
 
 class ViewRepaintObserver : public svgscene::UndoObserver {

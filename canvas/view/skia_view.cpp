@@ -93,6 +93,7 @@ VXMSkiaView::VXMSkiaView(QWidget* parent) : QWidget(parent), life_(std::make_sha
 
 VXMSkiaView::~VXMSkiaView() {
   life_->view = nullptr;
+  stopListeningForPageProjection();
   unbind();
 }
 
@@ -204,8 +205,10 @@ void VXMSkiaView::setMasterModel(std::shared_ptr<VXMSkiaMasterProviding> model) 
 
 void VXMSkiaView::setProxyMasterModel(std::shared_ptr<VXMSkiaMasterProviding> model) {
   if (model != proxyMasterModel_) vxm_dropPdfKitCompareCache();
+  stopListeningForPageProjection();
   proxyMasterModel_ = std::move(model);
   localScene_.reset();
+  listenForPageProjection();
 }
 
 void VXMSkiaView::unbind() {
@@ -320,12 +323,11 @@ void VXMSkiaView::masterSceneMutated() {
     camera_.pan = {0, 0};
     notifyCameraChanged();
   }
-  // The edit's dirty rectangle says which tiles stay; an unknown one drops all.
-  docPic_.drop();
-  outlinePic_.reset();
-  dropTilesOfEdits(pageChanged);
+  documentEdited(pageChanged);
   setNeedsRender();
 }
+
+uint64_t VXMSkiaView::sceneChangeCount() const { return life_->sceneChanges.load(std::memory_order_relaxed); }
 
 void VXMSkiaView::fireMasterCommit() {
   // A drawing has no mirror to check against.
@@ -499,6 +501,12 @@ void VXMSkiaView::setSwitch(bool& field, bool value) {
   setNeedsRender();
 }
 
+void VXMSkiaView::setBaseSwitch(bool& field, bool v) {
+  if (field == v) return;
+  tiles_.dropAll();
+  setSwitch(field, v);
+}
+
 void VXMSkiaView::setTransparencyVisible(bool v) {
   if (v == showTransparency_) return;
   tiles_.dropAll();  // the paper is part of the tiles
@@ -522,7 +530,10 @@ void VXMSkiaView::setGridConfig(double step, int subdivX, int subdivY, bool orig
     return;
   gridStep_ = step, gridSubdivX_ = subdivX, gridSubdivY_ = subdivY, gridOriginMargin_ = originMargin;
   gridMargin_ = margin;
-  if (showGrid_) setNeedsRender();
+  if (showGrid_) {
+    tiles_.dropAll();
+    setNeedsRender();
+  }
 }
 
 void VXMSkiaView::setWireframe(bool on) {
@@ -639,10 +650,39 @@ gfx::Surface* VXMSkiaView::acquireFrameSurface(int w, int h) {
   return cpuSurface_.get();
 }
 
-void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePresent) {
+void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePresent, const gfx::PictureRef* content) {
+  const gfx::Matrix T = c->getTotalMatrix();
+  drawBaseLayers(c, T, area, scenePresent, [&](const gfx::Rect& a) {
+    const gfx::PictureRef& pic = wireframe_ ? outlinePic_ : docPic_.picture;
+    if (content) {
+      if (*content) (*content)->playback(c, a);
+    } else if (pixelPreview_) {
+      drawPixelPreviewBase(c, a);
+    } else if (pic) {
+      VXMPerfScope scope("replay doc picture");
+      pic->playback(c, a);
+    } else if (renderer_) {
+      renderer_->draw(c, svgscene::Rect{a.left, a.top, a.right, a.bottom});
+    }
+  });
+  // Edits since the picture was recorded: each redrawn under its clip.
+  if (content || !scenePresent || pixelPreview_ || wireframe_ || !docPic_.picture) return;
+  for (const VXMDocPicture::Patch& patch : docPic_.patches) {
+    gfx::Rect a = area;
+    if (!a.intersect(patch.clip)) continue;
+    c->save();
+    c->clipRect(patch.clip, false);
+    drawBaseLayers(c, T, a, scenePresent, [&](const gfx::Rect& pa) { patch.picture->playback(c, pa); });
+    c->restore();
+  }
+}
+
+void VXMSkiaView::drawBaseLayers(gfx::Canvas* c, const gfx::Matrix& T, const gfx::Rect& area, bool scenePresent,
+                                 const std::function<void(const gfx::Rect&)>& document) const {
   c->save();
   c->resetMatrix();
   c->clear(pdfModel() ? 0xFFF0F0F0 : 0xFFFFFFFF);
+  drawBaseUnderPaper(c, T, area, scenePresent);
   c->restore();
   if (!scenePresent) return;
   gfx::Paint paper(0xFFFFFFFF);
@@ -658,27 +698,29 @@ void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePres
     }
   }
   c->save();
+  c->resetMatrix();
+  drawBaseGrid(c, T, area);
+  c->restore();
+  c->save();
   const int32_t cs = pageModel_.curSpread;
   if (singlePageActive() && cs >= 0 && size_t(cs) < pageModel_.spreadFirstPages.size() &&
       pageModel_.spreadFirstPages[size_t(cs)] < pageModel_.pages.size()) {
     const VXMPageChrome& p = pageModel_.pages[pageModel_.spreadFirstPages[size_t(cs)]];
     c->clipRect(gfx::Rect::XYWH(p.x, p.y, p.w, p.h), false);
   }
-  const gfx::PictureRef& pic = wireframe_ ? outlinePic_ : docPic_.picture;
-  if (pixelPreview_) {
-    drawPixelPreviewBase(c, area);
-  } else if (pic) {
-    VXMPerfScope scope("replay doc picture");
-    pic->playback(c, area);
-  } else if (renderer_) {
-    renderer_->draw(c, svgscene::Rect{area.left, area.top, area.right, area.bottom});
-  }
+  document(area);
   c->restore();
 }
 
 void VXMSkiaView::renderSceneIncremental() {
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   if (w < 1 || h < 1) return;
+  // A view that shows nothing (updates switched off) draws nothing either;
+  // it renders again once they are back on.
+  if (!updatesEnabled()) {
+    frameLoop_->renderFrameDropped();
+    return;
+  }
   updateAntsTimer();
   const bool scenePresent = scene_ && renderer_;
   const gfx::Matrix M = scenePresent ? cameraMatrix() : gfx::Matrix();
@@ -720,9 +762,17 @@ void VXMSkiaView::renderSceneIncremental() {
       }
     }
   }
-  const bool composed = tiles_.compose(canvas, w, h, M, camera_.inZoomGesture(t),
-                                       [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent); },
-                                       tileDrawThreads());
+  // The PDF fast lane declines here; the frame asks for the pages around the view.
+  if (scenePresent && !pixelPreview_ && !vxm_drawFastLaneOnCanvas(canvas, M))
+    vxm_requestPdfPagesInWorldRect(visibleWorldRect(), true);
+  // A live move replaces the document with its band pictures (the lowest in the tiles).
+  if (scenePresent && pendingMove && dragMoved && !pixelPreview_ && !wireframe_) ensureMovePreviewPictures();
+  const bool live = scenePresent && pendingMove && liveMoveInFlight();
+  const bool composed =
+      live ? composeLiveMove(canvas, w, h, M)
+           : tiles_.compose(canvas, w, h, M, camera_.inZoomGesture(t),
+                            [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent); },
+                            tileDrawThreads());
   if (!composed) {
     canvas->concat(M);
     gfx::Matrix inv;
@@ -739,23 +789,50 @@ void VXMSkiaView::renderSceneIncremental() {
       canvas->clipRect(gfx::Rect::XYWH(p.x, p.y, p.w, p.h), false);
     }
     drawSeparationPreview(canvas, M);
-    canvas->resetMatrix();
-    drawOrganizeChrome(canvas, M);
+    drawPdfFindHighlights(canvas, M);
+    drawPdfTextFrame(canvas, M);
+    drawPdfTextSelection(canvas, M);
+    drawPdfTextCaret(canvas, M);
+    drawPdfTextSession(canvas, M);
+    drawPdfMarkupPreview(canvas, M);
+    drawPdfFormHover(canvas, M);
+    vxm_pdfRefreshSigSpots(false);
+    drawPdfSigSpots(canvas, M);
+    drawPdfEraserHover(canvas, M);
+    drawPdfObjectSelection(canvas, M);
+    drawPdfTextBoxSession(canvas, M);
+    drawPdfAnnotSelection(canvas, M);
+    drawPdfAnnotMoveGhost(canvas, M);
+    drawPdfFormSession(canvas, M);
     canvas->restore();
-    // Tool chrome, in device pixels, unclipped.
+    // Page chrome, then the editing chrome, in device pixels, unclipped.
     canvas->save();
     canvas->resetMatrix();
+    drawPageBorder(canvas, M);
+    drawPageNumbers(canvas, M);
+    drawOrganizeChrome(canvas, M);
+    drawPageMargin(canvas, M);
+    drawPdfKitCompare(canvas, M);
     drawGuides(canvas, M);
-    if (gestureGhost) drawTransformGhost(canvas);
+    canvas->restore();
+  }
+  {
+    canvas->save();
+    canvas->resetMatrix();
     drawChrome(canvas);
-    if (toolIsCreation() || pencilActive) drawCreatePreview(canvas);
+    if (pathEdit) drawPathEdit(canvas);
+    if (textEdit) drawTextEdit(canvas);
+    if (toolIsCreation() || pencilActive || textToolArmed || threadLoadDrag) drawCreatePreview(canvas);
     if (activeTool == "eraser" || activeTool == "spray") drawEraserBrushCursor(canvas);
+    if (activeTool == "pdferaser") drawPdfEraserRing(canvas);
     if (penActive) drawPenPreview(canvas);
-    drawMeasureOverlay(canvas);
+    if (measureActive || measureHasLine) drawMeasureOverlay(canvas);
     if (pendingMove && dragMoved) {
       drawGhost(canvas);
       drawSmartGuides(canvas, M);
       drawPointSnap(canvas, M);
+    } else if (gestureGhost) {
+      drawTransformGhost(canvas);
     }
     canvas->restore();
   }
@@ -841,13 +918,14 @@ void VXMSkiaView::wheelEvent(QWheelEvent* e) {
 
 void VXMSkiaView::mousePressEvent(QMouseEvent* e) {
   if (interactionDisabled) return QWidget::mousePressEvent(e);
+  lastPointerView_ = viewPoint(*e);
+  pointerInside_ = true;
   if (e->button() == Qt::MiddleButton && !(e->buttons() & Qt::LeftButton)) {
     middlePanning = true;
     middlePanLast_ = viewPoint(*e);
-    vxmApplyCursorNow();
+    setCursor(Qt::ClosedHandCursor);
     return;
   }
-  lastPointerView_ = viewPoint(*e);
   if (e->button() == Qt::LeftButton) return mouseDown(e);
   QWidget::mousePressEvent(e);
 }
@@ -862,6 +940,7 @@ void VXMSkiaView::mouseMoveEvent(QMouseEvent* e) {
   }
   noteModifiers(e->modifiers());
   lastPointerView_ = viewPoint(*e);
+  pointerInside_ = true;
   if (e->buttons() & Qt::LeftButton) return mouseDragged(e);
   if (e->buttons() == Qt::NoButton) mouseMoved(e);
   QWidget::mouseMoveEvent(e);
@@ -889,9 +968,20 @@ bool VXMSkiaView::event(QEvent* e) {
   return QWidget::event(e);
 }
 
+namespace {
+bool viewIsModifierKey(int key) {
+  return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+         key == Qt::Key_AltGr || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
+}
+}  // namespace
+
 void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
   if (interactionDisabled) return QWidget::keyPressEvent(e);
   noteModifiers(e->modifiers());
+  if (viewIsModifierKey(e->key())) {
+    flagsChanged(e);
+    return QWidget::keyPressEvent(e);
+  }
   // Space pans while held, whatever the tool; Escape drops a box or an armed line.
   if (e->key() == Qt::Key_Space && !(e->modifiers() & ~Qt::KeypadModifier)) {
     if (!e->isAutoRepeat() && !spacePanning) {
@@ -904,6 +994,12 @@ void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
   // Return, Enter and Escape end the pen's path open and unselected.
   if (penActive && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)) {
     penFinalizeClosed(false, false);
+    e->accept();
+    return;
+  }
+  // Escape, Return and keypad Enter leave anchor editing, the path selected.
+  if (pathEdit && (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+    exitPathEdit();
     e->accept();
     return;
   }
@@ -947,6 +1043,10 @@ void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
 void VXMSkiaView::keyReleaseEvent(QKeyEvent* e) {
   if (interactionDisabled) return QWidget::keyReleaseEvent(e);
   noteModifiers(e->modifiers());
+  if (viewIsModifierKey(e->key())) {
+    flagsChanged(e);
+    return QWidget::keyReleaseEvent(e);
+  }
   if (e->key() == Qt::Key_Space && !e->isAutoRepeat() && spacePanning) {
     spacePanning = spacePanDragging = false;
     vxmApplyCursorNow();
@@ -957,13 +1057,6 @@ void VXMSkiaView::keyReleaseEvent(QKeyEvent* e) {
 }
 
 VXMViewPoint VXMSkiaView::viewPoint(const QMouseEvent& e) const { return {e.position().x(), e.position().y()}; }
-
-void VXMSkiaView::vxmApplyCursorNow() {
-  if (middlePanning)
-    setCursor(Qt::ClosedHandCursor);
-  else
-    unsetCursor();
-}
 
 // ---- Reports ------------------------------------------------------------------
 

@@ -10,29 +10,37 @@
 // the view through the main queue.
 #pragma once
 
+#include <QCursor>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "canvas/core/camera.h"
 #include "canvas/core/chrome.h"
 #include "canvas/core/compare_image.h"
+#include "canvas/core/cursor_rules.h"
 #include "canvas/core/doc_picture.h"
 #include "canvas/core/frame_loop.h"
 #include "canvas/core/organize.h"
 #include "canvas/core/page_chrome.h"
 #include "canvas/core/tile_cache.h"
 #include "canvas/view/view_properties.h"
+#include "gfx/path.h"
 #include "scene/geometry/geom.h"
 
 class VXMSkiaMasterProviding;
 class VXMPdfCanvasCalls;
 class ViewRepaintObserver;
 class QContextMenuEvent;
+class QFocusEvent;
+class QMimeData;
+class QDragLeaveEvent;
 class QTimer;
 struct VXMViewLife;
 namespace gfx {
@@ -172,8 +180,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool vxm_pdfArrowNavigate(int keyCode, bool option, bool shift);
 
   // Display options.
-  void setArtboardHidden(bool v) { setSwitch(artboardHidden_, v); }
-  void setGridVisible(bool v) { setSwitch(showGrid_, v); }
+  // The page shadow and the grid are part of the tiles.
+  void setArtboardHidden(bool v) { setBaseSwitch(artboardHidden_, v); }
+  void setGridVisible(bool v) { setBaseSwitch(showGrid_, v); }
   void setPageTilingHidden(bool v) { setSwitch(tilingHidden_, v); }
   void setTransparencyVisible(bool v);
   void setBoundingBoxHidden(bool v) { setSwitch(bboxHidden_, v); }
@@ -269,11 +278,15 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // point is selected, no text is edited and nothing applies. Virtual: the
   // editors (and tests) answer them in subclasses.
   using StyleMap = std::map<std::string, std::string>;
-  virtual int64_t pathEditSelectedCount() const { return 0; }
-  // "count", "x", "y" of the selected anchor (keys may be missing).
-  virtual std::map<std::string, double> pathEditSelectedAnchorInfo() const { return {}; }
-  virtual bool pathEditMoveSelectedPointsDx(double /*dx*/, double /*dy*/) { return false; }
-  virtual bool pathEditSetSelectedAnchorX(double /*x*/, double /*y*/) { return false; }
+  // Anchor editing (skia_view_path_edit.cpp, skia_view_anchor_commands.cpp):
+  // the anchors selected in the session; "count", "x", "y" (local) of the
+  // first selected anchor of the edited path (0 without one); moving the
+  // selected anchors by a local offset or the first to a local point.
+  // Values that are not finite change nothing and answer false.
+  virtual int64_t pathEditSelectedCount() const;
+  virtual std::map<std::string, double> pathEditSelectedAnchorInfo() const;
+  virtual bool pathEditMoveSelectedPointsDx(double dx, double dy);
+  virtual bool pathEditSetSelectedAnchorX(double x, double y);
   virtual std::optional<std::string> textEditTargetNid() const { return std::nullopt; }
   virtual bool textEditApplyCharStyle(const StyleMap& /*style*/) { return false; }
   virtual bool textEditPreviewCharStyle(const StyleMap& /*style*/) { return false; }
@@ -283,8 +296,19 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   virtual std::optional<std::string> textEditSampleText() const { return std::nullopt; }
   virtual bool textEditApplyParaStyle(const StyleMap& /*style*/) { return false; }
   virtual bool textEditChangeCase(const std::string& /*mode*/) { return false; }
-  // "width" and "height" of the edited area text's frame.
-  virtual bool setAreaTypeOptions(const std::map<std::string, double>& /*options*/) { return false; }
+  // The frame options of the sole selected area text: "width", "height",
+  // "inset", "insetTop", "insetRight", "insetBottom", "insetLeft" and
+  // "firstBaselineMin" in points, "vAlign" and "firstBaseline" texts; none
+  // when the selection is not a single area text. Setting applies the keys
+  // given (the others keep their values), reports the change and redraws.
+  using AreaTypeOptions = std::map<std::string, std::variant<double, std::string>>;
+  virtual std::optional<AreaTypeOptions> areaTypeOptions() const { return std::nullopt; }
+  virtual bool setAreaTypeOptions(const AreaTypeOptions& /*options*/) { return false; }
+  // Thread the selected area texts, release the selected one from its
+  // thread, or remove it keeping the text.
+  virtual void textThreadCreate() {}
+  virtual void textThreadRelease() {}
+  virtual void textThreadRemove() {}
   // What the text tools allow on the selection: text threads ("create",
   // "release", "remove") and text wrap ("make", "release"), each 0 or 1, and
   // fitting an area text's frame or headline. Until those tools exist here
@@ -299,13 +323,30 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // The menus' path, text and PDF object commands. Until anchor editing, the
   // text tools and the PDF object tools exist here none applies: each answers
   // false and changes nothing.
-  virtual bool pathEditActive() const { return false; }
+  virtual bool pathEditActive() const;
   // The segment Reverse Path Direction would turn (-1: none).
-  virtual int64_t pathEditReorientTargetSeg() const { return -1; }
+  virtual int64_t pathEditReorientTargetSeg() const;
   // Smooths the anchors selected in anchor editing; false when none were.
-  virtual bool smoothSelectedAnchors() { return false; }
-  virtual bool pathEditJoinSelectedAnchors() { return false; }
-  virtual bool pathEditReorientSubpath() { return false; }
+  virtual bool smoothSelectedAnchors();
+  virtual bool pathEditJoinSelectedAnchors();
+  virtual bool pathEditReorientSubpath();
+  // The other anchor commands: round corners (radius, world-independent),
+  // average ("x", "y" or both), segment type (0 toggle, 4 line, 6 curve),
+  // clone, delete (breaking closed subpaths or joining across), open/close,
+  // and an anchor added on the segment nearest a world point.
+  virtual bool filletSelectedCornersRadius(double radius);
+  virtual bool pathEditAverageSelectedPoints(const std::string& axis);
+  bool pathEditSetSegType(int type);
+  bool pathEditCloneSelectedNodes();
+  bool pathEditDeleteSelectedNodes();
+  void deletePathEditNodesBreakingClosed(bool breakClosed);
+  void deletePathEditNodes() { deletePathEditNodesBreakingClosed(true); }
+  bool pathEditOpenCloseSubpath();
+  void addNodeAtWorld(gfx::Point world);
+  // A path operation on the edited path and each companion with selected
+  // anchors (text, selection, out: the anchors to select) in one step.
+  using AnchorOp = std::function<std::string(const std::string&, const std::vector<int>&, std::vector<int>*)>;
+  bool anchorCommandMulti(const std::string& label, const AnchorOp& op);
   virtual bool fitAreaTextToContent() { return false; }
   virtual bool fitHeadline() { return false; }
   virtual bool textWrapMake() { return false; }
@@ -318,12 +359,25 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   virtual bool textEditSelectAll() { return false; }
   // Anchor editing: the node standing for the edited path (its spine group or
   // the path), and leaving it with or without selecting the path again.
-  virtual uint64_t pathEditReferenceNid() const { return 0; }
-  virtual void exitPathEditReselect(bool /*reselect*/) {}
+  virtual uint64_t pathEditReferenceNid() const;
+  virtual void exitPathEditReselect(bool reselect);
+  void exitPathEdit() { exitPathEditReselect(true); }
   // A page-object command: the item's data() is its word ("obj_front", ...).
   virtual bool vxm_pdfObjectCommand(QAction* /*item*/) { return false; }
   virtual void clearPdfSigSpotArm() {}
   virtual bool selectPdfObjectAtWorldX(double /*x*/, double /*y*/) { return false; }
+
+  // The PDF text box typed in place: its style lives in the view properties
+  // (pdfTextBoxFontFamily, pdfTextBoxFontSize, pdfTextBoxColorHex). Until the
+  // canvas has its PDF text-box tool no session is ever open and there is no
+  // draft to redraw.
+  virtual bool pdfTextBoxSessionActive() const { return false; }
+  virtual void vxm_pdfTextBoxRedrawDraft() {}
+  // An alert with a title and a message on the canvas's window (window-modal,
+  // returning at once). Only one is shown at a time: a request while one is up
+  // is dropped (answers false).
+  bool showUserAlert(const std::string& title, const std::string& message);
+  bool userAlertShowing() const;
 
   // Tool queries and drawing. Until the tools exist: no selection of points,
   // no ghost, every drawing method draws nothing.
@@ -344,20 +398,54 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   bool textWorldBBoxFor(uint64_t nid, svgscene::Rect* box) const;
   bool edgesFallbackLocalBoxFor(uint64_t nid, svgscene::Rect* box) const;
   void appendTextNodesInWorldRect(const svgscene::Rect& world, std::vector<uint64_t>& out) const;
-  // A node's subtree in world coordinates, its texts as laid out included.
+  // A node's subtree in world coordinates, its texts as laid out included;
+  // the geometry alone (the guides layer left out).
   svgscene::Rect worldBBoxForNode(uint64_t nid) const;
+  svgscene::Rect geometryWorldBox(uint64_t nid) const;
   // The font and anchor of a text element from its ancestors' properties.
   void resolveTextFontFor(uint64_t nid, svgscene::TextFont& font, int32_t& anchor) const;
   // The engine the canvas measures text with (the renderer's); null when no font is usable.
   svgscene::TextEngine* textMeasureEngine() const;
   VXMViewPoint viewPoint(const QMouseEvent& event) const;
-  // The cursor for the pointer and the modifier keys now: the closed hand
-  // while panning with the middle button, otherwise the widget's default.
+  // Cursors and temporary holds (skia_view_cursors.cpp). The cursor a press
+  // at the view point would earn with these modifier keys; applying it sets
+  // it only when it differs from the one last set (or that was replaced).
+  // Nothing while a pan drags or with the scissors (their hover sets it).
+  VXMCursorSpec desiredCursorAtView(VXMViewPoint v, Qt::KeyboardModifiers flags) const;
+  void vxmApplyCursorAtView(VXMViewPoint v, Qt::KeyboardModifiers flags);
+  // At the pointer's last place in the view with the current modifier keys.
   void vxmApplyCursorNow();
+  // The key of the cursor last set ("" before one, and after the pointer left).
+  const std::string& lastCursorKey() const { return lastCursorKey_; }
+  // A modifier key went down or up: holds are reconciled, the cursor applied.
+  void flagsChanged(QKeyEvent* event);
+  std::string vxmLastArrowTool() const;
+  void vxmTempHoldEngage(int64_t owner);
+  void vxmTempHoldHandover(int64_t owner);
+  void vxmTempHoldRestore();
+  void vxmReconcileTempHold(Qt::KeyboardModifiers flags);
+  // After a release: a hold whose keys went up during the press is given back
+  // in the next turn of the main queue, unless the keys now want one again.
+  void finishDeferredHoldRestore();
+  // Drops (skia_view_hover.cpp): the swatch id a drag carries (none when it
+  // carries files or the controller does not take it), the element a swatch
+  // would land on, and the highlight of that target.
+  std::optional<std::string> swatchIdFromDrag(const QMimeData* mime) const;
+  bool swatchDropTargetAt(VXMViewPoint v, uint64_t* node, std::string* nid) const;
+  void clearSwatchDropTarget();
+  bool swatchDropValid = false;
+  uint64_t swatchDropNode = 0;
   void refreshBrushChromeIfActive();
   bool toolIsCreation() const;
   bool toolIsDirectSelect() const;
   bool toolIsScissor() const { return false; }
+  // Hooks of the tools that come with path editing, the transform tools and
+  // text on a path; until they are on the canvas nothing is hit.
+  bool xformPivotHitAtWorld(gfx::Point /*world*/) const { return false; }
+  bool penConvertTargetAtView(VXMViewPoint /*view*/) const { return false; }
+  int64_t textPathBracketHitAtView(VXMViewPoint /*view*/) const { return -1; }
+  void updateScissorHover(gfx::Point /*world*/) {}
+  void clearScissorHover() {}
   bool toolIsXform() const { return xformTool; }
   bool xformPointsAvailable() const { return false; }
   svgscene::Rect peSelectedPointsWorldBBox() const { return {}; }
@@ -382,7 +470,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawPdfAnnotSelection(gfx::Canvas*, const gfx::Matrix&) {}
   void drawPdfAnnotMoveGhost(gfx::Canvas*, const gfx::Matrix&) {}
   void drawPdfFormSession(gfx::Canvas*, const gfx::Matrix&) {}
-  void drawPathEdit(gfx::Canvas*) {}
+  void drawPathEdit(gfx::Canvas* canvas);
   void drawCreatePreview(gfx::Canvas* canvas);
   void drawEraserBrushCursor(gfx::Canvas* canvas);
   void drawPdfEraserRing(gfx::Canvas*) {}
@@ -395,6 +483,15 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // selection edges, box and handles, marquees and the other tools' chrome;
   // the move ghost while a move drag has moved.
   void drawGuides(gfx::Canvas* canvas, const gfx::Matrix& M);
+  // Page chrome over the tiles (skia_view_page_chrome.cpp): page borders and
+  // labels, print-tiling margins, the comparison panel beside the current
+  // spread, page-layout text frames and the baselines of selected text.
+  void drawPageBorder(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawPageNumbers(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawPageMargin(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawPdfKitCompare(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void drawTextFrameEdges(gfx::Canvas* canvas);
+  void drawTextBaselines(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawChrome(gfx::Canvas* canvas);
   void drawSelectionEdges(gfx::Canvas* canvas);
   void drawMarquees(gfx::Canvas* canvas);
@@ -413,6 +510,16 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void holdLiveMoveFired();
   void holdLiveResizeFired();
   bool moveDragIsLive() const;
+  // The live move (skia_view_live_previews.cpp): pictures of the selected
+  // bands and of the unselected content between them, recorded once per drag
+  // and drawn shifted by ghostDelta (composeLiveMove).
+  bool liveMoveInFlight() const;
+  bool liveResizeInFlight() const;
+  // The gesture's base box mapped by the ghost matrix; empty without one.
+  svgscene::Rect liveResizeBoxWorld() const;
+  void ensureMovePreviewPictures();
+  void clearMovePreviewPictures();
+  size_t movePreviewPictureCount() const { return moveSelPics_.size() + moveRestPics_.size(); }
   void setSmartGuides(bool on);
   void setSnapToPoint(bool on);
   void setSnapConfigEnabled(bool enabled, double step, double origin);
@@ -426,7 +533,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawPivotMarker(gfx::Canvas* canvas, gfx::Point world);
   void drawGradientChrome(gfx::Canvas*) {}
   void drawScissorHover(gfx::Canvas*) {}
-  void drawSwatchDropTarget(gfx::Canvas*) {}
+  void drawSwatchDropTarget(gfx::Canvas* canvas);
 
   // Text editing. Until the text tools exist there is no open text edit: the
   // calls do nothing and the measures answer false.
@@ -440,6 +547,52 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void drawAreaOverflowChrome(gfx::Canvas*, const gfx::Matrix&) {}
   bool edgesFallbackLocalBoxFor(uint64_t /*nid*/, double*, double*, double*, double*) const { return false; }
   bool textWorldBBoxFor(uint64_t /*nid*/, gfx::Point*, gfx::Point*) const { return false; }
+
+  // ---- The path edit session (skia_view_path_edit.cpp) ----
+  void enterPathEditNode(uint64_t nid);
+  // A shape turned into a path with its look, in its place, as one step
+  // "Convert to Path"; the new path's nid, 0 when it cannot be.
+  uint64_t convertLeafToPathStylePreserving(uint64_t nid);
+  uint64_t peEditableLeafToPath(uint64_t nid);
+  std::vector<uint64_t> peEditableLeavesInWorldRect(const svgscene::Rect& world) const;
+  bool dsEnterPathEditArmingMoveOnLeaf(uint64_t nid, gfx::Point world, VXMViewPoint view);
+  bool peAddCompanionNode(uint64_t nid);
+  bool pePromoteCompanionNode(uint64_t nid);
+  // Inside a brush stroke group (class "vxm-brush-stroke" with a spine).
+  bool peInBrushStroke(uint64_t nid) const;
+  void rebuildPEGripsFrom(const std::vector<RawSeg>& segs);
+  // Hits (12 points for grips, 7 for the move grip) and the anchor selection.
+  bool peGripHitAtView(VXMViewPoint v, int* seg, bool* ctrl, int* num) const;
+  bool peHandleHitAtView(VXMViewPoint v) const;
+  bool peCompanionAnchorHitAtView(VXMViewPoint v, uint64_t* nid, int* seg) const;
+  int peNearestAnchorSeg(gfx::Point world) const;
+  bool peMoveGripLocal(svgscene::Point* local) const;
+  bool peMoveGripHitAtView(VXMViewPoint v) const;
+  bool peHandlesVisible() const;
+  size_t peSelectedPointTotal() const;
+  void peAnchorPressSelect(int seg, bool shift);
+  bool peSelectAllAnchorsOfNode(uint64_t nid, bool exclusive);
+  void peSelectAnchorsInWorldRect(const svgscene::Rect& world, bool additive);
+  void updatePathEditMarquee();
+  int peAnchorOrdinalOfSeg(int seg) const;
+  void peSelectAnchorOrdinal(int ordinal);
+  // Write-back: the edited path's data in one labelled step; path operations
+  // by name ("add", "convert", "corner", "retract", "delete"); on a PDF the
+  // host's callbacks.
+  bool peSetEditedD(const std::string& d, svgscene::Transaction& tx);
+  void commitMasterPathD(const std::string& d, const std::string& label);
+  void writeBackPathOpSegs(const std::vector<int>& segs, const std::string& op, double num1, double num2);
+  void writeBackPathEditSegs(const std::vector<int>& segs, int ctrlNum, bool ctrl, double dx, double dy, bool linked,
+                             const std::string& label);
+  // Drags: seeding, each step's draft and preview, the commit, the move of
+  // the whole path, nudges.
+  void peSeedAnchorDragSeg(int seg, gfx::Point world);
+  void applyPathEditDraft(double dx, double dy, bool shift, bool alt, bool cmd);
+  void commitPathEdit();
+  bool peCtrlHandleRetracts(int seg, int num) const;
+  gfx::Point peMoveAllSnappedDeltaTo(gfx::Point world, Qt::KeyboardModifiers mods) const;
+  void finishPathEditMoveAll(gfx::Point world, VXMViewPoint view, Qt::KeyboardModifiers mods);
+  void nudgeSelectedNodes(double dx, double dy);
 
   // ---- Canvas tools: press, drag and release (skia_view_mouse_*.cpp) ----
   // The press, drag and release of the primary button; the Qt handlers call
@@ -584,6 +737,7 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void keyReleaseEvent(QKeyEvent* event) override;
   // The pointer leaving the view hides the brush ring (skia_view_hover.cpp).
   void leaveEvent(QEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   bool event(QEvent* event) override;
 
   // Dropped files (skia_view_cursors.cpp): a drag is accepted when it carries a
@@ -592,9 +746,11 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
 
  private:
   void setSwitch(bool& field, bool value);
+  void setBaseSwitch(bool& field, bool value);  // and drops the tiles
   void unbind();
   // The "data-vxm-nid" texts of the selection; *dropped tells whether some
   // selected element had none.
@@ -608,9 +764,54 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   void bindScene(svgscene::Scene* scene);
   void computePageRect();
   void dropDocument();  // the document changed in an unknown way: picture and tiles
+ public:
+  // The scene was edited (the renderer was told): what the edits touched is
+  // patched into the document picture and mended in the cached tiles; edits
+  // of unknown reach, a changed page, the outline view and pixel preview
+  // drop the picture and the tiles the edits touched (skia_view_edits.cpp).
+  void documentEdited(bool pageChanged = false);
+  // A live preview's open transaction edited the scene: the renderer is told
+  // as a commit would tell it, then documentEdited.
+  void previewEdited(const svgscene::Transaction& tx);
+ private:
   void renderSceneIncremental();
   gfx::Surface* acquireFrameSurface(int width, int height);
-  void drawBase(gfx::Canvas* canvas, const gfx::Rect& worldArea, bool scenePresent);
+  // Background, the chrome under the paper, paper and grid, then the
+  // document drawn by the function (under the single-page clip).
+  void drawBaseLayers(gfx::Canvas* canvas, const gfx::Matrix& T, const gfx::Rect& worldArea, bool scenePresent,
+                      const std::function<void(const gfx::Rect&)>& document) const;
+  // content: draw this picture (or, when null, nothing) as the document.
+  void drawBase(gfx::Canvas* canvas, const gfx::Rect& worldArea, bool scenePresent,
+                const gfx::PictureRef* content = nullptr);
+  // The frame of a live move: paper and the lowest unselected band from a
+  // tile cache of its own, then the other bands rasterised once per drag and
+  // camera, the selected ones shifted by ghostDelta. False when nothing was drawn.
+  bool composeLiveMove(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
+  struct LiveMoveLayer {
+    gfx::ImageRef image;        // null: replay pic each frame (over the memory budget)
+    gfx::PictureRef pic;
+    double left = 0, top = 0;  // device pixels of the image's corner
+    bool moves = false;
+  };
+  std::vector<LiveMoveLayer> liveLayers_;
+  gfx::Matrix liveLayersCamera_;
+  bool liveLayersDup_ = false;
+  VXMTileCache moveTiles_;
+  // The base layer's chrome in device pixels under T (world to the tile's or
+  // frame's pixels): separators, checkerboard and page shadows under the
+  // paper, the grid over it. Safe on the tile threads (reads only).
+  void drawBaseUnderPaper(gfx::Canvas* canvas, const gfx::Matrix& T, const gfx::Rect& worldArea,
+                          bool scenePresent) const;
+  void drawBaseGrid(gfx::Canvas* canvas, const gfx::Matrix& T, const gfx::Rect& worldArea) const;
+  // The pages the page chrome visits in a world area (the current spread's
+  // only in single-page display), and their rectangles (the document
+  // rectangle when there are no page records).
+  std::vector<size_t> chromePageIndexes(const gfx::Rect& world) const;
+  std::vector<gfx::Rect> chromePageRects(const gfx::Rect& world) const;
+  gfx::Rect visibleChromeWorldRect() const;
+  gfx::TypefaceRef pageLabelTypeface();
+  gfx::TypefaceRef pageLabelFace_;
+  bool pageLabelTried_ = false;
   void scheduleZoomSettle();
   VXMPdfCanvasCalls* pdfModel() const;
   VXMSkiaMasterProviding* activeModel() const;
@@ -626,7 +827,9 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   // The cage box cached for a selection at a document picture epoch.
   mutable svgscene::Rect cageInkBox_;
   mutable std::vector<uint64_t> cageInkSel_;
-  mutable uint64_t cageInkEpoch_ = 0;
+  mutable uint64_t cageInkEpoch_ = 0, cageInkChanges_ = 0;
+  // Changes of the bound scene so far (raised before the view is told).
+  uint64_t sceneChangeCount() const;
   mutable bool cageInkValid_ = false;
   // The pending hold timer (1 move, 2 resize; 0 none) and the pointer as the view last saw it.
   QTimer* holdLiveTimer_ = nullptr;
@@ -634,13 +837,21 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   VXMViewPoint lastPointerView_;
   // The selection's outlines in drawable pixels, cached for a selection, a
   // document picture epoch and a camera.
-  std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> selEdgeGroups_;
+  std::vector<std::pair<uint32_t, gfx::Path>> selEdgePaths_;
+  // The move ghost's outlines (drawable pixels, unmoved), made once per drag and camera.
+  std::vector<std::pair<uint32_t, gfx::Path>> ghostEdgePaths_;
+  std::vector<uint64_t> ghostEdgesSel_;
+  uint64_t ghostEdgesEpoch_ = 0, ghostEdgesChanges_ = 0;
+  gfx::Matrix ghostEdgesCamera_;
+  bool ghostEdgesValid_ = false;
   std::vector<uint64_t> selEdgeSel_;
-  uint64_t selEdgeEpoch_ = 0;
+  uint64_t selEdgeEpoch_ = 0, selEdgeChanges_ = 0;
   double selEdgeCamA_ = 0, selEdgeCamE_ = 0, selEdgeCamF_ = 0;
-  bool selEdgeValid_ = false;
+  bool selEdgeValid_ = false, selEdgeBoxes_ = false;
   VXMTileCache tiles_;
   gfx::PictureRef outlinePic_;
+  std::vector<gfx::PictureRef> moveSelPics_, moveRestPics_;
+  bool movePreviewRecorded_ = false;
   uint64_t outlinePicEpoch_ = 0;
   double outlinePicOW_ = 0;
 
@@ -676,6 +887,22 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
 
   // Canvas tools.
   Qt::KeyboardModifiers lastModifiers_;
+  QCursor lastSetCursor_;
+  std::string lastCursorKey_;
+  bool pointerInside_ = false;
+  // Path editing helpers: matrices of a node, a local point on the device,
+  // the stored form of path data, the edited node's nid text, a grid snap.
+  void peSetMatrices(uint64_t nid, svgscene::Mat3* abs, svgscene::Mat3* inv) const;
+  gfx::Point peDevice(const svgscene::Mat3& abs, svgscene::Point local) const;
+  std::string peStoredForm(const std::vector<RawSeg>& segs) const;
+  std::string peNidText() const;
+  svgscene::Point peSnapWorld(svgscene::Point p, bool cmd) const;
+  void pathEditPress(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
+  // The session's drag steps and release; false when no session gesture runs.
+  bool pathEditDragged(QMouseEvent* event, gfx::Point world);
+  bool pathEditReleased(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
+  // The owner the modifier keys want over the hold's base tool.
+  int64_t holdOwnerWanted(Qt::KeyboardModifiers flags) const;
   QTimer* sprayTimer_ = nullptr;
   double sprayClockEvent_ = 0, sprayClockSteady_ = 0;  // the last event's time stamp and the clock then
   void sprayEmitTick();
@@ -770,11 +997,39 @@ class VXMSkiaView : public QWidget, public VXMViewProperties, public VXMViewCall
   VXMOrganizeMouse organizeMouse_;
   VXMClickCounter organizeClicks_;
   QTimer* antsTimer_ = nullptr;
+  // The alert showUserAlert has up (null when none).
+  QPointer<QWidget> userAlert_;
 
   // Edits under cached tiles (skia_view_edits.cpp): drops the tiles the
   // renderer's dirty region touches, and those reaching beyond the area it is
   // known in; pageChanged drops them all.
   void dropTilesOfEdits(bool pageChanged);
+
+  // PDF pages and the frame (skia_view_pdf_lanes.cpp). The fast lane
+  // declines on this machine (no glyph lane): false, and a trace event on a
+  // PDF; nothing on a drawing.
+ public:
+  float vxm_fastImageScale() const;
+  bool vxm_drawFastLaneOnCanvas(gfx::Canvas* canvas, const gfx::Matrix& M);
+  void vxm_requestPdfPagesInWorldRect(const svgscene::Rect& world, bool neighbors);
+  // Projects the pages at once (a press on a page not projected yet) and
+  // rebinds keeping the camera; deferred by 80 ms while a thumbnail render
+  // holds the document's lock.
+  void vxm_ensurePdfPagesInWorldRect(const svgscene::Rect& world, bool neighbors);
+  void vxm_armPdfFrameRetry();
+  bool vxm_deferPdfEnsureForThumbnailLane();
+  void vxm_pageProjectionReady(const VXMPdfCanvasCalls* from, bool prewarmBudgetExceeded);
+  int pdfFrameRetries() const { return pdfFrameRetries_; }
+  int prewarmBudgetNotices() const { return prewarmBudgetNotices_; }
+
+ private:
+  void listenForPageProjection();
+  void stopListeningForPageProjection();
+  bool pdfEnsureRetryArmed_ = false;
+  int pdfFrameRetries_ = 0, prewarmBudgetNotices_ = 0;
+  svgscene::Rect fastPrewarmRect_;
+  std::weak_ptr<VXMSkiaMasterProviding> readyModelRef_;
+  int readyToken_ = 0;
 
   // Parallel tile drawing (skia_view_speed.cpp): how many threads may draw the
   // tiles a frame lacks. Above 1 only while the base layer is a replay of a

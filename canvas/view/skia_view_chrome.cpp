@@ -65,49 +65,68 @@ void VXMSkiaView::drawGuides(gfx::Canvas* canvas, const gfx::Matrix& M) {
 
 void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   if (!scene_ || edgesHidden_ || toolIsCreation() || (pendingMove && dragMoved) || gestureGhost) return;
-  const std::vector<uint64_t>& nodes = selection_;  // path editing adds its node with the path editor
+  // Path editing outlines its path (when nothing is selected) and its companions.
+  std::vector<uint64_t> nodes = selection_;
+  if (pathEdit) {
+    if (nodes.empty() && pathEditNode) nodes.push_back(pathEditNode);
+    for (const PECompanion& c : peCo)
+      if (std::find(nodes.begin(), nodes.end(), c.nid) == nodes.end()) nodes.push_back(c.nid);
+    if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) return;
+  }
   if (nodes.empty()) return;
   const gfx::Matrix M = cameraMatrix();
   const bool hasPicture = docPic_.picture != nullptr;
-  if (!(selEdgeValid_ && hasPicture && selEdgeEpoch_ == docPic_.epoch && selEdgeSel_ == nodes && selEdgeCamA_ == M.a &&
-        selEdgeCamE_ == M.e && selEdgeCamF_ == M.f)) {
-    selEdgeGroups_ = vxm_selection_edges(
+  const uint64_t changes = sceneChangeCount();
+  if (!(selEdgeValid_ && hasPicture && selEdgeEpoch_ == docPic_.epoch && selEdgeChanges_ == changes &&
+        selEdgeSel_ == nodes && selEdgeCamA_ == M.a && selEdgeCamE_ == M.e && selEdgeCamF_ == M.f)) {
+    const auto groups = vxm_selection_edges(
         scene_->root(), nodes, chromeMat3(M), vxm_ghost_tolerance(M.a),
-        [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); });
+        [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); },
+        {0, 0}, true, &selEdgeBoxes_);
+    selEdgePaths_.clear();
+    for (const auto& [colour, lines] : groups) selEdgePaths_.emplace_back(colour, chromePath(lines));
     selEdgeEpoch_ = docPic_.epoch;
+    selEdgeChanges_ = changes;
     selEdgeSel_ = nodes;
     selEdgeCamA_ = M.a, selEdgeCamE_ = M.e, selEdgeCamF_ = M.f;
     selEdgeValid_ = hasPicture;
   }
-  for (const auto& [colour, lines] : selEdgeGroups_)
-    canvas->drawPath(chromePath(lines), chromeStroke(colour, backingScale(), true));
+  // Outlines are smooth; the boxes standing in for many elements are drawn
+  // on whole pixels (anti-aliasing thousands of them costs a second a frame).
+  for (const auto& [colour, path] : selEdgePaths_) canvas->drawPath(path, chromeStroke(colour, backingScale(), !selEdgeBoxes_));
 }
 
 void VXMSkiaView::drawMarquees(gfx::Canvas* canvas) {
-  if (!marquee && !zoomMarquee) return;
   const gfx::Matrix M = cameraMatrix();
   const double bs = backingScale();
-  svgscene::Rect box;
-  for (double x : {marqStart.x, marqCur.x})
-    for (double y : {marqStart.y, marqCur.y}) {
-      const gfx::Point d = M.mapPoint({x, y});
-      box.add_point(d.x, d.y);
-    }
-  gfx::Path rect;
-  rect.addRect(gfx::Rect::LTRB(box.xmin, box.ymin, box.xmax, box.ymax));
-  const gfx::Paint paint = chromeStroke(kVXMChromeAccent, bs, false);
-  gfx::Path dashed;
-  gfx::StrokeRec rec = gfx::StrokeRec::Stroke(paint.strokeStyle());
-  auto dash = gfx::makeDashPathEffect({3 * bs, 2 * bs}, antsPhaseForCycle(5));
-  canvas->drawPath(dash && dash->filterPath(rect, &dashed, &rec) ? dashed : rect, paint);
+  // The rectangle two world points span, in the marching-ants paint.
+  auto ants = [&](gfx::Point from, gfx::Point to) {
+    svgscene::Rect box;
+    for (double x : {from.x, to.x})
+      for (double y : {from.y, to.y}) {
+        const gfx::Point d = M.mapPoint({x, y});
+        box.add_point(d.x, d.y);
+      }
+    gfx::Path rect;
+    rect.addRect(gfx::Rect::LTRB(box.xmin, box.ymin, box.xmax, box.ymax));
+    const gfx::Paint paint = chromeStroke(kVXMChromeAccent, bs, false);
+    gfx::Path dashed;
+    gfx::StrokeRec rec = gfx::StrokeRec::Stroke(paint.strokeStyle());
+    auto dash = gfx::makeDashPathEffect({3 * bs, 2 * bs}, antsPhaseForCycle(5));
+    canvas->drawPath(dash && dash->filterPath(rect, &dashed, &rec) ? dashed : rect, paint);
+  };
+  if (pdfAnnotDrag && pdfAnnotMoved) ants(pdfAnnotStart, pdfAnnotCur);
+  if (marquee || zoomMarquee) ants(marqStart, marqCur);
 }
 
 void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   if (!scene_) return;
+  drawTextFrameEdges(canvas);
   drawSelectionEdges(canvas);
-  const bool liveResize = resizing && resizeDragIsLive();
-  if (!bboxHidden_ && !toolIsCreation() && !toolIsDirectSelect() && !toolIsScissor() && !selection_.empty()) {
-    svgscene::Rect box = selectionCageBoxWorld();
+  const bool liveResize = liveResizeInFlight();
+  if (!bboxHidden_ && !toolIsCreation() && !toolIsDirectSelect() && !toolIsScissor() && !selection_.empty() &&
+      !liveMoveInFlight()) {
+    svgscene::Rect box = liveResize ? liveResizeBoxWorld() : selectionCageBoxWorld();
     if (pendingMove && dragMoved) {
       box.xmin += ghostDelta.x, box.xmax += ghostDelta.x;
       box.ymin += ghostDelta.y, box.ymax += ghostDelta.y;
@@ -128,9 +147,11 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
       }
     }
   }
+  if (!liveResize) drawTextBaselines(canvas, cameraMatrix());
   drawMarquees(canvas);
   drawGradientChrome(canvas);
   drawTextPathChrome(canvas);
+  drawAreaOverflowChrome(canvas, cameraMatrix());
   drawScissorHover(canvas);
   drawSwatchDropTarget(canvas);
   if (xformTool && !gestureGhost && (!selection_.empty() || xformPointsAvailable())) {
@@ -148,16 +169,33 @@ void VXMSkiaView::drawGhost(gfx::Canvas* canvas) {
   if (!scene_ || !(pendingMove && dragMoved)) return;
   const gfx::Matrix M = cameraMatrix();
   const double bs = backingScale();
+  // The outlines are made once per drag (and camera) and moved with it.
+  const uint64_t changes = sceneChangeCount();
+  if (!(ghostEdgesValid_ && ghostEdgesSel_ == selection_ && ghostEdgesEpoch_ == docPic_.epoch &&
+        ghostEdgesChanges_ == changes && ghostEdgesCamera_ == M)) {
+    ghostEdgePaths_.clear();
+    for (const auto& [colour, lines] :
+         vxm_selection_edges(scene_->root(), selection_, chromeMat3(M), vxm_ghost_tolerance(M.a),
+                             [this](const svgscene::Node& el, svgscene::Rect* b) {
+                               return edgesFallbackLocalBoxFor(el.nid, b);
+                             },
+                             {0, 0}, false))
+      ghostEdgePaths_.emplace_back(colour, chromePath(lines));
+    ghostEdgesSel_ = selection_;
+    ghostEdgesEpoch_ = docPic_.epoch;
+    ghostEdgesChanges_ = changes;
+    ghostEdgesCamera_ = M;
+    ghostEdgesValid_ = true;
+  }
+  const double dx = M.a * ghostDelta.x + M.c * ghostDelta.y, dy = M.b * ghostDelta.x + M.d * ghostDelta.y;
   uint32_t last = kVXMChromeAccent;
-  for (const auto& [colour, lines] :
-       vxm_selection_edges(scene_->root(), selection_, chromeMat3(M), vxm_ghost_tolerance(M.a),
-                           [this](const svgscene::Node& el, svgscene::Rect* b) {
-                             return edgesFallbackLocalBoxFor(el.nid, b);
-                           },
-                           {ghostDelta.x, ghostDelta.y}, false)) {
-    canvas->drawPath(chromePath(lines), chromeStroke(colour, bs, true));
+  canvas->save();
+  canvas->translate(dx, dy);
+  for (const auto& [colour, path] : ghostEdgePaths_) {
+    canvas->drawPath(path, chromeStroke(colour, bs, true));
     last = colour;
   }
+  canvas->restore();
   const svgscene::Rect b = selectionWorldBBox();
   if (b.empty()) return;
   const gfx::Point c = M.mapPoint({(b.xmin + b.xmax) / 2 + ghostDelta.x, (b.ymin + b.ymax) / 2 + ghostDelta.y});

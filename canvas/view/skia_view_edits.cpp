@@ -1,5 +1,17 @@
-// Edits under cached tiles: which tiles an edit leaves stale.
+// Edits under the cached document picture and tiles. A bounded edit is
+// patched in: what it changed (where the touched elements drew, and where
+// they draw now) is recorded again, culled to that place, and replayed over
+// the picture under a device-pixel clip; the cached tiles it touches are
+// redrawn inside that clip only. So the frame after a one-shape edit costs a
+// culled recording and a few small redraws, whatever the drawing's size.
+// Edits of unknown reach drop the picture and the tiles they may touch.
+#include <algorithm>
+#include <set>
+
 #include "canvas/view/skia_view.h"
+#include "gfx/picture.h"
+#include "platform/core/perf_trace.h"
+#include "scene/core/scene.h"
 #include "scene/render/renderer.h"
 
 void VXMSkiaView::dropTilesOfEdits(bool pageChanged) {
@@ -16,4 +28,88 @@ void VXMSkiaView::dropTilesOfEdits(bool pageChanged) {
   // Outside the area the renderer drew last, it cannot know what the edit changed.
   if (limited)
     tiles_.dropOutsideWorldRect(area.empty() ? gfx::Rect() : gfx::Rect::LTRB(area.xmin, area.ymin, area.xmax, area.ymax));
+}
+
+namespace {
+// Past this share of the view, an edit's region is drawn afresh instead of mended.
+constexpr double kMaxPatchShare = 0.25;
+}  // namespace
+
+void VXMSkiaView::documentEdited(bool pageChanged) {
+  outlinePic_.reset();
+  if (!renderer_) {
+    docPic_.drop();
+    tiles_.dropAll();
+    return;
+  }
+  svgscene::SceneRenderer& r = *renderer_;
+  const gfx::Matrix M = cameraMatrix();
+  const bool patchable = !pageChanged && !r.dirtyUnknown && docPic_.picture && !wireframe_ && !pixelPreview_ &&
+                         M.isScaleTranslate() && M.a > 0 && docPic_.patches.size() < VXMDocPicture::kMaxPatches &&
+                         (docPic_.patches.empty() || docPic_.patchScale == M.a);
+  svgscene::Rect landing;
+  if (!patchable || !r.pending_bounds(&landing)) {
+    docPic_.drop();
+    dropTilesOfEdits(pageChanged);
+    return;
+  }
+  const bool limited = r.dirtyAreaLimited;
+  const svgscene::Rect area = r.dirtyArea;
+  svgscene::Rect dirty = r.take_dirty();
+  dirty.add_rect(landing);
+  if (!dirty.empty()) {
+    const gfx::Rect world = gfx::Rect::LTRB(dirty.xmin, dirty.ymin, dirty.xmax, dirty.ymax);
+    // Two device pixels of slack for anti-aliasing; the recording reaches two further.
+    constexpr double kSlack = 2;
+    const gfx::Rect clip = tiles_.mendClipWorldRect(world, kSlack);
+    if (clip.isEmpty()) {
+      // No tiles yet: nothing to mend, the next recording draws it all.
+      docPic_.drop();
+      tiles_.dropAll();
+      return;
+    }
+    // A large region is drawn afresh, on the tile threads.
+    const gfx::Rect device = M.mapRect(clip);
+    if (device.width() * device.height() > kMaxPatchShare * camera_.drawableW * camera_.drawableH) {
+      docPic_.drop();
+      tiles_.dropWorldRect(clip);
+      if (limited)
+        tiles_.dropOutsideWorldRect(area.empty() ? gfx::Rect()
+                                                 : gfx::Rect::LTRB(area.xmin, area.ymin, area.xmax, area.ymax));
+      return;
+    }
+    const gfx::Rect cull = clip.outset(kSlack / M.a, kSlack / M.a);
+    gfx::PictureRecorder rec;
+    r.strokeUnit = nonScalingStrokeUnit();
+    {
+      VXMPerfScope scope("RECORD patch");
+      r.draw_patch(rec.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7)),
+                   svgscene::Rect{cull.left, cull.top, cull.right, cull.bottom});
+    }
+    // Earlier patches inside the new one's clip are wholly drawn over by it.
+    std::vector<VXMDocPicture::Patch>& patches = docPic_.patches;
+    patches.erase(std::remove_if(patches.begin(), patches.end(),
+                                 [&](const VXMDocPicture::Patch& p) { return clip.contains(p.clip); }),
+                  patches.end());
+    patches.push_back({clip, rec.finishRecordingAsPicture()});
+    docPic_.patchScale = M.a;
+    ++docPic_.epoch;  // what is cached against the picture (boxes, outlines) is stale
+    // Inside the clip the new patch covers everything: a mended tile draws only it.
+    const bool scenePresent = scene_ != nullptr;
+    const gfx::PictureRef latest = patches.back().picture;
+    VXMPerfScope scope("mend tiles");
+    tiles_.mendWorldRect(world, kSlack, [&](gfx::Canvas* c, const gfx::Rect& a) {
+      drawBaseLayers(c, c->getTotalMatrix(), a, scenePresent, [&](const gfx::Rect& pa) { latest->playback(c, pa); });
+    });
+  }
+  if (limited)
+    tiles_.dropOutsideWorldRect(area.empty() ? gfx::Rect() : gfx::Rect::LTRB(area.xmin, area.ymin, area.xmax, area.ymax));
+}
+
+void VXMSkiaView::previewEdited(const svgscene::Transaction& tx) {
+  if (!renderer_) return dropDocument();
+  std::set<uint64_t> touched;
+  tx.changes().collect_touched(touched);
+  renderer_->on_change(tx.changes(), svgscene::kNoticeCommit, touched);
+  documentEdited(false);
 }

@@ -1,10 +1,20 @@
 // Hold to preview: a press on the selection held still for half a second
 // makes its move or resize live (the real content moves instead of the
-// ghost); a selection of only images is always live.
+// ghost); a selection of only images is always live. A live move draws the
+// selected content from pictures recorded once per drag, interleaved with
+// pictures of what lies between, so the moved parts keep their stacking.
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
+#include "canvas/core/scene_support.h"
+#include "canvas/core/transform_text.h"
 #include "canvas/view/skia_view.h"
+#include "gfx/picture.h"
+#include "gfx/surface.h"
+#include "scene/core/scene.h"
+#include "scene/render/renderer.h"
 
 namespace {
 
@@ -64,3 +74,143 @@ void VXMSkiaView::holdLiveResizeFired() {
 }
 
 bool VXMSkiaView::moveDragIsLive() const { return holdLiveArmed || selectionIsAllImages(); }
+
+bool VXMSkiaView::liveMoveInFlight() const { return dragMoved && !moveSelPics_.empty(); }
+
+bool VXMSkiaView::liveResizeInFlight() const { return resizing && previewTx_ != nullptr && !gestureGhost; }
+
+svgscene::Rect VXMSkiaView::liveResizeBoxWorld() const {
+  const svgscene::Rect& b = gestureBaseBox;
+  if (b.empty()) return {};
+  const gfx::Matrix m = gestureGhostMatrixWorld();
+  svgscene::Rect out;
+  for (double x : {b.xmin, b.xmax})
+    for (double y : {b.ymin, b.ymax}) {
+      const gfx::Point p = m.mapPoint({x, y});
+      out.add_point(p.x, p.y);
+    }
+  return out;
+}
+
+void VXMSkiaView::clearMovePreviewPictures() {
+  moveSelPics_.clear();
+  moveRestPics_.clear();
+  movePreviewRecorded_ = false;
+  liveLayers_.clear();
+  moveTiles_.dropAll();
+}
+
+void VXMSkiaView::ensureMovePreviewPictures() {
+  if (movePreviewRecorded_ || !scene_ || !renderer_ || selection_.empty() || !moveDragIsLive()) return;
+  movePreviewRecorded_ = true;
+  ensureDocPicture();
+  const svgscene::Node& root = scene_->root();
+  std::unordered_set<uint64_t> moving(selection_.begin(), selection_.end());
+  for (uint64_t nid : selection_)
+    if (const svgscene::Node* n = scene_->find(nid))
+      if (const uint64_t partner = vxm_area_partner(root, *n)) moving.insert(partner);
+  const svgscene::PaintIntervals order = renderer_->paint_order();
+  std::vector<VXMPaintBand> intervals;
+  for (uint64_t nid : moving) {
+    const auto it = order.find(nid);
+    if (it != order.end()) intervals.push_back({it->second.first, it->second.second});
+  }
+  const std::vector<VXMPaintBand> bands = vxm_move_bands(std::move(intervals));
+  // One picture of the moving nodes (mode 2) or of the others (mode 1)
+  // painted between two positions; none for an empty range.
+  auto record = [&](int mode, uint32_t from, uint32_t to) -> gfx::PictureRef {
+    if (from >= to) return nullptr;
+    gfx::PictureRecorder rec;
+    renderer_->draw(rec.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7)), svgscene::Rect{}, &moving, mode,
+                    &order, int32_t(from), int32_t(to));
+    return rec.finishRecordingAsPicture();
+  };
+  uint32_t last = 0;
+  bool anySelected = false;
+  for (const VXMPaintBand& b : bands) {
+    moveRestPics_.push_back(record(1, last, b.first));
+    moveSelPics_.push_back(record(2, b.first, b.last));
+    anySelected = anySelected || moveSelPics_.back();
+    last = b.last;
+  }
+  moveRestPics_.push_back(record(1, last, 2147483647u));
+  if (!anySelected) {
+    moveSelPics_.clear();
+    moveRestPics_.clear();
+  }
+}
+
+bool VXMSkiaView::composeLiveMove(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M) {
+  if (moveSelPics_.empty()) return false;
+  const gfx::Rect view = gfx::Rect::WH(w, h);
+  if (liveLayers_.empty() || !(liveLayersCamera_ == M) || liveLayersDup_ != moveDuplicating) {
+    liveLayers_.clear();
+    moveTiles_.dropAll();
+    liveLayersCamera_ = M;
+    liveLayersDup_ = moveDuplicating;
+    // Where the moving content can be seen: its ink box on the device, within
+    // a view's size around the view (a drag farther than that is cut off).
+    svgscene::Rect ink = selectionWorldInkBBox();
+    gfx::Rect selArea = gfx::Rect::LTRB(-w, -h, 2.0 * w, 2.0 * h);
+    if (!ink.empty()) {
+      gfx::Rect r = M.mapRect(gfx::Rect::LTRB(ink.xmin, ink.ymin, ink.xmax, ink.ymax));
+      r = gfx::Rect::LTRB(std::floor(r.left) - 2, std::floor(r.top) - 2, std::ceil(r.right) + 2, std::ceil(r.bottom) + 2);
+      if (!r.intersect(selArea)) r = gfx::Rect();
+      selArea = r;
+    }
+    // Pixels kept for the layers: past the budget the pictures are replayed instead.
+    constexpr double kBudgetPixels = 48.0 * 1024 * 1024 / 4;
+    double pixels = 0;
+    auto layer = [&](const gfx::PictureRef& pic, bool moves) {
+      if (!pic) return;
+      LiveMoveLayer L;
+      L.pic = pic;
+      L.moves = moves;
+      const gfx::Rect area = moves ? selArea : view;
+      L.left = area.left, L.top = area.top;
+      const double px = area.width() * area.height();
+      if (!area.isEmpty() && pixels + px <= kBudgetPixels) {
+        if (auto surface = gfx::Surface::MakeRaster(int(area.width()), int(area.height()))) {
+          gfx::Canvas* c = surface->getCanvas();
+          c->clear(0);
+          c->translate(-area.left, -area.top);
+          c->concat(M);
+          gfx::Matrix inv;
+          const gfx::Rect world = M.invert(&inv) ? inv.mapRect(area) : gfx::Rect();
+          pic->playback(c, world);
+          L.image = surface->makeImageSnapshot();
+          pixels += px;
+        }
+      }
+      liveLayers_.push_back(std::move(L));
+    };
+    for (size_t i = 0; i < moveSelPics_.size(); ++i) {
+      if (i > 0 && i < moveRestPics_.size()) layer(moveRestPics_[i], false);
+      if (moveDuplicating) layer(moveSelPics_[i], false);
+      layer(moveSelPics_[i], true);
+    }
+    if (moveRestPics_.size() > moveSelPics_.size()) layer(moveRestPics_.back(), false);
+  }
+  const gfx::PictureRef lowest = moveRestPics_.empty() ? nullptr : moveRestPics_.front();
+  const bool scenePresent = scene_ && renderer_;
+  if (!moveTiles_.compose(canvas, w, h, M, false,
+                          [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent, &lowest); },
+                          tileDrawThreads()))
+    return false;
+  // The selected layers follow the drag in whole device pixels.
+  const double dx = std::round(M.a * ghostDelta.x + M.c * ghostDelta.y);
+  const double dy = std::round(M.b * ghostDelta.x + M.d * ghostDelta.y);
+  for (const LiveMoveLayer& L : liveLayers_) {
+    const double ox = L.moves ? dx : 0, oy = L.moves ? dy : 0;
+    if (L.image) {
+      canvas->drawImage(L.image, L.left + ox, L.top + oy);
+    } else {
+      canvas->save();
+      canvas->translate(ox, oy);
+      canvas->concat(M);
+      canvas->drawPicture(L.pic);
+      canvas->restore();
+    }
+  }
+  return true;
+}

@@ -40,10 +40,16 @@ void VXMSkiaView::mouseDown(QMouseEvent* e) {
 }
 
 void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
+  // A press on a PDF page that is not projected yet projects it first.
+  if (pdfModel()) {
+    vxm_ensurePdfPagesInWorldRect({w.x - 0.5, w.y - 0.5, w.x + 0.5, w.y + 0.5}, false);
+    if (!scene_ || !hit_) return;
+  }
   downWorld = w;
   downView = v;
   rotating = resizing = marquee = dragMoved = pendingMove = resizeMoved = gestureGhost = false;
   cancelHoldLiveMove();
+  clearMovePreviewPictures();
   xformTool = false;
   sbMetaArmed = false;
   sbMetaPrev = narrowOnUp = shiftToggleOnUp = 0;
@@ -100,7 +106,7 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
       if (onNativeEyedropperBackground) onNativeEyedropperBackground();
       return;
     }
-    const svgscene::Node* leaf = scene_->root().find(r.nid);
+    const svgscene::Node* leaf = scene_->find(r.nid);
     const svgscene::Attr* a = leaf ? leaf->find_attr("data-vxm-nid") : nullptr;
     if (a && !a->value.empty() && onNativeEyedropper) onNativeEyedropper(a->value);
     return;

@@ -98,6 +98,7 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
   }
   // The transform tools are measured once their gestures are on the canvas.
   if (xformTool) return;
+  if (pathEditDragged(e, w)) return;
   if (pendingMove) return moveDragged(e, v, w);
   if (marquee && hit_) return selectionMarqueeDragged(v, w);
 }

@@ -18,6 +18,7 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
   noteModifiers(e->modifiers());
   leftMouseDown = false;
   invalidateHoldLiveTimer();
+  finishDeferredHoldRestore();
   if (organizeMode_ && !spacePanDragging) return vxm_organizeMouseUp(e);
   const VXMViewPoint v = viewPoint(*e);
   const gfx::Point w = worldFromView(v);
@@ -65,6 +66,7 @@ void VXMSkiaView::mouseUp(QMouseEvent* e) {
     return;
   }
   if (guideDrag) return finishGuideDrag();
+  if (pathEditReleased(e, v, w)) return;
   if (resizing) return finishResize();
   if (rotating) return finishRotate();
   selectionRelease(e);

@@ -43,28 +43,34 @@ void VXMSkiaView::commitMove() {
   std::set<uint64_t> listed;
   for (const auto& [nid, t] : work) listed.insert(nid);
   for (const auto& [nid, t] : origTransforms) {
-    const svgscene::Node* n = root.find(nid);
+    const svgscene::Node* n = scene_->find(nid);
     if (!n) continue;
     for (const uint64_t partner : {vxm_area_partner(root, *n), vxm_textpath_partner(root, *n)}) {
       if (!partner || !listed.insert(partner).second) continue;
-      const svgscene::Node* p = root.find(partner);
+      const svgscene::Node* p = scene_->find(partner);
       work.emplace_back(partner, p ? p->attr("transform") : std::string());
     }
   }
   std::vector<uint64_t> moved;
   for (const auto& [nid, startTransform] : work) {
-    if (!scene_->root().find(nid)) continue;
+    if (!scene_->find(nid)) continue;
     const svgscene::MoveResult r = svgscene::translate_node(scene_->root(), tx, nid, dx, dy);
     moved.insert(moved.end(), r.moved.begin(), r.moved.end());
     if (r.moved.empty() && !r.fallback.empty()) {
       const svgscene::Point l = vxmLocalDelta(parentWorld(*scene_, nid), dx, dy);
       tx.set_attr(nid, "transform", vxmPrependTransform(translateText(l), startTransform));
+    } else {
+      // A group whose geometry moved may still hold elements that move only by
+      // their transform (clipped, masked, placed frames): they travel with it.
+      const svgscene::Node* top = scene_->find(nid);
+      for (const uint64_t f : top ? vxmOutermostNids(*top, r.fallback) : std::vector<uint64_t>{})
+        svgscene::translate_by_transform(scene_->root(), tx, f, dx, dy);
     }
   }
   svgscene::translate_paint_servers(scene_->root(), tx, moved, dx, dy);
   tx.set_selection_after(selection_);
   scene_->commit(tx);
-  dropDocument();
+  documentEdited();
   char buf[200];
   std::snprintf(buf, sizeof buf, "[ZiveDudid] commit '%s' (undo depth now %zu)", scene_->history().undo_label().c_str(),
                 size_t(scene_->history().cursor()));
@@ -79,7 +85,7 @@ void VXMSkiaView::commitMove() {
   checkAttrs_.clear();
   std::vector<std::string> nids;
   for (const auto& [nid, t] : origTransforms) {
-    const svgscene::Node* n = scene_->root().find(nid);
+    const svgscene::Node* n = scene_->find(nid);
     if (!n) continue;
     const std::string& text = n->attr("data-vxm-nid");
     if (text.empty()) {
@@ -113,7 +119,7 @@ bool VXMSkiaView::commitCloneSelectionWithLabel(const std::string& label, const 
   std::set<uint64_t> grouped;
   for (uint64_t nid : selection_) {
     if (nid == 0 || grouped.count(nid)) continue;
-    const svgscene::Node* n = root.find(nid);
+    const svgscene::Node* n = scene_->find(nid);
     const uint64_t partner = n ? vxm_area_partner(root, *n) : 0;
     uint64_t pn = 0, pp = 0;
     size_t ix = 0;
@@ -134,7 +140,7 @@ bool VXMSkiaView::commitCloneSelectionWithLabel(const std::string& label, const 
     std::vector<std::pair<uint64_t, svgscene::Node>> copies;  // (source, copy)
     uint64_t parent = 0;
     for (uint64_t src : group) {
-      const svgscene::Node* n = scene_->root().find(src);
+      const svgscene::Node* n = scene_->find(src);
       uint64_t p = 0;
       size_t ix = 0;
       if (!n || !vxm_find_parent_and_index(scene_->root(), src, p, ix)) continue;
@@ -181,7 +187,7 @@ bool VXMSkiaView::commitCloneSelectionWithLabel(const std::string& label, const 
   if (auto* model = dynamic_cast<VXMSkiaModel*>(masterModel_.get())) model->masterSeedUnmarkedNids();
   selection_ = scene_->selection();
   captureOrigTransforms();
-  dropDocument();
+  documentEdited();
   char buf[200];
   std::snprintf(buf, sizeof buf, "[ZiveDudid] commit '%s' (clone-in-place, %zu copy) undo depth now %zu",
                 scene_->history().undo_label().c_str(), newSelection.size(), size_t(scene_->history().cursor()));

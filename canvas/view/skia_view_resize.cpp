@@ -37,7 +37,7 @@ bool VXMSkiaView::selectionIsAllText() const {
   if (!scene_ || selection_.empty()) return false;
   const svgscene::Node& root = scene_->root();
   for (uint64_t nid : selection_) {
-    const svgscene::Node* n = root.find(nid);
+    const svgscene::Node* n = scene_->find(nid);
     if (!n || !n->is_element()) return false;
     if (n->tag == svgscene::kTagText) continue;
     if (n->tag == svgscene::kTagRect && vxm_area_partner(root, *n)) continue;
@@ -49,7 +49,7 @@ bool VXMSkiaView::selectionIsAllText() const {
 bool VXMSkiaView::selectionIsAllImages() const {
   if (!scene_ || selection_.empty()) return false;
   for (uint64_t nid : selection_) {
-    const svgscene::Node* n = scene_->root().find(nid);
+    const svgscene::Node* n = scene_->find(nid);
     if (!n || n->tag != svgscene::kTagImage) return false;
   }
   return true;
@@ -62,13 +62,13 @@ std::vector<std::pair<uint64_t, std::string>> VXMSkiaView::areaExpandedOrigTrans
   if (!scene_) return out;
   const svgscene::Node& root = scene_->root();
   for (const auto& [nid, t] : origTransforms) {
-    const svgscene::Node* n = root.find(nid);
+    const svgscene::Node* n = scene_->find(nid);
     const uint64_t partner = n ? vxm_area_partner(root, *n) : 0;
     if (!partner) continue;
     bool listed = false;
     for (const auto& e : out) listed = listed || e.first == partner;
     if (listed) continue;
-    const svgscene::Node* p = root.find(partner);
+    const svgscene::Node* p = scene_->find(partner);
     out.emplace_back(partner, p ? p->attr("transform") : std::string());
   }
   return out;
@@ -135,16 +135,16 @@ void VXMSkiaView::applyResizePreview() {
   rollbackPreview();
   previewTx_ = std::make_unique<svgscene::Transaction>(scene_->begin("resize-preview", true));
   for (const auto& [nid, t] : areaExpandedOrigTransforms())
-    if (scene_->root().find(nid)) previewTx_->set_attr(nid, "transform", scaleMatrixPrepended(t));
+    if (scene_->find(nid)) previewTx_->set_attr(nid, "transform", scaleMatrixPrepended(t));
   previewTransactionOpen = true;
-  dropDocument();
+  previewEdited(*previewTx_);
   renderNow();
 }
 
 bool VXMSkiaView::areaTextReflowResizeTarget(uint64_t* nid, double* nx, double* ny, double* nw, double* nh) const {
   if (!scene_ || origTransforms.size() != 1) return false;
   const uint64_t id = origTransforms[0].first;
-  const svgscene::Node* n = scene_->root().find(id);
+  const svgscene::Node* n = scene_->find(id);
   if (!n || n->tag != svgscene::kTagText || !n->find_attr("data-vxm-area") || n->find_attr("transform")) return false;
   if (!isIdentity(svgscene::world_transform(*scene_, id))) return false;
   auto number = [](const std::string& s) {
@@ -182,7 +182,7 @@ bool VXMSkiaView::applyAreaTextResizePreview() {
       previewTx_ = std::make_unique<svgscene::Transaction>(std::move(tx));
       previewTransactionOpen = true;
       livePreviewLastT = now();
-      dropDocument();
+      previewEdited(*previewTx_);
       return true;
     }
   }
@@ -193,7 +193,7 @@ bool VXMSkiaView::applyAreaTextResizePreview() {
 bool VXMSkiaView::idmlTextFrameReshapeTarget(uint64_t* nid) const {
   if (!scene_ || origTransforms.size() != 1) return false;
   const uint64_t id = origTransforms[0].first;
-  const svgscene::Node* n = scene_->root().find(id);
+  const svgscene::Node* n = scene_->find(id);
   if (!n || n->tag != svgscene::kTagPath || n->attr("data-idml-kind") != "TextFrame" ||
       n->attr("data-idml-self").empty())
     return false;

@@ -27,7 +27,7 @@ void logLine(const char* text) { tolvendi::ALog.log_info(text); }
 void VXMSkiaView::commitResize(bool copy) {
   gestureGhost = false;
   rollbackPreview();
-  dropDocument();
+  documentEdited();
   const VXMResizeScale s = currentResizeScale();
   // A flat or non-finite scale would write a singular matrix or flatten the
   // geometry for good: it ends as no change, like a scale of 1.
@@ -54,7 +54,7 @@ void VXMSkiaView::commitResize(bool copy) {
       installAreaMeasures(editor);
       editor.setAreaRect(nx, ny, nw, nh);  // the editor's pending "Text" step
       editor.flushPending();
-      dropDocument();
+      documentEdited();
       std::snprintf(buf, sizeof buf, "[ZiveDudid] commit area-text reflow-resize frame=(%.2f,%.2f %.2fx%.2f)", nx,
                     ny, nw, nh);
       logLine(buf);
@@ -66,7 +66,7 @@ void VXMSkiaView::commitResize(bool copy) {
 
   uint64_t frame = 0;
   if (idmlTextFrameReshapeTarget(&frame)) {
-    const svgscene::Node* n = scene_->root().find(frame);
+    const svgscene::Node* n = scene_->find(frame);
     const svgscene::Mat3 w = svgscene::world_transform(*scene_, frame);
     const std::string self = n->attr("data-idml-self");
     if (!self.empty()) {
@@ -77,7 +77,7 @@ void VXMSkiaView::commitResize(bool copy) {
       tx.set_attr(frame, "d", svgscene::path_to_d(path));
       tx.set_selection_after(selection_);
       scene_->commit(tx);
-      dropDocument();
+      documentEdited();
       std::snprintf(buf, sizeof buf,
                     "[ZiveDudid] commit idml text-frame reshape self=%s s=(%.4f,%.4f) anchor=(%.2f,%.2f)",
                     self.c_str(), s.sx, s.sy, s.ax, s.ay);
@@ -101,7 +101,7 @@ void VXMSkiaView::commitResize(bool copy) {
     svgscene::transform_fill_patterns(scene_->root(), tx, rewritten, vxmScaleMatrix(s));
   tx.set_selection_after(selection_);
   scene_->commit(tx);
-  dropDocument();
+  documentEdited();
   std::snprintf(buf, sizeof buf, "[ZiveDudid] commit '%s' resize s=(%.4f,%.4f) anchor=(%.2f,%.2f) (undo depth now %zu)",
                 scene_->history().undo_label().c_str(), s.sx, s.sy, s.ax, s.ay, size_t(scene_->history().cursor()));
   logLine(buf);
@@ -115,7 +115,7 @@ void VXMSkiaView::commitResize(bool copy) {
   checkAttrs_.clear();
   std::vector<std::string> nids;
   for (const auto& [nid, t] : origTransforms) {
-    const svgscene::Node* n = scene_->root().find(nid);
+    const svgscene::Node* n = scene_->find(nid);
     if (!n) continue;
     const std::string& text = n->attr("data-vxm-nid");
     if (text.empty()) continue;

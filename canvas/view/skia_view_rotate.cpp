@@ -28,7 +28,7 @@ std::string VXMSkiaView::rotateTransformFor(const std::string& transform, double
 void VXMSkiaView::commitRotate(bool copy) {
   gestureGhost = false;
   rollbackPreview();
-  dropDocument();
+  documentEdited();
   if (!scene_ || !(std::fabs(curAngle) >= 1e-9) || !std::isfinite(rotCx) || !std::isfinite(rotCy)) {
     renderNow();
     return;
@@ -44,10 +44,10 @@ void VXMSkiaView::commitRotate(bool copy) {
   }
   svgscene::Transaction tx = scene_->begin("transform");
   for (const auto& [nid, t] : areaExpandedOrigTransforms())
-    if (scene_->root().find(nid)) tx.set_attr(nid, "transform", rotateTransformFor(t, cx, cy));
+    if (scene_->find(nid)) tx.set_attr(nid, "transform", rotateTransformFor(t, cx, cy));
   tx.set_selection_after(selection_);
   scene_->commit(tx);
-  dropDocument();
+  documentEdited();
   char buf[200];
   std::snprintf(buf, sizeof buf, "[ZiveDudid] commit '%s' rotate %.3f° (undo depth now %zu)",
                 scene_->history().undo_label().c_str(), curAngle, size_t(scene_->history().cursor()));
@@ -57,7 +57,7 @@ void VXMSkiaView::commitRotate(bool copy) {
   } else {
     std::vector<std::string> nids;
     for (const auto& [nid, t] : origTransforms)
-      if (const svgscene::Node* n = scene_->root().find(nid); n && !n->attr("data-vxm-nid").empty())
+      if (const svgscene::Node* n = scene_->find(nid); n && !n->attr("data-vxm-nid").empty())
         nids.push_back(n->attr("data-vxm-nid"));
     if (onNativeRotate && !nids.empty()) {
       std::snprintf(buf, sizeof buf, "[ZiveDudid][write-back] rotate -> JS: %zu nid(s) angle=%.3f", nids.size(),

@@ -56,7 +56,7 @@ void VXMSkiaView::captureOrigTransforms() {
   origTransforms.clear();
   if (!scene_) return;
   for (uint64_t nid : selection_) {
-    const svgscene::Node* n = scene_->root().find(nid);
+    const svgscene::Node* n = scene_->find(nid);
     if (!n) continue;
     const svgscene::Attr* t = n->find_attr("transform");
     origTransforms.emplace_back(nid, t ? t->value : std::string());
@@ -120,10 +120,11 @@ bool VXMSkiaView::cycleSelectBehindAtWorld(gfx::Point w, uint64_t anchor) {
 }
 
 void VXMSkiaView::directSelectionPress(QMouseEvent* e, gfx::Point w) {
-  const bool shift = e->modifiers() & Qt::ShiftModifier;
+  const bool shift = e->modifiers() & Qt::ShiftModifier, alt = e->modifiers() & Qt::AltModifier;
   const svgscene::HitResult r = hit_->hit_test({w.x, w.y}, hitQuery(false, false, cameraMatrix().a));
   if (r.kind != svgscene::kHitNone) {
-    // Entering path editing on a plain press comes with the path editor.
+    // A plain press opens the object's anchors.
+    if (!shift && !alt && dsEnterPathEditArmingMoveOnLeaf(r.nid, w, viewPoint(*e))) return;
     std::vector<uint64_t> sel = selection_;
     const uint64_t n = r.nid;
     if (shift) {
@@ -156,6 +157,7 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   const Qt::KeyboardModifiers mods = e->modifiers();
   const bool shift = mods & Qt::ShiftModifier, alt = mods & Qt::AltModifier, cmd = mods & Qt::ControlModifier;
   const int clicks = clickCount_;
+  if (pathEdit) return pathEditPress(e, v, w);
   if (activeTool == "directselect") return directSelectionPress(e, w);
 
   // The cage: centre, resize grips and rotate rings.
@@ -229,8 +231,8 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
         if (onEditorAction) onEditorAction("open:gradient");
         return;
       }
-      // Editing the anchors of a path (or of a shape turned into one) comes
-      // with the path editor; until then the press goes on as a single click.
+      // A path, or a shape of a drawing turned into one, opens for anchor editing.
+      if (const uint64_t path = peEditableLeafToPath(l)) return enterPathEditNode(path);
     }
   }
   if (clicks == 1 && alt && shift) {
@@ -333,13 +335,14 @@ void VXMSkiaView::selectionRelease(QMouseEvent* e) {
     emitSelectionChanged();
     setNeedsRender();
   }
+  bool redraw = false;
   if (pendingMove && dragMoved) {
     if (e->modifiers() & Qt::AltModifier)
       commitDuplicateMove();
     else
       commitMove();
     endLiveInfo();
-    renderNow();
+    redraw = true;  // once the drag's ghost and live pictures are gone
   } else if (pendingMove) {
     bool changed = false;
     if (sbMetaArmed && (e->modifiers() & Qt::ControlModifier)) {
@@ -364,8 +367,10 @@ void VXMSkiaView::selectionRelease(QMouseEvent* e) {
   pendingMove = dragMoved = moveDuplicating = false;
   ghostDelta = {0, 0};
   holdLiveArmed = false;
+  clearMovePreviewPictures();
   clearMoveSnapping();
   sbMetaArmed = false;
   sbMetaPrev = narrowOnUp = shiftToggleOnUp = 0;
   resizing = rotating = guideDrag = false;
+  if (redraw) renderNow();
 }

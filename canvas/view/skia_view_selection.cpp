@@ -11,7 +11,7 @@ std::vector<std::string> VXMSkiaView::selectionNids(bool* dropped) const {
   if (dropped) *dropped = false;
   if (!scene_) return nids;
   for (uint64_t nid : selection_) {
-    const svgscene::Node* n = scene_->root().find(nid);
+    const svgscene::Node* n = scene_->find(nid);
     if (!n) continue;  // gone from the scene: skipped silently
     const svgscene::Attr* a = n->find_attr("data-vxm-nid");
     if (a && !a->value.empty())
@@ -39,7 +39,6 @@ void VXMSkiaView::emitSelectionChanged() {
 void VXMSkiaView::replaceSelection(std::vector<uint64_t> nids) {
   selection_ = nids;
   scene_->set_selection(std::move(nids));
-  dropDocument();
   emitSelectionChanged();
   renderNow();
 }
@@ -78,7 +77,7 @@ int64_t VXMSkiaView::selectByCriterion(const std::string& criterion) {
     if (uint64_t node = pathEditReferenceNid()) reference.push_back(node);
   VXMStrings current;
   for (uint64_t nid : reference)
-    if (const svgscene::Node* n = scene_->root().find(nid))
+    if (const svgscene::Node* n = scene_->find(nid))
       if (const svgscene::Attr* a = n->find_attr("data-vxm-nid"); a && !a->value.empty())
         current.push_back(a->value);
   std::optional<VXMStrings> answer = model->masterSelectAdvanced(criterion, current);

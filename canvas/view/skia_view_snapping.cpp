@@ -63,8 +63,7 @@ void VXMSkiaView::sgPrepare() {
     const std::unordered_set<uint64_t> selected(selection_.begin(), selection_.end());
     for (uint64_t nid : model->masterNodeIdsForNids(model->masterSelectAllNids(std::nullopt))) {
       if (!nid || selected.count(nid)) continue;
-      svgscene::Rect box;
-      vxm_nodes_world_box(scene_->root(), svgscene::Mat3(), {nid}, box);
+      svgscene::Rect box = geometryWorldBox(nid);
       if (box.empty()) textWorldBBoxFor(nid, &box);
       vxm_sg_add_box(box, sgXs, sgYs);
     }

@@ -8,6 +8,8 @@
 #include "canvas/core/text_fonts.h"
 #include "canvas/view/skia_view.h"
 #include "scene/core/scene.h"
+#include "scene/structure/guides.h"
+#include "scene/geometry/element_geometry.h"
 #include "scene/render/renderer.h"
 #include "scene/render/text_runs.h"
 #include "scene/text/text_engine.h"
@@ -25,17 +27,17 @@ uint64_t VXMSkiaView::orphanAreaFrameHitAtWorld(gfx::Point world) const {
 }
 
 bool VXMSkiaView::textLocalBoxFor(uint64_t nid, svgscene::Rect* box) const {
-  const svgscene::Node* n = scene_ ? scene_->root().find(nid) : nullptr;
+  const svgscene::Node* n = scene_ ? scene_->find(nid) : nullptr;
   return n && vxm_text_local_box(scene_->root(), *n, textMeasureEngine(), box);
 }
 
 bool VXMSkiaView::textWorldBBoxFor(uint64_t nid, svgscene::Rect* box) const {
-  const svgscene::Node* n = scene_ ? scene_->root().find(nid) : nullptr;
+  const svgscene::Node* n = scene_ ? scene_->find(nid) : nullptr;
   return n && vxm_text_world_box(scene_->root(), *n, textMeasureEngine(), box);
 }
 
 bool VXMSkiaView::edgesFallbackLocalBoxFor(uint64_t nid, svgscene::Rect* box) const {
-  const svgscene::Node* n = scene_ ? scene_->root().find(nid) : nullptr;
+  const svgscene::Node* n = scene_ ? scene_->find(nid) : nullptr;
   return n && vxm_edges_fallback_local_box(scene_->root(), *n, textMeasureEngine(), box);
 }
 
@@ -43,11 +45,23 @@ void VXMSkiaView::appendTextNodesInWorldRect(const svgscene::Rect& world, std::v
   if (scene_) vxm_append_texts_in_rect(scene_->root(), textMeasureEngine(), world, out);
 }
 
-svgscene::Rect VXMSkiaView::worldBBoxForNode(uint64_t nid) const {
+svgscene::Rect VXMSkiaView::geometryWorldBox(uint64_t nid) const {
   svgscene::Rect box;
-  if (!scene_) return box;
-  vxm_nodes_world_box(scene_->root(), svgscene::Mat3(), {nid}, box);
-  vxm_add_text_world_boxes(scene_->root(), nid, textMeasureEngine(), box);
+  std::vector<const svgscene::Node*> chain;
+  if (!scene_ || !scene_->node_chain(nid, chain) || chain.empty()) return box;
+  svgscene::Mat3 parent;
+  for (size_t i = 0; i + 1 < chain.size(); ++i) {
+    if (svgscene::is_guides_layer_node(*chain[i])) return box;
+    parent = parent * svgscene::node_transform(*chain[i]);
+  }
+  vxm_nodes_world_box(*chain.back(), parent, {nid}, box);
+  return box;
+}
+
+svgscene::Rect VXMSkiaView::worldBBoxForNode(uint64_t nid) const {
+  svgscene::Rect box = geometryWorldBox(nid);
+  if (const svgscene::Node* n = scene_ ? scene_->find(nid) : nullptr)
+    vxm_add_text_world_boxes_at(scene_->root(), *n, svgscene::world_transform(*scene_, nid), textMeasureEngine(), box);
   return box;
 }
 
@@ -63,20 +77,27 @@ svgscene::Rect VXMSkiaView::selectionWorldBBox() const {
   svgscene::TextEngine* engine = textMeasureEngine();
   for (uint64_t nid : selection_) {
     box.add_rect(renderer_->subtree_world_bbox(nid));
-    vxm_add_text_world_boxes(scene_->root(), nid, engine, box);
+    if (const svgscene::Node* n = scene_->find(nid))
+      vxm_add_text_world_boxes_at(scene_->root(), *n, svgscene::world_transform(*scene_, nid), engine, box);
   }
   return box;
 }
 
 svgscene::Rect VXMSkiaView::selectionWorldInkBBox() const {
   if (!scene_) return {};
-  return vxm_selection_ink_box(scene_->root(), selection_, selectionWorldBBox());
+  std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>> located;
+  for (uint64_t nid : selection_)
+    if (const svgscene::Node* n = scene_->find(nid)) located.emplace_back(n, svgscene::world_transform(*scene_, nid));
+  return vxm_selection_ink_box_at(located, selectionWorldBBox());
 }
 
 svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
   if (!scene_ || selection_.empty()) return {};
   const bool hasPicture = docPic_.picture != nullptr;
-  if (cageInkValid_ && hasPicture && cageInkEpoch_ == docPic_.epoch && cageInkSel_ == selection_) return cageInkBox_;
+  const uint64_t changes = sceneChangeCount();
+  if (cageInkValid_ && hasPicture && cageInkEpoch_ == docPic_.epoch && cageInkChanges_ == changes &&
+      cageInkSel_ == selection_)
+    return cageInkBox_;
   const svgscene::Rect box = selectionWorldInkBBox();
   if (box.empty()) {
     cageInkValid_ = false;
@@ -85,6 +106,7 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
   cageInkBox_ = box;
   cageInkSel_ = selection_;
   cageInkEpoch_ = docPic_.epoch;
+  cageInkChanges_ = changes;
   cageInkValid_ = hasPicture;
   return box;
 }

@@ -54,6 +54,15 @@ void VXMSkiaView::setActiveTool(const std::string& toolId) {
   for (const char* t : kBoxTools)
     if (old == t) repaint = true;
   if (vxmToolIsCreation(next)) repaint = true;
+  // Anchor editing goes on with the anchor tools (and the transform tools
+  // when anchors can be transformed); any other tool ends it.
+  if (pathEdit) {
+    if (vxmToolIsAnchorEditing(next) || (vxmToolIsXform(next) && xformPointsAvailable())) {
+      if (vxmToolIsXform(next) || vxmToolIsArrow(old)) repaint = true;
+    } else {
+      exitPathEdit();
+    }
+  }
   if (!selection_.empty() && ((next == "directselect") != (old == "directselect"))) repaint = true;
   if (repaint) setNeedsRender();
   vxmApplyCursorNow();

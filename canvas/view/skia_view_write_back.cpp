@@ -22,10 +22,10 @@ void VXMSkiaView::applyNativeSetAttr(const std::string& name, const std::string&
   if (!sceneMode_ || !scene_ || selection_.empty()) return;
   svgscene::Transaction tx = scene_->begin(vxm_attr_undo_label(name));
   for (uint64_t nid : selection_)
-    if (scene_->root().find(nid)) tx.set_attr(nid, name, domValue);
+    if (scene_->find(nid)) tx.set_attr(nid, name, domValue);
   tx.set_selection_after(selection_);
   scene_->commit(tx);
-  dropDocument();
+  documentEdited();
   char buf[512];
   std::snprintf(buf, sizeof buf, "[ZiveDudid] commit '%s' (%s=%s, undo depth now %zu)",
                 scene_->history().undo_label().c_str(), name.c_str(), domValue.c_str(),
@@ -40,7 +40,7 @@ void VXMSkiaView::applyNativeSetAttr(const std::string& name, const std::string&
   checkAttrs_ = {name};
   std::vector<std::string> nids;
   for (uint64_t nid : selection_) {
-    const svgscene::Node* n = scene_->root().find(nid);
+    const svgscene::Node* n = scene_->find(nid);
     if (!n) continue;
     const std::string& text = n->attr("data-vxm-nid");
     if (text.empty()) {

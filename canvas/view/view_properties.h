@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "canvas/core/camera.h"
+#include "canvas/core/path_edit.h"
 #include "canvas/core/pen_path.h"
 #include "scene/geometry/geom.h"
 
@@ -181,6 +182,7 @@ struct VXMToolState {
   double xformShear = 0, xformReflect = 0;  // the shear's skew and the reflection axis, degrees
   bool xformMoved = false;
   bool gestureGhost = false, pathEdit = false, textEdit = false, pencilActive = false, textToolArmed = false;
+  uint64_t threadLoadFrom = 0;  // the box a thread is being loaded from (0: none)
   bool threadLoadDrag = false, penActive = false, measureActive = false, measureHasLine = false;
   bool middlePanning = false;
   // Marquees and drags the marching ants animate.
@@ -261,6 +263,28 @@ struct VXMToolState {
   std::string guideId, guideKind;
   double guideOrigCoord = 0, guideCoord = 0;
   VXMViewPoint guideDownView;
+
+  // Anchor editing: the edited path (0 while a brush spine is edited), its
+  // data as written, the draft of a running drag, grips, matrices, selected
+  // anchors and companions; the press, drag, move-all and marquee states.
+  uint64_t pathEditNode = 0, peSpineGroup = 0;
+  std::vector<RawSeg> peRaw, peDraft;
+  std::vector<PEGrip> peGrips;
+  std::vector<PELine> peLines;
+  svgscene::Mat3 peAbs, peInv;
+  std::vector<int> peSelected;
+  std::vector<PECompanion> peCo;
+  bool peDragging = false, peDragCtrl = false, peSymmetric = false, peLinked = false;
+  int peDragSeg = -1, peDragCtrlNum = 0;
+  gfx::Point peDownLocal{0, 0};
+  double peDragDx = 0, peDragDy = 0;
+  bool peDownAlt = false, peDownPlainAnchor = false;
+  int peDownAnchorSeg = -1;
+  bool peMoveAll = false;
+  gfx::Point peMoveAllStart{0, 0}, peMoveAllDelta{0, 0};
+  gfx::Point peMarqStart{0, 0}, peMarqCur{0, 0};
+  std::vector<int> peMarqBase;
+  std::vector<std::vector<int>> peMarqCoBase;
 
   // PDF annotation placement drag ("pdflink", "pdfnote", "pdftextbox"), world units.
   gfx::Point pdfAnnotStart{0, 0}, pdfAnnotCur{0, 0};

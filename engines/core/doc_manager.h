@@ -15,6 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 class SVGSelectedPanel;
+class VXMPdfEngineCanvas;
 struct VXMColor;
 
 class VXMDocManagerProtocol {
@@ -62,6 +63,9 @@ class VXMDocManagerProtocol {
   virtual bool pathEditCloneSelectedNodes() { return false; }
   virtual bool pathEditDeleteSelectedNodes() { return false; }
   virtual bool pathEditOpenCloseSubpath() { return false; }
+  // The document's main canvas as the PDF engine uses it; null when there is
+  // none. Valid for the current main-thread turn only.
+  virtual VXMPdfEngineCanvas* pdfEngineCanvas() { return nullptr; }
 };
 
 // The window's error presenter (the window's view controllers implement it).

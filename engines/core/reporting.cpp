@@ -74,6 +74,37 @@ std::vector<VXMDebugLogLine> vxm_debug_log_lines() {
   return {log.lines.begin(), log.lines.end()};
 }
 
+namespace {
+
+struct LogFileWriter {
+  std::mutex mu;
+  std::function<void(std::string_view, std::string_view)> write;
+};
+
+LogFileWriter& log_file_writer() {
+  static LogFileWriter* w = new LogFileWriter();
+  return *w;
+}
+
+}  // namespace
+
+void vxmLogFileWrite(std::string_view tag, std::string_view message) {
+  vxmDebugLog(tag, message);
+  LogFileWriter& w = log_file_writer();
+  std::function<void(std::string_view, std::string_view)> write;
+  {
+    std::lock_guard<std::mutex> lock(w.mu);
+    write = w.write;
+  }
+  if (write) write(tag, message);
+}
+
+void vxm_set_log_file_writer(std::function<void(std::string_view tag, std::string_view message)> writer) {
+  LogFileWriter& w = log_file_writer();
+  std::lock_guard<std::mutex> lock(w.mu);
+  w.write = std::move(writer);
+}
+
 void reportErrorRemotely(std::string_view message, const std::optional<std::string>& source,
                          std::optional<int64_t> line, std::string_view category) {
   std::string text;

@@ -31,6 +31,12 @@ void vxmDebugLog(std::string_view tag, std::string_view message);
 // The debug log's lines, oldest first.
 std::vector<VXMDebugLogLine> vxm_debug_log_lines();
 
+// The application's log file: "[tag] message" goes to the installed writer
+// (the application installs its log file's), and also to the debug log.
+void vxmLogFileWrite(std::string_view tag, std::string_view message);
+// Installs (or, with an empty function, removes) the log file's writer.
+void vxm_set_log_file_writer(std::function<void(std::string_view tag, std::string_view message)> writer);
+
 struct VXMErrorReport {
   std::string message;
   std::optional<std::string> source;

@@ -1,5 +1,7 @@
 #include "engines/core/xml_scan.h"
 
+#include <cstdint>
+
 namespace VXMXMLScan {
 
 namespace {
@@ -7,14 +9,6 @@ namespace {
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_name_start(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
-}
-
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
-  size_t at = 0;
-  while ((at = s.find(from, at)) != std::string::npos) {
-    s.replace(at, from.size(), to);
-    at += to.size();
-  }
 }
 
 // The position of the next start tag "<name" followed by whitespace, ">" or
@@ -33,13 +27,66 @@ size_t find_start_tag(std::string_view name, std::string_view text, size_t from)
 }  // namespace
 
 std::string decodeEntities(std::string_view text) {
-  std::string out(text);
-  if (out.find('&') == std::string::npos) return out;
-  replace_all(out, "&lt;", "<");
-  replace_all(out, "&gt;", ">");
-  replace_all(out, "&quot;", "\"");
-  replace_all(out, "&apos;", "'");
-  replace_all(out, "&amp;", "&");
+  if (text.find('&') == std::string_view::npos) return std::string(text);
+  static constexpr std::pair<std::string_view, char> kNamed[] = {
+      {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}, {"amp;", '&'}};
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '&') {
+      out += text[i++];
+      continue;
+    }
+    const std::string_view rest = text.substr(i + 1);
+    bool decoded = false;
+    for (const auto& [name, ch] : kNamed) {
+      if (rest.starts_with(name)) {
+        out += ch;
+        i += 1 + name.size();
+        decoded = true;
+        break;
+      }
+    }
+    if (!decoded && rest.starts_with('#')) {
+      // A character reference, decimal or hexadecimal, of a Unicode scalar value.
+      const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
+      size_t j = hex ? 2 : 1;
+      uint32_t code = 0;
+      const size_t digitsFrom = j;
+      while (j < rest.size() && j - digitsFrom < 8) {
+        const char c = rest[j];
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) break;
+        code = code * (hex ? 16 : 10) + uint32_t(digit);
+        ++j;
+      }
+      const bool scalar = code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+      if (j > digitsFrom && j < rest.size() && rest[j] == ';' && scalar) {
+        if (code < 0x80) {
+          out += char(code);
+        } else if (code < 0x800) {
+          out += char(0xC0 | (code >> 6));
+          out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+          out += char(0xE0 | (code >> 12));
+          out += char(0x80 | ((code >> 6) & 0x3F));
+          out += char(0x80 | (code & 0x3F));
+        } else {
+          out += char(0xF0 | (code >> 18));
+          out += char(0x80 | ((code >> 12) & 0x3F));
+          out += char(0x80 | ((code >> 6) & 0x3F));
+          out += char(0x80 | (code & 0x3F));
+        }
+        i += 1 + j + 1;
+        decoded = true;
+      }
+    }
+    if (!decoded) out += text[i++];
+  }
   return out;
 }
 

@@ -21,8 +21,8 @@ struct Block {
   bool operator==(const Block&) const = default;
 };
 
-// Replaces &lt; &gt; &quot; &apos; and, last, &amp; (so "&amp;lt;" gives
-// "&lt;"); no numeric references.
+// Replaces &lt; &gt; &quot; &apos; &amp; and character references (&#10;,
+// &#xA;) in one pass (so "&amp;lt;" gives "&lt;"); anything else stays.
 std::string decodeEntities(std::string_view text);
 // The quoted attributes of a start tag's text; unquoted values are skipped, a
 // later duplicate overwrites an earlier one, an unclosed quote takes the rest.

@@ -36,6 +36,7 @@
 #include "engines/core/settings_port.h"
 #include "engines/core/tool_sizes.h"
 #include "engines/core/web_engine.h"
+#include "engines/panel/selected_panel.h"
 #include "models/vector/model_commands.h"
 
 class VXMSkiaModel;
@@ -227,11 +228,17 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   static std::string placeImageSVG(const std::string& href, double x, double y, double width, double height,
                                    const VXMOptString& linkHref, const VXMOptString& linkName,
                                    const VXMOptString& origHref, bool preview);
-  // The Links palette's entries of every image start tag of the text.
+  // The Links palette's entries of every image start tag of the text, and
+  // the entry of one start tag's attributes.
   static VXMJSON imageListEntries(std::string_view svg);
+  static VXMJSON imageListEntry(const std::map<std::string, std::string>& attrs);
+  // The entries of the drawing: from the model's tree (what a scan of its
+  // text finds, without writing the text), else from the model's text.
+  VXMJSON drawingImageEntries();
 
  private:
-  void placeImage(VXMPlacedImage image, VXMDone done);
+  // The placement of both: with `linked`, the link reference and name too.
+  void placeImage(const VXMPlacedImage& image, bool linked, VXMDone done);
 
  public:
   // ===== Preferences, probes and canvas hooks (skia_engine_prefs.cpp) =====
@@ -646,6 +653,77 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   void textCommand(TextRoute route, VXMDone done);
 
  public:
+  // ===== Text questions and live text previews (skia_engine_text_preview.cpp) =====
+  // The model answers also for an empty selection.
+  void js_is_area_text_a(VXMCompletion<bool> done) override;
+  // Whether the selection is text: true while text is edited in place, else
+  // selectionIsText.
+  void js_text_attrs_a(VXMCompletion<bool> done) override;
+  // The font menu's hover preview: begin, any number of applies, end. Each
+  // is synchronous; without a drawing it reports its dead path once. The
+  // canvas text editor previews first (textEditCharPreview); else the model
+  // previews "font-family" on textPreviewTargetNids. Ending without a family
+  // shows the stored family again; ending with one commits it as one step
+  // (setFontFamily) in a later turn of the main queue.
+  void js_font_preview_begin_now() override;
+  void js_font_preview_apply_now(const std::string& family) override;
+  void js_font_preview_end_now(const VXMOptString& family) override;
+  // The variable-font axis preview ("font-variation-settings"); ending with
+  // settings commits them (applyFontVariationSettings) in a later turn.
+  // Nothing without a drawing.
+  void js_text_preview_apply_now(const std::string& settings) override;
+  void js_text_preview_end_now(const VXMOptString& settings) override;
+  // The settings to the canvas text editor ("vf"), else the selection, else
+  // the text edited in place; empty settings remove them. Answers whether
+  // something took them.
+  void applyFontVariationSettings(const std::string& settings, VXMCompletion<bool> done);
+  // Whether the model calls the selection text ("isText"); false without a
+  // drawing or selection. No rebuild.
+  bool selectionIsText();
+  // What a preview changes: the selection, else the text edited in place,
+  // else nothing (after the log line "no target: ..." under "FONTPREVIEW").
+  VXMStrings textPreviewTargetNids();
+
+  // ===== Text attribute report and character and paragraph options (skia_engine_text_report.cpp) =====
+  // The report of the character and paragraph palettes: the model's
+  // attributes of the selection (else of the text edited in place), overlaid
+  // with the canvas editor's character report (the model's own character
+  // report when no text is edited in place) and paragraph report, and the
+  // editor's sample text. Flags are the numbers 0 and 1. Never rebuilds a
+  // lost drawing; the completion runs once, before this returns.
+  void textAttributeReport(std::function<void(const VXMJSON& report)> completion);
+  // Returns at once; textAttributeReport runs in a later turn of the main
+  // queue (an empty object when the engine is gone by then).
+  void js_text_get_attrs_now(std::function<void(const VXMJSON& attributes)> completion) override;
+  // The fill the selection panel shows while text is edited in place: the
+  // editor's "fill" when it is a colour ("mixed" for " mixed"), else the
+  // model's panel description of the edited element; none without text
+  // edited in place or a fill to show.
+  struct EditedTextFill {
+    std::string fill;
+    std::optional<VXMPaintPreview> paint;
+    bool operator==(const EditedTextFill&) const = default;
+  };
+  std::optional<EditedTextFill> editedTextFill();
+  // Character options ("family", "baseline", "tracking", "underline",
+  // "strike", "super", "sub", "caps" offered to the canvas text editor in that
+  // order; the rest, and what it does not take, to the selection, else to the
+  // text edited in place). Paragraph options go to the editor as one style
+  // when it has any of its keys; taken, nothing reaches the model. Options
+  // holding a number that is not finite change nothing.
+  void js_text_set_char_a(const VXMJSON& options, VXMDone done) override;
+  void js_text_set_para_a(const VXMJSON& options, VXMDone done) override;
+  // The offers to the canvas text editor: taken when the edited text already
+  // shows the value or the editor applied it; never without text edited in
+  // place. Numbers are written as vxm_js_number writes them.
+  bool offerBaselineToTextEditor(double value);
+  bool offerNumberToTextEditor(const std::string& key, double value);
+  bool offerDecorationsToTextEditor(const VXMJSON& options);
+  // The editor's paragraph style for the options ("align", "il", "ir",
+  // "ifi", "sb", "sa", "hy").
+  static StringMap paraStyleForTextEditor(const VXMJSON& options);
+
+ public:
   // ===== Symbols (skia_engine_symbols.cpp) =====
   // The symbols palette's operations. The list and the placement of an
   // instance scan the drawing's text; the others are one model command each.
@@ -675,14 +753,22 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   // than an ASCII letter, digit, "_" or "-" replaced by "_"; "glyph" for an
   // empty id.
   static std::string librarySymbolId(std::string_view libraryId);
-  // The symbol list of a drawing's text.
+  // The symbol list of a drawing's text, and of the drawing (from the
+  // model's tree: the list its text gives, without writing the text).
   static std::vector<VXMSymbolDef> symbolList(std::string_view svg);
+  std::vector<VXMSymbolDef> drawingSymbolList();
   // The markup that places one instance of the symbol (none when the text
   // has no such symbol) on a page of that size.
   static std::optional<std::string> symbolUseSVG(std::string_view svg, const std::string& symbolId, double pageWidth,
                                                  double pageHeight);
 
  private:
+  // The markup placing the first of the symbols (start tag attributes) with
+  // that id; the attributes of every symbol start tag of the drawing (from
+  // the model's tree, else its text; none without a text).
+  static std::optional<std::string> symbolUseFor(const std::vector<std::map<std::string, std::string>>& symbols,
+                                                 const std::string& symbolId, double pageWidth, double pageHeight);
+  std::optional<std::vector<std::map<std::string, std::string>>> drawingSymbolTags();
   // Runs the sync step "commit", then the symbols store's reload.
   void commitSymbols(bool reload, std::function<void()> then);
 

@@ -9,6 +9,8 @@
 #include "engines/native/skia_engine_road.h"
 #include "engines/panel/selected_panel.h"
 #include "models/vector/skia_model.h"
+#include "scene/core/node.h"
+#include "scene/core/writer.h"
 #include "platform/tolvendi/logger.h"
 
 size_t vxm_character_count(std::string_view text) {
@@ -25,6 +27,44 @@ std::string vxm_js_number(double value) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, value);
   return std::string(buf, r.ptr);
+}
+
+std::optional<double> vxm_decimal_text(std::string_view text) {
+  double value = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') {
+    ++first;
+    if (first != last && *first == '-') return std::nullopt;
+  }
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last || first == end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+void vxm_each_element_named(const svgscene::Node& root, std::string_view name,
+                            const std::function<bool(const svgscene::Node&)>& visit) {
+  std::vector<const svgscene::Node*> stack{&root};
+  while (!stack.empty()) {
+    const svgscene::Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element() && n->name == name && !visit(*n)) continue;
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+      if (it->is_element() || !it->children.empty()) stack.push_back(&*it);
+  }
+}
+
+std::map<std::string, std::string> vxm_scanned_attributes(const svgscene::Node& element) {
+  std::map<std::string, std::string> out;
+  for (const svgscene::Attr& a : element.attrs)
+    if (a.hasValue && a.quote != 0) out[a.name] = a.value;
+  return out;
+}
+
+std::string vxm_inner_markup(const svgscene::Node& element) {
+  std::string out;
+  for (const svgscene::Node& child : element.children) svgscene::write_node(child, out);
+  return out;
 }
 
 // ---- creation ------------------------------------------------------------------------

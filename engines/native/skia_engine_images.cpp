@@ -20,6 +20,8 @@
 #include "engines/core/xml_scan.h"
 #include "engines/native/finite_values.h"
 #include "engines/native/skia_engine_road.h"
+#include "models/vector/skia_model.h"
+#include "scene/core/node.h"
 #include "scene/core/scene.h"
 
 namespace {
@@ -53,6 +55,14 @@ int64_t listedSize(const std::map<std::string, std::string>& attrs, const char* 
   return static_cast<int64_t>(whole);
 }
 
+// Moves a placement's markup, written at (0, 0), to (x, y).
+void place_at(std::string& markup, double x, double y) {
+  static const std::string kAtOrigin = "<image x=\"0\" y=\"0\"";
+  const size_t at = markup.find(kAtOrigin);
+  if (at == std::string::npos) return;
+  markup.replace(at, kAtOrigin.size(), "<image x=\"" + vxm_js_number(x) + "\" y=\"" + vxm_js_number(y) + "\"");
+}
+
 std::string attrOr(const std::map<std::string, std::string>& attrs, const char* key, const std::string& fallback) {
   auto it = attrs.find(key);
   return it == attrs.end() ? fallback : it->second;
@@ -60,9 +70,7 @@ std::string attrOr(const std::map<std::string, std::string>& attrs, const char* 
 
 }  // namespace
 
-std::string vxm_attribute_text(std::string_view value) {
-  std::string out;
-  out.reserve(value.size() + 16);
+void vxm_append_attribute_text(std::string& out, std::string_view value) {
   for (char c : value) {
     if (c == '&')
       out += "&amp;";
@@ -73,6 +81,12 @@ std::string vxm_attribute_text(std::string_view value) {
     else
       out += c;
   }
+}
+
+std::string vxm_attribute_text(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 16);
+  vxm_append_attribute_text(out, value);
   return out;
 }
 
@@ -91,7 +105,10 @@ std::string VXMSkiaEngine::placeImageSVG(const std::string& href, double x, doub
   appendAttribute(out, "id", "vxm_place_tmp");
   appendAttribute(out, "preserveAspectRatio", "none");
   appendAttribute(out, "style", "pointer-events:inherit");
-  appendAttribute(out, "xlink:href", vxm_attribute_text(href));
+  // Escaped straight into the text: a 20 MB data URI is copied once here.
+  out += " xlink:href=\"";
+  vxm_append_attribute_text(out, href);
+  out += '"';
   appendOptional(out, "se:link-href", linkHref);
   appendOptional(out, "se:link-name", linkName);
   appendOptional(out, "se:orig-href", origHref);
@@ -100,59 +117,110 @@ std::string VXMSkiaEngine::placeImageSVG(const std::string& href, double x, doub
   return out;
 }
 
+namespace {
+
+// The entry of an image whose attributes `get` reads (null: absent).
+template <class Get>
+VXMJSON image_entry(const Get& get) {
+  static const std::string kEmpty;
+  auto text = [&](const char* key, const std::string& fallback) -> const std::string& {
+    const std::string* v = get(key);
+    return v ? *v : fallback;
+  };
+  const std::string& link = text("se:link-href", kEmpty);
+  const std::string& href = text("xlink:href", text("href", kEmpty));
+  auto size = [&](const char* key) -> int64_t {
+    const std::string* v = get(key);
+    return v ? listedSize({{key, *v}}, key) : 0;
+  };
+  return VXMJSON{{"id", text("id", kEmpty)},
+                 {"name", text("se:link-name", "image")},
+                 {"linked", !link.empty()},
+                 {"link", link},
+                 {"href", href},
+                 {"orig", text("se:orig-href", href)},
+                 {"w", size("width")},
+                 {"h", size("height")},
+                 {"preview", get("se:preview-scaled") != nullptr}};
+}
+
+}  // namespace
+
+VXMJSON VXMSkiaEngine::imageListEntry(const std::map<std::string, std::string>& attrs) {
+  return image_entry([&](const char* key) -> const std::string* {
+    auto it = attrs.find(key);
+    return it == attrs.end() ? nullptr : &it->second;
+  });
+}
+
 VXMJSON VXMSkiaEngine::imageListEntries(std::string_view svg) {
   VXMJSON entries = VXMJSON::array();
-  for (const auto& attrs : VXMXMLScan::tags("image", svg)) {
-    const std::string link = attrOr(attrs, "se:link-href", "");
-    const std::string href = attrOr(attrs, "xlink:href", attrOr(attrs, "href", ""));
-    entries.push_back(VXMJSON{{"id", attrOr(attrs, "id", "")},
-                              {"name", attrOr(attrs, "se:link-name", "image")},
-                              {"linked", !link.empty()},
-                              {"link", link},
-                              {"href", href},
-                              {"orig", attrOr(attrs, "se:orig-href", href)},
-                              {"w", listedSize(attrs, "width")},
-                              {"h", listedSize(attrs, "height")},
-                              {"preview", attrs.count("se:preview-scaled") > 0}});
-  }
+  for (const auto& attrs : VXMXMLScan::tags("image", svg)) entries.push_back(imageListEntry(attrs));
   return entries;
+}
+
+VXMJSON VXMSkiaEngine::drawingImageEntries() {
+  // The drawing model's tree gives the entries a scan of its text gives,
+  // without writing the text; another implementation is scanned.
+  if (VXMSkiaModel* m = skia_model()) {
+    VXMJSON entries = VXMJSON::array();
+    if (const std::shared_ptr<svgscene::Scene> scene = m->hasMaster() ? m->masterScene() : nullptr)
+      vxm_each_element_named(scene->root(), "image", [&](const svgscene::Node& image) {
+        // Read in place (a placed image's data is not copied for the lookup).
+        entries.push_back(image_entry([&](const char* key) -> const std::string* {
+          const std::string* found = nullptr;
+          for (const svgscene::Attr& a : image.attrs)
+            if (a.hasValue && a.quote != 0 && a.name == key) found = &a.value;  // the last one, as a scan reads
+          return found;
+        }));
+        return true;
+      });
+    return entries;
+  }
+  const VXMOptString text = model().hasMaster() ? model().serializeMaster() : std::nullopt;
+  return text ? imageListEntries(*text) : VXMJSON::array();
 }
 
 // ---- placing, importing and tracing ---------------------------------------------------------
 
 void VXMSkiaEngine::js_place_image_a(const VXMPlacedImage& image, VXMDone done) {
   // The embedded placement carries no link, whatever the value holds.
-  VXMPlacedImage embedded = image;
-  embedded.linkHref.reset();
-  embedded.linkName.reset();
-  placeImage(std::move(embedded), std::move(done));
+  placeImage(image, false, std::move(done));
 }
 
 void VXMSkiaEngine::js_place_image_element_a(const VXMPlacedImage& image, VXMDone done) {
-  placeImage(image, std::move(done));
+  placeImage(image, true, std::move(done));
 }
 
-void VXMSkiaEngine::placeImage(VXMPlacedImage image, VXMDone done) {
-  road(std::move(done), [this, image = std::move(image)](VXMDone done) {
+void VXMSkiaEngine::placeImage(const VXMPlacedImage& image, bool linked, VXMDone done) {
+  // Only the markup holds the image's reference while the placement waits
+  // for the main thread (a data URI can be tens of megabytes); the centre is
+  // chosen there, from the page size of that moment.
+  if (!vxm_all_finite(image.width, image.height) ||
+      (image.center && !vxm_all_finite(image.center->x, image.center->y)))
+    return road(std::move(done), [](VXMDone d) { vxm_complete(d); });
+  const double width = image.width > 0 ? image.width : 100;
+  const double height = image.height > 0 ? image.height : 100;
+  const VXMOptString none;
+  auto markup = std::make_shared<VXMOptString>(placeImageSVG(image.href, 0, 0, width, height,
+                                                             linked ? image.linkHref : none,
+                                                             linked ? image.linkName : none, image.origHref,
+                                                             image.preview));
+  road(std::move(done), [this, markup, center = image.center, width, height](VXMDone done) {
     if (!ensureMaster()) return vxm_complete(done);
-    if (!vxm_all_finite(image.width, image.height) ||
-        (image.center && !vxm_all_finite(image.center->x, image.center->y)))
-      return vxm_complete(done);
-    const double width = image.width > 0 ? image.width : 100;
-    const double height = image.height > 0 ? image.height : 100;
     double cx = 0, cy = 0;
-    if (image.center) {
-      cx = image.center->x;
-      cy = image.center->y;
+    if (center) {
+      cx = center->x;
+      cy = center->y;
     } else {
       const PageSize page = documentPageSize();
       cx = page.width / 2;
       cy = page.height / 2;
     }
-    const std::string svg = placeImageSVG(image.href, cx - width / 2, cy - height / 2, width, height, image.linkHref,
-                                          image.linkName, image.origHref, image.preview);
-    const VXMStrings inserted =
-        model().masterPasteSVG(svg, std::nullopt, std::string("top"), std::nullopt, std::nullopt, "Place Image");
+    place_at(**markup, cx - width / 2, cy - height / 2);
+    const VXMStrings inserted = model().masterPasteSVG(*markup, std::nullopt, std::string("top"), std::nullopt,
+                                                       std::nullopt, "Place Image");
+    markup->reset();  // the drawing holds the image now
     if (inserted.empty()) return vxm_complete(done);
     resyncFromMaster("commit", [this, life = life(), done = std::move(done)](VXMResult<void> r) {
       if (!r.ok()) return vxm_fail(done, r.error());
@@ -212,8 +280,7 @@ void VXMSkiaEngine::js_list_images_a(VXMDone done) {
   road(std::move(done), [this](VXMDone done) {
     // A failed recovery does not end the listing: it delivers an empty list.
     ensureMaster();
-    const VXMOptString text = model().hasMaster() ? model().serializeMaster() : std::nullopt;
-    const VXMJSON entries = text ? imageListEntries(*text) : VXMJSON::array();
+    const VXMJSON entries = drawingImageEntries();
     if (std::shared_ptr<VXMDocManagerProtocol> c = controller()) c->deliverImageList(entries);
     vxm_complete(done);
   });

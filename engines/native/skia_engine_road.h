@@ -21,9 +21,29 @@ void VXMSkiaEngine::webEvalValue(const std::string& script, VXMCompletion<T> don
 // number below 1e15 in magnitude, else the shortest text that reads back.
 std::string vxm_js_number(double value);
 
+// A decimal number read from the whole text (an optional "+" first); none
+// for any other text and for a value that is not finite.
+std::optional<double> vxm_decimal_text(std::string_view text);
+
 // An attribute value between double quotes: "&", "<" and the double quote
 // escaped, in that order; nothing else.
 std::string vxm_attribute_text(std::string_view value);
+void vxm_append_attribute_text(std::string& out, std::string_view value);
+
+namespace svgscene {
+struct Node;
+}
+
+// Visits every element named exactly `name` (qualified as written) under
+// `root` in document order, without recursion; `visit` answers whether to
+// look inside the element too.
+void vxm_each_element_named(const svgscene::Node& root, std::string_view name,
+                            const std::function<bool(const svgscene::Node&)>& visit);
+// An element's attributes as a scan of the drawing's text reads them: quoted
+// values only, a later duplicate over an earlier one.
+std::map<std::string, std::string> vxm_scanned_attributes(const svgscene::Node& element);
+// The markup of an element's content as the model's text writes it.
+std::string vxm_inner_markup(const svgscene::Node& element);
 
 // A payload as the argument of a web editor call: its JSON text, invalid
 // UTF-8 replaced rather than thrown on.

@@ -8,6 +8,9 @@
 #include "engines/core/xml_scan.h"
 #include "engines/native/skia_engine_road.h"
 #include "engines/values/asset_defs.h"
+#include "models/vector/skia_model.h"
+#include "scene/core/node.h"
+#include "scene/core/scene.h"
 
 namespace {
 
@@ -52,40 +55,89 @@ std::string VXMSkiaEngine::librarySymbolId(std::string_view libraryId) {
   return "vxm_lib_sym_" + (id.empty() ? std::string("glyph") : id);
 }
 
-std::vector<VXMSymbolDef> VXMSkiaEngine::symbolList(std::string_view svg) {
+namespace {
+
+// What the symbol list is made of: the use counts by id, the joined defs
+// blocks and the symbol elements (attributes and content markup).
+struct SymbolSources {
   std::map<std::string, int64_t> uses;
-  for (const auto& attrs : VXMXMLScan::tags("use", svg)) {
+  std::string defs;
+  std::vector<VXMXMLScan::Block> symbols;
+
+  void countUse(const std::map<std::string, std::string>& attrs) {
     auto href = attrs.find("href");
     if (href == attrs.end()) href = attrs.find("xlink:href");
-    if (href != attrs.end() && href->second.size() > 1 && href->second.front() == '#')
-      ++uses[href->second.substr(1)];
+    if (href != attrs.end() && href->second.size() > 1 && href->second.front() == '#') ++uses[href->second.substr(1)];
   }
-  std::string defs;
-  for (const VXMXMLScan::Block& block : VXMXMLScan::blocks("defs", svg)) defs += "<defs>" + block.inner + "</defs>";
+};
 
+std::vector<VXMSymbolDef> symbols_of(const SymbolSources& in) {
   std::vector<VXMSymbolDef> out;
-  for (const VXMXMLScan::Block& symbol : VXMXMLScan::blocks("symbol", svg)) {
+  for (const VXMXMLScan::Block& symbol : in.symbols) {
     const std::string id = attrOr(symbol.attrs, "id", "");
     if (id.empty()) continue;
     VXMSymbolDef def;
     def.id = id;
     def.name = VXMXMLScan::titleText(symbol.inner).value_or(id);
     def.previewSvg = std::string(kSvgOpen) + " viewBox=\"" +
-                     vxm_attribute_text(attrOr(symbol.attrs, "viewBox", "0 0 100 100")) + "\">" + defs +
+                     vxm_attribute_text(attrOr(symbol.attrs, "viewBox", "0 0 100 100")) + "\">" + in.defs +
                      VXMXMLScan::removingElement("title", symbol.inner) + "</svg>";
-    auto count = uses.find(id);
-    def.uses = count == uses.end() ? 0 : count->second;
+    auto count = in.uses.find(id);
+    def.uses = count == in.uses.end() ? 0 : count->second;
     out.push_back(std::move(def));
   }
   return out;
 }
 
+}  // namespace
+
+std::vector<VXMSymbolDef> VXMSkiaEngine::symbolList(std::string_view svg) {
+  SymbolSources in;
+  for (const auto& attrs : VXMXMLScan::tags("use", svg)) in.countUse(attrs);
+  for (const VXMXMLScan::Block& block : VXMXMLScan::blocks("defs", svg)) in.defs += "<defs>" + block.inner + "</defs>";
+  in.symbols = VXMXMLScan::blocks("symbol", svg);
+  return symbols_of(in);
+}
+
+std::vector<VXMSymbolDef> VXMSkiaEngine::drawingSymbolList() {
+  VXMSkiaModel* m = skia_model();
+  if (!m) {
+    const VXMOptString svg = model().hasMaster() ? model().serializeMaster() : std::nullopt;
+    return svg ? symbolList(*svg) : std::vector<VXMSymbolDef>();
+  }
+  // The drawing model's tree: the elements a scan of its text finds, in the
+  // same order, without writing the whole text.
+  const std::shared_ptr<svgscene::Scene> scene = m->hasMaster() ? m->masterScene() : nullptr;
+  if (!scene) return {};
+  SymbolSources in;
+  vxm_each_element_named(scene->root(), "use", [&](const svgscene::Node& use) {
+    in.countUse(vxm_scanned_attributes(use));
+    return true;
+  });
+  // A defs block holds the defs inside it.
+  vxm_each_element_named(scene->root(), "defs", [&](const svgscene::Node& defs) {
+    in.defs += "<defs>" + vxm_inner_markup(defs) + "</defs>";
+    return false;
+  });
+  vxm_each_element_named(scene->root(), "symbol", [&](const svgscene::Node& symbol) {
+    in.symbols.push_back({vxm_scanned_attributes(symbol), vxm_inner_markup(symbol)});
+    return true;
+  });
+  return symbols_of(in);
+}
+
 std::optional<std::string> VXMSkiaEngine::symbolUseSVG(std::string_view svg, const std::string& symbolId,
                                                        double pageWidth, double pageHeight) {
-  for (const VXMXMLScan::Block& symbol : VXMXMLScan::blocks("symbol", svg)) {
-    if (attrOr(symbol.attrs, "id", "") != symbolId) continue;
+  return symbolUseFor(VXMXMLScan::tags("symbol", svg), symbolId, pageWidth, pageHeight);
+}
+
+std::optional<std::string> VXMSkiaEngine::symbolUseFor(const std::vector<std::map<std::string, std::string>>& symbols,
+                                                       const std::string& symbolId, double pageWidth,
+                                                       double pageHeight) {
+  for (const std::map<std::string, std::string>& attrs : symbols) {
+    if (attrOr(attrs, "id", "") != symbolId) continue;
     double width = 100, height = 100;
-    const std::vector<double> box = viewBoxNumbers(attrOr(symbol.attrs, "viewBox", ""));
+    const std::vector<double> box = viewBoxNumbers(attrOr(attrs, "viewBox", ""));
     if (box.size() == 4 && box[2] > 0 && box[3] > 0) {
       width = box[2];
       height = box[3];
@@ -99,6 +151,22 @@ std::optional<std::string> VXMSkiaEngine::symbolUseSVG(std::string_view svg, con
   return std::nullopt;
 }
 
+std::optional<std::vector<std::map<std::string, std::string>>> VXMSkiaEngine::drawingSymbolTags() {
+  if (VXMSkiaModel* m = skia_model()) {
+    const std::shared_ptr<svgscene::Scene> scene = m->hasMaster() ? m->masterScene() : nullptr;
+    if (!scene) return std::nullopt;
+    std::vector<std::map<std::string, std::string>> out;
+    vxm_each_element_named(scene->root(), "symbol", [&](const svgscene::Node& symbol) {
+      out.push_back(vxm_scanned_attributes(symbol));
+      return true;
+    });
+    return out;
+  }
+  const VXMOptString svg = model().serializeMaster();
+  if (!svg) return std::nullopt;
+  return VXMXMLScan::tags("symbol", *svg);
+}
+
 void VXMSkiaEngine::commitSymbols(bool reload, std::function<void()> then) {
   resyncFromMaster("commit", [this, life = life(), reload, then = std::move(then)](VXMResult<void>) {
     if (!life.gone() && reload && reloadSymbolsStore) reloadSymbolsStore();
@@ -108,8 +176,7 @@ void VXMSkiaEngine::commitSymbols(bool reload, std::function<void()> then) {
 
 void VXMSkiaEngine::js_list_symbols_a(VXMCompletion<std::vector<VXMSymbolDef>> done) {
   road<std::vector<VXMSymbolDef>>(std::move(done), {}, [this](VXMCompletion<std::vector<VXMSymbolDef>> done) {
-    const VXMOptString svg = model().hasMaster() ? model().serializeMaster() : std::nullopt;
-    vxm_complete(done, svg ? symbolList(*svg) : std::vector<VXMSymbolDef>());
+    vxm_complete(done, drawingSymbolList());
   });
 }
 
@@ -129,10 +196,10 @@ void VXMSkiaEngine::js_create_symbol_from_selection_a(VXMDone done) {
 void VXMSkiaEngine::js_place_symbol_a(const std::string& symbolId, VXMDone done) {
   road(std::move(done), [this, symbolId](VXMDone done) {
     if (!ensureMaster()) return vxm_complete(done);
-    const VXMOptString svg = model().serializeMaster();
-    if (!svg) return vxm_complete(done);
+    const auto symbols = drawingSymbolTags();
+    if (!symbols) return vxm_complete(done);
     const PageSize page = documentPageSize();
-    const std::optional<std::string> use = symbolUseSVG(*svg, symbolId, page.width, page.height);
+    const std::optional<std::string> use = symbolUseFor(*symbols, symbolId, page.width, page.height);
     if (!use) return vxm_complete(done);
     const VXMStrings placed = model().masterPasteSVG(*use, std::nullopt, std::string("top"), std::nullopt,
                                                      std::nullopt, std::string("Place Symbol"));
@@ -153,9 +220,9 @@ void VXMSkiaEngine::js_place_library_symbol_a(const std::string& pathData, const
   road(std::move(done), [this, pathData, title, libraryId, size](VXMDone done) {
     if (!ensureMaster() || !std::isfinite(size)) return vxm_complete(done);
     const std::string symbolId = librarySymbolId(libraryId);
-    const VXMOptString svg = model().serializeMaster();
-    if (!svg) return vxm_complete(done);
-    for (const auto& attrs : VXMXMLScan::tags("symbol", *svg))
+    const auto symbols = drawingSymbolTags();
+    if (!symbols) return vxm_complete(done);
+    for (const auto& attrs : *symbols)
       if (attrOr(attrs, "id", "") == symbolId) return js_place_symbol_a(symbolId, std::move(done));
     const PageSize page = documentPageSize();
     const VXMStrings placed = model().masterPlaceLibrarySymbol(pathData, symbolId, title, size, page.width,

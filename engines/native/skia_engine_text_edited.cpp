@@ -4,7 +4,6 @@
 // applies to the characters being edited; only when it declines does the
 // edited element change through the model. Also the text attribute setters
 // the commands on the text being edited share.
-#include <charconv>
 #include <cmath>
 
 #include "engines/native/skia_engine_road.h"
@@ -20,17 +19,6 @@ double attr_number(const VXMJSON& attrs, const char* key) {
   if (it == attrs.end() || !it->is_number()) return 0;
   const double value = it->get<double>();
   return std::isfinite(value) ? value : 0;
-}
-
-// A decimal number in full, else 0.
-double decimal_or_zero(const std::string& text) {
-  double value = 0;
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  if (first != last && *first == '+') ++first;
-  auto [end, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || end != last || first == end || !std::isfinite(value)) return 0;
-  return value;
 }
 
 }  // namespace
@@ -56,11 +44,15 @@ bool VXMSkiaEngine::setTargetWordSpacing(VXMSkiaModelCommands& model, const VXMS
   return setTargetSpacing(model, nids, "word-spacing", spacing);
 }
 
-bool VXMSkiaEngine::offerTrackingToTextEditor(double value) {
+bool VXMSkiaEngine::offerTrackingToTextEditor(double value) { return offerNumberToTextEditor("ts", value); }
+
+bool VXMSkiaEngine::offerBaselineToTextEditor(double value) { return offerNumberToTextEditor("bs", value); }
+
+bool VXMSkiaEngine::offerNumberToTextEditor(const std::string& key, double value) {
   if (!std::isfinite(value)) return false;
   const StringMap report = textEditCharReport ? textEditCharReport() : StringMap();
   if (report.empty()) return false;
-  auto it = report.find("ts");
+  auto it = report.find(key);
   const std::string current = it == report.end() ? std::string() : it->second;
   std::string text;
   if (value != 0) {
@@ -70,7 +62,7 @@ bool VXMSkiaEngine::offerTrackingToTextEditor(double value) {
     if (current.empty() || current == "0") return true;
     text = "0";
   }
-  return textEditCharStyle ? textEditCharStyle({{"ts", text}}) : false;
+  return textEditCharStyle ? textEditCharStyle({{key, text}}) : false;
 }
 
 void VXMSkiaEngine::editedTextCommand(const std::string& nid, std::function<bool(const VXMStrings&)> command,
@@ -126,7 +118,7 @@ void VXMSkiaEngine::nudgeEditedTextMetric(const std::string& nid, const std::str
           const StringMap report = textEditParaReport ? textEditParaReport() : StringMap();
           auto lead = report.find("lead");
           if (lead != report.end() && lead->second != " mixed") {
-            const double current = lead->second == "auto" ? computed : decimal_or_zero(lead->second);
+            const double current = lead->second == "auto" ? computed : vxm_decimal_text(lead->second).value_or(0);
             const double next = hundredths(current + delta);
             if (!(next > 0)) return false;
             if (textEditParaStyle && textEditParaStyle({{"lead", vxm_js_number(next)}})) return false;

@@ -2,7 +2,6 @@
 // in place, the text and paint commands change exactly that element, even
 // when it is not selected. Each answers false when no text is being edited
 // (or the model declines), so that its caller goes on to the selection.
-#include <charconv>
 #include <cmath>
 
 #include "engines/native/skia_engine_road.h"
@@ -14,14 +13,7 @@ namespace {
 std::optional<double> report_number(const VXMSkiaEngine::StringMap& report, const char* key) {
   auto it = report.find(key);
   if (it == report.end() || it->second == " mixed") return std::nullopt;
-  const std::string& text = it->second;
-  double value = 0;
-  const char* first = text.data();
-  if (!text.empty() && text.front() == '+') ++first;
-  auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || first == end || !std::isfinite(value))
-    return std::nullopt;
-  return value;
+  return vxm_decimal_text(it->second);
 }
 
 }  // namespace

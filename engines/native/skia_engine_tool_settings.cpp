@@ -58,11 +58,18 @@ void VXMSkiaEngine::js_set_eyedropper_options_a(bool fill, bool stroke, bool str
 }
 
 void VXMSkiaEngine::textOnPathOptions(VXMCompletion<VXMOptJSON> done) {
-  // Waits for the model's text-on-path query (masterTextOnPathOptions).
-  answer(std::move(done), VXMOptJSON());
+  road<VXMOptJSON>(std::move(done), std::nullopt, [this](VXMCompletion<VXMOptJSON> done) {
+    const VXMStrings selection = ensureMaster() ? selectionNids() : VXMStrings();
+    VXMJSON options = selection.empty() ? VXMJSON() : model().masterTextOnPathOptions(selection);
+    if (!options.is_object()) return vxm_complete(done, VXMOptJSON());
+    vxm_complete(done, VXMOptJSON(std::move(options)));
+  });
 }
 
-void VXMSkiaEngine::setTextOnPathOptions(const VXMJSON&, VXMCompletion<bool> done) {
-  // Waits for the model's text-on-path command (masterSetTextOnPathOptions).
-  answer(std::move(done), false);
+void VXMSkiaEngine::setTextOnPathOptions(const VXMJSON& options, VXMCompletion<bool> done) {
+  road<bool>(std::move(done), false, [this, options](VXMCompletion<bool> done) {
+    const VXMStrings selection = ensureMaster() ? selectionNids() : VXMStrings();
+    if (selection.empty() || !model().masterSetTextOnPathOptions(selection, options)) return vxm_complete(done, false);
+    finishNativeEdit(selection, [done](VXMResult<void>) { vxm_complete(done, true); });
+  });
 }

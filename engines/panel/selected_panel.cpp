@@ -266,6 +266,9 @@ SVGSelectedPanel::SVGSelectedPanel(const json& j) {
   stroke_mixed = boolean(j, "stroke_mixed").value_or(false);
   if (const json* p = member(j, "ep_point"); p && p->is_object()) ep_point.emplace(*p);
   text_content = text_of(j, "textContent");
+  text_tracking = number(j, "text_tracking");
+  text_leading = number(j, "text_leading");
+  text_word_spacing = number(j, "text_word_spacing");
   path_x = whole_number(j, "path_x");
   path_y = whole_number(j, "path_y");
 }

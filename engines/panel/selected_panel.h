@@ -133,6 +133,9 @@ class SVGSelectedPanel {
   bool stroke_mixed = false;
   std::optional<VXMPPoint> ep_point;
   std::optional<std::string> text_content;
+  // A selected text's letter spacing, leading and word spacing ("text_tracking",
+  // "text_leading", "text_word_spacing"); none when the description has none.
+  std::optional<double> text_tracking, text_leading, text_word_spacing;
   std::optional<int64_t> path_x;
   std::optional<int64_t> path_y;
 

@@ -52,9 +52,11 @@ double leading_number(std::string_view value);
 // The largest side of a raster export in pixels (the raster surface's limit);
 // larger requests fail like a surface the backend refuses.
 inline constexpr int kMaxRasterSide = 32767;
-// Rasters above this many pixels (256 MB of pixels) are drawn and encoded in
-// horizontal bands.
-inline constexpr int64_t kBandPixels = int64_t(1) << 26;
+// Rasters above this many pixels (128 MB of pixels) are drawn and encoded in
+// horizontal bands. A group drawn through a layer (opacity, masks, filters)
+// takes up to one more band-sized surface, so a band and its layer stay
+// well under 512 MB.
+inline constexpr int64_t kBandPixels = int64_t(1) << 25;
 
 struct RasterRequest {
   double dpi = 72;

@@ -14,8 +14,10 @@ using Parser = VXMLayeredImageParser;
 
 namespace {
 
-// One decoded image of a file as straight RGBA; page −1 is the first image.
+// One decoded image of a file as straight RGBA; page −1 is the first image
+// (for PSD and PSB bytes, their composite image).
 std::shared_ptr<const VXMLayerPicture> decode_picture(const std::vector<uint8_t>& data, int page) {
+  if (page < 0 && Parser::looksLikePSD(data)) return psdCompositePicture(data);
   gfx::DataRef bytes = gfx::Data::MakeWithCopy(data.data(), data.size());
   std::unique_ptr<gfx::Codec> codec = page < 0 ? gfx::Codec::MakeFromData(bytes) : gfx::Codec::MakeTiffPage(bytes, page);
   if (!codec || codec->width() <= 0 || codec->height() <= 0) return nullptr;

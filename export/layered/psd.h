@@ -69,6 +69,15 @@ struct VXMLayeredImage {
   std::vector<VXMImportedLayer> layers;  // bottom-most first, never empty
 };
 
+// The composite image (image data section) of a PSD or PSB file as straight
+// sRGB RGBA: bitmap, grayscale, duotone (as gray), indexed, RGB, CMYK and Lab at
+// the depths each mode allows, raw, PackBits or ZIP (prediction for 8 and 16
+// bits), its embedded profile applied. The first extra channel is
+// transparency only when the layer count is negative, as the format says;
+// the white it is matted with is taken out. Nothing for anything else, a side
+// over kMaxPsdSide, more planes than the decode budget, or truncated data.
+std::shared_ptr<const VXMLayerPicture> psdCompositePicture(const std::vector<uint8_t>& data);
+
 class VXMLayeredImageParser {
  public:
   // A cursor over the whole input; reads fail (and leave the position) past its end.

@@ -4,6 +4,7 @@
 // except the thumbnails, which the engine asks for on its thumbnail queue.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,37 @@ struct VXMPdfPageChromeEntry {
   int64_t spreadIndex = 0;       // spread number; in the grid, the position
   double spreadX = 0, spreadY = 0, spreadW = 0, spreadH = 0;
   std::string pageName;  // position + 1
+};
+
+// The marked page text's attributes (the selection, else the glyph at the
+// caret), as the character palette reads them.
+struct VXMPdfTextAttributes {
+  bool isText = true;
+  std::string fontFamily;
+  std::string fontPostScriptName;
+  std::string fontStyleName;
+  bool fontInstalled = false;
+  double size = 0;
+  bool bold = false;
+  bool italic = false;
+  bool sizeMixed = false;
+  bool familyMixed = false;
+  // Only for gray and RGB fills set without a colour space or pattern name.
+  std::optional<std::array<double, 3>> fillRGB;
+};
+
+// The text box the annotation tool holds, as the engine's text commands read
+// it: where it is (a page index; -1 unknown), its number and text, and the
+// parts of its style the box states.
+struct VXMPdfSelectedTextBox {
+  int64_t pageIndex = -1;
+  int64_t objNum = 0;
+  std::string text;
+  std::optional<double> sizePt;
+  std::optional<std::string> fontFamily;
+  std::optional<int64_t> align;
+  std::optional<std::string> fillHex;
+  std::optional<std::string> strokeHex;
 };
 
 class VXMPdfEngineCalls {
@@ -68,6 +100,39 @@ class VXMPdfEngineCalls {
   virtual std::string redoLabel() { return {}; }
   virtual std::string documentInksJSON() { return {}; }
   virtual std::optional<std::string> detectedColorMode() { return std::nullopt; }
+
+  // Text targets, attributes and restyles (a model without them has no text
+  // to format): the text selection and caret (-1: none) of the page text,
+  // the marked text's attributes, the selected text box, the page text's
+  // restyles (0 nothing marked, 1 applied, 2 refused with the reason), why a
+  // family cannot be used in a text box, a text box's new text and style
+  // (false with the refusal), and a colour request on the selection.
+  virtual bool hasTextSelection() const { return false; }
+  virtual int textCaretIndex() const { return -1; }
+  virtual std::optional<VXMPdfTextAttributes> textSelectionAttributes() { return std::nullopt; }
+  virtual bool pdfSelectedAnnotIsTextBox() { return false; }
+  virtual std::optional<VXMPdfSelectedTextBox> selectedTextBoxForEngine() { return std::nullopt; }
+  virtual int64_t restyleTextSelectionSetSize(bool /*setSize*/, double /*sizePt*/, bool /*setColor*/, double /*red*/,
+                                              double /*green*/, double /*blue*/, std::string* /*refusalReason*/) {
+    return 0;
+  }
+  virtual int64_t restyleTextSelectionSetFace(const std::string& /*face*/, std::string* /*refusalReason*/) {
+    return 0;
+  }
+  virtual std::optional<std::string> textBoxFontRefusalForFamily(const std::string& /*family*/) {
+    return std::nullopt;
+  }
+  virtual bool setTextBoxAtPageIndex(int64_t /*pageIndex*/, int64_t /*objNum*/, const std::string& /*text*/,
+                                     double /*sizePt*/, double /*red*/, double /*green*/, double /*blue*/,
+                                     bool /*strokeSet*/, double /*strokeRed*/, double /*strokeGreen*/,
+                                     double /*strokeBlue*/, const std::optional<std::string>& /*fontFamily*/,
+                                     int64_t /*align*/, std::string* refusal) {
+    if (refusal) refusal->clear();
+    return false;
+  }
+  virtual bool applyPaintToSelectionJSON(const std::string& /*request*/, std::string* /*refusalReason*/) {
+    return false;
+  }
 
   // A page's thumbnail whose longer side is `longSide` pixels, as PNG bytes
   // or as an image the caller keeps; none for a page that is not there.

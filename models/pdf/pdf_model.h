@@ -39,6 +39,7 @@
 #include "models/pdf/pdf_model_error.h"
 #include "pdf/project/layout.h"
 #include "pdf/text/glyph_table.h"
+#include "pdf/text/signing_spots.h"
 
 namespace pdfm {
 class Doc;
@@ -46,6 +47,10 @@ struct PageOpResult;
 struct SaveOptions;
 struct NoteRow;
 struct AnnotEditResult;
+struct RedactBox;
+struct RedactReport;
+struct BatchRange;
+struct BatchResult;
 }  // namespace pdfm
 namespace pdfo {
 struct EditResult;
@@ -55,6 +60,11 @@ struct EditResult;
 }  // namespace pdfa
 namespace pdfl {
 struct LinkRow;
+}
+namespace pdfform {
+struct Form;
+struct Field;
+struct FillResult;
 }
 namespace gfx {
 class Picture;
@@ -107,21 +117,6 @@ struct VXMGlyphRange {
 };
 
 // What the character palette shows of the text selection or caret.
-struct VXMPdfTextAttributes {
-  bool isText = true;
-  std::string fontFamily;
-  std::string fontPostScriptName;
-  std::string fontStyleName;
-  bool fontInstalled = false;
-  double size = 0;
-  bool bold = false;
-  bool italic = false;
-  bool sizeMixed = false;
-  bool familyMixed = false;
-  // Only for gray and RGB fills set without a colour space or pattern name.
-  std::optional<std::array<double, 3>> fillRGB;
-};
-
 // The face the text tool types in beside a glyph.
 struct VXMPdfEditingFace {
   // "pdf:" token "/#" font key, for an embedded readable face.
@@ -245,10 +240,101 @@ struct VXMPdfErasableHit {
   bool shapeFilled = false;
 };
 
+// What a redaction did: the engine's counters, its summary and its notes
+// (texts that are not UTF-8 become "").
+struct VXMPdfRedactionReport {
+  int32_t boxes = 0;
+  int32_t glyphs = 0;
+  int32_t showsRewritten = 0;
+  int32_t showsRemoved = 0;
+  int32_t paths = 0;
+  int32_t images = 0;
+  int32_t inlineImages = 0;
+  int32_t forms = 0;
+  int32_t annotations = 0;
+  int32_t pathsKept = 0;
+  int32_t annotationsKept = 0;
+  int32_t shadingsKept = 0;
+  std::string summary;
+  std::vector<std::string> notes;
+};
+
+// Redaction marks made: the count, and for a single rectangle the new mark's
+// object number and the page index it was asked for.
+struct VXMPdfRedactionMarks {
+  int64_t marks = 0;
+  std::optional<int64_t> objNum;
+  std::optional<int64_t> page;
+};
+
+// The report of a redaction as the model answers it.
+VXMPdfRedactionReport vxm_redaction_report(const pdfm::RedactReport& report);
+// Adds a page's report to the running one: the ok flag, the page's label,
+// the counters, and the page's notes the running list does not hold yet.
+void vxm_merge_redaction_report(pdfm::RedactReport& running, const pdfm::RedactReport& page);
+
+// What a batch stamping did: "ok", the pages changed, the engine's error and
+// first and last Bates numbers (when not empty), the 1-based pages skipped
+// with the warning that names them.
+struct VXMPdfBatchResult {
+  bool ok = false;
+  int64_t pages = 0;
+  std::optional<std::string> error;
+  std::optional<std::string> first;
+  std::optional<std::string> last;
+  std::vector<int32_t> skipped;
+  std::optional<std::string> warning;
+};
+
 // What lies under a point: the last hit of each list.
 struct VXMPdfPointerSnapshot {
   std::optional<VXMPdfPointerAnnotation> annotation;
   std::optional<VXMPdfPointerLink> link;
+};
+
+// One form field as the form tools read it: the field and one of its
+// widgets ("rect" is that widget's world rectangle).
+struct VXMPdfFormField {
+  std::string name;
+  std::string kind;  // "text", "checkbox", ..., "unknown"
+  std::string value;
+  bool fillable = false;
+  std::string refuse;
+  pdfp::LayoutRect rect;
+  // The page number of the field's first widget; 0 without widgets.
+  int64_t page = 0;
+  bool multiline = false;
+  bool comb = false;
+  int64_t quadding = 0;
+  int64_t maxLen = 0;
+  std::string onState;
+  // A checkbox whose value is its first widget's on-state.
+  bool checked = false;
+  int64_t widgetIndex = 0;
+  std::string tooltip;
+};
+
+// A widget's world rectangle by its two corners (x0 <= x1, y0 <= y1).
+struct VXMPdfWidgetRect {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// A place to sign as the canvas and the automation tools read it.
+struct VXMPdfSignatureSpot {
+  pdfp::LayoutRect rect;      // world
+  pdfp::LayoutRect pageRect;  // page-local (display space)
+  int64_t page = 0;           // band index
+  std::string kind;           // "SigField" or "VisualLabel"
+  std::string anchor;         // "widget", "cell", "rule-right", "rule-below", "underscores", "?"
+  std::string label;
+  std::string note;
+  std::string field;
+  bool digital = false;
+  bool initials = false;
+  int64_t score = 0;
+  bool hasDate = false;
+  std::string dateLabel;
+  std::optional<pdfp::LayoutRect> dateRect, datePageRect;
 };
 
 class VXMPdfModel final : public VXMPdfCanvasCalls,
@@ -439,7 +525,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // A colour and/or opacity request (JSON) applied to the selected text or
   // caret word, the selected page objects, the object tool's object or the
   // selected annotation. The text road explains a NO in `refusalReason`.
-  bool applyPaintToSelectionJSON(const std::string& request, std::string* refusalReason);
+  bool applyPaintToSelectionJSON(const std::string& request, std::string* refusalReason) override;
   bool applyPaintToSelectionJSON(const std::string& request) { return applyPaintToSelectionJSON(request, nullptr); }
   // After a model command's content step: reconcile, invalidate, report.
   void vxm_completeObjectStep(const std::string& label);
@@ -482,7 +568,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // Why a family cannot be used for a text box (no "pdf: " prefix); none
   // when it can (a built-in face, or an installed font that can be
   // embedded). Installs the system font lookup first; reads no document.
-  std::optional<std::string> textBoxFontRefusalForFamily(const std::string& family);
+  std::optional<std::string> textBoxFontRefusalForFamily(const std::string& family) override;
 
   // ---- Word export (pdf/docx/) ----
   // Exports pages location .. location + length - 1 (1-based; length 0: to
@@ -733,9 +819,11 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // The annotation the annotation tool holds (a number below 1: none).
   int64_t pdfSelectedAnnotPage = 0;
   int64_t pdfSelectedAnnotObj = 0;
-  bool pdfSelectedAnnotIsTextBox();
+  bool pdfSelectedAnnotIsTextBox() override;
   // The selected text box with its text and style (its rectangle is zero).
   std::optional<VXMPdfTextBoxInfo> selectedTextBoxInfo();
+  // The same as the engine's text commands read it.
+  std::optional<VXMPdfSelectedTextBox> selectedTextBoxForEngine() override;
   // The link with that number on the page (the document lock held).
   bool vxm_findLink(int64_t objNum, int32_t pageId, pdfl::LinkRow* into);
 
@@ -802,6 +890,72 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   int64_t addTextMarkupOverSelectionOfKind(int64_t kind, double red, double green, double blue,
                                            std::string* refusalReason = nullptr);
 
+  // ---- Redaction (pdf_model_redact.cpp) ----
+  // Page indexes are band indexes; rectangles are world rectangles; colours
+  // DeviceRGB in 0..1. Failures answer none with the redaction error (code
+  // 12) and leave the document and its history as they were (a selection
+  // over several pages redacts all of them or none). Engine refusals are
+  // logged ("PDF CO-961: ...", marks "PDF CO-1203: ...").
+  bool canRedactPageIndex(int64_t pageIndex) const;
+  // A redaction was applied since the document was opened.
+  bool hasRedaction() const;
+  std::optional<VXMPdfRedactionReport> redactRect(const pdfp::LayoutRect& worldRect, int64_t pageIndex, double red,
+                                                  double green, double blue, VXMPdfModelError* error);
+  // One "Redact" step over every page of the text selection.
+  std::optional<VXMPdfRedactionReport> redactTextSelectionWithRed(double red, double green, double blue,
+                                                                  VXMPdfModelError* error);
+  // The world rectangle as a box in the band's page user space (the
+  // document lock held); false when a corner does not map.
+  bool vxm_redactBoxLocked(const pdfp::LayoutRect& worldRect, int64_t pageIndex, pdfm::RedactBox* box) const;
+  // The redaction error (domain "VXMPdfModelErrorDomain", code 12).
+  static VXMPdfModelError vxm_redactError(const std::string& reason);
+  // Marks: one "Mark for Redaction" step each call; apply and remove take a
+  // band index or, negative, every page.
+  std::optional<VXMPdfRedactionMarks> markRedactionRect(const pdfp::LayoutRect& worldRect, int64_t pageIndex,
+                                                        VXMPdfModelError* error);
+  std::optional<VXMPdfRedactionMarks> markRedactionTextSelectionWithError(VXMPdfModelError* error);
+  // Marks on the pages that have a band.
+  int64_t redactionMarkCount() const;
+  // One "Apply Redactions" step.
+  std::optional<VXMPdfRedactionReport> applyRedactionsOnPageIndex(int64_t pageIndex, VXMPdfModelError* error);
+  // The number of marks removed (one step "Remove Redaction Marks").
+  int64_t removeRedactionMarksOnPageIndex(int64_t pageIndex);
+
+  // ---- Batch stamping (pdf_model_stamp.cpp) ----
+  // Ranges are 1-based page numbers: a from below 2 starts at the first
+  // page, a to of 0 or less ends at the last; parity 1 odd, 2 even pages,
+  // anything else every page. Anchors outside 0..6 are 5 (bottom right),
+  // fonts outside 0..7 are 0 (Helvetica), media outside 0..1 are 2 (a
+  // removable annotation). Each batch is one step with its label or a
+  // refusal ("ok" false, the engine's text) that changes nothing.
+  // The 0-based page indexes the range selects.
+  std::vector<int32_t> batchPageRangeFrom(int64_t from, int64_t to, int64_t parity);
+  // The rectangle (lower-left corner and size, the page's user space) the
+  // text would take; none for no page or a text the engine refuses.
+  std::optional<pdfp::LayoutRect> batchElementRectForPageIndex(int64_t pageIndex, const std::string& text,
+                                                               int64_t font, double size, double rotation,
+                                                               int64_t anchor, double marginH, double marginV);
+  VXMPdfBatchResult applyBatesFrom(int64_t from, int64_t to, int64_t parity, const std::string& prefix,
+                                   const std::string& suffix, int64_t start, int64_t digits, int64_t anchor,
+                                   double marginH, double marginV, int64_t font, double size, double red,
+                                   double green, double blue);
+  VXMPdfBatchResult applyHeaderFooterFrom(int64_t from, int64_t to, int64_t parity, const std::string& topLeft,
+                                          const std::string& topCenter, const std::string& topRight,
+                                          const std::string& bottomLeft, const std::string& bottomCenter,
+                                          const std::string& bottomRight, const std::string& dateText,
+                                          double marginH, double marginV, int64_t font, double size, double red,
+                                          double green, double blue);
+  VXMPdfBatchResult applyWatermarkFrom(int64_t from, int64_t to, int64_t parity, const std::string& text,
+                                       int64_t medium, double rotation, double opacity, int64_t anchor,
+                                       double marginH, double marginV, int64_t font, double size, double red,
+                                       double green, double blue);
+  VXMPdfBatchResult removeWatermarksFrom(int64_t from, int64_t to, int64_t parity);
+  // Removable watermarks in the whole document (counted once per content revision).
+  int64_t removableWatermarkCount();
+  // Page ids of the range's pages (the document lock held).
+  std::vector<int32_t> vxm_batchTouched(const pdfm::BatchRange& range);
+  VXMPdfBatchResult vxm_finishBatch(const pdfm::BatchResult& result, const std::vector<int32_t>& invalidating);
+
   // ---- Text boxes and links (pdf_model_links.cpp) ----
   // Page indexes are positions in the page order; rectangles are page-local
   // (y down from the displayed page's top-left), clipped to the page.
@@ -815,7 +969,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   bool setTextBoxAtPageIndex(int64_t pageIndex, int64_t objNum, const std::string& text, double sizePt, double red,
                              double green, double blue, bool strokeSet, double strokeRed, double strokeGreen,
                              double strokeBlue, const std::optional<std::string>& fontFamily, int64_t align,
-                             std::string* refusal);
+                             std::string* refusal) override;
   // Links from a JSON link description (vxm_pdflinks::parse_link_spec; null:
   // nothing done); refusals log CO-706. An empty rectangle on an edit keeps
   // the link where it is.
@@ -825,6 +979,62 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   bool deleteLinkForPageIndex(int64_t pageIndex, int64_t linkObjNum);
   // The page's links (vxm_pdflinks::link_entry); "[]" for no page.
   std::string linksJSONForPageIndex(int64_t pageIndex);
+
+  // ---- Form fields (pdf_model_forms.cpp) ----
+  // The form as read for the current content revision (the document lock
+  // held by the caller); null without a document.
+  std::shared_ptr<const pdfform::Form> vxm_formsLocked();
+  // The world rectangles of every visible widget, for the current content
+  // revision and layout (takes the locks itself; never both at once).
+  std::shared_ptr<const std::vector<VXMPdfWidgetRect>> vxm_widgetRectsSnapshot();
+  // The world rectangle of the widget under the point (the last one listed
+  // wins), or the zero rectangle; from the snapshot, so the hover frame
+  // touches the document once per revision and layout.
+  pdfp::LayoutRect formFieldRectInWorldAtWorldX(double x, double y);
+  VXMPdfFormField vxm_formFieldDict(const pdfform::Field& field, const pdfp::LayoutRect& rectWorld,
+                                    int64_t widgetIndex);
+  // The field of the widget under the point (the last candidate wins).
+  std::optional<VXMPdfFormField> formFieldAtWorldX(double x, double y);
+  // The field of that exact full name, with its first usable widget's rectangle.
+  std::optional<VXMPdfFormField> formFieldNamed(const std::string& name);
+  // The form as compact JSON; none without a document.
+  std::optional<std::string> formFieldsJSON();
+  // The page ids of the field's widgets that are on a page (lock held).
+  std::vector<int32_t> vxm_formFieldPagesLocked(const std::string& name);
+  // The page's fillable fields in tab order.
+  std::vector<std::string> formTabOrderForPageIndex(int64_t pageIndex);
+
+  // ---- Form filling (pdf_model_forms.cpp): one step each; a refusal sets
+  //      the error (domain "VXMPdf", code 958, the engine's reason) ----
+  bool setFormTextValue(const std::optional<std::string>& value, const std::string& name, VXMPdfModelError* error);
+  bool toggleFormCheckboxForField(const std::string& name, VXMPdfModelError* error);
+  // Already on: true without a step.
+  bool chooseFormRadioForField(const std::string& name, int64_t widgetIndex, VXMPdfModelError* error);
+  // The option under the world point (between options: true, nothing done);
+  // `extend` adds or removes it on a list that allows several.
+  bool selectFormListOptionForField(const std::string& name, double x, double y, bool extend,
+                                    VXMPdfModelError* error);
+  // Runs the button's reset-form action.
+  bool pushFormButtonForField(const std::string& name, VXMPdfModelError* error);
+  bool vxm_finishFormFill(const pdfform::FillResult& result, const std::vector<int32_t>& pages,
+                          VXMPdfModelError* error);
+  // The frame of a fill: the field's pages collected and the fill run under
+  // the document lock, then the finish (a result already as asked is done
+  // without a step when `unchangedIsDone`).
+  bool vxm_fillForm(const std::string& name, VXMPdfModelError* error, bool unchangedIsDone,
+                    const std::function<pdfform::FillResult(pdfm::Doc&)>& fill);
+
+  // ---- Signature spots (pdf_model_sig_spots.cpp) ----
+  // The page's spots, detected once per content revision (lock held).
+  const vxm_pdfsig::PageSpots& vxm_sigSpotsLocked(int32_t pageId);
+  VXMPdfSignatureSpot vxm_sigSpotDict(const vxm_pdfsig::Spot& spot, const pdfp::LayoutRect& world,
+                                      const pdfp::LayoutRect& pageLocal, int64_t pageIndex);
+  // The spots of every band the rectangle meets (touching counts), in layout
+  // order; the spots themselves are not filtered against the rectangle.
+  std::vector<VXMPdfSignatureSpot> signatureSpotsInWorldRect(const pdfp::LayoutRect& rect);
+  // The first spot of the band under the point that contains it (left and
+  // top edges in, right and bottom out).
+  std::optional<VXMPdfSignatureSpot> signatureSpotAtWorldX(double x, double y);
 
   // ---- Text layer (pdf_model_text.cpp) ----
   // Page indexes below are band indexes of the layout; tables are kept per
@@ -887,7 +1097,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::optional<std::string> textSelectionTextForPasteboardWithUndecodedGlyphs(int64_t* undecodedGlyphs) override;
 
   // The selection's (or the caret's) text attributes; the face beside a glyph.
-  std::optional<VXMPdfTextAttributes> textSelectionAttributes();
+  std::optional<VXMPdfTextAttributes> textSelectionAttributes() override;
   std::optional<VXMPdfEditingFace> editingFaceForPageIndex(int64_t pageIndex, int64_t glyphIndex);
 
   // After a content step: drops the tables of the pages (all when empty)
@@ -936,8 +1146,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
                                 double sizeInPt, std::string* refusalReason, std::string* refusalCharacter);
   // The selected text, or the word at the caret, restyled.
   int64_t restyleTextSelectionSetSize(bool setSize, double sizePt, bool setColor, double red, double green,
-                                      double blue, std::string* refusalReason);
-  int64_t restyleTextSelectionSetFace(const std::string& face, std::string* refusalReason);
+                                      double blue, std::string* refusalReason) override;
+  int64_t restyleTextSelectionSetFace(const std::string& face, std::string* refusalReason) override;
   int64_t vxm_restyleTextSelectionSetSize(bool setSize, double sizePt, const colr::ColorSpec* fill,
                                           const std::string* face, std::string* refusalReason);
 
@@ -977,6 +1187,21 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
             VXMPdfModelError* error, const VXMPdfOpenSettings& settings);
   void releaseRegistrations();
   void vxm_attachWriteBack();
+  // Redaction, the document lock taken: `call` run with the band's page id
+  // and the world rectangle as a user box (the page id answered), or -1 with
+  // the error; `page` run for each page of the text selection as one step
+  // labelled `label` or none, its boxes the selection's line boxes (the
+  // touched page ids, or none with the reason).
+  int32_t vxm_redactOnRect(const pdfp::LayoutRect& worldRect, int64_t pageIndex, VXMPdfModelError* error,
+                           const std::function<void(int32_t pageId, const pdfm::RedactBox& box)>& call);
+  std::vector<int32_t> vxm_redactSelectionPages(
+      const std::string& label, const char* outcome,
+      const std::function<std::string(int32_t pageId, const std::vector<pdfm::RedactBox>& boxes)>& page,
+      std::string* reason);
+  // A batch stamping: the touched pages and the engine's call under the
+  // lock, then the step's completion.
+  VXMPdfBatchResult vxm_runBatch(const pdfm::BatchRange& range,
+                                 const std::function<pdfm::BatchResult(pdfm::Doc& doc)>& call);
   // The object tool's edits: checks, the call under the lock with the slot's
   // page id and page rectangle, then completion or the refusal line.
   bool vxm_toolEdit(const char* refusalLine, const std::string& oid, int64_t pageIndex,
@@ -1064,6 +1289,18 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   int32_t _pointerSnapLayout = -1;
   int64_t _pointerSnapGrid = -1;
 
+  // The form as last read and its content revision; the widget rectangles
+  // with their revision and layout key (layout x 100000 + grid columns).
+  std::shared_ptr<const pdfform::Form> _formsCache;
+  int64_t _formsCacheRevision = -1;
+  std::mutex _widgetSnapMutex;
+  std::shared_ptr<const std::vector<VXMPdfWidgetRect>> _widgetSnap;
+  int64_t _widgetSnapRevision = -1;
+  int32_t _widgetSnapLayout = -1;
+  // Detected signature spots by page id, for one content revision.
+  std::map<int32_t, vxm_pdfsig::PageSpots> _sigSpotCache;
+  int64_t _sigSpotCacheRevision = -1;
+
   // Separation preview: settings and images by (page id, scale step).
   bool _sepActive = false;
   int32_t _sepSingle = -1;
@@ -1073,6 +1310,9 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
 
   int64_t _outlineRevision = 1;
   int64_t _structTreeRevision = 1;
+  // The last count of removable watermarks and the content revision it was taken at.
+  int64_t _watermarkCount = 0;
+  int64_t _watermarkCountRevision = 0;
   std::string _lastStructTreeError;
   bool _hasStructTreeError = false;
   // Declared last: it observes `_scene` and goes before it.

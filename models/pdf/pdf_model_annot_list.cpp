@@ -247,3 +247,20 @@ std::optional<VXMPdfTextBoxInfo> VXMPdfModel::selectedTextBoxInfo() {
   }
   return info;
 }
+
+std::optional<VXMPdfSelectedTextBox> VXMPdfModel::selectedTextBoxForEngine() {
+  std::optional<VXMPdfTextBoxInfo> info = selectedTextBoxInfo();
+  if (!info) return std::nullopt;
+  VXMPdfSelectedTextBox box;
+  box.pageIndex = info->pageIndex;
+  box.objNum = info->objNum;
+  box.text = info->text;
+  if (info->style) {
+    box.sizePt = info->style->sizePt;
+    if (!info->style->fontFamily.empty()) box.fontFamily = info->style->fontFamily;
+    box.align = info->style->align;
+    if (!info->style->fillHex.empty()) box.fillHex = info->style->fillHex;
+    box.strokeHex = info->style->strokeHex;
+  }
+  return box;
+}

@@ -35,6 +35,7 @@ enum : long {
   kVXMPdfErrorAssembly = 5,
   kVXMPdfErrorMalformedSaveOption = 6,
   kVXMPdfErrorPages = 10,
+  kVXMPdfErrorRedaction = 12,
 };
 
 // The recovery suggestion of a save that failed before anything was written.

@@ -214,6 +214,7 @@ bool VXMPdfModel::applyPaintToSelectionJSON(const std::string& request, std::str
   const Family* family = nullptr;
   std::vector<double> comps;
   std::string ink, alt_text, paint;
+  uint32_t display = 0;
   if (has_space) {
     family = family_named(space);
     if (!family || !read_comps(comps_json, family->count, comps)) return false;
@@ -265,7 +266,8 @@ bool VXMPdfModel::applyPaintToSelectionJSON(const std::string& request, std::str
         return false;
       }
     }
-    paint = hex_of(colr::projection_converter().to_display_rgb(spec, 0));
+    display = colr::projection_converter().to_display_rgb(spec, 0);
+    paint = hex_of(display);
   }
   double alpha = 1;
   if (has_alpha) {
@@ -279,9 +281,14 @@ bool VXMPdfModel::applyPaintToSelectionJSON(const std::string& request, std::str
   if (targets.empty() && !objectToolOid.empty())
     if (const svgscene::Node* n = object_node(*_scene, objectToolOid)) targets.push_back(n->nid);
   if (targets.empty() && has_space && pdfSelectedAnnotObj > 0) {
-    // Recolouring an annotation comes with the annotation editing commands;
-    // until then this road answers NO and changes nothing.
-    return false;
+    // The selected annotation takes the swatch's display colour.
+    std::string refusal;
+    const bool done = recolorSelectedAnnotationOnPageIndex(
+        pdfSelectedAnnotPage, pdfSelectedAnnotObj, (display & 0xFF) / 255.0, ((display >> 8) & 0xFF) / 255.0,
+        ((display >> 16) & 0xFF) / 255.0, !stroke, &refusal);
+    if (!done && !refusal.empty())
+      tolvendi::ALog.log_warn("PDF CO-1626: annotation swatch refused \u2014 " + refusal);
+    return done;
   }
   const std::string a = stroke ? "stroke" : "fill";
   std::vector<uint64_t> kept;

@@ -21,6 +21,11 @@ bool VXMSkiaModelCommands::masterResetTextTracking(const VXMStrings&) { return f
 bool VXMSkiaModelCommands::masterSetTextCase(const VXMStrings&, const VXMOptString&) { return false; }
 double VXMSkiaModelCommands::masterFirstTextFontSize(const VXMStrings&) { return 0; }
 nlohmann::json VXMSkiaModelCommands::masterTextAttrs(const VXMStrings&) { return nullptr; }
+nlohmann::json VXMSkiaModelCommands::masterTextCharReport(const VXMStrings&) { return nlohmann::json::object(); }
+bool VXMSkiaModelCommands::masterSelectionIsAreaText(const VXMStrings&) { return false; }
+bool VXMSkiaModelCommands::masterSetTextAttrPreview(const VXMStrings&, const VXMOptString&, const VXMOptString&, bool) {
+  return false;
+}
 void VXMSkiaModelCommands::masterClearTextPreview() {}
 
 bool VXMSkiaModelCommands::masterZOrder(const VXMStrings&, const VXMOptString&) { return false; }
@@ -110,6 +115,8 @@ bool VXMSkiaModelCommands::masterCanExpandAppearance(const VXMStrings&) { return
 VXMStrings VXMSkiaModelCommands::masterCropMarksMake(const VXMStrings&) { return {}; }
 bool VXMSkiaModelCommands::masterCropMarksRelease() { return false; }
 nlohmann::json VXMSkiaModelCommands::masterCropMarksCaps(const VXMStrings&) { return nullptr; }
+nlohmann::json VXMSkiaModelCommands::masterTextOnPathOptions(const VXMStrings&) { return nullptr; }
+bool VXMSkiaModelCommands::masterSetTextOnPathOptions(const VXMStrings&, const nlohmann::json&) { return false; }
 bool VXMSkiaModelCommands::masterFlattenTransparency(const VXMStrings&, const VXMOptString&) { return false; }
 bool VXMSkiaModelCommands::masterCanFlattenTransparency(const VXMStrings&) { return false; }
 std::string VXMSkiaModelCommands::masterMeshSeedFill(const VXMStrings&) { return ""; }
@@ -208,6 +215,9 @@ VXMStrings vxm_model_commands_answering_refusal() {
       VXM_MODEL_OPERATION(masterSetTextCase),
       VXM_MODEL_OPERATION(masterFirstTextFontSize),
       VXM_MODEL_OPERATION(masterTextAttrs),
+      VXM_MODEL_OPERATION(masterTextCharReport),
+      VXM_MODEL_OPERATION(masterSelectionIsAreaText),
+      VXM_MODEL_OPERATION(masterSetTextAttrPreview),
       VXM_MODEL_OPERATION(masterClearTextPreview),
       VXM_MODEL_OPERATION(masterZOrder),
       VXM_MODEL_OPERATION(masterReorder),
@@ -274,6 +284,8 @@ VXMStrings vxm_model_commands_answering_refusal() {
       VXM_MODEL_OPERATION(masterCropMarksMake),
       VXM_MODEL_OPERATION(masterCropMarksRelease),
       VXM_MODEL_OPERATION(masterCropMarksCaps),
+      VXM_MODEL_OPERATION(masterTextOnPathOptions),
+      VXM_MODEL_OPERATION(masterSetTextOnPathOptions),
       VXM_MODEL_OPERATION(masterFlattenTransparency),
       VXM_MODEL_OPERATION(masterCanFlattenTransparency),
       VXM_MODEL_OPERATION(masterMeshSeedFill),

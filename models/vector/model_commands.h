@@ -208,6 +208,16 @@ class VXMSkiaModelCommands {
   virtual double masterFirstTextFontSize(const VXMStrings& nids);
   // A JSON object describing the selected text, or a null value.
   virtual nlohmann::json masterTextAttrs(const VXMStrings& nids);
+  // The character report of the texts under the canvas editor's keys, " mixed"
+  // where they differ: a JSON object of texts (empty without text).
+  virtual nlohmann::json masterTextCharReport(const VXMStrings& nids);
+  // Whether the nids name exactly one area text.
+  virtual bool masterSelectionIsAreaText(const VXMStrings& nids);
+  // The live preview of one attribute of the texts (of every named object
+  // unless textOnly) in the preview slot, no undo step; false without text
+  // (an open preview is ended either way).
+  virtual bool masterSetTextAttrPreview(const VXMStrings& nids, const VXMOptString& attr, const VXMOptString& value,
+                                        bool textOnly);
   virtual void masterClearTextPreview();
 
   // ---- arrangement, swatches and blur ------------------------------------------------
@@ -307,6 +317,11 @@ class VXMSkiaModelCommands {
   virtual VXMStrings masterCropMarksMake(const VXMStrings& nids);
   virtual bool masterCropMarksRelease();
   virtual nlohmann::json masterCropMarksCaps(const VXMStrings& nids);
+  // The options of the selected text on a path ("align", "flip", "spacing",
+  // "startOffset", "pathLength", "canFlip", "effect", ...), null without one;
+  // setting them is one undo step ("Type on a Path Options").
+  virtual nlohmann::json masterTextOnPathOptions(const VXMStrings& nids);
+  virtual bool masterSetTextOnPathOptions(const VXMStrings& nids, const nlohmann::json& opts);
   // Over the background colour (white when null or no colour).
   virtual bool masterFlattenTransparency(const VXMStrings& nids, const VXMOptString& background);
   virtual bool masterCanFlattenTransparency(const VXMStrings& nids);

@@ -76,16 +76,17 @@ bool unit_transform(const Node& svg, std::string& out) {
 
 // The elements to paste from SVG text, brought into the drawing's units.
 std::vector<Node> paste_candidates(const std::string& text) {
-  const svgscene::Document doc = svgscene::parse_svg(svgscene::prepare_svg(text).text);
-  const Node* container = &doc.root;
-  for (const Node& c : doc.root.children)
+  svgscene::Document doc = svgscene::parse_svg(svgscene::prepare_svg(text).text);
+  Node* container = &doc.root;
+  for (Node& c : doc.root.children)
     if (c.is_element() && svgscene::local_name(c.name) == "svg") {
       container = &c;
       break;
     }
+  // Moved out of the parsed text: a placed image's data is never copied here.
   std::vector<Node> candidates;
-  for (const Node& c : container->children)
-    if (c.is_element()) candidates.push_back(c);
+  for (Node& c : container->children)
+    if (c.is_element()) candidates.push_back(std::move(c));
   std::string unit;
   if (candidates.empty() || container == &doc.root || !unit_transform(*container, unit)) return candidates;
   bool only_groups = true, any_group = false;
@@ -284,8 +285,8 @@ VXMStrings VXMSkiaModel::pasteText(const std::string& svg, const VXMOptString& c
   VXMIdMap map;
   svgscene::Transaction tx = _master->begin(label);
   std::vector<Node> copies;
-  for (const Node& c : candidates) {
-    Node copy = vxm_clone_reid(c, ids, &map);
+  for (Node& c : candidates) {
+    Node copy = vxm_clone_reid(std::move(c), ids, &map);
     vxm_strip_data_nids(copy);
     copies.push_back(std::move(copy));
   }

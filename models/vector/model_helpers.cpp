@@ -198,7 +198,11 @@ std::string vxm_wrap_svg_fragment(std::string_view markup) {
 // ---- copies ------------------------------------------------------------------
 
 Node vxm_clone_reid(const Node& node, svgscene::IdAllocator& ids, VXMIdMap* map) {
-  Node copy = node;
+  return vxm_clone_reid(Node(node), ids, map);
+}
+
+Node vxm_clone_reid(Node&& node, svgscene::IdAllocator& ids, VXMIdMap* map) {
+  Node copy = std::move(node);
   svgscene::walk_preorder(copy, [&](Node& n) {
     n.nid = 0;
     if (n.is_element()) {

@@ -98,6 +98,8 @@ std::string vxm_wrap_svg_fragment(std::string_view markup);
 // A deep copy with every nid 0 in which each element with a non-empty id gets
 // a fresh one; pairs are recorded in the map when one is given.
 svgscene::Node vxm_clone_reid(const svgscene::Node& node, svgscene::IdAllocator& ids, VXMIdMap* map);
+// The same on a node the caller gives up (no copy of its texts).
+svgscene::Node vxm_clone_reid(svgscene::Node&& node, svgscene::IdAllocator& ids, VXMIdMap* map);
 
 // For each clip-path and mask of the copy that names a definition outside
 // it (not in the map), copies that clipPath or mask with a fresh id beside

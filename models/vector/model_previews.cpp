@@ -4,6 +4,7 @@
 #include "models/vector/model_helpers.h"
 #include "models/vector/model_internal.h"
 #include "models/vector/skia_model.h"
+#include "models/vector/text_shared.h"
 #include "scene/core/attr_batch.h"
 #include "scene/core/scene.h"
 #include "scene/paint/appearance.h"
@@ -38,6 +39,13 @@ void paint_preview(svgscene::AttrBatch& batch, const svgscene::Scene& scene, uin
     if (fill && (local == "line" || local == "polyline")) continue;
     batch.set_attr(n->nid, attr, colour);
   }
+}
+
+bool is_layout_attr(std::string_view attr) {
+  for (std::string_view name : {"font-family", "font-weight", "font-style", "font-size", "letter-spacing",
+                                "word-spacing", "font-variation-settings", "font-stretch"})
+    if (attr == name) return true;
+  return false;
 }
 
 }  // namespace
@@ -102,8 +110,9 @@ bool VXMSkiaModel::masterSetTextAttrPreview(const VXMStrings& nids, const VXMOpt
     svgscene::Transaction tx = _master->begin("font-preview", true);
     for (uint64_t nid : textOnly ? texts : list)
       if (_master->find(nid)) svgscene::set_attr_strip_style(tx, nid, *attr, *value);
-    // Area text keeps its lines until the text engine re-lays it; the
-    // frame follows at commit.
+    // An attribute that changes the layout re-lays the texts (area text
+    // flows again in its frame) inside the preview.
+    if (!tx.changes().empty() && is_layout_attr(*attr)) vxm_relayout_texts(*_master, tx, texts);
     keepPreview(std::move(tx));
     return true;
   });

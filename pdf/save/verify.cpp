@@ -2,6 +2,7 @@
 // hold the document's pages, and show on each page what the document shows
 // there (content streams and the stream resources they draw).
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -78,16 +79,59 @@ std::string resolved_text(QPDFObjectHandle h) {
     }
 }
 
-// The two streams hold the same raw bytes under the same filters.
-bool same_raw(QPDFObjectHandle a, QPDFObjectHandle b) {
+// A pipeline end that appends what reaches it to a string.
+class CollectSink final : public Pipeline {
+public:
+    explicit CollectSink(std::string& out) : Pipeline("read-back raw bytes", nullptr), out_(out) {}
+    void write(unsigned char const* data, size_t len) override {
+        out_.append(reinterpret_cast<const char*>(data), len);
+    }
+    void finish() override {}
+
+private:
+    std::string& out_;
+};
+
+// A pipeline end that compares what reaches it with `expected` from its
+// first byte on.
+class CompareSink final : public Pipeline {
+public:
+    explicit CompareSink(const std::string& expected)
+        : Pipeline("read-back comparison", nullptr), expected_(expected) {}
+    void write(unsigned char const* data, size_t len) override {
+        if (!same_ || len > expected_.size() - pos_ ||
+            std::memcmp(expected_.data() + pos_, data, len) != 0) {
+            same_ = false;
+            return;
+        }
+        pos_ += len;
+    }
+    void finish() override {}
+    bool matched() const { return same_ && pos_ == expected_.size(); }
+
+private:
+    const std::string& expected_;
+    size_t pos_ = 0;
+    bool same_ = true;
+};
+
+// The two streams hold the same raw bytes under the same filters. The bytes
+// are read in pieces (the first stream's into `scratch`, which is reused
+// from call to call), never copied whole into buffers of their own: a large
+// file's images would otherwise be copied twice each.
+bool same_raw(QPDFObjectHandle a, QPDFObjectHandle b, std::string& scratch) {
     try {
         QPDFObjectHandle da = a.getDict(), db = b.getDict();
         if (resolved_text(da.getKey("/Filter")) != resolved_text(db.getKey("/Filter")) ||
             resolved_text(da.getKey("/DecodeParms")) != resolved_text(db.getKey("/DecodeParms")))
             return false;
-        std::shared_ptr<Buffer> ra = a.getRawStreamData(), rb = b.getRawStreamData();
-        return ra->getSize() == rb->getSize() &&
-               std::equal(ra->getBuffer(), ra->getBuffer() + ra->getSize(), rb->getBuffer());
+        scratch.clear();
+        bool attempted = false;
+        CollectSink collect(scratch);
+        if (!a.pipeStreamData(&collect, &attempted, 0, qpdf_dl_none, true, false)) return false;
+        CompareSink compare(scratch);
+        if (!b.pipeStreamData(&compare, &attempted, 0, qpdf_dl_none, true, false)) return false;
+        return compare.matched();
     } catch (const std::exception&) {
         return false;
     }
@@ -96,8 +140,8 @@ bool same_raw(QPDFObjectHandle a, QPDFObjectHandle b) {
 enum class Match { same, differs, undecodable };
 
 // What the output's stream `got` holds against the document's `want`.
-Match compare_streams(QPDFObjectHandle want, QPDFObjectHandle got, uint64_t limit) {
-    if (same_raw(want, got)) return Match::same;
+Match compare_streams(QPDFObjectHandle want, QPDFObjectHandle got, uint64_t limit, std::string& scratch) {
+    if (same_raw(want, got, scratch)) return Match::same;
     Digest w, g;
     const bool want_ok = digest_decoded(want, w, limit);
     if (!digest_decoded(got, g, limit)) return want_ok ? Match::undecodable : Match::differs;
@@ -157,10 +201,11 @@ bool digest_joined(const std::vector<QPDFObjectHandle>& parts, Digest& d, uint64
     return true;
 }
 
-Match compare_content(const ExpectedContent& want, const std::vector<QPDFObjectHandle>& got, uint64_t limit) {
+Match compare_content(const ExpectedContent& want, const std::vector<QPDFObjectHandle>& got, uint64_t limit,
+                      std::string& scratch) {
     if (!want.has_bytes && want.parts.size() == got.size()) {
         for (size_t i = 0; i < got.size(); ++i) {
-            Match m = compare_streams(want.parts[i], got[i], limit);
+            Match m = compare_streams(want.parts[i], got[i], limit, scratch);
             if (m != Match::same) return m;
         }
         return Match::same;
@@ -203,7 +248,8 @@ public:
     std::string page(int32_t row_index, QPDFObjectHandle got, size_t n) {
         const PageRow& row = doc_.rows[static_cast<size_t>(row_index)];
         const std::string which = "page " + std::to_string(n);
-        switch (compare_content(expected_content(doc_, row), content_parts(got.getKey("/Contents")), limit_)) {
+        switch (compare_content(expected_content(doc_, row), content_parts(got.getKey("/Contents")), limit_,
+                                scratch_)) {
             case Match::same: break;
             case Match::differs: return which + "'s content reads back differently";
             case Match::undecodable: return which + "'s content does not decode";
@@ -226,7 +272,7 @@ public:
                 if (want.isIndirect() && value.isIndirect() &&
                     !checked_.insert({want.getObjGen(), value.getObjGen()}).second)
                     continue;
-                switch (compare_streams(want, value, limit_)) {
+                switch (compare_streams(want, value, limit_, scratch_)) {
                     case Match::same: break;
                     case Match::differs: return what + " reads back differently";
                     case Match::undecodable: return what + " does not decode";
@@ -242,6 +288,8 @@ private:
     uint64_t limit_;
     // (document stream, output stream) pairs already found the same.
     std::set<std::pair<QPDFObjGen, QPDFObjGen>> checked_;
+    // The raw bytes of the stream being compared.
+    std::string scratch_;
 };
 
 }  // namespace

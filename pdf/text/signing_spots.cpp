@@ -13,15 +13,16 @@ namespace vxm_pdfsig {
 
 namespace {
 
-uint64_t line_of(const vxm_pdftext::GlyphTable& t, uint64_t first)
+// The first line whose last glyph is at or after the glyph; `reach` holds the
+// running maximum of the lines' last glyphs, so a binary search over it finds
+// that line without walking every line for every word.
+uint64_t line_of(const vxm_pdftext::GlyphTable& t, const std::vector<uint64_t>& reach, uint64_t first)
 {
     if (t.lines.empty())
         return std::numeric_limits<uint64_t>::max();
     const uint64_t at = std::min<uint64_t>(first, t.glyphs.size() - 1);
-    for (uint64_t k = 0; k < t.lines.size(); ++k)
-        if (t.lines[k].last >= at)
-            return k;
-    return t.lines.size() - 1;
+    const auto it = std::lower_bound(reach.begin(), reach.end(), at);
+    return it == reach.end() ? t.lines.size() - 1 : static_cast<uint64_t>(it - reach.begin());
 }
 
 bool blank_or_empty(const std::string& text)
@@ -52,6 +53,9 @@ const char* anchor_name(int32_t anchor)
 std::vector<Word> page_words(const vxm_pdftext::GlyphTable& t)
 {
     std::vector<Word> words;
+    std::vector<uint64_t> reach(t.lines.size());
+    for (size_t k = 0; k < t.lines.size(); ++k)
+        reach[k] = k == 0 ? t.lines[k].last : std::max(reach[k - 1], t.lines[k].last);
     const uint64_t n = t.glyphs.size();
     uint64_t i = 0;
     while (i < n) {
@@ -93,7 +97,7 @@ std::vector<Word> page_words(const vxm_pdftext::GlyphTable& t)
         w.underscores = only && underscores > 3;
         w.baseline = t.glyphs[s].y;
         w.horizontal = t.glyphs[s].dir_x > 0.9998;
-        w.line = line_of(t, s);
+        w.line = line_of(t, reach, s);
         if (!words.empty()) {
             const Word& p = words.back();
             w.ordinal = p.line == w.line ? p.ordinal + 1 : 0;

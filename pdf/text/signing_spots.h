@@ -47,22 +47,53 @@ struct Shape {
     bool is_box = false;
 };
 
-// One signing spot of a page.
+// One signing spot of a page: a signature field's widget (kind 0) or a
+// printed label with the area beside it (kind 1).
 struct Spot {
+    int32_t kind = 0;
     // 0 widget, 1 cell, 2 rule-right, 3 rule-below, 4 underscores.
     int32_t anchor = 0;
+    // 1-based number of the page row.
+    int32_t page = 0;
     // x0, y0, x1, y1 in page user space.
     std::array<double, 4> rect{};
+    // The label's box (visual labels).
+    std::array<double, 4> label_box{};
+    bool has_label_box = false;
+    // The field's full name, or the label's words as printed.
+    std::string label;
+    // "/FT /Sig" for a field, the matched pattern for a label.
+    std::string evidence;
+    // The field's full name (signature fields).
+    std::string field;
+    // Set by the detection; orders the spots (100 for a field).
+    int32_t score = 0;
+    bool digital = false;
+    bool initials = false;
     bool has_date = false;
     std::array<double, 4> date_rect{};
     std::string date_label;
-    // Set by the detection; orders the spots.
-    int32_t score = 0;
+    // What the user is told about the spot.
+    std::string note;
 };
 
-// The spots of one page, in spot_before order.
+// The spots of one page, in spot_before order, and what the detection met.
 struct PageSpots {
+    // 1-based page number; 0 when the page is unusable.
+    int32_t page = 0;
     std::vector<Spot> spots;
+    bool has_text = false;
+    int32_t words = 0;
+    int32_t labels_matched = 0;
+    int32_t labels_rejected = 0;
+    int32_t dropped_overlaps = 0;
+    int32_t signature_fields = 0;
+    int32_t initials_spots = 0;
+    int32_t dated_spots = 0;
+    // What rules_and_boxes counted: rules, boxes and form placements.
+    int rules = 0;
+    int boxes = 0;
+    int forms = 0;
 };
 
 // The name of an anchor: "widget", "cell", "rule-right", "rule-below",

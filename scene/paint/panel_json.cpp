@@ -1,6 +1,7 @@
 #include "scene/paint/panel_json.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -184,6 +185,20 @@ double blur_of(const Node& el, IdLookup& ids) {
     return Walk::Continue;
   });
   return radius;
+}
+
+// A text metric in pixels as the text commands write it ("25", "25px");
+// none when absent, in another unit or not a finite number.
+std::optional<double> px_metric(const Node& el, std::string_view name) {
+  std::string_view v = el.attr(name);
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+  if (v.size() > 2 && v.substr(v.size() - 2) == "px") v.remove_suffix(2);
+  if (v.empty()) return std::nullopt;
+  double d = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+  if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(d)) return std::nullopt;
+  return d;
 }
 
 std::string text_content(const Node& el) {
@@ -405,6 +420,9 @@ void write_single(std::string& out, const Scene& scene, const Node& el, bool pat
   if (local == "text") {
     const std::string text = text_content(el);
     if (!text.empty()) o.str("textContent", text);
+    if (std::optional<double> v = px_metric(el, "letter-spacing")) o.num("text_tracking", *v);
+    if (std::optional<double> v = px_metric(el, "data-vxm-leading")) o.num("text_leading", *v);
+    if (std::optional<double> v = px_metric(el, "word-spacing")) o.num("text_word_spacing", *v);
   }
   o.close();
 }

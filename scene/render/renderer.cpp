@@ -4,6 +4,7 @@
 #include <cmath>
 #include <strings.h>
 
+#include "gfx/picture.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/gfx_bridge.h"
 #include "scene/geometry/path_measure.h"
@@ -351,6 +352,18 @@ SubtreeBounds world_bounds(Ctx& ctx, const Node& el, const Mat3& world, const St
 
 void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int depth) {
   if (!el.is_element()) return;
+  // Set and range draws leave out what they leave out before any other work
+  // (the same tests follow below, where they also decide what is drawn).
+  if (ctx.nodeMode != 0 && ctx.nodeSet) {
+    const bool in = ctx.nodeSet->count(el.nid) != 0;
+    if (ctx.nodeMode == 1 ? in : (!in && is_leaf_tag(el.tag))) return;
+  }
+  if (ctx.paintIntervals) {
+    auto it = ctx.paintIntervals->find(el.nid);
+    if (it != ctx.paintIntervals->end() &&
+        !(int64_t(it->second.second) > ctx.paintFrom && int64_t(it->second.first) < ctx.paintTo))
+      return;
+  }
   if (ctx.treeDepth >= kMaxTreeDepth) {
     ctx.result->add_unsupported("nesting");
     return;
@@ -942,7 +955,11 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   ctx.canvas = canvas;
   ctx.result = &result;
   ctx.ids = &ids;
-  if (full) {
+  if (track_) {
+    full = false;
+    ctx.drawnBounds = &track_->bounds;
+    ctx.drawnFlags = &track_->flags;
+  } else if (full) {
     drawnBounds.clear();
     drawnFlags.clear();
     ctx.drawnBounds = &drawnBounds;
@@ -1121,6 +1138,49 @@ Rect SceneRenderer::take_dirty() {
   dirtyUnknown = false;
   dirtyAreaLimited = false;
   dirtyArea = Rect{};
+  return r;
+}
+
+bool SceneRenderer::pending_bounds(Rect* out) {
+  *out = Rect{};
+  if (!hasDrawn || dirtyUnknown || !scene) return false;
+  if (pendingDirty.empty()) return true;
+  std::unordered_set<uint64_t> edited;
+  for (uint64_t nid : pendingDirty)
+    if (scene->find(nid)) edited.insert(nid);  // one gone from the tree draws nothing now
+  if (edited.empty()) return true;
+  Track t;
+  track_ = &t;
+  gfx::PictureRecorder nothing;
+  draw(nothing.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7)), Rect{}, &edited, 2);
+  track_ = nullptr;
+  for (uint64_t nid : edited) {
+    const auto f = t.flags.find(nid);
+    if (f != t.flags.end() && (f->second & (kDrawnUnbounded | kDrawnUnknownBelow))) return false;
+    const auto b = t.bounds.find(nid);
+    if (b != t.bounds.end()) out->add_rect(b->second);
+  }
+  return true;
+}
+
+DrawResult SceneRenderer::draw_patch(gfx::Canvas* canvas, const Rect& world) {
+  Track t;
+  track_ = &t;
+  DrawResult r = draw(canvas, world);
+  track_ = nullptr;
+  for (const auto& [nid, box] : t.bounds) {
+    if (box.empty()) continue;
+    auto it = drawnBounds.find(nid);
+    if (it == drawnBounds.end())
+      drawnBounds.emplace(nid, box);
+    else
+      it->second.add_rect(box);
+  }
+  for (const auto& [nid, f] : t.flags) {
+    const uint8_t keep = f & (kDrawnUnbounded | kDrawnUnknownBelow);
+    if (keep) drawnFlags[nid] |= keep;
+  }
+  pendingDirty.clear();
   return r;
 }
 

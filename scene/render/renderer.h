@@ -116,6 +116,15 @@ class SceneRenderer : public UndoObserver {
   // Hands out the dirty rectangle and starts a new region (dirtyUnknown and
   // the dirty area too).
   Rect take_dirty();
+  // Patching a recording of the last full draw instead of drawing it again.
+  // pending_bounds: where the elements edited since then draw now (drawn
+  // into nothing); false when that is not known (one cannot be bounded, or
+  // the region already is unknown). draw_patch: a draw culled to the world
+  // rectangle (which must hold the dirty region and those bounds) that keeps
+  // the last full draw's records, grows them by what it draws and counts the
+  // edited elements as drawn where they are now.
+  bool pending_bounds(Rect* out);
+  DrawResult draw_patch(gfx::Canvas* canvas, const Rect& world);
   void set_recolor_preview(std::unordered_set<uint64_t> nids, RecolorFn fn);
   PaintIntervals paint_order() const;
   Rect subtree_world_bbox(uint64_t nid) const;
@@ -167,6 +176,12 @@ class SceneRenderer : public UndoObserver {
  private:
   // Adds where the element drew in the last full draw to the dirty region.
   void add_drawn_to_dirty(uint64_t nid);
+  // Where a draw that is not a full draw records what it drew, when set.
+  struct Track {
+    std::unordered_map<uint64_t, Rect> bounds;
+    std::unordered_map<uint64_t, uint8_t> flags;
+  };
+  Track* track_ = nullptr;
   void limit_dirty_area();
 };
 

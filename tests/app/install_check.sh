@@ -14,6 +14,7 @@ grep -qx 'Exec=vxm %U' "$prefix/share/applications/vxm.desktop"
 test -f "$prefix/share/icons/hicolor/scalable/apps/vxm.svg"
 test -f "$prefix/share/vxm/resourcex/sample/sample.svg"
 test -f "$prefix/share/vxm/resourcex/sample/sample.pdf"
+for sample in SampleDocument.pdf TrailSignage.pdf VisitorGuide.pdf SampleDocument.svg; do test -f "$prefix/share/vxm/$sample"; done
 test ! -e "$prefix/share/vxm/make_sample.py"
 test ! -e "$prefix/share/vxm/launcher"
 # The installed program runs (a headless mode: no window, nothing written).

@@ -55,10 +55,23 @@ class FakePdfModel : public VXMPdfCanvasCalls {
   }
   bool applyPendingPageProjection() override { return false; }
   int64_t materializeEpoch() const override { return 0; }
-  void requestPagesProjectedInWorldX(double, double, double, double, bool) override {}
-  bool ensurePagesProjectedInWorldX(double, double, double, double, bool) override { return true; }
+  // Projection requests as (x, y, w, h, neighbours); ensures answer ensureInstalls.
+  struct ProjectionCall {
+    double x, y, w, h;
+    bool neighbors;
+  };
+  std::vector<ProjectionCall> requests, ensures;
+  bool ensureInstalls = false;
+  bool thumbnailLock = false;
+  void requestPagesProjectedInWorldX(double x, double y, double w, double h, bool n) override {
+    requests.push_back({x, y, w, h, n});
+  }
+  bool ensurePagesProjectedInWorldX(double x, double y, double w, double h, bool n) override {
+    ensures.push_back({x, y, w, h, n});
+    return ensureInstalls;
+  }
   int64_t contentRevisionForPageId(int) const override { return revision; }
-  bool thumbnailHoldingDocLock() const override { return false; }
+  bool thumbnailHoldingDocLock() const override { return thumbnailLock; }
   bool pageProjected(int) const override { return true; }
   int vxm_pageIdForPageIndex(int index) const override { return index; }
   void vxm_withDocLocked(const std::function<void()>& block) override { block(); }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -82,5 +85,21 @@ struct Drawing {
     return steps;
   }
 };
+
+// Every SVG file of the shared resvg corpus, in the order the folder lists
+// them: `each` gets its path and text. Answers the number of files, or -1
+// without the corpus.
+inline int for_each_corpus_drawing(const std::function<void(const std::filesystem::path&, const std::string&)>& each) {
+  const std::filesystem::path corpus = std::filesystem::path(VXM_SHARED_DIR) / "corpora" / "resvg-tests";
+  if (!std::filesystem::exists(corpus)) return -1;
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".svg") continue;
+    ++files;
+    std::ifstream in(entry.path(), std::ios::binary);
+    each(entry.path(), std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
+  return files;
+}
 
 }  // namespace enginetest

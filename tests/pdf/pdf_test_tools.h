@@ -240,6 +240,8 @@ inline std::string corpus_dir() { return std::string(VXM_SHARED_DIR) + "/corpora
 struct CorpusEntry {
     std::string file;
     std::string password;
+    // The manifest's comma-separated features ("acroform,signature,...").
+    std::string features;
 };
 
 // The manifest's files with their passwords; empty when there is no corpus.
@@ -268,6 +270,8 @@ inline std::vector<CorpusEntry> read_corpus_manifest(const std::string& dir = co
                 e.file = cols[i];
             if (header[i] == "password")
                 e.password = cols[i];
+            if (header[i] == "features")
+                e.features = cols[i];
         }
         if (!e.file.empty())
             out.push_back(e);

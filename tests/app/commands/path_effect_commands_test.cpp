@@ -58,16 +58,11 @@ struct PathEffectDoc : Fixture {
     prefs.setSettings(s);
   }
   ~PathEffectDoc() {
-    for (const auto& d : std::vector(VXMFloatingDialog::openDialogs().begin(), VXMFloatingDialog::openDialogs().end()))
-      d->close();
+    ctltest::closeOpenDialogs();
   }
   template <class View>
   std::vector<View*> open() const {
-    std::vector<View*> out;
-    for (const auto& d : VXMFloatingDialog::openDialogs())
-      if (d->window)
-        if (View* v = d->window->template findChild<View*>()) out.push_back(v);
-    return out;
+    return ctltest::openDialogViews<View>();
   }
 };
 

@@ -284,6 +284,13 @@ TEST(TransformDialog, TheMenuOpensTheDialogItsKindNames) {
   drain();
   ASSERT_TRUE(d.ctl->aux_dialog);
   EXPECT_TRUE(d.ctl->aux_dialog->window->findChild<VXMMoveDialogView*>());
+  d.ctl->aux_dialog->close();
+  drain();
+  // A represented object that is no text opens nothing.
+  item.setData(3);
+  d.ctl->performMenuAction("x_transform_dialog:", &item);
+  drain();
+  EXPECT_FALSE(d.ctl->aux_dialog);
 }
 
 TEST(TransformDialog, OnAPdfDocumentItOpensAndClosesWithoutTouchingTheDrawing) {

@@ -25,7 +25,7 @@ class RecordingCanvas : public VXMUndoGatedCanvasView {
   std::map<std::string, double> anchorInfo;
   std::optional<std::string> editTarget;
   std::vector<std::string> calls;
-  std::map<std::string, double> areaOptions;
+  VXMSkiaView::AreaTypeOptions areaOptions;
 
   int64_t pathEditSelectedCount() const override { return selectedPoints; }
   std::map<std::string, double> pathEditSelectedAnchorInfo() const override { return anchorInfo; }
@@ -34,7 +34,7 @@ class RecordingCanvas : public VXMUndoGatedCanvasView {
     return true;
   }
   std::optional<std::string> textEditTargetNid() const override { return editTarget; }
-  bool setAreaTypeOptions(const std::map<std::string, double>& options) override {
+  bool setAreaTypeOptions(const AreaTypeOptions& options) override {
     areaOptions = options;
     return true;
   }
@@ -427,7 +427,7 @@ TEST(EngineCallbacks, AnswerFromTheCanvasOrNeutrallyWithoutOne) {
   EXPECT_FALSE(f.engine->areaTextSetBoxSize(std::nullopt, std::nullopt));
   EXPECT_TRUE(canvas.areaOptions.empty());
   EXPECT_TRUE(f.engine->areaTextSetBoxSize(std::nullopt, 40.0));
-  EXPECT_EQ(canvas.areaOptions, (std::map<std::string, double>{{"height", 40}}));
+  EXPECT_EQ(canvas.areaOptions, (VXMSkiaView::AreaTypeOptions{{"height", 40.0}}));
   // Brush widths: the flag chooses which.
   canvas.sprayBrushWidth = 1;
   f.engine->onBrushWidthChanged(false, 33);

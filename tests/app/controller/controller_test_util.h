@@ -21,6 +21,7 @@
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/document_host.h"
 #include "app/controller/palette_manager.h"
+#include "app/dialogs/floating_dialog.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "engines/core/engine_defaults.h"
@@ -82,6 +83,22 @@ inline int logLinesWith(const std::string& part, size_t since = 0) {
   return n;
 }
 inline size_t logMark() { return tolvendi::ALog.retrieve_log_entries().size(); }
+
+// ---- floating dialogs ---------------------------------------------------------------------
+
+// The views of a type in the open floating dialogs, and closing every open one.
+template <class View>
+std::vector<View*> openDialogViews() {
+  std::vector<View*> out;
+  for (const auto& d : VXMFloatingDialog::openDialogs())
+    if (d->window)
+      if (View* v = d->window->template findChild<View*>()) out.push_back(v);
+  return out;
+}
+inline void closeOpenDialogs() {
+  for (const auto& d : std::vector(VXMFloatingDialog::openDialogs().begin(), VXMFloatingDialog::openDialogs().end()))
+    d->close();
+}
 
 // ---- the document ------------------------------------------------------------------------
 

@@ -567,20 +567,6 @@ TEST(MenuCommands, ThePathfinderRefreshesItsOperandsAndCompletesWhateverHappens)
   }
 }
 
-TEST(MenuCommands, DialogCommandsOpenTheirDialogs) {
-  std::vector<std::string> opened;
-  auto saved = vxm_menu_services::openCommandDialog();
-  vxm_menu_services::openCommandDialog() = [&](VXMDocManager&, const std::string& name) { opened.push_back(name); };
-  MenuFixture f;
-  for (const char* a : {"x_object_average", "x_blend_options", "x_expand", "x_rasterize", "x_flatten_transparency",
-                        "x_create_gradient_mesh"})
-    f.send(a);
-  vxm_menu_services::openCommandDialog() = saved;
-  EXPECT_EQ(opened, (std::vector<std::string>{"Average", "Blend Options", "Expand", "Rasterize",
-                                              "Flatten Transparency", "Create Gradient Mesh"}));
-  EXPECT_TRUE(f.engine->calls.empty());
-}
-
 // ---- placing and tracing files ------------------------------------------------------------------------------------------
 
 struct Files {

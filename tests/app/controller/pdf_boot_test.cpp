@@ -13,6 +13,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/controller/palette_manager.h"
 #include "app/controller/pdf_model_calls.h"
 #include "controller_test_util.h"
 #include "engines/core/editor_engine.h"
@@ -22,6 +23,7 @@
 #include "gfx/paint.h"
 #include "gfx/pdf_document.h"
 #include "models/pdf/pdf_model.h"
+#include "pdf/pdf_test_tools.h"
 
 namespace ctltest {
 namespace {
@@ -31,6 +33,16 @@ std::string pdf_boot_one_page() {
   gfx::Canvas* c = doc->beginPage(300, 200);
   c->drawRect(gfx::Rect::XYWH(50, 50, 200, 100), gfx::Paint(0xFF00A000u));
   doc->endPage();
+  doc->close();
+  return {doc->bytes().begin(), doc->bytes().end()};
+}
+
+std::string pdf_boot_three_pages() {
+  auto doc = gfx::PdfDocument::Make();
+  for (int i = 0; i < 3; ++i) {
+    doc->beginPage(300, 200);
+    doc->endPage();
+  }
   doc->close();
   return {doc->bytes().begin(), doc->bytes().end()};
 }
@@ -145,6 +157,21 @@ TEST(PdfBoot, TheTextZoomHandAndPdfToolsAreKept) {
   }
 }
 
+TEST(PdfBoot, TheStoredPageDisplayAppliesToTheNewPages) {
+  PdfBootFixture f(pdf_boot_three_pages());
+  f.defaults.set_string("VXMPdfPageDisplay", "facing");
+  f.ctl->bootPdf(nullptr);
+  ASSERT_TRUE(f.model());
+  EXPECT_TRUE(f.model()->facingPageLayout());
+  // The palettes learn that a document finished booting.
+  const int64_t generation = VXMPaletteManager::shared().doc_ready_generation;
+  PdfBootFixture g(pdf_boot_one_page());
+  g.ctl->bootPdf(nullptr);
+  EXPECT_EQ(VXMPaletteManager::shared().doc_ready_generation, generation + 1);
+  EXPECT_EQ(g.ctl->pdf_badges.pageCount, 1);
+  EXPECT_NE(g.ctl->pdf_badges.substitutedFontsJSON.find("\"count\""), std::string::npos);
+}
+
 TEST(PdfBoot, ADrawingIsLeftAlone) {
   Fixture f;
   f.ctl->bootPdf(nullptr);
@@ -217,25 +244,10 @@ TEST(PdfBoot, CancellingThePasswordClosesWithoutAnAlert) {
 // Every file of the shared corpus the model opens (with its password) boots
 // into the model and engine; one it does not open closes after its alert.
 TEST(PdfBoot, EveryCorpusFileTheModelOpensBoots) {
-  std::ifstream manifest(std::string(VXM_SHARED_DIR) + "/corpora/pdf/MANIFEST.tsv");
-  if (!manifest) GTEST_SKIP() << "no PDF corpus";
-  std::string line;
-  std::vector<std::string> header;
-  int booted = 0, refused = 0, files = 0;
-  while (std::getline(manifest, line)) {
-    std::vector<std::string> cols;
-    std::stringstream fields(line);
-    for (std::string col; std::getline(fields, col, '\t');) cols.push_back(col);
-    if (header.empty()) {
-      header = cols;
-      continue;
-    }
-    std::string file, password;
-    for (size_t i = 0; i < cols.size() && i < header.size(); ++i) {
-      if (header[i] == "file") file = cols[i];
-      if (header[i] == "password") password = cols[i];
-    }
-    if (file.empty()) continue;
+  const std::vector<pdftest::CorpusEntry> entries = pdftest::read_corpus_manifest();
+  if (entries.empty()) GTEST_SKIP() << "no PDF corpus";
+  int booted = 0, refused = 0, files = 0, signedFiles = 0, warned = 0;
+  for (const auto& [file, password, features] : entries) {
     ++files;
     const std::string bytes = pdf_boot_corpus_file(file);
     VXMPdfModelError error;
@@ -249,8 +261,25 @@ TEST(PdfBoot, EveryCorpusFileTheModelOpensBoots) {
     EXPECT_EQ(bool(f.ctl->current_pdf_engine), opens) << file;
     EXPECT_EQ(f.doc->closes, opens ? 0 : 1) << file;
     (opens ? booted : refused) += 1;
+    // Signed files: a copy is warned about only once it would break
+    // document-level signatures, never for Save, never untouched.
+    if (opens && features.find("signature") != std::string::npos) {
+      ++signedFiles;
+      std::shared_ptr<VXMPdfModel> model = f.model();
+      EXPECT_FALSE(f.ctl->signatureWarningInfo(VXMSaveOperation::saveAs)) << file << ": untouched";
+      if (model->addNoteAtPageIndex(0, 20, 20, std::string("edit")) > 0) {
+        drain();
+        const std::optional<VXMPdfSignatureInfo> info = vxm_pdf_signature_info(model->documentSignaturesJSON());
+        const bool breaks = info && info->count > 0 && info->documentLevel;
+        EXPECT_EQ(bool(f.ctl->signatureWarningInfo(VXMSaveOperation::saveAs)), breaks) << file;
+        EXPECT_EQ(bool(f.ctl->signatureWarningInfo(VXMSaveOperation::saveTo)), breaks) << file;
+        EXPECT_FALSE(f.ctl->signatureWarningInfo(VXMSaveOperation::save)) << file;
+        warned += breaks ? 1 : 0;
+      }
+    }
   }
-  std::cout << "corpus: " << files << " files, " << booted << " booted, " << refused << " refused\n";
+  std::cout << "corpus: " << files << " files, " << booted << " booted, " << refused << " refused; " << signedFiles
+            << " signed, " << warned << " warned about after an edit\n";
   EXPECT_GT(booted, 0);
 }
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tests/app/dialogs/dialogs_test_app.h"
 #include "app/controller/palette_models.h"
 #include "app/dialogs/measure_readout.h"
 #include "app/dialogs/move_dialogs.h"
@@ -23,15 +24,6 @@
 #include "platform/qt/user_defaults.h"
 
 namespace {
-
-void number_fields_app() {
-  if (qApp) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "app_dialogs_tests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
 
 // Sets the default locale for one test and puts the first one back.
 struct NumberFieldsLocale {
@@ -47,7 +39,7 @@ void number_fields_type(QLineEdit* field, const QString& text, bool pressReturn 
 }
 
 TEST(UnitTextField, CommitsReadUnitsRelativeInputAndArithmeticAndClamp) {
-  number_fields_app();
+  dialogsTestApp();
   NumberFieldsLocale english(QLocale::English);
   struct Case {
     const char* unit;
@@ -89,7 +81,7 @@ TEST(UnitTextField, CommitsReadUnitsRelativeInputAndArithmeticAndClamp) {
 }
 
 TEST(UnitTextField, ShowsWholeMillimetresLeavingTheFieldCommitsAndFocusKeepsTheUsersText) {
-  number_fields_app();
+  dialogsTestApp();
   NumberFieldsLocale english(QLocale::English);
   double value = 12.6;
   VXMUnitTextField mm(&value, "MM", 3);
@@ -118,7 +110,7 @@ TEST(UnitTextField, ShowsWholeMillimetresLeavingTheFieldCommitsAndFocusKeepsTheU
 }
 
 TEST(UnitTextField, FollowsACommaLocale) {
-  number_fields_app();
+  dialogsTestApp();
   NumberFieldsLocale german(QLocale::German);
   double value = 12.5;
   VXMUnitTextField field(&value, "pt", 3);
@@ -129,7 +121,7 @@ TEST(UnitTextField, FollowsACommaLocale) {
 }
 
 TEST(TransformNumField, TakesEveryKeystrokeThatReadsAndOnlyReturnTellsTheDialog) {
-  number_fields_app();
+  dialogsTestApp();
   NumberFieldsLocale english(QLocale::English);
   double value = 100;
   VXMTransformNumField field(&value);
@@ -165,7 +157,7 @@ TEST(TransformNumField, TakesEveryKeystrokeThatReadsAndOnlyReturnTellsTheDialog)
 }
 
 TEST(TransformNumField, FollowsACommaLocale) {
-  number_fields_app();
+  dialogsTestApp();
   NumberFieldsLocale german(QLocale::German);
   double a = 12.5, b = 33.3333;
   VXMTransformNumField first(&a), second(&b);
@@ -176,7 +168,7 @@ TEST(TransformNumField, FollowsACommaLocale) {
 }
 
 TEST(TransformEachDialog, FieldsClampToTheirRowsAndFollowTheLocaleAndTheSliders) {
-  number_fields_app();
+  dialogsTestApp();
   NumberFieldsLocale english(QLocale::English);
   VXMTransformEachDialogView view{VXMTransformEachModel{}};
   struct Case {
@@ -249,7 +241,7 @@ struct TransformEventsOpener {
 };
 
 TEST(TransformDialog, EventsOnARecordingOpener) {
-  number_fields_app();
+  dialogsTestApp();
   NumberFieldsLocale english(QLocale::English);
   TransformEventsOpener opener;
   {
@@ -316,7 +308,7 @@ namespace {
 // The readout before any measurement, and its value's equality (a NaN in a
 // field makes a value equal to nothing, itself included).
 TEST(MeasureReadout, EmptyUntilMeasuredAndNaNNeverEqual) {
-  number_fields_app();
+  dialogsTestApp();
   EXPECT_FALSE(vxmSharedEmptyMeasure().measure());
   EXPECT_EQ(&vxmSharedEmptyMeasure(), &vxmSharedEmptyMeasure());
   VXMMeasureVM doc;

@@ -8,7 +8,10 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +20,7 @@
 #include <limits>
 #include <optional>
 
+#include "tests/app/dialogs/dialogs_test_app.h"
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/number_fields.h"
 #include "app/dialogs/object_dialogs.h"
@@ -24,15 +28,6 @@
 #include "platform/qt/user_defaults.h"
 
 namespace {
-
-void object_dialogs_app() {
-  if (qApp) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "app_dialogs_tests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
 
 // A settings holder over a fresh store, counting what it publishes.
 struct ObjectDialogsPrefs {
@@ -53,9 +48,18 @@ struct ObjectDialogsPrefs {
 
 // Types into a field, then presses a key there (it reaches the dialog).
 void object_dialogs_type(QWidget* field, const QString& text, Qt::Key key) {
+  field->setFocus();
   QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  if (text.isEmpty()) QTest::keyClick(field, Qt::Key_Backspace);
   QTest::keyClicks(field, text);
   QTest::keyClick(field, key);
+}
+
+// Shows the dialog in an active window, so that Tab moves the focus on.
+void object_dialogs_show(QWidget* dialog) {
+  dialog->show();
+  dialog->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
 }
 
 TEST(RoundCornersDialog, OpensWithTheRememberedRadius) {
@@ -74,7 +78,7 @@ TEST(RoundCornersDialog, OpensWithTheRememberedRadius) {
 }
 
 TEST(RoundCornersDialog, OKStoresAChangedRadiusBeforeHandingItOn) {
-  object_dialogs_app();
+  dialogsTestApp();
   ObjectDialogsPrefs p;
   p.store(25);
   std::vector<double> handed;
@@ -131,7 +135,7 @@ TEST(RoundCornersDialog, OKStoresAChangedRadiusBeforeHandingItOn) {
 }
 
 TEST(AverageAxisDialog, HandsTheCoordinateThatIsAveraged) {
-  object_dialogs_app();
+  dialogsTestApp();
   std::vector<std::string> handed;
   int cancels = 0;
   VXMAverageAxisDialog d([&] { ++cancels; }, [&](const std::string& t) { handed.push_back(t); });
@@ -149,7 +153,7 @@ TEST(AverageAxisDialog, HandsTheCoordinateThatIsAveraged) {
 }
 
 TEST(RasterizeDialog, HandsTheChosenOrBoundedResolution) {
-  object_dialogs_app();
+  dialogsTestApp();
   using R = VXMRasterizeDialog::Resolution;
   std::vector<std::pair<double, bool>> handed;
   VXMRasterizeDialog d([] {}, [&](double ppi, bool white) { handed.emplace_back(ppi, white); });
@@ -185,7 +189,7 @@ TEST(RasterizeDialog, HandsTheChosenOrBoundedResolution) {
 }
 
 TEST(ExpandDialog, HandsTheStrokeToggle) {
-  object_dialogs_app();
+  dialogsTestApp();
   std::vector<bool> handed;
   VXMExpandDialog d([] {}, [&](bool outline) { handed.push_back(outline); });
   EXPECT_TRUE(d.outlineToggle()->isChecked());
@@ -196,7 +200,7 @@ TEST(ExpandDialog, HandsTheStrokeToggle) {
 }
 
 TEST(BlendOptionsDialog, StepsStartAsGivenAndLeaveBounded) {
-  object_dialogs_app();
+  dialogsTestApp();
   std::vector<int> handed;
   auto make = [&](bool applies, int initial) {
     return std::make_unique<VXMBlendOptionsDialog>(applies, initial, [] {}, [&](int s) { handed.push_back(s); });
@@ -240,8 +244,105 @@ TEST(BlendOptionsDialog, StepsStartAsGivenAndLeaveBounded) {
   EXPECT_EQ(high->steps, 256);
 }
 
+// The swatch's centre pixel, drawn as the dialog shows it.
+QColor object_dialogs_swatch_centre(VXMColorSwatch* swatch) {
+  QImage picture(swatch->size(), QImage::Format_ARGB32);
+  picture.fill(Qt::transparent);
+  swatch->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  return picture.pixelColor(swatch->width() / 2, swatch->height() / 2);
+}
+
+TEST(FlattenTransparencyDialog, HandsTheChosenColourTextAsTyped) {
+  dialogsTestApp();
+  std::vector<std::string> handed;
+  VXMFlattenTransparencyDialog d([] {}, [&](const std::string& hex) { handed.push_back(hex); });
+  EXPECT_TRUE(d.backgroundGroup()->button(0)->isChecked());
+  EXPECT_FALSE(d.hexField()->isEnabled());
+  EXPECT_EQ(d.hexField()->text(), "#FFFFFF");
+  EXPECT_EQ(d.hexField()->placeholderText(), "#RRGGBB");
+  EXPECT_EQ(object_dialogs_swatch_centre(d.swatch()), QColor(Qt::white));
+  d.pressOK();
+  // Black turns the swatch black and leaves the typed colour alone.
+  d.backgroundGroup()->button(1)->click();
+  EXPECT_EQ(object_dialogs_swatch_centre(d.swatch()), QColor(Qt::black));
+  EXPECT_EQ(d.customHex, "#FFFFFF");
+  EXPECT_FALSE(d.hexField()->isEnabled());
+  QTest::keyClick(&d, Qt::Key_Return);
+  // Other: the text exactly as typed, untrimmed and unchecked; the swatch follows it.
+  d.backgroundGroup()->button(2)->click();
+  ASSERT_TRUE(d.hexField()->isEnabled());
+  for (const char* typed : {"#3366CC", " abc", ""}) {
+    SCOPED_TRACE(typed);
+    object_dialogs_type(d.hexField(), typed, Qt::Key_Return);
+    EXPECT_EQ(handed.back(), typed);
+  }
+  EXPECT_EQ(object_dialogs_swatch_centre(d.swatch()).alpha(), 0) << "an empty text is the clear colour";
+  object_dialogs_type(d.hexField(), "#3366CC", Qt::Key_Escape);
+  EXPECT_EQ(object_dialogs_swatch_centre(d.swatch()), QColor(0x33, 0x66, 0xCC));
+  EXPECT_EQ(handed, (std::vector<std::string>{"#FFFFFF", "#000000", "#3366CC", " abc", ""}));
+}
+
+TEST(CreateGradientMeshDialog, BoundsTheGridAndTheHighlight) {
+  dialogsTestApp();
+  using A = VXMCreateGradientMeshDialog::Appearance;
+  struct Handed {
+    int rows, cols;
+    A appearance;
+    double highlight;
+  };
+  std::vector<Handed> handed;
+  VXMCreateGradientMeshDialog d("#FF0000", [] {}, [&](int r, int c, A a, double h) { handed.push_back({r, c, a, h}); });
+  object_dialogs_show(&d);
+  EXPECT_EQ(d.rowsField()->text(), "4");
+  EXPECT_EQ(d.colsField()->text(), "4");
+  EXPECT_EQ(d.appearancePicker()->currentText(), "To Center");
+  EXPECT_EQ(d.highlightField()->text(), "100");
+  EXPECT_TRUE(d.helpText()->text().startsWith("The object's fill becomes a 4×4 mesh")) << d.helpText()->text().toStdString();
+  EXPECT_EQ(object_dialogs_swatch_centre(d.swatch()), QColor(Qt::red));
+  d.pressOK();
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0].rows, 4);
+  EXPECT_EQ(handed[0].cols, 4);
+  EXPECT_EQ(handed[0].appearance, A::toCenter);
+  EXPECT_EQ(handed[0].highlight, 1);
+
+  // Typed counts stay as typed; the help text and OK bound them to 1…20.
+  object_dialogs_type(d.rowsField(), "50", Qt::Key_Tab);
+  EXPECT_EQ(d.rowsField()->text(), "50");
+  EXPECT_TRUE(d.helpText()->text().contains("20×4")) << d.helpText()->text().toStdString();
+  object_dialogs_type(d.colsField(), "-3", Qt::Key_Return);
+  EXPECT_EQ(handed.back().rows, 20);
+  EXPECT_EQ(handed.back().cols, 1);
+  object_dialogs_type(d.colsField(), "0", Qt::Key_Return);
+  EXPECT_EQ(handed.back().cols, 1);
+  // The steppers stay within 1…20 and the help text follows them.
+  auto* up = d.findChild<QToolButton*>("up");
+  ASSERT_TRUE(up);
+  up->click();  // rows: 50 steps to 20
+  EXPECT_EQ(d.rows, 20);
+
+  struct Case {
+    const char* typed;
+    double fraction;
+  } cases[] = {{"150", 1}, {"35", 0.35}, {"-5", 0}, {"0", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    object_dialogs_type(d.highlightField(), c.typed, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(handed.back().highlight, c.fraction);
+  }
+  // Flat disables the highlight, which is still handed on.
+  object_dialogs_type(d.highlightField(), "35", Qt::Key_Tab);
+  d.appearancePicker()->setCurrentIndex(0);
+  Q_EMIT d.appearancePicker()->activated(0);
+  EXPECT_FALSE(d.highlightField()->isEnabled());
+  d.pressOK();
+  EXPECT_EQ(handed.back().appearance, A::flat);
+  EXPECT_DOUBLE_EQ(handed.back().highlight, 0.35);
+  EXPECT_EQ(VXMCreateGradientMeshDialog::highlightFraction(std::nan("")), 0);
+}
+
 TEST(SheetBox, ClosesItsDialogOnceAndOnlyOnceItIsSet) {
-  object_dialogs_app();
+  dialogsTestApp();
   VXMSheetBox box;
   box.close();  // no dialog yet: nothing
   int closes = 0;

@@ -14,19 +14,11 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "tests/app/dialogs/dialogs_test_app.h"
 #include "app/dialogs/number_fields.h"
 #include "app/dialogs/path_effect_dialogs.h"
 
 namespace {
-
-void path_effect_app() {
-  if (qApp) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "app_dialogs_tests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
 
 void path_effect_type(QWidget* field, const QString& text, Qt::Key key) {
   QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
@@ -35,7 +27,7 @@ void path_effect_type(QWidget* field, const QString& text, Qt::Key key) {
 }
 
 TEST(RoughenDialog, HandsPointsAndAClampedSeed) {
-  path_effect_app();
+  dialogsTestApp();
   std::vector<std::tuple<double, double, uint32_t>> handed;
   int cancels = 0;
   auto make = [&](VXMSetupUnits u) {
@@ -91,7 +83,7 @@ TEST(RoughenDialog, HandsPointsAndAClampedSeed) {
 }
 
 TEST(RoughenDialog, RandomizeStaysWithinOneToNineMillion) {
-  path_effect_app();
+  dialogsTestApp();
   double lowest = 1e300, highest = 0;
   for (int i = 0; i < 20000; ++i) {
     const double s = vxmRandomRoughenSeed();
@@ -112,7 +104,7 @@ TEST(RoughenDialog, RandomizeStaysWithinOneToNineMillion) {
 }
 
 TEST(TrimPathDialog, HandsBoundedFractions) {
-  path_effect_app();
+  dialogsTestApp();
   std::vector<std::tuple<double, double, bool>> handed;
   VXMTrimPathDialogView d([] {}, [&](double s, double e, bool k) { handed.emplace_back(s, e, k); });
   d.pressOK();
@@ -136,7 +128,7 @@ TEST(TrimPathDialog, HandsBoundedFractions) {
 }
 
 TEST(HatchFillDialog, HandsTheAngleAndLengthsInPoints) {
-  path_effect_app();
+  dialogsTestApp();
   std::vector<std::tuple<double, double, double>> handed;
   auto make = [&](VXMSetupUnits u) {
     return std::make_unique<VXMHatchFillDialogView>(
@@ -159,7 +151,7 @@ TEST(HatchFillDialog, HandsTheAngleAndLengthsInPoints) {
 }
 
 TEST(PatternAlongPathDialog, HandsStampStyleAndLengthsInPoints) {
-  path_effect_app();
+  dialogsTestApp();
   std::vector<std::tuple<int, int, double, double, double>> handed;
   auto make = [&](VXMSetupUnits u) {
     return std::make_unique<VXMPatternAlongPathDialogView>(

@@ -10,19 +10,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/app/dialogs/dialogs_test_app.h"
 #include "app/dialogs/text_value_dialog.h"
 #include "engines/core/engine_defaults.h"
 
 namespace {
-
-void text_value_app() {
-  if (qApp) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "app_dialogs_tests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
 
 // A document whose history is a stack of values (the last is the text's
 // value) and whose undo position is the stack's height.
@@ -62,7 +54,7 @@ struct TextValueRig {
   std::shared_ptr<TextValueDoc> doc = std::make_shared<TextValueDoc>();
   std::shared_ptr<VXMTextValuePreview> preview;
   explicit TextValueRig(double start = 25) {
-    text_value_app();
+    dialogsTestApp();
     std::weak_ptr<TextValueDoc> weak = doc;
     preview = VXMTextValuePreview::make(
         doc, [weak](double v, VXMDone done) {
@@ -216,7 +208,7 @@ TEST(TextValuePreview, UndoesOnlyItsOwnTrials) {
 }
 
 TEST(TextValueDialog, ReportsTypedValuesAndEndsWithOKOrCancel) {
-  text_value_app();
+  dialogsTestApp();
   std::vector<double> previews, oks;
   int cancels = 0;
   VXMTextValueDialog d("Tracking", "/1000 em", 25, [&](double v) { previews.push_back(v); }, [&] { ++cancels; },

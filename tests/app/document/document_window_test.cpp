@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <cstring>
@@ -37,6 +39,8 @@
 #include "app/dialogs/shape_dialog.h"
 #include "app/dialogs/transform_dialog.h"
 #include "app/settings/pref_ui_obj.h"
+#include "app/palettes/palette_window_manager.h"
+#include "app/toolbox/tools_palette.h"
 #include "app/window/ruler_container.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "app/window/view_controller.h"
@@ -760,8 +764,23 @@ TEST(DocumentCommandsWindow, TransformPreviewsOnTheCanvasCancelLeavesNoStepOkLea
   const QImage first = w.canvas()->grab().toImage();
   const int64_t before = model->undoCursor();
 
+  // The toolbox of the active document: a double click on the rotate tool.
+  platform::UserDefaults paletteDefaults{""};
+  auto palettes = std::make_shared<vxm::palettes::PaletteWindowManager>(paletteDefaults);
+  VXMPaletteManager::setShared(palettes);
+  palettes->setActiveDoc(ctl);
+  auto toolbox = std::make_unique<vxm::toolbox::VXMToolsPaletteRoot>(*palettes);
+  toolbox->show();
+  struct RestorePalettes {
+    std::unique_ptr<vxm::toolbox::VXMToolsPaletteRoot>& root;
+    ~RestorePalettes() {
+      root.reset();
+      VXMPaletteManager::setShared(nullptr);
+    }
+  } restorePalettes{toolbox};
   auto openAt30 = [&] {
-    ctl->openTransformDialog("rotate");
+    QTest::mouseDClick(toolbox->cell(vxm_tool::tool_rotate), Qt::LeftButton);
+    settle();
     auto* view = floatingView<VXMTransformPreviewDialog>(*ctl);
     EXPECT_TRUE(view);
     if (!view) return view;
@@ -921,6 +940,134 @@ TEST(DocumentCommandsWindow, MovePreviewsTheCloseBoxRestoresAndCopyDuplicates) {
   EXPECT_EQ(docwin_saved_number(saved, "rect", 1, "x"), 90) << saved;
 }
 
+TEST(DocumentCommandsWindow, MoveInMillimetresAndAnAngleThatRefusesItsDegreeSign) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
+  DisplayUnitScope mm(ctl->prefs(), "mm");
+  w.canvas()->applySelectionNids({model->masterSelectAllNids(std::nullopt)[0]});  // the rectangle
+  settle();
+  const int64_t before = model->undoCursor();
+  ctl->x_move();
+  settle();
+  auto* view = floatingView<VXMMoveDialogView>(*ctl);
+  ASSERT_TRUE(view);
+  docwin_dialog_type(view->field("horizontal"), "10", true);
+  view->findChild<QPushButton*>("ok")->click();
+  settle();
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  std::string saved = (w.trigger("saveDocument:"), slurp(w.file));
+  EXPECT_NEAR(docwin_saved_number(saved, "rect", 0, "x"), 40 + 28.346456692913385, 1e-6) << saved;
+
+  // Seeded from that move, in millimetres; the angle refuses "45°" and takes 45.
+  ctl->x_move();
+  settle();
+  view = floatingView<VXMMoveDialogView>(*ctl);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->field("horizontal")->text(), "10");
+  QLineEdit* angle = view->field("angle");
+  docwin_dialog_type(angle, "45°", true);
+  EXPECT_EQ(angle->text(), "0");
+  EXPECT_EQ(view->model.angle, 0);
+  docwin_dialog_type(angle, "45", true);
+  EXPECT_EQ(view->model.angle, 45);
+  EXPECT_TRUE(ctl->aux_dialog) << "Return in a field does not press OK";
+  view->findChild<QPushButton*>("ok")->click();
+  settle();
+  EXPECT_EQ(model->undoCursor(), before + 2);
+  EXPECT_EQ(docwin_undo_title(*ctl), "Undo Move");
+  saved = (w.trigger("saveDocument:"), slurp(w.file));
+  const double leg = 10 * 2.834645669291339 / std::sqrt(2.0);
+  EXPECT_NEAR(docwin_saved_number(saved, "rect", 0, "x"), 40 + 28.346456692913385 + leg, 1e-6) << saved;
+  EXPECT_NEAR(docwin_saved_number(saved, "rect", 0, "y"), 40 - leg, 1e-6) << saved;
+  w.trigger("undo:");
+  w.trigger("undo:");
+  w.trigger("saveDocument:");
+  EXPECT_EQ(slurp(w.file), kDrawing);
+}
+
+TEST(DocumentCommandsWindow, MoveActsOnTheDocumentThatOpenedItWhileAnotherIsActive) {
+  OpenWindow first("first.svg", kDrawing);
+  OpenWindow second("second.svg", kDrawing);
+  ASSERT_TRUE(first.doc && second.doc);
+  first.activate();
+  std::shared_ptr<VXMDocManager> ctl = first.doc->doc_gui;
+  VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
+  VXMSkiaModel* otherModel = second.doc->doc_gui->current_skia_engine()->skia_model();
+  first.canvas()->applySelectionNids({model->masterSelectAllNids(std::nullopt)[0]});
+  second.canvas()->applySelectionNids({otherModel->masterSelectAllNids(std::nullopt)[0]});
+  settle();
+  const QImage firstBefore = first.canvas()->grab().toImage();
+  const QImage secondBefore = second.canvas()->grab().toImage();
+  const int64_t before = model->undoCursor(), otherBefore = otherModel->undoCursor();
+  ctl->x_move();
+  settle();
+  auto* view = floatingView<VXMMoveDialogView>(*ctl);
+  ASSERT_TRUE(view);
+  view->findChild<QCheckBox*>("preview")->click();
+  second.activate();  // the other drawing becomes the active document
+  ASSERT_EQ(VXMPaletteManager::shared().active_doc(), second.doc->doc_gui);
+  docwin_dialog_type(view->field("horizontal"), "50", true);
+  settle();
+  EXPECT_NE(first.canvas()->grab().toImage(), firstBefore) << "the opener previews";
+  EXPECT_EQ(second.canvas()->grab().toImage(), secondBefore) << "the active one is left alone";
+  view->findChild<QPushButton*>("copy")->click();
+  settle();
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  EXPECT_EQ(model->undoLabel(), "Duplicate");
+  EXPECT_EQ(otherModel->undoCursor(), otherBefore);
+  EXPECT_EQ(second.canvas()->grab().toImage(), secondBefore);
+  second.trigger("saveDocument:");
+  EXPECT_EQ(slurp(second.file), kDrawing);
+}
+
+TEST(DocumentCommandsWindow, TransformCopyScalesACopyAndScaleStrokesIsRemembered) {
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  defaults.remove("vxm_scale_strokes");
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
+  w.canvas()->applySelectionNids({model->masterSelectAllNids(std::nullopt)[0]});
+  settle();
+  const int64_t before = model->undoCursor();
+  ctl->openTransformDialog("scale");
+  settle();
+  auto* view = floatingView<VXMTransformPreviewDialog>(*ctl);
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->box("scaleStrokes")->isChecked());
+  view->box("scaleStrokes")->click();
+  docwin_dialog_type(view->field("sx"), "50", false);
+  view->findChild<QPushButton*>("copy")->click();
+  settle();
+  EXPECT_FALSE(ctl->aux_dialog);
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  EXPECT_EQ(docwin_undo_title(*ctl), "Undo " + model->undoLabel());
+  w.trigger("saveDocument:");
+  const std::string saved = slurp(w.file);
+  EXPECT_EQ(docwin_saved_number(saved, "rect", 0, "width"), 120) << "the original stays: " << saved;
+  EXPECT_EQ(docwin_saved_number(saved, "rect", 1, "width"), 60) << "the copy, scaled: " << saved;
+  EXPECT_EQ(docwin_saved_number(saved, "rect", 2, "width"), -1) << "one copy";
+  // The box's choice survives a new dialog and a new store over the same file.
+  ctl->openTransformDialog("scale");
+  settle();
+  view = floatingView<VXMTransformPreviewDialog>(*ctl);
+  ASSERT_TRUE(view);
+  EXPECT_FALSE(view->box("scaleStrokes")->isChecked());
+  ctl->aux_dialog->window->close();
+  settle();
+  EXPECT_TRUE(defaults.persistent()) << "the test's settings folder holds the store";
+  if (defaults.persistent()) {
+    platform::UserDefaults reopened(defaults.path());
+    EXPECT_EQ(reopened.boolean("vxm_scale_strokes"), false);
+  }
+  defaults.remove("vxm_scale_strokes");
+  w.trigger("undo:");
+  w.trigger("saveDocument:");
+  EXPECT_EQ(slurp(w.file), kDrawing);
+}
+
 TEST(DocumentCommandsWindow, ScaleWithUniformOffPreviewsOnReturnAndCommitsOneStep) {
   OpenWindow w("drawing.svg", kDrawing);
   ASSERT_TRUE(w.doc);
@@ -1008,11 +1155,7 @@ TEST(DocumentCommandsWindow, ShapeByNumbersInMillimetresRemembersItsSize) {
   ASSERT_TRUE(w.doc);
   std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
   VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
-  vxm::KDPrefUIObj& prefs = ctl->prefs();
-  const vxm::KDSettings savedSettings = prefs.settings();
-  vxm::KDSettings mm = savedSettings;
-  mm.units = "mm";
-  prefs.setSettings(mm);
+  DisplayUnitScope mm(ctl->prefs(), "mm");
   VXMShapeDialogModel::sizeMemory().clear();
   VXMShapeDialogModel::paramMemory().clear();
   const int64_t before = model->undoCursor();
@@ -1055,7 +1198,6 @@ TEST(DocumentCommandsWindow, ShapeByNumbersInMillimetresRemembersItsSize) {
   EXPECT_EQ(model->undoCursor(), before + 1) << "width 0 makes no shape";
   EXPECT_EQ(VXMShapeDialogModel::sizeMemory(), sizes);
   EXPECT_EQ(VXMShapeDialogModel::paramMemory(), params);
-  prefs.setSettings(savedSettings);
 }
 
 TEST(DocumentCommandsWindow, OffsetPathInMillimetresIsOneStepAndWaitsBehindAnOpenMove) {
@@ -1063,11 +1205,7 @@ TEST(DocumentCommandsWindow, OffsetPathInMillimetresIsOneStepAndWaitsBehindAnOpe
   ASSERT_TRUE(w.doc);
   std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
   VXMSkiaModel* model = ctl->current_skia_engine()->skia_model();
-  vxm::KDPrefUIObj& prefs = ctl->prefs();
-  const vxm::KDSettings savedSettings = prefs.settings();
-  vxm::KDSettings mm = savedSettings;
-  mm.units = "mm";
-  prefs.setSettings(mm);
+  DisplayUnitScope mm(ctl->prefs(), "mm");
   w.canvas()->applySelectionNids({model->masterSelectAllNids(std::nullopt)[0]});
   settle();
   ctl->x_move();
@@ -1092,7 +1230,6 @@ TEST(DocumentCommandsWindow, OffsetPathInMillimetresIsOneStepAndWaitsBehindAnOpe
   EXPECT_FALSE(ctl->aux_dialog);
   EXPECT_EQ(model->undoCursor(), before + 1);
   EXPECT_EQ(docwin_undo_title(*ctl), "Undo " + model->undoLabel());
-  prefs.setSettings(savedSettings);
 }
 
 TEST(DocumentCommandsWindow, AGridToggleRetitlesItsItem) {
@@ -1109,6 +1246,30 @@ TEST(DocumentCommandsWindow, AGridToggleRetitlesItsItem) {
   VXMResponderChain::validate(&grid);
   EXPECT_EQ(grid.text(), "Hide Grid");
   defaults.remove("vxm_show_grid");
+}
+
+TEST(DocumentCommandsWindow, CtrlMetaTOnOneCanvasShowsTheTransparencyGridOnBothAndStoresIt) {
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  defaults.remove("vxm_show_transparency");
+  OpenWindow first("first.svg", kDrawing);
+  OpenWindow second("second.svg", kDrawing);
+  ASSERT_TRUE(first.doc && second.doc);
+  first.activate();
+  const QImage firstBefore = first.canvas()->grab().toImage();
+  const QImage secondBefore = second.canvas()->grab().toImage();
+  first.canvas()->setFocus();
+  QTest::keyClick(first.canvas(), Qt::Key_T, Qt::ControlModifier | Qt::MetaModifier);
+  settle();
+  EXPECT_EQ(defaults.boolean("vxm_show_transparency"), true);
+  EXPECT_TRUE(first.canvas()->transparencyVisible());
+  EXPECT_TRUE(second.canvas()->transparencyVisible()) << "the window behind too";
+  EXPECT_NE(first.canvas()->grab().toImage(), firstBefore) << "the grid is drawn";
+  EXPECT_NE(second.canvas()->grab().toImage(), secondBefore);
+  QTest::keyClick(first.canvas(), Qt::Key_T, Qt::ControlModifier | Qt::MetaModifier);
+  settle();
+  EXPECT_EQ(defaults.boolean("vxm_show_transparency"), false);
+  EXPECT_EQ(second.canvas()->grab().toImage(), secondBefore);
+  defaults.remove("vxm_show_transparency");
 }
 
 TEST(DocumentCommandsWindow, PastingAPngPlacesOneEmbeddedImageAndUndoGivesTheFileBack) {

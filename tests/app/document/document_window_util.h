@@ -17,6 +17,7 @@
 #include "app/menus/menu_builder.h"
 #include "app/menus/menu_item.h"
 #include "app/menus/responder.h"
+#include "app/settings/pref_ui_obj.h"
 #include "app/shell/doc_window_controller.h"
 #include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
@@ -168,6 +169,18 @@ struct OpenWindow {
     item->trigger();
     settle();
   }
+};
+
+// The settings' display unit set for a test's life, the settings restored after.
+struct DisplayUnitScope {
+  vxm::KDPrefUIObj& prefs;
+  const vxm::KDSettings saved;
+  DisplayUnitScope(vxm::KDPrefUIObj& p, const std::string& units) : prefs(p), saved(p.settings()) {
+    vxm::KDSettings s = saved;
+    s.units = units;
+    prefs.setSettings(s);
+  }
+  ~DisplayUnitScope() { prefs.setSettings(saved); }
 };
 
 // Whether the drawing engine undoes yet (the engine's history comes with its own work).

@@ -191,6 +191,8 @@ TEST(MenuWindow, PageDisplayReachesTheCanvasOfEveryOpenWindow) {
   VXMResponderChain::validate(single);
   EXPECT_TRUE(facing->isChecked());
   EXPECT_FALSE(single->isChecked());
+  // The setting is the application's: later windows would open facing.
+  platform::UserDefaults::standard().remove("VXMPdfPageDisplay");
 }
 
 // ---- View ▸ Guides ▸ Lock Guides ----------------------------------------------------------

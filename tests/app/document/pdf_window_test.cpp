@@ -8,16 +8,24 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <functional>
 
 #include "app/controller/pdf_model_calls.h"
+#include "app/window/base_vc.h"
+#include "canvas/pixel_diff.h"
+#include "gfx/codec.h"
+#include "gfx/data.h"
+#include "pdf/core/doc.h"
+#include "pdf/redact/redact.h"
 #include "app/controller/pdf_page_gesture_slots.h"
 #include "document_window_util.h"
 #include "engines/pdf/pdf_engine.h"
 #include "models/pdf/pdf_model.h"
 #include "platform/core/run_program.h"
+#include "platform/qt/user_defaults.h"
 
 namespace docwin {
 namespace {
@@ -99,6 +107,41 @@ TEST(PdfWindow, AnEncryptedFileAsksUntilThePasswordIsRightThenShowsItsPage) {
   EXPECT_EQ(w.canvas()->pageModel().pages.size(), 1u);
   EXPECT_TRUE(w.doc->doc_gui->activeEngine()->isPdfDocument());
   EXPECT_FALSE(w.doc->windowController()->isWindowModified());
+
+  // Page 1 as the model exports it, at the canvas's zoom: 2 pixels a point on
+  // whole pixels, so that the two rasters line up.
+  VXMUndoGatedCanvasView& canvas = *w.canvas();
+  const VXMCamera& cam = canvas.camera();
+  const double scale = 2 * cam.backingScale;
+  const gfx::Point centre = cam.pageCentre();
+  const double tx = cam.drawableW / 2 - scale * centre.x, ty = cam.drawableH / 2 - scale * centre.y;
+  canvas.setZoom(scale / cam.fitPixelsPerUnit(),
+                 {(std::round(tx) - tx) / cam.backingScale, (std::round(ty) - ty) / cam.backingScale});
+  const pdfp::PageBand& band = model->bands()[0];
+  model->ensurePagesProjectedInWorldX(band.page.x, band.page.y, band.page.width, band.page.height, true);
+  settle();
+  canvas.renderNow();
+  const QImage shown = canvas.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const std::optional<std::string> png = model->pageExportPNG(0, 72 * scale);
+  ASSERT_TRUE(png);
+  std::unique_ptr<gfx::Codec> codec = gfx::Codec::MakeFromData(gfx::Data::MakeWithCopy(png->data(), png->size()));
+  ASSERT_TRUE(codec);
+  std::vector<uint32_t> exported(size_t(codec->width()) * size_t(codec->height()));
+  ASSERT_NE(codec->decode(exported.data(), size_t(codec->width()) * 4), gfx::DecodeResult::Error);
+  // Where the page lies in the grabbed frame (device pixels).
+  const gfx::Matrix m = canvas.cameraMatrix();
+  const int left = int(std::lround(m.a * band.page.x + m.e)), top = int(std::lround(m.d * band.page.y + m.f));
+  // The part of the page the frame shows.
+  const int x0 = std::max(0, left), y0 = std::max(0, top);
+  const int x1 = std::min(shown.width(), left + codec->width()), y1 = std::min(shown.height(), top + codec->height());
+  ASSERT_GT(x1 - x0, 100);
+  ASSERT_GT(y1 - y0, 100);
+  const VXMPixelDiff d = vxmComparePixelsWith(
+      x1 - x0, y1 - y0, [&](int x, int y) { return uint32_t(shown.pixel(x0 + x, y0 + y)) | 0xFF000000u; },
+      [&](int x, int y) {
+        return exported[size_t(y0 + y - top) * size_t(codec->width()) + size_t(x0 + x - left)] | 0xFF000000u;
+      });
+  EXPECT_TRUE(d.acceptable()) << d.describe();
 }
 
 TEST(PdfWindow, CancellingThePasswordClosesTheWindowWithoutAnAlert) {
@@ -180,6 +223,7 @@ std::string pdf_window_three_pages() {
 }
 
 TEST(PdfWindow, ScrollingToAPageCentresItAndAResyncDropsStaleFindHits) {
+  platform::UserDefaults::standard().set_string("VXMPdfPageDisplay", "continuous");
   OpenWindow w("three.pdf", pdf_window_three_pages());
   ASSERT_TRUE(w.doc);
   std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
@@ -263,10 +307,11 @@ std::string pdf_window_signed_claim() {
   const std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /SigFlags 3 >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R] /Contents 6 0 R >>",
       "<< /FT /Sig /T (Signature1) /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /P 3 0 R /F 132 /V 5 0 R >>",
       "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /Name (Ada Lovelace) "
       "/ByteRange [0 100 200 50] /Contents <00> >>",
+      "<< /Length 25 >>\nstream\n0 0 1 rg 20 20 60 60 re f\nendstream",
   };
   std::string pdf = "%PDF-1.7\n";
   std::vector<size_t> offsets;
@@ -284,6 +329,131 @@ std::string pdf_window_signed_claim() {
   pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
          std::to_string(xref) + "\n%%EOF\n";
   return pdf;
+}
+
+// Runs a program; its exit status (-1 when it could not run).
+int pdf_window_run(const std::vector<std::string>& argv) {
+  platform::RunOptions o;
+  o.argv = argv;
+  return platform::run_program(o).ok() ? 0 : 1;
+}
+
+TEST(PdfWindow, CtrlSAppendsARevisionThePeersDrawAsTheModelExportsIt) {
+  const std::string opened = pdf_window_three_pages();
+  OpenWindow w("peers.pdf", opened);
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  pdf_window_past_boot();
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  ASSERT_GT(model->addNoteAtPageIndex(0, 60, 60, std::string("Seen by the peers")), 0);
+  pdf_window_settle();
+  ASSERT_TRUE(w.doc->windowController()->isWindowModified());
+  // The chord as the user types it, on the focused canvas.
+  w.canvas()->setFocus();
+  QTest::keyClick(w.canvas(), Qt::Key_S, Qt::ControlModifier);
+  pdf_window_settle();
+  EXPECT_FALSE(w.doc->windowController()->isWindowModified());
+  const std::string saved = slurp(w.file);
+  ASSERT_GT(saved.size(), opened.size());
+  EXPECT_EQ(saved.compare(0, opened.size(), opened), 0) << "tier 2: the opened bytes, then a revision";
+  EXPECT_EQ(pdf_window_run({"qpdf", "--check", w.file.string()}), 0);
+
+  // mutool's and pdftoppm's page 1 against the model's export, by pdfscore's page metric.
+  const std::optional<std::string> png = model->pageExportPNG(0, 150);
+  ASSERT_TRUE(png);
+  spit(w.dir.path / "model.png", *png);
+  const std::string tools = std::string(VXM_SHARED_DIR) + "/tools";
+  if (!fs::exists(tools + "/pdfscore.py")) GTEST_SKIP() << "no pdfscore.py";
+  int scored = 0;
+  struct Peer {
+    std::vector<std::string> argv;
+    fs::path png;
+  };
+  const std::vector<Peer> peers = {
+      {{"mutool", "draw", "-q", "-r", "150", "-o", (w.dir.path / "mutool.png").string(), w.file.string(), "1"},
+       w.dir.path / "mutool.png"},
+      {{"pdftoppm", "-r", "150", "-f", "1", "-l", "1", "-singlefile", "-png", w.file.string(),
+        (w.dir.path / "poppler").string()},
+       w.dir.path / "poppler.png"},
+  };
+  for (const Peer& peer : peers) {
+    if (pdf_window_run(peer.argv) != 0 || !fs::exists(peer.png)) continue;
+    const std::string script = "import sys; sys.path.insert(0, sys.argv[1]); import pdfscore as p; "
+                               "m = p.compare(p.load_rgb(sys.argv[2]), p.load_rgb(sys.argv[3]), 150); "
+                               "sys.exit(0 if p.page_pass(m, (0.95, 0.98)) else 3)";
+    EXPECT_EQ(pdf_window_run({"/usr/bin/python3", "-c", script, tools, peer.png.string(),
+                              (w.dir.path / "model.png").string()}),
+              0)
+        << peer.argv[0] << " does not draw the saved page as the model exports it";
+    ++scored;
+  }
+  if (scored == 0) GTEST_SKIP() << "neither mutool nor pdftoppm drew the page";
+}
+
+TEST(PdfWindow, AFailingSaveLeavesTheFileWholeTheWindowEditedAndSaysSo) {
+  const std::string opened = one_page_pdf();
+  TempDir home;
+  const fs::path folder = home.path / "folder";
+  fs::create_directories(folder);
+  OpenWindow w("whole.pdf", opened);
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  pdf_window_past_boot();
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  ASSERT_GT(model->addNoteAtPageIndex(0, 60, 60, std::string("Never written")), 0);
+  pdf_window_settle();
+  // The file's folder becomes a plain file: the write cannot land (permissions
+  // would not stop a test run as root).
+  const fs::path moved = w.dir.path.string() + "-moved";
+  fs::rename(w.dir.path, moved);
+  spit(w.dir.path, "a plain file where the folder was");
+  std::vector<std::string> errors;
+  auto savedPresenter = VXMBaseVC::errorPresenter();
+  VXMBaseVC::errorPresenter() = [&](const std::string& text, QWidget*) { errors.push_back(text); };
+  w.trigger("saveDocument:");
+  pdf_window_settle();
+  VXMBaseVC::errorPresenter() = savedPresenter;
+  EXPECT_EQ(errors.size(), 1u) << "one error shown";
+  EXPECT_TRUE(w.doc->windowController()->isWindowModified());
+  EXPECT_EQ(slurp(moved / "whole.pdf"), opened) << "the file is byte for byte as it was";
+  fs::remove(w.dir.path);
+  fs::rename(moved, w.dir.path);
+}
+
+TEST(PdfWindow, TypedTextBoxesTheDocumentRefusesAreOneAlertEach) {
+  OpenWindow w("refused.pdf", one_page_pdf());
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  pdf_window_past_boot();
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  const VXMPdfPageChromeEntry page = model->pageChromeList()->front();
+  {
+    // A family that is neither built in nor installed: the model's reason, without "pdf: ".
+    PdfWindowAlerts alerts;
+    w.canvas()->onNativePdfTextBoxCommit("Refused", "#1A1A1A", "", "No Such Family At All", 0, 0, -1, page.x + 40,
+                                         page.y + 40, 120, 30, 12);
+    alerts.waitFor(1);
+    pdf_window_settle();
+    ASSERT_EQ(alerts.seen.size(), 1u);
+    EXPECT_EQ(alerts.seen[0].rfind("The text box could not be added | ", 0), 0u) << alerts.seen[0];
+    EXPECT_EQ(alerts.seen[0].find("pdf: "), std::string::npos) << alerts.seen[0];
+    EXPECT_NE(alerts.seen[0].find("No Such Family At All"), std::string::npos) << alerts.seen[0];
+  }
+  {
+    // A box whose centre lies on no page.
+    PdfWindowAlerts alerts;
+    w.canvas()->onNativePdfTextBoxCommit("Nowhere", "#1A1A1A", "", "", 0, 0, -1, page.x - 5000, page.y - 5000, 120,
+                                         30, 12);
+    alerts.waitFor(1);
+    pdf_window_settle();
+    EXPECT_EQ(alerts.seen,
+              std::vector<std::string>{"The text box could not be added | the text box lies outside every page"});
+  }
+  EXPECT_EQ(model->annotationsJSON().find("FreeText"), std::string::npos) << "nothing was added";
+  EXPECT_FALSE(w.doc->windowController()->isWindowModified());
 }
 
 TEST(PdfWindow, SaveAsOfASignedFileWarnsAndOnlySaveAnywayWrites) {
@@ -339,6 +509,53 @@ TEST(PdfWindow, SaveAsOfASignedFileWarnsAndOnlySaveAnywayWrites) {
     EXPECT_TRUE(check.ok()) << check.out << check.err;
   }
   Document::savePanelRunner() = savedRunner;
+}
+
+TEST(PdfWindow, AfterARedactionSaveOfASignedFileWarnsFirst) {
+  // The signed claim with page content to redact.
+  std::string pdf = pdf_window_signed_claim();
+  OpenWindow w("redacted.pdf", pdf);
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  pdf_window_past_boot();
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  const std::string before = slurp(w.file);
+  pdfm::RedactReport report;
+  int32_t row = -1;
+  model->vxm_withDoc([&](pdfm::Doc& doc) {
+    row = doc.page_order[0];
+    report = pdfm::redact_rect(doc, row, {10, 10, 100, 100}, 0, 0, 0);
+  });
+  ASSERT_TRUE(report.ok) << report.error;
+  ASSERT_TRUE(model->vxm_finishStepOK(true, "", report.label, {row}));
+  pdf_window_settle();
+  ASSERT_TRUE(w.doc->windowController()->isWindowModified());
+  {
+    // Return answers Cancel: nothing is written, the window stays edited.
+    PdfWindowAlerts alerts;
+    w.trigger("saveDocument:");
+    alerts.waitFor(1);
+    pdf_window_settle();
+    ASSERT_EQ(alerts.seen.size(), 1u);
+    EXPECT_EQ(alerts.seen[0].rfind("Saving a copy will invalidate this document\u2019s digital signature. | ", 0), 0u)
+        << alerts.seen[0];
+    EXPECT_EQ(slurp(w.file), before);
+    EXPECT_TRUE(w.doc->windowController()->isWindowModified());
+  }
+  {
+    PdfWindowAlerts alerts;
+    alerts.answers = {[](QMessageBox& box) {
+      for (QAbstractButton* button : box.buttons())
+        if (button->text() == QStringLiteral("Save Anyway")) button->click();
+    }};
+    w.trigger("saveDocument:");
+    alerts.waitFor(1);
+    pdf_window_settle();
+    EXPECT_NE(slurp(w.file), before) << "rebuilt";
+    EXPECT_EQ(pdf_window_run({"qpdf", "--check", w.file.string()}), 0);
+    EXPECT_FALSE(w.doc->windowController()->isWindowModified());
+  }
 }
 
 }  // namespace

@@ -96,9 +96,11 @@ TEST(CanvasEngine, KeysCopyPasteAndUndoThroughTheWidget) {
   d.engine->pasteboard = std::make_shared<VXMQtPasteboard>();
   Wiring wiring(d.engine, 640, 420);
   VXMSkiaView& view = *wiring.view;
-  // The pictures below compare the drawing alone: the selection's box and edges stay off.
+  // The pictures below compare the drawing alone: the selection's box and
+  // edges and the page chrome stay off.
   view.setBoundingBoxHidden(true);
   view.setSelectionEdgesHidden(true);
+  vxmHidePageChrome(view);
   view.fitPage();
   vxmDrainMainQueue();
   vxmSettleAndRender(view);

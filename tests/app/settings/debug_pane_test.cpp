@@ -195,3 +195,26 @@ TEST_F(DebugPaneTest, RelaunchReleasesTheSocketStartsTheProgramThenQuits) {
   EXPECT_EQ(VXMSingleInstance::listening(), &next);
   VXMResponderChain::removeApplicationResponder(&quits);
 }
+
+namespace {
+
+// The rendering comparison switch reads its key once: absent is off, and a
+// change after the first read waits for the next launch.
+TEST(RenderCompareSwitch, IsReadOnceAtItsFirstUse) {
+  const fs::path ini = fs::temp_directory_path() / ("vxm-render-switch-" + std::to_string(::getpid()) + ".ini");
+  fs::remove(ini);
+  {
+    platform::UserDefaults store(ini.string());
+    VXMRenderCompareSwitch first;
+    EXPECT_FALSE(first.enabled(store)) << "absent";
+    store.set_boolean("vxm_render_compare_tools", true);
+    EXPECT_FALSE(first.enabled(store)) << "read once";
+    VXMRenderCompareSwitch next;
+    EXPECT_TRUE(next.enabled(store)) << "a later launch";
+    store.set_boolean("vxm_render_compare_tools", false);
+    EXPECT_TRUE(next.enabled(store));
+  }
+  fs::remove(ini);
+}
+
+}  // namespace

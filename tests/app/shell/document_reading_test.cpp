@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "export/layered/psd.h"
+#include "export/layered/tiff_layers.h"
 #include "models/pdf/pdf_model.h"
 #include "platform/platform_test_util.h"
 
@@ -174,6 +176,42 @@ TEST(ReadDocument, NoFileBecomesAnEmptyDrawing) {
   const VXMReadResult r = vxmReadDocumentData(odd, "public.svg-image", std::nullopt, f.services());
   ASSERT_TRUE(std::holds_alternative<VXMDocumentContent>(r));
   EXPECT_EQ(std::get<VXMDocumentContent>(r).svgString, odd);
+}
+
+// Layered images open through the export engine's reader: a PSD's layers
+// become the drawing's layers; a TIFF of one plain page has no layers to
+// split and is no drawing either.
+TEST(ReadDocument, LayeredImagesOpenAsDrawingsOfTheirLayers) {
+  const int w = 4, h = 3;
+  std::vector<uint8_t> red(size_t(w * h * 4)), blue(size_t(w * h * 4));
+  for (size_t i = 0; i < red.size(); i += 4) {
+    red[i] = 255, red[i + 3] = 255;
+    blue[i + 2] = 255, blue[i + 3] = i < red.size() / 2 ? 255 : 0;
+  }
+  const std::vector<uint8_t> composite(size_t(w * h * 3), 128);
+  std::optional<std::vector<uint8_t>> psd =
+      psdFileData(w, h, {{"Paper", true, 1, red}, {"Ink", true, 1, blue}}, composite);
+  ASSERT_TRUE(psd);
+  const VXMReadServices s = vxmDefaultReadServices();
+  const VXMReadResult r =
+      vxmReadDocumentData(std::string(psd->begin(), psd->end()), "com.adobe.photoshop-image", std::nullopt, s);
+  ASSERT_TRUE(std::holds_alternative<VXMDocumentContent>(r));
+  const std::string& svg = std::get<VXMDocumentContent>(r).svgString;
+  EXPECT_NE(svg.find("Paper"), std::string::npos) << svg.substr(0, 400);
+  EXPECT_NE(svg.find("Ink"), std::string::npos);
+  EXPECT_NE(svg.find("data:image/png;base64,"), std::string::npos);
+
+  std::vector<uint8_t> tiff;
+  {
+    std::vector<VXMLayerPicture> pages(1);
+    pages[0].width = w, pages[0].height = h, pages[0].rgba = red;
+    std::optional<std::vector<uint8_t>> one = multiImageTIFFData(pages, 72);
+    ASSERT_TRUE(one);
+    tiff = *one;
+  }
+  const VXMReadResult plain = vxmReadDocumentData(std::string(tiff.begin(), tiff.end()), "public.tiff", std::nullopt, s);
+  ASSERT_TRUE(std::holds_alternative<VXMReadError>(plain));
+  EXPECT_EQ(std::get<VXMReadError>(plain).debugDescription, "not an SVG drawing: no svg root element");
 }
 
 TEST(ReadDocument, OnlyRegularFilesAreRead) {

@@ -114,4 +114,17 @@ TEST_F(SceneSupport, NodesWorldBoxMapsTheSubtreeAndSkipsGuides) {
   EXPECT_TRUE(guides.empty());
 }
 
+TEST(SceneSupportBands, MoveBandsMergeAndCollapse) {
+  using B = VXMPaintBand;
+  // Sorted, touching and nested intervals merged; separate ones kept apart.
+  EXPECT_EQ(vxm_move_bands({{7, 9}, {2, 4}, {4, 6}, {3, 4}}), (std::vector<B>{{2, 6}, {7, 9}}));
+  EXPECT_TRUE(vxm_move_bands({}).empty());
+  // Nine separate bands become one from the start to the topmost end.
+  std::vector<B> nine;
+  for (uint32_t i = 0; i < 9; ++i) nine.push_back({10 * i + 1, 10 * i + 2});
+  EXPECT_EQ(vxm_move_bands(nine), (std::vector<B>{{0, 82}}));
+  nine.pop_back();
+  EXPECT_EQ(vxm_move_bands(nine).size(), 8u);
+}
+
 }  // namespace

@@ -75,4 +75,17 @@ TEST(TransformText, PartnersAndCopiedLinks) {
   EXPECT_FALSE(copy.has_attr("data-vxm-thread-next"));
 }
 
+TEST(TransformText, OutermostListedNodes) {
+  svgscene::Scene scene(svgscene::parse_svg(
+      R"x(<svg xmlns="http://www.w3.org/2000/svg"><g id="top"><rect id="a"/>)x"
+      R"x(<g id="inner"><rect id="b"/><rect id="c"/></g><rect id="d"/></g></svg>)x"));
+  auto nid = [&](const char* id) { return svgscene::find_element_by_id(scene, id)->nid; };
+  const svgscene::Node& top = *svgscene::find_element_by_id(scene, "top");
+  // The inner group stands for its children; order is the document's, not the list's.
+  EXPECT_EQ(vxmOutermostNids(top, {nid("c"), nid("inner"), nid("b"), nid("d"), nid("a")}),
+            (std::vector<uint64_t>{nid("a"), nid("inner"), nid("d")}));
+  EXPECT_EQ(vxmOutermostNids(top, {nid("c")}), std::vector<uint64_t>{nid("c")});
+  EXPECT_TRUE(vxmOutermostNids(top, {}).empty());
+}
+
 }  // namespace

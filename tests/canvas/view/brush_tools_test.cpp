@@ -82,6 +82,9 @@ TEST_F(BrushToolsTest, WidthsRingAndMeasure) {
   EXPECT_TRUE(view->measureHasLine);
   drag(at(50, 50), at(90, 50));
   EXPECT_NEAR(angle, 0, 1e-9);
+  // Drawn to the left: the negated zero difference in y gives -180, not 180.
+  drag(at(90, 50), at(50, 50));
+  EXPECT_EQ(angle, -180);
   view->setActiveTool("select");
   EXPECT_FALSE(view->measureHasLine);
 }

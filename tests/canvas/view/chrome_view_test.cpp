@@ -77,4 +77,57 @@ TEST_F(ChromeViewTest, TheMoveGhostFollowsTheDrag) {
   EXPECT_EQ(svgscene::find_element_by_id(*view->scene(), "r")->attr("x"), "120");
 }
 
+const char* kChromeTextDoc =
+    R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)x"
+    R"x(<g id="layer1" data-vxm-color="#0F0"><title>Layer 1</title>)x"
+    R"x(<text id="pt" x="20" y="60" font-size="30">Point</text>)x"
+    R"x(<rect id="fr" x="200" y="20" width="150" height="100" fill="none" data-vxm-area-text="#at"/>)x"
+    R"x(<text id="at" data-vxm-area="150,100" data-vxm-area-shape="#fr" font-size="20"><tspan x="200" y="60">Area</tspan></text>)x"
+    R"x(<path id="tf" data-idml-kind="TextFrame" d="M20 120 H120 V180 H20 Z" fill="none"/></g></svg>)x";
+
+class ChromeTextViewTest : public ChromeViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kChromeTextDoc, 800, 400);
+    view->setActiveTool("select");
+    vxmHidePageChrome(*view);
+  }
+  void select(const char* id) {
+    view->applySelectionNids({svgscene::find_element_by_id(*view->scene(), id)->attr("data-vxm-nid")});
+    view->renderNow();
+  }
+  // The layer colour along a world row between two x.
+  int greenRun(double x0, double x1, double y) const {
+    int n = 0;
+    for (double x = x0; x <= x1; x += 1) n += near(x, y, layerGreenOnly) ? 1 : 0;
+    return n;
+  }
+  static bool layerGreenOnly(int r, int g, int b) { return r == 0 && g == 0xFF && b == 0; }
+};
+
+TEST_F(ChromeTextViewTest, BaselinesAnchorSquaresAndTextFrames) {
+  if (!view->textMeasureEngine()) GTEST_SKIP() << "no font to measure with";
+  view->setBoundingBoxHidden(true);  // only the baselines and edges are in the layer colour then
+  view->renderNow();
+  // A page-layout text frame is outlined even when nothing is selected, in
+  // its group colour (the layer's) at 60 %: green over white.
+  EXPECT_TRUE(near(70, 180, [](int r, int g, int b) { return g == 0xFF && r == b && r > 0x40 && r < 0xF0; }));
+  EXPECT_EQ(greenRun(30, 60, 60), 0);
+  // Inside the anchor square, off the baseline: up and left of the origin.
+  auto squareAt = [&](double x, double y) {
+    const gfx::Point d = view->cameraMatrix().mapPoint({x, y});
+    const double bs = view->backingScale();
+    const uint32_t p = view->frameSurface()->getPixel(int(d.x - 2 * bs), int(d.y - 2 * bs));
+    return layerGreenOnly((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+  };
+  // A point text: its baseline and the square at its origin.
+  select("pt");
+  EXPECT_GT(greenRun(30, 60, 60), 20);
+  EXPECT_TRUE(squareAt(20, 60));
+  // An area text: the baseline, no square.
+  select("at");
+  EXPECT_GT(greenRun(210, 230, 60), 10);
+  EXPECT_FALSE(squareAt(200, 60));
+}
+
 }  // namespace

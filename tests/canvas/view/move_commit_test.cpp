@@ -19,7 +19,7 @@ namespace {
 const char* kMoveCommitDrawing =
     R"x(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><g id="layer1"><title>Layer 1</title>)x"
     R"x(<rect id="r" x="10" y="10" width="20" height="20" fill="#f00"/>)x"
-    R"x(<g transform="scale(2)"><rect id="s" x="50" y="5" width="10" height="10" fill="#0f0"/>)x"
+    R"x(<g id="grp" transform="scale(2)"><rect id="s" x="50" y="5" width="10" height="10" fill="#0f0"/>)x"
     R"x(<rect id="o" data-pdf-oid="7" transform="rotate(30)" x="40" y="0" width="5" height="5"/></g>)x"
     R"x(<rect id="fr" x="10" y="60" width="40" height="30" fill="none" stroke="#000" data-vxm-area-text="#tx"/>)x"
     R"x(<text id="tx" x="12" y="75" data-vxm-area-shape="#fr">A</text></g></svg>)x";
@@ -83,6 +83,22 @@ TEST_F(MoveCommitTest, TransformedParentsAndTransformOnlyElements) {
   view->commitMove();
   EXPECT_EQ(attr("o", "transform"), "translate(5,2) rotate(30)");
   EXPECT_EQ(attr("o", "x"), "40");
+  undoToLoaded();
+}
+
+TEST_F(MoveCommitTest, AGroupTakesItsTransformOnlyChildrenAlong) {
+  // The group's rect moves by geometry, its transform-only rect by a
+  // translate in the group's units: both land (10, 4) further in the world.
+  view->applySelectionNids({attr("grp", "data-vxm-nid")});
+  ASSERT_EQ(view->selection().size(), 1u);
+  view->ghostDelta = {10, 4};
+  view->captureOrigTransforms();
+  view->commitMove();
+  EXPECT_EQ(model->undoLabel(), "Move");
+  EXPECT_NEAR(num("s", "x"), 55, 1e-9);
+  EXPECT_NEAR(num("s", "y"), 7, 1e-9);
+  EXPECT_EQ(attr("o", "transform"), "translate(5,2) rotate(30)");
+  EXPECT_EQ(attr("grp", "transform"), "scale(2)");
   undoToLoaded();
 }
 

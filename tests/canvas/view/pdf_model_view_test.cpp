@@ -61,6 +61,31 @@ std::unique_ptr<gfx::Surface> reference(VXMSkiaView& view, VXMPdfModel& model)
     return s;
 }
 
+// Shows the three-page fixture in a new view at 2 pixels per point, centred
+// on page 1 with the translation on a whole pixel (baked pictures are made at
+// powers of two: at this zoom they land pixel for pixel), page 1 projected.
+// The view's own frames may already have projected the page in the
+// background (then nothing new is installed by the call): either way it is
+// shown once the view settles.
+std::unique_ptr<VXMSkiaView> pdf_model_view_on_page_one(const std::shared_ptr<VXMPdfModel>& model) {
+  auto view = std::make_unique<VXMSkiaView>();
+  vxmShowProxied(*view, model, 640, 420);
+  vxmHidePageChrome(*view);
+  view->setPageChrome(chrome_of(*model));
+  vxmDrainMainQueue();
+  const VXMCamera& cam = view->camera();
+  const double s = 2 * cam.backingScale;
+  const gfx::Point centre = cam.pageCentre();
+  const double tx = cam.drawableW / 2 - s * centre.x, ty = cam.drawableH / 2 - s * centre.y;
+  view->setZoom(s / cam.fitPixelsPerUnit(),
+                {(std::round(tx) - tx) / cam.backingScale, (std::round(ty) - ty) / cam.backingScale});
+  const pdfp::PageBand& first = model->bands()[0];
+  model->ensurePagesProjectedInWorldX(first.page.x, first.page.y, first.page.width, first.page.height, true);
+  EXPECT_TRUE(model->pageProjected(first.page_id));
+  vxmSettleAndRender(*view);
+  return view;
+}
+
 }  // namespace
 
 TEST(PdfModelView, ShowsTheProjectedPageAsTheRendererDrawsIt)
@@ -69,25 +94,8 @@ TEST(PdfModelView, ShowsTheProjectedPageAsTheRendererDrawsIt)
     VXMPdfModelError error;
     std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(projtest::fixture_three_pages_pdf(), &error);
     ASSERT_TRUE(model) << error.debugDescription;
-    auto view = std::make_unique<VXMSkiaView>();
-    vxmShowProxied(*view, model, 640, 420);
-    view->setPageChrome(chrome_of(*model));
-    vxmDrainMainQueue();
-    // Page 1 fills the view at 2 pixels per point (baked pictures are made at
-    // powers of two: at this zoom they land pixel for pixel).
-    // Centred on the page (the camera's page rect is its spread), with the
-    // translation on a whole pixel.
-    const VXMCamera& cam = view->camera();
-    const double s = 2 * cam.backingScale;
-    const gfx::Point centre = cam.pageCentre();
-    const double tx = cam.drawableW / 2 - s * centre.x, ty = cam.drawableH / 2 - s * centre.y;
-    view->setZoom(s / cam.fitPixelsPerUnit(),
-                  {(std::round(tx) - tx) / cam.backingScale, (std::round(ty) - ty) / cam.backingScale});
-    ASSERT_DOUBLE_EQ(view->cameraMatrix().a, 2 * cam.backingScale);
-    const pdfp::PageBand& first = model->bands()[0];
-    ASSERT_TRUE(model->ensurePagesProjectedInWorldX(first.page.x, first.page.y, first.page.width, first.page.height,
-                                                    true));
-    vxmSettleAndRender(*view);
+    std::unique_ptr<VXMSkiaView> view = pdf_model_view_on_page_one(model);
+    ASSERT_DOUBLE_EQ(view->cameraMatrix().a, 2 * view->camera().backingScale);
     ASSERT_EQ(view->scene(), model->masterScene().get());
     auto ref = reference(*view, *model);
     const VXMPixelDiff d = vxmShownVersus(*view, ref.get());
@@ -107,21 +115,7 @@ TEST(PdfModelView, ANudgeAndItsUndoShowInTheView)
     VXMPdfModelError error;
     std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(projtest::fixture_three_pages_pdf(), &error);
     ASSERT_TRUE(model) << error.debugDescription;
-    auto view = std::make_unique<VXMSkiaView>();
-    vxmShowProxied(*view, model, 640, 420);
-    view->setPageChrome(chrome_of(*model));
-    vxmDrainMainQueue();
-    // Page 1 at 2 pixels per point on whole pixels, as above.
-    const VXMCamera& cam = view->camera();
-    const double s = 2 * cam.backingScale;
-    const gfx::Point centre = cam.pageCentre();
-    const double tx = cam.drawableW / 2 - s * centre.x, ty = cam.drawableH / 2 - s * centre.y;
-    view->setZoom(s / cam.fitPixelsPerUnit(),
-                  {(std::round(tx) - tx) / cam.backingScale, (std::round(ty) - ty) / cam.backingScale});
-    const pdfp::PageBand& first = model->bands()[0];
-    ASSERT_TRUE(model->ensurePagesProjectedInWorldX(first.page.x, first.page.y, first.page.width, first.page.height,
-                                                    true));
-    vxmSettleAndRender(*view);
+    std::unique_ptr<VXMSkiaView> view = pdf_model_view_on_page_one(model);
     const QImage before = view->grab().toImage();
 
     // The first live path of page 1, moved 30 points to the right as the
@@ -139,6 +133,7 @@ TEST(PdfModelView, ANudgeAndItsUndoShowInTheView)
     scene.commit(move);
     ASSERT_EQ(model->writeBack()->stats().committed, 1) << model->writeBack()->last_refusal();
 
+    const pdfp::PageBand& first = model->bands()[0];
     auto shown_like_the_pdf = [&](const char* when) {
         model->ensurePagesProjectedInWorldX(first.page.x, first.page.y, first.page.width, first.page.height, true);
         vxmDrainMainQueue();  // the scene's repaint reaches the view through the main queue

@@ -45,6 +45,7 @@ class SkiaViewEditsTest : public VXMBoundViewTest {
  protected:
   void SetUp() override {
     bindNewView(doc(""), 640, 420);
+    vxmHidePageChrome(*view);
   }
 
   // The world x of the tile boundary nearest the middle of the view.
@@ -183,18 +184,37 @@ TEST_F(SkiaViewEditsTest, EditElsewhereThenPanBack) {
   expectShowsScene("panned back");
 }
 
-// A plain edit drops only the tiles it touched.
-TEST_F(SkiaViewEditsTest, PlainEditRedrawsOnlyItsTiles) {
+// A plain edit mends the tiles it touched in place and draws no tile afresh;
+// the document picture is patched, not recorded again.
+TEST_F(SkiaViewEditsTest, PlainEditMendsOnlyItsTiles) {
   loadAndZoom(doc(R"x(<rect id="e" x="140" y="110" width="10" height="10" fill="#c03030" stroke="#101010" stroke-width="2"/>)x"
                   R"x(<rect x="250" y="180" width="20" height="20" fill="#30a050"/>)x"));
   const int cached = view->tiles().lastStats().drawn;
   ASSERT_GT(cached, 4);
+  const gfx::Picture* picture = view->docPicture().picture.get();
+  const uint64_t mended = view->tiles().mendedTotal();
   edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
     tx.set_attr(nidOf(root, "e"), "fill", std::string("#2040e0"));
   });
-  EXPECT_LT(view->tiles().lastStats().rasterised, cached);
-  EXPECT_GT(view->tiles().lastStats().rasterised, 0);
+  view->renderNow();
+  EXPECT_EQ(view->tiles().lastStats().rasterised, 0);
+  EXPECT_GT(view->tiles().mendedTotal(), mended);
+  EXPECT_LT(view->tiles().mendedTotal() - mended, uint64_t(cached));
+  EXPECT_EQ(view->docPicture().picture.get(), picture);
+  EXPECT_EQ(view->docPicture().patches.size(), 1u);
   expectShowsScene("recoloured");
+  // Moved away and back by undo and redo: still what the scene draws.
+  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
+    tx.set_attr(nidOf(root, "e"), "x", std::string("230"));
+  });
+  expectShowsScene("moved");
+  model->masterScene()->undo();
+  vxmDrainMainQueue();
+  expectShowsScene("undone");
+  model->masterScene()->redo();
+  vxmDrainMainQueue();
+  expectShowsScene("redone");
+  EXPECT_EQ(view->tiles().lastStats().rasterised, 0);
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ class PreviewViewTest : public VXMBoundViewTest {
  protected:
   void SetUp() override {
     bindNewView(std::string(kSmall), 500, 400);
+    vxmHidePageChrome(*view);
   }
 };
 

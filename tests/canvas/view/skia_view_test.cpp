@@ -55,6 +55,7 @@ class SkiaViewTest : public VXMBoundViewTest {
  protected:
   void SetUp() override {
     bindNewView(std::string(kFixture), 640, 420);
+    vxmHidePageChrome(*view);
   }
   // A settled frame: once a zoom gesture is over, tiles are drawn at the new scale.
   void expectShowsRenderer(const char* step, bool outline = false, svgscene::SceneRenderer* warm = nullptr) {

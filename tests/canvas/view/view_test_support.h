@@ -51,6 +51,13 @@ inline void vxmShowProxied(VXMSkiaView& v, std::shared_ptr<VXMSkiaMasterProvidin
   v.bindMasterScene();
 }
 
+// Page borders, shadows, labels and the print-tiling margin off: what the
+// view shows is then the document alone, for comparisons with the renderer.
+inline void vxmHidePageChrome(VXMSkiaView& v) {
+  v.setArtboardHidden(true);
+  v.setPageTilingHidden(true);
+}
+
 // What the view shows now (its grabbed pixels) against a reference surface.
 inline VXMPixelDiff vxmShownVersus(VXMSkiaView& v, gfx::Surface* ref) {
   QImage img = v.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -32,7 +32,10 @@ TEST(ToolCatalogue, RawIdentifiersMapBackToTheirTools) {
 
 TEST(MarkupScanner, EntitiesAndAttributes) {
   EXPECT_EQ(VXMXMLScan::decodeEntities("a &lt;b&gt; &quot;c&quot; &apos;d&apos; &amp;amp;lt;"), "a <b> \"c\" 'd' &amp;lt;");
-  EXPECT_EQ(VXMXMLScan::decodeEntities("&#38; stays"), "&#38; stays");
+  // Character references as the writer puts line breaks and tabs into attribute values.
+  EXPECT_EQ(VXMXMLScan::decodeEntities("a&#xA;b&#9;c&#38;amp; &#x1F600;"), "a\nb\tc&amp; \xF0\x9F\x98\x80");
+  for (const char* kept : {"&#38 no end", "&#xD800;", "&#0;", "&#x110000;", "&#;", "&#x;", "&nbsp;", "&"})
+    EXPECT_EQ(VXMXMLScan::decodeEntities(kept), kept) << kept;
   const auto attrs = VXMXMLScan::attributes(R"( a="1" b = 'x"y' c=bare d="e&amp;f" a="2" lonely e="unterminated)");
   EXPECT_EQ(attrs, (std::map<std::string, std::string>{{"a", "2"}, {"b", "x\"y"}, {"d", "e&f"}, {"e", "unterminated"}}));
 }

@@ -4,29 +4,19 @@
 // file's own bytes (skipped without the corpus).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "engines/drawing_test_util.h"
 
 using namespace enginetest;
 
 TEST(CanvasCorpus, EditedAndUndoneToTheStartSavesTheFilesBytes) {
-  const std::filesystem::path corpus = std::filesystem::path(VXM_SHARED_DIR) / "corpora" / "resvg-tests";
-  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no shared corpus at " << corpus;
-  int files = 0, unread = 0, edited = 0, pasted = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".svg") continue;
-    ++files;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int unread = 0, edited = 0, pasted = 0;
+  const int files = for_each_corpus_drawing([&](const std::filesystem::path& path, const std::string& text) {
     Drawing d(text);
     if (!d.model.hasMaster()) {
       ++unread;
-      continue;
+      return;
     }
-    SCOPED_TRACE(entry.path().string());
+    SCOPED_TRACE(path.string());
     d.selectNids(d.model.masterSelectAllNids(std::nullopt));
     ASSERT_TRUE(completed([&](VXMDone done) { d.engine->nudgeSelected(false, 3, -2, done); }));
     ASSERT_TRUE(completed([&](VXMDone done) { d.engine->copySelection(done); }));
@@ -38,7 +28,8 @@ TEST(CanvasCorpus, EditedAndUndoneToTheStartSavesTheFilesBytes) {
     d.undoAll();
     EXPECT_TRUE(d.saved() == text) << "the save after undoing every step differs";
     EXPECT_EQ(d.model.undoCursor(), 0);
-  }
+  });
+  if (files < 0) GTEST_SKIP() << "no shared corpus";
   EXPECT_GT(files, 1000);
   std::printf("%d corpus drawings: %d edited (%d with a paste), %d the model did not read\n", files, edited, pasted,
               unread);

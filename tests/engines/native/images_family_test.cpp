@@ -217,6 +217,31 @@ TEST(ImageList, EntriesFromTheImageStartTags) {
   EXPECT_EQ(VXMSkiaEngine::imageListEntries("<svg><rect/></svg>"), nlohmann::json::array());
 }
 
+TEST(ImageList, TheDrawingsTreeListsWhatAScanOfItsTextLists) {
+  // The list is read from the model's tree, never by writing the drawing's
+  // text; a scan of that text gives the same entries, line breaks and tabs
+  // in values included (the writer puts them as character references).
+  const std::string text =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+      R"(xmlns:se="http://svg-edit.googlecode.com"><g><title>L</title>)"
+      R"(<image id="i1" xlink:href="data:image/png;base64,AAAA&#xA;BBBB" width="120.9" height=7/>)"
+      R"(<image id="i2" href='a.png' se:link-href="/p/a&amp;b.png" se:link-name="a&#9;b" se:preview-scaled="0"/>)"
+      R"(<g><image width="5px" height="6"/></g></g></svg>)";
+  Drawing d(text);
+  ASSERT_TRUE(d.model.hasMaster());
+  EXPECT_TRUE(completed([&](VXMDone done) { d.engine->js_list_images_a(done); }));
+  ASSERT_EQ(d.controller->image_lists.size(), 1u);
+  const nlohmann::json& list = d.controller->image_lists[0];
+  EXPECT_EQ(list, VXMSkiaEngine::imageListEntries(*d.model.serializeMaster()));
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0]["href"], "data:image/png;base64,AAAA\nBBBB");
+  EXPECT_EQ(list[0]["w"], 120);
+  EXPECT_EQ(list[0]["h"], 0);  // an unquoted value is not read
+  EXPECT_EQ(list[1]["link"], "/p/a&b.png");
+  EXPECT_EQ(list[1]["name"], "a\tb");
+  EXPECT_EQ(list[1]["preview"], true);
+}
+
 TEST(ImageList, DeliveredToTheControllerAlsoWithoutADrawing) {
   Drawing road(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g><title>L</title>)"
                R"(<image id="a" xlink:href="data:a" width="4" height="3"/><g><image id="b" width="2" height="1"/></g></g></svg>)");

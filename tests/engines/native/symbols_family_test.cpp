@@ -116,6 +116,15 @@ TEST(SymbolsFamily, OperationsOnADrawing) {
       EXPECT_EQ(s.uses, 2);
     }
   EXPECT_EQ(tri, 1);
+  // Read from the model's tree: what a scan of the drawing's text lists.
+  const std::vector<VXMSymbolDef> scanned = VXMSkiaEngine::symbolList(*d.model.serializeMaster());
+  ASSERT_EQ(list.size(), scanned.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].id, scanned[i].id);
+    EXPECT_EQ(list[i].name, scanned[i].name);
+    EXPECT_EQ(list[i].previewSvg, scanned[i].previewSvg);
+    EXPECT_EQ(list[i].uses, scanned[i].uses);
+  }
   EXPECT_TRUE(completed([&](VXMDone f) { d.engine->js_place_library_symbol_a("M0 0", "x", "y", NAN, f); }));
   EXPECT_EQ(d.model.undoCursor(), 3);
 

@@ -56,6 +56,14 @@ TEST(SelectedPanel, ValuesOfAnotherKindCountAsAbsent) {
             true);
 }
 
+TEST(SelectedPanel, TextMetricsAreNumbersOrNothing) {
+  const SVGSelectedPanel p = panel(R"({"text_tracking": 25, "text_leading": 12.5, "text_word_spacing": "3"})");
+  EXPECT_EQ(p.text_tracking, 25);
+  EXPECT_EQ(p.text_leading, 12.5);
+  EXPECT_EQ(p.text_word_spacing, std::nullopt) << "a text is no number";
+  EXPECT_EQ(panel("{}").text_tracking, std::nullopt);
+}
+
 TEST(SelectedPanel, AnchorPointsAndAttributes) {
   const SVGSelectedPanel p = panel(R"({"ep_point":{"x":10.6,"y":"-3.5","type":6}})");
   ASSERT_TRUE(p.ep_point);

@@ -7,6 +7,7 @@
 #include "engines/core/text_edit_state.h"
 #include "engines/engine_test_util.h"
 #include "engines/pdf/pdf_engine.h"
+#include "engines/pdf/pdf_engine_fakes.h"
 #include "platform/core/pasteboard.h"
 #include "platform/tolvendi/logger.h"
 
@@ -16,7 +17,7 @@ using enginetest::answer_of;
 using enginetest::completed;
 using enginetest::drain_main_queue;
 
-class HistoryFakeModel : public VXMPdfEngineCalls {
+class HistoryFakeModel : public PdfOnePageFakeModel {
  public:
   std::vector<std::string> calls;
   bool accept = true;
@@ -24,18 +25,6 @@ class HistoryFakeModel : public VXMPdfEngineCalls {
   int64_t pasteboardUndecoded = 0, selectedUndecoded = 0;
   bool can_undo = false, can_redo = false;
 
-  int64_t contentRevision() const override { return 1; }
-  bool facingPageLayout() const override { return false; }
-  bool coverPageLayout() const override { return false; }
-  int64_t organizeGridColumns() const override { return 0; }
-  int pageCount() const override { return 1; }
-  std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pageChromeList() override { return nullptr; }
-  std::optional<std::string> pageSelfAtIndex(int64_t) override { return "p1"; }
-  std::string layoutSnapshotJSONWithCurrentPage(int64_t) override { return ""; }
-  bool pageDuplicateAtIndex(int64_t) override { return false; }
-  bool pageDuplicateAtIndexes(const std::vector<int32_t>&) override { return false; }
-  bool pageMoveFromIndex(int64_t, int64_t) override { return false; }
-  bool pageMoveAtIndexes(const std::vector<int32_t>&, int64_t) override { return false; }
 
   bool reorderSelectionInDirection(const std::string& direction) override {
     calls.push_back("reorder " + direction);

@@ -61,8 +61,8 @@ TEST(LayeredReader, TierChoice) {
   EXPECT_FALSE(Parser::parseLayeredImage(LayeredReaderBytes{'<', 's', 'v', 'g'}, "svg"));
   EXPECT_FALSE(Parser::parseLayeredImage(psd, "PSD").has_value() && false);
 
-  // A 16-bit, CMYK or version-2 file goes to the flattened tier, which our
-  // decoders cannot serve for PSD data: no answer, never a crash.
+  // A 16-bit, CMYK or version-2 file goes to the flattened tier, which reads
+  // the composite image; these carry none: no answer, never a crash.
   for (const LayeredReaderBytes& other : {psd_file(layer_info({pixel_layer("A", 1, 2, 3, 4)}), 1, 1, 1, 16),
                              psd_file(layer_info({pixel_layer("A", 1, 2, 3, 4)}), 1, 1, 1, 8, 4),
                              psd_file(layer_info({pixel_layer("A", 1, 2, 3, 4)}), 1, 1, 2)})

@@ -1,8 +1,9 @@
 // The annotation commands on the shared corpus, one process per file with a
 // timeout: the annotation list against the page inventory, the first page's
 // thumbnail, the pointer at each annotation's centre, and a note added,
-// saved as an appended revision, checked by qpdf and read back. Any crash or
-// hang fails the test.
+// saved as an appended revision, checked by qpdf, read back, and its first
+// page drawn by the peer readers as the model draws it. Any crash or hang
+// fails the test.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 
 #include "models/pdf/corpus_runner.h"
 #include "models/pdf/model_test_util.h"
+#include "models/pdf/peer_score.h"
 #include "pdf/annot/annot.h"
 #include "pdf/core/doc.h"
 
@@ -111,6 +113,7 @@ TEST(PdfAnnotModelCorpus, OneFile)
     // A note, saved as an appended revision and read back.
     if (model->pageCount() == 0)
         return;
+    const std::optional<std::string> shown_before = model->pageExportPNG(0, 72);
     const int64_t note = model->addNoteAtPageIndex(0, 10, 10, "corpus note");
     if (note <= 0) {
         record("note refused");
@@ -130,6 +133,50 @@ TEST(PdfAnnotModelCorpus, OneFile)
     for (const nlohmann::json& a : reread)
         found = found || (a["pageIndex"] == 0 && a["cls"] == "note" && a["contents"] == "corpus note");
     EXPECT_TRUE(found) << "the saved note is not listed after reopening";
+
+    // The peers draw the saved first page as the model shows it (either
+    // reader agreeing passes), wherever they drew the opened one so. A peer
+    // is asked only while no other has agreed, and the opened page only when
+    // the saved one was not drawn alike (some pages take a peer seconds).
+    const std::optional<std::string> shown = model->pageExportPNG(0, 72);
+    if (!shown || !shown_before) {
+        record("peers no export");
+        return;
+    }
+    const auto agreed = [&](const std::string& pdf, const std::string& png, bool* drawn) -> std::optional<bool> {
+        bool scored = false;
+        for (const char* peer : {"mutool", "pdftoppm"}) {
+            const std::optional<std::vector<modeltest::PeerScore>> scores =
+                modeltest::peer_scores(pdf, {png}, 72, password, {peer});
+            if (!scores)
+                continue;
+            scored = true;
+            for (const modeltest::PeerScore& s : *scores) {
+                if (drawn)
+                    *drawn = *drawn || s.drawn;
+                if (s.pass)
+                    return true;
+            }
+        }
+        return scored ? std::optional<bool>(false) : std::nullopt;
+    };
+    bool drawn = false;
+    const std::optional<bool> after_pass = agreed(*saved, *shown, &drawn);
+    if (!after_pass) {
+        record(std::string("peers not scored: ") + file);
+        return;
+    }
+    if (!drawn) {
+        record("peers drew no page");
+        return;
+    }
+    if (*after_pass) {
+        record("peers pass");
+        return;
+    }
+    const bool before_pass = agreed(original, *shown_before, nullptr).value_or(false);
+    record(std::string("peers fail") + (before_pass ? "" : " (opened file: fail)"));
+    EXPECT_FALSE(before_pass) << "the peers drew the opened page 1 as the model did, but not the saved one";
 }
 
 TEST(PdfAnnotModelCorpus, EveryFile)

@@ -1,8 +1,9 @@
 // One round through the model's annotation commands on a three-page text
 // file (page 2 turned by 90 degrees): every command one labelled step, the
 // lists and pointer answers agreeing, undo back to the opened bytes, redo
-// and an appended revision that qpdf accepts and a reopened model reads
-// back, drawn as the model drew it before saving.
+// and an appended revision that qpdf accepts, that the peer readers draw as
+// the model does and that a reopened model reads back and draws as the model
+// drew it before saving.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include "gfx/data.h"
 #include "gfx/image.h"
 #include "models/pdf/model_test_util.h"
+#include "models/pdf/peer_score.h"
 #include "pdf/pdf_test_tools.h"
 
 namespace {
@@ -77,7 +79,9 @@ TEST(PdfModelFixtureRound, EveryCommandOneStepThenSavedAndReadBack)
     const nlohmann::json toPage3 = {{"page1", 3}};
     ASSERT_GT(model->addLinkAtPageIndex(0, {72, 600, 150, 30}, &toPage3), 0);
     ASSERT_TRUE(model->moveAnnotationOnPageIndex(0, square, 20, 10));
-    const int64_t squareNow = nlohmann::json::parse(model->markupsJSONForPageIndex(0))[0]["objNum"];
+    int64_t squareNow = nlohmann::json::parse(model->markupsJSONForPageIndex(0))[0]["objNum"];
+    ASSERT_TRUE(model->resizeAnnotationOnPageIndex(0, squareNow, {ox + 120, oy + 310, 140, 80}));
+    squareNow = nlohmann::json::parse(model->markupsJSONForPageIndex(0))[0]["objNum"];
     ASSERT_TRUE(model->restyleMarkupOnPageIndex(0, squareNow, std::nullopt, std::vector<double>{1, 1, 0}, 4.0,
                                                 std::nullopt, std::nullopt, &refusal))
         << refusal;
@@ -85,11 +89,12 @@ TEST(PdfModelFixtureRound, EveryCommandOneStepThenSavedAndReadBack)
     VXMPdfCanvasCalls& canvas = *model;
     ASSERT_TRUE(canvas.setNoteColorForPageIndex(0, note, 0, 1, 1));
     ASSERT_TRUE(canvas.deleteAnnotationForPageIndex(2, stamp));
-    ASSERT_EQ(labels.size(), 18u);
+    ASSERT_EQ(labels.size(), 19u);
     EXPECT_EQ(labels, (std::vector<std::string>{
                           "Add Note", "Record Sound", "Add Stamp", "Draw Square", "Draw Circle", "Draw Line",
                           "Draw Freehand", "Highlight Text", "Remove Highlight", "Highlight Text", "Underline Text",
-                          "Add Text Box", "Add Link", "Move Annotation", "Restyle Markup", "Restyle Markup",
+                          "Add Text Box", "Add Link", "Move Annotation", "Resize Annotation", "Restyle Markup",
+                          "Restyle Markup",
                           "Note Colour", "Delete Annotation"}));
     const size_t steps = labels.size();
 
@@ -104,6 +109,13 @@ TEST(PdfModelFixtureRound, EveryCommandOneStepThenSavedAndReadBack)
     std::optional<VXMPdfPointerAnnotation> hit = canvas.annotationAtWorldX(ox + 405, oy + 45);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->objNum, note);
+    std::optional<VXMPdfPointerSnapshot> hover = model->hoverSnapshotAtWorldX(ox + 190, oy + 350);
+    ASSERT_TRUE(hover && hover->annotation);
+    EXPECT_EQ(hover->annotation->objNum, squareNow) << "the resized square";
+    EXPECT_NEAR(hover->annotation->rect.width, 140, 0.5);
+    hover = model->hoverSnapshotAtWorldX(ox + 110, oy + 305);
+    ASSERT_TRUE(hover);
+    EXPECT_FALSE(hover->annotation) << "the square left its first place";
     std::optional<VXMPdfErasableHit> erasable = model->erasableAnnotationAtWorldX(ox + 200, oy + 425, 2);
     ASSERT_TRUE(erasable);
     EXPECT_EQ(erasable->shape, "line");
@@ -117,7 +129,7 @@ TEST(PdfModelFixtureRound, EveryCommandOneStepThenSavedAndReadBack)
 
     std::vector<std::string> before;
     for (int64_t page = 0; page < 3; ++page) {
-        std::optional<std::string> png = model->pageExportPNG(page, 72);
+        std::optional<std::string> png = model->pageExportPNG(page, 144);
         ASSERT_TRUE(png);
         before.push_back(*png);
     }
@@ -144,6 +156,19 @@ TEST(PdfModelFixtureRound, EveryCommandOneStepThenSavedAndReadBack)
         EXPECT_EQ(pdftest::qpdf_check(*saved), 0);
     }
 
+    // The peers draw every saved page as the model showed it.
+    const std::optional<std::vector<modeltest::PeerScore>> peers = modeltest::peer_scores(*saved, before, 144);
+    if (peers) {
+        EXPECT_EQ(peers->size(), 6u);
+        for (const modeltest::PeerScore& s : *peers) {
+            SCOPED_TRACE(s.peer + " page " + std::to_string(s.page));
+            ASSERT_TRUE(s.drawn);
+            EXPECT_TRUE(s.pass) << "structure " << s.structure << ", colour " << s.colour;
+        }
+    } else {
+        std::printf("the peer drawings were not scored (no pdfscore.py, numpy, Pillow or peer reader)\n");
+    }
+
     // Reopened: the same annotations, drawn as before.
     auto reopened = modeltest::open(*saved);
     ASSERT_TRUE(reopened);
@@ -156,7 +181,7 @@ TEST(PdfModelFixtureRound, EveryCommandOneStepThenSavedAndReadBack)
     EXPECT_EQ(nlohmann::json::parse(reopened->linksJSONForPageIndex(0)).size(), 1u);
     for (int64_t page = 0; page < 3; ++page) {
         SCOPED_TRACE(page);
-        std::optional<std::string> png = reopened->pageExportPNG(page, 72);
+        std::optional<std::string> png = reopened->pageExportPNG(page, 144);
         ASSERT_TRUE(png);
         const auto [mean, off] = png_difference(*png, before[size_t(page)]);
         EXPECT_LE(mean, 0.01);

@@ -140,4 +140,34 @@ TEST(PdfModelRecognize, RangesAndClosing)
     EXPECT_LT(reports, 5);
 }
 
+// An edit made between two recognised pages keeps the run's steps apart:
+// merging them would fold the user's edit into "Recognize Text".
+TEST(PdfModelRecognize, AnEditBetweenPagesKeepsTheStepsApart)
+{
+    if (pdfm::recognition_languages({}).empty())
+        GTEST_SKIP() << "no English recognition data";
+    auto model = modeltest::open(recognize_model_pdf({"Quarterly Report", "text:Already Here", "Second Page",
+                                                      "Third Page"}));
+    ASSERT_TRUE(model);
+    std::optional<json> result;
+    std::string editLabel;
+    model->recognizeTextOnPagesFrom(
+        0, 0,
+        [&](int64_t done, int64_t, int64_t) {
+            // After the first page, while the second is being read: turn the page with text.
+            if (done == 1 && editLabel.empty() && model->pageRotateAtIndexes({1}, 90))
+                editLabel = model->undoLabel();
+        },
+        [&](const json& r) { result = r; });
+    ASSERT_TRUE(modeltest::drain_until([&] { return result.has_value(); }, 600));
+    ASSERT_FALSE(editLabel.empty());
+    EXPECT_EQ((*result)["pages"], 3) << result->dump();
+    std::vector<std::string> undone;
+    while (model->canUndo() && undone.size() < 8) {
+        undone.push_back(model->undoLabel());
+        ASSERT_TRUE(model->undo());
+    }
+    EXPECT_EQ(undone, (std::vector<std::string>{"Recognize Text", "Recognize Text", editLabel, "Recognize Text"}));
+}
+
 }  // namespace

@@ -276,6 +276,42 @@ TEST(PdfModelSave, TiersFollowWhatChanged)
     EXPECT_TRUE(model->isDirty());
 }
 
+TEST(PdfModelSave, ADamagedEncryptionDictionaryRefusesTheSaveOfAnEdit)
+{
+    pdftest::Options o;
+    o.pages = 2;
+    o.encrypted = true;
+    o.encryption.user = "u";
+    o.encryption.owner = "o";
+    std::string bytes = pdftest::make_pdf(o);
+    const size_t at = bytes.find("/Perms <");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 8] = bytes[at + 8] == '0' ? '1' : '0';
+    VXMPdfModelError e;
+    auto model = VXMPdfModel::initWithData(bytes, "o", &e);
+    ASSERT_TRUE(model) << e.description;
+    // Untouched, the file is handed back as it is.
+    std::optional<std::string> saved = model->assembleDataWithError(&e);
+    ASSERT_TRUE(saved) << e.description;
+    EXPECT_EQ(*saved, bytes);
+    const std::string report = model->lastSaveReport();
+    ASSERT_EQ(report.rfind("tier=1 ", 0), 0u) << report;
+
+    add_note(*model, 0);
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        e = {};
+        EXPECT_FALSE(mode == 1 ? model->assembleDataWithError(&e) : model->assembleDataFullWithError(&e));
+        EXPECT_EQ(e.code, 5);
+        EXPECT_NE(e.description.find("the file's encryption dictionary is damaged"), std::string::npos)
+            << e.description;
+        EXPECT_EQ(e.recoverySuggestion, "Nothing was written \u2014 the file on disk is unchanged.");
+        EXPECT_EQ(model->lastSaveReport(), report);
+        EXPECT_TRUE(model->isDirty());
+        EXPECT_EQ(model->undoLabel(), "Add Note");
+    }
+}
+
 TEST(PdfModelSave, MalformedOptionsNameTheFirstBadKey)
 {
     auto model = modeltest::open(modeltest::pages_pdf(1));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -311,14 +313,36 @@ TEST(PdfModelTextEdit, PaintRequestsOnText)
     EXPECT_NE(content().find("0 0 0 1 k\n(Hello) Tj\n"), std::string::npos) << content();
 
     // A caret with an annotation selected takes the object road: with no
-    // object and no annotation recolour there, nothing is done.
+    // object selected, the annotation takes the swatch (a square's fill, a
+    // stroke colour as its outline); a stamp refuses and changes nothing.
     model->setTextSelectionFromPage(-1, -1, -1, -1);
     model->setTextCaretPageIndex(0, 13);
-    model->pdfSelectedAnnotObj = 5;
+    const pdfp::PageBand band = model->bands()[0];
+    const int64_t square =
+        model->addSquareOnPage(0, band.page.x + 100, band.page.y + 300, band.page.x + 200, band.page.y + 360, 1, 0, 0, 2);
+    ASSERT_GT(square, 0);
+    model->pdfSelectedAnnotPage = 0;
+    model->pdfSelectedAnnotObj = square;
     const std::string painted = content();
+    EXPECT_TRUE(model->applyPaintToSelectionJSON(R"({"space":"DeviceGray","comps":[0.5]})", &reason));
+    EXPECT_EQ(reason, "");
+    EXPECT_TRUE(model->applyPaintToSelectionJSON(R"({"target":"stroke","space":"DeviceRGB","comps":[0,0,1]})",
+                                                 &reason));
+    EXPECT_EQ(content(), painted);
+    const nlohmann::json markup = nlohmann::json::parse(model->markupsJSONForPageIndex(0)).at(0);
+    const double gray = markup["interior"][0].get<double>();
+    EXPECT_NEAR(gray, 0.5, 0.01) << markup;
+    EXPECT_EQ(markup["interior"][0], markup["interior"][2]);
+    EXPECT_EQ(markup["color"], nlohmann::json::parse("[0,0,1]")) << markup;
+    EXPECT_EQ(model->undoLabel(), "Restyle Markup");
+
+    const int64_t stamp = model->addStampAtPageIndex(0, 300, 300, std::string("/Approved"),
+                                                     std::string("Approved"), 0, 0.5, 0);
+    ASSERT_GT(stamp, 0);
+    model->pdfSelectedAnnotObj = stamp;
     EXPECT_FALSE(model->applyPaintToSelectionJSON(R"({"space":"DeviceGray","comps":[0.5]})", &reason));
     EXPECT_EQ(reason, "");
-    EXPECT_EQ(content(), painted);
+    EXPECT_EQ(model->undoLabel(), "Add Stamp");
 }
 
 }  // namespace

@@ -152,18 +152,25 @@ TEST(ModelPreviews, ColourAndTextPreviews) {
   EXPECT_FALSE(m->canUndo());
 }
 
-TEST(ModelPreviews, DISABLED_AFontSizePreviewReflowsAreaTextWaitsForTheTextEngine) {
-  // The preview of a layout attribute re-lays area text in the preview; the
-  // relayout comes with the text engine's area reflow.
+TEST(ModelPreviews, AFontSizePreviewReflowsAreaText) {
+  // A layout attribute re-lays area text inside the preview; a paint does not.
   const std::string text =
       "<svg xmlns=\"http://www.w3.org/2000/svg\"><g><title>L</title>"
-      "<rect id=\"frame\" width=\"40\" height=\"40\" data-vxm-area-text=\"#t\"/>"
-      "<text id=\"t\" data-vxm-area=\"40,40\" data-vxm-area-shape=\"#frame\"><tspan>word word word</tspan></text>"
+      "<text id=\"t\" x=\"0\" y=\"10\" font-size=\"10\" data-vxm-area=\"60,300\" "
+      "data-vxm-text=\"word word word word\">word word word word</text>"
       "</g></svg>";
   auto m = loaded(text);
-  const std::string lines = svgscene::serialize(*by_id(*m, "t"));
-  ASSERT_TRUE(m->masterSetTextAttrPreview({nid_of(*m, "t")}, "font-size", "30", true));
-  EXPECT_NE(svgscene::serialize(*by_id(*m, "t")), lines);
+  const std::string t = nid_of(*m, "t");
+  const std::string before = *m->serializeMaster();
+  ASSERT_TRUE(m->masterSetTextAttrPreview({t}, "fill", "#ff0000", true));
+  EXPECT_EQ(by_id(*m, "t")->children.size(), 1u);  // the lines as they were
+  ASSERT_TRUE(m->masterSetTextAttrPreview({t}, "font-size", "30", true));
+  size_t lines = 0;
+  for (const svgscene::Node& c : by_id(*m, "t")->children) lines += c.is_element() ? 1 : 0;
+  EXPECT_GE(lines, 2u);  // one word a line at 30
+  m->masterClearTextPreview();
+  EXPECT_EQ(*m->serializeMaster(), before);
+  EXPECT_FALSE(m->canUndo());
 }
 
 TEST(ModelPreviews, NonScalingStroke) {

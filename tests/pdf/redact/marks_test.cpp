@@ -78,6 +78,8 @@ TEST(RedactMarks, StoredMarksAreRead)
         {"fill clamped", "/Rect [0 0 9 9] /IC [1.5 0 0]", 1, 9, {1, 0, 0}},
         {"two-number fill is black", "/Rect [0 0 9 9] /IC [1 0]", 1, 9, {0, 0, 0}},
         {"bad quads fall back to the rect", "/Rect [0 0 9 9] /QuadPoints [1 1 1 1 1 1 1 1]", 1, 9, {0, 0, 0}},
+        {"seven quad numbers fall back to the rect", "/Rect [0 0 9 9] /QuadPoints [10 40 90 40 10 20 90]", 1, 9,
+         {0, 0, 0}},
         {"neither usable", "/Rect [0 0 0 9] /QuadPoints [1 2 3]", -1, 0, {0, 0, 0}},
     };
     for (const auto& c : cases) {

@@ -13,6 +13,7 @@
 #include "pdf/core/history.h"
 #include "pdf/edit/edit_test_util.h"
 #include "pdf/pdf_test_tools.h"
+#include "pdf/pdf_test_util.h"
 #include "pdf/redact/redact.h"
 #include "pdf/save/save.h"
 
@@ -323,6 +324,30 @@ TEST(Redact, RefusalsChangeNothing)
     EXPECT_FALSE(pdfm::redaction_page_eligible(*doc, 3, &reason));
     EXPECT_EQ(reason, "no such page");
     EXPECT_EQ(pdfm::redact_rect(*doc, -1, {0, 0, 1, 1}, 0, 0, 0).error, "pdf: redact: no such page");
+}
+
+// Type 3 glyphs cannot be located: a redaction over them is refused whole,
+// the page as it was.
+TEST(Redact, Type3TextIsRefused)
+{
+    const std::string proc = pdftest::stream_obj("", "1000 0 0 0 0 0 d1\n0 0 1000 1000 re f\n");
+    auto doc = edittest::open(pdftest::raw_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /T3 5 0 R >> "
+         ">> >>",
+         pdftest::stream_obj("", "BT /T3 12 Tf 110 210 Td (aa) Tj ET\n"),
+         "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs "
+         "<< /a 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths "
+         "[1000] /Resources << >> >>",
+         proc}));
+    const std::string before = edittest::page_bytes(*doc, 0);
+    const RedactReport r = pdfm::redact_rect(*doc, 0, {100, 200, 300, 250}, 0, 0, 0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "pdf: redact: the page draws text this model cannot locate (1 Type3 show(s), 0 vertical "
+                       "show(s), 0 undecodable font(s)); a redaction that cannot see every glyph is refused whole");
+    EXPECT_EQ(edittest::page_bytes(*doc, 0), before);
+    EXPECT_EQ(pdfm::Doc::history(*doc).step_count(), 0);
+    EXPECT_FALSE(doc->redacted);
 }
 
 TEST(Redact, SummaryWithKeptPath)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "pdf/core/doc.h"
@@ -158,6 +160,83 @@ TEST(Watermark, ContentMediaAndSkippedPages)
     EXPECT_EQ(pdfm::apply_watermark(*doc, {1, 0, 0}, spec).error,
               "pdf: watermark: page 1 was added in this session and has no original content stream to stamp (save "
               "first, then reopen)");
+}
+
+// The dark pixels of a region of a peer's picture: x0, y0, x1, y1 (x1 < 0 when none).
+std::array<int, 4> hfw_dark_box(const pdftest::Picture& p, int xa, int ya, int xb, int yb)
+{
+    std::array<int, 4> box{p.width, p.height, -1, -1};
+    for (int y = std::max(ya, 0); y < std::min(yb, p.height); ++y)
+        for (int x = std::max(xa, 0); x < std::min(xb, p.width); ++x)
+            if (p.at(x, y)[0] < 128)
+                box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+    return box;
+}
+
+// Header and footer boxes and watermarks in each medium, on upright and
+// turned pages: the texts in the content are found by pdftotext, and both
+// peers draw every stamp reading across at its anchor in the displayed page.
+TEST(PageStampsDrawnByPeers, HeaderFooterAndWatermarksUprightAtTheirAnchors)
+{
+    if (!pdftest::have_tool("pdftotext") || !pdftest::have_tool("mutool") || !pdftest::have_tool("pdftoppm"))
+        GTEST_SKIP() << "pdftotext, mutool or pdftoppm is not installed";
+    for (const char* rotate : {"", "/Rotate 90"}) {
+        const int w = *rotate ? 792 : 612, h = *rotate ? 612 : 792;
+        SCOPED_TRACE(*rotate ? "turned page" : "upright page");
+        {
+            auto doc = edittest::open(edittest::pages_pdf(hfw_pages(2), "", {}, false, rotate));
+            pdfm::HeaderFooterSpec spec;
+            spec.boxes[0] = "TOP {page}";
+            spec.boxes[5] = "END {pages}";
+            const pdfm::BatchResult r = pdfm::apply_header_footer(*doc, {1, 0, 0}, spec);
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(pdfm::Doc::history(*doc).step_count(), 1);
+            const std::string saved = pdfm::Doc::assemble_default(*doc, 0).bytes;
+            const std::string second = pdftest::pdftotext(saved, {"-f", "2", "-l", "2"});
+            EXPECT_NE(second.find("TOP 2"), std::string::npos) << second;
+            EXPECT_NE(second.find("END 2"), std::string::npos) << second;
+            for (const char* tool : {"mutool", "pdftoppm"}) {
+                const pdftest::Picture picture = pdftest::render_page(tool, saved, 72);
+                ASSERT_EQ(picture.width, w) << tool;
+                const auto top = hfw_dark_box(picture, 0, 0, w / 2, h / 2);
+                const auto end = hfw_dark_box(picture, w / 2, h / 2, w, h);
+                ASSERT_GE(top[2], 0) << tool;
+                ASSERT_GE(end[2], 0) << tool;
+                EXPECT_NEAR(top[0], 36, 3) << tool;  // hanging from the top margin at the left
+                EXPECT_NEAR(top[1], 36, 3) << tool;
+                EXPECT_GT(top[2] - top[0], 3 * (top[3] - top[1])) << tool;
+                EXPECT_NEAR(end[2], w - 36, 3) << tool;  // standing on the bottom margin at the right
+                EXPECT_NEAR(end[3], h - 36 - 3, 3) << tool;  // (the baseline is a quarter of the size up)
+                EXPECT_GT(end[2] - end[0], 3 * (end[3] - end[1])) << tool;
+            }
+        }
+        for (uint32_t medium : {pdfm::watermark_over, pdfm::watermark_under, pdfm::watermark_annotation}) {
+            SCOPED_TRACE("medium " + std::to_string(medium));
+            auto doc = edittest::open(edittest::pages_pdf(hfw_pages(1), "", {}, false, rotate));
+            pdfm::WatermarkSpec spec;
+            spec.text = "DRAFT";
+            spec.rotation = 0;
+            spec.medium = medium;
+            spec.style.size = 48;
+            const pdfm::BatchResult r = pdfm::apply_watermark(*doc, {1, 0, 0}, spec);
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(pdfm::Doc::history(*doc).step_count(), 1);
+            const std::string saved = pdfm::Doc::assemble_default(*doc, 0).bytes;
+            if (medium != pdfm::watermark_annotation) {
+                EXPECT_NE(pdftest::pdftotext(saved, {}).find("DRAFT"), std::string::npos);
+            }
+            for (const char* tool : {"mutool", "pdftoppm"}) {
+                const pdftest::Picture picture = pdftest::render_page(tool, saved, 72);
+                ASSERT_EQ(picture.width, w) << tool;
+                const auto box = hfw_dark_box(picture, 0, 0, w, h);
+                ASSERT_GE(box[2], 0) << tool;
+                EXPECT_NEAR((box[0] + box[2]) / 2.0, w / 2.0, 3) << tool;  // centred across
+                EXPECT_GE(box[1], h / 2 - 24 - 2) << tool;                 // inside the 48-point box
+                EXPECT_LE(box[3], h / 2 + 24 + 2) << tool;
+                EXPECT_GT(box[2] - box[0], 3 * (box[3] - box[1])) << tool;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -168,6 +168,24 @@ TEST(GlyphBoxes, HighlightBoxesMergePerLine)
     EXPECT_TRUE(vxm_pdftext::glyph_highlight_boxes(t, 7, 9).empty());
     EXPECT_EQ(vxm_pdftext::glyph_highlight_boxes(t, 6, 99).size(), 1u);
     EXPECT_TRUE(vxm_pdftext::glyph_highlight_boxes(GlyphTable(), 0, 0).empty());
+
+    // Size 10, so half a size is 5: a run whose middle is at most 5 away and
+    // that starts at most 5 left of the box joins it; more begins a box.
+    struct Case {
+        const char* name;
+        double x, y;
+        size_t boxes;
+    } const cases[] = {
+        {"same line, after", 40, 700, 1},     {"middle 5 lower", 40, 695, 1}, {"middle 6 lower", 40, 694, 2},
+        {"starts 5 to the left", -5, 700, 1}, {"starts 6 to the left", -6, 700, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlyphTable runs;
+        add_line(runs, "ab", 0, 700, 10, 5, {0});
+        add_line(runs, "cd", c.x, c.y, 10, 5, {0});
+        EXPECT_EQ(vxm_pdftext::glyph_highlight_boxes(runs, 0, 3).size(), c.boxes);
+    }
 }
 
 TEST(GlyphBoxes, OverprintedGlyphs)

@@ -45,6 +45,24 @@ TEST(Names, TagTable) {
   for (const Case& c : cases) EXPECT_EQ(tag_of(c.name), c.tag) << c.name;
 }
 
+TEST(Attributes, LookupMatchesTheLocalNameExactly) {
+  // find_attr compares without searching each name for its colon; the
+  // answer is the first attribute whose local_name equals the one asked.
+  const char* names[] = {"href", "xlink:href", "a:b:href", ":href", "ahref", "href:", "hre", "", "x:", "xhref"};
+  const char* asked[] = {"href", "ref", "xlink:href", "", "x", "hre", "b:href"};
+  for (const char* name : names) {
+    Node n;
+    n.kind = NodeKind::Element;
+    Attr a;
+    a.name = name;
+    a.value = "v";
+    a.hasValue = true;
+    n.attrs.push_back(a);
+    for (const char* local : asked)
+      EXPECT_EQ(n.find_attr(local) != nullptr, local_name(name) == local) << name << " / " << local;
+  }
+}
+
 TEST(Attributes, LookupByLocalName) {
   Document d = parse_svg("<use xlink:href='#a' href='#b' x=' 1.5e1px' y='px' w=''/>");
   const Node& u = d.root.children[0];

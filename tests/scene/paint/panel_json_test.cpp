@@ -157,6 +157,22 @@ TEST(PanelJson, PathEditAndText) {
   EXPECT_FALSE(panel(d, {"t", "r"}).contains("textContent"));
 }
 
+// A text's letter and word spacing in pixels and its leading, for the Type
+// menu's value dialogs; other units and keywords are no value.
+TEST(PanelJson, TextMetrics) {
+  stest::Doc d(panel_json_svg("<text id='a' letter-spacing='25px' word-spacing=' 2.5 ' data-vxm-leading='30'>A</text>"
+                              "<text id='b' letter-spacing='1em' word-spacing='normal'>B</text><rect id='r'/>"));
+  const Json a = panel(d, {"a"});
+  EXPECT_EQ(a["text_tracking"], 25);
+  EXPECT_EQ(a["text_word_spacing"], 2.5);
+  EXPECT_EQ(a["text_leading"], 30);
+  const Json b = panel(d, {"b"});
+  EXPECT_FALSE(b.contains("text_tracking"));
+  EXPECT_FALSE(b.contains("text_word_spacing"));
+  EXPECT_FALSE(b.contains("text_leading"));
+  EXPECT_FALSE(panel(d, {"a", "r"}).contains("text_tracking"));
+}
+
 TEST(PanelJson, FrameFollowsStrokeAlignment) {
   const std::pair<const char*, double> rows[] = {
       {"stroke='#000' stroke-width='4' data-vxm-stroke-align='outside'", 4},

@@ -1,0 +1,353 @@
+// The canvas tools on the 10,000-shape drawing (offscreen), at 1920 x 1080 and
+// 3840 x 2160 device pixels: the cursor choice and press hit test of a mouse
+// move (also over 1,000 texts), dragging 1,000 selected objects (ghost and
+// live frames, the drag's start, snapping per event, commit and undo), a
+// marquee over the whole drawing, resize and rotate ghosts of 1,000 objects,
+// live resizes of one and of 1,000 shapes, Select All of 10,000 nids, and the
+// pen and spray previews. BM_PanDrag is the canvas's pan frame, the
+// yardstick measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/scene/big_drawing.h"
+#include "canvas/view/skia_view.h"
+#include "models/vector/skia_model.h"
+#include "platform/core/main_queue.h"
+#include "scene/core/scene.h"
+
+namespace {
+
+QApplication& toolsApp() {
+  static int argc = 1;
+  static char name[] = "canvas_tools_bench";
+  static char* argv[] = {name, nullptr};
+  // Kept to the end of the process: destroyed at exit, after the input
+  // devices the mouse events made, it would crash.
+  static QApplication* a = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return new QApplication(argc, argv);
+  }();
+  return *a;
+}
+
+// The big drawing, optionally with 1,000 point texts in a layer of their own.
+std::string toolsDrawing(bool texts) {
+  std::string s = big_drawing();
+  if (!texts) return s;
+  std::string t = "<g id=\"texts\">";
+  for (int i = 0; i < 1000; ++i)
+    t += "<text x=\"" + std::to_string((i * 37) % 960) + "\" y=\"" + std::to_string(20 + (i * 53) % 960) +
+         "\" font-size=\"12\">Label " + std::to_string(i) + "</text>";
+  t += "</g>";
+  s.insert(s.rfind("</svg>"), t);
+  return s;
+}
+
+struct ToolsCanvas {
+  std::shared_ptr<VXMSkiaModel> model = std::make_shared<VXMSkiaModel>();
+  std::unique_ptr<VXMSkiaView> view;
+  double clock = 0;
+  ToolsCanvas(int w, int h, bool texts = false) {
+    toolsApp();
+    static const std::string plain = toolsDrawing(false), withTexts = toolsDrawing(true);
+    model->loadMasterSVG(texts ? withTexts : plain);
+    model->masterSeedUnmarkedNids();
+    view = std::make_unique<VXMSkiaView>();
+    view->resize(w, h);
+    view->setSceneMode(true);
+    view->setMasterModel(model);
+    view->show();
+    view->bindMasterScene();
+    platform::MainQueue::shared().drain();
+    settle();
+    view->renderNow();
+  }
+  void settle() {
+    auto now = [] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    while (view->camera().inZoomGesture(now())) {
+    }
+  }
+  // The view point of a world point.
+  QPointF at(double x, double y) const {
+    const gfx::Point d = view->cameraMatrix().mapPoint({x, y});
+    return {d.x / view->backingScale(), d.y / view->backingScale()};
+  }
+  void mouse(QEvent::Type type, QPointF p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    const bool press = type == QEvent::MouseButtonPress, release = type == QEvent::MouseButtonRelease;
+    if (press) clock += 1000;
+    QMouseEvent e(type, p, p, press || release ? Qt::LeftButton : Qt::NoButton,
+                  release ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton), mods);
+    e.setTimestamp(quint64(clock));
+    QCoreApplication::sendEvent(view.get(), &e);
+  }
+  void hover(QPointF p) {
+    QMouseEvent e(QEvent::MouseMove, p, p, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &e);
+  }
+  // The leaves of the drawing's groups: every tenth, or all.
+  std::vector<std::string> shapeNids(size_t count) const {
+    std::vector<std::string> out;
+    std::vector<const svgscene::Node*> stack{&view->scene()->root()};
+    std::vector<std::string> all;
+    while (!stack.empty()) {
+      const svgscene::Node* n = stack.back();
+      stack.pop_back();
+      if (n->is_element() && n->name != "g" && n->name != "svg" && n->attr("id").rfind("s", 0) == 0)
+        all.push_back(n->attr("data-vxm-nid"));
+      for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
+    }
+    const size_t step = count >= all.size() ? 1 : all.size() / count;
+    for (size_t i = 0; i < all.size() && out.size() < count; i += step) out.push_back(all[i]);
+    return out;
+  }
+  void selectShapes(size_t count) { view->applySelectionNids(shapeNids(count)); }
+  // A point of the selection to press on: the centre of the first selected element's box.
+  QPointF onSelection() const {
+    const svgscene::Rect b = view->worldBBoxForNode(view->selection().front());
+    return at((b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2);
+  }
+};
+
+#define TOOLS_FPS state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate)
+
+void BM_PanDrag(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.view->zoomInStep();
+  c.view->zoomInStep();
+  c.settle();
+  c.view->renderNow();
+  int i = 0;
+  for (auto _ : state) {
+    const double d = (i++ / 40) % 2 ? 6 : -6;
+    c.view->panByViewDelta({d, d / 2});
+    c.view->renderNow();
+  }
+  TOOLS_FPS;
+}
+
+// One mouse move with the selection tool: the cursor for the point, then the
+// hit test a press there would make.
+void BM_CursorAndPressHit(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+  c.selectShapes(1);
+  int i = 0;
+  for (auto _ : state) {
+    const QPointF p = c.at(50 + (i * 7) % 900, 50 + (i * 13) % 900);
+    ++i;
+    c.hover(p);
+    benchmark::DoNotOptimize(c.view->selectPressWouldGrabAtWorld(c.view->worldFromView({p.x(), p.y()})));
+  }
+}
+
+// The press on 1,000 selected objects and the first move past the threshold:
+// smart-guide and point candidates and, live, the move pictures.
+void BM_MoveDragStart(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.selectShapes(1000);
+  for (auto _ : state) {
+    const QPointF p = c.onSelection();
+    c.mouse(QEvent::MouseButtonPress, p);
+    c.view->holdLiveArmed = state.range(2) != 0;
+    c.mouse(QEvent::MouseMove, p + QPointF(5, 3));
+    if (state.range(2)) c.view->ensureMovePreviewPictures();
+    state.PauseTiming();
+    c.view->pendingMove = c.view->dragMoved = false;  // drop the drag without a commit
+    c.mouse(QEvent::MouseButtonRelease, p + QPointF(5, 3));
+    c.view->renderNow();
+    state.ResumeTiming();
+  }
+}
+
+// Frames while dragging 1,000 selected objects: the ghost, or live.
+void BM_MoveFrame(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.selectShapes(1000);
+  const QPointF p = c.onSelection();
+  c.mouse(QEvent::MouseButtonPress, p);
+  c.view->holdLiveArmed = state.range(2) != 0;
+  c.mouse(QEvent::MouseMove, p + QPointF(6, 4));
+  c.view->renderNow();
+  int i = 0;
+  for (auto _ : state) {
+    const double d = (i++ % 40) * 2.0;
+    c.mouse(QEvent::MouseMove, p + QPointF(6 + d, 4 + d / 2));
+    c.view->renderNow();
+  }
+  TOOLS_FPS;
+  c.view->pendingMove = c.view->dragMoved = false;
+  c.mouse(QEvent::MouseButtonRelease, p);
+}
+
+// The snapping of one drag event (smart guides and points), candidates ready.
+void BM_MoveSnapEvent(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.selectShapes(1000);
+  c.view->smartGuides = c.view->snapToPoint = true;
+  const QPointF p = c.onSelection();
+  c.mouse(QEvent::MouseButtonPress, p);
+  c.mouse(QEvent::MouseMove, p + QPointF(6, 4));
+  int i = 0;
+  for (auto _ : state) {
+    c.view->ghostDelta = {double(i % 50), double((i * 3) % 50)};
+    ++i;
+    c.view->sgApplySnap();
+    c.view->spApplySnap();
+  }
+  c.view->pendingMove = c.view->dragMoved = false;
+  c.mouse(QEvent::MouseButtonRelease, p);
+}
+
+// The commit of a drag of 1,000 objects, and its undo.
+void BM_MoveCommitAndUndo(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.selectShapes(1000);
+  const bool undo = state.range(2) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.view->captureOrigTransforms();
+    c.view->ghostDelta = {10, 5};
+    if (undo) {
+      c.view->commitMove();
+      c.view->renderNow();
+    }
+    state.ResumeTiming();
+    if (undo)
+      c.model->undo();
+    else
+      c.view->commitMove();
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    state.PauseTiming();
+    if (!undo) c.model->undo();
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    state.ResumeTiming();
+  }
+}
+
+// Frames of a marquee drawn across the whole drawing (it selects as it goes).
+void BM_MarqueeFrame(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.mouse(QEvent::MouseButtonPress, c.at(-5, -5));
+  int i = 0;
+  for (auto _ : state) {
+    const double t = 100 + (i++ % 10) * 90;
+    c.mouse(QEvent::MouseMove, c.at(t, t));
+    c.view->renderNow();
+  }
+  TOOLS_FPS;
+  c.mouse(QEvent::MouseButtonRelease, c.at(1005, 1005));
+}
+
+// Ghost frames of a resize of 1,000 objects by the east grip, and of their
+// rotation (rings show for one object only, so the gesture is set up as a
+// ring's drag would leave it).
+void BM_TransformGhostFrame(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.selectShapes(1000);
+  const bool rotate = state.range(2) != 0;
+  const svgscene::Rect b = c.view->selectionCageBoxWorld();
+  const QPointF grip = c.at(b.xmax, (b.ymin + b.ymax) / 2);
+  if (rotate) {
+    c.view->rotating = c.view->gestureGhost = true;
+    c.view->rotCx = (b.xmin + b.xmax) / 2, c.view->rotCy = (b.ymin + b.ymax) / 2;
+  } else {
+    c.mouse(QEvent::MouseButtonPress, grip);
+  }
+  int i = 0;
+  for (auto _ : state) {
+    const double d = 10 + (i++ % 30) * 3.0;
+    if (rotate)
+      c.view->curAngle = d;
+    else
+      c.mouse(QEvent::MouseMove, grip + QPointF(d, 0));
+    c.view->renderNow();
+  }
+  TOOLS_FPS;
+  c.view->resizing = c.view->rotating = c.view->gestureGhost = false;
+  if (!rotate) c.mouse(QEvent::MouseButtonRelease, grip);
+}
+
+// Frames of a live resize (held) of one shape and of 1,000.
+void BM_LiveResizeFrame(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.selectShapes(size_t(state.range(2)));
+  const svgscene::Rect b = c.view->selectionCageBoxWorld();
+  const QPointF grip = c.at(b.xmax, (b.ymin + b.ymax) / 2);
+  c.mouse(QEvent::MouseButtonPress, grip);
+  c.view->holdLiveResizeArmed = true;
+  int i = 0;
+  for (auto _ : state) {
+    c.view->livePreviewLastT = 0;  // no throttle: every event rebuilds
+    c.mouse(QEvent::MouseMove, grip + QPointF(10 + (i++ % 30) * 2.0, 0));
+    c.view->renderNow();
+  }
+  TOOLS_FPS;
+  c.mouse(QEvent::MouseButtonRelease, grip);
+}
+
+void BM_SelectAllNids(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  const std::vector<std::string> all = c.shapeNids(10000);
+  for (auto _ : state) {
+    c.view->applySelectionNids(all);
+    state.PauseTiming();
+    c.view->applySelectionNids({});
+    state.ResumeTiming();
+  }
+}
+
+// The pen's preview with 1,000 anchors, and the spray's with 10,000 points.
+void BM_PenPreviewFrame(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.view->setActiveTool("path");
+  for (int i = 0; i < 1000; ++i) c.view->penMouseDownAtWorld({50.0 + (i % 100) * 9, 50.0 + (i / 100) * 90}, false);
+  int i = 0;
+  for (auto _ : state) {
+    c.hover(c.at(500 + (i++ % 20), 500));
+    c.view->renderNow();
+  }
+  TOOLS_FPS;
+}
+
+void BM_SprayPreviewFrame(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.view->setActiveTool("spray");
+  c.mouse(QEvent::MouseButtonPress, c.at(500, 500));
+  c.view->stopSprayEmitTimer();
+  for (int i = 0; i < 10000; ++i) {
+    c.view->pencilPts.push_back({100.0 + (i * 7) % 800, 100.0 + (i * 11) % 800});
+    c.view->pencilTimes.push_back(i / 18.0);
+  }
+  for (auto _ : state) c.view->renderNow();
+  TOOLS_FPS;
+  c.view->pencilActive = false;
+  c.view->pencilPts.clear();
+  c.view->pencilTimes.clear();
+}
+
+}  // namespace
+
+#define TOOLS_SIZES ->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)
+#define TOOLS_SIZES3(v) ->Args({1920, 1080, v})->Args({3840, 2160, v})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_PanDrag) TOOLS_SIZES->MinTime(1);
+BENCHMARK(BM_CursorAndPressHit) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveDragStart) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(5);
+BENCHMARK(BM_MoveFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
+BENCHMARK(BM_MoveSnapEvent) TOOLS_SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveCommitAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(3);
+BENCHMARK(BM_MarqueeFrame) TOOLS_SIZES;
+BENCHMARK(BM_TransformGhostFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
+BENCHMARK(BM_LiveResizeFrame) TOOLS_SIZES3(1) TOOLS_SIZES3(1000);
+BENCHMARK(BM_SelectAllNids) TOOLS_SIZES->Iterations(5);
+BENCHMARK(BM_PenPreviewFrame) TOOLS_SIZES;
+BENCHMARK(BM_SprayPreviewFrame) TOOLS_SIZES;

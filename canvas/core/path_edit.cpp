@@ -1,0 +1,346 @@
+#include "canvas/core/path_edit.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "scene/geometry/numfmt.h"
+
+namespace {
+
+int pathEditArity(char c) {
+  switch (std::toupper(static_cast<unsigned char>(c))) {
+    case 'A': return 7;
+    case 'C': return 6;
+    case 'H': case 'V': return 1;
+    case 'L': case 'M': case 'T': return 2;
+    case 'Q': case 'S': return 4;
+    case 'Z': return 0;
+    default: return -1;
+  }
+}
+
+bool pathEditSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ','; }
+
+// One number of path data at i (an arc flag is one digit); false when none.
+bool pathEditNumber(std::string_view d, size_t& i, bool flag, double* out) {
+  while (i < d.size() && pathEditSeparator(d[i])) ++i;
+  if (i >= d.size()) return false;
+  if (flag) {
+    if (d[i] != '0' && d[i] != '1') return false;
+    *out = d[i] - '0';
+    ++i;
+    return true;
+  }
+  size_t j = i;
+  if (j < d.size() && (d[j] == '+' || d[j] == '-')) ++j;
+  size_t digits = 0;
+  while (j < d.size() && std::isdigit(static_cast<unsigned char>(d[j]))) ++j, ++digits;
+  if (j < d.size() && d[j] == '.') {
+    ++j;
+    while (j < d.size() && std::isdigit(static_cast<unsigned char>(d[j]))) ++j, ++digits;
+  }
+  if (digits == 0) return false;
+  if (j < d.size() && (d[j] == 'e' || d[j] == 'E')) {
+    size_t k = j + 1;
+    if (k < d.size() && (d[k] == '+' || d[k] == '-')) ++k;
+    if (k < d.size() && std::isdigit(static_cast<unsigned char>(d[k]))) {
+      while (k < d.size() && std::isdigit(static_cast<unsigned char>(d[k]))) ++k;
+      j = k;
+    }
+  }
+  const std::string text(d.substr(i, j - i));
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (!std::isfinite(v)) return false;
+  *out = v;
+  i = j;
+  return true;
+}
+
+double pathEditNum(const RawSeg& s, size_t k) { return k < s.nums.size() ? s.nums[k] : 0; }
+
+bool pathEditRelative(char c) { return std::islower(static_cast<unsigned char>(c)) != 0; }
+
+// The index of the number pair holding the end point, or -1 (H, V, Z).
+int pathEditEndPair(char c) {
+  switch (std::toupper(static_cast<unsigned char>(c))) {
+    case 'M': case 'L': case 'T': return 0;
+    case 'C': return 4;
+    case 'S': case 'Q': return 2;
+    case 'A': return 5;
+    default: return -1;
+  }
+}
+
+// Moves the written end point of a command by (dx, dy).
+void pathEditShiftEnd(RawSeg& s, double dx, double dy) {
+  const char up = char(std::toupper(static_cast<unsigned char>(s.cmd)));
+  if (up == 'H') {
+    if (!s.nums.empty()) s.nums[0] += dx;
+    return;
+  }
+  if (up == 'V') {
+    if (!s.nums.empty()) s.nums[0] += dy;
+    return;
+  }
+  const int p = pathEditEndPair(s.cmd);
+  if (p < 0 || s.nums.size() < size_t(p) + 2) return;
+  s.nums[size_t(p)] += dx;
+  s.nums[size_t(p) + 1] += dy;
+}
+
+// A relative command keeps where it lies when the point it starts from moved
+// by (dx, dy): every point it writes moves back by that much.
+void pathEditKeepRelative(RawSeg& s, double dx, double dy) {
+  if (!pathEditRelative(s.cmd) || s.cmd == 'z') return;
+  switch (s.cmd) {
+    case 'h':
+      if (!s.nums.empty()) s.nums[0] -= dx;
+      return;
+    case 'v':
+      if (!s.nums.empty()) s.nums[0] -= dy;
+      return;
+    case 'a':
+      if (s.nums.size() >= 7) s.nums[5] -= dx, s.nums[6] -= dy;
+      return;
+    default:
+      for (size_t k = 0; k + 1 < s.nums.size(); k += 2) s.nums[k] -= dx, s.nums[k + 1] -= dy;
+  }
+}
+
+}  // namespace
+
+std::vector<RawSeg> vxm_raw_segments_from_d(std::string_view d) {
+  std::vector<RawSeg> out;
+  size_t i = 0;
+  while (true) {
+    while (i < d.size() && pathEditSeparator(d[i])) ++i;
+    if (i >= d.size()) break;
+    char cmd = d[i];
+    const int n = pathEditArity(cmd);
+    if (n < 0) break;
+    ++i;
+    bool first = true;
+    while (true) {
+      RawSeg s;
+      s.cmd = cmd;
+      bool complete = true;
+      for (int k = 0; k < n; ++k) {
+        double v = 0;
+        const bool flag = (cmd == 'A' || cmd == 'a') && (k == 3 || k == 4);
+        if (!pathEditNumber(d, i, flag, &v)) {
+          complete = false;
+          break;
+        }
+        s.nums.push_back(v);
+      }
+      if (!complete) {
+        if (first && n > 0) return out;  // a command without its numbers ends the data
+        if (!s.nums.empty()) return out;
+        break;
+      }
+      out.push_back(std::move(s));
+      first = false;
+      if (n == 0) break;
+      // An implicit repetition: a number follows.
+      size_t j = i;
+      while (j < d.size() && pathEditSeparator(d[j])) ++j;
+      if (j >= d.size() || !(std::isdigit(static_cast<unsigned char>(d[j])) || d[j] == '-' || d[j] == '+' || d[j] == '.'))
+        break;
+      if (cmd == 'M') cmd = 'L';
+      if (cmd == 'm') cmd = 'l';
+    }
+  }
+  return out;
+}
+
+std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs) {
+  std::string out;
+  for (const RawSeg& s : segs) {
+    if (!out.empty()) out.push_back(' ');
+    out.push_back(s.cmd);
+    const bool arc = s.cmd == 'A' || s.cmd == 'a';
+    for (size_t k = 0; k < s.nums.size(); ++k) {
+      out.push_back(' ');
+      if (arc && (k == 3 || k == 4))
+        out.push_back(s.nums[k] != 0 ? '1' : '0');
+      else
+        out += svgscene::fmt_num(s.nums[k]);
+    }
+  }
+  return out;
+}
+
+std::vector<VXMSegGeom> vxm_raw_seg_geometry(const std::vector<RawSeg>& segs) {
+  std::vector<VXMSegGeom> out(segs.size());
+  svgscene::Point cur{0, 0}, start{0, 0};
+  for (size_t i = 0; i < segs.size(); ++i) {
+    const RawSeg& s = segs[i];
+    const bool rel = pathEditRelative(s.cmd);
+    const svgscene::Point o = rel ? cur : svgscene::Point{0, 0};
+    auto pt = [&](size_t k) { return svgscene::Point{o.x + pathEditNum(s, k), o.y + pathEditNum(s, k + 1)}; };
+    VXMSegGeom& g = out[i];
+    g.start = cur;
+    switch (std::toupper(static_cast<unsigned char>(s.cmd))) {
+      case 'M':
+        g.end = pt(0);
+        start = g.end;
+        break;
+      case 'L': case 'T': g.end = pt(0); break;
+      case 'H': g.end = {(rel ? cur.x : 0) + pathEditNum(s, 0), cur.y}; break;
+      case 'V': g.end = {cur.x, (rel ? cur.y : 0) + pathEditNum(s, 0)}; break;
+      case 'C':
+        g.c1 = pt(0), g.c2 = pt(2), g.end = pt(4);
+        g.cubic = true;
+        break;
+      case 'S': case 'Q': g.end = pt(2); break;
+      case 'A': g.end = pt(5); break;
+      case 'Z': g.end = start; break;
+      default: g.end = cur;
+    }
+    cur = g.end;
+  }
+  return out;
+}
+
+bool vxm_pe_closing_anchor(const std::vector<RawSeg>& segs, int z, int* lastSeg, int* moveSeg) {
+  if (z <= 0 || z >= int(segs.size()) || (segs[size_t(z)].cmd != 'Z' && segs[size_t(z)].cmd != 'z')) return false;
+  int m = z - 1;
+  while (m >= 0 && segs[size_t(m)].cmd != 'M' && segs[size_t(m)].cmd != 'm') --m;
+  if (m < 0 || z - 1 <= m) return false;
+  const std::vector<VXMSegGeom> g = vxm_raw_seg_geometry(segs);
+  const svgscene::Point a = g[size_t(z - 1)].end, b = g[size_t(m)].end;
+  if (std::fabs(a.x - b.x) > 1e-6 || std::fabs(a.y - b.y) > 1e-6) return false;
+  if (lastSeg) *lastSeg = z - 1;
+  if (moveSeg) *moveSeg = m;
+  return true;
+}
+
+void vxm_pe_build_grips(const std::vector<RawSeg>& segs, std::vector<PEGrip>* grips, std::vector<PELine>* lines) {
+  grips->clear();
+  lines->clear();
+  const std::vector<VXMSegGeom> g = vxm_raw_seg_geometry(segs);
+  // The Ms whose anchor the closing anchor of their subpath stands for.
+  std::vector<bool> hidden(segs.size(), false);
+  for (int i = 0; i < int(segs.size()); ++i) {
+    int last = -1, m = -1;
+    if (vxm_pe_closing_anchor(segs, i, &last, &m)) hidden[size_t(m)] = true;
+  }
+  for (size_t i = 0; i < segs.size(); ++i) {
+    const char c = segs[i].cmd;
+    if (c == 'Z' || c == 'z') continue;
+    if (!hidden[i]) grips->push_back({false, int(i), 0, g[i].end});
+    if (g[i].cubic) {
+      grips->push_back({true, int(i), 1, g[i].c1});
+      grips->push_back({true, int(i), 2, g[i].c2});
+      lines->push_back({g[i].c1, g[i].start});
+      lines->push_back({g[i].c2, g[i].end});
+    }
+  }
+}
+
+void vxm_pe_move_anchor(std::vector<RawSeg>& segs, int seg, double dx, double dy) {
+  if (seg < 0 || seg >= int(segs.size())) return;
+  RawSeg& s = segs[size_t(seg)];
+  const char up = char(std::toupper(static_cast<unsigned char>(s.cmd)));
+  if (up == 'Z') return;
+  // Whether this is the closing anchor of its subpath, before anything moves.
+  int closeLast = -1, closeMove = -1;
+  const bool closing = seg + 1 < int(segs.size()) && vxm_pe_closing_anchor(segs, seg + 1, &closeLast, &closeMove) &&
+                       closeLast == seg;
+  pathEditShiftEnd(s, dx, dy);
+  if (up == 'C' && s.nums.size() >= 4) s.nums[2] += dx, s.nums[3] += dy;
+  if (seg + 1 >= int(segs.size())) return;
+  RawSeg& next = segs[size_t(seg) + 1];
+  const char nup = char(std::toupper(static_cast<unsigned char>(next.cmd)));
+  // A relative next command would move along with the anchor: it is held.
+  pathEditKeepRelative(next, dx, dy);
+  if (nup == 'C' && next.nums.size() >= 2) {
+    next.nums[0] += dx;
+    next.nums[1] += dy;
+  } else if (nup == 'Z') {
+    if (!closing) return;
+    const int m = closeMove;
+    RawSeg& mv = segs[size_t(m)];
+    pathEditShiftEnd(mv, dx, dy);
+    if (m + 1 < int(segs.size()) && m + 1 != seg) {
+      RawSeg& after = segs[size_t(m) + 1];
+      pathEditKeepRelative(after, dx, dy);
+      if ((after.cmd == 'C' || after.cmd == 'c') && after.nums.size() >= 2) after.nums[0] += dx, after.nums[1] += dy;
+    }
+    // A relative command after the Z starts from the moved subpath start.
+    if (seg + 2 < int(segs.size())) pathEditKeepRelative(segs[size_t(seg) + 2], dx, dy);
+  }
+}
+
+bool vxm_pe_move_control(std::vector<RawSeg>& segs, int seg, int num, double dx, double dy) {
+  if (seg < 0 || seg >= int(segs.size()) || (num != 1 && num != 2)) return false;
+  RawSeg& s = segs[size_t(seg)];
+  if ((s.cmd != 'C' && s.cmd != 'c') || s.nums.size() < 6) return false;
+  const size_t k = num == 1 ? 0 : 2;
+  s.nums[k] += dx;
+  s.nums[k + 1] += dy;
+  return true;
+}
+
+bool vxm_pe_set_control(std::vector<RawSeg>& segs, int seg, int num, svgscene::Point p) {
+  if (seg < 0 || seg >= int(segs.size())) return false;
+  const std::vector<VXMSegGeom> g = vxm_raw_seg_geometry(segs);
+  if (!g[size_t(seg)].cubic) return false;
+  const svgscene::Point now = num == 1 ? g[size_t(seg)].c1 : g[size_t(seg)].c2;
+  return vxm_pe_move_control(segs, seg, num, p.x - now.x, p.y - now.y);
+}
+
+bool vxm_pe_handle_anchor(const std::vector<RawSeg>& segs, int seg, int num, svgscene::Point* anchor,
+                          svgscene::Point* handle) {
+  if (seg < 0 || seg >= int(segs.size())) return false;
+  const std::vector<VXMSegGeom> g = vxm_raw_seg_geometry(segs);
+  if (!g[size_t(seg)].cubic) return false;
+  if (num == 2) {
+    *anchor = g[size_t(seg)].end;
+    *handle = g[size_t(seg)].c2;
+    return true;
+  }
+  if (seg == 0) return false;
+  *anchor = g[size_t(seg)].start;
+  *handle = g[size_t(seg)].c1;
+  return true;
+}
+
+void vxm_pe_opposite_handle(const std::vector<RawSeg>& segs, int seg, int num, int* oseg, int* onum) {
+  *oseg = -1;
+  *onum = 0;
+  if (num == 2 && seg + 1 < int(segs.size())) *oseg = seg + 1, *onum = 1;
+  if (num == 1 && seg - 1 >= 0) *oseg = seg - 1, *onum = 2;
+}
+
+bool vxm_pe_symmetric_handles(const std::vector<RawSeg>& segs, int seg, int num) {
+  int oseg = -1, onum = 0;
+  vxm_pe_opposite_handle(segs, seg, num, &oseg, &onum);
+  if (oseg < 0) return false;
+  const std::vector<VXMSegGeom> g = vxm_raw_seg_geometry(segs);
+  if (!g[size_t(seg)].cubic || !g[size_t(oseg)].cubic) return false;
+  svgscene::Point a, h, a2, h2;
+  if (!vxm_pe_handle_anchor(segs, seg, num, &a, &h) || !vxm_pe_handle_anchor(segs, oseg, onum, &a2, &h2)) return false;
+  const double l1 = std::hypot(h.x - a.x, h.y - a.y), l2 = std::hypot(h2.x - a2.x, h2.y - a2.y);
+  if (!(std::fabs(l1 - l2) < 5)) return false;
+  const double d1 = std::round(std::atan2(h.y - a.y, h.x - a.x) * 180 / M_PI);
+  const double d2 = std::round(std::atan2(h2.y - a2.y, h2.x - a2.x) * 180 / M_PI);
+  return std::fabs(d1 - d2) == 180;
+}
+
+double vxm_pe_grid(double v, double step, double origin) {
+  if (!(step > 0) || !std::isfinite(step)) return v;
+  return origin + step * std::round((v - origin) / step);
+}
+
+svgscene::Point vxm_pe_constrain45(svgscene::Point base, svgscene::Point p) {
+  const double dx = p.x - base.x, dy = p.y - base.y;
+  const double len = std::hypot(dx, dy);
+  if (len == 0) return p;
+  const double step = 0.7853981633974483;
+  const double a = std::round(std::atan2(dy, dx) / step) * step;
+  return {base.x + len * std::cos(a), base.y + len * std::sin(a)};
+}

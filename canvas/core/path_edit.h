@@ -1,0 +1,92 @@
+// Anchor editing of path data, as plain arithmetic: path commands exactly as
+// written (RawSeg: letter and case kept, one command per implicit
+// repetition), their text, the grips an edit session shows (anchors and the
+// handles of cubic segments), moving anchors with their handles, the
+// symmetric-handle test, handle retraction distance and the drag's grid and
+// 45° rules.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scene/geometry/geom.h"
+
+struct RawSeg {
+  char cmd = 0;  // M L H V C S Q T A Z, either case
+  std::vector<double> nums;
+  bool operator==(const RawSeg&) const = default;
+};
+
+// Commands of "d" text in source order. Separators are white space and
+// commas; every implicit repetition is a command of its own (a repeated M
+// continues as L, m as l); parsing ends at the first number that cannot be read.
+std::vector<RawSeg> vxm_raw_segments_from_d(std::string_view d);
+// The commands as text: "M 10 20 L 30 40 Z" (numbers in their shortest exact
+// form, arc flags as 0 or 1).
+std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs);
+
+// Where each command lies, in the path's local coordinates: its start (the
+// current point before it), its end, and for C its two control points.
+struct VXMSegGeom {
+  svgscene::Point start, end, c1, c2;
+  bool cubic = false;
+};
+std::vector<VXMSegGeom> vxm_raw_seg_geometry(const std::vector<RawSeg>& segs);
+// Whether segment i is a Z whose last drawn segment ends on the subpath's
+// start (within 1e-6): that segment's anchor stands for the start too.
+// *lastSeg and *moveSeg receive that segment and the subpath's M.
+bool vxm_pe_closing_anchor(const std::vector<RawSeg>& segs, int z, int* lastSeg, int* moveSeg);
+
+struct PEGrip {
+  bool ctrl = false;
+  int seg = 0;
+  int num = 0;  // 0 an anchor, 1 and 2 the controls of a C
+  svgscene::Point pos;
+};
+struct PELine {
+  svgscene::Point handle, anchor;
+};
+// A further path edited with the session's path: its data, grips and
+// matrices, and its selected anchors (segment indexes).
+struct PECompanion {
+  uint64_t nid = 0;
+  std::vector<RawSeg> raw, draft;
+  std::vector<PEGrip> grips;
+  std::vector<PELine> lines;
+  svgscene::Mat3 abs, inv;
+  std::vector<int> selected;
+};
+
+// The grips in segment order (each anchor before its handles) and the
+// handle lines; the M of a subpath closed onto its start shows no anchor of
+// its own.
+void vxm_pe_build_grips(const std::vector<RawSeg>& segs, std::vector<PEGrip>* grips, std::vector<PELine>* lines);
+
+// Moves the anchor of segment seg by (dx, dy) in local units, with the
+// handles at it (the C's second control, the next C's first control; the
+// subpath's start when it is the closing anchor). Letters never change.
+void vxm_pe_move_anchor(std::vector<RawSeg>& segs, int seg, double dx, double dy);
+// Moves control num (1 or 2) of C segment seg by (dx, dy); false when seg
+// is no complete C.
+bool vxm_pe_move_control(std::vector<RawSeg>& segs, int seg, int num, double dx, double dy);
+// Sets control num of C segment seg to a point (local units).
+bool vxm_pe_set_control(std::vector<RawSeg>& segs, int seg, int num, svgscene::Point p);
+
+// The handle pressed (control num of C segment seg) has a partner across its
+// anchor that mirrors it: both segments at the anchor are cubic, the two
+// handle lengths differ by less than 5 units and their directions, each
+// rounded to whole degrees, differ by exactly 180.
+bool vxm_pe_symmetric_handles(const std::vector<RawSeg>& segs, int seg, int num);
+// The opposite handle of control num of seg: (segment, control), or seg -1.
+void vxm_pe_opposite_handle(const std::vector<RawSeg>& segs, int seg, int num, int* oseg, int* onum);
+// The anchor a control belongs to: the end of seg for 2, the end of the
+// previous segment for 1 (false for segment 0 or no C).
+bool vxm_pe_handle_anchor(const std::vector<RawSeg>& segs, int seg, int num, svgscene::Point* anchor,
+                          svgscene::Point* handle);
+
+// v on the grid origin + step·k (halfway away from zero).
+double vxm_pe_grid(double v, double step, double origin);
+// The point from base to p keeping its length, turned to the nearest 45°.
+svgscene::Point vxm_pe_constrain45(svgscene::Point base, svgscene::Point p);

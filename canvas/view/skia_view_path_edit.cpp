@@ -1,0 +1,1052 @@
+// The path edit session (direct selection of anchors): entering a path or a
+// shape turned into one, companions edited with it, leaving; its grips, the
+// anchor selection and hits; anchor and handle drags with a live preview and
+// one undo step each; the write-back of edits (normalised data on drawings,
+// data as written and the host callbacks on projected PDF pages); and its
+// chrome. The arithmetic is core/path_edit.h.
+#include <QMouseEvent>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "canvas/core/path_edit.h"
+#include "canvas/core/chrome.h"
+#include "canvas/core/ghost.h"
+#include "canvas/view/skia_view.h"
+#include "gfx/canvas.h"
+#include "gfx/path_effects.h"
+#include "models/vector/skia_model.h"
+#include "platform/tolvendi/logger.h"
+#include "scene/core/id_allocator.h"
+#include "scene/core/scene.h"
+#include "scene/geometry/anchor_edit.h"
+#include "scene/geometry/convert_to_path.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/path_data.h"
+#include "scene/geometry/path_measure.h"
+#include "scene/geometry/path_segments.h"
+#include "scene/geometry/shape_text.h"
+#include "scene/render/renderer.h"
+#include "scene/structure/hit_index.h"
+
+namespace {
+
+void pathEditLog(const char* text) { tolvendi::ALog.log_info(text); }
+
+svgscene::Mat3 pathEditInverse(const svgscene::Mat3& m) {
+  svgscene::Mat3 inv;
+  if (std::fabs(m.a * m.d - m.c * m.b) < 1e-12 || !m.invert(inv)) return {};
+  return inv;
+}
+
+bool pathEditIsShapeTag(int32_t tag) {
+  using namespace svgscene;
+  return tag == kTagRect || tag == kTagCircle || tag == kTagEllipse || tag == kTagLine || tag == kTagPolyline ||
+         tag == kTagPolygon;
+}
+
+std::string pathEditSegsText(const std::vector<int>& segs) {
+  std::string out;
+  for (int s : segs) {
+    if (!out.empty()) out.push_back(',');
+    out += std::to_string(s);
+  }
+  return out;
+}
+
+gfx::Paint pathEditStroke(double width, bool antiAlias) {
+  gfx::Paint p(kVXMChromeAccent);
+  p.setStroke(true);
+  p.setStrokeWidth(width);
+  p.setAntiAlias(antiAlias);
+  return p;
+}
+
+bool pathEditFinite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+
+// The leaf under a point: strokes counted, no area fallback, 3 pixels.
+svgscene::HitQuery pathEditLeafQuery(double pixelsPerUnit) {
+  svgscene::HitQuery q;
+  q.use_target = false;
+  q.zoom = pixelsPerUnit;
+  q.tolerance = 3.0;
+  q.strokes = true;
+  q.area = false;
+  return q;
+}
+
+}  // namespace
+
+// ---- Session ------------------------------------------------------------------
+
+bool VXMSkiaView::pathEditActive() const { return masterModel_ && scene_ && pathEdit; }
+
+int64_t VXMSkiaView::pathEditSelectedCount() const { return pathEdit ? int64_t(peSelectedPointTotal()) : 0; }
+
+uint64_t VXMSkiaView::pathEditReferenceNid() const { return pathEdit ? (peSpineGroup ? peSpineGroup : pathEditNode) : 0; }
+
+void VXMSkiaView::rebuildPEGripsFrom(const std::vector<RawSeg>& segs) { vxm_pe_build_grips(segs, &peGrips, &peLines); }
+
+void VXMSkiaView::peSetMatrices(uint64_t nid, svgscene::Mat3* abs, svgscene::Mat3* inv) const {
+  *abs = scene_ ? svgscene::world_transform(*scene_, nid) : svgscene::Mat3();
+  *inv = pathEditInverse(*abs);
+}
+
+void VXMSkiaView::enterPathEditNode(uint64_t nid) {
+  if (!scene_) return;
+  const svgscene::Node* n = scene_->find(nid);
+  if (!n || n->tag != svgscene::kTagPath) return;
+  pathEdit = true;
+  pathEditNode = nid;
+  peSpineGroup = 0;
+  peRaw = vxm_raw_segments_from_d(n->attr("d"));
+  peDraft.clear();
+  peSetMatrices(nid, &peAbs, &peInv);
+  rebuildPEGripsFrom(peRaw);
+  peSelected.clear();
+  for (const PEGrip& g : peGrips)
+    if (!g.ctrl) {
+      peSelected.push_back(g.seg);
+      break;
+    }
+  peDragging = peDragCtrl = peLinked = peSymmetric = false;
+  peDragSeg = -1;
+  peDragCtrlNum = 0;
+  peMarquee = false;
+  peMarqBase.clear();
+  peMarqCoBase.clear();
+  peCo.clear();
+  peMoveAll = false;
+  peMoveAllDelta = {0, 0};
+  peDownAlt = peDownPlainAnchor = false;
+  peDownAnchorSeg = -1;
+  setToolSelection({});
+  emitSelectionChanged();
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "[ZiveDudid][pathedit] enter node=%llu segs=%zu grips=%zu", (unsigned long long)nid,
+                peRaw.size(), peGrips.size());
+  pathEditLog(buf);
+  renderNow();
+}
+
+uint64_t VXMSkiaView::convertLeafToPathStylePreserving(uint64_t nid) {
+  if (!masterModel_ || !scene_) return 0;
+  const svgscene::Node* n = scene_->find(nid);
+  if (!n || !n->is_element()) return 0;
+  std::string d = svgscene::shape_to_d(*n);
+  if (d.empty()) d = svgscene::leaf_to_d(*n);
+  if (d.empty()) return 0;
+  uint64_t parent = 0;
+  size_t index = 0;
+  if (!scene_->find_parent_and_index(nid, parent, index)) return 0;
+  // The path keeps every attribute but the shape's geometry (its look, mask,
+  // swatch links and all), as Convert to Path does; the nid text is seeded afresh.
+  svgscene::Node path = *n;
+  svgscene::make_path_element(path);
+  path.erase_attr("data-vxm-nid");
+  if (path.attr("id").empty()) path.put_attr("id", svgscene::IdAllocator(*scene_).next());
+  path.put_attr("d", d);
+  path.nid = 0;
+  svgscene::Transaction tx = scene_->begin("Convert to Path");
+  const uint64_t made = tx.insert_node(parent, index, std::move(path));
+  if (!made) {
+    scene_->rollback(tx);
+    return 0;
+  }
+  tx.remove_node(nid);
+  tx.set_selection_after({made});
+  scene_->commit(tx);
+  if (auto* model = dynamic_cast<VXMSkiaModel*>(masterModel_.get())) model->masterSeedUnmarkedNids();
+  if (renderer_) renderer_->invalidate(nid), renderer_->invalidate(made);
+  documentEdited();
+  fireMasterCommit();
+  return made;
+}
+
+bool VXMSkiaView::peInBrushStroke(uint64_t nid) const {
+  std::vector<const svgscene::Node*> chain;
+  if (!scene_ || !scene_->node_chain(nid, chain)) return false;
+  for (auto it = chain.rbegin(); it != chain.rend() && it - chain.rbegin() <= 64; ++it) {
+    const svgscene::Node& e = **it;
+    if (!e.is_element() || e.attr("data-vxm-brush-spine").empty()) continue;
+    const std::string& cls = e.attr("class");
+    for (size_t p = cls.find("vxm-brush-stroke"); p != std::string::npos; p = cls.find("vxm-brush-stroke", p + 1)) {
+      const size_t end = p + 16;
+      if ((p == 0 || std::isspace(static_cast<unsigned char>(cls[p - 1]))) &&
+          (end == cls.size() || std::isspace(static_cast<unsigned char>(cls[end]))))
+        return true;
+    }
+  }
+  return false;
+}
+
+uint64_t VXMSkiaView::peEditableLeafToPath(uint64_t nid) {
+  if (!scene_) return 0;
+  const svgscene::Node* n = scene_->find(nid);
+  if (!n || peInBrushStroke(nid)) return 0;
+  if (n->tag == svgscene::kTagPath) return nid;
+  return pathEditIsShapeTag(n->tag) ? convertLeafToPathStylePreserving(nid) : 0;
+}
+
+std::vector<uint64_t> VXMSkiaView::peEditableLeavesInWorldRect(const svgscene::Rect& world) const {
+  std::vector<uint64_t> out;
+  if (!scene_ || !hit_) return out;
+  svgscene::HitQuery q;
+  q.use_target = false;
+  q.zoom = cameraMatrix().a;
+  q.tolerance = 3;
+  q.area = true;
+  for (uint64_t nid : hit_->hit_test_rect(world, q)) {
+    const svgscene::Node* n = scene_->find(nid);
+    if (n && (n->tag == svgscene::kTagPath || pathEditIsShapeTag(n->tag))) out.push_back(nid);
+  }
+  return out;
+}
+
+bool VXMSkiaView::dsEnterPathEditArmingMoveOnLeaf(uint64_t nid, gfx::Point world, VXMViewPoint view) {
+  if (!scene_ || !masterModel_) return false;
+  // Brush strokes are edited by their spine, which is not built here.
+  if (peInBrushStroke(nid)) return false;
+  const svgscene::Node* n = scene_->find(nid);
+  if (!n || !(n->tag == svgscene::kTagPath || pathEditIsShapeTag(n->tag))) return false;
+  uint64_t path = nid;
+  if (n->tag != svgscene::kTagPath && !(path = convertLeafToPathStylePreserving(nid))) return false;
+  enterPathEditNode(path);
+  if (!pathEdit || pathEditNode != path) return false;
+  int seg = -1, num = 0;
+  bool ctrl = false;
+  if (peGripHitAtView(view, &seg, &ctrl, &num)) {
+    if (!ctrl) peSeedAnchorDragSeg(seg, world);
+    renderNow();
+    return true;
+  }
+  peSelectAllAnchorsOfNode(path, true);
+  peMoveAll = true;
+  peMoveAllStart = world;
+  peMoveAllDelta = {0, 0};
+  renderNow();
+  return true;
+}
+
+bool VXMSkiaView::peAddCompanionNode(uint64_t nid) {
+  if (!nid || !scene_ || nid == pathEditNode) return false;
+  for (const PECompanion& c : peCo)
+    if (c.nid == nid) return false;
+  const svgscene::Node* n = scene_->find(nid);
+  if (!n || n->tag != svgscene::kTagPath) return false;
+  PECompanion c;
+  c.nid = nid;
+  c.raw = vxm_raw_segments_from_d(n->attr("d"));
+  c.draft = c.raw;
+  peSetMatrices(nid, &c.abs, &c.inv);
+  vxm_pe_build_grips(c.raw, &c.grips, &c.lines);
+  peCo.push_back(std::move(c));
+  return true;
+}
+
+bool VXMSkiaView::pePromoteCompanionNode(uint64_t nid) {
+  if (!pathEdit || !nid) return false;
+  auto it = std::find_if(peCo.begin(), peCo.end(), [&](const PECompanion& c) { return c.nid == nid; });
+  if (it == peCo.end()) return false;
+  PECompanion former;
+  former.nid = pathEditNode;
+  former.raw = peRaw;
+  former.draft = peRaw;
+  former.grips = peGrips;
+  former.lines = peLines;
+  former.abs = peAbs;
+  former.inv = peInv;
+  former.selected = peSelected;
+  pathEditNode = it->nid;
+  peRaw = it->raw;
+  peGrips = it->grips;
+  peLines = it->lines;
+  peAbs = it->abs;
+  peInv = it->inv;
+  peSelected = it->selected;
+  *it = std::move(former);
+  return true;
+}
+
+void VXMSkiaView::exitPathEditReselect(bool reselect) {
+  if (!pathEdit) return;
+  rollbackPreview();
+  const uint64_t object = peSpineGroup ? peSpineGroup : pathEditNode;
+  std::vector<uint64_t> companions;
+  for (const PECompanion& c : peCo) companions.push_back(c.nid);
+  pathEdit = false;
+  pathEditNode = peSpineGroup = 0;
+  peDragging = peMarquee = peMoveAll = false;
+  peDownAlt = peDownPlainAnchor = false;
+  peDownAnchorSeg = -1;
+  peGrips.clear();
+  peLines.clear();
+  peRaw.clear();
+  peDraft.clear();
+  peSelected.clear();
+  peMarqBase.clear();
+  peMarqCoBase.clear();
+  peCo.clear();
+  std::vector<uint64_t> sel;
+  if (reselect) {
+    if (object && scene_ && scene_->find(object)) sel.push_back(object);
+    for (uint64_t c : companions)
+      if (scene_ && scene_->find(c) && std::find(sel.begin(), sel.end(), c) == sel.end()) sel.push_back(c);
+  }
+  setToolSelection(std::move(sel));
+  pathEditLog("[ZiveDudid][pathedit] exit");
+  forceNextSelEmit_ = true;
+  emitSelectionChanged();
+  renderNow();
+}
+
+// ---- Hits and the anchor selection ----------------------------------------------
+
+gfx::Point VXMSkiaView::peDevice(const svgscene::Mat3& abs, svgscene::Point local) const {
+  const svgscene::Point w = abs.apply(local);
+  return cameraMatrix().mapPoint({w.x, w.y});
+}
+
+size_t VXMSkiaView::peSelectedPointTotal() const {
+  size_t n = pathEdit ? peSelected.size() : 0;
+  for (const PECompanion& c : peCo) n += c.selected.size();
+  return n;
+}
+
+bool VXMSkiaView::peHandlesVisible() const { return peSelectedPointTotal() < 2; }
+
+bool VXMSkiaView::peGripHitAtView(VXMViewPoint v, int* seg, bool* ctrl, int* num) const {
+  if (!pathEdit || peGrips.empty()) return false;
+  const double bs = backingScale();
+  const double tol = 12 * bs;
+  double best = tol;
+  int found = -1;
+  const bool handles = peHandlesVisible();
+  for (size_t i = 0; i < peGrips.size(); ++i) {
+    const PEGrip& g = peGrips[i];
+    if (g.ctrl && !handles) continue;
+    const gfx::Point d = peDevice(peAbs, g.pos);
+    const double dist = std::hypot(d.x - v.x * bs, d.y - v.y * bs);
+    if (dist <= best) best = dist, found = int(i);  // later grips win ties
+  }
+  if (found < 0) return false;
+  *seg = peGrips[size_t(found)].seg;
+  *ctrl = peGrips[size_t(found)].ctrl;
+  *num = peGrips[size_t(found)].num;
+  return true;
+}
+
+bool VXMSkiaView::peHandleHitAtView(VXMViewPoint v) const {
+  int seg = -1, num = 0;
+  bool ctrl = false;
+  return peGripHitAtView(v, &seg, &ctrl, &num) && ctrl;
+}
+
+bool VXMSkiaView::peCompanionAnchorHitAtView(VXMViewPoint v, uint64_t* nid, int* seg) const {
+  const double bs = backingScale();
+  double best = 12 * bs;
+  bool found = false;
+  for (const PECompanion& c : peCo)
+    for (const PEGrip& g : c.grips) {
+      if (g.ctrl) continue;
+      const gfx::Point d = peDevice(c.abs, g.pos);
+      const double dist = std::hypot(d.x - v.x * bs, d.y - v.y * bs);
+      if (dist <= best) best = dist, *nid = c.nid, *seg = g.seg, found = true;
+    }
+  return found;
+}
+
+int VXMSkiaView::peNearestAnchorSeg(gfx::Point world) const {
+  const gfx::Point p = cameraMatrix().mapPoint(world);
+  double best = 10 * backingScale();
+  int seg = -1;
+  for (const PEGrip& g : peGrips) {
+    if (g.ctrl) continue;
+    const gfx::Point d = peDevice(peAbs, g.pos);
+    const double dist = std::hypot(d.x - p.x, d.y - p.y);
+    if (dist <= best) best = dist, seg = g.seg;
+  }
+  return seg;
+}
+
+bool VXMSkiaView::peMoveGripLocal(svgscene::Point* local) const {
+  if (!pathEdit || !scene_) return false;
+  svgscene::PathData path;
+  if (peSpineGroup) {
+    path = svgscene::parse_path(vxm_raw_segments_to_d(peRaw));
+  } else {
+    const svgscene::Node* n = scene_->find(pathEditNode);
+    if (!n) return false;
+    path = svgscene::node_path(*n);
+  }
+  if (path.empty()) return false;
+  const svgscene::Rect b = svgscene::path_bounds(path);
+  if (b.empty()) return false;
+  *local = {(b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2};
+  return true;
+}
+
+bool VXMSkiaView::peMoveGripHitAtView(VXMViewPoint v) const {
+  svgscene::Point local;
+  if (!peMoveGripLocal(&local)) return false;
+  const gfx::Point d = peDevice(peAbs, local);
+  const double bs = backingScale();
+  return std::hypot(d.x - v.x * bs, d.y - v.y * bs) <= 7 * bs;
+}
+
+void VXMSkiaView::peAnchorPressSelect(int seg, bool shift) {
+  auto it = std::find(peSelected.begin(), peSelected.end(), seg);
+  if (shift) {
+    if (it != peSelected.end())
+      peSelected.erase(it);
+    else
+      peSelected.push_back(seg);
+    return;
+  }
+  if (peSelectedPointTotal() < 2 || it == peSelected.end()) {
+    for (PECompanion& c : peCo) c.selected.clear();
+    peSelected = {seg};
+  }
+}
+
+bool VXMSkiaView::peSelectAllAnchorsOfNode(uint64_t nid, bool exclusive) {
+  if (!nid || !pathEdit) return false;
+  bool found = false;
+  if (nid == pathEditNode) {
+    peSelected.clear();
+    for (const PEGrip& g : peGrips)
+      if (!g.ctrl) peSelected.push_back(g.seg);
+    found = true;
+  } else if (exclusive) {
+    peSelected.clear();
+  }
+  for (PECompanion& c : peCo) {
+    if (c.nid == nid) {
+      c.selected.clear();
+      for (const PEGrip& g : c.grips)
+        if (!g.ctrl) c.selected.push_back(g.seg);
+      found = true;
+    } else if (exclusive) {
+      c.selected.clear();
+    }
+  }
+  return found;
+}
+
+void VXMSkiaView::peSelectAnchorsInWorldRect(const svgscene::Rect& r, bool additive) {
+  if (!additive) {
+    if (pathEdit) peSelected.clear();
+    for (PECompanion& c : peCo) c.selected.clear();
+  }
+  auto take = [&](const std::vector<PEGrip>& grips, const svgscene::Mat3& abs, std::vector<int>& sel) {
+    for (const PEGrip& g : grips) {
+      if (g.ctrl) continue;
+      const svgscene::Point w = abs.apply(g.pos);
+      if (w.x >= r.xmin && w.x <= r.xmax && w.y >= r.ymin && w.y <= r.ymax &&
+          std::find(sel.begin(), sel.end(), g.seg) == sel.end())
+        sel.push_back(g.seg);
+    }
+  };
+  if (pathEdit) take(peGrips, peAbs, peSelected);
+  for (PECompanion& c : peCo) take(c.grips, c.abs, c.selected);
+}
+
+void VXMSkiaView::updatePathEditMarquee() {
+  svgscene::Rect r;
+  r.add_point(peMarqStart.x, peMarqStart.y);
+  r.add_point(peMarqCur.x, peMarqCur.y);
+  peSelected = peMarqBase;
+  for (size_t i = 0; i < peCo.size(); ++i) peCo[i].selected = i < peMarqCoBase.size() ? peMarqCoBase[i] : std::vector<int>{};
+  peSelectAnchorsInWorldRect(r, true);
+}
+
+int VXMSkiaView::peAnchorOrdinalOfSeg(int seg) const {
+  int ordinal = 0;
+  for (const PEGrip& g : peGrips) {
+    if (g.ctrl) continue;
+    if (g.seg == seg) return ordinal;
+    ++ordinal;
+  }
+  return -1;
+}
+
+void VXMSkiaView::peSelectAnchorOrdinal(int ordinal) {
+  if (ordinal < 0 || !pathEdit) return;
+  std::vector<int> anchors;
+  for (const PEGrip& g : peGrips)
+    if (!g.ctrl) anchors.push_back(g.seg);
+  if (anchors.empty()) return;
+  peSelected = {anchors[std::min(size_t(ordinal), anchors.size() - 1)]};
+}
+
+// ---- Write-back -----------------------------------------------------------------
+
+std::string VXMSkiaView::peStoredForm(const std::vector<RawSeg>& segs) const {
+  const std::string raw = vxm_raw_segments_to_d(segs);
+  return isSkiaMaster() ? svgscene::normalize_path_d(raw) : raw;
+}
+
+bool VXMSkiaView::peSetEditedD(const std::string& d, svgscene::Transaction& tx) {
+  if (d.empty() || peSpineGroup || !pathEditNode) return false;
+  tx.set_attr(pathEditNode, "d", d);
+  return true;
+}
+
+void VXMSkiaView::commitMasterPathD(const std::string& d, const std::string& label) {
+  if (!scene_ || d.empty()) return;
+  svgscene::Transaction tx = scene_->begin(label);
+  if (!peSetEditedD(d, tx)) {
+    scene_->rollback(tx);
+    renderNow();
+    return;
+  }
+  tx.set_selection_after(selection_);
+  scene_->commit(tx);
+  peRaw = vxm_raw_segments_from_d(d);
+  rebuildPEGripsFrom(peRaw);
+  if (renderer_) renderer_->invalidate(pathEditNode);
+  documentEdited();
+  fireMasterCommit();
+}
+
+std::string VXMSkiaView::peNidText() const {
+  const svgscene::Node* n = scene_ ? scene_->find(pathEditNode) : nullptr;
+  return n ? n->attr("data-vxm-nid") : std::string();
+}
+
+void VXMSkiaView::writeBackPathOpSegs(const std::vector<int>& segs, const std::string& op, double num1, double num2) {
+  if (!isSkiaMaster()) {
+    const std::string nid = peNidText();
+    char buf[256];
+    if (nid.empty()) {
+      pathEditLog("[ZiveDudid][pathedit] node not seeded (no data-vxm-nid) — op stays LOCAL");
+    } else if (onNativePathOp) {
+      checksumPending_ = false;
+      std::snprintf(buf, sizeof buf, "[ZiveDudid][write-back] pathop -> JS: nid=%s segs=[%s] op=%s n=(%.4f,%.4f)",
+                    nid.c_str(), pathEditSegsText(segs).c_str(), op.c_str(), num1, num2);
+      pathEditLog(buf);
+      onNativePathOp(nid, pathEditSegsText(segs), op, num1, num2);
+    }
+    renderNow();
+    return;
+  }
+  const std::string d = vxm_raw_segments_to_d(peRaw);
+  std::string result, label;
+  bool gone = false;
+  if (op == "add") {
+    result = svgscene::add_midpoint_anchors(d, segs);
+    label = "Clone path node(s)";
+  } else if (op == "convert") {
+    result = svgscene::set_segment_kind(d, segs, int(num1));
+    label = "Toggle Path Segment Type";
+  } else if (op == "corner") {
+    result = svgscene::make_corner(d, segs.empty() ? -1 : segs.front());
+    label = "Convert Anchor Point";
+  } else if (op == "retract") {
+    bool collapsed = false;
+    result = svgscene::retract_handle(d, segs.empty() ? -1 : segs.front(), int(num1), &collapsed);
+    label = collapsed ? "Retract handle (collapse to line)" : "Retract handle";
+  } else if (op == "delete") {
+    result = svgscene::delete_anchors(d, segs, &gone, num1 != 0);
+    label = "Delete node";
+  } else {
+    renderNow();
+    return;
+  }
+  if (gone) {
+    svgscene::Transaction tx = scene_->begin("Delete Elements");
+    tx.remove_node(peSpineGroup ? peSpineGroup : pathEditNode);
+    tx.set_selection_after({});
+    if (tx.changes().empty()) {
+      scene_->rollback(tx);
+    } else {
+      scene_->commit(tx);
+      exitPathEditReselect(false);
+      documentEdited();
+      fireMasterCommit();
+    }
+    renderNow();
+    return;
+  }
+  if (!result.empty()) commitMasterPathD(result, label);
+  renderNow();
+}
+
+void VXMSkiaView::writeBackPathEditSegs(const std::vector<int>& segs, int ctrlNum, bool ctrl, double dx, double dy,
+                                        bool linked, const std::string& label) {
+  if (isSkiaMaster()) return;
+  const std::string nid = peNidText();
+  if (nid.empty()) {
+    pathEditLog("[ZiveDudid][pathedit] node not seeded (no data-vxm-nid) — edit stays LOCAL");
+    return;
+  }
+  if (!onNativePathEdit) return;
+  checksumPending_ = false;
+  const std::string kind = ctrl ? "ctrl" : "anchor";
+  char buf[320];
+  std::snprintf(buf, sizeof buf, "[ZiveDudid][write-back] pathedit -> JS: nid=%s segs=[%s] %s#%d d=(%.4f,%.4f) linked=%d '%s'",
+                nid.c_str(), pathEditSegsText(segs).c_str(), kind.c_str(), ctrlNum, dx, dy, int(linked), label.c_str());
+  pathEditLog(buf);
+  onNativePathEdit(nid, pathEditSegsText(segs), kind, ctrlNum, dx, dy, linked, label);
+}
+
+// ---- Drags ------------------------------------------------------------------------
+
+void VXMSkiaView::peSeedAnchorDragSeg(int seg, gfx::Point world) {
+  if (!pathEdit) return;
+  peDragging = true;
+  peDragSeg = seg;
+  peDragCtrl = false;
+  peDragCtrlNum = 0;
+  const svgscene::Point l = peInv.apply({world.x, world.y});
+  peDownLocal = {l.x, l.y};
+  peDragDx = peDragDy = 0;
+  peDraft = peRaw;
+  peDownAlt = false;
+  peDownAnchorSeg = seg;
+  peDownPlainAnchor = false;
+  peSelected = {seg};
+}
+
+svgscene::Point VXMSkiaView::peSnapWorld(svgscene::Point p, bool cmd) const {
+  const double step = cmd ? 10 : (snapGridEnabled && snapGridStep > 0 ? snapGridStep : 0);
+  const double origin = cmd ? 0 : snapGridOrigin;
+  if (!(step > 0)) return p;
+  return {vxm_pe_grid(p.x, step, origin), vxm_pe_grid(p.y, step, origin)};
+}
+
+void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt, bool cmd) {
+  if (!pathEdit || !scene_ || !pathEditFinite(dx, dy)) return;
+  peDraft = peRaw;
+  const svgscene::Point press = peSnapWorld(peAbs.apply({peDownLocal.x, peDownLocal.y}), cmd);
+  svgscene::Point cur = peSnapWorld(peAbs.apply({peDownLocal.x + dx, peDownLocal.y + dy}), cmd);
+  if (!peDragCtrl && shift) cur = vxm_pe_constrain45(press, cur);
+  const svgscene::Point lp = peInv.apply(press), lc = peInv.apply(cur);
+  double mx = lc.x - lp.x, my = lc.y - lp.y;
+  if (peDragCtrl) {
+    svgscene::Point anchor, handle;
+    if (shift && vxm_pe_handle_anchor(peRaw, peDragSeg, peDragCtrlNum, &anchor, &handle)) {
+      const svgscene::Point c = vxm_pe_constrain45(anchor, {handle.x + mx, handle.y + my});
+      mx = c.x - handle.x, my = c.y - handle.y;
+    }
+    peLinked = peSymmetric && !alt;
+    vxm_pe_move_control(peDraft, peDragSeg, peDragCtrlNum, mx, my);
+    if (peLinked && vxm_pe_handle_anchor(peDraft, peDragSeg, peDragCtrlNum, &anchor, &handle)) {
+      int oseg = -1, onum = 0;
+      vxm_pe_opposite_handle(peDraft, peDragSeg, peDragCtrlNum, &oseg, &onum);
+      if (oseg >= 0) vxm_pe_set_control(peDraft, oseg, onum, {2 * anchor.x - handle.x, 2 * anchor.y - handle.y});
+    }
+  } else {
+    const std::vector<int> anchors = peSelected.empty() ? std::vector<int>{peDragSeg} : peSelected;
+    for (int s : anchors) vxm_pe_move_anchor(peDraft, s, mx, my);
+    for (PECompanion& c : peCo) {
+      if (c.selected.empty()) continue;
+      c.draft = c.raw;
+      const svgscene::Point a = c.inv.apply(press), b = c.inv.apply(cur);
+      for (int s : c.selected) vxm_pe_move_anchor(c.draft, s, b.x - a.x, b.y - a.y);
+    }
+  }
+  peDragDx = mx, peDragDy = my;
+  // The live preview: a scratch transaction, never in the history.
+  rollbackPreview();
+  previewTx_ = std::make_unique<svgscene::Transaction>(scene_->begin("pathedit-preview", true));
+  previewTransactionOpen = true;
+  if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft));
+  if (!peDragCtrl)
+    for (PECompanion& c : peCo) {
+      if (c.selected.empty()) continue;
+      previewTx_->set_attr(c.nid, "d", vxm_raw_segments_to_d(c.draft));
+      vxm_pe_build_grips(c.draft, &c.grips, &c.lines);
+    }
+  rebuildPEGripsFrom(peDraft);
+  previewEdited(*previewTx_);
+  renderNow();
+}
+
+bool VXMSkiaView::peCtrlHandleRetracts(int seg, int num) const {
+  svgscene::Point anchor, handle;
+  if (!vxm_pe_handle_anchor(peRaw, seg, num == 2 ? 2 : 1, &anchor, &handle)) return false;
+  const gfx::Point a = peDevice(peAbs, anchor), h = peDevice(peAbs, handle);
+  return std::hypot(a.x - h.x, a.y - h.y) <= 8 * backingScale();
+}
+
+void VXMSkiaView::commitPathEdit() {
+  rollbackPreview();
+  if (std::fabs(peDragDx) < 1e-12 && std::fabs(peDragDy) < 1e-12) {
+    rebuildPEGripsFrom(peRaw);
+    for (PECompanion& c : peCo) vxm_pe_build_grips(c.raw, &c.grips, &c.lines);
+    renderNow();
+    return;
+  }
+  peRaw = peDraft;
+  const bool retracts = peDragCtrl && peCtrlHandleRetracts(peDragSeg, peDragCtrlNum);
+  if (isSkiaMaster() && retracts) {
+    bool collapsed = false;
+    const std::string result =
+        svgscene::retract_handle(vxm_raw_segments_to_d(peRaw), peDragSeg, peDragCtrlNum, &collapsed);
+    if (!result.empty()) {
+      commitMasterPathD(result, collapsed ? "Retract handle (collapse to line)" : "Retract handle");
+      renderNow();
+      return;
+    }
+  }
+  const std::string label = peDragCtrl ? "Reshape path handle" : "Move path point";
+  svgscene::Transaction tx = scene_->begin(label);
+  if (!peSetEditedD(peStoredForm(peRaw), tx)) {
+    scene_->rollback(tx);
+    renderNow();
+    return;
+  }
+  if (!peDragCtrl)
+    for (PECompanion& c : peCo) {
+      if (c.selected.empty()) continue;
+      c.raw = c.draft;
+      tx.set_attr(c.nid, "d", peStoredForm(c.raw));
+      if (renderer_) renderer_->invalidate(c.nid);
+      vxm_pe_build_grips(c.raw, &c.grips, &c.lines);
+    }
+  tx.set_selection_after(selection_);
+  scene_->commit(tx);
+  rebuildPEGripsFrom(peRaw);
+  if (renderer_) renderer_->invalidate(pathEditNode);
+  documentEdited();
+  if (isSkiaMaster()) {
+    fireMasterCommit();
+  } else if (retracts) {
+    writeBackPathOpSegs({peDragSeg}, "retract", peDragCtrlNum, 0);
+  } else {
+    const std::vector<int> segs = peDragCtrl || peSelected.empty() ? std::vector<int>{peDragSeg} : peSelected;
+    writeBackPathEditSegs(segs, peDragCtrlNum, peDragCtrl, peDragDx, peDragDy, peLinked, label);
+  }
+  renderNow();
+}
+
+gfx::Point VXMSkiaView::peMoveAllSnappedDeltaTo(gfx::Point world, Qt::KeyboardModifiers mods) const {
+  const bool cmd = mods & Qt::ControlModifier;
+  const svgscene::Point base = peSnapWorld({peMoveAllStart.x, peMoveAllStart.y}, cmd);
+  svgscene::Point cur = peSnapWorld({world.x, world.y}, cmd);
+  if (mods & Qt::ShiftModifier) cur = vxm_pe_constrain45(base, cur);
+  return {cur.x - base.x, cur.y - base.y};
+}
+
+void VXMSkiaView::finishPathEditMoveAll(gfx::Point world, VXMViewPoint view, Qt::KeyboardModifiers mods) {
+  peMoveAll = false;
+  if (std::hypot(view.x - downView.x, view.y - downView.y) >= 3 && scene_) {
+    const gfx::Point delta = peMoveAllSnappedDeltaTo(world, mods);
+    const svgscene::Point a = peInv.apply({peMoveAllStart.x, peMoveAllStart.y});
+    const svgscene::Point b = peInv.apply({peMoveAllStart.x + delta.x, peMoveAllStart.y + delta.y});
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    if (pathEditFinite(dx, dy) && (dx != 0 || dy != 0)) {
+      if (isSkiaMaster()) {
+        peDraft = peRaw;
+        for (const PEGrip& g : peGrips)
+          if (!g.ctrl) vxm_pe_move_anchor(peDraft, g.seg, dx, dy);
+        // Every anchor moves with its handles (a subpath start hidden behind
+        // its closing anchor moves with that one).
+        const std::vector<RawSeg> moved = peDraft;
+        svgscene::Transaction tx = scene_->begin("Move path");
+        if (peSetEditedD(svgscene::normalize_path_d(vxm_raw_segments_to_d(moved)), tx)) {
+          tx.set_selection_after(selection_);
+          scene_->commit(tx);
+          peRaw = moved;
+          if (renderer_) renderer_->invalidate(pathEditNode);
+          rebuildPEGripsFrom(peRaw);
+          documentEdited();
+          fireMasterCommit();
+        } else {
+          scene_->rollback(tx);
+        }
+      } else {
+        writeBackPathOpSegs({}, "moveall", dx, dy);
+      }
+    }
+  }
+  peMoveAllDelta = {0, 0};
+  renderNow();
+}
+
+void VXMSkiaView::nudgeSelectedNodes(double dx, double dy) {
+  if (!scene_ || peSelectedPointTotal() == 0 || (dx == 0 && dy == 0) || !pathEditFinite(dx, dy)) return;
+  for (int s : peSelected) vxm_pe_move_anchor(peRaw, s, dx, dy);
+  svgscene::Transaction tx = scene_->begin("Move path point(s)");
+  if (!peSetEditedD(peStoredForm(peRaw), tx)) {
+    scene_->rollback(tx);
+    renderNow();
+    return;
+  }
+  for (PECompanion& c : peCo) {
+    if (c.selected.empty()) continue;
+    const double lx = c.inv.a * dx + c.inv.c * dy, ly = c.inv.b * dx + c.inv.d * dy;
+    for (int s : c.selected) vxm_pe_move_anchor(c.raw, s, lx, ly);
+    tx.set_attr(c.nid, "d", peStoredForm(c.raw));
+    if (renderer_) renderer_->invalidate(c.nid);
+    vxm_pe_build_grips(c.raw, &c.grips, &c.lines);
+  }
+  tx.set_selection_after(selection_);
+  scene_->commit(tx);
+  if (renderer_) renderer_->invalidate(pathEditNode);
+  rebuildPEGripsFrom(peRaw);
+  documentEdited();
+  if (isSkiaMaster())
+    fireMasterCommit();
+  else
+    writeBackPathEditSegs(peSelected, 0, false, dx, dy, false, "Move path point(s)");
+  renderNow();
+}
+
+// ---- Chrome ---------------------------------------------------------------------
+
+void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
+  if (!pathEdit || !scene_) return;
+  const gfx::Matrix M = cameraMatrix();
+  const double bs = backingScale();
+  if (peMarquee) {
+    svgscene::Rect box;
+    for (double x : {peMarqStart.x, peMarqCur.x})
+      for (double y : {peMarqStart.y, peMarqCur.y}) {
+        const gfx::Point d = M.mapPoint({x, y});
+        box.add_point(d.x, d.y);
+      }
+    gfx::Path rect;
+    rect.addRect(gfx::Rect::LTRB(box.xmin, box.ymin, box.xmax, box.ymax));
+    const gfx::Paint paint = pathEditStroke(bs, false);
+    gfx::Path dashed;
+    gfx::StrokeRec rec = gfx::StrokeRec::Stroke(paint.strokeStyle());
+    auto dash = gfx::makeDashPathEffect({3 * bs, 2 * bs}, antsPhaseForCycle(5));
+    canvas->drawPath(dash && dash->filterPath(rect, &dashed, &rec) ? dashed : rect, paint);
+  }
+  if (edgesHidden_) return;
+  const gfx::Paint line = pathEditStroke(bs, true), outline = pathEditStroke(bs, false);
+  const gfx::Paint white(0xFFFFFFFF), blue(kVXMChromeAccent);
+  const bool handles = peHandlesVisible();
+  if (handles)
+    for (const PELine& l : peLines) canvas->drawLine(peDevice(peAbs, l.handle), peDevice(peAbs, l.anchor), line);
+  auto square = [&](gfx::Point c, bool filled) {
+    const gfx::Rect r = gfx::Rect::XYWH(c.x - 2.5 * bs, c.y - 2.5 * bs, 5 * bs, 5 * bs);
+    canvas->drawRect(r, filled ? blue : white);
+    canvas->drawRect(r, outline);
+  };
+  for (const PEGrip& g : peGrips) {
+    const gfx::Point c = peDevice(peAbs, g.pos);
+    if (g.ctrl) {
+      if (!handles) continue;
+      canvas->drawCircle(c, 2.5 * bs, white);
+      canvas->drawCircle(c, 2.5 * bs, outline);
+    } else {
+      square(c, std::find(peSelected.begin(), peSelected.end(), g.seg) != peSelected.end());
+    }
+  }
+  for (const PECompanion& co : peCo)
+    for (const PEGrip& g : co.grips)
+      if (!g.ctrl)
+        square(peDevice(co.abs, g.pos), std::find(co.selected.begin(), co.selected.end(), g.seg) != co.selected.end());
+  svgscene::Point mid;
+  if (peMoveGripLocal(&mid)) square(peDevice(peAbs, mid), false);
+  if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) {
+    const svgscene::Node* n = scene_->find(pathEditNode);
+    if (!n) return;
+    const svgscene::PathData path = svgscene::node_path(*n);
+    gfx::Path moved;
+    for (const std::vector<svgscene::Point>& poly : svgscene::flatten_path(path, vxm_ghost_tolerance(M.a))) {
+      for (size_t i = 0; i < poly.size(); ++i) {
+        const svgscene::Point w = peAbs.apply(poly[i]);
+        const gfx::Point d = M.mapPoint({w.x + peMoveAllDelta.x, w.y + peMoveAllDelta.y});
+        if (i == 0)
+          moved.moveTo(d);
+        else
+          moved.lineTo(d);
+      }
+    }
+    canvas->drawPath(moved, line);
+  }
+}
+
+void VXMSkiaView::drawSwatchDropTarget(gfx::Canvas* canvas) {
+  if (!swatchDropValid || !scene_) return;
+  const svgscene::Rect b = worldBBoxForNode(swatchDropNode);
+  if (b.empty()) return;
+  const gfx::Matrix M = cameraMatrix();
+  svgscene::Rect d;
+  for (double x : {b.xmin, b.xmax})
+    for (double y : {b.ymin, b.ymax}) {
+      const gfx::Point p = M.mapPoint({x, y});
+      d.add_point(p.x, p.y);
+    }
+  const double bs = backingScale();
+  canvas->drawRect(gfx::Rect::LTRB(d.xmin - 2 * bs, d.ymin - 2 * bs, d.xmax + 2 * bs, d.ymax + 2 * bs),
+                   pathEditStroke(2 * bs, true));
+}
+
+// ---- Press, drag and release while a path is edited ---------------------------
+
+void VXMSkiaView::pathEditPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
+  const Qt::KeyboardModifiers mods = e->modifiers();
+  const bool shift = mods & Qt::ShiftModifier, alt = mods & Qt::AltModifier;
+  const bool direct = activeTool == "directselect";
+  peDownAlt = peDownPlainAnchor = false;
+  peDownAnchorSeg = -1;
+  if (peMoveGripHitAtView(v)) {
+    peMoveAll = true;
+    peMoveAllStart = w;
+    peMoveAllDelta = {0, 0};
+    return;
+  }
+  auto anchorPress = [&](int seg) {
+    peDownAlt = alt;
+    peDownAnchorSeg = seg;
+    peDownPlainAnchor = !alt && !shift;
+    peAnchorPressSelect(seg, shift);
+    renderNow();
+  };
+  auto arm = [&](int seg, bool ctrl, int num) {
+    peDragging = true;
+    peDragSeg = seg;
+    peDragCtrl = ctrl;
+    peDragCtrlNum = num;
+    const svgscene::Point l = peInv.apply({w.x, w.y});
+    peDownLocal = {l.x, l.y};
+    peDragDx = peDragDy = 0;
+    peDraft = peRaw;
+  };
+  int seg = -1, num = 0;
+  bool ctrl = false;
+  if (peGripHitAtView(v, &seg, &ctrl, &num)) {
+    arm(seg, ctrl, num);
+    if (ctrl) {
+      peSelected = {seg};
+      peSymmetric = vxm_pe_symmetric_handles(peRaw, seg, num);
+      peLinked = false;
+      renderNow();
+    } else {
+      anchorPress(seg);
+    }
+    return;
+  }
+  uint64_t other = 0;
+  if (peCompanionAnchorHitAtView(v, &other, &seg) && pePromoteCompanionNode(other)) {
+    arm(seg, false, 0);
+    anchorPress(seg);
+    return;
+  }
+  if (hit_) {
+    const svgscene::HitResult r = hit_->hit_test({w.x, w.y}, pathEditLeafQuery(cameraMatrix().a));
+    const uint64_t leaf = r.kind != svgscene::kHitNone ? r.nid : 0;
+    if (leaf && leaf == pathEditNode) {
+      peSelectAllAnchorsOfNode(leaf, !shift);
+      peMoveAll = true;
+      peMoveAllStart = w;
+      peMoveAllDelta = {0, 0};
+      renderNow();
+      return;
+    }
+    if (leaf && direct && shift && !alt && isSkiaMaster()) {
+      const uint64_t path = peEditableLeafToPath(leaf);
+      if (path && peAddCompanionNode(path) && peSelectAllAnchorsOfNode(path, false)) {
+        renderNow();
+        return;
+      }
+    }
+    if (leaf && direct && !shift && !alt) {
+      if (dsEnterPathEditArmingMoveOnLeaf(leaf, w, v)) return;
+      exitPathEdit();
+      setToolSelection({leaf});
+      captureOrigTransforms();
+      pendingMove = true;
+      ghostDelta = {0, 0};
+      armHoldLiveMove();
+      emitSelectionChanged();
+      renderNow();
+      return;
+    }
+    if (clickCount_ == 2 && leaf) {
+      const svgscene::Node* n = scene_->find(leaf);
+      if (n && n->tag == svgscene::kTagPath && leaf != pathEditNode) return enterPathEditNode(leaf);
+    }
+  }
+  peMarquee = true;
+  peMarqStart = peMarqCur = w;
+  peMarqBase = shift ? peSelected : std::vector<int>{};
+  peMarqCoBase.clear();
+  for (const PECompanion& c : peCo) peMarqCoBase.push_back(shift ? c.selected : std::vector<int>{});
+  renderNow();
+}
+
+bool VXMSkiaView::pathEditDragged(QMouseEvent* e, gfx::Point w) {
+  if (!pathEdit) return false;
+  const Qt::KeyboardModifiers mods = e->modifiers();
+  if (peMoveAll) {
+    peMoveAllDelta = peMoveAllSnappedDeltaTo(w, mods);
+    setNeedsRender();
+    return true;
+  }
+  if (peDragging) {
+    const svgscene::Point l = peInv.apply({w.x, w.y});
+    applyPathEditDraft(l.x - peDownLocal.x, l.y - peDownLocal.y, mods & Qt::ShiftModifier, mods & Qt::AltModifier,
+                       mods & Qt::ControlModifier);
+    return true;
+  }
+  if (peMarquee) {
+    peMarqCur = w;
+    updatePathEditMarquee();
+    setNeedsRender();
+    return true;
+  }
+  return false;
+}
+
+bool VXMSkiaView::pathEditReleased(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
+  if (!pathEdit) return false;
+  if (peMoveAll) {
+    finishPathEditMoveAll(w, v, e->modifiers());
+    return true;
+  }
+  if (peDragging) {
+    const bool still = std::fabs(peDragDx) < 1e-9 && std::fabs(peDragDy) < 1e-9;
+    if (!peDragCtrl && still && peDownAlt && peDownAnchorSeg >= 0) {
+      rollbackPreview();
+      writeBackPathOpSegs({peDownAnchorSeg}, "convert", 0, 0);
+    } else {
+      if (!peDragCtrl && still && peDownPlainAnchor && peSelectedPointTotal() > 1) {
+        peSelected = {peDownAnchorSeg};
+        for (PECompanion& c : peCo) c.selected.clear();
+      }
+      commitPathEdit();
+    }
+    peDragging = peDownAlt = peDownPlainAnchor = false;
+    peDownAnchorSeg = -1;
+    renderNow();
+    return true;
+  }
+  if (peMarquee) {
+    peMarquee = false;
+    const std::vector<int> kept = peMarqBase;
+    peMarqBase.clear();
+    peMarqCoBase.clear();
+    if (std::fabs(v.x - downView.x) < 3 && std::fabs(v.y - downView.y) < 3) {
+      if (!(e->modifiers() & Qt::ShiftModifier)) {
+        exitPathEditReselect(false);
+        isolationGroup = 0;
+      }
+      return true;
+    }
+    if (isSkiaMaster()) {
+      svgscene::Rect r;
+      r.add_point(peMarqStart.x, peMarqStart.y);
+      r.add_point(peMarqCur.x, peMarqCur.y);
+      bool added = false;
+      for (uint64_t leaf : peEditableLeavesInWorldRect(r)) {
+        if (leaf == pathEditNode) continue;
+        const uint64_t path = peEditableLeafToPath(leaf);
+        if (path && path != pathEditNode && peAddCompanionNode(path)) added = true;
+      }
+      if (added) peSelectAnchorsInWorldRect(r, true);
+    }
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "[ZiveDudid][pathedit] node marquee -> %zu selected over %zu objects",
+                  peSelectedPointTotal(), peCo.size() + 1);
+    pathEditLog(buf);
+    renderNow();
+    return true;
+  }
+  return false;
+}

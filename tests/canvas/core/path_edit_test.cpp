@@ -1,0 +1,94 @@
+// Anchor editing arithmetic: commands as written, their text, grips of
+// closed subpaths, relative curves, anchors moved with their handles (and
+// without dragging later relative commands along), and the handle tests.
+#include "canvas/core/path_edit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<svgscene::Point> pathEditTestAnchors(const std::vector<RawSeg>& segs) {
+  std::vector<PEGrip> grips;
+  std::vector<PELine> lines;
+  vxm_pe_build_grips(segs, &grips, &lines);
+  std::vector<svgscene::Point> out;
+  for (const PEGrip& g : grips)
+    if (!g.ctrl) out.push_back(g.pos);
+  return out;
+}
+
+TEST(PathEdit, CommandsAsWrittenAndTheirText) {
+  struct Case {
+    const char* d;
+    const char* letters;
+    const char* text;
+  } cases[] = {
+      {"M 0 0 10 10 20 0", "MLL", "M 0 0 L 10 10 L 20 0"},
+      {"m 0 0 10 10", "ml", "m 0 0 l 10 10"},
+      {"M10,20L30,40Z", "MLZ", "M 10 20 L 30 40 Z"},
+      {"M0 0 a5 5 0 1110 0", "Ma", "M 0 0 a 5 5 0 1 1 10 0"},  // flags written without separators
+      {"M0 0 L 1e1 .5 L x", "ML", "M 0 0 L 10 0.5"},            // ends at a number that cannot be read
+      {"M0 0 C 1 2 3", "M", "M 0 0"},                            // an incomplete command is dropped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.d);
+    const std::vector<RawSeg> segs = vxm_raw_segments_from_d(c.d);
+    std::string letters;
+    for (const RawSeg& s : segs) letters.push_back(s.cmd);
+    EXPECT_EQ(letters, c.letters);
+    EXPECT_EQ(vxm_raw_segments_to_d(segs), c.text);
+  }
+}
+
+TEST(PathEdit, ClosedSubpathsAndRelativeCurves) {
+  // Closed onto its start: the last L stands for the M; moving it moves both.
+  std::vector<RawSeg> closed = vxm_raw_segments_from_d("M 0 0 L 10 0 L 10 10 L 0 0 Z");
+  EXPECT_EQ(pathEditTestAnchors(closed).size(), 3u);
+  vxm_pe_move_anchor(closed, 3, 5, 5);
+  EXPECT_EQ(vxm_raw_segments_to_d(closed), "M 5 5 L 10 0 L 10 10 L 5 5 Z");
+  EXPECT_EQ(pathEditTestAnchors(vxm_raw_segments_from_d("M 0 0 L 10 0 L 10 10 Z")).size(), 3u);
+  // A relative curve's handles and anchor.
+  std::vector<PEGrip> grips;
+  std::vector<PELine> lines;
+  vxm_pe_build_grips(vxm_raw_segments_from_d("m 10 10 c 0 -5 10 -5 10 0"), &grips, &lines);
+  ASSERT_EQ(grips.size(), 4u);
+  EXPECT_EQ(grips[1].pos, (svgscene::Point{20, 10}));  // the anchor before its handles
+  EXPECT_EQ(grips[2].pos, (svgscene::Point{10, 5}));
+  EXPECT_EQ(grips[3].pos, (svgscene::Point{20, 5}));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].anchor, (svgscene::Point{10, 10}));
+}
+
+TEST(PathEdit, MovedAnchorsTakeTheirHandlesAndLeaveTheRest) {
+  // The C's second control and the next C's first control follow.
+  std::vector<RawSeg> curve = vxm_raw_segments_from_d("M 0 0 C 0 10 10 10 10 0 C 10 -10 20 -10 20 0");
+  vxm_pe_move_anchor(curve, 1, 1, 2);
+  EXPECT_EQ(vxm_raw_segments_to_d(curve), "M 0 0 C 0 10 11 12 11 2 C 11 -8 20 -10 20 0");
+  // A relative command after the moved anchor stays where it was.
+  std::vector<RawSeg> rel = vxm_raw_segments_from_d("m 0 0 l 10 0 l 10 0 c 0 5 5 5 5 0");
+  vxm_pe_move_anchor(rel, 1, 5, 0);
+  const std::vector<VXMSegGeom> g = vxm_raw_seg_geometry(rel);
+  EXPECT_EQ(g[1].end, (svgscene::Point{15, 0}));
+  EXPECT_EQ(g[2].end, (svgscene::Point{20, 0}));
+  EXPECT_EQ(g[3].end, (svgscene::Point{25, 0}));
+  // H takes only the x of the move.
+  std::vector<RawSeg> h = vxm_raw_segments_from_d("M 0 0 H 10");
+  vxm_pe_move_anchor(h, 1, 3, 4);
+  EXPECT_EQ(vxm_raw_segments_to_d(h), "M 0 0 H 13");
+}
+
+TEST(PathEdit, SymmetricHandlesGridAndConstraint) {
+  // Opposite handles of lengths 20 and 24.9 are symmetric; 20 and 25 are not.
+  EXPECT_TRUE(vxm_pe_symmetric_handles(vxm_raw_segments_from_d("M 0 0 C 0 5 -10 0 10 0 C 34.9 0 30 5 30 0"), 1, 2));
+  EXPECT_FALSE(vxm_pe_symmetric_handles(vxm_raw_segments_from_d("M 0 0 C 0 5 -10 0 10 0 C 35 0 30 5 30 0"), 1, 2));
+  EXPECT_FALSE(vxm_pe_symmetric_handles(vxm_raw_segments_from_d("M 0 0 C 0 5 -10 0 10 0 L 30 0"), 1, 2));
+  // The grid: press 3 snaps to 0 and pointer 7 to 10.
+  EXPECT_EQ(vxm_pe_grid(3, 10, 0), 0);
+  EXPECT_EQ(vxm_pe_grid(7, 10, 0), 10);
+  EXPECT_EQ(vxm_pe_grid(-5, 10, 0), -10);
+  const svgscene::Point c = vxm_pe_constrain45({0, 0}, {100, 30});
+  EXPECT_NEAR(c.x, std::hypot(100, 30), 1e-9);
+  EXPECT_NEAR(c.y, 0, 1e-9);
+}
+
+}  // namespace

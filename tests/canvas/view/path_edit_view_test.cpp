@@ -1,0 +1,303 @@
+// Anchor editing as a user meets it on a drawing: direct selection of a shape
+// converts it (keeping its look) in one step, anchor and handle drags are one
+// labelled step each with normalised data, companions move with the path,
+// the grid and Shift rules hold, a still press and non-finite values change
+// nothing, Escape and an empty click leave; the chrome draws grips of 5
+// points and hides handles for two or more anchors; on a projected PDF page
+// a drag of two anchors is reported with their segment numbers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "canvas/fake_pdf_model.h"
+#include "canvas/view/skia_view.h"
+#include "canvas/view/tool_test_support.h"
+#include "gfx/surface.h"
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/structure/symbols.h"
+
+namespace {
+
+const char* kPathEditDoc =
+    R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:se="urn:test" width="400" height="200">)x"
+    R"x(<defs><mask id="m1"><rect width="400" height="200" fill="#fff"/></mask></defs>)x"
+    R"x(<g id="layer1"><title>Layer 1</title>)x"
+    R"x(<rect id="box" x="20" y="20" width="60" height="40" fill="#c00" stroke="#000" stroke-dashoffset="3")x"
+    R"x( mask="url(#m1)" se:fill-swatch="sw1"/>)x"
+    R"x(<path id="p" d="m 150 50 l 50 0 l 0 50" fill="none" stroke="#000"/>)x"
+    R"x(<path id="q" d="M 250 50 L 300 50" fill="none" stroke="#000"/>)x"
+    R"x(<path id="c" d="M 20 150 C 20 120 80 120 80 150" fill="none" stroke="#000"/></g></svg>)x";
+
+class PathEditViewTest : public VXMToolViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kPathEditDoc, 800, 400);
+    loaded = *model->serializeMasterForSave();
+    view->setActiveTool("directselect");
+    vxmHidePageChrome(*view);
+  }
+  const svgscene::Node* el(const char* id) const { return svgscene::find_element_by_id(*view->scene(), id); }
+  void undoToLoaded() {
+    while (model->canUndo()) ASSERT_TRUE(model->undo());
+    vxmDrainMainQueue();
+    EXPECT_EQ(*model->serializeMasterForSave(), loaded);
+  }
+  std::string loaded;
+};
+
+TEST_F(PathEditViewTest, DirectSelectingAShapeConvertsItKeepingItsLook) {
+  click(at(50, 20));  // the rect's top edge
+  ASSERT_TRUE(view->pathEdit);
+  EXPECT_EQ(model->undoLabel(), "Convert to Path");
+  const svgscene::Node* path = el("box");
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path->name, "path");
+  EXPECT_EQ(view->pathEditNode, path->nid);
+  for (const char* a : {"mask", "stroke-dashoffset", "fill-swatch", "fill", "stroke"})
+    EXPECT_TRUE(path->has_attr(a)) << a;
+  EXPECT_FALSE(path->has_attr("width"));
+  EXPECT_FALSE(path->attr("data-vxm-nid").empty());  // seeded afresh
+  // In the rect's place among its siblings.
+  EXPECT_EQ(&el("layer1")->children[1], path);
+  undoToLoaded();
+}
+
+TEST_F(PathEditViewTest, AnchorDragIsOneNormalisedStep) {
+  view->enterPathEditNode(el("p")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  // The anchor at (200, 50), dragged by 10 units.
+  drag(at(200, 50), at(210, 50));
+  EXPECT_EQ(model->undoLabel(), "Move path point");
+  const std::string d = el("p")->attr("d");
+  EXPECT_EQ(d.find('l'), std::string::npos) << d;  // normalised: absolute
+  EXPECT_NE(d.find("210"), std::string::npos) << d;
+  EXPECT_NE(d.find("100"), std::string::npos) << d;  // the next anchor stays at (200, 100)
+  EXPECT_FALSE(view->previewOpen());
+  // A press without movement leaves no step.
+  const size_t steps = model->masterScene()->history().cursor();
+  click(at(210, 50));
+  EXPECT_EQ(model->masterScene()->history().cursor(), steps);
+  undoToLoaded();
+}
+
+TEST_F(PathEditViewTest, GridShiftAndCompanions) {
+  // The grid of 10: the press at x = 203 snaps to 200, the pointer at 207 to 210.
+  view->snapGridEnabled = true;
+  view->snapGridStep = 10;
+  view->snapGridOrigin = 0;
+  view->enterPathEditNode(el("q")->nid);
+  drag(at(300, 50), at(304, 50));
+  EXPECT_EQ(model->masterScene()->history().cursor(), 0u);  // 300 and 304 meet the same grid line
+  mouse(QEvent::MouseButtonPress, at(303, 50));
+  mouse(QEvent::MouseMove, at(307, 50));
+  mouse(QEvent::MouseButtonRelease, at(307, 50));
+  EXPECT_NE(el("q")->attr("d").find("310"), std::string::npos) << el("q")->attr("d");
+  view->snapGridEnabled = false;
+  undoToLoaded();
+  // Shift holds the drag to 45°: 100 right and 30 down moves only right.
+  view->enterPathEditNode(el("q")->nid);
+  drag(at(300, 50), at(350, 65), Qt::ShiftModifier);
+  EXPECT_NE(el("q")->attr("d").find("352.2"), std::string::npos) << el("q")->attr("d");
+  EXPECT_EQ(el("q")->attr("d").find("65"), std::string::npos) << el("q")->attr("d");
+  undoToLoaded();
+  // Three anchors over two paths move in one step.
+  view->enterPathEditNode(el("q")->nid);
+  ASSERT_TRUE(view->peAddCompanionNode(el("p")->nid));
+  view->peSelectAllAnchorsOfNode(el("q")->nid, true);
+  view->peCo[0].selected = {1};
+  ASSERT_EQ(view->peSelectedPointTotal(), 3u);
+  drag(at(250, 50), at(250, 60));
+  EXPECT_EQ(model->undoLabel(), "Move path point");
+  EXPECT_EQ(el("q")->attr("d"), "M250,60L300,60");
+  EXPECT_NE(el("p")->attr("d").find("200,60"), std::string::npos) << el("p")->attr("d");
+  ASSERT_TRUE(model->undo());
+  vxmDrainMainQueue();
+  EXPECT_EQ(*model->serializeMasterForSave(), loaded);
+}
+
+TEST_F(PathEditViewTest, HandlesRetractAndNonFiniteValuesChangeNothing) {
+  view->enterPathEditNode(el("c")->nid);
+  // The second handle (80, 120) dropped onto its anchor (80, 150).
+  mouse(QEvent::MouseButtonPress, at(80, 120));
+  ASSERT_TRUE(view->peDragCtrl);
+  mouse(QEvent::MouseMove, at(80, 135));
+  EXPECT_TRUE(view->previewOpen());
+  mouse(QEvent::MouseMove, at(80, 149));
+  mouse(QEvent::MouseButtonRelease, at(80, 149));
+  EXPECT_EQ(model->undoLabel(), "Retract handle");
+  undoToLoaded();
+  view->enterPathEditNode(el("c")->nid);
+  EXPECT_FALSE(view->pathEditMoveSelectedPointsDx(std::nan(""), 1));
+  EXPECT_FALSE(view->pathEditSetSelectedAnchorX(1, INFINITY));
+  EXPECT_FALSE(model->canUndo());
+  EXPECT_TRUE(view->pathEditMoveSelectedPointsDx(5, 0));
+  EXPECT_EQ(model->undoLabel(), "Move path point(s)");
+  EXPECT_EQ(el("c")->attr("d").find("nan"), std::string::npos);
+  undoToLoaded();
+}
+
+TEST_F(PathEditViewTest, EscapeOrAnEmptyClickLeaves) {
+  view->enterPathEditNode(el("p")->nid);
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(view->pathEdit);
+  ASSERT_EQ(view->selection().size(), 1u);  // the path is selected again
+  EXPECT_EQ(view->selection()[0], el("p")->nid);
+  view->enterPathEditNode(el("p")->nid);
+  click(at(380, 190));
+  EXPECT_FALSE(view->pathEdit);
+  EXPECT_TRUE(view->selection().empty());
+  // Another tool ends it too; the anchor tools keep it.
+  view->enterPathEditNode(el("p")->nid);
+  view->setActiveTool("convertanchor");
+  EXPECT_TRUE(view->pathEdit);
+  view->setActiveTool("rect");
+  EXPECT_FALSE(view->pathEdit);
+}
+
+TEST_F(PathEditViewTest, GripsAreFivePointsAndHandlesHideForTwoAnchors) {
+  view->enterPathEditNode(el("c")->nid);
+  view->renderNow();
+  const double bs = view->backingScale();
+  auto px = [&](gfx::Point d) { return view->frameSurface()->getPixel(int(d.x), int(d.y)) | 0xFF000000u; };
+  const gfx::Point anchor = view->cameraMatrix().mapPoint({20, 150});
+  // The selected first anchor: filled blue, 5 points wide (10 device pixels at ratio 2).
+  EXPECT_EQ(px(anchor), kVXMChromeAccent);
+  EXPECT_EQ(px({anchor.x + 2 * bs, anchor.y}), kVXMChromeAccent);
+  EXPECT_NE(px({anchor.x + 3.5 * bs, anchor.y}), kVXMChromeAccent);
+  const gfx::Point handle = view->cameraMatrix().mapPoint({20, 120});
+  EXPECT_EQ(px(handle), 0xFFFFFFFFu);  // a handle grip: a white circle
+  view->peSelectAllAnchorsOfNode(el("c")->nid, true);
+  view->renderNow();
+  EXPECT_FALSE(view->peHandlesVisible());
+  bool blue = false;
+  for (int dy = -3; dy <= 3; ++dy)
+    for (int dx = -3; dx <= 3; ++dx) blue = blue || px({handle.x + dx, handle.y + dy}) == kVXMChromeAccent;
+  EXPECT_FALSE(blue);
+}
+
+TEST(PathEditPdfView, ADragOfTwoAnchorsReportsTheirSegments) {
+  vxmTestApp();
+  auto pdf = std::make_shared<FakePdfModel>();
+  pdf->scene = std::make_shared<svgscene::Scene>(svgscene::parse_svg(
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 400 200" width="400" height="200">)"
+      R"(<path id="pp" data-vxm-nid="41" d="M 10 10 L 50 10 L 90 10 L 130 10 L 170 10 L 210 10" stroke="#000"/></svg>)"));
+  VXMSkiaView view;
+  vxmShowProxied(view, pdf, 800, 400);
+  vxmDrainMainQueue();
+  std::vector<std::string> reports;
+  view.onNativePathEdit = [&](const std::string& nid, const std::string& segs, const std::string& kind, int num,
+                              double dx, double dy, bool, const std::string& label) {
+    reports.push_back(nid + " " + segs + " " + kind + " " + std::to_string(num) + " " +
+                      std::to_string(std::lround(dx)) + " " + std::to_string(std::lround(dy)) + " " + label);
+  };
+  view.setActiveTool("directselect");
+  view.enterPathEditNode(svgscene::find_element_by_id(*pdf->scene, "pp")->nid);
+  ASSERT_TRUE(view.pathEdit);
+  view.peSelected = {3, 5};
+  view.peSeedAnchorDragSeg(3, {130, 10});
+  view.peSelected = {3, 5};
+  view.applyPathEditDraft(0, 20, false, false, false);
+  view.commitPathEdit();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], "41 3,5 anchor 0 0 20 Move path point");
+  // The projected scene holds the data as written.
+  EXPECT_EQ(svgscene::find_element_by_id(*pdf->scene, "pp")->attr("d"), "M 10 10 L 50 10 L 90 10 L 130 30 L 170 10 L 210 30");
+}
+
+}  // namespace
+
+namespace {
+
+const char* kAnchorCommandsDoc =
+    R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1"><title>Layer 1</title>)x"
+    R"x(<path id="sq" d="M 0 0 L 10 0 L 10 10 L 0 10 Z" fill="none" stroke="#000"/>)x"
+    R"x(<path id="two" d="M 100 0 L 110 5" fill="none" stroke="#000"/>)x"
+    R"x(<path id="three" d="M 200 0 L 250 0 L 300 50" fill="none" stroke="#000"/></g></svg>)x";
+
+class AnchorCommandsViewTest : public VXMToolViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kAnchorCommandsDoc, 800, 400);
+    view->setActiveTool("directselect");
+  }
+  uint64_t nid(const char* id) const { return svgscene::find_element_by_id(*view->scene(), id)->nid; }
+  std::string d(const char* id) const { return svgscene::find_element_by_id(*view->scene(), id)->attr("d"); }
+  size_t steps() const { return model->masterScene()->history().cursor(); }
+};
+
+TEST_F(AnchorCommandsViewTest, EachCommandIsOneLabelledStep) {
+  view->enterPathEditNode(nid("sq"));
+  view->peSelected = {1};
+  ASSERT_TRUE(view->filletSelectedCornersRadius(0));
+  EXPECT_EQ(steps(), 0u);  // radius 0 changes nothing
+  // Radius 8 at the corner (10, 0) of a 10 × 10 square: cut back 5, half the side.
+  ASSERT_TRUE(view->filletSelectedCornersRadius(8));
+  EXPECT_EQ(model->undoLabel(), "Round corners");
+  EXPECT_NE(d("sq").find("5,0"), std::string::npos) << d("sq");
+  EXPECT_NE(d("sq").find("10,5"), std::string::npos) << d("sq");
+  ASSERT_TRUE(model->undo());
+  vxmDrainMainQueue();
+  struct Case {
+    const char* label;
+    std::function<bool()> run;
+  } cases[] = {
+      {"Smooth", [&] { view->peSelected = {1}; return view->smoothSelectedAnchors(); }},
+      {"Toggle Path Segment Type", [&] { view->peSelected = {1, 2}; return view->pathEditSetSegType(0); }},
+      {"Toggle path open/close", [&] { view->peSelected = {2}; return view->pathEditOpenCloseSubpath(); }},
+      {"Reorient path", [&] { view->peSelected = {2}; return view->pathEditReorientSubpath(); }},
+      {"Clone path node(s)", [&] { view->peSelected = {1}; return view->pathEditCloneSelectedNodes(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    view->enterPathEditNode(nid("sq"));
+    const size_t before = steps();
+    ASSERT_TRUE(c.run());
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(model->undoLabel(), c.label);
+    ASSERT_TRUE(model->undo());
+    vxmDrainMainQueue();
+  }
+}
+
+TEST_F(AnchorCommandsViewTest, AverageJoinAndDeletes) {
+  // Average "x" of (200, 0) and (300, 50): both at x = 250, y kept.
+  view->enterPathEditNode(nid("three"));
+  view->peSelected = {0, 2};
+  ASSERT_TRUE(view->pathEditAverageSelectedPoints("x"));
+  EXPECT_EQ(model->undoLabel(), "Average path points");
+  EXPECT_EQ(d("three"), "M250,0L250,0L250,50");
+  ASSERT_TRUE(model->undo());
+  vxmDrainMainQueue();
+  view->enterPathEditNode(nid("three"));
+  view->peSelected = {1};
+  const size_t before = steps();
+  EXPECT_TRUE(view->pathEditAverageSelectedPoints(""));  // one anchor: nothing
+  EXPECT_EQ(steps(), before);
+  view->peSelected = {0, 1, 2};
+  EXPECT_FALSE(view->pathEditJoinSelectedAnchors());
+  // Both anchors of a two-point path: the element goes, the session ends.
+  view->enterPathEditNode(nid("two"));
+  view->peSelected = {0, 1};
+  ASSERT_TRUE(view->pathEditDeleteSelectedNodes());
+  EXPECT_EQ(model->undoLabel(), "Delete Elements");
+  EXPECT_EQ(svgscene::find_element_by_id(*view->scene(), "two"), nullptr);
+  EXPECT_FALSE(view->pathEdit);
+  ASSERT_TRUE(model->undo());
+  vxmDrainMainQueue();
+  // A companion emptied by a delete goes in the same step.
+  view->enterPathEditNode(nid("three"));
+  ASSERT_TRUE(view->peAddCompanionNode(nid("two")));
+  view->peSelected = {2};  // its end: the first two anchors stay
+  view->peCo[0].selected = {0, 1};
+  const size_t beforeDelete = steps();
+  view->deletePathEditNodes();
+  EXPECT_EQ(steps(), beforeDelete + 1);
+  EXPECT_EQ(model->undoLabel(), "Delete node");
+  EXPECT_EQ(svgscene::find_element_by_id(*view->scene(), "two"), nullptr);
+  EXPECT_TRUE(view->peCo.empty());
+  EXPECT_TRUE(view->pathEdit);
+  EXPECT_EQ(d("three"), "M200,0L250,0");
+}
+
+}  // namespace
