@@ -29,7 +29,9 @@
 #   Nothing that names an absolute path (a folder of this clone) may reach the
 #   -D options of a file that uses a precompiled header, nor the header's own
 #   flags: the cache would miss them in every other clone (test and benchmark
-#   programs get their folders from the build's vxm_test_paths.h instead).
+#   programs get their folders from the build's vxm_test_paths.h instead; Qt's
+#   QT_TESTCASE_BUILDDIR/SOURCEDIR are taken off Qt6::Test, so never use
+#   QFINDTESTDATA or QTEST_MAIN).
 # - Test sources compile at -Og (the code under test keeps the build type's
 #   optimisation; -O0 compiles no faster). With CI=true the build carries no
 #   debug information (VXM_DEBUG_INFO=none): even line tables made objects six
