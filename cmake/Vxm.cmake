@@ -5,64 +5,78 @@
 # for test authors). A cold `./dev test` on 2 cores must stay well under 45
 # minutes as the application grows; measure with `./dev build-report`.
 #
-# - Every library (of VXM_PCH_MIN_SOURCES sources or more) and every test
+# - Every library (of VXM_PCH_MIN_SOURCES translation units or more: sources,
+#   or batches when it compiles in batches) and every test
 #   program made by the helpers below gets a precompiled header: the standard
 #   headers of VXM_PCH_STD, GoogleTest for tests, and the heavy outside headers
 #   that the libraries it links show in their own headers (qpdf, Qt,
-#   nlohmann::json). Benchmark programs get none: they are few, one file each
-#   and compiled at -O2, where the header saves less than it costs to make.
-#   Folders never call target_precompile_headers themselves. A library whose
-#   public headers include another heavy outside header names it in
-#   PUBLIC_PCH; Qt modules and qpdf are recognised from DEPS and PUBLIC_PKGS.
+#   nlohmann::json). Benchmark programs (one -O2 file each) share one per
+#   folder of VXM_BENCH_PCH_MIN_PROGRAMS (3) programs or more; a folder with
+#   fewer pays more for the header than it saves. Folders never call
+#   target_precompile_headers themselves. A library whose public headers
+#   include another heavy outside header names it in PUBLIC_PCH; Qt modules
+#   and qpdf are recognised from DEPS and PUBLIC_PKGS.
 # - Only outside headers (angle brackets, never a header of this project) go
 #   into a precompiled header: editing a project header then rebuilds only
 #   the files that include it, and the compiler cache still hits in a clone in
 #   another folder.
-# - Test programs that link the same libraries share one precompiled header
-#   (REUSE_FROM a holder made for them): a new test
+# - Test (and benchmark) programs that link the same libraries share one
+#   precompiled header (REUSE_FROM a holder made for them): a new test
 #   folder costs no new one. A program may add definitions of its own; one
 #   that changes what the precompiled headers depend on (a macro the outside
 #   headers test, -f or -m options) gets GCC's "precompiled header ... not
 #   used" warning and compiles slowly: give such a program its own LIBS list.
 #   Nothing that names an absolute path (a folder of this clone) may reach the
 #   -D options of a file that uses a precompiled header, nor the header's own
-#   flags: the cache would miss them in every other clone (test programs get
-#   their folders from the build's vxm_test_paths.h instead).
+#   flags: the cache would miss them in every other clone (test and benchmark
+#   programs get their folders from the build's vxm_test_paths.h instead; Qt's
+#   QT_TESTCASE_BUILDDIR/SOURCEDIR are taken off Qt6::Test, so never use
+#   QFINDTESTDATA or QTEST_MAIN).
 # - Test sources compile at -Og (the code under test keeps the build type's
-#   optimisation). With CI=true the build carries no debug information
-#   (VXM_DEBUG_INFO=none): even line tables made objects six times larger and
-#   each test program about 100 MB, nearly all of it debug sections, which CI
-#   never reads; developers keep full debug information.
+#   optimisation; -O0 compiles no faster). With CI=true the build carries no
+#   debug information (VXM_DEBUG_INFO=none): even line tables made objects six
+#   times larger and each test program about 100 MB, nearly all of it debug
+#   sections, which CI never reads; developers keep full debug information.
 # - Headers stay light: a header that other layers include never includes
 #   qpdf, Qt, HarfBuzz, ICU, Cairo or GoogleTest when a forward declaration
 #   or a narrower header serves; Qt only in the app-side folders.
-# - Test programs compile their files in batches (VXM_UNITY_BATCH files, 8,
-#   in path order, per program): each batch is one translation unit, so the
-#   precompiled header, GoogleTest and the project headers are read once per
-#   batch instead of once per file. A test file therefore defines no name at
-#   namespace scope that another file of its program defines, not even in an
-#   anonymous namespace or as `static` (name file-local helpers after what
-#   they do or put them in a namespace named after the file); uses no file-scope
-#   `using namespace` that makes a name of a later file of its batch ambiguous
-#   (the program's own test namespace is fine); #undefs a macro it defines; and includes
-#   what it uses. -DVXM_UNITY_BATCH=1 compiles each test file alone (to check
-#   a file's own includes, or for a quicker rebuild of one file).
-# - Libraries that say BATCH in vxm_library compile their sources in batches
-#   of VXM_LIBRARY_BATCH (8 when CI=true at the first configure, else 1, so a
-#   developer's one-line change still recompiles one file). Their sources keep
-#   the test files' rule above (their file-local names are named after their
-#   file); a source with options or definitions of its own stays alone. A
-#   library opts in once its sources compile batched.
+# - Sources compile in batches, each batch one translation unit, so the
+#   precompiled header, the project headers and every inline function and
+#   template they share are compiled once per batch instead of once per file:
+#   a test program's files in batches of VXM_UNITY_BATCH (32 when CI=true at
+#   the first configure, else 8), every library's in batches of
+#   VXM_LIBRARY_BATCH (16 when CI=true, else 1, so that a developer's one-line
+#   change recompiles one file; a batch of 16 takes 10-30 s). The batches
+#   follow path order, except that cmake/unity_batches.py never puts two files
+#   that define one name at namespace scope (a helper in an anonymous
+#   namespace, a static, a constant, a type) into one batch. What it cannot
+#   see stays each file's own rule, in libraries as in tests: a file-local
+#   name never repeats a name that a header of this project declares in the
+#   same namespace (trim() beside svgscene::trim()); no using-declaration or
+#   file-scope `using namespace` that reaches the next files of the batch
+#   (inside a function, or the program's own test namespace, is fine);
+#   #undef what you #define; include what you use. A library source with
+#   options, definitions or include folders of its own, or marked
+#   `set_source_files_properties(file PROPERTIES VXM_ALONE ON)`, compiles
+#   alone. -DVXM_UNITY_BATCH=1 / -DVXM_LIBRARY_BATCH=1 compile each file alone
+#   (to check its own includes); -DVXM_UNITY_BATCH=32 -DVXM_LIBRARY_BATCH=16
+#   checks a change the way CI builds it.
 option(VXM_PCH "Precompile the heavy headers of each library and program" ON)
-set(VXM_PCH_MIN_SOURCES 8 CACHE STRING "The fewest sources a library needs to get a precompiled header")
-set(VXM_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one batch (1: each file alone)")
+set(VXM_PCH_MIN_SOURCES 8 CACHE STRING
+    "The fewest translation units (sources, or batches) a library needs to get a precompiled header")
+set(VXM_BENCH_PCH_MIN_PROGRAMS 3 CACHE STRING
+    "The fewest benchmark programs a folder needs for them to share a precompiled header")
 
 set(_vxm_debug_default full)
 set(_vxm_library_batch_default 1)
+set(_vxm_unity_batch_default 8)
 if("$ENV{CI}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
   set(_vxm_debug_default none)
-  set(_vxm_library_batch_default 8)
+  set(_vxm_library_batch_default 16)
+  set(_vxm_unity_batch_default 32)
 endif()
+set(VXM_UNITY_BATCH ${_vxm_unity_batch_default} CACHE STRING
+    "Test files compiled together in one batch (1: each file alone)")
 set(VXM_LIBRARY_BATCH ${_vxm_library_batch_default} CACHE STRING
     "Sources of a BATCH library compiled together in one batch (1: each file alone)")
 set(VXM_DEBUG_INFO ${_vxm_debug_default} CACHE STRING
@@ -75,6 +89,14 @@ elseif(VXM_DEBUG_INFO STREQUAL "none")
 elseif(NOT VXM_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "VXM_DEBUG_INFO must be full, lines or none, not '${VXM_DEBUG_INFO}'")
 endif()
+
+# The system's python3 first: it carries the packages deps/ installs (numpy,
+# Pillow) that the corpus floors score with; one earlier on PATH may not. It
+# also forms the batches (_vxm_unity_batches).
+find_program(VXM_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(VXM_PYTHON3 NAMES python3)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/cmake/unity_batches.py)
 
 # The standard headers most sources include, in every precompiled header.
 set(VXM_PCH_STD <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
@@ -126,7 +148,7 @@ function(_vxm_precompile target)
 endfunction()
 
 # _vxm_shared_pch(TARGET KIND FRAMEWORK_HEADER LIBS...): the precompiled header
-# of a program of KIND (test). Programs of one kind linking the same
+# of a program of KIND (test or bench). Programs of one kind linking the same
 # LIBS compile with the same flags, so they share one precompiled header, made
 # by a small object library of its own (vxm_pch_KIND_<first lib>) that gets the same
 # settings (_vxm_KIND_settings) and that nothing else changes: a definition or
@@ -203,10 +225,14 @@ function(vxm_library name)
   list(PREPEND public ${A_PUBLIC_PCH})
   list(REMOVE_DUPLICATES public)
   set_property(TARGET ${name} PROPERTY VXM_PUBLIC_PCH ${public})
-  # A precompiled header costs as much as several sources: a small library
-  # compiles faster without its own (its programs still get theirs).
-  list(LENGTH srcs nsrcs)
-  if(nsrcs GREATER_EQUAL VXM_PCH_MIN_SOURCES)
+  # A precompiled header costs as much as several translation units: a library
+  # of few sources, or of few batches, compiles faster without its own (its
+  # programs still get theirs).
+  list(LENGTH srcs units)
+  if(A_BATCH AND VXM_LIBRARY_BATCH GREATER 1)
+    math(EXPR units "(${units} + ${VXM_LIBRARY_BATCH} - 1) / ${VXM_LIBRARY_BATCH}")
+  endif()
+  if(units GREATER_EQUAL VXM_PCH_MIN_SOURCES)
     _vxm_precompile(${name} ${VXM_PCH_STD} ${public})
   endif()
   if(A_BATCH AND VXM_LIBRARY_BATCH GREATER 1)
@@ -226,7 +252,7 @@ function(_vxm_library_batches name)
       continue()
     endif()
     set(own "")
-    foreach(prop COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+    foreach(prop COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES VXM_ALONE)
       get_source_file_property(v ${src} ${prop})
       if(v)
         set(own 1)
@@ -279,15 +305,7 @@ function(_vxm_test_exe name srcs libs)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   _vxm_test_settings(${name} "${libs}")
-  # The folders' absolute paths reach the programs through a header of the build
-  # folder included ahead of every source, never as -D options nor through the
-  # holder of the precompiled header: the compiler cache hashes every -D of a
-  # file that uses a precompiled header, so a path there would make each test
-  # object miss in a clone in another folder (only the files that use the
-  # paths miss now).
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vxm_test_paths.h CONTENT
-       "#define VXM_FIXTURES_DIR \"${CMAKE_SOURCE_DIR}/tests/fixtures\"\n#define VXM_SHARED_DIR \"${VXM_SHARED_DIR}\"\n")
-  target_compile_options(${name} PRIVATE -include ${CMAKE_BINARY_DIR}/vxm_test_paths.h)
+  _vxm_include_paths_header(${name})
   _vxm_shared_pch(${name} test <gtest/gtest.h> ${libs})
   # Text recognition runs OpenMP workers that spin while they wait: on a busy
   # machine (a parallel test run) one thread keeps them from starving each other.
@@ -298,11 +316,14 @@ function(_vxm_test_exe name srcs libs)
 endfunction()
 
 # _vxm_unity_batches(OUT NAME SIZE_VAR srcs...): the sources a target compiles.
-# With the variable named SIZE_VAR above 1, the files (in path order) are
-# compiled in batches of that many: a generated source per batch, in the build
-# folder's vxm_unity/, includes them by paths relative to itself, so the
-# compiler cache still hits in a clone in another folder and a compiler
-# message names the file itself. The files stay listed (as headers) for editors.
+# With the variable named SIZE_VAR above 1, the files are compiled in batches
+# of at most that many: a generated source per batch, in the build folder's
+# vxm_unity/, includes them by paths relative to itself, so the compiler cache
+# still hits in a clone in another folder and a compiler message names the
+# file itself. The files stay listed (as headers) for editors. cmake/
+# unity_batches.py forms the batches: path order, except that two files
+# defining the same name at namespace scope never share one (without python,
+# plain path order).
 function(_vxm_unity_batches out name size_var)
   set(srcs ${ARGN})
   set(size ${${size_var}})
@@ -312,29 +333,65 @@ function(_vxm_unity_batches out name size_var)
     return()
   endif()
   list(SORT srcs)
+  set(groups "")
+  if(VXM_PYTHON3)
+    execute_process(COMMAND ${VXM_PYTHON3} ${CMAKE_SOURCE_DIR}/cmake/unity_batches.py ${size} ${srcs}
+                    OUTPUT_VARIABLE groups RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(WARNING "cmake/unity_batches.py failed (${rc}): ${name} is batched in path order")
+      set(groups "")
+    endif()
+  endif()
+  if(NOT groups)
+    set(count 0)
+    foreach(src IN LISTS srcs)
+      if(count EQUAL size)
+        string(APPEND groups "\n")
+        set(count 0)
+      endif()
+      string(APPEND groups "${src}|")
+      math(EXPR count "${count} + 1")
+    endforeach()
+  endif()
   set(dir ${CMAKE_BINARY_DIR}/vxm_unity)
   set(result "")
-  set(content "")
-  set(count 0)
   set(batch 0)
-  foreach(src IN LISTS srcs)
-    file(RELATIVE_PATH rel ${dir} ${src})
-    string(APPEND content "#include \"${rel}\"\n")
-    math(EXPR count "${count} + 1")
-    if(count EQUAL size)
-      file(CONFIGURE OUTPUT ${dir}/${name}_${batch}.cpp CONTENT "${content}" @ONLY)
-      list(APPEND result ${dir}/${name}_${batch}.cpp)
-      math(EXPR batch "${batch} + 1")
-      set(content "")
-      set(count 0)
-    endif()
-  endforeach()
-  if(count GREATER 0)
+  string(REGEX MATCHALL "[^\n]+" lines "${groups}")
+  foreach(line IN LISTS lines)
+    string(REPLACE "|" ";" files "${line}")
+    set(content "")
+    foreach(src IN LISTS files)
+      if(src)
+        file(RELATIVE_PATH rel ${dir} ${src})
+        string(APPEND content "#include \"${rel}\"\n")
+      endif()
+    endforeach()
     file(CONFIGURE OUTPUT ${dir}/${name}_${batch}.cpp CONTENT "${content}" @ONLY)
     list(APPEND result ${dir}/${name}_${batch}.cpp)
-  endif()
+    math(EXPR batch "${batch} + 1")
+  endforeach()
+  # Batches an earlier configure wrote beyond these (the target had more).
+  file(GLOB written ${dir}/${name}_*.cpp)
+  foreach(old IN LISTS written)
+    get_filename_component(stem ${old} NAME_WE)
+    if(stem MATCHES "^${name}_[0-9]+$" AND NOT old IN_LIST result)
+      file(REMOVE ${old})
+    endif()
+  endforeach()
   set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
   set(${out} ${result} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# _vxm_include_paths_header(TARGET): the folders' absolute paths
+# (VXM_FIXTURES_DIR, VXM_SHARED_DIR) reach test and benchmark programs through
+# a header of the build folder included ahead of every source, never as -D
+# options nor through the holder of a precompiled header: the compiler cache
+# hashes every -D, so a path there would make each object miss in a clone in
+# another folder (only the files that use the paths miss now).
+function(_vxm_include_paths_header target)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vxm_test_paths.h CONTENT
+       "#define VXM_FIXTURES_DIR \"${CMAKE_SOURCE_DIR}/tests/fixtures\"\n#define VXM_SHARED_DIR \"${VXM_SHARED_DIR}\"\n")
+  target_compile_options(${target} PRIVATE -include ${CMAKE_BINARY_DIR}/vxm_test_paths.h)
 endfunction()
 
 # What every test program (and the holder of its precompiled header) gets.
@@ -349,27 +406,32 @@ endfunction()
 
 # vxm_bench_programs(LAYER DIR dir LIBS targets...)
 # One Google Benchmark program per .cpp in DIR: bench/LAYER/foo.cpp becomes
-# LAYER_foo_bench in the build's bench/ folder.
+# LAYER_foo_bench in the build's bench/ folder. The programs of a folder with
+# VXM_BENCH_PCH_MIN_PROGRAMS or more share a precompiled header (the holder
+# compiles as they do, at the build type's optimisation); fewer pay more for
+# the header than it saves.
 function(vxm_bench_programs layer)
   cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  list(LENGTH srcs n)
   foreach(src IN LISTS srcs)
     get_filename_component(stem ${src} NAME_WE)
     string(REGEX REPLACE "_bench$" "" stem ${stem})
     set(name ${layer}_${stem}_bench)
     add_executable(${name} ${src})
     _vxm_bench_settings(${name} "${A_LIBS}")
+    _vxm_include_paths_header(${name})
+    if(n GREATER_EQUAL VXM_BENCH_PCH_MIN_PROGRAMS)
+      _vxm_shared_pch(${name} bench <benchmark/benchmark.h> ${A_LIBS})
+    endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   endforeach()
 endfunction()
 
-# What every benchmark program gets.
+# What every benchmark program (and the holder of its precompiled header) gets.
 function(_vxm_bench_settings target libs)
   target_link_libraries(${target} PRIVATE ${libs} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bench)
-  target_compile_definitions(${target} PRIVATE
-    VXM_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
-    VXM_SHARED_DIR="${VXM_SHARED_DIR}")
 endfunction()
 
 # vxm_corpus_fontconfig(TARGET...)

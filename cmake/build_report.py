@@ -14,6 +14,7 @@ warm rebuild did). A step that writes several outputs counts once.
 
 import argparse
 import os
+import signal
 import sys
 from collections import defaultdict
 
@@ -103,6 +104,11 @@ def classify(output):
             return "precompiled header", "/".join(top) or "."
         if output.endswith(".o"):
             folder = top + rest[:-1]
+            if "vxm_unity" in rest:
+                # A batch (cmake/Vxm.cmake): a library's batches count for its
+                # folder, a test program's for the program.
+                target = parts[at + 1][:-len(".dir")]
+                folder = top + [target] if top and top[0] in ("tests", "bench", "fuzz") else top
             area = top[0] if top else ""
             kind = {"tests": "compile tests", "bench": "compile benchmarks", "fuzz": "compile fuzz"}.get(
                 area, "compile library")
@@ -174,4 +180,5 @@ def main(argv=None):
 
 
 if __name__ == "__main__":
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # quietly, into `head`
     sys.exit(main())

@@ -43,7 +43,7 @@ std::string pdf_date(const std::tm& t, long offsetSeconds) {
   const char sign = offsetSeconds >= 0 ? '+' : '-';
   const long m = offsetSeconds >= 0 ? offsetSeconds : -offsetSeconds;
   const long hours = m / 3600, minutes = (m - hours * 3600) / 60;
-  char buf[64];
+  char buf[128];
   std::snprintf(buf, sizeof buf, "D:%04ld%02ld%02ld%02ld%02ld%02ld%c%02ld'%02ld'", long(t.tm_year) + 1900,
                 long(t.tm_mon) + 1, long(t.tm_mday), long(t.tm_hour), long(t.tm_min), long(t.tm_sec), sign, hours,
                 minutes);

@@ -88,7 +88,7 @@ std::string join_hyphenated_lines(std::string_view in)
         const bool letter_after = i + 1 < in.size() && (ascii_letter(static_cast<unsigned char>(in[i + 1])) ||
                                                         static_cast<unsigned char>(in[i + 1]) >= 0x80);
         if (letter_before && letter_after)
-            out.resize(out.size() - hyphen);
+            out.erase(out.end() - static_cast<std::ptrdiff_t>(hyphen), out.end());
         else
             out += c;
     }

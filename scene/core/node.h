@@ -152,6 +152,13 @@ inline bool is_xml_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
+// s without the XML whitespace at either end.
+inline std::string_view trim_xml_space(std::string_view s) {
+  while (!s.empty() && is_xml_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_xml_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 }  // namespace svgscene
 
 // Small node helpers shared with the document model.

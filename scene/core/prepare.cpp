@@ -29,13 +29,6 @@ const std::unordered_set<std::string_view>& supported_properties() {
   return props;
 }
 
-std::string_view trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && is_xml_space(s[b])) ++b;
-  while (e > b && is_xml_space(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
 // ---- step 1: document type declaration and entities ------------------------
 
 void expand_entities(std::string& text, PrepareResult& r) {
@@ -263,7 +256,7 @@ bool read_selector(std::string_view part, Selector& sel) {
   // Whitespace inside a selector is a descendant combinator, which is not
   // supported: read as one compound selector ("g .a" as "g.a") it would
   // style the ancestor instead of its descendants.
-  std::string s(trim(part));
+  std::string s(trim_xml_space(part));
   if (s.find_first_of(" \t\n\f\r") != std::string::npos) return false;
   if (s.find_first_of("(*+:>[]~") != std::string::npos) return false;
   size_t p = 0;
@@ -310,7 +303,7 @@ void read_sheet(std::string_view sheet, std::vector<Rule>& rules, int& order, Pr
         brace + 1, close == std::string_view::npos ? std::string_view::npos : close - brace - 1);
     p = close == std::string_view::npos ? sheet.size() : close + 1;
 
-    std::string_view tp = trim(prelude);
+    std::string_view tp = trim_xml_space(prelude);
     if (!tp.empty() && tp[0] == '@') {
       ++r.unsupported;
       r.warnings.push_back("unsupported at-rule skipped: " + std::string(tp.substr(0, 24)));
@@ -326,7 +319,7 @@ void read_sheet(std::string_view sheet, std::vector<Rule>& rules, int& order, Pr
       if (c == std::string_view::npos) c = prelude.size();
       std::string_view part = prelude.substr(s, c - s);
       s = c + 1;
-      if (trim(part).empty()) continue;
+      if (trim_xml_space(part).empty()) continue;
       Selector sel;
       if (read_selector(part, sel)) {
         any_usable = true;
@@ -507,8 +500,8 @@ std::vector<std::pair<std::string, std::string>> parse_declaration_block(std::st
     i = semi + 1;
     size_t colon = piece.find(':');
     if (colon == std::string_view::npos) continue;
-    std::string prop(trim(piece.substr(0, colon)));
-    std::string_view value = trim(piece.substr(colon + 1));
+    std::string prop(trim_xml_space(piece.substr(0, colon)));
+    std::string_view value = trim_xml_space(piece.substr(colon + 1));
     for (char& c : prop)
       if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     if (prop.empty() || value.empty() || !props.count(prop)) continue;

@@ -421,9 +421,9 @@ namespace {
 
 // Applies one new filter per target (replacing any filter with its id) and
 // points each target at it.
-FilterResult apply_filters(Scene& scene, Transaction& tx, const std::vector<uint64_t>& targets,
+FilterEditResult apply_filters(Scene& scene, Transaction& tx, const std::vector<uint64_t>& targets,
                            const std::vector<std::string>& ids, const std::function<Node(const std::string&)>& build) {
-  FilterResult r;
+  FilterEditResult r;
   FilterPlan plan(scene);
   std::vector<int32_t> made;
   made.reserve(targets.size());
@@ -445,9 +445,9 @@ FilterResult apply_filters(Scene& scene, Transaction& tx, const std::vector<uint
 
 }  // namespace
 
-FilterResult set_drop_shadow(Scene& scene, const std::vector<uint64_t>& nids, const DropShadowParams& params,
+FilterEditResult set_drop_shadow(Scene& scene, const std::vector<uint64_t>& nids, const DropShadowParams& params,
                              const std::vector<std::string>& filter_ids) {
-  FilterResult r;
+  FilterEditResult r;
   const std::vector<uint64_t> targets = targets_of(scene, nids);
   if (targets.empty()) {
     r.error = "empty selection";
@@ -483,9 +483,9 @@ FilterResult set_drop_shadow(Scene& scene, const std::vector<uint64_t>& nids, co
   return r;
 }
 
-FilterResult set_image_effects(Scene& scene, const std::vector<uint64_t>& nids, const ImageEffectsParams& params,
+FilterEditResult set_image_effects(Scene& scene, const std::vector<uint64_t>& nids, const ImageEffectsParams& params,
                                const std::vector<std::string>& filter_ids) {
-  FilterResult r;
+  FilterEditResult r;
   const std::vector<uint64_t> targets = targets_of(scene, nids);
   if (targets.empty()) {
     r.error = "empty selection";

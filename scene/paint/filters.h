@@ -68,7 +68,7 @@ struct BlurResult {
   std::string error;           // "element gone / not an element"
 };
 
-struct FilterResult {
+struct FilterEditResult {
   bool ok = false;
   std::vector<uint64_t> filter_nids;  // the filters this call left in defs, in target order
   std::string error;                  // "empty selection", "not enough filter ids"
@@ -82,11 +82,11 @@ BlurResult set_blur(Scene& scene, uint64_t nid, const std::string& filter_id, do
 // The i-th element of the nids that name elements gets a drop-shadow filter
 // with the i-th id (an existing filter with that id is replaced). With
 // remove, every target's referenced filter and its "filter" attribute go.
-FilterResult set_drop_shadow(Scene& scene, const std::vector<uint64_t>& nids, const DropShadowParams& params,
+FilterEditResult set_drop_shadow(Scene& scene, const std::vector<uint64_t>& nids, const DropShadowParams& params,
                              const std::vector<std::string>& filter_ids);
 // The same for image effects; neutral settings (or remove) remove each
 // target's filter with its id, and its "filter" attribute when it names it.
-FilterResult set_image_effects(Scene& scene, const std::vector<uint64_t>& nids, const ImageEffectsParams& params,
+FilterEditResult set_image_effects(Scene& scene, const std::vector<uint64_t>& nids, const ImageEffectsParams& params,
                                const std::vector<std::string>& filter_ids);
 
 // The settings after clamping: brightness, contrast and saturation to -1..1

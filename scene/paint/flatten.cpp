@@ -11,10 +11,6 @@
 
 namespace svgscene {
 
-using flatten::element_opacity;
-using flatten::parse_number_text;
-using flatten::read_paint_property;
-
 namespace {
 
 constexpr double kOpaque = 0.999999999;
@@ -91,7 +87,7 @@ struct Planner {
     for (size_t i = path.size(); i-- > 0;) {
       if (!path[i]->is_element()) continue;
       bool in_style = false;
-      std::string v = read_paint_property(*path[i], name, in_style);
+      std::string v = flatten::read_paint_property(*path[i], name, in_style);
       if (!v.empty()) return v;
     }
     return std::string(fallback);
@@ -100,7 +96,7 @@ struct Planner {
   bool fold(const Node& el, double x, const char* paint, const char* opacity, const char* fallback) {
     const std::string text = inherited(paint, fallback);
     if (text.empty() || lower(trim_blanks(text)) == "none") return true;
-    const double own = std::clamp(parse_number_text(inherited(opacity, "1")), 0.0, 1.0);
+    const double own = std::clamp(flatten::parse_number_text(inherited(opacity, "1")), 0.0, 1.0);
     const double alpha = x * own;
     if (alpha >= kOpaque || alpha <= kInvisible) return true;
     const std::optional<RGB> color = parse_color(text);
@@ -108,8 +104,8 @@ struct Planner {
     const RGB out{background.r * (1 - alpha) + color->r * alpha, background.g * (1 - alpha) + color->g * alpha,
                   background.b * (1 - alpha) + color->b * alpha};
     bool paint_in_style = false, opacity_in_style = false;
-    read_paint_property(el, paint, paint_in_style);
-    read_paint_property(el, opacity, opacity_in_style);
+    flatten::read_paint_property(el, paint, paint_in_style);
+    flatten::read_paint_property(el, opacity, opacity_in_style);
     edits.push_back({el.nid, paint, color_to_hex(out), paint_in_style});
     edits.push_back({el.nid, opacity, "1", opacity_in_style});
     ++paints;
@@ -134,8 +130,8 @@ struct Planner {
       if (!el.is_element() || skipped_element(el)) continue;
       path.push_back(&el);
       bool opacity_in_style = false;
-      const std::string opacity_text = read_paint_property(el, "opacity", opacity_in_style);
-      const double o = element_opacity(el);
+      const std::string opacity_text = flatten::read_paint_property(el, "opacity", opacity_in_style);
+      const double o = flatten::element_opacity(el);
       if (o <= kInvisible) continue;  // stays invisible with everything inside it
       if (!opacity_text.empty() && o < kOpaque) edits.push_back({el.nid, "opacity", "1", opacity_in_style});
       const double x = f.x * o;
@@ -212,14 +208,12 @@ std::string set_style_property(std::string_view style, std::string_view name, st
 
 }  // namespace flatten
 
-using flatten::set_style_property;
-
 bool flatten_object(const Scene& scene, uint64_t nid, const RGB& background, std::vector<FlattenEdit>& edits,
                     int32_t& paints) {
   std::vector<const Node*> chain;
   if (!scene.node_chain(nid, chain) || chain.empty() || !chain.back()->is_element()) return false;
   for (size_t i = 0; i + 1 < chain.size(); ++i)
-    if (chain[i]->is_element() && element_opacity(*chain[i]) < kOpaque) return false;
+    if (chain[i]->is_element() && flatten::element_opacity(*chain[i]) < kOpaque) return false;
   std::vector<FlattenEdit> planned;
   Planner p{background, planned, 0, {}};
   p.path.assign(chain.begin(), chain.end() - 1);
@@ -266,7 +260,7 @@ RecolorResult flatten_transparency(Scene& scene, const std::vector<uint64_t>& ni
         const Node* el = scene.find(e.nid);
         it = styles.emplace(e.nid, el ? el->attr("style") : std::string()).first;
       }
-      it->second = set_style_property(it->second, e.name, e.value);
+      it->second = flatten::set_style_property(it->second, e.name, e.value);
     }
     for (const auto& [nid, text] : styles) batch.set_attr(nid, "style", text);
   }

@@ -23,7 +23,7 @@ int32_t clamp_count(int32_t n) { return std::clamp(n, 1, kMaxMeshSide); }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::string_view trim(std::string_view s) {
+std::string_view trim_space(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
   return s;
@@ -97,7 +97,7 @@ std::pair<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>> mesh_side_co
 }
 
 std::string mesh_normalize_color(std::string_view text) {
-  const std::string_view t = trim(text);
+  const std::string_view t = trim_space(text);
   if (t.size() == 4 && t[0] == '#' && all_hex(t.substr(1))) {
     std::string out = "#";
     for (char c : lower(t.substr(1))) out.append(2, c);
@@ -243,7 +243,7 @@ uint64_t first_element_nid(const Scene& scene, const std::vector<uint64_t>& nids
 namespace {
 
 std::string paint_ref_id(std::string_view paint) {
-  const std::string_view t = trim(paint);
+  const std::string_view t = trim_space(paint);
   if (!t.starts_with("url(")) return {};
   const size_t hash = t.find('#');
   if (hash == std::string_view::npos) return {};
@@ -317,7 +317,7 @@ MeshInfo get_mesh(const Scene& scene, const std::vector<uint64_t>& nids, PaintTa
   info.cols = int32_t(patches.size());
   const std::string& type = mesh->attr("type");
   info.type = type.empty() ? "bilinear" : type;
-  info.objectBoundingBox = trim(mesh->attr("gradientUnits")) == "objectBoundingBox";
+  info.objectBoundingBox = trim_space(mesh->attr("gradientUnits")) == "objectBoundingBox";
   info.colors.assign(size_t(info.rows + 1), std::vector<MeshColor>(size_t(info.cols + 1), MeshColor{"", 1.0}));
   walk_stops(*mesh, [&](const StopPlace& p) {
     if (!p.gives_colour) return;

@@ -40,12 +40,6 @@ std::string lower_prefix(std::string_view s, size_t n) {
   return out;
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_xml_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_xml_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 BitmapRef to_bitmap(const std::string& bytes) {
   if (bytes.empty()) return nullptr;
   DecodedImage d = decode_image_data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -68,7 +62,7 @@ double align_factor(std::string_view part) {
 bool is_image_element(const Node& node) { return node.is_element() && local_name(node.name) == "image"; }
 
 BitmapRef decode_bitmap(const std::string& href, const std::string& base) {
-  const std::string_view text = trim(href);
+  const std::string_view text = trim_xml_space(href);
   if (text.empty()) return nullptr;
   if (lower_prefix(text, 5) == "data:") {
     const size_t comma = text.find(',');
@@ -141,12 +135,12 @@ ImagePlacement image_placement(const Scene& scene, const Node& node, const std::
   if (!(W > 0 && H > 0 && w > 0 && h > 0)) return out;
   // preserveAspectRatio: [defer] <align> [meet | slice].
   std::vector<std::string_view> words;
-  std::string_view par = trim(node.attr("preserveAspectRatio"));
+  std::string_view par = trim_xml_space(node.attr("preserveAspectRatio"));
   while (!par.empty()) {
     size_t end = 0;
     while (end < par.size() && !is_xml_space(par[end])) ++end;
     words.push_back(par.substr(0, end));
-    par = trim(par.substr(end));
+    par = trim_xml_space(par.substr(end));
   }
   size_t i = 0;
   if (i < words.size() && lower_prefix(words[i], words[i].size()) == "defer") ++i;

@@ -3,6 +3,7 @@
 // file says so once, an edit made through the model marks the window edited
 // and names the Undo item, Undo clears the mark, and Save appends a revision
 // that qpdf accepts.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>

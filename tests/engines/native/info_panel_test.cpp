@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engines/core/engine_values.h"
+#include "engines/drawing_test_util.h"
 #include "engines/native/paint_text_fakes.h"
 
 using namespace enginetest;

@@ -115,7 +115,7 @@ TEST(Filters, BlurWorksOnWhateverFilterTheElementUses) {
 
 TEST(Filters, DropShadowMarkupReplacementAndRemoval) {
   stest::Doc d(filters_svg("<rect id='a'/><rect id='b'/><rect id='c'/><text id='t'/>"));
-  FilterResult r;
+  FilterEditResult r;
   stest::expect_step(d.scene, "Drop Shadow", [&] {
     r = set_drop_shadow(d.scene, {d.nid("a"), d.nid("b")}, {4, 4, 3, "", 50, false},
                         {"vxm_dropshadow_a", "vxm_dropshadow_b"});
