@@ -915,6 +915,8 @@ class VXMSkiaView : public QWidget,
   gfx::Matrix reflectCoreMatrix() const;
   void commitShear(bool copy);
   void commitReflect(bool copy);
+  void commitPivotTransform(const svgscene::Mat3& m, bool copy, const char* copyLabel, const char* stepLabel,
+                            const char* what, double degrees);
   // Point-set transforms: the snapshots at the press, the live preview, its
   // cancellation (paths and grips as at the press) and the one-step commit.
   void beginXformPoints();

@@ -227,6 +227,32 @@ gfx::Matrix VXMSkiaView::reflectCoreMatrix() const {
   return {m.a, m.b, m.c, m.d, m.e, m.f};
 }
 
+// Commits a transform about the pivot to the selection (its copies with
+// Option) as one step, and logs the committed step.
+void VXMSkiaView::commitPivotTransform(const svgscene::Mat3& m, bool copy, const char* copyLabel,
+                                       const char* stepLabel, const char* what, double degrees) {
+  const std::string text = vxmMatrixText(m);
+  if (copy) {
+    commitCloneSelectionWithLabel(copyLabel, [&text](const svgscene::Node&, uint64_t, const std::string& current) {
+      return vxmPrependTransform(text, current);
+    });
+    renderNow();
+    return;
+  }
+  svgscene::Transaction tx = scene_->begin(stepLabel);
+  for (const auto& [nid, t] : areaExpandedOrigTransforms())
+    if (scene_->find(nid)) tx.set_attr(nid, "transform", vxmPrependTransform(text, t));
+  tx.set_selection_after(selection_);
+  scene_->commit(tx);
+  documentEdited();
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "[ZiveDudid] commit '%s' %s %.3f° (undo depth now %zu)",
+                scene_->history().undo_label().c_str(), what, degrees, size_t(scene_->history().cursor()));
+  xformLog(buf);
+  if (isSkiaMaster()) fireMasterCommit();
+  renderNow();
+}
+
 void VXMSkiaView::commitShear(bool copy) {
   gestureGhost = false;
   rollbackPreview();
@@ -236,26 +262,7 @@ void VXMSkiaView::commitShear(bool copy) {
     renderNow();
     return;
   }
-  const std::string text = vxmMatrixText(m);
-  if (copy) {
-    commitCloneSelectionWithLabel("Shear", [&text](const svgscene::Node&, uint64_t, const std::string& current) {
-      return vxmPrependTransform(text, current);
-    });
-    renderNow();
-    return;
-  }
-  svgscene::Transaction tx = scene_->begin("Transform");
-  for (const auto& [nid, t] : areaExpandedOrigTransforms())
-    if (scene_->find(nid)) tx.set_attr(nid, "transform", vxmPrependTransform(text, t));
-  tx.set_selection_after(selection_);
-  scene_->commit(tx);
-  documentEdited();
-  char buf[200];
-  std::snprintf(buf, sizeof buf, "[ZiveDudid] commit '%s' shear %.3f° (undo depth now %zu)",
-                scene_->history().undo_label().c_str(), xformShear, size_t(scene_->history().cursor()));
-  xformLog(buf);
-  if (isSkiaMaster()) fireMasterCommit();
-  renderNow();
+  commitPivotTransform(m, copy, "Shear", "Transform", "shear", xformShear);
 }
 
 void VXMSkiaView::commitReflect(bool copy) {
@@ -267,26 +274,7 @@ void VXMSkiaView::commitReflect(bool copy) {
     renderNow();
     return;
   }
-  const std::string text = vxmMatrixText(m);
-  if (copy) {
-    commitCloneSelectionWithLabel("Reflect", [&text](const svgscene::Node&, uint64_t, const std::string& current) {
-      return vxmPrependTransform(text, current);
-    });
-    renderNow();
-    return;
-  }
-  svgscene::Transaction tx = scene_->begin("Reflect");
-  for (const auto& [nid, t] : areaExpandedOrigTransforms())
-    if (scene_->find(nid)) tx.set_attr(nid, "transform", vxmPrependTransform(text, t));
-  tx.set_selection_after(selection_);
-  scene_->commit(tx);
-  documentEdited();
-  char buf[200];
-  std::snprintf(buf, sizeof buf, "[ZiveDudid] commit '%s' reflect axis %.3f° (undo depth now %zu)",
-                scene_->history().undo_label().c_str(), xformReflect, size_t(scene_->history().cursor()));
-  xformLog(buf);
-  if (isSkiaMaster()) fireMasterCommit();
-  renderNow();
+  commitPivotTransform(m, copy, "Reflect", "Reflect", "reflect axis", xformReflect);
 }
 
 void VXMSkiaView::finishXformGesture(QMouseEvent* e) {
