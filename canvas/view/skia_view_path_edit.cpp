@@ -902,21 +902,24 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   }
   if (edgesHidden_) return;
   const gfx::Paint line = pathEditStroke(bs, true), outline = pathEditStroke(bs, false);
-  // The spine of a brush stroke, as dragged.
-  auto strokeSpine = [&](const std::vector<RawSeg>& segs, gfx::Point delta) {
-    gfx::Path spine;
-    const svgscene::PathData path = svgscene::parse_path(vxm_raw_segments_to_d(segs));
+  // A path of the edited element, flattened, shifted by delta in world units.
+  auto strokeOutline = [&](const svgscene::PathData& path, gfx::Point delta) {
+    gfx::Path out;
     for (const std::vector<svgscene::Point>& poly : svgscene::flatten_path(path, vxm_ghost_tolerance(M.a))) {
       for (size_t i = 0; i < poly.size(); ++i) {
         const svgscene::Point w = peAbs.apply(poly[i]);
         const gfx::Point d = M.mapPoint({w.x + delta.x, w.y + delta.y});
         if (i == 0)
-          spine.moveTo(d);
+          out.moveTo(d);
         else
-          spine.lineTo(d);
+          out.lineTo(d);
       }
     }
-    canvas->drawPath(spine, line);
+    canvas->drawPath(out, line);
+  };
+  // The spine of a brush stroke, as dragged.
+  auto strokeSpine = [&](const std::vector<RawSeg>& segs, gfx::Point delta) {
+    strokeOutline(svgscene::parse_path(vxm_raw_segments_to_d(segs)), delta);
   };
   if (peSpineGroup) strokeSpine(peDragging && !peDraft.empty() ? peDraft : peRaw, {0, 0});
   const gfx::Paint white(0xFFFFFFFF), blue(kVXMChromeAccent);
@@ -949,19 +952,7 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   } else if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) {
     const svgscene::Node* n = scene_->find(pathEditNode);
     if (!n) return;
-    const svgscene::PathData path = svgscene::node_path(*n);
-    gfx::Path moved;
-    for (const std::vector<svgscene::Point>& poly : svgscene::flatten_path(path, vxm_ghost_tolerance(M.a))) {
-      for (size_t i = 0; i < poly.size(); ++i) {
-        const svgscene::Point w = peAbs.apply(poly[i]);
-        const gfx::Point d = M.mapPoint({w.x + peMoveAllDelta.x, w.y + peMoveAllDelta.y});
-        if (i == 0)
-          moved.moveTo(d);
-        else
-          moved.lineTo(d);
-      }
-    }
-    canvas->drawPath(moved, line);
+    strokeOutline(svgscene::node_path(*n), peMoveAllDelta);
   }
 }
 
