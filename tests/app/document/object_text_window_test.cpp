@@ -467,6 +467,14 @@ TEST(ObjectTextWindow, AreaTypeOptionsFromTheFrameAndTextFrameOptionsFromTheCanv
   ASSERT_TRUE(t.ctl);
   VXMSkiaView* canvas = t.w.canvas();
   const int64_t start = t.model->undoCursor();
+  // Type ▸ Area Type Options is offered for an area text only.
+  QAction areaTypeItem("Area Type Options…");
+  areaTypeItem.setObjectName("x_area_type_options");
+  t.select({"r"});
+  EXPECT_FALSE(VXMResponderChain::validate(&areaTypeItem));
+  t.select({"at"});
+  EXPECT_TRUE(VXMResponderChain::validate(&areaTypeItem));
+  t.select({});
 
   // Alt+double-click on the frame: the full form, insets linked.
   object_text_mouse(canvas, object_text_at(canvas, 280, 210), Qt::AltModifier, true);
