@@ -141,8 +141,8 @@ struct PdfToolsWindow {
     mouse(QEvent::MouseButtonPress, p, clock + 50);
     mouse(QEvent::MouseButtonRelease, p);
   }
-  void key(int k, const QString& text = {}) {
-    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier, text);
+  void key(int k, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent e(QEvent::KeyPress, k, mods, text);
     QCoreApplication::sendEvent(w.canvas(), &e);
   }
   void type(const std::string& text) {
@@ -153,6 +153,7 @@ struct PdfToolsWindow {
 struct PdfToolsWindowCase {
   const char* name;
   const char* undoTitle;  // the Edit menu's Undo item after the gesture
+  int steps;              // the gesture's undo steps
   std::function<std::string()> file;
   std::function<void(PdfToolsWindow&)> gesture;
   // What the saved file shows of the gesture (its bytes, and the model reading them).
@@ -163,7 +164,7 @@ std::string pdf_tools_window_annots(VXMPdfModel& m) { return m.annotationsJSON()
 
 const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
   static const std::vector<PdfToolsWindowCase> cases = {
-      {"a highlight drag over \"world\"", "Undo Highlight Text", pdf_tools_window_file,
+      {"a highlight drag over \"world\"", "Undo Highlight Text", 1, pdf_tools_window_file,
        [](PdfToolsWindow& t) {
          t.tool("pdfhighlight");
          t.drag(t.glyph(6), t.glyph(10));
@@ -184,7 +185,7 @@ const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
            }
          EXPECT_GT(yellow, 10) << "the highlight's colour inside the word's glyph box";
        }},
-      {"\"Zebra\" typed over \"world\"", "Undo Typing", pdf_tools_window_file,
+      {"\"Zebra\" typed over \"world\"", "Undo Typing", 1, pdf_tools_window_file,
        [](PdfToolsWindow& t) {
          t.tool("text");
          t.doubleClick(t.glyph(7));
@@ -194,7 +195,7 @@ const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
        [](const std::string& saved, VXMPdfModel&, VXMPdfModel&) {
          EXPECT_NE(pdftest::pdftotext(saved).find("Hello Zebra Zebra"), std::string::npos) << pdftest::pdftotext(saved);
        }},
-      {"an object dragged by (10, 0)", "Undo Move Object", pdf_tools_window_file,
+      {"an object dragged by (10, 0)", "Undo Move Object", 1, pdf_tools_window_file,
        [](PdfToolsWindow& t) {
          t.tool("pdfobject");
          t.drag(t.page(350, 340), t.page(360, 340));
@@ -206,7 +207,7 @@ const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
          EXPECT_GT(p.at(405, 792 - 340)[2], 200) << "the rectangle reaches past its old right edge";
          EXPECT_LT(p.at(405, 792 - 340)[0], 60);
        }},
-      {"the note moved by an annotation drag", "Undo Move Annotation", pdf_tools_window_file,
+      {"the note moved by an annotation drag", "Undo Move Annotation", 1, pdf_tools_window_file,
        [](PdfToolsWindow& t) {
          t.tool("pdfannotselect");
          t.drag(t.page(460, 610), t.page(510, 610));
@@ -215,7 +216,7 @@ const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
          EXPECT_NE(pdf_tools_window_annots(reread), pdf_tools_window_annots(opened));
          EXPECT_NE(pdf_tools_window_annots(reread).find("\"cls\":\"note\""), std::string::npos) << "moved, kept";
        }},
-      {"the note erased with a click", "Undo Delete Note", pdf_tools_window_file,
+      {"the note erased with a click", "Undo Delete Note", 1, pdf_tools_window_file,
        [](PdfToolsWindow& t) {
          t.tool("pdferaser");
          t.click(t.page(460, 610));
@@ -227,7 +228,64 @@ const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
          const unsigned char* c = p.at(460, 792 - 610);
          EXPECT_TRUE(c[0] > 240 && c[1] > 240 && c[2] > 240) << "the note is gone";
        }},
-      {"a form field typed into, then Tab", "Undo Fill Form Field", [] { return pdftest::fixture_form(); },
+      {"\"Hello\" typed where the page has no text", "Undo Insert Text", 1, pdf_tools_window_file,
+       [](PdfToolsWindow& t) {
+         t.tool("text");
+         t.click(t.page(72, 400));
+         t.type("Hello");
+         t.key(Qt::Key_Return);
+       },
+       [](const std::string& saved, VXMPdfModel&, VXMPdfModel&) {
+         const std::string text = pdftest::pdftotext(saved);
+         EXPECT_NE(text.find("Hello world Zebra"), std::string::npos) << text;
+         EXPECT_NE(text.rfind("Hello"), text.find("Hello")) << "the inserted Hello: " << text;
+       }},
+      {"a pencil stroke and a square", "Undo Draw Square", 2, pdf_tools_window_file,
+       [](PdfToolsWindow& t) {
+         t.tool("pdfpencil");
+         t.mouse(QEvent::MouseButtonPress, t.page(100, 200));
+         for (double x = 110; x <= 200; x += 10) t.mouse(QEvent::MouseMove, t.page(x, 200));
+         t.mouse(QEvent::MouseButtonRelease, t.page(200, 200));
+         t.tool("pdfsquare");
+         t.drag(t.page(100, 100), t.page(200, 150));
+       },
+       [](const std::string& saved, VXMPdfModel&, VXMPdfModel&) {
+         const pdftest::Picture p = pdftest::render_page("pdftoppm", saved, 72);
+         ASSERT_TRUE(p.ok());
+         const unsigned char *ink = p.at(150, 792 - 200), *edge = p.at(100, 792 - 125), *inside = p.at(150, 792 - 125);
+         EXPECT_TRUE(ink[0] > 150 && ink[1] < 100) << "the pencil's red line";
+         EXPECT_TRUE(edge[0] > 150 && edge[1] < 100) << "the square's red edge";
+         EXPECT_GT(inside[1], 200) << "an unfilled square";
+       }},
+      {"a text box typed and committed", "Undo Add Text Box", 1, pdf_tools_window_file,
+       [](PdfToolsWindow& t) {
+         t.tool("pdftextbox");
+         t.drag(t.page(100, 560), t.page(300, 500));
+         ASSERT_TRUE(t.w.canvas()->pdfTextBoxSession);
+         t.type("Boxed");
+         t.key(Qt::Key_Return, {}, Qt::ControlModifier);
+         EXPECT_FALSE(t.w.canvas()->pdfTextBoxSession);
+       },
+       [](const std::string& saved, VXMPdfModel& reread, VXMPdfModel&) {
+         EXPECT_NE(pdf_tools_window_annots(reread).find("FreeText"), std::string::npos);
+         const pdftest::Picture p = pdftest::render_page("pdftoppm", saved, 72);
+         ASSERT_TRUE(p.ok());
+         int dark = 0;
+         for (int x = 100; x < 300; ++x)
+           for (int y = 500; y < 560; ++y)
+             if (p.at(x, 792 - y)[0] < 90) ++dark;
+         EXPECT_GT(dark, 20) << "the box's text is drawn";
+       }},
+      {"a checkbox clicked", "Undo Check Box", 1, [] { return pdftest::fixture_form(); },
+       [](PdfToolsWindow& t) {
+         t.tool("pdffillselect");
+         t.click(t.page(58, 578));
+       },
+       [](const std::string& saved, VXMPdfModel& reread, VXMPdfModel&) {
+         EXPECT_TRUE(reread.formFieldNamed("agree")->checked);
+         EXPECT_NE(saved.find("/V /Yes"), std::string::npos);
+       }},
+      {"a form field typed into, then Tab", "Undo Fill Form Field", 1, [] { return pdftest::fixture_form(); },
        [](PdfToolsWindow& t) {
          t.tool("pdffillselect");
          t.click(t.page(150, 710));
@@ -281,7 +339,7 @@ TEST(PdfToolsWindow, EachGestureSavesARevisionAndEditUndoThenSaveWritesTheOpened
       undo->trigger();
       pdf_tools_window_settle();
     }
-    EXPECT_GT(undone, 0) << "the gesture was undoable from the Edit menu";
+    EXPECT_EQ(undone, c.steps) << "the gesture's steps, undone from the Edit menu";
     EXPECT_FALSE(t.model->canUndo());
     t.w.trigger("saveDocument:");
     pdf_tools_window_settle();
