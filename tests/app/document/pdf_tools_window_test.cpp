@@ -69,8 +69,27 @@ bool pdf_tools_window_checks(const fs::path& file) {
   return platform::run_program(o).ok();
 }
 
+// The user defaults the tests change (the page display, the tools each tab
+// remembers), restored when the test is over.
+struct PdfToolsWindowDefaults {
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  PdfToolsWindowDefaults() {
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    std::vector<std::string> keys = {"VXMPdfPageDisplay"};
+    for (VXMActionBarTab tab : {VXMActionBarTab::annotate, VXMActionBarTab::edit, VXMActionBarTab::fillSign,
+                                VXMActionBarTab::exportTab, VXMActionBarTab::zoom})
+      keys.push_back(VXMPdfToolsBarModel::kToolKeyPrefix + std::string(vxmRawValue(tab)));
+    for (const std::string& k : keys) saved.emplace_back(k, d.contains(k) ? d.string(k) : std::nullopt);
+  }
+  ~PdfToolsWindowDefaults() {
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    for (const auto& [k, v] : saved) v ? d.set_string(k, *v) : d.remove(k);
+  }
+};
+
 // A PDF document in its window, driven with the mouse and keys on its canvas.
 struct PdfToolsWindow {
+  PdfToolsWindowDefaults defaults;
   std::string opened;
   OpenWindow w;
   std::shared_ptr<VXMPdfModel> model;
@@ -349,12 +368,13 @@ TEST(PdfToolsWindow, EachGestureSavesARevisionAndEditUndoThenSaveWritesTheOpened
 }
 
 TEST(PdfToolsWindow, AGoToLinkShowsItsPageAndOnlyAWebAddressReachesTheOpener) {
+  const PdfToolsWindowDefaults kept;
   platform::UserDefaults::standard().set_string("VXMPdfPageDisplay", "continuous");
   PdfToolsWindow t(pdf_tools_window_file());
   ASSERT_TRUE(t.w.doc);
   ASSERT_TRUE(t.model);
   std::vector<std::string> opened;
-  const std::function<bool(const QUrl&)> kept = vxmPdfLinkOpener();
+  const std::function<bool(const QUrl&)> opener = vxmPdfLinkOpener();
   vxmPdfLinkOpener() = [&](const QUrl& url) {
     opened.push_back(url.toString().toStdString());
     return true;
@@ -385,7 +405,7 @@ TEST(PdfToolsWindow, AGoToLinkShowsItsPageAndOnlyAWebAddressReachesTheOpener) {
   EXPECT_GT(visible.center().y, third.y);
   EXPECT_LT(visible.center().y, third.y + third.h);
   EXPECT_TRUE(opened.size() == 1u && !t.model->canUndo()) << "following links edits nothing";
-  vxmPdfLinkOpener() = kept;
+  vxmPdfLinkOpener() = opener;
 }
 
 }  // namespace
