@@ -29,8 +29,8 @@ namespace {
 
 // Three letter pages. Page 1: "Hello world Zebra" in 24-point Helvetica at
 // (72, 700), a blue rectangle at (300, 300) 100 x 80, a note at (450, 600),
-// and three links along y 100..130: to page 3, to a javascript: address and
-// to an http address.
+// three links along y 100..130: to page 3, to a javascript: address and to
+// an http address, and above the middle one a link to a file: address.
 std::string pdf_tools_window_file() {
   const std::string content =
       "BT /F1 24 Tf 72 700 Td (Hello world Zebra) Tj ET\n0 0 1 rg 300 300 100 80 re f\n";
@@ -38,7 +38,7 @@ std::string pdf_tools_window_file() {
   return pdftest::raw_pdf({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R 10 0 R 11 0 R] /Count 3 >>",
-      "<< " + page + " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> /Annots [6 0 R 7 0 R 8 0 R 9 0 R] >>",
+      "<< " + page + " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> /Annots [6 0 R 7 0 R 8 0 R 9 0 R 12 0 R] >>",
       pdftest::stream_obj("", content),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
       "<< /Type /Annot /Subtype /Text /Rect [450 600 470 620] /Contents (A note) /Name /Note /C [1 1 0] >>",
@@ -49,6 +49,8 @@ std::string pdf_tools_window_file() {
       " /A << /S /URI /URI (http://example.org/a) >> >>",
       "<< " + page + " >>",
       "<< " + page + " >>",
+      "<< /Type /Annot /Subtype /Link /Rect [250 140 380 170] /Border [0 0 0]"
+      " /A << /S /URI /URI (file:///etc/passwd) >> >>",
   });
 }
 
@@ -388,10 +390,12 @@ TEST(PdfToolsWindow, AGoToLinkShowsItsPageAndOnlyAWebAddressReachesTheOpener) {
 
   const size_t mark = ctltest::logMark();
   t.click(t.page(320, 115));  // javascript:
+  t.click(t.page(320, 155));  // file:
   t.click(t.page(490, 115));  // http:
   settle();
   EXPECT_EQ(opened, std::vector<std::string>{"http://example.org/a"});
   EXPECT_EQ(ctltest::logLinesWith("Link: a web link carried no usable URL \u2014 javascript:", mark), 1);
+  EXPECT_EQ(ctltest::logLinesWith("Link: a web link carried no usable URL \u2014 file:", mark), 1);
   EXPECT_EQ(pages->current_page_index(), 0);
 
   t.click(t.page(136, 115));  // to page 3
