@@ -1,0 +1,416 @@
+// The PDF page tools in the document window as a user meets them: a file
+// opened through the shared controller, the tool picked on the window's
+// PDF tools bar, the gesture made with the mouse and keys on the
+// window's canvas. Save writes the opened bytes and one revision that qpdf
+// accepts and that shows the change; the Edit menu's Undo, chosen until it is
+// disabled, then Save, writes the opened bytes again. Links clicked on the
+// page: a go-to link brings its page into view, a web link reaches the opener
+// only with a web address and is otherwise only logged.
+#include <QKeyEvent>
+#include <QToolButton>
+#include <QMouseEvent>
+#include <QUrl>
+#include <algorithm>
+#include <functional>
+
+#include "app/controller/pdf_link_follow.h"
+#include "app/controller/pdf_model_calls.h"
+#include "app/window/pdf_tools_bar.h"
+#include "document_window_util.h"
+#include "engines/core/pdf_page_navigation.h"
+#include "models/pdf/pdf_model.h"
+#include "pdf/pdf_test_tools.h"
+#include "pdf/pdf_test_util.h"
+#include "platform/core/run_program.h"
+#include "platform/qt/user_defaults.h"
+
+namespace docwin {
+namespace {
+
+// Three letter pages. Page 1: "Hello world Zebra" in 24-point Helvetica at
+// (72, 700), a blue rectangle at (300, 300) 100 x 80, a note at (450, 600),
+// three links along y 100..130: to page 3, to a javascript: address and to
+// an http address, and above the middle one a link to a file: address.
+std::string pdf_tools_window_file() {
+  const std::string content =
+      "BT /F1 24 Tf 72 700 Td (Hello world Zebra) Tj ET\n0 0 1 rg 300 300 100 80 re f\n";
+  const std::string page = "/Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]";
+  return pdftest::raw_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 10 0 R 11 0 R] /Count 3 >>",
+      "<< " + page + " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> /Annots [6 0 R 7 0 R 8 0 R 9 0 R 12 0 R] >>",
+      pdftest::stream_obj("", content),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< /Type /Annot /Subtype /Text /Rect [450 600 470 620] /Contents (A note) /Name /Note /C [1 1 0] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [72 100 200 130] /Border [0 0 0] /Dest [11 0 R /XYZ 0 792 0] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [250 100 380 130] /Border [0 0 0]"
+      " /A << /S /URI /URI (javascript:alert\\(1\\)) >> >>",
+      "<< /Type /Annot /Subtype /Link /Rect [420 100 560 130] /Border [0 0 0]"
+      " /A << /S /URI /URI (http://example.org/a) >> >>",
+      "<< " + page + " >>",
+      "<< " + page + " >>",
+      "<< /Type /Annot /Subtype /Link /Rect [250 140 380 170] /Border [0 0 0]"
+      " /A << /S /URI /URI (file:///etc/passwd) >> >>",
+  });
+}
+
+std::shared_ptr<VXMPdfModel> pdf_tools_window_model(const Document& doc) {
+  auto* calls = dynamic_cast<VXMPdfModelCalls*>(doc.doc_gui->pdf_model.get());
+  return calls ? calls->model() : nullptr;
+}
+
+void pdf_tools_window_settle(double seconds = 0.5) {
+  settle();
+  ctltest::advance(seconds);
+  settle();
+}
+
+bool pdf_tools_window_checks(const fs::path& file) {
+  platform::RunOptions o;
+  o.argv = {"qpdf", "--check", file.string()};
+  return platform::run_program(o).ok();
+}
+
+// The user defaults the tests change (the page display, the tools each tab
+// remembers), restored when the test is over.
+struct PdfToolsWindowDefaults {
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  PdfToolsWindowDefaults() {
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    std::vector<std::string> keys = {"VXMPdfPageDisplay"};
+    for (VXMActionBarTab tab : {VXMActionBarTab::annotate, VXMActionBarTab::edit, VXMActionBarTab::fillSign,
+                                VXMActionBarTab::exportTab, VXMActionBarTab::zoom})
+      keys.push_back(VXMPdfToolsBarModel::kToolKeyPrefix + std::string(vxmRawValue(tab)));
+    for (const std::string& k : keys) saved.emplace_back(k, d.contains(k) ? d.string(k) : std::nullopt);
+  }
+  ~PdfToolsWindowDefaults() {
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    for (const auto& [k, v] : saved) v ? d.set_string(k, *v) : d.remove(k);
+  }
+};
+
+// A PDF document in its window, driven with the mouse and keys on its canvas.
+struct PdfToolsWindow {
+  PdfToolsWindowDefaults defaults;
+  std::string opened;
+  OpenWindow w;
+  std::shared_ptr<VXMPdfModel> model;
+  double ox = 0, oy = 0;
+  double clock = 0;
+
+  explicit PdfToolsWindow(const std::string& bytes) : opened(bytes), w("tools.pdf", bytes) {
+    if (!w.doc) return;
+    w.activate();
+    settle();
+    ctltest::advance(2.5);  // past the boot's quiet period, after which edits mark the window
+    settle();
+    model = pdf_tools_window_model(*w.doc);
+    if (!model) return;
+    const pdfp::PageBand& band = model->bands()[0];
+    ox = band.page.x, oy = band.page.y;
+  }
+  // Picks a tool as a user does: its tab of the window's PDF tools bar, then its button.
+  void tool(const char* raw) {
+    auto* bar = w.doc->windowController()->findChild<VXMPdfToolsOverlaySUI*>();
+    ASSERT_TRUE(bar) << "the window shows the PDF tools bar";
+    for (VXMActionBarTab tab : {VXMActionBarTab::annotate, VXMActionBarTab::edit, VXMActionBarTab::fillSign,
+                                VXMActionBarTab::exportTab, VXMActionBarTab::zoom}) {
+      const std::vector<std::string> tools = vxmToolsForTab(tab);
+      if (std::find(tools.begin(), tools.end(), raw) != tools.end()) bar->setTab(tab);
+    }
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the buttons of the tab before
+    auto* button = bar->findChild<QToolButton*>(QString("tool:") + raw);
+    ASSERT_TRUE(button) << raw;
+    ASSERT_TRUE(button->isEnabled()) << raw;
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(w.canvas()->activeTool, raw);
+  }
+  // The view point showing a point of page 1 (PDF coordinates, y up).
+  QPointF page(double x, double y) const {
+    const gfx::Point d = w.canvas()->cameraMatrix().mapPoint({ox + x, oy + 792 - y});
+    const double bs = w.canvas()->backingScale();
+    return {d.x / bs, d.y / bs};
+  }
+  QPointF glyph(uint64_t i) const {
+    const std::vector<pdfp::LayoutRect> r = model->highlightRectsForPageIndex(0, {i, 1});
+    if (r.empty()) return {};
+    return page(r[0].x + r[0].width / 2 - ox, 792 - (r[0].y + r[0].height / 2 - oy));
+  }
+  // A left-button event; presses come a second apart unless ms is given.
+  void mouse(QEvent::Type type, QPointF p, double ms = -1) {
+    const bool press = type == QEvent::MouseButtonPress, release = type == QEvent::MouseButtonRelease;
+    clock = ms >= 0 ? ms : press ? clock + 1000 : clock;
+    QMouseEvent e(type, p, w.canvas()->mapToGlobal(p), press || release ? Qt::LeftButton : Qt::NoButton,
+                  release ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton), Qt::NoModifier);
+    e.setTimestamp(quint64(clock));
+    QCoreApplication::sendEvent(w.canvas(), &e);
+  }
+  void drag(QPointF a, QPointF b) {
+    mouse(QEvent::MouseButtonPress, a);
+    mouse(QEvent::MouseMove, (a + b) / 2);
+    mouse(QEvent::MouseMove, b);
+    mouse(QEvent::MouseButtonRelease, b);
+  }
+  void click(QPointF p) {
+    mouse(QEvent::MouseButtonPress, p);
+    mouse(QEvent::MouseButtonRelease, p);
+  }
+  void doubleClick(QPointF p) {
+    click(p);
+    mouse(QEvent::MouseButtonPress, p, clock + 50);
+    mouse(QEvent::MouseButtonRelease, p);
+  }
+  void key(int k, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent e(QEvent::KeyPress, k, mods, text);
+    QCoreApplication::sendEvent(w.canvas(), &e);
+  }
+  void type(const std::string& text) {
+    for (char ch : text) key(0, QString(QChar(ch)));
+  }
+};
+
+struct PdfToolsWindowCase {
+  const char* name;
+  const char* undoTitle;  // the Edit menu's Undo item after the gesture
+  int steps;              // the gesture's undo steps
+  std::function<std::string()> file;
+  std::function<void(PdfToolsWindow&)> gesture;
+  // What the saved file shows of the gesture (its bytes, and the model reading them).
+  std::function<void(const std::string& saved, VXMPdfModel& reread, VXMPdfModel& opened)> shows;
+};
+
+std::string pdf_tools_window_annots(VXMPdfModel& m) { return m.annotationsJSON(); }
+
+const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
+  static const std::vector<PdfToolsWindowCase> cases = {
+      {"a highlight drag over \"world\"", "Undo Highlight Text", 1, pdf_tools_window_file,
+       [](PdfToolsWindow& t) {
+         t.tool("pdfhighlight");
+         t.drag(t.glyph(6), t.glyph(10));
+       },
+       [](const std::string& saved, VXMPdfModel& reread, VXMPdfModel&) {
+         EXPECT_NE(pdf_tools_window_annots(reread).find("ighlight"), std::string::npos)
+             << pdf_tools_window_annots(reread);
+         const pdftest::Picture p = pdftest::render_page("pdftoppm", saved, 72);
+         ASSERT_TRUE(p.ok());
+         const std::vector<pdfp::LayoutRect> r = reread.highlightRectsForPageIndex(0, {8, 1});
+         ASSERT_FALSE(r.empty());
+         const pdfp::PageBand& band = reread.bands()[0];
+         int yellow = 0;
+         for (double x = r[0].x + 1; x < r[0].x + r[0].width - 1; x += 1)
+           for (double y = r[0].y + 1; y < r[0].y + r[0].height - 1; y += 1) {
+             const unsigned char* c = p.at(int(x - band.page.x), int(y - band.page.y));
+             if (c[0] > 200 && c[1] > 200 && c[2] < 120) ++yellow;
+           }
+         EXPECT_GT(yellow, 10) << "the highlight's colour inside the word's glyph box";
+       }},
+      {"\"Zebra\" typed over \"world\"", "Undo Typing", 1, pdf_tools_window_file,
+       [](PdfToolsWindow& t) {
+         t.tool("text");
+         t.doubleClick(t.glyph(7));
+         t.type("Zebra");
+         t.key(Qt::Key_Return);
+       },
+       [](const std::string& saved, VXMPdfModel&, VXMPdfModel&) {
+         EXPECT_NE(pdftest::pdftotext(saved).find("Hello Zebra Zebra"), std::string::npos) << pdftest::pdftotext(saved);
+       }},
+      {"an object dragged by (10, 0)", "Undo Move Object", 1, pdf_tools_window_file,
+       [](PdfToolsWindow& t) {
+         t.tool("pdfobject");
+         t.drag(t.page(350, 340), t.page(360, 340));
+       },
+       [](const std::string& saved, VXMPdfModel&, VXMPdfModel&) {
+         const pdftest::Picture p = pdftest::render_page("pdftoppm", saved, 72);
+         ASSERT_TRUE(p.ok());
+         EXPECT_GT(p.at(305, 792 - 340)[0], 200) << "the left strip is uncovered";
+         EXPECT_GT(p.at(405, 792 - 340)[2], 200) << "the rectangle reaches past its old right edge";
+         EXPECT_LT(p.at(405, 792 - 340)[0], 60);
+       }},
+      {"the note moved by an annotation drag", "Undo Move Annotation", 1, pdf_tools_window_file,
+       [](PdfToolsWindow& t) {
+         t.tool("pdfannotselect");
+         t.drag(t.page(460, 610), t.page(510, 610));
+       },
+       [](const std::string&, VXMPdfModel& reread, VXMPdfModel& opened) {
+         EXPECT_NE(pdf_tools_window_annots(reread), pdf_tools_window_annots(opened));
+         EXPECT_NE(pdf_tools_window_annots(reread).find("\"cls\":\"note\""), std::string::npos) << "moved, kept";
+       }},
+      {"the note erased with a click", "Undo Delete Note", 1, pdf_tools_window_file,
+       [](PdfToolsWindow& t) {
+         t.tool("pdferaser");
+         t.click(t.page(460, 610));
+       },
+       [](const std::string& saved, VXMPdfModel& reread, VXMPdfModel&) {
+         EXPECT_EQ(pdf_tools_window_annots(reread).find("\"cls\":\"note\""), std::string::npos);
+         const pdftest::Picture p = pdftest::render_page("pdftoppm", saved, 72);
+         ASSERT_TRUE(p.ok());
+         const unsigned char* c = p.at(460, 792 - 610);
+         EXPECT_TRUE(c[0] > 240 && c[1] > 240 && c[2] > 240) << "the note is gone";
+       }},
+      {"\"Hello\" typed where the page has no text", "Undo Insert Text", 1, pdf_tools_window_file,
+       [](PdfToolsWindow& t) {
+         t.tool("text");
+         t.click(t.page(72, 400));
+         t.type("Hello");
+         t.key(Qt::Key_Return);
+       },
+       [](const std::string& saved, VXMPdfModel&, VXMPdfModel&) {
+         const std::string text = pdftest::pdftotext(saved);
+         EXPECT_NE(text.find("Hello world Zebra"), std::string::npos) << text;
+         EXPECT_NE(text.rfind("Hello"), text.find("Hello")) << "the inserted Hello: " << text;
+       }},
+      {"a pencil stroke and a square", "Undo Draw Square", 2, pdf_tools_window_file,
+       [](PdfToolsWindow& t) {
+         t.tool("pdfpencil");
+         t.mouse(QEvent::MouseButtonPress, t.page(100, 200));
+         for (double x = 110; x <= 200; x += 10) t.mouse(QEvent::MouseMove, t.page(x, 200));
+         t.mouse(QEvent::MouseButtonRelease, t.page(200, 200));
+         t.tool("pdfsquare");
+         t.drag(t.page(100, 100), t.page(200, 150));
+       },
+       [](const std::string& saved, VXMPdfModel&, VXMPdfModel&) {
+         const pdftest::Picture p = pdftest::render_page("pdftoppm", saved, 72);
+         ASSERT_TRUE(p.ok());
+         const unsigned char *ink = p.at(150, 792 - 200), *edge = p.at(100, 792 - 125), *inside = p.at(150, 792 - 125);
+         EXPECT_TRUE(ink[0] > 150 && ink[1] < 100) << "the pencil's red line";
+         EXPECT_TRUE(edge[0] > 150 && edge[1] < 100) << "the square's red edge";
+         EXPECT_GT(inside[1], 200) << "an unfilled square";
+       }},
+      {"a text box typed and committed", "Undo Add Text Box", 1, pdf_tools_window_file,
+       [](PdfToolsWindow& t) {
+         t.tool("pdftextbox");
+         t.drag(t.page(100, 560), t.page(300, 500));
+         ASSERT_TRUE(t.w.canvas()->pdfTextBoxSession);
+         t.type("Boxed");
+         t.key(Qt::Key_Return, {}, Qt::ControlModifier);
+         EXPECT_FALSE(t.w.canvas()->pdfTextBoxSession);
+       },
+       [](const std::string& saved, VXMPdfModel& reread, VXMPdfModel&) {
+         EXPECT_NE(pdf_tools_window_annots(reread).find("FreeText"), std::string::npos);
+         const pdftest::Picture p = pdftest::render_page("pdftoppm", saved, 72);
+         ASSERT_TRUE(p.ok());
+         int dark = 0;
+         for (int x = 100; x < 300; ++x)
+           for (int y = 500; y < 560; ++y)
+             if (p.at(x, 792 - y)[0] < 90) ++dark;
+         EXPECT_GT(dark, 20) << "the box's text is drawn";
+       }},
+      {"a checkbox clicked", "Undo Check Box", 1, [] { return pdftest::fixture_form(); },
+       [](PdfToolsWindow& t) {
+         t.tool("pdffillselect");
+         t.click(t.page(58, 578));
+       },
+       [](const std::string& saved, VXMPdfModel& reread, VXMPdfModel&) {
+         EXPECT_TRUE(reread.formFieldNamed("agree")->checked);
+         EXPECT_NE(saved.find("/V /Yes"), std::string::npos);
+       }},
+      {"a form field typed into, then Tab", "Undo Fill Form Field", 1, [] { return pdftest::fixture_form(); },
+       [](PdfToolsWindow& t) {
+         t.tool("pdffillselect");
+         t.click(t.page(150, 710));
+         ASSERT_TRUE(t.w.canvas()->pdfFormSession);
+         t.type("e");
+         t.key(Qt::Key_Tab);
+         EXPECT_EQ(t.w.canvas()->pdfFormSessionField, "zip") << "Tab went on to the next field";
+       },
+       [](const std::string& saved, VXMPdfModel& reread, VXMPdfModel&) {
+         EXPECT_EQ(reread.formFieldNamed("name")->value, "Anne");
+         EXPECT_NE(saved.find("(Anne)"), std::string::npos);
+       }},
+  };
+  return cases;
+}
+
+TEST(PdfToolsWindow, EachGestureSavesARevisionAndEditUndoThenSaveWritesTheOpenedBytes) {
+  if (!pdftest::have_tool("qpdf") || !pdftest::have_tool("pdftoppm") || !pdftest::have_tool("pdftotext"))
+    GTEST_SKIP() << "needs qpdf and poppler's tools";
+  for (const PdfToolsWindowCase& c : pdf_tools_window_cases()) {
+    SCOPED_TRACE(c.name);
+    PdfToolsWindow t(c.file());
+    ASSERT_TRUE(t.w.doc);
+    ASSERT_TRUE(t.model);
+    c.gesture(t);
+    pdf_tools_window_settle();
+    EXPECT_TRUE(t.w.doc->windowController()->isWindowModified());
+    QAction* undo = menu().item("undo:");
+    ASSERT_TRUE(undo);
+    VXMResponderChain::validate(undo);
+    EXPECT_EQ(undo->text().toStdString(), c.undoTitle);
+
+    t.w.trigger("saveDocument:");
+    pdf_tools_window_settle();
+    const std::string saved = slurp(t.w.file);
+    ASSERT_GT(saved.size(), t.opened.size());
+    EXPECT_EQ(saved.compare(0, t.opened.size(), t.opened), 0) << "the opened bytes, then a revision";
+    EXPECT_TRUE(pdf_tools_window_checks(t.w.file));
+    VXMPdfModelError error;
+    std::shared_ptr<VXMPdfModel> reread = VXMPdfModel::initWithData(saved, &error);
+    ASSERT_TRUE(reread) << error.description;
+    std::shared_ptr<VXMPdfModel> opened = VXMPdfModel::initWithData(t.opened, &error);
+    ASSERT_TRUE(opened);
+    c.shows(saved, *reread, *opened);
+
+    // The Edit menu's Undo until there is nothing left to undo, then Save.
+    int undone = 0;
+    for (; undone < 20; ++undone) {
+      VXMResponderChain::validate(undo);
+      if (!undo->isEnabled()) break;
+      undo->trigger();
+      pdf_tools_window_settle();
+    }
+    EXPECT_EQ(undone, c.steps) << "the gesture's steps, undone from the Edit menu";
+    EXPECT_FALSE(t.model->canUndo());
+    t.w.trigger("saveDocument:");
+    pdf_tools_window_settle();
+    EXPECT_EQ(slurp(t.w.file), t.opened) << "undo to the start, then save: the opened bytes";
+    EXPECT_FALSE(t.w.doc->windowController()->isWindowModified());
+  }
+}
+
+TEST(PdfToolsWindow, AGoToLinkShowsItsPageAndOnlyAWebAddressReachesTheOpener) {
+  const PdfToolsWindowDefaults kept;
+  platform::UserDefaults::standard().set_string("VXMPdfPageDisplay", "continuous");
+  PdfToolsWindow t(pdf_tools_window_file());
+  ASSERT_TRUE(t.w.doc);
+  ASSERT_TRUE(t.model);
+  std::vector<std::string> opened;
+  const std::function<bool(const QUrl&)> opener = vxmPdfLinkOpener();
+  vxmPdfLinkOpener() = [&](const QUrl& url) {
+    opened.push_back(url.toString().toStdString());
+    return true;
+  };
+  t.w.canvas()->setZoomPercent(100);
+  settle();
+  t.tool("pdfannotselect");
+  VXMPdfPageNavigation* pages = dynamic_cast<VXMPdfPageNavigation*>(t.w.doc->doc_gui->current_pdf_engine.get());
+  ASSERT_TRUE(pages);
+  ASSERT_EQ(pages->current_page_index(), 0);
+
+  const size_t mark = ctltest::logMark();
+  t.click(t.page(320, 115));  // javascript:
+  t.click(t.page(320, 155));  // file:
+  t.click(t.page(490, 115));  // http:
+  settle();
+  EXPECT_EQ(opened, std::vector<std::string>{"http://example.org/a"});
+  EXPECT_EQ(ctltest::logLinesWith("Link: a web link carried no usable URL \u2014 javascript:", mark), 1);
+  EXPECT_EQ(ctltest::logLinesWith("Link: a web link carried no usable URL \u2014 file:", mark), 1);
+  EXPECT_EQ(pages->current_page_index(), 0);
+
+  t.click(t.page(136, 115));  // to page 3
+  pdf_tools_window_settle();
+  EXPECT_EQ(pages->current_page_index(), 2) << "page 3 comes into view";
+  // And the canvas shows it: the visible area's centre lies on page 3.
+  gfx::Rect pageRect, visible;
+  double ppu = 0;
+  ASSERT_TRUE(t.w.canvas()->navigatorPageRect(&pageRect, &visible, &ppu));
+  const VXMPdfPageChromeEntry third = (*t.model->pageChromeList())[2];
+  EXPECT_GT(visible.center().y, third.y);
+  EXPECT_LT(visible.center().y, third.y + third.h);
+  EXPECT_TRUE(opened.size() == 1u && !t.model->canUndo()) << "following links edits nothing";
+  vxmPdfLinkOpener() = opener;
+}
+
+}  // namespace
+}  // namespace docwin
