@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_set>
+#include <tuple>
 #include <utility>
 
 #include "models/vector/model_helpers.h"
@@ -236,30 +236,40 @@ void vxm_filter_reach(const Node& filter, double& horizontal, double& vertical) 
   }
 }
 
+namespace {
+
+// Adds the frame corners of one area text at its world matrix to out
+// (nothing for other texts).
+void extents_add_area_frame(const Node& n, const Mat3& world, Rect& out) {
+  if (n.tag != svgscene::kTagText) return;
+  const std::string& area = n.attr("data-vxm-area");
+  if (area.empty()) return;
+  const size_t comma = area.find(',');
+  double w = 0, h = 0;
+  size_t pos = 0;
+  const std::string_view head = std::string_view(area).substr(0, comma);
+  if (!number_at(trimmed(head), pos, w)) w = 0;
+  if (comma != std::string::npos) {
+    pos = 0;
+    if (!number_at(trimmed(std::string_view(area).substr(comma + 1)), pos, h)) h = 0;
+  }
+  if (!std::isfinite(w) || w < 0) w = 0;
+  if (!std::isfinite(h) || h < 0) h = 0;
+  w = std::max(w, 1.0);
+  h = std::max(h, 1.0);
+  const double x = n.attr_num("x", 0), y = n.attr_num("y", 0);
+  for (const auto& [px, py] : {std::pair{x, y}, std::pair{x + w, y}, std::pair{x, y + h}, std::pair{x + w, y + h}}) {
+    const svgscene::Point p = world.apply(px, py);
+    if (std::isfinite(p.x) && std::isfinite(p.y)) out.add(p);
+  }
+}
+
+}  // namespace
+
 Rect vxm_area_frame_bounds(const svgscene::Scene& scene, const Node& node) {
   Rect out;
   walk_worlds(scene, node, [&](const Node& n, const Mat3& world) {
-    if (n.tag != svgscene::kTagText) return true;
-    const std::string& area = n.attr("data-vxm-area");
-    if (area.empty()) return true;
-    const size_t comma = area.find(',');
-    double w = 0, h = 0;
-    size_t pos = 0;
-    const std::string_view head = std::string_view(area).substr(0, comma);
-    if (!number_at(trimmed(head), pos, w)) w = 0;
-    if (comma != std::string::npos) {
-      pos = 0;
-      if (!number_at(trimmed(std::string_view(area).substr(comma + 1)), pos, h)) h = 0;
-    }
-    if (!std::isfinite(w) || w < 0) w = 0;
-    if (!std::isfinite(h) || h < 0) h = 0;
-    w = std::max(w, 1.0);
-    h = std::max(h, 1.0);
-    const double x = n.attr_num("x", 0), y = n.attr_num("y", 0);
-    for (const auto& [px, py] : {std::pair{x, y}, std::pair{x + w, y}, std::pair{x, y + h}, std::pair{x + w, y + h}}) {
-      const svgscene::Point p = world.apply(px, py);
-      if (std::isfinite(p.x) && std::isfinite(p.y)) out.add(p);
-    }
+    extents_add_area_frame(n, world, out);
     return true;
   });
   return out;
@@ -269,19 +279,47 @@ Rect vxm_crop_marks_bounds(const svgscene::Scene& scene, const std::vector<uint6
   Rect out;
   // A node inside another listed node adds nothing its ancestor's subtree
   // has not: measuring each subtree once keeps nested lists linear.
-  const std::unordered_set<uint64_t> listed(nids.begin(), nids.end());
-  std::unordered_set<uint64_t> done;
+  // The listed nids sorted once (the refresh asks this of a thousand
+  // selected objects: a sorted list costs less than hashing them), with a
+  // mark for each one measured.
+  std::vector<uint64_t> listed(nids);
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+  std::vector<char> done(listed.size(), 0);
   std::vector<const Node*> chain;
+  // One walk per listed subtree gives both its visual box (painted nodes
+  // only, as vxm_subtree_visual_box) and its area-text frames (every element,
+  // as vxm_area_frame_bounds), from the one chain the cover test reads.
+  std::vector<std::tuple<const Node*, Mat3, bool>> stack;
   for (uint64_t nid : nids) {
     const Node* n = scene.find(nid);
-    if (!n || !done.insert(nid).second) continue;
+    if (!n) continue;
+    char& measured = done[size_t(std::lower_bound(listed.begin(), listed.end(), nid) - listed.begin())];
+    if (measured) continue;
+    measured = 1;
     chain.clear();
     bool covered = false;
-    if (scene.node_chain(nid, chain))
-      for (size_t i = 0; i + 1 < chain.size() && !covered; ++i) covered = listed.count(chain[i]->nid) > 0;
+    Mat3 world;
+    if (scene.node_chain(nid, chain)) {
+      for (size_t i = 0; i + 1 < chain.size() && !covered; ++i)
+        covered = std::binary_search(listed.begin(), listed.end(), chain[i]->nid);
+      for (const Node* link : chain) world = world * svgscene::node_transform(*link);
+    }
     if (covered) continue;
-    out.add_rect(vxm_subtree_visual_box(scene, *n));
-    out.add_rect(vxm_area_frame_bounds(scene, *n));
+    Rect visual, frames;
+    stack.assign(1, {n, world, true});
+    while (!stack.empty()) {
+      auto [e, at, painted] = stack.back();
+      stack.pop_back();
+      if (!e->is_element()) continue;
+      painted = painted && !never_painted(*e);
+      if (painted) visual.add_rect(visual_box(scene, *e, at));
+      extents_add_area_frame(*e, at, frames);
+      for (auto it = e->children.rbegin(); it != e->children.rend(); ++it)
+        if (it->is_element()) stack.emplace_back(&*it, at * svgscene::node_transform(*it), painted);
+    }
+    out.add_rect(visual);
+    out.add_rect(frames);
   }
   return out;
 }
