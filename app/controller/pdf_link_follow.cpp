@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QUrl>
+#include <QVariantMap>
 
 #include "app/controller/doc_manager.h"
 #include "canvas/core/pdf_annot_rules.h"

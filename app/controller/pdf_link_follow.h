@@ -5,7 +5,7 @@
 // addresses, and links with nothing to follow, are only logged.
 #pragma once
 
-#include <QVariantMap>
+#include <QtCore/qcontainerfwd.h>
 #include <functional>
 
 class QUrl;

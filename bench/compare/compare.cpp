@@ -9,8 +9,6 @@
 //   mutool draw -r 144 of one page, and the peak RSS after 100 and after
 //   1,000 pages (goal: within 1.25x).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -91,26 +89,9 @@ const CompareBenchFiles& compareBenchFiles() {
   return files;
 }
 
-// Runs a program without a shell; its wall seconds whatever its exit status
-// (diff answers 1 when the files differ), -1 when it could not start.
-double compareBenchRun(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+// Runs a program without a shell; its wall seconds when it exits 0 or 1 (diff
+// answers 1 when the files differ), -1 otherwise.
+double compareBenchRun(const std::vector<std::string>& args) { return benchpeer::run_timed(args, nullptr, 1); }
 
 // pdftotext of both files, their words one a line, and diff of the lists.
 double comparePeerSeconds() {

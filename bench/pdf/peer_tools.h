@@ -21,9 +21,10 @@ extern char** environ;
 namespace benchpeer {
 
 // Runs a program with its arguments, its output and errors going to
-// /dev/null; answers its wall seconds, or -1 when it did not exit with 0,
-// and fills its peak RSS (kB).
-inline double run_timed(const std::vector<std::string>& args, long* maxrss_kb = nullptr)
+// /dev/null; answers its wall seconds, or -1 when it did not exit with a
+// status up to last_ok_status (0 unless the program answers more, as diff
+// does), and fills its peak RSS (kB).
+inline double run_timed(const std::vector<std::string>& args, long* maxrss_kb = nullptr, int last_ok_status = 0)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -44,7 +45,7 @@ inline double run_timed(const std::vector<std::string>& args, long* maxrss_kb = 
     wait4(pid, &status, 0, &usage);
     if (maxrss_kb)
         *maxrss_kb = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > last_ok_status)
         return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }

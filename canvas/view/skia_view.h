@@ -566,6 +566,9 @@ class VXMSkiaView : public QWidget,
   // Creating text by click and drag (skia_view_text_tools.cpp).
   void textToolCreatePointAt(gfx::Point world);
   void textToolCreateAreaFrom(gfx::Point a, gfx::Point b, bool paragraphEngine);
+  // Opens the session on text a text tool just made (the last selected
+  // element), its placeholder selected so typing replaces it.
+  void textToolEnterCreated(gfx::Point world);
   void typeOnPathClickAtWorld(gfx::Point world);
   // The session's keys (skia_view_text_keys.cpp); true when consumed.
   bool handleTextEditKeyDown(QKeyEvent* event);

@@ -215,25 +215,31 @@ std::vector<uint64_t> VXMSkiaView::peEditableLeavesInWorldRect(const svgscene::R
 
 bool VXMSkiaView::dsEnterPathEditArmingMoveOnLeaf(uint64_t nid, gfx::Point world, VXMViewPoint view) {
   if (!scene_ || !masterModel_) return false;
-  // A brush stroke is edited by its spine.
-  if (const uint64_t group = peBrushGroupOf(nid)) {
-    enterSpineEditGroup(group);
-    if (!pathEdit || peSpineGroup != group) return false;
+  // In the session just entered: a press on a grip arms its drag; elsewhere
+  // every anchor is selected and the whole path moves.
+  auto armPress = [&](const std::function<void()>& selectAllAnchors) {
     int seg = -1, num = 0;
     bool ctrl = false;
     if (peGripHitAtView(view, &seg, &ctrl, &num)) {
       if (!ctrl) peSeedAnchorDragSeg(seg, world);
-      renderNow();
-      return true;
+    } else {
+      selectAllAnchors();
+      peMoveAll = true;
+      peMoveAllStart = world;
+      peMoveAllDelta = {0, 0};
     }
-    peSelected.clear();
-    for (const PEGrip& g : peGrips)
-      if (!g.ctrl) peSelected.push_back(g.seg);
-    peMoveAll = true;
-    peMoveAllStart = world;
-    peMoveAllDelta = {0, 0};
     renderNow();
     return true;
+  };
+  // A brush stroke is edited by its spine.
+  if (const uint64_t group = peBrushGroupOf(nid)) {
+    enterSpineEditGroup(group);
+    if (!pathEdit || peSpineGroup != group) return false;
+    return armPress([this] {
+      peSelected.clear();
+      for (const PEGrip& g : peGrips)
+        if (!g.ctrl) peSelected.push_back(g.seg);
+    });
   }
   const svgscene::Node* n = scene_->find(nid);
   if (!n || !(n->tag == svgscene::kTagPath || pathEditIsShapeTag(n->tag))) return false;
@@ -241,19 +247,7 @@ bool VXMSkiaView::dsEnterPathEditArmingMoveOnLeaf(uint64_t nid, gfx::Point world
   if (n->tag != svgscene::kTagPath && !(path = convertLeafToPathStylePreserving(nid))) return false;
   enterPathEditNode(path);
   if (!pathEdit || pathEditNode != path) return false;
-  int seg = -1, num = 0;
-  bool ctrl = false;
-  if (peGripHitAtView(view, &seg, &ctrl, &num)) {
-    if (!ctrl) peSeedAnchorDragSeg(seg, world);
-    renderNow();
-    return true;
-  }
-  peSelectAllAnchorsOfNode(path, true);
-  peMoveAll = true;
-  peMoveAllStart = world;
-  peMoveAllDelta = {0, 0};
-  renderNow();
-  return true;
+  return armPress([this, path] { peSelectAllAnchorsOfNode(path, true); });
 }
 
 bool VXMSkiaView::peAddCompanionNode(uint64_t nid) {

@@ -29,15 +29,7 @@ void VXMSkiaView::textToolCreatePointAt(gfx::Point world) {
   if (!isSkiaMaster() || !model || !scene_) return;
   const VXMOptString made = model->masterCreateTextAtX(world.x, world.y, std::nullopt);
   if (!made || made->empty() || scene_->selection().empty()) return;
-  const uint64_t nid = scene_->selection().back();
-  enterTextEditNode(nid, world, false);
-  if (textEdit && textSessionEditor()) {
-    te_->createNode = nid;
-    te_->typed = false;
-    textSessionEditor()->selectAll();
-    te_->caretVisible = true;
-    te_->syncedCursor = scene_->history().cursor();
-  }
+  textToolEnterCreated(world);
   fireMasterCommit();
   renderNow();
 }
@@ -48,19 +40,20 @@ void VXMSkiaView::textToolCreateAreaFrom(gfx::Point a, gfx::Point b, bool paragr
   const double x = std::min(a.x, b.x), y = std::min(a.y, b.y), w = std::fabs(b.x - a.x), h = std::fabs(b.y - a.y);
   const VXMOptString made = model->masterCreateAreaTextAtX(x, y, w, h, paragraphEngine, std::nullopt);
   if (!made || made->empty()) return;
-  if (!scene_->selection().empty()) {
-    const uint64_t nid = scene_->selection().back();
-    enterTextEditNode(nid, a, false);
-    if (textEdit && textSessionEditor()) {
-      te_->createNode = nid;
-      te_->typed = false;
-      textSessionEditor()->selectAll();
-      te_->caretVisible = true;
-      te_->syncedCursor = scene_->history().cursor();
-    }
-  }
+  if (!scene_->selection().empty()) textToolEnterCreated(a);
   fireMasterCommit();
   renderNow();
+}
+
+void VXMSkiaView::textToolEnterCreated(gfx::Point world) {
+  const uint64_t nid = scene_->selection().back();
+  enterTextEditNode(nid, world, false);
+  if (!textEdit || !textSessionEditor()) return;
+  te_->createNode = nid;
+  te_->typed = false;
+  textSessionEditor()->selectAll();
+  te_->caretVisible = true;
+  te_->syncedCursor = scene_->history().cursor();
 }
 
 void VXMSkiaView::typeOnPathClickAtWorld(gfx::Point world) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QUrl>
+#include <QVariantMap>
 
 #include "app/controller/controller_test_util.h"
 #include "app/controller/pdf_link_follow.h"
