@@ -258,7 +258,7 @@ TEST(MenuWindow, LockGuidesMakesGuidesInertOnEveryCanvasAndIsRemembered) {
 // A responder answering the test's two items and recording what they send.
 struct Recorder : VXMResponder {
   std::vector<std::string> performed;
-  bool respondsToAction(std::string_view a) const override { return a == "x_test_plain_a" || a == "x_test_ctrl_a"; }
+  bool respondsToAction(std::string_view a) const override { return a == "x_test_plain_j" || a == "x_test_ctrl_a"; }
   void performAction(std::string_view a, QObject*) override { performed.emplace_back(a); }
   bool validateMenuItem(QAction*) override { return true; }
 };
@@ -280,12 +280,13 @@ TEST(MenuWindow, TypingIntoAPalettesFieldBeatsAPlainChordAndCtrlFiresIt) {
   VXMPaletteManager::setShared(manager);
   manager->setActiveDoc(w.doc->doc_gui);
 
-  // Two items the test adds to Edit: a plain "a" and Ctrl+Alt+A, a chord no other item has.
+  // Two items the test adds to Edit: a plain "j" (a key the canvas does not
+  // take for itself) and Ctrl+Alt+A, a chord no other item has.
   const QKeyEvent ctrlA(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, "a");
   ASSERT_EQ(vxmFindChordItem(menu().root(), vxmPressedChord(ctrlA)), nullptr);
   Recorder recorder;
   QMenu* edit = menu().menu("Edit");
-  QAction* plain = vxmInsertItem(edit, -1, vxmMakeItem("Plain A", "x_test_plain_a", "a", 0, &recorder));
+  QAction* plain = vxmInsertItem(edit, -1, vxmMakeItem("Plain J", "x_test_plain_j", "j", 0, &recorder));
   QAction* ctrl =
       vxmInsertItem(edit, -1, vxmMakeItem("Ctrl Alt A", "x_test_ctrl_a", "a", VXMKeyMod::command | VXMKeyMod::option,
                                           &recorder));
@@ -302,22 +303,22 @@ TEST(MenuWindow, TypingIntoAPalettesFieldBeatsAPlainChordAndCtrlFiresIt) {
   settle();
   ASSERT_EQ(QApplication::focusWidget(), field) << "a palette keeps the keyboard while its field is edited";
 
-  QTest::keyClick(field, Qt::Key_A);
+  QTest::keyClick(field, Qt::Key_J);
   settle();
-  EXPECT_EQ(field->text(), "a");
+  EXPECT_EQ(field->text(), "j");
   EXPECT_TRUE(recorder.performed.empty()) << "plain typing reaches the field, not the item with the plain chord";
 
   QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
   settle();
   EXPECT_EQ(recorder.performed, std::vector<std::string>{"x_test_ctrl_a"}) << "with Ctrl held the chord fires";
-  EXPECT_EQ(field->text(), "a");
+  EXPECT_EQ(field->text(), "j");
 
   // On the canvas the plain chord is the item's.
   w.activate();
   w.canvas()->setFocus();
-  QTest::keyClick(w.canvas(), Qt::Key_A);
+  QTest::keyClick(w.canvas(), Qt::Key_J);
   settle();
-  EXPECT_EQ(recorder.performed.back(), "x_test_plain_a");
+  EXPECT_EQ(recorder.performed.back(), "x_test_plain_j");
 
   delete plain;
   delete ctrl;
