@@ -4,6 +4,7 @@
 // controller would receive, and the saved bytes.
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -373,6 +374,16 @@ TEST_F(CanvasKeysViewTest, TheCanvasMenuItemsAndTheirEnabling) {
       a->trigger();
   EXPECT_EQ(take(), (Calls{"action:copy", "send:x_group", "send:x_send_backward"}));
   EXPECT_EQ(*model->serializeMasterForSave(), loaded);
+
+  // A right-click on a drawing pops the menu up.
+  QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(100, 100), view->mapToGlobal(QPoint(100, 100)));
+  QCoreApplication::sendEvent(view.get(), &right);
+  EXPECT_TRUE(right.isAccepted());
+  QMenu* shown = nullptr;
+  for (QMenu* m : view->findChildren<QMenu*>())
+    if (m->title() == "Canvas" && m->isVisible()) shown = m;
+  ASSERT_TRUE(shown);
+  shown->close();
 }
 
 }  // namespace
