@@ -88,6 +88,8 @@ bool VXMUndoGatedCanvasView::respondsToAction(std::string_view action) const {
   // The edit actions while the controller listens, or a text session serves them.
   if (action == "cut:" || action == "copy:" || action == "paste:" || action == "delete:")
     return bool(onEditorAction) || textEdit;
+  // Fitting the organise-pages grid into view is the document controller's.
+  if (action == "x_zoom_fit" && organizeMode()) return false;
   return canvasAnswersMenuAction(std::string(action));
 }
 

@@ -375,6 +375,11 @@ TEST(GatedCanvas, MenuActionsReachTheFocusedCanvas) {
   EXPECT_NEAR(canvas->zoomPercent(), 100, 1e-6);
   EXPECT_TRUE(VXMResponderChain::sendAction("copy:", &copy));
   EXPECT_EQ(editorActions, std::vector<std::string>{"copy"});
+  // Fitting the page is the canvas's, but the organise-pages grid the controller's.
+  EXPECT_TRUE(canvas->respondsToAction("x_zoom_fit"));
+  canvas->setOrganizeMode(true);
+  EXPECT_FALSE(canvas->respondsToAction("x_zoom_fit"));
+  canvas->setOrganizeMode(false);
 }
 
 TEST(GatedCanvas, ValidationAndTheZoomOutStep) {
