@@ -1,9 +1,6 @@
 #include "app/window/undo_gated_canvas_view.h"
 
 #include <QAction>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 #include "app/menus/menu_targets.h"
 #include "app/menus/responder.h"
@@ -17,18 +14,13 @@ Qt::KeyboardModifiers chord_mods(const QKeyEvent& e) { return e.modifiers() & kC
 
 }  // namespace
 
-bool VXMUndoGatedCanvasView::textViewHasFocus() const {
-  QWidget* focus = window() ? window()->focusWidget() : nullptr;
-  return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
-}
-
 bool VXMUndoGatedCanvasView::sendView(const std::string& action) {
   if (sendViewAction) return sendViewAction(action);
   return VXMViewMenuTarget::shared().sendAction(action, this);
 }
 
 std::optional<std::string> VXMUndoGatedCanvasView::pageNavigationAction(const QKeyEvent& e) const {
-  if (!sceneMode() || textViewHasFocus() || VXMTextEditState::shared().is_text_editing()) return std::nullopt;
+  if (!sceneMode() || textInputHasFocus() || VXMTextEditState::shared().is_text_editing()) return std::nullopt;
   const bool up = e.key() == Qt::Key_PageUp;
   const bool down = e.key() == Qt::Key_PageDown;
   if (!up && !down) return std::nullopt;
@@ -39,7 +31,7 @@ std::optional<std::string> VXMUndoGatedCanvasView::pageNavigationAction(const QK
 }
 
 bool VXMUndoGatedCanvasView::performKeyEquivalent(QKeyEvent* e) {
-  if (sceneMode() && !textViewHasFocus()) {
+  if (sceneMode() && !textInputHasFocus()) {
     const Qt::KeyboardModifiers mods = chord_mods(*e);
     const int key = e->key();
     if (mods == (Qt::ControlModifier | Qt::AltModifier) && key == Qt::Key_P) {
@@ -51,34 +43,13 @@ bool VXMUndoGatedCanvasView::performKeyEquivalent(QKeyEvent* e) {
       if (sendView("x_view_rulers")) return true;
     }
   }
-  if (sceneMode()) {
-    // Ctrl+Meta+T shows or hides the transparency grid; Ctrl+Alt+Meta+U puts
-    // the selected text in upper case, as if sent from an "UPPERCASE" item.
-    const Qt::KeyboardModifiers mods = chord_mods(*e);
-    if (mods == (Qt::ControlModifier | Qt::MetaModifier) && e->key() == Qt::Key_T) {
-      VXMResponderChain::sendAction("x_toggle_show_transparency", this);
-      return true;
-    }
-    if (mods == (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) && e->key() == Qt::Key_U) {
-      QAction item(QStringLiteral("UPPERCASE"));
-      item.setData(QStringLiteral("upper"));
-      VXMResponderChain::sendAction("x_change_case:", &item);
-      return true;
-    }
-  }
   if (std::optional<std::string> action = pageNavigationAction(*e))
     if (sendView(*action)) return true;
-  // A Ctrl chord of a palette toggle, through the menus' router.
-  if (sceneMode() && !textViewHasFocus() && (e->modifiers() & Qt::ControlModifier) && chordRouter() &&
-      chordRouter()(*e))
-    return true;
-  return false;
+  // The canvas's own chords, then the menus' chord router.
+  return VXMSkiaView::performKeyEquivalent(e);
 }
 
-std::function<bool(const QKeyEvent&)>& VXMUndoGatedCanvasView::chordRouter() {
-  static std::function<bool(const QKeyEvent&)> router;
-  return router;
-}
+std::function<bool(const QKeyEvent&)>& VXMUndoGatedCanvasView::chordRouter() { return menuChordRouter(); }
 
 void VXMUndoGatedCanvasView::zoomOutStep() {
   const double zoom = zoomPercent();
@@ -87,18 +58,6 @@ void VXMUndoGatedCanvasView::zoomOutStep() {
     return;
   }
   VXMSkiaView::zoomOutStep();
-}
-
-bool VXMUndoGatedCanvasView::event(QEvent* e) {
-  if (e->type() == QEvent::ShortcutOverride && !interactionDisabled) {
-    auto* key = static_cast<QKeyEvent*>(e);
-    if (performKeyEquivalent(key)) {
-      performedChord_ = key->keyCombination();
-      e->accept();
-      return true;
-    }
-  }
-  return VXMSkiaView::event(e);
 }
 
 void VXMUndoGatedCanvasView::paintEvent(QPaintEvent* e) {
@@ -110,15 +69,7 @@ void VXMUndoGatedCanvasView::paintEvent(QPaintEvent* e) {
 }
 
 void VXMUndoGatedCanvasView::keyPressEvent(QKeyEvent* e) {
-  if (performedChord_) {
-    const bool same = *performedChord_ == e->keyCombination();
-    performedChord_.reset();
-    if (same) {
-      e->accept();
-      return;
-    }
-  }
-  if (!interactionDisabled) {
+  if (!interactionDisabled && !performedChordPending(*e)) {
     if (std::optional<std::string> action = pageNavigationAction(*e)) {
       if (sendView(*action)) {
         e->accept();
@@ -134,26 +85,23 @@ void VXMUndoGatedCanvasView::keyPressEvent(QKeyEvent* e) {
 bool VXMUndoGatedCanvasView::respondsToAction(std::string_view action) const {
   if (action == "undo:") return bool(onDocumentUndo);
   if (action == "redo:") return bool(onDocumentRedo);
-  if (action == "x_zoom_in" || action == "x_zoom_out") return true;
-  if (action == "cut:" || action == "copy:" || action == "paste:" || action == "delete:") return bool(onEditorAction);
-  return false;
+  // The edit actions while the controller listens, or a text session serves them.
+  if (action == "cut:" || action == "copy:" || action == "paste:" || action == "delete:")
+    return bool(onEditorAction) || textEdit;
+  // Fitting the organise-pages grid into view is the document controller's.
+  if (action == "x_zoom_fit" && organizeMode()) return false;
+  return canvasAnswersMenuAction(std::string(action));
 }
 
-void VXMUndoGatedCanvasView::performAction(std::string_view action, QObject*) {
-  if (action == "undo:") return undo();
-  if (action == "redo:") return redo();
-  if (action == "x_zoom_in") return zoomInStep();
-  if (action == "x_zoom_out") return zoomOutStep();
-  if (action == "cut:") return cut();
-  if (action == "copy:") return copy();
-  if (action == "paste:") return paste();
-  if (action == "delete:") return deleteSelection();
+void VXMUndoGatedCanvasView::performAction(std::string_view action, QObject* sender) {
+  performMenuAction(std::string(action), qobject_cast<QAction*>(sender));
 }
 
 bool VXMUndoGatedCanvasView::validateMenuItem(QAction* item) {
   const QString action = item->objectName();
   if (action == QLatin1String("delete:") && pdfObjectPickActive && pdfObjectPickActive()) return true;
-  // The canvas's own validation enables everything it answers.
+  // The canvas's own validation; a disabled answer stands.
+  if (!VXMSkiaView::validateMenuItem(item)) return false;
   if (action == QLatin1String("undo:") || action == QLatin1String("redo:")) {
     if (undoRedoAvailable) return undoRedoAvailable(action == QLatin1String("redo:"));
   }

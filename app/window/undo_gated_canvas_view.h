@@ -33,33 +33,31 @@ class VXMUndoGatedCanvasView : public VXMSkiaView, public VXMResponder {
   // Where the chords' actions go (the View menu's target); unset, the
   // application's view target. Answers whether someone performed the action.
   std::function<bool(const std::string& action)> sendViewAction;
-  // The application's chord router: a Ctrl chord the canvas does not take
-  // goes to the palette toggle items; true when one was sent.
+  // The application's chord router (the canvas's menuChordRouter): a Ctrl
+  // chord the canvas does not take goes to the palette toggle items; true
+  // when one was sent.
   static std::function<bool(const QKeyEvent& event)>& chordRouter();
   // Told after each painted frame.
   std::function<void()> onFramePresented;
 
-  // The chords taken before the menus; true when handled.
-  bool performKeyEquivalent(QKeyEvent* event);
+  // The chords taken before the menus, then the canvas's own; true when handled.
+  bool performKeyEquivalent(QKeyEvent* event) override;
   // The page-navigation action of a key, if any.
   std::optional<std::string> pageNavigationAction(const QKeyEvent& event) const;
   // Multiplies the zoom by 0.8; at zoom 0 (or less) the canvas's own step.
   void zoomOutStep() override;
 
-  // VXMResponder: undo:, redo:, x_zoom_in, x_zoom_out, and the edit actions
-  // (cut:, copy:, paste:, delete:) while the controller listens to them.
+  // VXMResponder: the canvas's menu actions (undo:, redo:, the zoom actions,
+  // ctxCommand:), and the edit actions (cut:, copy:, paste:, delete:) while
+  // the controller listens to them or a text session is open.
   bool respondsToAction(std::string_view action) const override;
   void performAction(std::string_view action, QObject* sender) override;
   bool validateMenuItem(QAction* item) override;
 
  protected:
-  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool sendView(const std::string& action);
-  bool textViewHasFocus() const;
-  // The key whose ShortcutOverride the canvas performed; its press is swallowed.
-  std::optional<QKeyCombination> performedChord_;
 };

@@ -1,5 +1,6 @@
 #include "app/window/view_controller.h"
 
+#include <QAction>
 #include <QVBoxLayout>
 
 #include "app/controller/doc_manager.h"
@@ -47,7 +48,10 @@ void ViewController::setUpEditor() {
   // Actions the canvas sends by itself (page keys of PDF reading) go along the chain.
   QPointer<VXMUndoGatedCanvasView> weakCanvas(canvas);
   canvas->sendAction = [weakCanvas](const std::string& action) {
-    VXMResponderChain::sendAction(action, weakCanvas.data());
+    return VXMResponderChain::sendAction(action, weakCanvas.data());
+  };
+  canvas->sendActionFrom = [](const std::string& action, QAction* item) {
+    return VXMResponderChain::sendAction(action, item);
   };
   // The zoom the title and the status read follows the camera through the
   // controller's camera report (one update per main-queue turn).

@@ -3,10 +3,14 @@
 // the edit and its write-back, the resync, the caret metrics and the frame),
 // rebuilding the caret metrics of a 10,000-grapheme text beside the text
 // engine measuring the same string (the yardstick: no packaged tool edits
-// SVG text in place), and a double-click word selection.
+// SVG text in place), a double-click word selection, and a menu validation
+// of Paste on a clipboard already looked at.
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <cstdlib>
 #include <memory>
@@ -146,5 +150,26 @@ void BM_DoubleClickWord(benchmark::State& state) {
   for (auto _ : state) c.view->selectWordAtGrapheme(mid, {x + 1, 45});
 }
 BENCHMARK(BM_DoubleClickWord)->Unit(benchmark::kMicrosecond);
+
+// The Edit menu's Paste and the context menu's Paste validated on a
+// clipboard holding an image, after its first look: outside a text session.
+void BM_MenuValidationCachedPasteboard(benchmark::State& state) {
+  TextCanvas c(R"(<text id="t" x="10" y="50" font-family="sans-serif" font-size="12">words</text>)");
+  c.view->endTextEditSession();
+  auto* data = new QMimeData;
+  data->setData("image/png", QByteArray("\x89PNG", 4));
+  QGuiApplication::clipboard()->setMimeData(data);
+  QAction paste("Paste"), ctxPaste("Paste");
+  paste.setObjectName("paste:");
+  ctxPaste.setObjectName("ctxCommand:");
+  ctxPaste.setData(QStringLiteral("paste"));
+  if (!c.view->validateMenuItem(&paste)) return state.SkipWithError("paste not enabled");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(c.view->validateMenuItem(&paste));
+    benchmark::DoNotOptimize(c.view->validateMenuItem(&ctxPaste));
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_MenuValidationCachedPasteboard)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 // of the transform tools' pivot.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

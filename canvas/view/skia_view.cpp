@@ -958,8 +958,10 @@ bool VXMSkiaView::event(QEvent* e) {
       return true;
     }
   }
-  // The keys a text session takes never reach a menu shortcut.
-  if (e->type() == QEvent::ShortcutOverride && textSessionClaimsKey(*static_cast<QKeyEvent*>(e))) {
+  // The keys a text session takes never reach a menu shortcut; nor do the
+  // canvas's own chords and keys (skia_view_keyboard.cpp).
+  if (e->type() == QEvent::ShortcutOverride && !interactionDisabled &&
+      (textSessionClaimsKey(*static_cast<QKeyEvent*>(e)) || canvasClaimsShortcut(static_cast<QKeyEvent*>(e)))) {
     e->accept();
     return true;
   }
@@ -987,78 +989,8 @@ void VXMSkiaView::keyPressEvent(QKeyEvent* e) {
     flagsChanged(e);
     return QWidget::keyPressEvent(e);
   }
-  // An open text session has the keys first.
-  if (textEdit && textSessionEditor() && handleTextEditKeyDown(e)) {
-    e->accept();
-    return;
-  }
-  // The PDF page tools take keys next (skia_view_pdf_dispatch.cpp).
-  if (vxm_pdfKeyDown(e)) {
-    e->accept();
-    return;
-  }
-  // Space pans while held, whatever the tool; Escape drops a box or an armed line.
-  if (e->key() == Qt::Key_Space && !(e->modifiers() & ~Qt::KeypadModifier)) {
-    if (!e->isAutoRepeat() && !spacePanning) {
-      spacePanning = true;
-      if (!spacePanDragging) setCursor(Qt::OpenHandCursor);
-    }
-    e->accept();
-    return;
-  }
-  // Return, Enter and Escape end the pen's path open and unselected.
-  if (penActive && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)) {
-    penFinalizeClosed(false, false);
-    e->accept();
-    return;
-  }
-  // Escape lets the scissor go of the pieces it is locked onto.
-  if (e->key() == Qt::Key_Escape && (!scissorLockNodes.empty() || scissorHoverValid)) {
-    clearScissorLock();
-    clearScissorHover();
-  }
-  // Escape, Return and keypad Enter leave anchor editing, the path selected.
-  if (pathEdit && (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-    exitPathEdit();
-    e->accept();
-    return;
-  }
-  if (e->key() == Qt::Key_Escape && (threadLoadFrom || threadLoadDrag)) {
-    exitThreadLoadMode();
-    e->accept();
-    return;
-  }
-  if (e->key() == Qt::Key_Escape && (creating || lineArmed)) {
-    cancelCreate();
-    e->accept();
-    return;
-  }
-  if (pdfArrowKeyPressed(*e)) {
-    e->accept();
-    return;
-  }
-  // Shift-O and Shift-P step through the elements (next, previous).
-  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-  if (mods == Qt::ShiftModifier && (e->key() == Qt::Key_O || e->key() == Qt::Key_P)) {
-    if (onCycleElement) onCycleElement(e->key() == Qt::Key_O ? 1 : 0);
-    e->accept();
-    return;
-  }
-  // Keys the document controller acts on. Backspace is the Delete key of
-  // keyboards that have no separate forward delete.
-  static constexpr struct {
-    int key;
-    Qt::KeyboardModifiers::Int mods;
-    const char* action;
-  } kEditorKeys[] = {
-      {Qt::Key_W, Qt::NoModifier, "toggle:outline"}, {Qt::Key_R, Qt::ShiftModifier, "toggle:rulers"},
-      {Qt::Key_X, Qt::NoModifier, "paint:switch"},   {Qt::Key_D, Qt::NoModifier, "paint:default"},
-      {Qt::Key_Slash, Qt::NoModifier, "paint:none"}, {Qt::Key_Delete, Qt::NoModifier, "delete"},
-      {Qt::Key_Backspace, Qt::NoModifier, "delete"},
-  };
-  for (const auto& k : kEditorKeys) {
-    if (e->key() != k.key || mods.toInt() != k.mods) continue;
-    if (onEditorAction) onEditorAction(k.action);
+  // The text session, the PDF tools, then the canvas's own keys.
+  if (canvasKeyDown(e)) {
     e->accept();
     return;
   }
@@ -1072,9 +1004,7 @@ void VXMSkiaView::keyReleaseEvent(QKeyEvent* e) {
     flagsChanged(e);
     return QWidget::keyReleaseEvent(e);
   }
-  if (e->key() == Qt::Key_Space && !e->isAutoRepeat() && spacePanning) {
-    spacePanning = spacePanDragging = false;
-    vxmApplyCursorNow();
+  if (canvasKeyUp(e)) {
     e->accept();
     return;
   }
@@ -1083,28 +1013,4 @@ void VXMSkiaView::keyReleaseEvent(QKeyEvent* e) {
 
 VXMViewPoint VXMSkiaView::viewPoint(const QMouseEvent& e) const { return {e.position().x(), e.position().y()}; }
 
-// ---- Reports ------------------------------------------------------------------
-
-void VXMSkiaView::undo() {
-  if (onDocumentUndo) onDocumentUndo();
-}
-
-void VXMSkiaView::redo() {
-  if (onDocumentRedo) onDocumentRedo();
-}
-
-void VXMSkiaView::copy() {
-  if (onEditorAction) onEditorAction("copy");
-}
-
-void VXMSkiaView::cut() {
-  if (onEditorAction) onEditorAction("cut");
-}
-
-void VXMSkiaView::paste() {
-  if (onEditorAction) onEditorAction("paste");
-}
-
-void VXMSkiaView::deleteSelection() {
-  if (onEditorAction) onEditorAction("delete");
-}
+// Undo, redo and the edit actions: skia_view_edit_menu.cpp.

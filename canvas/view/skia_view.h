@@ -242,8 +242,11 @@ class VXMSkiaView : public QWidget,
   // Tests: when set and answering true, the next surface allocation fails.
   std::function<bool()> failSurfaceAllocation;
 
-  // Installed by the application: sends a menu action ("x_prev_page") up the chain.
-  std::function<void(const std::string& action)> sendAction;
+  // Installed by the application: sends a menu action ("x_prev_page") up the
+  // chain; true when a responder performed it. sendActionFrom sends it from a
+  // menu item (whose data the receiver reads).
+  std::function<bool(const std::string& action)> sendAction;
+  std::function<bool(const std::string& action, QAction* item)> sendActionFrom;
 
   // Reports the canvas fires on its own (the tools fire the rest).
   // The selection's node ids, when they changed since the last report or a
@@ -1467,4 +1470,78 @@ class VXMSkiaView : public QWidget,
   // tiles a frame lacks. Above 1 only while the base layer is a replay of a
   // finished picture; pixel preview and live scene drawing stay on this thread.
   int tileDrawThreads() const;
+
+  // ---- The canvas's keyboard (skia_view_keyboard.cpp) ----
+  // Command is Ctrl, Option Alt, Control Meta. Qt asks the focus widget first
+  // with a ShortcutOverride: the view answers it with the text session's keys,
+  // then performKeyEquivalent (a chord performed there is accepted, so no menu
+  // item fires, and its key press is swallowed), then by claiming the plain
+  // keys it handles itself, so that no menu shortcut takes them.
+ public:
+  // Command chords: true when the canvas performed the chord.
+  virtual bool performKeyEquivalent(QKeyEvent* event);
+  // The menus' chord router: a chord the canvas has no row for is offered to
+  // it (true: a menu command was performed). The application installs it;
+  // unset, it takes nothing.
+  static std::function<bool(const QKeyEvent& event)>& menuChordRouter();
+  // Whether the focus widget of the view's window is a text input.
+  bool textInputHasFocus() const;
+
+ protected:
+  // Plain keys (after the text session and the PDF tools): true when consumed.
+  bool canvasKeyDown(QKeyEvent* event);
+  bool canvasKeyUp(QKeyEvent* event);
+  // Whether the view takes the key before the menus (a ShortcutOverride).
+  bool canvasClaimsShortcut(QKeyEvent* event);
+  // Whether the press is of the chord performed at its ShortcutOverride (its press is swallowed).
+  bool performedChordPending(const QKeyEvent& event) const;
+
+ private:
+  void keyboardReturnOrEscape(bool escape);
+  void keyboardArrow(QKeyEvent* event);
+  // The chord last offered at a ShortcutOverride, and whether it was performed.
+  std::optional<QKeyCombination> performedChord_;
+  bool chordPerformed_ = false;
+
+  // ---- Undo, clipboard and menu validation (skia_view_edit_menu.cpp) ----
+ public:
+  // The Edit menu's undo and redo: an unfinished pen path, then an open live
+  // preview, react first; then the document controller's undo.
+  bool penConsumeUndo();
+  void dropScratchPreviewBeforeHistory();
+  // The scene's own history, without the engine.
+  void doUndo();
+  void doRedo();
+  // Whether the clipboard holds drawing markup, or anything the canvas can
+  // paste; each answer is kept until the clipboard changes.
+  static bool vxmPasteboardHasSVG();
+  static bool vxmPasteboardHasPasteable();
+  // The View menu's zoom actions.
+  void x_zoom_in() { zoomInStep(); }
+  void x_zoom_out() { zoomOutStep(); }
+  void x_zoom_fit() { fitPage(); }
+  void x_actual_size() { zoomActualSize(); }
+  // The Edit and View menu actions the canvas answers, by name ("undo:",
+  // "copy:", "x_zoom_in", ...), and the context menu's "ctxCommand:".
+  static bool canvasAnswersMenuAction(const std::string& action);
+  // Performs one; false for an action it does not answer.
+  bool performMenuAction(const std::string& action, QAction* sender = nullptr);
+  // Whether the item is enabled: by its action (the item's object name); the
+  // context menu's items by their command (the item's data). Items of
+  // actions the canvas does not answer stay enabled.
+  virtual bool validateMenuItem(QAction* item);
+
+  // ---- The canvas's context menu (skia_view_context_menu.cpp) ----
+  // Commands the canvas carries out itself.
+  static bool ctxCommandIsNative(const std::string& command);
+  // Carries out the item's command (its data).
+  void ctxCommand(QAction* item);
+  bool selectionHasOwnTransform() const;
+  bool selectionHasGroup() const;
+  // The "Canvas" menu, its items enabled through validateMenuItem; owned by
+  // the view, replaced at each call. Shown on Qt's context-menu event.
+  QMenu* buildCanvasContextMenu();
+
+ private:
+  QMenu* canvasMenu_ = nullptr;
 };

@@ -213,6 +213,12 @@ void VXMSkiaView::contextMenuEvent(QContextMenuEvent* e) {
     e->accept();
     return;
   }
+  // Else the canvas's own menu (skia_view_context_menu.cpp).
+  if (!interactionDisabled && sceneMode_ && scene_) {
+    buildCanvasContextMenu()->popup(e->globalPos());
+    e->accept();
+    return;
+  }
   QWidget::contextMenuEvent(e);
 }
 

@@ -349,6 +349,39 @@ TEST(GatedCanvas, AHandledChordIsNotAlsoAMenuShortcutOrAKeyPress) {
   EXPECT_EQ(editorActions, std::vector<std::string>{"delete"});
 }
 
+// The Edit and View menus' actions travel the responder chain to the focused
+// canvas, and its own validation decides their items.
+TEST(GatedCanvas, MenuActionsReachTheFocusedCanvas) {
+  ctltest::app();
+  QWidget window;
+  auto* canvas = new VXMUndoGatedCanvasView(&window);
+  canvas->setSceneMode(true);
+  canvas->resize(400, 300);
+  canvas->setFocusPolicy(Qt::StrongFocus);
+  canvas->loadSVGString(kDrawing);
+  std::vector<std::string> editorActions;
+  canvas->onEditorAction = [&](const std::string& a) { editorActions.push_back(a); };
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  canvas->setFocus();
+  canvas->setZoomPercent(40);
+  QAction actual("Actual Size"), copy("Copy");
+  actual.setObjectName("x_actual_size");
+  copy.setObjectName("copy:");
+  EXPECT_TRUE(VXMResponderChain::validate(&actual));
+  EXPECT_FALSE(VXMResponderChain::validate(&copy)) << "nothing selected on the canvas";
+  EXPECT_TRUE(VXMResponderChain::sendAction("x_actual_size", &actual));
+  EXPECT_NEAR(canvas->zoomPercent(), 100, 1e-6);
+  EXPECT_TRUE(VXMResponderChain::sendAction("copy:", &copy));
+  EXPECT_EQ(editorActions, std::vector<std::string>{"copy"});
+  // Fitting the page is the canvas's, but the organise-pages grid the controller's.
+  EXPECT_TRUE(canvas->respondsToAction("x_zoom_fit"));
+  canvas->setOrganizeMode(true);
+  EXPECT_FALSE(canvas->respondsToAction("x_zoom_fit"));
+  canvas->setOrganizeMode(false);
+}
+
 TEST(GatedCanvas, ValidationAndTheZoomOutStep) {
   ctltest::app();
   VXMUndoGatedCanvasView canvas;
@@ -373,7 +406,7 @@ TEST(GatedCanvas, ValidationAndTheZoomOutStep) {
   EXPECT_EQ(asked, (std::vector<bool>{false, true}));
   pick = true;
   EXPECT_TRUE(canvas.validateMenuItem(&del));
-  EXPECT_TRUE(canvas.validateMenuItem(&copy));
+  EXPECT_FALSE(canvas.validateMenuItem(&copy)) << "nothing selected: the canvas's own answer stands";
   // The edit actions are the canvas's only while the controller listens.
   EXPECT_FALSE(canvas.respondsToAction("delete:"));
   canvas.onEditorAction = [](const std::string&) {};

@@ -4,7 +4,10 @@
 // open window, View ▸ Guides ▸ Lock Guides over every canvas, and plain
 // typing into a palette's field beside a menu chord.
 // Each edit is checked in the saved file.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QVBoxLayout>
 
 #include "app/menus/chord_router.h"
@@ -120,6 +123,57 @@ TEST(MenuWindow, GroupActsOnTheDrawingAsOneStep) {
   ASSERT_NE(group, std::string::npos) << saved;
   EXPECT_LT(group, saved.find("<rect")) << saved;
   EXPECT_LT(saved.find("<circle"), saved.find("</g>")) << saved;
+}
+
+// ---- the canvas's keys and menus -----------------------------------------------------------
+
+// Edit ▸ Copy and Delete reach the focused canvas through the chain, the
+// canvas's Delete key and Ctrl+Z act on the drawing, and the canvas's
+// context menu groups through the responder chain: each one step.
+TEST(MenuWindow, TheCanvasKeysEditItemsAndContextMenuActOnTheDrawing) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::shared_ptr<VXMSkiaEngine> engine = w.doc->doc_gui->current_skia_engine();
+  VXMSkiaModel* model = engine->skia_model();
+  const VXMStrings all = model->masterSelectAllNids(std::nullopt);
+  ASSERT_EQ(all.size(), 2u);
+  w.activate();
+  w.canvas()->setFocus();
+  engine->onApplySelectionNids({all[1]});  // the circle
+  settle();
+  QGuiApplication::clipboard()->clear();
+  w.choose({"Edit", "Copy"});
+  EXPECT_TRUE(VXMSkiaView::vxmPasteboardHasSVG()) << "the engine copied the circle as drawing elements";
+
+  const int64_t before = model->undoCursor();
+  QTest::keyClick(w.canvas(), Qt::Key_Delete);
+  settle();
+  EXPECT_EQ(model->undoCursor(), before + 1) << "Delete on the canvas is one step";
+  w.choose({"File", "Save…"});
+  EXPECT_EQ(count(slurp(w.file), "<circle"), 0u);
+  if (engineUndoes()) {
+    QTest::keyClick(w.canvas(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(model->undoCursor(), before) << "Ctrl+Z on the canvas undoes it";
+    w.choose({"File", "Save…"});
+    EXPECT_EQ(slurp(w.file), kDrawing) << "undo and save give the original bytes back";
+  }
+
+  w.choose({"Edit", "Select All"});
+  ASSERT_EQ(w.canvas()->selection().size(), 2u);
+  const int64_t grouped = model->undoCursor();
+  QAction* group = nullptr;
+  for (QAction* a : w.canvas()->buildCanvasContextMenu()->actions())
+    if (a->text() == "Group") group = a;
+  ASSERT_TRUE(group);
+  ASSERT_TRUE(group->isEnabled());
+  group->trigger();
+  settle();
+  EXPECT_EQ(model->undoCursor(), grouped + 1);
+  w.choose({"File", "Save…"});
+  const std::string saved = slurp(w.file);
+  ASSERT_NE(saved.find("<g"), std::string::npos) << saved;
+  EXPECT_LT(saved.find("<g"), saved.find("<rect")) << saved;
 }
 
 // ---- the View menu ------------------------------------------------------------------------
@@ -258,7 +312,7 @@ TEST(MenuWindow, LockGuidesMakesGuidesInertOnEveryCanvasAndIsRemembered) {
 // A responder answering the test's two items and recording what they send.
 struct Recorder : VXMResponder {
   std::vector<std::string> performed;
-  bool respondsToAction(std::string_view a) const override { return a == "x_test_plain_a" || a == "x_test_ctrl_a"; }
+  bool respondsToAction(std::string_view a) const override { return a == "x_test_plain_j" || a == "x_test_ctrl_a"; }
   void performAction(std::string_view a, QObject*) override { performed.emplace_back(a); }
   bool validateMenuItem(QAction*) override { return true; }
 };
@@ -280,12 +334,13 @@ TEST(MenuWindow, TypingIntoAPalettesFieldBeatsAPlainChordAndCtrlFiresIt) {
   VXMPaletteManager::setShared(manager);
   manager->setActiveDoc(w.doc->doc_gui);
 
-  // Two items the test adds to Edit: a plain "a" and Ctrl+Alt+A, a chord no other item has.
+  // Two items the test adds to Edit: a plain "j" (a key the canvas does not
+  // take for itself) and Ctrl+Alt+A, a chord no other item has.
   const QKeyEvent ctrlA(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, "a");
   ASSERT_EQ(vxmFindChordItem(menu().root(), vxmPressedChord(ctrlA)), nullptr);
   Recorder recorder;
   QMenu* edit = menu().menu("Edit");
-  QAction* plain = vxmInsertItem(edit, -1, vxmMakeItem("Plain A", "x_test_plain_a", "a", 0, &recorder));
+  QAction* plain = vxmInsertItem(edit, -1, vxmMakeItem("Plain J", "x_test_plain_j", "j", 0, &recorder));
   QAction* ctrl =
       vxmInsertItem(edit, -1, vxmMakeItem("Ctrl Alt A", "x_test_ctrl_a", "a", VXMKeyMod::command | VXMKeyMod::option,
                                           &recorder));
@@ -302,22 +357,22 @@ TEST(MenuWindow, TypingIntoAPalettesFieldBeatsAPlainChordAndCtrlFiresIt) {
   settle();
   ASSERT_EQ(QApplication::focusWidget(), field) << "a palette keeps the keyboard while its field is edited";
 
-  QTest::keyClick(field, Qt::Key_A);
+  QTest::keyClick(field, Qt::Key_J);
   settle();
-  EXPECT_EQ(field->text(), "a");
+  EXPECT_EQ(field->text(), "j");
   EXPECT_TRUE(recorder.performed.empty()) << "plain typing reaches the field, not the item with the plain chord";
 
   QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
   settle();
   EXPECT_EQ(recorder.performed, std::vector<std::string>{"x_test_ctrl_a"}) << "with Ctrl held the chord fires";
-  EXPECT_EQ(field->text(), "a");
+  EXPECT_EQ(field->text(), "j");
 
   // On the canvas the plain chord is the item's.
   w.activate();
   w.canvas()->setFocus();
-  QTest::keyClick(w.canvas(), Qt::Key_A);
+  QTest::keyClick(w.canvas(), Qt::Key_J);
   settle();
-  EXPECT_EQ(recorder.performed.back(), "x_test_plain_a");
+  EXPECT_EQ(recorder.performed.back(), "x_test_plain_j");
 
   delete plain;
   delete ctrl;

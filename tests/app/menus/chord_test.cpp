@@ -232,6 +232,7 @@ TEST(Chords, TheCanvasHandsAPaletteChordToTheRouterOnce) {
   QMainWindow window;
   auto* canvas = new VXMUndoGatedCanvasView;
   canvas->setSceneMode(true);
+  canvas->loadSVGString(R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"/>)");
   canvas->setFocusPolicy(Qt::StrongFocus);
   window.setCentralWidget(canvas);
   window.setMenuBar(menu.makeMenuBar(&window));

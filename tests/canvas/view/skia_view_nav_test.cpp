@@ -50,7 +50,10 @@ class PdfReading : public ::testing::Test {
     vxmShowProxied(*view, pdf, 400, 300);
     view->setPageChrome({pdfPage(0, 0), pdfPage(820, 1), pdfPage(1640, 2)});
     view->setZoom(1, {0, 0});
-    view->sendAction = [this](const std::string& a) { actions.push_back(a); };
+    view->sendAction = [this](const std::string& a) {
+      actions.push_back(a);
+      return true;
+    };
     vxmDrainMainQueue();
   }
   void TearDown() override {
@@ -120,12 +123,25 @@ TEST_F(PdfReading, LeftAndRightTurnPagesThroughTheSentAction) {
   EXPECT_TRUE(sendKey(*view, Qt::Key_Right));
   EXPECT_EQ(actions, (std::vector<std::string>{"x_prev_page", "x_next_page"}));
   actions.clear();
-  EXPECT_FALSE(sendKey(*view, Qt::Key_Left, Qt::AltModifier));
+  // Keys that turn no page are the canvas's all the same: nothing is sent.
+  sendKey(*view, Qt::Key_Left, Qt::AltModifier);
   EXPECT_FALSE(view->vxm_pdfArrowNavigate(124, true, false));
-  EXPECT_FALSE(sendKey(*view, Qt::Key_Right, Qt::ShiftModifier));
+  sendKey(*view, Qt::Key_Right, Qt::ShiftModifier);
   EXPECT_FALSE(view->vxm_pdfArrowNavigate(125, false, true));
   EXPECT_FALSE(view->vxm_pdfArrowNavigate(36, false, false));  // return: not an arrow
   EXPECT_TRUE(actions.empty());
+}
+
+TEST_F(PdfReading, HomeAndEndGoToTheEndsPageDownScrollsAScreenful) {
+  EXPECT_TRUE(sendKey(*view, Qt::Key_Home));
+  EXPECT_TRUE(sendKey(*view, Qt::Key_End));
+  sendKey(*view, Qt::Key_Home, Qt::ShiftModifier);  // with a modifier: nothing
+  EXPECT_EQ(actions, (std::vector<std::string>{"x_first_page", "x_last_page"}));
+  const double top = visible().top;
+  sendKey(*view, Qt::Key_PageDown);
+  EXPECT_GT(visible().top, top);
+  sendKey(*view, Qt::Key_PageUp);
+  EXPECT_NEAR(visible().top, top, 1e-6);
 }
 
 TEST_F(PdfReading, ACaretOrATextSelectionKeepsTheArrowKeys) {
@@ -139,8 +155,8 @@ TEST_F(PdfReading, ACaretOrATextSelectionKeepsTheArrowKeys) {
     pdf->textSelected = c.selected;
     pdf->caret = c.caret;
     for (int code : {123, 124, 125, 126}) EXPECT_FALSE(view->vxm_pdfArrowNavigate(code, false, false)) << c.what;
-    EXPECT_FALSE(sendKey(*view, Qt::Key_Left)) << c.what;
-    EXPECT_FALSE(sendKey(*view, Qt::Key_Down)) << c.what;
+    sendKey(*view, Qt::Key_Left);
+    sendKey(*view, Qt::Key_Down);
   }
   EXPECT_TRUE(actions.empty());
   EXPECT_EQ(view->camera().pan.y, pan);
@@ -158,8 +174,9 @@ TEST_F(PdfReading, ScrollByWorldTakesOnlyNormalDeltas) {
   EXPECT_DOUBLE_EQ(view->camera().pan.y, pan - 37.5);
 }
 
-// A drawing (no PDF model): the arrow keys are not the reader's.
-TEST(SkiaViewNav, ArrowKeysOnADrawingAreNotConsumed) {
+// A drawing (no PDF model): the arrow keys are not the reader's (the canvas
+// takes them, with nothing selected they do nothing).
+TEST(SkiaViewNav, ArrowKeysOnADrawingDoNotNavigate) {
   vxmTestApp();
   auto model = std::make_shared<VXMSkiaModel>();
   ASSERT_TRUE(model->loadMasterSVG(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"/>)")));
@@ -169,10 +186,15 @@ TEST(SkiaViewNav, ArrowKeysOnADrawingAreNotConsumed) {
   view.setMasterModel(model);
   view.bindMasterScene();
   std::vector<std::string> actions;
-  view.sendAction = [&](const std::string& a) { actions.push_back(a); };
+  view.sendAction = [&](const std::string& a) {
+    actions.push_back(a);
+    return true;
+  };
+  const gfx::Matrix before = view.cameraMatrix();
   EXPECT_FALSE(view.vxm_pdfScrollMetricsVisible(nullptr, nullptr, nullptr, nullptr));
   EXPECT_FALSE(view.vxm_pdfArrowNavigate(124, false, false));
-  EXPECT_FALSE(sendKey(view, Qt::Key_Down));
+  sendKey(view, Qt::Key_Down);
+  EXPECT_EQ(view.cameraMatrix().f, before.f);
   EXPECT_FALSE(view.vxm_pdfScrollStep(1));
   EXPECT_TRUE(actions.empty());
   vxmDrainMainQueue();

@@ -82,7 +82,9 @@ TEST(ViewCallbacks, EditActionsFireTheirCallbackOnce) {
 
 TEST(ViewCallbacks, ShiftOAndShiftPCycleElementsUnlessInteractionIsDisabled) {
   vxmTestApp();
+  auto model = std::make_shared<VXMSkiaModel>();
   VXMSkiaView view;
+  ASSERT_TRUE(bindEmptyPage(model, view));
   CallbackLog log;
   log.install(view);
   EXPECT_TRUE(view_callbacks_sendKey(view, Qt::Key_O, Qt::ShiftModifier));
@@ -99,7 +101,9 @@ TEST(ViewCallbacks, ShiftOAndShiftPCycleElementsUnlessInteractionIsDisabled) {
 
 TEST(ViewCallbacks, EditorKeysReportTheirActions) {
   vxmTestApp();
+  auto model = std::make_shared<VXMSkiaModel>();
   VXMSkiaView view;
+  ASSERT_TRUE(bindEmptyPage(model, view));
   const struct {
     int key;
     Qt::KeyboardModifiers mods;
