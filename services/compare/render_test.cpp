@@ -96,7 +96,7 @@ Raster VXMRenderTestRunner::renderOurs(double x, double y, double w, double h, i
   vxm_ours::PdfProxyPlacedGraphics pictures;
   // Text is inked twice: the measure then weighs content and layout rather
   // than our rasteriser's thinner glyphs.
-  return render_scene_raster(*scene, &pictures, pxW, pxH, true, x, y, w, h);
+  return render_scene_raster(*scene, &pictures, pxW, pxH, doubleInk_, x, y, w, h);
 }
 
 Raster VXMRenderTestRunner::renderReference(int64_t pageIndex, int32_t pxW, int32_t pxH) {
