@@ -71,6 +71,8 @@ std::unique_ptr<VXMRenderTestRunner> VXMRenderTestRunner::open(const std::string
                    : renderTestError(2, "Quirnel Pro could not open these bytes.");
     return nullptr;
   }
+  // Each page is drawn once: parsed content is kept for the last six pages only.
+  runner->model_->setParsedPagesBudget(0);
   const VXMRenderReferenceOpener opener = reference ? reference : vxmRenderReferenceOpener();
   runner->reference_ = opener ? opener(data) : nullptr;
   if (!runner->reference_) {
