@@ -58,6 +58,9 @@ class VXMRenderTestWindow : public QWidget {
   int64_t viewGeneration() const { return viewGeneration_; }
   bool reporting() const { return reporting_; }
   bool swept() const { return swept_; }
+  // The jobs (tests hold them past a close to wait for their threads).
+  const std::shared_ptr<VXMRenderTestJob>& sweepJob() const { return sweepJob_; }
+  const std::shared_ptr<VXMRenderTestJob>& viewJob() const { return viewJob_; }
 
   // Sorts by a column (0 "page", 1 "mad", 2 "frac") as a header click does:
   // a new column sorts in its first-click direction, the same one turns round.

@@ -255,13 +255,22 @@ bool compareWindowWaitFor(const std::function<bool()>& done) {
   return done();
 }
 
+// Closes the window, waits for its deletion, then for the picture's and the
+// visual sweep's queued work (cancelled) so that no thread outlives the test.
 void compareWindowCloseAndWait(VXMCompareDocumentsWindow* w) {
   const QPointer<VXMCompareDocumentsWindow> watched(w);
+  std::shared_ptr<VXMCompareJob> jobs[2] = {w->viewJob(), w->visualJob()};
   w->close();
-  compareWindowWaitFor([&] {
+  EXPECT_TRUE(compareWindowWaitFor([&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return watched.isNull();
-  });
+  }));
+  for (const auto& job : jobs)
+    if (job) {
+      EXPECT_TRUE(job->isCancelled());
+      job->waitIdle();
+    }
+  ctltest::drain();
 }
 
 QColor compareWindowPixel(const QImage& image, const QPointF& at) { return QColor(image.pixel(at.toPoint())); }
@@ -408,10 +417,9 @@ TEST(CompareDocumentsWindow, ClosedDuringTheVisualSweepLeavesNothing) {
   compareWindowSelect(w, compareWindowRows(w).front());
   w->compareVisually();
   ASSERT_TRUE(compareWindowWaitFor([w] { return !w->visualScores().empty(); }));
+  ASSERT_TRUE(w->visualJob());
   compareWindowCloseAndWait(w);
   EXPECT_EQ(VXMCompareDocumentsWindow::forKey("sweep-close"), nullptr);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  compareWindowWaitFor([until] { return std::chrono::steady_clock::now() >= until; });
 }
 
 }  // namespace

@@ -102,13 +102,21 @@ VXMRenderTestWindow* rtWindowOpen(const std::string& data, const std::string& ke
   return VXMRenderTestWindow::forKey(key);
 }
 
+// Closes the window, waits for its deletion, then for the jobs' queued work
+// (cancelled or dropped) so that no thread of the test outlives it.
 void rtWindowClose(VXMRenderTestWindow* w) {
   const QPointer<VXMRenderTestWindow> watched(w);
+  std::shared_ptr<VXMRenderTestJob> jobs[2] = {w->sweepJob(), w->viewJob()};
   w->close();
-  rtWindowWait([&] {
+  EXPECT_TRUE(rtWindowWait([&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return watched.isNull();
-  });
+  }));
+  for (const auto& job : jobs) {
+    EXPECT_TRUE(job->isCancelled());
+    job->waitIdle();
+  }
+  ctltest::drain();  // their last posts find the window gone
 }
 
 // The table's column as shown, top to bottom.
@@ -412,9 +420,6 @@ TEST(RenderTestWindow, RefusedBytesAlertAndAWindowClosedMidSweepLeavesNothing) {
   ASSERT_FALSE(w->swept());
   rtWindowClose(w);  // deleted on close: the sweep's and the view's late posts find it gone
   EXPECT_EQ(VXMRenderTestWindow::forKey("rt-closing"), nullptr);
-  // The queues' remaining posts arrive and change nothing.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  rtWindowWait([until] { return std::chrono::steady_clock::now() >= until; });
 }
 
 // The View menu's Rendering Test… opens the document's window once; the
