@@ -1,9 +1,10 @@
 // The rendering-test and comparison windows as the document's launchers use
 // them: the registry of rendering-test windows by document key, the shared
 // automatic scan, and the comparison windows by comparison key. The
-// application installs the windows' implementation; until those windows are
-// built, the stand-in writes one warning that they are not and beeps (the
-// registry is empty and there is no scan to cancel). Main thread only.
+// application installs the windows' implementation at start-up
+// (app/compare/compare_windows_install.h); a program that installs none keeps
+// the stand-in, which writes one warning and beeps (its registry is empty and
+// there is no scan to cancel). Main thread only.
 #pragma once
 
 #include <cstdint>

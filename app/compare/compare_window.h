@@ -59,6 +59,9 @@ class VXMCompareDocumentsWindow : public QWidget {
   const std::shared_ptr<VXMDocCompareResult>& result() const { return result_; }
   const VXMVisualScores& visualScores() const { return visualScores_; }
   bool visualRunning() const { return visualJob_ != nullptr; }
+  // The jobs (tests hold them past a close to wait for their threads).
+  const std::shared_ptr<VXMCompareJob>& visualJob() const { return visualJob_; }
+  const std::shared_ptr<VXMCompareJob>& viewJob() const { return viewJob_; }
 
   // The actions.
   void toggleChangedOnly();

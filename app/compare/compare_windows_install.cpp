@@ -9,6 +9,7 @@
 
 #include "app/commands/render_test_windows.h"
 #include "app/compare/compare_window.h"
+#include "app/compare/render_test_window.h"
 #include "app/settings/debug_pane.h"
 #include "app/settings/http_request.h"
 #include "platform/qt/user_defaults.h"
@@ -19,12 +20,18 @@ namespace {
 
 class CompareWindows : public VXMRenderTestWindows {
  public:
-  explicit CompareWindows(std::shared_ptr<VXMRenderTestWindows> rest) : rest_(std::move(rest)) {}
 
-  bool bringRenderTestForward(const std::string& key) override { return rest_->bringRenderTestForward(key); }
+  bool bringRenderTestForward(const std::string& key) override {
+    VXMRenderTestWindow* open = VXMRenderTestWindow::forKey(key);
+    if (!open) return false;
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return true;
+  }
   void openRenderTest(const std::string& pdfData, const std::string& name, const std::string& key,
                       const std::optional<std::string>& fileURL, double scale) override {
-    rest_->openRenderTest(pdfData, name, key, fileURL, scale);
+    VXMRenderTestWindow::open(pdfData, name, key, fileURL, scale);
   }
   void cancelAutoScan(const std::string& key) override { VXMRenderTestAutoScan::shared()->cancelScan(key); }
   void startAutoScan(const std::string& pdfData, const std::string& name, const std::string& key,
@@ -37,9 +44,6 @@ class CompareWindows : public VXMRenderTestWindows {
     VXMCompareDocumentsWindow::showComparison(oldData, oldName, newData, newName, newPassword, scale, key,
                                               std::move(reveal));
   }
-
- private:
-  std::shared_ptr<VXMRenderTestWindows> rest_;
 };
 
 VXMTicketResponse curlTransport(const VXMTicketRequest& request) {
@@ -102,7 +106,8 @@ VXMTicketSettings vxmFeedbackTicketSettings(platform::UserDefaults& defaults) {
 void vxmInstallCompareWindows() {
   std::shared_ptr<VXMRenderTestWindows>& installed = VXMRenderTestWindows::installed();
   if (dynamic_cast<CompareWindows*>(installed.get())) return;
-  installed = std::make_shared<CompareWindows>(installed);
+  installed = std::make_shared<CompareWindows>();
+  VXMRenderTestWindow::ticketSettings() = [] { return vxmFeedbackTicketSettings(platform::UserDefaults::standard()); };
   VXMAutoScanSettings settings;
   settings.compareToolsOn = [] { return vxmAutoScanCompareToolsSwitch()(); };
   settings.autoTestOn = [] {

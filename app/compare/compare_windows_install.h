@@ -1,7 +1,7 @@
-// The comparison window and the automatic rendering test behind the
-// document's launchers: installed at start-up in place of the stand-in's
-// comparison and automatic scan (the Rendering Test window's calls stay with
-// the windows installed before). Main thread.
+// The comparison and Rendering Test windows and the automatic rendering test
+// behind the document's launchers: installed at start-up in place of the
+// stand-in, which only warns and beeps. Reports from the Rendering Test window
+// go out with the feedback settings below. Main thread.
 #pragma once
 
 #include <functional>

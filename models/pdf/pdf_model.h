@@ -229,6 +229,13 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
 
   static constexpr int64_t kResidentBudget = 24;
   static constexpr int64_t kResidentBudgetGrid = 64;
+  // The parsed page content kept between pages by default (an estimate in bytes).
+  static constexpr uint64_t kParsedPagesBudget = 100663296;  // 96 MiB
+  // Sets that budget before the model is used (the six pages used last always
+  // stay). A reader that visits each page once, as the rendering test's
+  // sweep does, keeps little: content kept up to the default budget only
+  // raises its peak memory.
+  void setParsedPagesBudget(uint64_t bytes) { _parsedPagesBudget = bytes; }
 
   // ---- Opening (errors: 1 no data, 2 password, 3 unreadable, 6 blank) ----
 
@@ -1156,6 +1163,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   int64_t _layoutReadCurrentPage = -1;
   int64_t _materializeEpoch = 0;
   std::unordered_map<std::string, uint64_t> _prevSceneKeys;
+  uint64_t _parsedPagesBudget = kParsedPagesBudget;
   uint64_t _trimSeenParsedPages = 0;
   int64_t _trimSeenRevision = 0;
   std::atomic<bool> _mainReadBusy{false};

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr uint64_t kParsedPagesBudget = 100663296;  // 96 MiB
 constexpr int32_t kParsedPagesKept = 6;
 constexpr uint64_t kTrimReliefBytes = 33554432;  // 32 MiB
 constexpr double kBusyRetrySeconds = 0.08;
@@ -314,7 +313,7 @@ void VXMPdfModel::vxm_captureSceneKeysExcludingPages(const std::vector<int32_t>&
 }
 
 void VXMPdfModel::vxm_trimParsedPagesLocked() {
-  const pdfm::TrimStats st = pdfm::Doc::trim_parsed_pages(*_doc, kParsedPagesBudget, kParsedPagesKept);
+  const pdfm::TrimStats st = pdfm::Doc::trim_parsed_pages(*_doc, _parsedPagesBudget, kParsedPagesKept);
   if (st.bytes_freed >= kTrimReliefBytes) malloc_trim(0);
   _trimSeenParsedPages = uint64_t(pdfm::Doc::parsed_page_count(*_doc));
   _trimSeenRevision = _contentRevision;

@@ -71,6 +71,8 @@ std::unique_ptr<VXMRenderTestRunner> VXMRenderTestRunner::open(const std::string
                    : renderTestError(2, "Quirnel Pro could not open these bytes.");
     return nullptr;
   }
+  // Each page is drawn once: parsed content is kept for the last six pages only.
+  runner->model_->setParsedPagesBudget(0);
   const VXMRenderReferenceOpener opener = reference ? reference : vxmRenderReferenceOpener();
   runner->reference_ = opener ? opener(data) : nullptr;
   if (!runner->reference_) {
@@ -96,7 +98,7 @@ Raster VXMRenderTestRunner::renderOurs(double x, double y, double w, double h, i
   vxm_ours::PdfProxyPlacedGraphics pictures;
   // Text is inked twice: the measure then weighs content and layout rather
   // than our rasteriser's thinner glyphs.
-  return render_scene_raster(*scene, &pictures, pxW, pxH, true, x, y, w, h);
+  return render_scene_raster(*scene, &pictures, pxW, pxH, doubleInk_, x, y, w, h);
 }
 
 Raster VXMRenderTestRunner::renderReference(int64_t pageIndex, int32_t pxW, int32_t pxH) {

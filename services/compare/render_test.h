@@ -71,6 +71,8 @@ class VXMRenderTestRunner {
 
   int64_t pageCount() const { return pageCount_; }
   double scale() const { return scale_; }
+  // OURS inks text twice unless turned off (the corpus figures weigh both).
+  void setDoubleInk(bool on) { doubleInk_ = on; }
   // Never throws: a page that cannot be compared is a failed page.
   VXMRenderTestPage comparePageAtIndex(int64_t pageIndex, bool includeImages);
 
@@ -89,6 +91,7 @@ class VXMRenderTestRunner {
   std::vector<Frame> chrome_;
   int64_t pageCount_ = 0;
   double scale_ = 2;
+  bool doubleInk_ = true;
 };
 
 using VXMRenderTestJob = VXMEngineJob<VXMRenderTestRunner>;

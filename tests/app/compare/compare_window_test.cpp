@@ -3,13 +3,16 @@
 // selecting the glyphs on their page through the controller; the installed
 // windows make one window per comparison key and raise it again, the rows and
 // the summary of a changed copy, Reveal in Document handing the change's glyph
-// range (or the page) to the document, an added page's Reveal beeping, and a
-// window closed while it compares leaving nothing behind.
+// range (or the page) to the document, an added page's Reveal beeping, a
+// window closed while it compares leaving nothing behind, the OLD | NEW | DIFF
+// picture with the changes marked and the view zoomed to the selected one, and
+// the visual sweep with Stop (late results dropped) and a run to its end.
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QUrl>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -21,6 +24,7 @@
 #include "app/commands/render_test_windows.h"
 #include "app/compare/compare_window.h"
 #include "app/compare/compare_windows_install.h"
+#include "app/compare/magnifying_view.h"
 #include "engines/core/pdf_page_navigation.h"
 #include "tests/app/controller/controller_test_util.h"
 #include "tests/services/compare/compare_fixtures.h"
@@ -236,6 +240,186 @@ TEST(CompareDocumentsWindow, TheLauncherOpensItAndRevealSelectsTheGlyphs) {
   EXPECT_EQ(std::count(model->calls.begin(), model->calls.end(), "select 0 " + std::to_string(fox.location) + " 3"), 1);
   w->close();
   QCoreApplication::processEvents();
+}
+
+// Turns the main queue and Qt's loop until done() (or 60 s).
+bool compareWindowWaitFor(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done() && std::chrono::steady_clock::now() < until) {
+    ctltest::drain();
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ctltest::drain();
+  QCoreApplication::processEvents();
+  return done();
+}
+
+// Closes the window, waits for its deletion, then for the picture's and the
+// visual sweep's queued work (cancelled) so that no thread outlives the test.
+void compareWindowCloseAndWait(VXMCompareDocumentsWindow* w) {
+  const QPointer<VXMCompareDocumentsWindow> watched(w);
+  std::shared_ptr<VXMCompareJob> jobs[2] = {w->viewJob(), w->visualJob()};
+  w->close();
+  EXPECT_TRUE(compareWindowWaitFor([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return watched.isNull();
+  }));
+  for (const auto& job : jobs)
+    if (job) {
+      EXPECT_TRUE(job->isCancelled());
+      job->waitIdle();
+    }
+  ctltest::drain();
+}
+
+QColor compareWindowPixel(const QImage& image, const QPointF& at) { return QColor(image.pixel(at.toPoint())); }
+
+// The selected change's picture: OLD | NEW | DIFF at the engine's pixel
+// sizes, the removed word stressed in orange on OLD, the added one green on
+// NEW, the view at magnification 1 around the change, and Fit.
+TEST(CompareDocumentsWindow, ThePairPictureMarksTheChangesAndZoomsToTheSelectedOne) {
+  CompareWindowScope scope;
+  VXMCompareDocumentsWindow* w = VXMCompareDocumentsWindow::showComparison(
+      cmpfix::oldTriple(), "old.pdf", cmpfix::newTriple(), "new.pdf", std::nullopt, 2, "picture-key", scope.reveal());
+  ASSERT_TRUE(compareWindowWaitForResult(w));
+  compareWindowSelect(w, "\u2212  fox");
+  ASSERT_TRUE(compareWindowWaitFor([w] { return w->imageView()->hasImage(); }));
+  EXPECT_EQ(w->headerLabel()->text().toStdString().find("   \u2014   OLD (this document)  |  NEW (new.pdf)  |  DIFF"),
+            vxmComparePageTitle(w->result()->pages[0]).size());
+
+  // The same pair as the engine draws it.
+  VXMEngineError error;
+  std::unique_ptr<VXMDocCompareRunner> runner =
+      VXMDocCompareRunner::open(cmpfix::oldTriple(), std::nullopt, cmpfix::newTriple(), std::nullopt, 2, &error);
+  ASSERT_TRUE(runner);
+  const VXMDocCompareVisual visual = runner->visualForOldPage(0, 0);
+  VXMComparePairGeometry g;
+  ASSERT_TRUE(vxmComparePairGeometry(visual, &g));
+  const QImage picture = w->imageView()->image();
+  EXPECT_EQ(picture.width(), int(std::ceil(g.width)));
+  EXPECT_EQ(picture.height(), int(std::ceil(g.height)));
+  EXPECT_EQ(w->statusLabel()->text().toStdString(), vxmComparePairStatus(visual));
+  EXPECT_GT(visual.mad, 0);
+
+  // Marks, in the image's top-down pixels: the stroke's middle on the left edge.
+  const VXMDocComparePage& page = w->result()->pages[0];
+  ASSERT_EQ(page.changes.size(), 2u);
+  // The colour across the left edge's stroke that stands out most from grey.
+  auto edgeColour = [&](const VXMDocCompareChange& change) {
+    const VXMCompareRect m = vxmComparePairMark(g, visual, change.insertion, change.rectsInPage.front());
+    QColor best(Qt::white);
+    for (int dx = -2; dx <= 2; ++dx) {
+      const QColor c = compareWindowPixel(picture, QPointF(m.x + dx, g.height - (m.y + m.h / 2)));
+      const auto spread = [](const QColor& k) {
+        return std::max({k.red(), k.green(), k.blue()}) - std::min({k.red(), k.green(), k.blue()});
+      };
+      if (spread(c) > spread(best)) best = c;
+    }
+    return best;
+  };
+  auto columnOf = [&](const VXMDocCompareChange& change) {
+    const VXMCompareRect m = vxmComparePairMark(g, visual, change.insertion, change.rectsInPage.front());
+    return m.x >= g.columnX(1) ? 1 : 0;
+  };
+  ASSERT_FALSE(page.changes[0]->rectsInPage.empty());
+  ASSERT_FALSE(page.changes[1]->rectsInPage.empty());
+  const QColor fox = edgeColour(*page.changes[0]), cat = edgeColour(*page.changes[1]);
+  EXPECT_GT(fox.red(), 180) << "the selected change is orange";
+  EXPECT_GT(fox.green(), 80);
+  EXPECT_LT(fox.blue(), 80);
+  EXPECT_LT(cat.red(), 120) << "an insertion is green " << cat.red() << "," << cat.green() << "," << cat.blue();
+  EXPECT_GT(cat.green(), 100);
+  EXPECT_EQ(columnOf(*page.changes[0]), 0) << "a removal on the OLD column";
+  EXPECT_EQ(columnOf(*page.changes[1]), 1) << "an insertion on the NEW column";
+  // The columns hang from one top line, the caption strip above them is white.
+  EXPECT_EQ(compareWindowPixel(picture, QPointF(g.columnX(2) + g.colW - 3, 2)), QColor(Qt::white));
+
+  // Zoomed to the change at magnification 1, the change in sight.
+  EXPECT_DOUBLE_EQ(w->imageView()->magnification(), 1);
+  const VXMCompareRect zoom = vxmComparePairZoom(g, visual, false, page.changes[0]->rectsInPage.front());
+  const QRectF seen = w->imageView()->mapToScene(w->imageView()->viewport()->rect()).boundingRect();
+  const QPointF changeCentre(zoom.x + zoom.w / 2, g.height - (zoom.y + zoom.h / 2));
+  EXPECT_TRUE(seen.contains(changeCentre)) << seen.x() << "," << seen.y();
+  // Fit: the whole picture in the view.
+  w->fitToWindow();
+  EXPECT_LT(w->imageView()->magnification(), 1);
+  const QRectF all = w->imageView()->mapToScene(w->imageView()->viewport()->rect()).boundingRect();
+  EXPECT_GE(all.width() + 1, picture.width());
+  compareWindowCloseAndWait(w);
+}
+
+// Forty pages alike but for the image on two of them.
+std::pair<std::string, std::string> compareWindowSweepPair() {
+  std::vector<cmpfix::Page> a, b;
+  for (int i = 0; i < 40; ++i) {
+    cmpfix::Page p = cmpfix::thirdPage(100, 100);
+    p.lines = {"Page number " + std::to_string(i + 1) + " of the sweep"};
+    a.push_back(p);
+    if (i == 5 || i == 30) p.imageX = 350;
+    b.push_back(p);
+  }
+  return {cmpfix::pdf(a), cmpfix::pdf(b)};
+}
+
+TEST(CompareDocumentsWindow, TheVisualSweepStopsKeepingItsScoresAndARunToTheEndFlagsThePages) {
+  CompareWindowScope scope;
+  const auto [a, b] = compareWindowSweepPair();
+  VXMCompareDocumentsWindow* w =
+      VXMCompareDocumentsWindow::showComparison(a, "a.pdf", b, "b.pdf", std::nullopt, 2, "sweep-key", scope.reveal());
+  ASSERT_TRUE(compareWindowWaitForResult(w));
+  ASSERT_TRUE(w->visualButton()->isEnabled());
+  EXPECT_EQ(compareWindowRows(w).size(), 0u) << "no word changed";
+
+  QTest::mouseClick(w->visualButton(), Qt::LeftButton);
+  EXPECT_EQ(w->visualButton()->text().toStdString(), "Stop");
+  EXPECT_TRUE(w->visualRunning());
+  EXPECT_EQ(w->progress()->maximum(), 40);
+  ASSERT_TRUE(compareWindowWaitFor([w] { return w->visualScores().size() >= 2; }));
+  QTest::mouseClick(w->visualButton(), Qt::LeftButton);
+  EXPECT_FALSE(w->visualRunning());
+  EXPECT_EQ(w->visualButton()->text().toStdString(), "Compare Pages Visually");
+  EXPECT_EQ(w->statusLabel()->text().toStdString(), "Visual comparison stopped.");
+  const VXMVisualScores stopped = w->visualScores();
+  ASSERT_LT(stopped.size(), 40u) << "stopped before the end";
+  // What the stopped run still measures changes nothing.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+  compareWindowWaitFor([until] { return std::chrono::steady_clock::now() >= until; });
+  EXPECT_EQ(w->visualScores(), stopped);
+  EXPECT_EQ(w->statusLabel()->text().toStdString(), "Visual comparison stopped.");
+
+  // A second run to the end keeps the first run's scores and flags the two image pages.
+  w->compareVisually();
+  ASSERT_TRUE(compareWindowWaitFor([w] { return !w->visualRunning(); }));
+  EXPECT_EQ(w->visualScores().size(), 40u);
+  for (const auto& [position, score] : stopped) EXPECT_EQ(w->visualScores().at(position), score);
+  for (const auto& [position, score] : w->visualScores())
+    EXPECT_EQ(score.first > 0, position == 5 || position == 30) << "page " << position + 1 << " MAD " << score.first;
+  EXPECT_EQ(w->statusLabel()->text().toStdString(),
+            "2 pages render differently (MAD says WHERE to look, not how different they are).");
+  // Changed pages only now lists the two pages the text could not tell apart.
+  const std::vector<std::string> rows = compareWindowRows(w);
+  ASSERT_EQ(rows.size(), 2u) << ::testing::PrintToString(rows);
+  EXPECT_NE(rows[0].find("looks different"), std::string::npos) << rows[0];
+  EXPECT_EQ(w->summaryLabel()->text().toStdString(), vxmCompareSummary(*w->result(), w->visualScores(), true));
+  compareWindowCloseAndWait(w);
+}
+
+// Closing the window while the visual sweep and a picture render run: the
+// jobs are cancelled and their late posts find the window gone.
+TEST(CompareDocumentsWindow, ClosedDuringTheVisualSweepLeavesNothing) {
+  CompareWindowScope scope;
+  const auto [a, b] = compareWindowSweepPair();
+  VXMCompareDocumentsWindow* w =
+      VXMCompareDocumentsWindow::showComparison(a, "a.pdf", b, "b.pdf", std::nullopt, 2, "sweep-close", scope.reveal());
+  ASSERT_TRUE(compareWindowWaitForResult(w));
+  w->changedOnly()->setChecked(false);
+  compareWindowSelect(w, compareWindowRows(w).front());
+  w->compareVisually();
+  ASSERT_TRUE(compareWindowWaitFor([w] { return !w->visualScores().empty(); }));
+  ASSERT_TRUE(w->visualJob());
+  compareWindowCloseAndWait(w);
+  EXPECT_EQ(VXMCompareDocumentsWindow::forKey("sweep-close"), nullptr);
 }
 
 }  // namespace
