@@ -163,6 +163,9 @@ TEST(LayoutSnapshot, TextDecodesAsItsTree) {
       {"masters an object", edited([](json& j) { j["masters"] = json::object(); })},
       {"top level list", "[" + plain.dump() + "]"},
       {"repeated key, last good", R"({"currentPageIndex": "x", )" + plain.dump().substr(1)},
+      {"repeated list, the last holds",
+       R"({"spreads": [{"id": "s0", "pages": []}], "masters": [{"id": "m0", "name": "", "prefix": "", "pageCount": 0}], )" +
+           plain.dump().substr(1)},
       {"repeated key, last bad", plain.dump().substr(0, plain.dump().size() - 1) + R"(, "facingPages": 0})"},
       {"two objects", plain.dump() + plain.dump()},
       {"trailing text", plain.dump() + " x"},
