@@ -4,9 +4,11 @@
 // the signatures, the engine with its first layout push; the canvas binding
 // and the rest by difference from the whole boot), and the resync after one
 // annotation (its re-projection aside: the note step runs outside the clock);
-// and from the bytes to the first frame showing page 1, beside mutool drawing
-// page 1 at the size it shows.
+// the layout snapshot's decoding (beside the JSON tree's), and from the
+// bytes to the first frame showing page 1, beside mutool drawing page 1 at
+// the size it shows.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <QApplication>
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "bench/pdf/page_files.h"
 #include "bench/pdf/peer_tools.h"
 #include "engines/pdf/pdf_engine.h"
+#include "engines/values/layout_snapshot.h"
 #include "models/pdf/pdf_model.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
@@ -175,6 +178,33 @@ void BM_PdfResyncAfterAnnotation1000(benchmark::State& state) {
   for (auto _ : state) w.ctl->resyncAfterModelChange(true);
 }
 
+// Decoding the model's layout snapshot of the 1,000 pages, as the boot's
+// first layout push does, and beside it the same text through the JSON tree.
+const std::string& pdf_window_snapshot_text() {
+  static const std::string text = [] {
+    VXMPdfModelError error;
+    std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(pdf_window_file(), &error);
+    return model ? model->layoutSnapshotJSONWithCurrentPage(0) : std::string();
+  }();
+  return text;
+}
+void BM_LayoutSnapshotDecode1000(benchmark::State& state) {
+  const std::string& text = pdf_window_snapshot_text();
+  for (auto _ : state) {
+    std::optional<VXMLayoutSnapshot> s = VXMLayoutSnapshot::fromJSONText(text);
+    if (!s) return state.SkipWithError("the snapshot did not decode");
+    benchmark::DoNotOptimize(s);
+  }
+}
+void BM_LayoutSnapshotDecodeThroughTheTree1000(benchmark::State& state) {
+  const std::string& text = pdf_window_snapshot_text();
+  for (auto _ : state) {
+    std::optional<VXMLayoutSnapshot> s = VXMLayoutSnapshot::fromJSON(nlohmann::json::parse(text));
+    if (!s) return state.SkipWithError("the snapshot did not decode");
+    benchmark::DoNotOptimize(s);
+  }
+}
+
 // From the file's bytes to the first frame showing page 1 at 1920 x 1080:
 // the model's open, the boot, fitting the page and the canvas's frame. The
 // counter gives page 1's height on screen in pixels, the size mutool draws below.
@@ -218,4 +248,6 @@ BENCHMARK(BM_PdfOpenToFirstFrame1000)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_MutoolDrawPage1AtTheCanvasSize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PdfModelOpen1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PdfBootOnTopOfOpen1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LayoutSnapshotDecode1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutSnapshotDecodeThroughTheTree1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfResyncAfterAnnotation1000)->Unit(benchmark::kMicrosecond)->Iterations(200);

@@ -1,6 +1,7 @@
 #include "canvas/core/pdf_text_rules.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "scene/text/shaper.h"
 
@@ -153,4 +154,21 @@ std::string vxmDropLastGrapheme(const std::string& s) {
   const std::vector<size_t> b = svgscene::grapheme_boundaries(s.data(), s.size());
   const size_t cut = b.size() >= 2 ? b[b.size() - 2] : 0;
   return s.substr(0, cut);
+}
+
+std::vector<gfx::Rect> vxmPdfJoinLineRects(const std::vector<gfx::Rect>& rects) {
+  std::vector<gfx::Rect> out, lines;
+  for (const gfx::Rect& r : rects) (r.isFinite() && !r.isEmpty() ? lines : out).push_back(r);
+  std::sort(lines.begin(), lines.end(), [](const gfx::Rect& a, const gfx::Rect& b) {
+    return std::tie(a.top, a.bottom, a.left) < std::tie(b.top, b.bottom, b.left);
+  });
+  const size_t kept = out.size();
+  for (const gfx::Rect& r : lines) {
+    gfx::Rect* last = out.size() > kept ? &out.back() : nullptr;
+    if (last && last->top == r.top && last->bottom == r.bottom && r.left <= last->right)
+      last->right = std::max(last->right, r.right);
+    else
+      out.push_back(r);
+  }
+  return out;
 }

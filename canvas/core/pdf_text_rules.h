@@ -9,6 +9,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "gfx/geometry.h"
 
 // Where a text gesture is anchored and where its moving end is.
 // granularity: 0 glyph, 1 word, 3 block, 4 paragraph; anchorLo and
@@ -84,3 +87,9 @@ std::string vxmPdfEditRefusalMessage(std::string_view reason, std::string_view c
 bool vxmPdfIsTypedText(std::string_view utf8);
 // The text without its last grapheme cluster (empty stays empty).
 std::string vxmDropLastGrapheme(const std::string& utf8);
+
+// Find hits as few rectangles with the same union: hits on one line (the
+// same top and bottom) that touch or overlap become one rectangle, so a frame
+// of many hits hands the renderer fewer edges. Empty, reversed and
+// non-finite rectangles are kept as they are. The order is not kept.
+std::vector<gfx::Rect> vxmPdfJoinLineRects(const std::vector<gfx::Rect>& rects);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "canvas/core/pdf_annot_rules.h"
+#include "canvas/core/pdf_text_rules.h"
 #include "canvas/view/skia_view.h"
 #include "canvas/view/skia_view_pdf_support.h"
 #include "platform/qt/user_defaults.h"
@@ -27,7 +28,11 @@ bool isFreehandMarkupTool(const std::string& t) { return t == "pdfpencil" || t =
 
 void VXMSkiaView::setPdfFindHighlightsAll(const std::vector<gfx::Rect>& all, const std::vector<gfx::Rect>& current) {
   if (all.empty() && current.empty() && pdfFindHighlightsAll.empty() && pdfFindHighlightsCurrent.empty()) return;
-  pdfFindHighlightsAll = all;
+  // Stepping to the next hit keeps the hits: they are not joined again.
+  if (all != pdfFindHighlightsAll) {
+    pdfFindHighlightsAll = all;
+    pdfFindHighlightsJoined = vxmPdfJoinLineRects(all);
+  }
   pdfFindHighlightsCurrent = current;
   setNeedsRender();
 }
@@ -38,7 +43,7 @@ void VXMSkiaView::drawPdfFindHighlights(gfx::Canvas* c, const gfx::Matrix& M) {
   if (!pdfFindHighlightsAll.empty()) {
     gfx::Path all;
     all.setFillType(gfx::FillType::Winding);
-    for (const gfx::Rect& r : pdfFindHighlightsAll) all.addRect(r);
+    for (const gfx::Rect& r : pdfFindHighlightsJoined) all.addRect(r);
     c->drawPath(all, vxmPdfFill(1.0, 0.86, 0.20, 0.38));
   }
   if (!pdfFindHighlightsCurrent.empty()) {

@@ -63,6 +63,8 @@ struct VXMViewProperties {
   double snapGridStep = 10, snapGridOrigin = 0;
   // Find hits of a PDF document (world units) and the current hit's rectangles.
   std::vector<gfx::Rect> pdfFindHighlightsAll, pdfFindHighlightsCurrent;
+  // The hits as drawn: pdfFindHighlightsAll joined line by line.
+  std::vector<gfx::Rect> pdfFindHighlightsJoined;
 };
 
 struct VXMViewCallbacks {

@@ -5,12 +5,20 @@
 // signing-spot keys, links, annotation corners and the Tab hop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <tuple>
 
 #include "canvas/core/pdf_annot_rules.h"
 #include "canvas/core/pdf_object_rules.h"
 #include "canvas/core/pdf_text_box.h"
 #include "canvas/core/pdf_text_rules.h"
+#include "gfx/canvas.h"
+#include "gfx/paint.h"
+#include "gfx/path.h"
+#include "gfx/surface.h"
+#include "canvas/pixel_diff.h"
 
 namespace {
 
@@ -350,3 +358,79 @@ TEST(PdfAnnotRules, SpotKeysLinksCornersAndTabHops) {
 }
 
 }  // namespace
+
+namespace {
+
+gfx::Rect pdfToolRulesHit(double l, double t, double r, double b) { return gfx::Rect::LTRB(l, t, r, b); }
+
+std::vector<gfx::Rect> pdfToolRulesSorted(std::vector<gfx::Rect> v) {
+  std::sort(v.begin(), v.end(), [](const gfx::Rect& a, const gfx::Rect& b) {
+    return std::tie(a.top, a.bottom, a.left, a.right) < std::tie(b.top, b.bottom, b.left, b.right);
+  });
+  return v;
+}
+
+}  // namespace
+
+TEST(PdfFindHits, HitsOnOneLineThatTouchOrOverlapJoin) {
+  const double nan = std::nan("");
+  struct Case {
+    const char* what;
+    std::vector<gfx::Rect> in, out;
+  } cases[] = {
+      {"touching", {pdfToolRulesHit(0, 0, 5, 10), pdfToolRulesHit(5, 0, 9, 10)}, {pdfToolRulesHit(0, 0, 9, 10)}},
+      {"out of order, overlapping and inside",
+       {pdfToolRulesHit(8, 0, 12, 10), pdfToolRulesHit(0, 0, 9, 10), pdfToolRulesHit(1, 0, 2, 10)},
+       {pdfToolRulesHit(0, 0, 12, 10)}},
+      {"a gap stays", {pdfToolRulesHit(0, 0, 5, 10), pdfToolRulesHit(5.001, 0, 9, 10)},
+       {pdfToolRulesHit(0, 0, 5, 10), pdfToolRulesHit(5.001, 0, 9, 10)}},
+      {"another bottom stays", {pdfToolRulesHit(0, 0, 5, 10), pdfToolRulesHit(5, 0, 9, 11)},
+       {pdfToolRulesHit(0, 0, 5, 10), pdfToolRulesHit(5, 0, 9, 11)}},
+      {"two lines", {pdfToolRulesHit(0, 20, 5, 30), pdfToolRulesHit(0, 0, 5, 10), pdfToolRulesHit(5, 20, 8, 30)},
+       {pdfToolRulesHit(0, 0, 5, 10), pdfToolRulesHit(0, 20, 8, 30)}},
+      {"reversed, empty and non-finite are kept",
+       {pdfToolRulesHit(5, 0, 0, 10), pdfToolRulesHit(0, 0, 5, 10), pdfToolRulesHit(5, 0, 5, 10),
+        pdfToolRulesHit(5, 0, nan, 10)},
+       {pdfToolRulesHit(5, 0, 0, 10), pdfToolRulesHit(5, 0, 5, 10), pdfToolRulesHit(0, 0, 5, 10)}},
+      {"none", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<gfx::Rect> got = vxmPdfJoinLineRects(c.in);
+    // The NaN rectangle compares unequal to itself: count it apart.
+    const auto nonFinite = [](const gfx::Rect& r) { return !r.isFinite(); };
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), nonFinite), std::count_if(c.in.begin(), c.in.end(), nonFinite));
+    got.erase(std::remove_if(got.begin(), got.end(), nonFinite), got.end());
+    EXPECT_EQ(pdfToolRulesSorted(got), pdfToolRulesSorted(c.out));
+  }
+}
+
+// The joined hits tint exactly the pixels the hits one by one tint, at a
+// scale and offset that put their edges inside pixels.
+TEST(PdfFindHits, JoinedHitsDrawAsTheHits) {
+  std::vector<gfx::Rect> hits;
+  for (int line = 0; line < 6; ++line)
+    for (int i = 0; i < 30; ++i) {
+      const double x = 3.3 + i * 2.7 + (i % 7 == 6 ? 0.4 : 0);  // a gap after every seventh
+      hits.push_back(gfx::Rect::XYWH(x, 2.2 + line * 7.9, 2.7 + (i % 5 == 0 ? 0.9 : 0), 5.15));
+    }
+  const std::vector<gfx::Rect> joined = vxmPdfJoinLineRects(hits);
+  ASSERT_LT(joined.size(), hits.size() / 4);
+  auto draw = [](const std::vector<gfx::Rect>& rects) {
+    std::unique_ptr<gfx::Surface> s = gfx::Surface::MakeRaster(180, 120);
+    gfx::Canvas* c = s->getCanvas();
+    c->clear(gfx::Color(0xffffffff));
+    c->translate(0.37, 0.61);
+    c->scale(1.73, 1.91);
+    gfx::Path p;
+    p.setFillType(gfx::FillType::Winding);
+    for (const gfx::Rect& r : rects) p.addRect(r);
+    gfx::Paint paint(gfx::Color4f{1.0f, 0.86f, 0.2f, 0.38f});
+    paint.setAntiAlias(true);
+    c->drawPath(p, paint);
+    return s;
+  };
+  std::unique_ptr<gfx::Surface> one = draw(hits), both = draw(joined);
+  const VXMPixelDiff d = vxmComparePixels(one.get(), both.get());
+  EXPECT_LE(d.worst, 1) << d.describe();
+}

@@ -112,6 +112,79 @@ TEST(LayoutSnapshot, OneBadValueAnywhereFailsTheWholeSnapshot) {
   EXPECT_EQ(VXMLayoutSnapshot::fromJSON(j)->editingMasterId, std::nullopt);
 }
 
+// Snapshot text decodes exactly as its JSON tree does, whichever reader takes
+// it: the plain written form, unusual but valid forms, and spoiled ones.
+TEST(LayoutSnapshot, TextDecodesAsItsTree) {
+  json plain = snapshotJSON();
+  plain.erase("undeclared");
+  json big = plain;
+  json& pages = big["spreads"][0]["pages"];
+  for (int i = 2; i < 300; ++i) {
+    json p = pages[i % 2];
+    p["id"] = "p\u00e9\"" + std::to_string(i);
+    p["index"] = i;
+    p["widthPt"] = 612.25 + i * 1e-3;
+    p["heightPt"] = -1.5e3;
+    p["margins"]["inside"] = i;
+    if (i % 3 == 0) p["thumbnailRevision"] = nullptr;
+    if (i % 5 == 0) p["masterId"] = nullptr;
+    pages.push_back(p);
+  }
+  big["masters"].push_back({{"id", "m2"}, {"name", ""}, {"prefix", "B"}, {"pageCount", 0}, {"basedOn", "m1"}});
+  big["spreads"].push_back({{"id", "s2"}, {"pages", json::array()}});
+
+  auto edited = [&](void (*edit)(json&)) {
+    json j = plain;
+    edit(j);
+    return j.dump();
+  };
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"plain", plain.dump()},
+      {"plain, spaced", plain.dump(2)},
+      {"written back", VXMLayoutSnapshot::fromJSON(plain)->toJSONText()},
+      {"many pages", big.dump()},
+      {"undeclared key", snapshotJSON().dump()},
+      {"undeclared key in a page", edited([](json& j) { j["spreads"][0]["pages"][0]["extra"] = {1, {{"a", 2}}}; })},
+      {"no lists", edited([](json& j) { j["masters"] = json::array(), j["spreads"] = json::array(); })},
+      {"null optional", edited([](json& j) { j["editingMasterId"] = nullptr; })},
+      {"whole float as Int", edited([](json& j) { j["spreads"][0]["pages"][0]["columns"] = 3.0; })},
+      {"unsigned Int", edited([](json& j) { j["currentPageIndex"] = uint64_t(1) << 63; })},
+      {"Int as Double", edited([](json& j) { j["spreads"][0]["pages"][0]["gutterPt"] = 4; })},
+      {"null required", edited([](json& j) { j["masters"][0]["name"] = nullptr; })},
+      {"null margins", edited([](json& j) { j["spreads"][0]["pages"][0]["margins"] = nullptr; })},
+      {"margins a list", edited([](json& j) { j["spreads"][0]["pages"][0]["margins"] = {1, 2, 3, 4}; })},
+      {"page a number", edited([](json& j) { j["spreads"][0]["pages"][1] = 2; })},
+      {"missing margin", edited([](json& j) { j["spreads"][0]["pages"][0]["margins"].erase("top"); })},
+      {"missing page key", edited([](json& j) { j["spreads"][0]["pages"][1].erase("side"); })},
+      {"missing spread id", edited([](json& j) { j["spreads"][0].erase("id"); })},
+      {"bad side", edited([](json& j) { j["spreads"][0]["pages"][1]["side"] = "Right"; })},
+      {"fractional Int", edited([](json& j) { j["masters"][0]["pageCount"] = 2.5; })},
+      {"boolean as text", edited([](json& j) { j["facingPages"] = "true"; })},
+      {"masters an object", edited([](json& j) { j["masters"] = json::object(); })},
+      {"top level list", "[" + plain.dump() + "]"},
+      {"repeated key, last good", R"({"currentPageIndex": "x", )" + plain.dump().substr(1)},
+      {"repeated list, the last holds",
+       R"({"spreads": [{"id": "s0", "pages": []}], "masters": [{"id": "m0", "name": "", "prefix": "", "pageCount": 0}], )" +
+           plain.dump().substr(1)},
+      {"repeated key, last bad", plain.dump().substr(0, plain.dump().size() - 1) + R"(, "facingPages": 0})"},
+      {"two objects", plain.dump() + plain.dump()},
+      {"trailing text", plain.dump() + " x"},
+      {"cut short", plain.dump().substr(0, 200)},
+      {"empty", ""},
+  };
+  for (const auto& [what, text] : cases) {
+    SCOPED_TRACE(what);
+    const json tree = json::parse(text, nullptr, false);
+    const std::optional<VXMLayoutSnapshot> expected =
+        tree.is_discarded() ? std::nullopt : VXMLayoutSnapshot::fromJSON(tree);
+    EXPECT_EQ(VXMLayoutSnapshot::fromJSONText(text), expected);
+  }
+  // The cases above include both answers.
+  EXPECT_TRUE(VXMLayoutSnapshot::fromJSONText(big.dump()));
+  EXPECT_EQ(VXMLayoutSnapshot::fromJSONText(big.dump())->spreads[0].pages.size(), 300u);
+  EXPECT_FALSE(VXMLayoutSnapshot::fromJSONText(edited([](json& j) { j["facingPages"] = "true"; })));
+}
+
 TEST(LayerRows, AllIdsAreDepthFirstWithThePairAfterTheOwnId) {
   VXMLayerObject lone{.id = "L"};
   EXPECT_EQ(lone.allIds(), std::vector<std::string>{"L"});
