@@ -198,11 +198,20 @@ bool VXMSkiaView::textPressAtWorld(QMouseEvent* e, VXMViewPoint v, gfx::Point w)
     downView = v;
     return true;
   }
+  // A single click on a bracket of the selected text on a path starts its drag.
+  if (clickCount_ == 1 && !(mods & (Qt::ShiftModifier | Qt::AltModifier)) && beginTextPathHandleAt(v, w)) {
+    renderNow();
+    return true;
+  }
   return false;
 }
 
 bool VXMSkiaView::textDragAtWorld(VXMViewPoint v, gfx::Point w) {
   if (threadPortDragAtWorld(v, w)) return true;
+  if (tpBrk.active) {
+    textPathHandleMoveTo(w, currentModifierFlags() & Qt::ControlModifier);
+    return true;
+  }
   if (textToolArmed) {
     if (std::fabs(v.x - downView.x) >= 3 || std::fabs(v.y - downView.y) >= 3) textToolMoved_ = true;
     textToolCur_ = w;
@@ -221,6 +230,10 @@ bool VXMSkiaView::textDragAtWorld(VXMViewPoint v, gfx::Point w) {
 
 bool VXMSkiaView::textReleaseAtWorld() {
   if (threadPortReleaseAtWorld()) return true;
+  if (tpBrk.active) {
+    commitTextPathHandle();
+    return true;
+  }
   if (textToolArmed) {
     textToolArmed = false;
     const bool moved = textToolMoved_, area = textToolArea_, skia = textToolAreaSkia_;
