@@ -606,7 +606,16 @@ class VXMSkiaView : public QWidget,
   uint32_t textSelectionColor() const;
   void drawAreaOverflowSquare(gfx::Canvas* canvas, gfx::Point device);
   void drawAreaLinkPort(gfx::Canvas* canvas, gfx::Point device, bool arrow);
-  bool vxm_tryEnterPendingIdmlTextFrame() { return false; }
+  // Page-layout text frames (skia_view_text_frames.cpp), with a proxy model
+  // shown: asking the controller for a new frame (no size: nothing), entering
+  // the frame the controller made once its text is in the scene (dropped when
+  // another session or path editing comes first), and a text-tool click
+  // entering the frame under it. The last two answer whether a session is open.
+  void textToolCreateIdmlFrameFrom(gfx::Point a, gfx::Point b);
+  void enterIdmlTextSessionForFrameSelf(const std::string& self);
+  bool vxm_tryEnterPendingIdmlTextFrame();
+  bool enterIdmlTextFrameIfClickInside(gfx::Point world);
+  const std::string& pendingIdmlTextFrameSelf() const { return pendingIdmlTextFrameSelf_; }
   // Type-on-a-path brackets (skia_view_text_brackets.cpp): the text showing
   // them (one selected text on a path, a selection tool), their geometry in
   // device pixels, the hit (0 start, 1 middle, 2 end, -1 none) and the drag:
@@ -638,6 +647,9 @@ class VXMSkiaView : public QWidget,
   void exitThreadLoadMode();
   uint64_t areaBoxAtWorld(gfx::Point world) const;
   bool threadLoadPressAtWorld(gfx::Point world, VXMViewPoint view);
+  // Page-layout threading: the press asks the controller to thread the
+  // source's frame to the frame under it (none: to a new one).
+  bool idmlThreadLoadPressAtWorld(gfx::Point world);
   void threadLoadCommitFrom(gfx::Point a, gfx::Point b);
   bool threadPortPressAtWorld(VXMViewPoint v, gfx::Point w);
   bool threadPortDragAtWorld(VXMViewPoint v, gfx::Point w);
@@ -1247,7 +1259,7 @@ class VXMSkiaView : public QWidget,
   bool textPressAtWorld(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   bool textDragAtWorld(VXMViewPoint view, gfx::Point world);
   bool textReleaseAtWorld();
-  bool textToolMoved_ = false, textToolArea_ = false, textToolAreaSkia_ = false;
+  bool textToolMoved_ = false, textToolArea_ = false, textToolAreaSkia_ = false, textToolIdml_ = false;
   gfx::Point textToolStart_{0, 0}, textToolCur_{0, 0};
   bool areaPortPoints(const VXMAreaPort& port, const gfx::Matrix& M, gfx::Point* in, gfx::Point* out) const;
   void afterThreadLinked();
@@ -1255,6 +1267,7 @@ class VXMSkiaView : public QWidget,
   // The text pencil's measure of its phrase: the key it was taken for, the
   // advance of each grapheme and the byte offsets of their boundaries.
   std::string tpCacheKey_;
+  std::string pendingIdmlTextFrameSelf_;
   std::vector<double> tpAdvances_;
   std::vector<size_t> tpBoundaries_;
   std::vector<uint64_t> areaOverflowSel_;

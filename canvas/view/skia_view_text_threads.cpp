@@ -230,6 +230,7 @@ void VXMSkiaView::threadLoadCommitFrom(gfx::Point a, gfx::Point b) {
 // The press, drag and release of thread loading, ahead of the text tools.
 bool VXMSkiaView::threadPortPressAtWorld(VXMViewPoint v, gfx::Point w) {
   if (threadLoadFrom) {
+    if (proxyMasterModel_) return idmlThreadLoadPressAtWorld(w);
     if (isSkiaMaster() && threadLoadPressAtWorld(w, v)) return true;
     return false;
   }
@@ -260,5 +261,22 @@ bool VXMSkiaView::threadPortReleaseAtWorld() {
   }
   threadLoadCommitFrom(threadLoadStart_, end);
   exitThreadLoadMode();
+  return true;
+}
+
+bool VXMSkiaView::idmlThreadLoadPressAtWorld(gfx::Point w) {
+  if (!threadLoadFrom || !scene_) return false;
+  const svgscene::Node* src = scene_->find(threadLoadFrom);
+  if (!src) {
+    exitThreadLoadMode();
+    return false;
+  }
+  const std::string from = src->attr("data-idml-self");
+  std::string to;
+  const uint64_t target = areaBoxAtWorld(w);
+  if (target && target != threadLoadFrom)
+    if (const svgscene::Node* t = scene_->find(target)) to = t->attr("data-idml-self");
+  exitThreadLoadMode();
+  if (!from.empty() && from != to && onNativeThreadFrames) onNativeThreadFrames(from, to);
   return true;
 }

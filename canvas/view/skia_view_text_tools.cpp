@@ -189,11 +189,14 @@ bool VXMSkiaView::textPressAtWorld(QMouseEvent* e, VXMViewPoint v, gfx::Point w)
       enterTextEditNode(hit, w, true);
       return true;
     }
-    if (!isSkiaMaster() || !dynamic_cast<VXMSkiaModel*>(masterModel_.get()) || !scene_) return true;
+    // A page-layout document asks for frames; a drawing makes its own text.
+    const bool idml = proxyMasterModel_ && scene_;
+    if (!idml && (!isSkiaMaster() || !dynamic_cast<VXMSkiaModel*>(masterModel_.get()) || !scene_)) return true;
     textToolArmed = true;
     textToolMoved_ = false;
-    textToolArea_ = activeTool != "text";
-    textToolAreaSkia_ = activeTool == "textparagraphskia";
+    textToolIdml_ = idml;
+    textToolArea_ = idml || activeTool != "text";
+    textToolAreaSkia_ = !idml && activeTool == "textparagraphskia";
     textToolStart_ = textToolCur_ = w;
     downView = v;
     return true;
@@ -236,11 +239,13 @@ bool VXMSkiaView::textReleaseAtWorld() {
   }
   if (textToolArmed) {
     textToolArmed = false;
-    const bool moved = textToolMoved_, area = textToolArea_, skia = textToolAreaSkia_;
-    textToolMoved_ = textToolArea_ = textToolAreaSkia_ = false;
+    const bool moved = textToolMoved_, area = textToolArea_, skia = textToolAreaSkia_, idml = textToolIdml_;
+    textToolMoved_ = textToolArea_ = textToolAreaSkia_ = textToolIdml_ = false;
     gfx::Point end = textToolCur_;
     if (!moved && area) end = {textToolStart_.x + 200, textToolStart_.y + 100};
-    if (area || moved) {
+    if (idml) {
+      if (moved || !enterIdmlTextFrameIfClickInside(textToolStart_)) textToolCreateIdmlFrameFrom(textToolStart_, end);
+    } else if (area || moved) {
       textToolCreateAreaFrom(textToolStart_, end, skia);
     } else {
       textToolCreatePointAt(textToolStart_);
