@@ -105,16 +105,7 @@ bool VXMSkiaView::areaPortPoints(const VXMAreaPort& port, const gfx::Matrix& M, 
 }
 
 void VXMSkiaView::drawAreaOverflowChrome(gfx::Canvas* canvas, const gfx::Matrix& M) {
-  if (threadLoadDrag && threadLoadMoved_) {
-    // The box a thread-load drag is drawing.
-    const gfx::Point a = M.mapPoint({threadLoadStart_.x, threadLoadStart_.y}),
-                     b = M.mapPoint({threadLoadCur_.x, threadLoadCur_.y});
-    gfx::Paint line(0xFF4DA6FF);
-    line.setStroke(true);
-    line.setStrokeWidth(backingScale());
-    canvas->drawRect(gfx::Rect::LTRB(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)),
-                     line);
-  }
+  // The box a thread-load drag draws is the creation preview's.
   if (!scene_ || scene_->selection().empty() || dragMoved || gestureGhost) return;
   if (!text_threads_tool_shows_ports(activeTool)) return;
   refreshAreaPortCache();
