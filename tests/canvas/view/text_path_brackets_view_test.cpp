@@ -4,7 +4,8 @@
 // one "Move Type on a Path" step; the end one sets the end ("Type on a Path
 // End"); the middle one dragged below the path flips the text ("Flip Type on
 // a Path") unless Ctrl is held; a click or a tool change mid-drag leaves the
-// file as it was. Undo gives the loaded bytes back.
+// file as it was. Over a bracket the pointer shows the on-path text cursor.
+// Undo gives the loaded bytes back.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -82,8 +83,12 @@ constexpr QRgb kBracketsBlue = qRgb(0x4F, 0x80, 0xFF);
 
 TEST_F(TextPathBracketsViewTest, TheStartBracketSlidesTheTextInOneStep) {
   EXPECT_EQ(view->textPathBracketHitAtView({at(150, 80).x(), at(150, 80).y()}), -1);
+  // Over a bracket the pointer shows the on-path text cursor.
+  const QPointF start = bracket(0);
+  EXPECT_EQ(view->desiredCursorAtView({start.x(), start.y()}, Qt::NoModifier).path,
+            "images/ai-cursors/ai_cursor_text_horizontal_on_path.png");
   const size_t before = historyLength();
-  mouse(QEvent::MouseButtonPress, bracket(0));
+  mouse(QEvent::MouseButtonPress, start);
   ASSERT_TRUE(view->tpBrk.active);
   mouse(QEvent::MouseMove, at(90, 110));
   EXPECT_TRUE(view->previewOpen());
