@@ -176,4 +176,44 @@ TEST_F(TextPencilViewTest, SpeedProfile) {
   EXPECT_TRUE(view->textPencilSpeedProfileForZoom(2).speeds.empty());
 }
 
+TEST_F(TextPencilViewTest, SizesFollowTheDrawingSpeed) {
+  view->textPencilSizeBySpeed = true;
+  view->textPencilSpeedMaxScale = 2.5;
+  // Points 10 ms apart at zoom 2: spacing 2 is the reference 400 points a
+  // second, 6 three times that, 2/3 a third of it.
+  const struct {
+    double spacing, scale;
+  } cases[] = {{2, 1}, {6, 2.5}, {2.0 / 3, 0.6}};
+  for (const auto& c : cases) {
+    view->pencilPts.clear();
+    view->pencilTimes.clear();
+    for (int i = 0; i < 400; ++i) {
+      view->pencilPts.push_back({i * c.spacing, 0});
+      view->pencilTimes.push_back(i * 0.01);
+    }
+    svgscene::TextPencilSlice slice;
+    ASSERT_TRUE(view->textPencilSliceForLength(view->textPencilCaptureLength(), 2, &slice)) << c.spacing;
+    ASSERT_FALSE(slice.runs.empty());
+    for (const svgscene::vxm_text_run& r : slice.runs) EXPECT_NEAR(r.scale, c.scale, 1e-9) << c.spacing;
+  }
+}
+
+TEST_F(TextPencilViewTest, OnlyMostlyLeftwardStrokesAreTurned) {
+  // Up and a little to the left: kept as drawn.
+  view->pencilPts = {{300, 190}, {298, 150}, {295, 100}, {290, 60}};
+  view->pencilTimes = {0, 0.1, 0.2, 0.3};
+  view->textPencilCommitStrokeWithZoom(1);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].d.rfind("M300,190", 0), 0u) << reports[0].d;
+  // Left and a little up: turned, its times rising from 0 again.
+  view->pencilPts = {{300, 100}, {250, 95}, {200, 92}, {100, 90}};
+  view->pencilTimes = {0, 0.1, 0.3, 0.6};
+  view->textPencilCommitStrokeWithZoom(1);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1].d.rfind("M100,90", 0), 0u) << reports[1].d;
+  const std::vector<double> times{0, 0.3, 0.5, 0.6};
+  ASSERT_EQ(view->pencilTimes.size(), times.size());
+  for (size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(view->pencilTimes[i], times[i], 1e-12) << i;
+}
+
 }  // namespace
