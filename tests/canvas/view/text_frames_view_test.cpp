@@ -3,7 +3,8 @@
 // later one, a click elsewhere or a drag asks for a new frame (the click's
 // 200 by 100, the drag's box); a frame the controller made is entered when
 // its text reaches the scene, even two changes later, unless another session
-// came first; thread loading from a story asks the controller to thread the
+// came first; the red plus of an overset story starts thread loading, and the
+// next press asks the controller to thread the
 // two frames (or the source to a new one, also for a press on the source).
 #include <gtest/gtest.h>
 
@@ -20,8 +21,9 @@ namespace {
 
 const char* kTextFramesDrawing =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
-    R"(<path id="f1" d="M20 20 H220 V120 H20 Z" fill="none" data-idml-kind="TextFrame" data-idml-self="u1"/>)"
-    R"(<text id="t1" x="24" y="36" font-size="14" data-idml-story="s1" data-idml-self="u1" )"
+    R"(<path id="f1" d="M20 20 H220 V120 H20 Z" fill="none" data-idml-kind="TextFrame" data-idml-self="u1" )"
+    R"(data-vxm-nid="idml:u1"/>)"
+    R"(<text id="t1" x="24" y="36" font-size="14" data-idml-story="s1" data-idml-self="u1" data-idml-overset="true" )"
     R"(data-vxm-nid="idmlaux:text:u1">first</text>)"
     R"(<path id="f2" d="M120 60 H320 V160 H120 Z" fill="none" data-idml-kind="TextFrame" data-idml-self="u2"/>)"
     R"(<text id="t2" x="124" y="76" font-size="14" data-idml-story="s1" data-idml-self="u2" )"
@@ -120,7 +122,10 @@ TEST_F(TextFramesViewTest, ThreadLoadingAsksForTheFrames) {
   change("t2", "y", "60");
   change("t2", "data-vxm-area", "200,100");
   view->setActiveTool("select");
-  view->enterThreadLoadFrom(nidOf("t1"));
+  // The selected frame's overset story shows the red plus at its box's far corner.
+  scene().set_selection({nidOf("f1")});
+  click(at(220, 120));
+  ASSERT_EQ(view->threadLoadFrom, nidOf("t1"));
   click(at(250, 140));  // on the second frame's box
   EXPECT_EQ(view->threadLoadFrom, 0u);
   view->enterThreadLoadFrom(nidOf("t1"));
