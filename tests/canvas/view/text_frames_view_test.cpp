@@ -4,8 +4,8 @@
 // 200 by 100, the drag's box); a frame the controller made is entered when
 // its text reaches the scene, even two changes later, unless another session
 // came first; the red plus of an overset story starts thread loading, and the
-// next press asks the controller to thread the
-// two frames (or the source to a new one, also for a press on the source).
+// next press asks the controller to thread the two frames (or the source to a
+// new one, also for a press on the source).
 #include <gtest/gtest.h>
 
 #include <string>
