@@ -3,8 +3,9 @@
 // dragging the start one previews the slide outside the history and ends in
 // one "Move Type on a Path" step; the end one sets the end ("Type on a Path
 // End"); the middle one dragged below the path flips the text ("Flip Type on
-// a Path") unless Ctrl is held; a click or a tool change mid-drag leaves the
-// file as it was. Over a bracket the pointer shows the on-path text cursor.
+// a Path") unless Ctrl is held; a click, a press the cage's grips take and a
+// tool change mid-drag leave the file as it was. Over a bracket the pointer
+// shows the on-path text cursor.
 // Undo gives the loaded bytes back.
 #include <gtest/gtest.h>
 
@@ -148,6 +149,21 @@ TEST_F(TextPathBracketsViewTest, EndAndMiddleBrackets) {
 
 TEST_F(TextPathBracketsViewTest, AClickOrAToolChangeLeavesTheFile) {
   const size_t before = historyLength();
+  // Where a cage grip lies over the start bracket the grip takes the press.
+  const double s = view->backingScale();
+  bool underGrip = false;
+  for (double t = 0; t <= 1 && !underGrip; t += 0.05) {
+    const VXMViewPoint v{(geom.root[0].x + (geom.tip[0].x - geom.root[0].x) * t) / s,
+                         (geom.root[0].y + (geom.tip[0].y - geom.root[0].y) * t) / s};
+    std::string dir;
+    if (view->gripHitAtView(v, &dir) == 0 || view->textPathBracketHitAtView(v) != 0) continue;
+    underGrip = true;
+    mouse(QEvent::MouseButtonPress, QPointF(v.x, v.y));
+    EXPECT_FALSE(view->tpBrk.active);
+    mouse(QEvent::MouseButtonRelease, QPointF(v.x, v.y));
+  }
+  ASSERT_TRUE(underGrip) << "a grip over the start bracket";
+  EXPECT_EQ(historyLength(), before);
   click(bracket(0));
   EXPECT_FALSE(view->tpBrk.active);
   EXPECT_EQ(historyLength(), before);
