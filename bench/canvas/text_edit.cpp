@@ -3,8 +3,10 @@
 // the edit and its write-back, the resync, the caret metrics and the frame),
 // rebuilding the caret metrics of a 10,000-grapheme text beside the text
 // engine measuring the same string (the yardstick: no packaged tool edits
-// SVG text in place), a double-click word selection, and a menu validation
-// of Paste on a clipboard already looked at.
+// SVG text in place), a double-click word selection, a menu validation of
+// Paste on a clipboard already looked at, a bracket drag frame on a 500-glyph
+// text on a path and a text-pencil preview frame laying 2,000 graphemes along
+// the stroke (goal for both: a frame within 1/60 s).
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -12,6 +14,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QKeyEvent>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -24,6 +27,7 @@
 #include "scene/text/text_editor.h"
 #include "scene/render/text_runs.h"
 #include "scene/text/text_engine.h"
+#include "scene/text/text_pencil.h"
 
 namespace {
 
@@ -171,5 +175,71 @@ void BM_MenuValidationCachedPasteboard(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2);
 }
 BENCHMARK(BM_MenuValidationCachedPasteboard)->Unit(benchmark::kMicrosecond);
+
+// One move of a middle-bracket drag (the preview edit and its frame) on a
+// 500-glyph text along a gently curved path, back and forth.
+void BM_BracketDragFrame500(benchmark::State& state) {
+  std::string glyphs;
+  while (glyphs.size() < 500) glyphs += "lorem ipsum ";
+  glyphs.resize(500);
+  std::string d = "M10 400";
+  for (int i = 1; i <= 200; ++i)
+    d += " L" + std::to_string(10 + i * 20) + " " + std::to_string(400 + 60 * std::sin(i / 15.0));
+  TextCanvas c(R"(<path id="p" d=")" + d + R"(" fill="none" stroke="#000"/>)" +
+               R"(<text id="t" font-family="sans-serif" font-size="12"><textPath href="#p">)" + glyphs +
+               "</textPath></text>");
+  c.view->exitTextEdit();
+  c.view->setActiveTool("select");
+  c.view->setBoundingBoxHidden(true);  // no cage grips over the brackets
+  const uint64_t t = c.view->findMasterElementById("t");
+  c.view->setSelectionByNids({c.model->masterScene()->find(t)->attr("data-vxm-nid")});
+  VXMBracketGeom g;
+  if (!c.view->textPathBracketDeviceGeom(t, &g)) return state.SkipWithError("no brackets");
+  const double bs = c.view->backingScale();
+  const VXMViewPoint v{(g.root[1].x + g.tip[1].x) / 2 / bs, (g.root[1].y + g.tip[1].y) / 2 / bs};
+  if (!c.view->beginTextPathHandleAt(v, c.view->worldFromView(v))) return state.SkipWithError("no drag");
+  const gfx::Point w = c.view->worldFromView(v);
+  int i = 0;
+  for (auto _ : state) c.view->textPathHandleMoveTo({w.x + (++i % 2 ? 40 : -40), w.y - 20}, false);
+  c.view->cancelTextPathHandle();
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BracketDragFrame500)->Unit(benchmark::kMillisecond);
+
+// One frame of a text-pencil stroke in progress whose length takes a
+// 2,000-grapheme phrase: a point added and the glyphs drawn along the stroke.
+void BM_TextPencilPreviewFrame2000(benchmark::State& state) {
+  TextCanvas c(R"(<text id="t" x="10" y="50">x</text>)");
+  c.view->exitTextEdit();
+  c.view->setActiveTool("textpencil");
+  c.view->textPencilFontFamily = "sans-serif";
+  c.view->textPencilFontSize = 12;
+  std::string phrase;
+  while (phrase.size() < 2000) phrase += "lorem ipsum ";
+  phrase.resize(2000);
+  c.view->setTextPencilText(phrase);
+  // A spiral of about 16,000 units: room for the whole phrase.
+  c.view->pencilActive = true;
+  c.view->pencilPts.clear();
+  c.view->pencilTimes.clear();
+  for (int i = 0; i < 1500; ++i) {
+    const double a = i * 0.05, r = 40 + i * 0.3;
+    c.view->pencilPts.push_back({1000 + r * std::cos(a), 1000 + r * std::sin(a)});
+    c.view->pencilTimes.push_back(i * 0.01);
+  }
+  svgscene::TextPencilSlice slice;
+  if (!c.view->textPencilSliceForLength(c.view->textPencilCaptureLength(), 1, &slice) || slice.count < 1900)
+    return state.SkipWithError("the stroke does not take the phrase");
+  state.counters["graphemes"] = slice.count;
+  for (auto _ : state) {
+    const gfx::Point last = c.view->pencilPts.back();
+    c.view->pencilPts.push_back({last.x + 0.5, last.y});
+    c.view->pencilTimes.push_back(c.view->pencilTimes.back() + 0.01);
+    c.view->renderNow();
+  }
+  c.view->pencilActive = false;
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TextPencilPreviewFrame2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

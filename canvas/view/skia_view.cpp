@@ -329,7 +329,10 @@ void VXMSkiaView::masterSceneMutated() {
   setNeedsRender();
   // The edited text may have changed under the session (undo, redo, an
   // attribute edit of the document controller).
-  if (textEdit) teAfterTextChangedResync(true);
+  if (textEdit)
+    teAfterTextChangedResync(true);
+  else
+    vxm_tryEnterPendingIdmlTextFrame();  // a frame the controller just made
 }
 
 uint64_t VXMSkiaView::sceneChangeCount() const { return life_->sceneChanges.load(std::memory_order_relaxed); }

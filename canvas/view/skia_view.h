@@ -30,6 +30,7 @@
 #include "canvas/core/organize.h"
 #include "canvas/core/page_chrome.h"
 #include "canvas/core/scissor_pick.h"
+#include "canvas/core/text_brackets.h"
 #include "canvas/core/tile_cache.h"
 #include "canvas/view/pdf_tool_state.h"
 #include "canvas/view/view_properties.h"
@@ -67,6 +68,8 @@ class SceneRenderer;
 class HitIndex;
 class TextEngine;
 struct TextFont;
+struct TextPencilSpeed;
+struct TextPencilSlice;
 struct BrushDef;
 struct TextMetrics;
 }  // namespace svgscene
@@ -293,6 +296,22 @@ class VXMSkiaView : public QWidget,
   void placeXformPivotAtWorldX(double x, double y);
   // Puts the text pencil back at its start position in the phrase.
   void resetTextPencilCursor() { textPencilCursor = textPencilStart < 0 ? 0 : textPencilStart; }
+  // The text pencil (skia_view_text_pencil.cpp). A changed phrase or start
+  // puts the cursor back; the per-grapheme advances of the phrase in the
+  // pencil's font are kept until the phrase, family or size changes. The
+  // preview draws the slice that fits the stroke so far; the commit fits a
+  // path through the stroke and reports the slice that fits it.
+  void setTextPencilText(const std::string& text);
+  void setTextPencilStart(int64_t start);
+  svgscene::TextFont textPencilFont() const;
+  bool textPencilEnsureMetrics();
+  svgscene::TextPencilSpeed textPencilSpeedProfileForZoom(double zoom) const;
+  bool textPencilSliceForLength(double length, double zoom, svgscene::TextPencilSlice* out);
+  double textPencilCaptureLength() const;
+  std::string textPencilFillToken() const;  // "" for none
+  uint32_t textPencilPreviewColor() const;
+  void drawTextPencilPreview(gfx::Canvas* canvas, const gfx::Matrix& M, double scale);
+  void textPencilCommitStrokeWithZoom(double zoom);
   // Anchor editing and the text session answer these. Virtual: tests (and
   // other canvases) answer them in subclasses.
   using StyleMap = std::map<std::string, std::string>;
@@ -451,8 +470,6 @@ class VXMSkiaView : public QWidget,
   bool toolIsDirectSelect() const;
   bool toolIsScissor() const { return activeTool == "scissor"; }
   bool toolIsGradient() const { return activeTool == "gradienttool"; }
-  // The hook of text on a path; until it is on the canvas nothing is hit.
-  int64_t textPathBracketHitAtView(VXMViewPoint /*view*/) const { return -1; }
   // The active tool is one of "xscale", "xrotate", "xshear", "xreflect".
   bool toolIsXform() const;
   // The transform ghost (skia_view_ghost.cpp): the gesture's world matrix and
@@ -592,8 +609,31 @@ class VXMSkiaView : public QWidget,
   uint32_t textSelectionColor() const;
   void drawAreaOverflowSquare(gfx::Canvas* canvas, gfx::Point device);
   void drawAreaLinkPort(gfx::Canvas* canvas, gfx::Point device, bool arrow);
-  bool vxm_tryEnterPendingIdmlTextFrame() { return false; }
-  void drawTextPathChrome(gfx::Canvas*) {}
+  // Page-layout text frames (skia_view_text_frames.cpp), with a proxy model
+  // shown: asking the controller for a new frame (no size: nothing), entering
+  // the frame the controller made once its text is in the scene (dropped when
+  // another session or path editing comes first), and a text-tool click
+  // entering the frame under it. The last two answer whether a session is open.
+  void textToolCreateIdmlFrameFrom(gfx::Point a, gfx::Point b);
+  void enterIdmlTextSessionForFrameSelf(const std::string& self);
+  bool vxm_tryEnterPendingIdmlTextFrame();
+  bool enterIdmlTextFrameIfClickInside(gfx::Point world);
+  const std::string& pendingIdmlTextFrameSelf() const { return pendingIdmlTextFrameSelf_; }
+  // Type-on-a-path brackets (skia_view_text_brackets.cpp): the text showing
+  // them (one selected text on a path, a selection tool), their geometry in
+  // device pixels, the hit (0 start, 1 middle, 2 end, -1 none) and the drag:
+  // each move previews, the commit is one model command, a cancel none.
+  uint64_t textPathBracketSelection() const;
+  bool textPathBracketsFor(uint64_t nid, svgscene::TextPathBrackets* out, svgscene::Mat3* abs) const;
+  bool textPathBracketDeviceGeom(uint64_t nid, VXMBracketGeom* out) const;
+  int32_t textPathBracketHitAtView(VXMViewPoint v) const;
+  void resetTextPathHandleState();
+  bool beginTextPathHandleAt(VXMViewPoint v, gfx::Point world);
+  void textPathHandleMoveTo(gfx::Point world, bool noFlip);
+  void commitTextPathHandle();
+  void cancelTextPathHandle();
+  void drawTextPathChrome(gfx::Canvas* canvas);
+  VXMBracketDrag tpBrk;
   // Thread ports and thread loading (skia_view_text_threads.cpp): the ports
   // of the selected area texts, drawn and hit in view points (7 each way);
   // in thread-load mode the next press links the source to another area box,
@@ -610,6 +650,9 @@ class VXMSkiaView : public QWidget,
   void exitThreadLoadMode();
   uint64_t areaBoxAtWorld(gfx::Point world) const;
   bool threadLoadPressAtWorld(gfx::Point world, VXMViewPoint view);
+  // Page-layout threading: the press asks the controller to thread the
+  // source's frame to the frame under it (none: to a new one).
+  bool idmlThreadLoadPressAtWorld(gfx::Point world);
   void threadLoadCommitFrom(gfx::Point a, gfx::Point b);
   bool threadPortPressAtWorld(VXMViewPoint v, gfx::Point w);
   bool threadPortDragAtWorld(VXMViewPoint v, gfx::Point w);
@@ -1219,11 +1262,17 @@ class VXMSkiaView : public QWidget,
   bool textPressAtWorld(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
   bool textDragAtWorld(VXMViewPoint view, gfx::Point world);
   bool textReleaseAtWorld();
-  bool textToolMoved_ = false, textToolArea_ = false, textToolAreaSkia_ = false;
+  bool textToolMoved_ = false, textToolArea_ = false, textToolAreaSkia_ = false, textToolIdml_ = false;
   gfx::Point textToolStart_{0, 0}, textToolCur_{0, 0};
   bool areaPortPoints(const VXMAreaPort& port, const gfx::Matrix& M, gfx::Point* in, gfx::Point* out) const;
   void afterThreadLinked();
   std::vector<VXMAreaPort> areaPorts_;
+  // The text pencil's measure of its phrase: the key it was taken for, the
+  // advance of each grapheme and the byte offsets of their boundaries.
+  std::string tpCacheKey_;
+  std::string pendingIdmlTextFrameSelf_;
+  std::vector<double> tpAdvances_;
+  std::vector<size_t> tpBoundaries_;
   std::vector<uint64_t> areaOverflowSel_;
   uint64_t areaOverflowEpoch_ = 0, areaOverflowChanges_ = 0;
   bool areaOverflowValid_ = false, threadLoadMoved_ = false;

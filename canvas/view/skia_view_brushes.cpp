@@ -148,6 +148,7 @@ void VXMSkiaView::drawFreehandPreview(gfx::Canvas* c) {
   }
   if (activeTool == "textpencil") base.setAlpha(90);
   c->drawPath(line, base);
+  if (activeTool == "textpencil") drawTextPencilPreview(c, M, bs);
 }
 
 void VXMSkiaView::drawMeasureOverlay(gfx::Canvas* c) {

@@ -12,6 +12,7 @@
 #include "canvas/core/create_geometry.h"
 #include "canvas/core/tool_ids.h"
 #include "canvas/view/skia_view.h"
+#include "gfx/path_effects.h"
 #include "gfx/canvas.h"
 #include "gfx/path.h"
 #include "platform/tolvendi/logger.h"
@@ -195,6 +196,18 @@ void VXMSkiaView::drawCreatePreview(gfx::Canvas* c) {
     }
   }
   if (lineArmed) c->drawLine(dev(lineFirst.x, lineFirst.y), dev(lineCur.x, lineCur.y), paint);
+  // The frame a text-tool drag draws and the box a thread-load drag draws, dashed.
+  auto dashedBox = [&](gfx::Point a, gfx::Point b) {
+    const gfx::Point p = M.mapPoint(a), q = M.mapPoint(b);
+    gfx::Path box;
+    box.addRect(gfx::Rect::LTRB(std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)));
+    gfx::Path dashed;
+    gfx::StrokeRec rec = gfx::StrokeRec::Stroke(paint.strokeStyle());
+    const auto dash = gfx::makeDashPathEffect({4 * bs, 3 * bs}, 0);
+    c->drawPath(dash && dash->filterPath(box, &dashed, &rec) ? dashed : box, paint);
+  };
+  if (textToolArmed && textToolMoved_) dashedBox(textToolStart_, textToolCur_);
+  if (threadLoadDrag && threadLoadMoved_) dashedBox(threadLoadStart_, threadLoadCur_);
   drawFreehandPreview(c);
 }
 

@@ -124,6 +124,11 @@ uint64_t VXMSkiaView::findMasterElementById(const std::string& id) const {
 void VXMSkiaView::finishFreehandStroke() {
   pencilActive = false;
   stopSprayEmitTimer();
+  if (activeTool == "textpencil") {
+    double zoom = 1, ox = 0, oy = 0;
+    if (!rulerZoom(&zoom, &ox, &oy) || zoom <= 0) zoom = 1;
+    textPencilCommitStrokeWithZoom(zoom);
+  }
   std::vector<gfx::Point> pts = std::move(pencilPts);
   std::vector<double> times = std::move(pencilTimes);
   pencilPts.clear();

@@ -105,16 +105,7 @@ bool VXMSkiaView::areaPortPoints(const VXMAreaPort& port, const gfx::Matrix& M, 
 }
 
 void VXMSkiaView::drawAreaOverflowChrome(gfx::Canvas* canvas, const gfx::Matrix& M) {
-  if (threadLoadDrag && threadLoadMoved_) {
-    // The box a thread-load drag is drawing.
-    const gfx::Point a = M.mapPoint({threadLoadStart_.x, threadLoadStart_.y}),
-                     b = M.mapPoint({threadLoadCur_.x, threadLoadCur_.y});
-    gfx::Paint line(0xFF4DA6FF);
-    line.setStroke(true);
-    line.setStrokeWidth(backingScale());
-    canvas->drawRect(gfx::Rect::LTRB(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)),
-                     line);
-  }
+  // The box a thread-load drag draws is the creation preview's.
   if (!scene_ || scene_->selection().empty() || dragMoved || gestureGhost) return;
   if (!text_threads_tool_shows_ports(activeTool)) return;
   refreshAreaPortCache();
@@ -230,6 +221,7 @@ void VXMSkiaView::threadLoadCommitFrom(gfx::Point a, gfx::Point b) {
 // The press, drag and release of thread loading, ahead of the text tools.
 bool VXMSkiaView::threadPortPressAtWorld(VXMViewPoint v, gfx::Point w) {
   if (threadLoadFrom) {
+    if (proxyMasterModel_) return idmlThreadLoadPressAtWorld(w);
     if (isSkiaMaster() && threadLoadPressAtWorld(w, v)) return true;
     return false;
   }
@@ -260,5 +252,22 @@ bool VXMSkiaView::threadPortReleaseAtWorld() {
   }
   threadLoadCommitFrom(threadLoadStart_, end);
   exitThreadLoadMode();
+  return true;
+}
+
+bool VXMSkiaView::idmlThreadLoadPressAtWorld(gfx::Point w) {
+  if (!threadLoadFrom || !scene_) return false;
+  const svgscene::Node* src = scene_->find(threadLoadFrom);
+  if (!src) {
+    exitThreadLoadMode();
+    return false;
+  }
+  const std::string from = src->attr("data-idml-self");
+  std::string to;
+  const uint64_t target = areaBoxAtWorld(w);
+  if (target && target != threadLoadFrom)
+    if (const svgscene::Node* t = scene_->find(target)) to = t->attr("data-idml-self");
+  exitThreadLoadMode();
+  if (!from.empty() && from != to && onNativeThreadFrames) onNativeThreadFrames(from, to);
   return true;
 }

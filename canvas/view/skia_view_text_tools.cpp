@@ -189,13 +189,21 @@ bool VXMSkiaView::textPressAtWorld(QMouseEvent* e, VXMViewPoint v, gfx::Point w)
       enterTextEditNode(hit, w, true);
       return true;
     }
-    if (!isSkiaMaster() || !dynamic_cast<VXMSkiaModel*>(masterModel_.get()) || !scene_) return true;
+    // A page-layout document asks for frames; a drawing makes its own text.
+    const bool idml = proxyMasterModel_ && scene_;
+    if (!idml && (!isSkiaMaster() || !dynamic_cast<VXMSkiaModel*>(masterModel_.get()) || !scene_)) return true;
     textToolArmed = true;
     textToolMoved_ = false;
-    textToolArea_ = activeTool != "text";
-    textToolAreaSkia_ = activeTool == "textparagraphskia";
+    textToolIdml_ = idml;
+    textToolArea_ = idml || activeTool != "text";
+    textToolAreaSkia_ = !idml && activeTool == "textparagraphskia";
     textToolStart_ = textToolCur_ = w;
     downView = v;
+    return true;
+  }
+  // A single click on a bracket of the selected text on a path starts its drag.
+  if (clickCount_ == 1 && !(mods & (Qt::ShiftModifier | Qt::AltModifier)) && beginTextPathHandleAt(v, w)) {
+    renderNow();
     return true;
   }
   return false;
@@ -203,6 +211,10 @@ bool VXMSkiaView::textPressAtWorld(QMouseEvent* e, VXMViewPoint v, gfx::Point w)
 
 bool VXMSkiaView::textDragAtWorld(VXMViewPoint v, gfx::Point w) {
   if (threadPortDragAtWorld(v, w)) return true;
+  if (tpBrk.active) {
+    textPathHandleMoveTo(w, currentModifierFlags() & Qt::ControlModifier);
+    return true;
+  }
   if (textToolArmed) {
     if (std::fabs(v.x - downView.x) >= 3 || std::fabs(v.y - downView.y) >= 3) textToolMoved_ = true;
     textToolCur_ = w;
@@ -221,13 +233,19 @@ bool VXMSkiaView::textDragAtWorld(VXMViewPoint v, gfx::Point w) {
 
 bool VXMSkiaView::textReleaseAtWorld() {
   if (threadPortReleaseAtWorld()) return true;
+  if (tpBrk.active) {
+    commitTextPathHandle();
+    return true;
+  }
   if (textToolArmed) {
     textToolArmed = false;
-    const bool moved = textToolMoved_, area = textToolArea_, skia = textToolAreaSkia_;
-    textToolMoved_ = textToolArea_ = textToolAreaSkia_ = false;
+    const bool moved = textToolMoved_, area = textToolArea_, skia = textToolAreaSkia_, idml = textToolIdml_;
+    textToolMoved_ = textToolArea_ = textToolAreaSkia_ = textToolIdml_ = false;
     gfx::Point end = textToolCur_;
     if (!moved && area) end = {textToolStart_.x + 200, textToolStart_.y + 100};
-    if (area || moved) {
+    if (idml) {
+      if (moved || !enterIdmlTextFrameIfClickInside(textToolStart_)) textToolCreateIdmlFrameFrom(textToolStart_, end);
+    } else if (area || moved) {
       textToolCreateAreaFrom(textToolStart_, end, skia);
     } else {
       textToolCreatePointAt(textToolStart_);

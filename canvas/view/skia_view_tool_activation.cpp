@@ -29,6 +29,7 @@ void VXMSkiaView::setActiveTool(const std::string& toolId) {
     tempRestorePending = false;
   }
   exitThreadLoadMode();  // a tool change ends thread loading
+  if (tpBrk.active) cancelTextPathHandle();
   const std::string old = activeTool;
   bool repaint = false;
   if (penActive && next != "path") penFinalizeClosed(false, false);
