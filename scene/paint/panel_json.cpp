@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -470,19 +471,35 @@ class WorldTransforms {
   explicit WorldTransforms(const Scene& scene) : scene_(scene) {}
   const Scene& scene() const { return scene_; }
 
+  // The product over the element's ancestors (identity for a top element);
+  // false when its chain is not found.
+  bool parent_of(uint64_t nid, Mat3& out) {
+    if (!scene_.node_chain(nid, chain_) || chain_.empty()) return false;
+    if (chain_.size() < 2) {
+      out = Mat3{};
+      return true;
+    }
+    out = parent_product();
+    return true;
+  }
+
   Mat3 of(uint64_t nid) {
     if (!scene_.node_chain(nid, chain_)) return {};
     if (chain_.size() < 2) return chain_.empty() ? Mat3{} : Mat3{} * node_transform(*chain_.back());
+    return parent_product() * node_transform(*chain_.back());
+  }
+
+ private:
+  const Mat3& parent_product() {
     auto [it, fresh] = parents_.try_emplace(chain_[chain_.size() - 2]);
     if (fresh) {
       Mat3 m;
       for (size_t i = 0; i + 1 < chain_.size(); ++i) m = m * node_transform(*chain_[i]);
       it->second = m;
     }
-    return it->second * node_transform(*chain_.back());
+    return it->second;
   }
 
- private:
   const Scene& scene_;
   std::vector<const Node*> chain_;
   std::unordered_map<const Node*, Mat3> parents_;
@@ -574,16 +591,130 @@ void write_single(std::string& out, const Scene& scene, const Node& el, bool pat
 
 // Whether every element gives the same value as the first.
 template <typename Get>
-bool all_same(const std::vector<Values>& vals, Get get) {
-  for (const Values& v : vals)
-    if (!(get(v) == get(vals.front()))) return false;
+bool all_same(const std::vector<const Values*>& vals, Get get) {
+  const auto& first = get(*vals.front());
+  for (const Values* v : vals)
+    if (!(get(*v) == first)) return false;
   return true;
 }
 
-void write_several(std::string& out, const Scene& scene, const std::vector<const Node*>& els, IdLookup& ids) {
-  std::vector<Values> vals;
+}  // namespace
+
+struct PanelDescriptionCache::Impl {
+  // What a description read of one element, with what it was read from.
+  struct Entry {
+    std::string key;  // the element's tag, name and attributes (element_key)
+    Mat3 parent;      // the parent's world transform
+    Values values;    // el: the element of the last use
+    std::string text; // describe_element_with_box
+    Rect frame;       // world_frame
+    uint64_t used = 0;
+  };
+  std::unordered_map<uint64_t, Entry> entries;
+  uint64_t calls = 0;
+  size_t misses = 0;
+};
+
+PanelDescriptionCache::PanelDescriptionCache() : impl_(std::make_unique<Impl>()) {}
+PanelDescriptionCache::~PanelDescriptionCache() = default;
+void PanelDescriptionCache::clear() { impl_->entries.clear(); }
+size_t PanelDescriptionCache::size() const { return impl_->entries.size(); }
+size_t PanelDescriptionCache::last_misses() const { return impl_->misses; }
+
+namespace {
+
+// Everything of a non-text element that a several-element description reads
+// besides its ancestors' transforms: its tag, name and attributes (names and
+// values), each length-prefixed so that no two lists give the same key.
+void append_key_part(std::string& out, std::string_view part) {
+  const uint32_t n = uint32_t(part.size());
+  out.append(reinterpret_cast<const char*>(&n), sizeof n);
+  out += part;
+}
+
+void element_key(std::string& out, const Node& el) {
+  out.assign(reinterpret_cast<const char*>(&el.tag), sizeof el.tag);
+  append_key_part(out, el.name);
+  for (const Attr& a : el.attrs) {
+    append_key_part(out, a.name);
+    append_key_part(out, a.value);
+  }
+}
+
+// Whether element_key(el) would give key, without building it.
+bool key_matches(const std::string& key, const Node& el) {
+  std::string_view rest = key;
+  auto take = [&](const void* bytes, size_t n) {
+    if (rest.size() < n || std::memcmp(rest.data(), bytes, n) != 0) return false;
+    rest.remove_prefix(n);
+    return true;
+  };
+  auto part = [&](std::string_view p) {
+    const uint32_t n = uint32_t(p.size());
+    return take(&n, sizeof n) && take(p.data(), p.size());
+  };
+  if (!take(&el.tag, sizeof el.tag) || !part(el.name)) return false;
+  for (const Attr& a : el.attrs)
+    if (!part(a.name) || !part(a.value)) return false;
+  return rest.empty();
+}
+
+bool same_bits(const Mat3& x, const Mat3& y) { return std::memcmp(&x, &y, sizeof(Mat3)) == 0; }
+
+// One element of a several-element description: its values, its
+// description text and its world frame.
+struct Piece {
+  const Values* values = nullptr;
+  Values own_values;     // when not taken from the cache
+  std::string own_text;
+  const std::string* text = nullptr;
+  Rect frame;
+};
+
+void piece_of(Piece& p, WorldTransforms& world, const Node& el, PanelDescriptionCache::Impl* cache) {
+  Mat3 parent;
+  if (!cache || el.tag == kTagText || local_name(el.name) == "text" || !world.parent_of(el.nid, parent)) {
+    p.own_values = read_values(el);
+    describe_element_with_box(p.own_text, el, p.own_values.box);
+    p.values = &p.own_values;
+    p.text = &p.own_text;
+    p.frame = world_frame(world, el, &p.own_values.box);
+    return;
+  }
+  PanelDescriptionCache::Impl::Entry& e = cache->entries[el.nid];
+  e.used = cache->calls;
+  if (!same_bits(e.parent, parent) || !key_matches(e.key, el)) {
+    ++cache->misses;
+    element_key(e.key, el);
+    e.parent = parent;
+    e.values = read_values(el);
+    e.text.clear();
+    describe_element_with_box(e.text, el, e.values.box);
+    e.frame = world_frame(world, el, &e.values.box);
+  }
+  e.values.el = &el;  // the element as it stands (the entry outlives this call)
+  p.values = &e.values;
+  p.text = &e.text;
+  p.frame = e.frame;
+}
+
+void write_several(std::string& out, const Scene& scene, const std::vector<const Node*>& els, IdLookup& ids,
+                   PanelDescriptionCache::Impl* cache) {
+  std::vector<Piece> pieces(els.size());
+  WorldTransforms world(scene);
+  if (cache) {
+    ++cache->calls;
+    cache->misses = 0;
+  }
+  for (size_t i = 0; i < els.size(); ++i) piece_of(pieces[i], world, *els[i], cache);
+  std::vector<const Values*> vals;
   vals.reserve(els.size());
-  for (const Node* el : els) vals.push_back(read_values(*el));
+  size_t bytes = 1024;
+  for (const Piece& p : pieces) {
+    vals.push_back(p.values);
+    bytes += p.text->size() + 1;
+  }
+  out.reserve(out.size() + bytes);
   const Node& first = *els.front();
   const std::string_view first_local = local_name(first.name);
 
@@ -595,44 +726,45 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   std::string& list = o.key("svgMultiElements");
   list += '[';
   Rect frame;
-  WorldTransforms world(scene);
   for (size_t i = 0; i < els.size(); ++i) {
     if (i) list += ',';
-    describe_element_with_box(list, *els[i], vals[i].box);
-    frame.add_rect(world_frame(world, *els[i], &vals[i].box));
+    list += *pieces[i].text;
+    frame.add_rect(pieces[i].frame);
   }
   list += ']';
   if (!frame.empty()) o.frame("svgMultiElementsFrame", frame);
-  bool fill_mixed = !all_same(vals, [](const Values& v) { return v.el->attr("fill"); });
-  for (const Values& v : vals) fill_mixed = fill_mixed || v.mixed_fill;
-  const bool stroke_mixed = !all_same(vals, [](const Values& v) { return v.el->attr("stroke"); });
+  bool fill_mixed = !all_same(vals, [](const Values& v) -> const std::string& { return v.el->attr("fill"); });
+  for (const Values* v : vals) fill_mixed = fill_mixed || v->mixed_fill;
+  const bool stroke_mixed = !all_same(vals, [](const Values& v) -> const std::string& { return v.el->attr("stroke"); });
   o.flag("fill_mixed", fill_mixed);
   o.flag("stroke_mixed", stroke_mixed);
   if (!fill_mixed) paint_member(o, "fill_paint", first, "fill", ids);
   if (!stroke_mixed) paint_member(o, "stroke_paint", first, "stroke", ids);
   const bool same_opacity = all_same(vals, [](const Values& v) { return v.opacity; });
-  if (same_opacity) o.num("opacity", vals[0].opacity);
+  if (same_opacity) o.num("opacity", vals[0]->opacity);
   o.flag("opacity_mixed", !same_opacity);
-  o.str("blend", all_same(vals, [](const Values& v) { return v.blend; }) ? vals[0].blend : "mixed");
+  o.str("blend", all_same(vals, [](const Values& v) -> const std::string& { return v.blend; }) ? vals[0]->blend : "mixed");
   o.flag("knockoutGroup", all_same(vals, [](const Values& v) { return local_name(v.el->name) == "g"; }) &&
                               first_local == "g");
-  if (all_same(vals, [](const Values& v) { return v.knockout; })) o.flag("knockout", vals[0].knockout);
+  if (all_same(vals, [](const Values& v) { return v.knockout; })) o.flag("knockout", vals[0]->knockout);
   const bool same_width = all_same(vals, [](const Values& v) { return v.width; });
-  if (same_width) o.num("strokeWidth", vals[0].width);
+  if (same_width) o.num("strokeWidth", vals[0]->width);
   o.flag("strokeWidth_mixed", !same_width);
-  if (all_same(vals, [](const Values& v) { return v.dash; })) o.str("strokeStyle", vals[0].dash);
-  o.str("strokeLinecap", all_same(vals, [](const Values& v) { return v.cap; }) ? vals[0].cap : "mixed");
-  o.str("strokeLinejoin", all_same(vals, [](const Values& v) { return v.join; }) ? vals[0].join : "mixed");
+  if (all_same(vals, [](const Values& v) -> const std::string& { return v.dash; })) o.str("strokeStyle", vals[0]->dash);
+  o.str("strokeLinecap", all_same(vals, [](const Values& v) -> const std::string& { return v.cap; }) ? vals[0]->cap : "mixed");
+  o.str("strokeLinejoin", all_same(vals, [](const Values& v) -> const std::string& { return v.join; }) ? vals[0]->join : "mixed");
   const bool same_miter = all_same(vals, [](const Values& v) { return v.miter; });
-  if (same_miter) o.num("strokeMiterlimit", vals[0].miter);
+  if (same_miter) o.num("strokeMiterlimit", vals[0]->miter);
   o.flag("strokeMiterlimit_mixed", !same_miter);
-  o.str("strokeAlign", all_same(vals, [](const Values& v) { return v.align; }) ? vals[0].align : "mixed");
+  o.str("strokeAlign", all_same(vals, [](const Values& v) -> const std::string& { return v.align; }) ? vals[0]->align : "mixed");
   bool all_closed = true;
-  for (const Values& v : vals) all_closed = all_closed && v.closed;
+  for (const Values* v : vals) all_closed = all_closed && v->closed;
   o.flag("strokeAlignClosed", all_closed);
-  if (all_same(vals, [](const Values& v) { return v.vector_effect; }))
-    o.flag("nonScalingStroke", vals[0].vector_effect == "non-scaling-stroke");
+  if (all_same(vals, [](const Values& v) -> const std::string& { return v.vector_effect; }))
+    o.flag("nonScalingStroke", vals[0]->vector_effect == "non-scaling-stroke");
   o.close();
+  if (cache && cache->entries.size() > 2 * els.size() + 64)
+    std::erase_if(cache->entries, [&](const auto& kv) { return kv.second.used != cache->calls; });
 }
 
 }  // namespace
@@ -660,7 +792,8 @@ bool describe_paint(std::string& out, const Node& root, const Node& element, std
   return describe_paint_with(out, element, name, ids);
 }
 
-std::string selected_panel_json(const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit) {
+std::string selected_panel_json(const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit,
+                                PanelDescriptionCache* cache) {
   std::vector<const Node*> els;
   els.reserve(nids.size());
   for (uint64_t n : nids)
@@ -669,7 +802,7 @@ std::string selected_panel_json(const Scene& scene, const std::vector<uint64_t>&
   IdLookup ids(scene.root());
   std::string out;
   if (els.size() == 1) write_single(out, scene, *els[0], path_edit, ids);
-  else write_several(out, scene, els, ids);
+  else write_several(out, scene, els, ids, cache ? cache->impl_.get() : nullptr);
   return out;
 }
 
