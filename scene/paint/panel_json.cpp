@@ -85,6 +85,7 @@ struct Values {
   std::string vector_effect;
   bool mixed_fill = false;
   Rect box;  // the box of its own geometry (own_box)
+  std::string fill, stroke;  // the attributes as they stand
 };
 
 // The attributes read_values looks at: the first of each local name, as
@@ -188,6 +189,8 @@ Values read_values(const Node& el) {
   v.closed = geometry_closed(path);
   v.vector_effect = attrs[ValueAttrs::Effect];
   v.mixed_fill = text_fill_mixed(el);
+  v.fill = el.attr("fill");
+  v.stroke = el.attr("stroke");
   return v;
 }
 
@@ -598,6 +601,14 @@ bool all_same(const std::vector<const Values*>& vals, Get get) {
   return true;
 }
 
+// The same for a text member, compared in place.
+bool all_same_text(const std::vector<const Values*>& vals, std::string Values::*member) {
+  const std::string& first = vals.front()->*member;
+  for (const Values* v : vals)
+    if (v->*member != first) return false;
+  return true;
+}
+
 }  // namespace
 
 struct PanelDescriptionCache::Impl {
@@ -733,9 +744,9 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   }
   list += ']';
   if (!frame.empty()) o.frame("svgMultiElementsFrame", frame);
-  bool fill_mixed = !all_same(vals, [](const Values& v) -> const std::string& { return v.el->attr("fill"); });
+  bool fill_mixed = !all_same_text(vals, &Values::fill);
   for (const Values* v : vals) fill_mixed = fill_mixed || v->mixed_fill;
-  const bool stroke_mixed = !all_same(vals, [](const Values& v) -> const std::string& { return v.el->attr("stroke"); });
+  const bool stroke_mixed = !all_same_text(vals, &Values::stroke);
   o.flag("fill_mixed", fill_mixed);
   o.flag("stroke_mixed", stroke_mixed);
   if (!fill_mixed) paint_member(o, "fill_paint", first, "fill", ids);
@@ -743,24 +754,24 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   const bool same_opacity = all_same(vals, [](const Values& v) { return v.opacity; });
   if (same_opacity) o.num("opacity", vals[0]->opacity);
   o.flag("opacity_mixed", !same_opacity);
-  o.str("blend", all_same(vals, [](const Values& v) -> const std::string& { return v.blend; }) ? vals[0]->blend : "mixed");
+  o.str("blend", all_same_text(vals, &Values::blend) ? vals[0]->blend : "mixed");
   o.flag("knockoutGroup", all_same(vals, [](const Values& v) { return local_name(v.el->name) == "g"; }) &&
                               first_local == "g");
   if (all_same(vals, [](const Values& v) { return v.knockout; })) o.flag("knockout", vals[0]->knockout);
   const bool same_width = all_same(vals, [](const Values& v) { return v.width; });
   if (same_width) o.num("strokeWidth", vals[0]->width);
   o.flag("strokeWidth_mixed", !same_width);
-  if (all_same(vals, [](const Values& v) -> const std::string& { return v.dash; })) o.str("strokeStyle", vals[0]->dash);
-  o.str("strokeLinecap", all_same(vals, [](const Values& v) -> const std::string& { return v.cap; }) ? vals[0]->cap : "mixed");
-  o.str("strokeLinejoin", all_same(vals, [](const Values& v) -> const std::string& { return v.join; }) ? vals[0]->join : "mixed");
+  if (all_same_text(vals, &Values::dash)) o.str("strokeStyle", vals[0]->dash);
+  o.str("strokeLinecap", all_same_text(vals, &Values::cap) ? vals[0]->cap : "mixed");
+  o.str("strokeLinejoin", all_same_text(vals, &Values::join) ? vals[0]->join : "mixed");
   const bool same_miter = all_same(vals, [](const Values& v) { return v.miter; });
   if (same_miter) o.num("strokeMiterlimit", vals[0]->miter);
   o.flag("strokeMiterlimit_mixed", !same_miter);
-  o.str("strokeAlign", all_same(vals, [](const Values& v) -> const std::string& { return v.align; }) ? vals[0]->align : "mixed");
+  o.str("strokeAlign", all_same_text(vals, &Values::align) ? vals[0]->align : "mixed");
   bool all_closed = true;
   for (const Values* v : vals) all_closed = all_closed && v->closed;
   o.flag("strokeAlignClosed", all_closed);
-  if (all_same(vals, [](const Values& v) -> const std::string& { return v.vector_effect; }))
+  if (all_same_text(vals, &Values::vector_effect))
     o.flag("nonScalingStroke", vals[0]->vector_effect == "non-scaling-stroke");
   o.close();
   if (cache && cache->entries.size() > 2 * els.size() + 64)

@@ -34,8 +34,12 @@ TEST(ModelPanelCache, DescriptionsAfterRandomCommandsEqualAFreshOne) {
       for (size_t k = 1 + pick(4); k > 0; --k) some.push_back(ids[pick(ids.size())]);
       const VXMStrings nids = m->masterNidsForElementIds(some);
       switch (pick(9)) {
-        case 0: m->masterSetColor(nids, std::string(pick(2) ? "fill" : "stroke"), "#00ff" + std::to_string(10 + pick(80))); break;
-        case 1: m->masterMoveSelection(nids, double(pick(20)) - 10, double(pick(9)), false, std::string("Move")); break;
+        case 0:
+          m->masterSetColor(nids, std::string(pick(2) ? "fill" : "stroke"), "#00ff" + std::to_string(10 + pick(80)));
+          break;
+        case 1:
+          m->masterMoveSelection(nids, double(pick(20)) - 10, double(pick(9)), false, std::string("Move"));
+          break;
         case 2: m->masterSetOpacity(nids, double(pick(101))); break;
         case 3: m->masterSetStrokeAttr(nids, std::string("stroke-width"), std::to_string(pick(9))); break;
         case 4: m->masterMoveSelection(m->masterNidsForElementIds({"grp"}), 3, -2, false, std::string("Move")); break;
