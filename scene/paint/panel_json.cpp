@@ -166,7 +166,8 @@ bool text_fill_mixed(const Node& el) {
   return it != summary.end() && it->second == " mixed";
 }
 
-Values read_values(const Node& el) {
+// With geometry, its box and closed test stand for the element's own.
+Values read_values(const Node& el, const Values* geometry = nullptr) {
   Values v;
   v.el = &el;
   const ValueAttrs attrs(el);
@@ -184,9 +185,14 @@ Values read_values(const Node& el) {
   const std::string align = trim_lower(attrs[ValueAttrs::Align]);
   v.align = align == "inside" || align == "outside" ? align : "center";
   // The geometry is read once for the box and the closed test.
-  const PathData path = node_path(el);
-  v.box = path_bounds(path);
-  v.closed = geometry_closed(path);
+  if (geometry) {
+    v.box = geometry->box;
+    v.closed = geometry->closed;
+  } else {
+    const PathData path = node_path(el);
+    v.box = path_bounds(path);
+    v.closed = geometry_closed(path);
+  }
   v.vector_effect = attrs[ValueAttrs::Effect];
   v.mixed_fill = text_fill_mixed(el);
   v.fill = el.attr("fill");
@@ -652,22 +658,42 @@ void element_key(std::string& out, const Node& el) {
   }
 }
 
-// Whether element_key(el) would give key, without building it.
-bool key_matches(const std::string& key, const Node& el) {
-  std::string_view rest = key;
-  auto take = [&](const void* bytes, size_t n) {
-    if (rest.size() < n || std::memcmp(rest.data(), bytes, n) != 0) return false;
-    rest.remove_prefix(n);
-    return true;
+// How an element differs from the one element_key gave key for: not at
+// all; only in values its geometry and world frame are not read from; in
+// values only its frame is read from besides (transform and stroke); or in
+// anything else (tag, name, the attribute list, a geometry value).
+enum class KeyChange { None, Values, Frame, All };
+
+bool read_key_part(std::string_view& rest, std::string_view& part) {
+  uint32_t n = 0;
+  if (rest.size() < sizeof n) return false;
+  std::memcpy(&n, rest.data(), sizeof n);
+  if (rest.size() - sizeof n < n) return false;
+  part = rest.substr(sizeof n, n);
+  rest.remove_prefix(sizeof n + n);
+  return true;
+}
+
+KeyChange key_change(const std::string& key, const Node& el) {
+  static constexpr std::string_view kGeometry[] = {"d",  "x",  "y",  "width", "height", "rx", "ry",    "r",
+                                                   "cx", "cy", "x1", "y1",    "x2",     "y2", "points"};
+  static constexpr std::string_view kFrame[] = {"transform", "stroke", "stroke-width", "data-vxm-stroke-align"};
+  auto listed = [](const auto& names, std::string_view local) {
+    return std::find(std::begin(names), std::end(names), local) != std::end(names);
   };
-  auto part = [&](std::string_view p) {
-    const uint32_t n = uint32_t(p.size());
-    return take(&n, sizeof n) && take(p.data(), p.size());
-  };
-  if (!take(&el.tag, sizeof el.tag) || !part(el.name)) return false;
-  for (const Attr& a : el.attrs)
-    if (!part(a.name) || !part(a.value)) return false;
-  return rest.empty();
+  std::string_view rest = key, part;
+  if (rest.size() < sizeof el.tag || std::memcmp(rest.data(), &el.tag, sizeof el.tag) != 0) return KeyChange::All;
+  rest.remove_prefix(sizeof el.tag);
+  if (!read_key_part(rest, part) || part != el.name) return KeyChange::All;
+  KeyChange change = KeyChange::None;
+  for (const Attr& a : el.attrs) {
+    if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return KeyChange::All;
+    if (part == a.value) continue;
+    const std::string_view local = local_name(a.name);
+    if (listed(kGeometry, local)) return KeyChange::All;
+    change = std::max(change, listed(kFrame, local) ? KeyChange::Frame : KeyChange::Values);
+  }
+  return rest.empty() ? change : KeyChange::All;
 }
 
 bool same_bits(const Mat3& x, const Mat3& y) { return std::memcmp(&x, &y, sizeof(Mat3)) == 0; }
@@ -694,14 +720,24 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, PanelDescription
   }
   PanelDescriptionCache::Impl::Entry& e = cache->entries[el.nid];
   e.used = cache->calls;
-  if (!same_bits(e.parent, parent) || !key_matches(e.key, el)) {
+  const bool same_parent = same_bits(e.parent, parent);
+  const KeyChange change = key_change(e.key, el);
+  if (!same_parent || change != KeyChange::None) {
+    // What the change cannot reach is kept: the geometry unless a value it
+    // is read from changed, the frame too unless its transform, stroke or
+    // parent did.
     ++cache->misses;
     element_key(e.key, el);
     e.parent = parent;
-    e.values = read_values(el);
+    if (change == KeyChange::All) {
+      e.values = read_values(el);
+    } else {
+      const Values before = std::move(e.values);
+      e.values = read_values(el, &before);
+    }
     e.text.clear();
     describe_element_with_box(e.text, el, e.values.box);
-    e.frame = world_frame(world, el, &e.values.box);
+    if (!same_parent || change != KeyChange::Values) e.frame = world_frame(world, el, &e.values.box);
   }
   e.values.el = &el;  // the element as it stands (the entry outlives this call)
   p.values = &e.values;
