@@ -428,7 +428,9 @@ void paint_member(JsonObject& o, const char* key, const Node& el, const char* na
   if (describe_paint_with(text, el, name, ids)) o.key(key) += text;
 }
 
-void describe_element_with_box(std::string& out, const Node& el, const Rect& box) {
+// With box_frame, that text (write_frame of the box) stands for the box.
+void describe_element_with_box(std::string& out, const Node& el, const Rect& box,
+                               const std::string* box_frame = nullptr) {
   static constexpr std::pair<std::string_view, std::string_view> kAttrs[] = {
       {"id", "id"},
       {"fill", "fill"},
@@ -466,7 +468,10 @@ void describe_element_with_box(std::string& out, const Node& el, const Rect& box
   JsonObject attrs(o.key("attributes"));
   for (size_t k = 0; k < kCount; ++k)
     if (found[k]) attrs.str(kAttrs[k].second, found[k]->value);
-  if (!box.empty()) attrs.frame("boundingBox", box);
+  if (!box.empty()) {
+    if (box_frame) attrs.key("boundingBox") += *box_frame;
+    else attrs.frame("boundingBox", box);
+  }
   attrs.close();
   o.close();
 }
@@ -624,6 +629,7 @@ struct PanelDescriptionCache::Impl {
     Mat3 parent;      // the parent's world transform
     Values values;    // el: the element of the last use
     std::string text; // describe_element_with_box
+    std::string box_frame;  // write_frame of values.box
     Rect frame;       // world_frame
     uint64_t used = 0;
   };
@@ -731,12 +737,14 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, PanelDescription
     e.parent = parent;
     if (change == KeyChange::All) {
       e.values = read_values(el);
+      e.box_frame.clear();
+      write_frame(e.box_frame, e.values.box);
     } else {
       const Values before = std::move(e.values);
       e.values = read_values(el, &before);
     }
     e.text.clear();
-    describe_element_with_box(e.text, el, e.values.box);
+    describe_element_with_box(e.text, el, e.values.box, &e.box_frame);
     if (!same_parent || change != KeyChange::Values) e.frame = world_frame(world, el, &e.values.box);
   }
   e.values.el = &el;  // the element as it stands (the entry outlives this call)
