@@ -5,7 +5,10 @@
 // read again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include "scene/paint/panel_json.h"
 #include "scene/structure/structure_test_util.h"
@@ -181,4 +184,43 @@ TEST(PanelDescriptionCache, HoldsAboutOneSelection) {
   EXPECT_EQ(selected_panel_json(d.scene, two, false, &cache), selected_panel_json(d.scene, two, false));
   EXPECT_EQ(cache.size(), 2u);
   EXPECT_EQ(cache.last_misses(), 0u);
+}
+
+// Every corpus drawing, all its elements described with the cache, then after
+// a recorded edit of each kind the cache tells apart (a paint, a stroke
+// width, a geometry value, each element's own transform, and its parents'
+// transforms through every element's), and after their undo.
+TEST(PanelDescriptionCache, CorpusDrawingsAfterEditsOfEachKind) {
+  const std::filesystem::path dir = std::filesystem::path(VXM_SHARED_DIR) / "corpora" / "resvg-tests";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "corpus not present";
+  const std::pair<const char*, const char*> edits[] = {
+      {"fill", "#0a0b0c"}, {"stroke-width", "7"}, {"x", "3"}, {"d", "M1 2 L3 4"}, {"transform", "rotate(10)"}};
+  int files = 0;
+  std::vector<std::string> bad;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (entry.path().extension() != ".svg") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    Scene scene(parse_svg(text.str()));
+    const std::vector<uint64_t> all = panel_cache_elements(scene);
+    if (all.size() < 2) continue;
+    ++files;
+    PanelDescriptionCache cache;
+    auto check = [&](const std::string& what) {
+      if (selected_panel_json(scene, all, false, &cache) != selected_panel_json(scene, all, false))
+        bad.push_back(entry.path().filename().string() + ": " + what);
+    };
+    check("first");
+    for (const auto& [name, value] : edits) {
+      Transaction tx = scene.begin("Edit");
+      for (uint64_t n : all) tx.set_attr(n, name, std::string(value));
+      scene.commit(tx);
+      check(name);
+      scene.undo();
+      check(std::string(name) + " undone");
+    }
+  }
+  EXPECT_GT(files, 500);
+  EXPECT_TRUE(bad.empty()) << bad.size() << " differ, first " << bad.front();
 }
