@@ -8,7 +8,10 @@
 // The colour set is js_set_color_a; the move is js_move_selection_a. Compare
 // Road/... with Bare/... of the same size: their difference is what the road
 // adds (goal: under 1 ms for one element); the sync step should grow linearly
-// with the selection and stay under 100 ms for 10,000.
+// with the selection and stay under 100 ms for 10,000. The model keeps what
+// it read of unchanged elements, so SyncStep/N (nothing changed between
+// steps) measures that road, and SyncStep/after_change_of_all the one after
+// a command that changed everything.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -137,6 +140,40 @@ BENCHMARK(BM_SyncStep)
     ->Arg(10000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMicrosecond);
+
+// The sync step after a command that changed every one of the 10,000
+// selected elements (the command itself untimed): a fill colour, which
+// leaves each element's geometry and frame as they were (argument 0), or a
+// move, which moves every frame (argument 1); or after a fill colour of one
+// of them (argument 2). The two states alternate, so no description of the
+// previous state of a changed element is ever of use; compare with
+// SyncStep/10000, after which nothing changed.
+void BM_SyncAfterChange(benchmark::State& state) {
+  Road& r = road();
+  r.select(10000);
+  const VXMStrings sel = r.selection();
+  const bool move = state.range(0) == 1;
+  const VXMStrings targets = state.range(0) == 2 ? VXMStrings(sel.begin(), sel.begin() + 1) : sel;
+  const uint64_t steps = uint64_t(r.model.undoCursor());
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool changed = move ? !r.model.masterMoveSelection(sel, ++i % 2 ? 1 : -1, 0, false, "Move").empty()
+                              : r.model.masterSetColor(targets, "fill", ++i % 2 ? "FF0000" : "00FF00");
+    if (!changed) state.SkipWithError("the command changed nothing");
+    r.select(10000);  // a command on one element selects it
+    state.ResumeTiming();
+    r.engine->syncAfterEdit("commit");
+  }
+  while (uint64_t(r.model.undoCursor()) > steps) r.model.undo();
+}
+BENCHMARK(BM_SyncAfterChange)
+    ->Name("SyncStep/after_change_of_all")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(12);
 
 // The two parts of the sync step that grow with the selection: the model's
 // panel description and its decoding into the panel record.

@@ -100,13 +100,13 @@ bool VXMSkiaModel::masterSetColor(const VXMStrings& nids, const VXMOptString& ta
 VXMOptString VXMSkiaModel::selectedPanelJSONWithPathEdit(bool pathEdit) {
   if (!_master) return std::nullopt;
   return vxm_guarded(VXMOptString{}, [&]() -> VXMOptString {
-    return svgscene::selected_panel_json(*_master, _master->selection(), pathEdit);
+    return svgscene::selected_panel_json(*_master, _master->selection(), pathEdit, _panelCache.get());
   });
 }
 
 VXMOptString VXMSkiaModel::selectedPanelJSONForNids(const VXMStrings& nids, bool pathEdit) {
   if (!_master) return std::nullopt;
   return vxm_guarded(VXMOptString{}, [&]() -> VXMOptString {
-    return svgscene::selected_panel_json(*_master, resolve(nids), pathEdit);
+    return svgscene::selected_panel_json(*_master, resolve(nids), pathEdit, _panelCache.get());
   });
 }

@@ -12,6 +12,7 @@
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/brush.h"
+#include "scene/paint/panel_json.h"
 #include "scene/core/writer.h"
 #include "scene/structure/layers.h"
 
@@ -104,12 +105,14 @@ void VXMSkiaModel::installMaster(std::shared_ptr<Scene> scene, std::string text)
   dropPreview();
   _watcher.reset();
   _nids.reset();
+  _panelCache.reset();
   _master = std::move(scene);
   _loadedText = std::move(text);
   _pristine = _master != nullptr;
   if (!_master) return;
   _nids = std::make_unique<NidBook>(*_master);
   _watcher = std::make_unique<Watcher>(*this, *_master);
+  _panelCache = std::make_unique<svgscene::PanelDescriptionCache>();
 }
 
 std::vector<uint64_t> VXMSkiaModel::resolve(const VXMStrings& nids) {

@@ -42,6 +42,7 @@
 #include "scene/geometry/geom.h"
 
 namespace svgscene {
+class PanelDescriptionCache;
 class Scene;
 class Transaction;
 struct BrushDef;
@@ -673,4 +674,7 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   bool _pristine = false;
   std::unique_ptr<NidBook> _nids;
   std::unique_ptr<Watcher> _watcher;
+  // What the selection panel description knew of each element (kept for the
+  // drawing's life; it checks itself against the tree on every use).
+  std::unique_ptr<svgscene::PanelDescriptionCache> _panelCache;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -84,6 +85,7 @@ struct Values {
   std::string vector_effect;
   bool mixed_fill = false;
   Rect box;  // the box of its own geometry (own_box)
+  std::string fill, stroke;  // the attributes as they stand
 };
 
 // The attributes read_values looks at: the first of each local name, as
@@ -164,7 +166,8 @@ bool text_fill_mixed(const Node& el) {
   return it != summary.end() && it->second == " mixed";
 }
 
-Values read_values(const Node& el) {
+// With geometry, its box and closed test stand for the element's own.
+Values read_values(const Node& el, const Values* geometry = nullptr) {
   Values v;
   v.el = &el;
   const ValueAttrs attrs(el);
@@ -182,11 +185,18 @@ Values read_values(const Node& el) {
   const std::string align = trim_lower(attrs[ValueAttrs::Align]);
   v.align = align == "inside" || align == "outside" ? align : "center";
   // The geometry is read once for the box and the closed test.
-  const PathData path = node_path(el);
-  v.box = path_bounds(path);
-  v.closed = geometry_closed(path);
+  if (geometry) {
+    v.box = geometry->box;
+    v.closed = geometry->closed;
+  } else {
+    const PathData path = node_path(el);
+    v.box = path_bounds(path);
+    v.closed = geometry_closed(path);
+  }
   v.vector_effect = attrs[ValueAttrs::Effect];
   v.mixed_fill = text_fill_mixed(el);
+  v.fill = el.attr("fill");
+  v.stroke = el.attr("stroke");
   return v;
 }
 
@@ -418,7 +428,9 @@ void paint_member(JsonObject& o, const char* key, const Node& el, const char* na
   if (describe_paint_with(text, el, name, ids)) o.key(key) += text;
 }
 
-void describe_element_with_box(std::string& out, const Node& el, const Rect& box) {
+// With box_frame, that text (write_frame of the box) stands for the box.
+void describe_element_with_box(std::string& out, const Node& el, const Rect& box,
+                               const std::string* box_frame = nullptr) {
   static constexpr std::pair<std::string_view, std::string_view> kAttrs[] = {
       {"id", "id"},
       {"fill", "fill"},
@@ -456,7 +468,10 @@ void describe_element_with_box(std::string& out, const Node& el, const Rect& box
   JsonObject attrs(o.key("attributes"));
   for (size_t k = 0; k < kCount; ++k)
     if (found[k]) attrs.str(kAttrs[k].second, found[k]->value);
-  if (!box.empty()) attrs.frame("boundingBox", box);
+  if (!box.empty()) {
+    if (box_frame) attrs.key("boundingBox") += *box_frame;
+    else attrs.frame("boundingBox", box);
+  }
   attrs.close();
   o.close();
 }
@@ -470,19 +485,35 @@ class WorldTransforms {
   explicit WorldTransforms(const Scene& scene) : scene_(scene) {}
   const Scene& scene() const { return scene_; }
 
+  // The product over the element's ancestors (identity for a top element);
+  // false when its chain is not found.
+  bool parent_of(uint64_t nid, Mat3& out) {
+    if (!scene_.node_chain(nid, chain_) || chain_.empty()) return false;
+    if (chain_.size() < 2) {
+      out = Mat3{};
+      return true;
+    }
+    out = parent_product();
+    return true;
+  }
+
   Mat3 of(uint64_t nid) {
     if (!scene_.node_chain(nid, chain_)) return {};
     if (chain_.size() < 2) return chain_.empty() ? Mat3{} : Mat3{} * node_transform(*chain_.back());
+    return parent_product() * node_transform(*chain_.back());
+  }
+
+ private:
+  const Mat3& parent_product() {
     auto [it, fresh] = parents_.try_emplace(chain_[chain_.size() - 2]);
     if (fresh) {
       Mat3 m;
       for (size_t i = 0; i + 1 < chain_.size(); ++i) m = m * node_transform(*chain_[i]);
       it->second = m;
     }
-    return it->second * node_transform(*chain_.back());
+    return it->second;
   }
 
- private:
   const Scene& scene_;
   std::vector<const Node*> chain_;
   std::unordered_map<const Node*, Mat3> parents_;
@@ -574,16 +605,171 @@ void write_single(std::string& out, const Scene& scene, const Node& el, bool pat
 
 // Whether every element gives the same value as the first.
 template <typename Get>
-bool all_same(const std::vector<Values>& vals, Get get) {
-  for (const Values& v : vals)
-    if (!(get(v) == get(vals.front()))) return false;
+bool all_same(const std::vector<const Values*>& vals, Get get) {
+  const auto& first = get(*vals.front());
+  for (const Values* v : vals)
+    if (!(get(*v) == first)) return false;
   return true;
 }
 
-void write_several(std::string& out, const Scene& scene, const std::vector<const Node*>& els, IdLookup& ids) {
-  std::vector<Values> vals;
+// The same for a text member, compared in place.
+bool all_same_text(const std::vector<const Values*>& vals, std::string Values::*member) {
+  const std::string& first = vals.front()->*member;
+  for (const Values* v : vals)
+    if (v->*member != first) return false;
+  return true;
+}
+
+}  // namespace
+
+struct PanelDescriptionCache::Impl {
+  // What a description read of one element, with what it was read from.
+  struct Entry {
+    std::string key;  // the element's tag, name and attributes (element_key)
+    Mat3 parent;      // the parent's world transform
+    Values values;    // el: the element of the last use
+    std::string text; // describe_element_with_box
+    std::string box_frame;  // write_frame of values.box
+    Rect frame;       // world_frame
+    uint64_t used = 0;
+  };
+  std::unordered_map<uint64_t, Entry> entries;
+  uint64_t calls = 0;
+  size_t misses = 0;
+};
+
+PanelDescriptionCache::PanelDescriptionCache() : impl_(std::make_unique<Impl>()) {}
+PanelDescriptionCache::~PanelDescriptionCache() = default;
+void PanelDescriptionCache::clear() { impl_->entries.clear(); }
+size_t PanelDescriptionCache::size() const { return impl_->entries.size(); }
+size_t PanelDescriptionCache::last_misses() const { return impl_->misses; }
+
+namespace {
+
+// Everything of a non-text element that a several-element description reads
+// besides its ancestors' transforms: its tag, name and attributes (names and
+// values), each length-prefixed so that no two lists give the same key.
+void append_key_part(std::string& out, std::string_view part) {
+  const uint32_t n = uint32_t(part.size());
+  out.append(reinterpret_cast<const char*>(&n), sizeof n);
+  out += part;
+}
+
+void element_key(std::string& out, const Node& el) {
+  out.assign(reinterpret_cast<const char*>(&el.tag), sizeof el.tag);
+  append_key_part(out, el.name);
+  for (const Attr& a : el.attrs) {
+    append_key_part(out, a.name);
+    append_key_part(out, a.value);
+  }
+}
+
+// How an element differs from the one element_key gave key for: not at
+// all; only in values its geometry and world frame are not read from; in
+// values only its frame is read from besides (transform and stroke); or in
+// anything else (tag, name, the attribute list, a geometry value).
+enum class KeyChange { None, Values, Frame, All };
+
+bool read_key_part(std::string_view& rest, std::string_view& part) {
+  uint32_t n = 0;
+  if (rest.size() < sizeof n) return false;
+  std::memcpy(&n, rest.data(), sizeof n);
+  if (rest.size() - sizeof n < n) return false;
+  part = rest.substr(sizeof n, n);
+  rest.remove_prefix(sizeof n + n);
+  return true;
+}
+
+KeyChange key_change(const std::string& key, const Node& el) {
+  static constexpr std::string_view kGeometry[] = {"d",  "x",  "y",  "width", "height", "rx", "ry",    "r",
+                                                   "cx", "cy", "x1", "y1",    "x2",     "y2", "points"};
+  static constexpr std::string_view kFrame[] = {"transform", "stroke", "stroke-width", "data-vxm-stroke-align"};
+  auto listed = [](const auto& names, std::string_view local) {
+    return std::find(std::begin(names), std::end(names), local) != std::end(names);
+  };
+  std::string_view rest = key, part;
+  if (rest.size() < sizeof el.tag || std::memcmp(rest.data(), &el.tag, sizeof el.tag) != 0) return KeyChange::All;
+  rest.remove_prefix(sizeof el.tag);
+  if (!read_key_part(rest, part) || part != el.name) return KeyChange::All;
+  KeyChange change = KeyChange::None;
+  for (const Attr& a : el.attrs) {
+    if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return KeyChange::All;
+    if (part == a.value) continue;
+    const std::string_view local = local_name(a.name);
+    if (listed(kGeometry, local)) return KeyChange::All;
+    change = std::max(change, listed(kFrame, local) ? KeyChange::Frame : KeyChange::Values);
+  }
+  return rest.empty() ? change : KeyChange::All;
+}
+
+bool same_bits(const Mat3& x, const Mat3& y) { return std::memcmp(&x, &y, sizeof(Mat3)) == 0; }
+
+// One element of a several-element description: its values, its
+// description text and its world frame.
+struct Piece {
+  const Values* values = nullptr;
+  Values own_values;     // when not taken from the cache
+  std::string own_text;
+  const std::string* text = nullptr;
+  Rect frame;
+};
+
+void piece_of(Piece& p, WorldTransforms& world, const Node& el, PanelDescriptionCache::Impl* cache) {
+  Mat3 parent;
+  if (!cache || el.tag == kTagText || local_name(el.name) == "text" || !world.parent_of(el.nid, parent)) {
+    p.own_values = read_values(el);
+    describe_element_with_box(p.own_text, el, p.own_values.box);
+    p.values = &p.own_values;
+    p.text = &p.own_text;
+    p.frame = world_frame(world, el, &p.own_values.box);
+    return;
+  }
+  PanelDescriptionCache::Impl::Entry& e = cache->entries[el.nid];
+  e.used = cache->calls;
+  const bool same_parent = same_bits(e.parent, parent);
+  const KeyChange change = key_change(e.key, el);
+  if (!same_parent || change != KeyChange::None) {
+    // What the change cannot reach is kept: the geometry unless a value it
+    // is read from changed, the frame too unless its transform, stroke or
+    // parent did.
+    ++cache->misses;
+    element_key(e.key, el);
+    e.parent = parent;
+    if (change == KeyChange::All) {
+      e.values = read_values(el);
+      e.box_frame.clear();
+      write_frame(e.box_frame, e.values.box);
+    } else {
+      const Values before = std::move(e.values);
+      e.values = read_values(el, &before);
+    }
+    e.text.clear();
+    describe_element_with_box(e.text, el, e.values.box, &e.box_frame);
+    if (!same_parent || change != KeyChange::Values) e.frame = world_frame(world, el, &e.values.box);
+  }
+  e.values.el = &el;  // the element as it stands (the entry outlives this call)
+  p.values = &e.values;
+  p.text = &e.text;
+  p.frame = e.frame;
+}
+
+void write_several(std::string& out, const Scene& scene, const std::vector<const Node*>& els, IdLookup& ids,
+                   PanelDescriptionCache::Impl* cache) {
+  std::vector<Piece> pieces(els.size());
+  WorldTransforms world(scene);
+  if (cache) {
+    ++cache->calls;
+    cache->misses = 0;
+  }
+  for (size_t i = 0; i < els.size(); ++i) piece_of(pieces[i], world, *els[i], cache);
+  std::vector<const Values*> vals;
   vals.reserve(els.size());
-  for (const Node* el : els) vals.push_back(read_values(*el));
+  size_t bytes = 1024;
+  for (const Piece& p : pieces) {
+    vals.push_back(p.values);
+    bytes += p.text->size() + 1;
+  }
+  out.reserve(out.size() + bytes);
   const Node& first = *els.front();
   const std::string_view first_local = local_name(first.name);
 
@@ -595,44 +781,45 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   std::string& list = o.key("svgMultiElements");
   list += '[';
   Rect frame;
-  WorldTransforms world(scene);
   for (size_t i = 0; i < els.size(); ++i) {
     if (i) list += ',';
-    describe_element_with_box(list, *els[i], vals[i].box);
-    frame.add_rect(world_frame(world, *els[i], &vals[i].box));
+    list += *pieces[i].text;
+    frame.add_rect(pieces[i].frame);
   }
   list += ']';
   if (!frame.empty()) o.frame("svgMultiElementsFrame", frame);
-  bool fill_mixed = !all_same(vals, [](const Values& v) { return v.el->attr("fill"); });
-  for (const Values& v : vals) fill_mixed = fill_mixed || v.mixed_fill;
-  const bool stroke_mixed = !all_same(vals, [](const Values& v) { return v.el->attr("stroke"); });
+  bool fill_mixed = !all_same_text(vals, &Values::fill);
+  for (const Values* v : vals) fill_mixed = fill_mixed || v->mixed_fill;
+  const bool stroke_mixed = !all_same_text(vals, &Values::stroke);
   o.flag("fill_mixed", fill_mixed);
   o.flag("stroke_mixed", stroke_mixed);
   if (!fill_mixed) paint_member(o, "fill_paint", first, "fill", ids);
   if (!stroke_mixed) paint_member(o, "stroke_paint", first, "stroke", ids);
   const bool same_opacity = all_same(vals, [](const Values& v) { return v.opacity; });
-  if (same_opacity) o.num("opacity", vals[0].opacity);
+  if (same_opacity) o.num("opacity", vals[0]->opacity);
   o.flag("opacity_mixed", !same_opacity);
-  o.str("blend", all_same(vals, [](const Values& v) { return v.blend; }) ? vals[0].blend : "mixed");
+  o.str("blend", all_same_text(vals, &Values::blend) ? vals[0]->blend : "mixed");
   o.flag("knockoutGroup", all_same(vals, [](const Values& v) { return local_name(v.el->name) == "g"; }) &&
                               first_local == "g");
-  if (all_same(vals, [](const Values& v) { return v.knockout; })) o.flag("knockout", vals[0].knockout);
+  if (all_same(vals, [](const Values& v) { return v.knockout; })) o.flag("knockout", vals[0]->knockout);
   const bool same_width = all_same(vals, [](const Values& v) { return v.width; });
-  if (same_width) o.num("strokeWidth", vals[0].width);
+  if (same_width) o.num("strokeWidth", vals[0]->width);
   o.flag("strokeWidth_mixed", !same_width);
-  if (all_same(vals, [](const Values& v) { return v.dash; })) o.str("strokeStyle", vals[0].dash);
-  o.str("strokeLinecap", all_same(vals, [](const Values& v) { return v.cap; }) ? vals[0].cap : "mixed");
-  o.str("strokeLinejoin", all_same(vals, [](const Values& v) { return v.join; }) ? vals[0].join : "mixed");
+  if (all_same_text(vals, &Values::dash)) o.str("strokeStyle", vals[0]->dash);
+  o.str("strokeLinecap", all_same_text(vals, &Values::cap) ? vals[0]->cap : "mixed");
+  o.str("strokeLinejoin", all_same_text(vals, &Values::join) ? vals[0]->join : "mixed");
   const bool same_miter = all_same(vals, [](const Values& v) { return v.miter; });
-  if (same_miter) o.num("strokeMiterlimit", vals[0].miter);
+  if (same_miter) o.num("strokeMiterlimit", vals[0]->miter);
   o.flag("strokeMiterlimit_mixed", !same_miter);
-  o.str("strokeAlign", all_same(vals, [](const Values& v) { return v.align; }) ? vals[0].align : "mixed");
+  o.str("strokeAlign", all_same_text(vals, &Values::align) ? vals[0]->align : "mixed");
   bool all_closed = true;
-  for (const Values& v : vals) all_closed = all_closed && v.closed;
+  for (const Values* v : vals) all_closed = all_closed && v->closed;
   o.flag("strokeAlignClosed", all_closed);
-  if (all_same(vals, [](const Values& v) { return v.vector_effect; }))
-    o.flag("nonScalingStroke", vals[0].vector_effect == "non-scaling-stroke");
+  if (all_same_text(vals, &Values::vector_effect))
+    o.flag("nonScalingStroke", vals[0]->vector_effect == "non-scaling-stroke");
   o.close();
+  if (cache && cache->entries.size() > 2 * els.size() + 64)
+    std::erase_if(cache->entries, [&](const auto& kv) { return kv.second.used != cache->calls; });
 }
 
 }  // namespace
@@ -660,7 +847,8 @@ bool describe_paint(std::string& out, const Node& root, const Node& element, std
   return describe_paint_with(out, element, name, ids);
 }
 
-std::string selected_panel_json(const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit) {
+std::string selected_panel_json(const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit,
+                                PanelDescriptionCache* cache) {
   std::vector<const Node*> els;
   els.reserve(nids.size());
   for (uint64_t n : nids)
@@ -669,7 +857,7 @@ std::string selected_panel_json(const Scene& scene, const std::vector<uint64_t>&
   IdLookup ids(scene.root());
   std::string out;
   if (els.size() == 1) write_single(out, scene, *els[0], path_edit, ids);
-  else write_several(out, scene, els, ids);
+  else write_several(out, scene, els, ids, cache ? cache->impl_.get() : nullptr);
   return out;
 }
 

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,39 @@ namespace svgscene {
 
 class Scene;
 
+// What a description of several elements learnt about each element, kept
+// between calls so that elements which did not change are not measured and
+// written again. An entry is used only while its element still has the same
+// name, tag and attributes (names and values, in order) and its parent the
+// same world transform, which is everything such an entry was read from, so
+// the text is the same as without it, however the tree was changed (through
+// transactions or not). Text elements, whose box depends on their content,
+// are never kept. Entries not used by the last few calls are dropped, so it
+// holds about one selection's worth.
+class PanelDescriptionCache {
+ public:
+  PanelDescriptionCache();
+  ~PanelDescriptionCache();
+  PanelDescriptionCache(const PanelDescriptionCache&) = delete;
+  PanelDescriptionCache& operator=(const PanelDescriptionCache&) = delete;
+
+  void clear();
+  size_t size() const;
+  // Elements of the last call that were read again rather than taken from the cache.
+  size_t last_misses() const;
+
+  struct Impl;
+
+ private:
+  friend std::string selected_panel_json(const Scene&, const std::vector<uint64_t>&, bool, PanelDescriptionCache*);
+  std::unique_ptr<Impl> impl_;
+};
+
 // The description of the elements that the nids name (other nids are
-// dropped; a nid given twice describes its element twice).
-std::string selected_panel_json(const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit);
+// dropped; a nid given twice describes its element twice). With a cache,
+// the same text, reusing what the cache holds of unchanged elements.
+std::string selected_panel_json(const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit,
+                                PanelDescriptionCache* cache = nullptr);
 
 // Appends the description of the gradient or pattern that the element's fill
 // or stroke ("fill" / "stroke", style first) references below root; false,

@@ -1,0 +1,226 @@
+// The several-element description with its cache of unchanged elements:
+// after any sequence of edits (recorded or made directly on the tree), undo
+// and redo, the text equals the description written without the cache, and
+// only the elements whose own attributes or ancestors' transforms changed are
+// read again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "scene/paint/panel_json.h"
+#include "scene/structure/structure_test_util.h"
+
+using namespace svgscene;
+
+namespace {
+
+const char* const kPanelCacheDrawing =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+    "<defs><linearGradient id='lg'><stop offset='0' stop-color='red'/></linearGradient></defs>"
+    "<g id='g1' transform='translate(10 5)'>"
+    "<rect id='r1' x='1' y='2' width='30' height='20' fill='#123456' stroke='red' stroke-width='2'/>"
+    "<circle id='c1' cx='40' cy='40' r='9' fill='url(#lg)'/>"
+    "<g id='g2' transform='rotate(30)'><path id='p1' d='M0 0 L10 10 L20 0 Z' stroke='blue'/>"
+    "<ellipse id='e1' cx='5' cy='6' rx='7' ry='3' opacity='0.5'/></g></g>"
+    "<line id='l1' x1='0' y1='0' x2='50' y2='60' stroke='green' stroke-dasharray='4 2'/>"
+    "<polygon id='pg' points='0,0 10,0 5,8' style='opacity:0.3'/>"
+    "<text id='t1' x='3' y='40' data-vxm-area='50,20'>Hi<tspan id='ts' fill='red'>there</tspan></text>"
+    "<image id='im' x='5' y='5' width='8' height='9'/>"
+    "<use id='u1' href='#r1' x='4'/></svg>";
+
+const char* const kPanelCacheIds[] = {"g1", "r1", "c1", "g2", "p1", "e1", "l1", "pg", "t1", "ts", "im", "u1"};
+
+struct PanelCacheAttrEdit {
+  const char* name;
+  const char* values[3];
+};
+
+const PanelCacheAttrEdit kPanelCacheEdits[] = {
+    {"fill", {"#ff0000", "none", "url(#lg)"}},
+    {"stroke", {"blue", "none", "#000"}},
+    {"transform", {"translate(3 4)", "scale(2)", "rotate(-15 5 5)"}},
+    {"stroke-width", {"0", "3.5", "12"}},
+    {"opacity", {"0.25", "1", "0"}},
+    {"id", {"renamed", "x\"y", "r1"}},
+    {"style", {"opacity:0.5", "mix-blend-mode:multiply", ""}},
+    {"d", {"M0 0 h5 v5 z", "M1 1 L2 2", ""}},
+    {"x", {"7", "-3", "100"}},
+    {"width", {"1", "55", "0"}},
+    {"stroke-linecap", {"round", "square", "butt"}},
+    {"vector-effect", {"non-scaling-stroke", "none", ""}},
+};
+
+std::vector<uint64_t> panel_cache_elements(const Scene& scene) {
+  std::vector<uint64_t> out;
+  const Node* svg = scene.svg_root();
+  walk_preorder(scene.root(), [&](const Node& n) {
+    if (n.is_element() && n.nid != 0 && &n != svg) out.push_back(n.nid);
+    return Walk::Continue;
+  });
+  return out;
+}
+
+}  // namespace
+
+TEST(PanelDescriptionCache, AfterRandomEditsTheTextEqualsTheUncachedDescription) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    stest::Doc d(kPanelCacheDrawing);
+    PanelDescriptionCache cache;
+    std::mt19937 rng(seed);
+    auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
+    size_t reused = 0;
+    for (int step = 0; step < 150; ++step) {
+      const std::vector<uint64_t> all = panel_cache_elements(d.scene);
+      ASSERT_FALSE(all.empty());
+      const uint64_t target = all[pick(all.size())];
+      switch (pick(7)) {
+        case 0:
+        case 1: {  // a recorded attribute edit (or removal)
+          const PanelCacheAttrEdit& e = kPanelCacheEdits[pick(std::size(kPanelCacheEdits))];
+          const size_t v = pick(4);
+          Transaction tx = d.scene.begin("Edit");
+          tx.set_attr(target, e.name, v == 3 ? std::nullopt : std::optional<std::string>(e.values[v]));
+          d.scene.commit(tx);
+          break;
+        }
+        case 2: {  // an edit straight on the tree, outside any transaction
+          if (Node* n = d.scene.find(target); n && !n->attrs.empty()) {
+            Attr& a = n->attrs[pick(n->attrs.size())];
+            a.value = kPanelCacheEdits[pick(std::size(kPanelCacheEdits))].values[pick(3)];
+            a.dirty = true;
+          }
+          break;
+        }
+        case 3: {  // structure: remove or move under another element
+          Transaction tx = d.scene.begin("Structure");
+          if (pick(2) == 0 && all.size() > 6) tx.remove_node(target);
+          else tx.reorder_node(target, all[pick(all.size())], pick(3));
+          d.scene.commit(tx);
+          break;
+        }
+        case 4:
+          if (d.scene.can_undo()) d.scene.undo();
+          break;
+        case 5:
+          if (d.scene.can_redo()) d.scene.redo();
+          break;
+        default:
+          break;  // no change at all
+      }
+      const std::vector<uint64_t> now = panel_cache_elements(d.scene);
+      std::vector<uint64_t> selection;
+      if (now.empty()) {
+        selection = {target};
+      } else if (pick(3) == 0) {
+        selection = now;
+      } else {
+        for (size_t k = 2 + pick(5); k > 0; --k) selection.push_back(now[pick(now.size())]);
+        selection.push_back(target);  // sometimes gone: dropped by both
+      }
+      const bool path_edit = pick(5) == 0;
+      const std::string cached = selected_panel_json(d.scene, selection, path_edit, &cache);
+      ASSERT_EQ(cached, selected_panel_json(d.scene, selection, path_edit)) << "step " << step;
+      if (selection.size() > 2 && cache.last_misses() < selection.size()) ++reused;
+    }
+    EXPECT_GT(reused, 20u) << "the cache was hardly ever used";
+  }
+}
+
+TEST(PanelDescriptionCache, ReadsAgainOnlyWhatChanged) {
+  stest::Doc d(kPanelCacheDrawing);
+  std::vector<uint64_t> sel;
+  for (const char* id : kPanelCacheIds) sel.push_back(d.nid(id));
+  PanelDescriptionCache cache;
+  auto describe = [&] { return selected_panel_json(d.scene, sel, false, &cache); };
+  describe();
+  EXPECT_EQ(cache.last_misses(), sel.size() - 1);  // every element but the text, first time
+  describe();
+  EXPECT_EQ(cache.last_misses(), 0u);
+
+  struct Case {
+    const char* what;
+    const char* id;
+    const char* attr;
+    const char* value;
+    size_t misses;
+  };
+  const Case cases[] = {
+      {"a leaf's fill", "r1", "fill", "blue", 1},
+      {"an id", "c1", "id", "renamed", 1},
+      {"a path's data", "p1", "d", "M0 0 L3 3", 1},
+      {"an attribute no description lists still counts", "l1", "data-x", "1", 1},
+      {"an inner group's transform reaches its children", "g2", "transform", "scale(3)", 3},
+      {"the outer group's transform reaches every descendant", "g1", "transform", "translate(1 1)", 6},
+      {"the text is never kept", "t1", "fill", "blue", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Transaction tx = d.scene.begin("Edit");
+    tx.set_attr(d.nid(c.id), c.attr, std::string(c.value));
+    d.scene.commit(tx);
+    const std::string text = describe();
+    EXPECT_EQ(cache.last_misses(), c.misses);
+    EXPECT_EQ(text, selected_panel_json(d.scene, sel, false));
+    d.scene.undo();
+    EXPECT_EQ(describe(), selected_panel_json(d.scene, sel, false));
+    EXPECT_EQ(cache.last_misses(), c.misses);
+  }
+}
+
+TEST(PanelDescriptionCache, HoldsAboutOneSelection) {
+  std::string body;
+  for (int i = 0; i < 200; ++i) body += "<rect width='" + std::to_string(i + 1) + "' height='2'/>";
+  stest::Doc d("<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>");
+  const std::vector<uint64_t> all = panel_cache_elements(d.scene);
+  PanelDescriptionCache cache;
+  selected_panel_json(d.scene, all, false, &cache);
+  EXPECT_EQ(cache.size(), 200u);
+  // Entries no longer described go once the cache has grown well beyond the selection.
+  const std::vector<uint64_t> two(all.begin(), all.begin() + 2);
+  EXPECT_EQ(selected_panel_json(d.scene, two, false, &cache), selected_panel_json(d.scene, two, false));
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_EQ(cache.last_misses(), 0u);
+}
+
+// Every corpus drawing, all its elements described with the cache, then after
+// a recorded edit of each kind the cache tells apart (a paint, a stroke
+// width, a geometry value, each element's own transform, and its parents'
+// transforms through every element's), and after their undo.
+TEST(PanelDescriptionCache, CorpusDrawingsAfterEditsOfEachKind) {
+  const std::filesystem::path dir = std::filesystem::path(VXM_SHARED_DIR) / "corpora" / "resvg-tests";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "corpus not present";
+  const std::pair<const char*, const char*> edits[] = {
+      {"fill", "#0a0b0c"}, {"stroke-width", "7"}, {"x", "3"}, {"d", "M1 2 L3 4"}, {"transform", "rotate(10)"}};
+  int files = 0;
+  std::vector<std::string> bad;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (entry.path().extension() != ".svg") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    Scene scene(parse_svg(text.str()));
+    const std::vector<uint64_t> all = panel_cache_elements(scene);
+    if (all.size() < 2) continue;
+    ++files;
+    PanelDescriptionCache cache;
+    auto check = [&](const std::string& what) {
+      if (selected_panel_json(scene, all, false, &cache) != selected_panel_json(scene, all, false))
+        bad.push_back(entry.path().filename().string() + ": " + what);
+    };
+    check("first");
+    for (const auto& [name, value] : edits) {
+      Transaction tx = scene.begin("Edit");
+      for (uint64_t n : all) tx.set_attr(n, name, std::string(value));
+      scene.commit(tx);
+      check(name);
+      scene.undo();
+      check(std::string(name) + " undone");
+    }
+  }
+  EXPECT_GT(files, 500);
+  EXPECT_TRUE(bad.empty()) << bad.size() << " differ, first " << bad.front();
+}
