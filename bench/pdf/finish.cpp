@@ -214,7 +214,7 @@ void BM_Redaction(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_Redaction)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Redaction)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 
