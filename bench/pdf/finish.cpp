@@ -6,8 +6,9 @@
 // the save against qpdf's overlay of a one-page stamp on every page (goal:
 // within 1.5x); recognising a letter page at 300 dpi against the `tesseract`
 // command on the same raster as PNG (goal: within 1.2x). Tesseract's OpenMP
-// threads spin while they wait; on a loaded machine run it with
-// OMP_THREAD_LIMIT=1 (the peer inherits it).
+// threads spin while they wait; the recognizer fits them to the free cores,
+// the command keeps its defaults (OMP_THREAD_LIMIT=1, which the peer
+// inherits, compares one thread with one).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -214,7 +215,7 @@ void BM_Redaction(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_Redaction)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Redaction)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 

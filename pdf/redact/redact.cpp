@@ -92,10 +92,65 @@ double coverage(const Rect& g, const std::vector<Rect>& boxes)
     return 0;
 }
 
-bool under_redaction(const pdft::Run& run, const pdft::RunGlyph& g, const std::vector<Rect>& boxes)
-{
-    return coverage(glyph_box(run, g), boxes) >= 0.5;
-}
+// Which glyphs of a run the boxes take: the glyph boxes of glyph_box and the
+// test of coverage, with what is the same for every glyph of the run worked
+// out once (the box's extent across the baseline) and the glyphs that lie
+// clear of all the boxes passed over without the coverage sum. A box corner
+// is a sum of the origin, the advance along the baseline and the offset
+// across it; rounding keeps their order, so the smallest corner is the sum
+// of the smallest terms, exactly as glyph_box finds it.
+class GlyphCover {
+public:
+    explicit GlyphCover(const std::vector<Rect>& boxes) : boxes_(boxes)
+    {
+        for (const Rect& b : boxes) {
+            all_.x0 = std::min(all_.x0, b.x0);
+            all_.y0 = std::min(all_.y0, b.y0);
+            all_.x1 = std::max(all_.x1, b.x1);
+            all_.y1 = std::max(all_.y1, b.y1);
+        }
+    }
+
+    void start_run(const pdft::Run& run)
+    {
+        run_ = &run;
+        a_ = run.matrix[0], b_ = run.matrix[1];
+        const double c = run.matrix[2], d = run.matrix[3];
+        const double y0 = -0.25 * run.size, y1 = 0.85 * run.size;
+        across_x0_ = std::min(y0 * c, y1 * c), across_x1_ = std::max(y0 * c, y1 * c);
+        across_y0_ = std::min(y0 * d, y1 * d), across_y1_ = std::max(y0 * d, y1 * d);
+        finite_ = std::isfinite(a_) && std::isfinite(b_) && std::isfinite(across_x0_) &&
+                  std::isfinite(across_x1_) && std::isfinite(across_y0_) && std::isfinite(across_y1_);
+    }
+
+    bool under(const pdft::RunGlyph& g) const
+    {
+        // (The sum is not finite when one of its terms is not.)
+        if (!finite_ || !std::isfinite(g.x + g.y + g.advance)) [[unlikely]]
+            return under_as_measured(g);
+        const double along_x = g.advance * a_, along_y = g.advance * b_;
+        Rect r;
+        r.x0 = g.x + std::min(0.0, along_x) + across_x0_;
+        r.x1 = g.x + std::max(0.0, along_x) + across_x1_;
+        r.y0 = g.y + std::min(0.0, along_y) + across_y0_;
+        r.y1 = g.y + std::max(0.0, along_y) + across_y1_;
+        if (r.x1 < all_.x0 || r.x0 > all_.x1 || r.y1 < all_.y0 || r.y0 > all_.y1) [[likely]]
+            return false;
+        return coverage(r, boxes_) >= 0.5;
+    }
+
+private:
+    [[gnu::noinline]] bool under_as_measured(const pdft::RunGlyph& g) const
+    {
+        return coverage(glyph_box(*run_, g), boxes_) >= 0.5;
+    }
+
+    const std::vector<Rect>& boxes_;
+    Rect all_{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    const pdft::Run* run_ = nullptr;
+    double a_ = 1, b_ = 0, across_x0_ = 0, across_x1_ = 0, across_y0_ = 0, across_y1_ = 0;
+    bool finite_ = false;
+};
 
 bool path_operator(int32_t code)
 {
@@ -302,6 +357,7 @@ RedactReport redact(Doc& doc, int32_t row, const std::vector<RedactBox>& given, 
                     long(text.stats.fonts_undecodable)));
 
             // 7. Glyphs.
+            GlyphCover cover(boxes);
             std::map<int32_t, ShowEdit> shows;
             for (const pdft::TextObject& group : text.objects) {
                 for (const pdft::Run& run : group.runs) {
@@ -311,8 +367,9 @@ RedactReport redact(Doc& doc, int32_t row, const std::vector<RedactBox>& given, 
                         return redact_refusal("a text run carries no matrix, so its glyphs cannot be located");
                     std::vector<bool> under(run.glyphs.size());
                     bool any = false;
+                    cover.start_run(run);
                     for (size_t i = 0; i < run.glyphs.size(); ++i) {
-                        under[i] = under_redaction(run, run.glyphs[i], boxes);
+                        under[i] = cover.under(run.glyphs[i]);
                         any = any || under[i];
                     }
                     if (!any)
@@ -570,6 +627,10 @@ RedactReport redact(Doc& doc, int32_t row, const std::vector<RedactBox>& given, 
                 }
                 join_piece(out, op.span());
             }
+            // The glyphs of the first walk are done with: freed here, the
+            // verification walk after the step takes their memory again.
+            shows.clear();
+            text = pdft::PageText();
 
             // 11. A neutral graphics state for the painting.
             std::vector<Change> changes;
@@ -694,8 +755,9 @@ RedactReport redact(Doc& doc, int32_t row, const std::vector<RedactBox>& given, 
                 for (const pdft::Run& run : group.runs) {
                     if (!run.matrix_set)
                         continue;
+                    cover.start_run(run);
                     for (const pdft::RunGlyph& g : run.glyphs)
-                        left += under_redaction(run, g, boxes) ? 1 : 0;
+                        left += cover.under(g) ? 1 : 0;
                 }
             if (left > 0) {
                 history.undo(doc);

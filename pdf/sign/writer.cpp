@@ -234,6 +234,13 @@ SignResult compose(const std::string& pdf, const SignOptions& options, const Sig
     if (prev < 0)
         return refusal("no parseable startxref in the document's tail — it cannot be appended to, and signing must "
                        "never rewrite what it signs");
+    // Readers take the offsets of a file with bytes before its header as
+    // counted from the header (qpdf looks for it in the first 1,024 bytes),
+    // while a revision's are counted from the file's first byte: appended to
+    // such a file, the revision would not be found where its startxref says.
+    if (const size_t header = pdf.substr(0, 1024 + 5).find("%PDF-"); header != std::string::npos && header > 0)
+        return refusal("the document has bytes before its PDF header: a signature revision appended to it would not "
+                       "read back as signed — the document was not touched");
     size_t at = size_t(prev);
     while (at < pdf.size() && is_space(pdf[at]))
         ++at;

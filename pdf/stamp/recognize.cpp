@@ -1,5 +1,6 @@
 #include "pdf/stamp/recognize.h"
 
+#include <dlfcn.h>
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
@@ -16,6 +17,38 @@
 namespace pdfm {
 
 namespace {
+
+// The recognizer's OpenMP threads spin while they wait for work, so on a
+// machine whose cores are busy its four threads make a page several times
+// slower than one. While a page is recognised the OpenMP runtime fits the
+// threads to the cores that are free (its dynamic adjustment, which counts
+// the load average); the calling thread gets its own setting back after.
+// The runtime's functions are looked up, not linked: a recognizer built
+// without OpenMP has none and nothing changes.
+class FittedRecognizerThreads {
+public:
+    FittedRecognizerThreads()
+        : get_(reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "omp_get_dynamic"))),
+          set_(reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "omp_set_dynamic")))
+    {
+        if (!get_ || !set_)
+            return;
+        was_ = get_();
+        set_(1);
+    }
+    ~FittedRecognizerThreads()
+    {
+        if (get_ && set_)
+            set_(was_);
+    }
+    FittedRecognizerThreads(const FittedRecognizerThreads&) = delete;
+    FittedRecognizerThreads& operator=(const FittedRecognizerThreads&) = delete;
+
+private:
+    int (*get_)();
+    void (*set_)(int);
+    int was_ = 0;
+};
 
 // The data folder the recognizer reads when none is named.
 std::string default_data_path()
@@ -153,6 +186,7 @@ bool recognize_page_text(const PageRaster& raster, const RasterPlan& plan, std::
         names = {"load_system_dawg", "load_freq_dawg"};
         values = {"0", "0"};
     }
+    const FittedRecognizerThreads threads;
     tesseract::TessBaseAPI api;
     if (api.Init(data.empty() ? nullptr : data.c_str(), joined.c_str(), tesseract::OEM_DEFAULT, nullptr, 0, &names,
                  &values, false) != 0)

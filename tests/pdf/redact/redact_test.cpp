@@ -200,6 +200,46 @@ TEST(Redact, Coverage)
     }
 }
 
+TEST(Redact, CoverageOfTurnedAndMirroredText)
+{
+    // "S" (Helvetica, 667 units: 13.34 pt at 20 pt) with its origin at 300 400
+    // under a text matrix; its box runs along the baseline by the advance and
+    // across it from -5 to 17. Each row names the glyph box it expects, and
+    // its boxes cover exactly half of it (taken) or a little less (kept).
+    const struct {
+        const char* name;
+        const char* matrix;
+        std::vector<RedactBox> boxes;
+        int32_t glyphs;
+    } cases[] = {
+        // Box x 283..305, y 400..413.34.
+        {"turned 90, half", "0 1 -1 0 300 400", {{283, 390, 294, 420}}, 1},
+        {"turned 90, 49 %", "0 1 -1 0 300 400", {{283, 390, 293.7, 420}}, 0},
+        // Box x 286.66..300, y 383..405.
+        {"turned 180, half", "-1 0 0 -1 300 400", {{280, 383, 310, 394}}, 1},
+        {"turned 180, 49 %", "-1 0 0 -1 300 400", {{280, 383.3, 310, 394}}, 0},
+        {"turned 180, half of its advance", "-1 0 0 -1 300 400", {{293.3, 380, 310, 410}}, 1},
+        // Box x 295..317, y 386.66..400.
+        {"turned 270, half", "0 -1 1 0 300 400", {{306, 380, 317, 410}}, 1},
+        // Mirrored across the baseline: box x 300..313.34, y 383..405.
+        {"mirrored, half", "1 0 0 -1 300 400", {{290, 394, 320, 405}}, 1},
+        {"mirrored, 49 %", "1 0 0 -1 300 400", {{290, 394.3, 320, 405}}, 0},
+        // Sheared: box x 297.5..321.84, y 395..417.
+        {"sheared, half", "1 0 0.5 1 300 400", {{290, 406, 330, 420}}, 1},
+        // Two boxes on either side: together they span the glyph, neither
+        // covers any of it.
+        {"between two boxes", "1 0 0 1 300 400", {{200, 380, 299, 420}, {314, 380, 400, 420}}, 0},
+        {"under the second of two boxes", "1 0 0 1 300 400", {{0, 0, 10, 10}, {290, 380, 320, 420}}, 1},
+    };
+    for (const auto& c : cases) {
+        auto doc = edittest::open(
+            edittest::one_page(std::string("BT /F1 20 Tf ") + c.matrix + " Tm (S) Tj ET\n"));
+        const RedactReport r = pdfm::redact(*doc, 0, c.boxes, 0, 0, 0);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+        EXPECT_EQ(r.glyphs, c.glyphs) << c.name;
+    }
+}
+
 TEST(Redact, PaintingPiece)
 {
     const struct {

@@ -371,6 +371,9 @@ TEST(SignWriter, Refusals)
         {"damaged cross-reference table", pdftest::break_xref(good), -1, 0, 16384, true,
          "the document's cross-reference table is damaged: a signature appended to it would not read back as signed "
          "— the document was not touched"},
+        {"bytes before the header", "sr" + good, -1, 0, 16384, true,
+         "the document has bytes before its PDF header: a signature revision appended to it would not read back as "
+         "signed — the document was not touched"},
         {"page out of range", good, 1, 0, 16384, true, "the signature was asked for on a page the document does not have"},
         {"field that is no object", field_doc("<< /FT /Sig >>"), -1, 40, 16384, true,
          "the signature field this document declares could not be read"},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -195,8 +197,15 @@ TEST(Recognition, ScannedPageGetsInvisibleText)
     ASSERT_TRUE(pdfm::rasterize_for_recognition(*doc, 0, plan, raster, &why)) << why;
     EXPECT_EQ(raster.pixel_width, 1667);
     EXPECT_EQ(raster.pixel_height, 417);
+    // The recognizer fits its OpenMP threads to the free cores only while it
+    // runs: the calling thread's own setting is as it was after.
+    const auto omp_get_dynamic_fn = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "omp_get_dynamic"));
+    const int dynamic_before = omp_get_dynamic_fn ? omp_get_dynamic_fn() : 0;
     std::vector<RecognizedLine> lines;
     ASSERT_TRUE(pdfm::recognize_page_text(raster, plan, lines, &why)) << why;
+    if (omp_get_dynamic_fn) {
+        EXPECT_EQ(omp_get_dynamic_fn(), dynamic_before);
+    }
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(recog_lower(lines[0].text).find("quarterly report"), std::string::npos) << lines[0].text;
     // Over the drawn words: from x 20, baseline 40, 28 points high.
