@@ -30,6 +30,7 @@
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/logger.h"
+#include "scene/text/shaper.h"
 
 namespace {
 
@@ -53,6 +54,12 @@ bool postedToMain(const char* what, std::function<void()> again) {
                              tolvendi::tlog_level::error);
   platform::MainQueue::shared().post(std::move(again));
   return true;
+}
+
+// The first n grapheme clusters of UTF-8 text.
+std::string doc_manager_canvas_binding_graphemes(const std::string& text, size_t n) {
+  const std::vector<size_t> cuts = svgscene::grapheme_boundaries(text.data(), text.size());
+  return cuts.size() > n + 1 ? text.substr(0, cuts[n]) : text;
 }
 
 // The task shape: returns to the canvas at once; the work runs in a later
@@ -347,6 +354,28 @@ void VXMDocManager::installCanvasEditCallbacks(VXMSkiaView* canvas) {
       if (!e.native_model().hasMaster() && !e.recoverMasterIfMissing()) return;
       const VXMOptString nid = e.native_model().masterCreateStar(std::nullopt, cx, cy, r, r * 0.5, 5, rot);
       if (nid && !nid->empty()) e.resyncFromMaster("commit", {});
+    });
+  };
+  // A text-pencil stroke becomes one text along a guide path; a stroke the
+  // model makes nothing of is logged.
+  canvas->onNativeTextPencilStroke = [weak](const std::string& d, const std::string& text,
+                                            const std::vector<std::string>& runTexts,
+                                            const std::vector<double>& runScales,
+                                            const std::vector<std::string>& runFills, const std::string& fontFamily,
+                                            const std::string& fillToken, double fontSize, double letterSpacing) {
+    nativeTask(weak, [d, text, runTexts, runScales, runFills, fontFamily, fillToken, fontSize,
+                      letterSpacing](VXMDocManager&, VXMSkiaEngine& e) {
+      if (!e.native_model().hasMaster() && !e.recoverMasterIfMissing()) return;
+      const VXMOptString nid = e.native_model().masterTextPencilStroke(
+          d, text, runTexts, runScales, runFills, fontFamily, fontSize, letterSpacing,
+          fillToken.empty() ? VXMOptString() : VXMOptString(fillToken), std::nullopt);
+      if (nid && !nid->empty()) {
+        e.resyncFromMaster("commit", {});
+        return;
+      }
+      tolvendi::ALog.generic_log("gpuTextPencilStroke: nothing committed (d=" + doc_manager_canvas_binding_graphemes(d, 40) +
+                                     ", run=" + doc_manager_canvas_binding_graphemes(text, 24) + ")",
+                                 tolvendi::tlog_level::warning);
     });
   };
   canvas->onNativeEyedropperBackground = [weak] {

@@ -131,6 +131,12 @@ VXMOptString VXMSkiaModelCommands::masterPencilStroke(const std::vector<VXMPoint
 VXMOptString VXMSkiaModelCommands::masterCreatePath(const VXMOptString&, const VXMOptString&, bool) {
   return std::nullopt;
 }
+VXMOptString VXMSkiaModelCommands::masterTextPencilStroke(const VXMOptString&, const VXMOptString&,
+                                                          const VXMStrings&, const std::vector<double>&,
+                                                          const VXMStrings&, const VXMOptString&, double, double,
+                                                          const VXMOptString&, const VXMOptString&) {
+  return std::nullopt;
+}
 
 bool VXMSkiaModelCommands::masterSetColorPreview(const VXMStrings&, const VXMOptString&, const VXMOptString&) {
   return false;
@@ -293,6 +299,7 @@ VXMStrings vxm_model_commands_answering_refusal() {
       VXM_MODEL_OPERATION(masterUngroup),
       VXM_MODEL_OPERATION(masterPencilStroke),
       VXM_MODEL_OPERATION(masterCreatePath),
+      VXM_MODEL_OPERATION(masterTextPencilStroke),
       VXM_MODEL_OPERATION(masterSetColorPreview),
       VXM_MODEL_OPERATION(masterClearColorPreview),
       VXM_MODEL_OPERATION(masterSetGradient),

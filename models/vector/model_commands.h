@@ -336,6 +336,12 @@ class VXMSkiaModelCommands {
                                           const std::optional<std::vector<double>>& times,
                                           const VXMOptString& currentLayer, double zoom);
   virtual VXMOptString masterCreatePath(const VXMOptString& pathData, const VXMOptString& currentLayer, bool select);
+  // A text laid along a freehand stroke in runs of their own size and fill.
+  virtual VXMOptString masterTextPencilStroke(const VXMOptString& stroke, const VXMOptString& text,
+                                              const VXMStrings& runTexts, const std::vector<double>& runScales,
+                                              const VXMStrings& runFills, const VXMOptString& fontFamily,
+                                              double fontSize, double letterSpacing, const VXMOptString& fill,
+                                              const VXMOptString& currentLayer);
 
   // ---- live previews, gradients, patterns, meshes, markers and strokes -------------------
   virtual bool masterSetColorPreview(const VXMStrings& nids, const VXMOptString& target, const VXMOptString& value);

@@ -71,14 +71,14 @@ TEST(CanvasCallbacks, InstallationFollowsTheMasterAndTheCanvasKind) {
                   canvas->onNativeCreateStar && canvas->onNativeCreatePath && canvas->onNativePencilStroke &&
                   canvas->onNativeSprayStroke && canvas->onNativeEraseStroke && canvas->onNativeEyedropper &&
                   canvas->onNativeEyedropperBackground && canvas->onNativeGuideMove && canvas->onTextEditParaAlign &&
-                  canvas->onTextEditResetTracking);
+                  canvas->onTextEditResetTracking && canvas->onNativeTextPencilStroke);
       // The routing rows: keys, gestures, dialogs, readouts, camera and spread.
       EXPECT_TRUE(canvas->onNudge && canvas->onEditorAction && canvas->onDuplicateMove && canvas->onRotate &&
                   canvas->onCycleElement && canvas->onRecordGestureMove && canvas->onNativeGuideDialog &&
                   canvas->onNativeMeasure && canvas->onLiveMetrics && canvas->onCameraChanged &&
                   canvas->onTargetSpreadChanged);
       // Reports whose handlers other areas bring stay unset.
-      EXPECT_FALSE(canvas->onDropFiles || canvas->onNativeTextPencilStroke || canvas->onNativePdfTextBoxCommit);
+      EXPECT_FALSE(canvas->onDropFiles || canvas->onNativePdfTextBoxCommit);
       // The engine's closures only on a drawing engine.
       const bool hooks = f.engine->onTransformPreviewRepaint && f.engine->onXformPivotChanged &&
                          f.engine->onPreviewRepaintNow && f.engine->onBrushWidthChanged &&
@@ -157,6 +157,7 @@ TEST(CanvasCallbacks, EveryInstalledHandlerFiredAfterReleaseDoesNothing) {
   canvas.onNativeCreatePath("M0 0L1 1", true);
   canvas.onNativeSprayStroke({{0, 0}});
   canvas.onNativeEraseStroke({{0, 0}});
+  canvas.onNativeTextPencilStroke("M0 0L50 0", "ab", {"ab"}, {1}, {""}, "Helvetica", "", 12, 0);
   canvas.onNativeEyedropper("3");
   canvas.onNativeGuideMove("g1", 10);
   drain();
@@ -235,6 +236,43 @@ TEST(CanvasCommands, PolygonsAndStarsAreOneStepEachOrNothing) {
     } else {
       EXPECT_EQ(f.model().undoCursor(), 0);
       EXPECT_EQ(f.doc->updates.size(), updates) << "no edited mark";
+    }
+  }
+}
+
+TEST(CanvasCommands, ATextPencilStrokeIsOneTextAlongItsPathOrALoggedNothing) {
+  const struct {
+    const char* what;
+    const char* d;
+    const char* fill;
+    bool made;
+  } cases[] = {
+      {"a stroke with the tool's fill", "M10 50 C40 20 80 20 120 50", "#ff0000", true},
+      {"a stroke without a fill token", "M10 50 L150 50", "", true},
+      {"no path data", "", "", false},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    DrawingFixture f;
+    const size_t mark = logMark();
+    f.canvas.onNativeTextPencilStroke(t.d, "Hello world", {"Hello ", "world"}, {1.0, 1.5}, {"", "#0000ff"},
+                                      "Helvetica", t.fill, 14, 0.5);
+    EXPECT_EQ(f.model().undoCursor(), 0) << "the command runs in a later turn";
+    drain();
+    const std::string svg = f.model().serializeMaster().value_or("");
+    if (t.made) {
+      EXPECT_EQ(f.model().undoCursor(), 1);
+      EXPECT_EQ(f.model().undoLabel(), "Text Pencil");
+      EXPECT_EQ(f.ctl->svg_bottom_panel_sui_vm.svg_undo_stack(), 1) << "the sync step ran";
+      EXPECT_NE(svg.find("Hello"), std::string::npos);
+      EXPECT_NE(svg.find("world"), std::string::npos);
+      EXPECT_NE(svg.find("textPath"), std::string::npos);
+      if (*t.fill) EXPECT_NE(svg.find(t.fill), std::string::npos);
+      EXPECT_EQ(logLinesWith("gpuTextPencilStroke", mark), 0);
+    } else {
+      EXPECT_EQ(f.model().undoCursor(), 0);
+      EXPECT_EQ(svg.find("Hello"), std::string::npos);
+      EXPECT_EQ(logLinesWith("gpuTextPencilStroke: nothing committed (d=, run=Hello world)", mark), 1);
     }
   }
 }
