@@ -361,6 +361,7 @@ void VXMSkiaView::refreshPlacedGraphics() {
 }
 
 void VXMSkiaView::dropDocument() {
+  clearPreviewLayers();
   docPic_.drop();
   outlinePic_.reset();
   tiles_.dropAll();
@@ -741,7 +742,10 @@ void VXMSkiaView::renderSceneIncremental() {
   const int base = canvas->save();
   canvas->resetMatrix();
   const double t = now();
-  if (scenePresent) {
+  // A preview drawn in layers is over: its region is patched or redrawn now.
+  if (previewLayers_ && !previewTx_) documentEdited(false);
+  const bool layered = scenePresent && previewLayersActive();
+  if (scenePresent && !layered) {
     // The document picture covers every tile the frame uses.
     const gfx::Rect tiled = VXMTileCache::tiledWorldRect(w, h, M);
     const svgscene::Rect need = tiled.isEmpty() ? visibleWorldRect()
@@ -774,8 +778,9 @@ void VXMSkiaView::renderSceneIncremental() {
   if (scenePresent && pendingMove && dragMoved && !pixelPreview_ && !wireframe_) ensureMovePreviewPictures();
   const bool live = scenePresent && pendingMove && liveMoveInFlight();
   const bool composed =
-      live ? composeLiveMove(canvas, w, h, M)
-           : tiles_.compose(canvas, w, h, M, camera_.inZoomGesture(t),
+      live      ? composeLiveMove(canvas, w, h, M)
+      : layered ? composePreviewLayers(canvas, w, h, M)
+                : tiles_.compose(canvas, w, h, M, camera_.inZoomGesture(t),
                             [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent); },
                             tileDrawThreads());
   if (!composed) {
