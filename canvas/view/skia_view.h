@@ -28,6 +28,7 @@
 #include "canvas/core/cursor_rules.h"
 #include "canvas/core/doc_picture.h"
 #include "canvas/core/frame_loop.h"
+#include "canvas/core/ghost.h"
 #include "canvas/core/organize.h"
 #include "canvas/core/page_chrome.h"
 #include "canvas/core/scissor_pick.h"
@@ -1259,6 +1260,13 @@ class VXMSkiaView : public QWidget,
   std::vector<std::pair<uint32_t, gfx::Path>> selEdgePaths_;
   // The move ghost's outlines (drawable pixels, unmoved), made once per drag and camera.
   std::vector<std::pair<uint32_t, gfx::Path>> ghostEdgePaths_;
+  // The transform ghost's outlines before the gesture (skia_view_ghost.cpp).
+  std::vector<VXMGhostShape> xformGhostShapes_;
+  std::vector<uint64_t> xformGhostSel_;
+  uint64_t xformGhostEpoch_ = 0, xformGhostChanges_ = 0;
+  double xformGhostTol_ = 0;
+  const svgscene::Scene* xformGhostScene_ = nullptr;
+  bool xformGhostValid_ = false;
   std::vector<uint64_t> ghostEdgesSel_;
   uint64_t ghostEdgesEpoch_ = 0, ghostEdgesChanges_ = 0;
   gfx::Matrix ghostEdgesCamera_;

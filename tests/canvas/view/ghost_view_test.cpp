@@ -58,4 +58,29 @@ TEST_F(GhostViewTest, ResizeDrawsTheOutlineAtTheNewSizeAndThePivot) {
   EXPECT_EQ(r->attr("width"), "150");
 }
 
+// The outlines are measured once per gesture and mapped each frame: an edit
+// of the selection during the gesture is measured again.
+TEST_F(GhostViewTest, TheOutlineFollowsAnEditMadeDuringTheGesture) {
+  const svgscene::Node* r = svgscene::find_element_by_id(*view->scene(), "r");
+  view->applySelectionNids({r->attr("data-vxm-nid")});
+  view->captureOrigTransforms();
+  view->gestureBaseBox = view->gestureBaseInk = {10, 10, 110, 60};
+  view->downWorld = {110, 35};
+  view->resizeDir = "e";
+  view->resizing = true;
+  view->updateResizeToWorld(160, 35, false, false);
+  ASSERT_TRUE(view->gestureGhost);
+  view->renderNow();
+  EXPECT_TRUE(accentNear(135, 10));
+  svgscene::Scene& scene = *model->masterScene();
+  svgscene::Transaction tx = scene.begin("Edit");
+  tx.set_attr(r->nid, "y", std::string("110"));
+  scene.commit(tx);
+  vxmDrainMainQueue();
+  view->updateResizeToWorld(170, 35, false, false);
+  view->renderNow();
+  EXPECT_TRUE(accentNear(140, 110)) << "the top edge where the rect is now";
+  EXPECT_FALSE(accentNear(140, 10)) << "nothing where it was";
+}
+
 }  // namespace
