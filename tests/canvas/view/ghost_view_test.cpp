@@ -33,19 +33,23 @@ class GhostViewTest : public VXMToolViewTest {
       }
     return false;
   }
+  // The rect selected and its "e" grip dragged from x 110 to 160, not live: the ghost.
+  void startResizeGhost(const svgscene::Node& r) {
+    view->applySelectionNids({r.attr("data-vxm-nid")});
+    view->captureOrigTransforms();
+    view->gestureBaseBox = view->gestureBaseInk = {10, 10, 110, 60};
+    view->downWorld = {110, 35};
+    view->resizeDir = "e";
+    view->resizing = true;
+    view->updateResizeToWorld(160, 35, false, false);
+    view->renderNow();
+  }
 };
 
 TEST_F(GhostViewTest, ResizeDrawsTheOutlineAtTheNewSizeAndThePivot) {
   const svgscene::Node* r = svgscene::find_element_by_id(*view->scene(), "r");
-  view->applySelectionNids({r->attr("data-vxm-nid")});
-  view->captureOrigTransforms();
-  view->gestureBaseBox = view->gestureBaseInk = {10, 10, 110, 60};
-  view->downWorld = {110, 35};
-  view->resizeDir = "e";
-  view->resizing = true;
-  view->updateResizeToWorld(160, 35, false, false);
+  startResizeGhost(*r);
   ASSERT_TRUE(view->gestureGhost);
-  view->renderNow();
   EXPECT_TRUE(accentNear(160, 35));   // the ghost's right edge
   EXPECT_TRUE(accentNear(135, 10));   // its top edge beyond the rect
   EXPECT_TRUE(accentNear(10, 35));    // the pivot marker on the fixed edge
@@ -62,15 +66,8 @@ TEST_F(GhostViewTest, ResizeDrawsTheOutlineAtTheNewSizeAndThePivot) {
 // of the selection during the gesture is measured again.
 TEST_F(GhostViewTest, TheOutlineFollowsAnEditMadeDuringTheGesture) {
   const svgscene::Node* r = svgscene::find_element_by_id(*view->scene(), "r");
-  view->applySelectionNids({r->attr("data-vxm-nid")});
-  view->captureOrigTransforms();
-  view->gestureBaseBox = view->gestureBaseInk = {10, 10, 110, 60};
-  view->downWorld = {110, 35};
-  view->resizeDir = "e";
-  view->resizing = true;
-  view->updateResizeToWorld(160, 35, false, false);
+  startResizeGhost(*r);
   ASSERT_TRUE(view->gestureGhost);
-  view->renderNow();
   EXPECT_TRUE(accentNear(135, 10));
   svgscene::Scene& scene = *model->masterScene();
   svgscene::Transaction tx = scene.begin("Edit");
