@@ -55,7 +55,12 @@ std::vector<std::vector<svgscene::Point>> vxm_ghost_outlines(const svgscene::Nod
                                                              const std::vector<uint64_t>& selection,
                                                              const svgscene::Mat3& m, double tol,
                                                              const VXMGhostTextBox& textBox) {
-  std::vector<std::vector<svgscene::Point>> out;
+  return vxm_ghost_map(vxm_ghost_shapes(root, selection, tol, textBox), m);
+}
+
+std::vector<VXMGhostShape> vxm_ghost_shapes(const svgscene::Node& root, const std::vector<uint64_t>& selection,
+                                            double tol, const VXMGhostTextBox& textBox) {
+  std::vector<VXMGhostShape> out;
   for (uint64_t nid : selection) {
     const svgscene::Node* n = root.find(nid);
     if (!n) continue;
@@ -64,22 +69,32 @@ std::vector<std::vector<svgscene::Point>> vxm_ghost_outlines(const svgscene::Nod
     while (!stack.empty()) {
       auto [e, w] = stack.back();
       stack.pop_back();
-      const svgscene::Mat3 mw = m * w;
       if (vxm_is_shape_tag(e->tag)) {
-        for (const std::vector<svgscene::Point>& line : svgscene::flatten_path(svgscene::node_path(*e), tol)) {
-          if (line.empty()) continue;
-          std::vector<svgscene::Point>& poly = out.emplace_back();
-          poly.reserve(line.size());
-          for (const svgscene::Point& p : line) poly.push_back(mw.apply(p));
-        }
+        VXMGhostShape shape{w, {}};
+        for (std::vector<svgscene::Point>& line : svgscene::flatten_path(svgscene::node_path(*e), tol))
+          if (!line.empty()) shape.lines.push_back(std::move(line));
+        if (!shape.lines.empty()) out.push_back(std::move(shape));
       } else if (e->tag == svgscene::kTagText && textBox) {
         svgscene::Rect b;
         if (textBox(*e, &b))
-          out.push_back({mw.apply(b.xmin, b.ymin), mw.apply(b.xmax, b.ymin), mw.apply(b.xmax, b.ymax),
-                         mw.apply(b.xmin, b.ymax), mw.apply(b.xmin, b.ymin)});
+          out.push_back({w, {{{b.xmin, b.ymin}, {b.xmax, b.ymin}, {b.xmax, b.ymax}, {b.xmin, b.ymax}, {b.xmin, b.ymin}}}});
       }
       for (auto c = e->children.rbegin(); c != e->children.rend(); ++c)
         if (c->is_element()) stack.push_back({&*c, w * svgscene::node_transform(*c)});
+    }
+  }
+  return out;
+}
+
+std::vector<std::vector<svgscene::Point>> vxm_ghost_map(const std::vector<VXMGhostShape>& shapes,
+                                                        const svgscene::Mat3& m) {
+  std::vector<std::vector<svgscene::Point>> out;
+  for (const VXMGhostShape& shape : shapes) {
+    const svgscene::Mat3 mw = m * shape.world;
+    for (const std::vector<svgscene::Point>& line : shape.lines) {
+      std::vector<svgscene::Point>& poly = out.emplace_back();
+      poly.reserve(line.size());
+      for (const svgscene::Point& p : line) poly.push_back(mw.apply(p));
     }
   }
   return out;

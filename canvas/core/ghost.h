@@ -42,5 +42,16 @@ std::vector<std::vector<svgscene::Point>> vxm_ghost_outlines(const svgscene::Nod
                                                              const std::vector<uint64_t>& selection,
                                                              const svgscene::Mat3& m, double tol,
                                                              const VXMGhostTextBox& textBox);
+// The same outlines in two steps, so that a gesture measures its selection
+// once and maps it each frame: each element's polylines in its own units with
+// its world matrix, then (vxm_ghost_map) every point by m times that matrix.
+struct VXMGhostShape {
+  svgscene::Mat3 world;
+  std::vector<std::vector<svgscene::Point>> lines;
+};
+std::vector<VXMGhostShape> vxm_ghost_shapes(const svgscene::Node& root, const std::vector<uint64_t>& selection,
+                                            double tol, const VXMGhostTextBox& textBox);
+std::vector<std::vector<svgscene::Point>> vxm_ghost_map(const std::vector<VXMGhostShape>& shapes,
+                                                        const svgscene::Mat3& m);
 // Half a drawable pixel in world units at the camera scale (0.5 when the scale is not above 1e-6).
 double vxm_ghost_tolerance(double cameraScale);

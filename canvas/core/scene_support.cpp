@@ -159,6 +159,12 @@ void vxm_nodes_world_box(const svgscene::Node& node, const svgscene::Mat3& m, co
 }
 
 std::vector<VXMPaintBand> vxm_move_bands(std::vector<VXMPaintBand> intervals) {
+  std::vector<VXMPaintBand> bands = vxm_paint_bands(std::move(intervals));
+  if (bands.size() > 8) bands = {{0, bands.back().last}};
+  return bands;
+}
+
+std::vector<VXMPaintBand> vxm_paint_bands(std::vector<VXMPaintBand> intervals) {
   std::sort(intervals.begin(), intervals.end(),
             [](const VXMPaintBand& a, const VXMPaintBand& b) { return a.first != b.first ? a.first < b.first : a.last < b.last; });
   std::vector<VXMPaintBand> bands;
@@ -168,6 +174,5 @@ std::vector<VXMPaintBand> vxm_move_bands(std::vector<VXMPaintBand> intervals) {
     else
       bands.back().last = std::max(bands.back().last, p.last);
   }
-  if (bands.size() > 8) bands = {{0, bands.back().last}};
   return bands;
 }

@@ -53,3 +53,5 @@ struct VXMPaintBand {
   bool operator==(const VXMPaintBand&) const = default;
 };
 std::vector<VXMPaintBand> vxm_move_bands(std::vector<VXMPaintBand> intervals);
+// The same intervals sorted and merged where they touch or overlap, never collapsed.
+std::vector<VXMPaintBand> vxm_paint_bands(std::vector<VXMPaintBand> intervals);

@@ -364,6 +364,7 @@ void VXMSkiaView::refreshPlacedGraphics() {
 }
 
 void VXMSkiaView::dropDocument() {
+  clearPreviewLayers();
   docPic_.drop();
   outlinePic_.reset();
   tiles_.dropAll();
@@ -744,7 +745,10 @@ void VXMSkiaView::renderSceneIncremental() {
   const int base = canvas->save();
   canvas->resetMatrix();
   const double t = now();
-  if (scenePresent) {
+  // A preview drawn in layers is over: its region is patched or redrawn now.
+  if (previewLayers_ && !previewTx_) documentEdited(false);
+  const bool layered = scenePresent && previewLayersActive();
+  if (scenePresent && !layered) {
     // The document picture covers every tile the frame uses.
     const gfx::Rect tiled = VXMTileCache::tiledWorldRect(w, h, M);
     const svgscene::Rect need = tiled.isEmpty() ? visibleWorldRect()
@@ -777,8 +781,9 @@ void VXMSkiaView::renderSceneIncremental() {
   if (scenePresent && pendingMove && dragMoved && !pixelPreview_ && !wireframe_) ensureMovePreviewPictures();
   const bool live = scenePresent && pendingMove && liveMoveInFlight();
   const bool composed =
-      live ? composeLiveMove(canvas, w, h, M)
-           : tiles_.compose(canvas, w, h, M, camera_.inZoomGesture(t),
+      live      ? composeLiveMove(canvas, w, h, M)
+      : layered ? composePreviewLayers(canvas, w, h, M)
+                : tiles_.compose(canvas, w, h, M, camera_.inZoomGesture(t),
                             [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent); },
                             tileDrawThreads());
   if (!composed) {

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "canvas/core/cursor_rules.h"
 #include "canvas/core/doc_picture.h"
 #include "canvas/core/frame_loop.h"
+#include "canvas/core/ghost.h"
 #include "canvas/core/organize.h"
 #include "canvas/core/page_chrome.h"
 #include "canvas/core/scissor_pick.h"
@@ -44,6 +46,7 @@ class QContextMenuEvent;
 class QInputMethodEvent;
 struct VXMTextSessionState;
 struct VXMTextKeyAction;
+struct VXMPreviewLayers;
 class QFocusEvent;
 class QMimeData;
 class QDragLeaveEvent;
@@ -525,6 +528,12 @@ class VXMSkiaView : public QWidget,
   void ensureMovePreviewPictures();
   void clearMovePreviewPictures();
   size_t movePreviewPictureCount() const { return moveSelPics_.size() + moveRestPics_.size(); }
+  // A live preview whose edit reaches far (skia_view_preview_layers.cpp) is
+  // drawn in layers: what lies below, between and above the edited elements
+  // is recorded once per gesture (the lowest part in tiles of its own, the
+  // others rasterised once per camera) and the edited elements are drawn
+  // over it each frame. True while the open preview is drawn so.
+  bool previewLayersActive() const;
   void setSmartGuides(bool on);
   void setSnapToPoint(bool on);
   void setSnapConfigEnabled(bool enabled, double step, double origin);
@@ -1206,12 +1215,17 @@ class VXMSkiaView : public QWidget,
   // tile cache of its own, then the other bands rasterised once per drag and
   // camera, the selected ones shifted by ghostDelta. False when nothing was drawn.
   bool composeLiveMove(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
+  friend struct VXMPreviewLayers;
   struct LiveMoveLayer {
     gfx::ImageRef image;        // null: replay pic each frame (over the memory budget)
     gfx::PictureRef pic;
     double left = 0, top = 0;  // device pixels of the image's corner
     bool moves = false;
   };
+  // A picture rasterised over a device area for the camera, or kept for
+  // replay when the pixels would pass the budget (pixels counts them).
+  LiveMoveLayer rasteriseLiveLayer(const gfx::PictureRef& pic, const gfx::Rect& area, const gfx::Matrix& M,
+                                   double* pixels) const;
   std::vector<LiveMoveLayer> liveLayers_;
   gfx::Matrix liveLayersCamera_;
   bool liveLayersDup_ = false;
@@ -1298,6 +1312,13 @@ class VXMSkiaView : public QWidget,
   std::vector<std::pair<uint32_t, gfx::Path>> selEdgePaths_;
   // The move ghost's outlines (drawable pixels, unmoved), made once per drag and camera.
   std::vector<std::pair<uint32_t, gfx::Path>> ghostEdgePaths_;
+  // The transform ghost's outlines before the gesture (skia_view_ghost.cpp).
+  std::vector<VXMGhostShape> xformGhostShapes_;
+  std::vector<uint64_t> xformGhostSel_;
+  uint64_t xformGhostEpoch_ = 0, xformGhostChanges_ = 0;
+  double xformGhostTol_ = 0;
+  const svgscene::Scene* xformGhostScene_ = nullptr;
+  bool xformGhostValid_ = false;
   std::vector<uint64_t> ghostEdgesSel_;
   uint64_t ghostEdgesEpoch_ = 0, ghostEdgesChanges_ = 0;
   gfx::Matrix ghostEdgesCamera_;
@@ -1488,6 +1509,12 @@ class VXMSkiaView : public QWidget,
   // renderer's dirty region touches, and those reaching beyond the area it is
   // known in; pageChanged drops them all.
   void dropTilesOfEdits(bool pageChanged);
+  // The preview's edit (touched: the nodes it changed) drawn in layers:
+  // answers whether it is; false leaves the preview to documentEdited.
+  bool previewInLayers(const std::set<uint64_t>& touched);
+  bool composePreviewLayers(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
+  void clearPreviewLayers();
+  std::shared_ptr<VXMPreviewLayers> previewLayers_;
 
   // PDF pages and the frame (skia_view_pdf_lanes.cpp). The fast lane
   // declines on this machine (no glyph lane): false, and a trace event on a

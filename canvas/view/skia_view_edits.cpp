@@ -36,6 +36,11 @@ constexpr double kMaxPatchShare = 0.25;
 }  // namespace
 
 void VXMSkiaView::documentEdited(bool pageChanged) {
+  if (previewLayers_) {
+    // The layers draw the open preview; its region waits for the preview's end.
+    if (previewTx_ && !pageChanged) return;
+    clearPreviewLayers();
+  }
   outlinePic_.reset();
   if (!renderer_) {
     docPic_.drop();
@@ -111,5 +116,9 @@ void VXMSkiaView::previewEdited(const svgscene::Transaction& tx) {
   std::set<uint64_t> touched;
   tx.changes().collect_touched(touched);
   renderer_->on_change(tx.changes(), svgscene::kNoticeCommit, touched);
+  if (previewInLayers(touched)) {
+    ++docPic_.epoch;  // what is cached against the picture (selection outlines) is stale
+    return;
+  }
   documentEdited(false);
 }

@@ -57,9 +57,24 @@ void VXMSkiaView::drawTransformGhost(gfx::Canvas* canvas) {
   const gfx::Matrix C = cameraMatrix();
   const gfx::Matrix G = gestureGhostMatrixWorld();
   const gfx::Paint paint = ghostPaint(bs);
-  const auto outlines = vxm_ghost_outlines(
-      scene_->root(), selection_, ghostMat3(C) * ghostMat3(G), vxm_ghost_tolerance(C.a),
-      [this](const svgscene::Node& text, svgscene::Rect* box) { return textLocalBoxFor(text.nid, box); });
+  // The selection is measured once per gesture (and scene state and scale)
+  // and mapped by the gesture each frame.
+  const double tol = vxm_ghost_tolerance(C.a);
+  const uint64_t changes = sceneChangeCount();
+  if (!(xformGhostValid_ && xformGhostSel_ == selection_ && xformGhostEpoch_ == docPic_.epoch &&
+        xformGhostChanges_ == changes && xformGhostTol_ == tol && xformGhostScene_ == scene_)) {
+    xformGhostShapes_ = vxm_ghost_shapes(scene_->root(), selection_, tol,
+                                         [this](const svgscene::Node& text, svgscene::Rect* box) {
+                                           return textLocalBoxFor(text.nid, box);
+                                         });
+    xformGhostSel_ = selection_;
+    xformGhostEpoch_ = docPic_.epoch;
+    xformGhostChanges_ = changes;
+    xformGhostTol_ = tol;
+    xformGhostScene_ = scene_;
+    xformGhostValid_ = true;
+  }
+  const auto outlines = vxm_ghost_map(xformGhostShapes_, ghostMat3(C) * ghostMat3(G));
   gfx::Path path;
   for (const auto& line : outlines) {
     path.moveTo({line[0].x, line[0].y});

@@ -140,6 +140,29 @@ void VXMSkiaView::ensureMovePreviewPictures() {
   }
 }
 
+VXMSkiaView::LiveMoveLayer VXMSkiaView::rasteriseLiveLayer(const gfx::PictureRef& pic, const gfx::Rect& area,
+                                                            const gfx::Matrix& M, double* pixels) const {
+  // Pixels kept for the layers: past the budget the pictures are replayed instead.
+  constexpr double kBudgetPixels = 48.0 * 1024 * 1024 / 4;
+  LiveMoveLayer L;
+  L.pic = pic;
+  L.left = area.left, L.top = area.top;
+  const double px = area.width() * area.height();
+  if (area.isEmpty() || *pixels + px > kBudgetPixels) return L;
+  if (auto surface = gfx::Surface::MakeRaster(int(area.width()), int(area.height()))) {
+    gfx::Canvas* c = surface->getCanvas();
+    c->clear(0);
+    c->translate(-area.left, -area.top);
+    c->concat(M);
+    gfx::Matrix inv;
+    const gfx::Rect world = M.invert(&inv) ? inv.mapRect(area) : gfx::Rect();
+    pic->playback(c, world);
+    L.image = surface->makeImageSnapshot();
+    *pixels += px;
+  }
+  return L;
+}
+
 bool VXMSkiaView::composeLiveMove(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M) {
   if (moveSelPics_.empty()) return false;
   const gfx::Rect view = gfx::Rect::WH(w, h);
@@ -158,31 +181,11 @@ bool VXMSkiaView::composeLiveMove(gfx::Canvas* canvas, int w, int h, const gfx::
       if (!r.intersect(selArea)) r = gfx::Rect();
       selArea = r;
     }
-    // Pixels kept for the layers: past the budget the pictures are replayed instead.
-    constexpr double kBudgetPixels = 48.0 * 1024 * 1024 / 4;
     double pixels = 0;
     auto layer = [&](const gfx::PictureRef& pic, bool moves) {
       if (!pic) return;
-      LiveMoveLayer L;
-      L.pic = pic;
-      L.moves = moves;
-      const gfx::Rect area = moves ? selArea : view;
-      L.left = area.left, L.top = area.top;
-      const double px = area.width() * area.height();
-      if (!area.isEmpty() && pixels + px <= kBudgetPixels) {
-        if (auto surface = gfx::Surface::MakeRaster(int(area.width()), int(area.height()))) {
-          gfx::Canvas* c = surface->getCanvas();
-          c->clear(0);
-          c->translate(-area.left, -area.top);
-          c->concat(M);
-          gfx::Matrix inv;
-          const gfx::Rect world = M.invert(&inv) ? inv.mapRect(area) : gfx::Rect();
-          pic->playback(c, world);
-          L.image = surface->makeImageSnapshot();
-          pixels += px;
-        }
-      }
-      liveLayers_.push_back(std::move(L));
+      liveLayers_.push_back(rasteriseLiveLayer(pic, moves ? selArea : view, M, &pixels));
+      liveLayers_.back().moves = moves;
     };
     for (size_t i = 0; i < moveSelPics_.size(); ++i) {
       if (i > 0 && i < moveRestPics_.size()) layer(moveRestPics_[i], false);

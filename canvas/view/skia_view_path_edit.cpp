@@ -918,27 +918,56 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   if (peSpineGroup) strokeSpine(peDragging && !peDraft.empty() ? peDraft : peRaw, {0, 0});
   const gfx::Paint white(0xFFFFFFFF), blue(kVXMChromeAccent);
   const bool handles = peHandlesVisible();
+  // Grips and handle lines off the view draw nothing: they are passed over.
+  const gfx::Rect shown = gfx::Rect::WH(camera_.drawableW, camera_.drawableH).outset(4 * bs, 4 * bs);
+  auto device = [&](const svgscene::Mat3& abs, svgscene::Point local) {
+    const svgscene::Point w = abs.apply(local);
+    return M.mapPoint({w.x, w.y});
+  };
   if (handles)
-    for (const PELine& l : peLines) canvas->drawLine(peDevice(peAbs, l.handle), peDevice(peAbs, l.anchor), line);
+    for (const PELine& l : peLines) {
+      const gfx::Point a = device(peAbs, l.handle), b = device(peAbs, l.anchor);
+      if (std::max(a.x, b.x) < shown.left || std::min(a.x, b.x) > shown.right || std::max(a.y, b.y) < shown.top ||
+          std::min(a.y, b.y) > shown.bottom)
+        continue;
+      canvas->drawLine(a, b, line);
+    }
   auto square = [&](gfx::Point c, bool filled) {
     const gfx::Rect r = gfx::Rect::XYWH(c.x - 2.5 * bs, c.y - 2.5 * bs, 5 * bs, 5 * bs);
     canvas->drawRect(r, filled ? blue : white);
     canvas->drawRect(r, outline);
   };
+  // Which segments are selected, by index.
+  auto marks = [](const std::vector<int>& selected) {
+    std::vector<char> m;
+    for (int s : selected)
+      if (s >= 0) {
+        if (size_t(s) >= m.size()) m.resize(size_t(s) + 1, 0);
+        m[size_t(s)] = 1;
+      }
+    return m;
+  };
+  auto marked = [](const std::vector<char>& m, int s) { return s >= 0 && size_t(s) < m.size() && m[size_t(s)]; };
+  const std::vector<char> selectedSegs = marks(peSelected);
   for (const PEGrip& g : peGrips) {
-    const gfx::Point c = peDevice(peAbs, g.pos);
+    if (g.ctrl && !handles) continue;
+    const gfx::Point c = device(peAbs, g.pos);
+    if (!shown.contains(c)) continue;
     if (g.ctrl) {
-      if (!handles) continue;
       canvas->drawCircle(c, 2.5 * bs, white);
       canvas->drawCircle(c, 2.5 * bs, outline);
     } else {
-      square(c, std::find(peSelected.begin(), peSelected.end(), g.seg) != peSelected.end());
+      square(c, marked(selectedSegs, g.seg));
     }
   }
-  for (const PECompanion& co : peCo)
-    for (const PEGrip& g : co.grips)
-      if (!g.ctrl)
-        square(peDevice(co.abs, g.pos), std::find(co.selected.begin(), co.selected.end(), g.seg) != co.selected.end());
+  for (const PECompanion& co : peCo) {
+    const std::vector<char> coSelected = marks(co.selected);
+    for (const PEGrip& g : co.grips) {
+      if (g.ctrl) continue;
+      const gfx::Point c = device(co.abs, g.pos);
+      if (shown.contains(c)) square(c, marked(coSelected, g.seg));
+    }
+  }
   svgscene::Point mid;
   if (peMoveGripLocal(&mid)) square(peDevice(peAbs, mid), false);
   if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0) && peSpineGroup) {

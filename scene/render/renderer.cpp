@@ -1072,42 +1072,49 @@ void SceneRenderer::on_change(const ChangeSet&, int, const std::set<uint64_t>& t
 
 void SceneRenderer::add_drawn_to_dirty(uint64_t nid) {
   if (dirtyUnknown) return;
+  Rect box;
+  switch (drawn_reach(nid, &box)) {
+    case kReachUnknown:
+      dirtyUnknown = true;
+      return;
+    case kReachBox:
+      dirtyRect.add_rect(box);
+      return;
+    default:
+      return;
+  }
+}
+
+int SceneRenderer::drawn_reach(uint64_t nid, Rect* box) const {
   auto flags = [&](uint64_t n) -> int {
     auto f = drawnFlags.find(n);
     return f == drawnFlags.end() ? -1 : f->second;
   };
   const int f = flags(nid);
-  if (f >= 0 && (f & (kDrawnUnbounded | kDrawnUnknownBelow))) {
-    dirtyUnknown = true;
-    return;
-  }
+  if (f >= 0 && (f & (kDrawnUnbounded | kDrawnUnknownBelow))) return kReachUnknown;
   auto b = drawnBounds.find(nid);
   if (b != drawnBounds.end()) {
-    dirtyRect.add_rect(b->second);
-    return;
+    *box = b->second;
+    return kReachBox;
   }
-  if (f >= 0) return;  // culled: nothing drawn inside the drawn area
+  if (f >= 0) return kReachNothing;  // culled: nothing drawn inside the drawn area
   // Not drawn (or not there) at the last full draw: its nearest recorded
   // ancestor tells. Inside a drawn, culled or hidden element it drew nothing
   // (it is new, hidden or not chosen); inside definitions, text or a filter
   // it changes what others draw. Gone from the tree, it drew nothing either
   // (its parent, also touched, tells the rest).
   std::vector<const Node*> chain;
-  if (!scene || !scene->node_chain(nid, chain)) {
-    if (scene && !scene->find(nid)) return;
-    dirtyUnknown = true;
-    return;
-  }
+  if (!scene || !scene->node_chain(nid, chain)) return scene && !scene->find(nid) ? kReachNothing : kReachUnknown;
   const Node* root = findSvgRoot(scene->root());
   for (size_t i = chain.size() - 1; i-- > 0;) {
-    if (chain[i] == root) return;  // drawn as a whole by every draw
+    if (chain[i] == root) return kReachNothing;  // drawn as a whole by every draw
     const uint64_t a = chain[i]->nid;
     if (a == 0) continue;
     const int af = flags(a);
     if (af >= 0 && (af & kDrawnUnknownBelow)) break;
-    if (af >= 0 || drawnBounds.count(a)) return;
+    if (af >= 0 || drawnBounds.count(a)) return kReachNothing;
   }
-  dirtyUnknown = true;
+  return kReachUnknown;
 }
 
 void SceneRenderer::limit_dirty_area() {

@@ -125,6 +125,11 @@ class SceneRenderer : public UndoObserver {
   // edited elements as drawn where they are now.
   bool pending_bounds(Rect* out);
   DrawResult draw_patch(gfx::Canvas* canvas, const Rect& world);
+  // Where an element drew in the last full draw, as an edit of it would
+  // count it: unknown (it or what holds it cannot be bounded, or it draws
+  // elsewhere too), nothing, or the box put in *box.
+  enum DrawnReach { kReachUnknown = 0, kReachNothing = 1, kReachBox = 2 };
+  int drawn_reach(uint64_t nid, Rect* box) const;
   void set_recolor_preview(std::unordered_set<uint64_t> nids, RecolorFn fn);
   PaintIntervals paint_order() const;
   Rect subtree_world_bbox(uint64_t nid) const;

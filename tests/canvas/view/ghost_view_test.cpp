@@ -33,19 +33,23 @@ class GhostViewTest : public VXMToolViewTest {
       }
     return false;
   }
+  // The rect selected and its "e" grip dragged from x 110 to 160, not live: the ghost.
+  void startResizeGhost(const svgscene::Node& r) {
+    view->applySelectionNids({r.attr("data-vxm-nid")});
+    view->captureOrigTransforms();
+    view->gestureBaseBox = view->gestureBaseInk = {10, 10, 110, 60};
+    view->downWorld = {110, 35};
+    view->resizeDir = "e";
+    view->resizing = true;
+    view->updateResizeToWorld(160, 35, false, false);
+    view->renderNow();
+  }
 };
 
 TEST_F(GhostViewTest, ResizeDrawsTheOutlineAtTheNewSizeAndThePivot) {
   const svgscene::Node* r = svgscene::find_element_by_id(*view->scene(), "r");
-  view->applySelectionNids({r->attr("data-vxm-nid")});
-  view->captureOrigTransforms();
-  view->gestureBaseBox = view->gestureBaseInk = {10, 10, 110, 60};
-  view->downWorld = {110, 35};
-  view->resizeDir = "e";
-  view->resizing = true;
-  view->updateResizeToWorld(160, 35, false, false);
+  startResizeGhost(*r);
   ASSERT_TRUE(view->gestureGhost);
-  view->renderNow();
   EXPECT_TRUE(accentNear(160, 35));   // the ghost's right edge
   EXPECT_TRUE(accentNear(135, 10));   // its top edge beyond the rect
   EXPECT_TRUE(accentNear(10, 35));    // the pivot marker on the fixed edge
@@ -56,6 +60,24 @@ TEST_F(GhostViewTest, ResizeDrawsTheOutlineAtTheNewSizeAndThePivot) {
   view->finishResize();
   EXPECT_FALSE(view->gestureGhost);
   EXPECT_EQ(r->attr("width"), "150");
+}
+
+// The outlines are measured once per gesture and mapped each frame: an edit
+// of the selection during the gesture is measured again.
+TEST_F(GhostViewTest, TheOutlineFollowsAnEditMadeDuringTheGesture) {
+  const svgscene::Node* r = svgscene::find_element_by_id(*view->scene(), "r");
+  startResizeGhost(*r);
+  ASSERT_TRUE(view->gestureGhost);
+  EXPECT_TRUE(accentNear(135, 10));
+  svgscene::Scene& scene = *model->masterScene();
+  svgscene::Transaction tx = scene.begin("Edit");
+  tx.set_attr(r->nid, "y", std::string("110"));
+  scene.commit(tx);
+  vxmDrainMainQueue();
+  view->updateResizeToWorld(170, 35, false, false);
+  view->renderNow();
+  EXPECT_TRUE(accentNear(140, 110)) << "the top edge where the rect is now";
+  EXPECT_FALSE(accentNear(140, 10)) << "nothing where it was";
 }
 
 }  // namespace

@@ -1,0 +1,145 @@
+// Live previews whose edit reaches across the view are drawn in layers: the
+// rest of the drawing from pictures made once per gesture, the edited
+// elements from the scene each frame. Every frame must show what a full
+// redraw of the scene shows (the same view, its cached pictures dropped),
+// editing chrome included; after the release and after undo too. Near
+// edits, and edits under a group that composites its content, keep the
+// patched road and show the same.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "canvas/view/skia_view.h"
+#include "canvas/view/tool_test_support.h"
+#include "gfx/surface.h"
+#include "scene/core/scene.h"
+#include "scene/structure/symbols.h"
+
+namespace {
+
+// A zigzag across the whole page, shapes under and over it, and a gradient
+// four rects across the page share.
+std::string previewLayersDoc(const char* pathWrapOpen, const char* pathWrapClose, const char* pathD) {
+  return std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300"><defs>)x"
+                     R"x(<linearGradient id="shared"><stop offset="0" stop-color="#f80"/><stop offset="1" stop-color="#08f"/></linearGradient>)x"
+                     R"x(</defs><g id="layer1"><title>Layer 1</title>)x"
+                     R"x(<rect x="10" y="10" width="380" height="280" fill="#dde8f0"/>)x"
+                     R"x(<circle cx="120" cy="140" r="50" fill="#c03030"/>)x") +
+         pathWrapOpen + R"x(<path id="long" fill="none" stroke="#103060" stroke-width="6" d=")x" + pathD + "\"/>" +
+         pathWrapClose +
+         R"x(<rect id="over" x="200" y="60" width="80" height="160" fill="#30a050" opacity="0.8"/>)x"
+         R"x(<rect id="g1" x="20" y="20" width="60" height="40" fill="url(#shared)"/>)x"
+         R"x(<rect id="g2" x="320" y="20" width="60" height="40" fill="url(#shared)"/>)x"
+         R"x(<rect id="g3" x="20" y="240" width="60" height="40" fill="url(#shared)"/>)x"
+         R"x(<rect id="g4" x="320" y="240" width="60" height="40" fill="url(#shared)"/></g></svg>)x";
+}
+
+constexpr const char* kPreviewLayersZigzag = "M20,30 L380,80 L20,130 L380,180 L20,230 L380,280";
+
+class PreviewLayersViewTest : public VXMToolViewTest {
+ protected:
+  void load(const std::string& svg) {
+    bindDrawing(svg, 800, 600);
+    loaded = *model->serializeMasterForSave();
+    vxmHidePageChrome(*view);
+    vxmSettleAndRender(*view);
+  }
+  const svgscene::Node* el(const char* id) const { return svgscene::find_element_by_id(*view->scene(), id); }
+  // What the view shows now against what it shows once every cached
+  // picture is dropped and the frame drawn from the scene again.
+  void expectFullRedrawLooksTheSame(const std::string& step) {
+    view->renderNow();
+    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    view->refreshAfterExternalPreviewNow();
+    EXPECT_FALSE(view->previewLayersActive()) << step;
+    const QImage full = view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(shown.size(), full.size());
+    const VXMPixelDiff d = vxmComparePixelsWith(
+        shown.width(), shown.height(), [&](int x, int y) { return uint32_t(shown.pixel(x, y)); },
+        [&](int x, int y) { return uint32_t(full.pixel(x, y)); });
+    EXPECT_TRUE(d.acceptable()) << step << ": " << d.describe();
+  }
+  void undoToLoaded() {
+    while (model->canUndo()) ASSERT_TRUE(model->undo());
+    vxmDrainMainQueue();
+    EXPECT_EQ(*model->serializeMasterForSave(), loaded);
+    expectFullRedrawLooksTheSame("undone");
+  }
+  // Drags the long path's anchor at (380, 80) by the steps, checking each frame.
+  void dragAnchor(std::vector<QPointF> steps, bool layeredExpected) {
+    view->setActiveTool("directselect");
+    view->enterPathEditNode(el("long")->nid);
+    ASSERT_TRUE(view->pathEdit);
+    const QPointF p = at(380, 80);
+    mouse(QEvent::MouseButtonPress, p);
+    for (const QPointF& s : steps) {
+      mouse(QEvent::MouseMove, p + s);
+      ASSERT_TRUE(view->previewOpen());
+      EXPECT_EQ(view->previewLayersActive(), layeredExpected) << s.x();
+      expectFullRedrawLooksTheSame("drag by " + std::to_string(s.x()));
+    }
+    mouse(QEvent::MouseButtonRelease, p + steps.back());
+    vxmDrainMainQueue();
+    EXPECT_FALSE(view->previewOpen());
+    EXPECT_FALSE(view->previewLayersActive());
+    EXPECT_EQ(model->undoLabel(), "Move path point");
+    expectFullRedrawLooksTheSame("released");
+  }
+  std::string loaded;
+};
+
+TEST_F(PreviewLayersViewTest, AnAnchorDragAcrossThePageShowsWhatAFullRedrawShows) {
+  load(previewLayersDoc("", "", kPreviewLayersZigzag));
+  dragAnchor({{-20, 10}, {-120, 60}, {-300, 140}}, true);
+  undoToLoaded();
+}
+
+// A press held still opens no preview and no layers.
+TEST_F(PreviewLayersViewTest, AGradientManyShapesShareDrawsTheirNewLookEachFrame) {
+  load(previewLayersDoc("", "", kPreviewLayersZigzag));
+  view->applySelectionNids({el("g1")->attr("data-vxm-nid")});
+  view->setActiveTool("gradienttool");
+  // The shared axis runs along g1's top edge: its end is at (80, 20).
+  const QPointF p = at(80, 20);
+  mouse(QEvent::MouseButtonPress, p);
+  EXPECT_FALSE(view->previewLayersActive());
+  for (const QPointF& s : {QPointF(-20, 10), QPointF(-40, 30)}) {
+    mouse(QEvent::MouseMove, p + s);
+    ASSERT_TRUE(view->previewOpen());
+    EXPECT_TRUE(view->previewLayersActive());
+    expectFullRedrawLooksTheSame("gradient end moved by " + std::to_string(s.x()));
+  }
+  mouse(QEvent::MouseButtonRelease, p + QPointF(-40, 30));
+  vxmDrainMainQueue();
+  EXPECT_EQ(model->undoLabel(), "Gradient Tool");
+  EXPECT_FALSE(view->previewLayersActive());
+  expectFullRedrawLooksTheSame("released");
+  undoToLoaded();
+}
+
+// Where drawing the edited path apart from the rest would change the
+// result, or the edit stays near, the frames are patched as before.
+TEST_F(PreviewLayersViewTest, CompositingGroupsAndNearEditsKeepThePatchedRoad) {
+  struct Case {
+    const char* name;
+    const char* open;
+    const char* close;
+    const char* d;
+    std::vector<QPointF> steps;
+  };
+  const Case cases[] = {
+      {"group opacity", R"x(<g opacity="0.5">)x", "</g>", kPreviewLayersZigzag, {{-20, 10}, {-300, 140}}},
+      {"group blend mode", R"x(<g style="mix-blend-mode:multiply">)x", "</g>", kPreviewLayersZigzag,
+       {{-20, 10}, {-300, 140}}},
+      {"a short path", "", "", "M340,70 L380,80 L370,95", {{-4, 3}, {-8, 6}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(previewLayersDoc(c.open, c.close, c.d));
+    dragAnchor(c.steps, false);
+    undoToLoaded();
+  }
+}
+
+}  // namespace
