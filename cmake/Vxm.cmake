@@ -29,7 +29,8 @@
 #   Nothing that names an absolute path (a folder of this clone) may reach the
 #   -D options of a file that uses a precompiled header, nor the header's own
 #   flags: the cache would miss them in every other clone (test and benchmark
-#   programs get their folders from the build's vxm_test_paths.h instead; Qt's
+#   programs get their folders from the build's vxm_test_paths.h instead, and
+#   the few that need another path of the clone from vxm_path_header; Qt's
 #   QT_TESTCASE_BUILDDIR/SOURCEDIR are taken off Qt6::Test, so never use
 #   QFINDTESTDATA or QTEST_MAIN).
 # - Test sources compile at -Og (the code under test keeps the build type's
@@ -438,7 +439,8 @@ endfunction()
 # A fontconfig file (written at configure time) that holds only the fonts of
 # the shared SVG test corpus, with the generic families mapped as the scoring
 # tool (../shared/tools/svgscore.py) maps them; each target gets its path as
-# VXM_CORPUS_FONTCONFIG, to set FONTCONFIG_FILE from when it is unset.
+# VXM_CORPUS_FONTCONFIG (vxm_path_header), to set FONTCONFIG_FILE from when it
+# is unset.
 function(vxm_corpus_fontconfig)
   set(conf "${CMAKE_BINARY_DIR}/corpus-fonts.conf")
   set(fonts "${VXM_SHARED_DIR}/corpora/resvg-tests/fonts")
@@ -456,9 +458,44 @@ function(vxm_corpus_fontconfig)
   <match target=\"pattern\"><edit name=\"family\" mode=\"append_last\"><string>Noto Serif</string></edit></match>
 </fontconfig>
 ")
-  foreach(t IN LISTS ARGN)
+  vxm_path_header(corpus_fonts TARGETS ${ARGN} DEFINITIONS "VXM_CORPUS_FONTCONFIG=${conf}")
+endfunction()
+
+# vxm_path_header(NAME TARGETS target... DEFINITIONS MACRO=VALUE...)
+# Absolute paths of this clone that a few programs need (the corpus font
+# configuration, a built program, the source folder) reach them as string
+# macros of a header generated in the build folder (vxm_paths_NAME.h) and
+# included ahead of their sources, never as -D options: the compiler cache
+# hashes every -D, so a path there made every compile of those programs miss
+# in a clone in another folder; now only a file that uses a macro differs.
+# VALUE may hold generator expressions ($<TARGET_FILE:vxm>). Every call with
+# one NAME must give the same DEFINITIONS.
+function(vxm_path_header name)
+  cmake_parse_arguments(A "" "" "TARGETS;DEFINITIONS" ${ARGN})
+  set(targets "")
+  foreach(t IN LISTS A_TARGETS)
     if(TARGET ${t})
-      target_compile_definitions(${t} PRIVATE VXM_CORPUS_FONTCONFIG="${conf}")
+      list(APPEND targets ${t})
     endif()
+  endforeach()
+  if(NOT targets)
+    return()
+  endif()
+  set(header ${CMAKE_BINARY_DIR}/vxm_paths_${name}.h)
+  get_property(written GLOBAL PROPERTY VXM_PATH_HEADERS)
+  if(NOT name IN_LIST written)
+    set_property(GLOBAL APPEND PROPERTY VXM_PATH_HEADERS ${name})
+    set(text "")
+    foreach(d IN LISTS A_DEFINITIONS)
+      string(FIND "${d}" "=" eq)
+      string(SUBSTRING "${d}" 0 ${eq} macro)
+      math(EXPR from "${eq} + 1")
+      string(SUBSTRING "${d}" ${from} -1 value)
+      string(APPEND text "#define ${macro} \"${value}\"\n")
+    endforeach()
+    file(GENERATE OUTPUT ${header} CONTENT "${text}")
+  endif()
+  foreach(t IN LISTS targets)
+    target_compile_options(${t} PRIVATE "SHELL:-include ${header}")
   endforeach()
 endfunction()
