@@ -10,7 +10,7 @@
 #   program made by the helpers below gets a precompiled header: the standard
 #   headers of VXM_PCH_STD, GoogleTest for tests, and the heavy outside headers
 #   that the libraries it links show in their own headers (qpdf, Qt,
-#   nlohmann::json). Benchmark programs (one -O2 file each) share one per
+#   nlohmann::json). Benchmark programs (one file each) share one per
 #   folder of VXM_BENCH_PCH_MIN_PROGRAMS (3) programs or more; a folder with
 #   fewer pays more for the header than it saves. Folders never call
 #   target_precompile_headers themselves. A library whose public headers
@@ -34,7 +34,8 @@
 #   QT_TESTCASE_BUILDDIR/SOURCEDIR are taken off Qt6::Test, so never use
 #   QFINDTESTDATA or QTEST_MAIN).
 # - Test sources compile at -Og (the code under test keeps the build type's
-#   optimisation; -O0 compiles no faster). With CI=true the build carries no
+#   optimisation; -O0 compiles no faster); so do benchmark sources under CI,
+#   which builds them only to check that they compile (VXM_BENCH_OPTIMIZE). With CI=true the build carries no
 #   debug information (VXM_DEBUG_INFO=none): even line tables made objects six
 #   times larger and each test program about 100 MB, nearly all of it debug
 #   sections, which CI never reads; developers keep full debug information.
@@ -71,11 +72,15 @@ set(VXM_BENCH_PCH_MIN_PROGRAMS 3 CACHE STRING
 set(_vxm_debug_default full)
 set(_vxm_library_batch_default 1)
 set(_vxm_unity_batch_default 8)
+set(_vxm_bench_optimize_default ON)
 if("$ENV{CI}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
   set(_vxm_debug_default none)
   set(_vxm_library_batch_default 16)
   set(_vxm_unity_batch_default 32)
+  set(_vxm_bench_optimize_default OFF)
 endif()
+option(VXM_BENCH_OPTIMIZE "Compile benchmark sources at the build type's optimisation (OFF, CI's default: -Og)"
+       ${_vxm_bench_optimize_default})
 set(VXM_UNITY_BATCH ${_vxm_unity_batch_default} CACHE STRING
     "Test files compiled together in one batch (1: each file alone)")
 set(VXM_LIBRARY_BATCH ${_vxm_library_batch_default} CACHE STRING
@@ -430,9 +435,16 @@ function(vxm_bench_programs layer)
 endfunction()
 
 # What every benchmark program (and the holder of its precompiled header) gets.
+# CI only checks that the benchmarks build (it runs none of them): there
+# their own sources compile at -Og, which takes about a third less time than
+# -O2; the libraries they measure keep the build type's optimisation, and
+# ./dev bench warns when a build's benchmarks were compiled so.
 function(_vxm_bench_settings target libs)
   target_link_libraries(${target} PRIVATE ${libs} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bench)
+  if(NOT VXM_BENCH_OPTIMIZE)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+  endif()
 endfunction()
 
 # vxm_corpus_fontconfig(TARGET...)
