@@ -10,7 +10,7 @@
 #   program made by the helpers below gets a precompiled header: the standard
 #   headers of VXM_PCH_STD, GoogleTest for tests, and the heavy outside headers
 #   that the libraries it links show in their own headers (qpdf, Qt,
-#   nlohmann::json). Benchmark programs (one -O2 file each) share one per
+#   nlohmann::json). Benchmark programs (one file each) share one per
 #   folder of VXM_BENCH_PCH_MIN_PROGRAMS (3) programs or more; a folder with
 #   fewer pays more for the header than it saves. Folders never call
 #   target_precompile_headers themselves. A library whose public headers
@@ -29,11 +29,13 @@
 #   Nothing that names an absolute path (a folder of this clone) may reach the
 #   -D options of a file that uses a precompiled header, nor the header's own
 #   flags: the cache would miss them in every other clone (test and benchmark
-#   programs get their folders from the build's vxm_test_paths.h instead; Qt's
+#   programs get their folders from the build's vxm_test_paths.h instead, and
+#   the few that need another path of the clone from vxm_path_header; Qt's
 #   QT_TESTCASE_BUILDDIR/SOURCEDIR are taken off Qt6::Test, so never use
 #   QFINDTESTDATA or QTEST_MAIN).
 # - Test sources compile at -Og (the code under test keeps the build type's
-#   optimisation; -O0 compiles no faster). With CI=true the build carries no
+#   optimisation; -O0 compiles no faster); so do benchmark sources under CI,
+#   which builds them only to check that they compile (VXM_BENCH_OPTIMIZE). With CI=true the build carries no
 #   debug information (VXM_DEBUG_INFO=none): even line tables made objects six
 #   times larger and each test program about 100 MB, nearly all of it debug
 #   sections, which CI never reads; developers keep full debug information.
@@ -70,11 +72,15 @@ set(VXM_BENCH_PCH_MIN_PROGRAMS 3 CACHE STRING
 set(_vxm_debug_default full)
 set(_vxm_library_batch_default 1)
 set(_vxm_unity_batch_default 8)
+set(_vxm_bench_optimize_default ON)
 if("$ENV{CI}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
   set(_vxm_debug_default none)
   set(_vxm_library_batch_default 16)
   set(_vxm_unity_batch_default 32)
+  set(_vxm_bench_optimize_default OFF)
 endif()
+option(VXM_BENCH_OPTIMIZE "Compile benchmark sources at the build type's optimisation (OFF, CI's default: -Og)"
+       ${_vxm_bench_optimize_default})
 set(VXM_UNITY_BATCH ${_vxm_unity_batch_default} CACHE STRING
     "Test files compiled together in one batch (1: each file alone)")
 set(VXM_LIBRARY_BATCH ${_vxm_library_batch_default} CACHE STRING
@@ -429,16 +435,24 @@ function(vxm_bench_programs layer)
 endfunction()
 
 # What every benchmark program (and the holder of its precompiled header) gets.
+# CI only checks that the benchmarks build (it runs none of them): there
+# their own sources compile at -Og, which takes about a third less time than
+# -O2; the libraries they measure keep the build type's optimisation, and
+# ./dev bench warns when a build's benchmarks were compiled so.
 function(_vxm_bench_settings target libs)
   target_link_libraries(${target} PRIVATE ${libs} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bench)
+  if(NOT VXM_BENCH_OPTIMIZE)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+  endif()
 endfunction()
 
 # vxm_corpus_fontconfig(TARGET...)
 # A fontconfig file (written at configure time) that holds only the fonts of
 # the shared SVG test corpus, with the generic families mapped as the scoring
 # tool (../shared/tools/svgscore.py) maps them; each target gets its path as
-# VXM_CORPUS_FONTCONFIG, to set FONTCONFIG_FILE from when it is unset.
+# VXM_CORPUS_FONTCONFIG (vxm_path_header), to set FONTCONFIG_FILE from when it
+# is unset.
 function(vxm_corpus_fontconfig)
   set(conf "${CMAKE_BINARY_DIR}/corpus-fonts.conf")
   set(fonts "${VXM_SHARED_DIR}/corpora/resvg-tests/fonts")
@@ -456,9 +470,44 @@ function(vxm_corpus_fontconfig)
   <match target=\"pattern\"><edit name=\"family\" mode=\"append_last\"><string>Noto Serif</string></edit></match>
 </fontconfig>
 ")
-  foreach(t IN LISTS ARGN)
+  vxm_path_header(corpus_fonts TARGETS ${ARGN} DEFINITIONS "VXM_CORPUS_FONTCONFIG=${conf}")
+endfunction()
+
+# vxm_path_header(NAME TARGETS target... DEFINITIONS MACRO=VALUE...)
+# Absolute paths of this clone that a few programs need (the corpus font
+# configuration, a built program, the source folder) reach them as string
+# macros of a header generated in the build folder (vxm_paths_NAME.h) and
+# included ahead of their sources, never as -D options: the compiler cache
+# hashes every -D, so a path there made every compile of those programs miss
+# in a clone in another folder; now only a file that uses a macro differs.
+# VALUE may hold generator expressions ($<TARGET_FILE:vxm>). Every call with
+# one NAME must give the same DEFINITIONS.
+function(vxm_path_header name)
+  cmake_parse_arguments(A "" "" "TARGETS;DEFINITIONS" ${ARGN})
+  set(targets "")
+  foreach(t IN LISTS A_TARGETS)
     if(TARGET ${t})
-      target_compile_definitions(${t} PRIVATE VXM_CORPUS_FONTCONFIG="${conf}")
+      list(APPEND targets ${t})
     endif()
+  endforeach()
+  if(NOT targets)
+    return()
+  endif()
+  set(header ${CMAKE_BINARY_DIR}/vxm_paths_${name}.h)
+  get_property(written GLOBAL PROPERTY VXM_PATH_HEADERS)
+  if(NOT name IN_LIST written)
+    set_property(GLOBAL APPEND PROPERTY VXM_PATH_HEADERS ${name})
+    set(text "")
+    foreach(d IN LISTS A_DEFINITIONS)
+      string(FIND "${d}" "=" eq)
+      string(SUBSTRING "${d}" 0 ${eq} macro)
+      math(EXPR from "${eq} + 1")
+      string(SUBSTRING "${d}" ${from} -1 value)
+      string(APPEND text "#define ${macro} \"${value}\"\n")
+    endforeach()
+    file(GENERATE OUTPUT ${header} CONTENT "${text}")
+  endif()
+  foreach(t IN LISTS targets)
+    target_compile_options(${t} PRIVATE "SHELL:-include ${header}")
   endforeach()
 endfunction()

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -82,7 +84,16 @@ private:
 };
 
 // The program can be started (whatever it answers to no arguments).
-inline bool have_tool(const std::string& name) { return run({name}) >= 0; }
+// Whether the tool runs here (asked once a process: corpus runs ask for
+// every file).
+inline bool have_tool(const std::string& name)
+{
+    static std::mutex lock;
+    static std::map<std::string, bool> known;
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto it = known.find(name);
+    return it != known.end() ? it->second : (known[name] = run({name}) >= 0);
+}
 
 // `qpdf --check` of the bytes: 0 when the file is clean.
 inline int qpdf_check(const std::string& bytes, const std::string& password = "")

@@ -103,9 +103,10 @@ def one(job):
             return svg, 'png', None
         if run(['qpdf', '--check', prefix + '.pdf']).returncode not in (0, 3):
             return svg, 'qpdf', None
-        if run(['mutool', 'draw', '-q', '-r', str(DPI), '-o', prefix + '-p%d.png', prefix + '.pdf', '1']).returncode != 0:
+        # mutool's pixels as PPM: what its PNG holds, without the deflate and inflate.
+        if run(['mutool', 'draw', '-q', '-r', str(DPI), '-o', prefix + '-p%d.ppm', prefix + '.pdf', '1']).returncode != 0:
             return svg, 'mutool', None
-        page = score.load_rgb(prefix + '-p1.png')
+        page = score.load_rgb(prefix + '-p1.ppm')
         ref = score.load_rgb(prefix + '.png')
         m = score.compare(page, ref, DPI)
         ok = m['structure'] >= 0.95 and m['colour'] >= 0.98
@@ -113,7 +114,7 @@ def one(job):
     except Exception as e:  # a file that breaks a peer is reported, not fatal
         return svg, 'error: %s' % e, None
     finally:
-        for suffix in ('.png', '.rgba', '.size', '.pdf', '-p1.png'):
+        for suffix in ('.png', '.rgba', '.size', '.pdf', '-p1.ppm'):
             try:
                 os.remove(prefix + suffix)
             except OSError:

@@ -18,6 +18,7 @@ import argparse
 import csv
 import json
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -83,6 +84,12 @@ def add_scoring_args(ap):
     ap.add_argument('--keep', help='keep the scoring output in this folder')
 
 
+# The second opinion: pdftoppm with the scorer's own options, its pages
+# written uncompressed (the same pixels as its PNG pages; see the script).
+PDFTOPPM = ('/bin/sh ' + shlex.quote(os.path.join(os.path.dirname(os.path.abspath(__file__)), 'pdftoppm_pages.sh')) +
+            ' {outdir} -q -r {dpi} -f {first} -l {last} ?-opw ?{password} ?-upw ?{password} {pdf}')
+
+
 def run_scorer(scorer, out, a, programs, shown=4000, corpus=None):
     """Scores each (name, program) on the shared part (or all of `corpus`)
     into `out`; the summary, or None (said) when the scoring tool fails."""
@@ -90,7 +97,8 @@ def run_scorer(scorer, out, a, programs, shown=4000, corpus=None):
     part = 'all' if corpus else 'shared'
     tail = ' --dpi {dpi} --pages {first}-{last} ?--password ?{password} {pdf} {outdir}'
     cmd = [python, tool, '--corpus', corpus or shared_corpus, '--out', out, '--part', part, '--dpi', str(a.dpi),
-           '--max-pages', str(a.max_pages), '--jobs', str(a.jobs)]
+           '--max-pages', str(a.max_pages), '--jobs', str(a.jobs), '--renderers', 'mutool',
+           '--renderer', 'pdftoppm=' + PDFTOPPM]
     for name, program in programs:
         cmd += ['--renderer', name + '=' + program + tail]
     env = dict(os.environ, VXM_RENDER_THREADS=os.environ.get('VXM_RENDER_THREADS', '1'))

@@ -185,8 +185,12 @@ TEST(PdfAnnotModelCorpus, EveryFile)
         GTEST_SKIP() << "no corpus";
     const std::string out = "/tmp/vxm_pdf_annot_corpus_" + std::to_string(getpid()) + ".txt";
     std::remove(out.c_str());
-    modeltest::run_corpus_children({"PdfAnnotModelCorpus.OneFile", kFileVar, kPasswordVar,
-                                    {std::string(kOutVar) + "=" + out}, 300, 2});
+    // One scorer serves every file's peer scores (Python and numpy start once).
+    const modeltest::PeerScoreServer scorer;
+    std::vector<std::string> env = {std::string(kOutVar) + "=" + out};
+    if (!scorer.env().empty())
+        env.push_back(scorer.env());
+    modeltest::run_corpus_children({"PdfAnnotModelCorpus.OneFile", kFileVar, kPasswordVar, env, 300, 2});
     std::map<std::string, int> counts;
     std::ifstream in(out);
     for (std::string line; std::getline(in, line);)
