@@ -29,9 +29,11 @@ QApplication& pdfToolsApp() {
   static int argc = 1;
   static char name[] = "canvas_pdf_tools_bench";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> a = [] {
+  // Never destroyed: at exit Qt's own statics go first, and an application
+  // torn down after them crashes the run.
+  static QApplication* a = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return std::make_unique<QApplication>(argc, argv);
+    return new QApplication(argc, argv);
   }();
   return *a;
 }

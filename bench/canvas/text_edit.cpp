@@ -35,9 +35,11 @@ QApplication& text_edit_app() {
   static int argc = 1;
   static char name[] = "canvas_text_edit_bench";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> a = [] {
+  // Never destroyed: at exit Qt's own statics go first, and an application
+  // torn down after them crashes the run.
+  static QApplication* a = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return std::make_unique<QApplication>(argc, argv);
+    return new QApplication(argc, argv);
   }();
   return *a;
 }
