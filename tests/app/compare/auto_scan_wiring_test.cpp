@@ -15,25 +15,9 @@
 #include "tests/app/controller/controller_test_util.h"
 #include "tests/app/settings/loopback_server.h"
 #include "tests/services/compare/compare_fixtures.h"
+#include "tests/services/compare/dark_reference.h"
 
 namespace {
-
-// poppler with a dark band over page 1.
-class AutoScanWiringOddReference : public VXMRenderReference {
- public:
-  explicit AutoScanWiringOddReference(std::unique_ptr<VXMRenderReference> inner) : inner_(std::move(inner)) {}
-  int64_t pageCount() const override { return inner_->pageCount(); }
-  bool pageBox(int64_t page, double* w, double* h) const override { return inner_->pageBox(page, w, h); }
-  bool draw(int64_t page, int32_t w, int32_t h, uint8_t* rgba) override {
-    if (!inner_->draw(page, w, h, rgba)) return false;
-    if (page == 0)
-      for (size_t i = 0; i < size_t(w) * size_t(h) / 2 * 4; i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 20;
-    return true;
-  }
-
- private:
-  std::unique_ptr<VXMRenderReference> inner_;
-};
 
 std::string autoScanWiringPages(int pages) {
   std::vector<cmpfix::Page> all;
@@ -57,7 +41,7 @@ struct AutoScanWiringScope {
     vxmSetRenderReferenceOpener([](const std::string& bytes) -> std::unique_ptr<VXMRenderReference> {
       auto inner = vxmOpenPopplerReference(bytes);
       if (!inner) return nullptr;
-      return std::make_unique<AutoScanWiringOddReference>(std::move(inner));
+      return std::make_unique<cmpfix::DarkTopReference>(std::move(inner));
     });
     vxmInstallCompareWindows();
   }

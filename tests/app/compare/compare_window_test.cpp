@@ -26,6 +26,7 @@
 #include "app/compare/compare_windows_install.h"
 #include "app/compare/magnifying_view.h"
 #include "engines/core/pdf_page_navigation.h"
+#include "tests/app/compare/window_wait.h"
 #include "tests/app/controller/controller_test_util.h"
 #include "tests/services/compare/compare_fixtures.h"
 
@@ -240,19 +241,6 @@ TEST(CompareDocumentsWindow, TheLauncherOpensItAndRevealSelectsTheGlyphs) {
   EXPECT_EQ(std::count(model->calls.begin(), model->calls.end(), "select 0 " + std::to_string(fox.location) + " 3"), 1);
   w->close();
   QCoreApplication::processEvents();
-}
-
-// Turns the main queue and Qt's loop until done() (or 60 s).
-bool compareWindowWaitFor(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done() && std::chrono::steady_clock::now() < until) {
-    ctltest::drain();
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ctltest::drain();
-  QCoreApplication::processEvents();
-  return done();
 }
 
 // Closes the window, waits for its deletion, then for the picture's and the

@@ -25,6 +25,7 @@
 #include "app/compare/compare_windows_install.h"
 #include "app/compare/magnifying_view.h"
 #include "app/compare/render_test_window.h"
+#include "tests/app/compare/window_wait.h"
 #include "tests/app/controller/controller_test_util.h"
 #include "tests/services/compare/compare_fixtures.h"
 
@@ -82,19 +83,6 @@ std::string rtWindowPages(int n) {
   return cmpfix::pdf(std::vector<cmpfix::Page>(size_t(n), plain));
 }
 
-// Turns the main queue and Qt's loop until done() (or 60 s).
-bool rtWindowWait(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done() && std::chrono::steady_clock::now() < until) {
-    ctltest::drain();
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ctltest::drain();
-  QCoreApplication::processEvents();
-  return done();
-}
-
 VXMRenderTestWindow* rtWindowOpen(const std::string& data, const std::string& key, double scale = 0.5) {
   VXMRenderTestWindows& windows = *VXMRenderTestWindows::installed();
   EXPECT_FALSE(windows.bringRenderTestForward(key));
@@ -108,7 +96,7 @@ void rtWindowClose(VXMRenderTestWindow* w) {
   const QPointer<VXMRenderTestWindow> watched(w);
   std::shared_ptr<VXMRenderTestJob> jobs[2] = {w->sweepJob(), w->viewJob()};
   w->close();
-  EXPECT_TRUE(rtWindowWait([&] {
+  EXPECT_TRUE(compareWindowWaitFor([&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return watched.isNull();
   }));
@@ -152,7 +140,7 @@ TEST(RenderTestWindow, SweepsSortsWithUnmeasuredLastAndKeepsTheSelection) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle().toStdString(), "Rendering Test \u2014 doc");
   EXPECT_TRUE(w->isVisible());
-  ASSERT_TRUE(rtWindowWait([w] { return w->swept(); }));
+  ASSERT_TRUE(compareWindowWaitFor([w] { return w->swept(); }));
 
   // The first result came on screen; the summary counts the failed page.
   EXPECT_EQ(w->selectedPage(), 0);
@@ -183,7 +171,7 @@ TEST(RenderTestWindow, SweepsSortsWithUnmeasuredLastAndKeepsTheSelection) {
   // Page 5 selected with a click; its picture renders once.
   rtWindowClickRow(w, 4);
   ASSERT_EQ(w->selectedPage(), 4);
-  ASSERT_TRUE(rtWindowWait([w] { return w->imageView()->hasImage(); }));
+  ASSERT_TRUE(compareWindowWaitFor([w] { return w->imageView()->hasImage(); }));
   const int64_t generation = w->viewGeneration();
 
   // MAD, first click descending: the differing page first, the failed one last.
@@ -225,12 +213,12 @@ TEST(RenderTestWindow, ThePageViewKeepsSixPicturesAndShowsOnlyTheLatestRequest) 
   RtWindowScope scope({1}, {7});
   VXMRenderTestWindow* w = rtWindowOpen(rtWindowPages(9), "rt-view");
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(rtWindowWait([w] { return w->swept(); }));
-  ASSERT_TRUE(rtWindowWait([w] { return w->cachedPages().size() == 1; }));  // the first result's picture
+  ASSERT_TRUE(compareWindowWaitFor([w] { return w->swept(); }));
+  ASSERT_TRUE(compareWindowWaitFor([w] { return w->cachedPages().size() == 1; }));  // the first result's picture
 
   // The triplet of the differing page 2: three panels side by side under their labels.
   w->showPage(1);
-  ASSERT_TRUE(rtWindowWait([w] { return w->imageView()->hasImage(); }));
+  ASSERT_TRUE(compareWindowWaitFor([w] { return w->imageView()->hasImage(); }));
   const QImage picture = w->imageView()->image();
   const double pw = 306, ph = 396;  // 612 x 792 points at 0.5
   const VXMTripletGeometry g = vxmTripletGeometry(pw, ph);
@@ -252,7 +240,7 @@ TEST(RenderTestWindow, ThePageViewKeepsSixPicturesAndShowsOnlyTheLatestRequest) 
   // Pages 1 to 7 in turn keep the pictures of pages 2 to 7.
   for (int64_t p = 0; p < 7; ++p) {
     w->showPage(p);
-    ASSERT_TRUE(rtWindowWait([w] { return w->imageView()->hasImage(); })) << p;
+    ASSERT_TRUE(compareWindowWaitFor([w] { return w->imageView()->hasImage(); })) << p;
   }
   EXPECT_EQ(w->cachedPages(), (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
   // A cached page shows at once without rendering; page 1 renders again.
@@ -262,13 +250,13 @@ TEST(RenderTestWindow, ThePageViewKeepsSixPicturesAndShowsOnlyTheLatestRequest) 
   EXPECT_EQ(w->viewGeneration(), generation);
   w->showPage(0);
   EXPECT_EQ(w->viewGeneration(), generation + 1);
-  ASSERT_TRUE(rtWindowWait([w] { return w->imageView()->hasImage(); }));
+  ASSERT_TRUE(compareWindowWaitFor([w] { return w->imageView()->hasImage(); }));
   EXPECT_EQ(w->cachedPages(), (std::vector<int64_t>{2, 3, 4, 5, 6, 0}));
 
   // Quick requests: both render, only the last is shown and kept.
   w->showPage(1);
   w->showPage(8);
-  ASSERT_TRUE(rtWindowWait([w] { return w->imageView()->hasImage(); }));
+  ASSERT_TRUE(compareWindowWaitFor([w] { return w->imageView()->hasImage(); }));
   EXPECT_EQ(w->cachedPages().back(), 8);
   EXPECT_EQ(std::count(w->cachedPages().begin(), w->cachedPages().end(), 1), 0);
   EXPECT_EQ(w->selectedPage(), 8);
@@ -286,7 +274,7 @@ TEST(RenderTestWindow, ThePageViewKeepsSixPicturesAndShowsOnlyTheLatestRequest) 
   // A page the reference cannot draw: its reason in the header, no picture.
   w->showPage(7);
   const int64_t failed = w->viewGeneration();
-  ASSERT_TRUE(rtWindowWait([w] { return w->headerLabel()->text().contains("could not"); }));
+  ASSERT_TRUE(compareWindowWaitFor([w] { return w->headerLabel()->text().contains("could not"); }));
   EXPECT_EQ(w->headerLabel()->text().toStdString(), "Page 8   \u2014   poppler could not render this page.");
   EXPECT_FALSE(w->imageView()->hasImage());
   EXPECT_EQ(w->viewGeneration(), failed);
@@ -298,7 +286,7 @@ TEST(RenderTestWindow, ExportWritesThreeFilesPerPageAndCountsAFailedPageIncomple
   const std::string data = rtWindowPages(3);
   VXMRenderTestWindow* w = rtWindowOpen(data, "rt-export");
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(rtWindowWait([w] { return w->swept(); }));
+  ASSERT_TRUE(compareWindowWaitFor([w] { return w->swept(); }));
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString folder = dir.path();
@@ -319,7 +307,7 @@ TEST(RenderTestWindow, ExportWritesThreeFilesPerPageAndCountsAFailedPageIncomple
   };
   QTest::mouseClick(w->exportButton(), Qt::LeftButton);
   EXPECT_FALSE(w->exportButton()->isEnabled());  // while the export runs
-  ASSERT_TRUE(rtWindowWait([w] { return w->exportButton()->isEnabled(); }));
+  ASSERT_TRUE(compareWindowWaitFor([w] { return w->exportButton()->isEnabled(); }));
   EXPECT_EQ(w->statusLabel()->text().toStdString(), "Exported 2 page triplets, 1 incomplete.");
   EXPECT_EQ(w->progress()->value(), 3);
 
@@ -353,7 +341,7 @@ TEST(RenderTestWindow, TheReportTooltipCountsEightOfTheElevenAndTheTicketIsFiled
   // Before any page reaches MAD 12 there is nothing to report.
   EXPECT_FALSE(w->reportButton()->isEnabled());
   EXPECT_EQ(w->reportButton()->toolTip().toStdString(), "No pages above the reporting threshold (MAD \u2265 12).");
-  ASSERT_TRUE(rtWindowWait([w] { return w->swept(); }));
+  ASSERT_TRUE(compareWindowWaitFor([w] { return w->swept(); }));
   EXPECT_TRUE(w->reportButton()->isEnabled());
   EXPECT_EQ(w->reportButton()->toolTip().toStdString(),
             "File a ticket with 8 of the 11 page(s) at MAD \u2265 12, their OURS | POPPLER | DIFF triplets and the "
@@ -366,7 +354,7 @@ TEST(RenderTestWindow, TheReportTooltipCountsEightOfTheElevenAndTheTicketIsFiled
   EXPECT_FALSE(w->reportButton()->isEnabled());
   EXPECT_EQ(w->reportButton()->toolTip().toStdString(), "A ticket is being uploaded.");
   w->reportIssue();  // ignored while one is being filed
-  ASSERT_TRUE(rtWindowWait([w] { return !w->reporting(); }));
+  ASSERT_TRUE(compareWindowWaitFor([w] { return !w->reporting(); }));
   EXPECT_EQ(w->reportStatus()->text().toStdString(), "Report failed \u2014 the feedback endpoint is not configured");
   EXPECT_TRUE(w->reportButton()->isEnabled());
 
@@ -386,7 +374,7 @@ TEST(RenderTestWindow, TheReportTooltipCountsEightOfTheElevenAndTheTicketIsFiled
     return s;
   };
   QTest::mouseClick(w->reportButton(), Qt::LeftButton);
-  ASSERT_TRUE(rtWindowWait([w] { return !w->reporting(); }));
+  ASSERT_TRUE(compareWindowWaitFor([w] { return !w->reporting(); }));
   EXPECT_EQ(w->reportStatus()->text().toStdString(), "Reported CO-1234");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].url, "http://127.0.0.1:9/report");
@@ -403,7 +391,7 @@ TEST(RenderTestWindow, RefusedBytesAlertAndAWindowClosedMidSweepLeavesNothing) {
     VXMRenderTestWindow* w = rtWindowOpen(rtWindowPages(2), "rt-refused");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->statusLabel()->text().toStdString(), "Opening the document\u2026");
-    ASSERT_TRUE(rtWindowWait([w] { return w->findChild<QMessageBox*>() != nullptr; }));
+    ASSERT_TRUE(compareWindowWaitFor([w] { return w->findChild<QMessageBox*>() != nullptr; }));
     const QMessageBox* alert = w->findChild<QMessageBox*>();
     EXPECT_EQ(alert->text().toStdString(), "Rendering Test could not start");
     EXPECT_EQ(alert->informativeText().toStdString(),
@@ -416,7 +404,7 @@ TEST(RenderTestWindow, RefusedBytesAlertAndAWindowClosedMidSweepLeavesNothing) {
   RtWindowScope scope;
   VXMRenderTestWindow* w = rtWindowOpen(rtWindowPages(80), "rt-closing", 1);
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(rtWindowWait([w] { return !w->rows().empty() && w->rows()[0].measured(); }));
+  ASSERT_TRUE(compareWindowWaitFor([w] { return !w->rows().empty() && w->rows()[0].measured(); }));
   ASSERT_FALSE(w->swept());
   rtWindowClose(w);  // deleted on close: the sweep's and the view's late posts find it gone
   EXPECT_EQ(VXMRenderTestWindow::forKey("rt-closing"), nullptr);
@@ -434,7 +422,7 @@ TEST(RenderTestWindow, TheLauncherOpensOneWindowPerDocument) {
   f.ctl->x_rendering_test();
   VXMRenderTestWindow* w = VXMRenderTestWindow::forKey(f.ctl->documentKey());
   ASSERT_NE(w, nullptr) << "the launcher opened the window";
-  ASSERT_TRUE(rtWindowWait([w] { return w->swept(); }));
+  ASSERT_TRUE(compareWindowWaitFor([w] { return w->swept(); }));
   EXPECT_EQ(w->rows().size(), 2u);
   f.ctl->x_rendering_test();
   EXPECT_EQ(VXMRenderTestWindow::forKey(f.ctl->documentKey()), w);

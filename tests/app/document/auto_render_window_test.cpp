@@ -13,25 +13,9 @@
 #include "tests/app/document/document_window_util.h"
 #include "tests/app/settings/loopback_server.h"
 #include "tests/services/compare/compare_fixtures.h"
+#include "tests/services/compare/dark_reference.h"
 
 namespace {
-
-// poppler with a dark top half on page 1.
-class AutoRenderWindowReference : public VXMRenderReference {
- public:
-  explicit AutoRenderWindowReference(std::unique_ptr<VXMRenderReference> inner) : inner_(std::move(inner)) {}
-  int64_t pageCount() const override { return inner_->pageCount(); }
-  bool pageBox(int64_t page, double* w, double* h) const override { return inner_->pageBox(page, w, h); }
-  bool draw(int64_t page, int32_t w, int32_t h, uint8_t* rgba) override {
-    if (!inner_->draw(page, w, h, rgba)) return false;
-    if (page == 0)
-      for (size_t i = 0; i < size_t(w) * size_t(h) / 2 * 4; i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 20;
-    return true;
-  }
-
- private:
-  std::unique_ptr<VXMRenderReference> inner_;
-};
 
 // Both switches on, the endpoint at the server, the reference differing or not.
 struct AutoRenderWindowScope {
@@ -49,7 +33,7 @@ struct AutoRenderWindowScope {
       vxmSetRenderReferenceOpener([](const std::string& bytes) -> std::unique_ptr<VXMRenderReference> {
         std::unique_ptr<VXMRenderReference> inner = vxmOpenPopplerReference(bytes);
         if (!inner) return nullptr;
-        return std::make_unique<AutoRenderWindowReference>(std::move(inner));
+        return std::make_unique<cmpfix::DarkTopReference>(std::move(inner));
       });
     vxmInstallCompareWindows();
   }
