@@ -1319,6 +1319,11 @@ class VXMSkiaView : public QWidget,
   double xformGhostTol_ = 0;
   const svgscene::Scene* xformGhostScene_ = nullptr;
   bool xformGhostValid_ = false;
+  // The page-layout text frames of the scene, nids in document order.
+  std::vector<uint64_t> textFrames_;
+  const svgscene::Scene* textFramesScene_ = nullptr;
+  uint64_t textFramesEpoch_ = 0, textFramesChanges_ = 0;
+  bool textFramesValid_ = false;
   std::vector<uint64_t> ghostEdgesSel_;
   uint64_t ghostEdgesEpoch_ = 0, ghostEdgesChanges_ = 0;
   gfx::Matrix ghostEdgesCamera_;

@@ -180,15 +180,27 @@ gfx::Rect VXMSkiaView::visibleChromeWorldRect() const {
 
 void VXMSkiaView::drawTextFrameEdges(gfx::Canvas* canvas) {
   if (!scene_ || edgesHidden_) return;
-  std::vector<uint64_t> frames;
-  std::vector<const svgscene::Node*> stack{&scene_->root()};
-  while (!stack.empty()) {
-    const svgscene::Node* n = stack.back();
-    stack.pop_back();
-    if (n->tag == svgscene::kTagPath && n->attr("data-idml-kind") == "TextFrame") frames.push_back(n->nid);
-    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
-      if (it->is_element()) stack.push_back(&*it);
+  // The page-layout frames are found by one walk of the tree, made again only
+  // when the scene or its picture changed (most documents have none).
+  const bool hasPicture = docPic_.picture != nullptr;
+  const uint64_t changes = sceneChangeCount();
+  if (!(textFramesValid_ && hasPicture && textFramesScene_ == scene_ && textFramesEpoch_ == docPic_.epoch &&
+        textFramesChanges_ == changes)) {
+    textFrames_.clear();
+    std::vector<const svgscene::Node*> stack{&scene_->root()};
+    while (!stack.empty()) {
+      const svgscene::Node* n = stack.back();
+      stack.pop_back();
+      if (n->tag == svgscene::kTagPath && n->attr("data-idml-kind") == "TextFrame") textFrames_.push_back(n->nid);
+      for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+        if (it->is_element()) stack.push_back(&*it);
+    }
+    textFramesScene_ = scene_;
+    textFramesEpoch_ = docPic_.epoch;
+    textFramesChanges_ = changes;
+    textFramesValid_ = hasPicture;
   }
+  const std::vector<uint64_t>& frames = textFrames_;
   if (frames.empty()) return;
   const gfx::Matrix M = cameraMatrix();
   const svgscene::Mat3 m{M.a, M.b, M.c, M.d, M.e, M.f};

@@ -128,6 +128,25 @@ TEST_F(ChromeTextViewTest, BaselinesAnchorSquaresAndTextFrames) {
   select("at");
   EXPECT_GT(greenRun(210, 230, 60), 10);
   EXPECT_FALSE(squareAt(200, 60));
+  // A path that stops being a page-layout frame loses its outline, and undo
+  // brings it back.
+  auto frameOutlined = [&] {
+    return near(70, 180, [](int r, int g, int b) { return g == 0xFF && r == b && r > 0x40 && r < 0xF0; });
+  };
+  view->applySelectionNids({});
+  view->renderNow();
+  ASSERT_TRUE(frameOutlined());
+  svgscene::Scene& scene = *model->masterScene();
+  svgscene::Transaction tx = scene.begin("Edit");
+  tx.set_attr(svgscene::find_element_by_id(scene, "tf")->nid, "data-idml-kind", std::string("Graphic"));
+  scene.commit(tx);
+  vxmDrainMainQueue();
+  view->renderNow();
+  EXPECT_FALSE(frameOutlined());
+  scene.undo();
+  vxmDrainMainQueue();
+  view->renderNow();
+  EXPECT_TRUE(frameOutlined());
 }
 
 }  // namespace
