@@ -212,7 +212,9 @@ TEST(PdfBoot, AFileThatDoesNotOpenClosesAfterOneAlert) {
 }
 
 TEST(PdfBoot, ThePasswordIsAskedForUntilItIsRight) {
-  PdfBootFixture f(pdf_boot_corpus_file("popplertest__PasswordEncrypted.pdf"));
+  const std::string locked = pdf_boot_corpus_file("popplertest__PasswordEncrypted.pdf");
+  if (locked.empty()) GTEST_SKIP() << "no PDF corpus";
+  PdfBootFixture f(locked);
   ASSERT_FALSE(f.doc->pdf_bytes->empty());
   PdfBootAlerts alerts;
   alerts.answers = {pdf_boot_type("wrong"), pdf_boot_type(""), pdf_boot_type("password")};
@@ -228,7 +230,9 @@ TEST(PdfBoot, ThePasswordIsAskedForUntilItIsRight) {
 }
 
 TEST(PdfBoot, CancellingThePasswordClosesWithoutAnAlert) {
-  PdfBootFixture f(pdf_boot_corpus_file("popplertest__PasswordEncrypted.pdf"));
+  const std::string locked = pdf_boot_corpus_file("popplertest__PasswordEncrypted.pdf");
+  if (locked.empty()) GTEST_SKIP() << "no PDF corpus";
+  PdfBootFixture f(locked);
   PdfBootAlerts alerts;
   alerts.answers = {pdf_boot_type("wrong"), pdf_boot_press_escape()};
   const size_t mark = logMark();

@@ -89,7 +89,9 @@ void pdf_window_past_boot() { pdf_window_settle(2.5); }
 TEST(PdfWindow, AnEncryptedFileAsksUntilThePasswordIsRightThenShowsItsPage) {
   PdfWindowAlerts alerts;
   alerts.answers = {pdf_window_type("wrong"), pdf_window_type("password")};
-  OpenWindow w("locked.pdf", pdf_window_corpus("popplertest__PasswordEncrypted.pdf"));
+  const std::string locked = pdf_window_corpus("popplertest__PasswordEncrypted.pdf");
+  if (locked.empty()) GTEST_SKIP() << "no PDF corpus";
+  OpenWindow w("locked.pdf", locked);
   ASSERT_TRUE(w.doc);
   EXPECT_EQ(alerts.seen, (std::vector<std::string>{
                              "This document is password protected. | Enter the password to open it.",
@@ -145,7 +147,9 @@ TEST(PdfWindow, AnEncryptedFileAsksUntilThePasswordIsRightThenShowsItsPage) {
 TEST(PdfWindow, CancellingThePasswordClosesTheWindowWithoutAnAlert) {
   PdfWindowAlerts alerts;
   alerts.answers = {[](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }};
-  OpenWindow w("locked.pdf", pdf_window_corpus("popplertest__PasswordEncrypted.pdf"));
+  const std::string locked = pdf_window_corpus("popplertest__PasswordEncrypted.pdf");
+  if (locked.empty()) GTEST_SKIP() << "no PDF corpus";
+  OpenWindow w("locked.pdf", locked);
   ASSERT_TRUE(w.doc);
   settle();
   EXPECT_EQ(alerts.seen.size(), 1u) << "the prompt only: no alert, no save question";
