@@ -431,15 +431,7 @@ void VXMCompareDocumentsWindow::showVisual(const VXMDocCompareVisual& v, const N
     for (int i = 0; i < 3; ++i) {
       const double x = g.columnX(i);
       const QRectF box(x, H - g.rowH, sides[i].width(), sides[i].height());
-      p.setCompositionMode(QPainter::CompositionMode_Source);
-      p.drawImage(box.topLeft(), sides[i]);
-      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      p.setPen(QPen(QColor::fromRgbF(0.8, 0.8, 0.8), 1));
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(box);
-      p.setFont(caption);
-      p.setPen(Qt::black);
-      p.drawText(QPointF(x + 4, H - g.captionY), captions[i]);
+      vxmDrawCaptionedSide(p, box, sides[i], caption, QPointF(x + 4, H - g.captionY), captions[i]);
     }
     for (const VXMDocCompareChangeRef& change : page->changes) {
       const bool own = node.change == change;

@@ -2,6 +2,7 @@
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QPainter>
 #include <QPixmap>
 #include <QWheelEvent>
 #include <algorithm>
@@ -46,4 +47,17 @@ void VXMMagnifyingView::wheelEvent(QWheelEvent* event) {
   const double steps = event->angleDelta().y() / 120.0;
   setMagnification(magnification() * std::pow(1.25, steps));
   event->accept();
+}
+
+void vxmDrawCaptionedSide(QPainter& p, const QRectF& box, const QImage& side, const QFont& font,
+                          const QPointF& captionAt, const char* caption) {
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(box, side);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setPen(QPen(QColor::fromRgbF(0.8, 0.8, 0.8), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(box);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  p.drawText(captionAt, QString::fromUtf8(caption));
 }

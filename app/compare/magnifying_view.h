@@ -6,8 +6,10 @@
 #include <QGraphicsView>
 #include <QImage>
 
+class QFont;
 class QGraphicsPixmapItem;
 class QGraphicsScene;
+class QPainter;
 
 class VXMMagnifyingView : public QGraphicsView {
  public:
@@ -35,3 +37,8 @@ class VXMMagnifyingView : public QGraphicsView {
   QGraphicsPixmapItem* item_;
   QImage image_;
 };
+
+// One side of a comparison picture: the image in its box (its colours as they
+// are), a light grey frame and the caption in black at `captionAt`.
+void vxmDrawCaptionedSide(QPainter& p, const QRectF& box, const QImage& side, const QFont& font,
+                          const QPointF& captionAt, const char* caption);

@@ -185,16 +185,7 @@ QImage vxmRenderTestTriplet(const VXMRenderTestPage& page) {
   const char* labels[3] = {kVXMOursLabel, kVXMReferenceLabel, kVXMDiffLabel};
   for (int i = 0; i < 3; ++i) {
     const double x = (w + g.gap) * i;
-    const QRectF box(x, H - h, w, h);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(box, sides[i]);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setPen(QPen(QColor::fromRgbF(0.8, 0.8, 0.8), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(box);
-    p.setFont(label);
-    p.setPen(Qt::black);
-    p.drawText(QPointF(x + 4, H - g.labelY), labels[i]);
+    vxmDrawCaptionedSide(p, QRectF(x, H - h, w, h), sides[i], label, QPointF(x + 4, H - g.labelY), labels[i]);
   }
   p.end();
   return picture;

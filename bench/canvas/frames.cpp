@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/canvas/canvas_bench.h"
 #include "bench/scene/big_drawing.h"
 #include "bench/temp_folder.h"
 #include "canvas/view/skia_view.h"
@@ -22,19 +23,6 @@
 #include "scene/core/scene.h"
 
 namespace {
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "canvas_frames_bench";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: at exit Qt's own statics go first, and an application
-  // torn down after them crashes the run.
-  static QApplication* a = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return new QApplication(argc, argv);
-  }();
-  return *a;
-}
 
 const std::string& drawing() {
   static const std::string text = big_drawing();
@@ -45,7 +33,7 @@ struct Canvas {
   std::shared_ptr<VXMSkiaModel> model = std::make_shared<VXMSkiaModel>();
   std::unique_ptr<VXMSkiaView> view;
   explicit Canvas(int w, int h) {
-    app();
+    vxmCanvasBenchApp();
     model->loadMasterSVG(drawing());
     view = std::make_unique<VXMSkiaView>();
     view->resize(w, h);  // device pixels at ratio 1
@@ -81,13 +69,7 @@ void BM_PanDrag(benchmark::State& state) {
   c.view->zoomInStep();
   c.settle();
   c.view->renderNow();
-  int i = 0;
-  for (auto _ : state) {
-    const double d = (i++ / 40) % 2 ? 6 : -6;  // back and forth across the drawing
-    c.view->panByViewDelta({d, d / 2});
-    c.view->renderNow();
-  }
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  vxmCanvasBenchPanFrames(state, *c.view);
 }
 
 void BM_ZoomStepInGesture(benchmark::State& state) {

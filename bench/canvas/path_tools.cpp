@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/canvas/canvas_bench.h"
 #include "bench/pdf/page_files.h"
 #include "bench/pdf/peer_tools.h"
 #include "bench/scene/big_drawing.h"
@@ -174,13 +175,7 @@ QPointF pathToolsWobble(int i) {
 
 void BM_PanDrag(benchmark::State& state) {
   PathToolsCanvas c(true);
-  int i = 0;
-  for (auto _ : state) {
-    const double d = (i++ / 40) % 2 ? 6 : -6;
-    c.view->panByViewDelta({d, d / 2});
-    c.view->renderNow();
-  }
-  PATH_TOOLS_FPS;
+  vxmCanvasBenchPanFrames(state, *c.view);
 }
 
 // Frames of a drag on the long path: 0 an anchor, 1 a handle of a selected

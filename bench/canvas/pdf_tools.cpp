@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/canvas/canvas_bench.h"
 #include "bench/pdf/page_files.h"
 #include "canvas/view/skia_view.h"
 #include "models/pdf/pdf_model.h"
@@ -24,19 +25,6 @@
 #include "tests/pdf/pdf_test_util.h"
 
 namespace {
-
-QApplication& pdfToolsApp() {
-  static int argc = 1;
-  static char name[] = "canvas_pdf_tools_bench";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: at exit Qt's own statics go first, and an application
-  // torn down after them crashes the run.
-  static QApplication* a = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return new QApplication(argc, argv);
-  }();
-  return *a;
-}
 
 // One letter page: 100 lines of 100 characters in 5-point Helvetica and a
 // grid of 2,000 small square annotations below the text.
@@ -71,7 +59,7 @@ struct PdfToolsCanvas {
   std::shared_ptr<VXMSkiaMasterProviding> model;
   std::unique_ptr<VXMSkiaView> view;
   explicit PdfToolsCanvas(std::shared_ptr<VXMSkiaMasterProviding> m, const std::vector<VXMPageChromeInput>& pages) {
-    pdfToolsApp();
+    vxmCanvasBenchApp();
     model = std::move(m);
     view = std::make_unique<VXMSkiaView>();
     view->resize(1920, 1080);
@@ -126,13 +114,7 @@ struct PdfToolsCanvas {
 void BM_PdfPanFrame(benchmark::State& state) {
   std::unique_ptr<PdfToolsCanvas> c = PdfToolsCanvas::open(densePage());
   if (!c) return state.SkipWithError("the page did not open");
-  int i = 0;
-  for (auto _ : state) {
-    const double d = (i++ / 40) % 2 ? 6 : -6;
-    c->view->panByViewDelta({d, d / 2});
-    c->view->renderNow();
-  }
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  vxmCanvasBenchPanFrames(state, *c->view);
 }
 
 // Pointer moves without a button over text and annotations with "select":
@@ -207,7 +189,7 @@ void BM_PdfTextBoxKeystroke(benchmark::State& state) {
 
 // A Tab hop among the 500 fields of a page (the fake model answers at once).
 void BM_PdfTabHop(benchmark::State& state) {
-  pdfToolsApp();
+  vxmCanvasBenchApp();
   auto fake = std::make_shared<FakePdfModel>();
   fake->scene = std::make_shared<svgscene::Scene>(svgscene::parse_svg(
       R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 612 792" width="612" height="792"/>)"));

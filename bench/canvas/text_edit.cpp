@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 
+#include "bench/canvas/canvas_bench.h"
 #include "canvas/view/skia_view.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
@@ -30,19 +31,6 @@
 #include "scene/text/text_pencil.h"
 
 namespace {
-
-QApplication& text_edit_app() {
-  static int argc = 1;
-  static char name[] = "canvas_text_edit_bench";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: at exit Qt's own statics go first, and an application
-  // torn down after them crashes the run.
-  static QApplication* a = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return new QApplication(argc, argv);
-  }();
-  return *a;
-}
 
 std::string text_edit_words(int count) {
   std::mt19937 rng(7);
@@ -61,7 +49,7 @@ struct TextCanvas {
   std::shared_ptr<VXMSkiaModel> model = std::make_shared<VXMSkiaModel>();
   std::unique_ptr<VXMSkiaView> view;
   explicit TextCanvas(const std::string& textElement) {
-    text_edit_app();
+    vxmCanvasBenchApp();
     model->loadMasterSVG(R"(<svg xmlns="http://www.w3.org/2000/svg" width="2000" height="2000"><g id="layer1">)" +
                          textElement + "</g></svg>");
     model->masterSeedUnmarkedNids();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/canvas/canvas_bench.h"
 #include "bench/scene/big_drawing.h"
 #include "canvas/view/skia_view.h"
 #include "models/vector/skia_model.h"
@@ -125,13 +126,7 @@ void BM_PanDrag(benchmark::State& state) {
   c.view->zoomInStep();
   c.settle();
   c.view->renderNow();
-  int i = 0;
-  for (auto _ : state) {
-    const double d = (i++ / 40) % 2 ? 6 : -6;
-    c.view->panByViewDelta({d, d / 2});
-    c.view->renderNow();
-  }
-  TOOLS_FPS;
+  vxmCanvasBenchPanFrames(state, *c.view);
 }
 
 // One mouse move with the selection tool: the cursor for the point, then the

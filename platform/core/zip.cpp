@@ -69,33 +69,29 @@ std::optional<std::string> feedbackZipSingleEntry(std::string_view name, std::st
 
   std::string out;
   out.reserve(size_t(localSize + centralSize + 22));
+  // The fields the local and the central header share, from the version
+  // needed (deflate) to the extra field's length (none).
+  auto entryFields = [&] {
+    zipPut16(out, 20);
+    zipPut16(out, kUtf8Name);
+    zipPut16(out, method);
+    zipPut16(out, dosTime);
+    zipPut16(out, dosDate);
+    zipPut32(out, uint32_t(crc));
+    zipPut32(out, uint32_t(body.size()));
+    zipPut32(out, uint32_t(data.size()));
+    zipPut16(out, uint32_t(name.size()));
+    zipPut16(out, 0);
+  };
   zipPut32(out, 0x04034b50);
-  zipPut16(out, 20);  // version needed: deflate
-  zipPut16(out, kUtf8Name);
-  zipPut16(out, method);
-  zipPut16(out, dosTime);
-  zipPut16(out, dosDate);
-  zipPut32(out, uint32_t(crc));
-  zipPut32(out, uint32_t(body.size()));
-  zipPut32(out, uint32_t(data.size()));
-  zipPut16(out, uint32_t(name.size()));
-  zipPut16(out, 0);
+  entryFields();
   out.append(name);
   out.append(body);
 
   const uint32_t central = uint32_t(out.size());
   zipPut32(out, 0x02014b50);
   zipPut16(out, (3u << 8) | 20);  // made by: Unix, 2.0
-  zipPut16(out, 20);
-  zipPut16(out, kUtf8Name);
-  zipPut16(out, method);
-  zipPut16(out, dosTime);
-  zipPut16(out, dosDate);
-  zipPut32(out, uint32_t(crc));
-  zipPut32(out, uint32_t(body.size()));
-  zipPut32(out, uint32_t(data.size()));
-  zipPut16(out, uint32_t(name.size()));
-  zipPut16(out, 0);  // extra
+  entryFields();
   zipPut16(out, 0);  // comment
   zipPut16(out, 0);  // disk
   zipPut16(out, 0);  // internal attributes
