@@ -71,6 +71,7 @@ class VXMDocViewController;
 class VXMEditorEngine;
 class VXMGPUWindowPort;
 class VXMPdfControllerCalls;
+class VXMPdfModel;
 class VXMSkiaEngine;
 class VXMSkiaView;
 class VXMPasteboard;
@@ -421,6 +422,10 @@ class VXMDocManager : public QObject,
   std::optional<std::string> promptForPdfPassword(bool retry);
   void presentOpenFailure(const std::string& message, const std::string& title, bool closeDocument);
   void presentDamagedAlert();
+  // What the open found: logged, and the damaged alert for a repaired file.
+  // The boot calls it at once, or after page 1 is on screen when the open
+  // deferred reading the file's other objects (the report reads them).
+  void reportPdfOpen(const VXMPdfModel& model);
   // After every change of the PDF model: the canvas re-bound to its scene and
   // page chrome (keeping the view), the edited mark, Undo, the titles, the
   // engine's current page, the panels and the find bar.

@@ -35,6 +35,9 @@ using tolvendi::tlog_level;
 namespace {
 
 constexpr const char* kPdfOpenFailureTitle = "Could not open this PDF";
+// Seconds after the boot at which a deferred open is reported: page 1 is on
+// screen by then.
+constexpr double kPdfDeferredOpenReportDelay = 0.25;
 
 // The page chrome as the canvas takes it.
 std::vector<VXMPageChromeInput> pdf_boot_chrome(const std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>>& pages) {
@@ -271,14 +274,19 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
 
   ++VXMPaletteManager::shared().doc_ready_generation;
 
-  const std::string report = model->openReportJSON();
-  if (report.find("\"recovered\":true") != std::string::npos || report.find("\"warnings\":[\"") != std::string::npos) {
-    ALog.log_warn("PDF P2: opened with recovered damage / warnings \u2014 " + report);
-    presentDamagedAlert();
+  // A file whose structure read cleanly opened without reading its other
+  // objects; its report reads them, so it waits until page 1 is on screen.
+  if (model->openReadingDeferred()) {
+    const std::weak_ptr<VXMPdfModel> opened = model;
+    platform::MainQueue::shared().post_after(kPdfDeferredOpenReportDelay, [weak, opened](bool) {
+      std::shared_ptr<VXMDocManager> self = alive(weak);
+      std::shared_ptr<VXMPdfModel> shown = opened.lock();
+      // Not for a model the document has dropped meanwhile (a revert).
+      if (self && shown && self->pdf_model) self->reportPdfOpen(*shown);
+    });
+  } else {
+    reportPdfOpen(*model);
   }
-  const std::string pages = std::to_string(model->pageCount());
-  ALog.generic_log("PDF P2: PDF bound + engine \u2014 " + pages + " pages, report " + report, tlog_level::base);
-  vxmDebugLog("doc", "pdf proxy bound + engine: pages=" + pages);
 
   const std::string fonts = model->substitutedFontsJSON();
   pdf_badges.substitutedFontsJSON = fonts;
@@ -296,6 +304,17 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
   platform::MainQueue::shared().post([weak] {
     if (std::shared_ptr<VXMDocManager> self = alive(weak)) self->runAutomaticRenderingTest();
   });
+}
+
+void VXMDocManager::reportPdfOpen(const VXMPdfModel& model) {
+  const std::string report = model.openReportJSON();
+  if (report.find("\"recovered\":true") != std::string::npos || report.find("\"warnings\":[\"") != std::string::npos) {
+    ALog.log_warn("PDF P2: opened with recovered damage / warnings \u2014 " + report);
+    presentDamagedAlert();
+  }
+  const std::string pages = std::to_string(model.pageCount());
+  ALog.generic_log("PDF P2: PDF bound + engine \u2014 " + pages + " pages, report " + report, tlog_level::base);
+  vxmDebugLog("doc", "pdf proxy bound + engine: pages=" + pages);
 }
 
 void VXMDocManager::releasePdfDocument() {

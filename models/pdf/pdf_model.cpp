@@ -53,7 +53,7 @@ std::unique_ptr<VXMPdfPreparedDocument> VXMPdfModel::preparePDFData(std::string 
   }
   try {
     auto doc = std::make_unique<pdfm::Doc>();
-    const pdfm::OpenResult r = pdfm::Doc::open(*doc, std::move(data), "");
+    const pdfm::OpenResult r = pdfm::Doc::open_deferred(*doc, std::move(data), "");
     if (!r.ok) {
       set_error(error, r.message == kNeedsPassword ? vxm_pdf_needs_password_error(false)
                                                    : vxm_pdf_unreadable_error("pdfm open (validate): " + r.message));
@@ -138,7 +138,7 @@ bool VXMPdfModel::open(std::string data, const std::string& password, VXMPdfPrep
       }
     } else {
       _doc = std::make_unique<pdfm::Doc>();
-      const pdfm::OpenResult r = pdfm::Doc::open(*_doc, std::move(data), password);
+      const pdfm::OpenResult r = pdfm::Doc::open_deferred(*_doc, std::move(data), password);
       if (!r.ok) {
         set_error(error, r.message == kNeedsPassword ? vxm_pdf_needs_password_error(!password.empty())
                                                      : vxm_pdf_unreadable_error("pdfm open: " + r.message));

@@ -287,6 +287,9 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // {"encrypted","recovered","warnings","notes"} of the opening; "{}" without
   // a document.
   std::string openReportJSON() const;
+  // The open left the file's other objects unread (a file whose structure
+  // read cleanly): the open report, or the first edit, reads them.
+  bool openReadingDeferred() const;
   // "cmyk", "rgb", or nullopt when the pages tell neither (or no document).
   std::optional<std::string> detectedColorMode() override;
   // {"count","fonts":[{"requested", "type3"|"unreadable"|"resolved", "pages"}]}

@@ -3,10 +3,12 @@
 // with a stand-in of another name.
 #include <cctype>
 #include <exception>
+#include <mutex>
 #include <string>
 
 #include "gfx/typeface.h"
 #include "models/pdf/pdf_model.h"
+#include "models/pdf/pdf_model_internal.h"
 #include "pdf/colour/color_mode.h"
 #include "pdf/core/doc.h"
 #include "pdf/core/qpdf.h"
@@ -61,13 +63,22 @@ std::string resolved_name(const pdfm::SubstitutedFont& record) {
 }  // namespace
 
 std::string VXMPdfModel::openReportJSON() const {
-  if (!_doc) return "{}";
+  if (!_doc || !_hold) return "{}";
+  // Its answers may finish a deferred open, which reads the document.
+  std::lock_guard<std::mutex> lock(_hold->mutex);
+  if (!_hold->doc) return "{}";
   std::string out = std::string("{\"encrypted\":") + (_doc->encrypted_at_open ? "true" : "false") +
-                    ",\"recovered\":" + (_doc->repaired ? "true" : "false") + ",\"warnings\":";
-  append_strings(_doc->open_warnings, out);
+                    ",\"recovered\":" + (_doc->repaired() ? "true" : "false") + ",\"warnings\":";
+  append_strings(_doc->open_warnings(), out);
   out += ",\"notes\":";
-  append_strings(_doc->open_notes, out);
+  append_strings(_doc->open_notes(), out);
   return out + "}";
+}
+
+bool VXMPdfModel::openReadingDeferred() const {
+  if (!_doc || !_hold) return false;
+  std::lock_guard<std::mutex> lock(_hold->mutex);
+  return _hold->doc && _hold->doc->open_deferred_pending();
 }
 
 std::optional<std::string> VXMPdfModel::detectedColorMode() {

@@ -23,7 +23,7 @@ bool is_process(const std::string& name)
 // The document's highest object number, counting minted objects.
 int64_t highest_object_number(const Doc& doc)
 {
-    int64_t highest = doc.highest_source_object;
+    int64_t highest = doc.highest_source_object();
     if (doc.qpdf)
         highest = std::max<int64_t>(highest, static_cast<int64_t>(doc.qpdf->getObjectCount()));
     return highest + static_cast<int64_t>(doc.minted.size());

@@ -223,14 +223,85 @@ void flatten_page_tree(QPDF& q, const std::vector<FoundPage>& found)
     q.updateAllPagesCache();
 }
 
-void take_warnings(QPDF& q, Doc& doc, size_t& dropped)
+void take_warnings(QPDF& q, std::vector<std::string>& kept, size_t& dropped)
 {
     for (const QPDFExc& w : q.getWarnings()) {
-        if (doc.open_warnings.size() < kMaxStoredWarnings)
-            doc.open_warnings.push_back(w.what());
+        if (kept.size() < kMaxStoredWarnings)
+            kept.push_back(w.what());
         else
             ++dropped;
     }
+}
+
+bool is_pdf_white(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+bool is_pdf_delimiter(char c)
+{
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
+// The bytes at `offset` begin with the header "<number> <generation> obj" of
+// exactly this object, in the plain form (no sign, comment or leading space):
+// qpdf's reading of the object there then cannot fail on its header, which
+// is what would make it rebuild the cross-reference table.
+bool object_header_at(const std::string& s, long long offset, int number, int generation)
+{
+    if (offset <= 0 || offset >= static_cast<long long>(s.size()))
+        return false;
+    size_t i = static_cast<size_t>(offset);
+    const size_t n = s.size();
+    auto integer = [&](long long& value) {
+        const size_t start = i;
+        value = 0;
+        while (i < n && s[i] >= '0' && s[i] <= '9' && i - start < 10)
+            value = value * 10 + (s[i++] - '0');
+        return i > start && (i >= n || s[i] < '0' || s[i] > '9');
+    };
+    auto white = [&] {
+        const size_t start = i;
+        while (i < n && is_pdf_white(s[i]))
+            ++i;
+        return i > start;
+    };
+    long long obj = 0, gen = 0;
+    if (!integer(obj) || !white() || !integer(gen) || !white())
+        return false;
+    if (s.compare(i, 3, "obj") != 0)
+        return false;
+    i += 3;
+    if (i < n && !is_pdf_white(s[i]) && !is_pdf_delimiter(s[i]))
+        return false;
+    return obj == number && gen == generation;
+}
+
+// Every entry of the cross-reference table leads to its object: an object
+// stored plainly sits behind its own header; a compressed one lies in a
+// stream stored plainly.
+bool xref_entries_point_at_their_objects(QPDF& q, const std::string& bytes)
+{
+    const std::map<QPDFObjGen, QPDFXRefEntry> table = q.getXRefTable();
+    for (const auto& [og, entry] : table) {
+        if (entry.getType() == 1) {
+            if (!object_header_at(bytes, entry.getOffset(), og.getObj(), og.getGen()))
+                return false;
+        } else if (entry.getType() == 2) {
+            auto stream = table.find(QPDFObjGen(entry.getObjStreamNumber(), 0));
+            if (stream == table.end() || stream->second.getType() != 1)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+int32_t bounded_object_number(long long hi)
+{
+    return static_cast<int32_t>(std::min<long long>(hi, std::numeric_limits<int32_t>::max() / 2));
 }
 
 // qpdf names the encryption dictionary as the place of warnings about it.
@@ -266,12 +337,13 @@ void Doc::close()
     redacted = false;
     encrypted_at_open = false;
     owner_password_matched = false;
-    repaired = false;
+    repaired_ = false;
     damaged_encryption = false;
-    open_warnings.clear();
-    open_notes.clear();
+    open_warnings_.clear();
+    open_notes_.clear();
+    deferred_.reset();
     authored_security = SecurityState{};
-    highest_source_object = 0;
+    highest_source_object_ = 0;
     use_clock_ = 0;
     qpdf.reset();
     source_ = std::make_shared<const std::string>();
@@ -287,13 +359,30 @@ QPDF& Doc::scratch()
     return *scratch_;
 }
 
+// What a deferred open still has to read: the highest object number known
+// from the cross-reference data and the trailer.
+struct Doc::DeferredOpen {
+    long long highest = 0;
+};
+
 OpenResult Doc::open(Doc& doc, std::string bytes, const std::string& password)
 {
+    return open_bytes(doc, std::make_shared<const std::string>(std::move(bytes)), password, false);
+}
+
+OpenResult Doc::open_deferred(Doc& doc, std::string bytes, const std::string& password)
+{
+    return open_bytes(doc, std::make_shared<const std::string>(std::move(bytes)), password, true);
+}
+
+OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
+                           const std::string& password, bool may_defer)
+{
     doc.close();
-    if (bytes.empty())
+    if (bytes->empty())
         return {false, "the file is empty"};
     // qpdf reads the bytes in place: they live in doc.source() from here on.
-    doc.source_ = std::make_shared<const std::string>(std::move(bytes));
+    doc.source_ = std::move(bytes);
     auto q = std::make_unique<QPDF>();
     q->setSuppressWarnings(true);
     size_t dropped = 0;
@@ -315,7 +404,7 @@ OpenResult Doc::open(Doc& doc, std::string bytes, const std::string& password)
     try {
         doc.encrypted_at_open = q->isEncrypted();
         doc.owner_password_matched = !doc.encrypted_at_open || q->ownerPasswordMatched();
-        take_warnings(*q, doc, dropped);
+        take_warnings(*q, doc.open_warnings_, dropped);
 
         // Highest object number of the file as opened.
         long long hi = 0;
@@ -328,7 +417,7 @@ OpenResult Doc::open(Doc& doc, std::string bytes, const std::string& password)
                 if (declared <= doc.limits.max_declared_size)
                     hi = declared;
                 else
-                    doc.open_notes.push_back("the trailer declares /Size " +
+                    doc.open_notes_.push_back("the trailer declares /Size " +
                                              std::to_string(declared + 1) +
                                              ", far beyond the objects the file holds; it was "
                                              "ignored");
@@ -355,7 +444,7 @@ OpenResult Doc::open(Doc& doc, std::string bytes, const std::string& password)
                 return refuse("the page tree cannot be read: " + walk.why);
             flatten_page_tree(*q, walk.pages);
             rebuilt = true;
-            doc.open_notes.push_back("the page tree was damaged (" + walk.why +
+            doc.open_notes_.push_back("the page tree was damaged (" + walk.why +
                                      "); it was rebuilt from the " +
                                      std::to_string(walk.pages.size()) +
                                      " page(s) that could be reached");
@@ -382,18 +471,31 @@ OpenResult Doc::open(Doc& doc, std::string bytes, const std::string& password)
             doc.rows.push_back(std::move(row));
         }
 
+        // A file read cleanly so far, whose every object can be found where
+        // the cross-reference data says, leaves the rest of its objects for
+        // later (settle_now): reading them then gives the same answers.
+        take_warnings(*q, doc.open_warnings_, dropped);
+        if (may_defer && !doc.encrypted_at_open && !rebuilt && doc.open_warnings_.empty() &&
+            dropped == 0 && doc.source().compare(0, 5, "%PDF-") == 0 &&
+            xref_entries_point_at_their_objects(*q, doc.source())) {
+            doc.deferred_ = std::make_unique<DeferredOpen>();
+            doc.deferred_->highest = hi;
+            doc.highest_source_object_ = bounded_object_number(hi);
+            doc.qpdf = std::move(q);
+            return {true, ""};
+        }
+
         // Objects qpdf created while repairing, and numbers the file refers to
         // without holding them, count as the source's.
         hi = std::max<long long>(hi, static_cast<long long>(q->getObjectCount()));
-        doc.highest_source_object =
-            static_cast<int32_t>(std::min<long long>(hi, std::numeric_limits<int32_t>::max() / 2));
+        doc.highest_source_object_ = bounded_object_number(hi);
 
-        take_warnings(*q, doc, dropped);
+        take_warnings(*q, doc.open_warnings_, dropped);
         if (dropped)
-            doc.open_notes.push_back(std::to_string(dropped) + " more warning(s) were not kept");
-        doc.repaired = rebuilt || !doc.open_warnings.empty();
+            doc.open_notes_.push_back(std::to_string(dropped) + " more warning(s) were not kept");
+        doc.repaired_ = rebuilt || !doc.open_warnings_.empty();
         if (doc.encrypted_at_open) {
-            for (const std::string& w : doc.open_warnings)
+            for (const std::string& w : doc.open_warnings_)
                 if (mentions_encryption(w))
                     doc.damaged_encryption = true;
         }
@@ -401,11 +503,47 @@ OpenResult Doc::open(Doc& doc, std::string bytes, const std::string& password)
         return refuse(std::string("the file does not open: ") + e.what());
     }
     doc.qpdf = std::move(q);
-    return {true, doc.repaired ? "recovered" : ""};
+    return {true, doc.repaired_ ? "recovered" : ""};
 }
+
+void Doc::settle_now() const
+{
+    const std::unique_ptr<DeferredOpen> deferred = std::move(deferred_);
+    QPDF& q = *qpdf;
+    // Warnings already waiting come from what used the document since it
+    // opened; they are no part of the open's answers.
+    bool clean = !q.anyWarnings();
+    long long hi = deferred->highest;
+    try {
+        hi = std::max<long long>(hi, static_cast<long long>(q.getObjectCount()));
+    } catch (const std::exception&) {
+        clean = false;
+    }
+    clean = clean && !q.anyWarnings();
+    highest_source_object_ = bounded_object_number(hi);
+    if (clean)
+        return;
+    // Damage met now may have been met in another order than the whole open
+    // meets it (pages drawn first, say): the whole open of the same bytes
+    // gives the answers.
+    q.getWarnings();
+    Doc whole;
+    whole.limits = limits;
+    if (open_bytes(whole, source_, "", false).ok) {
+        highest_source_object_ = whole.highest_source_object_;
+        repaired_ = whole.repaired_;
+        open_warnings_ = std::move(whole.open_warnings_);
+        open_notes_ = std::move(whole.open_notes_);
+    } else {
+        repaired_ = true;
+    }
+}
+
 
 History& Doc::history(Doc& doc)
 {
+    // Every edit starts here or mints: the open's answers are fixed first.
+    doc.settle();
     if (!doc.history_)
         doc.history_ = std::make_unique<History>();
     return *doc.history_;
@@ -442,7 +580,7 @@ int32_t Doc::mint_object(Doc& doc, std::string text, std::string bytes, bool is_
 
 int32_t Doc::minted_index_of(int32_t number) const
 {
-    long long index = static_cast<long long>(number) - highest_source_object - 1;
+    long long index = static_cast<long long>(number) - highest_source_object() - 1;
     if (index < 0 || index >= static_cast<long long>(minted.size()))
         return -1;
     return minted[static_cast<size_t>(index)].number == number ? static_cast<int32_t>(index) : -1;
@@ -587,6 +725,8 @@ const std::vector<QPDFObjectHandle>& Doc::ink_space_arrays(Doc& doc)
         doc.ink_arrays_.clear();
         return doc.ink_arrays_;
     }
+    // Reads every object: a deferred open finishes first.
+    doc.settle();
     size_t count = doc.qpdf->getObjectCount();
     if (doc.ink_arrays_valid_ && count == doc.ink_arrays_object_count_)
         return doc.ink_arrays_;

@@ -92,8 +92,13 @@ public:
     // /Size - 1, and of every object number qpdf knows once the file is open
     // (objects it created while repairing, and references to objects the
     // file lacks: a minted object must never take a number that the file
-    // already refers to). Minted objects are numbered above it.
-    int32_t highest_source_object = 0;
+    // already refers to). Minted objects are numbered above it. Asking it
+    // finishes a deferred open (see open_deferred).
+    int32_t highest_source_object() const
+    {
+        settle();
+        return highest_source_object_;
+    }
 
     // ---------------------------------------------------------------------
     // Open state
@@ -104,15 +109,31 @@ public:
     // The password given at opening matched the owner password (always true
     // for an unencrypted file).
     bool owner_password_matched = false;
-    // The file needed repair to open (reported as "recovered").
-    bool repaired = false;
+    // The file needed repair to open (reported as "recovered"). Asking it
+    // finishes a deferred open, as do open_warnings and open_notes.
+    bool repaired() const
+    {
+        settle();
+        return repaired_;
+    }
     // The file's encryption dictionary is damaged: the document is
-    // read-only (any assembly but the verbatim tier refuses).
+    // read-only (any assembly but the verbatim tier refuses). An encrypted
+    // file is always read whole at open, so this is known from the open on.
     bool damaged_encryption = false;
     // qpdf's warnings while opening, in order.
-    std::vector<std::string> open_warnings;
+    const std::vector<std::string>& open_warnings() const
+    {
+        settle();
+        return open_warnings_;
+    }
     // The core's own notes about what it repaired or bounded, in order.
-    std::vector<std::string> open_notes;
+    const std::vector<std::string>& open_notes() const
+    {
+        settle();
+        return open_notes_;
+    }
+    // The open deferred reading the rest of the file and has not done it yet.
+    bool open_deferred_pending() const { return deferred_ != nullptr; }
     // Security state authored since opening (change kind 10); written by the
     // full rebuild.
     SecurityState authored_security;
@@ -175,6 +196,18 @@ public:
     // A file that needs a password (none given, or a wrong one) fails with
     // "encrypted-needs-password". Opening an open document first closes it.
     static OpenResult open(Doc& doc, std::string bytes, const std::string& password);
+    // The same open, except that a file whose structure reads cleanly (an
+    // unencrypted file starting with its header, every cross-reference entry
+    // pointing at its object's header, no warning while the pages were read)
+    // does not read its other objects yet: that reading, which decides
+    // highest_source_object, repaired, open_warnings and open_notes, happens
+    // the first time one of them is asked, before any edit, or at
+    // finish_open. Their answers are those of open(). The answer's message
+    // is never "recovered" here: ask repaired(). Any other file opens as
+    // open() opens it.
+    static OpenResult open_deferred(Doc& doc, std::string bytes, const std::string& password);
+    // Reads what a deferred open left unread; nothing otherwise.
+    static void finish_open(const Doc& doc) { doc.settle(); }
     // True between a successful open and close.
     bool is_open() const { return qpdf != nullptr; }
     // Forgets the file and everything of the session.
@@ -195,7 +228,7 @@ public:
     // Records no history and never fails.
     static int32_t mint_object(Doc& doc, std::string text, std::string bytes, bool is_stream);
     // Object number a minted row has / will have.
-    int32_t minted_number(int32_t index) const { return highest_source_object + index + 1; }
+    int32_t minted_number(int32_t index) const { return highest_source_object() + index + 1; }
     // Minted row of an object number: number - highest - 1 when that row
     // exists and carries the number; -1 otherwise.
     int32_t minted_index_of(int32_t number) const;
@@ -253,6 +286,25 @@ private:
     friend class History;
     friend void apply_change(Doc&, const Change&);
     friend void revert_change(Doc&, const Change&);
+
+    struct DeferredOpen;
+    static OpenResult open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
+                                 const std::string& password, bool may_defer);
+    // Finishes a deferred open (const: it completes answers already promised).
+    void settle() const
+    {
+        if (deferred_)
+            settle_now();
+    }
+    void settle_now() const;
+
+    // Answers of the open (see their accessors); a deferred open fills them
+    // in settle().
+    mutable int32_t highest_source_object_ = 0;
+    mutable bool repaired_ = false;
+    mutable std::vector<std::string> open_warnings_;
+    mutable std::vector<std::string> open_notes_;
+    mutable std::unique_ptr<DeferredOpen> deferred_;
 
     std::unique_ptr<History> history_;
     uint64_t use_clock_ = 0;

@@ -40,6 +40,7 @@ uint8_t paeth(int a, int b, int c)
 QPDFObjectHandle live_image_stream(pdfm::Doc& doc, const std::string& data, const std::string& filter,
                                    int64_t width, int64_t height, const std::string& colorspace)
 {
+    pdfm::Doc::finish_open(doc);  // the new stream takes the file's next number
     QPDFObjectHandle s = QPDFObjectHandle::newStream(doc.qpdf.get(), data);
     QPDFObjectHandle d = s.getDict();
     d.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));

@@ -331,6 +331,7 @@ WbResult insert_vector_object(pdfm::Doc& doc, int32_t row, const InsertVectorSpe
         if ((placed.resources.isDictionary() && !reach.visit(placed.resources)) ||
             (placed.group.isDictionary() && !reach.visit(placed.group)) || !reach.run_queue())
             return refusal(WbKind::vector_unsupported, "placed resource tree exceeds the declared 4096-object copy cap");
+        pdfm::Doc::finish_open(doc);  // the copies take the file's next numbers
         QPDF& dst = *doc.qpdf;
         QPDFObjectHandle resources = placed.resources.isDictionary()
                                          ? copy_dictionary(dst, *src, placed.resources)
@@ -362,7 +363,7 @@ WbResult insert_vector_object(pdfm::Doc& doc, int32_t row, const InsertVectorSpe
     std::vector<PlannedObject> planned;
     RenumberPlan plan;
     bool outside = false;
-    const int32_t base = doc.highest_source_object + static_cast<int32_t>(doc.minted.size()) + 1;
+    const int32_t base = doc.highest_source_object() + static_cast<int32_t>(doc.minted.size()) + 1;
     try {
         if (!collector.run(form))
             return refusal(WbKind::vector_unsupported, "placed resource tree exceeds the declared 4096-object copy cap");

@@ -147,6 +147,9 @@ bool mint_standard_font(pdfm::Doc& doc, int32_t row, const Prepared& page, const
         d.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
         d.replaceKey("/BaseFont", QPDFObjectHandle::newName(base));
         d.replaceKey("/Encoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
+        // A live object takes the next number of the file's reading: the
+        // open's answers come first.
+        pdfm::Doc::finish_open(doc);
         live = doc.qpdf->makeIndirectObject(d);
     } catch (const std::exception& e) {
         result = refusal(WbKind::verify_failed, std::string("session font object failed: ") + e.what());
@@ -189,7 +192,7 @@ bool embed_face_font(pdfm::Doc& doc, int32_t row, const Prepared& page, const st
     const pdfm::EmbeddedFont& f = loaded.face.font;
 
     // The next minted numbers: program N+1, descriptor N+2, font N+3.
-    const int32_t n = doc.highest_source_object + static_cast<int32_t>(doc.minted.size());
+    const int32_t n = doc.highest_source_object() + static_cast<int32_t>(doc.minted.size());
     std::string stream_dict, stream_data, descriptor_text, font_text;
     if (!pdfm::write_embedded_font_objects(f, loaded.face.baseFontName, n + 1, n + 2, stream_dict, stream_data,
                                            descriptor_text, font_text)) {
@@ -203,6 +206,7 @@ bool embed_face_font(pdfm::Doc& doc, int32_t row, const Prepared& page, const st
     try {
         // The texts refer to the planned numbers; the live objects take
         // the places of those references.
+        pdfm::Doc::finish_open(doc);
         QPDF* q = doc.qpdf.get();
         QPDFObjectHandle program = QPDFObjectHandle::newStream(q, stream_data);
         if (f.isCff)

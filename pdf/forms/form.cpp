@@ -62,7 +62,7 @@ QPDFObjectHandle resolve(pdfm::Doc& doc, QPDFObjectHandle object)
         return object;
     try {
         QPDFObjGen og = object.getObjGen();
-        if (og.getObj() <= doc.highest_source_object) {
+        if (og.getObj() <= doc.highest_source_object()) {
             if (!doc.qpdf)
                 return QPDFObjectHandle::newNull();
             if (object.getOwningQPDF() == doc.qpdf.get())

@@ -222,7 +222,7 @@ int32_t stored_annotation_count(const pdfm::Doc& doc, int row)
 void reserve_minted_numbers(const pdfm::Doc& doc, QPDF& scratch)
 {
     for (const pdfm::MintedObject& m : doc.minted) {
-        if (!m.live || m.number <= doc.highest_source_object)
+        if (!m.live || m.number <= doc.highest_source_object())
             continue;
         try {
             if (scratch.getObject(m.number, 0).isNull())
@@ -264,7 +264,7 @@ void resolve_minted_refs(pdfm::Doc& doc, QPDFObjectHandle object, QPDF& scratch,
 QPDFObjectHandle resolve_minted_ref(pdfm::Doc& doc, int number, QPDF& scratch,
                                     std::map<int, QPDFObjectHandle>& cache, int depth)
 {
-    if (depth > 8 || number <= doc.highest_source_object)
+    if (depth > 8 || number <= doc.highest_source_object())
         return QPDFObjectHandle::newNull();
     auto it = cache.find(number);
     if (it != cache.end())

@@ -288,7 +288,7 @@ DocInfo read_info(pdfm::Doc& doc)
         return info;
     info.ok = true;
     info.fileSize = static_cast<int64_t>(doc.source().size());
-    info.objects = doc.highest_source_object;
+    info.objects = doc.highest_source_object();
     info.pageCount = doc.live_page_count();
     info.encrypted = doc.encrypted_at_open;
     QPDF& q = *doc.qpdf;

@@ -107,7 +107,7 @@ SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
             }
             if (failure.empty()) {
                 detail::ReadBack how;
-                how.strict = doc.open_warnings.empty();
+                how.strict = doc.open_warnings().empty();
                 std::string v = detail::validate_output(doc, plan.pages, out.bytes, how);
                 if (!v.empty()) failure = "the appended revision did not validate: " + v;
             }

@@ -135,7 +135,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     } catch (const std::exception&) {
         flatten = true;
     }
-    if (!doc.minted.empty() && w.getObjectCount() > static_cast<size_t>(doc.highest_source_object))
+    if (!doc.minted.empty() && w.getObjectCount() > static_cast<size_t>(doc.highest_source_object()))
         throw std::runtime_error("the file read again numbers its objects past the document's bound");
 
     Plan plan = build_plan(doc, flatten);

@@ -97,7 +97,7 @@ long long find_startxref(const std::string& file) {
 TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& report) {
     TierOutput result;
     const std::string& src = doc.source();
-    if (doc.repaired) {
+    if (doc.repaired()) {
         result.error =
             "the file needed repair to open; an appended revision would build on the damaged "
             "original";

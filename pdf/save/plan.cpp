@@ -187,7 +187,7 @@ Plan build_plan(Doc& doc, bool force_flatten) {
     Plan plan;
     plan.force_flatten = force_flatten;
     QPDF& q = *doc.qpdf;
-    const int32_t highest = doc.highest_source_object;
+    const int32_t highest = doc.highest_source_object();
 
     // --- pre-write checks ---
     for (size_t i = 0; i < doc.minted.size(); ++i) {

@@ -38,7 +38,7 @@ std::string save_checked(Doc& doc, int mode)
 {
     pdfm::SaveResult r = Doc::assemble_default(doc, mode);
     EXPECT_TRUE(r.ok) << r.message;
-    if (mode == 2 || doc.repaired) {
+    if (mode == 2 || doc.repaired()) {
         EXPECT_EQ(r.report.tier, 3);
     } else {
         EXPECT_EQ(r.report.tier, 2) << pdfm::format_save_report(r.report);

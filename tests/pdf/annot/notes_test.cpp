@@ -27,7 +27,7 @@ std::unique_ptr<Doc> notes_blank_doc() { return open_doc(annottest::page_with_an
 TEST(AnnotNotes, AddWritesPopupIconAndNoteWithConsecutiveNumbers)
 {
     auto doc = notes_blank_doc();
-    ASSERT_EQ(doc->highest_source_object, 5);
+    ASSERT_EQ(doc->highest_source_object(), 5);
     pdfm::AnnotEditResult r =
         pdfm::add_note(*doc, 0, kRect, "Ann", "Hi", "D:2024", false, {1, 1, 0});
     ASSERT_TRUE(r.ok) << r.refusal;
@@ -171,7 +171,7 @@ TEST(AnnotNotes, EditingAStoredNoteReplacesItAndKeepsItsColour)
     EXPECT_EQ(stored.author, "Reviewer");
     pdfm::AnnotEditResult r = pdfm::edit_note(*doc, 0, stored, "Changed", false);
     ASSERT_TRUE(r.ok) << r.refusal;
-    EXPECT_GT(r.obj_num, doc->highest_source_object);
+    EXPECT_GT(r.obj_num, doc->highest_source_object());
     notes = pdfm::read_notes(*doc, 0);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_TRUE(notes[0].minted);

@@ -101,7 +101,7 @@ TEST(Minting, NumbersFollowTheSourceBound)
 {
     Doc d;
     open_ok(d, pdftest::make_pdf(coretest::pages(2)));
-    ASSERT_EQ(d.highest_source_object, 7);
+    ASSERT_EQ(d.highest_source_object(), 7);
     EXPECT_EQ(Doc::mint_object(d, "<< /A 1 >>", "", false), 0);
     EXPECT_EQ(Doc::mint_object(d, "<< /B 2 >>", "abc", true), 1);
     EXPECT_EQ(d.minted[0].number, 8);

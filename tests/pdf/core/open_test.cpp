@@ -12,7 +12,7 @@ namespace {
 
 bool any_note_contains(const pdfm::Doc& d, const std::string& what)
 {
-    for (const auto& n : d.open_notes)
+    for (const auto& n : d.open_notes())
         if (n.find(what) != std::string::npos)
             return true;
     return false;
@@ -31,13 +31,13 @@ TEST(DocOpen, PlainFile)
     EXPECT_EQ(d.source(), bytes);
     EXPECT_EQ(d.rows.size(), 3u);
     EXPECT_EQ(d.page_order, (std::vector<int32_t>{0, 1, 2}));
-    EXPECT_EQ(d.highest_source_object, 9); // catalog, pages, font, 3 x (page, content)
-    EXPECT_FALSE(d.repaired);
+    EXPECT_EQ(d.highest_source_object(), 9); // catalog, pages, font, 3 x (page, content)
+    EXPECT_FALSE(d.repaired());
     EXPECT_FALSE(d.encrypted_at_open);
     EXPECT_TRUE(d.owner_password_matched);
     EXPECT_FALSE(d.redacted);
     EXPECT_FALSE(d.outline.loaded);
-    EXPECT_TRUE(d.open_warnings.empty());
+    EXPECT_TRUE(d.open_warnings().empty());
     EXPECT_EQ(d.live_page_count(), 3);
     EXPECT_EQ(d.rows[1].obj_num, 6);
     EXPECT_EQ(d.rows[1].obj_gen, 0);
@@ -86,10 +86,10 @@ TEST(DocOpen, BrokenXrefIsRecovered)
     pdfm::OpenResult r = pdfm::Doc::open(d, broken, "");
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.message, "recovered");
-    EXPECT_TRUE(d.repaired);
-    EXPECT_FALSE(d.open_warnings.empty());
+    EXPECT_TRUE(d.repaired());
+    EXPECT_FALSE(d.open_warnings().empty());
     EXPECT_EQ(d.page_order.size(), 2u);
-    EXPECT_GE(d.highest_source_object, 7);
+    EXPECT_GE(d.highest_source_object(), 7);
     std::string err;
     EXPECT_TRUE(pdfm::parse_page(d, 1, err)) << err;
 }
@@ -143,8 +143,8 @@ TEST(DocOpen, CyclicPageTreeIsRebuilt)
     pdfm::OpenResult r = pdfm::Doc::open(d, pdftest::cyclic_page_tree(), "");
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.message, "recovered");
-    EXPECT_TRUE(d.repaired);
-    EXPECT_TRUE(any_note_contains(d, "the page tree was damaged")) << d.open_notes.size();
+    EXPECT_TRUE(d.repaired());
+    EXPECT_TRUE(any_note_contains(d, "the page tree was damaged")) << d.open_notes().size();
     // Document order: node 3's kids (5, 6), then page 4.
     ASSERT_EQ(d.rows.size(), 3u);
     EXPECT_EQ(d.rows[0].obj_num, 5);
@@ -163,7 +163,7 @@ TEST(DocOpen, DeepPageTreeIsBounded)
     pdfm::Doc d;
     open_ok(d, pdftest::deep_page_tree(100));
     EXPECT_EQ(d.rows.size(), 1u);
-    EXPECT_FALSE(d.repaired);
+    EXPECT_FALSE(d.repaired());
 
     // Far deeper than the walk follows: a refusal, never a crash.
     pdfm::OpenResult r = pdfm::Doc::open(d, pdftest::deep_page_tree(20000), "");
@@ -183,10 +183,10 @@ TEST(DocOpen, HugeDeclaredSizeIsIgnored)
 
     pdfm::Doc d;
     open_ok(d, plausible);
-    EXPECT_EQ(d.highest_source_object, 49);
+    EXPECT_EQ(d.highest_source_object(), 49);
 
     open_ok(d, huge);
-    EXPECT_EQ(d.highest_source_object, 5);
+    EXPECT_EQ(d.highest_source_object(), 5);
     EXPECT_TRUE(any_note_contains(d, "/Size 2000000000"));
     EXPECT_EQ(d.minted_number(pdfm::Doc::mint_object(d, "<< >>", "", false)), 6);
 }
@@ -201,7 +201,7 @@ TEST(DocOpen, MintedNumbersStayClearOfDanglingReferences)
                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
                }));
-    EXPECT_EQ(d.highest_source_object, 40);
+    EXPECT_EQ(d.highest_source_object(), 40);
     EXPECT_EQ(d.minted_number(pdfm::Doc::mint_object(d, "<< >>", "", false)), 41);
 }
 
@@ -221,7 +221,7 @@ TEST(DocOpen, EndlessStreamAndDeepNestingAreBounded)
     pdfm::Doc d;
     pdfm::OpenResult r = pdfm::Doc::open(d, bytes, "");
     ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_TRUE(d.repaired);
+    EXPECT_TRUE(d.repaired());
     std::string err;
     pdfm::parse_page(d, 0, err); // may fail, must return
     SUCCEED();

@@ -73,7 +73,7 @@ TEST(InsertVector, PlacedPageKeepsItsBytesSavesAndDraws)
 
     // Minted above the file's five objects: the copied resources, the font
     // they reach, then the form holding the still-compressed content.
-    ASSERT_EQ(doc->highest_source_object, 5);
+    ASSERT_EQ(doc->highest_source_object(), 5);
     ASSERT_EQ(doc->minted.size(), 3u);
     EXPECT_EQ(doc->minted[0].text, "<< /Font << /F1 7 0 R >> >>");
     EXPECT_EQ(doc->minted[1].text, "<< /BaseFont /Helvetica /Subtype /Type1 /Type /Font >>");
@@ -169,7 +169,7 @@ TEST(InsertVector, BoxesContentsAndResourcesOfThePlacedPage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto doc = edittest::open(edittest::one_page("0 0 1 1 re f"));
-        ASSERT_EQ(doc->highest_source_object, 5);
+        ASSERT_EQ(doc->highest_source_object(), 5);
         pdfw::InsertVectorSpec s = c.where;
         s.bytes = c.file;
         const pdfw::WbResult r = edittest::check_edit(*doc, 0, [&] { return pdfw::insert_vector_object(*doc, 0, s); }, true);

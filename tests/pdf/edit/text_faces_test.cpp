@@ -265,7 +265,7 @@ TEST_F(EmbedFace, EmbedsAtTheNextThreeNumbers)
     ASSERT_TRUE(pdfw::prepare_page(*doc, 0, page, r));
     // A row minted before moves the plan on by one.
     pdfm::Doc::mint_object(*doc, "<< >>", "", false);
-    const int32_t n = doc->highest_source_object + static_cast<int32_t>(doc->minted.size());
+    const int32_t n = doc->highest_source_object() + static_cast<int32_t>(doc->minted.size());
 
     pdfw::FaceProgram face;
     std::vector<pdfm::Change> changes;
@@ -273,7 +273,7 @@ TEST_F(EmbedFace, EmbedsAtTheNextThreeNumbers)
     EXPECT_EQ(asked, "DejaVu Sans");
     EXPECT_EQ(face.name, "/VX_F0");
     EXPECT_EQ(face.face.baseFontName, "DejaVuSans");
-    ASSERT_EQ(doc->minted.size(), static_cast<size_t>(n - doc->highest_source_object + 3));
+    ASSERT_EQ(doc->minted.size(), static_cast<size_t>(n - doc->highest_source_object() + 3));
     const auto& m = doc->minted;
     const size_t first = m.size() - 3;
     EXPECT_EQ(doc->minted_number(static_cast<int32_t>(first)), n + 1);

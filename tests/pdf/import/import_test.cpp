@@ -74,7 +74,7 @@ TEST_F(Import, InsertsPagesAsOneUndoableStep) {
     EXPECT_EQ(row.obj_num, 0);
     ASSERT_TRUE(row.names.font.count("/F1"));
     const pdfm::NameEntry& font = row.names.font.at("/F1");
-    EXPECT_GT(font.ref.getObj(), doc.highest_source_object);
+    EXPECT_GT(font.ref.getObj(), doc.highest_source_object());
     QPDFObjectHandle f = font.object;
     EXPECT_EQ(f.getKey("/BaseFont").getName(), "/Helvetica");
     ASSERT_TRUE(row.names.xobject.count("/Im1"));

@@ -409,7 +409,7 @@ TEST(SaveTier3, ForcedRebuildsCarryTheirNotes) {
     // A damaged file (rebuilt cross-reference table) is not appended to.
     {
         auto doc = open_doc(pdftest::break_xref(pdftest::make_pdf(pages(2))));
-        ASSERT_TRUE(doc->repaired);
+        ASSERT_TRUE(doc->repaired());
         add_square(*doc, 1);
         SaveResult r = Doc::assemble_default(*doc, 1);
         ASSERT_TRUE(r.ok) << r.message;
