@@ -5,8 +5,9 @@
 // and the rest by difference from the whole boot), and the resync after one
 // annotation (its re-projection aside: the note step runs outside the clock);
 // the layout snapshot's decoding (beside the JSON tree's), and from the
-// bytes to the first frame showing page 1, beside mutool drawing page 1 at
-// the size it shows.
+// bytes to the first frame showing page 1 (and the same with the model's open
+// reading the whole file at once, as before the deferred reading), beside
+// mutool drawing page 1 at the size it shows.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -54,6 +55,14 @@ void pdf_window_drain() {
 
 const std::string& pdf_window_file() { return benchpdf::vector_pages_file(1000); }
 
+// The same file behind one newline: qpdf reads it alike, but the model's open
+// reads every object at once (the header is not at byte 0), as every open did
+// before the deferred reading.
+const std::string& pdf_window_file_read_whole() {
+  static const std::string file = "\n" + pdf_window_file();
+  return file;
+}
+
 // A PDF document that hands its bytes to the boot once.
 class PdfBenchDocument : public VXMDocumentHost {
  public:
@@ -88,8 +97,8 @@ struct PdfBenchWindow {
   std::shared_ptr<VXMDocManager> ctl = VXMDocManager::create();
   std::unique_ptr<VXMUndoGatedCanvasView> canvas = std::make_unique<VXMUndoGatedCanvasView>();
 
-  PdfBenchWindow() {
-    doc->bytes = pdf_window_file();
+  explicit PdfBenchWindow(const std::string& bytes = pdf_window_file()) {
+    doc->bytes = bytes;
     ctl->setStores(&pdf_window_defaults(), &pdf_window_prefs());
     ctl->xdoc = doc;
     canvas->resize(1920, 1080);
@@ -209,10 +218,13 @@ void BM_LayoutSnapshotDecodeThroughTheTree1000(benchmark::State& state) {
 // the model's open, the boot, fitting the page and the canvas's frame. The
 // counter gives page 1's height on screen in pixels, the size mutool draws below.
 int pdf_window_page_pixels = 1000;
-void BM_PdfOpenToFirstFrame1000(benchmark::State& state) {
+// From the bytes to the first frame; `reading_deferred` tells that the
+// model's open still had not read the file's other objects by then.
+void pdf_window_open_to_first_frame(benchmark::State& state, const std::string& bytes) {
+  bool deferred = true;
   for (auto _ : state) {
     state.PauseTiming();
-    auto w = std::make_unique<PdfBenchWindow>();
+    auto w = std::make_unique<PdfBenchWindow>(bytes);
     state.ResumeTiming();
     w->ctl->bootPdf(w->canvas.get());
     w->canvas->fitPage();
@@ -221,11 +233,20 @@ void BM_PdfOpenToFirstFrame1000(benchmark::State& state) {
     state.PauseTiming();
     if (!w->ctl->current_pdf_engine) return state.SkipWithError("the boot did not finish");
     pdf_window_page_pixels = int(std::lround(792 * w->canvas->cameraMatrix().d));
+    auto* calls = dynamic_cast<VXMPdfModelCalls*>(w->ctl->pdf_model.get());
+    deferred = deferred && calls && calls->model() && calls->model()->openReadingDeferred();
     // The window and its model go while the clock is stopped.
     w.reset();
     state.ResumeTiming();
   }
   state.counters["page_height_px"] = pdf_window_page_pixels;
+  state.counters["reading_deferred"] = deferred ? 1 : 0;
+}
+
+void BM_PdfOpenToFirstFrame1000(benchmark::State& state) { pdf_window_open_to_first_frame(state, pdf_window_file()); }
+
+void BM_PdfOpenToFirstFrameReadingTheWholeFile1000(benchmark::State& state) {
+  pdf_window_open_to_first_frame(state, pdf_window_file_read_whole());
 }
 
 // mutool drawing page 1 of the same file at the height page 1 has on screen.
@@ -245,6 +266,7 @@ void BM_MutoolDrawPage1AtTheCanvasSize(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PdfOpenToFirstFrame1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PdfOpenToFirstFrameReadingTheWholeFile1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MutoolDrawPage1AtTheCanvasSize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PdfModelOpen1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PdfBootOnTopOfOpen1000)->Unit(benchmark::kMillisecond)->Iterations(5);
