@@ -6,7 +6,8 @@
 //
 //   start-up alone (no file, the welcome window)
 //   the 10,000-shape drawing of bench/scene/big_drawing.h
-//   page 1 of the 1,000-page vector file of bench/pdf/page_files.h
+//   page 1 of the 1,000-page vector file of bench/pdf/page_files.h (and the
+//   same file behind a newline, whose open reads every object at once)
 // and as scale, in the same run: inkscape exporting the same SVG to PNG, net
 // of its start-up on a one-shape file, and mutool drawing page 1.
 // Goals: page 1 within 100 ms of the document opening and 0.3 s of process
@@ -167,6 +168,11 @@ void BM_Drawing10000Shapes(benchmark::State& state) {
 void BM_PdfPage1Of1000(benchmark::State& state) {
   run_launches(state, {file("pages.pdf", benchpdf::vector_pages_file(1000))}, "document first frame");
 }
+// The same file behind one newline: the model's open then reads every object
+// before page 1 shows, as it did before a sound file's reading was deferred.
+void BM_PdfPage1Of1000ReadingTheWholeFile(benchmark::State& state) {
+  run_launches(state, {file("pages-whole.pdf", "\n" + benchpdf::vector_pages_file(1000))}, "document first frame");
+}
 
 // A peer's wall time; skipped when the program is missing.
 void run_peer(benchmark::State& state, const std::vector<std::string>& args) {
@@ -199,6 +205,7 @@ void BM_MutoolDrawPage1Of1000(benchmark::State& state) {
 BENCHMARK(BM_StartUpAlone)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Drawing10000Shapes)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfPage1Of1000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfPage1Of1000ReadingTheWholeFile)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InkscapeExportOneShape)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InkscapeExport10000Shapes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolDrawPage1Of1000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

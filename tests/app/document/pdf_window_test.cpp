@@ -170,6 +170,29 @@ TEST(PdfWindow, ARepairedFileOpensWithOneDamagedAlert) {
       << alerts.seen[0];
 }
 
+// A file whose cross-reference data is sound opens without reading its other
+// objects; damage only that reading meets is reported once, after the boot.
+TEST(PdfWindow, DamageFoundAfterTheOpenGivesOneDamagedAlertLater) {
+  PdfWindowAlerts alerts;
+  const std::string bytes = pdf_window_corpus("pdfminer__simple5.pdf");
+  if (bytes.empty()) GTEST_SKIP() << "no PDF corpus";
+  OpenWindow w("late.pdf", bytes);
+  ASSERT_TRUE(w.doc);
+  settle();
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  EXPECT_TRUE(model->openReadingDeferred());
+  EXPECT_TRUE(alerts.seen.empty()) << "nothing before the report's turn";
+  pdf_window_settle(0.5);
+  ASSERT_TRUE(alerts.waitFor(1));
+  QTest::qWait(50);
+  pdf_window_settle(0.5);
+  EXPECT_FALSE(model->openReadingDeferred());
+  EXPECT_FALSE(w.doc->isClosed());
+  ASSERT_EQ(alerts.seen.size(), 1u);
+  EXPECT_EQ(alerts.seen[0].rfind("This document is damaged | ", 0), 0u) << alerts.seen[0];
+}
+
 TEST(PdfWindow, AnEditMarksTheWindowUndoClearsItAndSaveAppendsARevision) {
   const std::string opened = one_page_pdf();
   OpenWindow w("edit.pdf", opened);
