@@ -199,8 +199,8 @@ void remove_overprinted_glyphs(GlyphTable& table)
     const int filter_shift = 64 - (capacity_bits + 4);
     std::vector<int32_t> chain;
     chain.reserve(glyphs.size());
-    // Every bit of the cell and the text reaches the low bits (the slot) and
-    // the high bits (the filter): a line's glyphs share a row.
+    // The slot's hash: every bit of the cell and the text reaches the low
+    // bits (a line's glyphs share a row).
     auto mix = [](uint64_t cell, uint32_t text) {
         uint64_t h = cell * 0x9E3779B97F4A7C15ull ^ text;
         h ^= h >> 30;
@@ -209,8 +209,15 @@ void remove_overprinted_glyphs(GlyphTable& table)
         h *= 0x94D049BB133111EBull;
         return h ^ (h >> 31);
     };
-    auto maybe_present = [&](uint64_t h) {
-        const uint64_t bit = h >> filter_shift;
+    // The filter's key is linear in the cell, so a glyph's nine neighbours
+    // cost an addition each; its high bits pick the bit.
+    constexpr uint64_t kColumnStep = 0x9E3779B97F4A7C15ull, kRowStep = 0xC2B2AE3D27D4EB4Full;
+    constexpr uint64_t kTextStep = 0x165667B19E3779F9ull;
+    auto filter_key = [&](int64_t col, int64_t row, uint32_t text) {
+        return static_cast<uint64_t>(col) * kColumnStep + static_cast<uint64_t>(row) * kRowStep + text * kTextStep;
+    };
+    auto maybe_present = [&](uint64_t key) {
+        const uint64_t bit = key >> filter_shift;
         return (filter[bit >> 6] >> (bit & 63) & 1) != 0;
     };
     auto slot_for = [&](uint64_t h, uint64_t cell, uint32_t text) -> Slot& {
@@ -242,6 +249,7 @@ void remove_overprinted_glyphs(GlyphTable& table)
         }
         const int64_t col = cell_of((B[0] + B[2]) / 2), row = cell_of((B[1] + B[3]) / 2);
         const uint32_t text_hash = static_cast<uint32_t>(std::hash<std::string>()(g.text));
+        const uint64_t own_key = filter_key(col, row, text_hash);
         bool match = false;
         for (int64_t dc = -1; dc <= 1 && !match; ++dc)
             for (int64_t dr = -1; dr <= 1 && !match; ++dr) {
@@ -249,10 +257,11 @@ void remove_overprinted_glyphs(GlyphTable& table)
                 const int64_t r = std::clamp<int64_t>(row + dr, INT32_MIN, INT32_MAX);
                 if ((c != col + dc) || (r != row + dr))
                     continue;  // saturated cells are looked at once
-                const uint64_t cell = key_of(c, r), hashed = mix(cell, text_hash);
-                if (!maybe_present(hashed))
+                if (!maybe_present(own_key + static_cast<uint64_t>(dc) * kColumnStep +
+                                   static_cast<uint64_t>(dr) * kRowStep))
                     continue;
-                const Slot& slot = slot_for(hashed, cell, text_hash);
+                const uint64_t cell = key_of(c, r);
+                const Slot& slot = slot_for(mix(cell, text_hash), cell, text_hash);
                 for (int32_t k = slot.head; k >= 0; k = chain[k]) {
                     if (glyphs[kept[k]].text != g.text)
                         continue;
@@ -273,10 +282,10 @@ void remove_overprinted_glyphs(GlyphTable& table)
             dropped = true;
             continue;
         }
-        const uint64_t cell = key_of(col, row), hashed = mix(cell, text_hash);
-        const uint64_t bit = hashed >> filter_shift;
+        const uint64_t bit = own_key >> filter_shift;
         filter[bit >> 6] |= uint64_t(1) << (bit & 63);
-        Slot& slot = slot_for(hashed, cell, text_hash);
+        const uint64_t cell = key_of(col, row);
+        Slot& slot = slot_for(mix(cell, text_hash), cell, text_hash);
         slot.cell = cell;
         slot.text = text_hash;
         chain.resize(kept.size() + 1, -1);
