@@ -14,6 +14,8 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
+#include <time.h>
 
 #include "bench/pdf/page_files.h"
 #include "bench/pdf/peer_tools.h"
@@ -89,6 +91,16 @@ const CompareBenchFiles& compareBenchFiles() {
   return files;
 }
 
+// CPU seconds of this process (every thread) and of its waited-for children.
+double compareBenchCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  auto seconds = [](const timeval& v) { return double(v.tv_sec) + double(v.tv_usec) / 1e6; };
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9 + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
+
 // Runs a program without a shell; its wall seconds when it exits 0 or 1 (diff
 // answers 1 when the files differ), -1 otherwise.
 double compareBenchRun(const std::vector<std::string>& args) { return benchpeer::run_timed(args, nullptr, 1); }
@@ -112,15 +124,17 @@ double comparePeerSeconds() {
 void BM_CompareText1000Pages(benchmark::State& state) {
   const CompareBenchFiles& f = compareBenchFiles();
   int64_t changedPages = 0, moved = 0, removedWords = 0;
-  double ours = 0;
+  double ours = 0, oursCpu = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = compareBenchCpuSeconds();
     VXMEngineError error;
     auto runner = VXMDocCompareRunner::open(f.oldPdf, std::nullopt, f.newPdf, std::nullopt, 2, &error);
     if (!runner) return state.SkipWithError("the comparison did not open");
     auto result = runner->compareTextWithProgress([](int64_t, int64_t) { return true; });
     if (!result) return state.SkipWithError("the comparison gave no result");
     ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    oursCpu = compareBenchCpuSeconds() - c0;
     changedPages = moved = removedWords = 0;
     for (const VXMDocComparePage& p : result->pages) {
       if (p.kind == 3) ++moved;
@@ -128,10 +142,17 @@ void BM_CompareText1000Pages(benchmark::State& state) {
       removedWords += p.wordsRemoved;
     }
   }
+  const double peerCpu0 = compareBenchCpuSeconds();
   const double peer = comparePeerSeconds();
+  const double peerCpu = compareBenchCpuSeconds() - peerCpu0;
+  // The goal is on time to result (the two documents are read at once);
+  // the CPU seconds, summed over threads and processes, are shown beside it.
   state.counters["ours_s"] = ours;
   state.counters["peer_s"] = peer;
   state.counters["ratio"] = peer > 0 ? ours / peer : -1;
+  state.counters["ours_cpu_s"] = oursCpu;
+  state.counters["peer_cpu_s"] = peerCpu;
+  state.counters["cpu_ratio"] = peerCpu > 0 ? oursCpu / peerCpu : -1;
   state.counters["changed_pages"] = double(changedPages);
   state.counters["expected_changes"] = f.changedWords;
   state.counters["removed_words"] = double(removedWords);

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <filesystem>
+#include <time.h>
 
 #include "bench/scene/big_drawing.h"
 #include "scene/core/reader.h"
@@ -82,15 +83,54 @@ std::string texts() {
   return s + "</g></svg>";
 }
 
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The run that reads 1,000 boxes, beside, in the same iterations, a run of an
+// empty script (the start, which has its own goal) and the text engine's
+// direct measures of the same texts: the goal is on the boxes, so the ratio
+// that counts is the run's time net of its start against the direct measure.
+// The engine's lighter extent measure (no clusters), which the boxes use, is
+// shown beside. Times are this thread's CPU milliseconds, steadier than wall
+// time on a loaded machine.
 void BM_ScriptTextBBox(benchmark::State& state) {
   setup();
   svgscene::Scene scene(svgscene::parse_svg(texts()));
+  svgscene::TextEngine* engine = svgscene::shared_usable_text_engine();
+  if (!engine) return state.SkipWithError("no usable text engine");
+  svgscene::TextFont font;
+  font.size = 14;
+  double run = 0, start = 0, direct = 0, extent = 0;
   for (auto _ : state) {
+    double t = thread_cpu_ms();
     auto r = svgscene::run_jsx("var t = __scene.descendants(__scene.currentLayer(), 'text'), s = 0;"
                                "for (var i = 0; i < t.length; i++) s += __scene.bbox(t[i])[2]; s",
                                scene, {}, {}, "");
-    if (!r.ok) state.SkipWithError(r.error.c_str());
+    if (!r.ok) return state.SkipWithError(r.error.c_str());
+    run += thread_cpu_ms() - t;
+    t = thread_cpu_ms();
+    benchmark::DoNotOptimize(svgscene::run_jsx("", scene, {}, {}, ""));
+    start += thread_cpu_ms() - t;
+    t = thread_cpu_ms();
+    double s = 0;
+    for (int i = 0; i < 1000; ++i) s += engine->measure("Label " + std::to_string(i), font).advance;
+    direct += thread_cpu_ms() - t;
+    t = thread_cpu_ms();
+    for (int i = 0; i < 1000; ++i) s += engine->measure_extent("Label " + std::to_string(i), font).advance;
+    extent += thread_cpu_ms() - t;
+    benchmark::DoNotOptimize(s);
   }
+  const double n = double(state.iterations());
+  state.counters["run_ms"] = run / n;
+  state.counters["start_ms"] = start / n;
+  state.counters["direct_ms"] = direct / n;
+  state.counters["extent_ms"] = extent / n;
+  state.counters["ratio_with_start"] = direct > 0 ? run / direct : -1;
+  state.counters["ratio_net"] = direct > 0 ? (run - start) / direct : -1;
+  state.counters["ratio_net_extent"] = extent > 0 ? (run - start) / extent : -1;
 }
 BENCHMARK(BM_ScriptTextBBox)->Unit(benchmark::kMillisecond);
 
@@ -111,3 +151,4 @@ void BM_DirectTextMeasure(benchmark::State& state) {
 BENCHMARK(BM_DirectTextMeasure)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+

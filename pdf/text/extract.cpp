@@ -59,13 +59,8 @@ std::string glyph_own_text(const GlyphTable& table, uint64_t i)
 {
     if (i >= table.glyphs.size())
         return {};
-    if (i == 0)
-        return table.glyphs[0].text;
-    const std::string t = range_text(table, i - 1, i);
-    const std::string& p = table.glyphs[i - 1].text;
-    if (t.compare(0, p.size(), p) == 0)
-        return t.substr(p.size());
-    return table.glyphs[i].text;
+    const char sep = glyph_separator(table, i);
+    return sep ? sep + table.glyphs[i].text : table.glyphs[i].text;
 }
 
 std::string join_hyphenated_lines(std::string_view in)

@@ -180,20 +180,47 @@ void remove_overprinted_glyphs(GlyphTable& table)
     // lookup only meets candidates that can match): an open-addressing table
     // of (cell, text hash) -> the latest kept glyph there, each kept glyph
     // linking to the one before it. Candidates compare their text.
+    // Nine lookups a glyph, most of them misses. A filter of one bit per
+    // (cell, text) hash, sixteen bits a slot so that it stays in the nearest
+    // cache, answers most misses without touching the table; the table is
+    // kept at most a quarter full. The text hash is cut to 32 bits: texts
+    // that share one only share a chain, and the chain compares the texts.
     struct Slot {
         uint64_t cell = 0;
-        size_t text = 0;
+        uint32_t text = 0;
         int32_t head = -1;
     };
     size_t capacity = 16;
-    while (capacity < glyphs.size() * 2)
-        capacity <<= 1;
+    int capacity_bits = 4;
+    while (capacity < glyphs.size() * 4)
+        capacity <<= 1, ++capacity_bits;
     std::vector<Slot> slots(capacity);
+    std::vector<uint64_t> filter(capacity / 4);
+    const int filter_shift = 64 - (capacity_bits + 4);
     std::vector<int32_t> chain;
     chain.reserve(glyphs.size());
-    auto slot_for = [&](uint64_t cell, size_t text) -> Slot& {
-        size_t h = (cell * 0x9E3779B97F4A7C15ull ^ text * 0xC2B2AE3D27D4EB4Full);
-        h ^= h >> 29;
+    // The slot's hash: every bit of the cell and the text reaches the low
+    // bits (a line's glyphs share a row).
+    auto mix = [](uint64_t cell, uint32_t text) {
+        uint64_t h = cell * 0x9E3779B97F4A7C15ull ^ text;
+        h ^= h >> 30;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 27;
+        h *= 0x94D049BB133111EBull;
+        return h ^ (h >> 31);
+    };
+    // The filter's key is linear in the cell, so a glyph's nine neighbours
+    // cost an addition each; its high bits pick the bit.
+    constexpr uint64_t kColumnStep = 0x9E3779B97F4A7C15ull, kRowStep = 0xC2B2AE3D27D4EB4Full;
+    constexpr uint64_t kTextStep = 0x165667B19E3779F9ull;
+    auto filter_key = [&](int64_t col, int64_t row, uint32_t text) {
+        return static_cast<uint64_t>(col) * kColumnStep + static_cast<uint64_t>(row) * kRowStep + text * kTextStep;
+    };
+    auto maybe_present = [&](uint64_t key) {
+        const uint64_t bit = key >> filter_shift;
+        return (filter[bit >> 6] >> (bit & 63) & 1) != 0;
+    };
+    auto slot_for = [&](uint64_t h, uint64_t cell, uint32_t text) -> Slot& {
         for (size_t i = h & (capacity - 1);; i = (i + 1) & (capacity - 1))
             if (slots[i].head < 0 || (slots[i].cell == cell && slots[i].text == text))
                 return slots[i];
@@ -221,7 +248,8 @@ void remove_overprinted_glyphs(GlyphTable& table)
             continue;
         }
         const int64_t col = cell_of((B[0] + B[2]) / 2), row = cell_of((B[1] + B[3]) / 2);
-        const size_t text_hash = std::hash<std::string>()(g.text);
+        const uint32_t text_hash = static_cast<uint32_t>(std::hash<std::string>()(g.text));
+        const uint64_t own_key = filter_key(col, row, text_hash);
         bool match = false;
         for (int64_t dc = -1; dc <= 1 && !match; ++dc)
             for (int64_t dr = -1; dr <= 1 && !match; ++dr) {
@@ -229,7 +257,11 @@ void remove_overprinted_glyphs(GlyphTable& table)
                 const int64_t r = std::clamp<int64_t>(row + dr, INT32_MIN, INT32_MAX);
                 if ((c != col + dc) || (r != row + dr))
                     continue;  // saturated cells are looked at once
-                const Slot& slot = slot_for(key_of(c, r), text_hash);
+                if (!maybe_present(own_key + static_cast<uint64_t>(dc) * kColumnStep +
+                                   static_cast<uint64_t>(dr) * kRowStep))
+                    continue;
+                const uint64_t cell = key_of(c, r);
+                const Slot& slot = slot_for(mix(cell, text_hash), cell, text_hash);
                 for (int32_t k = slot.head; k >= 0; k = chain[k]) {
                     if (glyphs[kept[k]].text != g.text)
                         continue;
@@ -250,8 +282,11 @@ void remove_overprinted_glyphs(GlyphTable& table)
             dropped = true;
             continue;
         }
-        Slot& slot = slot_for(key_of(col, row), text_hash);
-        slot.cell = key_of(col, row);
+        const uint64_t bit = own_key >> filter_shift;
+        filter[bit >> 6] |= uint64_t(1) << (bit & 63);
+        const uint64_t cell = key_of(col, row);
+        Slot& slot = slot_for(mix(cell, text_hash), cell, text_hash);
+        slot.cell = cell;
         slot.text = text_hash;
         chain.resize(kept.size() + 1, -1);
         chain[kept.size()] = slot.head;
@@ -471,6 +506,11 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
         order_flow(candidates, dx, dy);
 
     table.faces.push_back(Face());
+    size_t glyph_count = 0;
+    for (const BlockCandidate& k : candidates)
+        for (const pdft::Run& run : text.objects[k.object].runs)
+            glyph_count += run.glyphs.size();
+    table.glyphs.reserve(glyph_count);
     for (size_t i = 0; i < candidates.size(); ++i) {
         table.blocks.push_back(candidates[i].block);
         const pdft::TextObject& object = text.objects[candidates[i].object];

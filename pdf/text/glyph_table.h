@@ -147,6 +147,9 @@ double word_gap_threshold(const GlyphTable& table, uint64_t i, uint64_t j);
 // The text of glyphs a..b (either order, the end clamped), with spaces at
 // word gaps and line feeds between lines.
 std::string range_text(const GlyphTable& table, uint64_t a, uint64_t b);
+// What range_text puts between glyphs i-1 and i: a line feed, a space or
+// nothing (0, also for the first glyph and past the end).
+char glyph_separator(const GlyphTable& table, uint64_t i);
 // Tab, line feed, carriage return, space or U+00A0.
 bool is_blank_text(const std::string& text);
 

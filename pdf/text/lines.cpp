@@ -70,7 +70,10 @@ double learn_word_gap(const GlyphTable& t, const Line& line)
 
 bool is_blank_text(const std::string& t)
 {
-    return t == "\t" || t == "\n" || t == " " || t == "\r" || t == "\xC2\xA0";
+    // Asked of every glyph pair of a page: the length decides first.
+    if (t.size() == 1)
+        return t[0] == '\t' || t[0] == '\n' || t[0] == ' ' || t[0] == '\r';
+    return t.size() == 2 && t[0] == '\xC2' && t[1] == '\xA0';
 }
 
 bool same_line(const GlyphTable& t, uint64_t i)
@@ -214,19 +217,26 @@ std::string range_text(const GlyphTable& t, uint64_t a, uint64_t b)
         return s;
     const uint64_t hi = std::min(std::max(a, b), n - 1);
     for (uint64_t i = lo; i <= hi; ++i) {
-        if (i > lo) {
-            const Glyph& p = t.glyphs[i - 1];
-            const Glyph& g = t.glyphs[i];
-            if (!same_line(t, i - 1)) {
-                s += '\n';
-            } else if (!is_blank_text(p.text) && !is_blank_text(g.text) && p.width > 0 &&
-                       glyph_along(g) - (glyph_along(p) + p.width) > word_gap_threshold(t, i - 1, i)) {
-                s += ' ';
-            }
-        }
+        if (i > lo)
+            if (const char sep = glyph_separator(t, i))
+                s += sep;
         s += t.glyphs[i].text;
     }
     return s;
+}
+
+char glyph_separator(const GlyphTable& t, uint64_t i)
+{
+    if (i == 0 || i >= t.glyphs.size())
+        return 0;
+    const Glyph& p = t.glyphs[i - 1];
+    const Glyph& g = t.glyphs[i];
+    if (!same_line(t, i - 1))
+        return '\n';
+    if (!is_blank_text(p.text) && !is_blank_text(g.text) && p.width > 0 &&
+        glyph_along(g) - (glyph_along(p) + p.width) > word_gap_threshold(t, i - 1, i))
+        return ' ';
+    return 0;
 }
 
 }  // namespace vxm_pdftext

@@ -94,6 +94,8 @@ std::string own_text(const Node& n) {
 // Every text node of the subtree, entities decoded, in document order; the
 // walk descends through elements only.
 std::string subtree_text(const Node& root) {
+  // Most texts hold one text node: no walk.
+  if (root.children.size() == 1 && root.children[0].kind == NodeKind::Text) return decode_entities(root.children[0].raw);
   std::string out;
   std::vector<std::pair<const Node*, size_t>> stack{{&root, 0}};
   while (!stack.empty()) {
@@ -650,20 +652,79 @@ void ScriptDom::set_text_runs(uint64_t el, const std::vector<ScriptTextRun>& run
 
 // ---- geometry ----
 
+namespace {
+
+// The properties a text box reads, each as `style_property` finds it (a
+// non-empty attribute, else the style's first declaration of it), in one pass
+// over the attributes and one over the style: a script asking the boxes of
+// many texts pays for seven lookups on every one.
+enum TextBoxProperty : int {
+  kTbFamily, kTbSize, kTbWeight, kTbStyle, kTbStretch, kTbVariation, kTbAnchor, kTbCount
+};
+constexpr std::string_view kTextBoxPropertyNames[kTbCount] = {
+    "font-family", "font-size", "font-weight", "font-style", "font-stretch", "font-variation-settings", "text-anchor"};
+
+int text_box_property_index(std::string_view name) {
+  for (int i = 0; i < kTbCount; ++i)
+    if (kTextBoxPropertyNames[i] == name) return i;
+  return -1;
+}
+
+void text_box_properties(const Node& el, std::array<std::string_view, kTbCount>& out) {
+  std::array<bool, kTbCount> attr_seen{}, decided{};
+  std::string_view style;
+  bool style_seen = false;
+  for (const Attr& a : el.attrs) {
+    const std::string_view local = local_name(a.name);
+    if (local == "style") {
+      if (!style_seen) style = a.value, style_seen = true;
+      continue;
+    }
+    const int i = text_box_property_index(local);
+    if (i < 0 || attr_seen[size_t(i)]) continue;
+    attr_seen[size_t(i)] = true;  // only the first attribute of a name counts
+    if (!a.value.empty()) out[size_t(i)] = a.value, decided[size_t(i)] = true;
+  }
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  for (size_t at = 0; at <= style.size();) {
+    size_t end = style.find(';', at);
+    if (end == std::string_view::npos) end = style.size();
+    size_t n = at;
+    while (n < end && blank(style[n])) ++n;
+    size_t e = n;
+    while (e < end && !blank(style[e]) && style[e] != ':') ++e;
+    const int i = text_box_property_index(style.substr(n, e - n));
+    if (i >= 0 && !decided[size_t(i)]) {
+      while (e < end && blank(style[e])) ++e;
+      if (e < end && style[e] == ':') {
+        size_t v = e + 1, w = end;
+        while (v < w && blank(style[v])) ++v;
+        while (w > v && blank(style[w - 1])) --w;
+        out[size_t(i)] = style.substr(v, w - v);
+        decided[size_t(i)] = true;
+      }
+    }
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
 bool ScriptDom::text_box(const Node& el, const std::string& text, Rect& out) const {
-  ScriptTextMeasure measure = ctx_.measure;
-  if (!measure) {
-    TextEngine* engine = shared_usable_text_engine();
+  TextEngine* engine = nullptr;
+  if (!ctx_.measure) {
+    engine = shared_usable_text_engine();
     if (!engine) return false;
-    measure = [engine](std::string_view t, const TextFont& f) { return engine->measure(t, f); };
   }
   if (text.empty()) return false;
-  std::string style = el.attr_opt("style").value_or("");
+  std::array<std::string_view, kTbCount> p{};
+  text_box_properties(el, p);
   TextFont font;
   font.familyList = "Sans";
-  if (std::string v = style_property(el, style, "font-family"); !v.empty()) font.familyList = v;
-  if (auto v = leading_number(style_property(el, style, "font-size"))) font.size = *v;
-  if (std::string v = style_property(el, style, "font-weight"); !v.empty()) {
+  if (!p[kTbFamily].empty()) font.familyList = std::string(p[kTbFamily]);
+  if (auto v = leading_number(p[kTbSize])) font.size = *v;
+  if (!p[kTbWeight].empty()) {
+    const std::string v(p[kTbWeight]);
     if (v == "bold") {
       font.cssWeight = 700;
     } else {
@@ -672,22 +733,22 @@ bool ScriptDom::text_box(const Node& el, const std::string& text, Rect& out) con
       if (end != v.c_str()) font.cssWeight = int32_t(std::clamp(w, -1000000L, 1000000L));
     }
   }
-  std::string fs = style_property(el, style, "font-style");
+  const std::string_view fs = p[kTbStyle];
   font.slant = fs == "italic" ? 1 : fs == "oblique" ? 2 : 0;
-  if (std::string v = style_property(el, style, "font-stretch"); !v.empty()) {
+  if (!p[kTbStretch].empty()) {
     int wc = font.width;
     double pct = font.stretchPct;
-    if (parse_font_stretch(v, wc, pct)) {
+    if (parse_font_stretch(p[kTbStretch], wc, pct)) {
       font.width = wc;
       font.stretchPct = pct;
     }
   }
-  if (std::string v = style_property(el, style, "font-variation-settings"); !v.empty())
-    font.axes = parse_font_variation_settings(v);
-  std::string anchor = style_property(el, style, "text-anchor");
+  if (!p[kTbVariation].empty()) font.axes = parse_font_variation_settings(p[kTbVariation]);
+  const std::string_view anchor = p[kTbAnchor];
   double x = leading_number(el.attr("x")).value_or(0);
   double y = leading_number(el.attr("y")).value_or(0);
-  TextMeasure m = measure(text, font);
+  // A box needs the advance and the vertical metrics only, not the clusters.
+  const TextMeasure m = engine ? engine->measure_extent(text, font) : ctx_.measure(text, font);
   double w = m.advance;
   double left = anchor == "middle" ? x - w / 2 : anchor == "end" ? x - w : x;
   if (!(w > 0 || m.descent - m.ascent > 0)) return false;
@@ -696,19 +757,20 @@ bool ScriptDom::text_box(const Node& el, const std::string& text, Rect& out) con
 }
 
 void ScriptDom::add_box(uint64_t el, Rect& box) const {
-  std::vector<uint64_t> stack{el};
-  while (!stack.empty()) {
-    uint64_t h = stack.back();
-    stack.pop_back();
-    Ref r = resolve(h);
-    if (!r) continue;
-    if (tag(h) == "text") {
+  // The handles still to visit: none for a text or a shape, so the common
+  // box allocates nothing here.
+  std::vector<uint64_t> stack;
+  auto visit = [&](uint64_t h) {
+    // One lookup a handle: the tag, text and children come from it.
+    const Ref r = resolve(h);
+    if (!r) return;
+    if ((r.rec ? r.rec->tag : r.node->name) == "text") {
       Rect t;
       bool has = false;
-      if (r.node) has = text_box(*r.node, get_text(h), t);
-      else has = text_box(make_element(r.rec->tag, r.rec->attributes), r.rec->text, t);
+      if (r.rec) has = text_box(make_element(r.rec->tag, r.rec->attributes), r.rec->text, t);
+      else has = text_box(*r.node, subtree_text(*r.node), t);
       if (has) box.add_rect(t);
-      continue;
+      return;
     }
     PathData outline;
     if (r.node) {
@@ -718,10 +780,16 @@ void ScriptDom::add_box(uint64_t el, Rect& box) const {
     }
     if (!outline.empty()) {
       box.add_rect(path_bounds(outline));
-      continue;
+      return;
     }
     std::vector<uint64_t> kids = children(h);
     stack.insert(stack.end(), kids.rbegin(), kids.rend());
+  };
+  visit(el);
+  while (!stack.empty()) {
+    const uint64_t h = stack.back();
+    stack.pop_back();
+    visit(h);
   }
 }
 

@@ -175,6 +175,26 @@ TextMeasure TextEngine::measure(std::string_view text, const TextFont& tf) {
   return m;
 }
 
+TextMeasure TextEngine::measure_extent(std::string_view text, const TextFont& tf) {
+  // Spacing adds to the advance by clusters: the whole measure then.
+  if (tf.letterSpacing != 0 || tf.wordSpacing != 0) {
+    TextMeasure m = measure(text, tf);
+    m.clusters.clear();
+    return m;
+  }
+  TextMeasure m;
+  if (!usable()) return m;
+  const gfx::Font font = make_font(tf);
+  MeasuringRunHandler h(0, 0);
+  if (!text.empty()) shape(text.data(), text.size(), font, h, tf.kern);
+  // The last run's font gives the vertical metrics, as in `measure`.
+  const gfx::FontMetrics fm = h.hasRun ? h.lastRunFont.metrics() : font.metrics();
+  m.ascent = fm.ascent * tf.vScale;
+  m.descent = fm.descent * tf.vScale;
+  m.advance = h.penX * tf.hScale;
+  return m;
+}
+
 std::vector<size_t> grapheme_offsets(const TextMeasure& m) {
   if (m.clusters.empty()) return {0};
   std::vector<size_t> out{m.clusters.front().start};

@@ -161,6 +161,9 @@ class TextEngine {
   // Clusters, advance and vertical metrics of a string, exactly as passed
   // (no white-space handling), with the description's spacing and scales.
   TextMeasure measure(std::string_view text, const TextFont& font);
+  // The advance, ascent and descent `measure` gives, without the clusters
+  // (no grapheme breaks are looked for): what a box needs.
+  TextMeasure measure_extent(std::string_view text, const TextFont& font);
   // The x of every glyph of the chunk's runs, in order (no spacing applied).
   std::vector<double> glyph_positions(const TextChunk& chunk);
 

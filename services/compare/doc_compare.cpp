@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "models/pdf/pdf_model.h"
 #include "services/compare/raster.h"
@@ -66,10 +70,32 @@ std::unique_ptr<VXMDocCompareRunner> VXMDocCompareRunner::open(const std::string
   }
   std::unique_ptr<VXMDocCompareRunner> runner(new VXMDocCompareRunner());
   runner->scale_ = std::clamp(scale > 0 ? scale : 2.0, 0.25, 8.0);
-  runner->a_.model = openModel(oldData, oldPassword, 2, "This document could not be opened for comparison.", error);
-  if (!runner->a_.model) return nullptr;
-  runner->b_.model = openModel(newData, newPassword, 3, "The other document could not be opened.", error);
-  if (!runner->b_.model) return nullptr;
+  // Both documents open at once; this document's error comes first.
+  VXMEngineError oldError, newError;
+  std::exception_ptr newFailure;
+  std::thread other([&] {
+    try {
+      runner->b_.model = openModel(newData, newPassword, 3, "The other document could not be opened.", &newError);
+    } catch (...) {
+      newFailure = std::current_exception();
+    }
+  });
+  try {
+    runner->a_.model = openModel(oldData, oldPassword, 2, "This document could not be opened for comparison.", &oldError);
+  } catch (...) {
+    other.join();
+    throw;
+  }
+  other.join();
+  if (!runner->a_.model) {
+    if (error) *error = oldError;
+    return nullptr;
+  }
+  if (newFailure) std::rethrow_exception(newFailure);
+  if (!runner->b_.model) {
+    if (error) *error = newError;
+    return nullptr;
+  }
   loadBoxes(runner->a_);
   loadBoxes(runner->b_);
   if (runner->a_.boxes.empty() && runner->b_.boxes.empty()) {
@@ -129,17 +155,87 @@ std::vector<VXMDocCompareChangeRef> VXMDocCompareRunner::changesFor(const pdfcmp
   return changes;
 }
 
-std::shared_ptr<VXMDocCompareResult> VXMDocCompareRunner::compareTextWithProgress(const Progress& progress) {
+bool VXMDocCompareRunner::readBothTexts(const Progress& progress) {
+  // The two documents are read at once, the other one on a helper thread:
+  // each side has a model of its own, which serialises its own access.
+  // Progress goes out on the calling thread only, one call a page in order,
+  // as if the pages were read one after the other.
   const int64_t total = oldPageCount() + newPageCount();
+  std::mutex mutex;
+  std::condition_variable changed;
   int64_t done = 0;
-  for (Side* side : {&a_, &b_}) {
-    side->text.clear();
-    for (int64_t i = 0; i < int64_t(side->boxes.size()); ++i) {
-      side->text.push_back(vxm_dc_page_text(*side->model, i));
+  bool helperDone = false, stop = false;
+  std::exception_ptr helperFailure;
+  auto read = [&](Side& side) {
+    side.text.clear();
+    side.text.reserve(side.boxes.size());
+    for (int64_t i = 0; i < int64_t(side.boxes.size()); ++i) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stop) return;
+      }
+      pdfcmp::PageText text = vxm_dc_page_text(*side.model, i);
+      side.text.push_back(std::move(text));
+      std::lock_guard<std::mutex> lock(mutex);
       ++done;
-      if (progress && !progress(done, total)) return nullptr;
+      changed.notify_all();
     }
+  };
+  std::thread helper([&] {
+    try {
+      read(b_);
+    } catch (...) {
+      helperFailure = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    helperDone = true;
+    changed.notify_all();
+  });
+  int64_t reported = 0;
+  // Reports the pages read since the last call; false once a call said stop.
+  auto report = [&](std::unique_lock<std::mutex>& lock) {
+    while (reported < done && !stop) {
+      ++reported;
+      if (!progress) continue;
+      lock.unlock();
+      const bool goOn = progress(reported, total);
+      lock.lock();
+      if (!goOn) stop = true;
+    }
+    return !stop;
+  };
+  std::exception_ptr failure;
+  try {
+    // A stop asked by the callback ends this side at once and the helper's
+    // before its next page.
+    Side& own = a_;
+    own.text.clear();
+    own.text.reserve(own.boxes.size());
+    for (int64_t i = 0; i < int64_t(own.boxes.size()); ++i) {
+      pdfcmp::PageText text = vxm_dc_page_text(*own.model, i);
+      own.text.push_back(std::move(text));
+      std::unique_lock<std::mutex> lock(mutex);
+      ++done;
+      if (!report(lock)) break;
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    while (report(lock) && !(helperDone && reported == done)) changed.wait(lock);
+  } catch (...) {
+    failure = std::current_exception();
   }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (failure) stop = true;
+  }
+  helper.join();
+  if (failure) std::rethrow_exception(failure);
+  if (helperFailure) std::rethrow_exception(helperFailure);
+  return !stop;
+}
+
+std::shared_ptr<VXMDocCompareResult> VXMDocCompareRunner::compareTextWithProgress(const Progress& progress) {
+  if (!readBothTexts(progress)) return nullptr;
+  const int64_t total = oldPageCount() + newPageCount();
   const pdfcmp::AlignParams params;
   const pdfcmp::Alignment alignment = pdfcmp::align_pages(a_.text, b_.text, params);
   auto result = std::make_shared<VXMDocCompareResult>();

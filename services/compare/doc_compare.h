@@ -109,6 +109,8 @@ class VXMDocCompareRunner {
   };
   VXMDocCompareRunner() = default;
   static void loadBoxes(Side& side);
+  // Both sides' page texts; false when the progress callback said stop.
+  bool readBothTexts(const Progress& progress);
   void fillGeometry(VXMDocComparePage& page);
   std::vector<VXMDocCompareChangeRef> changesFor(const pdfcmp::WordDiff& diff, int64_t oldPage, int64_t newPage);
   Raster raster(Side& side, int64_t page, int32_t* pxW, int32_t* pxH);

@@ -85,17 +85,14 @@ std::string normalize_word(std::string_view w) {
   return out;
 }
 
-PageText build_page_text(int32_t n, const std::function<std::string(int32_t)>& glyphText) {
+namespace {
+
+// The words of a page's text `joined`, where glyph g owns the bytes from
+// offsets[g] to offsets[g + 1] (n glyphs, n + 1 offsets).
+PageText page_text_of_joined(const std::string& joined, const std::vector<size_t>& offsets) {
   PageText page;
+  const int32_t n = int32_t(offsets.size()) - 1;
   if (n < 1) return page;
-  std::string joined;
-  std::vector<size_t> offsets;
-  offsets.reserve(size_t(n) + 1);
-  for (int32_t g = 0; g < n; ++g) {
-    offsets.push_back(joined.size());
-    if (glyphText) joined += glyphText(g);
-  }
-  offsets.push_back(joined.size());
   // The glyph owning byte k: the last glyph whose text starts at or before k.
   auto owner = [&](size_t k) -> int32_t {
     const auto it = std::upper_bound(offsets.begin(), offsets.end(), k);
@@ -125,6 +122,7 @@ PageText build_page_text(int32_t n, const std::function<std::string(int32_t)>& g
     i = e;
   }
   page.textHash = text_hash(normalised);
+  page.sortedHashes.reserve(page.words.size());
   for (const Word& w : page.words) page.sortedHashes.push_back(w.hash);
   std::sort(page.sortedHashes.begin(), page.sortedHashes.end());
   if (!page.words.empty()) {
@@ -135,6 +133,21 @@ PageText build_page_text(int32_t n, const std::function<std::string(int32_t)>& g
       if (counters[b] > 0) page.simhash |= uint64_t(1) << b;
   }
   return page;
+}
+
+}  // namespace
+
+PageText build_page_text(int32_t n, const std::function<std::string(int32_t)>& glyphText) {
+  if (n < 1) return {};
+  std::string joined;
+  std::vector<size_t> offsets;
+  offsets.reserve(size_t(n) + 1);
+  for (int32_t g = 0; g < n; ++g) {
+    offsets.push_back(joined.size());
+    if (glyphText) joined += glyphText(g);
+  }
+  offsets.push_back(joined.size());
+  return page_text_of_joined(joined, offsets);
 }
 
 double page_similarity(const PageText& a, const PageText& b, const AlignParams& p) {
@@ -341,7 +354,17 @@ WordDiff diff_words(const PageText& A, const PageText& B, uint64_t limit) {
 
 pdfcmp::PageText vxm_dc_page_text(VXMPdfModel& model, int64_t pageIndex) {
   const std::vector<std::string> glyphs = model.perGlyphTextForPageIndex(pageIndex);
-  return pdfcmp::build_page_text(int32_t(glyphs.size()), [&](int32_t i) {
-    return i >= 0 && size_t(i) < glyphs.size() ? glyphs[size_t(i)] : std::string();
-  });
+  if (glyphs.empty()) return {};
+  std::string joined;
+  std::vector<size_t> offsets;
+  offsets.reserve(glyphs.size() + 1);
+  size_t bytes = 0;
+  for (const std::string& g : glyphs) bytes += g.size();
+  joined.reserve(bytes);
+  for (const std::string& g : glyphs) {
+    offsets.push_back(joined.size());
+    joined += g;
+  }
+  offsets.push_back(joined.size());
+  return pdfcmp::page_text_of_joined(joined, offsets);
 }

@@ -133,6 +133,17 @@ class JsxSceneObject : public QObject {
  public:
   JsxSceneObject(QJSEngine& engine, RunCtx& ctx) : engine_(engine), dom_(ctx) {}
 
+  // `bbox` on its own road: it is the member scripts call most, once per
+  // element, so it takes only the handle and the array to fill.
+  Q_INVOKABLE QJSValue box(double h, QJSValue out) {
+    const ScriptBBox b = dom_.bbox(handle_from_number(h));
+    out.setProperty(0, b.x);
+    out.setProperty(1, b.y);
+    out.setProperty(2, b.width);
+    out.setProperty(3, b.height);
+    return out;
+  }
+
   Q_INVOKABLE QJSValue call(int member, const QJSValue& a0, const QJSValue& a1, const QJSValue& a2) {
     const QJSValue* argv[] = {&a0, &a1, &a2};
     auto arg = [&](int i) { return *argv[i]; };
@@ -464,8 +475,9 @@ JsxResult run_jsx(std::string_view source, Scene& scene, std::function<void(cons
         // The native method is looked up once: each lookup on the object makes a new method object.
         " var s = {}; var names = [%1]; var call = n.call;"
         " names.forEach(function(name, i){ s[name] = function(a, b, c){ return call(i, a, b, c); }; });"
-        " s.bbox = function(a){ return call(%3, a, [0, 0, 0, 0], undefined); };"
-        " s.matrix = function(a){ return call(%4, a, [1, 0, 0, 1, 0, 0], undefined); };"
+        " var box = n.box;"
+        " s.bbox = function(a){ return box(a, [0, 0, 0, 0]); };"
+        " s.matrix = function(a){ return call(%3, a, [1, 0, 0, 1, 0, 0], undefined); };"
         " __scene = s;"
         " __VXM_make = function(t, p, a){ return call(%2, t, p, a); };"
         " ace_wk_logger = { log: function(){ return h.log(arguments); } };"
@@ -473,7 +485,7 @@ JsxResult run_jsx(std::string_view source, Scene& scene, std::function<void(cons
         "  alert: function(){ h.dialog(0, arguments); },"
         "  confirm: function(){ return h.dialog(1, arguments); },"
         "  prompt: function(){ return h.dialog(2, arguments); } };"
-        "})").arg(names).arg(int(kMake)).arg(int(kBbox)).arg(int(kMatrix)));
+        "})").arg(names).arg(int(kMake)).arg(int(kMatrix)));
     // These objects live on the stack: the engine must never delete them.
     QJSEngine::setObjectOwnership(&sceneObj, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(&hostObj, QJSEngine::CppOwnership);

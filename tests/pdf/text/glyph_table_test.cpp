@@ -210,6 +210,20 @@ TEST(GlyphBoxes, OverprintedGlyphs)
         vxm_pdftext::remove_overprinted_glyphs(t);
         EXPECT_EQ(t.glyphs.size(), c.kept);
     }
+    // A copy half a point off is found wherever the index's cell borders
+    // fall between the two, across and along the line, among other glyphs.
+    for (int k = 0; k < 24; ++k) {
+        SCOPED_TRACE(k);
+        const double at = 10 + 0.5 * k;
+        for (const auto& [ox, oy] : {std::pair<double, double>{0.5, 0}, {0, 0.5}, {-0.5, -0.5}}) {
+            GlyphTable t;
+            add_line(t, "xyz", at, at, 10, 5, {});
+            add_line(t, "y", at + 5 + ox, at + oy, 10, 5, {});
+            add_line(t, "y", at + 5 + ox, at + 30, 10, 5, {});
+            vxm_pdftext::remove_overprinted_glyphs(t);
+            EXPECT_EQ(t.glyphs.size(), 4u);
+        }
+    }
     // 200,000 glyphs at one spot, and glyphs with no finite box.
     GlyphTable t;
     for (int i = 0; i < 200000; ++i)

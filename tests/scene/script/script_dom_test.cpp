@@ -327,6 +327,48 @@ TEST(ScriptDom, BoundingBoxes) {
   EXPECT_EQ(svgscene::element_bbox(r.scene, 424242), (ScriptBBox{}));
 }
 
+TEST(ScriptDom, TextBoxesReadTheirFontByTheStyleLookupRule) {
+  // Each property: a non-empty attribute (by local name, the first of its
+  // name), else the first declaration of the style that names it exactly.
+  struct Case {
+    const char* attrs;
+    const char* family;
+    double size;
+    int32_t weight, slant;
+    double left;  // x 100, advance 100: the anchor's doing
+  } cases[] = {
+      {R"(style="font-family-x:1;font-family :  Serif Bold &#9;")", "Serif Bold", 24, 400, 0, 100},
+      {R"(font-size="30" style="font-size:12")", "Sans", 30, 400, 0, 100},
+      {R"(font-weight="" style="font-weight: bold")", "Sans", 24, 700, 0, 100},
+      {R"(style="font-style:;font-style:italic")", "Sans", 24, 400, 0, 100},
+      {R"(style="xfont-size:50; font-size:9;font-style : oblique")", "Sans", 9, 400, 2, 100},
+      {R"(style=" &#9;text-anchor : end ;font-weight:650")", "Sans", 24, 650, 0, 0},
+      {R"(text-anchor="middle" style="text-anchor:end;font-style:italic")", "Sans", 24, 400, 1, 50},
+      {R"(xmlns:v="urn:v" v:font-size="17" font-size="40")", "Sans", 17, 400, 0, 100},
+      {R"(style="font-size 3: 12; font-size:" font-family="Mono")", "Mono", 24, 400, 0, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    ScriptRun r(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg"><g id="L"><title>L</title><text id="t" x="100" )") +
+                c.attrs + ">hi</text></g></svg>");
+    svgscene::TextFont seen;
+    r.ctx.measure = [&](std::string_view, const svgscene::TextFont& f) {
+      seen = f;
+      svgscene::TextMeasure m;
+      m.advance = 100;
+      m.ascent = -20;
+      m.descent = 5;
+      return m;
+    };
+    const ScriptBBox box = r.dom.bbox(r.id("t"));
+    EXPECT_EQ(seen.familyList, c.family);
+    EXPECT_EQ(seen.size, c.size);
+    EXPECT_EQ(seen.cssWeight, c.weight);
+    EXPECT_EQ(seen.slant, c.slant);
+    EXPECT_EQ(box.x, c.left);
+  }
+}
+
 TEST(ScriptDom, SerializeSeesTheRunsEdits) {
   ScriptRun r;
   r.dom.set_attr(r.id("a"), "fill", "#123456");

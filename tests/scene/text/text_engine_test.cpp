@@ -201,6 +201,39 @@ TEST_F(TextEngineTest, SpacingAndKerning) {
   EXPECT_DOUBLE_EQ(s.ascent, 3 * p.ascent);
 }
 
+TEST_F(TextEngineTest, ExtentIsTheMeasureWithoutItsClusters) {
+  struct Case {
+    const char* text;
+    TextFont font;
+  };
+  TextFont spaced = font("DejaVu Sans", 12), words = spaced, scaled = spaced, unkerned = font("Liberation Serif", 48),
+           bold = spaced;
+  spaced.letterSpacing = 2;
+  words.wordSpacing = 5;
+  scaled.hScale = 2;
+  scaled.vScale = 3;
+  unkerned.kern = false;
+  bold.cssWeight = 700;
+  const Case cases[] = {
+      {"Hello", font("DejaVu Sans", 12)}, {"", font("DejaVu Sans", 12)}, {"fi", font("DejaVu Serif", 20)},
+      // The last run is in a fallback font, whose metrics both take.
+      {"abc \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", font("Liberation Sans", 14)},
+      {"a b c", spaced}, {"a b c", words}, {"abc", scaled}, {"AV", unkerned}, {"Bold", bold},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TextMeasure full = engine.measure(c.text, c.font), extent = engine.measure_extent(c.text, c.font);
+    EXPECT_EQ(extent.advance, full.advance);
+    EXPECT_EQ(extent.ascent, full.ascent);
+    EXPECT_EQ(extent.descent, full.descent);
+    EXPECT_TRUE(extent.clusters.empty());
+  }
+  engine.shaper.reset();
+  const TextMeasure none = engine.measure_extent("Hello", font("DejaVu Sans", 12));
+  EXPECT_EQ(none.advance, 0);
+  EXPECT_EQ(none.ascent, 0);
+}
+
 TEST_F(TextEngineTest, ArabicInALatinFamilyShapesRightToLeftInAFallbackFont) {
   const char* salam = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";  // سلام
   const gfx::Font f = engine.make_font(font("Liberation Serif", 20));

@@ -65,8 +65,11 @@ TEST(DocCompareRunner, TextComparisonOfAChangedCopy) {
     return true;
   });
   ASSERT_TRUE(result);
-  EXPECT_EQ(progress.front(), (std::pair<int64_t, int64_t>{1, 5}));
-  EXPECT_EQ(progress.back(), (std::pair<int64_t, int64_t>{5, 5}));
+  // The two documents are read at once, yet the calls count the pages one
+  // by one, each once, in order; the alignment's calls follow at the end.
+  ASSERT_GE(progress.size(), 5u);
+  for (int64_t k = 0; k < int64_t(progress.size()); ++k)
+    EXPECT_EQ(progress[size_t(k)], (std::pair<int64_t, int64_t>{std::min<int64_t>(k + 1, 5), 5})) << k;
   EXPECT_FALSE(result->alignedByIndex);
   EXPECT_EQ(result->oldPageCount, 3);
   EXPECT_EQ(result->newPageCount, 2);
@@ -135,8 +138,12 @@ TEST(DocCompareRunner, StoppingAndStartingOver) {
   auto runner = docCompareOpen(cmpfix::oldTriple(), cmpfix::oldTriple());
   ASSERT_TRUE(runner);
   int calls = 0;
-  EXPECT_FALSE(runner->compareTextWithProgress([&](int64_t done, int64_t) { return ++calls, done != 1; }));
-  EXPECT_EQ(calls, 1);
+  // A stop on any page, of either document, is the last call.
+  for (int64_t stopAt = 1; stopAt <= 6; ++stopAt) {
+    calls = 0;
+    EXPECT_FALSE(runner->compareTextWithProgress([&](int64_t done, int64_t) { return ++calls, done != stopAt; }));
+    EXPECT_EQ(calls, stopAt);
+  }
   calls = 0;
   auto result = runner->compareTextWithProgress([&](int64_t done, int64_t total) {
     if (++calls == 1) {

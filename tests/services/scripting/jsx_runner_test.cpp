@@ -153,9 +153,11 @@ TEST(JsxRunner, BoxesAndMatricesAsArrays) {
                     "a[0] = 99;\n"  // each call gives its own array
                     "[b.join(','), __scene.matrix(h).join(','), __scene.bbox(123456).join(','),\n"
                     " __scene.matrix(123456).join(','), Array.isArray(b),\n"
-                    " activeDocument.pathItems.getByName('t').geometricBounds.join(',')].join('|')");
+                    " activeDocument.pathItems.getByName('t').geometricBounds.join(','),\n"
+                    // No handle, or one that is no number: the empty box, no throw.
+                    " __scene.bbox().join(','), __scene.bbox('t', 1).join(','), __scene.bbox({}).join(',')].join('|')");
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.value, "1,2,10,4|2,0,0,2,5,7|0,0,0,0|1,0,0,1,0,0|true|1,2,11,6");
+  EXPECT_EQ(r.value, "1,2,10,4|2,0,0,2,5,7|0,0,0,0|1,0,0,1,0,0|true|1,2,11,6|0,0,0,0|0,0,0,0|0,0,0,0");
   EXPECT_FALSE(scene.can_undo());
 }
 
