@@ -51,7 +51,8 @@
 #   change recompiles one file; a batch of 16 takes 10-30 s). The batches
 #   follow path order, except that cmake/unity_batches.py never puts two files
 #   that define one name at namespace scope (a helper in an anonymous
-#   namespace, a static, a constant, a type) into one batch. What it cannot
+#   namespace, a static, a constant, a type) into one batch (the same
+#   using-declaration in two files is no clash). What it cannot
 #   see stays each file's own rule, in libraries as in tests: a file-local
 #   name never repeats a name that a header of this project declares in the
 #   same namespace (trim() beside svgscene::trim()); no using-declaration or
@@ -63,6 +64,17 @@
 #   alone. -DVXM_UNITY_BATCH=1 / -DVXM_LIBRARY_BATCH=1 compile each file alone
 #   (to check its own includes); -DVXM_UNITY_BATCH=32 -DVXM_LIBRARY_BATCH=16
 #   checks a change the way CI builds it.
+# - ctest runs each GoogleTest suite in one process (VXM_TEST_ENTRIES=suite,
+#   cmake/VxmGTestSuites.cmake): a process start costs 12-55 ms (the dynamic
+#   loader over about 120 shared libraries), paid then once per suite rather
+#   than once per test; so no test may leave state behind that breaks the
+#   next one. VXM_TEST_ENTRIES=test gives one entry per test.
+set(VXM_TEST_ENTRIES suite CACHE STRING
+    "What one ctest entry runs of a GoogleTest program: a suite (one process for all its tests) or a test")
+set_property(CACHE VXM_TEST_ENTRIES PROPERTY STRINGS suite test)
+if(NOT VXM_TEST_ENTRIES MATCHES "^(suite|test)$")
+  message(FATAL_ERROR "VXM_TEST_ENTRIES must be suite or test, not '${VXM_TEST_ENTRIES}'")
+endif()
 option(VXM_PCH "Precompile the heavy headers of each library and program" ON)
 set(VXM_PCH_MIN_SOURCES 8 CACHE STRING
     "The fewest translation units (sources, or batches) a library needs to get a precompiled header")
@@ -315,10 +327,43 @@ function(_vxm_test_exe name srcs libs)
   _vxm_shared_pch(${name} test <gtest/gtest.h> ${libs})
   # Text recognition runs OpenMP workers that spin while they wait: on a busy
   # machine (a parallel test run) one thread keeps them from starving each other.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "OMP_THREAD_LIMIT=1")
+  if(VXM_TEST_ENTRIES STREQUAL "test")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "OMP_THREAD_LIMIT=1")
+  else()
+    _vxm_suite_entries(${name} ENVIRONMENT "OMP_THREAD_LIMIT=1")
+  endif()
+endfunction()
+
+# _vxm_suite_entries(PROGRAM PROPERTIES...): one ctest entry per GoogleTest
+# suite of PROGRAM (cmake/VxmGTestSuites.cmake), found when ctest runs, as
+# gtest_discover_tests' PRE_TEST mode finds its tests: the list is read
+# again whenever the program is newer than it.
+function(_vxm_suite_entries name)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR})
+  set(props "")
+  foreach(p IN LISTS ARGN)
+    string(APPEND props " [==[${p}]==]")
+  endforeach()
+  set(include ${dir}/${name}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include} CONTENT
+"include([==[${CMAKE_SOURCE_DIR}/cmake/VxmGTestSuites.cmake]==])
+set(vxm_program [==[$<TARGET_FILE:${name}>]==])
+set(vxm_list [==[${dir}/${name}_suites.txt]==])
+if(EXISTS \"\${vxm_program}\")
+  if(NOT EXISTS \"\${vxm_list}\" OR NOT \"\${vxm_list}\" IS_NEWER_THAN \"\${vxm_program}\"
+     OR NOT \"\${vxm_list}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\"
+     OR NOT \"\${vxm_list}\" IS_NEWER_THAN [==[${CMAKE_SOURCE_DIR}/cmake/VxmGTestSuites.cmake]==])
+    vxm_gtest_suites_list(\"\${vxm_program}\" [==[${dir}]==] 60 \"\${vxm_list}\")
+  endif()
+  vxm_gtest_suites_add(\"\${vxm_program}\" ${name} [==[${dir}]==] \"\${vxm_list}\"${props})
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # _vxm_unity_batches(OUT NAME SIZE_VAR srcs...): the sources a target compiles.

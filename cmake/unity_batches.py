@@ -9,7 +9,9 @@ batch that has room and shares no name with it, else into an earlier one with
 room, else into a new batch; so batches stay close to path order, and two
 files that define the same name at namespace scope (an anonymous-namespace
 helper, a static, a constant, a type) never share a batch, where the second
-would be a redefinition or, worse, an overload that silently wins.
+would be a redefinition or, worse, an overload that silently wins. The same
+using-declaration (`using nlohmann::json;`) in several files is no clash: C++
+allows it again at namespace scope, and it names the same thing each time.
 
 The names come from a light scan, not a compiler: comments, strings and
 preprocessor lines are skipped and braces counted, and every name a statement
@@ -75,7 +77,8 @@ def _skip_template_head(s):
 
 def _defined_name(stmt, has_body):
     """The name a statement at namespace scope defines, or None (a plain
-    declaration, a definition of a member of something else, a directive)."""
+    declaration, a definition of a member of something else, a directive);
+    a using-declaration's name comes as (name, what it names)."""
     s = _skip_template_head(stmt)
     while s and s[0] in ("export", "inline", "static", "constexpr", "consteval", "constinit", "const"):
         s = s[1:]
@@ -85,7 +88,7 @@ def _defined_name(stmt, has_body):
         if len(s) > 2 and _is_name(s[1]) and s[2] == "=":
             return s[1]  # an alias
         if len(s) > 2 and s[1] != "namespace" and s[-2] == "::" and _is_name(s[-1]):
-            return s[-1]  # `using other::name;` brings the name here
+            return (s[-1], "".join(s[1:]))  # `using other::name;` brings the name here
         return None
     if s[0] == "typedef":
         return s[-1] if _is_name(s[-1]) else None
@@ -135,6 +138,13 @@ def _looks_like_call(rest):
 
 def defined_names(src):
     """The names a source defines at namespace scope."""
+    return {e if isinstance(e, str) else e[0] for e in defined_entries(src)}
+
+
+def defined_entries(src):
+    """As defined_names, but a name that a using-declaration brings is
+    (name, what it names): the same using-declaration in two files of a batch
+    declares the same thing twice, which C++ allows at namespace scope."""
     names = set()
     stack = []  # 'n' for a namespace or extern "C" block, 'o' for any other brace
     stmt = []
@@ -165,29 +175,43 @@ def defined_names(src):
     return names
 
 
+def _clash(held, entries):
+    """True when a file's entries clash with those a batch holds (held: name
+    -> what its using-declarations name, None for a definition): any name
+    both define, unless each only brings it by the same using-declaration."""
+    for e in entries:
+        name, via = (e, None) if isinstance(e, str) else e
+        if name in held and (via is None or held[name] != {via}):
+            return True
+    return False
+
+
 def batches(files, size, names_of):
     """Lists of files, each at most `size` long, no two of a list sharing a
-    name; in the order of `files` as far as that allows."""
-    out = []  # (files, names)
+    name (names_of: as defined_entries gives them); in the order of `files`
+    as far as that allows."""
+    out = []  # (files, {name: {what brings it}})
     for f in files:
-        names = names_of(f)
+        entries = names_of(f)
         home = None
         for b in reversed(out):
-            if len(b[0]) < size and not (b[1] & names):
+            if len(b[0]) < size and not _clash(b[1], entries):
                 home = b
                 break
         if home is None:
-            home = ([], set())
+            home = ([], {})
             out.append(home)
         home[0].append(f)
-        home[1].update(names)
+        for e in entries:
+            name, via = (e, None) if isinstance(e, str) else e
+            home[1].setdefault(name, set()).add(via)
     return [b[0] for b in out]
 
 
 def _names_of_file(path):
     try:
         with open(path, encoding="utf-8", errors="replace") as fh:
-            return defined_names(fh.read())
+            return defined_entries(fh.read())
     except OSError:
         return set()
 

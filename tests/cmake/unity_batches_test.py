@@ -80,6 +80,19 @@ class BatchesTest(unittest.TestCase):
             seen = [n for f in batch for n in names[f]]
             self.assertEqual(len(seen), len(set(seen)), batch)
 
+    def test_one_using_declaration_in_many_files_shares_a_batch(self):
+        srcs = {
+            "a": "using nlohmann::json; namespace { int helper() { return 1; } }",
+            "b": "using nlohmann::json;\nusing pdfm::AnnotRow;",
+            "c": "using other::json;",  # names another json
+            "d": "namespace { struct json {}; }",  # defines one
+            "e": "using pdfm::AnnotRow; using nlohmann::json;",
+            "f": "static int helper() { return 2; }",
+        }
+        got = unity_batches.batches(list(srcs), 8, lambda f: unity_batches.defined_entries(srcs[f]))
+        self.assertEqual(got, [["a", "b", "e"], ["c"], ["d", "f"]])
+        self.assertEqual(unity_batches.defined_names(srcs["e"]), {"AnnotRow", "json"})
+
     def test_main_prints_a_line_per_batch(self):
         with tempfile.TemporaryDirectory() as d:
             paths = []
