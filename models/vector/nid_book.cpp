@@ -98,8 +98,14 @@ void NidBook::learn(const Node& el) {
   if (t.empty()) return;
   int64_t v = 0;
   if (vxm_data_nid_value(t, v)) largest_ = std::max(largest_, v);
-  auto [it, inserted] = index_.emplace(t, el.nid);
-  if (inserted || it->second == el.nid) return;
+  // Looked up before inserting: most texts learnt again are already held,
+  // and an emplace would build (and throw away) an entry for each.
+  auto it = index_.find(t);
+  if (it == index_.end()) {
+    index_.emplace(t, el.nid);
+    return;
+  }
+  if (it->second == el.nid) return;
   const Node* held = scene_.find(it->second);
   if (held && held->is_element() && held->attr(kDataNidAttr) == t)
     repeated_.insert(t);
@@ -178,31 +184,41 @@ uint64_t NidBook::resolve_one(std::string_view text) {
 
 int64_t NidBook::next_number() { return ++largest_; }
 
-void NidBook::number(Node& el) {
-  const std::string t = std::to_string(next_number());
-  if (const svgscene::Attr* a = el.find_attr(kDataNidAttr); a && a->name == kDataNidAttr)
+std::string NidBook::number(Node& el) {
+  std::string t = std::to_string(next_number());
+  const svgscene::Attr* a = el.find_attr(kDataNidAttr);
+  if (!a) {
+    // The usual case, a node that never had a text: it is the only one now.
+    el.attrs.push_back(svgscene::make_attr(kDataNidAttr, t));
+    index_.insert_or_assign(t, el.nid);
+    return t;
+  }
+  if (a->name == kDataNidAttr)
     svgscene::put_attr(el, kDataNidAttr, t);
   else
     vxm_ensure_data_nid_attr(el, t);
-  index_[t] = el.nid;
+  index_.insert_or_assign(std::move(t), el.nid);
+  return el.attr(kDataNidAttr);
+}
+
+std::string NidBook::text_of(Node& el) {
+  if (const svgscene::Attr* a = el.find_attr(kDataNidAttr); a && !a->value.empty()) return a->value;
+  settle();
+  if (!complete_) rebuild();
+  return number(el);
 }
 
 std::string NidBook::text_for(uint64_t nid) {
   Node* n = scene_.find(nid);
   if (!n || !n->is_element()) return {};
-  const std::string& t = n->attr(kDataNidAttr);
-  if (!t.empty()) return t;
-  settle();
-  if (!complete_) rebuild();
-  number(*n);
-  return n->attr(kDataNidAttr);
+  return text_of(*n);
 }
 
 std::vector<std::string> NidBook::texts_for(const std::vector<uint64_t>& nids) {
   std::vector<std::string> out;
   out.reserve(nids.size());
   for (uint64_t nid : nids)
-    if (scene_.find(nid)) out.push_back(text_for(nid));
+    if (Node* n = scene_.find(nid)) out.push_back(n->is_element() ? text_of(*n) : std::string());
   return out;
 }
 

@@ -94,7 +94,10 @@ class NidBook {
   void rebuild();
   void learn(const svgscene::Node& el);
   int64_t next_number();
-  void number(svgscene::Node& el);
+  // Gives the element the next number; answers its text afterwards.
+  std::string number(svgscene::Node& el);
+  // The element's text, numbering it first when it has none.
+  std::string text_of(svgscene::Node& el);
   void seed_walk(svgscene::Node& top, bool inside_defs);
   // The child indices from the document node down to the node, and whether
   // a defs element lies above it; false when no node has the nid.
