@@ -150,6 +150,22 @@ void NidBook::settle() {
 }
 
 std::vector<uint64_t> NidBook::resolve(const std::vector<std::string>& texts) {
+  // A long list asked again (the steps of a live preview, the description
+  // after a command) gets the same answer while no notice or numbering has
+  // since changed which element carries which text. Inside an open
+  // transaction the tree may differ from what the notices told: no reuse.
+  const bool keep = texts.size() >= kMinKeptResolve && !scene_.in_transaction();
+  if (keep && last_valid_ && texts == last_texts_) return last_found_;
+  std::vector<uint64_t> out = resolve_afresh(texts);
+  if (keep) {
+    last_texts_ = texts;
+    last_found_ = out;
+    last_valid_ = true;
+  }
+  return out;
+}
+
+std::vector<uint64_t> NidBook::resolve_afresh(const std::vector<std::string>& texts) {
   settle();
   if (!complete_) rebuild();
   std::vector<uint64_t> found(texts.size(), 0);
@@ -182,7 +198,10 @@ uint64_t NidBook::resolve_one(std::string_view text) {
   return r.empty() ? 0 : r.front();
 }
 
-int64_t NidBook::next_number() { return ++largest_; }
+int64_t NidBook::next_number() {
+  last_valid_ = false;  // a text that named nothing may name this element
+  return ++largest_;
+}
 
 std::string NidBook::number(Node& el) {
   std::string t = std::to_string(next_number());
@@ -240,6 +259,7 @@ void NidBook::dedupe() {
     if (repeated_.empty()) return;
   }
   largest_ = vxm_dedupe_nids(scene_.root(), largest_);
+  last_valid_ = false;
   rebuild();
 }
 
@@ -318,6 +338,8 @@ void NidBook::seed_unmarked() {
 
 void NidBook::note_change(const svgscene::ChangeSet& cs) {
   exact_ = false;
+  // Only edits of attributes other than the texts keep the last resolve's
+  // answer: anything else may move, add, remove or renumber elements.
   // Edited nodes are learnt again (their text may have changed); only nodes
   // that entered the tree can bring elements without a text.
   auto add = [&](uint64_t nid, bool subtree) {
@@ -340,6 +362,7 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
         case svgscene::kRemoveNodeChange:
         case svgscene::kInsertNodesChange:
         case svgscene::kReplaceNodeChange: {
+          last_valid_ = false;
           // The node and its parent: when the node is in the tree now, it
           // (and everything below it) has just entered.
           std::set<uint64_t> touched;
@@ -355,21 +378,26 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
         case svgscene::kSetAttrsChange:
           // Only a node's text or id matters here: other attribute edits
           // leave nothing to learn.
-          c.for_each_attr_edit([&](uint64_t nid, std::string_view key) {
-            if (key == kDataNidAttr) {
-              if (complete_ && (learn_todo_.empty() || learn_todo_.back().nid != nid)) learn_todo_.push_back({nid, false});
-            } else if (key == "id") {
-              if (ids_) id_todo_.push_back({nid, false});
-            }
-          });
+          if (!c.for_each_attr_edit([&](uint64_t nid, std::string_view key) {
+                if (key == kDataNidAttr) {
+                  last_valid_ = false;
+                  if (complete_ && (learn_todo_.empty() || learn_todo_.back().nid != nid))
+                    learn_todo_.push_back({nid, false});
+                } else if (key == "id") {
+                  if (ids_) id_todo_.push_back({nid, false});
+                }
+              }))
+            last_valid_ = false;
           break;
         case svgscene::kSetOrderedAttrsChange: {
+          last_valid_ = false;
           std::set<uint64_t> touched;
           c.collect_touched(touched);
           for (uint64_t n : touched) add(n, false);
           break;
         }
         default:
+          last_valid_ = false;  // a reorder changes which holder of a text comes first
           break;
       }
     }

@@ -8,6 +8,10 @@
 // on every use. Whatever it cannot answer for certain (a text it does not
 // hold, a text several elements carry) is resolved by one walk of the
 // document for all such texts of a call, which also rebuilds the index.
+// A long list asked again outside any transaction (the steps of a live
+// preview) gets the last answer while nothing that could change it has
+// happened since: no notice but edits of attributes other than the texts,
+// no numbering.
 //
 // Numbers handed out count up from the largest value found in the document,
 // and never go back down during the book's life: a number given to an
@@ -90,6 +94,7 @@ class NidBook {
     bool subtree;  // a node that entered the tree (with its subtree), else one edited node
   };
 
+  std::vector<uint64_t> resolve_afresh(const std::vector<std::string>& texts);
   void settle();
   void rebuild();
   void learn(const svgscene::Node& el);
@@ -114,4 +119,11 @@ class NidBook {
   std::unique_ptr<svgscene::IdAllocator> ids_;
   std::vector<Todo> id_todo_;
   bool seeded_ = false;    // a full seeding walk ran; since then only seed_todo_ may lack texts
+  // The last long list resolved outside a transaction and its answer; valid
+  // until a notice other than attribute edits (texts excepted), a numbering
+  // or a dedupe.
+  static constexpr size_t kMinKeptResolve = 64;
+  std::vector<std::string> last_texts_;
+  std::vector<uint64_t> last_found_;
+  bool last_valid_ = false;
 };
