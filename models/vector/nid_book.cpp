@@ -67,6 +67,55 @@ int64_t vxm_dedupe_nids(Node& node, int64_t largest) {
   return largest;
 }
 
+bool NidTextIndex::plain_number(std::string_view text, size_t& value) {
+  if (text.empty() || text.size() > 9 || text[0] < '1' || text[0] > '9') return false;
+  size_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + size_t(c - '0');
+  }
+  value = v;
+  return true;
+}
+
+uint64_t NidTextIndex::find(std::string_view text) const {
+  size_t v = 0;
+  if (plain_number(text, v) && v < dense_.size() && dense_[v] != 0) return dense_[v];
+  if (other_.empty()) return 0;
+  auto it = other_.find(std::string(text));
+  return it == other_.end() ? 0 : it->second;
+}
+
+void NidTextIndex::assign(std::string_view text, uint64_t nid) {
+  size_t v = 0;
+  const bool plain = plain_number(text, v);
+  if (!other_.empty() || !plain) {
+    // A number that went to the map before the table reached it stays there.
+    auto it = other_.find(std::string(text));
+    if (it != other_.end()) {
+      it->second = nid;
+      return;
+    }
+  }
+  // The table grows only while it stays within a few times what is held, so
+  // a few large numbers cannot make it huge.
+  constexpr size_t kMinTable = 4096;
+  if (plain && v >= dense_.size() && v < std::max(kMinTable, 4 * (dense_held_ + 1)))
+    dense_.resize(std::max(v + 1, std::min(2 * dense_.size(), std::max(kMinTable, 4 * (dense_held_ + 1)))), 0);
+  if (plain && v < dense_.size()) {
+    if (dense_[v] == 0) ++dense_held_;
+    dense_[v] = nid;
+    return;
+  }
+  other_[std::string(text)] = nid;
+}
+
+void NidTextIndex::clear() {
+  std::fill(dense_.begin(), dense_.end(), 0);
+  dense_held_ = 0;
+  other_.clear();
+}
+
 NidBook::NidBook(svgscene::Scene& scene) : scene_(scene) {}
 
 NidBook::~NidBook() = default;
@@ -98,19 +147,17 @@ void NidBook::learn(const Node& el) {
   if (t.empty()) return;
   int64_t v = 0;
   if (vxm_data_nid_value(t, v)) largest_ = std::max(largest_, v);
-  // Looked up before inserting: most texts learnt again are already held,
-  // and an emplace would build (and throw away) an entry for each.
-  auto it = index_.find(t);
-  if (it == index_.end()) {
-    index_.emplace(t, el.nid);
+  const uint64_t held_nid = index_.find(t);
+  if (held_nid == 0) {
+    index_.assign(t, el.nid);
     return;
   }
-  if (it->second == el.nid) return;
-  const Node* held = scene_.find(it->second);
+  if (held_nid == el.nid) return;
+  const Node* held = scene_.find(held_nid);
   if (held && held->is_element() && held->attr(kDataNidAttr) == t)
     repeated_.insert(t);
   else
-    it->second = el.nid;
+    index_.assign(t, el.nid);
 }
 
 void NidBook::rebuild() {
@@ -122,7 +169,10 @@ void NidBook::rebuild() {
     if (t.empty()) return Walk::Continue;
     int64_t v = 0;
     if (vxm_data_nid_value(t, v)) largest_ = std::max(largest_, v);
-    if (!index_.emplace(t, n.nid).second) repeated_.insert(t);
+    if (index_.find(t) != 0)
+      repeated_.insert(t);
+    else
+      index_.assign(t, n.nid);
     return Walk::Continue;
   });
   learn_todo_.clear();
@@ -170,10 +220,10 @@ std::vector<uint64_t> NidBook::resolve_afresh(const std::vector<std::string>& te
   if (!complete_) rebuild();
   std::vector<uint64_t> found(texts.size(), 0);
   auto look = [&](const std::string& t) -> uint64_t {
-    auto it = index_.find(t);
-    if (it == index_.end()) return 0;
-    const Node* n = scene_.find(it->second);
-    return n && n->is_element() && n->attr(kDataNidAttr) == t ? it->second : 0;
+    const uint64_t held = index_.find(t);
+    if (held == 0) return uint64_t(0);
+    const Node* n = scene_.find(held);
+    return n && n->is_element() && n->attr(kDataNidAttr) == t ? held : 0;
   };
   std::vector<size_t> pending;
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -209,14 +259,14 @@ std::string NidBook::number(Node& el) {
   if (!a) {
     // The usual case, a node that never had a text: it is the only one now.
     el.attrs.push_back(svgscene::make_attr(kDataNidAttr, t));
-    index_.insert_or_assign(t, el.nid);
+    index_.assign(t, el.nid);
     return t;
   }
   if (a->name == kDataNidAttr)
     svgscene::put_attr(el, kDataNidAttr, t);
   else
     vxm_ensure_data_nid_attr(el, t);
-  index_.insert_or_assign(std::move(t), el.nid);
+  index_.assign(t, el.nid);
   return el.attr(kDataNidAttr);
 }
 

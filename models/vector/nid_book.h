@@ -53,6 +53,28 @@ void vxm_ensure_data_nid_attr(svgscene::Node& node, const std::string& text);
 // one to the next number above `largest`; answers the new largest (direct).
 int64_t vxm_dedupe_nids(svgscene::Node& node, int64_t largest);
 
+// Texts to nids. Plain decimal numbers ("1", "2", ... without sign or
+// leading zero), which is what numbering hands out, sit in a table indexed
+// by their value while the table stays within a few times the count held;
+// every other text, and numbers beyond that, in a hash map. No text maps to
+// nid 0, which stands for none.
+class NidTextIndex {
+ public:
+  // The nid held for the text; 0 when none.
+  uint64_t find(std::string_view text) const;
+  // Makes the text name the nid (which is not 0).
+  void assign(std::string_view text, uint64_t nid);
+  void clear();
+
+ private:
+  // The text's value when it is a plain decimal number of up to nine digits.
+  static bool plain_number(std::string_view text, size_t& value);
+
+  std::vector<uint64_t> dense_;  // by value; 0 where no text is held
+  size_t dense_held_ = 0;
+  std::unordered_map<std::string, uint64_t> other_;
+};
+
 class NidBook {
  public:
   explicit NidBook(svgscene::Scene& scene);
@@ -109,7 +131,7 @@ class NidBook {
   bool locate(uint64_t nid, std::vector<size_t>& path, bool& in_defs) const;
 
   svgscene::Scene& scene_;
-  std::unordered_map<std::string, uint64_t> index_;
+  NidTextIndex index_;
   std::unordered_set<std::string> repeated_;  // texts known to be carried by several elements
   bool complete_ = false;  // the index was built by a walk and has learnt every change since
   bool exact_ = false;     // ... and nothing changed since that walk

@@ -150,3 +150,32 @@ TEST(ModelNidReuse, KeptAnswerGoesWithNumberingAndReorders) {
   scene->commit(move);
   EXPECT_EQ(m->masterNodeIdsForNids(same), std::vector<uint64_t>(64, r1));
 }
+
+// The text index keeps texts apart however they are written: numbers with
+// leading zeros, signs, suffixes or many digits, and large numbers held
+// before small ones, each name what was last assigned to it.
+TEST(ModelNidReuse, TextIndexKeepsEveryWritingApart) {
+  NidTextIndex index;
+  const std::vector<std::string> texts = {"5000000", "1",   "01",         "001", "-1", "+1",      "1a",
+                                          "10",      "abc", "4294967297", "0",   "",   "999999999"};
+  uint64_t nid = 100;
+  for (const std::string& t : texts) index.assign(t, ++nid);
+  for (int k = 2; k < 9000; ++k) index.assign(std::to_string(k), 1000000 + uint64_t(k));  // the table grows past 10
+  nid = 100;
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    ++nid;
+    EXPECT_EQ(index.find(t), t == "10" ? 1000010u : nid);
+  }
+  EXPECT_EQ(index.find("8999"), 1008999u);
+  EXPECT_EQ(index.find("9000"), 0u);
+  EXPECT_EQ(index.find("5000001"), 0u);
+  index.assign("5000000", 7);
+  index.assign("1", 8);
+  EXPECT_EQ(index.find("5000000"), 7u);
+  EXPECT_EQ(index.find("1"), 8u);
+  EXPECT_EQ(index.find("01"), 103u);
+  index.clear();
+  for (const std::string& t : texts) EXPECT_EQ(index.find(t), 0u) << t;
+  EXPECT_EQ(index.find("8999"), 0u);
+}
