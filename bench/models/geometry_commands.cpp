@@ -24,13 +24,16 @@
 #include "scene/core/scene.h"
 #include "scene/geometry/derived_paths.h"
 #include "scene/geometry/distortions.h"
+#include "scene/geometry/element_geometry.h"
 #include "scene/geometry/hatch_tiles.h"
 #include "scene/geometry/offset_path.h"
 #include "scene/geometry/outline_effects.h"
 #include "scene/geometry/path_data.h"
+#include "scene/geometry/path_measure.h"
 #include "scene/geometry/pathfinder.h"
 #include "scene/geometry/reset_bbox.h"
 #include "scene/geometry/stroke_commands.h"
+#include "scene/geometry/transform.h"
 #include "scene/paint_drawing.h"
 #include "scene/structure/compound.h"
 #include "spread_shapes.h"
@@ -152,23 +155,29 @@ const std::string kHatch = R"({"id":"H","markup":"<rect width='3' height='3' fil
 
 void BM_ApplyHatch(benchmark::State& state) {
   Fixture& f = fixture();
-  // The scene operation alone is handed the items the model would build.
+  // The scene operation alone is handed the items the model builds: each
+  // shape's own outline (its transform applied) and box, so both fill the
+  // same cells.
+  std::vector<svgscene::HatchItem> items;
+  for (uint64_t nid : f.nids) {
+    const svgscene::Node& n = *f.model.masterScene()->find(nid);
+    svgscene::PathData geometry = svgscene::node_path(n);
+    const svgscene::Mat3 own = svgscene::node_transform(n);
+    if (!own.is_identity()) svgscene::transform_path(geometry, own);
+    svgscene::HatchItem item;
+    item.nid = nid;
+    item.outline = svgscene::path_to_d_exact(geometry);
+    item.box = svgscene::path_bounds(svgscene::parse_path(item.outline));
+    item.ref.src = item.outline;
+    items.push_back(std::move(item));
+  }
   timed_pair(state, f, [&] { return f.model.masterApplyHatchToSelection(f.selected, kHatch).has_value(); },
              [&] {
-               svgscene::Scene& scene = *f.model.masterScene();
-               std::vector<svgscene::HatchItem> items;
-               for (uint64_t nid : f.nids) {
-                 svgscene::HatchItem item;
-                 item.nid = nid;
-                 item.outline = "M0 0 H12 V8 H0 Z";
-                 item.box = {0, 0, 12, 8};
-                 item.ref.src = item.outline;
-                 items.push_back(std::move(item));
-               }
                svgscene::HatchDefinition def;
                def.markup = "<rect width='3' height='3' fill='red'/>";
                def.spacing = 4;
-               return svgscene::apply_hatch(scene, items, {0, 0, 3, 3}, def, ids_of(f.model)).applied;
+               return svgscene::apply_hatch(*f.model.masterScene(), items, {0, 0, 3, 3}, def, ids_of(f.model))
+                   .applied;
              });
 }
 PAIR(BM_ApplyHatch);

@@ -69,7 +69,9 @@ std::vector<uint64_t> vxm_area_frames_first(const svgscene::Scene& scene, const 
 
 std::vector<std::vector<uint64_t>> vxm_area_pairs(const svgscene::Scene& scene, const std::vector<uint64_t>& nids) {
   std::vector<std::vector<uint64_t>> out;
+  out.reserve(nids.size());
   std::unordered_set<uint64_t> used;
+  used.reserve(nids.size() + nids.size() / 2);
   for (uint64_t nid : nids) {
     if (!used.insert(nid).second) continue;
     std::vector<uint64_t> group{nid};

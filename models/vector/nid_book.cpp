@@ -67,6 +67,55 @@ int64_t vxm_dedupe_nids(Node& node, int64_t largest) {
   return largest;
 }
 
+bool NidTextIndex::plain_number(std::string_view text, size_t& value) {
+  if (text.empty() || text.size() > 9 || text[0] < '1' || text[0] > '9') return false;
+  size_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + size_t(c - '0');
+  }
+  value = v;
+  return true;
+}
+
+uint64_t NidTextIndex::find(std::string_view text) const {
+  size_t v = 0;
+  if (plain_number(text, v) && v < dense_.size() && dense_[v] != 0) return dense_[v];
+  if (other_.empty()) return 0;
+  auto it = other_.find(std::string(text));
+  return it == other_.end() ? 0 : it->second;
+}
+
+void NidTextIndex::assign(std::string_view text, uint64_t nid) {
+  size_t v = 0;
+  const bool plain = plain_number(text, v);
+  if (!other_.empty() || !plain) {
+    // A number that went to the map before the table reached it stays there.
+    auto it = other_.find(std::string(text));
+    if (it != other_.end()) {
+      it->second = nid;
+      return;
+    }
+  }
+  // The table grows only while it stays within a few times what is held, so
+  // a few large numbers cannot make it huge.
+  constexpr size_t kMinTable = 4096;
+  if (plain && v >= dense_.size() && v < std::max(kMinTable, 4 * (dense_held_ + 1)))
+    dense_.resize(std::max(v + 1, std::min(2 * dense_.size(), std::max(kMinTable, 4 * (dense_held_ + 1)))), 0);
+  if (plain && v < dense_.size()) {
+    if (dense_[v] == 0) ++dense_held_;
+    dense_[v] = nid;
+    return;
+  }
+  other_[std::string(text)] = nid;
+}
+
+void NidTextIndex::clear() {
+  std::fill(dense_.begin(), dense_.end(), 0);
+  dense_held_ = 0;
+  other_.clear();
+}
+
 NidBook::NidBook(svgscene::Scene& scene) : scene_(scene) {}
 
 NidBook::~NidBook() = default;
@@ -98,13 +147,17 @@ void NidBook::learn(const Node& el) {
   if (t.empty()) return;
   int64_t v = 0;
   if (vxm_data_nid_value(t, v)) largest_ = std::max(largest_, v);
-  auto [it, inserted] = index_.emplace(t, el.nid);
-  if (inserted || it->second == el.nid) return;
-  const Node* held = scene_.find(it->second);
+  const uint64_t held_nid = index_.find(t);
+  if (held_nid == 0) {
+    index_.assign(t, el.nid);
+    return;
+  }
+  if (held_nid == el.nid) return;
+  const Node* held = scene_.find(held_nid);
   if (held && held->is_element() && held->attr(kDataNidAttr) == t)
     repeated_.insert(t);
   else
-    it->second = el.nid;
+    index_.assign(t, el.nid);
 }
 
 void NidBook::rebuild() {
@@ -116,7 +169,10 @@ void NidBook::rebuild() {
     if (t.empty()) return Walk::Continue;
     int64_t v = 0;
     if (vxm_data_nid_value(t, v)) largest_ = std::max(largest_, v);
-    if (!index_.emplace(t, n.nid).second) repeated_.insert(t);
+    if (index_.find(t) != 0)
+      repeated_.insert(t);
+    else
+      index_.assign(t, n.nid);
     return Walk::Continue;
   });
   learn_todo_.clear();
@@ -144,14 +200,30 @@ void NidBook::settle() {
 }
 
 std::vector<uint64_t> NidBook::resolve(const std::vector<std::string>& texts) {
+  // A long list asked again (the steps of a live preview, the description
+  // after a command) gets the same answer while no notice or numbering has
+  // since changed which element carries which text. Inside an open
+  // transaction the tree may differ from what the notices told: no reuse.
+  const bool keep = texts.size() >= kMinKeptResolve && !scene_.in_transaction();
+  if (keep && last_valid_ && texts == last_texts_) return last_found_;
+  std::vector<uint64_t> out = resolve_afresh(texts);
+  if (keep) {
+    last_texts_ = texts;
+    last_found_ = out;
+    last_valid_ = true;
+  }
+  return out;
+}
+
+std::vector<uint64_t> NidBook::resolve_afresh(const std::vector<std::string>& texts) {
   settle();
   if (!complete_) rebuild();
   std::vector<uint64_t> found(texts.size(), 0);
   auto look = [&](const std::string& t) -> uint64_t {
-    auto it = index_.find(t);
-    if (it == index_.end()) return 0;
-    const Node* n = scene_.find(it->second);
-    return n && n->is_element() && n->attr(kDataNidAttr) == t ? it->second : 0;
+    const uint64_t held = index_.find(t);
+    if (held == 0) return uint64_t(0);
+    const Node* n = scene_.find(held);
+    return n && n->is_element() && n->attr(kDataNidAttr) == t ? held : 0;
   };
   std::vector<size_t> pending;
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -176,33 +248,46 @@ uint64_t NidBook::resolve_one(std::string_view text) {
   return r.empty() ? 0 : r.front();
 }
 
-int64_t NidBook::next_number() { return ++largest_; }
+int64_t NidBook::next_number() {
+  last_valid_ = false;  // a text that named nothing may name this element
+  return ++largest_;
+}
 
-void NidBook::number(Node& el) {
-  const std::string t = std::to_string(next_number());
-  if (const svgscene::Attr* a = el.find_attr(kDataNidAttr); a && a->name == kDataNidAttr)
+std::string NidBook::number(Node& el) {
+  std::string t = std::to_string(next_number());
+  const svgscene::Attr* a = el.find_attr(kDataNidAttr);
+  if (!a) {
+    // The usual case, a node that never had a text: it is the only one now.
+    el.attrs.push_back(svgscene::make_attr(kDataNidAttr, t));
+    index_.assign(t, el.nid);
+    return t;
+  }
+  if (a->name == kDataNidAttr)
     svgscene::put_attr(el, kDataNidAttr, t);
   else
     vxm_ensure_data_nid_attr(el, t);
-  index_[t] = el.nid;
+  index_.assign(t, el.nid);
+  return el.attr(kDataNidAttr);
+}
+
+std::string NidBook::text_of(Node& el) {
+  if (const svgscene::Attr* a = el.find_attr(kDataNidAttr); a && !a->value.empty()) return a->value;
+  settle();
+  if (!complete_) rebuild();
+  return number(el);
 }
 
 std::string NidBook::text_for(uint64_t nid) {
   Node* n = scene_.find(nid);
   if (!n || !n->is_element()) return {};
-  const std::string& t = n->attr(kDataNidAttr);
-  if (!t.empty()) return t;
-  settle();
-  if (!complete_) rebuild();
-  number(*n);
-  return n->attr(kDataNidAttr);
+  return text_of(*n);
 }
 
 std::vector<std::string> NidBook::texts_for(const std::vector<uint64_t>& nids) {
   std::vector<std::string> out;
   out.reserve(nids.size());
   for (uint64_t nid : nids)
-    if (scene_.find(nid)) out.push_back(text_for(nid));
+    if (Node* n = scene_.find(nid)) out.push_back(n->is_element() ? text_of(*n) : std::string());
   return out;
 }
 
@@ -224,6 +309,7 @@ void NidBook::dedupe() {
     if (repeated_.empty()) return;
   }
   largest_ = vxm_dedupe_nids(scene_.root(), largest_);
+  last_valid_ = false;
   rebuild();
 }
 
@@ -302,6 +388,8 @@ void NidBook::seed_unmarked() {
 
 void NidBook::note_change(const svgscene::ChangeSet& cs) {
   exact_ = false;
+  // Only edits of attributes other than the texts keep the last resolve's
+  // answer: anything else may move, add, remove or renumber elements.
   // Edited nodes are learnt again (their text may have changed); only nodes
   // that entered the tree can bring elements without a text.
   auto add = [&](uint64_t nid, bool subtree) {
@@ -324,6 +412,7 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
         case svgscene::kRemoveNodeChange:
         case svgscene::kInsertNodesChange:
         case svgscene::kReplaceNodeChange: {
+          last_valid_ = false;
           // The node and its parent: when the node is in the tree now, it
           // (and everything below it) has just entered.
           std::set<uint64_t> touched;
@@ -339,21 +428,26 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
         case svgscene::kSetAttrsChange:
           // Only a node's text or id matters here: other attribute edits
           // leave nothing to learn.
-          c.for_each_attr_edit([&](uint64_t nid, std::string_view key) {
-            if (key == kDataNidAttr) {
-              if (complete_ && (learn_todo_.empty() || learn_todo_.back().nid != nid)) learn_todo_.push_back({nid, false});
-            } else if (key == "id") {
-              if (ids_) id_todo_.push_back({nid, false});
-            }
-          });
+          if (!c.for_each_attr_edit([&](uint64_t nid, std::string_view key) {
+                if (key == kDataNidAttr) {
+                  last_valid_ = false;
+                  if (complete_ && (learn_todo_.empty() || learn_todo_.back().nid != nid))
+                    learn_todo_.push_back({nid, false});
+                } else if (key == "id") {
+                  if (ids_) id_todo_.push_back({nid, false});
+                }
+              }))
+            last_valid_ = false;
           break;
         case svgscene::kSetOrderedAttrsChange: {
+          last_valid_ = false;
           std::set<uint64_t> touched;
           c.collect_touched(touched);
           for (uint64_t n : touched) add(n, false);
           break;
         }
         default:
+          last_valid_ = false;  // a reorder changes which holder of a text comes first
           break;
       }
     }

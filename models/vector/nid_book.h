@@ -8,6 +8,10 @@
 // on every use. Whatever it cannot answer for certain (a text it does not
 // hold, a text several elements carry) is resolved by one walk of the
 // document for all such texts of a call, which also rebuilds the index.
+// A long list asked again outside any transaction (the steps of a live
+// preview) gets the last answer while nothing that could change it has
+// happened since: no notice but edits of attributes other than the texts,
+// no numbering.
 //
 // Numbers handed out count up from the largest value found in the document,
 // and never go back down during the book's life: a number given to an
@@ -48,6 +52,28 @@ void vxm_ensure_data_nid_attr(svgscene::Node& node, const std::string& text);
 // Renumbers, in document order, every element whose text repeats an earlier
 // one to the next number above `largest`; answers the new largest (direct).
 int64_t vxm_dedupe_nids(svgscene::Node& node, int64_t largest);
+
+// Texts to nids. Plain decimal numbers ("1", "2", ... without sign or
+// leading zero), which is what numbering hands out, sit in a table indexed
+// by their value while the table stays within a few times the count held;
+// every other text, and numbers beyond that, in a hash map. No text maps to
+// nid 0, which stands for none.
+class NidTextIndex {
+ public:
+  // The nid held for the text; 0 when none.
+  uint64_t find(std::string_view text) const;
+  // Makes the text name the nid (which is not 0).
+  void assign(std::string_view text, uint64_t nid);
+  void clear();
+
+ private:
+  // The text's value when it is a plain decimal number of up to nine digits.
+  static bool plain_number(std::string_view text, size_t& value);
+
+  std::vector<uint64_t> dense_;  // by value; 0 where no text is held
+  size_t dense_held_ = 0;
+  std::unordered_map<std::string, uint64_t> other_;
+};
 
 class NidBook {
  public:
@@ -90,18 +116,22 @@ class NidBook {
     bool subtree;  // a node that entered the tree (with its subtree), else one edited node
   };
 
+  std::vector<uint64_t> resolve_afresh(const std::vector<std::string>& texts);
   void settle();
   void rebuild();
   void learn(const svgscene::Node& el);
   int64_t next_number();
-  void number(svgscene::Node& el);
+  // Gives the element the next number; answers its text afterwards.
+  std::string number(svgscene::Node& el);
+  // The element's text, numbering it first when it has none.
+  std::string text_of(svgscene::Node& el);
   void seed_walk(svgscene::Node& top, bool inside_defs);
   // The child indices from the document node down to the node, and whether
   // a defs element lies above it; false when no node has the nid.
   bool locate(uint64_t nid, std::vector<size_t>& path, bool& in_defs) const;
 
   svgscene::Scene& scene_;
-  std::unordered_map<std::string, uint64_t> index_;
+  NidTextIndex index_;
   std::unordered_set<std::string> repeated_;  // texts known to be carried by several elements
   bool complete_ = false;  // the index was built by a walk and has learnt every change since
   bool exact_ = false;     // ... and nothing changed since that walk
@@ -111,4 +141,11 @@ class NidBook {
   std::unique_ptr<svgscene::IdAllocator> ids_;
   std::vector<Todo> id_todo_;
   bool seeded_ = false;    // a full seeding walk ran; since then only seed_todo_ may lack texts
+  // The last long list resolved outside a transaction and its answer; valid
+  // until a notice other than attribute edits (texts excepted), a numbering
+  // or a dedupe.
+  static constexpr size_t kMinKeptResolve = 64;
+  std::vector<std::string> last_texts_;
+  std::vector<uint64_t> last_found_;
+  bool last_valid_ = false;
 };

@@ -1,6 +1,7 @@
 // Shape creation, select all and element ids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -147,6 +148,29 @@ TEST(ModelShapes, NumberingCountsOnFromTheLargestUsableNid) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0], c.existing);
     EXPECT_EQ(all[1], c.next);
+  }
+}
+
+// A number is written once, in place of an empty text, and names the
+// element afterwards; the answer is the text the element carries.
+TEST(ModelShapes, NumberingWritesOneTextThatResolvesBack) {
+  for (const char* rect : {"<rect width=\"1\" height=\"1\"/>", "<rect data-vxm-nid=\"\" width=\"1\" height=\"1\"/>",
+                           "<rect width=\"1\" height=\"1\" data-vxm-nid=\"\"/>"}) {
+    SCOPED_TRACE(rect);
+    auto m = loaded(std::string("<svg xmlns=\"http://www.w3.org/2000/svg\"><g><title>L</title><rect data-vxm-nid=\"4\" "
+                                "width=\"1\" height=\"1\"/>") +
+                    rect + "</g></svg>");
+    const VXMStrings all = m->masterSelectAllNids(std::nullopt);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1], "5");
+    const svgscene::Node* el = by_nid(*m, all[1]);
+    ASSERT_NE(el, nullptr);
+    EXPECT_EQ(std::count_if(el->attrs.begin(), el->attrs.end(),
+                            [](const svgscene::Attr& a) { return a.name == "data-vxm-nid"; }),
+              1);
+    EXPECT_EQ(m->masterNodeIdsForNids({"5"}), std::vector<uint64_t>{el->nid});
+    // Asked again, the element keeps its text.
+    EXPECT_EQ(m->masterSelectAllNids(std::nullopt), all);
   }
 }
 

@@ -1,0 +1,181 @@
+// A long list of node texts resolved again gets the earlier answer only
+// while that answer still holds: after random sequences of commands, undo,
+// redo, numbering, renumbering, previews and open transactions, the model
+// resolves every list as a book built afresh on the same tree does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "models/vector/model_test_util.h"
+#include "models/vector/nid_book.h"
+#include "scene/core/scene.h"
+#include "scene/geometry/attr_util.h"
+#include "scene/geometry/node_walk.h"
+
+namespace {
+
+std::string nid_reuse_drawing() {
+  std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\"><g id=\"L\"><title>L</title>";
+  for (int i = 0; i < 40; ++i)
+    s += "<rect id=\"r" + std::to_string(i) + "\" x=\"" + std::to_string(i * 3) + "\" y=\"4\" width=\"5\" height=\"5\"/>";
+  s += "<g id=\"inner\"><circle id=\"c\" r=\"4\"/><path id=\"p\" d=\"M0 0 L9 9\"/></g></g></svg>";
+  return s;
+}
+
+// Every text in the tree, the next few numbers, texts that name nothing and
+// repeats, shuffled: at least 64 of them.
+VXMStrings nid_reuse_list(const svgscene::Scene& scene, std::mt19937& rng) {
+  VXMStrings texts;
+  int64_t largest = 0;
+  svgscene::walk_preorder(scene.root(), [&](const svgscene::Node& n) {
+    if (n.is_element() && !n.attr("data-vxm-nid").empty()) {
+      texts.push_back(n.attr("data-vxm-nid"));
+      int64_t v = 0;
+      if (vxm_data_nid_value(texts.back(), v)) largest = std::max(largest, v);
+    }
+    return svgscene::Walk::Continue;
+  });
+  for (int64_t k = 1; k <= 3; ++k) texts.push_back(std::to_string(largest + k));
+  texts.push_back("bogus");
+  texts.push_back("");
+  for (size_t i = 0; texts.size() < 64 || i < 8; ++i) texts.push_back(texts[i % texts.size()]);
+  std::shuffle(texts.begin(), texts.end(), rng);
+  return texts;
+}
+
+}  // namespace
+
+TEST(ModelNidReuse, RepeatedResolvesAnswerAsAFreshBook) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    auto m = vxmtest::loaded(nid_reuse_drawing());
+    m->masterSeedUnmarkedNids();
+    std::mt19937 rng(seed);
+    auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
+    // The list asked last, kept for the next step about half the time, so
+    // that a kept answer meets every kind of change.
+    VXMStrings list = nid_reuse_list(*m->masterScene(), rng);
+    m->masterNodeIdsForNids(list);
+    for (int step = 0; step < 80; ++step) {
+      SCOPED_TRACE(step);
+      std::shared_ptr<svgscene::Scene> scene = m->masterScene();
+      const VXMStrings all = m->masterSelectAllNids(std::nullopt);
+      VXMStrings some;
+      for (size_t k = 1 + pick(3); k > 0 && !all.empty(); --k) some.push_back(all[pick(all.size())]);
+      std::optional<svgscene::Transaction> open;
+      switch (pick(11)) {
+        case 0: m->masterSetColor(some, std::string("fill"), "#00ff" + std::to_string(10 + pick(80))); break;
+        case 1: m->masterDeleteSelection(some); break;
+        case 2: m->undo(); break;
+        case 3: m->redo(); break;
+        case 4: m->masterCreateShape(std::string("rect"), std::nullopt, 1, 2, 3, 4); break;
+        case 5: m->masterZOrder(some, std::string(pick(2) ? "top" : "bottom")); break;
+        case 6: m->masterGroup(some, std::nullopt); break;
+        case 7: {
+          // Another element takes a text already in use (recorded): the
+          // first holder in document order is the one named.
+          const std::vector<uint64_t> nids = m->masterNodeIdsForNids(some);
+          if (nids.empty() || all.empty()) break;
+          svgscene::Transaction tx = scene->begin("retext");
+          tx.set_attr(nids.front(), "data-vxm-nid", all[pick(all.size())]);
+          scene->commit(tx);
+          break;
+        }
+        case 8: m->masterSetColorPreview(some, std::string("fill"), std::string("#123456")); break;
+        case 9: {
+          // Resolved inside a transaction that removed an element.
+          const std::vector<uint64_t> nids = m->masterNodeIdsForNids(some);
+          if (nids.empty()) break;
+          open.emplace(scene->begin("open"));
+          open->remove_node(nids.front());
+          break;
+        }
+        default: m->masterSeedUnmarkedNids(); break;
+      }
+      NidBook fresh(*scene);
+      EXPECT_EQ(m->masterNodeIdsForNids(list), fresh.resolve(list));
+      if (pick(2)) list = nid_reuse_list(*scene, rng);
+      // Asked twice: the second answer may be the kept one.
+      const std::vector<uint64_t> truth = fresh.resolve(list);
+      EXPECT_EQ(m->masterNodeIdsForNids(list), truth);
+      EXPECT_EQ(m->masterNodeIdsForNids(list), truth);
+      if (open) scene->rollback(*open);
+    }
+  }
+}
+
+// The two changes no edit of the tree's structure announces at the moment
+// they matter: a number handed to an element that entered without one, and
+// a reorder that changes which of two holders of a text comes first.
+TEST(ModelNidReuse, KeptAnswerGoesWithNumberingAndReorders) {
+  auto m = vxmtest::loaded(nid_reuse_drawing());
+  m->masterSeedUnmarkedNids();
+  std::shared_ptr<svgscene::Scene> scene = m->masterScene();
+  const uint64_t layer = vxmtest::by_id(*m, "L")->nid;
+  std::mt19937 rng(7);
+  auto check = [&](const VXMStrings& list) {
+    NidBook fresh(*scene);
+    EXPECT_EQ(m->masterNodeIdsForNids(list), fresh.resolve(list));
+  };
+
+  // An element enters without a text; the list, which holds the next
+  // numbers, is resolved before the element is numbered.
+  svgscene::Transaction tx = scene->begin("insert");
+  const uint64_t added = tx.insert_node(layer, 0, svgscene::make_element("rect", {{"width", "1"}, {"height", "1"}}));
+  scene->commit(tx);
+  const VXMStrings list = nid_reuse_list(*scene, rng);
+  check(list);
+  m->masterSeedUnmarkedNids();
+  const std::string text = scene->find(added)->attr("data-vxm-nid");
+  ASSERT_FALSE(text.empty());
+  ASSERT_NE(std::find(list.begin(), list.end(), text), list.end());
+  check(list);
+  const std::vector<uint64_t> found = m->masterNodeIdsForNids(list);
+  EXPECT_NE(std::find(found.begin(), found.end(), added), found.end());
+
+  // r1 takes r0's text; then r1 moves in front of r0.
+  const uint64_t r0 = vxmtest::by_id(*m, "r0")->nid, r1 = vxmtest::by_id(*m, "r1")->nid;
+  const std::string shared = scene->find(r0)->attr("data-vxm-nid");
+  svgscene::Transaction retext = scene->begin("retext");
+  retext.set_attr(r1, "data-vxm-nid", shared);
+  scene->commit(retext);
+  const VXMStrings same(64, shared);
+  EXPECT_EQ(m->masterNodeIdsForNids(same), std::vector<uint64_t>(64, r0));
+  uint64_t parent = 0;
+  size_t index = 0;
+  ASSERT_TRUE(scene->find_parent_and_index(r0, parent, index));
+  svgscene::Transaction move = scene->begin("move");
+  move.reorder_node(r1, parent, index);
+  scene->commit(move);
+  EXPECT_EQ(m->masterNodeIdsForNids(same), std::vector<uint64_t>(64, r1));
+}
+
+// The text index keeps texts apart however they are written: numbers with
+// leading zeros, signs, suffixes or many digits, and large numbers held
+// before small ones, each name what was last assigned to it.
+TEST(ModelNidReuse, TextIndexKeepsEveryWritingApart) {
+  NidTextIndex index;
+  const std::vector<std::string> texts = {"5000000", "1",   "01",         "001", "-1", "+1",      "1a",
+                                          "10",      "abc", "4294967297", "0",   "",   "999999999"};
+  uint64_t nid = 100;
+  for (const std::string& t : texts) index.assign(t, ++nid);
+  for (int k = 2; k < 9000; ++k) index.assign(std::to_string(k), 1000000 + uint64_t(k));  // the table grows past 10
+  nid = 100;
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    ++nid;
+    EXPECT_EQ(index.find(t), t == "10" ? 1000010u : nid);
+  }
+  EXPECT_EQ(index.find("8999"), 1008999u);
+  EXPECT_EQ(index.find("9000"), 0u);
+  EXPECT_EQ(index.find("5000001"), 0u);
+  index.assign("5000000", 7);
+  index.assign("1", 8);
+  EXPECT_EQ(index.find("5000000"), 7u);
+  EXPECT_EQ(index.find("1"), 8u);
+  EXPECT_EQ(index.find("01"), 103u);
+  index.clear();
+  for (const std::string& t : texts) EXPECT_EQ(index.find(t), 0u) << t;
+  EXPECT_EQ(index.find("8999"), 0u);
+}
