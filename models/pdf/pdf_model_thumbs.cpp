@@ -47,6 +47,9 @@ gfx::PictureRef VXMPdfModel::vxm_recordPageLocked(int64_t bandIndex, double scal
   options.scale = float(scale);
   options.draw_annotations = true;
   options.image_level_scale = scale;
+  // Thumbnails (a long side asked) draw their text from glyph masks; exports
+  // fill every outline, as the canvas shows the page.
+  options.glyph_masks = longSide > 0;
   gfx::PictureRef picture = pdfi::render_page_image(*_doc, pageId, options);
   vxm_trimParsedPagesLocked();
   return picture;

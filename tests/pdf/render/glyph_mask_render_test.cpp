@@ -1,7 +1,7 @@
 // Pages drawn with cached glyph masks against the same pages with every glyph
-// filled as an outline: plain filled text takes the masks and stays within
-// the text tolerance; turned, sheared, stroked and clipping text, Type 3
-// glyphs and text inside them draw exactly as outlines.
+// filled as an outline: plain filled text takes the masks when the caller
+// asks and stays within the text tolerance; turned, sheared, stroked and
+// clipping text, Type 3 glyphs and text inside them draw exactly as outlines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,15 +56,17 @@ struct MaskRenderPair {
     uint64_t masks_made = 0;
 };
 
-MaskRenderPair mask_render_both(pdfm::Doc& doc, double scale, int page = 0)
+MaskRenderPair mask_render_both(pdfm::Doc& doc, double scale, bool ask = true)
 {
     MaskRenderPair p;
+    pdfi::RenderOptions options;
+    options.glyph_masks = ask;
     gfx::detail::clearGlyphMasks();
     const uint64_t before = gfx::detail::glyphMasksMade();
-    p.masks = rtest::draw(doc, scale, {}, nullptr, page);
+    p.masks = rtest::draw(doc, scale, options);
     p.masks_made = gfx::detail::glyphMasksMade() - before;
     gfx::detail::setGlyphMasksEnabled(false);
-    p.outlines = rtest::draw(doc, scale, {}, nullptr, page);
+    p.outlines = rtest::draw(doc, scale, options);
     gfx::detail::setGlyphMasksEnabled(true);
     return p;
 }
@@ -97,10 +99,12 @@ TEST(GlyphMaskRender, FixturePagesTakeTheRightRoad)
         std::string content;
         std::string page_extra;
         bool masks;  // drawn from masks (else exactly as outlines)
+        bool ask = true;  // the caller asks for masks
     };
     const std::string lines = kMaskLines;
     const Case cases[] = {
         {"plain text", "0 g BT /F1 11 Tf 4 80 Td " + lines + " ET", "", true},
+        {"plain text, masks not asked for", "0 g BT /F1 11 Tf 4 80 Td " + lines + " ET", "", false, false},
         {"coloured, scaled text", "0.2 0.4 0.8 rg BT /F1 9 Tf 140 Tz 4 80 Td " + lines + " ET", "", true},
         {"translucent text", "/G gs 0 g BT /F1 11 Tf 4 80 Td " + lines + " ET", "", true},
         {"turned text", "0 g BT /F1 11 Tf 0.94 0.34 -0.34 0.94 10 20 Tm " + lines + " ET", "", false},
@@ -124,7 +128,7 @@ TEST(GlyphMaskRender, FixturePagesTakeTheRightRoad)
         auto doc = rtest::open(rtest::page_pdf(spec));
         for (double scale : {0.4, 1.0, 2.5}) {
             SCOPED_TRACE(scale);
-            MaskRenderPair p = mask_render_both(*doc, scale);
+            MaskRenderPair p = mask_render_both(*doc, scale, c.ask);
             ASSERT_TRUE(p.masks && p.outlines);
             const MaskRenderDiff d = mask_render_compare(*p.outlines, *p.masks);
             if (c.masks) {
@@ -151,6 +155,7 @@ TEST(GlyphMaskRender, RecordedPagesDrawFromMasks)
     auto doc = rtest::open(rtest::page_pdf(spec));
     pdfi::RenderOptions options;
     options.scale = 0.5f;
+    options.glyph_masks = true;
     gfx::PictureRef picture = pdfi::render_page_image(*doc, doc->page_order[0], options);
     ASSERT_TRUE(picture);
     gfx::detail::clearGlyphMasks();
@@ -159,7 +164,7 @@ TEST(GlyphMaskRender, RecordedPagesDrawFromMasks)
     played->getCanvas()->clear(gfx::kColorWhite);
     picture->playback(played->getCanvas());
     EXPECT_GT(gfx::detail::glyphMasksMade(), before);
-    auto direct = rtest::draw(*doc, 0.5);
+    auto direct = rtest::draw(*doc, 0.5, options);
     EXPECT_LT(mask_render_compare(*direct, *played).mean, 0.01);
 }
 
