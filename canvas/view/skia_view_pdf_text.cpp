@@ -24,6 +24,39 @@ void pdfTextLog(const char* fmt, auto... args) {
 
 bool pdfTextSelectTool(const std::string& t) { return t == "text" || vxmToolIsPdfTextMarkup(t); }
 
+// The dashes of a dashed outline that come within `area`: each contour of
+// lines whose points' box touches it. The whole outline when it holds curves.
+gfx::Path pdfTextDashesNear(const gfx::Path& dashed, const gfx::Rect& area) {
+  const std::vector<gfx::Verb>& verbs = dashed.verbs();
+  const std::vector<gfx::Point>& pts = dashed.points();
+  gfx::Path out;
+  size_t pi = 0, start = 0;
+  gfx::Rect box;
+  auto flush = [&](size_t end) {
+    // Dashes along an axis have boxes without area: compare the edges.
+    if (end > start + 1 && box.left <= area.right && box.right >= area.left && box.top <= area.bottom &&
+        box.bottom >= area.top) {
+      out.moveTo(pts[start]);
+      for (size_t i = start + 1; i < end; ++i) out.lineTo(pts[i]);
+    }
+  };
+  for (const gfx::Verb v : verbs) {
+    if (v == gfx::Verb::Move) {
+      flush(pi);
+      start = pi;
+      box = gfx::Rect::LTRB(pts[pi].x, pts[pi].y, pts[pi].x, pts[pi].y);
+      ++pi;
+    } else if (v == gfx::Verb::Line && pi > start) {
+      box.joinPoint(pts[pi]);
+      ++pi;
+    } else {
+      return dashed;
+    }
+  }
+  flush(pi);
+  return out;
+}
+
 double pdfTextSteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -307,14 +340,44 @@ void VXMSkiaView::drawPdfTextFrame(gfx::Canvas* c, const gfx::Matrix& M) {
     page = m->textCaretPageIndex();
     glyph = m->textCaretIndex();
   }
-  if (page < 0) return;
-  const gfx::Rect frame = vxmRectOf(m->textFrameRectInWorldForPageIndex(page, glyph));
-  if (frame == gfx::Rect{}) return;
+  TextFrameMemo& memo = pdfTextFrameMemo;
+  if (page < 0) {
+    memo.valid = false;
+    return;
+  }
   const double u = vxmPdfPixelWorld(M);
-  const gfx::Rect r = frame.outset(3 * u, 3 * u);
-  gfx::Path outline;
-  outline.addRect(r);
-  vxmPdfStrokeDashed(c, outline, vxmPdfStroke(0.2, 0.48, 0.95, 0.95, 1.5 * u), 5 * u, 3.5 * u);
+  const gfx::Rect band = vxmRectOf(m->bandRectInWorldForPageIndex(page));
+  const int64_t revision = m->contentRevision();
+  const bool same = pdfTextDragging && memo.valid && memo.model == m && memo.revision == revision &&
+                    memo.page == page && memo.glyph == glyph && memo.band == band;
+  if (!same) {
+    memo.valid = pdfTextDragging;
+    memo.model = m;
+    memo.revision = revision;
+    memo.page = page;
+    memo.glyph = glyph;
+    memo.band = band;
+    memo.frame = vxmRectOf(m->textFrameRectInWorldForPageIndex(page, glyph));
+    memo.unit = 0;
+  }
+  if (memo.frame == gfx::Rect{}) return;
+  const gfx::Paint dashPaint = vxmPdfStroke(0.2, 0.48, 0.95, 0.95, 1.5 * u);
+  if (memo.unit != u) {
+    memo.unit = u;
+    memo.outlined = memo.frame.outset(3 * u, 3 * u);
+    gfx::Path outline;
+    outline.addRect(memo.outlined);
+    memo.dashed = vxmPdfDashedPath(outline, dashPaint, 5 * u, 3.5 * u);
+  }
+  const gfx::Rect r = memo.outlined;
+  // A block taller than the view has most of its dashes out of sight.
+  const svgscene::Rect vis = visibleWorldRect();
+  if (vis.empty())
+    c->drawPath(memo.dashed, dashPaint);
+  else
+    c->drawPath(pdfTextDashesNear(memo.dashed, gfx::Rect::LTRB(vis.xmin, vis.ymin, vis.xmax, vis.ymax)
+                                                   .outset(8 * u, 8 * u)),
+                dashPaint);
   const double midY = (r.top + r.bottom) / 2;
   for (const double x : {r.left, r.right}) {
     c->drawCircle({x, midY}, 4.5 * u, vxmPdfFill(1, 1, 1, 1));
