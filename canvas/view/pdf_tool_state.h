@@ -44,6 +44,7 @@ struct VXMPdfToolState {
     gfx::Rect band, frame, outlined;
     double unit = 0;
     gfx::Path dashed;
+    std::vector<gfx::Rect> dashBoxes;  // what the dashes' stroke covers; empty: stroke `dashed`
     bool valid = false;
   } pdfTextFrameMemo;
 

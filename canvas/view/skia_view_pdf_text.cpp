@@ -6,6 +6,7 @@
 // follow each other within 2 seconds into one "Typing" step.
 #include <QPalette>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "canvas/core/pdf_text_rules.h"
@@ -23,39 +24,6 @@ void pdfTextLog(const char* fmt, auto... args) {
 }
 
 bool pdfTextSelectTool(const std::string& t) { return t == "text" || vxmToolIsPdfTextMarkup(t); }
-
-// The dashes of a dashed outline that come within `area`: each contour of
-// lines whose points' box touches it. The whole outline when it holds curves.
-gfx::Path pdfTextDashesNear(const gfx::Path& dashed, const gfx::Rect& area) {
-  const std::vector<gfx::Verb>& verbs = dashed.verbs();
-  const std::vector<gfx::Point>& pts = dashed.points();
-  gfx::Path out;
-  size_t pi = 0, start = 0;
-  gfx::Rect box;
-  auto flush = [&](size_t end) {
-    // Dashes along an axis have boxes without area: compare the edges.
-    if (end > start + 1 && box.left <= area.right && box.right >= area.left && box.top <= area.bottom &&
-        box.bottom >= area.top) {
-      out.moveTo(pts[start]);
-      for (size_t i = start + 1; i < end; ++i) out.lineTo(pts[i]);
-    }
-  };
-  for (const gfx::Verb v : verbs) {
-    if (v == gfx::Verb::Move) {
-      flush(pi);
-      start = pi;
-      box = gfx::Rect::LTRB(pts[pi].x, pts[pi].y, pts[pi].x, pts[pi].y);
-      ++pi;
-    } else if (v == gfx::Verb::Line && pi > start) {
-      box.joinPoint(pts[pi]);
-      ++pi;
-    } else {
-      return dashed;
-    }
-  }
-  flush(pi);
-  return out;
-}
 
 double pdfTextSteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -287,7 +255,7 @@ void VXMSkiaView::vxm_pdfTextMouseDown(VXMPdfCanvasCalls* m, gfx::Point w, int c
 
 // ---- Drawing ------------------------------------------------------------------
 
-void VXMSkiaView::drawPdfTextSelection(gfx::Canvas* c, const gfx::Matrix&) {
+void VXMSkiaView::drawPdfTextSelection(gfx::Canvas* c, const gfx::Matrix& M) {
   VXMPdfCanvasCalls* m = pdfModel();
   if (!m || !m->hasTextSelection()) return;
   const svgscene::Rect vis = visibleWorldRect();
@@ -298,8 +266,15 @@ void VXMSkiaView::drawPdfTextSelection(gfx::Canvas* c, const gfx::Matrix&) {
     if (band.isEmpty()) continue;
     if (!vis.empty() && (band.bottom < vis.ymin || band.top > vis.ymax || band.right < vis.xmin || band.left > vis.xmax))
       continue;
-    for (const pdfp::LayoutRect& r : m->highlightRectsForPageIndex(p, m->textSelectionGlyphRangeForPageIndex(p)))
-      rects.push_back(vxmRectOf(r));
+    // Lines out of view draw nothing: a long selection is mostly out of sight.
+    // The margin holds a strike or underline's round caps and a pixel.
+    for (const pdfp::LayoutRect& r : m->highlightRectsForPageIndex(p, m->textSelectionGlyphRangeForPageIndex(p))) {
+      const gfx::Rect g = vxmRectOf(r);
+      const double k = 0.1 * std::fabs(g.height()) + 2 * vxmPdfPixelWorld(M);
+      if (vis.empty() || (g.bottom + k >= vis.ymin && g.top - k <= vis.ymax && g.right + k >= vis.xmin &&
+                          g.left - k <= vis.xmax))
+        rects.push_back(g);
+    }
   }
   if (rects.empty()) return;
   if (activeTool == "pdfstrikeout" || activeTool == "pdfunderline") {
@@ -368,16 +343,26 @@ void VXMSkiaView::drawPdfTextFrame(gfx::Canvas* c, const gfx::Matrix& M) {
     gfx::Path outline;
     outline.addRect(memo.outlined);
     memo.dashed = vxmPdfDashedPath(outline, dashPaint, 5 * u, 3.5 * u);
+    memo.dashBoxes = vxmPdfDashBoxes(memo.dashed, 0.75 * u);
   }
   const gfx::Rect r = memo.outlined;
-  // A block taller than the view has most of its dashes out of sight.
   const svgscene::Rect vis = visibleWorldRect();
-  if (vis.empty())
+  if (memo.dashBoxes.empty()) {
     c->drawPath(memo.dashed, dashPaint);
-  else
-    c->drawPath(pdfTextDashesNear(memo.dashed, gfx::Rect::LTRB(vis.xmin, vis.ymin, vis.xmax, vis.ymax)
-                                                   .outset(8 * u, 8 * u)),
-                dashPaint);
+  } else {
+    // The dashes filled as the boxes their stroke covers (one fill of
+    // rectangles is far cheaper than stroking each dash), and only those near
+    // the view: a block taller than the view has most of them out of sight.
+    const gfx::Rect near = vis.empty() ? gfx::Rect::LTRB(-1e300, -1e300, 1e300, 1e300)
+                                       : gfx::Rect::LTRB(vis.xmin, vis.ymin, vis.xmax, vis.ymax).outset(2 * u, 2 * u);
+    gfx::Path boxes;
+    boxes.setFillType(gfx::FillType::Winding);
+    for (const gfx::Rect& b : memo.dashBoxes)
+      if (b.intersects(near)) boxes.addRect(b);
+    gfx::Paint fill = dashPaint;
+    fill.setStyle(gfx::PaintStyle::Fill);
+    c->drawPath(boxes, fill);
+  }
   const double midY = (r.top + r.bottom) / 2;
   for (const double x : {r.left, r.right}) {
     c->drawCircle({x, midY}, 4.5 * u, vxmPdfFill(1, 1, 1, 1));
