@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "gfx/glyph_masks.h"
 #include "gfx/image_filter.h"
 #include "gfx/noise.h"
 #include "gfx/path_ops.h"
 #include "gfx/picture.h"
 #include "gfx/stroke.h"
+#include "gfx/typeface.h"
 
 namespace gfx {
 
@@ -1719,6 +1721,141 @@ void CairoCanvas::onDrawPatch(const Point cubics[12], const Color colors[4], con
   p.setShader(nullptr);
   draw(g, p, mesh);
   cairo_pattern_destroy(mesh);
+}
+
+void CairoCanvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
+  if (run.maskCacheable && detail::glyphMasksEnabled() && drawGlyphMasks(run, paint)) return;
+  Canvas::onDrawGlyphRun(run, paint);
+}
+
+namespace {
+
+// A run covering more device pixels than this (within the clip) is filled as
+// outlines rather than gathered into one coverage buffer.
+constexpr double kMaxGlyphMaskRunPixels = 16.0 * 1024 * 1024;
+
+// A glyph of a run and where its mask lands, in device pixels.
+struct PlacedGlyphMask {
+  std::shared_ptr<const detail::GlyphMask> mask;
+  int x = 0, y = 0;
+};
+
+// Splits a device coordinate into its whole pixel and its subpixel phase.
+void glyphMaskPhase(double v, int* pixel, int* phase) {
+  const double q = std::floor(v * detail::kGlyphMaskPhases + 0.5);
+  const double whole = std::floor(q / detail::kGlyphMaskPhases);
+  *pixel = int(whole);
+  *phase = int(q - whole * detail::kGlyphMaskPhases);
+}
+
+}  // namespace
+
+bool CairoCanvas::drawGlyphMasks(const GlyphRun& run, const Paint& paint) {
+  if (vector_ || !run.typeface || !(run.size > 0) || !std::isfinite(run.size)) return false;
+  if (paint.style() != PaintStyle::Fill || !paint.isAntiAlias() || paint.colorFilter() || paint.imageFilter() ||
+      paint.blendMode() != BlendMode::SrcOver)
+    return false;
+  const Shader* shader = paint.shader().get();
+  if (shader && shader->kind() != Shader::Kind::Color) return false;
+  const Matrix& m = getTotalMatrix();
+  if (!m.isFinite()) return false;
+  // Em units to device pixels, as glyphRunPath places an outline.
+  const Matrix em =
+      m * Matrix{run.size * run.scaleX, 0, run.size * run.skewX, run.size, 0, 0};
+  // Turned, sheared and large glyphs are filled as outlines.
+  if (!em.isFinite() || em.b != 0 || em.c != 0 || em.a == 0 || em.d == 0 ||
+      std::fabs(em.a) > detail::kGlyphMaskMaxEm || std::fabs(em.d) > detail::kGlyphMaskMaxEm)
+    return false;
+  // Masks are device pixels of an image target drawn one to one.
+  cairo_surface_t* target = cairo_get_group_target(cr_);
+  if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  double dsx = 1, dsy = 1;
+  cairo_surface_get_device_scale(target, &dsx, &dsy);
+  if (dsx != 1 || dsy != 1) return false;
+  if (paint.nothingToDraw()) return true;
+  Rect clip = getDeviceClipBounds().roundOut();
+  if (clip.isEmpty() || !clip.isFinite()) return true;
+
+  const Typeface& face = *run.typeface;
+  const double embolden = run.fakeBold ? fakeBoldEmbolden(run.size) : 0;
+  // Outlines stay within a few ems of their origins (as the base canvas assumes).
+  const double reach = 4 * std::max(std::fabs(em.a), std::fabs(em.d)) + 2;
+  const Rect near = clip.outset(reach, reach);
+  thread_local std::vector<PlacedGlyphMask> placed;
+  placed.clear();
+  GlyphRun rest;  // glyphs whose mask cannot be made: filled as outlines
+  Rect box;
+  const size_t n = std::min(run.glyphs.size(), run.positions.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (run.glyphs[i] > 0xFFFF) continue;
+    const Point o = m.mapPoint(run.positions[i]);
+    if (!(o.x >= near.left && o.x <= near.right && o.y >= near.top && o.y <= near.bottom)) continue;
+    int px = 0, py = 0, fx = 0, fy = 0;
+    glyphMaskPhase(o.x, &px, &fx);
+    glyphMaskPhase(o.y, &py, &fy);
+    std::shared_ptr<const detail::GlyphMask> mask =
+        detail::glyphMask(face, uint16_t(run.glyphs[i]), em.a, em.d, embolden, fx, fy);
+    if (!mask) {
+      rest.glyphs.push_back(run.glyphs[i]);
+      rest.positions.push_back(run.positions[i]);
+      continue;
+    }
+    if (mask->width <= 0) continue;
+    PlacedGlyphMask& g = placed.emplace_back();
+    g.x = px + mask->left;
+    g.y = py + mask->top;
+    g.mask = std::move(mask);
+    box.join(Rect::LTRB(g.x, g.y, g.x + g.mask->width, g.y + g.mask->height));
+  }
+  if (!placed.empty() && box.intersect(clip) && box.width() * box.height() > kMaxGlyphMaskRunPixels) {
+    placed.clear();
+    return false;
+  }
+  if (!rest.glyphs.empty()) {
+    rest.typeface = run.typeface;
+    rest.size = run.size;
+    rest.skewX = run.skewX;
+    rest.scaleX = run.scaleX;
+    rest.fakeBold = run.fakeBold;
+    Canvas::onDrawGlyphRun(rest, paint);
+  }
+  if (placed.empty() || !box.intersect(clip)) {
+    placed.clear();
+    return true;
+  }
+  const int bx = int(box.left), by = int(box.top), bw = int(box.width()), bh = int(box.height());
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, bw);
+  // The run's coverage: masks that share a pixel add up (neighbouring glyphs
+  // rarely overlap, and where they do the sum stops at full coverage).
+  thread_local std::vector<uint8_t> coverage;
+  coverage.assign(size_t(stride) * size_t(bh), 0);
+  for (const PlacedGlyphMask& g : placed) {
+    const detail::GlyphMask& mk = *g.mask;
+    const int x0 = std::max(g.x, bx), x1 = std::min(g.x + mk.width, bx + bw);
+    const int y0 = std::max(g.y, by), y1 = std::min(g.y + mk.height, by + bh);
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* src = mk.coverage.data() + size_t(y - g.y) * size_t(mk.width) + size_t(x0 - g.x);
+      uint8_t* dst = coverage.data() + size_t(y - by) * size_t(stride) + size_t(x0 - bx);
+      for (int x = 0; x < x1 - x0; ++x) {
+        const unsigned sum = unsigned(dst[x]) + src[x];
+        dst[x] = uint8_t(sum > 255 ? 255 : sum);
+      }
+    }
+  }
+  placed.clear();
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(coverage.data(), CAIRO_FORMAT_A8, bw, bh, stride);
+  Color4f c = shader ? shader->colors()[0] : paint.color4f();
+  if (shader) c.a *= paint.alphaf();
+  cairo_save(cr_);
+  cairo_identity_matrix(cr_);
+  cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+  cairo_mask_surface(cr_, surface, bx, by);
+  cairo_restore(cr_);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  return true;
 }
 
 void CairoCanvas::clipComplement(const Path* path, const Rect* rect, bool aa) {

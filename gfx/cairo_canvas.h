@@ -39,6 +39,7 @@ class CairoCanvas final : public Canvas {
   void onDrawImageRect(const ImageRef& image, const Rect& src, const Rect& dst, SamplingOptions sampling,
                        const Paint* paint, SrcRectConstraint constraint) override;
   void onDrawPatch(const Point cubics[12], const Color colors[4], const Paint& paint) override;
+  void onDrawGlyphRun(const GlyphRun& run, const Paint& paint) override;
 
  public:
   // What a draw covers; emitted by emitCoverage.
@@ -106,6 +107,9 @@ class CairoCanvas final : public Canvas {
   void beginFilterLayer(Level& level);
   cairo_pattern_t* endFilterLayer(Level& level);
   Rect drawBounds(const Geometry& g) const;
+  // Draws a cacheable run from glyph masks; false (nothing drawn) when the
+  // run, the paint, the matrix or the target does not allow it.
+  bool drawGlyphMasks(const GlyphRun& run, const Paint& paint);
 
   cairo_t* cr_;
   bool vector_;

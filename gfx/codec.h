@@ -111,6 +111,10 @@ bool decodeJPEGSamples(const uint8_t* bytes, size_t size, JpegSamples* out, int 
 struct PngEncodeOptions {
   int zlibLevel = 6;        // 0..9
   double pixelsPerInch = 0; // > 0 writes a pHYs chunk
+  // False writes every row unfiltered instead of letting libpng try each
+  // filter on each row: several times faster, and for pages of text on white
+  // (thumbnails) the files are smaller too; photographs grow.
+  bool filterRows = true;
 };
 bool encodePNG(const PixmapView& src, std::vector<uint8_t>* out, const PngEncodeOptions& options = {});
 

@@ -218,6 +218,7 @@ bool encodePNG(const PixmapView& src, std::vector<uint8_t>* out, const PngEncode
   }
   png_set_write_fn(png, out, writeFn, flushFn);
   png_set_compression_level(png, options.zlibLevel < 0 ? 0 : options.zlibLevel > 9 ? 9 : options.zlibLevel);
+  if (!options.filterRows) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(src.width), static_cast<png_uint_32>(src.height), 8,
                opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -229,11 +230,14 @@ bool encodePNG(const PixmapView& src, std::vector<uint8_t>* out, const PngEncode
   for (int y = 0; y < src.height; ++y) {
     const uint32_t* s = src.row(y);
     uint8_t* d = row.data();
-    for (int x = 0; x < src.width; ++x) {
-      uint8_t px[4];
-      codec_detail::unpremulToRGBA(s[x], px);
-      std::memcpy(d, px, opaque ? 3 : 4);
-      d += opaque ? 3 : 4;
+    if (opaque) {  // nothing to unpremultiply
+      for (int x = 0; x < src.width; ++x, d += 3) {
+        d[0] = uint8_t(s[x] >> 16);
+        d[1] = uint8_t(s[x] >> 8);
+        d[2] = uint8_t(s[x]);
+      }
+    } else {
+      for (int x = 0; x < src.width; ++x, d += 4) codec_detail::unpremulToRGBA(s[x], d);
     }
     png_write_row(png, row.data());
   }
@@ -273,6 +277,7 @@ std::unique_ptr<PngRowWriter> PngRowWriter::Make(int width, int height, std::vec
   }
   png_set_write_fn(m.png, out, writeFn, flushFn);
   png_set_compression_level(m.png, options.zlibLevel < 0 ? 0 : options.zlibLevel > 9 ? 9 : options.zlibLevel);
+  if (!options.filterRows) png_set_filter(m.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(m.png, m.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (options.pixelsPerInch > 0 && std::isfinite(options.pixelsPerInch)) {

@@ -22,6 +22,11 @@ struct GlyphRun {
   double skewX = 0;               // synthetic oblique: x shear applied to outlines
   double scaleX = 1;              // horizontal scale applied to outlines
   bool fakeBold = false;          // synthetic bold: outlines grow with the size
+  // The drawer may composite each glyph from a cached coverage mask made at
+  // the nearest quarter pixel of its device position (raster targets, plain
+  // solid fills under a scale-and-translate matrix only). Off: the outlines
+  // are filled where they lie.
+  bool maskCacheable = false;
 };
 
 // The outlines of every glyph in the run, placed at their positions (y-down),

@@ -11,12 +11,15 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/canvas/canvas_bench.h"
 #include "bench/pdf/page_files.h"
+#include "canvas/core/camera.h"
 #include "canvas/view/skia_view.h"
 #include "models/pdf/pdf_model.h"
 #include "platform/core/main_queue.h"
@@ -88,6 +91,11 @@ struct PdfToolsCanvas {
     // The first page at two view points per unit, its text in view.
     const pdfp::PageBand& band = m->bands()[0];
     c->view->zoomToWorldRect({band.page.x, band.page.y, band.page.x + 612, band.page.y + 300});
+    // Frames within a quarter second of a zoom are drawn from the tiles of
+    // the old scale, stretched; a gesture started later sees the new scale's
+    // tiles. Every frame measured here comes after the zoom has settled, as
+    // the pan frame's thousands of frames nearly all do.
+    std::this_thread::sleep_for(std::chrono::duration<double>(VXMCamera::kZoomGestureSeconds + 0.05));
     c->view->renderNow();
     return c;
   }
@@ -222,7 +230,7 @@ void BM_PdfTabHop(benchmark::State& state) {
 BENCHMARK(BM_PdfPanFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PdfHoverMove)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PdfHoverMove1000Pages)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PdfTextDragFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdfFindHitsFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfTextDragFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PdfFindHitsFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PdfTextBoxKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfTabHop)->Unit(benchmark::kMicrosecond);

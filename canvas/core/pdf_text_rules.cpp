@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "gfx/path.h"
+
 #include "scene/text/shaper.h"
 
 void vxmPdfExtendByUnit(VXMPdfTextGesture& g, int64_t page, uint64_t unitLocation, uint64_t unitLength) {
@@ -169,6 +171,38 @@ std::vector<gfx::Rect> vxmPdfJoinLineRects(const std::vector<gfx::Rect>& rects) 
       last->right = std::max(last->right, r.right);
     else
       out.push_back(r);
+  }
+  return out;
+}
+
+std::vector<gfx::Rect> vxmPdfDashBoxes(const gfx::Path& dashed, double h) {
+  const std::vector<gfx::Verb>& verbs = dashed.verbs();
+  const std::vector<gfx::Point>& pts = dashed.points();
+  std::vector<gfx::Rect> out;
+  std::vector<size_t> starts;  // the first point of each dash, then the end
+  for (size_t v = 0, pi = 0; v < verbs.size(); ++v) {
+    if (verbs[v] == gfx::Verb::Move) starts.push_back(pi);
+    else if (verbs[v] != gfx::Verb::Line || starts.empty()) return {};
+    ++pi;
+  }
+  starts.push_back(pts.size());
+  for (size_t k = 0; k + 1 < starts.size(); ++k) {
+    const size_t first = starts[k], last = starts[k + 1] - 1;
+    for (size_t i = first; i < last; ++i) {
+      const gfx::Point a = pts[i], b = pts[i + 1];
+      const double backA = i > first ? h : 0, onB = i + 1 < last ? h : 0;  // lengthened at joints
+      if (a.y == b.y) {
+        const double d = b.x >= a.x ? 1 : -1;
+        const double x0 = a.x - d * backA, x1 = b.x + d * onB;
+        out.push_back(gfx::Rect::LTRB(std::min(x0, x1), a.y - h, std::max(x0, x1), a.y + h));
+      } else if (a.x == b.x) {
+        const double d = b.y >= a.y ? 1 : -1;
+        const double y0 = a.y - d * backA, y1 = b.y + d * onB;
+        out.push_back(gfx::Rect::LTRB(a.x - h, std::min(y0, y1), a.x + h, std::max(y0, y1)));
+      } else {
+        return {};
+      }
+    }
   }
   return out;
 }

@@ -13,6 +13,10 @@
 
 #include "gfx/geometry.h"
 
+namespace gfx {
+class Path;
+}
+
 // Where a text gesture is anchored and where its moving end is.
 // granularity: 0 glyph, 1 word, 3 block, 4 paragraph; anchorLo and
 // anchorHi bound the unit first clicked.
@@ -93,3 +97,11 @@ std::string vxmDropLastGrapheme(const std::string& utf8);
 // of many hits hands the renderer fewer edges. Empty, reversed and
 // non-finite rectangles are kept as they are. The order is not kept.
 std::vector<gfx::Rect> vxmPdfJoinLineRects(const std::vector<gfx::Rect>& rects);
+
+// The dashes of an outline made of lines along the axes (a dashed
+// rectangle) as the boxes a butt-capped, mitred stroke of half width `h`
+// covers: each line widened by `h` on both sides and lengthened by `h` where
+// it meets the next line of its dash. Filled together (winding), they draw
+// the stroke, at a fraction of its cost. Empty when a piece of the outline
+// is not such a line.
+std::vector<gfx::Rect> vxmPdfDashBoxes(const gfx::Path& dashed, double h);

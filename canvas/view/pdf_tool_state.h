@@ -34,6 +34,19 @@ struct VXMPdfToolState {
   bool pdfTextTypingRunLive = false;
   double pdfTextTypingRunLastAt = 0;
   std::string pdfLastDiagnostic;
+  // The edited block's frame as a drag last drew it: the model's rectangle
+  // and the dashed outline. A drag draws it on every frame, and it stays
+  // while the model, its content, the page, its band, the glyph and the zoom
+  // do. Used only while a selection drag lasts.
+  struct TextFrameMemo {
+    const void* model = nullptr;
+    int64_t revision = -1, page = -1, glyph = -1;
+    gfx::Rect band, frame, outlined;
+    double unit = 0;
+    gfx::Path dashed;
+    std::vector<gfx::Rect> dashBoxes;  // what the dashes' stroke covers; empty: stroke `dashed`
+    bool valid = false;
+  } pdfTextFrameMemo;
 
   // Typing sessions (skia_view_pdf_typing.cpp): the range the next
   // keystroke replaces, or the buffer and point of new text.

@@ -38,15 +38,20 @@ inline gfx::Paint vxmPdfStroke(double r, double g, double b, double a, double wi
   return p;
 }
 
-// Strokes the path with dashes (on, off); solid when dashing fails.
-inline void vxmPdfStrokeDashed(gfx::Canvas* c, const gfx::Path& path, const gfx::Paint& paint, double on,
-                               double off) {
+// The dashes (on, off) of `path` stroked with `paint`; the path itself when it cannot be dashed.
+inline gfx::Path vxmPdfDashedPath(const gfx::Path& path, const gfx::Paint& paint, double on, double off) {
   if (auto dash = gfx::makeDashPathEffect({on, off}, 0)) {
     gfx::Path dashed;
     gfx::StrokeRec rec = gfx::StrokeRec::Stroke(paint.strokeStyle());
-    if (dash->filterPath(path, &dashed, &rec)) return c->drawPath(dashed, paint);
+    if (dash->filterPath(path, &dashed, &rec)) return dashed;
   }
-  c->drawPath(path, paint);
+  return path;
+}
+
+// Strokes the path with dashes (on, off); solid when dashing fails.
+inline void vxmPdfStrokeDashed(gfx::Canvas* c, const gfx::Path& path, const gfx::Paint& paint, double on,
+                               double off) {
+  c->drawPath(vxmPdfDashedPath(path, paint, on, off), paint);
 }
 
 inline QVariantMap vxmPdfRectMap(const gfx::Rect& r) {

@@ -6,6 +6,7 @@
 // follow each other within 2 seconds into one "Typing" step.
 #include <QPalette>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "canvas/core/pdf_text_rules.h"
@@ -254,7 +255,7 @@ void VXMSkiaView::vxm_pdfTextMouseDown(VXMPdfCanvasCalls* m, gfx::Point w, int c
 
 // ---- Drawing ------------------------------------------------------------------
 
-void VXMSkiaView::drawPdfTextSelection(gfx::Canvas* c, const gfx::Matrix&) {
+void VXMSkiaView::drawPdfTextSelection(gfx::Canvas* c, const gfx::Matrix& M) {
   VXMPdfCanvasCalls* m = pdfModel();
   if (!m || !m->hasTextSelection()) return;
   const svgscene::Rect vis = visibleWorldRect();
@@ -265,8 +266,15 @@ void VXMSkiaView::drawPdfTextSelection(gfx::Canvas* c, const gfx::Matrix&) {
     if (band.isEmpty()) continue;
     if (!vis.empty() && (band.bottom < vis.ymin || band.top > vis.ymax || band.right < vis.xmin || band.left > vis.xmax))
       continue;
-    for (const pdfp::LayoutRect& r : m->highlightRectsForPageIndex(p, m->textSelectionGlyphRangeForPageIndex(p)))
-      rects.push_back(vxmRectOf(r));
+    // Lines out of view draw nothing: a long selection is mostly out of sight.
+    // The margin holds a strike or underline's round caps and a pixel.
+    for (const pdfp::LayoutRect& r : m->highlightRectsForPageIndex(p, m->textSelectionGlyphRangeForPageIndex(p))) {
+      const gfx::Rect g = vxmRectOf(r);
+      const double k = 0.1 * std::fabs(g.height()) + 2 * vxmPdfPixelWorld(M);
+      if (vis.empty() || (g.bottom + k >= vis.ymin && g.top - k <= vis.ymax && g.right + k >= vis.xmin &&
+                          g.left - k <= vis.xmax))
+        rects.push_back(g);
+    }
   }
   if (rects.empty()) return;
   if (activeTool == "pdfstrikeout" || activeTool == "pdfunderline") {
@@ -307,14 +315,54 @@ void VXMSkiaView::drawPdfTextFrame(gfx::Canvas* c, const gfx::Matrix& M) {
     page = m->textCaretPageIndex();
     glyph = m->textCaretIndex();
   }
-  if (page < 0) return;
-  const gfx::Rect frame = vxmRectOf(m->textFrameRectInWorldForPageIndex(page, glyph));
-  if (frame == gfx::Rect{}) return;
+  TextFrameMemo& memo = pdfTextFrameMemo;
+  if (page < 0) {
+    memo.valid = false;
+    return;
+  }
   const double u = vxmPdfPixelWorld(M);
-  const gfx::Rect r = frame.outset(3 * u, 3 * u);
-  gfx::Path outline;
-  outline.addRect(r);
-  vxmPdfStrokeDashed(c, outline, vxmPdfStroke(0.2, 0.48, 0.95, 0.95, 1.5 * u), 5 * u, 3.5 * u);
+  const gfx::Rect band = vxmRectOf(m->bandRectInWorldForPageIndex(page));
+  const int64_t revision = m->contentRevision();
+  const bool same = pdfTextDragging && memo.valid && memo.model == m && memo.revision == revision &&
+                    memo.page == page && memo.glyph == glyph && memo.band == band;
+  if (!same) {
+    memo.valid = pdfTextDragging;
+    memo.model = m;
+    memo.revision = revision;
+    memo.page = page;
+    memo.glyph = glyph;
+    memo.band = band;
+    memo.frame = vxmRectOf(m->textFrameRectInWorldForPageIndex(page, glyph));
+    memo.unit = 0;
+  }
+  if (memo.frame == gfx::Rect{}) return;
+  const gfx::Paint dashPaint = vxmPdfStroke(0.2, 0.48, 0.95, 0.95, 1.5 * u);
+  if (memo.unit != u) {
+    memo.unit = u;
+    memo.outlined = memo.frame.outset(3 * u, 3 * u);
+    gfx::Path outline;
+    outline.addRect(memo.outlined);
+    memo.dashed = vxmPdfDashedPath(outline, dashPaint, 5 * u, 3.5 * u);
+    memo.dashBoxes = vxmPdfDashBoxes(memo.dashed, 0.75 * u);
+  }
+  const gfx::Rect r = memo.outlined;
+  const svgscene::Rect vis = visibleWorldRect();
+  if (memo.dashBoxes.empty()) {
+    c->drawPath(memo.dashed, dashPaint);
+  } else {
+    // The dashes filled as the boxes their stroke covers (one fill of
+    // rectangles is far cheaper than stroking each dash), and only those near
+    // the view: a block taller than the view has most of them out of sight.
+    const gfx::Rect near = vis.empty() ? gfx::Rect::LTRB(-1e300, -1e300, 1e300, 1e300)
+                                       : gfx::Rect::LTRB(vis.xmin, vis.ymin, vis.xmax, vis.ymax).outset(2 * u, 2 * u);
+    gfx::Path boxes;
+    boxes.setFillType(gfx::FillType::Winding);
+    for (const gfx::Rect& b : memo.dashBoxes)
+      if (b.intersects(near)) boxes.addRect(b);
+    gfx::Paint fill = dashPaint;
+    fill.setStyle(gfx::PaintStyle::Fill);
+    c->drawPath(boxes, fill);
+  }
   const double midY = (r.top + r.bottom) / 2;
   for (const double x : {r.left, r.right}) {
     c->drawCircle({x, midY}, 4.5 * u, vxmPdfFill(1, 1, 1, 1));

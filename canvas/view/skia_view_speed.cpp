@@ -9,6 +9,8 @@
 int VXMSkiaView::tileDrawThreads() const {
   if (!scene_ || !renderer_ || pixelPreview_) return 1;
   if (!(wireframe_ ? outlinePic_ : docPic_.picture)) return 1;  // drawBase would draw the scene live
-  const int cores = int(std::thread::hardware_concurrency());
+  // Asked once: the library reads the count of online processors from /sys
+  // on every call, which was a few percent of a frame.
+  static const int cores = int(std::thread::hardware_concurrency());
   return std::clamp(cores, 1, VXMTileCache::kMaxThreads);
 }

@@ -47,6 +47,9 @@ gfx::PictureRef VXMPdfModel::vxm_recordPageLocked(int64_t bandIndex, double scal
   options.scale = float(scale);
   options.draw_annotations = true;
   options.image_level_scale = scale;
+  // Thumbnails (a long side asked) draw their text from glyph masks; exports
+  // fill every outline, as the canvas shows the page.
+  options.glyph_masks = longSide > 0;
   gfx::PictureRef picture = pdfi::render_page_image(*_doc, pageId, options);
   vxm_trimParsedPagesLocked();
   return picture;
@@ -85,9 +88,12 @@ std::optional<std::string> VXMPdfModel::pageThumbnailPNG(int64_t pageIndex, int6
   std::vector<uint8_t> png;
   // A thumbnail is read back at once and never stored: the fastest deflate
   // level (the same pixels; about a third of the default level's time at
-  // 256 pixels, for a somewhat larger file).
+  // 256 pixels, for a somewhat larger file), and rows left unfiltered (libpng
+  // trying every filter on every row took most of the encoding; on pages of
+  // text the files come out smaller, not larger).
   gfx::PngEncodeOptions fast;
   fast.zlibLevel = 1;
+  fast.filterRows = false;
   if (!gfx::encodePNG(pixels, &png, fast) || png.empty()) return std::nullopt;
   vxm_perf_end(t0, "thumbnail: png (no lock)", "");
   return std::string(png.begin(), png.end());

@@ -110,6 +110,10 @@ struct RenderOptions {
     // Draw annotations and widgets after the content.
     bool draw_annotations = false;
     GlyphRunSink glyph_run_sink;
+    // Plain filled text may be drawn from cached glyph masks placed to a
+    // quarter pixel on raster canvases (thumbnails). Off, every glyph's
+    // outline is filled where it lies, as the canvas draws projected pages.
+    bool glyph_masks = false;
     // The scale images are drawn at on the final device; large images are
     // reduced to the level that still covers it. 0 or less: never reduced.
     double image_level_scale = 0;

@@ -162,6 +162,11 @@ void draw_glyph_run(Interp& in, const RunContext& ctx, const gfx::TypefaceRef& t
     const bool fill = ctx.mode == 0 || ctx.mode == 2;
     const bool stroke = ctx.mode == 1 || ctx.mode == 2;
     gfx::GlyphRun run = make_run(tf, size, bold, glyphs, pos);
+    // Plain filled text may be drawn from cached glyph masks (placed to a
+    // quarter pixel) when the caller asks. Text that also strokes or clips
+    // fills its outlines where they lie, so the fill meets the stroke and the
+    // clip exactly; so does text inside a Type 3 glyph procedure.
+    run.maskCacheable = in.options.glyph_masks && gs.render_mode == 0 && !in.in_glyph_proc;
     if (fill && !in.paint_draws_nothing(gs.fill, gs.fill_alpha)) {
         bool taken = false;
         if (in.options.glyph_run_sink) {

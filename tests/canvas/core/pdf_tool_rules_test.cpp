@@ -17,6 +17,7 @@
 #include "gfx/canvas.h"
 #include "gfx/paint.h"
 #include "gfx/path.h"
+#include "gfx/path_effects.h"
 #include "gfx/surface.h"
 #include "canvas/pixel_diff.h"
 
@@ -433,4 +434,62 @@ TEST(PdfFindHits, JoinedHitsDrawAsTheHits) {
   std::unique_ptr<gfx::Surface> one = draw(hits), both = draw(joined);
   const VXMPixelDiff d = vxmComparePixels(one.get(), both.get());
   EXPECT_LE(d.worst, 1) << d.describe();
+}
+
+// The boxes of a dashed rectangle fill what stroking its dashes draws, at
+// the selection frame's sizes, at fractional zooms and offsets; an outline
+// with a curve or a slanted line gives none.
+TEST(PdfTextFrame, DashBoxesDrawTheDashedStroke) {
+  struct Case {
+    gfx::Rect rect;
+    double scale, dx, dy;
+  } const cases[] = {
+      {gfx::Rect::LTRB(10, 8, 150, 90), 1, 0, 0},
+      {gfx::Rect::LTRB(10.3, 7.6, 60.9, 41.2), 2.37, 0.41, 0.77},
+      {gfx::Rect::LTRB(4, 4, 9, 70), 1.5, 0.25, 0.5},  // narrower than a dash period
+      {gfx::Rect::LTRB(20, 20, 21, 21), 3, 0.1, 0.1},  // smaller than a dash
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << " x" << c.scale);
+    const double u = 1 / c.scale;
+    gfx::Path outline;
+    outline.addRect(c.rect);
+    gfx::Paint stroke(gfx::Color4f{0.2f, 0.48f, 0.95f, 0.95f});
+    stroke.setAntiAlias(true);
+    stroke.setStyle(gfx::PaintStyle::Stroke);
+    stroke.setStrokeWidth(1.5 * u);
+    gfx::Path dashed;
+    gfx::StrokeRec rec = gfx::StrokeRec::Stroke(stroke.strokeStyle());
+    ASSERT_TRUE(gfx::makeDashPathEffect({5 * u, 3.5 * u}, 0)->filterPath(outline, &dashed, &rec));
+    const std::vector<gfx::Rect> boxes = vxmPdfDashBoxes(dashed, 0.75 * u);
+    ASSERT_FALSE(boxes.empty());
+    auto surface = [&](auto&& draw) {
+      std::unique_ptr<gfx::Surface> s = gfx::Surface::MakeRaster(400, 260);
+      gfx::Canvas* cv = s->getCanvas();
+      cv->clear(gfx::Color(0xffffffff));
+      cv->translate(c.dx, c.dy);
+      cv->scale(c.scale, c.scale);
+      draw(cv);
+      return s;
+    };
+    auto stroked = surface([&](gfx::Canvas* cv) { cv->drawPath(dashed, stroke); });
+    auto filled = surface([&](gfx::Canvas* cv) {
+      gfx::Path p;
+      p.setFillType(gfx::FillType::Winding);
+      for (const gfx::Rect& b : boxes) p.addRect(b);
+      gfx::Paint fill = stroke;
+      fill.setStyle(gfx::PaintStyle::Fill);
+      cv->drawPath(p, fill);
+    });
+    const VXMPixelDiff d = vxmComparePixels(stroked.get(), filled.get());
+    EXPECT_LE(d.worst, 3) << d.describe();
+  }
+  gfx::Path curved;
+  curved.moveTo({0, 0});
+  curved.quadTo({5, 5}, {10, 0});
+  EXPECT_TRUE(vxmPdfDashBoxes(curved, 1).empty());
+  gfx::Path slanted;
+  slanted.moveTo({0, 0});
+  slanted.lineTo({10, 3});
+  EXPECT_TRUE(vxmPdfDashBoxes(slanted, 1).empty());
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/view/pdf_tool_test_support.h"
+#include "canvas/view/skia_view_pdf_support.h"
 
 namespace {
 
@@ -220,3 +221,59 @@ TEST_F(PdfTextToolTest, ChoosingAMarkupToolMarksTheSelectionAndOthersClearIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of the block frame's blue in the ring 1 to 6 device pixels outside
+// a world rectangle (the frame is drawn 3 pixels out from the block).
+int pdfTextFrameBlueAround(VXMSkiaView& view, const gfx::Rect& world) {
+  view.renderNow();
+  gfx::Surface* s = view.frameSurface();
+  const gfx::Rect d = view.cameraMatrix().mapRect(world);
+  const gfx::Rect outer = d.outset(6, 6), inner = d.outset(1, 1);
+  int n = 0;
+  for (int y = std::max(0, int(outer.top)); y < std::min(s->height(), int(outer.bottom) + 1); ++y)
+    for (int x = std::max(0, int(outer.left)); x < std::min(s->width(), int(outer.right) + 1); ++x) {
+      if (x > inner.left && x < inner.right && y > inner.top && y < inner.bottom) continue;
+      const uint32_t p = s->getPixel(x, y);
+      const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+      n += b > 200 && b - r > 90 && g < 200;
+    }
+  return n;
+}
+
+}  // namespace
+
+// The frame of the block being selected is drawn on every frame of a drag:
+// when the page's text changes under the drag it moves with it, and when the
+// block runs out of the view its edges in view keep their dashes.
+TEST_F(PdfTextToolTest, TheBlockFrameFollowsTheTextThroughADrag) {
+  tool("text");
+  auto frameRect = [&] { return vxmRectOf(pdf->textFrameRectInWorldForPageIndex(0, 0)); };
+  const gfx::Rect first = frameRect();
+  mouse(QEvent::MouseButtonPress, glyph(1));
+  mouse(QEvent::MouseMove, glyph(5));
+  EXPECT_GT(pdfTextFrameBlueAround(*view, first), 40);
+  mouse(QEvent::MouseMove, glyph(6));
+  EXPECT_GT(pdfTextFrameBlueAround(*view, first), 40);
+
+  pdf->setPageText(0, {300, 400}, "Hello world\nfoo bar");
+  ++pdf->revision;
+  const gfx::Rect moved = frameRect();
+  ASSERT_FALSE(moved.intersects(first.outset(10, 10)));
+  mouse(QEvent::MouseMove, at(305 + 10 * 6, 406));
+  EXPECT_GT(pdfTextFrameBlueAround(*view, moved), 40);
+  EXPECT_EQ(pdfTextFrameBlueAround(*view, first), 0);
+  mouse(QEvent::MouseButtonRelease, at(305 + 10 * 6, 406));
+
+  // Eight view points per unit: the block is wider than the view.
+  view->zoomToWorldRect({moved.left - 20, moved.top - 20, moved.left + 55, moved.top + 80});
+  ASSERT_GT(view->cameraMatrix().mapRect(moved).right, view->frameSurface()->width());
+  mouse(QEvent::MouseButtonPress, at(305 + 10 * 1, 406));
+  mouse(QEvent::MouseMove, at(305 + 10 * 4, 406));
+  const double u = 1 / view->cameraMatrix().a;
+  // The top edge in view, from the block's left to the view's right side.
+  const gfx::Rect top = gfx::Rect::LTRB(moved.left, moved.top, moved.left + 50, moved.top + 6 * u);
+  EXPECT_GT(pdfTextFrameBlueAround(*view, top), 60);
+  mouse(QEvent::MouseButtonRelease, at(305 + 10 * 4, 406));
+}

@@ -404,18 +404,20 @@ TEST(EncodedImage, UnknownBytesGiveNoImageAndBadPixelsFailOnDraw) {
 }
 
 TEST(Encode, PngRoundTripIsExactForPremultipliedPixels) {
-  for (bool opaque : {false, true}) {
-    const int w = 40, h = 23;
-    auto px = pattern(w, h, opaque);
-    std::vector<uint8_t> enc;
-    ASSERT_TRUE(encodePNG(view(px, w, h), &enc, {6, 300}));
-    Decoded d = decode(Data::MakeFromVector(enc));
-    ASSERT_EQ(d.result, DecodeResult::Success);
-    ASSERT_EQ(d.width, w);
-    EXPECT_EQ(d.px, px);
-    auto codec = Codec::MakeFromData(Data::MakeFromVector(enc));
-    EXPECT_EQ(codec->isOpaque(), opaque);
-  }
+  for (bool opaque : {false, true})
+    for (bool filtered : {true, false}) {
+      SCOPED_TRACE(std::string(opaque ? "opaque" : "translucent") + (filtered ? ", filtered" : ", unfiltered"));
+      const int w = 40, h = 23;
+      auto px = pattern(w, h, opaque);
+      std::vector<uint8_t> enc;
+      ASSERT_TRUE(encodePNG(view(px, w, h), &enc, {6, 300, filtered}));
+      Decoded d = decode(Data::MakeFromVector(enc));
+      ASSERT_EQ(d.result, DecodeResult::Success);
+      ASSERT_EQ(d.width, w);
+      EXPECT_EQ(d.px, px);
+      auto codec = Codec::MakeFromData(Data::MakeFromVector(enc));
+      EXPECT_EQ(codec->isOpaque(), opaque);
+    }
   std::vector<uint8_t> enc;
   EXPECT_FALSE(encodePNG(PixmapView{}, &enc));
 }

@@ -10,6 +10,7 @@
 
 #include "gfx/codec.h"
 #include "gfx/data.h"
+#include "gfx/glyph_masks.h"
 #include "gfx/image.h"
 #include "models/pdf/model_test_util.h"
 #include "models/pdf/pdf_model_internal.h"
@@ -181,6 +182,21 @@ TEST(PdfModelRasters, ThumbnailSizesAndTheLockFlag)
     EXPECT_TRUE(sawFlag);
     EXPECT_TRUE(waited);
     EXPECT_FALSE(model->thumbnailHoldingDocLock());
+}
+
+// Thumbnails draw their text from glyph masks; an export fills the outlines,
+// as the canvas shows the page.
+TEST(PdfModelRasters, ThumbnailTextComesFromGlyphMasksAndExportTextFromOutlines)
+{
+    auto model = modeltest::open(pdftest::text_page(
+        "0 g BT /F1 24 Tf 40 700 Td (Thumbnails and exports) Tj ET", "/Font << /F1 5 0 R >>",
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}));
+    gfx::detail::clearGlyphMasks();
+    const uint64_t before = gfx::detail::glyphMasksMade();
+    ASSERT_TRUE(model->pageExportPNG(0, 72));
+    EXPECT_EQ(gfx::detail::glyphMasksMade(), before);
+    ASSERT_TRUE(model->pageThumbnailPNG(0, 256));
+    EXPECT_GT(gfx::detail::glyphMasksMade(), before);
 }
 
 TEST(PdfModelRasters, ExportInBandsGivesTheSameBytes)
