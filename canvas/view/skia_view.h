@@ -922,6 +922,9 @@ class VXMSkiaView : public QWidget,
   bool peMoveGripLocal(svgscene::Point* local) const;
   bool peMoveGripHitAtView(VXMViewPoint v) const;
   bool peHandlesVisible() const;
+  // Draws the handle lines and grips one by one, as many calls (the road the
+  // level-by-level drawing is compared with in tests and benchmarks).
+  bool peMarksOneByOne = false;
   size_t peSelectedPointTotal() const;
   void peAnchorPressSelect(int seg, bool shift);
   bool peSelectAllAnchorsOfNode(uint64_t nid, bool exclusive);
