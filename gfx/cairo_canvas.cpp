@@ -1635,6 +1635,11 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   if (g.kind != Geometry::Fill && g.stroke.cap == StrokeCap::Square && !g.stroke.isHairline()) {
     if (const Path* p = withResolvableSquareCaps(path, getTotalMatrix(), &stretched)) g.path = p;
   }
+  Path culled;
+  if (!vector_ && g.kind == Geometry::Stroke && strokeCullingEnabled()) {
+    if (const Path* p = cullStrokeToClip(*g.path, getTotalMatrix(), getDeviceClipBounds(), g.stroke, &culled))
+      g.path = p;
+  }
   draw(g, paint);
 }
 

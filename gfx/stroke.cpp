@@ -1,9 +1,11 @@
 #include "gfx/stroke.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <numbers>
+#include <vector>
 
 #include "gfx/clipper_bridge.h"
 #include "gfx/path_ops.h"
@@ -418,6 +420,139 @@ bool offsetPath(const Path& src, double distance, const StrokeStyle& style, Path
   }
   *dst = std::move(out);
   return true;
+}
+
+namespace {
+std::atomic<bool> strokeCullingOn{true};
+}  // namespace
+
+void setStrokeCulling(bool on) { strokeCullingOn.store(on, std::memory_order_relaxed); }
+bool strokeCullingEnabled() { return strokeCullingOn.load(std::memory_order_relaxed); }
+
+const Path* cullStrokeToClip(const Path& path, const Matrix& m, const Rect& clip, const StrokeStyle& s, Path* storage) {
+  constexpr size_t kMinVerbs = 64;
+  const auto& verbs = path.verbs();
+  if (verbs.size() < kMinVerbs || clip.isEmpty()) return nullptr;
+  const double w = s.isHairline() ? 1.0 : s.width * m.maxScale();
+  double k = s.join == StrokeJoin::Miter ? std::max(1.0, s.miterLimit) : 1.0;
+  if (s.cap == StrokeCap::Square) k = std::max(k, 1.5);
+  const double reach = w * k / 2 + 2;
+  if (!std::isfinite(reach)) return nullptr;
+  const Rect area = clip.outset(reach, reach);
+  const auto& pts = path.points();
+  const auto& weights = path.conicWeights();
+  // keep[v]: the drawing verb v (a closing verb: its closing line) can show.
+  std::vector<uint8_t> keep(verbs.size(), 1);
+  bool anyDropped = false;
+  {
+    size_t p = 0;
+    Point start{}, last{};
+    bool afterClose = false;
+    for (size_t v = 0; v < verbs.size(); ++v) {
+      const Verb verb = verbs[v];
+      const int n = pointsForVerb(verb);
+      if (verb == Verb::Move) {
+        start = last = pts[p];
+        afterClose = false;
+      } else if (afterClose) {
+        return nullptr;  // a contour without its own move: leave it to Cairo
+      } else {
+        const Point end = verb == Verb::Close ? start : pts[p + n - 1];
+        Rect hull = Rect::LTRB(last.x, last.y, last.x, last.y);
+        auto add = [&](Point q) {
+          hull.left = std::min(hull.left, q.x), hull.right = std::max(hull.right, q.x);
+          hull.top = std::min(hull.top, q.y), hull.bottom = std::max(hull.bottom, q.y);
+        };
+        for (int i = 0; i < n; ++i) add(pts[p + i]);
+        add(end);
+        const Rect d = m.mapRect(hull);
+        if (!d.isFinite()) return nullptr;
+        if (d.left > area.right || d.right < area.left || d.top > area.bottom || d.bottom < area.top) {
+          keep[v] = 0;
+          anyDropped = true;
+        }
+        last = end;
+        afterClose = verb == Verb::Close;
+      }
+      p += n;
+    }
+  }
+  if (!anyDropped) return nullptr;
+  // Verb and point offsets of each verb, to walk a contour from any segment.
+  std::vector<size_t> firstPoint(verbs.size() + 1), firstWeight(verbs.size() + 1);
+  for (size_t v = 0, p = 0, wi = 0; v <= verbs.size(); ++v) {
+    firstPoint[v] = p, firstWeight[v] = wi;
+    if (v == verbs.size()) break;
+    p += pointsForVerb(verbs[v]);
+    wi += verbs[v] == Verb::Conic;
+  }
+  storage->reset();
+  storage->setFillType(path.fillType());
+  bool open = false;  // a run is being written
+  auto segment = [&](size_t v, Point from, Point start) {
+    if (!keep[v]) {
+      open = false;
+      return;
+    }
+    if (!open) storage->moveTo(from);
+    open = true;
+    const size_t p = firstPoint[v];
+    switch (verbs[v]) {
+      case Verb::Line: storage->lineTo(pts[p]); break;
+      case Verb::Quad: storage->quadTo(pts[p], pts[p + 1]); break;
+      case Verb::Conic: storage->conicTo(pts[p], pts[p + 1], weights[firstWeight[v]]); break;
+      case Verb::Cubic: storage->cubicTo(pts[p], pts[p + 1], pts[p + 2]); break;
+      case Verb::Close:
+        if (!(from == start)) storage->lineTo(start);
+        break;
+      case Verb::Move: break;
+    }
+  };
+  auto endPoint = [&](size_t v, Point start) {
+    return verbs[v] == Verb::Close ? start : pts[firstPoint[v] + pointsForVerb(verbs[v]) - 1];
+  };
+  for (size_t v0 = 0; v0 < verbs.size();) {
+    // One contour: [v0, v1), v0 its move.
+    size_t v1 = v0 + 1;
+    while (v1 < verbs.size() && verbs[v1] != Verb::Move) ++v1;
+    if (verbs[v0] != Verb::Move) return nullptr;
+    const Point start = pts[firstPoint[v0]];
+    const bool closed = verbs[v1 - 1] == Verb::Close;
+    bool all = true;
+    for (size_t v = v0 + 1; v < v1; ++v) all = all && keep[v];
+    open = false;
+    if (all) {
+      storage->moveTo(start);
+      open = true;
+      Point from = start;
+      for (size_t v = v0 + 1; v < v1; ++v) {
+        if (verbs[v] == Verb::Close) {
+          storage->close();
+        } else {
+          segment(v, from, start);
+          from = endPoint(v, start);
+        }
+      }
+    } else if (!closed) {
+      Point from = start;
+      for (size_t v = v0 + 1; v < v1; ++v) {
+        segment(v, from, start);
+        from = endPoint(v, start);
+      }
+    } else {
+      // Start after the first dropped segment and go round once.
+      size_t first = v0 + 1;
+      while (keep[first]) ++first;
+      const size_t n = v1 - (v0 + 1);
+      for (size_t i = 1; i <= n; ++i) {
+        const size_t v = v0 + 1 + (first - (v0 + 1) + i) % n;
+        const Point from = v == v0 + 1 ? start : endPoint(v - 1, start);
+        segment(v, from, start);
+      }
+    }
+    v0 = v1;
+  }
+  return storage;
 }
 
 }  // namespace gfx

@@ -36,4 +36,22 @@ bool strokeToPath(const Path& src, const StrokeStyle& style, Path* dst, double r
 // Returns false, dst empty, as strokeToPath does, and for an inverse fill.
 bool offsetPath(const Path& src, double distance, const StrokeStyle& style, Path* dst, double resScale = 1.0);
 
+// A long stroked path of which the clip shows only a part. A segment whose
+// control hull lies farther outside the device clip than the stroke reaches
+// (half the width, out to the miter limit, plus a margin for anti-aliasing)
+// puts no pixel inside the clip, nor do the joins at its ends; where a run of
+// kept segments now starts or ends, its cap lies just as far out. So the kept
+// segments, written as open runs into storage, draw the same pixels inside
+// the clip as the whole path does. Closed contours are walked from a dropped
+// segment, so a run keeps its join across the start point. m maps the path
+// to the device, clip is in device units. Returns storage, or null when
+// nothing can be dropped (paths of under 64 verbs are not looked at). A dash
+// must already be applied: dashing what is left would move the dashes.
+const Path* cullStrokeToClip(const Path& path, const Matrix& m, const Rect& clip, const StrokeStyle& style,
+                             Path* storage);
+// The raster canvas strokes long paths culled to its clip (on by default);
+// tests and benchmarks switch it off to compare with the whole stroke.
+void setStrokeCulling(bool on);
+bool strokeCullingEnabled();
+
 }  // namespace gfx

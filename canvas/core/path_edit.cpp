@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 #include "scene/geometry/numfmt.h"
 
@@ -343,4 +344,71 @@ svgscene::Point vxm_pe_constrain45(svgscene::Point base, svgscene::Point p) {
   const double step = 0.7853981633974483;
   const double a = std::round(std::atan2(dy, dx) / step) * step;
   return {base.x + len * std::cos(a), base.y + len * std::sin(a)};
+}
+
+std::vector<int> vxm_paint_levels(const std::vector<svgscene::Rect>& boxes) {
+  // A grid of 16-unit cells holds the boxes met so far. A box over more than
+  // 256 cells, or a crowded cell, is answered by the highest level there
+  // (or anywhere), which keeps the order and costs a little batching only.
+  constexpr double kCell = 16;
+  constexpr size_t kCrowd = 32;
+  constexpr int64_t kMaxCells = 256;
+  struct Cell {
+    std::vector<size_t> items;
+    int top = -1;
+  };
+  std::unordered_map<uint64_t, Cell> cells;
+  auto key = [](int64_t x, int64_t y) { return (uint64_t(uint32_t(int32_t(x))) << 32) | uint32_t(int32_t(y)); };
+  std::vector<int> level(boxes.size(), 0);
+  int top = -1;              // highest level so far
+  int barrier = -1;          // highest level of a box that cannot be placed
+  std::vector<size_t> wide;  // boxes over too many cells
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const svgscene::Rect& b = boxes[i];
+    const bool usable = std::isfinite(b.xmin) && std::isfinite(b.ymin) && std::isfinite(b.xmax) &&
+                        std::isfinite(b.ymax) && b.xmin <= b.xmax && b.ymin <= b.ymax &&
+                        std::fabs(b.xmin) < 1e9 && std::fabs(b.xmax) < 1e9 && std::fabs(b.ymin) < 1e9 &&
+                        std::fabs(b.ymax) < 1e9;
+    auto overlaps = [&](size_t j) {
+      const svgscene::Rect& o = boxes[j];
+      return o.xmin < b.xmax && b.xmin < o.xmax && o.ymin < b.ymax && b.ymin < o.ymax;
+    };
+    const int64_t x0 = usable ? int64_t(std::floor(b.xmin / kCell)) : 0, x1 = usable ? int64_t(std::floor(b.xmax / kCell)) : 0;
+    const int64_t y0 = usable ? int64_t(std::floor(b.ymin / kCell)) : 0, y1 = usable ? int64_t(std::floor(b.ymax / kCell)) : 0;
+    const bool isWide = !usable || (x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells;
+    int below = barrier;
+    if (isWide) {
+      below = top;
+    } else {
+      for (size_t j : wide)
+        if (overlaps(j)) below = std::max(below, level[j]);
+      for (int64_t x = x0; x <= x1; ++x)
+        for (int64_t y = y0; y <= y1; ++y) {
+          const auto it = cells.find(key(x, y));
+          if (it == cells.end() || it->second.top <= below) continue;
+          if (it->second.items.size() > kCrowd) {
+            below = std::max(below, it->second.top);
+            continue;
+          }
+          for (size_t j : it->second.items)
+            if (overlaps(j)) below = std::max(below, level[j]);
+        }
+    }
+    level[i] = below + 1;
+    top = std::max(top, level[i]);
+    if (isWide) {
+      if (usable)
+        wide.push_back(i);
+      else
+        barrier = level[i];
+      continue;
+    }
+    for (int64_t x = x0; x <= x1; ++x)
+      for (int64_t y = y0; y <= y1; ++y) {
+        Cell& c = cells[key(x, y)];
+        c.items.push_back(i);
+        c.top = std::max(c.top, level[i]);
+      }
+  }
+  return level;
 }

@@ -90,3 +90,12 @@ bool vxm_pe_handle_anchor(const std::vector<RawSeg>& segs, int seg, int num, svg
 double vxm_pe_grid(double v, double step, double origin);
 // The point from base to p keeping its length, turned to the nearest 45°.
 svgscene::Point vxm_pe_constrain45(svgscene::Point base, svgscene::Point p);
+
+// Paint levels of marks drawn in order, each covering (at most) its box:
+// level i is one more than the highest level of an earlier box it overlaps,
+// 0 when it overlaps none. Marks of one level share no pixel, and a mark that
+// covers part of an earlier one has a higher level, so drawing level after
+// level (any order within a level) gives what drawing them in order gives.
+// A box that is not finite (or beyond 1e9) gets a level above every earlier
+// one, and every later box one above it.
+std::vector<int> vxm_paint_levels(const std::vector<svgscene::Rect>& boxes);

@@ -217,6 +217,8 @@ class VXMSkiaView : public QWidget,
   bool pageTilingHidden() const { return tilingHidden_; }
   bool guidesHidden() const { return guidesHidden_; }
   bool selectionEdgesHidden() const { return edgesHidden_; }
+  // The selection's outlines came from their kept pixels in the last frame.
+  bool selectionEdgesFromPixels() const { return selEdgeImage_ != nullptr; }
   void setPageMargin(double margin);
   void setGridConfig(double step, int subdivX, int subdivY, bool originMargin, double margin);
   void setWireframe(bool on);
@@ -922,6 +924,9 @@ class VXMSkiaView : public QWidget,
   bool peMoveGripLocal(svgscene::Point* local) const;
   bool peMoveGripHitAtView(VXMViewPoint v) const;
   bool peHandlesVisible() const;
+  // Draws the handle lines and grips one by one, as many calls (the road the
+  // level-by-level drawing is compared with in tests and benchmarks).
+  bool peMarksOneByOne = false;
   size_t peSelectedPointTotal() const;
   void peAnchorPressSelect(int seg, bool shift);
   bool peSelectAllAnchorsOfNode(uint64_t nid, bool exclusive);
@@ -1332,6 +1337,10 @@ class VXMSkiaView : public QWidget,
   uint64_t selEdgeEpoch_ = 0, selEdgeChanges_ = 0;
   double selEdgeCamA_ = 0, selEdgeCamE_ = 0, selEdgeCamF_ = 0;
   bool selEdgeValid_ = false, selEdgeBoxes_ = false;
+  // The outlines' pixels, once they were drawn unchanged two frames running.
+  uint64_t selEdgeGen_ = 0, selEdgeDrawnGen_ = 0, selEdgeImageGen_ = 0;
+  gfx::ImageRef selEdgeImage_;
+  gfx::Rect selEdgeImageArea_, selEdgeImageView_;
   VXMTileCache tiles_;
   gfx::PictureRef outlinePic_;
   std::vector<gfx::PictureRef> moveSelPics_, moveRestPics_;

@@ -9,6 +9,7 @@
 #include "canvas/core/ghost.h"
 #include "canvas/core/tool_ids.h"
 #include "canvas/view/skia_view.h"
+#include "gfx/surface.h"
 #include "gfx/canvas.h"
 #include "gfx/path_effects.h"
 #include "scene/core/scene.h"
@@ -90,10 +91,49 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
     selEdgeSel_ = nodes;
     selEdgeCamA_ = M.a, selEdgeCamE_ = M.e, selEdgeCamF_ = M.f;
     selEdgeValid_ = hasPicture;
+    ++selEdgeGen_;
   }
   // Outlines are smooth; the boxes standing in for many elements are drawn
   // on whole pixels (anti-aliasing thousands of them costs a second a frame).
-  for (const auto& [colour, path] : selEdgePaths_) canvas->drawPath(path, chromeStroke(colour, backingScale(), !selEdgeBoxes_));
+  auto strokeEdges = [&](gfx::Canvas* c) {
+    for (const auto& [colour, path] : selEdgePaths_) c->drawPath(path, chromeStroke(colour, backingScale(), !selEdgeBoxes_));
+  };
+  // Outlines that stay as they are (an anchor marquee over a long path, a
+  // still selection) are kept as pixels once they were drawn unchanged two
+  // frames running: one image over the frame in place of stroking thousands
+  // of segments again, with the same pixels (the stroke's coverage of the
+  // colour, laid over the frame as the stroke lays it).
+  const gfx::Rect view = gfx::Rect::WH(camera_.drawableW, camera_.drawableH);
+  if (!(selEdgeImage_ && selEdgeImageGen_ == selEdgeGen_ && selEdgeImageView_ == view)) {
+    selEdgeImage_ = nullptr;
+    if (selEdgeDrawnGen_ != selEdgeGen_ || !selEdgeValid_ || !canvas->getTotalMatrix().isIdentity() ||
+        !canvas->isClipRect()) {
+      selEdgeDrawnGen_ = selEdgeGen_;
+      strokeEdges(canvas);
+      return;
+    }
+    gfx::Rect area;
+    for (const auto& entry : selEdgePaths_) {
+      const gfx::Rect b = entry.second.bounds().outset(2 * backingScale() + 2, 2 * backingScale() + 2);
+      area = area.isEmpty() ? b : gfx::Rect::LTRB(std::min(area.left, b.left), std::min(area.top, b.top),
+                                                  std::max(area.right, b.right), std::max(area.bottom, b.bottom));
+    }
+    area = area.roundOut();
+    std::unique_ptr<gfx::Surface> layer;
+    if (!area.intersect(view) || !(layer = gfx::Surface::MakeRaster(int(area.width()), int(area.height())))) {
+      strokeEdges(canvas);
+      return;
+    }
+    gfx::Canvas* c = layer->getCanvas();
+    c->clear(0);
+    c->translate(-area.left, -area.top);
+    strokeEdges(c);
+    selEdgeImage_ = layer->makeImageSnapshot();
+    selEdgeImageGen_ = selEdgeGen_;
+    selEdgeImageArea_ = area;
+    selEdgeImageView_ = view;
+  }
+  canvas->drawImage(selEdgeImage_, selEdgeImageArea_.left, selEdgeImageArea_.top);
 }
 
 void VXMSkiaView::drawMarquees(gfx::Canvas* canvas) {

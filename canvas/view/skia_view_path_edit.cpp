@@ -924,19 +924,39 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
     const svgscene::Point w = abs.apply(local);
     return M.mapPoint({w.x, w.y});
   };
-  if (handles)
+  // Handle lines, then grips, are drawn level by level (vxm_paint_levels):
+  // marks of one level share no pixel, so each level is one path of each
+  // paint, with the pixels of drawing the marks one after the other.
+  const double lineReach = bs / 2 + 1;
+  if (handles) {
+    std::vector<std::pair<gfx::Point, gfx::Point>> segs;
+    std::vector<svgscene::Rect> boxes;
     for (const PELine& l : peLines) {
       const gfx::Point a = device(peAbs, l.handle), b = device(peAbs, l.anchor);
       if (std::max(a.x, b.x) < shown.left || std::min(a.x, b.x) > shown.right || std::max(a.y, b.y) < shown.top ||
           std::min(a.y, b.y) > shown.bottom)
         continue;
-      canvas->drawLine(a, b, line);
+      segs.push_back({a, b});
+      boxes.push_back({std::min(a.x, b.x) - lineReach, std::min(a.y, b.y) - lineReach,
+                       std::max(a.x, b.x) + lineReach, std::max(a.y, b.y) + lineReach});
     }
-  auto square = [&](gfx::Point c, bool filled) {
-    const gfx::Rect r = gfx::Rect::XYWH(c.x - 2.5 * bs, c.y - 2.5 * bs, 5 * bs, 5 * bs);
-    canvas->drawRect(r, filled ? blue : white);
-    canvas->drawRect(r, outline);
+    if (peMarksOneByOne) boxes.clear();
+    const std::vector<int> levels = vxm_paint_levels(boxes);
+    std::vector<gfx::Path> byLevel;
+    for (size_t i = 0; i < segs.size() && peMarksOneByOne; ++i) canvas->drawLine(segs[i].first, segs[i].second, line);
+    for (size_t i = 0; i < levels.size(); ++i) {
+      if (size_t(levels[i]) >= byLevel.size()) byLevel.resize(size_t(levels[i]) + 1);
+      byLevel[size_t(levels[i])].moveTo(segs[i].first).lineTo(segs[i].second);
+    }
+    for (const gfx::Path& p : byLevel)
+      if (!p.isEmpty()) canvas->drawPath(p, line);
+  }
+  // The grips in drawing order: kind 0 a white square, 1 a blue one, 2 a handle circle.
+  struct PathEditMark {
+    gfx::Point c;
+    int kind;
   };
+  std::vector<PathEditMark> gripMarks;
   // Which segments are selected, by index.
   auto marks = [](const std::vector<int>& selected) {
     std::vector<char> m;
@@ -953,23 +973,62 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
     if (g.ctrl && !handles) continue;
     const gfx::Point c = device(peAbs, g.pos);
     if (!shown.contains(c)) continue;
-    if (g.ctrl) {
-      canvas->drawCircle(c, 2.5 * bs, white);
-      canvas->drawCircle(c, 2.5 * bs, outline);
-    } else {
-      square(c, marked(selectedSegs, g.seg));
-    }
+    gripMarks.push_back({c, g.ctrl ? 2 : marked(selectedSegs, g.seg) ? 1 : 0});
   }
   for (const PECompanion& co : peCo) {
     const std::vector<char> coSelected = marks(co.selected);
     for (const PEGrip& g : co.grips) {
       if (g.ctrl) continue;
       const gfx::Point c = device(co.abs, g.pos);
-      if (shown.contains(c)) square(c, marked(coSelected, g.seg));
+      if (shown.contains(c)) gripMarks.push_back({c, marked(coSelected, g.seg) ? 1 : 0});
     }
   }
   svgscene::Point mid;
-  if (peMoveGripLocal(&mid)) square(peDevice(peAbs, mid), false);
+  if (peMoveGripLocal(&mid)) gripMarks.push_back({peDevice(peAbs, mid), 0});
+  const double half = 2.5 * bs;
+  std::vector<svgscene::Rect> gripBoxes;
+  gripBoxes.reserve(gripMarks.size());
+  const double gripReach = half + bs / 2 + 1;
+  for (const PathEditMark& m : gripMarks)
+    gripBoxes.push_back({m.c.x - gripReach, m.c.y - gripReach, m.c.x + gripReach, m.c.y + gripReach});
+  if (peMarksOneByOne) {
+    gripBoxes.clear();
+    for (const PathEditMark& m : gripMarks) {
+      if (m.kind == 2) {
+        canvas->drawCircle(m.c, half, white);
+        canvas->drawCircle(m.c, half, outline);
+      } else {
+        const gfx::Rect r = gfx::Rect::XYWH(m.c.x - half, m.c.y - half, 5 * bs, 5 * bs);
+        canvas->drawRect(r, m.kind == 1 ? blue : white);
+        canvas->drawRect(r, outline);
+      }
+    }
+  }
+  const std::vector<int> gripLevels = vxm_paint_levels(gripBoxes);
+  struct PathEditGripLevel {
+    gfx::Path fills[2], circles, outlines;
+  };
+  std::vector<PathEditGripLevel> gripsByLevel;
+  for (size_t i = 0; i < gripLevels.size(); ++i) {
+    const PathEditMark& m = gripMarks[i];
+    if (size_t(gripLevels[i]) >= gripsByLevel.size()) gripsByLevel.resize(size_t(gripLevels[i]) + 1);
+    PathEditGripLevel& at = gripsByLevel[size_t(gripLevels[i])];
+    if (m.kind == 2) {
+      const gfx::Rect o = gfx::Rect::LTRB(m.c.x - half, m.c.y - half, m.c.x + half, m.c.y + half);
+      at.circles.addOval(o);
+      at.outlines.addOval(o);
+    } else {
+      const gfx::Rect r = gfx::Rect::XYWH(m.c.x - half, m.c.y - half, 5 * bs, 5 * bs);
+      at.fills[m.kind].addRect(r);
+      at.outlines.addRect(r);
+    }
+  }
+  for (const PathEditGripLevel& at : gripsByLevel) {
+    if (!at.fills[0].isEmpty()) canvas->drawPath(at.fills[0], white);
+    if (!at.fills[1].isEmpty()) canvas->drawPath(at.fills[1], blue);
+    if (!at.circles.isEmpty()) canvas->drawPath(at.circles, white);
+    if (!at.outlines.isEmpty()) canvas->drawPath(at.outlines, outline);
+  }
   if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0) && peSpineGroup) {
     strokeSpine(peRaw, peMoveAllDelta);
   } else if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) {

@@ -4,6 +4,9 @@
 #include "canvas/core/path_edit.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -89,6 +92,36 @@ TEST(PathEdit, SymmetricHandlesGridAndConstraint) {
   const svgscene::Point c = vxm_pe_constrain45({0, 0}, {100, 30});
   EXPECT_NEAR(c.x, std::hypot(100, 30), 1e-9);
   EXPECT_NEAR(c.y, 0, 1e-9);
+}
+
+TEST(PathEdit, PaintLevelsKeepTheOrderOfOverlappingMarks) {
+  const double nan = std::nan("");
+  auto box = [](double x, double y, double w = 4) { return svgscene::Rect{x, y, x + w, y + w}; };
+  const struct {
+    const char* what;
+    std::vector<svgscene::Rect> boxes;
+    std::vector<int> levels;
+  } rows[] = {
+      {"apart", {box(0, 0), box(4, 0), box(0, 4), box(40, 40)}, {0, 0, 0, 0}},
+      {"a chain", {box(0, 0), box(3, 0), box(6, 0), box(9, 0)}, {0, 1, 2, 3}},
+      {"over the first only", {box(0, 0), box(20, 0), box(2, 2)}, {0, 0, 1}},
+      {"over both", {box(0, 0), box(3, 3), box(1, 1)}, {0, 1, 2}},
+      {"across a cell edge", {box(14, 14), box(17, 17), box(-3, -3), box(-1, -1)}, {0, 1, 0, 1}},
+      {"a long box over many cells", {box(0, 0), box(5000, 0), {-10, 1, 6000, 2}, box(3000, 0)}, {0, 0, 1, 2}},
+      {"not finite", {box(0, 0), {nan, 0, 1, 1}, box(100, 100)}, {0, 1, 2}},
+      {"none", {}, {}},
+  };
+  for (const auto& row : rows) EXPECT_EQ(vxm_paint_levels(row.boxes), row.levels) << row.what;
+  // A crowded place is still ordered: 200 boxes at one point climb one level each.
+  std::vector<svgscene::Rect> crowd(200, box(5, 5));
+  const std::vector<int> levels = vxm_paint_levels(crowd);
+  for (size_t i = 1; i < levels.size(); ++i) EXPECT_GT(levels[i], levels[i - 1]);
+  // A 10-unit lattice of 4-unit boxes is one level.
+  std::vector<svgscene::Rect> lattice;
+  for (int i = 0; i < 100; ++i)
+    for (int j = 0; j < 100; ++j) lattice.push_back(box(i * 10.0, j * 10.0));
+  const std::vector<int> flat = vxm_paint_levels(lattice);
+  EXPECT_EQ(*std::max_element(flat.begin(), flat.end()), 0);
 }
 
 }  // namespace

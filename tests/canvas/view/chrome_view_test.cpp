@@ -3,7 +3,11 @@
 // accent colour, the move ghost at the dragged place, guides in their colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "canvas/view/skia_view.h"
 #include "canvas/view/tool_test_support.h"
@@ -147,6 +151,65 @@ TEST_F(ChromeTextViewTest, BaselinesAnchorSquaresAndTextFrames) {
   vxmDrainMainQueue();
   view->renderNow();
   EXPECT_TRUE(frameOutlined());
+}
+
+// A still selection's outline is laid from its kept pixels from the second
+// frame on, with the pixels of stroking it; an edit of the path and a
+// selection of another element draw the new outline.
+TEST_F(ChromeViewTest, AStillOutlineComesFromItsPixelsAndFollowsEdits) {
+  std::string d = "M 10 100";
+  for (int i = 0; i < 80; ++i) d += " Q " + std::to_string(12 + i * 4) + " " + (i % 2 ? "90" : "110") + " " +
+                                    std::to_string(14 + i * 4) + " 100";
+  bindDrawing(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)") +
+                  "<path id=\"z\" d=\"" + d + "\" fill=\"none\" stroke=\"#888\"/>" +
+                  R"(<rect id="r2" x="40" y="140" width="80" height="30" fill="#ccc"/></g></svg>)",
+              800, 400);
+  vxmHidePageChrome(*view);
+  view->setBoundingBoxHidden(true);
+  auto pixels = [&](bool render = true) {
+    if (render) view->renderNow();
+    gfx::Surface* s = view->frameSurface();
+    std::vector<uint32_t> px;
+    for (int y = 0; y < s->height(); ++y)
+      for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
+    return px;
+  };
+  auto select = [&](const char* id) {
+    view->applySelectionNids({svgscene::find_element_by_id(*view->scene(), id)->attr("data-vxm-nid")});
+  };
+  select("z");  // draws a frame
+  const std::vector<uint32_t> stroked = pixels(false);
+  EXPECT_FALSE(view->selectionEdgesFromPixels());
+  pixels();
+  const std::vector<uint32_t> kept = pixels();
+  EXPECT_TRUE(view->selectionEdgesFromPixels());
+  // Laid as an image, the stroke's coverage is rounded once more: a pixel
+  // may be one level off, never more.
+  ASSERT_EQ(kept.size(), stroked.size());
+  int worst = 0;
+  for (size_t i = 0; i < kept.size(); ++i)
+    for (int sh = 0; sh < 32; sh += 8)
+      worst = std::max(worst, std::abs(int((kept[i] >> sh) & 0xFF) - int((stroked[i] >> sh) & 0xFF)));
+  EXPECT_LE(worst, 1);
+  EXPECT_TRUE(near(14, 100, accentish));
+  // Moved 30 units down, the outline is drawn where the path is now.
+  svgscene::Scene& scene = *model->masterScene();
+  svgscene::Transaction tx = scene.begin("Edit");
+  tx.set_attr(svgscene::find_element_by_id(scene, "z")->nid, "transform", std::string("translate(0 30)"));
+  scene.commit(tx);
+  vxmDrainMainQueue();
+  pixels();
+  pixels();
+  EXPECT_TRUE(view->selectionEdgesFromPixels());
+  EXPECT_FALSE(near(14, 100, accentish));
+  EXPECT_TRUE(near(14, 130, accentish));
+  // Another selection: the rect's outline only.
+  select("r2");
+  pixels();
+  pixels();
+  EXPECT_TRUE(view->selectionEdgesFromPixels());
+  EXPECT_FALSE(near(14, 130, accentish));
+  EXPECT_TRUE(near(40, 155, accentish));
 }
 
 }  // namespace

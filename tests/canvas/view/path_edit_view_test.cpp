@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "canvas/fake_pdf_model.h"
 #include "canvas/view/skia_view.h"
@@ -174,6 +176,49 @@ TEST_F(PathEditViewTest, GripsAreFivePointsAndHandlesHideForTwoAnchors) {
   for (int dy = -3; dy <= 3; ++dy)
     for (int dx = -3; dx <= 3; ++dx) blue = blue || px({handle.x + dx, handle.y + dy}) == kVXMChromeAccent;
   EXPECT_FALSE(blue);
+}
+
+// A dense zigzag of curves: grips 12 device pixels apart at ratio 1 and
+// handles 4 from their anchors, so grips and handle lines overlap their
+// neighbours; the frame drawn level by level equals the one drawn mark by mark.
+TEST_F(PathEditViewTest, GripsDrawnByLevelsMatchGripsDrawnOneByOne) {
+  std::string d = "M 10 170";
+  for (int i = 0; i < 60; ++i) {
+    const double x = 10 + i * 6;
+    d += " C " + std::to_string(x + 2) + " " + std::to_string(i % 2 ? 172 : 168) + " " + std::to_string(x + 4) +
+         " " + std::to_string(i % 2 ? 168 : 172) + " " + std::to_string(x + 6) + " 170";
+  }
+  bindDrawing(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)") +
+                  "<path id=\"z\" d=\"" + d + "\" fill=\"none\" stroke=\"#000\"/></g></svg>",
+              800, 400);
+  vxmHidePageChrome(*view);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("z")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  auto frame = [&](bool oneByOne) {
+    view->peMarksOneByOne = oneByOne;
+    view->renderNow();
+    gfx::Surface* s = view->frameSurface();
+    std::vector<uint32_t> px;
+    for (int y = 0; y < s->height(); ++y)
+      for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
+    return px;
+  };
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
+    if (pass == 1) view->peAnchorPressSelect(30, false);  // its handles show
+    if (pass == 2) view->peSelectAllAnchorsOfNode(el("z")->nid, true);
+    EXPECT_EQ(view->peHandlesVisible(), pass < 2);
+    const std::vector<uint32_t> byLevels = frame(false), oneByOne = frame(true);
+    ASSERT_EQ(byLevels.size(), oneByOne.size());
+    size_t differing = 0, chrome = 0;
+    for (size_t i = 0; i < byLevels.size(); ++i) {
+      differing += byLevels[i] != oneByOne[i];
+      chrome += (oneByOne[i] | 0xFF000000u) == kVXMChromeAccent;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(chrome, 500u);  // the grips are drawn
+  }
 }
 
 TEST(PathEditPdfView, ADragOfTwoAnchorsReportsTheirSegments) {

@@ -1,0 +1,207 @@
+// Long strokes culled to the clip: the raster canvas strokes only the
+// segments that can reach the clip, and must paint the same pixels as the
+// whole stroke. Each case draws a path much larger than the clip both ways
+// on the same surface and clip, and compares the pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gfx/canvas.h"
+#include "gfx/path_effects.h"
+#include "gfx/stroke.h"
+#include "gfx/surface.h"
+
+using namespace gfx;
+
+namespace {
+
+// A serpentine of curves, rows 12 units apart, spanning 400 x 300 units,
+// with a line from each row down to the next; closed on request.
+Path strokeCullSerpentine(bool closed, bool quads) {
+  Path p;
+  p.moveTo(0, 0);
+  double x = 0;
+  for (int row = 0; row < 25; ++row) {
+    const double y = row * 12, dir = row % 2 ? -20 : 20;
+    if (row > 0) p.lineTo(x, y);
+    for (int i = 0; i < 20; ++i) {
+      const double nx = x + dir;
+      if (quads)
+        p.quadTo(x + dir / 2, y + (i % 2 ? 9 : -9), nx, y);
+      else
+        p.cubicTo(x + dir * 0.3, y - 6, nx - dir * 0.3, y + 6, nx, y);
+      x = nx;
+    }
+  }
+  if (closed) p.close();
+  return p;
+}
+
+// A zigzag of sharp turns (miter joins reach far out), 60 lines, then a
+// conic, as one closed contour, and a second contour of lines.
+Path strokeCullZigzag() {
+  Path p;
+  p.moveTo(0, 0);
+  for (int i = 1; i <= 60; ++i) p.lineTo(i * 6, i % 2 ? 40 : 0);
+  p.conicTo({200, 120}, {0, 80}, 0.6);
+  p.close();
+  p.moveTo(10, 150);
+  for (int i = 1; i <= 40; ++i) p.lineTo(10 + i * 9, 150 + (i % 3) * 7);
+  return p;
+}
+
+// 70 short lines far left, then a sharp turn at (-300, 4) whose miter (25
+// times half the width, under a limit of 30) points right, away from the lines.
+Path strokeCullSpike() {
+  Path p;
+  p.moveTo(-400, 0);
+  for (int i = 1; i <= 70; ++i) p.lineTo(-400 + i * 0.01, 0);
+  p.lineTo(-300, 4).lineTo(-400, 8);
+  return p;
+}
+
+Path strokeCullShape(int shape) {
+  switch (shape) {
+    case 0: return strokeCullSerpentine(false, false);
+    case 1: return strokeCullSerpentine(true, true);
+    case 2: return strokeCullZigzag();
+    default: return strokeCullSpike();
+  }
+}
+
+struct StrokeCullCase {
+  const char* name;
+  int shape;  // 0 serpentine of cubics, 1 closed serpentine of quads, 2 zigzag, 3 spike
+  double width;
+  StrokeCap cap;
+  StrokeJoin join;
+  double miter;
+  bool dashed;
+  Matrix matrix;
+  Rect clip;  // device
+};
+
+std::vector<uint32_t> strokeCullDraw(const StrokeCullCase& c, bool cull) {
+  setStrokeCulling(cull);
+  auto s = Surface::MakeRaster(120, 100);
+  Canvas* canvas = s->getCanvas();
+  canvas->clear(0xFFFFFFFF);
+  canvas->clipRect(c.clip, true);
+  canvas->concat(c.matrix);
+  Path path = strokeCullShape(c.shape);
+  Paint paint(0xC0203080);
+  paint.setAntiAlias(true);
+  paint.setStyle(PaintStyle::Stroke);
+  paint.setStrokeWidth(c.width);
+  paint.setStrokeCap(c.cap);
+  paint.setStrokeJoin(c.join);
+  paint.setStrokeMiter(c.miter);
+  if (c.dashed) {
+    Path dashed;
+    StrokeRec rec = StrokeRec::Stroke(paint.strokeStyle());
+    if (makeDashPathEffect({7, 3, 1, 3}, 2)->filterPath(path, &dashed, &rec)) path = dashed;
+  }
+  canvas->drawPath(path, paint);
+  setStrokeCulling(true);
+  const PixmapView pm = s->peekPixels();
+  std::vector<uint32_t> out;
+  for (int y = 0; y < pm.height; ++y) out.insert(out.end(), pm.row(y), pm.row(y) + pm.width);
+  return out;
+}
+
+}  // namespace
+
+TEST(StrokeCull, CulledStrokesPaintTheSamePixelsAsTheWholeStroke) {
+  const Matrix zoom = Matrix::Translate(-150, -100) * Matrix::Scale(2.5, 2.5);
+  const Matrix turned = Matrix::Translate(60, 50) * Matrix::RotateDeg(33) * Matrix::Scale(3, 1.7) *
+                        Matrix::Translate(-180, -140);
+  const Matrix skewed = Matrix::Translate(-40, -20) * Matrix::SkewDeg(25, 0) * Matrix::Scale(1.5, 1.5);
+  const Rect inner = Rect::LTRB(20.5, 15.25, 97.5, 81.75), whole = Rect::WH(120, 100);
+  const StrokeCullCase cases[] = {
+      {"butt miter", 0, 3, StrokeCap::Butt, StrokeJoin::Miter, 4, false, zoom, inner},
+      {"round round", 0, 5, StrokeCap::Round, StrokeJoin::Round, 4, false, turned, inner},
+      {"square bevel", 0, 4, StrokeCap::Square, StrokeJoin::Bevel, 4, false, skewed, whole},
+      {"hairline", 0, 0, StrokeCap::Butt, StrokeJoin::Miter, 4, false, turned, whole},
+      {"closed quads wrap", 1, 6, StrokeCap::Butt, StrokeJoin::Miter, 10, false, zoom, whole},
+      {"closed quads turned", 1, 2, StrokeCap::Square, StrokeJoin::Miter, 4, false, turned, inner},
+      {"sharp miters", 2, 4, StrokeCap::Butt, StrokeJoin::Miter, 30, false, Matrix::Scale(3, 3), whole},
+      {"sharp miters at the start", 2, 4, StrokeCap::Square, StrokeJoin::Miter, 30, false,
+       Matrix::Translate(30, 60) * Matrix::Scale(2, 2), inner},
+      {"dashes", 0, 3, StrokeCap::Round, StrokeJoin::Round, 4, true, zoom, whole},
+      {"dashes square caps", 2, 2, StrokeCap::Square, StrokeJoin::Miter, 4, true, turned, inner},
+      {"a miter reaching into the clip", 3, 4, StrokeCap::Butt, StrokeJoin::Miter, 30, false,
+       Matrix::Translate(320, 46), Rect::LTRB(30, 30, 110, 70)},
+  };
+  for (const StrokeCullCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The case must really drop segments, or it compares the whole stroke with itself.
+    Path path = strokeCullShape(c.shape);
+    StrokeStyle style;
+    style.width = c.width;
+    style.cap = c.cap;
+    style.join = c.join;
+    style.miterLimit = c.miter;
+    Path storage;
+    const Path* culled = cullStrokeToClip(path, c.matrix, c.clip.roundOut(), style, &storage);
+    ASSERT_NE(culled, nullptr);
+    EXPECT_LT(culled->countVerbs(), path.countVerbs() / 2);
+    const std::vector<uint32_t> whole = strokeCullDraw(c, false), fast = strokeCullDraw(c, true);
+    // Cairo's coverage of a self-overlapping stroke depends a little on the
+    // rest of the path (an open run in place of a closed contour): a few
+    // edge pixels may be off by a few levels. A missing segment, join or cap
+    // is off by far more.
+    int worst = 0, differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      int m = 0;
+      for (int sh = 0; sh < 32; sh += 8)
+        m = std::max(m, std::abs(int((whole[i] >> sh) & 0xFF) - int((fast[i] >> sh) & 0xFF)));
+      worst = std::max(worst, m);
+      differing += m > 0;
+    }
+    EXPECT_LE(worst, 8);
+    EXPECT_LE(differing, int(whole.size() / 100));
+    int inked = 0;
+    for (uint32_t p : whole) inked += p != 0xFFFFFFFF;
+    EXPECT_GT(inked, 80);  // the stroke shows in the clip
+  }
+}
+
+TEST(StrokeCull, KeepsWhatCanShowAndLeavesShortPathsAlone) {
+  StrokeStyle style;
+  style.width = 2;
+  // A contour wholly in view is kept as it is, closed.
+  Path p;
+  for (int c = 0; c < 40; ++c) {
+    const double x = c * 100;
+    p.moveTo(x, 0).lineTo(x + 10, 0).lineTo(x + 10, 10).close();
+  }
+  Path storage;
+  const Path* out = cullStrokeToClip(p, Matrix(), Rect::LTRB(-5, -5, 15, 15), style, &storage);
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(out->countVerbs(), 4);
+  EXPECT_EQ(out->verbs()[3], Verb::Close);
+  // Nothing to drop, a short path, an empty clip: null.
+  EXPECT_EQ(cullStrokeToClip(p, Matrix(), Rect::LTRB(-10, -10, 4000, 20), style, &storage), nullptr);
+  Path shortPath;
+  shortPath.moveTo(0, 0).lineTo(1000, 0).lineTo(2000, 0);
+  EXPECT_EQ(cullStrokeToClip(shortPath, Matrix(), Rect::LTRB(0, 0, 10, 10), style, &storage), nullptr);
+  EXPECT_EQ(cullStrokeToClip(p, Matrix(), Rect(), style, &storage), nullptr);
+  // The spike's miter reaches 50 units right of its tip at (-300, 4): the
+  // two lines into the tip are kept for a clip there, the short ones dropped;
+  // under a limit of 20 the corner is bevelled and nothing reaches the clip.
+  style.width = 4;
+  style.miterLimit = 30;
+  const Rect nearTip = Rect::LTRB(-270, -10, -200, 10);
+  out = cullStrokeToClip(strokeCullSpike(), Matrix(), nearTip, style, &storage);
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(out->countVerbs(), 3);
+  EXPECT_EQ(out->points()[1], (Point{-300, 4}));
+  style.miterLimit = 4;
+  out = cullStrokeToClip(strokeCullSpike(), Matrix(), nearTip, style, &storage);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->countVerbs(), 0);
+}
