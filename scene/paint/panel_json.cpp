@@ -628,7 +628,9 @@ struct PanelDescriptionCache::Impl {
     std::string key;  // the element's tag, name and attributes (element_key)
     Mat3 parent;      // the parent's world transform
     Values values;    // el: the element of the last use
-    std::string text; // describe_element_with_box
+    // describe_element_with_box; a new piece whenever it is written again
+    // (readers may still hold the old one)
+    std::shared_ptr<const std::string> text;
     std::string box_frame;  // write_frame of values.box
     Rect frame;       // world_frame
     uint64_t used = 0;
@@ -711,6 +713,7 @@ struct Piece {
   Values own_values;     // when not taken from the cache
   std::string own_text;
   const std::string* text = nullptr;
+  std::shared_ptr<const std::string> shared;  // the cache's piece of text
   Rect frame;
 };
 
@@ -743,18 +746,22 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, PanelDescription
       const Values before = std::move(e.values);
       e.values = read_values(el, &before);
     }
-    e.text.clear();
-    describe_element_with_box(e.text, el, e.values.box, &e.box_frame);
+    std::string text;
+    describe_element_with_box(text, el, e.values.box, &e.box_frame);
+    e.text = std::make_shared<const std::string>(std::move(text));
     if (!same_parent || change != KeyChange::Values) e.frame = world_frame(world, el, &e.values.box);
   }
   e.values.el = &el;  // the element as it stands (the entry outlives this call)
   p.values = &e.values;
-  p.text = &e.text;
+  p.shared = e.text;
+  p.text = e.text.get();
   p.frame = e.frame;
 }
 
+// With parts, the list is written empty into parts->text and its pieces
+// handed over in parts->elements.
 void write_several(std::string& out, const Scene& scene, const std::vector<const Node*>& els, IdLookup& ids,
-                   PanelDescriptionCache::Impl* cache) {
+                   PanelDescriptionCache::Impl* cache, PanelDescriptionParts* parts) {
   std::vector<Piece> pieces(els.size());
   WorldTransforms world(scene);
   if (cache) {
@@ -767,7 +774,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   size_t bytes = 1024;
   for (const Piece& p : pieces) {
     vals.push_back(p.values);
-    bytes += p.text->size() + 1;
+    if (!parts) bytes += p.text->size() + 1;
   }
   out.reserve(out.size() + bytes);
   const Node& first = *els.front();
@@ -781,10 +788,20 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   std::string& list = o.key("svgMultiElements");
   list += '[';
   Rect frame;
+  if (parts) {
+    parts->list_at = list.size();
+    parts->elements.reserve(els.size());
+  }
   for (size_t i = 0; i < els.size(); ++i) {
+    frame.add_rect(pieces[i].frame);
+    if (parts) {
+      Piece& p = pieces[i];
+      parts->elements.push_back(p.shared ? std::move(p.shared)
+                                         : std::make_shared<const std::string>(std::move(p.own_text)));
+      continue;
+    }
     if (i) list += ',';
     list += *pieces[i].text;
-    frame.add_rect(pieces[i].frame);
   }
   list += ']';
   if (!frame.empty()) o.frame("svgMultiElementsFrame", frame);
@@ -847,18 +864,37 @@ bool describe_paint(std::string& out, const Node& root, const Node& element, std
   return describe_paint_with(out, element, name, ids);
 }
 
-std::string selected_panel_json(const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit,
-                                PanelDescriptionCache* cache) {
+namespace {
+
+void describe_selection(std::string& out, const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit,
+                        PanelDescriptionCache::Impl* cache, PanelDescriptionParts* parts) {
   std::vector<const Node*> els;
   els.reserve(nids.size());
   for (uint64_t n : nids)
     if (const Node* el = scene.find(n); el && el->is_element()) els.push_back(el);
-  if (els.empty()) return R"({"has_selection":false,"multiselected":0})";
+  if (els.empty()) {
+    out = R"({"has_selection":false,"multiselected":0})";
+    return;
+  }
   IdLookup ids(scene.root());
-  std::string out;
   if (els.size() == 1) write_single(out, scene, *els[0], path_edit, ids);
-  else write_several(out, scene, els, ids, cache ? cache->impl_.get() : nullptr);
+  else write_several(out, scene, els, ids, cache, parts);
+}
+
+}  // namespace
+
+std::string selected_panel_json(const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit,
+                                PanelDescriptionCache* cache) {
+  std::string out;
+  describe_selection(out, scene, nids, path_edit, cache ? cache->impl_.get() : nullptr, nullptr);
   return out;
+}
+
+PanelDescriptionParts selected_panel_parts(const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit,
+                                           PanelDescriptionCache* cache) {
+  PanelDescriptionParts parts;
+  describe_selection(parts.text, scene, nids, path_edit, cache ? cache->impl_.get() : nullptr, &parts);
+  return parts;
 }
 
 }  // namespace svgscene

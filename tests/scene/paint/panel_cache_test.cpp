@@ -122,8 +122,12 @@ TEST(PanelDescriptionCache, AfterRandomEditsTheTextEqualsTheUncachedDescription)
         selection.push_back(target);  // sometimes gone: dropped by both
       }
       const bool path_edit = pick(5) == 0;
-      const std::string cached = selected_panel_json(d.scene, selection, path_edit, &cache);
+      // Every other step the description is asked for in pieces (the sync
+      // step's road), which must join to the same text.
+      const std::string cached = step % 2 ? selected_panel_parts(d.scene, selection, path_edit, &cache).joined()
+                                          : selected_panel_json(d.scene, selection, path_edit, &cache);
       ASSERT_EQ(cached, selected_panel_json(d.scene, selection, path_edit)) << "step " << step;
+      ASSERT_EQ(selected_panel_parts(d.scene, selection, path_edit).joined(), cached) << "step " << step;
       if (selection.size() > 2 && cache.last_misses() < selection.size()) ++reused;
     }
     EXPECT_GT(reused, 20u) << "the cache was hardly ever used";

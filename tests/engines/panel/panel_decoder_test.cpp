@@ -1,0 +1,110 @@
+// The panel record read from the description in pieces: whatever changed
+// between two reads, it is the record the whole text gives, and only the
+// pieces that changed are decoded again.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engines/panel/panel_decoder.h"
+#include "engines/panel/selected_panel.h"
+#include "scene/paint/panel_parts.h"
+
+namespace {
+
+using Piece = std::shared_ptr<const std::string>;
+
+Piece decoder_piece(const std::string& id, const std::string& fill) {
+  return std::make_shared<const std::string>(R"({"tag":"rect","attributes":{"id":")" + id + R"(","fill":")" + fill +
+                                             R"(","rx":3},"text":"t)" + id + R"("})");
+}
+
+// A several-element description around the pieces.
+svgscene::PanelDescriptionParts decoder_parts(std::vector<Piece> pieces, const std::string& fill = "#ff0000") {
+  svgscene::PanelDescriptionParts p;
+  p.text = R"({"has_selection":true,"multiselected":)" + std::to_string(pieces.size()) +
+           R"(,"svgMultiElements":[)";
+  p.list_at = p.text.size();
+  p.text += R"(],"fill_mixed":false,"blend":")" + fill + R"(","opacity":50})";
+  p.elements = std::move(pieces);
+  return p;
+}
+
+void expect_whole_road(const std::shared_ptr<const SVGSelectedPanel>& got, const svgscene::PanelDescriptionParts& p) {
+  const std::shared_ptr<const SVGSelectedPanel> whole = SVGSelectedPanel::fromJSONText(p.joined());
+  ASSERT_EQ(got == nullptr, whole == nullptr);
+  if (got) EXPECT_EQ(*got, *whole);
+}
+
+}  // namespace
+
+TEST(PanelDecoder, DecodesOnlyChangedPiecesAndAlwaysGivesTheWholeTextsRecord) {
+  const Piece a = decoder_piece("a", "red"), b = decoder_piece("b", "blue"), c = decoder_piece("c", "green");
+  VXMPanelDecoder decoder;
+  auto first = decoder_parts({a, b, c});
+  const auto r1 = decoder.decode(first);
+  expect_whole_road(r1, first);
+  EXPECT_EQ(decoder.last_decoded(), 3u);
+  ASSERT_EQ(r1->svgMultiElements.size(), 3u);
+
+  struct Case {
+    const char* what;
+    svgscene::PanelDescriptionParts parts;
+    size_t decoded;
+  };
+  const Piece b2 = decoder_piece("b", "black"), b3 = decoder_piece("b", "black");
+  const Case cases[] = {
+      {"the same pieces again", decoder_parts({a, b, c}), 0},
+      {"one piece changed", decoder_parts({a, b2, c}), 1},
+      {"the same text in a new piece", decoder_parts({a, b3, c}), 0},
+      {"another order", decoder_parts({c, a, b3}), 0},
+      {"the head changed, the pieces not", decoder_parts({c, a, b3}, "multiply"), 0},
+      {"one dropped, one added", decoder_parts({a, decoder_piece("d", "red")}), 1},
+      {"the list grew", decoder_parts({a, b, c, decoder_piece("e", "none")}), 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const auto r = decoder.decode(k.parts);
+    expect_whole_road(r, k.parts);
+    EXPECT_EQ(decoder.last_decoded(), k.decoded);
+  }
+  // Nothing changed since the last read: the record itself comes back.
+  const auto again = decoder_parts({a, b, c, decoder_piece("e", "none")});
+  const auto r2 = decoder.decode(again);
+  EXPECT_EQ(decoder.decode(again), r2);
+  EXPECT_EQ(decoder.last_decoded(), 0u);
+}
+
+TEST(PanelDescriptionParts, WhatTheListDoesNotReadIsDecidedByTheWholeText) {
+  const Piece a = decoder_piece("a", "red");
+  struct Case {
+    const char* what;
+    svgscene::PanelDescriptionParts parts;
+  };
+  svgscene::PanelDescriptionParts single;
+  single.text = R"({"has_selection":true,"multiselected":0,"tagName":"rect","opacity":40})";
+  svgscene::PanelDescriptionParts empty_head = decoder_parts({a, a});
+  empty_head.text = "{bad";
+  empty_head.list_at = 1;
+  const Case cases[] = {
+      // An entry that is not an object empties the whole list.
+      {"a number among the pieces", decoder_parts({a, std::make_shared<const std::string>("5")})},
+      {"an array among the pieces", decoder_parts({std::make_shared<const std::string>("[1]"), a})},
+      // Text that is not JSON fails the whole description.
+      {"a piece that is not JSON", decoder_parts({a, std::make_shared<const std::string>("{\"tag\":")})},
+      {"a head that is not JSON", empty_head},
+      {"a description without a list", single},
+      {"a piece the reader leaves to the fallback", decoder_parts({a, std::make_shared<const std::string>(
+                                                                          R"({"tag":"g","attributes":{"rx":1e999}})")})},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    VXMPanelDecoder fresh, warmed;
+    warmed.decode(decoder_parts({a, decoder_piece("b", "blue")}));
+    expect_whole_road(fresh.decode(k.parts), k.parts);
+    expect_whole_road(warmed.decode(k.parts), k.parts);
+    // Read again after a failure or a fallback: still the whole text's record.
+    expect_whole_road(warmed.decode(k.parts), k.parts);
+  }
+}
