@@ -7,7 +7,8 @@ void VXMPanelDecoder::reset() {
   list_at_ = std::string::npos;
   head_panel_.reset();
   panel_.reset();
-  pieces_.clear();
+  serials_.clear();
+  unnamed_.clear();
   last_decoded_ = 0;
 }
 
@@ -25,17 +26,24 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decodeWhole(const svgsc
 std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::PanelDescriptionParts& parts) {
   const size_t count = parts.elements.size();
   if (parts.list_at == std::string::npos) {
-    if (panel_ && list_at_ == std::string::npos && pieces_.empty() && head_ == parts.text) {
+    if (panel_ && list_at_ == std::string::npos && serials_.empty() && head_ == parts.text) {
       last_decoded_ = 0;
       return panel_;
     }
     return decodeWhole(parts);
   }
+  for (const svgscene::PanelDescriptionPiece& piece : parts.elements)
+    if (!piece.text) return decodeWhole(parts);
   const bool same_head = head_panel_ && list_at_ == parts.list_at && head_ == parts.text;
-  const bool aligned = panel_ && !pieces_.empty() && pieces_.size() == panel_->svgMultiElements.size();
-  if (same_head && aligned && pieces_.size() == count) {
+  const bool aligned = panel_ && !serials_.empty() && serials_.size() == panel_->svgMultiElements.size();
+  // Whether the piece is the one the last record's element i was read from.
+  auto same_as = [&](size_t i, const svgscene::PanelDescriptionPiece& piece) {
+    if (piece.serial != 0) return serials_[i] == piece.serial;
+    return serials_[i] == 0 && unnamed_[i] == *piece.text;
+  };
+  if (same_head && aligned && serials_.size() == count) {
     bool same = true;
-    for (size_t i = 0; i < count && same; ++i) same = pieces_[i] == parts.elements[i];
+    for (size_t i = 0; i < count && same; ++i) same = same_as(i, parts.elements[i]);
     if (same) {
       last_decoded_ = 0;
       return panel_;
@@ -51,31 +59,33 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
   auto record = std::make_shared<SVGSelectedPanel>(*head);
   std::vector<SVGElement>& out = record->svgMultiElements;
   out.reserve(count);
-  // The last record's elements by their piece, for a selection in another order.
-  std::unordered_map<const std::string*, size_t> earlier;
-  bool earlier_built = false;
+  std::vector<uint64_t> serials(count, 0);
+  std::vector<std::string> unnamed(count);
+  // The last record's elements by their serial, for a selection of another
+  // size (one of the same size is taken to be in the same order).
+  std::unordered_map<uint64_t, size_t> earlier;
+  if (aligned && serials_.size() != count) {
+    earlier.reserve(serials_.size());
+    for (size_t k = 0; k < serials_.size(); ++k)
+      if (serials_[k] != 0) earlier.emplace(serials_[k], k);
+  }
   size_t decoded = 0;
+  VXMJsonDoc doc;
   for (size_t i = 0; i < count; ++i) {
-    const std::shared_ptr<const std::string>& piece = parts.elements[i];
-    if (!piece) return decodeWhole(parts);
+    const svgscene::PanelDescriptionPiece& piece = parts.elements[i];
+    serials[i] = piece.serial;
+    if (piece.serial == 0) unnamed[i] = *piece.text;
     const SVGElement* kept = nullptr;
-    if (aligned) {
-      if (i < pieces_.size() && (pieces_[i] == piece || *pieces_[i] == *piece)) {
-        kept = &panel_->svgMultiElements[i];
-      } else {
-        if (!earlier_built) {
-          earlier.reserve(pieces_.size());
-          for (size_t k = 0; k < pieces_.size(); ++k) earlier.emplace(pieces_[k].get(), k);
-          earlier_built = true;
-        }
-        if (auto it = earlier.find(piece.get()); it != earlier.end()) kept = &panel_->svgMultiElements[it->second];
-      }
+    if (aligned && i < serials_.size() && same_as(i, piece)) {
+      kept = &panel_->svgMultiElements[i];
+    } else if (piece.serial != 0 && !earlier.empty()) {
+      if (auto it = earlier.find(piece.serial); it != earlier.end()) kept = &panel_->svgMultiElements[it->second];
     }
     if (kept) {
       out.push_back(*kept);
       continue;
     }
-    std::optional<SVGElement> element = SVGElement::fromJSONText(*piece);
+    std::optional<SVGElement> element = SVGElement::fromJSONText(*piece.text, &doc);
     // A piece that is not an object empties the whole list (or, not being
     // JSON, fails the whole text): the whole text decides.
     if (!element) return decodeWhole(parts);
@@ -87,7 +97,8 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
     list_at_ = parts.list_at;
     head_panel_ = std::move(head);
   }
-  pieces_ = parts.elements;
+  serials_ = std::move(serials);
+  unnamed_ = std::move(unnamed);
   panel_ = std::move(record);
   last_decoded_ = decoded;
   return panel_;

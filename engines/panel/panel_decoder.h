@@ -29,9 +29,12 @@ class VXMPanelDecoder {
   std::string head_;                 // the text of the last read (its list empty)
   size_t list_at_ = std::string::npos;
   std::shared_ptr<const SVGSelectedPanel> head_panel_;  // head_ decoded (no listed elements)
-  // The last record and the pieces its listed elements were read from, in
-  // order; pieces_ is empty unless the record was built from them.
+  // The last record and what its listed elements were read from, in order:
+  // each piece's serial, and the text of those without one. Empty unless
+  // the record was built from pieces. No piece is held, so that the writer
+  // can reuse them.
   std::shared_ptr<const SVGSelectedPanel> panel_;
-  std::vector<std::shared_ptr<const std::string>> pieces_;
+  std::vector<uint64_t> serials_;
+  std::vector<std::string> unnamed_;
   size_t last_decoded_ = 0;
 };

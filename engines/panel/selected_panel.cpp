@@ -372,8 +372,9 @@ std::shared_ptr<const SVGSelectedPanel> SVGSelectedPanel::fromJSONText(const std
   return std::make_shared<const SVGSelectedPanel>(parsed);
 }
 
-std::optional<SVGElement> SVGElement::fromJSONText(const std::string& text) {
-  VXMJsonDoc doc;
+std::optional<SVGElement> SVGElement::fromJSONText(const std::string& text, VXMJsonDoc* reuse) {
+  VXMJsonDoc own;
+  VXMJsonDoc& doc = reuse ? *reuse : own;
   if (doc.read(text)) {
     if (!doc.root()->is_object()) return std::nullopt;
     return SVGElement(*doc.root());

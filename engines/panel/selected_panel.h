@@ -55,8 +55,9 @@ class SVGAttributes {
 struct SVGElement {
   explicit SVGElement(const nlohmann::json& json);
   explicit SVGElement(const VXMJsonNode& json);
-  // One element's description text: none when it does not parse or is not an object.
-  static std::optional<SVGElement> fromJSONText(const std::string& text);
+  // One element's description text: none when it does not parse or is not
+  // an object. A reader of many texts may hand in one document to reuse.
+  static std::optional<SVGElement> fromJSONText(const std::string& text, VXMJsonDoc* reuse = nullptr);
 
   // Compares the attributes by value.
   bool operator==(const SVGElement& other) const;

@@ -1,6 +1,7 @@
 #include "scene/paint/panel_json.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -628,9 +629,10 @@ struct PanelDescriptionCache::Impl {
     std::string key;  // the element's tag, name and attributes (element_key)
     Mat3 parent;      // the parent's world transform
     Values values;    // el: the element of the last use
-    // describe_element_with_box; a new piece whenever it is written again
-    // (readers may still hold the old one)
-    std::shared_ptr<const std::string> text;
+    // describe_element_with_box, and its serial (panel_parts.h); written
+    // again in place unless a reader still holds it
+    std::shared_ptr<std::string> text;
+    uint64_t serial = 0;
     std::string box_frame;  // write_frame of values.box
     Rect frame;       // world_frame
     uint64_t used = 0;
@@ -704,6 +706,13 @@ KeyChange key_change(const std::string& key, const Node& el) {
   return rest.empty() ? change : KeyChange::All;
 }
 
+// Serials of the cache's pieces of text, unique in the process (so a
+// reader never confuses the pieces of two caches).
+uint64_t next_piece_serial() {
+  static std::atomic<uint64_t> serial{0};
+  return ++serial;
+}
+
 bool same_bits(const Mat3& x, const Mat3& y) { return std::memcmp(&x, &y, sizeof(Mat3)) == 0; }
 
 // One element of a several-element description: its values, its
@@ -713,7 +722,7 @@ struct Piece {
   Values own_values;     // when not taken from the cache
   std::string own_text;
   const std::string* text = nullptr;
-  std::shared_ptr<const std::string> shared;  // the cache's piece of text
+  const PanelDescriptionCache::Impl::Entry* entry = nullptr;  // when taken from the cache
   Rect frame;
 };
 
@@ -746,14 +755,15 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, PanelDescription
       const Values before = std::move(e.values);
       e.values = read_values(el, &before);
     }
-    std::string text;
-    describe_element_with_box(text, el, e.values.box, &e.box_frame);
-    e.text = std::make_shared<const std::string>(std::move(text));
+    if (!e.text || e.text.use_count() != 1) e.text = std::make_shared<std::string>();
+    e.text->clear();
+    describe_element_with_box(*e.text, el, e.values.box, &e.box_frame);
+    e.serial = next_piece_serial();
     if (!same_parent || change != KeyChange::Values) e.frame = world_frame(world, el, &e.values.box);
   }
   e.values.el = &el;  // the element as it stands (the entry outlives this call)
   p.values = &e.values;
-  p.shared = e.text;
+  p.entry = &e;
   p.text = e.text.get();
   p.frame = e.frame;
 }
@@ -796,8 +806,10 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
     frame.add_rect(pieces[i].frame);
     if (parts) {
       Piece& p = pieces[i];
-      parts->elements.push_back(p.shared ? std::move(p.shared)
-                                         : std::make_shared<const std::string>(std::move(p.own_text)));
+      if (p.entry)
+        parts->elements.push_back({p.entry->serial, p.entry->text});
+      else
+        parts->elements.push_back({0, std::make_shared<const std::string>(std::move(p.own_text))});
       continue;
     }
     if (i) list += ',';

@@ -13,12 +13,18 @@
 
 namespace {
 
-using Piece = std::shared_ptr<const std::string>;
+using Piece = svgscene::PanelDescriptionPiece;
 
-Piece decoder_piece(const std::string& id, const std::string& fill) {
-  return std::make_shared<const std::string>(R"({"tag":"rect","attributes":{"id":")" + id + R"(","fill":")" + fill +
-                                             R"(","rx":3},"text":"t)" + id + R"("})");
+uint64_t decoder_serials = 100;
+
+// A piece with a serial of its own, or with none (0).
+Piece decoder_piece(const std::string& id, const std::string& fill, bool named = true) {
+  return {named ? ++decoder_serials : 0,
+          std::make_shared<const std::string>(R"({"tag":"rect","attributes":{"id":")" + id + R"(","fill":")" + fill +
+                                              R"(","rx":3},"text":"t)" + id + R"("})")};
 }
+
+Piece decoder_raw(const char* text) { return {++decoder_serials, std::make_shared<const std::string>(text)}; }
 
 // A several-element description around the pieces.
 svgscene::PanelDescriptionParts decoder_parts(std::vector<Piece> pieces, const std::string& fill = "#ff0000") {
@@ -53,13 +59,19 @@ TEST(PanelDecoder, DecodesOnlyChangedPiecesAndAlwaysGivesTheWholeTextsRecord) {
     svgscene::PanelDescriptionParts parts;
     size_t decoded;
   };
-  const Piece b2 = decoder_piece("b", "black"), b3 = decoder_piece("b", "black");
+  const Piece b2 = decoder_piece("b", "black"), u = decoder_piece("u", "none", false);
+  Piece b2_again = b2;
+  b2_again.text = std::make_shared<const std::string>(*b2.text);
+  Piece u_again = decoder_piece("u", "none", false);
   const Case cases[] = {
       {"the same pieces again", decoder_parts({a, b, c}), 0},
       {"one piece changed", decoder_parts({a, b2, c}), 1},
-      {"the same text in a new piece", decoder_parts({a, b3, c}), 0},
-      {"another order", decoder_parts({c, a, b3}), 0},
-      {"the head changed, the pieces not", decoder_parts({c, a, b3}, "multiply"), 0},
+      {"the same serial, its text copied", decoder_parts({a, b2_again, c}), 0},
+      {"a piece without a serial", decoder_parts({a, b2, c, u}), 1},
+      {"the same text without a serial", decoder_parts({a, b2, c, u_again}), 0},
+      {"the same text under a new serial", decoder_parts({a, decoder_piece("b", "black"), c, u}), 1},
+      {"the head changed, the pieces not", decoder_parts({a, b2, c, u}, "multiply"), 1},
+      {"another order of another size", decoder_parts({c, a, b2}), 0},
       {"one dropped, one added", decoder_parts({a, decoder_piece("d", "red")}), 1},
       {"the list grew", decoder_parts({a, b, c, decoder_piece("e", "none")}), 3},
   };
@@ -70,7 +82,7 @@ TEST(PanelDecoder, DecodesOnlyChangedPiecesAndAlwaysGivesTheWholeTextsRecord) {
     EXPECT_EQ(decoder.last_decoded(), k.decoded);
   }
   // Nothing changed since the last read: the record itself comes back.
-  const auto again = decoder_parts({a, b, c, decoder_piece("e", "none")});
+  const auto again = decoder_parts({a, b, c, decoder_piece("e", "none"), decoder_piece("v", "red", false)});
   const auto r2 = decoder.decode(again);
   EXPECT_EQ(decoder.decode(again), r2);
   EXPECT_EQ(decoder.last_decoded(), 0u);
@@ -89,14 +101,13 @@ TEST(PanelDescriptionParts, WhatTheListDoesNotReadIsDecidedByTheWholeText) {
   empty_head.list_at = 1;
   const Case cases[] = {
       // An entry that is not an object empties the whole list.
-      {"a number among the pieces", decoder_parts({a, std::make_shared<const std::string>("5")})},
-      {"an array among the pieces", decoder_parts({std::make_shared<const std::string>("[1]"), a})},
+      {"a number among the pieces", decoder_parts({a, decoder_raw("5")})},
+      {"an array among the pieces", decoder_parts({decoder_raw("[1]"), a})},
       // Text that is not JSON fails the whole description.
-      {"a piece that is not JSON", decoder_parts({a, std::make_shared<const std::string>("{\"tag\":")})},
+      {"a piece that is not JSON", decoder_parts({a, decoder_raw("{\"tag\":")})},
       {"a head that is not JSON", empty_head},
       {"a description without a list", single},
-      {"a piece the reader leaves to the fallback", decoder_parts({a, std::make_shared<const std::string>(
-                                                                          R"({"tag":"g","attributes":{"rx":1e999}})")})},
+      {"a piece the reader leaves to the fallback", decoder_parts({a, decoder_raw(R"({"tag":"g","attributes":{"rx":1e999}})")})},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
