@@ -15,15 +15,14 @@ using namespace enginetest;
 namespace {
 
 const char* const kSyncPanelsDrawing =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\">"
-    "<g id=\"layer1\"><title>Layer 1</title>"
-    "<rect id=\"a\" x=\"10\" y=\"10\" width=\"20\" height=\"20\" fill=\"red\" stroke=\"black\"/>"
-    "<g id=\"grp\" transform=\"translate(5 5)\"><circle id=\"b\" cx=\"50\" cy=\"50\" r=\"8\" fill=\"blue\"/>"
-    "<path id=\"c\" d=\"M0 0 L30 10 L5 25 Z\" stroke=\"green\" stroke-width=\"3\"/></g>"
-    "<ellipse id=\"d\" cx=\"100\" cy=\"50\" rx=\"10\" ry=\"5\" opacity=\"0.5\"/>"
-    "<line id=\"e\" x1=\"0\" y1=\"0\" x2=\"80\" y2=\"90\" stroke=\"navy\"/>"
-    "<text id=\"t\" x=\"20\" y=\"200\" font-size=\"12\">Note</text>"
-    "<text id=\"u\" x=\"20\" y=\"240\" font-size=\"14\" fill=\"#333\">Other <tspan fill=\"red\">run</tspan></text>"
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"480\"><g id=\"layer1\"><title>Shapes</title>"
+    "<rect id=\"a\" x=\"4\" y=\"6\" width=\"40\" height=\"30\" rx=\"3\" fill=\"#ffcc00\" stroke=\"#000\"/>"
+    "<g id=\"grp\" transform=\"rotate(10) translate(20 0)\"><circle id=\"b\" cx=\"90\" cy=\"40\" r=\"12\"/>"
+    "<polygon id=\"c\" points=\"0,0 40,5 20,30\" stroke=\"teal\" stroke-width=\"2\" stroke-linejoin=\"round\"/></g>"
+    "<ellipse id=\"d\" cx=\"200\" cy=\"90\" rx=\"30\" ry=\"9\" style=\"opacity:0.4\"/>"
+    "<path id=\"e\" d=\"M10 200 C40 150 80 250 120 200\" stroke=\"purple\" fill=\"none\"/>"
+    "<text id=\"t\" x=\"20\" y=\"300\" font-size=\"18\">Title</text>"
+    "<text id=\"u\" x=\"20\" y=\"340\" font-size=\"11\" fill=\"#333\">Body <tspan fill=\"red\">run</tspan></text>"
     "</g></svg>";
 
 // The record a full, uncached description of the selection decodes to.
