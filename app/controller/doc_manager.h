@@ -41,6 +41,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <set>
 #include <map>
 #include <optional>
 #include <string>
@@ -1117,6 +1118,11 @@ class VXMDocManager : public QObject,
   void findStep(int direction);
   // The native engine's selection colour sync of a running capability refresh.
   bool in_capability_colour_sync_ = false;
+  // The element ids of the last selection panel record, kept with the record:
+  // the engines answer the same record while nothing changed, and its ids are
+  // then not gathered again.
+  std::shared_ptr<const SVGSelectedPanel> ids_panel_;
+  std::set<std::string> ids_of_panel_;
   std::unique_ptr<VXMPdfFindVM> find_vm_;
   std::vector<std::string> linked_files_;
 };

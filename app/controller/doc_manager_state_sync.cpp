@@ -76,16 +76,20 @@ void VXMDocManager::applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> p
   info.setFillPaint(panel && !panel->fill_mixed ? panel->fill_paint : std::nullopt);
   info.setStrokePaint(panel && !panel->stroke_mixed ? panel->stroke_paint : std::nullopt);
 
-  std::set<std::string> ids;
-  if (panel && (panel->has_selection || panel->multiselected > 0)) {
-    auto add = [&ids](const SVGElement& element) {
-      if (element.attributes && element.attributes->id && !element.attributes->id->empty())
-        ids.insert(*element.attributes->id);
-    };
-    if (panel->svgElement) add(*panel->svgElement);
-    for (const SVGElement& element : panel->svgMultiElements) add(element);
+  if (!panel || panel != ids_panel_) {
+    std::set<std::string> ids;
+    if (panel && (panel->has_selection || panel->multiselected > 0)) {
+      auto add = [&ids](const SVGElement& element) {
+        if (element.attributes && element.attributes->id && !element.attributes->id->empty())
+          ids.insert(*element.attributes->id);
+      };
+      if (panel->svgElement) add(*panel->svgElement);
+      for (const SVGElement& element : panel->svgMultiElements) add(element);
+    }
+    ids_panel_ = panel;
+    ids_of_panel_ = std::move(ids);
   }
-  if (ids != svg_layers_vm.selected_ids()) svg_layers_vm.setSelectedIds(std::move(ids));
+  if (ids_of_panel_ != svg_layers_vm.selected_ids()) svg_layers_vm.setSelectedIds(ids_of_panel_);
   // The capability refresh's own colour sync echoes the same selection back:
   // it schedules neither a Layers refresh nor another capability refresh.
   const bool echo = in_capability_colour_sync_;

@@ -11,7 +11,8 @@
 // with the selection and stay under 100 ms for 10,000. The model keeps what
 // it read of unchanged elements, so SyncStep/N (nothing changed between
 // steps) measures that road, and SyncStep/after_change_of_all the one after
-// a command that changed everything.
+// a command that changed everything. SyncStep/part/... are the writer and
+// the decoding alone.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -20,6 +21,7 @@
 
 #include "engines/core/doc_manager.h"
 #include "engines/native/skia_engine.h"
+#include "engines/panel/panel_decoder.h"
 #include "engines/panel/selected_panel.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
@@ -194,6 +196,37 @@ void BM_PanelDecode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(SVGSelectedPanel::fromJSONText(text));
 }
 BENCHMARK(BM_PanelDecode)->Name("SyncStep/part/panel_decode")->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The sync step's decoding of the description in pieces, after none, one or
+// all of the 10,000 pieces changed (argument 0, 1, 2; a changed piece is a
+// new serial and text, made untimed): compare with panel_decode, the whole
+// text's decoding.
+void BM_PanelDecodePieces(benchmark::State& state) {
+  Road& r = road();
+  r.select(10000);
+  svgscene::PanelDescriptionParts parts = *r.model.selectedPanelPartsForNids(r.selection(), false);
+  VXMPanelDecoder decoder;
+  decoder.decode(parts);
+  const size_t changing = state.range(0) == 0 ? 0 : state.range(0) == 1 ? 1 : parts.elements.size();
+  uint64_t serial = uint64_t(1) << 62;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (size_t i = 0; i < changing; ++i) {
+      svgscene::PanelDescriptionPiece& p = parts.elements[i];
+      const std::string& t = *p.text;
+      p = {++serial, std::make_shared<const std::string>(t.back() == ' ' ? t.substr(0, t.size() - 1) : t + " ")};
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(decoder.decode(parts));
+  }
+  state.counters["decoded"] = double(decoder.last_decoded());
+}
+BENCHMARK(BM_PanelDecodePieces)
+    ->Name("SyncStep/part/panel_decode_pieces")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMicrosecond);
 
 // The peer of panel_decode: nlohmann's DOM of the same text, which the record
 // was once decoded from (its parse alone, before any decoding).

@@ -20,7 +20,9 @@
 //   the model wrote during the call).
 // - Place/png20mb: js_place_image_a of a 20 MB PNG data URI (the sync step
 //   and the image list included): "copies" is the heap's peak during the call
-//   above what it held before and after, in sizes of the href (goal 1).
+//   above what it held before and after, in sizes of the href (goal 1);
+//   Place/png20mb_paste: the model's paste of its markup alone (goal 0: the
+//   markup and the drawing's copy are all it holds).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -348,6 +350,33 @@ void BM_Place(benchmark::State& state) {
   state.counters["copies"] = copies;
 }
 BENCHMARK(BM_Place)->Name("Place/png20mb")->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The paste of the placement's markup alone (the model's masterPasteSVG,
+// the markup made before): "copies" is what the paste holds beyond the
+// markup and the drawing's own copy (goal 0).
+void BM_PlacePaste(benchmark::State& state) {
+  const std::string href = "data:image/png;base64," + std::string(20u << 20, 'A');
+  double copies = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto b = std::make_unique<Bench>(layers_drawing(1));
+    const VXMOptString markup =
+        VXMSkiaEngine::placeImageSVG(href, 100, 100, 400, 300, std::nullopt, std::nullopt, std::nullopt, false);
+    const int64_t before = g_live.load();
+    g_peak.store(before);
+    state.ResumeTiming();
+    const VXMStrings placed = b->model.masterPasteSVG(markup, std::nullopt, std::string("top"), std::nullopt,
+                                                      std::nullopt, std::string("Place Image"));
+    state.PauseTiming();
+    const int64_t after = g_live.load();
+    copies = double(g_peak.load() - std::max(before, after)) / double(href.size());
+    if (placed.empty()) state.SkipWithError("the image was not placed");
+    b.reset();
+    state.ResumeTiming();
+  }
+  state.counters["copies"] = copies;
+}
+BENCHMARK(BM_PlacePaste)->Name("Place/png20mb_paste")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -36,6 +36,7 @@
 #include "engines/core/settings_port.h"
 #include "engines/core/tool_sizes.h"
 #include "engines/core/web_engine.h"
+#include "engines/panel/panel_decoder.h"
 #include "engines/panel/selected_panel.h"
 #include "models/vector/model_commands.h"
 
@@ -129,15 +130,12 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   void publishSelection(const VXMStrings& nids);
 
  private:
-  // The selection descriptions last decoded, by their text, so that the same
-  // text (a selection sent again unchanged, as the capability refresh does)
-  // is not decoded again: one slot for the selection, one for its paint
-  // targets. The decoded record is immutable and shared.
-  struct DecodedPanel {
-    std::string text;
-    std::shared_ptr<const SVGSelectedPanel> panel;
-  };
-  std::array<DecodedPanel, 2> decoded_panels_;
+  // The selection descriptions last decoded, so that only the elements
+  // whose description changed are decoded again, and an unchanged
+  // description (a selection sent again, as the capability refresh does)
+  // answers the same record: one decoder for the selection, one for its
+  // paint targets. The decoded record is immutable and shared.
+  std::array<VXMPanelDecoder, 2> panel_decoders_;
   std::shared_ptr<const SVGSelectedPanel> panelFor(const VXMStrings& nids, size_t slot);
 
  public:

@@ -257,16 +257,13 @@ void VXMSkiaEngine::syncAfterEdit(const std::string& reason) {
 }
 
 std::shared_ptr<const SVGSelectedPanel> VXMSkiaEngine::panelFor(const VXMStrings& nids, size_t slot) {
-  std::optional<std::string> text = model_->selectedPanelJSONForNids(nids, false);
-  DecodedPanel& last = decoded_panels_[slot];
-  if (!text) {
-    last = DecodedPanel{};
+  std::optional<svgscene::PanelDescriptionParts> parts = model_->selectedPanelPartsForNids(nids, false);
+  VXMPanelDecoder& decoder = panel_decoders_[slot];
+  if (!parts) {
+    decoder.reset();
     return nullptr;
   }
-  if (last.panel && last.text == *text) return last.panel;
-  std::shared_ptr<const SVGSelectedPanel> panel = SVGSelectedPanel::fromJSONText(*text);
-  last = panel ? DecodedPanel{std::move(*text), panel} : DecodedPanel{};
-  return panel;
+  return decoder.decode(*parts);
 }
 
 void VXMSkiaEngine::publishSelection(const VXMStrings& nids) {

@@ -339,20 +339,24 @@ VXMJsonNode& VXMJsonDoc::new_node() {
     blocks_.push_back(std::make_unique<VXMJsonNode[]>(kBlock));
     used_ = 0;
   }
-  return blocks_.back()[used_++];
+  VXMJsonNode& n = blocks_.back()[used_++];
+  n = VXMJsonNode{};  // it may hold what an earlier read left (clear)
+  return n;
+}
+
+void VXMJsonDoc::clear() {
+  root_ = nullptr;
+  decoded_.clear();
+  if (blocks_.size() > 1) blocks_.resize(1);
+  used_ = blocks_.empty() ? kBlock : 0;
 }
 
 bool VXMJsonDoc::read(std::string_view text) {
-  blocks_.clear();
-  used_ = kBlock;
-  decoded_.clear();
-  root_ = nullptr;
+  clear();
   Reader reader(*this, text);
   const VXMJsonNode* root = nullptr;
   if (!reader.document(root)) {
-    blocks_.clear();
-    used_ = kBlock;
-    decoded_.clear();
+    clear();
     return false;
   }
   root_ = root;

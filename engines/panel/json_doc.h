@@ -63,9 +63,12 @@ class VXMJsonDoc {
  public:
   static constexpr int kMaxDepth = 256;
 
-  // Reads the whole text; false when it is not JSON this reader takes (see
-  // above), leaving no root.
+  // Reads the whole text, replacing what an earlier read gave; false when it
+  // is not JSON this reader takes (see above), leaving no root.
   bool read(std::string_view text);
+  // Forgets what was read, keeping one block of nodes for the next read, so
+  // that a reader of many small texts can reuse one document.
+  void clear();
   // The top-level value; none before a successful read.
   const VXMJsonNode* root() const { return root_; }
 

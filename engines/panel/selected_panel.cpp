@@ -372,6 +372,24 @@ std::shared_ptr<const SVGSelectedPanel> SVGSelectedPanel::fromJSONText(const std
   return std::make_shared<const SVGSelectedPanel>(parsed);
 }
 
+std::optional<SVGElement> SVGElement::fromJSONText(const std::string& text, VXMJsonDoc* reuse) {
+  VXMJsonDoc own;
+  VXMJsonDoc& doc = reuse ? *reuse : own;
+  if (doc.read(text)) {
+    if (!doc.root()->is_object()) return std::nullopt;
+    return SVGElement(*doc.root());
+  }
+  json parsed = json::parse(text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+  return SVGElement(parsed);
+}
+
+bool SVGElement::operator==(const SVGElement& other) const {
+  const bool same_attributes = attributes && other.attributes ? *attributes == *other.attributes
+                                                              : !attributes == !other.attributes;
+  return same_attributes && children == other.children && tag == other.tag && text == other.text;
+}
+
 VXMPanelRect SVGSelectedPanel::elementFrame() const {
   VXMPanelRect r;
   if (svgElement && svgElement->attributes && svgElement->attributes->frame_attr) r = *svgElement->attributes->frame_attr;

@@ -48,11 +48,19 @@ class SVGAttributes {
   std::optional<int64_t> font_size;
   std::optional<std::string> text_anchor;
   std::optional<std::string> style;
+
+  bool operator==(const SVGAttributes&) const = default;
 };
 
 struct SVGElement {
   explicit SVGElement(const nlohmann::json& json);
   explicit SVGElement(const VXMJsonNode& json);
+  // One element's description text: none when it does not parse or is not
+  // an object. A reader of many texts may hand in one document to reuse.
+  static std::optional<SVGElement> fromJSONText(const std::string& text, VXMJsonDoc* reuse = nullptr);
+
+  // Compares the attributes by value.
+  bool operator==(const SVGElement& other) const;
 
   std::shared_ptr<SVGAttributes> attributes;
   std::vector<SVGElement> children;
@@ -70,6 +78,8 @@ struct VXMPPoint {
   std::optional<int64_t> x;
   std::optional<int64_t> y;
   std::optional<VXMPPointEnum> type;
+
+  bool operator==(const VXMPPoint&) const = default;
 };
 
 // The preview of a gradient or pattern paint.
@@ -98,6 +108,8 @@ class SVGSelectedPanel {
   // From the selection panel JSON text: none when the text does not parse or
   // its top level is not an object.
   static std::shared_ptr<const SVGSelectedPanel> fromJSONText(const std::string& text);
+
+  bool operator==(const SVGSelectedPanel&) const = default;
 
   std::optional<std::string> nodeName;
   std::optional<double> blur = 0.0;

@@ -110,3 +110,12 @@ VXMOptString VXMSkiaModel::selectedPanelJSONForNids(const VXMStrings& nids, bool
     return svgscene::selected_panel_json(*_master, resolve(nids), pathEdit, _panelCache.get());
   });
 }
+
+std::optional<svgscene::PanelDescriptionParts> VXMSkiaModel::selectedPanelPartsForNids(const VXMStrings& nids,
+                                                                                      bool pathEdit) {
+  using Parts = std::optional<svgscene::PanelDescriptionParts>;
+  if (!_master) return std::nullopt;
+  return vxm_guarded(Parts{}, [&]() -> Parts {
+    return svgscene::selected_panel_parts(*_master, resolve(nids), pathEdit, _panelCache.get());
+  });
+}

@@ -6,6 +6,15 @@
 
 #include "models/vector/skia_model.h"
 
+std::optional<svgscene::PanelDescriptionParts> VXMSkiaModelCommands::selectedPanelPartsForNids(const VXMStrings& nids,
+                                                                                              bool pathEdit) {
+  VXMOptString text = selectedPanelJSONForNids(nids, pathEdit);
+  if (!text) return std::nullopt;
+  svgscene::PanelDescriptionParts parts;
+  parts.text = std::move(*text);
+  return parts;
+}
+
 // ---- the refusals of the operations the model does not have yet -------------
 
 bool VXMSkiaModelCommands::masterSetTextAttr(const VXMStrings&, const VXMOptString&, const VXMOptString&, bool) {

@@ -24,6 +24,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "models/vector/model_values.h"
+#include "scene/paint/panel_parts.h"
 
 class VXMSkiaModelCommands {
  public:
@@ -47,6 +48,11 @@ class VXMSkiaModelCommands {
 
   // ---- panels and paint targets ------------------------------------------------
   virtual VXMOptString selectedPanelJSONForNids(const VXMStrings& nids, bool pathEdit) = 0;
+  // The same description in pieces (panel_parts.h), whose joined text is
+  // selectedPanelJSONForNids's; an unchanged element's piece is the one
+  // handed out before. By default the whole text with no list split off.
+  virtual std::optional<svgscene::PanelDescriptionParts> selectedPanelPartsForNids(const VXMStrings& nids,
+                                                                                   bool pathEdit);
   virtual VXMStrings masterPaintTargetNids(const VXMStrings& nids, const VXMOptString& family) = 0;
   virtual bool masterIsAreaTextWithFrame(const VXMOptString& nid) = 0;
 

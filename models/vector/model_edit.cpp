@@ -76,7 +76,15 @@ bool unit_transform(const Node& svg, std::string& out) {
 
 // The elements to paste from SVG text, brought into the drawing's units.
 std::vector<Node> paste_candidates(const std::string& text) {
-  svgscene::Document doc = svgscene::parse_svg(svgscene::prepare_svg(text).text);
+  // The prepared copy only when preparing changes something: a placed
+  // image's markup can be tens of megabytes.
+  std::string prepared;
+  std::string_view source = text;
+  if (!svgscene::prepare_keeps_text(text)) {
+    prepared = svgscene::prepare_svg(text).text;
+    source = prepared;
+  }
+  svgscene::Document doc = svgscene::parse_svg(source);
   Node* container = &doc.root;
   for (Node& c : doc.root.children)
     if (c.is_element() && svgscene::local_name(c.name) == "svg") {

@@ -68,20 +68,21 @@ VXMStrings VXMSkiaModel::masterPaintTargetNids(const VXMStrings& nids, const VXM
   if (!_master || nids.empty()) return nids;
   return vxm_guarded<VXMStrings>(nids, [&] {
     const bool text_family = family && *family == "text";
-    VXMStrings out;
-    out.reserve(nids.size());
-    for (const std::string& t : nids) {
-      const Node* el = t.empty() ? nullptr : _master->find(_nids->resolve_one(t));
+    // One lookup for all texts; the list is copied only once an element
+    // turns out to have a partner to stand for it.
+    const std::vector<uint64_t> found = _nids->resolve_each(nids);
+    std::optional<VXMStrings> out;
+    for (size_t i = 0; i < nids.size(); ++i) {
+      const Node* el = found[i] ? _master->find(found[i]) : nullptr;
       const Node* partner = el ? vxm_area_partner(*_master, *el) : nullptr;
       const bool is_text = el && el->tag == svgscene::kTagText;
-      std::string answer = t;
-      if (partner && is_text != text_family) {
-        const std::string p = _nids->current_text(partner->nid);
-        if (!p.empty()) answer = p;
-      }
-      out.push_back(std::move(answer));
+      if (!partner || is_text == text_family) continue;
+      std::string p = _nids->current_text(partner->nid);
+      if (p.empty()) continue;
+      if (!out) out = nids;
+      (*out)[i] = std::move(p);
     }
-    return out;
+    return out ? std::move(*out) : nids;
   });
 }
 

@@ -216,6 +216,12 @@ std::vector<uint64_t> NidBook::resolve(const std::vector<std::string>& texts) {
 }
 
 std::vector<uint64_t> NidBook::resolve_afresh(const std::vector<std::string>& texts) {
+  std::vector<uint64_t> out = resolve_each(texts);
+  std::erase(out, uint64_t(0));
+  return out;
+}
+
+std::vector<uint64_t> NidBook::resolve_each(const std::vector<std::string>& texts) {
   settle();
   if (!complete_) rebuild();
   std::vector<uint64_t> found(texts.size(), 0);
@@ -236,11 +242,7 @@ std::vector<uint64_t> NidBook::resolve_afresh(const std::vector<std::string>& te
     rebuild();
     for (size_t i : pending) found[i] = look(texts[i]);
   }
-  std::vector<uint64_t> out;
-  out.reserve(found.size());
-  for (uint64_t n : found)
-    if (n) out.push_back(n);
-  return out;
+  return found;
 }
 
 uint64_t NidBook::resolve_one(std::string_view text) {

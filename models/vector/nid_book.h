@@ -83,6 +83,9 @@ class NidBook {
   // Texts to internal nids in the given order; empty texts and texts that
   // name no element are dropped, repeated ones kept.
   std::vector<uint64_t> resolve(const std::vector<std::string>& texts);
+  // The same, one entry per text in its place: 0 for a text that is empty
+  // or names no element.
+  std::vector<uint64_t> resolve_each(const std::vector<std::string>& texts);
   // One text; 0 when no element carries it.
   uint64_t resolve_one(std::string_view text);
 

@@ -244,6 +244,8 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   // named elements; null without a drawing.
   VXMOptString selectedPanelJSONWithPathEdit(bool pathEdit);
   VXMOptString selectedPanelJSONForNids(const VXMStrings& nids, bool pathEdit);
+  std::optional<svgscene::PanelDescriptionParts> selectedPanelPartsForNids(const VXMStrings& nids,
+                                                                           bool pathEdit) override;
   // [{"tag", "min", "def", "max", "hidden"}] of the family's typeface.
   static nlohmann::json fontVariationAxes(const VXMOptString& family);
 

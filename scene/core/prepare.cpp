@@ -140,7 +140,7 @@ struct StyleBlock {
 
 // With `records` false only the style blocks are gathered (the cheap first
 // look that most documents end with).
-void scan_elements(const std::string& t, std::vector<ElementRecord>& elements,
+void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
                    std::vector<StyleBlock>& styles, bool records) {
   const size_t n = t.size();
   size_t p = 0;
@@ -553,6 +553,16 @@ std::string apply_text_edits(std::string_view text, std::vector<TextEdit> edits)
     out.replace(e.begin, e.end - e.begin, e.text);
   }
   return out;
+}
+
+bool prepare_keeps_text(std::string_view text) {
+  // prepare_svg's first two steps with nothing to do: no document type
+  // declaration to expand, no style sheet to apply.
+  if (text.find("<!DOCTYPE") != std::string_view::npos) return false;
+  std::vector<ElementRecord> elements;
+  std::vector<StyleBlock> styles;
+  scan_elements(text, elements, styles, false);
+  return styles.empty();
 }
 
 PrepareResult prepare_svg(std::string_view input) {

@@ -41,6 +41,10 @@ struct TextEdit {
 };
 
 PrepareResult prepare_svg(std::string_view text);
+// True when prepare_svg would give the text back as it stands, unchanged
+// and with nothing to report (no document type declaration, no style
+// sheet): a reader may then parse the text itself instead of the copy.
+bool prepare_keeps_text(std::string_view text);
 
 // Supported presentation properties found in a declaration block, in order.
 std::vector<std::pair<std::string, std::string>> parse_declaration_block(std::string_view text);

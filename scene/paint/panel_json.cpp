@@ -1,6 +1,7 @@
 #include "scene/paint/panel_json.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -628,7 +629,10 @@ struct PanelDescriptionCache::Impl {
     std::string key;  // the element's tag, name and attributes (element_key)
     Mat3 parent;      // the parent's world transform
     Values values;    // el: the element of the last use
-    std::string text; // describe_element_with_box
+    // describe_element_with_box, and its serial (panel_parts.h); written
+    // again in place unless a reader still holds it
+    std::shared_ptr<std::string> text;
+    uint64_t serial = 0;
     std::string box_frame;  // write_frame of values.box
     Rect frame;       // world_frame
     uint64_t used = 0;
@@ -702,6 +706,13 @@ KeyChange key_change(const std::string& key, const Node& el) {
   return rest.empty() ? change : KeyChange::All;
 }
 
+// Serials of the cache's pieces of text, unique in the process (so a
+// reader never confuses the pieces of two caches).
+uint64_t next_piece_serial() {
+  static std::atomic<uint64_t> serial{0};
+  return ++serial;
+}
+
 bool same_bits(const Mat3& x, const Mat3& y) { return std::memcmp(&x, &y, sizeof(Mat3)) == 0; }
 
 // One element of a several-element description: its values, its
@@ -711,6 +722,7 @@ struct Piece {
   Values own_values;     // when not taken from the cache
   std::string own_text;
   const std::string* text = nullptr;
+  const PanelDescriptionCache::Impl::Entry* entry = nullptr;  // when taken from the cache
   Rect frame;
 };
 
@@ -743,18 +755,23 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, PanelDescription
       const Values before = std::move(e.values);
       e.values = read_values(el, &before);
     }
-    e.text.clear();
-    describe_element_with_box(e.text, el, e.values.box, &e.box_frame);
+    if (!e.text || e.text.use_count() != 1) e.text = std::make_shared<std::string>();
+    e.text->clear();
+    describe_element_with_box(*e.text, el, e.values.box, &e.box_frame);
+    e.serial = next_piece_serial();
     if (!same_parent || change != KeyChange::Values) e.frame = world_frame(world, el, &e.values.box);
   }
   e.values.el = &el;  // the element as it stands (the entry outlives this call)
   p.values = &e.values;
-  p.text = &e.text;
+  p.entry = &e;
+  p.text = e.text.get();
   p.frame = e.frame;
 }
 
+// With parts, the list is written empty into parts->text and its pieces
+// handed over in parts->elements.
 void write_several(std::string& out, const Scene& scene, const std::vector<const Node*>& els, IdLookup& ids,
-                   PanelDescriptionCache::Impl* cache) {
+                   PanelDescriptionCache::Impl* cache, PanelDescriptionParts* parts) {
   std::vector<Piece> pieces(els.size());
   WorldTransforms world(scene);
   if (cache) {
@@ -767,7 +784,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   size_t bytes = 1024;
   for (const Piece& p : pieces) {
     vals.push_back(p.values);
-    bytes += p.text->size() + 1;
+    if (!parts) bytes += p.text->size() + 1;
   }
   out.reserve(out.size() + bytes);
   const Node& first = *els.front();
@@ -781,10 +798,22 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   std::string& list = o.key("svgMultiElements");
   list += '[';
   Rect frame;
+  if (parts) {
+    parts->list_at = list.size();
+    parts->elements.reserve(els.size());
+  }
   for (size_t i = 0; i < els.size(); ++i) {
+    frame.add_rect(pieces[i].frame);
+    if (parts) {
+      Piece& p = pieces[i];
+      if (p.entry)
+        parts->elements.push_back({p.entry->serial, p.entry->text});
+      else
+        parts->elements.push_back({0, std::make_shared<const std::string>(std::move(p.own_text))});
+      continue;
+    }
     if (i) list += ',';
     list += *pieces[i].text;
-    frame.add_rect(pieces[i].frame);
   }
   list += ']';
   if (!frame.empty()) o.frame("svgMultiElementsFrame", frame);
@@ -847,18 +876,37 @@ bool describe_paint(std::string& out, const Node& root, const Node& element, std
   return describe_paint_with(out, element, name, ids);
 }
 
-std::string selected_panel_json(const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit,
-                                PanelDescriptionCache* cache) {
+namespace {
+
+void describe_selection(std::string& out, const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit,
+                        PanelDescriptionCache::Impl* cache, PanelDescriptionParts* parts) {
   std::vector<const Node*> els;
   els.reserve(nids.size());
   for (uint64_t n : nids)
     if (const Node* el = scene.find(n); el && el->is_element()) els.push_back(el);
-  if (els.empty()) return R"({"has_selection":false,"multiselected":0})";
+  if (els.empty()) {
+    out = R"({"has_selection":false,"multiselected":0})";
+    return;
+  }
   IdLookup ids(scene.root());
-  std::string out;
   if (els.size() == 1) write_single(out, scene, *els[0], path_edit, ids);
-  else write_several(out, scene, els, ids, cache ? cache->impl_.get() : nullptr);
+  else write_several(out, scene, els, ids, cache, parts);
+}
+
+}  // namespace
+
+std::string selected_panel_json(const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit,
+                                PanelDescriptionCache* cache) {
+  std::string out;
+  describe_selection(out, scene, nids, path_edit, cache ? cache->impl_.get() : nullptr, nullptr);
   return out;
+}
+
+PanelDescriptionParts selected_panel_parts(const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit,
+                                           PanelDescriptionCache* cache) {
+  PanelDescriptionParts parts;
+  describe_selection(parts.text, scene, nids, path_edit, cache ? cache->impl_.get() : nullptr, &parts);
+  return parts;
 }
 
 }  // namespace svgscene

@@ -25,6 +25,7 @@
 
 #include "scene/core/node.h"
 #include "scene/geometry/geom.h"
+#include "scene/paint/panel_parts.h"
 
 namespace svgscene {
 
@@ -55,6 +56,8 @@ class PanelDescriptionCache {
 
  private:
   friend std::string selected_panel_json(const Scene&, const std::vector<uint64_t>&, bool, PanelDescriptionCache*);
+  friend PanelDescriptionParts selected_panel_parts(const Scene&, const std::vector<uint64_t>&, bool,
+                                                    PanelDescriptionCache*);
   std::unique_ptr<Impl> impl_;
 };
 
@@ -63,6 +66,12 @@ class PanelDescriptionCache {
 // the same text, reusing what the cache holds of unchanged elements.
 std::string selected_panel_json(const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit,
                                 PanelDescriptionCache* cache = nullptr);
+
+// The same description in pieces (panel_parts.h): parts.joined() is
+// selected_panel_json's text. With a cache, an unchanged element's piece is
+// the one the cache handed out before.
+PanelDescriptionParts selected_panel_parts(const Scene& scene, const std::vector<uint64_t>& nids, bool path_edit,
+                                           PanelDescriptionCache* cache = nullptr);
 
 // Appends the description of the gradient or pattern that the element's fill
 // or stroke ("fill" / "stroke", style first) references below root; false,

@@ -102,8 +102,19 @@ TEST(SelectionPanel, LayersRowsHighlightTheSelectedIds) {
   EXPECT_EQ(f.ctl->svg_layers_vm.refreshes(), before);
   advance(0.001);
   EXPECT_EQ(f.ctl->svg_layers_vm.refreshes(), before + 1) << "one refresh, 150 ms after the last request";
+  // The engine answers the same record while nothing changed: its ids still
+  // win over rows chosen since.
+  const std::shared_ptr<const SVGSelectedPanel> record = state_sync_panel(two);
+  f.ctl->applySelectedPanel(record);
+  f.ctl->svg_layers_vm.setSelectedIds({"z"});
+  f.ctl->applySelectedPanel(record);
+  EXPECT_EQ(f.ctl->svg_layers_vm.selected_ids(), (std::set<std::string>{"a"}));
   f.ctl->applySelectedPanel(state_sync_panel(R"({"has_selection":false,"svg_element":{"attributes":{"id":"b"}}})"));
   EXPECT_TRUE(f.ctl->svg_layers_vm.selected_ids().empty()) << "no selection, no rows";
+  f.ctl->applySelectedPanel(record);
+  EXPECT_EQ(f.ctl->svg_layers_vm.selected_ids(), (std::set<std::string>{"a"}));
+  f.ctl->applySelectedPanel(nullptr);
+  EXPECT_TRUE(f.ctl->svg_layers_vm.selected_ids().empty());
 }
 
 TEST(SelectionPanel, BreakLinkFollowsThePalettesActiveDocument) {

@@ -48,9 +48,15 @@ json json_doc_test_dom(const VXMJsonNode& n) {
 
 // The values kept exactly: nlohmann's dump writes each number in its kind
 // (an unsigned 1 as "1", a float 1 as "1.0") and floats to the last bit.
-void expect_same_reading(const std::string& text) {
-  VXMJsonDoc doc;
-  if (!doc.read(text)) return;
+// With reuse, the text is read into that document (which earlier reads left
+// holding nodes) instead of a fresh one.
+void expect_same_reading(const std::string& text, VXMJsonDoc* reuse = nullptr) {
+  VXMJsonDoc own;
+  VXMJsonDoc& doc = reuse ? *reuse : own;
+  if (!doc.read(text)) {
+    EXPECT_EQ(doc.root(), nullptr);
+    return;
+  }
   const json reference = json::parse(text, nullptr, false);
   ASSERT_FALSE(reference.is_discarded()) << "the reader took text nlohmann refuses: " << text;
   EXPECT_EQ(json_doc_test_dom(*doc.root()).dump(), reference.dump()) << text;
@@ -246,11 +252,23 @@ TEST(PanelJsonDoc, ReadsWhatNlohmannReadsToTheSameValues) {
       {R"([1e999])", false},
       {"/* note */ {}", false},
   };
+  VXMJsonDoc reused;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(json_doc_test_reads(c.text), c.reads);
     expect_same_reading(c.text);
+    expect_same_reading(c.text, &reused);
     expect_same_record(c.text);
+  }
+  // A document reused after a large read (several blocks of nodes) and after
+  // a refused one reads the next text alike.
+  std::string big = "[";
+  for (int i = 0; i < 3000; ++i) big += std::string(i ? "," : "") + R"({"k":)" + std::to_string(i) + "}";
+  big += "]";
+  for (const char* next : {R"({"a":[1,{"b":null}],"c":"d"})", "{bad", R"([[],{},"x"])"}) {
+    SCOPED_TRACE(next);
+    expect_same_reading(big, &reused);
+    expect_same_reading(next, &reused);
   }
   std::string deep(VXMJsonDoc::kMaxDepth, '[');
   deep += std::string(VXMJsonDoc::kMaxDepth, ']');

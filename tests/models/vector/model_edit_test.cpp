@@ -104,6 +104,35 @@ TEST(ModelClipboard, CopyCarriesDefsAndPastesIntoAnotherDrawing) {
   expect_undo_all_restores(*other, kLayered);
 }
 
+// Pasted text is parsed as it stands unless it has a style sheet or a
+// document type declaration, which are applied first as on opening a file.
+TEST(ModelClipboard, PastedStyleSheetsAndEntitiesAreAppliedAndPlainTextKept) {
+  struct Case {
+    const char* what;
+    const char* svg;
+    const char* fill;
+  };
+  const Case cases[] = {
+      {"a style sheet", "<svg xmlns=\"http://www.w3.org/2000/svg\"><style>.k{fill:#00ff00}</style>"
+                        "<rect class=\"k\" width=\"5\" height=\"5\"/></svg>", "#00ff00"},
+      {"an entity", "<!DOCTYPE svg [<!ENTITY c \"#0000ff\">]><svg xmlns=\"http://www.w3.org/2000/svg\">"
+                    "<rect fill=\"&c;\" width=\"5\" height=\"5\"/></svg>", "#0000ff"},
+      {"plain text", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect fill=\"#ff00ff\" class=\"k\" width=\"5\" "
+                     "height=\"5\"/></svg>", "#ff00ff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto m = loaded(kLayered);
+    const VXMStrings pasted = m->masterPasteSVG(std::string(c.svg), std::nullopt, std::nullopt, std::nullopt,
+                                                std::nullopt, std::nullopt);
+    ASSERT_EQ(pasted.size(), 1u);
+    const svgscene::Node* rect = by_nid(*m, pasted[0]);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->attr("fill"), c.fill);
+    expect_undo_all_restores(*m, kLayered);
+  }
+}
+
 TEST(ModelClipboard, CutRemovesAndPasteInPlaceRestoresPlacement) {
   auto m = loaded(kLayered);
   const std::string r = nid_of(*m, "r"), e = nid_of(*m, "e");

@@ -77,10 +77,37 @@ TEST(Prepare, TextTransformations) {
        "<svg><style>svg|rect{fill:red} rect{stroke:blue}</style><svg:rect/></svg>",
        "<svg><svg:rect stroke=\"blue\"/></svg>"},
   };
+  size_t kept = 0;
   for (const Case& c : cases) {
     PrepareResult r = prepare_svg(c.in);
     EXPECT_EQ(r.text, c.out) << c.name;
     EXPECT_EQ(r.changed, std::string(c.in) != c.out) << c.name;
+    // A text said to be kept is given back as it stands, with nothing reported.
+    if (!prepare_keeps_text(c.in)) continue;
+    ++kept;
+    EXPECT_EQ(r.text, c.in) << c.name;
+    EXPECT_TRUE(r.warnings.empty() && r.rules == 0 && r.entitiesExpanded == 0 && !r.doctypeRemoved) << c.name;
+  }
+  EXPECT_GT(kept, 0u);
+  // Only text with a document type declaration or a style sheet is copied.
+  struct Keep {
+    const char* in;
+    bool kept;
+  };
+  const Keep keeps[] = {
+      {"<svg><rect style='fill:red'/><image href='data:image/png;base64,AAAA'/></svg>", true},
+      {"<svg><!-- <style>rect{fill:red}</style> --><rect/></svg>", true},
+      {"<svg><![CDATA[<style>]]><rect/></svg>", true},
+      {"<svg><style/><rect/></svg>", true},
+      {"<svg><style>rect{fill:red}</style><rect/></svg>", false},
+      {"<svg><svg:style>rect{fill:red}</svg:style><rect/></svg>", false},
+      {"<!DOCTYPE svg [<!ENTITY c \"#f00\">]><svg fill='&c;'/>", false},
+      {"<!DOCTYPE svg PUBLIC \"x\" \"y\"><svg/>", false},
+  };
+  for (const Keep& k : keeps) {
+    SCOPED_TRACE(k.in);
+    EXPECT_EQ(prepare_keeps_text(k.in), k.kept);
+    if (k.kept) EXPECT_EQ(prepare_svg(k.in).text, k.in);
   }
 }
 

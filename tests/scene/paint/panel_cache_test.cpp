@@ -122,8 +122,12 @@ TEST(PanelDescriptionCache, AfterRandomEditsTheTextEqualsTheUncachedDescription)
         selection.push_back(target);  // sometimes gone: dropped by both
       }
       const bool path_edit = pick(5) == 0;
-      const std::string cached = selected_panel_json(d.scene, selection, path_edit, &cache);
+      // Every other step the description is asked for in pieces (the sync
+      // step's road), which must join to the same text.
+      const std::string cached = step % 2 ? selected_panel_parts(d.scene, selection, path_edit, &cache).joined()
+                                          : selected_panel_json(d.scene, selection, path_edit, &cache);
       ASSERT_EQ(cached, selected_panel_json(d.scene, selection, path_edit)) << "step " << step;
+      ASSERT_EQ(selected_panel_parts(d.scene, selection, path_edit).joined(), cached) << "step " << step;
       if (selection.size() > 2 && cache.last_misses() < selection.size()) ++reused;
     }
     EXPECT_GT(reused, 20u) << "the cache was hardly ever used";
@@ -223,4 +227,40 @@ TEST(PanelDescriptionCache, CorpusDrawingsAfterEditsOfEachKind) {
   }
   EXPECT_GT(files, 500);
   EXPECT_TRUE(bad.empty()) << bad.size() << " differ, first " << bad.front();
+}
+
+// The description in pieces names each kept element's text by a serial that
+// stays while the element is unchanged; a piece a reader still holds is never
+// written over, and one let go is written again in place.
+TEST(PanelDescriptionCache, PiecesKeepTheirSerialUntilTheirElementChanges) {
+  stest::Doc d(kPanelCacheDrawing);
+  const std::vector<uint64_t> sel = {d.nid("r1"), d.nid("c1"), d.nid("t1"), d.nid("l1")};
+  PanelDescriptionCache cache;
+  const PanelDescriptionParts first = selected_panel_parts(d.scene, sel, false, &cache);
+  ASSERT_EQ(first.elements.size(), 4u);
+  EXPECT_EQ(first.elements[2].serial, 0u);  // the text is not kept, so it has none
+  const std::string held = *first.elements[0].text;
+
+  Transaction tx = d.scene.begin("Edit");
+  tx.set_attr(d.nid("r1"), "fill", std::string("blue"));
+  d.scene.commit(tx);
+  PanelDescriptionParts second = selected_panel_parts(d.scene, sel, false, &cache);
+  EXPECT_EQ(*first.elements[0].text, held) << "a piece still held was written over";
+  EXPECT_NE(second.elements[0].serial, first.elements[0].serial);
+  EXPECT_NE(second.elements[0].serial, 0u);
+  EXPECT_EQ(second.elements[1].serial, first.elements[1].serial);
+  EXPECT_EQ(second.elements[3].serial, first.elements[3].serial);
+  EXPECT_EQ(second.joined(), selected_panel_json(d.scene, sel, false));
+
+  // Let go of, the changed piece is written again into the same text.
+  const std::string* buffer = second.elements[0].text.get();
+  second = PanelDescriptionParts{};
+  d.scene.undo();
+  const PanelDescriptionParts third = selected_panel_parts(d.scene, sel, false, &cache);
+  EXPECT_EQ(third.elements[0].text.get(), buffer);
+  EXPECT_EQ(*third.elements[0].text, held);
+  EXPECT_EQ(third.joined(), selected_panel_json(d.scene, sel, false));
+  // A cache of another drawing never hands out the same serial.
+  PanelDescriptionCache other;
+  EXPECT_NE(selected_panel_parts(d.scene, sel, false, &other).elements[1].serial, third.elements[1].serial);
 }

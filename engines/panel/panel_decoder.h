@@ -1,0 +1,40 @@
+// VXMPanelDecoder: the selection panel record read from the description in
+// pieces (scene/paint/panel_parts.h), decoding only the listed elements
+// whose piece changed since the last read. The record is always the one
+// SVGSelectedPanel::fromJSONText gives for the whole text; unchanged
+// elements are taken from the last record, and when nothing changed the
+// last record itself is answered.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engines/panel/selected_panel.h"
+#include "scene/paint/panel_parts.h"
+
+class VXMPanelDecoder {
+ public:
+  // None when the whole text does not parse or is not an object.
+  std::shared_ptr<const SVGSelectedPanel> decode(const svgscene::PanelDescriptionParts& parts);
+  // Forgets the last read.
+  void reset();
+  // Listed elements the last decode read from their text (the others were kept).
+  size_t last_decoded() const { return last_decoded_; }
+
+ private:
+  std::shared_ptr<const SVGSelectedPanel> decodeWhole(const svgscene::PanelDescriptionParts& parts);
+
+  std::string head_;                 // the text of the last read (its list empty)
+  size_t list_at_ = std::string::npos;
+  std::shared_ptr<const SVGSelectedPanel> head_panel_;  // head_ decoded (no listed elements)
+  // The last record and what its listed elements were read from, in order:
+  // each piece's serial, and the text of those without one. Empty unless
+  // the record was built from pieces. No piece is held, so that the writer
+  // can reuse them.
+  std::shared_ptr<const SVGSelectedPanel> panel_;
+  std::vector<uint64_t> serials_;
+  std::vector<std::string> unnamed_;
+  size_t last_decoded_ = 0;
+};

@@ -1,0 +1,121 @@
+// The panel record read from the description in pieces: whatever changed
+// between two reads, it is the record the whole text gives, and only the
+// pieces that changed are decoded again.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engines/panel/panel_decoder.h"
+#include "engines/panel/selected_panel.h"
+#include "scene/paint/panel_parts.h"
+
+namespace {
+
+using Piece = svgscene::PanelDescriptionPiece;
+
+uint64_t decoder_serials = 100;
+
+// A piece with a serial of its own, or with none (0).
+Piece decoder_piece(const std::string& id, const std::string& fill, bool named = true) {
+  return {named ? ++decoder_serials : 0,
+          std::make_shared<const std::string>(R"({"tag":"rect","attributes":{"id":")" + id + R"(","fill":")" + fill +
+                                              R"(","rx":3},"text":"t)" + id + R"("})")};
+}
+
+Piece decoder_raw(const char* text) { return {++decoder_serials, std::make_shared<const std::string>(text)}; }
+
+// A several-element description around the pieces.
+svgscene::PanelDescriptionParts decoder_parts(std::vector<Piece> pieces, const std::string& fill = "#ff0000") {
+  svgscene::PanelDescriptionParts p;
+  p.text = R"({"has_selection":true,"multiselected":)" + std::to_string(pieces.size()) +
+           R"(,"svgMultiElements":[)";
+  p.list_at = p.text.size();
+  p.text += R"(],"fill_mixed":false,"blend":")" + fill + R"(","opacity":50})";
+  p.elements = std::move(pieces);
+  return p;
+}
+
+void expect_whole_road(const std::shared_ptr<const SVGSelectedPanel>& got, const svgscene::PanelDescriptionParts& p) {
+  const std::shared_ptr<const SVGSelectedPanel> whole = SVGSelectedPanel::fromJSONText(p.joined());
+  ASSERT_EQ(got == nullptr, whole == nullptr);
+  if (got) EXPECT_EQ(*got, *whole);
+}
+
+}  // namespace
+
+TEST(PanelDecoder, DecodesOnlyChangedPiecesAndAlwaysGivesTheWholeTextsRecord) {
+  const Piece a = decoder_piece("a", "red"), b = decoder_piece("b", "blue"), c = decoder_piece("c", "green");
+  VXMPanelDecoder decoder;
+  auto first = decoder_parts({a, b, c});
+  const auto r1 = decoder.decode(first);
+  expect_whole_road(r1, first);
+  EXPECT_EQ(decoder.last_decoded(), 3u);
+  ASSERT_EQ(r1->svgMultiElements.size(), 3u);
+
+  struct Case {
+    const char* what;
+    svgscene::PanelDescriptionParts parts;
+    size_t decoded;
+  };
+  const Piece b2 = decoder_piece("b", "black"), u = decoder_piece("u", "none", false);
+  Piece b2_again = b2;
+  b2_again.text = std::make_shared<const std::string>(*b2.text);
+  Piece u_again = decoder_piece("u", "none", false);
+  const Case cases[] = {
+      {"the same pieces again", decoder_parts({a, b, c}), 0},
+      {"one piece changed", decoder_parts({a, b2, c}), 1},
+      {"the same serial, its text copied", decoder_parts({a, b2_again, c}), 0},
+      {"a piece without a serial", decoder_parts({a, b2, c, u}), 1},
+      {"the same text without a serial", decoder_parts({a, b2, c, u_again}), 0},
+      {"the same text under a new serial", decoder_parts({a, decoder_piece("b", "black"), c, u}), 1},
+      {"the head changed, the pieces not", decoder_parts({a, b2, c, u}, "multiply"), 1},
+      {"another order of another size", decoder_parts({c, a, b2}), 0},
+      {"one dropped, one added", decoder_parts({a, decoder_piece("d", "red")}), 1},
+      {"the list grew", decoder_parts({a, b, c, decoder_piece("e", "none")}), 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const auto r = decoder.decode(k.parts);
+    expect_whole_road(r, k.parts);
+    EXPECT_EQ(decoder.last_decoded(), k.decoded);
+  }
+  // Nothing changed since the last read: the record itself comes back.
+  const auto again = decoder_parts({a, b, c, decoder_piece("e", "none"), decoder_piece("v", "red", false)});
+  const auto r2 = decoder.decode(again);
+  EXPECT_EQ(decoder.decode(again), r2);
+  EXPECT_EQ(decoder.last_decoded(), 0u);
+}
+
+TEST(PanelDescriptionParts, WhatTheListDoesNotReadIsDecidedByTheWholeText) {
+  const Piece a = decoder_piece("a", "red");
+  struct Case {
+    const char* what;
+    svgscene::PanelDescriptionParts parts;
+  };
+  svgscene::PanelDescriptionParts single;
+  single.text = R"({"has_selection":true,"multiselected":0,"tagName":"rect","opacity":40})";
+  svgscene::PanelDescriptionParts empty_head = decoder_parts({a, a});
+  empty_head.text = "{bad";
+  empty_head.list_at = 1;
+  const Case cases[] = {
+      // An entry that is not an object empties the whole list.
+      {"a number among the pieces", decoder_parts({a, decoder_raw("5")})},
+      {"an array among the pieces", decoder_parts({decoder_raw("[1]"), a})},
+      // Text that is not JSON fails the whole description.
+      {"a piece that is not JSON", decoder_parts({a, decoder_raw("{\"tag\":")})},
+      {"a head that is not JSON", empty_head},
+      {"a description without a list", single},
+      {"a piece the reader leaves to the fallback", decoder_parts({a, decoder_raw(R"({"tag":"g","attributes":{"rx":1e999}})")})},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    VXMPanelDecoder fresh, warmed;
+    warmed.decode(decoder_parts({a, decoder_piece("b", "blue")}));
+    expect_whole_road(fresh.decode(k.parts), k.parts);
+    expect_whole_road(warmed.decode(k.parts), k.parts);
+    // Read again after a failure or a fallback: still the whole text's record.
+    expect_whole_road(warmed.decode(k.parts), k.parts);
+  }
+}
