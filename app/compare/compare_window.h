@@ -60,6 +60,7 @@ class VXMCompareDocumentsWindow : public QWidget {
   const VXMVisualScores& visualScores() const { return visualScores_; }
   bool visualRunning() const { return visualJob_ != nullptr; }
   // The jobs (tests hold them past a close to wait for their threads).
+  const std::shared_ptr<VXMCompareJob>& sweepJob() const { return sweepJob_; }
   const std::shared_ptr<VXMCompareJob>& visualJob() const { return visualJob_; }
   const std::shared_ptr<VXMCompareJob>& viewJob() const { return viewJob_; }
 

@@ -84,6 +84,26 @@ void compareWindowSelect(VXMCompareDocumentsWindow* w, const std::string& text) 
   ADD_FAILURE() << "no row " << text;
 }
 
+// Closes the window, waits for its deletion, then for the text sweep's, the
+// picture's and the visual sweep's queued work (cancelled) so that no thread
+// outlives the test: the last reference to each job is dropped here, on the
+// test's thread, which joins the job's thread.
+void compareWindowCloseAndWait(VXMCompareDocumentsWindow* w) {
+  const QPointer<VXMCompareDocumentsWindow> watched(w);
+  std::shared_ptr<VXMCompareJob> jobs[3] = {w->sweepJob(), w->viewJob(), w->visualJob()};
+  w->close();
+  EXPECT_TRUE(compareWindowWaitFor([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return watched.isNull();
+  }));
+  for (const auto& job : jobs)
+    if (job) {
+      EXPECT_TRUE(job->isCancelled());
+      job->waitIdle();
+    }
+  ctltest::drain();
+}
+
 TEST(CompareDocumentsWindow, OpensThroughTheInstalledWindowsAndRevealsTheChange) {
   CompareWindowScope scope;
   vxmInstallCompareWindows();
@@ -136,8 +156,7 @@ TEST(CompareDocumentsWindow, OpensThroughTheInstalledWindowsAndRevealsTheChange)
   windows.presentComparison(cmpfix::oldTriple(), "old.pdf", cmpfix::newTriple(), "new.pdf", 2, std::nullopt, key,
                             scope.reveal());
   EXPECT_EQ(VXMCompareDocumentsWindow::forKey(key), w);
-  w->close();
-  QCoreApplication::processEvents();
+  compareWindowCloseAndWait(w);
   EXPECT_EQ(VXMCompareDocumentsWindow::forKey(key), nullptr);
 }
 
@@ -163,8 +182,7 @@ TEST(CompareDocumentsWindow, AnAddedPageRevealsNothingAndBeeps) {
   w->revealInDocument();
   EXPECT_EQ(scope.beeps, 1);
   EXPECT_TRUE(scope.reveals.empty());
-  w->close();
-  QCoreApplication::processEvents();
+  compareWindowCloseAndWait(w);
 }
 
 TEST(CompareDocumentsWindow, ClosedWhileComparingLateResultsChangeNothing) {
@@ -178,6 +196,10 @@ TEST(CompareDocumentsWindow, ClosedWhileComparingLateResultsChangeNothing) {
       VXMCompareDocumentsWindow::showComparison(a, "a.pdf", b, "b.pdf", std::nullopt, 2, "closing-key", scope.reveal());
   const QPointer<VXMCompareDocumentsWindow> watched(w);
   ASSERT_FALSE(w->result());  // still comparing
+  // Held past the close: the cancelled sweep's thread ends and is joined in
+  // this test, not while the process exits.
+  const std::shared_ptr<VXMCompareJob> sweep = w->sweepJob();
+  ASSERT_TRUE(sweep);
   w->close();
   for (int i = 0; i < 100; ++i) {
     ctltest::drain();
@@ -185,6 +207,10 @@ TEST(CompareDocumentsWindow, ClosedWhileComparingLateResultsChangeNothing) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  EXPECT_TRUE(sweep->isCancelled());
+  sweep->waitIdle();
+  ctltest::drain();
+  QCoreApplication::processEvents();
   EXPECT_TRUE(watched.isNull());  // deleted on close; the sweep's late posts found it gone
   EXPECT_EQ(VXMCompareDocumentsWindow::forKey("closing-key"), nullptr);
   EXPECT_TRUE(scope.reveals.empty());
@@ -239,26 +265,7 @@ TEST(CompareDocumentsWindow, TheLauncherOpensItAndRevealSelectsTheGlyphs) {
   const VXMDocCompareChange& fox = *w->result()->pages[0].changes[0];
   EXPECT_EQ(engine->pages, (std::vector<int64_t>{0}));
   EXPECT_EQ(std::count(model->calls.begin(), model->calls.end(), "select 0 " + std::to_string(fox.location) + " 3"), 1);
-  w->close();
-  QCoreApplication::processEvents();
-}
-
-// Closes the window, waits for its deletion, then for the picture's and the
-// visual sweep's queued work (cancelled) so that no thread outlives the test.
-void compareWindowCloseAndWait(VXMCompareDocumentsWindow* w) {
-  const QPointer<VXMCompareDocumentsWindow> watched(w);
-  std::shared_ptr<VXMCompareJob> jobs[2] = {w->viewJob(), w->visualJob()};
-  w->close();
-  EXPECT_TRUE(compareWindowWaitFor([&] {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return watched.isNull();
-  }));
-  for (const auto& job : jobs)
-    if (job) {
-      EXPECT_TRUE(job->isCancelled());
-      job->waitIdle();
-    }
-  ctltest::drain();
+  compareWindowCloseAndWait(w);
 }
 
 QColor compareWindowPixel(const QImage& image, const QPointF& at) { return QColor(image.pixel(at.toPoint())); }
