@@ -34,6 +34,7 @@
 #include "canvas/core/placed_graphics.h"
 #include "models/pdf/readonly_pdf_model.h"
 #include "models/vector/skia_model.h"
+#include "services/compare/jobs.h"
 #include "platform/core/crash_context.h"
 #include "platform/core/perf_trace.h"
 #include "platform/qt/qt_main_queue.h"
@@ -172,5 +173,9 @@ int main(int argc, char** argv) {
     // The launch's windows are up once this turn ends: one trace event (the launch benchmark reads it).
     QTimer::singleShot(0, [launchStart] { vxm_perf_end(launchStart, "launch finished", ""); });
   });
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  // A comparison or rendering test still running (or just closed) ends here,
+  // before the statics it reads are destroyed.
+  vxmCancelAndWaitForEngineJobs();
+  return status;
 }

@@ -3,7 +3,10 @@
 // opening is tried again by the next task) and a cancelled flag set on the
 // main thread and read by the work between pages. A call already running is
 // never interrupted. Tasks keep their job alive, so a job dropped by its
-// window ends on its own thread once its last task has run.
+// window ends on its own thread once its last task has run. Before the
+// process exits, vxmCancelAndWaitForEngineJobs() cancels the jobs still alive
+// and waits for their tasks, so that no job thread tears its engine down while
+// the process's statics are being destroyed.
 #pragma once
 
 #include <functional>
@@ -12,6 +15,19 @@
 #include <string>
 
 #include "platform/core/serial_queue.h"
+
+// Every live job, for the exit: each entry cancels or waits for its job.
+struct VXMEngineJobEntry {
+  std::weak_ptr<void> job;
+  void (*cancel)(void* job) = nullptr;
+  void (*waitIdle)(void* job) = nullptr;
+};
+void vxmRegisterEngineJob(VXMEngineJobEntry entry);
+// Cancels every live job, waits until the tasks queued on each have run, and
+// drops the references it took on the calling thread: a job whose owner has
+// already let it go ends here, not on its own thread. Call it on the main
+// thread once the event loop has returned; never from a job's task.
+void vxmCancelAndWaitForEngineJobs();
 
 // An opening failure: its error domain, code and message.
 struct VXMEngineError {
@@ -28,7 +44,10 @@ class VXMEngineJob : public std::enable_shared_from_this<VXMEngineJob<Runner>> {
   using Body = std::function<void(Runner* runner, const std::string& error)>;
 
   static std::shared_ptr<VXMEngineJob> make(std::string label, Opener opener) {
-    return std::shared_ptr<VXMEngineJob>(new VXMEngineJob(std::move(label), std::move(opener)));
+    std::shared_ptr<VXMEngineJob> job(new VXMEngineJob(std::move(label), std::move(opener)));
+    vxmRegisterEngineJob({job, [](void* j) { static_cast<VXMEngineJob*>(j)->cancel(); },
+                          [](void* j) { static_cast<VXMEngineJob*>(j)->waitIdle(); }});
+    return job;
   }
 
   // Queues the body behind the job's earlier tasks.

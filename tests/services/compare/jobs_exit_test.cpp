@@ -1,0 +1,83 @@
+// The exit's wait for the comparison jobs: a job its window already dropped
+// must end on the thread that waits, not on its own thread after the wait.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "services/compare/jobs.h"
+
+namespace {
+
+struct JobsExitProbe {
+  explicit JobsExitProbe(std::atomic<std::thread::id>* ended) : endedOn(ended) {}
+  JobsExitProbe(const JobsExitProbe&) = delete;
+  std::atomic<std::thread::id>* endedOn;
+  ~JobsExitProbe() { endedOn->store(std::this_thread::get_id()); }
+};
+using JobsExitJob = VXMEngineJob<JobsExitProbe>;
+
+// A task that runs until its job is cancelled (at most 5 s).
+void jobsExitRunUntilCancelled(const std::shared_ptr<JobsExitJob>& job, std::atomic<bool>* started) {
+  std::weak_ptr<JobsExitJob> weak = job;
+  job->run([weak, started](JobsExitProbe*, const std::string&) {
+    started->store(true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+      std::shared_ptr<JobsExitJob> self = weak.lock();
+      if (!self || self->isCancelled()) return;
+      self.reset();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+}
+
+void jobsExitWaitFor(const std::atomic<bool>& flag) {
+  for (int i = 0; i < 2500 && !flag.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+}  // namespace
+
+TEST(EngineJobsAtExit, CancelsLiveJobsAndEndsDroppedOnesOnTheWaitingThread) {
+  std::atomic<std::thread::id> droppedEndedOn{}, keptEndedOn{};
+  std::atomic<bool> droppedStarted{false}, keptStarted{false};
+
+  auto dropped = JobsExitJob::make("test.jobs.dropped", [&](VXMEngineError*) {
+    return std::make_unique<JobsExitProbe>(&droppedEndedOn);
+  });
+  auto kept = JobsExitJob::make("test.jobs.kept", [&](VXMEngineError*) {
+    return std::make_unique<JobsExitProbe>(&keptEndedOn);
+  });
+  jobsExitRunUntilCancelled(dropped, &droppedStarted);
+  jobsExitRunUntilCancelled(kept, &keptStarted);
+  jobsExitWaitFor(droppedStarted);
+  jobsExitWaitFor(keptStarted);
+  ASSERT_TRUE(droppedStarted.load() && keptStarted.load());
+  dropped.reset();  // as a closed window does: the running task holds the job now
+
+  const auto before = std::chrono::steady_clock::now();
+  vxmCancelAndWaitForEngineJobs();
+  // Both tasks were cancelled, not run out to their 5 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));
+
+  // The dropped job (and its engine) ended inside the call, on this thread.
+  EXPECT_EQ(droppedEndedOn.load(), std::this_thread::get_id());
+  // The kept one is cancelled and idle, and still alive for its owner.
+  EXPECT_TRUE(kept->isCancelled());
+  EXPECT_EQ(keptEndedOn.load(), std::thread::id());
+  kept.reset();
+  EXPECT_EQ(keptEndedOn.load(), std::this_thread::get_id());
+}
+
+TEST(EngineJobsAtExit, NothingAliveIsNothingToWaitFor) {
+  vxmCancelAndWaitForEngineJobs();
+  std::atomic<std::thread::id> endedOn{};
+  {
+    auto job = JobsExitJob::make("test.jobs.idle", [&](VXMEngineError*) {
+      return std::make_unique<JobsExitProbe>(&endedOn);
+    });
+  }
+  vxmCancelAndWaitForEngineJobs();  // an expired entry is skipped
+  EXPECT_EQ(endedOn.load(), std::thread::id());  // never opened: no engine was made
+}
