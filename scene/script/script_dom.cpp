@@ -144,25 +144,44 @@ std::string xml_escape_text(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Each `name: value` declaration of a style attribute, in order, both without
+// their surrounding blanks; fn returns false to stop.
+template <class Fn>
+void for_each_script_style_declaration(std::string_view style, Fn&& fn) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  for (size_t at = 0; at <= style.size();) {
+    size_t end = style.find(';', at);
+    if (end == std::string_view::npos) end = style.size();
+    size_t n = at;
+    while (n < end && blank(style[n])) ++n;
+    size_t e = n;
+    while (e < end && !blank(style[e]) && style[e] != ':') ++e;
+    const std::string_view name = style.substr(n, e - n);
+    while (e < end && blank(style[e])) ++e;
+    if (e < end && style[e] == ':') {
+      size_t v = e + 1, w = end;
+      while (v < w && blank(style[v])) ++v;
+      while (w > v && blank(style[w - 1])) --w;
+      if (!fn(name, style.substr(v, w - v))) return;
+    }
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
 std::string style_property(const Node& el, std::string_view style, std::string_view name) {
   if (const Attr* a = el.find_attr(name); a && !a->value.empty()) return a->value;
   if (name.empty()) return "";
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  for (size_t at = style.find(name); at != std::string_view::npos; at = style.find(name, at + 1)) {
-    size_t b = at;
-    while (b > 0 && blank(style[b - 1])) --b;
-    if (b > 0 && style[b - 1] != ';') continue;
-    size_t e = at + name.size();
-    while (e < style.size() && blank(style[e])) ++e;
-    if (e >= style.size() || style[e] != ':') continue;
-    size_t v = e + 1;
-    while (v < style.size() && blank(style[v])) ++v;
-    size_t end = style.find(';', v);
-    if (end == std::string_view::npos) end = style.size();
-    while (end > v && blank(style[end - 1])) --end;
-    return std::string(style.substr(v, end - v));
-  }
-  return "";
+  std::string out;
+  for_each_script_style_declaration(style, [&](std::string_view n, std::string_view v) {
+    if (n != name) return true;
+    out = std::string(v);
+    return false;
+  });
+  return out;
 }
 
 RunCtx::RunCtx(Scene& s, std::vector<uint64_t> sel, std::string_view current_layer)
@@ -685,27 +704,11 @@ void text_box_properties(const Node& el, std::array<std::string_view, kTbCount>&
     attr_seen[size_t(i)] = true;  // only the first attribute of a name counts
     if (!a.value.empty()) out[size_t(i)] = a.value, decided[size_t(i)] = true;
   }
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  for (size_t at = 0; at <= style.size();) {
-    size_t end = style.find(';', at);
-    if (end == std::string_view::npos) end = style.size();
-    size_t n = at;
-    while (n < end && blank(style[n])) ++n;
-    size_t e = n;
-    while (e < end && !blank(style[e]) && style[e] != ':') ++e;
-    const int i = text_box_property_index(style.substr(n, e - n));
-    if (i >= 0 && !decided[size_t(i)]) {
-      while (e < end && blank(style[e])) ++e;
-      if (e < end && style[e] == ':') {
-        size_t v = e + 1, w = end;
-        while (v < w && blank(style[v])) ++v;
-        while (w > v && blank(style[w - 1])) --w;
-        out[size_t(i)] = style.substr(v, w - v);
-        decided[size_t(i)] = true;
-      }
-    }
-    at = end + 1;
-  }
+  for_each_script_style_declaration(style, [&](std::string_view name, std::string_view value) {
+    const int i = text_box_property_index(name);
+    if (i >= 0 && !decided[size_t(i)]) out[size_t(i)] = value, decided[size_t(i)] = true;
+    return true;
+  });
 }
 
 }  // namespace

@@ -197,10 +197,7 @@ class JsxSceneObject : public QObject {
       case kSetText: dom_.set_text(handle(0), text(1)); break;
       case kChildren: return list(dom_.children(handle(0)));
       case kDescendants: return list(dom_.descendants(handle(0), text(1)));
-      case kBbox: {
-        ScriptBBox b = dom_.bbox(handle(0));
-        return nums({b.x, b.y, b.width, b.height});
-      }
+      case kBbox: return box(arg(0).toNumber(), engine_.newArray(4));  // the shim calls `box` itself
       case kSerialize: return QJSValue(qs(dom_.serialize()));
       case kMatrix: {
         Mat3 m = dom_.matrix(handle(0));
