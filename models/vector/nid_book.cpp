@@ -127,7 +127,7 @@ svgscene::IdAllocator& NidBook::ids() {
     return *ids_;
   }
   for (const Todo& t : id_todo_) {
-    Node* n = scene_.find(t.nid);
+    const Node* n = std::as_const(scene_).find(t.nid);
     if (!n) continue;
     if (!t.subtree) {
       if (n->is_element() && !n->attr("id").empty()) ids_->note_used(n->attr("id"));
@@ -153,7 +153,7 @@ void NidBook::learn(const Node& el) {
     return;
   }
   if (held_nid == el.nid) return;
-  const Node* held = scene_.find(held_nid);
+  const Node* held = std::as_const(scene_).find(held_nid);
   if (held && held->is_element() && held->attr(kDataNidAttr) == t)
     repeated_.insert(t);
   else
@@ -163,7 +163,7 @@ void NidBook::learn(const Node& el) {
 void NidBook::rebuild() {
   index_.clear();
   repeated_.clear();
-  svgscene::walk_preorder(scene_.root(), [&](const Node& n) {
+  svgscene::walk_preorder(std::as_const(scene_).root(), [&](const Node& n) {
     if (!n.is_element()) return Walk::Continue;
     const std::string& t = n.attr(kDataNidAttr);
     if (t.empty()) return Walk::Continue;
@@ -185,7 +185,7 @@ void NidBook::settle() {
     return;
   }
   for (const Todo& todo : learn_todo_) {
-    const Node* n = scene_.find(todo.nid);
+    const Node* n = std::as_const(scene_).find(todo.nid);
     if (!n) continue;
     if (!todo.subtree) {
       if (n->is_element()) learn(*n);
@@ -228,7 +228,7 @@ std::vector<uint64_t> NidBook::resolve_each(const std::vector<std::string>& text
   auto look = [&](const std::string& t) -> uint64_t {
     const uint64_t held = index_.find(t);
     if (held == 0) return uint64_t(0);
-    const Node* n = scene_.find(held);
+    const Node* n = std::as_const(scene_).find(held);
     return n && n->is_element() && n->attr(kDataNidAttr) == t ? held : 0;
   };
   std::vector<size_t> pending;
@@ -294,7 +294,7 @@ std::vector<std::string> NidBook::texts_for(const std::vector<uint64_t>& nids) {
 }
 
 std::string NidBook::current_text(uint64_t nid) const {
-  const Node* n = scene_.find(nid);
+  const Node* n = std::as_const(scene_).find(nid);
   return n && n->is_element() ? n->attr(kDataNidAttr) : std::string();
 }
 
@@ -321,7 +321,7 @@ bool NidBook::locate(uint64_t nid, std::vector<size_t>& path, bool& in_defs) con
   path.clear();
   in_defs = false;
   if (!scene_.node_chain(nid, chain)) return false;
-  const Node* parent = &scene_.root();
+  const Node* parent = &std::as_const(scene_).root();
   for (const Node* n : chain) {
     if (parent->children.empty()) return false;
     path.push_back(size_t(n - parent->children.data()));
@@ -368,7 +368,7 @@ void NidBook::seed_unmarked() {
   for (const Todo& t : seed_todo_) {
     // A node an undo or a later edit removed again is skipped at once: the
     // index answers that, where locating it would search the whole tree.
-    if (!scene_.find(t.nid)) continue;
+    if (!std::as_const(scene_).find(t.nid)) continue;
     Keyed k{{}, false, t};
     if (locate(t.nid, k.path, k.in_defs)) keyed.push_back(std::move(k));
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
 
 #include "models/vector/model_helpers.h"
 #include "models/vector/model_internal.h"
@@ -270,7 +271,12 @@ bool VXMSkiaModel::canUndo() const { return _master && _master->can_undo(); }
 bool VXMSkiaModel::canRedo() const { return _master && _master->can_redo(); }
 std::string VXMSkiaModel::undoLabel() const { return _master ? _master->undo_label() : std::string(); }
 std::string VXMSkiaModel::redoLabel() const { return _master ? _master->redo_label() : std::string(); }
-int64_t VXMSkiaModel::undoCursor() const { return _master ? int64_t(_master->history().cursor()) : 0; }
+int64_t VXMSkiaModel::undoCursor() const {
+  return _master ? int64_t(std::as_const(*_master).history().cursor()) : 0;
+}
+// The scene's revision (read through a const scene, as every query of the
+// sync step reads it, so that reading never renews it).
+uint64_t VXMSkiaModel::masterRevision() const { return _master ? std::as_const(*_master).revision() : 0; }
 bool VXMSkiaModel::isDirty() const { return _master && !_master->is_clean(); }
 
 void VXMSkiaModel::markClean() {
