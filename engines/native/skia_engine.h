@@ -156,6 +156,18 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   // publishSelection's steps; with a memo, what it read and sent goes into it.
   void publishSelectionTo(const std::shared_ptr<VXMDocManagerProtocol>& c, const VXMStrings& nids,
                           SyncMemo* memo);
+  bool syncMemoHolds(uint64_t revision) const;
+  void sendSyncMemo(VXMDocManagerProtocol& c);
+  // publishSelectionTo of the selection read at the revision, kept in the
+  // memo when the revision did not move meanwhile.
+  void publishSelectionRecording(const std::shared_ptr<VXMDocManagerProtocol>& c, VXMStrings selection,
+                                 uint64_t revision);
+
+ public:
+  // publishSelection of the model's selection, from the memo while it holds.
+  void republishSelection();
+
+ private:
 
  public:
   // Sync steps answered from the memo, and dropping it so that the next step

@@ -244,8 +244,7 @@ void VXMSkiaEngine::resyncFromMaster(const std::string& reason, VXMDone done) {
 
 void VXMSkiaEngine::syncAfterEdit(const std::string& reason) {
   const uint64_t revision = model_->masterRevision();
-  const bool from_memo =
-      revision != 0 && revision == sync_memo_.revision && sync_memo_.family == gpu_paint_family;
+  const bool from_memo = syncMemoHolds(revision);
   VXMStrings selection = from_memo ? std::move(sync_memo_.selection) : model_->masterSelectionNids();
   sync_memo_.revision = 0;
   const int64_t cursor = model_->undoCursor();
@@ -261,23 +260,41 @@ void VXMSkiaEngine::syncAfterEdit(const std::string& reason) {
   // The controller's calls above may have changed the drawing; the memo
   // holds only while nothing moved the revision since the step began.
   if (from_memo && c && model_->masterRevision() == revision) {
-    ++sync_steps_from_memo_;
-    c->applySelectedPanel(sync_memo_.panel);
-    if (sync_memo_.paint_sent) c->applyPaintSummary(sync_memo_.fill, sync_memo_.stroke);
     sync_memo_.selection = std::move(selection);
     sync_memo_.revision = revision;
+    sendSyncMemo(*c);
     return;
   }
+  publishSelectionRecording(c, std::move(selection), revision);
+}
+
+void VXMSkiaEngine::republishSelection() {
+  const uint64_t revision = model_->masterRevision();
+  std::shared_ptr<VXMDocManagerProtocol> c = controller();
+  if (c && syncMemoHolds(revision)) return sendSyncMemo(*c);
+  publishSelectionRecording(c, model_->masterSelectionNids(), revision);
+}
+
+bool VXMSkiaEngine::syncMemoHolds(uint64_t revision) const {
+  return revision != 0 && revision == sync_memo_.revision && sync_memo_.family == gpu_paint_family;
+}
+
+void VXMSkiaEngine::sendSyncMemo(VXMDocManagerProtocol& c) {
+  ++sync_steps_from_memo_;
+  c.applySelectedPanel(sync_memo_.panel);
+  if (sync_memo_.paint_sent) c.applyPaintSummary(sync_memo_.fill, sync_memo_.stroke);
+}
+
+void VXMSkiaEngine::publishSelectionRecording(const std::shared_ptr<VXMDocManagerProtocol>& c, VXMStrings selection,
+                                              uint64_t revision) {
   SyncMemo memo;
+  sync_memo_ = SyncMemo();
   publishSelectionTo(c, selection, &memo);
-  if (revision != 0 && c && model_->masterRevision() == revision) {
-    memo.revision = revision;
-    memo.family = gpu_paint_family;
-    memo.selection = std::move(selection);
-    sync_memo_ = std::move(memo);
-  } else {
-    sync_memo_ = SyncMemo();
-  }
+  if (revision == 0 || !c || model_->masterRevision() != revision) return;
+  memo.revision = revision;
+  memo.family = gpu_paint_family;
+  memo.selection = std::move(selection);
+  sync_memo_ = std::move(memo);
 }
 
 std::shared_ptr<const SVGSelectedPanel> VXMSkiaEngine::panelFor(const VXMStrings& nids, size_t slot) {

@@ -228,15 +228,17 @@ void VXMSkiaModel::discardMaster() { installMaster(nullptr, {}); }
 
 VXMOptString VXMSkiaModel::serializeMaster() const {
   if (!_master) return std::nullopt;
-  return vxm_guarded<VXMOptString>(std::nullopt, [&]() -> VXMOptString { return svgscene::serialize(_master->root()); });
+  const Scene& scene = *_master;  // a read: the revision stays
+  return vxm_guarded<VXMOptString>(std::nullopt, [&]() -> VXMOptString { return svgscene::serialize(scene.root()); });
 }
 
 VXMOptString VXMSkiaModel::serializeMasterForSave() const {
   if (!_master) return std::nullopt;
+  const Scene& scene = *_master;
   return vxm_guarded<VXMOptString>(std::nullopt, [&]() -> VXMOptString {
-    if (_pristine && _master->history().cursor() == 0 && !_previewTx) return _loadedText;
+    if (_pristine && scene.history().cursor() == 0 && !_previewTx) return _loadedText;
     std::string out;
-    svgscene::write_node(_master->root(), out, kDataNidAttr);
+    svgscene::write_node(scene.root(), out, kDataNidAttr);
     return out;
   });
 }

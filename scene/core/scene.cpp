@@ -65,6 +65,8 @@ Scene::Scene(Scene&& o) noexcept
   o.index_.clear();
   if (o.batch_) o.batch_->abandon();
   for (Transaction* t : open_txs_) t->scene_ = this;
+  structure_revision_ = o.structure_revision_ + 1;
+  ++o.structure_revision_;
   renew_revision();
   o.renew_revision();
 }
@@ -88,6 +90,8 @@ Scene& Scene::operator=(Scene&& o) noexcept {
     o.open_txs_.clear();
     o.index_.clear();
     for (Transaction* t : open_txs_) t->scene_ = this;
+    structure_revision_ = std::max(structure_revision_, o.structure_revision_) + 1;
+    ++o.structure_revision_;
     renew_revision();
     o.renew_revision();
   }
@@ -174,7 +178,7 @@ void Scene::rebuild_index() {
 }
 
 void Scene::tree_changed() {
-  touch();
+  touch_structure();
   rebuild_index();
   wrap_cache_valid_ = false;
 }
@@ -225,7 +229,7 @@ void Scene::repoint_children(Node& parent, size_t from) {
 }
 
 void Scene::attach(Node& parent, size_t index, Node&& node, bool new_to_tree) {
-  touch();
+  touch_structure();
   index = std::min(index, parent.children.size());
   const Node* before = parent.children.data();
   parent.children.insert(parent.children.begin() + ptrdiff_t(index), std::move(node));
@@ -235,7 +239,7 @@ void Scene::attach(Node& parent, size_t index, Node&& node, bool new_to_tree) {
 }
 
 Node Scene::detach(Node& parent, size_t index, bool leaving_tree) {
-  touch();
+  touch_structure();
   wrap_cache_valid_ = false;
   Node n = std::move(parent.children[index]);
   parent.children.erase(parent.children.begin() + ptrdiff_t(index));
@@ -245,7 +249,7 @@ Node Scene::detach(Node& parent, size_t index, bool leaving_tree) {
 }
 
 Node Scene::swap_child(Node& parent, size_t index, Node&& node) {
-  touch();
+  touch_structure();
   wrap_cache_valid_ = false;
   Node old = std::move(parent.children[index]);
   unindex_subtree(old);
@@ -255,7 +259,7 @@ Node Scene::swap_child(Node& parent, size_t index, Node&& node) {
 }
 
 void Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes) {
-  touch();
+  touch_structure();
   wrap_cache_valid_ = false;
   std::vector<Node> merged;
   merged.reserve(parent.children.size() + nodes.size());
@@ -273,7 +277,7 @@ void Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector
 }
 
 std::vector<Node> Scene::detach_many(Node& parent, const std::vector<size_t>& positions) {
-  touch();
+  touch_structure();
   wrap_cache_valid_ = false;
   std::vector<Node> out, kept;
   out.reserve(positions.size());

@@ -152,6 +152,10 @@ class Scene {
     revision_read_ = true;
     return revision_;
   }
+  // A count of the tree's structural edits (nodes put in, taken out, moved or
+  // swapped, by transactions, history, batches or tree_changed): equal
+  // counts of one scene mean the same nodes under the same nids.
+  uint64_t structure_revision() const { return structure_revision_; }
 
   // The first element child of the document node whose tag is svg, or null.
   Node* svg_root();
@@ -214,6 +218,10 @@ class Scene {
   void touch() {
     if (revision_read_) renew_revision();
   }
+  void touch_structure() {
+    touch();
+    ++structure_revision_;
+  }
   void renew_revision();
 
   // Applies the open batch of structural edits, if any.
@@ -273,6 +281,7 @@ class Scene {
   Document document_;
   uint64_t revision_ = 0;
   mutable bool revision_read_ = true;
+  uint64_t structure_revision_ = 0;
   History history_;
   uint64_t next_nid_ = 1;
   std::vector<UndoObserver*> observers_;

@@ -156,6 +156,21 @@ SyncPanelsReceipt sync_panels_step(Drawing& d) {
   return r;
 }
 
+// The panel record and paint summary a new engine over the drawing's
+// current text sends for the same selection and paint family: nothing of
+// the engine's or the model's memory of earlier steps takes part.
+SyncPanelsReceipt sync_panels_afresh(Drawing& d) {
+  const std::shared_ptr<svgscene::Scene> scene = d.model.masterScene();
+  VXMStrings texts;
+  for (uint64_t nid : std::as_const(*scene).selection())
+    if (const svgscene::Node* n = std::as_const(*scene).find(nid); n && !n->attr("data-vxm-nid").empty())
+      texts.push_back(n->attr("data-vxm-nid"));
+  Drawing fresh(d.model.serializeMaster().value_or(""));
+  fresh.selectNids(texts);
+  fresh.engine->gpu_paint_family = d.engine->gpu_paint_family;
+  return sync_panels_step(fresh);
+}
+
 }  // namespace
 
 // A step that finds the drawing unchanged sends what it sent before without
@@ -203,18 +218,34 @@ TEST(SyncPanels, AStepOverAnUnchangedDrawingSendsWhatTheFullRoadSends) {
         }
         case 13: d.engine->gpu_paint_family = pick(2) ? "text" : "shape"; break;
         case 14: d.engine->publishSelection(some); break;
+        case 15: {
+          // The colour palette's republish of the selection, from the memo
+          // when it holds, then the same through the full road.
+          RecordingController& c = *d.controller;
+          d.engine->js_sync_selection_color_a(nullptr);
+          const std::shared_ptr<const SVGSelectedPanel> panel = c.panels.back();
+          const auto paint = c.paint_summaries.empty() ? std::nullopt : std::optional(c.paint_summaries.back());
+          d.engine->publishSelection(d.model.masterSelectionNids());
+          ASSERT_EQ(c.panels.back(), panel) << "step " << step;
+          ASSERT_EQ(c.paint_summaries.empty() ? std::nullopt : std::optional(c.paint_summaries.back()), paint);
+          break;
+        }
         default: break;  // nothing: the next step may answer from the memo
       }
       const uint64_t memo_before = d.engine->syncStepsFromMemo();
       const SyncPanelsReceipt got = sync_panels_step(d);
       const bool answered_from_memo = d.engine->syncStepsFromMemo() > memo_before;
       if (answered_from_memo) ++from_memo;
-      else if (action < 15) ++full_after_change;
+      else if (action < 16) ++full_after_change;
       d.engine->forgetSyncMemo();
       const SyncPanelsReceipt full = sync_panels_step(d);
       ASSERT_EQ(got, full) << "step " << step << " action " << action << (answered_from_memo ? " (memo)" : "");
       ASSERT_TRUE(got.panel);
       ASSERT_EQ(*got.panel, *sync_panels_fresh(d)) << "step " << step;
+      const SyncPanelsReceipt afresh = sync_panels_afresh(d);
+      ASSERT_TRUE(afresh.panel);
+      ASSERT_EQ(*got.panel, *afresh.panel) << "step " << step;
+      ASSERT_EQ(got.paint, afresh.paint) << "step " << step;
     }
   }
   EXPECT_GT(from_memo, 100u);
