@@ -162,23 +162,16 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   // memo when the revision did not move meanwhile.
   void publishSelectionRecording(const std::shared_ptr<VXMDocManagerProtocol>& c, VXMStrings selection,
                                  uint64_t revision);
+  uint64_t sync_steps_from_memo_ = 0;
 
  public:
   // publishSelection of the model's selection, from the memo while it holds.
   void republishSelection();
-
- private:
-
- public:
-  // Sync steps answered from the memo, and dropping it so that the next step
-  // reads the drawing (tests compare the two roads; benchmarks time both).
+  // Sync steps (and republishes) answered from the memo, and dropping it so
+  // that the next step reads the drawing (tests compare the two roads;
+  // benchmarks time both).
   uint64_t syncStepsFromMemo() const { return sync_steps_from_memo_; }
   void forgetSyncMemo() { sync_memo_ = SyncMemo(); }
-
- private:
-  uint64_t sync_steps_from_memo_ = 0;
-
- public:
 
   bool canUndo() const override;
   bool canRedo() const override;
